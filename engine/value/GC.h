@@ -1,0 +1,136 @@
+// The garbage collector: object table, generations with remembered sets,
+// write barrier, owner stack, marking, dispose and sweep.
+// Invariants: every live collected object sits in the object table at the
+// index its collector slot names; a collection of generations 0..g marks from
+// generation g's remembered set, its root list and the owner stack, so every
+// reference from an object of a higher generation into 0..g must have gone
+// through GC_WriteBarrier (which files it in the remembered sets); an object
+// is freed only when its mark stamp is older than the current collection.
+#pragma once
+
+#include <cstdint>
+
+class ZqrObjectBase;
+class OpenHashMap;
+struct RValue;
+
+constexpr int32_t GC_GENERATIONS = 5;
+
+struct GCGeneration {
+  OpenHashMap* remembered = nullptr;  // keyed by object pointer
+  ZqrObjectBase** roots = nullptr;
+  uint32_t rootCount = 0;
+  uint32_t rootCapacity = 0;
+  int32_t lowestSlot = INT32_MAX;
+  int32_t highestSlot = -1;
+  int32_t lastFrame = -1;
+  int32_t baselineTouched = 0;
+  int32_t baselineCollected = 0;
+  int32_t objectsTouched = 0;
+  int32_t objectsCollected = 0;
+  float collectionRatio = 4096.0f;
+  int64_t traversalTime = 0;  // microseconds
+
+  void AddRoot(ZqrObjectBase* object);
+  void Remember(ZqrObjectBase* object);
+};
+
+extern GCGeneration GCGenerations[GC_GENERATIONS];
+
+// ---- objects and slots -------------------------------------------------------
+
+// Takes a table slot for the object (see GC.cpp for the free-range rules).
+int32_t GC_AllocSlot(ZqrObjectBase* object);
+// Slot, allocation generation, creation stamp and slot range of a new object.
+void GC_RegisterObject(ZqrObjectBase* object);
+// 4 while the game data is being loaded, 0 otherwise.
+int32_t GC_GetAllocGeneration();
+void GC_SetLoadingGameData(bool loading);
+// Empties the object's table entry (one-slot free range, live count, hint).
+void GC_ReleaseSlot(ZqrObjectBase* object);
+
+// ---- collection --------------------------------------------------------------
+
+// requested: -1 automatic, else the generation 0..4 to collect now.
+void GC_Collect(int32_t requested);
+void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental);
+void GC_FinalCollect();
+void GC_ReleaseGlobals();
+void GC_Reset();
+// The shutdown order: GC_ReleaseGlobals, a final full collection (even when
+// headless), the pooled objects deleted, then GC_Reset.
+void GC_Shutdown();
+// gc_collect: a collection of generation 3 on the next frame.
+void GC_RequestCollection();
+
+void GC_MarkPush(ZqrObjectBase* object, bool forced);
+void RValue_MarkRefs(const RValue* value, ZqrObjectBase* parent);
+// Marks the object's bit when its slot lies in the bitmap.
+void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot);
+// Set while a forced mark entry is processed; GCMark consumes it.
+extern bool GCMarkForced;
+extern int32_t GCMarkGenerationLimit;
+extern uint32_t GCCollectionNumber;
+// Counts an object as touched by the running collection.
+void GC_CountTouched();
+
+void GC_ForgetObject(ZqrObjectBase* object);
+// Engine singletons (shared prototypes) that must outlive every collection,
+// even before the global container exists; forgotten by GC_ReleaseGlobals.
+void GC_Pin(ZqrObjectBase* object);
+// An object is being deleted: it leaves the remembered sets, the mark list,
+// the pins and its table slot, so that no collector structure points at it.
+void GC_ObjectDeleted(ZqrObjectBase* object);
+void GC_Unpin(ZqrObjectBase* object);
+void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object);
+
+// ---- owner stack -------------------------------------------------------------
+// GCOwnerStack_Push, GCOwnerStack_Pop and GCOwnerStack_Top are in RValue.h.
+void GCOwnerStack_PopOne();
+int32_t GCOwnerStack_Count();
+
+// ---- settings ------------------------------------------------------------------
+
+bool GC_IsEnabled();
+void GC_SetEnabled(bool enabled);
+// Automatic collection each frame (gc_enable / gc_is_enabled).
+bool GC_IsAutomatic();
+void GC_SetAutomatic(bool automatic);
+int64_t GC_GetTargetFrameTime();
+void GC_SetTargetFrameTime(int64_t microseconds);  // negative becomes 0
+
+// Torture mode: every GC_SafePoint runs a collection (generations cycle
+// 0,1,0,2,0,1,0,3,... with a full one every 16th) and checks that a partial
+// collection marked every object a full trace reaches. On by default in
+// ENGINE_VALIDATE builds; ENGINE_GC_TORTURE=0/1 in the environment overrides.
+void GC_SetTorture(bool on);
+bool GC_IsTorture();
+// A point where everything the caller still uses is reachable from the roots.
+void GC_SafePoint();
+// Barrier faults found by validation since start (torture or ENGINE_VALIDATE).
+int32_t GC_ValidationFailures();
+
+// ---- statistics ------------------------------------------------------------------
+
+int32_t GC_LiveCount();
+int32_t GC_TableLength();
+ZqrObjectBase* GC_TableEntry(int32_t slot);
+int32_t GC_Frame();
+int32_t GC_LastGeneration();
+bool GC_CompletedThisFrame();
+// Objects freed by collections since start (all generations).
+int64_t GC_TotalCollected();
+
+// Services of later areas; null entries do nothing.
+struct GCHooks {
+  // Pushes the engine's internal instances (layer, camera, debugger) forced
+  // while a room is running.
+  void (*pushInternalRoots)();
+  // Where thread-safety and slot messages go (stderr when null).
+  void (*debugPrint)(const char* text);
+};
+extern GCHooks GC_Hooks;
+// Prints through GC_Hooks.debugPrint.
+void GC_DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True on the thread that first used the collector.
+bool GC_OnMainThread();

@@ -1,0 +1,543 @@
+// The engine allocator: size-class pools, the page registry, heap blocks with
+// guarded headers, totals and the striped release locks.
+// Invariants: the registry holds the sorted {first byte, last byte} bounds of
+// every registered page, so a block lies in a registered page exactly when
+// the first bound not below it sits at an odd position; the heap total equals
+// the requested bytes of the live heap blocks (pool pages included); a pool's
+// free count always equals the length of its free list.
+// Lock order: striped lock, then a pool's lock, then the global lock, then the
+// registry lock. Nothing takes a pool's lock while holding the global lock,
+// and no error is raised while any of these locks is held.
+#include "engine/value/MemoryManager.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/value/Error.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = 32;
+constexpr uint32_t kGuardA = 0xDEADC0DEu;
+constexpr uint32_t kGuardB = 0xBAADB00Bu;
+constexpr uint32_t kAlignedMarker = 0x1234ABCDu;
+constexpr size_t kPageLinkBytes = 16;  // {previous page, owning pool}
+constexpr unsigned char kPageFill = 0x78;
+
+struct PaddedMutex {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+};
+
+// Heap blocks, totals and the totals report.
+constinit pthread_mutex_t g_globalLock = PTHREAD_MUTEX_INITIALIZER;
+constinit int64_t g_heapTotal = 0;
+constinit int64_t g_peak = 0;
+
+// Page registry: bounds[0..count) sorted, two per page.
+constinit pthread_rwlock_t g_registryLock = PTHREAD_RWLOCK_INITIALIZER;
+constinit uintptr_t* g_bounds = nullptr;
+constinit size_t g_boundCount = 0;
+constinit size_t g_registryCapacity = 0;  // in pages
+
+constinit PaddedMutex g_stripes[32];
+constinit pthread_mutex_t g_managerMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+constinit std::atomic<bool> g_poolsEnabled{false};
+constinit std::atomic<bool> g_heapCorrupted{false};
+constinit std::atomic<int64_t (*)()> g_freeCellBytes{nullptr};
+constinit std::atomic<void (*)(const char*)> g_debugOutput{nullptr};
+
+constinit CBucket<8, 128 * 1024, true> g_pool8;
+constinit CBucket<16, 256 * 1024, true> g_pool16;
+constinit CBucket<32, 256 * 1024, true> g_pool32;
+constinit CBucket<64, 512 * 1024, true> g_pool64;
+constinit CBucket<128, 512 * 1024, true> g_pool128;
+constinit CBucket<256, 1024 * 1024, true> g_pool256;
+constinit CBucket<512, 2 * 1024 * 1024, true> g_pool512;
+constinit CBucket<16384, 256 * 1024, true> g_pool16k;
+
+CBucketBase* const g_sizeClasses[7] = {&g_pool8, &g_pool16, &g_pool32, &g_pool64,
+                                       &g_pool128, &g_pool256, &g_pool512};
+CBucketBase* const g_countedPools[9] = {&g_pool8, &g_pool16, &g_pool32, &g_pool64, &g_pool128,
+                                        &g_pool256, &g_pool512, &g_pool16k, &VMStackPool};
+
+class MutexGuard {
+public:
+    explicit MutexGuard(pthread_mutex_t* m) : m_mutex(m) { pthread_mutex_lock(m_mutex); }
+    ~MutexGuard() { pthread_mutex_unlock(m_mutex); }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+
+private:
+    pthread_mutex_t* m_mutex;
+};
+
+void DebugPrint(const char* text) {
+    if (auto output = g_debugOutput.load(std::memory_order_acquire)) {
+        output(text);
+    } else {
+        std::fputs(text, stderr);
+    }
+}
+
+uint32_t Load32(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store32(unsigned char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+// ---- heap blocks -----------------------------------------------------------
+
+// A heap block with its header and bookkeeping; null on failure, which the
+// caller reports (so that a pool can report it after dropping its lock).
+void* HeapAllocate(size_t size, bool clear) {
+    if (size > SIZE_MAX - kHeaderBytes) return nullptr;
+    auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeaderBytes));
+    if (!raw) return nullptr;
+    std::memset(raw, 0, 8);
+    Store32(raw + 8, static_cast<uint32_t>(size));
+    Store32(raw + 12, kGuardA);
+    Store32(raw + 16, kGuardB);
+    std::memset(raw + 20, 0, 8);
+    // The spare word keeps the high half of the size, so blocks of 4 GiB and
+    // more still give back exactly what they added to the total.
+    Store32(raw + 28, static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32));
+    {
+        MutexGuard guard(&g_globalLock);
+        g_heapTotal += static_cast<int64_t>(size);
+        if (g_heapTotal > g_peak) g_peak = g_heapTotal;
+    }
+    unsigned char* block = raw + kHeaderBytes;
+    if (clear) std::memset(block, 0, size);
+    return block;
+}
+
+// The header of a heap block when its guards are present, else null.
+unsigned char* HeaderOf(unsigned char* block) {
+    unsigned char* header = block - kHeaderBytes;
+    if (Load32(header + 12) == kGuardA && Load32(header + 16) == kGuardB) return header;
+    return nullptr;
+}
+
+uint64_t HeaderSize(const unsigned char* header) {
+    return static_cast<uint64_t>(Load32(header + 8)) | (static_cast<uint64_t>(Load32(header + 28)) << 32);
+}
+
+// The start of the underlying block when p carries an aligned-block marker.
+unsigned char* AlignedBase(unsigned char* p) {
+    uint32_t offset = Load32(p - 4);
+    if ((offset & 0x80000000u) != 0 && Load32(p - 8) == kAlignedMarker) return p - (offset & 0x7FFFFFFFu);
+    return nullptr;
+}
+
+void HeapRelease(void* block) {
+    auto* p = static_cast<unsigned char*>(block);
+    unsigned char* base = AlignedBase(p);
+    unsigned char* header = HeaderOf(base ? base : p);
+    if (!header) {
+        std::free(block);
+        return;
+    }
+    uint64_t size = HeaderSize(header);
+    {
+        MutexGuard guard(&g_globalLock);
+        g_heapTotal -= static_cast<int64_t>(size);
+    }
+    // Wiped so that a second release of the same block is not counted twice.
+    Store32(header + 12, 0);
+    Store32(header + 16, 0);
+    std::free(header);
+}
+
+// ---- page registry ---------------------------------------------------------
+
+bool RegisterPage(const unsigned char* first, const unsigned char* last) {
+    pthread_rwlock_wrlock(&g_registryLock);
+    size_t pages = g_boundCount / 2;
+    if (!g_bounds || pages + 1 >= g_registryCapacity) {
+        size_t capacity = g_bounds ? g_registryCapacity + g_registryCapacity / 2 : 16;
+        auto* grown = static_cast<uintptr_t*>(std::realloc(g_bounds, capacity * 2 * sizeof(uintptr_t)));
+        if (!grown) {
+            pthread_rwlock_unlock(&g_registryLock);
+            return false;
+        }
+        g_bounds = grown;
+        g_registryCapacity = capacity;
+    }
+    auto lo = reinterpret_cast<uintptr_t>(first);
+    auto hi = reinterpret_cast<uintptr_t>(last);
+    uintptr_t* at = std::lower_bound(g_bounds, g_bounds + g_boundCount, lo);
+    std::memmove(at + 2, at, static_cast<size_t>(g_bounds + g_boundCount - at) * sizeof(uintptr_t));
+    at[0] = lo;
+    at[1] = hi;
+    g_boundCount += 2;
+    pthread_rwlock_unlock(&g_registryLock);
+    return true;
+}
+
+// The registered pool whose page holds p, or null.
+[[maybe_unused]] CBucketBase* FindPool(const void* p) {
+    auto key = reinterpret_cast<uintptr_t>(p);
+    CBucketBase* pool = nullptr;
+    pthread_rwlock_rdlock(&g_registryLock);
+    if (g_bounds) {
+        size_t at = static_cast<size_t>(std::lower_bound(g_bounds, g_bounds + g_boundCount, key) - g_bounds);
+        if (at < g_boundCount && (at & 1) != 0) {
+            auto* page = reinterpret_cast<CBucketBase* const*>(g_bounds[at - 1]);
+            pool = page[1];
+        }
+    }
+    pthread_rwlock_unlock(&g_registryLock);
+    return pool;
+}
+
+// ---- failure and totals ----------------------------------------------------
+
+void PrintTotals(int64_t used, int64_t free, int64_t peak) {
+    const struct {
+        const char* format;
+        int64_t value;
+    } lines[] = {{"Total memory used = %lld (0x%08llx) bytes %.2fMB\n", used},
+                 {"Free memory = %lld (0x%08llx) bytes %.2fMB\n", free},
+                 {"Peak memory used = %lld (0x%08llx) bytes %.2fMB\n", peak}};
+    for (const auto& line : lines) {
+        if (line.value == 0) continue;
+        char text[128];
+        std::snprintf(text, sizeof text, line.format, static_cast<long long>(line.value),
+                      static_cast<unsigned long long>(line.value),
+                      static_cast<double>(line.value) / (1024.0 * 1024.0));
+        DebugPrint(text);
+    }
+}
+
+// Called with no manager lock held: the raise may allocate or throw.
+void ReportAllocationFailure(size_t size) {
+    int64_t used, free, peak;
+    MemoryManager_GetTotals(&used, &free, &peak);
+    PrintTotals(used, free, peak);
+    Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n",
+                static_cast<unsigned long long>(size));
+}
+
+[[maybe_unused]] CBucketBase* PoolFor(size_t size) {
+    if (size <= 512) {
+        int bits = std::bit_width(size - 1);
+        return g_sizeClasses[std::max(bits, 3) - 3];
+    }
+    if (size == 16384) return &g_pool16k;
+    return nullptr;
+}
+
+using BlockSet = std::unordered_set<void*>;
+
+}  // namespace
+
+constinit VMStackPoolType VMStackPool;
+
+// ---- CBucketBase -----------------------------------------------------------
+
+size_t CBucketBase::ElementSize() const { return m_elementSize; }
+
+bool CBucketBase::OwnsLocked(const void* block) const {
+    auto b = reinterpret_cast<uintptr_t>(block);
+    for (void* page = m_pages; page; page = *static_cast<void**>(page)) {
+        auto start = reinterpret_cast<uintptr_t>(page) + kPageLinkBytes;
+        if (b >= start && b < start + m_poolBytes) return true;
+    }
+    return false;
+}
+
+bool CBucketBase::AddPageLocked() {
+    size_t pageBytes = size_t{m_poolBytes} + m_elementSize + kPageLinkBytes;
+    auto* page = static_cast<unsigned char*>(HeapAllocate(pageBytes, false));
+    if (!page) return false;
+    std::memset(page, kPageFill, pageBytes);
+    void** links = reinterpret_cast<void**>(page);
+    links[0] = m_pages;
+    if (m_registered) {
+        links[1] = this;
+        if (!RegisterPage(page, page + pageBytes - 1)) {
+            HeapRelease(page);
+            return false;
+        }
+    }
+    m_pages = page;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(page) + kPageLinkBytes + m_elementSize) &
+                      ~static_cast<uintptr_t>(m_elementSize - 1);
+    int32_t count = static_cast<int32_t>(m_poolBytes / m_elementSize - 1);
+    // Pushed in address order, so the highest block is handed out first.
+    for (int32_t i = 0; i < count; ++i) {
+        auto* block = reinterpret_cast<void**>(first + static_cast<uintptr_t>(i) * m_elementSize);
+        *block = m_freeList;
+        m_freeList = block;
+    }
+    m_free.fetch_add(count, std::memory_order_relaxed);
+    return true;
+}
+
+#if ENGINE_POOLED_MEMORY
+
+void* CBucketBase::AllocElement(bool clear) {
+    void* block;
+    {
+        MutexGuard guard(&m_lock);
+        if (!m_freeList && !AddPageLocked()) {
+            block = nullptr;
+        } else {
+            block = m_freeList;
+            m_freeList = *static_cast<void**>(block);
+            m_free.fetch_sub(1, std::memory_order_relaxed);
+            m_used.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    if (!block) {
+        ReportAllocationFailure(size_t{m_poolBytes} + m_elementSize + kPageLinkBytes);
+        return nullptr;
+    }
+    if (clear) std::memset(block, 0, m_elementSize);
+    return block;
+}
+
+bool CBucketBase::FreeElement(void* block) {
+    MutexGuard guard(&m_lock);
+    if (!m_registered && !OwnsLocked(block)) return false;
+    *static_cast<void**>(block) = m_freeList;
+    m_freeList = block;
+    m_free.fetch_add(1, std::memory_order_relaxed);
+    m_used.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+#else  // every element is its own heap block, so the sanitizers see each one
+
+void* CBucketBase::AllocElement(bool clear) {
+    void* block = MemoryManager_AllocateAligned(m_elementSize, m_elementSize, __FILE__, __LINE__);
+    if (!block) return nullptr;
+    if (clear) std::memset(block, 0, m_elementSize);
+    MutexGuard guard(&m_lock);
+    if (!m_heapBlocks) m_heapBlocks = new BlockSet;
+    static_cast<BlockSet*>(m_heapBlocks)->insert(block);
+    m_used.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+
+bool CBucketBase::FreeElement(void* block) {
+    {
+        MutexGuard guard(&m_lock);
+        auto* blocks = static_cast<BlockSet*>(m_heapBlocks);
+        if (!blocks || blocks->erase(block) == 0) return false;
+        m_used.fetch_sub(1, std::memory_order_relaxed);
+    }
+    MemoryManager_Release(block, false);
+    return true;
+}
+
+#endif
+
+int32_t CBucketBase::ValidateFreeList() {
+    MutexGuard guard(&m_lock);
+    int32_t seen = 0;
+    for (void* block = m_freeList; block; block = *static_cast<void**>(block)) {
+        if (!OwnsLocked(block)) {
+            g_heapCorrupted.store(true);
+            char text[160];
+            std::snprintf(text, sizeof text, "Heap corruption: free block %p lies outside every page of the %u-byte pool\n",
+                          block, m_elementSize);
+            DebugPrint(text);
+            std::abort();
+        }
+        ++seen;
+    }
+    return seen;
+}
+
+// ---- allocation ------------------------------------------------------------
+
+void* MemoryManager_Allocate(size_t size, const char* /*file*/, int /*line*/, bool clear) {
+    if (size == 0) return nullptr;
+#if ENGINE_POOLED_MEMORY
+    if (g_poolsEnabled.load(std::memory_order_acquire)) {
+        if (CBucketBase* pool = PoolFor(size)) return pool->AllocElement(clear);
+    }
+#endif
+    void* block = HeapAllocate(size, clear);
+    if (!block) ReportAllocationFailure(size);
+    return block;
+}
+
+void MemoryManager_Release(void* block, bool fromResize) {
+    if (!block) return;
+    pthread_mutex_t* stripe = nullptr;
+    if (!fromResize) {
+        auto b = reinterpret_cast<uintptr_t>(block);
+        stripe = &g_stripes[(((b >> 8) ^ b) * 7) & 31].mutex;
+        pthread_mutex_lock(stripe);
+    }
+#if ENGINE_POOLED_MEMORY
+    CBucketBase* pool = FindPool(block);
+    if (!pool || !pool->FreeElement(block)) HeapRelease(block);
+#else
+    HeapRelease(block);
+#endif
+    if (stripe) pthread_mutex_unlock(stripe);
+}
+
+void* MemoryManager_Reallocate(void* block, size_t size, const char* file, int line) {
+    if (!block) return MemoryManager_Allocate(size, file, line, true);
+    auto* p = static_cast<unsigned char*>(block);
+    uint64_t oldSize;
+#if ENGINE_POOLED_MEMORY
+    CBucketBase* pool = FindPool(block);
+#else
+    CBucketBase* pool = nullptr;
+#endif
+    if (pool) {
+        oldSize = pool->ElementSize();
+    } else if (unsigned char* base = AlignedBase(p); base && HeaderOf(base)) {
+        // The marker keeps only the offset: the old size is what the
+        // underlying block holds from this pointer on.
+        oldSize = HeaderSize(HeaderOf(base)) - static_cast<uint64_t>(p - base);
+    } else if (unsigned char* header = HeaderOf(p)) {
+        oldSize = HeaderSize(header);
+    } else {
+        DebugPrint("Why are we reallocing a block that we didn't alloc?!\n");
+        std::abort();
+    }
+    if (size == oldSize) return block;
+    if (size == 0) {
+        MemoryManager_Release(block, true);
+        return nullptr;
+    }
+    void* moved = MemoryManager_Allocate(size, file, line, true);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, static_cast<size_t>(std::min<uint64_t>(oldSize, size)));
+    MemoryManager_Release(block, true);
+    return moved;
+}
+
+void* MemoryManager_AllocateAligned(size_t size, size_t alignment, const char* file, int line) {
+    if (size == 0) return nullptr;
+    if (alignment == 0) alignment = 1;
+    if ((alignment & (alignment - 1)) != 0 || alignment > 0x40000000u) {
+        char text[128];
+        std::snprintf(text, sizeof text, "MemoryManager_AllocateAligned: unsupported alignment %zu\n", alignment);
+        DebugPrint(text);
+        return nullptr;
+    }
+    if (size > SIZE_MAX - (alignment - 1)) {
+        ReportAllocationFailure(size);
+        return nullptr;
+    }
+    auto* raw = static_cast<unsigned char*>(MemoryManager_Allocate(size + alignment - 1, file, line, false));
+    if (!raw) return nullptr;
+    auto address = reinterpret_cast<uintptr_t>(raw);
+    uintptr_t aligned = (address + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+    auto* p = raw + (aligned - address);
+    if (p != raw) {
+        Store32(p - 8, kAlignedMarker);
+        Store32(p - 4, static_cast<uint32_t>(aligned - address) | 0x80000000u);
+    }
+    return p;
+}
+
+bool MemoryManager_IsHeapBlock(const void* pointer) {
+    if (!pointer) return false;
+#if ENGINE_POOLED_MEMORY
+    if (FindPool(pointer)) return false;
+#endif
+    auto* p = static_cast<unsigned char*>(const_cast<void*>(pointer));
+    if (unsigned char* base = AlignedBase(p)) return HeaderOf(base) != nullptr;
+    return HeaderOf(p) != nullptr;
+}
+
+void MemoryManager_Free(void* block) { MemoryManager_Release(block, false); }
+
+void* MemoryManager_AllocateNoClear(size_t size) { return MemoryManager_Allocate(size, __FILE__, __LINE__, false); }
+
+void* MemoryManager_AllocateArray(size_t count, size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        ReportAllocationFailure(SIZE_MAX);
+        return nullptr;
+    }
+    return MemoryManager_Allocate(count * size, __FILE__, __LINE__, true);
+}
+
+void* MemoryManager_Resize(void* block, size_t size) { return MemoryManager_Reallocate(block, size, __FILE__, __LINE__); }
+
+void* MemoryManager_ResizePointer(void** holder, size_t size, const char* file, int line) {
+    void* p = MemoryManager_Reallocate(*holder, size, file ? file : __FILE__, file ? line : __LINE__);
+    *holder = p;
+    return p;
+}
+
+char* MemoryManager_DuplicateString(const char* text) {
+    size_t bytes = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemoryManager_Allocate(bytes, __FILE__, __LINE__, false));
+    if (copy) std::memcpy(copy, text, bytes);
+    return copy;
+}
+
+// ---- totals ----------------------------------------------------------------
+
+int64_t MemoryManager_PooledBytes() {
+    // Counts are read without the pools' locks: a pool holds its lock while
+    // its page allocation takes the global lock, and the totals report runs
+    // under the global lock, so locking pools here could deadlock.
+    int64_t bytes = 0;
+    for (CBucketBase* pool : g_countedPools) {
+        bytes += static_cast<int64_t>(pool->FreeCount()) * static_cast<int64_t>(pool->ElementSize());
+    }
+    return bytes;
+}
+
+int64_t MemoryManager_HeapBytes() {
+    MutexGuard guard(&g_globalLock);
+    return g_heapTotal;
+}
+
+int64_t MemoryManager_PeakBytes() {
+    MutexGuard guard(&g_globalLock);
+    return g_peak;
+}
+
+void MemoryManager_GetTotals(int64_t* used, int64_t* free, int64_t* peak) {
+    int64_t pooled = MemoryManager_PooledBytes();
+    auto cells = g_freeCellBytes.load(std::memory_order_acquire);
+    int64_t idle = pooled + (cells ? cells() : 0);
+    MutexGuard guard(&g_globalLock);
+    int64_t inUse = g_heapTotal - idle;
+    if (inUse > g_peak) g_peak = inUse;
+    if (used) *used = inUse;
+    if (free) *free = idle;
+    if (peak) *peak = g_peak;
+}
+
+void MemoryManager_ReportTotals(MemoryTotalsCallback callback, void* user, bool quiet) {
+    int64_t used, free, peak;
+    MemoryManager_GetTotals(&used, &free, &peak);
+    if (callback) {
+        if (used != 0) callback(user, "totalUsed", used);
+        if (free != 0) callback(user, "free", free);
+        if (peak != 0) callback(user, "peakUsage", peak);
+    }
+    if (!quiet) PrintTotals(used, free, peak);
+}
+
+void MemoryManager_EnablePools() { g_poolsEnabled.store(true, std::memory_order_release); }
+
+void MemoryManager_SetFreeCellBytesSource(int64_t (*source)()) {
+    g_freeCellBytes.store(source, std::memory_order_release);
+}
+
+void MemoryManager_SetDebugOutput(void (*output)(const char* text)) {
+    g_debugOutput.store(output, std::memory_order_release);
+}
+
+void MemoryManagerMutex_Lock() { pthread_mutex_lock(&g_managerMutex); }
+void MemoryManagerMutex_Unlock() { pthread_mutex_unlock(&g_managerMutex); }

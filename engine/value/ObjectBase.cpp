@@ -1,0 +1,1011 @@
+// Object base: variable storage, object kinds, pooled plain objects and the
+// global object container.
+// Invariants: a map cell belongs to exactly one map (or to the recycled-cell
+// list) at a time; an object on a kind's free list has no slot, no variables,
+// no prototype and no class name; every reference an object stores into
+// itself passes the write barrier with the object as container.
+#include "engine/value/ObjectBase.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <typeinfo>
+
+#include "engine/value/CountedArray.h"
+#include "engine/value/CountedString.h"
+#include "engine/value/Error.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCDeferred.h"
+#include "engine/value/MemoryManager.h"
+#include "engine/value/OpenHashMap.h"
+#include "engine/value/Variable.h"
+#include "engine/value/VariableNames.h"
+
+ObjectBaseHooks Object_Hooks = {};
+GCObjectContainer* GlobalObjectContainer = nullptr;
+ZqrObjectBase* MethodPrototype = nullptr;
+ZqrObjectBase* ObjectPrototype = nullptr;
+ZqrObjectBase* StructPrototype = nullptr;
+ZqrObjectBase* GlobalStruct = nullptr;
+ZqrObjectBase* AccessorTarget = nullptr;
+
+namespace {
+
+void* EngineAlloc(size_t bytes) { return MemoryManager_Allocate(bytes, __FILE__, __LINE__, true); }
+void* EngineResize(void* block, size_t bytes) { return MemoryManager_Reallocate(block, bytes, __FILE__, __LINE__); }
+void EngineFree(void* block) { MemoryManager_Release(block); }
+
+bool HoldsObject(const RValue* v) {
+  const uint32_t k = RValue_Kind(v);
+  return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->obj;
+}
+
+// ---- value cells ----------------------------------------------------------
+
+// Cells are carved from 1 MiB pages in pooled builds; the sanitizer build
+// gives every cell its own block so that a stale cell pointer is caught.
+constexpr size_t kCellPageBytes = 1048576 + 32;
+constexpr int32_t kCellsPerPage = 65535;
+
+struct CellPool {
+  std::mutex lock;
+  void* pages = nullptr;
+  RValue* freeList = nullptr;
+  int64_t used = 0;
+  int64_t freeCount = 0;
+};
+CellPool g_cellPool;
+RValue* g_recycled = nullptr;  // main thread only
+int64_t g_recycledCount = 0;
+bool g_cellSourceSet = false;
+
+RValue* NextCell(RValue* cell) { return static_cast<RValue*>(cell->ptr); }
+
+RValue* PoolTakeCell() {
+#if defined(ENGINE_POOLED_MEMORY)
+  std::lock_guard<std::mutex> guard(g_cellPool.lock);
+  if (!g_cellPool.freeList) {
+    auto* page = static_cast<uint8_t*>(EngineAlloc(kCellPageBytes));
+    if (!page) return nullptr;
+    std::memset(page, 0x78, kCellPageBytes);
+    *reinterpret_cast<void**>(page) = g_cellPool.pages;
+    g_cellPool.pages = page;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(page) + 16 + 16) & ~static_cast<uintptr_t>(15);
+    RValue* cells = reinterpret_cast<RValue*>(first);
+    for (int32_t i = kCellsPerPage - 1; i >= 0; --i) {
+      cells[i].ptr = g_cellPool.freeList;
+      g_cellPool.freeList = &cells[i];
+    }
+    g_cellPool.freeCount += kCellsPerPage;
+  }
+  RValue* cell = g_cellPool.freeList;
+  g_cellPool.freeList = NextCell(cell);
+  --g_cellPool.freeCount;
+  ++g_cellPool.used;
+  return cell;
+#else
+  ++g_cellPool.used;
+  return static_cast<RValue*>(EngineAlloc(sizeof(RValue)));
+#endif
+}
+
+// ---- per-kind free lists ------------------------------------------------------
+
+ZqrObjectBase* g_pooled[OBJECT_KIND_COUNT] = {};
+
+// ---- temporaries for property reads without a nursery --------------------------
+
+RValue g_tempRing[16];
+uint32_t g_tempNext = 0;
+bool g_tempInit = false;
+
+RValue* TempValue() {
+  if (Object_Hooks.nurseryAlloc) return Object_Hooks.nurseryAlloc();
+  if (!g_tempInit) {
+    for (RValue& v : g_tempRing) {
+      RValue_InitUndefined(&v);
+      v.flags = 0;
+    }
+    g_tempInit = true;
+  }
+  RValue* v = &g_tempRing[g_tempNext++ & 15];
+  RValue_Free(v);
+  RValue_InitUndefined(v);
+  v->flags = 0;
+  return v;
+}
+
+// A cell handed out for an id no map can hold (see OwnVariable).
+RValue g_invalidIdCell;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Value cells
+
+RValue* RValueCell_Alloc() {
+  if (!g_cellSourceSet) {
+    MemoryManager_SetFreeCellBytesSource(RValueCell_FreeBytes);
+    g_cellSourceSet = true;
+  }
+  RValue* cell = g_recycled;
+  if (cell) {
+    g_recycled = NextCell(cell);
+    --g_recycledCount;
+  } else {
+    cell = PoolTakeCell();
+    if (!cell) {
+      Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n",
+                  static_cast<unsigned long long>(kCellPageBytes));
+      return nullptr;
+    }
+  }
+  cell->i64 = 0;
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  return cell;
+}
+
+void RValueCell_Recycle(RValue* cell) {
+  if (!cell) return;
+#if defined(ENGINE_POOLED_MEMORY)
+  cell->ptr = g_recycled;
+  cell->flags = 0;
+  cell->kind = VALUE_UNSET;
+  g_recycled = cell;
+  ++g_recycledCount;
+#else
+  --g_cellPool.used;
+  EngineFree(cell);
+#endif
+}
+
+void RValueCell_RecycleChain(RValue* head, RValue* tail, uint32_t count) {
+  if (!head) return;
+#if defined(ENGINE_POOLED_MEMORY)
+  tail->ptr = g_recycled;
+  g_recycled = head;
+  g_recycledCount += count;
+#else
+  (void)tail;
+  (void)count;
+  while (head) {
+    RValue* next = NextCell(head);
+    RValueCell_Recycle(head);
+    head = next;
+  }
+#endif
+}
+
+int64_t RValueCell_FreeBytes() {
+  int64_t poolFree;
+  {
+    std::lock_guard<std::mutex> guard(g_cellPool.lock);
+    poolFree = g_cellPool.freeCount;
+  }
+  return (poolFree + g_recycledCount) * 16;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+ZqrObjectBase::ZqrObjectBase(uint32_t slotCount, uint32_t defaultKind)
+    : m_slotCount(slotCount), m_slotCapacity(slotCount), m_defaultKind(defaultKind) {
+  m_creationStamp = GCCollectionNumber;
+}
+
+ZqrObjectBase::~ZqrObjectBase() {
+  // Deleted outside the collector (shutdown, an owning value): leave the
+  // collector's table and remembered sets so nothing points here afterwards.
+  GC_ObjectDeleted(this);
+  if (GlobalStruct == this) GlobalStruct = nullptr;
+  if (ObjectPrototype == this) ObjectPrototype = nullptr;
+  if (MethodPrototype == this) MethodPrototype = nullptr;
+  if (StructPrototype == this) StructPrototype = nullptr;
+  ReleaseSlots();
+  ReleaseMapNow(false);
+  m_prototype = nullptr;
+  // Weak references must never point at freed memory.
+  ZqrObjectBase::ClearWeakRefs();
+}
+
+void ZqrObjectBase::SetPrototype(ZqrObjectBase* prototype) {
+  m_prototype = prototype;
+  GC_WriteBarrier(this, prototype);
+}
+
+int32_t ZqrObjectBase_GetKind(const ZqrObjectBase* object) { return object ? object->m_kind : -1; }
+void ZqrObjectBase_Delete(ZqrObjectBase* object) { delete object; }
+
+// ---------------------------------------------------------------------------
+// Variable storage
+
+RValue* ZqrObjectBase::MapCell(int32_t id, bool create) {
+  if (!m_map) {
+    if (!create) return nullptr;
+    m_map = new OpenHashMap(HashMapKeys::VariableId, 8);
+  }
+  RValue* cell = static_cast<RValue*>(IntHashMap_Find(m_map, id));
+  if (cell || !create) return cell;
+  if (m_map->HashOf(static_cast<uint32_t>(id)) == 0) {
+    // -1 and 0x7FFFFFFF hash to the empty-bucket marker: no map can hold them.
+    Error_Raise("Invalid variable id %d", id);
+    RValue_Free(&g_invalidIdCell);
+    RValue_InitUnset(&g_invalidIdCell);
+    g_invalidIdCell.flags = 0;
+    return &g_invalidIdCell;
+  }
+  cell = RValueCell_Alloc();
+  if (!cell) return &g_invalidIdCell;
+  cell->kind = m_defaultKind;
+  IntHashMap_Insert(m_map, id, cell);
+  return cell;
+}
+
+RValue* ZqrObjectBase::LookupVariable(int32_t id) {
+  RValue* cell = MapCell(id, false);
+  if (!cell) {
+    if (!m_map) m_map = new OpenHashMap(HashMapKeys::VariableId, 8);
+    int32_t depth = 0;
+    for (ZqrObjectBase* p = m_prototype; p && depth < 4096; p = p->m_prototype, ++depth) {
+      if (!p->m_map) continue;
+      cell = static_cast<RValue*>(IntHashMap_Find(p->m_map, id));
+      if (cell) break;
+    }
+  }
+  if (!cell) cell = MapCell(id, true);
+  if (RValue_Kind(cell) == VALUE_OBJECT && cell->obj && cell->obj->m_kind == OBJECT_KIND_PROPERTY) {
+    RValue* temp = TempValue();
+    RValue read;
+    RValue_ArrayGet(&read, cell, reinterpret_cast<CInstance*>(this), ARRAY_INDEX_NONE, false, false);
+    *temp = read;
+    return temp;
+  }
+  return cell;
+}
+
+RValue* ZqrObjectBase::OwnVariable(int32_t id) { return MapCell(id, true); }
+
+RValue* ZqrObjectBase::FindOwnVariable(int32_t id) { return MapCell(id, false); }
+
+RValue* ZqrObjectBase::WritableVariable(int32_t id) {
+  if (m_slots && id >= 0 && static_cast<uint32_t>(id) < m_slotCount) return &m_slots[id];
+  return MapCell(id, true);
+}
+
+RValue* ZqrObjectBase::NamedVariable(const char* name) { return WritableVariable(Variable_IdForName(name)); }
+
+RValue* ZqrObjectBase::FindNamedVariable(const char* name) {
+  const int32_t id = Variable_FindId(name);
+  if (id < 0) return nullptr;
+  if (m_slots && static_cast<uint32_t>(id) < m_slotCount) return &m_slots[id];
+  return MapCell(id, false);
+}
+
+bool ZqrObjectBase::HasNamedVariable(const char* name) {
+  const int32_t id = Variable_FindId(name);
+  if (id < 0) return false;
+  RValue* cell = MapCell(id, false);
+  return cell && RValue_Kind(cell) != VALUE_UNSET;
+}
+
+RValue* Object_LookupVariable(ZqrObjectBase* o, int32_t id) { return o->LookupVariable(id); }
+RValue* Object_OwnVariable(ZqrObjectBase* o, int32_t id) { return o->OwnVariable(id); }
+
+// ---------------------------------------------------------------------------
+// Named setters
+
+RValue* ZqrObjectBase::SetCell(RValue* cell, uint32_t propertyFlags) {
+  cell->flags = propertyFlags;
+  return cell;
+}
+
+#define OBJECT_SETTER_PROLOGUE(lookup)                     \
+  if (!(m_flags & OBJECT_FLAG_EXTENSIBLE)) return nullptr; \
+  RValue* cell = (lookup);                                 \
+  RValue_Free(cell)
+
+RValue* ZqrObjectBase::SetVariableInt(int32_t id, int32_t value, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(WritableVariable(id));
+  RValue_InitRealFromInt(cell, value);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetVariableReal(int32_t id, double value, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(WritableVariable(id));
+  RValue_InitReal(cell, value);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetVariableBool(int32_t id, int32_t value, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(WritableVariable(id));
+  RValue_InitBool(cell, value & 0xFF);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetNamedInt(const char* name, int32_t value, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  RValue_InitRealFromInt(cell, value);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetNamedReal(const char* name, double value, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  RValue_InitReal(cell, value);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetNamedBool(const char* name, int32_t value, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  RValue_InitBool(cell, value & 0xFF);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetNamedInt64(const char* name, int64_t value, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  RValue_InitInt64(cell, value);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetNamedString(const char* name, const char* text, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  RValue_InitString(cell, text);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetNamedPointer(const char* name, void* pointer, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  RValue_InitPointer(cell, pointer);
+  return SetCell(cell, f);
+}
+RValue* ZqrObjectBase::SetNamedObject(const char* name, ZqrObjectBase* object, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  RValue_InitObject(cell, object);
+  SetCell(cell, f);
+  GC_WriteBarrier(this, object);
+  return cell;
+}
+RValue* ZqrObjectBase::SetNamedRef(const char* name, int64_t handle, uint32_t f) {
+  OBJECT_SETTER_PROLOGUE(NamedVariable(name));
+  cell->i64 = handle;
+  cell->kind = VALUE_REF;
+  return SetCell(cell, f);
+}
+#undef OBJECT_SETTER_PROLOGUE
+
+RValue* ZqrObjectBase::SetNamedValue(const char* name, const RValue* value, uint32_t f) {
+  if (!(m_flags & OBJECT_FLAG_EXTENSIBLE)) return nullptr;
+  RValue* cell = NamedVariable(name);
+  GCOwnerStack_Push(this);
+  RValue_Assign(cell, value);
+  GCOwnerStack_Pop(1);
+  return SetCell(cell, f);
+}
+
+// ---------------------------------------------------------------------------
+// Release
+
+void ZqrObjectBase::ReleaseSlots() {
+  if (!m_slots) return;
+  for (uint32_t i = 0; i < m_slotCapacity; ++i) {
+    RValue_Free(&m_slots[i]);
+    RValue_InitUndefined(&m_slots[i]);
+  }
+  EngineFree(m_slots);
+  m_slots = nullptr;
+  m_slotCount = 0;
+  m_slotCapacity = 0;
+}
+
+void ZqrObjectBase::ReleaseMapNow(bool keepMap) {
+  if (!m_map) return;
+  for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
+    OpenHashMapBucket& b = m_map->Bucket(i);
+    if (b.hash == 0) continue;
+    RValue* cell = static_cast<RValue*>(b.value);
+    RValue_Free(cell);
+    RValue_InitUndefined(cell);
+    RValueCell_Recycle(cell);
+  }
+  m_map->Clear(false);
+  if (!keepMap || m_map->Capacity() >= 9) {
+    delete m_map;
+    m_map = nullptr;
+  }
+}
+
+void ZqrObjectBase::ReleaseVariables(bool keepMap, GCDeferredList* deferred) {
+  ReleaseSlots();
+  if (m_map && deferred) {
+    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
+      OpenHashMapBucket& b = m_map->Bucket(i);
+      if (b.hash == 0) continue;
+      RValue* cell = static_cast<RValue*>(b.value);
+      const uint32_t k = RValue_Kind(cell);
+      if (k == VALUE_STRING || k == VALUE_ARRAY) {
+        GCDeferred_AppendValue(deferred, cell, 1);
+      } else {
+        RValue_Free(cell);
+        RValue_InitUndefined(cell);
+        GCDeferred_PushCell(deferred, cell);
+      }
+    }
+    m_map->Clear(false);
+    if (!keepMap || m_map->Capacity() >= 9) {
+      delete m_map;
+      m_map = nullptr;
+    }
+  } else {
+    ReleaseMapNow(keepMap);
+  }
+  m_prototype = nullptr;
+}
+
+void ZqrObjectBase::ReleaseObject(bool keepMap) {
+  ClearWeakRefs();
+  ReleaseVariables(keepMap, nullptr);
+}
+
+void ZqrObjectBase::ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferred) {
+  ReleaseVariables(keepMap, deferred);
+}
+
+// ---------------------------------------------------------------------------
+// Weak references
+
+void ZqrObjectBase::ClearWeakRefs() {
+  for (uint32_t i = 0; i < m_weakRefCount; ++i) {
+    if (m_weakRefs[i]) m_weakRefs[i]->m_target = nullptr;
+  }
+  EngineFree(m_weakRefs);
+  m_weakRefs = nullptr;
+  m_weakRefCount = 0;
+}
+
+void ZqrObjectBase::AddWeakRef(CWeakRef* ref) {
+  if (!ref) return;
+  auto* grown = static_cast<CWeakRef**>(EngineResize(m_weakRefs, (m_weakRefCount + 1) * sizeof(CWeakRef*)));
+  if (!grown) return;
+  m_weakRefs = grown;
+  m_weakRefs[m_weakRefCount++] = ref;
+  GC_WriteBarrier(this, ref);
+}
+
+void ZqrObjectBase::RemoveWeakRef(CWeakRef* ref) {
+  for (uint32_t i = 0; i < m_weakRefCount; ++i) {
+    if (m_weakRefs[i] == ref) {
+      m_weakRefs[i] = m_weakRefs[m_weakRefCount - 1];
+      --m_weakRefCount;
+      return;
+    }
+  }
+}
+
+RValue* ZqrObjectBase::FindDisposeMethod() {
+  const int32_t id = Variable_FindRuntimeId("@@Dispose@@");
+  if (id < 0) return nullptr;
+  RValue* cell = MapCell(id, false);
+  return (cell && RValue_Kind(cell) == VALUE_OBJECT && cell->obj) ? cell : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Marking
+
+bool ZqrObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
+  if (!GCMarkForced && m_generation > GCMarkGenerationLimit) return false;
+  GCMarkForced = false;
+  if (m_markStamp >= GCCollectionNumber) return false;
+  m_markStamp = GCCollectionNumber;
+  GC_CountTouched();
+  m_flags &= ~OBJECT_FLAG_DISPOSED;
+  GC_MarkBit(bitmap, bitmapWords, m_gcSlot);
+  if (m_prototype) GC_MarkPush(m_prototype, false);
+  if (m_map) {
+    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
+      const OpenHashMapBucket& b = m_map->Bucket(i);
+      if (b.hash != 0) RValue_MarkRefs(static_cast<RValue*>(b.value), this);
+    }
+  }
+  if (m_slots) {
+    for (uint32_t i = 0; i < m_slotCount; ++i) RValue_MarkRefs(&m_slots[i], this);
+  }
+  // A weak reference lives as long as its target; it never marks the target.
+  for (uint32_t i = 0; i < m_weakRefCount; ++i) GC_MarkPush(m_weakRefs[i], false);
+  return true;
+}
+
+uint32_t ZqrObjectBase::GCMarkSelf(uint32_t* bitmap, int32_t bitmapWords) {
+  if (m_markStamp >= GCCollectionNumber) return 0;
+  m_markStamp = GCCollectionNumber;
+  GC_MarkBit(bitmap, bitmapWords, m_gcSlot);
+  return 1;
+}
+
+void ZqrObjectBase::GCMarkChildren(uint32_t* bitmap, int32_t bitmapWords) {
+  if (m_prototype) m_prototype->GCMarkSelf(bitmap, bitmapWords);
+  if (m_map) {
+    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
+      const OpenHashMapBucket& b = m_map->Bucket(i);
+      if (b.hash == 0) continue;
+      RValue* v = static_cast<RValue*>(b.value);
+      if (HoldsObject(v)) v->obj->GCMarkSelf(bitmap, bitmapWords);
+    }
+  }
+  if (m_slots) {
+    for (uint32_t i = 0; i < m_slotCount; ++i) {
+      if (HoldsObject(&m_slots[i])) m_slots[i].obj->GCMarkSelf(bitmap, bitmapWords);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Native classes and plain structs
+
+namespace {
+
+void DefineToString(ZqrObjectBase* prototype) {
+  if (Object_Hooks.defineToString) Object_Hooks.defineToString(prototype);
+}
+
+ZqrObjectBase* NewSharedPrototype(const char* className, ZqrObjectBase* prototype) {
+  ZqrObjectBase* p = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
+  p->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  p->m_className = className;
+  p->m_getOwnProperty = Object_Hooks.getOwnProperty;
+  if (prototype) p->SetPrototype(prototype);
+  DefineToString(p);
+  // Shared prototypes live for the whole run, even before the global
+  // container exists.
+  GlobalContainer_Add(p);
+  GC_Pin(p);
+  return p;
+}
+
+ZqrObjectBase* GetObjectPrototype() {
+  if (!ObjectPrototype) {
+    ObjectPrototype = NewSharedPrototype("Object", nullptr);
+    ObjectPrototype->m_deleteProperty = Object_Hooks.deleteProperty;
+    ObjectPrototype->m_defineOwnProperty = Object_Hooks.defineOwnProperty;
+  }
+  return ObjectPrototype;
+}
+
+void InstallNativeHooks(ZqrObjectBase* o) {
+  o->m_getOwnProperty = Object_Hooks.getOwnProperty;
+  o->m_deleteProperty = Object_Hooks.deleteProperty;
+  o->m_defineOwnProperty = Object_Hooks.defineOwnProperty;
+}
+
+}  // namespace
+
+void ZqrObjectBase::SetupNativeClass(ZqrObjectBase** holder, const char* className,
+                                     const char* prototypeClassName, const NativePropertyEntry* table,
+                                     int32_t entryCount) {
+  m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  InstallNativeHooks(this);
+  m_className = className;
+  if (!holder) return;
+  if (!*holder) {
+    ZqrObjectBase* proto = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
+    proto->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    proto->m_getOwnProperty = Object_Hooks.getOwnProperty;
+    proto->m_className = prototypeClassName;
+    proto->SetPrototype(GetObjectPrototype());
+    for (int32_t i = 0; i < entryCount && table; ++i) {
+      int32_t id = BuiltinVariable_Find(table[i].name);
+      if (id < 0) id = Variable_IdForName(table[i].name);
+      RValue* cell = proto->WritableVariable(id);
+      RValue_Free(cell);
+      RValue_InitUndefined(cell);
+      ZqrObjectBase* property = Property_Create(nullptr, table[i].getter, table[i].setter);
+      RValue_InitObject(cell, property);
+      GC_WriteBarrier(proto, property);
+    }
+    GlobalContainer_Add(proto);
+    GC_Pin(proto);
+    *holder = proto;
+  }
+  SetPrototype(*holder);
+}
+
+void Struct_InitPlainObject(ZqrObjectBase* object) {
+  if (!object) return;
+  object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  object->m_className = "Object";
+  InstallNativeHooks(object);
+  if (!StructPrototype) StructPrototype = NewSharedPrototype("___struct___", nullptr);
+  object->SetPrototype(StructPrototype);
+}
+
+ZqrObjectBase* Property_Create(void* store, NativeFunction getter, NativeFunction setter) {
+  ZqrObjectBase* p = ZqrObjectBase_NewPooled(3, VALUE_PTR, OBJECT_KIND_PROPERTY, true);
+  p->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  p->m_className = "Property";
+  InstallNativeHooks(p);
+  RValue_InitPointer(&p->m_slots[0], store);
+  RValue_InitPointer(&p->m_slots[1], reinterpret_cast<void*>(getter));
+  RValue_InitPointer(&p->m_slots[2], reinterpret_cast<void*>(setter));
+  return p;
+}
+
+bool Property_GetParts(ZqrObjectBase* property, PropertyAccessorParts* parts) {
+  if (!property || property->m_kind != OBJECT_KIND_PROPERTY || !property->m_slots || property->m_slotCount < 3) {
+    return false;
+  }
+  parts->bound = static_cast<CInstance*>(property->m_slots[0].ptr);
+  parts->getter = reinterpret_cast<PropertyAccessorFunction>(property->m_slots[1].ptr);
+  parts->setter = reinterpret_cast<PropertyAccessorFunction>(property->m_slots[2].ptr);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pooled plain objects
+
+ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind, int32_t objectKind,
+                                       bool withSlotArray) {
+  ZqrObjectBase* o = nullptr;
+  if (objectKind >= 0 && objectKind < OBJECT_KIND_COUNT && g_pooled[objectKind]) {
+    o = g_pooled[objectKind];
+    g_pooled[objectKind] = o->m_poolNext;
+    if (g_pooled[objectKind]) g_pooled[objectKind]->m_poolPrev = nullptr;
+    if (o->m_slotCapacity < slotCount) {
+      if (withSlotArray && o->m_slots) {
+        auto* grown = static_cast<RValue*>(EngineResize(o->m_slots, slotCount * sizeof(RValue)));
+        if (grown) {
+          std::memset(static_cast<void*>(grown + o->m_slotCapacity), 0,
+                      (slotCount - o->m_slotCapacity) * sizeof(RValue));
+          o->m_slots = grown;
+        }
+      }
+      o->m_slotCapacity = slotCount;
+    }
+  } else {
+    o = new ZqrObjectBase(slotCount, defaultKind);
+  }
+  o->m_slotCount = slotCount;
+  o->m_defaultKind = defaultKind;
+  o->m_kind = objectKind;
+  o->m_poolNext = nullptr;
+  o->m_poolPrev = nullptr;
+  o->m_prototype = nullptr;
+  if (withSlotArray && !o->m_slots && slotCount > 0) {
+    o->m_slots = static_cast<RValue*>(EngineAlloc(slotCount * sizeof(RValue)));
+    o->m_slotCapacity = slotCount;
+  }
+  if (o->m_slots && defaultKind != VALUE_UNDEFINED) {
+    for (uint32_t i = 0; i < o->m_slotCapacity; ++i) o->m_slots[i].kind = defaultKind;
+  }
+  GC_RegisterObject(o);
+  o->m_flags = OBJECT_FLAG_EXTENSIBLE;
+  return o;
+}
+
+void ZqrObjectBase_PushPooled(ZqrObjectBase* o) {
+  const int32_t kind = o->m_kind;
+  if (kind < 0 || kind >= OBJECT_KIND_COUNT) {
+    delete o;
+    return;
+  }
+  o->m_poolPrev = nullptr;
+  o->m_poolNext = g_pooled[kind];
+  if (g_pooled[kind]) g_pooled[kind]->m_poolPrev = o;
+  g_pooled[kind] = o;
+}
+
+void ZqrObjectBase_FreePooled() {
+  for (ZqrObjectBase*& head : g_pooled) {
+    while (head) {
+      ZqrObjectBase* next = head->m_poolNext;
+      delete head;
+      head = next;
+    }
+  }
+}
+
+int32_t ZqrObjectBase_PooledCount(int32_t objectKind) {
+  if (objectKind < 0 || objectKind >= OBJECT_KIND_COUNT) return 0;
+  int32_t n = 0;
+  for (ZqrObjectBase* o = g_pooled[objectKind]; o; o = o->m_poolNext) ++n;
+  return n;
+}
+
+void ZqrObjectBase_Reclaim(ZqrObjectBase* o) {
+  if (o->m_kind == OBJECT_KIND_METHOD) {
+    GC_ReleaseSlot(o);
+    o->ClearWeakRefs();
+    delete o;
+    return;
+  }
+  if (o->m_gcSlot >= 0) {
+    GC_ReleaseSlot(o);
+    o->m_generation = 0;
+  }
+  if (o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && Object_Hooks.getPropertyByName && Object_Hooks.callValue) {
+    RValue dispose;
+    RValue_InitUnset(&dispose);
+    dispose.flags = 0;
+    Object_Hooks.getPropertyByName(o, &dispose, "dispose");
+    if (RValue_Kind(&dispose) == VALUE_OBJECT && RValue_IsCallable(&dispose)) {
+      RValue result;
+      RValue_InitUndefined(&result);
+      result.flags = 0;
+      Object_Hooks.callValue(o, &result, &dispose, 0, nullptr);
+      RValue_Free(&result);
+    }
+  }
+  o->m_className = nullptr;
+  o->m_prototype = nullptr;
+  o->m_flags = OBJECT_FLAG_EXTENSIBLE;
+  const int32_t kind = o->m_kind;
+  const bool plain = typeid(*o) == typeid(ZqrObjectBase);
+  if (plain && (kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY)) {
+    o->ZqrObjectBase::ReleaseObject(true);
+    ZqrObjectBase_PushPooled(o);
+  } else if (plain) {
+    // A plain object of another kind (a shared prototype, a fake instance)
+    // has no slot-6 override that deletes it. Only plain objects are pooled:
+    // the pool hands objects back as plain ZqrObjectBase.
+    o->ReleaseObject(true);
+    delete o;
+  } else {
+    o->ReleaseObject(true);  // subclasses delete themselves in slot 6
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CScriptRef
+
+CScriptRef::CScriptRef(uint32_t slotCount) : ZqrObjectBase(slotCount, VALUE_UNSET) {
+  m_kind = OBJECT_KIND_METHOD;
+  RValue_InitUnset(&m_firstValue);
+  m_firstValue.flags = 0;
+  RValue_InitUnset(&m_boundSelf);
+  m_boundSelf.flags = 0;
+  GC_RegisterObject(this);
+  if (!MethodPrototype) MethodPrototype = NewSharedPrototype("[[Method]]", nullptr);
+  SetPrototype(MethodPrototype);
+}
+
+CScriptRef::~CScriptRef() {
+  RValue_Free(&m_firstValue);
+  RValue_InitUnset(&m_firstValue);
+  RValue_Free(&m_boundSelf);
+  RValue_InitUnset(&m_boundSelf);
+}
+
+bool CScriptRef::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
+  if (!ZqrObjectBase::GCMark(bitmap, bitmapWords)) return false;
+  RValue_MarkRefs(&m_firstValue, this);
+  RValue_MarkRefs(&m_boundSelf, this);
+  if (m_staticStruct) GC_MarkPush(m_staticStruct, false);
+  return true;
+}
+
+void CScriptRef::ReleaseObject(bool keepMap) {
+  ClearWeakRefs();
+  ReleaseVariables(keepMap, nullptr);
+  delete this;
+}
+
+void CScriptRef::ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferred) {
+  ReleaseVariables(keepMap, deferred);
+  delete this;
+}
+
+// ---------------------------------------------------------------------------
+// CWeakRef
+
+namespace {
+// The getter behind a weak reference's "ref": its target, or undefined once
+// the target has been freed.
+void WeakRef_GetRef(RValue* result, CInstance* self, CInstance*, int32_t, RValue*) {
+  auto* ref = reinterpret_cast<ZqrObjectBase*>(self);
+  ZqrObjectBase* target = (ref && ref->m_kind == OBJECT_KIND_WEAKREF) ? static_cast<CWeakRef*>(ref)->m_target
+                                                                      : nullptr;
+  if (target) {
+    RValue_InitObject(result, target);
+  } else {
+    RValue_InitUndefined(result);
+  }
+}
+}  // namespace
+
+CWeakRef::CWeakRef() : ZqrObjectBase(0, VALUE_UNSET) {
+  m_kind = OBJECT_KIND_WEAKREF;
+  GC_RegisterObject(this);
+  Struct_InitPlainObject(this);
+  m_className = "WeakRef";
+  if (m_flags & OBJECT_FLAG_EXTENSIBLE) {
+    RValue* cell = NamedVariable("ref");
+    RValue_Free(cell);
+    RValue_InitUndefined(cell);
+    ZqrObjectBase* property = Property_Create(this, WeakRef_GetRef, nullptr);
+    RValue_InitObject(cell, property);
+    GC_WriteBarrier(this, property);
+  }
+}
+
+CWeakRef::~CWeakRef() {
+  if (m_target) m_target->RemoveWeakRef(this);
+  m_target = nullptr;
+}
+
+void CWeakRef::ClearWeakRefs() {
+  if (m_target) m_target->RemoveWeakRef(this);
+  m_target = nullptr;
+  ZqrObjectBase::ClearWeakRefs();
+}
+
+void CWeakRef::SetTarget(ZqrObjectBase* target) {
+  if (m_target && m_target != target) m_target->RemoveWeakRef(this);
+  m_target = target;
+}
+
+void CWeakRef::ReleaseObject(bool keepMap) {
+  ClearWeakRefs();
+  ReleaseVariables(keepMap, nullptr);
+  delete this;
+}
+
+void CWeakRef::ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferred) {
+  ReleaseVariables(keepMap, deferred);
+  delete this;
+}
+
+// ---------------------------------------------------------------------------
+// GCArrayThing
+
+GCArrayThing::GCArrayThing() : ZqrObjectBase(0, VALUE_UNSET) {
+  m_kind = OBJECT_KIND_ARRAY;
+  m_array = static_cast<CountedArray*>(Value_AllocBlock(sizeof(CountedArray)));
+  if (m_array) m_array->holder = this;
+  GC_RegisterObject(this);
+}
+
+GCArrayThing::~GCArrayThing() {
+  if (m_array) {
+    m_array->holder = nullptr;
+    Array_FreeRecord(m_array);
+    m_array = nullptr;
+  }
+}
+
+bool GCArrayThing::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
+  if (!ZqrObjectBase::GCMark(bitmap, bitmapWords)) return false;
+  if (m_array) {
+    for (int32_t i = 0; i < m_array->length; ++i) RValue_MarkRefs(&m_array->items[i], this);
+  }
+  return true;
+}
+
+void GCArrayThing::ReleaseObject(bool keepMap) {
+  ReleaseVariables(keepMap, nullptr);
+  delete this;
+}
+
+void GCArrayThing::ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferred) {
+  ReleaseVariables(keepMap, deferred);
+  if (m_array) {
+    for (int32_t i = 0; i < m_array->length; ++i) {
+      RValue* item = &m_array->items[i];
+      const uint32_t k = RValue_Kind(item);
+      if (deferred && (k == VALUE_STRING || k == VALUE_ARRAY)) {
+        GCDeferred_AppendValue(deferred, item, 0);
+      } else {
+        RValue_Free(item);
+        RValue_InitUndefined(item);
+      }
+    }
+    if (deferred) m_array->length = 0;
+  }
+  if (deferred) {
+    GCDeferred_AppendArray(deferred, this);
+  } else {
+    delete this;
+  }
+}
+
+CountedArray* GCArrayThing_NewRecord() {
+  auto* holder = new GCArrayThing();
+  return holder->m_array;
+}
+
+// ---------------------------------------------------------------------------
+// GCObjectContainer
+
+GCObjectContainer::GCObjectContainer() : ZqrObjectBase(0, VALUE_UNSET) {
+  m_kind = OBJECT_KIND_CONTAINER;
+  m_members = new OpenHashMap(HashMapKeys::Pointer, 8);
+  GC_RegisterObject(this);
+}
+
+GCObjectContainer::~GCObjectContainer() {
+  if (GlobalObjectContainer == this) GlobalObjectContainer = nullptr;
+  delete m_members;
+  m_members = nullptr;
+}
+
+bool GCObjectContainer::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
+  if (!ZqrObjectBase::GCMark(bitmap, bitmapWords)) return false;
+  for (uint32_t i = 0; i < m_members->Capacity(); ++i) {
+    const OpenHashMapBucket& b = m_members->Bucket(i);
+    if (b.hash != 0) GC_MarkPush(static_cast<ZqrObjectBase*>(b.value), false);
+  }
+  return true;
+}
+
+void GCObjectContainer::ReleaseObject(bool keepMap) {
+  ReleaseVariables(keepMap, nullptr);
+  delete this;
+}
+
+void GCObjectContainer::ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferred) {
+  ReleaseVariables(keepMap, deferred);
+  delete this;
+}
+
+void GCObjectContainer::Add(ZqrObjectBase* object) {
+  if (!object) return;
+  m_members->Insert(reinterpret_cast<uintptr_t>(object), object);
+}
+
+void GCObjectContainer::Remove(ZqrObjectBase* object) {
+  if (!m_members->Remove(reinterpret_cast<uintptr_t>(object))) return;
+  const uint32_t count = m_members->Count();
+  if (count < m_members->Capacity() / 4) {
+    uint32_t wanted = static_cast<uint32_t>(static_cast<double>(count) * 1.6666666);
+    if (wanted < 8) wanted = 8;
+    wanted = HashMap_RoundPow2(wanted);
+    if (wanted <= m_members->Capacity()) m_members->Rebuild(wanted);
+  }
+}
+
+bool GCObjectContainer::Contains(const ZqrObjectBase* object) const {
+  return m_members->FindBucket(reinterpret_cast<uintptr_t>(object)) != nullptr;
+}
+
+uint32_t GCObjectContainer::Count() const { return m_members->Count(); }
+
+void GlobalContainer_Add(ZqrObjectBase* object) {
+  if (!GlobalObjectContainer || !object) return;
+  GlobalObjectContainer->Add(object);
+  GC_WriteBarrier(GlobalObjectContainer, object);
+}
+
+void ObjectContainer_Remove(ZqrObjectBase* object) {
+  if (!object) return;
+  if (object->m_kind == OBJECT_KIND_INSTANCE && Object_Hooks.destroyPhysicsBody) {
+    Object_Hooks.destroyPhysicsBody(object);
+  }
+  if (GlobalObjectContainer) GlobalObjectContainer->Remove(object);
+}
+
+void Object_CreateGlobals(uint32_t slotCount) {
+  GC_SetLoadingGameData(true);
+  GlobalStruct = new ZqrObjectBase(slotCount, VALUE_UNSET);
+  GC_RegisterObject(GlobalStruct);
+  GlobalObjectContainer = new GCObjectContainer();
+  GlobalStruct->SetNamedObject("@@ObjectContainer@@", GlobalObjectContainer, 0);
+  GCGenerations[GC_GENERATIONS - 1].Remember(GlobalStruct);
+  GC_SetLoadingGameData(false);
+  // Prototypes made before the container existed join it now.
+  if (MethodPrototype) GlobalContainer_Add(MethodPrototype);
+  if (ObjectPrototype) GlobalContainer_Add(ObjectPrototype);
+  if (StructPrototype) GlobalContainer_Add(StructPrototype);
+}
+
+// ---------------------------------------------------------------------------
+// Callables
+
+bool RValue_IsCallable(const RValue* value) {
+  const uint32_t kind = value->kind;
+  if (kind == VALUE_OBJECT) return value->obj && value->obj->m_kind == OBJECT_KIND_METHOD;
+  int64_t n;
+  if (kind == VALUE_REF) {
+    if (RValue_RefType(value) != REFTYPE_SCRIPT) return false;
+    n = RValue_RefIndex(value);
+  } else if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
+    n = RValue_GetInt64(value);
+  } else {
+    return false;
+  }
+  const int64_t builtins = Object_Hooks.builtinCount ? Object_Hooks.builtinCount() : 0;
+  if (n >= 0 && n < builtins) return true;
+  if (n >= VARIABLE_NAMED_BASE && n - VARIABLE_NAMED_BASE <= INT32_MAX && Object_Hooks.scriptExists) {
+    return Object_Hooks.scriptExists(static_cast<int32_t>(n - VARIABLE_NAMED_BASE));
+  }
+  return false;
+}

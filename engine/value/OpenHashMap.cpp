@@ -1,0 +1,181 @@
+// Robin-hood open addressing. The one subtle rule: an entry's distance from
+// its home bucket is (capacity + position - (hash & mask)) & mask, and both
+// insertion (swap with a closer resident) and deletion (shift back until an
+// empty bucket or an entry at home) keep distances non-decreasing along a run
+// except at an entry's own home, which is what lets lookups stop early.
+#include "engine/value/OpenHashMap.h"
+
+#include "engine/value/Hash.h"
+
+#include <cstring>
+#include <utility>
+
+uint32_t Hash_Int(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u; }
+bool Int_Equal(int32_t a, int32_t b) { return a == b; }
+uint32_t Hash_Pointer(const void* p) {
+  return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) >> 6) * 7u + 1u);
+}
+bool Pointer_Equal(const void* a, const void* b) { return a == b; }
+
+uint32_t HashMap_RoundPow2(uint32_t n) {
+  uint32_t p = 1;
+  while (p < n && p < 0x80000000u) p <<= 1;
+  return p;
+}
+
+OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Callback cb) : callback(cb), keys_(keys) {
+  Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity));
+}
+
+OpenHashMap::~OpenHashMap() { delete[] buckets_; }
+
+void OpenHashMap::Allocate(uint32_t capacity) {
+  buckets_ = new OpenHashMapBucket[capacity]();
+  capacity_ = capacity;
+  mask_ = capacity - 1;
+  threshold_ = static_cast<uint32_t>(static_cast<double>(capacity) * 0.6);
+}
+
+uint32_t OpenHashMap::HashOf(uintptr_t key) const {
+  uint32_t h = 0;
+  switch (keys_) {
+    case HashMapKeys::VariableId:
+      // Deliberately not remapped: equal hash must mean equal key here.
+      return (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFFu;
+    case HashMapKeys::Int: h = Hash_Int(static_cast<int32_t>(static_cast<uint32_t>(key))); break;
+    case HashMapKeys::Pointer: h = Hash_Pointer(reinterpret_cast<const void*>(key)); break;
+    case HashMapKeys::Text: {
+      const char* text = reinterpret_cast<const char*>(key);
+      h = MurmurHash3_32(text, text ? static_cast<int64_t>(std::strlen(text)) : 0, 0) & 0x7FFFFFFFu;
+      break;
+    }
+  }
+  // These kinds compare keys as well, so a hash that happens to be 0 (the
+  // empty marker) can take another value without merging two keys.
+  return h == 0 ? 1u : h;
+}
+
+bool OpenHashMap::Equal(const OpenHashMapBucket& b, uintptr_t key, uint32_t hash) const {
+  if (b.hash != hash) return false;
+  switch (keys_) {
+    case HashMapKeys::VariableId: return true;
+    case HashMapKeys::Int:
+      return Int_Equal(static_cast<int32_t>(static_cast<uint32_t>(b.key)),
+                       static_cast<int32_t>(static_cast<uint32_t>(key)));
+    case HashMapKeys::Pointer:
+      return Pointer_Equal(reinterpret_cast<const void*>(b.key), reinterpret_cast<const void*>(key));
+    case HashMapKeys::Text: {
+      const char* a = reinterpret_cast<const char*>(b.key);
+      const char* c = reinterpret_cast<const char*>(key);
+      if (a == c) return true;
+      return a && c && std::strcmp(a, c) == 0;
+    }
+  }
+  return false;
+}
+
+OpenHashMapBucket* OpenHashMap::FindBucket(uintptr_t key) const {
+  const uint32_t hash = HashOf(key);
+  if (hash == 0) return nullptr;
+  uint32_t pos = hash & mask_;
+  for (uint32_t i = 0;; ++i) {
+    OpenHashMapBucket& b = buckets_[pos];
+    if (b.hash == 0) return nullptr;
+    if (Equal(b, key, hash)) return &b;
+    const uint32_t own = (capacity_ + pos - (b.hash & mask_)) & mask_;
+    if (own < i || i > capacity_) return nullptr;
+    pos = (pos + 1) & mask_;
+  }
+}
+
+void* OpenHashMap::Find(uintptr_t key) const {
+  OpenHashMapBucket* b = FindBucket(key);
+  return b ? b->value : nullptr;
+}
+
+void OpenHashMap::Place(void* value, uintptr_t key, uint32_t hash, bool allowReplace) {
+  ++count_;
+  uint32_t pos = hash & mask_;
+  uint32_t dist = 0;
+  bool carryingOriginal = true;
+  for (;;) {
+    OpenHashMapBucket& b = buckets_[pos];
+    if (b.hash == 0) {
+      b.value = value;
+      b.key = key;
+      b.hash = hash;
+      return;
+    }
+    const uint32_t own = (capacity_ + pos - (b.hash & mask_)) & mask_;
+    if (own == dist && allowReplace && carryingOriginal && Equal(b, key, hash)) {
+      if (callback) callback(b.value, b.key);
+      b.value = value;
+      b.key = key;
+      --count_;
+      return;
+    }
+    if (own < dist) {
+      std::swap(b.value, value);
+      std::swap(b.key, key);
+      std::swap(b.hash, hash);
+      dist = own;
+      carryingOriginal = false;
+    }
+    ++dist;
+    pos = (pos + 1) & mask_;
+  }
+}
+
+bool OpenHashMap::Insert(uintptr_t key, void* value) {
+  const uint32_t hash = HashOf(key);
+  if (hash == 0) return false;
+  if (count_ > threshold_) Rebuild(capacity_ * 2);
+  Place(value, key, hash, true);
+  return true;
+}
+
+void OpenHashMap::Rebuild(uint32_t capacity) {
+  OpenHashMapBucket* old = buckets_;
+  const uint32_t oldCapacity = capacity_;
+  Allocate(HashMap_RoundPow2(capacity));
+  count_ = 0;
+  for (uint32_t i = 0; i < oldCapacity; ++i) {
+    if (old[i].hash != 0) Place(old[i].value, old[i].key, old[i].hash, false);
+  }
+  delete[] old;
+}
+
+bool OpenHashMap::Remove(uintptr_t key) {
+  OpenHashMapBucket* found = FindBucket(key);
+  if (!found) return false;
+  if (callback) callback(found->value, found->key);
+  uint32_t pos = static_cast<uint32_t>(found - buckets_);
+  for (;;) {
+    const uint32_t next = (pos + 1) & mask_;
+    OpenHashMapBucket& n = buckets_[next];
+    if (n.hash == 0 || (n.hash & mask_) == next) break;
+    buckets_[pos] = n;
+    pos = next;
+  }
+  buckets_[pos] = OpenHashMapBucket{};
+  --count_;
+  return true;
+}
+
+void OpenHashMap::Clear(bool callCallback) {
+  for (uint32_t i = 0; i < capacity_; ++i) {
+    OpenHashMapBucket& b = buckets_[i];
+    if (b.hash == 0) continue;
+    if (callCallback && callback) callback(b.value, b.key);
+    b = OpenHashMapBucket{};
+  }
+  count_ = 0;
+}
+
+bool StringHashMap_Insert(OpenHashMap* map, const char* key, int32_t value) {
+  return map->Insert(reinterpret_cast<uintptr_t>(key), reinterpret_cast<void*>(static_cast<intptr_t>(value)));
+}
+
+OpenHashMapBucket* StringHashMap_Find(const OpenHashMap* map, const char* key) {
+  return map->FindBucket(reinterpret_cast<uintptr_t>(key));
+}

@@ -1,0 +1,95 @@
+// The engine's open-addressing hash map: robin-hood probing over a
+// power-of-two bucket array. Invariant: every live entry sits at or after its
+// home bucket (hash & mask), and along any probe run the distance from home
+// never drops by more than one from one bucket to the next, so a search may
+// stop at the first bucket whose resident is closer to home than the walk.
+// A stored hash of 0 marks an empty bucket. The capacity doubles, before an
+// insertion, once the count exceeds 0.6 of it; iteration is bucket order,
+// which callers (saved globals, container walks) depend on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// How keys are hashed and compared.
+enum class HashMapKeys : uint8_t {
+  VariableId,  // int key, hash (key + 1) & 0x7FFFFFFF, equal hash = equal key
+  Int,         // int key, Hash_Int, compared with Int_Equal
+  Pointer,     // pointer key, Hash_Pointer, compared with Pointer_Equal
+  Text,        // NUL-terminated text (not copied), MurmurHash3 & 0x7FFFFFFF
+};
+
+struct OpenHashMapBucket {
+  void* value;
+  uintptr_t key;
+  uint32_t hash;  // 0: empty
+};
+
+uint32_t Hash_Int(int32_t key);
+bool Int_Equal(int32_t a, int32_t b);
+uint32_t Hash_Pointer(const void* p);
+bool Pointer_Equal(const void* a, const void* b);
+
+class OpenHashMap {
+ public:
+  // Called on an entry that is replaced or removed.
+  using Callback = void (*)(void* value, uintptr_t key);
+
+  explicit OpenHashMap(HashMapKeys keys, uint32_t capacity = 8, Callback callback = nullptr);
+  ~OpenHashMap();
+  OpenHashMap(const OpenHashMap&) = delete;
+  OpenHashMap& operator=(const OpenHashMap&) = delete;
+
+  // The stored hash of a key; 0 when the key cannot be stored (an int key
+  // whose variable-id hash is 0, i.e. -1 or 0x7FFFFFFF).
+  uint32_t HashOf(uintptr_t key) const;
+
+  OpenHashMapBucket* FindBucket(uintptr_t key) const;
+  // The value, or null when absent.
+  void* Find(uintptr_t key) const;
+  // Inserts or replaces. Returns false (nothing stored) for an unstorable key.
+  bool Insert(uintptr_t key, void* value);
+  // Backward-shift deletion; the callback sees the removed entry.
+  bool Remove(uintptr_t key);
+  // Empties every bucket, calling the callback on each entry when asked.
+  void Clear(bool callCallback);
+  // Re-creates the bucket array with `capacity` (a power of two, at least
+  // the count / 0.6) and re-inserts every entry.
+  void Rebuild(uint32_t capacity);
+
+  uint32_t Capacity() const { return capacity_; }
+  uint32_t Count() const { return count_; }
+  uint32_t Mask() const { return mask_; }
+  uint32_t GrowThreshold() const { return threshold_; }
+  HashMapKeys Keys() const { return keys_; }
+  OpenHashMapBucket& Bucket(uint32_t i) const { return buckets_[i]; }
+  Callback callback;
+
+ private:
+  bool Equal(const OpenHashMapBucket& b, uintptr_t key, uint32_t hash) const;
+  void Place(void* value, uintptr_t key, uint32_t hash, bool allowReplace);
+  void Allocate(uint32_t capacity);
+
+  OpenHashMapBucket* buckets_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t count_ = 0;
+  uint32_t mask_ = 0;
+  uint32_t threshold_ = 0;
+  HashMapKeys keys_;
+};
+
+// The named entry points of the int- and text-keyed forms.
+inline void* IntHashMap_Find(const OpenHashMap* map, int32_t key) {
+  return map->Find(static_cast<uintptr_t>(static_cast<uint32_t>(key)));
+}
+inline bool IntHashMap_Insert(OpenHashMap* map, int32_t key, void* value) {
+  return map->Insert(static_cast<uintptr_t>(static_cast<uint32_t>(key)), value);
+}
+// Text keys are not copied: the caller passes text that outlives the entry.
+bool StringHashMap_Insert(OpenHashMap* map, const char* key, int32_t value);
+OpenHashMapBucket* StringHashMap_Find(const OpenHashMap* map, const char* key);
+inline int32_t StringHashMap_Value(const OpenHashMapBucket* b) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(b->value));
+}
+// Rounds up to a power of two (at least 1).
+uint32_t HashMap_RoundPow2(uint32_t n);

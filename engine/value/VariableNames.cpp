@@ -1,0 +1,201 @@
+// Name <-> id tables. The run-time list and map always agree: for every
+// index i below the run-time count whose entry is set, the map sends that
+// text to 100000 + i. Name copies are owned here and live until the tables
+// are re-initialised by the loader (or freed at shutdown); map keys point
+// into those copies.
+#include "engine/value/VariableNames.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/value/OpenHashMap.h"
+#include "engine/value/Variable.h"
+
+namespace {
+
+struct NameList {
+  char** names = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+
+  void Reset(int32_t newCapacity) {
+    Free();
+    if (newCapacity > 0) {
+      names = static_cast<char**>(std::calloc(static_cast<size_t>(newCapacity), sizeof(char*)));
+      capacity = newCapacity;
+    }
+  }
+  void Free() {
+    for (int32_t i = 0; i < capacity; ++i) std::free(names[i]);
+    std::free(names);
+    names = nullptr;
+    count = capacity = 0;
+  }
+  // Makes room for index (the growth rule of the run-time list).
+  void EnsureIndex(int32_t index) {
+    if (index < capacity) return;
+    int32_t grown = capacity;
+    while (grown <= index) grown = (3 * grown + 2) / 2 > grown ? (3 * grown + 2) / 2 : grown + 1;
+    names = static_cast<char**>(std::realloc(names, static_cast<size_t>(grown) * sizeof(char*)));
+    std::memset(names + capacity, 0, static_cast<size_t>(grown - capacity) * sizeof(char*));
+    capacity = grown;
+  }
+  // Stores a copy at index (replacing an earlier copy) and covers it in count.
+  char* Store(int32_t index, const char* name) {
+    EnsureIndex(index);
+    std::free(names[index]);
+    names[index] = Copy(name);
+    if (count < index + 1) count = index + 1;
+    return names[index];
+  }
+  static char* Copy(const char* name) {
+    const size_t n = std::strlen(name) + 1;
+    char* c = static_cast<char*>(std::malloc(n));
+    std::memcpy(c, name, n);
+    return c;
+  }
+};
+
+NameList g_runtime;  // index = id - 100000
+NameList g_loader;   // binding order of the loader's first phase
+NameList g_global;   // index = id - 100000 (old layout, late bindings)
+OpenHashMap* g_runtimeMap = nullptr;
+std::vector<char*> g_mapOnlyKeys;  // copies entered by Variable_RegisterName
+bool g_newLayout = true;
+
+OpenHashMap* RuntimeMap() {
+  if (!g_runtimeMap) g_runtimeMap = new OpenHashMap(HashMapKeys::Text, 8);
+  return g_runtimeMap;
+}
+
+int32_t RuntimeMapId(const char* name) {
+  const OpenHashMapBucket* b = StringHashMap_Find(RuntimeMap(), name);
+  return b ? StringHashMap_Value(b) : -1;
+}
+
+// A new id 100000 + count: the list and the map share one copy.
+int32_t NewRuntimeId(const char* name) {
+  const int32_t index = g_runtime.count;
+  char* copy = g_runtime.Store(index, name);
+  StringHashMap_Insert(RuntimeMap(), copy, VARIABLE_NAMED_BASE + index);
+  return VARIABLE_NAMED_BASE + index;
+}
+
+void FreeMapOnlyKeys() {
+  for (char* k : g_mapOnlyKeys) std::free(k);
+  g_mapOnlyKeys.clear();
+}
+
+}  // namespace
+
+void Variable_InitTables(int32_t loaderCapacity, int32_t runtimeCapacity) {
+  // The map's keys point into the lists, so both go together.
+  delete g_runtimeMap;
+  g_runtimeMap = new OpenHashMap(HashMapKeys::Text, 8);
+  FreeMapOnlyKeys();
+  g_loader.Reset(loaderCapacity);
+  g_runtime.Reset(runtimeCapacity);
+}
+
+int32_t Variable_IdForName(const char* name) {
+  if (!name) return -1;
+  const int32_t id = RuntimeMapId(name);
+  if (id >= 0) return id;
+  const int32_t builtin = BuiltinVariable_Find(name);
+  if (builtin >= 0) return builtin;
+  return NewRuntimeId(name);
+}
+
+int32_t Variable_InstanceIdForName(const char* name) {
+  if (!name) return -1;
+  // A name already bound by the loader keeps the id it was given then (the
+  // run-time map or the built-in table holds it). Its position in the loader
+  // list is not an id: positions 0..9,999 are built-in variable ids.
+  const int32_t id = RuntimeMapId(name);
+  if (id >= 0) return id;
+  const int32_t builtin = BuiltinVariable_Find(name);
+  if (builtin >= 0) return builtin;
+  return NewRuntimeId(name);
+}
+
+void Variable_AddLoaderName(const char* name) {
+  if (!name) return;
+  g_loader.Store(g_loader.count, name);
+}
+
+int32_t Variable_GlobalIdForName(const char* name) {
+  if (!name) return -1;
+  const int32_t builtin = BuiltinVariable_Find(name);
+  if (builtin >= 0) return builtin;
+  for (int32_t i = 0; i < g_global.count; ++i) {
+    if (g_global.names[i] && std::strcmp(g_global.names[i], name) == 0) return VARIABLE_NAMED_BASE + i;
+  }
+  g_global.Store(g_global.count, name);
+  return VARIABLE_NAMED_BASE + g_global.count - 1;
+}
+
+void Variable_InitGlobalNames(int32_t count) {
+  g_global.Reset(count);
+  g_global.count = count > 0 ? count : 0;
+}
+
+void Variable_RegisterName(const char* name, int32_t id) {
+  if (!name) return;
+  char* copy = NameList::Copy(name);
+  g_mapOnlyKeys.push_back(copy);
+  StringHashMap_Insert(RuntimeMap(), copy, id);
+}
+
+void Variable_BindRegisteredName(const char* name, int32_t id) {
+  if (!name || id < VARIABLE_NAMED_BASE) return;
+  const int32_t index = id - VARIABLE_NAMED_BASE;
+  g_global.Store(index, name);
+  g_runtime.Store(index, name);
+  Variable_RegisterName(name, id);
+}
+
+int32_t Variable_FindRuntimeId(const char* name) {
+  if (!name) return -1;
+  return RuntimeMapId(name);
+}
+
+int32_t Variable_FindId(const char* name) {
+  if (!name) return -1;
+  const int32_t id = RuntimeMapId(name);
+  if (id >= 0) return id;
+  return BuiltinVariable_Find(name);
+}
+
+int32_t Variable_FindIdForKind(const char* name, int32_t kind) {
+  if (!name) return -1;
+  const int32_t builtin = BuiltinVariable_Find(name);
+  if (builtin >= 0) return builtin;
+  if (kind == 0 || kind == 1 || kind == 2 || kind == 4) return RuntimeMapId(name);
+  return -1;
+}
+
+const char* Variable_GetName(const void* /*self*/, int32_t id) {
+  if (id < VARIABLE_NAMED_BASE) return BuiltinVariable_Name(id);
+  const int32_t index = id - VARIABLE_NAMED_BASE;
+  const NameList& list = g_newLayout ? g_runtime : g_global;
+  if (index < list.count && index < list.capacity && list.names[index]) return list.names[index];
+  return "<unknown variable>";
+}
+
+void Variable_SetNewLayout(bool newLayout) { g_newLayout = newLayout; }
+
+int32_t Variable_RuntimeCount() { return g_runtime.count; }
+int32_t Variable_RuntimeCapacity() { return g_runtime.capacity; }
+int32_t Variable_GlobalNameCount() { return g_global.count; }
+int32_t Variable_LoaderCount() { return g_loader.count; }
+const OpenHashMap* Variable_RuntimeMap() { return RuntimeMap(); }
+
+void Variable_FreeTables() {
+  delete g_runtimeMap;
+  g_runtimeMap = nullptr;
+  FreeMapOnlyKeys();
+  g_runtime.Free();
+  g_loader.Free();
+  g_global.Free();
+}

@@ -1,0 +1,337 @@
+// Collection: what survives (global container, owner stack, values in live
+// structs and arrays, remembered sets) and what is freed (unreachable structs,
+// cycles, methods, array holders), dispose, slot reuse, and the validation
+// that catches a store that bypassed the write barrier.
+#include <gtest/gtest.h>
+
+#include "engine/value/CountedArray.h"
+#include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/OpenHashMap.h"
+#include "engine/value/RValue.h"
+#include "engine/value/VariableNames.h"
+
+namespace {
+
+class GCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GC_SetTorture(false);
+    failuresBefore_ = GC_ValidationFailures();
+    Object_CreateGlobals(16);
+  }
+  void TearDown() override {
+    GC_Shutdown();
+    Object_Hooks = {};
+    EXPECT_EQ(GCOwnerStack_Count(), 0);
+    EXPECT_EQ(GC_LiveCount(), 0) << "objects left after shutdown";
+  }
+
+  static ZqrObjectBase* NewStruct() {
+    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitPlainObject(o);
+    return o;
+  }
+  // A weak reference kept alive by the global container: its target reads
+  // null once the watched object has been freed.
+  static CWeakRef* Watch(ZqrObjectBase* target) {
+    auto* w = new CWeakRef();
+    w->SetTarget(target);
+    target->AddWeakRef(w);
+    GlobalContainer_Add(w);
+    return w;
+  }
+  // obj.name = value, as compiled code writes a member.
+  static void Store(ZqrObjectBase* obj, const char* name, ZqrObjectBase* value) {
+    RValue v;
+    v.flags = 0;
+    if (value) {
+      RValue_InitObject(&v, value);
+    } else {
+      RValue_InitUndefined(&v);
+    }
+    obj->SetNamedValue(name, &v, RVALUE_FLAG_ALL_PROPERTIES);
+  }
+  // A struct reachable from the global container.
+  static ZqrObjectBase* Rooted() {
+    ZqrObjectBase* o = NewStruct();
+    GlobalContainer_Add(o);
+    return o;
+  }
+
+  int32_t failuresBefore_ = 0;
+};
+
+TEST_F(GCTest, UnreachableStructIsFreedAndRootedOnesSurvive) {
+  ZqrObjectBase* root = Rooted();
+  ZqrObjectBase* held = NewStruct();
+  Store(root, "child", held);
+  ZqrObjectBase* loose = NewStruct();
+  ZqrObjectBase* written = NewStruct();  // on the owner stack while "being written"
+  CWeakRef* wHeld = Watch(held);
+  CWeakRef* wLoose = Watch(loose);
+  CWeakRef* wWritten = Watch(written);
+  const int32_t pooledBefore = ZqrObjectBase_PooledCount(OBJECT_KIND_STRUCT);
+
+  GCOwnerStack_Push(written);
+  GC_Collect(4);
+  EXPECT_EQ(wHeld->Target(), held);
+  EXPECT_EQ(wWritten->Target(), written);
+  EXPECT_EQ(wLoose->Target(), nullptr);
+  // A freed plain struct goes to its kind's free list, not to the heap.
+  EXPECT_EQ(ZqrObjectBase_PooledCount(OBJECT_KIND_STRUCT), pooledBefore + 1);
+
+  GCOwnerStack_PopOne();
+  GC_Collect(4);
+  EXPECT_EQ(wWritten->Target(), nullptr);
+  EXPECT_EQ(wHeld->Target(), held);
+
+  // Overwriting the only reference frees it on the next collection.
+  Store(root, "child", nullptr);
+  GC_Collect(4);
+  EXPECT_EQ(wHeld->Target(), nullptr);
+}
+
+TEST_F(GCTest, CyclesAreCollected) {
+  ZqrObjectBase* a = NewStruct();
+  ZqrObjectBase* b = NewStruct();
+  Store(a, "next", b);
+  Store(b, "next", a);
+  Store(a, "self", a);
+  CWeakRef* wa = Watch(a);
+  CWeakRef* wb = Watch(b);
+  ZqrObjectBase* root = Rooted();
+  Store(root, "ring", a);
+  GC_Collect(4);
+  EXPECT_EQ(wa->Target(), a);
+  EXPECT_EQ(wb->Target(), b);
+  Store(root, "ring", nullptr);
+  GC_Collect(4);
+  EXPECT_EQ(wa->Target(), nullptr);
+  EXPECT_EQ(wb->Target(), nullptr);
+}
+
+TEST_F(GCTest, ArraysKeepTheirItemsAliveAndTheirHoldersAreFreed) {
+  ZqrObjectBase* root = Rooted();
+  ZqrObjectBase* item = NewStruct();
+  RValue array;
+  RValue_InitUndefined(&array);
+  array.flags = 0;
+  RValue element;
+  RValue_InitObject(&element, item);
+  element.flags = 0;
+  RValue_ArrayAssign(&array, &element, nullptr, 3);
+  ASSERT_EQ(RValue_Kind(&array), VALUE_ARRAY);
+  ZqrObjectBase* holder = array.arr->holder;
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->m_kind, OBJECT_KIND_ARRAY);
+  root->SetNamedValue("list", &array, RVALUE_FLAG_ALL_PROPERTIES);
+  RValue_Free(&array);  // the local's count goes; the struct's stays
+  CWeakRef* wItem = Watch(item);
+  CWeakRef* wHolder = Watch(holder);
+
+  GC_Collect(4);
+  EXPECT_EQ(wItem->Target(), item);
+  EXPECT_EQ(wHolder->Target(), holder);
+  RValue* list = root->FindNamedVariable("list");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(RValue_Kind(list), VALUE_ARRAY);
+  EXPECT_EQ(list->arr->length, 4);
+  EXPECT_EQ(list->arr->items[3].obj, item);
+
+  Store(root, "list", nullptr);
+  GC_Collect(4);
+  EXPECT_EQ(wItem->Target(), nullptr);
+  EXPECT_EQ(wHolder->Target(), nullptr);
+}
+
+TEST_F(GCTest, MethodsKeepTheirBoundSelfAndAreDeletedWhenUnreachable) {
+  ZqrObjectBase* root = Rooted();
+  ZqrObjectBase* self = NewStruct();
+  auto* method = new CScriptRef(0);
+  EXPECT_EQ(method->m_prototype, MethodPrototype);
+  RValue_InitObject(&method->m_boundSelf, self);
+  GC_WriteBarrier(method, self);
+  Store(root, "callback", method);
+  CWeakRef* wSelf = Watch(self);
+  CWeakRef* wMethod = Watch(method);
+  GC_Collect(4);
+  EXPECT_EQ(wSelf->Target(), self);
+  EXPECT_EQ(wMethod->Target(), method);
+  Store(root, "callback", nullptr);
+  GC_Collect(4);
+  EXPECT_EQ(wMethod->Target(), nullptr);
+  EXPECT_EQ(wSelf->Target(), nullptr);
+}
+
+TEST_F(GCTest, YoungObjectStoredIntoAnOldOneSurvivesMinorCollections) {
+  GC_SetLoadingGameData(true);
+  ZqrObjectBase* old = Rooted();
+  GC_SetLoadingGameData(false);
+  ASSERT_EQ(old->m_generation, 4);
+  ZqrObjectBase* young = NewStruct();
+  ASSERT_EQ(young->m_generation, 0);
+  CWeakRef* w = Watch(young);
+  Store(old, "young", young);
+  EXPECT_NE(young->m_flags & OBJECT_FLAG_REMEMBERED, 0);
+
+  GC_Collect(0);
+  EXPECT_EQ(w->Target(), young);
+  // Dropping the reference does not take it out of the remembered set: the
+  // young object outlives collections of its own generation...
+  Store(old, "young", nullptr);
+  GC_Collect(0);
+  EXPECT_EQ(w->Target(), young);
+  // ...and goes with a collection that reaches the old one.
+  GC_Collect(4);
+  EXPECT_EQ(w->Target(), nullptr);
+}
+
+TEST_F(GCTest, MinorCollectionLeavesOlderGenerationsAlone) {
+  GC_SetLoadingGameData(true);
+  ZqrObjectBase* oldLoose = NewStruct();  // unreachable, but generation 4
+  GC_SetLoadingGameData(false);
+  CWeakRef* w = Watch(oldLoose);
+  for (int32_t g = 0; g <= 3; ++g) {
+    GC_Collect(g);
+    EXPECT_EQ(w->Target(), oldLoose) << "generation " << g;
+  }
+  GC_Collect(4);
+  EXPECT_EQ(w->Target(), nullptr);
+}
+
+TEST_F(GCTest, LargeCollectionsPromoteSurvivors) {
+  ZqrObjectBase* root = Rooted();
+  ZqrObjectBase* kept = NewStruct();
+  Store(root, "kept", kept);
+  ASSERT_EQ(kept->m_generation, 0);
+  GC_Collect(2);  // generations below g - 1 move up one
+  EXPECT_EQ(kept->m_generation, 1);
+  GC_Collect(4);
+  EXPECT_EQ(kept->m_generation, 2);
+  EXPECT_EQ(GC_TableEntry(kept->m_gcSlot), kept);
+  // Promoted, it still survives and stays reachable through its container.
+  GC_Collect(0);
+  GC_Collect(1);
+  EXPECT_EQ(root->FindNamedVariable("kept")->obj, kept);
+}
+
+TEST_F(GCTest, DisposeRunsOnceAndTheObjectGoesOnALaterCollection) {
+  static int calls;
+  static ZqrObjectBase* disposedSelf;
+  calls = 0;
+  disposedSelf = nullptr;
+  Object_Hooks.callValue = [](ZqrObjectBase* self, RValue*, RValue*, int32_t, RValue*) -> int32_t {
+    ++calls;
+    disposedSelf = self;
+    return 0;
+  };
+  Variable_IdForName("@@Dispose@@");
+  ZqrObjectBase* s = NewStruct();
+  auto* method = new CScriptRef(0);
+  Store(s, "@@Dispose@@", method);
+  CWeakRef* w = Watch(s);
+  GC_Collect(4);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(disposedSelf, s);
+  EXPECT_EQ(w->Target(), s) << "the collection that runs dispose frees nothing";
+  GC_Collect(4);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(w->Target(), nullptr);
+}
+
+TEST_F(GCTest, FreedSlotsAreReusedAndTheTableGrows) {
+  NewStruct();  // creates the shared struct prototype
+  GC_Collect(4);
+  const int32_t live = GC_LiveCount();
+  for (int i = 0; i < 3000; ++i) NewStruct();
+  EXPECT_EQ(GC_LiveCount(), live + 3000);
+  EXPECT_GE(GC_TableLength(), live + 3000);
+  GC_Collect(4);
+  EXPECT_EQ(GC_LiveCount(), live);
+  const int32_t length = GC_TableLength();
+  for (int i = 0; i < 3000; ++i) NewStruct();
+  EXPECT_EQ(GC_TableLength(), length) << "free slots are taken before the table grows";
+  for (int32_t s = 0; s < GC_TableLength(); ++s) {
+    ZqrObjectBase* o = GC_TableEntry(s);
+    if (o) {
+      ASSERT_EQ(o->m_gcSlot, s);
+    }
+  }
+}
+
+TEST_F(GCTest, ValidationCatchesAStoreThatBypassedTheBarrier) {
+  GC_SetTorture(true);
+  GC_SetLoadingGameData(true);
+  ZqrObjectBase* old = Rooted();
+  GC_SetLoadingGameData(false);
+  ZqrObjectBase* young = NewStruct();
+  // Stored the right way: no complaint.
+  Store(old, "ok", young);
+  GC_Collect(0);
+  EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
+  // Stored behind the collector's back.
+  ZqrObjectBase* hidden = NewStruct();
+  RValue* cell = old->NamedVariable("hidden");
+  RValue_InitObject(cell, hidden);
+  GC_Collect(0);
+  EXPECT_EQ(GC_ValidationFailures(), failuresBefore_ + 1);
+  RValue_InitUndefined(cell);  // the minor collection freed it; drop the stale pointer
+  GC_SetTorture(false);
+}
+
+TEST_F(GCTest, ContainerMembersSurviveUntilRemoved) {
+  ZqrObjectBase* s = NewStruct();
+  GlobalContainer_Add(s);
+  CWeakRef* w = Watch(s);
+  EXPECT_TRUE(GlobalObjectContainer->Contains(s));
+  GC_Collect(4);
+  EXPECT_EQ(w->Target(), s);
+  ObjectContainer_Remove(s);
+  EXPECT_FALSE(GlobalObjectContainer->Contains(s));
+  GC_Collect(4);
+  EXPECT_EQ(w->Target(), nullptr);
+}
+
+TEST_F(GCTest, ContainerSetShrinksWhenUnderAQuarterFull) {
+  auto* c = new GCObjectContainer();
+  GlobalContainer_Add(c);
+  ZqrObjectBase* members[40];
+  for (ZqrObjectBase*& m : members) {
+    m = NewStruct();
+    c->Add(m);
+  }
+  EXPECT_EQ(c->m_members->Capacity(), 128u);
+  // Each removal that leaves fewer than a quarter rebuilds to
+  // max(int(count x 1.6666666), 8) rounded up: 31 -> 64, 15 -> 32, 7 -> 16.
+  for (int i = 0; i < 9; ++i) c->Remove(members[i]);
+  EXPECT_EQ(c->m_members->Capacity(), 64u);
+  for (int i = 9; i < 25; ++i) c->Remove(members[i]);
+  EXPECT_EQ(c->m_members->Capacity(), 32u);
+  for (int i = 25; i < 33; ++i) c->Remove(members[i]);
+  EXPECT_EQ(c->Count(), 7u);
+  EXPECT_EQ(c->m_members->Capacity(), 16u);
+  for (int i = 33; i < 40; ++i) EXPECT_TRUE(c->Contains(members[i]));
+  for (int i = 0; i < 33; ++i) EXPECT_FALSE(c->Contains(members[i]));
+}
+
+TEST_F(GCTest, OwnerStackCountsAndClamps) {
+  ZqrObjectBase* a = NewStruct();
+  ZqrObjectBase* b = NewStruct();
+  EXPECT_EQ(GCOwnerStack_Top(), nullptr);
+  GCOwnerStack_Push(a);
+  GCOwnerStack_Push(b);
+  EXPECT_EQ(GCOwnerStack_Top(), b);
+  GCOwnerStack_PopOne();
+  EXPECT_EQ(GCOwnerStack_Top(), a);
+  GCOwnerStack_Pop(5);
+  EXPECT_EQ(GCOwnerStack_Count(), 0);
+  EXPECT_EQ(GCOwnerStack_Top(), nullptr);
+  // With the collector off nothing is pushed.
+  GC_SetEnabled(false);
+  GCOwnerStack_Push(a);
+  EXPECT_EQ(GCOwnerStack_Count(), 0);
+  GC_SetEnabled(true);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The per-frame collector: a requested collection, the automatic choice of
+// generation, and an incremental collection spread over frames while the
+// program keeps moving references around between the steps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/RValue.h"
+
+namespace {
+
+class GCPolicyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GC_SetTorture(false);
+    failuresBefore_ = GC_ValidationFailures();
+    budget_ = GC_GetTargetFrameTime();
+    Object_CreateGlobals(16);
+  }
+  void TearDown() override {
+    GC_SetTorture(false);
+    GC_SetTargetFrameTime(budget_);
+    GC_SetAutomatic(true);
+    GC_Shutdown();
+    EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
+    EXPECT_EQ(GC_LiveCount(), 0);
+  }
+  static ZqrObjectBase* NewStruct() {
+    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitPlainObject(o);
+    return o;
+  }
+  static void Store(ZqrObjectBase* obj, const char* name, ZqrObjectBase* value) {
+    RValue v;
+    v.flags = 0;
+    if (value) {
+      RValue_InitObject(&v, value);
+    } else {
+      RValue_InitUndefined(&v);
+    }
+    obj->SetNamedValue(name, &v, RVALUE_FLAG_ALL_PROPERTIES);
+  }
+  int32_t failuresBefore_ = 0;
+  int64_t budget_ = 0;
+};
+
+TEST_F(GCPolicyTest, RequestedCollectionRunsGenerationThreeOnTheNextFrame) {
+  GC_Collect(-1);
+  EXPECT_TRUE(GC_CompletedThisFrame());
+  EXPECT_EQ(GC_LastGeneration(), 0) << "a quiet frame collects the youngest generation";
+  GC_RequestCollection();
+  GC_Collect(-1);
+  EXPECT_TRUE(GC_CompletedThisFrame());
+  EXPECT_EQ(GC_LastGeneration(), 3);
+  // Automatic collection off: frames collect nothing unless asked.
+  GC_SetAutomatic(false);
+  const int32_t frame = GC_Frame();
+  GC_Collect(-1);
+  EXPECT_FALSE(GC_CompletedThisFrame());
+  EXPECT_EQ(GC_Frame(), frame);
+  GC_RequestCollection();
+  GC_Collect(-1);
+  EXPECT_TRUE(GC_CompletedThisFrame());
+}
+
+TEST_F(GCPolicyTest, DroppingAReferenceToAnOlderObjectEscalates) {
+  ZqrObjectBase* s = NewStruct();
+  GlobalContainer_Add(s);
+  GC_Collect(2);  // promotes s to generation 1
+  ASSERT_EQ(s->m_generation, 1);
+  GC_Collect(-1);
+  ASSERT_EQ(GC_LastGeneration(), 0);
+  GC_NoteDroppedReference(s);
+  GC_Collect(-1);
+  EXPECT_EQ(GC_LastGeneration(), 2) << "the dropped object's generation plus one";
+}
+
+TEST_F(GCPolicyTest, IncrementalCollectionSurvivesMutationBetweenSteps) {
+  GC_SetTorture(true);  // validates the finished marking against a full trace
+  GC_SetTargetFrameTime(0);
+  ZqrObjectBase* root = NewStruct();
+  GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+  // A long chain of structs: marking it takes many time checks.
+  std::vector<ZqrObjectBase*> chain;
+  ZqrObjectBase* previous = root;
+  for (int i = 0; i < 4000; ++i) {
+    ZqrObjectBase* link = NewStruct();
+    link->SetNamedInt("index", i, 7);
+    Store(previous, "next", link);
+    chain.push_back(link);
+    previous = link;
+  }
+  ZqrObjectBase* garbage = NewStruct();
+  CWeakRef* watch = new CWeakRef();
+  watch->SetTarget(garbage);
+  garbage->AddWeakRef(watch);
+  GlobalContainer_Add(watch);
+
+  // Between frames, cut the chain and hang the rest on the (already marked)
+  // root: the barrier must queue what the marker has not reached yet.
+  int frames = 0;
+  size_t cut = 3999;
+  bool completed = false;
+  while (!completed && frames < 10000) {
+    GC_Collect(-1);
+    completed = GC_CompletedThisFrame();
+    ++frames;
+    if (!completed && cut > 10) {
+      cut -= 37;
+      ZqrObjectBase* tail = chain[cut];
+      Store(chain[cut - 1], "next", nullptr);
+      Store(root, ("moved" + std::to_string(frames)).c_str(), tail);
+    }
+  }
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(watch->Target(), nullptr) << "garbage freed";
+  for (size_t i = 0; i < chain.size(); ++i) {
+    ASSERT_GE(chain[i]->m_gcSlot, 0) << "link " << i << " freed while reachable (frames: " << frames << ")";
+    ASSERT_EQ(chain[i]->FindNamedVariable("index")->real, static_cast<double>(i));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// Object base: variable lookup (reads create own cells, prototypes answer
+// without creating), slot arrays, named setters, pooled rebirth, weak
+// references and their "ref" property, callables, and a torture run that
+// collects at every step of a workload of struct and array writes.
+// Every test runs twice: plainly, and in torture mode, where each Step() is
+// a collection (validated against a full trace) between two operations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/value/CountedArray.h"
+#include "engine/value/Error.h"
+#include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/OpenHashMap.h"
+#include "engine/value/RValue.h"
+#include "engine/value/VariableNames.h"
+
+namespace {
+
+class ObjectBaseTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    GC_SetTorture(GetParam());
+    failuresBefore_ = GC_ValidationFailures();
+    Object_CreateGlobals(16);
+  }
+  void TearDown() override {
+    GC_SetTorture(false);
+    GC_Shutdown();
+    Object_Hooks = {};
+    EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
+    EXPECT_EQ(GC_LiveCount(), 0);
+  }
+  // A struct the test holds: kept reachable through the global container,
+  // so that a collection may run at any step.
+  static ZqrObjectBase* NewStruct() {
+    ZqrObjectBase* o = NewLoose();
+    GlobalContainer_Add(o);
+    return o;
+  }
+  static ZqrObjectBase* NewLoose() {
+    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitPlainObject(o);
+    return o;
+  }
+  static ZqrObjectBase* Keep(ZqrObjectBase* o) {
+    GlobalContainer_Add(o);
+    return o;
+  }
+  static void Step() { GC_SafePoint(); }
+  static uint32_t MapCount(const ZqrObjectBase* o) { return o->m_map ? o->m_map->Count() : 0; }
+
+  int32_t failuresBefore_ = 0;
+};
+
+TEST_P(ObjectBaseTest, ReadingAnUnknownVariableCreatesAnOwnCell) {
+  ZqrObjectBase* s = NewStruct();
+  Step();
+  const int32_t id = Variable_IdForName("never_written");
+  EXPECT_EQ(s->FindOwnVariable(id), nullptr);
+  RValue* cell = s->LookupVariable(id);
+  Step();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(RValue_Kind(cell), VALUE_UNSET);
+  // The read left a variable behind: the same cell is now the own variable.
+  EXPECT_EQ(s->FindOwnVariable(id), cell);
+  EXPECT_EQ(MapCount(s), 1u);
+  EXPECT_EQ(s->LookupVariable(id), cell);
+  EXPECT_FALSE(s->HasNamedVariable("never_written"));
+
+  // An object's default kind is what new cells start with.
+  ZqrObjectBase* reals = Keep(ZqrObjectBase_NewPooled(0, VALUE_REAL, OBJECT_KIND_STRUCT, false));
+  Step();
+  EXPECT_EQ(RValue_Kind(reals->OwnVariable(id)), VALUE_REAL);
+  EXPECT_EQ(reals->OwnVariable(id)->real, 0.0);
+}
+
+TEST_P(ObjectBaseTest, PrototypeAnswersReadsWithoutCreatingAnything) {
+  ZqrObjectBase* proto = NewStruct();
+  ZqrObjectBase* grand = NewStruct();
+  ZqrObjectBase* child = NewStruct();
+  child->SetPrototype(proto);
+  proto->SetPrototype(grand);
+  Step();
+  grand->SetNamedReal("speed", 4.5, RVALUE_FLAG_ALL_PROPERTIES);
+  proto->SetNamedReal("size", 2.0, RVALUE_FLAG_ALL_PROPERTIES);
+  Step();
+  const int32_t speed = Variable_FindId("speed");
+  RValue* read = child->LookupVariable(speed);
+  EXPECT_EQ(read, grand->FindOwnVariable(speed));
+  EXPECT_EQ(read->real, 4.5);
+  EXPECT_EQ(MapCount(child), 0u);
+  // The nearest prototype wins.
+  proto->SetNamedReal("speed", 1.5, RVALUE_FLAG_ALL_PROPERTIES);
+  Step();
+  EXPECT_EQ(child->LookupVariable(speed)->real, 1.5);
+  // Writing goes to the object's own cell and shadows the prototype.
+  child->OwnVariable(speed)->real = 9.0;
+  child->OwnVariable(speed)->kind = VALUE_REAL;
+  EXPECT_EQ(child->LookupVariable(speed)->real, 9.0);
+  EXPECT_EQ(proto->FindOwnVariable(speed)->real, 1.5);
+}
+
+TEST_P(ObjectBaseTest, SlotArraysHoldLowIdsAndTheMapTheRest) {
+  ZqrObjectBase* o = Keep(ZqrObjectBase_NewPooled(3, VALUE_REAL, OBJECT_KIND_ACCESSOR, true));
+  Step();
+  ASSERT_NE(o->m_slots, nullptr);
+  EXPECT_EQ(o->WritableVariable(1), &o->m_slots[1]);
+  EXPECT_EQ(RValue_Kind(&o->m_slots[2]), VALUE_REAL);
+  // Ids past the slot array fall back to the map rather than run off it.
+  RValue* far = o->WritableVariable(100123);
+  EXPECT_NE(far, nullptr);
+  EXPECT_EQ(o->FindOwnVariable(100123), far);
+}
+
+TEST_P(ObjectBaseTest, NamedSettersStoreValuesAndFlagsOnlyWhenExtensible) {
+  ZqrObjectBase* s = NewStruct();
+  ZqrObjectBase* other = NewStruct();
+  struct Case {
+    const char* name;
+    RValue* (*set)(ZqrObjectBase*, const char*, ZqrObjectBase*);
+    uint32_t kind;
+  };
+  const Case cases[] = {
+      {"i", [](ZqrObjectBase* o, const char* n, ZqrObjectBase*) { return o->SetNamedInt(n, 7, 1); }, VALUE_REAL},
+      {"r", [](ZqrObjectBase* o, const char* n, ZqrObjectBase*) { return o->SetNamedReal(n, 2.5, 1); }, VALUE_REAL},
+      {"b", [](ZqrObjectBase* o, const char* n, ZqrObjectBase*) { return o->SetNamedBool(n, 0x101, 1); }, VALUE_BOOL},
+      {"l", [](ZqrObjectBase* o, const char* n, ZqrObjectBase*) { return o->SetNamedInt64(n, 1LL << 40, 1); }, VALUE_INT64},
+      {"s", [](ZqrObjectBase* o, const char* n, ZqrObjectBase*) { return o->SetNamedString(n, "hi", 1); }, VALUE_STRING},
+      {"p", [](ZqrObjectBase* o, const char* n, ZqrObjectBase*) { return o->SetNamedPointer(n, o, 1); }, VALUE_PTR},
+      {"o", [](ZqrObjectBase* o, const char* n, ZqrObjectBase* x) { return o->SetNamedObject(n, x, 1); }, VALUE_OBJECT},
+      {"h", [](ZqrObjectBase* o, const char* n, ZqrObjectBase*) { return o->SetNamedRef(n, RValue_MakeRef(REFTYPE_INSTANCE, 3), 1); }, VALUE_REF},
+  };
+  for (const Case& c : cases) {
+    RValue* cell = c.set(s, c.name, other);
+    Step();
+    ASSERT_NE(cell, nullptr) << c.name;
+    EXPECT_EQ(RValue_Kind(cell), c.kind) << c.name;
+    EXPECT_EQ(cell->flags, 1u) << c.name;
+    EXPECT_EQ(s->FindNamedVariable(c.name), cell) << c.name;
+    EXPECT_TRUE(s->HasNamedVariable(c.name)) << c.name;
+  }
+  EXPECT_EQ(s->FindNamedVariable("b")->real, 1.0) << "bool keeps the low byte";
+  EXPECT_STREQ(RValue_StringText(s->FindNamedVariable("s")), "hi");
+  // Overwriting a string releases it (the sanitizer build sees a leak otherwise).
+  s->SetNamedReal("s", 1.0, 0);
+
+  s->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;
+  for (const Case& c : cases) EXPECT_EQ(c.set(s, "fresh_name", other), nullptr) << c.name;
+  EXPECT_FALSE(s->HasNamedVariable("fresh_name"));
+  // Unknown names are neither found nor created by the finders.
+  EXPECT_EQ(s->FindNamedVariable("no_such_name_anywhere"), nullptr);
+  EXPECT_EQ(Variable_FindId("no_such_name_anywhere"), -1);
+}
+
+TEST_P(ObjectBaseTest, PooledObjectIsRebornEmpty) {
+  ZqrObjectBase* s = NewStruct();
+  s->SetNamedReal("a", 1.0, 7);
+  s->SetNamedString("b", "text", 7);
+  s->m_className = "Thing";
+  Step();
+  ObjectContainer_Remove(s);
+  GC_Collect(4);
+  ASSERT_GE(ZqrObjectBase_PooledCount(OBJECT_KIND_STRUCT), 1);
+  ZqrObjectBase* again = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  EXPECT_EQ(again, s) << "the free list hands the struct back";
+  EXPECT_EQ(MapCount(again), 0u);
+  EXPECT_EQ(again->m_prototype, nullptr);
+  EXPECT_EQ(again->m_className, nullptr);
+  EXPECT_EQ(again->m_flags, OBJECT_FLAG_EXTENSIBLE);
+  EXPECT_GE(again->m_gcSlot, 0);
+  EXPECT_EQ(GC_TableEntry(again->m_gcSlot), again);
+  EXPECT_EQ(again->FindNamedVariable("a"), nullptr);
+}
+
+TEST_P(ObjectBaseTest, WeakReferenceReadsItsTargetUntilItIsFreed) {
+  ZqrObjectBase* target = NewStruct();
+  auto* ref = new CWeakRef();
+  GlobalContainer_Add(ref);
+  Step();
+  EXPECT_STREQ(ref->m_className, "WeakRef");
+  EXPECT_EQ(ref->m_kind, OBJECT_KIND_WEAKREF);
+  ref->SetTarget(target);
+  target->AddWeakRef(ref);
+  const int32_t refId = Variable_FindId("ref");
+  ASSERT_GE(refId, 0);
+
+  Step();
+  RValue* read = ref->LookupVariable(refId);
+  ASSERT_EQ(RValue_Kind(read), VALUE_OBJECT);
+  EXPECT_EQ(read->obj, target);
+  ObjectContainer_Remove(target);
+  GC_Collect(4);  // the weak reference keeps nothing alive
+  EXPECT_EQ(ref->Target(), nullptr);
+  EXPECT_EQ(RValue_Kind(ref->LookupVariable(refId)), VALUE_UNDEFINED);
+}
+
+TEST_P(ObjectBaseTest, WeakReferenceLeavesItsOldTargetsList) {
+  ZqrObjectBase* a = NewStruct();
+  ZqrObjectBase* b = NewStruct();
+  GlobalContainer_Add(a);
+  GlobalContainer_Add(b);
+  auto* ref = new CWeakRef();
+  ref->SetTarget(a);
+  a->AddWeakRef(ref);
+  EXPECT_EQ(a->m_weakRefCount, 1u);
+  ref->SetTarget(b);
+  EXPECT_EQ(a->m_weakRefCount, 0u);
+  b->AddWeakRef(ref);
+  Step();
+  GC_Collect(4);
+  EXPECT_EQ(b->m_weakRefCount, 1u) << "a weak reference lives as long as its target";
+  ObjectContainer_Remove(b);
+  GC_Collect(4);
+  EXPECT_EQ(a->m_weakRefCount, 0u);
+}
+
+TEST_P(ObjectBaseTest, CallableValues) {
+  Object_Hooks.builtinCount = [] { return 10; };
+  Object_Hooks.scriptExists = [](int32_t index) { return index >= 0 && index < 3; };
+  auto* method = new CScriptRef(0);
+  Keep(method);
+  ZqrObjectBase* s = NewStruct();
+  Step();
+  struct Case {
+    RValue value;
+    bool callable;
+  };
+  RValue v;
+  std::vector<Case> cases;
+  cases.push_back({*RValue_InitObject(&v, method), true});
+  cases.push_back({*RValue_InitObject(&v, s), false});
+  cases.push_back({*RValue_InitReal(&v, 0.0), true});
+  cases.push_back({*RValue_InitReal(&v, 9.9), true});
+  cases.push_back({*RValue_InitReal(&v, 10.0), false});
+  cases.push_back({*RValue_InitReal(&v, -1.0), false});
+  cases.push_back({*RValue_InitReal(&v, 100002.0), true});
+  cases.push_back({*RValue_InitReal(&v, 100003.0), false});
+  cases.push_back({*RValue_InitInt32(&v, 5), true});
+  cases.push_back({*RValue_InitInt64(&v, 100000), true});
+  cases.push_back({*RValue_InitBool(&v, 1), true});
+  cases.push_back({*RValue_InitRef(&v, REFTYPE_SCRIPT, 100001), true});
+  cases.push_back({*RValue_InitRef(&v, REFTYPE_INSTANCE, 100001), false});
+  cases.push_back({*RValue_InitUndefined(&v), false});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].value.flags = 0;
+    EXPECT_EQ(RValue_IsCallable(&cases[i].value), cases[i].callable) << "case " << i;
+  }
+}
+
+TEST_P(ObjectBaseTest, NativeClassSharesOnePrototypeWithPropertyObjects) {
+  static const NativePropertyEntry table[] = {
+      {"width", nullptr, nullptr},
+      {"height", nullptr, nullptr},
+  };
+  ZqrObjectBase* holder = nullptr;
+  ZqrObjectBase* a = NewStruct();
+  ZqrObjectBase* b = NewStruct();
+  a->SetupNativeClass(&holder, "Panel", "PanelPrototype", table, 2);
+  Step();
+  ASSERT_NE(holder, nullptr);
+  b->SetupNativeClass(&holder, "Panel", "PanelPrototype", table, 2);
+  EXPECT_EQ(a->m_prototype, holder);
+  EXPECT_EQ(b->m_prototype, holder);
+  EXPECT_STREQ(a->m_className, "Panel");
+  EXPECT_STREQ(holder->m_className, "PanelPrototype");
+  EXPECT_EQ(holder->m_kind, OBJECT_KIND_PROTOTYPE);
+  EXPECT_EQ(holder->m_prototype, ObjectPrototype);
+  RValue* width = holder->FindNamedVariable("width");
+  ASSERT_NE(width, nullptr);
+  ASSERT_EQ(RValue_Kind(width), VALUE_OBJECT);
+  EXPECT_EQ(width->obj->m_kind, OBJECT_KIND_PROPERTY);
+  EXPECT_TRUE(GlobalObjectContainer->Contains(holder));
+  GC_Collect(4);
+  EXPECT_EQ(holder->FindNamedVariable("height")->obj->m_kind, OBJECT_KIND_PROPERTY) << "prototype kept alive";
+}
+
+TEST_P(ObjectBaseTest, InvalidIdsRaiseInsteadOfCorruptingTheMap) {
+  ZqrObjectBase* s = NewStruct();
+  EXPECT_THROW(s->OwnVariable(-1), ZqrQXLException);
+  EXPECT_EQ(MapCount(s), 0u);
+}
+
+// A workload of struct and array writes, as compiled code does them, with a
+// collection (cycling through the generations, validated against a full
+// trace) at every step. A missing barrier or owner-stack push shows up as a
+// validation failure or a freed object that is still read.
+TEST_P(ObjectBaseTest, TortureEveryStepOfAStructWorkload) {
+  GC_SetTorture(true);
+  ZqrObjectBase* root = NewLoose();
+  root->SetNamedInt("tag", -1, 7);
+  GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+  GC_SafePoint();
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  std::vector<ZqrObjectBase*> live{root};
+  for (int step = 0; step < 400; ++step) {
+    // Each step stores into a reachable struct: a new struct, an existing
+    // one, an array holding a new struct, a number, or undefined.
+    ZqrObjectBase* into = live[next() % live.size()];
+    const char* name = names[next() % 6];
+    RValue value;
+    value.flags = 0;
+    switch (next() % 5) {
+      case 0: {
+        ZqrObjectBase* fresh = NewLoose();
+        fresh->SetNamedInt("tag", step, 7);
+        RValue_InitObject(&value, fresh);
+        into->SetNamedValue(name, &value, 7);
+        break;
+      }
+      case 1: RValue_InitObject(&value, live[next() % live.size()]); into->SetNamedValue(name, &value, 7); break;
+      case 2: {
+        ZqrObjectBase* fresh = NewLoose();
+        fresh->SetNamedInt("tag", step, 7);
+        RValue item;
+        RValue_InitObject(&item, fresh);
+        item.flags = 0;
+        RValue array;
+        RValue_InitUndefined(&array);
+        array.flags = 0;
+        GCOwnerStack_Push(into);
+        RValue_ArrayAssign(&array, &item, nullptr, 1);
+        GCOwnerStack_PopOne();
+        into->SetNamedValue(name, &array, 7);
+        RValue_Free(&array);
+        break;
+      }
+      case 3: RValue_InitReal(&value, step); into->SetNamedValue(name, &value, 7); break;
+      default: RValue_InitUndefined(&value); into->SetNamedValue(name, &value, 7); break;
+    }
+    GC_SafePoint();
+    // Rebuild the set of reachable structs from the root and check every
+    // struct still carries its tag (a freed, reused struct would not).
+    live.assign(1, root);
+    for (size_t i = 0; i < live.size() && live.size() < 64; ++i) {
+      for (const char* n : names) {
+        RValue* cell = live[i]->FindNamedVariable(n);
+        if (!cell) continue;
+        ZqrObjectBase* child = nullptr;
+        if (RValue_Kind(cell) == VALUE_OBJECT) child = cell->obj;
+        if (RValue_Kind(cell) == VALUE_ARRAY && cell->arr->length > 1) child = cell->arr->items[1].obj;
+        if (!child || child->m_kind != OBJECT_KIND_STRUCT) continue;
+        ASSERT_GE(child->m_gcSlot, 0) << "step " << step << ": reachable struct was freed";
+        ASSERT_NE(child->FindNamedVariable("tag"), nullptr) << "step " << step;
+        bool seen = false;
+        for (ZqrObjectBase* l : live) seen = seen || l == child;
+        if (!seen) live.push_back(child);
+      }
+    }
+    ASSERT_EQ(GC_ValidationFailures(), failuresBefore_) << "step " << step;
+  }
+  GC_SetTorture(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Collector, ObjectBaseTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Torture" : "Plain"; });
+
+}  // namespace
