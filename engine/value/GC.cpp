@@ -5,17 +5,25 @@
 // object of generation k lies within generation k's [lowestSlot, highestSlot];
 // during a collection the slots of the collected range are never handed out,
 // so the mark bitmap covers exactly the objects that existed when it began.
+// Between incremental steps no black object (marked, or out of the
+// collection's reach: older than the collected generation or allocated
+// after it began) refers to a white object of the collection that is not
+// queued; the write barrier keeps this true, GCValidate checks it.
 #include "engine/value/GC.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "engine/platform/Clock.h"
+#include "engine/value/GCThread.h"
+#include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
@@ -74,13 +82,26 @@ int32_t g_previousLive = -1;
 int64_t g_deadline = 0;
 int64_t g_stepStart = 0;
 int64_t g_totalCollected = 0;
+int32_t g_stepProcessed = 0;  // mark-list work of the last step
+int32_t g_stepMinimum = 0;    // W of the last step
+// Dead array holders of a main-thread sweep, deleted after everything else
+// that dies with them (their arrays' counts are still being dropped).
+std::vector<ZqrObjectBase*> g_deadArrays;
+// Set while the validator lists an object's references through GCMark.
+std::vector<ZqrObjectBase*>* g_capture = nullptr;
 
 // Settings.
 bool g_enabled = true;
 bool g_automatic = true;
 bool g_escalate = true;
+bool g_headless = false;
+bool g_threadSetting = true;  // debug_event changes it
+bool g_threadFlag = true;     // the setting as taken over by the last collection
 int64_t g_budget = 100;
 constexpr int32_t kTimeCheckInterval = 32;
+// A container at least this large counts as one mark entry per member or
+// item, so that a step cannot hide a huge traversal behind one entry.
+constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
 constexpr float kMinMarkSmoothing = 0.02f;
 
@@ -99,10 +120,33 @@ int32_t g_validationFailures = 0;
 std::thread::id g_mainThread;
 bool g_mainThreadKnown = false;
 
-int64_t NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+int64_t NowMicros() { return Platform_ClockNow(); }
+
+bool StepValidationOn() {
+#if defined(ENGINE_VALIDATE)
+  return true;
+#else
+  return false;
+#endif
+}
+bool g_stepValidation = StepValidationOn();
+
+// The collector thread takes part when the setting is on and it runs.
+bool ThreadOn() { return g_threadFlag && GCThread_Running(); }
+
+// The mark-list weight of an object: 1, or its member / item count when that
+// is large.
+int64_t MarkWeight(ZqrObjectBase* o) {
+  int64_t size = 0;
+  if (o->m_kind == OBJECT_KIND_ARRAY) {
+    const CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
+    size = array ? array->length : 0;
+  } else if (o->m_kind == OBJECT_KIND_CONTAINER) {
+    if (auto* container = dynamic_cast<GCObjectContainer*>(o)) size = container->Count();
+  }
+  if (o->m_map) size += o->m_map->Count();
+  size += o->m_slotCount;
+  return size >= kLargeContainer ? size : 1;
 }
 
 void EnsureTable() {
@@ -130,8 +174,12 @@ void WidenRange(int32_t generation, int32_t slot) {
   if (slot > g.highestSlot) g.highestSlot = slot;
 }
 
+// An object is filed only in the sets of its own generation (as a stored
+// object) and of younger ones (as a container), and generations only grow.
 void RemoveFromAllRemembered(ZqrObjectBase* o) {
-  for (GCGeneration& g : GCGenerations) GCRoots_Remove(&g, o);
+  int32_t top = o->m_generation;
+  if (top < 0 || top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
+  for (int32_t g = 0; g <= top; ++g) GCRoots_Remove(&GCGenerations[g], o);
   o->m_flags &= ~OBJECT_FLAG_REMEMBERED;
 }
 
@@ -168,21 +216,26 @@ void PushRemembered(int32_t generation) {
 // Runs the mark list from `from`; with a deadline, stops (returning false)
 // at a time check past it.
 bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum) {
-  size_t processed = 0;
+  int64_t processed = 0;
   for (size_t i = from; i < g_markList.size(); ++i) {
     const MarkEntry e = g_markList[i];
     if (!e.object) continue;
+    const int64_t before = processed;
+    processed += MarkWeight(e.object);
     GCMarkForced = e.forced;
     e.object->GCMark(bitmap, words);
     GCMarkForced = false;
     e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
-    ++processed;
-    if (timed && processed >= static_cast<size_t>(minimum) && processed % kTimeCheckInterval == 0 &&
+    // The clock is read each time the work crosses a multiple of the check
+    // interval: every 32 ordinary objects, and after any large container.
+    if (timed && processed >= minimum && processed / kTimeCheckInterval != before / kTimeCheckInterval &&
         NowMicros() > g_deadline) {
       g_resume = i + 1;
+      g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
       return false;
     }
   }
+  g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
   g_markList.clear();
   g_resume = 0;
   return true;
@@ -197,6 +250,7 @@ bool Marked(int32_t slot) {
 // reference from an older object bypassed the write barrier.
 void ValidateAgainstFullTrace(int32_t generation) {
   const int32_t touched = g_touched;
+  const int32_t stepProcessed = g_stepProcessed;
   ++GCCollectionNumber;
   const int32_t savedLimit = GCMarkGenerationLimit;
   GCMarkGenerationLimit = GC_GENERATIONS;
@@ -225,6 +279,7 @@ void ValidateAgainstFullTrace(int32_t generation) {
   // Later collections compare against a higher number; stamps stay valid.
   GCMarkGenerationLimit = savedLimit;
   g_touched = touched;
+  g_stepProcessed = stepProcessed;
 }
 
 bool ValidationOn() {
@@ -313,6 +368,15 @@ bool GC_OnMainThread() {
 // ---------------------------------------------------------------------------
 // Generations
 
+uintptr_t GC_RememberedKey(const ZqrObjectBase* object) {
+  // Objects come from size-class pools, so their addresses share their low
+  // bits and the map's pointer hash would pile them onto a fraction of the
+  // buckets. The key is a bijection of the address (odd multiplier, then a
+  // rotation bringing the well-mixed high bits down): one key per object.
+  const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uintptr_t>((mixed >> 32) | (mixed << 32));
+}
+
 void GCGeneration::AddRoot(ZqrObjectBase* object) {
   if (!object) return;
   if (rootCount == rootCapacity) {
@@ -326,12 +390,12 @@ void GCGeneration::Remember(ZqrObjectBase* object) {
   if (!object) return;
   EnsureGenerations();
   object->m_flags |= OBJECT_FLAG_REMEMBERED;
-  remembered->Insert(reinterpret_cast<uintptr_t>(object), object);
+  remembered->Insert(GC_RememberedKey(object), object);
 }
 
 void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
   if (!object || !generation->remembered) return;
-  generation->remembered->Remove(reinterpret_cast<uintptr_t>(object));
+  generation->remembered->Remove(GC_RememberedKey(object));
 }
 
 void GC_ForgetObject(ZqrObjectBase* object) {
@@ -342,6 +406,9 @@ void GC_ForgetObject(ZqrObjectBase* object) {
 }
 
 void GC_ObjectDeleted(ZqrObjectBase* object) {
+  // The collector thread deletes only objects the sweep has already taken
+  // out of every collector structure, which belong to the main thread.
+  if (!GC_OnMainThread()) return;
   if (object->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(object);
   if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) {
     for (MarkEntry& e : g_markList) {
@@ -456,9 +523,13 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
     if (g_state != State::Marking || g_sweeping) return;
     const int32_t s = stored->m_gcSlot;
     const int32_t c = container->m_gcSlot;
+    // A container older than the collected generation is never traversed by
+    // this collection (its remembered-set entries were taken when it began),
+    // so it counts as already marked.
     if (s >= g_rangeLow && s < g_rangeHigh && stored->m_markStamp < GCCollectionNumber &&
         stored->m_generation <= g_collectingGen &&
-        (container->m_markStamp >= GCCollectionNumber || c < g_rangeLow || c >= g_rangeHigh)) {
+        (container->m_markStamp >= GCCollectionNumber || c < g_rangeLow || c >= g_rangeHigh ||
+         container->m_generation > g_collectingGen)) {
       GC_MarkPush(stored, false);
       pushed = true;
     }
@@ -476,6 +547,10 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
 
 void GC_MarkPush(ZqrObjectBase* object, bool forced) {
   if (!object) return;
+  if (g_capture) {
+    g_capture->push_back(object);
+    return;
+  }
   if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) return;
   if (object->m_markStamp >= GCCollectionNumber) return;
   if (!forced && object->m_generation > GCMarkGenerationLimit) return;
@@ -523,6 +598,34 @@ void GC_NoteDroppedReference(ZqrObjectBase* object) {
 // ---------------------------------------------------------------------------
 // Collection step
 
+namespace {
+
+// Checks the collector's invariants after a step when validation is on.
+void AfterStep() {
+  if (!g_stepValidation) return;
+  const int32_t violations = GCValidate_Check(nullptr);
+  if (violations > 0) g_validationFailures += violations;
+}
+
+// Main-thread release of the dead array holders of a sweep: first every
+// item of every dead array (an item may hold another dead array, whose count
+// it drops), then the holders themselves.
+void ReclaimDeadArrays() {
+  for (ZqrObjectBase* o : g_deadArrays) {
+    CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
+    if (!array) continue;
+    for (int32_t i = 0; i < array->length; ++i) {
+      RValue_Free(&array->items[i]);
+      RValue_InitUndefined(&array->items[i]);
+    }
+    array->length = 0;
+  }
+  for (ZqrObjectBase* o : g_deadArrays) ZqrObjectBase_Reclaim(o);
+  g_deadArrays.clear();
+}
+
+}  // namespace
+
 void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   if (!g_enabled) return;
   EnsureTable();
@@ -537,6 +640,7 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   }
   g_stepStart = NowMicros();
   g_deadline = g_stepStart + g_budget;
+  g_stepProcessed = 0;
   if (beginning) {
     ++GCCollectionNumber;
     g_collectingGen = generation;
@@ -575,12 +679,26 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
     minimum = static_cast<int32_t>(g_minMarkAverage);
   }
   g_previousLive = g_live;
+  g_stepMinimum = minimum;
 
   const int32_t bitmapWords = static_cast<int32_t>(g_bitmap.size());
   if (!RunMarkLoop(g_bitmap.data(), bitmapWords, g_resume, !nonIncremental, minimum)) {
     rec.traversalTime += NowMicros() - g_stepStart;
+    AfterStep();
     return;
   }
+
+  // The collector thread may still be releasing the previous sweep: an
+  // incremental step comes back next frame, anything else waits for it.
+  if (ThreadOn()) {
+    if (!nonIncremental && GCThread_Busy()) {
+      rec.traversalTime += NowMicros() - g_stepStart;
+      AfterStep();
+      return;
+    }
+    GCThread_WaitAndFlush();
+  }
+  g_threadFlag = g_threadSetting;
   GCMarkGenerationLimit = GC_GENERATIONS;
 
   if (ValidationOn() && generation < GC_GENERATIONS - 1) ValidateAgainstFullTrace(generation);
@@ -606,10 +724,12 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
     g_sweeping = false;
     g_state = State::Disposed;
     g_rangeLow = g_rangeHigh = 0;
+    AfterStep();
     return;
   }
 
   // Sweep.
+  const bool toThread = ThreadOn() && !nonIncremental;
   const int32_t liveAtStart = g_live;
   int32_t visited = 0;
   int32_t marked = 0;
@@ -628,21 +748,36 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
       if (o->m_generation > generation) continue;
       if (o->m_gcSlot != s) GC_DebugPrint("Entry in wrong slot - entry = %d, actual = %d\n", o->m_gcSlot, s);
       if (o->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(o);
-      ZqrObjectBase_Reclaim(o);
+      if (toThread && GCThread_Accepts(o)) {
+        o->ClearWeakRefs();
+        GC_ReleaseSlot(o);
+        GCThread_Hand(o);
+      } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
+        g_deadArrays.push_back(o);
+      } else {
+        ZqrObjectBase_Reclaim(o);
+      }
       ++collected;
     }
     if (visited >= liveAtStart) break;
   }
+  ReclaimDeadArrays();
   g_totalCollected += collected;
+  if (toThread) GCThread_HandOver();
 
   // Promote the remembered sets of the generations that compaction promotes.
+  // Both sets use the same keys, so the smaller is merged into the larger,
+  // which becomes generation h + 1's (every entry already carries 0x20).
   for (int32_t h = generation - 2; h >= 0; --h) {
     OpenHashMap* from = GCGenerations[h].remembered;
+    OpenHashMap* into = GCGenerations[h + 1].remembered;
+    if (from->Count() > into->Count()) std::swap(from, into);
     for (uint32_t i = 0; i < from->Capacity(); ++i) {
       const OpenHashMapBucket& b = from->Bucket(i);
-      if (b.hash != 0) GCGenerations[h + 1].Remember(static_cast<ZqrObjectBase*>(b.value));
+      if (b.hash != 0) into->Insert(b.key, b.value);
     }
     delete from;
+    GCGenerations[h + 1].remembered = into;
     GCGenerations[h].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
   }
 
@@ -670,6 +805,7 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   g_state = State::Idle;
   g_rangeLow = g_rangeHigh = 0;
   g_completed = true;
+  AfterStep();
 }
 
 // ---------------------------------------------------------------------------
@@ -679,7 +815,9 @@ void GC_Collect(int32_t requested) {
   g_completed = false;
   if (!g_enabled) return;
   const bool wasRequested = g_collectRequested;
-  if (!g_automatic && !wasRequested && requested < 0) return;
+  // Only gc_collect's request overrides automatic collection being off; the
+  // final collection turns it on for its duration.
+  if (!g_automatic && !wasRequested) return;
   bool nonIncremental = false;
   if (wasRequested || requested >= 0) {
     if (g_state == State::Marking) AbortMarking();
@@ -762,15 +900,23 @@ void GC_RequestCollection() {
   g_nextGen = 3;
 }
 
-void GC_FinalCollect() {
-  if (!g_enabled) return;
+namespace {
+void FinalCollectNow() {
   const bool automatic = g_automatic;
   g_automatic = true;
   GC_Collect(GC_GENERATIONS - 1);
+  GCThread_WaitAndFlush();
   g_automatic = automatic;
+}
+}  // namespace
+
+void GC_FinalCollect() {
+  if (!g_enabled || g_headless) return;
+  FinalCollectNow();
 }
 
 void GC_ReleaseGlobals() {
+  GCThread_WaitAndFlush();
   if (GlobalStruct) {
     GC_ForgetObject(GlobalStruct);
     GlobalStruct->m_flags &= ~OBJECT_FLAG_REMEMBERED;
@@ -784,6 +930,7 @@ void GC_ReleaseGlobals() {
 }
 
 void GC_Reset() {
+  GCThread_WaitAndFlush();
   if (g_state == State::Marking) AbortMarking();
   g_state = State::Idle;
   g_nextGen = 0;
@@ -817,7 +964,11 @@ void GC_Reset() {
 
 void GC_Shutdown() {
   GC_ReleaseGlobals();
-  GC_FinalCollect();
+  // Unlike GC_FinalCollect, collects even when headless: nothing may be
+  // left behind at exit.
+  if (g_enabled) FinalCollectNow();
+  GCThread_Drain();
+  GCThread_Stop();
   ZqrObjectBase_FreePooled();
   GC_Reset();
 }
@@ -829,17 +980,43 @@ bool GC_IsEnabled() { return g_enabled; }
 void GC_SetEnabled(bool enabled) { g_enabled = enabled; }
 bool GC_IsAutomatic() { return g_automatic; }
 void GC_SetAutomatic(bool automatic) { g_automatic = automatic; }
+void GC_SetHeadless(bool headless) {
+  g_headless = headless;
+  if (headless) g_automatic = false;
+}
+bool GC_IsHeadless() { return g_headless; }
+bool GC_GetThreadSetting() { return g_threadSetting; }
+void GC_SetThreadSetting(bool on) { g_threadSetting = on; }
+bool GC_ThreadFlag() { return g_threadFlag; }
+void GC_SetStepValidation(bool on) { g_stepValidation = on; }
+bool GC_StepValidation() { return g_stepValidation; }
 int64_t GC_GetTargetFrameTime() { return g_budget; }
 void GC_SetTargetFrameTime(int64_t microseconds) { g_budget = microseconds < 0 ? 0 : microseconds; }
 
+namespace {
+// ENGINE_GC_TORTURE=0/1, read once: -1 when unset.
+int TortureFromEnvironment() {
+  static const int value = [] {
+    const char* env = std::getenv("ENGINE_GC_TORTURE");
+    if (!env || !env[0]) return -1;
+    return env[0] == '0' ? 0 : 1;
+  }();
+  return value;
+}
+}  // namespace
+
+// ENGINE_GC_TORTURE=1 wins over GC_SetTorture, so that a whole test binary
+// can run with a collection at every safe point whatever its fixtures ask;
+// =0 only turns the default off.
 void GC_SetTorture(bool on) { g_torture = on ? 1 : 0; }
 bool GC_IsTorture() {
+  const int environment = TortureFromEnvironment();
+  if (environment == 1) return true;
   if (g_torture < 0) {
-    const char* env = std::getenv("ENGINE_GC_TORTURE");
 #if defined(ENGINE_VALIDATE)
-    g_torture = (env && env[0] == '0') ? 0 : 1;
+    g_torture = environment == 0 ? 0 : 1;
 #else
-    g_torture = (env && env[0] == '1') ? 1 : 0;
+    g_torture = 0;
 #endif
   }
   return g_torture == 1;
@@ -855,7 +1032,11 @@ void GC_SafePoint() {
     generation = __builtin_ctz(n);
     if (generation > 3) generation = 3;
   }
+  // A safe point collects even where automatic collection is off.
+  const bool automatic = g_automatic;
+  g_automatic = true;
   GC_Collect(generation);
+  g_automatic = automatic;
 }
 
 int32_t GC_ValidationFailures() { return g_validationFailures; }
@@ -868,3 +1049,47 @@ int32_t GC_Frame() { return g_frame; }
 int32_t GC_LastGeneration() { return g_lastGen; }
 bool GC_CompletedThisFrame() { return g_completed; }
 int64_t GC_TotalCollected() { return g_totalCollected; }
+bool GC_IsMarking() { return g_state == State::Marking; }
+int32_t GC_CollectingGeneration() { return g_state == State::Marking ? g_collectingGen : -1; }
+void GC_CollectedRange(int32_t* low, int32_t* high) {
+  *low = g_state == State::Marking ? g_rangeLow : 0;
+  *high = g_state == State::Marking ? g_rangeHigh : 0;
+}
+int32_t GC_MarkListLength() {
+  int32_t n = 0;
+  for (size_t i = g_resume; i < g_markList.size(); ++i) {
+    if (g_markList[i].object) ++n;
+  }
+  return n;
+}
+int32_t GC_LastStepProcessed() { return g_stepProcessed; }
+int32_t GC_MinimumMarkCount() { return g_stepMinimum; }
+int32_t GC_NextGeneration() { return g_nextGen; }
+
+void GC_GetStats(GCStats* stats) {
+  const GCGeneration& rec = GCGenerations[g_lastGen];
+  stats->objectsTouched = g_completed ? rec.objectsTouched : 0;
+  stats->objectsCollected = g_completed ? rec.objectsCollected : 0;
+  stats->traversalTime = g_completed ? rec.traversalTime : 0;
+  stats->collectionTime = GCThread_CollectionTime();
+  stats->gcFrame = g_frame;
+  stats->generationCollected = g_lastGen;
+  stats->numGenerations = GC_GENERATIONS;
+}
+
+void GC_EnumerateReferences(ZqrObjectBase* object, std::vector<ZqrObjectBase*>* out) {
+  const uint32_t stamp = object->m_markStamp;
+  const int32_t flags = object->m_flags;
+  const int32_t touched = g_touched;
+  const bool forced = GCMarkForced;
+  object->m_markStamp = 0;
+  GCMarkForced = true;
+  g_capture = out;
+  uint32_t noBitmap = 0;
+  object->GCMark(&noBitmap, 0);
+  g_capture = nullptr;
+  GCMarkForced = forced;
+  object->m_markStamp = stamp;
+  object->m_flags = flags;
+  g_touched = touched;
+}

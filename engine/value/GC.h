@@ -6,6 +6,8 @@
 // reference from an object of a higher generation into 0..g must have gone
 // through GC_WriteBarrier (which files it in the remembered sets); an object
 // is freed only when its mark stamp is older than the current collection.
+// Time is read through the platform clock (virtual under the headless
+// backend, so a headless step finishes its marking in one go).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,10 @@ struct GCGeneration {
 
 extern GCGeneration GCGenerations[GC_GENERATIONS];
 
+// The key under which an object is filed in a remembered set (a bijection of
+// its address; the value stored is the object itself).
+uintptr_t GC_RememberedKey(const ZqrObjectBase* object);
+
 // ---- objects and slots -------------------------------------------------------
 
 // Takes a table slot for the object (see GC.cpp for the free-range rules).
@@ -51,14 +57,18 @@ void GC_ReleaseSlot(ZqrObjectBase* object);
 
 // ---- collection --------------------------------------------------------------
 
-// requested: -1 automatic, else the generation 0..4 to collect now.
+// requested: -1 automatic, else the generation 0..4 to collect now. Does
+// nothing while automatic collection is off, unless gc_collect asked.
 void GC_Collect(int32_t requested);
 void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental);
+// Nothing when the collector is off or the runner is headless; otherwise a
+// collection of every generation, with the collector thread waited for.
 void GC_FinalCollect();
 void GC_ReleaseGlobals();
 void GC_Reset();
 // The shutdown order: GC_ReleaseGlobals, a final full collection (even when
-// headless), the pooled objects deleted, then GC_Reset.
+// headless), the collector thread drained and stopped, the pooled objects
+// deleted, then GC_Reset.
 void GC_Shutdown();
 // gc_collect: a collection of generation 3 on the next frame.
 void GC_RequestCollection();
@@ -98,11 +108,25 @@ bool GC_IsAutomatic();
 void GC_SetAutomatic(bool automatic);
 int64_t GC_GetTargetFrameTime();
 void GC_SetTargetFrameTime(int64_t microseconds);  // negative becomes 0
+// The command-line option "-headless" (start-up calls this): automatic
+// collection off, and GC_FinalCollect does nothing.
+void GC_SetHeadless(bool headless);
+bool GC_IsHeadless();
+// The collector thread setting (debug_event); each collection takes it over
+// once its marking is done. The thread itself is started by GC_StartThread.
+bool GC_GetThreadSetting();
+void GC_SetThreadSetting(bool on);
+bool GC_ThreadFlag();
+// Invariant check after every collection step (GCValidate.h); on by default
+// in ENGINE_VALIDATE builds.
+void GC_SetStepValidation(bool on);
+bool GC_StepValidation();
 
 // Torture mode: every GC_SafePoint runs a collection (generations cycle
 // 0,1,0,2,0,1,0,3,... with a full one every 16th) and checks that a partial
 // collection marked every object a full trace reaches. On by default in
-// ENGINE_VALIDATE builds; ENGINE_GC_TORTURE=0/1 in the environment overrides.
+// ENGINE_VALIDATE builds. ENGINE_GC_TORTURE=1 in the environment forces it on
+// (over GC_SetTorture too); ENGINE_GC_TORTURE=0 turns the default off.
 void GC_SetTorture(bool on);
 bool GC_IsTorture();
 // A point where everything the caller still uses is reachable from the roots.
@@ -120,6 +144,31 @@ int32_t GC_LastGeneration();
 bool GC_CompletedThisFrame();
 // Objects freed by collections since start (all generations).
 int64_t GC_TotalCollected();
+bool GC_IsMarking();
+// The generation being collected while marking, else -1.
+int32_t GC_CollectingGeneration();
+// The collected slot range [low, high) while marking, else empty.
+void GC_CollectedRange(int32_t* low, int32_t* high);
+// Entries still queued on the mark list.
+int32_t GC_MarkListLength();
+// Mark-list work done by the last step (entries, a large container counting
+// as its size), and the minimum mark count W that step used.
+int32_t GC_LastStepProcessed();
+int32_t GC_MinimumMarkCount();
+// The generation the next collection will take (automatic choice).
+int32_t GC_NextGeneration();
+
+// What gc_get_stats reports.
+struct GCStats {
+  int32_t objectsTouched;    // last collected generation, 0 unless one completed this frame
+  int32_t objectsCollected;  // likewise
+  int64_t traversalTime;     // likewise, microseconds
+  int64_t collectionTime;    // the collector thread's last batch, microseconds
+  int32_t gcFrame;
+  int32_t generationCollected;
+  int32_t numGenerations;
+};
+void GC_GetStats(GCStats* stats);
 
 // Services of later areas; null entries do nothing.
 struct GCHooks {

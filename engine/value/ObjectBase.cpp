@@ -685,6 +685,14 @@ void ZqrObjectBase_PushPooled(ZqrObjectBase* o) {
   g_pooled[kind] = o;
 }
 
+void ZqrObjectBase_SplicePooled(int32_t kind, ZqrObjectBase* head, ZqrObjectBase* tail) {
+  if (!head || !tail || kind < 0 || kind >= OBJECT_KIND_COUNT) return;
+  tail->m_poolNext = g_pooled[kind];
+  if (g_pooled[kind]) g_pooled[kind]->m_poolPrev = tail;
+  head->m_poolPrev = nullptr;
+  g_pooled[kind] = head;
+}
+
 void ZqrObjectBase_FreePooled() {
   for (ZqrObjectBase*& head : g_pooled) {
     while (head) {

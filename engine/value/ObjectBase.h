@@ -266,6 +266,9 @@ int32_t ZqrObjectBase_PooledCount(int32_t objectKind);
 void ZqrObjectBase_Reclaim(ZqrObjectBase* object);
 // Pushes an unreachable object of kind 0, 2 or 4 on its free list.
 void ZqrObjectBase_PushPooled(ZqrObjectBase* object);
+// Puts a chain of such objects (linked both ways, head first) in front of
+// the kind's free list.
+void ZqrObjectBase_SplicePooled(int32_t kind, ZqrObjectBase* head, ZqrObjectBase* tail);
 
 void Struct_InitPlainObject(ZqrObjectBase* object);
 void GlobalContainer_Add(ZqrObjectBase* object);

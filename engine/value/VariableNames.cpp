@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/Variable.h"
@@ -61,7 +60,7 @@ NameList g_runtime;  // index = id - 100000
 NameList g_loader;   // binding order of the loader's first phase
 NameList g_global;   // index = id - 100000 (old layout, late bindings)
 OpenHashMap* g_runtimeMap = nullptr;
-std::vector<char*> g_mapOnlyKeys;  // copies entered by Variable_RegisterName
+NameList g_mapKeys;  // the run-time map's own key copies
 bool g_newLayout = true;
 
 OpenHashMap* RuntimeMap() {
@@ -74,26 +73,29 @@ int32_t RuntimeMapId(const char* name) {
   return b ? StringHashMap_Value(b) : -1;
 }
 
-// A new id 100000 + count: the list and the map share one copy.
+// The map owns its key copies: a later binding may replace the list's copy
+// at the same index, and the map must not be left keyed on freed text.
+void InsertMapKey(const char* name, int32_t id) {
+  char* key = g_mapKeys.Store(g_mapKeys.count, name);
+  StringHashMap_Insert(RuntimeMap(), key, id);
+}
+
+// A new id 100000 + count.
 int32_t NewRuntimeId(const char* name) {
   const int32_t index = g_runtime.count;
-  char* copy = g_runtime.Store(index, name);
-  StringHashMap_Insert(RuntimeMap(), copy, VARIABLE_NAMED_BASE + index);
+  g_runtime.Store(index, name);
+  InsertMapKey(name, VARIABLE_NAMED_BASE + index);
   return VARIABLE_NAMED_BASE + index;
 }
 
-void FreeMapOnlyKeys() {
-  for (char* k : g_mapOnlyKeys) std::free(k);
-  g_mapOnlyKeys.clear();
-}
+void FreeMapKeys() { g_mapKeys.Free(); }
 
 }  // namespace
 
 void Variable_InitTables(int32_t loaderCapacity, int32_t runtimeCapacity) {
-  // The map's keys point into the lists, so both go together.
   delete g_runtimeMap;
   g_runtimeMap = new OpenHashMap(HashMapKeys::Text, 8);
-  FreeMapOnlyKeys();
+  FreeMapKeys();
   g_loader.Reset(loaderCapacity);
   g_runtime.Reset(runtimeCapacity);
 }
@@ -142,9 +144,7 @@ void Variable_InitGlobalNames(int32_t count) {
 
 void Variable_RegisterName(const char* name, int32_t id) {
   if (!name) return;
-  char* copy = NameList::Copy(name);
-  g_mapOnlyKeys.push_back(copy);
-  StringHashMap_Insert(RuntimeMap(), copy, id);
+  InsertMapKey(name, id);
 }
 
 void Variable_BindRegisteredName(const char* name, int32_t id) {
@@ -194,7 +194,7 @@ const OpenHashMap* Variable_RuntimeMap() { return RuntimeMap(); }
 void Variable_FreeTables() {
   delete g_runtimeMap;
   g_runtimeMap = nullptr;
-  FreeMapOnlyKeys();
+  FreeMapKeys();
   g_runtime.Free();
   g_loader.Free();
   g_global.Free();

@@ -145,6 +145,37 @@ TEST_F(GCTest, ArraysKeepTheirItemsAliveAndTheirHoldersAreFreed) {
   EXPECT_EQ(wHolder->Target(), nullptr);
 }
 
+TEST_F(GCTest, DeadArraysOutliveWhatDiesWithThemInTheSameSweep) {
+  // Holders made before the values that refer to them sit in lower slots,
+  // so the sweep meets them first: their arrays must stay until every dead
+  // value holding them has dropped its count (the sanitizer build sees a
+  // use after free otherwise).
+  ZqrObjectBase* scratch = NewStruct();
+  GCOwnerStack_Push(scratch);
+  RValue number;
+  RValue_InitReal(&number, 2.0);
+  number.flags = 0;
+  RValue inner;
+  RValue_InitUndefined(&inner);
+  inner.flags = 0;
+  RValue_ArrayAssign(&inner, &number, nullptr, 4);
+  RValue outer;
+  RValue_InitUndefined(&outer);
+  outer.flags = 0;
+  RValue_ArrayAssign(&outer, &inner, nullptr, 0);  // an array inside an array
+  GCOwnerStack_PopOne();
+  ZqrObjectBase* holderOfBoth = NewStruct();
+  holderOfBoth->SetNamedValue("inner", &inner, RVALUE_FLAG_ALL_PROPERTIES);
+  holderOfBoth->SetNamedValue("outer", &outer, RVALUE_FLAG_ALL_PROPERTIES);
+  CWeakRef* wInner = Watch(inner.arr->holder);
+  CWeakRef* wOuter = Watch(outer.arr->holder);
+  RValue_Free(&inner);
+  RValue_Free(&outer);
+  GC_Collect(4);
+  EXPECT_EQ(wInner->Target(), nullptr);
+  EXPECT_EQ(wOuter->Target(), nullptr);
+}
+
 TEST_F(GCTest, MethodsKeepTheirBoundSelfAndAreDeletedWhenUnreachable) {
   ZqrObjectBase* root = Rooted();
   ZqrObjectBase* self = NewStruct();
@@ -261,6 +292,10 @@ TEST_F(GCTest, FreedSlotsAreReusedAndTheTableGrows) {
 }
 
 TEST_F(GCTest, ValidationCatchesAStoreThatBypassedTheBarrier) {
+  // The step checker would report the same fault (and the stale pointer
+  // left behind) again: only the full-trace comparison is counted here.
+  const bool validating = GC_StepValidation();
+  GC_SetStepValidation(false);
   GC_SetTorture(true);
   GC_SetLoadingGameData(true);
   ZqrObjectBase* old = Rooted();
@@ -278,6 +313,7 @@ TEST_F(GCTest, ValidationCatchesAStoreThatBypassedTheBarrier) {
   EXPECT_EQ(GC_ValidationFailures(), failuresBefore_ + 1);
   RValue_InitUndefined(cell);  // the minor collection freed it; drop the stale pointer
   GC_SetTorture(false);
+  GC_SetStepValidation(validating);
 }
 
 TEST_F(GCTest, ContainerMembersSurviveUntilRemoved) {

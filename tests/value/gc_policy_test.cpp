@@ -9,6 +9,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
+#include "tests/value/gc_test_support.h"
 
 namespace {
 
@@ -81,6 +82,10 @@ TEST_F(GCPolicyTest, DroppingAReferenceToAnOlderObjectEscalates) {
 TEST_F(GCPolicyTest, IncrementalCollectionSurvivesMutationBetweenSteps) {
   GC_SetTorture(true);  // validates the finished marking against a full trace
   GC_SetTargetFrameTime(0);
+  // A clock that moves on every reading, so each step really ends at its
+  // first time check and the collection spans many frames.
+  TickingClock clock(1);
+  CClockOverride use(&clock);
   ZqrObjectBase* root = NewStruct();
   GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
   // A long chain of structs: marking it takes many time checks.
@@ -116,6 +121,7 @@ TEST_F(GCPolicyTest, IncrementalCollectionSurvivesMutationBetweenSteps) {
     }
   }
   ASSERT_TRUE(completed);
+  EXPECT_GT(frames, 50) << "marking was spread over frames";
   EXPECT_EQ(watch->Target(), nullptr) << "garbage freed";
   for (size_t i = 0; i < chain.size(); ++i) {
     ASSERT_GE(chain[i]->m_gcSlot, 0) << "link " << i << " freed while reachable (frames: " << frames << ")";

@@ -1,0 +1,282 @@
+// Throughput of the script data structures on the paths the game uses most:
+// map add / find / delete / full iteration with real and string keys, and
+// list add / index / sort. Each body is called directly, as compiled scripts
+// call a built-in, with the same deterministic keys on every run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/DsBuiltins.h"
+#include "engine/data/DsCore.h"
+#include "engine/script/BuiltinGroups.h"
+#include "engine/value/MemoryManager.h"
+
+namespace {
+
+using Body = void (*)(RValue*, CInstance*, CInstance*, int32_t, RValue*);
+
+Body Find(const char* name) {
+  for (std::size_t i = 0; i < DsBuiltins_Count(); ++i) {
+    const BuiltinSpec* entry = DsBuiltins_Entry(i);
+    if (std::strcmp(entry->name, name) == 0) return entry->function;
+  }
+  return nullptr;
+}
+
+struct Bodies {
+  Body mapCreate = Find("ds_map_create");
+  Body mapDestroy = Find("ds_map_destroy");
+  Body mapAdd = Find("ds_map_add");
+  Body mapFind = Find("ds_map_find_value");
+  Body mapDelete = Find("ds_map_delete");
+  Body mapFirst = Find("ds_map_find_first");
+  Body mapNext = Find("ds_map_find_next");
+  Body listCreate = Find("ds_list_create");
+  Body listDestroy = Find("ds_list_destroy");
+  Body listAdd = Find("ds_list_add");
+  Body listFind = Find("ds_list_find_value");
+  Body listSort = Find("ds_list_sort");
+};
+const Bodies& B() {
+  // Small blocks come from the size-class pools, as in the running game.
+  static const bool pools = (MemoryManager_EnablePools(), true);
+  (void)pools;
+  static const Bodies bodies;
+  return bodies;
+}
+
+RValue Real(double d) {
+  RValue v;
+  v.flags = 0;
+  RValue_InitReal(&v, d);
+  return v;
+}
+
+// Keys shared by every run: reals spread over a range, or texts like the
+// game's table keys.
+std::vector<RValue> MakeKeys(int64_t n, bool strings) {
+  std::vector<RValue> keys(static_cast<size_t>(n));
+  uint32_t x = 2463534242u;
+  for (int64_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    RValue& k = keys[static_cast<size_t>(i)];
+    k.flags = 0;
+    if (strings) {
+      RValue_InitString(&k, ("item_def_" + std::to_string(i) + "_" + std::to_string(x % 997)).c_str());
+    } else {
+      RValue_InitReal(&k, static_cast<double>(i) * 1.5 + static_cast<double>(x % 7) * 0.125);
+    }
+  }
+  return keys;
+}
+
+void FreeKeys(std::vector<RValue>& keys) {
+  for (RValue& k : keys) RValue_Free(&k);
+}
+
+// Calls a body the way compiled code does: result undefined on entry, the
+// arguments in a caller-owned array.
+inline void Call(Body body, RValue* result, RValue* args, int32_t argc) {
+  RValue_Free(result);
+  RValue_InitUndefined(result);
+  body(result, nullptr, nullptr, argc, args);
+}
+
+void Call(Body body, RValue* result, std::initializer_list<RValue> args) {
+  RValue a[3];
+  int32_t n = 0;
+  for (const RValue& v : args) a[n++] = v;
+  Call(body, result, a, n);
+}
+
+RValue NewMap() {
+  RValue r;
+  r.flags = 0;
+  RValue_InitUndefined(&r);
+  Call(B().mapCreate, &r, {});
+  return r;
+}
+
+void FillMap(const RValue& map, const std::vector<RValue>& keys) {
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  RValue a[3] = {map, map, Real(1)};
+  for (const RValue& k : keys) {
+    a[1] = k;
+    Call(B().mapAdd, &result, a, 3);
+  }
+}
+
+void MapAdd(benchmark::State& state, bool strings) {
+  std::vector<RValue> keys = MakeKeys(state.range(0), strings);
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  for (auto _ : state) {
+    RValue map = NewMap();
+    FillMap(map, keys);
+    Call(B().mapDestroy, &result, {map});
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  FreeKeys(keys);
+}
+
+void MapFind(benchmark::State& state, bool strings) {
+  std::vector<RValue> keys = MakeKeys(state.range(0), strings);
+  RValue map = NewMap();
+  FillMap(map, keys);
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  RValue a[2] = {map, map};
+  for (auto _ : state) {
+    for (const RValue& k : keys) {
+      a[1] = k;
+      Call(B().mapFind, &result, a, 2);
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  Call(B().mapDestroy, &result, {map});
+  FreeKeys(keys);
+}
+
+void MapDelete(benchmark::State& state, bool strings) {
+  std::vector<RValue> keys = MakeKeys(state.range(0), strings);
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RValue map = NewMap();
+    FillMap(map, keys);
+    state.ResumeTiming();
+    RValue a[2] = {map, map};
+    for (const RValue& k : keys) {
+      a[1] = k;
+      Call(B().mapDelete, &result, a, 2);
+    }
+    state.PauseTiming();
+    Call(B().mapDestroy, &result, {map});
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  FreeKeys(keys);
+}
+
+void MapIterate(benchmark::State& state, bool strings) {
+  std::vector<RValue> keys = MakeKeys(state.range(0), strings);
+  RValue map = NewMap();
+  FillMap(map, keys);
+  RValue key;
+  key.flags = 0;
+  RValue_InitUndefined(&key);
+  int64_t visited = 0;
+  for (auto _ : state) {
+    RValue next;
+    next.flags = 0;
+    RValue_InitUndefined(&next);
+    RValue a[2] = {map, map};
+    Call(B().mapFirst, &key, a, 1);
+    while ((key.kind & RVALUE_KIND_MASK) != VALUE_UNDEFINED) {
+      ++visited;
+      a[1] = key;
+      Call(B().mapNext, &next, a, 2);
+      RValue_Assign(&key, &next);
+    }
+    RValue_Free(&next);
+  }
+  if (visited != state.iterations() * state.range(0)) state.SkipWithError("iteration missed entries");
+  state.SetItemsProcessed(visited);
+  Call(B().mapDestroy, &key, {map});
+  FreeKeys(keys);
+}
+
+RValue NewList() {
+  RValue r;
+  r.flags = 0;
+  RValue_InitUndefined(&r);
+  Call(B().listCreate, &r, {});
+  return r;
+}
+
+void FillList(const RValue& list, int64_t n) {
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  uint32_t x = 88172645u;
+  RValue a[2] = {list, list};
+  for (int64_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    a[1] = Real(static_cast<double>(x % 100000) / 3.0);
+    Call(B().listAdd, &result, a, 2);
+  }
+}
+
+void ListAdd(benchmark::State& state) {
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  for (auto _ : state) {
+    RValue list = NewList();
+    FillList(list, state.range(0));
+    Call(B().listDestroy, &result, {list});
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void ListIndex(benchmark::State& state) {
+  RValue list = NewList();
+  FillList(list, state.range(0));
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  RValue a[2] = {list, list};
+  for (auto _ : state) {
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      a[1] = Real(static_cast<double>(i));
+      Call(B().listFind, &result, a, 2);
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  Call(B().listDestroy, &result, {list});
+}
+
+void ListSort(benchmark::State& state) {
+  RValue result;
+  result.flags = 0;
+  RValue_InitUndefined(&result);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RValue list = NewList();
+    FillList(list, state.range(0));
+    state.ResumeTiming();
+    Call(B().listSort, &result, {list, Real(1)});
+    state.PauseTiming();
+    Call(B().listDestroy, &result, {list});
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(MapAdd, real, false)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK_CAPTURE(MapAdd, string, true)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK_CAPTURE(MapFind, real, false)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK_CAPTURE(MapFind, string, true)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK_CAPTURE(MapDelete, real, false)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK_CAPTURE(MapDelete, string, true)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK_CAPTURE(MapIterate, real, false)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK_CAPTURE(MapIterate, string, true)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK(ListAdd)->Arg(100000);
+BENCHMARK(ListIndex)->Arg(100000);
+BENCHMARK(ListSort)->Arg(100000);

@@ -1,0 +1,180 @@
+// Collector pauses under a steady workload: each "frame" the program
+// replaces 1% of a population of live structs (or writes into one array of a
+// million items), then the frame's collection step runs; the time of every
+// step is recorded and its median, 99th percentile and maximum reported.
+// Variants: the sweep freeing on the main thread, or handing to the
+// collector thread. The clock is the real one whatever the backend.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Clock.h"
+#include "engine/value/CountedArray.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCThread.h"
+#include "engine/value/MemoryManager.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/RValue.h"
+#include "engine/value/VariableNames.h"
+
+namespace {
+
+constexpr int32_t kHolders = 1000;
+
+ZqrObjectBase* NewStruct(double v, int32_t valueId) {
+  ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  Struct_InitPlainObject(o);
+  o->SetVariableReal(valueId, v, RVALUE_FLAG_ALL_PROPERTIES);
+  return o;
+}
+
+void Put(ZqrObjectBase* container, int32_t id, ZqrObjectBase* value) {
+  RValue* cell = container->WritableVariable(id);
+  RValue v;
+  RValue_InitObject(&v, value);
+  v.flags = RVALUE_FLAG_ALL_PROPERTIES;
+  GCOwnerStack_Push(container);
+  RValue_Assign(cell, &v);
+  GCOwnerStack_Pop(1);
+}
+
+struct Xorshift {
+  uint64_t s = 0x9E3779B97F4A7C15ull;
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return static_cast<uint32_t>(s >> 16);
+  }
+};
+
+struct Pauses {
+  std::vector<int64_t> steps;
+  int32_t completed = 0;
+  void Report(benchmark::State& state) {
+    std::sort(steps.begin(), steps.end());
+    const size_t n = steps.size();
+    auto at = [&](double q) { return static_cast<double>(steps[std::min(n - 1, static_cast<size_t>(q * (n - 1) + 0.5))]); };
+    int64_t sum = 0;
+    for (int64_t s : steps) sum += s;
+    state.counters["frames"] = static_cast<double>(n);
+    state.counters["collections"] = completed;
+    state.counters["mean_us"] = static_cast<double>(sum) / static_cast<double>(n);
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = static_cast<double>(steps.back());
+  }
+};
+
+// Starts a world; thread = 1 hands sweeps to the collector thread.
+void StartWorld(bool thread) {
+  MemoryManager_EnablePools();
+  GC_SetTorture(false);
+  GC_SetStepValidation(false);
+  Object_CreateGlobals(16);
+  GCThread_Hooks.gameFPS = [] { return 60.0; };
+  if (thread) GCThread_Start(GCThreadMode::Thread);
+}
+
+int64_t TimedStep(CClock& clock, Pauses* pauses) {
+  const int64_t start = clock.NowMicros();
+  GC_Collect(-1);
+  const int64_t time = clock.NowMicros() - start;
+  pauses->steps.push_back(time);
+  if (GC_CompletedThisFrame()) ++pauses->completed;
+  return time;
+}
+
+// state.range(0): live structs; range(1): 1 with the collector thread.
+void BM_GC_ReplaceOnePercent(benchmark::State& state) {
+  CRealClock clock;
+  CClockOverride use(&clock);
+  const int32_t live = static_cast<int32_t>(state.range(0));
+  const bool thread = state.range(1) != 0;
+  const int32_t frames = live >= 1000000 ? 200 : 1000;
+  for (auto _ : state) {
+    StartWorld(thread);
+    const int32_t valueId = Variable_IdForName("v");
+    const int32_t perHolder = live / kHolders;
+    std::vector<int32_t> memberIds(static_cast<size_t>(perHolder));
+    for (int32_t m = 0; m < perHolder; ++m) memberIds[static_cast<size_t>(m)] = Variable_IdForName(("m" + std::to_string(m)).c_str());
+    std::vector<ZqrObjectBase*> holders;
+    for (int32_t h = 0; h < kHolders; ++h) {
+      ZqrObjectBase* holder = NewStruct(h, valueId);
+      GlobalContainer_Add(holder);
+      for (int32_t m = 0; m < perHolder; ++m) Put(holder, memberIds[static_cast<size_t>(m)], NewStruct(m, valueId));
+      holders.push_back(holder);
+    }
+    GC_RequestCollection();  // start from a settled heap
+    GC_Collect(-1);
+    Xorshift rng;
+    Pauses pauses;
+    for (int32_t f = 0; f < frames; ++f) {
+      for (int32_t k = 0; k < live / 100; ++k) {
+        ZqrObjectBase* holder = holders[rng.Next() % kHolders];
+        Put(holder, memberIds[rng.Next() % static_cast<uint32_t>(perHolder)], NewStruct(f, valueId));
+      }
+      TimedStep(clock, &pauses);
+    }
+    state.PauseTiming();
+    pauses.Report(state);
+    state.counters["live_end"] = GC_LiveCount();
+    GC_Shutdown();
+    state.ResumeTiming();
+  }
+}
+
+// One array of 10^6 numbers; each frame 1,000 random items receive new
+// structs (the ones they held become garbage).
+void BM_GC_MillionItemArray(benchmark::State& state) {
+  CRealClock clock;
+  CClockOverride use(&clock);
+  const bool thread = state.range(0) != 0;
+  constexpr int32_t kItems = 1000000;
+  constexpr int32_t kFrames = 400;
+  for (auto _ : state) {
+    StartWorld(thread);
+    const int32_t valueId = Variable_IdForName("v");
+    ZqrObjectBase* root = NewStruct(0, valueId);
+    GlobalContainer_Add(root);
+    RValue* list = root->WritableVariable(Variable_IdForName("items"));
+    RValue number;
+    RValue_InitReal(&number, 1.0);
+    number.flags = RVALUE_FLAG_ALL_PROPERTIES;
+    GCOwnerStack_Push(root);
+    RValue_ArrayAssign(list, &number, nullptr, kItems - 1);
+    GCOwnerStack_Pop(1);
+    GC_RequestCollection();
+    GC_Collect(-1);
+    Xorshift rng;
+    Pauses pauses;
+    for (int32_t f = 0; f < kFrames; ++f) {
+      GCOwnerStack_Push(root);
+      for (int32_t k = 0; k < 1000; ++k) {
+        RValue item;
+        RValue_InitObject(&item, NewStruct(f, valueId));
+        item.flags = RVALUE_FLAG_ALL_PROPERTIES;
+        RValue_ArrayAssign(list, &item, nullptr, static_cast<int32_t>(rng.Next() % kItems));
+      }
+      GCOwnerStack_Pop(1);
+      TimedStep(clock, &pauses);
+    }
+    state.PauseTiming();
+    pauses.Report(state);
+    state.counters["live_end"] = GC_LiveCount();
+    GC_Shutdown();
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_GC_ReplaceOnePercent)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->ArgNames({"live", "thread"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GC_MillionItemArray)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

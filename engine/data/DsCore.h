@@ -1,0 +1,194 @@
+// What the six script data structures share: the per-kind handle tables, the
+// lock that guards the map and list tables, the comparison precision, the
+// collector proxy link and the container marks of stored values.
+// Invariants: a handle is a slot index that is never moved or renumbered; a
+// table's count only grows, and every slot below `firstFree` is in use, so
+// the lowest free slot is always the one handed out next. A structure owns at
+// most one collector proxy, and a store of an array, object or accessor into
+// a structure always goes through DsValue_Store so that the proxy exists and
+// the write barrier sees it as the container.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/value/RValue.h"
+
+class CCriticalSection;
+class DS_GCProxy;
+
+// ---- kinds --------------------------------------------------------------------
+
+enum DsType : int32_t {
+  DS_TYPE_MAP = 1,
+  DS_TYPE_LIST = 2,
+  DS_TYPE_STACK = 3,
+  DS_TYPE_QUEUE = 4,
+  DS_TYPE_GRID = 5,
+  DS_TYPE_PRIORITY = 6,
+};
+constexpr int32_t DS_TYPE_FIRST = DS_TYPE_MAP;
+constexpr int32_t DS_TYPE_LAST = DS_TYPE_PRIORITY;
+
+constexpr uint32_t REFTYPE_DS_LIST = 0x2000001;
+constexpr uint32_t REFTYPE_DS_MAP = 0x2000002;
+constexpr uint32_t REFTYPE_DS_GRID = 0x2000004;
+constexpr uint32_t REFTYPE_DS_QUEUE = 0x2000008;
+constexpr uint32_t REFTYPE_DS_STACK = 0x2000010;
+constexpr uint32_t REFTYPE_DS_PRIORITY = 0x2000020;
+
+// The reference type code of a ds_type; 0 for an unknown type.
+uint32_t DsType_RefType(int32_t dsType);
+
+// ---- container marks ------------------------------------------------------------
+// A stored value whose kind word carries a mark holds the index of a nested
+// map or list; clearing or destroying the holder destroys that child.
+
+constexpr uint32_t DS_MARK_MAP = 0x80000000u;
+constexpr uint32_t DS_MARK_LIST = 0x40000000u;
+constexpr uint32_t DS_MARKS = DS_MARK_MAP | DS_MARK_LIST;
+
+// Destroys the child a marked entry names (map mark first, then list mark)
+// unless its slot is free, it is the structure whose destruction or clear is
+// running, or the destroy-stamp rule skips it. The caller holds DsMutex.
+void DsChild_DestroyMarked(const RValue* entry);
+
+// ---- handle tables ------------------------------------------------------------------
+
+struct DsHandleTable {
+  void** items;        // null entry: free slot
+  int32_t count;       // slots ever used
+  int32_t capacity;    // allocated entries; those past count are null
+  int32_t firstFree;   // every slot below this one is in use
+};
+
+extern DsHandleTable DsMapTable;
+extern DsHandleTable DsListTable;
+extern DsHandleTable DsStackTable;
+extern DsHandleTable DsQueueTable;
+extern DsHandleTable DsGridTable;
+extern DsHandleTable DsPriorityTable;
+
+// The table of a ds_type; null for an unknown type.
+DsHandleTable* DsTable_OfType(int32_t dsType);
+// Stores the structure in the lowest free slot (growing by 16 slots when
+// every slot is used) and returns the slot.
+int32_t DsTable_Alloc(DsHandleTable* table, void* structure);
+// Empties a slot; the count never falls.
+void DsTable_Release(DsHandleTable* table, int32_t index);
+inline void* DsTable_At(const DsHandleTable* table, int32_t index) {
+  return (index >= 0 && index < table->count) ? table->items[index] : nullptr;
+}
+// Used slots; the highest used index (-1 when none) and the table count.
+int32_t DsTable_Stats(const DsHandleTable* table, int32_t* maxIndex, int32_t* tableCount);
+
+int32_t DsList_Stats(int32_t* maxIndex, int32_t* tableCount);
+int32_t DsMap_Stats(int32_t* maxIndex, int32_t* tableCount);
+int32_t DsGrid_Stats(int32_t* maxIndex, int32_t* tableCount);
+int32_t DsQueue_Stats(int32_t* maxIndex, int32_t* tableCount);
+int32_t DsStack_Stats(int32_t* maxIndex, int32_t* tableCount);
+int32_t DsPriority_Stats(int32_t* maxIndex, int32_t* tableCount);
+
+// A kind's items array and its count (debugger views, grid loaders).
+void** DsGrid_GetTable(int32_t* count);
+void** DsPriority_GetTable(int32_t* count);
+void** DsQueue_GetTable(int32_t* count);
+void** DsStack_GetTable(int32_t* count);
+
+// ---- per-kind operations ------------------------------------------------------------
+// What the collector proxy and the teardown need of each kind. Lists, maps,
+// stacks, queues and priority queues are built in; the grid kind installs
+// its own (nothing is done for a kind without operations).
+
+struct DsKindOps {
+  // Frees a structure that has already been taken out of its table.
+  void (*destroy)(void* structure);
+  // RValue_MarkRefs over every value the structure holds, with the proxy as
+  // the referring container.
+  void (*mark)(void* structure, DS_GCProxy* proxy);
+};
+void DsKind_Install(int32_t dsType, const DsKindOps& ops);
+const DsKindOps* DsKind_Ops(int32_t dsType);
+
+// ---- DsMutex ------------------------------------------------------------------------
+// Re-entrant; guards the map and list tables and map contents.
+
+CCriticalSection& DS_Mutex();
+void DS_Lock();
+void DS_Unlock();
+
+class DsLockGuard {
+ public:
+  DsLockGuard() { DS_Lock(); }
+  ~DsLockGuard() { DS_Unlock(); }
+  DsLockGuard(const DsLockGuard&) = delete;
+  DsLockGuard& operator=(const DsLockGuard&) = delete;
+};
+
+// ---- precision ------------------------------------------------------------------------
+
+// The epsilon of every comparison the data structures make (1e-08 at start).
+extern double DsPrecision;
+
+// RValue_Compare (a, b, DsPrecision) with the two common cases (two reals,
+// two strings with text) answered inline with the same result.
+int DsValue_Compare(const RValue* a, const RValue* b);
+
+// The difference rule of two reals under an epsilon, exactly as the value
+// comparison applies it.
+inline int DsCompareReals(double x, double y, double epsilon) {
+  double d = x - y;
+  if (__builtin_isnan(d)) {
+    if (__builtin_isinf(x) && __builtin_isinf(y)) return 0;
+    d = 2 * epsilon;
+  }
+  if (__builtin_fabs(d) <= epsilon) return 0;
+  return d < 0 ? -1 : 1;
+}
+
+// ---- collector proxy ----------------------------------------------------------------
+
+inline bool DsValue_IsCollectedKind(uint32_t kindWord) {
+  const uint32_t k = kindWord & RVALUE_KIND_MASK;
+  return k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_ACCESSOR;
+}
+
+// The structure's proxy, created (and added to the global object container)
+// when the link is empty.
+DS_GCProxy* DsProxy_Ensure(DS_GCProxy** link, int32_t dsType, void* owner);
+// Detaches the linked proxy (kind -1, out of the global container) and
+// empties the link; the collector frees the proxy later.
+void DsProxy_Detach(DS_GCProxy** link);
+// GCOwnerStack_Push of the proxy's object (null: nothing pushed).
+void DsProxy_PushOwner(DS_GCProxy* proxy);
+void DsProxy_PopOwner(DS_GCProxy* proxy);
+
+void DsValue_StoreCollected(RValue* dst, const RValue* src, DS_GCProxy** link, int32_t dsType, void* owner);
+
+// dst := a copy of src with its own reference (kind word, marks included),
+// dst's old content released.
+inline void DsValue_Store(RValue* dst, const RValue* src, DS_GCProxy** link, int32_t dsType, void* owner) {
+  if (!DsValue_IsCollectedKind(src->kind)) {
+    RValue_Assign(dst, src);
+    return;
+  }
+  DsValue_StoreCollected(dst, src, link, dsType, owner);
+}
+
+// A copy for a script with the marks cleared (result's old content released).
+inline void DsValue_CopyOut(RValue* result, const RValue* v) {
+  RValue_Assign(result, v);
+  result->kind &= RVALUE_KIND_MASK;
+}
+
+// ---- teardown ------------------------------------------------------------------------------
+
+// Services of later areas; a null entry does nothing.
+struct DsHooks {
+  // Sets the map index held by async_load to -1.
+  void (*resetAsyncLoad)();
+};
+extern DsHooks DS_Hooks;
+
+// Destroys every structure of every kind (maps first, so their marked
+// children go with them); tables keep their counts and capacities.
+void DS_FreeAll();

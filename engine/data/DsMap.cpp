@@ -1,0 +1,638 @@
+// Maps: key hashing, the bucket chains that fix the iteration order, the
+// lookup index of large maps, and the engine helpers that build result maps.
+// Invariants: every node sits in the chain of bucket (hash AND mask); when the
+// index exists, every node also sits in exactly one hash group, and a
+// group's order is its nodes' chain order (both only ever append, and both
+// unlink without reordering), so the first compare-equal node of a group is
+// the first match of the chain walk.
+#include "engine/data/DsMap.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "engine/data/DsCore.h"
+#include "engine/data/DsList.h"
+#include "engine/script/ArgGetters.h"
+#include "engine/value/Error.h"
+#include "engine/value/Hash.h"
+#include "engine/value/MemoryManager.h"
+
+namespace {
+
+// ---- CRC-32 --------------------------------------------------------------------
+// The engine's CRC-32 (reflected 0xEDB88320, start 0xFFFFFFFF, no final
+// inversion), eight bytes per step; the same value as CRC32_Bytes.
+
+struct CrcTables {
+  uint32_t t[8][256];
+};
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables r{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    r.t[0][i] = c;
+  }
+  for (int s = 1; s < 8; ++s) {
+    for (uint32_t i = 0; i < 256; ++i) r.t[s][i] = (r.t[s - 1][i] >> 8) ^ r.t[0][r.t[s - 1][i] & 0xFF];
+  }
+  return r;
+}
+
+constexpr CrcTables kCrc = MakeCrcTables();
+
+inline uint32_t CrcStep8(uint32_t c, uint64_t bytes) {
+  const uint32_t lo = static_cast<uint32_t>(bytes) ^ c;
+  const uint32_t hi = static_cast<uint32_t>(bytes >> 32);
+  return kCrc.t[7][lo & 0xFF] ^ kCrc.t[6][(lo >> 8) & 0xFF] ^ kCrc.t[5][(lo >> 16) & 0xFF] ^ kCrc.t[4][lo >> 24] ^
+         kCrc.t[3][hi & 0xFF] ^ kCrc.t[2][(hi >> 8) & 0xFF] ^ kCrc.t[1][(hi >> 16) & 0xFF] ^ kCrc.t[0][hi >> 24];
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the 8-byte CRC step reads memory order as little-endian");
+
+inline uint32_t CrcPayload(uint64_t bits) { return CrcStep8(0xFFFFFFFFu, bits); }
+
+uint32_t CrcText(const char* text) {
+  if (text == nullptr) return 0xFFFFFFFFu;
+  size_t n = std::strlen(text);
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  uint32_t c = 0xFFFFFFFFu;
+  while (n >= 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    c = CrcStep8(c, chunk);
+    p += 8;
+    n -= 8;
+  }
+  while (n-- > 0) c = (c >> 8) ^ kCrc.t[0][(c ^ *p++) & 0xFF];
+  return c;
+}
+
+inline uint32_t CrcReal(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  return CrcPayload(bits);
+}
+
+// ---- nodes and index -------------------------------------------------------------
+
+DsMapNode* NewNode() {
+  return static_cast<DsMapNode*>(MemoryManager_Allocate(sizeof(DsMapNode), __FILE__, __LINE__, false));
+}
+
+void FreeNode(DsMapNode* node) {
+  RValue_Free(&node->entry.key);
+  RValue_Free(&node->entry.value);
+  MemoryManager_Release(node);
+}
+
+inline uint32_t IndexHome(uint32_t hash, uint32_t shift) { return (hash * 0x9E3779B1u) >> shift; }
+
+// Entries per bucket on average before a map keeps a lookup index.
+constexpr int32_t kIndexEntriesPerBucket = 2;
+constexpr int32_t kIndexMinimumEntries = 16;
+constexpr int32_t kMaxBuckets = 1 << 20;
+
+int32_t RoundBuckets(int32_t requested) {
+  if (requested <= 1) return 1;
+  if (requested >= kMaxBuckets) return kMaxBuckets;
+  int32_t n = 1;
+  while (n < requested) n <<= 1;
+  return n;
+}
+
+inline bool KeyIsIllegalForSet(const RValue* key) {
+  switch (key->kind & RVALUE_KIND_MASK) {
+    case VALUE_VEC3: case VALUE_VEC4: case VALUE_VEC44: case VALUE_ACCESSOR: case VALUE_NULL: case VALUE_ITERATOR:
+      return true;
+    default:
+      return (key->kind & RVALUE_KIND_MASK) > VALUE_REF;
+  }
+}
+
+inline bool KeyEqual(const RValue* stored, const RValue* key) { return DsValue_Compare(stored, key) == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Hash
+
+uint32_t DsValue_Hash(const RValue* key) {
+  switch (key->kind & RVALUE_KIND_MASK) {
+    case VALUE_REAL:
+      return CrcReal(key->real);
+    case VALUE_STRING:
+      return CrcText(key->str != nullptr ? key->str->text : nullptr);
+    case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT: case VALUE_VEC4: case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+      return CrcPayload(key->bits);
+    case VALUE_UNDEFINED: case VALUE_UNSET:
+      return 0;
+    default:
+      return CrcReal(RValue_GetReal(key));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CDS_Dictionary
+
+CDS_Dictionary::CDS_Dictionary(int32_t bucketCount) {
+  const int32_t buckets = RoundBuckets(bucketCount);
+  m_table = static_cast<DsHashTable*>(MemoryManager_Allocate(sizeof(DsHashTable), __FILE__, __LINE__, true));
+  m_table->buckets = static_cast<DsMapBucket*>(
+      MemoryManager_Allocate(static_cast<size_t>(buckets) * sizeof(DsMapBucket), __FILE__, __LINE__, true));
+  m_table->mask = buckets - 1;
+  m_table->count = 0;
+  m_table->index = nullptr;
+}
+
+CDS_Dictionary::~CDS_Dictionary() { Destroy(); }
+
+void CDS_Dictionary::Destroy() {
+  if (m_table == nullptr) return;
+  Clear();
+  MemoryManager_Release(m_table->buckets);
+  MemoryManager_Release(m_table->index);
+  MemoryManager_Release(m_table);
+  m_table = nullptr;
+  DsProxy_Detach(&m_proxy);
+}
+
+DsMapNode* CDS_Dictionary::FindNodeHashed(const RValue* key, uint32_t hash) const {
+  const DsHashTable* t = m_table;
+  if (t->index != nullptr) {
+    const uint32_t mask = t->indexCapacity - 1;
+    for (uint32_t pos = IndexHome(hash, t->indexShift);; pos = (pos + 1) & mask) {
+      const DsMapIndexSlot& slot = t->index[pos];
+      if (slot.head == nullptr) return nullptr;
+      if (slot.hash != hash) continue;
+      for (DsMapNode* n = slot.head; n != nullptr; n = n->sameNext) {
+        if (KeyEqual(&n->entry.key, key)) return n;
+      }
+      return nullptr;
+    }
+  }
+  const int32_t h = static_cast<int32_t>(hash);
+  for (DsMapNode* n = t->buckets[hash & static_cast<uint32_t>(t->mask)].first; n != nullptr; n = n->next) {
+    if (n->hash == h && KeyEqual(&n->entry.key, key)) return n;
+  }
+  return nullptr;
+}
+
+bool CDS_Dictionary::IsFirstOfHash(const DsMapNode* node) const {
+  if (m_table->index != nullptr) return node->groupHead != 0;
+  const DsMapBucket& bucket = m_table->buckets[static_cast<uint32_t>(node->hash) & static_cast<uint32_t>(m_table->mask)];
+  for (const DsMapNode* n = bucket.first; n != node; n = n->next) {
+    if (n == nullptr) return false;
+    if (n->hash == node->hash) return false;
+  }
+  return true;
+}
+
+DsMapNode* CDS_Dictionary::FindNode(const RValue* key) {
+  if (m_table == nullptr) return nullptr;
+  DsMapNode* last = m_lastVisited;
+  // The same kind and payload hash alike (a string's record fixes its text),
+  // so when that entry leads its hash, the lookup would stop at it first.
+  if (last != nullptr && ((last->entry.key.kind ^ key->kind) & RVALUE_KIND_MASK) == 0 &&
+      last->entry.key.bits == key->bits && IsFirstOfHash(last) && KeyEqual(&last->entry.key, key)) {
+    return last;
+  }
+  return FindNodeHashed(key, DsValue_Hash(key));
+}
+
+DsMapEntry* CDS_Dictionary::Find(const RValue* key) {
+  DsMapNode* node = FindNode(key);
+  return node != nullptr ? &node->entry : nullptr;
+}
+
+DsMapNode* CDS_Dictionary::FindNodeByCompare(const RValue* key) const {
+  for (DsMapNode* n = First(); n != nullptr; n = Next(n)) {
+    if (KeyEqual(&n->entry.key, key)) return n;
+  }
+  return nullptr;
+}
+
+DsMapNode* CDS_Dictionary::Append(const RValue* key, const RValue* value, uint32_t hash) {
+  DsMapNode* node = NewNode();
+  if (node == nullptr) return nullptr;
+  const bool collected = DsValue_IsCollectedKind(key->kind) || DsValue_IsCollectedKind(value->kind);
+  if (collected) DsProxy_PushOwner(DsProxy_Ensure(&m_proxy, DS_TYPE_MAP, this));
+  RValue_CopyConstruct(&node->entry.key, key);
+  RValue_CopyConstruct(&node->entry.value, value);
+  if (collected) DsProxy_PopOwner(m_proxy);
+  node->hash = static_cast<int32_t>(hash);
+  node->groupHead = 0;
+  node->sameNext = nullptr;
+  DsHashTable* t = m_table;
+  DsMapBucket& bucket = t->buckets[hash & static_cast<uint32_t>(t->mask)];
+  node->prev = bucket.last;
+  node->next = nullptr;
+  if (bucket.last != nullptr) {
+    bucket.last->next = node;
+  } else {
+    bucket.first = node;
+  }
+  bucket.last = node;
+  ++t->count;
+  if (t->index != nullptr) {
+    IndexInsert(node);
+  } else {
+    const int32_t threshold = (t->mask + 1) * kIndexEntriesPerBucket;
+    if (t->count > (threshold > kIndexMinimumEntries ? threshold : kIndexMinimumEntries)) BuildIndex();
+  }
+  return node;
+}
+
+void CDS_Dictionary::Unlink(DsMapNode* node) {
+  DsHashTable* t = m_table;
+  if (m_lastVisited == node) m_lastVisited = nullptr;
+  if (t->index != nullptr) IndexRemove(node);
+  DsMapBucket& bucket = t->buckets[static_cast<uint32_t>(node->hash) & static_cast<uint32_t>(t->mask)];
+  if (node->prev != nullptr) {
+    node->prev->next = node->next;
+  } else {
+    bucket.first = node->next;
+  }
+  if (node->next != nullptr) {
+    node->next->prev = node->prev;
+  } else {
+    bucket.last = node->prev;
+  }
+  --t->count;
+}
+
+bool CDS_Dictionary::Add(const RValue* key, const RValue* value) {
+  if (m_table == nullptr) return false;
+  const uint32_t hash = DsValue_Hash(key);
+  if (FindNodeHashed(key, hash) != nullptr) return false;
+  return Append(key, value, hash) != nullptr;
+}
+
+bool CDS_Dictionary::Set(const RValue* key, const RValue* value, RValue* previous) {
+  if (m_table == nullptr) return false;
+  if (KeyIsIllegalForSet(key)) {
+    Error_Raise("Illegal key type for ds_map");
+    return false;
+  }
+  const uint32_t hash = DsValue_Hash(key);
+  DsMapNode* node = FindNodeHashed(key, hash);
+  if (node == nullptr) {
+    if (previous != nullptr) RValue_Assign(previous, value);
+    return Append(key, value, hash) != nullptr;
+  }
+  if (previous != nullptr) RValue_Assign(previous, &node->entry.value);
+  const bool collected = DsValue_IsCollectedKind(key->kind) || DsValue_IsCollectedKind(value->kind);
+  if (collected) DsProxy_PushOwner(DsProxy_Ensure(&m_proxy, DS_TYPE_MAP, this));
+  RValue_Assign(&node->entry.key, key);
+  RValue_Assign(&node->entry.value, value);
+  if (collected) DsProxy_PopOwner(m_proxy);
+  return true;
+}
+
+bool CDS_Dictionary::Replace(const RValue* key, const RValue* value) {
+  if (m_table == nullptr) return false;
+  const uint32_t hash = DsValue_Hash(key);
+  DsMapNode* node = FindNodeHashed(key, hash);
+  if (node == nullptr) {
+    Append(key, value, hash);
+    return false;
+  }
+  DsValue_Store(&node->entry.value, value, &m_proxy, DS_TYPE_MAP, this);
+  return true;
+}
+
+bool CDS_Dictionary::Delete(const RValue* key) {
+  DsMapNode* node = FindNode(key);
+  if (node == nullptr) return false;
+  Unlink(node);
+  FreeNode(node);
+  return true;
+}
+
+void CDS_Dictionary::FreeEntries(bool destroyChildren) {
+  DsHashTable* t = m_table;
+  m_lastVisited = nullptr;
+  const int32_t buckets = t->mask + 1;
+  for (int32_t b = 0; b < buckets; ++b) {
+    DsMapNode* n = t->buckets[b].first;
+    while (n != nullptr) {
+      DsMapNode* next = n->next;
+      if (destroyChildren && n->entry.value.kind > 0x3FFFFFFFu) DsChild_DestroyMarked(&n->entry.value);
+      FreeNode(n);
+      n = next;
+    }
+    t->buckets[b].first = nullptr;
+    t->buckets[b].last = nullptr;
+  }
+  t->count = 0;
+  MemoryManager_Release(t->index);
+  t->index = nullptr;
+  t->indexCapacity = 0;
+  t->indexGroups = 0;
+}
+
+void CDS_Dictionary::Clear() {
+  DsLockGuard lock;
+  if (m_table == nullptr || m_clearing) return;
+  m_clearing = true;
+  FreeEntries(true);
+  DsProxy_Detach(&m_proxy);
+  m_clearing = false;
+}
+
+bool CDS_Dictionary::AddKeyValue(const char* key, double real, const char* text) {
+  if (key == nullptr) return false;
+  RValue k;
+  k.flags = 0;
+  RValue_InitString(&k, key);
+  RValue v;
+  v.flags = 0;
+  if (text != nullptr) {
+    RValue_InitString(&v, text);
+  } else {
+    RValue_InitReal(&v, real);
+  }
+  const bool added = Add(&k, &v);
+  RValue_Free(&k);
+  RValue_Free(&v);
+  return added;
+}
+
+void CDS_Dictionary::CopyFrom(CDS_Dictionary* source) {
+  if (m_table == nullptr || source == nullptr || source->m_table == nullptr) return;
+  FreeEntries(false);
+  if (source == this) return;
+  if (source->m_proxy != nullptr) DsProxy_Ensure(&m_proxy, DS_TYPE_MAP, this);
+  for (DsMapNode* n = source->First(); n != nullptr; n = source->Next(n)) {
+    Append(&n->entry.key, &n->entry.value, static_cast<uint32_t>(n->hash));
+  }
+}
+
+// ---- iteration ---------------------------------------------------------------------
+
+DsMapNode* CDS_Dictionary::First() const {
+  if (m_table == nullptr || m_table->count == 0) return nullptr;
+  for (int32_t b = 0; b <= m_table->mask; ++b) {
+    if (m_table->buckets[b].first != nullptr) return m_table->buckets[b].first;
+  }
+  return nullptr;
+}
+
+DsMapNode* CDS_Dictionary::Last() const {
+  if (m_table == nullptr || m_table->count == 0) return nullptr;
+  for (int32_t b = m_table->mask; b >= 0; --b) {
+    if (m_table->buckets[b].last != nullptr) return m_table->buckets[b].last;
+  }
+  return nullptr;
+}
+
+DsMapNode* CDS_Dictionary::Next(const DsMapNode* node) const {
+  if (node->next != nullptr) return node->next;
+  for (int32_t b = static_cast<int32_t>(static_cast<uint32_t>(node->hash) & static_cast<uint32_t>(m_table->mask)) + 1;
+       b <= m_table->mask; ++b) {
+    if (m_table->buckets[b].first != nullptr) return m_table->buckets[b].first;
+  }
+  return nullptr;
+}
+
+DsMapNode* CDS_Dictionary::Previous(const DsMapNode* node) const {
+  if (node->prev != nullptr) return node->prev;
+  for (int32_t b = static_cast<int32_t>(static_cast<uint32_t>(node->hash) & static_cast<uint32_t>(m_table->mask)) - 1;
+       b >= 0; --b) {
+    if (m_table->buckets[b].last != nullptr) return m_table->buckets[b].last;
+  }
+  return nullptr;
+}
+
+// ---- lookup index ----------------------------------------------------------------------
+
+void CDS_Dictionary::BuildIndex() {
+  DsHashTable* t = m_table;
+  uint32_t capacity = 64;
+  while (capacity < static_cast<uint32_t>(t->count) * 4) capacity <<= 1;
+  MemoryManager_Release(t->index);
+  t->index = static_cast<DsMapIndexSlot*>(
+      MemoryManager_Allocate(static_cast<size_t>(capacity) * sizeof(DsMapIndexSlot), __FILE__, __LINE__, true));
+  if (t->index == nullptr) return;
+  t->indexCapacity = capacity;
+  t->indexShift = 32 - static_cast<uint32_t>(__builtin_ctz(capacity));
+  t->indexGroups = 0;
+  for (DsMapNode* n = First(); n != nullptr; n = Next(n)) IndexInsert(n);
+}
+
+void CDS_Dictionary::IndexInsert(DsMapNode* node) {
+  DsHashTable* t = m_table;
+  node->sameNext = nullptr;
+  if ((t->indexGroups + 1) * 2 > t->indexCapacity) {
+    // Rehash the groups into twice the slots; group contents stay as they are.
+    const uint32_t oldCapacity = t->indexCapacity;
+    DsMapIndexSlot* old = t->index;
+    const uint32_t capacity = oldCapacity * 2;
+    auto* slots = static_cast<DsMapIndexSlot*>(
+        MemoryManager_Allocate(static_cast<size_t>(capacity) * sizeof(DsMapIndexSlot), __FILE__, __LINE__, true));
+    if (slots == nullptr) return;
+    const uint32_t shift = t->indexShift - 1;
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
+      if (old[i].head == nullptr) continue;
+      uint32_t pos = IndexHome(old[i].hash, shift);
+      while (slots[pos].head != nullptr) pos = (pos + 1) & (capacity - 1);
+      slots[pos] = old[i];
+    }
+    MemoryManager_Release(old);
+    t->index = slots;
+    t->indexCapacity = capacity;
+    t->indexShift = shift;
+  }
+  const uint32_t hash = static_cast<uint32_t>(node->hash);
+  const uint32_t mask = t->indexCapacity - 1;
+  for (uint32_t pos = IndexHome(hash, t->indexShift);; pos = (pos + 1) & mask) {
+    DsMapIndexSlot& slot = t->index[pos];
+    if (slot.head == nullptr) {
+      slot.head = node;
+      slot.hash = hash;
+      node->groupHead = 1;
+      ++t->indexGroups;
+      return;
+    }
+    if (slot.hash == hash) {
+      // Groups hold more than one entry only for equal hashes of keys that
+      // do not compare equal (NaN, CRC collisions): a short walk.
+      DsMapNode* tail = slot.head;
+      while (tail->sameNext != nullptr) tail = tail->sameNext;
+      tail->sameNext = node;
+      node->groupHead = 0;
+      return;
+    }
+  }
+}
+
+void CDS_Dictionary::IndexRemove(DsMapNode* node) {
+  DsHashTable* t = m_table;
+  const uint32_t hash = static_cast<uint32_t>(node->hash);
+  const uint32_t mask = t->indexCapacity - 1;
+  uint32_t pos = IndexHome(hash, t->indexShift);
+  for (;; pos = (pos + 1) & mask) {
+    if (t->index[pos].head == nullptr) return;  // not indexed (cannot happen)
+    if (t->index[pos].hash == hash) break;
+  }
+  DsMapIndexSlot& slot = t->index[pos];
+  DsMapNode* before = nullptr;
+  DsMapNode* n = slot.head;
+  while (n != nullptr && n != node) {
+    before = n;
+    n = n->sameNext;
+  }
+  if (n == nullptr) return;
+  if (before != nullptr) {
+    before->sameNext = node->sameNext;
+  } else {
+    slot.head = node->sameNext;
+    if (slot.head != nullptr) slot.head->groupHead = 1;
+  }
+  node->sameNext = nullptr;
+  node->groupHead = 0;
+  if (slot.head != nullptr) return;
+  // The group is gone: close the gap so that later probes still reach their groups.
+  --t->indexGroups;
+  uint32_t hole = pos;
+  for (uint32_t j = (hole + 1) & mask; t->index[j].head != nullptr; j = (j + 1) & mask) {
+    const uint32_t home = IndexHome(t->index[j].hash, t->indexShift);
+    const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (stays) continue;
+    t->index[hole] = t->index[j];
+    hole = j;
+  }
+  t->index[hole].head = nullptr;
+  t->index[hole].hash = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Table access and helpers
+
+namespace {
+
+CDS_Dictionary* MapAt(int32_t index) { return static_cast<CDS_Dictionary*>(DsTable_At(&DsMapTable, index)); }
+
+// A map handle from engine code, checked as a script argument would be.
+CDS_Dictionary* CheckedMap(int32_t index) {
+  RValue arg;
+  arg.flags = 0;
+  RValue_InitReal(&arg, index);
+  DsLockGuard lock;
+  const int32_t i = ZqrGRefRanged(&arg, 0, REFTYPE_DS_MAP, DsMapTable.count, DsMapTable.items, false, false);
+  return MapAt(i);
+}
+
+void AddWithKey(int32_t index, const char* key, const RValue* value) {
+  if (key == nullptr) return;
+  DsLockGuard lock;
+  CDS_Dictionary* map = MapAt(index);
+  if (map == nullptr) return;
+  RValue k;
+  k.flags = 0;
+  RValue_InitString(&k, key);
+  map->Add(&k, value);
+  RValue_Free(&k);
+}
+
+}  // namespace
+
+CDS_Dictionary* DsMap_Get(int32_t index) {
+  DsLockGuard lock;
+  if (index < 0 || index >= DsMapTable.capacity) return nullptr;
+  return static_cast<CDS_Dictionary*>(DsMapTable.items[index]);
+}
+
+int32_t DsMap_AllocSlot(CDS_Dictionary* map) {
+  DsLockGuard lock;
+  return DsTable_Alloc(&DsMapTable, map);
+}
+
+void DsMap_DestroyIndex(int32_t index) {
+  DsLockGuard lock;
+  CDS_Dictionary* map = MapAt(index);
+  if (map == nullptr) return;
+  DsTable_Release(&DsMapTable, index);
+  delete map;
+}
+
+void DsMap_Destroy(int32_t index) { DsMap_DestroyIndex(index); }
+
+void DsMap_AddString(int32_t index, const char* key, const char* text) {
+  RValue v;
+  v.flags = 0;
+  RValue_InitString(&v, text);
+  AddWithKey(index, key, &v);
+  RValue_Free(&v);
+}
+
+void DsMap_AddReal(int32_t index, const char* key, double value) {
+  RValue v;
+  v.flags = 0;
+  RValue_InitReal(&v, value);
+  AddWithKey(index, key, &v);
+}
+
+void DsMap_AddInt64(int32_t index, const char* key, int64_t value) {
+  RValue v;
+  v.flags = 0;
+  RValue_InitInt64(&v, value);
+  AddWithKey(index, key, &v);
+}
+
+void DsMap_AddValue(int32_t index, const char* key, const RValue* value) {
+  if (value != nullptr) AddWithKey(index, key, value);
+}
+
+bool DsMap_AddRealChecked(int32_t index, const char* key, double value) {
+  DsLockGuard lock;
+  if (key == nullptr || MapAt(index) == nullptr) return false;
+  DsMap_AddReal(index, key, value);
+  return true;
+}
+
+bool DsMap_AddBool(int32_t index, const char* key, bool value) {
+  DsLockGuard lock;
+  if (key == nullptr || MapAt(index) == nullptr) return false;
+  RValue v;
+  v.flags = 0;
+  RValue_InitBool(&v, value ? 1 : 0);
+  AddWithKey(index, key, &v);
+  return true;
+}
+
+int32_t DsMap_CreateWithValues(int32_t count, ...) {
+  auto* map = new CDS_Dictionary(DS_MAP_DEFAULT_BUCKETS);
+  va_list args;
+  va_start(args, count);
+  for (int32_t i = 0; i < count; ++i) {
+    const char* key = va_arg(args, const char*);
+    const double real = va_arg(args, double);
+    const char* text = va_arg(args, const char*);
+    map->AddKeyValue(key, real, text);
+  }
+  va_end(args);
+  const int32_t index = DsMap_AllocSlot(map);
+  if (index < 0) delete map;
+  return index;
+}
+
+void DsMap_AddListIndex(int32_t map, const char* key, int32_t list) {
+  CDS_Dictionary* target = CheckedMap(map);
+  if (target == nullptr || key == nullptr) return;
+  RValue arg;
+  arg.flags = 0;
+  RValue_InitReal(&arg, list);
+  const int32_t i = ZqrGRefRanged(&arg, 0, REFTYPE_DS_LIST, DsListTable.count, DsListTable.items, false, false);
+  if (DsList_Find(i) == nullptr) return;
+  arg.kind = (arg.kind & 0x0FFFFFFFu) | DS_MARK_LIST;
+  AddWithKey(map, key, &arg);
+}
+
+void DsMap_ClearIndex(int32_t map) {
+  DsLockGuard lock;
+  CDS_Dictionary* target = CheckedMap(map);
+  if (target != nullptr) target->Clear();
+}

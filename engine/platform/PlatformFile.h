@@ -1,0 +1,51 @@
+// The engine's file-system calls on UTF-8 paths (POSIX). Every open goes
+// through PlatformFile_Open, which hands back a stream only for a regular
+// file: a directory, device or pipe never passes for a file, and the check is
+// made on the descriptor that was opened, so nothing can be swapped in
+// between. Paths are used exactly as given: nothing here resolves, maps or
+// checks names against a root; that is the caller's job.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct PlatformFileInfo {
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;  // since the epoch
+  bool isDirectory = false;
+  bool isRegular = false;
+};
+
+// Opens a regular file with a C mode ("r", "rb", "w", "wb+", "a", "r+" ...;
+// 'b' and 't' are accepted and ignored). Write modes create the file (mode
+// 0666 less the umask); "w" empties it only after it is known to be a regular
+// file. Null, with errno set, when the path does not name a regular file or
+// cannot be opened.
+std::FILE* PlatformFile_Open(const char* path, const char* mode);
+
+// Status of what the path names, following symbolic links; false when
+// nothing is there.
+bool PlatformFile_Stat(const char* path, PlatformFileInfo* info);
+bool PlatformFile_Exists(const char* path);
+bool PlatformFile_IsDirectory(const char* path);
+bool PlatformFile_IsRegular(const char* path);
+
+// Creates the directory and every missing parent; true when it is a
+// directory afterwards.
+bool PlatformFile_MakeDirectories(const char* path);
+
+// Removes a file (never a directory); true when it was removed.
+bool PlatformFile_Remove(const char* path);
+
+// Renames within one file system, replacing a file at the destination.
+bool PlatformFile_Rename(const char* from, const char* to);
+
+// Replaces the file at path with the bytes as one step: they are written to
+// a new file beside it, which is then renamed over it, so a failed write
+// leaves the old file whole. False when any step fails.
+bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t length);
+
+// The process's current directory without a final '/' ("/" for the root);
+// empty when it cannot be read.
+std::string PlatformFile_WorkingDirectory();

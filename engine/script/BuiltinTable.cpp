@@ -1,0 +1,317 @@
+// The built-in function table and the four script built-ins of its protocol.
+// The table only grows during start-up; a call saves and restores
+// CurrentBuiltin around the callee so messages name the right built-in even
+// after a script error was caught.
+#include "engine/script/BuiltinTable.h"
+
+#include <cstring>
+
+#include "engine/script/ArgGetters.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/script/ScriptHooks.h"
+#include "engine/value/CountedArray.h"
+#include "engine/value/Error.h"
+#include "engine/value/MemoryManager.h"
+#include "engine/value/Variable.h"
+
+const BuiltinFunction* CurrentBuiltin = nullptr;
+
+namespace {
+
+constexpr int32_t kGrowth = 500;
+
+struct BuiltinFunctionTable {
+  BuiltinFunction* entries = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+BuiltinFunctionTable g_table;
+
+int32_t BuiltinCountHook() { return g_table.count; }
+bool ScriptIndexExists(int32_t index) { return index >= 0 && ScriptTable_Exists(index); }
+int32_t FunctionIdOfName(const char* name) {
+  int32_t id = FUNCTION_ID_NONE;
+  Function_Find(name, &id);
+  return id;
+}
+
+// The value layer asks these when it tests whether a number is callable and
+// when an unset global is named like a function.
+struct HookInstaller {
+  HookInstaller() {
+    Object_Hooks.builtinCount = &BuiltinCountHook;
+    Object_Hooks.scriptExists = &ScriptIndexExists;
+    Variable_Hooks.functionFind = &FunctionIdOfName;
+  }
+} g_hookInstaller;
+
+class CCurrentBuiltinScope {
+ public:
+  explicit CCurrentBuiltinScope(const BuiltinFunction* entry) : m_saved(CurrentBuiltin) { CurrentBuiltin = entry; }
+  ~CCurrentBuiltinScope() { CurrentBuiltin = m_saved; }
+  CCurrentBuiltinScope(const CCurrentBuiltinScope&) = delete;
+  CCurrentBuiltinScope& operator=(const CCurrentBuiltinScope&) = delete;
+
+ private:
+  const BuiltinFunction* m_saved;
+};
+
+class CPendingNewScope {
+ public:
+  CPendingNewScope() : m_saved(PendingNewCount) { PendingNewCount = 1; }
+  ~CPendingNewScope() { PendingNewCount = m_saved; }
+  CPendingNewScope(const CPendingNewScope&) = delete;
+  CPendingNewScope& operator=(const CPendingNewScope&) = delete;
+
+ private:
+  int32_t m_saved;
+};
+
+// The function index a method value stands for: 100,000 + its script's
+// index, or the built-in whose function it wraps (searching from the last
+// entry); -1 when neither.
+int32_t MethodFunctionIndex(const CScriptRef* method) {
+  if (method->m_function != nullptr) {
+    const int32_t index = Script_Hooks.indexByFunction ? Script_Hooks.indexByFunction(method->m_function) : -1;
+    return index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
+  }
+  if (method->m_native != nullptr) return BuiltinFunction_IndexOfFunction(method->m_native);
+  return -1;
+}
+
+// The function id of the first argument of the script built-ins.
+int32_t ScriptArgumentId(RValue* args) {
+  const RValue* v = &args[0];
+  if (RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_METHOD) {
+    return MethodFunctionIndex(static_cast<const CScriptRef*>(v->obj));
+  }
+  return ZqrGRefRanged(args, 0, REFTYPE_SCRIPT, 0, nullptr, true, false);
+}
+
+// The script's name without the "qxl_Script_" prefix; "<undefined>" when none.
+const char* ScriptDisplayName(int32_t id) {
+  if (id >= FUNCTION_ID_SCRIPT_BASE) id -= FUNCTION_ID_SCRIPT_BASE;
+  const char* name = (id >= 0 && id < ScriptTable_Count() && ScriptTable_Exists(id) && Script_Hooks.name)
+                         ? Script_Hooks.name(id)
+                         : nullptr;
+  if (name == nullptr) return "<undefined>";
+  return std::strncmp(name, "qxl_Script_", 11) == 0 ? name + 11 : name;
+}
+
+// Runs script id (>= 100,000) with contiguous argument values.
+void RunScript(int32_t id, RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* values) {
+  RValue temp;
+  temp.flags = 0;
+  RValue_InitUndefined(&temp);
+  struct TempGuard {
+    RValue* v;
+    ~TempGuard() { RValue_Free(v); }
+  } guard{&temp};
+  const int32_t index = id - FUNCTION_ID_SCRIPT_BASE;
+  ScriptFunction function = (index >= 0 && Script_Hooks.function) ? Script_Hooks.function(index) : nullptr;
+  if (function != nullptr) {
+    constexpr int32_t kInline = 16;
+    RValue* inlinePointers[kInline];
+    RValue** pointers = argc <= kInline ? inlinePointers
+                                        : static_cast<RValue**>(Code_AllocBlock(sizeof(RValue*) * argc));
+    for (int32_t i = 0; i < argc; ++i) pointers[i] = &values[i];
+    struct PointerGuard {
+      RValue** p;
+      RValue** inlineP;
+      ~PointerGuard() {
+        if (p != inlineP) Code_FreeBlock(p);
+      }
+    } pointerGuard{pointers, inlinePointers};
+    function(self, other, &temp, argc, pointers);
+  }
+  RValue_Assign(result, &temp);
+}
+
+void ExecuteById(int32_t id, RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* values) {
+  if (id >= FUNCTION_ID_SCRIPT_BASE || id < 0 || id >= g_table.count) {
+    if (!ScriptTable_Exists(id)) {
+      Error_Raise("Trying to execute non-existing script.");
+      return;
+    }
+    if (id >= FUNCTION_ID_SCRIPT_BASE) RunScript(id, result, self, other, argc, values);
+    return;
+  }
+  BuiltinFunction_Invoke(id, result, self, other, argc, values);
+}
+
+}  // namespace
+
+void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t argCount, int32_t /*flag*/) {
+  if (g_table.count >= g_table.capacity) {
+    g_table.capacity += kGrowth;
+    g_table.entries = static_cast<BuiltinFunction*>(
+        MemoryManager_Reallocate(g_table.entries, sizeof(BuiltinFunction) * g_table.capacity, __FILE__, __LINE__));
+  }
+  g_table.entries[g_table.count] = BuiltinFunction{name, function, argCount};
+  ++g_table.count;
+}
+
+void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* function, int32_t* argCount) {
+  const BuiltinFunction* entry = BuiltinFunction_Entry(index);
+  if (entry == nullptr) return;
+  if (name) *name = entry->name;
+  if (function) *function = entry->function;
+  if (argCount) *argCount = entry->argCount;
+}
+
+void BuiltinFunction_Replace(const char* name, NativeFunction function) {
+  const int32_t index = BuiltinFunction_IndexOf(name);
+  if (index >= 0) g_table.entries[index].function = function;
+}
+
+void BuiltinFunction_Free() {
+  MemoryManager_Release(g_table.entries);
+  g_table = BuiltinFunctionTable{};
+  CurrentBuiltin = nullptr;
+}
+
+int32_t BuiltinFunction_Count() { return g_table.count; }
+
+const BuiltinFunction* BuiltinFunction_Entry(int32_t index) {
+  if (index < 0 || index >= g_table.count) return nullptr;
+  return &g_table.entries[index];
+}
+
+const char* BuiltinFunction_Name(const BuiltinFunction* entry) {
+  return (entry != nullptr && entry->name != nullptr) ? entry->name : "Unknown Function";
+}
+
+int32_t BuiltinFunction_IndexOf(const char* name) {
+  if (name == nullptr) return -1;
+  for (int32_t i = 0; i < g_table.count; ++i) {
+    if (std::strcmp(g_table.entries[i].name, name) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t BuiltinFunction_IndexOfFunction(NativeFunction fn) {
+  for (int32_t i = g_table.count - 1; i >= 0; --i) {
+    if (g_table.entries[i].function == fn) return i;
+  }
+  return -1;
+}
+
+bool Function_Find(const char* name, int32_t* id) {
+  *id = FUNCTION_ID_NONE;
+  if (name == nullptr || name[0] == '\0') return false;
+  const int32_t script = Script_Hooks.indexByName ? Script_Hooks.indexByName(name) : -1;
+  if (script >= 0) {
+    *id = FUNCTION_ID_SCRIPT_BASE + script;
+    return true;
+  }
+  const int32_t extension = Function_Hooks.extensionFind ? Function_Hooks.extensionFind(name) : -1;
+  if (extension >= 0) {
+    *id = FUNCTION_ID_EXTENSION_BASE + extension;
+    return true;
+  }
+  const int32_t builtin = BuiltinFunction_IndexOf(name);
+  if (builtin >= 0) {
+    *id = builtin;
+    return true;
+  }
+  return false;
+}
+
+void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                            RValue* args) {
+  const BuiltinFunction* entry = BuiltinFunction_Entry(index);
+  if (entry == nullptr || entry->function == nullptr) return;
+  CCurrentBuiltinScope scope(entry);
+  entry->function(result, self, other, argc, args);
+}
+
+// ---- the script built-ins --------------------------------------------------------
+
+void F_ScriptExecute(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  const int32_t id = argc > 0 ? ScriptArgumentId(args) : FUNCTION_ID_NONE;
+  CPendingNewScope pending;
+  const int32_t passed = argc > 1 ? argc - 1 : 0;
+  ExecuteById(id, result, self, other, passed, argc > 1 ? &args[1] : nullptr);
+}
+
+void F_ScriptExecuteExt(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  RValue* values = nullptr;
+  int32_t n = 0;
+  if (argc >= 2 && RValue_Kind(&args[1]) == VALUE_ARRAY) {
+    const CountedArray* array = args[1].arr;
+    if (array != nullptr && array->items != nullptr) {
+      values = array->items;
+      n = array->length;
+    }
+    if (argc >= 3) {
+      const int32_t offset = ZqrGI32(args, 2);
+      if (offset < 0 || offset > n) {
+        Error_Raise("array base offset %d is out of range 0..%d", offset, n);
+        return;
+      }
+      n -= offset;
+      if (values != nullptr) values += offset;
+    }
+    if (argc >= 4) {
+      const int32_t count = ZqrGI32(args, 3);
+      if (count < n) n = count < 0 ? 0 : count;
+    }
+  } else if (argc >= 2) {
+    Error_Raise("script_execute_ext : argument 2 is not an array");
+    return;
+  }
+  CPendingNewScope pending;
+  const int32_t id = argc > 0 ? ScriptArgumentId(args) : FUNCTION_ID_NONE;
+  // The callee may change the array; it runs on counted copies.
+  struct Copies {
+    RValue* values = nullptr;
+    int32_t count = 0;
+    ~Copies() {
+      for (int32_t i = 0; i < count; ++i) {
+        RValue_Free(&values[i]);
+        RValue_InitUndefined(&values[i]);
+      }
+      Code_FreeBlock(values);
+    }
+  } copies;
+  if (n > 0) {
+    copies.values = static_cast<RValue*>(Code_AllocBlock(sizeof(RValue) * n));
+    for (int32_t i = 0; i < n; ++i) {
+      RValue_CopyConstruct(&copies.values[i], &values[i]);
+      copies.count = i + 1;
+    }
+  }
+  ExecuteById(id, result, self, other, n, copies.values);
+}
+
+void F_ScriptExists(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  const int32_t id = argc > 0 ? ScriptArgumentId(args) : FUNCTION_ID_NONE;
+  RValue_SetReal(result, ScriptTable_Exists(id) ? 1.0 : 0.0);
+}
+
+void F_ScriptGetName(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc < 1) return;
+  const RValue* v = &args[0];
+  if (RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_METHOD) {
+    auto* method = static_cast<CScriptRef*>(v->obj);
+    if (method->m_name == nullptr && method->m_function != nullptr) {
+      const int32_t index = Script_Hooks.indexByFunction ? Script_Hooks.indexByFunction(method->m_function) : -1;
+      if (index >= 0) method->m_name = ScriptDisplayName(index);
+    }
+    if (method->m_name != nullptr) RValue_AssignString(result, method->m_name);
+    return;
+  }
+  const int32_t id = ScriptArgumentId(args);
+  const char* name;
+  if (id < 0) {
+    name = "<undefined>";
+  } else if (id >= FUNCTION_ID_SCRIPT_BASE) {
+    name = ScriptDisplayName(id);
+  } else if (id < g_table.count) {
+    name = g_table.entries[id].name;
+  } else {
+    name = "<unknown>";
+  }
+  RValue_AssignString(result, name);
+}

@@ -1,0 +1,60 @@
+// The built-in function table: every native function that scripts can call,
+// in registration order. Invariant: a built-in's function id is its position
+// in the table, fixed when it is registered and never changed (entries are
+// only appended, and Replace swaps a function in place), so ids bound by name
+// at load time stay valid for the whole run.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/value/ObjectBase.h"
+
+struct BuiltinFunction {
+  const char* name;         // the registering code's constant text, not copied
+  NativeFunction function;
+  int32_t argCount;         // -1: any number
+};
+
+// Function ids: one integer space for every callable.
+constexpr int32_t FUNCTION_ID_NONE = -1;
+constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
+constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
+
+// The entry of the running built-in; null outside built-ins.
+extern const BuiltinFunction* CurrentBuiltin;
+
+// Appends an entry; the flag is accepted and not kept. A second registration
+// of a name adds a second entry (lookups find the first).
+void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t argCount, int32_t flag = 0);
+// The entry's fields; nothing for an index outside the table.
+void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* function, int32_t* argCount);
+// The first entry with exactly that name gets the new function.
+void BuiltinFunction_Replace(const char* name, NativeFunction function);
+// Shutdown: empties the table.
+void BuiltinFunction_Free();
+int32_t BuiltinFunction_Count();
+// The entry at index, or null outside the table.
+const BuiltinFunction* BuiltinFunction_Entry(int32_t index);
+// The entry's name, "Unknown Function" for none.
+const char* BuiltinFunction_Name(const BuiltinFunction* entry);
+// Index of the first entry with exactly that name; -1 when none.
+int32_t BuiltinFunction_IndexOf(const char* name);
+// Index of the last entry whose function is fn; -1 when none.
+int32_t BuiltinFunction_IndexOfFunction(NativeFunction fn);
+
+// Resolves a name to a function id: scripts first, then extension
+// functions, then built-ins; false and -1 when unknown.
+bool Function_Find(const char* name, int32_t* id);
+
+// Runs the built-in of that index as (result, self, other, argc, args) with
+// CurrentBuiltin set for the call (restored also when the call throws).
+void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                            RValue* args);
+
+// The script built-ins of the table's own protocol, registered by the
+// Resource group: script_execute, script_execute_ext, script_exists,
+// script_get_name.
+void F_ScriptExecute(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ScriptExecuteExt(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ScriptExists(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ScriptGetName(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -1,0 +1,69 @@
+// The script world with the runtime built-ins registered (and a stand-in for
+// the `method` built-in), their names bound, and the interpreter hooks empty.
+#pragma once
+
+#include "engine/script/RuntimeOps.h"
+#include "engine/script/ScriptAuthoringOps.h"
+#include "engine/script/ScriptHooks.h"
+#include "tests/script/script_fixture.h"
+
+// `method` (undefined, id): an unbound method value for a script id.
+inline void RuntimeTest_FakeMethod(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const int32_t id = RValue_GetInt32(&args[1]);
+  RValue_MakeMethod(result, Script_Hooks.function(id - FUNCTION_ID_SCRIPT_BASE), nullptr);
+}
+
+class RuntimeOpsWorldTest : public ScriptWorldTest {
+ protected:
+  void SetUp() override {
+    ScriptWorldTest::SetUp();
+    savedInterpreter_ = RuntimeOps_Interpreter;
+    savedCalls_ = FunctionCall_Hooks;
+    RuntimeOps_InstallHooks();
+    BuiltinFunction_Free();
+    RuntimeFunctions_Register();
+    BuiltinFunction_Register("method", &RuntimeTest_FakeMethod, 2);
+    ScriptRegistry_UseWithoutDataFile();  // binds "@@NewQXLObject@@" and friends
+    ownersBefore_ = GCOwnerStack_Count();
+  }
+  void TearDown() override {
+    EXPECT_EQ(GCOwnerStack_Count(), ownersBefore_);
+    Exception_ClearPending();
+    RuntimeOps_Interpreter = savedInterpreter_;
+    FunctionCall_Hooks = savedCalls_;
+    BuiltinFunction_Free();
+    ScriptWorldTest::TearDown();
+  }
+
+  // Runs a script with self and other, as the engine would.
+  static CValue Run(ScriptFunction fn, ZqrObjectBase* self, ZqrObjectBase* other = nullptr,
+                    std::initializer_list<CValue> args = {}) {
+    RValue* pointers[8];
+    int32_t n = 0;
+    for (const CValue& a : args) pointers[n++] = const_cast<RValue*>(&a.v);
+    CValue result;
+    fn(Script_Instance(self), Script_Instance(other), &result.v, n, pointers);
+    return result;
+  }
+  // Calls a runtime built-in by name with contiguous arguments.
+  static CValue Builtin(const char* name, ZqrObjectBase* self, std::initializer_list<CValue> args = {},
+                        ZqrObjectBase* other = nullptr) {
+    RValue values[8];
+    int32_t n = 0;
+    for (const CValue& a : args) values[n++] = a.v;
+    CValue result;
+    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, Script_Instance(self), Script_Instance(other), n,
+                           values);
+    return result;
+  }
+  static CValue Unset() {
+    RValue v;
+    v.flags = 0;
+    RValue_InitUnset(&v);
+    return CValue::Adopt(v);
+  }
+
+  RuntimeInterpreterHooks savedInterpreter_{};
+  FunctionCallHooks savedCalls_{};
+  int32_t ownersBefore_ = 0;
+};

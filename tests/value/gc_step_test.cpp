@@ -1,0 +1,285 @@
+// One collection step: how much it marks (the time budget, the clock read
+// every 32 marked objects, the minimum mark count, large containers), the
+// choice of the next generation after small and large collections, the
+// "-headless" option, the statistics, and the barrier while an old container
+// is written in the middle of an incremental collection.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/value/CountedArray.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCValidate.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/RValue.h"
+#include "tests/value/gc_test_support.h"
+
+namespace {
+
+using gctest::BuildChain;
+using gctest::NewStruct;
+using gctest::Store;
+using gctest::Watch;
+
+class GCStepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GC_SetTorture(false);
+    failuresBefore_ = GC_ValidationFailures();
+    budget_ = GC_GetTargetFrameTime();
+    Object_CreateGlobals(16);
+  }
+  void TearDown() override {
+    GC_SetTargetFrameTime(budget_);
+    GC_SetHeadless(false);
+    GC_SetAutomatic(true);
+    GC_Shutdown();
+    EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
+    EXPECT_EQ(GC_LiveCount(), 0);
+  }
+  // GlobalStruct.root: a young struct the old global struct keeps.
+  static ZqrObjectBase* Root() {
+    ZqrObjectBase* root = NewStruct();
+    GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+    return root;
+  }
+  // Runs frames until the running collection completes.
+  static int32_t FinishCollection() {
+    int32_t frames = 0;
+    do {
+      GC_Collect(-1);
+      ++frames;
+    } while (!GC_CompletedThisFrame() && frames < 100000);
+    return frames;
+  }
+
+  int32_t failuresBefore_ = 0;
+  int64_t budget_ = 0;
+};
+
+TEST_F(GCStepTest, TheClockIsReadEveryThirtyTwoMarkedObjectsUntilTheDeadlinePasses) {
+  // Each reading advances the clock 1 us: a budget of B us lets B + 1 checks
+  // pass before one sees the deadline behind it.
+  struct Case {
+    int64_t budget;
+    int32_t processed;
+  };
+  const Case cases[] = {{0, 32}, {1, 64}, {4, 160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    BuildChain(Root(), 2000);
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(c.budget);
+    GC_Collect(-1);  // the first step: no minimum mark count yet
+    ASSERT_TRUE(GC_IsMarking());
+    EXPECT_EQ(GC_MinimumMarkCount(), 0);
+    EXPECT_EQ(GC_LastStepProcessed(), c.processed);
+    // The step start, one reading per 32 entries, and the traversal time.
+    EXPECT_EQ(clock.Reads(), c.processed / 32 + 2);
+    FinishCollection();
+    GC_Shutdown();
+    Object_CreateGlobals(16);
+  }
+}
+
+TEST_F(GCStepTest, AStepMarksAtLeastTheMinimumMarkCountBeyondItsBudget) {
+  // W = int(growth x 3.0 x 0.02) on the first smoothing step; the step stops
+  // at the first multiple of 32 entries not below W once past the deadline.
+  struct Case {
+    int32_t growth;
+    int32_t minimum;
+    int32_t processed;
+  };
+  const Case cases[] = {{0, 0, 32}, {1067, 64, 64}, {2000, 120, 128}, {100, 6, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.growth);
+    BuildChain(Root(), 3000);
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(0);
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_IsMarking());
+    for (int32_t i = 0; i < c.growth; ++i) NewStruct();  // garbage born during the collection
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_IsMarking());
+    EXPECT_EQ(GC_MinimumMarkCount(), c.minimum);
+    EXPECT_EQ(GC_LastStepProcessed(), c.processed);
+    FinishCollection();
+    GC_Shutdown();
+    Object_CreateGlobals(16);
+  }
+}
+
+TEST_F(GCStepTest, AStepEndsRightAfterAHugeArray) {
+  // 5,000 numbers, then a chain of structs behind the last item: the array
+  // counts as 5,000 entries, so the clock is read as soon as it is marked.
+  ZqrObjectBase* root = Root();
+  RValue list;
+  RValue_InitUndefined(&list);
+  list.flags = 0;
+  RValue number;
+  RValue_InitReal(&number, 1.0);
+  number.flags = 0;
+  GCOwnerStack_Push(root);
+  for (int32_t i = 0; i < 5000; ++i) RValue_ArrayAssign(&list, &number, nullptr, i);
+  ZqrObjectBase* head = NewStruct();
+  BuildChain(head, 100);
+  RValue headValue;
+  RValue_InitObject(&headValue, head);
+  headValue.flags = 0;
+  RValue_ArrayAssign(&list, &headValue, nullptr, 5000);
+  GCOwnerStack_PopOne();
+  root->SetNamedValue("list", &list, RVALUE_FLAG_ALL_PROPERTIES);
+  RValue_Free(&list);
+  CWeakRef* watch = Watch(head);
+
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_IsMarking());
+  EXPECT_GE(GC_LastStepProcessed(), 5001);
+  EXPECT_LT(GC_LastStepProcessed(), 5001 + 32) << "the step went on past the array";
+  EXPECT_GT(GC_MarkListLength(), 0);
+  FinishCollection();
+  EXPECT_EQ(watch->Target(), head);
+}
+
+// A fresh world holding `chained` young structs; one collection of
+// generation 0 with each clock reading advancing `tick` us.
+struct SmallCollection {
+  int32_t touched;
+  int64_t time;
+  int32_t next;
+};
+SmallCollection CollectYoung(int32_t chained, int64_t tick) {
+  ZqrObjectBase* root = NewStruct();
+  GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+  BuildChain(root, chained);
+  TickingClock clock(tick);
+  CClockOverride use(&clock);
+  GC_Collect(0);
+  return {GCGenerations[0].objectsTouched, GCGenerations[0].traversalTime, GC_NextGeneration()};
+}
+
+TEST_F(GCStepTest, SmallCollectionsStayInTheYoungestGeneration) {
+  const int32_t base = CollectYoung(0, 0).touched;
+  ASSERT_GT(base, 0);
+  ASSERT_LT(base, 100);
+  // A first collection of generation 0 keeps the initial collection ratio
+  // (4096), so any collection that is not small escalates by the ratio rule.
+  struct Case {
+    int32_t touched;
+    int64_t time;
+    int32_t next;
+  };
+  const Case cases[] = {{200, 0, 0}, {201, 0, 1}, {base + 5, 500, 0}, {base + 5, 501, 1}, {200, 500, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "touched " << c.touched << ", time " << c.time);
+    GC_Shutdown();
+    Object_CreateGlobals(16);
+    const SmallCollection r = CollectYoung(c.touched - base, c.time);
+    EXPECT_EQ(r.touched, c.touched);
+    EXPECT_EQ(r.time, c.time);
+    EXPECT_EQ(r.next, c.next);
+  }
+}
+
+TEST_F(GCStepTest, HeadlessTurnsAutomaticCollectionAndTheFinalCollectionOff) {
+  GC_SetHeadless(true);
+  EXPECT_TRUE(GC_IsHeadless());
+  EXPECT_FALSE(GC_IsAutomatic());
+  ZqrObjectBase* loose = NewStruct();
+  CWeakRef* watch = Watch(loose);
+  const int32_t frame = GC_Frame();
+  GC_Collect(-1);
+  GC_Collect(4);  // the game-end collection, too, waits for automatic collection
+  EXPECT_FALSE(GC_CompletedThisFrame());
+  EXPECT_EQ(GC_Frame(), frame);
+  GC_FinalCollect();
+  EXPECT_EQ(watch->Target(), loose) << "no final collection when headless";
+  // gc_collect still collects.
+  GC_RequestCollection();
+  GC_Collect(-1);
+  EXPECT_TRUE(GC_CompletedThisFrame());
+  EXPECT_EQ(watch->Target(), nullptr);
+
+  // Not headless: the final collection collects even with automatic
+  // collection off, and leaves the setting as it was.
+  GC_SetHeadless(false);
+  EXPECT_FALSE(GC_IsAutomatic());
+  ZqrObjectBase* other = NewStruct();
+  CWeakRef* otherWatch = Watch(other);
+  GC_FinalCollect();
+  EXPECT_EQ(otherWatch->Target(), nullptr);
+  EXPECT_FALSE(GC_IsAutomatic());
+}
+
+TEST_F(GCStepTest, StatisticsReportTheLastCompletedCollectionOfThisFrameOnly) {
+  BuildChain(Root(), 50);
+  for (int i = 0; i < 7; ++i) NewStruct();
+  GC_Collect(-1);
+  GCStats stats;
+  GC_GetStats(&stats);
+  EXPECT_EQ(stats.numGenerations, 5);
+  EXPECT_EQ(stats.generationCollected, 0);
+  EXPECT_EQ(stats.objectsCollected, 7);
+  EXPECT_GE(stats.objectsTouched, 51);
+  EXPECT_EQ(stats.gcFrame, GC_Frame());
+  // A frame whose step does not complete reports no collection.
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_IsMarking());
+  GC_GetStats(&stats);
+  EXPECT_EQ(stats.objectsTouched, 0);
+  EXPECT_EQ(stats.objectsCollected, 0);
+  EXPECT_EQ(stats.traversalTime, 0);
+  FinishCollection();
+}
+
+TEST_F(GCStepTest, AnOldContainerWrittenDuringMarkingKeepsWhatItReceives) {
+  // Generation 1 is collected incrementally while an old struct that sits
+  // inside the collected slot range (but is never traversed by this
+  // collection) receives the only reference to a young struct.
+  const bool validating = GC_StepValidation();
+  GC_SetStepValidation(true);
+  NewStruct();  // the lowest young slot, below the old struct
+  GC_SetLoadingGameData(true);
+  // No prototype: a young one would file the old struct in the remembered
+  // set of generation 1, and the collection would traverse it anyway.
+  ZqrObjectBase* old = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  GlobalStruct->SetNamedObject("old", old, RVALUE_FLAG_ALL_PROPERTIES);
+  GC_SetLoadingGameData(false);
+  ASSERT_EQ(old->m_generation, 4);
+  ASSERT_EQ(old->m_flags & OBJECT_FLAG_REMEMBERED, 0);
+  ZqrObjectBase* root = Root();
+  std::vector<ZqrObjectBase*> chain = BuildChain(root, 600);
+  ZqrObjectBase* last = chain.back();
+  CWeakRef* watch = Watch(last);
+
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  GC_NoteDroppedReference(root);  // escalates the automatic choice to generation 1
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_IsMarking());
+  ASSERT_EQ(GC_CollectingGeneration(), 1);
+  int32_t low = 0, high = 0;
+  GC_CollectedRange(&low, &high);
+  ASSERT_GT(old->m_gcSlot, low);
+  ASSERT_LT(old->m_gcSlot, high);
+  // Move the chain's last link from the unmarked end to the old struct.
+  Store(chain[chain.size() - 2], "next", nullptr);
+  Store(old, "kept", last);
+  std::vector<std::string> report;
+  EXPECT_EQ(GCValidate_Check(&report), 0) << (report.empty() ? "" : report[0]);
+  FinishCollection();
+  EXPECT_EQ(watch->Target(), last);
+  GC_SetStepValidation(validating);
+}
+
+}  // namespace

@@ -1,0 +1,494 @@
+// Data-file writer: container layout, fixups and the chunk layouts.
+// Invariant: Finish lays out chunk i at the offset the reader will find it
+// (8 + the sizes of the chunks before it, each with its 8-byte header), so
+// the fixups it resolves are the offsets the reader computes.
+#include "tools/datafile/DataFileWriter.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+uint32_t TagOf(const char* tag) {
+  if (tag == nullptr || std::strlen(tag) != 4) throw std::invalid_argument("a chunk tag has four characters");
+  return uint32_t(uint8_t(tag[0])) | uint32_t(uint8_t(tag[1])) << 8 | uint32_t(uint8_t(tag[2])) << 16 |
+         uint32_t(uint8_t(tag[3])) << 24;
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+// ---- DataFileImage ------------------------------------------------------------------
+
+uint32_t DataFileImage::GetU32(uint32_t at) const {
+  if (uint64_t(at) + 4 > Size()) throw std::out_of_range("word outside the image");
+  return Get32(bytes.data() + at);
+}
+
+void DataFileImage::PutU32(uint32_t at, uint32_t value) {
+  if (uint64_t(at) + 4 > Size()) throw std::out_of_range("word outside the image");
+  Put32(bytes.data() + at, value);
+}
+
+void DataFileImage::Append(uint8_t byte) {
+  bytes.back() = byte;
+  bytes.push_back(0);
+}
+
+void DataFileImage::Truncate(uint32_t size) {
+  if (size > Size()) return;
+  bytes.resize(size_t(size) + 1);
+  bytes.back() = 0;
+}
+
+uint32_t DataFileImage::ChunkData(const char* tag, int nth) const {
+  const uint32_t want = TagOf(tag);
+  uint32_t at = 8;
+  while (uint64_t(at) + 8 <= Size()) {
+    const uint32_t t = Get32(bytes.data() + at);
+    const uint32_t size = Get32(bytes.data() + at + 4);
+    if (t == want && nth-- == 0) return at + 8;
+    if (uint64_t(at) + 8 + size > Size()) break;
+    at += 8 + size;
+  }
+  return 0;
+}
+
+// ---- CChunkBuilder ----------------------------------------------------------------
+
+size_t CChunkBuilder::U8(uint8_t v) {
+  m_bytes.push_back(v);
+  return m_bytes.size() - 1;
+}
+
+size_t CChunkBuilder::U16(uint16_t v) {
+  const size_t at = m_bytes.size();
+  m_bytes.push_back(uint8_t(v));
+  m_bytes.push_back(uint8_t(v >> 8));
+  return at;
+}
+
+size_t CChunkBuilder::U32(uint32_t v) {
+  const size_t at = m_bytes.size();
+  m_bytes.resize(at + 4);
+  Put32(m_bytes.data() + at, v);
+  return at;
+}
+
+size_t CChunkBuilder::I32(int32_t v) { return U32(uint32_t(v)); }
+
+size_t CChunkBuilder::U64(uint64_t v) {
+  const size_t at = U32(uint32_t(v));
+  U32(uint32_t(v >> 32));
+  return at;
+}
+
+size_t CChunkBuilder::F32(float v) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return U32(bits);
+}
+
+size_t CChunkBuilder::Bytes(const void* data, size_t length) {
+  const size_t at = m_bytes.size();
+  if (length == 0) return at;
+  m_bytes.resize(at + length);
+  std::memcpy(m_bytes.data() + at, data, length);
+  return at;
+}
+
+size_t CChunkBuilder::Zeros(size_t length) {
+  const size_t at = m_bytes.size();
+  m_bytes.resize(at + length, 0);
+  return at;
+}
+
+void CChunkBuilder::Align(size_t alignment) {
+  while (m_bytes.size() % alignment) m_bytes.push_back(0);
+}
+
+void CChunkBuilder::PutU8(size_t at, uint8_t v) {
+  if (at >= m_bytes.size()) throw std::out_of_range("byte outside the chunk");
+  m_bytes[at] = v;
+}
+
+void CChunkBuilder::PutU32(size_t at, uint32_t v) {
+  if (at + 4 > m_bytes.size()) throw std::out_of_range("word outside the chunk");
+  Put32(m_bytes.data() + at, v);
+}
+
+uint32_t CChunkBuilder::GetU32(size_t at) const {
+  if (at + 4 > m_bytes.size()) throw std::out_of_range("word outside the chunk");
+  return Get32(m_bytes.data() + at);
+}
+
+size_t CChunkBuilder::Offset(const CChunkBuilder& chunk, size_t target) {
+  const size_t at = U32(0);
+  m_fixups.push_back({at, &chunk, target});
+  return at;
+}
+
+void CChunkBuilder::SetOffset(size_t at, const CChunkBuilder& chunk, size_t target) {
+  if (at + 4 > m_bytes.size()) throw std::out_of_range("word outside the chunk");
+  m_fixups.push_back({at, &chunk, target});
+}
+
+void CChunkBuilder::SetString(size_t at, std::string_view text) {
+  if (at + 4 > m_bytes.size()) throw std::out_of_range("word outside the chunk");
+  m_fixups.push_back({at, nullptr, m_writer->Intern(text)});
+}
+
+size_t CChunkBuilder::String(std::string_view text) {
+  const size_t index = m_writer->Intern(text);
+  const size_t at = U32(0);
+  m_fixups.push_back({at, nullptr, index});
+  return at;
+}
+
+// ---- CDataFileWriter ----------------------------------------------------------------
+
+CDataFileWriter::CDataFileWriter() = default;
+CDataFileWriter::~CDataFileWriter() = default;
+
+CChunkBuilder& CDataFileWriter::Chunk(const char* tag) {
+  m_chunks.emplace_back(new CChunkBuilder(this, TagOf(tag)));
+  return *m_chunks.back();
+}
+
+void CDataFileWriter::StringTable() {
+  if (m_hasStringTable) throw std::logic_error("one string table per file");
+  CChunkBuilder& c = Chunk("STRG");
+  c.m_stringTable = true;
+  m_hasStringTable = true;
+}
+
+size_t CDataFileWriter::Intern(std::string_view text) {
+  for (size_t i = 0; i < m_strings.size(); ++i)
+    if (m_strings[i] == text) return i;
+  m_strings.emplace_back(text);
+  return m_strings.size() - 1;
+}
+
+DataFileImage CDataFileWriter::Finish(const char* formTag) const {
+  // Order of the chunks, with the string table placed.
+  std::vector<const CChunkBuilder*> order;
+  for (const auto& c : m_chunks) order.push_back(c.get());
+  CChunkBuilder implicitTable(nullptr, TagOf("STRG"));
+  implicitTable.m_stringTable = true;
+  if (!m_hasStringTable && !m_strings.empty()) order.push_back(&implicitTable);
+
+  // The string table's own layout: count, offsets, then {u32 length, text, NUL}.
+  std::vector<uint8_t> table;
+  std::vector<uint32_t> textAt(m_strings.size());
+  {
+    const size_t head = 4 + 4 * m_strings.size();
+    table.resize(head, 0);
+    Put32(table.data(), uint32_t(m_strings.size()));
+    for (size_t i = 0; i < m_strings.size(); ++i) {
+      while (table.size() % 4) table.push_back(0);
+      const size_t at = table.size();
+      table.resize(at + 4 + m_strings[i].size() + 1, 0);
+      Put32(table.data() + at, uint32_t(m_strings[i].size()));
+      std::memcpy(table.data() + at + 4, m_strings[i].data(), m_strings[i].size());
+      textAt[i] = uint32_t(at + 4);  // relative to the table's data for now
+    }
+  }
+
+  std::vector<uint32_t> dataAt(order.size());
+  uint64_t position = 8;
+  uint32_t tableAt = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    dataAt[i] = uint32_t(position + 8);
+    const size_t size = order[i]->m_stringTable ? table.size() : order[i]->Size();
+    if (order[i]->m_stringTable) tableAt = dataAt[i];
+    position += 8 + size;
+    if (position > UINT32_MAX) throw std::length_error("the data file exceeds 4 GiB");
+  }
+
+  DataFileImage image;
+  image.bytes.assign(size_t(position) + 1, 0);
+  uint8_t* out = image.bytes.data();
+  const uint32_t form = TagOf(formTag);
+  Put32(out, form);
+  Put32(out + 4, uint32_t(position - 8));
+  for (size_t i = 0; i < m_strings.size(); ++i) {
+    textAt[i] += tableAt;
+    Put32(table.data() + 4 + 4 * i, textAt[i]);
+  }
+  auto indexOf = [&](const CChunkBuilder* c) -> size_t {
+    for (size_t i = 0; i < order.size(); ++i)
+      if (order[i] == c) return i;
+    throw std::logic_error("a reference to a chunk of another writer");
+  };
+  for (size_t i = 0; i < order.size(); ++i) {
+    const CChunkBuilder& c = *order[i];
+    const std::vector<uint8_t>& data = c.m_stringTable ? table : c.m_bytes;
+    uint8_t* header = out + dataAt[i] - 8;
+    Put32(header, c.m_tag);
+    Put32(header + 4, uint32_t(data.size()));
+    if (!data.empty()) std::memcpy(out + dataAt[i], data.data(), data.size());
+    for (const CChunkBuilder::Fixup& f : c.m_fixups) {
+      const uint32_t value = f.chunk ? uint32_t(dataAt[indexOf(f.chunk)] + f.target) : textAt[f.target];
+      Put32(out + dataAt[i] + f.at, value);
+    }
+  }
+  return image;
+}
+
+// ---- chunk layouts -----------------------------------------------------------------
+
+CChunkBuilder& DataFileWrite_GEN8(CDataFileWriter& w, const DataFileHeaderDesc& h, const char* tag) {
+  CChunkBuilder& c = w.Chunk(tag);
+  const int v = h.version;
+  uint32_t orderAt = 128;
+  if (v < 8) orderAt = 44;
+  else if (v <= 9) orderAt = 100;
+  else if (v == 10) orderAt = 104;
+  else if (v == 11) orderAt = 112;
+  else if (v == 12) orderAt = 120;
+  else if (v == 13) orderAt = 124;
+  c.Zeros(orderAt);
+  c.PutU8(0, h.debuggerFlags);
+  c.PutU8(1, h.version);
+  c.SetString(4, h.fileName);
+  if (!h.configName.empty()) c.SetString(8, h.configName);
+  c.PutU32(12, h.lastInstanceId);
+  c.PutU32(16, h.lastTileId);
+  for (int i = 0; i < 5; ++i) c.PutU32(20 + 4 * size_t(i), h.gameId[i]);
+  c.SetString(40, h.gameName);
+  if (v >= 8) {
+    c.PutU32(60, h.windowWidth);
+    c.PutU32(64, h.windowHeight);
+    c.PutU32(68, h.windowFlags);
+  }
+  if (v >= 12) {
+    c.PutU32(112, uint32_t(h.featureMask));
+    c.PutU32(116, uint32_t(h.featureMask >> 32));
+  }
+  c.U32(uint32_t(h.roomOrder.size()));
+  for (int32_t room : h.roomOrder) c.I32(room);
+  if (v >= 14) {
+    c.Zeros(40);
+    c.F32(h.frameRate);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_OPTN(CDataFileWriter& w, const DataFileOptionsDesc& o) {
+  CChunkBuilder& c = w.Chunk("OPTN");
+  c.I32(o.marker);
+  c.U32(o.version);
+  c.U64(o.flags);         // bytes 8..15
+  c.Zeros(4);             // bytes 16..19, not read
+  c.U32(o.windowColour);  // 20
+  c.Zeros(36);            // 24..59, not read
+  c.U32(uint32_t(o.constants.size()));
+  for (const auto& k : o.constants) {
+    c.String(k.first);
+    c.String(k.second);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_LANG(CDataFileWriter& w, const std::vector<std::string>& keys,
+                                  const std::vector<DataFileLanguageDesc>& languages) {
+  CChunkBuilder& c = w.Chunk("LANG");
+  c.U32(0);
+  c.U32(uint32_t(languages.size()));
+  c.U32(uint32_t(keys.size()));
+  for (const std::string& k : keys) c.String(k);
+  for (const DataFileLanguageDesc& l : languages) {
+    if (l.texts.size() != keys.size()) throw std::invalid_argument("a language needs one text per key");
+    c.String(l.name);
+    c.String(l.region);
+    for (const std::string& t : l.texts) c.String(t);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_FEAT(CDataFileWriter& w, const std::vector<std::string>& features) {
+  CChunkBuilder& c = w.Chunk("FEAT");
+  c.U32(uint32_t(features.size()));
+  for (const std::string& f : features) c.String(f);
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_CodeList(CDataFileWriter& w, const char* tag, const std::vector<int32_t>& codes) {
+  CChunkBuilder& c = w.Chunk(tag);
+  c.U32(uint32_t(codes.size()));
+  for (int32_t code : codes) c.I32(code);
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_SCPT(CDataFileWriter& w, const std::vector<DataFileScriptDesc>& scripts) {
+  CChunkBuilder& c = w.Chunk("SCPT");
+  c.U32(uint32_t(scripts.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < scripts.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    if (scripts[i].name.empty()) continue;
+    const size_t record = c.String(scripts[i].name);
+    c.U32(scripts[i].codeWord);
+    c.SetOffset(slots[i], c, record);
+  }
+  return c;
+}
+
+DataFileCodeLayout DataFileWrite_CODE(CDataFileWriter& w, int version, const std::vector<DataFileCodeDesc>& code) {
+  CChunkBuilder& c = w.Chunk("CODE");
+  DataFileCodeLayout layout;
+  layout.chunk = &c;
+  layout.bytecodeAt.resize(code.size());
+  c.U32(uint32_t(code.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < code.size(); ++i) slots.push_back(c.U32(0));
+  if (version < 15) {
+    for (size_t i = 0; i < code.size(); ++i) {
+      const size_t entry = c.String(code[i].name);
+      c.U32(uint32_t(code[i].bytecode.size()));
+      layout.bytecodeAt[i] = c.Bytes(code[i].bytecode.data(), code[i].bytecode.size());
+      c.SetOffset(slots[i], c, entry);
+    }
+    return layout;
+  }
+  std::vector<size_t> entries(code.size());
+  for (size_t i = 0; i < code.size(); ++i) {
+    entries[i] = c.String(code[i].name);
+    c.U32(uint32_t(code[i].bytecode.size()));
+    c.U16(code[i].locals);
+    c.U16(code[i].arguments);
+    c.I32(0);  // bytecode offset, below
+    c.U32(0);
+    c.SetOffset(slots[i], c, entries[i]);
+  }
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i].bytecode.empty()) continue;
+    c.Align(4);
+    const size_t at = c.Bytes(code[i].bytecode.data(), code[i].bytecode.size());
+    layout.bytecodeAt[i] = at;
+    c.PutU32(entries[i] + 12, uint32_t(int32_t(int64_t(at) - int64_t(entries[i] + 12))));
+  }
+  return layout;
+}
+
+namespace {
+
+// Writes an occurrence chain: each site's operand word (at site + 4) gets the
+// distance to the next site, merged under `keepMask`; returns nothing, the
+// first site is referenced by the caller.
+void WriteChain(const std::vector<DataFileCodeSite>& sites, uint32_t keepMask) {
+  for (size_t i = 0; i < sites.size(); ++i) {
+    CChunkBuilder* chunk = sites[i].chunk;
+    if (chunk == nullptr || chunk != sites[0].chunk)
+      throw std::invalid_argument("the occurrences of one name lie in one chunk");
+    int64_t distance = 0;
+    if (i + 1 < sites.size()) distance = int64_t(sites[i + 1].at) - int64_t(sites[i].at);
+    const size_t operand = sites[i].at + 4;
+    const uint32_t old = chunk->GetU32(operand);
+    chunk->PutU32(operand, (old & keepMask) | (uint32_t(distance) & ~keepMask));
+  }
+}
+
+}  // namespace
+
+CChunkBuilder& DataFileWrite_VARI(CDataFileWriter& w, int version, const DataFileVariablesDesc& v) {
+  CChunkBuilder& c = w.Chunk("VARI");
+  DataFileFill_VARI(c, version, v);
+  return c;
+}
+
+void DataFileFill_VARI(CChunkBuilder& c, int version, const DataFileVariablesDesc& v) {
+  if (version >= 15) {
+    c.U32(v.globalCount);
+    c.U32(v.slotHint);
+    c.U32(v.localCount);
+  }
+  for (const DataFileVariableDesc& d : v.variables) {
+    c.String(d.name);
+    if (version >= 15) {
+      c.I32(d.instanceType);
+      c.I32(d.variableId);
+    }
+    c.U32(uint32_t(d.occurrences.size()));
+    if (d.occurrences.empty()) {
+      c.U32(0);
+    } else {
+      WriteChain(d.occurrences, version >= 15 ? 0xF0000000u : 0xE0000000u);
+      c.Offset(*d.occurrences[0].chunk, d.occurrences[0].at);
+    }
+  }
+}
+
+CChunkBuilder& DataFileWrite_FUNC(CDataFileWriter& w, int version, const std::vector<DataFileFunctionDesc>& f) {
+  CChunkBuilder& c = w.Chunk("FUNC");
+  if (version >= 15) c.U32(uint32_t(f.size()));
+  for (const DataFileFunctionDesc& d : f) {
+    c.String(d.name);
+    c.U32(uint32_t(d.occurrences.size()));
+    if (d.occurrences.empty()) {
+      c.U32(0);
+      continue;
+    }
+    WriteChain(d.occurrences, 0);
+    // The new layout names the operand word, the old one the instruction.
+    c.Offset(*d.occurrences[0].chunk, d.occurrences[0].at + (version >= 15 ? 4 : 0));
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_TXTR(CDataFileWriter& w, const std::vector<DataFileTexturePageDesc>& pages) {
+  CChunkBuilder& c = w.Chunk("TXTR");
+  c.U32(uint32_t(pages.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < pages.size(); ++i) slots.push_back(c.U32(0));
+  std::vector<size_t> dataFields;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const DataFileTexturePageDesc& p = pages[i];
+    const size_t record = c.U32(p.flags);
+    c.U32(p.scale);
+    c.U32(uint32_t(p.image.size()));
+    c.U32(uint16_t(p.width));
+    c.U32(uint16_t(p.height));
+    c.U32(p.extra);
+    dataFields.push_back(c.U32(0));
+    c.SetOffset(slots[i], c, record);
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].image.empty()) continue;
+    c.Align(4);
+    const size_t at = c.Bytes(pages[i].image.data(), pages[i].image.size());
+    c.SetOffset(dataFields[i], c, at);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_TPAG(CDataFileWriter& w, const std::vector<int16_t>& pageOfEntry) {
+  CChunkBuilder& c = w.Chunk("TPAG");
+  c.U32(uint32_t(pageOfEntry.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < pageOfEntry.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < pageOfEntry.size(); ++i) {
+    const size_t entry = c.Zeros(20);
+    c.U16(uint16_t(pageOfEntry[i]));
+    c.Align(4);
+    c.SetOffset(slots[i], c, entry);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words) {
+  CChunkBuilder& c = w.Chunk(tag);
+  c.U32(uint32_t(words.size()));
+  for (uint32_t word : words) c.U32(word);
+  return c;
+}

@@ -1,0 +1,219 @@
+// The data-file writer: builds a game data file (FORM container) from the
+// same chunk layouts the engine reads. Tests build their fixtures with it and
+// the data-file builder writes data.win with it.
+// Invariant: every file offset in the output is written through a fixup
+// resolved at Finish, once the final position of every chunk and string is
+// known, so a reference can never point anywhere but at its target; strings
+// are deduplicated into one string table (STRG).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A finished file: the bytes followed by one NUL guard byte, as the engine
+// keeps the loaded image (so text stays terminated whatever is patched).
+struct DataFileImage {
+  std::vector<uint8_t> bytes;  // Size() + 1 bytes, the last one 0
+
+  uint8_t* Data() { return bytes.data(); }
+  const uint8_t* Data() const { return bytes.data(); }
+  uint32_t Size() const { return bytes.empty() ? 0 : uint32_t(bytes.size() - 1); }
+  uint32_t GetU32(uint32_t at) const;
+  void PutU32(uint32_t at, uint32_t value);
+  // Appends a byte before the guard.
+  void Append(uint8_t byte);
+  // Cuts the file to `size` bytes (guard kept).
+  void Truncate(uint32_t size);
+  // File offset of the data of the n-th chunk with that tag (0: none).
+  uint32_t ChunkData(const char* tag, int nth = 0) const;
+};
+
+class CDataFileWriter;
+
+// The data of one chunk, with its pending references.
+class CChunkBuilder {
+ public:
+  uint32_t Tag() const { return m_tag; }
+  size_t Size() const { return m_bytes.size(); }
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+  // Each write appends and returns the position it wrote at.
+  size_t U8(uint8_t v);
+  size_t U16(uint16_t v);
+  size_t U32(uint32_t v);
+  size_t I32(int32_t v);
+  size_t U64(uint64_t v);
+  size_t F32(float v);
+  size_t Bytes(const void* data, size_t length);
+  size_t Zeros(size_t length);
+  void Align(size_t alignment);
+  void PutU8(size_t at, uint8_t v);
+  void PutU32(size_t at, uint32_t v);
+  uint32_t GetU32(size_t at) const;
+
+  // A u32 that becomes the file offset of position `target` of a chunk.
+  size_t Offset(const CChunkBuilder& chunk, size_t target);
+  size_t Offset(size_t target) { return Offset(*this, target); }
+  // Points an existing u32 at position `target` of a chunk.
+  void SetOffset(size_t at, const CChunkBuilder& chunk, size_t target);
+  // A u32 that becomes the file offset of the text of a string.
+  size_t String(std::string_view text);
+  // Points an existing u32 at the text of a string.
+  void SetString(size_t at, std::string_view text);
+  // A u32 0: no string or record.
+  size_t Null() { return U32(0); }
+
+ private:
+  friend class CDataFileWriter;
+  CChunkBuilder(CDataFileWriter* writer, uint32_t tag) : m_writer(writer), m_tag(tag) {}
+
+  struct Fixup {
+    size_t at;
+    const CChunkBuilder* chunk;  // null: a string
+    size_t target;               // position in the chunk, or string index
+  };
+  CDataFileWriter* m_writer;
+  uint32_t m_tag;
+  bool m_stringTable = false;
+  std::vector<uint8_t> m_bytes;
+  std::vector<Fixup> m_fixups;
+};
+
+class CDataFileWriter {
+ public:
+  CDataFileWriter();
+  ~CDataFileWriter();
+  CDataFileWriter(const CDataFileWriter&) = delete;
+  CDataFileWriter& operator=(const CDataFileWriter&) = delete;
+
+  // Appends a chunk in file order; tag is four characters.
+  CChunkBuilder& Chunk(const char* tag);
+  // Places the string table here; without a call it goes last (when any
+  // string is used).
+  void StringTable();
+  // Index of a string in the table (added when new).
+  size_t Intern(std::string_view text);
+  // The file; the writer can go on and finish again.
+  DataFileImage Finish(const char* formTag = "FORM") const;
+
+ private:
+  std::vector<std::unique_ptr<CChunkBuilder>> m_chunks;
+  std::vector<std::string> m_strings;
+  bool m_hasStringTable = false;
+};
+
+// ---- chunk layouts -------------------------------------------------------------
+
+// Header. Fields that the format version V does not carry are not written.
+struct DataFileHeaderDesc {
+  uint8_t debuggerFlags = 0;
+  uint8_t version = 17;
+  std::string fileName = "data";
+  std::string configName;  // empty: no string (the reader gives "Default")
+  uint32_t lastInstanceId = 100000;
+  uint32_t lastTileId = 10000000;
+  uint32_t gameId[5] = {};
+  std::string gameName = "game";
+  uint32_t windowWidth = 640;
+  uint32_t windowHeight = 480;
+  uint32_t windowFlags = 0;
+  uint64_t featureMask = ~uint64_t(0);
+  std::vector<int32_t> roomOrder;
+  float frameRate = 60.0f;
+};
+CChunkBuilder& DataFileWrite_GEN8(CDataFileWriter& w, const DataFileHeaderDesc& h, const char* tag = "GEN8");
+
+struct DataFileOptionsDesc {
+  int32_t marker = -1;  // negative: the layout below
+  uint32_t version = 2;
+  uint64_t flags = 0;   // the option word, bytes 8..15
+  uint32_t windowColour = 0;
+  std::vector<std::pair<std::string, std::string>> constants;
+};
+CChunkBuilder& DataFileWrite_OPTN(CDataFileWriter& w, const DataFileOptionsDesc& o);
+
+struct DataFileLanguageDesc {
+  std::string name;
+  std::string region;
+  std::vector<std::string> texts;  // one per key
+};
+CChunkBuilder& DataFileWrite_LANG(CDataFileWriter& w, const std::vector<std::string>& keys,
+                                  const std::vector<DataFileLanguageDesc>& languages);
+
+// FEAT: feature names.
+CChunkBuilder& DataFileWrite_FEAT(CDataFileWriter& w, const std::vector<std::string>& features);
+// GLOB and GMEN: code indexes.
+CChunkBuilder& DataFileWrite_CodeList(CDataFileWriter& w, const char* tag, const std::vector<int32_t>& codes);
+
+// SCPT: one slot per script; an empty name leaves the slot empty.
+struct DataFileScriptDesc {
+  std::string name;        // the full "qxl_Script_..." name
+  uint32_t codeWord = 0;   // code index, bit 31 for constructors
+};
+CChunkBuilder& DataFileWrite_SCPT(CDataFileWriter& w, const std::vector<DataFileScriptDesc>& scripts);
+
+// CODE. Old layout (V < 15): {name, length, bytecode}; new layout: {name,
+// length, u16 locals, u16 arguments, i32 bytecode offset from entry + 12, u32 0}
+// with the bytecode after the entries.
+struct DataFileCodeDesc {
+  std::string name;
+  std::vector<uint8_t> bytecode;
+  uint16_t locals = 0;
+  uint16_t arguments = 0;
+};
+struct DataFileCodeLayout {
+  CChunkBuilder* chunk = nullptr;
+  std::vector<size_t> bytecodeAt;  // chunk position of each entry's bytecode
+};
+DataFileCodeLayout DataFileWrite_CODE(CDataFileWriter& w, int version, const std::vector<DataFileCodeDesc>& code);
+
+// A place in bytecode: the position of an instruction word in a chunk.
+struct DataFileCodeSite {
+  CChunkBuilder* chunk = nullptr;
+  size_t at = 0;
+};
+
+// VARI. New layout (V >= 15) with the header counts; old layout records.
+// Occurrence chains are written into the bytecode (all sites of one record
+// in one chunk, in order).
+struct DataFileVariableDesc {
+  std::string name;
+  int32_t instanceType = -1;
+  int32_t variableId = 0;
+  std::vector<DataFileCodeSite> occurrences;
+};
+struct DataFileVariablesDesc {
+  uint32_t globalCount = 0;
+  uint32_t slotHint = 0;
+  uint32_t localCount = 0;
+  std::vector<DataFileVariableDesc> variables;
+};
+CChunkBuilder& DataFileWrite_VARI(CDataFileWriter& w, int version, const DataFileVariablesDesc& v);
+// The same into a chunk made earlier (VARI stands before the code it names).
+void DataFileFill_VARI(CChunkBuilder& c, int version, const DataFileVariablesDesc& v);
+
+struct DataFileFunctionDesc {
+  std::string name;
+  std::vector<DataFileCodeSite> occurrences;
+};
+CChunkBuilder& DataFileWrite_FUNC(CDataFileWriter& w, int version, const std::vector<DataFileFunctionDesc>& f);
+
+// TXTR page records and the TPAG entries that name pages (page number at +20
+// of each 22-byte entry; the other fields are zero here).
+struct DataFileTexturePageDesc {
+  uint32_t flags = 0;
+  uint32_t scale = 0;
+  int16_t width = 0;
+  int16_t height = 0;
+  uint32_t extra = 0;
+  std::vector<uint8_t> image;  // empty: not in the file
+};
+CChunkBuilder& DataFileWrite_TXTR(CDataFileWriter& w, const std::vector<DataFileTexturePageDesc>& pages);
+CChunkBuilder& DataFileWrite_TPAG(CDataFileWriter& w, const std::vector<int16_t>& pageOfEntry);
+
+// A chunk of {u32 count, count x u32} (the debug side file's INST table).
+CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words);

@@ -1,0 +1,128 @@
+// Fuzz target of the game data reader: any byte string goes through both
+// passes, script preparation and the debug side file reader, laid out as the
+// engine lays out a loaded image (the bytes plus one NUL guard). It must
+// never read or write outside the image and never hang.
+// Built with -DDATAFILE_FUZZ_WRITE_SEEDS it is instead a program that writes
+// a seed corpus (valid files of every chunk the reader knows) to a folder.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Console.h"
+#include "engine/script/CodeEntries.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/script/DataFile.h"
+#include "engine/value/Error.h"
+#include "tools/datafile/DataFileWriter.h"
+
+namespace {
+
+RValue* ScriptStub(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
+void EventStub(CInstance*, CInstance*) {}
+
+// The link record is the program's own data, not outside input: it names
+// the compiled functions the file must agree with and nothing more.
+NameBinding* g_vars[] = {nullptr};
+NameBinding g_fn{"qxl_Script_scr_a", 0};
+NameBinding* g_fns[] = {&g_fn, nullptr};
+CompiledFunctionEntry g_functions[3];
+ScriptLinkRecord g_record;
+
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_functions[0].name = "qxl_Script_scr_a";
+  g_functions[0].script = ScriptStub;
+  g_functions[1].name = "qxl_GlobalScript_init";
+  g_functions[1].script = ScriptStub;
+  g_functions[2].name = "qxl_Object_obj_x_Step_0";
+  g_functions[2].event = EventStub;
+  g_record = ScriptLinkRecord{nullptr, 0, 0, 0, 3, g_vars, g_fns, g_functions, &StackTraceTop};
+  // The built-in functions are registered once, as in a run.
+  GameData_Hooks.initQXLFunctions = [] {};
+  GameData_Hooks.exitProcess = [](int) {};
+  GameData_Hooks.createGlobals = [](uint32_t) {};
+  // Textures numbered apart from their pages, so that entries get renumbered.
+  GameData_Hooks.textureCreate = [](const uint8_t*, uint32_t, bool) { return 7; };
+}
+
+// A few valid files for the corpus.
+std::vector<DataFileImage> Seeds() {
+  std::vector<DataFileImage> seeds;
+  for (int version : {14, 17}) {
+    CDataFileWriter w;
+    DataFileHeaderDesc h;
+    h.version = uint8_t(version);
+    h.roomOrder = {0, 1};
+    DataFileWrite_GEN8(w, h);
+    w.StringTable();
+    CChunkBuilder& vari = w.Chunk("VARI");
+    std::vector<uint8_t> code = {0, 0, 5, 0xC0, 0, 0, 0, 0xA0, 0, 0, 5, 0xC0, 0, 0, 0, 0x80,
+                                 0xF5, 0xFF, 2, 0xD9, 0, 0, 0, 0, 1, 0, 2, 0xD9, 0, 0, 0, 0};
+    DataFileCodeLayout layout = DataFileWrite_CODE(
+        w, version, {{"qxl_Script_scr_a", code, 0, 0}, {"qxl_GlobalScript_init", {}, 0, 0},
+                     {"qxl_Object_obj_x_Step_0", {}, 0, 0}});
+    DataFileWrite_SCPT(w, {{"qxl_Script_scr_a", 0}, {"", 0}});
+    DataFileWrite_FUNC(w, version, {{"qxl_Script_scr_a", {{layout.chunk, 16}, {layout.chunk, 24}}}});
+    DataFileVariablesDesc v{1, 0, 1, {{"score", -1, 0, {{layout.chunk, 0}, {layout.chunk, 8}}},
+                                      {"lives", -1, 1, {}}, {"speed", -1, 2, {}}}};
+    DataFileFill_VARI(vari, version, v);
+    DataFileWrite_CodeList(w, "GLOB", {1});
+    DataFileWrite_CodeList(w, "GMEN", {2});
+    DataFileWrite_OPTN(w, DataFileOptionsDesc{-1, 2, 0x20000210, 0xFF, {{"@@SleepMargin", "1"}, {"x", "y"}}});
+    DataFileWrite_LANG(w, {"k1", "k2"}, {{"English", "en", {"a", "b"}}});
+    DataFileWrite_FEAT(w, {"f"});
+    DataFileWrite_TPAG(w, {0, 1, 5});
+    DataFileWrite_TXTR(w, {{1, 0, 2, 2, 0, {1, 2, 3, 4}}, {0, 0, 1, 1, 0, {}}});
+    DataFileWrite_WordList(w, "INST", {1, 2});
+    seeds.push_back(w.Finish());
+  }
+  return seeds;
+}
+
+}  // namespace
+
+#ifdef DATAFILE_FUZZ_WRITE_SEEDS
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+    return 2;
+  }
+  int n = 0;
+  for (const DataFileImage& image : Seeds()) {
+    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 1;
+    std::fwrite(image.Data(), 1, image.Size(), f);
+    std::fclose(f);
+  }
+  return 0;
+}
+
+#else
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  Setup();
+  CConsoleCapture quiet;
+  std::vector<uint8_t> image(data, data + size);
+  image.push_back(0);  // the guard byte of a loaded image
+  const uint32_t n = uint32_t(size);
+  Code_SetLinkRecord(&g_record);
+  try {
+    Wad_PreScan(image.data(), n);
+  } catch (const ZqrQXLException&) {
+  }
+  if (Wad_ProcessChunks(image.data(), n)) Script_Prepare();
+  GameData_LoadDebugImage(image.data(), n);
+  Script_Free();
+  GameData_SetWalkImage(nullptr, 0);
+  GameData_Free();
+  return 0;
+}
+
+#endif
