@@ -209,9 +209,9 @@ TEST_F(DsCoreTest, RegistrationListIsInTheFixedOrderWithItsArgumentCounts) {
 }
 
 TEST_F(DsCoreTest, NamesWithoutABodyAreNamedPlaceholdersUntilProvided) {
-  EXPECT_EQ(ErrorOf("ds_grid_create", {V(2), V(2)}), "ds_grid_create is not available in this build");
-  EXPECT_EQ(ErrorOf("ds_list_write", {V(0)}), "ds_list_write is not available in this build");
-  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("ds_map_secure_save")));
+  // The secure-map built-ins have no body in this build.
+  EXPECT_EQ(ErrorOf("ds_map_secure_save", {V(0), V("x")}), "ds_map_secure_save is not available in this build");
+  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("ds_map_secure_load")));
   EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("ds_map_add")));
 
   static int calls = 0;
@@ -219,14 +219,14 @@ TEST_F(DsCoreTest, NamesWithoutABodyAreNamedPlaceholdersUntilProvided) {
     ++calls;
     RValue_SetReal(result, 42);
   };
-  const int32_t id = BuiltinFunction_IndexOf("ds_grid_width");
-  EXPECT_TRUE(DsBuiltins_Provide("ds_grid_width", body));
-  EXPECT_EQ(BuiltinFunction_IndexOf("ds_grid_width"), id) << "the id stays";
-  EXPECT_EQ(Call("ds_grid_width", {V(0)}).Real(), 42);
+  const int32_t id = BuiltinFunction_IndexOf("ds_map_secure_load");
+  EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", body));
+  EXPECT_EQ(BuiltinFunction_IndexOf("ds_map_secure_load"), id) << "the id stays";
+  EXPECT_EQ(Call("ds_map_secure_load", {V("x")}).Real(), 42);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(DsBuiltins_Provide("ds_grid_nonsense", body));
-  // Put the placeholder back for the other tests.
-  EXPECT_TRUE(DsBuiltins_Provide("ds_grid_width", &Builtin_Placeholder));
+  // The name has no real body: put its placeholder back for the other tests.
+  EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", &Builtin_Placeholder));
 }
 
 struct ArgCountCase {
