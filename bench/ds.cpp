@@ -54,6 +54,13 @@ RValue Real(double d) {
   return v;
 }
 
+RValue Undefined() {
+  RValue v;
+  v.flags = 0;
+  RValue_InitUndefined(&v);
+  return v;
+}
+
 // Keys shared by every run: reals spread over a range, or texts like the
 // game's table keys.
 std::vector<RValue> MakeKeys(int64_t n, bool strings) {
@@ -94,17 +101,13 @@ void Call(Body body, RValue* result, std::initializer_list<RValue> args) {
 }
 
 RValue NewMap() {
-  RValue r;
-  r.flags = 0;
-  RValue_InitUndefined(&r);
+  RValue r = Undefined();
   Call(B().mapCreate, &r, {});
   return r;
 }
 
 void FillMap(const RValue& map, const std::vector<RValue>& keys) {
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   RValue a[3] = {map, map, Real(1)};
   for (const RValue& k : keys) {
     a[1] = k;
@@ -114,9 +117,7 @@ void FillMap(const RValue& map, const std::vector<RValue>& keys) {
 
 void MapAdd(benchmark::State& state, bool strings) {
   std::vector<RValue> keys = MakeKeys(state.range(0), strings);
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   for (auto _ : state) {
     RValue map = NewMap();
     FillMap(map, keys);
@@ -130,9 +131,7 @@ void MapFind(benchmark::State& state, bool strings) {
   std::vector<RValue> keys = MakeKeys(state.range(0), strings);
   RValue map = NewMap();
   FillMap(map, keys);
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   RValue a[2] = {map, map};
   for (auto _ : state) {
     for (const RValue& k : keys) {
@@ -148,9 +147,7 @@ void MapFind(benchmark::State& state, bool strings) {
 
 void MapDelete(benchmark::State& state, bool strings) {
   std::vector<RValue> keys = MakeKeys(state.range(0), strings);
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   for (auto _ : state) {
     state.PauseTiming();
     RValue map = NewMap();
@@ -173,9 +170,7 @@ void MapIterate(benchmark::State& state, bool strings) {
   std::vector<RValue> keys = MakeKeys(state.range(0), strings);
   RValue map = NewMap();
   FillMap(map, keys);
-  RValue key;
-  key.flags = 0;
-  RValue_InitUndefined(&key);
+  RValue key = Undefined();
   int64_t visited = 0;
   for (auto _ : state) {
     RValue next;
@@ -198,17 +193,13 @@ void MapIterate(benchmark::State& state, bool strings) {
 }
 
 RValue NewList() {
-  RValue r;
-  r.flags = 0;
-  RValue_InitUndefined(&r);
+  RValue r = Undefined();
   Call(B().listCreate, &r, {});
   return r;
 }
 
 void FillList(const RValue& list, int64_t n) {
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   uint32_t x = 88172645u;
   RValue a[2] = {list, list};
   for (int64_t i = 0; i < n; ++i) {
@@ -221,9 +212,7 @@ void FillList(const RValue& list, int64_t n) {
 }
 
 void ListAdd(benchmark::State& state) {
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   for (auto _ : state) {
     RValue list = NewList();
     FillList(list, state.range(0));
@@ -235,9 +224,7 @@ void ListAdd(benchmark::State& state) {
 void ListIndex(benchmark::State& state) {
   RValue list = NewList();
   FillList(list, state.range(0));
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   RValue a[2] = {list, list};
   for (auto _ : state) {
     for (int64_t i = 0; i < state.range(0); ++i) {
@@ -251,9 +238,7 @@ void ListIndex(benchmark::State& state) {
 }
 
 void ListSort(benchmark::State& state) {
-  RValue result;
-  result.flags = 0;
-  RValue_InitUndefined(&result);
+  RValue result = Undefined();
   for (auto _ : state) {
     state.PauseTiming();
     RValue list = NewList();

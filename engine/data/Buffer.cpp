@@ -438,19 +438,22 @@ int32_t IBuffer::ReadBytes(void* destination, int32_t elementSize, int32_t count
 // ---------------------------------------------------------------------------
 // Copies
 
+// Where a copy starts in a source of `length` (> 0) bytes: wrapped into it,
+// or clamped into it with *count cut to what is left after the start.
+static int64_t SourceStart(int64_t sourceOffset, int64_t length, bool sourceWraps, int64_t* count) {
+  if (sourceWraps) return PositiveMod(sourceOffset, length);
+  const int64_t s = std::clamp<int64_t>(sourceOffset, 0, length - 1);
+  *count = std::min(*count, length - s);
+  return s;
+}
+
 int32_t Buffer_CopyMemory(IBuffer* buffer, const void* source, int32_t sourceLength, int32_t sourceOffset,
                           int32_t size, int32_t destOffset, bool mayGrow, bool destWraps, bool sourceWraps) {
   if (!buffer || !source || sourceLength <= 0) return -1;
   const auto* src = static_cast<const uint8_t*>(source);
   int64_t length = sourceLength;
   int64_t count = size < 0 ? length : size;
-  int64_t s = sourceOffset;
-  if (sourceWraps) {
-    s = PositiveMod(s, length);
-  } else {
-    s = std::clamp<int64_t>(s, 0, length - 1);
-    count = std::min(count, length - s);
-  }
+  const int64_t s = SourceStart(sourceOffset, length, sourceWraps, &count);
   int64_t d = std::max(destOffset, 0);
   bool growing = mayGrow && buffer->kind == BUFFER_GROW;
   uint8_t* temporary = nullptr;
@@ -495,13 +498,7 @@ int32_t Buffer_CopyToMemory(void* dest, int32_t destLength, const void* source, 
   if (!dest || !source || destLength <= 0 || sourceLength <= 0) return -1;
   int64_t length = sourceLength;
   int64_t count = size < 0 ? length : size;
-  int64_t s = sourceOffset;
-  if (sourceWraps) {
-    s = PositiveMod(s, length);
-  } else {
-    s = std::clamp<int64_t>(s, 0, length - 1);
-    count = std::min(count, length - s);
-  }
+  const int64_t s = SourceStart(sourceOffset, length, sourceWraps, &count);
   int64_t d;
   if (destWraps) {
     d = PositiveMod(destOffset, destLength);

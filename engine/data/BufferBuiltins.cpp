@@ -225,6 +225,28 @@ void F_BufferLoadPartial(RValue*, CInstance*, CInstance*, int32_t argc, RValue* 
 
 // ---- copies -----------------------------------------------------------------------
 
+// The source buffer of a copy; an empty slot is raised.
+IBuffer* CopySource(int32_t sourceIndex) {
+  IBuffer* source = Buffer_Get(sourceIndex);
+  if (source == nullptr) Error_Raise("Illegal Source Buffer Index %d", sourceIndex);
+  return source;
+}
+
+// The destination buffer of a copy; an empty slot, or the source itself, is
+// raised and gives null.
+IBuffer* CopyDestination(int32_t destIndex, int32_t sourceIndex) {
+  IBuffer* dest = Buffer_Get(destIndex);
+  if (dest == nullptr) {
+    Error_Raise("Illegal Destination Buffer Index %d", destIndex);
+    return nullptr;
+  }
+  if (sourceIndex == destIndex) {
+    Error_Raise("Source and Destination buffers can't be the same");
+    return nullptr;
+  }
+  return dest;
+}
+
 void F_BufferCopy(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!CheckArgs(argc, 5)) return;
   ReturnReal(result, 0);
@@ -233,20 +255,10 @@ void F_BufferCopy(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* 
   const int32_t size = ZqrGI32(args, 2);
   const int32_t destIndex = BufferIndexArg(args, 3);
   const int32_t destOffset = ZqrGI32(args, 4);
-  IBuffer* source = Buffer_Get(sourceIndex);
-  if (source == nullptr) {
-    Error_Raise("Illegal Source Buffer Index %d", sourceIndex);
-    return;
-  }
-  IBuffer* dest = Buffer_Get(destIndex);
-  if (dest == nullptr) {
-    Error_Raise("Illegal Destination Buffer Index %d", destIndex);
-    return;
-  }
-  if (sourceIndex == destIndex) {
-    Error_Raise("Source and Destination buffers can't be the same");
-    return;
-  }
+  IBuffer* source = CopySource(sourceIndex);
+  if (source == nullptr) return;
+  IBuffer* dest = CopyDestination(destIndex, sourceIndex);
+  if (dest == nullptr) return;
   source->Copy(sourceOffset, size, dest, destOffset);
 }
 
@@ -300,11 +312,8 @@ void F_BufferCopyStride(RValue* result, CInstance*, CInstance*, int32_t argc, RV
   const int32_t destIndex = ZqrGI32(args, 5);
   int64_t q = ZqrGI32(args, 6);
   const int64_t r = ZqrGI32(args, 7);
-  IBuffer* source = Buffer_Get(sourceIndex);
-  if (source == nullptr) {
-    Error_Raise("Illegal Source Buffer Index %d", sourceIndex);
-    return;
-  }
+  IBuffer* source = CopySource(sourceIndex);
+  if (source == nullptr) return;
   if (o < 0 && source->size > 0) o = PositiveMod(o, source->size);
   if (n < 0) {
     Error_Raise("Size cannot be a negative number");
@@ -314,15 +323,8 @@ void F_BufferCopyStride(RValue* result, CInstance*, CInstance*, int32_t argc, RV
     Error_Raise("Count cannot be a negative number");
     return;
   }
-  IBuffer* dest = Buffer_Get(destIndex);
-  if (dest == nullptr) {
-    Error_Raise("Illegal Destination Buffer Index %d", destIndex);
-    return;
-  }
-  if (sourceIndex == destIndex) {
-    Error_Raise("Source and Destination buffers can't be the same");
-    return;
-  }
+  IBuffer* dest = CopyDestination(destIndex, sourceIndex);
+  if (dest == nullptr) return;
   if (n == 0 || c == 0) return;
   if (q < 0 && dest->size > 0) q = PositiveMod(q, dest->size);
   if (dest->kind == BUFFER_GROW) {

@@ -106,6 +106,30 @@ void LogFailedOpen(const char* what) {
   Platform_ConsolePrintf(PlatformConsole::Debug, "ERROR!!! :: Failed to open file: %s\n", what);
 }
 
+// The open binary file of handle; else null and `missing` as the error.
+BinarySlot* BinaryOrError(int32_t handle, const char** error, const char* missing) {
+  ClearError(error);
+  BinarySlot* slot = OpenBinary(handle);
+  if (slot == nullptr) SetError(error, missing);
+  return slot;
+}
+
+// The text file of handle when it is open in state; else null and `missing`
+// as the error.
+TextSlot* TextOrError(int32_t handle, int32_t state, const char** error, const char* missing) {
+  ClearError(error);
+  TextSlot* slot = TextInState(handle, state);
+  if (slot == nullptr) SetError(error, missing);
+  return slot;
+}
+
+// The save-area path of a writing open; false (logged) when the name is refused.
+bool SaveAreaPath(const char* name, char (&path)[kLoadSavePathRoom]) {
+  if (LoadSave_SavePath(path, sizeof path, name) == 0) return true;
+  LogFailedOpen(name != nullptr ? name : "");
+  return false;
+}
+
 int32_t StoreText(int32_t slot, const std::string& name, LoadSaveFile* file, int32_t state) {
   g_text[slot].name = name;
   g_text[slot].file = file;
@@ -174,12 +198,8 @@ int32_t FileBin_Open(const char* name, int32_t mode, const char** error) {
 }
 
 void FileBin_Rewrite(int32_t handle, const char** error) {
-  ClearError(error);
-  BinarySlot* slot = OpenBinary(handle);
-  if (slot == nullptr) {
-    SetError(error, kRewriteUnopened);
-    return;
-  }
+  BinarySlot* slot = BinaryOrError(handle, error, kRewriteUnopened);
+  if (slot == nullptr) return;
   slot->file->Close();
   slot->file = LoadSaveFile_OpenPath(slot->name.c_str(), "wb+");
   slot->file->Seek(0, 0);
@@ -187,34 +207,22 @@ void FileBin_Rewrite(int32_t handle, const char** error) {
 }
 
 int32_t FileBin_Close(int32_t handle, const char** error) {
-  ClearError(error);
-  BinarySlot* slot = OpenBinary(handle);
-  if (slot == nullptr) {
-    SetError(error, kCloseUnopened);
-    return 0;
-  }
+  BinarySlot* slot = BinaryOrError(handle, error, kCloseUnopened);
+  if (slot == nullptr) return 0;
   const bool written = slot->file->Close();
   *slot = BinarySlot();
   return written ? 1 : 0;
 }
 
 int32_t FileBin_Position(int32_t handle, const char** error) {
-  ClearError(error);
-  BinarySlot* slot = OpenBinary(handle);
-  if (slot == nullptr) {
-    SetError(error, kNotOpened);
-    return 0;
-  }
+  BinarySlot* slot = BinaryOrError(handle, error, kNotOpened);
+  if (slot == nullptr) return 0;
   return slot->file->Tell();
 }
 
 int32_t FileBin_Size(int32_t handle, const char** error) {
-  ClearError(error);
-  BinarySlot* slot = OpenBinary(handle);
-  if (slot == nullptr) {
-    SetError(error, kNotOpened);
-    return 0;
-  }
+  BinarySlot* slot = BinaryOrError(handle, error, kNotOpened);
+  if (slot == nullptr) return 0;
   const int32_t position = slot->file->Tell();
   const int32_t size = slot->file->Seek(0, 2);
   slot->file->Seek(position, 0);
@@ -222,22 +230,14 @@ int32_t FileBin_Size(int32_t handle, const char** error) {
 }
 
 void FileBin_Seek(int32_t handle, int32_t position, const char** error) {
-  ClearError(error);
-  BinarySlot* slot = OpenBinary(handle);
-  if (slot == nullptr) {
-    SetError(error, kNotOpened);
-    return;
-  }
+  BinarySlot* slot = BinaryOrError(handle, error, kNotOpened);
+  if (slot == nullptr) return;
   slot->file->Seek(position, 0);
 }
 
 int32_t FileBin_ReadByte(int32_t handle, const char** error) {
-  ClearError(error);
-  BinarySlot* slot = OpenBinary(handle);
-  if (slot == nullptr) {
-    SetError(error, kNotOpened);
-    return 0;
-  }
+  BinarySlot* slot = BinaryOrError(handle, error, kNotOpened);
+  if (slot == nullptr) return 0;
   uint8_t byte = 0;
   if ((slot->mode != 0 && slot->mode != 2) || slot->file->Read(&byte, 1, 1) != 1) {
     SetError(error, kReadByte);
@@ -247,12 +247,8 @@ int32_t FileBin_ReadByte(int32_t handle, const char** error) {
 }
 
 void FileBin_WriteByte(int32_t handle, int32_t value, const char** error) {
-  ClearError(error);
-  BinarySlot* slot = OpenBinary(handle);
-  if (slot == nullptr) {
-    SetError(error, kNotOpened);
-    return;
-  }
+  BinarySlot* slot = BinaryOrError(handle, error, kNotOpened);
+  if (slot == nullptr) return;
   if (slot->mode != 1 && slot->mode != 2) return;
   const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
   slot->file->Write(&byte, 1, 1);
@@ -282,10 +278,7 @@ int32_t FileText_OpenWrite(const char* name, const char** error) {
   const int32_t slot = TakeTextSlot(error);
   if (slot < 0) return -1;
   char path[kLoadSavePathRoom];
-  if (LoadSave_SavePath(path, sizeof path, name) != 0) {
-    LogFailedOpen(name != nullptr ? name : "");
-    return -1;
-  }
+  if (!SaveAreaPath(name, path)) return -1;
   LoadSave_CreateParentDirectory(path);
   LoadSaveFile* file = LoadSaveFile_OpenPath(path, "w");
   return StoreText(slot, path, file, kTextWriting);
@@ -296,10 +289,7 @@ int32_t FileText_OpenAppend(const char* name, const char** error) {
   const int32_t slot = TakeTextSlot(error);
   if (slot < 0) return -1;
   char path[kLoadSavePathRoom];
-  if (LoadSave_SavePath(path, sizeof path, name) != 0) {
-    LogFailedOpen(name != nullptr ? name : "");
-    return -1;
-  }
+  if (!SaveAreaPath(name, path)) return -1;
   if (!LoadSave_FileExistsAtPath(path)) {
     // A file shipped in the program folder is continued in the save area.
     char bundlePath[kLoadSavePathRoom];
@@ -345,13 +335,9 @@ int32_t FileText_Close(int32_t handle, const char** error) {
 }
 
 std::string FileText_ReadString(int32_t handle, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextReading);
+  TextSlot* slot = TextOrError(handle, kTextReading, error, kNotForReading);
   std::string out;
-  if (slot == nullptr) {
-    SetError(error, kNotForReading);
-    return out;
-  }
+  if (slot == nullptr) return out;
   LoadSaveFile* file = slot->file;
   for (;;) {
     const int c = file->ReadByte();
@@ -366,25 +352,17 @@ std::string FileText_ReadString(int32_t handle, const char** error) {
 }
 
 double FileText_ReadReal(int32_t handle, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextReading);
-  if (slot == nullptr) {
-    SetError(error, kNotForReading);
-    return 0.0;
-  }
+  TextSlot* slot = TextOrError(handle, kTextReading, error, kNotForReading);
+  if (slot == nullptr) return 0.0;
   double value = 0.0;
   slot->file->ReadReal(&value);
   return value;
 }
 
 std::string FileText_Readln(int32_t handle, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextReading);
+  TextSlot* slot = TextOrError(handle, kTextReading, error, kNotForReading);
   std::string out;
-  if (slot == nullptr) {
-    SetError(error, kNotForReading);
-    return out;
-  }
+  if (slot == nullptr) return out;
   LoadSaveFile* file = slot->file;
   while (!file->Eof()) {
     const int c = file->ReadByte();
@@ -396,51 +374,31 @@ std::string FileText_Readln(int32_t handle, const char** error) {
 }
 
 bool FileText_Eof(int32_t handle, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextReading);
-  if (slot == nullptr) {
-    SetError(error, kNotForReading);
-    return false;
-  }
+  TextSlot* slot = TextOrError(handle, kTextReading, error, kNotForReading);
+  if (slot == nullptr) return false;
   return slot->file->Eof();
 }
 
 bool FileText_Eoln(int32_t handle, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextReading);
-  if (slot == nullptr) {
-    SetError(error, kNotForReading);
-    return false;
-  }
+  TextSlot* slot = TextOrError(handle, kTextReading, error, kNotForReading);
+  if (slot == nullptr) return false;
   return slot->file->Eoln();
 }
 
 void FileText_WriteString(int32_t handle, const char* text, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextWriting);
-  if (slot == nullptr) {
-    SetError(error, kNotForWriting);
-    return;
-  }
+  TextSlot* slot = TextOrError(handle, kTextWriting, error, kNotForWriting);
+  if (slot == nullptr) return;
   slot->file->WriteString(text);
 }
 
 void FileText_WriteReal(int32_t handle, double value, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextWriting);
-  if (slot == nullptr) {
-    SetError(error, kNotForWriting);
-    return;
-  }
+  TextSlot* slot = TextOrError(handle, kTextWriting, error, kNotForWriting);
+  if (slot == nullptr) return;
   slot->file->WriteString(File_FormatNumber("%g ", value).c_str());
 }
 
 void FileText_Writeln(int32_t handle, const char** error) {
-  ClearError(error);
-  TextSlot* slot = TextInState(handle, kTextWriting);
-  if (slot == nullptr) {
-    SetError(error, kNotForWriting);
-    return;
-  }
+  TextSlot* slot = TextOrError(handle, kTextWriting, error, kNotForWriting);
+  if (slot == nullptr) return;
   slot->file->WriteString("\n");
 }

@@ -57,17 +57,6 @@ class CCurrentBuiltinScope {
   const BuiltinFunction* m_saved;
 };
 
-class CPendingNewScope {
- public:
-  CPendingNewScope() : m_saved(PendingNewCount) { PendingNewCount = 1; }
-  ~CPendingNewScope() { PendingNewCount = m_saved; }
-  CPendingNewScope(const CPendingNewScope&) = delete;
-  CPendingNewScope& operator=(const CPendingNewScope&) = delete;
-
- private:
-  int32_t m_saved;
-};
-
 // The function index a method value stands for: 100,000 + its script's
 // index, or the built-in whose function it wraps (searching from the last
 // entry); -1 when neither.

@@ -24,6 +24,20 @@
   CInstance* in = BuiltinVar_Instance(self); \
   if (!in) return true
 
+// A getter whose result is one expression of `in`, and a setter whose work is
+// one statement on `in` with `value`.
+#define INSTANCE_GETTER(name, result)                    \
+  bool GV_##name(CInstance* self, int32_t, RValue* out) { \
+    INSTANCE_GETTER_PROLOGUE;                            \
+    return (result);                                     \
+  }
+#define INSTANCE_SETTER(name, statement)                   \
+  bool SV_##name(CInstance* self, int32_t, RValue* value) { \
+    INSTANCE_SETTER_PROLOGUE;                              \
+    statement;                                             \
+    return true;                                           \
+  }
+
 namespace {
 
 bool Flag(RValue* out, const CInstance* in, uint32_t flag) {
@@ -72,16 +86,9 @@ bool SV_y(CInstance* self, int32_t, RValue* value) {
   return true;
 }
 
-#define STORED_FLOAT(name, field)                                                    \
-  bool GV_##name(CInstance* self, int32_t, RValue* out) {                            \
-    INSTANCE_GETTER_PROLOGUE;                                                        \
-    return BuiltinVar_Real(out, in->field);                                          \
-  }                                                                                  \
-  bool SV_##name(CInstance* self, int32_t, RValue* value) {                          \
-    INSTANCE_SETTER_PROLOGUE;                                                        \
-    in->field = BuiltinVar_Float(value);                                             \
-    return true;                                                                     \
-  }
+#define STORED_FLOAT(name, field)                   \
+  INSTANCE_GETTER(name, BuiltinVar_Real(out, in->field)) \
+  INSTANCE_SETTER(name, in->field = BuiltinVar_Float(value))
 STORED_FLOAT(xprevious, m_xPrevious)
 STORED_FLOAT(yprevious, m_yPrevious)
 STORED_FLOAT(xstart, m_xStart)
@@ -92,16 +99,9 @@ STORED_FLOAT(gravity_direction, m_gravityDirection)
 STORED_FLOAT(image_speed, m_imageSpeed)
 #undef STORED_FLOAT
 
-#define MOTION(name, field, setter)                                                  \
-  bool GV_##name(CInstance* self, int32_t, RValue* out) {                            \
-    INSTANCE_GETTER_PROLOGUE;                                                        \
-    return BuiltinVar_Real(out, in->field);                                          \
-  }                                                                                  \
-  bool SV_##name(CInstance* self, int32_t, RValue* value) {                          \
-    INSTANCE_SETTER_PROLOGUE;                                                        \
-    in->setter(BuiltinVar_Float(value));                                             \
-    return true;                                                                     \
-  }
+#define MOTION(name, field, setter)                 \
+  INSTANCE_GETTER(name, BuiltinVar_Real(out, in->field)) \
+  INSTANCE_SETTER(name, in->setter(BuiltinVar_Float(value)))
 MOTION(hspeed, m_hspeed, SetHSpeed)
 MOTION(vspeed, m_vspeed, SetVSpeed)
 MOTION(speed, m_speed, SetSpeed)
@@ -155,21 +155,12 @@ bool SV_solid(CInstance* self, int32_t, RValue* value) {
   return true;
 }
 
-bool GV_visible(CInstance* self, int32_t, RValue* out) { INSTANCE_GETTER_PROLOGUE; return Flag(out, in, INSTANCE_VISIBLE); }
-bool SV_visible(CInstance* self, int32_t, RValue* value) {
-  INSTANCE_SETTER_PROLOGUE;
-  SetFlag(in, INSTANCE_VISIBLE, BuiltinVar_NonZero(value));
-  return true;
-}
-bool GV_persistent(CInstance* self, int32_t, RValue* out) {
-  INSTANCE_GETTER_PROLOGUE;
-  return Flag(out, in, INSTANCE_PERSISTENT);
-}
-bool SV_persistent(CInstance* self, int32_t, RValue* value) {
-  INSTANCE_SETTER_PROLOGUE;
-  SetFlag(in, INSTANCE_PERSISTENT, BuiltinVar_NonZero(value));
-  return true;
-}
+// A flag read as 0/1 and set from `on`, an expression of `value`.
+#define FLAG_RW(name, flag, on)             \
+  INSTANCE_GETTER(name, Flag(out, in, flag)) \
+  INSTANCE_SETTER(name, SetFlag(in, flag, on))
+FLAG_RW(visible, INSTANCE_VISIBLE, BuiltinVar_NonZero(value))
+FLAG_RW(persistent, INSTANCE_PERSISTENT, BuiltinVar_NonZero(value))
 bool GV_managed(CInstance* self, int32_t, RValue* out) { INSTANCE_GETTER_PROLOGUE; return Flag(out, in, INSTANCE_MANAGED); }
 bool GV_in_collision_tree(CInstance* self, int32_t, RValue* out) {
   INSTANCE_GETTER_PROLOGUE;
@@ -296,16 +287,11 @@ bool GV_path_index(CInstance* self, int32_t, RValue* out) {
   return BuiltinVar_Ref(out, BUILTIN_REF_PATH, in->m_pathState ? in->m_pathState->pathIndex : -1);
 }
 
-#define PATH_FLOAT(name, field, absent, setter)                                      \
-  bool GV_##name(CInstance* self, int32_t, RValue* out) {                            \
-    INSTANCE_GETTER_PROLOGUE;                                                        \
-    return BuiltinVar_Real(out, in->m_pathState ? in->m_pathState->field : (absent)); \
-  }                                                                                  \
-  bool SV_##name(CInstance* self, int32_t, RValue* value) {                          \
-    INSTANCE_SETTER_PROLOGUE;                                                        \
-    in->setter(BuiltinVar_Float(value));                                             \
-    return true;                                                                     \
-  }
+#define PATH_GETTER(name, field, absent) \
+  INSTANCE_GETTER(name, BuiltinVar_Real(out, in->m_pathState ? in->m_pathState->field : (absent)))
+#define PATH_FLOAT(name, field, absent, setter) \
+  PATH_GETTER(name, field, absent)              \
+  INSTANCE_SETTER(name, in->setter(BuiltinVar_Float(value)))
 PATH_FLOAT(path_position, pathPosition, 0.0, SetPathPosition)
 PATH_FLOAT(path_positionprevious, pathPositionPrevious, 0.0, SetPathPositionPrevious)
 PATH_FLOAT(path_speed, pathSpeed, 0.0, SetPathSpeed)
@@ -316,38 +302,16 @@ PATH_FLOAT(timeline_speed, timelineSpeed, -1.0, SetTimelineSpeed)
 #undef PATH_FLOAT
 
 // Integer fields written as "narrowed to a float, then rounded".
-#define PATH_INT(name, field, absent, setter)                                        \
-  bool GV_##name(CInstance* self, int32_t, RValue* out) {                            \
-    INSTANCE_GETTER_PROLOGUE;                                                        \
-    return BuiltinVar_Real(out, in->m_pathState ? in->m_pathState->field : (absent)); \
-  }                                                                                  \
-  bool SV_##name(CInstance* self, int32_t, RValue* value) {                          \
-    INSTANCE_SETTER_PROLOGUE;                                                        \
-    in->setter(BuiltinVar_RoundToInt(static_cast<double>(BuiltinVar_Float(value)))); \
-    return true;                                                                     \
-  }
+#define PATH_INT(name, field, absent, setter) \
+  PATH_GETTER(name, field, absent)            \
+  INSTANCE_SETTER(name, in->setter(BuiltinVar_RoundToInt(static_cast<double>(BuiltinVar_Float(value)))))
 PATH_INT(path_endaction, pathEndAction, 0, SetPathEndAction)
 PATH_INT(timeline_index, timelineIndex, -1, SetTimelineIndex)
 #undef PATH_INT
+#undef PATH_GETTER
 
-bool GV_timeline_running(CInstance* self, int32_t, RValue* out) {
-  INSTANCE_GETTER_PROLOGUE;
-  return Flag(out, in, INSTANCE_TIMELINE_RUNNING);
-}
-bool SV_timeline_running(CInstance* self, int32_t, RValue* value) {
-  INSTANCE_SETTER_PROLOGUE;
-  SetFlag(in, INSTANCE_TIMELINE_RUNNING, BuiltinVar_AtLeastOne(value));
-  return true;
-}
-bool GV_timeline_loop(CInstance* self, int32_t, RValue* out) {
-  INSTANCE_GETTER_PROLOGUE;
-  return Flag(out, in, INSTANCE_TIMELINE_LOOP);
-}
-bool SV_timeline_loop(CInstance* self, int32_t, RValue* value) {
-  INSTANCE_SETTER_PROLOGUE;
-  SetFlag(in, INSTANCE_TIMELINE_LOOP, BuiltinVar_AtLeastOne(value));
-  return true;
-}
+FLAG_RW(timeline_running, INSTANCE_TIMELINE_RUNNING, BuiltinVar_AtLeastOne(value))
+FLAG_RW(timeline_loop, INSTANCE_TIMELINE_LOOP, BuiltinVar_AtLeastOne(value))
 
 // ---------------------------------------------------------------------------
 // Layer and sequences
@@ -382,12 +346,5 @@ bool GV_sequence_instance(CInstance* self, int32_t, RValue* out) {
   RValue_InitObject(out, in->m_sequenceInstance);
   return true;
 }
-bool GV_drawn_by_sequence(CInstance* self, int32_t, RValue* out) {
-  INSTANCE_GETTER_PROLOGUE;
-  return Flag(out, in, INSTANCE_DRAWN_BY_SEQUENCE);
-}
-bool SV_drawn_by_sequence(CInstance* self, int32_t, RValue* value) {
-  INSTANCE_SETTER_PROLOGUE;
-  SetFlag(in, INSTANCE_DRAWN_BY_SEQUENCE, ZqrGB(value, 0));
-  return true;
-}
+FLAG_RW(drawn_by_sequence, INSTANCE_DRAWN_BY_SEQUENCE, ZqrGB(value, 0))
+#undef FLAG_RW

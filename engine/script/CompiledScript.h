@@ -66,6 +66,18 @@ int32_t ScriptLink_Fill(ScriptLinkRecord* record);
 extern RValue SharedUndefined;
 // Constructor entries announced by `new` and not yet begun.
 extern int32_t PendingNewCount;
+// Announces one constructor entry for the scope (a construction), putting
+// the count it found back on every exit.
+class CPendingNewScope {
+ public:
+  CPendingNewScope() : m_saved(PendingNewCount) { PendingNewCount = 1; }
+  ~CPendingNewScope() { PendingNewCount = m_saved; }
+  CPendingNewScope(const CPendingNewScope&) = delete;
+  CPendingNewScope& operator=(const CPendingNewScope&) = delete;
+
+ private:
+  int32_t m_saved;
+};
 // Game option: a call of a bound method makes the caller's self its other.
 extern bool MethodCallSetsOther;
 // Slot count of new method objects and structs (the link record's instance

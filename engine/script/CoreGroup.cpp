@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "engine/script/ArgGetters.h"
+#include "engine/script/ArrayBuiltins.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/RuntimeOps.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/StringBuiltins.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
 #include "engine/value/CountedArray.h"
@@ -767,24 +770,24 @@ const BuiltinSpec kCoreGroup[] = {
     {"method", &F_Method, 2}, {"method_get_index", &F_MethodGetIndex, 1},
     {"method_get_self", &F_MethodGetSelf, 1}, {"method_call", &F_MethodCall, -1},
     {"is_method", &F_IsMethod, 1}, {"is_nan", &F_IsNaN, 1}, {"is_infinity", &F_IsInfinity, 1},
-    {"typeof", nullptr, 1}, {"instanceof", &F_InstanceOf, 1}, {"is_instanceof", &F_IsInstanceOf, 2},
+    {"typeof", &F_TypeOf, 1}, {"instanceof", &F_InstanceOf, 1}, {"is_instanceof", &F_IsInstanceOf, 2},
     // Arrays
-    {"array_length", nullptr, 1}, {"array_length_1d", nullptr, 1}, {"array_length_2d", nullptr, 2},
-    {"array_height_2d", nullptr, 1}, {"array_get", nullptr, 2}, {"array_set", nullptr, 3},
-    {"array_set_pre", nullptr, 3}, {"array_set_post", nullptr, 3}, {"array_get_2D", nullptr, 2},
-    {"array_set_2D", nullptr, 3}, {"array_set_2D_pre", nullptr, 3}, {"array_set_2D_post", nullptr, 3},
-    {"array_equals", nullptr, 2}, {"array_create", nullptr, -1}, {"array_copy", nullptr, 5},
-    {"array_resize", nullptr, 2}, {"array_push", nullptr, -1}, {"array_pop", nullptr, 1},
-    {"array_shift", nullptr, 1}, {"array_insert", nullptr, -1}, {"array_delete", nullptr, 3},
-    {"array_sort", nullptr, 2}, {"array_shuffle", nullptr, -1}, {"array_shuffle_ext", nullptr, -1},
-    {"array_first", nullptr, 1}, {"array_last", nullptr, 1}, {"array_create_ext", nullptr, 2},
-    {"array_find_index", nullptr, -1}, {"array_get_index", nullptr, -1}, {"array_contains", nullptr, -1},
-    {"array_contains_ext", nullptr, -1}, {"array_any", nullptr, -1}, {"array_all", nullptr, -1},
-    {"array_foreach", nullptr, -1}, {"array_reduce", nullptr, -1}, {"array_filter", nullptr, -1},
-    {"array_filter_ext", nullptr, -1}, {"array_map", nullptr, -1}, {"array_map_ext", nullptr, -1},
-    {"array_copy_while", nullptr, -1}, {"array_unique", nullptr, -1}, {"array_unique_ext", nullptr, -1},
-    {"array_reverse", nullptr, -1}, {"array_reverse_ext", nullptr, -1}, {"array_concat", nullptr, -1},
-    {"array_union", nullptr, -1}, {"array_intersection", nullptr, -1}, {"@@array_set_owner@@", nullptr, 1},
+    {"array_length", &F_ArrayLength, 1}, {"array_length_1d", &F_ArrayLength, 1}, {"array_length_2d", &F_ArrayLength2D, 2},
+    {"array_height_2d", &F_ArrayHeight2D, 1}, {"array_get", &F_ArrayGet, 2}, {"array_set", &F_ArraySet, 3},
+    {"array_set_pre", &F_ArraySetPre, 3}, {"array_set_post", &F_ArraySetPost, 3}, {"array_get_2D", &F_ArrayGet2D, 2},
+    {"array_set_2D", &F_ArraySet2D, 3}, {"array_set_2D_pre", &F_ArraySet2DPre, 3}, {"array_set_2D_post", &F_ArraySet2DPost, 3},
+    {"array_equals", &F_ArrayEquals, 2}, {"array_create", &F_ArrayCreate, -1}, {"array_copy", &F_ArrayCopy, 5},
+    {"array_resize", &F_ArrayResize, 2}, {"array_push", &F_ArrayPush, -1}, {"array_pop", &F_ArrayPop, 1},
+    {"array_shift", &F_ArrayShift, 1}, {"array_insert", &F_ArrayInsert, -1}, {"array_delete", &F_ArrayDelete, 3},
+    {"array_sort", &F_ArraySort, 2}, {"array_shuffle", &F_ArrayShuffle, -1}, {"array_shuffle_ext", &F_ArrayShuffleExt, -1},
+    {"array_first", &F_ArrayFirst, 1}, {"array_last", &F_ArrayLast, 1}, {"array_create_ext", &F_ArrayCreateExt, 2},
+    {"array_find_index", &F_ArrayFindIndex, -1}, {"array_get_index", &F_ArrayGetIndex, -1}, {"array_contains", &F_ArrayContains, -1},
+    {"array_contains_ext", &F_ArrayContainsExt, -1}, {"array_any", &F_ArrayAny, -1}, {"array_all", &F_ArrayAll, -1},
+    {"array_foreach", &F_ArrayForeach, -1}, {"array_reduce", &F_ArrayReduce, -1}, {"array_filter", &F_ArrayFilter, -1},
+    {"array_filter_ext", &F_ArrayFilterExt, -1}, {"array_map", &F_ArrayMap, -1}, {"array_map_ext", &F_ArrayMapExt, -1},
+    {"array_copy_while", &F_ArrayCopyWhile, -1}, {"array_unique", &F_ArrayUnique, -1}, {"array_unique_ext", &F_ArrayUniqueExt, -1},
+    {"array_reverse", &F_ArrayReverse, -1}, {"array_reverse_ext", &F_ArrayReverseExt, -1}, {"array_concat", &F_ArrayConcat, -1},
+    {"array_union", &F_ArrayUnion, -1}, {"array_intersection", &F_ArrayIntersection, -1}, {"@@array_set_owner@@", &F_ArraySetOwner, 1},
     // Random numbers
     {"random", &F_Random, 1}, {"random_range", &F_RandomRange, 2}, {"irandom", &F_IRandom, 1},
     {"irandom_range", &F_IRandomRange, 2}, {"random_set_seed", &F_RandomSetSeed, 1},
@@ -801,22 +804,22 @@ const BuiltinSpec kCoreGroup[] = {
     {"logn", &F_LogN, 2}, {"min", &F_Min, -1}, {"max", &F_Max, -1}, {"mean", &F_Mean, -1},
     {"median", &F_Median, -1}, {"choose", &F_Choose, -1}, {"clamp", &F_Clamp, 3}, {"lerp", &F_Lerp, 3},
     // Conversions
-    {"real", &F_Real, 1}, {"bool", &F_Bool, 1}, {"string", nullptr, -1}, {"int64", &F_Int64, 1},
-    {"ptr", &F_Ptr, 1}, {"handle_parse", &F_HandleParse, 1}, {"string_format", nullptr, 3},
-    {"chr", &F_Chr, 1}, {"ansi_char", nullptr, 1}, {"ord", &F_Ord, 1},
+    {"real", &F_Real, 1}, {"bool", &F_Bool, 1}, {"string", &F_String, -1}, {"int64", &F_Int64, 1},
+    {"ptr", &F_Ptr, 1}, {"handle_parse", &F_HandleParse, 1}, {"string_format", &F_StringFormat, 3},
+    {"chr", &F_Chr, 1}, {"ansi_char", &F_AnsiChar, 1}, {"ord", &F_Ord, 1},
     // Strings
-    {"string_length", nullptr, 1}, {"string_pos", nullptr, 2}, {"string_pos_ext", nullptr, 3},
-    {"string_last_pos", nullptr, 2}, {"string_last_pos_ext", nullptr, 3}, {"string_copy", nullptr, 3},
-    {"string_char_at", nullptr, 2}, {"string_ord_at", nullptr, 2}, {"string_byte_length", nullptr, 1},
-    {"string_byte_at", nullptr, 2}, {"string_set_byte_at", nullptr, 3}, {"string_delete", nullptr, 3},
-    {"string_insert", nullptr, 3}, {"string_lower", nullptr, 1}, {"string_upper", nullptr, 1},
-    {"string_repeat", nullptr, 2}, {"string_letters", nullptr, 1}, {"string_digits", nullptr, 1},
-    {"string_lettersdigits", nullptr, 1}, {"string_replace", nullptr, 3}, {"string_replace_all", nullptr, 3},
-    {"string_count", nullptr, 2}, {"string_hash_to_newline", nullptr, 1}, {"string_ext", nullptr, 2},
-    {"string_trim_start", nullptr, 1}, {"string_trim_end", nullptr, 1}, {"string_trim", nullptr, 1},
-    {"string_starts_with", nullptr, 2}, {"string_ends_with", nullptr, 2}, {"string_split", nullptr, -1},
-    {"string_split_ext", nullptr, -1}, {"string_join", nullptr, -1}, {"string_join_ext", nullptr, -1},
-    {"string_concat", nullptr, -1}, {"string_concat_ext", nullptr, -1}, {"string_foreach", nullptr, -1},
+    {"string_length", &F_StringLength, 1}, {"string_pos", &F_StringPos, 2}, {"string_pos_ext", &F_StringPosExt, 3},
+    {"string_last_pos", &F_StringLastPos, 2}, {"string_last_pos_ext", &F_StringLastPosExt, 3}, {"string_copy", &F_StringCopy, 3},
+    {"string_char_at", &F_StringCharAt, 2}, {"string_ord_at", &F_StringOrdAt, 2}, {"string_byte_length", &F_StringByteLength, 1},
+    {"string_byte_at", &F_StringByteAt, 2}, {"string_set_byte_at", &F_StringSetByteAt, 3}, {"string_delete", &F_StringDelete, 3},
+    {"string_insert", &F_StringInsert, 3}, {"string_lower", &F_StringLower, 1}, {"string_upper", &F_StringUpper, 1},
+    {"string_repeat", &F_StringRepeat, 2}, {"string_letters", &F_StringLetters, 1}, {"string_digits", &F_StringDigits, 1},
+    {"string_lettersdigits", &F_StringLettersDigits, 1}, {"string_replace", &F_StringReplace, 3}, {"string_replace_all", &F_StringReplaceAll, 3},
+    {"string_count", &F_StringCount, 2}, {"string_hash_to_newline", &F_StringHashToNewline, 1}, {"string_ext", &F_StringExt, 2},
+    {"string_trim_start", &F_StringTrimStart, 1}, {"string_trim_end", &F_StringTrimEnd, 1}, {"string_trim", &F_StringTrim, 1},
+    {"string_starts_with", &F_StringStartsWith, 2}, {"string_ends_with", &F_StringEndsWith, 2}, {"string_split", &F_StringSplit, -1},
+    {"string_split_ext", &F_StringSplitExt, -1}, {"string_join", &F_StringJoin, -1}, {"string_join_ext", &F_StringJoinExt, -1},
+    {"string_concat", &F_StringConcat, -1}, {"string_concat_ext", &F_StringConcatExt, -1}, {"string_foreach", &F_StringForeach, -1},
     // Geometry and epsilon
     {"point_distance", &F_PointDistance, 4}, {"point_direction", &F_PointDirection, 4},
     {"lengthdir_x", &F_LengthdirX, 2}, {"lengthdir_y", &F_LengthdirY, 2},
@@ -826,7 +829,7 @@ const BuiltinSpec kCoreGroup[] = {
     {"dot_product_3d_normalized", &F_DotProduct3DNormalised, 6}, {"math_set_epsilon", &F_MathSetEpsilon, 1},
     {"math_get_epsilon", &F_MathGetEpsilon, 0}, {"angle_difference", &F_AngleDifference, 1},
     // Weak references
-    {"weak_ref_create", nullptr, 1}, {"weak_ref_alive", nullptr, 1}, {"weak_ref_any_alive", nullptr, -1},
+    {"weak_ref_create", &F_WeakRefCreate, 1}, {"weak_ref_alive", &F_WeakRefAlive, 1}, {"weak_ref_any_alive", &F_WeakRefAnyAlive, -1},
 };
 static_assert(sizeof(kCoreGroup) / sizeof(kCoreGroup[0]) == 178, "the core group has 178 entries");
 
@@ -839,4 +842,9 @@ const BuiltinSpec* CoreGroup_List(size_t* count) {
   return kCoreGroup;
 }
 
-void CoreGroup_Register() { BuiltinGroup_RegisterList(kCoreGroup); }
+// The runtime operations of compiled code ("@@NewQXLObject@@" and the rest)
+// belong to no other group; they follow the core list in the math group.
+void CoreGroup_Register() {
+  BuiltinGroup_RegisterList(kCoreGroup);
+  RuntimeFunctions_Register();
+}

@@ -391,6 +391,23 @@ bool SizeMatches(const uint8_t* image, uint32_t size) {
   return size >= 8 && uint64_t(DataFile_GetU32(image + 4)) + 8 == size;
 }
 
+// Whether a field of `width` bytes at chunk offset `at` lies in the chunk; one
+// that does not is refused.
+bool FieldFits(DataFileChunk* chunk, uint32_t at, uint32_t width) {
+  if (chunk->Fits(at, width)) return true;
+  chunk->Refuse(chunk->Offset() + at, "field at +%u is past the end of the chunk (%u bytes)", at, chunk->Size());
+  return false;
+}
+
+// Fails the pass with head followed by the formatted detail and a line end.
+void FailWithDetail(const char* head, const char* format, va_list args) {
+  char detail[512];
+  std::vsnprintf(detail, sizeof detail, format, args);
+  char message[700];
+  std::snprintf(message, sizeof message, "%s%s\n", head, detail);
+  FailPass(message);
+}
+
 }  // namespace
 
 // ---- small helpers ----------------------------------------------------------------
@@ -448,10 +465,7 @@ bool DataFileChunk::U8(uint32_t at, uint8_t* out) {
 }
 
 bool DataFileChunk::U16(uint32_t at, uint16_t* out) {
-  if (!Fits(at, 2)) {
-    Refuse(m_offset + at, "field at +%u is past the end of the chunk (%u bytes)", at, m_size);
-    return false;
-  }
+  if (!FieldFits(this, at, 2)) return false;
   *out = uint16_t(m_chunk[at] | m_chunk[at + 1] << 8);
   return true;
 }
@@ -464,10 +478,7 @@ bool DataFileChunk::I16(uint32_t at, int16_t* out) {
 }
 
 bool DataFileChunk::U32(uint32_t at, uint32_t* out) {
-  if (!Fits(at, 4)) {
-    Refuse(m_offset + at, "field at +%u is past the end of the chunk (%u bytes)", at, m_size);
-    return false;
-  }
+  if (!FieldFits(this, at, 4)) return false;
   *out = DataFile_GetU32(m_chunk + at);
   return true;
 }
@@ -481,10 +492,7 @@ bool DataFileChunk::I32(uint32_t at, int32_t* out) {
 
 bool DataFileChunk::U64(uint32_t at, uint64_t* out) {
   uint32_t lo = 0, hi = 0;
-  if (!Fits(at, 8)) {
-    Refuse(m_offset + at, "field at +%u is past the end of the chunk (%u bytes)", at, m_size);
-    return false;
-  }
+  if (!FieldFits(this, at, 8)) return false;
   lo = DataFile_GetU32(m_chunk + at);
   hi = DataFile_GetU32(m_chunk + at + 4);
   *out = uint64_t(hi) << 32 | lo;
@@ -548,27 +556,23 @@ bool DataFileChunk::String(uint32_t fileOffset, const char** out, uint32_t where
 }
 
 void DataFileChunk::Refuse(uint32_t fileOffset, const char* format, ...) {
-  char detail[512];
+  char head[128];
+  std::snprintf(head, sizeof head, "Corrupt game data: chunk %s, offset %u: ", DataFile_TagText(m_tag).c_str(),
+                fileOffset);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(detail, sizeof detail, format, args);
+  FailWithDetail(head, format, args);
   va_end(args);
-  char message[700];
-  std::snprintf(message, sizeof message, "Corrupt game data: chunk %s, offset %u: %s\n",
-                DataFile_TagText(m_tag).c_str(), fileOffset, detail);
-  FailPass(message);
 }
 
 void DataFileChunk::RefuseRecord(int64_t record, uint32_t fileOffset, const char* format, ...) {
-  char detail[512];
+  char head[128];
+  std::snprintf(head, sizeof head, "Corrupt game data: chunk %s, record %lld at offset %u refused: ",
+                DataFile_TagText(m_tag).c_str(), static_cast<long long>(record), fileOffset);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(detail, sizeof detail, format, args);
+  FailWithDetail(head, format, args);
   va_end(args);
-  char message[700];
-  std::snprintf(message, sizeof message, "Corrupt game data: chunk %s, record %lld at offset %u refused: %s\n",
-                DataFile_TagText(m_tag).c_str(), static_cast<long long>(record), fileOffset, detail);
-  FailPass(message);
 }
 
 // ---- loader table ---------------------------------------------------------------------

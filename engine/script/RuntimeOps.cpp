@@ -21,6 +21,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/Property.h"
 #include "engine/value/Struct.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/VariableNames.h"
 
 RuntimeInterpreterHooks RuntimeOps_Interpreter = {};
@@ -29,28 +30,6 @@ namespace {
 
 constexpr int32_t kScriptNamePrefixLength = 11;  // "qxl_Script_"
 constexpr int32_t kInlineArgs = 16;
-
-class COwnerScope {
- public:
-  explicit COwnerScope(ZqrObjectBase* object) : m_before(GCOwnerStack_Count()) { GCOwnerStack_Push(object); }
-  ~COwnerScope() { GCOwnerStack_Pop(GCOwnerStack_Count() - m_before); }
-  COwnerScope(const COwnerScope&) = delete;
-  COwnerScope& operator=(const COwnerScope&) = delete;
-
- private:
-  int32_t m_before;
-};
-
-class CPendingNewScope {
- public:
-  CPendingNewScope() : m_saved(PendingNewCount) { PendingNewCount = 1; }
-  ~CPendingNewScope() { PendingNewCount = m_saved; }
-  CPendingNewScope(const CPendingNewScope&) = delete;
-  CPendingNewScope& operator=(const CPendingNewScope&) = delete;
-
- private:
-  int32_t m_saved;
-};
 
 // Copies of arguments taking references, released on every exit.
 class CArgCopies {
@@ -72,17 +51,6 @@ class CArgCopies {
   int32_t m_count;
   RValue* m_values;
   RValue m_inline[kInlineArgs];
-};
-
-struct CHeldValue {
-  RValue v;
-  CHeldValue() {
-    v.flags = 0;
-    RValue_InitUndefined(&v);
-  }
-  ~CHeldValue() { RValue_Free(&v); }
-  CHeldValue(const CHeldValue&) = delete;
-  CHeldValue& operator=(const CHeldValue&) = delete;
 };
 
 const RValue* ArgOrUnset(int32_t argc, const RValue* args, int32_t i) {

@@ -47,15 +47,6 @@ CValue Run(RuntimeBuiltin builtin, const CScriptFrame& f, const RValue* first, C
   return result;
 }
 
-std::string TextOf(const RValue* v) {
-  if (const char* text = RValue_StringText(v)) return text;
-  TextBuffer buffer{nullptr, 0, 0};
-  TextBuffer_AppendValue(&buffer, v);
-  std::string text = buffer.data ? buffer.data : "";
-  TextBuffer_Free(&buffer);
-  return text;
-}
-
 }  // namespace
 
 CValue New(const CScriptFrame& f, const CValue& constructor, CArgs args) {
@@ -80,7 +71,7 @@ bool InstanceOf(const CValue& value, const CValue& constructor) {
 }
 
 void Throw(const CValue& value) {
-  const std::string text = TextOf(&value.v);
+  const std::string text = ValueText_String(&value.v);
   throw ZqrQXLException(&value.v, text.c_str());
 }
 

@@ -16,6 +16,7 @@
 #include "engine/value/MemoryManager.h"
 #include "engine/value/Struct.h"
 #include "engine/value/ValueText.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
@@ -29,29 +30,6 @@ namespace {
 const char* NoCallStack() { return ""; }
 
 constexpr int32_t kInlineArgs = 16;
-
-class COwnerScope {
- public:
-  explicit COwnerScope(ZqrObjectBase* object) : m_before(GCOwnerStack_Count()) { GCOwnerStack_Push(object); }
-  ~COwnerScope() { GCOwnerStack_Pop(GCOwnerStack_Count() - m_before); }
-  COwnerScope(const COwnerScope&) = delete;
-  COwnerScope& operator=(const COwnerScope&) = delete;
-
- private:
-  int32_t m_before;
-};
-
-// A value released at scope exit.
-struct CHeldValue {
-  RValue v;
-  CHeldValue() {
-    v.flags = 0;
-    RValue_InitUndefined(&v);
-  }
-  ~CHeldValue() { RValue_Free(&v); }
-  CHeldValue(const CHeldValue&) = delete;
-  CHeldValue& operator=(const CHeldValue&) = delete;
-};
 
 CScriptRef* AsFunction(const RValue* value) {
   if (RValue_Kind(value) != VALUE_OBJECT || !value->obj || value->obj->m_kind != OBJECT_KIND_METHOD) return nullptr;
@@ -94,15 +72,6 @@ bool IsExceptionStruct(const RValue* v) {
 
 bool IsErrorObject(const RValue* v) {
   return RValue_Kind(v) == VALUE_OBJECT && v->obj && v->obj->m_className && std::strcmp(v->obj->m_className, "Error") == 0;
-}
-
-std::string TextOfValue(const RValue* v) {
-  if (const char* text = RValue_StringText(v)) return text;
-  TextBuffer buffer{nullptr, 0, 0};
-  TextBuffer_AppendValue(&buffer, v);
-  std::string text = buffer.data ? buffer.data : "";
-  TextBuffer_Free(&buffer);
-  return text;
 }
 
 }  // namespace
@@ -216,7 +185,7 @@ void JS_NewError(const char* name, ZqrObjectBase* prototype, RValue* out, int32_
   out->flags = 0;
   RValue_InitObject(out, error);
 
-  const std::string message = argc > 0 && args ? TextOfValue(&args[0]) : std::string();
+  const std::string message = argc > 0 && args ? ValueText_String(&args[0]) : std::string();
   error->SetNamedString("message", message.c_str(), 0);
   error->SetNamedString("name", name ? name : "", 0);
   const char* stack = Function_CallStackText ? Function_CallStackText() : "";
@@ -396,7 +365,7 @@ void Exception_Dispatch() {
 
   if (IsExceptionStruct(&value.v)) {
     const RValue* message = value.v.obj->FindNamedVariable("message");
-    const std::string text = message ? TextOfValue(message) : std::string();
+    const std::string text = message ? ValueText_String(message) : std::string();
     throw ZqrQXLException(&value.v, text.c_str());
   }
   CHeldValue converted;
@@ -411,13 +380,13 @@ void Exception_Dispatch() {
     // must not vanish silently: it reports as "name: message".
     const RValue* name = value.v.obj->FindNamedVariable("name");
     const RValue* what = value.v.obj->FindNamedVariable("message");
-    message = (name ? TextOfValue(name) : std::string("Error")) + ": " + (what ? TextOfValue(what) : std::string());
+    message = (name ? ValueText_String(name) : std::string("Error")) + ": " + (what ? ValueText_String(what) : std::string());
   } else {
     return;
   }
   if (RValue_Kind(&value.v) == VALUE_OBJECT && value.v.obj) {
     if (const RValue* stack = value.v.obj->FindNamedVariable("callstack")) {
-      const std::string stackText = TextOfValue(stack);
+      const std::string stackText = ValueText_String(stack);
       Error_Raise("Unable to find a handler for exception %s\n%s\n", message.c_str(), stackText.c_str());
       return;
     }

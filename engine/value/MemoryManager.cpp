@@ -155,6 +155,26 @@ void HeapRelease(void* block) {
     std::free(header);
 }
 
+// A heap block that stays a heap block is resized by the C heap, in place
+// where it can be: a script array grows by one element per push, and copying
+// the whole block each time made a loop of pushes quadratic. The grown part is
+// zero-filled as for a new block; null (old block intact) on failure.
+void* HeapResize(unsigned char* header, uint64_t oldSize, size_t size) {
+    if (size > SIZE_MAX - kHeaderBytes) return nullptr;
+    auto* raw = static_cast<unsigned char*>(std::realloc(header, size + kHeaderBytes));
+    if (!raw) return nullptr;
+    Store32(raw + 8, static_cast<uint32_t>(size));
+    Store32(raw + 28, static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32));
+    {
+        MutexGuard guard(&g_globalLock);
+        g_heapTotal += static_cast<int64_t>(size) - static_cast<int64_t>(oldSize);
+        if (g_heapTotal > g_peak) g_peak = g_heapTotal;
+    }
+    unsigned char* block = raw + kHeaderBytes;
+    if (size > oldSize) std::memset(block + oldSize, 0, static_cast<size_t>(size - oldSize));
+    return block;
+}
+
 // ---- page registry ---------------------------------------------------------
 
 bool RegisterPage(const unsigned char* first, const unsigned char* last) {
@@ -392,6 +412,7 @@ void* MemoryManager_Reallocate(void* block, size_t size, const char* file, int l
     if (!block) return MemoryManager_Allocate(size, file, line, true);
     auto* p = static_cast<unsigned char*>(block);
     uint64_t oldSize;
+    unsigned char* plainHeader = nullptr;
 #if ENGINE_POOLED_MEMORY
     CBucketBase* pool = FindPool(block);
 #else
@@ -405,6 +426,7 @@ void* MemoryManager_Reallocate(void* block, size_t size, const char* file, int l
         oldSize = HeaderSize(HeaderOf(base)) - static_cast<uint64_t>(p - base);
     } else if (unsigned char* header = HeaderOf(p)) {
         oldSize = HeaderSize(header);
+        plainHeader = header;
     } else {
         DebugPrint("Why are we reallocing a block that we didn't alloc?!\n");
         std::abort();
@@ -413,6 +435,15 @@ void* MemoryManager_Reallocate(void* block, size_t size, const char* file, int l
     if (size == 0) {
         MemoryManager_Release(block, true);
         return nullptr;
+    }
+    bool staysOnHeap = plainHeader != nullptr;
+#if ENGINE_POOLED_MEMORY
+    if (staysOnHeap && g_poolsEnabled.load(std::memory_order_acquire) && PoolFor(size)) staysOnHeap = false;
+#endif
+    if (staysOnHeap) {
+        void* resized = HeapResize(plainHeader, oldSize, size);
+        if (!resized) ReportAllocationFailure(size);
+        return resized;
     }
     void* moved = MemoryManager_Allocate(size, file, line, true);
     if (!moved) return nullptr;

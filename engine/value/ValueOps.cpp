@@ -391,16 +391,17 @@ RValue* RValue_AddAssignReal(RValue* a, double d) {
 
 namespace {
 
-// out := a op b. out may be a or b itself; the old b is then let go.
-template <typename Op>
-RValue* Binary(RValue* out, const RValue* a, const RValue* b, Op op) {
+// out := (left side, which init puts into out) op b. When out is b, b is read
+// from a saved copy that is let go afterwards; on a raise out is left
+// undefined.
+template <typename Init, typename Op>
+RValue* ApplyInto(RValue* out, const RValue* b, bool outIsB, Init init, Op op) {
   RValue savedB;
-  bool outIsB = (out == b && out != a);
   if (outIsB) {
     savedB = *b;
     b = &savedB;
   }
-  if (out != a) RValue_CopyConstruct(out, a);
+  init(out);
   try {
     op(out, b);
   } catch (...) {
@@ -413,26 +414,21 @@ RValue* Binary(RValue* out, const RValue* a, const RValue* b, Op op) {
   return out;
 }
 
+// out := a op b. out may be a or b itself; the old b is then let go.
+template <typename Op>
+RValue* Binary(RValue* out, const RValue* a, const RValue* b, Op op) {
+  return ApplyInto(out, b, out == b && out != a, [a](RValue* o) {
+    if (o != a) RValue_CopyConstruct(o, a);
+  }, op);
+}
+
+// out := d op b, d as a real. out may be b itself.
 template <typename Op>
 RValue* FromConstant(RValue* out, double d, const RValue* b, Op op) {
-  RValue savedB;
-  bool outIsB = out == b;
-  if (outIsB) {
-    savedB = *b;
-    b = &savedB;
-  }
-  RValue_InitReal(out, d);
-  out->flags = 0;
-  try {
-    op(out, b);
-  } catch (...) {
-    RValue_Free(out);
-    RValue_InitUndefined(out);
-    if (outIsB) RValue_Free(&savedB);
-    throw;
-  }
-  if (outIsB) RValue_Free(&savedB);
-  return out;
+  return ApplyInto(out, b, out == b, [d](RValue* o) {
+    RValue_InitReal(o, d);
+    o->flags = 0;
+  }, op);
 }
 
 RValue RealValue(double d) {
@@ -508,19 +504,16 @@ RValue* RValue_RealSub(RValue* out, double d, const RValue* b) { return FromCons
 RValue* RValue_RealMul(RValue* out, double d, const RValue* b) { return FromConstant(out, d, b, RValue_MulAssign); }
 RValue* RValue_RealDiv(RValue* out, double d, const RValue* b) { return FromConstant(out, d, b, RValue_DivAssign); }
 
-RValue* RValue_PostIncrement(RValue* out, RValue* a) {
-  if (out == a) return RValue_Increment(a);
+// out := a, then a is stepped; out being a itself is simply stepped.
+static RValue* PostStep(RValue* out, RValue* a, RValue* (*step)(RValue*)) {
+  if (out == a) return step(a);
   RValue_CopyConstruct(out, a);
-  RValue_Increment(a);
+  step(a);
   return out;
 }
 
-RValue* RValue_PostDecrement(RValue* out, RValue* a) {
-  if (out == a) return RValue_Decrement(a);
-  RValue_CopyConstruct(out, a);
-  RValue_Decrement(a);
-  return out;
-}
+RValue* RValue_PostIncrement(RValue* out, RValue* a) { return PostStep(out, a, RValue_Increment); }
+RValue* RValue_PostDecrement(RValue* out, RValue* a) { return PostStep(out, a, RValue_Decrement); }
 
 // ---------------------------------------------------------------------------
 // Comparison

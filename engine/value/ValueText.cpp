@@ -622,6 +622,15 @@ void TextBuffer_AppendValue(TextBuffer* out, const RValue* v) {
   }
 }
 
+std::string ValueText_String(const RValue* v) {
+  if (const char* text = RValue_StringText(v)) return text;
+  TextBuffer buffer{nullptr, 0, 0};
+  TextBuffer_AppendValue(&buffer, v);
+  std::string text = buffer.data ? buffer.data : "";
+  TextBuffer_Free(&buffer);
+  return text;
+}
+
 void RValue_AppendString(char** write, char** base, uint32_t* capacity, const RValue* v) {
   TextBuffer text{*base, *capacity, static_cast<uint32_t>(*base ? *write - *base : 0)};
   TextBuffer_AppendValue(&text, v);

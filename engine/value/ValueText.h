@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/value/RValue.h"
 
@@ -28,6 +29,8 @@ void TextBuffer_AppendBytes(TextBuffer* buffer, const char* bytes, size_t count)
 void TextBuffer_Free(TextBuffer* buffer);
 // Appends the engine text form of v (RValue_AppendString over a TextBuffer).
 void TextBuffer_AppendValue(TextBuffer* buffer, const RValue* v);
+// The text of v: a string's own text, anything else in the engine text form.
+std::string ValueText_String(const RValue* v);
 
 // The engine text form of v appended to a growing block: *write is the
 // write position inside *base, *capacity its size; all three are updated.

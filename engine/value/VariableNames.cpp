@@ -110,15 +110,11 @@ int32_t Variable_IdForName(const char* name) {
 }
 
 int32_t Variable_InstanceIdForName(const char* name) {
-  if (!name) return -1;
   // A name already bound by the loader keeps the id it was given then (the
   // run-time map or the built-in table holds it). Its position in the loader
-  // list is not an id: positions 0..9,999 are built-in variable ids.
-  const int32_t id = RuntimeMapId(name);
-  if (id >= 0) return id;
-  const int32_t builtin = BuiltinVariable_Find(name);
-  if (builtin >= 0) return builtin;
-  return NewRuntimeId(name);
+  // list is not an id: positions 0..9,999 are built-in variable ids. So the
+  // lookup is the plain one.
+  return Variable_IdForName(name);
 }
 
 void Variable_AddLoaderName(const char* name) {

@@ -13,6 +13,7 @@
 #include "engine/data/BufferTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ class BufferTableTest : public ::testing::Test {
     ErrorsSuppressed = false;
     ScriptErrorPending = false;
     Buffer_DestroyAll();
-  }
-
-  template <class F>
-  static std::string MessageOf(F f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 };
 

@@ -10,45 +10,14 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
-#include "tests/data/ds_fixture.h"
+#include "tests/data/ds_gc_fixture.h"
 
 namespace {
 
 using dstest::Call;
 using dstest::V;
 
-class DsGCTest : public dstest::DsTest {
- protected:
-  void SetUp() override {
-    dstest::DsTest::SetUp();
-    GC_SetTorture(false);
-    failuresBefore_ = GC_ValidationFailures();
-    Object_CreateGlobals(16);
-  }
-  void TearDown() override {
-    EXPECT_EQ(GC_ValidationFailures(), failuresBefore_) << "a store bypassed the write barrier";
-    DS_FreeAll();
-    GC_Shutdown();
-    Object_Hooks = {};
-    EXPECT_EQ(GCOwnerStack_Count(), 0);
-    dstest::DsTest::TearDown();
-  }
-
-  static ZqrObjectBase* NewStruct() {
-    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    Struct_InitPlainObject(o);
-    return o;
-  }
-  static CWeakRef* Watch(ZqrObjectBase* target) {
-    auto* w = new CWeakRef();
-    w->SetTarget(target);
-    target->AddWeakRef(w);
-    GlobalContainer_Add(w);
-    return w;
-  }
-
-  int32_t failuresBefore_ = 0;
-};
+class DsGCTest : public dstest::DsGCWorldTest {};
 
 struct HolderCase {
   const char* what;

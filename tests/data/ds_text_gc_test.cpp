@@ -8,33 +8,19 @@
 #include "engine/platform/Console.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
-#include "tests/data/ds_fixture.h"
+#include "tests/data/ds_gc_fixture.h"
 
 namespace {
 
 using dstest::Call;
 using dstest::V;
 
-class DsTextGCTest : public dstest::DsTest {
+class DsTextGCTest : public dstest::DsGCWorldTest {
  protected:
-  void SetUp() override {
-    dstest::DsTest::SetUp();
+  void ProvideBuiltins() override {
     DsGrid_ProvideBuiltins();
     DsText_ProvideBuiltins();
-    GC_SetTorture(false);
-    failuresBefore_ = GC_ValidationFailures();
-    Object_CreateGlobals(16);
   }
-  void TearDown() override {
-    EXPECT_EQ(GC_ValidationFailures(), failuresBefore_) << "a store bypassed the write barrier";
-    DS_FreeAll();
-    GC_Shutdown();
-    Object_Hooks = {};
-    EXPECT_EQ(GCOwnerStack_Count(), 0);
-    dstest::DsTest::TearDown();
-  }
-
-  int32_t failuresBefore_ = 0;
 };
 
 TEST_F(DsTextGCTest, AStructInAListWritesItsKindAloneAndReadsBackUndefined) {

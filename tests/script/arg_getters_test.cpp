@@ -14,6 +14,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -43,16 +44,6 @@ class ArgGettersTest : public ::testing::Test {
     CurrentBuiltin = nullptr;
     ErrorsSuppressed = false;
     ScriptErrorPending = false;
-  }
-
-  template <class F>
-  static std::string MessageOf(F f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 };
 

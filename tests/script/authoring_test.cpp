@@ -94,15 +94,6 @@ namespace {
 
 using AuthoringTest = ScriptWorldTest;
 
-CValue CallScript(ScriptFunction fn, ZqrObjectBase* self, ZqrObjectBase* other, std::initializer_list<CValue> args) {
-  RValue* pointers[8];
-  int32_t n = 0;
-  for (const CValue& a : args) pointers[n++] = const_cast<RValue*>(&a.v);
-  CValue result;
-  fn(Script_Instance(self), Script_Instance(other), &result.v, n, pointers);
-  return result;
-}
-
 TEST_F(AuthoringTest, MissingArgumentsAreUndefinedAndParameterWritesStayLocal) {
   CValue five(5);
   CValue one(1);

@@ -12,6 +12,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/Variable.h"
 #include "tests/value/instance_fixture.h"
+#include "tests/support/error_text.h"
 
 class BuiltinVarTest : public InstanceTest {
  protected:
@@ -86,11 +87,6 @@ class BuiltinVarTest : public InstanceTest {
   // The message of the script error that running f raises ("" when none).
   template <typename F>
   static std::string ErrorOf(F f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "";
+    return MessageOf(f, "");
   }
 };

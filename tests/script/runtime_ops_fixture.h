@@ -38,12 +38,7 @@ class RuntimeOpsWorldTest : public ScriptWorldTest {
   // Runs a script with self and other, as the engine would.
   static CValue Run(ScriptFunction fn, ZqrObjectBase* self, ZqrObjectBase* other = nullptr,
                     std::initializer_list<CValue> args = {}) {
-    RValue* pointers[8];
-    int32_t n = 0;
-    for (const CValue& a : args) pointers[n++] = const_cast<RValue*>(&a.v);
-    CValue result;
-    fn(Script_Instance(self), Script_Instance(other), &result.v, n, pointers);
-    return result;
+    return CallScript(fn, self, other, args);
   }
   // Calls a runtime built-in by name with contiguous arguments.
   static CValue Builtin(const char* name, ZqrObjectBase* self, std::initializer_list<CValue> args = {},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/script/BuiltinTable.h"
@@ -13,6 +14,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/VariableNames.h"
+#include "tests/support/error_text.h"
 
 class ScriptWorldTest : public ::testing::Test {
  protected:
@@ -37,21 +39,22 @@ class ScriptWorldTest : public ::testing::Test {
     EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
   }
 
+  // Runs a compiled script with self and other, as the engine calls it.
+  static CValue CallScript(ScriptFunction fn, ZqrObjectBase* self, ZqrObjectBase* other,
+                           std::initializer_list<CValue> args) {
+    RValue* pointers[8];
+    int32_t n = 0;
+    for (const CValue& a : args) pointers[n++] = const_cast<RValue*>(&a.v);
+    CValue result;
+    fn(Script_Instance(self), Script_Instance(other), &result.v, n, pointers);
+    return result;
+  }
+
   // A plain struct kept alive by the global object under `name`.
   static ZqrObjectBase* RootedStruct(const char* name) {
     CValue s = CValue::NewStruct();
     GlobalStruct->SetNamedValue(name, &s.v, RVALUE_FLAG_ALL_PROPERTIES);
     return s.Obj();
-  }
-
-  template <class F>
-  static std::string MessageOf(F f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 
   int32_t failuresBefore_ = 0;

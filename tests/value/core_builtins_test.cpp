@@ -23,6 +23,7 @@
 #include "engine/value/ValueOps.h"
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -119,15 +120,6 @@ class CoreGroupTest : public ::testing::Test {
     return r;
   }
   static double Real(const char* name, std::initializer_list<Arg> args) { return Call(name, args).Real(); }
-  template <class F>
-  static std::string MessageOf(F f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
   static uint64_t Bits(double d) {
     uint64_t b;
     std::memcpy(&b, &d, sizeof b);
@@ -147,7 +139,9 @@ TEST_F(CoreGroupTest, RegistersTheListInOrderAndCount) {
   size_t count = 0;
   const BuiltinSpec* list = CoreGroup_List(&count);
   ASSERT_EQ(count, 178u);
-  ASSERT_EQ(BuiltinFunction_Count(), 179);  // and the test's own entry
+  // The 28 runtime operations follow the core list, then the test's own entry.
+  ASSERT_EQ(BuiltinFunction_Count(), 178 + 28 + 1);
+  EXPECT_STREQ(BuiltinFunction_Entry(178)->name, "@@NewQXLObject@@");
   for (size_t i = 0; i < count; ++i) {
     const BuiltinFunction* entry = BuiltinFunction_Entry(static_cast<int32_t>(i));
     EXPECT_STREQ(entry->name, list[i].name);
@@ -180,11 +174,10 @@ TEST_F(CoreGroupTest, RegistersTheListInOrderAndCount) {
     EXPECT_EQ(BuiltinFunction_Entry(BuiltinFunction_IndexOf(p[0]))->function,
               BuiltinFunction_Entry(BuiltinFunction_IndexOf(p[1]))->function);
   }
-  // Names of other modules stand as placeholders until those modules come.
-  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("array_push")) ||
-              BuiltinFunction_Entry(BuiltinFunction_IndexOf("array_push"))->function != nullptr);
-  EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("round")));
-  EXPECT_EQ(MessageOf([] { Call("string_trim", {"x"}); }), "string_trim is not available in this build");
+  // Every name of the group has its body: none is left as a placeholder.
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf(list[i].name))) << list[i].name;
+  }
 }
 
 TEST_F(CoreGroupTest, DirectFormsMatchTheTableCalls) {

@@ -13,17 +13,11 @@
 #include "engine/value/Error.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
-std::string Raised(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ZqrQXLException& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+std::string Raised(const std::function<void()>& f) { return MessageOf(f, "<no error>"); }
 
 RValue Real(double d) {
   RValue v;

@@ -213,9 +213,8 @@ TEST_F(MemoryManagerTest, ResizePointerStoresTheResultBack) {
     ASSERT_NE(MemoryManager_ResizePointer(&text, 600, __FILE__, __LINE__), nullptr);
     ASSERT_NE(text, nullptr);
     std::strcpy(text, "kept");
-    char* old = text;
-    MemoryManager_ResizePointer(&text, 5000);
-    EXPECT_NE(text, old);
+    char* returned = MemoryManager_ResizePointer(&text, 5000);
+    EXPECT_EQ(text, returned);
     EXPECT_STREQ(text, "kept");
     void* untyped = text;
     EXPECT_EQ(MemoryManager_ResizePointer(&untyped, 0), nullptr);
@@ -655,6 +654,34 @@ TEST(MemoryManagerGlobalNew, OperatorNewAndDeleteGoThroughTheManager) {
     delete[] a;
     delete[] b;
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoryManagerHeapResize, HeapBlocksResizeKeepingContentsTotalsAndZeroFill) {
+    // Sizes past the largest pool stay heap blocks on both sides of the resize.
+    const int64_t before = MemoryManager_HeapBytes();
+    auto* p = static_cast<unsigned char*>(MemoryManager_Allocate(20000, __FILE__, __LINE__, false));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 20000; ++i) p[i] = static_cast<unsigned char>(i * 7);
+    for (size_t size : {size_t{50000}, size_t{1} << 20, size_t{30000}, size_t{16385}}) {
+        const size_t kept = 16385;
+        p = static_cast<unsigned char*>(MemoryManager_Reallocate(p, size, __FILE__, __LINE__));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(MemoryManager_IsHeapBlock(p));
+        EXPECT_EQ(MemoryManager_HeapBytes(), before + static_cast<int64_t>(size)) << size;
+        for (size_t i = 0; i < kept; ++i) ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7)) << i;
+    }
+    // Growing again zero-fills the new part.
+    p = static_cast<unsigned char*>(MemoryManager_Reallocate(p, 40000, __FILE__, __LINE__));
+    for (size_t i = 16385; i < 40000; ++i) ASSERT_EQ(p[i], 0) << i;
+    // Shrinking into a pool size moves the block into the pool (pooled build).
+    p = static_cast<unsigned char*>(MemoryManager_Reallocate(p, 100, __FILE__, __LINE__));
+    EXPECT_EQ(p[99], static_cast<unsigned char>(99 * 7));
+    MemoryManager_Free(p);
+    EXPECT_EQ(MemoryManager_HeapBytes(), before);
 }
 
 }  // namespace

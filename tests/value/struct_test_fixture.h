@@ -13,6 +13,7 @@
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Struct.h"
 #include "engine/value/VariableNames.h"
+#include "tests/support/error_text.h"
 
 class StructWorldTest : public ::testing::Test {
  public:
@@ -62,15 +63,6 @@ class StructWorldTest : public ::testing::Test {
     RValue v;
     JS_GetOwnProperty(o, &v, name);
     return v;
-  }
-  template <class F>
-  static std::string MessageOf(F f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 
   int32_t failuresBefore_ = 0;
