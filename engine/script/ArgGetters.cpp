@@ -14,7 +14,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/Nursery.h"
-#include "engine/script/ValueText.h"
+#include "engine/value/ValueText.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 
@@ -220,9 +220,7 @@ const char* ZqrGS(const RValue* args, int32_t n) {
     }
     case VALUE_REAL: case VALUE_ARRAY: case VALUE_PTR: case VALUE_UNDEFINED: case VALUE_OBJECT:
     case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: case VALUE_REF: {
-      std::string text;
-      Value_AppendText(&text, v);
-      return Nursery_CopyText(text.c_str());
+      return Nursery_CopyText(ValueText_String(v).c_str());
     }
     default:
       break;

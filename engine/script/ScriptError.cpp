@@ -15,7 +15,7 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/StackTrace.h"
-#include "engine/script/ValueText.h"
+#include "engine/value/ValueText.h"
 #include "engine/value/CountedArray.h"
 
 StackTraceFrame* StackTraceTop = nullptr;
@@ -47,16 +47,7 @@ bool IsFunctionObject(const RValue* v) {
   return RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_METHOD;
 }
 
-std::string TextOf(const RValue* v) {
-  if (v == nullptr) return std::string();
-  if (RValue_Kind(v) == VALUE_STRING) {
-    const char* text = RValue_StringText(v);
-    return text ? text : "";
-  }
-  std::string text;
-  Value_AppendText(&text, v);
-  return text;
-}
+std::string TextOf(const RValue* v) { return v == nullptr ? std::string() : ValueText_String(v); }
 
 bool IsExceptionStruct(const RValue* v) {
   return RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_className != nullptr &&
