@@ -234,7 +234,12 @@ void F_ArrayMapExt(RValue* result, CInstance* self, CInstance* other, int32_t ar
   }
 }
 
-void F_ArrayFilter(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+namespace {
+
+// array_filter and array_copy_while: a new array of the elements (as they
+// were handed to the function) that pass; copy_while stops at the first miss.
+void CollectPassing(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args,
+                    bool stopAtFirstMiss) {
   CountedArray* kept = NewResultArray(result);
   if (kept == nullptr) return;
   CPaddedArgs padded(argc, args, 2);
@@ -250,12 +255,21 @@ void F_ArrayFilter(RValue* result, CInstance* self, CInstance* other, int32_t ar
     const int32_t i = At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element == nullptr) continue;
-    // The element as it was handed to the function is what is kept.
     CTempValue copy;
     RValue_CopyConstruct(&copy.v, element);
-    if (caller.Test(&copy.v, i)) WriteElement(kept, n++, &copy.v, self);
+    if (caller.Test(&copy.v, i)) {
+      WriteElement(kept, n++, &copy.v, self);
+    } else if (stopAtFirstMiss) {
+      break;
+    }
   }
   Array_Resize(kept, n);
+}
+
+}  // namespace
+
+void F_ArrayFilter(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  CollectPassing(result, self, other, argc, args, false);
 }
 
 void F_ArrayFilterExt(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
@@ -282,27 +296,7 @@ void F_ArrayFilterExt(RValue* result, CInstance* self, CInstance* other, int32_t
 }
 
 void F_ArrayCopyWhile(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  CountedArray* kept = NewResultArray(result);
-  if (kept == nullptr) return;
-  CPaddedArgs padded(argc, args, 2);
-  args = padded.Values();
-  const PerElement p = ReadPerElement(argc, args, self, other, false, 2);
-  if (!p.ok) return;
-  Array_Resize(kept, p.range.count);
-  if (kept->length != p.range.count) return;
-  CElementCaller caller(p.function, self, other, p.array);
-  caller.Keep(kept);
-  int32_t n = 0;
-  for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
-    const RValue* element = ElementAt(p.array, i);
-    if (element == nullptr) continue;
-    CTempValue copy;
-    RValue_CopyConstruct(&copy.v, element);
-    if (!caller.Test(&copy.v, i)) break;
-    WriteElement(kept, n++, &copy.v, self);
-  }
-  Array_Resize(kept, n);
+  CollectPassing(result, self, other, argc, args, true);
 }
 
 void F_ArrayReduce(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
