@@ -1,14 +1,23 @@
 // The collector: object table, marking from roots, dispose, sweep, promotion
 // and compaction, with the owner stack and the write barrier that keep the
-// remembered sets complete.
+// remembered sets complete. Every phase of a collection may be spread over
+// frames under the step's time budget.
 // Invariants: table[o->m_gcSlot] == o for every registered object; every
 // object of generation k lies within generation k's [lowestSlot, highestSlot];
-// during a collection the slots of the collected range are never handed out,
-// so the mark bitmap covers exactly the objects that existed when it began.
-// Between incremental steps no black object (marked, or out of the
-// collection's reach: older than the collected generation or allocated
-// after it began) refers to a white object of the collection that is not
-// queued; the write barrier keeps this true, GCValidate checks it.
+// until the sweep is over the slots of the collected range are never handed
+// out, so the mark bitmap covers exactly the objects that existed when the
+// collection began, and during a compaction no object is placed in the part
+// still to be packed. Between incremental marking steps no black object
+// (marked, or out of the collection's reach: older than the collected
+// generation or allocated after it began) refers to a white object of the
+// collection that is not queued; the write barrier keeps this true,
+// GCValidate checks it. Once marking ends the dead set is fixed: the step
+// that ends it clears every weak reference to a dead object, and from then on
+// no script can reach one (a "dispose" method that stores its dead self away
+// revives it, and marking takes its reach back before anything is freed).
+// During a compaction an object the cursor has not reached yet that is due
+// for promotion is promoted as soon as the barrier or the remembered-set
+// bookkeeping looks at it, so generations read there are the final ones.
 #include "engine/value/GC.h"
 
 #include <cstdarg>
@@ -37,7 +46,16 @@ uint32_t GCCollectionNumber = 1;
 
 namespace {
 
-enum class State { Idle, Marking, Disposed };
+// The phases of one collection, in order.
+enum class Phase {
+  Idle,
+  Marking,     // mark list and remembered-set roots, then the "@@Dispose@@" pass
+  Disposed,    // dispose methods ran: the collection ends without a sweep
+  Finalizing,  // "dispose" methods of the dead set, before anything is freed
+  Sweeping,
+  DeadArrays,  // items of dead arrays, then their holders (main-thread sweeps)
+  Compacting,
+};
 
 struct FreeRange {
   int32_t first;
@@ -49,6 +67,7 @@ struct MarkEntry {
 };
 
 constexpr int32_t kInitialTableLength = 1024;
+constexpr int32_t kUnresolvedId = -2;
 
 // Object table.
 ZqrObjectBase** g_table = nullptr;
@@ -56,6 +75,9 @@ int32_t g_tableLength = 0;
 int32_t g_live = 0;
 int32_t g_hint = 0;
 std::vector<FreeRange> g_freeRanges;
+// Free slots that allocation may not take while the collected range is
+// reserved; they rejoin the free list when the sweep is over.
+std::vector<FreeRange> g_heldFree;
 
 // Mark state.
 std::vector<uint32_t> g_bitmap;
@@ -63,13 +85,19 @@ std::vector<MarkEntry> g_markList;
 int32_t g_touched = 0;
 
 // Collector state.
-State g_state = State::Idle;
-// Marking is done and dispose or sweep runs: the barrier queues nothing,
-// since whatever it queued now could be freed by this very sweep.
-bool g_sweeping = false;
+Phase g_phase = Phase::Idle;
+// A "@@Dispose@@" method runs: the barrier queues nothing, since whatever
+// it queued now could not change what this collection does.
+bool g_barrierQuiet = false;
+// A "dispose" method runs before the sweep: a dead object it stores into a
+// live one is revived.
+bool g_reviving = false;
+// A step runs: a script it calls cannot start another.
+bool g_inStep = false;
+bool g_timed = false;  // the running step has a deadline
 int32_t g_collectingGen = 0;
 size_t g_resume = 0;
-int32_t g_rangeLow = 0;   // collected slots [low, high)
+int32_t g_rangeLow = 0;  // collected slots [low, high)
 int32_t g_rangeHigh = 0;
 int32_t g_nextGen = 0;
 int32_t g_lastGen = 0;
@@ -84,9 +112,60 @@ int64_t g_stepStart = 0;
 int64_t g_totalCollected = 0;
 int32_t g_stepProcessed = 0;  // mark-list work of the last step
 int32_t g_stepMinimum = 0;    // W of the last step
+int64_t g_stepWork = 0;       // work of the running step after marking
+// Steps the marking of the running collection took and their time, and the
+// time a freeing step may take: at least the budget, and up to twice the
+// average marking step (itself bounded by the budget beyond W).
+int32_t g_markingSteps = 0;
+int64_t g_markingTime = 0;
+int64_t g_freeingShare = 0;
+
+// Marking, continued.
+bool g_threadChecked = false;  // the collector thread was found idle and flushed
+int32_t g_disposeId = kUnresolvedId;
+int32_t g_disposeCursor = 0;
+bool g_disposedAny = false;
+// Generation g's remembered set as it stood when the collection began. Its
+// entries are pushed as roots a few at a time while the barrier files into
+// a fresh set; a removal only empties the entry's value (buckets must not
+// move under the cursor). The two sets are merged when marking ends.
+OpenHashMap* g_snapshot = nullptr;
+uint32_t g_snapshotCursor = 0;
+int64_t g_snapshotScanned = 0;
+std::vector<uintptr_t> g_snapshotRemoved;
+// The large array whose items marking pushes a chunk at a time, and the
+// next item.
+ZqrObjectBase* g_scanHolder = nullptr;
+int32_t g_scanNext = 0;
+
+// Freeing.
+bool g_toThread = false;
+int32_t g_cursor = 0;  // slot (dispose calls) or bitmap word (sweep)
+int32_t g_liveAtSweep = 0;
+int32_t g_visited = 0;
+int32_t g_marked = 0;
+int32_t g_collected = 0;
 // Dead array holders of a main-thread sweep, deleted after everything else
 // that dies with them (their arrays' counts are still being dropped).
 std::vector<ZqrObjectBase*> g_deadArrays;
+size_t g_deadArrayCursor = 0;
+int32_t g_deadItemCursor = 0;
+
+// Compaction over the span [low, high]: slots below the cursor are done,
+// and (lastPlaced, high] is where the packed objects still go.
+int32_t g_compactLow = 0;
+int32_t g_compactHigh = -1;
+int32_t g_compactCursor = 0;
+int32_t g_lastPlaced = -1;
+// By slot - low: objects ahead of the cursor that were promoted early.
+std::vector<uint32_t> g_promotedEarly;
+// The slot ranges being rebuilt for generations 0..g.
+int32_t g_newLowest[GC_GENERATIONS];
+int32_t g_newHighest[GC_GENERATIONS];
+
+// Weak references in the table (keyed like remembered sets).
+OpenHashMap* g_weakRefs = nullptr;
+
 // Set while the validator lists an object's references through GCMark.
 std::vector<ZqrObjectBase*>* g_capture = nullptr;
 
@@ -102,8 +181,13 @@ constexpr int32_t kTimeCheckInterval = 32;
 // A container at least this large counts as one mark entry per member or
 // item, so that a step cannot hide a huge traversal behind one entry.
 constexpr int64_t kLargeContainer = 256;
+constexpr int64_t kFreeingShareFactor = 2;
 constexpr float kMinMarkFactor = 3.0f;
 constexpr float kMinMarkSmoothing = 0.02f;
+// Remembered-set buckets pushed as roots at a time, and how many empty or
+// already-marked ones may pass between two readings of the clock.
+constexpr uint32_t kSnapshotChunk = 64;
+constexpr int64_t kSnapshotScanPerCheck = 1024;
 
 // Allocation generation.
 bool g_loading = false;
@@ -134,6 +218,10 @@ bool g_stepValidation = StepValidationOn();
 // The collector thread takes part when the setting is on and it runs.
 bool ThreadOn() { return g_threadFlag && GCThread_Running(); }
 
+bool FreeingPhase() {
+  return g_phase == Phase::Finalizing || g_phase == Phase::Sweeping || g_phase == Phase::DeadArrays;
+}
+
 // The mark-list weight of an object: 1, or its member / item count when that
 // is large.
 int64_t MarkWeight(ZqrObjectBase* o) {
@@ -149,6 +237,22 @@ int64_t MarkWeight(ZqrObjectBase* o) {
   return size >= kLargeContainer ? size : 1;
 }
 
+// Adds work to the running step: true once a time check (one per 32 units)
+// finds the step's time up. Like marking, a step does at least the minimum
+// mark count W of work. Freeing steps run for the collection's freeing
+// share (see StepMarking) instead of the plain budget, so that freeing
+// spreads over about as many frames as marking took and collections keep
+// pace with allocation.
+bool Spend(int64_t units) {
+  const int64_t before = g_stepWork;
+  g_stepWork += units;
+  if (!g_timed || g_stepWork < g_stepMinimum || g_stepWork / kTimeCheckInterval == before / kTimeCheckInterval) {
+    return false;
+  }
+  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
+  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
+}
+
 void EnsureTable() {
   if (g_table) return;
   g_table = static_cast<ZqrObjectBase**>(std::calloc(kInitialTableLength, sizeof(ZqrObjectBase*)));
@@ -162,9 +266,43 @@ void EnsureGenerations() {
   }
 }
 
-int32_t SweepingRangeSize() { return g_state == State::Marking ? g_rangeHigh - g_rangeLow : 0; }
-bool InSweepingRange(int32_t slot) {
-  return g_state == State::Marking && slot >= g_rangeLow && slot < g_rangeHigh;
+bool Marked(int32_t slot) {
+  return (g_bitmap[static_cast<size_t>(slot) >> 5] >> (slot & 31)) & 1u;
+}
+
+// The slots allocation may not take now: the collected range until the
+// sweep is over, then the part of the compaction span still to be packed.
+bool ExcludedSpan(int32_t* low, int32_t* high) {
+  if (g_phase == Phase::Marking || FreeingPhase()) {
+    *low = g_rangeLow;
+    *high = g_rangeHigh - 1;
+    return g_rangeHigh > g_rangeLow;
+  }
+  if (g_phase == Phase::Compacting) {
+    *low = g_lastPlaced + 1;
+    *high = g_compactHigh;
+    return *high >= *low;
+  }
+  return false;
+}
+int32_t ExcludedSize() {
+  int32_t low, high;
+  return ExcludedSpan(&low, &high) ? high - low + 1 : 0;
+}
+bool Excluded(int32_t slot) {
+  int32_t low, high;
+  return ExcludedSpan(&low, &high) && slot >= low && slot <= high;
+}
+
+void ReleaseHeldFree() {
+  g_freeRanges.insert(g_freeRanges.end(), g_heldFree.begin(), g_heldFree.end());
+  g_heldFree.clear();
+}
+
+bool Condemned(const ZqrObjectBase* o) {
+  if (!o || !FreeingPhase()) return false;
+  const int32_t s = o->m_gcSlot;
+  return s >= g_rangeLow && s < g_rangeHigh && g_table[s] == o && o->m_generation <= g_collectingGen && !Marked(s);
 }
 
 void WidenRange(int32_t generation, int32_t slot) {
@@ -174,23 +312,79 @@ void WidenRange(int32_t generation, int32_t slot) {
   if (slot > g.highestSlot) g.highestSlot = slot;
 }
 
+// The ranges a running compaction rebuilds.
+void WidenNewRange(int32_t generation, int32_t slot) {
+  if (g_phase != Phase::Compacting || generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
+  if (slot < g_newLowest[generation]) g_newLowest[generation] = slot;
+  if (slot > g_newHighest[generation]) g_newHighest[generation] = slot;
+}
+
+bool PromotedEarly(int32_t slot) {
+  const int32_t i = slot - g_compactLow;
+  return (g_promotedEarly[static_cast<size_t>(i) >> 5] >> (i & 31)) & 1u;
+}
+
+// Ahead of the compaction cursor and due for promotion.
+bool PendingPromotion(const ZqrObjectBase* o) {
+  if (g_phase != Phase::Compacting) return false;
+  const int32_t s = o->m_gcSlot;
+  if (s < g_compactCursor || s > g_compactHigh || o->m_generation >= g_collectingGen - 1) return false;
+  return g_table[s] == o && !PromotedEarly(s);
+}
+
+// Gives an object the generation the running compaction would give it.
+void Settle(ZqrObjectBase* o) {
+  if (!PendingPromotion(o)) return;
+  const int32_t s = o->m_gcSlot;
+  ++o->m_generation;
+  const int32_t i = s - g_compactLow;
+  g_promotedEarly[static_cast<size_t>(i) >> 5] |= 1u << (i & 31);
+  WidenRange(o->m_generation, s);
+}
+
 // An object is filed only in the sets of its own generation (as a stored
 // object) and of younger ones (as a container), and generations only grow.
 void RemoveFromAllRemembered(ZqrObjectBase* o) {
+  Settle(o);
   int32_t top = o->m_generation;
   if (top < 0 || top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
   for (int32_t g = 0; g <= top; ++g) GCRoots_Remove(&GCGenerations[g], o);
   o->m_flags &= ~OBJECT_FLAG_REMEMBERED;
 }
 
+// Puts the snapshot of the collected generation's set back together with
+// what the barrier filed meanwhile (the smaller is merged into the larger).
+void MergeSnapshot() {
+  if (!g_snapshot) return;
+  for (uintptr_t key : g_snapshotRemoved) {
+    const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
+    if (b && !b->value) g_snapshot->Remove(key);
+  }
+  g_snapshotRemoved.clear();
+  OpenHashMap* from = GCGenerations[g_collectingGen].remembered;
+  OpenHashMap* into = g_snapshot;
+  if (from->Count() > into->Count()) std::swap(from, into);
+  for (uint32_t i = 0; i < from->Capacity(); ++i) {
+    const OpenHashMapBucket& b = from->Bucket(i);
+    if (b.hash != 0 && b.value) into->Insert(b.key, b.value);
+  }
+  delete from;
+  GCGenerations[g_collectingGen].remembered = into;
+  g_snapshot = nullptr;
+}
+
 void AbortMarking() {
+  g_scanHolder = nullptr;
   for (const MarkEntry& e : g_markList) {
     if (e.object) e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
   }
   g_markList.clear();
-  g_state = State::Idle;
+  g_resume = 0;
+  MergeSnapshot();
+  g_phase = Phase::Idle;
   GCMarkGenerationLimit = GC_GENERATIONS;
   g_rangeLow = g_rangeHigh = 0;
+  ReleaseHeldFree();
 }
 
 void PushRoots(int32_t generation) {
@@ -213,24 +407,115 @@ void PushRemembered(int32_t generation) {
   }
 }
 
-// Runs the mark list from `from`; with a deadline, stops (returning false)
-// at a time check past it.
-bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum) {
-  int64_t processed = 0;
-  for (size_t i = from; i < g_markList.size(); ++i) {
-    const MarkEntry e = g_markList[i];
-    if (!e.object) continue;
-    const int64_t before = processed;
-    processed += MarkWeight(e.object);
-    GCMarkForced = e.forced;
-    e.object->GCMark(bitmap, words);
-    GCMarkForced = false;
-    e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
-    // The clock is read each time the work crosses a multiple of the check
-    // interval: every 32 ordinary objects, and after any large container.
-    if (timed && processed >= minimum && processed / kTimeCheckInterval != before / kTimeCheckInterval &&
+// An array longer than this is marked a chunk of items at a time: its
+// holder turns black first and the items are pushed in chunks, with a time
+// check after each, so a step can end inside it. Stores into the holder
+// meanwhile pass the barrier like stores into any black container.
+constexpr int32_t kChunkedArray = 8192;
+constexpr int32_t kArrayChunk = 4096;
+
+bool IsChunkedArray(ZqrObjectBase* o) {
+  if (o->m_kind != OBJECT_KIND_ARRAY || typeid(*o) != typeid(GCArrayThing)) return false;
+  const CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
+  return array && array->length > kChunkedArray;
+}
+
+// Pushes the items of the array being scanned; false when a time check says
+// the step is over.
+bool ScanArray(int64_t* processed, bool timed, int32_t minimum) {
+  while (g_scanHolder) {
+    const CountedArray* array = static_cast<GCArrayThing*>(g_scanHolder)->m_array;
+    const int32_t length = array ? array->length : 0;
+    const int32_t end = length - g_scanNext > kArrayChunk ? g_scanNext + kArrayChunk : length;
+    for (int32_t i = g_scanNext; i < end; ++i) RValue_MarkRefs(&array->items[i], g_scanHolder);
+    const int64_t before = *processed;
+    *processed += end > g_scanNext ? end - g_scanNext : 0;
+    g_scanNext = end;
+    if (g_scanNext >= length) g_scanHolder = nullptr;
+    if (timed && *processed >= minimum && *processed / kTimeCheckInterval != before / kTimeCheckInterval &&
         NowMicros() > g_deadline) {
-      g_resume = i + 1;
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class Feed { Queued, Exhausted, OutOfTime };
+
+// Pushes the next roots of the remembered-set snapshot, forced. A run of
+// buckets that queues nothing still reads the clock now and then.
+Feed FeedSnapshot(bool timed, bool mayStop) {
+  if (!g_snapshot) return Feed::Exhausted;
+  const uint32_t capacity = g_snapshot->Capacity();
+  while (g_snapshotCursor < capacity) {
+    const size_t before = g_markList.size();
+    const uint32_t end = capacity - g_snapshotCursor > kSnapshotChunk ? g_snapshotCursor + kSnapshotChunk : capacity;
+    for (; g_snapshotCursor < end; ++g_snapshotCursor) {
+      const OpenHashMapBucket& b = g_snapshot->Bucket(g_snapshotCursor);
+      if (b.hash != 0 && b.value) GC_MarkPush(static_cast<ZqrObjectBase*>(b.value), true);
+    }
+    if (g_markList.size() > before) return Feed::Queued;
+    const int64_t scanned = g_snapshotScanned;
+    g_snapshotScanned += kSnapshotChunk;
+    if (timed && mayStop && scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck &&
+        NowMicros() > g_deadline) {
+      return Feed::OutOfTime;
+    }
+  }
+  return Feed::Exhausted;
+}
+
+// Runs the mark list from `from` (fed from the remembered-set snapshot when
+// asked); with a deadline, stops (returning false) at a time check past it.
+bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed) {
+  int64_t processed = 0;
+  size_t i = from;
+  for (;;) {
+    if (!ScanArray(&processed, timed, minimum)) {
+      g_resume = i;
+      g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+      return false;
+    }
+    for (; i < g_markList.size(); ++i) {
+      const MarkEntry e = g_markList[i];
+      if (!e.object) continue;
+      if (timed && IsChunkedArray(e.object)) {
+        GCMarkForced = e.forced;
+        const bool fresh = e.object->ZqrObjectBase::GCMark(bitmap, words);
+        GCMarkForced = false;
+        e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
+        ++processed;
+        if (fresh) {
+          g_scanHolder = e.object;
+          g_scanNext = 0;
+        }
+        if (!ScanArray(&processed, timed, minimum)) {
+          g_resume = i + 1;
+          g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+          return false;
+        }
+        continue;
+      }
+      const int64_t before = processed;
+      processed += MarkWeight(e.object);
+      GCMarkForced = e.forced;
+      e.object->GCMark(bitmap, words);
+      GCMarkForced = false;
+      e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
+      // The clock is read each time the work crosses a multiple of the check
+      // interval: every 32 ordinary objects, and after any large container.
+      if (timed && processed >= minimum && processed / kTimeCheckInterval != before / kTimeCheckInterval &&
+          NowMicros() > g_deadline) {
+        g_resume = i + 1;
+        g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+        return false;
+      }
+    }
+    if (!feed) break;
+    const Feed fed = FeedSnapshot(timed, processed >= minimum);
+    if (fed == Feed::Exhausted) break;
+    if (fed == Feed::OutOfTime) {
+      g_resume = i;
       g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
       return false;
     }
@@ -239,10 +524,6 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
   g_markList.clear();
   g_resume = 0;
   return true;
-}
-
-bool Marked(int32_t slot) {
-  return (g_bitmap[static_cast<size_t>(slot) >> 5] >> (slot & 31)) & 1u;
 }
 
 // Validation: every object of generation <= g that a full trace reaches must
@@ -262,7 +543,7 @@ void ValidateAgainstFullTrace(int32_t generation) {
     if (o) GC_MarkPush(o, true);
   }
   for (ZqrObjectBase* o : g_pins) GC_MarkPush(o, true);
-  RunMarkLoop(scratch.data(), static_cast<int32_t>(scratch.size()), 0, false, 0);
+  RunMarkLoop(scratch.data(), static_cast<int32_t>(scratch.size()), 0, false, 0, false);
   int32_t reported = 0;
   for (int32_t s = g_rangeLow; s < g_rangeHigh; ++s) {
     ZqrObjectBase* o = g_table[s];
@@ -290,7 +571,8 @@ bool ValidationOn() {
 #endif
 }
 
-void RunDisposeCall(ZqrObjectBase* o, RValue* method) {
+// Calls a dispose method with the object as self and no arguments.
+void CallDispose(ZqrObjectBase* o, RValue* method) {
   if (!Object_Hooks.callValue) return;
   RValue result;
   RValue_InitUndefined(&result);
@@ -304,25 +586,347 @@ void RunDisposeCall(ZqrObjectBase* o, RValue* method) {
   RValue_Free(&result);
 }
 
-void Compact(int32_t generation) {
+// ---- marking ------------------------------------------------------------------
+
+void BeginCollection(int32_t generation) {
+  ++GCCollectionNumber;
+  g_collectingGen = generation;
+  GCGenerations[generation].traversalTime = 0;
   int32_t lo = INT32_MAX, hi = -1;
   for (int32_t h = 0; h <= generation; ++h) {
-    GCGeneration& rec = GCGenerations[h];
-    if (rec.lowestSlot < lo) lo = rec.lowestSlot;
-    if (rec.highestSlot > hi) hi = rec.highestSlot;
-    rec.lowestSlot = INT32_MAX;
-    rec.highestSlot = -1;
+    if (GCGenerations[h].lowestSlot < lo) lo = GCGenerations[h].lowestSlot;
+    if (GCGenerations[h].highestSlot > hi) hi = GCGenerations[h].highestSlot;
+  }
+  if (hi < 0) {
+    g_rangeLow = g_rangeHigh = 0;
+  } else {
+    g_rangeLow = lo;
+    g_rangeHigh = hi + 1 < g_tableLength ? hi + 1 : g_tableLength;
+  }
+  for (const MarkEntry& e : g_markList) {
+    if (e.object) e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
+  }
+  g_markList.clear();
+  g_phase = Phase::Marking;
+  g_touched = 0;
+  GCMarkGenerationLimit = generation;
+  g_resume = 0;
+  g_threadChecked = false;
+  g_disposeId = kUnresolvedId;
+  g_disposeCursor = g_rangeLow;
+  g_disposedAny = false;
+  g_markingSteps = 0;
+  g_markingTime = 0;
+  g_freeingShare = 0;
+  // The set's entries are roots of the whole collection; they are pushed as
+  // marking goes, while the barrier files into a fresh set.
+  g_snapshot = GCGenerations[generation].remembered;
+  GCGenerations[generation].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+  g_snapshotCursor = 0;
+  g_snapshotScanned = 0;
+  g_snapshotRemoved.clear();
+}
+
+// The "@@Dispose@@" pass over the collected range, a bitmap word at a time;
+// false when the step ran out of time. A method it calls stores nothing
+// that this collection could act on: if any ran, nothing is swept.
+bool DisposePass() {
+  if (g_disposeId == kUnresolvedId) g_disposeId = Variable_FindRuntimeId("@@Dispose@@");
+  if (g_disposeId < 0) return true;
+  while (g_disposeCursor < g_rangeHigh) {
+    const int32_t w = g_disposeCursor >> 5;
+    const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+    int64_t work = 1;
+    if (g_bitmap[static_cast<size_t>(w)] != ~0u) {
+      for (int32_t s = g_disposeCursor; s < end; ++s) {
+        if (Marked(s)) continue;
+        ZqrObjectBase* o = g_table[s];
+        if (!o || o->m_generation > g_collectingGen || (o->m_flags & OBJECT_FLAG_DISPOSED)) continue;
+        ++work;
+        RValue* method = o->FindDisposeMethod();
+        if (method && RValue_Kind(method) != VALUE_UNSET) {
+          g_barrierQuiet = true;
+          CallDispose(o, method);
+          g_barrierQuiet = false;
+          o->m_flags |= OBJECT_FLAG_DISPOSED;
+          g_disposedAny = true;
+          work += kTimeCheckInterval / 4;
+        }
+      }
+    }
+    g_disposeCursor = end;
+    if (Spend(work)) return false;
+  }
+  return true;
+}
+
+// Every weak reference to a dead object reads undefined from now on.
+void ClearDeadWeakRefs() {
+  if (!g_weakRefs) return;
+  for (uint32_t i = 0; i < g_weakRefs->Capacity(); ++i) {
+    const OpenHashMapBucket& b = g_weakRefs->Bucket(i);
+    if (b.hash == 0) continue;
+    auto* ref = static_cast<CWeakRef*>(b.value);
+    ZqrObjectBase* target = ref->m_target;
+    if (target && Condemned(target)) {
+      target->ZqrObjectBase::ClearWeakRefs();
+      ref->m_target = nullptr;
+    }
+  }
+}
+
+// Marking steps: the mark list fed from the remembered-set snapshot, then
+// the wait for the collector thread and the "@@Dispose@@" pass. True when
+// marking is over and the step goes on freeing (phase Finalizing).
+bool StepMarking(bool nonIncremental, int32_t minimum) {
+  const int32_t words = static_cast<int32_t>(g_bitmap.size());
+  if (!RunMarkLoop(g_bitmap.data(), words, g_resume, !nonIncremental, minimum, true)) return false;
+  // The collector thread may still be releasing the previous sweep: an
+  // incremental step comes back next frame, anything else waits for it.
+  if (!g_threadChecked) {
+    if (ThreadOn()) {
+      if (!nonIncremental && GCThread_Busy()) return false;
+      GCThread_WaitAndFlush();
+    }
+    g_threadFlag = g_threadSetting;
+    g_threadChecked = true;
+  }
+  if (!DisposePass()) return false;
+  // Marking is over, in this very step: the dead set is what is unmarked now.
+  MergeSnapshot();
+  const int32_t generation = g_collectingGen;
+  if (ValidationOn() && generation < GC_GENERATIONS - 1) ValidateAgainstFullTrace(generation);
+  GCMarkGenerationLimit = GC_GENERATIONS;
+  if (g_disposedAny) {
+    // Dispose methods ran: nothing is freed (the next collection starts
+    // afresh), and the collected range is free again.
+    g_phase = Phase::Disposed;
+    g_rangeLow = g_rangeHigh = 0;
+    ReleaseHeldFree();
+    return false;
+  }
+  g_phase = Phase::Finalizing;
+  // The marking work of this step counts towards its minimum.
+  g_stepWork += g_stepProcessed;
+  g_freeingShare = g_budget;
+  if (!nonIncremental) {
+    const int64_t markingTime = g_markingTime + (NowMicros() - g_stepStart);
+    const int64_t share = kFreeingShareFactor * markingTime / (g_markingSteps > 0 ? g_markingSteps : 1);
+    if (share > g_freeingShare) g_freeingShare = share;
+  }
+  ClearDeadWeakRefs();
+  g_toThread = ThreadOn() && !nonIncremental;
+  g_cursor = g_rangeLow;
+  g_collected = 0;
+  return true;
+}
+
+// ---- freeing ------------------------------------------------------------------
+
+// A "dispose" method of a dead object that the sweep reclaims on the main
+// thread is called before anything is freed, so that its lookup and its body
+// meet only whole objects. A dead object it stores into a live one is
+// revived, with everything it reaches.
+void CallReclaimDispose(ZqrObjectBase* o, RValue* method) {
+  g_reviving = true;
+  CallDispose(o, method);
+  g_reviving = false;
+  if (g_markList.empty()) return;
+  const int32_t limit = GCMarkGenerationLimit;
+  const int32_t processed = g_stepProcessed;
+  GCMarkGenerationLimit = g_collectingGen;
+  RunMarkLoop(g_bitmap.data(), static_cast<int32_t>(g_bitmap.size()), 0, false, 0, false);
+  GCMarkGenerationLimit = limit;
+  g_stepProcessed = processed;
+}
+
+bool FinalizeStep() {
+  if (!g_toThread && Object_Hooks.getPropertyByName && Object_Hooks.callValue) {
+    while (g_cursor < g_rangeHigh) {
+      const int32_t w = g_cursor >> 5;
+      const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+      int64_t work = 1;
+      if (g_bitmap[static_cast<size_t>(w)] != ~0u) {
+        for (int32_t s = g_cursor; s < end; ++s) {
+          if (Marked(s)) continue;  // read afresh: a call may have revived it
+          ZqrObjectBase* o = g_table[s];
+          if (!o || o->m_generation > g_collectingGen || o->m_kind != OBJECT_KIND_STRUCT) continue;
+          ++work;
+          RValue method;
+          if (ZqrObjectBase_FindReclaimDispose(o, &method)) {
+            CallReclaimDispose(o, &method);
+            work += kTimeCheckInterval / 4;
+          }
+        }
+      }
+      g_cursor = end;
+      if (Spend(work)) return false;
+    }
+  }
+  g_phase = Phase::Sweeping;
+  g_cursor = g_rangeLow >> 5;
+  g_liveAtSweep = g_live;
+  g_visited = g_marked = 0;
+  if (g_toThread) GCThread_BeginSweep();
+  return true;
+}
+
+void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
+  if (o->m_gcSlot != s) GC_DebugPrint("Entry in wrong slot - entry = %d, actual = %d\n", o->m_gcSlot, s);
+  if (o->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(o);
+  if (g_toThread && GCThread_Accepts(o)) {
+    o->ClearWeakRefs();
+    GC_ReleaseSlot(o);
+    GCThread_Hand(o);
+    *work += 1;
+  } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
+    g_deadArrays.push_back(o);
+    *work += 1;
+  } else {
+    *work += MarkWeight(o);
+    ZqrObjectBase_ReclaimSwept(o);
+  }
+  ++g_collected;
+  ++g_totalCollected;
+}
+
+bool SweepStep(bool nonIncremental) {
+  if (g_toThread && !GCThread_Running()) g_toThread = false;
+  if (g_toThread) {
+    // The thread reads the handed list while it releases a batch.
+    if (!nonIncremental && GCThread_Busy()) return false;
+    GCThread_WaitAndFlush();
+  }
+  const int32_t lastWord = g_rangeHigh > g_rangeLow ? (g_rangeHigh - 1) >> 5 : -1;
+  bool done = lastWord < 0;
+  while (!done && g_cursor <= lastWord) {
+    const int32_t w = g_cursor++;
+    const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
+    const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+    int64_t work = 1;
+    if (first == w * 32 && end == w * 32 + 32 && g_bitmap[static_cast<size_t>(w)] == ~0u) {
+      g_visited += 32;  // a word of survivors counts at once
+      g_marked += 32;
+    } else {
+      for (int32_t s = first; s < end; ++s) {
+        ZqrObjectBase* o = g_table[s];
+        if (!o) continue;
+        ++g_visited;
+        if (Marked(s)) {
+          ++g_marked;
+          continue;
+        }
+        if (o->m_generation > g_collectingGen) continue;
+        SweepOne(o, s, &work);
+      }
+    }
+    if (g_visited >= g_liveAtSweep || g_cursor > lastWord) {
+      done = true;
+    } else if (Spend(work)) {
+      break;
+    }
+  }
+  if (g_toThread) GCThread_HandOver();
+  if (!done) return false;
+  g_phase = Phase::DeadArrays;
+  g_deadArrayCursor = 0;
+  g_deadItemCursor = 0;
+  return true;
+}
+
+// Main-thread release of the dead array holders: first every item of every
+// dead array (an item may hold another dead array, whose count it drops),
+// then the holders themselves.
+bool DeadArraysStep() {
+  while (g_deadArrayCursor < g_deadArrays.size()) {
+    ZqrObjectBase* o = g_deadArrays[g_deadArrayCursor];
+    CountedArray* array = o ? static_cast<GCArrayThing*>(o)->m_array : nullptr;
+    if (array) {
+      while (g_deadItemCursor < array->length) {
+        RValue* item = &array->items[g_deadItemCursor++];
+        RValue_Free(item);
+        RValue_InitUndefined(item);
+        if (Spend(1)) return false;
+      }
+      array->length = 0;
+    }
+    ++g_deadArrayCursor;
+    g_deadItemCursor = 0;
+    if (Spend(1)) return false;
+  }
+  while (!g_deadArrays.empty()) {
+    ZqrObjectBase* o = g_deadArrays.back();
+    g_deadArrays.pop_back();
+    if (o) ZqrObjectBase_ReclaimSwept(o);
+    if (Spend(1)) return false;
+  }
+  g_deadArrayCursor = 0;
+  return true;
+}
+
+// ---- promotion and compaction ---------------------------------------------------
+
+// Promote the remembered sets of the generations that compaction promotes.
+// Both sets use the same keys, so the smaller is merged into the larger,
+// which becomes generation h + 1's (every entry already carries 0x20).
+void PromoteRememberedSets(int32_t generation) {
+  for (int32_t h = generation - 2; h >= 0; --h) {
+    OpenHashMap* from = GCGenerations[h].remembered;
+    OpenHashMap* into = GCGenerations[h + 1].remembered;
+    if (from->Count() > into->Count()) std::swap(from, into);
+    for (uint32_t i = 0; i < from->Capacity(); ++i) {
+      const OpenHashMapBucket& b = from->Bucket(i);
+      if (b.hash != 0) into->Insert(b.key, b.value);
+    }
+    delete from;
+    GCGenerations[h + 1].remembered = into;
+    GCGenerations[h].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+  }
+}
+
+// Takes the span of generations 0..g; false when it is empty (their slot
+// ranges are then simply emptied).
+bool BeginCompaction(int32_t generation) {
+  int32_t lo = INT32_MAX, hi = -1;
+  for (int32_t h = 0; h <= generation; ++h) {
+    if (GCGenerations[h].lowestSlot < lo) lo = GCGenerations[h].lowestSlot;
+    if (GCGenerations[h].highestSlot > hi) hi = GCGenerations[h].highestSlot;
+  }
+  for (int32_t h = 0; h < GC_GENERATIONS; ++h) {
+    g_newLowest[h] = INT32_MAX;
+    g_newHighest[h] = -1;
   }
   if (hi < 0 || lo > hi) {
-    return;
+    for (int32_t h = 0; h <= generation; ++h) {
+      GCGenerations[h].lowestSlot = INT32_MAX;
+      GCGenerations[h].highestSlot = -1;
+    }
+    return false;
   }
   if (hi >= g_tableLength) hi = g_tableLength - 1;
-  int32_t lastPlaced = lo - 1;
-  for (int32_t s = lo; s <= hi; ++s) {
+  g_compactLow = lo;
+  g_compactHigh = hi;
+  g_compactCursor = lo;
+  g_lastPlaced = lo - 1;
+  g_promotedEarly.assign((static_cast<size_t>(hi - lo) + 32) / 32, 0);
+  g_phase = Phase::Compacting;
+  return true;
+}
+
+// Packs the span towards its low end in slot order, promoting objects below
+// generation g - 1 by one. The slot ranges in force stay wide enough for
+// every object meanwhile; generations 0..g get the rebuilt ones at the end.
+bool CompactStep() {
+  const int32_t generation = g_collectingGen;
+  while (g_compactCursor <= g_compactHigh) {
+    const int32_t s = g_compactCursor++;
     ZqrObjectBase* o = g_table[s];
-    if (!o) continue;
-    if (o->m_generation < generation - 1) ++o->m_generation;
-    int32_t target = lastPlaced + 1;
+    if (!o) {
+      if (Spend(1)) return false;
+      continue;
+    }
+    if (o->m_generation < generation - 1 && !PromotedEarly(s)) ++o->m_generation;
+    int32_t target = g_lastPlaced + 1;
     while (target < s && g_table[target]) ++target;
     int32_t placed = s;
     if (target < s) {
@@ -331,12 +935,101 @@ void Compact(int32_t generation) {
       o->m_gcSlot = target;
       placed = target;
     }
-    lastPlaced = placed;
+    g_lastPlaced = placed;
     WidenRange(o->m_generation, placed);
+    WidenNewRange(o->m_generation, placed);
+    if (Spend(2)) return false;
+  }
+  for (int32_t h = 0; h <= generation; ++h) {
+    GCGenerations[h].lowestSlot = g_newLowest[h];
+    GCGenerations[h].highestSlot = g_newHighest[h];
   }
   g_freeRanges.clear();
-  if (lastPlaced + 1 <= g_tableLength - 1) g_freeRanges.push_back({lastPlaced + 1, g_tableLength - 1});
-  if (g_hint > lastPlaced + 1) g_hint = lastPlaced + 1;
+  if (g_lastPlaced + 1 <= g_tableLength - 1) g_freeRanges.push_back({g_lastPlaced + 1, g_tableLength - 1});
+  if (g_hint > g_lastPlaced + 1) g_hint = g_lastPlaced + 1;
+  g_promotedEarly.clear();
+  g_promotedEarly.shrink_to_fit();
+  return true;
+}
+
+// The sweep is over: the remembered sets move up, and the survivors are
+// packed when the range is mostly empty or older generations were collected.
+void EndSweep() {
+  const int32_t generation = g_collectingGen;
+  PromoteRememberedSets(generation);
+  const bool compact = (g_rangeHigh - g_rangeLow) > 2 * g_marked || generation > 1;
+  if (compact && BeginCompaction(generation)) {
+    g_heldFree.clear();  // the packing rebuilds the free list
+  } else {
+    ReleaseHeldFree();
+  }
+  if (g_phase != Phase::Compacting) g_phase = Phase::Idle;
+}
+
+// Statistics of generation g's record once its collection is complete.
+void CompleteCollection(int32_t frame) {
+  const int32_t generation = g_collectingGen;
+  GCGeneration& rec = GCGenerations[generation];
+  const int32_t collected = g_collected;
+  if (rec.lastFrame < 0) {
+    rec.baselineTouched = g_touched;
+    rec.baselineCollected = collected;
+  } else if (frame - rec.lastFrame > 1) {
+    bool higherSince = false;
+    for (int32_t h = generation + 1; h < GC_GENERATIONS; ++h) {
+      if (GCGenerations[h].lastFrame > rec.lastFrame) higherSince = true;
+    }
+    if (higherSince) {
+      rec.baselineTouched = g_touched;
+      rec.collectionRatio = g_touched > 0 ? static_cast<float>(collected) / static_cast<float>(g_touched) : 4096.0f;
+    }
+  }
+  rec.lastFrame = frame;
+  rec.objectsTouched = g_touched;
+  rec.objectsCollected = collected;
+  g_phase = Phase::Idle;
+  g_rangeLow = g_rangeHigh = 0;
+  g_completed = true;
+}
+
+// Runs the collection on from its phase; true when it completed.
+bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
+  if (g_phase == Phase::Marking) {
+    ++g_markingSteps;
+    PushRoots(g_collectingGen);
+    if (!StepMarking(nonIncremental, minimum)) return false;
+  }
+  if (g_phase == Phase::Finalizing && !FinalizeStep()) return false;
+  if (g_phase == Phase::Sweeping && !SweepStep(nonIncremental)) return false;
+  if (g_phase == Phase::DeadArrays) {
+    if (!DeadArraysStep()) return false;
+    EndSweep();
+  }
+  if (g_phase == Phase::Compacting && !CompactStep()) return false;
+  CompleteCollection(frame);
+  return true;
+}
+
+// Checks the collector's invariants after a step when validation is on.
+void AfterStep() {
+  if (!g_stepValidation) return;
+  const int32_t violations = GCValidate_Check(nullptr);
+  if (violations > 0) g_validationFailures += violations;
+}
+
+// Completes a collection whose marking is over, without a deadline (marking
+// itself is abandoned instead: nothing has been freed yet).
+void FinishPending() {
+  if (g_phase == Phase::Idle) return;
+  if (g_phase == Phase::Marking) {
+    AbortMarking();
+    return;
+  }
+  if (g_phase == Phase::Disposed) {
+    g_phase = Phase::Idle;
+    return;
+  }
+  GC_RunCollection(g_collectingGen, g_frame, true);
 }
 
 }  // namespace
@@ -395,11 +1088,52 @@ void GCGeneration::Remember(ZqrObjectBase* object) {
 
 void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
   if (!object || !generation->remembered) return;
-  generation->remembered->Remove(GC_RememberedKey(object));
+  const uintptr_t key = GC_RememberedKey(object);
+  generation->remembered->Remove(key);
+  if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
+    OpenHashMapBucket* b = g_snapshot->FindBucket(key);
+    if (b && b->value) {
+      b->value = nullptr;
+      g_snapshotRemoved.push_back(key);
+    }
+  }
+}
+
+bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
+  if (generation < 0 || generation >= GC_GENERATIONS || !object) return false;
+  const uintptr_t key = GC_RememberedKey(object);
+  const OpenHashMap* set = GCGenerations[generation].remembered;
+  if (set && set->FindBucket(key)) return true;
+  if (g_snapshot && generation == g_collectingGen) {
+    const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
+    return b && b->value;
+  }
+  return false;
+}
+
+bool GC_IsPendingRoot(const ZqrObjectBase* object) {
+  if (object && object == g_scanHolder) return true;
+  if (!g_snapshot || !object) return false;
+  const OpenHashMapBucket* b = g_snapshot->FindBucket(GC_RememberedKey(object));
+  return b && b->value && static_cast<uint32_t>(b - &g_snapshot->Bucket(0)) >= g_snapshotCursor;
+}
+
+void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
+  if (generation < 0 || generation >= GC_GENERATIONS) return;
+  const OpenHashMap* sets[2] = {GCGenerations[generation].remembered,
+                                generation == g_collectingGen ? g_snapshot : nullptr};
+  for (const OpenHashMap* set : sets) {
+    if (!set) continue;
+    for (uint32_t i = 0; i < set->Capacity(); ++i) {
+      const OpenHashMapBucket& b = set->Bucket(i);
+      if (b.hash != 0 && b.value) fn(static_cast<ZqrObjectBase*>(b.value), data);
+    }
+  }
 }
 
 void GC_ForgetObject(ZqrObjectBase* object) {
   if (!object) return;
+  Settle(object);
   int32_t top = object->m_generation;
   if (top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
   for (int32_t g = 0; g <= top; ++g) GCRoots_Remove(&GCGenerations[g], object);
@@ -418,6 +1152,14 @@ void GC_ObjectDeleted(ZqrObjectBase* object) {
       e.object = nullptr;
     }
   }
+  // A dead holder deleted before the sweep reclaimed it (the sweep's own
+  // deletions come after its slot is released).
+  if (object->m_kind == OBJECT_KIND_ARRAY && object->m_gcSlot >= 0) {
+    for (ZqrObjectBase*& dead : g_deadArrays) {
+      if (dead == object) dead = nullptr;
+    }
+  }
+  if (object == g_scanHolder) g_scanHolder = nullptr;
   GC_Unpin(object);
   if (object->m_gcSlot >= 0) GC_ReleaseSlot(object);
 }
@@ -439,6 +1181,20 @@ void GC_Unpin(ZqrObjectBase* object) {
 // ---------------------------------------------------------------------------
 // Slots
 
+namespace {
+void GrowTable(int32_t reserved) {
+  int32_t grown = static_cast<int32_t>((static_cast<int64_t>(g_tableLength) + reserved) * 3 / 2);
+  if (grown < g_tableLength + 16) grown = g_tableLength + 16;
+  auto* table = static_cast<ZqrObjectBase**>(std::realloc(g_table, static_cast<size_t>(grown) * sizeof(ZqrObjectBase*)));
+  if (!table) std::abort();  // the table is the collector's only record of its objects
+  std::memset(static_cast<void*>(table + g_tableLength), 0,
+              static_cast<size_t>(grown - g_tableLength) * sizeof(ZqrObjectBase*));
+  g_freeRanges.push_back({g_tableLength, grown - 1});
+  g_table = table;
+  g_tableLength = grown;
+}
+}  // namespace
+
 int32_t GC_AllocSlot(ZqrObjectBase* object) {
   if (!GC_OnMainThread()) {
     GC_DebugPrint("You are allocating a struct/array on a thread - this can also be caused by putting an "
@@ -446,27 +1202,29 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
   }
   EnsureTable();
   EnsureGenerations();
-  const int32_t sweeping = SweepingRangeSize();
-  if (g_live >= g_tableLength - sweeping) {
-    int32_t grown = static_cast<int32_t>((static_cast<int64_t>(g_tableLength) + sweeping) * 3 / 2);
-    if (grown < g_tableLength + 16) grown = g_tableLength + 16;
-    auto* table = static_cast<ZqrObjectBase**>(std::realloc(g_table, static_cast<size_t>(grown) * sizeof(ZqrObjectBase*)));
-    std::memset(static_cast<void*>(table + g_tableLength), 0,
-                static_cast<size_t>(grown - g_tableLength) * sizeof(ZqrObjectBase*));
-    g_freeRanges.push_back({g_tableLength, grown - 1});
-    g_table = table;
-    g_tableLength = grown;
-  }
+  const int32_t reserved = ExcludedSize();
+  if (g_live >= g_tableLength - reserved) GrowTable(reserved);
+  int32_t exLow = 0, exHigh = -1;
+  const bool excluding = ExcludedSpan(&exLow, &exHigh);
   int32_t slot = -1;
   while (slot < 0 && !g_freeRanges.empty()) {
     FreeRange& r = g_freeRanges.back();
     while (r.first <= r.last) {
-      const int32_t s = r.first++;
+      const int32_t s = r.first;
       if (s >= g_tableLength) {
         r.first = r.last + 1;
         break;
       }
-      if (InSweepingRange(s) || g_table[s]) continue;
+      if (excluding && s >= exLow && s <= exHigh) {
+        // Not now: the part inside the reserved slots is free again once the
+        // sweep is over (a compaction rebuilds the list anyway).
+        const int32_t stop = r.last < exHigh ? r.last : exHigh;
+        if (g_phase != Phase::Compacting) g_heldFree.push_back({s, stop});
+        r.first = stop + 1;
+        continue;
+      }
+      ++r.first;
+      if (g_table[s]) continue;
       slot = s;
       break;
     }
@@ -475,11 +1233,17 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
   if (slot < 0) {
     for (int32_t n = 0; n < g_tableLength; ++n) {
       const int32_t s = (g_hint + n) % g_tableLength;
-      if (!g_table[s] && !InSweepingRange(s)) {
+      if (!g_table[s] && !Excluded(s)) {
         slot = s;
         break;
       }
     }
+  }
+  if (slot < 0) {
+    const int32_t first = g_tableLength;
+    GrowTable(reserved);
+    g_freeRanges.back().first = first + 1;
+    slot = first;
   }
   g_table[slot] = object;
   ++g_live;
@@ -492,14 +1256,24 @@ void GC_RegisterObject(ZqrObjectBase* object) {
   object->m_generation = GC_GetAllocGeneration();
   object->m_creationStamp = GCCollectionNumber;
   WidenRange(object->m_generation, object->m_gcSlot);
+  WidenNewRange(object->m_generation, object->m_gcSlot);
+  if (object->m_kind == OBJECT_KIND_WEAKREF && dynamic_cast<CWeakRef*>(object)) {
+    if (!g_weakRefs) g_weakRefs = new OpenHashMap(HashMapKeys::Pointer, 16);
+    g_weakRefs->Insert(GC_RememberedKey(object), object);
+  }
 }
 
 void GC_ReleaseSlot(ZqrObjectBase* object) {
   const int32_t slot = object->m_gcSlot;
   if (slot < 0) return;
+  if (object->m_kind == OBJECT_KIND_WEAKREF && g_weakRefs) g_weakRefs->Remove(GC_RememberedKey(object));
   if (slot < g_tableLength && g_table[slot] == object) {
     g_table[slot] = nullptr;
-    g_freeRanges.push_back({slot, slot});
+    if (!Excluded(slot)) {
+      g_freeRanges.push_back({slot, slot});
+    } else if (g_phase != Phase::Compacting) {
+      g_heldFree.push_back({slot, slot});
+    }
     --g_live;
     if (slot < g_hint) g_hint = slot;
   }
@@ -518,9 +1292,15 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
     GC_DebugPrint("You are copying a struct/array to another struct/array or a data structure on a thread\n");
   }
   if (!container || !stored) return;
+  if (g_phase == Phase::Compacting) {
+    Settle(container);
+    Settle(stored);
+  } else if (g_reviving && Condemned(stored) && !Condemned(container)) {
+    GC_MarkPush(stored, true);
+  }
   bool pushed = false;
   auto incremental = [&]() {
-    if (g_state != State::Marking || g_sweeping) return;
+    if (g_phase != Phase::Marking || g_barrierQuiet) return;
     const int32_t s = stored->m_gcSlot;
     const int32_t c = container->m_gcSlot;
     // A container older than the collected generation is never traversed by
@@ -592,45 +1372,19 @@ ZqrObjectBase* GCOwnerStack_Top() { return g_ownerStack.empty() ? nullptr : g_ow
 int32_t GCOwnerStack_Count() { return static_cast<int32_t>(g_ownerStack.size()); }
 
 void GC_NoteDroppedReference(ZqrObjectBase* object) {
-  if (object && object->m_generation > g_droppedGen) g_droppedGen = object->m_generation;
+  if (!object) return;
+  Settle(object);
+  if (object->m_generation > g_droppedGen) g_droppedGen = object->m_generation;
 }
 
 // ---------------------------------------------------------------------------
 // Collection step
 
-namespace {
-
-// Checks the collector's invariants after a step when validation is on.
-void AfterStep() {
-  if (!g_stepValidation) return;
-  const int32_t violations = GCValidate_Check(nullptr);
-  if (violations > 0) g_validationFailures += violations;
-}
-
-// Main-thread release of the dead array holders of a sweep: first every
-// item of every dead array (an item may hold another dead array, whose count
-// it drops), then the holders themselves.
-void ReclaimDeadArrays() {
-  for (ZqrObjectBase* o : g_deadArrays) {
-    CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
-    if (!array) continue;
-    for (int32_t i = 0; i < array->length; ++i) {
-      RValue_Free(&array->items[i]);
-      RValue_InitUndefined(&array->items[i]);
-    }
-    array->length = 0;
-  }
-  for (ZqrObjectBase* o : g_deadArrays) ZqrObjectBase_Reclaim(o);
-  g_deadArrays.clear();
-}
-
-}  // namespace
-
 void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
-  if (!g_enabled) return;
+  if (!g_enabled || g_inStep || g_phase == Phase::Disposed) return;
   EnsureTable();
   EnsureGenerations();
-  const bool beginning = g_state == State::Idle;
+  const bool beginning = g_phase == Phase::Idle;
   if (beginning && generation >= GC_GENERATIONS) return;
   const size_t words = (static_cast<size_t>(g_tableLength) + 31) / 32;
   if (beginning) {
@@ -638,37 +1392,14 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   } else if (g_bitmap.size() < words) {
     g_bitmap.resize(words, 0);
   }
+  g_inStep = true;
   g_stepStart = NowMicros();
   g_deadline = g_stepStart + g_budget;
+  g_timed = !nonIncremental;
   g_stepProcessed = 0;
-  if (beginning) {
-    ++GCCollectionNumber;
-    g_collectingGen = generation;
-    GCGenerations[generation].traversalTime = 0;
-    int32_t lo = INT32_MAX, hi = -1;
-    for (int32_t h = 0; h <= generation; ++h) {
-      if (GCGenerations[h].lowestSlot < lo) lo = GCGenerations[h].lowestSlot;
-      if (GCGenerations[h].highestSlot > hi) hi = GCGenerations[h].highestSlot;
-    }
-    if (hi < 0) {
-      g_rangeLow = g_rangeHigh = 0;
-    } else {
-      g_rangeLow = lo;
-      g_rangeHigh = hi + 1 < g_tableLength ? hi + 1 : g_tableLength;
-    }
-    for (const MarkEntry& e : g_markList) {
-      if (e.object) e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
-    }
-    g_markList.clear();
-    g_state = State::Marking;
-    g_touched = 0;
-    GCMarkGenerationLimit = generation;
-    g_resume = 0;
-    PushRemembered(generation);
-  }
-  generation = g_collectingGen;
-  GCGeneration& rec = GCGenerations[generation];
-  PushRoots(generation);
+  g_stepWork = 0;
+  if (beginning) BeginCollection(generation);
+  GCGeneration& rec = GCGenerations[g_collectingGen];
 
   // Minimum mark count: a smoothed share of the growth in live objects.
   int32_t minimum = 0;
@@ -681,130 +1412,13 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   g_previousLive = g_live;
   g_stepMinimum = minimum;
 
-  const int32_t bitmapWords = static_cast<int32_t>(g_bitmap.size());
-  if (!RunMarkLoop(g_bitmap.data(), bitmapWords, g_resume, !nonIncremental, minimum)) {
-    rec.traversalTime += NowMicros() - g_stepStart;
-    AfterStep();
-    return;
-  }
-
-  // The collector thread may still be releasing the previous sweep: an
-  // incremental step comes back next frame, anything else waits for it.
-  if (ThreadOn()) {
-    if (!nonIncremental && GCThread_Busy()) {
-      rec.traversalTime += NowMicros() - g_stepStart;
-      AfterStep();
-      return;
-    }
-    GCThread_WaitAndFlush();
-  }
-  g_threadFlag = g_threadSetting;
-  GCMarkGenerationLimit = GC_GENERATIONS;
-
-  if (ValidationOn() && generation < GC_GENERATIONS - 1) ValidateAgainstFullTrace(generation);
-  g_sweeping = true;
-
-  // Dispose pass: unreachable objects with a dispose method get one call and
-  // survive this collection.
-  bool disposed = false;
-  if (Variable_FindRuntimeId("@@Dispose@@") >= 0) {
-    for (int32_t s = g_rangeLow; s < g_rangeHigh; ++s) {
-      if (Marked(s)) continue;
-      ZqrObjectBase* o = g_table[s];
-      if (!o || o->m_generation > generation || (o->m_flags & OBJECT_FLAG_DISPOSED)) continue;
-      RValue* method = o->FindDisposeMethod();
-      if (method && RValue_Kind(method) != VALUE_UNSET) {
-        RunDisposeCall(o, method);
-        o->m_flags |= OBJECT_FLAG_DISPOSED;
-        disposed = true;
-      }
-    }
-  }
-  if (disposed) {
-    g_sweeping = false;
-    g_state = State::Disposed;
-    g_rangeLow = g_rangeHigh = 0;
-    AfterStep();
-    return;
-  }
-
-  // Sweep.
-  const bool toThread = ThreadOn() && !nonIncremental;
-  const int32_t liveAtStart = g_live;
-  int32_t visited = 0;
-  int32_t marked = 0;
-  int32_t collected = 0;
-  for (int32_t w = g_rangeLow >> 5; w <= (g_rangeHigh - 1) >> 5 && g_rangeHigh > g_rangeLow; ++w) {
-    const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
-    const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
-    for (int32_t s = first; s < end; ++s) {
-      ZqrObjectBase* o = g_table[s];
-      if (!o) continue;
-      ++visited;
-      if (Marked(s)) {
-        ++marked;
-        continue;
-      }
-      if (o->m_generation > generation) continue;
-      if (o->m_gcSlot != s) GC_DebugPrint("Entry in wrong slot - entry = %d, actual = %d\n", o->m_gcSlot, s);
-      if (o->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(o);
-      if (toThread && GCThread_Accepts(o)) {
-        o->ClearWeakRefs();
-        GC_ReleaseSlot(o);
-        GCThread_Hand(o);
-      } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
-        g_deadArrays.push_back(o);
-      } else {
-        ZqrObjectBase_Reclaim(o);
-      }
-      ++collected;
-    }
-    if (visited >= liveAtStart) break;
-  }
-  ReclaimDeadArrays();
-  g_totalCollected += collected;
-  if (toThread) GCThread_HandOver();
-
-  // Promote the remembered sets of the generations that compaction promotes.
-  // Both sets use the same keys, so the smaller is merged into the larger,
-  // which becomes generation h + 1's (every entry already carries 0x20).
-  for (int32_t h = generation - 2; h >= 0; --h) {
-    OpenHashMap* from = GCGenerations[h].remembered;
-    OpenHashMap* into = GCGenerations[h + 1].remembered;
-    if (from->Count() > into->Count()) std::swap(from, into);
-    for (uint32_t i = 0; i < from->Capacity(); ++i) {
-      const OpenHashMapBucket& b = from->Bucket(i);
-      if (b.hash != 0) into->Insert(b.key, b.value);
-    }
-    delete from;
-    GCGenerations[h + 1].remembered = into;
-    GCGenerations[h].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
-  }
-
-  if ((g_rangeHigh - g_rangeLow) > 2 * marked || generation > 1) Compact(generation);
-
-  // Statistics.
-  if (rec.lastFrame < 0) {
-    rec.baselineTouched = g_touched;
-    rec.baselineCollected = collected;
-  } else if (frame - rec.lastFrame > 1) {
-    bool higherSince = false;
-    for (int32_t h = generation + 1; h < GC_GENERATIONS; ++h) {
-      if (GCGenerations[h].lastFrame > rec.lastFrame) higherSince = true;
-    }
-    if (higherSince) {
-      rec.baselineTouched = g_touched;
-      rec.collectionRatio = g_touched > 0 ? static_cast<float>(collected) / static_cast<float>(g_touched) : 4096.0f;
-    }
-  }
-  rec.lastFrame = frame;
-  rec.objectsTouched = g_touched;
-  rec.objectsCollected = collected;
-  rec.traversalTime += NowMicros() - g_stepStart;
-  g_sweeping = false;
-  g_state = State::Idle;
-  g_rangeLow = g_rangeHigh = 0;
-  g_completed = true;
+  const bool marking = g_phase == Phase::Marking;
+  RunPhases(nonIncremental, frame, minimum);
+  const int64_t spent = NowMicros() - g_stepStart;
+  if (marking && g_phase == Phase::Marking) g_markingTime += spent;
+  rec.traversalTime += spent;
+  g_timed = false;
+  g_inStep = false;
   AfterStep();
 }
 
@@ -813,18 +1427,21 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
 
 void GC_Collect(int32_t requested) {
   g_completed = false;
-  if (!g_enabled) return;
+  if (!g_enabled || g_inStep) return;
   const bool wasRequested = g_collectRequested;
   // Only gc_collect's request overrides automatic collection being off; the
   // final collection turns it on for its duration.
   if (!g_automatic && !wasRequested) return;
   bool nonIncremental = false;
   if (wasRequested || requested >= 0) {
-    if (g_state == State::Marking) AbortMarking();
+    // Marking is abandoned; a collection that is already freeing is
+    // completed first (its dead set is fixed and partly freed).
+    FinishPending();
+    g_completed = false;
     nonIncremental = true;
   }
   g_collectRequested = false;
-  if (g_state == State::Idle) {
+  if (g_phase == Phase::Idle) {
     if (requested >= 0) {
       g_nextGen = requested < GC_GENERATIONS ? requested : GC_GENERATIONS - 1;
     } else if (g_escalate) {
@@ -843,13 +1460,13 @@ void GC_Collect(int32_t requested) {
     }
   }
   GC_RunCollection(g_nextGen, g_frame, nonIncremental);
-  if (g_state == State::Marking) return;
-  if (g_state == State::Disposed) {
+  if (g_phase == Phase::Disposed) {
     g_lastGen = g_nextGen;
-    g_state = State::Idle;
+    g_phase = Phase::Idle;
     ++g_frame;
     return;
   }
+  if (g_phase != Phase::Idle) return;  // the collection resumes next frame
   const int32_t g = g_nextGen;
   g_lastGen = g;
   GCGeneration& rec = GCGenerations[g];
@@ -930,9 +1547,16 @@ void GC_ReleaseGlobals() {
 }
 
 void GC_Reset() {
+  if (g_phase != Phase::Idle && !g_inStep) {
+    // Whatever was begun is ended first, even with the collector off.
+    const bool enabled = g_enabled;
+    g_enabled = true;
+    FinishPending();
+    g_enabled = enabled;
+  }
   GCThread_WaitAndFlush();
-  if (g_state == State::Marking) AbortMarking();
-  g_state = State::Idle;
+  g_phase = Phase::Idle;
+  g_completed = false;
   g_nextGen = 0;
   g_frame = 0;
   for (GCGeneration& rec : GCGenerations) {
@@ -1023,7 +1647,7 @@ bool GC_IsTorture() {
 }
 
 void GC_SafePoint() {
-  if (!GC_IsTorture() || !g_enabled) return;
+  if (!GC_IsTorture() || !g_enabled || g_inStep) return;
   const uint32_t n = ++g_safePoints;
   int32_t generation;
   if (n % 16 == 0) {
@@ -1049,11 +1673,18 @@ int32_t GC_Frame() { return g_frame; }
 int32_t GC_LastGeneration() { return g_lastGen; }
 bool GC_CompletedThisFrame() { return g_completed; }
 int64_t GC_TotalCollected() { return g_totalCollected; }
-bool GC_IsMarking() { return g_state == State::Marking; }
-int32_t GC_CollectingGeneration() { return g_state == State::Marking ? g_collectingGen : -1; }
+bool GC_IsMarking() { return g_phase == Phase::Marking; }
+bool GC_InProgress() { return g_phase != Phase::Idle; }
+bool GC_IsSweeping() { return FreeingPhase(); }
+bool GC_IsCompacting() { return g_phase == Phase::Compacting; }
+bool GC_IsCondemned(const ZqrObjectBase* object) { return Condemned(object); }
+int32_t GC_EffectiveGeneration(const ZqrObjectBase* object) {
+  return object->m_generation + (PendingPromotion(object) ? 1 : 0);
+}
+int32_t GC_CollectingGeneration() { return g_phase == Phase::Marking ? g_collectingGen : -1; }
 void GC_CollectedRange(int32_t* low, int32_t* high) {
-  *low = g_state == State::Marking ? g_rangeLow : 0;
-  *high = g_state == State::Marking ? g_rangeHigh : 0;
+  *low = g_phase == Phase::Marking ? g_rangeLow : 0;
+  *high = g_phase == Phase::Marking ? g_rangeHigh : 0;
 }
 int32_t GC_MarkListLength() {
   int32_t n = 0;

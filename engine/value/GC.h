@@ -5,7 +5,9 @@
 // generation g's remembered set, its root list and the owner stack, so every
 // reference from an object of a higher generation into 0..g must have gone
 // through GC_WriteBarrier (which files it in the remembered sets); an object
-// is freed only when its mark stamp is older than the current collection.
+// is freed only when marking found it unreachable, and weak references to it
+// are cleared in the same step that ends the marking, before any dead object
+// is freed or any script runs, so nothing can reach a dead object again.
 // Time is read through the platform clock (virtual under the headless
 // backend, so a headless step finishes its marking in one go).
 #pragma once
@@ -145,6 +147,27 @@ bool GC_CompletedThisFrame();
 // Objects freed by collections since start (all generations).
 int64_t GC_TotalCollected();
 bool GC_IsMarking();
+// A collection has begun and not completed (marking, freeing or compacting).
+bool GC_InProgress();
+// Marking is over and the dead objects are being freed (dispose methods,
+// sweep, dead arrays), possibly over several frames.
+bool GC_IsSweeping();
+// The survivors are being packed and promoted, possibly over several frames.
+bool GC_IsCompacting();
+// Found unreachable by the running collection and not yet freed.
+bool GC_IsCondemned(const ZqrObjectBase* object);
+// The generation the object has once the running compaction has passed it
+// (its generation outside a compaction).
+int32_t GC_EffectiveGeneration(const ZqrObjectBase* object);
+// Whether the object is filed in the generation's remembered set (counting
+// the part that a running collection has set aside to push as roots).
+bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object);
+// Marking has still to finish this object: an entry of the collected
+// generation's remembered set not pushed yet, or the large array whose items
+// are being pushed a chunk at a time.
+bool GC_IsPendingRoot(const ZqrObjectBase* object);
+// Calls fn on every entry of the generation's remembered set.
+void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data);
 // The generation being collected while marking, else -1.
 int32_t GC_CollectingGeneration();
 // The collected slot range [low, high) while marking, else empty.

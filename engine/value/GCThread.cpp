@@ -3,11 +3,15 @@
 // handed list and then publishes the batch by incrementing `requested`
 // (release); the releasing side reads the list after seeing it (acquire),
 // and publishes its results by incrementing `done`. Neither side touches the
-// shared lists while the other may.
+// shared lists while the other may. A sweep spread over several frames
+// hands over one batch per step: the array holders its batches queue are
+// deleted only by a batch after the sweep's last, so that no batch deletes
+// an array that an object of a later batch of the same sweep still counts.
 #include "engine/value/GCThread.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <typeinfo>
 
@@ -39,6 +43,10 @@ struct ThreadRecord {
   uint32_t handedCount = 0;
   uint32_t handedCapacity = 0;
   uint32_t batchCount = 0;
+  // Oldest entries of the array list that the next batch deletes: holders
+  // queued by sweeps that had finished when the current one began.
+  uint32_t sweepArrays = 0;
+  uint32_t batchArrays = 0;
   std::atomic<uint32_t> requested{0};
   std::atomic<uint32_t> done{0};
   GCDeferredList deferred;
@@ -111,7 +119,8 @@ void ReleaseOne(ThreadRecord& r, ZqrObjectBase* o) {
 void RunBatch(ThreadRecord& r) {
   CCriticalSectionGuard guard(r.termMutex);
   GCDeferredList* d = &r.deferred;
-  for (uint32_t i = d->arrayCount; i-- > 0;) {
+  const uint32_t deleted = r.batchArrays < d->arrayCount ? r.batchArrays : d->arrayCount;
+  for (uint32_t i = deleted; i-- > 0;) {
     GCArrayThing* holder = d->arrays[i];
     if (!holder) {
       GC_DebugPrint("NULL array found in free list\n");
@@ -120,7 +129,11 @@ void RunBatch(ThreadRecord& r) {
     if (!holder->m_array) GC_DebugPrint("Array in free list is malformed\n");
     delete holder;
   }
-  d->arrayCount = 0;
+  if (deleted > 0 && deleted < d->arrayCount) {
+    std::memmove(d->arrays, d->arrays + deleted, (d->arrayCount - deleted) * sizeof(GCArrayThing*));
+  }
+  d->arrayCount -= deleted;
+  r.batchArrays = 0;
   for (uint32_t i = 0; i < r.batchCount; ++i) ReleaseOne(r, r.handed[i]);
 }
 
@@ -260,12 +273,19 @@ bool GCThread_Accepts(const ZqrObjectBase* object) {
          type == typeid(GCArrayThing) || type == typeid(GCObjectContainer);
 }
 
+void GCThread_BeginSweep() {
+  ThreadRecord& r = Record();
+  r.sweepArrays = r.deferred.arrayCount;
+}
+
 void GCThread_HandOver() {
   ThreadRecord& r = Record();
-  if (r.handedCount == 0 && r.deferred.arrayCount == 0) {
+  if (r.handedCount == 0 && r.sweepArrays == 0) {
     r.collectionTime.store(0, std::memory_order_relaxed);
     return;
   }
+  r.batchArrays = r.sweepArrays;
+  r.sweepArrays = 0;
   r.batchCount = r.handedCount;
   if (r.inlineMode) {
     r.requested.fetch_add(1, std::memory_order_relaxed);
@@ -299,6 +319,7 @@ void GCThread_Drain() {
   GCThread_WaitAndFlush();
   for (uint32_t i = 0; i < r.deferred.arrayCount; ++i) delete r.deferred.arrays[i];
   r.deferred.arrayCount = 0;
+  r.sweepArrays = 0;
 }
 
 CCriticalSection& GCThread_TermMutex() { return Record().termMutex; }

@@ -6,8 +6,8 @@
 // by the releasing side; the main thread touches the handed list, the record
 // and the per-kind thread lists only while done == requested (idle), and the
 // releasing side only while done < requested. An array holder released in one
-// batch is deleted in the next, after the flush has dropped the counts that
-// still point into its array.
+// batch is deleted in the next batch after its sweep's last, once the flush
+// has dropped the counts that still point into its array.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +45,12 @@ void GCThread_Hand(ZqrObjectBase* object);
 // Whether the sweep may hand this object over: classes whose release touches
 // nothing but the object itself and the deferred record.
 bool GCThread_Accepts(const ZqrObjectBase* object);
-// End of a sweep: hands the batch over when there is anything to release or
-// delete; otherwise the collection time becomes 0.
+// Start of a sweep (releasing side idle): the holders queued so far become
+// deletable by the next batch.
+void GCThread_BeginSweep();
+// End of a sweep step: hands the batch over when there is anything to
+// release, or holders of finished sweeps to delete; otherwise the collection
+// time becomes 0.
 void GCThread_HandOver();
 // Main thread, releasing side idle: pooled objects back to their free lists,
 // counted values released, cells recycled, handed list emptied.

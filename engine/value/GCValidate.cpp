@@ -36,9 +36,24 @@ struct Checker {
 
 bool Registered(const ZqrObjectBase* o) { return o->m_gcSlot >= 0 && GC_TableEntry(o->m_gcSlot) == o; }
 
-bool Remembered(int32_t generation, const ZqrObjectBase* o) {
-  const OpenHashMap* set = GCGenerations[generation].remembered;
-  return set && set->FindBucket(GC_RememberedKey(o)) != nullptr;
+bool Remembered(int32_t generation, const ZqrObjectBase* o) { return GC_IsRemembered(generation, o); }
+
+struct SetCheck {
+  Checker* c;
+  int32_t generation;
+};
+
+void CheckRememberedEntry(ZqrObjectBase* o, void* data) {
+  auto* check = static_cast<SetCheck*>(data);
+  Checker& c = *check->c;
+  const int32_t g = check->generation;
+  if (!Registered(o)) {
+    c.Fail("remembered set %d holds an object outside the table", g);
+    return;
+  }
+  if (!(o->m_flags & OBJECT_FLAG_REMEMBERED)) c.Fail("slot %d: in remembered set %d without flag 0x20", o->m_gcSlot, g);
+  const int32_t og = GC_EffectiveGeneration(o);
+  if (og < g) c.Fail("slot %d: generation %d in remembered set %d", o->m_gcSlot, og, g);
 }
 
 bool MarkedNow(const ZqrObjectBase* o) { return o->m_markStamp >= GCCollectionNumber; }
@@ -76,21 +91,8 @@ int32_t GCValidate_Check(std::vector<std::string>* report) {
 
   // Remembered sets.
   for (int32_t g = 0; g < GC_GENERATIONS; ++g) {
-    const OpenHashMap* set = GCGenerations[g].remembered;
-    if (!set) continue;
-    for (uint32_t i = 0; i < set->Capacity(); ++i) {
-      const OpenHashMapBucket& b = set->Bucket(i);
-      if (b.hash == 0) continue;
-      auto* o = static_cast<ZqrObjectBase*>(b.value);
-      if (!Registered(o)) {
-        c.Fail("remembered set %d holds an object outside the table", g);
-        continue;
-      }
-      if (!(o->m_flags & OBJECT_FLAG_REMEMBERED)) c.Fail("slot %d: in remembered set %d without flag 0x20", o->m_gcSlot, g);
-      if (o->m_generation < g) {
-        c.Fail("slot %d: generation %d in remembered set %d", o->m_gcSlot, o->m_generation, g);
-      }
-    }
+    SetCheck check{&c, g};
+    GC_ForEachRemembered(g, &CheckRememberedEntry, &check);
   }
 
   // References: generations and colours.
@@ -98,32 +100,38 @@ int32_t GCValidate_Check(std::vector<std::string>* report) {
   for (int32_t s = 0; s < length; ++s) {
     ZqrObjectBase* o = GC_TableEntry(s);
     if (!o || o->m_gcSlot != s || o->m_generation < 0 || o->m_generation >= GC_GENERATIONS) continue;
+    // A dead object may still refer to dead ones the sweep already freed.
+    if (GC_IsCondemned(o)) continue;
+    const int32_t og = GC_EffectiveGeneration(o);
     children.clear();
     GC_EnumerateReferences(o, &children);
-    const bool black = marking && !(o->m_flags & OBJECT_FLAG_MARK_QUEUED) &&
+    const bool black = marking && !(o->m_flags & OBJECT_FLAG_MARK_QUEUED) && !GC_IsPendingRoot(o) &&
                        (MarkedNow(o) || o->m_generation > collecting || s < low || s >= high);
     for (ZqrObjectBase* child : children) {
       if (!Registered(child)) {
         c.Fail("slot %d (kind %d) refers to an object outside the table", s, o->m_kind);
         continue;
       }
-      const int32_t cg = child->m_generation;
-      if (cg >= 0 && cg < o->m_generation) {
+      if (GC_IsCondemned(child)) {
+        c.Fail("slot %d (kind %d) refers to dead slot %d", s, o->m_kind, child->m_gcSlot);
+        continue;
+      }
+      const int32_t cg = GC_EffectiveGeneration(child);
+      if (cg >= 0 && cg < og) {
         if (!Remembered(cg, child)) {
-          c.Fail("slot %d (generation %d) refers to slot %d (generation %d), which is not remembered", s,
-                 o->m_generation, child->m_gcSlot, cg);
+          c.Fail("slot %d (generation %d) refers to slot %d (generation %d), which is not remembered", s, og,
+                 child->m_gcSlot, cg);
         }
-        for (int32_t h = cg + 1; h < o->m_generation; ++h) {
+        for (int32_t h = cg + 1; h < og; ++h) {
           if (!Remembered(h, o)) {
-            c.Fail("slot %d (generation %d) refers to generation %d but is not remembered in set %d", s,
-                   o->m_generation, cg, h);
+            c.Fail("slot %d (generation %d) refers to generation %d but is not remembered in set %d", s, og, cg, h);
           }
         }
       }
       if (black) {
         const int32_t cs = child->m_gcSlot;
         if (cs >= low && cs < high && cg <= collecting && !MarkedNow(child) &&
-            !(child->m_flags & OBJECT_FLAG_MARK_QUEUED)) {
+            !(child->m_flags & OBJECT_FLAG_MARK_QUEUED) && !GC_IsPendingRoot(child)) {
           c.Fail("black slot %d (generation %d) refers to white slot %d (generation %d) that is not queued", s,
                  o->m_generation, cs, cg);
         }

@@ -9,10 +9,15 @@
 //   C is in the remembered set of its generation and O in the set of every
 //   generation strictly between the two (what the write barrier records);
 // - colours, while an incremental collection is marking: no black object
-//   (marked, older than the collected generation, or outside the collected
-//   slot range) refers to a white object of the collection (in the range, of
-//   a collected generation, unmarked) that is not queued; when idle, no
-//   object is queued and the mark list is empty.
+//   (neither queued nor a remembered-set root still to be pushed, and marked,
+//   older than the collected generation, or outside the collected slot
+//   range) refers to a white object of the collection (in the range, of
+//   a collected generation, unmarked) that is neither queued nor a
+//   remembered-set root still to be pushed; when idle, no
+//   object is queued and the mark list is empty;
+// - while dead objects are being freed, no live object refers to one (dead
+//   objects themselves are skipped: they may refer to freed ones); during a
+//   compaction, generations are read as the compaction will leave them.
 #pragma once
 
 #include <cstdint>

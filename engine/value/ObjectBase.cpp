@@ -710,7 +710,22 @@ int32_t ZqrObjectBase_PooledCount(int32_t objectKind) {
   return n;
 }
 
-void ZqrObjectBase_Reclaim(ZqrObjectBase* o) {
+bool ZqrObjectBase_FindReclaimDispose(ZqrObjectBase* o, RValue* method) {
+  RValue_InitUnset(method);
+  method->flags = 0;
+  if (o->m_kind != OBJECT_KIND_STRUCT || o->m_slots || !Object_Hooks.getPropertyByName || !Object_Hooks.callValue) {
+    return false;
+  }
+  Object_Hooks.getPropertyByName(o, method, "dispose");
+  if (RValue_Kind(method) == VALUE_OBJECT && RValue_IsCallable(method)) return true;
+  RValue_InitUnset(method);
+  method->flags = 0;
+  return false;
+}
+
+namespace {
+
+void ReclaimObject(ZqrObjectBase* o, bool callDispose) {
   if (o->m_kind == OBJECT_KIND_METHOD) {
     GC_ReleaseSlot(o);
     o->ClearWeakRefs();
@@ -721,18 +736,13 @@ void ZqrObjectBase_Reclaim(ZqrObjectBase* o) {
     GC_ReleaseSlot(o);
     o->m_generation = 0;
   }
-  if (o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && Object_Hooks.getPropertyByName && Object_Hooks.callValue) {
-    RValue dispose;
-    RValue_InitUnset(&dispose);
-    dispose.flags = 0;
-    Object_Hooks.getPropertyByName(o, &dispose, "dispose");
-    if (RValue_Kind(&dispose) == VALUE_OBJECT && RValue_IsCallable(&dispose)) {
-      RValue result;
-      RValue_InitUndefined(&result);
-      result.flags = 0;
-      Object_Hooks.callValue(o, &result, &dispose, 0, nullptr);
-      RValue_Free(&result);
-    }
+  RValue dispose;
+  if (callDispose && ZqrObjectBase_FindReclaimDispose(o, &dispose)) {
+    RValue result;
+    RValue_InitUndefined(&result);
+    result.flags = 0;
+    Object_Hooks.callValue(o, &result, &dispose, 0, nullptr);
+    RValue_Free(&result);
   }
   o->m_className = nullptr;
   o->m_prototype = nullptr;
@@ -752,6 +762,12 @@ void ZqrObjectBase_Reclaim(ZqrObjectBase* o) {
     o->ReleaseObject(true);  // subclasses delete themselves in slot 6
   }
 }
+
+}  // namespace
+
+void ZqrObjectBase_Reclaim(ZqrObjectBase* o) { ReclaimObject(o, true); }
+
+void ZqrObjectBase_ReclaimSwept(ZqrObjectBase* o) { ReclaimObject(o, false); }
 
 // ---------------------------------------------------------------------------
 // CScriptRef

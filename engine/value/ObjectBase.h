@@ -262,8 +262,16 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
 void ZqrObjectBase_FreePooled();
 // Objects currently on a kind's free list (for tests and statistics).
 int32_t ZqrObjectBase_PooledCount(int32_t objectKind);
-// Main-thread reclaim by the collector: bookkeeping, then pool or delete.
+// The "dispose" method that reclaiming the object calls: a plain struct
+// (kind 0) without a slot array whose "dispose" property, read through the
+// property hooks, is a callable object value (a borrowed view in *method).
+// The read walks the prototype chain, so the whole chain must be alive.
+bool ZqrObjectBase_FindReclaimDispose(ZqrObjectBase* object, RValue* method);
+// Main-thread reclaim: bookkeeping, the "dispose" call, then pool or delete.
 void ZqrObjectBase_Reclaim(ZqrObjectBase* object);
+// The same without the "dispose" lookup: for the collector's sweep, which
+// calls the dispose methods of the whole dead set before it frees any of it.
+void ZqrObjectBase_ReclaimSwept(ZqrObjectBase* object);
 // Pushes an unreachable object of kind 0, 2 or 4 on its free list.
 void ZqrObjectBase_PushPooled(ZqrObjectBase* object);
 // Puts a chain of such objects (linked both ways, head first) in front of

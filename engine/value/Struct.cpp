@@ -144,8 +144,7 @@ void Struct_InstallHooks() {
   Object_Hooks.deleteProperty = &JS_DefaultDeleteProperty;
   Object_Hooks.defineOwnProperty = &JS_DefaultDefineOwnProperty;
   Object_Hooks.defineToString = &DefineToStringHook;
-  // Not the dispose lookup (getPropertyByName): the collector's sweep would
-  // walk prototypes that the same sweep may already have freed.
+  Object_Hooks.getPropertyByName = &ZqrObjectBase_GetPropertyByName;
   Object_Hooks.callValue = &Function_CallValue;
 }
 
