@@ -16,27 +16,13 @@
 #include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/OpenHashMap.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"
 
 namespace {
 
 constexpr int32_t kChainLimit = 4096;
-
-// Pushes an object on the owner stack for a scope.
-class COwnerScope {
- public:
-  explicit COwnerScope(ZqrObjectBase* object) : m_pushed(GCOwnerStack_Count()) {
-    GCOwnerStack_Push(object);
-    m_pushed = GCOwnerStack_Count() - m_pushed;
-  }
-  ~COwnerScope() { GCOwnerStack_Pop(m_pushed); }
-  COwnerScope(const COwnerScope&) = delete;
-  COwnerScope& operator=(const COwnerScope&) = delete;
-
- private:
-  int32_t m_pushed;
-};
 
 RValue Unset() {
   RValue v;
