@@ -67,11 +67,6 @@ void LogCapture(const char* text) {
   if (!DebuggerDisabled() && Misc_Hooks.debugLogCapture) Misc_Hooks.debugLogCapture(1, text);
 }
 
-struct TextBufferScope {
-  TextBuffer buffer{};
-  ~TextBufferScope() { TextBuffer_Free(&buffer); }
-};
-
 struct ValueScope {
   RValue v;
   ValueScope() {
@@ -369,7 +364,7 @@ MiscBuiltinHooks Misc_Hooks = {};
 // Debug output
 
 void Debug_PrintValue(const RValue* value) {
-  TextBufferScope converted;
+  CTextBufferScope converted;
   const char* text = RValue_StringText(value);
   if (RValue_Kind(value) == VALUE_STRING) {
     if (text == nullptr) text = "";

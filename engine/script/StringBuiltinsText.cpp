@@ -37,15 +37,6 @@ void AdoptText(RValue* result, char* text, size_t length) {
   result->kind = VALUE_STRING;
 }
 
-// Frees a temporary TextBuffer also when text production raises.
-struct CTextBufferGuard {
-  TextBuffer buffer{nullptr, 0, 0};
-  CTextBufferGuard() = default;
-  CTextBufferGuard(const CTextBufferGuard&) = delete;
-  CTextBufferGuard& operator=(const CTextBufferGuard&) = delete;
-  ~CTextBufferGuard() { TextBuffer_Free(&buffer); }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,7 +88,7 @@ void CStringBuilder::AppendValue(const RValue* v) {
     if (text) Append(text, std::strlen(text));
     return;
   }
-  CTextBufferGuard text;
+  CTextBufferScope text;
   TextBuffer_AppendValue(&text.buffer, v);
   if (text.buffer.data) Append(text.buffer.data, text.buffer.length);
 }

@@ -82,11 +82,6 @@ struct CTempValue {
   CTempValue& operator=(const CTempValue&) = delete;
 };
 
-struct CTextScope {
-  TextBuffer text{nullptr, 0, 0};
-  ~CTextScope() { TextBuffer_Free(&text); }
-};
-
 void AppendQuoted(TextBuffer* out, const char* text) {
   TextBuffer_AppendBytes(out, "\"", 1);
   TextBuffer_AppendText(out, text);
@@ -640,8 +635,8 @@ void RValue_AppendString(char** write, char** base, uint32_t* capacity, const RV
 }
 
 void Struct_DefaultToString(RValue* result, ZqrObjectBase* object) {
-  CTextScope text;
-  TextBuffer* out = &text.text;
+  CTextBufferScope text;
+  TextBuffer* out = &text.buffer;
   TextBuffer_AppendText(out, "{ ");
   bool first = true;
   if (object) {
@@ -667,14 +662,14 @@ void Struct_DefaultToString(RValue* result, ZqrObjectBase* object) {
 void Function_ToString(RValue* result, ZqrObjectBase* function) {
   const char* name = nullptr;
   if (function && function->m_kind == OBJECT_KIND_METHOD) name = static_cast<CScriptRef*>(function)->m_name;
-  CTextScope text;
-  TextBuffer_AppendText(&text.text, "function");
+  CTextBufferScope text;
+  TextBuffer_AppendText(&text.buffer, "function");
   if (name && *name) {
-    TextBuffer_AppendText(&text.text, " ");
-    TextBuffer_AppendText(&text.text, name);
+    TextBuffer_AppendText(&text.buffer, " ");
+    TextBuffer_AppendText(&text.buffer, name);
   }
   RValue_Free(result);
-  RValue_InitString(result, text.text.data);
+  RValue_InitString(result, text.buffer.data);
 }
 
 // ---------------------------------------------------------------------------

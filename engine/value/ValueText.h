@@ -27,6 +27,15 @@ void TextBuffer_AppendText(TextBuffer* buffer, const char* text);
 void TextBuffer_AppendBytes(TextBuffer* buffer, const char* bytes, size_t count);
 // Frees the data and zeroes capacity and length.
 void TextBuffer_Free(TextBuffer* buffer);
+// A TextBuffer freed at scope exit, also when text production raises.
+struct CTextBufferScope {
+  TextBuffer buffer{nullptr, 0, 0};
+  CTextBufferScope() = default;
+  CTextBufferScope(const CTextBufferScope&) = delete;
+  CTextBufferScope& operator=(const CTextBufferScope&) = delete;
+  ~CTextBufferScope() { TextBuffer_Free(&buffer); }
+};
+
 // Appends the engine text form of v (RValue_AppendString over a TextBuffer).
 void TextBuffer_AppendValue(TextBuffer* buffer, const RValue* v);
 // The text of v: a string's own text, anything else in the engine text form.
