@@ -1,3 +1,5 @@
+// The backend is chosen by name from the environment only; ctest runs every
+// test headless.
 #include <gtest/gtest.h>
 
 #include "engine/platform/Backend.h"
