@@ -124,55 +124,52 @@ void F_ArrayGetIndex(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
 
 // ---- functions called per element ------------------------------------------------------
 
-void F_ArrayFindIndex(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+namespace {
+
+// array_find_index, array_any and array_all: the index of the first element
+// (still present) whose answer is `wanted`, or -1. `begin` gives the result
+// its value for "none found" once the arguments are read, before any call,
+// so a raising function leaves that value. Returns false on bad arguments.
+bool FirstAnswering(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args, bool wanted,
+                    void (*begin)(RValue*), int32_t* found) {
   CPaddedArgs padded(argc, args, 2);
   args = padded.Values();
   const PerElement p = ReadPerElement(argc, args, self, other, false, 2);
-  if (!p.ok) return;
-  RValue_SetReal(result, -1.0);
+  if (!p.ok) return false;
+  begin(result);
+  *found = -1;
   CElementCaller caller(p.function, self, other, p.array);
   for (int32_t k = 0; k < p.range.count; ++k) {
     const int32_t i = At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
-    if (element == nullptr) continue;
-    if (caller.Test(element, i)) {
-      RValue_SetReal(result, static_cast<double>(i));
-      return;
+    if (element != nullptr && caller.Test(element, i) == wanted) {
+      *found = i;
+      break;
     }
+  }
+  return true;
+}
+
+}  // namespace
+
+void F_ArrayFindIndex(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  int32_t found;
+  if (FirstAnswering(result, self, other, argc, args, true, [](RValue* r) { RValue_SetReal(r, -1.0); }, &found)) {
+    RValue_SetReal(result, static_cast<double>(found));
   }
 }
 
 void F_ArrayAny(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  CPaddedArgs padded(argc, args, 2);
-  args = padded.Values();
-  const PerElement p = ReadPerElement(argc, args, self, other, false, 2);
-  if (!p.ok) return;
-  RValue_SetBool(result, 0);
-  CElementCaller caller(p.function, self, other, p.array);
-  for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
-    const RValue* element = ElementAt(p.array, i);
-    if (element != nullptr && caller.Test(element, i)) {
-      RValue_SetBool(result, 1);
-      return;
-    }
+  int32_t found;
+  if (FirstAnswering(result, self, other, argc, args, true, [](RValue* r) { RValue_SetBool(r, 0); }, &found)) {
+    RValue_SetBool(result, found >= 0 ? 1 : 0);
   }
 }
 
 void F_ArrayAll(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  CPaddedArgs padded(argc, args, 2);
-  args = padded.Values();
-  const PerElement p = ReadPerElement(argc, args, self, other, false, 2);
-  if (!p.ok) return;
-  RValue_SetBool(result, 1);
-  CElementCaller caller(p.function, self, other, p.array);
-  for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
-    const RValue* element = ElementAt(p.array, i);
-    if (element != nullptr && !caller.Test(element, i)) {
-      RValue_SetBool(result, 0);
-      return;
-    }
+  int32_t found;
+  if (FirstAnswering(result, self, other, argc, args, false, [](RValue* r) { RValue_SetBool(r, 1); }, &found)) {
+    RValue_SetBool(result, found < 0 ? 1 : 0);
   }
 }
 
