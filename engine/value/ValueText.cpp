@@ -619,11 +619,10 @@ void TextBuffer_AppendValue(TextBuffer* out, const RValue* v) {
 
 std::string ValueText_String(const RValue* v) {
   if (const char* text = RValue_StringText(v)) return text;
-  TextBuffer buffer{nullptr, 0, 0};
-  TextBuffer_AppendValue(&buffer, v);
-  std::string text = buffer.data ? buffer.data : "";
-  TextBuffer_Free(&buffer);
-  return text;
+  // The scope frees the block also when the value has no text and raises.
+  CTextBufferScope text;
+  TextBuffer_AppendValue(&text.buffer, v);
+  return text.buffer.data ? text.buffer.data : "";
 }
 
 void RValue_AppendString(char** write, char** base, uint32_t* capacity, const RValue* v) {
