@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/data/DataRegister.h"
 #include "engine/data/DsBuiltins.h"
 #include "engine/data/DsCore.h"
 #include "engine/data/DsGrid.h"
@@ -21,6 +22,7 @@ using Body = void (*)(RValue*, CInstance*, CInstance*, int32_t, RValue*);
 constexpr int kSide = 1000;
 
 Body Find(const char* name) {
+  Data_Register();
   for (std::size_t i = 0; i < DsBuiltins_Count(); ++i) {
     const BuiltinSpec* entry = DsBuiltins_Entry(i);
     if (std::strcmp(entry->name, name) == 0) return entry->function;

@@ -6,6 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build make pkg-config git ca-certificates
+  ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds and runs every test: first the optimised build,
-# then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, builds and runs every test: first the optimised build
+# (tests, the layer check and one short run of every benchmark), then every
+# test binary again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"

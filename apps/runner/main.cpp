@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/all/EngineRegister.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
@@ -14,6 +15,7 @@
 int main() {
   std::printf("runner %s (backend: %s)\n", ENGINE_VERSION, Platform_BackendName(Platform_Backend()));
 
+  Engine_Register();
   {
     // The group names go to the debug console as each group registers.
     CConsoleCapture quiet(PlatformConsole::Debug);

@@ -174,8 +174,6 @@ DsBuiltinSection Section(int i) {
   }
 }
 
-CBuiltinGroupInstaller g_installDataStructures(BUILTIN_GROUP_DS, &DS_RegisterBuiltins);
-
 }  // namespace
 
 void DS_RegisterBuiltins() {

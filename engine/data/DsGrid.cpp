@@ -384,13 +384,11 @@ void CsvGridSetCellString(int32_t index, int32_t column, int32_t row, const char
   RValue_Free(&value);
 }
 
-struct GridKindInstaller {
-  GridKindInstaller() {
-    DsKind_Install(DS_TYPE_GRID, DsKindOps{&DestroyGrid, &MarkGrid});
-    Csv_Hooks.gridCreate = &CsvGridCreate;
-    Csv_Hooks.gridDestroy = &DsGrid_DestroyIndex;
-    Csv_Hooks.gridSetCellString = &CsvGridSetCellString;
-  }
-} g_gridKindInstaller;
-
 }  // namespace
+
+void DsGrid_InstallKind() {
+  DsKind_Install(DS_TYPE_GRID, DsKindOps{&DestroyGrid, &MarkGrid});
+  Csv_Hooks.gridCreate = &CsvGridCreate;
+  Csv_Hooks.gridDestroy = &DsGrid_DestroyIndex;
+  Csv_Hooks.gridSetCellString = &CsvGridSetCellString;
+}

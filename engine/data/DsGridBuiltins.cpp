@@ -466,10 +466,6 @@ const Body kBodies[] = {
     {"ds_grid_to_mp_grid", &F_DsGridToMpGrid},
 };
 
-struct Provider {
-  Provider() { DsGrid_ProvideBuiltins(); }
-} g_provider;
-
 }  // namespace
 
 void DsGrid_ProvideBuiltins() {

@@ -21,7 +21,7 @@
 #include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
-#include "engine/value/ValueSerialise.h"
+#include "engine/data/ValueSerialise.h"
 
 namespace {
 

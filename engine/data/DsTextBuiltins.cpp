@@ -118,10 +118,6 @@ const Body kBodies[] = {
     {"ds_grid_write", &F_DsGridWrite},         {"ds_grid_read", &F_DsGridRead},
 };
 
-struct Provider {
-  Provider() { DsText_ProvideBuiltins(); }
-} g_provider;
-
 }  // namespace
 
 void DsText_ProvideBuiltins() {

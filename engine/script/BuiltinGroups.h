@@ -72,12 +72,3 @@ bool BuiltinFunction_IsPlaceholder(int32_t index);
 int32_t BuiltinFunction_PlaceholderCount();
 // Calls visit for each placeholder in id order; returns how many there are.
 int32_t BuiltinFunction_ListPlaceholders(void (*visit)(void* user, int32_t index, const char* name), void* user);
-
-// Installs a group from a static initialiser of the group's own file:
-//   static CBuiltinGroupInstaller installMath(BUILTIN_GROUP_MATH, &Math_RegisterBuiltins);
-class CBuiltinGroupInstaller {
- public:
-  CBuiltinGroupInstaller(BuiltinGroupId group, BuiltinGroupRegister registerGroup) {
-    BuiltinGroup_Install(group, registerGroup);
-  }
-};

@@ -38,13 +38,11 @@ int32_t FunctionIdOfName(const char* name) {
 
 // The value layer asks these when it tests whether a number is callable and
 // when an unset global is named like a function.
-struct HookInstaller {
-  HookInstaller() {
-    Object_Hooks.builtinCount = &BuiltinCountHook;
-    Object_Hooks.scriptExists = &ScriptIndexExists;
-    Variable_Hooks.functionFind = &FunctionIdOfName;
-  }
-} g_hookInstaller;
+void InstallValueHooks() {
+  Object_Hooks.builtinCount = &BuiltinCountHook;
+  Object_Hooks.scriptExists = &ScriptIndexExists;
+  Variable_Hooks.functionFind = &FunctionIdOfName;
+}
 
 class CCurrentBuiltinScope {
  public:
@@ -130,6 +128,8 @@ void ExecuteById(int32_t id, RValue* result, CInstance* self, CInstance* other, 
 }
 
 }  // namespace
+
+void BuiltinTable_InstallHooks() { InstallValueHooks(); }
 
 void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t argCount, int32_t /*flag*/) {
   if (g_table.count >= g_table.capacity) {

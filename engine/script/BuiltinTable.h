@@ -32,6 +32,8 @@ void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* 
 void BuiltinFunction_Replace(const char* name, NativeFunction function);
 // Shutdown: empties the table.
 void BuiltinFunction_Free();
+// Fills the value layer's hooks that ask the built-in table (start-up).
+void BuiltinTable_InstallHooks();
 int32_t BuiltinFunction_Count();
 // The entry at index, or null outside the table.
 const BuiltinFunction* BuiltinFunction_Entry(int32_t index);

@@ -21,12 +21,10 @@ void RunChecked(CCode* code, CInstance* self, CInstance* other, RValue* result) 
   Code_ExecuteChecked(self, other, code, result, 0);
 }
 
-// The code entry module runs global initialisers through this hook.
-struct HookInstaller {
-  HookInstaller() { Code_Hooks.execute = &RunChecked; }
-} g_hookInstaller;
-
 }  // namespace
+
+// The code entry module runs global initialisers through this hook.
+void CodeExecution_InstallHooks() { Code_Hooks.execute = &RunChecked; }
 
 int32_t Code_Add(int32_t codeIndex, int32_t parameter) {
   if (g_count >= g_capacity) {

@@ -30,6 +30,8 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue*
 bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
 // The module's shutdown step; nothing to do.
 void Code_End();
+// Lets the code entry module run global initialisers (start-up).
+void CodeExecution_InstallHooks();
 
 // The "Locals" object of a bytecode call; null for a count of 0 or less.
 ZqrObjectBase* VM_CreateLocals(int32_t slotCount);

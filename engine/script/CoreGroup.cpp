@@ -833,8 +833,6 @@ const BuiltinSpec kCoreGroup[] = {
 };
 static_assert(sizeof(kCoreGroup) / sizeof(kCoreGroup[0]) == 178, "the core group has 178 entries");
 
-const CBuiltinGroupInstaller kInstallCoreGroup(BUILTIN_GROUP_MATH, &CoreGroup_Register);
-
 }  // namespace
 
 const BuiltinSpec* CoreGroup_List(size_t* count) {

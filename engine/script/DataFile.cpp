@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/CodeEntries.h"
@@ -915,6 +914,9 @@ std::string DebugPathFor(const std::string& path) {
 
 std::string GameData_OptionsPathFor(const std::string& path) { return OptionsPathFor(path); }
 
+void GameData_ShowMessage(const char* text) { ShowMessage(text); }
+void GameData_ExitProcess(int code) { ExitProcess(code); }
+
 void GameData_FatalError(const char* message) {
   RecordFailure(message);
   ShowMessage(message);
@@ -942,77 +944,6 @@ void GameData_LoadDebugImage(const uint8_t* data, uint32_t size) {
   });
   GameData_SetWalkImage(savedImage, savedSize);
   g_passFailed = savedFailed;
-}
-
-bool RunnerLoadGame() {
-  Log("RunnerLoadGame: %s\n", g_fileName.c_str());
-  Code_LinkCompiledFunctions();
-  std::string path;
-  bool fromBundle = true;
-  if (!g_fileName.empty()) {
-    if (GameData_Hooks.setWorkingDirectory) GameData_Hooks.setWorkingDirectory(g_fileName.c_str());
-    char resolved[kLoadSavePathRoom];
-    if (LoadSave_FileExists(g_fileName.c_str())) {
-      if (LoadSave_BundlePath(resolved, sizeof resolved, g_fileName.c_str()) == 0) path = resolved;
-    } else {
-      fromBundle = false;
-      if (LoadSave_SavePath(resolved, sizeof resolved, g_fileName.c_str()) == 0) path = resolved;
-      Log("not in bundle\n");
-    }
-    Log("RunnerLoadGame() - %s\n", path.c_str());
-  } else {
-    if (Options_Headless || GameData_Hooks.askForFile == nullptr || !GameData_Hooks.askForFile(&path) ||
-        path.empty()) {
-      ExitProcess(1);
-      return false;
-    }
-    Log("RunnerLoadGame() - %s\n", path.c_str());
-  }
-  if (!path.empty()) {
-    g_fileName = path;
-    if (GameData_Hooks.setWorkingDirectory) GameData_Hooks.setWorkingDirectory(path.c_str());
-  }
-
-  Log("ZqrG Game launching. Game file: %s\n", path.c_str());
-  const std::string optionsPath = OptionsPathFor(path);
-  if (!optionsPath.empty()) {
-    Log("Checking if INIFile exists at %s\n", optionsPath.c_str());
-    if (LoadSave_FileExistsAtPath(optionsPath.c_str())) {
-      Log("INIFile %s Exists, loading....\n", optionsPath.c_str());
-      OptionsIni_ReadFile(optionsPath.c_str());
-    }
-  }
-
-  const std::string debugPath = DebugPathFor(path);
-  if (!debugPath.empty() && LoadSave_FileExistsAtPath(debugPath.c_str())) {
-    std::string bytes;
-    if (LoadSave_ReadWholeFile(debugPath.c_str(), &bytes))
-      GameData_LoadDebugImage(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
-  }
-
-  Log("Reading File %s\n", path.c_str());
-  if (g_image == nullptr && !path.empty()) {
-    std::string bytes;
-    const bool read = LoadSave_ReadWholeFile(path.c_str(), &bytes);
-    (void)fromBundle;  // the path was resolved under its root above
-    if (read && bytes.size() < UINT32_MAX) {
-      // One block for the whole run; a spare NUL after the last byte.
-      auto* block = static_cast<uint8_t*>(MemoryManager_Allocate(bytes.size() + 1, __FILE__, __LINE__, true));
-      if (block) {
-        std::memcpy(block, bytes.data(), bytes.size());
-        GameData_SetImage(block, uint32_t(bytes.size()));
-        Log("Loaded File %s(%d)\n", path.c_str(), int32_t(bytes.size()));
-      }
-    } else {
-      Platform_ConsolePrintf(PlatformConsole::Debug, "FAILED to load File %s\n", path.c_str());
-    }
-  }
-  if (g_image != nullptr) return true;
-  char message[1024];
-  std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_fileName.c_str());
-  ShowMessage(message);
-  ExitProcess(1);
-  return false;
 }
 
 bool InitGraphics() {

@@ -241,7 +241,6 @@ bool Wad_ProcessChunks(uint8_t* image, uint32_t size);
 bool GEN8_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
 bool TXTR_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
 
-bool RunnerLoadGame();
 bool InitGraphics();
 bool LoadGameData();
 bool PrepareGame();
@@ -257,3 +256,7 @@ std::string GameData_DebugPathFor(const std::string& path);
 // A fatal load error: shown (message box, else the error console), then the
 // process ends with exit code 1 (through GameData_Hooks.exitProcess when set).
 void GameData_FatalError(const char* message);
+// A start-up message (message box hook, else the error console) and the
+// process end (through GameData_Hooks.exitProcess when set).
+void GameData_ShowMessage(const char* text);
+void GameData_ExitProcess(int code);

@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/data/FileRoots.h"
-#include "engine/data/IniFile.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/CountedArray.h"
@@ -78,7 +76,7 @@ void ApplyWord(uint64_t w) {
   s.collisionCompatibility = Bit(w, 27);
   if (!Options_WallpaperMode) {
     s.allowOutsideFiles = Bit(w, 28);
-    LoadSave_SetUnrestrictedAccess(s.allowOutsideFiles);
+    if (GameOptions_Hooks.setUnrestrictedFileAccess) GameOptions_Hooks.setUnrestrictedFileAccess(s.allowOutsideFiles);
   }
   ArrayCopyOnWriteEnabled = Bit(w, 29);
   s.jsonAllowTrailing = Bit(w, 30);
@@ -175,37 +173,4 @@ bool OptionsIni_ParseBool(const char* text) {
   return ParseDecimal(text) != 0;
 }
 
-void OptionsIni_Read(IniFile* ini) {
-  if (ini == nullptr) return;
-  GameOptionSettings& s = GameOptions_Settings;
-  struct Orientation {
-    const char* key;
-    bool* value;
-  };
-  const Orientation keys[] = {{"OrientLandscape", &s.orientLandscape},
-                              {"OrientLandscapeFlipped", &s.orientLandscapeFlipped},
-                              {"OrientPortrait", &s.orientPortrait},
-                              {"OrientPortraitFlipped", &s.orientPortraitFlipped}};
-  for (const Orientation& k : keys)
-    if (const char* v = ini->FindValue("DEFAULT", k.key)) *k.value = OptionsIni_ParseBool(v);
-  if (GameOptions_Hooks.setOrientations)
-    GameOptions_Hooks.setOrientations(s.orientLandscape, s.orientLandscapeFlipped, s.orientPortrait,
-                                      s.orientPortraitFlipped);
-  if (const char* v = ini->FindValue("DEFAULT", "Debug")) {
-    if (ParseDecimal(v) != 0) {
-      s.debugFlagWord = 0x40000002u;
-      if (GameOptions_Hooks.enablePhysicsAssertReports) GameOptions_Hooks.enablePhysicsAssertReports();
-    }
-  }
-  if (const char* v = ini->FindValue("DEFAULT", "Trace")) s.scriptTrace = ParseDecimal(v) != 0;
-}
-
-bool OptionsIni_ReadFile(const char* path) {
-  std::string text;
-  if (path == nullptr || !LoadSave_ReadWholeFile(path, &text)) return false;
-  IniFile ini;
-  ini.LoadFromString(text.c_str());
-  if (GameOptions_Hooks.readWindowsSection) GameOptions_Hooks.readWindowsSection(&ini);
-  OptionsIni_Read(&ini);
-  return true;
-}
+int32_t OptionsIni_ParseDecimal(const char* text) { return ParseDecimal(text); }

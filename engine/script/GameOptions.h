@@ -63,6 +63,7 @@ struct GameOptionsHooks {
   void (*setOrientations)(bool landscape, bool landscapeFlipped, bool portrait, bool portraitFlipped);
   void (*enablePhysicsAssertReports)();
   void (*readWindowsSection)(IniFile* ini);       // [Windows] and pre-graphics keys, run first
+  void (*setUnrestrictedFileAccess)(bool unrestricted);  // bit 28 reaches the file roots
 };
 extern GameOptionsHooks GameOptions_Hooks;
 
@@ -72,11 +73,7 @@ bool OPTN_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
 // Before any chunk loader: the OPTN-controlled values go back to their
 // defaults (bits 27 to 33, the sleep margin and the drawing colour excepted).
 void Options_Reset();
-// The [DEFAULT] keys; nothing without a file.
-void OptionsIni_Read(IniFile* ini);
-// Opens the options file at an exact path and reads it: first the [Windows]
-// hook, then the [DEFAULT] keys. False when the file cannot be read.
-bool OptionsIni_ReadFile(const char* path);
-
 // A boolean of options.ini: "True", "False", else atoi of the text.
 bool OptionsIni_ParseBool(const char* text);
+// A decimal of options.ini: atoi of the text, 0 when it is not a number.
+int32_t OptionsIni_ParseDecimal(const char* text);

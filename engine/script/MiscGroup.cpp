@@ -136,8 +136,6 @@ const BuiltinSpec kRest[] = {
     {"extension_get_option_value", &F_ExtensionGetOptionValue, 2},
 };
 
-const CBuiltinGroupInstaller kInstallMiscGroup(BUILTIN_GROUP_MISC, &MiscFunctions_Register);
-
 }  // namespace
 
 const BuiltinSpec* MiscGroup_List(int32_t part, size_t* count) {

@@ -206,8 +206,6 @@ const BuiltinSpec kResourceGroup[] = {
     {"asset_clear_tags", nullptr, 1},
 };
 
-const CBuiltinGroupInstaller kInstallResourceGroup(BUILTIN_GROUP_RESOURCE, &Resource_RegisterBuiltins);
-
 }  // namespace
 
 const BuiltinSpec* ResourceGroup_List(size_t* count) {

@@ -165,10 +165,6 @@ const char* CallStackText() {
   return text.c_str();
 }
 
-struct HookInstaller {
-  HookInstaller() { RuntimeOps_InstallHooks(); }
-} g_hookInstaller;
-
 }  // namespace
 
 void RuntimeOps_InstallHooks() {

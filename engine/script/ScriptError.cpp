@@ -39,10 +39,6 @@ void ReportWithStack(const char* message) {
   Exception_ThrowScriptError(message, longMessage.c_str());
 }
 
-struct ReporterInstaller {
-  ReporterInstaller() { Error_SetReporter(&ReportWithStack); }
-} g_reporterInstaller;
-
 bool IsFunctionObject(const RValue* v) {
   return RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_METHOD;
 }
@@ -81,6 +77,9 @@ std::string BuildReport(const RValue* value) {
 }
 
 }  // namespace
+
+// Every raised script error carries the script call stack.
+void ScriptError_InstallReporter() { Error_SetReporter(&ReportWithStack); }
 
 RValue* Exception_BuildObject(RValue* out, const char* message, const char* longMessage, const char* script,
                               double line, char** stackLines, int32_t count) {

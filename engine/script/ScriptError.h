@@ -41,3 +41,5 @@ void F_ExceptionUnhandledHandler(RValue* result, CInstance* self, CInstance* oth
 
 // printf-style into at most 1,024 bytes, written to the debug console.
 void DebugConsole_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Makes Error_Raise throw script errors with the call stack (start-up).
+void ScriptError_InstallReporter();

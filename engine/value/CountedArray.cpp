@@ -9,19 +9,10 @@
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 
-#define VALUE_WEAK __attribute__((weak))
-
 bool ArrayCopyOnWriteEnabled = true;
 const void* ArrayOwnerContext = nullptr;
 ArrayIndexErrorRecord ArrayIndexError = {0, 0, 0, 0, -1};
-VALUE_WEAK ZqrObjectBase* VM_CurrentArrayHolder = nullptr;
-
-// Fallbacks until the object base provides holders and accessor objects: a
-// record without holder (freed by Array_FreeRecord), and no accessor objects.
-VALUE_WEAK CountedArray* GCArrayThing_NewRecord() {
-  return static_cast<CountedArray*>(Value_AllocBlock(sizeof(CountedArray)));
-}
-VALUE_WEAK bool Property_GetParts(ZqrObjectBase*, PropertyAccessorParts*) { return false; }
+ZqrObjectBase* VM_CurrentArrayHolder = nullptr;
 
 namespace {
 

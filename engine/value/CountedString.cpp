@@ -10,8 +10,6 @@
 
 #include "engine/value/Error.h"
 
-#define VALUE_WEAK __attribute__((weak))
-
 namespace {
 
 void* AllocOrRaise(size_t size) {
@@ -152,7 +150,7 @@ void RValue_RepeatString(RValue* a, const RValue* b, int32_t times) {
 // ---------------------------------------------------------------------------
 // Parsers. Fallback definitions: the value-text module may provide its own.
 
-VALUE_WEAK bool StrictNumberParsing = true;
+bool StrictNumberParsing = true;
 
 namespace {
 
@@ -204,7 +202,7 @@ bool ParseInteger(const char* text, uint64_t* out, const char** end) {
 
 }  // namespace
 
-VALUE_WEAK bool String_ParseNumber(const char* text, double* out) {
+bool String_ParseNumber(const char* text, double* out) {
   if (!text) return false;
   int radix = PrefixRadix(text);
   const char* end;
@@ -227,7 +225,7 @@ VALUE_WEAK bool String_ParseNumber(const char* text, double* out) {
   return true;
 }
 
-VALUE_WEAK bool String_ParseInt64(const char* text, int64_t* out) {
+bool String_ParseInt64(const char* text, int64_t* out) {
   if (!text) return false;
   uint64_t value;
   const char* end;
@@ -237,7 +235,7 @@ VALUE_WEAK bool String_ParseInt64(const char* text, int64_t* out) {
   return true;
 }
 
-VALUE_WEAK bool String_ParseInt32(const char* text, int32_t* out) {
+bool String_ParseInt32(const char* text, int32_t* out) {
   if (!text) return false;
   uint64_t value;
   const char* end;
@@ -246,7 +244,7 @@ VALUE_WEAK bool String_ParseInt32(const char* text, int32_t* out) {
   return true;
 }
 
-VALUE_WEAK bool String_ParseBool(const char* text, bool* out) {
+bool String_ParseBool(const char* text, bool* out) {
   if (!text) return false;
   double number;
   if (String_ParseNumber(text, &number)) {

@@ -7,58 +7,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 #include "engine/value/Hash.h"
-
-#define VALUE_WEAK __attribute__((weak))
-
-// ---------------------------------------------------------------------------
-// Fallbacks for services of the collector, object base, memory manager and
-// instance lookup. Each is a weak symbol: the owning module's definition
-// replaces it at link time.
-
-namespace {
-constexpr int kFallbackOwnerDepth = 256;
-ZqrObjectBase* g_fallbackOwners[kFallbackOwnerDepth];
-int32_t g_fallbackOwnerCount = 0;
-
-std::recursive_mutex& FallbackMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
-}  // namespace
-
-VALUE_WEAK void GC_WriteBarrier(ZqrObjectBase*, ZqrObjectBase*) {}
-VALUE_WEAK void GC_NoteDroppedReference(ZqrObjectBase*) {}
-VALUE_WEAK void GCOwnerStack_Push(ZqrObjectBase* container) {
-  if (g_fallbackOwnerCount < kFallbackOwnerDepth) g_fallbackOwners[g_fallbackOwnerCount] = container;
-  ++g_fallbackOwnerCount;
-}
-VALUE_WEAK void GCOwnerStack_Pop(int32_t n) {
-  g_fallbackOwnerCount = g_fallbackOwnerCount > n ? g_fallbackOwnerCount - n : 0;
-}
-VALUE_WEAK ZqrObjectBase* GCOwnerStack_Top() {
-  if (g_fallbackOwnerCount < 1 || g_fallbackOwnerCount > kFallbackOwnerDepth) return nullptr;
-  return g_fallbackOwners[g_fallbackOwnerCount - 1];
-}
-VALUE_WEAK int32_t ZqrObjectBase_GetKind(const ZqrObjectBase*) { return 0; }
-VALUE_WEAK void ZqrObjectBase_Delete(ZqrObjectBase*) {}
-VALUE_WEAK void MemoryManagerMutex_Lock() { FallbackMutex().lock(); }
-VALUE_WEAK void MemoryManagerMutex_Unlock() { FallbackMutex().unlock(); }
-VALUE_WEAK ZqrObjectBase* GlobalStruct = nullptr;
-VALUE_WEAK ZqrObjectBase* AccessorTarget = nullptr;
-VALUE_WEAK CInstance* Instance_Find(int32_t) { return nullptr; }
-VALUE_WEAK int JS_ToNumber(RValue* out, const RValue* v, bool) {
-  // Without the script-language conversions an object has no number.
-  (void)v;
-  out->bits = 0x7FFFFFFFFFFFFFFFull;
-  out->kind = VALUE_REAL;
-  return 1;
-}
 
 // ---------------------------------------------------------------------------
 // Kind names

@@ -119,10 +119,6 @@ void DefineToStringHook(ZqrObjectBase* prototype) {
   if (!wasExtensible) prototype->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;
 }
 
-struct HookInstaller {
-  HookInstaller() { Struct_InstallHooks(); }
-} g_hookInstaller;
-
 }  // namespace
 
 void Struct_InstallHooks() {

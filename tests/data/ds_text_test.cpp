@@ -15,7 +15,7 @@
 #include "engine/platform/Console.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/MemoryManager.h"
-#include "engine/value/ValueSerialise.h"
+#include "engine/data/ValueSerialise.h"
 #include "tests/data/ds_fixture.h"
 
 namespace {

@@ -9,8 +9,11 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/CodeEntries.h"
+#include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
+#include "engine/value/CountedArray.h"
+#include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -31,6 +34,11 @@ class DataFileTest : public ::testing::Test {
     GameData_SetWalkImage(nullptr, 0);
     GameData_Free();
     GameData_Hooks = {};
+    // An OPTN chunk switches these process-wide; the next test starts with
+    // the defaults.
+    ArrayCopyOnWriteEnabled = true;
+    StrictNumberParsing = true;
+    MethodCallSetsOther = true;
   }
 
   static int& ExitCode() {

@@ -12,7 +12,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/value/ValueSerialise.h"
+#include "engine/data/ValueSerialise.h"
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"
 

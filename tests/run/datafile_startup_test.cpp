@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/data/FileRoots.h"
+#include "engine/run/GameLoad.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/value/MemoryManager.h"
 #include "tests/script/datafile_fixture.h"

@@ -3,7 +3,7 @@
 // Invariants: nothing is written before the whole value has been checked
 // for cycles and depth; a read builds into a private value and only a
 // complete, well-formed value replaces the target.
-#include "engine/value/ValueSerialise.h"
+#include "engine/data/ValueSerialise.h"
 
 #include <cstring>
 

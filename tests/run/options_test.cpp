@@ -11,6 +11,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/data/IniFile.h"
 #include "engine/platform/PlatformFile.h"
+#include "engine/run/OptionsFile.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
@@ -27,13 +28,16 @@ class OptionsTest : public DataFileTest {
   void SetUp() override {
     DataFileTest::SetUp();
     GameOptions_Settings = GameOptionSettings();
-    GameOptions_Hooks = {};
+    saved = GameOptions_Hooks;
     GameOptions_Hooks.setWindowColour = [](uint32_t c) { g_windowColour = c; };
     GameOptions_Hooks.setDrawColour = [](uint32_t c) { g_drawColour = c; };
     GameOptions_Hooks.enablePhysicsAssertReports = [] { ++g_physicsReports; };
     g_windowColour = g_drawColour = 0;
     g_physicsReports = 0;
   }
+  // The hooks registration filled (the file-access option) stay in place.
+  GameOptionsHooks saved{};
+
   void TearDown() override {
     ArrayCopyOnWriteEnabled = true;
     StrictNumberParsing = true;
@@ -41,7 +45,7 @@ class OptionsTest : public DataFileTest {
     LoadSave_SetUnrestrictedAccess(false);
     Options_InAWindow = false;
     Options_WallpaperMode = false;
-    GameOptions_Hooks = {};
+    GameOptions_Hooks = saved;
     GameOptions_Settings = GameOptionSettings();
     DataFileTest::TearDown();
   }

@@ -1,0 +1,18 @@
+// The one place that knows every area. Built-in ids do not depend on this
+// order (groups get their ids in the fixed group order), but hooks filled
+// by a higher area must be filled after the lower area's defaults.
+#include "engine/all/EngineRegister.h"
+
+#include "engine/data/DataRegister.h"
+#include "engine/platform/PlatformRegister.h"
+#include "engine/run/RunRegister.h"
+#include "engine/script/ScriptRegister.h"
+#include "engine/value/ValueRegister.h"
+
+void Engine_Register() {
+  Platform_Register();
+  Value_Register();
+  Script_Register();
+  Data_Register();
+  Run_Register();
+}

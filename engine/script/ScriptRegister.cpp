@@ -1,0 +1,28 @@
+// Installs the script area once. Groups are only installed here; their ids
+// are given later by InitQXLFunctions in the fixed group order, so the order
+// of the calls below does not change any function id.
+#include "engine/script/ScriptRegister.h"
+
+#include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/CodeExecution.h"
+#include "engine/script/CoreGroup.h"
+#include "engine/script/MiscGroup.h"
+#include "engine/script/ResourceGroup.h"
+#include "engine/script/RuntimeOps.h"
+#include "engine/script/ScriptError.h"
+#include "engine/value/ValueRegister.h"
+
+void Script_Register() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  Value_Register();
+  RuntimeOps_InstallHooks();
+  CodeExecution_InstallHooks();
+  ScriptError_InstallReporter();
+  BuiltinTable_InstallHooks();
+  BuiltinGroup_Install(BUILTIN_GROUP_MATH, &CoreGroup_Register);
+  BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &Resource_RegisterBuiltins);
+  BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscFunctions_Register);
+}

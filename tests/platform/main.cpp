@@ -1,0 +1,11 @@
+// The platform tests run with the areas they link registered once, as the
+// program's start-up would register them.
+#include <gtest/gtest.h>
+
+#include "engine/platform/PlatformRegister.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  Platform_Register();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,11 @@
+// The run tests run with the areas they link registered once, as the
+// program's start-up would register them.
+#include <gtest/gtest.h>
+
+#include "engine/run/RunRegister.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  Run_Register();
+  return RUN_ALL_TESTS();
+}
