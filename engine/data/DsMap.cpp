@@ -19,61 +19,8 @@
 
 namespace {
 
-// ---- CRC-32 --------------------------------------------------------------------
-// The engine's CRC-32 (reflected 0xEDB88320, start 0xFFFFFFFF, no final
-// inversion), eight bytes per step; the same value as CRC32_Bytes.
-
-struct CrcTables {
-  uint32_t t[8][256];
-};
-
-constexpr CrcTables MakeCrcTables() {
-  CrcTables r{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    r.t[0][i] = c;
-  }
-  for (int s = 1; s < 8; ++s) {
-    for (uint32_t i = 0; i < 256; ++i) r.t[s][i] = (r.t[s - 1][i] >> 8) ^ r.t[0][r.t[s - 1][i] & 0xFF];
-  }
-  return r;
-}
-
-constexpr CrcTables kCrc = MakeCrcTables();
-
-inline uint32_t CrcStep8(uint32_t c, uint64_t bytes) {
-  const uint32_t lo = static_cast<uint32_t>(bytes) ^ c;
-  const uint32_t hi = static_cast<uint32_t>(bytes >> 32);
-  return kCrc.t[7][lo & 0xFF] ^ kCrc.t[6][(lo >> 8) & 0xFF] ^ kCrc.t[5][(lo >> 16) & 0xFF] ^ kCrc.t[4][lo >> 24] ^
-         kCrc.t[3][hi & 0xFF] ^ kCrc.t[2][(hi >> 8) & 0xFF] ^ kCrc.t[1][(hi >> 16) & 0xFF] ^ kCrc.t[0][hi >> 24];
-}
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the 8-byte CRC step reads memory order as little-endian");
-
-inline uint32_t CrcPayload(uint64_t bits) { return CrcStep8(0xFFFFFFFFu, bits); }
-
-uint32_t CrcText(const char* text) {
-  if (text == nullptr) return 0xFFFFFFFFu;
-  size_t n = std::strlen(text);
-  const auto* p = reinterpret_cast<const uint8_t*>(text);
-  uint32_t c = 0xFFFFFFFFu;
-  while (n >= 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    c = CrcStep8(c, chunk);
-    p += 8;
-    n -= 8;
-  }
-  while (n-- > 0) c = (c >> 8) ^ kCrc.t[0][(c ^ *p++) & 0xFF];
-  return c;
-}
-
-inline uint32_t CrcReal(double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, 8);
-  return CrcPayload(bits);
-}
+// The real and payload keys hash their 8 bytes in memory order.
+inline uint32_t CrcOf8(const void* bytes) { return CRC32_Bytes(bytes, 8); }
 
 // ---- nodes and index -------------------------------------------------------------
 
@@ -121,16 +68,18 @@ inline bool KeyEqual(const RValue* stored, const RValue* key) { return DsValue_C
 uint32_t DsValue_Hash(const RValue* key) {
   switch (key->kind & RVALUE_KIND_MASK) {
     case VALUE_REAL:
-      return CrcReal(key->real);
+      return CrcOf8(&key->real);
     case VALUE_STRING:
-      return CrcText(key->str != nullptr ? key->str->text : nullptr);
+      return CRC32_String(key->str != nullptr ? key->str->text : nullptr);
     case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT: case VALUE_VEC4: case VALUE_VEC44:
     case VALUE_ACCESSOR:
-      return CrcPayload(key->bits);
+      return CrcOf8(&key->bits);
     case VALUE_UNDEFINED: case VALUE_UNSET:
       return 0;
-    default:
-      return CrcReal(RValue_GetReal(key));
+    default: {
+      const double real = RValue_GetReal(key);
+      return CrcOf8(&real);
+    }
   }
 }
 

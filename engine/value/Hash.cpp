@@ -1,5 +1,6 @@
 // Checksums, digests, the string hash and the base64 codec.
-// Invariants: the CRC table is filled exactly once and never changes after;
+// Invariants: the CRC tables are compile-time constants, and every CRC path
+// (folding, slicing, byte at a time) gives the byte-at-a-time register;
 // digest contexts count message bits in two 32-bit halves exactly as their
 // published definitions require; base64 writers bound every store by the
 // output size they were given, whatever the input.
@@ -7,8 +8,12 @@
 
 #include "engine/value/Error.h"
 
+#include <cstddef>
 #include <cstring>
-#include <mutex>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -33,16 +38,92 @@ const char kHexDigits[] = "0123456789abcdef";
 
 // ---- CRC-32 ----------------------------------------------------------------
 
-uint32_t g_crcTable[256];
-std::once_flag g_crcTableFilled;
+// t[0] is the byte-at-a-time table; t[k][i] is t[0][i] followed by k zero
+// bytes, so one step can look up 8 or 16 bytes independently and XOR them.
+struct CrcTables {
+    uint32_t t[16][256];
+};
 
-void FillCrcTable() {
+constexpr CrcTables MakeCrcTables() {
+    CrcTables r{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        g_crcTable[i] = c;
+        r.t[0][i] = c;
     }
+    for (int k = 1; k < 16; ++k) {
+        for (uint32_t i = 0; i < 256; ++i) r.t[k][i] = (r.t[k - 1][i] >> 8) ^ r.t[0][r.t[k - 1][i] & 0xFF];
+    }
+    return r;
 }
+
+constexpr CrcTables kCrc = MakeCrcTables();
+
+// The four little-endian bytes at p, XORed with c, looked up in the tables
+// `first` down to `first` - 3.
+inline uint32_t CrcWord(const uint8_t* p, uint32_t c, int first) {
+    const uint32_t w = LoadLE32(p) ^ c;
+    return kCrc.t[first][w & 0xFF] ^ kCrc.t[first - 1][(w >> 8) & 0xFF] ^ kCrc.t[first - 2][(w >> 16) & 0xFF] ^
+           kCrc.t[first - 3][w >> 24];
+}
+
+// Slicing by 16, then by 8, then byte at a time for the last few bytes.
+uint32_t CrcSlice(uint32_t c, const uint8_t* p, size_t n) {
+    for (; n >= 16; p += 16, n -= 16) {
+        c = CrcWord(p, c, 15) ^ CrcWord(p + 4, 0, 11) ^ CrcWord(p + 8, 0, 7) ^ CrcWord(p + 12, 0, 3);
+    }
+    if (n >= 8) {
+        c = CrcWord(p, c, 7) ^ CrcWord(p + 4, 0, 3);
+        p += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n) c = (c >> 8) ^ kCrc.t[0][(c ^ *p++) & 0xFF];
+    return c;
+}
+
+#if defined(__x86_64__)
+// Carry-less multiplication folds four 16-byte lanes 64 bytes ahead, then
+// into one lane; the lane left over is a 16-byte message with the same CRC
+// (from a zero register) as everything folded into it, so the slicing code
+// finishes it and the tail. The constants are x^(512 +- 32) and x^(128 +- 32)
+// modulo the polynomial, bit-reflected: one per half of a lane.
+__attribute__((target("pclmul"))) inline __m128i CrcFoldLane(__m128i lane, __m128i k, __m128i next) {
+    const __m128i low = _mm_clmulepi64_si128(lane, k, 0x00);
+    const __m128i high = _mm_clmulepi64_si128(lane, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(low, high), next);
+}
+
+__attribute__((target("pclmul"))) uint32_t CrcFold(uint32_t c, const uint8_t* p, size_t n) {
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i by64 = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
+    const __m128i by16 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(c)));
+    __m128i x1 = load(p + 16);
+    __m128i x2 = load(p + 32);
+    __m128i x3 = load(p + 48);
+    for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
+        x0 = CrcFoldLane(x0, by64, load(p));
+        x1 = CrcFoldLane(x1, by64, load(p + 16));
+        x2 = CrcFoldLane(x2, by64, load(p + 32));
+        x3 = CrcFoldLane(x3, by64, load(p + 48));
+    }
+    x0 = CrcFoldLane(x0, by16, x1);
+    x0 = CrcFoldLane(x0, by16, x2);
+    x0 = CrcFoldLane(x0, by16, x3);
+    for (; n >= 16; p += 16, n -= 16) x0 = CrcFoldLane(x0, by16, load(p));
+    uint8_t lane[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), x0);
+    return CrcSlice(CrcSlice(0, lane, 16), p, n);
+}
+
+bool CpuCanFold() {
+    static const bool can = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") != 0;
+    }();
+    return can;
+}
+#endif
 
 // ---- SHA-1 -----------------------------------------------------------------
 
@@ -145,16 +226,17 @@ inline int32_t ClampToInt32(int64_t v) { return v > INT32_MAX ? INT32_MAX : int3
 
 // ---- CRC-32 ----------------------------------------------------------------
 
-void CRC32_InitTable() { std::call_once(g_crcTableFilled, FillCrcTable); }
+// The tables are built at compile time, so there is nothing left to fill.
+void CRC32_InitTable() {}
 
 uint32_t CRC32_Bytes(const void* data, int64_t length) {
-    // Filling here too keeps an early caller from hashing with an empty table.
-    CRC32_InitTable();
-    uint32_t c = 0xFFFFFFFFu;
-    if (data == nullptr || length <= 0) return c;
+    if (data == nullptr || length <= 0) return 0xFFFFFFFFu;
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (int64_t i = 0; i < length; ++i) c = (c >> 8) ^ g_crcTable[(c ^ p[i]) & 0xFF];
-    return c;
+#if defined(__x86_64__)
+    // Below 64 bytes folding costs more than it saves.
+    if (length >= 64 && CpuCanFold()) return CrcFold(0xFFFFFFFFu, p, size_t(length));
+#endif
+    return CrcSlice(0xFFFFFFFFu, p, size_t(length));
 }
 
 uint32_t CRC32_String(const char* text) {

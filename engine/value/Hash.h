@@ -9,7 +9,8 @@
 
 // ---- CRC-32 ----------------------------------------------------------------
 
-// Fills the 256-entry table once; later calls do nothing.
+// Does nothing: the tables are built at compile time. Kept for callers that
+// ask for the table before their first CRC.
 void CRC32_InitTable();
 // CRC-32 of the bytes without the final inversion; 0xFFFFFFFF for no bytes
 // (a length of 0 or less, or null data).

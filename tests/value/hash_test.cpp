@@ -113,6 +113,46 @@ TEST(Crc32, StringFormStopsAtTheTerminatorAndTableFillIsIdempotent) {
     EXPECT_NE(CRC32_Bytes(withZero, 5), CRC32_Bytes("abc", 3));
 }
 
+// Bytes of a fixed linear congruential sequence: long inputs with no structure.
+std::vector<uint8_t> PseudoRandomBytes(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = 0x12345678u;
+    for (uint8_t& b : bytes) {
+        x = x * 1664525u + 1013904223u;
+        b = uint8_t(x >> 24);
+    }
+    return bytes;
+}
+
+// The register one bit at a time, with no table: the definition the fast
+// paths must match.
+uint32_t BitwiseCrc(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return c;
+}
+
+TEST(Crc32, EveryLengthAndAlignmentMatchesTheBitwiseRegister) {
+    // Lengths cross the 8- and 16-byte slicing steps, the 64-byte folding
+    // threshold, several folding rounds and every tail length.
+    const std::vector<uint8_t> bytes = PseudoRandomBytes(400);
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t n = 0; offset + n <= 340; ++n) {
+            ASSERT_EQ(CRC32_Bytes(bytes.data() + offset, int64_t(n)), BitwiseCrc(bytes.data() + offset, n))
+                << "offset " << offset << ", length " << n;
+        }
+    }
+}
+
+TEST(Crc32, LongInputsKeepTheirKnownValues) {
+    const std::vector<uint8_t> bytes = PseudoRandomBytes(size_t(1) << 20);
+    EXPECT_EQ(CRC32_Bytes(bytes.data(), int64_t(bytes.size())), 0x1F5EB277u);
+    EXPECT_EQ(CRC32_Bytes(bytes.data() + 3, 1000), 0x31240A97u);
+}
+
 // ---- MurmurHash3 -------------------------------------------------------------
 
 TEST(MurmurHash3, KnownVectors) {
