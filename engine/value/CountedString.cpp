@@ -200,6 +200,34 @@ bool ParseInteger(const char* text, uint64_t* out, const char** end) {
   return true;
 }
 
+// Reads the digits of a binary or hexadecimal literal into a double rounded
+// once, to nearest with ties to even. The leading 61 to 64 bits are kept
+// exactly; later digits only raise the scale and set a sticky bit. Returns
+// the end, or null when no digit follows the prefix.
+const char* ReadRadixReal(const char* digits, int radix, double* out) {
+  const int bitsPerDigit = radix == 16 ? 4 : 1;
+  uint64_t mantissa = 0;
+  int64_t scale = 0;  // binary digits dropped below the mantissa
+  bool sticky = false;
+  const char* end = ReadRuns(digits, radix, [&](int d) {
+    if ((mantissa >> (64 - bitsPerDigit)) == 0) {
+      mantissa = (mantissa << bitsPerDigit) | static_cast<uint64_t>(d);
+    } else {
+      scale += bitsPerDigit;
+      sticky = sticky || d != 0;
+    }
+  });
+  if (!end) return nullptr;
+  // Once a digit is dropped the mantissa holds at least 61 bits, so its bit 0
+  // lies below the round bit of a 53-bit double and can stand for the rest.
+  if (sticky) mantissa |= 1;
+  // The conversion rounds to nearest even; scaling by a power of two is exact
+  // up to overflow, which gives infinity.
+  const double rounded = static_cast<double>(mantissa);
+  *out = scale > 2048 ? HUGE_VAL : std::ldexp(rounded, static_cast<int>(scale));
+  return end;
+}
+
 }  // namespace
 
 bool String_ParseNumber(const char* text, double* out) {
@@ -208,7 +236,7 @@ bool String_ParseNumber(const char* text, double* out) {
   const char* end;
   double value = 0.0;
   if (radix) {
-    end = ReadRuns(text + 2, radix, [&](int d) { value = value * radix + d; });
+    end = ReadRadixReal(text + 2, radix, &value);
     if (!end) return false;
   } else {
     char* stop;

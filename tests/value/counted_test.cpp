@@ -2,6 +2,7 @@
 // owners, growth, the element routines and their errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -178,6 +179,46 @@ TEST(CountedStringTest, ParsersReadPrefixesAndSeparators) {
   EXPECT_TRUE(String_ParseBool("0.6", &b));
   EXPECT_TRUE(b);
   EXPECT_FALSE(String_ParseBool("yes", &b));
+}
+
+TEST(CountedStringTest, RadixLiteralsRoundOnceToNearestEven) {
+  // Digits beyond a double's 53 bits: a value below, at and above the halfway
+  // point between two doubles, ties going to the even one; more than 64 bits
+  // of digits, where only a sticky bit remembers the dropped ones; and the
+  // top of the range, where rounding up overflows to infinity.
+  const std::string zeros242(242, '0');
+  const struct {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"0x1fffffffffffff", 0x1.fffffffffffffp+52},  // 2^53 - 1, the last odd integer held exactly
+      {"0x20000000000001", 0x1p+53},                 // halfway, to the even one below
+      {"0x20000000000003", 0x1.0000000000002p+53},   // halfway, to the even one above
+      {"0x40000000000002", 0x1p+54},                 // halfway with two dropped bits
+      {"0x40000000000003", 0x1.0000000000001p+54},   // above halfway
+      {"0x20000000000001f", 0x1.0000000000001p+57},  // 144115188075855904
+      {"0x2_0000_0000_0000_1f", 0x1.0000000000001p+57},
+      {"0x0000000000000000000020000000000001f", 0x1.0000000000001p+57},  // leading zeros hold no bits
+      {"0x8000000000000400", 0x1p+63},               // 64 bits, halfway
+      {"0x8000000000000401", 0x1.0000000000001p+63},
+      {"0x8000000000000c00", 0x1.0000000000002p+63},
+      {"0xffffffffffffffff", 0x1p+64},
+      {"0x80000000000004001", 0x1.0000000000001p+67},  // the sticky digit breaks the tie
+      {"0x200000000000010000000000", 0x1p+93},         // 94 bits, an exact tie
+      {"0x2000000000000100000000001", 0x1.0000000000001p+97},
+      {"0b1" + std::string(52, '0') + "1", 0x1p+53},
+      {"0b1" + std::string(52, '0') + "11", 0x1.0000000000001p+54},
+      {"0b1" + std::string(52, '0') + "1" + std::string(20, '0'), 0x1p+73},
+      {"0b1" + std::string(52, '0') + "1" + std::string(20, '0') + "1", 0x1.0000000000001p+74},
+      {"0xfffffffffffff8" + zeros242, 0x1.fffffffffffffp+1023},  // the largest double
+      {"0xfffffffffffffb" + std::string(242, 'f'), 0x1.fffffffffffffp+1023},
+      {"0xfffffffffffffc" + zeros242, HUGE_VAL},  // halfway to 2^1024: the even neighbour overflows
+  };
+  for (const auto& c : cases) {
+    double d = -1;
+    ASSERT_TRUE(String_ParseNumber(c.text.c_str(), &d)) << c.text;
+    EXPECT_EQ(d, c.value) << c.text;
+  }
 }
 
 // ---------------------------------------------------------------------------
