@@ -167,7 +167,7 @@ TEST_F(RuntimeExceptionsTest, BytecodeFunctionObjectsArePaddedToTheirLength) {
   RuntimeOps_Interpreter.createLocals = &FakeCreateLocals;
   RuntimeOps_Interpreter.execute = &FakeExecute;
   CCode code(0, 0);
-  CScript script("gml_bytecode_fn");
+  CScript script("qxl_Script_bytecode_fn");
   script.m_code = &code;
   auto* function = new CScriptRef(0);
   GlobalContainer_Add(function);
@@ -195,13 +195,13 @@ TEST_F(RuntimeExceptionsTest, BytecodeFunctionObjectsArePaddedToTheirLength) {
 TEST_F(RuntimeExceptionsTest, CopyStaticLinksConstructorStatics) {
   RuntimeOps_Interpreter.runningCode = &FakeRunningCode;
   CCode child(1, 0);
-  child.m_name = "gml_child";
+  child.m_name = "qxl_Script_child";
   g_vm = {};
   g_vm.running = &child;
   // Without a script of that index nothing is linked, but the static struct exists.
   Builtin("@@CopyStatic@@", nullptr, {CValue(100000 + 12345)});
   ASSERT_NE(child.m_staticStruct, nullptr);
-  EXPECT_STREQ(child.m_staticStruct->m_className, "gml_child");
+  EXPECT_STREQ(child.m_staticStruct->m_className, "qxl_Script_child");
   EXPECT_EQ(child.m_staticStruct->m_prototype, ObjectPrototype);
 
   ZqrObjectBase* self = RootedStruct("self");
