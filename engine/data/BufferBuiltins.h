@@ -1,7 +1,7 @@
 // The buffer built-ins: the script face of the buffer table and of the
 // buffer operations. Each checks its argument count, reads its arguments
 // with the argument getters (a buffer argument as a ranged "buffer"
-// reference), stores its specified result and only then raises its misuse
+// reference), stores its result and only then raises its misuse
 // error, so that a run with errors suppressed still sees that result.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 struct BuiltinSpec;
 
-// The registration list in its specified order with its argument counts.
+// The registration list in registration order with its argument counts.
 // The five asynchronous entries (buffer_save_async to
 // buffer_async_group_option) are placeholders here; the asynchronous
 // save-and-load module replaces them by name.

@@ -1,15 +1,15 @@
 // The script built-ins over the text and binary file handles and the open
 // INI file. Each checks its argument count, reads its arguments with the
 // argument getters, stores its result and only then raises the misuse error
-// of the handle tables, so that a run with errors suppressed still sees the
-// specified result.
+// of the handle tables, so that a run with errors suppressed still sees that
+// result.
 #pragma once
 
 #include <cstddef>
 
 struct BuiltinSpec;
 
-// The registration lists, in their specified order, with argument counts.
+// The registration lists, in registration order, with argument counts.
 const BuiltinSpec* FileBuiltins_TextBinaryList(std::size_t* count);
 const BuiltinSpec* FileBuiltins_IniList(std::size_t* count);
 

@@ -1,5 +1,5 @@
 // Built-in groups: each engine area writes its group's registration list
-// once, in its specified order, and installs it here; start-up registers the
+// once, in registration order, and installs it here; start-up registers the
 // camera and view group first (function ids 0 to 47) and then every other
 // group in the fixed order, so function ids follow the lists whatever order
 // the areas were linked in. A group that is not installed registers nothing.

@@ -138,7 +138,7 @@ class ZqrObjectBase : public CInstanceBase {
   // Sets the prototype through the write barrier.
   void SetPrototype(ZqrObjectBase* prototype);
 
-  // ---- fields, in their specified order --------------------------------
+  // ---- fields (their order fixes the object layout) ------------------
   RValue* m_slots = nullptr;
   ZqrObjectBase* m_poolNext = nullptr;
   ZqrObjectBase* m_poolPrev = nullptr;

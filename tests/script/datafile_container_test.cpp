@@ -1,5 +1,5 @@
 // The container, the header and the chunk dispatch: files written by the
-// writer library read back field for field, the specified edge cases of the
+// writer library read back field for field, the edge cases of the
 // walk, and the loader table that later subsystems fill.
 #include <cstring>
 #include <vector>
