@@ -1,6 +1,7 @@
 // Registration of the built-in variables: order and ids, the boundary of the
 // instance and global sets, the setter flags, the 500-entry limit, the
 // physics stand-ins and the refusal of writes to read-only variables.
+#include <string>
 #include <vector>
 
 #include "engine/value/ObjectBase.h"
@@ -34,23 +35,54 @@ TEST_F(BuiltinVarRegistryTest, RegistrationOrderFixesIdsAndTheSetBoundary) {
   EXPECT_EQ(BuiltinVariable_Find("Infinity"), -1);
 }
 
-TEST_F(BuiltinVarRegistryTest, ReadOnlyVariablesHaveNoSetter) {
+TEST_F(BuiltinVarRegistryTest, ReadOnlyVariablesRefuseWritesAndWritableOnesTakeThem) {
   const char* readOnly[] = {"id", "object_index", "in_collision_tree", "managed", "bbox_left", "image_number",
                             "sprite_width", "path_index", "in_sequence", "sequence_instance", "async_load",
                             "argument_count", "pointer_null", "NaN", "room_first", "instance_count",
                             "view_current", "mouse_x", "fps", "current_time", "event_type", "game_id",
                             "working_directory", "application_surface", "phy_mass", "phy_collision_x"};
-  const char* writable[] = {"x", "alarm", "depth", "image_single", "path_endaction", "layer",
-                            "drawn_by_sequence", "argument", "argument7", "room", "transition_kind",
-                            "transition_steps", "view_xview", "keyboard_string", "score", "error_last",
-                            "font_texture_page_size", "phy_rotation", "phy_active"};
   CInstance* self = Make(0, 0);
   for (const char* name : readOnly) {
     RValue v = Real(1.0);
     EXPECT_FALSE(BuiltinVariable_Set(self, Id(name), ARRAY_INDEX_NONE, &v)) << name;
   }
-  for (const char* name : writable) {
-    EXPECT_NE(BuiltinVariable_Find(name), -1) << name;
+
+  // A writable variable's setter takes the write (the table refuses one
+  // without a setter); where this fake world keeps the value, it reads back.
+  RValue args[8];
+  for (RValue& a : args) RValue_InitReal(&a, 0.0);
+  Argument_Values = args;
+  Argument_Count = 8;
+  const struct {
+    const char* name;
+    double value;
+  } roundTrips[] = {
+      {"x", 3},
+      {"alarm", 3},
+      {"depth", 3},
+      {"image_single", 3},
+      {"path_endaction", 3},
+      {"drawn_by_sequence", 0},  // a flag that starts set
+      {"argument7", 3},
+      {"score", 3},
+      {"font_texture_page_size", 3},
+  };
+  for (const auto& c : roundTrips) {
+    ASSERT_TRUE(SetReal(self, c.name, c.value)) << c.name;
+    RValue out = Get(self, c.name);
+    EXPECT_EQ(RValue_GetReal(&out), c.value) << c.name;
+  }
+  ASSERT_TRUE(SetReal(self, "argument", 5.0, 0));
+  EXPECT_EQ(args[0].real, 5.0);
+  // These read through hooks this world leaves empty, or ignore the value.
+  for (const char* name : {"layer", "room", "transition_kind", "transition_steps", "view_xview", "keyboard_string"}) {
+    EXPECT_TRUE(SetReal(self, name, 3.0)) << name;
+  }
+  ASSERT_TRUE(SetText(self, "error_last", "typed"));
+  EXPECT_EQ(GetText(self, "error_last"), "typed");
+  // The physics stand-ins have a setter that says it is missing.
+  for (const char* name : {"phy_rotation", "phy_active"}) {
+    EXPECT_EQ(ErrorOf([&] { SetReal(self, name, 1.0); }), std::string(name) + " is not available in this build");
   }
 }
 
@@ -74,7 +106,10 @@ TEST_F(BuiltinVarRegistryTest, AccessorsAreNamedAfterTheirVariables) {
   EXPECT_TRUE(GV_score(self, ARRAY_INDEX_NONE, &out));
   EXPECT_EQ(out.real, 42.0);
   EXPECT_EQ(GetReal(self, "score"), 42.0);
+  // The transition kind's setter always resets it.
+  BuiltinVars.transitionKind = 4;
   EXPECT_TRUE(SV_TransitionKind(self, ARRAY_INDEX_NONE, &v));
+  EXPECT_EQ(GetReal(self, "transition_kind"), 0.0);
   EXPECT_TRUE(SV_x(self, ARRAY_INDEX_NONE, &v));
   EXPECT_EQ(GetReal(self, "x"), 42.0);
 }
