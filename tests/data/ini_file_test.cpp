@@ -80,22 +80,27 @@ TEST(IniParse, UnescapedQuoteCutsValueOnReread) {
   EXPECT_STREQ(again.FindValue("s", "k"), "say ");
 }
 
-TEST(IniParse, ArbitraryBytesTerminate) {
-  // Deterministic pseudo-random texts over the bytes that matter to the parser.
-  const char alphabet[] = "[]=\"';#\r\n \tab\xEF\xBB\xBF";
+TEST(IniParse, ArbitraryBytesTerminateAndWithoutDoubleQuotesReadBackToThemselves) {
+  // Deterministic pseudo-random texts over the bytes that matter to the
+  // parser. The writer does not escape double quotes (see above), so the
+  // written form must read back to itself only when the text has none: odd
+  // rounds leave them out of the alphabet.
+  const char alphabet[] = "\"[]=';#\r\n \tab\xEF\xBB\xBF";
   uint32_t state = 12345;
   for (int round = 0; round < 2000; ++round) {
+    const bool quotes = round % 2 == 0;
+    const size_t first = quotes ? 0 : 1;
     std::string text;
     const int length = static_cast<int>(state % 64);
     for (int i = 0; i < length; ++i) {
       state = state * 1664525u + 1013904223u;
-      text += alphabet[(state >> 16) % (sizeof alphabet - 1)];
+      text += alphabet[first + (state >> 16) % (sizeof alphabet - 1 - first)];
     }
     state = state * 1664525u + 1013904223u;
-    IniFile file;
-    file.LoadFromString(text.c_str());
-    const std::string once = file.Serialise();
-    EXPECT_EQ(file.Serialise(), once);
+    const std::string once = Normalise(text);
+    if (!quotes) {
+      EXPECT_EQ(Normalise(once), once) << "from " << testing::PrintToString(text);
+    }
   }
 }
 
