@@ -1,6 +1,6 @@
-// The engine's generator: a golden sequence from fixed seeds (so a change to
-// seeding or drawing shows up at once), the start state, save and restore,
-// and the ranges of the integer and real draws.
+// The engine's generator: golden sequences and scaled draws from fixed seeds
+// (so a change to seeding, drawing or scaling shows up at once), the seeded
+// words, save and restore, and the ranges of the integer and real draws.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,19 +32,15 @@ TEST(Random, FixedSeedsGiveTheGoldenSequence) {
   }
 }
 
-TEST(Random, SeedingWordsUseTheShiftedValue) {
-  // Each seeded word is below 65,536 and the index starts at 0.
+TEST(Random, SeedingFillsTheWordsAndStartsAtIndexZero) {
   Random_Seed(0xDEADBEEF);
   RandomState state;
   Random_SaveState(&state);
   EXPECT_EQ(state.index, 0u);
   EXPECT_EQ(state.seed, 0xDEADBEEFu);
-  uint32_t w = 0xDEADBEEF;
-  for (uint32_t word : state.words) {
-    w = (w * 214013u + 2531011u) >> 16;
-    EXPECT_EQ(word, w);
-    EXPECT_LT(word, 65536u);
-  }
+  const std::vector<uint32_t> words(state.words, state.words + 16);
+  EXPECT_EQ(words, (std::vector<uint32_t>{0xc7a1, 0x8c0e, 0xc982, 0x9230, 0xdd89, 0xd397, 0xb31d, 0x490f, 0xeeba,
+                                          0x0bbb, 0x2675, 0x7dbc, 0x9abf, 0xf97c, 0x2edc, 0x992c}));
 }
 
 TEST(Random, SaveAndRestoreAroundDrawsKeepsTheSequence) {
@@ -93,22 +89,29 @@ TEST(Random, DrawRanges) {
   }
 }
 
-TEST(Random, Int64DrawsLowWordThenHighWord) {
-  Random_Seed(3);
-  const uint64_t lo = Random_Next();
-  const uint64_t hi = Random_Next();
-  const int64_t v = static_cast<int64_t>(((hi << 32) | lo) & 0x7FFFFFFFFFFFFFFFull);
-  Random_Seed(3);
-  EXPECT_EQ(Random_Int64(INT64_MAX), v % INT64_MAX);
-  Random_Seed(3);
-  EXPECT_EQ(Random_Int64(1000), v % 1000);
-}
+TEST(Random, ScaledDrawsFromFixedSeedsGiveTheGoldenValues) {
+  // Seed 9 draws 1477117076, 3790965917, 2772475762, 2220012917, 2848492868,
+  // 1737177704, ...: the integer draws are their remainders.
+  Random_Seed(9);
+  std::vector<uint32_t> ints;
+  for (int32_t n : {7, 7, 7, 7, -7, -7, -7, -7}) ints.push_back(Random_Int(n));
+  EXPECT_EQ(ints, (std::vector<uint32_t>{1, 4, 0, 3, 4, 3, 6, 0}));
+  Random_Seed(9);
+  EXPECT_EQ(Random_Int(INT32_MIN), 1477117076u);
+  EXPECT_EQ(Random_Int(INT32_MIN), 3790965917u - 0x80000000u);
 
-TEST(Random, RealOfOneIsTheScaledDraw) {
+  // Seed 3 draws 0x0203e40e, then 0x1124e65d: the low word comes first.
+  Random_Seed(3);
+  EXPECT_EQ(Random_Int64(INT64_MAX), 0x1124e65d0203e40eLL);
+  EXPECT_EQ(Random_Int64(1000), 435);
+  EXPECT_EQ(Random_Int64(-1000), -767);
+  EXPECT_EQ(Random_Int64(INT64_MIN), -810832394024500090LL);
+
+  // Seed 5 draws 1128812782, 3009353396, 420697328, over 2^32 and scaled.
   Random_Seed(5);
-  const uint32_t draw = Random_Next();
-  Random_Seed(5);
-  EXPECT_EQ(Random_Real(1.0), static_cast<double>(draw) / 4294967296.0);
+  EXPECT_EQ(Random_Real(1.0), 0x1.0d2143b8p-2);
+  EXPECT_EQ(Random_Real(10.0), 0x1.c06db8c2p+2);
+  EXPECT_EQ(Random_Real(-4.0), -0x1.91354fp-2);
 }
 
 }  // namespace
