@@ -81,9 +81,9 @@ gpurec::Obj* CGpuRecordingDevice::Impl::FindResource(uint64_t handle, const char
 
 uint64_t CGpuRecordingDevice::Impl::Add(std::unique_ptr<gpurec::Obj> obj, GpuObjectKind kind) {
   obj->kind = kind;
-  obj->id = static_cast<uint32_t>(objects.size());
-  const uint32_t id = obj->id;
-  objects.push_back(std::move(obj));
+  const uint32_t id = nextId++;
+  obj->id = id;
+  objects.emplace(id, std::move(obj));
   return GpuHandle_Make(generation, kind, id);
 }
 
@@ -98,7 +98,9 @@ void CGpuRecordingDevice::Impl::DropInner(uint32_t id) {
 }
 
 void CGpuRecordingDevice::Impl::Destroy(uint32_t id) {
-  std::unique_ptr<Obj> obj = std::move(objects[id]);
+  const auto it = objects.find(id);
+  std::unique_ptr<Obj> obj = std::move(it->second);
+  objects.erase(it);
   // What it held goes after it is gone from the table, so chains of views
   // and resources unwind without revisiting it.
   switch (obj->kind) {
@@ -139,6 +141,23 @@ void CGpuRecordingDevice::Impl::Command(GpuCommandKind kind, std::string text) {
   command.kind = kind;
   command.text = std::move(text);
   commands.push_back(std::move(command));
+}
+
+void CGpuRecordingDevice::Impl::EndFrame() {
+  if (!Recording()) return;
+  frameStarts.push_back(commands.size());
+  const uint32_t keep = GpuRecord_Config().keepFrames;
+  if (keep == 0 || frameStarts.size() <= keep) return;
+  const size_t cut = frameStarts[frameStarts.size() - 1 - keep];
+  size_t drawsCut = 0;
+  for (size_t i = 0; i < cut; ++i) drawsCut += commands[i].kind == GpuCommandKind::Draw ? 1 : 0;
+  commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(cut));
+  draws.erase(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(drawsCut));
+  for (GpuCommand& command : commands) {
+    if (command.kind == GpuCommandKind::Draw) command.draw -= static_cast<uint32_t>(drawsCut);
+  }
+  frameStarts.erase(frameStarts.begin(), frameStarts.end() - keep);
+  for (size_t& start : frameStarts) start -= cut;
 }
 
 bool CGpuRecordingDevice::Impl::BoundAsTarget(uint32_t texture) const {
@@ -214,6 +233,7 @@ const std::vector<GpuDrawRecord>& CGpuRecordingDevice::Draws() const { return m-
 void CGpuRecordingDevice::ClearRecording() {
   m->commands.clear();
   m->draws.clear();
+  m->frameStarts.clear();
 }
 const std::vector<std::string>& CGpuRecordingDevice::ValidationErrors() const { return m->validation; }
 void CGpuRecordingDevice::ClearValidationErrors() { m->validation.clear(); }
@@ -242,9 +262,7 @@ bool CGpuRecordingDevice::SwapChainInfo(GpuSwapChain chain, GpuSwapChainInfo* ou
 }
 
 uint32_t CGpuRecordingDevice::LiveObjects() const {
-  uint32_t count = 0;
-  for (const auto& obj : m->objects) count += obj != nullptr ? 1 : 0;
-  return count;
+  return static_cast<uint32_t>(m->objects.size());
 }
 
 int32_t CGpuRecordingDevice::ReleaseObject(uint64_t handle) {
@@ -853,6 +871,7 @@ int32_t CGpuRecordingDevice::Present(GpuSwapChain chain, uint32_t syncInterval, 
   sc->info.lastSyncInterval = syncInterval;
   m->Command(GpuCommandKind::Present,
              Format("present chain#%u buffer=tex#%u sync=%u flags=%u", sc->id, sc->info.buffer, syncInterval, flags));
+  m->EndFrame();
   return kGpuOk;
 }
 

@@ -65,6 +65,10 @@ struct GpuRecordConfig {
   // False: resources are kept and calls checked, but no command is recorded
   // (so benchmarks above the device measure themselves, not the recorder).
   bool recordCommands = true;
+  // Presented frames a device keeps in its recording besides the one being
+  // built (0 keeps all): a long headless run must not hold every frame's
+  // vertices.
+  uint32_t keepFrames = 4;
   // Per-format support bits replacing the table's (GpuFormat_Info).
   std::map<GpuFormat, uint32_t> formatSupport;
 };

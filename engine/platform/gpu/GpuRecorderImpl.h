@@ -1,6 +1,6 @@
 // Inside of the recording device, shared by its source files. Objects live in
-// one table indexed by id; an id is never reused, so a dead handle always
-// finds an empty slot. An object dies when both its caller references and its
+// one table keyed by id; an id is never reused, so a dead handle never finds
+// a live object, and the table holds only the living. An object dies when both its caller references and its
 // inner references (views, swap chains, context bindings) are gone; a caller
 // can reach it only while it still holds a reference of its own.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/platform/gpu/GpuRecorder.h"
@@ -104,11 +105,14 @@ struct CGpuRecordingDevice::Impl {
   GpuFeatureLevel level;
   uint32_t generation;
   int32_t removedReason = kGpuOk;
-  std::vector<std::unique_ptr<gpurec::Obj>> objects{1};  // id 0 is the null object
+  std::unordered_map<uint32_t, std::unique_ptr<gpurec::Obj>> objects;
+  uint32_t nextId = 1;  // 0 is the null object
   gpurec::Context ctx;
   std::vector<GpuCommand> commands;
   std::vector<GpuDrawRecord> draws;
   std::vector<std::string> validation;
+  // Command index where each kept frame starts (at the present before it).
+  std::vector<size_t> frameStarts;
   // The state block of the last draw, reused while nothing it holds changed.
   std::shared_ptr<const GpuDrawState> drawState;
   bool stateDirty = true;
@@ -126,7 +130,11 @@ struct CGpuRecordingDevice::Impl {
   }
   // A buffer or texture from a resource handle.
   gpurec::Obj* FindResource(uint64_t handle, const char* call);
-  gpurec::Obj* Object(uint32_t id) const { return id < objects.size() ? objects[id].get() : nullptr; }
+  gpurec::Obj* Object(uint32_t id) const {
+    if (id == 0) return nullptr;
+    const auto it = objects.find(id);
+    return it != objects.end() ? it->second.get() : nullptr;
+  }
   template <typename T>
   T* ObjectAs(uint32_t id) const {
     return static_cast<T*>(Object(id));
@@ -151,6 +159,9 @@ struct CGpuRecordingDevice::Impl {
   bool Recording() const;
   int32_t Injected(GpuCall call);
   void Command(GpuCommandKind kind, std::string text);
+  // Ends a frame of the recording at a present, dropping frames past the
+  // configured number.
+  void EndFrame();
 
   // Whether texture id is bound as a colour or depth target, or on a stage.
   bool BoundAsTarget(uint32_t texture) const;

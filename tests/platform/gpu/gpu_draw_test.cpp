@@ -269,6 +269,28 @@ TEST_F(GpuDrawTest, DropAllModeKeepsResourcesAndRecordsNothing) {
   EXPECT_GT(dev->LiveObjects(), 10u);
 }
 
+TEST_F(GpuDrawTest, OnlyTheLastFramesStayRecorded) {
+  GpuRecord_Config().keepFrames = 2;
+  DrawScene(dev);  // frame 1: a clear, two draws and a present
+  GpuSwapChainDesc sd;
+  sd.width = sd.height = 8;
+  GpuSwapChain chain;
+  ASSERT_EQ(dev->CreateSwapChain(sd, &chain), kGpuOk);
+  for (uint32_t frame = 2; frame <= 5; ++frame) {
+    ASSERT_EQ(dev->Draw(frame, 0), kGpuOk);  // the vertex count names the frame
+    ASSERT_EQ(dev->Present(chain, 0, 0), kGpuOk);
+  }
+  ASSERT_EQ(dev->Draw(6, 0), kGpuOk);  // the frame being built
+  const std::vector<GpuDrawRecord>& draws = dev->Draws();
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].vertexCount, 4u);
+  EXPECT_EQ(draws[2].vertexCount, 6u);
+  ASSERT_EQ(dev->Commands().size(), 5u);
+  EXPECT_EQ(dev->Commands()[0].draw, 0u);
+  EXPECT_EQ(dev->Commands()[4].draw, 2u);
+  EXPECT_EQ(dev->Dump().rfind("draw 0: triangle_list count=4", 0), 0u);
+}
+
 TEST_F(GpuDrawTest, ATextureIsNeverAViewAndATargetAtOnce) {
   const GpuTexture2D surface = MakeTexture(8, 8, kGpuFormatR8G8B8A8Unorm, kGpuBindRenderTarget | kGpuBindShaderResource);
   GpuRenderTargetView rtv;
