@@ -29,7 +29,8 @@ void DrawLoop(benchmark::State& state, bool record) {
     return;
   }
   auto* dev = static_cast<CGpuRecordingDevice*>(device.get());
-  const std::vector<uint8_t> vs = GpuShaderCode_Build(kGpuStageVertex, {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}}, "");
+  const std::vector<uint8_t> vs =
+      GpuShaderCode_Build(kGpuStageVertex, {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}}, "");
   const std::vector<uint8_t> ps = GpuShaderCode_Build(kGpuStagePixel, {}, "");
   const GpuInputElement elements[] = {{"TEXCOORD", 0, kGpuFormatR32G32Float, 0, 0},
                                       {"COLOR", 0, kGpuFormatR8G8B8A8Unorm, 0, 8},

@@ -32,8 +32,14 @@ GpuBackendKind ChooseBackend() {
 
 bool Gpu_ParseBackendName(const char* name, GpuBackendKind* out) {
   if (name == nullptr) return false;
-  if (std::strcmp(name, "record") == 0) { *out = GpuBackendKind::Recording; return true; }
-  if (std::strcmp(name, "gl") == 0) { *out = GpuBackendKind::GL; return true; }
+  if (std::strcmp(name, "record") == 0) {
+    *out = GpuBackendKind::Recording;
+    return true;
+  }
+  if (std::strcmp(name, "gl") == 0) {
+    *out = GpuBackendKind::GL;
+    return true;
+  }
   return false;
 }
 
@@ -57,7 +63,8 @@ int32_t Gpu_CreateDevice(GpuDriverType driver, uint32_t flags, const GpuFeatureL
     static bool warned = false;
     if (!warned) {
       warned = true;
-      Platform_ConsoleWrite(PlatformConsole::Error, "Warning: no GL device in this build, using the recording device\n");
+      Platform_ConsoleWrite(PlatformConsole::Error,
+                            "Warning: no GL device in this build, using the recording device\n");
     }
   }
   return GpuRecord_CreateDevice(driver, flags, levels, levelCount, out, outLevel);

@@ -67,7 +67,7 @@ using GpuOutput = GpuHandle<GpuObjectKind::Output>;
 struct GpuResource {
   uint64_t value = 0;
   GpuResource() = default;
-  GpuResource(GpuBuffer buffer) : value(buffer.value) {}     // NOLINT: implicit on purpose
+  GpuResource(GpuBuffer buffer) : value(buffer.value) {}       // NOLINT: implicit on purpose
   GpuResource(GpuTexture2D texture) : value(texture.value) {}  // NOLINT: implicit on purpose
   explicit operator bool() const { return value != 0; }
 };
@@ -188,8 +188,7 @@ GpuBackendKind Gpu_BackendKind();
 const char* Gpu_BackendName(GpuBackendKind kind);
 
 using GpuCreateDeviceFn = int32_t (*)(GpuDriverType driver, uint32_t flags, const GpuFeatureLevel* levels,
-                                      uint32_t levelCount, std::unique_ptr<GpuDevice>* out,
-                                      GpuFeatureLevel* outLevel);
+                                      uint32_t levelCount, std::unique_ptr<GpuDevice>* out, GpuFeatureLevel* outLevel);
 
 // Installs the creator of a backend (the GL backend's registration does this).
 // The recording creator is always present.

@@ -11,8 +11,8 @@ namespace {
 constexpr uint32_t kColourTarget = kGpuSupportTexture2D | kGpuSupportMip | kGpuSupportShaderSample |
                                    kGpuSupportRenderTarget | kGpuSupportBlendable | kGpuSupportMultisampleResolve |
                                    kGpuSupportCpuLockable;
-constexpr uint32_t kSampledOnly = kGpuSupportTexture2D | kGpuSupportMip | kGpuSupportShaderSample |
-                                  kGpuSupportCpuLockable;
+constexpr uint32_t kSampledOnly =
+    kGpuSupportTexture2D | kGpuSupportMip | kGpuSupportShaderSample | kGpuSupportCpuLockable;
 
 const GpuFormatInfo kFormats[] = {
     {kGpuFormatR32G32B32A32Float, "R32G32B32A32_FLOAT", 16, 1, kColourTarget | kGpuSupportVertexBuffer},

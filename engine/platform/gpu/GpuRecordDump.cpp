@@ -15,12 +15,18 @@ namespace {
 
 const char* TopologyName(GpuTopology topology) {
   switch (topology) {
-    case kGpuTopologyPointList: return "point_list";
-    case kGpuTopologyLineList: return "line_list";
-    case kGpuTopologyLineStrip: return "line_strip";
-    case kGpuTopologyTriangleList: return "triangle_list";
-    case kGpuTopologyTriangleStrip: return "triangle_strip";
-    default: return "undefined";
+    case kGpuTopologyPointList:
+      return "point_list";
+    case kGpuTopologyLineList:
+      return "line_list";
+    case kGpuTopologyLineStrip:
+      return "line_strip";
+    case kGpuTopologyTriangleList:
+      return "triangle_list";
+    case kGpuTopologyTriangleStrip:
+      return "triangle_strip";
+    default:
+      return "undefined";
   }
 }
 
@@ -42,25 +48,26 @@ void AppendDraw(std::string* out, uint32_t index, const GpuDrawRecord& draw) {
                  TopologyName(draw.topology), draw.vertexCount, draw.startVertex, d.vertexShader, d.pixelShader,
                  d.inputLayout, d.vertexBuffer, d.stride, draw.vertexOffset);
   const GpuBlendDesc& b = d.blend;
-  *out += Format("  blend: enable=%d src=%u dst=%u op=%u srcA=%u dstA=%u opA=%u mask=%x a2c=%d factor=(%.9g, %.9g, "
-                 "%.9g, %.9g) sampleMask=%08x\n",
-                 b.blendEnable, b.srcBlend, b.destBlend, b.blendOp, b.srcBlendAlpha, b.destBlendAlpha, b.blendOpAlpha,
-                 b.renderTargetWriteMask, b.alphaToCoverageEnable, d.blendFactor[0], d.blendFactor[1],
-                 d.blendFactor[2], d.blendFactor[3], d.sampleMask);
+  *out += Format(
+      "  blend: enable=%d src=%u dst=%u op=%u srcA=%u dstA=%u opA=%u mask=%x a2c=%d factor=(%.9g, %.9g, "
+      "%.9g, %.9g) sampleMask=%08x\n",
+      b.blendEnable, b.srcBlend, b.destBlend, b.blendOp, b.srcBlendAlpha, b.destBlendAlpha, b.blendOpAlpha,
+      b.renderTargetWriteMask, b.alphaToCoverageEnable, d.blendFactor[0], d.blendFactor[1], d.blendFactor[2],
+      d.blendFactor[3], d.sampleMask);
   const GpuDepthStencilDesc& z = d.depthStencil;
-  *out += Format("  depth: enable=%d write=%d func=%u stencil=%d read=%02x write=%02x fail=%u depthFail=%u pass=%u "
-                 "func=%u ref=%u\n",
-                 z.depthEnable, z.depthWriteAll, z.depthFunc, z.stencilEnable, z.stencilReadMask, z.stencilWriteMask,
-                 z.face.failOp, z.face.depthFailOp, z.face.passOp, z.face.func, d.stencilRef);
+  *out += Format(
+      "  depth: enable=%d write=%d func=%u stencil=%d read=%02x write=%02x fail=%u depthFail=%u pass=%u "
+      "func=%u ref=%u\n",
+      z.depthEnable, z.depthWriteAll, z.depthFunc, z.stencilEnable, z.stencilReadMask, z.stencilWriteMask,
+      z.face.failOp, z.face.depthFailOp, z.face.passOp, z.face.func, d.stencilRef);
   const GpuRasterizerDesc& r = d.rasterizer;
   *out += Format("  raster: fill=%u cull=%u ccw=%d bias=%d clamp=%.9g slope=%.9g clip=%d scissor=%d ms=%d aa=%d\n",
-                 r.fillMode, r.cullMode, r.frontCounterClockwise, r.depthBias, r.depthBiasClamp,
-                 r.slopeScaledDepthBias, r.depthClipEnable, r.scissorEnable, r.multisampleEnable,
-                 r.antialiasedLineEnable);
+                 r.fillMode, r.cullMode, r.frontCounterClockwise, r.depthBias, r.depthBiasClamp, r.slopeScaledDepthBias,
+                 r.depthClipEnable, r.scissorEnable, r.multisampleEnable, r.antialiasedLineEnable);
   if (d.hasViewport) {
     const GpuViewport& v = d.viewport;
-    *out += Format("  viewport: (%.9g, %.9g) %.9g x %.9g depth %.9g..%.9g\n", v.topLeftX, v.topLeftY, v.width,
-                   v.height, v.minDepth, v.maxDepth);
+    *out += Format("  viewport: (%.9g, %.9g) %.9g x %.9g depth %.9g..%.9g\n", v.topLeftX, v.topLeftY, v.width, v.height,
+                   v.minDepth, v.maxDepth);
   }
   if (d.hasScissor) {
     *out += Format("  scissor: (%d, %d)-(%d, %d)\n", d.scissor.left, d.scissor.top, d.scissor.right, d.scissor.bottom);

@@ -25,14 +25,29 @@ System& TheSystem() {
 }
 
 const char* const kCallNames[] = {
-    "CreateDevice",          "CreateBuffer",         "CreateTexture2D",
-    "CreateShaderResourceView", "CreateRenderTargetView", "CreateDepthStencilView",
-    "CreateBlendState",      "CreateDepthStencilState", "CreateRasterizerState",
-    "CreateSamplerState",    "CreateInputLayout",    "CreateVertexShader",
-    "CreatePixelShader",     "CheckMultisampleQualityLevels", "CheckFormatSupport",
-    "CreateSwapChain",       "ResizeBuffers",        "SetFullscreenState",
-    "GetBuffer",             "Present",              "GetContainingOutput",
-    "WaitForVBlank",         "Map",
+    "CreateDevice",
+    "CreateBuffer",
+    "CreateTexture2D",
+    "CreateShaderResourceView",
+    "CreateRenderTargetView",
+    "CreateDepthStencilView",
+    "CreateBlendState",
+    "CreateDepthStencilState",
+    "CreateRasterizerState",
+    "CreateSamplerState",
+    "CreateInputLayout",
+    "CreateVertexShader",
+    "CreatePixelShader",
+    "CheckMultisampleQualityLevels",
+    "CheckFormatSupport",
+    "CreateSwapChain",
+    "ResizeBuffers",
+    "SetFullscreenState",
+    "GetBuffer",
+    "Present",
+    "GetContainingOutput",
+    "WaitForVBlank",
+    "Map",
 };
 static_assert(sizeof(kCallNames) / sizeof(kCallNames[0]) == static_cast<size_t>(GpuCall::Count));
 
@@ -41,8 +56,13 @@ const GpuFeatureLevel kDefaultLevels[] = {kGpuLevel11_0, kGpuLevel10_1, kGpuLeve
 
 bool KnownLevel(GpuFeatureLevel level) {
   switch (level) {
-    case kGpuLevel9_1: case kGpuLevel9_2: case kGpuLevel9_3: case kGpuLevel10_0:
-    case kGpuLevel10_1: case kGpuLevel11_0: case kGpuLevel11_1:
+    case kGpuLevel9_1:
+    case kGpuLevel9_2:
+    case kGpuLevel9_3:
+    case kGpuLevel10_0:
+    case kGpuLevel10_1:
+    case kGpuLevel11_0:
+    case kGpuLevel11_1:
       return true;
   }
   return false;
@@ -88,8 +108,8 @@ int32_t GpuRecord_TakeInjected(GpuCall call) {
   return code;
 }
 
-int32_t GpuRecord_CreateDevice(GpuDriverType driver, uint32_t flags, const GpuFeatureLevel* levels,
-                               uint32_t levelCount, std::unique_ptr<GpuDevice>* out, GpuFeatureLevel* outLevel) {
+int32_t GpuRecord_CreateDevice(GpuDriverType driver, uint32_t flags, const GpuFeatureLevel* levels, uint32_t levelCount,
+                               std::unique_ptr<GpuDevice>* out, GpuFeatureLevel* outLevel) {
   (void)flags;
   if (out == nullptr) return kGpuErrInvalidArg;
   out->reset();
@@ -104,8 +124,8 @@ int32_t GpuRecord_CreateDevice(GpuDriverType driver, uint32_t flags, const GpuFe
     if (!KnownLevel(levels[i])) return kGpuErrInvalidArg;
     if (levels[i] == kGpuLevel11_1 && config.rejectsLevel11_1) return kGpuErrInvalidArg;
   }
-  const bool available = (driver == kGpuDriverHardware && config.hardwareAvailable) ||
-                         (driver == kGpuDriverWarp && config.warpAvailable);
+  const bool available =
+      (driver == kGpuDriverHardware && config.hardwareAvailable) || (driver == kGpuDriverWarp && config.warpAvailable);
   if (!available) return kGpuErrUnsupported;
   // The first level of the caller's list that the driver reaches.
   for (uint32_t i = 0; i < levelCount; ++i) {

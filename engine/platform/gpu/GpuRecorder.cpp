@@ -176,16 +176,6 @@ bool CGpuRecordingDevice::Impl::BoundAsView(uint32_t texture) const {
 
 // ---- the device --------------------------------------------------------------------
 
-#define GPU_CHECK_REMOVED() \
-  do {                      \
-    if (m->removedReason != kGpuOk) return kGpuErrDeviceRemoved; \
-  } while (0)
-
-#define GPU_CHECK_INJECTED(call)                                                      \
-  do {                                                                                \
-    if (const int32_t injected_ = m->Injected(call); injected_ != kGpuOk) return injected_; \
-  } while (0)
-
 namespace {
 
 template <GpuObjectKind K>
@@ -226,7 +216,9 @@ GpuDriverType CGpuRecordingDevice::DriverType() const { return m->driver; }
 uint32_t CGpuRecordingDevice::Generation() const { return m->generation; }
 int32_t CGpuRecordingDevice::GetDeviceRemovedReason() const { return m->removedReason; }
 
-void CGpuRecordingDevice::Remove(int32_t reason) { m->removedReason = reason == kGpuOk ? kGpuErrDeviceRemoved : reason; }
+void CGpuRecordingDevice::Remove(int32_t reason) {
+  m->removedReason = reason == kGpuOk ? kGpuErrDeviceRemoved : reason;
+}
 
 const std::vector<GpuCommand>& CGpuRecordingDevice::Commands() const { return m->commands; }
 const std::vector<GpuDrawRecord>& CGpuRecordingDevice::Draws() const { return m->draws; }
@@ -261,9 +253,7 @@ bool CGpuRecordingDevice::SwapChainInfo(GpuSwapChain chain, GpuSwapChainInfo* ou
   return true;
 }
 
-uint32_t CGpuRecordingDevice::LiveObjects() const {
-  return static_cast<uint32_t>(m->objects.size());
-}
+uint32_t CGpuRecordingDevice::LiveObjects() const { return static_cast<uint32_t>(m->objects.size()); }
 
 int32_t CGpuRecordingDevice::ReleaseObject(uint64_t handle) {
   if (handle == 0) return kGpuOk;
@@ -438,8 +428,7 @@ int32_t CGpuRecordingDevice::CreateShaderResourceView(GpuTexture2D texture, cons
   }
   if (d.format == kGpuFormatR24G8Typeless || !GpuFormat_ViewCompatible(tex->desc.format, d.format) ||
       (m->Support(d.format) & kGpuSupportShaderSample) == 0) {
-    return m->Fail(kGpuErrInvalidArg, "CreateShaderResourceView: format %u cannot view texture #%u", d.format,
-                   tex->id);
+    return m->Fail(kGpuErrInvalidArg, "CreateShaderResourceView: format %u cannot view texture #%u", d.format, tex->id);
   }
   if (d.dimension != (ms ? kGpuViewTexture2DMS : kGpuViewTexture2D)) {
     return m->Invalid("CreateShaderResourceView: dimension does not match the sample count");
@@ -477,10 +466,8 @@ int32_t CGpuRecordingDevice::CreateRenderTargetView(GpuTexture2D texture, const 
     d.format = tex->desc.format;
     d.dimension = ms ? kGpuViewTexture2DMS : kGpuViewTexture2D;
   }
-  if (!GpuFormat_ViewCompatible(tex->desc.format, d.format) ||
-      (m->Support(d.format) & kGpuSupportRenderTarget) == 0) {
-    return m->Fail(kGpuErrInvalidArg, "CreateRenderTargetView: format %u cannot target texture #%u", d.format,
-                   tex->id);
+  if (!GpuFormat_ViewCompatible(tex->desc.format, d.format) || (m->Support(d.format) & kGpuSupportRenderTarget) == 0) {
+    return m->Fail(kGpuErrInvalidArg, "CreateRenderTargetView: format %u cannot target texture #%u", d.format, tex->id);
   }
   if (d.dimension != (ms ? kGpuViewTexture2DMS : kGpuViewTexture2D)) {
     return m->Invalid("CreateRenderTargetView: dimension does not match the sample count");
@@ -688,8 +675,8 @@ int32_t CGpuRecordingDevice::CheckMultisampleQualityLevels(GpuFormat format, uin
     *levels = 1;
     return kGpuOk;
   }
-  const bool target = (support & (kGpuSupportRenderTarget | kGpuSupportDepthStencil)) != 0 ||
-                      format == kGpuFormatR24G8Typeless;
+  const bool target =
+      (support & (kGpuSupportRenderTarget | kGpuSupportDepthStencil)) != 0 || format == kGpuFormatR24G8Typeless;
   if (sampleCount <= 16 && target && (GpuRecord_Config().multisampleCounts >> sampleCount & 1u) != 0) *levels = 1;
   return kGpuOk;
 }
@@ -774,9 +761,7 @@ uint32_t MakeChainBuffer(CGpuRecordingDevice::Impl* m, uint32_t width, uint32_t 
   return GpuHandle_Id(m->Add(std::move(texture), GpuObjectKind::Texture2D));
 }
 
-bool DisplayFormat(GpuFormat format) {
-  return format == kGpuFormatB8G8R8A8Unorm || format == kGpuFormatR8G8B8A8Unorm;
-}
+bool DisplayFormat(GpuFormat format) { return format == kGpuFormatB8G8R8A8Unorm || format == kGpuFormatR8G8B8A8Unorm; }
 
 }  // namespace
 

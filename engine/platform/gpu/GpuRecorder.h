@@ -83,8 +83,8 @@ void GpuRecord_Reset();
 void GpuRecord_InjectFailure(GpuCall call, uint32_t nth, int32_t code);
 
 // The recording backend's creator (what Gpu_CreateDevice calls headless).
-int32_t GpuRecord_CreateDevice(GpuDriverType driver, uint32_t flags, const GpuFeatureLevel* levels,
-                               uint32_t levelCount, std::unique_ptr<GpuDevice>* out, GpuFeatureLevel* outLevel);
+int32_t GpuRecord_CreateDevice(GpuDriverType driver, uint32_t flags, const GpuFeatureLevel* levels, uint32_t levelCount,
+                               std::unique_ptr<GpuDevice>* out, GpuFeatureLevel* outLevel);
 
 // ---- what a recording holds ---------------------------------------------------------
 struct GpuRecordElement {

@@ -12,11 +12,6 @@
 
 using namespace gpurec;
 
-#define GPU_CHECK_REMOVED() \
-  do {                      \
-    if (m->removedReason != kGpuOk) return kGpuErrDeviceRemoved; \
-  } while (0)
-
 namespace {
 
 // Poison for storage handed out by a discarding map: code that expects the
@@ -277,7 +272,8 @@ int32_t CGpuRecordingDevice::ClearRenderTargetView(GpuRenderTargetView view, con
   if (obj == nullptr || rgba == nullptr) return m->Invalid("ClearRenderTargetView: no view or colour");
   auto* tex = m->ObjectAs<TextureObj>(obj->texture);
   uint8_t texel[16];
-  if (!GpuFormat_EncodeColour(obj->format, rgba, texel)) return m->Invalid("ClearRenderTargetView: not a colour format");
+  if (!GpuFormat_EncodeColour(obj->format, rgba, texel))
+    return m->Invalid("ClearRenderTargetView: not a colour format");
   const uint32_t bytes = GpuFormat_Info(obj->format)->elementBytes;
   Bytes& level = tex->levels[obj->firstMip];
   for (size_t at = 0; at + bytes <= level.size(); at += bytes) std::memcpy(level.data() + at, texel, bytes);
@@ -351,7 +347,8 @@ int32_t CGpuRecordingDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
   for (uint32_t slot = 0; slot < kGpuRecordConstantSlots; ++slot) {
     const auto* a = m->ObjectAs<BufferObj>(c.vsConstants[slot]);
     const auto* b = m->ObjectAs<BufferObj>(c.psConstants[slot]);
-    if ((a != nullptr && a->mapped) || (b != nullptr && b->mapped)) return m->Invalid("Draw: a constant buffer is mapped");
+    if ((a != nullptr && a->mapped) || (b != nullptr && b->mapped))
+      return m->Invalid("Draw: a constant buffer is mapped");
   }
   if (!m->Recording()) return kGpuOk;
 
@@ -538,9 +535,9 @@ int32_t CGpuRecordingDevice::CopyResource(GpuResource destination, GpuResource s
   } else {
     auto* d = static_cast<TextureObj*>(dst);
     auto* s = static_cast<TextureObj*>(src);
-    if (d->desc.width != s->desc.width || d->desc.height != s->desc.height ||
-        d->desc.mipLevels != s->desc.mipLevels || d->desc.sampleDesc.count != s->desc.sampleDesc.count ||
-        !SameFamily(d->desc.format, s->desc.format) || d->desc.usage == kGpuUsageImmutable) {
+    if (d->desc.width != s->desc.width || d->desc.height != s->desc.height || d->desc.mipLevels != s->desc.mipLevels ||
+        d->desc.sampleDesc.count != s->desc.sampleDesc.count || !SameFamily(d->desc.format, s->desc.format) ||
+        d->desc.usage == kGpuUsageImmutable) {
       return m->Fail(kGpuErrInvalidArg, "CopyResource: textures #%u and #%u differ", d->id, s->id);
     }
     for (bool mapped : d->mapped) {
@@ -572,8 +569,7 @@ int32_t CGpuRecordingDevice::CopySubresourceRegion(GpuResource destination, uint
     }
     Unshare(&d->bytes);
     std::memmove(d->bytes->data() + x, s->bytes->data() + left, right - left);
-    m->Command(GpuCommandKind::Copy,
-               Format("copy buf#%u at %u <- buf#%u bytes %u..%u", d->id, x, s->id, left, right));
+    m->Command(GpuCommandKind::Copy, Format("copy buf#%u at %u <- buf#%u bytes %u..%u", d->id, x, s->id, left, right));
     return kGpuOk;
   }
   auto* d = static_cast<TextureObj*>(dst);
@@ -598,7 +594,8 @@ int32_t CGpuRecordingDevice::CopySubresourceRegion(GpuResource destination, uint
                    b.top, b.right, b.bottom, ss.width, ss.height);
   }
   const uint32_t bs = GpuFormat_Info(d->desc.format)->blockSize;
-  const uint32_t dstBlocksW = GpuFormat_RowBytes(d->desc.format, ds.width) / GpuFormat_Info(d->desc.format)->elementBytes;
+  const uint32_t dstBlocksW =
+      GpuFormat_RowBytes(d->desc.format, ds.width) / GpuFormat_Info(d->desc.format)->elementBytes;
   const uint32_t dstBlocksH = GpuFormat_RowCount(d->desc.format, ds.height);
   if (x % bs != 0 || y % bs != 0 || x / bs + r.bw > dstBlocksW || y / bs + r.bh > dstBlocksH) {
     return m->Fail(kGpuErrInvalidArg, "CopySubresourceRegion: destination (%u, %u) + %u x %u outside %u x %u", x, y,
@@ -608,14 +605,13 @@ int32_t CGpuRecordingDevice::CopySubresourceRegion(GpuResource destination, uint
     if (d->mapped[level]) return m->Invalid("CopySubresourceRegion: destination mapped");
   }
   if (r.bw > 0 && r.bh > 0) CopyBlocks(ds, x / bs, y / bs, ss, r);
-  m->Command(GpuCommandKind::Copy,
-             Format("copy tex#%u level %u at (%u, %u) <- tex#%u level %u box (%u, %u)-(%u, %u)", d->id, ds.level, x, y,
-                    s->id, ss.level, b.left, b.top, b.right, b.bottom));
+  m->Command(GpuCommandKind::Copy, Format("copy tex#%u level %u at (%u, %u) <- tex#%u level %u box (%u, %u)-(%u, %u)",
+                                          d->id, ds.level, x, y, s->id, ss.level, b.left, b.top, b.right, b.bottom));
   return kGpuOk;
 }
 
-int32_t CGpuRecordingDevice::ResolveSubresource(GpuTexture2D destination, uint32_t destSubresource,
-                                                GpuTexture2D source, uint32_t sourceSubresource, GpuFormat format) {
+int32_t CGpuRecordingDevice::ResolveSubresource(GpuTexture2D destination, uint32_t destSubresource, GpuTexture2D source,
+                                                uint32_t sourceSubresource, GpuFormat format) {
   GPU_CHECK_REMOVED();
   auto* d = m->Get<TextureObj>(destination.value, GpuObjectKind::Texture2D, "ResolveSubresource");
   auto* s = m->Get<TextureObj>(source.value, GpuObjectKind::Texture2D, "ResolveSubresource");
@@ -626,8 +622,7 @@ int32_t CGpuRecordingDevice::ResolveSubresource(GpuTexture2D destination, uint32
   }
   if (s->desc.sampleDesc.count <= 1 || d->desc.sampleDesc.count != 1 || ds.width != ss.width ||
       ds.height != ss.height || !GpuFormat_ViewCompatible(d->desc.format, format) ||
-      !GpuFormat_ViewCompatible(s->desc.format, format) ||
-      (m->Support(format) & kGpuSupportMultisampleResolve) == 0) {
+      !GpuFormat_ViewCompatible(s->desc.format, format) || (m->Support(format) & kGpuSupportMultisampleResolve) == 0) {
     return m->Fail(kGpuErrInvalidArg, "ResolveSubresource: #%u cannot be resolved into #%u as format %u", s->id, d->id,
                    format);
   }
@@ -653,8 +648,7 @@ int32_t CGpuRecordingDevice::Map(GpuResource resource, uint32_t subresource, Gpu
     if (subresource != 0 || buffer->mapped) return m->Invalid("Map: buffer already mapped or bad sub-resource");
     if (desc.usage == kGpuUsageDynamic) {
       if (type != kGpuMapWriteDiscard && type != kGpuMapWriteNoOverwrite) {
-        return m->Fail(kGpuErrInvalidArg, "Map: dynamic buffer #%u maps with discard or no-overwrite only",
-                       buffer->id);
+        return m->Fail(kGpuErrInvalidArg, "Map: dynamic buffer #%u maps with discard or no-overwrite only", buffer->id);
       }
     } else if (desc.usage == kGpuUsageStaging) {
       if (type == kGpuMapWriteDiscard || type == kGpuMapWriteNoOverwrite ||

@@ -168,6 +168,17 @@ struct CGpuRecordingDevice::Impl {
   bool BoundAsView(uint32_t texture) const;
 };
 
+// Every call of a removed device fails the same way, before any check.
+#define GPU_CHECK_REMOVED()                                      \
+  do {                                                           \
+    if (m->removedReason != kGpuOk) return kGpuErrDeviceRemoved; \
+  } while (0)
+
+#define GPU_CHECK_INJECTED(call)                                                            \
+  do {                                                                                      \
+    if (const int32_t injected_ = m->Injected(call); injected_ != kGpuOk) return injected_; \
+  } while (0)
+
 namespace gpurec {
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Copies, on first write, storage that a snapshot still shares.

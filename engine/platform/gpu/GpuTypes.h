@@ -275,7 +275,12 @@ constexpr uint32_t kGpuFilterPoint = 0x0;
 constexpr uint32_t kGpuFilterLinear = 0x15;
 constexpr uint32_t kGpuFilterAnisotropic = 0x55;
 
-enum GpuAddressMode : uint32_t { kGpuAddressWrap = 1, kGpuAddressMirror = 2, kGpuAddressClamp = 3, kGpuAddressBorder = 4 };
+enum GpuAddressMode : uint32_t {
+  kGpuAddressWrap = 1,
+  kGpuAddressMirror = 2,
+  kGpuAddressClamp = 3,
+  kGpuAddressBorder = 4
+};
 
 struct GpuSamplerDesc {
   uint32_t filter = kGpuFilterLinear;

@@ -40,8 +40,8 @@ TEST_F(GpuDeviceTest, CreationWalksDriversAndLevels) {
     config.maxFeatureLevel = c.max;
     std::unique_ptr<GpuDevice> device;
     GpuFeatureLevel level = kGpuLevel9_1;
-    EXPECT_EQ(GpuRecord_CreateDevice(c.driver, kGpuCreateBgraSupport | kGpuCreateVideoSupport, kAllLevels + c.firstLevel,
-                                     7 - c.firstLevel, &device, &level),
+    EXPECT_EQ(GpuRecord_CreateDevice(c.driver, kGpuCreateBgraSupport | kGpuCreateVideoSupport,
+                                     kAllLevels + c.firstLevel, 7 - c.firstLevel, &device, &level),
               c.expect)
         << c.what;
     EXPECT_EQ(device != nullptr, c.expect == kGpuOk) << c.what;

@@ -14,15 +14,13 @@ TEST_F(GpuDisplayTest, NextVBlankIsTheFirstBoundaryAfterNow) {
     int64_t now, expect;
   };
   const Case cases[] = {
-      {{60, 1}, 0, 16667},          // ceil(1e6 / 60)
-      {{60, 1}, 16666, 16667},
-      {{60, 1}, 16667, 33334},      // on a boundary: the next one
-      {{60, 1}, 33333, 33334},
-      {{144, 1}, 0, 6945},          // ceil(6944.4)
-      {{144, 1}, 6945, 13889},      // ceil(13888.9)
-      {{144, 1}, 999999, 1000000},  // 144 blanks make exactly one second
-      {{60000, 1001}, 0, 16684},    // 59.94 Hz: ceil(16683.3)
-      {{0, 1}, 500, 500},           // no refresh rate: no wait
+      {{60, 1}, 0, 16667},                                   // ceil(1e6 / 60)
+      {{60, 1}, 16666, 16667},     {{60, 1}, 16667, 33334},  // on a boundary: the next one
+      {{60, 1}, 33333, 33334},     {{144, 1}, 0, 6945},      // ceil(6944.4)
+      {{144, 1}, 6945, 13889},                               // ceil(13888.9)
+      {{144, 1}, 999999, 1000000},                           // 144 blanks make exactly one second
+      {{60000, 1001}, 0, 16684},                             // 59.94 Hz: ceil(16683.3)
+      {{0, 1}, 500, 500},                                    // no refresh rate: no wait
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GpuDisplay_NextVBlank(c.refresh, c.now), c.expect)

@@ -41,8 +41,8 @@ class GpuDrawTest : public GpuTest {
     ASSERT_EQ(d->CreateBuffer(bd, nullptr, &vb), kGpuOk);
     GpuMappedSubresource map;
     ASSERT_EQ(d->Map(vb, 0, kGpuMapWriteDiscard, 0, &map), kGpuOk);
-    const Vertex quad[6] = {{0, 0, 0, 0xFF0000FFu, 0, 0},   {32, 0, 0, 0xFF00FF00u, 1, 0},
-                            {0, 32, 0, 0xFFFF0000u, 0, 1},  {32, 0, 0, 0x80FFFFFFu, 1, 0},
+    const Vertex quad[6] = {{0, 0, 0, 0xFF0000FFu, 0, 0},      {32, 0, 0, 0xFF00FF00u, 1, 0},
+                            {0, 32, 0, 0xFFFF0000u, 0, 1},     {32, 0, 0, 0x80FFFFFFu, 1, 0},
                             {32, 32, 0.5f, 0xFFFFFFFFu, 1, 1}, {0, 32, 0, 0xFFFFFFFFu, 0, 1}};
     std::memcpy(map.data, quad, sizeof quad);
     d->Unmap(vb, 0);
@@ -141,7 +141,8 @@ TEST_F(GpuDrawTest, LayoutsMustFeedEveryInputTheShaderReads) {
         {"texcoord", 1, kGpuFormatR32G32Float, 0, 12},
         {"TEXCOORD", 0, kGpuFormatR32G32Float, 0, 20}},
        kGpuOk},
-      {"index differs", {{"POSITION", 0, kGpuFormatR32G32Float, 0, 0}, {"TEXCOORD", 0, kGpuFormatR32G32Float, 0, 8}},
+      {"index differs",
+       {{"POSITION", 0, kGpuFormatR32G32Float, 0, 0}, {"TEXCOORD", 0, kGpuFormatR32G32Float, 0, 8}},
        kGpuErrInvalidArg},
       {"missing", {{"POSITION", 0, kGpuFormatR32G32Float, 0, 0}}, kGpuErrInvalidArg},
       {"twice",
@@ -150,12 +151,13 @@ TEST_F(GpuDrawTest, LayoutsMustFeedEveryInputTheShaderReads) {
         {"TEXCOORD", 1, kGpuFormatR32G32Float, 0, 16}},
        kGpuErrInvalidArg},
       {"not a vertex format",
-       {{"POSITION", 0, kGpuFormatBC1Unorm, 0, 0}, {"TEXCOORD", 1, kGpuFormatR32G32Float, 0, 8}}, kGpuErrInvalidArg},
+       {{"POSITION", 0, kGpuFormatBC1Unorm, 0, 0}, {"TEXCOORD", 1, kGpuFormatR32G32Float, 0, 8}},
+       kGpuErrInvalidArg},
   };
   for (const Case& c : cases) {
     GpuInputLayout layout;
-    EXPECT_EQ(dev->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()), vs.data(),
-                                     vs.size(), &layout),
+    EXPECT_EQ(dev->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()), vs.data(), vs.size(),
+                                     &layout),
               c.expect)
         << c.what;
     EXPECT_EQ(static_cast<bool>(layout), c.expect == kGpuOk) << c.what;
@@ -292,7 +294,8 @@ TEST_F(GpuDrawTest, OnlyTheLastFramesStayRecorded) {
 }
 
 TEST_F(GpuDrawTest, ATextureIsNeverAViewAndATargetAtOnce) {
-  const GpuTexture2D surface = MakeTexture(8, 8, kGpuFormatR8G8B8A8Unorm, kGpuBindRenderTarget | kGpuBindShaderResource);
+  const GpuTexture2D surface =
+      MakeTexture(8, 8, kGpuFormatR8G8B8A8Unorm, kGpuBindRenderTarget | kGpuBindShaderResource);
   GpuRenderTargetView rtv;
   GpuShaderResourceView srv;
   ASSERT_EQ(dev->CreateRenderTargetView(surface, nullptr, &rtv), kGpuOk);

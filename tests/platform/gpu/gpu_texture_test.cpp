@@ -187,8 +187,8 @@ TEST_F(GpuTextureTest, StagingReadWriteMapsCarryDepthBackAndForth) {
   GpuDepthStencilView dsv;
   ASSERT_EQ(dev->CreateDepthStencilView(depth, &dd, &dsv), kGpuOk);
   ASSERT_EQ(dev->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 0.0f, 0x11), kGpuOk);
-  const GpuTexture2D staging = MakeTexture(4, 2, kGpuFormatR24G8Typeless, 0, kGpuUsageStaging,
-                                           kGpuCpuAccessRead | kGpuCpuAccessWrite);
+  const GpuTexture2D staging =
+      MakeTexture(4, 2, kGpuFormatR24G8Typeless, 0, kGpuUsageStaging, kGpuCpuAccessRead | kGpuCpuAccessWrite);
   ASSERT_EQ(dev->CopyResource(staging, depth), kGpuOk);
   GpuMappedSubresource map;
   ASSERT_EQ(dev->Map(staging, 0, kGpuMapReadWrite, 0, &map), kGpuOk);
@@ -218,12 +218,12 @@ TEST(GpuFormat, HalfConversionRoundsAndSaturatesLikeHardware) {
     uint16_t half;
   };
   const Case cases[] = {
-      {0.0f, 0x0000},      {-0.0f, 0x8000},     {1.0f, 0x3C00},       {-2.0f, 0xC000},
-      {65504.0f, 0x7BFF},  {65520.0f, 0x7C00},  // rounds up to infinity
-      {1e9f, 0x7C00},      {5.9604645e-8f, 0x0001},  // smallest subnormal
-      {2.9802322e-8f, 0x0000},                  // half of it: ties to even, zero
-      {1.00048828125f, 0x3C00},                 // halfway between 1 and the next: even
-      {1.00146484375f, 0x3C02},                 // halfway above an odd mantissa: up
+      {0.0f, 0x0000},           {-0.0f, 0x8000},         {1.0f, 0x3C00},
+      {-2.0f, 0xC000},          {65504.0f, 0x7BFF},      {65520.0f, 0x7C00},  // rounds up to infinity
+      {1e9f, 0x7C00},           {5.9604645e-8f, 0x0001},                      // smallest subnormal
+      {2.9802322e-8f, 0x0000},                                                // half of it: ties to even, zero
+      {1.00048828125f, 0x3C00},                                               // halfway between 1 and the next: even
+      {1.00146484375f, 0x3C02},                                               // halfway above an odd mantissa: up
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GpuFormat_FloatToHalf(c.value), c.half) << c.value;
