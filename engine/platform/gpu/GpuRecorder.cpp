@@ -342,7 +342,9 @@ int32_t CGpuRecordingDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const
       return m->Fail(kGpuErrInvalidArg, "CreateTexture2D: %u samples (quality %u) not supported", samples.count,
                      samples.quality);
     }
-    if (mips != 1 || desc.usage != kGpuUsageDefault) return m->Invalid("CreateTexture2D: multisampled needs 1 level");
+    if (mips != 1 || desc.usage != kGpuUsageDefault || init != nullptr) {
+      return m->Invalid("CreateTexture2D: multisampled textures take one level, default usage and no data");
+    }
   } else if (samples.quality != 0) {
     return m->Invalid("CreateTexture2D: quality without multisampling");
   }

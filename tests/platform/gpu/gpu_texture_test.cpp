@@ -52,6 +52,32 @@ TEST_F(GpuTextureTest, CompressedBoxUpdatesUseTheBlockPitch) {
   EXPECT_EQ(std::memcmp(dev->TextureLevel(chain, 3)->data(), blocks, 8), 0);
 }
 
+TEST_F(GpuTextureTest, InitialDataFillsEachLevelThroughItsRowPitch) {
+  // 3 x 2 R8 with rows padded to 8 bytes, then its 1 x 1 level.
+  const uint8_t top[16] = {1, 2, 3, 99, 99, 99, 99, 99, 4, 5, 6, 99, 99, 99, 99, 99};
+  const uint8_t bottom[1] = {7};
+  const GpuSubresourceData init[2] = {{top, 8, 16}, {bottom, 1, 1}};
+  GpuTexture2DDesc desc;
+  desc.width = 3;
+  desc.height = 2;
+  desc.mipLevels = 2;
+  desc.format = kGpuFormatR8Unorm;
+  desc.bindFlags = kGpuBindShaderResource;
+  GpuTexture2D texture;
+  ASSERT_EQ(dev->CreateTexture2D(desc, init, &texture), kGpuOk);
+  EXPECT_EQ(*dev->TextureLevel(texture, 0), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(*dev->TextureLevel(texture, 1), (std::vector<uint8_t>{7}));
+
+  const GpuSubresourceData shortRows[2] = {{top, 2, 4}, {bottom, 1, 1}};
+  EXPECT_EQ(dev->CreateTexture2D(desc, shortRows, &texture), kGpuErrInvalidArg);
+  EXPECT_FALSE(texture);
+  desc.mipLevels = 1;
+  desc.sampleDesc.count = 4;
+  desc.bindFlags = kGpuBindRenderTarget;
+  EXPECT_EQ(dev->CreateTexture2D(desc, init, &texture), kGpuErrInvalidArg) << "multisampled with data";
+  TakeValidation();
+}
+
 TEST_F(GpuTextureTest, WritesOutsideALevelOrOffTheBlockGridAreRefused) {
   const GpuTexture2D rgba = MakeTexture(16, 16, kGpuFormatR8G8B8A8Unorm, kGpuBindShaderResource);
   const GpuTexture2D bc = MakeTexture(16, 16, kGpuFormatBC7Unorm, kGpuBindShaderResource);
