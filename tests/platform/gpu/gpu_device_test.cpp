@@ -1,6 +1,8 @@
 // Device life: creation over the driver list and feature levels, injected
 // failures that give their code and a null object, device removal, the
 // generation number, and the swap chain's rules for its buffers.
+#include <cstdlib>
+
 #include "engine/platform/gpu/GpuDisplay.h"
 #include "tests/platform/gpu/gpu_fixture.h"
 
@@ -223,8 +225,11 @@ TEST_F(GpuDeviceTest, BackendNamesParse) {
   EXPECT_EQ(kind, GpuBackendKind::GL);
   EXPECT_FALSE(Gpu_ParseBackendName("GL", &kind));
   EXPECT_FALSE(Gpu_ParseBackendName(nullptr, &kind));
-  // ctest runs headless without ENGINE_GPU: the recording device.
-  EXPECT_EQ(Gpu_BackendKind(), GpuBackendKind::Recording);
+  // Headless without ENGINE_GPU: the recording device.
+  const char* chosen = std::getenv("ENGINE_GPU");
+  if (chosen == nullptr || *chosen == '\0') {
+    EXPECT_EQ(Gpu_BackendKind(), GpuBackendKind::Recording);
+  }
   std::unique_ptr<GpuDevice> device;
   ASSERT_EQ(Gpu_CreateDevice(kGpuDriverHardware, 0, nullptr, 0, &device, nullptr), kGpuOk);
   EXPECT_NE(dynamic_cast<CGpuRecordingDevice*>(device.get()), nullptr);
