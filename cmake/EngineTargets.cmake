@@ -2,17 +2,29 @@
 #
 # engine_area(<area> [DEPENDS <areas>] [LIBS <targets>])
 #   static library engine_<area> from every .cpp under engine/<area>/; links
-#   the areas it is built on (engine_<dep>) and the given libraries.
+#   the areas it is built on (engine_<dep>) and the given libraries. With
+#   ENGINE_SANITIZER_TWINS also engine_<area>_san, the same sources under
+#   AddressSanitizer and UndefinedBehaviorSanitizer with validation on.
 # engine_test(<area> AREAS <areas> [LIBS <targets>])
 #   test binary test_<area> from every .cpp under tests/<area>/ (its main.cpp
-#   registers the areas it needs), run by ctest as ENGINE_TEST_SHARDS shards.
+#   registers the areas it needs), run by ctest as ENGINE_TEST_SHARDS shards;
+#   with twins, the same objects linked again as test_<area>_san against the
+#   sanitized areas.
 # engine_bench(<name> AREAS <areas> [LIBS <targets>] [SMOKE_FILTER <regex>])
 #   benchmark bench_<name> from bench/<name>.cpp, run once as a smoke test
 #   (only the benchmarks matching SMOKE_FILTER when their set-up is long).
 #
 # The engine keeps the build type's optimisation. Tests and benchmarks carry
 # no full debug information and tests are not optimised: they are most of the
-# compile time and none of the run time that matters.
+# compile time and none of the run time that matters. Test files are compiled
+# once and linked against both flavours of the engine, so the ENGINE_* build
+# macros are private to the engine: a header must not depend on them (ask the
+# build at run time through engine/platform/BuildInfo.h instead).
+
+set(ENGINE_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+set(ENGINE_SANITIZER_LINK -fsanitize=address,undefined,float-cast-overflow)
+set(ENGINE_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1")
 
 if(ENGINE_SANITIZE)
   set(ENGINE_LIGHT_TEST_FLAGS -g1)
@@ -22,40 +34,76 @@ else()
   set(ENGINE_LIGHT_BENCH_FLAGS -O2 -g0)
 endif()
 
+# One flavour of an area's library.
+function(engine_area_library target area sanitized)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/${area}/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${ENGINE_WARNINGS})
+  if(sanitized)
+    # No pools, so every block is seen; line tables suffice for the reports.
+    target_compile_options(${target} PRIVATE ${ENGINE_SANITIZER_FLAGS} -O0 -g1)
+    target_compile_definitions(${target} PRIVATE ENGINE_VALIDATE=1 ENGINE_SANITIZE=1)
+    target_link_options(${target} INTERFACE ${ENGINE_SANITIZER_LINK})
+  else()
+    target_compile_definitions(${target} PRIVATE
+      $<$<BOOL:${ENGINE_VALIDATE}>:ENGINE_VALIDATE=1>
+      $<$<BOOL:${ENGINE_POOLED_MEMORY}>:ENGINE_POOLED_MEMORY=1>
+      $<$<BOOL:${ENGINE_SANITIZE}>:ENGINE_SANITIZE=1>)
+  endif()
+endfunction()
+
 function(engine_area area)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/${area}/*.cpp)
-  add_library(engine_${area} STATIC ${sources})
-  target_include_directories(engine_${area} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(engine_${area} PRIVATE ${ENGINE_WARNINGS})
-  target_compile_definitions(engine_${area} PUBLIC
-    $<$<BOOL:${ENGINE_VALIDATE}>:ENGINE_VALIDATE=1>
-    $<$<BOOL:${ENGINE_POOLED_MEMORY}>:ENGINE_POOLED_MEMORY=1>
-    $<$<BOOL:${ENGINE_SANITIZE}>:ENGINE_SANITIZE=1>)
+  engine_area_library(engine_${area} ${area} OFF)
   foreach(dep ${ARG_DEPENDS})
     target_link_libraries(engine_${area} PUBLIC engine_${dep})
   endforeach()
   target_link_libraries(engine_${area} PUBLIC Threads::Threads ${ARG_LIBS})
+  if(ENGINE_SANITIZER_TWINS)
+    engine_area_library(engine_${area}_san ${area} ON)
+    foreach(dep ${ARG_DEPENDS})
+      target_link_libraries(engine_${area}_san PUBLIC engine_${dep}_san)
+    endforeach()
+    target_link_libraries(engine_${area}_san PUBLIC Threads::Threads ${ARG_LIBS})
+  endif()
+endfunction()
+
+# ctest runs a test binary as a few processes: start-up (sanitizer runtime,
+# static tables) is paid per process, and the shards keep both cores busy.
+function(engine_add_shards name binary)
+  math(EXPR last "${ENGINE_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${binary} --gtest_brief=1)
+    set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
+      "ENGINE_BACKEND=headless;GTEST_TOTAL_SHARDS=${ENGINE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${ARGN}")
+  endforeach()
 endfunction()
 
 function(engine_test area)
   cmake_parse_arguments(ARG "" "" "AREAS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp)
-  add_executable(test_${area} ${sources})
+  add_library(test_${area}_objects OBJECT ${sources})
+  target_include_directories(test_${area}_objects PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(test_${area}_objects PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(test_${area}_objects PRIVATE ${ENGINE_WARNINGS} ${ENGINE_LIGHT_TEST_FLAGS})
+  target_precompile_headers(test_${area}_objects PRIVATE <gtest/gtest.h> <string> <vector>)
+
+  add_executable(test_${area} $<TARGET_OBJECTS:test_${area}_objects>)
   foreach(dep ${ARG_AREAS})
     target_link_libraries(test_${area} PRIVATE engine_${dep})
   endforeach()
   target_link_libraries(test_${area} PRIVATE GTest::gtest GTest::gmock ${ARG_LIBS})
-  target_compile_options(test_${area} PRIVATE ${ENGINE_WARNINGS} ${ENGINE_LIGHT_TEST_FLAGS})
-  target_precompile_headers(test_${area} PRIVATE <gtest/gtest.h> <string> <vector>)
-  # A few processes per binary: start-up (sanitizer runtime, static tables)
-  # is paid per process, and the shards keep both cores busy.
-  math(EXPR last "${ENGINE_TEST_SHARDS} - 1")
-  foreach(shard RANGE ${last})
-    add_test(NAME test_${area}.${shard} COMMAND test_${area} --gtest_brief=1)
-    set_tests_properties(test_${area}.${shard} PROPERTIES
-      ENVIRONMENT "ENGINE_BACKEND=headless;GTEST_TOTAL_SHARDS=${ENGINE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
-  endforeach()
+  engine_add_shards(test_${area} test_${area})
+
+  if(ENGINE_SANITIZER_TWINS)
+    add_executable(test_${area}_san $<TARGET_OBJECTS:test_${area}_objects>)
+    foreach(dep ${ARG_AREAS})
+      target_link_libraries(test_${area}_san PRIVATE engine_${dep}_san)
+    endforeach()
+    target_link_libraries(test_${area}_san PRIVATE GTest::gtest GTest::gmock ${ARG_LIBS})
+    engine_add_shards(san.test_${area} test_${area}_san ${ENGINE_SANITIZER_ENV})
+  endif()
 endfunction()
 
 function(engine_bench name)

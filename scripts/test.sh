@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds and runs every test: first the optimised build
-# (tests, the layer check and one short run of every benchmark), then every
-# test binary again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, builds and runs every test. One tree builds the
+# optimised engine and a twin of it under AddressSanitizer and
+# UndefinedBehaviorSanitizer (validation on); each test file is compiled once
+# and linked against both, so every test runs twice. The layer check and one
+# short run of every benchmark run with them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 "$root/scripts/setup.sh"
 
-"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SANITIZER_TWINS=ON
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
-
-"$root/scripts/build.sh" build/sanitize -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_VALIDATE=ON -DENGINE_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"

@@ -17,15 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/BuildInfo.h"
 #include "engine/value/Error.h"
 
 namespace {
 
-#if ENGINE_POOLED_MEMORY
-constexpr bool kPooled = true;
-#else
-constexpr bool kPooled = false;
-#endif
+const bool kPooled = BuildInfo_PooledMemory();
 
 std::mutex g_outputMutex;
 std::string g_output;
@@ -319,16 +316,15 @@ TEST_F(MemoryManagerTest, AllocationFailureRaisesAfterPrintingTotals) {
     MemoryManager_Free(held);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The sanitizers rightly object to reading the bytes before a foreign block.
 TEST_F(MemoryManagerTest, ReleasingABlockWithoutHeaderFreesThePointerItself) {
+    if (BuildInfo_Sanitized()) GTEST_SKIP() << "the sanitizers forbid reading before a foreign block";
     int64_t before = MemoryManager_HeapBytes();
     void* foreign = std::malloc(64);
     std::memset(foreign, 0, 64);
     MemoryManager_Release(foreign);
     EXPECT_EQ(MemoryManager_HeapBytes(), before);
 }
-#endif
 
 // ---- totals --------------------------------------------------------------------
 
@@ -636,9 +632,7 @@ TEST_F(MemoryManagerTest, ThreadsAllocateResizeAndFreeConcurrently) {
 namespace {
 
 TEST(MemoryManagerGlobalNew, OperatorNewAndDeleteGoThroughTheManager) {
-#if !ENGINE_POOLED_MEMORY
-    GTEST_SKIP() << "the runtime's own operators serve this build";
-#else
+    if (!BuildInfo_PooledMemory()) GTEST_SKIP() << "the runtime's own operators serve this build";
     int64_t before = MemoryManager_HeapBytes();
     char* block = new char[5000];
     EXPECT_TRUE(MemoryManager_IsHeapBlock(block));
@@ -653,7 +647,6 @@ TEST(MemoryManagerGlobalNew, OperatorNewAndDeleteGoThroughTheManager) {
     EXPECT_NE(a, b);
     delete[] a;
     delete[] b;
-#endif
 }
 
 }  // namespace
