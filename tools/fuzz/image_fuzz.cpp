@@ -15,9 +15,14 @@
 
 namespace {
 
-void Sizes(bool (*reader)(const uint8_t*, size_t, int32_t*, int32_t*), const uint8_t* data, size_t size) {
+// Sides up to the cap are legal, but a header claiming a huge image costs
+// seconds of clearing memory without reaching new code: such inputs stop at
+// the size reader.
+constexpr int64_t kMaxFuzzPixels = 1 << 22;
+
+bool SmallEnough(bool (*reader)(const uint8_t*, size_t, int32_t*, int32_t*), const uint8_t* data, size_t size) {
   int32_t w = 0, h = 0;
-  reader(data, size, &w, &h);
+  return !reader(data, size, &w, &h) || int64_t(w) * h <= kMaxFuzzPixels;
 }
 
 }  // namespace
@@ -27,20 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (Image_BlobKind(data, size)) {
     case ImageBlobKind::QIOF:
     case ImageBlobKind::QIOFWrapped:
-      Sizes(QIOF_GetSize, data, size);
+      if (!SmallEnough(QIOF_GetSize, data, size)) break;
       MemoryManager_Free(QIOF_Decode(data, size, &w, &h));
       break;
     case ImageBlobKind::PNG:
-      Sizes(PNG_GetSize, data, size);
+      if (!SmallEnough(PNG_GetSize, data, size)) break;
       PNG_Decode(data, size, &w, &h, true);
       PNG_Free();
       break;
     case ImageBlobKind::GIF:
-      Sizes(GIF_GetSize, data, size);
+      if (!SmallEnough(GIF_GetSize, data, size)) break;
       MemoryManager_Free(ReadGIF(data, size, &w, &h, false, true));
       break;
     case ImageBlobKind::JPEG:
-      Sizes(JPEG_GetSize, data, size);
+      if (!SmallEnough(JPEG_GetSize, data, size)) break;
       try {
         MemoryManager_Free(JPEG_Decode(data, size, &w, &h));
       } catch (const ZqrQXLException&) {
