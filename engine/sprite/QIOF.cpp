@@ -7,6 +7,7 @@
 // at the longest stream such an image can need.
 #include <bzlib.h>
 
+#include <bit>
 #include <cstring>
 
 #include "engine/sprite/ImageDecode.h"
@@ -29,34 +30,38 @@ inline int SignedField(uint32_t v, int bits) {
   return int(v ^ top) - int(top);
 }
 
-struct Pixel {
-  uint8_t r, g, b, a;
-};
+// A pixel as the block holds it: bytes r, g, b, a, so red is the low byte of
+// the word on the little-endian hosts this runs on.
+static_assert(std::endian::native == std::endian::little);
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | a << 24;
+}
 
-inline int Hash(Pixel p) { return (p.r ^ p.g ^ p.b ^ p.a) & 63; }
+inline int Hash(uint32_t p) { return int((p ^ p >> 8 ^ p >> 16 ^ p >> 24) & 63); }
 
-// Decodes the ops of stream[12 .. length) into out (total pixels).
-void DecodeOps(const uint8_t* stream, size_t length, uint8_t* out, size_t total) {
-  Pixel index[64] = {};
-  Pixel p{0, 0, 0, 255};
+// Adds per-channel differences (each wrapping modulo 256).
+inline uint32_t Add(uint32_t p, int dr, int dg, int db, int da) {
+  return Pack((p & 0xFF) + uint32_t(dr), (p >> 8) + uint32_t(dg), (p >> 16) + uint32_t(db),
+              ((p >> 24) + uint32_t(da)) & 0xFF);
+}
+
+// Decodes the ops of stream[12 .. length) into out (total pixels); returns
+// the number of pixels written.
+size_t DecodeOps(const uint8_t* stream, size_t length, uint32_t* out, size_t total) {
+  uint32_t index[64] = {};
+  uint32_t p = Pack(0, 0, 0, 255);
   size_t pos = kHeaderBytes;
   size_t written = 0;
   auto put = [&](size_t count) {
     if (count > total - written) count = total - written;
-    uint8_t* dst = out + written * 4;
-    for (size_t i = 0; i < count; ++i, dst += 4) {
-      dst[0] = p.r;
-      dst[1] = p.g;
-      dst[2] = p.b;
-      dst[3] = p.a;
-    }
+    for (size_t i = 0; i < count; ++i) out[written + i] = p;
     written += count;
   };
   while (written < total && pos < length) {
     const uint8_t b0 = stream[pos++];
     if ((b0 & 0xC0) == 0x00) {
       p = index[b0 & 63];
-      put(1);
+      out[written++] = p;
       continue;
     }
     if ((b0 & 0xE0) == 0x40) {
@@ -70,34 +75,30 @@ void DecodeOps(const uint8_t* stream, size_t length, uint8_t* out, size_t total)
       continue;
     }
     if ((b0 & 0xC0) == 0x80) {
-      p.r = uint8_t(p.r + SignedField(b0 >> 4, 2));
-      p.g = uint8_t(p.g + SignedField(b0 >> 2, 2));
-      p.b = uint8_t(p.b + SignedField(b0, 2));
+      p = Add(p, SignedField(b0 >> 4, 2), SignedField(b0 >> 2, 2), SignedField(b0, 2), 0);
     } else if ((b0 & 0xE0) == 0xC0) {
       if (pos >= length) break;
       const uint8_t b1 = stream[pos++];
-      p.r = uint8_t(p.r + SignedField(b0, 5));
-      p.g = uint8_t(p.g + SignedField(b1 >> 4, 4));
-      p.b = uint8_t(p.b + SignedField(b1, 4));
+      p = Add(p, SignedField(b0, 5), SignedField(b1 >> 4, 4), SignedField(b1, 4), 0);
     } else if ((b0 & 0xF0) == 0xE0) {
       if (length - pos < 2) break;
       const uint32_t v = uint32_t(b0) << 16 | uint32_t(stream[pos]) << 8 | stream[pos + 1];
       pos += 2;
-      p.r = uint8_t(p.r + SignedField(v >> 15, 5));
-      p.g = uint8_t(p.g + SignedField(v >> 10, 5));
-      p.b = uint8_t(p.b + SignedField(v >> 5, 5));
-      p.a = uint8_t(p.a + SignedField(v, 5));
+      p = Add(p, SignedField(v >> 15, 5), SignedField(v >> 10, 5), SignedField(v >> 5, 5), SignedField(v, 5));
     } else {
-      const size_t need = size_t((b0 >> 3) & 1) + ((b0 >> 2) & 1) + ((b0 >> 1) & 1) + (b0 & 1);
+      const size_t need = size_t(__builtin_popcount(b0 & 15));
       if (length - pos < need) break;
-      if (b0 & 8) p.r = stream[pos++];
-      if (b0 & 4) p.g = stream[pos++];
-      if (b0 & 2) p.b = stream[pos++];
-      if (b0 & 1) p.a = stream[pos++];
+      uint32_t r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF, a = p >> 24;
+      if (b0 & 8) r = stream[pos++];
+      if (b0 & 4) g = stream[pos++];
+      if (b0 & 2) b = stream[pos++];
+      if (b0 & 1) a = stream[pos++];
+      p = Pack(r, g, b, a);
     }
-    put(1);
+    out[written++] = p;
     index[Hash(p)] = p;
   }
+  return written;
 }
 
 }  // namespace
@@ -141,9 +142,13 @@ uint8_t* QIOF_Decode(const uint8_t* blob, size_t size, int32_t* width, int32_t* 
     length = got;
   }
 
-  uint8_t* out = ImageBlock_Allocate(outBytes, true);
+  uint8_t* out = ImageBlock_Allocate(outBytes, false);
   if (out != nullptr) {
-    DecodeOps(stream, length, out, size_t(w) * size_t(h));
+    // Only the pixels the stream never reached need clearing.
+    const size_t total = size_t(w) * size_t(h);
+    uint32_t* words = reinterpret_cast<uint32_t*>(out);
+    const size_t written = DecodeOps(stream, length, words, total);
+    std::memset(words + written, 0, (total - written) * 4);
     *width = w;
     *height = h;
   }
