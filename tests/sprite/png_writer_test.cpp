@@ -68,6 +68,9 @@ TEST_F(PngWriter, NamesMapIntoTheSaveArea) {
   EXPECT_FALSE(Exists(root + "/abs.png"));
   EXPECT_EQ(write_png_file("", px.data(), 1, 1), 0);
   EXPECT_EQ(write_png_file("nopixels.png", nullptr, 1, 1), 0);
+  // The file cannot be stored (a folder has its name): that is a failure too.
+  std::filesystem::create_directories(save + "/taken.png");
+  EXPECT_EQ(write_png_file("taken.png", px.data(), 1, 1), 0);
 }
 
 size_t g_budget = 0;
