@@ -67,6 +67,8 @@ bool GIF_DecodeAsync(const uint8_t* blob, size_t size, ImageDecodedCallback call
 
 // A fatal library error raises a script error with the library's message.
 uint8_t* JPEG_Decode(const uint8_t* blob, size_t size, int32_t* width, int32_t* height);
+// The output size from the header; a library error is a plain false here, as
+// size readers also run on workers.
 bool JPEG_GetSize(const uint8_t* blob, size_t size, int32_t* width, int32_t* height);
 bool JPEG_DecodeAsync(const uint8_t* blob, size_t size, ImageDecodedCallback callback, void* user, bool forceMain,
                       uint8_t flag);
