@@ -9,6 +9,7 @@ PACKAGES=(
   ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libbz2-dev
 )
 
 missing=()

@@ -1,0 +1,5 @@
+// The sprite area's one registration entry. Idempotent: a second call does
+// nothing.
+#pragma once
+
+void Sprite_Register();
