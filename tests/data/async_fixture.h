@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,6 +33,7 @@ struct Fired {
 
 inline std::string ValueText(const RValue* v) {
   if (RValue_Kind(v) == VALUE_STRING) return std::string("\"") + RValue_StringText(v) + "\"";
+  if (RValue_Kind(v) == VALUE_UNDEFINED) return "undefined";
   char text[64];
   std::snprintf(text, sizeof text, "%g", RValue_GetReal(v));
   return text;
@@ -156,6 +158,7 @@ class AsyncTest : public dstest::DsGCWorldTest {
   }
   void TearDown() override {
     Async_ForgetRequests();
+    probes_.clear();
     EXPECT_EQ(Async_CurrentMap(), -1);
     Async_ResetCurrentMap();
     Async_Hooks = saved_;
@@ -163,8 +166,13 @@ class AsyncTest : public dstest::DsGCWorldTest {
     DsGCWorldTest::TearDown();
   }
 
+  // A probe that outlives every request of the test (the teardown's forget
+  // still runs their cleanups).
+  Probe& P() { return probes_.emplace_back(); }
+
   AsyncHooks saved_{};
   int32_t mapsBefore_ = 0;
+  std::deque<Probe> probes_;
 };
 
 }  // namespace asynctest

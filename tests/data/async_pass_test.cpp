@@ -26,7 +26,7 @@ TEST_F(AsyncPassTest, QueuedEventsFireInOrderAfterNewerHeadRequests) {
   const int32_t b = NewMap(2);
   Async_QueueEvent(a, ASYNC_EVENT_VIDEO);
   Async_QueueEvent(b, ASYNC_EVENT_SAVE_LOAD);
-  Probe dialog;
+  Probe& dialog = P();
   dialog.completeResult = ASYNC_EVENT_DIALOG;
   dialog.map = NewMap(3);
   NewRequest(&dialog, ASYNC_STATE_FINISHED);  // newest, at the head
@@ -50,7 +50,7 @@ TEST_F(AsyncPassTest, QueuedEventsFireInOrderAfterNewerHeadRequests) {
 
 TEST_F(AsyncPassTest, NewRequestsTakeTheSharedIdAndStartFresh) {
   const int32_t first = *Async_NextRequestId();
-  Probe p;
+  Probe& p = P();
   HTTP_REQ_CONTEXT* http = new HTTP_REQ_CONTEXT("http://a/b", 8, &ProbeComplete, &ProbeCleanup, &p, false);
   HTTP_REQ_CONTEXT* queued = Async_QueueEvent(-1, ASYNC_EVENT_SYSTEM);
   Async_QueueEventWithBuffer(-1, -1, ASYNC_EVENT_SYSTEM);
@@ -89,15 +89,16 @@ TEST_F(AsyncPassTest, NewRequestsTakeTheSharedIdAndStartFresh) {
 
 TEST_F(AsyncPassTest, OnlyAcceptedCompletionNumbersReachTheInstances) {
   const int32_t numbers[] = {59, 60, 65, 75, 76, 79, 80, 81, 0, -7};
-  std::vector<Probe> probes(sizeof numbers / sizeof numbers[0]);
+  std::vector<Probe*> probes;
+  for (size_t i = 0; i < sizeof numbers / sizeof numbers[0]; ++i) probes.push_back(&P());
   std::vector<int32_t> maps;
   for (size_t i = 0; i < probes.size(); ++i) {
-    probes[i].completeResult = numbers[i];
-    probes[i].map = NewMap(double(numbers[i]));
-    maps.push_back(probes[i].map);
-    NewRequest(&probes[i], ASYNC_STATE_FINISHED, true);
+    probes[i]->completeResult = numbers[i];
+    probes[i]->map = NewMap(double(numbers[i]));
+    maps.push_back(probes[i]->map);
+    NewRequest(probes[i], ASYNC_STATE_FINISHED, true);
   }
-  Probe silent;  // no completion at all
+  Probe& silent = P();  // no completion at all
   NewRequest(&silent, ASYNC_STATE_FINISHED, true, nullptr, false);
 
   Async_ProcessRequests();
@@ -105,8 +106,8 @@ TEST_F(AsyncPassTest, OnlyAcceptedCompletionNumbersReachTheInstances) {
   for (const Fired& f : TheLog().fired) EXPECT_EQ(f.content.at("k"), std::to_string(f.number)) << "its own map";
   for (size_t i = 0; i < probes.size(); ++i) {
     SCOPED_TRACE(numbers[i]);
-    EXPECT_EQ(probes[i].completions, 1);
-    EXPECT_EQ(probes[i].cleanups, 1);
+    EXPECT_EQ(probes[i]->completions, 1);
+    EXPECT_EQ(probes[i]->cleanups, 1);
     EXPECT_FALSE(MapExists(maps[i])) << "destroyed whether or not it fired";
   }
   EXPECT_EQ(silent.completions, 0);
@@ -244,10 +245,10 @@ TEST_F(AsyncPassTest, QueuedEventMapIsDestroyedOnlyByThePass) {
 }
 
 TEST_F(AsyncPassTest, ProgressRunsEveryPassAndMayFinishItsRequest) {
-  Probe waiting;
+  Probe& waiting = P();
   waiting.onProgress = [](HTTP_REQ_CONTEXT*) {};
   NewRequest(&waiting, ASYNC_STATE_CREATED);
-  Probe saving;
+  Probe& saving = P();
   saving.completeResult = ASYNC_EVENT_SAVE_LOAD;
   saving.map = NewMap(9);
   saving.onProgress = [&saving](HTTP_REQ_CONTEXT* r) {
@@ -268,11 +269,11 @@ TEST_F(AsyncPassTest, ProgressRunsEveryPassAndMayFinishItsRequest) {
 }
 
 TEST_F(AsyncPassTest, ReceivingRequestsReportProgressAsHttpEvents) {
-  Probe receiving;
+  Probe& receiving = P();
   HTTP_REQ_CONTEXT* r = NewRequest(&receiving, ASYNC_STATE_RECEIVING, false, "http://example.test/file");
   r->contentLength = 1000;
   r->dataSize = 250;
-  Probe noCompletion;
+  Probe& noCompletion = P();
   NewRequest(&noCompletion, ASYNC_STATE_RECEIVING, true, "http://x", false);
 
   Async_ProcessRequests();
@@ -293,10 +294,10 @@ TEST_F(AsyncPassTest, ReceivingRequestsReportProgressAsHttpEvents) {
 }
 
 TEST_F(AsyncPassTest, FinishedRequestRestartsTheWalkSoEarlierReceiversReportTwice) {
-  Probe finished;
+  Probe& finished = P();
   finished.completeResult = ASYNC_EVENT_DIALOG;
   NewRequest(&finished, ASYNC_STATE_FINISHED);
-  Probe receiving;
+  Probe& receiving = P();
   NewRequest(&receiving, ASYNC_STATE_RECEIVING);  // ahead of the finished one
   Async_ProcessRequests();
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{62, 63, 62}));
@@ -305,7 +306,7 @@ TEST_F(AsyncPassTest, FinishedRequestRestartsTheWalkSoEarlierReceiversReportTwic
 }
 
 TEST_F(AsyncPassTest, EventsMayQueueEventsAndCreateRequests) {
-  Probe made;
+  Probe& made = P();
   made.completeResult = ASYNC_EVENT_DIALOG;
   const struct {
     const char* what;
@@ -330,7 +331,7 @@ TEST_F(AsyncPassTest, EventsMayQueueEventsAndCreateRequests) {
                            if (!once) c.make();
                            once = true;
                          }}};
-    Probe source;
+    Probe& source = P();
     if (c.trigger == ASYNC_EVENT_HTTP) {
       NewRequest(&source, ASYNC_STATE_RECEIVING);
     } else {
@@ -349,10 +350,10 @@ TEST_F(AsyncPassTest, EventsMayQueueEventsAndCreateRequests) {
 // is kept when that request finishes in the same step.
 TEST_F(AsyncPassTest, HeadInsertedDuringProgressSurvivesTheUnlink) {
   static Probe* inner = nullptr;
-  Probe innerProbe;
+  Probe& innerProbe = P();
   innerProbe.completeResult = ASYNC_EVENT_VIDEO;
   inner = &innerProbe;
-  Probe outer;
+  Probe& outer = P();
   outer.completeResult = ASYNC_EVENT_SAVE_LOAD;
   outer.onProgress = [](HTTP_REQ_CONTEXT* r) {
     NewRequest(inner, ASYNC_STATE_FINISHED);
@@ -388,7 +389,7 @@ TEST_F(AsyncPassTest, ScriptErrorInAnEventEndsTheRequestAndReleasesTheLock) {
 }
 
 TEST_F(AsyncPassTest, ForgettingRequestsCleansUpWithoutCompletingOrFiring) {
-  Probe pending;
+  Probe& pending = P();
   pending.completeResult = ASYNC_EVENT_HTTP;
   NewRequest(&pending, ASYNC_STATE_SENDING, false, "http://x");
   const int32_t buffer = Buffer_Create(8, 0, 1);
