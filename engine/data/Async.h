@@ -74,7 +74,9 @@ class HTTP_REQ_CONTEXT {
   char* url;                  // owned copy, or null
   AsyncCompleteFn onComplete;  // may be null: completes silently
   AsyncCleanupFn onCleanup;    // may be null
-  AsyncProgressFn onProgress;  // null unless set after construction; runs every pass
+  // Null unless set after construction (under HttpMutex when made off the
+  // main thread, so the pass never sees it half-set); runs every pass.
+  AsyncProgressFn onProgress;
   std::atomic<int32_t> state;
   int32_t id;
   std::atomic<bool> finished;
