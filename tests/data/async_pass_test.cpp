@@ -133,7 +133,8 @@ TEST_F(AsyncPassTest, FireEventFiltersNumbersAndRunsSequencesFirst) {
     seen.clear();
     Async_FireEvent(c.number);
     if (c.fires) {
-      EXPECT_EQ(seen, (std::vector<std::string>{"seq " + std::to_string(c.number), "inst " + std::to_string(c.number)}));
+      const std::string n = std::to_string(c.number);
+      EXPECT_EQ(seen, (std::vector<std::string>{"seq " + n, "inst " + n}));
     } else {
       EXPECT_TRUE(seen.empty());
     }
