@@ -3,14 +3,18 @@
 // built yet adds nothing, and its owner appends it here.
 #include "engine/data/DataRegister.h"
 
+#include "engine/data/Async.h"
 #include "engine/data/BufferBuiltins.h"
 #include "engine/data/DsBuiltins.h"
+#include "engine/data/DsCore.h"
 #include "engine/data/DsGrid.h"
 #include "engine/data/DsText.h"
 #include "engine/data/FileBuiltins.h"
 #include "engine/data/FileRoots.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinVariables.h"
 #include "engine/script/GameOptions.h"
+#include "engine/script/MiscBuiltins.h"
 #include "engine/script/ScriptRegister.h"
 
 namespace {
@@ -21,6 +25,9 @@ void FileGroup_Register() { FileBuiltins_RegisterTextBinaryAndIni(); }
 
 // "Buffers..": buffers, then vertex buffers once graphics exists.
 void BuffersGroup_Register() { InitBufferFunctions(); }
+
+// event_perform_async: the script's own map and number.
+void QueueScriptEvent(int32_t eventNumber, int32_t map) { Async_QueueEvent(map, eventNumber); }
 
 }  // namespace
 
@@ -33,6 +40,9 @@ void Data_Register() {
   DsGrid_ProvideBuiltins();
   DsText_ProvideBuiltins();
   GameOptions_Hooks.setUnrestrictedFileAccess = &LoadSave_SetUnrestrictedAccess;
+  Misc_Hooks.asyncQueueEvent = &QueueScriptEvent;
+  BuiltinVariable_Hooks.asyncLoad = &Async_CurrentMap;
+  DS_Hooks.resetAsyncLoad = &Async_ResetCurrentMap;
   BuiltinGroup_Install(BUILTIN_GROUP_DS, &DS_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_FILE, &FileGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_BUFFERS, &BuffersGroup_Register);
