@@ -26,11 +26,11 @@ bool IsAcceptedFormat(int32_t format) {
 // 0 when the data was taken, else the error; the buffer is unchanged then.
 uint32_t SetBufferData(ALbuffer* buffer, int32_t format, const void* data, int64_t size, int32_t rate) {
   if (!buffer || size <= 0) return AL_INVALID_VALUE;
-  // Without data or a rate the mixer would read nothing or never advance.
-  if (!data || rate <= 0) return AL_INVALID_VALUE;
   if (!IsAcceptedFormat(format)) return AL_INVALID_ENUM;
   const int64_t frame = int64_t(Format_Channels(format)) * Format_BytesPerSample(format);
   if (size % frame != 0) return AL_INVALID_VALUE;
+  // Without data or a rate the mixer would read nothing or never advance.
+  if (!data || rate <= 0) return AL_INVALID_VALUE;
   if (buffer->ownsData && buffer->data != data) {
     // The old data is the buffer's to free; the new data is only referenced.
     Audio_Free(const_cast<uint8_t*>(buffer->data));
