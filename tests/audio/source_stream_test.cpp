@@ -3,7 +3,9 @@
 // through chunk markers, and stopping hands every chunk and the queue back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio_fixture.h"
@@ -259,4 +261,65 @@ TEST_F(SourceStreamTest, QueueingBuffersByIdAndReplacingTheQueue) {
   EXPECT_EQ(second.GetRefCount(), 1);
   zqralSourcePointer(id, AL_BUFFER_QUEUE, nullptr);
   EXPECT_EQ(second.GetRefCount(), 0);
+}
+
+// The three threads that meet in a streamed voice: a decoder filling chunks
+// under the queue's lock, the mixer refilling and retiring under the
+// registry's lock, and the library starting, pausing and stopping sources.
+TEST_F(SourceStreamTest, DecoderMixerAndLibraryThreadsMeetOnlyUnderLocks) {
+  constexpr int kSources = 4;
+  int32_t ids[kSources];
+  BufferQueue* queues[kSources];
+  for (int i = 0; i < kSources; ++i) queues[i] = StreamingSource(&ids[i]);
+  std::atomic<bool> done{false};
+  std::thread decoder([&] {
+    while (!done.load()) {
+      for (BufferQueue* q : queues) {
+        if (AudioChunk* c = q->TakeFree()) {
+          AudioChunk_SetFormat(*c, 1000, 1, 2);
+          AudioChunk_AddMarker(*c, 0, 0);
+          AudioChunk_AddFilled(*c, 64);
+          q->SubmitReady(c);
+        }
+      }
+      std::this_thread::yield();
+    }
+  });
+  std::thread mixer([&] {
+    while (!done.load()) {
+      Mix();
+      AudioLock lock(Context()->lock);
+      for (ALsource* s : std::vector<ALsource*>(Context()->activeSources)) {
+        s->buffersProcessed = s->buffersQueued > 0 ? 1 : 0;  // one buffer played
+        ALsource_UnqueueProcessed(s);
+        if (!s->currentBuffer) Context()->DeactivateSource(s);
+      }
+      Context()->stoppedIds.clear();
+    }
+  });
+  for (int round = 0; round < 2000; ++round) {
+    const int i = round % kSources;
+    switch (round % 5) {
+      case 0:
+        // A stopped source gets its queue again before it plays.
+        zqralSourcei(ids[i], AL_SOURCE_TYPE, AL_STREAMING);
+        if (Geti(ids[i], AL_SOURCE_STATE) == AL_STOPPED || Geti(ids[i], AL_SOURCE_STATE) == AL_INITIAL) {
+          if (!Source(ids[i])->bufferQueue) zqralSourcePointer(ids[i], AL_BUFFER_QUEUE, queues[i]);
+        }
+        zqralSourcePlay(ids[i]);
+        break;
+      case 1: zqralSourcef(ids[i], AL_GAIN, 0.5f); break;
+      case 2: zqralSourcePause(ids[i]); break;
+      case 3: zqralSourcePlay(ids[i]); break;
+      default: zqralSourceStop(ids[i]); break;
+    }
+  }
+  done = true;
+  decoder.join();
+  mixer.join();
+  zqralGetError();
+  for (int i = 0; i < kSources; ++i) {
+    zqralSourceStop(ids[i]);
+    EXPECT_EQ(queues[i]->GetRefCount(), 1) << "only the decoding task holds the queue";
+  }
 }
