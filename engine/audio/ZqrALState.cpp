@@ -6,7 +6,7 @@
 #include "engine/audio/PlaybackEndedQueue.h"
 #include "engine/audio/ZqrOpenALContext.h"
 
-ZqrALState* g_zqralState = nullptr;
+std::atomic<ZqrALState*> g_zqralState{nullptr};
 
 ZqrALState::ZqrALState()
     : allocator(AudioHost_DefaultAllocator()),
@@ -31,13 +31,14 @@ ZqrALState::~ZqrALState() {
 
 ZqrALState& ZqrAL_StateSlow() {
   static ZqrALState* process = new ZqrALState();
-  if (!g_zqralState) g_zqralState = process;
-  return *g_zqralState;
+  ZqrALState* expected = nullptr;
+  g_zqralState.compare_exchange_strong(expected, process);
+  return *g_zqralState.load();
 }
 
-ZqrALStateScope::ZqrALStateScope() : m_state(new ZqrALState()), m_previous(g_zqralState) { g_zqralState = m_state; }
+ZqrALStateScope::ZqrALStateScope() : m_state(new ZqrALState()), m_previous(g_zqralState.exchange(m_state)) {}
 
 ZqrALStateScope::~ZqrALStateScope() {
   delete m_state;
-  g_zqralState = m_previous;
+  g_zqralState.store(m_previous);
 }

@@ -45,8 +45,12 @@ struct ZqrALState {
 };
 
 ZqrALState& ZqrAL_StateSlow();
-extern ZqrALState* g_zqralState;
-inline ZqrALState& ZqrAL_State() { return g_zqralState ? *g_zqralState : ZqrAL_StateSlow(); }
+// Read by every library thread; swapped only while no library thread runs.
+extern std::atomic<ZqrALState*> g_zqralState;
+inline ZqrALState& ZqrAL_State() {
+  ZqrALState* state = g_zqralState.load(std::memory_order_acquire);
+  return state ? *state : ZqrAL_StateSlow();
+}
 
 // Makes a fresh state current for its lifetime; the previous one comes back
 // after the fresh one is torn down (while still current, so teardown reaches
