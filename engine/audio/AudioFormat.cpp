@@ -55,8 +55,14 @@ int32_t Format_FromLayout(int32_t channels, int32_t bytesPerSample) {
       {4, {0x1204, 0x1205, 0x1206, 0}},        {6, {0x120A, 0x120B, 0x120C, 0}},
       {7, {0x120D, 0x120E, 0x120F, 0}},        {8, {0x1210, 0x1211, 0x1212, 0}},
   };
-  const int column = bytesPerSample == 1 ? 0 : bytesPerSample == 2 ? 1 : bytesPerSample == 4 ? 2 : bytesPerSample == 8 ? 3 : -1;
-  if (column < 0) return -1;
+  int column = 0;
+  switch (bytesPerSample) {
+    case 1: column = 0; break;
+    case 2: column = 1; break;
+    case 4: column = 2; break;
+    case 8: column = 3; break;
+    default: return -1;
+  }
   for (const Row& row : kRows) {
     if (row.channels == channels) return row.codes[column] ? row.codes[column] : -1;
   }

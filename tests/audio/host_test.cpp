@@ -276,7 +276,8 @@ TEST_F(HostTest, FloatConversionsAreClampedFirst) {
 using RendererErrorTest = RendererTest;
 
 TEST_F(RendererErrorTest, ReportIsFiveLinesAtTheErrorLevelAndTakesTheError) {
-  EXPECT_EQ(Audio_CheckRendererError("Generating sources", "runner/ZqrAL/src/Audio_Main", "Audio_CreateSources", 7), 0u);
+  EXPECT_EQ(Audio_CheckRendererError("Generating sources", "runner/ZqrAL/src/Audio_Main", "Audio_CreateSources", 7),
+            0u);
   EXPECT_TRUE(Log().empty()) << "a clean step logged";
 
   zqralGetSourcei(NewSource(), AL_GAIN, nullptr);  // null out: invalid value

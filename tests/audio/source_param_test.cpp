@@ -295,3 +295,43 @@ TEST_F(SourceParamTest, SyncParentLinksAndUnlinks) {
   EXPECT_TRUE(Source(s[2])->linkedSources.empty());
   EXPECT_EQ(zqralGetError(), 0u);
 }
+
+TEST_F(SourceParamTest, NewSourceStartsFromItsDefaults) {
+  const int32_t id = NewSource();
+  struct FloatDefault {
+    int32_t code;
+    float value;
+  };
+  const FloatDefault floats[] = {
+      {AL_PITCH, 1.0f},           {AL_GAIN, 1.0f},           {AL_CONE_INNER_ANGLE, 360.0f},
+      {AL_CONE_OUTER_ANGLE, 360.0f}, {AL_REFERENCE_DISTANCE, 1.0f}, {AL_MAX_DISTANCE, 3.4028235e38f},
+      {AL_ROLLOFF_FACTOR, 1.0f},  {AL_MIN_GAIN, 0.0f},       {AL_MAX_GAIN, 1.0f},
+      {AL_CONE_OUTER_GAIN, 0.0f}, {AL_DOPPLER_FACTOR, 1.0f}, {AL_SEC_OFFSET, 0.0f},
+  };
+  for (const FloatDefault& d : floats) EXPECT_EQ(Getf(id, d.code), d.value) << std::hex << d.code;
+  struct IntDefault {
+    int32_t code;
+    int32_t value;
+  };
+  const IntDefault ints[] = {
+      {AL_SOURCE_STATE, AL_INITIAL},
+      {AL_SOURCE_TYPE, AL_UNDETERMINED},
+      {AL_DISTANCE_MODEL, AL_INVERSE_DISTANCE_CLAMPED},
+      {AL_SOURCE_RELATIVE, 0},
+      {AL_LOOPING, 0},
+      {AL_SYNC_PARENT, -1},
+      {AL_BUFFER_NOTIFICATIONS, 0},
+      {AL_BUFFERS_QUEUED, 0},
+      {AL_BUFFERS_PROCESSED, 0},
+      {AL_PENDING_STATE, 0},
+      {AL_BUFFER, 0},
+      {AL_SAMPLE_OFFSET, 0},
+  };
+  for (const IntDefault& d : ints) EXPECT_EQ(Geti(id, d.code), d.value) << std::hex << d.code;
+  const ALsource* s = Source(id);
+  EXPECT_EQ(s->listenerMask, 1u);
+  EXPECT_EQ(s->targetGain, 1.0f);
+  EXPECT_FALSE(s->directChannels);
+  EXPECT_EQ(s->bufferQueue, nullptr);
+  EXPECT_EQ(zqralGetError(), 0u);
+}
