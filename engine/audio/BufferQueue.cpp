@@ -25,6 +25,9 @@ BufferQueue::BufferQueue(BufferQueuePool* pool) : m_pool(pool) {
 }
 
 BufferQueue::~BufferQueue() {
+  // Deleting the buffers stops a source still playing them, which releases
+  // its hold; a queue being destroyed must not go back to the pool then.
+  m_pool = nullptr;
   const int32_t ids[2] = {m_chunks[0].bufferId, m_chunks[1].bufferId};
   zqralDeleteBuffers(2, ids);
   Audio_CheckRendererError("Deleting buffers", kFile, "BufferQueue::~BufferQueue", __LINE__);

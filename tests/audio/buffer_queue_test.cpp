@@ -157,3 +157,30 @@ TEST_F(BufferQueueTest, QueuesTakenAndReleasedOnTwoThreads) {
   }
   BufferQueuePool_Destroy(pool);
 }
+
+TEST_F(BufferQueueTest, DestroyingThePoolStopsASourceStillPlayingFromIt) {
+  BufferQueuePool* pool = BufferQueuePool_Create();
+  BufferQueue* q = BufferQueuePool_Acquire(pool);
+  const int32_t id = NewSource();
+  zqralSourcei(id, AL_SOURCE_TYPE, AL_STREAMING);
+  zqralSourcePointer(id, AL_BUFFER_QUEUE, q);
+  zqralSourcePlay(id);
+  AudioChunk* c = q->TakeFree();
+  ASSERT_EQ(c, nullptr) << "handed out with the source alone holding it";
+  q->AddRef();
+  c = q->TakeFree();
+  AudioChunk_SetFormat(*c, 1000, 1, 2);
+  AudioChunk_AddFilled(*c, 20);
+  q->SubmitReady(c);
+  BufferNewData(Source(id));
+  ASSERT_EQ(Geti(id, AL_SOURCE_STATE), AL_PLAYING);
+  q->Release();  // the task is gone; the source still holds the queue
+
+  // Shutdown in the wrong order: the pool goes while the source plays.
+  const size_t freeBefore = pool->freeQueues.size();
+  BufferQueuePool_Destroy(pool);
+  EXPECT_EQ(Geti(id, AL_SOURCE_STATE), AL_STOPPED);
+  EXPECT_EQ(Source(id)->bufferQueue, nullptr);
+  EXPECT_EQ(Source(id)->currentBuffer, nullptr);
+  EXPECT_EQ(freeBefore, 63u);
+}
