@@ -3,6 +3,7 @@
 // by a higher area must be filled after the lower area's defaults.
 #include "engine/all/EngineRegister.h"
 
+#include "engine/audio/AudioRegister.h"
 #include "engine/data/DataRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/run/RunRegister.h"
@@ -15,4 +16,5 @@ void Engine_Register() {
   Script_Register();
   Data_Register();
   Run_Register();
+  Audio_Register();
 }

@@ -1,0 +1,69 @@
+// The audio library's process-wide state lives in one object. The library
+// reads it through ZqrAL_State(); a test makes its own with ZqrALStateScope
+// and drops it afterwards, leaving the process's state as it was. Dropping a
+// state tears down what it still owns in the library's shutdown order: the
+// context (made no longer current) before the playback-ended queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/AudioHost.h"
+
+struct ZqrOpenALContext;
+struct PlaybackEndedQueue;
+
+struct ZqrALState {
+  ZqrALState();
+  ~ZqrALState();
+  ZqrALState(const ZqrALState&) = delete;
+  ZqrALState& operator=(const ZqrALState&) = delete;
+
+  // Host functions, the defaults until an installer replaces them.
+  ZqrALAllocatorFunctions allocator;
+  ZqrALFileFunctions files;
+  ZqrALLogFunctions log;
+  ZqrALMutexFunctions mutex;
+  ZqrALThreadFunctions threads;
+
+  char lastError[1024] = {};
+
+  // Renderer: the current context and the renderer-wide last error, which
+  // the mixer thread may set while the library's thread reads it.
+  ZqrOpenALContext* currentContext = nullptr;
+  std::atomic<uint32_t> rendererError{0};
+
+  // The library's context (owned; the one it makes current).
+  ZqrOpenALContext* context = nullptr;
+  PlaybackEndedQueue* playbackEnded = nullptr;
+  // Renderer source id of each voice index; empty before sources exist.
+  std::vector<int32_t> sourceIds;
+  // Audio time in nanoseconds recorded by the library's tick; a source
+  // started between ticks is stamped with it.
+  int64_t tickTime = 0;
+};
+
+ZqrALState& ZqrAL_StateSlow();
+// Read by every library thread; swapped only while no library thread runs.
+extern std::atomic<ZqrALState*> g_zqralState;
+inline ZqrALState& ZqrAL_State() {
+  ZqrALState* state = g_zqralState.load(std::memory_order_acquire);
+  return state ? *state : ZqrAL_StateSlow();
+}
+
+// Makes a fresh state current for its lifetime; the previous one comes back
+// after the fresh one is torn down (while still current, so teardown reaches
+// its own host functions).
+class ZqrALStateScope {
+ public:
+  ZqrALStateScope();
+  ~ZqrALStateScope();
+  ZqrALStateScope(const ZqrALStateScope&) = delete;
+  ZqrALStateScope& operator=(const ZqrALStateScope&) = delete;
+  ZqrALState& State() { return *m_state; }
+
+ private:
+  ZqrALState* m_state;
+  ZqrALState* m_previous;
+};
