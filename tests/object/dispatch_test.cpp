@@ -1,6 +1,8 @@
 // Event dispatch: the nesting guard, the room-change rule, the pass stamp,
 // alarms, the outside-room and boundary events and the display names.
 #include "tests/object/object_fixture.h"
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/ScriptAuthoring.h"
 #include "tests/support/error_text.h"
 
 namespace {
@@ -284,6 +286,34 @@ TEST_F(DispatchTest, KeyNames) {
       {-1, "<unknown>"},
   };
   for (const auto& [code, name] : cases) EXPECT_STREQ(Key_GetName(code), name) << code;
+}
+
+}  // namespace
+
+namespace {
+
+// event_inherited from each handler climbs one ancestor: C, then B, then A.
+TEST_F(DispatchTest, InheritedEventsClimbTheAncestors) {
+  ASSERT_TRUE(Load({Obj("A", -1, {Ev(7, 10, 0)}), Obj("B", 0, {Ev(7, 10, 1)}), Obj("C", 1, {Ev(7, 10, 2)})}));
+  std::vector<std::string> order;
+  const int32_t inherited = BuiltinFunction_IndexOf("event_inherited");
+  auto climb = [&](const char* name) {
+    return [&order, inherited, name](CInstance* self, CInstance* other) {
+      order.push_back(name);
+      RValue result;
+      result.flags = 0;
+      RValue_InitUndefined(&result);
+      BuiltinFunction_Invoke(inherited, &result, self, other, 0, nullptr);
+    };
+  };
+  g_handlers[0] = [&](CInstance*, CInstance*) { order.push_back("A"); };
+  g_handlers[1] = climb("B");
+  g_handlers[2] = climb("C");
+  CInstance* c = Spawn(2);
+  CValue result;
+  CValue zero(0.0);
+  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("event_user"), &result.v, c, c, 1, &zero.v);
+  EXPECT_EQ(order, (std::vector<std::string>{"C", "B", "A"}));
 }
 
 }  // namespace

@@ -296,3 +296,67 @@ TEST_F(LifecycleTest, HeldPersistentInstancesGrowByFive) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RollbackState {
+  bool forbid = false;
+  bool active = false;
+  int64_t frame = 0;
+} g_rollback;
+
+class RollbackTest : public LoggingTest {
+ protected:
+  void SetUp() override {
+    LoggingTest::SetUp();
+    g_rollback = RollbackState{};
+    ObjectService_Hooks.rollbackForbidsChanges = [](const char** reason) {
+      *reason = "(in a draw event)";
+      return g_rollback.forbid;
+    };
+    ObjectService_Hooks.rollbackActive = [] { return g_rollback.active; };
+    ObjectService_Hooks.rollbackFrame = [] { return g_rollback.frame; };
+  }
+  void TearDown() override {
+    ObjectService_Hooks = {};
+    LoggingTest::TearDown();
+  }
+};
+
+TEST_F(RollbackTest, ManagedInstancesFollowTheRollbackLayer) {
+  DataFileObjectDesc managed = Obj("M", -1, LoggedEvents());
+  managed.managed = true;
+  ASSERT_TRUE(Load({managed, Obj("Plain", -1, LoggedEvents())}));
+  CInstance* m = Spawn(0);
+  ASSERT_TRUE(m->m_instanceFlags & INSTANCE_MANAGED);
+
+  g_rollback.forbid = true;
+  EXPECT_EQ(MessageOf([] { CallBuiltin("instance_create_depth", {CValue(0.0), CValue(0.0), CValue(0.0), CValue(0.0)}); }),
+            "Unable to create managed object during draw or destroy event and before the rollback start event. "
+            "(in a draw event)");
+  EXPECT_EQ(MessageOf([&] { CallAs("instance_destroy", m, {}); }),
+            "Unable to destroy managed object during draw or destroy event and before the rollback start event.");
+  EXPECT_EQ(MessageOf([&] { CallAs("instance_change", m, {CValue(1.0), CValue(false)}); }),
+            "Unable to change managed object: (in a draw event)");
+  EXPECT_NE(Spawn(1), nullptr);  // other objects are not held back
+
+  // In a rollback game a destroy is only recorded, with its frame and its wish for events.
+  g_rollback = RollbackState{false, true, 42};
+  log_.clear();
+  CallAs("instance_destroy", m, {});
+  CallAs("instance_destroy", m, {});
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(m->m_instanceFlags & (INSTANCE_DESTROY_DEFERRED | INSTANCE_DEFERRED_DESTROY_EVENTS | INSTANCE_DESTROYED),
+            INSTANCE_DESTROY_DEFERRED | INSTANCE_DEFERRED_DESTROY_EVENTS);
+  EXPECT_EQ(m->m_deferredDestroyFrame, 42);
+  EXPECT_EQ(Instance_PendingManagedDestroys, 1);
+  EXPECT_FALSE(instance_exists_direct(m, m, TARGET_SELF));
+  // The forced destroy that finishes it runs the events.
+  Instance_Destroy(nullptr, nullptr, 0, true, true);
+  const std::string id = std::to_string(m->m_id);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Destroy@" + id, "CleanUp@" + id}));
+  EXPECT_TRUE(m->m_instanceFlags & INSTANCE_DESTROYED);
+  Instance_PendingManagedDestroys = 0;
+}
+
+}  // namespace
