@@ -120,6 +120,15 @@ void InstallVariableHooks() {
       }
     }
   };
+  Variable_Hooks.firstDesignated = [](ZqrObjectBase* self, ZqrObjectBase* other, int32_t target) -> ZqrObjectBase* {
+    InstanceIterator it;
+    InstanceIterator_Init(&it, target, Script_Instance(self), Script_Instance(other), false);
+    for (CInstance* i; (i = InstanceIterator_Get(&it)) != nullptr; InstanceIterator_Advance(&it)) {
+      ZqrObjectBase* o = Script_Object(i);
+      if (o->m_kind != OBJECT_KIND_INSTANCE || !(i->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE)) return o;
+    }
+    return nullptr;
+  };
   AssetKindHooks& objects = Asset_Hooks.kinds[ASSET_OBJECT];
   objects.find = &Object_FindByName;
   objects.exists = &Object_Exists;

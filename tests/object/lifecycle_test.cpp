@@ -119,6 +119,8 @@ TEST_F(LoggingTest, ChangeAfterDestroyRunsOnlyCreationEvents) {
   EXPECT_EQ(CallBuiltin("instance_number", {CValue(0.0)}).v.real, 1.0);
   EXPECT_EQ(CallBuiltin("instance_number", {CValue(1.0)}).v.real, 1.0);
   EXPECT_EQ(Object_Get(0)->m_allInstances.count, 2);  // moved at the end of the group
+  // The iterator finds it under its new object through the object-change list.
+  EXPECT_EQ(HandleIndex(CallBuiltin("instance_find", {CValue(1.0), CValue(0.0)})), a->m_id);
   UpdateActiveLists();
   EXPECT_EQ(Object_Get(0)->m_allInstances.count, 1);
   EXPECT_EQ(Object_Get(1)->m_ownInstances.head->instance, a);
@@ -179,6 +181,10 @@ TEST_F(LifecycleTest, FindNearestAndExists) {
   b1->m_instanceFlags |= INSTANCE_DESTROYED;
   EXPECT_EQ(HandleIndex(CallBuiltin("instance_find", {CValue(0.0), CValue(1.0)})), a2->m_id);
   EXPECT_EQ(CallBuiltin("instance_find", {CValue(0.0), CValue(2.0)}).v.real, -4.0);
+  // What variable access by target reaches: the first live instance.
+  EXPECT_EQ(Variable_Hooks.firstDesignated(nullptr, nullptr, 1), nullptr);
+  EXPECT_EQ(Variable_Hooks.firstDesignated(nullptr, nullptr, 0), a1);
+  EXPECT_EQ(Variable_Hooks.firstDesignated(nullptr, nullptr, TARGET_GLOBAL), GlobalStruct);
   struct Case {
     CValue target;
     double exists;
