@@ -66,6 +66,7 @@ void RaiseIfManagedLocked(const CObjectType* object, ManagedChange change) {
 // Runs pre-create, then the struct's values, then create.
 CInstance* Announce(CInstance* instance, ZqrObjectBase* sequence, ZqrObjectBase* values) {
   if (instance == nullptr) return nullptr;
+  InstanceLists_MarkChanged();  // the room's active list grew
   if (sequence != nullptr) {
     instance->m_instanceFlags |= kSequenceFlags;
     instance->m_sequenceInstance = sequence;
