@@ -200,6 +200,33 @@ void Instance_ChangeObject(CInstance* instance, int32_t objectIndex, bool perfor
   }
 }
 
+namespace {
+
+// The active instances whose shape contains the point, before any event runs.
+std::vector<CInstance*> InstancesAt(float x, float y) {
+  std::vector<CInstance*> found;
+  RoomFields room;
+  if (!ObjectRoom_Current(&room) || !ObjectService_Hooks.collisionPoint) return found;
+  for (CInstance* i = room.firstInstance; i; i = i->m_roomNext) {
+    if (ObjectService_Hooks.collisionPoint(i, x, y)) found.push_back(i);
+  }
+  return found;
+}
+
+}  // namespace
+
+void Instance_ChangeAtPosition(float x, float y, int32_t objectIndex, bool performEvents) {
+  if (!Object_Exists(objectIndex)) {
+    Error_Raise("Asking to change into non-existing object: %d", objectIndex);
+    return;
+  }
+  for (CInstance* instance : InstancesAt(x, y)) Instance_ChangeObject(instance, objectIndex, performEvents);
+}
+
+void Instance_DestroyAtPosition(float x, float y) {
+  for (CInstance* instance : InstancesAt(x, y)) Instance_RunDestroy(instance);
+}
+
 void Instance_RunDestroy(CInstance* instance) {
   if (!IsInstance(instance)) {
     Error_Raise("not an instance");

@@ -29,6 +29,10 @@ void Instance_ApplyStruct(CInstance* instance, ZqrObjectBase* values);
 // ---- change, destruction, activation ----------------------------------------------
 
 void Instance_ChangeObject(CInstance* instance, int32_t objectIndex, bool performEvents);
+// Every instance of the active list whose shape contains the point changes
+// object / is destroyed, in list order.
+void Instance_ChangeAtPosition(float x, float y, int32_t objectIndex, bool performEvents);
+void Instance_DestroyAtPosition(float x, float y);
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool runDestroyEvent, bool forced);
 void Instance_RunDestroy(CInstance* instance);
 void Instance_Deactivate(CInstance* instance);

@@ -23,6 +23,9 @@ struct ObjectServiceHooks {
   // Activates the deactivated instance when it lies inside (or outside)
   // the region set by instance_activate_region; empty: the bounding-box test.
   void (*activateInRegion)(CInstance* instance);
+  // Whether the instance's shape contains the point (the precise test of
+  // the collision area); empty: no instance contains any point.
+  bool (*collisionPoint)(CInstance* instance, float x, float y);
 };
 extern ObjectServiceHooks ObjectService_Hooks;
 

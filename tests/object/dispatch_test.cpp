@@ -1,8 +1,8 @@
 // Event dispatch: the nesting guard, the room-change rule, the pass stamp,
 // alarms, the outside-room and boundary events and the display names.
-#include "tests/object/object_fixture.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/ScriptAuthoring.h"
+#include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"
 
 namespace {

@@ -337,12 +337,16 @@ TEST_F(RollbackTest, ManagedInstancesFollowTheRollbackLayer) {
   ASSERT_TRUE(m->m_instanceFlags & INSTANCE_MANAGED);
 
   g_rollback.forbid = true;
-  EXPECT_EQ(MessageOf([] { CallBuiltin("instance_create_depth", {CValue(0.0), CValue(0.0), CValue(0.0), CValue(0.0)}); }),
+  EXPECT_EQ(MessageOf([] {
+              CallBuiltin("instance_create_depth", {CValue(0.0), CValue(0.0), CValue(0.0), CValue(0.0)});
+            }),
             "Unable to create managed object during draw or destroy event and before the rollback start event. "
             "(in a draw event)");
   EXPECT_EQ(MessageOf([&] { CallAs("instance_destroy", m, {}); }),
             "Unable to destroy managed object during draw or destroy event and before the rollback start event.");
-  EXPECT_EQ(MessageOf([&] { CallAs("instance_change", m, {CValue(1.0), CValue(false)}); }),
+  EXPECT_EQ(MessageOf([&] {
+              CallAs("instance_change", m, {CValue(1.0), CValue(false)});
+            }),
             "Unable to change managed object: (in a draw event)");
   EXPECT_NE(Spawn(1), nullptr);  // other objects are not held back
 
@@ -363,6 +367,34 @@ TEST_F(RollbackTest, ManagedInstancesFollowTheRollbackLayer) {
   EXPECT_EQ(log_, (std::vector<std::string>{"Destroy@" + id, "CleanUp@" + id}));
   EXPECT_TRUE(m->m_instanceFlags & INSTANCE_DESTROYED);
   Instance_PendingManagedDestroys = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoggingTest, ChangeAndDestroyAtAPoint) {
+  ASSERT_TRUE(Load({Obj("A", -1, LoggedEvents()), Obj("B", -1, LoggedEvents())}));
+  // Shapes are 10 x 10 squares around the position.
+  ObjectService_Hooks.collisionPoint = [](CInstance* i, float x, float y) {
+    return std::abs(i->m_x - x) <= 5 && std::abs(i->m_y - y) <= 5;
+  };
+  CInstance* hit = Spawn(0, 0, 0);
+  CInstance* also = Spawn(0, 4, 4);
+  CInstance* miss = Spawn(0, 50, 0);
+  Instance_ChangeAtPosition(2, 2, 1, false);
+  EXPECT_EQ(hit->m_objectIndex, 1);
+  EXPECT_EQ(also->m_objectIndex, 1);
+  EXPECT_EQ(miss->m_objectIndex, 0);
+  EXPECT_EQ(MessageOf([] { Instance_ChangeAtPosition(0, 0, 7, false); }),
+            "Asking to change into non-existing object: 7");
+  log_.clear();
+  Instance_DestroyAtPosition(-1, -1);
+  EXPECT_EQ(log_, (std::vector<std::string>{
+                      "Destroy@" + std::to_string(hit->m_id), "CleanUp@" + std::to_string(hit->m_id),
+                      "Destroy@" + std::to_string(also->m_id), "CleanUp@" + std::to_string(also->m_id)}));
+  EXPECT_FALSE(miss->m_instanceFlags & INSTANCE_DESTROYED);
+  ObjectService_Hooks.collisionPoint = nullptr;
 }
 
 }  // namespace
