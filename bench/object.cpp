@@ -3,6 +3,9 @@
 // call per instance), and a frame that creates and destroys 10^4 instances
 // (room storage, object lists, PreCreate and Create, Destroy and CleanUp,
 // removal of the marked instances).
+// Recorded (RelWithDebInfo, pinned to one core of a loaded 8-core machine):
+// BM_FindEvent 5.0 ns; BM_StepPass 333 us per 10^4 instances (33 ns each);
+// BM_CreateDestroyFrame 2.2 ms per 10^4 instances (220 ns each).
 #include <benchmark/benchmark.h>
 
 #include <vector>
