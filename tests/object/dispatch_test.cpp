@@ -213,6 +213,26 @@ TEST_F(DispatchTest, OutsideAndBoundaryViews) {
     EXPECT_EQ(outside, c.outside ? 1 : 0) << c.x;
     EXPECT_EQ(boundary, c.boundary ? 1 : 0) << c.x;
   }
+  // A camera turned by 45 degrees: a diamond inside the same bounds. A box in
+  // the bounds' corner lies beyond one edge of the diamond.
+  Room_Hooks.viewCorners = [](int32_t, float corners[8]) {
+    const float c[8] = {50, 0, 100, 50, 50, 100, 0, 50};
+    for (int i = 0; i < 8; ++i) corners[i] = c[i];
+    return true;
+  };
+  struct Spot {
+    float x, y;
+    bool outside, boundary;
+  };
+  for (const Spot p : {Spot{10, 10, true, false}, Spot{25, 25, false, true}, Spot{50, 50, false, false}}) {
+    outside = boundary = 0;
+    a->m_x = p.x;
+    a->m_y = p.y;
+    a->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    HandleOther();
+    EXPECT_EQ(outside, p.outside ? 1 : 0) << p.x;
+    EXPECT_EQ(boundary, p.boundary ? 1 : 0) << p.x;
+  }
   Instance_Hooks.spriteInfo = nullptr;
   Instance_Hooks.computeBoundingBox = nullptr;
 }

@@ -63,6 +63,12 @@ TEST_F(ObjectBuiltinsTest, QueriesAndMissingObjects) {
   EXPECT_EQ(CallBuiltin("object_is_ancestor", {CValue(3.0), CValue(0.0)}).v.real, 1.0);
   EXPECT_EQ(CallBuiltin("object_is_ancestor", {CValue(3.0), CValue(3.0)}).v.real, 0.0);
   EXPECT_EQ(CallBuiltin("object_is_ancestor", {CValue(0.0), CValue(2.0)}).v.real, 0.0);
+
+  // Asset lookups by name know the objects (the internal one is not listed).
+  const CValue byName = CallBuiltin("asset_get_index", {CValue("obj_mid")});
+  EXPECT_EQ(RValue_Kind(&byName.v), uint32_t(VALUE_REF));
+  EXPECT_EQ(RValue_RefType(&byName.v), REFTYPE_OBJECT);
+  EXPECT_EQ(RValue_RefIndex(&byName.v), 2);
 }
 
 TEST_F(ObjectBuiltinsTest, SettersChangeTheRecordOnly) {
