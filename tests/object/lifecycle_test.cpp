@@ -398,3 +398,25 @@ TEST_F(LoggingTest, ChangeAndDestroyAtAPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Variable access by object index walks the object's instances, and those
+// whose change to it is still pending.
+TEST_F(LifecycleTest, VariablesByObjectReachPendingChanges) {
+  ASSERT_TRUE(Load({Obj("A"), Obj("B")}));
+  CInstance* a = Spawn(0);
+  CInstance* b = Spawn(1);
+  Instance_ChangeObject(a, 1, false);
+  const int32_t speed = Variable_IdForName("cruise");
+  RValue three;
+  RValue_InitReal(&three, 3.0);
+  ASSERT_TRUE(Variable_SetOnTarget(1, speed, ARRAY_INDEX_NONE, &three));
+  for (CInstance* i : {a, b}) {
+    RValue* v = Script_Object(i)->FindOwnVariable(speed);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->real, 3.0);
+  }
+}
+
+}  // namespace
