@@ -32,6 +32,7 @@ struct RoomFields {
   RoomViewRecord* views;  // ROOM_VIEW_COUNT records
   CInstance* firstInstance;  // the active list, linked through m_roomNext
   int32_t instanceCount;
+  CInstance* firstDeactivated;  // the deactivated list, linked the same way
 };
 
 struct RoomHooks {
@@ -53,5 +54,25 @@ struct RoomHooks {
   bool (*layerIsDynamic)(const RoomLayer* layer);
   void (*layerRemoveInstance)(CInstance* instance);
   void (*layerAddInstance)(RoomLayer* layer, CInstance* instance);
+  // The first layer whose name matches, ignoring case, in the room's order.
+  RoomLayer* (*layerFindByName)(const char* name);
+  // Instance storage. A new instance of an existing object made by the
+  // current room (id, object lists, physics body, collision entry) on a
+  // layer, or at a depth when layer is null; null when none was made.
+  CInstance* (*createInstance)(int32_t objectIndex, float x, float y, RoomLayer* layer, float depth);
+  // The next id of the running id counter, and adding an instance made
+  // elsewhere (instance_copy) to the current room.
+  int32_t (*nextInstanceId)();
+  void (*addInstance)(CInstance* instance);
+  // Moves the instances of the activation list between the active and the
+  // deactivated list (joining or leaving their objects' lists).
+  void (*applyActivationChanges)();
+  // Moves an instance to the layer of its new depth.
+  void (*applyDepthChange)(CInstance* instance);
+  // The pending transition: -1 none, a room index, -100, -200 or -400.
+  int32_t (*newRoom)();
+  // World corners of view j's camera (x, y four times, going round); false
+  // when the view has no camera (its record's rectangle is used).
+  bool (*viewCorners)(int32_t view, float corners[8]);
 };
 extern RoomHooks Room_Hooks;

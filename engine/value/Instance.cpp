@@ -283,6 +283,8 @@ void CInstance::SetObjectIndex(int32_t objectIndex, bool addToObjectLists) {
   if (flags & 0x1) m_instanceFlags |= INSTANCE_SOLID;
   if (flags & 0x2) m_instanceFlags |= INSTANCE_VISIBLE;
   if (flags & 0x4) m_instanceFlags |= INSTANCE_PERSISTENT;
+  // Managed objects' instances take part in rollback games.
+  m_instanceFlags = (flags & 0x80) ? (m_instanceFlags | INSTANCE_MANAGED) : (m_instanceFlags & ~INSTANCE_MANAGED);
   m_instanceFlags |= INSTANCE_BBOX_DIRTY;
   UpdateCollisionLink();
 }
@@ -308,6 +310,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   m_instanceFlags = (flags & 0x2) ? (m_instanceFlags | INSTANCE_VISIBLE) : (m_instanceFlags & ~INSTANCE_VISIBLE);
   m_instanceFlags =
       (flags & 0x4) ? (m_instanceFlags | INSTANCE_PERSISTENT) : (m_instanceFlags & ~INSTANCE_PERSISTENT);
+  m_instanceFlags = (flags & 0x80) ? (m_instanceFlags | INSTANCE_MANAGED) : (m_instanceFlags & ~INSTANCE_MANAGED);
   SetSpriteIndex(Instance_Hooks.objectSprite ? Instance_Hooks.objectSprite(m_object) : -1);
   if (m_physicsBody && Instance_Hooks.destroyPhysicsBody) Instance_Hooks.destroyPhysicsBody(this);
   m_physicsBody = nullptr;

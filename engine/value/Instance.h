@@ -274,8 +274,8 @@ struct InstanceHooks {
   CObjectType* (*objectFind)(int32_t objectIndex);
   int32_t (*objectSprite)(const CObjectType* object);
   int32_t (*objectMask)(const CObjectType* object);
-  // Bit 0 solid, 1 visible, 2 persistent; 0x08 and 0x20 keep the object's
-  // instances in the collision tree.
+  // Bit 0 solid, 1 visible, 2 persistent, 7 managed; 0x08 and 0x20 keep the
+  // object's instances in the collision tree.
   uint32_t (*objectFlags)(const CObjectType* object);
   bool (*objectIsPhysics)(const CObjectType* object);
   // Whether the object takes part in collisions at all.

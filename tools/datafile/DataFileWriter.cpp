@@ -4,6 +4,7 @@
 // the fixups it resolves are the offsets the reader computes.
 #include "tools/datafile/DataFileWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -490,5 +491,74 @@ CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const
   CChunkBuilder& c = w.Chunk(tag);
   c.U32(uint32_t(words.size()));
   for (uint32_t word : words) c.U32(word);
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_OBJT(CDataFileWriter& w, int version, const std::vector<DataFileObjectDesc>& objects) {
+  CChunkBuilder& c = w.Chunk("OBJT");
+  c.U32(uint32_t(objects.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < objects.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const DataFileObjectDesc& o = objects[i];
+    if (!o.present) continue;
+    const size_t record = o.name.empty() ? c.Null() : c.String(o.name);
+    c.SetOffset(slots[i], c, record);
+    c.I32(o.sprite);
+    c.U32(o.visible ? 1 : 0);
+    c.U32(o.managed ? 1 : 0);
+    c.U32(o.solid ? 1 : 0);
+    c.I32(o.depth);
+    c.U32(o.persistent ? 1 : 0);
+    c.I32(o.parent);
+    c.I32(o.mask);
+    if (version >= 6) {
+      c.U32(o.usesPhysics ? 1 : 0);
+      c.U32(o.isSensor ? 1 : 0);
+      c.I32(o.shape);
+      c.F32(o.density);
+      c.F32(o.restitution);
+      c.I32(o.group);
+      c.F32(o.linearDamping);
+      c.F32(o.angularDamping);
+      c.I32(int32_t(o.vertices.size()));
+      if (version >= 9) {
+        c.F32(o.friction);
+        c.U32(o.awake ? 1 : 0);
+        c.U32(o.kinematic ? 1 : 0);
+      }
+      for (const auto& [x, y] : o.vertices) {
+        c.F32(x);
+        c.F32(y);
+      }
+    }
+    // Event table: one list per type up to the highest type used.
+    int32_t types = 0;
+    for (const DataFileObjectEventDesc& e : o.events) types = std::max(types, e.type + 1);
+    c.U32(uint32_t(types));
+    std::vector<size_t> lists;
+    for (int32_t t = 0; t < types; ++t) lists.push_back(c.U32(0));
+    for (int32_t t = 0; t < types; ++t) {
+      std::vector<const DataFileObjectEventDesc*> ofType;
+      for (const DataFileObjectEventDesc& e : o.events) {
+        if (e.type == t) ofType.push_back(&e);
+      }
+      const size_t list = c.U32(uint32_t(ofType.size()));
+      c.SetOffset(lists[size_t(t)], c, list);
+      std::vector<size_t> entries;
+      for (size_t k = 0; k < ofType.size(); ++k) entries.push_back(c.U32(0));
+      for (size_t k = 0; k < ofType.size(); ++k) {
+        const size_t entry = c.I32(ofType[k]->number);
+        c.SetOffset(entries[k], c, entry);
+        c.U32(ofType[k]->noAction ? 0 : 1);
+        const size_t actionSlot = c.U32(0);
+        if (!ofType[k]->noAction) {
+          const size_t action = c.Zeros(32);
+          c.I32(ofType[k]->codeIndex);
+          c.SetOffset(actionSlot, c, action);
+        }
+      }
+    }
+  }
   return c;
 }

@@ -217,3 +217,40 @@ CChunkBuilder& DataFileWrite_TPAG(CDataFileWriter& w, const std::vector<int16_t>
 
 // A chunk of {u32 count, count x u32} (the debug side file's INST table).
 CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words);
+
+// OBJT: one slot per object; a slot with present false stays empty. The
+// physics fields are written from format version 6, friction, awake and
+// kinematic from 9. An event with codeIndex -1 gets an action whose code
+// index is -1; one with noAction gets no action at all.
+struct DataFileObjectEventDesc {
+  int32_t type = 0;
+  int32_t number = 0;
+  int32_t codeIndex = -1;
+  bool noAction = false;
+};
+struct DataFileObjectDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  int32_t sprite = -1;
+  bool visible = true;
+  bool managed = false;
+  bool solid = false;
+  int32_t depth = 0;
+  bool persistent = false;
+  int32_t parent = -1;
+  int32_t mask = -1;
+  bool usesPhysics = false;
+  bool isSensor = false;
+  int32_t shape = 1;
+  float density = 0.5f;
+  float restitution = 0.1f;
+  int32_t group = 0;
+  float linearDamping = 0.1f;
+  float angularDamping = 0.1f;
+  std::vector<std::pair<float, float>> vertices;
+  float friction = 0.2f;
+  bool awake = true;
+  bool kinematic = false;
+  std::vector<DataFileObjectEventDesc> events;
+};
+CChunkBuilder& DataFileWrite_OBJT(CDataFileWriter& w, int version, const std::vector<DataFileObjectDesc>& objects);
