@@ -5,9 +5,11 @@
 
 #include "engine/audio/AudioRegister.h"
 #include "engine/data/DataRegister.h"
+#include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/sprite/SpriteRegister.h"
 #include "engine/value/ValueRegister.h"
 
 void Engine_Register() {
@@ -15,6 +17,8 @@ void Engine_Register() {
   Value_Register();
   Script_Register();
   Data_Register();
+  Object_Register();
   Run_Register();
+  Sprite_Register();
   Audio_Register();
 }

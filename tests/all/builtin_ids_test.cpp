@@ -1,9 +1,11 @@
 // Compiled scripts and data files name built-ins by id, so the ids the whole
 // engine registers must not move by accident: the table is compared line by
 // line ("<id> <name> <argument count>") with the list checked in beside this
-// file. A deliberate change (a new group, a new name) updates the list.
+// file. A deliberate change (a new group, a new name) updates the list:
+// ENGINE_WRITE_GOLDEN=1 rewrites it from the running engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +43,9 @@ std::string GoldenTable() {
 }
 
 TEST(BuiltinIds, WholeTableMatchesTheCheckedInList) {
+  if (const char* write = std::getenv("ENGINE_WRITE_GOLDEN"); write != nullptr && *write == '1') {
+    std::ofstream(std::string(TESTS_ALL_DIR) + "/builtin_ids.txt") << RegisteredTable();
+  }
   const std::string golden = GoldenTable();
   ASSERT_FALSE(golden.empty()) << "missing " << TESTS_ALL_DIR << "/builtin_ids.txt";
   std::istringstream want(golden), got(RegisteredTable());
