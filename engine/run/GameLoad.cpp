@@ -34,8 +34,7 @@ bool RunnerLoadGame() {
     }
     Platform_ConsolePrintf(PlatformConsole::Debug, "RunnerLoadGame() - %s\n", path.c_str());
   } else {
-    if (Options_Headless || GameData_Hooks.askForFile == nullptr || !GameData_Hooks.askForFile(&path) ||
-        path.empty()) {
+    if (Options_Headless || GameData_Hooks.askForFile == nullptr || !GameData_Hooks.askForFile(&path) || path.empty()) {
       GameData_ExitProcess(1);
       return false;
     }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds one of our libFuzzer targets (tools/fuzz/<name>_fuzz.cpp) with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs it for a bounded
+# time. A target that has a seed-writer mode (-D<NAME>_FUZZ_WRITE_SEEDS) starts
+# from the seeds it writes.
+# Usage: scripts/fuzz.sh <datafile|objt|image|wav> [seconds] [output folder]
+# Each engine source is compiled with clang and the sanitizers; a source that
+# clang refuses is compiled uninstrumented with g++ (same C++ library).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+name="${1:?usage: scripts/fuzz.sh <datafile|objt|image|wav> [seconds] [output folder]}"
+seconds="${2:-180}"
+out="${3:-$root/build/fuzz-$name}"
+target="$root/tools/fuzz/${name}_fuzz.cpp"
+[[ -f "$target" ]] || { echo "fuzz: no target $target" >&2; exit 2; }
+
+"$root/scripts/setup.sh"
+if ! command -v clang++ >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends clang
+fi
+
+mkdir -p "$out/obj" "$out/corpus"
+san="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
+export ROOT="$root" OUT="$out" SAN="$san"
+compile_one() {
+  src="$1"
+  obj="$OUT/obj/$(echo "${src#$ROOT/}" | tr '/' '_').o"
+  [[ -f "$obj" && "$obj" -nt "$src" ]] && return 0
+  common="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$ROOT -DENGINE_SANITIZE=1"
+  if ! clang++ $common $SAN -fsanitize=fuzzer-no-link -c "$src" -o "$obj" 2>/dev/null; then
+    echo "fuzz build: $src compiled uninstrumented (clang refused it)"
+    g++ $common -c "$src" -o "$obj"
+  fi
+}
+export -f compile_one
+find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" -name '*.cpp' -print0 |
+  xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
+
+objs=$(find "$out/obj" -name '*.o' | sort)
+link="-fno-omit-frame-pointer -lpng -ljpeg -lgif -lbz2 -lz -lpthread -ldl"
+clang++ -std=c++20 -O1 -g -I"$root" $san -fsanitize=fuzzer "$target" $objs $link -o "$out/${name}_fuzz"
+seeds="$(echo "$name" | tr '[:lower:]' '[:upper:]')_FUZZ_WRITE_SEEDS"
+if grep -q "$seeds" "$target"; then
+  clang++ -std=c++20 -O1 -g -I"$root" $san -D"$seeds" "$target" $objs $link -o "$out/${name}_seeds"
+  "$out/${name}_seeds" "$out/corpus"
+fi
+cd "$out"
+ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  -max_len=65536 -print_final_stats=1 "$out/corpus"
