@@ -53,6 +53,9 @@ class IniFile {
   // changed (the flag is cleared when that write succeeds).
   std::string Serialise();
 
+  // Every section, keyed by name (their file order is IniSection::order).
+  const std::map<std::string, IniSection>& Sections() const { return m_sections; }
+
   const std::string& Name() const { return m_name; }
   bool HasName() const { return m_hasName; }
   bool Changed() const { return m_changed; }
