@@ -1,10 +1,12 @@
-// Installs the run area once: the printing consoles and the hooks of lower
-// areas that the run area's services fill.
+// Installs the run area once: the "Zelvon.." group, the printing consoles
+// and the hooks of lower areas that the run area's services fill.
 #include "engine/run/RunRegister.h"
 
 #include "engine/data/DataRegister.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/ZelvonGroup.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/GameOptions.h"
 
@@ -13,6 +15,7 @@ void Run_Register() {
   if (registered) return;
   registered = true;
   Data_Register();
+  BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
