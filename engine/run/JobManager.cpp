@@ -243,9 +243,12 @@ void JobWorker::Step(uint64_t idLimit) {
     if (m_state.load(std::memory_order_acquire) != JOB_WORKER_IDLE) {
       m_idleSince = now;
       m_state.store(JOB_WORKER_IDLE, std::memory_order_release);
-    } else if (m_threaded && now - m_idleSince > kJobWorkerIdleMicros) {
+    } else if (ThreadRecord* record = m_thread.load(std::memory_order_acquire);
+               m_threaded && record != nullptr && now - m_idleSince > kJobWorkerIdleMicros) {
+      // Only a running thread may stop: pushers wait for a stopping worker's
+      // thread to end.
       m_state.store(JOB_WORKER_STOPPING, std::memory_order_release);
-      if (ThreadRecord* record = m_thread.load(std::memory_order_acquire)) Thread_RequestStop(record);
+      Thread_RequestStop(record);
       m_mutex.Leave();
       UnlockWake();
       return;
