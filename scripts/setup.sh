@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libbz2-dev
+  libsdl2-dev
 )
 
 missing=()

@@ -1,7 +1,7 @@
-// Modal message boxes and display facts. Without a desktop toolkit in the
-// build (and always under the headless backend) a message box is written to
-// the debug stream and answered OK at once, so nothing ever blocks a test or
-// a run without a display.
+// Modal message boxes and display facts. Under the headless backend (and on
+// the desktop when the build has no toolkit or the box cannot be shown) a
+// message box is written to the debug stream and answered OK at once, so
+// nothing ever blocks a test or a run without a display.
 #pragma once
 
 constexpr int kMessageBoxOk = 1;
