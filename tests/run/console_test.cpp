@@ -134,3 +134,26 @@ TEST(RunConsole, MainThreadCheckPrintsOnlyFromAnotherThread) {
   EXPECT_EQ(capture.Text(),
             "THREAD SAFETY ERROR, this code can only be executed on the main thread:\nWindow_ProcessMessages\n");
 }
+
+TEST(RunConsole, DebuggerLinkLogHookAndSystemDebugOutputSeeTheRawText) {
+  static std::string sent, logged;
+  static bool connected;
+  sent.clear();
+  logged.clear();
+  connected = false;
+  Console_Hooks.debuggerConnected = [] { return connected; };
+  Console_Hooks.debuggerSend = [](const char* text) { sent += text; };
+  Console_Hooks.logHook = [](const char* text) { logged += text; };
+  CConsoleCapture out(PlatformConsole::Output);
+  CConsoleCapture error(PlatformConsole::Error);
+  Console_Output()->Output("one\r\n");
+  connected = true;
+  Console_SystemDebugOutput = true;
+  Console_Output()->Output("two\r\n");
+  Console_SystemDebugOutput = false;
+  Console_Hooks = {};
+  EXPECT_EQ(sent, "two\r\n") << "sent only while the debugger is connected";
+  EXPECT_EQ(logged, "one\r\ntwo\r\n");
+  EXPECT_EQ(error.Text(), "two\r\n");
+  EXPECT_EQ(out.Text(), "one\ntwo\n");
+}
