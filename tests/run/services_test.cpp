@@ -17,6 +17,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/data/IniFile.h"
 #include "engine/platform/Console.h"
+#include "engine/platform/BuildInfo.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/run/RunConsole.h"
@@ -332,8 +333,9 @@ TEST(RunServices, CrashReportListsTheScriptCallStack) {
   EXPECT_EQ(capture.Text(), "Error type 3 at x > 0 line 40 in world.cpp");
 }
 
-#ifndef ENGINE_SANITIZE
 TEST(RunServicesDeathTest, CrashFilterReportsAndExitsWithOne) {
+  // The sanitizers keep their own reports: the filter is not installed there.
+  if (BuildInfo_Sanitized()) GTEST_SKIP() << "no crash filter in a sanitized build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -344,4 +346,3 @@ TEST(RunServicesDeathTest, CrashFilterReportsAndExitsWithOne) {
       },
       testing::ExitedWithCode(1), "Exception detected during headless!\nQXL stack frame is!\nqxl_Script_crash \\(line 3\\)");
 }
-#endif
