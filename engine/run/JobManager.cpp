@@ -442,5 +442,10 @@ void JobManager_Destroy() {
 }
 
 bool Jobs_Push(JobFunction function, void* argument) {
-  return g_manager != nullptr && g_manager->PushJob(function, argument, -1, nullptr, 0, false) >= 0;
+  if (function == nullptr) return false;
+  if (g_manager == nullptr) {
+    function(argument);
+    return true;
+  }
+  return g_manager->PushJob(function, argument, -1, nullptr, 0, false) >= 0;
 }

@@ -177,5 +177,7 @@ JobManager* JobManager_Get();
 JobManager* JobManager_Create();
 void JobManager_Destroy();
 // A plain push onto the process's manager (no token, no dependencies), in
-// the form the file layer's asynchronous reads take; false without one.
+// the form the file layer's asynchronous reads take. Before the manager
+// exists the job runs at once on the calling thread; false only for a null
+// function.
 bool Jobs_Push(JobFunction function, void* argument);

@@ -3,6 +3,8 @@
 #include "engine/run/RunRegister.h"
 
 #include "engine/data/DataRegister.h"
+#include "engine/data/FileRoots.h"
+#include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/ZelvonGroup.h"
@@ -22,4 +24,5 @@ void Run_Register() {
   BuiltinVariable_Hooks.cacheDirectory = &CacheDir_Get;
   BuiltinVariable_Hooks.programPath = &Program_GetPath;
   GameOptions_Hooks.readWindowsSection = &Options_ReadWindowsSection;
+  LoadSave_SetJobPush(&Jobs_Push);
 }

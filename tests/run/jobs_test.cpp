@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data/FileRoots.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/ThreadRecord.h"
@@ -422,4 +423,25 @@ TEST(ThreadRecords, WaitSignalAndStop) {
   EXPECT_EQ(Thread_Wait(&timed, 0), -1);
   EXPECT_FALSE(Thread_Start(&timed, nullptr, nullptr, THREAD_PRIORITY_STANDARD));
   EXPECT_EQ(timed.running.load(), 0);
+}
+
+TEST(Jobs, FileReadsGoThroughTheProcessManagerOnceItExists) {
+  ASSERT_EQ(JobManager_Get(), nullptr);
+  std::atomic<int> ran{0};
+  EXPECT_TRUE(Jobs_Push(&Count, &ran));
+  EXPECT_EQ(ran.load(), 1) << "no manager yet: the job runs at once";
+  EXPECT_FALSE(Jobs_Push(nullptr, &ran));
+
+  JobManager* manager = JobManager_Create();
+  manager->Init(0);
+  static std::atomic<int> read{0};
+  read = 0;
+  ASSERT_TRUE(LoadSave_ReadBundleFileAsync("no-such-file.bin", [](const uint8_t* data, int32_t, void*) {
+    if (data == nullptr) read.fetch_add(1);
+  }, nullptr));
+  EXPECT_EQ(read.load(), 0) << "queued on the main worker";
+  manager->RunMainWorkerJobs(0);
+  EXPECT_EQ(read.load(), 1);
+  JobManager_Destroy();
+  EXPECT_EQ(JobManager_Get(), nullptr);
 }
