@@ -115,11 +115,10 @@ void Options_ReadWindowsSection(IniFile* ini) {
   if (ini->FindSection("Windows") == nullptr) return;
   if (!CommandLine_Given.multiVB && !CommandLine_Given.noVB &&
       ini->FindValue("Windows", "VertexBufferMethod") != nullptr) {
-    switch (IniInteger(ini, "Windows", "VertexBufferMethod", 0)) {
-      case 0: Graphics_SingleVertexBuffer = true, Graphics_NoVertexBuffer = false; break;
-      case 1: Graphics_SingleVertexBuffer = false, Graphics_NoVertexBuffer = false; break;
-      case 2: Graphics_SingleVertexBuffer = false, Graphics_NoVertexBuffer = true; break;
-      default: break;
+    const int32_t method = IniInteger(ini, "Windows", "VertexBufferMethod", 0);
+    if (method >= 0 && method <= 2) {
+      Graphics_SingleVertexBuffer = method == 0;
+      Graphics_NoVertexBuffer = method == 2;
     }
   }
   if (!CommandLine_Given.manualVSync && ini->FindValue("Windows", "AlternateSyncMethod") != nullptr) {
