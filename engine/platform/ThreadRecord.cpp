@@ -95,8 +95,8 @@ int32_t Thread_Wait(ThreadRecord* record, int64_t timeoutMicros) {
   if (timeoutMicros < 0) {
     wake->condition.wait(lockable);
   } else {
-    timedOut = wake->condition.wait_for(lockable, std::chrono::milliseconds(timeoutMicros / 1000)) ==
-               std::cv_status::timeout;
+    timedOut =
+        wake->condition.wait_for(lockable, std::chrono::milliseconds(timeoutMicros / 1000)) == std::cv_status::timeout;
   }
   record->waiting = 0;
   wake->holds.fetch_sub(1, std::memory_order_relaxed);

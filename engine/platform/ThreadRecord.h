@@ -25,19 +25,19 @@ enum ThreadPriority : int32_t {
 
 struct ThreadRecord {
   CPlatformThread* handle = nullptr;
-  uint32_t lastError = 0;             // why the thread could not be created
-  uint8_t stop = 0;                   // read and written under stopLock
-  std::atomic<uint8_t> running{0};    // set by Thread_Start, cleared when the function returns
-  uint8_t passRecord = 0;             // the function receives the record, not data
+  uint32_t lastError = 0;           // why the thread could not be created
+  uint8_t stop = 0;                 // read and written under stopLock
+  std::atomic<uint8_t> running{0};  // set by Thread_Start, cleared when the function returns
+  uint8_t passRecord = 0;           // the function receives the record, not data
   void* data = nullptr;
   ThreadFunction function = nullptr;
-  CCriticalSection stopLock;          // "TermMutex" for job workers
-  uint8_t waiting = 0;                // under the wake-up lock
-  ThreadWakeBlock* wake = nullptr;   // made by Thread_Start unless the owner lends one
+  CCriticalSection stopLock;        // "TermMutex" for job workers
+  uint8_t waiting = 0;              // under the wake-up lock
+  ThreadWakeBlock* wake = nullptr;  // made by Thread_Start unless the owner lends one
   bool ownsWake = false;
   int32_t priority = THREAD_PRIORITY_STANDARD;
-  int64_t result = 0;                 // what the function returned
-  const char* name = nullptr;         // the thread's system name (not copied)
+  int64_t result = 0;          // what the function returned
+  const char* name = nullptr;  // the thread's system name (not copied)
 
   ThreadRecord() = default;
   ~ThreadRecord();  // Thread_Release

@@ -260,9 +260,7 @@ void ReleaseMode_Set(bool checksOn) {
   if (RunServices_Hooks.selectVertexWriters != nullptr) RunServices_Hooks.selectVertexWriters(checksOn);
 }
 
-void F_QxlReleaseMode(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
-  ReleaseMode_Set(ZqrGR(args, 0) < 0.5);
-}
+void F_QxlReleaseMode(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { ReleaseMode_Set(ZqrGR(args, 0) < 0.5); }
 
 // ---------------------------------------------------------------------------
 // Display
@@ -309,8 +307,7 @@ int32_t Crash_Report(char* out, int32_t room, int32_t signal, const void* addres
     Append(out, room, &at, StackTraceTop->name != nullptr ? StackTraceTop->name : "");
     Append(out, room, &at, "\n");
   }
-  std::snprintf(line, sizeof line, "Exception happened code=%08x address=%p\n", static_cast<unsigned>(signal),
-                address);
+  std::snprintf(line, sizeof line, "Exception happened code=%08x address=%p\n", static_cast<unsigned>(signal), address);
   Append(out, room, &at, line);
   return at;
 }

@@ -46,9 +46,8 @@ TEST(RunConsole, LineEndPairsBecomeOneLineFeed) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a\r\nb\r\n", "a\nb\n"},  {"a\n\rb\n\r", "a\nb\n"},  {"a\n\nb", "a\n\nb"},
-      {"a\r\n\r\nb", "a\n\nb"}, {"a\r\n\rb", "a\n\rb"},     {"lone\rcr", "lone\rcr"},
-      {"\r", "\r"},             {"\n\r\n", "\n\n"},
+      {"a\r\nb\r\n", "a\nb\n"}, {"a\n\rb\n\r", "a\nb\n"}, {"a\n\nb", "a\n\nb"}, {"a\r\n\r\nb", "a\n\nb"},
+      {"a\r\n\rb", "a\n\rb"},   {"lone\rcr", "lone\rcr"}, {"\r", "\r"},         {"\n\r\n", "\n\n"},
   };
   for (const Case& c : cases) {
     CConsoleCapture capture(PlatformConsole::Output);

@@ -192,10 +192,12 @@ TEST(Jobs, AJobWaitsForEveryHolderOfItsToken) {
       std::atomic<int>* saw;
     } waiter{&holdersDone, &sawHolders};
     // The dependent job goes first so that it is offered a run before the holders.
-    manager.PushJob([](void* p) {
-      Waiter* w = static_cast<Waiter*>(p);
-      w->saw->store(w->done->load());
-    }, &waiter, -1, &token, 1, false);
+    manager.PushJob(
+        [](void* p) {
+          Waiter* w = static_cast<Waiter*>(p);
+          w->saw->store(w->done->load());
+        },
+        &waiter, -1, &token, 1, false);
     for (int i = 0; i < 3; ++i) manager.PushJob(&Count, &holdersDone, token, nullptr, 0, false);
     if (workers == 0) {
       EXPECT_EQ(manager.TokenReferences(token), 4u);
@@ -264,10 +266,12 @@ TEST(Jobs, MainWorkerBudget) {
     JobManager* manager;
     std::atomic<int>* ran;
   } requeue{&manager, &ran};
-  manager.PushJob([](void* p) {
-    Requeue* r = static_cast<Requeue*>(p);
-    r->manager->PushJob(&Count, r->ran, -1, nullptr, 0, true);
-  }, &requeue, -1, nullptr, 0, true);
+  manager.PushJob(
+      [](void* p) {
+        Requeue* r = static_cast<Requeue*>(p);
+        r->manager->PushJob(&Count, r->ran, -1, nullptr, 0, true);
+      },
+      &requeue, -1, nullptr, 0, true);
   manager.RunMainWorkerJobs(5000);
   EXPECT_EQ(manager.MainWorker()->Queued(), 2) << "the held job and the new one";
 
@@ -361,17 +365,21 @@ TEST(Jobs, StressManyProducersTokensAndStoppingWorkers) {
       for (int k = 0; k < kGroups; ++k) {
         Group* g = &groups[static_cast<size_t>(p * kGroups + k)];
         const int32_t token = manager.NewTaskToken();
-        manager.PushJob([](void* a) {
-          Group* group = static_cast<Group*>(a);
-          if (group->holdersDone.load() != 2) group->early->fetch_add(1);
-          group->ran->fetch_add(1);
-        }, g, -1, &token, 1, false);
+        manager.PushJob(
+            [](void* a) {
+              Group* group = static_cast<Group*>(a);
+              if (group->holdersDone.load() != 2) group->early->fetch_add(1);
+              group->ran->fetch_add(1);
+            },
+            g, -1, &token, 1, false);
         for (int h = 0; h < 2; ++h) {
-          manager.PushJob([](void* a) {
-            Group* group = static_cast<Group*>(a);
-            group->holdersDone.fetch_add(1);
-            group->ran->fetch_add(1);
-          }, g, token, nullptr, 0, false);
+          manager.PushJob(
+              [](void* a) {
+                Group* group = static_cast<Group*>(a);
+                group->holdersDone.fetch_add(1);
+                group->ran->fetch_add(1);
+              },
+              g, token, nullptr, 0, false);
         }
         manager.ReleaseTaskToken(token);
         if (k % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -391,18 +399,21 @@ TEST(ThreadRecords, WaitSignalAndStop) {
   record.passRecord = 1;
   static std::atomic<int> wakes;
   wakes = 0;
-  ASSERT_TRUE(Thread_Start(&record, [](void* p) -> int64_t {
-    ThreadRecord* r = static_cast<ThreadRecord*>(p);
-    for (;;) {
-      Thread_Lock(r);
-      if (Thread_StopRequested(r)) {
-        Thread_Unlock(r);
-        break;
-      }
-      if (Thread_Wait(r, -1) == 0) wakes.fetch_add(1);
-    }
-    return 42;
-  }, nullptr, THREAD_PRIORITY_STANDARD));
+  ASSERT_TRUE(Thread_Start(
+      &record,
+      [](void* p) -> int64_t {
+        ThreadRecord* r = static_cast<ThreadRecord*>(p);
+        for (;;) {
+          Thread_Lock(r);
+          if (Thread_StopRequested(r)) {
+            Thread_Unlock(r);
+            break;
+          }
+          if (Thread_Wait(r, -1) == 0) wakes.fetch_add(1);
+        }
+        return 42;
+      },
+      nullptr, THREAD_PRIORITY_STANDARD));
   EXPECT_EQ(record.running.load(), 1);
   ASSERT_TRUE(WaitFor([&] {
     Thread_Lock(&record);
@@ -436,9 +447,12 @@ TEST(Jobs, FileReadsGoThroughTheProcessManagerOnceItExists) {
   manager->Init(0);
   static std::atomic<int> read{0};
   read = 0;
-  ASSERT_TRUE(LoadSave_ReadBundleFileAsync("no-such-file.bin", [](const uint8_t* data, int32_t, void*) {
-    if (data == nullptr) read.fetch_add(1);
-  }, nullptr));
+  ASSERT_TRUE(LoadSave_ReadBundleFileAsync(
+      "no-such-file.bin",
+      [](const uint8_t* data, int32_t, void*) {
+        if (data == nullptr) read.fetch_add(1);
+      },
+      nullptr));
   EXPECT_EQ(read.load(), 0) << "queued on the main worker";
   manager->RunMainWorkerJobs(0);
   EXPECT_EQ(read.load(), 1);

@@ -16,8 +16,8 @@
 
 #include "engine/data/FileRoots.h"
 #include "engine/data/IniFile.h"
-#include "engine/platform/Console.h"
 #include "engine/platform/BuildInfo.h"
+#include "engine/platform/Console.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/run/RunConsole.h"
@@ -142,7 +142,8 @@ TEST(RunServices, PreGraphicsFilesOfEverySectionGoToTheLoader) {
   RunServices_Hooks.preGraphicsInit = nullptr;
   capture.Clear();
   Options_ReadWindowsSection(&ini);
-  EXPECT_EQ(capture.Text(), "PreGraphicsInitFile one.so was not loaded\nPreGraphicsInitFile missing.so was not loaded\n");
+  EXPECT_EQ(capture.Text(),
+            "PreGraphicsInitFile one.so was not loaded\nPreGraphicsInitFile missing.so was not loaded\n");
 }
 
 TEST_F(Scratch, DirectoryDestroyRemovesWriteProtectedTreesButNoLinkTarget) {
@@ -210,7 +211,8 @@ TEST_F(Scratch, TemporaryFolderTakesTheNextNumberWhenTaken) {
   GameData_Header.gameName = "Game";
   // Make the names of this second and the next few taken.
   const long long now = static_cast<long long>(std::time(nullptr));
-  for (long long n = now; n < now + 3; ++n) ASSERT_TRUE(Directory_CreateOne((dir + "/Game." + std::to_string(n)).c_str()));
+  for (long long n = now; n < now + 3; ++n)
+    ASSERT_TRUE(Directory_CreateOne((dir + "/Game." + std::to_string(n)).c_str()));
 
   ASSERT_TRUE(TempDir_Init());
   const std::string temp = TempDir_Get();
@@ -344,5 +346,6 @@ TEST(RunServicesDeathTest, CrashFilterReportsAndExitsWithOne) {
         Crash_InstallFilter();
         std::raise(SIGSEGV);
       },
-      testing::ExitedWithCode(1), "Exception detected during headless!\nQXL stack frame is!\nqxl_Script_crash \\(line 3\\)");
+      testing::ExitedWithCode(1),
+      "Exception detected during headless!\nQXL stack frame is!\nqxl_Script_crash \\(line 3\\)");
 }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/platform/Console.h"
 #include "engine/data/DsGrid.h"
+#include "engine/platform/Console.h"
 #include "engine/run/PlatformStubs.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/ZelvonGroup.h"
