@@ -1,13 +1,30 @@
 // Sprite_Register: the sprite area's decoders and bitmaps are called
-// directly and install no built-ins yet; the job-manager and texture-scale
-// hooks they read are filled by the areas that own those services.
+// directly and install no built-ins yet. Asynchronous decodes go to the
+// process's job manager; the texture-scale hook is filled by graphics.
 #include "engine/sprite/SpriteRegister.h"
 
-#include "engine/data/DataRegister.h"
+#include "engine/run/JobManager.h"
+#include "engine/run/RunRegister.h"
+#include "engine/sprite/ImageDecode.h"
+
+namespace {
+
+// Before start-up makes the manager, a decode runs at once on the caller.
+int32_t PushImageJob(void (*job)(void* argument), void* argument, bool forceMain) {
+  JobManager* manager = JobManager_Get();
+  if (manager == nullptr) {
+    job(argument);
+    return 0;
+  }
+  return manager->PushJob(job, argument, -1, nullptr, 0, forceMain) < 0 ? -1 : 0;
+}
+
+}  // namespace
 
 void Sprite_Register() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  Data_Register();
+  Run_Register();
+  Image_Hooks.pushJob = &PushImageJob;
 }

@@ -57,13 +57,14 @@ class ImageAsync : public ::testing::Test {
   void SetUp() override {
     FakeQueue::jobs.clear();
     FakeQueue::refuse = false;
+    saved = Image_Hooks;
     Image_Hooks.pushJob = FakeQueue::Push;
   }
   void TearDown() override {
     FakeQueue::RunAll();
-    Image_Hooks.pushJob = nullptr;
-    Image_Hooks.textureScale = nullptr;
+    Image_Hooks = saved;
   }
+  ImageHooks saved{};
   CConsoleCapture quiet;
 };
 
