@@ -1,5 +1,6 @@
 // Registration of the object area: the OBJT loader, the Game group, the
-// object_* bodies of the Resource group and every hook the area fills.
+// object_* bodies of the Resource group and every hook the area fills
+// (asynchronous event delivery among them).
 // Invariant: Object_Register is idempotent; it installs each hook and group
 // once, after the areas it builds on have registered.
 #include "engine/object/ObjectRegister.h"
@@ -7,9 +8,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/data/Async.h"
+#include "engine/data/DataRegister.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/object/InstanceLifecycle.h"
+#include "engine/object/ObjectAsync.h"
 #include "engine/object/ObjectBuiltins.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
@@ -71,6 +75,7 @@ void InstallEventHooks() {
   BuiltinVariable_Hooks.eventType = [] { return Event_Current.type; };
   BuiltinVariable_Hooks.eventNumber = [] { return Event_Current.number; };
   BuiltinVariable_Hooks.eventObject = [] { return Event_Current.object; };
+  Async_Hooks.dispatchEvent = &Object_DispatchAsyncEvent;
 }
 
 void InstallVariableHooks() {
@@ -148,6 +153,7 @@ void Object_Register() {
   if (registered) return;
   registered = true;
   Script_Register();
+  Data_Register();
 
   DataFile_SetChunkLoader(DataFile_Tag("OBJT"), &Object_Load);
   GameData_Hooks.objectInitTable = &Object_InitTable;

@@ -1,6 +1,7 @@
 // What the six kinds share: handle issue and reuse, ds_exists, stale
 // handles, the registration list, argument errors, the precision, DsMutex,
 // the extension and engine helpers and the teardown.
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -222,8 +223,9 @@ TEST_F(DsCoreTest, NamesWithoutABodyAreNamedPlaceholdersUntilProvided) {
   const int32_t id = BuiltinFunction_IndexOf("ds_map_secure_load");
   EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", body));
   EXPECT_EQ(BuiltinFunction_IndexOf("ds_map_secure_load"), id) << "the id stays";
+  const int before = calls;
   EXPECT_EQ(Call("ds_map_secure_load", {V("x")}).Real(), 42);
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(calls, before + 1);
   EXPECT_FALSE(DsBuiltins_Provide("ds_grid_nonsense", body));
   // The name has no real body: put its placeholder back for the other tests.
   EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", &Builtin_Placeholder));
@@ -304,6 +306,8 @@ TEST_F(DsCoreTest, WorkerThreadsBuildResultMapsWhileTheMainThreadCreates) {
       }
     });
   }
+  // Counts never fall, so an earlier test in this process may have left a higher one.
+  const int32_t listsBefore = DsListTable.count;
   for (int i = 0; i < kPerThread; ++i) Call("ds_list_create");
   for (std::thread& w : workers) w.join();
   std::vector<bool> seen(static_cast<size_t>(DsMapTable.count), false);
@@ -318,7 +322,7 @@ TEST_F(DsCoreTest, WorkerThreadsBuildResultMapsWhileTheMainThreadCreates) {
       EXPECT_EQ(Call("ds_map_find_value", {V(index), V("i")}).Real(), i);
     }
   }
-  EXPECT_EQ(DsListTable.count, kPerThread);
+  EXPECT_EQ(DsListTable.count, std::max(listsBefore, int32_t(kPerThread)));
 }
 
 TEST_F(DsCoreTest, EngineAndExtensionHelpers) {
@@ -366,6 +370,11 @@ TEST_F(DsCoreTest, EngineAndExtensionHelpers) {
 
 TEST_F(DsCoreTest, FreeAllEmptiesEveryKindAndResetsAsyncLoad) {
   static int resets = 0;
+  // The hook belongs to the data area's registration: put it back, whatever happens here.
+  struct RestoreHook {
+    void (*saved)() = DS_Hooks.resetAsyncLoad;
+    ~RestoreHook() { DS_Hooks.resetAsyncLoad = saved; }
+  } restore;
   DS_Hooks.resetAsyncLoad = [] { ++resets; };
   for (const KindCase& k : kKinds) {
     Call(k.create);
@@ -376,7 +385,6 @@ TEST_F(DsCoreTest, FreeAllEmptiesEveryKindAndResetsAsyncLoad) {
   const int before = resets;
   DS_FreeAll();
   EXPECT_EQ(resets, before + 1);
-  DS_Hooks.resetAsyncLoad = nullptr;
   for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i) {
     const KindCase& k = kKinds[i];
     DsHandleTable* table = DsTable_OfType(k.dsType);
