@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioRegister.h"
 #include "engine/data/DataRegister.h"
+#include "engine/graphics/GraphicsRegister.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/run/RunRegister.h"
@@ -19,6 +20,7 @@ void Engine_Register() {
   Data_Register();
   Object_Register();
   Run_Register();
+  Graphics_Register();
   Sprite_Register();
   Audio_Register();
 }

@@ -94,19 +94,28 @@ void RenderStateManager::ForgetTexture(const void* texture) {
 
 void RenderStateManager::ApplyChangedStates() {
   if (m_renderDirty != 0) {
-    for (int i = 0; i < kGR_RenderStateCount; ++i) {
-      if ((m_renderDirty >> i & 1) == 0) continue;
+    // Only the set bits are visited: a draw usually changes a few states.
+    uint64_t bits = m_renderDirty & ((uint64_t{1} << kGR_RenderStateCount) - 1);
+    while (bits != 0) {
+      const int i = std::countr_zero(bits);
+      bits &= bits - 1;
       if (GR_Hooks.setRenderState) GR_Hooks.setRenderState(i, m_render[i]);
       m_sentRender[i] = m_render[i];
     }
     m_renderDirty = 0;
   }
   if ((m_samplerDirty[0] | m_samplerDirty[1]) != 0) {
-    for (int j = 0; j < kGR_SamplerStageCount * kGR_SamplerStateCount; ++j) {
-      if ((m_samplerDirty[j >> 6] >> (j & 63) & 1) == 0) continue;
-      const int stage = j / kGR_SamplerStateCount, state = j % kGR_SamplerStateCount;
-      if (GR_Hooks.setSamplerState) GR_Hooks.setSamplerState(stage, state, m_sampler[stage][state]);
-      m_sentSampler[stage][state] = m_sampler[stage][state];
+    constexpr int kBits = kGR_SamplerStageCount * kGR_SamplerStateCount;
+    for (int word = 0; word < 2; ++word) {
+      uint64_t bits = m_samplerDirty[word];
+      if (word == 1) bits &= (uint64_t{1} << (kBits - 64)) - 1;
+      while (bits != 0) {
+        const int j = word * 64 + std::countr_zero(bits);
+        bits &= bits - 1;
+        const int stage = j / kGR_SamplerStateCount, state = j % kGR_SamplerStateCount;
+        if (GR_Hooks.setSamplerState) GR_Hooks.setSamplerState(stage, state, m_sampler[stage][state]);
+        m_sentSampler[stage][state] = m_sampler[stage][state];
+      }
     }
     m_samplerDirty[0] = m_samplerDirty[1] = 0;
   }
