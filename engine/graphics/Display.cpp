@@ -252,7 +252,13 @@ bool GR_CreateDisplay(uintptr_t window, int32_t width, int32_t height, uint32_t 
     if (record != nullptr) record->fullscreenWanted = record->exclusiveActive = false;
   } else {
     int32_t monitorWidth = width, monitorHeight = height;
-    if (GR_Hooks.monitorSize) GR_Hooks.monitorSize(&monitorWidth, &monitorHeight);
+    if (!GR_Hooks.monitorSize || !GR_Hooks.monitorSize(&monitorWidth, &monitorHeight)) {
+      GpuMonitor monitor;
+      if (GpuDisplay_GetMonitor(uint32_t(std::max(GpuDisplay_WindowMonitor(), 0)), &monitor)) {
+        monitorWidth = monitor.rect.right - monitor.rect.left;
+        monitorHeight = monitor.rect.bottom - monitor.rect.top;
+      }
+    }
     if (record != nullptr) {
       record->fullscreenWanted = true;
       record->exclusiveActive = !record->borderless;
@@ -529,13 +535,15 @@ void FreeDeviceObjects(GR_DisplayModule& s) {
   UnbindTargets(device);
   device->Flush();
   if (GR_Hooks.surfaceFreeAll) GR_Hooks.surfaceFreeAll();
+  // Everything made on the device is freed while the device still exists, so
+  // its owners can release their handles; the device goes last.
+  if (GR_Hooks.freeGpuResources) GR_Hooks.freeGpuResources();
+  if (GR_Hooks.texturePagesFreeGpu) GR_Hooks.texturePagesFreeGpu();
+  if (GR_Hooks.releaseStateObjects) GR_Hooks.releaseStateObjects();
   ReleaseBackBuffer(s);
   if (s.swapChain) device->Release(s.swapChain);
   s.swapChain = {};
   s.device.reset();
-  if (GR_Hooks.freeGpuResources) GR_Hooks.freeGpuResources();
-  if (GR_Hooks.texturePagesFreeGpu) GR_Hooks.texturePagesFreeGpu();
-  if (GR_Hooks.releaseStateObjects) GR_Hooks.releaseStateObjects();
   s.graphicsValid = false;
 }
 

@@ -233,6 +233,55 @@ TEST_F(DisplayTest, CheckResultMessages) {
   EXPECT_NE(capture.Text().find("Device lost - reason: 0x887a0005\n"), std::string::npos);
 }
 
+TEST_F(DisplayTest, FullScreenTakesMonitorSizeUnlessOccluded) {
+  for (bool occluded : {false, true}) {
+    SCOPED_TRACE(occluded);
+    GR_DisplayResetForTests();
+    GpuRecord_Reset();
+    GraphicsFakes::Install();
+    GR_Hooks.setPendingWindowSize = [](int32_t w, int32_t h) {
+      GraphicsFakes::Add("pending " + std::to_string(w) + "x" + std::to_string(h));
+    };
+    GpuMonitor monitor{{0, 0, 2560, 1440}, {60, 1}};
+    GpuDisplay_SetMonitors(&monitor, 1);
+    GpuDisplay_SetOccluded(occluded);
+    CConsoleCapture capture(PlatformConsole::Debug);
+    ASSERT_TRUE(Init(800, 600, kGR_FlagFullscreen));
+    EXPECT_EQ(GraphicsFakes::Count("pending 800x600"), 1u);
+    EXPECT_TRUE(GraphicsFakes::record.fullscreenWanted);
+    EXPECT_EQ(GraphicsFakes::record.screenWidth, 2560);
+    EXPECT_EQ(GraphicsFakes::record.exclusiveActive, !occluded);
+    EXPECT_EQ(GR_Display().swapWidth, 2560);
+    EXPECT_EQ(GR_Display().clientHeight, 1440);
+    EXPECT_EQ(GR_Display().outputWidth, 2560);
+    const bool logged = capture.Text().find("Couldn't set app to fullscreen as it's occluded by something. Will try "
+                                            "again later...\n") != std::string::npos;
+    EXPECT_EQ(logged, occluded);
+    EXPECT_EQ(GraphicsFakes::Count("box"), 0u);
+  }
+}
+
+TEST_F(DisplayTest, SwapChainResizeKeepsOneBackBuffer) {
+  ASSERT_TRUE(Init());
+  const GpuSwapChain chain = GR_Display().swapChain;
+  std::vector<bool> inResize;
+  static std::vector<bool>* seen;
+  seen = &inResize;
+  GR_Hooks.setInResize = [](bool on) { seen->push_back(on); };
+  CConsoleCapture capture(PlatformConsole::Debug);
+  GR_CreateSwapChain(1, 1024, 768, 0);
+  EXPECT_EQ(capture.Text(), "Resizing swap chain...\n");
+  EXPECT_EQ(inResize, (std::vector<bool>{true, false}));
+  EXPECT_EQ(GR_Display().swapChain, chain);
+  GpuSwapChainInfo info;
+  ASSERT_TRUE(Recorder()->SwapChainInfo(chain, &info));
+  EXPECT_EQ(info.desc.width, 1024u);
+  EXPECT_EQ(info.desc.bufferCount, 2u);
+  EXPECT_TRUE(GR_Display().backBufferView);
+  EXPECT_EQ(GraphicsFakes::Count("box"), 0u);
+  EXPECT_TRUE(Recorder()->ValidationErrors().empty());
+}
+
 TEST_F(DisplayTest, AntialiasNeedsSupportedLevel) {
   GpuRecord_Config().multisampleCounts = (1u << 2) | (1u << 4);
   ASSERT_TRUE(Init());

@@ -106,6 +106,10 @@ class GraphicsFixture : public ::testing::Test {
     GpuRecord_Reset();
   }
   void TearDown() override {
+    // Whatever the device code did, the device's validation saw no misuse.
+    if (Recorder() != nullptr) {
+      for (const std::string& error : Recorder()->ValidationErrors()) ADD_FAILURE() << error;
+    }
     GR_DisplayResetForTests();
     GR_RenderStates() = m_savedStates;
     GpuRecord_Reset();
