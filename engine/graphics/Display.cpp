@@ -14,6 +14,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuDisplay.h"
+#include "engine/value/RValue.h"
 
 namespace {
 
@@ -419,6 +420,36 @@ void TrackRefreshRate(GR_DisplayModule& s) {
 
 }  // namespace
 
+void GR_BlitScreenToBackBuffer() {
+  GR_DisplayModule& s = State();
+  GpuDevice* device = s.device.get();
+  if (device == nullptr) return;
+  if (GR_Hooks.blitBegin) GR_Hooks.blitBegin();
+  GpuViewport viewport;
+  viewport.width = float(s.swapWidth);
+  viewport.height = float(s.swapHeight);
+  device->RSSetViewports(1, &viewport);
+  if (GR_Hooks.blitDraw) GR_Hooks.blitDraw();
+  Flush();
+  viewport.width = float(s.clientWidth);
+  viewport.height = float(s.clientHeight);
+  device->RSSetViewports(1, &viewport);
+  if (GR_Hooks.blitEnd) GR_Hooks.blitEnd();
+}
+
+bool GR_Screen_GetPixel(int32_t x, int32_t y, RValue* out) {
+  GR_DisplayModule& s = State();
+  std::vector<uint8_t> pixels;
+  GpuFormat delivered = kGpuFormatUnknown;
+  const bool read = s.device && GR_Hooks.readCurrentTarget &&
+                    GR_Hooks.readCurrentTarget(x, y, 1, 1, s.renderWidth, s.renderHeight, kGpuFormatR8G8B8A8Unorm,
+                                               &pixels, &delivered) &&
+                    !pixels.empty();
+  if (read && GR_Hooks.pixelToValue && GR_Hooks.pixelToValue(pixels.data(), delivered, out)) return true;
+  RValue_SetReal(out, 0.0);
+  return false;
+}
+
 bool GR_Present() {
   GR_DisplayModule& s = State();
   GpuDevice* device = s.device.get();
@@ -435,7 +466,7 @@ bool GR_Present() {
     // Forced transitions and cloaking are compositor features: nothing to undo.
     if (GR_DisplayRecord* record = Record()) ++record->shownFrames;
   }
-  if (GR_Hooks.blitScreen) GR_Hooks.blitScreen();
+  GR_BlitScreenToBackBuffer();
   if (Countdown() != 1) {
     uint32_t interval;
     if (TimingMethod() == 1 && !s.vsyncTimingFailed) {

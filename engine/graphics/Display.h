@@ -10,6 +10,8 @@
 
 #include "engine/platform/gpu/GpuDevice.h"
 
+struct RValue;
+
 constexpr uint32_t kGR_FlagFullscreen = 1u << 0;
 constexpr uint32_t kGR_FlagVsync = 1u << 1;
 constexpr uint32_t kGR_FlagInterpolate = 1u << 3;
@@ -71,6 +73,11 @@ void GR_D3D_Finish();
 bool Start_Frame();
 bool End_Frame(bool present);
 bool GR_Present();
+// Draws the finished frame from the screen texture onto the back buffer.
+void GR_BlitScreenToBackBuffer();
+// The screen texture's pixel at (x, y) as a value; real 0 and false when it
+// cannot be read.
+bool GR_Screen_GetPixel(int32_t x, int32_t y, RValue* out);
 bool GR_VSyncWait();
 
 // Reports a failed call: a message box per failure, nothing once a lost

@@ -7,6 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "engine/platform/gpu/GpuTypes.h"
+
+struct RValue;
 
 // The display-state record kept by the window code (shared with another
 // process when the game runs embedded); the graphics code reads and writes
@@ -44,8 +49,26 @@ struct GraphicsHooks {
   void (*setBlendEnable)(bool enable);
   void (*markStateObjectsDirty)();
   void (*releaseStateObjects)();
-  // Draws the screen texture onto the back buffer (one four-vertex strip).
-  void (*blitScreen)();
+  // The copy of the screen texture onto the back buffer, in three steps
+  // around the viewport changes: begin pushes a render-target level with no
+  // colour target (the back buffer), saves world, view and projection and
+  // sets them to identity, and sets the copy's states in the state-object
+  // cache directly (blend off, colour writes 15, no alpha test, no culling,
+  // no depth test) after saving its descriptions; draw adds the screen
+  // texture as one white triangle strip at (-1, -1), (-1, 1), (1, -1), (1, 1)
+  // with texture coordinates (0, 1), (0, 0), (1, 1), (1, 0); end restores
+  // the matrices and the descriptions (every group dirty), sets blend enable
+  // on and pops the render-target level.
+  void (*blitBegin)();
+  void (*blitDraw)();
+  void (*blitEnd)();
+  // Reads a rectangle of the current target (format asked for; the format
+  // delivered is returned); false when it cannot.
+  bool (*readCurrentTarget)(int32_t x, int32_t y, int32_t width, int32_t height, int32_t targetWidth,
+                            int32_t targetHeight, GpuFormat requested, std::vector<uint8_t>* pixels,
+                            GpuFormat* delivered);
+  // One pixel of the given format as a script value.
+  bool (*pixelToValue)(const uint8_t* pixel, GpuFormat format, RValue* out);
   // Screen textures, batcher buffers, built-in shaders and every shader's
   // GPU objects, together.
   void (*createGpuResources)();
@@ -83,6 +106,7 @@ struct GraphicsHooks {
   void (*showWindow)();
   void (*pumpMessages)();
   void (*setInResize)(bool inResize);
+  // The modal message box (Graphics_Register puts the runner's here).
   void (*messageBox)(const char* text);
   bool (*monitorSize)(int32_t* width, int32_t* height);
   void (*setPendingWindowSize)(int32_t width, int32_t height);

@@ -1,13 +1,16 @@
 // Graphics_Register: fills the start-up steps of the game-data loader that
-// belong to graphics (device start-up and the base render-state snapshot).
-// The graphics hook table itself is filled by the areas that own its services.
+// belong to graphics (device start-up and the base render-state snapshot)
+// and routes failure reports to the runner's message box. The rest of the
+// graphics hook table is filled by the areas that own its services.
 #include "engine/graphics/GraphicsRegister.h"
 
 #include "engine/graphics/Display.h"
+#include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/platform/Console.h"
+#include "engine/run/RunRegister.h"
+#include "engine/run/RunServices.h"
 #include "engine/script/DataFile.h"
-#include "engine/script/ScriptRegister.h"
 
 namespace {
 
@@ -20,13 +23,16 @@ bool GraphicsInit(int32_t width, int32_t height, uint32_t flags) {
 
 void PushRenderStates() { GR_RenderStates().PushStates(); }
 
+void ShowBox(const char* text) { ShowMessageBox(text); }
+
 }  // namespace
 
 void Graphics_Register() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  Script_Register();
+  Run_Register();
+  if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;
 }

@@ -7,6 +7,7 @@
 #include "engine/graphics/View.h"
 #include "engine/platform/Console.h"
 #include "engine/script/DataFile.h"
+#include "engine/value/RValue.h"
 #include "tests/graphics/fakes.h"
 
 namespace {
@@ -280,6 +281,41 @@ TEST_F(DisplayTest, SwapChainResizeKeepsOneBackBuffer) {
   EXPECT_TRUE(GR_Display().backBufferView);
   EXPECT_EQ(GraphicsFakes::Count("box"), 0u);
   EXPECT_TRUE(Recorder()->ValidationErrors().empty());
+}
+
+TEST_F(DisplayTest, BlitRunsBetweenViewportChangesBeforePresent) {
+  ASSERT_TRUE(Init(640, 480));
+  GraphicsFakes::log.clear();
+  EXPECT_TRUE(End_Frame(true));
+  std::vector<std::string> order;
+  for (const std::string& line : GraphicsFakes::log)
+    if (line == "blitBegin" || line == "blit" || line == "flush" || line == "blitEnd") order.push_back(line);
+  EXPECT_EQ(order, (std::vector<std::string>{"blitBegin", "blit", "flush", "blitEnd"}));
+  EXPECT_EQ(Presents(), 1u);
+}
+
+TEST_F(DisplayTest, ScreenPixelReadsOneRenderSizedPixel) {
+  RValue value;
+  RValue_InitReal(&value, 5.0);
+  EXPECT_FALSE(GR_Screen_GetPixel(1, 2, &value));  // no device
+  EXPECT_EQ(value.real, 0.0);
+  ASSERT_TRUE(Init(640, 480));
+  GR_Hooks.readCurrentTarget = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t tw, int32_t th, GpuFormat f,
+                                  std::vector<uint8_t>* pixels, GpuFormat* delivered) {
+    GraphicsFakes::Add("read " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                       std::to_string(h) + " of " + std::to_string(tw) + "x" + std::to_string(th) + " f" +
+                       std::to_string(f));
+    *pixels = {1, 2, 3, 4};
+    *delivered = kGpuFormatB8G8R8A8Unorm;
+    return true;
+  };
+  GR_Hooks.pixelToValue = [](const uint8_t* pixel, GpuFormat format, RValue* out) {
+    RValue_SetReal(out, pixel[0] + 10.0 * pixel[3] + (format == kGpuFormatB8G8R8A8Unorm ? 1000 : 0));
+    return true;
+  };
+  EXPECT_TRUE(GR_Screen_GetPixel(3, 4, &value));
+  EXPECT_EQ(value.real, 1041.0);
+  EXPECT_EQ(GraphicsFakes::Count("read 3,4 1x1 of 640x480 f28"), 1u);
 }
 
 TEST_F(DisplayTest, AntialiasNeedsSupportedLevel) {

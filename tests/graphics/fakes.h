@@ -63,7 +63,9 @@ struct GraphicsFakes {
     h.setSamplerState = [](int32_t st, int32_t s, int32_t v) {
       Add("ss " + std::to_string(st) + "." + std::to_string(s) + "=" + std::to_string(v));
     };
-    h.blitScreen = [] { Add("blit"); };
+    h.blitBegin = [] { Add("blitBegin"); };
+    h.blitDraw = [] { Add("blit"); };
+    h.blitEnd = [] { Add("blitEnd"); };
     h.createGpuResources = [] { Add("createGpuResources"); };
     h.freeGpuResources = [] { Add("freeGpuResources"); };
     h.recreateScreenTexture = [] { Add("recreateScreenTexture"); };
