@@ -38,7 +38,9 @@ bool FullscreenExclusiveWanted() {
 
 // The size of the monitor the window is on, as the window code measured it.
 void ScreenSize(int32_t* width, int32_t* height) {
-  if (const GR_DisplayRecord* record = Record()) {
+  // A record the window code has not measured yet says nothing.
+  const GR_DisplayRecord* record = Record();
+  if (record != nullptr && record->screenWidth > 0 && record->screenHeight > 0) {
     *width = record->screenWidth;
     *height = record->screenHeight;
     return;
@@ -169,7 +171,8 @@ void GR_CreateSwapChain(uintptr_t window, int32_t width, int32_t height, uint32_
     if (GR_Hooks.setInResize) GR_Hooks.setInResize(true);
     UnbindTargets(device);
     ReleaseBackBuffer(s);
-    int32_t result = device->ResizeBuffers(s.swapChain, 2, uint32_t(width), uint32_t(height), kGpuFormatB8G8R8A8Unorm, 0);
+    int32_t result =
+        device->ResizeBuffers(s.swapChain, 2, uint32_t(width), uint32_t(height), kGpuFormatB8G8R8A8Unorm, 0);
     bool exclusive = false;
     if (FullscreenExclusiveWanted()) {
       result = device->SetFullscreenState(s.swapChain, true);

@@ -13,9 +13,13 @@ namespace {
 
 constexpr int32_t FloatBits(float f) { return std::bit_cast<int32_t>(f); }
 
+// clang-format off
 constexpr int32_t kRenderDefaults[kGR_RenderStateCount] = {
-    0,  0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5,  1, 0,  0, 0, 1, FloatBits(0.0f), FloatBits(1.0f),
-    0,  0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6, 0, 0};
+    0, 0, 3, 2, 1, 0, 5, 6, 0, 4,                                  //  0 -  9
+    0, 5, 1, 0, 0, 0, 1, FloatBits(0.0f), FloatBits(1.0f), 0,      // 10 - 19
+    0, 0, 0, 3, 15, 0, 1, 1, 1, 8,                                 // 20 - 29
+    0, -1, -1, 0, 5, 6, 0, 0};                                     // 30 - 37
+// clang-format on
 
 constexpr int32_t kSamplerDefaults[kGR_SamplerStateCount] = {
     1, 1, 1, 1, 1, FloatBits(0.0f), FloatBits(16.0f), FloatBits(0.0f), 16, 2};

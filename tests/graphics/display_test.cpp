@@ -211,7 +211,8 @@ TEST_F(DisplayTest, CheckResultMessages) {
   EXPECT_EQ(GraphicsFakes::log[0],
             "box Win32 function failed: HRESULT: 0x8007000e\n\nCall: g_SwapChain->GetBuffer at line 42 in file "
             "Display.cpp");
-  EXPECT_EQ(GraphicsFakes::log[1], "box Win32 function failed: HRESULT: 0x80070057\n\nCall: x at line 7 in file Plain.cpp");
+  EXPECT_EQ(GraphicsFakes::log[1],
+            "box Win32 function failed: HRESULT: 0x80070057\n\nCall: x at line 7 in file Plain.cpp");
 
   // A removed device with another reason shows its reason once; nothing after.
   ASSERT_TRUE(Init());
@@ -255,8 +256,9 @@ TEST_F(DisplayTest, FullScreenTakesMonitorSizeUnlessOccluded) {
     EXPECT_EQ(GR_Display().swapWidth, 2560);
     EXPECT_EQ(GR_Display().clientHeight, 1440);
     EXPECT_EQ(GR_Display().outputWidth, 2560);
-    const bool logged = capture.Text().find("Couldn't set app to fullscreen as it's occluded by something. Will try "
-                                            "again later...\n") != std::string::npos;
+    const bool logged = capture.Text().find(
+                            "Couldn't set app to fullscreen as it's occluded by something. Will try "
+                            "again later...\n") != std::string::npos;
     EXPECT_EQ(logged, occluded);
     EXPECT_EQ(GraphicsFakes::Count("box"), 0u);
   }
@@ -316,6 +318,37 @@ TEST_F(DisplayTest, ScreenPixelReadsOneRenderSizedPixel) {
   EXPECT_TRUE(GR_Screen_GetPixel(3, 4, &value));
   EXPECT_EQ(value.real, 1041.0);
   EXPECT_EQ(GraphicsFakes::Count("read 3,4 1x1 of 640x480 f28"), 1u);
+}
+
+TEST_F(DisplayTest, FinishReleasesEverythingInOrder) {
+  ASSERT_TRUE(Init());
+  std::vector<std::string> freed;
+  static std::vector<std::string>* out;
+  out = &freed;
+  GR_Hooks.textureFree = [](int32_t id) { out->push_back("textureFree " + std::to_string(id)); };
+  GraphicsFakes::log.clear();
+  GR_D3D_Finish();
+  EXPECT_EQ(freed, (std::vector<std::string>{"textureFree 7"}));
+  ASSERT_GE(GraphicsFakes::log.size(), 3u);
+  EXPECT_EQ(GraphicsFakes::log[0], "surfaceFreeAll");
+  EXPECT_EQ(GraphicsFakes::log[1], "vertexBuffersFreeGpu");
+  EXPECT_EQ(GR_Device(), nullptr);
+  EXPECT_FALSE(GR_Display().graphicsValid);
+  EXPECT_EQ(GR_Display().whiteTexture, -1);
+  EXPECT_FALSE(Start_Frame());
+}
+
+TEST_F(DisplayTest, StartUpStepsOfTheGameDataLoader) {
+  ASSERT_NE(GameData_Hooks.pushRenderStates, nullptr);
+  GameData_Hooks.pushRenderStates();
+  EXPECT_EQ(GR_RenderStates().StackCount(), 1);
+  // An unmeasured screen does not clamp the render size to nothing.
+  GraphicsFakes::record.screenWidth = GraphicsFakes::record.screenHeight = 0;
+  ASSERT_TRUE(GameData_Hooks.graphicsInit(1024, 768, 0));
+  int32_t w = 0, h = 0;
+  GR_GetRenderSize(&w, &h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
 }
 
 TEST_F(DisplayTest, AntialiasNeedsSupportedLevel) {
