@@ -1,8 +1,11 @@
 # The three kinds of target and the flags each is built with.
 #
-# engine_area(<area> [DEPENDS <areas>] [LIBS <targets>])
+# engine_area(<area> [DEPENDS <areas>] [LIBS <targets>] [UNITY_SKIP <files>])
 #   static library engine_<area> from every .cpp under engine/<area>/; links
-#   the areas it is built on (engine_<dep>) and the given libraries. With
+#   the areas it is built on (engine_<dep>) and the given libraries. The
+#   sources compile in batches of ENGINE_UNITY_BATCH (one unit each), so file-
+#   local names must differ between the files of an area; UNITY_SKIP lists
+#   files (relative to the area) compiled alone until their clashes go. With
 #   ENGINE_SANITIZER_TWINS also engine_<area>_san, the same sources under
 #   AddressSanitizer and UndefinedBehaviorSanitizer with validation on.
 # engine_test(<area> AREAS <areas> [LIBS <targets>])
@@ -38,6 +41,9 @@ endif()
 function(engine_area_library target area sanitized)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/${area}/*.cpp)
   add_library(${target} STATIC ${sources})
+  # Sources of one area share most headers: compiled in batches, each header
+  # is parsed once per batch instead of once per file.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${ENGINE_UNITY} UNITY_BUILD_BATCH_SIZE ${ENGINE_UNITY_BATCH})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${ENGINE_WARNINGS})
   if(sanitized)
@@ -54,7 +60,10 @@ function(engine_area_library target area sanitized)
 endfunction()
 
 function(engine_area area)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;UNITY_SKIP" ${ARGN})
+  foreach(file ${ARG_UNITY_SKIP})
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/engine/${area}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   engine_area_library(engine_${area} ${area} OFF)
   foreach(dep ${ARG_DEPENDS})
     target_link_libraries(engine_${area} PUBLIC engine_${dep})

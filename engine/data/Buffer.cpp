@@ -22,10 +22,6 @@ namespace {
 // Largest usable size: the block (size + alignment) must fit an int32.
 int64_t MaxUsableSize(int32_t alignment) { return static_cast<int64_t>(INT32_MAX) - alignment; }
 
-int64_t PositiveMod(int64_t value, int64_t modulus) {
-  int64_t r = value % modulus;
-  return r < 0 ? r + modulus : r;
-}
 
 int64_t FloorDiv(int64_t value, int64_t divisor) {
   int64_t q = value / divisor;
@@ -216,7 +212,7 @@ int64_t IBuffer::WrapOffset(int64_t offset) {
   if (laps != 0) {
     // Each lap forward adds the size to the phase, each lap back removes it.
     int64_t step = size % alignment;
-    wrapPhase = static_cast<int32_t>(PositiveMod(wrapPhase + PositiveMod(laps, alignment) * step, alignment));
+    wrapPhase = static_cast<int32_t>(Buffer_PositiveMod(wrapPhase + Buffer_PositiveMod(laps, alignment) * step, alignment));
   }
   return offset - laps * size;
 }
@@ -441,7 +437,7 @@ int32_t IBuffer::ReadBytes(void* destination, int32_t elementSize, int32_t count
 // Where a copy starts in a source of `length` (> 0) bytes: wrapped into it,
 // or clamped into it with *count cut to what is left after the start.
 static int64_t SourceStart(int64_t sourceOffset, int64_t length, bool sourceWraps, int64_t* count) {
-  if (sourceWraps) return PositiveMod(sourceOffset, length);
+  if (sourceWraps) return Buffer_PositiveMod(sourceOffset, length);
   const int64_t s = std::clamp<int64_t>(sourceOffset, 0, length - 1);
   *count = std::min(*count, length - s);
   return s;
@@ -475,7 +471,7 @@ int32_t Buffer_CopyMemory(IBuffer* buffer, const void* source, int32_t sourceLen
   bool wraps = destWraps && !growing;
   if (destLength > 0) {
     if (wraps) {
-      d = PositiveMod(destOffset, destLength);
+      d = Buffer_PositiveMod(destOffset, destLength);
     } else if (d < destLength) {
       count = std::min(count, destLength - d);
     } else {
@@ -501,7 +497,7 @@ int32_t Buffer_CopyToMemory(void* dest, int32_t destLength, const void* source, 
   const int64_t s = SourceStart(sourceOffset, length, sourceWraps, &count);
   int64_t d;
   if (destWraps) {
-    d = PositiveMod(destOffset, destLength);
+    d = Buffer_PositiveMod(destOffset, destLength);
   } else {
     d = std::max(destOffset, 0);
     if (d >= destLength) return -1;
@@ -528,7 +524,7 @@ void IBuffer::FillEncoded(int32_t offset, int32_t count, const uint8_t* bytes, i
   int64_t range = count < 0 ? bufferSize : count;
   int64_t start = offset;
   if (wraps) {
-    start = PositiveMod(start, bufferSize);
+    start = Buffer_PositiveMod(start, bufferSize);
   } else {
     if (start < 0 || start >= bufferSize) return;
     range = std::min(range, bufferSize - start);

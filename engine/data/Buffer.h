@@ -64,6 +64,12 @@ int32_t Buffer_AlignmentFromRequest(int32_t requested);
 uint16_t Half_FromDouble(double value);
 float Half_ToFloat(uint16_t bits);
 
+// value mod modulus in [0, modulus): wrapping offsets count from the start.
+inline int64_t Buffer_PositiveMod(int64_t value, int64_t modulus) {
+  const int64_t r = value % modulus;
+  return r < 0 ? r + modulus : r;
+}
+
 class IBuffer {
  public:
   // size zeroed usable bytes (a negative size counts as 0); the alignment is

@@ -36,10 +36,6 @@ bool CheckArgs(int32_t argc, int32_t expected) {
   return false;
 }
 
-int64_t PositiveMod(int64_t value, int64_t modulus) {
-  int64_t r = value % modulus;
-  return r < 0 ? r + modulus : r;
-}
 
 // Argument n as a buffer index; an index outside the table raises the
 // ranged-reference error.
@@ -280,13 +276,13 @@ void CopyStrided(IBuffer* source, int64_t o, int64_t n, int64_t p, int64_t c, IB
       int64_t s = from + k;
       int64_t d = to + k;
       if (sourceWraps) {
-        s = PositiveMod(s, sourceSize);
+        s = Buffer_PositiveMod(s, sourceSize);
       } else if (s < 0 || s >= sourceSize) {
         dest->usedSize = static_cast<int32_t>(std::min(used, destSize));
         return;
       }
       if (destWraps) {
-        d = PositiveMod(d, destSize);
+        d = Buffer_PositiveMod(d, destSize);
       } else if (d < 0 || d >= destSize) {
         dest->usedSize = static_cast<int32_t>(std::min(used, destSize));
         return;
@@ -314,7 +310,7 @@ void F_BufferCopyStride(RValue* result, CInstance*, CInstance*, int32_t argc, RV
   const int64_t r = ZqrGI32(args, 7);
   IBuffer* source = CopySource(sourceIndex);
   if (source == nullptr) return;
-  if (o < 0 && source->size > 0) o = PositiveMod(o, source->size);
+  if (o < 0 && source->size > 0) o = Buffer_PositiveMod(o, source->size);
   if (n < 0) {
     Error_Raise("Size cannot be a negative number");
     return;
@@ -326,7 +322,7 @@ void F_BufferCopyStride(RValue* result, CInstance*, CInstance*, int32_t argc, RV
   IBuffer* dest = CopyDestination(destIndex, sourceIndex);
   if (dest == nullptr) return;
   if (n == 0 || c == 0) return;
-  if (q < 0 && dest->size > 0) q = PositiveMod(q, dest->size);
+  if (q < 0 && dest->size > 0) q = Buffer_PositiveMod(q, dest->size);
   if (dest->kind == BUFFER_GROW) {
     const int64_t needed = std::max(q, q + r * (c - 1)) + n;
     // A size no buffer can have is not attempted: the copy then ends at the

@@ -33,10 +33,6 @@ struct Range {
   int64_t size = 0;
 };
 
-int64_t PositiveMod(int64_t value, int64_t modulus) {
-  int64_t r = value % modulus;
-  return r < 0 ? r + modulus : r;
-}
 
 // The stored contents: the used bytes.
 Range ContentsRange(const IBuffer& b, int32_t offset, int32_t size) {
@@ -54,7 +50,7 @@ bool DigestRange(const IBuffer& b, int32_t offset, int32_t size, Range* r) {
   if (total <= 0 || b.data == nullptr) return false;
   r->size = size < 0 ? total : size;
   if (b.kind == BUFFER_WRAP) {
-    r->offset = PositiveMod(offset, total);
+    r->offset = Buffer_PositiveMod(offset, total);
   } else {
     r->offset = std::clamp<int64_t>(offset, 0, total - 1);
     r->size = std::min(r->size, total - r->offset);

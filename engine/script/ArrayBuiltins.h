@@ -22,6 +22,9 @@ struct ArrayRange {
   int32_t step;
   int32_t count;
 };
+
+// The array index of the range's k-th element.
+inline int32_t ArrayRange_At(const ArrayRange& range, int32_t k) { return range.start + k * range.step; }
 // The range of an array of `length` elements; an absent offset is 0 and an
 // absent length is the array's length.
 ArrayRange ArrayRange_Compute(int32_t length, bool hasOffset, double offset, bool hasLength, double count);

@@ -135,8 +135,6 @@ void SortWithFunction(CountedArray* array, RValue* method, CInstance* self, CIns
 
 // ---- ranges as blocks ------------------------------------------------------------------
 
-int32_t At(const ArrayRange& range, int32_t k) { return range.start + k * range.step; }
-
 // The lowest index of the range's elements taken as one block.
 int32_t BlockFirst(const ArrayRange& range) {
   return range.step > 0 ? range.start : range.start - range.count + 1;
@@ -207,7 +205,7 @@ void F_ArrayReverse(RValue* result, CInstance* self, CInstance*, int32_t argc, R
   Array_Resize(reversed, range.count);
   if (reversed->length != range.count) return;
   for (int32_t k = 0; k < range.count; ++k) {
-    WriteElement(reversed, range.count - 1 - k, &array->items[At(range, k)], self);
+    WriteElement(reversed, range.count - 1 - k, &array->items[ArrayRange_At(range, k)], self);
   }
 }
 
@@ -218,7 +216,7 @@ void F_ArrayReverseExt(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
   ArrayRange range{};
   if (!ReadArrayAndRange(argc, args, true, &array, &range)) return;
   for (int32_t k = 0; k < range.count / 2; ++k) {
-    std::swap(array->items[At(range, k)], array->items[At(range, range.count - 1 - k)]);
+    std::swap(array->items[ArrayRange_At(range, k)], array->items[ArrayRange_At(range, range.count - 1 - k)]);
   }
   RValue_SetReal(result, static_cast<double>(range.count));
 }
@@ -284,7 +282,7 @@ void F_ArrayUnique(RValue* result, CInstance* self, CInstance*, int32_t argc, RV
   HashSet seen;
   int32_t n = 0;
   for (int32_t k = 0; k < range.count; ++k) {
-    const RValue* element = &array->items[At(range, k)];
+    const RValue* element = &array->items[ArrayRange_At(range, k)];
     if (seen.insert(RValue_Hash(element)).second) WriteElement(unique, n++, element, self);
   }
   Array_Resize(unique, n);
@@ -305,13 +303,13 @@ void F_ArrayUniqueExt(RValue* result, CInstance* self, CInstance*, int32_t argc,
     }
   } release{&distinct};
   for (int32_t k = 0; k < range.count; ++k) {
-    const RValue* element = &array->items[At(range, k)];
+    const RValue* element = &array->items[ArrayRange_At(range, k)];
     if (!seen.insert(RValue_Hash(element)).second) continue;
     distinct.emplace_back();
     RValue_CopyConstruct(&distinct.back(), element);
   }
   const int32_t n = static_cast<int32_t>(distinct.size());
-  for (int32_t k = 0; k < n; ++k) WriteElement(array, At(range, k), &distinct[static_cast<size_t>(k)], self);
+  for (int32_t k = 0; k < n; ++k) WriteElement(array, ArrayRange_At(range, k), &distinct[static_cast<size_t>(k)], self);
   RValue_SetReal(result, static_cast<double>(n));
 }
 

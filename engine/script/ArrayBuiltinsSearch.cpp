@@ -22,8 +22,6 @@ bool Equal(const RValue* element, const RValue* value) {
   return RValue_Compare(element, value, ComparisonEpsilon, false) == 0;
 }
 
-int32_t At(const ArrayRange& range, int32_t k) { return range.start + k * range.step; }
-
 // The array (argument 0), the function (argument 1) and the range (the
 // arguments from offsetArg) of a built-in that calls a function per element.
 struct PerElement {
@@ -69,7 +67,7 @@ void F_ArrayContains(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   if (!ReadSearch(argc, args, 2, &array, &range)) return;
   bool found = false;
   for (int32_t k = 0; k < range.count && !found; ++k) {
-    const RValue* element = ElementAt(array, At(range, k));
+    const RValue* element = ElementAt(array, ArrayRange_At(range, k));
     found = element != nullptr && Equal(element, &args[1]);
   }
   RValue_SetBool(result, found ? 1 : 0);
@@ -96,7 +94,7 @@ void F_ArrayContainsExt(RValue* result, CInstance*, CInstance*, int32_t argc, RV
   int32_t matched = 0;
   bool any = false;
   for (int32_t k = 0; k < range.count && !any; ++k) {
-    const RValue* element = ElementAt(array, At(range, k));
+    const RValue* element = ElementAt(array, ArrayRange_At(range, k));
     if (element == nullptr) continue;
     for (int32_t v = 0; v < valueCount; ++v) {
       if (!Equal(element, &values->items[v])) continue;
@@ -116,8 +114,8 @@ void F_ArrayGetIndex(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   if (!ReadSearch(argc, args, 2, &array, &range)) return;
   int32_t found = -1;
   for (int32_t k = 0; k < range.count && found < 0; ++k) {
-    const RValue* element = ElementAt(array, At(range, k));
-    if (element != nullptr && Equal(element, &args[1])) found = At(range, k);
+    const RValue* element = ElementAt(array, ArrayRange_At(range, k));
+    if (element != nullptr && Equal(element, &args[1])) found = ArrayRange_At(range, k);
   }
   RValue_SetReal(result, static_cast<double>(found));
 }
@@ -140,7 +138,7 @@ bool FirstAnswering(RValue* result, CInstance* self, CInstance* other, int32_t a
   *found = -1;
   CElementCaller caller(p.function, self, other, p.array);
   for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
+    const int32_t i = ArrayRange_At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element != nullptr && caller.Test(element, i) == wanted) {
       *found = i;
@@ -180,7 +178,7 @@ void F_ArrayForeach(RValue*, CInstance* self, CInstance* other, int32_t argc, RV
   if (!p.ok) return;
   CElementCaller caller(p.function, self, other, p.array);
   for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
+    const int32_t i = ArrayRange_At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element == nullptr) continue;
     CTempValue dropped;
@@ -203,7 +201,7 @@ void F_ArrayMap(RValue* result, CInstance* self, CInstance* other, int32_t argc,
   CElementCaller caller(p.function, self, other, p.array);
   caller.Keep(mapped);
   for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
+    const int32_t i = ArrayRange_At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element == nullptr) continue;
     CTempValue out;
@@ -220,7 +218,7 @@ void F_ArrayMapExt(RValue* result, CInstance* self, CInstance* other, int32_t ar
   RValue_SetReal(result, static_cast<double>(p.range.count));
   CElementCaller caller(p.function, self, other, p.array);
   for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
+    const int32_t i = ArrayRange_At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element == nullptr) continue;
     CTempValue out;
@@ -249,7 +247,7 @@ void CollectPassing(RValue* result, CInstance* self, CInstance* other, int32_t a
   caller.Keep(kept);
   int32_t n = 0;
   for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
+    const int32_t i = ArrayRange_At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element == nullptr) continue;
     CTempValue copy;
@@ -279,7 +277,7 @@ void F_ArrayFilterExt(RValue* result, CInstance* self, CInstance* other, int32_t
   int32_t written = 0;
   int32_t at = p.range.start;
   for (int32_t k = 0; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
+    const int32_t i = ArrayRange_At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element == nullptr) continue;
     CTempValue copy;
@@ -309,7 +307,7 @@ void F_ArrayReduce(RValue* result, CInstance* self, CInstance* other, int32_t ar
   } else {
     // The first visited element still in the array starts the reduction.
     const RValue* first = nullptr;
-    for (; k < p.range.count && first == nullptr; ++k) first = ElementAt(p.array, At(p.range, k));
+    for (; k < p.range.count && first == nullptr; ++k) first = ElementAt(p.array, ArrayRange_At(p.range, k));
     if (first == nullptr) {
       Error_RaiseText("array_reduce :: called with both empty array and no initial value");
       return;
@@ -317,7 +315,7 @@ void F_ArrayReduce(RValue* result, CInstance* self, CInstance* other, int32_t ar
     caller.SetAccumulator(first);
   }
   for (; k < p.range.count; ++k) {
-    const int32_t i = At(p.range, k);
+    const int32_t i = ArrayRange_At(p.range, k);
     const RValue* element = ElementAt(p.array, i);
     if (element != nullptr) caller.Reduce(element, i);
   }

@@ -304,3 +304,9 @@ void F_ScriptGetName(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   }
   RValue_AssignString(result, name);
 }
+
+bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n) {
+  if (argc >= n) return true;
+  Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
+  return false;
+}

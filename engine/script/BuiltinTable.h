@@ -22,6 +22,9 @@ constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 
 // The entry of the running built-in; null outside built-ins.
 extern const BuiltinFunction* CurrentBuiltin;
+// True when argc >= n; else raises "<name>() - wrong number of arguments"
+// for the running built-in.
+bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n);
 
 // Appends an entry; the flag is accepted and not kept. A second registration
 // of a name adds a second entry (lookups find the first).

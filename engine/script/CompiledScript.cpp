@@ -22,7 +22,6 @@ uint32_t ScriptSlotHint = 0;
 
 namespace {
 
-constexpr int32_t kInlineArgs = 16;
 
 // Contiguous argument storage: on the stack for short calls.
 class CArgBlock {

@@ -18,6 +18,10 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/ObjectBase.h"
 
+// Calls with up to this many arguments keep their argument pointers on the
+// caller's stack; longer calls allocate.
+inline constexpr int32_t kInlineArgs = 16;
+
 // Calling conventions: ScriptFunction (self, other, result, argc, args ->
 // result) and NativeFunction (result, self, other, argc, args) come with the
 // object base; events take (self, other).

@@ -21,11 +21,6 @@ bool g_utc = false;
 
 int64_t StandardTime() { return static_cast<int64_t>(std::time(nullptr)); }
 
-bool NeedArgs(int32_t argc, int32_t n) {
-  if (argc >= n) return true;
-  Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
-  return false;
-}
 
 int SaturatedInt(int64_t v) {
   if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
@@ -65,13 +60,13 @@ void Increment(RValue* result, RValue* args, int std::tm::*field, int64_t factor
 // Split and one number read from the fields; `failure` when it cannot be split.
 template <class Read>
 void Getter(RValue* result, int32_t argc, RValue* args, double failure, Read read) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   std::tm fields{};
   SetReal(result, SplitArg(args, &fields) ? static_cast<double>(read(fields)) : failure);
 }
 
 void Span(RValue* result, int32_t argc, RValue* args, double factor) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const double a = ZqrGR(args, 0);
   const double b = ZqrGR(args, 1);
   SetReal(result, std::fabs((a - b) * factor));
@@ -89,7 +84,7 @@ int Sign(int64_t a, int64_t b) { return a == b ? 0 : (a > b ? 1 : -1); }
 // the key -1, below every date that can.
 template <class Key>
 void CompareSplit(RValue* result, int32_t argc, RValue* args, Key key) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   std::tm a{};
   std::tm b{};
   const int64_t ka = Date_Split(ZqrGR(args, 0), &a) ? key(a) : -1;
@@ -98,7 +93,7 @@ void CompareSplit(RValue* result, int32_t argc, RValue* args, Key key) {
 }
 
 void FormatString(RValue* result, int32_t argc, RValue* args, const char* format) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   std::tm fields{};
   if (!SplitArg(args, &fields)) {
     RValue_AssignString(result, "invalid time");
@@ -175,7 +170,7 @@ void F_DateCurrentDatetime(RValue* result, CInstance*, CInstance*, int32_t, RVal
 }
 
 void F_DateCreateDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 6)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 6)) return;
   std::tm fields{};
   const int64_t year = ZqrGI32(args, 0);
   fields.tm_year = SaturatedInt(year - 1900 < 0 ? 0 : year - 1900);
@@ -193,7 +188,7 @@ void F_DateCreateDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, 
 }
 
 void F_DateValidDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 6)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 6)) return;
   const int32_t year = ZqrGI32(args, 0);
   const int32_t month = ZqrGI32(args, 1);
   const int32_t day = ZqrGI32(args, 2);
@@ -207,7 +202,7 @@ void F_DateValidDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, R
 
 #define DATE_INC(name, field, factor)                                                     \
   void F_##name(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) { \
-    if (NeedArgs(argc, 2)) Increment(result, args, &std::tm::field, factor);               \
+    if (BuiltinFunction_NeedArgs(argc, 2)) Increment(result, args, &std::tm::field, factor);               \
   }
 DATE_INC(DateIncYear, tm_year, 1)
 DATE_INC(DateIncMonth, tm_mon, 1)
@@ -264,7 +259,7 @@ void F_DateMinuteSpan(RValue* r, CInstance*, CInstance*, int32_t c, RValue* a) {
 void F_DateSecondSpan(RValue* r, CInstance*, CInstance*, int32_t c, RValue* a) { Span(r, c, a, 86400.0); }
 
 void F_DateCompareDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const double a = ZqrGR(args, 0);
   const double b = ZqrGR(args, 1);
   SetReal(result, a == b ? 0.0 : (a > b ? 1.0 : -1.0));
@@ -279,7 +274,7 @@ void F_DateCompareTime(RValue* r, CInstance*, CInstance*, int32_t c, RValue* a) 
 }
 
 void F_DateDateOf(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   std::tm fields{};
   if (!SplitArg(args, &fields)) {
     SetReal(result, -1.0);
@@ -292,7 +287,7 @@ void F_DateDateOf(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* 
 }
 
 void F_DateTimeOf(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   std::tm fields{};
   if (!SplitArg(args, &fields)) {
     SetReal(result, -1.0);
@@ -325,7 +320,7 @@ void F_DateIsToday(RValue* r, CInstance*, CInstance*, int32_t c, RValue* a) {
 }
 
 void F_DateSetTimezone(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   g_utc = ZqrGI32(args, 0) != 0;
   SetReal(result, 0.0);
 }

@@ -55,11 +55,6 @@ constexpr uint32_t kPieceBytes = 1023;
 constexpr uint32_t kWholeLimit = 1024;
 constexpr uint32_t kMemberFlags = RVALUE_FLAG_ALL_PROPERTIES;
 
-bool NeedArgs(int32_t argc, int32_t n) {
-  if (argc >= n) return true;
-  Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
-  return false;
-}
 
 bool DebuggerDisabled() { return (GameData_Header.debuggerFlags & 1) != 0; }
 
@@ -409,7 +404,7 @@ void F_ShowDebugMessage(RValue*, CInstance*, CInstance*, int32_t argc, RValue* a
 }
 
 void F_ShowDebugMessageExt(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   if (RValue_Kind(&args[0]) != VALUE_STRING) {
     Error_Raise("show_debug_message_ext :: argument 0 is not a string");
     return;
@@ -430,7 +425,7 @@ void F_ShowDebugMessageExt(RValue*, CInstance*, CInstance*, int32_t argc, RValue
 }
 
 void F_ShowDebugOverlay(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   DebugOverlayState& s = Debug_Overlay;
   if (ZqrGB(args, 0)) {
     s.flags |= DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_FPS;
@@ -454,7 +449,7 @@ void F_ShowDebugOverlay(RValue*, CInstance*, CInstance*, int32_t argc, RValue* a
 }
 
 void F_ShowDebugLog(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   if (ZqrGB(args, 0)) {
     Debug_Overlay.flags |= DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_LOG;
   } else {
@@ -467,7 +462,7 @@ void F_IsDebugOverlayOpen(RValue* result, CInstance*, CInstance*, int32_t, RValu
 }
 
 void F_DebugEvent(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   ZqrObjectBase* out = NewResultStruct(result);
   const bool quiet = argc == 2 && ZqrGB(args, 1);
   const char* command = ZqrGS(args, 0);
@@ -502,14 +497,14 @@ void F_EventInherited(RValue*, CInstance* self, CInstance* other, int32_t, RValu
 }
 
 void F_EventPerform(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const int32_t type = ZqrGI32(args, 0);
   const int32_t number = ZqrGI32(args, 1);
   if (Misc_Hooks.performEventGuarded) Misc_Hooks.performEventGuarded(self, other, type, number);
 }
 
 void F_EventPerformObject(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 3)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 3)) return;
   const int32_t object = ZqrGI32(args, 0);
   const int32_t type = ZqrGI32(args, 1);
   const int32_t number = ZqrGI32(args, 2);
@@ -517,21 +512,21 @@ void F_EventPerformObject(RValue*, CInstance* self, CInstance* other, int32_t ar
 }
 
 void F_EventUser(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const int64_t number = int64_t(ZqrGI32(args, 0)) + 10;
   if (number > INT32_MAX) return;  // no such user event
   if (Misc_Hooks.performEventGuarded) Misc_Hooks.performEventGuarded(self, other, 7, static_cast<int32_t>(number));
 }
 
 void F_EventPerformAsync(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const int32_t number = ZqrGI32(args, 0);
   const int32_t map = ZqrGI32(args, 1);
   if (Misc_Hooks.asyncQueueEvent) Misc_Hooks.asyncQueueEvent(number, map);
 }
 
 void F_AlarmGet(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   ZqrGInstanceContext(self);
   ZqrObjectBase* object = Script_Object(self);
   if (object == nullptr || object->m_kind != OBJECT_KIND_INSTANCE) return;
@@ -539,7 +534,7 @@ void F_AlarmGet(RValue* result, CInstance* self, CInstance*, int32_t argc, RValu
 }
 
 void F_AlarmSet(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   ZqrGInstanceContext(self);
   ZqrObjectBase* object = Script_Object(self);
   if (object == nullptr || object->m_kind != OBJECT_KIND_INSTANCE) return;
@@ -552,7 +547,7 @@ void F_AlarmSet(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args
 void F_GcCollect(RValue*, CInstance*, CInstance*, int32_t, RValue*) { GC_RequestCollection(); }
 
 void F_GcEnable(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   GC_SetAutomatic(ZqrGB(args, 0));
 }
 
@@ -561,7 +556,7 @@ void F_GcIsEnabled(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
 }
 
 void F_GcTargetFrameTime(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const int64_t micros = ZqrGI64(args, 0);
   GC_SetTargetFrameTime(micros < 0 ? 0 : micros);
 }
@@ -596,7 +591,7 @@ void F_GcGetStats(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
 // Game speed
 
 void F_GameSetSpeed(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const double speed = ZqrGR(args, 0);
   const int32_t type = ZqrGI32(args, 1);
   if (speed < 0.0) {
@@ -617,7 +612,7 @@ void F_GameSetSpeed(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args)
 }
 
 void F_GameGetSpeed(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const int32_t type = ZqrGI32(args, 0);
   const double fps = Room_Hooks.gameClockGetFPS ? Room_Hooks.gameClockGetFPS() : 0.0;
   if (!(fps > 0.0)) {

@@ -29,7 +29,6 @@ RuntimeInterpreterHooks RuntimeOps_Interpreter = {};
 namespace {
 
 constexpr int32_t kScriptNamePrefixLength = 11;  // "qxl_Script_"
-constexpr int32_t kInlineArgs = 16;
 
 // Copies of arguments taking references, released on every exit.
 class CArgCopies {

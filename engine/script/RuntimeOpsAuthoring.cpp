@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/script/CompiledScript.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/ScriptAuthoringOps.h"
 #include "engine/script/ScriptError.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kInlineArgs = 16;
 
 // Contiguous byte copies of call arguments, optionally after a first value.
 class CArgBlock {

@@ -1,6 +1,7 @@
 // The authoring layer's out-of-line parts: value operators over the value
 // routines, variable and element access with the owner-stack brackets, calls
 // with their argument pointer tables, and the try-block snapshot.
+#include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptAuthoring.h"
 
 #include <cstring>
@@ -15,7 +16,6 @@ namespace {
 
 QXL_FUNCTION_NAMED(fn_NewQXLObject, "@@NewQXLObject@@");
 
-constexpr int32_t kInlineArgs = 16;
 
 // The pointer table of a call; on the stack for short calls.
 class CPointerTable {

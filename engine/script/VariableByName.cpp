@@ -88,11 +88,6 @@ bool InstanceLive(const ZqrObjectBase* o) {
   return !IsInstance(o) || (static_cast<const CInstance*>(o)->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE) == 0;
 }
 
-bool NeedArgs(int32_t argc, int32_t n) {
-  if (argc >= n) return true;
-  Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
-  return false;
-}
 
 // The id of a name: the built-in variable table first, then the run-time
 // name table (added to only when asked).
@@ -489,21 +484,21 @@ void variable_struct_set_post_direct(RValue* result, CInstance* self, CInstance*
 // Globals
 
 void F_VariableGlobalExists(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const int32_t id = IdOfName(ZqrGS(args, 0), false);
   OwnedValue read;
   RValue_SetBool(result, ReadGlobal(self, id, &read.v) ? 1 : 0);
 }
 
 void F_VariableGlobalGet(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const int32_t id = IdOfName(ZqrGS(args, 0), false);
   OwnedValue read;
   if (ReadGlobal(self, id, &read.v)) TakeRead(result, &read.v);
 }
 
 void F_VariableGlobalSet(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const char* name = ZqrGS(args, 0);
   if (name == nullptr) return;
   const int32_t builtin = BuiltinVariable_Find(name);
@@ -544,50 +539,50 @@ void GetById(RValue* result, CInstance* self, CInstance* other, const RValue* ta
 }  // namespace
 
 void F_StructExists(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const int32_t id = IdOfName(ZqrGS(args, 1), false);
   RValue_SetBool(result, TargetHas(self, other, &args[0], id) ? 1 : 0);
 }
 
 void F_StructExistsFromHash(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   RValue_SetBool(result, TargetHas(self, other, &args[0], ZqrGI32(args, 1)) ? 1 : 0);
 }
 
 void F_StructGet(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   GetById(result, self, other, &args[0], IdOfName(ZqrGS(args, 1), false));
 }
 
 void F_StructGetFromHash(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   GetById(result, self, other, &args[0], ZqrGI32(args, 1));
 }
 
 void F_StructSet(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 3)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 3)) return;
   variable_struct_set_direct(self, other, &args[0], ZqrGS(args, 1), &args[2]);
 }
 
 void F_StructSetFromHash(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 3)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 3)) return;
   const int32_t id = ZqrGI32(args, 1);
   ZqrObjectBase* object = VariableByName_Target(self, other, &args[0]);
   if (object != nullptr) object->SetVariable(id, ARRAY_INDEX_NONE, &args[2]);
 }
 
 void F_VariableStructSetPre(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 3)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 3)) return;
   variable_struct_set_pre_direct(result, self, other, &args[0], ZqrGS(args, 1), &args[2]);
 }
 
 void F_VariableStructSetPost(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 3)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 3)) return;
   variable_struct_set_post_direct(result, self, other, &args[0], ZqrGS(args, 1), &args[2]);
 }
 
 void F_StructGetNames(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   ZqrObjectBase* object = VariableByName_Target(self, other, &args[0]);
   std::vector<const char*> names;
   for (int32_t id : MapIds(object)) {
@@ -605,7 +600,7 @@ void F_StructGetNames(RValue* result, CInstance* self, CInstance* other, int32_t
 }
 
 void F_StructNamesCount(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   ZqrObjectBase* object = VariableByName_Target(self, other, &args[0]);
   double count = -1.0;
   if (object != nullptr) count = object->m_map ? static_cast<double>(object->m_map->Count()) : 0.0;
@@ -613,12 +608,12 @@ void F_StructNamesCount(RValue* result, CInstance* self, CInstance* other, int32
 }
 
 void F_StructRemove(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   variable_struct_remove_direct(self, other, &args[0], ZqrGS(args, 1));
 }
 
 void F_StructRemoveFromHash(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const int32_t id = ZqrGI32(args, 1);
   ZqrObjectBase* object = VariableByName_Target(self, other, &args[0]);
   if (object == nullptr || id < 0 || object->m_map == nullptr) return;
@@ -626,7 +621,7 @@ void F_StructRemoveFromHash(RValue*, CInstance* self, CInstance* other, int32_t 
 }
 
 void F_StructForeach(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   if (RValue_Kind(&args[0]) != VALUE_OBJECT || args[0].obj == nullptr) {
     Error_Raise("struct_foreach :: argument 0 should be of type struct");
     return;
@@ -650,7 +645,7 @@ void F_StructForeach(RValue*, CInstance* self, CInstance* other, int32_t argc, R
 }
 
 void F_VariableGetHash(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const char* name = ZqrGS(args, 0);
   if (name == nullptr) return;
   const int32_t id = std::strcmp(name, "@@Dispose@@") == 0 ? -1 : Variable_IdForName(name);
@@ -658,7 +653,7 @@ void F_VariableGetHash(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
 }
 
 void F_StaticGet(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const RValue* v = &args[0];
   ZqrObjectBase* found = nullptr;
   const uint32_t kind = RValue_Kind(v);
@@ -678,7 +673,7 @@ void F_StaticGet(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* a
 }
 
 void F_StaticSet(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   ZqrObjectBase* object = ZqrGStruct(args, 0);
   ZqrObjectBase* statics = ZqrGStruct(args, 1);
   if (object == nullptr || statics == nullptr) return;
@@ -693,7 +688,7 @@ void F_StaticSet(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
 }
 
 void F_VariableClone(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   int32_t depth = argc > 1 ? ZqrGI32(args, 1) : kDefaultCloneDepth;
   if (depth < 1) depth = 0;
   VariableClone(result, self, other, &args[0], depth);

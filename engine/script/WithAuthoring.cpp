@@ -5,12 +5,12 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/script/CompiledScript.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/ScriptAuthoringOps.h"
 
 namespace {
 
-constexpr int32_t kInlineArgs = 16;
 
 class CPointers {
  public:

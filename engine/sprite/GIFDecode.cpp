@@ -23,14 +23,8 @@ namespace {
 
 constexpr int kGraphicsControl = 0xF9;
 
-struct BlobReader {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
 int ReadCallback(GifFileType* gif, GifByteType* out, int length) {
-  auto* reader = static_cast<BlobReader*>(gif->UserData);
+  auto* reader = static_cast<ImageBlobReader*>(gif->UserData);
   if (length < 0 || size_t(length) > reader->size - reader->pos) return 0;
   std::memcpy(out, reader->data + reader->pos, size_t(length));
   reader->pos += size_t(length);
@@ -151,7 +145,7 @@ void Bleed(uint8_t* pixels, int32_t w, int32_t h) {
 
 uint8_t* ReadGIF(const uint8_t* blob, size_t size, int32_t* width, int32_t* height, bool, bool bleed) {
   if (blob == nullptr) return nullptr;
-  BlobReader reader{blob, size, 0};
+  ImageBlobReader reader{blob, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&reader, ReadCallback, &error);
   if (gif == nullptr) return nullptr;
@@ -177,7 +171,7 @@ uint8_t* ReadGIF(const uint8_t* blob, size_t size, int32_t* width, int32_t* heig
 
 bool GIF_GetSize(const uint8_t* blob, size_t size, int32_t* width, int32_t* height) {
   if (blob == nullptr) return false;
-  BlobReader reader{blob, size, 0};
+  ImageBlobReader reader{blob, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&reader, ReadCallback, &error);
   if (gif == nullptr) return false;

@@ -32,3 +32,10 @@ uint8_t* JPEG_DecodeQuiet(const uint8_t* blob, size_t size, int32_t* width, int3
 // block of exactly width x height x 4 bytes when given, else allocated here).
 bool ReadPNGHeader(const uint8_t* blob, size_t size, int32_t* width, int32_t* height);
 bool ReadPNG(const uint8_t* blob, size_t size, uint8_t** pixels, int32_t* width, int32_t* height);
+
+// A decoder library's read position in a blob; reads never pass size.
+struct ImageBlobReader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};

@@ -5,8 +5,8 @@
 // a libpng error); libpng's user limits refuse images larger than
 // kImageMaxSide; the rows libpng produces are checked to be exactly
 // 4 x width bytes before any pixel is read. Errors unwind by longjmp into
-// Guarded, over frames that hold only trivially destructible locals; the
-// state a failure must clean up lives outside Guarded's frame.
+// PngGlue_Guarded, over frames that hold only trivially destructible locals; the
+// state a failure must clean up lives outside PngGlue_Guarded's frame.
 #include <png.h>
 
 #include <csetjmp>
@@ -15,6 +15,7 @@
 #include "engine/platform/Console.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ImageDecodeInternal.h"
+#include "engine/sprite/PngGlue.h"
 #include "engine/value/MemoryManager.h"
 
 namespace {
@@ -24,22 +25,12 @@ constexpr size_t kSignatureBytes = 8;
 // libpng will buffer for one of them.
 constexpr png_alloc_size_t kChunkMax = 8u << 20;
 
-struct BlobReader {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
 void ReadCallback(png_structp png, png_bytep out, png_size_t length) {
-  auto* reader = static_cast<BlobReader*>(png_get_io_ptr(png));
+  auto* reader = static_cast<ImageBlobReader*>(png_get_io_ptr(png));
   if (length > reader->size - reader->pos) png_error(png, "read past the end of the blob");
   std::memcpy(out, reader->data + reader->pos, length);
   reader->pos += length;
 }
-
-// libpng's own messages stay out of the consoles: the decoder prints its one line.
-void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void SilentWarning(png_structp, png_const_charp) {}
 
 // One decode: the structures, the reader and the rows of one image.
 struct PNGRead {
@@ -48,16 +39,8 @@ struct PNGRead {
   png_infop endInfo = nullptr;
   png_bytep* rows = nullptr;
   uint8_t* block = nullptr;
-  BlobReader reader{};
+  ImageBlobReader reader{};
 };
-
-// Runs body with libpng errors returning here; false when one did.
-template <class Body>
-bool Guarded(png_structp png, Body&& body) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  body();
-  return true;
-}
 
 void Destroy(PNGRead* r) {
   if (r->png != nullptr) png_destroy_read_struct(&r->png, &r->info, &r->endInfo);
@@ -85,8 +68,8 @@ void ReadHeaderAndTransforms(PNGRead* r) {
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (transparency) png_set_tRNS_to_alpha(png);
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  if (!transparency && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB ||
-                        colour == PNG_COLOR_TYPE_PALETTE)) {
+  if (!transparency &&
+      (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_PALETTE)) {
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   }
   png_set_interlace_handling(png);
@@ -102,8 +85,8 @@ bool HasSignature(const uint8_t* blob, size_t size) {
 }
 
 bool CreateStructures(PNGRead* r, const uint8_t* blob, size_t size) {
-  r->reader = BlobReader{blob, size, kSignatureBytes};
-  r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+  r->reader = ImageBlobReader{blob, size, kSignatureBytes};
+  r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngGlue_SilentError, PngGlue_SilentWarning);
   if (r->png == nullptr) return false;
   r->info = png_create_info_struct(r->png);
   r->endInfo = png_create_info_struct(r->png);
@@ -125,11 +108,11 @@ PNGState* g_state = nullptr;
 bool ReadPNGHeader(const uint8_t* blob, size_t size, int32_t* width, int32_t* height) {
   if (!HasSignature(blob, size)) return false;
   PNGRead r;
-  const bool ok = CreateStructures(&r, blob, size) && Guarded(r.png, [&] {
-    ReadHeaderAndTransforms(&r);
-    *width = int32_t(png_get_image_width(r.png, r.info));
-    *height = int32_t(png_get_image_height(r.png, r.info));
-  });
+  const bool ok = CreateStructures(&r, blob, size) && PngGlue_Guarded(r.png, [&] {
+                    ReadHeaderAndTransforms(&r);
+                    *width = int32_t(png_get_image_width(r.png, r.info));
+                    *height = int32_t(png_get_image_height(r.png, r.info));
+                  });
   if (!ok) ReportError();
   Destroy(&r);
   return ok;
@@ -141,22 +124,22 @@ bool ReadPNG(const uint8_t* blob, size_t size, uint8_t** pixels, int32_t* width,
   // Only the caller's block survives a failure; one allocated here is freed.
   const bool supplied = *pixels != nullptr;
   r.block = *pixels;
-  const bool ok = CreateStructures(&r, blob, size) && Guarded(r.png, [&] {
-    ReadHeaderAndTransforms(&r);
-    const int32_t w = int32_t(png_get_image_width(r.png, r.info));
-    const int32_t h = int32_t(png_get_image_height(r.png, r.info));
-    const size_t bytes = Image_BlockBytes(w, h);
-    // Anything the transforms did not bring to 4 bytes a pixel is refused.
-    if (bytes == 0 || png_get_rowbytes(r.png, r.info) != size_t(w) * 4) png_error(r.png, "not RGBA8");
-    if (supplied && (w != *width || h != *height)) png_error(r.png, "size changed");
-    if (!supplied) r.block = ImageBlock_Allocate(bytes, false);
-    r.rows = reinterpret_cast<png_bytep*>(ImageBlock_Allocate(sizeof(png_bytep) * size_t(h), false));
-    if (r.block == nullptr || r.rows == nullptr) png_error(r.png, "out of memory");
-    for (int32_t y = 0; y < h; ++y) r.rows[y] = r.block + size_t(y) * size_t(w) * 4;
-    png_read_image(r.png, r.rows);
-    *width = w;
-    *height = h;
-  });
+  const bool ok = CreateStructures(&r, blob, size) && PngGlue_Guarded(r.png, [&] {
+                    ReadHeaderAndTransforms(&r);
+                    const int32_t w = int32_t(png_get_image_width(r.png, r.info));
+                    const int32_t h = int32_t(png_get_image_height(r.png, r.info));
+                    const size_t bytes = Image_BlockBytes(w, h);
+                    // Anything the transforms did not bring to 4 bytes a pixel is refused.
+                    if (bytes == 0 || png_get_rowbytes(r.png, r.info) != size_t(w) * 4) png_error(r.png, "not RGBA8");
+                    if (supplied && (w != *width || h != *height)) png_error(r.png, "size changed");
+                    if (!supplied) r.block = ImageBlock_Allocate(bytes, false);
+                    r.rows = reinterpret_cast<png_bytep*>(ImageBlock_Allocate(sizeof(png_bytep) * size_t(h), false));
+                    if (r.block == nullptr || r.rows == nullptr) png_error(r.png, "out of memory");
+                    for (int32_t y = 0; y < h; ++y) r.rows[y] = r.block + size_t(y) * size_t(w) * 4;
+                    png_read_image(r.png, r.rows);
+                    *width = w;
+                    *height = h;
+                  });
   if (ok) {
     *pixels = r.block;
   } else {

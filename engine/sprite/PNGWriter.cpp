@@ -1,7 +1,7 @@
 // write_png_file: libpng encodes into a LoadSaveFile buffer in four guarded
 // stages (output set-up, header, rows, end); the buffer is written to the
 // save area only after all four succeeded, and discarded otherwise.
-// Invariant: libpng errors longjmp into Guarded, over frames holding only
+// Invariant: libpng errors longjmp into PngGlue_Guarded, over frames holding only
 // trivially destructible locals; everything a failure must release lives in
 // the caller's frame.
 #include <png.h>
@@ -12,6 +12,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/sprite/PNGWriter.h"
+#include "engine/sprite/PngGlue.h"
 #include "engine/value/MemoryManager.h"
 
 PNGWriterHooks PNGWriter_Hooks;
@@ -28,16 +29,6 @@ void WriteCallback(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushCallback(png_structp) {}
 
-void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void SilentWarning(png_structp, png_const_charp) {}
-
-template <class Body>
-bool Guarded(png_structp png, Body&& body) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  body();
-  return true;
-}
-
 void Fail(const char* message) { Platform_ConsoleWrite(PlatformConsole::Debug, message); }
 
 }  // namespace
@@ -50,7 +41,7 @@ int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32
   LoadSaveFile* file = LoadSaveFile_OpenPath(path, "wb");
   if (file == nullptr) return 0;
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngGlue_SilentError, PngGlue_SilentWarning);
   png_infop info = nullptr;
   png_bytep* rows = nullptr;
   bool ok = false;
@@ -58,9 +49,9 @@ int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32
     Fail("[write_png_file] png_create_write_struct failed\n");
   } else if ((info = png_create_info_struct(png)) == nullptr) {
     Fail("[write_png_file] png_create_info_struct failed\n");
-  } else if (!Guarded(png, [&] { png_set_write_fn(png, file, WriteCallback, FlushCallback); })) {
+  } else if (!PngGlue_Guarded(png, [&] { png_set_write_fn(png, file, WriteCallback, FlushCallback); })) {
     Fail("[write_png_file] Error during init_io\n");
-  } else if (!Guarded(png, [&] {
+  } else if (!PngGlue_Guarded(png, [&] {
                png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                             PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
                png_write_info(png, info);
@@ -68,12 +59,12 @@ int write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32
     Fail("[write_png_file] Error during writing header\n");
   } else {
     // The header accepted the size, so width and height are positive here.
-    rows = static_cast<png_bytep*>(MemoryManager_Allocate(sizeof(png_bytep) * size_t(height), __FILE__, __LINE__,
-                                                          false));
+    rows =
+        static_cast<png_bytep*>(MemoryManager_Allocate(sizeof(png_bytep) * size_t(height), __FILE__, __LINE__, false));
     for (int32_t y = 0; y < height; ++y) rows[y] = const_cast<uint8_t*>(pixels) + size_t(y) * size_t(width) * 4;
-    if (!Guarded(png, [&] { png_write_image(png, rows); })) {
+    if (!PngGlue_Guarded(png, [&] { png_write_image(png, rows); })) {
       Fail("[write_png_file] Error during writing bytes");
-    } else if (!Guarded(png, [&] { png_write_end(png, nullptr); })) {
+    } else if (!PngGlue_Guarded(png, [&] { png_write_end(png, nullptr); })) {
       Fail("[write_png_file] Error during end of write");
     } else {
       ok = true;
