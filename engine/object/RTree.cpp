@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 struct RTree::Chunk {
   Chunk* next;
@@ -26,6 +26,21 @@ RTreeRect Combine(const RTreeRect& a, const RTreeRect& b) {
 void Disconnect(RTree::Node* node, int32_t index) {
   node->branches[index] = node->branches[node->count - 1];
   --node->count;
+}
+
+// Heavy validation builds check the whole tree after every insert and
+// removal, so a broken invariant stops at the step that broke it.
+void CheckTree(const RTree* tree, const char* step) {
+#if defined(ENGINE_VALIDATE)
+  std::string why;
+  if (!tree->Validate(&why)) {
+    std::fprintf(stderr, "RTree invalid after %s: %s\n", step, why.c_str());
+    std::abort();
+  }
+#else
+  (void)tree;
+  (void)step;
+#endif
 }
 
 }  // namespace
@@ -95,6 +110,7 @@ RTreeRect RTree::NodeCover(const Node* node) const {
 void RTree::InsertData(const float min[2], const float max[2], CInstance* data) {
   Branch b{{{min[0], min[1]}, {max[0], max[1]}}, nullptr, data};
   InsertRect(b, &m_root, 0);
+  CheckTree(this, "insert");
 }
 
 bool RTree::InsertRect(const Branch& branch, Node** root, int32_t level) {
@@ -242,6 +258,7 @@ bool RTree::RemoveRect(const RTreeRect& rect, CInstance* data, Node** root) {
     *root = old->branches[0].child;
     FreeNode(old);
   }
+  CheckTree(this, "remove");
   return false;
 }
 
