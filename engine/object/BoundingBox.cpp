@@ -48,11 +48,10 @@ void ReleaseSkeleton(CSkeletonAnimState* state) {
 CSkeletonAnimState* CInstance::UpdateMaskSkeleton() {
   CollisionSpriteData mask{};
   const bool bySkeleton = m_maskIndex >= 0 && SpriteData(m_maskIndex, &mask) && mask.kind == COLLISION_SKELETON;
-  void* data = (bySkeleton && Collision_Hooks.spriteSkeletonData) ? Collision_Hooks.spriteSkeletonData(m_maskIndex)
-                                                                  : nullptr;
+  void* data =
+      (bySkeleton && Collision_Hooks.spriteSkeletonData) ? Collision_Hooks.spriteSkeletonData(m_maskIndex) : nullptr;
   if (m_collisionSkeleton) {
-    void* madeFrom =
-        Collision_Hooks.skeletonData ? Collision_Hooks.skeletonData(m_collisionSkeleton) : nullptr;
+    void* madeFrom = Collision_Hooks.skeletonData ? Collision_Hooks.skeletonData(m_collisionSkeleton) : nullptr;
     if (!bySkeleton || madeFrom != data) {
       ReleaseSkeleton(m_collisionSkeleton);
       m_collisionSkeleton = nullptr;
@@ -192,8 +191,10 @@ bool Compute_BoundingBox(CInstance* in, bool updateTree) {
       box[2] = right;
       box[3] = bottom;
     }
-    if (s.kind == COLLISION_PRECISE) in->m_instanceFlags |= INSTANCE_PRECISE_SHAPE;
-    else in->m_instanceFlags &= ~INSTANCE_PRECISE_SHAPE;
+    if (s.kind == COLLISION_PRECISE)
+      in->m_instanceFlags |= INSTANCE_PRECISE_SHAPE;
+    else
+      in->m_instanceFlags &= ~INSTANCE_PRECISE_SHAPE;
   }
 
   in->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
@@ -203,12 +204,13 @@ bool Compute_BoundingBox(CInstance* in, bool updateTree) {
       Error_Raise(
           "Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f left %f "
           "right %f\n",
-          in->m_id, in->m_objectIndex, in->m_object->m_name ? in->m_object->m_name : "", double(box[1]),
-          double(box[3]), double(box[0]), double(box[2]));
+          in->m_id, in->m_objectIndex, in->m_object->m_name ? in->m_object->m_name : "", double(box[1]), double(box[3]),
+          double(box[0]), double(box[2]));
     } else {
-      Error_Raise("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f left %f "
-                  "right %f\n",
-                  in->m_id, in->m_objectIndex, double(box[1]), double(box[3]), double(box[0]), double(box[2]));
+      Error_Raise(
+          "Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f left %f "
+          "right %f\n",
+          in->m_id, in->m_objectIndex, double(box[1]), double(box[3]), double(box[0]), double(box[2]));
     }
     return false;
   }
@@ -220,8 +222,8 @@ bool Compute_BoundingBox(CInstance* in, bool updateTree) {
 // Distance
 
 float Instance_BoxDistance(CInstance* a, CInstance* b) {
-  if (!a || !b || a == b || (a->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED |
-                                                   INSTANCE_DESTROY_DEFERRED))) {
+  if (!a || !b || a == b ||
+      (a->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_DEFERRED))) {
     return 1000000.0f;
   }
   if (a->m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(a, true);
@@ -229,9 +231,13 @@ float Instance_BoxDistance(CInstance* a, CInstance* b) {
   const float* A = a->m_bbox;
   const float* B = b->m_bbox;
   float dx = 0.0f, dy = 0.0f;
-  if (A[2] < B[0]) dx = A[2] - B[0];
-  else if (A[0] > B[2]) dx = A[0] - B[2];
-  if (A[3] < B[1]) dy = A[3] - B[1];
-  else if (A[1] > B[3]) dy = A[1] - B[3];
+  if (A[2] < B[0])
+    dx = A[2] - B[0];
+  else if (A[0] > B[2])
+    dx = A[0] - B[2];
+  if (A[3] < B[1])
+    dy = A[3] - B[1];
+  else if (A[1] > B[3])
+    dy = A[1] - B[3];
   return std::sqrt(dx * dx + dy * dy);
 }

@@ -63,8 +63,7 @@ struct CollisionHooks {
   bool (*skeletonLine)(CSkeletonAnimState* state, CInstance* instance, float frame, const float line[4]);
   bool (*skeletonSkeleton)(CInstance* a, CSkeletonAnimState* sa, float frameA, CInstance* b, CSkeletonAnimState* sb,
                            float frameB);
-  bool (*skeletonMask)(CInstance* a, CSkeletonAnimState* sa, float frameA, CInstance* b, int32_t spriteB,
-                       float frameB);
+  bool (*skeletonMask)(CInstance* a, CSkeletonAnimState* sa, float frameA, CInstance* b, int32_t spriteB, float frameB);
 };
 extern CollisionHooks Collision_Hooks;
 

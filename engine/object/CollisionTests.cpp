@@ -16,8 +16,7 @@ constexpr float kEdge = 0.00001f;
 
 bool ShapeOf(const CInstance* in, CollisionSpriteData* out) {
   const int32_t sprite = Collision_SpriteOf(in);
-  return sprite >= 0 && Collision_Hooks.spriteData && Collision_Hooks.spriteData(sprite, out) &&
-         out->frameCount > 0;
+  return sprite >= 0 && Collision_Hooks.spriteData && Collision_Hooks.spriteData(sprite, out) && out->frameCount > 0;
 }
 
 float Nearest(float v) { return std::nearbyint(v); }
@@ -303,8 +302,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (integer) {
     for (float& v : line) v = Nearest(v);
   }
-  return !Collision_Hooks.maskLine || Collision_Hooks.maskLine(this, Collision_SpriteOf(this), m_imageIndex, line,
-                                                               integer);
+  return !Collision_Hooks.maskLine ||
+         Collision_Hooks.maskLine(this, Collision_SpriteOf(this), m_imageIndex, line, integer);
 }
 
 // ---------------------------------------------------------------------------
@@ -331,9 +330,9 @@ bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
   }
   if (sb.kind != COLLISION_PRECISE) return true;
   return Collision_Hooks.skeletonMask &&
-         Collision_Hooks.skeletonMask(this, skeletonA, frameA, other, Collision_SpriteOf(other),
-                                      other->m_maskIndex >= 0 && sb.kind == COLLISION_SKELETON ? 0.0f
-                                                                                              : other->m_imageIndex);
+         Collision_Hooks.skeletonMask(
+             this, skeletonA, frameA, other, Collision_SpriteOf(other),
+             other->m_maskIndex >= 0 && sb.kind == COLLISION_SKELETON ? 0.0f : other->m_imageIndex);
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool refresh) {

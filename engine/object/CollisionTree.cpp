@@ -43,8 +43,10 @@ void Unlink(InstanceDList& list, CInstance* in) {
   if (l.list != &list) return;
   CInstance* next = l.next == in ? nullptr : l.next;
   CInstance* previous = l.previous == in ? nullptr : l.previous;
-  if (previous) (previous->*list.link).next = next ? next : previous;
-  else list.first = next;
+  if (previous)
+    (previous->*list.link).next = next ? next : previous;
+  else
+    list.first = next;
   if (next) (next->*list.link).previous = previous ? previous : next;
   l.next = in;
   l.previous = in;
@@ -299,13 +301,14 @@ bool Collision_Validate(std::string* why) {
       Counter c{in, 0};
       const RTreeRect all = g_trees[i]->NodeCover(g_trees[i]->m_root);
       if (g_trees[i]->m_root->count == 0) continue;
-      g_trees[i]->Search(all.min, all.max,
-                         [](CInstance* hit, void* ctx) {
-                           auto* k = static_cast<Counter*>(ctx);
-                           if (hit == k->sought) ++k->found;
-                           return true;
-                         },
-                         &c);
+      g_trees[i]->Search(
+          all.min, all.max,
+          [](CInstance* hit, void* ctx) {
+            auto* k = static_cast<Counter*>(ctx);
+            if (hit == k->sought) ++k->found;
+            return true;
+          },
+          &c);
       total += c.found;
     }
     const bool flagged = (in->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0;
@@ -317,13 +320,14 @@ bool Collision_Validate(std::string* why) {
       Counter c{in, 0};
       const RTreeRect r = Normalised(in->m_bbox);
       Collision_GetTree(Collision_TreeIndex(in))
-          ->Search(r.min, r.max,
-                   [](CInstance* hit, void* ctx) {
-                     auto* k = static_cast<Counter*>(ctx);
-                     if (hit == k->sought) ++k->found;
-                     return true;
-                   },
-                   &c);
+          ->Search(
+              r.min, r.max,
+              [](CInstance* hit, void* ctx) {
+                auto* k = static_cast<Counter*>(ctx);
+                if (hit == k->sought) ++k->found;
+                return true;
+              },
+              &c);
       if (c.found != 1 && !OnList(g_moved, in)) {
         if (why) *why = "instance " + std::to_string(in->m_id) + " not under its box";
         return false;

@@ -72,9 +72,8 @@ void CInstance::WriteState(IBuffer* b) {
   PutU(b, m_imageBlend);
   PutI(b, m_maskIndex);
   PutF(b, m_depth);
-  const float motion[13] = {m_x,         m_y,     m_xStart,    m_yStart,           m_xPrevious,
-                            m_yPrevious, m_direction, m_speed, m_friction,         m_gravityDirection,
-                            m_gravity,   m_hspeed,    m_vspeed};
+  const float motion[13] = {m_x,     m_y,        m_xStart,           m_yStart,  m_xPrevious, m_yPrevious, m_direction,
+                            m_speed, m_friction, m_gravityDirection, m_gravity, m_hspeed,    m_vspeed};
   for (float f : motion) PutF(b, f);
   PutF(b, m_bbox[0]);
   PutF(b, m_bbox[2]);
@@ -108,7 +107,8 @@ void CInstance::WriteState(IBuffer* b) {
     for (uint32_t i = 0; i < capacity; ++i) {
       const OpenHashMapBucket& bucket = m_map->Bucket(i);
       if (bucket.hash == 0 || !bucket.value) continue;
-      vars.emplace_back(static_cast<int32_t>(static_cast<uint32_t>(bucket.key)), static_cast<const RValue*>(bucket.value));
+      vars.emplace_back(static_cast<int32_t>(static_cast<uint32_t>(bucket.key)),
+                        static_cast<const RValue*>(bucket.value));
     }
   }
   PutI(b, int32_t(vars.size()));
@@ -192,9 +192,8 @@ bool CInstance::ReadState(IBuffer* b, bool link) {
   m_imageBlend = blend;
   m_maskIndex = mask;
   m_depth = depth;
-  float* fields[13] = {&m_x,         &m_y,         &m_xStart, &m_yStart,   &m_xPrevious,
-                       &m_yPrevious, &m_direction, &m_speed,  &m_friction, &m_gravityDirection,
-                       &m_gravity,   &m_hspeed,    &m_vspeed};
+  float* fields[13] = {&m_x,     &m_y,        &m_xStart,           &m_yStart,  &m_xPrevious, &m_yPrevious, &m_direction,
+                       &m_speed, &m_friction, &m_gravityDirection, &m_gravity, &m_hspeed,    &m_vspeed};
   for (int i = 0; i < 13; ++i) *fields[i] = motion[i];
   m_bbox[0] = box[0];
   m_bbox[2] = box[1];

@@ -54,8 +54,7 @@ class RTree {
   // Leaf branches met; the callback (may be null) stops the walk with false.
   int32_t Search(const float min[2], const float max[2], RTreeCallback callback, void* context);
   // False when the callback stopped the walk.
-  bool SearchSegment(Node* node, const RTreeSegment& segment, int32_t* counter, RTreeCallback callback,
-                     void* context);
+  bool SearchSegment(Node* node, const RTreeSegment& segment, int32_t* counter, RTreeCallback callback, void* context);
   // Walks below the root without touching the searching flag.
   bool SearchRec(Node* node, const RTreeRect& rect, int32_t* found, RTreeCallback callback, void* context);
 

@@ -71,9 +71,7 @@ TEST_F(BoxTest, InstanceOverlapNeedsAPixelCentre) {
     float widthA, xB, widthB;
     bool collide;
   } cases[] = {
-      {10.2f, 10.3f, 9.7f, false},
-      {10.6f, 10.4f, 9.6f, true},
-      {10.0f, 10.0f, 10.0f, false},  // touching edges
+      {10.2f, 10.3f, 9.7f, false}, {10.6f, 10.4f, 9.6f, true}, {10.0f, 10.0f, 10.0f, false},  // touching edges
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.widthA << " " << c.xB);
@@ -172,7 +170,8 @@ TEST_F(BoxTest, InvalidBoundRaisesAndKeepsTheTreeEntry) {
   EXPECT_FALSE(in->m_instanceFlags & INSTANCE_BBOX_DIRTY);
   int32_t found = 0;
   const float lo[2] = {10, 10}, hi[2] = {10, 10};
-  Collision_GetTree(0)->Search(lo, hi, [](CInstance*, void* n) { return ++*static_cast<int32_t*>(n) > 0; }, &found);
+  Collision_GetTree(0)->Search(
+      lo, hi, [](CInstance*, void* n) { return ++*static_cast<int32_t*>(n) > 0; }, &found);
   EXPECT_EQ(found, 1) << "the old entry stays";
   std::string why;
   in->SetPosition(10, 10);
@@ -183,7 +182,11 @@ TEST_F(BoxTest, InvalidBoundRaisesAndKeepsTheTreeEntry) {
 TEST_F(BoxTest, MotionVectorsAndBoxDistance) {
   struct Case {
     float h, v, direction, speed;
-  } cases[] = {{3, 0, 0, 3}, {0, 2, 270, 2}, {0, -2, 90, 2}, {-1, 0, 180, 1}, {1, -1, 45, std::sqrt(2.0f)},
+  } cases[] = {{3, 0, 0, 3},
+               {0, 2, 270, 2},
+               {0, -2, 90, 2},
+               {-1, 0, 180, 1},
+               {1, -1, 45, std::sqrt(2.0f)},
                {1.00001f, -1.00001f, 45, std::sqrt(2.0f) * 1.00001f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.h << ", " << c.v);

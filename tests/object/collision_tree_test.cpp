@@ -58,8 +58,8 @@ TEST(RTreeTest, RandomInsertMoveRemoveKeepsEveryInvariant) {
 TEST(RTreeTest, SeventhBranchSplitsByLargestWaste) {
   RTree tree(8);
   // Two far-apart corners (the seeds) and five small boxes near the first.
-  const RTreeRect rects[7] = {{{0, 0}, {1, 1}},     {{2, 0}, {3, 1}}, {{4, 0}, {5, 1}}, {{0, 2}, {1, 3}},
-                              {{2, 2}, {3, 3}},     {{4, 2}, {5, 3}}, {{100, 100}, {101, 101}}};
+  const RTreeRect rects[7] = {{{0, 0}, {1, 1}}, {{2, 0}, {3, 1}}, {{4, 0}, {5, 1}},        {{0, 2}, {1, 3}},
+                              {{2, 2}, {3, 3}}, {{4, 2}, {5, 3}}, {{100, 100}, {101, 101}}};
   for (uintptr_t i = 0; i < 7; ++i) tree.InsertData(rects[i].min, rects[i].max, Fake(i + 1));
   ASSERT_EQ(tree.m_root->level, 1);
   ASSERT_EQ(tree.m_root->count, 2);
@@ -98,12 +98,13 @@ TEST(RTreeTest, SegmentMeetsRectangle) {
     RTreeSegment s;
     bool meets;
   } cases[] = {
-      {{0, 15, 30, 0}, true},    {{0, 0, 5, 0}, false},     {{21.5f, 15, 5, 0}, false}, {{0, 0, 30, 30}, true},
-      {{0, 30, 30, -30}, true},  {{0, 0, 9, 9}, false},     {{15, 0, 0, 9}, false},     {{15, 0, 0, 10}, true},
-      {{0, 25, 8, -2}, false},   {{20.5f, 10, 1, 0}, true},
+      {{0, 15, 30, 0}, true},   {{0, 0, 5, 0}, false},     {{21.5f, 15, 5, 0}, false}, {{0, 0, 30, 30}, true},
+      {{0, 30, 30, -30}, true}, {{0, 0, 9, 9}, false},     {{15, 0, 0, 9}, false},     {{15, 0, 0, 10}, true},
+      {{0, 25, 8, -2}, false},  {{20.5f, 10, 1, 0}, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Collision_SegmentMeetsRect(c.s, r), c.meets) << c.s.x0 << "," << c.s.y0 << " +" << c.s.dx << "," << c.s.dy;
+    EXPECT_EQ(Collision_SegmentMeetsRect(c.s, r), c.meets)
+        << c.s.x0 << "," << c.s.y0 << " +" << c.s.dx << "," << c.s.dy;
   }
 }
 
@@ -125,8 +126,7 @@ class CollisionPassTest : public CollisionWorldTest {
 
 TEST_F(CollisionPassTest, TrackingFollowsEventsQueriesAndSolidity) {
   g_sprites[0] = Sprite(10, 10);
-  ASSERT_TRUE(Load({O("obj_plain", false), O("obj_solid", true), O("obj_a", false, {Ev(4, 3, 0)}),
-                    O("obj_b", false)}));
+  ASSERT_TRUE(Load({O("obj_plain", false), O("obj_solid", true), O("obj_a", false, {Ev(4, 3, 0)}), O("obj_b", false)}));
   CInstance* plain = Spawn(0, 0, 0);
   CInstance* solid = Spawn(1, 0, 0);
   CInstance* a = Spawn(2, 0, 0);
@@ -265,6 +265,35 @@ TEST_F(CollisionPassTest, StaleBoxRemovalAndBulkRemovalWithFreedTrees) {
   Collision_FlushMoved();
   EXPECT_EQ(Collision_GetTree(0)->Count(), 40);
   Validate();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CollisionPassTest, RollbackFindsManagedPairsWithoutTheTrees) {
+  g_sprites[0] = Sprite(10, 10);
+  DataFileObjectDesc a = O("obj_a", false, {Ev(4, 1, 0)});
+  DataFileObjectDesc b = O("obj_b", false);
+  a.managed = true;
+  b.managed = true;
+  ASSERT_TRUE(Load({a, b}));
+  const auto saved = ObjectService_Hooks.rollbackActive;
+  ObjectService_Hooks.rollbackActive = [] { return true; };
+  CInstance* ia = Spawn(0, 0, 0);
+  CInstance* ib = Spawn(1, 5, 5);
+  Collision_RebuildTrees(true);
+  EXPECT_FALSE(ia->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+  EXPECT_FALSE(ib->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+  int calls = 0;
+  g_handlers[0] = [&](CInstance* self, CInstance* other) {
+    EXPECT_EQ(self, ia);
+    EXPECT_EQ(other, ib);
+    ++calls;
+  };
+  HandleCollision();
+  EXPECT_EQ(calls, 1);
+  ObjectService_Hooks.rollbackActive = saved;
 }
 
 }  // namespace

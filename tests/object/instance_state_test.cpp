@@ -192,16 +192,15 @@ TEST_F(InstanceStateTest, WriteStateFollowsTheRecordLayout) {
   BufferHolder h;
   in->WriteState(h.buffer);
   const std::vector<uint32_t> expected = {
-      uint32_t(in->m_id), in->m_instanceFlags, 0, 0, F(0.5f), F(1), F(1), F(1), F(0), F(1), 0xFFFFFF,
-      uint32_t(-1), F(0),  // mask, depth (the creation depth)
+      uint32_t(in->m_id), in->m_instanceFlags, 0, 0, F(0.5f), F(1), F(1), F(1), F(0), F(1), 0xFFFFFF, uint32_t(-1),
+      F(0),  // mask, depth (the creation depth)
       // x, y, xstart, ystart, xprevious, yprevious, direction, speed, friction, gravity direction, gravity,
       // hspeed, vspeed
       F(10), F(20), F(10), F(20), F(10), F(20), F(0), F(0), F(0.5f), F(270), F(0.25f), F(0), F(0),
       // box left, right, top, bottom
-      F(10), F(18), F(20), F(24),
-      0, 1,  // persistent, visible
-      uint32_t(-1), uint32_t(-1), uint32_t(-1), 9, uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
-      uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
+      F(10), F(18), F(20), F(24), 0, 1,  // persistent, visible
+      uint32_t(-1), uint32_t(-1), uint32_t(-1), 9, uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
+      uint32_t(-1), uint32_t(-1), uint32_t(-1),
       0,  // no path record
       5,  // layer
       0,  // variables
