@@ -90,6 +90,7 @@ void CInstance::RefreshBoundingBox(bool updateTree) {
 // The box
 
 bool Compute_BoundingBox(CInstance* in, bool updateTree) {
+  CollisionProfileScope profile("Compute_BoundingBox");
   float old[4] = {in->m_bbox[0], in->m_bbox[1], in->m_bbox[2], in->m_bbox[3]};
   const bool integer = Collision_IntegerMode();
   float* box = in->m_bbox;

@@ -64,8 +64,27 @@ struct CollisionHooks {
   bool (*skeletonSkeleton)(CInstance* a, CSkeletonAnimState* sa, float frameA, CInstance* b, CSkeletonAnimState* sb,
                            float frameB);
   bool (*skeletonMask)(CInstance* a, CSkeletonAnimState* sa, float frameA, CInstance* b, int32_t spriteB, float frameB);
+  // The profiler's named scopes, while profiling is on (the debug area).
+  void (*profileBegin)(const char* name);
+  void (*profileEnd)(const char* name);
 };
 extern CollisionHooks Collision_Hooks;
+
+// A profiler scope closed on every exit.
+class CollisionProfileScope {
+ public:
+  explicit CollisionProfileScope(const char* name) : m_name(name) {
+    if (Collision_Hooks.profileBegin) Collision_Hooks.profileBegin(name);
+  }
+  ~CollisionProfileScope() {
+    if (Collision_Hooks.profileEnd) Collision_Hooks.profileEnd(m_name);
+  }
+  CollisionProfileScope(const CollisionProfileScope&) = delete;
+  CollisionProfileScope& operator=(const CollisionProfileScope&) = delete;
+
+ private:
+  const char* m_name;
+};
 
 // The whole-pixel collision mode (options bit 27).
 bool Collision_IntegerMode();

@@ -282,7 +282,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     x1 = b[0];
   }
   const float r = integer ? b[2] + 1.0f : b[2] - kEdge;
-  if (x2 > r) y2 = y1 + (r - x1) * slope;
+  if (x2 > r && x2 != x1) y2 = y1 + (r - x1) * slope;
   x2 = std::fmin(x2, r);
   if (y1 < b[1] && y2 < b[1]) return false;
   if (integer ? (y1 >= b[3] + 1.0f && y2 >= b[3] + 1.0f) : (y1 > b[3] && y2 > b[3])) return false;
@@ -336,6 +336,7 @@ bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool refresh) {
+  CollisionProfileScope profile("Collision_Instance");
   if (!a || !b || a == b || (a->m_instanceFlags & kGone) || (b->m_instanceFlags & kGone)) return false;
   if (a->CollidesBySkeleton()) return a->CollisionSkeleton(b, true);
   if (b->CollidesBySkeleton()) return b->CollisionSkeleton(a, true);
@@ -359,6 +360,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool refresh) {
     if (!oa.Overlaps(ob)) return false;
   }
   if (anyPrecise) {
+    CollisionProfileScope precise("PreciseCollision");
     return !Collision_Hooks.maskInstance ||
            Collision_Hooks.maskInstance(a, Collision_SpriteOf(a), b, Collision_SpriteOf(b), integer);
   }

@@ -350,6 +350,7 @@ void CollisionPair::Process() {
 }
 
 void HandleCollision() {
+  CollisionProfileScope profile("HandleCollision");
   g_pairs.clear();
   Collision_FlushMoved();
   std::vector<CInstance*> keep;

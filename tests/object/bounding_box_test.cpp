@@ -214,4 +214,85 @@ TEST_F(BoxTest, MotionVectorsAndBoxDistance) {
   EXPECT_EQ(Instance_BoxDistance(a, a), 1000000.0f);
 }
 
+TEST_F(BoxTest, SkeletonAndNineSliceSources) {
+  static float bounds[4];
+  static int made = 0;
+  static int frames[4];
+  auto* fakeData = reinterpret_cast<void*>(&made);
+  g_sprites[0] = Sprite(16, 16, COLLISION_SKELETON);
+  g_sprites[0].data.skeletal = true;
+  g_sprites[1] = Sprite(16, 16);
+  g_sprites[1].data.nineSlice = true;
+  Collision_Hooks.spriteSkeletonData = [](int32_t) { return reinterpret_cast<void*>(&made); };
+  Collision_Hooks.skeletonData = [](CSkeletonAnimState*) { return reinterpret_cast<void*>(&made); };
+  Collision_Hooks.skeletonFromData = [](void*) {
+    ++made;
+    return reinterpret_cast<CSkeletonAnimState*>(&bounds);
+  };
+  Collision_Hooks.skeletonBounds = [](CSkeletonAnimState*, CInstance*, float frame, float out[4]) {
+    frames[0] = int(frame);
+    for (int i = 0; i < 4; ++i) out[i] = bounds[i];
+    return true;
+  };
+  Collision_Hooks.nineSliceBounds = [](int32_t, float xs, float ys, float out[4]) {
+    out[0] = -2 * xs;
+    out[1] = -3 * ys;
+    out[2] = 30 * xs;
+    out[3] = 20 * ys;
+  };
+  (void)fakeData;
+  const float skeletonBox[4] = {1.25f, 2.5f, 7.75f, 9.5f};
+  std::copy(skeletonBox, skeletonBox + 4, bounds);
+  for (bool integer : {false, true}) {
+    SetIntegerMode(integer);
+    // A mask sprite that collides by skeleton: its bounds at animation position 0, never rounded.
+    CInstance* masked = Loose(1, 50, 50);
+    masked->m_imageIndex = 3;
+    masked->SetMaskIndex(0);
+    Compute_BoundingBox(masked, false);
+    EXPECT_EQ(BoxOf(masked), (std::vector<float>{1.25f, 2.5f, 7.75f, 9.5f}));
+    EXPECT_TRUE(masked->m_instanceFlags & INSTANCE_PRECISE_SHAPE);
+    EXPECT_EQ(frames[0], 0);
+    EXPECT_EQ(made, integer ? 2 : 1) << "one mask skeleton per instance, kept while the mask stays";
+    Compute_BoundingBox(masked, false);
+    EXPECT_EQ(made, integer ? 2 : 1);
+    // Nine-slice: the scaled bounds shifted by the position, no rounding in either mode.
+    CInstance* sliced = Loose(1, 10.3f, 20);
+    sliced->SetImageXScale(2);
+    Compute_BoundingBox(sliced, false);
+    EXPECT_EQ(BoxOf(sliced), (std::vector<float>{6.3f, 17, 70.3f, 40}));
+    EXPECT_FALSE(sliced->m_instanceFlags & INSTANCE_PRECISE_SHAPE);
+  }
+}
+
+TEST_F(BoxTest, PreciseInstancesGoThroughTheMaskTest) {
+  static int asked = 0;
+  static std::vector<std::string> scopes;
+  Collision_Hooks.maskInstance = [](CInstance*, int32_t, CInstance*, int32_t, bool) {
+    ++asked;
+    return false;
+  };
+  Collision_Hooks.profileBegin = [](const char* name) { scopes.push_back(std::string("+") + name); };
+  Collision_Hooks.profileEnd = [](const char* name) { scopes.push_back(std::string("-") + name); };
+  g_sprites[0] = Sprite(10, 10, COLLISION_PRECISE);
+  g_sprites[1] = Sprite(10, 10);
+  CInstance* a = Loose(0, 0, 0);
+  CInstance* b = Loose(1, 5, 5);
+  scopes.clear();
+  EXPECT_FALSE(Collision_Instance(a, b, false));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(scopes, (std::vector<std::string>{"+Collision_Instance", "+PreciseCollision", "-PreciseCollision",
+                                              "-Collision_Instance"}));
+  // Rotated precise shapes first meet the oriented-box stage.
+  b->SetPosition(13, 6);  // beyond the diamond's lower right edge
+  a->SetImageAngle(45);
+  Compute_BoundingBox(a, false);
+  Compute_BoundingBox(b, false);
+  ASSERT_GT(a->m_bbox[2], b->m_bbox[0]) << "the boxes overlap";
+  EXPECT_FALSE(Collision_Instance(a, b, false));
+  EXPECT_EQ(asked, 1) << "rejected before the mask";
+  Collision_Hooks.profileBegin = nullptr;
+  Collision_Hooks.profileEnd = nullptr;
+}
+
 }  // namespace

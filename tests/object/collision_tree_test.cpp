@@ -297,3 +297,27 @@ TEST_F(CollisionPassTest, RollbackFindsManagedPairsWithoutTheTrees) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RTreeTest, SegmentSearchWalksOnlyMetBoxes) {
+  RTree tree(8);
+  for (uintptr_t i = 0; i < 20; ++i) {
+    const float x = float(i) * 20;
+    const float lo[2] = {x, 0}, hi[2] = {x + 10, 10};
+    tree.InsertData(lo, hi, Fake(i + 1));
+  }
+  std::vector<CInstance*> hits;
+  int32_t counter = 0;
+  // From (35, 5) to (85, 5): the boxes at 40, 60 and 80 (and 20..30 ends before 35).
+  EXPECT_TRUE(tree.SearchSegment(tree.m_root, RTreeSegment{35, 5, 50, 0}, &counter, &Collect, &hits));
+  std::sort(hits.begin(), hits.end());
+  EXPECT_EQ(hits, (std::vector<CInstance*>{Fake(3), Fake(4), Fake(5)}));
+  EXPECT_EQ(counter, 3);
+  counter = 0;
+  EXPECT_FALSE(tree.SearchSegment(
+      tree.m_root, RTreeSegment{0, 5, 400, 0}, &counter, [](CInstance*, void*) { return false; }, nullptr));
+  EXPECT_EQ(counter, 1) << "a false from the callback ends the walk";
+}
+
+}  // namespace
