@@ -296,3 +296,20 @@ TEST_F(BoxTest, PreciseInstancesGoThroughTheMaskTest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoxTest, PositionChangeAndDestroyUseThePreciseShape) {
+  g_sprites[0] = Sprite(4, 4, COLLISION_PRECISE);
+  g_sprites[0].mask = {"#...", "....", "....", "...."};
+  DataFileObjectDesc a = Obj("obj_a");
+  a.sprite = 0;
+  ASSERT_TRUE(Load({a}));
+  CInstance* in = Spawn(0, 0, 0);
+  Instance_DestroyAtPosition(2.5f, 2.5f);
+  EXPECT_FALSE(in->m_instanceFlags & INSTANCE_DESTROYED) << "inside the box, outside the mask";
+  Instance_DestroyAtPosition(0.5f, 0.5f);
+  EXPECT_TRUE(in->m_instanceFlags & INSTANCE_DESTROYED);
+}
+
+}  // namespace
