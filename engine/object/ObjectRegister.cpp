@@ -10,6 +10,7 @@
 
 #include "engine/data/Async.h"
 #include "engine/data/DataRegister.h"
+#include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/object/InstanceLifecycle.h"
@@ -54,6 +55,8 @@ void InstallInstanceHooks() {
   h.eventPassCounter = [] { return DispatchCounter; };
   h.removeFromRunLists = &Instance_RemoveFromRunLists;
   h.markListsForRebuild = &InstanceLists_MarkChanged;
+  h.objectDepth = [](const CObjectType* o) { return static_cast<float>(o->m_depth); };
+  Collision_InstallHooks();
 }
 
 void InstallEventHooks() {

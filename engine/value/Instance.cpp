@@ -271,18 +271,32 @@ void CInstance::ClearWeakRefs() {
 // Objects
 
 void CInstance::SetObjectIndex(int32_t objectIndex, bool addToObjectLists) {
-  if (m_object && Instance_Hooks.objectRemoveInstance) Instance_Hooks.objectRemoveInstance(m_object, this);
-  m_objectIndex = objectIndex;
-  m_object = Object_Find(objectIndex);
-  if (!m_object) return;
+  m_objectIndex = objectIndex == -1 ? 0 : objectIndex;
+  if (m_object) {
+    if (Instance_Hooks.objectRemoveInstance) Instance_Hooks.objectRemoveInstance(m_object, this);
+    m_object = nullptr;
+  }
+  CObjectType* object = Object_Find(objectIndex);
+  if (!object) return;
+  m_object = object;
   if (addToObjectLists && Instance_Hooks.objectAddInstance) Instance_Hooks.objectAddInstance(m_object, this);
-  m_spriteIndex = Instance_Hooks.objectSprite ? Instance_Hooks.objectSprite(m_object) : -1;
   m_maskIndex = Instance_Hooks.objectMask ? Instance_Hooks.objectMask(m_object) : -1;
+  if (Instance_Hooks.objectDepth) m_depth = Instance_Hooks.objectDepth(m_object);
   const uint32_t flags = ObjectFlags(m_object);
-  m_instanceFlags &= ~(INSTANCE_SOLID | INSTANCE_VISIBLE | INSTANCE_PERSISTENT);
-  if (flags & 0x1) m_instanceFlags |= INSTANCE_SOLID;
-  if (flags & 0x2) m_instanceFlags |= INSTANCE_VISIBLE;
-  if (flags & 0x4) m_instanceFlags |= INSTANCE_PERSISTENT;
+  if (flags & 0x1) {
+    m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
+    UpdateCollisionLink();
+  } else {
+    m_instanceFlags &= ~INSTANCE_SOLID;
+    // Objects with collision events (0x08) or queried ones (0x20) keep their
+    // instances tracked.
+    const bool forAll = Instance_Hooks.collisionForAllObjects && Instance_Hooks.collisionForAllObjects();
+    if (!forAll && !(flags & 0x28)) RemoveFromCollisionTree();
+  }
+  m_instanceFlags = (flags & 0x2) ? (m_instanceFlags | INSTANCE_VISIBLE) : (m_instanceFlags & ~INSTANCE_VISIBLE);
+  m_instanceFlags =
+      (flags & 0x4) ? (m_instanceFlags | INSTANCE_PERSISTENT) : (m_instanceFlags & ~INSTANCE_PERSISTENT);
+  SetSpriteIndex(Instance_Hooks.objectSprite ? Instance_Hooks.objectSprite(m_object) : -1);
   // Managed objects' instances take part in rollback games.
   m_instanceFlags = (flags & 0x80) ? (m_instanceFlags | INSTANCE_MANAGED) : (m_instanceFlags & ~INSTANCE_MANAGED);
   m_instanceFlags |= INSTANCE_BBOX_DIRTY;
@@ -532,9 +546,15 @@ void CInstance::SetSpriteIndex(int32_t index) {
   if (m_skeleton && Instance_Hooks.skeletonRelease) Instance_Hooks.skeletonRelease(m_skeleton);
   m_skeleton = nullptr;
   InstanceSpriteInfo info{};
-  if (Instance_Hooks.spriteInfo && Instance_Hooks.spriteInfo(index, &info)) {
-    if (m_imageIndex >= static_cast<float>(info.frameCount)) m_imageIndex = 0.0f;
-    if (info.sequenceBased && Instance_Hooks.sequenceSpriteChanged) Instance_Hooks.sequenceSpriteChanged(this);
+  const bool exists = Instance_Hooks.spriteInfo && Instance_Hooks.spriteInfo(index, &info);
+  if (exists && info.type == 2) GetSkeletonInstance();
+  // A missing sprite has no frames.
+  const float frames = exists ? static_cast<float>(info.frameCount) : 0.0f;
+  if (std::trunc(m_imageIndex) >= frames) {
+    m_imageIndex = 0.0f;
+    if (exists && info.sequenceBased && Instance_Hooks.sequenceSpriteChanged) {
+      Instance_Hooks.sequenceSpriteChanged(this);
+    }
   }
   m_wrappedImageCycles = 0.0f;
   m_instanceFlags |= INSTANCE_BBOX_DIRTY;

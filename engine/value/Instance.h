@@ -15,6 +15,8 @@ class CObjectType;
 class CSkeletonAnimState;
 class CPathAsset;
 class CCode;
+class IBuffer;
+struct OrientedBox;
 
 // ---------------------------------------------------------------------------
 // Instance flags
@@ -146,6 +148,24 @@ class CInstance : public ZqrObjectBase {
   void UpdateSimpleDrawFlag();
   void UpdateCollisionLink();
   void RemoveFromCollisionTree();
+
+  // ---- boxes, shape tests, tree entry and saved state (object area) --------------
+  void RefreshBoundingBox(bool updateTree);
+  CSkeletonAnimState* UpdateMaskSkeleton();
+  bool CollidesBySkeleton();
+  bool CollisionPoint(float x, float y, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+  // This instance collides by skeleton; other is the second instance.
+  bool CollisionSkeleton(CInstance* other, bool precise);
+  void GetOrientedBox(OrientedBox* out);
+  void UpdateTreeEntry(const float oldBox[4]);
+  void LinkCollisionList();
+  void WriteState(IBuffer* buffer);
+  // False, with the instance and the buffer position unchanged, for a
+  // truncated or hostile record.
+  bool ReadState(IBuffer* buffer, bool link);
 
   // ---- the record, fields in record order ---------------------------------
   int64_t m_creationPass = 0;
@@ -318,5 +338,7 @@ struct InstanceHooks {
   float (*defaultLayerDepth)();
   // Slot count of new instances (the link record's instance names).
   uint32_t (*slotHint)();
+  // The depth an object gives its new instances.
+  float (*objectDepth)(const CObjectType* object);
 };
 extern InstanceHooks Instance_Hooks;

@@ -49,11 +49,11 @@ void CInstance::UpdateDirectionSpeed() {
     if (v > 0.0f) m_direction = 270.0f;
     else if (v < 0.0f) m_direction = 90.0f;
   } else {
-    float d = std::atan2(-v, h) * (180.0f / INSTANCE_PI);
-    if (d < 0.0f) d += 360.0f;
-    m_direction = Snap(d);
+    const float d = std::atan2(v, h) * (180.0f / INSTANCE_PI);
+    m_direction = std::fmod(Snap(d <= 0.0f ? -d : 360.0f - d), 360.0f);
   }
   m_speed = Snap(std::sqrt(h * h + v * v));
+  m_instanceFlags |= INSTANCE_BBOX_DIRTY;
   UpdateCollisionLink();
 }
 

@@ -376,6 +376,7 @@ namespace {
 TEST_F(LoggingTest, ChangeAndDestroyAtAPoint) {
   ASSERT_TRUE(Load({Obj("A", -1, LoggedEvents()), Obj("B", -1, LoggedEvents())}));
   // Shapes are 10 x 10 squares around the position.
+  const auto savedPointTest = ObjectService_Hooks.collisionPoint;
   ObjectService_Hooks.collisionPoint = [](CInstance* i, float x, float y) {
     return std::abs(i->m_x - x) <= 5 && std::abs(i->m_y - y) <= 5;
   };
@@ -394,7 +395,7 @@ TEST_F(LoggingTest, ChangeAndDestroyAtAPoint) {
                       "Destroy@" + std::to_string(hit->m_id), "CleanUp@" + std::to_string(hit->m_id),
                       "Destroy@" + std::to_string(also->m_id), "CleanUp@" + std::to_string(also->m_id)}));
   EXPECT_FALSE(miss->m_instanceFlags & INSTANCE_DESTROYED);
-  ObjectService_Hooks.collisionPoint = nullptr;
+  ObjectService_Hooks.collisionPoint = savedPointTest;
 }
 
 }  // namespace
