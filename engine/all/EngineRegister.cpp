@@ -8,6 +8,7 @@
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
+#include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/ScriptRegister.h"
 #include "engine/sprite/SpriteRegister.h"
@@ -20,6 +21,7 @@ void Engine_Register() {
   Data_Register();
   Object_Register();
   Run_Register();
+  Room_Register();
   Graphics_Register();
   Sprite_Register();
   Audio_Register();

@@ -1,0 +1,89 @@
+// Registration of the room area.
+// Invariant: Room_Register installs each entry once, after the object and
+// data areas have installed theirs; it fills only the Room_Hooks entries the
+// room area answers, leaving the others to the areas that own them.
+#include "engine/room/RoomRegister.h"
+
+#include <cstring>
+
+#include "engine/data/DataRegister.h"
+#include "engine/object/ObjectRegister.h"
+#include "engine/room/Room.h"
+#include "engine/script/DataFile.h"
+#include "engine/value/Instance.h"
+#include "engine/value/Variable.h"
+
+namespace {
+
+bool CurrentFields(RoomFields* out) {
+  CRoom* room = Room_Current();
+  if (!room) return false;
+  out->caption = room->caption;
+  out->width = &room->width;
+  out->height = &room->height;
+  out->persistent = &room->persistent;
+  out->viewsEnabled = &room->viewsEnabled;
+  out->views = room->views;
+  out->firstInstance = room->active.head;
+  out->instanceCount = room->active.count;
+  out->firstDeactivated = room->deactivated.head;
+  return true;
+}
+
+void SetCaption(const char* text) {
+  CRoom* room = Room_Current();
+  if (!room) return;
+  delete[] room->caption;
+  room->caption = nullptr;
+  if (text) {
+    const size_t n = strlen(text) + 1;
+    room->caption = new char[n];
+    memcpy(room->caption, text, n);
+  }
+}
+
+void InitTables() {
+  Room_InitTables();
+  Room_SetInstanceIdCounter(GameData_Header.lastInstanceId);
+  Room_SetTileIdCounter(GameData_Header.lastTileId);
+}
+
+void InstallRoomHooks() {
+  RoomHooks& h = Room_Hooks;
+  h.current = &CurrentFields;
+  h.setCaption = &SetCaption;
+  h.roomIndex = [] { return Room_CurrentIndex(); };
+  h.roomOrderFirst = &RoomOrder_First;
+  h.roomOrderLast = &RoomOrder_Last;
+  h.layerFindById = [](int32_t id) { return Layer_FindById(Room_Current(), id); };
+  h.layerIsDynamic = [](const RoomLayer* layer) { return layer && layer->dynamic; };
+  h.layerRemoveInstance = [](CInstance* instance) { Layer_RemoveInstance(Room_Current(), instance); };
+  h.layerAddInstance = [](RoomLayer* layer, CInstance* instance) { Layer_AddInstance(Room_Current(), layer, instance); };
+  h.layerFindByName = [](const char* name) { return Layer_FindByName(Room_Current(), name); };
+  h.createInstance = [](int32_t objectIndex, float x, float y, RoomLayer* layer, float depth) -> CInstance* {
+    CRoom* room = Room_Current();
+    if (layer) return Room_CreateLayerInstance(room, x, y, layer, objectIndex);
+    return Room_CreateInstanceAtDepth(room, x, y, depth, objectIndex);
+  };
+  h.nextInstanceId = &Room_NextInstanceId;
+  h.addInstance = [](CInstance* instance) { Room_AddCopiedInstance(Room_Current(), instance); };
+  h.applyActivationChanges = [] {
+    if (CRoom* room = Room_Current()) room->ApplyActivationChanges();
+  };
+}
+
+}  // namespace
+
+void Room_Register() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  Object_Register();
+  Data_Register();
+  InstallRoomHooks();
+  GameData_Hooks.roomInit = &InitTables;
+  GameData_Hooks.roomOrderLoad = &Room_LoadOrder;
+  DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
+  if (!Variable_Hooks.lookupId)
+    Variable_Hooks.lookupId = [](int32_t id) -> ZqrObjectBase* { return InstanceIdMap_Find(id); };
+}
