@@ -416,8 +416,9 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   };
   const char* name = nullptr;
   const char* caption = nullptr;
-  if (!r.Text(at, &name, "name") || !r.Text(at + 4, &caption, "caption")) return false;
+  if (!r.Text(at, &name, "name")) return false;
   r.SetName(name);
+  if (!r.Text(at + 4, &caption, "caption")) return false;
   room->name = Duplicate(name);
   room->caption = Duplicate(caption);
   room->width = I(8);
