@@ -123,12 +123,6 @@ CInstance* Create(CRoom* room, float x, float y, int32_t objectIndex, Placement 
   if (!room) return nullptr;
   if (placement == Placement::OnLayer && !layer) return nullptr;
   auto* instance = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
-  if (placement != Placement::ByObjectDepth && (instance->m_instanceFlags & INSTANCE_MANAGED)) {
-    const char* reason = "";
-    if (Rollback_ForbidsChanges(&reason))
-      Error_Raise("Unable to create managed object during draw or destroy event and before the rollback start event. %s",
-                  reason && *reason ? reason : "No error");
-  }
   if (placement == Placement::ByDepth) instance->m_depth = depth;
   else if (placement == Placement::OnLayer) instance->m_depth = float(layer->depth);
   else if (instance->m_object) instance->m_depth = float(instance->m_object->m_depth);
@@ -140,6 +134,14 @@ CInstance* Create(CRoom* room, float x, float y, int32_t objectIndex, Placement 
   else Layer_AddInstanceToRoom(room, instance);
   InheritCollisionFlag(instance);
   UpdateCollision(instance);
+  // Raised once the instance is whole: a raise unwinds, and the instance must
+  // still be in the room (the error handler decides whether the game goes on).
+  if (placement != Placement::ByObjectDepth && (instance->m_instanceFlags & INSTANCE_MANAGED)) {
+    const char* reason = "";
+    if (Rollback_ForbidsChanges(&reason))
+      Error_Raise("Unable to create managed object during draw or destroy event and before the rollback start event. %s",
+                  reason && *reason ? reason : "No error");
+  }
   return instance;
 }
 
