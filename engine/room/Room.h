@@ -1,5 +1,8 @@
 // Rooms: the room record, its layers and elements, the room tables and the
 // services the room asks of areas built after it.
+// Texts read from the data image are used in place and never freed; each
+// text a room record owns says so (ownsName, ownsText), so that freeing does
+// not depend on which image is the run's.
 // Invariants: a room's layer list is sorted by depth (equal depths keep the
 // order they were added in) and every layer of the list is in the layer map;
 // every element of a layer is in the element map, instance elements also in
@@ -131,7 +134,8 @@ struct TextElementData {
   uint32_t blend = 0x00FFFFFF;
   float alpha = 1.0f;
   float xorigin = 0.0f, yorigin = 0.0f;
-  const char* text = nullptr;  // owned unless it lies in the data image
+  const char* text = nullptr;  // in the data image unless ownsText
+  bool ownsText = false;
   uint32_t alignment = 0;
   float charSpacing = 0.0f, lineSpacing = 0.0f;
   float frameWidth = -1.0f, frameHeight = -1.0f;
@@ -204,7 +208,8 @@ class RoomLayer {
   bool destroying = false;
   bool dynamic = false;
   int32_t guiKind = LAYER_GUI_ORDINARY;
-  const char* name = nullptr;  // owned unless it lies in the data image
+  const char* name = nullptr;  // in the data image unless ownsName
+  bool ownsName = false;
   RValue beginScript;
   RValue endScript;
   bool effectEnabled = true;

@@ -325,7 +325,7 @@ LayerElement* CopyElement(const LayerElement* s) {
       break;
     case ELEMENT_TEXT:
       d->text = s->text;
-      if (s->text.text && !GameData_PointerInImage(s->text.text)) d->text.text = Duplicate(s->text.text);
+      if (s->text.ownsText) d->text.text = Duplicate(s->text.text);
       break;
     default:
       break;
@@ -357,7 +357,8 @@ void Room_CopyLayers(CRoom* destination, CRoom* source) {
     l->shader = s->shader;
     if (s->effectInfo) l->effectInfo = LayerEffectInfo_Copy(s->effectInfo);
     if (s->effect.kind == VALUE_OBJECT) destination->AddEffectLayerId(l->id);
-    l->name = (!s->name || GameData_PointerInImage(s->name)) ? s->name : Duplicate(s->name);
+    l->name = s->ownsName ? Duplicate(s->name) : s->name;
+    l->ownsName = s->ownsName;
     for (LayerElement* e = s->first; e; e = e->next) {
       LayerElement* copy = CopyElement(e);
       if (copy) Room_InsertElement(destination, l, copy, false);

@@ -22,9 +22,6 @@ int32_t g_elementIdCounter = 0;
 int32_t g_fileMaxLayerId = 0;
 int32_t g_lastRuntimeLayerId = 0;
 
-void FreeText(const char* text) {
-  if (text && !GameData_PointerInImage(text)) delete[] text;
-}
 
 char* Duplicate(const char* text) {
   if (!text) return nullptr;
@@ -50,7 +47,7 @@ void LayerElement_Delete(LayerElement* e) {
   delete e->tileSource;
   delete e->tileBlocks;
   delete[] e->tilemap.cells;
-  if (e->kind == ELEMENT_TEXT) FreeText(e->text.text);
+  if (e->kind == ELEMENT_TEXT && e->text.ownsText) delete[] e->text.text;
   delete e;
 }
 
@@ -63,7 +60,7 @@ RoomLayer::RoomLayer() {
 }
 
 RoomLayer::~RoomLayer() {
-  FreeText(name);
+  if (ownsName) delete[] name;
   LayerEffectInfo_Free(effectInfo);
   RValue_Free(&beginScript);
   RValue_Free(&endScript);
@@ -202,6 +199,7 @@ RoomLayer* Layer_Create(CRoom* room, int32_t depth, const char* name) {
   layer->id = Layer_NextRuntimeId();
   layer->depth = depth;
   layer->name = Duplicate(name);
+  layer->ownsName = name != nullptr;
   if (room) Room_LinkLayer(room, layer);
   return layer;
 }

@@ -35,7 +35,7 @@ char* Duplicate(const char* text) {
 }
 
 void FreeName(char* name) {
-  if (name && !GameData_PointerInImage(name)) delete[] name;
+  delete[] name;  // the table holds copies only
 }
 
 void InsertNamed(int32_t at, CRoom* room, int32_t nameNumber) {

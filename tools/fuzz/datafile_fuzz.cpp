@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/platform/Console.h"
+#include "engine/room/Room.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Error.h"
+#include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace {
@@ -47,6 +49,62 @@ void Setup() {
   GameData_Hooks.createGlobals = [](uint32_t) {};
   // Textures numbered apart from their pages, so that entries get renumbered.
   GameData_Hooks.textureCreate = [](const uint8_t*, uint32_t, bool) { return 7; };
+  // Rooms: the loader and the table it fills.
+  DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
+  GameData_Hooks.roomInit = &Room_InitTables;
+  GameData_Hooks.roomOrderLoad = &Room_LoadOrder;
+}
+
+// Rooms with every layer type, asset record and a run-length tilemap.
+void WriteRooms(CDataFileWriter& w) {
+  DataFileRoomDesc a;
+  a.name = "rm_a";
+  a.caption = "A";
+  a.recordVersion = 3;
+  a.instances.resize(2);
+  a.instances[0].id = 100001;
+  a.instances[1].id = 100002;
+  a.instances[1].object = -1;
+  DataFileLayerDesc inst;
+  inst.name = "Instances";
+  inst.id = 1;
+  inst.instances = {100001, 100002};
+  DataFileLayerDesc bg;
+  bg.name = "gui_gui_layer bg";
+  bg.id = 2;
+  bg.type = 1;
+  bg.effectType = "_filter";
+  bg.params = {{0, "g_A", "4"}, {0, "g_A", "6"}, {1, "g_C", "#FF0000FF"}, {2, "g_T", "t.png"}};
+  DataFileLayerDesc assets;
+  assets.name = "Assets";
+  assets.id = 3;
+  assets.type = 3;
+  assets.tiles.resize(1);
+  assets.sprites.resize(2);
+  assets.sequences.resize(1);
+  assets.particles.resize(1);
+  assets.texts.resize(1);
+  assets.texts[0].text = "hello";
+  DataFileLayerDesc tiles;
+  tiles.name = "Tiles";
+  tiles.id = 4;
+  tiles.type = 4;
+  tiles.tileset = 0;
+  tiles.width = 5;
+  tiles.height = 3;
+  for (uint32_t k = 0; k < 15; ++k) tiles.cells.push_back(k < 6 ? 7 : k);
+  DataFileLayerDesc fx;
+  fx.name = "fx";
+  fx.id = 5;
+  fx.type = 6;
+  a.layers = {inst, bg, assets, tiles, fx};
+  DataFileRoomDesc b;
+  b.name = "rm_b";
+  b.recordVersion = 1;
+  b.physicsWorld = 1;
+  DataFileRoomDesc empty;
+  empty.present = false;
+  DataFileWrite_ROOM(w, {a, empty, b});
 }
 
 // A few valid files for the corpus.
@@ -78,6 +136,7 @@ std::vector<DataFileImage> Seeds() {
     DataFileWrite_TPAG(w, {0, 1, 5});
     DataFileWrite_TXTR(w, {{1, 0, 2, 2, 0, {1, 2, 3, 4}}, {0, 0, 1, 1, 0, {}}});
     DataFileWrite_WordList(w, "INST", {1, 2});
+    WriteRooms(w);
     seeds.push_back(w.Finish());
   }
   return seeds;
@@ -120,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Wad_ProcessChunks(image.data(), n)) Script_Prepare();
   GameData_LoadDebugImage(image.data(), n);
   Script_Free();
+  Room_FreeAll();
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();
   return 0;
