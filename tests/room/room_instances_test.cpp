@@ -383,3 +383,71 @@ TEST_F(RoomInstanceTest, AnimateLayersAdvancesAndWraps) {
   FreeLoose();
   Instance_Hooks.spriteInfo = savedSprite;
 }
+
+// ---- layers at room start and layer destruction ------------------------------------------------
+
+TEST_F(RoomInstanceTest, StartLayersBindsPlacesAndDropsUnboundElements) {
+  DataFileRoomDesc r;
+  r.instances = {Inst(100001, 1)};
+  // 100009 names no instance: its element goes at room start.
+  r.layers = {InstanceLayer(1, 0, {100001, 100009})};
+  DataFileLayerDesc assets;
+  assets.name = "Assets";
+  assets.id = 2;
+  assets.type = 3;
+  assets.sequences.resize(2);
+  r.layers.push_back(assets);
+  ASSERT_TRUE(LoadWorld({r}));
+  CRoom running;
+  running.CopyFrom(Room_Get(0), false, true);
+  Room_SetCurrent(&running, 0);
+  // A live instance of no layer (made elsewhere) lands on a dynamic layer.
+  auto* stray = new CInstance(0, 0, 100050, 1, true);
+  stray->m_depth = 33.0f;
+  running.AppendActive(stray);
+  InstanceIdMap_Add(stray);
+  static int next = 0;
+  next = 0;
+  RoomService_Hooks.sequenceInstanceCreate = [](CRoom*, LayerElement*) { return next++ == 0 ? 40 : -1; };
+  CConsoleCapture out(PlatformConsole::Output);
+  Room_StartLayers(&running);
+  EXPECT_EQ(out.Text(), "Couldn't create new sequence instance for layer element\n");
+  EXPECT_EQ(running.sequenceElementIds.size(), 1u);
+  EXPECT_EQ(Layer_FindById(&running, 1)->count, 1);
+  EXPECT_EQ(InstanceIdMap_Find(100001)->m_layer, 1);
+  RoomLayer* dyn = Layer_FindById(&running, stray->m_layer);
+  ASSERT_NE(dyn, nullptr);
+  EXPECT_TRUE(dyn->dynamic);
+  EXPECT_EQ(dyn->depth, 33);
+  ExpectValid(&running);
+  Room_StopLayers(&running);
+  EXPECT_EQ(InstanceIdMap_Find(100001)->m_instanceFlags & INSTANCE_ON_LAYER, 0u);
+  EXPECT_TRUE(running.sequenceElementIds.empty());
+  running.FreeActiveInstances();
+  Room_SetCurrent(nullptr, -1);
+}
+
+TEST_F(RoomInstanceTest, DestroyingALayerDestroysItsInstancesOnce) {
+  ASSERT_TRUE(LoadWorld({DataFileRoomDesc{}}));
+  CRoom room;
+  Room_SetCurrent(&room, 0);
+  RoomLayer* l = Layer_Create(&room, 3, "doomed");
+  CInstance* a = Room_CreateLayerInstance(&room, 0, 0, l, 0);
+  CInstance* b = Room_CreateLayerInstance(&room, 0, 0, l, 0);
+  const int32_t id = l->id;
+  // Clean Up of the first instance destroys the layer again: nothing happens.
+  g_roomHandlers[kCleanUp] = [&](CInstance* self) {
+    log_.push_back("cleanup:" + std::to_string(self->m_id));
+    Layer_Destroy(&room, id);
+  };
+  Layer_Destroy(&room, id);
+  EXPECT_EQ(Layer_FindById(&room, id), nullptr);
+  EXPECT_NE(a->m_instanceFlags & INSTANCE_DESTROYED, 0u);
+  EXPECT_NE(b->m_instanceFlags & INSTANCE_DESTROYED, 0u);
+  EXPECT_EQ(log_.size(), 2u);
+  EXPECT_EQ(a->m_layer, -1);
+  room.RemoveMarkedInstances(false);
+  EXPECT_EQ(room.active.count, 0);
+  ExpectValid(&room);
+  Room_SetCurrent(nullptr, -1);
+}
