@@ -238,10 +238,13 @@ TEST_F(RoomInstanceTest, CopiedInstanceElementsComeFirstReversed) {
 
 TEST_F(RoomInstanceTest, ManyDestroyedInOneStepRebuildTheTreesOnce) {
   ASSERT_TRUE(LoadWorld({DataFileRoomDesc{}}));
+  const bool wasEnabled = GC_IsEnabled();
   for (const bool collector : {false, true}) {
     for (const int destroyed : {250, 251}) {
       SCOPED_TRACE(std::to_string(destroyed) + (collector ? " collected" : " freed"));
       GC_SetEnabled(collector);
+      if (collector && !GlobalObjectContainer) Object_CreateGlobals(0);
+      ASSERT_EQ(collector, GlobalObjectContainer != nullptr);
       CRoom room;
       Room_SetCurrent(&room, 0);
       std::vector<CInstance*> made;
@@ -262,7 +265,7 @@ TEST_F(RoomInstanceTest, ManyDestroyedInOneStepRebuildTheTreesOnce) {
       if (collector) GC_Collect(-1);
     }
   }
-  GC_SetEnabled(true);
+  GC_SetEnabled(wasEnabled);
 }
 
 TEST_F(RoomInstanceTest, ActivationChangesMoveInstancesBothWays) {
