@@ -42,8 +42,10 @@ void SetCaption(const char* text) {
   }
 }
 
-void InitTables() {
-  Room_InitTables();
+// The header loader has read the id counters by the time it hands over the
+// room order, so both are taken from the header here.
+void LoadOrder(const int32_t* order, int32_t count) {
+  Room_LoadOrder(order, count);
   Room_SetInstanceIdCounter(GameData_Header.lastInstanceId);
   Room_SetTileIdCounter(GameData_Header.lastTileId);
 }
@@ -81,8 +83,8 @@ void Room_Register() {
   Object_Register();
   Data_Register();
   InstallRoomHooks();
-  GameData_Hooks.roomInit = &InitTables;
-  GameData_Hooks.roomOrderLoad = &Room_LoadOrder;
+  GameData_Hooks.roomInit = &Room_InitTables;
+  GameData_Hooks.roomOrderLoad = &LoadOrder;
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
   if (!Variable_Hooks.lookupId)
     Variable_Hooks.lookupId = [](int32_t id) -> ZqrObjectBase* { return InstanceIdMap_Find(id); };

@@ -390,3 +390,33 @@ TEST_F(RoomLoadTest, ARunLengthStreamNeverReadsPastTheImage) {
   ASSERT_NE(cells, nullptr);
   EXPECT_NE(err.Text().find("size mismatch"), std::string::npos);
 }
+
+TEST_F(RoomLoadTest, TheReaderFillsTheTableOrderAndIdCounter) {
+  CDataFileWriter w;
+  DataFileHeaderDesc h;
+  h.lastInstanceId = 100500;
+  h.roomOrder = {1, 0};
+  DataFileWrite_GEN8(w, h);
+  w.StringTable();
+  DataFileRoomDesc a, b;
+  a.name = "rm_first";
+  b.name = "rm_second";
+  DataFileWrite_ROOM(w, {a, b});
+  image_ = w.Finish();
+  const auto savedInit = GameData_Hooks.initQXLFunctions;
+  const auto savedGlobals = GameData_Hooks.createGlobals;
+  GameData_Hooks.initQXLFunctions = [] {};
+  GameData_Hooks.createGlobals = [](uint32_t) {};
+  Wad_PreScan(image_.Data(), image_.Size());
+  EXPECT_TRUE(Wad_ProcessChunks(image_.Data(), image_.Size())) << GameData_LastError();
+  GameData_Hooks.initQXLFunctions = savedInit;
+  GameData_Hooks.createGlobals = savedGlobals;
+  EXPECT_EQ(Room_Count(), 2);
+  EXPECT_STREQ(Room_GetName(1), "rm_second");
+  EXPECT_EQ(RoomOrder_First(), 1);
+  EXPECT_EQ(RoomOrder_Next(1), 0);
+  EXPECT_EQ(Room_NextInstanceId(), 100501);
+  Script_Free();
+  GameData_Header = GameDataHeader{};
+  GameData_Header.version = 17;
+}
