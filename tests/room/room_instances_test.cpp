@@ -454,3 +454,23 @@ TEST_F(RoomInstanceTest, DestroyingALayerDestroysItsInstancesOnce) {
   ExpectValid(&room);
   Room_SetCurrent(nullptr, -1);
 }
+
+TEST_F(RoomInstanceTest, ObjectAreaCreationAndDestructionGoThroughTheRoom) {
+  ASSERT_TRUE(LoadWorld({DataFileRoomDesc{}}));
+  CRoom room;
+  Room_SetCurrent(&room, 0);
+  CInstance* made = Instance_CreateDepth(0, 4, 5, 12.0f, nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(log_, (std::vector<std::string>{"precreate:" + std::to_string(made->m_id),
+                                            "create:" + std::to_string(made->m_id)}));
+  EXPECT_EQ(room.active.head, made);
+  EXPECT_EQ(Layer_FindById(&room, made->m_layer)->depth, 12);
+  EXPECT_EQ(Instance_Find(made->m_id), made);
+  Instance_Destroy(made, made, -1, true, false);
+  EXPECT_EQ(Instance_DestroyedCount, 1);
+  room.RemoveMarkedInstances(false);
+  EXPECT_EQ(room.active.count, 0);
+  EXPECT_EQ(room.layerCount, 0);
+  ExpectValid(&room);
+  Room_SetCurrent(nullptr, -1);
+}
