@@ -27,7 +27,8 @@ std::vector<int32_t> FillSprites(CRoom* room, RoomLayer** layerOut) {
   RoomLayer* layer = Layer_Create(room, 0, "bench");
   std::vector<int32_t> ids;
   ids.reserve(kElements);
-  for (int32_t k = 0; k < kElements; ++k) ids.push_back(Layer_AddElement(room, layer, LayerElement_New(ELEMENT_SPRITE), false));
+  for (int32_t k = 0; k < kElements; ++k)
+    ids.push_back(Layer_AddElement(room, layer, LayerElement_New(ELEMENT_SPRITE), false));
   if (layerOut) *layerOut = layer;
   return ids;
 }
@@ -76,7 +77,8 @@ void BM_RemoveMarked(benchmark::State& state) {
     Room_SetCurrent(room, 0);
     made.clear();
     for (int32_t k = 0; k < kElements; ++k) made.push_back(Room_CreateInstanceAtDepth(room, 0, 0, float(k % 16), -1));
-    for (int32_t k = 0; k < destroyed; ++k) made[size_t(k) * size_t(kElements / destroyed)]->m_instanceFlags |= INSTANCE_DESTROYED;
+    for (int32_t k = 0; k < destroyed; ++k)
+      made[size_t(k) * size_t(kElements / destroyed)]->m_instanceFlags |= INSTANCE_DESTROYED;
     Instance_DestroyedCount = destroyed;
     UpdateActiveLists();  // the frame drains its pending lists before the removal
     state.ResumeTiming();

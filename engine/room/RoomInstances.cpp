@@ -57,7 +57,8 @@ void InheritCollisionFlag(CInstance* instance) {
   CObjectType* object = instance->m_object;
   if (!object || (object->m_flags & (OBJECT_COLLISION_EVENTS | OBJECT_QUERIED))) return;
   int32_t guard = 0;
-  for (CObjectType* p = Object_Get(object->m_parentIndex); p && guard < 10000; p = Object_Get(p->m_parentIndex), ++guard) {
+  for (CObjectType* p = Object_Get(object->m_parentIndex); p && guard < 10000;
+       p = Object_Get(p->m_parentIndex), ++guard) {
     if (p->m_flags & (OBJECT_COLLISION_EVENTS | OBJECT_QUERIED)) {
       object->m_flags |= OBJECT_QUERIED;
       return;
@@ -78,17 +79,23 @@ void UpdateCollision(CInstance* instance) {
 void RoomList_Append(RoomInstanceList* list, CInstance* instance) {
   instance->m_roomNext = nullptr;
   instance->m_roomPrevious = list->tail;
-  if (list->tail) list->tail->m_roomNext = instance;
-  else list->head = instance;
+  if (list->tail)
+    list->tail->m_roomNext = instance;
+  else
+    list->head = instance;
   list->tail = instance;
   ++list->count;
 }
 
 void RoomList_Unlink(RoomInstanceList* list, CInstance* instance) {
-  if (instance->m_roomPrevious) instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
-  else list->head = instance->m_roomNext;
-  if (instance->m_roomNext) instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
-  else list->tail = instance->m_roomPrevious;
+  if (instance->m_roomPrevious)
+    instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
+  else
+    list->head = instance->m_roomNext;
+  if (instance->m_roomNext)
+    instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
+  else
+    list->tail = instance->m_roomPrevious;
   instance->m_roomNext = instance->m_roomPrevious = nullptr;
   --list->count;
 }
@@ -123,15 +130,20 @@ CInstance* Create(CRoom* room, float x, float y, int32_t objectIndex, Placement 
   if (!room) return nullptr;
   if (placement == Placement::OnLayer && !layer) return nullptr;
   auto* instance = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
-  if (placement == Placement::ByDepth) instance->m_depth = depth;
-  else if (placement == Placement::OnLayer) instance->m_depth = float(layer->depth);
-  else if (instance->m_object) instance->m_depth = float(instance->m_object->m_depth);
+  if (placement == Placement::ByDepth)
+    instance->m_depth = depth;
+  else if (placement == Placement::OnLayer)
+    instance->m_depth = float(layer->depth);
+  else if (instance->m_object)
+    instance->m_depth = float(instance->m_object->m_depth);
   if (Instance_Hooks.createPhysicsBody) Instance_Hooks.createPhysicsBody(instance);
   KeepAlive(instance);
   room->AppendActive(instance);
   InstanceIdMap_Add(instance);
-  if (placement == Placement::OnLayer) Layer_AddInstance(room, layer, instance);
-  else Layer_AddInstanceToRoom(room, instance);
+  if (placement == Placement::OnLayer)
+    Layer_AddInstance(room, layer, instance);
+  else
+    Layer_AddInstanceToRoom(room, instance);
   InheritCollisionFlag(instance);
   UpdateCollision(instance);
   // Raised once the instance is whole: a raise unwinds, and the instance must
@@ -139,8 +151,9 @@ CInstance* Create(CRoom* room, float x, float y, int32_t objectIndex, Placement 
   if (placement != Placement::ByObjectDepth && (instance->m_instanceFlags & INSTANCE_MANAGED)) {
     const char* reason = "";
     if (Rollback_ForbidsChanges(&reason))
-      Error_Raise("Unable to create managed object during draw or destroy event and before the rollback start event. %s",
-                  reason && *reason ? reason : "No error");
+      Error_Raise(
+          "Unable to create managed object during draw or destroy event and before the rollback start event. %s",
+          reason && *reason ? reason : "No error");
   }
   return instance;
 }
@@ -182,8 +195,10 @@ void CRoom::RemoveInstance(CInstance* instance, bool release, bool offLayer, boo
 
 void CRoom::UnlinkInstance(CInstance* instance) {
   if (!instance) return;
-  if (RoomList_Contains(&active, instance)) RoomList_Unlink(&active, instance);
-  else if (RoomList_Contains(&deactivated, instance)) RoomList_Unlink(&deactivated, instance);
+  if (RoomList_Contains(&active, instance))
+    RoomList_Unlink(&active, instance);
+  else if (RoomList_Contains(&deactivated, instance))
+    RoomList_Unlink(&deactivated, instance);
 }
 
 void CRoom::ApplyActivationChanges() {
@@ -213,8 +228,10 @@ void CRoom::ApplyActivationChanges() {
 
 void CRoom::RemoveMarkedInstances(bool forced) {
   int64_t limit = 0;
-  if (forced) limit = (RoomService_Hooks.rollbackCurrentFrame ? RoomService_Hooks.rollbackCurrentFrame() : 0) + 1;
-  else if (RoomService_Hooks.rollbackConfirmedFrame) limit = RoomService_Hooks.rollbackConfirmedFrame();
+  if (forced)
+    limit = (RoomService_Hooks.rollbackCurrentFrame ? RoomService_Hooks.rollbackCurrentFrame() : 0) + 1;
+  else if (RoomService_Hooks.rollbackConfirmedFrame)
+    limit = RoomService_Hooks.rollbackConfirmedFrame();
   if (Instance_PendingManagedDestroys > 0) {
     for (CInstance* i = active.head; i; i = i->m_roomNext) {
       if (!(i->m_instanceFlags & INSTANCE_DESTROY_DEFERRED) || i->m_deferredDestroyFrame >= limit) continue;
@@ -462,8 +479,10 @@ void CRoom::AnimateLayers() {
         if (e->instance && (e->instance->m_instanceFlags & INSTANCE_DEACTIVATED)) break;
       } else if (e->kind == ELEMENT_BACKGROUND && e->background) {
         BackgroundData& b = *e->background;
-        if (b.speedType == 1) b.imageIndex += b.imageSpeed;
-        else if (fps != 0.0) b.imageIndex += float(b.imageSpeed / fps);
+        if (b.speedType == 1)
+          b.imageIndex += b.imageSpeed;
+        else if (fps != 0.0)
+          b.imageIndex += float(b.imageSpeed / fps);
         InstanceSpriteInfo info{};
         b.imageIndex = WrapOnce(b.imageIndex, FrameCount(b.sprite, &info));
       } else if (e->kind == ELEMENT_SPRITE) {

@@ -17,10 +17,14 @@ constexpr uint32_t kOnGuiOverGui = 0x4000000;
 constexpr uint32_t kLayerFlags = INSTANCE_ON_LAYER | kOnGuiLayer | kOnGuiOverGui;
 
 void SetGuiFlags(CInstance* instance, const RoomLayer* layer) {
-  if (layer->guiKind == LAYER_GUI_ORDINARY) instance->m_instanceFlags &= ~kOnGuiLayer;
-  else instance->m_instanceFlags |= kOnGuiLayer;
-  if (layer->guiKind == LAYER_GUI_OVER_GUI) instance->m_instanceFlags |= kOnGuiOverGui;
-  else instance->m_instanceFlags &= ~kOnGuiOverGui;
+  if (layer->guiKind == LAYER_GUI_ORDINARY)
+    instance->m_instanceFlags &= ~kOnGuiLayer;
+  else
+    instance->m_instanceFlags |= kOnGuiLayer;
+  if (layer->guiKind == LAYER_GUI_OVER_GUI)
+    instance->m_instanceFlags |= kOnGuiOverGui;
+  else
+    instance->m_instanceFlags &= ~kOnGuiOverGui;
 }
 
 void Bind(LayerElement* e, RoomLayer* layer, CInstance* instance) {
@@ -89,8 +93,10 @@ void Layer_AddInstance(CRoom* room, RoomLayer* layer, CInstance* instance) {
     Layer_UnlinkElement(owner, e);
     e->previous = owner->last;
     e->next = nullptr;
-    if (owner->last) owner->last->next = e;
-    else owner->first = e;
+    if (owner->last)
+      owner->last->next = e;
+    else
+      owner->first = e;
     owner->last = e;
     ++owner->count;
   }
@@ -159,7 +165,8 @@ void LayerElement_Start(CRoom* room, RoomLayer* layer, LayerElement* e) {
       e->setUp = true;
       return;
     case ELEMENT_SEQUENCE: {
-      const int32_t id = RoomService_Hooks.sequenceInstanceCreate ? RoomService_Hooks.sequenceInstanceCreate(room, e) : -1;
+      const int32_t id =
+          RoomService_Hooks.sequenceInstanceCreate ? RoomService_Hooks.sequenceInstanceCreate(room, e) : -1;
       if (id < 0) {
         Platform_ConsoleWrite(PlatformConsole::Output, "Couldn't create new sequence instance for layer element\n");
         return;
@@ -223,8 +230,10 @@ void Room_StartLayers(CRoom* room) {
         Layer_UnlinkElement(l, e);
         e->previous = l->last;
         e->next = nullptr;
-        if (l->last) l->last->next = e;
-        else l->first = e;
+        if (l->last)
+          l->last->next = e;
+        else
+          l->first = e;
         l->last = e;
         ++l->count;
       }
@@ -309,8 +318,10 @@ LayerElement* CopyElement(const LayerElement* s) {
       const int64_t count = int64_t(a.width) * a.height;
       if (count > 0 && (a.cells || a.packed)) {
         b.cells = new uint32_t[size_t(count)];
-        if (a.cells) memcpy(b.cells, a.cells, size_t(count) * 4);
-        else Tilemap_ExpandRLE(a.packed, a.packedSize, b.cells, int32_t(count));
+        if (a.cells)
+          memcpy(b.cells, a.cells, size_t(count) * 4);
+        else
+          Tilemap_ExpandRLE(a.packed, a.packedSize, b.cells, int32_t(count));
       }
       break;
     }
@@ -364,8 +375,10 @@ void Room_CopyLayers(CRoom* destination, CRoom* source) {
       if (copy) Room_InsertElement(destination, l, copy, false);
     }
     l->previous = destination->lastLayer;
-    if (destination->lastLayer) destination->lastLayer->next = l;
-    else destination->firstLayer = l;
+    if (destination->lastLayer)
+      destination->lastLayer->next = l;
+    else
+      destination->firstLayer = l;
     destination->lastLayer = l;
     ++destination->layerCount;
     destination->layerMap[l->id] = l;

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/object/InstanceLifecycle.h"
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
-#include "engine/object/InstanceLifecycle.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
@@ -21,7 +21,6 @@ namespace {
 int32_t g_elementIdCounter = 0;
 int32_t g_fileMaxLayerId = 0;
 int32_t g_lastRuntimeLayerId = 0;
-
 
 char* Duplicate(const char* text) {
   if (!text) return nullptr;
@@ -175,19 +174,27 @@ void Room_LinkLayer(CRoom* room, RoomLayer* layer) {
   while (before && before->depth <= layer->depth) before = before->next;
   layer->next = before;
   layer->previous = before ? before->previous : room->lastLayer;
-  if (layer->previous) layer->previous->next = layer;
-  else room->firstLayer = layer;
-  if (before) before->previous = layer;
-  else room->lastLayer = layer;
+  if (layer->previous)
+    layer->previous->next = layer;
+  else
+    room->firstLayer = layer;
+  if (before)
+    before->previous = layer;
+  else
+    room->lastLayer = layer;
   ++room->layerCount;
   room->layerMap[layer->id] = layer;
 }
 
 void Room_UnlinkLayer(CRoom* room, RoomLayer* layer) {
-  if (layer->previous) layer->previous->next = layer->next;
-  else room->firstLayer = layer->next;
-  if (layer->next) layer->next->previous = layer->previous;
-  else room->lastLayer = layer->previous;
+  if (layer->previous)
+    layer->previous->next = layer->next;
+  else
+    room->firstLayer = layer->next;
+  if (layer->next)
+    layer->next->previous = layer->previous;
+  else
+    room->lastLayer = layer->previous;
   layer->next = layer->previous = nullptr;
   --room->layerCount;
   auto it = room->layerMap.find(layer->id);
@@ -247,20 +254,28 @@ bool InLeadingRun(const LayerElement* e) {
 void LinkAfter(RoomLayer* layer, LayerElement* after, LayerElement* e) {
   e->previous = after;
   e->next = after ? after->next : layer->first;
-  if (e->next) e->next->previous = e;
-  else layer->last = e;
-  if (after) after->next = e;
-  else layer->first = e;
+  if (e->next)
+    e->next->previous = e;
+  else
+    layer->last = e;
+  if (after)
+    after->next = e;
+  else
+    layer->first = e;
   ++layer->count;
 }
 
 }  // namespace
 
 void Layer_UnlinkElement(RoomLayer* layer, LayerElement* e) {
-  if (e->previous) e->previous->next = e->next;
-  else if (layer->first == e) layer->first = e->next;
-  if (e->next) e->next->previous = e->previous;
-  else if (layer->last == e) layer->last = e->previous;
+  if (e->previous)
+    e->previous->next = e->next;
+  else if (layer->first == e)
+    layer->first = e->next;
+  if (e->next)
+    e->next->previous = e->previous;
+  else if (layer->last == e)
+    layer->last = e->previous;
   e->next = e->previous = nullptr;
   --layer->count;
 }
@@ -342,8 +357,10 @@ void Layer_ReorderInstanceElement(CRoom* room, CInstance* instance) {
   LayerElement* e = it->second;
   RoomLayer* owner = e->layer;
   Layer_UnlinkElement(owner, e);
-  if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) LinkAfter(owner, owner->last, e);
-  else LinkAfter(owner, nullptr, e);
+  if (instance->m_instanceFlags & INSTANCE_DEACTIVATED)
+    LinkAfter(owner, owner->last, e);
+  else
+    LinkAfter(owner, nullptr, e);
 }
 
 // ---- tilemaps --------------------------------------------------------------------------------------
@@ -420,7 +437,8 @@ void Tilemap_Resize(LayerElement* e, int32_t width, int32_t height) {
   if (old) {
     const int32_t w = std::min(width, t.width);
     const int32_t h = std::min(height, t.height);
-    for (int32_t y = 0; y < h; ++y) memcpy(cells + size_t(y) * size_t(width), old + size_t(y) * size_t(t.width), size_t(w) * 4);
+    for (int32_t y = 0; y < h; ++y)
+      memcpy(cells + size_t(y) * size_t(width), old + size_t(y) * size_t(t.width), size_t(w) * 4);
   }
   delete[] old;
   t.cells = cells;

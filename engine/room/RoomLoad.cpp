@@ -106,7 +106,8 @@ bool ReadEffect(RoomReader& r, RoomLayer* layer, uint32_t at, uint32_t n, const 
   std::vector<Entry> entries(n);
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t e = at + 12 * k;
-    if (!r.U32(e, &entries[k].type, "effect parameter type") || !r.U32(e + 4, &entries[k].name, "effect parameter name") ||
+    if (!r.U32(e, &entries[k].type, "effect parameter type") ||
+        !r.U32(e + 4, &entries[k].name, "effect parameter name") ||
         !r.Text(e + 8, &entries[k].value, "effect parameter value"))
       return false;
     const char* nameText = nullptr;
@@ -299,8 +300,10 @@ bool ReadLayer(RoomReader& r, CRoom* room, uint32_t at) {
   if (!r.Range(at + 48, uint64_t(n) * 12, "layer effect parameters") || dataAt > UINT32_MAX) return false;
   auto* layer = new RoomLayer();
   layer->name = name;
-  if (name && strstr(name, "gui_gui_layer")) layer->guiKind = LAYER_GUI_OVER_GUI;
-  else if (name && strstr(name, "gui_layer")) layer->guiKind = LAYER_GUI;
+  if (name && strstr(name, "gui_gui_layer"))
+    layer->guiKind = LAYER_GUI_OVER_GUI;
+  else if (name && strstr(name, "gui_layer"))
+    layer->guiKind = LAYER_GUI;
   layer->id = I(1);
   const int32_t type = I(2);
   layer->depth = I(3);
@@ -345,8 +348,8 @@ bool ReadLayer(RoomReader& r, CRoom* room, uint32_t at) {
     }
     case 2: {
       uint32_t count = 0;
-      if (!r.U32(d, &count, "instance id count") || !r.Range(d + 4ull > UINT32_MAX ? UINT32_MAX : d + 4,
-                                                               uint64_t(count) * 4, "instance id list"))
+      if (!r.U32(d, &count, "instance id count") ||
+          !r.Range(d + 4ull > UINT32_MAX ? UINT32_MAX : d + 4, uint64_t(count) * 4, "instance id list"))
         return false;
       for (uint32_t k = 0; k < count; ++k) {
         LayerElement* e = LayerElement_New(ELEMENT_INSTANCE);
@@ -446,8 +449,8 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
     room->gravityY = int32_t(F(80));
     room->pixelsToMetres = F(84);
     if (room->hasPhysicsWorld && RoomService_Hooks.physicsWorldCreate) {
-      const int32_t fps = RoomService_Hooks.headerFPS ? RoomService_Hooks.headerFPS()
-                                                      : int32_t(GameData_Header.frameRate);
+      const int32_t fps =
+          RoomService_Hooks.headerFPS ? RoomService_Hooks.headerFPS() : int32_t(GameData_Header.frameRate);
       room->physicsWorld = RoomService_Hooks.physicsWorldCreate(room, room->pixelsToMetres, fps);
       if (room->physicsWorld && RoomService_Hooks.physicsWorldSetGravity)
         RoomService_Hooks.physicsWorldSetGravity(room->physicsWorld, float(room->gravityX), float(room->gravityY));
@@ -535,4 +538,3 @@ bool Room_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* image) {
   if (RoomService_Hooks.cameraSetSearchStart) RoomService_Hooks.cameraSetSearchStart();
   return true;
 }
-

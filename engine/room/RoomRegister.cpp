@@ -60,7 +60,9 @@ void InstallRoomHooks() {
   h.layerFindById = [](int32_t id) { return Layer_FindById(Room_Current(), id); };
   h.layerIsDynamic = [](const RoomLayer* layer) { return layer && layer->dynamic; };
   h.layerRemoveInstance = [](CInstance* instance) { Layer_RemoveInstance(Room_Current(), instance); };
-  h.layerAddInstance = [](RoomLayer* layer, CInstance* instance) { Layer_AddInstance(Room_Current(), layer, instance); };
+  h.layerAddInstance = [](RoomLayer* layer, CInstance* instance) {
+    Layer_AddInstance(Room_Current(), layer, instance);
+  };
   h.layerFindByName = [](const char* name) { return Layer_FindByName(Room_Current(), name); };
   h.createInstance = [](int32_t objectIndex, float x, float y, RoomLayer* layer, float depth) -> CInstance* {
     CRoom* room = Room_Current();

@@ -199,9 +199,7 @@ bool Room_Assign(int32_t target, int32_t source) {
 
 // ---- the order -------------------------------------------------------------------------------
 
-void Room_LoadOrder(const int32_t* order, int32_t count) {
-  g_order.assign(order, order + std::max(count, 0));
-}
+void Room_LoadOrder(const int32_t* order, int32_t count) { g_order.assign(order, order + std::max(count, 0)); }
 int32_t RoomOrder_Count() { return int32_t(g_order.size()); }
 int32_t RoomOrder_First() { return g_order.empty() ? -1 : g_order.front(); }
 int32_t RoomOrder_Last() { return g_order.empty() ? -1 : g_order.back(); }

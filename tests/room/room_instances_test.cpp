@@ -99,8 +99,8 @@ TEST_F(RoomInstanceTest, RoomStartRunsEventsInOrder) {
   ASSERT_TRUE(LoadWorld({r}));
   CRoom* room = StartRoom(0, true);
   EXPECT_EQ(log_, (std::vector<std::string>{"precreate:100001", "precode:100001", "create:100001", "code:100001",
-                                            "precreate:100002", "create:100002", "gamestart:100001",
-                                            "gamestart:100002", "roomstart:100001", "roomstart:100002"}));
+                                            "precreate:100002", "create:100002", "gamestart:100001", "gamestart:100002",
+                                            "roomstart:100001", "roomstart:100002"}));
   EXPECT_EQ(room->active.count, 2);
   EXPECT_EQ(InstanceIdMap_Find(100003), nullptr);
   EXPECT_EQ(Layer_FindById(room, 1)->count, 2);
@@ -301,11 +301,10 @@ TEST_F(RoomInstanceTest, ManagedObjectMessageStillMakesTheInstance) {
   CRoom room;
   Room_SetCurrent(&room, 0);
   CInstance* made = nullptr;
-  const std::string message = MessageOf([&] {
-    Room_CreateInstanceAtDepth(&room, 0, 0, 0.0f, 0);
-  });
-  EXPECT_EQ(message,
-            "Unable to create managed object during draw or destroy event and before the rollback start event. No error");
+  const std::string message = MessageOf([&] { Room_CreateInstanceAtDepth(&room, 0, 0, 0.0f, 0); });
+  EXPECT_EQ(
+      message,
+      "Unable to create managed object during draw or destroy event and before the rollback start event. No error");
   made = room.active.head;
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made->m_instanceFlags & INSTANCE_ON_LAYER, 0u);

@@ -212,7 +212,7 @@ TEST_F(RoomLoadTest, EffectParametersGroupByNameAndDropImages) {
   l.id = 1;
   l.type = 6;
   l.effectType = "_filter_tint";
-  l.params = {{0, "g_Amount", "4"}, {0, "g_Amount", "6"}, {2, "g_Tex", "noise.png"},
+  l.params = {{0, "g_Amount", "4"},         {0, "g_Amount", "6"},  {2, "g_Tex", "noise.png"},
               {1, "g_Colour", "#FF0000FF"}, {1, "g_Other", "red"}, {0, "g_None", "", false}};
   r.layers = {l};
   ASSERT_TRUE(Load({}, {r}));

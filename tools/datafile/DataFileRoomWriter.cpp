@@ -19,8 +19,10 @@ void RepeatList(CChunkBuilder& c, size_t field, uint32_t count, size_t target) {
 }
 
 void Name(CChunkBuilder& c, const std::string& text) {
-  if (text.empty()) c.Null();
-  else c.String(text);
+  if (text.empty())
+    c.Null();
+  else
+    c.String(text);
 }
 
 void WriteAssets(CChunkBuilder& c, const DataFileLayerDesc& l) {
@@ -29,42 +31,83 @@ void WriteAssets(CChunkBuilder& c, const DataFileLayerDesc& l) {
   std::vector<size_t> at;
   for (const auto& t : l.tiles) {
     at.push_back(c.Size());
-    c.I32(t.x); c.I32(t.y); c.I32(t.sprite); c.I32(t.left); c.I32(t.top); c.I32(t.width); c.I32(t.height);
+    c.I32(t.x);
+    c.I32(t.y);
+    c.I32(t.sprite);
+    c.I32(t.left);
+    c.I32(t.top);
+    c.I32(t.width);
+    c.I32(t.height);
     c.Zeros(8);
-    c.F32(t.xscale); c.F32(t.yscale); c.U32(t.colour);
+    c.F32(t.xscale);
+    c.F32(t.yscale);
+    c.U32(t.colour);
   }
   List(c, lists, at);
   at.clear();
   for (const auto& s : l.sprites) {
     at.push_back(c.Size());
     Name(c, s.name);
-    c.I32(s.sprite); c.I32(s.x); c.I32(s.y); c.F32(s.xscale); c.F32(s.yscale); c.U32(s.colour);
-    c.F32(s.imageSpeed); c.I32(s.speedType); c.F32(s.imageIndex); c.F32(s.angle);
+    c.I32(s.sprite);
+    c.I32(s.x);
+    c.I32(s.y);
+    c.F32(s.xscale);
+    c.F32(s.yscale);
+    c.U32(s.colour);
+    c.F32(s.imageSpeed);
+    c.I32(s.speedType);
+    c.F32(s.imageIndex);
+    c.F32(s.angle);
   }
   List(c, lists + 4, at);
   at.clear();
   for (const auto& s : l.sequences) {
     at.push_back(c.Size());
     Name(c, s.name);
-    c.I32(s.sequence); c.I32(s.x); c.I32(s.y); c.F32(s.xscale); c.F32(s.yscale); c.U32(s.colour);
-    c.F32(s.speedScale); c.I32(s.speedType); c.F32(s.headPosition); c.F32(s.angle);
+    c.I32(s.sequence);
+    c.I32(s.x);
+    c.I32(s.y);
+    c.F32(s.xscale);
+    c.F32(s.yscale);
+    c.U32(s.colour);
+    c.F32(s.speedScale);
+    c.I32(s.speedType);
+    c.F32(s.headPosition);
+    c.F32(s.angle);
   }
   List(c, lists + 8, at);
   at.clear();
   for (const auto& s : l.particles) {
     at.push_back(c.Size());
     Name(c, s.name);
-    c.I32(s.asset); c.I32(s.x); c.I32(s.y); c.F32(s.xscale); c.F32(s.yscale); c.U32(s.colour); c.F32(s.angle);
+    c.I32(s.asset);
+    c.I32(s.x);
+    c.I32(s.y);
+    c.F32(s.xscale);
+    c.F32(s.yscale);
+    c.U32(s.colour);
+    c.F32(s.angle);
   }
   List(c, lists + 12, at);
   at.clear();
   for (const auto& s : l.texts) {
     at.push_back(c.Size());
     Name(c, s.name);
-    c.I32(s.x); c.I32(s.y); c.I32(s.font); c.F32(s.xscale); c.F32(s.yscale); c.F32(s.angle); c.U32(s.colour);
-    c.F32(s.xorigin); c.F32(s.yorigin);
+    c.I32(s.x);
+    c.I32(s.y);
+    c.I32(s.font);
+    c.F32(s.xscale);
+    c.F32(s.yscale);
+    c.F32(s.angle);
+    c.U32(s.colour);
+    c.F32(s.xorigin);
+    c.F32(s.yorigin);
     c.String(s.text);
-    c.I32(s.alignment); c.F32(s.charSpacing); c.F32(s.lineSpacing); c.F32(s.frameWidth); c.F32(s.frameHeight);
+    c.I32(s.alignment);
+    c.F32(s.charSpacing);
+    c.F32(s.lineSpacing);
+    c.F32(s.frameWidth);
+    c.F32(s.frameHeight);
     c.U32(s.wrap);
   }
   List(c, lists + 16, at);
@@ -73,22 +116,38 @@ void WriteAssets(CChunkBuilder& c, const DataFileLayerDesc& l) {
 size_t WriteLayer(CChunkBuilder& c, const DataFileLayerDesc& l) {
   const size_t at = c.Size();
   Name(c, l.name);
-  c.I32(l.id); c.I32(l.type); c.I32(l.depth);
-  c.F32(l.x); c.F32(l.y); c.F32(l.hspeed); c.F32(l.vspeed);
-  c.U32(l.visible); c.U32(l.effectEnabled);
+  c.I32(l.id);
+  c.I32(l.type);
+  c.I32(l.depth);
+  c.F32(l.x);
+  c.F32(l.y);
+  c.F32(l.hspeed);
+  c.F32(l.vspeed);
+  c.U32(l.visible);
+  c.U32(l.effectEnabled);
   Name(c, l.effectType);
   c.U32(uint32_t(l.params.size()));
   for (const auto& p : l.params) {
     c.U32(p.type);
     c.String(p.name);
-    if (p.hasValue) c.String(p.value);
-    else c.Null();
+    if (p.hasValue)
+      c.String(p.value);
+    else
+      c.Null();
   }
   switch (l.type) {
     case 1: {
       const auto& b = l.background;
-      c.U32(b.visible); c.U32(b.foreground); c.I32(b.sprite); c.U32(b.htiled); c.U32(b.vtiled); c.U32(b.stretch);
-      c.U32(b.colour); c.F32(b.imageIndex); c.F32(b.imageSpeed); c.I32(b.speedType);
+      c.U32(b.visible);
+      c.U32(b.foreground);
+      c.I32(b.sprite);
+      c.U32(b.htiled);
+      c.U32(b.vtiled);
+      c.U32(b.stretch);
+      c.U32(b.colour);
+      c.F32(b.imageIndex);
+      c.F32(b.imageSpeed);
+      c.I32(b.speedType);
       break;
     }
     case 2:
@@ -99,7 +158,9 @@ size_t WriteLayer(CChunkBuilder& c, const DataFileLayerDesc& l) {
       WriteAssets(c, l);
       break;
     case 4: {
-      c.I32(l.tileset); c.I32(l.width); c.I32(l.height);
+      c.I32(l.tileset);
+      c.I32(l.width);
+      c.I32(l.height);
       const std::vector<uint8_t> packed = l.packedCells.empty() ? DataFile_EncodeRLE(l.cells) : l.packedCells;
       if (!packed.empty()) c.Bytes(packed.data(), packed.size());
       c.Align(4);
@@ -141,16 +202,35 @@ void WriteRoom(CChunkBuilder& c, size_t slot, const DataFileRoomDesc& r) {
   for (const auto& v : r.views) {
     entries.push_back(c.Size());
     c.U32(v.visible);
-    c.I32(v.x); c.I32(v.y); c.I32(v.width); c.I32(v.height);
-    c.I32(v.portX); c.I32(v.portY); c.I32(v.portWidth); c.I32(v.portHeight);
-    c.I32(v.borderH); c.I32(v.borderV); c.I32(v.speedH); c.I32(v.speedV); c.I32(v.object);
+    c.I32(v.x);
+    c.I32(v.y);
+    c.I32(v.width);
+    c.I32(v.height);
+    c.I32(v.portX);
+    c.I32(v.portY);
+    c.I32(v.portWidth);
+    c.I32(v.portHeight);
+    c.I32(v.borderH);
+    c.I32(v.borderV);
+    c.I32(v.speedH);
+    c.I32(v.speedV);
+    c.I32(v.object);
   }
   List(c, at + 44, entries);
   entries.clear();
   for (const auto& i : r.instances) {
     entries.push_back(c.Size());
-    c.I32(i.x); c.I32(i.y); c.I32(i.object); c.I32(i.id); c.I32(i.creationCode);
-    c.F32(i.xscale); c.F32(i.yscale); c.F32(i.imageSpeed); c.I32(i.imageIndex); c.U32(i.colour); c.F32(i.angle);
+    c.I32(i.x);
+    c.I32(i.y);
+    c.I32(i.object);
+    c.I32(i.id);
+    c.I32(i.creationCode);
+    c.F32(i.xscale);
+    c.F32(i.yscale);
+    c.F32(i.imageSpeed);
+    c.I32(i.imageIndex);
+    c.U32(i.colour);
+    c.F32(i.angle);
     c.I32(i.preCreationCode);
   }
   List(c, at + 48, entries);
