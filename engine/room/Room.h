@@ -319,6 +319,9 @@ void RoomList_Append(RoomInstanceList* list, CInstance* instance);
 void RoomList_Unlink(RoomInstanceList* list, CInstance* instance);
 bool RoomList_Contains(const RoomInstanceList* list, const CInstance* instance);
 
+// A new[] copy of a text (null for null), freed with delete[].
+char* Room_DuplicateText(const char* text);
+
 // ---- the room tables -------------------------------------------------------------------
 
 CRoom* Room_Get(int32_t index);

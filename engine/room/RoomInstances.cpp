@@ -38,14 +38,6 @@ void LeaveObjectLists(CInstance* instance) {
   if (instance->m_object) Object_RemoveInstance(instance->m_object, instance);
 }
 
-char* Duplicate(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  char* copy = new char[n];
-  memcpy(copy, text, n);
-  return copy;
-}
-
 float RecordF32(const uint8_t* r, int at) {
   float f;
   memcpy(&f, r + at, 4);
@@ -335,7 +327,7 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
   if (resetFirst) Reset();
   if (!source) return;
   delete[] caption;
-  caption = Duplicate(source->caption);
+  caption = Room_DuplicateText(source->caption);
   width = source->width;
   height = source->height;
   speed = source->speed;
@@ -343,7 +335,7 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
   backgroundColour = source->backgroundColour;
   showBackgroundColour = source->showBackgroundColour;
   delete[] creationCodeText;
-  creationCodeText = Duplicate(source->creationCodeText);
+  creationCodeText = Room_DuplicateText(source->creationCodeText);
   creationCode = source->creationCode;
   hasPhysicsWorld = source->hasPhysicsWorld;
   gravityX = source->gravityX;

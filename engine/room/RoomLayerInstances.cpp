@@ -44,14 +44,6 @@ void DropElement(CRoom* room, RoomLayer* layer, LayerElement* e) {
   LayerElement_Delete(e);
 }
 
-char* Duplicate(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  char* copy = new char[n];
-  memcpy(copy, text, n);
-  return copy;
-}
-
 }  // namespace
 
 void Layer_AddInstanceToRoom(CRoom* room, CInstance* instance) {
@@ -336,7 +328,7 @@ LayerElement* CopyElement(const LayerElement* s) {
       break;
     case ELEMENT_TEXT:
       d->text = s->text;
-      if (s->text.ownsText) d->text.text = Duplicate(s->text.text);
+      if (s->text.ownsText) d->text.text = Room_DuplicateText(s->text.text);
       break;
     default:
       break;
@@ -368,7 +360,7 @@ void Room_CopyLayers(CRoom* destination, CRoom* source) {
     l->shader = s->shader;
     if (s->effectInfo) l->effectInfo = LayerEffectInfo_Copy(s->effectInfo);
     if (s->effect.kind == VALUE_OBJECT) destination->AddEffectLayerId(l->id);
-    l->name = s->ownsName ? Duplicate(s->name) : s->name;
+    l->name = s->ownsName ? Room_DuplicateText(s->name) : s->name;
     l->ownsName = s->ownsName;
     for (LayerElement* e = s->first; e; e = e->next) {
       LayerElement* copy = CopyElement(e);

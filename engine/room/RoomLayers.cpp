@@ -22,14 +22,6 @@ int32_t g_elementIdCounter = 0;
 int32_t g_fileMaxLayerId = 0;
 int32_t g_lastRuntimeLayerId = 0;
 
-char* Duplicate(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  char* copy = new char[n];
-  memcpy(copy, text, n);
-  return copy;
-}
-
 }  // namespace
 
 // ---- records ------------------------------------------------------------------------------
@@ -71,20 +63,20 @@ void RoomLayer_Free(RoomLayer* layer) { delete layer; }
 LayerEffectInfo* LayerEffectInfo_Copy(const LayerEffectInfo* info) {
   if (!info) return nullptr;
   auto* copy = new LayerEffectInfo();
-  copy->typeName = Duplicate(info->typeName);
+  copy->typeName = Room_DuplicateText(info->typeName);
   copy->paramCount = info->paramCount;
   copy->affectsSingleLayer = info->affectsSingleLayer;
   copy->params = info->paramCount > 0 ? new LayerEffectParam[size_t(info->paramCount)] : nullptr;
   for (int32_t i = 0; i < info->paramCount; ++i) {
     const LayerEffectParam& s = info->params[i];
     LayerEffectParam& d = copy->params[i];
-    d.name = Duplicate(s.name);
+    d.name = Room_DuplicateText(s.name);
     d.kind = s.kind;
     d.count = s.count;
     if (s.count <= 0 || !s.values) continue;
     if (s.kind == 4) {
       char** texts = new char*[size_t(s.count)];
-      for (int32_t k = 0; k < s.count; ++k) texts[k] = Duplicate(static_cast<char**>(s.values)[k]);
+      for (int32_t k = 0; k < s.count; ++k) texts[k] = Room_DuplicateText(static_cast<char**>(s.values)[k]);
       d.values = texts;
     } else {
       const size_t bytes = size_t(s.count) * (s.kind == 3 ? 1 : 4);
@@ -205,7 +197,7 @@ RoomLayer* Layer_Create(CRoom* room, int32_t depth, const char* name) {
   auto* layer = new RoomLayer();
   layer->id = Layer_NextRuntimeId();
   layer->depth = depth;
-  layer->name = Duplicate(name);
+  layer->name = Room_DuplicateText(name);
   layer->ownsName = name != nullptr;
   if (room) Room_LinkLayer(room, layer);
   return layer;

@@ -81,14 +81,6 @@ bool GameCodeLoaded() { return Code_LinkRecord() != nullptr; }
 
 int32_t AddCode(int32_t codeId) { return Code_Add(GameCodeLoaded() ? codeId : -1, 0); }
 
-char* Duplicate(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  char* copy = new char[n];
-  memcpy(copy, text, n);
-  return copy;
-}
-
 void SplitColour(uint32_t word, uint32_t* blend, float* alpha) {
   *blend = word & 0xFFFFFF;
   *alpha = float(word >> 24) / 255.0f;
@@ -122,7 +114,7 @@ bool ReadEffect(RoomReader& r, RoomLayer* layer, uint32_t at, uint32_t n, const 
     if (!seen) ++count;
   }
   auto* info = new LayerEffectInfo();
-  info->typeName = Duplicate(typeName);
+  info->typeName = Room_DuplicateText(typeName);
   info->affectsSingleLayer = true;
   info->paramCount = count;
   info->params = count > 0 ? new LayerEffectParam[size_t(count)] : nullptr;
@@ -139,7 +131,7 @@ bool ReadEffect(RoomReader& r, RoomLayer* layer, uint32_t at, uint32_t n, const 
       any = true;
       lastName = e.name;
       LayerEffectParam& p = info->params[current];
-      p.name = Duplicate(e.name ? reinterpret_cast<const char*>(r.At(e.name)) : "");
+      p.name = Room_DuplicateText(e.name ? reinterpret_cast<const char*>(r.At(e.name)) : "");
       p.kind = e.type == 2 ? 4 : 1;
     }
     LayerEffectParam& p = info->params[current];
@@ -150,7 +142,7 @@ bool ReadEffect(RoomReader& r, RoomLayer* layer, uint32_t at, uint32_t n, const 
       char** grown = new char*[size_t(newCount)];
       if (p.count) memcpy(grown, p.values, sizeof(char*) * size_t(p.count));
       delete[] static_cast<char**>(p.values);
-      grown[p.count] = Duplicate(e.value);
+      grown[p.count] = Room_DuplicateText(e.value);
       p.values = grown;
     } else {
       auto* grown = new float[size_t(newCount)]();
@@ -422,8 +414,8 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   if (!r.Text(at, &name, "name")) return false;
   r.SetName(name);
   if (!r.Text(at + 4, &caption, "caption")) return false;
-  room->name = Duplicate(name);
-  room->caption = Duplicate(caption);
+  room->name = Room_DuplicateText(name);
+  room->caption = Room_DuplicateText(caption);
   room->width = I(8);
   room->height = I(12);
   room->speed = I(16);
@@ -431,7 +423,7 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   room->backgroundColour = uint32_t(I(24));
   room->showBackgroundColour = I(28) != 0;
   if (GameCodeLoaded()) {
-    room->creationCodeText = Duplicate("");
+    room->creationCodeText = Room_DuplicateText("");
     const int32_t code = I(32);
     room->creationCode = code == -1 ? nullptr : Code_Get(Code_Add(code, 0));
   }

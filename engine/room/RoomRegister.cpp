@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/data/DataRegister.h"
+#include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/room/Room.h"
 #include "engine/script/DataFile.h"
@@ -88,6 +89,13 @@ void Room_Register() {
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &LoadOrder;
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
+  // The trees are the object area's; a rebuild reads the current room. The
+  // drop before a large removal is left out: the rebuild starts from fresh
+  // trees anyway, and instances leaving dropped trees would need care there.
+  if (!RoomService_Hooks.collisionRebuild)
+    RoomService_Hooks.collisionRebuild = [](CRoom* room) {
+      if (room && room == Room_Current()) Collision_RebuildTrees(false);
+    };
   if (!Variable_Hooks.lookupId)
     Variable_Hooks.lookupId = [](int32_t id) -> ZqrObjectBase* { return InstanceIdMap_Find(id); };
 }

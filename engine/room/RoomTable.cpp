@@ -26,14 +26,6 @@ uint32_t g_instanceIdCounter = 0;
 uint32_t g_tileIdCounter = 0;
 std::unordered_map<int32_t, CInstance*> g_idMap;
 
-char* Duplicate(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  char* copy = new char[n];
-  memcpy(copy, text, n);
-  return copy;
-}
-
 void FreeName(char* name) {
   delete[] name;  // the table holds copies only
 }
@@ -41,11 +33,19 @@ void FreeName(char* name) {
 void InsertNamed(int32_t at, CRoom* room, int32_t nameNumber) {
   char text[128];
   snprintf(text, sizeof(text), "__newroom%d", nameNumber);
-  g_names.insert(g_names.begin() + at, Duplicate(text));
+  g_names.insert(g_names.begin() + at, Room_DuplicateText(text));
   g_rooms.insert(g_rooms.begin() + at, room);
 }
 
 }  // namespace
+
+char* Room_DuplicateText(const char* text) {
+  if (!text) return nullptr;
+  const size_t n = strlen(text) + 1;
+  char* copy = new char[n];
+  memcpy(copy, text, n);
+  return copy;
+}
 
 // ---- the record -----------------------------------------------------------------------
 
@@ -157,7 +157,7 @@ void Room_SetSlot(int32_t index, CRoom* room, const char* name) {
   delete g_rooms[size_t(index)];
   g_rooms[size_t(index)] = room;
   FreeName(g_names[size_t(index)]);
-  g_names[size_t(index)] = Duplicate(name);
+  g_names[size_t(index)] = Room_DuplicateText(name);
 }
 
 // ---- table edits ---------------------------------------------------------------------------
