@@ -106,11 +106,18 @@ void AddHeapBytes(int64_t bytes) {
     RaisePeak(total);
 }
 
+// Recently released heap blocks of up to this size wait in a few per-thread
+// slots (see ThreadCache) for a request of the same size.
+constexpr size_t kHeapCacheMaxBytes = 65536;
+unsigned char* HeapCacheTake(size_t size);
+bool HeapCacheKeep(unsigned char* raw, size_t size);
+
 // A heap block with its header and bookkeeping; null on failure, which the
 // caller reports (so that a pool can report it after dropping its lock).
 void* HeapAllocate(size_t size, bool clear) {
     if (size > SIZE_MAX - kHeaderBytes) return nullptr;
-    auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeaderBytes));
+    unsigned char* raw = size <= kHeapCacheMaxBytes ? HeapCacheTake(size) : nullptr;
+    if (!raw) raw = static_cast<unsigned char*>(std::malloc(size + kHeaderBytes));
     if (!raw) return nullptr;
     std::memset(raw, 0, 8);
     Store32(raw + 8, static_cast<uint32_t>(size));
@@ -157,6 +164,7 @@ void HeapRelease(void* block) {
     // Wiped so that a second release of the same block is not counted twice.
     Store32(header + 12, 0);
     Store32(header + 16, 0);
+    if (size <= kHeapCacheMaxBytes && HeapCacheKeep(header, static_cast<size_t>(size))) return;
     std::free(header);
 }
 
@@ -342,6 +350,7 @@ inline int ClassOf(const CBucketBase* pool) {
 // their pool (see CBucketBase::FreeCount).
 
 constexpr int32_t kCacheLimit[kClassCount] = {256, 256, 256, 128, 64, 32, 16, 4};
+constexpr int kHeapSlots = 4;
 
 struct ThreadCache {
     struct Bin {
@@ -349,6 +358,12 @@ struct ThreadCache {
         std::atomic<int32_t> count;  // written by the owner only; read by the totals
     };
     Bin bins[kClassCount];
+    // Released heap blocks (header and all) kept for a request of the same
+    // size: a frame's temporaries then skip the C heap. They are not live
+    // blocks, so no total counts them.
+    unsigned char* heapRaw[kHeapSlots];
+    size_t heapSize[kHeapSlots];
+    int heapNext;
     ThreadCache* next;
     bool listed;   // on the cache list
     bool retired;  // the thread is ending: go straight to the pools
@@ -381,6 +396,10 @@ void RetireThreadCache(void* cache) {
     auto* self = static_cast<ThreadCache*>(cache);
     self->retired = true;
     for (int c = 0; c < kClassCount; ++c) FlushBin(c, self->bins[c], 0);
+    for (unsigned char*& raw : self->heapRaw) {
+        std::free(raw);
+        raw = nullptr;
+    }
     pthread_mutex_lock(&g_cacheListLock);
     for (ThreadCache** at = &g_caches; *at; at = &(*at)->next) {
         if (*at == self) {
@@ -414,6 +433,43 @@ int32_t CachedBlocks(int c) {
         total += cache->bins[c].count.load(std::memory_order_relaxed);
     pthread_mutex_unlock(&g_cacheListLock);
     return total;
+}
+
+unsigned char* HeapCacheTake(size_t size) {
+    ThreadCache& cache = t_cache;
+    for (int i = 0; i < kHeapSlots; ++i) {
+        if (cache.heapRaw[i] && cache.heapSize[i] == size) {
+            unsigned char* raw = cache.heapRaw[i];
+            cache.heapRaw[i] = nullptr;
+            return raw;
+        }
+    }
+    return nullptr;
+}
+
+// Only threads whose cache is listed keep blocks (their end empties the
+// slots); the sanitizer build keeps none, so that it sees every release.
+bool HeapCacheKeep(unsigned char* raw, size_t size) {
+#if ENGINE_POOLED_MEMORY
+    ThreadCache& cache = t_cache;
+    if (!cache.listed || cache.retired) return false;
+    int at = cache.heapNext;
+    for (int i = 0; i < kHeapSlots; ++i) {
+        if (!cache.heapRaw[i]) {
+            at = i;
+            break;
+        }
+    }
+    std::free(cache.heapRaw[at]);
+    cache.heapRaw[at] = raw;
+    cache.heapSize[at] = size;
+    cache.heapNext = (at + 1) % kHeapSlots;
+    return true;
+#else
+    (void)raw;
+    (void)size;
+    return false;
+#endif
 }
 
 [[maybe_unused]] void* CacheAllocate(int c, bool clear) {

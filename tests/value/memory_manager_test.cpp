@@ -138,8 +138,16 @@ TEST_F(MemoryManagerTest, BlocksCrossThreadsAndCachedBlocksCountAsFree) {
     std::vector<void*> fromThread;
     std::thread allocator([&] {
         for (int i = 0; i < 600; ++i) fromThread.push_back(MM_ALLOC(64, true));
+        // A released heap block may wait for reuse, but counts no more.
+        void* heap = MM_ALLOC(1000, false);
+        MemoryManager_Free(heap);
+        void* again = MM_ALLOC(1000, true);
+        EXPECT_TRUE(AllBytes(again, 1000, 0));
+        EXPECT_TRUE(MemoryManager_IsHeapBlock(again));
+        MemoryManager_Free(again);
     });
     allocator.join();
+    EXPECT_EQ(MemoryManager_HeapBytes(), heapBefore + static_cast<int64_t>(fromThread.capacity() * sizeof(void*)));
     // The thread took whole batches; what it did not hand out came back when it ended.
     EXPECT_EQ(pooledBefore - MemoryManager_PooledBytes(), 600 * 64);
     for (void* p : fromThread) {
