@@ -1,5 +1,6 @@
 // Array built-ins through the built-in table on arrays of 10^3 to 10^6
-// elements: one append with array_push, element reads and writes (table
+// elements: one append with array_push, runs of appends from empty against
+// std::vector<RValue>::push_back timed in the same run (counter ratio), element reads and writes (table
 // calls and the direct forms), sorting with the built-in order and with a
 // comparison function, and filtering with a predicate.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/RatioTimer.h"
 #include "engine/script/ArrayBuiltins.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
@@ -103,6 +105,50 @@ void BM_ArrayPush(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ArrayPush)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// n appends to an empty array, by the built-in (byBuiltin) or by the direct
+// element write compiled code uses, against as many std::vector push_backs.
+void PushRun(benchmark::State& state, bool byBuiltin) {
+  Bench_KeepHeapMapped();
+  CWorld world;
+  const auto n = static_cast<int32_t>(state.range(0));
+  RootedArray("bench_run", 0);
+  RValue* array = Global("bench_run");
+  const int32_t push = BuiltinFunction_IndexOf("array_push");
+  RValue result = Real(0);
+  CRatioTimer timer(n);
+  for (auto _ : state) {
+    timer.Engine([&] {
+      if (byBuiltin) {
+        RValue args[2] = {*array, Real(0)};
+        for (int32_t i = 0; i < n; ++i) {
+          args[1] = Real(i);
+          BuiltinFunction_Invoke(push, &result, nullptr, nullptr, 2, args);
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) {
+          RValue x = Real(i);
+          array_set_direct(array, array->arr->length, &x);
+        }
+      }
+      benchmark::DoNotOptimize(array->arr->items);
+    });
+    timer.Baseline(state, [&] {
+      std::vector<RValue, CMallocAllocator<RValue>> items;
+      for (int32_t i = 0; i < n; ++i) items.push_back(Real(i));
+      benchmark::DoNotOptimize(items.data());
+    });
+    state.PauseTiming();
+    Array_Resize(array->arr, 0);
+    state.ResumeTiming();
+  }
+  timer.Report(state);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_ArrayPushRun(benchmark::State& state) { PushRun(state, true); }
+void BM_ArrayPushRunDirect(benchmark::State& state) { PushRun(state, false); }
+BENCHMARK(BM_ArrayPushRun)->RangeMultiplier(100)->Range(100, 1000000);
+BENCHMARK(BM_ArrayPushRunDirect)->RangeMultiplier(100)->Range(100, 1000000);
 
 void BM_ArrayGetSet(benchmark::State& state) {
   CWorld world;

@@ -1,13 +1,20 @@
 // Throughput of the script data structures on the paths the game uses most:
 // map add / find / delete / full iteration with real and string keys, and
 // list add / index / sort. Each body is called directly, as compiled scripts
-// call a built-in, with the same deterministic keys on every run.
+// call a built-in, with the same deterministic keys on every run. Map finds,
+// list appends and list reads are also timed against std::unordered_map and
+// std::vector doing the same work in the same run (counter ratio, see
+// RatioTimer.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "bench/RatioTimer.h"
 #include "engine/data/DsBuiltins.h"
 #include "engine/data/DsCore.h"
 #include "engine/script/BuiltinGroups.h"
@@ -41,7 +48,7 @@ struct Bodies {
 };
 const Bodies& B() {
   // Small blocks come from the size-class pools, as in the running game.
-  static const bool pools = (MemoryManager_EnablePools(), true);
+  static const bool pools = (Bench_KeepHeapMapped(), MemoryManager_EnablePools(), true);
   (void)pools;
   static const Bodies bodies;
   return bodies;
@@ -127,19 +134,55 @@ void MapAdd(benchmark::State& state, bool strings) {
   FreeKeys(keys);
 }
 
+// The baseline maps: the same keys (reals, or the keys' texts looked up
+// without a copy) to the same values, on the C heap.
+struct CTextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using RealMap = std::unordered_map<double, RValue, std::hash<double>, std::equal_to<>,
+                                   CMallocAllocator<std::pair<const double, RValue>>>;
+using TextMap = std::unordered_map<std::string, RValue, CTextHash, std::equal_to<>,
+                                   CMallocAllocator<std::pair<const std::string, RValue>>>;
+
+std::string_view TextOf(const RValue& key) { return {key.str->text, key.str->length & COUNTED_STRING_LENGTH_MASK}; }
+
 void MapFind(benchmark::State& state, bool strings) {
   std::vector<RValue> keys = MakeKeys(state.range(0), strings);
   RValue map = NewMap();
   FillMap(map, keys);
+  RealMap reals;
+  TextMap texts;
+  for (const RValue& k : keys) {
+    if (strings) texts.emplace(std::string(TextOf(k)), Real(1));
+    else reals.emplace(k.real, Real(1));
+  }
   RValue result = Undefined();
   RValue a[2] = {map, map};
+  CRatioTimer timer(state.range(0));
   for (auto _ : state) {
-    for (const RValue& k : keys) {
-      a[1] = k;
-      Call(B().mapFind, &result, a, 2);
-    }
-    benchmark::DoNotOptimize(result);
+    timer.Engine([&] {
+      for (const RValue& k : keys) {
+        a[1] = k;
+        Call(B().mapFind, &result, a, 2);
+      }
+      benchmark::DoNotOptimize(result);
+    });
+    timer.Baseline(state, [&] {
+      RValue found = Undefined();
+      for (const RValue& k : keys) {
+        if (strings) {
+          auto at = texts.find(TextOf(k));
+          found = at == texts.end() ? Undefined() : at->second;
+        } else {
+          auto at = reals.find(k.real);
+          found = at == reals.end() ? Undefined() : at->second;
+        }
+        benchmark::DoNotOptimize(found);
+      }
+    });
   }
+  timer.Report(state);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   Call(B().mapDestroy, &result, {map});
   FreeKeys(keys);
@@ -198,42 +241,75 @@ RValue NewList() {
   return r;
 }
 
+double ListValue(uint32_t* x) {
+  *x ^= *x << 13;
+  *x ^= *x >> 17;
+  *x ^= *x << 5;
+  return static_cast<double>(*x % 100000) / 3.0;
+}
+
 void FillList(const RValue& list, int64_t n) {
   RValue result = Undefined();
   uint32_t x = 88172645u;
   RValue a[2] = {list, list};
   for (int64_t i = 0; i < n; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    a[1] = Real(static_cast<double>(x % 100000) / 3.0);
+    a[1] = Real(ListValue(&x));
     Call(B().listAdd, &result, a, 2);
   }
 }
 
 void ListAdd(benchmark::State& state) {
   RValue result = Undefined();
+  const int64_t n = state.range(0);
+  CRatioTimer timer(n);
   for (auto _ : state) {
-    RValue list = NewList();
-    FillList(list, state.range(0));
-    Call(B().listDestroy, &result, {list});
+    timer.Engine([&] {
+      RValue list = NewList();
+      FillList(list, n);
+      Call(B().listDestroy, &result, {list});
+    });
+    timer.Baseline(state, [&] {
+      std::vector<RValue, CMallocAllocator<RValue>> items;
+      uint32_t x = 88172645u;
+      for (int64_t i = 0; i < n; ++i) items.push_back(Real(ListValue(&x)));
+      benchmark::DoNotOptimize(items.data());
+    });
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  timer.Report(state);
+  state.SetItemsProcessed(state.iterations() * n);
 }
 
 void ListIndex(benchmark::State& state) {
+  const int64_t n = state.range(0);
   RValue list = NewList();
-  FillList(list, state.range(0));
+  FillList(list, n);
+  std::vector<RValue, CMallocAllocator<RValue>> items;
+  uint32_t x = 88172645u;
+  for (int64_t i = 0; i < n; ++i) items.push_back(Real(ListValue(&x)));
   RValue result = Undefined();
   RValue a[2] = {list, list};
+  CRatioTimer timer(n);
   for (auto _ : state) {
-    for (int64_t i = 0; i < state.range(0); ++i) {
-      a[1] = Real(static_cast<double>(i));
-      Call(B().listFind, &result, a, 2);
-    }
-    benchmark::DoNotOptimize(result);
+    timer.Engine([&] {
+      for (int64_t i = 0; i < n; ++i) {
+        a[1] = Real(static_cast<double>(i));
+        Call(B().listFind, &result, a, 2);
+      }
+      benchmark::DoNotOptimize(result);
+    });
+    timer.Baseline(state, [&] {
+      RValue found = Undefined();
+      for (int64_t i = 0; i < n; ++i) {
+        // The same checks a script read needs: a real index, in range.
+        const double at = Real(static_cast<double>(i)).real;
+        const auto k = static_cast<int64_t>(at);
+        found = (k >= 0 && k < static_cast<int64_t>(items.size())) ? items[static_cast<size_t>(k)] : Undefined();
+        benchmark::DoNotOptimize(found);
+      }
+    });
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  timer.Report(state);
+  state.SetItemsProcessed(state.iterations() * n);
   Call(B().listDestroy, &result, {list});
 }
 

@@ -2,12 +2,15 @@
 // and multiply, grid-to-grid copies within one grid (overlapping) and across
 // grids, disks, statistics and searches, and the row sort. Each body is
 // called directly, as compiled scripts call a built-in; cells processed per
-// second are reported.
+// second are reported. The region operations are also held against a plain
+// row-order loop over a std::vector of the same cells doing the same
+// arithmetic, timed in the same run (counter ratio, see RatioTimer.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/RatioTimer.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/DsBuiltins.h"
 #include "engine/data/DsCore.h"
@@ -67,7 +70,24 @@ class Grids {
   int32_t b_;
 };
 
-void Run(benchmark::State& state, const char* name, std::vector<RValue> (*args)(const Grids&), int64_t cells) {
+// The baseline's cells: two side x side row-major vectors like the grids.
+struct CPlainCells {
+  std::vector<RValue, CMallocAllocator<RValue>> a, b;
+  CPlainCells() : a(static_cast<size_t>(kSide) * kSide), b(static_cast<size_t>(kSide) * kSide) {
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        RValue_InitReal(&a[static_cast<size_t>(y) * kSide + x], x + y / 1024.0);
+        RValue_InitReal(&b[static_cast<size_t>(y) * kSide + x], x + y / 1024.0);
+      }
+    }
+  }
+};
+using Baseline = void (*)(CPlainCells&);
+
+volatile double g_one = 1.0;
+
+void Run(benchmark::State& state, const char* name, std::vector<RValue> (*args)(const Grids&), int64_t cells,
+         Baseline baseline = nullptr) {
   const Body body = Find(name);
   if (body == nullptr) {
     state.SkipWithError(name);
@@ -76,12 +96,33 @@ void Run(benchmark::State& state, const char* name, std::vector<RValue> (*args)(
   Grids grids;
   std::vector<RValue> a = args(grids);
   RValue result = Real(0);
+  CPlainCells plain;
+  CRatioTimer timer(cells);
   for (auto _ : state) {
-    body(&result, nullptr, nullptr, static_cast<int32_t>(a.size()), a.data());
-    benchmark::DoNotOptimize(result);
+    timer.Engine([&] {
+      body(&result, nullptr, nullptr, static_cast<int32_t>(a.size()), a.data());
+      benchmark::DoNotOptimize(result);
+    });
+    if (baseline != nullptr) {
+      timer.Baseline(state, [&] {
+        baseline(plain);
+        benchmark::DoNotOptimize(plain.a.data());
+      });
+    }
   }
+  if (baseline != nullptr) timer.Report(state);
   RValue_Free(&result);
   state.SetItemsProcessed(state.iterations() * cells);
+}
+
+// The plain loops: every cell of the area, row by row, the same arithmetic
+// on reals as the grid operation.
+template <class Op>
+void PlainArea(std::vector<RValue, CMallocAllocator<RValue>>& cells, int from, int to, Op op) {
+  for (int y = from; y <= to; ++y) {
+    RValue* row = &cells[static_cast<size_t>(y) * kSide];
+    for (int x = from; x <= to; ++x) op(&row[x]);
+  }
 }
 
 constexpr int64_t kAll = static_cast<int64_t>(kSide) * kSide;
@@ -90,17 +131,20 @@ constexpr int64_t kLast = kSide - 1;
 void BM_SetRegion(benchmark::State& state) {
   Run(state, "ds_grid_set_region",
       [](const Grids& g) { return std::vector<RValue>{g.A(), Real(0), Real(0), Real(kLast), Real(kLast), Real(1)}; },
-      kAll);
+      kAll, [](CPlainCells& p) { PlainArea(p.a, 0, kSide - 1, [](RValue* c) { *c = Real(1); }); });
 }
 void BM_AddRegion(benchmark::State& state) {
   Run(state, "ds_grid_add_region",
       [](const Grids& g) { return std::vector<RValue>{g.A(), Real(0), Real(0), Real(kLast), Real(kLast), Real(0.5)}; },
-      kAll);
+      kAll, [](CPlainCells& p) { PlainArea(p.a, 0, kSide - 1, [](RValue* c) { c->real += 0.5; }); });
 }
 void BM_MultiplyRegion(benchmark::State& state) {
   Run(state, "ds_grid_multiply_region",
       [](const Grids& g) { return std::vector<RValue>{g.A(), Real(0), Real(0), Real(kLast), Real(kLast), Real(1)}; },
-      kAll);
+      kAll, [](CPlainCells& p) {
+        const double factor = g_one;  // read at run time: a known 1.0 would fold the loop away
+        PlainArea(p.a, 0, kSide - 1, [factor](RValue* c) { c->real *= factor; });
+      });
 }
 void BM_SetGridRegionOverlapping(benchmark::State& state) {
   // Within one grid, shifted one cell right and down: walked backwards.
@@ -108,14 +152,23 @@ void BM_SetGridRegionOverlapping(benchmark::State& state) {
       [](const Grids& g) {
         return std::vector<RValue>{g.A(), g.A(), Real(0), Real(0), Real(kLast - 1), Real(kLast - 1), Real(1), Real(1)};
       },
-      (kSide - 1) * static_cast<int64_t>(kSide - 1));
+      (kSide - 1) * static_cast<int64_t>(kSide - 1), [](CPlainCells& p) {
+        // Backwards, so that each cell is read before it is overwritten.
+        for (int y = kSide - 2; y >= 0; --y) {
+          for (int x = kSide - 2; x >= 0; --x) {
+            p.a[static_cast<size_t>(y + 1) * kSide + x + 1] = p.a[static_cast<size_t>(y) * kSide + x];
+          }
+        }
+      });
 }
 void BM_AddGridRegionAcross(benchmark::State& state) {
   Run(state, "ds_grid_add_grid_region",
       [](const Grids& g) {
         return std::vector<RValue>{g.A(), g.B(), Real(0), Real(0), Real(kLast), Real(kLast), Real(0), Real(0)};
       },
-      kAll);
+      kAll, [](CPlainCells& p) {
+        for (size_t i = 0; i < p.a.size(); ++i) p.a[i].real += p.b[i].real;
+      });
 }
 void BM_SetDisk(benchmark::State& state) {
   Run(state, "ds_grid_set_disk",

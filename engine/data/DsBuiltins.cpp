@@ -20,19 +20,13 @@
 // ---------------------------------------------------------------------------
 // Shared argument checks
 
-bool DsArgs_Exactly(int32_t argc, int32_t expected) {
-  if (argc == expected) return true;
+bool DsArgs_CountError() {
   Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
   return false;
 }
 
-bool DsArgs_Between(int32_t argc, int32_t minimum, int32_t maximum) {
-  if (argc >= minimum && argc <= maximum) return true;
-  Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
-  return false;
-}
-
-void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table, int32_t* index) {
+void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
+                              int32_t* index) {
   const int32_t i = ZqrGRefRanged(args, n, refType, table->count, table->items, false, false);
   if (index != nullptr) *index = i;
   return DsTable_At(table, i);

@@ -26,13 +26,33 @@ DsBuiltinSection DsBuiltins_MapSection();
 
 // Raise "<name>() - wrong number of arguments" and return false unless the
 // count is allowed.
-bool DsArgs_Exactly(int32_t argc, int32_t expected);
-bool DsArgs_Between(int32_t argc, int32_t minimum, int32_t maximum);
+// The checks are inline for the passing case; the raise is out of line.
+bool DsArgs_CountError();
+inline bool DsArgs_Exactly(int32_t argc, int32_t expected) {
+  return argc == expected || DsArgs_CountError();
+}
+inline bool DsArgs_Between(int32_t argc, int32_t minimum, int32_t maximum) {
+  return (argc >= minimum && argc <= maximum) || DsArgs_CountError();
+}
 
 // Argument n as a handle of the table's kind, checked by ZqrGRefRanged
 // (range and used slot); the structure, or null after a suppressed error.
-void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
-                       int32_t* index = nullptr);
+void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
+                              int32_t* index);
+// The same, with a handle of the right kind naming a used slot answered
+// inline: exactly the case in which ZqrGRefRanged passes without a word.
+inline void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
+                              int32_t* index = nullptr) {
+  const RValue* v = &args[n];
+  if (RValue_Kind(v) == VALUE_REF && RValue_RefType(v) == refType) {
+    const int32_t i = RValue_RefIndex(v);
+    if (i >= 0 && i < table->count && table->items[i] != nullptr) {
+      if (index != nullptr) *index = i;
+      return table->items[i];
+    }
+  }
+  return DsArgs_StructureChecked(args, n, refType, table, index);
+}
 // Argument n as an index checked against the table's range only.
 int32_t DsArgs_RangeIndex(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table);
 

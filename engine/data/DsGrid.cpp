@@ -218,8 +218,68 @@ bool CDS_Array2D::AssignColumnOrder(int32_t width, int32_t height, const RValue*
   return true;
 }
 
+namespace {
+
+// A value whose part in a cell operation runs no script code, raises nothing
+// and touches nothing outside its cell. When the operand and every cell of
+// an area are such values (or the operation only stores), the cells are
+// independent and the area may be walked in memory order, which nothing can
+// tell from the column order of the general walk.
+inline bool IsInert(const RValue* v) {
+  switch (RValue_Kind(v)) {
+    case VALUE_REAL: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: case VALUE_STRING:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool AreaIsInert(const CDS_Array2D* grid, const DsGridArea& a) {
+  for (int32_t y = a.y0; y <= a.y1; ++y) {
+    const RValue* row = grid->Cell(a.x0, y);
+    for (int32_t i = 0; i <= a.x1 - a.x0; ++i) {
+      if (!IsInert(&row[i])) return false;
+    }
+  }
+  return true;
+}
+
+bool OrderIsFree(const CDS_Array2D* grid, const DsGridArea& a, const RValue* value, int32_t op) {
+  return op == DS_GRID_SET || (IsInert(value) && AreaIsInert(grid, a));
+}
+
+}  // namespace
+
+// A plain real stored, or two plain reals combined, here without the call;
+// everything else as Apply.
+inline void CDS_Array2D::ApplyInline(RValue* cell, const RValue* value, int32_t op) {
+  if (op == DS_GRID_SET && value->kind == VALUE_REAL && !RValue_IsReferenceKind(cell->kind)) {
+    *cell = *value;  // what Store does for a plain real over a plain value
+    return;
+  }
+  if (cell->kind == VALUE_REAL && value->kind == VALUE_REAL) {
+    if (op == DS_GRID_ADD) {
+      cell->real = cell->real + value->real;
+      return;
+    }
+    if (op == DS_GRID_MULTIPLY) {
+      cell->real = cell->real * value->real;
+      return;
+    }
+  }
+  Apply(cell, value, op);
+}
+
 void CDS_Array2D::ApplyRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value, int32_t op) {
   const DsGridArea a = DsGrid_Region(this, x1, y1, x2, y2);
+  if (a.x0 > a.x1 || a.y0 > a.y1) return;
+  if (OrderIsFree(this, a, value, op)) {
+    for (int32_t y = a.y0; y <= a.y1; ++y) {
+      RValue* row = Cell(a.x0, y);
+      for (int32_t i = 0; i <= a.x1 - a.x0; ++i) ApplyInline(&row[i], value, op);
+    }
+    return;
+  }
   RValue* const cells = m_cells;
   for (int32_t x = a.x0; x <= a.x1; ++x) {
     for (int32_t y = a.y0; y <= a.y1; ++y) {
@@ -261,6 +321,25 @@ void CDS_Array2D::ApplyGridRegion(const CDS_Array2D* source, int32_t x1, int32_t
   const int64_t stepY = dy0 > sy0 ? -1 : 1;
   const int64_t nx = sx1 - sx0 + 1;
   const int64_t ny = sy1 - sy0 + 1;
+  const DsGridArea read = {static_cast<int32_t>(sx0), static_cast<int32_t>(sx1), static_cast<int32_t>(sy0),
+                           static_cast<int32_t>(sy1)};
+  const DsGridArea written = {static_cast<int32_t>(dx0), static_cast<int32_t>(dx0 + nx - 1), static_cast<int32_t>(dy0),
+                         static_cast<int32_t>(dy0 + ny - 1)};
+  if (op == DS_GRID_SET || (AreaIsInert(source, read) && AreaIsInert(this, written))) {
+    // Rows in the same vertical direction, cells in the same horizontal one:
+    // a source cell is still read before the copy overwrites it.
+    for (int64_t j = 0; j < ny; ++j) {
+      const int64_t oy = stepY > 0 ? j : ny - 1 - j;
+      const RValue* sourceRow = source->Cell(static_cast<int32_t>(sx0), static_cast<int32_t>(sy0 + oy));
+      RValue* row = Cell(static_cast<int32_t>(dx0), static_cast<int32_t>(dy0 + oy));
+      if (stepX > 0) {
+        for (int64_t ox = 0; ox < nx; ++ox) ApplyInline(&row[ox], &sourceRow[ox], op);
+      } else {
+        for (int64_t ox = nx - 1; ox >= 0; --ox) ApplyInline(&row[ox], &sourceRow[ox], op);
+      }
+    }
+    return;
+  }
   RValue* const cells = m_cells;
   const RValue* const sourceCells = source->m_cells;
   for (int64_t i = 0; i < nx; ++i) {

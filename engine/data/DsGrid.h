@@ -35,6 +35,8 @@ class CDS_Array2D {
 
   // Applies the operation to one cell (no bounds test).
   void Apply(RValue* cell, const RValue* value, int32_t op);
+  // The same, with two plain reals combined in place (for the area walks).
+  void ApplyInline(RValue* cell, const RValue* value, int32_t op);
   // Every cell := value.
   void Clear(const RValue* value);
   // This grid becomes a copy of source (its size and cells); onto itself

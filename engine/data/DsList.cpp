@@ -169,9 +169,9 @@ bool CDS_List::Reserve(int64_t capacity) {
   }
   void* grown = MemoryManager_Reallocate(m_entries, static_cast<size_t>(capacity) * sizeof(RValue), __FILE__, __LINE__);
   if (grown == nullptr) return false;
+  // The manager's resize clears what lies past the old block, and the old
+  // block past the capacity is still zero, so the new entries are the real 0.
   m_entries = static_cast<RValue*>(grown);
-  std::memset(static_cast<void*>(m_entries + m_capacity), 0,
-              static_cast<size_t>(capacity - m_capacity) * sizeof(RValue));
   m_capacity = static_cast<int32_t>(capacity);
   return true;
 }

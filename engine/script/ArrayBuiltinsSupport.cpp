@@ -55,36 +55,12 @@ ArrayRange ArrayRange_FromArgs(int32_t length, int32_t argc, RValue* args, int32
 void Array_Resize(CountedArray* array, int32_t n) {
   if (array == nullptr) return;
   if (n < 0) n = 0;
-  const int32_t old = array->length;
-  if (n == old) return;
-  if (n < old) {
-    // Cut first, release after: a released value never sits in the array.
-    RValue* items = array->items;
-    for (int32_t k = n; k < old; ++k) {
-      RValue_Free(&items[k]);
-      RValue_InitUndefined(&items[k]);
-    }
-    if (n == 0) {
-      Value_FreeBlock(items);
-      array->items = nullptr;
-    } else {
-      auto* shrunk = static_cast<RValue*>(Value_ResizeBlock(items, static_cast<size_t>(n) * sizeof(RValue)));
-      if (shrunk != nullptr) array->items = shrunk;
-    }
-    array->length = n;
-    return;
+  // Released in place first: a released value never sits in the array.
+  for (int32_t k = n; k < array->length; ++k) {
+    RValue_Free(&array->items[k]);
+    RValue_InitUndefined(&array->items[k]);
   }
-  const size_t bytes = static_cast<size_t>(n) * sizeof(RValue);
-  auto* grown = static_cast<RValue*>(Value_ResizeBlock(array->items, bytes));
-  if (grown == nullptr) {
-    Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n",
-                static_cast<unsigned long long>(bytes));
-    return;
-  }
-  // Zero bytes are the real 0.
-  std::memset(static_cast<void*>(grown + old), 0, static_cast<size_t>(n - old) * sizeof(RValue));
-  array->items = grown;
-  array->length = n;
+  Array_SetLength(array, n);
 }
 
 namespace arraybuiltins {

@@ -1,6 +1,6 @@
 // Array records and element access.
-// Invariants: items hold exactly `length` values and grown elements are the
-// real 0 (zero bytes); no write lands in an array shared with another owner
+// Invariants: the items block holds max(capacity, length) values, of which
+// the first `length` are the array; grown elements are the real 0 (zero bytes); no write lands in an array shared with another owner
 // while copy-on-write is on; no access reads or writes outside the items.
 #include "engine/value/CountedArray.h"
 
@@ -34,18 +34,7 @@ bool IsPropertyAccessor(const RValue* v) {
 // Grows to newLength elements; the new ones are the real 0.
 bool Grow(CountedArray* array, int32_t newLength) {
   if (newLength <= array->length) return true;
-  size_t bytes = static_cast<size_t>(newLength) * sizeof(RValue);
-  auto* items = static_cast<RValue*>(Value_ResizeBlock(array->items, bytes));
-  if (!items) {
-    Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n",
-                static_cast<unsigned long long>(bytes));
-    return false;
-  }
-  std::memset(static_cast<void*>(items + array->length), 0,
-              static_cast<size_t>(newLength - array->length) * sizeof(RValue));
-  array->items = items;
-  array->length = newLength;
-  return true;
+  return Array_SetLength(array, newLength);
 }
 
 // Growth to hold index i; refuses the one index whose length overflows.
@@ -124,6 +113,7 @@ CountedArray* Array_Create() {
   array->count = ArrayCopyOnWriteEnabled ? 1 : 0;
   array->owner = nullptr;
   array->length = 0;
+  array->capacity = 0;
   return array;
 }
 
@@ -140,6 +130,62 @@ CountedArray* Array_CopyRange(CountedArray* source, const void* owner, int32_t o
   return copy;
 }
 
+bool Array_SetLength(CountedArray* array, int32_t n) {
+  if (n < 0) n = 0;
+  const int32_t old = array->length;
+  const int32_t room = array->capacity > old ? array->capacity : old;
+  if (n > old) {
+    if (n > room) {
+      // Doubling: each element moves a bounded number of times on average.
+      int64_t wanted = static_cast<int64_t>(room) * 2;
+      if (wanted < n) wanted = n;
+      if (wanted > INT32_MAX) wanted = INT32_MAX;
+      size_t bytes = static_cast<size_t>(wanted) * sizeof(RValue);
+      auto* items = static_cast<RValue*>(Value_ResizeBlock(array->items, bytes));
+      if (!items && wanted > n) {
+        // No room for the spare: try the exact size before giving up.
+        wanted = n;
+        bytes = static_cast<size_t>(n) * sizeof(RValue);
+        items = static_cast<RValue*>(Value_ResizeBlock(array->items, bytes));
+      }
+      if (!items) {
+        Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n",
+                    static_cast<unsigned long long>(static_cast<size_t>(n) * sizeof(RValue)));
+        return false;
+      }
+      array->items = items;
+      array->capacity = static_cast<int32_t>(wanted);
+    }
+    // The spare may hold what a cut left behind. One element (an append)
+    // is stored directly rather than through a call.
+    if (n - old == 1) {
+      array->items[old].bits = 0;
+      array->items[old].flags = 0;
+      array->items[old].kind = 0;
+    } else {
+      std::memset(static_cast<void*>(array->items + old), 0, static_cast<size_t>(n - old) * sizeof(RValue));
+    }
+    array->length = n;
+    return true;
+  }
+  if (n == old) return true;
+  if (n == 0) {
+    Value_FreeBlock(array->items);
+    array->items = nullptr;
+    array->capacity = 0;
+  } else if (n < room / 4) {
+    // Give most of the room back, keeping some for the next appends.
+    int32_t keep = n * 2;
+    auto* items = static_cast<RValue*>(Value_ResizeBlock(array->items, static_cast<size_t>(keep) * sizeof(RValue)));
+    if (items) {
+      array->items = items;
+      array->capacity = keep;
+    }
+  }
+  array->length = n;
+  return true;
+}
+
 void Array_FreeRecord(CountedArray* array) {
   if (!array) return;
   for (int32_t k = 0; k < array->length; ++k) {
@@ -149,6 +195,7 @@ void Array_FreeRecord(CountedArray* array) {
   Value_FreeBlock(array->items);
   array->items = nullptr;
   array->length = 0;
+  array->capacity = 0;
   Value_FreeBlock(array);
 }
 
@@ -258,6 +305,13 @@ bool RValue_ArrayGet(RValue* result, RValue* v, CInstance* self, int32_t i, bool
 
 namespace {
 
+// A slot whose overwriting needs no release and tells the collector nothing:
+// not a counted kind and not an accessor.
+inline bool IsPlainSlot(const RValue* slot) {
+  const uint32_t kind = RValue_Kind(slot);
+  return !RValue_IsReferenceKind(kind) && kind != VALUE_ACCESSOR;
+}
+
 // Steps shared by element assignment: immutability, growth, the index check
 // and the store with the holder on the owner stack.
 void StoreElement(CountedArray* array, const RValue* x, CInstance* self, int32_t i) {
@@ -275,6 +329,12 @@ void StoreElement(CountedArray* array, const RValue* x, CInstance* self, int32_t
   }
   if (i < 0) {
     SetIndexError(i, array->length);
+    return;
+  }
+  RValue* slot = &array->items[i];
+  if (IsPlainSlot(slot) && !RValue_IsReferenceKind(x->kind)) {
+    // Nothing to release, count or bar: the bytes are the whole value.
+    *slot = *x;
     return;
   }
   GCOwnerStack_Push(array->holder);

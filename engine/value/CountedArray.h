@@ -36,6 +36,11 @@ CountedArray* Array_Create();
 // A copy of `count` elements from `offset` (ARRAY_COPY_WHOLE: all), owned by
 // `owner`; the source loses one count (copy-on-write on).
 CountedArray* Array_CopyRange(CountedArray* source, const void* owner, int32_t offset, int32_t count);
+// Makes the length n (n >= 0). Grown elements are the real 0 and the block
+// keeps geometric spare room, so a run of appends costs amortised constant
+// time; the caller has released the elements a cut drops. False (nothing
+// changed, the failure raised) when the items cannot grow.
+bool Array_SetLength(CountedArray* array, int32_t n);
 // Releases the items and frees items and record; the holder's destructor
 // calls it.
 void Array_FreeRecord(CountedArray* array);

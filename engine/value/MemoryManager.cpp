@@ -1,13 +1,17 @@
-// The engine allocator: size-class pools, the page registry, heap blocks with
-// guarded headers, totals and the striped release locks.
+// The engine allocator: size-class pools with per-thread caches, the page
+// registry and its lock-free page map, heap blocks with guarded headers and
+// totals.
 // Invariants: the registry holds the sorted {first byte, last byte} bounds of
 // every registered page, so a block lies in a registered page exactly when
-// the first bound not below it sits at an odd position; the heap total equals
-// the requested bytes of the live heap blocks (pool pages included); a pool's
-// free count always equals the length of its free list.
-// Lock order: striped lock, then a pool's lock, then the global lock, then the
-// registry lock. Nothing takes a pool's lock while holding the global lock,
-// and no error is raised while any of these locks is held.
+// the first bound not below it sits at an odd position; every registered page
+// of at least kMapMinPageBytes is also in the page map, which is only ever
+// added to (pages are never returned), so a reader needs no lock; the heap
+// total equals the requested bytes of the live heap blocks (pool pages
+// included); a pool's free count equals the length of its free list plus the
+// blocks of its class sitting in thread caches.
+// Lock order: a pool's lock, then the global lock, then the registry lock,
+// then the cache-list lock. No error is raised while any of these locks is
+// held.
 #include "engine/value/MemoryManager.h"
 
 #include <algorithm>
@@ -28,14 +32,11 @@ constexpr uint32_t kAlignedMarker = 0x1234ABCDu;
 constexpr size_t kPageLinkBytes = 16;  // {previous page, owning pool}
 constexpr unsigned char kPageFill = 0x78;
 
-struct PaddedMutex {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-};
-
 // Heap blocks, totals and the totals report.
 constinit pthread_mutex_t g_globalLock = PTHREAD_MUTEX_INITIALIZER;
-constinit int64_t g_heapTotal = 0;
-constinit int64_t g_peak = 0;
+// Atomics rather than the global lock: every heap block adds and removes.
+constinit std::atomic<int64_t> g_heapTotal{0};
+constinit std::atomic<int64_t> g_peak{0};
 
 // Page registry: bounds[0..count) sorted, two per page.
 constinit pthread_rwlock_t g_registryLock = PTHREAD_RWLOCK_INITIALIZER;
@@ -43,7 +44,6 @@ constinit uintptr_t* g_bounds = nullptr;
 constinit size_t g_boundCount = 0;
 constinit size_t g_registryCapacity = 0;  // in pages
 
-constinit PaddedMutex g_stripes[32];
 constinit pthread_mutex_t g_managerMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 constinit std::atomic<bool> g_poolsEnabled{false};
@@ -60,8 +60,9 @@ constinit CBucket<256, 1024 * 1024, true> g_pool256;
 constinit CBucket<512, 2 * 1024 * 1024, true> g_pool512;
 constinit CBucket<16384, 256 * 1024, true> g_pool16k;
 
-CBucketBase* const g_sizeClasses[7] = {&g_pool8, &g_pool16, &g_pool32, &g_pool64,
-                                       &g_pool128, &g_pool256, &g_pool512};
+constexpr int kClassCount = 8;
+CBucketBase* const g_classPools[kClassCount] = {&g_pool8,   &g_pool16,  &g_pool32,  &g_pool64,
+                                                &g_pool128, &g_pool256, &g_pool512, &g_pool16k};
 CBucketBase* const g_countedPools[9] = {&g_pool8, &g_pool16, &g_pool32, &g_pool64, &g_pool128,
                                         &g_pool256, &g_pool512, &g_pool16k, &VMStackPool};
 
@@ -94,11 +95,29 @@ void Store32(unsigned char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 // ---- heap blocks -----------------------------------------------------------
 
+void RaisePeak(int64_t total) {
+    int64_t peak = g_peak.load(std::memory_order_relaxed);
+    while (total > peak && !g_peak.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
+    }
+}
+
+void AddHeapBytes(int64_t bytes) {
+    int64_t total = g_heapTotal.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    RaisePeak(total);
+}
+
+// Recently released heap blocks of up to this size wait in a few per-thread
+// slots (see ThreadCache) for a request of the same size.
+constexpr size_t kHeapCacheMaxBytes = 65536;
+unsigned char* HeapCacheTake(size_t size);
+bool HeapCacheKeep(unsigned char* raw, size_t size);
+
 // A heap block with its header and bookkeeping; null on failure, which the
 // caller reports (so that a pool can report it after dropping its lock).
 void* HeapAllocate(size_t size, bool clear) {
     if (size > SIZE_MAX - kHeaderBytes) return nullptr;
-    auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeaderBytes));
+    unsigned char* raw = size <= kHeapCacheMaxBytes ? HeapCacheTake(size) : nullptr;
+    if (!raw) raw = static_cast<unsigned char*>(std::malloc(size + kHeaderBytes));
     if (!raw) return nullptr;
     std::memset(raw, 0, 8);
     Store32(raw + 8, static_cast<uint32_t>(size));
@@ -108,11 +127,7 @@ void* HeapAllocate(size_t size, bool clear) {
     // The spare word keeps the high half of the size, so blocks of 4 GiB and
     // more still give back exactly what they added to the total.
     Store32(raw + 28, static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32));
-    {
-        MutexGuard guard(&g_globalLock);
-        g_heapTotal += static_cast<int64_t>(size);
-        if (g_heapTotal > g_peak) g_peak = g_heapTotal;
-    }
+    AddHeapBytes(static_cast<int64_t>(size));
     unsigned char* block = raw + kHeaderBytes;
     if (clear) std::memset(block, 0, size);
     return block;
@@ -145,13 +160,11 @@ void HeapRelease(void* block) {
         return;
     }
     uint64_t size = HeaderSize(header);
-    {
-        MutexGuard guard(&g_globalLock);
-        g_heapTotal -= static_cast<int64_t>(size);
-    }
+    g_heapTotal.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
     // Wiped so that a second release of the same block is not counted twice.
     Store32(header + 12, 0);
     Store32(header + 16, 0);
+    if (size <= kHeapCacheMaxBytes && HeapCacheKeep(header, static_cast<size_t>(size))) return;
     std::free(header);
 }
 
@@ -165,17 +178,73 @@ void* HeapResize(unsigned char* header, uint64_t oldSize, size_t size) {
     if (!raw) return nullptr;
     Store32(raw + 8, static_cast<uint32_t>(size));
     Store32(raw + 28, static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32));
-    {
-        MutexGuard guard(&g_globalLock);
-        g_heapTotal += static_cast<int64_t>(size) - static_cast<int64_t>(oldSize);
-        if (g_heapTotal > g_peak) g_peak = g_heapTotal;
-    }
+    AddHeapBytes(static_cast<int64_t>(size) - static_cast<int64_t>(oldSize));
     unsigned char* block = raw + kHeaderBytes;
     if (size > oldSize) std::memset(block + oldSize, 0, static_cast<size_t>(size - oldSize));
     return block;
 }
 
 // ---- page registry ---------------------------------------------------------
+
+// ---- page map --------------------------------------------------------------
+// Every 64 KiB granule of the address space maps to the (at most two) large
+// pages that overlap it: one ending in the granule, one starting in it or
+// covering it. Two levels of 2^16 entries cover 48-bit addresses; leaves are
+// made on first use and, like the pages, never freed.
+
+constexpr unsigned kGranuleShift = 16;
+constexpr unsigned kLeafBits = 16;
+constexpr unsigned kRootBits = 48 - kGranuleShift - kLeafBits;
+constexpr size_t kMapMinPageBytes = size_t{2} << kGranuleShift;
+
+struct PageSlot {
+    std::atomic<const unsigned char*> pages[2];
+};
+
+constinit std::atomic<PageSlot*> g_pageMap[size_t{1} << kRootBits] = {};
+// Set once a registered page too small for the map exists (only pools made
+// outside the manager); lookups that miss the map then ask the registry.
+constinit std::atomic<bool> g_smallPages{false};
+
+// Called under the registry lock.
+bool MapPage(const unsigned char* first, const unsigned char* last) {
+    uintptr_t from = reinterpret_cast<uintptr_t>(first) >> kGranuleShift;
+    uintptr_t to = reinterpret_cast<uintptr_t>(last) >> kGranuleShift;
+    if ((to >> kLeafBits) >= (uintptr_t{1} << kRootBits)) return false;
+    for (uintptr_t g = from; g <= to; ++g) {
+        std::atomic<PageSlot*>& root = g_pageMap[g >> kLeafBits];
+        PageSlot* leaf = root.load(std::memory_order_acquire);
+        if (!leaf) {
+            leaf = static_cast<PageSlot*>(std::calloc(size_t{1} << kLeafBits, sizeof(PageSlot)));
+            if (!leaf) return false;
+            root.store(leaf, std::memory_order_release);
+        }
+        PageSlot& slot = leaf[g & ((uintptr_t{1} << kLeafBits) - 1)];
+        int at = slot.pages[0].load(std::memory_order_relaxed) ? 1 : 0;
+        if (slot.pages[at].load(std::memory_order_relaxed)) return false;
+        slot.pages[at].store(first, std::memory_order_release);
+    }
+    return true;
+}
+
+// The pool whose large page holds p, or null; no lock.
+inline CBucketBase* FindPoolInMap(const void* p) {
+    auto address = reinterpret_cast<uintptr_t>(p);
+    uintptr_t g = address >> kGranuleShift;
+    if ((g >> kLeafBits) >= (uintptr_t{1} << kRootBits)) return nullptr;
+    PageSlot* leaf = g_pageMap[g >> kLeafBits].load(std::memory_order_acquire);
+    if (!leaf) return nullptr;
+    PageSlot& slot = leaf[g & ((uintptr_t{1} << kLeafBits) - 1)];
+    for (const auto& entry : slot.pages) {
+        const unsigned char* page = entry.load(std::memory_order_acquire);
+        if (!page) break;
+        auto* pool = reinterpret_cast<CBucketBase* const*>(page)[1];
+        auto start = reinterpret_cast<uintptr_t>(page);
+        if (address >= start && address - start < size_t{pool->PoolBytes()} + pool->ElementSize() + kPageLinkBytes)
+            return pool;
+    }
+    return nullptr;
+}
 
 bool RegisterPage(const unsigned char* first, const unsigned char* last) {
     pthread_rwlock_wrlock(&g_registryLock);
@@ -197,12 +266,14 @@ bool RegisterPage(const unsigned char* first, const unsigned char* last) {
     at[0] = lo;
     at[1] = hi;
     g_boundCount += 2;
+    if (static_cast<size_t>(last - first) + 1 < kMapMinPageBytes || !MapPage(first, last))
+        g_smallPages.store(true, std::memory_order_release);
     pthread_rwlock_unlock(&g_registryLock);
     return true;
 }
 
-// The registered pool whose page holds p, or null.
-[[maybe_unused]] CBucketBase* FindPool(const void* p) {
+// The registered pool whose page holds p, or null: the registry's answer.
+CBucketBase* FindPoolInRegistry(const void* p) {
     auto key = reinterpret_cast<uintptr_t>(p);
     CBucketBase* pool = nullptr;
     pthread_rwlock_rdlock(&g_registryLock);
@@ -215,6 +286,11 @@ bool RegisterPage(const unsigned char* first, const unsigned char* last) {
     }
     pthread_rwlock_unlock(&g_registryLock);
     return pool;
+}
+
+[[maybe_unused]] inline CBucketBase* FindPool(const void* p) {
+    if (CBucketBase* pool = FindPoolInMap(p)) return pool;
+    return g_smallPages.load(std::memory_order_acquire) ? FindPoolInRegistry(p) : nullptr;
 }
 
 // ---- failure and totals ----------------------------------------------------
@@ -245,13 +321,187 @@ void ReportAllocationFailure(size_t size) {
                 static_cast<unsigned long long>(size));
 }
 
-[[maybe_unused]] CBucketBase* PoolFor(size_t size) {
+// The manager's size class of a size (0..6: 8 to 512 bytes, 7: 16 KiB), or -1.
+inline int ClassFor(size_t size) {
     if (size <= 512) {
         int bits = std::bit_width(size - 1);
-        return g_sizeClasses[std::max(bits, 3) - 3];
+        return std::max(bits, 3) - 3;
     }
-    if (size == 16384) return &g_pool16k;
+    return size == 16384 ? kClassCount - 1 : -1;
+}
+
+[[maybe_unused]] CBucketBase* PoolFor(size_t size) {
+    int c = ClassFor(size);
+    return c < 0 ? nullptr : g_classPools[c];
+}
+
+// The manager's class of a pool, or -1 for pools made elsewhere.
+inline int ClassOf(const CBucketBase* pool) {
+    for (int c = 0; c < kClassCount; ++c) {
+        if (g_classPools[c] == pool) return c;
+    }
+    return -1;
+}
+
+// ---- thread caches ---------------------------------------------------------
+// Each thread keeps a short free list per class, so that an allocation or a
+// release touches no lock and no shared line; the pools' lists are only
+// visited a batch at a time. Blocks in a cache still count as free blocks of
+// their pool (see CBucketBase::FreeCount).
+
+constexpr int32_t kCacheLimit[kClassCount] = {256, 256, 256, 128, 64, 32, 16, 4};
+constexpr int kHeapSlots = 4;
+
+struct ThreadCache {
+    struct Bin {
+        void* head;
+        std::atomic<int32_t> count;  // written by the owner only; read by the totals
+    };
+    Bin bins[kClassCount];
+    // Released heap blocks (header and all) kept for a request of the same
+    // size: a frame's temporaries then skip the C heap. They are not live
+    // blocks, so no total counts them.
+    unsigned char* heapRaw[kHeapSlots];
+    size_t heapSize[kHeapSlots];
+    int heapNext;
+    ThreadCache* next;
+    bool listed;   // on the cache list
+    bool retired;  // the thread is ending: go straight to the pools
+};
+
+// Initial-exec: the engine links into executables, and the general model costs a call per access.
+__attribute__((tls_model("initial-exec"))) constinit thread_local ThreadCache t_cache = {};
+constinit pthread_mutex_t g_cacheListLock = PTHREAD_MUTEX_INITIALIZER;
+constinit ThreadCache* g_caches = nullptr;
+constinit pthread_key_t g_cacheKey = 0;
+constinit pthread_once_t g_cacheKeyOnce = PTHREAD_ONCE_INIT;
+
+void FlushBin(int c, ThreadCache::Bin& bin, int32_t keep) {
+    int32_t count = bin.count.load(std::memory_order_relaxed);
+    if (count <= keep) return;
+    // The first `keep` blocks stay; the rest go back in one piece.
+    void** tail = nullptr;
+    void* rest = bin.head;
+    for (int32_t i = 0; i < keep; ++i) {
+        tail = static_cast<void**>(rest);
+        rest = *tail;
+    }
+    if (tail) *tail = nullptr;
+    else bin.head = nullptr;
+    g_classPools[c]->PutBatch(rest, count - keep);
+    bin.count.store(keep, std::memory_order_relaxed);
+}
+
+void RetireThreadCache(void* cache) {
+    auto* self = static_cast<ThreadCache*>(cache);
+    self->retired = true;
+    for (int c = 0; c < kClassCount; ++c) FlushBin(c, self->bins[c], 0);
+    for (unsigned char*& raw : self->heapRaw) {
+        std::free(raw);
+        raw = nullptr;
+    }
+    pthread_mutex_lock(&g_cacheListLock);
+    for (ThreadCache** at = &g_caches; *at; at = &(*at)->next) {
+        if (*at == self) {
+            *at = self->next;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&g_cacheListLock);
+    self->listed = false;
+}
+
+void MakeCacheKey() { pthread_key_create(&g_cacheKey, RetireThreadCache); }
+
+// Puts the calling thread's cache on the list (so the totals see it) and
+// arranges for it to be emptied when the thread ends.
+void ListThreadCache(ThreadCache& cache) {
+    pthread_once(&g_cacheKeyOnce, MakeCacheKey);
+    pthread_setspecific(g_cacheKey, &cache);
+    pthread_mutex_lock(&g_cacheListLock);
+    cache.next = g_caches;
+    g_caches = &cache;
+    pthread_mutex_unlock(&g_cacheListLock);
+    cache.listed = true;
+}
+
+// The blocks of a class held in all thread caches.
+int32_t CachedBlocks(int c) {
+    int32_t total = 0;
+    pthread_mutex_lock(&g_cacheListLock);
+    for (ThreadCache* cache = g_caches; cache; cache = cache->next)
+        total += cache->bins[c].count.load(std::memory_order_relaxed);
+    pthread_mutex_unlock(&g_cacheListLock);
+    return total;
+}
+
+unsigned char* HeapCacheTake(size_t size) {
+    ThreadCache& cache = t_cache;
+    for (int i = 0; i < kHeapSlots; ++i) {
+        if (cache.heapRaw[i] && cache.heapSize[i] == size) {
+            unsigned char* raw = cache.heapRaw[i];
+            cache.heapRaw[i] = nullptr;
+            return raw;
+        }
+    }
     return nullptr;
+}
+
+// Only threads whose cache is listed keep blocks (their end empties the
+// slots); the sanitizer build keeps none, so that it sees every release.
+bool HeapCacheKeep(unsigned char* raw, size_t size) {
+#if ENGINE_POOLED_MEMORY
+    ThreadCache& cache = t_cache;
+    if (!cache.listed || cache.retired) return false;
+    int at = cache.heapNext;
+    for (int i = 0; i < kHeapSlots; ++i) {
+        if (!cache.heapRaw[i]) {
+            at = i;
+            break;
+        }
+    }
+    std::free(cache.heapRaw[at]);
+    cache.heapRaw[at] = raw;
+    cache.heapSize[at] = size;
+    cache.heapNext = (at + 1) % kHeapSlots;
+    return true;
+#else
+    (void)raw;
+    (void)size;
+    return false;
+#endif
+}
+
+[[maybe_unused]] void* CacheAllocate(int c, bool clear) {
+    ThreadCache& cache = t_cache;
+    if (cache.retired) return g_classPools[c]->AllocElement(clear);
+    ThreadCache::Bin& bin = cache.bins[c];
+    void* block = bin.head;
+    if (!block) {
+        if (!cache.listed) ListThreadCache(cache);
+        int32_t got = g_classPools[c]->TakeBatch(&bin.head, kCacheLimit[c] / 2);
+        if (got == 0) return nullptr;
+        bin.count.store(got, std::memory_order_relaxed);
+        block = bin.head;
+    }
+    bin.head = *static_cast<void**>(block);
+    bin.count.store(bin.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    if (clear) std::memset(block, 0, g_classPools[c]->ElementSize());
+    return block;
+}
+
+[[maybe_unused]] void CacheRelease(int c, void* block) {
+    ThreadCache& cache = t_cache;
+    if (cache.retired || !cache.listed) {
+        g_classPools[c]->FreeElement(block);
+        return;
+    }
+    ThreadCache::Bin& bin = cache.bins[c];
+    *static_cast<void**>(block) = bin.head;
+    bin.head = block;
+    int32_t count = bin.count.load(std::memory_order_relaxed) + 1;
+    bin.count.store(count, std::memory_order_relaxed);
+    if (count > kCacheLimit[c]) FlushBin(c, bin, kCacheLimit[c] / 2);
 }
 
 using BlockSet = std::unordered_set<void*>;
@@ -299,6 +549,50 @@ bool CBucketBase::AddPageLocked() {
     }
     m_free.fetch_add(count, std::memory_order_relaxed);
     return true;
+}
+
+int32_t CBucketBase::FreeCount() const {
+    int c = ClassOf(this);
+    return m_free.load(std::memory_order_relaxed) + (c < 0 ? 0 : CachedBlocks(c));
+}
+
+int32_t CBucketBase::UsedCount() const {
+    int c = ClassOf(this);
+    return m_used.load(std::memory_order_relaxed) - (c < 0 ? 0 : CachedBlocks(c));
+}
+
+int32_t CBucketBase::TakeBatch(void** chain, int32_t want) {
+    int32_t taken = 0;
+    {
+        MutexGuard guard(&m_lock);
+        if (m_freeList || AddPageLocked()) {
+            void** tail = nullptr;
+            void* block = m_freeList;
+            while (block && taken < want) {
+                tail = static_cast<void**>(block);
+                block = *tail;
+                ++taken;
+            }
+            *tail = nullptr;
+            *chain = m_freeList;
+            m_freeList = block;
+            m_free.fetch_sub(taken, std::memory_order_relaxed);
+            m_used.fetch_add(taken, std::memory_order_relaxed);
+        }
+    }
+    if (taken == 0) ReportAllocationFailure(size_t{m_poolBytes} + m_elementSize + kPageLinkBytes);
+    return taken;
+}
+
+void CBucketBase::PutBatch(void* chain, int32_t n) {
+    if (n <= 0) return;
+    void** tail = static_cast<void**>(chain);
+    for (int32_t i = 1; i < n; ++i) tail = static_cast<void**>(*tail);
+    MutexGuard guard(&m_lock);
+    *tail = m_freeList;
+    m_freeList = chain;
+    m_free.fetch_add(n, std::memory_order_relaxed);
+    m_used.fetch_sub(n, std::memory_order_relaxed);
 }
 
 #if ENGINE_POOLED_MEMORY
@@ -383,7 +677,8 @@ void* MemoryManager_Allocate(size_t size, const char* /*file*/, int /*line*/, bo
     if (size == 0) return nullptr;
 #if ENGINE_POOLED_MEMORY
     if (g_poolsEnabled.load(std::memory_order_acquire)) {
-        if (CBucketBase* pool = PoolFor(size)) return pool->AllocElement(clear);
+        int c = ClassFor(size);
+        if (c >= 0) return CacheAllocate(c, clear);
     }
 #endif
     void* block = HeapAllocate(size, clear);
@@ -391,21 +686,19 @@ void* MemoryManager_Allocate(size_t size, const char* /*file*/, int /*line*/, bo
     return block;
 }
 
-void MemoryManager_Release(void* block, bool fromResize) {
+void MemoryManager_Release(void* block, bool /*fromResize*/) {
     if (!block) return;
-    pthread_mutex_t* stripe = nullptr;
-    if (!fromResize) {
-        auto b = reinterpret_cast<uintptr_t>(block);
-        stripe = &g_stripes[(((b >> 8) ^ b) * 7) & 31].mutex;
-        pthread_mutex_lock(stripe);
-    }
 #if ENGINE_POOLED_MEMORY
-    CBucketBase* pool = FindPool(block);
-    if (!pool || !pool->FreeElement(block)) HeapRelease(block);
-#else
-    HeapRelease(block);
+    if (CBucketBase* pool = FindPool(block)) {
+        int c = ClassOf(pool);
+        if (c >= 0) {
+            CacheRelease(c, block);
+            return;
+        }
+        if (pool->FreeElement(block)) return;
+    }
 #endif
-    if (stripe) pthread_mutex_unlock(stripe);
+    HeapRelease(block);
 }
 
 void* MemoryManager_Reallocate(void* block, size_t size, const char* file, int line) {
@@ -527,26 +820,20 @@ int64_t MemoryManager_PooledBytes() {
     return bytes;
 }
 
-int64_t MemoryManager_HeapBytes() {
-    MutexGuard guard(&g_globalLock);
-    return g_heapTotal;
-}
+int64_t MemoryManager_HeapBytes() { return g_heapTotal.load(std::memory_order_relaxed); }
 
-int64_t MemoryManager_PeakBytes() {
-    MutexGuard guard(&g_globalLock);
-    return g_peak;
-}
+int64_t MemoryManager_PeakBytes() { return g_peak.load(std::memory_order_relaxed); }
 
 void MemoryManager_GetTotals(int64_t* used, int64_t* free, int64_t* peak) {
     int64_t pooled = MemoryManager_PooledBytes();
     auto cells = g_freeCellBytes.load(std::memory_order_acquire);
     int64_t idle = pooled + (cells ? cells() : 0);
     MutexGuard guard(&g_globalLock);
-    int64_t inUse = g_heapTotal - idle;
-    if (inUse > g_peak) g_peak = inUse;
+    int64_t inUse = g_heapTotal.load(std::memory_order_relaxed) - idle;
+    RaisePeak(inUse);
     if (used) *used = inUse;
     if (free) *free = idle;
-    if (peak) *peak = g_peak;
+    if (peak) *peak = g_peak.load(std::memory_order_relaxed);
 }
 
 void MemoryManager_ReportTotals(MemoryTotalsCallback callback, void* user, bool quiet) {

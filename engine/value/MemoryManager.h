@@ -1,5 +1,6 @@
 // The engine allocator: every engine block comes from here, tagged with the
-// caller's source file and line (accepted, not stored).
+// caller's source file and line (accepted, not stored). Pool blocks pass
+// through small per-thread caches, which count as the pool's free blocks.
 // Invariants: a block of 1..512 bytes (power-of-two classes) or of exactly
 // 16,384 bytes comes from a size-class pool once pools are enabled and is
 // aligned to its class size; every other block is a heap block preceded by a
@@ -38,8 +39,16 @@ public:
     // reported through the manager's allocation-failure path).
     void* AllocElement(bool clear);
 
-    int32_t UsedCount() const { return m_used.load(std::memory_order_relaxed); }
-    int32_t FreeCount() const { return m_free.load(std::memory_order_relaxed); }
+    // Blocks handed out, and free blocks (the manager's own classes count the
+    // blocks waiting in thread caches as free).
+    int32_t UsedCount() const;
+    int32_t FreeCount() const;
+
+    // For the manager's thread caches: moves up to `want` blocks (carving a
+    // page when none is free) onto *chain as a linked list; returns how many
+    // (0 after a reported failure). PutBatch takes back a chain of n blocks.
+    int32_t TakeBatch(void** chain, int32_t want);
+    void PutBatch(void* chain, int32_t n);
     uint32_t PoolBytes() const { return m_poolBytes; }
     bool Registered() const { return m_registered; }
 
@@ -85,7 +94,7 @@ extern VMStackPoolType VMStackPool;
 // size 0. On failure the totals are printed and "Memory allocation failed:
 // Attempting to allocate %llu bytes\n" is raised; null when the raise returns.
 void* MemoryManager_Allocate(size_t size, const char* file, int line, bool clear);
-// Null does nothing. fromResize skips the striped release lock.
+// Null does nothing. fromResize is accepted for callers' symmetry.
 void MemoryManager_Release(void* block, bool fromResize = false);
 // Null allocates (cleared); size 0 releases and returns null; the same size
 // (a pool block's size is its class size) returns the same block; otherwise a

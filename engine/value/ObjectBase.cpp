@@ -267,8 +267,6 @@ RValue* ZqrObjectBase::LookupVariable(int32_t id) {
 
 RValue* ZqrObjectBase::OwnVariable(int32_t id) { return MapCell(id, true); }
 
-RValue* ZqrObjectBase::FindOwnVariable(int32_t id) { return MapCell(id, false); }
-
 RValue* ZqrObjectBase::WritableVariable(int32_t id) {
   if (m_slots && id >= 0 && static_cast<uint32_t>(id) < m_slotCount) return &m_slots[id];
   return MapCell(id, true);

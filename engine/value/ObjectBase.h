@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
+#include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
 
-class OpenHashMap;
 class CWeakRef;
 class CScriptRef;
 struct CScript;
@@ -99,7 +99,10 @@ class ZqrObjectBase : public CInstanceBase {
   virtual RValue* FindDisposeMethod();
 
   // Variable access by id.
-  RValue* FindOwnVariable(int32_t id);
+  // Inline: every member read by id starts here.
+  RValue* FindOwnVariable(int32_t id) {
+    return m_map ? static_cast<RValue*>(IntHashMap_Find(m_map, id)) : nullptr;
+  }
   RValue* WritableVariable(int32_t id);
   // Variable access by name.
   RValue* NamedVariable(const char* name);

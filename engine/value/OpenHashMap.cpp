@@ -74,7 +74,7 @@ bool OpenHashMap::Equal(const OpenHashMapBucket& b, uintptr_t key, uint32_t hash
   return false;
 }
 
-OpenHashMapBucket* OpenHashMap::FindBucket(uintptr_t key) const {
+OpenHashMapBucket* OpenHashMap::FindBucketGeneral(uintptr_t key) const {
   const uint32_t hash = HashOf(key);
   if (hash == 0) return nullptr;
   uint32_t pos = hash & mask_;
@@ -86,11 +86,6 @@ OpenHashMapBucket* OpenHashMap::FindBucket(uintptr_t key) const {
     if (own < i || i > capacity_) return nullptr;
     pos = (pos + 1) & mask_;
   }
-}
-
-void* OpenHashMap::Find(uintptr_t key) const {
-  OpenHashMapBucket* b = FindBucket(key);
-  return b ? b->value : nullptr;
 }
 
 void OpenHashMap::Place(void* value, uintptr_t key, uint32_t hash, bool allowReplace) {

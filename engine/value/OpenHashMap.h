@@ -44,9 +44,16 @@ class OpenHashMap {
   // whose variable-id hash is 0, i.e. -1 or 0x7FFFFFFF).
   uint32_t HashOf(uintptr_t key) const;
 
-  OpenHashMapBucket* FindBucket(uintptr_t key) const;
+  // Variable-id maps (every struct's members) are searched inline: their
+  // hash is the key and an equal hash is an equal key.
+  OpenHashMapBucket* FindBucket(uintptr_t key) const {
+    return keys_ == HashMapKeys::VariableId ? FindVariableId(key) : FindBucketGeneral(key);
+  }
   // The value, or null when absent.
-  void* Find(uintptr_t key) const;
+  void* Find(uintptr_t key) const {
+    OpenHashMapBucket* b = FindBucket(key);
+    return b ? b->value : nullptr;
+  }
   // Inserts or replaces. Returns false (nothing stored) for an unstorable key.
   bool Insert(uintptr_t key, void* value);
   // Backward-shift deletion; the callback sees the removed entry.
@@ -66,6 +73,20 @@ class OpenHashMap {
   Callback callback;
 
  private:
+  OpenHashMapBucket* FindVariableId(uintptr_t key) const {
+    const uint32_t hash = (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFFu;
+    if (hash == 0) return nullptr;
+    uint32_t pos = hash & mask_;
+    for (uint32_t i = 0;; ++i) {
+      OpenHashMapBucket& b = buckets_[pos];
+      if (b.hash == hash) return &b;
+      if (b.hash == 0) return nullptr;
+      const uint32_t own = (capacity_ + pos - (b.hash & mask_)) & mask_;
+      if (own < i || i > capacity_) return nullptr;
+      pos = (pos + 1) & mask_;
+    }
+  }
+  OpenHashMapBucket* FindBucketGeneral(uintptr_t key) const;
   bool Equal(const OpenHashMapBucket& b, uintptr_t key, uint32_t hash) const;
   void Place(void* value, uintptr_t key, uint32_t hash, bool allowReplace);
   void Allocate(uint32_t capacity);

@@ -91,6 +91,7 @@ struct CountedArray {
   int32_t count;          // values holding the array (copy-on-write only)
   uint8_t flags;          // bit 0: immutable
   int32_t length;
+  int32_t capacity;       // values the items block holds; never below length once set (0: exactly length)
 };
 constexpr uint8_t COUNTED_ARRAY_IMMUTABLE = 0x1;
 

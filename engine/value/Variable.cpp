@@ -259,6 +259,16 @@ bool Variable_GetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
     return g_builtins[id].getter(AsInstance(object), arrayIndex, out);
   }
   RValue* variable = object->FindOwnVariable(id);
+  if (variable && arrayIndex == ARRAY_INDEX_NONE) {
+    // A whole plain value (not an array, not an object that may be an
+    // accessor) is what RValue_ArrayGet would copy out; no accessor target
+    // is consulted on that path.
+    const uint32_t kind = RValue_Kind(variable);
+    if (kind != VALUE_ARRAY && kind != VALUE_OBJECT) {
+      RValue_CopyConstruct(out, variable);
+      return true;
+    }
+  }
   AccessorTargetScope target(object, false);
   if (!variable) {
     ZqrObjectBase* p = object->m_prototype;
@@ -372,8 +382,17 @@ bool Variable_SetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
     Error_Raise("unable to set built in variable %s\n", BuiltinVariable_Name(id));
     return false;
   }
-  OwnerScope scope(object);
   RValue* own = object->FindOwnVariable(id);
+  if (own && arrayIndex == ARRAY_INDEX_NONE && !RValue_IsReferenceKind(value->kind)) {
+    // A plain value over a plain member: what the general store comes to,
+    // with nothing to release, count, bar or call.
+    const uint32_t kind = RValue_Kind(own);
+    if (!RValue_IsReferenceKind(kind) && kind != VALUE_ACCESSOR) {
+      *own = *value;
+      return true;
+    }
+  }
+  OwnerScope scope(object);
   if (!own && object->m_prototype) {
     RValue* inherited = object->m_prototype->FindOwnVariable(id);
     if (inherited && inherited->kind == VALUE_OBJECT && inherited->obj &&

@@ -331,21 +331,32 @@ TEST_F(DsGridTest, ClearAndCopyTakeEveryCell) {
 
 TEST_F(DsGridTest, OverlappingCopiesWithinAGridActAsIfTheSourceWereCopiedFirst) {
   const char* const ops[] = {"ds_grid_set_grid_region", "ds_grid_add_grid_region", "ds_grid_multiply_grid_region"};
+  // Numbers only are walked row by row; an undefined cell in the region
+  // sends add and multiply down the general column walk. Copying from a
+  // snapshot and copying in place must agree on both.
+  for (const bool withUndefined : {false, true}) {
   for (const char* op : ops) {
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
-        SCOPED_TRACE(std::string(op) + " shift " + std::to_string(dx) + "," + std::to_string(dy));
+        SCOPED_TRACE(std::string(op) + " shift " + std::to_string(dx) + "," + std::to_string(dy) +
+                     (withUndefined ? " with an undefined cell" : ""));
         const V g = Numbered(5, 4);
         const V expected = Numbered(5, 4);
+        if (withUndefined) {
+          for (const V& v : {g, expected}) Call("ds_grid_set", {v, V(2), V(1), V()});
+        }
         const V snapshot = Call("ds_grid_create", {V(1), V(1)});
         Call("ds_grid_copy", {snapshot, expected});
         // Region (1,1)-(3,2) moved by (dx, dy): from a separate snapshot, and in place.
-        Call(op, {expected, snapshot, V(1), V(1), V(3), V(2), V(1 + dx), V(1 + dy)});
-        Call(op, {g, g, V(1), V(1), V(3), V(2), V(1 + dx), V(1 + dy)});
+        // An undefined cell makes add and multiply raise as they reach it:
+        // the same error, the same cells done before it, either way.
+        EXPECT_EQ(ErrorOf(op, {expected, snapshot, V(1), V(1), V(3), V(2), V(1 + dx), V(1 + dy)}),
+                  ErrorOf(op, {g, g, V(1), V(1), V(3), V(2), V(1 + dx), V(1 + dy)}));
         EXPECT_EQ(Picture(g), Picture(expected));
         for (const V& v : {g, expected, snapshot}) Call("ds_grid_destroy", {v});
       }
     }
+  }
   }
 }
 

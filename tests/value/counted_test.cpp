@@ -291,6 +291,50 @@ TEST_F(ArrayTest, GrowingFillsWithRealZero) {
   EXPECT_EQ(a->arr->items[5].real, 3.0);
 }
 
+// Cuts keep spare room and a later growth reuses it: what a cut left in the
+// room must never show through, whichever way the length changes.
+TEST_F(ArrayTest, LengthChangesThroughSpareRoomShowOnlyRealZero) {
+  RValue* a = NewArray({});
+  const struct {
+    int32_t length;
+    int32_t fillFrom;  // elements from here on are written 7 after the change
+  } steps[] = {{1, 0}, {2, 1}, {3, 2}, {64, 3}, {5, 5}, {40, 40}, {2, 2}, {0, 0}, {9, 9}};
+  int32_t previous = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.length);
+    // Strings in the cut part must be released, not left for the regrowth.
+    for (int32_t i = step.length; i < previous; ++i) {
+      RValue_Free(&a->arr->items[i]);
+      RValue_InitUndefined(&a->arr->items[i]);
+    }
+    ASSERT_TRUE(Array_SetLength(a->arr, step.length));
+    ASSERT_EQ(a->arr->length, step.length);
+    EXPECT_TRUE(step.length == 0 ? a->arr->items == nullptr : a->arr->capacity >= step.length);
+    for (int32_t i = previous; i < step.length; ++i) {
+      EXPECT_EQ(a->arr->items[i].kind, static_cast<uint32_t>(VALUE_REAL)) << i;
+      EXPECT_EQ(a->arr->items[i].real, 0.0) << i;
+    }
+    for (int32_t i = step.fillFrom; i < step.length; ++i) {
+      RValue s;
+      s.flags = 0;
+      RValue_InitString(&s, "left behind");
+      RValue_ArraySetElement(a, &s, nullptr, i);
+      RValue_Free(&s);
+    }
+    previous = step.length;
+  }
+}
+
+// A large cut gives most of the room back.
+TEST_F(ArrayTest, AFarCutShrinksTheRoom) {
+  RValue* a = NewArray({});
+  ASSERT_TRUE(Array_SetLength(a->arr, 1000));
+  ASSERT_TRUE(Array_SetLength(a->arr, 10));
+  EXPECT_EQ(a->arr->length, 10);
+  EXPECT_LE(a->arr->capacity, 20);
+  EXPECT_GE(a->arr->capacity, 10);
+}
+
 TEST_F(ArrayTest, NegativeIndexSetsTheIndexErrorAndStoresNothing) {
   RValue* a = NewArray({1, 2});
   RValue x = Real(9);

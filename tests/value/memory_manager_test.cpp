@@ -123,6 +123,77 @@ TEST_F(MemoryManagerTest, PoolClassOfEachSize) {
     }
 }
 
+// Blocks pass through per-thread caches: a block may be released by another
+// thread than its allocator, and a thread's cached blocks must go back to
+// the pool when it ends. The totals see cached blocks as free throughout.
+TEST_F(MemoryManagerTest, BlocksCrossThreadsAndCachedBlocksCountAsFree) {
+    if (!kPooled) GTEST_SKIP() << "pools are off in this build";
+    // Enough free blocks that nothing below carves a page.
+    std::vector<void*> warm;
+    for (int i = 0; i < 2000; ++i) warm.push_back(MM_ALLOC(64, false));
+    for (void* p : warm) MemoryManager_Free(p);
+    const int64_t pooledBefore = MemoryManager_PooledBytes();
+    const int64_t heapBefore = MemoryManager_HeapBytes();
+
+    std::vector<void*> fromThread;
+    std::thread allocator([&] {
+        for (int i = 0; i < 600; ++i) fromThread.push_back(MM_ALLOC(64, true));
+        // A released heap block may wait for reuse, but counts no more.
+        void* heap = MM_ALLOC(1000, false);
+        MemoryManager_Free(heap);
+        void* again = MM_ALLOC(1000, true);
+        EXPECT_TRUE(AllBytes(again, 1000, 0));
+        EXPECT_TRUE(MemoryManager_IsHeapBlock(again));
+        MemoryManager_Free(again);
+    });
+    allocator.join();
+    EXPECT_EQ(MemoryManager_HeapBytes(), heapBefore + static_cast<int64_t>(fromThread.capacity() * sizeof(void*)));
+    // The thread took whole batches; what it did not hand out came back when it ended.
+    EXPECT_EQ(pooledBefore - MemoryManager_PooledBytes(), 600 * 64);
+    for (void* p : fromThread) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+        EXPECT_TRUE(AllBytes(p, 64, 0));
+        MemoryManager_Free(p);
+    }
+    EXPECT_EQ(MemoryManager_PooledBytes(), pooledBefore);
+
+    // Several threads at once, each releasing half of what the next allocated.
+    constexpr int kThreads = 4;
+    std::vector<std::vector<void*>> handed(kThreads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            std::vector<void*> own;
+            for (int i = 0; i < 3000; ++i) {
+                const size_t size = size_t{1} << (3 + (i + t) % 7);  // 8 .. 512
+                own.push_back(MM_ALLOC(size, false));
+                if (i % 3 == 0) {
+                    MemoryManager_Free(own.back());
+                    own.pop_back();
+                }
+            }
+            handed[t] = std::move(own);
+        });
+    }
+    for (std::thread& w : workers) w.join();
+    for (auto& blocks : handed) {
+        for (void* p : blocks) {
+            EXPECT_FALSE(MemoryManager_IsHeapBlock(p));
+            MemoryManager_Free(p);
+        }
+    }
+    // New pages may have been carved, but every block is free again (the
+    // test's own containers too): the heap grew by no more than the free
+    // pool bytes and the pages' own overhead.
+    std::vector<std::vector<void*>>().swap(handed);
+    std::vector<std::thread>().swap(workers);
+    std::vector<void*>().swap(fromThread);
+    const int64_t grownHeap = MemoryManager_HeapBytes() - heapBefore;
+    const int64_t grownPool = MemoryManager_PooledBytes() - pooledBefore;
+    EXPECT_GE(grownPool, 0);
+    EXPECT_LE(grownHeap - grownPool, grownHeap / 16);
+}
+
 TEST_F(MemoryManagerTest, ShortForms) {
     char* copy = MemoryManager_DuplicateString("road trip");
     ASSERT_NE(copy, nullptr);

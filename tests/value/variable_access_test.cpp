@@ -180,6 +180,64 @@ TEST_F(VariableAccessTest, InstanceBuiltInsUseTheGetterStructsAnOrdinaryVariable
   EXPECT_EQ(GCOwnerStack_Count(), 0);
 }
 
+double g_accessorStored = 0.0;
+int g_accessorCalls = 0;
+void AccessorGet(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  ++g_accessorCalls;
+  RValue_InitReal(result, 40.0);
+}
+void AccessorSet(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+  ++g_accessorCalls;
+  g_accessorStored = RValue_GetReal(&args[0]);
+}
+
+// Whole-value member reads and writes take a short path for plain values;
+// the value's flags travel with it, and a member holding an accessor, a
+// string or an array still goes the general way.
+TEST_F(VariableAccessTest, WholeMemberReadsAndWritesKeepEveryKindsRules) {
+  ZqrObjectBase* s = NewStruct();
+  const int32_t plain = Variable_IdForName("plain_member");
+  const int32_t accessor = Variable_IdForName("accessor_member");
+  const int32_t text = Variable_IdForName("text_member");
+  int store = 0;
+  RValue prop;
+  prop.flags = 0;
+  RValue_InitObject(&prop, Property_Create(&store, AccessorGet, AccessorSet));
+  ASSERT_TRUE(Variable_SetOnObject(s, accessor, ARRAY_INDEX_NONE, &prop));
+  g_accessorCalls = 0;
+
+  RValue v = Real(5.0);
+  v.flags = RVALUE_FLAG_WRITABLE;
+  ASSERT_TRUE(Variable_SetOnObject(s, plain, ARRAY_INDEX_NONE, &v));
+  EXPECT_EQ(s->FindOwnVariable(plain)->flags, static_cast<uint32_t>(RVALUE_FLAG_WRITABLE));
+  RValue out;
+  ASSERT_TRUE(Variable_GetOnObject(s, plain, ARRAY_INDEX_NONE, &out, false, false));
+  EXPECT_EQ(out.real, 5.0);
+  EXPECT_EQ(out.flags, static_cast<uint32_t>(RVALUE_FLAG_WRITABLE));
+
+  ASSERT_TRUE(Variable_SetOnObject(s, accessor, ARRAY_INDEX_NONE, &v));
+  EXPECT_EQ(g_accessorStored, 5.0);
+  EXPECT_EQ(RValue_Kind(s->FindOwnVariable(accessor)), static_cast<uint32_t>(VALUE_OBJECT));
+  ASSERT_TRUE(Variable_GetOnObject(s, accessor, ARRAY_INDEX_NONE, &out, false, false));
+  EXPECT_EQ(out.real, 40.0);
+  EXPECT_EQ(g_accessorCalls, 2);
+
+  // A string member replaced by a number lets its text go; the number then
+  // reads back as a number.
+  RValue t;
+  t.flags = 0;
+  RValue_InitString(&t, "words");
+  ASSERT_TRUE(Variable_SetOnObject(s, text, ARRAY_INDEX_NONE, &t));
+  RValue_Free(&t);
+  ASSERT_TRUE(Variable_GetOnObject(s, text, ARRAY_INDEX_NONE, &out, false, false));
+  EXPECT_EQ(RValue_Kind(&out), static_cast<uint32_t>(VALUE_STRING));
+  RValue_Free(&out);
+  ASSERT_TRUE(Variable_SetOnObject(s, text, ARRAY_INDEX_NONE, &v));
+  ASSERT_TRUE(Variable_GetOnObject(s, text, ARRAY_INDEX_NONE, &out, false, false));
+  EXPECT_EQ(out.real, 5.0);
+  EXPECT_EQ(GCOwnerStack_Count(), 0);
+}
+
 TEST_F(VariableAccessTest, MissingVariableFailsOrBecomesAnArrayInWriteMode) {
   ZqrObjectBase* s = NewStruct();
   const int32_t id = Variable_IdForName("grid");
