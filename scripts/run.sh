@@ -5,4 +5,4 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo --target runner
-exec "$root/build/release/runner" "$@"
+exec "$root/build/release/apps/runner/runner" "$@"
