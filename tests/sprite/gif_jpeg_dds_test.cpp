@@ -28,8 +28,8 @@ struct Block {
 // ---- GIF ----------------------------------------------------------------------
 
 // A 3 x 3 screen: index 0 (transparent when asked) in the middle, colours around it.
-GifSpec Ring() {
-  GifSpec s;
+GifLayout Ring() {
+  GifLayout s;
   s.screenWidth = s.screenHeight = s.width = s.height = 3;
   s.palette = {0, 0, 0, 30, 0, 0, 0, 60, 0, 0, 0, 90};
   s.indices = {1, 2, 3, 1, 0, 2, 3, 3, 1};
@@ -50,27 +50,27 @@ TEST(GifDecode, TransparencyFromTheLastControlBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GifSpec spec = Ring();
-    spec.controls = c.controls;
-    const Bytes blob = MakeGif(spec);
+    GifLayout layout = Ring();
+    layout.controls = c.controls;
+    const Bytes blob = MakeGif(layout);
     Block b;
     b.pixels = ReadGIF(blob.data(), blob.size(), &b.width, &b.height, false, false);
     ASSERT_NE(b.pixels, nullptr);
     ASSERT_EQ(b.width, 3);
     for (int32_t i = 0; i < 9; ++i) {
-      const int index = spec.indices[size_t(i)];
+      const int index = layout.indices[size_t(i)];
       const uint32_t alpha = index == c.transparent ? 0 : 255;
-      EXPECT_EQ(b.At(i % 3, i / 3), Rgba(spec.palette[size_t(index) * 3], spec.palette[size_t(index) * 3 + 1],
-                                         spec.palette[size_t(index) * 3 + 2], alpha))
+      EXPECT_EQ(b.At(i % 3, i / 3), Rgba(layout.palette[size_t(index) * 3], layout.palette[size_t(index) * 3 + 1],
+                                         layout.palette[size_t(index) * 3 + 2], alpha))
           << "pixel " << i;
     }
   }
 }
 
 TEST(GifDecode, BleedAveragesOpaqueNeighbours) {
-  GifSpec spec = Ring();
-  spec.controls = {{1, 0}};
-  const Bytes blob = MakeGif(spec);
+  GifLayout layout = Ring();
+  layout.controls = {{1, 0}};
+  const Bytes blob = MakeGif(layout);
   Block b;
   b.pixels = ReadGIF(blob.data(), blob.size(), &b.width, &b.height, false, true);
   ASSERT_NE(b.pixels, nullptr);
@@ -80,7 +80,7 @@ TEST(GifDecode, BleedAveragesOpaqueNeighbours) {
 }
 
 TEST(GifDecode, PlacementTablesAndInterlace) {
-  GifSpec offset;
+  GifLayout offset;
   offset.screenWidth = 4;
   offset.screenHeight = 3;
   offset.left = 2;
@@ -100,7 +100,7 @@ TEST(GifDecode, PlacementTablesAndInterlace) {
   EXPECT_EQ(placed.At(2, 1), Rgba(40, 50, 60, 255));
   EXPECT_EQ(placed.At(2, 2), Rgba(10, 20, 30, 255));
 
-  GifSpec local = Ring();
+  GifLayout local = Ring();
   local.globalTable = false;
   local.interlaced = true;
   local.screenHeight = local.height = 9;
@@ -227,41 +227,42 @@ TEST(JpegDecode, FatalErrorRaisesOnlyOnTheMainThreadPath) {
 // ---- DDS ----------------------------------------------------------------------
 
 TEST(DdsHeader, AcceptAndRefuseTable) {
-  auto spec = [](auto change) {
-    DdsSpec s;
+  auto headerWith = [](auto change) {
+    DdsLayout s;
     s.fourCC = FourCC("DXT5");
     change(s);
     return s;
   };
   struct Case {
     const char* name;
-    DdsSpec spec;
+    DdsLayout layout;
     bool accepted;
     int32_t kind;  // the kind given in is 6
   } cases[] = {
-      {"DXT5", spec([](DdsSpec&) {}), true, 5},
-      {"header size 123", spec([](DdsSpec& s) { s.headerSize = 123; }), false, 6},
-      {"format size 31", spec([](DdsSpec& s) { s.formatSize = 31; }), false, 6},
-      {"flags 4 | 1", spec([](DdsSpec& s) { s.formatFlags = 5; }), false, 6},
-      {"DXT1", spec([](DdsSpec& s) { s.fourCC = FourCC("DXT1"); }), false, 6},
-      {"all bits", spec([](DdsSpec& s) { s.fourCC = 0xFFFFFFFFu; }), true, 17},
-      {"DX10 BC7", spec([](DdsSpec& s) { s.fourCC = FourCC("DX10"), s.dxgiFormat = 98, s.mipCount = 9; }), true, 16},
-      {"DX10 other", spec([](DdsSpec& s) { s.fourCC = FourCC("DX10"), s.dxgiFormat = 71; }), true, 6},
+      {"DXT5", headerWith([](DdsLayout&) {}), true, 5},
+      {"header size 123", headerWith([](DdsLayout& s) { s.headerSize = 123; }), false, 6},
+      {"format size 31", headerWith([](DdsLayout& s) { s.formatSize = 31; }), false, 6},
+      {"flags 4 | 1", headerWith([](DdsLayout& s) { s.formatFlags = 5; }), false, 6},
+      {"DXT1", headerWith([](DdsLayout& s) { s.fourCC = FourCC("DXT1"); }), false, 6},
+      {"all bits", headerWith([](DdsLayout& s) { s.fourCC = 0xFFFFFFFFu; }), true, 17},
+      {"DX10 BC7", headerWith([](DdsLayout& s) { s.fourCC = FourCC("DX10"), s.dxgiFormat = 98, s.mipCount = 9; }), true,
+       16},
+      {"DX10 other", headerWith([](DdsLayout& s) { s.fourCC = FourCC("DX10"), s.dxgiFormat = 71; }), true, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes blob = MakeDds(c.spec);
+    const Bytes blob = MakeDds(c.layout);
     int32_t w = 0, h = 0, mips = 0, kind = 6;
     uint32_t extra[2] = {0, 0};
     EXPECT_EQ(DDS_ReadHeader(blob.data(), blob.size(), &w, &h, &mips, &kind, extra), c.accepted);
     EXPECT_EQ(kind, c.kind);
     if (c.accepted) {
-      EXPECT_EQ(w, int32_t(c.spec.width));
-      EXPECT_EQ(h, int32_t(c.spec.height));
-      EXPECT_EQ(mips, int32_t(c.spec.mipCount));
+      EXPECT_EQ(w, int32_t(c.layout.width));
+      EXPECT_EQ(h, int32_t(c.layout.height));
+      EXPECT_EQ(mips, int32_t(c.layout.mipCount));
     }
   }
-  DdsSpec raw;
+  DdsLayout raw;
   raw.fourCC = 0xFFFFFFFFu;
   raw.reserved0 = 0x11;
   raw.reserved1 = 0x22;
@@ -274,7 +275,7 @@ TEST(DdsHeader, AcceptAndRefuseTable) {
   EXPECT_TRUE(DDS_ReadHeader(rawBlob.data(), rawBlob.size(), &w, &h, &mips, &kind, nullptr));
 
   // A "DX10" blob too short for its extension is refused.
-  DdsSpec dx10;
+  DdsLayout dx10;
   dx10.fourCC = FourCC("DX10");
   const Bytes dx10Blob = MakeDds(dx10);
   EXPECT_FALSE(DDS_ReadHeader(dx10Blob.data(), 140, &w, &h, &mips, &kind, nullptr));
@@ -282,12 +283,12 @@ TEST(DdsHeader, AcceptAndRefuseTable) {
 }
 
 TEST(DdsPixels, CopiesEverythingAfterTheHeaders) {
-  DdsSpec plain;
+  DdsLayout plain;
   plain.fourCC = FourCC("DXT5");
   plain.data = {1, 2, 3, 4, 5};
-  DdsSpec dx10 = plain;
+  DdsLayout dx10 = plain;
   dx10.fourCC = FourCC("DX10");
-  for (const DdsSpec& s : {plain, dx10}) {
+  for (const DdsLayout& s : {plain, dx10}) {
     const Bytes blob = MakeDds(s);
     uint8_t* copy = DDS_CopyPixels(blob.data(), blob.size());
     ASSERT_NE(copy, nullptr);

@@ -80,7 +80,7 @@ std::vector<Kind> Kinds() {
   Bytes rgba;
   for (int i = 0; i < 16; ++i) rgba.insert(rgba.end(), {200, 200, 200, 255});
   const Bytes grey(16, 200);
-  GifSpec gif;
+  GifLayout gif;
   gif.screenWidth = gif.screenHeight = gif.width = gif.height = 4;
   gif.palette = {200, 200, 200, 0, 0, 0};
   gif.indices.assign(16, 0);

@@ -31,7 +31,7 @@ void PutU32(Bytes& out, size_t at, uint32_t v) { std::memcpy(out.data() + at, &v
 
 }  // namespace
 
-Bytes MakePng(const PngSpec& spec) {
+Bytes MakePng(const PngLayout& layout) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -40,22 +40,22 @@ Bytes MakePng(const PngSpec& spec) {
     throw std::runtime_error("MakePng failed");
   }
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colourType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-    palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (size_t i = 0; i + 2 < layout.palette.size(); i += 3) {
+    palette.push_back(png_color{layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
   }
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-  if (!spec.transparency.empty()) {
-    png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+  if (!layout.transparency.empty()) {
+    png_set_tRNS(png, info, layout.transparency.data(), int(layout.transparency.size()), nullptr);
   }
   png_write_info(png, info);
   const size_t rowBytes = png_get_rowbytes(png, info);
   std::vector<png_bytep> rows;
-  for (int32_t y = 0; y < spec.height; ++y) {
-    rows.push_back(const_cast<png_bytep>(spec.samples.data() + size_t(y) * rowBytes));
+  for (int32_t y = 0; y < layout.height; ++y) {
+    rows.push_back(const_cast<png_bytep>(layout.samples.data() + size_t(y) * rowBytes));
   }
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
@@ -64,48 +64,49 @@ Bytes MakePng(const PngSpec& spec) {
 }
 
 Bytes MakeRgbaPng(int32_t width, int32_t height, const Bytes& rgba) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.samples = rgba;
-  return MakePng(spec);
+  PngLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.samples = rgba;
+  return MakePng(layout);
 }
 
-Bytes MakeGif(const GifSpec& spec) {
+Bytes MakeGif(const GifLayout& layout) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
   if (gif == nullptr) throw std::runtime_error("EGifOpen failed");
-  const int count = int(spec.palette.size() / 3);
+  const int count = int(layout.palette.size() / 3);
   ColorMapObject* map = GifMakeMapObject(count, nullptr);
   for (int i = 0; i < count; ++i) {
-    map->Colors[i] = GifColorType{spec.palette[size_t(i) * 3], spec.palette[size_t(i) * 3 + 1],
-                                  spec.palette[size_t(i) * 3 + 2]};
+    map->Colors[i] = GifColorType{layout.palette[size_t(i) * 3], layout.palette[size_t(i) * 3 + 1],
+                                  layout.palette[size_t(i) * 3 + 2]};
   }
   EGifSetGifVersion(gif, true);
-  bool ok = EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, spec.globalTable ? map : nullptr) ==
+  bool ok = EGifPutScreenDesc(gif, layout.screenWidth, layout.screenHeight, 8, 0, layout.globalTable ? map : nullptr) ==
             GIF_OK;
-  for (const auto& [flags, index] : spec.controls) {
+  for (const auto& [flags, index] : layout.controls) {
     const GifByteType block[4] = {flags, 0, 0, index};
     ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlaced,
-                              spec.globalTable ? nullptr : map) == GIF_OK;
-  if (spec.interlaced) {
+  ok = ok && EGifPutImageDesc(gif, layout.left, layout.top, layout.width, layout.height, layout.interlaced,
+                              layout.globalTable ? nullptr : map) == GIF_OK;
+  if (layout.interlaced) {
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      for (int y = kStart[pass]; ok && y < spec.height; y += kStep[pass]) {
-        ok = EGifPutLine(gif, const_cast<GifPixelType*>(spec.indices.data() + size_t(y) * size_t(spec.width)),
-                         spec.width) == GIF_OK;
+      for (int y = kStart[pass]; ok && y < layout.height; y += kStep[pass]) {
+        ok = EGifPutLine(gif, const_cast<GifPixelType*>(layout.indices.data() + size_t(y) * size_t(layout.width)),
+                         layout.width) == GIF_OK;
       }
     }
   } else {
-    ok = ok && EGifPutLine(gif, const_cast<GifPixelType*>(spec.indices.data()), spec.width * spec.height) == GIF_OK;
+    ok = ok &&
+         EGifPutLine(gif, const_cast<GifPixelType*>(layout.indices.data()), layout.width * layout.height) == GIF_OK;
   }
-  for (int n = 0; n < spec.extraImages; ++n) {
-    Bytes zeros(size_t(spec.screenWidth) * size_t(spec.screenHeight), 0);
-    ok = ok && EGifPutImageDesc(gif, 0, 0, spec.screenWidth, spec.screenHeight, false,
-                                spec.globalTable ? nullptr : map) == GIF_OK;
+  for (int n = 0; n < layout.extraImages; ++n) {
+    Bytes zeros(size_t(layout.screenWidth) * size_t(layout.screenHeight), 0);
+    ok = ok && EGifPutImageDesc(gif, 0, 0, layout.screenWidth, layout.screenHeight, false,
+                                layout.globalTable ? nullptr : map) == GIF_OK;
     ok = ok && EGifPutLine(gif, zeros.data(), int(zeros.size())) == GIF_OK;
   }
   EGifCloseFile(gif, &error);
@@ -146,21 +147,21 @@ uint32_t FourCC(const char* code) {
   return v;
 }
 
-Bytes MakeDds(const DdsSpec& spec) {
-  const bool dx10 = spec.fourCC == FourCC("DX10");
+Bytes MakeDds(const DdsLayout& layout) {
+  const bool dx10 = layout.fourCC == FourCC("DX10");
   Bytes out(dx10 ? 148 : 128, 0);
   std::memcpy(out.data(), "DDS ", 4);
-  PutU32(out, 4, spec.headerSize);
-  PutU32(out, 12, spec.height);
-  PutU32(out, 16, spec.width);
-  PutU32(out, 28, spec.mipCount);
-  PutU32(out, 32, spec.reserved0);
-  PutU32(out, 36, spec.reserved1);
-  PutU32(out, 76, spec.formatSize);
-  PutU32(out, 80, spec.formatFlags);
-  PutU32(out, 84, spec.fourCC);
-  if (dx10) PutU32(out, 128, spec.dxgiFormat);
-  out.insert(out.end(), spec.data.begin(), spec.data.end());
+  PutU32(out, 4, layout.headerSize);
+  PutU32(out, 12, layout.height);
+  PutU32(out, 16, layout.width);
+  PutU32(out, 28, layout.mipCount);
+  PutU32(out, 32, layout.reserved0);
+  PutU32(out, 36, layout.reserved1);
+  PutU32(out, 76, layout.formatSize);
+  PutU32(out, 80, layout.formatFlags);
+  PutU32(out, 84, layout.fourCC);
+  if (dx10) PutU32(out, 128, layout.dxgiFormat);
+  out.insert(out.end(), layout.data.begin(), layout.data.end());
   return out;
 }
 

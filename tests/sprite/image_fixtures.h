@@ -9,7 +9,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-struct PngSpec {
+struct PngLayout {
   int32_t width = 1;
   int32_t height = 1;
   int colourType = 6;  // libpng colour type
@@ -19,11 +19,11 @@ struct PngSpec {
   Bytes palette;  // r, g, b triples
   Bytes transparency;  // tRNS entries (palette alphas)
 };
-Bytes MakePng(const PngSpec& spec);
+Bytes MakePng(const PngLayout& layout);
 // An RGBA8 PNG of the given pixels.
 Bytes MakeRgbaPng(int32_t width, int32_t height, const Bytes& rgba);
 
-struct GifSpec {
+struct GifLayout {
   int32_t screenWidth = 1;
   int32_t screenHeight = 1;
   int32_t left = 0, top = 0, width = 1, height = 1;
@@ -35,13 +35,13 @@ struct GifSpec {
   std::vector<std::pair<uint8_t, uint8_t>> controls;
   int extraImages = 0;  // further images after the first (all index 0)
 };
-Bytes MakeGif(const GifSpec& spec);
+Bytes MakeGif(const GifLayout& layout);
 
 // A JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) components at quality 100.
 Bytes MakeJpeg(int32_t width, int32_t height, int components, const Bytes& samples);
 
 // A 128-byte DDS header (plus the 20-byte extension for "DX10") and data.
-struct DdsSpec {
+struct DdsLayout {
   uint32_t headerSize = 124;
   uint32_t formatSize = 32;
   uint32_t formatFlags = 4;
@@ -51,7 +51,7 @@ struct DdsSpec {
   uint32_t dxgiFormat = 0;  // written when fourCC is "DX10"
   Bytes data;
 };
-Bytes MakeDds(const DdsSpec& spec);
+Bytes MakeDds(const DdsLayout& layout);
 uint32_t FourCC(const char* code);
 
 // Random RGBA pixels with the structure QIOF ops feed on: runs, long runs,

@@ -25,10 +25,10 @@ std::vector<Bytes> Seeds() {
   seeds.push_back(Qiof_Encode(image.data(), 17, 9));
   seeds.push_back(Qiof_EncodeWrapped(image.data(), 17, 9));
   seeds.push_back(MakeRgbaPng(17, 9, image));
-  seeds.push_back(MakePng(PngSpec{2, 2, 3, 8, false, {0, 1, 1, 0}, {255, 0, 0, 0, 255, 0}, {0x80}}));
-  seeds.push_back(MakePng(PngSpec{9, 3, 0, 1, true, Bytes(6, 0xA5), {}, {}}));
-  seeds.push_back(MakePng(PngSpec{2, 1, 6, 16, false, Bytes(16, 0x3C), {}, {}}));
-  GifSpec gif;
+  seeds.push_back(MakePng(PngLayout{2, 2, 3, 8, false, {0, 1, 1, 0}, {255, 0, 0, 0, 255, 0}, {0x80}}));
+  seeds.push_back(MakePng(PngLayout{9, 3, 0, 1, true, Bytes(6, 0xA5), {}, {}}));
+  seeds.push_back(MakePng(PngLayout{2, 1, 6, 16, false, Bytes(16, 0x3C), {}, {}}));
+  GifLayout gif;
   gif.screenWidth = 6;
   gif.screenHeight = 5;
   gif.left = 1;
@@ -48,7 +48,7 @@ std::vector<Bytes> Seeds() {
   seeds.push_back(MakeJpeg(16, 16, 3, rgb));
   seeds.push_back(MakeJpeg(8, 8, 1, Bytes(64, 90)));
   seeds.push_back(MakeJpeg(8, 8, 4, Bytes(256, 40)));
-  DdsSpec dds;
+  DdsLayout dds;
   dds.fourCC = FourCC("DX10");
   dds.dxgiFormat = 98;
   dds.data = Bytes(64, 1);

@@ -32,19 +32,19 @@ class PngDecode : public ::testing::Test {
 
 struct ColourCase {
   const char* name;
-  PngSpec spec;
+  PngLayout layout;
   std::vector<uint32_t> expect;
 };
 
 TEST_F(PngDecode, EveryColourTypeBecomesRgba8) {
-  PngSpec palette{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1}, {255, 0, 0, 0, 255, 0}, {0x80}};
-  PngSpec paletteOpaque{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {1, 0}, {255, 0, 0, 0, 255, 0}, {}};
-  PngSpec grey{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {10, 200}, {}, {}};
-  PngSpec greyAlpha{1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {90, 40}, {}, {}};
-  PngSpec greyLow{8, 1, PNG_COLOR_TYPE_GRAY, 1, false, {0x80}, {}, {}};
-  PngSpec rgb{1, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3}, {}, {}};
-  PngSpec rgba16{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}, {}, {}};
-  PngSpec interlaced{3, 3, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, {}};
+  PngLayout palette{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1}, {255, 0, 0, 0, 255, 0}, {0x80}};
+  PngLayout paletteOpaque{2, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {1, 0}, {255, 0, 0, 0, 255, 0}, {}};
+  PngLayout grey{2, 1, PNG_COLOR_TYPE_GRAY, 8, false, {10, 200}, {}, {}};
+  PngLayout greyAlpha{1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {90, 40}, {}, {}};
+  PngLayout greyLow{8, 1, PNG_COLOR_TYPE_GRAY, 1, false, {0x80}, {}, {}};
+  PngLayout rgb{1, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3}, {}, {}};
+  PngLayout rgba16{1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0}, {}, {}};
+  PngLayout interlaced{3, 3, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, {}};
   for (uint8_t i = 0; i < 27; ++i) interlaced.samples.push_back(i);
   const ColourCase cases[] = {
       {"palette with transparency", palette, {Rgba(255, 0, 0, 0x80), Rgba(0, 255, 0, 255)}},
@@ -58,12 +58,12 @@ TEST_F(PngDecode, EveryColourTypeBecomesRgba8) {
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes blob = MakePng(c.spec);
+    const Bytes blob = MakePng(c.layout);
     int32_t w = 0, h = 0;
     const uint8_t* pixels = PNG_Decode(blob.data(), blob.size(), &w, &h, false);
     ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(w, c.spec.width);
-    EXPECT_EQ(h, c.spec.height);
+    EXPECT_EQ(w, c.layout.width);
+    EXPECT_EQ(h, c.layout.height);
     for (size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(At(pixels, i), c.expect[i]) << "pixel " << i;
     PNG_Free();
   }
@@ -151,7 +151,7 @@ TEST_F(PngDecode, FailuresGiveMinusOneAndTheirMessage) {
   Bytes notPng = good;
   notPng[1] = 'Q';
   const Bytes truncated(good.begin(), good.begin() + long(good.size()) - 30);
-  PngSpec wide;
+  PngLayout wide;
   wide.width = kImageMaxSide + 1;
   wide.colourType = PNG_COLOR_TYPE_GRAY;
   wide.samples.assign(size_t(wide.width), 0);
