@@ -67,8 +67,8 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba) {
   return out;
 }
 
-void BM_QiofDecode(benchmark::State& state) {
-  const std::vector<uint8_t> blob = Qiof_Encode(Page().data(), kSide, kSide);
+// Decodes one page-sized QIOF blob per iteration, plain or bzip2-wrapped.
+void DecodeQiof(benchmark::State& state, const std::vector<uint8_t>& blob) {
   for (auto _ : state) {
     int32_t w, h;
     uint8_t* px = QIOF_Decode(blob.data(), blob.size(), &w, &h);
@@ -78,18 +78,12 @@ void BM_QiofDecode(benchmark::State& state) {
   state.counters["blob_bytes"] = double(blob.size());
   state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }
+
+void BM_QiofDecode(benchmark::State& state) { DecodeQiof(state, Qiof_Encode(Page().data(), kSide, kSide)); }
 BENCHMARK(BM_QiofDecode)->Unit(benchmark::kMillisecond);
 
 void BM_QiofWrappedDecode(benchmark::State& state) {
-  const std::vector<uint8_t> blob = Qiof_EncodeWrapped(Page().data(), kSide, kSide);
-  for (auto _ : state) {
-    int32_t w, h;
-    uint8_t* px = QIOF_Decode(blob.data(), blob.size(), &w, &h);
-    benchmark::DoNotOptimize(px);
-    MemoryManager_Free(px);
-  }
-  state.counters["blob_bytes"] = double(blob.size());
-  state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+  DecodeQiof(state, Qiof_EncodeWrapped(Page().data(), kSide, kSide));
 }
 BENCHMARK(BM_QiofWrappedDecode)->Unit(benchmark::kMillisecond);
 
