@@ -441,11 +441,13 @@ void JobManager_Destroy() {
   g_manager = nullptr;
 }
 
-bool Jobs_Push(JobFunction function, void* argument) {
+bool Jobs_Push(JobFunction function, void* argument) { return Jobs_PushTo(function, argument, false); }
+
+bool Jobs_PushTo(JobFunction function, void* argument, bool forceMain) {
   if (function == nullptr) return false;
   if (g_manager == nullptr) {
     function(argument);
     return true;
   }
-  return g_manager->PushJob(function, argument, -1, nullptr, 0, false) >= 0;
+  return g_manager->PushJob(function, argument, -1, nullptr, 0, forceMain) >= 0;
 }

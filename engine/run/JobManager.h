@@ -181,3 +181,5 @@ void JobManager_Destroy();
 // exists the job runs at once on the calling thread; false only for a null
 // function.
 bool Jobs_Push(JobFunction function, void* argument);
+// The same, on the main (non-threaded) worker when forceMain is set.
+bool Jobs_PushTo(JobFunction function, void* argument, bool forceMain);

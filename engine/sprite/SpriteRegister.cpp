@@ -11,12 +11,7 @@ namespace {
 
 // Before start-up makes the manager, a decode runs at once on the caller.
 int32_t PushImageJob(void (*job)(void* argument), void* argument, bool forceMain) {
-  JobManager* manager = JobManager_Get();
-  if (manager == nullptr) {
-    job(argument);
-    return 0;
-  }
-  return manager->PushJob(job, argument, -1, nullptr, 0, forceMain) < 0 ? -1 : 0;
+  return Jobs_PushTo(job, argument, forceMain) ? 0 : -1;
 }
 
 }  // namespace
