@@ -124,8 +124,8 @@ bool OPTN_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t at = kOptnTableAt + 8 * i;
       Constant k{};
-      if (!c.String(DataFile_GetU32(chunk + at), &k.name, c.Offset() + at) ||
-          !c.String(DataFile_GetU32(chunk + at + 4), &k.value, c.Offset() + at + 4)) {
+      if (!c.Name(DataFile_GetU32(chunk + at), &k.name, c.Offset() + at) ||
+          !c.Name(DataFile_GetU32(chunk + at + 4), &k.value, c.Offset() + at + 4)) {
         continue;
       }
       if (k.name == nullptr) {

@@ -2,6 +2,7 @@
 // list growth, the loader's binding and the global name list.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -133,6 +134,39 @@ TEST_F(VariableNamesTest, GlobalNameListReusesAndAppends) {
   EXPECT_STREQ(Variable_GetName(nullptr, 100003), "lives");
   EXPECT_STREQ(Variable_GetName(nullptr, 100000), "<unknown variable>") << "an empty entry";
   Variable_SetNewLayout(true);
+}
+
+TEST_F(VariableNamesTest, GlobalNameLookupFindsTheLowestIndexAfterReplacements) {
+  Variable_InitGlobalNames(0);
+  EXPECT_EQ(Variable_GlobalIdForName("a"), 100000);
+  EXPECT_EQ(Variable_GlobalIdForName("b"), 100001);
+  // A late binding puts a second "a" at index 3: the first one still wins.
+  Variable_BindRegisteredName("a", 100003);
+  EXPECT_EQ(Variable_GlobalIdForName("a"), 100000);
+  // Replacing index 0 leaves index 3 as the place of "a".
+  Variable_BindRegisteredName("c", 100000);
+  EXPECT_EQ(Variable_GlobalIdForName("a"), 100003);
+  EXPECT_EQ(Variable_GlobalIdForName("c"), 100000);
+  // Replacing a name with itself changes nothing.
+  Variable_BindRegisteredName("b", 100001);
+  EXPECT_EQ(Variable_GlobalIdForName("b"), 100001);
+  EXPECT_EQ(Variable_GlobalIdForName("d"), 100004);
+}
+
+// A file of the old layout names each variable through the global list; a
+// linear search made 100,000 names take about ten seconds. The bound is
+// generous: the hashed lookup takes milliseconds.
+TEST_F(VariableNamesTest, ManyGlobalNamesBindInLinearTime) {
+  constexpr int32_t kNames = 100000;
+  Variable_InitGlobalNames(0);
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t i = 0; i < kNames; ++i) {
+    const std::string name = "name_" + std::to_string(i);
+    ASSERT_EQ(Variable_GlobalIdForName(name.c_str()), VARIABLE_NAMED_BASE + i);
+  }
+  EXPECT_EQ(Variable_GlobalIdForName("name_0"), VARIABLE_NAMED_BASE);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+  Variable_InitGlobalNames(0);
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// Loading stays linear in the file size whatever the file shares: many
+// references to one long text, many chunks patching the same words, and many
+// names read in full. The pathological files are built with the writer and
+// patched where the writer would not share (it writes each text once).
+#include <chrono>
+#include <string>
+
+#include "engine/script/Language.h"
+#include "engine/script/BuiltinVariables.h"
+#include "engine/value/Variable.h"
+#include "engine/value/VariableNames.h"
+#include "tests/script/datafile_fixture.h"
+
+namespace {
+
+using LinearLoadTest = DataFileTest;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every STRG entry and every FEAT entry points at one text of a megabyte:
+// the old check searched to the end of the image for each reference (about
+// 2^18 searches of a megabyte each, tens of seconds); now both passes take
+// milliseconds. The bound is generous so that a loaded machine never trips it.
+TEST_F(LinearLoadTest, ManyReferencesToOneLongTextLoadQuickly) {
+  constexpr uint32_t kEntries = 1u << 18;
+  const std::string longText(1u << 20, 'x');
+  CDataFileWriter w;
+  DataFileWrite_GEN8(w, TestHeader());
+  w.StringTable();
+  for (uint32_t i = 0; i < kEntries; ++i) w.Intern("s" + std::to_string(i));
+  CChunkBuilder& feat = w.Chunk("FEAT");
+  feat.U32(kEntries);
+  feat.String(longText);
+  feat.Zeros(4 * size_t(kEntries - 1));
+  DataFileImage image = w.Finish();
+  const uint32_t strg = image.ChunkData("STRG");
+  const uint32_t featAt = image.ChunkData("FEAT");
+  const uint32_t text = image.GetU32(featAt + 4);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    image.PutU32(strg + 4 + 4 * i, text);
+    image.PutU32(featAt + 4 + 4 * i, text);
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Load(image)) << GameData_LastError();
+  EXPECT_LT(SecondsSince(start), 5.0);
+  ASSERT_EQ(GameData_Features().size(), kEntries);
+  EXPECT_EQ(GameData_Features().back(), reinterpret_cast<const char*>(image.Data() + text));
+  EXPECT_EQ(GameData_String(kEntries - 1), reinterpret_cast<const char*>(image.Data() + text));
+}
+
+// The string check still refuses text that a patch left unterminated: the
+// last NUL of the image overwritten after a first check has seen it.
+TEST_F(LinearLoadTest, TextUnterminatedAfterAPatchIsRefused) {
+  CDataFileWriter w;
+  CChunkBuilder& pad = w.Chunk("PAD ");
+  pad.Bytes("abc", 3);
+  pad.U8(0);
+  DataFileImage image = w.Finish();
+  GameData_SetWalkImage(image.Data(), image.Size());
+  const uint32_t at = image.ChunkData("PAD ");
+  DataFileChunk c(image.Data() + at, 4, image.Data());
+  const char* text = nullptr;
+  EXPECT_TRUE(c.String(at, &text, at));
+  EXPECT_TRUE(c.String(at + 3, &text, at));
+  image.Data()[at + 3] = 'd';  // the only NUL of the image is gone
+  EXPECT_FALSE(c.String(at, &text, at));
+  EXPECT_NE(capture.Text().find("is not terminated"), std::string::npos) << capture.Text();
+}
+
+// Three VARI chunks each patch one word over and over, each within a quarter
+// of the image: the budget is the file's, so the third chunk is refused.
+TEST_F(LinearLoadTest, PatchBudgetIsSharedByEveryVariableChunk) {
+  // A built-in variable has id 0: patching its occurrence keeps the chain's
+  // step at 0, so the chain stays on one word.
+  BuiltinVariable_Init();
+  struct FreeBuiltins {
+    ~FreeBuiltins() { BuiltinVariable_Free(); }
+  } freeBuiltins;
+  const std::string name = BuiltinVariable_Name(0);
+  ASSERT_EQ(BuiltinVariable_Find(name.c_str()), 0);
+  CDataFileWriter w;
+  DataFileWrite_GEN8(w, TestHeader(17));
+  CChunkBuilder& pad = w.Chunk("PAD ");
+  pad.Zeros(1 << 16);
+  for (int k = 0; k < 3; ++k) {
+    CChunkBuilder& vari = w.Chunk("VARI");
+    vari.U32(0);
+    vari.U32(0);
+    vari.U32(0);
+    vari.String(name);
+    vari.I32(-1);
+    vari.I32(0);
+    vari.U32(0);  // count, set below
+    vari.Offset(pad, 0);
+  }
+  DataFileImage image = w.Finish();
+  const uint32_t perChunk = image.Size() / 4 * 2 / 5;
+  for (int k = 0; k < 3; ++k) image.PutU32(image.ChunkData("VARI", k) + 24, perChunk);
+
+  const std::string error = PreScan(image);
+  EXPECT_NE(error.find("chunk VARI, record 0"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot fit in the file"), std::string::npos) << error;
+  EXPECT_NE(error.find("offset " + std::to_string(image.ChunkData("VARI", 2) + 12)), std::string::npos) << error;
+}
+
+// Names are hashed or copied in full: thousands of records naming one long
+// text run out of the file's text budget instead of hashing it each time.
+TEST_F(LinearLoadTest, ManyRecordsNamingOneLongTextRunOutOfTheTextBudget) {
+  const std::string longName(1u << 16, 'v');
+  CDataFileWriter w;
+  DataFileWrite_GEN8(w, TestHeader(17));
+  CChunkBuilder& vari = w.Chunk("VARI");
+  vari.U32(0);
+  vari.U32(0);
+  vari.U32(0);
+  for (int i = 0; i < 4096; ++i) {
+    vari.String(longName);
+    vari.I32(-1);
+    vari.I32(0);
+    vari.U32(0);
+    vari.U32(0);
+  }
+  DataFileImage image = w.Finish();
+  const std::string error = PreScan(image);
+  EXPECT_NE(error.find("chunk VARI"), std::string::npos) << error;
+  EXPECT_NE(error.find("budget"), std::string::npos) << error;
+}
+
+}  // namespace
