@@ -2,7 +2,9 @@
 // final separator) behind one mutex and copied out for each mapping, so the
 // mappings run on any thread. A mapped path is built only from a root and a
 // folded remainder below one of the roots that contain the resolved name, so
-// it cannot climb out of the root it was placed under.
+// it cannot climb out of the root it was placed under, and a save-area path
+// is handed out as its real location (links followed), checked again under
+// the real root, so no link inside the save area leads a caller out of it.
 #include "engine/data/FileRoots.h"
 
 #include <atomic>
@@ -86,6 +88,23 @@ void LogRefusal(const std::string& path) {
                          path.c_str());
 }
 
+// A path placed in the save area is followed through the links that exist
+// on disk now and given back as the real location, which is what the caller
+// opens: a link inside the save area that leads out of it (to a folder or a
+// file, existing or not) is refused unless the real location is itself on
+// the write list. The lexical check alone cannot see links.
+std::string ConfineToSaveArea(const std::string& placed, const Roots& roots) {
+  std::string real;
+  std::string realRoot;
+  if (!PlatformFile_RealLocation(placed, &real) || !PlatformFile_RealLocation(roots.save, &realRoot)) {
+    LogRefusal(placed);
+    return std::string();
+  }
+  if (FilePath_IsInside(real, realRoot) || FileAccessList_Allows(FileAccess_WriteList(), real.c_str())) return real;
+  LogRefusal(placed);
+  return std::string();
+}
+
 std::string MapSaveName(const char* name, const Roots& roots) {
   std::string full;
   const bool relative = !IsSeparator(name[0]);
@@ -108,8 +127,8 @@ std::string MapSaveName(const char* name, const Roots& roots) {
       }
     }
     if (!best.empty()) {
-      std::string result = Rebase(roots.save, full, best);
-      if (allowed) {
+      std::string result = ConfineToSaveArea(Rebase(roots.save, full, best), roots);
+      if (allowed && !result.empty()) {
         Platform_ConsolePrintf(PlatformConsole::Debug, "Warning! Save location - redirected to: '%s'\n",
                                result.c_str());
       }
