@@ -8,6 +8,7 @@
 #include "engine/data/FileRoots.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -363,10 +364,20 @@ bool LoadSave_CreateParentDirectory(const char* path) {
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, std::size_t length) {
+  // Every failed save is told on the error console: the data did not reach
+  // the disk, and the caller's result alone is easy to miss.
   char path[kLoadSavePathRoom];
-  if (LoadSave_SavePath(path, sizeof path, name) != 0) return false;
+  if (LoadSave_SavePath(path, sizeof path, name) != 0) {
+    Platform_ConsolePrintf(PlatformConsole::Error, "Error! could not save '%s': the name is not allowed\n",
+                           name != nullptr ? name : "");
+    return false;
+  }
   LoadSave_CreateParentDirectory(path);
-  return PlatformFile_WriteWholeFile(path, data, length);
+  if (PlatformFile_WriteWholeFile(path, data, length)) return true;
+  const int reason = errno;
+  Platform_ConsolePrintf(PlatformConsole::Error, "Error! could not save '%s' (%zu bytes): %s; the old file is kept\n",
+                         path, length, std::strerror(reason));
+  return false;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {

@@ -88,8 +88,9 @@ using LoadSaveJobPush = bool (*)(void (*job)(void* argument), void* argument);
 void LoadSave_SetJobPush(LoadSaveJobPush push);
 
 // Maps name into the save area and replaces the file there with the bytes
-// (parent folders created). False when the name is refused or any step fails;
-// the old file is then left whole.
+// (parent folders created). False when the name is refused or any step fails
+// (a full device, a file-size limit ...); the old file is then left whole and
+// the failure is written to the error console.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, std::size_t length);
 bool LoadSave_DeleteSaveFile(const char* name);
 

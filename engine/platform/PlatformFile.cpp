@@ -122,7 +122,10 @@ bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t
   if (path == nullptr || *path == '\0' || (data == nullptr && length != 0)) return false;
   // Refuse before creating anything when the target cannot be a file.
   struct stat st;
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   static std::atomic<unsigned> s_counter{0};
   const std::string target(path);
@@ -147,7 +150,11 @@ bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t
   }
   if (close(fd) != 0) ok = false;
   if (ok && rename(temporary.c_str(), path) != 0) ok = false;
-  if (!ok) unlink(temporary.c_str());
+  if (!ok) {
+    const int saved = errno;  // the reason, for the caller's message
+    unlink(temporary.c_str());
+    errno = saved;
+  }
   return ok;
 }
 

@@ -44,7 +44,8 @@ bool PlatformFile_Rename(const char* from, const char* to);
 
 // Replaces the file at path with the bytes as one step: they are written to
 // a new file beside it, which is then renamed over it, so a failed write
-// leaves the old file whole. False when any step fails.
+// leaves the old file whole. False, with errno telling why, when any step
+// fails (a full device, a file-size limit, a folder that cannot be written).
 bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t length);
 
 // The process's current directory without a final '/' ("/" for the root);
