@@ -2,10 +2,10 @@
 // references to one long text, many chunks patching the same words, and many
 // names read in full. The pathological files are built with the writer and
 // patched where the writer would not share (it writes each text once).
-#include <chrono>
+#include <time.h>
+
 #include <string>
 
-#include "engine/script/Language.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
@@ -15,14 +15,18 @@ namespace {
 
 using LinearLoadTest = DataFileTest;
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// CPU time of this thread: other work on the machine does not count, so a
+// generous bound holds on a loaded machine.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // Every STRG entry and every FEAT entry points at one text of a megabyte:
-// the old check searched to the end of the image for each reference (about
-// 2^18 searches of a megabyte each, tens of seconds); now both passes take
-// milliseconds. The bound is generous so that a loaded machine never trips it.
+// a check that searches the text for each reference makes 2^19 searches of
+// a megabyte (seconds); now both passes take milliseconds. The bound is on
+// this thread's CPU time and generous, so a loaded machine never trips it.
 TEST_F(LinearLoadTest, ManyReferencesToOneLongTextLoadQuickly) {
   constexpr uint32_t kEntries = 1u << 18;
   const std::string longText(1u << 20, 'x');
@@ -43,9 +47,9 @@ TEST_F(LinearLoadTest, ManyReferencesToOneLongTextLoadQuickly) {
     image.PutU32(featAt + 4 + 4 * i, text);
   }
 
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   ASSERT_TRUE(Load(image)) << GameData_LastError();
-  EXPECT_LT(SecondsSince(start), 5.0);
+  EXPECT_LT(ThreadSeconds() - start, 2.0);
   ASSERT_EQ(GameData_Features().size(), kEntries);
   EXPECT_EQ(GameData_Features().back(), reinterpret_cast<const char*>(image.Data() + text));
   EXPECT_EQ(GameData_String(kEntries - 1), reinterpret_cast<const char*>(image.Data() + text));
@@ -116,14 +120,17 @@ TEST_F(LinearLoadTest, ManyRecordsNamingOneLongTextRunOutOfTheTextBudget) {
   vari.U32(0);
   vari.U32(0);
   vari.U32(0);
-  for (int i = 0; i < 4096; ++i) {
-    vari.String(longName);
-    vari.I32(-1);
-    vari.I32(0);
-    vari.U32(0);
-    vari.U32(0);
-  }
+  constexpr uint32_t kRecords = 256;
+  vari.String(longName);
+  vari.Zeros(16 + 20 * size_t(kRecords - 1));
   DataFileImage image = w.Finish();
+  // Every record names the one text (the writer writes it once).
+  const uint32_t records = image.ChunkData("VARI") + 12;
+  const uint32_t text = image.GetU32(records);
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    image.PutU32(records + 20 * i, text);
+    image.PutU32(records + 20 * i + 4, 0xFFFFFFFF);  // instance type -1
+  }
   const std::string error = PreScan(image);
   EXPECT_NE(error.find("chunk VARI"), std::string::npos) << error;
   EXPECT_NE(error.find("budget"), std::string::npos) << error;

@@ -2,7 +2,8 @@
 // list growth, the loader's binding and the global name list.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstring>
 #include <string>
 
@@ -154,18 +155,25 @@ TEST_F(VariableNamesTest, GlobalNameLookupFindsTheLowestIndexAfterReplacements) 
 }
 
 // A file of the old layout names each variable through the global list; a
-// linear search made 100,000 names take about ten seconds. The bound is
-// generous: the hashed lookup takes milliseconds.
+// linear search made 100,000 names take over ten seconds. The bound is on
+// this thread's CPU time (other work on the machine does not count) and
+// generous: the hashed lookup takes a fraction of a second even with the
+// sanitizers.
 TEST_F(VariableNamesTest, ManyGlobalNamesBindInLinearTime) {
   constexpr int32_t kNames = 100000;
   Variable_InitGlobalNames(0);
-  const auto start = std::chrono::steady_clock::now();
+  auto threadSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+  };
+  const double start = threadSeconds();
   for (int32_t i = 0; i < kNames; ++i) {
     const std::string name = "name_" + std::to_string(i);
     ASSERT_EQ(Variable_GlobalIdForName(name.c_str()), VARIABLE_NAMED_BASE + i);
   }
   EXPECT_EQ(Variable_GlobalIdForName("name_0"), VARIABLE_NAMED_BASE);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+  EXPECT_LT(threadSeconds() - start, 3.0);
   Variable_InitGlobalNames(0);
 }
 
