@@ -391,11 +391,12 @@ bool ReadHeaderFirstPass(DataFileChunk& c) {
   const char* text = nullptr;
   if (!c.U32(4, &offset) || !c.String(offset, &text, c.Offset() + 4)) return false;
   h.fileName = text;
-  if (!c.U32(8, &offset) || !c.String(offset, &text, c.Offset() + 8)) return false;
+  // The two names are copied: each header chunk charges them to the budget.
+  if (!c.U32(8, &offset) || !c.Name(offset, &text, c.Offset() + 8)) return false;
   h.configName = offset == 0 || text == nullptr ? "Default" : text;
   for (int i = 0; i < 5; ++i)
     if (!c.U32(20 + 4 * i, &h.gameId[i])) return false;
-  if (!c.U32(40, &offset) || !c.String(offset, &text, c.Offset() + 40)) return false;
+  if (!c.U32(40, &offset) || !c.Name(offset, &text, c.Offset() + 40)) return false;
   h.gameName = text ? text : "";
   if (v >= 12) {
     if (!c.U64(112, &h.featureMask)) return false;

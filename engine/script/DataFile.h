@@ -223,7 +223,8 @@ void GameData_SetFormatVersion(int32_t version);
 // STRG: count and the offset table (inside the image).
 uint32_t GameData_StringCount();
 const uint8_t* GameData_StringOffsets();
-// String i of the table, or null outside it or for an empty entry.
+// String i of the table, or null outside it or for an empty entry. Main
+// thread only: the check shares the reader's index of the image's NULs.
 const char* GameData_String(uint32_t index);
 
 // GLOB and GMEN: code indexes.

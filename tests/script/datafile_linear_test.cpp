@@ -4,7 +4,9 @@
 // patched where the writer would not share (it writes each text once).
 #include <time.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/script/BuiltinVariables.h"
 #include "engine/value/Variable.h"
@@ -110,30 +112,68 @@ TEST_F(LinearLoadTest, PatchBudgetIsSharedByEveryVariableChunk) {
   EXPECT_NE(error.find("offset " + std::to_string(image.ChunkData("VARI", 2) + 12)), std::string::npos) << error;
 }
 
-// Names are hashed or copied in full: thousands of records naming one long
-// text run out of the file's text budget instead of hashing it each time.
+// Names are hashed or copied in full: many records naming one long text run
+// out of the file's text budget instead of copying it each time, whichever
+// chunk holds them and whichever pass reads it.
 TEST_F(LinearLoadTest, ManyRecordsNamingOneLongTextRunOutOfTheTextBudget) {
-  const std::string longName(1u << 16, 'v');
-  CDataFileWriter w;
-  DataFileWrite_GEN8(w, TestHeader(17));
-  CChunkBuilder& vari = w.Chunk("VARI");
-  vari.U32(0);
-  vari.U32(0);
-  vari.U32(0);
+  const std::string longName(1u << 14, 'v');
   constexpr uint32_t kRecords = 256;
-  vari.String(longName);
-  vari.Zeros(16 + 20 * size_t(kRecords - 1));
-  DataFileImage image = w.Finish();
-  // Every record names the one text (the writer writes it once).
-  const uint32_t records = image.ChunkData("VARI") + 12;
-  const uint32_t text = image.GetU32(records);
-  for (uint32_t i = 0; i < kRecords; ++i) {
-    image.PutU32(records + 20 * i, text);
-    image.PutU32(records + 20 * i + 4, 0xFFFFFFFF);  // instance type -1
+  struct Case {
+    const char* chunk;
+    std::function<void(CDataFileWriter&)> write;
+    std::function<void(DataFileImage&)> share;  // points the records at one text
+  };
+  const Case cases[] = {
+      {"VARI",
+       [&](CDataFileWriter& w) {
+         CChunkBuilder& vari = w.Chunk("VARI");
+         vari.Zeros(12);
+         vari.String(longName);
+         vari.Zeros(16 + 20 * size_t(kRecords - 1));
+       },
+       [](DataFileImage& image) {
+         const uint32_t records = image.ChunkData("VARI") + 12;
+         const uint32_t text = image.GetU32(records);
+         for (uint32_t i = 0; i < kRecords; ++i) {
+           image.PutU32(records + 20 * i, text);
+           image.PutU32(records + 20 * i + 4, 0xFFFFFFFF);  // instance type -1
+         }
+       }},
+      {"GEN8",  // a header repeated, its game name copied each time
+       [&](CDataFileWriter& w) {
+         DataFileHeaderDesc h = TestHeader(17);
+         h.gameName = longName;
+         for (uint32_t i = 1; i < kRecords; ++i) DataFileWrite_GEN8(w, h);
+       },
+       [](DataFileImage&) {}},
+      {"SCPT",
+       [&](CDataFileWriter& w) {
+         std::vector<DataFileScriptDesc> scripts(kRecords);
+         for (DataFileScriptDesc& d : scripts) d.name = longName;
+         DataFileWrite_SCPT(w, scripts);
+       },
+       [](DataFileImage&) {}},
+      {"OPTN",
+       [&](CDataFileWriter& w) {
+         DataFileOptionsDesc o;
+         o.constants.assign(kRecords, {"@@Name", longName});
+         DataFileWrite_OPTN(w, o);
+       },
+       [](DataFileImage&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    CDataFileWriter w;
+    DataFileWrite_GEN8(w, TestHeader(17));
+    c.write(w);
+    DataFileImage image = w.Finish();
+    c.share(image);
+    std::string error = PreScan(image);
+    if (error.empty() && !Process(image)) error = GameData_LastError();
+    EXPECT_NE(error.find(std::string("chunk ") + c.chunk), std::string::npos) << error;
+    EXPECT_NE(error.find("budget"), std::string::npos) << error;
+    Script_Free();
   }
-  const std::string error = PreScan(image);
-  EXPECT_NE(error.find("chunk VARI"), std::string::npos) << error;
-  EXPECT_NE(error.find("budget"), std::string::npos) << error;
 }
 
 }  // namespace
