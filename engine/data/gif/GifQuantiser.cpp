@@ -268,9 +268,20 @@ void CGifQuantiser::Palette(uint8_t out[GIF_PALETTE_SIZE * 3]) const {
 
 void CGifQuantiser::Quantise(const uint8_t* rgba, int64_t pixelCount, int32_t samplingFactor, uint8_t* indexes) {
   Learn(rgba, pixelCount, samplingFactor);
+  // Frames are full of runs of one colour: a repeated colour reuses the
+  // previous answer (Map depends on the colour alone).
+  uint32_t previous = 0;
+  uint8_t previousIndex = 0;
+  bool havePrevious = false;
   for (int64_t i = 0; i < pixelCount; ++i) {
     const uint8_t* p = rgba + 4 * i;
-    indexes[i] = static_cast<uint8_t>(Map(p[0], p[1], p[2]));
+    const uint32_t colour = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    if (!havePrevious || colour != previous) {
+      previousIndex = static_cast<uint8_t>(Map(p[0], p[1], p[2]));
+      previous = colour;
+      havePrevious = true;
+    }
+    indexes[i] = previousIndex;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -78,7 +79,15 @@ GifWriter* GifSlot(int32_t gif) {
 int GifWriteToBuffer(GifFileType* encoder, const GifByteType* bytes, int length) {
   const auto* writer = static_cast<const GifWriter*>(encoder->UserData);
   IBuffer* buffer = writer != nullptr ? Buffer_Get(writer->buffer) : nullptr;
-  if (buffer != nullptr && length > 0) buffer->WriteBytes(bytes, 1, length);
+  if (buffer == nullptr || length <= 0) return length;
+  // The encoder emits a few hundred bytes at a time: doubling keeps the
+  // appends amortised, as a grow buffer's typed writes are.
+  const int64_t end = static_cast<int64_t>(std::max(buffer->position, 0)) + length;
+  if (end > buffer->size) {
+    const int64_t doubled = std::max<int64_t>(end, static_cast<int64_t>(buffer->size) * 2);
+    buffer->Resize(static_cast<int32_t>(std::min<int64_t>(doubled, INT32_MAX / 2)));
+  }
+  buffer->WriteBytes(bytes, 1, length);
   return length;
 }
 
@@ -164,7 +173,8 @@ const uint8_t* GifSurfacePixel(const uint8_t* pixels, int32_t surfaceWidth, int6
 
 const char* GifFormatName(int32_t format) {
   const char* name = Gif_Hooks.formatName ? Gif_Hooks.formatName(format) : nullptr;
-  return name != nullptr ? name : "surface_unknown";
+  if (name != nullptr) return name;
+  return format == GIF_SURFACE_FORMAT_RGBA8 ? "surface_rgba8unorm" : "surface_unknown";
 }
 
 const BuiltinSpec kGifBuiltins[] = {
