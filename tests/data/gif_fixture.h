@@ -43,7 +43,7 @@ struct DecodedFrame {
   int left = -1, top = -1, width = 0, height = 0;
   bool interlaced = true;
   std::vector<uint8_t> indexes;
-  std::vector<uint8_t> colours;                  // r, g, b per entry; empty without a local table
+  std::vector<uint8_t> colours;                         // r, g, b per entry; empty without a local table
   std::vector<std::pair<int, std::string>> extensions;  // function code (0 continues the last), bytes
 };
 

@@ -46,20 +46,14 @@ TEST(GifQuantiser, SamplingStepAvoidsDivisorsOfThePixelCount) {
   struct Case {
     int64_t pixels;
     int32_t step;
-  } const cases[] = {{503, 499},
-                     {499 * 2, 491},
-                     {499LL * 491, 487},
-                     {499LL * 491 * 3, 487},
-                     {499LL * 487, 491},
-                     {499LL * 491 * 487, 503},
-                     {499LL * 491 * 487 * 2, 503}};
+  } const cases[] = {{503, 499},         {499 * 2, 491},           {499LL * 491, 487},          {499LL * 491 * 3, 487},
+                     {499LL * 487, 491}, {499LL * 491 * 487, 503}, {499LL * 491 * 487 * 2, 503}};
   for (const Case& c : cases) EXPECT_EQ(Gif_SamplingStep(c.pixels), c.step) << c.pixels;
 }
 
 TEST(GifQuantiser, ReservedEntriesAreBlackWhiteAndTheFirstPixel) {
-  const std::vector<uint8_t> image = Image(64, 48, [](int x, int y) {
-    return x == 0 && y == 0 ? 0x3C7A19u : TestImage(x, y);
-  });
+  const std::vector<uint8_t> image =
+      Image(64, 48, [](int x, int y) { return x == 0 && y == 0 ? 0x3C7A19u : TestImage(x, y); });
   for (int factor : {1, 10, 30}) {
     SCOPED_TRACE(factor);
     CGifQuantiser q;

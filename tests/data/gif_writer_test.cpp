@@ -52,7 +52,7 @@ TEST(GifPalette, QualitySelectsTheSamplingFactor) {
     bool given;
     int32_t quality;
     int32_t factor;
-  } const cases[] = {{true, 1, 30}, {true, 2, 10}, {true, 3, 1}, {true, 0, 0},
+  } const cases[] = {{true, 1, 30}, {true, 2, 10},  {true, 3, 1},   {true, 0, 0},
                      {true, 4, 10}, {true, -1, 10}, {false, 0, 10}, {false, 3, 10}};
   for (const Case& c : cases) EXPECT_EQ(Gif_SamplingFactor(c.given, c.quality), c.factor) << c.quality;
 }
@@ -111,8 +111,8 @@ TEST_F(GifTest, WindowOffTheSurfaceKeepsTheBackground) {
   Surface(1, 20, 12, Pattern);
   struct Case {
     int32_t x, y;
-  } const cases[] = {{0, 0},    {-10, 0},  {0, -5},     {5, 3},          {12, 8},        {-19, -11},
-                     {20, 0},   {0, 12},   {-16, 0},    {INT_MAX, 0},    {INT_MIN, 0},   {0, INT_MIN}};
+  } const cases[] = {{0, 0},  {-10, 0}, {0, -5},  {5, 3},       {12, 8},      {-19, -11},
+                     {20, 0}, {0, 12},  {-16, 0}, {INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MIN}};
   const int32_t gif = static_cast<int32_t>(Real(CallBuiltin("gif_open", {16, 10, 0x00FF00})));
   const uint8_t background = FixedIndexOf(0x0000FF);  // 0xBBGGRR 0x00FF00 is green
   for (const Case& c : cases) {
@@ -129,8 +129,8 @@ TEST_F(GifTest, WindowOffTheSurfaceKeepsTheBackground) {
       for (int i = 0; i < 16; ++i) {
         const int64_t sx = static_cast<int64_t>(c.x) + i, sy = static_cast<int64_t>(c.y) + j;
         const bool inside = sx >= 0 && sx < 20 && sy >= 0 && sy < 12;
-        const int want = inside ? FixedIndexOf(Pattern(static_cast<int32_t>(sx), static_cast<int32_t>(sy)))
-                                : file.background;
+        const int want =
+            inside ? FixedIndexOf(Pattern(static_cast<int32_t>(sx), static_cast<int32_t>(sy))) : file.background;
         ASSERT_EQ(file.frames[n].indexes[static_cast<size_t>(j) * 16 + i], want)
             << "case " << n << " at " << i << "," << j;
       }
@@ -186,7 +186,9 @@ TEST_F(GifTest, QuantisingNeedsFiveHundredThreePixels) {
   Surface(1, 30, 30, Pattern);
   const int32_t small = static_cast<int32_t>(Real(CallBuiltin("gif_open", {20, 25})));
   for (int quality : {1, 2, 3, 7}) {
-    EXPECT_EQ(MessageOf([&] { CallBuiltin("gif_add_surface", {small, SurfaceRef(1), 0, 0, 0, quality}); }),
+    EXPECT_EQ(MessageOf([&] {
+                CallBuiltin("gif_add_surface", {small, SurfaceRef(1), 0, 0, 0, quality});
+              }),
               "Gif too small");
   }
   EXPECT_EQ(MessageOf([&] { CallBuiltin("gif_add_surface", {small, SurfaceRef(1), 0}); }), "Gif too small");
@@ -240,8 +242,9 @@ TEST_F(GifTest, FileBytesFollowTheBlockLayout) {
     EXPECT_EQ(bytes.substr(at + 3, 11), "NETSCAPE2.0");
     EXPECT_EQ(bytes.substr(at + 14, 5), std::string("\x03\x01\x00\x00\x00", 5));
     at += 19;
-    const std::string control = {'\x21', '\xF9', '\x04', '\x00', static_cast<char>(delays[n] & 0xFF),
-                                 static_cast<char>(delays[n] >> 8), '\xFF', '\x00'};
+    const std::string control = {
+        '\x21', '\xF9', '\x04', '\x00', static_cast<char>(delays[n] & 0xFF), static_cast<char>(delays[n] >> 8),
+        '\xFF', '\x00'};
     EXPECT_EQ(bytes.substr(at, 8), control);
     at += 8;
     EXPECT_EQ(bytes.substr(at, 5), std::string("\x2C\x00\x00\x00\x00", 5));
@@ -327,7 +330,9 @@ TEST_F(GifTest, BadIndexesAndEmptySlotsGiveMinusOneQuietly) {
   buffers.push_back(static_cast<int32_t>(Real(CallBuiltin("gif_save_buffer", {gif}))));
   for (int32_t bad : {gif, -1, 1, 99, INT_MIN}) {
     SCOPED_TRACE(bad);
-    EXPECT_EQ(MessageOf([&] { EXPECT_EQ(Real(CallBuiltin("gif_add_surface", {bad, SurfaceRef(1), 1})), -1); }),
+    EXPECT_EQ(MessageOf([&] {
+                EXPECT_EQ(Real(CallBuiltin("gif_add_surface", {bad, SurfaceRef(1), 1})), -1);
+              }),
               "(no error)");
     EXPECT_EQ(MessageOf([&] { EXPECT_EQ(Real(CallBuiltin("gif_save", {bad, "x.gif"})), -1); }), "(no error)");
     EXPECT_EQ(MessageOf([&] { EXPECT_EQ(Real(CallBuiltin("gif_save_buffer", {bad})), -1); }), "(no error)");
@@ -347,15 +352,18 @@ TEST_F(GifTest, MissingSurfaceWrongFormatAndFailedReadBack) {
   {
     CConsoleCapture debug(PlatformConsole::Debug);
     EXPECT_EQ(Real(CallBuiltin("gif_add_surface", {gif, SurfaceRef(2), 1})), -1);
-    EXPECT_EQ(debug.Text(), "gif_add_surface - can't add surface with format surface_r32float, must be "
-                            "surface_rgba8unorm\n");
+    EXPECT_EQ(debug.Text(),
+              "gif_add_surface - can't add surface with format surface_r32float, must be "
+              "surface_rgba8unorm\n");
   }
   EXPECT_EQ(Real(CallBuiltin("gif_add_surface", {gif, SurfaceRef(3), 1})), 0);
   EXPECT_EQ(Gif_FrameCount(gif), 0);
   // A reference of another type is the argument getter's error.
   CValue buffer;
   RValue_InitRef(&buffer.v, BUFFER_REF_TYPE, 0);
-  EXPECT_NE(MessageOf([&] { CallBuiltin("gif_add_surface", {gif, buffer, 1}); }).find("incorrect type"),
+  EXPECT_NE(MessageOf([&] {
+              CallBuiltin("gif_add_surface", {gif, buffer, 1});
+            }).find("incorrect type"),
             std::string::npos);
   // Until graphics fills the hooks no surface exists.
   Gif_Hooks = GifHooks{};

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int32_t kNetSize = GIF_PALETTE_SIZE;
-constexpr int32_t kReserved = 3;       // black, white, background
+constexpr int32_t kReserved = 3;  // black, white, background
 constexpr int32_t kBackground = 2;
 constexpr int32_t kHighestPosition = kNetSize - 1;
 constexpr int32_t kLearningEntries = kNetSize - kReserved;  // 253
@@ -50,10 +50,14 @@ void Gif_FixedPalette(uint8_t out[GIF_PALETTE_SIZE * 3]) {
 int32_t Gif_SamplingFactor(bool given, int32_t quality) {
   if (!given) return 10;
   switch (quality) {
-    case 0: return 0;
-    case 1: return 30;
-    case 3: return 1;
-    default: return 10;
+    case 0:
+      return 0;
+    case 1:
+      return 30;
+    case 3:
+      return 1;
+    default:
+      return 10;
   }
 }
 

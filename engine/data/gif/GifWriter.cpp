@@ -272,8 +272,8 @@ void F_GifAddSurface(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   const int64_t pixelCount = static_cast<int64_t>(writer->width) * writer->height;
   GifFrame frame{};
   frame.delay = static_cast<uint16_t>(std::clamp(delay, 0, 65535));
-  frame.indexes.reset(static_cast<uint8_t*>(
-      MemoryManager_Allocate(static_cast<size_t>(pixelCount), __FILE__, __LINE__, false)));
+  frame.indexes.reset(
+      static_cast<uint8_t*>(MemoryManager_Allocate(static_cast<size_t>(pixelCount), __FILE__, __LINE__, false)));
   if (frame.indexes == nullptr) return;
   std::memset(frame.indexes.get(), writer->background, static_cast<size_t>(pixelCount));
   if (factor == 0) std::memcpy(frame.colours, GifFixedColours(), sizeof frame.colours);
@@ -291,8 +291,8 @@ void F_GifAddSurface(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
     for (int32_t j = v.firstRow; j < v.lastRow; ++j) {
       uint8_t* out = frame.indexes.get() + static_cast<int64_t>(j) * writer->width;
       for (int32_t i = v.firstColumn; i < v.lastColumn; ++i) {
-        const uint8_t* p = GifSurfacePixel(pixels.get(), surfaceWidth, static_cast<int64_t>(x) + i,
-                                           static_cast<int64_t>(y) + j);
+        const uint8_t* p =
+            GifSurfacePixel(pixels.get(), surfaceWidth, static_cast<int64_t>(x) + i, static_cast<int64_t>(y) + j);
         out[i] = Gif_FixedIndex(p[0], p[1], p[2]);
       }
     }
@@ -302,8 +302,8 @@ void F_GifAddSurface(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
       return;
     }
     // Frame pixels off the surface are learned and mapped as black.
-    GifBlock block(static_cast<uint8_t*>(
-        MemoryManager_Allocate(static_cast<size_t>(pixelCount) * 4, __FILE__, __LINE__, true)));
+    GifBlock block(
+        static_cast<uint8_t*>(MemoryManager_Allocate(static_cast<size_t>(pixelCount) * 4, __FILE__, __LINE__, true)));
     if (block == nullptr) return;
     const size_t rowBytes = static_cast<size_t>(v.lastColumn - v.firstColumn) * 4;
     for (int32_t j = v.firstRow; j < v.lastRow && rowBytes > 0; ++j) {
