@@ -22,6 +22,7 @@ class CInstance;
 class CCode;
 class CRoom;
 class RoomLayer;
+class Layer_GCProxy;
 
 using RoomView = RoomViewRecord;
 
@@ -217,6 +218,13 @@ class RoomLayer {
   RValue effect;
   LayerEffectInfo* effectInfo = nullptr;
   int32_t shader = -1;
+  // Made on the first object value stored in a script or the effect, so
+  // that the collector sees those values; detached when the layer goes.
+  Layer_GCProxy* gcProxy = nullptr;
+  // The view state a GUI layer (kind 2) changes while it is drawn.
+  RoomView savedView{};
+  int32_t savedViewport[4] = {0, 0, 0, 0};
+  int32_t savedCamera = -1;
   LayerElement* first = nullptr;
   LayerElement* last = nullptr;
   int32_t count = 0;
@@ -430,6 +438,14 @@ void Layer_AddInstanceToRoom(CRoom* room, CInstance* instance);
 void Layer_AddInstance(CRoom* room, RoomLayer* layer, CInstance* instance);
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
 void Layer_RemoveInstanceFromLayer(CRoom* room, RoomLayer* layer, CInstance* instance);
+// Follows a depth change of an instance on a layer: a small change of an
+// instance alone on a dynamic layer moves the layer, any other change moves
+// the instance to the dynamic layer of its new depth.
+void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance);
+// Moves a layer to a new depth: before the layers of that depth when the
+// depth falls, after them when it rises; with merge, a dynamic layer that
+// meets another dynamic layer of its new depth is merged into it.
+void Layer_SetDepth(CRoom* room, RoomLayer* layer, int32_t depth, bool merge);
 void LayerElement_Start(CRoom* room, RoomLayer* layer, LayerElement* element);
 void LayerElement_Stop(CRoom* room, LayerElement* element);
 void Room_StartLayers(CRoom* room);
@@ -484,5 +500,21 @@ struct RoomServiceHooks {
   bool (*particleAssetExists)(int32_t asset);
   // Frames per second of the header (physics worlds).
   int32_t (*headerFPS)();
+  // Sprites whose frames come from a sequence: the keyframe count of the
+  // sprite-frames track (0: an ordinary sprite or no sprite) and keyframe
+  // k's start and length.
+  int32_t (*spriteFrameKeyframeCount)(int32_t sprite);
+  bool (*spriteFrameKeyframe)(int32_t sprite, int32_t k, float* start, float* length);
+  // GUI layers: the view record being drawn (null: none), the viewport,
+  // the active camera, the view scales, and the camera calls of the GUI
+  // hooks (begin script and apply; the 2D rectangle of the GUI pass).
+  RoomView* (*currentView)();
+  void (*getViewport)(int32_t out[4]);
+  void (*setViewport)(int32_t x, int32_t y, int32_t width, int32_t height);
+  int32_t (*activeCamera)();
+  void (*setActiveCamera)(int32_t camera);
+  void (*viewScale)(float* x, float* y);
+  void (*cameraBeginAndApply)(int32_t camera);
+  void (*setViewCached)(float x, float y, float width, float height, float angle);
 };
 extern RoomServiceHooks RoomService_Hooks;

@@ -11,6 +11,7 @@
 
 #include "engine/object/InstanceLifecycle.h"
 #include "engine/platform/Console.h"
+#include "engine/room/LayerScripts.h"
 #include "engine/room/Room.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Error.h"
@@ -51,6 +52,7 @@ RoomLayer::RoomLayer() {
 }
 
 RoomLayer::~RoomLayer() {
+  Layer_GCProxy_Detach(gcProxy);
   if (ownsName) delete[] name;
   LayerEffectInfo_Free(effectInfo);
   RValue_Free(&beginScript);
