@@ -386,6 +386,14 @@ CInstance* Room_CreateInstance(CRoom* room, float x, float y, int32_t objectInde
 CInstance* Room_CreateInstanceAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex);
 CInstance* Room_CreateLayerInstance(CRoom* room, float x, float y, RoomLayer* layer, int32_t objectIndex);
 void Room_AddCopiedInstance(CRoom* room, CInstance* instance);
+// Room start: a persistent instance carried from the last room joins this
+// one (flagged 0x100, at the head of the active list) on the layer named
+// layerName, made at its depth when missing; no name: no layer. When the
+// room still holds an instance of that id, that one takes the carried state
+// and the carried record is released.
+void Room_AddCarriedInstance(CRoom* room, CInstance* held, const char* layerName);
+// Every instance of the carry-over list in order; the list is emptied.
+void Room_AddCarriedInstances(CRoom* room);
 // Frees an instance that is in no list: the collector's when it is on,
 // otherwise at once.
 void Room_ReleaseInstance(CInstance* instance);

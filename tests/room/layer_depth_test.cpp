@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/PersistentInstances.h"
 #include "tests/room/room_fixture.h"
 
 namespace {
@@ -185,6 +186,83 @@ TEST_F(LayerDepthTest, AMergeKeepsTheBlockOrderOfTheTarget) {
     Room_ClearLayers(&room);
     FreeLoose();
   }
+}
+
+// ---- carried instances ----------------------------------------------------------------------------
+
+TEST_F(LayerDepthTest, CarriedInstancesJoinTheLayerOfTheirSavedName) {
+  struct Case {
+    const char* what;
+    const char* layerName;
+    float depth;
+    int32_t layerDepth;  // of the layer it ends on; -1: on no layer
+    bool layerMade;
+  };
+  const Case cases[] = {
+      {"an existing layer of that name", "things", 3.0f, 10, false},
+      {"the name in other case", "THINGS", 3.0f, 10, false},
+      {"a missing layer is made at the instance's depth", "made", 42.7f, 42, true},
+      {"no name: no layer", nullptr, 5.0f, -1, false},
+  };
+  const bool was = GC_IsEnabled();
+  GC_SetEnabled(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRoom room;
+    RoomLayer* things = Layer_Create(&room, 10, "things");
+    Room_AddCopiedInstance(&room, new CInstance(0.0f, 0.0f, 100001, -1, false));
+    auto* held = new CInstance(7.0f, 8.0f, 100050, -1, false);
+    held->m_depth = c.depth;
+    held->m_instanceFlags |= INSTANCE_PERSISTENT;
+    PersistentInstances_Add(held, c.layerName);
+    const int32_t layersBefore = room.layerCount;
+    Room_AddCarriedInstances(&room);
+    EXPECT_EQ(PersistentInstances_Count(), 0);
+    EXPECT_EQ(room.active.head, held);
+    EXPECT_EQ(room.active.count, 2);
+    EXPECT_EQ(InstanceIdMap_Find(100050), held);
+    EXPECT_NE(held->m_instanceFlags & INSTANCE_SKIP_CREATION, 0u);
+    EXPECT_EQ(room.layerCount, layersBefore + (c.layerMade ? 1 : 0));
+    if (c.layerDepth < 0) {
+      EXPECT_EQ(held->m_layer, -1);
+      EXPECT_EQ(held->m_instanceFlags & INSTANCE_ON_LAYER, 0u);
+    } else {
+      RoomLayer* on = Layer_FindById(&room, held->m_layer);
+      ASSERT_NE(on, nullptr);
+      EXPECT_EQ(on->depth, c.layerDepth);
+      EXPECT_FALSE(on->dynamic);
+      EXPECT_EQ(on == things, !c.layerMade);
+      EXPECT_EQ(held->m_depth, float(c.layerDepth));
+    }
+    ExpectValid(&room);
+    room.FreeActiveInstances();
+    Room_ClearLayers(&room);
+  }
+  GC_SetEnabled(was);
+}
+
+TEST_F(LayerDepthTest, ARevisitedRoomsOwnInstanceTakesTheCarriedState) {
+  const bool was = GC_IsEnabled();
+  GC_SetEnabled(false);
+  CRoom room;
+  Layer_Create(&room, 10, "things");
+  auto* own = new CInstance(0.0f, 0.0f, 100050, -1, false);
+  Room_AddCopiedInstance(&room, own);
+  auto* held = new CInstance(55.0f, 66.0f, 100050, -1, false);
+  held->m_depth = 10.0f;
+  PersistentInstances_Add(held, "things");
+  Room_AddCarriedInstances(&room);  // the carried record is freed here
+  EXPECT_EQ(room.active.count, 1);
+  EXPECT_EQ(room.active.head, own);
+  EXPECT_EQ(InstanceIdMap_Find(100050), own);
+  EXPECT_EQ(own->m_x, 55.0f);
+  EXPECT_EQ(own->m_y, 66.0f);
+  EXPECT_NE(own->m_instanceFlags & INSTANCE_SKIP_CREATION, 0u);
+  EXPECT_EQ(Layer_FindById(&room, own->m_layer), Layer_FindByName(&room, "things"));
+  ExpectValid(&room);
+  room.FreeActiveInstances();
+  Room_ClearLayers(&room);
+  GC_SetEnabled(was);
 }
 
 }  // namespace
