@@ -149,7 +149,8 @@ struct LayerElement {
   uint32_t kind = 0;
   int32_t id = -1;
   bool setUp = false;
-  const char* name = nullptr;  // never owned
+  const char* name = nullptr;  // in the data image unless ownsName
+  bool ownsName = false;       // a saved room's tilemap names are copies
   RoomLayer* layer = nullptr;
   LayerElement* next = nullptr;
   LayerElement* previous = nullptr;
@@ -402,6 +403,10 @@ extern int32_t Room_DeferredDestroyCount;
 
 // ---- layers and elements ----------------------------------------------------------------
 
+// GUI kind of a layer name: 4 with "gui_gui_layer", 2 with "gui_layer",
+// else 1 (case counts).
+int32_t Layer_GuiKindOfName(const char* name);
+
 RoomLayer* Layer_FindById(CRoom* room, int32_t id);
 RoomLayer* Layer_FindByName(CRoom* room, const char* name);
 RoomLayer* Layer_FindAtDepth(CRoom* room, int32_t depth, bool dynamicOnly);
@@ -468,6 +473,14 @@ bool Room_ValidateLayers(CRoom* room, const char** reason);
 // ---- the ROOM chunk -------------------------------------------------------------------------
 
 bool Room_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* image);
+
+// ---- saved rooms ------------------------------------------------------------------------------
+
+class IBuffer;
+// Reads one saved layer and its elements from the buffer's position. With a
+// room the layer is linked into it (its elements set up when the room is the
+// current one) and returned; without one everything read is dropped (null).
+RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer);
 
 // ---- services of areas built later --------------------------------------------------------------
 

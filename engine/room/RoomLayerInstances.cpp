@@ -268,7 +268,8 @@ LayerElement* CopyElement(const LayerElement* s) {
   if (s->kind == ELEMENT_TILE_LIST && !s->tileSource && !s->tileBlocks) return nullptr;
   LayerElement* d = LayerElement_New(s->kind);
   d->id = s->id;
-  d->name = s->name;
+  d->name = s->ownsName ? Room_DuplicateText(s->name) : s->name;
+  d->ownsName = s->ownsName;
   switch (s->kind) {
     case ELEMENT_BACKGROUND:
       d->background = new BackgroundData(*s->background);

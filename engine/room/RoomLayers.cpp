@@ -40,6 +40,7 @@ void LayerElement_Delete(LayerElement* e) {
   delete e->tileBlocks;
   delete[] e->tilemap.cells;
   if (e->kind == ELEMENT_TEXT && e->text.ownsText) delete[] e->text.text;
+  if (e->ownsName) delete[] e->name;
   delete e;
 }
 
@@ -116,6 +117,12 @@ int32_t Layer_NextRuntimeId() {
   return g_lastRuntimeLayerId;
 }
 int32_t LayerElement_NextId() { return g_elementIdCounter++; }
+
+int32_t Layer_GuiKindOfName(const char* name) {
+  if (name && strstr(name, "gui_gui_layer")) return LAYER_GUI_OVER_GUI;
+  if (name && strstr(name, "gui_layer")) return LAYER_GUI;
+  return LAYER_GUI_ORDINARY;
+}
 
 // ---- lookup -----------------------------------------------------------------------------------
 
