@@ -173,9 +173,7 @@ void GetLayerScript(RValue* result, int32_t argc, Args args, bool begin) {
 void F_LayerGetScriptBegin(RValue* r, CInstance*, CInstance*, int32_t argc, Args a) {
   GetLayerScript(r, argc, a, true);
 }
-void F_LayerGetScriptEnd(RValue* r, CInstance*, CInstance*, int32_t argc, Args a) {
-  GetLayerScript(r, argc, a, false);
-}
+void F_LayerGetScriptEnd(RValue* r, CInstance*, CInstance*, int32_t argc, Args a) { GetLayerScript(r, argc, a, false); }
 
 // ---- listing --------------------------------------------------------------------------------
 

@@ -30,8 +30,8 @@ void SpriteGetter(RValue* result, int32_t argc, Args args, const char* name, dou
   if (LayerElement* e = SpriteElement(args)) RValue_SetReal(result, double(e->sprite.*Field));
 }
 
-#define QXL_SPRITE_GETTER(fn, type, field, name, preset)                         \
-  void fn(RValue* r, CInstance*, CInstance*, int32_t argc, Args a) {             \
+#define QXL_SPRITE_GETTER(fn, type, field, name, preset)                     \
+  void fn(RValue* r, CInstance*, CInstance*, int32_t argc, Args a) {         \
     SpriteGetter<type, &SpriteElementData::field>(r, argc, a, name, preset); \
   }
 QXL_SPRITE_GETTER(F_LayerSpriteGetSprite, int32_t, sprite, "layer_sprite_get_sprite", -1.0)
@@ -55,9 +55,9 @@ void SpriteFloatSetter(RValue* result, int32_t argc, Args args, const char* name
   if (LayerElement* e = SpriteElement(args)) e->sprite.*Field = ZqrGF(args, 1);
 }
 
-#define QXL_SPRITE_SETTER(fn, field, name) \
+#define QXL_SPRITE_SETTER(fn, field, name)                           \
   void fn(RValue* r, CInstance*, CInstance*, int32_t argc, Args a) { \
-    SpriteFloatSetter<&SpriteElementData::field>(r, argc, a, name); \
+    SpriteFloatSetter<&SpriteElementData::field>(r, argc, a, name);  \
   }
 QXL_SPRITE_SETTER(F_LayerSpriteSpeed, imageSpeed, "layer_sprite_speed")
 QXL_SPRITE_SETTER(F_LayerSpriteXscale, xscale, "layer_sprite_xscale")

@@ -187,8 +187,7 @@ void Layer_EndGUI(RoomLayer* layer) {
   const RoomServiceHooks& h = RoomService_Hooks;
   if (RoomView* view = h.currentView ? h.currentView() : nullptr) *view = layer->savedView;
   if (h.setViewport)
-    h.setViewport(layer->savedViewport[0], layer->savedViewport[1], layer->savedViewport[2],
-                  layer->savedViewport[3]);
+    h.setViewport(layer->savedViewport[0], layer->savedViewport[1], layer->savedViewport[2], layer->savedViewport[3]);
   if (h.setActiveCamera) h.setActiveCamera(layer->savedCamera);
   if (layer->savedCamera != -1 && h.cameraBeginAndApply) h.cameraBeginAndApply(layer->savedCamera);
 }

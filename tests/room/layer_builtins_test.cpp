@@ -113,7 +113,6 @@ class LayerBuiltinTest : public RoomTest {
     return Layer_AddElement(room, layer, e, start);
   }
 
-
  public:  // the target-room table names the rooms by member
   CRoom* assets_[3] = {nullptr, nullptr, nullptr};
   CRoom* current_ = nullptr;
@@ -184,7 +183,8 @@ TEST_F(LayerBuiltinTest, LayerArgumentsAreNamesIdsOrLayerReferences) {
       {"an unknown id", CValue(4444), "-1", ""},
       {"a sprite reference", CValue::Ref(0x1000001, 12), "-1",
        "layer_get_depth argument 1 incorrect type (sprite) expecting a layer"},
-      {"undefined", CValue::Undefined(), "-1", "layer_get_depth argument 1 incorrect type (undefined) expecting a layer"},
+      {"undefined", CValue::Undefined(), "-1",
+       "layer_get_depth argument 1 incorrect type (undefined) expecting a layer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,8 +281,8 @@ TEST_F(LayerBuiltinTest, TheForcedDepthIsClampedAndOutlivesRooms) {
     const char* forced;
     const char* depthText;
   };
-  const Case cases[] = {{true, 20000, "1", "16000"}, {0.4, -30000, "0", "-16000"}, {false, 5, "0", "5"},
-                        {0.6, 12.9, "1", "12"}};
+  const Case cases[] = {
+      {true, 20000, "1", "16000"}, {0.4, -30000, "0", "-16000"}, {false, 5, "0", "5"}, {0.6, 12.9, "1", "12"}};
   for (const Case& c : cases) {
     Call("layer_force_draw_depth", {c.force, c.depth});
     Room_SetCurrent(assets_[2], 2);  // room changes keep it

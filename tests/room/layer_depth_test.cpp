@@ -45,7 +45,7 @@ TEST_F(LayerDepthTest, AnInstanceFollowsItsDepth) {
     bool dynamic105;  // a dynamic layer of depth 105 exists
     bool sameLayer;   // the instance stays on its layer (which moved)
     bool oldLayerGone;
-    int32_t depth;    // of the instance's layer afterwards
+    int32_t depth;  // of the instance's layer afterwards
   };
   const Case cases[] = {
       {"a small change moves the layer", 110.0f, false, false, true, false, 110},
@@ -150,7 +150,8 @@ TEST_F(LayerDepthTest, AMergeKeepsTheBlockOrderOfTheTarget) {
     bool targetHasActive;
     bool targetHasDeactivated;
   };
-  const Case cases[] = {{"full target", true, true}, {"no active instance in the target", false, true},
+  const Case cases[] = {{"full target", true, true},
+                        {"no active instance in the target", false, true},
                         {"no deactivated instance in the target", true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
