@@ -172,7 +172,12 @@ RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer) {
   if (LayerScript_IsCallable(&layer->beginScript) || LayerScript_IsCallable(&layer->endScript))
     LayerScriptInstance_Ensure();
   layer->shader = r.S32();
-  if (room) Room_LinkLayer(room, layer);
+  if (room) {
+    // Two layers of one id would leave the list and the layer map out of
+    // step: a repeated id is replaced by a new run-time one.
+    if (Layer_FindById(room, layer->id)) layer->id = Layer_NextRuntimeId();
+    Room_LinkLayer(room, layer);
+  }
 
   const bool start = room && room == Room_Current();
   std::vector<LayerElement*> unplaced;

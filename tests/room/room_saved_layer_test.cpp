@@ -173,4 +173,24 @@ TEST_F(SavedLayerTest, ATruncatedRecordNeverAllocatesBeyondTheBuffer) {
   }
 }
 
+TEST_F(SavedLayerTest, ARepeatedLayerIdGetsANewOne) {
+  SavedLayerWriter w;
+  for (int k = 0; k < 2; ++k) {
+    w.Header(5, "twice");
+    w.S(0).S(0).S(0).S(0);
+  }
+  IBuffer* buffer = w.Rewound();
+  CRoom room;
+  RoomLayer* first = Room_ReadLayerState(&room, buffer);
+  RoomLayer* second = Room_ReadLayerState(&room, buffer);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->id, 5);
+  EXPECT_NE(second->id, 5);
+  EXPECT_EQ(Layer_FindById(&room, second->id), second);
+  EXPECT_EQ(room.layerCount, 2);
+  ExpectValid(&room);
+  Room_ClearLayers(&room);
+}
+
 }  // namespace
