@@ -195,6 +195,10 @@ TEST_F(LayerBuiltinTest, LayerArgumentsAreNamesIdsOrLayerReferences) {
     EXPECT_EQ(out.Text().empty(), c.id != "-1" || !o.error.empty());
   }
   EXPECT_EQ(Call("layer_get_id", {"TREES"}).result, LayerRef(low->id));
+  // layer_get_id reads any argument as text: 12 names a layer called "12".
+  EXPECT_EQ(Call("layer_get_id", {12}).result, "ref(8000006,-1)");
+  RoomLayer* called12 = Named(current_, 0, "12");
+  EXPECT_EQ(Call("layer_get_id", {12}).result, LayerRef(called12->id));
   EXPECT_EQ(Call("layer_exists", {12}).result, "1");
   EXPECT_EQ(Call("layer_exists", {twelve->id + 1000}).result, "0");
   // The element layer id is a plain number that names the layer.
