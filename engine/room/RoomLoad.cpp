@@ -17,6 +17,16 @@
 
 namespace {
 
+// A gravity float of the file as the whole number the room keeps (toward
+// zero); a damaged one (NaN, or beyond 32 bits) must not reach the integer
+// conversion: NaN gives 0 and the rest is clamped.
+int32_t RoomLoad_GravityWord(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return int32_t(value);
+}
+
 class RoomReader {
  public:
   RoomReader(DataFileChunk& chunk, int32_t room) : m_c(chunk), m_room(room) {}
@@ -436,8 +446,8 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   room->hasPhysicsWorld = false;
   if (GameData_Header.version >= 6) {
     room->hasPhysicsWorld = I(56) != 0;
-    room->gravityX = int32_t(F(76));
-    room->gravityY = int32_t(F(80));
+    room->gravityX = RoomLoad_GravityWord(F(76));
+    room->gravityY = RoomLoad_GravityWord(F(80));
     room->pixelsToMetres = F(84);
     if (room->hasPhysicsWorld && RoomService_Hooks.physicsWorldCreate) {
       const int32_t fps =

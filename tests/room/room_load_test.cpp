@@ -1,6 +1,7 @@
 // The ROOM chunk: records of each version round-trip through the writer and
 // the loader; layer data (GUI kinds, effects, run-length cells); bad input.
 #include <cstring>
+#include <limits>
 
 #include "tests/room/room_fixture.h"
 
@@ -79,6 +80,14 @@ TEST_F(RoomLoadTest, FlagsZeroClearsTheDisplayBufferAndGravityTruncates) {
   EXPECT_EQ(room->gravityX, -2);
   EXPECT_EQ(room->gravityY, 9);
   EXPECT_EQ(created, 1);
+  // Damaged gravity floats (found by the data-file fuzz target): NaN gives 0,
+  // values beyond 32 bits are clamped.
+  r.gravityX = std::numeric_limits<float>::quiet_NaN();
+  r.gravityY = -1e30f;
+  Room_InitTables();
+  ASSERT_TRUE(Load({}, {r}));
+  EXPECT_EQ(Room_Get(0)->gravityX, 0);
+  EXPECT_EQ(Room_Get(0)->gravityY, INT32_MIN);
   // Below bytecode version 6 no room has a physics world.
   GameData_Header.version = 5;
   Room_InitTables();
