@@ -5,6 +5,7 @@
 #include "engine/graphics/GraphicsRegister.h"
 
 #include "engine/graphics/Display.h"
+#include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/platform/Console.h"
@@ -35,4 +36,5 @@ void Graphics_Register() {
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;
+  GR_Textures_InstallHooks();
 }
