@@ -14,6 +14,7 @@
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuFormat.h"
 #include "engine/script/DataFile.h"
@@ -727,7 +728,7 @@ void ReleaseD3DTextureObjects(GPUTexture* t) {
 
 void FlushD3DTexture(GPUTexture* t) {
   if (t == nullptr) return;
-  if (GR_StageHooksTable.batcherForget) GR_StageHooksTable.batcherForget(t);
+  VertexBuilder_ForgetTexture(t);
   GR_ForgetRenderTarget(t);
   ReleaseD3DTextureObjects(t);
 }
@@ -735,7 +736,7 @@ void FlushD3DTexture(GPUTexture* t) {
 void FreeD3DTexture(GPUTexture* t) {
   if (t == nullptr) return;
   GR_RenderStates().ForgetTexture(t);
-  if (GR_StageHooksTable.batcherForget) GR_StageHooksTable.batcherForget(t);
+  VertexBuilder_ForgetTexture(t);
   if (t != GR_ScreenTexture() && GR_IsColourTarget(t)) {
     Error_RaiseText("Cannot free this surface - call surface_reset_target before calling surface_free\n");
     return;

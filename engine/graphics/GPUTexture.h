@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/gpu/GpuDevice.h"
 
 // ---- record flags ---------------------------------------------------------------
@@ -158,16 +159,6 @@ constexpr int kGR_TextureStages = 8;
 constexpr int kGR_TargetLevels = 9;
 constexpr int kGR_ColourTargets = 4;
 
-// The batcher's texture and state-object services this code calls.
-struct GR_StageHooks {
-  // The batcher forgets the texture as its current texture.
-  void (*batcherForget)(GPUTexture* texture);
-  // Marks a stage's sampler object for rebuilding (state-object change bit
-  // 0x10 << stage).
-  void (*markSamplerChanged)(int32_t stage);
-};
-extern GR_StageHooks GR_StageHooksTable;
-
 void GR_SetTexture(int32_t stage, GPUTexture* texture);
 void GR_BindTextureStage(int32_t stage, GPUTexture* texture, bool force);
 void GR_ResetTextureStages();
@@ -176,6 +167,9 @@ bool GR_PushRenderTargets();
 bool GR_SetRenderTarget(int32_t slot, GPUTexture* colour, GPUTexture* depth);
 bool GR_PopRenderTargets();
 void GR_ApplyRenderTargets();
+// The current level's colour targets that have a view, packed, and its depth
+// view; false when no colour target has a view.
+bool GR_CurrentTargets(GR_TargetSet* out);
 int32_t GR_RenderTargetLevel();
 GPUTexture* GR_RenderTarget(int32_t level, int32_t slot);
 GPUTexture* GR_DepthTarget(int32_t level);

@@ -11,9 +11,9 @@
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/StateObjects.h"
+#include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
-
-GR_StageHooks GR_StageHooksTable{};
 
 namespace {
 
@@ -125,7 +125,7 @@ void GR_BindTextureStage(int32_t stage, GPUTexture* texture, bool force) {
     return;
   }
   // A stage going from empty to a texture needs its sampler object rebuilt.
-  if (s.stages[stage] == nullptr && GR_StageHooksTable.markSamplerChanged) GR_StageHooksTable.markSamplerChanged(stage);
+  if (s.stages[stage] == nullptr) GR_D3D_MarkDirty(kSO_SamplerStage0 << stage);
   s.stages[stage] = texture;
   PrepareD3DTexture(texture, true, GR_RenderStates().GetAppliedSamplerState(stage, kSS_MipEnable), nullptr, 0, 0);
   if (GR_Texture_HasLiveObjects(texture) && texture->objects->shaderView) {
@@ -203,6 +203,28 @@ void GR_ApplyRenderTargets() {
   device->OMSetRenderTargets(kGR_ColourTargets, views, depthView);
 }
 
+bool GR_CurrentTargets(GR_TargetSet* out) {
+  *out = GR_TargetSet();
+  if (GR_Device() == nullptr) return false;
+  const TargetLevel& level = S().levels[S().level];
+  for (GPUTexture* t : level.colour) {
+    if (t == nullptr) continue;
+    PrepareD3DTexture(t, false, -1, nullptr, 0, 0);
+    if (t->objects == nullptr || !t->objects->targetView) continue;
+    if (out->colourCount == 0) {
+      out->width = t->width;
+      out->height = t->height;
+    }
+    out->colour[out->colourCount] = t;
+    out->colourViews[out->colourCount++] = t->objects->targetView;
+  }
+  if (GPUTexture* t = level.depth; t != nullptr) {
+    PrepareD3DTexture(t, false, -1, nullptr, 0, 0);
+    if (t->objects != nullptr) out->depthView = t->objects->depthView;
+  }
+  return out->colourCount > 0;
+}
+
 void GR_Texture_CreateWhite() {
   const int32_t side = std::min(16, GR_MaxTextureSize());
   uint8_t block[16 * 16 * 4];
@@ -273,6 +295,10 @@ void GR_Textures_InstallHooks() {
   GR_Hooks.bindStageTextures = &GR_ResetTextureStages;
   GR_Hooks.setScreenTarget = [] { GR_SetRenderTarget(0, S().screen, S().screen); };
   GR_Hooks.recreateScreenTexture = &GR_Textures_RecreateScreenTexture;
-  GR_Hooks.createGpuResources = &GR_Textures_CreateDefaults;
-  GR_Hooks.freeGpuResources = &GR_Textures_ReleaseDefaults;
+  VertexBuilder_Hooks.stageHasTexture = [](int32_t stage) { return GR_StageTexture(stage) != nullptr; };
+  VertexBuilder_Hooks.screenTexture = &GR_ScreenTexture;
+  VertexBuilder_Hooks.pushRenderTargets = &GR_PushRenderTargets;
+  VertexBuilder_Hooks.setRenderTarget = &GR_SetRenderTarget;
+  VertexBuilder_Hooks.popRenderTargets = &GR_PopRenderTargets;
+  VertexBuilder_Hooks.currentTargets = &GR_CurrentTargets;
 }

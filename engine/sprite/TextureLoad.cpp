@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/GraphicsHooks.h"
+#include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
 #include "engine/script/DataFile.h"
 #include "engine/sprite/ImageDecode.h"
@@ -91,6 +92,39 @@ void ReleaseDecoded(GR_ImageKind kind, uint8_t* pixels) {
 
 int32_t CreateFromTXTR(const uint8_t* data, uint32_t size, bool mayScale) {
   return Texture_CreateFromTXTR(data, size, mayScale);
+}
+
+GPUTexture* TextureForUse(int32_t id) {
+  const TextureEntry* e = Texture_GetForUse(id, false, false, false, true);
+  return e != nullptr ? e->gpuTexture : nullptr;
+}
+
+// Texture values of script primitives: an entry maps u, v through its
+// rectangle on its page; an unknown value is illegal.
+bool DecodePrimitiveTexture(int64_t value, GR_PrimitiveTexture* out) {
+  const TextureValue v = Texture_DecodeNumber(value);
+  *out = GR_PrimitiveTexture();
+  switch (v.kind) {
+    case TextureValueKind::None:
+      return true;
+    case TextureValueKind::Id:
+      out->id = v.id;
+      return true;
+    case TextureValueKind::Entry: {
+      out->id = v.id;
+      out->hasEntry = true;
+      out->entrySourceX = float(v.entry->x);
+      out->entrySourceY = float(v.entry->y);
+      out->entryTargetWidth = float(v.entry->targetWidth);
+      out->entryTargetHeight = float(v.entry->targetHeight);
+      const TextureEntry* page = Texture_GetForUse(v.id, true, false, false, true);
+      out->pageWidth = page != nullptr && page->width > 0 ? float(page->width) : 1.0f;
+      out->pageHeight = page != nullptr && page->height > 0 ? float(page->height) : 1.0f;
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void FindFallbackAndEntries() {
@@ -181,4 +215,6 @@ void Textures_InstallHooks() {
     return id;
   };
   GR_Hooks.textureFree = &Texture_Unload;
+  VertexBuilder_Hooks.textureForUse = &TextureForUse;
+  VertexBuilder_Hooks.decodePrimitiveTexture = &DecodePrimitiveTexture;
 }

@@ -328,38 +328,13 @@ void TexturePageEntries_LearnDataFile() {
   }
 }
 
-TextureValue Texture_DecodeValue(const RValue* value) {
+TextureValue Texture_DecodeNumber(int64_t number) {
   TextureValue out;
-  if (value == nullptr) return out;
-  const void* pointer = nullptr;
-  int64_t number = 0;
-  switch (RValue_Kind(value)) {
-    case VALUE_PTR:
-      pointer = value->ptr;
-      break;
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      number = Script_TruncateToInt64(value->real);
-      break;
-    case VALUE_INT32:
-      number = value->i32;
-      break;
-    case VALUE_INT64:
-      number = value->i64;
-      break;
-    default:
-      out.kind = TextureValueKind::Invalid;
-      return out;
-  }
-  if (pointer == nullptr) pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(number));
+  const void* pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(number));
   if (TexturePageEntry_IsKnown(pointer)) {
     out.kind = TextureValueKind::Entry;
     out.entry = static_cast<const TexturePageEntry*>(pointer);
     out.id = out.entry->texture;
-    return out;
-  }
-  if (RValue_Kind(value) == VALUE_PTR) {
-    out.kind = TextureValueKind::Invalid;
     return out;
   }
   if (number == -1) return out;
@@ -370,6 +345,29 @@ TextureValue Texture_DecodeValue(const RValue* value) {
   }
   out.kind = TextureValueKind::Invalid;
   return out;
+}
+
+TextureValue Texture_DecodeValue(const RValue* value) {
+  TextureValue out;
+  if (value == nullptr) return out;
+  switch (RValue_Kind(value)) {
+    case VALUE_PTR:
+      // A pointer is honoured only as a known entry, never as an id.
+      if (TexturePageEntry_IsKnown(value->ptr))
+        return Texture_DecodeNumber(int64_t(reinterpret_cast<uintptr_t>(value->ptr)));
+      out.kind = TextureValueKind::Invalid;
+      return out;
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      return Texture_DecodeNumber(Script_TruncateToInt64(value->real));
+    case VALUE_INT32:
+      return Texture_DecodeNumber(value->i32);
+    case VALUE_INT64:
+      return Texture_DecodeNumber(value->i64);
+    default:
+      out.kind = TextureValueKind::Invalid;
+      return out;
+  }
 }
 
 namespace {

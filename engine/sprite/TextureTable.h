@@ -112,6 +112,8 @@ struct TextureValue {
   const TexturePageEntry* entry = nullptr;  // Entry only
 };
 TextureValue Texture_DecodeValue(const RValue* value);
+// The same for a value already read as a number (a pointer's bits or an id).
+TextureValue Texture_DecodeNumber(int64_t number);
 // The run-time makers of page entries (sprites, fonts, skeletons) register
 // them so that scripts may pass them back; unregister before freeing.
 void TexturePageEntry_Register(const TexturePageEntry* entry);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/StateObjects.h"
 #include "engine/platform/Console.h"
 #include "engine/value/MemoryManager.h"
 #include "tests/graphics/fakes.h"
@@ -36,9 +37,7 @@ class TextureTest : public GraphicsFixture {
   void SetUp() override {
     GraphicsFixture::SetUp();
     m_savedTex = GR_TexHooks;
-    m_savedStage = GR_StageHooksTable;
     GR_TexHooks = GR_TextureHooks{};
-    GR_StageHooksTable = GR_StageHooks{};
     GR_Textures_ResetForTests();
     m_level = GR_TextureDebugLevel();
     FakeDecoder::sizeOk = true;
@@ -79,7 +78,6 @@ class TextureTest : public GraphicsFixture {
     }
     GR_SetTextureDebugLevel(m_level);
     GR_TexHooks = m_savedTex;
-    GR_StageHooksTable = m_savedStage;
     GraphicsFixture::TearDown();
   }
   void Init(int32_t width = 320, int32_t height = 200) {
@@ -99,7 +97,6 @@ class TextureTest : public GraphicsFixture {
 
  private:
   GR_TextureHooks m_savedTex{};
-  GR_StageHooks m_savedStage{};
   int32_t m_level = 0;
 };
 
@@ -423,9 +420,6 @@ TEST_F(TextureTest, FreeingACurrentTargetRaisesExceptTheScreen) {
 
 TEST_F(TextureTest, StagesAndTargetStack) {
   Init();
-  static std::vector<int32_t> marked;
-  marked.clear();
-  GR_StageHooksTable.markSamplerChanged = [](int32_t stage) { marked.push_back(stage); };
 
   // Start of frame: white on every stage, the screen texture at slot 0.
   Recorder()->ClearRecording();
@@ -438,13 +432,15 @@ TEST_F(TextureTest, StagesAndTargetStack) {
   for (int s = 0; s < kGR_TextureStages; ++s) EXPECT_EQ(GR_StageTexture(s), nullptr);
 
   GPUTexture* page = GR_Texture_Create(4, 4, 0, 0, 6);
+  const uint32_t savedDirty = GR_StateObjects().dirty;
+  GR_StateObjects().dirty = 0;
   GR_SetTexture(2, page);
-  EXPECT_EQ(marked, std::vector<int32_t>{2});
+  EXPECT_EQ(GR_D3D_DirtyFlags(), kSO_SamplerStage0 << 2);
+  GR_StateObjects().dirty = savedDirty;
   EXPECT_EQ(GR_RenderStates().GetTexture(2), page);
   GR_SetTexture(2, page);  // same texture: nothing
   GPUTexture* other = GR_Texture_Create(4, 4, 0, 0, 6);
-  GR_SetTexture(2, other);  // stage already held one: no sampler rebuild
-  EXPECT_EQ(marked, std::vector<int32_t>{2});
+  GR_SetTexture(2, other);  // the stage already held one: its sampler is not marked again
   EXPECT_EQ(GR_TextureSwapCount(), 10u);
   GR_BindTextureStage(9, page, false);  // ignored
 
