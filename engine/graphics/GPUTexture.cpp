@@ -147,9 +147,14 @@ void GenerateMips(GpuDevice* device, GpuTexture2D texture, const uint8_t* pixels
   const size_t scratchPixels = size_t(std::max(width / 2, 1u)) * std::max(height / 2, 1u);
   auto* a = static_cast<uint32_t*>(MemoryManager_AllocateNoClear(scratchPixels * 4));
   auto* b = static_cast<uint32_t*>(MemoryManager_AllocateNoClear(scratchPixels * 4));
-  std::vector<uint32_t> first(size_t(width) * height);
-  std::memcpy(first.data(), pixels, first.size() * 4);
-  const uint32_t* src = first.data();
+  // Level 0 is read in place unless it is not word-aligned (a raw blob inside the file may not be).
+  std::vector<uint32_t> first;
+  const uint32_t* src = reinterpret_cast<const uint32_t*>(pixels);
+  if (reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) != 0) {
+    first.resize(size_t(width) * height);
+    std::memcpy(first.data(), pixels, first.size() * 4);
+    src = first.data();
+  }
   uint32_t pw = width, ph = height;
   for (uint32_t level = 1; level < levels && (pw > 1 || ph > 1); ++level) {
     const uint32_t nw = std::max(pw / 2, 1u), nh = std::max(ph / 2, 1u);
