@@ -19,6 +19,7 @@
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/sprite/TexturePageDraw.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -266,6 +267,29 @@ TEST_F(PageDrawTest, ZeroSizesAreRepaired) {
   ASSERT_EQ(v.size(), 12u);
   EXPECT_FLOAT_EQ(v[1].x, 8.0f);
   EXPECT_FLOAT_EQ(v[7].x, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Script primitives take texture values through the texture table's decoder.
+TEST_F(PageDrawTest, PrimitiveTexturesDecodeThroughTheTable) {
+  EXPECT_EQ(MessageOf([] { GR_Primitive_Begin(kPrim_TriangleList, 57); }), "Illegal texture supplied.");
+  EXPECT_EQ(MessageOf([] { GR_Primitive_Begin(kPrim_TriangleList, -1); }), "(no error)");
+  TexturePageEntry_Register(&m_page);
+  GR_Primitive_Begin(kPrim_TriangleList, int64_t(reinterpret_cast<intptr_t>(&m_page)));
+  for (float u : {0.0f, 1.0f, 1.0f}) GR_Primitive_VertexTexture(u * 10, 0, u, 1.0f);
+  GR_Primitive_End();
+  TexturePageEntry_Unregister(&m_page);
+  const std::vector<GR_Vertex24> v = Flushed();
+  ASSERT_EQ(v.size(), 3u);
+  // u' = (target width * u + x) / page width; v' likewise.
+  EXPECT_FLOAT_EQ(v[0].u, 4.0f / 32);
+  EXPECT_FLOAT_EQ(v[1].u, 20.0f / 32);
+  EXPECT_FLOAT_EQ(v[1].v, 20.0f / 32);
+  EXPECT_EQ(MessageOf([&] { GR_Primitive_Begin(kPrim_TriangleList, int64_t(reinterpret_cast<intptr_t>(&m_page))); }),
+            "Illegal texture supplied.");
 }
 
 }  // namespace
