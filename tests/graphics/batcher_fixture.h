@@ -21,12 +21,66 @@
 #include "engine/graphics/View.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuRecorder.h"
+#include "engine/platform/gpu/GpuShaderCode.h"
 
 // Distinct texture pointers; the batcher only compares them.
 inline GPUTexture* FakeTexture(int n) {
   static char storage[16];
   return reinterpret_cast<GPUTexture*>(&storage[n]);
 }
+
+// A user shader standing in for the shader module: its program is the
+// built-in colour pair's code unless a signature is given, with its own
+// layout cache.
+struct FakeShader {
+  static inline bool active = false;
+  static inline bool hasProgram = true;
+  static inline std::vector<ShaderInputSignature> signature;
+  static inline std::vector<uint8_t> vertexCode;
+  static inline GpuVertexShader vertex;
+  static inline GpuPixelShader pixel;
+  static inline InputLayoutCache cache;
+  static inline int32_t baseStage = 0;
+  static inline std::vector<float> matrices;
+
+  static void Install(std::vector<ShaderInputSignature> inputs) {
+    signature = std::move(inputs);
+    std::vector<GpuShaderInput> named;
+    for (const ShaderInputSignature& s : signature) named.push_back({VertexFormat_UsageName(s.usage), s.index});
+    vertexCode = GpuShaderCode_Build(kGpuStageVertex, named, "fake user vertex");
+    const std::vector<uint8_t> pixelCode = GpuShaderCode_Build(kGpuStagePixel, {}, "fake user pixel");
+    GR_Device()->CreateVertexShader(vertexCode.data(), vertexCode.size(), &vertex);
+    GR_Device()->CreatePixelShader(pixelCode.data(), pixelCode.size(), &pixel);
+    active = true;
+    hasProgram = true;
+    baseStage = 0;
+    matrices.clear();
+    VertexBuilder_Hooks.activeShader = []() -> void* { return active ? &active : nullptr; };
+    VertexBuilder_Hooks.applyShader = [](void* shader) { active = shader != nullptr; };
+    VertexBuilder_Hooks.bindShaderForDraw = [](int32_t format, GpuInputLayout* layout) {
+      if (!hasProgram) return false;
+      GR_Device()->VSSetShader(vertex);
+      GR_Device()->PSSetShader(pixel);
+      *layout = InputLayout_GetOrCreate(format, &cache, signature.data(), int32_t(signature.size()), vertexCode.data(),
+                                        vertexCode.size());
+      return true;
+    };
+    VertexBuilder_Hooks.baseTextureStage = [] { return baseStage; };
+    VertexBuilder_Hooks.setShaderMatrices = [](const float* m, int32_t count) { matrices.assign(m, m + 16 * count); };
+  }
+
+  static void Release() {
+    if (!vertex && !pixel) return;
+    InputLayout_ClearCache(&cache);
+    if (GR_Device() != nullptr) {
+      GR_Device()->Release(vertex);
+      GR_Device()->Release(pixel);
+    }
+    vertex = {};
+    pixel = {};
+    active = false;
+  }
+};
 
 class BatcherFixture : public ::testing::Test {
  protected:
@@ -72,6 +126,7 @@ class BatcherFixture : public ::testing::Test {
     if (Recorder() != nullptr) {
       for (const std::string& error : Recorder()->ValidationErrors()) ADD_FAILURE() << error;
     }
+    FakeShader::Release();
     VertexBuilder_ResetForTests();
     GR_D3D_StateResetForTests();
     GR_DisplayResetForTests();
