@@ -106,6 +106,12 @@ TEST_F(BatcherTest, LargeReservationsAndBatchesAreServedWhole) {
   ASSERT_EQ(Draws().size(), 1u);
   EXPECT_EQ(Draws()[0].vertexBytes->size(), 30000u * 24u);
   EXPECT_EQ(Draws()[0].vertexOffset, 0u);
+
+  // A count no caller makes (32 GiB of vertices) is refused, not wrapped.
+  EXPECT_EQ(VertexBuilder_Reserve(kPrim_PointList, nullptr, 16, 0x7FFFFFFF), nullptr);
+  Quad(nullptr);
+  VertexBuilder_Flush();
+  EXPECT_EQ(Draws().back().vertexCount, 6u);
 }
 
 TEST_F(BatcherTest, RingBuffersOfOddStridesHoldWholeVertices) {
