@@ -64,6 +64,8 @@ void BindBatchTexture(GPUTexture* texture) {
 
 uint32_t NextPowerOfTwo(uint64_t n) { return uint32_t(std::bit_ceil(n)); }
 
+constexpr uint64_t kStagingLimit = uint64_t{1} << 30;
+
 // The ring buffer that takes `bytes` more bytes of this stride, or null when
 // none could be made.
 VertexBufferGPU* ChooseRingBuffer(uint32_t bytes, int32_t format, int32_t stride) {
@@ -120,15 +122,17 @@ void CloseBatch() {
 void DrawOpenBatch() {
   VertexBatch& b = g_batch;
   g_stats.largestBatch = std::max(g_stats.largestBatch, b.count);
-  int32_t m = b.count;
+  int64_t m = b.count;
   int32_t drawType = b.type;
   if (b.type == kPrim_TriangleFan) {
-    m = b.count >= 3 ? (b.count - 2) * 3 : 0;
+    m = b.count >= 3 ? (int64_t(b.count) - 2) * 3 : 0;
     drawType = kPrim_TriangleList;
   }
   GpuDevice* device = GR_Device();
   if (m <= 0 || device == nullptr || b.stride <= 0) return;
-  const uint32_t bytes = uint32_t(m) * uint32_t(b.stride);
+  const uint64_t total = uint64_t(m) * uint64_t(b.stride);
+  if (total > 0xFFFFFFFFu) return;  // no device buffer can hold it
+  const uint32_t bytes = uint32_t(total);
   VertexBufferGPU* ring = ChooseRingBuffer(bytes, b.format, b.stride);
   if (ring == nullptr) return;
   GpuMappedSubresource mapped;
@@ -152,7 +156,7 @@ void DrawOpenBatch() {
   }
   device->Unmap(ring->buffer, 0);
   BindBatchTexture(b.texture);
-  VertexBuilder_DrawBuffer(drawType, m, ring->used, b.format, ring->buffer);
+  VertexBuilder_DrawBuffer(drawType, int32_t(m), ring->used, b.format, ring->buffer);
   ring->used += bytes;
   g_stats.verticesThisFrame += m;
   ++g_stats.drawCalls;
@@ -191,6 +195,9 @@ void* VertexBuilder_Reserve(int32_t type, GPUTexture* texture, int32_t format, i
   } else {
     needed = uint64_t(int64_t(b.count) + n) * uint64_t(b.stride);
   }
+  // No real batch comes near this; a count from outside that does is refused
+  // rather than wrapping the staging size or the vertex count.
+  if (needed > kStagingLimit) return nullptr;
   if (needed > b.stagingSize) {
     const uint32_t size = NextPowerOfTwo(needed);
     void* grown = MemoryManager_Reallocate(b.staging, size, __FILE__, __LINE__);

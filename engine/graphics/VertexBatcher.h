@@ -105,7 +105,8 @@ extern VertexBuilderHooks VertexBuilder_Hooks;
 
 // Room for n vertices of the format (16, 24, 36 or a run-time id) in the open
 // batch: the caller writes exactly n vertices before its next call to the
-// batcher or to anything that flushes.
+// batcher or to anything that flushes. Null only for a request of more than
+// 1 GiB, which no caller makes (vertex buffers split their runs).
 void* VertexBuilder_Reserve(int32_t type, GPUTexture* texture, int32_t format, int32_t n);
 // Gives back the last n reserved vertices (at most the caller's own last
 // reservation).
