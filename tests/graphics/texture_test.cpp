@@ -368,6 +368,50 @@ TEST_F(TextureTest, StaleObjectsAreRemadeAndFlushKeepsTheRecord) {
   EXPECT_EQ(capture.Text(), "Texture flushed - Group: None, Texture ID: 3, Width: 8, Height 8\n");
 }
 
+TEST_F(TextureTest, UpdateRegionUploadsTheClippedRows) {
+  Init();
+  GPUTexture* t = GR_Texture_Create(8, 4, 0, 0, 6);
+  std::memset(t->cpuCopy, 0, 8 * 4 * 4);
+  EXPECT_TRUE(GR_Texture_UpdateRegion(t, 0, 0, 2, 2));  // no objects yet: nothing to do
+  GR_Texture_Prefetch(t);
+  for (int i = 0; i < 8 * 4 * 4; ++i) t->cpuCopy[i] = uint8_t(i / 4);
+  Recorder()->ClearRecording();
+  EXPECT_TRUE(GR_Texture_UpdateRegion(t, -2, 2, 5, 10));  // clipped to (0, 2)-(3, 4)
+  ASSERT_EQ(Commands(GpuCommandKind::Update), 1u);
+  const std::vector<uint8_t>& level = Level(t, 0);
+  EXPECT_EQ(level[(2 * 8 + 0) * 4], 16);
+  EXPECT_EQ(level[(3 * 8 + 2) * 4], 26);
+  EXPECT_EQ(level[(3 * 8 + 3) * 4], 0);  // outside the region
+  EXPECT_EQ(level[(1 * 8 + 0) * 4], 0);
+  EXPECT_TRUE(GR_Texture_UpdateRegion(t, 8, 0, 4, 4));  // empty after clipping
+  EXPECT_EQ(Commands(GpuCommandKind::Update), 1u);
+  EXPECT_FALSE(GR_Texture_UpdateRegion(nullptr, 0, 0, 1, 1));
+}
+
+TEST_F(TextureTest, UnpackedLinesNameTheGroup) {
+  Init();
+  GR_TexHooks.groupNameOfTexture = [](int32_t id) -> const char* { return id == 4 ? "ui" : nullptr; };
+  struct Case {
+    int32_t level, id;
+    const char* unpacked;
+  } cases[] = {
+      {1, 4, "Texture unpacked - Group: \"ui\", Texture ID: 4, Width: 2, Height 2\n"},
+      {1, 5, ""},
+      {2, 5, "Texture unpacked - Group: None, Texture ID: 5, Width: 2, Height 2\n"},
+      {2, -1, ""},
+      {0, 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    GR_SetTextureDebugLevel(c.level);
+    GPUTexture* t = GR_Texture_Create(2, 2, 0, 0, 6);
+    t->textureId = c.id;
+    CConsoleCapture capture(PlatformConsole::Output);
+    GR_Texture_Prefetch(t);
+    EXPECT_EQ(capture.Text(), c.unpacked);
+  }
+}
+
 TEST_F(TextureTest, CopySurfaceRepeatsTheEdgeAndRefusesBadInput) {
   GPUTexture* t = GR_Texture_Create(16, 16, 0, 0, 6);
   std::memset(t->cpuCopy, 0, 16 * 16 * 4);
