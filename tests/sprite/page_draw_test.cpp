@@ -293,3 +293,28 @@ TEST_F(PageDrawTest, PrimitiveTexturesDecodeThroughTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole frame through the display, batcher and texture code together: the
+// quad lands in the screen texture, which is then drawn onto the back buffer.
+TEST_F(PageDrawTest, AFrameDrawsIntoTheScreenTextureThenTheBackBuffer) {
+  ASSERT_TRUE(Start_Frame());
+  EXPECT_EQ(GR_RenderTarget(0, 0), GR_ScreenTexture());
+  ASSERT_TRUE(GR_TPE_DrawExt(&m_page, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1.0f));
+  ASSERT_TRUE(End_Frame(true));
+  const std::vector<GpuDrawRecord>& draws = Recorder()->Draws();
+  ASSERT_GE(draws.size(), 2u);
+  GPUTexture* screen = GR_ScreenTexture();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->objects, nullptr);
+  const GPUTexture* page = Texture_GetEntry(m_id)->gpuTexture;
+  // The page quad: sampled from the page, drawn into the screen texture.
+  EXPECT_EQ(draws[0].state->targetTextures[0], GpuHandle_Id(screen->objects->texture.value));
+  EXPECT_EQ(draws[0].state->stages[0].texture, GpuHandle_Id(page->objects->texture.value));
+  // The blit: the screen texture sampled, the back buffer as target.
+  EXPECT_EQ(draws.back().state->stages[0].texture, GpuHandle_Id(screen->objects->texture.value));
+  EXPECT_EQ(draws.back().state->targets[0], GpuHandle_Id(GR_Display().backBufferView.value));
+}
+
+}  // namespace
