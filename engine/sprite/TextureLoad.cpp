@@ -165,10 +165,13 @@ bool EmbeddedImages_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* image) {
     c.U32(at, &nameAt);
     c.U32(at + 4, &pageAt);
     const char* name = nullptr;
-    if (!c.String(nameAt, &name, c.Offset() + at)) {
+    if (nameAt != 0 && (!c.InImage(nameAt, 1) ||
+                        std::memchr(c.Image() + nameAt, 0, c.ImageSize() - nameAt) == nullptr)) {
+      c.RefuseRecord(i, c.Offset() + at, "name at %u does not end inside the file", nameAt);
       ok = false;
       continue;
     }
+    c.String(nameAt, &name, c.Offset() + at);
     if (pageAt != 0 && !c.InImage(pageAt, sizeof(TexturePageEntry))) {
       c.RefuseRecord(i, c.Offset() + at + 4, "page entry at %u lies outside the file", pageAt);
       ok = false;

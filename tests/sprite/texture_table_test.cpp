@@ -161,7 +161,7 @@ TEST_F(TextureTableTest, BadEmbeddedRecordsAreRefusedByChunkAndRecord) {
   } cases[] = {
       {"count past the chunk", 1, 1000, "image records do not fit the chunk"},
       {"page past the file", 3, 0xFFFFFF00u, "chunk EMBI, record 0"},
-      {"name past the file", 2, 0xFFFFFF00u, "string offset"},
+      {"name past the file", 2, 0xFFFFFF00u, "chunk EMBI, record 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
