@@ -132,6 +132,10 @@ void ALCdevice_endpoint::Open(const char*) {
 
 void ALCdevice_endpoint::Start() {
   if (!endpoint || started) return;
+  // A pumped device renders the time since its start, so it skips the gap
+  // since the previous device's last block here, not at its first fill
+  // (which would skip its own first stretch twice).
+  if (endpoint->AsManual()) CatchUp(0);
   lastPumpNs = MixClock_Now();
   pumpRemainder = 0;
   started = endpoint->Start(EndpointFill, EndpointLost, this);
