@@ -70,14 +70,18 @@ struct MixBench {
       int32_t buffer = 0, source = 0;
       zqralGenBuffers(1, &buffer);
       switch (v % 4) {
-        case 0: zqralBufferData(buffer, AL_FORMAT_MONO16, mono16.data(), int32_t(mono16.size() * 2), 44100); break;
+        case 0:
+          zqralBufferData(buffer, AL_FORMAT_MONO16, mono16.data(), int32_t(mono16.size() * 2), 44100);
+          break;
         case 1:
           zqralBufferData(buffer, AL_FORMAT_STEREO16, stereo16.data(), int32_t(stereo16.size() * 2), 44100);
           break;
         case 2:
           zqralBufferData(buffer, AL_FORMAT_MONO_FLOAT32, monoFloat.data(), int32_t(monoFloat.size() * 4), 44100);
           break;
-        default: zqralBufferData(buffer, AL_FORMAT_MONO8, mono8.data(), int32_t(mono8.size()), 44100); break;
+        default:
+          zqralBufferData(buffer, AL_FORMAT_MONO8, mono8.data(), int32_t(mono8.size()), 44100);
+          break;
       }
       zqralGenSources(1, &source);
       zqralSourcei(source, AL_BUFFER, buffer);
@@ -112,8 +116,8 @@ void BM_RenderBlock(benchmark::State& state) {
   const double voiceFrames = double(state.iterations()) * double(voices) * double(frames);
   state.counters["per_voice_frame"] =
       benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["realtime_x"] = benchmark::Counter(double(state.iterations()) * frames / 48000.0,
-                                                    benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] =
+      benchmark::Counter(double(state.iterations()) * frames / 48000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderBlock)->ArgsProduct({{1600, 480}, {16, 64, 128}});
 

@@ -52,23 +52,33 @@ void ALCdevice_struct::SetDefaultChannelOrder() {
   static const int32_t quad[] = {kSpeakerFrontLeft, kSpeakerFrontRight, kSpeakerBackLeft, kSpeakerBackRight};
   static const int32_t surround51[] = {kSpeakerFrontLeft,    kSpeakerFrontRight, kSpeakerFrontCenter,
                                        kSpeakerLowFrequency, kSpeakerBackLeft,   kSpeakerBackRight};
-  static const int32_t surround61[] = {kSpeakerFrontLeft,   kSpeakerFrontRight, kSpeakerFrontCenter,
+  static const int32_t surround61[] = {kSpeakerFrontLeft,    kSpeakerFrontRight, kSpeakerFrontCenter,
                                        kSpeakerLowFrequency, kSpeakerBackCenter, kSpeakerSideLeft,
                                        kSpeakerSideRight};
-  static const int32_t surround71[] = {kSpeakerFrontLeft, kSpeakerFrontRight, kSpeakerFrontCenter,
-                                       kSpeakerLowFrequency, kSpeakerBackLeft, kSpeakerBackRight,
-                                       kSpeakerSideLeft, kSpeakerSideRight};
+  static const int32_t surround71[] = {kSpeakerFrontLeft, kSpeakerFrontRight, kSpeakerFrontCenter, kSpeakerLowFrequency,
+                                       kSpeakerBackLeft,  kSpeakerBackRight,  kSpeakerSideLeft,    kSpeakerSideRight};
   switch (channels) {
-    case 1: channelOrder[0] = kSpeakerFrontCenter; break;
+    case 1:
+      channelOrder[0] = kSpeakerFrontCenter;
+      break;
     case 2:
       channelOrder[0] = kSpeakerFrontLeft;
       channelOrder[1] = kSpeakerFrontRight;
       break;
-    case 4: std::copy(std::begin(quad), std::end(quad), channelOrder); break;
-    case 6: std::copy(std::begin(surround51), std::end(surround51), channelOrder); break;
-    case 7: std::copy(std::begin(surround61), std::end(surround61), channelOrder); break;
-    case 8: std::copy(std::begin(surround71), std::end(surround71), channelOrder); break;
-    default: break;
+    case 4:
+      std::copy(std::begin(quad), std::end(quad), channelOrder);
+      break;
+    case 6:
+      std::copy(std::begin(surround51), std::end(surround51), channelOrder);
+      break;
+    case 7:
+      std::copy(std::begin(surround61), std::end(surround61), channelOrder);
+      break;
+    case 8:
+      std::copy(std::begin(surround71), std::end(surround71), channelOrder);
+      break;
+    default:
+      break;
   }
 }
 
@@ -153,18 +163,27 @@ void ALCdevice_endpoint::StopThread() {
 int32_t AudioDevice_FormatCode(const AudioEndpointFormat& format) {
   if (format.rate <= 0) return -1;
   int32_t column = -1;
-  if (format.isFloat && format.bitsPerSample == 32) column = 0;
-  else if (!format.isFloat && format.bitsPerSample == 16) column = 1;
+  if (format.isFloat && format.bitsPerSample == 32)
+    column = 0;
+  else if (!format.isFloat && format.bitsPerSample == 16)
+    column = 1;
   // 8-bit endpoints get nothing from the mixer, so they are not opened.
   if (column < 0) return -1;
   switch (format.channels) {
-    case 1: return column == 0 ? 0x10010 : 0x1101;
-    case 2: return column == 0 ? 0x10011 : 0x1103;
-    case 4: return column == 0 ? 0x1206 : 0x1205;
-    case 6: return column == 0 ? 0x120C : 0x120B;
-    case 7: return column == 0 ? 0x120F : 0x120E;
-    case 8: return column == 0 ? 0x1212 : 0x1211;
-    default: return -1;
+    case 1:
+      return column == 0 ? 0x10010 : 0x1101;
+    case 2:
+      return column == 0 ? 0x10011 : 0x1103;
+    case 4:
+      return column == 0 ? 0x1206 : 0x1205;
+    case 6:
+      return column == 0 ? 0x120C : 0x120B;
+    case 7:
+      return column == 0 ? 0x120F : 0x120E;
+    case 8:
+      return column == 0 ? 0x1212 : 0x1211;
+    default:
+      return -1;
   }
 }
 

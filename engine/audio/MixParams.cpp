@@ -40,12 +40,18 @@ float ExponentGain(float d, float r, float f) { return d > 0.0f && r > 0.0f ? st
 
 float DistanceGain(int32_t model, float d, float dc, float r, float m, float f) {
   switch (model) {
-    case AL_INVERSE_DISTANCE: return InverseGain(d, r, f);
-    case AL_INVERSE_DISTANCE_CLAMPED: return r > m ? 1.0f : InverseGain(dc, r, f);
-    case AL_LINEAR_DISTANCE: return LinearGain(d, r, m, f);
-    case AL_LINEAR_DISTANCE_CLAMPED: return r > m ? 1.0f : LinearGain(dc, r, m, f);
-    case AL_EXPONENT_DISTANCE: return ExponentGain(d, r, f);
-    case AL_EXPONENT_DISTANCE_CLAMPED: return r > m ? 1.0f : ExponentGain(dc, r, f);
+    case AL_INVERSE_DISTANCE:
+      return InverseGain(d, r, f);
+    case AL_INVERSE_DISTANCE_CLAMPED:
+      return r > m ? 1.0f : InverseGain(dc, r, f);
+    case AL_LINEAR_DISTANCE:
+      return LinearGain(d, r, m, f);
+    case AL_LINEAR_DISTANCE_CLAMPED:
+      return r > m ? 1.0f : LinearGain(dc, r, m, f);
+    case AL_EXPONENT_DISTANCE:
+      return ExponentGain(d, r, f);
+    case AL_EXPONENT_DISTANCE_CLAMPED:
+      return r > m ? 1.0f : ExponentGain(dc, r, f);
     case AL_INVERSE_POWER_DISTANCE: {
       const float divisor = (dc - r) * f + r;
       if (!(r < m && r > 0.0f && divisor > 0.0f)) return 1.0f;
@@ -54,7 +60,8 @@ float DistanceGain(int32_t model, float d, float dc, float r, float m, float f) 
     case AL_EXPONENT_POWER_DISTANCE:
       if (r >= m || r <= 0.0f) return 1.0f;
       return std::pow((m - dc) / (m - r), dc / m) * std::pow(dc / r, -f);
-    default: return 1.0f;
+    default:
+      return 1.0f;
   }
 }
 
@@ -83,8 +90,8 @@ int32_t ALsource_PanIndex(float re, float im) {
   return ((p % kPanDirections) + kPanDirections) % kPanDirections;
 }
 
-void ALsource_ComputeMixParams(const ALsource* source, const ZqrOpenALContext* context,
-                               const ALCdevice_struct* device, float gain, SourceMixParams* out, bool spatialise) {
+void ALsource_ComputeMixParams(const ALsource* source, const ZqrOpenALContext* context, const ALCdevice_struct* device,
+                               float gain, SourceMixParams* out, bool spatialise) {
   float p[3], vs[3], vl[3] = {0.0f, 0.0f, 0.0f}, dir[3];
   if (source->sourceRelative) {
     std::copy_n(source->position, 3, p);
@@ -124,8 +131,10 @@ void ALsource_ComputeMixParams(const ALsource* source, const ZqrOpenALContext* c
   const float ci = source->coneInnerAngle;
   const float co = source->coneOuterAngle;
   float cone = 1.0f;
-  if (angle > co) cone = source->coneOuterGain;
-  else if (angle > ci) cone = 1.0f + (source->coneOuterGain - 1.0f) * (angle - ci) / (co - ci);
+  if (angle > co)
+    cone = source->coneOuterGain;
+  else if (angle > ci)
+    cone = 1.0f + (source->coneOuterGain - 1.0f) * (angle - ci) / (co - ci);
 
   const float mixGain = std::max(source->minGain, distanceGain * cone) * context->listenerGain;
 

@@ -199,9 +199,12 @@ float Mixer_UpmixCoefficient(const ALCdevice_struct* device, int32_t sourceChann
   const int32_t back = left ? kSpeakerBackLeft : kSpeakerBackRight;
   const int32_t side = left ? kSpeakerSideLeft : kSpeakerSideRight;
   switch (outputChannels) {
-    case 1: return 0.707f;
-    case 2: return s == front ? 1.0f : 0.0f;
-    case 4: return s == front || s == back ? 1.0f : 0.0f;
+    case 1:
+      return 0.707f;
+    case 2:
+      return s == front ? 1.0f : 0.0f;
+    case 4:
+      return s == front || s == back ? 1.0f : 0.0f;
     case 6:
       if (s == front || s == back) return 1.0f;
       return s == kSpeakerFrontCenter ? 0.707f : 0.0f;
@@ -212,13 +215,14 @@ float Mixer_UpmixCoefficient(const ALCdevice_struct* device, int32_t sourceChann
       if (s == front || s == back) return 1.0f;
       if (s == kSpeakerFrontCenter) return 0.707f;
       return s == side ? 0.5f : 0.0f;
-    default: return 0.0f;
+    default:
+      return 0.0f;
   }
 }
 
 void Mixer_AccumulateWithGains(const ALCdevice_struct* device, int32_t sourceChannels, const float* source,
-                               int32_t outputChannels, float* dest, const float* startGains,
-                               const float* targetGains, int32_t rampLength, int32_t firstFrame, int32_t frames) {
+                               int32_t outputChannels, float* dest, const float* startGains, const float* targetGains,
+                               int32_t rampLength, int32_t firstFrame, int32_t frames) {
   float* base = dest + size_t(std::max(firstFrame, 0)) * size_t(outputChannels);
   for (int32_t j = 0; j < sourceChannels; ++j) {
     for (int32_t k = 0; k < outputChannels && k < kSpeakerCount; ++k) {

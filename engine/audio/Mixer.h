@@ -46,14 +46,14 @@ int32_t Mixer_Step(const ALsource* source, const ALbuffer* buffer, const ALCdevi
 // Adds `frames` source frames into dest from frame `firstFrame` on, each
 // output channel's gain ramping from start to target over `rampLength`.
 void Mixer_AccumulateWithGains(const ALCdevice_struct* device, int32_t sourceChannels, const float* source,
-                               int32_t outputChannels, float* dest, const float* startGains,
-                               const float* targetGains, int32_t rampLength, int32_t firstFrame, int32_t frames);
+                               int32_t outputChannels, float* dest, const float* startGains, const float* targetGains,
+                               int32_t rampLength, int32_t firstFrame, int32_t frames);
 float Mixer_UpmixCoefficient(const ALCdevice_struct* device, int32_t sourceChannels, int32_t outputChannels,
                              int32_t sourceChannel, int32_t outputChannel);
 
 // Per-block gains and Doppler factor of a source; allocates nothing.
-void ALsource_ComputeMixParams(const ALsource* source, const ZqrOpenALContext* context,
-                               const ALCdevice_struct* device, float gain, SourceMixParams* out, bool spatialise);
+void ALsource_ComputeMixParams(const ALsource* source, const ZqrOpenALContext* context, const ALCdevice_struct* device,
+                               float gain, SourceMixParams* out, bool spatialise);
 int32_t ALsource_PanIndex(float re, float im);
 void Vec3_Normalize(float* v);
 

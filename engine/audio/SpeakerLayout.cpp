@@ -30,7 +30,7 @@ struct SpeakerName {
 };
 
 const SpeakerName kSpeakerNames[] = {
-    {"front-left", "fl", kSpeakerFrontLeft},    {"front-right", "fr", kSpeakerFrontRight},
+    {"front-left", "fl", kSpeakerFrontLeft},     {"front-right", "fr", kSpeakerFrontRight},
     {"front-center", "fc", kSpeakerFrontCenter}, {"back-left", "bl", kSpeakerBackLeft},
     {"back-right", "br", kSpeakerBackRight},     {"back-center", "bc", kSpeakerBackCenter},
     {"side-left", "sl", kSpeakerSideLeft},       {"side-right", "sr", kSpeakerSideRight},
@@ -41,21 +41,38 @@ int32_t PannedSpeakers(int32_t channels, const SpeakerAt** out) {
   static const SpeakerAt stereo[] = {{kSpeakerFrontLeft, -90}, {kSpeakerFrontRight, 90}};
   static const SpeakerAt quad[] = {
       {kSpeakerBackLeft, -135}, {kSpeakerFrontLeft, -45}, {kSpeakerFrontRight, 45}, {kSpeakerBackRight, 135}};
-  static const SpeakerAt s51[] = {{kSpeakerBackLeft, -110}, {kSpeakerFrontLeft, -30}, {kSpeakerFrontCenter, 0},
-                                  {kSpeakerFrontRight, 30}, {kSpeakerBackRight, 110}};
-  static const SpeakerAt s61[] = {{kSpeakerSideLeft, -90}, {kSpeakerFrontLeft, -30}, {kSpeakerFrontCenter, 0},
-                                  {kSpeakerFrontRight, 30}, {kSpeakerSideRight, 90}, {kSpeakerBackCenter, 180}};
-  static const SpeakerAt s71[] = {{kSpeakerBackLeft, -150},  {kSpeakerSideLeft, -90}, {kSpeakerFrontLeft, -30},
-                                  {kSpeakerFrontCenter, 0},  {kSpeakerFrontRight, 30}, {kSpeakerSideRight, 90},
+  static const SpeakerAt s51[] = {{kSpeakerBackLeft, -110},
+                                  {kSpeakerFrontLeft, -30},
+                                  {kSpeakerFrontCenter, 0},
+                                  {kSpeakerFrontRight, 30},
+                                  {kSpeakerBackRight, 110}};
+  static const SpeakerAt s61[] = {{kSpeakerSideLeft, -90},  {kSpeakerFrontLeft, -30}, {kSpeakerFrontCenter, 0},
+                                  {kSpeakerFrontRight, 30}, {kSpeakerSideRight, 90},  {kSpeakerBackCenter, 180}};
+  static const SpeakerAt s71[] = {{kSpeakerBackLeft, -150}, {kSpeakerSideLeft, -90},  {kSpeakerFrontLeft, -30},
+                                  {kSpeakerFrontCenter, 0}, {kSpeakerFrontRight, 30}, {kSpeakerSideRight, 90},
                                   {kSpeakerBackRight, 150}};
   switch (channels) {
-    case 1: *out = mono; return 1;
-    case 2: *out = stereo; return 2;
-    case 4: *out = quad; return 4;
-    case 6: *out = s51; return 5;
-    case 7: *out = s61; return 6;
-    case 8: *out = s71; return 7;
-    default: *out = nullptr; return 0;
+    case 1:
+      *out = mono;
+      return 1;
+    case 2:
+      *out = stereo;
+      return 2;
+    case 4:
+      *out = quad;
+      return 4;
+    case 6:
+      *out = s51;
+      return 5;
+    case 7:
+      *out = s61;
+      return 6;
+    case 8:
+      *out = s71;
+      return 7;
+    default:
+      *out = nullptr;
+      return 0;
   }
 }
 

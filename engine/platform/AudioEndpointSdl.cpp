@@ -75,8 +75,8 @@ class CSdlAudioEndpoint final : public CAudioEndpoint {
 
   static int SDLCALL Watch(void* userdata, SDL_Event* event) {
     CSdlAudioEndpoint* self = static_cast<CSdlAudioEndpoint*>(userdata);
-    if (event->type == SDL_AUDIODEVICEREMOVED && !event->adevice.iscapture &&
-        event->adevice.which == self->m_device && self->m_lost) {
+    if (event->type == SDL_AUDIODEVICEREMOVED && !event->adevice.iscapture && event->adevice.which == self->m_device &&
+        self->m_lost) {
       self->m_lost(self->m_user);
     }
     return 0;

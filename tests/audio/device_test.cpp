@@ -139,7 +139,7 @@ TEST_F(DeviceTest, EndpointFormatsGiveFormatCodesAndSpeakerOrders) {
   const Case cases[] = {
       {{48000, 2, 32, true}, 0x10011}, {{48000, 8, 32, true}, 0x1212}, {{44100, 1, 16, false}, 0x1101},
       {{48000, 6, 16, false}, 0x120B}, {{48000, 7, 32, true}, 0x120F}, {{48000, 4, 32, true}, 0x1206},
-      {{48000, 2, 8, false}, -1},      {{48000, 3, 32, true}, -1},      {{48000, 2, 24, false}, -1},
+      {{48000, 2, 8, false}, -1},      {{48000, 3, 32, true}, -1},     {{48000, 2, 24, false}, -1},
       {{0, 2, 16, false}, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(AudioDevice_FormatCode(c.format), c.code) << c.format.channels;
@@ -334,8 +334,10 @@ TEST_F(DeviceTest, Sdl2OpensUnderItsDummyDriverAndPullsBlocks) {
   EXPECT_GE(Offset(id), 2048u);
   ZqrOpenAL_CloseDevice(d);
   m_scope.State().device = nullptr;
-  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  else unsetenv("SDL_AUDIODRIVER");
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

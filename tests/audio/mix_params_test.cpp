@@ -29,7 +29,7 @@ TEST_F(MixParamsTest, DistanceModelsAroundReferenceAndMaximum) {
       {AL_NONE, 5, 1, 10, 1.0f},
       {AL_INVERSE_DISTANCE, 0.5f, 1, 10, 2.0f},  // inside the reference: above 1
       {AL_INVERSE_DISTANCE, 2, 1, 10, 0.5f},
-      {AL_INVERSE_DISTANCE, 20, 1, 10, 0.05f},   // beyond the maximum: not clamped
+      {AL_INVERSE_DISTANCE, 20, 1, 10, 0.05f},  // beyond the maximum: not clamped
       {AL_INVERSE_DISTANCE_CLAMPED, 0.5f, 1, 10, 1.0f},
       {AL_INVERSE_DISTANCE_CLAMPED, 20, 1, 10, 0.1f},
       {AL_INVERSE_DISTANCE_CLAMPED, 20, 5, 2, 1.0f},  // r > m

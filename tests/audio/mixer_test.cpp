@@ -331,8 +331,8 @@ TEST_F(MixerUnitTest, GoldenScene) {
   }
   EXPECT_EQ(Source(b)->state, AL_STOPPED);
   EXPECT_EQ(Source(masked)->sampleOffset, 0u) << "never mixed, it never takes a pitch factor to move by";
-  EXPECT_EQ(Fnv1a(all.data(), all.size() * sizeof(int16_t)), 0x3dc80cb62f4b32feull) << std::hex
-      << Fnv1a(all.data(), all.size() * sizeof(int16_t));
+  EXPECT_EQ(Fnv1a(all.data(), all.size() * sizeof(int16_t)), 0x3dc80cb62f4b32feull)
+      << std::hex << Fnv1a(all.data(), all.size() * sizeof(int16_t));
 }
 
 }  // namespace
