@@ -5,6 +5,7 @@
 // under its dummy driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -219,15 +220,22 @@ TEST_F(DeviceTest, PumpedDeviceCatchesUpAtItsStartAndRendersItsShareOfTime) {
   EXPECT_EQ(AudioDevice_Pump(nullptr), 0);
 }
 
-// Thread joins and block frees, in the order they happen.
+// Thread joins and block frees, in the order they happen. The null
+// device's block is the one allocation of its size (1,600 stereo 16-bit
+// frames), made on its thread.
 std::vector<std::string> g_teardown;
-void* g_nullBlock = nullptr;
+std::atomic<void*> g_nullBlock{nullptr};
+void* RecordingAllocate(size_t bytes) {
+  void* block = AudioHost_DefaultAllocator().Allocate(bytes);
+  if (bytes == 1600u * 4u) g_nullBlock.store(block);
+  return block;
+}
 void RecordingJoin(void* handle) {
   g_teardown.push_back("join");
   AudioHost_DefaultThreads().ThreadJoin(handle);
 }
 void RecordingFree(void* block) {
-  if (block && block == g_nullBlock) g_teardown.push_back("free block");
+  if (block && block == g_nullBlock.load()) g_teardown.push_back("free block");
   AudioHost_DefaultAllocator().Free(block);
 }
 
@@ -235,21 +243,21 @@ TEST_F(DeviceTest, CloseJoinsTheThreadBeforeTheDeviceGoes) {
   ZqrALThreadFunctions threads = AudioHost_DefaultThreads();
   threads.ThreadJoin = RecordingJoin;
   ZqrALAllocatorFunctions allocator = AudioHost_DefaultAllocator();
+  allocator.Allocate = RecordingAllocate;
   allocator.Free = RecordingFree;
   ASSERT_EQ(ZqrAL_SetThreadFunctions(&threads), kAudioOk);
   ASSERT_EQ(ZqrAL_SetAllocatorFunctions(&allocator), kAudioOk);
   g_teardown.clear();
+  g_nullBlock.store(nullptr);
   ALCdevice_struct* d = Open([] { return new FailingEndpoint(); });
-  ALCdevice_null* null = dynamic_cast<ALCdevice_null*>(d);
-  ASSERT_NE(null, nullptr);
+  ASSERT_NE(dynamic_cast<ALCdevice_null*>(d), nullptr);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!null->block && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  g_nullBlock = null->block;
-  ASSERT_NE(g_nullBlock, nullptr);
+  while (!g_nullBlock.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_NE(g_nullBlock.load(), nullptr);
   ZqrOpenAL_CloseDevice(d);
   m_scope.State().device = nullptr;
   EXPECT_EQ(g_teardown, (std::vector<std::string>{"join", "free block"}));
-  g_nullBlock = nullptr;
+  g_nullBlock.store(nullptr);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
