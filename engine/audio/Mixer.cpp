@@ -268,6 +268,7 @@ void Mixer_Render(ALCdevice_struct* device, void* out, int32_t frames, bool spat
   }
   AudioMixer_PrepareBuffers(mixer, sourceChannels, outChannels, frames);
   float* scratch = mixer->scratch.samples;
+  if (!scratch || !mixer->mainBus->buffer.samples) return;  // out of memory: nothing written
 
   // Nothing below changes the active set: sources end only in the advance.
   for (ALsource* s : context->activeSources) {
@@ -275,7 +276,7 @@ void Mixer_Render(ALCdevice_struct* device, void* out, int32_t frames, bool spat
     if (!s->bus) s->bus = mixer->mainBus.get();
     AudioMixerBus* bus = s->bus;
     const ALbuffer* buffer = s->currentBuffer;
-    if (!buffer) continue;
+    if (!buffer || !bus->buffer.samples) continue;
 
     int32_t firstFrame = 0;
     int32_t toMix = frames;
@@ -317,6 +318,7 @@ void Mixer_Render(ALCdevice_struct* device, void* out, int32_t frames, bool spat
   AudioLock_Release(registryLock);
 
   mixer->scratch.Resize(outChannels, frames);
+  if (!mixer->scratch.samples) return;
   AudioMixer_MixBuses(mixer, mixer->scratch.samples, outChannels, frames);
   MixConvert(mixer->scratch.samples, out, size_t(outChannels) * size_t(frames), outBytes);
   MixLogAppend(state.mixLog, {out, frames, outChannels, outBytes});
