@@ -117,6 +117,18 @@ TEST_F(MixerUnitTest, PartnerFrameAtALoopEndAndAcrossQueuedBuffers) {
   EXPECT_EQ(run[2], 0.0f);
 }
 
+TEST_F(MixerUnitTest, StepLongerThanTheLoopStaysInsideIt) {
+  const ALCdevice_struct* d = MakeDevice(0x1103);
+  const float data[] = {0, 1, 2, 3, 4, 5};
+  LooseSource s(AL_FORMAT_MONO_FLOAT32, data, 6);
+  s.source.looping = true;
+  s.buffer.loopEnd = 2;
+  s.source.pitch = 5.0f;
+  float out[5];
+  EXPECT_EQ(Mix_MonoFloat(out, 5, &s.buffer, &s.source, d), 5);
+  EXPECT_EQ(std::vector<float>(out, out + 5), (std::vector<float>{0, 1, 0, 1, 0}));
+}
+
 TEST_F(MixerUnitTest, GainsRampOnlyWhenTheStepIsAboveTheThreshold) {
   const ALCdevice_struct* mono = MakeDevice(0x10010);
   const float ones[6] = {1, 1, 1, 1, 1, 1};
