@@ -90,24 +90,45 @@ template <typename S, int32_t Channels>
 int32_t MixResample(float* out, int32_t frames, const ALbuffer* buffer, const ALsource* source,
                     const ALCdevice_struct* device) {
   if (!buffer || !buffer->data || buffer->length == 0) return 0;
-  const int64_t step = Mixer_Step(source, buffer, device);
+  const uint64_t step = uint64_t(Mixer_Step(source, buffer, device));
   MixCursor c{buffer, source->sampleOffset, source->positionFraction & kMixFractionMask};
   if (!MixSettle(c)) return 0;
-  const ALbuffer* pb = nullptr;
-  uint64_t pp = 0;
-  MixPartner(source, c, &pb, &pp);
   constexpr int32_t frameBytes = S::kBytes * Channels;
-  for (int32_t i = 0; i < frames; ++i) {
+  int32_t i = 0;
+  while (i < frames) {
+    // Inside a stretch where the partner is the next frame and a step lands
+    // before the loop end or the buffer's end, nothing but the arithmetic
+    // runs; each edge is taken one frame at a time below, with the same sums.
+    const ALbuffer* cb = c.buffer;
+    const uint64_t limit = MixLoops(source, cb) && c.pos < cb->loopEnd ? cb->loopEnd : cb->length;
+    const uint8_t* data = cb->data;
+    for (; i < frames; ++i) {
+      const uint64_t f = uint64_t(c.fraction) + step;
+      const uint64_t next = c.pos + (f >> kMixFractionBits);
+      if (c.pos + 1 >= limit || next + 1 >= limit) break;
+      const float t = float(c.fraction) * (1.0f / 16384.0f);
+      const uint8_t* a = data + c.pos * frameBytes;
+      for (int32_t ch = 0; ch < Channels; ++ch) {
+        out[i * Channels + ch] =
+            S::Read(a + ch * S::kBytes) * (1.0f - t) + S::Read(a + frameBytes + ch * S::kBytes) * t;
+      }
+      c.pos = next;
+      c.fraction = uint32_t(f & kMixFractionMask);
+    }
+    if (i >= frames) break;
+
+    const ALbuffer* pb = nullptr;
+    uint64_t pp = 0;
+    MixPartner(source, c, &pb, &pp);
     const float t = float(c.fraction) * (1.0f / 16384.0f);
-    const uint8_t* a = c.buffer->data + c.pos * frameBytes;
+    const uint8_t* a = cb->data + c.pos * frameBytes;
     const uint8_t* b = pb->data + pp * frameBytes;
     for (int32_t ch = 0; ch < Channels; ++ch) {
       out[i * Channels + ch] = S::Read(a + ch * S::kBytes) * (1.0f - t) + S::Read(b + ch * S::kBytes) * t;
     }
-    const uint64_t f = uint64_t(c.fraction) + uint64_t(step);
+    const uint64_t f = uint64_t(c.fraction) + step;
     const uint64_t newPos = c.pos + (f >> kMixFractionBits);
     c.fraction = uint32_t(f & kMixFractionMask);
-    const ALbuffer* cb = c.buffer;
     if (MixLoops(source, cb) && c.pos < cb->loopEnd && newPos >= cb->loopEnd) {
       // A step longer than the loop wraps as often as it must.
       c.pos = cb->loopStart + (newPos - cb->loopEnd) % (cb->loopEnd - cb->loopStart);
@@ -115,7 +136,7 @@ int32_t MixResample(float* out, int32_t frames, const ALbuffer* buffer, const AL
       c.pos = newPos;
       if (!MixSettle(c)) return i;
     }
-    MixPartner(source, c, &pb, &pp);
+    ++i;
   }
   return frames;
 }
