@@ -54,12 +54,6 @@ void FillCircleTables(int32_t n) {
   GR_CircleSin[n] = GR_CircleSin[0];
 }
 
-// The table holds 24 entries from the start, as after GR_InitCirclePrecision.
-const bool g_tablesFilled = [] {
-  FillCircleTables(24);
-  return true;
-}();
-
 GPUTexture* WhiteTexture() {
   if (VertexBuilder_Hooks.textureForUse == nullptr) return nullptr;
   return VertexBuilder_Hooks.textureForUse(GR_Display().whiteTexture);

@@ -2,7 +2,8 @@
 // and the simple shapes scripts draw, turned into vertices for the batcher.
 // Invariant: the draw colour always carries the current alpha byte in its
 // top byte, and the circle tables always hold precision + 1 entries for the
-// current precision (entry precision equals entry 0).
+// current precision (entry precision equals entry 0) once Graphics_Register
+// has run GR_InitCirclePrecision.
 #pragma once
 
 #include <cstdint>

@@ -61,7 +61,9 @@ struct D3DStateShadow {
   int32_t stencilPass;
 };
 
-// The light data the lit built-in shader reads; written by the light setters.
+// The light data the lit built-in shader reads. The light setters write it
+// and mark kSO_Lights, so the light buffer is filled again at the next
+// built-in draw.
 struct GR_LightMirrorSlot {
   int32_t kind = 0;  // 0 directional, 1 point
   uint8_t enabled = 0;

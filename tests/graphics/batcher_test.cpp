@@ -230,3 +230,42 @@ TEST_F(BatcherTest, FrozenBuffersDrawFromTheirOwnDeviceBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+using BatcherLifecycleTest = BatcherFixture;
+
+TEST_F(BatcherLifecycleTest, EndOfFrameClosesTheBatchWithoutDrawing) {
+  Quad(nullptr);
+  const int64_t frame = VertexBuilder_Stats().frame;
+  VertexBuilder_EndFrame();
+  VertexBuilder_Flush();
+  EXPECT_TRUE(Draws().empty());
+  EXPECT_EQ(VertexBuilder_Stats().frame, frame + 1);
+}
+
+TEST_F(BatcherLifecycleTest, ADeviceResetRemakesEverythingTheBatcherDrawsWith) {
+  Quad(nullptr);
+  VertexBuilder_Flush();
+  ASSERT_EQ(Draws().size(), 1u);
+  {
+    CConsoleCapture quiet(PlatformConsole::Debug);
+    GR_ResetDevice();
+  }
+  ASSERT_NE(Recorder(), nullptr);
+  EXPECT_EQ(VertexBuilder_Stats().ringBuffers, 0);
+  Recorder()->ClearRecording();
+  GR_RenderStates().ApplyDirtyStates();
+  Quad(nullptr);
+  VertexBuilder_Flush();
+  ASSERT_EQ(Draws().size(), 1u);
+  // The new device's objects: shaders, layout, buffers and constant buffers.
+  const GpuDrawState& st = *Draws()[0].state;
+  EXPECT_EQ(st.layout.size(), 3u);
+  ASSERT_NE(st.vsConstants[0].bytes, nullptr);
+  EXPECT_EQ(st.vsConstants[0].bytes->size(), 192u);
+  ASSERT_NE(st.psConstants[0].bytes, nullptr);
+  EXPECT_EQ(VertexBuilder_Stats().ringBuffers, 1);
+}
+
+}  // namespace

@@ -59,6 +59,20 @@ TEST_F(TransformsTest, DerivedMatricesFollowEveryChange) {
   ExpectMatrix(kMatrix_World, before);
 }
 
+TEST_F(TransformsTest, TheViewReachesTheTransforms) {
+  float world[16];
+  Translation(world, 2, 0, 0);
+  GR_SetMatrix(kMatrix_World, world);
+  GR_SetView(100, 50, 320, 240, 30);
+  float view[16], projection[16], worldView[16];
+  GR_BuildViewMatrices(100, 50, 320, 240, 30, view, projection);
+  ExpectMatrix(kMatrix_View, view);
+  ExpectMatrix(kMatrix_Projection, projection);
+  ExpectMatrix(kMatrix_World, world);
+  Matrix_Multiply(worldView, world, view);
+  ExpectMatrix(kMatrix_WorldView, worldView);
+}
+
 TEST_F(TransformsTest, AMatrixChangeClosesTheBatchAndReachesAUserShader) {
   float world[16];
   Translation(world, 3, 0, 0);
