@@ -505,6 +505,17 @@ TEST_F(TextureTest, StagesAndTargetStack) {
   }
   ASSERT_NE(depth->objects, nullptr);
   EXPECT_TRUE(depth->objects->depthView);
+  GR_TargetSet targets;
+  ASSERT_TRUE(GR_CurrentTargets(&targets));
+  EXPECT_EQ(targets.colourCount, 1);
+  EXPECT_EQ(targets.colour[0], surface);
+  EXPECT_EQ(targets.depthView, depth->objects->depthView);
+  // Slot 0 without a depth texture runs without a depth buffer.
+  ASSERT_TRUE(GR_SetRenderTarget(0, surface, nullptr));
+  EXPECT_EQ(GR_DepthTarget(1), surface);
+  ASSERT_TRUE(GR_CurrentTargets(&targets));
+  EXPECT_FALSE(targets.depthView);
+  ASSERT_TRUE(GR_SetRenderTarget(0, surface, depth));
   ASSERT_TRUE(GR_PopRenderTargets());
   GR_BindTextureStage(3, surface, false);
   EXPECT_EQ(GR_StageTexture(3), surface);
