@@ -14,6 +14,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
+#include "engine/value/NativeFunction.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/Utf8.h"
@@ -114,7 +115,7 @@ int CallWithSelf(ZqrObjectBase* self, RValue* result, RValue* function) {
     return 0;
   }
   if (method->m_native) {
-    method->m_native(result, instance, instance, 0, nullptr);
+    NativeFunction_CallNoted(method->m_native, result, instance, instance, 0, nullptr);
     return 0;
   }
   return 1;
