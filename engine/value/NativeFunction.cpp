@@ -37,8 +37,8 @@ NativeArgSlot* NativeSlotFind(NativeFunction fn) {
 
 void NativeSlotsGrow() {
   const uint32_t capacity = g_nativeCapacity ? g_nativeCapacity * 2 : 1024;
-  auto* slots = static_cast<NativeArgSlot*>(
-      MemoryManager_Allocate(sizeof(NativeArgSlot) * capacity, __FILE__, __LINE__, true));
+  auto* slots =
+      static_cast<NativeArgSlot*>(MemoryManager_Allocate(sizeof(NativeArgSlot) * capacity, __FILE__, __LINE__, true));
   NativeArgSlot* old = g_nativeSlots;
   const uint32_t oldCapacity = g_nativeCapacity;
   g_nativeSlots = slots;
@@ -59,9 +59,8 @@ class CPaddedArgs {
   CPaddedArgs(RValue* args, int32_t argc, int32_t declared) : m_args(args), m_argc(argc), m_declared(declared) {
     m_values = declared <= kPaddedInline
                    ? m_inline
-                   : static_cast<RValue*>(
-                         MemoryManager_Allocate(sizeof(RValue) * static_cast<size_t>(declared), __FILE__, __LINE__,
-                                                false));
+                   : static_cast<RValue*>(MemoryManager_Allocate(sizeof(RValue) * static_cast<size_t>(declared),
+                                                                 __FILE__, __LINE__, false));
     if (argc > 0) std::memcpy(m_values, args, sizeof(RValue) * static_cast<size_t>(argc));
     for (int32_t i = argc; i < declared; ++i) {
       m_values[i].flags = 0;

@@ -80,8 +80,7 @@ TEST(NativeCall, WhatTheBuiltinLeftReturnsToTheCallerAlsoWhenItThrows) {
   RValue result;
   result.flags = 0;
   RValue_InitUndefined(&result);
-  EXPECT_THROW(NativeFunction_Call(&TakeFirstAndThrow, 2, &result, nullptr, nullptr, 1, &given),
-               std::runtime_error);
+  EXPECT_THROW(NativeFunction_Call(&TakeFirstAndThrow, 2, &result, nullptr, nullptr, 1, &given), std::runtime_error);
   EXPECT_EQ(RValue_GetReal(&given), 7.0);
 }
 
