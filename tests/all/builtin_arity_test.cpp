@@ -22,6 +22,7 @@
 #include "engine/value/Error.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
+#include "tests/support/whole_builtin_table.h"
 
 namespace {
 
@@ -47,17 +48,11 @@ bool IsLeftOut(const char* name) {
   return false;
 }
 
-// The whole table, registered for the test when start-up has not done it,
-// and the file roots pointed at a scratch folder; both restored at the end.
+// The whole table, and the file roots pointed at a scratch folder; both
+// restored at the end.
 class BuiltinArity : public testing::Test {
  protected:
   void SetUp() override {
-    m_registered = BuiltinFunction_Count() == 0;
-    if (m_registered) {
-      CConsoleCapture quiet;
-      BuiltinGroup_RegisterCamera();
-      InitQXLFunctions();
-    }
     m_savedSave = LoadSave_SaveDirectory();
     m_savedProgram = LoadSave_ProgramDirectory();
     char folder[] = "/tmp/builtin_arity_XXXXXX";
@@ -70,10 +65,9 @@ class BuiltinArity : public testing::Test {
     LoadSave_SetSaveDirectory(m_savedSave.c_str());
     LoadSave_SetProgramDirectory(m_savedProgram.c_str());
     if (!m_scratch.empty()) std::system(("rm -rf '" + m_scratch + "'").c_str());
-    if (m_registered) BuiltinFunction_Free();
   }
 
-  bool m_registered = false;
+  CWholeBuiltinTable m_table;
   std::string m_savedSave;
   std::string m_savedProgram;
   std::string m_scratch;
