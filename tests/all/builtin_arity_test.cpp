@@ -6,6 +6,7 @@
 // caught, and the sanitizer twin of this test catches any read past the end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -113,16 +114,18 @@ void CallAllWays(int32_t id, int32_t argc, const CValue& filler) {
   });
 }
 
-TEST_F(BuiltinArity, EveryBuiltinWithTooFewArgumentsOnEveryPath) {
+// The sweep runs in a child process: the calls change state that the rest
+// of this process keeps (seeds, tolerances, structures, files), and a memory
+// fault ends only the child. Each built-in's name goes to stderr before its
+// calls, so the last one shown with a failure is the one that faulted.
+void CallEveryBuiltinShortOfArguments() {
   CConsoleCapture quiet;
   // Numbers get past the number getters, texts past the text ones.
   const CValue fillers[] = {CValue(0.0), CValue("a")};
-  const int32_t count = BuiltinFunction_Count();
-  ASSERT_GT(count, 1000);
-  for (int32_t id = 0; id < count; ++id) {
+  for (int32_t id = 0; id < BuiltinFunction_Count(); ++id) {
     const BuiltinFunction* entry = BuiltinFunction_Entry(id);
     if (IsLeftOut(entry->name) || BuiltinFunction_IsPlaceholder(id)) continue;
-    SCOPED_TRACE(entry->name);
+    std::fprintf(stderr, "%s\n", entry->name);
     // Up to the registered count itself: a body that reads more than it is
     // registered with is the same fault.
     const int32_t most = entry->argCount < 0 ? 0 : entry->argCount;
@@ -130,6 +133,12 @@ TEST_F(BuiltinArity, EveryBuiltinWithTooFewArgumentsOnEveryPath) {
       for (const CValue& filler : fillers) CallAllWays(id, argc, filler);
     }
   }
+  std::_Exit(0);
+}
+
+TEST_F(BuiltinArity, EveryBuiltinWithTooFewArgumentsOnEveryPath) {
+  ASSERT_GT(BuiltinFunction_Count(), 1000);
+  EXPECT_EXIT(CallEveryBuiltinShortOfArguments(), testing::ExitedWithCode(0), "");
 }
 
 // The reported cases, each through the path it was found on: the missing
