@@ -156,8 +156,11 @@ TEST_F(BuiltinArity, ReportedCallsSeeMissingArgumentsAsUndefined) {
   const CValue none = CallBuiltin("array_create", {CValue(0)});
   EXPECT_NE(raised({method, none}, "method_call").find(missing), std::string::npos);
   const CValue two = CallBuiltin("array_create", {CValue(2), CValue("abc")});
-  // array_map passes (element, index): the count is the one missing.
-  EXPECT_NE(raised({two, method}, "array_map").find("argument 3 incorrect type (undefined)"), std::string::npos);
+  // array_map and array_foreach pass (element, index): the count is the one
+  // missing.
+  for (const char* each : {"array_map", "array_foreach"}) {
+    EXPECT_NE(raised({two, method}, each).find("argument 3 incorrect type (undefined)"), std::string::npos) << each;
+  }
   EXPECT_NE(raised({CValue(1.0)}, "angle_difference").find(missing), std::string::npos);
 
   // is_bool with nothing at all: undefined is not a bool.
