@@ -55,14 +55,16 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 TEST_F(DeepValuesText, ChainsOfArraysAndStructsPrintToTheNestingBound) {
   CValue arrays(0.0);
   for (int i = 0; i < 20000; ++i) arrays = CallBuiltin("array_create", {CValue(1), arrays});
+  // Only the head is kept alive (the collector does not run here, and the
+  // pin covers the chain if it did); the chain is left unreachable after.
   ZqrObjectBase* last = nullptr;
   for (int i = 0; i < 10000; ++i) {
     ZqrObjectBase* s = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     Struct_InitPlainObject(s);
-    GlobalContainer_Add(s);
     if (last != nullptr) s->SetNamedObject("next", last, RVALUE_FLAG_ALL_PROPERTIES);
     last = s;
   }
+  GC_Pin(last);
   const CValue structs = CValue::Object(last);
   for (const CValue* v : {static_cast<const CValue*>(&arrays), &structs}) {
     const PrintedForms forms = PrintAllWays(*v);
@@ -72,6 +74,7 @@ TEST_F(DeepValuesText, ChainsOfArraysAndStructsPrintToTheNestingBound) {
     EXPECT_EQ(forms.debug, forms.string + "\n");
     EXPECT_EQ(forms.buffer, forms.string);
   }
+  GC_Unpin(last);
 }
 
 TEST_F(DeepValuesText, SubArraysSharedAtEveryLevelPrintToTheWorkBound) {
