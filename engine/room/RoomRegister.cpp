@@ -10,6 +10,8 @@
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/room/Room.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/run/RunRegister.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -77,6 +79,24 @@ void InstallRoomHooks() {
   };
 }
 
+// What the frame loop and the start sequence ask of rooms. Starting, ending
+// and switching rooms are not here: the room switch fills those.
+void InstallFrameHooks() {
+  RunHooks& h = Run_Hooks;
+  h.layersAnimate = [] {
+    if (CRoom* room = Room_Current()) room->AnimateLayers();
+  };
+  h.roomRemoveMarked = [] {
+    if (CRoom* room = Room_Current()) room->RemoveMarkedInstances(false);
+  };
+  h.roomHasPhysicsWorld = [] {
+    CRoom* room = Room_Current();
+    return room != nullptr && room->physicsWorld != nullptr;
+  };
+  h.roomCount = &Room_Count;
+  h.roomFreeAll = &Room_FreeAll;
+}
+
 }  // namespace
 
 void Room_Register() {
@@ -85,7 +105,9 @@ void Room_Register() {
   registered = true;
   Object_Register();
   Data_Register();
+  Run_Register();
   InstallRoomHooks();
+  InstallFrameHooks();
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &LoadOrder;
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);

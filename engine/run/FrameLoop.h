@@ -121,7 +121,8 @@ struct RunHooks {
   void (*roomStart)(int32_t room, bool gameStart);
   void (*roomEnd)(bool gameEnd);
   void (*roomSwitch)(int32_t room);
-  void (*roomFreeAll)();
+  void (*roomFreeRunning)();  // game end: the running rooms; none current
+  void (*roomFreeAll)();      // shutdown: the running rooms and the room assets
   void (*setCursor)(int32_t cursor);
   void (*audioStopAll)();
   void (*drawingDefaults)();

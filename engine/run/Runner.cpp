@@ -144,7 +144,12 @@ int32_t Runner_Main(int32_t argc, const char* const* argv) {
     first = false;
     const CommandLineOptions& o = CommandLine_Options;
     if ((o.minidump || o.fullMinidump) && Run_Hooks.installCrashFilter) Run_Hooks.installCrashFilter();
-    GameData_SetFileName(AbsolutePath(o.gameFile).c_str());
+    const std::string gameFile = AbsolutePath(o.gameFile);
+    GameData_SetFileName(gameFile.c_str());
+    // The game's folder is the bundle the game reads its own files from.
+    const size_t slash = gameFile.rfind('/');
+    LoadSave_SetProgramDirectory(slash == std::string::npos ? ProgramFolder().c_str()
+                                                            : gameFile.substr(0, slash).c_str());
     if (!Runner_EarlyInit()) return 0;
     if (!g_timerRaised) RaiseTimerResolution();
     Runner_Init();
@@ -235,6 +240,8 @@ void Runner_Init() {
     Runner_ExitCode = 1;
     return;
   }
+  // The save area is named after the game, known from the header.
+  LoadSave_SetSaveDirectory(SaveArea_GetDirectory());
   InfoConsole->Output("Create Window\n");
   const GameDataHeader& header = GameData_Header;
   if (h.windowCreate && !h.windowCreate(int32_t(header.windowWidth), int32_t(header.windowHeight))) {
@@ -360,7 +367,7 @@ bool Game_Start() {
 void Game_End() {
   const RunHooks& h = Run_Hooks;
   if (h.roomEnd) h.roomEnd(true);
-  if (h.roomFreeAll) h.roomFreeAll();
+  if (h.roomFreeRunning) h.roomFreeRunning();
   if (h.extensionFinalize && !h.extensionFinalize()) return;
   if (h.setCursor) h.setCursor(0);
   if (h.audioStopAll) h.audioStopAll();
@@ -388,7 +395,10 @@ void Runner_Shutdown() {
   TempDir_Delete();
   Script_Free();
   if (h.shutdownAreas) h.shutdownAreas();
+  // The image lived for the whole run; the reader only forgets it.
+  uint8_t* image = GameData_Image();
   GameData_Free();
+  if (image != nullptr) MemoryManager_Release(image);
   DS_FreeAll();
   JobManager_Destroy();
   GC_FinalCollect();
@@ -409,6 +419,8 @@ void Runner_PrepareRelaunch() {
 void Runner_ResetGlobals() {
   GameData_SetFileName(nullptr);
   Services_ResetPaths();
+  LoadSave_SetProgramDirectory(nullptr);
+  LoadSave_SetSaveDirectory(nullptr);
   GameData_Header = GameDataHeader();
   Runner_ApplicationSurface = kNoApplicationSurface;
   Run_NewRoom = ROOM_NONE;
