@@ -3,8 +3,8 @@
 // sprite, so Animation End is looked up for each instance every step), the
 // movement pass, every update group's walk of its empty event list, the
 // list points and the draw phase's bookkeeping.
-// Recorded (RelWithDebInfo, one core of a loaded 8-core machine): see the
-// report of the change that added it.
+// Recorded (RelWithDebInfo, on a loaded 8-core machine): BM_EmptyStep 314 us
+// per step of 10^4 instances (31 ns each).
 #include <benchmark/benchmark.h>
 
 #include "engine/object/EventDispatch.h"
