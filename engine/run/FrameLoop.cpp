@@ -39,6 +39,12 @@ namespace {
 
 GameClock g_clock;
 bool g_pauseMarked = false;
+// The context a replacement step receives: the step pieces need none of
+// their own, so it is the frame timing the pieces update.
+void* g_stepContext = &Frame_Timing;
+bool g_rollbackActive = false;
+int64_t g_rollbackFrame = 0;
+int64_t g_rollbackConfirmed = 0;
 bool g_quitPosted = false;
 
 // Holds the frame lock for a scope: left on every way out.
@@ -266,6 +272,16 @@ int32_t MainLoop_RunFrame() {
   return int32_t(GameClock_GetFPS(clock));
 }
 
+void DoAStep_SetHook(void (*step)(void* context)) { Run_Hooks.replacementStep = step; }
+void* DoAStep_GetContext() { return g_stepContext; }
+
+bool Rollback_IsActive() { return g_rollbackActive; }
+void Rollback_SetActive(bool active) { g_rollbackActive = active; }
+int64_t Rollback_GetFrame() { return g_rollbackFrame; }
+void Rollback_SetFrame(int64_t frame) { g_rollbackFrame = frame; }
+int64_t Rollback_GetConfirmedFrame() { return g_rollbackConfirmed; }
+void Rollback_SetConfirmedFrame(int64_t frame) { g_rollbackConfirmed = frame; }
+
 void DoAStep_GC() {
   const int64_t now = Timing_Microseconds();
   Frame_Timing.stepTime = now - Frame_Timing.lastStepTime;
@@ -310,7 +326,7 @@ bool DoAStep_Transition() { return Room_ProcessTransition(); }
 
 void DoAStep() {
   if (Run_Hooks.replacementStep) {
-    Run_Hooks.replacementStep();
+    Run_Hooks.replacementStep(g_stepContext);
     return;
   }
   DoAStep_GC();

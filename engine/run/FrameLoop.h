@@ -185,8 +185,13 @@ struct RunHooks {
   bool (*sequenceSpriteAdvance)(CInstance* instance);
   // Window messages: false when a quit message was taken.
   bool (*pumpMessages)();
-  // Replacement step (rollback); null: the normal step.
-  void (*replacementStep)();
+  // Early start-up of areas above this one: particles, the high-score
+  // table and the camera manager.
+  void (*particlesStartup)();
+  void (*highScoresInit)();
+  void (*cameraManagerInit)();
+  // Replacement step (rollback); null: the normal step. Set through DoAStep_SetHook.
+  void (*replacementStep)(void* context);
 };
 extern RunHooks Run_Hooks;
 
@@ -199,6 +204,10 @@ void RunHooks_InstallDefaults(RunHooks* hooks);
 int32_t MainLoop_RunFrame();
 void DoAStep();
 void Frame_Update();
+// A replacement step (a rollback session's), called with the step context;
+// null returns to the normal step.
+void DoAStep_SetHook(void (*step)(void* context));
+void* DoAStep_GetContext();
 // Step pieces of a replacement step.
 void DoAStep_GC();
 void DoAStep_IO();
@@ -208,6 +217,14 @@ void DoAStep_EndGC();
 bool DoAStep_Transition();
 // True when the game ended (the caller stops the frame).
 bool Room_ProcessTransition();
+
+// The rollback session's flags (kept here so the step and the session agree).
+bool Rollback_IsActive();
+void Rollback_SetActive(bool active);
+int64_t Rollback_GetFrame();
+void Rollback_SetFrame(int64_t frame);
+int64_t Rollback_GetConfirmedFrame();
+void Rollback_SetConfirmedFrame(int64_t frame);
 
 // Per-instance animation at the start of the update.
 void Instance_AdvanceAnimation(CInstance* instance);

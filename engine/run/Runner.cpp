@@ -180,8 +180,11 @@ bool Runner_EarlyInit() {
   // The headless backend cannot wait for a vertical blank: frames sleep on the clock.
   Display_Timing.vsyncAbandoned = Platform_Backend() == PlatformBackend::Headless;
   if (CommandLine_Options.wallpaper) Display_Timing.frameWaitEnabled = false;
+  if (Run_Hooks.particlesStartup) Run_Hooks.particlesStartup();
   Runner_InitGameGlobals();
   BuiltinVariable_Init();
+  if (Run_Hooks.highScoresInit) Run_Hooks.highScoresInit();
+  if (Run_Hooks.cameraManagerInit) Run_Hooks.cameraManagerInit();
   BuiltinGroup_RegisterCamera();
   GC_SetHeadless(Options_Headless);
   GC_StartThread();
@@ -229,7 +232,9 @@ void Runner_Init() {
     Runner_ExitCode = 1;
     return;
   }
-  Runner_RandomSeed = Options_Headless ? 0 : int64_t(std::time(nullptr));
+  // Headless runs repeat exactly, so their seed is fixed.
+  const bool headless = Options_Headless || Platform_Backend() == PlatformBackend::Headless;
+  Runner_RandomSeed = headless ? 0 : int64_t(std::time(nullptr));
 
   InfoConsole->Output("Get Resolution\n");
   try {

@@ -130,6 +130,28 @@ TEST_F(FrameLoopTest, DrawingDisabledSkipsTheRoomDrawOnly) {
   EXPECT_EQ(g_log, "io ");
 }
 
+TEST_F(FrameLoopTest, AReplacementStepTakesTheStepsPlace) {
+  static void* seen = nullptr;
+  DoAStep_SetHook([](void* context) {
+    seen = context;
+    Note("replacement");
+    DoAStep_IO();
+  });
+  DoAStep();
+  DoAStep_SetHook(nullptr);
+  EXPECT_EQ(g_log, "replacement io ");
+  EXPECT_EQ(seen, DoAStep_GetContext());
+}
+
+TEST_F(FrameLoopTest, PauseEventBookkeeping) {
+  CConsoleCapture capture;
+  Runner_PauseEventRegistered = true;
+  DoAStep_IO();
+  DoAStep_IO();
+  DoAStep_IO();
+  EXPECT_EQ(capture.Text(), "Pause event has been registered for this frame\nPause event has been unregistered\n");
+}
+
 TEST_F(FrameLoopTest, GameClock) {
   GameClock* clock = GameClock_Main();
   GameClock_SetFPS(clock, 60.0);

@@ -173,6 +173,7 @@ TEST_F(RunnerTest, GoldenConsoleTranscriptOfAHeadlessStart) {
   std::string golden = kGoldenTranscript;
   golden.replace(golden.find("%SAVE%"), 6, dir_ + "/save/");
   EXPECT_EQ(transcript, golden);
+  EXPECT_EQ(Runner_RandomSeed, 0);  // headless runs repeat
   // "-headless": the first room started, then shutdown with no frame and no game end.
   EXPECT_EQ(g_calls, (std::vector<std::string>{"startFrame", "roomStart 2 game"}));
   // The debug console wrote its file too.
