@@ -43,6 +43,7 @@ bool g_pauseMarked = false;
 // their own, so it is the frame timing the pieces update.
 void* g_stepContext = &Frame_Timing;
 bool g_rollbackActive = false;
+uint64_t g_stepsRun = 0;  // frames that ran a step since the game started
 int64_t g_rollbackFrame = 0;
 int64_t g_rollbackConfirmed = 0;
 bool g_quitPosted = false;
@@ -205,6 +206,7 @@ void Frame_ResetTiming() {
   Frame_Timing.secondStart = now;
   Frame_Timing.framesThisSecond = 0;
   Frame_Timing.framesRun = 0;
+  g_stepsRun = 0;
   Frame_Timing.lastStepTime = now;
   Frame_Timing.stepTime = 0;
 }
@@ -268,7 +270,7 @@ int32_t MainLoop_RunFrame() {
     t.realFps = 1000000.0f / float(std::max<int64_t>(work, 1));
   }
   ++t.framesRun;
-  if (ranStep && Frame_QuitAfter != 0 && t.framesRun == Frame_QuitAfter) Runner_PostQuit();
+  if (ranStep && ++g_stepsRun == Frame_QuitAfter) Runner_PostQuit();
   return int32_t(GameClock_GetFPS(clock));
 }
 
