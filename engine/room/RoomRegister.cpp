@@ -9,9 +9,11 @@
 #include "engine/data/DataRegister.h"
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
+#include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
+#include "engine/run/ZelvonGroup.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -77,6 +79,7 @@ void InstallRoomHooks() {
   h.applyActivationChanges = [] {
     if (CRoom* room = Room_Current()) room->ApplyActivationChanges();
   };
+  h.applyDepthChange = [](CInstance* instance) { Layer_UpdateInstanceDepth(Room_Current(), instance); };
 }
 
 // What the frame loop and the start sequence ask of rooms. Starting, ending
@@ -108,6 +111,10 @@ void Room_Register() {
   Run_Register();
   InstallRoomHooks();
   InstallFrameHooks();
+  // The layer list belongs to the "Zelvon.." group; its bodies replace the
+  // placeholders once the group is registered (and now, if it already is).
+  ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
+  LayerFunctions_Bind();
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &LoadOrder;
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
