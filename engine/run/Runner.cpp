@@ -55,7 +55,6 @@ std::string g_relaunchLine;
 bool g_timerRaised = false;
 int32_t g_timerPeriod = 0;
 int32_t g_savedSleepMargin = 10;
-bool g_errorFormMade = false;
 
 // The smallest timer period this system offers, within 1 to 1,000 ms.
 constexpr int32_t kTimerPeriodMin = 1;
@@ -216,7 +215,6 @@ void Runner_Init() {
   const RunHooks& h = Run_Hooks;
   Thread_MarkMain();
   InfoConsole->Output("Create Error Form\n");
-  g_errorFormMade = true;
   JobManager_Create();
   MemoryManager_EnablePools();
   InfoConsole->Output("\n***************************************\n*     Zelvon Runner v%d.%d(%d)[r%d]    *\n"
@@ -408,7 +406,6 @@ void Runner_Shutdown() {
   JobManager_Destroy();
   GC_FinalCollect();
   GCThread_Stop();
-  g_errorFormMade = false;
 }
 
 void Runner_PrepareRelaunch() {
