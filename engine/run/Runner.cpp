@@ -39,6 +39,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/Hash.h"
+#include "engine/value/Instance.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/Random.h"
 #include "engine/value/Variable.h"
@@ -76,7 +77,8 @@ void RaiseTimerResolution() {
   g_timerPeriod = kTimerPeriodMin;
   g_timerRaised = true;
   g_savedSleepMargin = Timing_SleepMargin;
-  Timing_SetSleepMargin(g_timerPeriod);
+  // The margin need not be longer than the timer's own granularity.
+  if (Timing_SleepMargin > g_timerPeriod) Timing_SetSleepMargin(g_timerPeriod);
 }
 
 void RestoreTimerResolution() {
@@ -183,6 +185,10 @@ bool Runner_EarlyInit() {
   Runner_InitGameGlobals();
   BuiltinVariable_Init();
   if (Run_Hooks.highScoresInit) Run_Hooks.highScoresInit();
+  // A relaunch starts with no instance changes pending from the last game.
+  InstanceList_Free(&Instance_ActivationChanged);
+  InstanceList_Free(&Instance_ObjectChanged);
+  InstanceList_Free(&Instance_DepthChanged);
   if (Run_Hooks.cameraManagerInit) Run_Hooks.cameraManagerInit();
   BuiltinGroup_RegisterCamera();
   GC_SetHeadless(Options_Headless);

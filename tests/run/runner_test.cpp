@@ -21,6 +21,7 @@
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/platform/Clock.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
@@ -124,6 +125,9 @@ class RunnerTest : public ::testing::Test {
   int32_t margin_ = 10;
   bool hadSaveRoot_ = false;
   std::string savedSaveRoot_;
+  // Whatever the backend, the runs here read a clock that only sleeps move.
+  CVirtualClock clock_{5000000};
+  CClockOverride override_{&clock_};
 };
 
 // What the output stream shows; the save area's line is added where it goes.
@@ -235,6 +239,31 @@ TEST_F(RunnerTest, FailedStartsEndWithExitCodeOne) {
   GameData_Hooks.graphicsInit = [](int32_t, int32_t, uint32_t) { return false; };
   g_calls.clear();
   EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 1);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
+}
+
+TEST_F(RunnerTest, RoomRequestsMadeBeforeTheFirstFrame) {
+  const std::string game = WriteGame("data.win");
+  Run_Hooks.startFrame = nullptr;
+  // A first room whose creation asks for room 5 is left before any frame.
+  Run_Hooks.roomStart = [](int32_t room, bool gameStart) {
+    Call("roomStart " + std::to_string(room) + (gameStart ? " game" : ""));
+    Run_NewRoom = 5;
+  };
+  Run_Hooks.roomSwitch = [](int32_t room) {
+    Call("roomSwitch " + std::to_string(room));
+    Run_NewRoom = ROOM_NONE;
+  };
+  CConsoleCapture capture;
+  EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"roomStart 2 game", "roomSwitch 5"}));
+
+  // The game ended before the first room existed: no room starts, no frame runs.
+  g_calls.clear();
+  Run_Hooks.effectsInit = [] { Run_NewRoom = ROOM_END_GAME; };
+  Run_Hooks.step = [](int32_t) { Call("step"); };
+  EXPECT_EQ(Run({"runner", "-game", game}), 0);
+  EXPECT_NE(capture.Text().find("Game ended before loading first room\n"), std::string::npos);
   EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
 }
 
