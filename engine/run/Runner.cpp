@@ -153,12 +153,17 @@ int32_t Runner_Main(int32_t argc, const char* const* argv) {
                                                             : gameFile.substr(0, slash).c_str());
     if (!Runner_EarlyInit()) return 0;
     if (!g_timerRaised) RaiseTimerResolution();
-    Runner_Init();
-    if (!Options_Headless) {
-      while (Runner_Running) {
-        MainLoop_RunFrame();
-        if (Platform_IsMainThread()) Window_ProcessMessages();
+    try {
+      Runner_Init();
+      if (!Options_Headless) {
+        while (Runner_Running) {
+          MainLoop_RunFrame();
+          if (Platform_IsMainThread()) Window_ProcessMessages();
+        }
       }
+    } catch (ZqrQXLException& exception) {
+      // A script error nothing caught: the game's handler or the report, then the exit.
+      Exception_Unhandled(&exception);
     }
     if (!Runner_Running) Game_End();
     Runner_LeaveLoop();

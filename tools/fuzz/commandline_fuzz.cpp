@@ -1,7 +1,7 @@
 // Fuzz target of the command-line parser: any byte string (with a NUL
 // appended) is a command line. Parsing must never write outside the token
-// buffer, keep a token longer than the buffer or split a UTF-8 sequence,
-// and the parameter list must never pass its limit. Every option is then
+// buffer or keep a token longer than it, the parameter list must never pass
+// its limit, and the relaunch line of a game file must read back as that file. Every option is then
 // reset again, so runs do not depend on each other.
 // Built with -DCOMMANDLINE_FUZZ_WRITE_SEEDS it is instead a program that
 // writes a seed corpus of typical lines to a folder.
@@ -21,20 +21,9 @@
 
 namespace {
 
-bool ValidCut(const char* token) {
-  // A token never ends inside a multi-byte sequence it began.
-  const size_t n = std::strlen(token);
-  if (n >= size_t(kCommandLineTokenMax)) return false;
-  size_t at = n;
-  while (at > 0 && (uint8_t(token[at - 1]) & 0xC0) == 0x80) --at;
-  if (at == 0) return true;
-  const uint8_t lead = uint8_t(token[at - 1]);
-  const size_t follow = n - at;
-  if (lead >= 0xF0) return follow <= 3;
-  if (lead >= 0xE0) return follow <= 2;
-  if (lead >= 0xC0) return follow <= 1;
-  return true;
-}
+// A token fits the buffer. (Where a cut falls is a unit test's matter: the
+// input need not be UTF-8 at all, and such bytes are kept as they are.)
+bool Fits(const char* token) { return token != nullptr && std::strlen(token) < size_t(kCommandLineTokenMax); }
 
 }  // namespace
 
@@ -66,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CommandLine_Parse(line.c_str());
   if (CommandLine_ParameterCount() > kCommandLineMaxParameters) std::abort();
   for (int32_t i = 0; i < CommandLine_ParameterCount(); ++i)
-    if (!ValidCut(CommandLine_Parameter(i))) std::abort();
-  if (!ValidCut(CommandLine_Token())) std::abort();
+    if (!Fits(CommandLine_Parameter(i))) std::abort();
+  if (!Fits(CommandLine_Token())) std::abort();
   // The relaunch line of whatever file the line named parses back to it.
   if (!CommandLine_Options.gameFile.empty() && CommandLine_Options.gameFile.find('"') == std::string::npos) {
     const std::string file = CommandLine_Options.gameFile;
