@@ -267,6 +267,24 @@ TEST_F(RunnerTest, RoomRequestsMadeBeforeTheFirstFrame) {
   EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
 }
 
+TEST_F(RunnerTest, SplashShowsFiveFramesUnlessHeadless) {
+  const std::string game = WriteGame("data.win");
+  Run_Hooks = RunHooks{};
+  Run_Hooks.splashPresent = [] { return true; };
+  Run_Hooks.splashDrawFrame = [](int32_t frame) { Call("splash " + std::to_string(frame)); };
+  Run_Hooks.clearFrame = [](uint32_t colour) { EXPECT_EQ(colour, 0xFF000000u); };
+  Run_Hooks.presentFrame = [](bool vsync) { EXPECT_TRUE(vsync); };
+  Run_Hooks.splashRelease = [] { Call("release"); };
+  Frame_QuitAfter = 1;
+  CConsoleCapture quiet;
+  EXPECT_EQ(Run({"runner", "-game", game}), 0);
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"splash 0", "splash 1", "splash 2", "splash 3", "splash 4", "release"}));
+  g_calls.clear();
+  EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
+  EXPECT_TRUE(g_calls.empty());
+}
+
 TEST_F(RunnerTest, GameGlobalsStartValues) {
   Runner_ApplicationSurface = 5;
   Runner_Running = true;
