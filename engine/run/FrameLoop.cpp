@@ -333,7 +333,8 @@ void DoAStep() {
   }
   DoAStep_GC();
   DoAStep_IO();
-  if (Run_Hooks.pauseWhileUnfocused && Run_Hooks.pauseWhileUnfocused()) return;
+  // A game that freezes while inactive only reads its input until the focus returns.
+  if (GameOptions_Settings.freezeWhenInactive && Run_Hooks.windowHasFocus && !Run_Hooks.windowHasFocus()) return;
   Frame_Update();
   if (Run_NewRoom != ROOM_NONE) return;
   DoAStep_Draw();

@@ -147,7 +147,7 @@ struct RunHooks {
   void (*renderStatesApply)();
   void (*gameLoadApply)();
   void (*ioUpdate)();
-  bool (*pauseWhileUnfocused)();  // the options ask for it and another window is active
+  bool (*windowHasFocus)();  // empty: the game window has the focus
   void (*textureLoadPending)();
   void (*roomRemoveMarked)();
   void (*drawRoom)();

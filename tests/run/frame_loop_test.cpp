@@ -12,6 +12,7 @@
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
+#include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/ObjectBase.h"
@@ -124,10 +125,16 @@ TEST_F(FrameLoopTest, DrawingDisabledSkipsTheRoomDrawOnly) {
   Runner_DrawEnabled = false;
   DoAStep_Draw();
   EXPECT_EQ(g_log, "textures remove L ");
-  Run_Hooks.pauseWhileUnfocused = [] { return true; };
+  // Another window is active: a game that freezes then only reads input.
+  Run_Hooks.windowHasFocus = [] { return false; };
+  g_log.clear();
+  GameOptions_Settings.freezeWhenInactive = true;
+  DoAStep();
+  GameOptions_Settings.freezeWhenInactive = false;
+  EXPECT_EQ(g_log, "io ");
   g_log.clear();
   DoAStep();
-  EXPECT_EQ(g_log, "io ");
+  EXPECT_NE(g_log.find("step0"), std::string::npos);
 }
 
 TEST_F(FrameLoopTest, AReplacementStepTakesTheStepsPlace) {
