@@ -346,8 +346,7 @@ int32_t Files_MoveAtNames(const char* folder) {
     if ((info.st_mode & S_IWUSR) == 0) continue;
     std::string target;
     if (!Files_AtNameTarget(name.c_str(), &target)) {
-      DebugConsole->Output("Refusing to move \"%s\": its name does not spell a folder inside this one\n",
-                           name.c_str());
+      DebugConsole->Output("Refusing to move \"%s\": its name does not spell a folder inside this one\n", name.c_str());
       continue;
     }
     const std::string to = base + "/" + target;

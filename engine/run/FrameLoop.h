@@ -92,7 +92,7 @@ extern bool Runner_PauseEventRegistered;
 // lower areas are filled by Run_Register and may be replaced by tests.
 struct RunHooks {
   // Start sequence (crash filter, window, graphics, input, splash, ...).
-  void (*installCrashFilter)();  // filled by Run_Register
+  void (*installCrashFilter)();                         // filled by Run_Register
   bool (*windowCreate)(int32_t width, int32_t height);  // empty: success (headless)
   void (*ioInit)();
   void (*ioEnd)();

@@ -228,9 +228,10 @@ void Runner_Init() {
   InfoConsole->Output("Create Error Form\n");
   JobManager_Create();
   MemoryManager_EnablePools();
-  InfoConsole->Output("\n***************************************\n*     Zelvon Runner v%d.%d(%d)[r%d]    *\n"
-                      "***************************************\t \n",
-                      2024, 11, 0, 226);
+  InfoConsole->Output(
+      "\n***************************************\n*     Zelvon Runner v%d.%d(%d)[r%d]    *\n"
+      "***************************************\t \n",
+      2024, 11, 0, 226);
   if (GameData_FileName().empty() && (Options_Headless || GameData_Hooks.askForFile == nullptr)) {
     // Nothing to load and nobody to ask: end through the shutdown, not past it.
     DebugConsole->Output("No game file: put data.win beside the runner or name one with -game <file>\n");
@@ -337,8 +338,7 @@ void Run_Start() {
   OutputConsole->Output("**********************************.\n");
   OutputConsole->Output("Entering main loop.\n");
   OutputConsole->Output("**********************************.\n");
-  if (h.profilerSetup)
-    h.profilerSetup(CommandLine_Options.profileDumpFile.c_str(), CommandLine_Options.profileFrames);
+  if (h.profilerSetup) h.profilerSetup(CommandLine_Options.profileDumpFile.c_str(), CommandLine_Options.profileFrames);
   if (h.debuggerAwaited && h.debuggerAwaited()) {
     Runner_WaitForDebugger = true;
     OutputConsole->Output("...Waiting for debugger to connect...\n");
@@ -369,7 +369,8 @@ bool Game_Start() {
     Runner_Running = false;
     return true;
   }
-  if (room == ROOM_NONE || room == ROOM_RESTART_GAME) room = Room_Hooks.roomOrderFirst ? Room_Hooks.roomOrderFirst() : -1;
+  if (room == ROOM_NONE || room == ROOM_RESTART_GAME)
+    room = Room_Hooks.roomOrderFirst ? Room_Hooks.roomOrderFirst() : -1;
   OutputConsole->Output("About to startroom\n");
   // The room start owns the request from here; without one it would be acted on forever.
   Run_NewRoom = ROOM_NONE;

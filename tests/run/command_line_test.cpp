@@ -63,7 +63,7 @@ TEST_F(CommandLineTest, OptionsMatchTheWholeTokenExactly) {
     const char* line;
     bool noAudio;
   };
-  const Case cases[] = {{"x -noaudio", true}, {"x -noaudiox", false}, {"x -NOAUDIO", false},
+  const Case cases[] = {{"x -noaudio", true}, {"x -noaudiox", false},   {"x -NOAUDIO", false},
                         {"x noaudio", false}, {"x \"-noaudio\"", true}, {"x -no\"audio\"", true}};
   for (const Case& c : cases) {
     CommandLine_Parse(c.line);
@@ -89,8 +89,8 @@ TEST_F(CommandLineTest, ArgumentsAndNumbers) {
     int32_t mode;
     int32_t index;
   };
-  for (const Monitor& m : {Monitor{"main", 0, 0}, Monitor{"1", 1, 1}, Monitor{"abc", 1, 0},
-                           Monitor{"99999999999", 1, 2147483647}}) {
+  for (const Monitor& m :
+       {Monitor{"main", 0, 0}, Monitor{"1", 1, 1}, Monitor{"abc", 1, 0}, Monitor{"99999999999", 1, 2147483647}}) {
     const std::string line = std::string("x -monitor ") + m.arg;
     CommandLine_Parse(line.c_str());
     EXPECT_EQ(CommandLine_Options.monitorMode, m.mode) << m.arg;
@@ -181,9 +181,14 @@ TEST_F(CommandLineTest, AtNameTargets) {
     const char* target;
   };
   const Case cases[] = {
-      {"x@y@z", true, "x/y/z"},          {"plain.txt", false, ""},      {"a@..@..@x", false, ""},
-      {"@x", false, ""},                 {"x@", false, ""},             {"x@@y", false, ""},
-      {"x@.@y", false, ""},              {std::string(2048, 'a') + "@b", false, ""},
+      {"x@y@z", true, "x/y/z"},
+      {"plain.txt", false, ""},
+      {"a@..@..@x", false, ""},
+      {"@x", false, ""},
+      {"x@", false, ""},
+      {"x@@y", false, ""},
+      {"x@.@y", false, ""},
+      {std::string(2048, 'a') + "@b", false, ""},
       {"dir@name.ini", true, "dir/name.ini"},
   };
   for (const Case& c : cases) {
@@ -216,7 +221,8 @@ TEST_F(CommandLineTest, AtFilesMoveIntoTheirFolders) {
     EXPECT_TRUE(PlatformFile_Exists((dir + "/" + kept).c_str())) << kept;
   EXPECT_NE(capture_.Text().find("Refusing to move \"a@..@..@escape\""), std::string::npos);
 
-  for (const char* f : {"x/y/z", ".hidden@a", "ro@file", "a@..@..@escape"}) PlatformFile_Remove((dir + "/" + f).c_str());
+  for (const char* f : {"x/y/z", ".hidden@a", "ro@file", "a@..@..@escape"})
+    PlatformFile_Remove((dir + "/" + f).c_str());
   for (const char* d : {"x/y", "x", "d@e"}) rmdir((dir + "/" + d).c_str());
   rmdir(dir.c_str());
 }

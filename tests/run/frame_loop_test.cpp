@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/data/BufferTable.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/Lock.h"
-#include "engine/platform/Clock.h"
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
@@ -270,10 +270,8 @@ TEST_F(FrameLoopTest, ProcessTransition) {
     const char* log;
   };
   const Case cases[] = {
-      {ROOM_NONE, false, true, ""},
-      {ROOM_END_GAME, true, false, ""},
-      {ROOM_ABORT_GAME, true, false, ""},
-      {ROOM_RESTART_GAME, false, true, "end-game start7-game "},
+      {ROOM_NONE, false, true, ""},       {ROOM_END_GAME, true, false, ""},
+      {ROOM_ABORT_GAME, true, false, ""}, {ROOM_RESTART_GAME, false, true, "end-game start7-game "},
       {3, false, true, "switch3 "},
   };
   CConsoleCapture quiet;

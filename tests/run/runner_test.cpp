@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/data/FileRoots.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/run/CommandLine.h"
@@ -21,7 +22,6 @@
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
-#include "engine/platform/Clock.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
@@ -278,8 +278,7 @@ TEST_F(RunnerTest, SplashShowsFiveFramesUnlessHeadless) {
   Frame_QuitAfter = 1;
   CConsoleCapture quiet;
   EXPECT_EQ(Run({"runner", "-game", game}), 0);
-  EXPECT_EQ(g_calls,
-            (std::vector<std::string>{"splash 0", "splash 1", "splash 2", "splash 3", "splash 4", "release"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"splash 0", "splash 1", "splash 2", "splash 3", "splash 4", "release"}));
   g_calls.clear();
   EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
   EXPECT_TRUE(g_calls.empty());
