@@ -432,6 +432,7 @@ void Runner_PrepareRelaunch() {
 
 void Runner_ResetGlobals() {
   GameData_SetFileName(nullptr);
+  BuiltinVariable_ResetWorkingDirectory();
   Services_ResetPaths();
   LoadSave_SetProgramDirectory(nullptr);
   LoadSave_SetSaveDirectory(nullptr);

@@ -214,6 +214,9 @@ TEST_F(RunnerTest, ExitRunsTheWholeSequenceAgainWithTheNextGame) {
   EXPECT_EQ(std::string(CommandLine_Parameter(0)), "-game");
   EXPECT_EQ(std::string(CommandLine_Parameter(1)), second);
   EXPECT_EQ(CommandLine_Options.exitFile, "");
+  // Each run's state went with it.
+  EXPECT_EQ(BuiltinVariable_WorkingDirectory(), nullptr);
+  EXPECT_EQ(GameData_Image(), nullptr);
   const std::string text = quiet.Text();
   const size_t firstEntry = text.find("Entering main loop.");
   ASSERT_NE(firstEntry, std::string::npos);
