@@ -1,0 +1,16 @@
+// Device object creation and release in one place, so that a device reset
+// makes again exactly what it freed.
+#include "engine/graphics/GpuResources.h"
+
+#include "engine/graphics/StateObjects.h"
+#include "engine/graphics/VertexBatcher.h"
+
+void GR_CreateGpuResources() {
+  GR_D3D_ResetStateShadow();
+  VertexBuilder_CreateDeviceObjects();
+}
+
+void GR_FreeGpuResources() {
+  VertexBuilder_ReleaseDeviceObjects();
+  GR_StateObjects().Release();
+}
