@@ -11,21 +11,12 @@
 
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
+#include "engine/script/ArgGetters.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/DataFile.h"
 
 namespace {
-
-// A gravity float of the file as the whole number the room keeps (toward
-// zero); a damaged one (NaN, or beyond 32 bits) must not reach the integer
-// conversion: NaN gives 0 and the rest is clamped.
-int32_t RoomLoad_GravityWord(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
-  return int32_t(value);
-}
 
 class RoomReader {
  public:
@@ -446,8 +437,10 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   room->hasPhysicsWorld = false;
   if (GameData_Header.version >= 6) {
     room->hasPhysicsWorld = I(56) != 0;
-    room->gravityX = RoomLoad_GravityWord(F(76));
-    room->gravityY = RoomLoad_GravityWord(F(80));
+    // Truncated as stored, but a damaged float (huge, infinite, NaN) must not
+    // reach an undefined conversion.
+    room->gravityX = Script_TruncateToInt32(F(76));
+    room->gravityY = Script_TruncateToInt32(F(80));
     room->pixelsToMetres = F(84);
     if (room->hasPhysicsWorld && RoomService_Hooks.physicsWorldCreate) {
       const int32_t fps =
