@@ -60,6 +60,8 @@ class CollisionWorldTest : public ObjectWorldTest {
       auto it = g_sprites.find(sprite);
       if (it == g_sprites.end()) return false;
       *out = InstanceSpriteInfo{};
+      out->width = int32_t(it->second.data.right - it->second.data.left + 1);
+      out->height = int32_t(it->second.data.bottom - it->second.data.top + 1);
       out->frameCount = it->second.data.frameCount;
       out->collisionKind = it->second.data.kind;
       return true;
