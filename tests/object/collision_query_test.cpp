@@ -11,15 +11,6 @@
 
 namespace collision_query_test {
 
-// A built-in called with self and other, as an event would call it.
-CValue CallAs(CInstance* self, const char* name, std::initializer_list<CValue> args, CInstance* other = nullptr) {
-  std::vector<CValue> values(args);
-  CValue result;
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, self, other, int32_t(values.size()),
-                         reinterpret_cast<RValue*>(values.data()));
-  return result;
-}
-
 // The instance id a result names, -4 for none, -1 for anything else.
 int32_t IdOf(const CValue& v) {
   if (RValue_Kind(&v.v) == VALUE_REF && RValue_RefType(&v.v) == REFTYPE_INSTANCE) return RValue_RefIndex(&v.v);
@@ -27,19 +18,7 @@ int32_t IdOf(const CValue& v) {
   return -1;
 }
 
-double Real(const CValue& v) { return RValue_GetReal(&v.v); }
-
 CValue Ref(uint32_t type, int32_t index) { return CValue::Ref(type, index); }
-
-CValue ArrayOf(std::initializer_list<CValue> items) {
-  CValue a;
-  a.v.arr = Array_Create();
-  a.v.kind = VALUE_ARRAY;
-  Array_SetLength(a.v.arr, int32_t(items.size()));
-  int32_t i = 0;
-  for (const CValue& item : items) RValue_Assign(&a.v.arr->items[i++], &item.v);
-  return a;
-}
 
 // The ids a ds_list holds, in order.
 std::vector<int32_t> ListIds(int32_t list) {
