@@ -137,10 +137,13 @@ bool TileEllipseMeetsBox(const float box[4], float x1, float y1, float x2, float
   const double yStart = std::floor(std::max(minY, double(box[1]))) + 0.5;
   if (!(xStart < xEnd) || !(yStart < yEnd)) return false;
   if (rx <= 0.0 || ry <= 0.0) return true;  // a flat ellipse over the box: its rectangle decides
-  for (double py = yStart; py < yEnd; py += 1.0) {
-    const double v = (py - cy) / ry;
-    for (double px = xStart; px < xEnd; px += 1.0) {
-      const double u = (px - cx) / rx;
+  // Counted steps: the overlap is at most a tile, and a counter always ends.
+  const int64_t columns = int64_t(std::min(std::ceil(xEnd - xStart), 1048576.0));
+  const int64_t rows = int64_t(std::min(std::ceil(yEnd - yStart), 1048576.0));
+  for (int64_t r = 0; r < rows; ++r) {
+    const double v = (yStart + double(r) - cy) / ry;
+    for (int64_t c = 0; c < columns; ++c) {
+      const double u = (xStart + double(c) - cx) / rx;
       if (u * u + v * v <= 1.0) return true;
     }
   }

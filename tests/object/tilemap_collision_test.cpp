@@ -351,6 +351,34 @@ TEST_F(TilemapTest, ArrayOfATilemapAndAnObject) {
   EXPECT_EQ(RValue_RefIndex(l->GetItem(1)), a->m_id);
 }
 
+TEST_F(TilemapTest, PlaceHandleForTheMotionBuiltins) {
+  ASSERT_TRUE(Load({[] {
+    DataFileObjectDesc d = Obj("obj_a");
+    d.sprite = 0;
+    return d;
+  }()}));
+  Fill(0, 0, 1);
+  CInstance* me = Spawn(0, 0, 0);
+  CInstance* other = Spawn(0, 300, 300);
+  const CValue targets = ArrayOf({Tilemap(), 0});
+  struct Case {
+    float x, y;
+    uint32_t type;
+    int32_t index;
+  } cases[] = {{95, 45, REFTYPE_TILEMAP, kElement}, {295, 295, REFTYPE_INSTANCE, other->m_id}, {500, 0, 0, -4}};
+  for (const Case& c : cases) {
+    CValue result;
+    EXPECT_EQ(Command_InstancePlaceHandle(me, c.x, c.y, &targets.v, &result.v), c.index != -4) << c.x;
+    if (c.index == -4) {
+      EXPECT_EQ(Real(result), -4);
+    } else {
+      EXPECT_EQ(RValue_RefType(&result.v), c.type);
+      EXPECT_EQ(RValue_RefIndex(&result.v), c.index);
+    }
+    EXPECT_EQ(me->m_x, 0.0f);
+  }
+}
+
 // ---- failures and malformed data ------------------------------------------------------------
 
 TEST_F(TilemapTest, MissingTilesetRaisesOtherElementsAreSilent) {
