@@ -285,6 +285,32 @@ TEST_F(TilemapTest, APreciseMirroredTileHitsWhereTheMirroredImageHasPixels) {
   }
 }
 
+std::vector<std::vector<float>> g_maskCalls;
+
+TEST_F(TilemapTest, PreciseLinesAreClippedToTheTileBeforeTheMaskIsAsked) {
+  PreciseImage();
+  Fill(1, 1, 1);  // placed box (116, 66) - (132, 82)
+  Collision_Hooks.tileMaskLine = [](int32_t, const float placed[4], const OrientedBox&, const float line[4]) {
+    g_maskCalls.push_back({placed[0], placed[1], line[0], line[1], line[2], line[3]});
+    return true;
+  };
+  struct Case {
+    float x1, y1, x2, y2;
+    std::vector<std::vector<float>> calls;
+  } cases[] = {
+      {100, 50, 140, 70, {{116, 66, 116, 58, 132, 66}}},  // clipped at both edges, reaching the top
+      {140, 70, 100, 50, {{116, 66, 116, 58, 132, 66}}},  // the ends are ordered first
+      {100, 50, 140, 68, {}},                             // clipped, it stays above the tile
+      {120, 40, 120, 90, {{116, 66, 120, 40, 120, 90}}},  // vertical: not clipped
+  };
+  for (const Case& c : cases) {
+    g_maskCalls.clear();
+    EXPECT_EQ(Tilemap_CollisionLine(c.x1, c.y1, c.x2, c.y2, kElement, nullptr, true), !c.calls.empty()) << c.x1;
+    EXPECT_EQ(g_maskCalls, c.calls) << c.x1;
+  }
+  Collision_Hooks.tileMaskLine = nullptr;
+}
+
 TEST_F(TilemapTest, InstancePlaceLeavesThePositionAndBoxUntouched) {
   PreciseImage();
   ASSERT_TRUE(Load({[] {
