@@ -3,6 +3,8 @@
 // statics), tests swap in their own.
 #include "engine/audio/ZqrALState.h"
 
+#include "engine/audio/ALCdevice.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/PlaybackEndedQueue.h"
 #include "engine/audio/ZqrOpenALContext.h"
 
@@ -13,16 +15,26 @@ ZqrALState::ZqrALState()
       files(AudioHost_DefaultFiles()),
       log(AudioHost_DefaultLog()),
       mutex(AudioHost_DefaultMutex()),
-      threads(AudioHost_DefaultThreads()) {}
+      threads(AudioHost_DefaultThreads()),
+      clock(MixClock_DefaultFunctions()) {}
 
 ZqrALState::~ZqrALState() {
-  // The shutdown order: no current context, the context, then the queue.
+  // The shutdown order: the device (its thread joined), no current context,
+  // the context, the mixer, then the queue.
+  if (device) {
+    ZqrOpenAL_CloseDevice(device);
+    device = nullptr;
+  }
   if (context) {
     if (currentContext == context) currentContext = nullptr;
     ZqrOpenAL_DestroyContext(context);
     context = nullptr;
   }
   if (currentContext) currentContext = nullptr;
+  if (mixer) {
+    AudioMixer_Destroy(mixer);
+    mixer = nullptr;
+  }
   if (playbackEnded) {
     PlaybackEndedQueue_Destroy(playbackEnded);
     playbackEnded = nullptr;
