@@ -4,6 +4,7 @@
 
 #include "engine/data/DsList.h"
 #include "engine/object/CollisionQuery.h"
+#include "engine/object/ObjectBuiltins.h"
 #include "engine/script/ScriptAuthoring.h"
 #include "tests/object/collision_fixture.h"
 #include "tests/support/builtin_call.h"
@@ -56,6 +57,24 @@ class CollisionQueryTest : public CollisionWorldTest {
   }
   std::vector<int32_t> lists_;
 };
+
+TEST(CollisionBuiltinsTest, EveryQueryNameHasItsBody) {
+  size_t count = 0;
+  const BuiltinSpec* game = GameGroup_List(&count);
+  int32_t bound = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = game[i].name;
+    for (const char* prefix : {"collision_", "place_", "position_", "instance_position", "instance_place",
+                               "instance_activate_region", "point_in_", "rectangle_in_"}) {
+      if (name.rfind(prefix, 0) != 0) continue;
+      EXPECT_NE(game[i].function, nullptr) << name;
+      EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf(name.c_str()))) << name;
+      ++bound;
+      break;
+    }
+  }
+  EXPECT_EQ(bound, 29);
+}
 
 TEST_F(CollisionQueryTest, NotMeSkipsTheCallerInsideTheRectangle) {
   ASSERT_TRUE(Load({O("obj_a")}));
@@ -124,6 +143,24 @@ TEST_F(CollisionQueryTest, PlaceEmptyCountsEveryInstancePlaceFreeOnlySolidOnes) 
     EXPECT_EQ(Real(CallAs(me, "place_free", {c.x, 0})), c.free);
     EXPECT_EQ(Real(CallAs(me, "place_empty", {c.x, 0, 2})), c.emptyOfWall);
   }
+}
+
+TEST_F(CollisionQueryTest, PlaceFreeInARollbackGameScansTheRoom) {
+  DataFileObjectDesc wall = O("obj_wall", true);
+  wall.managed = true;
+  ASSERT_TRUE(Load({O("obj_me"), wall}));
+  CInstance* me = Spawn(0, 0, 0);
+  CInstance* w = Spawn(1, 100, 0);
+  const auto saved = ObjectService_Hooks.rollbackActive;
+  ObjectService_Hooks.rollbackActive = [] { return true; };
+  w->m_instanceFlags |= INSTANCE_MANAGED;
+  Collision_RebuildTrees(true);
+  Collision_FlushMoved();
+  EXPECT_FALSE(w->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) << "managed instances stay out of the trees";
+  EXPECT_EQ(Real(CallAs(me, "place_free", {95, 0})), 0);
+  EXPECT_EQ(Real(CallAs(me, "place_free", {200, 0})), 1);
+  EXPECT_EQ(Real(CallAs(me, "place_meeting", {95, 0, 1})), 1) << "a managed object is scanned";
+  ObjectService_Hooks.rollbackActive = saved;
 }
 
 TEST_F(CollisionQueryTest, PlaceTestsLeaveTheCallerWhereItWas) {
