@@ -53,13 +53,12 @@ struct QueryWorld {
       return true;
     };
     Instance_Hooks.spriteInfo = [](int32_t, InstanceSpriteInfo* out) {
-      *out = InstanceSpriteInfo{32, 16, 0, 0, 1, 0, Get().preciseImage ? COLLISION_PRECISE : COLLISION_RECTANGLE,
-                                false};
+      *out =
+          InstanceSpriteInfo{32, 16, 0, 0, 1, 0, Get().preciseImage ? COLLISION_PRECISE : COLLISION_RECTANGLE, false};
       return true;
     };
     // A quarter of the tile's pixels are set.
-    Collision_Hooks.tileMaskInstance = [](CInstance* in, int32_t, int32_t, const float placed[4],
-                                          const OrientedBox&) {
+    Collision_Hooks.tileMaskInstance = [](CInstance* in, int32_t, int32_t, const float placed[4], const OrientedBox&) {
       return int32_t(in->m_bbox[0] - placed[0]) % 4 == 0;
     };
     RoomHooks h{};

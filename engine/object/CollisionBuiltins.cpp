@@ -74,7 +74,9 @@ bool CqTilemap(const CqSpec& s, int32_t element, CollisionResults* list, Collisi
   bool met = false;
   switch (s.shape) {
     case CqShape::Point:
-    case CqShape::Position: met = Tilemap_PointPlace(s.a[0], s.a[1], element, list); break;
+    case CqShape::Position:
+      met = Tilemap_PointPlace(s.a[0], s.a[1], element, list);
+      break;
     case CqShape::Rectangle:
       met = Tilemap_CollisionRect(s.a[0], s.a[1], s.a[2], s.a[3], element, list, s.precise);
       break;
@@ -100,9 +102,12 @@ bool CqTilemap(const CqSpec& s, int32_t element, CollisionResults* list, Collisi
 // array inside an array names nothing.
 int32_t CqAsNumber(const RValue* v) {
   switch (RValue_Kind(v)) {
-    case VALUE_REF: return RValue_RefIndex(v);
-    case VALUE_ARRAY: return TARGET_NOONE;
-    default: return RValue_GetInt32(v);
+    case VALUE_REF:
+      return RValue_RefIndex(v);
+    case VALUE_ARRAY:
+      return TARGET_NOONE;
+    default:
+      return RValue_GetInt32(v);
   }
 }
 
@@ -332,7 +337,9 @@ void F_PlaceSnapped(RValue* result, CInstance* self, CInstance*, int32_t argc, R
     RValue_SetReal(result, 0);
     return;
   }
-  auto snapped = [](double v, double snap) { return snap <= 0.0 || std::fabs(v - std::nearbyint(v / snap) * snap) < 0.001; };
+  auto snapped = [](double v, double snap) {
+    return snap <= 0.0 || std::fabs(v - std::nearbyint(v / snap) * snap) < 0.001;
+  };
   RValue_SetReal(result, snapped(caller->m_x, hsnap) && snapped(caller->m_y, vsnap) ? 1 : 0);
 }
 

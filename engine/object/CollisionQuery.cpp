@@ -48,6 +48,20 @@ class QueryScope {
   QueryScope& operator=(const QueryScope&) = delete;
 };
 
+// Puts a tree's searching flag back even when a shape test raises (an
+// invalid box) in the middle of a search.
+class QuerySearchGuard {
+ public:
+  explicit QuerySearchGuard(RTree* tree) : m_tree(tree), m_was(tree->m_searching) {}
+  ~QuerySearchGuard() { m_tree->m_searching = m_was; }
+  QuerySearchGuard(const QuerySearchGuard&) = delete;
+  QuerySearchGuard& operator=(const QuerySearchGuard&) = delete;
+
+ private:
+  RTree* m_tree;
+  bool m_was;
+};
+
 bool QueryIsInstance(const CInstance* p) {
   return p && Script_Object(const_cast<CInstance*>(p))->m_kind == OBJECT_KIND_INSTANCE;
 }
@@ -96,8 +110,7 @@ std::vector<CInstance*> QueryCandidates(int32_t target, const CInstance* caller,
 }
 
 template <class Test>
-CInstance* QueryLinear(int32_t target, CInstance* caller, bool notme, int32_t tree, CollisionResults* list,
-                       Test test) {
+CInstance* QueryLinear(int32_t target, CInstance* caller, bool notme, int32_t tree, CollisionResults* list, Test test) {
   QueryScope scope(target, list);
   for (CInstance* in : QueryCandidates(target, caller, notme)) {
     if (!QueryPasses(in, target, caller, notme, tree)) continue;
@@ -143,7 +156,9 @@ CInstance* QueryTree(int32_t tree, int32_t target, CollisionResults* list, TreeW
                      const float hi[2]) {
   Collision_FlushMoved();
   QueryScope scope(target, list);
-  Collision_GetTree(tree)->Search(lo, hi, &QueryTreeVisit, &walk);
+  RTree* search = Collision_GetTree(tree);
+  QuerySearchGuard guard(search);
+  search->Search(lo, hi, &QueryTreeVisit, &walk);
   return list ? nullptr : g_query.first;
 }
 
@@ -225,8 +240,7 @@ int32_t Command_PrepareTarget(int32_t target) {
 
 CInstance* Command_CollisionPoint(CInstance* caller, float x, float y, int32_t target, bool precise, bool notme,
                                   CollisionResults* list) {
-  return QueryLinear(target, caller, notme, -1, list,
-                     [&](CInstance* in) { return in->CollisionPoint(x, y, precise); });
+  return QueryLinear(target, caller, notme, -1, list, [&](CInstance* in) { return in->CollisionPoint(x, y, precise); });
 }
 
 CInstance* Command_CollisionEllipse(CInstance* caller, float x1, float y1, float x2, float y2, int32_t target,
@@ -243,11 +257,13 @@ CInstance* Command_CollisionRectangle(CInstance* caller, float x1, float y1, flo
     return QueryLinear(target, caller, notme, tree, list,
                        [&](CInstance* in) { return in->CollisionRectangle(x1, y1, x2, y2, precise); });
   }
-  TreeWalk walk{caller, notme,
+  TreeWalk walk{caller,
+                notme,
                 [](CInstance* in, const TreeWalk& w) {
                   return in->CollisionRectangle(w.a[0], w.a[1], w.a[2], w.a[3], w.precise);
                 },
-                {x1, y1, x2, y2}, precise};
+                {x1, y1, x2, y2},
+                precise};
   const float lo[2] = {std::fmin(x1, x2), std::fmin(y1, y2)};
   const float hi[2] = {std::fmax(x1, x2), std::fmax(y1, y2)};
   return QueryTree(tree, target, list, walk, lo, hi);
@@ -265,20 +281,20 @@ CInstance* Command_CollisionLine(CInstance* caller, float x1, float y1, float x2
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  TreeWalk walk{caller, notme,
-                [](CInstance* in, const TreeWalk& w) {
-                  return in->CollisionLine(w.a[0], w.a[1], w.a[2], w.a[3], w.precise);
-                },
-                {x1, y1, x2, y2}, precise};
+  TreeWalk walk{
+      caller,
+      notme,
+      [](CInstance* in, const TreeWalk& w) { return in->CollisionLine(w.a[0], w.a[1], w.a[2], w.a[3], w.precise); },
+      {x1, y1, x2, y2},
+      precise};
   Collision_FlushMoved();
   QueryScope scope(target, list);
   RTree* search = Collision_GetTree(tree);
   const RTreeSegment segment{x1, y1, x2 - x1, y2 - y1};
-  const bool outer = search->m_searching;
+  QuerySearchGuard guard(search);
   search->m_searching = true;
   int32_t met = 0;
   search->SearchSegment(search->m_root, segment, &met, &QueryTreeVisit, &walk);
-  search->m_searching = outer;
   return list ? nullptr : g_query.first;
 }
 
@@ -310,12 +326,14 @@ CInstance* Command_InstancePlace(CInstance* caller, float x, float y, int32_t ta
   back.KeepBox();
   caller->SetPosition(x, y);
   if (!Compute_BoundingBox(caller, false)) return nullptr;
-  TreeWalk walk{caller, true, [](CInstance* in, const TreeWalk& w) { return Collision_Instance(in, w.caller, false); },
-                {}, true};
+  TreeWalk walk{
+      caller, true, [](CInstance* in, const TreeWalk& w) { return Collision_Instance(in, w.caller, false); }, {}, true};
   float lo[2], hi[2];
   QueryBoxBounds(caller, lo, hi);
   QueryScope scope(target, list);
-  Collision_GetTree(tree)->Search(lo, hi, &QueryTreeVisit, &walk);
+  RTree* search = Collision_GetTree(tree);
+  QuerySearchGuard guard(search);
+  search->Search(lo, hi, &QueryTreeVisit, &walk);
   return list ? nullptr : g_query.first;
 }
 
@@ -341,20 +359,21 @@ bool PlaceTreeFree(CInstance* caller, float x, float y, int32_t target, bool sol
   float lo[2], hi[2];
   QueryBoxBounds(caller, lo, hi);
   QueryScope scope(target, nullptr);
-  Collision_GetTree(Collision_TreeIndex(caller))
-      ->Search(
-          lo, hi,
-          [](CInstance* in, void* p) {
-            auto* c = static_cast<Free*>(p);
-            if (!QueryIsInstance(in) || (in->m_instanceFlags & kQueryNotLive) || in->m_id == c->caller->m_id) {
-              return true;
-            }
-            if (c->solidOnly ? !(in->m_instanceFlags & INSTANCE_SOLID) : !QueryMatches(in, c->target)) return true;
-            if (!Collision_Instance(in, c->caller, false)) return true;
-            c->free = false;
-            return false;
-          },
-          &context);
+  RTree* search = Collision_GetTree(Collision_TreeIndex(caller));
+  QuerySearchGuard guard(search);
+  search->Search(
+      lo, hi,
+      [](CInstance* in, void* p) {
+        auto* c = static_cast<Free*>(p);
+        if (!QueryIsInstance(in) || (in->m_instanceFlags & kQueryNotLive) || in->m_id == c->caller->m_id) {
+          return true;
+        }
+        if (c->solidOnly ? !(in->m_instanceFlags & INSTANCE_SOLID) : !QueryMatches(in, c->target)) return true;
+        if (!Collision_Instance(in, c->caller, false)) return true;
+        c->free = false;
+        return false;
+      },
+      &context);
   g_query.free = context.free;
   return context.free;
 }
@@ -405,8 +424,9 @@ bool Command_InstancePlaceHandle(CInstance* caller, float x, float y, const RVal
                     int32_t(type));
       }
     }
-    const int32_t number =
-        RValue_Kind(v) == VALUE_ARRAY ? TARGET_NOONE : (RValue_Kind(v) == VALUE_REF ? RValue_RefIndex(v) : RValue_GetInt32(v));
+    const int32_t number = RValue_Kind(v) == VALUE_ARRAY
+                               ? TARGET_NOONE
+                               : (RValue_Kind(v) == VALUE_REF ? RValue_RefIndex(v) : RValue_GetInt32(v));
     CInstance* met = Command_InstancePlace(caller, x, y, number, nullptr);
     if (!met) return false;
     RValue_Free(result);
@@ -453,7 +473,8 @@ bool CollisionList_Write(const CollisionResults& results, int32_t listIndex, boo
     entries.push_back(Entry{h, d});
   }
   if (ordered) {
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
   }
   for (const Entry& e : entries) {
     RValue v;
@@ -475,8 +496,9 @@ void Instance_ActivateInRegion(CInstance* in) {
   if (in->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_DEFERRED)) return;
   const ActivationRegion& r = Instance_ActivationRegion;
   CollisionSpriteData shape{};
-  const bool hasShape = Collision_Hooks.spriteData && ((in->m_spriteIndex >= 0 && Collision_Hooks.spriteData(in->m_spriteIndex, &shape)) ||
-                                                       (in->m_maskIndex >= 0 && Collision_Hooks.spriteData(in->m_maskIndex, &shape)));
+  const bool hasShape = Collision_Hooks.spriteData &&
+                        ((in->m_spriteIndex >= 0 && Collision_Hooks.spriteData(in->m_spriteIndex, &shape)) ||
+                         (in->m_maskIndex >= 0 && Collision_Hooks.spriteData(in->m_maskIndex, &shape)));
   bool outside;
   if (hasShape) {
     in->RefreshBoundingBox(true);
@@ -491,8 +513,7 @@ void Instance_ActivateInRegion(CInstance* in) {
 // ---------------------------------------------------------------------------
 // Geometry
 
-bool Geometry_PointInTriangle(double px, double py, double x1, double y1, double x2, double y2, double x3,
-                              double y3) {
+bool Geometry_PointInTriangle(double px, double py, double x1, double y1, double x2, double y2, double x3, double y3) {
   const double ex = x2 - x1, ey = y2 - y1, fx = x3 - x1, fy = y3 - y1, gx = px - x1, gy = py - y1;
   const double ee = ex * ex + ey * ey, ef = ex * fx + ey * fy, ff = fx * fx + fy * fy;
   const double eg = ex * gx + ey * gy, fg = fx * gx + fy * gy;

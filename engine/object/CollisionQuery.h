@@ -63,8 +63,7 @@ bool CollisionList_Write(const CollisionResults& results, int32_t listIndex, boo
 void Instance_ActivateInRegion(CInstance* instance);
 
 // Whether P = P1 + u(P2 - P1) + w(P3 - P1) with u >= 0, w >= 0, u + w < 1.
-bool Geometry_PointInTriangle(double px, double py, double x1, double y1, double x2, double y2, double x3,
-                              double y3);
+bool Geometry_PointInTriangle(double px, double py, double x1, double y1, double x2, double y2, double x3, double y3);
 
 // Fills the query entries of the object hooks; Collision_InstallHooks calls it.
 void CollisionQuery_InstallHooks();

@@ -190,7 +190,7 @@ OrientedBox Tile_SourceCorners(int32_t row, int32_t column, int32_t tileWidth, i
   const float x0 = float(column) * float(tileWidth), y0 = float(row) * float(tileHeight);
   float cx[4] = {x0, x0 + float(tileWidth), x0 + float(tileWidth), x0};
   float cy[4] = {y0, y0, y0 + float(tileHeight), y0 + float(tileHeight)};
-  auto reorder = [&](const int (&from)[4]) {
+  auto reorder = [&](const int(&from)[4]) {
     float nx[4], ny[4];
     for (int i = 0; i < 4; ++i) {
       nx[i] = cx[from[i]];

@@ -22,7 +22,7 @@ constexpr int32_t TILE_TURN_SHIFT = 30;
 // A tilemap element as the room area holds it.
 struct TilemapView {
   int32_t tileset;
-  float x, y;  // the element's position plus its layer's offsets
+  float x, y;             // the element's position plus its layer's offsets
   int32_t width, height;  // in cells
   float frame;
   const uint32_t* cells;  // row after row: cell (i, j) at j * width + i

@@ -239,7 +239,9 @@ TEST_F(CollisionQueryTest, CircleListOrderedNearestFirstUnorderedAsFound) {
   // Appends: a second query adds to what the list holds.
   CallAs(nullptr, "collision_point_list", {3, 3, 0, false, false, unordered, false});
   EXPECT_EQ(ListIds(unordered).size(), 4u);
-  EXPECT_EQ(MessageOf([] { CallAs(nullptr, "collision_circle_list", {0, 0, 60, 0, false, false, 4321, true}); }),
+  EXPECT_EQ(MessageOf([] {
+              CallAs(nullptr, "collision_circle_list", {0, 0, 60, 0, false, false, 4321, true});
+            }),
             "Data structure with index does not exist.");
 }
 
@@ -298,8 +300,8 @@ TEST_F(CollisionQueryTest, ArrayTargetAnswersTheFirstElementThatHits) {
   CInstance* a = Spawn(0, 0, 0);
   CInstance* b = Spawn(1, 0, 0);
   EXPECT_EQ(IdOf(CallAs(nullptr, "collision_point", {5, 5, ArrayOf({1, 0}), false, false})), b->m_id);
-  EXPECT_EQ(IdOf(CallAs(nullptr, "collision_point", {5, 5, ArrayOf({CValue(-4), Ref(REFTYPE_INSTANCE, a->m_id)}),
-                                                     false, false})),
+  EXPECT_EQ(IdOf(CallAs(nullptr, "collision_point",
+                        {5, 5, ArrayOf({CValue(-4), Ref(REFTYPE_INSTANCE, a->m_id)}), false, false})),
             a->m_id);
   const int32_t list = NewList();
   EXPECT_EQ(Real(CallAs(nullptr, "collision_point_list", {5, 5, ArrayOf({1, 0, 1}), false, false, list, false})), 3);
@@ -363,9 +365,9 @@ TEST_F(CollisionQueryTest, SmallObjectsIdsManagedObjectsAndMissingTargetsAreNotS
     bool rollback;
     int32_t how;
   } cases[] = {
-      {1, false, COLLISION_PREPARE_LINEAR},        {small->m_id, false, COLLISION_PREPARE_LINEAR},
-      {2, true, COLLISION_PREPARE_LINEAR},         {3, false, COLLISION_PREPARE_NOTHING},
-      {99, false, COLLISION_PREPARE_NOTHING},      {-1, false, COLLISION_PREPARE_NOTHING},
+      {1, false, COLLISION_PREPARE_LINEAR},   {small->m_id, false, COLLISION_PREPARE_LINEAR},
+      {2, true, COLLISION_PREPARE_LINEAR},    {3, false, COLLISION_PREPARE_NOTHING},
+      {99, false, COLLISION_PREPARE_NOTHING}, {-1, false, COLLISION_PREPARE_NOTHING},
       {0, false, COLLISION_PREPARE_TREE},
   };
   const auto saved = ObjectService_Hooks.rollbackActive;
@@ -406,7 +408,9 @@ TEST_F(CollisionQueryTest, PositionChangeAfterDestroyRunsOnlyPreCreateAndCreate)
   CallAs(nullptr, "position_change", {5, 5, 1, false});
   EXPECT_EQ(ran->m_objectIndex, 1);
   EXPECT_TRUE(log_.empty()) << "without perf no event runs";
-  EXPECT_EQ(MessageOf([] { CallAs(nullptr, "position_change", {5, 5, 77, true}); }),
+  EXPECT_EQ(MessageOf([] {
+              CallAs(nullptr, "position_change", {5, 5, 77, true});
+            }),
             "Asking to change into non-existing object: 77");
 }
 
@@ -502,7 +506,7 @@ TEST_F(CollisionQueryTest, PlaceSnappedWithinAThousandth) {
     double h, v;
     double snapped;
   } cases[] = {{32.0005f, 16, 16, 16, 1}, {32.002f, 16, 16, 16, 0}, {33, 16, 0, 16, 1},
-               {33, 17, 16, -1, 0},       {-48, 8, 16, 8, 1},        {24, 0, 16, 16, 0}};
+               {33, 17, 16, -1, 0},       {-48, 8, 16, 8, 1},       {24, 0, 16, 16, 0}};
   for (const Case& c : cases) {
     me->SetPosition(c.x, c.y);
     EXPECT_EQ(Real(CallAs(me, "place_snapped", {c.h, c.v})), c.snapped) << c.x << "," << c.y;

@@ -16,7 +16,7 @@ constexpr int32_t kImage = 5;
 
 // One tilemap element and its tileset.
 struct FakeTilemap {
-  bool exists = true;       // in the target room, as a tilemap
+  bool exists = true;  // in the target room, as a tilemap
   bool tilesetExists = true;
   TilemapView map{};
   std::vector<uint32_t> cells;
@@ -158,12 +158,10 @@ TEST_F(TilemapTest, TheIndexIsBitsZeroToEighteenAfterBothMasks) {
     uint32_t globalMask;
     bool hit;
   } cases[] = {
-      {1, 0x7FFFFFFF, 0xFFFFFFFF, true},
-      {0x80000, 0x7FFFFFFF, 0xFFFFFFFF, false},  // bit 19 is not the index
-      {0x80001, 0x7FFFFFFF, 0xFFFFFFFF, true},
-      {0x10000001, 0x7FFFFFFF, 0xFFFFFFFF, true},  // a mirrored tile 1
-      {1, 0x7FFFFFFE, 0xFFFFFFFF, false},          // the map's mask
-      {1, 0x7FFFFFFF, 0xFFFFFFFE, false},          // the global mask
+      {1, 0x7FFFFFFF, 0xFFFFFFFF, true},       {0x80000, 0x7FFFFFFF, 0xFFFFFFFF, false},    // bit 19 is not the index
+      {0x80001, 0x7FFFFFFF, 0xFFFFFFFF, true}, {0x10000001, 0x7FFFFFFF, 0xFFFFFFFF, true},  // a mirrored tile 1
+      {1, 0x7FFFFFFE, 0xFFFFFFFF, false},                                                   // the map's mask
+      {1, 0x7FFFFFFF, 0xFFFFFFFE, false},                                                   // the global mask
       {2, 0x7FFFFFFF, 0xFFFFFFFF, false},  // tile 2 would lie outside the two-tile image
   };
   for (const Case& c : cases) {
@@ -223,8 +221,8 @@ TEST_F(TilemapTest, PointsLeftOfOrAboveTheOriginOrPastTheLastCellNeverHit) {
   struct Case {
     float x, y;
     bool hit;
-  } cases[] = {{100, 50, true},    {99.99f, 55, false}, {105, 49.99f, false}, {163.9f, 97.9f, true},
-               {164, 60, false},   {110, 98, false},    {NAN, 60, false},     {-1e30f, 60, false}};
+  } cases[] = {{100, 50, true},  {99.99f, 55, false}, {105, 49.99f, false}, {163.9f, 97.9f, true},
+               {164, 60, false}, {110, 98, false},    {NAN, 60, false},     {-1e30f, 60, false}};
   for (const Case& c : cases) EXPECT_EQ(Tilemap_PointPlace(c.x, c.y, kElement, nullptr), c.hit) << c.x << "," << c.y;
 }
 
@@ -240,10 +238,14 @@ TEST_F(TilemapTest, NonPreciseTilesHitAsSoonAsACoveredCellHoldsATile) {
       {"collision_rectangle", {110, 60, 116, 66, Tilemap(), false, false}, true},  // only the boundary
       {"collision_rectangle", {110, 60, 115, 65, Tilemap(), false, false}, false},
       {"collision_circle", {124, 74, 3, Tilemap(), false, false}, true},
-      {"collision_circle", {113, 63, 4, Tilemap(), false, false}, false},  // the square reaches the tile, the circle not
+      {"collision_circle",
+       {113, 63, 4, Tilemap(), false, false},
+       false},  // the square reaches the tile, the circle not
       {"collision_ellipse", {110, 60, 140, 90, Tilemap(), false, false}, true},
       {"collision_line", {100, 50, 164, 98, Tilemap(), false, false}, true},
-      {"collision_line", {125, 50, 100, 75, Tilemap(), false, false}, false},  // its extent covers the tile, it does not
+      {"collision_line",
+       {125, 50, 100, 75, Tilemap(), false, false},
+       false},  // its extent covers the tile, it does not
       {"collision_line", {120, 0, 120, 500, Tilemap(), false, false}, true},
       {"collision_point", {116, 66, Tilemap(), false, false}, true},
       {"instance_position", {131.9f, 81.9f, Tilemap()}, true},
@@ -254,8 +256,8 @@ TEST_F(TilemapTest, NonPreciseTilesHitAsSoonAsACoveredCellHoldsATile) {
     CValue result;
     BuiltinFunction_Invoke(BuiltinFunction_IndexOf(c.name), &result.v, nullptr, nullptr, int32_t(args.size()),
                            reinterpret_cast<RValue*>(args.data()));
-    const bool hit = RValue_Kind(&result.v) == VALUE_REF ? RValue_RefIndex(&result.v) == kElement
-                                                          : RValue_GetReal(&result.v) == 1.0;
+    const bool hit =
+        RValue_Kind(&result.v) == VALUE_REF ? RValue_RefIndex(&result.v) == kElement : RValue_GetReal(&result.v) == 1.0;
     EXPECT_EQ(hit, c.hit) << c.name << " " << RValue_GetReal(&c.args[0].v) << "," << RValue_GetReal(&c.args[1].v);
     if (hit && RValue_Kind(&result.v) == VALUE_REF) {
       EXPECT_EQ(RValue_RefType(&result.v), REFTYPE_TILEMAP);
@@ -271,7 +273,10 @@ TEST_F(TilemapTest, APreciseMirroredTileHitsWhereTheMirroredImageHasPixels) {
     float x;
     bool hit;
   } cases[] = {
-      {1, 103, true},  {1, 112, false},  {1 | TILE_MIRROR, 103, false},  {1 | TILE_MIRROR, 112, true},
+      {1, 103, true},
+      {1, 112, false},
+      {1 | TILE_MIRROR, 103, false},
+      {1 | TILE_MIRROR, 112, true},
       {1 | TILE_FLIP, 103, true},  // a vertical flip keeps the columns
       {1 | (2u << TILE_TURN_SHIFT), 112, true},
   };
@@ -421,7 +426,8 @@ TEST_F(TilemapTest, MissingTilesetRaisesOtherElementsAreSilent) {
     std::function<void()> call;
     const char* message;
   } cases[] = {
-      {[] { Tilemap_PointPlace(105, 55, kElement, nullptr); }, "Tilemap_PointPlace() - could not find tileset for this map"},
+      {[] { Tilemap_PointPlace(105, 55, kElement, nullptr); },
+       "Tilemap_PointPlace() - could not find tileset for this map"},
       {[] { Tilemap_CollisionRect(0, 0, 200, 200, kElement, nullptr, false); },
        "Tilemap_CollisionRect() - could not find tileset for this map"},
       {[] { Tilemap_CollisionEllipse(0, 0, 200, 200, kElement, nullptr, false); },
