@@ -171,9 +171,15 @@ TEST_F(CollisionQueryTest, PlaceTestsLeaveTheCallerWhereItWas) {
   // With a stale box and with a fresh one. place_empty and place_free leave
   // the box stale (it was moved with the tree entry), so it is compared once
   // made current; instance_place puts the kept box back as it was.
-  for (bool fresh : {false, true}) {
+  for (int round = 0; round < 4; ++round) {
+    const bool fresh = (round & 1) != 0;
+    const bool integer = round >= 2;
+    SetIntegerMode(integer);
+    // In the integer mode 3.25 and 7.5 round to 3 and 8 (ties to even).
+    const std::vector<float> current =
+        integer ? std::vector<float>{3, 8, 12, 17} : std::vector<float>{3.25f, 7.5f, 13.25f, 17.5f};
     for (const char* name : {"place_meeting", "instance_place", "place_empty", "place_free", "instance_place_list"}) {
-      SCOPED_TRACE(std::string(name) + (fresh ? " fresh" : " stale"));
+      SCOPED_TRACE(std::string(name) + (fresh ? " fresh" : " stale") + (integer ? " integer" : ""));
       me->SetPosition(0, 0);
       me->SetPosition(3.25f, 7.5f);
       if (fresh) Compute_BoundingBox(me, true);
@@ -190,7 +196,7 @@ TEST_F(CollisionQueryTest, PlaceTestsLeaveTheCallerWhereItWas) {
         EXPECT_EQ(BoxOf(me), kept);
       }
       me->RefreshBoundingBox(true);
-      EXPECT_EQ(BoxOf(me), (std::vector<float>{3.25f, 7.5f, 13.25f, 17.5f}));
+      EXPECT_EQ(BoxOf(me), current);
     }
   }
   std::string why;

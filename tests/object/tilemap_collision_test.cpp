@@ -380,6 +380,12 @@ TEST_F(TilemapTest, ArrayOfATilemapAndAnObject) {
   ASSERT_EQ(l->Size(), 2);
   EXPECT_EQ(RValue_RefType(l->GetItem(0)), REFTYPE_TILEMAP) << "the element at (100, 50) is nearest the centre";
   EXPECT_EQ(RValue_RefIndex(l->GetItem(1)), a->m_id);
+  // However many tiles a shape covers, the tilemap is listed once.
+  std::fill(map_.cells.begin(), map_.cells.end(), 1u);
+  const int32_t all = NewList();
+  EXPECT_EQ(Real(CallAs(nullptr, "collision_rectangle_list", {0, 0, 500, 500, Tilemap(), false, false, all, false})),
+            1);
+  EXPECT_EQ(DsList_Find(all)->Size(), 1);
 }
 
 TEST_F(TilemapTest, PlaceHandleForTheMotionBuiltins) {
