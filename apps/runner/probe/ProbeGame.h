@@ -1,0 +1,7 @@
+// The probe game's data file, written for the program it is linked into.
+// Variants: "" (frames only), "end" (step 3 ends the game with code 3),
+// "goto" (the first room's creation code goes to the second room), "corrupt"
+// (a damaged file).
+#pragma once
+
+bool ProbeGame_Write(const char* path, const char* variant);
