@@ -151,6 +151,8 @@ void Room_End(bool gameEnd) {
     PerformEvent_AllInstances(EVENT_OTHER, 5);
     SettleLists(room);
     if (gameEnd) {
+      // A request made by a Room End event would otherwise silence Game End.
+      Run_NewRoom = ROOM_NONE;
       PerformEvent_AllInstances(EVENT_OTHER, 3);
       room->RunPersistentCleanUp();
       SettleLists(room);
