@@ -24,6 +24,7 @@ namespace {
 
 int g_steps = 0;
 int g_endAtStep = 0;
+bool g_endAgain = false;
 
 void Say(CScriptFrame& f, const std::string& text) { f.Call(fn_show_debug_message, {CValue(text.c_str())}); }
 
@@ -50,12 +51,20 @@ QXL_EVENT(obj_probe, Other, 5) { Say(f, "Room End"); }
 QXL_EVENT(obj_probe, CleanUp, 0) { Say(f, "CleanUp" + Where(f)); }
 // Instance creation code of the "end" variant.
 QXL_EVENT(probe, EndAtThree, 0) { g_endAtStep = 3; }
+// Instance creation code of the "end_twice" variant: the game-end script ends the game again.
+QXL_EVENT(probe, EndAtThreeTwice, 0) {
+  g_endAtStep = 3;
+  g_endAgain = true;
+}
 // Room creation code of the "goto" variant.
 QXL_EVENT(probe, GotoSecondRoom, 0) {
   Say(f, "Room creation code");
   f.Call(fn_room_goto, {CValue(1)});
 }
-QXL_GLOBAL_SCRIPT(probe_game_end) { Say(f, "Game-end script"); }
+QXL_GLOBAL_SCRIPT(probe_game_end) {
+  Say(f, "Game-end script");
+  if (g_endAgain) f.Call(fn_game_end);
+}
 
 namespace {
 
@@ -104,6 +113,7 @@ bool ProbeGame_Write(const char* path, const char* variant) {
     instance.object = 0;
     instance.id = 100001 + r;
     if (r == 0 && kind == "end") instance.creationCode = CodeIndex("qxl_Object_probe_EndAtThree_0");
+    if (r == 0 && kind == "end_twice") instance.creationCode = CodeIndex("qxl_Object_probe_EndAtThreeTwice_0");
     room.instances.push_back(instance);
     DataFileLayerDesc layer;
     layer.name = "Instances";
