@@ -77,13 +77,9 @@ void F_RoomNext(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* ar
 
 void F_RoomRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Room_RequestChange(Room_CurrentIndex()); }
 
-void F_GameEnd(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (argc > 0) Runner_ExitCode = ZqrGI32(args, 0);
-  if (!Game_IsEnding()) Game_RequestEnd();
-  OutputConsole->Output("###game_end###%d\n", Runner_ExitCode);
-}
+void F_GameEnd(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) { game_end_direct(argc, args); }
 
-void F_GameRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Game_RequestRestart(); }
+void F_GameRestart(RValue*, CInstance*, CInstance*, int32_t, RValue*) { game_restart_direct(); }
 
 void F_Sleep(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 1)) return;
@@ -104,6 +100,14 @@ void F_SchedulerResolutionSet(RValue*, CInstance*, CInstance*, int32_t argc, RVa
 }
 
 }  // namespace
+
+void game_end_direct(int32_t argc, RValue* args) {
+  if (argc > 0) Runner_ExitCode = ZqrGI32(args, 0);
+  if (!Game_IsEnding()) Game_RequestEnd();
+  OutputConsole->Output("###game_end###%d\n", Runner_ExitCode);
+}
+
+void game_restart_direct() { Game_RequestRestart(); }
 
 void Room_RequestChange(int32_t index) {
   if (GameEnding()) {

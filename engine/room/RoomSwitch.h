@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "engine/value/RValue.h"
+
 class CInstance;
 
 // Services of areas built after rooms; empty entries are skipped.
@@ -38,6 +40,10 @@ void Room_FreeRunning();
 // room_goto and its relatives: records the target in the new-room value
 // (ignored while the game ends; an index without a room ends the game).
 void Room_RequestChange(int32_t index);
+
+// game_end and game_restart as compiled scripts call them directly.
+void game_end_direct(int32_t argc, RValue* args);
+void game_restart_direct();
 
 // Installs the bodies of the room and game control built-ins of the Game
 // group; base registers the group itself.

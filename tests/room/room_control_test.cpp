@@ -113,6 +113,18 @@ TEST_F(RoomControlTest, GameEndThenRoomGotoAndTheReverse) {
   Call("room_goto", {2});
   EXPECT_EQ(Run_NewRoom, ROOM_END_GAME);
   EXPECT_NE(capture.Text().find("Unable to change room when exiting the game\n"), std::string::npos);
+
+  // The direct forms compiled scripts call; without an argument the exit code stays.
+  capture.Clear();
+  game_end_direct(0, nullptr);
+  EXPECT_NE(capture.Text().find("###game_end###3\n"), std::string::npos);
+  RValue four;
+  RValue_InitReal(&four, 4);
+  game_end_direct(1, &four);
+  EXPECT_EQ(Runner_ExitCode, 4);
+  Run_NewRoom = ROOM_NONE;
+  game_restart_direct();
+  EXPECT_EQ(Run_NewRoom, ROOM_RESTART_GAME);
 }
 
 TEST_F(RoomControlTest, SleepIsCappedAtThreeSeconds) {
