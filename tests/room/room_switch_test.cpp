@@ -157,3 +157,28 @@ TEST_F(RoomSwitchTest, AKeptRoomTakesTheCarriedStateOfItsOwnInstance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomSwitchTest, IndicesWithoutARoomNeverReachTheTable) {
+  DataFileRoomDesc r;
+  r.instances = {Inst(100001, 0)};
+  ASSERT_TRUE(LoadWorld({r}));
+  Room_Start(0, false);
+  CRoom* room = Room_Current();
+  const int32_t slots = Room_RunningCount();
+  for (int32_t index : {-1, -400, 1, 1 << 30}) {
+    Room_Switch(index);
+    EXPECT_EQ(Room_Current(), room) << index;  // the current room did not end
+    EXPECT_EQ(Room_RunningCount(), slots) << index;
+    EXPECT_EQ(Run_NewRoom, ROOM_NONE);
+  }
+  Room_End(false);
+  log_.clear();
+  Room_Start(1 << 30, false);
+  EXPECT_EQ(Room_Current(), nullptr);
+  EXPECT_EQ(Room_RunningCount(), slots);
+  EXPECT_TRUE(log_.empty());
+}
+
+}  // namespace
