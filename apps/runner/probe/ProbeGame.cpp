@@ -19,12 +19,15 @@
 QXL_BUILTIN(show_debug_message);
 QXL_BUILTIN(game_end);
 QXL_BUILTIN(room_goto);
+QXL_BUILTIN(game_restart);
 
 namespace {
 
 int g_steps = 0;
 int g_endAtStep = 0;
 bool g_endAgain = false;
+int g_restartAtStep = 0;
+int g_gotoAtStep = 0;
 
 void Say(CScriptFrame& f, const std::string& text) { f.Call(fn_show_debug_message, {CValue(text.c_str())}); }
 
@@ -43,6 +46,8 @@ QXL_EVENT(obj_probe, Step, 0) {
   ++g_steps;
   Say(f, "Step " + std::to_string(g_steps));
   if (g_steps == g_endAtStep) f.Call(fn_game_end, {CValue(3)});
+  if (g_steps == g_restartAtStep) f.Call(fn_game_restart);
+  if (g_steps == g_gotoAtStep) f.Call(fn_room_goto, {CValue(1)});
 }
 QXL_EVENT(obj_probe, Other, 2) { Say(f, "Game Start"); }
 QXL_EVENT(obj_probe, Other, 3) { Say(f, "Game End"); }
@@ -56,6 +61,12 @@ QXL_EVENT(probe, EndAtThreeTwice, 0) {
   g_endAtStep = 3;
   g_endAgain = true;
 }
+// Instance creation code of the "restart" variant (the count of steps goes on across the restart).
+QXL_EVENT(probe, RestartAtTwo, 0) {
+  if (g_steps < 2) g_restartAtStep = 2;
+}
+// Instance creation code of the "persist" variant.
+QXL_EVENT(probe, GotoAtTwo, 0) { g_gotoAtStep = 2; }
 // Room creation code of the "goto" variant.
 QXL_EVENT(probe, GotoSecondRoom, 0) {
   Say(f, "Room creation code");
@@ -93,6 +104,7 @@ bool ProbeGame_Write(const char* path, const char* variant) {
 
   DataFileObjectDesc probe;
   probe.name = "obj_probe";
+  probe.persistent = kind == "persist";
   const struct {
     int32_t type, number;
     const char* name;
@@ -114,6 +126,8 @@ bool ProbeGame_Write(const char* path, const char* variant) {
     instance.id = 100001 + r;
     if (r == 0 && kind == "end") instance.creationCode = CodeIndex("qxl_Object_probe_EndAtThree_0");
     if (r == 0 && kind == "end_twice") instance.creationCode = CodeIndex("qxl_Object_probe_EndAtThreeTwice_0");
+    if (r == 0 && kind == "restart") instance.creationCode = CodeIndex("qxl_Object_probe_RestartAtTwo_0");
+    if (r == 0 && kind == "persist") instance.creationCode = CodeIndex("qxl_Object_probe_GotoAtTwo_0");
     room.instances.push_back(instance);
     DataFileLayerDesc layer;
     layer.name = "Instances";
