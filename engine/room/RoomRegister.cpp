@@ -65,6 +65,7 @@ void InstallRoomHooks() {
   h.roomIndex = [] { return Room_CurrentIndex(); };
   h.roomOrderFirst = &RoomOrder_First;
   h.roomOrderLast = &RoomOrder_Last;
+  h.requestChange = &Room_RequestChange;  // writes to the variable room
   h.layerFindById = [](int32_t id) { return Layer_FindById(Room_Current(), id); };
   h.layerIsDynamic = [](const RoomLayer* layer) { return layer && layer->dynamic; };
   h.layerRemoveInstance = [](CInstance* instance) { Layer_RemoveInstance(Room_Current(), instance); };

@@ -14,6 +14,7 @@
 #include "engine/run/Runner.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/GameOptions.h"
+#include "engine/script/RoomHooks.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ TEST_F(RoomControlTest, RequestsAreRecordedCheckedAndRefusedWhileEnding) {
   Room_SetCurrent(nullptr, 1);
   Call("room_restart");
   EXPECT_EQ(Run_NewRoom, 1);
+  Room_Hooks.requestChange(0);  // "room = 0" in a script
+  EXPECT_EQ(Run_NewRoom, 0);
 
   // No room at the index: reported, and the game ends.
   Call("room_goto", {7});
