@@ -1,5 +1,5 @@
 // The probe runner: the runner with the probe game's compiled scripts linked
-// in, built on the room area and the areas below it. "--write-probe <file>
+// in, built on the whole engine as the runner is. "--write-probe <file>
 // [variant]" writes the probe game's data file; anything else runs like the
 // runner (ENGINE_FRAMES=N ends after N frames).
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "apps/runner/probe/ProbeGame.h"
-#include "engine/room/RoomRegister.h"
+#include "engine/all/EngineRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
 
@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", argv[2]);
     return 1;
   }
-  // Rooms and everything below them: a headless run needs nothing above.
-  Room_Register();
+  Engine_Register();
   if (const char* frames = std::getenv("ENGINE_FRAMES")) {
     const long long n = std::strtoll(frames, nullptr, 10);
     Frame_QuitAfter = n > 0 ? uint64_t(n) : 0;
