@@ -17,6 +17,7 @@
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/graphics/Primitives.h"
+#include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/VertexBatcher.h"
@@ -33,6 +34,8 @@ GPUTexture* Texture(int n) {
 // A device with the batcher's hooks, started once per benchmark run.
 bool StartDevice() {
   Graphics_Register();
+  // The textures here are stand-ins the batcher only compares: nothing binds them.
+  GR_Hooks.setTexture = nullptr;
   VertexBuilder_ResetForTests();
   GR_D3D_StateResetForTests();
   GR_DisplayResetForTests();
@@ -91,6 +94,7 @@ BENCHMARK(BM_SpritesPerFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 // sprite, the batch bookkeeping of each flush, no copy.
 void BM_QuadExpansion(benchmark::State& state) {
   Graphics_Register();
+  GR_Hooks.setTexture = nullptr;
   VertexBuilder_ResetForTests();
   GR_DisplayResetForTests();
   const int64_t sprites = state.range(0);

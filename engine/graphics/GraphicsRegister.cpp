@@ -5,6 +5,7 @@
 #include "engine/graphics/GraphicsRegister.h"
 
 #include "engine/graphics/Display.h"
+#include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Matrix.h"
@@ -88,4 +89,5 @@ void Graphics_Register() {
   GR_InitCirclePrecision();
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;
+  GR_Textures_InstallHooks();
 }

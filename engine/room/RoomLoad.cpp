@@ -11,6 +11,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
+#include "engine/script/ArgGetters.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/DataFile.h"
@@ -434,8 +435,10 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   room->hasPhysicsWorld = false;
   if (GameData_Header.version >= 6) {
     room->hasPhysicsWorld = I(56) != 0;
-    room->gravityX = int32_t(F(76));
-    room->gravityY = int32_t(F(80));
+    // Truncated as stored, but a damaged float (huge, infinite, NaN) must not
+    // reach an undefined conversion.
+    room->gravityX = Script_TruncateToInt32(F(76));
+    room->gravityY = Script_TruncateToInt32(F(80));
     room->pixelsToMetres = F(84);
     if (room->hasPhysicsWorld && RoomService_Hooks.physicsWorldCreate) {
       const int32_t fps =

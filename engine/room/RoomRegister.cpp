@@ -11,6 +11,7 @@
 #include "engine/object/ObjectRegister.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/DataFile.h"
@@ -81,6 +82,24 @@ void InstallRoomHooks() {
   h.applyDepthChange = [](CInstance* instance) { Layer_UpdateInstanceDepth(Room_Current(), instance); };
 }
 
+// What the frame loop and the start sequence ask of rooms. Starting, ending
+// and switching rooms are not here: the room switch fills those.
+void InstallFrameHooks() {
+  RunHooks& h = Run_Hooks;
+  h.layersAnimate = [] {
+    if (CRoom* room = Room_Current()) room->AnimateLayers();
+  };
+  h.roomRemoveMarked = [] {
+    if (CRoom* room = Room_Current()) room->RemoveMarkedInstances(false);
+  };
+  h.roomHasPhysicsWorld = [] {
+    CRoom* room = Room_Current();
+    return room != nullptr && room->physicsWorld != nullptr;
+  };
+  h.roomCount = &Room_Count;
+  h.roomFreeAll = &Room_FreeAll;
+}
+
 }  // namespace
 
 void Room_Register() {
@@ -91,6 +110,7 @@ void Room_Register() {
   Data_Register();
   Run_Register();
   InstallRoomHooks();
+  InstallFrameHooks();
   // The layer list belongs to the "Zelvon.." group; its bodies replace the
   // placeholders once the group is registered (and now, if it already is).
   ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;

@@ -788,7 +788,7 @@ bool TXTR_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
           field[0] = uint8_t(texture);
           field[1] = uint8_t(texture >> 8);
         } else if (page < 0 || uint32_t(page) >= count) {
-          LogError("what!!!!\n");
+          Platform_ConsoleWrite(PlatformConsole::Debug, "what!!!!\n");
         }
       }
     }
