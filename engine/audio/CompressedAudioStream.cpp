@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 #include "engine/audio/AudioHost.h"
 
@@ -301,43 +303,60 @@ bool VorbisMemoryInfo(const void* data, uint64_t size, StreamInfo* info) {
 
 namespace {
 
+// Shared by the caller and the host's callback: a host may answer after its
+// Open returned, when the caller has gone; the last of the two frees it.
 struct VorbisFileInfoRequest {
-  StreamInfo* info;
-  bool ok;
+  std::mutex lock;
+  bool answered = false;
+  bool ok = false;
+  StreamInfo info;
 };
+using VorbisFileInfoHandle = std::shared_ptr<VorbisFileInfoRequest>;
+
+void VorbisFileInfo_Answer(void* context, bool ok, const StreamInfo& info) {
+  VorbisFileInfoHandle* handle = static_cast<VorbisFileInfoHandle*>(context);
+  {
+    std::lock_guard<std::mutex> guard((*handle)->lock);
+    (*handle)->answered = true;
+    (*handle)->ok = ok;
+    (*handle)->info = info;
+  }
+  delete handle;
+}
 
 int VorbisFileInfoOpened(void* file, void* context) {
-  VorbisFileInfoRequest* request = static_cast<VorbisFileInfoRequest*>(context);
   VorbisDecoder decoder;
+  StreamInfo info;
   if (const int r = ov_open_callbacks(file, &decoder.file, nullptr, 0, kVorbisHostCallbacks)) {
     Audio_Files().Close(file);
     Audio_Log(kAudioLogError, "Error: Failed to open file stream: %s", VorbisErrorName(r));
+    VorbisFileInfo_Answer(context, false, info);
     return 0;
   }
-  StreamInfo info;
-  if (const char* failure = VorbisReadInfo(&decoder.file, &info, nullptr, nullptr)) {
-    Audio_Log(kAudioLogError, "%s", failure);
-  } else {
-    if (request->info) *request->info = info;
-    request->ok = true;
-  }
+  const char* failure = VorbisReadInfo(&decoder.file, &info, nullptr, nullptr);
+  if (failure) Audio_Log(kAudioLogError, "%s", failure);
   ov_clear(&decoder.file);  // closes the file through the host
+  VorbisFileInfo_Answer(context, failure == nullptr, info);
   return 0;
 }
 
-int VorbisFileInfoFailed(void*) {
+int VorbisFileInfoFailed(void* context) {
   Audio_Log(kAudioLogError, "Error: Failed to open file stream\n");
+  VorbisFileInfo_Answer(context, false, StreamInfo());
   return 0;
 }
 
 }  // namespace
 
 bool VorbisFileInfo(const char* path, StreamInfo* info) {
-  // The info is read inside the callback; a host that answers later leaves
-  // the record untouched and the result false.
-  VorbisFileInfoRequest request{info, false};
-  Audio_Files().Open(path ? path : "", &request, VorbisFileInfoOpened, VorbisFileInfoFailed);
-  return request.ok;
+  // A host that answers later writes into the request alone: the caller's
+  // record stays untouched and the result is false.
+  VorbisFileInfoHandle request = std::make_shared<VorbisFileInfoRequest>();
+  Audio_Files().Open(path ? path : "", new VorbisFileInfoHandle(request), VorbisFileInfoOpened, VorbisFileInfoFailed);
+  std::lock_guard<std::mutex> guard(request->lock);
+  const bool ok = request->answered && request->ok;
+  if (ok && info) *info = request->info;
+  return ok;
 }
 
 const char* VorbisErrorName(int64_t code) {

@@ -104,6 +104,8 @@ class VorbisMemoryStream final : public VorbisStream {
   MemorySource m_memory;
 };
 
+// The host may answer its open after Open returns, even on another thread,
+// but before the stream is destroyed.
 class VorbisFileStream final : public VorbisStream {
  public:
   explicit VorbisFileStream(const char* path);
@@ -126,5 +128,6 @@ constexpr uint64_t kMaxDecodedBytes = 256ull << 20;
 AudioChunk* VorbisDecodeMemory(const void* data, uint64_t size);
 void AudioChunk_FreeDecoded(AudioChunk* chunk, bool freeSamples);
 bool VorbisMemoryInfo(const void* data, uint64_t size, StreamInfo* info);
+// True when the host answered within its Open and the info was valid.
 bool VorbisFileInfo(const char* path, StreamInfo* info);
 const char* VorbisErrorName(int64_t code);
