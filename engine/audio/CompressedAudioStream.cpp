@@ -41,24 +41,31 @@ const ov_callbacks kVorbisHostCallbacks = {VorbisHostRead, VorbisHostSeek, Vorbi
 // The stream's info from an open decoder; the failure text, or null.
 const char* VorbisReadInfo(OggVorbis_File* file, StreamInfo* info, int64_t* rawTotal, int64_t* pcmTotal) {
   const vorbis_info* vi = ov_info(file, -1);
-  if (!vi) return "Failed to retrieve vorbis info\n";
-  if (vi->rate <= 0 || vi->rate > INT32_MAX) return "Sample rate was invalid\n";
-  if (vi->channels <= 0) return "Number of channels was invalid\n";
-  const int64_t r = ov_raw_total(file, -1);
-  if (r == OV_EINVAL) return "Failed to read the length of the encoded stream\n";
-  if (r <= 0) return "Encoded stream contained no data\n";
-  const int64_t p = ov_pcm_total(file, -1);
-  if (p == OV_EINVAL) return "Failed to read the length of the decoded stream\n";
-  if (p <= 0) return "Decoded stream contained no data\n";
-  info->duration = double(p) / double(vi->rate);
-  info->rate = int32_t(vi->rate);
-  info->channels = vi->channels;
+  const int64_t rate = vi ? vi->rate : 0;
+  const int32_t channels = vi ? vi->channels : 0;
+  const int64_t r = vi ? ov_raw_total(file, -1) : 0;
+  const int64_t p = vi ? ov_pcm_total(file, -1) : 0;
+  if (const char* failure = VorbisInfoFailure(vi != nullptr, rate, channels, r, p)) return failure;
+  info->duration = double(p) / double(rate);
+  info->rate = int32_t(rate);
+  info->channels = channels;
   if (rawTotal) *rawTotal = r;
   if (pcmTotal) *pcmTotal = p;
   return nullptr;
 }
 
 }  // namespace
+
+const char* VorbisInfoFailure(bool haveInfo, int64_t rate, int32_t channels, int64_t rawTotal, int64_t pcmTotal) {
+  if (!haveInfo) return "Failed to retrieve vorbis info\n";
+  if (rate <= 0 || rate > INT32_MAX) return "Sample rate was invalid\n";
+  if (channels <= 0) return "Number of channels was invalid\n";
+  if (rawTotal == OV_EINVAL) return "Failed to read the length of the encoded stream\n";
+  if (rawTotal <= 0) return "Encoded stream contained no data\n";
+  if (pcmTotal == OV_EINVAL) return "Failed to read the length of the decoded stream\n";
+  if (pcmTotal <= 0) return "Decoded stream contained no data\n";
+  return nullptr;
+}
 
 // --- CompressedAudioStream ---------------------------------------------------
 

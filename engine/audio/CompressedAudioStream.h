@@ -131,3 +131,6 @@ bool VorbisMemoryInfo(const void* data, uint64_t size, StreamInfo* info);
 // True when the host answered within its Open and the info was valid.
 bool VorbisFileInfo(const char* path, StreamInfo* info);
 const char* VorbisErrorName(int64_t code);
+// The checks of a freshly opened decoder's info, in order: the failure text
+// of the first that fails, or null. Totals of -131 mean they could not be read.
+const char* VorbisInfoFailure(bool haveInfo, int64_t rate, int32_t channels, int64_t rawTotal, int64_t pcmTotal);

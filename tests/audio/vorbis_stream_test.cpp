@@ -153,6 +153,35 @@ TEST_F(VorbisStreamTest, BadDataFailsWithItsText) {
   }
 }
 
+TEST_F(VorbisStreamTest, InfoChecksGiveTheFirstFailure) {
+  const struct {
+    bool haveInfo;
+    int64_t rate;
+    int32_t channels;
+    int64_t raw, pcm;
+    const char* text;
+  } cases[] = {
+      {false, 44100, 2, 100, 100, "Failed to retrieve vorbis info\n"},
+      {true, 0, 0, 100, 100, "Sample rate was invalid\n"},
+      {true, int64_t(1) << 33, 2, 100, 100, "Sample rate was invalid\n"},
+      {true, 44100, 0, -131, 100, "Number of channels was invalid\n"},
+      {true, 44100, 2, -131, -131, "Failed to read the length of the encoded stream\n"},
+      {true, 44100, 2, 0, 100, "Encoded stream contained no data\n"},
+      {true, 44100, 2, -3, 100, "Encoded stream contained no data\n"},
+      {true, 44100, 2, 100, -131, "Failed to read the length of the decoded stream\n"},
+      {true, 44100, 2, 100, 0, "Decoded stream contained no data\n"},
+      {true, 44100, 1, 1, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* text = VorbisInfoFailure(c.haveInfo, c.rate, c.channels, c.raw, c.pcm);
+    if (c.text) {
+      EXPECT_STREQ(text, c.text);
+    } else {
+      EXPECT_EQ(text, nullptr);
+    }
+  }
+}
+
 TEST_F(VorbisStreamTest, TruncatedFilesFailOrEndCleanly) {
   const std::vector<uint8_t> ogg = OggFixtureBytes("long_stereo_48000.ogg");
   for (size_t cut : {size_t(1), size_t(27), size_t(3000), ogg.size() / 3, ogg.size() / 2, ogg.size() - 7}) {
