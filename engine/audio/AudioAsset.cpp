@@ -29,10 +29,14 @@ AudioAsset* Audio_GetAsset(int32_t soundId) {
   ZqrALState& s = ZqrAL_State();
   const int32_t slot = soundId % kAssetIdsPerTable;
   switch (soundId / kAssetIdsPerTable) {
-    case 1: return AssetSlot(s.bufferSounds, slot);
-    case 2: return AssetSlot(s.queues, slot);
-    case 3: return AssetSlot(s.streams, slot);
-    default: return AssetSlot(s.sounds, slot);
+    case 1:
+      return AssetSlot(s.bufferSounds, slot);
+    case 2:
+      return AssetSlot(s.queues, slot);
+    case 3:
+      return AssetSlot(s.streams, slot);
+    default:
+      return AssetSlot(s.sounds, slot);
   }
 }
 
@@ -67,8 +71,10 @@ bool AudioAsset::Setup(const SoundDescription& description) {
 
 void AudioAsset::ReadStreamInfo() {
   std::unique_ptr<CompressedAudioStream> stream;
-  if (streamed) stream = std::make_unique<VorbisFileStream>(filePath.c_str());
-  else stream = std::make_unique<VorbisMemoryStream>(compressedData, compressedSize);
+  if (streamed)
+    stream = std::make_unique<VorbisFileStream>(filePath.c_str());
+  else
+    stream = std::make_unique<VorbisMemoryStream>(compressedData, compressedSize);
   stream->Open();
   if (stream->GetState() != kStreamOpen) {
     Audio_Log(kAudioLogError, "%s", stream->ErrorText().c_str());
@@ -89,8 +95,8 @@ void Prepare(AudioAsset* asset) {
   uint32_t length = 0;
   std::memcpy(&length, asset->dataImage, 4);
   if (uint64_t(length) > asset->dataImageSize - 4) {
-    Audio_Log(kAudioLogError, "Error: Sound data of %s claims %u bytes but its block holds %llu\n",
-              asset->name.c_str(), length, static_cast<unsigned long long>(asset->dataImageSize - 4));
+    Audio_Log(kAudioLogError, "Error: Sound data of %s claims %u bytes but its block holds %llu\n", asset->name.c_str(),
+              length, static_cast<unsigned long long>(asset->dataImageSize - 4));
     return;
   }
   const uint8_t* data = asset->dataImage + 4;

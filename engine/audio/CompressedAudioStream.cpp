@@ -368,24 +368,37 @@ bool VorbisFileInfo(const char* path, StreamInfo* info) {
 
 const char* VorbisErrorName(int64_t code) {
   switch (code) {
-    case -1: return "The call returned a 'false' status.\n";
-    case -2: return "Reached end of file.\n";
+    case -1:
+      return "The call returned a 'false' status.\n";
+    case -2:
+      return "Reached end of file.\n";
     case -3:
       return "There was an interruption in the data (one of: garbage between pages, loss of sync followed by "
              "recapture, or a corrupt page)\n";
-    case -128: return "A read from media returned an error.\n";
-    case -129: return "Internal logic fault; indicates a bug or heap/stack corruption.\n";
-    case -130: return "The bitstream makes use of a feature not implemented in this library version.\n";
-    case -131: return "Invalid argument value.\n";
-    case -132: return "Bitstream/page/packet is not Vorbis data.\n";
-    case -133: return "Invalid Vorbis bitstream header.\n";
-    case -134: return "Vorbis version mismatch.\n";
-    case -135: return "Packet data submitted to vorbis_synthesis is not audio data.\n";
-    case -136: return "Invalid packet submitted to vorbis_synthesis.\n";
+    case -128:
+      return "A read from media returned an error.\n";
+    case -129:
+      return "Internal logic fault; indicates a bug or heap/stack corruption.\n";
+    case -130:
+      return "The bitstream makes use of a feature not implemented in this library version.\n";
+    case -131:
+      return "Invalid argument value.\n";
+    case -132:
+      return "Bitstream/page/packet is not Vorbis data.\n";
+    case -133:
+      return "Invalid Vorbis bitstream header.\n";
+    case -134:
+      return "Vorbis version mismatch.\n";
+    case -135:
+      return "Packet data submitted to vorbis_synthesis is not audio data.\n";
+    case -136:
+      return "Invalid packet submitted to vorbis_synthesis.\n";
     case -137:
       return "Invalid stream section supplied to libvorbis/libvorbisfile, or the requested link is "
              "corrupt.\n";
-    case -138: return "Bitstream is not seekable.\n";
-    default: return "Unknown error code.\n";
+    case -138:
+      return "Bitstream is not seekable.\n";
+    default:
+      return "Unknown error code.\n";
   }
 }

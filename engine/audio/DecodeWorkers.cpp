@@ -56,12 +56,23 @@ void DecodeWorker_Destroy(DecodeWorker* worker) {
 void DecodingTask_Apply(DecodingTask* task, const StreamMessage& message) {
   CompressedAudioStream& stream = *task->stream;
   switch (message.kind) {
-    case kStreamMessageLoopState: stream.SetLoopState(message.flag); break;
-    case kStreamMessageLoopStart: stream.SetLoopStart(message.seconds); break;
-    case kStreamMessageLoopEnd: stream.SetLoopEnd(message.seconds); break;
-    case kStreamMessageSeek: stream.Seek(message.seconds); break;
-    case kStreamMessageStop: stream.Close(); break;
-    default: break;
+    case kStreamMessageLoopState:
+      stream.SetLoopState(message.flag);
+      break;
+    case kStreamMessageLoopStart:
+      stream.SetLoopStart(message.seconds);
+      break;
+    case kStreamMessageLoopEnd:
+      stream.SetLoopEnd(message.seconds);
+      break;
+    case kStreamMessageSeek:
+      stream.Seek(message.seconds);
+      break;
+    case kStreamMessageStop:
+      stream.Close();
+      break;
+    default:
+      break;
   }
 }
 
@@ -72,8 +83,11 @@ void DecodingTask_Open(DecodingTask* task) {
 
 void DecodingTask_PollOpen(DecodingTask* task) {
   const int32_t state = task->stream->GetState();
-  if (state == kStreamOpen || state == kStreamAtEnd) task->state = kTaskDecoding;
-  else if (state == kStreamFailed) task->state = kTaskFailed;
+  if (state == kStreamOpen || state == kStreamAtEnd) {
+    task->state = kTaskDecoding;
+  } else if (state == kStreamFailed) {
+    task->state = kTaskFailed;
+  }
 }
 
 void DecodingTask_Step(DecodingTask* task) {
@@ -88,10 +102,16 @@ void DecodingTask_Step(DecodingTask* task) {
   if (stream.IsActive() && queue.GetRefCount() < 2) stream.Close();
 
   switch (stream.GetState()) {
-    case kStreamClosed: task->state = kTaskFinished; return;
-    case kStreamFailed: task->state = kTaskFailed; return;
-    case kStreamOpen: break;
-    default: return;  // opening, or at the end while the source plays on
+    case kStreamClosed:
+      task->state = kTaskFinished;
+      return;
+    case kStreamFailed:
+      task->state = kTaskFailed;
+      return;
+    case kStreamOpen:
+      break;
+    default:
+      return;  // opening, or at the end while the source plays on
   }
   while (AudioChunk* chunk = queue.TakeFree()) {
     stream.Decode(*chunk);
@@ -135,8 +155,10 @@ DecodingTask* DecodingTask_Create(const AudioAsset* asset, const DecodeVoice& vo
   task->bufferQueue = queue;
   queue->AddRef();
   queue->SetName(asset->name.c_str());
-  if (asset->streamed) task->stream = std::make_unique<VorbisFileStream>(asset->filePath.c_str());
-  else task->stream = std::make_unique<VorbisMemoryStream>(asset->compressedData, asset->compressedSize);
+  if (asset->streamed)
+    task->stream = std::make_unique<VorbisFileStream>(asset->filePath.c_str());
+  else
+    task->stream = std::make_unique<VorbisMemoryStream>(asset->compressedData, asset->compressedSize);
   zqralSourcePointer(voice.sourceId, AL_BUFFER_QUEUE, queue);
   task->messages.push_back({kStreamMessageLoopState, voice.loop, 0.0});
   task->messages.push_back({kStreamMessageLoopStart, false, voice.loopStart});

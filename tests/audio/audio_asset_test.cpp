@@ -87,10 +87,10 @@ TEST_F(AudioAssetTest, IdsNameATableAndASlot) {
     int32_t id;
     AudioAsset* expected;
   } cases[] = {
-      {100003, &buffer}, {99999, &sound}, {250000, &queue}, {300001, &stream}, {4, &sound},
-      {400004, &sound},  // any other table is the data-file table
-      {-5, nullptr},     {100004, nullptr}, {100002, nullptr}, {300002, nullptr}, {200000, nullptr},
-      {INT32_MIN, nullptr},
+      {100003, &buffer}, {99999, &sound},   {250000, &queue},
+      {300001, &stream}, {4, &sound},       {400004, &sound},  // any other table is the data-file table
+      {-5, nullptr},     {100004, nullptr}, {100002, nullptr},
+      {300002, nullptr}, {200000, nullptr}, {INT32_MIN, nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(Audio_GetAsset(c.id), c.expected) << c.id;
   EXPECT_EQ(Audio_GetStreamAsset(1), &stream);
@@ -112,8 +112,8 @@ TEST_F(AudioAssetTest, KindWordChoosesTheStorage) {
     int32_t kind;
     bool streamed, compressed, decodeOnLoad;
   } cases[] = {
-      {-3, false, false, false}, {0, false, false, false},   {1, true, true, false},     {99, true, true, false},
-      {100, true, true, false},  {101, false, false, false}, {102, false, true, false},  {103, false, false, true},
+      {-3, false, false, false},  {0, false, false, false},    {1, true, true, false},    {99, true, true, false},
+      {100, true, true, false},   {101, false, false, false},  {102, false, true, false}, {103, false, false, true},
       {104, false, false, false}, {5000, false, false, false},
   };
   for (const auto& c : cases) {
@@ -263,30 +263,78 @@ TEST_F(AudioAssetTest, LoopPointsAreClippedWithOneWarningEach) {
     std::vector<std::string> warnings;
   } cases[] = {
       {"start -1", 3.0, 0, 0, false, -1.0, 0.0, {negative}},
-      {"start NaN", 3.0, 1, 0, false, std::nan(""), 0.0,
+      {"start NaN",
+       3.0,
+       1,
+       0,
+       false,
+       std::nan(""),
+       0.0,
        {"Warning: Loop start was clipped to 0.000000 as it cannot be negative (nan)\n"}},
-      {"start 5 on 3 s", 3.0, 0, 0, false, 5.0, 3.0,
+      {"start 5 on 3 s",
+       3.0,
+       0,
+       0,
+       false,
+       5.0,
+       3.0,
        {"Warning: Loop start (5.000000) was clipped to 3.000000 as it cannot be greater than the loop end "
         "(3.000000)\n"}},
       {"start 1 within", 3.0, 0, 2, false, 1.0, 1.0, {}},
-      {"start past the loop end", 3.0, 0, 2, false, 2.5, 2.0,
+      {"start past the loop end",
+       3.0,
+       0,
+       2,
+       false,
+       2.5,
+       2.0,
        {"Warning: Loop start (2.500000) was clipped to 2.000000 as it cannot be greater than the loop end "
         "(2.000000)\n"}},
-      {"start on unknown duration", -1.0, 0, 0, false, 1.0, 0.0,
+      {"start on unknown duration",
+       -1.0,
+       0,
+       0,
+       false,
+       1.0,
+       0.0,
        {"Warning: Loop start (1.000000) was clipped to 0.000000 as it cannot be greater than the loop end "
         "(0.000000)\n"}},
-      {"end 4 on 3 s", 3.0, 0, 0, true, 4.0, 3.0,
+      {"end 4 on 3 s",
+       3.0,
+       0,
+       0,
+       true,
+       4.0,
+       3.0,
        {"Warning: Loop end (4.000000) was clipped to 3.000000 as it cannot be greater than the duration\n"}},
-      {"end 1 with start 2", 3.0, 2, 0, true, 1.0, 2.0,
+      {"end 1 with start 2",
+       3.0,
+       2,
+       0,
+       true,
+       1.0,
+       2.0,
        {"Warning: Loop end (1.000000) was clipped to 2.000000 as it cannot be less than the loop start "
         "(2.000000)\n"}},
       {"end 0", 3.0, 2, 1, true, 0.0, 0.0, {}},
-      {"end -1", 3.0, 2, 1, true, -1.0, 0.0,
+      {"end -1",
+       3.0,
+       2,
+       1,
+       true,
+       -1.0,
+       0.0,
        {"Warning: Loop end (-1.000000) was clipped to 0.000000 as it cannot be less than the loop start "
         "(0.000000)\n"}},
       {"end 2.5 within", 3.0, 1, 0, true, 2.5, 2.5, {}},
       {"end NaN plays to the end", 3.0, 1, 2, true, std::nan(""), 0.0, {}},
-      {"end 2 on unknown duration", -1.0, 0, 0, true, 2.0, 0.0,
+      {"end 2 on unknown duration",
+       -1.0,
+       0,
+       0,
+       true,
+       2.0,
+       0.0,
        {"Warning: Asset duration is not currently known - using 0.000000\n",
         "Warning: Loop end (2.000000) was clipped to 0.000000 as it cannot be greater than the duration\n"}},
   };
@@ -297,8 +345,10 @@ TEST_F(AudioAssetTest, LoopPointsAreClippedWithOneWarningEach) {
     a.format.duration = c.duration;
     a.loopStart = c.startBefore;
     a.loopEnd = c.endBefore;
-    if (c.setEnd) AudioAsset_SetLoopEnd(&a, c.value);
-    else AudioAsset_SetLoopStart(&a, c.value);
+    if (c.setEnd)
+      AudioAsset_SetLoopEnd(&a, c.value);
+    else
+      AudioAsset_SetLoopStart(&a, c.value);
     EXPECT_EQ(c.setEnd ? a.GetLoopEnd() : a.GetLoopStart(), c.expected);
     const std::vector<AudioLogLine> log = Log();
     ASSERT_EQ(log.size(), c.warnings.size());

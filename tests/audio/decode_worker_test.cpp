@@ -370,10 +370,18 @@ TEST_F(DecodeWorkerTest, ManyVoicesStartSeekAndStopOnThreads) {
     if (tasks.size() < 48) tasks.push_back(Start(400001 + int32_t(tasks.size()), float(random() % 400) / 1000.0f));
     const int32_t id = 400001 + int32_t(random() % tasks.size());
     switch (random() % 4) {
-      case 0: AudioStreamSystem_PostMessage(id, {kStreamMessageSeek, false, double(random() % 450) / 1000.0}); break;
-      case 1: AudioStreamSystem_PostMessage(id, {kStreamMessageLoopState, bool(random() % 2), 0.0}); break;
-      case 2: AudioStreamSystem_PostMessage(id, {kStreamMessageStop, false, 0.0}); break;
-      default: LetGo(id); break;
+      case 0:
+        AudioStreamSystem_PostMessage(id, {kStreamMessageSeek, false, double(random() % 450) / 1000.0});
+        break;
+      case 1:
+        AudioStreamSystem_PostMessage(id, {kStreamMessageLoopState, bool(random() % 2), 0.0});
+        break;
+      case 2:
+        AudioStreamSystem_PostMessage(id, {kStreamMessageStop, false, 0.0});
+        break;
+      default:
+        LetGo(id);
+        break;
     }
     for (DecodingTask* task : tasks) Drain(task);
     DecodeWorkerPool_TakeFinished(AudioStreamSystem_Get()->workers, done);

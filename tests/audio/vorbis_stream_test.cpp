@@ -253,8 +253,7 @@ TEST_F(VorbisStreamTest, ErrorNamesCoverTheDecoderCodes) {
       {-134, "Vorbis version mismatch.\n"},
       {-135, "Packet data submitted to vorbis_synthesis is not audio data.\n"},
       {-136, "Invalid packet submitted to vorbis_synthesis.\n"},
-      {-137,
-       "Invalid stream section supplied to libvorbis/libvorbisfile, or the requested link is corrupt.\n"},
+      {-137, "Invalid stream section supplied to libvorbis/libvorbisfile, or the requested link is corrupt.\n"},
       {-138, "Bitstream is not seekable.\n"},
       {0, "Unknown error code.\n"},
       {-4, "Unknown error code.\n"},
@@ -340,7 +339,8 @@ TEST_F(VorbisStreamTest, HostThatAnswersLaterLeavesTheStreamOpening) {
   EXPECT_FALSE(VorbisFileInfo(name, &info));  // the host has not answered
   deferred.onOpened(std::fopen(name, "rb"), deferred.context);
   EXPECT_EQ(deferred.closes, 3);
-  EXPECT_TRUE(HasLine(Log(), kAudioLogError, std::string("Error: Failed to open file stream: ") + VorbisErrorName(-132)));
+  EXPECT_TRUE(
+      HasLine(Log(), kAudioLogError, std::string("Error: Failed to open file stream: ") + VorbisErrorName(-132)));
   std::remove(name);
 
   VorbisFileStream refused("anything.ogg");
@@ -361,8 +361,8 @@ TEST_F(VorbisStreamTest, ChunksCarryMarkersAndLoopSampleExactly) {
 
   VorbisMemoryStream stream(ogg.data(), ogg.size());
   stream.Open();
-  stream.SetLoopEnd(1.25);    // frame 60000
-  stream.SetLoopStart(0.5);   // frame 24000
+  stream.SetLoopEnd(1.25);   // frame 60000
+  stream.SetLoopStart(0.5);  // frame 24000
   stream.SetLoopState(true);
   ASSERT_EQ(stream.LoopStart(), 24000);
   ASSERT_EQ(stream.LoopEnd(), 60000);
@@ -447,8 +447,10 @@ TEST_F(VorbisStreamTest, SeeksAtTheEndAndLoopSettings) {
       {"end 0 again", true, 0.0, 5512, 22050},
   };
   for (const auto& step : steps) {
-    if (step.end) stream.SetLoopEnd(step.seconds);
-    else stream.SetLoopStart(step.seconds);
+    if (step.end)
+      stream.SetLoopEnd(step.seconds);
+    else
+      stream.SetLoopStart(step.seconds);
     EXPECT_EQ(stream.LoopStart(), step.start) << step.what;
     EXPECT_EQ(stream.LoopEnd(), step.stop) << step.what;
   }

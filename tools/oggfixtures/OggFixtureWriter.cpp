@@ -34,12 +34,9 @@ float Sine(int c, long i, int rate) {
 float Click(int, long i, int rate) { return i % (rate / 10) < 4 ? 0.9f : 0.0f; }
 
 const Fixture kFixtures[] = {
-    {"sine_mono_22050.ogg", 1, 22050, 22050, Sine},
-    {"sine_stereo_44100.ogg", 2, 44100, 88200, Sine},
-    {"click_mono_48000.ogg", 1, 48000, 48000, Click},
-    {"click_stereo_32000.ogg", 2, 32000, 16000, Click},
-    {"long_stereo_48000.ogg", 2, 48000, 48000 * 6, Sine},
-    {"empty_mono_44100.ogg", 1, 44100, 0, Sine},
+    {"sine_mono_22050.ogg", 1, 22050, 22050, Sine},       {"sine_stereo_44100.ogg", 2, 44100, 88200, Sine},
+    {"click_mono_48000.ogg", 1, 48000, 48000, Click},     {"click_stereo_32000.ogg", 2, 32000, 16000, Click},
+    {"long_stereo_48000.ogg", 2, 48000, 48000 * 6, Sine}, {"empty_mono_44100.ogg", 1, 44100, 0, Sine},
 };
 
 void WritePages(ogg_stream_state& os, std::FILE* out, bool flush) {
