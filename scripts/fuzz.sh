@@ -5,6 +5,7 @@
 # from the seeds it writes; the vorbis target starts from the Ogg fixture
 # writer's sounds (tools/oggfixtures, linked apart from the engine).
 # Usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline|vorbis> [seconds] [output folder]
+# FUZZ_TIMEOUT overrides the per-input time limit (seconds).
 # Each engine source is compiled with clang and the sanitizers; a source that
 # clang refuses is compiled uninstrumented with g++ (same C++ library).
 set -euo pipefail
@@ -53,6 +54,17 @@ if [[ "$name" == vorbis ]]; then
   g++ -std=c++20 -O1 "$root/tools/oggfixtures/OggFixtureWriter.cpp" -lvorbisenc -lvorbis -logg -lm -o "$out/ogg_seeds"
   "$out/ogg_seeds" "$out/corpus"
 fi
+# Per-input limits. A data file must load in time linear in its size, so its
+# inputs may be larger and get a tight time limit: an input whose work
+# outgrows its size (one long text referenced from everywhere, chunks that
+# patch the same words again) fails as a timeout.
+timeout=10
+max_len=65536
+if [[ "$name" == datafile ]]; then
+  timeout=2
+  max_len=1048576
+fi
+timeout="${FUZZ_TIMEOUT:-$timeout}"
 cd "$out"
-ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -max_len=65536 -print_final_stats=1 "$out/corpus"
+ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
+  -max_len="$max_len" -print_final_stats=1 "$out/corpus"
