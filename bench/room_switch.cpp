@@ -2,10 +2,11 @@
 // of them persistent: the end of the room (end events, holding the
 // persistent instances, freeing the room) and the start of the other (built
 // from its asset, the carried instances joining it, the creation events).
-// Recorded (RelWithDebInfo, one core of a loaded 8-core machine): 436 ms per
-// switch. Most of it is the object area's instance lists, whose removal
-// walks the list (instances freed, and carried instances leaving and
-// rejoining, each walk a list of 10^4), and the allocation of the instances.
+// Recorded (RelWithDebInfo, one core of a loaded 8-core machine): 29 ms per
+// switch (674 ms while removal from the object instance lists walked the
+// list, and the carried instances were looked up by walking the room's
+// lists). What is left is mostly the allocation of the instances and the
+// room's lists giving up the carried instances of the ending room.
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -4,7 +4,7 @@
 // in insertion order, and a dense index gives Object_Get one probe; every
 // CEvent is owned by the object named in its owner field and freed with it,
 // children and other keys only borrow it; instance-list nodes come from one free list and
-// go back to it.
+// go back to it; the node index holds exactly the nodes linked in some list.
 #include "engine/object/ObjectType.h"
 
 #include <cstdio>
@@ -70,10 +70,111 @@ uint32_t ObjectChildHash(int32_t index) {
 // ---------------------------------------------------------------------------
 // Instance lists
 
+namespace {
+
+// The node index: (list, instance) -> the first node of the instance in the
+// list, the others chained through nextSame. Open addressing with linear
+// probing and backward-shift deletion, so no tombstones build up.
+struct NodeIndexSlot {
+  const ObjectInstanceList* list;
+  const CInstance* instance;
+  ObjectInstanceNode* node;  // null: empty slot
+};
+
+struct NodeIndex {
+  std::vector<NodeIndexSlot> slots;
+  size_t used = 0;
+};
+NodeIndex g_nodeIndex;
+
+size_t NodeIndexHash(const ObjectInstanceList* list, const CInstance* instance) {
+  uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(instance)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(reinterpret_cast<uintptr_t>(list)) * 0xC2B2AE3D27D4EB4Full;
+  return size_t(h ^ (h >> 29));
+}
+
+// The slot holding the key, or the empty slot where it would go.
+NodeIndexSlot* NodeIndexProbe(const ObjectInstanceList* list, const CInstance* instance) {
+  const size_t mask = g_nodeIndex.slots.size() - 1;
+  for (size_t at = NodeIndexHash(list, instance) & mask;; at = (at + 1) & mask) {
+    NodeIndexSlot& slot = g_nodeIndex.slots[at];
+    if (slot.node == nullptr || (slot.list == list && slot.instance == instance)) return &slot;
+  }
+}
+
+NodeIndexSlot* NodeIndexFind(const ObjectInstanceList* list, const CInstance* instance) {
+  if (g_nodeIndex.used == 0) return nullptr;
+  NodeIndexSlot* slot = NodeIndexProbe(list, instance);
+  return slot->node ? slot : nullptr;
+}
+
+void NodeIndexGrow() {
+  std::vector<NodeIndexSlot> old(g_nodeIndex.slots.empty() ? 256 : g_nodeIndex.slots.size() * 2, NodeIndexSlot{});
+  old.swap(g_nodeIndex.slots);
+  for (const NodeIndexSlot& slot : old) {
+    if (slot.node) *NodeIndexProbe(slot.list, slot.instance) = slot;
+  }
+}
+
+void NodeIndexAdd(const ObjectInstanceList* list, ObjectInstanceNode* node) {
+  if ((g_nodeIndex.used + 1) * 2 > g_nodeIndex.slots.size()) NodeIndexGrow();
+  NodeIndexSlot* slot = NodeIndexProbe(list, node->instance);
+  if (slot->node == nullptr) {
+    *slot = NodeIndexSlot{list, node->instance, node};
+    ++g_nodeIndex.used;
+    return;
+  }
+  // A second node of the instance in one list: it is the last in list order.
+  ObjectInstanceNode* last = slot->node;
+  while (last->nextSame) last = last->nextSame;
+  last->nextSame = node;
+}
+
+void NodeIndexErase(NodeIndexSlot* slot) {
+  const size_t mask = g_nodeIndex.slots.size() - 1;
+  size_t hole = size_t(slot - g_nodeIndex.slots.data());
+  g_nodeIndex.slots[hole] = NodeIndexSlot{};
+  --g_nodeIndex.used;
+  // Pull back the entries after the hole that could not sit in their home slot.
+  for (size_t at = (hole + 1) & mask;; at = (at + 1) & mask) {
+    NodeIndexSlot& next = g_nodeIndex.slots[at];
+    if (next.node == nullptr) return;
+    const size_t home = NodeIndexHash(next.list, next.instance) & mask;
+    if (((at - home) & mask) < ((at - hole) & mask)) continue;
+    g_nodeIndex.slots[hole] = next;
+    next = NodeIndexSlot{};
+    hole = at;
+  }
+}
+
+// Drops the node (the first of its instance in the list) from the index.
+void NodeIndexDropFirst(NodeIndexSlot* slot) {
+  ObjectInstanceNode* node = slot->node;
+  if (node->nextSame)
+    slot->node = node->nextSame;
+  else
+    NodeIndexErase(slot);
+}
+
+void UnlinkNode(ObjectInstanceList* list, ObjectInstanceNode* node) {
+  if (node->previous)
+    node->previous->next = node->next;
+  else
+    list->head = node->next;
+  if (node->next)
+    node->next->previous = node->previous;
+  else
+    list->tail = node->previous;
+  --list->count;
+}
+
+}  // namespace
+
 void ObjectInstanceList_Append(ObjectInstanceList* list, CInstance* instance) {
   ObjectInstanceNode* node = NewNode();
   node->instance = instance;
   node->next = nullptr;
+  node->nextSame = nullptr;
   node->previous = list->tail;
   if (list->tail)
     list->tail->next = node;
@@ -81,30 +182,25 @@ void ObjectInstanceList_Append(ObjectInstanceList* list, CInstance* instance) {
     list->head = node;
   list->tail = node;
   ++list->count;
+  NodeIndexAdd(list, node);
 }
 
 bool ObjectInstanceList_Remove(ObjectInstanceList* list, CInstance* instance) {
-  for (ObjectInstanceNode* node = list->head; node; node = node->next) {
-    if (node->instance != instance) continue;
-    if (node->previous)
-      node->previous->next = node->next;
-    else
-      list->head = node->next;
-    if (node->next)
-      node->next->previous = node->previous;
-    else
-      list->tail = node->previous;
-    --list->count;
-    FreeNode(node);
-    return true;
-  }
-  return false;
+  NodeIndexSlot* slot = NodeIndexFind(list, instance);
+  if (slot == nullptr) return false;
+  ObjectInstanceNode* node = slot->node;
+  NodeIndexDropFirst(slot);
+  UnlinkNode(list, node);
+  FreeNode(node);
+  return true;
 }
 
 void ObjectInstanceList_Clear(ObjectInstanceList* list) {
   ObjectInstanceNode* node = list->head;
   while (node) {
     ObjectInstanceNode* next = node->next;
+    // Nodes go in list order, so each is the first of its instance when reached.
+    if (NodeIndexSlot* slot = NodeIndexFind(list, node->instance)) NodeIndexDropFirst(slot);
     FreeNode(node);
     node = next;
   }

@@ -159,10 +159,13 @@ using ChildMap = CRobinMap<int32_t, CObjectType*, &ObjectChildHash>;
 // ---------------------------------------------------------------------------
 // Instance lists
 
+// Lists keep their order (appends go to the tail); an index keyed by list
+// and instance finds an instance's node, so removal does not walk the list.
 struct ObjectInstanceNode {
   ObjectInstanceNode* next;
   ObjectInstanceNode* previous;
   CInstance* instance;
+  ObjectInstanceNode* nextSame;  // the next node of the same instance in the same list, in list order
 };
 
 struct ObjectInstanceList {

@@ -5,6 +5,8 @@
 // list, in the id map, flagged as carried (0x100) and either on the named
 // layer or on no layer (the room start places it by depth); the carry-over
 // list is empty and no carried record is left unowned.
+#include <unordered_set>
+
 #include "engine/object/ObjectType.h"
 #include "engine/object/PersistentInstances.h"
 #include "engine/room/Room.h"
@@ -27,7 +29,12 @@ void PrependActive(CRoom* room, CInstance* instance) {
   ++list->count;
 }
 
-CInstance* ActiveWithId(CRoom* room, int32_t id, const CInstance* except) {
+// The ids an active list may hold: while carried instances join a room,
+// only they are added to it, so an id outside the set saves the walk.
+using CarriedIdSet = std::unordered_set<int32_t>;
+
+CInstance* ActiveWithId(CRoom* room, int32_t id, const CInstance* except, const CarriedIdSet* present) {
+  if (present && present->count(id) == 0) return nullptr;
   for (CInstance* i = room->active.head; i; i = i->m_roomNext)
     if (i->m_id == id && i != except) return i;
   return nullptr;
@@ -39,16 +46,14 @@ void JoinLayer(CRoom* room, CInstance* instance, RoomLayer* layer) {
   if (layer) Layer_AddInstance(room, layer, instance);
 }
 
-}  // namespace
-
-void Room_AddCarriedInstance(CRoom* room, CInstance* held, const char* layerName) {
+void AddCarried(CRoom* room, CInstance* held, const char* layerName, CarriedIdSet* present) {
   if (!room || !held) return;
   RoomLayer* layer = nullptr;
   if (layerName) {
     layer = Layer_FindByName(room, layerName);
     if (!layer) layer = Layer_Create(room, Script_TruncateToInt32(double(held->m_depth)), layerName);
   }
-  if (CInstance* own = ActiveWithId(room, held->m_id, held)) {
+  if (CInstance* own = ActiveWithId(room, held->m_id, held, present)) {
     // A revisited persistent room still holds the instance: it takes the
     // carried state and the carried record goes.
     own->m_depth = held->m_depth;
@@ -71,15 +76,27 @@ void Room_AddCarriedInstance(CRoom* room, CInstance* held, const char* layerName
     Layer_RemoveInstance(room, held);
   room->UnlinkInstance(held);
   PrependActive(room, held);
+  if (present) present->insert(held->m_id);
   InstanceIdMap_Add(held);
   JoinLayer(room, held, layer);
   held->m_instanceFlags = (held->m_instanceFlags & ~INSTANCE_IN_COLLISION_TREE) | INSTANCE_SKIP_CREATION;
 }
 
+}  // namespace
+
+void Room_AddCarriedInstance(CRoom* room, CInstance* held, const char* layerName) {
+  AddCarried(room, held, layerName, nullptr);
+}
+
 void Room_AddCarriedInstances(CRoom* room) {
   if (!room) return;
   const int32_t count = PersistentInstances_Count();
+  CarriedIdSet present;
+  if (count > 0) {
+    present.reserve(size_t(room->active.count + count));
+    for (CInstance* i = room->active.head; i; i = i->m_roomNext) present.insert(i->m_id);
+  }
   for (int32_t i = 0; i < count; ++i)
-    Room_AddCarriedInstance(room, PersistentInstances_Get(i), PersistentInstances_LayerName(i));
+    AddCarried(room, PersistentInstances_Get(i), PersistentInstances_LayerName(i), &present);
   PersistentInstances_Clear();
 }

@@ -8,6 +8,7 @@
 // they are freed here at once.
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceLifecycle.h"
@@ -93,6 +94,9 @@ void RoomList_Unlink(RoomInstanceList* list, CInstance* instance) {
 }
 
 bool RoomList_Contains(const RoomInstanceList* list, const CInstance* instance) {
+  // Without a predecessor it is a head or in no list (unlinking clears both
+  // links), so a carried instance that left its room is answered at once.
+  if (instance->m_roomPrevious == nullptr) return list->head == instance;
   for (CInstance* i = list->head; i; i = i->m_roomNext)
     if (i == instance) return true;
   return false;
@@ -384,16 +388,16 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
   if (createInstances && source->roomRecord && source->instanceRecords) {
     creationList.clear();
     creationList.reserve(source->instanceRecords->size());
+    // Making instances leaves the carry-over list alone, so its ids are read once.
+    std::unordered_set<int32_t> carriedIds;
+    for (int32_t k = 0; k < PersistentInstances_Count(); ++k) {
+      if (CInstance* c = PersistentInstances_Get(k)) carriedIds.insert(c->m_id);
+    }
     for (uint8_t* r : *source->instanceRecords) {
       const int32_t objectIndex = RecordI32(r, 8);
       const int32_t id = RecordI32(r, 12);
       if (objectIndex < 0) continue;
-      bool carried = false;
-      for (int32_t k = 0; k < PersistentInstances_Count() && !carried; ++k) {
-        CInstance* c = PersistentInstances_Get(k);
-        carried = c && c->m_id == id;
-      }
-      if (carried) continue;
+      if (carriedIds.count(id) != 0) continue;
       auto* instance = new CInstance(float(RecordI32(r, 0)), float(RecordI32(r, 4)), id, objectIndex, true);
       instance->m_creationCode = Code_Get(RecordI32(r, 16));
       instance->m_preCreateCode = Code_Get(RecordI32(r, 44));
