@@ -14,6 +14,8 @@
 #include "engine/value/ValueOps.h"
 #include "tests/data/ds_fixture.h"
 
+namespace ds_map_test {
+
 namespace {
 
 using dstest::Call;
@@ -433,3 +435,5 @@ TEST_F(DsMapTest, LargeMapsStayConsistentThroughAddsDeletesAndSets) {
 }
 
 }  // namespace
+
+}  // namespace ds_map_test

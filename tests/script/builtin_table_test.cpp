@@ -16,6 +16,8 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 
+namespace builtin_table_test {
+
 namespace {
 
 // ---- fakes ------------------------------------------------------------------------
@@ -326,3 +328,5 @@ TEST_F(BuiltinTableTest, ScriptExistsAndNames) {
 }
 
 }  // namespace
+
+}  // namespace builtin_table_test

@@ -9,6 +9,8 @@
 
 #include "tests/script/datafile_fixture.h"
 
+namespace datafile_corrupt_test {
+
 namespace {
 
 using CorruptTest = DataFileTest;
@@ -161,3 +163,5 @@ TEST_F(CorruptTest, DamagedFileDoesNotStartTheGame) {
 }
 
 }  // namespace
+
+}  // namespace datafile_corrupt_test

@@ -10,6 +10,8 @@
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
+namespace variable_names_test {
+
 namespace {
 
 class VariableNamesTest : public ::testing::Test {
@@ -136,3 +138,5 @@ TEST_F(VariableNamesTest, GlobalNameListReusesAndAppends) {
 }
 
 }  // namespace
+
+}  // namespace variable_names_test
