@@ -11,6 +11,7 @@
 #include "engine/data/DsText.h"
 #include "engine/data/FileBuiltins.h"
 #include "engine/data/FileRoots.h"
+#include "engine/data/gif/GifWriter.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/GameOptions.h"
@@ -18,6 +19,15 @@
 #include "engine/script/ScriptRegister.h"
 
 namespace {
+
+BuiltinGroupRegister g_miscBase = nullptr;
+
+// "Misc..": the script area's list, with the GIF writer's bodies in place of
+// their placeholders.
+void MiscGroupWithGif() {
+  if (g_miscBase) g_miscBase();
+  Gif_BindBuiltins();
+}
 
 // "File..": text and binary files with INI first (emptying both file tables);
 // the file-system, JSON, ZIP, HTTP and load_csv built-ins follow once built.
@@ -46,4 +56,5 @@ void Data_Register() {
   BuiltinGroup_Install(BUILTIN_GROUP_DS, &DS_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_FILE, &FileGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_BUFFERS, &BuffersGroup_Register);
+  g_miscBase = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithGif);
 }

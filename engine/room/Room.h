@@ -22,6 +22,7 @@ class CInstance;
 class CCode;
 class CRoom;
 class RoomLayer;
+class Layer_GCProxy;
 
 using RoomView = RoomViewRecord;
 
@@ -148,7 +149,8 @@ struct LayerElement {
   uint32_t kind = 0;
   int32_t id = -1;
   bool setUp = false;
-  const char* name = nullptr;  // never owned
+  const char* name = nullptr;  // in the data image unless ownsName
+  bool ownsName = false;       // a saved room's tilemap names are copies
   RoomLayer* layer = nullptr;
   LayerElement* next = nullptr;
   LayerElement* previous = nullptr;
@@ -217,6 +219,13 @@ class RoomLayer {
   RValue effect;
   LayerEffectInfo* effectInfo = nullptr;
   int32_t shader = -1;
+  // Made on the first object value stored in a script or the effect, so
+  // that the collector sees those values; detached when the layer goes.
+  Layer_GCProxy* gcProxy = nullptr;
+  // The view state a GUI layer (kind 2) changes while it is drawn.
+  RoomView savedView{};
+  int32_t savedViewport[4] = {0, 0, 0, 0};
+  int32_t savedCamera = -1;
   LayerElement* first = nullptr;
   LayerElement* last = nullptr;
   int32_t count = 0;
@@ -378,6 +387,14 @@ CInstance* Room_CreateInstance(CRoom* room, float x, float y, int32_t objectInde
 CInstance* Room_CreateInstanceAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex);
 CInstance* Room_CreateLayerInstance(CRoom* room, float x, float y, RoomLayer* layer, int32_t objectIndex);
 void Room_AddCopiedInstance(CRoom* room, CInstance* instance);
+// Room start: a persistent instance carried from the last room joins this
+// one (flagged 0x100, at the head of the active list) on the layer named
+// layerName, made at its depth when missing; no name: no layer. When the
+// room still holds an instance of that id, that one takes the carried state
+// and the carried record is released.
+void Room_AddCarriedInstance(CRoom* room, CInstance* held, const char* layerName);
+// Every instance of the carry-over list in order; the list is emptied.
+void Room_AddCarriedInstances(CRoom* room);
 // Frees an instance that is in no list: the collector's when it is on,
 // otherwise at once.
 void Room_ReleaseInstance(CInstance* instance);
@@ -385,6 +402,10 @@ void Room_ReleaseInstance(CInstance* instance);
 extern int32_t Room_DeferredDestroyCount;
 
 // ---- layers and elements ----------------------------------------------------------------
+
+// GUI kind of a layer name: 4 with "gui_gui_layer", 2 with "gui_layer",
+// else 1 (case counts).
+int32_t Layer_GuiKindOfName(const char* name);
 
 RoomLayer* Layer_FindById(CRoom* room, int32_t id);
 RoomLayer* Layer_FindByName(CRoom* room, const char* name);
@@ -430,6 +451,14 @@ void Layer_AddInstanceToRoom(CRoom* room, CInstance* instance);
 void Layer_AddInstance(CRoom* room, RoomLayer* layer, CInstance* instance);
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
 void Layer_RemoveInstanceFromLayer(CRoom* room, RoomLayer* layer, CInstance* instance);
+// Follows a depth change of an instance on a layer: a small change of an
+// instance alone on a dynamic layer moves the layer, any other change moves
+// the instance to the dynamic layer of its new depth.
+void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance);
+// Moves a layer to a new depth: before the layers of that depth when the
+// depth falls, after them when it rises; with merge, a dynamic layer that
+// meets another dynamic layer of its new depth is merged into it.
+void Layer_SetDepth(CRoom* room, RoomLayer* layer, int32_t depth, bool merge);
 void LayerElement_Start(CRoom* room, RoomLayer* layer, LayerElement* element);
 void LayerElement_Stop(CRoom* room, LayerElement* element);
 void Room_StartLayers(CRoom* room);
@@ -444,6 +473,14 @@ bool Room_ValidateLayers(CRoom* room, const char** reason);
 // ---- the ROOM chunk -------------------------------------------------------------------------
 
 bool Room_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* image);
+
+// ---- saved rooms ------------------------------------------------------------------------------
+
+class IBuffer;
+// Reads one saved layer and its elements from the buffer's position. With a
+// room the layer is linked into it (its elements set up when the room is the
+// current one) and returned; without one everything read is dropped (null).
+RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer);
 
 // ---- services of areas built later --------------------------------------------------------------
 
@@ -484,5 +521,21 @@ struct RoomServiceHooks {
   bool (*particleAssetExists)(int32_t asset);
   // Frames per second of the header (physics worlds).
   int32_t (*headerFPS)();
+  // Sprites whose frames come from a sequence: the keyframe count of the
+  // sprite-frames track (0: an ordinary sprite or no sprite) and keyframe
+  // k's start and length.
+  int32_t (*spriteFrameKeyframeCount)(int32_t sprite);
+  bool (*spriteFrameKeyframe)(int32_t sprite, int32_t k, float* start, float* length);
+  // GUI layers: the view record being drawn (null: none), the viewport,
+  // the active camera, the view scales, and the camera calls of the GUI
+  // hooks (begin script and apply; the 2D rectangle of the GUI pass).
+  RoomView* (*currentView)();
+  void (*getViewport)(int32_t out[4]);
+  void (*setViewport)(int32_t x, int32_t y, int32_t width, int32_t height);
+  int32_t (*activeCamera)();
+  void (*setActiveCamera)(int32_t camera);
+  void (*viewScale)(float* x, float* y);
+  void (*cameraBeginAndApply)(int32_t camera);
+  void (*setViewCached)(float x, float y, float width, float height, float angle);
 };
 extern RoomServiceHooks RoomService_Hooks;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/platform/Console.h"
+#include "engine/room/LayerScripts.h"
 #include "engine/room/Room.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Instance.h"
@@ -235,9 +236,10 @@ void Room_StartLayers(CRoom* room) {
 }
 
 void Room_StopLayers(CRoom* room) {
-  if (!room) return;
-  for (RoomLayer* l = room->firstLayer; l; l = l->next)
-    for (LayerElement* e = l->first; e; e = e->next) LayerElement_Stop(room, e);
+  if (room)
+    for (RoomLayer* l = room->firstLayer; l; l = l->next)
+      for (LayerElement* e = l->first; e; e = e->next) LayerElement_Stop(room, e);
+  LayerScriptInstance_Drop();
 }
 
 void Room_ClearLayers(CRoom* room) {
@@ -266,7 +268,8 @@ LayerElement* CopyElement(const LayerElement* s) {
   if (s->kind == ELEMENT_TILE_LIST && !s->tileSource && !s->tileBlocks) return nullptr;
   LayerElement* d = LayerElement_New(s->kind);
   d->id = s->id;
-  d->name = s->name;
+  d->name = s->ownsName ? Room_DuplicateText(s->name) : s->name;
+  d->ownsName = s->ownsName;
   switch (s->kind) {
     case ELEMENT_BACKGROUND:
       d->background = new BackgroundData(*s->background);
@@ -352,14 +355,15 @@ void Room_CopyLayers(CRoom* destination, CRoom* source) {
     l->hspeed = s->hspeed;
     l->vspeed = s->vspeed;
     l->visible = s->visible;
-    RValue_Copy(&l->beginScript, &s->beginScript);
-    RValue_Copy(&l->endScript, &s->endScript);
-    RValue_Copy(&l->effect, &s->effect);
+    Layer_SetBeginScript(l, &s->beginScript);
+    Layer_SetEndScript(l, &s->endScript);
+    Layer_SetEffect(l, &s->effect);
     l->effectEnabled = s->effectEnabled;
     l->effectRequested = s->effectRequested;
     l->shader = s->shader;
     if (s->effectInfo) l->effectInfo = LayerEffectInfo_Copy(s->effectInfo);
     if (s->effect.kind == VALUE_OBJECT) destination->AddEffectLayerId(l->id);
+    if (LayerScript_IsCallable(&l->beginScript) || LayerScript_IsCallable(&l->endScript)) LayerScriptInstance_Ensure();
     l->name = s->ownsName ? Room_DuplicateText(s->name) : s->name;
     l->ownsName = s->ownsName;
     for (LayerElement* e = s->first; e; e = e->next) {

@@ -11,6 +11,7 @@
 
 #include "engine/object/InstanceLifecycle.h"
 #include "engine/platform/Console.h"
+#include "engine/room/LayerScripts.h"
 #include "engine/room/Room.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Error.h"
@@ -39,6 +40,7 @@ void LayerElement_Delete(LayerElement* e) {
   delete e->tileBlocks;
   delete[] e->tilemap.cells;
   if (e->kind == ELEMENT_TEXT && e->text.ownsText) delete[] e->text.text;
+  if (e->ownsName) delete[] e->name;
   delete e;
 }
 
@@ -51,6 +53,7 @@ RoomLayer::RoomLayer() {
 }
 
 RoomLayer::~RoomLayer() {
+  Layer_GCProxy_Detach(gcProxy);
   if (ownsName) delete[] name;
   LayerEffectInfo_Free(effectInfo);
   RValue_Free(&beginScript);
@@ -114,6 +117,12 @@ int32_t Layer_NextRuntimeId() {
   return g_lastRuntimeLayerId;
 }
 int32_t LayerElement_NextId() { return g_elementIdCounter++; }
+
+int32_t Layer_GuiKindOfName(const char* name) {
+  if (name && strstr(name, "gui_gui_layer")) return LAYER_GUI_OVER_GUI;
+  if (name && strstr(name, "gui_layer")) return LAYER_GUI;
+  return LAYER_GUI_ORDINARY;
+}
 
 // ---- lookup -----------------------------------------------------------------------------------
 

@@ -292,10 +292,7 @@ bool ReadLayer(RoomReader& r, CRoom* room, uint32_t at) {
   if (!r.Range(at + 48, uint64_t(n) * 12, "layer effect parameters") || dataAt > UINT32_MAX) return false;
   auto* layer = new RoomLayer();
   layer->name = name;
-  if (name && strstr(name, "gui_gui_layer"))
-    layer->guiKind = LAYER_GUI_OVER_GUI;
-  else if (name && strstr(name, "gui_layer"))
-    layer->guiKind = LAYER_GUI;
+  layer->guiKind = Layer_GuiKindOfName(name);
   layer->id = I(1);
   const int32_t type = I(2);
   layer->depth = I(3);

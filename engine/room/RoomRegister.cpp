@@ -9,7 +9,10 @@
 #include "engine/data/DataRegister.h"
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
+#include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
+#include "engine/run/RunRegister.h"
+#include "engine/run/ZelvonGroup.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -75,6 +78,7 @@ void InstallRoomHooks() {
   h.applyActivationChanges = [] {
     if (CRoom* room = Room_Current()) room->ApplyActivationChanges();
   };
+  h.applyDepthChange = [](CInstance* instance) { Layer_UpdateInstanceDepth(Room_Current(), instance); };
 }
 
 }  // namespace
@@ -85,7 +89,12 @@ void Room_Register() {
   registered = true;
   Object_Register();
   Data_Register();
+  Run_Register();
   InstallRoomHooks();
+  // The layer list belongs to the "Zelvon.." group; its bodies replace the
+  // placeholders once the group is registered (and now, if it already is).
+  ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
+  LayerFunctions_Bind();
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &LoadOrder;
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);

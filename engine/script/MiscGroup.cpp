@@ -37,6 +37,7 @@ const BuiltinSpec kRest[] = {
     {"show_debug_log", &F_ShowDebugLog, 1},
     {"debug_event", &F_DebugEvent, -1},
     {"debug_get_callstack", nullptr, 0},
+    // The GIF writer lives in the data area, which binds these four by name.
     {"gif_add_surface", nullptr, 3},
     {"gif_save", nullptr, 2},
     {"gif_save_buffer", nullptr, 1},
