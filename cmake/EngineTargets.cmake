@@ -4,8 +4,9 @@
 #   static library engine_<area> from every .cpp under engine/<area>/; links
 #   the areas it is built on (engine_<dep>) and the given libraries. The
 #   sources compile in batches of ENGINE_UNITY_BATCH (one unit each), so file-
-#   local names must differ between the files of an area; UNITY_SKIP lists
-#   files (relative to the area) compiled alone until their clashes go. With
+#   local names must differ between the files of an area (any two may meet as
+#   files are added and the batches shift); UNITY_SKIP lists files (relative
+#   to the area) compiled alone until their clashes go. With
 #   ENGINE_SANITIZER_TWINS also engine_<area>_san, the same sources under
 #   AddressSanitizer and UndefinedBehaviorSanitizer with validation on.
 # engine_test(<area> AREAS <areas> [LIBS <targets>] [UNITY_SKIP <files>])
@@ -28,7 +29,8 @@
 # macros are private to the engine: a header must not depend on them (ask the
 # build at run time through engine/platform/BuildInfo.h instead).
 
-set(ENGINE_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit")
+set(ENGINE_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled together in one unit")
+set(ENGINE_OPTIMISED_DEBUG -g1 CACHE STRING "Debug information of the optimised engine in RelWithDebInfo (-g: full)")
 
 set(ENGINE_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
@@ -58,6 +60,9 @@ function(engine_area_library target area sanitized)
     target_compile_definitions(${target} PRIVATE ENGINE_VALIDATE=1 ENGINE_SANITIZE=1)
     target_link_options(${target} INTERFACE ${ENGINE_SANITIZER_LINK})
   else()
+    # Line tables serve backtraces and profiles; the full debug information
+    # of RelWithDebInfo costs a tenth of the engine's compile time.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:${ENGINE_OPTIMISED_DEBUG}>)
     target_compile_definitions(${target} PRIVATE
       $<$<BOOL:${ENGINE_VALIDATE}>:ENGINE_VALIDATE=1>
       $<$<BOOL:${ENGINE_POOLED_MEMORY}>:ENGINE_POOLED_MEMORY=1>
