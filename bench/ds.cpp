@@ -17,8 +17,11 @@
 #include "bench/RatioTimer.h"
 #include "engine/data/DsBuiltins.h"
 #include "engine/data/DsCore.h"
+#include "engine/data/DsMap.h"
+#include "engine/data/DsText.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/value/MemoryManager.h"
+#include "tests/support/crc_collisions.h"
 
 namespace {
 
@@ -132,6 +135,44 @@ void MapAdd(benchmark::State& state, bool strings) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   FreeKeys(keys);
+}
+
+// Keys a hostile save would hold: texts that all share one CRC, so one
+// bucket. The lookup index is keyed apart from the CRC, so adding them costs
+// about what adding ordinary texts does (compare MapAdd/string).
+void MapAddCrcColliding(benchmark::State& state) {
+  std::vector<RValue> keys;
+  for (const std::string& text : CrcCollidingTexts(static_cast<uint32_t>(state.range(0)))) {
+    keys.push_back(Undefined());
+    RValue_InitString(&keys.back(), text.c_str());
+  }
+  RValue result = Undefined();
+  for (auto _ : state) {
+    RValue map = NewMap();
+    FillMap(map, keys);
+    Call(B().mapDestroy, &result, {map});
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  FreeKeys(keys);
+}
+
+// ds_map_read of the text of such a map (65,536 keys: the size of the report).
+void MapReadCrcColliding(benchmark::State& state) {
+  CDS_Dictionary source;
+  for (const std::string& text : CrcCollidingTexts(static_cast<uint32_t>(state.range(0)))) {
+    source.AddKeyValue(text.c_str(), 1.0, nullptr);
+  }
+  char* text = nullptr;
+  {
+    DsLockGuard lock;
+    text = DsText_WriteMap(&source);
+  }
+  for (auto _ : state) {
+    CDS_Dictionary map;
+    benchmark::DoNotOptimize(DsText_ReadMap(&map, text));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  MemoryManager_Release(text);
 }
 
 // The baseline maps: the same keys (reals, or the keys' texts looked up
@@ -332,6 +373,8 @@ void ListSort(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(MapAdd, real, false)->RangeMultiplier(10)->Range(1000, 100000);
 BENCHMARK_CAPTURE(MapAdd, string, true)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK(MapAddCrcColliding)->Arg(65536);
+BENCHMARK(MapReadCrcColliding)->Arg(65536);
 BENCHMARK_CAPTURE(MapFind, real, false)->RangeMultiplier(10)->Range(1000, 100000);
 BENCHMARK_CAPTURE(MapFind, string, true)->RangeMultiplier(10)->Range(1000, 100000);
 BENCHMARK_CAPTURE(MapDelete, real, false)->RangeMultiplier(10)->Range(1000, 100000);

@@ -1,33 +1,45 @@
-// The runner executable. Until start-up exists it reports what it is, which
-// platform backend it would use, and how much of the built-in table is still
-// made of placeholders (listed one per line when ENGINE_LIST_PLACEHOLDERS is
-// set: an environment variable, because every command-line token is also a
-// script parameter).
+// The runner executable: main stands in for the system's GUI entry and hands
+// argv, token by token, to the start sequence. ENGINE_LIST_PLACEHOLDERS (an
+// environment variable, because every command-line token is also a script
+// parameter) instead lists the built-ins whose bodies are not built yet.
+// ENGINE_FRAMES=N ends the run after the N-th frame that ran a step.
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/all/EngineRegister.h"
 #include "engine/platform/Backend.h"
-#include "engine/platform/Console.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/run/Runner.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 
-int main() {
-  std::printf("runner %s (backend: %s)\n", ENGINE_VERSION, Platform_BackendName(Platform_Backend()));
+namespace {
 
-  Engine_Register();
-  {
-    // The group names go to the debug console as each group registers.
-    CConsoleCapture quiet(PlatformConsole::Debug);
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-  }
+bool EnvOn(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' && *value != '0';
+}
+
+int ListPlaceholders() {
+  BuiltinGroup_RegisterCamera();
+  InitQXLFunctions();
   std::printf("built-ins: %d registered, %d not available in this build\n", BuiltinFunction_Count(),
               BuiltinFunction_PlaceholderCount());
-  const char* list = std::getenv("ENGINE_LIST_PLACEHOLDERS");
-  if (list != nullptr && *list != '\0' && *list != '0') {
-    BuiltinFunction_ListPlaceholders([](void*, int32_t index, const char* name) { std::printf("%6d %s\n", index, name); },
-                                     nullptr);
-  }
+  BuiltinFunction_ListPlaceholders([](void*, int32_t index, const char* name) { std::printf("%6d %s\n", index, name); },
+                                   nullptr);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::printf("runner %s (backend: %s)\n", ENGINE_VERSION, Platform_BackendName(Platform_Backend()));
+  std::fflush(stdout);
+  Engine_Register();
+  if (EnvOn("ENGINE_LIST_PLACEHOLDERS")) return ListPlaceholders();
+  if (const char* frames = std::getenv("ENGINE_FRAMES")) {
+    const long long n = std::strtoll(frames, nullptr, 10);
+    Frame_QuitAfter = n > 0 ? uint64_t(n) : 0;
+  }
+  return Runner_Main(argc, argv);
 }

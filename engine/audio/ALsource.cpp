@@ -361,7 +361,7 @@ void zqralSourcePointer(int32_t id, int32_t code, void* pointer) {
     return;
   }
   if (code == AL_BUS) {
-    s->bus = static_cast<AudioBus*>(pointer);
+    s->bus = static_cast<AudioMixerBus*>(pointer);
   } else if (code == AL_BUFFER_QUEUE) {
     // A queue set over another releases the one it replaces.
     BufferQueue* queue = static_cast<BufferQueue*>(pointer);

@@ -13,7 +13,7 @@
 #include "engine/audio/AudioFormat.h"
 
 class BufferQueue;
-struct AudioBus;
+struct AudioMixerBus;
 
 // Parameter codes.
 enum : int32_t {
@@ -156,7 +156,7 @@ struct ALsource {
   ALbuffer* currentBuffer = nullptr;
   int32_t sourceType = AL_UNDETERMINED;
   float lastPitchFactor = 0.0f;
-  AudioBus* bus = nullptr;
+  AudioMixerBus* bus = nullptr;
   ALsource* syncParent = nullptr;
   std::vector<ALsource*> linkedSources;
 

@@ -7,12 +7,30 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/AudioHost.h"
+#include "engine/audio/Mixer.h"
 
 struct ZqrOpenALContext;
 struct PlaybackEndedQueue;
+struct AudioMixer;
+struct ALCdevice_struct;
+struct AudioAsset;
+struct AudioStreamSystem;
+class CAudioEndpoint;
+
+// The clock the mixer reads and waits on: nanoseconds, and a wait of whole
+// milliseconds. By default the platform clock (virtual on the headless
+// backend, where a wait advances it exactly).
+struct MixClockFunctions {
+  int64_t (*Now)();
+  void (*SleepMs)(uint32_t milliseconds);
+};
+MixClockFunctions MixClock_DefaultFunctions();
 
 struct ZqrALState {
   ZqrALState();
@@ -42,6 +60,39 @@ struct ZqrALState {
   // Audio time in nanoseconds recorded by the library's tick; a source
   // started between ticks is stamped with it.
   int64_t tickTime = 0;
+
+  // Bus mixer and output device (owned). Teardown closes the device first,
+  // so its thread is gone before the context and the mixer.
+  AudioMixer* mixer = nullptr;
+  ALCdevice_struct* device = nullptr;
+  // Written only by the device's thread.
+  MixLog mixLog;
+  MixClock mixClock;
+  MixClockFunctions clock;
+  // Makes the endpoint the output device opens; empty for the platform's
+  // choice.
+  std::function<CAudioEndpoint*()> endpointFactory;
+  // Device-change flags: current is cleared by a change and set again when
+  // the library takes it; valid is cleared by a change for good.
+  std::atomic<int32_t> deviceCurrent{1};
+  std::atomic<int32_t> deviceValid{1};
+
+  // Sound assets (owned), one table per kind of sound id; a freed asset
+  // leaves a null slot. Data-file sounds also keep their names and a map
+  // from name to slot.
+  std::vector<AudioAsset*> sounds;
+  std::vector<std::string> soundNames;
+  std::unordered_map<std::string, int32_t> soundSlots;
+  std::vector<AudioAsset*> bufferSounds;
+  std::vector<AudioAsset*> queues;
+  std::vector<AudioAsset*> streams;
+
+  // Stream decoding (owned): workers, buffer queues and sync groups.
+  AudioStreamSystem* streamSystem = nullptr;
+  // Whether decode workers run on threads of their own; without, the
+  // library's sub-tick runs their passes inline. Off on the headless
+  // backend, so decoding there is deterministic.
+  bool decodeThreads = false;
 };
 
 ZqrALState& ZqrAL_StateSlow();

@@ -1,14 +1,19 @@
 // Maps: key hashing, the bucket chains that fix the iteration order, the
 // lookup index of large maps, and the engine helpers that build result maps.
 // Invariants: every node sits in the chain of bucket (hash AND mask); when the
-// index exists, every node also sits in exactly one hash group, and a
+// index exists, every node also sits in exactly one index group, and a
 // group's order is its nodes' chain order (both only ever append, and both
-// unlink without reordering), so the first compare-equal node of a group is
-// the first match of the chain walk.
+// unlink without reordering), so the first node of a group with the key's
+// hash that compares equal is the first match of the chain walk. Groups are
+// keyed by DsValue_IndexHash, whose key no outside source can know, so keys
+// crafted to share one CRC (and so one bucket) still land in groups of about
+// one entry each.
 #include "engine/data/DsMap.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <random>
 
 #include "engine/data/DsCore.h"
 #include "engine/data/DsList.h"
@@ -35,6 +40,37 @@ void FreeNode(DsMapNode* node) {
 }
 
 inline uint32_t IndexHome(uint32_t hash, uint32_t shift) { return (hash * 0x9E3779B1u) >> shift; }
+
+struct DsIndexKey {
+  uint64_t k0;
+  uint64_t k1;
+};
+
+// Drawn once per process. The index never shows through iteration, so runs
+// stay deterministic whatever the key is.
+const DsIndexKey& IndexKey() {
+  static const DsIndexKey key = [] {
+    DsIndexKey k{0, 0};
+    try {
+      std::random_device device;
+      k.k0 = (static_cast<uint64_t>(device()) << 32) ^ device();
+      k.k1 = (static_cast<uint64_t>(device()) << 32) ^ device();
+    } catch (...) {
+      // No random device: the clock and an address still make a key that
+      // a data file cannot be prepared for.
+      const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      k.k0 = (now * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(&k);
+      k.k1 = (now << 17 | now >> 47) ^ 0xD6E8FEB86659FD93ull;
+    }
+    return k;
+  }();
+  return key;
+}
+
+inline uint32_t KeyedHashOf(const void* bytes, int64_t length) {
+  const uint64_t h = SipHash24(bytes, length, IndexKey().k0, IndexKey().k1);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
 
 // Entries per bucket on average before a map keeps a lookup index.
 constexpr int32_t kIndexEntriesPerBucket = 2;
@@ -83,6 +119,27 @@ uint32_t DsValue_Hash(const RValue* key) {
   }
 }
 
+// The bytes DsValue_Hash reads, under the keyed hash.
+uint32_t DsValue_IndexHash(const RValue* key) {
+  switch (key->kind & RVALUE_KIND_MASK) {
+    case VALUE_REAL:
+      return KeyedHashOf(&key->real, 8);
+    case VALUE_STRING: {
+      const char* text = key->str != nullptr ? key->str->text : nullptr;
+      return KeyedHashOf(text, text != nullptr ? static_cast<int64_t>(std::strlen(text)) : 0);
+    }
+    case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT: case VALUE_VEC4: case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+      return KeyedHashOf(&key->bits, 8);
+    case VALUE_UNDEFINED: case VALUE_UNSET:
+      return 0;
+    default: {
+      const double real = RValue_GetReal(key);
+      return KeyedHashOf(&real, 8);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // CDS_Dictionary
 
@@ -110,19 +167,20 @@ void CDS_Dictionary::Destroy() {
 
 DsMapNode* CDS_Dictionary::FindNodeHashed(const RValue* key, uint32_t hash) const {
   const DsHashTable* t = m_table;
+  const int32_t h = static_cast<int32_t>(hash);
   if (t->index != nullptr) {
+    const uint32_t keyed = DsValue_IndexHash(key);
     const uint32_t mask = t->indexCapacity - 1;
-    for (uint32_t pos = IndexHome(hash, t->indexShift);; pos = (pos + 1) & mask) {
+    for (uint32_t pos = IndexHome(keyed, t->indexShift);; pos = (pos + 1) & mask) {
       const DsMapIndexSlot& slot = t->index[pos];
       if (slot.head == nullptr) return nullptr;
-      if (slot.hash != hash) continue;
+      if (slot.hash != keyed) continue;
       for (DsMapNode* n = slot.head; n != nullptr; n = n->sameNext) {
-        if (KeyEqual(&n->entry.key, key)) return n;
+        if (n->hash == h && KeyEqual(&n->entry.key, key)) return n;
       }
       return nullptr;
     }
   }
-  const int32_t h = static_cast<int32_t>(hash);
   for (DsMapNode* n = t->buckets[hash & static_cast<uint32_t>(t->mask)].first; n != nullptr; n = n->next) {
     if (n->hash == h && KeyEqual(&n->entry.key, key)) return n;
   }
@@ -174,6 +232,8 @@ DsMapNode* CDS_Dictionary::Append(const RValue* key, const RValue* value, uint32
   node->hash = static_cast<int32_t>(hash);
   node->groupHead = 0;
   node->sameNext = nullptr;
+  node->indexHash = 0;
+  node->reserved = 0;
   DsHashTable* t = m_table;
   DsMapBucket& bucket = t->buckets[hash & static_cast<uint32_t>(t->mask)];
   node->prev = bucket.last;
@@ -394,7 +454,8 @@ void CDS_Dictionary::IndexInsert(DsMapNode* node) {
     t->indexCapacity = capacity;
     t->indexShift = shift;
   }
-  const uint32_t hash = static_cast<uint32_t>(node->hash);
+  const uint32_t hash = DsValue_IndexHash(&node->entry.key);
+  node->indexHash = hash;
   const uint32_t mask = t->indexCapacity - 1;
   for (uint32_t pos = IndexHome(hash, t->indexShift);; pos = (pos + 1) & mask) {
     DsMapIndexSlot& slot = t->index[pos];
@@ -406,8 +467,9 @@ void CDS_Dictionary::IndexInsert(DsMapNode* node) {
       return;
     }
     if (slot.hash == hash) {
-      // Groups hold more than one entry only for equal hashes of keys that
-      // do not compare equal (NaN, CRC collisions): a short walk.
+      // Groups hold more than one entry only for keys whose keyed hashes
+      // meet by chance, or that hash alike and do not compare equal (NaN): a
+      // short walk.
       DsMapNode* tail = slot.head;
       while (tail->sameNext != nullptr) tail = tail->sameNext;
       tail->sameNext = node;
@@ -419,7 +481,7 @@ void CDS_Dictionary::IndexInsert(DsMapNode* node) {
 
 void CDS_Dictionary::IndexRemove(DsMapNode* node) {
   DsHashTable* t = m_table;
-  const uint32_t hash = static_cast<uint32_t>(node->hash);
+  const uint32_t hash = node->indexHash;
   const uint32_t mask = t->indexCapacity - 1;
   uint32_t pos = IndexHome(hash, t->indexShift);
   for (;; pos = (pos + 1) & mask) {

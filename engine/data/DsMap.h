@@ -3,9 +3,14 @@
 // key's bucket is (hash AND mask), where hash is the key's DsValue_Hash; a
 // new entry goes to the end of its bucket's chain and deletion never
 // reorders, so iteration (bucket 0 up, then chain order) is insertion order
-// within a bucket. Large maps also keep a lookup index from the full hash to
-// the group of entries with that hash, in chain order; lookups through it
-// give exactly the entry the chain walk would (the first match in chain order).
+// within a bucket. Large maps also keep a lookup index from a keyed hash of
+// the key (DsValue_IndexHash, keyed per process, so that keys crafted to
+// share a CRC still spread) to the group of entries with that keyed hash, in
+// chain order; a lookup through it takes the first entry of the group with
+// the key's CRC that compares equal, which is the entry the chain walk finds
+// (the one exception: two reals that compare equal within the precision but
+// differ in their bits would also need equal CRCs to be found by the walk,
+// and the index finds only the key's own bits).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +29,9 @@ struct DsMapNode {
   DsMapNode* next;
   DsMapNode* sameNext;  // next entry with the same hash (lookup index only)
   int32_t hash;
-  int32_t groupHead;    // 1: first of its hash group (meaningful while the index exists)
+  int32_t groupHead;    // 1: first of its index group (meaningful while the index exists)
+  uint32_t indexHash;   // DsValue_IndexHash of the key (set while the index exists)
+  uint32_t reserved;
   DsMapEntry entry;
 };
 
@@ -34,8 +41,8 @@ struct DsMapBucket {
 };
 
 struct DsMapIndexSlot {
-  DsMapNode* head;  // first entry of the hash group (chain order), null: empty slot
-  uint32_t hash;    // the group's hash, so that probing touches no node
+  DsMapNode* head;  // first entry of the index group (chain order), null: empty slot
+  uint32_t hash;    // the group's keyed hash, so that probing touches no node
   uint32_t reserved;
 };
 
@@ -53,6 +60,9 @@ constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
 
 // CRC-32 (no final inversion) of the key as the map hashes it.
 uint32_t DsValue_Hash(const RValue* key);
+// The keyed hash of the same bytes, under a key drawn at random once per
+// process: what the lookup index of large maps is keyed by.
+uint32_t DsValue_IndexHash(const RValue* key);
 
 class CDS_Dictionary {
  public:

@@ -19,6 +19,7 @@
 #include "engine/platform/Console.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
+#include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/data/ValueSerialise.h"
@@ -79,14 +80,47 @@ class TextWriter {
       m_stream->WriteInt32(0);
       return;
     }
+    // A whole value is measured before any of it is written, along the walk
+    // the write takes; past the budget it raises (once; while errors are
+    // suppressed the value is written empty and the text still reads back).
+    if (m_path.empty() && (m_left < 0 || !Measure(array))) {
+      if (!m_raised) {
+        m_raised = true;
+        Error_Raise("ds write: arrays hold more than %lld values, counting shared sub-arrays each time",
+                    static_cast<long long>(SERIALISE_MAX_VALUES));
+      }
+      m_stream->WriteInt32(0);
+      return;
+    }
     m_stream->WriteInt32(array->length);
     m_path.push_back(array);
     for (int32_t i = 0; i < array->length; ++i) Value(&array->items[i]);
     m_path.pop_back();
   }
 
+  // Spends the values the write of array would go through from m_left;
+  // false as soon as the budget is passed.
+  bool Measure(const CountedArray* array) {
+    if (array == nullptr || m_path.size() + 1 >= static_cast<size_t>(SERIALISE_MAX_DEPTH)) return true;
+    for (const CountedArray* open : m_path) {
+      if (open == array) return true;
+    }
+    m_left -= array->length;
+    if (m_left < 0) return false;
+    m_path.push_back(array);
+    bool fits = true;
+    for (int32_t i = 0; i < array->length && fits; ++i) {
+      if (RValue_Kind(&array->items[i]) == VALUE_ARRAY) fits = Measure(array->items[i].arr);
+    }
+    m_path.pop_back();
+    return fits;
+  }
+
   ByteStream* m_stream;
   std::vector<const CountedArray*> m_path;
+  // Values inside arrays this writer may still go through.
+  int64_t m_left = SERIALISE_MAX_VALUES;
+  bool m_raised = false;
 };
 
 // The stream's bytes as a new hexadecimal text.

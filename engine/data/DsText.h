@@ -43,7 +43,11 @@ constexpr int32_t DS_TEXT_GRID = 600;
 // One value in the current encoding. Kinds without a text form write only
 // their kind (with a message on the output console); an array met again
 // inside itself, or at nesting level SERIALISE_MAX_DEPTH - 1, is written
-// empty, so that whatever is written reads back.
+// empty, so that whatever is written reads back. A write that goes through
+// more than SERIALISE_MAX_VALUES values inside arrays (sub-arrays shared
+// level after level count once per path) raises "ds write: arrays hold more
+// than 1048576 values, counting shared sub-arrays each time" instead of
+// taking exponential time.
 void WriteValue(ByteStream* stream, const RValue* value);
 // One value in the given encoding into value (old content released). False,
 // with value undefined, when the bytes are refused.

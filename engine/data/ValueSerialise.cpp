@@ -15,16 +15,20 @@
 namespace {
 
 // Whether an array tree can be written: no array inside itself, no nesting
-// deeper than the limit. `path` holds the arrays from the root down.
-bool Writable(const CountedArray* array, const CountedArray** path, int32_t depth) {
+// deeper than the limit, no more values than the budget (*left, spent as the
+// walk goes, which is the walk the write makes). `path` holds the arrays
+// from the root down.
+bool Writable(const CountedArray* array, const CountedArray** path, int32_t depth, int64_t* left) {
   if (!array) return true;
   if (depth >= SERIALISE_MAX_DEPTH) return false;
+  *left -= array->length;
+  if (*left < 0) return false;
   for (int32_t i = 0; i < depth; ++i)
     if (path[i] == array) return false;
   path[depth] = array;
   for (int32_t k = 0; k < array->length; ++k) {
     const RValue* item = &array->items[k];
-    if (RValue_Kind(item) == VALUE_ARRAY && !Writable(item->arr, path, depth + 1)) return false;
+    if (RValue_Kind(item) == VALUE_ARRAY && !Writable(item->arr, path, depth + 1, left)) return false;
   }
   return true;
 }
@@ -184,7 +188,8 @@ bool RValue_Serialise(const RValue* v, IBuffer* buffer) {
   if (!buffer || !v) return false;
   if (RValue_Kind(v) == VALUE_ARRAY) {
     const CountedArray* path[SERIALISE_MAX_DEPTH];
-    if (!Writable(v->arr, path, 0)) return false;
+    int64_t left = SERIALISE_MAX_VALUES;
+    if (!Writable(v->arr, path, 0, &left)) return false;
   }
   return WriteValue(v, buffer);
 }

@@ -16,9 +16,14 @@ class IBuffer;
 
 // Deepest array nesting written or read; deeper data is refused.
 constexpr int32_t SERIALISE_MAX_DEPTH = 512;
+// Most values a write may go through inside arrays, counted along every
+// path: a sub-array held n times counts n times, so arrays that share their
+// sub-arrays level after level cannot make a write take exponential time.
+constexpr int64_t SERIALISE_MAX_VALUES = int64_t{1} << 20;
 
 // Writes v at the buffer position. False, with nothing written, for an
-// array that contains itself or nests deeper than SERIALISE_MAX_DEPTH; false
+// array that contains itself, nests deeper than SERIALISE_MAX_DEPTH or goes
+// through more than SERIALISE_MAX_VALUES values; false
 // when the buffer refused a write (what was written stays).
 bool RValue_Serialise(const RValue* v, IBuffer* buffer);
 // Reads one value into v (its old content released). False, with v and the

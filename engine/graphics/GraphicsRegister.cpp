@@ -5,8 +5,15 @@
 #include "engine/graphics/GraphicsRegister.h"
 
 #include "engine/graphics/Display.h"
+#include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/GpuResources.h"
 #include "engine/graphics/GraphicsHooks.h"
+#include "engine/graphics/Matrix.h"
+#include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/StateObjects.h"
+#include "engine/graphics/Transforms.h"
+#include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
@@ -25,6 +32,51 @@ void PushRenderStates() { GR_RenderStates().PushStates(); }
 
 void ShowBox(const char* text) { ShowMessageBox(text); }
 
+void SetViewProjection(const float view[16], const float projection[16]) { GR_SetMatrices(nullptr, view, projection); }
+
+void GetViewProjection(float view[16], float projection[16]) {
+  GR_GetMatrix(kMatrix_View, view);
+  GR_GetMatrix(kMatrix_Projection, projection);
+}
+
+void SetWorldIdentity() {
+  float identity[16];
+  Matrix_Identity(identity);
+  GR_SetMatrix(kMatrix_World, identity);
+}
+
+// The targets are cleared once when the device starts: opaque black, far
+// depth, stencil 0.
+void ClearAtStart() { GR_ClearTargets(0xFF000000u, 1.0f, 0, kClear_Colour | kClear_Depth | kClear_Stencil); }
+
+void SetBlendEnable(bool enable) { GR_D3D_SetRenderState(kRS_BlendEnable, enable ? 1 : 0); }
+
+// After a device is made every object and buffer is rebuilt at the next draw.
+void MarkStateObjectsDirty() { GR_D3D_MarkDirty(0x7FFFu); }
+
+void ReleaseStateObjects() { GR_StateObjects().Release(); }
+
+// The batcher, transforms and state objects behind the display's hooks.
+void FillBatcherHooks() {
+  GR_Hooks.flushBatch = VertexBuilder_Flush;
+  GR_Hooks.resetFrameCounters = VertexBuilder_EndFrame;
+  GR_Hooks.setMatrices = SetViewProjection;
+  GR_Hooks.getMatrices = GetViewProjection;
+  GR_Hooks.setWorldIdentity = SetWorldIdentity;
+  GR_Hooks.setRenderState = GR_D3D_SetRenderState;
+  GR_Hooks.setSamplerState = GR_D3D_SetSamplerState;
+  GR_Hooks.clearTargets = ClearAtStart;
+  GR_Hooks.resetStateDescriptions = GR_D3D_ResetStateShadow;
+  GR_Hooks.setBlendEnable = SetBlendEnable;
+  GR_Hooks.markStateObjectsDirty = MarkStateObjectsDirty;
+  GR_Hooks.releaseStateObjects = ReleaseStateObjects;
+  GR_Hooks.blitBegin = GR_BlitBegin;
+  GR_Hooks.blitDraw = GR_BlitDraw;
+  GR_Hooks.blitEnd = GR_BlitEnd;
+  GR_Hooks.createGpuResources = GR_CreateGpuResources;
+  GR_Hooks.freeGpuResources = GR_FreeGpuResources;
+}
+
 }  // namespace
 
 void Graphics_Register() {
@@ -33,6 +85,9 @@ void Graphics_Register() {
   registered = true;
   Run_Register();
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
+  FillBatcherHooks();
+  GR_InitCirclePrecision();
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;
+  GR_Textures_InstallHooks();
 }

@@ -11,6 +11,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
+#include "engine/script/ArgGetters.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/DataFile.h"
@@ -56,7 +57,9 @@ class RoomReader {
     if (offset == 0) return true;
     if (offset >= m_c.ImageSize()) return Fail(at, field, "text lies outside the file");
     const uint8_t* text = m_c.Image() + offset;
-    if (!memchr(text, 0, m_c.ImageSize() - offset)) return Fail(at, field, "text is not terminated");
+    if (!m_c.Terminated(offset)) return Fail(at, field, "text is not terminated");
+    // Room texts are copied out of the image.
+    if (!m_c.ChargeText(reinterpret_cast<const char*>(text), at)) return false;
     *out = reinterpret_cast<const char*>(text);
     return true;
   }
@@ -434,8 +437,10 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   room->hasPhysicsWorld = false;
   if (GameData_Header.version >= 6) {
     room->hasPhysicsWorld = I(56) != 0;
-    room->gravityX = int32_t(F(76));
-    room->gravityY = int32_t(F(80));
+    // Truncated as stored, but a damaged float (huge, infinite, NaN) must not
+    // reach an undefined conversion.
+    room->gravityX = Script_TruncateToInt32(F(76));
+    room->gravityY = Script_TruncateToInt32(F(80));
     room->pixelsToMetres = F(84);
     if (room->hasPhysicsWorld && RoomService_Hooks.physicsWorldCreate) {
       const int32_t fps =

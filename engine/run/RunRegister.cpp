@@ -4,13 +4,19 @@
 
 #include "engine/data/DataRegister.h"
 #include "engine/data/FileRoots.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/Runner.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
+#include "engine/script/CodeEntries.h"
+#include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
+#include "engine/script/RoomHooks.h"
+#include "engine/value/ClockUtil.h"
 
 void Run_Register() {
   static bool registered = false;
@@ -25,4 +31,20 @@ void Run_Register() {
   BuiltinVariable_Hooks.programPath = &Program_GetPath;
   GameOptions_Hooks.readWindowsSection = &Options_ReadWindowsSection;
   LoadSave_SetJobPush(&Jobs_Push);
+
+  // The frame loop, its clock and the new-room value.
+  RunHooks_InstallDefaults(&Run_Hooks);
+  GameData_Hooks.gamePrepare = &Game_Prepare;
+  GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
+  Room_Hooks.gameClockGetFPS = [] { return GameClock_GetFPS(GameClock_Main()); };
+  Room_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
+  Room_Hooks.newRoom = [] { return Run_NewRoom; };
+  // Global initialisers stop once one of them has ended the game.
+  if (Code_Hooks.gameEndRequested == nullptr) Code_Hooks.gameEndRequested = [] { return Run_NewRoom == ROOM_END_GAME; };
+  BuiltinVariable_Hooks.microseconds = &Timing_Microseconds;
+  BuiltinVariable_Hooks.fps = [] { return double(Frame_Timing.framesLastSecond); };
+  BuiltinVariable_Hooks.fpsReal = [] { return double(Frame_Timing.realFps); };
+  BuiltinVariable_Hooks.deltaTime = [] { return double(Frame_Timing.stepTime); };
+  if (BuiltinVariable_Hooks.applicationSurface == nullptr)
+    BuiltinVariable_Hooks.applicationSurface = [] { return Runner_ApplicationSurface; };
 }

@@ -396,17 +396,22 @@ int32_t Array_Equals(const CountedArray* a, const CountedArray* b) {
   if (a->length != b->length) return 1;
   // Iterative, with the pairs being compared on the path: nesting depth is
   // only bounded by memory, and an array that holds itself compares equal
-  // to its counterpart instead of recursing forever.
+  // to its counterpart instead of recursing forever. A pair found equal is
+  // remembered: the first difference ends the whole comparison, so a pair
+  // met again is equal again, and sub-arrays shared level after level cost
+  // one comparison each instead of one per path.
   struct Frame {
     ArrayPair pair;
     int32_t next;
   };
   std::vector<Frame> path{{{a, b}, 0}};
   std::unordered_set<ArrayPair, ArrayPairHash> onPath{{a, b}};
+  std::unordered_set<ArrayPair, ArrayPairHash> equal;
   while (!path.empty()) {
     Frame& top = path.back();
     if (top.next >= top.pair.a->length) {
       onPath.erase(top.pair);
+      equal.insert(top.pair);
       path.pop_back();
       continue;
     }
@@ -422,7 +427,7 @@ int32_t Array_Equals(const CountedArray* a, const CountedArray* b) {
     if (x->arr == y->arr) continue;
     if (x->arr->length != y->arr->length) return 1;
     const ArrayPair inner{x->arr, y->arr};
-    if (onPath.insert(inner).second) path.push_back(Frame{inner, 0});
+    if (equal.count(inner) == 0 && onPath.insert(inner).second) path.push_back(Frame{inner, 0});
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/value/ClockUtil.h"
 #include "engine/value/Error.h"
 
 namespace {
@@ -46,10 +47,10 @@ void BuiltinGroup_RegisterCamera() {
 
 void InitQXLFunctions() {
   for (int32_t group = BUILTIN_GROUP_HIGHSCORE; group < BUILTIN_GROUP_COUNT; ++group) {
-    Platform_ConsoleWrite(PlatformConsole::Debug, kLogNames[group]);
+    InfoConsole->Output("%s", kLogNames[group]);
     if (g_groups[group] != nullptr) g_groups[group]();
   }
-  Platform_ConsoleWrite(PlatformConsole::Debug, "Fini\n");
+  InfoConsole->Output("Fini\n");
 }
 
 void Builtin_Placeholder(RValue*, CInstance*, CInstance*, int32_t, RValue*) {

@@ -12,6 +12,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
+#include "engine/value/NativeFunction.h"
 #include "engine/value/Variable.h"
 
 const BuiltinFunction* CurrentBuiltin = nullptr;
@@ -138,6 +139,7 @@ void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t
         MemoryManager_Reallocate(g_table.entries, sizeof(BuiltinFunction) * g_table.capacity, __FILE__, __LINE__));
   }
   g_table.entries[g_table.count] = BuiltinFunction{name, function, argCount};
+  NativeFunction_NoteArgCount(function, argCount);
   ++g_table.count;
 }
 
@@ -151,7 +153,9 @@ void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* 
 
 void BuiltinFunction_Replace(const char* name, NativeFunction function) {
   const int32_t index = BuiltinFunction_IndexOf(name);
-  if (index >= 0) g_table.entries[index].function = function;
+  if (index < 0) return;
+  g_table.entries[index].function = function;
+  NativeFunction_NoteArgCount(function, g_table.entries[index].argCount);
 }
 
 void BuiltinFunction_Free() {
@@ -212,7 +216,7 @@ void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* self, CIns
   const BuiltinFunction* entry = BuiltinFunction_Entry(index);
   if (entry == nullptr || entry->function == nullptr) return;
   CCurrentBuiltinScope scope(entry);
-  entry->function(result, self, other, argc, args);
+  NativeFunction_Call(entry->function, entry->argCount, result, self, other, argc, args);
 }
 
 // ---- the script built-ins --------------------------------------------------------

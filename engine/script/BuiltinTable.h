@@ -52,7 +52,10 @@ int32_t BuiltinFunction_IndexOfFunction(NativeFunction fn);
 bool Function_Find(const char* name, int32_t* id);
 
 // Runs the built-in of that index as (result, self, other, argc, args) with
-// CurrentBuiltin set for the call (restored also when the call throws).
+// CurrentBuiltin set for the call (restored also when the call throws). Every
+// route to a built-in ends here or in NativeFunction_Call: called with fewer
+// arguments than it is registered with, it reads the missing ones as
+// undefined and still sees argc.
 void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
                             RValue* args);
 

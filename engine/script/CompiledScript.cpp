@@ -12,6 +12,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
+#include "engine/value/NativeFunction.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/Variable.h"
 
@@ -208,7 +209,7 @@ RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t a
     Function_Hooks.invoke(self, other, result, method, argc, copies.Values());
   } else if (method->m_native != nullptr) {
     GCOwnerStack_Push(Script_Object(self));
-    method->m_native(result, self, other, argc, copies.Values());
+    NativeFunction_CallNoted(method->m_native, result, self, other, argc, copies.Values());
     GCOwnerStack_Pop(1);
   }
   return result;

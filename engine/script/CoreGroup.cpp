@@ -722,9 +722,15 @@ void F_LengthdirY(RValue* result, CInstance*, CInstance*, int32_t, RValue* args)
   RValue_SetReal(result, static_cast<double>(Math_LengthdirY(ArgFloat(args, 0), ArgFloat(args, 1))));
 }
 
-void F_AngleDifference(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  // Registered with one argument, reads two.
-  RValue_SetReal(result, static_cast<double>(Math_AngleDifference(ArgFloat(args, 0), ArgFloat(args, 1))));
+void F_AngleDifference(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  // Registered with one argument, reads two: the call pads only to one, so a
+  // missing second one is made undefined here, as the call would.
+  RValue pair[2];
+  pair[0] = args[0];
+  pair[1].flags = 0;
+  if (argc > 1) pair[1] = args[1];
+  else RValue_InitUndefined(&pair[1]);
+  RValue_SetReal(result, static_cast<double>(Math_AngleDifference(ArgFloat(pair, 0), ArgFloat(pair, 1))));
 }
 
 void F_DotProduct(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -1,11 +1,15 @@
 // Sprite_Register: the sprite area's decoders and bitmaps are called
 // directly and install no built-ins yet. Asynchronous decodes go to the
-// process's job manager; the texture-scale hook is filled by graphics.
+// process's job manager; the texture-scale hook is filled by graphics. The
+// texture table fills the reader's TXTR and EMBI steps and the graphics
+// area's decoder and texture-table hooks.
 #include "engine/sprite/SpriteRegister.h"
 
+#include "engine/graphics/GraphicsRegister.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
+#include "engine/sprite/TextureTable.h"
 
 namespace {
 
@@ -21,5 +25,7 @@ void Sprite_Register() {
   if (registered) return;
   registered = true;
   Run_Register();
+  Graphics_Register();
   Image_Hooks.pushJob = &PushImageJob;
+  Textures_InstallHooks();
 }

@@ -14,6 +14,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
+#include "engine/value/NativeFunction.h"
 #include "engine/value/Struct.h"
 #include "engine/value/ValueText.h"
 #include "engine/value/ValueScopes.h"
@@ -146,6 +147,7 @@ CScriptRef* Function_NewNativeWithPrototype(NativeFunction native, int32_t argCo
   function->m_deleteProperty = &JS_DefaultDeleteProperty;
   function->m_defineOwnProperty = &JS_DefaultDefineOwnProperty;
   function->m_native = native;
+  NativeFunction_NoteArgCount(native, argCount);
   Function_SetHasInstanceHook(function, &Function_HasInstance);
   if (constructor) {
     Function_SetConstructHook(function, &NewObjectConstruct);
@@ -235,7 +237,7 @@ int32_t Function_Invoke(CInstance* self, CInstance* other, RValue* result, ZqrOb
       if (FunctionCall_Hooks.callBytecode) FunctionCall_Hooks.callBytecode(self, other, result, f, n, args, 0);
     } else if (f->m_native) {
       COwnerScope owner(reinterpret_cast<ZqrObjectBase*>(self));
-      f->m_native(result, self, other, n, args);
+      NativeFunction_CallNoted(f->m_native, result, self, other, n, args);
     } else if (f->m_function) {
       COwnerScope owner(reinterpret_cast<ZqrObjectBase*>(self));
       RValue* inlinePointers[kInlineArgs];
@@ -283,7 +285,7 @@ void Accessor_CallGetter(ZqrObjectBase* self, RValue* out, const RValue* accesso
     if (FunctionCall_Hooks.callBytecode) FunctionCall_Hooks.callBytecode(instance, instance, out, getter, 0, nullptr, 1);
   } else if (getter->m_native) {
     COwnerScope owner(self);
-    getter->m_native(out, instance, instance, 0, nullptr);
+    NativeFunction_CallNoted(getter->m_native, out, instance, instance, 0, nullptr);
   } else if (CppBuiltin call = CppBuiltinOf(getter)) {
     COwnerScope owner(self);
     call(instance, nullptr, out);
@@ -305,7 +307,7 @@ void Accessor_CallSetter(ZqrObjectBase* self, const RValue* value, const RValue*
   } else if (setter->m_native) {
     CHeldValue scratch;
     COwnerScope owner(self);
-    setter->m_native(&scratch.v, instance, instance, 1, &argument);
+    NativeFunction_CallNoted(setter->m_native, &scratch.v, instance, instance, 1, &argument);
   } else if (CppBuiltin call = CppBuiltinOf(setter)) {
     COwnerScope owner(self);
     call(instance, nullptr, &argument);

@@ -374,6 +374,51 @@ void MD5_DigestText(const MD5Context* context, char out[33]) {
     out[32] = '\0';
 }
 
+// ---- SipHash-2-4 ---------------------------------------------------------------
+
+namespace {
+
+inline uint64_t SipRotate(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+    uint64_t v0, v1, v2, v3;
+    void Round() {
+        v0 += v1; v1 = SipRotate(v1, 13); v1 ^= v0; v0 = SipRotate(v0, 32);
+        v2 += v3; v3 = SipRotate(v3, 16); v3 ^= v2;
+        v0 += v3; v3 = SipRotate(v3, 21); v3 ^= v0;
+        v2 += v1; v1 = SipRotate(v1, 17); v1 ^= v2; v2 = SipRotate(v2, 32);
+    }
+    void Absorb(uint64_t m) {
+        v3 ^= m;
+        Round();
+        Round();
+        v0 ^= m;
+    }
+};
+
+inline uint64_t SipLoad64(const unsigned char* p) {
+    uint64_t m = 0;
+    for (int i = 7; i >= 0; --i) m = (m << 8) | p[i];
+    return m;
+}
+
+}  // namespace
+
+uint64_t SipHash24(const void* data, int64_t length, uint64_t k0, uint64_t k1) {
+    if (data == nullptr || length < 0) length = 0;
+    const auto* p = static_cast<const unsigned char*>(data);
+    SipState s{k0 ^ 0x736f6d6570736575ull, k1 ^ 0x646f72616e646f6dull, k0 ^ 0x6c7967656e657261ull,
+               k1 ^ 0x7465646279746573ull};
+    const int64_t whole = length & ~int64_t{7};
+    for (int64_t i = 0; i < whole; i += 8) s.Absorb(SipLoad64(p + i));
+    uint64_t last = static_cast<uint64_t>(length & 0xFF) << 56;
+    for (int64_t i = length - 1; i >= whole; --i) last |= static_cast<uint64_t>(p[i]) << (8 * (i - whole));
+    s.Absorb(last);
+    s.v2 ^= 0xFF;
+    for (int i = 0; i < 4; ++i) s.Round();
+    return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
 // ---- MurmurHash3 -------------------------------------------------------------
 
 uint32_t MurmurHash3_32(const void* data, int64_t length, uint32_t seed) {

@@ -59,6 +59,13 @@ void MD5_DigestText(const MD5Context* context, char out[33]);
 // The x86 32-bit variant; only the low 32 bits of the length are mixed in.
 uint32_t MurmurHash3_32(const void* data, int64_t length, uint32_t seed);
 
+// ---- SipHash-2-4 ---------------------------------------------------------------
+
+// The keyed 64-bit hash: without the 128-bit key (k0, k1), inputs that
+// collide cannot be found, so tables indexed by it stay flat whatever keys
+// an outside source crafts.
+uint64_t SipHash24(const void* data, int64_t length, uint64_t k0, uint64_t k1);
+
 // ---- Base64 ------------------------------------------------------------------
 
 // Writes the padded base64 text of the bytes and a zero byte. The output must

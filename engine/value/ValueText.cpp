@@ -3,6 +3,11 @@
 // production (sorted, no duplicates), and the container depth equals their
 // count except while a toString call runs with the depth set to 0; both are
 // restored by scope guards, so a throwing toString leaves them as found.
+// A production is bounded: containers nest at most kTextMaxNesting deep and
+// it enters at most kTextVisitBudget containers or writes about kTextByteBudget
+// bytes, whatever the values hold (a chain of arrays, or sub-arrays shared
+// level after level, would otherwise exhaust the stack or take exponential
+// time); past either bound it writes a marker and stops.
 #include "engine/value/ValueText.h"
 
 #include <charconv>
@@ -14,6 +19,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
+#include "engine/value/NativeFunction.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/Utf8.h"
@@ -23,6 +29,18 @@
 namespace {
 
 int32_t g_depth = 0;
+
+constexpr int32_t kTextMaxNesting = 512;
+constexpr int64_t kTextVisitBudget = int64_t{1} << 19;
+constexpr uint32_t kTextByteBudget = 64u << 20;
+constexpr const char* kTextTooDeep = "Warning: nested too deep";
+constexpr const char* kTextTooLong = "Warning: text too long, cut here";
+
+// Containers open in the running production, across toString calls (unlike
+// g_depth); the containers the production entered; set once it was cut.
+int32_t g_nesting = 0;
+int64_t g_visits = 0;
+bool g_textCut = false;
 
 // The cycle guard's sorted address array.
 const void** g_guard = nullptr;
@@ -45,12 +63,14 @@ int32_t GuardLowerBound(const void* p) {
 class CContainerScope {
  public:
   explicit CContainerScope(const void* address) : m_address(address) {
+    ++g_nesting;
     ++g_depth;
     CycleGuard_Insert(address);
   }
   ~CContainerScope() {
     CycleGuard_Remove(m_address);
     --g_depth;
+    --g_nesting;
   }
   CContainerScope(const CContainerScope&) = delete;
   CContainerScope& operator=(const CContainerScope&) = delete;
@@ -88,6 +108,28 @@ void AppendQuoted(TextBuffer* out, const char* text) {
   TextBuffer_AppendBytes(out, "\"", 1);
 }
 
+// Whether text production may go on: false past a bound. Entering a
+// container counts a visit (the outermost one starts the budget afresh);
+// too deep a container is replaced by a marker, and past the budget one
+// marker ends the production: every container after it writes nothing.
+bool TextMayGoOn(TextBuffer* out, bool entering) {
+  if (entering && g_nesting == 0) {
+    g_visits = 0;
+    g_textCut = false;
+  }
+  if (g_textCut) return false;
+  const char* why = nullptr;
+  if (out->length > kTextByteBudget || (entering && ++g_visits > kTextVisitBudget)) {
+    why = kTextTooLong;
+    g_textCut = true;
+  } else if (entering && g_nesting >= kTextMaxNesting) {
+    why = kTextTooDeep;
+  }
+  if (why == nullptr) return true;
+  AppendQuoted(out, why);
+  return false;
+}
+
 bool IsPrimitiveKind(uint32_t kind) {
   switch (kind) {
     case VALUE_REAL: case VALUE_STRING: case VALUE_UNDEFINED: case VALUE_INT32:
@@ -114,7 +156,7 @@ int CallWithSelf(ZqrObjectBase* self, RValue* result, RValue* function) {
     return 0;
   }
   if (method->m_native) {
-    method->m_native(result, instance, instance, 0, nullptr);
+    NativeFunction_CallNoted(method->m_native, result, instance, instance, 0, nullptr);
     return 0;
   }
   return 1;
@@ -138,6 +180,7 @@ constexpr int32_t kStaticInitMarkerId = 99999;
 
 // One "name : value" entry of a struct's text.
 void AppendMember(TextBuffer* out, ZqrObjectBase* object, int32_t id, const RValue* cell, bool* first) {
+  if (g_textCut) return;
   const char* name = Variable_GetName(object, id);
   if (!*first) TextBuffer_AppendBytes(out, ", ", 2);
   *first = false;
@@ -192,6 +235,7 @@ void AppendObject(TextBuffer* out, const RValue* v) {
     AppendQuoted(out, "Warning: recursive struct found");
     return;
   }
+  if (!TextMayGoOn(out, true)) return;
   CContainerScope scope(object);
   CTempValue method;
   ReadToString(object, &method.v);
@@ -221,10 +265,12 @@ void AppendArray(TextBuffer* out, RValue* v) {
     TextBuffer_AppendText(out, "[  ]");
     return;
   }
+  if (!TextMayGoOn(out, true)) return;
   CContainerScope scope(array);
   TextBuffer_AppendBytes(out, "[ ", 2);
   for (int32_t i = 0; i < array->length; ++i) {
     if (i > 0) TextBuffer_AppendBytes(out, ",", 1);
+    if (!TextMayGoOn(out, false)) break;
     CTempValue element;
     RValue_ArrayGet(&element.v, v, nullptr, i, false, false);
     TextBuffer_AppendValue(out, &element.v);

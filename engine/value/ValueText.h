@@ -37,6 +37,10 @@ struct CTextBufferScope {
 };
 
 // Appends the engine text form of v (RValue_AppendString over a TextBuffer).
+// A container nested 512 deep prints as "Warning: nested too deep"; a text
+// that has entered 2^19 containers or grown past 64 MiB ends with "Warning:
+// text too long, cut here" (both quoted, like the recursion warnings), so
+// deep or massively shared values print in bounded stack and time.
 void TextBuffer_AppendValue(TextBuffer* buffer, const RValue* v);
 // The text of v: a string's own text, anything else in the engine text form.
 std::string ValueText_String(const RValue* v);

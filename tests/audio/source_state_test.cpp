@@ -147,7 +147,7 @@ TEST_F(SourceStateTest, StartStampsTheSourceAndStopResetsIt) {
   s->sampleOffset = 9;
   s->positionFraction = 300;
   zqralSourcei(id, AL_SOURCE_TYPE, AL_STATIC);
-  zqralSourcePointer(id, AL_BUS, reinterpret_cast<AudioBus*>(0x40));
+  zqralSourcePointer(id, AL_BUS, reinterpret_cast<AudioMixerBus*>(0x40));
   zqralSourcePlay(id);
   EXPECT_EQ(s->listenerMask, 4u);
   EXPECT_EQ(s->playTimeStamp, 123456789u);

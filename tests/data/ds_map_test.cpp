@@ -13,6 +13,7 @@
 #include "engine/value/Hash.h"
 #include "engine/value/ValueOps.h"
 #include "tests/data/ds_fixture.h"
+#include "tests/support/crc_collisions.h"
 
 namespace ds_map_test {
 
@@ -432,6 +433,41 @@ TEST_F(DsMapTest, LargeMapsStayConsistentThroughAddsDeletesAndSets) {
     }
   }
   EXPECT_EQ(Walk(map).size(), static_cast<size_t>(kKeys / 2 + kKeys / 4));
+}
+
+TEST_F(DsMapTest, KeysCraftedToShareACrcStillSpreadInTheLookupIndex) {
+  // All of these land in one bucket and, without a keyed index, in one
+  // lookup group: every add and find would walk all the others.
+  const std::vector<std::string> texts = CrcCollidingTexts(65536);
+  std::vector<V> keys;
+  keys.reserve(texts.size());
+  for (const std::string& t : texts) keys.emplace_back(t.c_str());
+  const uint32_t shared = DsValue_Hash(keys[0].raw());
+  for (const V& k : keys) ASSERT_EQ(DsValue_Hash(k.raw()), shared);
+
+  CDS_Dictionary map;
+  for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(map.Add(keys[i].raw(), V(static_cast<double>(i)).raw()));
+  ASSERT_NE(map.m_table->index, nullptr);
+  // A keyed 32-bit hash of 65,536 keys meets itself about once.
+  EXPECT_GT(map.m_table->indexGroups, 65000u);
+  EXPECT_EQ(map.Add(keys[7].raw(), V(0.0).raw()), false);
+
+  for (size_t i = 0; i < keys.size(); i += 2) ASSERT_TRUE(map.Delete(keys[i].raw()));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const DsMapEntry* e = map.Find(keys[i].raw());
+    if (i % 2 == 0) {
+      ASSERT_EQ(e, nullptr) << i;
+    } else {
+      ASSERT_NE(e, nullptr) << i;
+      ASSERT_EQ(RValue_GetReal(&e->value), static_cast<double>(i));
+    }
+  }
+  // One bucket: iteration is insertion order.
+  size_t i = 1;
+  for (const DsMapNode* n = map.First(); n != nullptr; n = map.Next(n), i += 2) {
+    ASSERT_EQ(RValue_GetReal(&n->entry.value), static_cast<double>(i));
+  }
+  EXPECT_EQ(i, keys.size() + 1);
 }
 
 }  // namespace

@@ -511,6 +511,35 @@ TEST_F(DsTextTest, ArraysInsideThemselvesOrTooDeepAreWrittenEmpty) {
   }
 }
 
+TEST_F(DsTextTest, SubArraysSharedAtEveryLevelStopTheWriteWithAnError) {
+  // Level k holds level k-1 twice: 41 arrays, 2^40 paths through them.
+  V shared = Array({V(1)});
+  for (int level = 0; level < 40; ++level) shared = Array({shared, shared});
+  const V small = Array({Array({V(1)}), Array({V(1)})});
+  const std::string refused =
+      "ds write: arrays hold more than 1048576 values, counting shared sub-arrays each time";
+  const V list = Call("ds_list_create");
+  const V grid = Call("ds_grid_create", {V(1), V(1)});
+  const struct {
+    const char* kind;
+    const V* structure;
+    std::function<void(const V&)> put;
+    const char* write;
+  } cases[] = {
+      {"list", &list, [&](const V& v) { Call("ds_list_add", {list, v}); }, "ds_list_write"},
+      {"grid", &grid, [&](const V& v) { Call("ds_grid_set", {grid, V(0), V(0), v}); }, "ds_grid_write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    c.put(small);
+    EXPECT_EQ(ErrorOf(c.write, {*c.structure}), "");
+    c.put(shared);
+    EXPECT_EQ(ErrorOf(c.write, {*c.structure}), refused);
+  }
+  Call("ds_list_destroy", {list});
+  Call("ds_grid_destroy", {grid});
+}
+
 // ---- refused and shortened texts ----------------------------------------------------------
 
 struct Target {

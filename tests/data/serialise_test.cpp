@@ -202,6 +202,34 @@ TEST_F(Serialise, ACyclicOrTooDeepArrayIsNotWritten) {
   RValue_Free(&root);
 }
 
+TEST_F(Serialise, SubArraysSharedAtEveryLevelAreNotWritten) {
+  // Level k holds level k-1 twice: 2^k paths through k + 1 arrays. Ten
+  // levels are written whole; forty pass the value budget and are refused
+  // before a byte is written.
+  RValue level;
+  level.flags = 0;
+  RValue_InitReal(&level, 1);
+  Buffer_Standard buffer(0, BUFFER_GROW, 1);
+  for (int k = 1; k <= 40; ++k) {
+    RValue next;
+    next.flags = 0;
+    next.arr = Array_Create();
+    next.kind = VALUE_ARRAY;
+    RValue_ArraySetElement(&next, &level, nullptr, 0);
+    RValue_ArraySetElement(&next, &level, nullptr, 1);
+    RValue_Free(&level);
+    level = next;
+    if (k == 10) {
+      EXPECT_TRUE(RValue_Serialise(&level, &buffer));
+      EXPECT_GT(buffer.position, 1 << 10);
+      buffer.position = 0;
+    }
+  }
+  EXPECT_FALSE(RValue_Serialise(&level, &buffer));
+  EXPECT_EQ(buffer.position, 0);
+  RValue_Free(&level);
+}
+
 TEST_F(Serialise, TruncatedDataIsRefusedAtEveryCut) {
   RValue v;
   v.flags = 0;

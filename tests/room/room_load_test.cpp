@@ -1,5 +1,6 @@
 // The ROOM chunk: records of each version round-trip through the writer and
 // the loader; layer data (GUI kinds, effects, run-length cells); bad input.
+#include <cmath>
 #include <cstring>
 
 #include "tests/room/room_fixture.h"
@@ -87,6 +88,24 @@ TEST_F(RoomLoadTest, FlagsZeroClearsTheDisplayBufferAndGravityTruncates) {
   ASSERT_TRUE(LoadRooms());
   EXPECT_FALSE(Room_Get(0)->hasPhysicsWorld);
   GameData_Header.version = 17;
+}
+
+TEST_F(RoomLoadTest, OutOfRangeGravityClampsInsteadOfOverflowing) {
+  struct Case {
+    float stored;
+    int32_t loaded;
+  } cases[] = {{1e30f, INT32_MAX}, {-1e30f, INT32_MIN}, {INFINITY, INT32_MAX}, {NAN, 0}, {-0.5f, 0}};
+  for (const Case& c : cases) {
+    DataFileRoomDesc r;
+    r.gravityX = c.stored;
+    r.gravityY = -c.stored;
+    Room_InitTables();
+    ASSERT_TRUE(Load({}, {r})) << c.stored;
+    EXPECT_EQ(Room_Get(0)->gravityX, c.loaded) << c.stored;
+    EXPECT_EQ(Room_Get(0)->gravityY, c.loaded == INT32_MIN ? INT32_MAX : c.loaded == INT32_MAX ? INT32_MIN : c.loaded)
+        << c.stored;
+  }
+  Room_InitTables();
 }
 
 TEST_F(RoomLoadTest, RoomOrderPositionFollowsTheBytecodeVersion) {

@@ -301,6 +301,22 @@ TEST_F(ArrayOrderTest, ArraysHoldingThemselvesCompareWithoutEndlessRecursion) {
   EXPECT_EQ(Array_Equals(deepA.v.arr, deepB.v.arr), 0);
 }
 
+TEST_F(ArrayOrderTest, SubArraysSharedAtEveryLevelCompareOncePerPair) {
+  // a = [a', a'] at each of 40 levels: 2^40 paths, 41 arrays per side. Only
+  // a comparison that remembers equal pairs ends; a difference at the
+  // bottom is still found.
+  CValue a = Arr({1});
+  CValue b = Arr({1});
+  CValue c = Arr({2});
+  for (int32_t level = 0; level < 40; ++level) {
+    a = Arr({a, a});
+    b = Arr({b, b});
+    c = Arr({c, c});
+  }
+  EXPECT_TRUE(Call("array_equals", {a, b}).Bool());
+  EXPECT_FALSE(Call("array_equals", {a, c}).Bool());
+}
+
 }  // namespace
 
 }  // namespace array_builtins_order_test

@@ -4,6 +4,8 @@
 // script built-ins work out their function ids and arguments.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/value/ClockUtil.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 
@@ -153,6 +156,26 @@ void RegisterResource() {
   BuiltinGroup_RegisterList(kList);
 }
 
+// The group labels go to the information (progress) console.
+class LabelConsole : public tagIConsole {
+ public:
+  LabelConsole() : m_saved(InfoConsole) { InfoConsole = this; }
+  ~LabelConsole() override { InfoConsole = m_saved; }
+  void Output(const char* format, ...) override {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    m_text += text;
+  }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  tagIConsole* m_saved;
+  std::string m_text;
+};
+
 void RegisterAll() {
   BuiltinGroup_RegisterCamera();
   InitQXLFunctions();
@@ -163,7 +186,7 @@ TEST_F(BuiltinTableTest, GroupsRegisterInTheFixedOrderWithCameraFirst) {
   BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &RegisterResource);
   BuiltinGroup_Install(BUILTIN_GROUP_MATH, &RegisterMath);
   BuiltinGroup_Install(BUILTIN_GROUP_CAMERA, &RegisterCamera);
-  CConsoleCapture capture(PlatformConsole::Debug);
+  LabelConsole capture;
   RegisterAll();
 
   ASSERT_EQ(BuiltinFunction_Count(), 48 + 3 + 6);

@@ -228,6 +228,19 @@ const DigestCase kDigestCases[] = {
     {std::string(128, 'a'), "e510683b3f5ffe4093d021808bc6ff70", "ad5b3fdbcb526778c2839d2f151ea753995e26a0"},
 };
 
+TEST(SipHash24, KnownVectorsAndKeyDependence) {
+  // The reference key 00 01 .. 0f over the messages 00 01 .. (n - 1).
+  unsigned char message[64];
+  for (int i = 0; i < 64; ++i) message[i] = static_cast<unsigned char>(i);
+  const uint64_t k0 = 0x0706050403020100ull;
+  const uint64_t k1 = 0x0F0E0D0C0B0A0908ull;
+  EXPECT_EQ(SipHash24(message, 0, k0, k1), 0x726FDB47DD0E0E31ull);
+  EXPECT_EQ(SipHash24(message, 15, k0, k1), 0xA129CA6149BE45E5ull);
+  EXPECT_EQ(SipHash24(nullptr, 5, k0, k1), SipHash24(message, 0, k0, k1));
+  // Another key moves every value.
+  for (int n = 0; n < 64; ++n) EXPECT_NE(SipHash24(message, n, k0, k1), SipHash24(message, n, k0 ^ 1, k1)) << n;
+}
+
 TEST(Digests, KnownVectorsInOneFeed) {
     for (const DigestCase& c : kDigestCases) {
         SCOPED_TRACE(c.input.size());

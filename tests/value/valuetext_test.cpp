@@ -164,6 +164,80 @@ TEST_F(ValueTextWorld, NestedEmptyAndRecursiveArrays) {
   EXPECT_EQ(ValueText_ContainerDepth(), 0);
 }
 
+// An array value holding the given value once per copy.
+RValue ArrayOf(const RValue* item, int32_t copies) {
+  RValue v;
+  v.flags = 0;
+  v.arr = Array_Create();
+  v.kind = VALUE_ARRAY;
+  for (int32_t i = 0; i < copies; ++i) RValue_ArraySetElement(&v, item, nullptr, i);
+  return v;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ValueTextWorld, DeepChainsOfArraysAndStructsAreCutAtTheNestingBound) {
+  RValue array = Real(0);
+  for (int i = 0; i < 20000; ++i) {
+    RValue outer = ArrayOf(&array, 1);
+    RValue_Free(&array);
+    array = outer;
+  }
+  ZqrObjectBase* last = nullptr;
+  for (int i = 0; i < 10000; ++i) {
+    ZqrObjectBase* s = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitPlainObject(s);
+    GlobalContainer_Add(s);
+    if (last != nullptr) s->SetNamedObject("next", last, RVALUE_FLAG_ALL_PROPERTIES);
+    last = s;
+  }
+  RValue chain;
+  chain.flags = 0;
+  RValue_InitObject(&chain, last);
+
+  const struct {
+    const RValue* value;
+    const char* opening;
+  } cases[] = {{&array, "[ "}, {&chain, "{ "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opening);
+    const std::string text = TextOf(c.value);
+    EXPECT_EQ(Occurrences(text, "\"Warning: nested too deep\""), 1u);
+    EXPECT_EQ(Occurrences(text, c.opening), 512u);
+    EXPECT_EQ(ValueText_ContainerDepth(), 0);
+    // The next production starts with the whole budget again.
+    EXPECT_EQ(TextOf(c.value), text);
+  }
+  RValue_Free(&array);
+}
+
+TEST_F(ValueTextWorld, SharedSubArraysAreCutAtTheWorkBound) {
+  // Level k holds level k-1 twice: k + 1 arrays, 2^k paths through them.
+  RValue level = Real(1);
+  std::string expected = "1";
+  for (int k = 0; k <= 24; ++k) {
+    RValue next = ArrayOf(&level, k == 0 ? 1 : 2);
+    RValue_Free(&level);
+    level = next;
+    expected = k == 0 ? "[ 1 ]" : "[ " + expected + "," + expected + " ]";
+    if (k == 10) {
+      // Small enough to print whole.
+      EXPECT_EQ(TextOf(&level), expected);
+      expected.clear();
+    }
+  }
+  const std::string text = TextOf(&level);
+  EXPECT_EQ(Occurrences(text, "\"Warning: text too long, cut here\""), 1u);
+  EXPECT_LT(text.size(), size_t{64} << 20);
+  EXPECT_EQ(text.rfind("[ [ [ ", 0), 0u);
+  EXPECT_EQ(ValueText_ContainerDepth(), 0);
+  RValue_Free(&level);
+}
+
 TEST(ValueText, AppendStringKeepsItsThreeCursorsInStep) {
   char* base = nullptr;
   char* write = nullptr;

@@ -174,10 +174,9 @@ void CDataFileWriter::StringTable() {
 }
 
 size_t CDataFileWriter::Intern(std::string_view text) {
-  for (size_t i = 0; i < m_strings.size(); ++i)
-    if (m_strings[i] == text) return i;
-  m_strings.emplace_back(text);
-  return m_strings.size() - 1;
+  const auto [entry, added] = m_stringIndex.try_emplace(std::string(text), m_strings.size());
+  if (added) m_strings.emplace_back(text);
+  return entry->second;
 }
 
 DataFileImage CDataFileWriter::Finish(const char* formTag) const {
@@ -252,12 +251,18 @@ CChunkBuilder& DataFileWrite_GEN8(CDataFileWriter& w, const DataFileHeaderDesc& 
   CChunkBuilder& c = w.Chunk(tag);
   const int v = h.version;
   uint32_t orderAt = 128;
-  if (v < 8) orderAt = 44;
-  else if (v <= 9) orderAt = 100;
-  else if (v == 10) orderAt = 104;
-  else if (v == 11) orderAt = 112;
-  else if (v == 12) orderAt = 120;
-  else if (v == 13) orderAt = 124;
+  if (v < 8)
+    orderAt = 44;
+  else if (v <= 9)
+    orderAt = 100;
+  else if (v == 10)
+    orderAt = 104;
+  else if (v == 11)
+    orderAt = 112;
+  else if (v == 12)
+    orderAt = 120;
+  else if (v == 13)
+    orderAt = 124;
   c.Zeros(orderAt);
   c.PutU8(0, h.debuggerFlags);
   c.PutU8(1, h.version);
@@ -474,15 +479,44 @@ CChunkBuilder& DataFileWrite_TXTR(CDataFileWriter& w, const std::vector<DataFile
 }
 
 CChunkBuilder& DataFileWrite_TPAG(CDataFileWriter& w, const std::vector<int16_t>& pageOfEntry) {
+  std::vector<DataFileTexturePageEntryDesc> entries(pageOfEntry.size());
+  for (size_t i = 0; i < pageOfEntry.size(); ++i) entries[i].page = pageOfEntry[i];
+  return *DataFileWrite_TPAGEntries(w, entries).chunk;
+}
+
+DataFileTexturePageLayout DataFileWrite_TPAGEntries(CDataFileWriter& w,
+                                                    const std::vector<DataFileTexturePageEntryDesc>& entries) {
   CChunkBuilder& c = w.Chunk("TPAG");
-  c.U32(uint32_t(pageOfEntry.size()));
+  DataFileTexturePageLayout layout;
+  layout.chunk = &c;
+  c.U32(uint32_t(entries.size()));
   std::vector<size_t> slots;
-  for (size_t i = 0; i < pageOfEntry.size(); ++i) slots.push_back(c.U32(0));
-  for (size_t i = 0; i < pageOfEntry.size(); ++i) {
-    const size_t entry = c.Zeros(20);
-    c.U16(uint16_t(pageOfEntry[i]));
+  for (size_t i = 0; i < entries.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DataFileTexturePageEntryDesc& e = entries[i];
+    const size_t record = c.Size();
+    for (int16_t v : {e.x, e.y, e.width, e.height, e.xOffset, e.yOffset, e.targetWidth, e.targetHeight, e.frameWidth,
+                      e.frameHeight, e.page})
+      c.U16(uint16_t(v));
     c.Align(4);
-    c.SetOffset(slots[i], c, entry);
+    layout.records.push_back(record);
+    if (e.present) c.SetOffset(slots[i], c, record);
+  }
+  return layout;
+}
+
+CChunkBuilder& DataFileWrite_EMBI(CDataFileWriter& w, const std::vector<DataFileEmbeddedImageDesc>& images,
+                                  const DataFileTexturePageLayout& pages, uint32_t version) {
+  CChunkBuilder& c = w.Chunk("EMBI");
+  c.U32(version);
+  c.U32(uint32_t(images.size()));
+  for (const DataFileEmbeddedImageDesc& image : images) {
+    c.String(image.name);
+    if (image.entry >= 0 && size_t(image.entry) < pages.records.size() && pages.chunk != nullptr) {
+      c.Offset(*pages.chunk, pages.records[size_t(image.entry)]);
+    } else {
+      c.Null();
+    }
   }
   return c;
 }

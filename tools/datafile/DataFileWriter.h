@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A finished file: the bytes followed by one NUL guard byte, as the engine
@@ -103,6 +104,7 @@ class CDataFileWriter {
  private:
   std::vector<std::unique_ptr<CChunkBuilder>> m_chunks;
   std::vector<std::string> m_strings;
+  std::unordered_map<std::string, size_t> m_stringIndex;  // text -> index in m_strings
   bool m_hasStringTable = false;
 };
 
@@ -130,7 +132,7 @@ CChunkBuilder& DataFileWrite_GEN8(CDataFileWriter& w, const DataFileHeaderDesc& 
 struct DataFileOptionsDesc {
   int32_t marker = -1;  // negative: the layout below
   uint32_t version = 2;
-  uint64_t flags = 0;   // the option word, bytes 8..15
+  uint64_t flags = 0;  // the option word, bytes 8..15
   uint32_t windowColour = 0;
   std::vector<std::pair<std::string, std::string>> constants;
 };
@@ -151,8 +153,8 @@ CChunkBuilder& DataFileWrite_CodeList(CDataFileWriter& w, const char* tag, const
 
 // SCPT: one slot per script; an empty name leaves the slot empty.
 struct DataFileScriptDesc {
-  std::string name;        // the full "qxl_Script_..." name
-  uint32_t codeWord = 0;   // code index, bit 31 for constructors
+  std::string name;       // the full "qxl_Script_..." name
+  uint32_t codeWord = 0;  // code index, bit 31 for constructors
 };
 CChunkBuilder& DataFileWrite_SCPT(CDataFileWriter& w, const std::vector<DataFileScriptDesc>& scripts);
 
@@ -214,6 +216,31 @@ struct DataFileTexturePageDesc {
 };
 CChunkBuilder& DataFileWrite_TXTR(CDataFileWriter& w, const std::vector<DataFileTexturePageDesc>& pages);
 CChunkBuilder& DataFileWrite_TPAG(CDataFileWriter& w, const std::vector<int16_t>& pageOfEntry);
+
+// Full TPAG records (the eleven int16 fields; `page` is the TXTR record index
+// the loader rewrites to a texture id). An absent entry gets offset 0.
+struct DataFileTexturePageEntryDesc {
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  int16_t xOffset = 0, yOffset = 0, targetWidth = 0, targetHeight = 0;
+  int16_t frameWidth = 0, frameHeight = 0;
+  int16_t page = 0;
+  bool present = true;
+};
+// Where the records went, for chunks that point at them (EMBI, sprites).
+struct DataFileTexturePageLayout {
+  CChunkBuilder* chunk = nullptr;
+  std::vector<size_t> records;  // position of each record in the chunk
+};
+DataFileTexturePageLayout DataFileWrite_TPAGEntries(CDataFileWriter& w,
+                                                    const std::vector<DataFileTexturePageEntryDesc>& entries);
+
+// EMBI: named embedded images; `entry` indexes the TPAG layout (-1: none).
+struct DataFileEmbeddedImageDesc {
+  std::string name;
+  int32_t entry = -1;
+};
+CChunkBuilder& DataFileWrite_EMBI(CDataFileWriter& w, const std::vector<DataFileEmbeddedImageDesc>& images,
+                                  const DataFileTexturePageLayout& pages, uint32_t version = 1);
 
 // A chunk of {u32 count, count x u32} (the debug side file's INST table).
 CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words);

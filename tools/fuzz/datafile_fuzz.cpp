@@ -1,7 +1,9 @@
 // Fuzz target of the game data reader: any byte string goes through both
 // passes, script preparation and the debug side file reader, laid out as the
 // engine lays out a loaded image (the bytes plus one NUL guard). It must
-// never read or write outside the image and never hang.
+// never read or write outside the image and never hang, and its time must
+// stay linear in the input's size: scripts/fuzz.sh gives every input a tight
+// time limit, so an input whose work outgrows its size fails as a timeout.
 // Built with -DDATAFILE_FUZZ_WRITE_SEEDS it is instead a program that writes
 // a seed corpus (valid files of every chunk the reader knows) to a folder.
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
+#include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -47,8 +50,9 @@ void Setup() {
   GameData_Hooks.initQXLFunctions = [] {};
   GameData_Hooks.exitProcess = [](int) {};
   GameData_Hooks.createGlobals = [](uint32_t) {};
-  // Textures numbered apart from their pages, so that entries get renumbered.
-  GameData_Hooks.textureCreate = [](const uint8_t*, uint32_t, bool) { return 7; };
+  // The texture table with its TXTR and EMBI steps: pages, entries and
+  // embedded images are read for real (image headers included).
+  Textures_InstallHooks();
   // Rooms: the loader and the table it fills.
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
   GameData_Hooks.roomInit = &Room_InitTables;
@@ -118,23 +122,33 @@ std::vector<DataFileImage> Seeds() {
     DataFileWrite_GEN8(w, h);
     w.StringTable();
     CChunkBuilder& vari = w.Chunk("VARI");
-    std::vector<uint8_t> code = {0, 0, 5, 0xC0, 0, 0, 0, 0xA0, 0, 0, 5, 0xC0, 0, 0, 0, 0x80,
-                                 0xF5, 0xFF, 2, 0xD9, 0, 0, 0, 0, 1, 0, 2, 0xD9, 0, 0, 0, 0};
+    std::vector<uint8_t> code = {0,    0,    5, 0xC0, 0, 0, 0, 0xA0, 0, 0, 5, 0xC0, 0, 0, 0, 0x80,
+                                 0xF5, 0xFF, 2, 0xD9, 0, 0, 0, 0,    1, 0, 2, 0xD9, 0, 0, 0, 0};
     DataFileCodeLayout layout = DataFileWrite_CODE(
-        w, version, {{"qxl_Script_scr_a", code, 0, 0}, {"qxl_GlobalScript_init", {}, 0, 0},
-                     {"qxl_Object_obj_x_Step_0", {}, 0, 0}});
+        w, version,
+        {{"qxl_Script_scr_a", code, 0, 0}, {"qxl_GlobalScript_init", {}, 0, 0}, {"qxl_Object_obj_x_Step_0", {}, 0, 0}});
     DataFileWrite_SCPT(w, {{"qxl_Script_scr_a", 0}, {"", 0}});
     DataFileWrite_FUNC(w, version, {{"qxl_Script_scr_a", {{layout.chunk, 16}, {layout.chunk, 24}}}});
-    DataFileVariablesDesc v{1, 0, 1, {{"score", -1, 0, {{layout.chunk, 0}, {layout.chunk, 8}}},
-                                      {"lives", -1, 1, {}}, {"speed", -1, 2, {}}}};
+    DataFileVariablesDesc v{
+        1,
+        0,
+        1,
+        {{"score", -1, 0, {{layout.chunk, 0}, {layout.chunk, 8}}}, {"lives", -1, 1, {}}, {"speed", -1, 2, {}}}};
     DataFileFill_VARI(vari, version, v);
     DataFileWrite_CodeList(w, "GLOB", {1});
     DataFileWrite_CodeList(w, "GMEN", {2});
     DataFileWrite_OPTN(w, DataFileOptionsDesc{-1, 2, 0x20000210, 0xFF, {{"@@SleepMargin", "1"}, {"x", "y"}}});
     DataFileWrite_LANG(w, {"k1", "k2"}, {{"English", "en", {"a", "b"}}});
     DataFileWrite_FEAT(w, {"f"});
-    DataFileWrite_TPAG(w, {0, 1, 5});
-    DataFileWrite_TXTR(w, {{1, 0, 2, 2, 0, {1, 2, 3, 4}}, {0, 0, 1, 1, 0, {}}});
+    DataFileTexturePageEntryDesc e0{1, 2, 3, 4, 1, 1, 3, 4, 5, 6, 0};
+    DataFileTexturePageEntryDesc e1 = e0, e2 = e0;
+    e1.page = 1;
+    e2.page = 5;
+    const DataFileTexturePageLayout pages = DataFileWrite_TPAGEntries(w, {e0, e1, e2});
+    // A 1 x 1 raw page, a page outside the file and one of unknown bytes.
+    const std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9};
+    DataFileWrite_TXTR(w, {{1, 2, 0, 0, 0, raw}, {0, 0, 1, 1, 0, {}}, {0, 0, 2, 2, 0, {1, 2, 3, 4}}});
+    DataFileWrite_EMBI(w, {{"pt_shape_disk", 0}, {"fallbacktexture", 1}, {"none", -1}}, pages);
     DataFileWrite_WordList(w, "INST", {1, 2});
     WriteRooms(w);
     seeds.push_back(w.Finish());
@@ -172,16 +186,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image.push_back(0);  // the guard byte of a loaded image
   const uint32_t n = uint32_t(size);
   Code_SetLinkRecord(&g_record);
+  // As a run does: page images inside the image are never freed with their textures.
+  GameData_SetImage(image.data(), n);
   try {
     Wad_PreScan(image.data(), n);
   } catch (const ZqrQXLException&) {
   }
   if (Wad_ProcessChunks(image.data(), n)) Script_Prepare();
   GameData_LoadDebugImage(image.data(), n);
+  Textures_FreeAll();
+  EmbeddedImages_Clear();
   Script_Free();
   Room_FreeAll();
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();
+  GameData_SetImage(nullptr, 0);
+  TexturePageEntries_LearnDataFile();
   return 0;
 }
 

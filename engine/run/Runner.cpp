@@ -1,0 +1,494 @@
+// The start sequence and the shutdown. Progress texts go to the progress
+// console (silent unless "-debugoutput"), ordinary texts to the output
+// console, failures to the debug console; each step of an area above this
+// one is a Run_Hooks entry, skipped while empty.
+#include "engine/run/Runner.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "engine/data/Async.h"
+#include "engine/data/DsCore.h"
+#include "engine/data/DsMap.h"
+#include "engine/data/FileRoots.h"
+#include "engine/object/Collision.h"
+#include "engine/object/EventDispatch.h"
+#include "engine/object/ObjectType.h"
+#include "engine/object/PersistentInstances.h"
+#include "engine/platform/Backend.h"
+#include "engine/platform/Directory.h"
+#include "engine/platform/PlatformFile.h"
+#include "engine/platform/Thread.h"
+#include "engine/run/CommandLine.h"
+#include "engine/run/DeferredDelete.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/run/GameLoad.h"
+#include "engine/run/JobManager.h"
+#include "engine/run/RunConsole.h"
+#include "engine/run/RunServices.h"
+#include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/BuiltinVariables.h"
+#include "engine/script/CodeEntries.h"
+#include "engine/script/CodeExecution.h"
+#include "engine/script/DataFile.h"
+#include "engine/script/GameOptions.h"
+#include "engine/script/MiscBuiltins.h"
+#include "engine/script/RoomHooks.h"
+#include "engine/script/ScriptError.h"
+#include "engine/value/ClockUtil.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCThread.h"
+#include "engine/value/Hash.h"
+#include "engine/value/Instance.h"
+#include "engine/value/MemoryManager.h"
+#include "engine/value/Random.h"
+#include "engine/value/Variable.h"
+
+int32_t Runner_ExitCode = 0;
+bool Runner_Relaunch = false;
+int32_t Runner_ApplicationSurface = kNoApplicationSurface;
+int64_t Runner_RandomSeed = 0;
+
+namespace {
+
+// The command line of the next pass: argv on the first, the relaunch line after.
+std::string g_relaunchLine;
+bool g_timerRaised = false;
+int32_t g_timerPeriod = 0;
+int32_t g_savedSleepMargin = 10;
+
+// The smallest timer period this system offers, within 1 to 1,000 ms.
+constexpr int32_t kTimerPeriodMin = 1;
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string cwd = PlatformFile_WorkingDirectory();
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  return cwd + path;
+}
+
+std::string ProgramFolder() {
+  std::string path = Program_GetPath();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The system's range of timer periods, in milliseconds.
+constexpr int32_t kTimerPeriodMax = 1000;
+
+void RaiseTimerResolution() { Timer_SetResolution(kTimerPeriodMin); }
+
+void RestoreTimerResolution() { Timer_SetResolution(0); }
+
+void ShowSplash() {
+  const RunHooks& h = Run_Hooks;
+  if (Options_Headless || h.splashPresent == nullptr || !h.splashPresent()) return;
+  for (int32_t frame = 0; frame < 5; ++frame) {
+    if (h.beginFrame) h.beginFrame();
+    if (h.clearFrame) h.clearFrame(0xFF000000u);
+    if (h.splashDrawFrame) h.splashDrawFrame(frame);
+    if (h.presentFrame) h.presentFrame(true);
+    Window_ProcessMessages();
+  }
+  if (h.splashRelease) h.splashRelease();
+}
+
+void QueueAudioStatus() {
+  const bool available = !CommandLine_Options.noAudio && Run_Hooks.audioAvailable && Run_Hooks.audioAvailable();
+  const int32_t map = DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0,
+                                             available ? "available" : "unavailable");
+  if (map >= 0) Async_QueueEvent(map, 75);
+}
+
+// RunnerLoadGame ends the process when it cannot load; here the run ends
+// through the shutdown instead, so the temporary folder and the rest go.
+int g_loadExitCode = -1;
+
+bool LoadGameFile() {
+  void (*const previous)(int) = GameData_Hooks.exitProcess;
+  g_loadExitCode = -1;
+  GameData_Hooks.exitProcess = [](int code) { g_loadExitCode = code; };
+  const bool loaded = RunnerLoadGame();
+  GameData_Hooks.exitProcess = previous;
+  if (g_loadExitCode >= 0 && previous != nullptr) previous(g_loadExitCode);
+  return loaded && g_loadExitCode < 0;
+}
+
+}  // namespace
+
+int32_t Runner_TimerPeriod() { return g_timerRaised ? g_timerPeriod : 0; }
+
+void Timer_SetResolution(int32_t milliseconds) {
+  if (g_timerRaised) {
+    g_timerRaised = false;
+    DebugConsole->Output("Unsetting previous scheduler resolution of %d\n", g_timerPeriod);
+    Timing_SetSleepMargin(g_savedSleepMargin);
+  }
+  if (milliseconds <= 0) return;
+  g_timerPeriod = std::clamp(milliseconds, kTimerPeriodMin, kTimerPeriodMax);
+  g_timerRaised = true;
+  DebugConsole->Output("Setting scheduler resolution to %d\n", g_timerPeriod);
+  g_savedSleepMargin = Timing_SleepMargin;
+  // The margin need not be longer than the timer's own granularity.
+  if (Timing_SleepMargin > g_timerPeriod) Timing_SetSleepMargin(g_timerPeriod);
+}
+
+int32_t Timer_GetResolution() { return g_timerRaised ? g_timerPeriod : -1; }
+
+// ---- game control ------------------------------------------------------------------------
+
+namespace {
+bool g_gameEnding = false;
+bool g_gameEndScriptsRan = false;
+}  // namespace
+
+bool Game_IsEnding() { return g_gameEnding; }
+
+void Game_RequestEnd() {
+  g_gameEnding = true;
+  // The game-end scripts run once per loaded game, even when one of them ends the game again.
+  if (!g_gameEndScriptsRan) {
+    g_gameEndScriptsRan = true;
+    CInstance* global = reinterpret_cast<CInstance*>(GlobalStruct);
+    for (int32_t index : GameData_GameEndCodes()) {
+      CCode* code = new CCode(index, 0);
+      RValue result;
+      RValue_InitUndefined(&result);
+      try {
+        Code_ExecuteChecked(global, global, code, &result, 0);
+      } catch (...) {
+        RValue_Free(&result);
+        delete code;
+        g_gameEnding = false;
+        throw;
+      }
+      RValue_Free(&result);
+      delete code;
+    }
+  }
+  g_gameEnding = false;
+  Run_NewRoom = ROOM_END_GAME;
+}
+
+void Game_RequestRestart() { Run_NewRoom = ROOM_RESTART_GAME; }
+
+// ---- entry ---------------------------------------------------------------------------------
+
+int32_t Runner_Main(int32_t argc, const char* const* argv) {
+  Runner_ExitCode = 0;
+  Thread_MarkMain();
+  Files_MoveAtNames(nullptr);
+  bool first = true;
+  do {
+    Runner_Relaunch = false;
+    const std::string beside = ProgramFolder() + "data.win";
+    CommandLine_Options.gameFile = File_Exists(beside.c_str()) ? beside : std::string();
+    if (first) {
+      CommandLine_ParseTokens(argc, argv);
+    } else {
+      CommandLine_Parse(g_relaunchLine.c_str());
+    }
+    first = false;
+    const CommandLineOptions& o = CommandLine_Options;
+    if ((o.minidump || o.fullMinidump) && Run_Hooks.installCrashFilter) Run_Hooks.installCrashFilter();
+    const std::string gameFile = AbsolutePath(o.gameFile);
+    GameData_SetFileName(gameFile.c_str());
+    // The game's folder is the bundle the game reads its own files from.
+    const size_t slash = gameFile.rfind('/');
+    LoadSave_SetProgramDirectory(slash == std::string::npos ? ProgramFolder().c_str()
+                                                            : gameFile.substr(0, slash).c_str());
+    if (!Runner_EarlyInit()) return 0;
+    if (!g_timerRaised) RaiseTimerResolution();
+    try {
+      Runner_Init();
+      if (!Options_Headless) {
+        while (Runner_Running) {
+          MainLoop_RunFrame();
+          if (Platform_IsMainThread()) Window_ProcessMessages();
+        }
+      }
+    } catch (ZqrQXLException& exception) {
+      // A script error nothing caught: the game's handler or the report, then the exit.
+      Exception_Unhandled(&exception);
+    }
+    if (!Runner_Running) Game_End();
+    Runner_LeaveLoop();
+    Runner_Shutdown();
+    Runner_PrepareRelaunch();
+    Runner_ResetGlobals();
+  } while (Runner_Relaunch);
+  RestoreTimerResolution();
+  return Runner_ExitCode;
+}
+
+// ---- early initialisation ------------------------------------------------------------------
+
+bool Runner_EarlyInit() {
+  Timing_Init();
+  CRC32_InitTable();
+  MemoryManager_EnablePools();
+  TempDir_Init();
+  Display_Timing = DisplayTimingSettings();
+  // The headless backend cannot wait for a vertical blank: frames sleep on the clock.
+  Display_Timing.vsyncAbandoned = Platform_Backend() == PlatformBackend::Headless;
+  if (CommandLine_Options.wallpaper) Display_Timing.frameWaitEnabled = false;
+  if (Run_Hooks.particlesStartup) Run_Hooks.particlesStartup();
+  Runner_InitGameGlobals();
+  BuiltinVariable_Init();
+  if (Run_Hooks.highScoresInit) Run_Hooks.highScoresInit();
+  // A relaunch starts with no instance changes pending from the last game.
+  InstanceList_Free(&Instance_ActivationChanged);
+  InstanceList_Free(&Instance_ObjectChanged);
+  InstanceList_Free(&Instance_DepthChanged);
+  if (Run_Hooks.cameraManagerInit) Run_Hooks.cameraManagerInit();
+  BuiltinGroup_RegisterCamera();
+  GC_SetHeadless(Options_Headless);
+  GC_StartThread();
+  Window_ProcessMessages();
+  return true;
+}
+
+void Runner_InitGameGlobals() {
+  BuiltinVariable_ResetGameState();
+  BuiltinVars.showScore = 1;
+  BuiltinVars.showLives = 0;
+  BuiltinVars.showHealth = 0;
+  BuiltinVars.score = 0;
+  BuiltinVars.lives = -1;
+  BuiltinVars.health = 100.0;
+  BuiltinVars.transitionKind = 0;
+  BuiltinVars.cursorSprite = -1;
+  Frame_Timing.drawCounter = 0;
+  Runner_DrawEnabled = true;
+  Runner_Running = false;
+  Runner_QuitSeen = false;
+  Runner_WaitForDebugger = false;
+  Runner_ApplicationSurface = kNoApplicationSurface;
+}
+
+// ---- the start routine -----------------------------------------------------------------------
+
+void Runner_Init() {
+  const RunHooks& h = Run_Hooks;
+  Thread_MarkMain();
+  InfoConsole->Output("Create Error Form\n");
+  JobManager_Create();
+  MemoryManager_EnablePools();
+  InfoConsole->Output(
+      "\n***************************************\n*     Zelvon Runner v%d.%d(%d)[r%d]    *\n"
+      "***************************************\t \n",
+      2024, 11, 0, 226);
+  if (GameData_FileName().empty() && (Options_Headless || GameData_Hooks.askForFile == nullptr)) {
+    // Nothing to load and nobody to ask: end through the shutdown, not past it.
+    DebugConsole->Output("No game file: put data.win beside the runner or name one with -game <file>\n");
+    Runner_ExitCode = 1;
+    return;
+  }
+  if (!LoadGameFile()) {
+    Runner_ExitCode = 1;
+    return;
+  }
+  // Headless runs repeat exactly, so their seed is fixed.
+  const bool headless = Options_Headless || Platform_Backend() == PlatformBackend::Headless;
+  Runner_RandomSeed = headless ? 0 : int64_t(std::time(nullptr));
+
+  InfoConsole->Output("Get Resolution\n");
+  try {
+    Wad_PreScan(GameData_Image(), GameData_Size());
+  } catch (const ZqrQXLException&) {
+    // A file that fails its first pass is a failed load, not a script error.
+    DebugConsole->Output("Failed to load the game\n");
+    Runner_ExitCode = 1;
+    return;
+  }
+  // The save area is named after the game, known from the header.
+  LoadSave_SetSaveDirectory(SaveArea_GetDirectory());
+  InfoConsole->Output("Create Window\n");
+  const GameDataHeader& header = GameData_Header;
+  if (h.windowCreate && !h.windowCreate(int32_t(header.windowWidth), int32_t(header.windowHeight))) {
+    Runner_ExitCode = 1;
+    return;
+  }
+  InfoConsole->Output("Init Graphics\n");
+  if (!InitGraphics()) {
+    // Nothing can run without graphics; the graphics start-up has said why.
+    Runner_ExitCode = 1;
+    return;
+  }
+  InfoConsole->Output("IO Init\n");
+  if (h.ioInit) h.ioInit();
+  InfoConsole->Output("Process Messages\n");
+  Window_ProcessMessages();
+  InfoConsole->Output("Splash!\n");
+  ShowSplash();
+  InfoConsole->Output("Start Frame\n");
+  if (h.startFrame) h.startFrame();
+  InfoConsole->Output("Part Create Textures\n");
+  if (h.particleCreateTextures) h.particleCreateTextures();
+  InfoConsole->Output("Debug Init Remote Interface\n");
+  InfoConsole->Output("VM Init\n");
+  if (h.interpreterInit) h.interpreterInit();
+  if (Options_WallpaperMode) {
+    InfoConsole->Output("Wallpaper Network\n");
+    if (h.wallpaperNetworkStart) h.wallpaperNetworkStart();
+  }
+  InfoConsole->Output("Create Load Form\n");
+  InfoConsole->Output("Do The Work\n");
+  Random_Seed(uint32_t(Runner_RandomSeed));
+  CRC32_InitTable();
+
+  if (!LoadGameData()) {
+    DebugConsole->Output("Failed to load the game\n");
+    Runner_ExitCode = 1;
+  } else {
+    OutputConsole->Output("Variable_Global_Init()\n");
+    Variable_Global_Init();
+    OutputConsole->Output("PrepareGame()\n");
+    if (PrepareGame()) {
+      OutputConsole->Output("Run_Start\n");
+      Run_Start();
+      QueueAudioStatus();
+    }
+  }
+  const char* lastError = nullptr;
+  const int32_t errors = h.skeletonErrorCount ? h.skeletonErrorCount(&lastError) : 0;
+  if (errors > 0) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                  errors, lastError != nullptr ? lastError : "");
+    GameData_ShowMessage(text);
+  }
+}
+
+void Game_Prepare() {
+  const GameDataHeader& header = GameData_Header;
+  if (header.hasFrameRate) GameClock_SetFPS(GameClock_Main(), header.frameRate);
+  BuiltinVars.lives = -1;
+  BuiltinVars.score = 0;
+  Frame_Timing.drawCounter = 0;
+  BuiltinVars.transitionKind = 0;
+  BuiltinVars.cursorSprite = -1;
+  if (Run_Hooks.setCursor) Run_Hooks.setCursor(GameOptions_Settings.cursorShown ? 0 : -1);
+}
+
+void Run_Start() {
+  const RunHooks& h = Run_Hooks;
+  if (!Runner_Running) {
+    Runner_Running = true;
+    Game_Start();
+  }
+  Runner_WaitForDebugger = false;
+  Frame_ResetTiming();
+  Window_ProcessMessages();
+  OutputConsole->Output("**********************************.\n");
+  OutputConsole->Output("Entering main loop.\n");
+  OutputConsole->Output("**********************************.\n");
+  if (h.profilerSetup) h.profilerSetup(CommandLine_Options.profileDumpFile.c_str(), CommandLine_Options.profileFrames);
+  if (h.debuggerAwaited && h.debuggerAwaited()) {
+    Runner_WaitForDebugger = true;
+    OutputConsole->Output("...Waiting for debugger to connect...\n");
+  }
+}
+
+bool Game_Start() {
+  const RunHooks& h = Run_Hooks;
+  if (h.effectsInit) h.effectsInit();
+  OutputConsole->Output("Done g_EffectsManager.Init()\n");
+  if (h.renderStatesRepush) h.renderStatesRepush();
+  OutputConsole->Output("Done RenderStateManager\n");
+  ObjectLists_Build();
+  OutputConsole->Output("Done ObjectLists\n");
+  if (h.extensionInitialize && !h.extensionInitialize()) return false;
+  OutputConsole->Output("Done Extension_Initialize\n");
+  if (h.roomTableResize) h.roomTableResize(h.roomCount ? h.roomCount() : 0);
+  if (PersistentInstances_Count() > 0) {
+    OutputConsole->Output("Doing Persistent Instances\n");
+    PersistentInstances_Free();
+    OutputConsole->Output("Done Persistent Instances\n");
+  }
+  PersistentInstances_Clear();
+  if (h.debuggerAwaited && h.debuggerAwaited()) return true;
+  int32_t room = Run_NewRoom;
+  if (room == ROOM_END_GAME || room == ROOM_ABORT_GAME) {
+    DebugConsole->Output("Game ended before loading first room\n");
+    Runner_Running = false;
+    return true;
+  }
+  if (room == ROOM_NONE || room == ROOM_RESTART_GAME)
+    room = Room_Hooks.roomOrderFirst ? Room_Hooks.roomOrderFirst() : -1;
+  OutputConsole->Output("About to startroom\n");
+  // The room start owns the request from here; without one it would be acted on forever.
+  Run_NewRoom = ROOM_NONE;
+  if (h.roomStart) h.roomStart(room, true);
+  if (Run_NewRoom >= 0 && h.roomSwitch) h.roomSwitch(Run_NewRoom);
+  return true;
+}
+
+void Game_End() {
+  const RunHooks& h = Run_Hooks;
+  if (h.roomEnd) h.roomEnd(true);
+  if (h.roomFreeRunning) h.roomFreeRunning();
+  if (h.extensionFinalize && !h.extensionFinalize()) return;
+  if (h.setCursor) h.setCursor(0);
+  if (h.audioStopAll) h.audioStopAll();
+  if (h.drawingDefaults) h.drawingDefaults();
+  if (h.renderStatesDefault) h.renderStatesDefault();
+  Collision_ResetTrees();
+  if (h.effectsReset) h.effectsReset();
+  if (h.timeSourceResetRoot) h.timeSourceResetRoot();
+  GC_Collect(3);
+}
+
+void Runner_LeaveLoop() {
+  if (Run_Hooks.ioEnd) Run_Hooks.ioEnd();
+}
+
+void Runner_Shutdown() {
+  const RunHooks& h = Run_Hooks;
+  Async_ForgetRequests();
+  // Freeing rooms runs Clean Up events, whose scripts may still call built-ins.
+  if (h.roomFreeAll) h.roomFreeAll();
+  PersistentInstances_Free();
+  BuiltinFunction_Free();
+  Collision_FreeTrees();
+  ObjectLists_Free();
+  Object_FreeAll();
+  TempDir_Delete();
+  Script_Free();
+  if (h.shutdownAreas) h.shutdownAreas();
+  // The image lived for the whole run; the reader only forgets it.
+  uint8_t* image = GameData_Image();
+  GameData_Free();
+  if (image != nullptr) MemoryManager_Release(image);
+  DS_FreeAll();
+  JobManager_Destroy();
+  GC_FinalCollect();
+  GCThread_Stop();
+}
+
+void Runner_PrepareRelaunch() {
+  CommandLineOptions& o = CommandLine_Options;
+  if (o.exitFile.empty()) return;
+  g_relaunchLine = CommandLine_RelaunchLine(o.exitFile);
+  o.exitFile.clear();
+  Runner_Relaunch = true;
+  SaveArea_Reset();
+  GameData_Header.gameName.clear();
+}
+
+void Runner_ResetGlobals() {
+  GameData_SetFileName(nullptr);
+  BuiltinVariable_ResetWorkingDirectory();
+  Services_ResetPaths();
+  LoadSave_SetProgramDirectory(nullptr);
+  LoadSave_SetSaveDirectory(nullptr);
+  GameData_Header = GameDataHeader();
+  Runner_ApplicationSurface = kNoApplicationSurface;
+  Run_NewRoom = ROOM_NONE;
+  g_gameEndScriptsRan = false;
+  GC_FinalCollect();
+  DeferredDelete_FreeAll();
+}

@@ -1,0 +1,309 @@
+// The start sequence run in this process from a data file the writer built:
+// the console transcript, the game-state defaults, "-headless", the relaunch
+// of "-exit", and the ways a start fails. Areas above this one are fakes in
+// Run_Hooks that note what the sequence asked of them.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/data/FileRoots.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Console.h"
+#include "engine/platform/PlatformFile.h"
+#include "engine/run/CommandLine.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/run/RunConsole.h"
+#include "engine/run/RunServices.h"
+#include "engine/run/Runner.h"
+#include "engine/script/BuiltinVariables.h"
+#include "engine/script/CodeEntries.h"
+#include "engine/script/DataFile.h"
+#include "engine/script/GameOptions.h"
+#include "engine/script/RoomHooks.h"
+#include "engine/value/ClockUtil.h"
+#include "engine/value/CountedString.h"
+#include "engine/value/GC.h"
+#include "tools/datafile/DataFileWriter.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+void Call(const std::string& what) { g_calls.push_back(what); }
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedRun_ = Run_Hooks;
+    savedRoom_ = Room_Hooks;
+    savedData_ = GameData_Hooks;
+    automatic_ = GC_IsAutomatic();
+    margin_ = Timing_SleepMargin;
+    g_calls.clear();
+    Run_Hooks.installCrashFilter = nullptr;  // no signal handlers in the test process
+    Run_Hooks.roomStart = [](int32_t room, bool gameStart) {
+      Call("roomStart " + std::to_string(room) + (gameStart ? " game" : ""));
+    };
+    Run_Hooks.roomEnd = [](bool gameEnd) { Call(gameEnd ? "roomEnd game" : "roomEnd"); };
+    Run_Hooks.startFrame = [] { Call("startFrame"); };
+    Room_Hooks.roomOrderFirst = [] { return 2; };
+    Code_SetLinkRecord(nullptr);
+    char templ[] = "/tmp/runner_testXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    // The save area goes inside the test's folder.
+    const char* previous = getenv("ENGINE_SAVE_ROOT");
+    hadSaveRoot_ = previous != nullptr;
+    if (hadSaveRoot_) savedSaveRoot_ = previous;
+    setenv("ENGINE_SAVE_ROOT", (dir_ + "/save").c_str(), 1);
+  }
+  void TearDown() override {
+    Run_Hooks = savedRun_;
+    Room_Hooks = savedRoom_;
+    GameData_Hooks = savedData_;
+    CommandLine_ResetAll();
+    Options_Headless = false;
+    Options_InAWindow = false;
+    Options_WallpaperMode = false;
+    CommandLine_Given = {};
+    GameOptions_Settings = GameOptionSettings();
+    Console_ResetFiles();
+    GC_SetHeadless(false);
+    GC_SetAutomatic(automatic_);
+    Timing_SetSleepMargin(margin_);
+    Frame_QuitAfter = 0;
+    GameClock_SetFPS(GameClock_Main(), 0.0);
+    Frame_Timing = FrameTiming();
+    Display_Timing = DisplayTimingSettings();
+    Runner_Running = false;
+    Runner_QuitSeen = false;
+    Runner_ExitCode = 0;
+    LoadSave_SetProgramDirectory(nullptr);
+    LoadSave_SetSaveDirectory(nullptr);
+    for (const std::string& f : files_) PlatformFile_Remove(f.c_str());
+    rmdir((dir_ + "/save").c_str());
+    rmdir(dir_.c_str());
+    if (hadSaveRoot_) {
+      setenv("ENGINE_SAVE_ROOT", savedSaveRoot_.c_str(), 1);
+    } else {
+      unsetenv("ENGINE_SAVE_ROOT");
+    }
+  }
+
+  // A game file of the newest layout: a header and nothing else.
+  std::string WriteGame(const char* name, bool damaged = false) {
+    CDataFileWriter w;
+    DataFileHeaderDesc h;
+    h.gameName = "roadtrip";
+    h.roomOrder = {2, 5};
+    h.frameRate = 60.0f;
+    DataFileWrite_GEN8(w, h);
+    DataFileImage image = w.Finish();
+    if (damaged) image.Truncate(image.Size() - 12);
+    const std::string path = dir_ + "/" + name;
+    EXPECT_TRUE(PlatformFile_WriteWholeFile(path.c_str(), image.Data(), image.Size()));
+    files_.push_back(path);
+    return path;
+  }
+  std::string Path(const char* name) {
+    files_.push_back(dir_ + "/" + name);
+    return files_.back();
+  }
+  int32_t Run(std::vector<std::string> args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return Runner_Main(int32_t(argv.size()), argv.data());
+  }
+
+  std::string dir_;
+  std::vector<std::string> files_;
+  RunHooks savedRun_{};
+  RoomHooks savedRoom_{};
+  GameDataHooks savedData_{};
+  bool automatic_ = true;
+  int32_t margin_ = 10;
+  bool hadSaveRoot_ = false;
+  std::string savedSaveRoot_;
+  // Whatever the backend, the runs here read a clock that only sleeps move.
+  CVirtualClock clock_{5000000};
+  CClockOverride override_{&clock_};
+};
+
+// What the output stream shows; the save area's line is added where it goes.
+const char* const kGoldenTranscript =
+    "Create Error Form\n"
+    "\n***************************************\n"
+    "*     Zelvon Runner v2024.11(0)[r226]    *\n"
+    "***************************************\t \n"
+    "Get Resolution\n"
+    "HighScore..Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics.."
+    "Gamepad..Buffers..Networking..Shaders..Zelvon..Multiplayer..Fini\n"
+    "SavePrePend = %SAVE%\n"
+    "Create Window\n"
+    "Init Graphics\n"
+    "IO Init\n"
+    "Process Messages\n"
+    "Splash!\n"
+    "Start Frame\n"
+    "Part Create Textures\n"
+    "Debug Init Remote Interface\n"
+    "VM Init\n"
+    "Create Load Form\n"
+    "Do The Work\n"
+    "Variable_Global_Init()\n"
+    "PrepareGame()\n"
+    "Run_Start\n"
+    "Done g_EffectsManager.Init()\n"
+    "Done RenderStateManager\n"
+    "CreateColPairs took 0.000000s 0 usecs for 0 object types obj_col_numb=0 physobjcount=0 resizes 0 final size 0\n"
+    "Done ObjectLists\n"
+    "Done Extension_Initialize\n"
+    "About to startroom\n"
+    "**********************************.\n"
+    "Entering main loop.\n"
+    "**********************************.\n";
+
+TEST_F(RunnerTest, GoldenConsoleTranscriptOfAHeadlessStart) {
+  const std::string game = WriteGame("data.win");
+  const std::string log = Path("debug.log");
+  std::string transcript;
+  {
+    CConsoleCapture output(PlatformConsole::Output);
+    CConsoleCapture others(PlatformConsole::Debug);
+    EXPECT_EQ(Run({"runner", "-game", game, "-debugoutput", log, "-headless"}), 0);
+    transcript = output.Text();
+  }
+  std::string golden = kGoldenTranscript;
+  golden.replace(golden.find("%SAVE%"), 6, dir_ + "/save/");
+  EXPECT_EQ(transcript, golden);
+  EXPECT_EQ(Runner_RandomSeed, 0);  // headless runs repeat
+  // "-headless": the first room started, then shutdown with no frame and no game end.
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"startFrame", "roomStart 2 game"}));
+  // The debug console wrote its file too.
+  std::string written;
+  ASSERT_TRUE(LoadSave_ReadWholeFile(log.c_str(), &written));
+  EXPECT_NE(written.find("Unsetting previous scheduler resolution of 1\n"), std::string::npos);
+}
+
+TEST_F(RunnerTest, FramesRunUntilTheQuitThenTheGameEnds) {
+  const std::string game = WriteGame("data.win");
+  Run_Hooks.startFrame = nullptr;
+  Run_Hooks.step = [](int32_t kind) {
+    if (kind == 0) Call("step");
+  };
+  Frame_QuitAfter = 3;
+  CConsoleCapture quiet;
+  EXPECT_EQ(Run({"runner", "-game", game}), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"roomStart 2 game", "step", "step", "step", "roomEnd game"}));
+  EXPECT_TRUE(Runner_QuitSeen);
+}
+
+TEST_F(RunnerTest, ExitRunsTheWholeSequenceAgainWithTheNextGame) {
+  const std::string first = WriteGame("first.win");
+  const std::string second = WriteGame("second file.win");
+  Run_Hooks.startFrame = nullptr;
+  // The relaunch line carries only the game: the second run has frames.
+  Frame_QuitAfter = 2;
+  CConsoleCapture quiet;
+  EXPECT_EQ(Run({"runner", "-game", first, "-exit", second, "-headless"}), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"roomStart 2 game", "roomStart 2 game", "roomEnd game"}));
+  EXPECT_EQ(CommandLine_Options.gameFile, second);
+  // The second pass read the relaunch line: "-game" and the quoted file.
+  ASSERT_EQ(CommandLine_ParameterCount(), 2);
+  EXPECT_EQ(std::string(CommandLine_Parameter(0)), "-game");
+  EXPECT_EQ(std::string(CommandLine_Parameter(1)), second);
+  EXPECT_EQ(CommandLine_Options.exitFile, "");
+  // Each run's state went with it.
+  EXPECT_EQ(BuiltinVariable_WorkingDirectory(), nullptr);
+  EXPECT_EQ(GameData_Image(), nullptr);
+  const std::string text = quiet.Text();
+  const size_t firstEntry = text.find("Entering main loop.");
+  ASSERT_NE(firstEntry, std::string::npos);
+  EXPECT_NE(text.find("Entering main loop.", firstEntry + 1), std::string::npos);
+}
+
+TEST_F(RunnerTest, FailedStartsEndWithExitCodeOne) {
+  CConsoleCapture capture;
+  // A file that fails its first pass.
+  const std::string damaged = WriteGame("damaged.win", true);
+  EXPECT_EQ(Run({"runner", "-game", damaged, "-headless"}), 1);
+  EXPECT_NE(capture.Text().find("Failed to load the game\n"), std::string::npos);
+  // The game never ran, so it ends (and no room started).
+  EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
+
+  // No game file while headless.
+  capture.Clear();
+  EXPECT_EQ(Run({"runner", "-headless"}), 1);
+  EXPECT_NE(capture.Text().find("No game file"), std::string::npos);
+
+  // A graphics start that fails.
+  const std::string game = WriteGame("data.win");
+  GameData_Hooks.graphicsInit = [](int32_t, int32_t, uint32_t) { return false; };
+  g_calls.clear();
+  EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 1);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
+}
+
+TEST_F(RunnerTest, RoomRequestsMadeBeforeTheFirstFrame) {
+  const std::string game = WriteGame("data.win");
+  Run_Hooks.startFrame = nullptr;
+  // A first room whose creation asks for room 5 is left before any frame.
+  Run_Hooks.roomStart = [](int32_t room, bool gameStart) {
+    Call("roomStart " + std::to_string(room) + (gameStart ? " game" : ""));
+    Run_NewRoom = 5;
+  };
+  Run_Hooks.roomSwitch = [](int32_t room) {
+    Call("roomSwitch " + std::to_string(room));
+    Run_NewRoom = ROOM_NONE;
+  };
+  CConsoleCapture capture;
+  EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"roomStart 2 game", "roomSwitch 5"}));
+
+  // The game ended before the first room existed: no room starts, no frame runs.
+  g_calls.clear();
+  Run_Hooks.effectsInit = [] { Run_NewRoom = ROOM_END_GAME; };
+  Run_Hooks.step = [](int32_t) { Call("step"); };
+  EXPECT_EQ(Run({"runner", "-game", game}), 0);
+  EXPECT_NE(capture.Text().find("Game ended before loading first room\n"), std::string::npos);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
+}
+
+TEST_F(RunnerTest, SplashShowsFiveFramesUnlessHeadless) {
+  const std::string game = WriteGame("data.win");
+  Run_Hooks = RunHooks{};
+  Run_Hooks.splashPresent = [] { return true; };
+  Run_Hooks.splashDrawFrame = [](int32_t frame) { Call("splash " + std::to_string(frame)); };
+  Run_Hooks.clearFrame = [](uint32_t colour) { EXPECT_EQ(colour, 0xFF000000u); };
+  Run_Hooks.presentFrame = [](bool vsync) { EXPECT_TRUE(vsync); };
+  Run_Hooks.splashRelease = [] { Call("release"); };
+  Frame_QuitAfter = 1;
+  CConsoleCapture quiet;
+  EXPECT_EQ(Run({"runner", "-game", game}), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"splash 0", "splash 1", "splash 2", "splash 3", "splash 4", "release"}));
+  g_calls.clear();
+  EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(RunnerTest, GameGlobalsStartValues) {
+  Runner_ApplicationSurface = 5;
+  Runner_Running = true;
+  Runner_InitGameGlobals();
+  EXPECT_EQ(BuiltinVars.lives, -1);
+  EXPECT_EQ(BuiltinVars.health, 100.0);
+  EXPECT_EQ(BuiltinVars.score, 0);
+  EXPECT_EQ(BuiltinVars.showScore, 1);
+  EXPECT_EQ(BuiltinVars.showLives, 0);
+  EXPECT_EQ(BuiltinVars.showHealth, 0);
+  EXPECT_EQ(BuiltinVars.cursorSprite, -1);
+  ASSERT_NE(BuiltinVars.captionHealth, nullptr);
+  EXPECT_STREQ(BuiltinVars.captionHealth->text, "Health: ");
+  EXPECT_EQ(BuiltinVars.captionScore, nullptr);
+  EXPECT_EQ(uint32_t(Runner_ApplicationSurface), 0xFEEEDEADu);
+  EXPECT_FALSE(Runner_Running);
+  EXPECT_TRUE(Runner_DrawEnabled);
+}
+
+}  // namespace
