@@ -4,15 +4,20 @@
 #   static library engine_<area> from every .cpp under engine/<area>/; links
 #   the areas it is built on (engine_<dep>) and the given libraries. The
 #   sources compile in batches of ENGINE_UNITY_BATCH (one unit each), so file-
-#   local names must differ between the files of an area; UNITY_SKIP lists
-#   files (relative to the area) compiled alone until their clashes go. With
+#   local names must differ between the files of an area (any two may meet as
+#   files are added and the batches shift); UNITY_SKIP lists files (relative
+#   to the area) compiled alone until their clashes go. With
 #   ENGINE_SANITIZER_TWINS also engine_<area>_san, the same sources under
 #   AddressSanitizer and UndefinedBehaviorSanitizer with validation on.
-# engine_test(<area> AREAS <areas> [LIBS <targets>])
+# engine_test(<area> AREAS <areas> [LIBS <targets>] [UNITY_SKIP <files>])
 #   test binary test_<area> from every .cpp under tests/<area>/ (its main.cpp
 #   registers the areas it needs), run by ctest as ENGINE_TEST_SHARDS shards;
 #   with twins, the same objects linked again as test_<area>_san against the
-#   sanitized areas.
+#   sanitized areas. Test files compile in batches of ENGINE_TEST_UNITY_BATCH:
+#   each puts everything after its includes in a namespace named after the
+#   file (tools/checks/test_units.sh, a ctest per area, checks it), so that its
+#   helpers, fixtures and tests cannot meet those of another file. UNITY_SKIP
+#   lists files (relative to tests/<area>) compiled alone.
 # engine_bench(<name> AREAS <areas> [LIBS <targets>] [SMOKE_FILTER <regex>])
 #   benchmark bench_<name> from bench/<name>.cpp, run once as a smoke test
 #   (only the benchmarks matching SMOKE_FILTER when their set-up is long).
@@ -23,6 +28,9 @@
 # once and linked against both flavours of the engine, so the ENGINE_* build
 # macros are private to the engine: a header must not depend on them (ask the
 # build at run time through engine/platform/BuildInfo.h instead).
+
+set(ENGINE_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled together in one unit")
+set(ENGINE_OPTIMISED_DEBUG -g1 CACHE STRING "Debug information of the optimised engine in RelWithDebInfo (-g: full)")
 
 set(ENGINE_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
@@ -52,6 +60,9 @@ function(engine_area_library target area sanitized)
     target_compile_definitions(${target} PRIVATE ENGINE_VALIDATE=1 ENGINE_SANITIZE=1)
     target_link_options(${target} INTERFACE ${ENGINE_SANITIZER_LINK})
   else()
+    # Line tables serve backtraces and profiles; the full debug information
+    # of RelWithDebInfo costs a tenth of the engine's compile time.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:${ENGINE_OPTIMISED_DEBUG}>)
     target_compile_definitions(${target} PRIVATE
       $<$<BOOL:${ENGINE_VALIDATE}>:ENGINE_VALIDATE=1>
       $<$<BOOL:${ENGINE_POOLED_MEMORY}>:ENGINE_POOLED_MEMORY=1>
@@ -90,17 +101,30 @@ function(engine_add_shards name binary)
 endfunction()
 
 function(engine_test area)
-  cmake_parse_arguments(ARG "" "" "AREAS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "AREAS;LIBS;UNITY_SKIP" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp)
+  foreach(file ${ARG_UNITY_SKIP})
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${area}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   add_library(test_${area}_objects OBJECT ${sources})
+  # Test files are half the compile time; in batches the engine headers and
+  # the precompiled header are read once per batch instead of once per file.
+  set_target_properties(test_${area}_objects PROPERTIES UNITY_BUILD ${ENGINE_UNITY}
+                        UNITY_BUILD_BATCH_SIZE ${ENGINE_TEST_UNITY_BATCH})
   target_include_directories(test_${area}_objects PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(test_${area}_objects PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(test_${area}_objects PRIVATE ${ENGINE_WARNINGS} ${ENGINE_LIGHT_TEST_FLAGS})
+  # A fixture in an anonymous namespace is the base of its tests, which are
+  # not: GCC warns about that when the fixture comes from an included file, as
+  # every file of a batch is. Each file's own namespace keeps them apart.
+  target_compile_options(test_${area}_objects PRIVATE ${ENGINE_WARNINGS} -Wno-subobject-linkage
+                         ${ENGINE_LIGHT_TEST_FLAGS})
+  add_test(NAME test_units.${area} COMMAND ${PROJECT_SOURCE_DIR}/tools/checks/test_units.sh
+           ${PROJECT_SOURCE_DIR}/tests/${area} ${ARG_UNITY_SKIP})
   # One precompiled GoogleTest header serves every test binary.
   if(NOT TARGET test_pch)
     add_library(test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/pch.cpp)
     target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_compile_options(test_pch PRIVATE ${ENGINE_WARNINGS} ${ENGINE_LIGHT_TEST_FLAGS})
+    target_compile_options(test_pch PRIVATE ${ENGINE_WARNINGS} -Wno-subobject-linkage ${ENGINE_LIGHT_TEST_FLAGS})
     target_precompile_headers(test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
   endif()
   target_precompile_headers(test_${area}_objects REUSE_FROM test_pch)

@@ -184,7 +184,7 @@ void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int32_t argc, RVal
   }
 }
 
-void IsMarked(RValue* result, int32_t argc, RValue* args, uint32_t mark) {
+void MapValueIsMarked(RValue* result, int32_t argc, RValue* args, uint32_t mark) {
   if (!DsArgs_Exactly(argc, 2)) return;
   DsLockGuard lock;
   CDS_Dictionary* map = MapArg(args, 0);
@@ -197,11 +197,11 @@ void IsMarked(RValue* result, int32_t argc, RValue* args, uint32_t mark) {
 }
 
 void F_DsMapIsMap(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  IsMarked(result, argc, args, DS_MARK_MAP);
+  MapValueIsMarked(result, argc, args, DS_MARK_MAP);
 }
 
 void F_DsMapIsList(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  IsMarked(result, argc, args, DS_MARK_LIST);
+  MapValueIsMarked(result, argc, args, DS_MARK_LIST);
 }
 
 void KeyOf(RValue* result, CDS_Dictionary* map, DsMapNode* node) {

@@ -19,7 +19,7 @@ uint32_t (*DsList_RandomInt)(int32_t n) = &Random_Int;
 
 namespace {
 
-inline void SetZero(RValue* v) { std::memset(static_cast<void*>(v), 0, sizeof(RValue)); }
+inline void ZeroEntry(RValue* v) { std::memset(static_cast<void*>(v), 0, sizeof(RValue)); }
 
 inline void Swap(RValue* a, RValue* b) {
   RValue t = *a;
@@ -234,7 +234,7 @@ bool CDS_List::Delete(int32_t pos) {
   std::memmove(static_cast<void*>(m_entries + pos), m_entries + pos + 1,
                static_cast<size_t>(m_count - pos - 1) * sizeof(RValue));
   --m_count;
-  SetZero(&m_entries[m_count]);
+  ZeroEntry(&m_entries[m_count]);
   return true;
 }
 
@@ -294,7 +294,7 @@ void CDS_List::CopyFrom(const CDS_List* source) {
   const int32_t capacity = source->m_capacity;
   for (int32_t i = capacity; i < m_count; ++i) {
     RValue_Free(&m_entries[i]);
-    SetZero(&m_entries[i]);
+    ZeroEntry(&m_entries[i]);
   }
   if (capacity != m_capacity) {
     if (capacity == 0) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-inline void SetZero(RValue* v) { std::memset(static_cast<void*>(v), 0, sizeof(RValue)); }
+inline void ZeroSlot(RValue* v) { std::memset(static_cast<void*>(v), 0, sizeof(RValue)); }
 
 // Resizes an entry array to exactly `capacity` values; the new part is the
 // real 0. False (array unchanged) when the allocator refused.
@@ -36,7 +36,7 @@ bool ResizeEntries(RValue** entries, int32_t oldCapacity, int32_t capacity) {
 void ReleaseRange(RValue* entries, int32_t from, int32_t to) {
   for (int32_t i = from; i < to; ++i) {
     RValue_Free(&entries[i]);
-    SetZero(&entries[i]);
+    ZeroSlot(&entries[i]);
   }
 }
 
@@ -55,7 +55,7 @@ void MoveOut(RValue* entry, RValue* result) {
   } else {
     RValue_Free(entry);
   }
-  SetZero(entry);
+  ZeroSlot(entry);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void CDS_Queue::Dequeue(RValue* result) {
   if (m_head > 16 && m_head > m_tail / 2) {
     const int32_t live = m_tail - m_head;
     std::memmove(static_cast<void*>(m_entries), m_entries + m_head, static_cast<size_t>(live) * sizeof(RValue));
-    for (int32_t i = live; i < m_tail; ++i) SetZero(&m_entries[i]);
+    for (int32_t i = live; i < m_tail; ++i) ZeroSlot(&m_entries[i]);
     m_tail = live;
     m_head = 0;
   }
@@ -261,13 +261,13 @@ void CDS_Priority::RemoveAt(int32_t i, RValue* result) {
   if (i < 0 || i >= m_count) return;
   MoveOut(&m_values[i], result);
   RValue_Free(&m_priorities[i]);
-  SetZero(&m_priorities[i]);
+  ZeroSlot(&m_priorities[i]);
   const int32_t last = m_count - 1;
   if (i != last) {
     m_values[i] = m_values[last];
     m_priorities[i] = m_priorities[last];
-    SetZero(&m_values[last]);
-    SetZero(&m_priorities[last]);
+    ZeroSlot(&m_values[last]);
+    ZeroSlot(&m_priorities[last]);
   }
   m_count = last;
 }

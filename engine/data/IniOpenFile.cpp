@@ -15,12 +15,12 @@ constexpr const char* kChangeUndefined = "Trying to change undefined INI file";
 
 IniFile* g_open = nullptr;
 
-void SetError(const char** error, const char* text) {
+void SetIniError(const char** error, const char* text) {
   if (error != nullptr) *error = text;
 }
 
 IniFile* Require(const char* message, const char** error) {
-  SetError(error, g_open == nullptr ? message : nullptr);
+  SetIniError(error, g_open == nullptr ? message : nullptr);
   return g_open;
 }
 
@@ -34,7 +34,7 @@ std::string Release(bool* saveFailed = nullptr) {
   return text;
 }
 
-void RaiseIf(const char* error) {
+void RaiseIniError(const char* error) {
   if (error != nullptr) Error_Raise("%s", error);
 }
 
@@ -112,12 +112,12 @@ void ini_open_direct(const char* name) { Ini_Open(name); }
 double ini_read_real_direct(const char* section, const char* key, double defaultValue) {
   const char* error = nullptr;
   const double value = Ini_ReadReal(section, key, defaultValue, &error);
-  RaiseIf(error);
+  RaiseIniError(error);
   return value;
 }
 
 void ini_write_real_direct(const char* section, const char* key, double value) {
   const char* error = nullptr;
   Ini_WriteReal(section, key, value, &error);
-  RaiseIf(error);
+  RaiseIniError(error);
 }

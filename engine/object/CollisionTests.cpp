@@ -19,8 +19,6 @@ bool ShapeOf(const CInstance* in, CollisionSpriteData* out) {
   return sprite >= 0 && Collision_Hooks.spriteData && Collision_Hooks.spriteData(sprite, out) && out->frameCount > 0;
 }
 
-float Nearest(float v) { return std::nearbyint(v); }
-
 // The collision skeleton and the animation position it is posed at.
 CSkeletonAnimState* SkeletonOf(CInstance* in, float* frame) {
   if (in->m_maskIndex >= 0) {
@@ -174,8 +172,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   }
   if (s.kind == COLLISION_PRECISE) {
     if (integer) {
-      px = Nearest(px);
-      py = Nearest(py);
+      px = std::nearbyint(px);
+      py = std::nearbyint(py);
     }
     return !Collision_Hooks.maskPoint ||
            Collision_Hooks.maskPoint(this, Collision_SpriteOf(this), m_imageIndex, px, py, integer);
@@ -207,7 +205,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     }
     float rect[4] = {minX, minY, maxX, maxY};
     if (integer) {
-      for (float& v : rect) v = Nearest(v);
+      for (float& v : rect) v = std::nearbyint(v);
     }
     return !Collision_Hooks.maskRectangle ||
            Collision_Hooks.maskRectangle(this, Collision_SpriteOf(this), m_imageIndex, rect, integer);
@@ -230,11 +228,14 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   const float bottom = integer ? b[3] + 1.0f : b[3] - kEdge;
   if (minX >= right || b[0] > maxX || minY >= bottom || b[1] > maxY) return false;
   if (m_instanceFlags & kGone) return false;
-  if (Nearest(x1) == Nearest(x2) || Nearest(y1) == Nearest(y2)) return CollisionRectangle(x1, y1, x2, y2, precise);
+  if (std::nearbyint(x1) == std::nearbyint(x2) || std::nearbyint(y1) == std::nearbyint(y2)) {
+    return CollisionRectangle(x1, y1, x2, y2, precise);
+  }
   const float cxf = (x1 + x2) / 2.0f, cyf = (y1 + y2) / 2.0f;
   bool meets = (cxf >= b[0] && cxf <= b[2]) || (cyf >= b[1] && cyf <= b[3]);
   if (!meets) {
-    const double l = Nearest(minX), r = Nearest(maxX), t = Nearest(minY), bt = Nearest(maxY);
+    const double l = std::nearbyint(minX), r = std::nearbyint(maxX);
+    const double t = std::nearbyint(minY), bt = std::nearbyint(maxY);
     const double cx = (l + r) / 2.0, cy = (t + bt) / 2.0, rx = (r - l) / 2.0, ry = (bt - t) / 2.0;
     const double corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
     for (const auto& p : corners) {
@@ -251,7 +252,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (!box.OverlapsEllipse(cxf, cyf, std::fabs(x1 - x2) / 2.0f, std::fabs(y2 - y1) / 2.0f)) return false;
   }
   if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_SHAPE)) return true;
-  const float rect[4] = {Nearest(minX), Nearest(minY), Nearest(maxX), Nearest(maxY)};
+  const float rect[4] = {std::nearbyint(minX), std::nearbyint(minY), std::nearbyint(maxX), std::nearbyint(maxY)};
   float frame = 0.0f;
   if (CSkeletonAnimState* skeleton = SkeletonOf(this, &frame)) {
     return Collision_Hooks.skeletonEllipse && Collision_Hooks.skeletonEllipse(skeleton, this, frame, rect);
@@ -300,7 +301,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return Collision_Hooks.skeletonLine && Collision_Hooks.skeletonLine(skeleton, this, frame, line);
   }
   if (integer) {
-    for (float& v : line) v = Nearest(v);
+    for (float& v : line) v = std::nearbyint(v);
   }
   return !Collision_Hooks.maskLine ||
          Collision_Hooks.maskLine(this, Collision_SpriteOf(this), m_imageIndex, line, integer);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "engine/object/InstanceLifecycle.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
 #include "engine/script/CompiledScript.h"
@@ -31,9 +32,7 @@ namespace {
 
 constexpr int32_t kListNumbers = 256;
 std::vector<int32_t> g_lists[EVENT_TYPE_COUNT][kListNumbers];
-std::unordered_set<uint64_t> g_pairs;
-
-bool IsLive(const CInstance* instance) { return (instance->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE) == 0; }
+std::unordered_set<uint64_t> g_collisionObjectPairs;
 
 // Saves the event state and the depth on entry and puts them back on exit.
 struct EventScope {
@@ -106,7 +105,7 @@ void PerformEvent_AllInstances(int32_t type, int32_t number) {
   CInstance* next = nullptr;
   for (CInstance* instance = room.firstInstance; instance; instance = next) {
     next = instance->m_roomNext;
-    if (!IsLive(instance)) continue;
+    if (!Instance_IsLive(instance)) continue;
     PerformEvent(instance, instance, instance->m_objectIndex, type, number);
   }
 }
@@ -163,7 +162,7 @@ void ObjectLists_Free() {
   for (auto& type : g_lists) {
     for (std::vector<int32_t>& list : type) std::vector<int32_t>().swap(list);
   }
-  g_pairs.clear();
+  g_collisionObjectPairs.clear();
 }
 
 const std::vector<int32_t>* ObjectLists_Get(int32_t type, int32_t number) {
@@ -173,7 +172,7 @@ const std::vector<int32_t>* ObjectLists_Get(int32_t type, int32_t number) {
 
 void CreateColPairs() {
   const int64_t start = Timing_Microseconds();
-  g_pairs.clear();
+  g_collisionObjectPairs.clear();
   bool anyPhysics = false;
   Object_ForEach([](CObjectType* o, void* user) { *static_cast<bool*>(user) |= o->m_physics.usesPhysics; },
                  &anyPhysics);
@@ -196,7 +195,7 @@ void CreateColPairs() {
           if (w->buildSet) {
             const uint32_t hi = uint32_t(std::max(object->m_index, other));
             const uint32_t lo = uint32_t(std::min(object->m_index, other));
-            g_pairs.insert(uint64_t(hi) << 32 | lo);
+            g_collisionObjectPairs.insert(uint64_t(hi) << 32 | lo);
           }
         }
         if (any) ++w->withCollisions;
@@ -207,16 +206,16 @@ void CreateColPairs() {
       "CreateColPairs took %lfs %lld usecs for %d object types obj_col_numb=%d physobjcount=%d resizes %d final size "
       "%d\n",
       double(elapsed) / 1e6, static_cast<long long>(elapsed), Object_Count(), 0, buildSet ? walk.withCollisions : 0, 0,
-      int32_t(g_pairs.size()));
+      int32_t(g_collisionObjectPairs.size()));
 }
 
 bool CollisionPairs_Contains(int32_t a, int32_t b) {
   const uint32_t hi = uint32_t(std::max(a, b));
   const uint32_t lo = uint32_t(std::min(a, b));
-  return g_pairs.count(uint64_t(hi) << 32 | lo) != 0;
+  return g_collisionObjectPairs.count(uint64_t(hi) << 32 | lo) != 0;
 }
 
-int32_t CollisionPairs_Count() { return int32_t(g_pairs.size()); }
+int32_t CollisionPairs_Count() { return int32_t(g_collisionObjectPairs.size()); }
 
 // ---------------------------------------------------------------------------
 // Passes
@@ -236,7 +235,7 @@ void WalkList(int32_t type, int32_t number, int64_t pass, Visit visit) {
     for (ObjectInstanceNode* node = object->m_ownInstances.head; node; node = next) {
       next = node->next;
       CInstance* instance = node->instance;
-      if (!IsLive(instance) || instance->m_creationPass > pass) continue;
+      if (!Instance_IsLive(instance) || instance->m_creationPass > pass) continue;
       visit(instance);
     }
   }

@@ -21,15 +21,6 @@
 
 namespace {
 
-bool NeedArgs(int32_t argc, int32_t n) {
-  if (argc >= n) return true;
-  Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
-  return false;
-}
-
-bool IsLive(const CInstance* i) { return (i->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE) == 0; }
-bool IsInstance(CInstance* p) { return p && Script_Object(p)->m_kind == OBJECT_KIND_INSTANCE; }
-
 void SetInstanceHandle(RValue* result, int32_t id) {
   RValue_Free(result);
   RValue_InitRef(result, REFTYPE_INSTANCE, id);
@@ -51,7 +42,7 @@ ZqrObjectBase* CreateStruct(int32_t argc, RValue* args) {
 }
 
 void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 4)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 4)) return;
   const float x = ZqrGF(args, 0), y = ZqrGF(args, 1), depth = ZqrGF(args, 2);
   const int32_t object = ZqrGI32(args, 3);
   ZqrObjectBase* values = CreateStruct(argc, args);
@@ -60,7 +51,7 @@ void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int32_t argc,
 }
 
 void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 4)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 4)) return;
   const float x = ZqrGF(args, 0), y = ZqrGF(args, 1);
   const int32_t object = ZqrGI32(args, 3);
   ZqrObjectBase* values = CreateStruct(argc, args);
@@ -74,8 +65,8 @@ void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int32_t argc,
 }
 
 void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
-  if (!IsInstance(self)) {
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
+  if (!Instance_IsInstance(self)) {
     Error_Raise("instance_copy : source is not an instance");
     return;
   }
@@ -101,10 +92,10 @@ void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int32_t argc, R
 }
 
 void F_InstanceChange(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const int32_t object = ZqrGI32(args, 0);
   const bool performEvents = ZqrGB(args, 1);
-  if (IsInstance(self) && self->m_object && (self->m_object->m_flags & OBJECT_MANAGED)) {
+  if (Instance_IsInstance(self) && self->m_object && (self->m_object->m_flags & OBJECT_MANAGED)) {
     const char* reason = "";
     if (Rollback_ForbidsChanges(&reason)) {
       Error_Raise("Unable to change managed object: %s", reason);
@@ -119,7 +110,7 @@ void F_InstanceDestroy(RValue*, CInstance* self, CInstance* other, int32_t argc,
 }
 
 void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const RValue* v = &args[0];
   bool exists = false;
   switch (RValue_Kind(v)) {
@@ -132,13 +123,13 @@ void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int32_t
       break;
     }
     case VALUE_OBJECT:
-      exists = v->obj && v->obj->m_kind == OBJECT_KIND_INSTANCE && IsLive(Script_Instance(v->obj));
+      exists = v->obj && v->obj->m_kind == OBJECT_KIND_INSTANCE && Instance_IsLive(Script_Instance(v->obj));
       break;
     default: {
       InstanceIterator it;
       InstanceIterator_Init(&it, ZqrGI32(args, 0), self, other, false);
       for (CInstance* i; (i = InstanceIterator_Get(&it)) != nullptr; InstanceIterator_Advance(&it)) {
-        if (IsInstance(i) && IsLive(i)) {
+        if (Instance_IsInstance(i) && Instance_IsLive(i)) {
           exists = true;
           break;
         }
@@ -150,27 +141,27 @@ void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int32_t
 }
 
 void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const int32_t target = ZqrGI32(args, 0);
   int32_t count = 0;
   if (target == TARGET_OTHER)
-    count = (IsInstance(other) && IsLive(other)) ? 1 : 0;
+    count = (Instance_IsInstance(other) && Instance_IsLive(other)) ? 1 : 0;
   else if (target == TARGET_SELF)
-    count = (IsInstance(self) && IsLive(self)) ? 1 : 0;
+    count = (Instance_IsInstance(self) && Instance_IsLive(self)) ? 1 : 0;
   else
     count = Instance_Number(target);
   RValue_SetReal(result, count);
 }
 
 void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 2)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const int32_t target = ZqrGI32(args, 0);
   const int32_t n = ZqrGI32(args, 1);
   InstanceIterator it;
   InstanceIterator_Init(&it, target, self, other, false);
   int32_t count = 0;
   for (CInstance* i; (i = InstanceIterator_Get(&it)) != nullptr; InstanceIterator_Advance(&it)) {
-    if (!IsInstance(i) || !IsLive(i)) continue;
+    if (!Instance_IsInstance(i) || !Instance_IsLive(i)) continue;
     if (count++ == n) {
       SetInstanceHandle(result, i->m_id);
       return;
@@ -180,17 +171,17 @@ void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int32_t a
 }
 
 void F_InstanceNearest(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 3)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 3)) return;
   SetFound(result, Instance_Nearest(ZqrGF(args, 0), ZqrGF(args, 1), ZqrGI32(args, 2)));
 }
 
 void F_InstanceFurthest(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 3)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 3)) return;
   SetFound(result, Instance_Furthest(ZqrGF(args, 0), ZqrGF(args, 1), ZqrGI32(args, 2)));
 }
 
 void F_InstanceIdGet(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const int32_t n = ZqrGI32(args, 0);
   RoomFields room;
   CInstance* instance = nullptr;
@@ -206,7 +197,7 @@ void F_InstanceActivateAll(RValue*, CInstance* self, CInstance* other, int32_t, 
 }
 
 void F_InstanceActivateObject(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   Instance_ActivateTarget(self, other, ZqrGI32(args, 0));
 }
 
@@ -225,20 +216,20 @@ void ActivateInRegion(CInstance* instance) {
 }
 
 void F_InstanceActivateRegion(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 5)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 5)) return;
   const float left = ZqrGF(args, 0), top = ZqrGF(args, 1);
   Instance_ActivationRegion = {left, top, left + ZqrGF(args, 2), top + ZqrGF(args, 3), ZqrGB(args, 4)};
   DeactivatedInstances_List(&ActivateInRegion);
 }
 
 void ActivateSelfAgain(CInstance* self) {
-  if (IsInstance(self) && !(self->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_DEFERRED))) {
+  if (Instance_IsInstance(self) && !(self->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_DEFERRED))) {
     self->Activate();
   }
 }
 
 void F_InstanceDeactivateAll(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   const bool notMe = ZqrGB(args, 0);
   const InstanceArray list = ActiveInstances_List();
   const std::vector<CInstance*> copy(list.items, list.items + list.count);
@@ -247,16 +238,16 @@ void F_InstanceDeactivateAll(RValue*, CInstance* self, CInstance*, int32_t argc,
 }
 
 void F_InstanceDeactivateObject(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 1)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   InstanceIterator it;
   InstanceIterator_Init(&it, ZqrGI32(args, 0), self, other, false);
   for (CInstance* i; (i = InstanceIterator_Get(&it)) != nullptr; InstanceIterator_Advance(&it)) {
-    if (IsInstance(i) && IsLive(i)) Instance_Deactivate(i);
+    if (Instance_IsInstance(i) && Instance_IsLive(i)) Instance_Deactivate(i);
   }
 }
 
 void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (!NeedArgs(argc, 6)) return;
+  if (!BuiltinFunction_NeedArgs(argc, 6)) return;
   const float left = ZqrGF(args, 0), top = ZqrGF(args, 1);
   const float right = left + ZqrGF(args, 2), bottom = top + ZqrGF(args, 3);
   const bool inside = ZqrGB(args, 4);
@@ -269,7 +260,7 @@ void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int32_t ar
       for (CInstance* i = room.firstDeactivated; i; i = i->m_roomNext) candidates.push_back(i);
     }
     for (CInstance* i : candidates) {
-      if (!IsLive(i)) continue;
+      if (!Instance_IsLive(i)) continue;
       if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && Instance_Hooks.computeBoundingBox) {
         Instance_Hooks.computeBoundingBox(i, false);
       }
@@ -278,7 +269,7 @@ void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int32_t ar
       if (inside != outside) Instance_Deactivate(i);
     }
   }
-  if (notMe && IsInstance(self) && (self->m_instanceFlags & INSTANCE_DEACTIVATED)) ActivateSelfAgain(self);
+  if (notMe && Instance_IsInstance(self) && (self->m_instanceFlags & INSTANCE_DEACTIVATED)) ActivateSelfAgain(self);
 }
 
 const BuiltinSpec kGameGroup[] = {

@@ -30,12 +30,6 @@ namespace {
 constexpr uint32_t kNotActivatable = INSTANCE_DESTROYED | INSTANCE_DESTROY_DEFERRED;
 constexpr uint32_t kSequenceFlags = 0x830000;
 
-bool IsInstance(const CInstance* p) {
-  const ZqrObjectBase* o = Script_Object(const_cast<CInstance*>(p));
-  return o != nullptr && o->m_kind == OBJECT_KIND_INSTANCE;
-}
-bool IsLive(const CInstance* instance) { return (instance->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE) == 0; }
-
 struct CachedList {
   std::vector<CInstance*> items;
   bool changed = true;
@@ -184,7 +178,7 @@ void Instance_ChangeObject(CInstance* instance, int32_t objectIndex, bool perfor
     Error_Raise("Asking to change into non-existing object: %d", objectIndex);
     return;
   }
-  if (!IsInstance(instance)) {
+  if (!Instance_IsInstance(instance)) {
     Error_Raise("not an instance");
     return;
   }
@@ -228,7 +222,7 @@ void Instance_DestroyAtPosition(float x, float y) {
 }
 
 void Instance_RunDestroy(CInstance* instance) {
-  if (!IsInstance(instance)) {
+  if (!Instance_IsInstance(instance)) {
     Error_Raise("not an instance");
     return;
   }
@@ -245,7 +239,7 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool ru
   InstanceIterator it;
   InstanceIterator_Init(&it, target, self, other, false);
   for (CInstance* instance; (instance = InstanceIterator_Get(&it)) != nullptr; InstanceIterator_Advance(&it)) {
-    if (!IsInstance(instance)) {
+    if (!Instance_IsInstance(instance)) {
       Error_Raise("not an instance");
       continue;
     }
@@ -294,7 +288,9 @@ void Instance_SetDeactivated(CInstance* instance, bool deactivated) {
 }
 
 void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target) {
-  auto activatable = [](CInstance* i) { return i && IsInstance(i) && !(i->m_instanceFlags & kNotActivatable); };
+  auto activatable = [](CInstance* i) {
+    return i && Instance_IsInstance(i) && !(i->m_instanceFlags & kNotActivatable);
+  };
   if (target == TARGET_SELF || target == TARGET_OTHER) {
     CInstance* instance = target == TARGET_SELF ? self : other;
     if (activatable(instance)) instance->Activate();
@@ -330,25 +326,26 @@ int32_t Instance_Number(int32_t target) {
   if (!ObjectRoom_Current(&room)) return 0;
   int32_t count = 0;
   if (target == TARGET_ALL) {
-    for (CInstance* i = room.firstInstance; i; i = i->m_roomNext) count += IsLive(i) ? 1 : 0;
+    for (CInstance* i = room.firstInstance; i; i = i->m_roomNext) count += Instance_IsLive(i) ? 1 : 0;
     return count;
   }
   if (target >= INSTANCE_ID_BASE) {
     CInstance* i = Variable_Hooks.lookupId ? Script_Instance(Variable_Hooks.lookupId(target)) : nullptr;
-    return (i && IsInstance(i) && IsLive(i)) ? 1 : 0;
+    return (i && Instance_IsInstance(i) && Instance_IsLive(i)) ? 1 : 0;
   }
   const CObjectType* object = Object_Get(target);
   if (object == nullptr) return 0;
   for (const ObjectInstanceNode* n = object->m_allInstances.head; n; n = n->next) {
-    if (IsLive(n->instance) && !(n->instance->m_instanceFlags & INSTANCE_OBJECT_CHANGED)) ++count;
+    if (Instance_IsLive(n->instance) && !(n->instance->m_instanceFlags & INSTANCE_OBJECT_CHANGED)) ++count;
   }
   for (int32_t k = 0; k < Instance_ObjectChanged.count; ++k) {
     CInstance* i = Instance_ObjectChanged.items[k];
-    if (IsLive(i) && Instance_BelongsTo(i, target)) ++count;
+    if (Instance_IsLive(i) && Instance_BelongsTo(i, target)) ++count;
   }
   for (int32_t k = 0; k < Instance_ActivationChanged.count; ++k) {
     CInstance* i = Instance_ActivationChanged.items[k];
-    if (IsLive(i) && (i->m_instanceFlags & INSTANCE_TRACK_ACTIVATION) && Instance_BelongsTo(i, target)) ++count;
+    const bool tracked = (i->m_instanceFlags & INSTANCE_TRACK_ACTIVATION) != 0;
+    if (Instance_IsLive(i) && tracked && Instance_BelongsTo(i, target)) ++count;
   }
   return count;
 }
@@ -361,7 +358,7 @@ CInstance* Extreme(float x, float y, int32_t target, bool nearest) {
   CInstance* best = nullptr;
   float bestDistance = 0.0f;
   auto consider = [&](CInstance* i) {
-    if (!IsLive(i)) return;
+    if (!Instance_IsLive(i)) return;
     const float dx = i->m_x - x, dy = i->m_y - y;
     const float d = dx * dx + dy * dy;
     if (best == nullptr || (nearest ? d < bestDistance : d > bestDistance)) {
@@ -391,8 +388,8 @@ void instance_destroy_direct(CInstance* self, CInstance* other, int32_t argc, RV
 }
 
 bool instance_exists_direct(CInstance* self, CInstance* other, int32_t target) {
-  if (target == TARGET_SELF) return self && IsInstance(self) && IsLive(self);
-  if (target == TARGET_OTHER) return other && IsInstance(other) && IsLive(other);
+  if (target == TARGET_SELF) return self && Instance_IsInstance(self) && Instance_IsLive(self);
+  if (target == TARGET_OTHER) return other && Instance_IsInstance(other) && Instance_IsLive(other);
   return Instance_Number(target) != 0;
 }
 
@@ -411,11 +408,11 @@ InstanceArray ActiveInstances_List() {
     RoomFields room;
     if (ObjectRoom_Current(&room)) {
       for (CInstance* i = room.firstInstance; i; i = i->m_roomNext) {
-        if (IsLive(i)) g_active.items.push_back(i);
+        if (Instance_IsLive(i)) g_active.items.push_back(i);
       }
       if (Instance_ActivationChanged.count > 0) {
         for (CInstance* i = room.firstDeactivated; i; i = i->m_roomNext) {
-          if (IsLive(i)) g_active.items.push_back(i);
+          if (Instance_IsLive(i)) g_active.items.push_back(i);
         }
       }
     }

@@ -10,9 +10,24 @@
 
 #include <cstdint>
 
+#include "engine/script/CompiledScript.h"
 #include "engine/value/Instance.h"
+#include "engine/value/Variable.h"
 
 class RoomLayer;
+
+// ---- what a pointer names ------------------------------------------------------
+
+// A handle may name a struct or another script object: true for an instance
+// only (false for null).
+inline bool Instance_IsInstance(const CInstance* p) {
+  const ZqrObjectBase* o = Script_Object(const_cast<CInstance*>(p));
+  return o != nullptr && o->m_kind == OBJECT_KIND_INSTANCE;
+}
+// Neither being destroyed nor deactivated.
+inline bool Instance_IsLive(const CInstance* instance) {
+  return (instance->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE) == 0;
+}
 
 // ---- creation ------------------------------------------------------------------
 

@@ -25,6 +25,8 @@
 #include "tests/support/error_text.h"
 #include "tests/support/whole_builtin_table.h"
 
+namespace builtin_arity_test {
+
 namespace {
 
 // Built-ins left out, with the reason: they end or restart the process, wait
@@ -171,3 +173,5 @@ TEST_F(BuiltinArity, ReportedCallsSeeMissingArgumentsAsUndefined) {
 }
 
 }  // namespace
+
+}  // namespace builtin_arity_test

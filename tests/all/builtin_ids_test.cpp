@@ -14,6 +14,8 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 
+namespace builtin_ids_test {
+
 namespace {
 
 std::string RegisteredTable() {
@@ -60,3 +62,5 @@ TEST(BuiltinIds, WholeTableMatchesTheCheckedInList) {
 }
 
 }  // namespace
+
+}  // namespace builtin_ids_test

@@ -15,6 +15,8 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/whole_builtin_table.h"
 
+namespace deep_values_text_test {
+
 namespace {
 
 class DeepValuesText : public testing::Test {
@@ -92,3 +94,5 @@ TEST_F(DeepValuesText, SubArraysSharedAtEveryLevelPrintToTheWorkBound) {
 }
 
 }  // namespace
+
+}  // namespace deep_values_text_test

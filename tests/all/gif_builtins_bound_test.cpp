@@ -7,6 +7,8 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 
+namespace gif_builtins_bound_test {
+
 TEST(GifBuiltins, BoundAfterStartUpRegistration) {
   BuiltinFunction_Free();
   {
@@ -21,3 +23,5 @@ TEST(GifBuiltins, BoundAfterStartUpRegistration) {
   }
   BuiltinFunction_Free();
 }
+
+}  // namespace gif_builtins_bound_test

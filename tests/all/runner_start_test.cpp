@@ -22,6 +22,8 @@
 #include "engine/value/GC.h"
 #include "tools/datafile/DataFileWriter.h"
 
+namespace runner_start_test {
+
 namespace {
 
 class WholeRunnerTest : public ::testing::Test {
@@ -98,3 +100,5 @@ TEST_F(WholeRunnerTest, StartsHeadlessAndRunsFramesUntilTheQuit) {
 }
 
 }  // namespace
+
+}  // namespace runner_start_test

@@ -14,6 +14,8 @@
 #include "engine/audio/CompressedAudioStream.h"
 #include "ogg_fixture.h"
 
+namespace audio_asset_test {
+
 namespace {
 
 class AudioAssetTest : public RendererTest {
@@ -407,3 +409,5 @@ TEST_F(AudioAssetTest, StreamInfoAndGroupPreparation) {
 }
 
 }  // namespace
+
+}  // namespace audio_asset_test

@@ -10,6 +10,8 @@
 #include "audio_fixture.h"
 #include "engine/audio/BufferQueue.h"
 
+namespace buffer_queue_test {
+
 using BufferQueueTest = RendererTest;
 
 TEST_F(BufferQueueTest, NewQueueHasTwoBufferedChunksFreeInOrder) {
@@ -184,3 +186,5 @@ TEST_F(BufferQueueTest, DestroyingThePoolStopsASourceStillPlayingFromIt) {
   EXPECT_EQ(Source(id)->currentBuffer, nullptr);
   EXPECT_EQ(freeBefore, 63u);
 }
+
+}  // namespace buffer_queue_test

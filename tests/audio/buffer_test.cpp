@@ -8,6 +8,8 @@
 
 #include "audio_fixture.h"
 
+namespace buffer_test {
+
 using BufferTest = RendererTest;
 
 TEST_F(BufferTest, OnlyMonoAndStereoFormatsAreAccepted) {
@@ -144,3 +146,5 @@ TEST_F(BufferTest, DeletingABufferDetachesItFromEverySource) {
   EXPECT_TRUE(Context()->activeSources.empty());
   EXPECT_EQ(Context()->stoppedIds, std::vector<int32_t>{playing});
 }
+
+}  // namespace buffer_test

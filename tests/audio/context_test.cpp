@@ -10,6 +10,8 @@
 #include "engine/audio/AudioFormat.h"
 #include "engine/audio/MemorySource.h"
 
+namespace context_test {
+
 using ContextTest = RendererTest;
 
 TEST_F(ContextTest, NewContextHasTheListenerDefaultsAndFirstIdsOne) {
@@ -159,3 +161,5 @@ TEST(MemorySource, ReadCountsBytesAndStopsAtTheEnd) {
   EXPECT_EQ(MemorySource_Read(out, SIZE_MAX, 2, &m), 10u) << "size x count overflowed";
   EXPECT_EQ(MemorySource_Close(&m), 0);
 }
+
+}  // namespace context_test

@@ -22,6 +22,8 @@
 #include "engine/audio/DecodeWorkers.h"
 #include "ogg_fixture.h"
 
+namespace decode_worker_test {
+
 namespace {
 
 // Counts, per thread, how many worker locks it holds at once.
@@ -403,3 +405,5 @@ TEST_F(DecodeWorkerTest, ManyVoicesStartSeekAndStopOnThreads) {
 }
 
 }  // namespace
+
+}  // namespace decode_worker_test

@@ -16,6 +16,8 @@
 #include "engine/platform/AudioEndpoint.h"
 #include "mixer_fixture.h"
 
+namespace device_test {
+
 namespace {
 
 class FailingEndpoint final : public CAudioEndpoint {
@@ -349,3 +351,5 @@ TEST_F(DeviceTest, Sdl2OpensUnderItsDummyDriverAndPullsBlocks) {
 }
 
 }  // namespace
+
+}  // namespace device_test

@@ -19,6 +19,8 @@
 
 #include "audio_fixture.h"
 
+namespace host_test {
+
 namespace {
 
 void* FakeAllocate(size_t) { return nullptr; }
@@ -301,3 +303,5 @@ TEST_F(RendererErrorTest, ReportIsFiveLinesAtTheErrorLevelAndTakesTheError) {
                         {0xA006, "Unknown error"}, {1, "Unknown error"}};
   for (const Name& n : names) EXPECT_STREQ(zqralErrorName(n.code), n.text) << n.code;
 }
+
+}  // namespace host_test

@@ -7,6 +7,8 @@
 
 #include "mixer_fixture.h"
 
+namespace mix_params_test {
+
 namespace {
 
 class MixParamsTest : public MixerTest {
@@ -195,3 +197,5 @@ TEST_F(MixParamsTest, LayoutOptionMovesNamedSpeakersAndSortsThem) {
 }
 
 }  // namespace
+
+}  // namespace mix_params_test

@@ -8,6 +8,8 @@
 
 #include "mixer_fixture.h"
 
+namespace mixer_test {
+
 namespace {
 
 class MixerUnitTest : public MixerTest {};
@@ -348,3 +350,5 @@ TEST_F(MixerUnitTest, GoldenScene) {
 }
 
 }  // namespace
+
+}  // namespace mixer_test

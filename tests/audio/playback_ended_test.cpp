@@ -12,6 +12,8 @@
 #include "audio_fixture.h"
 #include "engine/audio/PlaybackEndedQueue.h"
 
+namespace playback_ended_test {
+
 namespace {
 
 class PlaybackEndedTest : public RendererTest {
@@ -170,3 +172,5 @@ TEST_F(PlaybackEndedTest, MixerThreadReportsWhileTheLibraryWorks) {
   EXPECT_EQ(reported, kInstances) << "an instance was lost or reported twice";
   EXPECT_EQ(seen.size(), size_t(kInstances));
 }
+
+}  // namespace playback_ended_test

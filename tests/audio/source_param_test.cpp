@@ -10,6 +10,8 @@
 
 #include "audio_fixture.h"
 
+namespace source_param_test {
+
 using SourceParamTest = RendererTest;
 
 namespace {
@@ -335,3 +337,5 @@ TEST_F(SourceParamTest, NewSourceStartsFromItsDefaults) {
   EXPECT_EQ(s->bufferQueue, nullptr);
   EXPECT_EQ(zqralGetError(), 0u);
 }
+
+}  // namespace source_param_test

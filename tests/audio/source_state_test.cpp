@@ -9,6 +9,8 @@
 
 #include "audio_fixture.h"
 
+namespace source_state_test {
+
 namespace {
 
 enum class From { Initial, Waiting, WaitingPaused, Playing, PlayingSilent, Paused, Stopping, Stopped };
@@ -221,3 +223,5 @@ TEST_F(SourceStateTest, DeletedSourcesComeBackWithTheirIdsAndFields) {
   EXPECT_EQ(back, playing);
   EXPECT_EQ(Geti(back, AL_SOURCE_STATE), AL_PLAYING);
 }
+
+}  // namespace source_state_test

@@ -11,6 +11,8 @@
 #include "audio_fixture.h"
 #include "engine/audio/BufferQueue.h"
 
+namespace source_stream_test {
+
 namespace {
 
 class SourceStreamTest : public RendererTest {
@@ -323,3 +325,5 @@ TEST_F(SourceStreamTest, DecoderMixerAndLibraryThreadsMeetOnlyUnderLocks) {
     EXPECT_EQ(queues[i]->GetRefCount(), 1) << "only the decoding task holds the queue";
   }
 }
+
+}  // namespace source_stream_test

@@ -11,6 +11,8 @@
 #include "engine/audio/ZqrALState.h"
 #include "engine/audio/ZqrOpenALContext.h"
 
+namespace state_test {
+
 namespace {
 int g_made = 0;
 int g_destroyed = 0;
@@ -51,3 +53,5 @@ TEST(AudioState, ScopesNestAndTearDownWhatTheyOwn) {
   EXPECT_STREQ(ZqrAL_GetLastErrorText(), "outer");
   EXPECT_EQ(ZqrOpenAL_GetCurrentContext(), nullptr);
 }
+
+}  // namespace state_test

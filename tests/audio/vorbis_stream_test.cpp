@@ -17,6 +17,8 @@
 #include "engine/audio/CompressedAudioStream.h"
 #include "ogg_fixture.h"
 
+namespace vorbis_stream_test {
+
 namespace {
 
 using VorbisStreamTest = AudioLibraryTest;
@@ -458,3 +460,5 @@ TEST_F(VorbisStreamTest, SeeksAtTheEndAndLoopSettings) {
 }
 
 }  // namespace
+
+}  // namespace vorbis_stream_test

@@ -13,6 +13,8 @@
 #include "audio_fixture.h"
 #include "engine/audio/WavImage.h"
 
+namespace wav_test {
+
 namespace {
 
 struct Chunk {
@@ -168,3 +170,5 @@ TEST_F(WavTest, MutatedImagesNeverReachOutside) {
   }
   EXPECT_EQ(Context()->bufferHead, nullptr);
 }
+
+}  // namespace wav_test

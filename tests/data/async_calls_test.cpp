@@ -12,6 +12,8 @@
 #include "tests/data/async_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace async_calls_test {
+
 namespace {
 
 using namespace asynctest;
@@ -141,3 +143,5 @@ TEST_F(AsyncCallsTest, ForgettingDropsQueuedCalls) {
 }
 
 }  // namespace
+
+}  // namespace async_calls_test

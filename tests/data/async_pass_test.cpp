@@ -15,6 +15,8 @@
 #include "tests/data/async_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace async_pass_test {
+
 namespace {
 
 using namespace asynctest;
@@ -426,3 +428,5 @@ TEST_F(AsyncPassTest, FreeingEveryStructureInsideAnEventResetsAsyncLoad) {
 }
 
 }  // namespace
+
+}  // namespace async_pass_test

@@ -9,6 +9,8 @@
 #include "engine/platform/Lock.h"
 #include "tests/data/async_fixture.h"
 
+namespace async_thread_test {
+
 namespace {
 
 using namespace asynctest;
@@ -115,3 +117,5 @@ TEST_F(AsyncThreadTest, RequestsFromAnotherThreadCompleteOnceWhilePassesRun) {
 }
 
 }  // namespace
+
+}  // namespace async_thread_test

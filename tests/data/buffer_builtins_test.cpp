@@ -22,6 +22,8 @@
 #include "engine/value/RValue.h"
 #include "tests/data/file_temp_root.h"
 
+namespace buffer_builtins_test {
+
 namespace {
 
 // One script argument.
@@ -604,3 +606,5 @@ TEST_F(BufferVertexTest, CopiesVertexBytes) {
 }
 
 }  // namespace
+
+}  // namespace buffer_builtins_test

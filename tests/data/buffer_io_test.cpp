@@ -18,6 +18,8 @@
 #include "engine/value/MemoryManager.h"
 #include "tests/data/file_temp_root.h"
 
+namespace buffer_io_test {
+
 namespace {
 
 struct Value {
@@ -501,3 +503,5 @@ TEST(BufferSurfaceNoGraphics, NothingHappensWithoutHooks) {
 }
 
 }  // namespace
+
+}  // namespace buffer_io_test

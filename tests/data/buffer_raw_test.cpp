@@ -12,6 +12,8 @@
 
 #include "engine/data/Buffer.h"
 
+namespace buffer_raw_test {
+
 namespace {
 
 std::unique_ptr<IBuffer> Make(int32_t size, int32_t kind, int32_t alignment = 1) {
@@ -415,3 +417,5 @@ TEST(BufferCopy, CopiesFromWholeSizeButOnlyFromInsideUsedSize) {
   EXPECT_EQ(self.Copy(0, 4, &self, 6), 10);
   EXPECT_EQ(Bytes(self), (std::vector<uint8_t>{9, 8, 7, 6, 0, 0, 9, 8, 7, 6}));
 }
+
+}  // namespace buffer_raw_test

@@ -15,6 +15,8 @@
 #include "engine/value/MemoryManager.h"
 #include "tests/support/error_text.h"
 
+namespace buffer_table_test {
+
 namespace {
 
 class BufferTableTest : public ::testing::Test {
@@ -203,3 +205,5 @@ TEST_F(BufferTableTest, WorkersCreateWhileTheMainThreadLooksUp) {
 }
 
 }  // namespace
+
+}  // namespace buffer_table_test

@@ -13,6 +13,8 @@
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
 
+namespace buffer_value_test {
+
 namespace {
 
 // An owning value for tests: released at the end of its scope.
@@ -570,3 +572,5 @@ TEST(BufferFill, SlotsGapsStrideAndWrap) {
   empty.Fill(0, -1, BUFFER_U8, &text->v, -1, true);
   EXPECT_EQ(empty.size, 0);
 }
+
+}  // namespace buffer_value_test

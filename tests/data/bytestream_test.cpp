@@ -14,6 +14,8 @@
 #include "engine/platform/Console.h"
 #include "engine/value/MemoryManager.h"
 
+namespace bytestream_test {
+
 namespace {
 
 std::vector<uint8_t> Written(const ByteStream& s) {
@@ -385,3 +387,5 @@ TEST(ByteStreamInflate, AllocationCallbacksUseTheEngineAllocator) {
   ByteStream_ZFree(nullptr, block);
   EXPECT_EQ(ByteStream_ZAlloc(nullptr, 0, 32), nullptr);
 }
+
+}  // namespace bytestream_test

@@ -14,6 +14,8 @@
 #include "engine/script/BuiltinGroups.h"
 #include "tests/data/ds_fixture.h"
 
+namespace ds_core_test {
+
 namespace {
 
 using dstest::Call;
@@ -396,3 +398,5 @@ TEST_F(DsCoreTest, FreeAllEmptiesEveryKindAndResetsAsyncLoad) {
 }
 
 }  // namespace
+
+}  // namespace ds_core_test

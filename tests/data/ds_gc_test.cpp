@@ -12,6 +12,8 @@
 #include "engine/value/ObjectBase.h"
 #include "tests/data/ds_gc_fixture.h"
 
+namespace ds_gc_test {
+
 namespace {
 
 using dstest::Call;
@@ -152,3 +154,5 @@ TEST_F(DsGCTest, ClearDetachesTheProxyAndTheNextStoreMakesANewOne) {
 }
 
 }  // namespace
+
+}  // namespace ds_gc_test

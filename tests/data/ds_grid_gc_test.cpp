@@ -12,6 +12,8 @@
 #include "engine/value/ObjectBase.h"
 #include "tests/data/ds_gc_fixture.h"
 
+namespace ds_grid_gc_test {
+
 namespace {
 
 using dstest::Call;
@@ -101,3 +103,5 @@ TEST_F(DsGridGCTest, ArraysReadFromTextLiveInTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace ds_grid_gc_test

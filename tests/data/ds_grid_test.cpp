@@ -14,6 +14,8 @@
 #include "engine/value/Random.h"
 #include "tests/data/ds_fixture.h"
 
+namespace ds_grid_test {
+
 namespace {
 
 using dstest::Call;
@@ -626,3 +628,5 @@ TEST_F(DsGridTest, ToMpGridHandsTheGridToMotionPlanning) {
 }
 
 }  // namespace
+
+}  // namespace ds_grid_test

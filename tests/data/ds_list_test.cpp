@@ -11,6 +11,8 @@
 #include "engine/value/ValueOps.h"
 #include "tests/data/ds_fixture.h"
 
+namespace ds_list_test {
+
 namespace {
 
 using dstest::Call;
@@ -381,3 +383,5 @@ TEST_F(DsListTest, CopyTakesCountCapacityAndEveryEntry) {
 }
 
 }  // namespace
+
+}  // namespace ds_list_test

@@ -15,6 +15,8 @@
 #include "tests/data/ds_fixture.h"
 #include "tests/support/crc_collisions.h"
 
+namespace ds_map_test {
+
 namespace {
 
 using dstest::Call;
@@ -469,3 +471,5 @@ TEST_F(DsMapTest, KeysCraftedToShareACrcStillSpreadInTheLookupIndex) {
 }
 
 }  // namespace
+
+}  // namespace ds_map_test

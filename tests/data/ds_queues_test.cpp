@@ -6,6 +6,8 @@
 #include "engine/data/DsQueues.h"
 #include "tests/data/ds_fixture.h"
 
+namespace ds_queues_test {
+
 namespace {
 
 using dstest::Call;
@@ -165,3 +167,5 @@ TEST_F(DsQueuesTest, PriorityEmptyAnswersAndValueOperations) {
 }
 
 }  // namespace
+
+}  // namespace ds_queues_test

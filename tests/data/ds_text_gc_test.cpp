@@ -10,6 +10,8 @@
 #include "engine/value/ObjectBase.h"
 #include "tests/data/ds_gc_fixture.h"
 
+namespace ds_text_gc_test {
+
 namespace {
 
 using dstest::Call;
@@ -76,3 +78,5 @@ TEST_F(DsTextGCTest, ArraysReadFromATextLiveInEveryKind) {
 }
 
 }  // namespace
+
+}  // namespace ds_text_gc_test

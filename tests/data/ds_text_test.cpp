@@ -18,6 +18,8 @@
 #include "engine/data/ValueSerialise.h"
 #include "tests/data/ds_fixture.h"
 
+namespace ds_text_test {
+
 namespace {
 
 using dstest::Call;
@@ -774,3 +776,5 @@ TEST_F(DsTextTest, AGridSizeWithoutCellsReadsBackAsItWasWritten) {
 }
 
 }  // namespace
+
+}  // namespace ds_text_test

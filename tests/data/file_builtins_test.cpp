@@ -13,6 +13,8 @@
 #include "engine/value/RValue.h"
 #include "tests/data/file_temp_root.h"
 
+namespace file_builtins_test {
+
 namespace {
 
 struct Arg {
@@ -181,3 +183,5 @@ TEST_F(FileBuiltinsTest, IniFileOnDisk) {
 }
 
 }  // namespace
+
+}  // namespace file_builtins_test

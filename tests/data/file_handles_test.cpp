@@ -10,6 +10,8 @@
 #include "engine/platform/Console.h"
 #include "tests/data/file_temp_root.h"
 
+namespace file_handles_test {
+
 namespace {
 
 // ---- LoadSaveFile ------------------------------------------------------------
@@ -411,3 +413,5 @@ TEST_F(FileTableTest, GameEndClosesBinaryFilesAndDropsTextFiles) {
 }
 
 }  // namespace
+
+}  // namespace file_handles_test

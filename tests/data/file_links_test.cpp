@@ -17,6 +17,8 @@
 #include "tests/data/file_temp_root.h"
 #include "tests/support/builtin_call.h"
 
+namespace file_links_test {
+
 namespace {
 
 class FileLinksTest : public FileTempRoot {
@@ -167,3 +169,5 @@ TEST_F(FileLinksTest, RealLocationFollowsEveryLinkOfTheExistingPart) {
 }
 
 }  // namespace
+
+}  // namespace file_links_test

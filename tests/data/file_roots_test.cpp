@@ -13,6 +13,8 @@
 #include "engine/platform/PlatformFile.h"
 #include "tests/data/file_temp_root.h"
 
+namespace file_roots_test {
+
 namespace {
 
 class FileRootsTest : public FileTempRoot {
@@ -322,3 +324,5 @@ TEST(FilePathResolve, FoldsLexically) {
 }
 
 }  // namespace
+
+}  // namespace file_roots_test

@@ -10,6 +10,8 @@
 
 #include "engine/data/gif/GifQuantiser.h"
 
+namespace gif_quantiser_test {
+
 namespace {
 
 // width x height RGBA pixels from f(x, y) -> 0xRRGGBB.
@@ -142,3 +144,5 @@ TEST(GifQuantiser, GoldenPaletteAndIndexesPerQuality) {
 }
 
 }  // namespace
+
+}  // namespace gif_quantiser_test

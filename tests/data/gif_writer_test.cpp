@@ -10,6 +10,8 @@
 #include "engine/data/gif/GifQuantiser.h"
 #include "tests/data/gif_fixture.h"
 
+namespace gif_writer_test {
+
 namespace {
 
 std::vector<uint8_t> FixedColours() {
@@ -417,3 +419,5 @@ TEST_F(GifTest, SaveWritesThroughTheSaveAreaAndFreesTheWriter) {
 }
 
 }  // namespace
+
+}  // namespace gif_writer_test

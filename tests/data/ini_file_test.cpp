@@ -7,6 +7,8 @@
 #include "engine/value/Error.h"
 #include "tests/data/file_temp_root.h"
 
+namespace ini_file_test {
+
 namespace {
 
 // Parses text and gives the serialised form of what was understood.
@@ -253,3 +255,5 @@ TEST_F(IniFileTest, GameEndDropsOpenFileUnwritten) {
 }
 
 }  // namespace
+
+}  // namespace ini_file_test

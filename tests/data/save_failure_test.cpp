@@ -14,6 +14,8 @@
 #include "tests/data/file_temp_root.h"
 #include "tests/support/builtin_call.h"
 
+namespace save_failure_test {
+
 namespace {
 
 // Lowers this process's soft file-size limit, with SIGXFSZ ignored so that a
@@ -132,3 +134,5 @@ TEST_F(SaveFailureTest, RefusedNameIsAFailedSave) {
 }
 
 }  // namespace
+
+}  // namespace save_failure_test

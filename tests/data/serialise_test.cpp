@@ -16,6 +16,8 @@
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"
 
+namespace serialise_test {
+
 namespace {
 
 class Serialise : public ::testing::Test {
@@ -295,3 +297,5 @@ TEST_F(Serialise, ReadInt32) {
 }
 
 }  // namespace
+
+}  // namespace serialise_test

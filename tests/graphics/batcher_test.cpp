@@ -6,6 +6,8 @@
 #include "engine/platform/gpu/GpuRecorder.h"
 #include "tests/graphics/batcher_fixture.h"
 
+namespace batcher_test {
+
 namespace {
 
 using BatcherTest = BatcherFixture;
@@ -269,3 +271,5 @@ TEST_F(BatcherLifecycleTest, ADeviceResetRemakesEverythingTheBatcherDrawsWith) {
 }
 
 }  // namespace
+
+}  // namespace batcher_test

@@ -10,6 +10,8 @@
 #include "engine/value/RValue.h"
 #include "tests/graphics/fakes.h"
 
+namespace display_test {
+
 namespace {
 
 class DisplayTest : public GraphicsFixture {
@@ -490,3 +492,5 @@ TEST_F(PacingTest, DisplayModeRateTakenOnlyBeyondOnePercent) {
 }
 
 }  // namespace
+
+}  // namespace display_test

@@ -4,6 +4,8 @@
 
 #include "tests/graphics/batcher_fixture.h"
 
+namespace draw_submit_test {
+
 namespace {
 
 using DrawSubmitTest = BatcherFixture;
@@ -183,3 +185,5 @@ TEST_F(DrawSubmitTest, TopologiesAndTheBaseTextureStage) {
 }
 
 }  // namespace
+
+}  // namespace draw_submit_test

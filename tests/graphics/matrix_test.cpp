@@ -5,6 +5,8 @@
 
 #include "engine/graphics/Matrix.h"
 
+namespace matrix_test {
+
 namespace {
 
 void ExpectIdentity(const float m[16]) {
@@ -127,3 +129,5 @@ TEST(MatrixTest, FrustumPlanesInOrderAndNormalised) {
 }
 
 }  // namespace
+
+}  // namespace matrix_test

@@ -8,6 +8,8 @@
 #include "tests/graphics/batcher_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace primitives_test {
+
 namespace {
 
 class PrimitivesTest : public BatcherFixture {
@@ -305,3 +307,5 @@ TEST_F(PrimitivesTest, ScriptPrimitiveTextures) {
 }
 
 }  // namespace
+
+}  // namespace primitives_test

@@ -5,6 +5,8 @@
 #include "engine/platform/Console.h"
 #include "tests/graphics/fakes.h"
 
+namespace render_state_test {
+
 namespace {
 
 using RenderStateTest = GraphicsFixture;
@@ -172,3 +174,5 @@ TEST_F(RenderStateTest, InterpolationLightingAndWriteStates) {
 }
 
 }  // namespace
+
+}  // namespace render_state_test

@@ -9,6 +9,8 @@
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Transforms.h"
 
+namespace shader_math_test {
+
 namespace {
 
 class ShaderMathTest : public ::testing::Test {
@@ -143,3 +145,5 @@ TEST_F(ShaderMathTest, ClipPositionAndNormalsUseTheMatrices) {
 }
 
 }  // namespace
+
+}  // namespace shader_math_test

@@ -8,6 +8,8 @@
 #include "engine/graphics/Matrix.h"
 #include "tests/graphics/batcher_fixture.h"
 
+namespace state_objects_test {
+
 namespace {
 
 using StateObjectsTest = BatcherFixture;
@@ -311,3 +313,5 @@ TEST_F(StateObjectsTest, ShadowResetSaveAndRestore) {
 }
 
 }  // namespace
+
+}  // namespace state_objects_test

@@ -13,6 +13,8 @@
 #include "tests/graphics/fakes.h"
 #include "tests/support/error_text.h"
 
+namespace texture_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -566,3 +568,5 @@ TEST_F(TextureTest, EmbeddedImagesHaveTheStatedFormats) {
 }
 
 }  // namespace
+
+}  // namespace texture_test

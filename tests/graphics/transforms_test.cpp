@@ -7,6 +7,8 @@
 #include "engine/graphics/Matrix.h"
 #include "tests/graphics/batcher_fixture.h"
 
+namespace transforms_test {
+
 namespace {
 
 using TransformsTest = BatcherFixture;
@@ -258,3 +260,5 @@ TEST_F(TransformsTest, WithoutADeviceNothingHappens) {
 }
 
 }  // namespace
+
+}  // namespace transforms_test

@@ -6,6 +6,8 @@
 
 #include "tests/graphics/batcher_fixture.h"
 
+namespace vertex_format_test {
+
 namespace {
 
 class VertexFormatTest : public ::testing::Test {
@@ -138,3 +140,5 @@ TEST_F(VertexFormatTest, ByteSwapStaysInsideTheGivenSize) {
 }
 
 }  // namespace
+
+}  // namespace vertex_format_test

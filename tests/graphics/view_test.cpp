@@ -7,6 +7,8 @@
 #include "engine/graphics/View.h"
 #include "tests/graphics/fakes.h"
 
+namespace view_test {
+
 namespace {
 
 using ViewTest = GraphicsFixture;
@@ -97,3 +99,5 @@ TEST_F(ViewTest, FrustumRecomputedOnlyWhenStale) {
 }
 
 }  // namespace
+
+}  // namespace view_test

@@ -5,6 +5,8 @@
 #include "tests/object/collision_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace bounding_box_test {
+
 namespace {
 
 class BoxTest : public CollisionWorldTest {};
@@ -313,3 +315,5 @@ TEST_F(BoxTest, PositionChangeAndDestroyUseThePreciseShape) {
 }
 
 }  // namespace
+
+}  // namespace bounding_box_test

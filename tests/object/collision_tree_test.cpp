@@ -3,6 +3,8 @@
 
 #include "tests/object/collision_fixture.h"
 
+namespace collision_tree_test {
+
 namespace {
 
 CInstance* Fake(uintptr_t n) { return reinterpret_cast<CInstance*>(n * 16); }
@@ -321,3 +323,5 @@ TEST(RTreeTest, SegmentSearchWalksOnlyMetBoxes) {
 }
 
 }  // namespace
+
+}  // namespace collision_tree_test

@@ -5,6 +5,8 @@
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace dispatch_test {
+
 namespace {
 
 using DispatchTest = ObjectWorldTest;
@@ -337,3 +339,5 @@ TEST_F(DispatchTest, InheritedEventsClimbTheAncestors) {
 }
 
 }  // namespace
+
+}  // namespace dispatch_test

@@ -8,6 +8,8 @@
 #include "tests/object/collision_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace instance_state_test {
+
 namespace {
 
 class InstanceStateTest : public CollisionWorldTest {
@@ -300,3 +302,5 @@ TEST_F(InstanceStateTest, TruncatedOrHostileRecordsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace instance_state_test

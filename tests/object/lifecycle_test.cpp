@@ -8,6 +8,8 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
+namespace lifecycle_test {
+
 namespace {
 
 using LifecycleTest = ObjectWorldTest;
@@ -421,3 +423,5 @@ TEST_F(LifecycleTest, VariablesByObjectReachPendingChanges) {
 }
 
 }  // namespace
+
+}  // namespace lifecycle_test

@@ -7,6 +7,8 @@
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace object_async_test {
+
 namespace {
 
 constexpr int32_t kSystem = ASYNC_EVENT_SYSTEM;  // 75
@@ -202,3 +204,5 @@ TEST_F(ObjectAsyncTest, AHandlerErrorEndsThePassCleanly) {
 }
 
 }  // namespace
+
+}  // namespace object_async_test

@@ -5,6 +5,8 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
+namespace object_builtins_test {
+
 namespace {
 
 using ObjectBuiltinsTest = ObjectWorldTest;
@@ -126,3 +128,5 @@ TEST_F(ObjectBuiltinsTest, GroupsHoldTheirNamesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace object_builtins_test

@@ -2,6 +2,8 @@
 // descendants, table order, the open-addressing maps and the per-event lists.
 #include "tests/object/object_fixture.h"
 
+namespace object_events_test {
+
 namespace {
 
 using ObjectEventsTest = ObjectWorldTest;
@@ -106,3 +108,5 @@ TEST_F(ObjectEventsTest, AncestorsAndQueryMarks) {
 }
 
 }  // namespace
+
+}  // namespace object_events_test

@@ -4,6 +4,8 @@
 
 #include "tests/object/object_fixture.h"
 
+namespace object_load_test {
+
 namespace {
 
 using ObjectLoadTest = ObjectWorldTest;
@@ -224,3 +226,5 @@ TEST_F(ObjectLoadTest, ParentCyclesAreCut) {
 }
 
 }  // namespace
+
+}  // namespace object_load_test

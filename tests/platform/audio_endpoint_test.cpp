@@ -16,6 +16,8 @@
 #include "engine/platform/AudioEndpoint.h"
 #include "engine/platform/Backend.h"
 
+namespace audio_endpoint_test {
+
 namespace {
 
 struct FillLog {
@@ -117,3 +119,5 @@ TEST(AudioEndpointTest, RunEndpointFollowsTheEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace audio_endpoint_test

@@ -4,6 +4,8 @@
 
 #include "engine/platform/Backend.h"
 
+namespace backend_test {
+
 TEST(Backend, ParsesKnownNamesOnly) {
   struct Case { const char* name; bool ok; PlatformBackend backend; };
   const Case cases[] = {
@@ -26,3 +28,5 @@ TEST(Backend, TestsRunHeadless) {
   // ctest sets ENGINE_BACKEND=headless for every test.
   EXPECT_EQ(Platform_Backend(), PlatformBackend::Headless);
 }
+
+}  // namespace backend_test

@@ -10,6 +10,8 @@
 #include "engine/platform/Backend.h"
 #include "engine/platform/Clock.h"
 
+namespace clock_test {
+
 TEST(VirtualClock, ReadsDoNotAdvanceAndSleepsAdvanceExactly) {
   struct Step { int64_t sleep; int64_t expect; };
   const Step steps[] = {
@@ -90,3 +92,5 @@ TEST(ProcessClock, OverrideInstallsAndRestores) {
   }
   EXPECT_EQ(&Platform_Clock(), original);
 }
+
+}  // namespace clock_test

@@ -10,6 +10,8 @@
 
 #include "engine/platform/Console.h"
 
+namespace console_test {
+
 TEST(Console, WritesTextLiterallyAndFormatsOnlyOnRequest) {
   CConsoleCapture capture;
   Platform_ConsoleWrite(PlatformConsole::Output, "%s%d");
@@ -94,3 +96,5 @@ TEST(Console, ConcurrentWritesStayWhole) {
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(counts[t], kLines);
 }
+
+}  // namespace console_test

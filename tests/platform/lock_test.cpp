@@ -9,6 +9,8 @@
 
 #include "engine/platform/Lock.h"
 
+namespace lock_test {
+
 namespace {
 
 template <typename F>
@@ -107,3 +109,5 @@ TEST(SlimLock, ReadersShareAndWritersExclude) {
   EXPECT_FALSE(otherExclusive());
   lock.UnlockShared();
 }
+
+}  // namespace lock_test

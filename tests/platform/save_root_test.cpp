@@ -14,6 +14,8 @@
 
 #include "engine/platform/SaveRoot.h"
 
+namespace save_root_test {
+
 namespace {
 
 bool IsFolder(const std::string& path) {
@@ -113,3 +115,5 @@ TEST_F(SaveRootTest, FileInTheWayIsAnError) {
     EXPECT_NE(error.find("blocker"), std::string::npos) << error;
   }
 }
+
+}  // namespace save_root_test

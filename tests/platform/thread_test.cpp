@@ -11,6 +11,8 @@
 
 #include "engine/platform/Thread.h"
 
+namespace thread_test {
+
 namespace {
 
 struct NameProbe {
@@ -85,3 +87,5 @@ TEST(PlatformThread, MainThreadMarker) {
   Platform_RecordMainThread();
   EXPECT_TRUE(Platform_IsMainThread());
 }
+
+}  // namespace thread_test

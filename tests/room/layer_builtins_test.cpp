@@ -12,6 +12,8 @@
 #include "engine/value/CountedArray.h"
 #include "tests/room/room_fixture.h"
 
+namespace layer_builtins_test {
+
 namespace {
 
 struct Outcome {
@@ -492,3 +494,5 @@ TEST_F(LayerBuiltinTest, SpriteIndexWrapsOnlyForSequenceFrames) {
 }
 
 }  // namespace
+
+}  // namespace layer_builtins_test

@@ -6,6 +6,8 @@
 #include "engine/object/PersistentInstances.h"
 #include "tests/room/room_fixture.h"
 
+namespace layer_depth_test {
+
 namespace {
 
 class LayerDepthTest : public RoomTest {
@@ -267,3 +269,5 @@ TEST_F(LayerDepthTest, ARevisitedRoomsOwnInstanceTakesTheCarriedState) {
 }
 
 }  // namespace
+
+}  // namespace layer_depth_test

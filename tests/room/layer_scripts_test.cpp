@@ -9,6 +9,8 @@
 #include "tests/room/room_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace layer_scripts_test {
+
 namespace {
 
 RValue* LayerTestScript(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
@@ -240,3 +242,5 @@ TEST_F(LayerScriptTest, GuiHooksActOnlyOnGuiLayersAndRestoreTheViewState) {
 }
 
 }  // namespace
+
+}  // namespace layer_scripts_test

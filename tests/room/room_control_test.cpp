@@ -16,6 +16,8 @@
 #include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
 
+namespace room_control_test {
+
 namespace {
 
 class RoomControlTest : public ::testing::Test {
@@ -154,3 +156,5 @@ TEST_F(RoomControlTest, SchedulerResolutionSetAndUndone) {
 }
 
 }  // namespace
+
+}  // namespace room_control_test

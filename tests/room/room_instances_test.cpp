@@ -7,6 +7,8 @@
 #include "tests/room/room_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace room_instances_test {
+
 namespace {
 
 enum Handler { kCreate, kPreCreate, kRoomStart, kGameStart, kCreationCode, kPreCreationCode, kCleanUp };
@@ -473,3 +475,5 @@ TEST_F(RoomInstanceTest, ObjectAreaCreationAndDestructionGoThroughTheRoom) {
   ExpectValid(&room);
   Room_SetCurrent(nullptr, -1);
 }
+
+}  // namespace room_instances_test

@@ -5,6 +5,8 @@
 
 #include "tests/room/room_fixture.h"
 
+namespace room_load_test {
+
 using RoomLoadTest = RoomTest;
 
 TEST_F(RoomLoadTest, RecordVersionsRoundTrip) {
@@ -439,3 +441,5 @@ TEST_F(RoomLoadTest, TheReaderFillsTheTableOrderAndIdCounter) {
   GameData_Header = GameDataHeader{};
   GameData_Header.version = 17;
 }
+
+}  // namespace room_load_test

@@ -6,6 +6,8 @@
 #include "engine/room/LayerScripts.h"
 #include "tests/room/room_fixture.h"
 
+namespace room_saved_layer_test {
+
 namespace {
 
 // Typed values in the saved-room layout.
@@ -194,3 +196,5 @@ TEST_F(SavedLayerTest, ARepeatedLayerIdGetsANewOne) {
 }
 
 }  // namespace
+
+}  // namespace room_saved_layer_test

@@ -8,6 +8,8 @@
 #include "engine/run/FrameLoop.h"
 #include "tests/room/room_fixture.h"
 
+namespace room_switch_test {
+
 namespace {
 
 enum Handler { kCreate, kPreCreate, kRoomStart, kGameStart, kCode, kPreCode, kCleanUp, kRoomEnd, kGameEnd, kRoomCode };
@@ -182,3 +184,5 @@ TEST_F(RoomSwitchTest, IndicesWithoutARoomNeverReachTheTable) {
 }
 
 }  // namespace
+
+}  // namespace room_switch_test

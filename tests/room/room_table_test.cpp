@@ -3,6 +3,8 @@
 
 #include "tests/room/room_fixture.h"
 
+namespace room_table_test {
+
 using RoomTableTest = RoomTest;
 
 TEST_F(RoomTableTest, NamesOfMissingRoomsAreUndefined) {
@@ -227,3 +229,5 @@ TEST_F(RoomTableTest, ResizingATilemapKeepsTheTopLeftCells) {
   EXPECT_EQ(t->tilemap.cells[0], 1u);
   LayerElement_Delete(t);
 }
+
+}  // namespace room_table_test

@@ -16,6 +16,8 @@
 #include "engine/script/GameOptions.h"
 #include "engine/value/GC.h"
 
+namespace command_line_test {
+
 namespace {
 
 class CommandLineTest : public ::testing::Test {
@@ -228,3 +230,5 @@ TEST_F(CommandLineTest, AtFilesMoveIntoTheirFolders) {
 }
 
 }  // namespace
+
+}  // namespace command_line_test

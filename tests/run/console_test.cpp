@@ -16,6 +16,8 @@
 #include "engine/run/RunConsole.h"
 #include "engine/script/MiscBuiltins.h"
 
+namespace console_test {
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -156,3 +158,5 @@ TEST(RunConsole, DebuggerLinkLogHookAndSystemDebugOutputSeeTheRawText) {
   EXPECT_EQ(error.Text(), "two\r\n");
   EXPECT_EQ(out.Text(), "one\ntwo\n");
 }
+
+}  // namespace console_test

@@ -14,6 +14,8 @@
 #include "engine/value/MemoryManager.h"
 #include "tests/script/datafile_fixture.h"
 
+namespace datafile_startup_test {
+
 namespace {
 
 std::string g_message;
@@ -99,3 +101,5 @@ TEST_F(StartupTest, NoFileEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace datafile_startup_test

@@ -9,6 +9,8 @@
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"
 
+namespace frame_instances_test {
+
 namespace {
 
 class FrameInstancesTest : public ObjectWorldTest {
@@ -118,3 +120,5 @@ TEST_F(FrameInstancesTest, RoomSpeedGoesThroughTheClock) {
 }
 
 }  // namespace
+
+}  // namespace frame_instances_test

@@ -17,6 +17,8 @@
 #include "engine/value/ClockUtil.h"
 #include "engine/value/ObjectBase.h"
 
+namespace frame_loop_test {
+
 namespace {
 
 std::string g_log;
@@ -339,3 +341,5 @@ TEST_F(FrameLoopTest, DeferredDeletesCheckTheBudgetEveryEighth) {
 }
 
 }  // namespace
+
+}  // namespace frame_loop_test

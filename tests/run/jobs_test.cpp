@@ -19,6 +19,8 @@
 #include "engine/run/JobManager.h"
 #include "tests/support/error_text.h"
 
+namespace jobs_test {
+
 namespace {
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
@@ -459,3 +461,5 @@ TEST(Jobs, FileReadsGoThroughTheProcessManagerOnceItExists) {
   JobManager_Destroy();
   EXPECT_EQ(JobManager_Get(), nullptr);
 }
+
+}  // namespace jobs_test

@@ -17,6 +17,8 @@
 #include "engine/value/CountedString.h"
 #include "tests/script/datafile_fixture.h"
 
+namespace options_test {
+
 namespace {
 
 uint32_t g_windowColour = 0;
@@ -251,3 +253,5 @@ TEST_F(OptionsTest, OptionsFileIsReadFromItsExactPath) {
 }
 
 }  // namespace
+
+}  // namespace options_test

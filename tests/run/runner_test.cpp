@@ -27,6 +27,8 @@
 #include "engine/value/GC.h"
 #include "tools/datafile/DataFileWriter.h"
 
+namespace runner_test {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -307,3 +309,5 @@ TEST_F(RunnerTest, GameGlobalsStartValues) {
 }
 
 }  // namespace
+
+}  // namespace runner_test

@@ -27,6 +27,8 @@
 #include "engine/script/StackTrace.h"
 #include "engine/value/ClockUtil.h"
 
+namespace services_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -349,3 +351,5 @@ TEST(RunServicesDeathTest, CrashFilterReportsAndExitsWithOne) {
       testing::ExitedWithCode(1),
       "Exception detected during headless!\nQXL stack frame is!\nqxl_Script_crash \\(line 3\\)");
 }
+
+}  // namespace services_test

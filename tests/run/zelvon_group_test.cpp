@@ -15,6 +15,8 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
+namespace zelvon_group_test {
+
 namespace {
 
 void LayerExists(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, 1); }
@@ -131,3 +133,5 @@ TEST(ZelvonGroupInstall, RegisteredUnderItsLabel) {
   EXPECT_EQ(BuiltinGroup_Installed(BUILTIN_GROUP_ZELVON), &ZelvonGroup_Register);
   EXPECT_STREQ(BuiltinGroup_LogName(BUILTIN_GROUP_ZELVON), "Zelvon..");
 }
+
+}  // namespace zelvon_group_test

@@ -16,6 +16,8 @@
 #include "engine/value/ObjectBase.h"
 #include "tests/support/error_text.h"
 
+namespace arg_getters_test {
+
 namespace {
 
 RValue Real(double d) {
@@ -252,3 +254,5 @@ TEST_F(ArgGettersTest, PointerConversions) {
 }
 
 }  // namespace
+
+}  // namespace arg_getters_test

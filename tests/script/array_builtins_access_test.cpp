@@ -4,6 +4,8 @@
 // owners of new arrays and of the writes, and the error messages.
 #include "tests/script/array_builtins_fixture.h"
 
+namespace array_builtins_access_test {
+
 using namespace arraytest;
 
 namespace {
@@ -420,3 +422,5 @@ TEST_F(ArrayAccessTest, SuppressedGetterErrorsLeaveEverythingAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace array_builtins_access_test

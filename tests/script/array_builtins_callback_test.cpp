@@ -4,6 +4,8 @@
 // being walked, collect garbage or throw leave nothing dangling.
 #include "tests/script/array_builtins_fixture.h"
 
+namespace array_builtins_callback_test {
+
 using namespace arraytest;
 
 namespace {
@@ -347,3 +349,5 @@ TEST_F(ArrayCallbackChangeTest, AnErrorInTheFunctionUnwindsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace array_builtins_callback_test

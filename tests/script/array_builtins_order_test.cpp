@@ -8,6 +8,8 @@
 #include "engine/value/Random.h"
 #include "tests/script/array_builtins_fixture.h"
 
+namespace array_builtins_order_test {
+
 using namespace arraytest;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(ArrayOrderTest, SubArraysSharedAtEveryLevelCompareOncePerPair) {
 }
 
 }  // namespace
+
+}  // namespace array_builtins_order_test

@@ -7,6 +7,8 @@
 
 #include "tests/script/array_builtins_fixture.h"
 
+namespace array_builtins_range_test {
+
 using namespace arraytest;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(ArrayRangeTest, CopyAndDeleteTakeBothRangeArguments) {
 }
 
 }  // namespace
+
+}  // namespace array_builtins_range_test

@@ -19,6 +19,8 @@
 #include "tests/script/script_fixture.h"
 #include "tests/support/builtin_call.h"
 
+namespace asset_lookup_test {
+
 namespace {
 
 // One fake table per kind: index -> name (absent: no asset).
@@ -271,3 +273,5 @@ TEST_F(AssetLookupTest, ResourceGroupList) {
 }
 
 }  // namespace
+
+}  // namespace asset_lookup_test

@@ -8,6 +8,8 @@
 #include "engine/value/ValueOps.h"
 #include "tests/script/script_fixture.h"
 
+namespace authoring_test {
+
 QXL_VAR(name);
 QXL_VAR(x);
 QXL_VAR(tag);
@@ -298,3 +300,5 @@ TEST_F(AuthoringTest, ArraysAreCopiedWhenAnotherSelfWritesThem) {
 }
 
 }  // namespace
+
+}  // namespace authoring_test

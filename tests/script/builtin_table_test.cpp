@@ -19,6 +19,8 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 
+namespace builtin_table_test {
+
 namespace {
 
 // ---- fakes ------------------------------------------------------------------------
@@ -349,3 +351,5 @@ TEST_F(BuiltinTableTest, ScriptExistsAndNames) {
 }
 
 }  // namespace
+
+}  // namespace builtin_table_test

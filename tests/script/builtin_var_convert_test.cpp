@@ -9,6 +9,8 @@
 #include "engine/script/BuiltinVariablesCommon.h"
 #include "tests/script/builtin_var_fixture.h"
 
+namespace builtin_var_convert_test {
+
 namespace {
 
 using BuiltinVarConvertTest = BuiltinVarTest;
@@ -136,3 +138,5 @@ TEST_F(BuiltinVarConvertTest, GettersYieldRealsAndReferences) {
 }
 
 }  // namespace
+
+}  // namespace builtin_var_convert_test

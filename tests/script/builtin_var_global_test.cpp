@@ -10,6 +10,8 @@
 #include "engine/value/CountedArray.h"
 #include "tests/script/builtin_var_fixture.h"
 
+namespace builtin_var_global_test {
+
 namespace {
 
 struct Events {
@@ -304,3 +306,5 @@ TEST_F(BuiltinVarGlobalTest, IdentityAndEventsFromTheirServices) {
 }
 
 }  // namespace
+
+}  // namespace builtin_var_global_test

@@ -5,6 +5,8 @@
 #include "engine/value/ObjectBase.h"
 #include "tests/script/builtin_var_fixture.h"
 
+namespace builtin_var_instance_test {
+
 namespace {
 
 using BuiltinVarInstanceTest = BuiltinVarTest;
@@ -236,3 +238,5 @@ TEST_F(BuiltinVarInstanceTest, SequenceVariables) {
 }
 
 }  // namespace
+
+}  // namespace builtin_var_instance_test

@@ -7,6 +7,8 @@
 #include "engine/value/ObjectBase.h"
 #include "tests/script/builtin_var_fixture.h"
 
+namespace builtin_var_registry_test {
+
 namespace {
 
 using BuiltinVarRegistryTest = BuiltinVarTest;
@@ -165,3 +167,5 @@ TEST_F(BuiltinVarRegistryTest, InstanceVariablesOfAStructAreOrdinaryVariables) {
 }
 
 }  // namespace
+
+}  // namespace builtin_var_registry_test

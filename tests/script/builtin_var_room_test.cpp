@@ -6,6 +6,8 @@
 #include "engine/script/BuiltinVariablesCommon.h"
 #include "tests/script/builtin_var_fixture.h"
 
+namespace builtin_var_room_test {
+
 namespace {
 
 struct FakeRoom {
@@ -146,3 +148,5 @@ TEST_F(BuiltinVarRoomTest, InstanceIdWalksTheActiveList) {
 }
 
 }  // namespace
+
+}  // namespace builtin_var_room_test

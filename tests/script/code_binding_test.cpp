@@ -12,6 +12,8 @@
 #include "engine/value/VariableNames.h"
 #include "tests/script/datafile_fixture.h"
 
+namespace code_binding_test {
+
 namespace {
 
 int g_scriptCalls = 0;
@@ -330,3 +332,5 @@ TEST_F(CodeTest, LyingOccurrenceChainsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace code_binding_test

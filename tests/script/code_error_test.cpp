@@ -8,6 +8,8 @@
 #include "engine/script/CodeEntriesError.h"
 #include "engine/script/GameOptions.h"
 
+namespace code_error_test {
+
 namespace {
 
 int g_dialogs = 0;
@@ -126,3 +128,5 @@ TEST_F(CodeErrorTest, ReportHeadingNamesTheContext) {
 }
 
 }  // namespace
+
+}  // namespace code_error_test

@@ -12,6 +12,8 @@
 #include "engine/value/Variable.h"
 #include "tests/script/script_fixture.h"
 
+namespace compiled_script_test {
+
 QXL_VAR(count);
 QXL_BUILTIN(cs_peek);
 
@@ -209,3 +211,5 @@ TEST_F(CompiledScriptTest, GettersOfObjects) {
 }
 
 }  // namespace
+
+}  // namespace compiled_script_test

@@ -25,6 +25,8 @@
 #include "engine/value/VariableNames.h"
 #include "tests/support/error_text.h"
 
+namespace core_builtins_test {
+
 namespace {
 
 // Taken before any test runs: the generator as the process starts.
@@ -664,3 +666,5 @@ TEST(CoreKernels, SortCompareRealsAndNaN) {
 }
 
 }  // namespace
+
+}  // namespace core_builtins_test

@@ -5,6 +5,8 @@
 #include "engine/script/Language.h"
 #include "tests/script/datafile_fixture.h"
 
+namespace datafile_chunks_test {
+
 namespace {
 
 using ChunkTest = DataFileTest;
@@ -100,3 +102,5 @@ TEST_F(ChunkTest, TexturePagesAreCreatedAndEntriesRenumbered) {
 }
 
 }  // namespace
+
+}  // namespace datafile_chunks_test

@@ -7,6 +7,8 @@
 #include "engine/value/VariableNames.h"
 #include "tests/script/datafile_fixture.h"
 
+namespace datafile_container_test {
+
 namespace {
 
 using ContainerTest = DataFileTest;
@@ -251,3 +253,5 @@ TEST_F(ContainerTest, DebugSideFileKeepsItsInstanceTable) {
 }
 
 }  // namespace
+
+}  // namespace datafile_container_test

@@ -9,6 +9,8 @@
 
 #include "tests/script/datafile_fixture.h"
 
+namespace datafile_corrupt_test {
+
 namespace {
 
 using CorruptTest = DataFileTest;
@@ -168,3 +170,5 @@ TEST_F(CorruptTest, DamagedFileDoesNotStartTheGame) {
 }
 
 }  // namespace
+
+}  // namespace datafile_corrupt_test

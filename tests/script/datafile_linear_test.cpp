@@ -13,6 +13,8 @@
 #include "engine/value/VariableNames.h"
 #include "tests/script/datafile_fixture.h"
 
+namespace datafile_linear_test {
+
 namespace {
 
 using LinearLoadTest = DataFileTest;
@@ -177,3 +179,5 @@ TEST_F(LinearLoadTest, ManyRecordsNamingOneLongTextRunOutOfTheTextBudget) {
 }
 
 }  // namespace
+
+}  // namespace datafile_linear_test

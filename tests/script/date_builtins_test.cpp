@@ -17,6 +17,8 @@
 #include "engine/value/Error.h"
 #include "tests/support/builtin_call.h"
 
+namespace date_builtins_test {
+
 namespace {
 
 constexpr double kHalfSecond = 0.5 / 86400.0;
@@ -239,3 +241,5 @@ TEST_F(DateTest, TextFormsFollowTheTimeLocale) {
 }
 
 }  // namespace
+
+}  // namespace date_builtins_test

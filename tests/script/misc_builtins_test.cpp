@@ -16,6 +16,8 @@
 #include "engine/value/Instance.h"
 #include "tests/script/script_fixture.h"
 
+namespace misc_builtins_test {
+
 namespace {
 
 struct EventCall {
@@ -274,3 +276,5 @@ TEST_F(MiscBuiltinsTest, SharedStubs) {
 }
 
 }  // namespace
+
+}  // namespace misc_builtins_test

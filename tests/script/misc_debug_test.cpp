@@ -23,6 +23,8 @@
 #include "tests/script/script_fixture.h"
 #include "tests/support/builtin_call.h"
 
+namespace misc_debug_test {
+
 namespace {
 
 // Keeps every Output call apart, to see how a text was cut.
@@ -277,3 +279,5 @@ TEST_F(MiscDebugTest, DumpInstancesAndUsedMemory) {
 }
 
 }  // namespace
+
+}  // namespace misc_debug_test

@@ -12,6 +12,8 @@
 #include "engine/value/Struct.h"
 #include "tests/script/runtime_ops_fixture.h"
 
+namespace runtime_ops_exceptions_test {
+
 QXL_VAR(message);
 QXL_VAR(stacktrace);
 QXL_VAR(seen);
@@ -212,3 +214,5 @@ TEST_F(RuntimeExceptionsTest, CopyStaticLinksConstructorStatics) {
 }
 
 }  // namespace
+
+}  // namespace runtime_ops_exceptions_test

@@ -10,6 +10,8 @@
 #include "engine/value/Struct.h"
 #include "tests/script/runtime_ops_fixture.h"
 
+namespace runtime_ops_new_test {
+
 QXL_VAR(x);
 QXL_VAR(y);
 QXL_VAR(parts);
@@ -198,3 +200,5 @@ TEST_F(RuntimeNewTest, ConstructionSurvivesCollectionsAtEverySafePoint) {
 }
 
 }  // namespace
+
+}  // namespace runtime_ops_new_test

@@ -8,6 +8,8 @@
 #include "engine/value/Struct.h"
 #include "tests/script/runtime_ops_fixture.h"
 
+namespace runtime_ops_values_test {
+
 QXL_VAR(list);
 QXL_VAR(name);
 QXL_VAR(a);
@@ -150,3 +152,5 @@ TEST_F(RuntimeValuesTest, LiteralAndElementWritesSurviveCollectionsAtEverySafePo
 }
 
 }  // namespace
+
+}  // namespace runtime_ops_values_test

@@ -8,6 +8,8 @@
 #include "engine/platform/Console.h"
 #include "tests/script/script_fixture.h"
 
+namespace script_error_test {
+
 QXL_VAR(message);
 QXL_VAR(longMessage);
 
@@ -177,3 +179,5 @@ TEST_F(ScriptErrorTest, MethodCallOfFunctionIds) {
 }
 
 }  // namespace
+
+}  // namespace script_error_test

@@ -13,6 +13,8 @@
 #include "engine/value/GC.h"
 #include "tests/script/script_fixture.h"
 
+namespace string_builtins_kinds_test {
+
 namespace {
 
 class KindBuiltinsTest : public ScriptWorldTest {
@@ -180,3 +182,5 @@ TEST_F(KindBuiltinsTest, AnyAliveOverARange) {
 }
 
 }  // namespace
+
+}  // namespace string_builtins_kinds_test

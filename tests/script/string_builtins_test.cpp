@@ -19,6 +19,8 @@
 #include "engine/value/Utf8.h"
 #include "tests/script/script_fixture.h"
 
+namespace string_builtins_test {
+
 namespace {
 
 // a (1 byte), e-acute (2), euro sign (3), grinning face (4), b (1).
@@ -811,3 +813,5 @@ TEST_F(StringBuiltinsTest, LongTextsMatchAPlainCharacterWalk) {
   EXPECT_EQ(Call("string_count", {kFace, source}).Real(), 5.0);
   EXPECT_EQ(Call("string_count", {"", source}).Real(), static_cast<double>(chars));
 }
+
+}  // namespace string_builtins_test

@@ -18,6 +18,8 @@
 #include "engine/value/VariableNames.h"
 #include "tests/script/script_fixture.h"
 
+namespace varbyname_access_test {
+
 namespace {
 
 struct Fakes {
@@ -354,3 +356,5 @@ TEST_F(VarByNameTest, StaticStructs) {
 }
 
 }  // namespace
+
+}  // namespace varbyname_access_test

@@ -15,6 +15,8 @@
 #include "engine/value/GC.h"
 #include "tests/script/script_fixture.h"
 
+namespace varbyname_clone_test {
+
 namespace {
 
 class VarByNameCloneTest : public ScriptWorldTest {
@@ -163,3 +165,5 @@ TEST_F(VarByNameCloneTest, KindsThatCannotBeCloned) {
 }
 
 }  // namespace
+
+}  // namespace varbyname_clone_test

@@ -14,6 +14,8 @@
 #include "engine/value/Variable.h"
 #include "tests/script/runtime_ops_fixture.h"
 
+namespace with_iteration_test {
+
 namespace {
 
 // The fake world of instances.
@@ -278,3 +280,5 @@ TEST_F(WithTest, TheRecordKeepsItsNullFirstAndMovesTheCursorBackward) {
 }
 
 }  // namespace
+
+}  // namespace with_iteration_test

@@ -10,6 +10,8 @@
 #include "engine/sprite/Bitmap.h"
 #include "engine/value/MemoryManager.h"
 
+namespace bitmap_test {
+
 namespace {
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -357,3 +359,5 @@ TEST(CBitmap32Geometry, ToTBitmapAndAlphaFromBitmap) {
 }
 
 }  // namespace
+
+}  // namespace bitmap_test

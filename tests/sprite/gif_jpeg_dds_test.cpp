@@ -10,6 +10,8 @@
 #include "tests/sprite/image_fixtures.h"
 #include "tests/support/error_text.h"
 
+namespace gif_jpeg_dds_test {
+
 namespace {
 
 constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -302,3 +304,5 @@ TEST(DdsPixels, CopiesEverythingAfterTheHeaders) {
 }
 
 }  // namespace
+
+}  // namespace gif_jpeg_dds_test

@@ -11,6 +11,8 @@
 #include "tests/sprite/image_fixtures.h"
 #include "tools/qiof/QiofEncoder.h"
 
+namespace image_async_test {
+
 namespace {
 
 struct Result {
@@ -164,3 +166,5 @@ TEST(ImageAsyncWithoutJobManager, RunsAtOnceOnTheCallingThread) {
 }
 
 }  // namespace
+
+}  // namespace image_async_test

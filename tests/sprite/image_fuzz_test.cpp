@@ -15,6 +15,8 @@
 #include "tests/sprite/image_fixtures.h"
 #include "tools/qiof/QiofEncoder.h"
 
+namespace image_fuzz_test {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -110,3 +112,5 @@ TEST(ImageFuzz, MutatedSeedsForABoundedTime) {
 }
 
 }  // namespace
+
+}  // namespace image_fuzz_test

@@ -4,6 +4,8 @@
 
 #include "engine/sprite/ImageDecode.h"
 
+namespace image_kind_test {
+
 namespace {
 
 TEST(ImageBlobKind, ByTheFirstBytes) {
@@ -30,3 +32,5 @@ TEST(ImageBlobKind, ByTheFirstBytes) {
 }
 
 }  // namespace
+
+}  // namespace image_kind_test

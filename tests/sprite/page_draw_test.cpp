@@ -21,6 +21,8 @@
 #include "engine/sprite/TexturePageDraw.h"
 #include "tests/support/error_text.h"
 
+namespace page_draw_test {
+
 namespace {
 
 constexpr float kQuarterTurn = 1.5707964f;
@@ -318,3 +320,5 @@ TEST_F(PageDrawTest, AFrameDrawsIntoTheScreenTextureThenTheBackBuffer) {
 }
 
 }  // namespace
+
+}  // namespace page_draw_test

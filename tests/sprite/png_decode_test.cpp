@@ -11,6 +11,8 @@
 #include "engine/value/MemoryManager.h"
 #include "tests/sprite/image_fixtures.h"
 
+namespace png_decode_test {
+
 namespace {
 
 constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -182,3 +184,5 @@ TEST_F(PngDecode, FailuresGiveMinusOneAndTheirMessage) {
 }
 
 }  // namespace
+
+}  // namespace png_decode_test

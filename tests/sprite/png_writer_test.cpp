@@ -10,6 +10,8 @@
 #include "engine/sprite/PNGWriter.h"
 #include "tests/data/file_temp_root.h"
 
+namespace png_writer_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -117,3 +119,5 @@ TEST_F(PngWriter, EachFailingStagePrintsItsMessageAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace png_writer_test

@@ -12,6 +12,8 @@
 #include "tests/sprite/image_fixtures.h"
 #include "tools/qiof/QiofEncoder.h"
 
+namespace qiof_test {
+
 namespace {
 
 Bytes Stream(uint16_t width, uint16_t height, const Bytes& ops) {
@@ -188,3 +190,5 @@ TEST(QiofDecode, WrappedFormRefusals) {
 }
 
 }  // namespace
+
+}  // namespace qiof_test

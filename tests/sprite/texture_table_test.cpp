@@ -18,6 +18,8 @@
 #include "tests/sprite/image_fixtures.h"
 #include "tools/datafile/DataFileWriter.h"
 
+namespace texture_table_test {
+
 namespace {
 
 struct FakeLoads {
@@ -359,3 +361,5 @@ TEST_F(TextureTableTest, TextureValuesDecodeByTable) {
 }
 
 }  // namespace
+
+}  // namespace texture_table_test

@@ -13,6 +13,8 @@
 #include "engine/value/ClockUtil.h"
 #include "engine/value/MemoryManager.h"
 
+namespace core_builtins_support_test {
+
 namespace {
 
 std::string Take(char* block) {
@@ -176,3 +178,5 @@ TEST_F(CsvTest, MissingEmptyOrZeroLedFilesGiveMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace core_builtins_support_test

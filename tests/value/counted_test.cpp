@@ -16,6 +16,8 @@
 #include "engine/value/RValue.h"
 #include "tests/support/error_text.h"
 
+namespace counted_test {
+
 namespace {
 
 std::string Raised(const std::function<void()>& f) { return MessageOf(f, "<no error>"); }
@@ -624,3 +626,5 @@ TEST_F(ArrayTest, PropertyAccessorErrors) {
   EXPECT_EQ(Raised([&] { RValue_AssignThroughAccessor(&unbound, &x, someSelf, 0); }), "Unable to set property");
   EXPECT_EQ(Raised([&] { RValue_ReadThroughAccessor(&out, &noGetter, nullptr, 0); }), "Unable to get property");
 }
+
+}  // namespace counted_test

@@ -12,6 +12,8 @@
 #include "engine/value/Variable.h"
 #include "tests/value/struct_test_fixture.h"
 
+namespace function_object_test {
+
 namespace {
 
 using FunctionObjectTest = StructWorldTest;
@@ -297,3 +299,5 @@ TEST_F(FunctionObjectTest, MethodWritesSurviveCollectionsAtEveryStep) {
 }
 
 }  // namespace
+
+}  // namespace function_object_test

@@ -11,6 +11,8 @@
 #include "engine/value/RValue.h"
 #include "engine/value/VariableNames.h"
 
+namespace gc_collect_test {
+
 namespace {
 
 class GCTest : public ::testing::Test {
@@ -371,3 +373,5 @@ TEST_F(GCTest, OwnerStackCountsAndClamps) {
 }
 
 }  // namespace
+
+}  // namespace gc_collect_test

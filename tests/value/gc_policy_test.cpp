@@ -11,6 +11,8 @@
 #include "engine/value/RValue.h"
 #include "tests/value/gc_test_support.h"
 
+namespace gc_policy_test {
+
 namespace {
 
 class GCPolicyTest : public ::testing::Test {
@@ -130,3 +132,5 @@ TEST_F(GCPolicyTest, IncrementalCollectionSurvivesMutationBetweenSteps) {
 }
 
 }  // namespace
+
+}  // namespace gc_policy_test

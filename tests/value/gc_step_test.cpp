@@ -15,6 +15,8 @@
 #include "engine/value/RValue.h"
 #include "tests/value/gc_test_support.h"
 
+namespace gc_step_test {
+
 namespace {
 
 using gctest::BuildChain;
@@ -283,3 +285,5 @@ TEST_F(GCStepTest, AnOldContainerWrittenDuringMarkingKeepsWhatItReceives) {
 }
 
 }  // namespace
+
+}  // namespace gc_step_test

@@ -20,6 +20,8 @@
 #include "engine/value/Struct.h"
 #include "tests/value/gc_test_support.h"
 
+namespace gc_sweep_test {
+
 namespace {
 
 using gctest::BuildChain;
@@ -415,3 +417,5 @@ TEST_F(GCDisposeTest, ADisposeMethodThatStoresItsSelfAwayRevivesIt) {
 }
 
 }  // namespace
+
+}  // namespace gc_sweep_test

@@ -17,6 +17,8 @@
 #include "engine/value/RValue.h"
 #include "tests/value/gc_test_support.h"
 
+namespace gc_thread_test {
+
 namespace {
 
 using gctest::NewStruct;
@@ -326,3 +328,5 @@ TEST(GCThreadPacing, SleepShrinksQuicklyAndGrowsSlowly) {
 }
 
 }  // namespace
+
+}  // namespace gc_thread_test

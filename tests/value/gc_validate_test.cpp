@@ -14,6 +14,8 @@
 #include "engine/value/RValue.h"
 #include "tests/value/gc_test_support.h"
 
+namespace gc_validate_test {
+
 namespace {
 
 using gctest::BuildChain;
@@ -133,3 +135,5 @@ TEST_F(GCValidateTest, BookkeepingFaultsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace gc_validate_test

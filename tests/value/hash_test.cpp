@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace hash_test {
+
 namespace {
 
 std::string Md5Hex(const void* data, int64_t length) {
@@ -553,3 +555,5 @@ TEST(Base64, EncoderReturnsWhenErrorsAreSuppressed) {
 }
 
 }  // namespace
+
+}  // namespace hash_test

@@ -4,6 +4,8 @@
 #include "engine/value/ObjectBase.h"
 #include "tests/value/instance_fixture.h"
 
+namespace instance_gc_test {
+
 namespace {
 
 class InstanceGCTest : public InstanceTest {
@@ -60,3 +62,5 @@ TEST_F(InstanceGCTest, ThePrototypeIsMadeAgainAfterShutdownFreedIt) {
 }
 
 }  // namespace
+
+}  // namespace instance_gc_test

@@ -4,6 +4,8 @@
 
 #include "tests/value/instance_fixture.h"
 
+namespace instance_motion_test {
+
 namespace {
 
 using InstanceMotionTest = InstanceTest;
@@ -239,3 +241,5 @@ TEST_F(PathTest, PathStateIsMadeOnFirstWriteWithItsDefaults) {
 }
 
 }  // namespace
+
+}  // namespace instance_motion_test

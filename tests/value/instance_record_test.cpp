@@ -8,6 +8,8 @@
 #include "engine/value/RValue.h"
 #include "tests/value/instance_fixture.h"
 
+namespace instance_record_test {
+
 namespace {
 
 using InstanceRecordTest = InstanceTest;
@@ -269,3 +271,5 @@ TEST_F(InstanceRecordTest, DestructionLeavesTheObjectAndFreesEverything) {
 }
 
 }  // namespace
+
+}  // namespace instance_record_test

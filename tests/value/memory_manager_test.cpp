@@ -20,6 +20,8 @@
 #include "engine/platform/BuildInfo.h"
 #include "engine/value/Error.h"
 
+namespace memory_manager_test {
+
 namespace {
 
 const bool kPooled = BuildInfo_PooledMemory();
@@ -749,3 +751,7 @@ TEST(MemoryManagerHeapResize, HeapBlocksResizeKeepingContentsTotalsAndZeroFill) 
 }
 
 }  // namespace
+
+#undef MM_ALLOC
+
+}  // namespace memory_manager_test

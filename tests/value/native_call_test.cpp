@@ -8,6 +8,8 @@
 
 #include "engine/value/NativeFunction.h"
 
+namespace native_call_test {
+
 namespace {
 
 struct SeenCall {
@@ -99,3 +101,5 @@ TEST(NativeCall, MethodValuesUseTheLargestNotedCount) {
 }
 
 }  // namespace
+
+}  // namespace native_call_test

@@ -17,6 +17,8 @@
 #include "engine/value/RValue.h"
 #include "engine/value/VariableNames.h"
 
+namespace object_base_test {
+
 namespace {
 
 class ObjectBaseTest : public ::testing::TestWithParam<bool> {
@@ -363,3 +365,5 @@ INSTANTIATE_TEST_SUITE_P(Collector, ObjectBaseTest, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Torture" : "Plain"; });
 
 }  // namespace
+
+}  // namespace object_base_test

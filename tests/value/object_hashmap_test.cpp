@@ -9,6 +9,8 @@
 #include "engine/value/Hash.h"
 #include "engine/value/OpenHashMap.h"
 
+namespace object_hashmap_test {
+
 namespace {
 
 void* V(intptr_t n) { return reinterpret_cast<void*>(n); }
@@ -134,3 +136,5 @@ TEST(OpenHashMap, ManyEntriesSurviveGrowthAndRemoval) {
 }
 
 }  // namespace
+
+}  // namespace object_hashmap_test

@@ -15,6 +15,8 @@
 #include "engine/value/ValueOps.h"
 #include "tests/support/error_text.h"
 
+namespace ops_test {
+
 namespace {
 
 std::string Raised(const std::function<void()>& f) { return MessageOf(f, "<no error>"); }
@@ -515,3 +517,5 @@ TEST_F(OpsTest, ResultsKeepTheTopKindBitsZero) {
       }
   ErrorsSuppressed = false;
 }
+
+}  // namespace ops_test

@@ -8,6 +8,8 @@
 
 #include "engine/value/Random.h"
 
+namespace random_test {
+
 namespace {
 
 std::vector<uint32_t> Draws(int n) {
@@ -115,3 +117,5 @@ TEST(Random, ScaledDrawsFromFixedSeedsGiveTheGoldenValues) {
 }
 
 }  // namespace
+
+}  // namespace random_test

@@ -16,6 +16,8 @@
 #include "engine/value/RValue.h"
 #include "tests/support/error_text.h"
 
+namespace rvalue_test {
+
 namespace {
 
 std::string Raised(const std::function<void()>& f) { return MessageOf(f, "<no error>"); }
@@ -437,3 +439,5 @@ TEST_F(ValueTest, HashesByKind) {
   RValue emptyArray = Make(VALUE_ARRAY, 0);
   EXPECT_EQ(RValue_HashKey(&emptyArray), 0u);
 }
+
+}  // namespace rvalue_test

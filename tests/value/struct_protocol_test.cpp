@@ -14,6 +14,8 @@
 #include "engine/value/ValueText.h"
 #include "tests/value/struct_test_fixture.h"
 
+namespace struct_protocol_test {
+
 namespace {
 
 using StructProtocolTest = StructWorldTest;
@@ -408,3 +410,5 @@ TEST_F(StructProtocolTest, DefinitionsAndElementWritesSurviveCollectionsAtEveryS
 }
 
 }  // namespace
+
+}  // namespace struct_protocol_test

@@ -7,6 +7,8 @@
 
 #include "engine/value/Utf8.h"
 
+namespace utf8_test {
+
 namespace {
 
 TEST(Utf8, DecodeAndEncodeEveryWidth) {
@@ -90,3 +92,5 @@ TEST(Utf8, FindLastOf) {
 }
 
 }  // namespace
+
+}  // namespace utf8_test

@@ -18,6 +18,8 @@
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"
 
+namespace valuetext_test {
+
 namespace {
 
 std::string TextOf(const RValue* v) {
@@ -506,3 +508,5 @@ TEST(ValueText, BoundedLength) {
 }
 
 }  // namespace
+
+}  // namespace valuetext_test

@@ -16,6 +16,8 @@
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
+namespace variable_access_test {
+
 namespace {
 
 // The fake world: instances are plain objects of kind 1.
@@ -429,3 +431,5 @@ TEST_F(VariableAccessTest, GlobalVariables) {
 }
 
 }  // namespace
+
+}  // namespace variable_access_test

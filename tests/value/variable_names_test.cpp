@@ -12,6 +12,8 @@
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
+namespace variable_names_test {
+
 namespace {
 
 class VariableNamesTest : public ::testing::Test {
@@ -178,3 +180,5 @@ TEST_F(VariableNamesTest, ManyGlobalNamesBindInLinearTime) {
 }
 
 }  // namespace
+
+}  // namespace variable_names_test

@@ -5,6 +5,8 @@
 
 #include "tests/platform/gpu/gpu_fixture.h"
 
+namespace gpu_buffer_test {
+
 namespace {
 
 class GpuBufferTest : public GpuTest {
@@ -174,3 +176,5 @@ TEST_F(GpuBufferTest, CreationChecksTheDescription) {
 }
 
 }  // namespace
+
+}  // namespace gpu_buffer_test

@@ -6,6 +6,8 @@
 #include "engine/platform/gpu/GpuDisplay.h"
 #include "tests/platform/gpu/gpu_fixture.h"
 
+namespace gpu_device_test {
+
 namespace {
 
 using GpuDeviceTest = GpuTest;
@@ -236,3 +238,5 @@ TEST_F(GpuDeviceTest, BackendNamesParse) {
 }
 
 }  // namespace
+
+}  // namespace gpu_device_test

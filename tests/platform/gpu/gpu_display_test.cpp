@@ -4,6 +4,8 @@
 #include "engine/platform/gpu/GpuDisplay.h"
 #include "tests/platform/gpu/gpu_fixture.h"
 
+namespace gpu_display_test {
+
 namespace {
 
 using GpuDisplayTest = GpuTest;
@@ -83,3 +85,5 @@ TEST_F(GpuDisplayTest, ContainingOutputFollowsTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace gpu_display_test

@@ -5,6 +5,8 @@
 
 #include "tests/platform/gpu/gpu_fixture.h"
 
+namespace gpu_draw_test {
+
 namespace {
 
 struct Vertex {
@@ -352,3 +354,5 @@ TEST_F(GpuDrawTest, DrawsThatCannotRunAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace gpu_draw_test

@@ -7,6 +7,8 @@
 #include "engine/platform/gpu/GpuFormat.h"
 #include "tests/platform/gpu/gpu_fixture.h"
 
+namespace gpu_texture_test {
+
 namespace {
 
 class GpuTextureTest : public GpuTest {
@@ -315,3 +317,5 @@ TEST_F(GpuTextureTest, MultisampleSupportIsConfigurable) {
 }
 
 }  // namespace
+
+}  // namespace gpu_texture_test
