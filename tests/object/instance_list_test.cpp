@@ -8,6 +8,8 @@
 #include "engine/object/InstanceIterator.h"
 #include "tests/object/object_fixture.h"
 
+namespace instance_list_test {
+
 namespace {
 
 // The lists never read an instance, so distinct addresses stand in for them.
@@ -144,3 +146,5 @@ TEST_F(InstanceListOrderTest, WithOrderAfterRemovalsIsCreationOrder) {
 }
 
 }  // namespace
+
+}  // namespace instance_list_test
