@@ -3,6 +3,7 @@
 #include "engine/graphics/GpuResources.h"
 
 #include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/VertexBatcher.h"
 
@@ -10,9 +11,11 @@ void GR_CreateGpuResources() {
   GR_D3D_ResetStateShadow();
   VertexBuilder_CreateDeviceObjects();
   GR_Textures_CreateDefaults();
+  ShaderProgram_RecreateAll();
 }
 
 void GR_FreeGpuResources() {
+  ShaderProgram_ReleaseAll();
   GR_Textures_ReleaseDefaults();
   VertexBuilder_ReleaseDeviceObjects();
   GR_StateObjects().Release();
