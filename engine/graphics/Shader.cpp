@@ -407,6 +407,8 @@ bool Shader_SetUniformMatrices(int32_t handle, int32_t n, const float* matrices)
   return ShdSetData(handle, matrices, uint32_t(n) * 64);
 }
 
+bool Shader_SetUniformRaw(int32_t handle, const void* data, uint32_t bytes) { return ShdSetData(handle, data, bytes); }
+
 void Shader_InstallHooks() {
   VertexBuilder_Hooks.activeShader = ShdHookActive;
   VertexBuilder_Hooks.applyShader = ShdHookApply;

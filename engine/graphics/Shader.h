@@ -92,6 +92,8 @@ bool Shader_SetUniformInts(int32_t handle, int32_t n, const int32_t values[4]);
 bool Shader_SetUniformFloatArray(int32_t handle, int32_t n, const float* values);
 bool Shader_SetUniformIntArray(int32_t handle, int32_t n, const int32_t* values);
 bool Shader_SetUniformMatrices(int32_t handle, int32_t n, const float* matrices);
+// bytes as given (shader_set_uniform_f_buffer).
+bool Shader_SetUniformRaw(int32_t handle, const void* data, uint32_t bytes);
 
 // Fills the shader entries of the batcher's hooks and the device-reset steps.
 void Shader_InstallHooks();

@@ -5,12 +5,18 @@
 
 #include <cstring>
 
+#include "engine/data/Buffer.h"
+#include "engine/data/BufferTable.h"
 #include "engine/graphics/GpuResources.h"
 #include "engine/graphics/Shader.h"
+#include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Error.h"
+#include "engine/value/Struct.h"
 #include "tests/graphics/batcher_fixture.h"
+#include "tests/support/builtin_call.h"
+#include "tests/support/error_text.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace {
@@ -424,6 +430,149 @@ TEST_F(ShaderChunkTest, BadRecordsAreRefusedByIndex) {
   CConsoleCapture all;
   EXPECT_FALSE(LoadImage());
   EXPECT_EQ(Shader_Count(), 0);
+}
+
+}  // namespace
+
+// ---- the built-ins ------------------------------------------------------------------------------
+
+namespace {
+
+double Number(const CValue& v) { return RValue_AsReal(&v.v); }
+
+class ShaderBuiltinTest : public ShaderTest {
+ protected:
+  void TearDown() override {
+    VertexFormat_AbandonBuilder();
+    ShaderTest::TearDown();
+  }
+};
+
+TEST_F(ShaderBuiltinTest, SetGetNameAndCurrent) {
+  ShaderAsset* a = Add();
+  EXPECT_EQ(MessageOf([] { CallBuiltin("shader_get_name", {-1}); }), "Illegal shader index -1");
+  EXPECT_EQ(MessageOf([] { CallBuiltin("shader_set", {5}); }), "Illegal shader handle");
+  const CValue name = CallBuiltin("shader_get_name", {0});
+  EXPECT_STREQ(RValue_StringText(&name.v), "shd0");
+  CallBuiltin("shader_set", {0});
+  EXPECT_EQ(Shader_Active(), a);
+  EXPECT_EQ(Number(CallBuiltin("shader_current", {})), 0);
+  EXPECT_EQ(Number(CallBuiltin("shader_get_uniform", {0, "arr"})), 1);
+  EXPECT_EQ(Number(CallBuiltin("shader_get_sampler_index", {0, "tex"})), 3);
+  EXPECT_EQ(Number(CallBuiltin("shader_is_compiled", {0})), 1);
+  CallBuiltin("shader_set", {-1});
+  EXPECT_EQ(Shader_Active(), nullptr);
+  EXPECT_EQ(Number(CallBuiltin("shader_current", {})), -1);
+}
+
+TEST_F(ShaderBuiltinTest, UniformFromABufferReadsUpToItsEndAndNoFurther) {
+  ShaderAsset* a = Add();
+  CallBuiltin("shader_set", {0});
+  const int32_t buffer = Buffer_Create(16, 1, 1);
+  const float values[4] = {1, 2, 3, 4};
+  std::memcpy(Buffer_Get(buffer)->data, values, 16);
+  const int32_t handle = Shader_FindUniform(a, "kvg_FogColour");
+  EXPECT_EQ(MessageOf([&] { CallBuiltin("shader_set_uniform_f_buffer", {handle, buffer, 0, 4}); }), "(no error)");
+  EXPECT_EQ(FloatAt(UniformBytes(a, "kvg_FogColour"), 3), 4);
+  struct Case {
+    int offset, count;
+    const char* message;
+  } cases[] = {
+      {0, 5, "Illegal Buffer Count 5. Trying to read outside of the buffer."},
+      {4, 4, "Illegal Buffer Count 4. Trying to read outside of the buffer."},
+      {0, 0, "Illegal Buffer Count 0. Trying to read outside of the buffer."},
+      {-4, 1, "Illegal Buffer Offset -4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MessageOf([&] {
+                CallBuiltin("shader_set_uniform_f_buffer", {handle, buffer, c.offset, c.count});
+              }),
+              c.message);
+  }
+  EXPECT_EQ(MessageOf([&] {
+              CallBuiltin("shader_set_uniform_f_buffer", {handle, buffer + 1, 0, 1});
+            }),
+            "Illegal Buffer Index " + std::to_string(buffer + 1));
+  Buffer_Destroy(buffer);
+}
+
+TEST_F(ShaderBuiltinTest, FormatsLayOutTheirElements) {
+  CallBuiltin("vertex_format_begin", {});
+  CallBuiltin("vertex_format_add_position", {});
+  CallBuiltin("vertex_format_add_colour", {});
+  CallBuiltin("vertex_format_add_textcoord", {});
+  CValue first = CallBuiltin("vertex_format_end", {});
+  ASSERT_EQ(RValue_Kind(&first.v), VALUE_REF);
+  EXPECT_EQ(RValue_RefType(&first.v), 0x8000003u);
+  const int32_t id = int32_t(uint32_t(first.v.i64));
+  EXPECT_EQ(id, 0x1000000);
+  const VertexFormat* f = VertexFormat_Get(id);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->stride, 20);
+  EXPECT_EQ(f->usageMask, 22u);
+  const int32_t offsets[3] = {0, 8, 12};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f->elements[i].offset, offsets[i]);
+
+  CValue info = CallBuiltin("vertex_format_get_info", {first});
+  ASSERT_EQ(RValue_Kind(&info.v), VALUE_OBJECT);
+  RValue member;
+  RValue_InitUndefined(&member);
+  JS_GetOwnProperty(info.v.obj, &member, "stride");
+  EXPECT_EQ(RValue_AsReal(&member), 20);
+  JS_GetOwnProperty(info.v.obj, &member, "elements");
+  ASSERT_EQ(RValue_Kind(&member), VALUE_ARRAY);
+  ASSERT_EQ(member.arr->length, 3);
+  RValue size;
+  RValue_InitUndefined(&size);
+  JS_GetOwnProperty(member.arr->items[2].obj, &size, "size");
+  EXPECT_EQ(RValue_AsReal(&size), 8);
+  RValue_Free(&size);
+  RValue_Free(&member);
+
+  // Two texture coordinates get semantic indices 0 and 1; custom usage 6 is stored as 4.
+  CallBuiltin("vertex_format_begin", {});
+  CallBuiltin("vertex_format_add_texcoord", {});
+  CallBuiltin("vertex_format_add_custom", {kVET_Float4, 6});
+  CallBuiltin("vertex_format_delete", {first});
+  CValue second = CallBuiltin("vertex_format_end", {});
+  EXPECT_EQ(VertexFormat_Get(id), nullptr);
+  const VertexFormat* g = VertexFormat_Get(int32_t(uint32_t(second.v.i64)));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->id, 0x1000001);
+  EXPECT_EQ(g->elements[1].usage, kVU_TexCoord);
+  EXPECT_EQ(g->inputElements[0].semanticIndex, 0u);
+  EXPECT_EQ(g->inputElements[1].semanticIndex, 1u);
+}
+
+TEST_F(ShaderBuiltinTest, FormatMisuseIsRefused) {
+  EXPECT_EQ(MessageOf([] { CallBuiltin("vertex_format_end", {}); }),
+            "vertex_format_end(): Can't end format, you haven't started one yet.");
+  EXPECT_EQ(MessageOf([] { CallBuiltin("vertex_format_add_color", {}); }),
+            "vertex_format_add_colour(): haven't started a new format.");
+  EXPECT_EQ(MessageOf([] {
+              CallBuiltin("vertex_format_add_custom", {1, 1});
+            }),
+            "vertex_format_add_custom(): haven't started a new format.");
+  CallBuiltin("vertex_format_begin", {});
+  EXPECT_EQ(MessageOf([] { CallBuiltin("vertex_format_begin", {}); }),
+            "vertex_format_begin(): Can't start a new format, still creating another one.");
+  EXPECT_EQ(MessageOf([] {
+              CallBuiltin("vertex_format_add_custom", {7, 1});
+            }),
+            "vertex_format_add_custom(): illegal types");
+  EXPECT_EQ(MessageOf([] {
+              CallBuiltin("vertex_format_add_custom", {1, 15});
+            }),
+            "vertex_format_add_custom(): illegal usage");
+  for (int i = 0; i < 32; ++i) CallBuiltin("vertex_format_add_custom", {1, 1});
+  EXPECT_EQ(MessageOf([] { CallBuiltin("vertex_format_add_normal", {}); }),
+            "vertex_format_add_normal(): Too many elements");
+  EXPECT_EQ(MessageOf([] {
+              CallBuiltin("vertex_format_add_custom", {1, 1});
+            }),
+            "vertex_format_add_custom(): Too many elements");
+  CValue format = CallBuiltin("vertex_format_end", {});
+  EXPECT_EQ(VertexFormat_Get(int32_t(uint32_t(format.v.i64)))->elementCount, 32);
 }
 
 }  // namespace
