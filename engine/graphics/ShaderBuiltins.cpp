@@ -13,7 +13,9 @@
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
+#include "engine/graphics/VertexBuffer.h"
 #include "engine/graphics/VertexFormat.h"
+#include "engine/run/RunServices.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/value/CountedArray.h"
@@ -24,8 +26,6 @@
 ShaderTextureHooks Shader_TextureHooks{};
 
 namespace {
-
-constexpr uint32_t kVertexFormatRefType = 0x8000003;
 
 // ---- arguments ----
 
@@ -366,4 +366,7 @@ void Shaders_Register() {
   Shader_InstallLoader();
   Shader_InstallHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_SHADERS, &RegisterShadersGroup);
+  VertexBuffer_RegisterBuiltins();
+  if (RunServices_Hooks.selectVertexWriters == nullptr)
+    RunServices_Hooks.selectVertexWriters = VertexBuffer_SelectWriters;
 }
