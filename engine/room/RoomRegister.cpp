@@ -9,6 +9,7 @@
 #include "engine/data/DataRegister.h"
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
+#include "engine/object/TilemapCollision.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
@@ -100,6 +101,29 @@ void InstallFrameHooks() {
   h.roomFreeAll = &Room_FreeAll;
 }
 
+// Tilemap elements as the collision queries read them: found in the layer
+// functions' target room, positioned by their layer's offsets. The tileset
+// and the global tile mask are the tileset code's to fill.
+bool TilemapForCollision(int32_t id, TilemapView* out) {
+  RoomLayer* layer = nullptr;
+  LayerElement* e = Room_FindElement(Layer_GetTargetRoom(), id, &layer);
+  if (!e || e->kind != ELEMENT_TILEMAP || !layer) return false;
+  const uint32_t* cells = Tilemap_Cells(e);
+  const TilemapElementData& t = e->tilemap;
+  if (!cells || t.width <= 0 || t.height <= 0) return false;
+  *out = TilemapView{t.tileset, t.x + layer->x, t.y + layer->y, t.width, t.height, t.frame,
+                     cells, int64_t(t.width) * int64_t(t.height), t.mask};
+  return true;
+}
+
+bool TilemapPosition(int32_t id, float* x, float* y) {
+  LayerElement* e = Room_FindElement(Room_Current(), id, nullptr);
+  if (!e || e->kind != ELEMENT_TILEMAP) return false;
+  *x = e->tilemap.x;
+  *y = e->tilemap.y;
+  return true;
+}
+
 }  // namespace
 
 void Room_Register() {
@@ -125,6 +149,8 @@ void Room_Register() {
     RoomService_Hooks.collisionRebuild = [](CRoom* room) {
       if (room && room == Room_Current()) Collision_RebuildTrees(false);
     };
+  Tilemap_Hooks.find = &TilemapForCollision;
+  Tilemap_Hooks.elementPosition = &TilemapPosition;
   if (!Variable_Hooks.lookupId)
     Variable_Hooks.lookupId = [](int32_t id) -> ZqrObjectBase* { return InstanceIdMap_Find(id); };
 }
