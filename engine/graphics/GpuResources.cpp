@@ -6,6 +6,7 @@
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/VertexBatcher.h"
+#include "engine/graphics/VertexBuffer.h"
 
 void GR_CreateGpuResources() {
   GR_D3D_ResetStateShadow();
@@ -16,6 +17,7 @@ void GR_CreateGpuResources() {
 
 void GR_FreeGpuResources() {
   ShaderProgram_ReleaseAll();
+  VertexBuffer_FreeAllGPU();
   GR_Textures_ReleaseDefaults();
   VertexBuilder_ReleaseDeviceObjects();
   GR_StateObjects().Release();

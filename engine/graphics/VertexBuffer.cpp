@@ -75,8 +75,11 @@ VertexBuffer* VbCheckWrite(RValue* result, int32_t argc, const RValue* args, int
     Error_Raise("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     return nullptr;
   }
-  if (b->writtenMask == 0)
-    VbGrowFor(b, uint64_t(b->length) + uint32_t(b->building->stride), uint32_t(b->building->stride));
+  // Room for the whole vertex at the write position, checked at every write so
+  // that unchecked writes mixed in by a release-mode switch cannot push a
+  // checked one past the end.
+  const auto stride = uint32_t(b->building->stride);
+  VbGrowFor(b, uint64_t(b->length) + stride, stride);
   return b;
 }
 
@@ -696,7 +699,8 @@ void VertexBuffer_Submit(int32_t index, int32_t primitive, int64_t texture, int3
       return;
     }
     // A frozen buffer has no CPU copy to feed the batcher: a fan is not drawn.
-    if (primitive == kPrim_TriangleFan || b->gpu == nullptr) return;
+    // A GPU copy lost with a device has no CPU data to come back from.
+    if (primitive == kPrim_TriangleFan || b->gpu == nullptr || !b->gpu->buffer) return;
     VertexBuilder_DrawGPUBuffer(primitive, int32_t(n), uint32_t(first) * uint32_t(f->stride), b->format, gpuTexture,
                                 b->gpu);
     return;

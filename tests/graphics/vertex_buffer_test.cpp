@@ -7,6 +7,7 @@
 
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
+#include "engine/graphics/GpuResources.h"
 #include "engine/graphics/VertexBuffer.h"
 #include "engine/run/RunServices.h"
 #include "engine/script/BuiltinTable.h"
@@ -264,6 +265,27 @@ TEST_F(VertexBufferTest, CopiesStayInsideBothBuffers) {
   CallBuiltin("vertex_update_buffer_from_vertex", {other, 4, whole, 1, 100});
   EXPECT_EQ(VertexBuffer_Get(Index(other))->vertexCount, 13);  // vertices 1-9 of the source after vertex 4
   Buffer_Destroy(binary);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VertexBufferTest, ADeviceResetKeepsBufferIds) {
+  CValue plain = Filled(3);
+  CValue frozen = Filled(3);
+  ASSERT_EQ(Number(CallBuiltin("vertex_freeze", {frozen})), 0);
+  GR_FreeGpuResources();
+  GR_CreateGpuResources();
+  ASSERT_NE(VertexBuffer_Get(Index(plain)), nullptr);
+  ASSERT_NE(VertexBuffer_Get(Index(frozen)), nullptr);
+  EXPECT_EQ(Number(CallBuiltin("vertex_get_number", {frozen})), 3);
+  Recorder()->ClearRecording();
+  CallBuiltin("vertex_submit", {plain, kPrim_TriangleList, -1});
+  CallBuiltin("vertex_submit", {frozen, kPrim_TriangleList, -1});  // its GPU copy went with the old device
+  VertexBuilder_Flush();
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].vertexCount, 3u);
 }
 
 }  // namespace
