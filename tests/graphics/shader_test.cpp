@@ -12,6 +12,7 @@
 #include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/script/DataFile.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/Struct.h"
 #include "tests/graphics/batcher_fixture.h"
@@ -494,6 +495,38 @@ TEST_F(ShaderBuiltinTest, UniformFromABufferReadsUpToItsEndAndNoFurther) {
             }),
             "Illegal Buffer Index " + std::to_string(buffer + 1));
   Buffer_Destroy(buffer);
+}
+
+CValue NumberArray(int32_t n) {
+  CValue v;
+  v.v.flags = 0;
+  v.v.arr = Array_Create();
+  v.v.kind = VALUE_ARRAY;
+  Array_SetLength(v.v.arr, n);
+  for (int32_t i = 0; i < n; ++i) RValue_InitReal(&v.v.arr->items[i], i + 1);
+  return v;
+}
+
+TEST_F(ShaderBuiltinTest, ArraySettersCheckTypeAndCount) {
+  ShaderAsset* a = Add(2);
+  CallBuiltin("shader_set", {0});
+  const int32_t mat = Shader_FindUniform(a, "mat");
+  CallBuiltin("shader_set_uniform_matrix_array", {mat, NumberArray(20)});  // one whole matrix
+  const uint8_t* at = UniformBytes(a, "mat");
+  EXPECT_EQ(FloatAt(at, 0), 1);
+  EXPECT_EQ(FloatAt(at, 15), 16);
+  EXPECT_EQ(MessageOf([&] {
+              CallBuiltin("shader_set_uniform_matrix_array", {mat, NumberArray(15)});
+            }),
+            "Illegal array count");
+  EXPECT_EQ(MessageOf([&] { CallBuiltin("shader_set_uniform_f_array", {mat, 3}); }), "Illegal argument type");
+  EXPECT_EQ(MessageOf([&] {
+              CallBuiltin("shader_set_uniform_i_array", {mat, NumberArray(0)});
+            }),
+            "Illegal array count");
+  // One value argument writes one float.
+  CallBuiltin("shader_set_uniform_f", {Shader_FindUniform(a, "kvg_FogStart"), 2.5});
+  EXPECT_EQ(FloatAt(UniformBytes(a, "kvg_FogStart"), 0), 2.5f);
 }
 
 TEST_F(ShaderBuiltinTest, FormatsLayOutTheirElements) {

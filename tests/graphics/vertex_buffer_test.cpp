@@ -271,6 +271,21 @@ TEST_F(VertexBufferTest, CopiesStayInsideBothBuffers) {
 
 namespace {
 
+TEST_F(VertexBufferTest, SwitchingModesInsideAVertexStaysInsideTheBuffer) {
+  CValue vb = CallBuiltin("vertex_create_buffer_ext", {256});
+  CallBuiltin("vertex_begin", {vb, Format()});
+  for (int i = 0; i < 10; ++i) {
+    CallBuiltin("vertex_position", {vb, 1.0, 2.0});
+    ReleaseMode_Set(false);
+    for (int k = 0; k < 10; ++k) CallBuiltin("vertex_float4", {vb, 1.0, 2.0, 3.0, 4.0});
+    ReleaseMode_Set(true);
+    CallBuiltin("vertex_colour", {vb, 0xFF, 1.0});  // written past the unchecked run
+    CallBuiltin("vertex_texcoord", {vb, 0.0, 0.0});
+  }
+  const VertexBuffer* b = VertexBuffer_Get(Index(vb));
+  EXPECT_GE(b->Capacity(), b->length + 20);
+}
+
 TEST_F(VertexBufferTest, ADeviceResetKeepsBufferIds) {
   CValue plain = Filled(3);
   CValue frozen = Filled(3);
