@@ -43,7 +43,9 @@ class ProgBlobReader {
     out->clear();
     if (offset == 0) return true;
     if (offset >= m_size) return false;
-    const void* end = std::memchr(m_p + offset, 0, m_size - offset);
+    // Names are identifiers: a bounded search keeps a blob whose records all
+    // point at one long unterminated run from costing size squared.
+    const void* end = std::memchr(m_p + offset, 0, std::min<std::size_t>(m_size - offset, kShaderBlobMaxName + 1));
     if (end == nullptr) return false;
     out->assign(reinterpret_cast<const char*>(m_p + offset), static_cast<const uint8_t*>(end) - (m_p + offset));
     return true;

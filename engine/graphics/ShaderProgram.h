@@ -27,6 +27,8 @@ constexpr uint32_t kShaderBlobBufferBytes = 20;
 constexpr uint32_t kShaderBlobUniformBytes = 32;
 constexpr uint32_t kShaderBlobSamplerBytes = 12;
 constexpr uint32_t kShaderBlobInputBytes = 20;
+// Longest name a blob may hold (longer ones refuse the blob).
+constexpr uint32_t kShaderBlobMaxName = 1024;
 
 struct ShaderStageBuffer {
   std::string name;

@@ -303,6 +303,12 @@ TEST_F(ShaderTest, CreateProgramOutcomes) {
   Recorder()->ClearValidationErrors();
 }
 
+std::vector<uint8_t> LongName() {
+  ShaderBlobSpec spec = PixelSpec();
+  spec.uniforms[0].name.assign(kShaderBlobMaxName + 1, 'n');
+  return ShaderBlob_Build(spec);
+}
+
 TEST_F(ShaderTest, DamagedBlobsAreRefused) {
   const std::vector<uint8_t>& good = m_pixel;
   auto patched = [&good](uint32_t at, uint32_t value) {
@@ -326,6 +332,7 @@ TEST_F(ShaderTest, DamagedBlobsAreRefused) {
       patched(uniforms + 12, 0xFFFFFFFF),  // a uniform's negative size
       unterminated,
       {},
+      LongName(),
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     ShaderStageInfo info;
