@@ -12,9 +12,11 @@
 #include "engine/object/TilemapCollision.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
+#include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/ZelvonGroup.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -63,6 +65,7 @@ void InstallRoomHooks() {
   h.roomIndex = [] { return Room_CurrentIndex(); };
   h.roomOrderFirst = &RoomOrder_First;
   h.roomOrderLast = &RoomOrder_Last;
+  h.requestChange = &Room_RequestChange;  // writes to the variable room
   h.layerFindById = [](int32_t id) { return Layer_FindById(Room_Current(), id); };
   h.layerIsDynamic = [](const RoomLayer* layer) { return layer && layer->dynamic; };
   h.layerRemoveInstance = [](CInstance* instance) { Layer_RemoveInstance(Room_Current(), instance); };
@@ -83,10 +86,21 @@ void InstallRoomHooks() {
   h.applyDepthChange = [](CInstance* instance) { Layer_UpdateInstanceDepth(Room_Current(), instance); };
 }
 
-// What the frame loop and the start sequence ask of rooms. Starting, ending
-// and switching rooms are not here: the room switch fills those.
+// The Game group with the room and game control bodies in place of their placeholders.
+BuiltinGroupRegister g_gameBase = nullptr;
+void GameGroupWithRooms() {
+  if (g_gameBase) g_gameBase();
+  RoomControl_BindBuiltins();
+}
+
+// What the frame loop and the start sequence ask of rooms.
 void InstallFrameHooks() {
   RunHooks& h = Run_Hooks;
+  h.roomStart = &Room_Start;
+  h.roomEnd = &Room_End;
+  h.roomSwitch = &Room_Switch;
+  h.roomFreeRunning = &Room_FreeRunning;
+  h.roomTableResize = &Room_GrowRunning;
   h.layersAnimate = [] {
     if (CRoom* room = Room_Current()) room->AnimateLayers();
   };
@@ -135,6 +149,7 @@ void Room_Register() {
   Run_Register();
   InstallRoomHooks();
   InstallFrameHooks();
+  g_gameBase = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithRooms);
   // The layer list belongs to the "Zelvon.." group; its bodies replace the
   // placeholders once the group is registered (and now, if it already is).
   ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
