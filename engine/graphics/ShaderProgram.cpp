@@ -191,7 +191,7 @@ bool ShaderStageInfo_Read(const void* blob, std::size_t size, ShaderStageInfo* o
     if (!r.Word(at, &name) || !r.Name(name, &b.name) || !r.Int(at + 4, &b.reg) || !r.Int(at + 16, &b.size)) {
       return false;
     }
-    if (b.size < 0 || b.reg < 0) return false;
+    if (b.size < 0 || uint32_t(b.size) > kShaderBlobMaxBufferBytes || b.reg < 0) return false;
     info.buffers.push_back(std::move(b));
   }
   for (uint32_t i = 0; i < uniforms; ++i) {

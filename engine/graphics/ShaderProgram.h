@@ -29,6 +29,9 @@ constexpr uint32_t kShaderBlobSamplerBytes = 12;
 constexpr uint32_t kShaderBlobInputBytes = 20;
 // Longest name a blob may hold (longer ones refuse the blob).
 constexpr uint32_t kShaderBlobMaxName = 1024;
+// Largest constant buffer (4096 registers of 16 bytes); larger ones refuse
+// the blob rather than allocate what the file claims.
+constexpr uint32_t kShaderBlobMaxBufferBytes = 65536;
 
 struct ShaderStageBuffer {
   std::string name;

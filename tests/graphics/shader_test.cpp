@@ -333,6 +333,7 @@ TEST_F(ShaderTest, DamagedBlobsAreRefused) {
       unterminated,
       {},
       LongName(),
+      patched(DataFile_GetU32(good.data() + 28) + 16, kShaderBlobMaxBufferBytes + 16),  // a buffer's size
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     ShaderStageInfo info;
