@@ -11,6 +11,7 @@
 #include "engine/graphics/Matrix.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
@@ -90,4 +91,5 @@ void Graphics_Register() {
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;
   GR_Textures_InstallHooks();
+  Shaders_Register();
 }

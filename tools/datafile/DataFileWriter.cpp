@@ -596,3 +596,43 @@ CChunkBuilder& DataFileWrite_OBJT(CDataFileWriter& w, int version, const std::ve
   }
   return c;
 }
+
+CChunkBuilder& DataFileWrite_SHDR(CDataFileWriter& w, const std::vector<DataFileShaderDesc>& shaders) {
+  CChunkBuilder& c = w.Chunk("SHDR");
+  c.U32(uint32_t(shaders.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < shaders.size(); ++i) slots.push_back(c.U32(0));
+  struct Pending {
+    size_t at;
+    const std::vector<uint8_t>* blob;
+  };
+  std::vector<Pending> blobs;
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    const DataFileShaderDesc& s = shaders[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c, c.Size());
+    c.String(s.name);
+    c.U32(s.type | (s.extended ? 0x80000000u : 0u));
+    for (int k = 0; k < 6; ++k) c.U32(0);
+    blobs.push_back({c.U32(0), &s.vertex});
+    blobs.push_back({c.U32(0), &s.pixel});
+    c.U32(uint32_t(s.attributes.size()));
+    for (const std::string& a : s.attributes) c.String(a);
+    if (s.extended) {
+      c.I32(s.version);
+      if (s.version > 0) {
+        for (const std::vector<uint8_t>& extra : s.extra) {
+          blobs.push_back({c.U32(0), &extra});
+          c.U32(uint32_t(extra.size()));
+        }
+      }
+    }
+  }
+  for (const Pending& p : blobs) {
+    if (p.blob->empty()) continue;
+    c.Align(4);
+    c.SetOffset(p.at, c, c.Size());
+    c.Bytes(p.blob->data(), p.blob->size());
+  }
+  return c;
+}

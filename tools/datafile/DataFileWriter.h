@@ -281,3 +281,20 @@ struct DataFileObjectDesc {
   std::vector<DataFileObjectEventDesc> events;
 };
 CChunkBuilder& DataFileWrite_OBJT(CDataFileWriter& w, int version, const std::vector<DataFileObjectDesc>& objects);
+
+// Shaders: one record per entry (absent entries leave a 0 offset). Words
+// 8 and 9 point at the vertex and pixel stage blobs (empty: 0); an extended
+// record sets bit 31 of the type and adds a version and, above 0, four
+// {offset, size} pairs for the extra blobs.
+struct DataFileShaderDesc {
+  bool present = true;
+  std::string name;
+  uint32_t type = 1;
+  bool extended = false;
+  int32_t version = 1;
+  std::vector<uint8_t> vertex;
+  std::vector<uint8_t> pixel;
+  std::vector<std::string> attributes;
+  std::vector<uint8_t> extra[4];
+};
+CChunkBuilder& DataFileWrite_SHDR(CDataFileWriter& w, const std::vector<DataFileShaderDesc>& shaders);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Shader.h"
+#include "engine/graphics/ShaderProgram.h"
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
 #include "engine/script/CodeEntries.h"
@@ -57,6 +59,8 @@ void Setup() {
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &Room_LoadOrder;
+  // Shaders: records and stage blobs are read for real (no device: no program).
+  Shader_InstallLoader();
 }
 
 // Rooms with every layer type, asset record and a run-length tilemap.
@@ -150,6 +154,19 @@ std::vector<DataFileImage> Seeds() {
     DataFileWrite_TXTR(w, {{1, 2, 0, 0, 0, raw}, {0, 0, 1, 1, 0, {}}, {0, 0, 2, 2, 0, {1, 2, 3, 4}}});
     DataFileWrite_EMBI(w, {{"pt_shape_disk", 0}, {"fallbacktexture", 1}, {"none", -1}}, pages);
     DataFileWrite_WordList(w, "INST", {1, 2});
+    ShaderBlobSpec stage;
+    stage.buffers = {{"b", 0, 32}};
+    stage.uniforms = {{"_u", 0, 0, 16, 3, 4, 1, 0}};
+    stage.samplers = {{"sampler__t", 1}};
+    stage.inputs = {{"POSITION", 0}};
+    stage.text = "void main() {}";
+    DataFileShaderDesc plain{true, "shd", 1, false, 1, ShaderBlob_Build(stage), ShaderBlob_Build(stage), {"a"}, {}};
+    DataFileShaderDesc extended = plain;
+    extended.extended = true;
+    extended.extra[0] = {1, 2, 3, 4};
+    DataFileShaderDesc empty;
+    empty.present = false;
+    DataFileWrite_SHDR(w, {plain, empty, extended});
     WriteRooms(w);
     seeds.push_back(w.Finish());
   }
