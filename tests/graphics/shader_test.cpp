@@ -20,6 +20,8 @@
 #include "tests/support/error_text.h"
 #include "tools/datafile/DataFileWriter.h"
 
+namespace shader_test {
+
 namespace {
 
 // The vertex stage reads the matrices; the pixel stage holds a mixture of
@@ -617,3 +619,5 @@ TEST_F(ShaderBuiltinTest, FormatMisuseIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace shader_test

@@ -15,6 +15,8 @@
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
+namespace vertex_buffer_test {
+
 namespace {
 
 double Number(const CValue& v) { return RValue_AsReal(&v.v); }
@@ -304,3 +306,5 @@ TEST_F(VertexBufferTest, ADeviceResetKeepsBufferIds) {
 }
 
 }  // namespace
+
+}  // namespace vertex_buffer_test
