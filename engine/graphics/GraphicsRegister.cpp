@@ -12,6 +12,7 @@
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/StateObjects.h"
+#include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
@@ -90,4 +91,5 @@ void Graphics_Register() {
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;
   GR_Textures_InstallHooks();
+  GR_Hooks.surfaceFreeAll = Surface_FreeAll;
 }

@@ -205,7 +205,7 @@ void GR_Texture_WritePixels(const void* pixels, GPUTexture* texture, int32_t x, 
 
 bool GR_IsSurfaceFormatSupported(uint32_t kind) {
   GpuDevice* device = GR_Device();
-  if (device == nullptr) {
+  if (device == nullptr || !GR_Display().graphicsValid) {
     switch (kind) {
       case 6:
       case 9:

@@ -9,6 +9,7 @@
 #include "engine/run/JobManager.h"
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
+#include "engine/sprite/SurfaceTextures.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -28,4 +29,5 @@ void Sprite_Register() {
   Graphics_Register();
   Image_Hooks.pushJob = &PushImageJob;
   Textures_InstallHooks();
+  SurfaceTextures_InstallHooks();
 }
