@@ -4,6 +4,7 @@
 // graphics hook table is filled by the areas that own its services.
 #include "engine/graphics/GraphicsRegister.h"
 
+#include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
@@ -16,6 +17,7 @@
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
+#include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
 #include "engine/script/DataFile.h"
@@ -85,6 +87,7 @@ void Graphics_Register() {
   if (registered) return;
   registered = true;
   Run_Register();
+  Room_Register();
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   FillBatcherHooks();
   GR_InitCirclePrecision();
@@ -92,4 +95,5 @@ void Graphics_Register() {
   GameData_Hooks.pushRenderStates = PushRenderStates;
   GR_Textures_InstallHooks();
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
+  Camera_Register();
 }
