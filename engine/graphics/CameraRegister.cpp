@@ -7,6 +7,7 @@
 #include "engine/graphics/View.h"
 #include "engine/object/ObjectType.h"
 #include "engine/room/Room.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -165,6 +166,7 @@ void Camera_Register() {
         c->Apply();
       }
     };
+  BuiltinGroup_Install(BUILTIN_GROUP_CAMERA, &Camera_RegisterBuiltins);
   GameData_Hooks.cameraManagerReset = CameraDataReset;
   GameData_Hooks.cameraCreateDefault = CameraCreateDefault;
 }

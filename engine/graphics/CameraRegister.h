@@ -3,3 +3,5 @@
 #pragma once
 
 void Camera_Register();
+// Registers the camera and view built-ins in their fixed order.
+void Camera_RegisterBuiltins();
