@@ -8,6 +8,7 @@
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
+#include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Matrix.h"
 #include "engine/graphics/Primitives.h"
@@ -20,6 +21,7 @@
 #include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/DataFile.h"
 
 namespace {
@@ -96,4 +98,5 @@ void Graphics_Register() {
   GR_Textures_InstallHooks();
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
+  BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
 }

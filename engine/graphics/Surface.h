@@ -55,6 +55,11 @@ struct SurfaceHooks {
                            float viewLeft, float viewTop, float viewWidth, float viewHeight, int32_t colour,
                            float alpha);
 
+  // The PNG writer (file names are save-area names); 1 when written.
+  int (*writePng)(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
+  // The room renderer: a pending size for the application surface, applied on its next frame.
+  void (*requestApplicationSurfaceResize)(int32_t width, int32_t height);
+
   // ---- cameras ----
   // The active camera's id (-1: none), with its view rectangle and angle and
   // its view and projection matrices.

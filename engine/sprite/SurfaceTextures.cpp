@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Surface.h"
 #include "engine/sprite/TexturePageDraw.h"
+#include "engine/sprite/PNGWriter.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -43,5 +44,6 @@ void SurfaceTextures_InstallHooks() {
   Surface_Hooks.drawTexturePart = SurfaceTexDrawPart;
   Surface_Hooks.drawTextureGeneral = GR_Texture_DrawGeneral;
   Surface_Hooks.drawTextureTiled = SurfaceTexDrawTiled;
+  Surface_Hooks.writePng = write_png_file;
   Texture_Hooks.surfaceFreeAll = Surface_FreeAll;
 }

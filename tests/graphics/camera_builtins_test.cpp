@@ -48,8 +48,8 @@ TEST_F(CameraBuiltinsTest, CreateViewDefaultsAndProjection) {
     std::initializer_list<CValue> args;
     bool dirty;
   } cases[] = {
-      {"camera_set_view_speed", {id, 3, 4}, false},  {"camera_set_view_border", {id, 3, 4}, false},
-      {"camera_set_view_pos", {id, 3, 4}, true},     {"camera_set_view_size", {id, 30, 40}, true},
+      {"camera_set_view_speed", {id, 3, 4}, false}, {"camera_set_view_border", {id, 3, 4}, false},
+      {"camera_set_view_pos", {id, 3, 4}, true},    {"camera_set_view_size", {id, 30, 40}, true},
       {"camera_set_view_angle", {id, 10}, true},
   };
   for (const Case& k : cases) {

@@ -1,13 +1,18 @@
 // The graphics area's test binary: the area registered once, with the
-// camera and view built-ins in the table.
+// camera group and every installed group in the built-in table.
 #include <gtest/gtest.h>
 
 #include "engine/graphics/GraphicsRegister.h"
+#include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   Graphics_Register();
-  BuiltinGroup_RegisterCamera();
+  {
+    CConsoleCapture quiet;
+    BuiltinGroup_RegisterCamera();
+    InitQXLFunctions();
+  }
   return RUN_ALL_TESTS();
 }
