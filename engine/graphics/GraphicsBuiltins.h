@@ -37,5 +37,8 @@ void F_SurfaceGetPixelExt(RValue* result, CInstance* self, CInstance* other, int
 void F_SurfaceCopy(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_SurfaceCopyPart(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
+// Fills the surface entries of the buffer built-ins' graphics hooks.
+void Surface_InstallBufferHooks();
+
 // Direct-call form of surface_set_target for compiled code (-1: the surface itself).
 bool surface_set_target_direct(int32_t surface, int32_t depthSurface);

@@ -99,4 +99,5 @@ void Graphics_Register() {
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
+  Surface_InstallBufferHooks();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/data/Buffer.h"
+#include "engine/data/BufferIO.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/RenderState.h"
@@ -343,4 +344,41 @@ void F_SurfaceSavePart(RValue*, CInstance*, CInstance*, int32_t, Args args) {
 
 bool surface_set_target_direct(int32_t surface, int32_t depthSurface) {
   return GR_Surface_SetTarget(0, surface, depthSurface == -1 ? surface : depthSurface);
+}
+
+// ---- the buffer built-ins' view of surfaces ----
+
+namespace {
+
+bool BufferSurfaceTextureOf(int32_t surface, bool depth, BufferSurfaceTexture* out) {
+  if (!Surface_Exists(surface)) return false;
+  const int32_t id = depth ? Surface_GetDepthTexture(surface) : Surface_GetTexture(surface);
+  GPUTexture* texture = id >= 0 && Surface_Hooks.gpuTexture ? Surface_Hooks.gpuTexture(id) : nullptr;
+  *out = BufferSurfaceTexture();
+  if (texture == nullptr) return true;
+  out->texture = texture;
+  out->width = texture->width;
+  out->height = texture->height;
+  // Depth travels as one float a texel.
+  out->bytesPerPixel = depth ? 4 : GR_Texture_BytesPerPixel(texture->kind);
+  return true;
+}
+
+}  // namespace
+
+void Surface_InstallBufferHooks() {
+  BufferGraphicsHooks hooks = Buffer_GraphicsHooks();
+  hooks.surfaceExists = Surface_Exists;
+  hooks.surfaceTexture = BufferSurfaceTextureOf;
+  hooks.readPixels = [](void* texture, int32_t x, int32_t y, int32_t w, int32_t h) -> void* {
+    return GR_Texture_ReadPixels(static_cast<GPUTexture*>(texture), x, y, w, h);
+  };
+  hooks.readDepth = [](void* texture) -> void* { return GR_Texture_ReadDepth(static_cast<GPUTexture*>(texture)); };
+  hooks.writePixels = [](const void* bytes, void* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+    GR_Texture_WritePixels(bytes, static_cast<GPUTexture*>(texture), x, y, w, h);
+  };
+  hooks.writeDepth = [](const void* bytes, void* texture) {
+    return GR_Texture_WriteDepth(static_cast<const float*>(bytes), static_cast<GPUTexture*>(texture));
+  };
+  Buffer_SetGraphicsHooks(hooks);
 }

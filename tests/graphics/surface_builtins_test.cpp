@@ -168,4 +168,18 @@ TEST_F(SurfaceBuiltinsTest, CopyDrawsAndPutsTheStateBack) {
   EXPECT_EQ(MessageOf([&] { CallBuiltin("surface_copy", {a, 0, 0, 99}); }), "Trying to use non-existing surface.");
 }
 
+TEST_F(SurfaceBuiltinsTest, BuffersReadAndWriteSurfacePixels) {
+  const CValue s = CallBuiltin("surface_create", {2, 2});
+  const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80808080u};
+  GR_Texture_WritePixels(texels, Surface_Hooks.gpuTexture(Surface_GetTexture(Id(s))), 0, 0, 2, 2);
+  const CValue buffer = CallBuiltin("buffer_create", {16, 0, 1});
+  CallBuiltin("buffer_get_surface", {buffer, s, 0});
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Real(CallBuiltin("buffer_peek", {buffer, 4 * i, 5})), double(texels[i])) << i;
+  CallBuiltin("buffer_poke", {buffer, 0, 5, 0x11223344});
+  CallBuiltin("buffer_set_surface", {buffer, s, 0});
+  EXPECT_EQ(Real(CallBuiltin("surface_getpixel_ext", {s, 0, 0})), double(0x11223344));
+  EXPECT_EQ(MessageOf([&] { CallBuiltin("buffer_get_surface", {buffer, 42, 0}); }), "surface does not exist 42");
+  CallBuiltin("buffer_delete", {buffer});
+}
+
 }  // namespace
