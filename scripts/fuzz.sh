@@ -3,12 +3,12 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs it for a bounded
 # time. A target that has a seed-writer mode (-D<NAME>_FUZZ_WRITE_SEEDS) starts
 # from the seeds it writes.
-# Usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline> [seconds] [output folder]
+# Usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline|cameras> [seconds] [output folder]
 # Each engine source is compiled with clang and the sanitizers; a source that
 # clang refuses is compiled uninstrumented with g++ (same C++ library).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-name="${1:?usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline> [seconds] [output folder]}"
+name="${1:?usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline|cameras> [seconds] [output folder]}"
 seconds="${2:-180}"
 out="${3:-$root/build/fuzz-$name}"
 target="$root/tools/fuzz/${name}_fuzz.cpp"
