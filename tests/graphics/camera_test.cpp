@@ -8,9 +8,24 @@
 #include "engine/data/Buffer.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Transforms.h"
+#include "engine/object/EventDispatch.h"
+#include "engine/script/ScriptAuthoring.h"
+#include "engine/value/FunctionObject.h"
+#include "engine/value/GC.h"
 #include "tests/graphics/fakes.h"
 
 namespace {
+
+struct ScriptCalls {
+  static inline int calls = 0;
+  static inline int32_t eventObject = -99;
+};
+
+RValue* CameraTestScript(CInstance*, CInstance*, RValue* result, int32_t, RValue**) {
+  ++ScriptCalls::calls;
+  ScriptCalls::eventObject = Event_Current.object;
+  return result;
+}
 
 struct FollowFake {
   static inline bool present = true;
@@ -249,6 +264,46 @@ TEST_F(CameraTest, SaveBlockRoundTripAndDamagedBlocks) {
     EXPECT_NE(why, nullptr);
     EXPECT_NE(CameraPool::GetCamera(3), nullptr);
   }
+}
+
+TEST_F(CameraTest, AMethodScriptHeldOnlyByACameraSurvivesCollectionsAndReplacesTheFollow) {
+  if (!GlobalObjectContainer) Object_CreateGlobals(0);
+  ViewCamera* c = CameraPool::CreateCamera();
+  c->m_viewWidth = 100;
+  c->m_viewHeight = 100;
+  c->m_target = 100001;
+  FollowFake::x = 500;
+  GC_SetTorture(true);
+  {
+    CValue method = CValue::Method(&CameraTestScript, nullptr);
+    c->SetUpdateScript(&method.v);
+  }
+  ASSERT_NE(c->m_proxy, nullptr);
+  for (int k = 0; k < 20; ++k) GC_SafePoint();
+  ASSERT_EQ(RValue_Kind(&c->m_updateScript), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(c->m_updateScript.obj->m_kind, OBJECT_KIND_METHOD);
+
+  ScriptCalls::calls = 0;
+  Event_Current.object = 42;
+  c->Update();
+  EXPECT_EQ(ScriptCalls::calls, 1);
+  EXPECT_EQ(ScriptCalls::eventObject, c->GetID());
+  EXPECT_EQ(Event_Current.object, 42);
+  EXPECT_EQ(c->GetViewX(), 0.0f);  // the script replaced the follow
+  Event_Current.object = -1;
+
+  // Saved as -1; the proxy is detached when the camera goes.
+  IBuffer buffer(16, BUFFER_GROW, 1);
+  CameraPool::Write(&buffer);
+  Camera_GCProxy* proxy = c->m_proxy;
+  CameraPool::DestroyCamera(c->GetID());
+  EXPECT_EQ(proxy->m_camera, nullptr);
+  buffer.Seek(0, 0);
+  ASSERT_TRUE(CameraPool::Read(&buffer, nullptr));
+  EXPECT_EQ(RValue_AsReal(&CameraPool::GetCamera(0)->m_updateScript), -1.0);
+  GC_SetTorture(false);
+  CameraPool::ResetForTests();
+  GC_Shutdown();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
@@ -144,6 +145,21 @@ TEST_F(SurfaceTest, ResetRestoresTheSavedCamera) {
     ASSERT_TRUE(GR_Surface_ResetTarget());
     EXPECT_EQ(SurfaceFakes::cameraLog, c.log);
   }
+}
+
+TEST_F(SurfaceTest, DestroyingACameraMarksTheEntriesThatSavedIt) {
+  CameraPool::ResetForTests();
+  const int32_t camera = CameraPool::CreateCamera()->GetID();
+  const int32_t s = Surface_Create(8, 8, -1, 6);
+  SurfaceFakes::active = camera;
+  ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
+  ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
+  CameraPool::DestroyCamera(camera);
+  EXPECT_EQ(Surface_StackEntry(0)->camera, -2);
+  EXPECT_EQ(Surface_StackEntry(1)->camera, -2);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  CameraPool::ResetForTests();
 }
 
 TEST_F(SurfaceTest, FreeResizeAndTheApplicationSurface) {
