@@ -2,13 +2,15 @@
 # Builds one of our libFuzzer targets (tools/fuzz/<name>_fuzz.cpp) with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs it for a bounded
 # time. A target that has a seed-writer mode (-D<NAME>_FUZZ_WRITE_SEEDS) starts
-# from the seeds it writes.
-# Usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline|cameras> [seconds] [output folder]
+# from the seeds it writes; the vorbis target starts from the Ogg fixture
+# writer's sounds (tools/oggfixtures, linked apart from the engine).
+# Usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline|vorbis|cameras> [seconds] [output folder]
+# FUZZ_TIMEOUT overrides the per-input time limit (seconds).
 # Each engine source is compiled with clang and the sanitizers; a source that
 # clang refuses is compiled uninstrumented with g++ (same C++ library).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-name="${1:?usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline|cameras> [seconds] [output folder]}"
+name="${1:?usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline|vorbis|cameras> [seconds] [output folder]}"
 seconds="${2:-180}"
 out="${3:-$root/build/fuzz-$name}"
 target="$root/tools/fuzz/${name}_fuzz.cpp"
@@ -41,13 +43,28 @@ find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" -name '*.cpp' -pri
   xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 
 objs=$(find "$out/obj" -name '*.o' | sort)
-link="-fno-omit-frame-pointer -lpng -ljpeg -lgif -lbz2 -lz -lpthread -ldl"
+link="-fno-omit-frame-pointer -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -lpthread -ldl"
 clang++ -std=c++20 -O1 -g -I"$root" $san -fsanitize=fuzzer "$target" $objs $link -o "$out/${name}_fuzz"
 seeds="$(echo "$name" | tr '[:lower:]' '[:upper:]')_FUZZ_WRITE_SEEDS"
 if grep -q "$seeds" "$target"; then
   clang++ -std=c++20 -O1 -g -I"$root" $san -D"$seeds" "$target" $objs $link -o "$out/${name}_seeds"
   "$out/${name}_seeds" "$out/corpus"
 fi
+if [[ "$name" == vorbis ]]; then
+  g++ -std=c++20 -O1 "$root/tools/oggfixtures/OggFixtureWriter.cpp" -lvorbisenc -lvorbis -logg -lm -o "$out/ogg_seeds"
+  "$out/ogg_seeds" "$out/corpus"
+fi
+# Per-input limits. A data file must load in time linear in its size, so its
+# inputs may be larger and get a tight time limit: an input whose work
+# outgrows its size (one long text referenced from everywhere, chunks that
+# patch the same words again) fails as a timeout.
+timeout=10
+max_len=65536
+if [[ "$name" == datafile ]]; then
+  timeout=2
+  max_len=1048576
+fi
+timeout="${FUZZ_TIMEOUT:-$timeout}"
 cd "$out"
-ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -max_len=65536 -print_final_stats=1 "$out/corpus"
+ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
+  -max_len="$max_len" -print_final_stats=1 "$out/corpus"

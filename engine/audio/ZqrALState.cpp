@@ -4,9 +4,12 @@
 #include "engine/audio/ZqrALState.h"
 
 #include "engine/audio/ALCdevice.h"
+#include "engine/audio/AudioAsset.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/DecodeWorkers.h"
 #include "engine/audio/PlaybackEndedQueue.h"
 #include "engine/audio/ZqrOpenALContext.h"
+#include "engine/platform/Backend.h"
 
 std::atomic<ZqrALState*> g_zqralState{nullptr};
 
@@ -16,14 +19,23 @@ ZqrALState::ZqrALState()
       log(AudioHost_DefaultLog()),
       mutex(AudioHost_DefaultMutex()),
       threads(AudioHost_DefaultThreads()),
-      clock(MixClock_DefaultFunctions()) {}
+      clock(MixClock_DefaultFunctions()),
+      decodeThreads(Platform_Backend() == PlatformBackend::Desktop) {}
 
 ZqrALState::~ZqrALState() {
-  // The shutdown order: the device (its thread joined), no current context,
-  // the context, the mixer, then the queue.
+  // The shutdown order: the device (its thread joined), the decode workers,
+  // the assets (their buffers), no current context, the context, the mixer,
+  // then the queue.
   if (device) {
     ZqrOpenAL_CloseDevice(device);
     device = nullptr;
+  }
+  if (streamSystem) AudioStreamSystem_Destroy();
+  for (std::vector<AudioAsset*>* table : {&sounds, &bufferSounds, &queues, &streams}) {
+    for (AudioAsset*& asset : *table) {
+      AudioAsset_Destroy(asset);
+      asset = nullptr;
+    }
   }
   if (context) {
     if (currentContext == context) currentContext = nullptr;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/AudioHost.h"
@@ -17,6 +19,8 @@ struct ZqrOpenALContext;
 struct PlaybackEndedQueue;
 struct AudioMixer;
 struct ALCdevice_struct;
+struct AudioAsset;
+struct AudioStreamSystem;
 class CAudioEndpoint;
 
 // The clock the mixer reads and waits on: nanoseconds, and a wait of whole
@@ -72,6 +76,23 @@ struct ZqrALState {
   // the library takes it; valid is cleared by a change for good.
   std::atomic<int32_t> deviceCurrent{1};
   std::atomic<int32_t> deviceValid{1};
+
+  // Sound assets (owned), one table per kind of sound id; a freed asset
+  // leaves a null slot. Data-file sounds also keep their names and a map
+  // from name to slot.
+  std::vector<AudioAsset*> sounds;
+  std::vector<std::string> soundNames;
+  std::unordered_map<std::string, int32_t> soundSlots;
+  std::vector<AudioAsset*> bufferSounds;
+  std::vector<AudioAsset*> queues;
+  std::vector<AudioAsset*> streams;
+
+  // Stream decoding (owned): workers, buffer queues and sync groups.
+  AudioStreamSystem* streamSystem = nullptr;
+  // Whether decode workers run on threads of their own; without, the
+  // library's sub-tick runs their passes inline. Off on the headless
+  // backend, so decoding there is deterministic.
+  bool decodeThreads = false;
 };
 
 ZqrALState& ZqrAL_StateSlow();

@@ -1,0 +1,404 @@
+// Ogg Vorbis decoding over Tremor. The decoder is released on every way out
+// of the open states (close, failure, destruction), and m_decoderOpen says
+// whether there is one to release. A file stream's decoder is set up on the
+// host's callback thread and published by the state's release store, so the
+// decoding thread touches it only after it reads "open".
+#include "engine/audio/CompressedAudioStream.h"
+
+#include <tremor/ivorbisfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "engine/audio/AudioHost.h"
+
+struct VorbisDecoder {
+  OggVorbis_File file;
+};
+
+namespace {
+
+// The decoder's offsets are its own 64-bit type; the callbacks take ours.
+int VorbisMemorySeek(void* source, ogg_int64_t offset, int whence) {
+  return MemorySource_Seek(source, int64_t(offset), whence);
+}
+int VorbisHostSeek(void* file, ogg_int64_t offset, int whence) {
+  return Audio_Files().Seek(file, int64_t(offset), whence);
+}
+size_t VorbisHostRead(void* buffer, size_t itemSize, size_t count, void* file) {
+  return Audio_Files().Read(buffer, itemSize, count, file);
+}
+int VorbisHostClose(void* file) { return Audio_Files().Close(file); }
+long VorbisHostTell(void* file) { return Audio_Files().Tell(file); }
+
+const ov_callbacks kVorbisMemoryCallbacks = {MemorySource_Read, VorbisMemorySeek, MemorySource_Close,
+                                             MemorySource_Tell};
+const ov_callbacks kVorbisHostCallbacks = {VorbisHostRead, VorbisHostSeek, VorbisHostClose, VorbisHostTell};
+
+// The stream's info from an open decoder; the failure text, or null.
+const char* VorbisReadInfo(OggVorbis_File* file, StreamInfo* info, int64_t* rawTotal, int64_t* pcmTotal) {
+  const vorbis_info* vi = ov_info(file, -1);
+  const int64_t rate = vi ? vi->rate : 0;
+  const int32_t channels = vi ? vi->channels : 0;
+  const int64_t r = vi ? ov_raw_total(file, -1) : 0;
+  const int64_t p = vi ? ov_pcm_total(file, -1) : 0;
+  if (const char* failure = VorbisInfoFailure(vi != nullptr, rate, channels, r, p)) return failure;
+  info->duration = double(p) / double(rate);
+  info->rate = int32_t(rate);
+  info->channels = channels;
+  if (rawTotal) *rawTotal = r;
+  if (pcmTotal) *pcmTotal = p;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* VorbisInfoFailure(bool haveInfo, int64_t rate, int32_t channels, int64_t rawTotal, int64_t pcmTotal) {
+  if (!haveInfo) return "Failed to retrieve vorbis info\n";
+  if (rate <= 0 || rate > INT32_MAX) return "Sample rate was invalid\n";
+  if (channels <= 0) return "Number of channels was invalid\n";
+  if (rawTotal == OV_EINVAL) return "Failed to read the length of the encoded stream\n";
+  if (rawTotal <= 0) return "Encoded stream contained no data\n";
+  if (pcmTotal == OV_EINVAL) return "Failed to read the length of the decoded stream\n";
+  if (pcmTotal <= 0) return "Decoded stream contained no data\n";
+  return nullptr;
+}
+
+// --- CompressedAudioStream ---------------------------------------------------
+
+CompressedAudioStream::~CompressedAudioStream() = default;
+
+bool CompressedAudioStream::IsActive() const {
+  const int32_t state = GetState();
+  return state == kStreamOpen || state == kStreamAtEnd;
+}
+
+int64_t CompressedAudioStream::FramesFor(double seconds) const {
+  const double frames = double(m_info.rate) * seconds;
+  if (std::isnan(frames)) return 0;
+  if (frames >= 9.2e18) return INT64_MAX;
+  if (frames <= -9.2e18) return INT64_MIN;
+  return int64_t(frames);
+}
+
+void CompressedAudioStream::SetLoopState(bool flag) {
+  m_looping = flag;
+  Rearm();
+}
+
+void CompressedAudioStream::SetLoopStart(double seconds) {
+  int64_t b = FramesFor(seconds);
+  if (b >= m_length) b = std::max<int64_t>(m_length - 1, 0);
+  if (b < 0) b = 0;
+  if (b >= m_loopEnd) b = std::max<int64_t>(m_loopEnd - 1, 0);
+  m_loopStart = b;
+  Rearm();
+}
+
+void CompressedAudioStream::SetLoopEnd(double seconds) {
+  int64_t a = FramesFor(seconds);
+  if (a == 0 || a > m_length) a = m_length;
+  if (a < 0) a = 1;
+  if (a <= m_loopStart) a = std::min(m_loopStart + 1, m_length);
+  m_loopEnd = a;
+  Rearm();
+}
+
+void CompressedAudioStream::Rearm() {
+  if (GetState() != kStreamAtEnd) return;
+  if (m_position < m_length || (m_looping && InLoopRegion())) SetState(kStreamOpen);
+}
+
+// --- VorbisStream -------------------------------------------------------------
+
+VorbisStream::VorbisStream() : m_decoder(new VorbisDecoder()) {}
+
+VorbisStream::~VorbisStream() {
+  if (m_decoderOpen) ov_clear(&m_decoder->file);
+  delete m_decoder;
+}
+
+void VorbisStream::FinishOpen() {
+  int64_t raw = 0;
+  int64_t pcm = 0;
+  if (const char* failure = VorbisReadInfo(&m_decoder->file, &m_info, &raw, &pcm)) {
+    Fail(failure);
+    return;
+  }
+  m_encodedSize = uint64_t(raw);
+  m_length = pcm;
+  m_loopEnd = pcm;
+  SetState(kStreamOpen);
+}
+
+void VorbisStream::Close() {
+  if (m_decoderOpen) {
+    ov_clear(&m_decoder->file);
+    m_decoderOpen = false;
+  }
+  SetState(kStreamClosed);
+}
+
+void VorbisStream::Fail(const char* text) {
+  // Also while opening: a decoder whose info proved bad is released here.
+  if (m_decoderOpen) {
+    ov_clear(&m_decoder->file);
+    m_decoderOpen = false;
+  }
+  m_errorText = text ? text : "";
+  SetState(kStreamFailed);
+}
+
+void VorbisStream::Decode(AudioChunk& chunk) {
+  AudioChunk_SetFormat(chunk, m_info.rate, m_info.channels, 2);
+  AudioChunk_AddMarker(chunk, chunk.filled, m_position);
+  const uint32_t frameBytes = uint32_t(m_info.channels) * 2;
+  if (!m_decoderOpen || frameBytes == 0) return;
+  // Whole frames only: a tail smaller than a frame would read as the end.
+  while (AudioChunk_SpaceLeft(chunk) >= frameBytes) {
+    const uint32_t freeFrames = AudioChunk_SpaceLeft(chunk) / frameBytes;
+    uint64_t frames = freeFrames;
+    if (m_looping && InLoopRegion()) frames = std::min<uint64_t>(freeFrames, uint64_t(m_loopEnd - m_position));
+    const uint64_t bytes = std::min<uint64_t>(frames * frameBytes, uint64_t(INT_MAX / frameBytes) * frameBytes);
+    const long k = ov_read(&m_decoder->file, reinterpret_cast<char*>(AudioChunk_WritePos(chunk)), int(bytes), nullptr);
+    if (k == 0) {
+      SetState(kStreamAtEnd);
+      return;
+    }
+    if (k < 0) {
+      Fail(VorbisErrorName(k));
+      return;
+    }
+    const int64_t p0 = m_position;
+    AudioChunk_AddFilled(chunk, uint32_t(k));
+    m_position = ov_pcm_tell(&m_decoder->file);
+    if (m_looping && p0 < m_loopEnd && m_position >= m_loopEnd) {
+      if (const int e = ov_pcm_seek(&m_decoder->file, m_loopStart)) {
+        Fail(VorbisErrorName(e));
+        return;
+      }
+      m_position = ov_pcm_tell(&m_decoder->file);
+      AudioChunk_AddMarker(chunk, chunk.filled, m_position);
+    }
+  }
+}
+
+void VorbisStream::Seek(double seconds) {
+  if (!m_decoderOpen) return;
+  const int64_t target = FramesFor(seconds);
+  if (target == m_position) return;
+  if (const int e = ov_pcm_seek(&m_decoder->file, target)) {
+    Fail(VorbisErrorName(e));
+    return;
+  }
+  m_position = target;
+  Rearm();
+}
+
+// --- VorbisMemoryStream -------------------------------------------------------
+
+VorbisMemoryStream::VorbisMemoryStream(const void* data, uint64_t size) {
+  m_source = const_cast<void*>(data);
+  m_encodedSize = size;
+  m_memory.data = static_cast<const uint8_t*>(data);
+  m_memory.size = size > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(size);
+}
+
+VorbisMemoryStream::~VorbisMemoryStream() = default;
+
+void VorbisMemoryStream::Open() {
+  SetState(kStreamOpening);
+  m_memory.position = 0;
+  if (!m_memory.data) {
+    Fail(VorbisErrorName(OV_EREAD));
+    return;
+  }
+  if (const int r = ov_open_callbacks(&m_memory, &m_decoder->file, nullptr, 0, kVorbisMemoryCallbacks)) {
+    Fail(VorbisErrorName(r));
+    return;
+  }
+  m_decoderOpen = true;
+  FinishOpen();
+}
+
+// --- VorbisFileStream ---------------------------------------------------------
+
+VorbisFileStream::VorbisFileStream(const char* path) : m_path(path ? path : "") {}
+
+VorbisFileStream::~VorbisFileStream() = default;
+
+void VorbisFileStream::Open() {
+  SetState(kStreamOpening);
+  Audio_Files().Open(m_path.c_str(), this, OnOpened, OnFailed);
+}
+
+int VorbisFileStream::OnOpened(void* file, void* context) {
+  VorbisFileStream* stream = static_cast<VorbisFileStream*>(context);
+  if (const int r = ov_open_callbacks(file, &stream->m_decoder->file, nullptr, 0, kVorbisHostCallbacks)) {
+    Audio_Files().Close(file);
+    stream->Fail(VorbisErrorName(r));
+    return 0;
+  }
+  stream->m_source = file;
+  stream->m_decoderOpen = true;
+  stream->FinishOpen();
+  return 0;
+}
+
+int VorbisFileStream::OnFailed(void* context) {
+  static_cast<VorbisFileStream*>(context)->Fail("Failed to open file stream");
+  return 0;
+}
+
+// --- whole sounds -------------------------------------------------------------
+
+void AudioChunk_FreeDecoded(AudioChunk* chunk, bool freeSamples) {
+  if (!chunk) return;
+  if (freeSamples) Audio_Free(chunk->data);
+  delete chunk;
+}
+
+AudioChunk* VorbisDecodeMemory(const void* data, uint64_t size) {
+  VorbisMemoryStream stream(data, size);
+  stream.Open();
+  if (stream.GetState() != kStreamOpen) {
+    Audio_Log(kAudioLogError, "%s", stream.ErrorText().c_str());
+    return nullptr;
+  }
+  // The length comes from the file: check it before trusting it with memory.
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(uint64_t(stream.Info().channels) * 2, uint64_t(stream.Length()), &bytes) ||
+      bytes > kMaxDecodedBytes) {
+    Audio_Log(kAudioLogError, "Error: Decoded sound of %d channels and %lld frames is larger than %llu bytes\n",
+              stream.Info().channels, static_cast<long long>(stream.Length()),
+              static_cast<unsigned long long>(kMaxDecodedBytes));
+    return nullptr;
+  }
+  uint8_t* block = static_cast<uint8_t*>(Audio_Allocate(bytes));
+  if (!block) {
+    Audio_Log(kAudioLogError, "Error: Failed to allocate %llu bytes for a decoded sound\n",
+              static_cast<unsigned long long>(bytes));
+    return nullptr;
+  }
+  AudioChunk* chunk = new AudioChunk();
+  AudioChunk_Init(*chunk, block, uint32_t(bytes), -1);
+  stream.Decode(*chunk);
+  if (stream.GetState() == kStreamFailed) {
+    Audio_Log(kAudioLogError, "%s", stream.ErrorText().c_str());
+    AudioChunk_FreeDecoded(chunk, true);
+    return nullptr;
+  }
+  if (AudioChunk_SpaceLeft(*chunk) > 0 || stream.Position() != stream.Length()) {
+    Audio_Log(kAudioLogWarning, "Warning: Memory stream did not finish where expected\n");
+  }
+  stream.Close();
+  return chunk;
+}
+
+bool VorbisMemoryInfo(const void* data, uint64_t size, StreamInfo* info) {
+  VorbisMemoryStream stream(data, size);
+  stream.Open();
+  const bool open = stream.GetState() == kStreamOpen;
+  if (open && info) *info = stream.Info();
+  if (!open) Audio_Log(kAudioLogError, "%s", stream.ErrorText().c_str());
+  stream.Close();
+  return open;
+}
+
+namespace {
+
+// Shared by the caller and the host's callback: a host may answer after its
+// Open returned, when the caller has gone; the last of the two frees it.
+struct VorbisFileInfoRequest {
+  std::mutex lock;
+  bool answered = false;
+  bool ok = false;
+  StreamInfo info;
+};
+using VorbisFileInfoHandle = std::shared_ptr<VorbisFileInfoRequest>;
+
+void VorbisFileInfo_Answer(void* context, bool ok, const StreamInfo& info) {
+  VorbisFileInfoHandle* handle = static_cast<VorbisFileInfoHandle*>(context);
+  {
+    std::lock_guard<std::mutex> guard((*handle)->lock);
+    (*handle)->answered = true;
+    (*handle)->ok = ok;
+    (*handle)->info = info;
+  }
+  delete handle;
+}
+
+int VorbisFileInfoOpened(void* file, void* context) {
+  VorbisDecoder decoder;
+  StreamInfo info;
+  if (const int r = ov_open_callbacks(file, &decoder.file, nullptr, 0, kVorbisHostCallbacks)) {
+    Audio_Files().Close(file);
+    Audio_Log(kAudioLogError, "Error: Failed to open file stream: %s", VorbisErrorName(r));
+    VorbisFileInfo_Answer(context, false, info);
+    return 0;
+  }
+  const char* failure = VorbisReadInfo(&decoder.file, &info, nullptr, nullptr);
+  if (failure) Audio_Log(kAudioLogError, "%s", failure);
+  ov_clear(&decoder.file);  // closes the file through the host
+  VorbisFileInfo_Answer(context, failure == nullptr, info);
+  return 0;
+}
+
+int VorbisFileInfoFailed(void* context) {
+  Audio_Log(kAudioLogError, "Error: Failed to open file stream\n");
+  VorbisFileInfo_Answer(context, false, StreamInfo());
+  return 0;
+}
+
+}  // namespace
+
+bool VorbisFileInfo(const char* path, StreamInfo* info) {
+  // A host that answers later writes into the request alone: the caller's
+  // record stays untouched and the result is false.
+  VorbisFileInfoHandle request = std::make_shared<VorbisFileInfoRequest>();
+  Audio_Files().Open(path ? path : "", new VorbisFileInfoHandle(request), VorbisFileInfoOpened, VorbisFileInfoFailed);
+  std::lock_guard<std::mutex> guard(request->lock);
+  const bool ok = request->answered && request->ok;
+  if (ok && info) *info = request->info;
+  return ok;
+}
+
+const char* VorbisErrorName(int64_t code) {
+  switch (code) {
+    case -1:
+      return "The call returned a 'false' status.\n";
+    case -2:
+      return "Reached end of file.\n";
+    case -3:
+      return "There was an interruption in the data (one of: garbage between pages, loss of sync followed by "
+             "recapture, or a corrupt page)\n";
+    case -128:
+      return "A read from media returned an error.\n";
+    case -129:
+      return "Internal logic fault; indicates a bug or heap/stack corruption.\n";
+    case -130:
+      return "The bitstream makes use of a feature not implemented in this library version.\n";
+    case -131:
+      return "Invalid argument value.\n";
+    case -132:
+      return "Bitstream/page/packet is not Vorbis data.\n";
+    case -133:
+      return "Invalid Vorbis bitstream header.\n";
+    case -134:
+      return "Vorbis version mismatch.\n";
+    case -135:
+      return "Packet data submitted to vorbis_synthesis is not audio data.\n";
+    case -136:
+      return "Invalid packet submitted to vorbis_synthesis.\n";
+    case -137:
+      return "Invalid stream section supplied to libvorbis/libvorbisfile, or the requested link is "
+             "corrupt.\n";
+    case -138:
+      return "Bitstream is not seekable.\n";
+    default:
+      return "Unknown error code.\n";
+  }
+}
