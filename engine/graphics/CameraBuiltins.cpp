@@ -4,6 +4,7 @@
 // the view built-ins are the function forms of the view_* variables and map
 // an index outside 0 ... 7 to view 0.
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/CameraRegister.h"
