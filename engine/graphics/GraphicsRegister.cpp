@@ -4,20 +4,25 @@
 // graphics hook table is filled by the areas that own its services.
 #include "engine/graphics/GraphicsRegister.h"
 
+#include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
+#include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Matrix.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/StateObjects.h"
+#include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
+#include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/DataFile.h"
 
 namespace {
@@ -85,6 +90,7 @@ void Graphics_Register() {
   if (registered) return;
   registered = true;
   Run_Register();
+  Room_Register();
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   FillBatcherHooks();
   GR_InitCirclePrecision();
@@ -92,4 +98,8 @@ void Graphics_Register() {
   GameData_Hooks.pushRenderStates = PushRenderStates;
   GR_Textures_InstallHooks();
   Shaders_Register();
+  GR_Hooks.surfaceFreeAll = Surface_FreeAll;
+  Camera_Register();
+  BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
+  Surface_InstallBufferHooks();
 }

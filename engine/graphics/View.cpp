@@ -18,6 +18,7 @@ float g_verticalSign = 1.0f;
 bool g_frustumStale = true;
 GR_Frustum g_frustum;
 int32_t g_viewport[4] = {};
+int32_t g_scissor[4] = {};
 bool g_viewChanged = false;
 
 struct Point3 {
@@ -123,21 +124,45 @@ const GR_Frustum& GR_GetViewFrustum() {
 }
 
 void GR_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  GpuDevice* device = GR_Device();
-  if (device == nullptr) return;
+  if (GR_Device() == nullptr) return;
   if (GR_Hooks.flushBatch) GR_Hooks.flushBatch();
+  GR_D3D_SetViewport(x, y, width, height);
+}
+
+void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
   g_viewport[0] = x;
   g_viewport[1] = y;
   g_viewport[2] = width;
   g_viewport[3] = height;
-  GpuViewport viewport;
-  viewport.topLeftX = float(x);
-  viewport.topLeftY = float(y);
-  viewport.width = float(width);
-  viewport.height = float(height);
-  device->RSSetViewports(1, &viewport);
+  GpuDevice* device = GR_Device();
+  if (device != nullptr) {
+    GpuViewport viewport;
+    viewport.topLeftX = float(x);
+    viewport.topLeftY = float(y);
+    viewport.width = float(width);
+    viewport.height = float(height);
+    device->RSSetViewports(1, &viewport);
+  }
+  // Drawing never reaches outside the viewport, whatever scissor was set before.
+  GR_D3D_SetScissor(x, y, width, height);
+}
+
+void GR_D3D_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
+  g_scissor[0] = x;
+  g_scissor[1] = y;
+  g_scissor[2] = width;
+  g_scissor[3] = height;
+  GpuDevice* device = GR_Device();
+  if (device == nullptr) return;
   const GpuRect scissor{x, y, x + width, y + height};
   device->RSSetScissorRects(1, &scissor);
+}
+
+void GR_GetScissor(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  *x = g_scissor[0];
+  *y = g_scissor[1];
+  *width = g_scissor[2];
+  *height = g_scissor[3];
 }
 
 void GR_GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {

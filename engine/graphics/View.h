@@ -41,6 +41,11 @@ const GR_Frustum& GR_GetViewFrustum();
 // Without a device nothing; else flush, store, and set viewport and scissor.
 void GR_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void GR_GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+// The device-level setters: store the globals and send them (the viewport
+// also sets the scissor to the same rectangle); no flush.
+void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+void GR_D3D_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height);
+void GR_GetScissor(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 
 // The view settings or render target changed; the room's view code reads
 // and clears the flag.

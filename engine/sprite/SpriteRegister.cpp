@@ -10,6 +10,7 @@
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
+#include "engine/sprite/SurfaceTextures.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -30,4 +31,5 @@ void Sprite_Register() {
   Image_Hooks.pushJob = &PushImageJob;
   Textures_InstallHooks();
   ShaderTextures_InstallHooks();
+  SurfaceTextures_InstallHooks();
 }

@@ -1,5 +1,5 @@
-// The graphics area's test binary: the area (and those below it) registered
-// once and every installed built-in group in the table.
+// The graphics area's test binary: the area registered once, with the
+// camera group and every installed group in the built-in table.
 #include <gtest/gtest.h>
 
 #include "engine/graphics/GraphicsRegister.h"
@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   Graphics_Register();
   {
     CConsoleCapture quiet;
+    BuiltinGroup_RegisterCamera();
     InitQXLFunctions();
   }
   return RUN_ALL_TESTS();
