@@ -2,13 +2,15 @@
 // directly and install no built-ins yet. Asynchronous decodes go to the
 // process's job manager; the texture-scale hook is filled by graphics. The
 // texture table fills the reader's TXTR and EMBI steps and the graphics
-// area's decoder and texture-table hooks.
+// area's decoder and texture-table hooks; the sprite table the SPRT step,
+// the reader's sprite steps and the instance area's sprite questions.
 #include "engine/sprite/SpriteRegister.h"
 
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -28,4 +30,5 @@ void Sprite_Register() {
   Graphics_Register();
   Image_Hooks.pushJob = &PushImageJob;
   Textures_InstallHooks();
+  Sprites_InstallHooks();
 }
