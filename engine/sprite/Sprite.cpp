@@ -523,4 +523,5 @@ void Sprites_InstallHooks() {
   GameData_Hooks.spriteFreeAll = &Sprite_Init;
   GameData_Hooks.spriteInitTextures = &Sprite_InitTextures;
   Instance_Hooks.spriteInfo = &SpriteInfoForInstances;
+  Sprites_InstallCollisionHooks();
 }

@@ -67,6 +67,12 @@ struct SpriteHooks {
 };
 extern SpriteHooks Sprite_Hooks;
 
+// A tile's quad: corners top-left, top-right, bottom-right, bottom-left.
+struct TileQuad {
+  float x[4];
+  float y[4];
+};
+
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_SWF = 1, SPRITE_SKELETON = 2, SPRITE_SVG = 3 };
 
 class CSprite {
@@ -121,6 +127,19 @@ class CSprite {
   bool PreciseCollisionInt(int32_t frameA, const float boxA[4], float xA, float yA, float xscaleA, float yscaleA,
                            float angleA, const CSprite* b, int32_t frameB, const float boxB[4], float xB, float yB,
                            float xscaleB, float yscaleB, float angleB) const;
+
+  // ---- tiles: S is the cell on screen, T the tile's quad in the tileset;
+  // the tileset tests are called on the tileset sprite with its frame-0
+  // mask (null: every tileset pixel counts) ----
+  bool CollisionTile(int32_t frame, const float box[4], float x, float y, float xscale, float yscale, float angle,
+                     const TileQuad& s, const TileQuad& t, const uint8_t* tilesetMask, int32_t tilesetMaskSize,
+                     const CSprite* tileset) const;
+  bool CollisionRectTile(const uint8_t* mask, int32_t maskSize, const TileQuad& s, const TileQuad& t,
+                         const float rect[4]) const;
+  bool CollisionEllipseTile(const uint8_t* mask, int32_t maskSize, const TileQuad& s, const TileQuad& t,
+                            const float ellipse[4]) const;
+  bool CollisionLineTile(const uint8_t* mask, int32_t maskSize, const TileQuad& s, const TileQuad& t, float x1,
+                         float y1, float x2, float y2) const;
 
   // ---- fields ----
   int32_t ownedMaskCount = 0;
@@ -182,9 +201,15 @@ void Sprite_FreeAll();
 // (copied); returns its index.
 int32_t Sprite_Add(CSprite* sprite, const char* name);
 
+bool Tile_EllipseOverlap(const TileQuad& s, const float ellipse[4]);
+bool Tile_LineOverlap(const TileQuad& s, float x1, float y1, float x2, float y2);
+
 float Float_WrapPositive(float a, float n);
 int32_t Surface_FormatBytesPerPixel(uint32_t kind);
 
 // Fills the data-file reader's and the instance area's sprite hooks and the
 // SPRT loader.
 void Sprites_InstallHooks();
+// Fills the sprite entries of the collision hooks (shape data and the
+// per-pixel tests); Sprites_InstallHooks calls it.
+void Sprites_InstallCollisionHooks();
