@@ -16,6 +16,7 @@
 #include "engine/script/DataFile.h"
 #include "engine/sprite/Bitmap.h"
 #include "engine/sprite/SpriteInternal.h"
+#include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 #include "engine/value/OpenHashMap.h"
 
@@ -343,7 +344,12 @@ void CSprite::Clear() {
   for (int32_t i = 0; i < bitmapCount; ++i) delete bitmaps[i];
   if (sequence != nullptr && Sprite_Hooks.sequenceFree) Sprite_Hooks.sequenceFree(sequence);
   sequence = nullptr;
-  SetNineSlice(nullptr);
+  DropGCProxy();
+  if (GC_IsEnabled()) {
+    nineSlice = nullptr;  // the collector frees them once nothing refers to them
+  } else {
+    SetNineSlice(nullptr);
+  }
   for (int32_t i = 0; i < textureCount; ++i) {
     if (textures[i] != -1) Texture_Unload(textures[i]);
   }
@@ -368,9 +374,29 @@ void CSprite::Clear() {
 
 void CSprite::SetNineSlice(CNineSliceData* settings) {
   if (settings == nineSlice) return;
+  if (GC_IsEnabled()) {
+    // The collector owns the settings; the proxy keeps them reachable.
+    nineSlice = settings;
+    if (settings != nullptr) {
+      if (gcProxy == nullptr) gcProxy = new Sprite_GCProxy(this);
+      GC_WriteBarrier(gcProxy, settings);
+    } else {
+      DropGCProxy();
+    }
+    return;
+  }
+  // Without the collector the sprites holding the settings count themselves;
+  // the last one to let go deletes them.
   if (settings != nullptr) ++settings->holders;
   if (nineSlice != nullptr && --nineSlice->holders <= 0) delete nineSlice;
   nineSlice = settings;
+}
+
+void CSprite::DropGCProxy() {
+  if (gcProxy == nullptr) return;
+  gcProxy->m_sprite = nullptr;
+  ObjectContainer_Remove(gcProxy);
+  gcProxy = nullptr;
 }
 
 void CSprite::ComputeCullRadius() {

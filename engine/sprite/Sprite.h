@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/sprite/NineSlice.h"
 #include "engine/sprite/TextureTable.h"
 
 class CBitmap32;
@@ -20,22 +21,6 @@ class CSprite;
 struct CollisionMask {
   int32_t size = 0;
   uint8_t* bits = nullptr;
-};
-
-// Nine-slice settings: guide widths, the enable flag and the five tile
-// modes (left, top, right, bottom edge, centre). Several sprites may share
-// one; `holders` counts the sprites that hold it, and the last one to let
-// go frees it.
-class CNineSliceData {
- public:
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool enabled = false;
-  int32_t tileModes[5] = {0, 0, 0, 0, 0};
-  bool changed = true;
-  int32_t holders = 0;
 };
 
 // What the sprites need of areas built above them (sequences, vector and
@@ -89,6 +74,8 @@ class CSprite {
   void FreeMasks();
   // Attaches (or with null detaches) shared nine-slice settings.
   void SetNineSlice(CNineSliceData* settings);
+  // Detaches the GC proxy (the collector frees it).
+  void DropGCProxy();
 
   // ---- masks and boxes ----
   // The mask bytes of a frame and their count, or null (no mask: the box is
@@ -157,6 +144,7 @@ class CSprite {
   void* vectorPayload = nullptr;
   void* sequence = nullptr;
   CNineSliceData* nineSlice = nullptr;
+  Sprite_GCProxy* gcProxy = nullptr;
   int32_t bboxMode = 0;
   float bboxLeft = 0.0f;
   float bboxTop = 0.0f;

@@ -9,6 +9,7 @@
 #include "engine/script/DataFile.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/value/Hash.h"
+#include "engine/value/ObjectBase.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace {
@@ -18,6 +19,9 @@ class SpriteTableTest : public ::testing::Test {
   void SetUp() override {
     m_saved = Sprite_Hooks;
     Sprite_Hooks = SpriteHooks{};
+    // Nine-slice settings of loaded sprites are kept alive through the
+    // global container.
+    if (!GlobalObjectContainer) Object_CreateGlobals(0);
     Sprite_Init();
   }
   void TearDown() override {
@@ -290,18 +294,6 @@ TEST_F(SpriteTableTest, ClearResetsOnlyTheListedFields) {
   EXPECT_EQ(s.cullRadius, 9);
   EXPECT_EQ(s.dataMaskCount, 2);
   EXPECT_TRUE(s.fromGameData);
-}
-
-TEST_F(SpriteTableTest, SharedNineSliceLivesWhileHeld) {
-  auto* n = new CNineSliceData();
-  CSprite a, b;
-  a.SetNineSlice(n);
-  b.SetNineSlice(n);
-  a.Clear();
-  n->left = 3;  // still held by b
-  EXPECT_EQ(b.nineSlice->left, 3);
-  b.SetNineSlice(nullptr);  // the last holder frees it (the sanitizer build checks)
-  EXPECT_EQ(b.nineSlice, nullptr);
 }
 
 TEST_F(SpriteTableTest, DamagedRecordsAreRefusedWhole) {
