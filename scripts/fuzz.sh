@@ -4,6 +4,7 @@
 # time. A target that has a seed-writer mode (-D<NAME>_FUZZ_WRITE_SEEDS) starts
 # from the seeds it writes.
 # Usage: scripts/fuzz.sh <datafile|objt|image|wav|savedlayer|commandline> [seconds] [output folder]
+# FUZZ_TIMEOUT overrides the per-input time limit (seconds).
 # Each engine source is compiled with clang and the sanitizers; a source that
 # clang refuses is compiled uninstrumented with g++ (same C++ library).
 set -euo pipefail
@@ -48,6 +49,17 @@ if grep -q "$seeds" "$target"; then
   clang++ -std=c++20 -O1 -g -I"$root" $san -D"$seeds" "$target" $objs $link -o "$out/${name}_seeds"
   "$out/${name}_seeds" "$out/corpus"
 fi
+# Per-input limits. A data file must load in time linear in its size, so its
+# inputs may be larger and get a tight time limit: an input whose work
+# outgrows its size (one long text referenced from everywhere, chunks that
+# patch the same words again) fails as a timeout.
+timeout=10
+max_len=65536
+if [[ "$name" == datafile ]]; then
+  timeout=2
+  max_len=1048576
+fi
+timeout="${FUZZ_TIMEOUT:-$timeout}"
 cd "$out"
-ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-  -max_len=65536 -print_final_stats=1 "$out/corpus"
+ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
+  -max_len="$max_len" -print_final_stats=1 "$out/corpus"

@@ -5,14 +5,30 @@
 
 #include "engine/audio/AudioRegister.h"
 #include "engine/data/DataRegister.h"
+#include "engine/data/gif/GifWriter.h"
+#include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/room/RoomRegister.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/ScriptRegister.h"
 #include "engine/sprite/SpriteRegister.h"
+#include "engine/sprite/TextureTable.h"
 #include "engine/value/ValueRegister.h"
+
+namespace {
+
+// What the areas above run keep for the whole game, released top down:
+// textures before the device they live on.
+void ShutdownAreas() {
+  Gif_FreeAll();
+  Textures_FreeAll();
+  GR_D3D_Finish();
+}
+
+}  // namespace
 
 void Engine_Register() {
   Platform_Register();
@@ -25,4 +41,5 @@ void Engine_Register() {
   Graphics_Register();
   Sprite_Register();
   Audio_Register();
+  Run_Hooks.shutdownAreas = &ShutdownAreas;
 }

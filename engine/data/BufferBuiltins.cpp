@@ -167,23 +167,28 @@ void F_BufferSeek(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* 
 
 // ---- files ----------------------------------------------------------------------
 
+// A save that did not reach the disk must not look like one that did: 0 (and
+// undefined for the ranged form) only on success, -1 when the write failed
+// (the old file is kept and the reason is on the error console).
+constexpr double kSaveFailed = -1;
+
 void F_BufferSave(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!CheckArgs(argc, 2)) return;
   ReturnReal(result, 0);
   IBuffer* buffer = BufferArg(args, 0);
   const char* name = ZqrGS(args, 1);
   if (buffer == nullptr) return;
-  buffer->Save(name, 0, -1);
+  if (!buffer->Save(name, 0, -1)) ReturnReal(result, kSaveFailed);
 }
 
-void F_BufferSaveExt(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+void F_BufferSaveExt(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!CheckArgs(argc, 4)) return;
   IBuffer* buffer = BufferArg(args, 0);
   const char* name = ZqrGS(args, 1);
   const int32_t offset = ZqrGI32(args, 2);
   const int32_t size = ZqrGI32(args, 3);
   if (buffer == nullptr) return;
-  buffer->Save(name, offset, size);
+  if (!buffer->Save(name, offset, size)) ReturnReal(result, kSaveFailed);
 }
 
 void F_BufferLoad(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {

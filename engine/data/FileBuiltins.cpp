@@ -210,9 +210,18 @@ void F_IniOpenFromString(RValue*, CInstance*, CInstance*, int32_t argc, RValue* 
   Ini_OpenFromString(ZqrGS(args, 0));
 }
 
+// A file that could not be written back gives -1 instead of its text: a
+// save that did not reach the disk must not look like one that did (the old
+// file is kept and the reason is on the error console).
 void F_IniClose(RValue* result, CInstance*, CInstance*, int32_t argc, RValue*) {
   if (!CheckArgs(argc, 0)) return;
-  ReturnString(result, Ini_Close(), nullptr);
+  bool saveFailed = false;
+  const std::string text = Ini_Close(&saveFailed);
+  if (saveFailed) {
+    ReturnReal(result, -1, nullptr);
+  } else {
+    ReturnString(result, text, nullptr);
+  }
 }
 
 void F_IniReadString(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -235,13 +244,14 @@ void F_IniReadReal(RValue* result, CInstance*, CInstance*, int32_t argc, RValue*
   ReturnReal(result, value, error);
 }
 
-void F_IniWriteString(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+void F_IniWriteString(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!CheckArgs(argc, 3)) return;
   const char* section = ZqrGS(args, 0);
   const char* key = ZqrGS(args, 1);
   const char* value = ZqrGS(args, 2);
   const char* error = nullptr;
-  Ini_WriteString(section, key, value, &error);
+  // The flush command reports a failed write with -1 (nothing otherwise).
+  if (!Ini_WriteString(section, key, value, &error)) RValue_SetReal(result, -1);
   RaiseIf(error);
 }
 

@@ -2,10 +2,13 @@
 // final separator) behind one mutex and copied out for each mapping, so the
 // mappings run on any thread. A mapped path is built only from a root and a
 // folded remainder below one of the roots that contain the resolved name, so
-// it cannot climb out of the root it was placed under.
+// it cannot climb out of the root it was placed under, and a save-area path
+// is handed out as its real location (links followed), checked again under
+// the real root, so no link inside the save area leads a caller out of it.
 #include "engine/data/FileRoots.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -86,6 +89,23 @@ void LogRefusal(const std::string& path) {
                          path.c_str());
 }
 
+// A path placed in the save area is followed through the links that exist
+// on disk now and given back as the real location, which is what the caller
+// opens: a link inside the save area that leads out of it (to a folder or a
+// file, existing or not) is refused unless the real location is itself on
+// the write list. The lexical check alone cannot see links.
+std::string ConfineToSaveArea(const std::string& placed, const Roots& roots) {
+  std::string real;
+  std::string realRoot;
+  if (!PlatformFile_RealLocation(placed, &real) || !PlatformFile_RealLocation(roots.save, &realRoot)) {
+    LogRefusal(placed);
+    return std::string();
+  }
+  if (FilePath_IsInside(real, realRoot) || FileAccessList_Allows(FileAccess_WriteList(), real.c_str())) return real;
+  LogRefusal(placed);
+  return std::string();
+}
+
 std::string MapSaveName(const char* name, const Roots& roots) {
   std::string full;
   const bool relative = !IsSeparator(name[0]);
@@ -108,8 +128,8 @@ std::string MapSaveName(const char* name, const Roots& roots) {
       }
     }
     if (!best.empty()) {
-      std::string result = Rebase(roots.save, full, best);
-      if (allowed) {
+      std::string result = ConfineToSaveArea(Rebase(roots.save, full, best), roots);
+      if (allowed && !result.empty()) {
         Platform_ConsolePrintf(PlatformConsole::Debug, "Warning! Save location - redirected to: '%s'\n",
                                result.c_str());
       }
@@ -344,10 +364,20 @@ bool LoadSave_CreateParentDirectory(const char* path) {
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, std::size_t length) {
+  // Every failed save is told on the error console: the data did not reach
+  // the disk, and the caller's result alone is easy to miss.
   char path[kLoadSavePathRoom];
-  if (LoadSave_SavePath(path, sizeof path, name) != 0) return false;
+  if (LoadSave_SavePath(path, sizeof path, name) != 0) {
+    Platform_ConsolePrintf(PlatformConsole::Error, "Error! could not save '%s': the name is not allowed\n",
+                           name != nullptr ? name : "");
+    return false;
+  }
   LoadSave_CreateParentDirectory(path);
-  return PlatformFile_WriteWholeFile(path, data, length);
+  if (PlatformFile_WriteWholeFile(path, data, length)) return true;
+  const int reason = errno;
+  Platform_ConsolePrintf(PlatformConsole::Error, "Error! could not save '%s' (%zu bytes): %s; the old file is kept\n",
+                         path, length, std::strerror(reason));
+  return false;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {

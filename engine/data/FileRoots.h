@@ -46,10 +46,14 @@ bool FilePath_Resolve(const char* name, const std::string& base, std::string* ou
 // True when path is root or lies below it (component boundaries respected).
 bool FilePath_IsInside(const std::string& path, const std::string& root);
 
-// Save-area mapping. 0 with the path in out; -1 with out empty when the name
-// is null or empty, refused, or its mapped path does not fit in room bytes
-// (a refusal is logged as "Error! not allowing file operation with filename
-// '%s'.").
+// Save-area mapping: the one way every save-area opener (text, binary and
+// INI files, buffer loads and saves, image writes) turns a name into a path.
+// 0 with the path in out; -1 with out empty when the name is null or empty,
+// refused, or its mapped path does not fit in room bytes (a refusal is logged
+// as "Error! not allowing file operation with filename '%s'."). A path placed
+// in the save area comes out as its real location (symbolic links followed)
+// and is refused when that lies outside the real save area: the caller opens
+// exactly the string that was checked.
 int LoadSave_SavePath(char* out, std::size_t room, const char* name);
 
 // Program-folder mapping, as above; refusals are not logged.
@@ -84,8 +88,9 @@ using LoadSaveJobPush = bool (*)(void (*job)(void* argument), void* argument);
 void LoadSave_SetJobPush(LoadSaveJobPush push);
 
 // Maps name into the save area and replaces the file there with the bytes
-// (parent folders created). False when the name is refused or any step fails;
-// the old file is then left whole.
+// (parent folders created). False when the name is refused or any step fails
+// (a full device, a file-size limit ...); the old file is then left whole and
+// the failure is written to the error console.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, std::size_t length);
 bool LoadSave_DeleteSaveFile(const char* name);
 

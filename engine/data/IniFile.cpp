@@ -184,7 +184,9 @@ bool IniFile::WriteValue(const char* section, const char* key, const char* value
   if (section != nullptr && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
     if (key != nullptr && std::strcmp(key, "INI_FILE_FLUSH") == 0 && value != nullptr &&
         std::strcmp(value, "NOW") == 0) {
-      Serialise();
+      bool failed = false;
+      Serialise(&failed);
+      if (failed) return false;
     }
     return key != nullptr;
   }
@@ -219,7 +221,8 @@ bool IniFile::DeleteSection(const char* name) {
   return true;
 }
 
-std::string IniFile::Serialise() {
+std::string IniFile::Serialise(bool* saveFailed) {
+  if (saveFailed != nullptr) *saveFailed = false;
   std::vector<const IniSection*> sections;
   sections.reserve(m_sections.size());
   std::size_t length = 0;
@@ -247,8 +250,12 @@ std::string IniFile::Serialise() {
       text += "\"\r\n";
     }
   }
-  if (m_hasName && m_changed && LoadSave_WriteSaveFile(m_name.c_str(), text.data(), text.size())) {
-    m_changed = false;
+  if (m_hasName && m_changed) {
+    if (LoadSave_WriteSaveFile(m_name.c_str(), text.data(), text.size())) {
+      m_changed = false;
+    } else if (saveFailed != nullptr) {
+      *saveFailed = true;
+    }
   }
   return text;
 }

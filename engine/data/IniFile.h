@@ -43,15 +43,17 @@ class IniFile {
   const char* FindValue(const char* section, const char* key);
   // Sets the changed flag first. Section "SYSTEM_COMMAND", key
   // "INI_FILE_FLUSH", value "NOW" serialises and writes the file at once;
-  // nothing else under that section has any effect. False only for a null
-  // section or key.
+  // nothing else under that section has any effect. False for a null
+  // section or key, and when the flush command's write failed.
   bool WriteValue(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* name);
 
   // The INI text; written to the file's name first when it has one and is
-  // changed (the flag is cleared when that write succeeds).
-  std::string Serialise();
+  // changed (the flag is cleared when that write succeeds). saveFailed, when
+  // given, is set to whether a write was needed and failed (the old file is
+  // kept, the flag stays set and the error console has the reason).
+  std::string Serialise(bool* saveFailed = nullptr);
 
   // Every section, keyed by name (their file order is IniSection::order).
   const std::map<std::string, IniSection>& Sections() const { return m_sections; }

@@ -25,9 +25,10 @@ IniFile* Require(const char* message, const char** error) {
 }
 
 // Serialises (and so writes when changed) and releases the open file.
-std::string Release() {
+std::string Release(bool* saveFailed = nullptr) {
+  if (saveFailed != nullptr) *saveFailed = false;
   if (g_open == nullptr) return std::string();
-  std::string text = g_open->Serialise();
+  std::string text = g_open->Serialise(saveFailed);
   delete g_open;
   g_open = nullptr;
   return text;
@@ -51,7 +52,7 @@ void Ini_OpenFromString(const char* text) {
   g_open->LoadFromString(text);
 }
 
-std::string Ini_Close() { return Release(); }
+std::string Ini_Close(bool* saveFailed) { return Release(saveFailed); }
 
 void Ini_DropOpenFile() {
   delete g_open;
@@ -74,9 +75,11 @@ double Ini_ReadReal(const char* section, const char* key, double defaultValue, c
   return File_ParseNumber(value, nullptr);
 }
 
-void Ini_WriteString(const char* section, const char* key, const char* value, const char** error) {
+bool Ini_WriteString(const char* section, const char* key, const char* value, const char** error) {
   IniFile* file = Require(kWriteUndefined, error);
-  if (file != nullptr) file->WriteValue(section, key, value);
+  if (file == nullptr) return true;
+  // Only the flush command can fail here (section and key are never null).
+  return file->WriteValue(section, key, value) || section == nullptr || key == nullptr;
 }
 
 void Ini_WriteReal(const char* section, const char* key, double value, const char** error) {

@@ -13,7 +13,8 @@ class IniFile;
 void Ini_Open(const char* name);
 void Ini_OpenFromString(const char* text);
 // The open file's text ("" when none is open); the file is closed.
-std::string Ini_Close();
+// saveFailed, when given, tells whether writing it back failed.
+std::string Ini_Close(bool* saveFailed = nullptr);
 // Game end: the open file is released without being written.
 void Ini_DropOpenFile();
 IniFile* Ini_OpenFile();
@@ -22,7 +23,8 @@ IniFile* Ini_OpenFile();
 std::string Ini_ReadString(const char* section, const char* key, const char* defaultText, const char** error);
 // The stored value read as the C atof reads it, or the default.
 double Ini_ReadReal(const char* section, const char* key, double defaultValue, const char** error);
-void Ini_WriteString(const char* section, const char* key, const char* value, const char** error);
+// False when the value was the flush command and the write failed.
+bool Ini_WriteString(const char* section, const char* key, const char* value, const char** error);
 // Stores the number in "%f" form (1 becomes 1.000000).
 void Ini_WriteReal(const char* section, const char* key, double value, const char** error);
 bool Ini_KeyExists(const char* section, const char* key, const char** error);

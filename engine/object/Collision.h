@@ -49,6 +49,19 @@ struct CollisionHooks {
   bool (*maskEllipse)(CInstance* instance, int32_t sprite, float frame, const float rect[4], bool integer);
   bool (*maskLine)(CInstance* instance, int32_t sprite, float frame, const float line[4], bool integer);
   bool (*maskInstance)(CInstance* a, int32_t spriteA, CInstance* b, int32_t spriteB, bool integer);
+  // One bit of a frame's mask at image pixel (x, y); false outside the
+  // sprite's bounding rectangle, true when the sprite has no mask data.
+  bool (*maskBit)(int32_t sprite, int32_t frame, int32_t x, int32_t y);
+  // A tile of a tileset image against a shape: `placed` is the tile's box in
+  // the room (left, top, right, bottom) and `source` its corners in the image
+  // (corner i of the box maps to source corner i); samples inside the tile
+  // read the image's frame-0 mask. The instance form samples the overlap of
+  // the instance's mask and the tile.
+  bool (*tileMaskRectangle)(int32_t sprite, const float placed[4], const OrientedBox& source, const float rect[4]);
+  bool (*tileMaskEllipse)(int32_t sprite, const float placed[4], const OrientedBox& source, const float rect[4]);
+  bool (*tileMaskLine)(int32_t sprite, const float placed[4], const OrientedBox& source, const float line[4]);
+  bool (*tileMaskInstance)(CInstance* instance, int32_t instanceSprite, int32_t sprite, const float placed[4],
+                           const OrientedBox& source);
   // Skeletons: the sprite's skeleton data, the data a state was made from,
   // a new state from data, bounds (min x, min y, max x, max y; false without
   // bounds) posed at the instance, and whether the bounds moved.
@@ -117,6 +130,10 @@ int32_t Collision_TreeIndex(const CInstance* instance);
 bool Collision_IsTracked(const CInstance* instance);
 // Set by the first query against all instances.
 extern bool Collision_AllObjectsTracked;
+// Instance flags that keep an instance out of bulk insertion: destroyed,
+// deactivated, already in a tree, destroy pending (and managed while a
+// rollback game runs).
+uint32_t Collision_ExclusionMask();
 
 void Instance_UpdateBounds(CInstance* instance);
 void Collision_FlushMoved();

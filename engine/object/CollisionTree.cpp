@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/object/Collision.h"
+#include "engine/object/CollisionQuery.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
@@ -237,6 +238,10 @@ void Collision_FlushMoved() {
   }
 }
 
+uint32_t Collision_ExclusionMask() {
+  return kExcludeBase | ((g_excludeManaged || Rollback_IsGameActive()) ? INSTANCE_MANAGED : 0u);
+}
+
 void Collision_RebuildTrees(bool clearTracking) {
   FreshTrees();
   RoomFields room;
@@ -244,7 +249,7 @@ void Collision_RebuildTrees(bool clearTracking) {
   if (clearTracking) {
     Object_ForEach([](CObjectType* o, void*) { o->m_flags &= ~OBJECT_QUERIED; }, nullptr);
   }
-  const uint32_t exclude = kExcludeBase | ((g_excludeManaged || Rollback_IsGameActive()) ? INSTANCE_MANAGED : 0u);
+  const uint32_t exclude = Collision_ExclusionMask();
   for (CInstance* in = room.firstInstance; in; in = in->m_roomNext) {
     in->m_instanceFlags = (in->m_instanceFlags & ~INSTANCE_IN_COLLISION_TREE) | INSTANCE_BBOX_DIRTY;
     const uint32_t objectFlags = ObjectFlagsOf(in);
@@ -406,4 +411,5 @@ void Collision_InstallHooks() {
   h.collisionForAllObjects = [] { return Collision_AllObjectsTracked; };
   h.computeBoundingBox = [](CInstance* in, bool updateTree) { Compute_BoundingBox(in, updateTree); };
   ObjectService_Hooks.collisionPoint = [](CInstance* in, float x, float y) { return in->CollisionPoint(x, y, true); };
+  CollisionQuery_InstallHooks();
 }

@@ -1,10 +1,12 @@
 // The Game group of built-ins: motion, paths, motion planning, collision
 // queries, instances, rooms and game control. Invariant: this list is the
 // only place the group's order lives (it gives the function ids); the
-// instance built-ins have their bodies here and the others stay
-// placeholders until their areas exist.
+// instance built-ins have their bodies here, the collision ones in
+// CollisionBuiltins.cpp, and the others stay placeholders until their
+// areas exist.
 #include <vector>
 
+#include "engine/object/CollisionBuiltins.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/object/InstanceLifecycle.h"
@@ -281,10 +283,10 @@ void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int32_t ar
 
 const BuiltinSpec kGameGroup[] = {
     {"move_random", nullptr, 2},
-    {"place_free", nullptr, 2},
-    {"place_empty", nullptr, 2},
-    {"place_meeting", nullptr, 3},
-    {"place_snapped", nullptr, 2},
+    {"place_free", &F_PlaceFree, 2},
+    {"place_empty", &F_PlaceEmpty, 2},
+    {"place_meeting", &F_PlaceMeeting, 3},
+    {"place_snapped", &F_PlaceSnapped, 2},
     {"move_snap", nullptr, 2},
     {"move_towards_point", nullptr, 3},
     {"move_contact_solid", nullptr, 2},
@@ -322,34 +324,34 @@ const BuiltinSpec kGameGroup[] = {
     {"mp_grid_path", nullptr, 7},
     {"mp_grid_draw", nullptr, 1},
     {"mp_grid_to_ds_grid", nullptr, 1},
-    {"collision_point", nullptr, 5},
-    {"collision_point_list", nullptr, 7},
-    {"collision_rectangle", nullptr, 7},
-    {"collision_rectangle_list", nullptr, 9},
-    {"collision_circle", nullptr, 6},
-    {"collision_circle_list", nullptr, 8},
-    {"collision_ellipse", nullptr, 7},
-    {"collision_ellipse_list", nullptr, 9},
-    {"collision_line", nullptr, 7},
-    {"collision_line_list", nullptr, 9},
+    {"collision_point", &F_CollisionPoint, 5},
+    {"collision_point_list", &F_CollisionPointList, 7},
+    {"collision_rectangle", &F_CollisionRectangle, 7},
+    {"collision_rectangle_list", &F_CollisionRectangleList, 9},
+    {"collision_circle", &F_CollisionCircle, 6},
+    {"collision_circle_list", &F_CollisionCircleList, 8},
+    {"collision_ellipse", &F_CollisionEllipse, 7},
+    {"collision_ellipse_list", &F_CollisionEllipseList, 9},
+    {"collision_line", &F_CollisionLine, 7},
+    {"collision_line_list", &F_CollisionLineList, 9},
     {"instance_find", &F_InstanceFind, 2},
     {"instance_exists", &F_InstanceExists, 1},
     {"instance_number", &F_InstanceNumber, 1},
-    {"instance_position", nullptr, 3},
-    {"instance_position_list", nullptr, 4},
+    {"instance_position", &F_InstancePosition, 3},
+    {"instance_position_list", &F_InstancePositionList, 4},
     {"instance_nearest", &F_InstanceNearest, 3},
     {"instance_furthest", &F_InstanceFurthest, 3},
-    {"instance_place", nullptr, 3},
-    {"instance_place_list", nullptr, 5},
+    {"instance_place", &F_InstancePlace, 3},
+    {"instance_place_list", &F_InstancePlaceList, 5},
     {"instance_create_depth", &F_InstanceCreateDepth, 4},
     {"instance_create_layer", &F_InstanceCreateLayer, 4},
     {"instance_copy", &F_InstanceCopy, 1},
     {"instance_change", &F_InstanceChange, 2},
     {"instance_destroy", &F_InstanceDestroy, -1},
-    {"position_empty", nullptr, 2},
-    {"position_meeting", nullptr, 3},
-    {"position_destroy", nullptr, 2},
-    {"position_change", nullptr, 4},
+    {"position_empty", &F_PositionEmpty, 2},
+    {"position_meeting", &F_PositionMeeting, 3},
+    {"position_destroy", &F_PositionDestroy, 2},
+    {"position_change", &F_PositionChange, 4},
     {"instance_id_get", &F_InstanceIdGet, 1},
     {"instance_deactivate_all", &F_InstanceDeactivateAll, 1},
     {"instance_deactivate_object", &F_InstanceDeactivateObject, 1},
@@ -373,12 +375,12 @@ const BuiltinSpec kGameGroup[] = {
     {"sleep", nullptr, 1},
     {"scheduler_resolution_set", nullptr, 1},
     {"scheduler_resolution_get", nullptr, 0},
-    {"point_in_rectangle", nullptr, 6},
-    {"point_in_triangle", nullptr, 8},
-    {"point_in_circle", nullptr, 5},
-    {"rectangle_in_rectangle", nullptr, 8},
-    {"rectangle_in_triangle", nullptr, 10},
-    {"rectangle_in_circle", nullptr, 7},
+    {"point_in_rectangle", &F_PointInRectangle, 6},
+    {"point_in_triangle", &F_PointInTriangle, 8},
+    {"point_in_circle", &F_PointInCircle, 5},
+    {"rectangle_in_rectangle", &F_RectangleInRectangle, 8},
+    {"rectangle_in_triangle", &F_RectangleInTriangle, 10},
+    {"rectangle_in_circle", &F_RectangleInCircle, 7},
 };
 
 }  // namespace

@@ -108,11 +108,12 @@ CObjectType* LoadRecord(DataFileChunk& c, uint32_t slot, uint32_t record, int32_
   const uint32_t nameAt = DataFile_GetU32(c.Image() + record);
   const char* name = nullptr;
   if (nameAt != 0) {
-    if (nameAt >= c.ImageSize() || std::memchr(c.Image() + nameAt, 0, c.ImageSize() - nameAt) == nullptr) {
+    if (!c.Terminated(nameAt)) {
       c.RefuseRecord(slot, record, "name at offset %u is not a text inside the file", nameAt);
       return nullptr;
     }
     name = reinterpret_cast<const char*>(c.Image() + nameAt);
+    if (!c.ChargeText(name, record)) return nullptr;  // copied below
   }
 
   auto* object = new CObjectType(int32_t(slot));

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/object/CArray.h"
+#include "engine/object/InstanceLifecycle.h"
+#include "engine/object/ObjectType.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 
@@ -65,7 +67,16 @@ void PersistentInstances_Free() {
   for (int32_t i = 0; i < g_used; ++i) {
     CInstance* instance = g_instances[i];
     if (instance == nullptr) continue;
-    if (!collected || instance->m_gcSlot >= 0) instance->ReleaseObject(false);
+    if (collected && GlobalObjectContainer) {
+      // The collector's container still refers to it: the collector frees it, not us.
+      if (instance->m_object) Object_RemoveInstance(instance->m_object, instance);
+      // The object table goes before the final collection: the sweep must not reach it.
+      instance->m_object = nullptr;
+      Instance_RemoveFromRunLists(instance);
+      ObjectContainer_Remove(instance);
+    } else {
+      instance->ReleaseObject(false);
+    }
   }
   PersistentInstances_Clear();
   g_instances.Destroy();

@@ -19,6 +19,6 @@ CInstance* PersistentInstances_Get(int32_t i);
 const char* PersistentInstances_LayerName(int32_t i);
 // Empties both lists (the instances are not deleted).
 void PersistentInstances_Clear();
-// Shutdown: deletes every held instance (with the collector enabled, only
-// those holding a collector slot) and empties both lists.
+// Shutdown: frees every held instance (with the collector enabled, hands it
+// to the collector, whose container still refers to it) and empties both lists.
 void PersistentInstances_Free();

@@ -122,7 +122,10 @@ bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t
   if (path == nullptr || *path == '\0' || (data == nullptr && length != 0)) return false;
   // Refuse before creating anything when the target cannot be a file.
   struct stat st;
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   static std::atomic<unsigned> s_counter{0};
   const std::string target(path);
@@ -147,7 +150,11 @@ bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t
   }
   if (close(fd) != 0) ok = false;
   if (ok && rename(temporary.c_str(), path) != 0) ok = false;
-  if (!ok) unlink(temporary.c_str());
+  if (!ok) {
+    const int saved = errno;  // the reason, for the caller's message
+    unlink(temporary.c_str());
+    errno = saved;
+  }
   return ok;
 }
 
@@ -158,4 +165,55 @@ std::string PlatformFile_WorkingDirectory() {
     if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
     buffer.resize(buffer.size() * 2);
   }
+}
+
+bool PlatformFile_RealLocation(const std::string& path, std::string* out) {
+  out->clear();
+  if (path.empty() || path[0] != '/') return false;
+  std::vector<std::string> pending;  // components still to walk, the next one last
+  auto push = [&pending](const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      std::size_t end = text.find('/', at);
+      if (end == std::string::npos) end = text.size();
+      if (end > at) parts.emplace_back(text, at, end - at);
+      at = end + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push(path);
+  std::string done;  // "" stands for the root
+  bool missing = false;
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      const std::size_t cut = done.rfind('/');
+      done.erase(cut == std::string::npos ? 0 : cut);
+      continue;
+    }
+    std::string next = done + '/' + part;
+    if (!missing) {
+      struct stat st;
+      if (lstat(next.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+        missing = true;  // nothing below it exists either
+      } else if (S_ISLNK(st.st_mode)) {
+        if (++links > 40) return false;
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(next.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;  // gone or changed meanwhile
+        const std::string text(target.data(), static_cast<std::size_t>(n));
+        if (text[0] == '/') done.clear();
+        push(text);
+        continue;
+      }
+    }
+    done = std::move(next);
+  }
+  *out = done.empty() ? std::string("/") : done;
+  return true;
 }

@@ -2,8 +2,9 @@
 // through PlatformFile_Open, which hands back a stream only for a regular
 // file: a directory, device or pipe never passes for a file, and the check is
 // made on the descriptor that was opened, so nothing can be swapped in
-// between. Paths are used exactly as given: nothing here resolves, maps or
-// checks names against a root; that is the caller's job.
+// between. Paths are used exactly as given: nothing here maps or checks
+// names against a root; that is the caller's job (PlatformFile_RealLocation
+// tells it where a path really leads).
 #pragma once
 
 #include <cstdint>
@@ -43,9 +44,19 @@ bool PlatformFile_Rename(const char* from, const char* to);
 
 // Replaces the file at path with the bytes as one step: they are written to
 // a new file beside it, which is then renamed over it, so a failed write
-// leaves the old file whole. False when any step fails.
+// leaves the old file whole. False, with errno telling why, when any step
+// fails (a full device, a file-size limit, a folder that cannot be written).
 bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t length);
 
 // The process's current directory without a final '/' ("/" for the root);
 // empty when it cannot be read.
 std::string PlatformFile_WorkingDirectory();
+
+// Where an absolute path leads on disk now: every symbolic link in the part
+// of it that exists is followed (relative targets from the link's folder,
+// at most 40 links), and the part that does not exist yet is appended as it
+// is, so the result has no link in it and no "." or ".." component. A link
+// as the last component counts even when its target is missing (creating
+// the file would follow it). False for a relative path, a link loop or a
+// component that cannot be examined.
+bool PlatformFile_RealLocation(const std::string& path, std::string* out);

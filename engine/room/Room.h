@@ -364,6 +364,9 @@ CRoom* Room_GetRunning(int32_t index);
 // Stores a running room in slot index (growing the table); the previous
 // occupant is not freed.
 void Room_SetRunning(int32_t index, CRoom* room);
+// Slots of the running-room table; growing never drops a running room.
+int32_t Room_RunningCount();
+void Room_GrowRunning(int32_t count);
 
 // Id counters (the header sets them): each new id is the counter plus one.
 void Room_SetInstanceIdCounter(uint32_t n);

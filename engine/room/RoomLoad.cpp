@@ -57,7 +57,9 @@ class RoomReader {
     if (offset == 0) return true;
     if (offset >= m_c.ImageSize()) return Fail(at, field, "text lies outside the file");
     const uint8_t* text = m_c.Image() + offset;
-    if (!memchr(text, 0, m_c.ImageSize() - offset)) return Fail(at, field, "text is not terminated");
+    if (!m_c.Terminated(offset)) return Fail(at, field, "text is not terminated");
+    // Room texts are copied out of the image.
+    if (!m_c.ChargeText(reinterpret_cast<const char*>(text), at)) return false;
     *out = reinterpret_cast<const char*>(text);
     return true;
   }

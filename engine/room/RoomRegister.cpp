@@ -9,11 +9,14 @@
 #include "engine/data/DataRegister.h"
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
+#include "engine/object/TilemapCollision.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
+#include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/ZelvonGroup.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -62,6 +65,7 @@ void InstallRoomHooks() {
   h.roomIndex = [] { return Room_CurrentIndex(); };
   h.roomOrderFirst = &RoomOrder_First;
   h.roomOrderLast = &RoomOrder_Last;
+  h.requestChange = &Room_RequestChange;  // writes to the variable room
   h.layerFindById = [](int32_t id) { return Layer_FindById(Room_Current(), id); };
   h.layerIsDynamic = [](const RoomLayer* layer) { return layer && layer->dynamic; };
   h.layerRemoveInstance = [](CInstance* instance) { Layer_RemoveInstance(Room_Current(), instance); };
@@ -82,10 +86,21 @@ void InstallRoomHooks() {
   h.applyDepthChange = [](CInstance* instance) { Layer_UpdateInstanceDepth(Room_Current(), instance); };
 }
 
-// What the frame loop and the start sequence ask of rooms. Starting, ending
-// and switching rooms are not here: the room switch fills those.
+// The Game group with the room and game control bodies in place of their placeholders.
+BuiltinGroupRegister g_gameBase = nullptr;
+void GameGroupWithRooms() {
+  if (g_gameBase) g_gameBase();
+  RoomControl_BindBuiltins();
+}
+
+// What the frame loop and the start sequence ask of rooms.
 void InstallFrameHooks() {
   RunHooks& h = Run_Hooks;
+  h.roomStart = &Room_Start;
+  h.roomEnd = &Room_End;
+  h.roomSwitch = &Room_Switch;
+  h.roomFreeRunning = &Room_FreeRunning;
+  h.roomTableResize = &Room_GrowRunning;
   h.layersAnimate = [] {
     if (CRoom* room = Room_Current()) room->AnimateLayers();
   };
@@ -100,6 +115,29 @@ void InstallFrameHooks() {
   h.roomFreeAll = &Room_FreeAll;
 }
 
+// Tilemap elements as the collision queries read them: found in the layer
+// functions' target room, positioned by their layer's offsets. The tileset
+// and the global tile mask are the tileset code's to fill.
+bool TilemapForCollision(int32_t id, TilemapView* out) {
+  RoomLayer* layer = nullptr;
+  LayerElement* e = Room_FindElement(Layer_GetTargetRoom(), id, &layer);
+  if (!e || e->kind != ELEMENT_TILEMAP || !layer) return false;
+  const uint32_t* cells = Tilemap_Cells(e);
+  const TilemapElementData& t = e->tilemap;
+  if (!cells || t.width <= 0 || t.height <= 0) return false;
+  *out = TilemapView{t.tileset, t.x + layer->x, t.y + layer->y, t.width, t.height, t.frame,
+                     cells, int64_t(t.width) * int64_t(t.height), t.mask};
+  return true;
+}
+
+bool TilemapPosition(int32_t id, float* x, float* y) {
+  LayerElement* e = Room_FindElement(Room_Current(), id, nullptr);
+  if (!e || e->kind != ELEMENT_TILEMAP) return false;
+  *x = e->tilemap.x;
+  *y = e->tilemap.y;
+  return true;
+}
+
 }  // namespace
 
 void Room_Register() {
@@ -111,6 +149,7 @@ void Room_Register() {
   Run_Register();
   InstallRoomHooks();
   InstallFrameHooks();
+  g_gameBase = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithRooms);
   // The layer list belongs to the "Zelvon.." group; its bodies replace the
   // placeholders once the group is registered (and now, if it already is).
   ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
@@ -125,6 +164,8 @@ void Room_Register() {
     RoomService_Hooks.collisionRebuild = [](CRoom* room) {
       if (room && room == Room_Current()) Collision_RebuildTrees(false);
     };
+  Tilemap_Hooks.find = &TilemapForCollision;
+  Tilemap_Hooks.elementPosition = &TilemapPosition;
   if (!Variable_Hooks.lookupId)
     Variable_Hooks.lookupId = [](int32_t id) -> ZqrObjectBase* { return InstanceIdMap_Find(id); };
 }

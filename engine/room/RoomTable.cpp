@@ -261,6 +261,11 @@ void Room_SetRunning(int32_t index, CRoom* room) {
   g_running[size_t(index)] = room;
 }
 
+int32_t Room_RunningCount() { return int32_t(g_running.size()); }
+void Room_GrowRunning(int32_t count) {
+  if (count > int32_t(g_running.size())) g_running.resize(size_t(count), nullptr);
+}
+
 // ---- counters ---------------------------------------------------------------------------------
 
 void Room_SetInstanceIdCounter(uint32_t n) { g_instanceIdCounter = n; }

@@ -12,6 +12,7 @@
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
+#include "engine/script/CodeEntries.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
@@ -38,6 +39,8 @@ void Run_Register() {
   Room_Hooks.gameClockGetFPS = [] { return GameClock_GetFPS(GameClock_Main()); };
   Room_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
   Room_Hooks.newRoom = [] { return Run_NewRoom; };
+  // Global initialisers stop once one of them has ended the game.
+  if (Code_Hooks.gameEndRequested == nullptr) Code_Hooks.gameEndRequested = [] { return Run_NewRoom == ROOM_END_GAME; };
   BuiltinVariable_Hooks.microseconds = &Timing_Microseconds;
   BuiltinVariable_Hooks.fps = [] { return double(Frame_Timing.framesLastSecond); };
   BuiltinVariable_Hooks.fpsReal = [] { return double(Frame_Timing.realFps); };

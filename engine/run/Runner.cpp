@@ -4,6 +4,7 @@
 // one is a Run_Hooks entry, skipped while empty.
 #include "engine/run/Runner.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -30,6 +31,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/CodeEntries.h"
+#include "engine/script/CodeExecution.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
 #include "engine/script/MiscBuiltins.h"
@@ -73,20 +75,12 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void RaiseTimerResolution() {
-  g_timerPeriod = kTimerPeriodMin;
-  g_timerRaised = true;
-  g_savedSleepMargin = Timing_SleepMargin;
-  // The margin need not be longer than the timer's own granularity.
-  if (Timing_SleepMargin > g_timerPeriod) Timing_SetSleepMargin(g_timerPeriod);
-}
+// The system's range of timer periods, in milliseconds.
+constexpr int32_t kTimerPeriodMax = 1000;
 
-void RestoreTimerResolution() {
-  if (!g_timerRaised) return;
-  DebugConsole->Output("Unsetting previous scheduler resolution of %d\n", g_timerPeriod);
-  g_timerRaised = false;
-  Timing_SetSleepMargin(g_savedSleepMargin);
-}
+void RaiseTimerResolution() { Timer_SetResolution(kTimerPeriodMin); }
+
+void RestoreTimerResolution() { Timer_SetResolution(0); }
 
 void ShowSplash() {
   const RunHooks& h = Run_Hooks;
@@ -125,6 +119,60 @@ bool LoadGameFile() {
 }  // namespace
 
 int32_t Runner_TimerPeriod() { return g_timerRaised ? g_timerPeriod : 0; }
+
+void Timer_SetResolution(int32_t milliseconds) {
+  if (g_timerRaised) {
+    g_timerRaised = false;
+    DebugConsole->Output("Unsetting previous scheduler resolution of %d\n", g_timerPeriod);
+    Timing_SetSleepMargin(g_savedSleepMargin);
+  }
+  if (milliseconds <= 0) return;
+  g_timerPeriod = std::clamp(milliseconds, kTimerPeriodMin, kTimerPeriodMax);
+  g_timerRaised = true;
+  DebugConsole->Output("Setting scheduler resolution to %d\n", g_timerPeriod);
+  g_savedSleepMargin = Timing_SleepMargin;
+  // The margin need not be longer than the timer's own granularity.
+  if (Timing_SleepMargin > g_timerPeriod) Timing_SetSleepMargin(g_timerPeriod);
+}
+
+int32_t Timer_GetResolution() { return g_timerRaised ? g_timerPeriod : -1; }
+
+// ---- game control ------------------------------------------------------------------------
+
+namespace {
+bool g_gameEnding = false;
+bool g_gameEndScriptsRan = false;
+}  // namespace
+
+bool Game_IsEnding() { return g_gameEnding; }
+
+void Game_RequestEnd() {
+  g_gameEnding = true;
+  // The game-end scripts run once per loaded game, even when one of them ends the game again.
+  if (!g_gameEndScriptsRan) {
+    g_gameEndScriptsRan = true;
+    CInstance* global = reinterpret_cast<CInstance*>(GlobalStruct);
+    for (int32_t index : GameData_GameEndCodes()) {
+      CCode* code = new CCode(index, 0);
+      RValue result;
+      RValue_InitUndefined(&result);
+      try {
+        Code_ExecuteChecked(global, global, code, &result, 0);
+      } catch (...) {
+        RValue_Free(&result);
+        delete code;
+        g_gameEnding = false;
+        throw;
+      }
+      RValue_Free(&result);
+      delete code;
+    }
+  }
+  g_gameEnding = false;
+  Run_NewRoom = ROOM_END_GAME;
+}
+
+void Game_RequestRestart() { Run_NewRoom = ROOM_RESTART_GAME; }
 
 // ---- entry ---------------------------------------------------------------------------------
 
@@ -401,9 +449,10 @@ void Runner_LeaveLoop() {
 void Runner_Shutdown() {
   const RunHooks& h = Run_Hooks;
   Async_ForgetRequests();
-  BuiltinFunction_Free();
+  // Freeing rooms runs Clean Up events, whose scripts may still call built-ins.
   if (h.roomFreeAll) h.roomFreeAll();
   PersistentInstances_Free();
+  BuiltinFunction_Free();
   Collision_FreeTrees();
   ObjectLists_Free();
   Object_FreeAll();
@@ -439,6 +488,7 @@ void Runner_ResetGlobals() {
   GameData_Header = GameDataHeader();
   Runner_ApplicationSurface = kNoApplicationSurface;
   Run_NewRoom = ROOM_NONE;
+  g_gameEndScriptsRan = false;
   GC_FinalCollect();
   DeferredDelete_FreeAll();
 }

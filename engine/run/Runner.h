@@ -36,3 +36,17 @@ void Runner_PrepareRelaunch();
 // The timer period the runner asks for, in milliseconds (1 to 1,000), and
 // whether it is in force; the sleep margin follows it while it is.
 int32_t Runner_TimerPeriod();
+
+// Sets the timer period in force (1 to 1,000 ms after clamping); 0 or less
+// only ends the one in force. The sleep margin follows the period.
+void Timer_SetResolution(int32_t milliseconds);
+// The period in force, -1 when none.
+int32_t Timer_GetResolution();
+
+// game_end: runs the game-end scripts (once per loaded game) with the global
+// object as self and other, then asks the frame loop to end the game.
+void Game_RequestEnd();
+// True while the game-end scripts run (a game_end there does not start another end).
+bool Game_IsEnding();
+// game_restart: asks the frame loop to restart the game.
+void Game_RequestRestart();

@@ -63,15 +63,15 @@ int32_t SignExtend(uint32_t value, int bits) {
 // How an occurrence chain is laid out and patched.
 enum class ChainKind { VariableNew, VariableOld, FunctionNew, FunctionOld };
 
-// Walks `count` occurrences from `first`, storing the id at each. The budget
-// is the number of words the chunk may still patch.
+// Walks `count` occurrences from `first`, storing the id at each. The words
+// come out of the pass's patch budget, shared by every VARI and FUNC chunk of
+// the file, so that many chunks cannot patch the same words over and over.
 bool PatchChain(DataFileChunk& c, int64_t record, uint32_t recordAt, uint32_t count, uint32_t first, int32_t id,
-                ChainKind kind, uint64_t* budget) {
-  if (count > *budget) {
+                ChainKind kind) {
+  if (!c.TakePatchWords(count)) {
     c.RefuseRecord(record, recordAt, "%u occurrences cannot fit in the file", count);
     return false;
   }
-  *budget -= count;
   uint8_t* image = c.Image();
   int64_t at = first;
   for (uint32_t i = 0; i < count; ++i) {
@@ -297,7 +297,6 @@ bool VARI_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   g_globalVariableCount = 0;
   g_slotHint = 0;
   g_localVariableCount = 0;
-  uint64_t budget = c.ImageSize() / 4;
   bool ok = true;
   if (GameData_NewLayout()) {
     uint32_t globals = 0, hint = 0, locals = 0;
@@ -319,7 +318,7 @@ bool VARI_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
       const uint32_t nameAt = DataFile_GetU32(chunk + at);
       if (nameAt == 0) break;
       const char* name = nullptr;
-      if (!c.String(nameAt, &name, c.Offset() + at)) {
+      if (!c.Name(nameAt, &name, c.Offset() + at)) {
         ok = false;
         continue;
       }
@@ -329,13 +328,13 @@ bool VARI_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
         return false;
       }
       ok &= PatchChain(c, record, c.Offset() + at, DataFile_GetU32(chunk + at + 12), DataFile_GetU32(chunk + at + 16),
-                       id, ChainKind::VariableNew, &budget);
+                       id, ChainKind::VariableNew);
     }
   } else {
     int64_t record = 0;
     for (uint32_t at = 0; size - at >= 12; at += 12, ++record) {
       const char* name = nullptr;
-      if (!c.String(DataFile_GetU32(chunk + at), &name, c.Offset() + at)) {
+      if (!c.Name(DataFile_GetU32(chunk + at), &name, c.Offset() + at)) {
         ok = false;
         continue;
       }
@@ -350,7 +349,7 @@ bool VARI_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
         return false;
       }
       ok &= PatchChain(c, record, c.Offset() + at, DataFile_GetU32(chunk + at + 4), DataFile_GetU32(chunk + at + 8),
-                       id, ChainKind::VariableOld, &budget);
+                       id, ChainKind::VariableOld);
     }
   }
   return ok;
@@ -371,12 +370,11 @@ bool FUNC_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   } else {
     count = size / 12;
   }
-  uint64_t budget = c.ImageSize() / 4;
   bool ok = true;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = first + 12 * i;
     const char* name = nullptr;
-    if (!c.String(DataFile_GetU32(chunk + at), &name, c.Offset() + at)) {
+    if (!c.Name(DataFile_GetU32(chunk + at), &name, c.Offset() + at)) {
       ok = false;
       continue;
     }
@@ -391,7 +389,7 @@ bool FUNC_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
       return false;
     }
     ok &= PatchChain(c, i, c.Offset() + at, DataFile_GetU32(chunk + at + 4), DataFile_GetU32(chunk + at + 8), id,
-                     newLayout ? ChainKind::FunctionNew : ChainKind::FunctionOld, &budget);
+                     newLayout ? ChainKind::FunctionNew : ChainKind::FunctionOld);
   }
   return ok;
 }
@@ -483,7 +481,7 @@ bool SCPT_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     const uint32_t record = DataFile_GetU32(chunk + 4 + 4 * i);
     if (record == 0) continue;
     const char* name = nullptr;
-    if (!c.FileRange(record, 8, "script record") || !c.String(DataFile_GetU32(image + record), &name, record)) {
+    if (!c.FileRange(record, 8, "script record") || !c.Name(DataFile_GetU32(image + record), &name, record)) {
       ok = false;
       continue;
     }

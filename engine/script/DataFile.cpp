@@ -3,7 +3,9 @@
 // Invariant: a walk never steps outside [0, size) of the image it was given:
 // a chunk header or data that would run past the end stops the walk with an
 // error, and every loader reads through DataFileChunk. A refusal anywhere
-// makes the pass fail, so a damaged file never starts a game.
+// makes the pass fail, so a damaged file never starts a game. A pass does
+// work linear in the image's size: string checks never walk the text, and
+// names read in full and patched words come out of per-pass budgets.
 #include "engine/script/DataFile.h"
 
 #include <cstdarg>
@@ -41,6 +43,57 @@ std::vector<int32_t> g_gameEnd;
 std::vector<const char*> g_features;
 uint8_t* g_tpag = nullptr;
 uint32_t g_tpagSize = 0;
+
+// Work limits of one pass, so that loading stays linear in the file size:
+// bytes of names read in full, and words patched by the VARI and FUNC chains.
+uint64_t g_textBudget = 0;
+uint64_t g_patchBudget = 0;
+
+uint64_t TextBudgetFor(uint32_t size) { return 8 * uint64_t(size) + 65536; }
+
+void RefillBudgets(uint32_t size) {
+  g_textBudget = TextBudgetFor(size);
+  g_patchBudget = size / 4;
+}
+
+// The highest NUL of an image, remembered per image so that a string check
+// does not search the text. A patch may overwrite that NUL later; the search
+// then resumes below it (bytes above it held no NUL when it was found, and a
+// NUL that a patch writes there later is not counted: text ended only by a
+// patch is damage anyway), so all searches of a pass add up to one pass over
+// the image.
+struct NulIndex {
+  const uint8_t* image = nullptr;
+  uint32_t size = 0;
+  uint32_t last = 0;
+  bool any = false;
+};
+NulIndex g_nulIndex[2];  // the walk's image and the run's, which usually coincide
+unsigned g_nulNext = 0;
+
+void ForgetNulIndexes() {
+  g_nulIndex[0] = NulIndex();
+  g_nulIndex[1] = NulIndex();
+}
+
+bool NulAtOrAfter(const uint8_t* image, uint32_t size, uint32_t offset) {
+  if (image == nullptr || offset >= size) return false;
+  NulIndex* n = nullptr;
+  for (NulIndex& entry : g_nulIndex)
+    if (entry.image == image && entry.size == size) n = &entry;
+  if (n == nullptr) {
+    n = &g_nulIndex[g_nulNext];
+    g_nulNext ^= 1u;
+    *n = NulIndex{image, size, size, true};
+  } else if (!n->any || image[n->last] == 0) {
+    return n->any && offset <= n->last;
+  }
+  // Search below the remembered end (the whole image the first time).
+  const void* found = memrchr(image, 0, n->last);
+  n->any = found != nullptr;
+  n->last = found ? uint32_t(static_cast<const uint8_t*>(found) - image) : 0;
+  return n->any && offset <= n->last;
+}
 
 bool g_passFailed = false;
 std::string g_lastError;
@@ -247,7 +300,7 @@ bool CODE_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     }
     const char* name = nullptr;
     int32_t length = 0;
-    if (!c.String(DataFile_GetU32(image + entry), &name, entry) || name == nullptr) {
+    if (!c.Name(DataFile_GetU32(image + entry), &name, entry) || name == nullptr) {
       if (name == nullptr && ok) c.RefuseRecord(i, entry, "code entry without a name");
       ok = false;
       continue;
@@ -338,11 +391,12 @@ bool ReadHeaderFirstPass(DataFileChunk& c) {
   const char* text = nullptr;
   if (!c.U32(4, &offset) || !c.String(offset, &text, c.Offset() + 4)) return false;
   h.fileName = text;
-  if (!c.U32(8, &offset) || !c.String(offset, &text, c.Offset() + 8)) return false;
+  // The two names are copied: each header chunk charges them to the budget.
+  if (!c.U32(8, &offset) || !c.Name(offset, &text, c.Offset() + 8)) return false;
   h.configName = offset == 0 || text == nullptr ? "Default" : text;
   for (int i = 0; i < 5; ++i)
     if (!c.U32(20 + 4 * i, &h.gameId[i])) return false;
-  if (!c.U32(40, &offset) || !c.String(offset, &text, c.Offset() + 40)) return false;
+  if (!c.U32(40, &offset) || !c.Name(offset, &text, c.Offset() + 40)) return false;
   h.gameName = text ? text : "";
   if (v >= 12) {
     if (!c.U64(112, &h.featureMask)) return false;
@@ -546,11 +600,42 @@ bool DataFileChunk::String(uint32_t fileOffset, const char** out, uint32_t where
     Refuse(where, "string offset %u lies outside the file (%u bytes)", fileOffset, m_imageSize);
     return false;
   }
-  if (std::memchr(m_image + fileOffset, 0, m_imageSize - fileOffset) == nullptr) {
+  if (!Terminated(fileOffset)) {
     Refuse(where, "string at offset %u is not terminated before the end of the file", fileOffset);
     return false;
   }
   *out = reinterpret_cast<const char*>(m_image + fileOffset);
+  return true;
+}
+
+bool DataFileChunk::Name(uint32_t fileOffset, const char** out, uint32_t where) {
+  if (!String(fileOffset, out, where)) return false;
+  if (*out != nullptr && !ChargeText(*out, where)) {
+    *out = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool DataFileChunk::ChargeText(const char* text, uint32_t where) {
+  if (text == nullptr) return true;
+  // Never reads past the budget, whatever the text's length.
+  const uint64_t length = strnlen(text, size_t(g_textBudget)) + 1;
+  if (length > g_textBudget) {
+    Refuse(where, "texts read in full take more than the file's budget of %llu bytes",
+           static_cast<unsigned long long>(TextBudgetFor(m_imageSize)));
+    g_textBudget = 0;
+    return false;
+  }
+  g_textBudget -= length;
+  return true;
+}
+
+bool DataFileChunk::Terminated(uint32_t fileOffset) const { return NulAtOrAfter(m_image, m_imageSize, fileOffset); }
+
+bool DataFileChunk::TakePatchWords(uint64_t words) {
+  if (words > g_patchBudget) return false;
+  g_patchBudget -= words;
   return true;
 }
 
@@ -609,11 +694,14 @@ uint32_t GameData_Size() { return g_size; }
 void GameData_SetImage(uint8_t* image, uint32_t size) {
   g_image = image;
   g_size = image ? size : 0;
+  ForgetNulIndexes();
 }
 
 void GameData_SetWalkImage(uint8_t* image, uint32_t size) {
   g_walkImage = image;
   g_walkSize = image ? size : 0;
+  ForgetNulIndexes();
+  RefillBudgets(g_walkSize);
 }
 
 bool GameData_PointerInImage(const void* pointer) {
@@ -632,8 +720,7 @@ const uint8_t* GameData_StringOffsets() { return g_stringOffsets; }
 const char* GameData_String(uint32_t index) {
   if (g_stringOffsets == nullptr || index >= g_stringCount || g_walkImage == nullptr) return nullptr;
   const uint32_t offset = DataFile_GetU32(g_stringOffsets + 4 * index);
-  if (offset == 0 || offset >= g_walkSize) return nullptr;
-  if (std::memchr(g_walkImage + offset, 0, g_walkSize - offset) == nullptr) return nullptr;
+  if (offset == 0 || !NulAtOrAfter(g_walkImage, g_walkSize, offset)) return nullptr;
   return reinterpret_cast<const char*>(g_walkImage + offset);
 }
 

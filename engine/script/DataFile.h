@@ -63,8 +63,24 @@ class DataFileChunk {
   bool FileRange(uint32_t fileOffset, uint64_t length, const char* what);
   // A string reference: 0 gives null; otherwise the text, which must start
   // inside the image and end with a NUL inside it. `where` is the file offset
-  // of the reference, for the report.
+  // of the reference, for the report. Constant time: the check never walks
+  // the text (see Terminated).
   bool String(uint32_t fileOffset, const char** out, uint32_t where);
+  // A string that the caller will copy, hash or compare in full (a name):
+  // as String, and its length is charged to the pass's text budget, so that
+  // many references to one long text cannot make the load quadratic.
+  bool Name(uint32_t fileOffset, const char** out, uint32_t where);
+  // Charges a text that the caller copies or hashes in full (terminated
+  // inside the image, as String checked) to the pass's text budget; refuses
+  // it (reported at `where`) when the budget runs out.
+  bool ChargeText(const char* text, uint32_t where);
+  // Whether a NUL stands at or after fileOffset inside the image. Amortised
+  // constant time over a pass (one backward search over the image in all).
+  bool Terminated(uint32_t fileOffset) const;
+  // Takes `words` from the pass's budget of patched words (a quarter of the
+  // image: a word is patched at most once by a sound file); false, with
+  // nothing taken, when it would run out.
+  bool TakePatchWords(uint64_t words);
 
   // Reports a bad field at a file offset, or a bad record of the chunk
   // (record index and the record's file offset), and fails the pass.
@@ -194,7 +210,8 @@ uint32_t GameData_Size();
 // Adopts a block (engine allocator) as the run's image; the block is not freed.
 void GameData_SetImage(uint8_t* image, uint32_t size);
 // The image a walk is reading (set by each pass; tests may set it to call a
-// loader directly).
+// loader directly). Setting it starts a new pass: the text and patch budgets
+// are refilled for that image's size.
 void GameData_SetWalkImage(uint8_t* image, uint32_t size);
 // Whether a pointer lies inside the run's image (such text is never freed).
 bool GameData_PointerInImage(const void* pointer);
@@ -206,7 +223,8 @@ void GameData_SetFormatVersion(int32_t version);
 // STRG: count and the offset table (inside the image).
 uint32_t GameData_StringCount();
 const uint8_t* GameData_StringOffsets();
-// String i of the table, or null outside it or for an empty entry.
+// String i of the table, or null outside it or for an empty entry. Main
+// thread only: the check shares the reader's index of the image's NULs.
 const char* GameData_String(uint32_t index);
 
 // GLOB and GMEN: code indexes.

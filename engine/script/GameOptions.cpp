@@ -1,5 +1,5 @@
 // Game options from the OPTN chunk and options.ini.
-// Invariant: a refused OPTN chunk (new layout, wrong version) changes
+// Invariant: a refused OPTN chunk (wrong version, positive marker) changes
 // nothing at all, the window colour included; a bad constant record is
 // refused alone and the others still apply.
 //
@@ -98,10 +98,18 @@ bool OPTN_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   int32_t marker = 0;
   if (!c.I32(0, &marker)) return false;
   std::vector<Constant> constants;
+  if (marker > 0) {
+    // Only the negative marker introduces a layout; anything above zero is damage.
+    c.Refuse(c.Offset(), "option marker %d is not a layout this reader knows", marker);
+    return false;
+  }
   if (marker < 0) {
     uint32_t version = 0;
     if (!c.U32(4, &version)) return false;
-    if (version != 2) return false;
+    if (version != 2) {
+      c.Refuse(c.Offset() + 4, "option layout version %u is not 2", version);
+      return false;
+    }
     uint64_t word = 0;
     uint32_t colour = 0, count = 0;
     if (!c.U64(8, &word) || !c.U32(kOptnColourAt, &colour) || !c.U32(kOptnCountAt, &count)) return false;
@@ -116,8 +124,8 @@ bool OPTN_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t at = kOptnTableAt + 8 * i;
       Constant k{};
-      if (!c.String(DataFile_GetU32(chunk + at), &k.name, c.Offset() + at) ||
-          !c.String(DataFile_GetU32(chunk + at + 4), &k.value, c.Offset() + at + 4)) {
+      if (!c.Name(DataFile_GetU32(chunk + at), &k.name, c.Offset() + at) ||
+          !c.Name(DataFile_GetU32(chunk + at + 4), &k.value, c.Offset() + at + 4)) {
         continue;
       }
       if (k.name == nullptr) {

@@ -67,8 +67,9 @@ struct GameOptionsHooks {
 };
 extern GameOptionsHooks GameOptions_Hooks;
 
-// Reads the chunk. False (nothing applied) for a new-layout chunk whose
-// version is not 2; an old-layout chunk applies nothing and returns true.
+// Reads the chunk. A new-layout chunk (negative marker) whose version is not
+// 2, or a positive marker, is refused (the pass fails, nothing applied); a
+// zero marker applies nothing and returns true.
 bool OPTN_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
 // Before any chunk loader: the OPTN-controlled values go back to their
 // defaults (bits 27 to 33, the sleep margin and the drawing colour excepted).

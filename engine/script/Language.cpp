@@ -33,7 +33,11 @@ bool LANG_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   DataFileChunk c(chunk, size, image);
   int32_t languages = 0, keys = 0;
   if (!c.I32(4, &languages) || !c.I32(8, &keys)) return false;
-  if (languages <= 0 || keys <= 0) return true;
+  if (languages < 0 || keys < 0) {
+    c.Refuse(c.Offset() + 4, "%d languages of %d keys is not a table", languages, keys);
+    return false;
+  }
+  if (languages == 0 || keys == 0) return true;
   // Keys, then each record of (N + 2) words.
   const uint64_t words = uint64_t(keys) + uint64_t(languages) * (uint64_t(keys) + 2);
   if (!c.Fits(12, words * 4)) {

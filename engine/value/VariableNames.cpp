@@ -2,11 +2,14 @@
 // index i below the run-time count whose entry is set, the map sends that
 // text to 100000 + i. Name copies are owned here and live until the tables
 // are re-initialised by the loader (or freed at shutdown); map keys point
-// into those copies.
+// into those copies. The global list's index sends each text to the lowest
+// index holding it, so the old layout's lookup is one hash probe.
 #include "engine/value/VariableNames.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/Variable.h"
@@ -62,6 +65,34 @@ NameList g_global;   // index = id - 100000 (old layout, late bindings)
 OpenHashMap* g_runtimeMap = nullptr;
 NameList g_mapKeys;  // the run-time map's own key copies
 bool g_newLayout = true;
+// Keys point into g_global's copies; an entry is dropped before its copy goes.
+std::unordered_map<std::string_view, int32_t> g_globalIndex;
+
+// Stores a copy of name at index of the global list and keeps the index.
+void StoreGlobal(int32_t index, const char* name) {
+  char** names = g_global.names;
+  if (index < g_global.capacity && names[index] != nullptr) {
+    const auto found = g_globalIndex.find(names[index]);
+    if (found != g_globalIndex.end() && found->second == index) {
+      g_globalIndex.erase(found);
+      // A later copy of the replaced text, if any, becomes the one found.
+      for (int32_t i = index + 1; i < g_global.count; ++i) {
+        if (names[i] != nullptr && std::strcmp(names[i], names[index]) == 0) {
+          g_globalIndex.emplace(names[i], i);
+          break;
+        }
+      }
+    }
+  }
+  const char* copy = g_global.Store(index, name);
+  const auto [entry, added] = g_globalIndex.emplace(copy, index);
+  if (!added && entry->second > index) entry->second = index;
+}
+
+void ResetGlobals(int32_t capacity) {
+  g_globalIndex.clear();
+  g_global.Reset(capacity);
+}
 
 OpenHashMap* RuntimeMap() {
   if (!g_runtimeMap) g_runtimeMap = new OpenHashMap(HashMapKeys::Text, 8);
@@ -126,15 +157,15 @@ int32_t Variable_GlobalIdForName(const char* name) {
   if (!name) return -1;
   const int32_t builtin = BuiltinVariable_Find(name);
   if (builtin >= 0) return builtin;
-  for (int32_t i = 0; i < g_global.count; ++i) {
-    if (g_global.names[i] && std::strcmp(g_global.names[i], name) == 0) return VARIABLE_NAMED_BASE + i;
-  }
-  g_global.Store(g_global.count, name);
-  return VARIABLE_NAMED_BASE + g_global.count - 1;
+  const auto found = g_globalIndex.find(name);
+  if (found != g_globalIndex.end()) return VARIABLE_NAMED_BASE + found->second;
+  const int32_t index = g_global.count;
+  StoreGlobal(index, name);
+  return VARIABLE_NAMED_BASE + index;
 }
 
 void Variable_InitGlobalNames(int32_t count) {
-  g_global.Reset(count);
+  ResetGlobals(count);
   g_global.count = count > 0 ? count : 0;
 }
 
@@ -146,7 +177,7 @@ void Variable_RegisterName(const char* name, int32_t id) {
 void Variable_BindRegisteredName(const char* name, int32_t id) {
   if (!name || id < VARIABLE_NAMED_BASE) return;
   const int32_t index = id - VARIABLE_NAMED_BASE;
-  g_global.Store(index, name);
+  StoreGlobal(index, name);
   g_runtime.Store(index, name);
   Variable_RegisterName(name, id);
 }
@@ -193,5 +224,6 @@ void Variable_FreeTables() {
   FreeMapKeys();
   g_runtime.Free();
   g_loader.Free();
+  g_globalIndex.clear();
   g_global.Free();
 }

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "engine/object/Collision.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/GameOptions.h"
+#include "engine/script/ScriptAuthoring.h"
+#include "engine/value/CountedArray.h"
 #include "tests/object/object_fixture.h"
 
 struct FakeSprite {
@@ -60,6 +63,8 @@ class CollisionWorldTest : public ObjectWorldTest {
       auto it = g_sprites.find(sprite);
       if (it == g_sprites.end()) return false;
       *out = InstanceSpriteInfo{};
+      out->width = int32_t(it->second.data.right - it->second.data.left + 1);
+      out->height = int32_t(it->second.data.bottom - it->second.data.top + 1);
       out->frameCount = it->second.data.frameCount;
       out->collisionKind = it->second.data.kind;
       return true;
@@ -96,4 +101,27 @@ class CollisionWorldTest : public ObjectWorldTest {
 
 inline std::vector<float> BoxOf(const CInstance* in) {
   return {in->m_bbox[0], in->m_bbox[1], in->m_bbox[2], in->m_bbox[3]};
+}
+
+// A built-in called with self and other, as an event would call it.
+inline CValue CallAs(CInstance* self, const char* name, std::initializer_list<CValue> args,
+                     CInstance* other = nullptr) {
+  std::vector<CValue> values(args);
+  CValue result;
+  BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, self, other, int32_t(values.size()),
+                         reinterpret_cast<RValue*>(values.data()));
+  return result;
+}
+
+inline double Real(const CValue& v) { return RValue_GetReal(&v.v); }
+
+// A script array holding the values.
+inline CValue ArrayOf(std::initializer_list<CValue> items) {
+  CValue a;
+  a.v.arr = Array_Create();
+  a.v.kind = VALUE_ARRAY;
+  Array_SetLength(a.v.arr, int32_t(items.size()));
+  int32_t i = 0;
+  for (const CValue& item : items) RValue_Assign(&a.v.arr->items[i++], &item.v);
+  return a;
 }

@@ -105,10 +105,10 @@ TEST_F(ObjectBuiltinsTest, GroupsHoldTheirNamesInOrder) {
       {52, "instance_find", 2, true},
       {61, "instance_create_depth", 4, true},
       {65, "instance_destroy", -1, true},
-      {69, "position_change", 4, false},
+      {69, "position_change", 4, true},
       {76, "instance_activate_region", 5, true},
       {77, "room_goto", 1, false},
-      {98, "rectangle_in_circle", 7, false},
+      {98, "rectangle_in_circle", 7, true},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(game[c.at].name, c.name);
@@ -121,7 +121,8 @@ TEST_F(ObjectBuiltinsTest, GroupsHoldTheirNamesInOrder) {
     ASSERT_GE(index, 0) << name;
     EXPECT_FALSE(BuiltinFunction_IsPlaceholder(index)) << name;
   }
-  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("collision_point")));
+  EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("collision_point")));
+  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("move_random")));
 }
 
 }  // namespace

@@ -146,18 +146,16 @@ TEST_F(OptionsTest, OtherLayoutsApplyNothing) {
     uint32_t version;
     bool result;
   };
-  const Case cases[] = {{-1, 1, false}, {-5, 3, false}, {0, 2, true}, {7, 1, true}};
+  // Every layout but version 2 under a negative marker, and every positive
+  // marker, is damage: refused, and the pass fails.
+  const Case cases[] = {{-1, 1, false}, {-5, 3, false}, {0, 2, true}, {7, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     GameOptions_Settings = GameOptionSettings();
     g_windowColour = 0;
     DataFileOptionsDesc o{c.marker, c.version, Bits({15, 21}), 0x123456, {{"@@SleepMargin", "99"}}};
-    CDataFileWriter w;
-    DataFileWrite_OPTN(w, o);
-    image = w.Finish();
-    GameData_SetWalkImage(image.Data(), image.Size());
-    const uint32_t at = image.ChunkData("OPTN");
-    EXPECT_EQ(OPTN_Load(image.Data() + at, image.GetU32(at - 4), image.Data()), c.result);
+    EXPECT_EQ(LoadOptions(o), c.result);
+    EXPECT_EQ(GameData_LastError().find("chunk OPTN") != std::string::npos, !c.result) << GameData_LastError();
     EXPECT_FALSE(GameOptions_Settings.freezeWhenInactive);
     EXPECT_EQ(GameOptions_Settings.windowColour, 0xFFFFFFu);
     EXPECT_EQ(g_windowColour, 0u);

@@ -2,6 +2,8 @@
 // list growth, the loader's binding and the global name list.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cstring>
 #include <string>
 
@@ -133,6 +135,46 @@ TEST_F(VariableNamesTest, GlobalNameListReusesAndAppends) {
   EXPECT_STREQ(Variable_GetName(nullptr, 100003), "lives");
   EXPECT_STREQ(Variable_GetName(nullptr, 100000), "<unknown variable>") << "an empty entry";
   Variable_SetNewLayout(true);
+}
+
+TEST_F(VariableNamesTest, GlobalNameLookupFindsTheLowestIndexAfterReplacements) {
+  Variable_InitGlobalNames(0);
+  EXPECT_EQ(Variable_GlobalIdForName("a"), 100000);
+  EXPECT_EQ(Variable_GlobalIdForName("b"), 100001);
+  // A late binding puts a second "a" at index 3: the first one still wins.
+  Variable_BindRegisteredName("a", 100003);
+  EXPECT_EQ(Variable_GlobalIdForName("a"), 100000);
+  // Replacing index 0 leaves index 3 as the place of "a".
+  Variable_BindRegisteredName("c", 100000);
+  EXPECT_EQ(Variable_GlobalIdForName("a"), 100003);
+  EXPECT_EQ(Variable_GlobalIdForName("c"), 100000);
+  // Replacing a name with itself changes nothing.
+  Variable_BindRegisteredName("b", 100001);
+  EXPECT_EQ(Variable_GlobalIdForName("b"), 100001);
+  EXPECT_EQ(Variable_GlobalIdForName("d"), 100004);
+}
+
+// A file of the old layout names each variable through the global list; a
+// linear search made 100,000 names take over ten seconds. The bound is on
+// this thread's CPU time (other work on the machine does not count) and
+// generous: the hashed lookup takes a fraction of a second even with the
+// sanitizers.
+TEST_F(VariableNamesTest, ManyGlobalNamesBindInLinearTime) {
+  constexpr int32_t kNames = 100000;
+  Variable_InitGlobalNames(0);
+  auto threadSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+  };
+  const double start = threadSeconds();
+  for (int32_t i = 0; i < kNames; ++i) {
+    const std::string name = "name_" + std::to_string(i);
+    ASSERT_EQ(Variable_GlobalIdForName(name.c_str()), VARIABLE_NAMED_BASE + i);
+  }
+  EXPECT_EQ(Variable_GlobalIdForName("name_0"), VARIABLE_NAMED_BASE);
+  EXPECT_LT(threadSeconds() - start, 3.0);
+  Variable_InitGlobalNames(0);
 }
 
 }  // namespace

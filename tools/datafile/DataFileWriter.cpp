@@ -174,10 +174,9 @@ void CDataFileWriter::StringTable() {
 }
 
 size_t CDataFileWriter::Intern(std::string_view text) {
-  for (size_t i = 0; i < m_strings.size(); ++i)
-    if (m_strings[i] == text) return i;
-  m_strings.emplace_back(text);
-  return m_strings.size() - 1;
+  const auto [entry, added] = m_stringIndex.try_emplace(std::string(text), m_strings.size());
+  if (added) m_strings.emplace_back(text);
+  return entry->second;
 }
 
 DataFileImage CDataFileWriter::Finish(const char* formTag) const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A finished file: the bytes followed by one NUL guard byte, as the engine
@@ -103,6 +104,7 @@ class CDataFileWriter {
  private:
   std::vector<std::unique_ptr<CChunkBuilder>> m_chunks;
   std::vector<std::string> m_strings;
+  std::unordered_map<std::string, size_t> m_stringIndex;  // text -> index in m_strings
   bool m_hasStringTable = false;
 };
 

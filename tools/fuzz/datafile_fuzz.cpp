@@ -1,7 +1,9 @@
 // Fuzz target of the game data reader: any byte string goes through both
 // passes, script preparation and the debug side file reader, laid out as the
 // engine lays out a loaded image (the bytes plus one NUL guard). It must
-// never read or write outside the image and never hang.
+// never read or write outside the image and never hang, and its time must
+// stay linear in the input's size: scripts/fuzz.sh gives every input a tight
+// time limit, so an input whose work outgrows its size fails as a timeout.
 // Built with -DDATAFILE_FUZZ_WRITE_SEEDS it is instead a program that writes
 // a seed corpus (valid files of every chunk the reader knows) to a folder.
 #include <cstdint>
