@@ -98,9 +98,72 @@ bool HookMaskInstance(CInstance* a, int32_t spriteA, CInstance* b, int32_t sprit
                               fb, b->m_bbox, b->m_x, b->m_y, b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);
 }
 
+bool HookMaskBit(int32_t index, int32_t frame, int32_t x, int32_t y) {
+  const CSprite* s = Sprite_Get(index);
+  if (s == nullptr) return false;
+  int32_t size = 0;
+  const uint8_t* mask = s->GetMaskData(frame, &size);
+  return s->PointInMask(x, y, mask, size);
+}
+
+// The tile's box on screen and its corners in the tileset image as the two
+// quads of the tile tests.
+TileQuad CellQuad(const float placed[4]) {
+  return TileQuad{{placed[0], placed[2], placed[2], placed[0]}, {placed[1], placed[1], placed[3], placed[3]}};
+}
+TileQuad SourceQuad(const OrientedBox& source) {
+  TileQuad t;
+  for (int i = 0; i < 4; ++i) {
+    t.x[i] = source.x[i];
+    t.y[i] = source.y[i];
+  }
+  return t;
+}
+
+bool HookTileRectangle(int32_t index, const float placed[4], const OrientedBox& source, const float rect[4]) {
+  const CSprite* s = Sprite_Get(index);
+  if (s == nullptr) return false;
+  int32_t size = 0;
+  const uint8_t* mask = s->GetMaskData(0, &size);
+  return s->CollisionRectTile(mask, size, CellQuad(placed), SourceQuad(source), rect);
+}
+
+bool HookTileEllipse(int32_t index, const float placed[4], const OrientedBox& source, const float rect[4]) {
+  const CSprite* s = Sprite_Get(index);
+  if (s == nullptr) return false;
+  int32_t size = 0;
+  const uint8_t* mask = s->GetMaskData(0, &size);
+  return s->CollisionEllipseTile(mask, size, CellQuad(placed), SourceQuad(source), rect);
+}
+
+bool HookTileLine(int32_t index, const float placed[4], const OrientedBox& source, const float line[4]) {
+  const CSprite* s = Sprite_Get(index);
+  if (s == nullptr) return false;
+  int32_t size = 0;
+  const uint8_t* mask = s->GetMaskData(0, &size);
+  return s->CollisionLineTile(mask, size, CellQuad(placed), SourceQuad(source), line[0], line[1], line[2], line[3]);
+}
+
+bool HookTileInstance(CInstance* in, int32_t instanceSprite, int32_t index, const float placed[4],
+                      const OrientedBox& source) {
+  const CSprite* own = FramedSprite(instanceSprite);
+  const CSprite* tileset = Sprite_Get(index);
+  if (own == nullptr || tileset == nullptr) return false;
+  int32_t size = 0;
+  const uint8_t* mask = tileset->GetMaskData(0, &size);
+  return own->CollisionTile(FrameOf(in->m_imageIndex), in->m_bbox, in->m_x, in->m_y, in->m_imageXScale,
+                            in->m_imageYScale, in->m_imageAngle, CellQuad(placed), SourceQuad(source), mask, size,
+                            tileset);
+}
+
 }  // namespace
 
 void Sprites_InstallCollisionHooks() {
+  Collision_Hooks.maskBit = &HookMaskBit;
+  Collision_Hooks.tileMaskRectangle = &HookTileRectangle;
+  Collision_Hooks.tileMaskEllipse = &HookTileEllipse;
+  Collision_Hooks.tileMaskLine = &HookTileLine;
+  Collision_Hooks.tileMaskInstance = &HookTileInstance;
   Collision_Hooks.spriteData = &HookSpriteData;
   Collision_Hooks.nineSliceBounds = &HookNineSliceBounds;
   Collision_Hooks.maskPoint = &HookMaskPoint;

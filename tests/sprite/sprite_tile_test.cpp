@@ -2,7 +2,9 @@
 // room samples into the tileset mask.
 #include <gtest/gtest.h>
 
+#include "engine/object/Collision.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/value/Instance.h"
 #include "tests/sprite/sprite_fixtures.h"
 
 namespace {
@@ -100,6 +102,58 @@ TEST(SpriteTileTest, CellOverlapWithoutMasks) {
   EXPECT_TRUE(Tile_LineOverlap(kCell, 102, 190, 102, 210));
   EXPECT_TRUE(Tile_LineOverlap(kCell, 100, 200, 100, 200));
   EXPECT_FALSE(Tile_LineOverlap(kCell, 104, 200, 104, 200));
+}
+
+}  // namespace
+
+namespace {
+
+// The collision code reaches sprites only through its hooks: they answer for
+// a sprite of the table, and as if there were none for an empty index.
+TEST(SpriteTileTest, CollisionHooksAnswerForTableSprites) {
+  Sprite_Init();
+  auto* tileset = new Tileset(0);
+  CSprite* s = &tileset->sprite;
+  auto* entry = new CSprite();
+  entry->width = 8;
+  entry->height = 4;
+  entry->frameCount = 1;
+  entry->collisionKind = 1;
+  entry->bboxRight = 7;
+  entry->bboxBottom = 3;
+  entry->xOrigin = 2;
+  const int32_t index = Sprite_Add(entry, "tiles");
+  // Borrow the fixture's mask for the tests (given back before freeing).
+  entry->ownedMasks = s->ownedMasks;
+  entry->ownedMaskCount = s->ownedMaskCount;
+  entry->masksOwned = true;
+
+  CollisionSpriteData data{};
+  ASSERT_TRUE(Collision_Hooks.spriteData(index, &data));
+  EXPECT_EQ(data.right, 7.0f);
+  EXPECT_EQ(data.xOrigin, 2);
+  EXPECT_FALSE(data.nineSlice);
+  EXPECT_FALSE(Collision_Hooks.spriteData(index + 1, &data));
+  InstanceSpriteInfo info{};
+  ASSERT_TRUE(Instance_Hooks.spriteInfo(index, &info));
+  EXPECT_EQ(info.width, 8);
+  EXPECT_EQ(info.collisionKind, 1);
+  EXPECT_FALSE(Instance_Hooks.spriteInfo(-1, &info));
+
+  EXPECT_TRUE(Collision_Hooks.maskBit(index, 0, 0, 2));
+  EXPECT_FALSE(Collision_Hooks.maskBit(index, 0, 1, 2));
+  const float placed[4] = {100, 200, 104, 204};
+  const OrientedBox mirrored{{4, 0, 0, 4}, {0, 0, 4, 4}};
+  const float right[4] = {103, 200, 104, 204};
+  const float left[4] = {100, 200, 101, 204};
+  EXPECT_TRUE(Collision_Hooks.tileMaskRectangle(index, placed, mirrored, right));
+  EXPECT_FALSE(Collision_Hooks.tileMaskRectangle(index, placed, mirrored, left));
+
+  entry->ownedMasks = nullptr;
+  entry->ownedMaskCount = 0;
+  entry->masksOwned = false;
+  Sprite_FreeAll();
+  delete tileset;
 }
 
 }  // namespace
