@@ -67,8 +67,9 @@ void InstanceTest(benchmark::State& state, bool integer) {
   }
   for (auto _ : state) {
     const bool hit =
-        integer ? a.s.PreciseCollisionInt(0, boxA, xa, ya, scale, scale, angle, &b.s, 0, boxB, xb, yb, scale, scale, angle)
-                : a.s.PreciseCollision(0, boxA, xa, ya, scale, scale, angle, &b.s, 0, boxB, xb, yb, scale, scale, angle);
+        integer
+            ? a.s.PreciseCollisionInt(0, boxA, xa, ya, scale, scale, angle, &b.s, 0, boxB, xb, yb, scale, scale, angle)
+            : a.s.PreciseCollision(0, boxA, xa, ya, scale, scale, angle, &b.s, 0, boxB, xb, yb, scale, scale, angle);
     benchmark::DoNotOptimize(hit);
   }
 }

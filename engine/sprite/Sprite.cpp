@@ -164,7 +164,8 @@ bool CSpriteRecordReader::Skeleton(uint64_t at, CSprite* s) {
   } else {
     return true;  // a skeleton format this engine does not know: no skeleton
   }
-  if (!m_c.InImage(texts, uint64_t(json) + uint64_t(atlas))) return Fail("skeleton texts run past the end of the file", texts);
+  if (!m_c.InImage(texts, uint64_t(json) + uint64_t(atlas)))
+    return Fail("skeleton texts run past the end of the file", texts);
   if (Sprite_Hooks.skeletonLoad == nullptr) return true;
   bool valid = false;
   const char* error = "";
@@ -173,10 +174,8 @@ bool CSpriteRecordReader::Skeleton(uint64_t at, CSprite* s) {
                                           int32_t(pages.size() / 2), version, &valid, &error);
   if (s->skeleton == nullptr || !valid) {
     char message[512];
-    std::snprintf(message, sizeof message, "Spine Error Detected: %s - %s\n", m_name ? m_name : "",
-                  error ? error : "");
-    static const char kBar[] =
-        "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+    std::snprintf(message, sizeof message, "Spine Error Detected: %s - %s\n", m_name ? m_name : "", error ? error : "");
+    static const char kBar[] = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
     Platform_ConsoleWrite(PlatformConsole::Output, kBar);
     Platform_ConsoleWrite(PlatformConsole::Output, kBar);
     Platform_ConsoleWrite(PlatformConsole::Output, message);
@@ -260,8 +259,7 @@ CSprite* CSpriteRecordReader::Read() {
         at += 4;
         if (ok && version >= (s->kind == SPRITE_SWF ? 8 : 1)) ok = Entries(&at, s);
         if (ok && Sprite_Hooks.vectorLoad != nullptr && at <= m_c.ImageSize()) {
-          s->vectorPayload =
-              Sprite_Hooks.vectorLoad(s, s->kind, m_c.Image() + at, uint32_t(m_c.ImageSize() - at));
+          s->vectorPayload = Sprite_Hooks.vectorLoad(s, s->kind, m_c.Image() + at, uint32_t(m_c.ImageSize() - at));
         }
         break;
       }

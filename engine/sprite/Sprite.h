@@ -38,9 +38,8 @@ struct SpriteHooks {
   // Kind 2: the scrambled texts, the page sizes (one pair per page) and the
   // skeleton data version. Null result or `valid` false: not valid, with the
   // runtime's error text in `error`.
-  void* (*skeletonLoad)(CSprite* sprite, const char* json, uint32_t jsonLength, const char* atlas,
-                        uint32_t atlasLength, const int32_t* pageSizes, int32_t pageCount, int32_t version,
-                        bool* valid, const char** error);
+  void* (*skeletonLoad)(CSprite* sprite, const char* json, uint32_t jsonLength, const char* atlas, uint32_t atlasLength,
+                        const int32_t* pageSizes, int32_t pageCount, int32_t version, bool* valid, const char** error);
   void (*skeletonFree)(void* skeleton);
   // The pixels of a frame read back from its texture (owned by the caller);
   // null when they cannot be read.
@@ -100,14 +99,14 @@ class CSprite {
                          float py) const;
   bool CollisionRect(int32_t frame, const float box[4], float x, float y, float xscale, float yscale, float angle,
                      const float rect[4]) const;
-  bool CollisionRectInt(int32_t frame, const float box[4], float x, float y, float xscale, float yscale,
-                        float angle, const float rect[4]) const;
+  bool CollisionRectInt(int32_t frame, const float box[4], float x, float y, float xscale, float yscale, float angle,
+                        const float rect[4]) const;
   bool CollisionLine(int32_t frame, const float box[4], float x, float y, float xscale, float yscale, float angle,
                      float x1, float y1, float x2, float y2) const;
   bool CollisionLineInt(int32_t frame, const float box[4], float x, float y, float xscale, float yscale, float angle,
                         float x1, float y1, float x2, float y2) const;
-  bool CollisionEllipse(int32_t frame, const float box[4], float x, float y, float xscale, float yscale,
-                        float angle, const float ellipse[4]) const;
+  bool CollisionEllipse(int32_t frame, const float box[4], float x, float y, float xscale, float yscale, float angle,
+                        const float ellipse[4]) const;
   bool PreciseCollision(int32_t frameA, const float boxA[4], float xA, float yA, float xscaleA, float yscaleA,
                         float angleA, const CSprite* b, int32_t frameB, const float boxB[4], float xB, float yB,
                         float xscaleB, float yscaleB, float angleB) const;

@@ -62,9 +62,8 @@ struct SpriteSampler {
           float(y) <= sprite->bboxBottom)) {
       return false;
     }
-    return mask == nullptr ||
-           MaskBit(mask, size, int64_t(x) - SpriteInt(sprite->bboxLeft), int64_t(y) - SpriteInt(sprite->bboxTop),
-                   rowBytes);
+    return mask == nullptr || MaskBit(mask, size, int64_t(x) - SpriteInt(sprite->bboxLeft),
+                                      int64_t(y) - SpriteInt(sprite->bboxTop), rowBytes);
   }
   // Range and then the mask cell of a local point.
   bool Sample(double lx, double ly) const { return InRange(lx, ly) && Cell(SpriteInt(lx), SpriteInt(ly)); }
@@ -276,9 +275,9 @@ bool CSprite::CollisionEllipse(int32_t frame, const float box[4], float x, float
   return false;
 }
 
-bool CSprite::PreciseCollision(int32_t frameA, const float boxA[4], float xA, float yA, float xscaleA,
-                               float yscaleA, float angleA, const CSprite* b, int32_t frameB, const float boxB[4],
-                               float xB, float yB, float xscaleB, float yscaleB, float angleB) const {
+bool CSprite::PreciseCollision(int32_t frameA, const float boxA[4], float xA, float yA, float xscaleA, float yscaleA,
+                               float angleA, const CSprite* b, int32_t frameB, const float boxB[4], float xB, float yB,
+                               float xscaleB, float yscaleB, float angleB) const {
   if (b == nullptr || xscaleA == 0 || yscaleA == 0 || xscaleB == 0 || yscaleB == 0) return false;
   CollisionProfileScope profile("PreciseCollision");
   const SpriteSampler sa(this, frameA), sb(b, frameB);
@@ -312,9 +311,9 @@ bool CSprite::PreciseCollision(int32_t frameA, const float boxA[4], float xA, fl
   return false;
 }
 
-bool CSprite::PreciseCollisionInt(int32_t frameA, const float boxA[4], float xA, float yA, float xscaleA,
-                                  float yscaleA, float angleA, const CSprite* b, int32_t frameB, const float boxB[4],
-                                  float xB, float yB, float xscaleB, float yscaleB, float angleB) const {
+bool CSprite::PreciseCollisionInt(int32_t frameA, const float boxA[4], float xA, float yA, float xscaleA, float yscaleA,
+                                  float angleA, const CSprite* b, int32_t frameB, const float boxB[4], float xB,
+                                  float yB, float xscaleB, float yscaleB, float angleB) const {
   if (b == nullptr || xscaleA == 0 || yscaleA == 0 || xscaleB == 0 || yscaleB == 0) return false;
   CollisionProfileScope profile("PreciseCollision");
   const SpriteSampler sa(this, frameA), sb(b, frameB);

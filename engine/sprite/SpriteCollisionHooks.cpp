@@ -50,8 +50,8 @@ bool HookMaskPoint(CInstance* in, int32_t index, float frame, float x, float y, 
     return s->CollisionPointInt(FrameOf(frame), std::nearbyint(in->m_x), std::nearbyint(in->m_y), in->m_imageXScale,
                                 in->m_imageYScale, in->m_imageAngle, x, y);
   }
-  return s->CollisionPoint(FrameOf(frame), in->m_x, in->m_y, in->m_imageXScale, in->m_imageYScale, in->m_imageAngle,
-                           x, y);
+  return s->CollisionPoint(FrameOf(frame), in->m_x, in->m_y, in->m_imageXScale, in->m_imageYScale, in->m_imageAngle, x,
+                           y);
 }
 
 bool HookMaskRectangle(CInstance* in, int32_t index, float frame, const float rect[4], bool integer) {
@@ -90,9 +90,9 @@ bool HookMaskInstance(CInstance* a, int32_t spriteA, CInstance* b, int32_t sprit
   if (sa == nullptr || sb == nullptr) return false;
   const int32_t fa = FrameOf(a->m_imageIndex), fb = FrameOf(b->m_imageIndex);
   if (integer) {
-    return sa->PreciseCollisionInt(fa, a->m_bbox, a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale,
-                                   a->m_imageAngle, sb, fb, b->m_bbox, b->m_x, b->m_y, b->m_imageXScale,
-                                   b->m_imageYScale, b->m_imageAngle);
+    return sa->PreciseCollisionInt(fa, a->m_bbox, a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle,
+                                   sb, fb, b->m_bbox, b->m_x, b->m_y, b->m_imageXScale, b->m_imageYScale,
+                                   b->m_imageAngle);
   }
   return sa->PreciseCollision(fa, a->m_bbox, a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle, sb,
                               fb, b->m_bbox, b->m_x, b->m_y, b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);

@@ -134,8 +134,7 @@ static void Sprite_BuildFrameMask(const CSprite* s, const CollisionMask* previou
   }
 }
 
-void CSprite::SetCollisionMask(bool separate, int32_t mode, const float box[4], int32_t maskKind,
-                               uint32_t tolerance) {
+void CSprite::SetCollisionMask(bool separate, int32_t mode, const float box[4], int32_t maskKind, uint32_t tolerance) {
   if (kind != SPRITE_BITMAP) return;
   FreeMasks();
   if (entries != nullptr && !entriesOwned) return;  // sprites of the game data are never rebuilt

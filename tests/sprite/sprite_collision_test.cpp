@@ -28,12 +28,10 @@ TEST(SpriteCollisionTest, PointsFloatAndIntegerSideBySide) {
   };
   // The instance stands at (10, 10): its solid pixel is room pixel (10, 10).
   const Case cases[] = {
-      {10, 10, true, true},     // the origin pixel
-      {9.5f, 10, false, true},  // the integer form reads from pixel centres
+      {10, 10, true, true},           // the origin pixel
+      {9.5f, 10, false, true},        // the integer form reads from pixel centres
       {10.75f, 10.25f, true, false},  // unrounded input: 2.25 in integer mode
-      {11, 10, false, false},
-      {9, 10, false, false},
-      {10, 11, false, false},
+      {11, 10, false, false},        {9, 10, false, false}, {10, 11, false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.px << "," << k.py);
@@ -93,7 +91,8 @@ TEST(SpriteCollisionTest, InstancesFloatAndIntegerSideBySide) {
     float xB;
     bool floatHit, intHit;
   };
-  const Case cases[] = {{10, true, true}, {10.5f, true, true}, {11, false, false}, {9.75f, true, true}, {9.4f, false, false}};
+  const Case cases[] = {
+      {10, true, true}, {10.5f, true, true}, {11, false, false}, {9.75f, true, true}, {9.4f, false, false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.xB);
     EXPECT_EQ(a.sprite.PreciseCollision(0, box, 10, 10, 1, 1, 0, &b.sprite, 0, box, k.xB, 10, 1, 1, 0), k.floatHit);

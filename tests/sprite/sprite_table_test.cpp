@@ -304,16 +304,36 @@ TEST_F(SpriteTableTest, DamagedRecordsAreRefusedWhole) {
     uint32_t value;
   };
   const Case cases[] = {
-      {"negative box with masks", [](DataFileSpriteDesc& d) { d.bboxRight = -5; d.masks = {{1}}; }, -1, 0},
-      {"huge box", [](DataFileSpriteDesc& d) { d.bboxRight = 0x7FFFFFF0; d.masks = {{1}}; }, -1, 0},
+      {"negative box with masks",
+       [](DataFileSpriteDesc& d) {
+         d.bboxRight = -5;
+         d.masks = {{1}};
+       },
+       -1, 0},
+      {"huge box",
+       [](DataFileSpriteDesc& d) {
+         d.bboxRight = 0x7FFFFFF0;
+         d.masks = {{1}};
+       },
+       -1, 0},
       {"masks past the image", [](DataFileSpriteDesc& d) { d.maskCount = 1000; }, -1, 0},
       {"frame count past the image", [](DataFileSpriteDesc&) {}, 14, 0x10000000},
       {"negative frame count", [](DataFileSpriteDesc&) {}, 14, 0xFFFFFFF0},
       {"entry outside", [](DataFileSpriteDesc&) {}, 15, 0xFFFFFF00},
       {"name outside", [](DataFileSpriteDesc&) {}, 0, 0xFFFFFF00},
-      {"unknown kind", [](DataFileSpriteDesc& d) { d.layoutVersion = 1; d.kind = 9; }, -1, 0},
+      {"unknown kind",
+       [](DataFileSpriteDesc& d) {
+         d.layoutVersion = 1;
+         d.kind = 9;
+       },
+       -1, 0},
       {"skeleton text too long",
-       [](DataFileSpriteDesc& d) { d.layoutVersion = 1; d.kind = 2; d.entries = {}; }, 22, 0x7FFFFFFF},
+       [](DataFileSpriteDesc& d) {
+         d.layoutVersion = 1;
+         d.kind = 2;
+         d.entries = {};
+       },
+       22, 0x7FFFFFFF},
       {"sequence outside", [](DataFileSpriteDesc& d) { d.layoutVersion = 2; }, 19, 0xFFFFFFF0},
       {"nine-slice outside", [](DataFileSpriteDesc& d) { d.layoutVersion = 3; }, 20, 0xFFFFFFF0},
   };

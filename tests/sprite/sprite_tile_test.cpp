@@ -76,10 +76,10 @@ TEST(SpriteTileTest, InstanceAgainstTile) {
   MaskFixture_Solid(&dot, {{0, 0}}, 0, 0);
   Tileset column1(1), column0(0);
   const float box[4] = {101, 201, 102, 202};
-  EXPECT_TRUE(dot.sprite.CollisionTile(0, box, 101, 201, 1, 1, 0, kCell, kPlain, column1.mask, column1.size,
-                                       &column1.sprite));
-  EXPECT_FALSE(dot.sprite.CollisionTile(0, box, 101, 201, 1, 1, 0, kCell, kPlain, column0.mask, column0.size,
-                                        &column0.sprite));
+  EXPECT_TRUE(
+      dot.sprite.CollisionTile(0, box, 101, 201, 1, 1, 0, kCell, kPlain, column1.mask, column1.size, &column1.sprite));
+  EXPECT_FALSE(
+      dot.sprite.CollisionTile(0, box, 101, 201, 1, 1, 0, kCell, kPlain, column0.mask, column0.size, &column0.sprite));
   // Mirrored instance of a wider sprite: only its solid pixel counts.
   MaskFixture pair(2, 1, 1);
   MaskFixture_Solid(&pair, {{1, 0}}, 0, 0);
