@@ -2,10 +2,13 @@
 // instances against sprite masks, float and integer modes side by side.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "engine/object/Collision.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteInternal.h"
+#include "engine/value/Instance.h"
 #include "engine/value/ValueOps.h"
 #include "tests/sprite/sprite_fixtures.h"
 
@@ -203,6 +206,50 @@ TEST(SpriteCollisionTest, RandomInputsStayInsideTheMasks) {
     hits += m.sprite.PreciseCollisionInt(fr, box, x, y, xs, ys, a, &m.sprite, -fr, rect, y, x, ys, xs, -a);
   }
   EXPECT_GT(hits, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The instance collision code calls the tests with the instance's frame,
+// box, position, scale and angle; the integer form rounds the position.
+TEST(SpriteCollisionTest, InstanceHooksPassTheInstanceGeometry) {
+  Sprite_Init();
+  auto* dot = new MaskFixture(1, 1, 1);
+  MaskFixture_Solid(dot, {{0, 0}}, 0, 0);
+  auto* entry = new CSprite();
+  entry->width = entry->height = 1;
+  entry->frameCount = 1;
+  const int32_t index = Sprite_Add(entry, "dot");
+  entry->ownedMasks = dot->sprite.ownedMasks;
+  entry->ownedMaskCount = 1;
+  entry->masksOwned = true;
+
+  auto* a = new CInstance(11.5f, 0, 100001, -1, false);
+  auto* b = new CInstance(11, 0, 100002, -1, false);
+  const float box[4] = {6, -2, 14, 2};
+  std::memcpy(a->m_bbox, box, sizeof box);
+  std::memcpy(b->m_bbox, box, sizeof box);
+  // Float: the dot of a covers [11.5, 12.5); integer: 11.5 rounds to pixel 12.
+  EXPECT_TRUE(Collision_Hooks.maskPoint(a, index, 0, 11.6f, 0.5f, false));
+  EXPECT_FALSE(Collision_Hooks.maskPoint(a, index, 0, 11, 0, true));
+  EXPECT_TRUE(Collision_Hooks.maskPoint(a, index, 0, 12, 0, true));
+  EXPECT_TRUE(Collision_Hooks.maskInstance(a, index, b, index, false));
+  EXPECT_FALSE(Collision_Hooks.maskInstance(a, index, b, index, true));
+  const float rect[4] = {12.5f, -1, 13, 1};
+  EXPECT_FALSE(Collision_Hooks.maskRectangle(a, index, 0, rect, false));
+  EXPECT_TRUE(Collision_Hooks.maskRectangle(a, index, 0, rect, true));
+  // No sprite: no collision.
+  EXPECT_FALSE(Collision_Hooks.maskPoint(a, index + 1, 0, 10, 0, true));
+
+  a->ReleaseObject(false);
+  b->ReleaseObject(false);
+  entry->ownedMasks = nullptr;
+  entry->ownedMaskCount = 0;
+  entry->masksOwned = false;
+  Sprite_FreeAll();
+  delete dot;
 }
 
 }  // namespace
