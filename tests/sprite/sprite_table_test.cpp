@@ -267,6 +267,14 @@ TEST_F(SpriteTableTest, NamesHashAndDeletionKeepsIndices) {
   std::vector<int32_t> ids;
   Sprite_ListIds(&ids);
   EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+  // A repeated name finds the later sprite; deleting the earlier one leaves
+  // the later one found (the map never keeps a freed name).
+  EXPECT_EQ(Sprite_Add(new CSprite(), "made"), 4);
+  EXPECT_EQ(Sprite_Find("made"), 4);
+  EXPECT_TRUE(Sprite_Delete(3));
+  EXPECT_EQ(Sprite_Find("made"), 4);
+  EXPECT_TRUE(Sprite_Delete(4));
+  EXPECT_EQ(Sprite_Find("made"), -1);
 }
 
 TEST_F(SpriteTableTest, ClearResetsOnlyTheListedFields) {

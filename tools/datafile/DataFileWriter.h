@@ -307,7 +307,9 @@ struct DataFileSpriteDesc {
   // Kinds 1 and 3: the payload version word and the bytes after the entries.
   int32_t vectorVersion = 8;
   std::vector<uint8_t> vectorData;
-  // Kind 2: skeleton data version (2 or 3), the texts and page sizes.
+  // Kind 2: skeleton data version, the texts and page sizes. The record is
+  // always written in the layout of versions 2 and 3 (a count of pages and
+  // their records); a version-1 payload is not made by this writer.
   int32_t skeletonVersion = 3;
   std::string json, atlas;
   std::vector<std::pair<int32_t, int32_t>> pages;
