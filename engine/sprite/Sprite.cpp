@@ -325,7 +325,7 @@ void CSprite::Clear() {
   if (skeleton != nullptr && Sprite_Hooks.skeletonFree) Sprite_Hooks.skeletonFree(skeleton);
   skeleton = nullptr;
   if (entriesOwned) {
-    for (int32_t i = 0; i < ownedEntryCount; ++i) {
+    for (int32_t i = 0; entries != nullptr && i < ownedEntryCount; ++i) {
       if (entries[i] == nullptr) continue;
       TexturePageEntry_Unregister(entries[i]);
       delete entries[i];
