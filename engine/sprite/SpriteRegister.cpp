@@ -2,7 +2,8 @@
 // directly and install no built-ins yet. Asynchronous decodes go to the
 // process's job manager; the texture-scale hook is filled by graphics. The
 // texture table fills the reader's TXTR and EMBI steps and the graphics
-// area's decoder and texture-table hooks.
+// area's decoder and texture-table hooks; the sprite table the SPRT step,
+// the reader's sprite steps and the instance area's sprite questions.
 #include "engine/sprite/SpriteRegister.h"
 
 #include "engine/graphics/GraphicsRegister.h"
@@ -11,6 +12,7 @@
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
 #include "engine/sprite/SurfaceTextures.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -32,4 +34,5 @@ void Sprite_Register() {
   Textures_InstallHooks();
   ShaderTextures_InstallHooks();
   SurfaceTextures_InstallHooks();
+  Sprites_InstallHooks();
 }

@@ -636,3 +636,90 @@ CChunkBuilder& DataFileWrite_SHDR(CDataFileWriter& w, const std::vector<DataFile
   }
   return c;
 }
+
+namespace {
+
+void WriteSpriteEntries(CChunkBuilder& c, const std::vector<int32_t>& entries,
+                        const DataFileTexturePageLayout& pages) {
+  c.U32(uint32_t(entries.size()));
+  for (int32_t e : entries) {
+    if (e >= 0 && size_t(e) < pages.records.size() && pages.chunk != nullptr) {
+      c.Offset(*pages.chunk, pages.records[size_t(e)]);
+    } else {
+      c.Null();
+    }
+  }
+}
+
+}  // namespace
+
+CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFileSpriteDesc>& sprites,
+                                  const DataFileTexturePageLayout& pages) {
+  CChunkBuilder& c = w.Chunk("SPRT");
+  c.U32(uint32_t(sprites.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < sprites.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const DataFileSpriteDesc& s = sprites[i];
+    if (!s.present) continue;
+    const size_t record = c.Size();
+    c.SetOffset(slots[i], c, record);
+    if (s.name.empty()) {
+      c.Null();
+    } else {
+      c.String(s.name);
+    }
+    for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop, int32_t(s.transparent),
+                      int32_t(s.smooth), int32_t(s.preload), s.bboxMode, s.collisionKind, s.xOrigin, s.yOrigin}) {
+      c.I32(v);
+    }
+    size_t sequenceAt = 0, nineAt = 0;
+    if (s.layoutVersion <= 0) {
+      if (s.zeroFrameWord) c.U32(0);
+    } else {
+      c.I32(-1);
+      c.I32(s.layoutVersion);
+      c.I32(s.kind);
+      c.F32(s.playbackSpeed);
+      c.I32(s.speedType);
+      if (s.layoutVersion >= 2) sequenceAt = c.U32(0);
+      if (s.layoutVersion >= 3) nineAt = c.U32(0);
+    }
+    const int32_t kind = s.layoutVersion <= 0 ? 0 : s.kind;
+    if (kind == 0) {
+      WriteSpriteEntries(c, s.entries, pages);
+      c.I32(s.maskCount >= 0 ? s.maskCount : int32_t(s.masks.size()));
+      for (const std::vector<uint8_t>& m : s.masks) c.Bytes(m.data(), m.size());
+    } else if (kind == 1 || kind == 3) {
+      c.I32(s.vectorVersion);
+      if (s.vectorVersion >= (kind == 1 ? 8 : 1)) WriteSpriteEntries(c, s.entries, pages);
+      c.Bytes(s.vectorData.data(), s.vectorData.size());
+    } else if (kind == 2) {
+      WriteSpriteEntries(c, s.entries, pages);
+      c.I32(s.skeletonVersion);
+      c.U32(0);
+      c.U32(uint32_t(s.json.size()));
+      c.U32(uint32_t(s.atlas.size()));
+      c.U32(uint32_t(s.pages.size()));
+      c.Bytes(s.json.data(), s.json.size());
+      c.Bytes(s.atlas.data(), s.atlas.size());
+      for (const auto& [pw, ph] : s.pages) {
+        c.I32(pw);
+        c.I32(ph);
+        c.U32(0);
+      }
+    }
+    c.Align(4);
+    if (sequenceAt != 0 && !s.sequence.empty()) {
+      c.SetOffset(sequenceAt, c, c.Size());
+      c.U32(0);
+      c.Bytes(s.sequence.data(), s.sequence.size());
+      c.Align(4);
+    }
+    if (nineAt != 0 && s.nineSlice) {
+      c.SetOffset(nineAt, c, c.Size());
+      for (int32_t v : s.nineSliceWords) c.I32(v);
+    }
+  }
+  return c;
+}

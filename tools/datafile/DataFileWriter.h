@@ -298,3 +298,41 @@ struct DataFileShaderDesc {
   std::vector<uint8_t> extra[4];
 };
 CChunkBuilder& DataFileWrite_SHDR(CDataFileWriter& w, const std::vector<DataFileShaderDesc>& shaders);
+// SPRT: one slot per sprite; a slot with present false stays empty. Layout
+// version 0 writes the plain record (kind 0; with zeroFrameWord the frame
+// count goes in the word after a 0), versions 1-3 the extended one (the
+// sequence from 2, the nine-slice from 3). `entries` index the TPAG layout
+// (-1: a null entry). Masks are written as given, back to back.
+struct DataFileSpriteDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  int32_t width = 1, height = 1;
+  int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+  bool transparent = true, smooth = false, preload = true;
+  int32_t bboxMode = 0;
+  int32_t collisionKind = 1;
+  int32_t xOrigin = 0, yOrigin = 0;
+  int32_t layoutVersion = 0;
+  bool zeroFrameWord = false;
+  int32_t kind = 0;
+  float playbackSpeed = 30.0f;
+  int32_t speedType = 0;
+  std::vector<int32_t> entries;
+  int32_t maskCount = -1;  // -1: masks.size()
+  std::vector<std::vector<uint8_t>> masks;
+  // Kinds 1 and 3: the payload version word and the bytes after the entries.
+  int32_t vectorVersion = 8;
+  std::vector<uint8_t> vectorData;
+  // Kind 2: skeleton data version, the texts and page sizes. The record is
+  // always written in the layout of versions 2 and 3 (a count of pages and
+  // their records); a version-1 payload is not made by this writer.
+  int32_t skeletonVersion = 3;
+  std::string json, atlas;
+  std::vector<std::pair<int32_t, int32_t>> pages;
+  // The sequence record's bytes (after the unused word); empty: none.
+  std::vector<uint8_t> sequence;
+  bool nineSlice = false;
+  int32_t nineSliceWords[10] = {};
+};
+CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFileSpriteDesc>& sprites,
+                                  const DataFileTexturePageLayout& pages);

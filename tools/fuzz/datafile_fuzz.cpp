@@ -19,6 +19,7 @@
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "tools/datafile/DataFileRoomWriter.h"
@@ -55,6 +56,9 @@ void Setup() {
   // The texture table with its TXTR and EMBI steps: pages, entries and
   // embedded images are read for real (image headers included).
   Textures_InstallHooks();
+  // Sprites: every layout, kind, mask and payload record is checked for real.
+  DataFile_SetChunkLoader(DataFile_Tag("SPRT"), &Sprite_Load);
+  GameData_Hooks.spriteFreeAll = &Sprite_Init;
   // Rooms: the loader and the table it fills.
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
   GameData_Hooks.roomInit = &Room_InitTables;
@@ -115,6 +119,42 @@ void WriteRooms(CDataFileWriter& w) {
   DataFileWrite_ROOM(w, {a, empty, b});
 }
 
+// Sprites of every layout version and kind, with masks and payloads.
+void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
+  DataFileSpriteDesc plain;
+  plain.name = "spr_plain";
+  plain.width = 8;
+  plain.height = 4;
+  plain.bboxRight = 7;
+  plain.bboxBottom = 3;
+  plain.entries = {0, 1};
+  plain.masks = {std::vector<uint8_t>(4, 0xF0), std::vector<uint8_t>(4, 0x0F)};
+  DataFileSpriteDesc zero = plain;
+  zero.name = "spr_zero";
+  zero.zeroFrameWord = true;
+  zero.masks.resize(1);
+  DataFileSpriteDesc v3 = plain;
+  v3.name = "spr_v3";
+  v3.layoutVersion = 3;
+  v3.sequence = {1, 0, 0, 0};
+  v3.nineSlice = true;
+  DataFileSpriteDesc swf = plain;
+  swf.name = "spr_swf";
+  swf.layoutVersion = 2;
+  swf.kind = 1;
+  swf.vectorData = {1, 2, 3, 4};
+  DataFileSpriteDesc spine = plain;
+  spine.name = "spr_spine";
+  spine.layoutVersion = 1;
+  spine.kind = 2;
+  spine.json = "{}";
+  spine.atlas = "a";
+  spine.pages = {{4, 4}};
+  DataFileSpriteDesc gap;
+  gap.present = false;
+  DataFileWrite_SPRT(w, {plain, gap, zero, v3, swf, spine}, pages);
+}
+
 // A few valid files for the corpus.
 std::vector<DataFileImage> Seeds() {
   std::vector<DataFileImage> seeds;
@@ -153,6 +193,7 @@ std::vector<DataFileImage> Seeds() {
     const std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9};
     DataFileWrite_TXTR(w, {{1, 2, 0, 0, 0, raw}, {0, 0, 1, 1, 0, {}}, {0, 0, 2, 2, 0, {1, 2, 3, 4}}});
     DataFileWrite_EMBI(w, {{"pt_shape_disk", 0}, {"fallbacktexture", 1}, {"none", -1}}, pages);
+    WriteSprites(w, pages);
     DataFileWrite_WordList(w, "INST", {1, 2});
     ShaderBlobSpec stage;
     stage.buffers = {{"b", 0, 32}};
@@ -211,6 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (Wad_ProcessChunks(image.data(), n)) Script_Prepare();
   GameData_LoadDebugImage(image.data(), n);
+  Sprite_FreeAll();
   Textures_FreeAll();
   EmbeddedImages_Clear();
   Script_Free();
