@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/graphics/GPUTexture.h"
 #include "engine/platform/Console.h"
 #include "engine/script/DataFile.h"
 #include "engine/sprite/Bitmap.h"
@@ -503,24 +504,7 @@ float Float_WrapPositive(float a, float n) {
   return r >= n ? 0.0f : r;
 }
 
-int32_t Surface_FormatBytesPerPixel(uint32_t kind) {
-  switch (kind) {
-    case 6:
-    case 8:
-    case 10:
-      return 4;
-    case 9:
-    case 11:
-    case 13:
-      return 2;
-    case 14:
-      return 8;
-    case 15:
-      return 16;
-    default:
-      return 1;
-  }
-}
+int32_t Surface_FormatBytesPerPixel(uint32_t kind) { return GR_Texture_BytesPerPixel(kind); }
 
 // ---- hooks ------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "engine/graphics/Display.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/TextureReadback.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/DataFile.h"
@@ -251,28 +252,7 @@ void Texture_SetPriority(int32_t id, int32_t priority) {
   (void)Texture_GetForUse(id, false, false, false, true);
 }
 
-bool Texture_IsFormatSupported(uint32_t kind) {
-  if (GpuDevice* device = GR_Device(); device != nullptr && GR_Display().graphicsValid) {
-    uint32_t support = 0;
-    if (Gpu_Failed(device->CheckFormatSupport(GR_Texture_Format(kind), &support))) return false;
-    constexpr uint32_t kNeeded =
-        kGpuSupportTexture2D | kGpuSupportShaderSample | kGpuSupportRenderTarget | kGpuSupportBlendable;
-    return (support & kNeeded) == kNeeded;
-  }
-  // Before the device exists: the kinds every device renders and samples.
-  switch (kind) {
-    case 6:
-    case 9:
-    case 10:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return true;
-    default:
-      return false;
-  }
-}
+bool Texture_IsFormatSupported(uint32_t kind) { return GR_IsSurfaceFormatSupported(kind); }
 
 void Textures_ClearTable() {
   for (TextureEntry* e : Table()) delete e;
