@@ -14,6 +14,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/platform/Console.h"
 #include "engine/value/GC.h"
+#include "tools/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -42,19 +43,7 @@ std::vector<std::vector<uint8_t>> CameraSeeds() {
 #ifdef CAMERAS_FUZZ_WRITE_SEEDS
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
-    return 2;
-  }
-  int n = 0;
-  for (const std::vector<uint8_t>& seed : CameraSeeds()) {
-    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 1;
-    std::fwrite(seed.data(), 1, seed.size(), f);
-    std::fclose(f);
-  }
-  return 0;
+  return FuzzSeeds_Main(argc, argv, CameraSeeds());
 }
 
 #else

@@ -18,6 +18,7 @@
 #include "engine/run/RunServices.h"
 #include "engine/script/GameOptions.h"
 #include "engine/value/GC.h"
+#include "tools/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ bool Fits(const char* token) { return token != nullptr && std::strlen(token) < s
 
 #ifdef COMMANDLINE_FUZZ_WRITE_SEEDS
 int main(int argc, char** argv) {
-  if (argc < 2) return 1;
   const char* seeds[] = {
       "runner -game \"/games/road trip/data.win\" -noaudio",
       "runner -debug -trace -vmtrace -ext -noerrors -oldexec -inawindow",
@@ -37,15 +37,7 @@ int main(int argc, char** argv) {
       "runner -exit next.win -output o.txt -debugoutput d.txt -record r.bin -playback p.bin",
       "\"runner\" -monitor 2 -dir \"a b\" -zqrdebugpath x.zqrdebug -multivb -novb -manualvsync -game",
   };
-  int n = 0;
-  for (const char* s : seeds) {
-    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(s, 1, std::strlen(s), f);
-      std::fclose(f);
-    }
-  }
-  return 0;
+  return FuzzSeeds_Main(argc, argv, seeds, [](const char* s) { return FuzzSeedBytes{s, std::strlen(s)}; });
 }
 #else
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

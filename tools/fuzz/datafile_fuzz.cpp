@@ -24,6 +24,7 @@
 #include "engine/value/Error.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -219,19 +220,8 @@ std::vector<DataFileImage> Seeds() {
 #ifdef DATAFILE_FUZZ_WRITE_SEEDS
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
-    return 2;
-  }
-  int n = 0;
-  for (const DataFileImage& image : Seeds()) {
-    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 1;
-    std::fwrite(image.Data(), 1, image.Size(), f);
-    std::fclose(f);
-  }
-  return 0;
+  return FuzzSeeds_Main(argc, argv, Seeds(),
+                        [](const DataFileImage& image) { return FuzzSeedBytes{image.Data(), image.Size()}; });
 }
 
 #else

@@ -19,6 +19,7 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
 #include "tools/datafile/DataFileWriter.h"
+#include "tools/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -71,19 +72,8 @@ std::vector<DataFileImage> Seeds() {
 #ifdef OBJT_FUZZ_WRITE_SEEDS
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
-    return 2;
-  }
-  int n = 0;
-  for (const DataFileImage& image : Seeds()) {
-    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 1;
-    std::fwrite(image.Data(), 1, image.bytes.size() - 1, f);
-    std::fclose(f);
-  }
-  return 0;
+  return FuzzSeeds_Main(argc, argv, Seeds(),
+                        [](const DataFileImage& image) { return FuzzSeedBytes{image.Data(), image.bytes.size() - 1}; });
 }
 
 #else

@@ -16,6 +16,7 @@
 #include "engine/room/LayerScripts.h"
 #include "engine/room/Room.h"
 #include "engine/value/GC.h"
+#include "tools/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -65,19 +66,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
 #ifdef SAVEDLAYER_FUZZ_WRITE_SEEDS
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
-    return 2;
-  }
-  int n = 0;
-  for (const std::vector<uint8_t>& seed : Seeds()) {
-    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 1;
-    std::fwrite(seed.data(), 1, seed.size(), f);
-    std::fclose(f);
-  }
-  return 0;
+  return FuzzSeeds_Main(argc, argv, Seeds());
 }
 
 #else

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/graphics/ShaderProgram.h"
+#include "tools/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -28,16 +29,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
 
 #ifdef SHADERBLOB_FUZZ_WRITE_SEEDS
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  int n = 0;
-  for (const std::vector<uint8_t>& seed : Seeds()) {
-    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 1;
-    std::fwrite(seed.data(), 1, seed.size(), f);
-    std::fclose(f);
-  }
-  return 0;
+  return FuzzSeeds_Main(argc, argv, Seeds());
 }
 #else
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -23,6 +23,7 @@
 #include "engine/audio/WavImage.h"
 #include "engine/audio/ZqrALState.h"
 #include "engine/audio/ZqrOpenALContext.h"
+#include "tools/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -57,21 +58,9 @@ void Quiet(int32_t, const char*, ...) {}
 #ifdef WAV_FUZZ_WRITE_SEEDS
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
-    return 2;
-  }
   const std::vector<uint8_t> seeds[] = {Seed(1, 8, 9, false), Seed(2, 16, 5, true), Seed(1, 16, 3, true),
                                         Seed(2, 8, 7, false)};
-  int n = 0;
-  for (const std::vector<uint8_t>& seed : seeds) {
-    const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 1;
-    std::fwrite(seed.data(), 1, seed.size(), f);
-    std::fclose(f);
-  }
-  return 0;
+  return FuzzSeeds_Main(argc, argv, seeds);
 }
 
 #else
