@@ -12,6 +12,7 @@
 #include "engine/data/Buffer.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
+#include "tests/support/error_text.h"
 
 namespace buffer_value_test {
 
@@ -417,12 +418,7 @@ TEST(BufferTyped, WrittenValuesOfTheWrongKindRaise) {
     Buffer_Standard b(8, BUFFER_FIXED, 4);
     b.position = 1;
     auto value = r.make();
-    try {
-      b.Write(r.type, &value->v);
-      ADD_FAILURE() << r.label << ": no error";
-    } catch (const ZqrQXLException& e) {
-      EXPECT_STREQ(e.what(), r.message) << r.label;
-    }
+    EXPECT_EQ(MessageOf([&] { b.Write(r.type, &value->v); }, "no error"), r.message) << r.label;
     // Nothing was written.
     EXPECT_EQ(b.usedSize, 0) << r.label;
     EXPECT_EQ(Bytes(b), std::vector<uint8_t>(8, 0)) << r.label;

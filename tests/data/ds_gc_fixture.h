@@ -11,6 +11,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/data/ds_fixture.h"
+#include "tests/value/gc_test_support.h"
 
 namespace dstest {
 
@@ -35,20 +36,9 @@ class DsGCWorldTest : public DsTest {
   // collector starts.
   virtual void ProvideBuiltins() {}
 
-  static ZqrObjectBase* NewStruct() {
-    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    Struct_InitPlainObject(o);
-    return o;
-  }
-  // A weak reference to target, kept by the global container, that shows
-  // when target has been freed.
-  static CWeakRef* Watch(ZqrObjectBase* target) {
-    auto* w = new CWeakRef();
-    w->SetTarget(target);
-    target->AddWeakRef(w);
-    GlobalContainer_Add(w);
-    return w;
-  }
+  // The collector tests' builders, reachable from every suite built on this fixture.
+  static ZqrObjectBase* NewStruct() { return gctest::NewStruct(); }
+  static CWeakRef* Watch(ZqrObjectBase* target) { return gctest::Watch(target); }
 
   int32_t failuresBefore_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "engine/value/ClockUtil.h"
 #include "engine/value/Random.h"
 #include "tests/data/ds_fixture.h"
+#include "tests/support/error_text.h"
 
 namespace ds_grid_test {
 
@@ -255,12 +256,8 @@ TEST_F(DsGridTest, AccessorFormsCheckTheIndexOnlyWhileCheckingIsOn) {
   for (const Bad b : {Bad{-1}, Bad{1}, Bad{500}}) {
     SCOPED_TRACE(b.index);
     out = V(5);
-    try {
-      ds_grid_get_direct(out.raw(), b.index, 0, 0);
-      ADD_FAILURE() << "no error";
-    } catch (const ZqrQXLException& e) {
-      EXPECT_STREQ(e.what(), "Data structure with index does not exist.");
-    }
+    EXPECT_EQ(MessageOf([&] { ds_grid_get_direct(out.raw(), b.index, 0, 0); }, "no error"),
+              "Data structure with index does not exist.");
     EXPECT_TRUE(out.IsUndefined());
     EXPECT_THROW(ds_grid_set_direct(b.index, 0, 0, value.raw()), ZqrQXLException);
   }

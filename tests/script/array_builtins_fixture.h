@@ -21,6 +21,7 @@
 #include "engine/value/ObjectBase.h"
 #include "engine/value/ValueOps.h"
 #include "engine/value/VariableNames.h"
+#include "tests/support/error_text.h"
 
 namespace arraytest {
 
@@ -129,15 +130,6 @@ class ArrayBuiltinsTest : public ::testing::Test {
   }
   static std::string ShowCall(const char* name, std::initializer_list<CValue> args) {
     return Show(Call(name, args));
-  }
-  template <class F>
-  static std::string MessageOf(F f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
   static std::string ErrorOf(const char* name, std::initializer_list<CValue> args) {
     return MessageOf([&] { Call(name, args); });

@@ -18,6 +18,7 @@
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
+#include "tests/support/error_text.h"
 
 namespace builtin_table_test {
 
@@ -107,14 +108,6 @@ class BuiltinTableTest : public ::testing::Test {
     BuiltinFunction_Call(nullptr, nullptr, &result, int32_t(args.size()), BuiltinFunction_IndexOf(name),
                          pointers.data());
     return result;
-  }
-  static std::string MessageOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
 
   BuiltinGroupRegister saved_[BUILTIN_GROUP_COUNT];

@@ -137,12 +137,7 @@ TEST_F(CorruptTest, ContainerDamageStopsBothPasses) {
     DataFileImage file = GoodFile();
     c.damage(file);
     ExactImage exact(file);
-    std::string error;
-    try {
-      Wad_PreScan(exact.data, exact.size);
-    } catch (const ZqrQXLException& e) {
-      error = e.what();
-    }
+    const std::string error = MessageOf([&] { Wad_PreScan(exact.data, exact.size); }, "");
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     EXPECT_FALSE(Wad_ProcessChunks(exact.data, exact.size));
     Script_Free();

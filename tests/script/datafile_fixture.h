@@ -16,6 +16,7 @@
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 #include "tools/datafile/DataFileWriter.h"
+#include "tests/support/error_text.h"
 
 class DataFileTest : public ::testing::Test {
  protected:
@@ -48,12 +49,7 @@ class DataFileTest : public ::testing::Test {
 
   // Runs the first pass; the text of a raised error, empty when none.
   std::string PreScan(DataFileImage& image) {
-    try {
-      Wad_PreScan(image.Data(), image.Size());
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return std::string();
+    return MessageOf([&] { Wad_PreScan(image.Data(), image.Size()); }, "");
   }
   bool Process(DataFileImage& image) { return Wad_ProcessChunks(image.Data(), image.Size()); }
 

@@ -16,6 +16,7 @@
 #include "engine/script/ScriptAuthoring.h"
 #include "engine/value/Error.h"
 #include "tests/support/builtin_call.h"
+#include "tests/support/error_text.h"
 
 namespace date_builtins_test {
 
@@ -71,12 +72,7 @@ class DateTest : public ::testing::Test {
     return v;
   }
   static std::string Error(const char* name, std::initializer_list<CValue> args) {
-    try {
-      Call(name, args);
-    } catch (const ZqrQXLException& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return MessageOf([&] { Call(name, args); });
   }
 
   bool hadZone_ = false;

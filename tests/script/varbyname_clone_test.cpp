@@ -13,6 +13,7 @@
 #include "engine/script/ScriptAuthoring.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "tests/support/builtin_call.h"
 #include "tests/script/script_fixture.h"
 
 namespace varbyname_clone_test {
@@ -31,13 +32,7 @@ class VarByNameCloneTest : public ScriptWorldTest {
     ScriptWorldTest::TearDown();
   }
 
-  static CValue Clone(std::initializer_list<CValue> args) {
-    std::vector<CValue> values(args);
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf("variable_clone"), &result.v, nullptr, nullptr,
-                           static_cast<int32_t>(values.size()), reinterpret_cast<RValue*>(values.data()));
-    return result;
-  }
+  static CValue Clone(std::initializer_list<CValue> args) { return CallBuiltin("variable_clone", args); }
   static CValue Array(std::initializer_list<CValue> items) {
     CValue a;
     a.v.arr = Array_Create();

@@ -10,10 +10,15 @@
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
 #include "engine/value/VariableNames.h"
+#include "tests/value/gc_test_support.h"
 
 namespace gc_collect_test {
 
 namespace {
+
+using gctest::NewStruct;
+using gctest::Store;
+using gctest::Watch;
 
 class GCTest : public ::testing::Test {
  protected:
@@ -29,31 +34,6 @@ class GCTest : public ::testing::Test {
     EXPECT_EQ(GC_LiveCount(), 0) << "objects left after shutdown";
   }
 
-  static ZqrObjectBase* NewStruct() {
-    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    Struct_InitPlainObject(o);
-    return o;
-  }
-  // A weak reference kept alive by the global container: its target reads
-  // null once the watched object has been freed.
-  static CWeakRef* Watch(ZqrObjectBase* target) {
-    auto* w = new CWeakRef();
-    w->SetTarget(target);
-    target->AddWeakRef(w);
-    GlobalContainer_Add(w);
-    return w;
-  }
-  // obj.name = value, as compiled code writes a member.
-  static void Store(ZqrObjectBase* obj, const char* name, ZqrObjectBase* value) {
-    RValue v;
-    v.flags = 0;
-    if (value) {
-      RValue_InitObject(&v, value);
-    } else {
-      RValue_InitUndefined(&v);
-    }
-    obj->SetNamedValue(name, &v, RVALUE_FLAG_ALL_PROPERTIES);
-  }
   // A struct reachable from the global container.
   static ZqrObjectBase* Rooted() {
     ZqrObjectBase* o = NewStruct();

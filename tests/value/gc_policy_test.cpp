@@ -15,6 +15,9 @@ namespace gc_policy_test {
 
 namespace {
 
+using gctest::NewStruct;
+using gctest::Store;
+
 class GCPolicyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,21 +33,6 @@ class GCPolicyTest : public ::testing::Test {
     GC_Shutdown();
     EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
     EXPECT_EQ(GC_LiveCount(), 0);
-  }
-  static ZqrObjectBase* NewStruct() {
-    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    Struct_InitPlainObject(o);
-    return o;
-  }
-  static void Store(ZqrObjectBase* obj, const char* name, ZqrObjectBase* value) {
-    RValue v;
-    v.flags = 0;
-    if (value) {
-      RValue_InitObject(&v, value);
-    } else {
-      RValue_InitUndefined(&v);
-    }
-    obj->SetNamedValue(name, &v, RVALUE_FLAG_ALL_PROPERTIES);
   }
   int32_t failuresBefore_ = 0;
   int64_t budget_ = 0;

@@ -2,24 +2,20 @@
 // alive through them, and an unreachable instance is released with its
 // lists and object membership cleaned up.
 #include "engine/value/ObjectBase.h"
+#include "tests/value/gc_test_support.h"
 #include "tests/value/instance_fixture.h"
 
 namespace instance_gc_test {
 
 namespace {
 
+using gctest::Watch;
+
 class InstanceGCTest : public InstanceTest {
  protected:
   void SetUp() override {
     InstanceTest::SetUp();
     Object_CreateGlobals(16);
-  }
-  static CWeakRef* Watch(ZqrObjectBase* target) {
-    auto* w = new CWeakRef();
-    w->SetTarget(target);
-    target->AddWeakRef(w);
-    GlobalContainer_Add(w);
-    return w;
   }
 };
 

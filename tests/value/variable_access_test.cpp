@@ -15,6 +15,7 @@
 #include "engine/value/RValue.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
+#include "tests/support/error_text.h"
 
 namespace variable_access_test {
 
@@ -309,12 +310,9 @@ TEST_F(VariableAccessTest, SearchesByObjectIndexAndInstanceId) {
   // A variable the object lacks raises the read error naming the target.
   RValue id = Real(100002.0);
   const int32_t missing = Variable_IdForName("missing");
-  try {
-    Variable_GetOnValue(&id, missing, ARRAY_INDEX_NONE, &out, false, false);
-    ADD_FAILURE() << "no error raised";
-  } catch (const ZqrQXLException& e) {
-    EXPECT_EQ(std::string(e.what()), "Variable Get 100002 (" + std::to_string(missing) + ", -2147483648)");
-  }
+  EXPECT_EQ(MessageOf([&] { Variable_GetOnValue(&id, missing, ARRAY_INDEX_NONE, &out, false, false); },
+                      "no error raised"),
+            "Variable Get 100002 (" + std::to_string(missing) + ", -2147483648)");
 }
 
 TEST_F(VariableAccessTest, WritesThroughTargetsReachTheRightLists) {
@@ -340,12 +338,8 @@ TEST_F(VariableAccessTest, WritesThroughTargetsReachTheRightLists) {
   EXPECT_EQ(Read(pending, "hp"), 20.0);
   EXPECT_EQ(GCOwnerStack_Count(), 0);
   // Nothing to write to: the built-in form names the object.
-  try {
-    BuiltinVariable_SetOnTarget(9, hp, ARRAY_INDEX_NONE, &w);
-    ADD_FAILURE() << "no error raised";
-  } catch (const ZqrQXLException& e) {
-    EXPECT_STREQ(e.what(), "Unable to find any instance for object index '9' name '(null)'");
-  }
+  EXPECT_EQ(MessageOf([&] { BuiltinVariable_SetOnTarget(9, hp, ARRAY_INDEX_NONE, &w); }, "no error raised"),
+            "Unable to find any instance for object index '9' name '(null)'");
   EXPECT_FALSE(Variable_SetOnTarget(-7, hp, ARRAY_INDEX_NONE, &w));
 }
 

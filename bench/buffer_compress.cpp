@@ -1,6 +1,7 @@
-// Throughput of the buffer operations that walk whole contents: MD5, SHA-1,
-// CRC-32, Base64 encoding, zlib compression and decompression, over 1 MiB
-// of text-like (compressible) and noise (incompressible) bytes. Inputs come
+// Throughput of zlib compression and decompression of a buffer's whole
+// contents, over 1 MiB of text-like (compressible) and noise
+// (incompressible) bytes, where the content sets the speed and the ratio.
+// Digests and base64 of the same bytes are timed in hash.cpp. Inputs come
 // from a fixed seed so that results compare across builds; the "MB/s"
 // counter is in decimal megabytes per second of input.
 #include <benchmark/benchmark.h>
@@ -44,25 +45,6 @@ void Report(benchmark::State& state, int64_t bytesPerIteration) {
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsRate);
 }
 
-using Digest = void (IBuffer::*)(RValue*, int32_t, int32_t);
-
-void RunDigest(benchmark::State& state, Digest digest) {
-  auto b = MakeInput(state.range(0));
-  RValue out{};
-  RValue_InitUndefined(&out);
-  for (auto _ : state) {
-    ((*b).*digest)(&out, 0, -1);
-    benchmark::DoNotOptimize(out);
-  }
-  RValue_Free(&out);
-  Report(state, kSize);
-}
-
-void BM_MD5(benchmark::State& state) { RunDigest(state, &IBuffer::MD5); }
-void BM_SHA1(benchmark::State& state) { RunDigest(state, &IBuffer::SHA1); }
-void BM_CRC32(benchmark::State& state) { RunDigest(state, &IBuffer::CRC32); }
-void BM_Base64Encode(benchmark::State& state) { RunDigest(state, &IBuffer::Base64Encode); }
-
 void BM_Compress(benchmark::State& state) {
   auto b = MakeInput(state.range(0));
   int32_t length = 0;
@@ -94,10 +76,6 @@ void Contents(benchmark::internal::Benchmark* b) {
   b->ArgName("noise")->Arg(kText)->Arg(kNoise)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_MD5)->Apply(Contents);
-BENCHMARK(BM_SHA1)->Apply(Contents);
-BENCHMARK(BM_CRC32)->Apply(Contents);
-BENCHMARK(BM_Base64Encode)->Apply(Contents);
 BENCHMARK(BM_Compress)->Apply(Contents);
 BENCHMARK(BM_Decompress)->Apply(Contents);
 
