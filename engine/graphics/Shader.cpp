@@ -14,6 +14,7 @@
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
+#include "engine/script/CodeEntriesError.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/Error.h"
 
@@ -354,6 +355,17 @@ void Shader_Apply() {
   // A program-less shader draws nothing of its own; its register default is 0.
   s.baseStage = std::max(s.active->baseTexture, 0);
   if (ShdActiveProgram() != nullptr) ShdUploadBuiltins();
+  // Raised last, so the switch stands whether or not the caller catches it.
+  Shader_RaiseCompileError(s.active);
+}
+
+void Shader_RaiseCompileError(const ShaderAsset* asset) {
+  if (asset == nullptr || !asset->hasError || asset->errorText.empty()) return;
+  ErrorContext& c = Error_Context;
+  c.kind = asset->errorStage == 0 ? ErrorContextKind::VertexShader : ErrorContextKind::FragmentShader;
+  c.shaderName = asset->name.c_str();
+  c.eventName = "";
+  Error_RaiseText(asset->errorText.c_str());
 }
 
 void Shader_PrepareForUniforms() {

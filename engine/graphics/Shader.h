@@ -81,7 +81,12 @@ void Shader_SetPending(ShaderAsset* shader);
 ShaderAsset* Shader_Pending();
 ShaderAsset* Shader_Active();
 bool Shader_PendingDiffers();
+// Makes the pending shader active; a shader whose compile failed then raises
+// its error text (`Shader_RaiseCompileError`), the switch already made.
 void Shader_Apply();
+// With an error text: the error context becomes this shader (its name, the
+// failing stage, no event) and the text is raised as a script error.
+void Shader_RaiseCompileError(const ShaderAsset* asset);
 // Flush, and apply when pending differs (what every uniform setter does first).
 void Shader_PrepareForUniforms();
 int32_t Shader_BaseTextureStage();

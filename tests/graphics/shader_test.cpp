@@ -13,6 +13,7 @@
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/CountedArray.h"
+#include "engine/script/CodeEntriesError.h"
 #include "engine/value/Error.h"
 #include "engine/value/Struct.h"
 #include "tests/graphics/batcher_fixture.h"
@@ -297,9 +298,16 @@ TEST_F(ShaderTest, CreateProgramOutcomes) {
     EXPECT_EQ(a->errorStage, c.stage);
     const bool logged = debug.Text().find("Invalid shader (is it marked") != std::string::npos;
     EXPECT_EQ(logged, std::string(c.text) == "Invalid shader");
-    // A shader without a program still becomes active.
-    Activate(a);
+    // A shader without a program still becomes active, and then raises its
+    // error text with the shader and the failing stage as the context.
+    const ErrorContext saved = Error_Context;
+    EXPECT_EQ(MessageOf([&] { Activate(a); }), c.error ? c.text : "(no error)");
     EXPECT_EQ(Shader_Active(), a);
+    if (c.error) {
+      EXPECT_EQ(Error_Context.kind, c.stage == 0 ? ErrorContextKind::VertexShader : ErrorContextKind::FragmentShader);
+      EXPECT_STREQ(Error_Context.shaderName, a->name.c_str());
+    }
+    Error_Context = saved;
     EXPECT_EQ(Shader_BaseTextureStage(), c.error ? 0 : 2);
   }
   Recorder()->ClearValidationErrors();
