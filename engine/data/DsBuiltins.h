@@ -25,3 +25,9 @@ const BuiltinSpec* DsBuiltins_Entry(std::size_t i);
 bool DsBuiltins_Provide(const char* name,
                         void (*function)(RValue* result, CInstance* self, CInstance* other, int32_t argc,
                                          RValue* args));
+
+// One body of a listed name, as the group's files keep them in their tables.
+struct DsBuiltinBody {
+  const char* name;
+  void (*function)(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+};

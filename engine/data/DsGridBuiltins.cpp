@@ -421,12 +421,7 @@ void F_DsGridToMpGrid(RValue*, CInstance* self, CInstance* other, int32_t argc, 
   DsGrid_Hooks.motionGridFromDsGrid(mpGrid, dsGrid, function);
 }
 
-struct Body {
-  const char* name;
-  NativeFunction function;
-};
-
-const Body kBodies[] = {
+const DsBuiltinBody kGridBodies[] = {
     {"ds_grid_create", &F_DsGridCreate},
     {"ds_grid_destroy", &F_DsGridDestroy},
     {"ds_grid_copy", &F_DsGridCopy},
@@ -469,7 +464,7 @@ const Body kBodies[] = {
 }  // namespace
 
 void DsGrid_ProvideBuiltins() {
-  for (const Body& body : kBodies) DsBuiltins_Provide(body.name, body.function);
+  for (const DsBuiltinBody& body : kGridBodies) DsBuiltins_Provide(body.name, body.function);
   DsGrid_SelectAccessors(g_checking);
 }
 

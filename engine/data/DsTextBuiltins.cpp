@@ -18,7 +18,7 @@
 namespace {
 
 template <class T>
-T* Arg(const RValue* args, uint32_t refType, const DsHandleTable* table) {
+T* HandleArg(const RValue* args, uint32_t refType, const DsHandleTable* table) {
   return static_cast<T*>(DsArgs_Structure(args, 0, refType, table));
 }
 
@@ -35,13 +35,13 @@ bool LegacyByNumber(int32_t argc, RValue* args) { return argc > 2 && ZqrGI32(arg
 template <class T, char* (*Write)(const T*)>
 void WriteBody(RValue* result, int32_t argc, RValue* args, uint32_t refType, const DsHandleTable* table) {
   if (!DsArgs_Exactly(argc, 1)) return;
-  if (T* structure = Arg<T>(args, refType, table)) TextResult(result, Write(structure));
+  if (T* structure = HandleArg<T>(args, refType, table)) TextResult(result, Write(structure));
 }
 
 template <class T, bool (*Read)(T*, const char*, bool)>
 void ReadBody(int32_t argc, RValue* args, uint32_t refType, const DsHandleTable* table) {
   if (!DsArgs_Between(argc, 2, 3)) return;
-  T* structure = Arg<T>(args, refType, table);
+  T* structure = HandleArg<T>(args, refType, table);
   if (structure == nullptr) return;
   const char* text = ZqrGS(args, 1);
   Read(structure, text, LegacyByNumber(argc, args));
@@ -80,7 +80,7 @@ void F_DsPriorityWrite(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
 }
 void F_DsPriorityRead(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!DsArgs_Between(argc, 2, 3)) return;
-  CDS_Priority* pq = Arg<CDS_Priority>(args, REFTYPE_DS_PRIORITY, &DsPriorityTable);
+  CDS_Priority* pq = HandleArg<CDS_Priority>(args, REFTYPE_DS_PRIORITY, &DsPriorityTable);
   if (pq == nullptr) return;
   const char* text = ZqrGS(args, 1);
   DsText_ReadPriority(pq, text, argc > 2 && ZqrGB(args, 2));
@@ -89,7 +89,7 @@ void F_DsPriorityRead(RValue*, CInstance*, CInstance*, int32_t argc, RValue* arg
 void F_DsMapWrite(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!DsArgs_Exactly(argc, 1)) return;
   DsLockGuard lock;
-  if (CDS_Dictionary* map = Arg<CDS_Dictionary>(args, REFTYPE_DS_MAP, &DsMapTable)) {
+  if (CDS_Dictionary* map = HandleArg<CDS_Dictionary>(args, REFTYPE_DS_MAP, &DsMapTable)) {
     TextResult(result, DsText_WriteMap(map));
   }
 }
@@ -99,17 +99,12 @@ void F_DsMapWrite(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* 
 void F_DsMapRead(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!DsArgs_Between(argc, 2, 3)) return;
   DsLockGuard lock;
-  CDS_Dictionary* map = Arg<CDS_Dictionary>(args, REFTYPE_DS_MAP, &DsMapTable);
+  CDS_Dictionary* map = HandleArg<CDS_Dictionary>(args, REFTYPE_DS_MAP, &DsMapTable);
   if (map == nullptr) return;
   DsText_ReadMap(map, ZqrGS(args, 1));
 }
 
-struct Body {
-  const char* name;
-  NativeFunction function;
-};
-
-const Body kBodies[] = {
+const DsBuiltinBody kTextBodies[] = {
     {"ds_stack_write", &F_DsStackWrite},       {"ds_stack_read", &F_DsStackRead},
     {"ds_queue_write", &F_DsQueueWrite},       {"ds_queue_read", &F_DsQueueRead},
     {"ds_priority_write", &F_DsPriorityWrite}, {"ds_priority_read", &F_DsPriorityRead},
@@ -121,5 +116,5 @@ const Body kBodies[] = {
 }  // namespace
 
 void DsText_ProvideBuiltins() {
-  for (const Body& body : kBodies) DsBuiltins_Provide(body.name, body.function);
+  for (const DsBuiltinBody& body : kTextBodies) DsBuiltins_Provide(body.name, body.function);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool CheckArgs(int32_t argc, int32_t expected) {
+bool CheckFileArgs(int32_t argc, int32_t expected) {
   if (argc == expected) return true;
   Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
   return false;
@@ -25,7 +25,7 @@ void RaiseIf(const char* error) {
   if (error != nullptr) Error_Raise("%s", error);
 }
 
-void ReturnReal(RValue* result, double value, const char* error) {
+void ReturnRealOrRaise(RValue* result, double value, const char* error) {
   RValue_SetReal(result, value);
   RaiseIf(error);
 }
@@ -38,44 +38,44 @@ void ReturnString(RValue* result, const std::string& text, const char* error) {
 // ---- binary files -----------------------------------------------------------
 
 void F_FileBinOpen(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 2)) return;
+  if (!CheckFileArgs(argc, 2)) return;
   const char* name = ZqrGS(args, 0);
   const int32_t mode = ZqrGI32(args, 1);
   const char* error = nullptr;
   const int32_t handle = FileBin_Open(name, mode, &error);
-  ReturnReal(result, handle, error);
+  ReturnRealOrRaise(result, handle, error);
 }
 
 void F_FileBinRewrite(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   FileBin_Rewrite(ZqrGI32(args, 0), &error);
   RaiseIf(error);
 }
 
 void F_FileBinClose(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t written = FileBin_Close(ZqrGI32(args, 0), &error);
-  ReturnReal(result, written, error);
+  ReturnRealOrRaise(result, written, error);
 }
 
 void F_FileBinPosition(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t position = FileBin_Position(ZqrGI32(args, 0), &error);
-  ReturnReal(result, position, error);
+  ReturnRealOrRaise(result, position, error);
 }
 
 void F_FileBinSize(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t size = FileBin_Size(ZqrGI32(args, 0), &error);
-  ReturnReal(result, size, error);
+  ReturnRealOrRaise(result, size, error);
 }
 
 void F_FileBinSeek(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 2)) return;
+  if (!CheckFileArgs(argc, 2)) return;
   const int32_t handle = ZqrGI32(args, 0);
   const int32_t position = ZqrGI32(args, 1);
   const char* error = nullptr;
@@ -84,14 +84,14 @@ void F_FileBinSeek(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) 
 }
 
 void F_FileBinReadByte(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t byte = FileBin_ReadByte(ZqrGI32(args, 0), &error);
-  ReturnReal(result, byte, error);
+  ReturnRealOrRaise(result, byte, error);
 }
 
 void F_FileBinWriteByte(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 2)) return;
+  if (!CheckFileArgs(argc, 2)) return;
   const int32_t handle = ZqrGI32(args, 0);
   const int32_t value = ZqrGI32(args, 1);
   const char* error = nullptr;
@@ -102,79 +102,79 @@ void F_FileBinWriteByte(RValue*, CInstance*, CInstance*, int32_t argc, RValue* a
 // ---- text files -------------------------------------------------------------
 
 void F_FileTextOpenRead(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t handle = FileText_OpenRead(ZqrGS(args, 0), &error);
-  ReturnReal(result, handle, error);
+  ReturnRealOrRaise(result, handle, error);
 }
 
 void F_FileTextOpenWrite(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t handle = FileText_OpenWrite(ZqrGS(args, 0), &error);
-  ReturnReal(result, handle, error);
+  ReturnRealOrRaise(result, handle, error);
 }
 
 void F_FileTextOpenAppend(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t handle = FileText_OpenAppend(ZqrGS(args, 0), &error);
-  ReturnReal(result, handle, error);
+  ReturnRealOrRaise(result, handle, error);
 }
 
 void F_FileTextOpenFromString(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   // Only a string is taken; other kinds are logged as a wrong file name.
   const char* text = RValue_Kind(&args[0]) == VALUE_STRING ? RValue_StringText(&args[0]) : nullptr;
   const char* error = nullptr;
   const int32_t handle = FileText_OpenFromString(text, &error);
-  ReturnReal(result, handle, error);
+  ReturnRealOrRaise(result, handle, error);
 }
 
 void F_FileTextClose(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const int32_t written = FileText_Close(ZqrGI32(args, 0), &error);
-  ReturnReal(result, written, error);
+  ReturnRealOrRaise(result, written, error);
 }
 
 void F_FileTextReadString(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const std::string text = FileText_ReadString(ZqrGI32(args, 0), &error);
   ReturnString(result, text, error);
 }
 
 void F_FileTextReadReal(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const double value = FileText_ReadReal(ZqrGI32(args, 0), &error);
-  ReturnReal(result, value, error);
+  ReturnRealOrRaise(result, value, error);
 }
 
 void F_FileTextReadln(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const std::string text = FileText_Readln(ZqrGI32(args, 0), &error);
   ReturnString(result, text, error);
 }
 
 void F_FileTextEof(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const bool eof = FileText_Eof(ZqrGI32(args, 0), &error);
-  ReturnReal(result, eof ? 1.0 : 0.0, error);
+  ReturnRealOrRaise(result, eof ? 1.0 : 0.0, error);
 }
 
 void F_FileTextEoln(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const bool eoln = FileText_Eoln(ZqrGI32(args, 0), &error);
-  ReturnReal(result, eoln ? 1.0 : 0.0, error);
+  ReturnRealOrRaise(result, eoln ? 1.0 : 0.0, error);
 }
 
 void F_FileTextWriteString(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 2)) return;
+  if (!CheckFileArgs(argc, 2)) return;
   const int32_t handle = ZqrGI32(args, 0);
   const char* text = ZqrGS(args, 1);
   const char* error = nullptr;
@@ -183,7 +183,7 @@ void F_FileTextWriteString(RValue*, CInstance*, CInstance*, int32_t argc, RValue
 }
 
 void F_FileTextWriteReal(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 2)) return;
+  if (!CheckFileArgs(argc, 2)) return;
   const int32_t handle = ZqrGI32(args, 0);
   const double value = ZqrGR(args, 1);
   const char* error = nullptr;
@@ -192,7 +192,7 @@ void F_FileTextWriteReal(RValue*, CInstance*, CInstance*, int32_t argc, RValue* 
 }
 
 void F_FileTextWriteln(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   FileText_Writeln(ZqrGI32(args, 0), &error);
   RaiseIf(error);
@@ -201,12 +201,12 @@ void F_FileTextWriteln(RValue*, CInstance*, CInstance*, int32_t argc, RValue* ar
 // ---- INI ----------------------------------------------------------------------
 
 void F_IniOpen(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   Ini_Open(ZqrGS(args, 0));
 }
 
 void F_IniOpenFromString(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   Ini_OpenFromString(ZqrGS(args, 0));
 }
 
@@ -214,18 +214,18 @@ void F_IniOpenFromString(RValue*, CInstance*, CInstance*, int32_t argc, RValue* 
 // save that did not reach the disk must not look like one that did (the old
 // file is kept and the reason is on the error console).
 void F_IniClose(RValue* result, CInstance*, CInstance*, int32_t argc, RValue*) {
-  if (!CheckArgs(argc, 0)) return;
+  if (!CheckFileArgs(argc, 0)) return;
   bool saveFailed = false;
   const std::string text = Ini_Close(&saveFailed);
   if (saveFailed) {
-    ReturnReal(result, -1, nullptr);
+    ReturnRealOrRaise(result, -1, nullptr);
   } else {
     ReturnString(result, text, nullptr);
   }
 }
 
 void F_IniReadString(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 3)) return;
+  if (!CheckFileArgs(argc, 3)) return;
   const char* section = ZqrGS(args, 0);
   const char* key = ZqrGS(args, 1);
   const char* fallback = ZqrGS(args, 2);
@@ -235,17 +235,17 @@ void F_IniReadString(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
 }
 
 void F_IniReadReal(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 3)) return;
+  if (!CheckFileArgs(argc, 3)) return;
   const char* section = ZqrGS(args, 0);
   const char* key = ZqrGS(args, 1);
   const double fallback = ZqrGR(args, 2);
   const char* error = nullptr;
   const double value = Ini_ReadReal(section, key, fallback, &error);
-  ReturnReal(result, value, error);
+  ReturnRealOrRaise(result, value, error);
 }
 
 void F_IniWriteString(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 3)) return;
+  if (!CheckFileArgs(argc, 3)) return;
   const char* section = ZqrGS(args, 0);
   const char* key = ZqrGS(args, 1);
   const char* value = ZqrGS(args, 2);
@@ -256,7 +256,7 @@ void F_IniWriteString(RValue* result, CInstance*, CInstance*, int32_t argc, RVal
 }
 
 void F_IniWriteReal(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 3)) return;
+  if (!CheckFileArgs(argc, 3)) return;
   const char* section = ZqrGS(args, 0);
   const char* key = ZqrGS(args, 1);
   const double value = ZqrGR(args, 2);
@@ -266,23 +266,23 @@ void F_IniWriteReal(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args)
 }
 
 void F_IniKeyExists(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 2)) return;
+  if (!CheckFileArgs(argc, 2)) return;
   const char* section = ZqrGS(args, 0);
   const char* key = ZqrGS(args, 1);
   const char* error = nullptr;
   const bool found = Ini_KeyExists(section, key, &error);
-  ReturnReal(result, found ? 1.0 : 0.0, error);
+  ReturnRealOrRaise(result, found ? 1.0 : 0.0, error);
 }
 
 void F_IniSectionExists(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   const bool found = Ini_SectionExists(ZqrGS(args, 0), &error);
-  ReturnReal(result, found ? 1.0 : 0.0, error);
+  ReturnRealOrRaise(result, found ? 1.0 : 0.0, error);
 }
 
 void F_IniKeyDelete(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 2)) return;
+  if (!CheckFileArgs(argc, 2)) return;
   const char* section = ZqrGS(args, 0);
   const char* key = ZqrGS(args, 1);
   const char* error = nullptr;
@@ -291,7 +291,7 @@ void F_IniKeyDelete(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args)
 }
 
 void F_IniSectionDelete(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  if (!CheckArgs(argc, 1)) return;
+  if (!CheckFileArgs(argc, 1)) return;
   const char* error = nullptr;
   Ini_SectionDelete(ZqrGS(args, 0), &error);
   RaiseIf(error);

@@ -43,12 +43,12 @@ struct FormatTable {
   int32_t nextId = 0;
 };
 
-FormatTable& Table() {
+FormatTable& VertexFormats() {
   static FormatTable table;
   return table;
 }
 
-void Unlink(FormatTable& t, VertexFormat* f) {
+void UnlinkFormat(FormatTable& t, VertexFormat* f) {
   const int b = f->id & (kBuckets - 1);
   if (f->tablePrev != nullptr) {
     f->tablePrev->tableNext = f->tableNext;
@@ -108,7 +108,7 @@ const char* VertexFormat_UsageName(int32_t usage) {
 }
 
 VertexFormat* VertexFormat_Get(int32_t id) {
-  FormatTable& t = Table();
+  FormatTable& t = VertexFormats();
   if (t.cache != nullptr && t.cache->id == id) return t.cache;
   VertexFormat* found = nullptr;
   for (VertexFormat* f = t.heads[id & (kBuckets - 1)]; f != nullptr; f = f->tableNext) {
@@ -122,7 +122,7 @@ VertexFormat* VertexFormat_Get(int32_t id) {
 }
 
 int32_t VertexFormat_Enter(VertexFormat* format) {
-  FormatTable& t = Table();
+  FormatTable& t = VertexFormats();
   format->id = t.nextId++ | kVF_CustomBit;
   const int b = format->id & (kBuckets - 1);
   format->tableNext = nullptr;
@@ -141,18 +141,18 @@ bool VertexFormat_Delete(int32_t id) {
   VertexBuilder_Flush();
   VertexFormat* f = VertexFormat_Get(id);
   if (f == nullptr) return false;
-  Unlink(Table(), f);
+  UnlinkFormat(VertexFormats(), f);
   delete f;
   return true;
 }
 
 void VertexFormat_FreeAll() {
   VertexBuilder_Flush();
-  FormatTable& t = Table();
+  FormatTable& t = VertexFormats();
   for (int b = 0; b < kBuckets; ++b) {
     while (t.heads[b] != nullptr) {
       VertexFormat* f = t.heads[b];
-      Unlink(t, f);
+      UnlinkFormat(t, f);
       delete f;
     }
   }
@@ -161,7 +161,7 @@ void VertexFormat_FreeAll() {
 
 void VertexFormat_ResetForTests() {
   VertexFormat_FreeAll();
-  Table().nextId = 0;
+  VertexFormats().nextId = 0;
 }
 
 void VertexFormat_BuildInputElements(VertexFormat* format) {

@@ -26,7 +26,7 @@ struct SectionLockable {
   void unlock() { section.Leave(); }
 };
 
-void ThreadEntry(void* argument) {
+void RecordedThreadEntry(void* argument) {
   ThreadRecord* record = static_cast<ThreadRecord*>(argument);
   record->result = record->function(record->passRecord ? static_cast<void*>(record) : record->data);
   record->running.store(0, std::memory_order_release);
@@ -50,7 +50,7 @@ bool Thread_Start(ThreadRecord* record, ThreadFunction function, void* data, int
     record->ownsWake = true;
   }
   record->handle = new CPlatformThread();
-  if (!record->handle->Start(record->name, &ThreadEntry, record)) {
+  if (!record->handle->Start(record->name, &RecordedThreadEntry, record)) {
     record->lastError = EAGAIN;
     record->running.store(0, std::memory_order_release);
     delete record->handle;

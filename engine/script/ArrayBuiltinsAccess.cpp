@@ -32,7 +32,6 @@ RValue* Followed(RValue* v) {
 void ClearIndexError() { ArrayIndexError.flag = 0; }
 bool IndexErrorSet() { return ArrayIndexError.flag != 0; }
 
-void SetReal(RValue* result, double d) { RValue_SetReal(result, d); }
 
 void SetCopy(RValue* result, const RValue* value) {
   RValue_Free(result);
@@ -150,20 +149,20 @@ void Set2D(Set2DForm form, RValue* result, CInstance* self, int32_t argc, RValue
 
 void F_ArrayLength(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   const bool has = argc > 0 && HasRecord(&args[0]);
-  SetReal(result, has ? static_cast<double>(args[0].arr->length) : 0.0);
+  RValue_SetReal(result, has ? static_cast<double>(args[0].arr->length) : 0.0);
 }
 
 void F_ArrayLength2D(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  SetReal(result, 0.0);
+  RValue_SetReal(result, 0.0);
   if (argc < 2 || !HasRecord(&args[0])) return;
   const int32_t n = ZqrGI32(args, 1);
   const RValue* element = ElementAt(args[0].arr, n);
-  if (element != nullptr && HasRecord(element)) SetReal(result, static_cast<double>(element->arr->length));
+  if (element != nullptr && HasRecord(element)) RValue_SetReal(result, static_cast<double>(element->arr->length));
 }
 
 void F_ArrayHeight2D(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   const bool has = argc == 1 && HasRecord(&args[0]);
-  SetReal(result, has ? static_cast<double>(args[0].arr->length) : 0.0);
+  RValue_SetReal(result, has ? static_cast<double>(args[0].arr->length) : 0.0);
 }
 
 RValue* array_get_direct(RValue* result, RValue* array, int32_t index, bool write) {

@@ -13,7 +13,7 @@ bool CodeExecutionDisabled = false;
 
 namespace {
 
-CCode** g_table = nullptr;
+CCode** g_codeTable = nullptr;
 int32_t g_count = 0;
 int32_t g_capacity = 0;
 
@@ -34,22 +34,22 @@ int32_t Code_Add(int32_t codeIndex, int32_t parameter) {
       capacity = functions > 0 ? functions : 1;
     }
     while (capacity <= g_count) capacity = (capacity * 3 + 1) / 2;
-    g_table = static_cast<CCode**>(
-        MemoryManager_Reallocate(g_table, sizeof(CCode*) * static_cast<size_t>(capacity), __FILE__, __LINE__));
+    g_codeTable = static_cast<CCode**>(
+        MemoryManager_Reallocate(g_codeTable, sizeof(CCode*) * static_cast<size_t>(capacity), __FILE__, __LINE__));
     g_capacity = capacity;
   }
-  g_table[g_count] = codeIndex == -1 ? nullptr : new CCode(codeIndex, parameter);
+  g_codeTable[g_count] = codeIndex == -1 ? nullptr : new CCode(codeIndex, parameter);
   return g_count++;
 }
 
-CCode* Code_Get(int32_t index) { return (index >= 0 && index < g_count) ? g_table[index] : nullptr; }
+CCode* Code_Get(int32_t index) { return (index >= 0 && index < g_count) ? g_codeTable[index] : nullptr; }
 
 int32_t Code_TableCount() { return g_count; }
 
 void Code_FreeTable() {
-  for (int32_t i = 0; i < g_count; ++i) delete g_table[i];
-  MemoryManager_Release(g_table);
-  g_table = nullptr;
+  for (int32_t i = 0; i < g_count; ++i) delete g_codeTable[i];
+  MemoryManager_Release(g_codeTable);
+  g_codeTable = nullptr;
   g_count = 0;
   g_capacity = 0;
 }

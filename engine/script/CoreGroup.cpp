@@ -41,7 +41,6 @@ constexpr uint32_t kBuiltinIdFlag = 0x1000000;
 
 OpenHashMap* g_methodCache = nullptr;
 
-void SetBool(RValue* result, bool b) { RValue_SetBool(result, b ? 1 : 0); }
 
 // The script-language callability test: objects are callable when they are
 // methods; kinds that cannot be tested raise.
@@ -193,36 +192,52 @@ void PickExtreme(RValue* result, int32_t count, RValue* const* values, Better be
 // ---------------------------------------------------------------------------
 // Kind tests
 
-void F_IsBool(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_BOOL); }
-void F_IsReal(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_REAL); }
-void F_IsString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_STRING); }
-void F_IsArray(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_ARRAY); }
-void F_IsPtr(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_PTR); }
-void F_IsUndefined(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_UNDEFINED); }
-void F_IsInt32(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_INT32); }
-void F_IsInt64(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { SetBool(result, args[0].kind == VALUE_INT64); }
+void F_IsBool(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_BOOL);
+}
+void F_IsReal(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_REAL);
+}
+void F_IsString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_STRING);
+}
+void F_IsArray(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_ARRAY);
+}
+void F_IsPtr(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_PTR);
+}
+void F_IsUndefined(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_UNDEFINED);
+}
+void F_IsInt32(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_INT32);
+}
+void F_IsInt64(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetBool(result, args[0].kind == VALUE_INT64);
+}
 
 void F_IsNumeric(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const uint32_t kind = RValue_Kind(&args[0]);
-  SetBool(result, kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+  RValue_SetBool(result, kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
                       kind == VALUE_REF);
 }
 
 void F_IsHandle(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  SetBool(result, RValue_Kind(&args[0]) == VALUE_REF);
+  RValue_SetBool(result, RValue_Kind(&args[0]) == VALUE_REF);
 }
 
 void F_IsStruct(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const RValue* v = &args[0];
-  SetBool(result, v->kind == VALUE_OBJECT && v->obj && v->obj->m_kind != OBJECT_KIND_INSTANCE);
+  RValue_SetBool(result, v->kind == VALUE_OBJECT && v->obj && v->obj->m_kind != OBJECT_KIND_INSTANCE);
 }
 
 void F_IsMethod(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  SetBool(result, args[0].kind == VALUE_OBJECT && JsIsCallable(&args[0]));
+  RValue_SetBool(result, args[0].kind == VALUE_OBJECT && JsIsCallable(&args[0]));
 }
 
 void F_IsCallable(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  SetBool(result, RValue_IsCallable(&args[0]));
+  RValue_SetBool(result, RValue_IsCallable(&args[0]));
 }
 
 void F_IsNaN(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -231,20 +246,20 @@ void F_IsNaN(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
     case VALUE_STRING: {
       const char* text = RValue_StringText(v);
       double d;
-      SetBool(result, !text || !String_ParseNumber(text, &d));
+      RValue_SetBool(result, !text || !String_ParseNumber(text, &d));
       return;
     }
     case VALUE_ARRAY: case VALUE_UNDEFINED: case VALUE_OBJECT:
-      SetBool(result, true);
+      RValue_SetBool(result, true);
       return;
     default:
-      SetBool(result, std::isnan(QuietReal(v)));
+      RValue_SetBool(result, std::isnan(QuietReal(v)));
       return;
   }
 }
 
 void F_IsInfinity(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  SetBool(result, std::isinf(QuietReal(&args[0])));
+  RValue_SetBool(result, std::isinf(QuietReal(&args[0])));
 }
 
 void F_InstanceOf(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -299,7 +314,7 @@ void F_IsInstanceOf(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
       default: break;
     }
   }
-  SetBool(result, is);
+  RValue_SetBool(result, is);
 }
 
 // ---------------------------------------------------------------------------
@@ -649,7 +664,7 @@ void F_Real(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_Bool(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  SetBool(result, RValue_GetBool(&args[0]));
+  RValue_SetBool(result, RValue_GetBool(&args[0]));
 }
 
 void F_Int64(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -38,7 +38,6 @@ bool SplitSeconds(int64_t seconds, std::tm* fields) {
   return true;
 }
 
-void SetReal(RValue* result, double d) { RValue_SetReal(result, d); }
 
 // Reads argument 0 as a date-time and splits it.
 bool SplitArg(RValue* args, std::tm* fields) { return Date_Split(ZqrGR(args, 0), fields); }
@@ -50,11 +49,11 @@ void Increment(RValue* result, RValue* args, int std::tm::*field, int64_t factor
   const double value = ZqrGR(args, 0);
   const int64_t n = ZqrGI32(args, 1);
   if (!Date_Split(value, &fields)) {
-    SetReal(result, -1.0);
+    RValue_SetReal(result, -1.0);
     return;
   }
   fields.*field = SaturatedInt(static_cast<int64_t>(fields.*field) + n * factor);
-  SetReal(result, Date_ValueOfSeconds(Date_ComposeSeconds(&fields)));
+  RValue_SetReal(result, Date_ValueOfSeconds(Date_ComposeSeconds(&fields)));
 }
 
 // Split and one number read from the fields; `failure` when it cannot be split.
@@ -62,14 +61,14 @@ template <class Read>
 void Getter(RValue* result, int32_t argc, RValue* args, double failure, Read read) {
   if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   std::tm fields{};
-  SetReal(result, SplitArg(args, &fields) ? static_cast<double>(read(fields)) : failure);
+  RValue_SetReal(result, SplitArg(args, &fields) ? static_cast<double>(read(fields)) : failure);
 }
 
 void Span(RValue* result, int32_t argc, RValue* args, double factor) {
   if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const double a = ZqrGR(args, 0);
   const double b = ZqrGR(args, 1);
-  SetReal(result, std::fabs((a - b) * factor));
+  RValue_SetReal(result, std::fabs((a - b) * factor));
 }
 
 int32_t SecondsIntoYearOf(const std::tm& f, int32_t dayOffset) {
@@ -89,7 +88,7 @@ void CompareSplit(RValue* result, int32_t argc, RValue* args, Key key) {
   std::tm b{};
   const int64_t ka = Date_Split(ZqrGR(args, 0), &a) ? key(a) : -1;
   const int64_t kb = Date_Split(ZqrGR(args, 1), &b) ? key(b) : -1;
-  SetReal(result, Sign(ka, kb));
+  RValue_SetReal(result, Sign(ka, kb));
 }
 
 void FormatString(RValue* result, int32_t argc, RValue* args, const char* format) {
@@ -166,7 +165,7 @@ double Date_ValueOfSeconds(int64_t seconds) {
 
 void F_DateCurrentDatetime(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   const int64_t now = Date_TimeSource ? Date_TimeSource() : StandardTime();
-  SetReal(result, Date_ValueOfSeconds(now));
+  RValue_SetReal(result, Date_ValueOfSeconds(now));
 }
 
 void F_DateCreateDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -184,7 +183,7 @@ void F_DateCreateDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, 
     Error_Raise("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     return;
   }
-  SetReal(result, Date_ValueOfSeconds(seconds));
+  RValue_SetReal(result, Date_ValueOfSeconds(seconds));
 }
 
 void F_DateValidDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -197,7 +196,7 @@ void F_DateValidDatetime(RValue* result, CInstance*, CInstance*, int32_t argc, R
   const int32_t second = ZqrGI32(args, 5);
   const bool valid = year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= Date_DaysInMonth(year, month) &&
                      hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
-  SetReal(result, valid ? 1.0 : 0.0);
+  RValue_SetReal(result, valid ? 1.0 : 0.0);
 }
 
 #define DATE_INC(name, field, factor)                                                     \
@@ -262,7 +261,7 @@ void F_DateCompareDatetime(RValue* result, CInstance*, CInstance*, int32_t argc,
   if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const double a = ZqrGR(args, 0);
   const double b = ZqrGR(args, 1);
-  SetReal(result, a == b ? 0.0 : (a > b ? 1.0 : -1.0));
+  RValue_SetReal(result, a == b ? 0.0 : (a > b ? 1.0 : -1.0));
 }
 
 void F_DateCompareDate(RValue* r, CInstance*, CInstance*, int32_t c, RValue* a) {
@@ -277,26 +276,26 @@ void F_DateDateOf(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* 
   if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   std::tm fields{};
   if (!SplitArg(args, &fields)) {
-    SetReal(result, -1.0);
+    RValue_SetReal(result, -1.0);
     return;
   }
   fields.tm_hour = 0;
   fields.tm_min = 0;
   fields.tm_sec = 0;
-  SetReal(result, Date_ValueOfSeconds(Date_ComposeSeconds(&fields)));
+  RValue_SetReal(result, Date_ValueOfSeconds(Date_ComposeSeconds(&fields)));
 }
 
 void F_DateTimeOf(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   std::tm fields{};
   if (!SplitArg(args, &fields)) {
-    SetReal(result, -1.0);
+    RValue_SetReal(result, -1.0);
     return;
   }
   fields.tm_year = 70;
   fields.tm_mon = 0;
   fields.tm_mday = 1;
-  SetReal(result, Date_ValueOfSeconds(Date_ComposeSeconds(&fields)));
+  RValue_SetReal(result, Date_ValueOfSeconds(Date_ComposeSeconds(&fields)));
 }
 
 void F_DateDatetimeString(RValue* r, CInstance*, CInstance*, int32_t c, RValue* a) { FormatString(r, c, a, "%c"); }
@@ -322,7 +321,9 @@ void F_DateIsToday(RValue* r, CInstance*, CInstance*, int32_t c, RValue* a) {
 void F_DateSetTimezone(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   g_utc = ZqrGI32(args, 0) != 0;
-  SetReal(result, 0.0);
+  RValue_SetReal(result, 0.0);
 }
 
-void F_DateGetTimezone(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { SetReal(result, g_utc ? 1.0 : 0.0); }
+void F_DateGetTimezone(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(result, g_utc ? 1.0 : 0.0);
+}

@@ -16,19 +16,19 @@ namespace {
 
 
 // Contiguous byte copies of call arguments, optionally after a first value.
-class CArgBlock {
+class CAuthoringArgBlock {
  public:
-  CArgBlock(const RValue* first, CArgs args) : m_count(static_cast<int32_t>(args.size()) + (first ? 1 : 0)) {
+  CAuthoringArgBlock(const RValue* first, CArgs args) : m_count(static_cast<int32_t>(args.size()) + (first ? 1 : 0)) {
     m_values = m_count <= kInlineArgs ? m_inline : static_cast<RValue*>(Code_AllocBlock(sizeof(RValue) * m_count));
     int32_t i = 0;
     if (first) std::memcpy(&m_values[i++], first, sizeof(RValue));
     for (const CArg& a : args) std::memcpy(&m_values[i++], a.Get(), sizeof(RValue));
   }
-  ~CArgBlock() {
+  ~CAuthoringArgBlock() {
     if (m_values != m_inline) Code_FreeBlock(m_values);
   }
-  CArgBlock(const CArgBlock&) = delete;
-  CArgBlock& operator=(const CArgBlock&) = delete;
+  CAuthoringArgBlock(const CAuthoringArgBlock&) = delete;
+  CAuthoringArgBlock& operator=(const CAuthoringArgBlock&) = delete;
   int32_t Count() const { return m_count; }
   RValue* Values() { return m_values; }
 
@@ -41,7 +41,7 @@ class CArgBlock {
 using RuntimeBuiltin = void (*)(RValue*, CInstance*, CInstance*, int32_t, RValue*);
 
 CValue Run(RuntimeBuiltin builtin, const CScriptFrame& f, const RValue* first, CArgs args) {
-  CArgBlock block(first, args);
+  CAuthoringArgBlock block(first, args);
   CValue result;
   builtin(&result.v, Script_Instance(f.self), Script_Instance(f.other), block.Count(), block.Values());
   return result;

@@ -71,7 +71,7 @@ std::string BuildReport(const RValue* value) {
   return report;
 }
 
-[[noreturn]] void ExitProcess(int code) {
+[[noreturn]] void ExitAfterFlush(int code) {
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -175,11 +175,11 @@ void Exception_Unhandled(ZqrQXLException* exception) {
       handled = false;
     }
     ErrorsSuppressed = true;
-    if (handled) ExitProcess(RValue_GetInt32(&result));
+    if (handled) ExitAfterFlush(RValue_GetInt32(&result));
   }
   const std::string report = BuildReport(value);
   g_display(report.c_str());
-  ExitProcess(1);
+  ExitAfterFlush(1);
 }
 
 void F_ExceptionUnhandledHandler(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {

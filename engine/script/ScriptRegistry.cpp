@@ -44,11 +44,11 @@ BuiltRegistry& EnsureBuilt() {
 
 // ---- the script table without a data file -----------------------------------------
 
-int32_t HookCount() { return static_cast<int32_t>(EnsureBuilt().scripts.size()); }
-bool HookExists(int32_t index) { return index >= 0 && index < HookCount(); }
+int32_t RegistryCount() { return static_cast<int32_t>(EnsureBuilt().scripts.size()); }
+bool RegistryExists(int32_t index) { return index >= 0 && index < RegistryCount(); }
 CCompiledRegistration* Script(int32_t index) { return ScriptRegistry_ByScriptIndex(index); }
 
-int32_t HookIndexByName(const char* name) {
+int32_t RegistryIndexByName(const char* name) {
   const auto& scripts = EnsureBuilt().scripts;
   for (int32_t i = static_cast<int32_t>(scripts.size()) - 1; i >= 0; --i) {
     if (std::strcmp(scripts[i]->m_name, name) == 0) return i;
@@ -56,7 +56,7 @@ int32_t HookIndexByName(const char* name) {
   return -1;
 }
 
-int32_t HookIndexByFunction(ScriptFunction fn) {
+int32_t RegistryIndexByFunction(ScriptFunction fn) {
   const auto& scripts = EnsureBuilt().scripts;
   for (size_t i = 0; i < scripts.size(); ++i) {
     if (scripts[i]->m_script == fn) return static_cast<int32_t>(i);
@@ -64,28 +64,28 @@ int32_t HookIndexByFunction(ScriptFunction fn) {
   return -1;
 }
 
-uint32_t HookCodeWord(int32_t index) {
+uint32_t RegistryCodeWord(int32_t index) {
   CCompiledRegistration* r = Script(index);
   if (r == nullptr) return 0;
   return static_cast<uint32_t>(r->m_codeIndex) | (r->m_constructor ? 0x80000000u : 0u);
 }
 
-const char* HookName(int32_t index) {
+const char* RegistryName(int32_t index) {
   CCompiledRegistration* r = Script(index);
   return r ? r->m_name : nullptr;
 }
 
-ScriptFunction HookFunction(int32_t index) {
+ScriptFunction RegistryFunction(int32_t index) {
   CCompiledRegistration* r = Script(index);
   return r ? r->m_script : nullptr;
 }
 
-ZqrObjectBase** HookStaticSlot(int32_t index) {
+ZqrObjectBase** RegistryStaticSlot(int32_t index) {
   CCompiledRegistration* r = Script(index);
   return r ? &r->m_staticStruct : nullptr;
 }
 
-ZqrObjectBase** HookCodeStaticSlot(int32_t codeIndex) {
+ZqrObjectBase** RegistryCodeStaticSlot(int32_t codeIndex) {
   CCompiledRegistration* r = ScriptRegistry_ByCodeIndex(codeIndex);
   return r ? &r->m_staticStruct : nullptr;
 }
@@ -222,15 +222,15 @@ int32_t ScriptLink_Fill(ScriptLinkRecord* record) {
 
 void ScriptRegistry_UseWithoutDataFile() {
   BuiltRegistry& built = EnsureBuilt();
-  Script_Hooks.count = &HookCount;
-  Script_Hooks.exists = &HookExists;
-  Script_Hooks.indexByName = &HookIndexByName;
-  Script_Hooks.indexByFunction = &HookIndexByFunction;
-  Script_Hooks.codeWord = &HookCodeWord;
-  Script_Hooks.name = &HookName;
-  Script_Hooks.function = &HookFunction;
-  Script_Hooks.staticStructSlot = &HookStaticSlot;
-  Script_Hooks.codeStaticStructSlot = &HookCodeStaticSlot;
+  Script_Hooks.count = &RegistryCount;
+  Script_Hooks.exists = &RegistryExists;
+  Script_Hooks.indexByName = &RegistryIndexByName;
+  Script_Hooks.indexByFunction = &RegistryIndexByFunction;
+  Script_Hooks.codeWord = &RegistryCodeWord;
+  Script_Hooks.name = &RegistryName;
+  Script_Hooks.function = &RegistryFunction;
+  Script_Hooks.staticStructSlot = &RegistryStaticSlot;
+  Script_Hooks.codeStaticStructSlot = &RegistryCodeStaticSlot;
   for (NameBinding* b : built.variableBindings) {
     if (b != nullptr) b->id = Variable_IdForName(b->name);
   }

@@ -19,9 +19,7 @@
 
 namespace {
 
-void SetReal(RValue* result, double d) { RValue_SetReal(result, d); }
 
-void SetBool(RValue* result, bool b) { RValue_SetBool(result, b ? 1 : 0); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -221,11 +219,11 @@ void F_AnsiChar(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
 // Length and character access
 
 void F_StringLength(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  SetReal(result, static_cast<double>(UTF8_CharCount(StringArg_Text(args, 0).text)));
+  RValue_SetReal(result, static_cast<double>(UTF8_CharCount(StringArg_Text(args, 0).text)));
 }
 
 void F_StringByteLength(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  SetReal(result, static_cast<double>(StringArg_Text(args, 0).length));
+  RValue_SetReal(result, static_cast<double>(StringArg_Text(args, 0).length));
 }
 
 void F_StringCharAt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -249,15 +247,15 @@ void F_StringOrdAt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
   CCharCursor cursor(text.text, text.End());
   const int64_t wanted = static_cast<int64_t>(position) - 1;
   if (cursor.Skip(wanted) < wanted) {
-    SetReal(result, -1.0);  // further out than one past the last character
+    RValue_SetReal(result, -1.0);  // further out than one past the last character
     return;
   }
-  SetReal(result, cursor.AtEnd() ? 0.0 : static_cast<double>(UTF8_PeekChar(cursor.p)));
+  RValue_SetReal(result, cursor.AtEnd() ? 0.0 : static_cast<double>(UTF8_PeekChar(cursor.p)));
 }
 
 void F_StringByteAt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const CTextArg text = StringArg_Text(args, 0);
-  SetReal(result, ByteAt(text, ZqrGI32(args, 1)));
+  RValue_SetReal(result, ByteAt(text, ZqrGI32(args, 1)));
 }
 
 double string_byte_at_direct(const RValue* text, const RValue* position) {
@@ -287,7 +285,7 @@ void F_StringSetByteAt(RValue* result, CInstance*, CInstance*, int32_t, RValue* 
 void F_StringPos(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const CTextArg sub = StringArg_Text(args, 0);
   const CTextArg text = StringArg_Text(args, 1);
-  SetReal(result, FindFirst(sub, text, 0));
+  RValue_SetReal(result, FindFirst(sub, text, 0));
 }
 
 void F_StringPosExt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -295,24 +293,24 @@ void F_StringPosExt(RValue* result, CInstance*, CInstance*, int32_t, RValue* arg
   const CTextArg text = StringArg_Text(args, 1);
   const int32_t start = ZqrGI32(args, 2);
   if (start < 0) {
-    SetReal(result, 0.0);
+    RValue_SetReal(result, 0.0);
     return;
   }
-  SetReal(result, FindFirst(sub, text, start <= 1 ? 0 : static_cast<int64_t>(start) - 1));
+  RValue_SetReal(result, FindFirst(sub, text, start <= 1 ? 0 : static_cast<int64_t>(start) - 1));
 }
 
 void F_StringLastPos(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const CTextArg sub = StringArg_Text(args, 0);
   const CTextArg text = StringArg_Text(args, 1);
   if (text.length < sub.length) {
-    SetReal(result, 0.0);
+    RValue_SetReal(result, 0.0);
     return;
   }
   if (sub.length == 0) {  // matches at the last character
-    SetReal(result, static_cast<double>(StringText_CountChars(text.text, text.End())));
+    RValue_SetReal(result, static_cast<double>(StringText_CountChars(text.text, text.End())));
     return;
   }
-  SetReal(result, FindLast(sub, text, INT64_MAX));
+  RValue_SetReal(result, FindLast(sub, text, INT64_MAX));
 }
 
 void F_StringLastPosExt(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -320,26 +318,26 @@ void F_StringLastPosExt(RValue* result, CInstance*, CInstance*, int32_t, RValue*
   const CTextArg text = StringArg_Text(args, 1);
   const int32_t start = ZqrGI32(args, 2);
   if (start <= 0 || text.length < sub.length) {
-    SetReal(result, 0.0);
+    RValue_SetReal(result, 0.0);
     return;
   }
   if (sub.length == 0) {  // matches where the search begins
     const int64_t past = StringText_CountChars(text.text, text.End()) + 1;
-    SetReal(result, static_cast<double>(start < past ? start : past));
+    RValue_SetReal(result, static_cast<double>(start < past ? start : past));
     return;
   }
-  SetReal(result, FindLast(sub, text, start));
+  RValue_SetReal(result, FindLast(sub, text, start));
 }
 
 void F_StringCount(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const CTextArg sub = StringArg_Text(args, 0);
   const CTextArg text = StringArg_Text(args, 1);
   if (text.length < sub.length) {
-    SetReal(result, 0.0);
+    RValue_SetReal(result, 0.0);
     return;
   }
   if (sub.length == 0) {  // counted at every character
-    SetReal(result, static_cast<double>(StringText_CountChars(text.text, text.End())));
+    RValue_SetReal(result, static_cast<double>(StringText_CountChars(text.text, text.End())));
     return;
   }
   int64_t count = 0;
@@ -347,19 +345,19 @@ void F_StringCount(RValue* result, CInstance*, CInstance*, int32_t, RValue* args
     ++count;
     return true;
   });
-  SetReal(result, static_cast<double>(count));
+  RValue_SetReal(result, static_cast<double>(count));
 }
 
 void F_StringStartsWith(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const CTextArg text = StringArg_Text(args, 0);
   const CTextArg prefix = StringArg_Text(args, 1);
-  SetBool(result, text.length >= prefix.length && std::memcmp(text.text, prefix.text, prefix.length) == 0);
+  RValue_SetBool(result, text.length >= prefix.length && std::memcmp(text.text, prefix.text, prefix.length) == 0);
 }
 
 void F_StringEndsWith(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const CTextArg text = StringArg_Text(args, 0);
   const CTextArg suffix = StringArg_Text(args, 1);
-  SetBool(result, text.length >= suffix.length &&
+  RValue_SetBool(result, text.length >= suffix.length &&
                       std::memcmp(text.End() - suffix.length, suffix.text, suffix.length) == 0);
 }
 

@@ -128,7 +128,7 @@ void Trim(RValue* result, int32_t argc, RValue* args, bool atStart, bool atEnd, 
 // ---- splitting ---------------------------------------------------------------------
 
 // result (released first) := a new empty array of the current array owner.
-void NewResultArray(RValue* result) {
+void NewOwnedResultArray(RValue* result) {
   RValue_Free(result);
   result->arr = Array_Create();
   result->kind = VALUE_ARRAY;
@@ -297,7 +297,7 @@ void F_StringTrim(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* 
 // Splitting
 
 void F_StringSplit(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  NewResultArray(result);
+  NewOwnedResultArray(result);
   CSplitOptions options;
   if (!ReadSplitOptions("string_split", argc, args, &options)) return;
   const CTextArg delimiter = StringArg_Text(args, 1);
@@ -314,7 +314,7 @@ void F_StringSplit(RValue* result, CInstance*, CInstance*, int32_t argc, RValue*
 }
 
 void F_StringSplitExt(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  NewResultArray(result);
+  NewOwnedResultArray(result);
   CSplitOptions options;
   if (!ReadSplitOptions("string_split_ext", argc, args, &options)) return;
   if (RValue_Kind(&args[1]) != VALUE_ARRAY) {

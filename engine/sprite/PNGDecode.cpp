@@ -25,7 +25,7 @@ constexpr size_t kSignatureBytes = 8;
 // libpng will buffer for one of them.
 constexpr png_alloc_size_t kChunkMax = 8u << 20;
 
-void ReadCallback(png_structp png, png_bytep out, png_size_t length) {
+void PngReadCallback(png_structp png, png_bytep out, png_size_t length) {
   auto* reader = static_cast<ImageBlobReader*>(png_get_io_ptr(png));
   if (length > reader->size - reader->pos) png_error(png, "read past the end of the blob");
   std::memcpy(out, reader->data + reader->pos, length);
@@ -56,7 +56,7 @@ void ReadHeaderAndTransforms(PNGRead* r) {
   png_set_user_limits(png, kImageMaxSide, kImageMaxSide);
   png_set_chunk_malloc_max(png, kChunkMax);
   png_set_chunk_cache_max(png, 128);
-  png_set_read_fn(png, &r->reader, ReadCallback);
+  png_set_read_fn(png, &r->reader, PngReadCallback);
   png_set_sig_bytes(png, int(kSignatureBytes));
   png_read_info(png, info);
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kHeaderBytes = 12;
+constexpr size_t kQiofHeaderBytes = 12;
 // The longest op is the colour op with all four channels: 5 bytes per pixel.
 constexpr size_t kMaxBytesPerPixel = 5;
 
@@ -50,7 +50,7 @@ inline uint32_t Add(uint32_t p, int dr, int dg, int db, int da) {
 size_t DecodeOps(const uint8_t* stream, size_t length, uint32_t* out, size_t total) {
   uint32_t index[64] = {};
   uint32_t p = Pack(0, 0, 0, 255);
-  size_t pos = kHeaderBytes;
+  size_t pos = kQiofHeaderBytes;
   size_t written = 0;
   auto put = [&](size_t count) {
     if (count > total - written) count = total - written;
@@ -104,7 +104,7 @@ size_t DecodeOps(const uint8_t* stream, size_t length, uint32_t* out, size_t tot
 }  // namespace
 
 bool QIOF_GetSize(const uint8_t* blob, size_t size, int32_t* width, int32_t* height) {
-  if (blob == nullptr || size < kHeaderBytes) return false;
+  if (blob == nullptr || size < kQiofHeaderBytes) return false;
   if (!IsMagic(blob, "fioq") && !IsMagic(blob, "2zoq")) return false;
   *width = Image_ReadU16(blob + 4);
   *height = Image_ReadU16(blob + 6);
@@ -112,7 +112,7 @@ bool QIOF_GetSize(const uint8_t* blob, size_t size, int32_t* width, int32_t* hei
 }
 
 uint8_t* QIOF_Decode(const uint8_t* blob, size_t size, int32_t* width, int32_t* height) {
-  if (blob == nullptr || size < kHeaderBytes) return nullptr;
+  if (blob == nullptr || size < kQiofHeaderBytes) return nullptr;
   const bool wrapped = IsMagic(blob, "2zoq");
   if (!wrapped && !IsMagic(blob, "fioq")) return nullptr;
   const int32_t w = Image_ReadU16(blob + 4);
@@ -125,15 +125,15 @@ uint8_t* QIOF_Decode(const uint8_t* blob, size_t size, int32_t* width, int32_t* 
   uint8_t* unwrapped = nullptr;
   if (wrapped) {
     const size_t declared = Image_ReadU32(blob + 8);
-    const size_t most = kHeaderBytes + kMaxBytesPerPixel * size_t(w) * size_t(h);
-    if (declared < kHeaderBytes || declared > most || size - kHeaderBytes > 0xFFFFFFFFu) return nullptr;
+    const size_t most = kQiofHeaderBytes + kMaxBytesPerPixel * size_t(w) * size_t(h);
+    if (declared < kQiofHeaderBytes || declared > most || size - kQiofHeaderBytes > 0xFFFFFFFFu) return nullptr;
     unwrapped = ImageBlock_Allocate(declared, false);
     if (unwrapped == nullptr) return nullptr;
     unsigned int got = unsigned(declared);
     const int rc = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(unwrapped), &got,
-                                              const_cast<char*>(reinterpret_cast<const char*>(blob + kHeaderBytes)),
-                                              unsigned(size - kHeaderBytes), 1, 0);
-    if (rc != BZ_OK || got < kHeaderBytes || !IsMagic(unwrapped, "fioq") || Image_ReadU16(unwrapped + 4) != w ||
+                                              const_cast<char*>(reinterpret_cast<const char*>(blob + kQiofHeaderBytes)),
+                                              unsigned(size - kQiofHeaderBytes), 1, 0);
+    if (rc != BZ_OK || got < kQiofHeaderBytes || !IsMagic(unwrapped, "fioq") || Image_ReadU16(unwrapped + 4) != w ||
         Image_ReadU16(unwrapped + 6) != h) {
       MemoryManager_Free(unwrapped);
       return nullptr;

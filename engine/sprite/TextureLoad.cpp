@@ -50,8 +50,8 @@ size_t DDSDataBytes(const uint8_t* blob, size_t size) {
   return size > header ? size - header : 0;
 }
 
-uint8_t* Decode(GR_ImageKind kind, const uint8_t* blob, size_t size, bool mayScale, int32_t* width, int32_t* height,
-                size_t* bytes) {
+uint8_t* DecodeImage(GR_ImageKind kind, const uint8_t* blob, size_t size, bool mayScale, int32_t* width,
+                     int32_t* height, size_t* bytes) {
   uint8_t* pixels = nullptr;
   switch (kind) {
     case GR_ImageKind::PNG:
@@ -204,7 +204,7 @@ void Textures_InstallHooks() {
   GameData_Hooks.textureFindFallback = &FindFallbackAndEntries;
   GR_TexHooks.readSize = &ReadImageSize;
   GR_TexHooks.readDDSHeader = &ReadDDS;
-  GR_TexHooks.decode = &Decode;
+  GR_TexHooks.decode = &DecodeImage;
   GR_TexHooks.releaseDecoded = &ReleaseDecoded;
   GR_TexHooks.updateGroupState = &Texture_UpdateGroupState;
   GR_TexHooks.groupNameOfTexture = [](int32_t id) -> const char* {

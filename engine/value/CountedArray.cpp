@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t kPropertyObjectKind = 4;
 
-ZqrObjectBase* BarrierContainer() {
+ZqrObjectBase* OwnerOrGlobalContainer() {
   ZqrObjectBase* top = GCOwnerStack_Top();
   return top ? top : GlobalStruct;
 }
@@ -79,7 +79,7 @@ void CopyOnWrite(RValue* v) {
   if (!copy) return;
   --array->count;
   v->arr = copy;
-  Barrier(BarrierContainer(), copy);
+  Barrier(OwnerOrGlobalContainer(), copy);
 }
 
 void AdoptOwner(CountedArray* array) {
@@ -201,7 +201,7 @@ void Array_FreeRecord(CountedArray* array) {
 
 RValue* RValue_ArrayPrepareWrite(RValue* v, int32_t i) {
   if (RValue_Kind(v) != VALUE_ARRAY || !v->arr) {
-    MakeNewArray(v, BarrierContainer());
+    MakeNewArray(v, OwnerOrGlobalContainer());
     if (!v->arr) return nullptr;
     v->arr->owner = ArrayOwnerContext;
   } else {
@@ -277,7 +277,7 @@ bool RValue_ArrayGet(RValue* result, RValue* v, CInstance* self, int32_t i, bool
         CountedArray* copy = Array_CopyRange(array, ArrayOwnerContext, 0, ARRAY_COPY_WHOLE);
         if (copy) {
           v->arr = array = copy;
-          Barrier(BarrierContainer(), copy);
+          Barrier(OwnerOrGlobalContainer(), copy);
         }
       }
       if (i >= 0 && !GrowToIndex(array, i)) array = nullptr;
@@ -354,9 +354,9 @@ void RValue_ArrayAssign(RValue* v, const RValue* x, CInstance* self, int32_t i) 
     RValue_Assign(v, x);
     return;
   }
-  if (isArray && !v->arr) MakeNewArray(v, BarrierContainer());
+  if (isArray && !v->arr) MakeNewArray(v, OwnerOrGlobalContainer());
   else if (isArray) CopyOnWrite(v);
-  else MakeNewArray(v, BarrierContainer());
+  else MakeNewArray(v, OwnerOrGlobalContainer());
   CountedArray* array = v->arr;
   if (!array) return;
   AdoptOwner(array);

@@ -15,7 +15,7 @@ namespace {
 // The record's arrays come from the C heap: growing them must not depend on
 // anything the releasing side could race with.
 template <class T>
-void Grow(T** items, uint32_t* capacity) {
+void GrowItems(T** items, uint32_t* capacity) {
   const uint32_t grown = *capacity ? *capacity * 2 : 1;
   auto* moved = static_cast<T*>(std::realloc(*items, grown * sizeof(T)));
   if (!moved) std::abort();  // a lost release would corrupt counts later
@@ -42,8 +42,8 @@ void ReleaseCounted(RValue* v) {
 void GCDeferred_AppendValue(GCDeferredList* list, RValue* value, uint8_t marker) {
   if (list->valueCount == list->valueCapacity) {
     uint32_t capacity = list->valueCapacity;
-    Grow(&list->values, &capacity);
-    Grow(&list->markers, &list->valueCapacity);
+    GrowItems(&list->values, &capacity);
+    GrowItems(&list->markers, &list->valueCapacity);
   }
   list->values[list->valueCount] = value;
   list->markers[list->valueCount] = marker;
@@ -62,14 +62,14 @@ void GCDeferred_PushCell(GCDeferredList* list, RValue* cell) {
 }
 
 void GCDeferred_AppendArray(GCDeferredList* list, GCArrayThing* holder) {
-  if (list->arrayCount == list->arrayCapacity) Grow(&list->arrays, &list->arrayCapacity);
+  if (list->arrayCount == list->arrayCapacity) GrowItems(&list->arrays, &list->arrayCapacity);
   list->arrays[list->arrayCount++] = holder;
 }
 
 void GCDeferred_Detach(GCDeferredList* list, RValue* value) {
   const uint32_t kind = RValue_Kind(value);
   if (kind != VALUE_STRING && kind != VALUE_ARRAY) return;
-  if (list->detachedCount == list->detachedCapacity) Grow(&list->detached, &list->detachedCapacity);
+  if (list->detachedCount == list->detachedCapacity) GrowItems(&list->detached, &list->detachedCapacity);
   list->detached[list->detachedCount++] = *value;
   value->i64 = 0;
   value->flags = 0;

@@ -43,7 +43,7 @@ const char* RValue_KindName(const RValue* v) {
 // ---------------------------------------------------------------------------
 // Reference management
 
-static inline ZqrObjectBase* BarrierContainer() { return GCOwnerStack_Top(); }
+static inline ZqrObjectBase* OwnerStackContainer() { return GCOwnerStack_Top(); }
 
 void RValue_ReleasePayload(RValue* v) {
   switch (RValue_Kind(v)) {
@@ -83,11 +83,11 @@ void RValue_AddRef(RValue* dst, const RValue* src) {
           ++array->count;
           if (!array->owner) array->owner = ArrayOwnerContext;
         }
-        if (array->holder) GC_WriteBarrier(BarrierContainer(), array->holder);
+        if (array->holder) GC_WriteBarrier(OwnerStackContainer(), array->holder);
       }
       break;
     case VALUE_OBJECT:
-      if (src->obj) GC_WriteBarrier(BarrierContainer(), src->obj);
+      if (src->obj) GC_WriteBarrier(OwnerStackContainer(), src->obj);
       break;
     default:
       break;

@@ -562,7 +562,7 @@ enum : int {
   C_OTHER,
 };
 
-int ClassOf(uint32_t kind) {
+int KindClassOf(uint32_t kind) {
   switch (kind) {
     case VALUE_REAL:
     case VALUE_BOOL: return C_REAL;
@@ -643,8 +643,8 @@ int RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool strict
   if (ka == VALUE_INT32 && kb == VALUE_INT32) return Order(a->i32, b->i32);
   if (ka == VALUE_REAL && kb == VALUE_INT32)
     return FloatTest(static_cast<float>(a->real) - static_cast<float>(b->i32), epsilon);
-  int ca = ClassOf(ka);
-  int cb = ClassOf(kb);
+  int ca = KindClassOf(ka);
+  int cb = KindClassOf(kb);
 
   if (ca == C_REAL && cb == C_REAL) return CompareDoubles(a->real, b->real, epsilon);
 

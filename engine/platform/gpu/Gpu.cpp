@@ -16,7 +16,7 @@ namespace {
 uint32_t g_generation = 0;
 GpuCreateDeviceFn g_glCreate = nullptr;
 
-GpuBackendKind ChooseBackend() {
+GpuBackendKind ChooseGpuBackend() {
   if (Platform_Backend() == PlatformBackend::Desktop) return GpuBackendKind::GL;
   const char* env = std::getenv("ENGINE_GPU");
   GpuBackendKind kind = GpuBackendKind::Recording;
@@ -44,7 +44,7 @@ bool Gpu_ParseBackendName(const char* name, GpuBackendKind* out) {
 }
 
 GpuBackendKind Gpu_BackendKind() {
-  static const GpuBackendKind kind = ChooseBackend();
+  static const GpuBackendKind kind = ChooseGpuBackend();
   return kind;
 }
 
