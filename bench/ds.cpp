@@ -29,7 +29,7 @@ using Body = void (*)(RValue*, CInstance*, CInstance*, int32_t, RValue*);
 
 Body Find(const char* name) {
   for (std::size_t i = 0; i < DsBuiltins_Count(); ++i) {
-    const BuiltinSpec* entry = DsBuiltins_Entry(i);
+    const BuiltinListEntry* entry = DsBuiltins_Entry(i);
     if (std::strcmp(entry->name, name) == 0) return entry->function;
   }
   return nullptr;

@@ -27,7 +27,7 @@ constexpr int kSide = 1000;
 Body Find(const char* name) {
   Data_Register();
   for (std::size_t i = 0; i < DsBuiltins_Count(); ++i) {
-    const BuiltinSpec* entry = DsBuiltins_Entry(i);
+    const BuiltinListEntry* entry = DsBuiltins_Entry(i);
     if (std::strcmp(entry->name, name) == 0) return entry->function;
   }
   return nullptr;

@@ -68,11 +68,11 @@ void BM_UniformWritesPerDraw(benchmark::State& state) {
     state.SkipWithError("no device");
     return;
   }
-  ShaderBlobSpec vs;
+  ShaderBlobDesc vs;
   vs.buffers = {{"VS", 0, 64}};
   vs.uniforms = {{"a", 0, 0, 16, 3, 4, 1, 0}, {"b", 0, 16, 16, 3, 4, 1, 0}};
   vs.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
-  ShaderBlobSpec ps;
+  ShaderBlobDesc ps;
   ps.buffers = {{"PS", 0, 64}};
   ps.uniforms = {{"c", 0, 0, 16, 3, 4, 1, 0}, {"d", 0, 16, 4, 3, 1, 1, 0}};
   static std::vector<uint8_t> vertex, pixel;

@@ -767,7 +767,7 @@ void F_BufferDecompress(RValue* result, CInstance*, CInstance*, int32_t argc, RV
   ReturnBuffer(result, BufferFromBlock(*buffer, block, length));
 }
 
-const BuiltinSpec kBufferList[] = {
+const BuiltinListEntry kBufferList[] = {
     {"buffer_create", &F_BufferCreate, 3},
     {"buffer_delete", &F_BufferDelete, 1},
     {"buffer_write", &F_BufferWrite, 3},
@@ -816,7 +816,7 @@ const BuiltinSpec kBufferList[] = {
 
 }  // namespace
 
-const BuiltinSpec* BufferBuiltins_List(std::size_t* count) {
+const BuiltinListEntry* BufferBuiltins_List(std::size_t* count) {
   if (count != nullptr) *count = sizeof kBufferList / sizeof kBufferList[0];
   return kBufferList;
 }

@@ -7,13 +7,13 @@
 
 #include <cstddef>
 
-struct BuiltinSpec;
+struct BuiltinListEntry;
 
 // The registration list in registration order with its argument counts.
 // The five asynchronous entries (buffer_save_async to
 // buffer_async_group_option) are placeholders here; the asynchronous
 // save-and-load module replaces them by name.
-const BuiltinSpec* BufferBuiltins_List(std::size_t* count);
+const BuiltinListEntry* BufferBuiltins_List(std::size_t* count);
 
 // Makes sure both buffer locks exist, then registers the list (the buffer
 // half of the "Buffers.." group; the vertex-buffer built-ins follow it).

@@ -101,13 +101,13 @@ void F_DsExists(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* ar
   DsResult_Bool(result, exists);
 }
 
-BuiltinSpec g_coreSection[] = {
+BuiltinListEntry g_coreSection[] = {
     {"ds_set_precision", &F_DsSetPrecision, 1},
     {"ds_exists", &F_DsExists, 2},
 };
 
 // Bodies come with the grid module.
-BuiltinSpec g_gridSection[] = {
+BuiltinListEntry g_gridSection[] = {
     {"ds_grid_create", nullptr, 2},
     {"ds_grid_destroy", nullptr, 1},
     {"ds_grid_copy", nullptr, 2},
@@ -174,7 +174,7 @@ void DS_RegisterBuiltins() {
   for (int i = 0; i < kSectionCount; ++i) {
     const DsBuiltinSection section = Section(i);
     for (std::size_t k = 0; k < section.count; ++k) {
-      const BuiltinSpec& entry = section.entries[k];
+      const BuiltinListEntry& entry = section.entries[k];
       BuiltinFunction_Register(entry.name, entry.function ? entry.function : &Builtin_Placeholder, entry.argCount, 1);
     }
   }
@@ -186,7 +186,7 @@ std::size_t DsBuiltins_Count() {
   return total;
 }
 
-const BuiltinSpec* DsBuiltins_Entry(std::size_t i) {
+const BuiltinListEntry* DsBuiltins_Entry(std::size_t i) {
   for (int s = 0; s < kSectionCount; ++s) {
     const DsBuiltinSection section = Section(s);
     if (i < section.count) return &section.entries[i];
@@ -202,7 +202,7 @@ bool DsBuiltins_Provide(const char* name,
   for (int s = 0; s < kSectionCount; ++s) {
     const DsBuiltinSection section = Section(s);
     for (std::size_t k = 0; k < section.count; ++k) {
-      BuiltinSpec& entry = section.entries[k];
+      BuiltinListEntry& entry = section.entries[k];
       if (std::strcmp(entry.name, name) != 0) continue;
       entry.function = function;
       if (BuiltinFunction_IndexOf(name) >= 0) BuiltinFunction_Replace(name, function);

@@ -10,14 +10,14 @@
 
 #include "engine/value/RValue.h"
 
-struct BuiltinSpec;
+struct BuiltinListEntry;
 
 // The group's registration routine: every name of the list, in order.
 void DS_RegisterBuiltins();
 
 // The whole list, in registration order.
 std::size_t DsBuiltins_Count();
-const BuiltinSpec* DsBuiltins_Entry(std::size_t i);
+const BuiltinListEntry* DsBuiltins_Entry(std::size_t i);
 
 // Gives the body of a listed name; when the group is already registered the
 // placeholder behind that name is replaced. False when the name is not one

@@ -10,10 +10,10 @@
 
 #include "engine/data/DsCore.h"
 
-struct BuiltinSpec;
+struct BuiltinListEntry;
 
 struct DsBuiltinSection {
-  BuiltinSpec* entries;
+  BuiltinListEntry* entries;
   std::size_t count;
 };
 

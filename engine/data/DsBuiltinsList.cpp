@@ -181,7 +181,7 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
   if (list->Set(ZqrGI32(args, 1), &args[2], nullptr)) RValue_Assign(result, &args[2]);
 }
 
-BuiltinSpec g_listSection[] = {
+BuiltinListEntry g_listSection[] = {
     {"ds_list_create", &F_DsListCreate, 0},
     {"ds_list_destroy", &F_DsListDestroy, 1},
     {"ds_list_clear", &F_DsListClear, 1},

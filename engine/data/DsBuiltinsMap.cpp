@@ -292,7 +292,7 @@ void F_DsMapValuesToArray(RValue* result, CInstance*, CInstance*, int32_t argc, 
   ToArray(result, argc, args, false);
 }
 
-BuiltinSpec g_mapSection[] = {
+BuiltinListEntry g_mapSection[] = {
     {"ds_map_create", &F_DsMapCreate, 0},
     {"ds_map_destroy", &F_DsMapDestroy, 1},
     {"ds_map_clear", &F_DsMapClear, 1},

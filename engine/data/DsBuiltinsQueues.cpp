@@ -242,7 +242,7 @@ void F_DsPriorityDeleteMax(RValue* result, CInstance*, CInstance*, int32_t argc,
   DeleteBest(result, argc, args, true);
 }
 
-BuiltinSpec g_stackSection[] = {
+BuiltinListEntry g_stackSection[] = {
     {"ds_stack_create", &F_DsStackCreate, 0},
     {"ds_stack_destroy", &F_DsStackDestroy, 1},
     {"ds_stack_clear", &F_DsStackClear, 1},
@@ -256,7 +256,7 @@ BuiltinSpec g_stackSection[] = {
     {"ds_stack_read", nullptr, 2},
 };
 
-BuiltinSpec g_queueSection[] = {
+BuiltinListEntry g_queueSection[] = {
     {"ds_queue_create", &F_DsQueueCreate, 0},
     {"ds_queue_destroy", &F_DsQueueDestroy, 1},
     {"ds_queue_clear", &F_DsQueueClear, 1},
@@ -271,7 +271,7 @@ BuiltinSpec g_queueSection[] = {
     {"ds_queue_read", nullptr, 2},
 };
 
-BuiltinSpec g_prioritySection[] = {
+BuiltinListEntry g_prioritySection[] = {
     {"ds_priority_create", &F_DsPriorityCreate, 0},
     {"ds_priority_destroy", &F_DsPriorityDestroy, 1},
     {"ds_priority_clear", &F_DsPriorityClear, 1},

@@ -297,7 +297,7 @@ void F_IniSectionDelete(RValue*, CInstance*, CInstance*, int32_t argc, RValue* a
   RaiseIf(error);
 }
 
-const BuiltinSpec kTextBinaryList[] = {
+const BuiltinListEntry kTextBinaryList[] = {
     {"file_bin_open", &F_FileBinOpen, 2},
     {"file_bin_rewrite", &F_FileBinRewrite, 1},
     {"file_bin_close", &F_FileBinClose, 1},
@@ -321,7 +321,7 @@ const BuiltinSpec kTextBinaryList[] = {
     {"file_text_writeln", &F_FileTextWriteln, 1},
 };
 
-const BuiltinSpec kIniList[] = {
+const BuiltinListEntry kIniList[] = {
     {"ini_open", &F_IniOpen, 1},
     {"ini_open_from_string", &F_IniOpenFromString, 1},
     {"ini_close", &F_IniClose, 0},
@@ -337,12 +337,12 @@ const BuiltinSpec kIniList[] = {
 
 }  // namespace
 
-const BuiltinSpec* FileBuiltins_TextBinaryList(std::size_t* count) {
+const BuiltinListEntry* FileBuiltins_TextBinaryList(std::size_t* count) {
   if (count != nullptr) *count = sizeof kTextBinaryList / sizeof kTextBinaryList[0];
   return kTextBinaryList;
 }
 
-const BuiltinSpec* FileBuiltins_IniList(std::size_t* count) {
+const BuiltinListEntry* FileBuiltins_IniList(std::size_t* count) {
   if (count != nullptr) *count = sizeof kIniList / sizeof kIniList[0];
   return kIniList;
 }

@@ -7,11 +7,11 @@
 
 #include <cstddef>
 
-struct BuiltinSpec;
+struct BuiltinListEntry;
 
 // The registration lists, in registration order, with argument counts.
-const BuiltinSpec* FileBuiltins_TextBinaryList(std::size_t* count);
-const BuiltinSpec* FileBuiltins_IniList(std::size_t* count);
+const BuiltinListEntry* FileBuiltins_TextBinaryList(std::size_t* count);
+const BuiltinListEntry* FileBuiltins_IniList(std::size_t* count);
 
 // The part of the file group's registration step that belongs to these
 // built-ins: empties both file tables, then registers the text and binary

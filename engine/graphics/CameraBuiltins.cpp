@@ -293,7 +293,7 @@ void F_ViewSetSurfaceId(RValue*, CInstance* self, CInstance*, int32_t argc, Args
   SV_view_surface_id(self, ViewIndexArg(argc, args), &args[1]);
 }
 
-const BuiltinSpec kCameraGroup[] = {
+const BuiltinListEntry kCameraGroup[] = {
     {"camera_create", F_CameraCreate, 0},
     {"camera_create_view", F_CameraCreateView, 4},
     {"camera_destroy", F_CameraDestroy, 1},

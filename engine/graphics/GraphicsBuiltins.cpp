@@ -8,7 +8,7 @@
 
 namespace {
 
-const BuiltinSpec kGraphicGroup[] = {
+const BuiltinListEntry kGraphicGroup[] = {
     {"display_get_width", nullptr, 0},
     {"display_get_height", nullptr, 0},
     {"display_get_frequency", nullptr, 0},

@@ -317,7 +317,7 @@ void F_VertexFormatGetInfo(RValue* result, CInstance*, CInstance*, int32_t, RVal
 }
 
 void RegisterShadersGroup() {
-  static const BuiltinSpec kList[] = {
+  static const BuiltinListEntry kList[] = {
       {"shader_set", F_ShaderSet, 1},
       {"shader_get_name", F_ShaderGetName, 1},
       {"shader_reset", F_ShaderReset, 1},

@@ -343,7 +343,7 @@ void ShaderProgram_ResetForTests() {
   ProgPrograms().clear();
 }
 
-std::vector<uint8_t> ShaderBlob_Build(const ShaderBlobSpec& spec) {
+std::vector<uint8_t> ShaderBlob_Build(const ShaderBlobDesc& desc) {
   std::vector<uint8_t> out(kShaderBlobHeaderBytes, 0);
   auto reserve = [&out](std::size_t bytes) {
     const auto at = uint32_t(out.size());
@@ -358,43 +358,43 @@ std::vector<uint8_t> ShaderBlob_Build(const ShaderBlobSpec& spec) {
     while (out.size() % 4 != 0) out.push_back(0);
     return at;
   };
-  const uint32_t buffers = spec.buffers.empty() ? 0 : reserve(spec.buffers.size() * kShaderBlobBufferBytes);
-  const uint32_t uniforms = spec.uniforms.empty() ? 0 : reserve(spec.uniforms.size() * kShaderBlobUniformBytes);
-  const uint32_t samplers = spec.samplers.empty() ? 0 : reserve(spec.samplers.size() * kShaderBlobSamplerBytes);
-  const uint32_t inputs = spec.inputs.empty() ? 0 : reserve(spec.inputs.size() * kShaderBlobInputBytes);
-  for (size_t i = 0; i < spec.buffers.size(); ++i) {
+  const uint32_t buffers = desc.buffers.empty() ? 0 : reserve(desc.buffers.size() * kShaderBlobBufferBytes);
+  const uint32_t uniforms = desc.uniforms.empty() ? 0 : reserve(desc.uniforms.size() * kShaderBlobUniformBytes);
+  const uint32_t samplers = desc.samplers.empty() ? 0 : reserve(desc.samplers.size() * kShaderBlobSamplerBytes);
+  const uint32_t inputs = desc.inputs.empty() ? 0 : reserve(desc.inputs.size() * kShaderBlobInputBytes);
+  for (size_t i = 0; i < desc.buffers.size(); ++i) {
     const auto at = uint32_t(buffers + i * kShaderBlobBufferBytes);
-    const ShaderStageBuffer& b = spec.buffers[i];
+    const ShaderStageBuffer& b = desc.buffers[i];
     ProgPutWord(&out, at, name(b.name));
     ProgPutWord(&out, at + 4, uint32_t(b.reg));
     ProgPutWord(&out, at + 16, uint32_t(b.size));
   }
-  for (size_t i = 0; i < spec.uniforms.size(); ++i) {
+  for (size_t i = 0; i < desc.uniforms.size(); ++i) {
     const auto at = uint32_t(uniforms + i * kShaderBlobUniformBytes);
-    const ShaderStageUniform& u = spec.uniforms[i];
+    const ShaderStageUniform& u = desc.uniforms[i];
     ProgPutWord(&out, at, name(u.name));
     const int32_t fields[7] = {u.buffer, u.offset, u.size, u.type, u.columns, u.rows, u.arrayLength};
     for (uint32_t f = 0; f < 7; ++f) ProgPutWord(&out, at + 4 + 4 * f, uint32_t(fields[f]));
   }
-  for (size_t i = 0; i < spec.samplers.size(); ++i) {
+  for (size_t i = 0; i < desc.samplers.size(); ++i) {
     const auto at = uint32_t(samplers + i * kShaderBlobSamplerBytes);
-    ProgPutWord(&out, at, name(spec.samplers[i].name));
-    ProgPutWord(&out, at + 4, uint32_t(spec.samplers[i].reg));
+    ProgPutWord(&out, at, name(desc.samplers[i].name));
+    ProgPutWord(&out, at + 4, uint32_t(desc.samplers[i].reg));
   }
-  for (size_t i = 0; i < spec.inputs.size(); ++i) {
+  for (size_t i = 0; i < desc.inputs.size(); ++i) {
     const auto at = uint32_t(inputs + i * kShaderBlobInputBytes);
-    ProgPutWord(&out, at, name(spec.inputs[i].semantic));
-    ProgPutWord(&out, at + 4, spec.inputs[i].index);
+    ProgPutWord(&out, at, name(desc.inputs[i].semantic));
+    ProgPutWord(&out, at + 4, desc.inputs[i].index);
   }
   const auto code = uint32_t(out.size());
-  out.insert(out.end(), spec.text.begin(), spec.text.end());
+  out.insert(out.end(), desc.text.begin(), desc.text.end());
   const uint32_t header[13] = {0,
-                               uint32_t(spec.buffers.size()),
-                               uint32_t(spec.uniforms.size()),
-                               uint32_t(spec.samplers.size()),
+                               uint32_t(desc.buffers.size()),
+                               uint32_t(desc.uniforms.size()),
+                               uint32_t(desc.samplers.size()),
                                0,
-                               uint32_t(spec.inputs.size()),
-                               uint32_t(spec.text.size()),
+                               uint32_t(desc.inputs.size()),
+                               uint32_t(desc.text.size()),
                                buffers,
                                uniforms,
                                samplers,

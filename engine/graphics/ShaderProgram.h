@@ -134,11 +134,11 @@ void ShaderProgram_RecreateAll();
 void ShaderProgram_ResetForTests();
 
 // Builds a stage blob (the data-file writer and tests use it).
-struct ShaderBlobSpec {
+struct ShaderBlobDesc {
   std::vector<ShaderStageBuffer> buffers;
   std::vector<ShaderStageUniform> uniforms;
   std::vector<ShaderStageSampler> samplers;
   std::vector<ShaderStageInput> inputs;
   std::string text;
 };
-std::vector<uint8_t> ShaderBlob_Build(const ShaderBlobSpec& spec);
+std::vector<uint8_t> ShaderBlob_Build(const ShaderBlobDesc& desc);

@@ -567,7 +567,7 @@ const VbWriterPair kVbWriters[] = {
 BuiltinGroupRegister g_vbBuffersGroup = nullptr;
 
 void VbRegisterList() {
-  static const BuiltinSpec kList[] = {
+  static const BuiltinListEntry kList[] = {
       {"vertex_create_buffer", F_VertexCreateBuffer, 0},
       {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1},
       {"vertex_delete_buffer", F_VertexDeleteBuffer, 1},

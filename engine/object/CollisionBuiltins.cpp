@@ -24,7 +24,7 @@ namespace {
 enum class CqShape { Point, Rectangle, Ellipse, Line, Place, Position };
 
 // One query as a built-in asks for it.
-struct CqSpec {
+struct CqQuery {
   CqShape shape;
   float a[4];
   bool precise;
@@ -40,7 +40,7 @@ CInstance* CqCaller(CInstance* self) {
   return self && Script_Object(self)->m_kind == OBJECT_KIND_INSTANCE ? self : nullptr;
 }
 
-bool CqNumber(const CqSpec& s, int32_t target, CollisionResults* list, CollisionHit* hit) {
+bool CqNumber(const CqQuery& s, int32_t target, CollisionResults* list, CollisionHit* hit) {
   CInstance* met = nullptr;
   switch (s.shape) {
     case CqShape::Point:
@@ -70,7 +70,7 @@ bool CqNumber(const CqSpec& s, int32_t target, CollisionResults* list, Collision
   return met != nullptr;
 }
 
-bool CqTilemap(const CqSpec& s, int32_t element, CollisionResults* list, CollisionHit* hit) {
+bool CqTilemap(const CqQuery& s, int32_t element, CollisionResults* list, CollisionHit* hit) {
   bool met = false;
   switch (s.shape) {
     case CqShape::Point:
@@ -113,7 +113,7 @@ int32_t CqAsNumber(const RValue* v) {
 
 // Runs the query over a target value; without a list, true at the first
 // element that hits (in *hit).
-bool CqRun(const CqSpec& s, const RValue* target, CollisionResults* list, CollisionHit* hit) {
+bool CqRun(const CqQuery& s, const RValue* target, CollisionResults* list, CollisionHit* hit) {
   if (RValue_Kind(target) == VALUE_ARRAY) {
     const CountedArray* a = target->arr;
     for (int32_t i = 0; a && i < a->length; ++i) {
@@ -144,29 +144,29 @@ void CqAnswer(RValue* result, bool met, const CollisionHit& hit) {
     RValue_InitRef(result, REFTYPE_TILEMAP, hit.tilemap);
 }
 
-void CqSingle(RValue* result, const CqSpec& s, const RValue* target) {
+void CqSingle(RValue* result, const CqQuery& s, const RValue* target) {
   CollisionHit hit{nullptr, -1};
   const bool met = CqRun(s, target, nullptr, &hit);
   CqAnswer(result, met, hit);
 }
 
-void CqList(RValue* result, const CqSpec& s, const RValue* target, int32_t listIndex, bool ordered, float x, float y) {
+void CqList(RValue* result, const CqQuery& s, const RValue* target, int32_t listIndex, bool ordered, float x, float y) {
   CollisionResults found;
   CqRun(s, target, &found, nullptr);
   if (!CollisionList_Write(found, listIndex, ordered, x, y)) return;
   RValue_SetReal(result, double(found.hits.size()));
 }
 
-CqSpec CqShapeSpec(CqShape shape, CInstance* self, const RValue* args, int32_t n, const char* who) {
-  CqSpec s{shape, {0, 0, 0, 0}, false, false, CqCaller(self), 0, who};
+CqQuery CqMakeQuery(CqShape shape, CInstance* self, const RValue* args, int32_t n, const char* who) {
+  CqQuery s{shape, {0, 0, 0, 0}, false, false, CqCaller(self), 0, who};
   for (int32_t i = 0; i < n; ++i) s.a[i] = ZqrGF(args, i);
   s.tree = Collision_TreeIndex(s.caller);
   return s;
 }
 
 // x, y, r as the circle's square.
-CqSpec CqCircleSpec(CInstance* self, const RValue* args) {
-  CqSpec s = CqShapeSpec(CqShape::Ellipse, self, args, 0, kCqGeneric);
+CqQuery CqMakeCircleQuery(CInstance* self, const RValue* args) {
+  CqQuery s = CqMakeQuery(CqShape::Ellipse, self, args, 0, kCqGeneric);
   const float x = ZqrGF(args, 0), y = ZqrGF(args, 1), r = ZqrGF(args, 2);
   s.a[0] = x - r;
   s.a[1] = y - r;
@@ -194,7 +194,7 @@ const RValue* CqSelfOther(const RValue* v, CInstance* self, CInstance* other, RV
 
 void F_CollisionPoint(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 5)) return;
-  CqSpec s = CqShapeSpec(CqShape::Point, self, args, 2, "collision_point");
+  CqQuery s = CqMakeQuery(CqShape::Point, self, args, 2, "collision_point");
   s.precise = ZqrGB(args, 3);
   s.notme = ZqrGB(args, 4);
   CqSingle(result, s, &args[2]);
@@ -202,7 +202,7 @@ void F_CollisionPoint(RValue* result, CInstance* self, CInstance*, int32_t argc,
 
 void F_CollisionPointList(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 7)) return;
-  CqSpec s = CqShapeSpec(CqShape::Point, self, args, 2, "collision_point_list");
+  CqQuery s = CqMakeQuery(CqShape::Point, self, args, 2, "collision_point_list");
   s.precise = ZqrGB(args, 3);
   s.notme = ZqrGB(args, 4);
   CqList(result, s, &args[2], ZqrGI32(args, 5), ZqrGB(args, 6), s.a[0], s.a[1]);
@@ -210,7 +210,7 @@ void F_CollisionPointList(RValue* result, CInstance* self, CInstance*, int32_t a
 
 void F_CollisionRectangle(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 7)) return;
-  CqSpec s = CqShapeSpec(CqShape::Rectangle, self, args, 4, "collision_rectangle");
+  CqQuery s = CqMakeQuery(CqShape::Rectangle, self, args, 4, "collision_rectangle");
   s.precise = ZqrGB(args, 5);
   s.notme = ZqrGB(args, 6);
   CqSingle(result, s, &args[4]);
@@ -218,7 +218,7 @@ void F_CollisionRectangle(RValue* result, CInstance* self, CInstance*, int32_t a
 
 void F_CollisionRectangleList(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 9)) return;
-  CqSpec s = CqShapeSpec(CqShape::Rectangle, self, args, 4, "collision_rectangle_list");
+  CqQuery s = CqMakeQuery(CqShape::Rectangle, self, args, 4, "collision_rectangle_list");
   s.precise = ZqrGB(args, 5);
   s.notme = ZqrGB(args, 6);
   CqList(result, s, &args[4], ZqrGI32(args, 7), ZqrGB(args, 8), (s.a[0] + s.a[2]) / 2.0f, (s.a[1] + s.a[3]) / 2.0f);
@@ -226,7 +226,7 @@ void F_CollisionRectangleList(RValue* result, CInstance* self, CInstance*, int32
 
 void F_CollisionCircle(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 6)) return;
-  CqSpec s = CqCircleSpec(self, args);
+  CqQuery s = CqMakeCircleQuery(self, args);
   s.precise = ZqrGB(args, 4);
   s.notme = ZqrGB(args, 5);
   CqSingle(result, s, &args[3]);
@@ -234,7 +234,7 @@ void F_CollisionCircle(RValue* result, CInstance* self, CInstance*, int32_t argc
 
 void F_CollisionCircleList(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 8)) return;
-  CqSpec s = CqCircleSpec(self, args);
+  CqQuery s = CqMakeCircleQuery(self, args);
   s.precise = ZqrGB(args, 4);
   s.notme = ZqrGB(args, 5);
   CqList(result, s, &args[3], ZqrGI32(args, 6), ZqrGB(args, 7), ZqrGF(args, 0), ZqrGF(args, 1));
@@ -242,7 +242,7 @@ void F_CollisionCircleList(RValue* result, CInstance* self, CInstance*, int32_t 
 
 void F_CollisionEllipse(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 7)) return;
-  CqSpec s = CqShapeSpec(CqShape::Ellipse, self, args, 4, kCqGeneric);
+  CqQuery s = CqMakeQuery(CqShape::Ellipse, self, args, 4, kCqGeneric);
   s.precise = ZqrGB(args, 5);
   s.notme = ZqrGB(args, 6);
   CqSingle(result, s, &args[4]);
@@ -250,7 +250,7 @@ void F_CollisionEllipse(RValue* result, CInstance* self, CInstance*, int32_t arg
 
 void F_CollisionEllipseList(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 9)) return;
-  CqSpec s = CqShapeSpec(CqShape::Ellipse, self, args, 4, kCqGeneric);
+  CqQuery s = CqMakeQuery(CqShape::Ellipse, self, args, 4, kCqGeneric);
   s.precise = ZqrGB(args, 5);
   s.notme = ZqrGB(args, 6);
   CqList(result, s, &args[4], ZqrGI32(args, 7), ZqrGB(args, 8), (s.a[0] + s.a[2]) / 2.0f, (s.a[1] + s.a[3]) / 2.0f);
@@ -258,7 +258,7 @@ void F_CollisionEllipseList(RValue* result, CInstance* self, CInstance*, int32_t
 
 void F_CollisionLine(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 7)) return;
-  CqSpec s = CqShapeSpec(CqShape::Line, self, args, 4, "collision_line");
+  CqQuery s = CqMakeQuery(CqShape::Line, self, args, 4, "collision_line");
   s.precise = ZqrGB(args, 5);
   s.notme = ZqrGB(args, 6);
   CqSingle(result, s, &args[4]);
@@ -266,7 +266,7 @@ void F_CollisionLine(RValue* result, CInstance* self, CInstance*, int32_t argc, 
 
 void F_CollisionLineList(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 9)) return;
-  CqSpec s = CqShapeSpec(CqShape::Line, self, args, 4, "collision_line_list");
+  CqQuery s = CqMakeQuery(CqShape::Line, self, args, 4, "collision_line_list");
   s.precise = ZqrGB(args, 5);
   s.notme = ZqrGB(args, 6);
   CqList(result, s, &args[4], ZqrGI32(args, 7), ZqrGB(args, 8), s.a[0], s.a[1]);
@@ -277,32 +277,32 @@ void F_CollisionLineList(RValue* result, CInstance* self, CInstance*, int32_t ar
 
 void F_InstancePosition(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 3)) return;
-  CqSpec s = CqShapeSpec(CqShape::Position, self, args, 2, "instance_position");
+  CqQuery s = CqMakeQuery(CqShape::Position, self, args, 2, "instance_position");
   CqSingle(result, s, &args[2]);
 }
 
 void F_InstancePositionList(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 4)) return;
-  CqSpec s = CqShapeSpec(CqShape::Position, self, args, 2, "instance_position_list");
+  CqQuery s = CqMakeQuery(CqShape::Position, self, args, 2, "instance_position_list");
   const bool ordered = argc > 4 && ZqrGB(args, 4);
   CqList(result, s, &args[2], ZqrGI32(args, 3), ordered, s.a[0], s.a[1]);
 }
 
 void F_InstancePlace(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 3)) return;
-  CqSpec s = CqShapeSpec(CqShape::Place, self, args, 2, kCqGeneric);
+  CqQuery s = CqMakeQuery(CqShape::Place, self, args, 2, kCqGeneric);
   CqSingle(result, s, &args[2]);
 }
 
 void F_InstancePlaceList(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 5)) return;
-  CqSpec s = CqShapeSpec(CqShape::Place, self, args, 2, "instance_place_list");
+  CqQuery s = CqMakeQuery(CqShape::Place, self, args, 2, "instance_place_list");
   CqList(result, s, &args[2], ZqrGI32(args, 3), ZqrGB(args, 4), s.a[0], s.a[1]);
 }
 
 void F_PlaceMeeting(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 3)) return;
-  CqSpec s = CqShapeSpec(CqShape::Place, self, args, 2, kCqGeneric);
+  CqQuery s = CqMakeQuery(CqShape::Place, self, args, 2, kCqGeneric);
   RValue scratch;
   CollisionHit hit{nullptr, -1};
   const bool met = CqRun(s, CqSelfOther(&args[2], self, other, &scratch), nullptr, &hit);
@@ -311,7 +311,7 @@ void F_PlaceMeeting(RValue* result, CInstance* self, CInstance* other, int32_t a
 
 void F_PlaceEmpty(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 2)) return;
-  CqSpec s = CqShapeSpec(CqShape::Place, self, args, 2, kCqGeneric);
+  CqQuery s = CqMakeQuery(CqShape::Place, self, args, 2, kCqGeneric);
   bool empty;
   if (argc >= 3) {
     CollisionHit hit{nullptr, -1};
@@ -351,7 +351,7 @@ void F_PositionEmpty(RValue* result, CInstance* self, CInstance*, int32_t argc, 
 
 void F_PositionMeeting(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   if (!BuiltinFunction_NeedArgs(argc, 3)) return;
-  CqSpec s = CqShapeSpec(CqShape::Point, self, args, 2, "position_meeting");
+  CqQuery s = CqMakeQuery(CqShape::Point, self, args, 2, "position_meeting");
   s.precise = true;
   s.notme = false;
   RValue scratch;

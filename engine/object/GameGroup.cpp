@@ -272,7 +272,7 @@ void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int32_t ar
   if (notMe && Instance_IsInstance(self) && (self->m_instanceFlags & INSTANCE_DEACTIVATED)) ActivateSelfAgain(self);
 }
 
-const BuiltinSpec kGameGroup[] = {
+const BuiltinListEntry kGameGroup[] = {
     {"move_random", nullptr, 2},
     {"place_free", &F_PlaceFree, 2},
     {"place_empty", &F_PlaceEmpty, 2},
@@ -376,7 +376,7 @@ const BuiltinSpec kGameGroup[] = {
 
 }  // namespace
 
-const BuiltinSpec* GameGroup_List(size_t* count) {
+const BuiltinListEntry* GameGroup_List(size_t* count) {
   *count = sizeof kGameGroup / sizeof kGameGroup[0];
   return kGameGroup;
 }

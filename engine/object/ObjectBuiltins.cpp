@@ -146,8 +146,8 @@ OBJECT_BUILTIN(ObjectSetVisible) {
 
 #undef OBJECT_BUILTIN
 
-const BuiltinSpec* ObjectBuiltins_List(size_t* count) {
-  static const BuiltinSpec kList[] = {
+const BuiltinListEntry* ObjectBuiltins_List(size_t* count) {
+  static const BuiltinListEntry kList[] = {
       {"object_exists", &F_ObjectExists, 1},          {"object_get_name", &F_ObjectGetName, 1},
       {"object_get_sprite", &F_ObjectGetSprite, 1},   {"object_get_solid", &F_ObjectGetSolid, 1},
       {"object_get_visible", &F_ObjectGetVisible, 1}, {"object_get_persistent", &F_ObjectGetPersistent, 1},

@@ -8,7 +8,7 @@
 #include "engine/script/BuiltinGroups.h"
 
 // The object_* bodies by name.
-const BuiltinSpec* ObjectBuiltins_List(size_t* count);
+const BuiltinListEntry* ObjectBuiltins_List(size_t* count);
 // The Game group's registration list (98 names) in its order.
-const BuiltinSpec* GameGroup_List(size_t* count);
+const BuiltinListEntry* GameGroup_List(size_t* count);
 void Game_RegisterBuiltins();

@@ -36,7 +36,7 @@ BuiltinGroupRegister g_resourceBase = nullptr;
 void ResourceWithObjects() {
   if (g_resourceBase) g_resourceBase();
   size_t count = 0;
-  const BuiltinSpec* list = ObjectBuiltins_List(&count);
+  const BuiltinListEntry* list = ObjectBuiltins_List(&count);
   for (size_t i = 0; i < count; ++i) BuiltinFunction_Replace(list[i].name, list[i].function);
 }
 

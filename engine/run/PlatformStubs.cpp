@@ -15,7 +15,7 @@ void Uwp_NotSupported(RValue* result, CInstance*, CInstance*, int32_t, RValue*) 
 
 namespace {
 
-const BuiltinSpec kPlatformStubs[] = {
+const BuiltinListEntry kPlatformStubs[] = {
     {"win8_livetile_tile_notification", &Win8_NotSupported, 4},
     {"win8_livetile_tile_clear", &Win8_NotSupported, 0},
     {"win8_livetile_badge_notification", &Win8_NotSupported, 1},
@@ -75,7 +75,7 @@ static_assert(sizeof(kPlatformStubs) / sizeof(kPlatformStubs[0]) == 54, "33 + 21
 
 }  // namespace
 
-const BuiltinSpec* PlatformStubs_List(size_t* count) {
+const BuiltinListEntry* PlatformStubs_List(size_t* count) {
   if (count != nullptr) *count = sizeof(kPlatformStubs) / sizeof(kPlatformStubs[0]);
   return kPlatformStubs;
 }

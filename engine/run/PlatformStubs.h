@@ -14,5 +14,5 @@ void Uwp_NotSupported(RValue* result, CInstance* self, CInstance* other, int32_t
 
 // The 54 names in their fixed order (33 of the first platform, then 21 of
 // the second).
-const BuiltinSpec* PlatformStubs_List(size_t* count);
+const BuiltinListEntry* PlatformStubs_List(size_t* count);
 void PlatformStubs_Register();

@@ -10,7 +10,7 @@ ZelvonGroupHooks ZelvonGroup_Hooks = {};
 
 namespace {
 
-const BuiltinSpec kPlatformFunctions[] = {
+const BuiltinListEntry kPlatformFunctions[] = {
     {"os_get_config", nullptr, 0},
     {"os_get_info", nullptr, 0},
     {"os_get_language", nullptr, 0},
@@ -549,7 +549,7 @@ const BuiltinSpec kPlatformFunctions[] = {
 };
 static_assert(sizeof(kPlatformFunctions) / sizeof(kPlatformFunctions[0]) == 535, "the platform list has 535 entries");
 
-const BuiltinSpec kLayerFunctions[] = {
+const BuiltinListEntry kLayerFunctions[] = {
     {"layer_get_id", nullptr, 1},
     {"layer_get_id_at_depth", nullptr, 1},
     {"layer_get_depth", nullptr, 1},
@@ -779,14 +779,14 @@ static_assert(sizeof(kLayerFunctions) / sizeof(kLayerFunctions[0]) == 224, "the 
 
 }  // namespace
 
-const BuiltinSpec* PlatformFunctions_List(size_t* count) {
+const BuiltinListEntry* PlatformFunctions_List(size_t* count) {
   if (count != nullptr) *count = sizeof(kPlatformFunctions) / sizeof(kPlatformFunctions[0]);
   return kPlatformFunctions;
 }
 
 void PlatformFunctions_Register() { BuiltinGroup_RegisterList(kPlatformFunctions); }
 
-const BuiltinSpec* LayerFunctions_List(size_t* count) {
+const BuiltinListEntry* LayerFunctions_List(size_t* count) {
   if (count != nullptr) *count = sizeof(kLayerFunctions) / sizeof(kLayerFunctions[0]);
   return kLayerFunctions;
 }

@@ -19,10 +19,10 @@ extern ZelvonGroupHooks ZelvonGroup_Hooks;
 
 // The platform and system built-ins (the runtime operations of compiled
 // code, which follow them elsewhere, are registered with the math group).
-const BuiltinSpec* PlatformFunctions_List(size_t* count);
+const BuiltinListEntry* PlatformFunctions_List(size_t* count);
 void PlatformFunctions_Register();
 // The 224 layer built-ins.
-const BuiltinSpec* LayerFunctions_List(size_t* count);
+const BuiltinListEntry* LayerFunctions_List(size_t* count);
 void LayerFunctions_Register();
 
 // The whole group: platform functions, platform stubs, layers.

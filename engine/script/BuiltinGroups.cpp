@@ -34,9 +34,9 @@ BuiltinGroupRegister BuiltinGroup_Installed(BuiltinGroupId group) {
 
 const char* BuiltinGroup_LogName(BuiltinGroupId group) { return ValidGroup(group) ? kLogNames[group] : ""; }
 
-void BuiltinGroup_RegisterList(const BuiltinSpec* list, size_t count) {
+void BuiltinGroup_RegisterList(const BuiltinListEntry* list, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    const BuiltinSpec& entry = list[i];
+    const BuiltinListEntry& entry = list[i];
     BuiltinFunction_Register(entry.name, entry.function ? entry.function : &Builtin_Placeholder, entry.argCount);
   }
 }

@@ -39,7 +39,7 @@ enum BuiltinGroupId : int32_t {
 
 // One line of a group's registration list. A null function registers the
 // placeholder under that name.
-struct BuiltinSpec {
+struct BuiltinListEntry {
   const char* name;
   NativeFunction function;
   int32_t argCount;
@@ -54,9 +54,9 @@ BuiltinGroupRegister BuiltinGroup_Installed(BuiltinGroupId group);
 const char* BuiltinGroup_LogName(BuiltinGroupId group);
 
 // Registers a list in its order.
-void BuiltinGroup_RegisterList(const BuiltinSpec* list, size_t count);
+void BuiltinGroup_RegisterList(const BuiltinListEntry* list, size_t count);
 template <size_t N>
-inline void BuiltinGroup_RegisterList(const BuiltinSpec (&list)[N]) {
+inline void BuiltinGroup_RegisterList(const BuiltinListEntry (&list)[N]) {
   BuiltinGroup_RegisterList(list, N);
 }
 

@@ -782,7 +782,7 @@ void F_MathGetEpsilon(RValue* result, CInstance*, CInstance*, int32_t, RValue*) 
 namespace {
 
 // Null functions are the names whose bodies other modules provide.
-const BuiltinSpec kCoreGroup[] = {
+const BuiltinListEntry kCoreGroup[] = {
     // Kind tests and methods
     {"is_bool", &F_IsBool, 1}, {"is_real", &F_IsReal, 1}, {"is_numeric", &F_IsNumeric, 1},
     {"is_string", &F_IsString, 1}, {"is_array", &F_IsArray, 1}, {"is_undefined", &F_IsUndefined, 1},
@@ -856,7 +856,7 @@ static_assert(sizeof(kCoreGroup) / sizeof(kCoreGroup[0]) == 178, "the core group
 
 }  // namespace
 
-const BuiltinSpec* CoreGroup_List(size_t* count) {
+const BuiltinListEntry* CoreGroup_List(size_t* count) {
   if (count) *count = sizeof(kCoreGroup) / sizeof(kCoreGroup[0]);
   return kCoreGroup;
 }

@@ -14,7 +14,7 @@
 #include "engine/script/BuiltinGroups.h"
 
 // The registration list and its length (178 entries).
-const BuiltinSpec* CoreGroup_List(size_t* count);
+const BuiltinListEntry* CoreGroup_List(size_t* count);
 // Registers the list (installed as the Math group at static initialisation).
 void CoreGroup_Register();
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const BuiltinSpec kEvents[] = {
+const BuiltinListEntry kEvents[] = {
     {"event_inherited", &F_EventInherited, 0},
     {"event_perform", &F_EventPerform, 2},
     {"event_perform_async", &F_EventPerformAsync, 2},
@@ -21,13 +21,13 @@ const BuiltinSpec kEvents[] = {
     {"event_perform_object", &F_EventPerformObject, 3},
 };
 
-const BuiltinSpec kExternal[] = {
+const BuiltinListEntry kExternal[] = {
     {"external_define", nullptr, -1},
     {"external_call", nullptr, -1},
     {"external_free", nullptr, 1},
 };
 
-const BuiltinSpec kRest[] = {
+const BuiltinListEntry kRest[] = {
     {"window_handle", nullptr, 0},
     {"window_device", nullptr, 0},
     {"show_debug_message", &F_ShowDebugMessage, -1},
@@ -139,8 +139,8 @@ const BuiltinSpec kRest[] = {
 
 }  // namespace
 
-const BuiltinSpec* MiscGroup_List(int32_t part, size_t* count) {
-  const BuiltinSpec* list = nullptr;
+const BuiltinListEntry* MiscGroup_List(int32_t part, size_t* count) {
+  const BuiltinListEntry* list = nullptr;
   size_t n = 0;
   switch (part) {
     case 0: list = kEvents; n = sizeof kEvents / sizeof kEvents[0]; break;

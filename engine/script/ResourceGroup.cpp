@@ -11,7 +11,7 @@
 
 namespace {
 
-const BuiltinSpec kResourceGroup[] = {
+const BuiltinListEntry kResourceGroup[] = {
     {"sprite_exists", nullptr, 1},
     {"sprite_get_name", nullptr, 1},
     {"sprite_get_number", nullptr, 1},
@@ -208,7 +208,7 @@ const BuiltinSpec kResourceGroup[] = {
 
 }  // namespace
 
-const BuiltinSpec* ResourceGroup_List(size_t* count) {
+const BuiltinListEntry* ResourceGroup_List(size_t* count) {
   if (count != nullptr) *count = sizeof kResourceGroup / sizeof kResourceGroup[0];
   return kResourceGroup;
 }

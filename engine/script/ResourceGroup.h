@@ -7,6 +7,6 @@
 #include "engine/script/BuiltinGroups.h"
 
 // The registration list (192 entries) in its order.
-const BuiltinSpec* ResourceGroup_List(size_t* count);
+const BuiltinListEntry* ResourceGroup_List(size_t* count);
 // Registers the list (installed as the Resource group at static initialisation).
 void Resource_RegisterBuiltins();

@@ -158,7 +158,7 @@ class BufferBuiltinsTest : public FileTempRoot {
 
 TEST_F(BufferBuiltinsTest, RegisteredInTheirOrderWithTheirArgumentCounts) {
   std::size_t count = 0;
-  const BuiltinSpec* list = BufferBuiltins_List(&count);
+  const BuiltinListEntry* list = BufferBuiltins_List(&count);
   ASSERT_EQ(count, 44u);
   const int32_t first = BuiltinFunction_IndexOf("buffer_create");
   for (std::size_t i = 0; i < count; ++i) {

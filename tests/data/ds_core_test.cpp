@@ -194,7 +194,7 @@ TEST_F(DsCoreTest, RegistrationListIsInTheFixedOrderWithItsArgumentCounts) {
   ASSERT_GE(first, 0);
   for (size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(kOrder[i].name);
-    const BuiltinSpec* entry = DsBuiltins_Entry(i);
+    const BuiltinListEntry* entry = DsBuiltins_Entry(i);
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->name, kOrder[i].name);
     EXPECT_EQ(entry->argCount, kOrder[i].argc);

@@ -27,8 +27,8 @@ namespace {
 
 // The vertex stage reads the matrices; the pixel stage holds a mixture of
 // arrays, a matrix and the fog and alpha-test values.
-ShaderBlobSpec VertexSpec() {
-  ShaderBlobSpec s;
+ShaderBlobDesc VertexBlobDesc() {
+  ShaderBlobDesc s;
   s.buffers = {{"VSBlock", 0, 320}};
   s.uniforms = {{"kvg_Matrices", 0, 0, 320, 5, 4, 4, 5}};
   s.inputs = {{"POSITION", 0}, {"COLOR", 0}};
@@ -36,8 +36,8 @@ ShaderBlobSpec VertexSpec() {
   return s;
 }
 
-ShaderBlobSpec PixelSpec() {
-  ShaderBlobSpec s;
+ShaderBlobDesc PixelBlobDesc() {
+  ShaderBlobDesc s;
   s.buffers = {{"PSBlock", 1, 208}};
   s.uniforms = {
       {"_arr", 0, 0, 52, 3, 1, 1, 4},
@@ -59,8 +59,8 @@ class ShaderTest : public BatcherFixture {
  protected:
   void SetUp() override {
     BatcherFixture::SetUp();
-    m_vertex = ShaderBlob_Build(VertexSpec());
-    m_pixel = ShaderBlob_Build(PixelSpec());
+    m_vertex = ShaderBlob_Build(VertexBlobDesc());
+    m_pixel = ShaderBlob_Build(PixelBlobDesc());
     Shader_InstallHooks();
   }
   void TearDown() override {
@@ -314,9 +314,9 @@ TEST_F(ShaderTest, CreateProgramOutcomes) {
 }
 
 std::vector<uint8_t> LongName() {
-  ShaderBlobSpec spec = PixelSpec();
-  spec.uniforms[0].name.assign(kShaderBlobMaxName + 1, 'n');
-  return ShaderBlob_Build(spec);
+  ShaderBlobDesc desc = PixelBlobDesc();
+  desc.uniforms[0].name.assign(kShaderBlobMaxName + 1, 'n');
+  return ShaderBlob_Build(desc);
 }
 
 TEST_F(ShaderTest, DamagedBlobsAreRefused) {
@@ -353,12 +353,12 @@ TEST_F(ShaderTest, DamagedBlobsAreRefused) {
   ASSERT_TRUE(ShaderStageInfo_Read(good.data(), good.size(), &info));
   EXPECT_EQ(info.uniforms.size(), 9u);
   EXPECT_EQ(info.samplers[1].name, "sampler__tex");
-  EXPECT_EQ(info.bytecode, PixelSpec().text);
+  EXPECT_EQ(info.bytecode, PixelBlobDesc().text);
 
   // A uniform reaching past its buffer is dropped rather than written out of bounds.
-  ShaderBlobSpec spec = PixelSpec();
-  spec.uniforms.push_back({"past", 0, 200, 16, 3, 4, 1, 0});
-  const std::vector<uint8_t> past = ShaderBlob_Build(spec);
+  ShaderBlobDesc desc = PixelBlobDesc();
+  desc.uniforms.push_back({"past", 0, 200, 16, 3, 4, 1, 0});
+  const std::vector<uint8_t> past = ShaderBlob_Build(desc);
   const ShaderAsset* a = Add(1, &m_vertex, &past);
   ASSERT_GE(a->program, 0);
   EXPECT_EQ(Shader_FindUniform(a, "past"), -1);

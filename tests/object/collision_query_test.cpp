@@ -60,7 +60,7 @@ class CollisionQueryTest : public CollisionWorldTest {
 
 TEST(CollisionBuiltinsTest, EveryQueryNameHasItsBody) {
   size_t count = 0;
-  const BuiltinSpec* game = GameGroup_List(&count);
+  const BuiltinListEntry* game = GameGroup_List(&count);
   int32_t bound = 0;
   for (size_t i = 0; i < count; ++i) {
     const std::string name = game[i].name;

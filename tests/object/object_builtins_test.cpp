@@ -94,7 +94,7 @@ TEST_F(ObjectBuiltinsTest, SettersChangeTheRecordOnly) {
 
 TEST_F(ObjectBuiltinsTest, GroupsHoldTheirNamesInOrder) {
   size_t count = 0;
-  const BuiltinSpec* game = GameGroup_List(&count);
+  const BuiltinListEntry* game = GameGroup_List(&count);
   ASSERT_EQ(count, 99u);  // every name of the list, in its order
   struct Case {
     size_t at;

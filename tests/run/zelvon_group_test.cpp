@@ -37,9 +37,9 @@ class ZelvonGroup : public ::testing::Test {
 
 TEST_F(ZelvonGroup, ListsFollowEachOtherInTheirOrder) {
   size_t platform = 0, stubs = 0, layers = 0;
-  const BuiltinSpec* platformList = PlatformFunctions_List(&platform);
-  const BuiltinSpec* stubList = PlatformStubs_List(&stubs);
-  const BuiltinSpec* layerList = LayerFunctions_List(&layers);
+  const BuiltinListEntry* platformList = PlatformFunctions_List(&platform);
+  const BuiltinListEntry* stubList = PlatformStubs_List(&stubs);
+  const BuiltinListEntry* layerList = LayerFunctions_List(&layers);
   ASSERT_EQ(stubs, 54u);
   ASSERT_EQ(layers, 224u);
   ASSERT_EQ(BuiltinFunction_Count(), static_cast<int32_t>(platform + stubs + layers));
@@ -86,7 +86,7 @@ TEST_F(ZelvonGroup, ListsFollowEachOtherInTheirOrder) {
 
 TEST_F(ZelvonGroup, StubsAnswerZeroAndSayEveryTime) {
   size_t stubs = 0;
-  const BuiltinSpec* list = PlatformStubs_List(&stubs);
+  const BuiltinListEntry* list = PlatformStubs_List(&stubs);
   for (size_t i = 0; i < stubs; ++i) {
     CConsoleCapture capture(PlatformConsole::Debug);
     const CValue first = CallBuiltin(list[i].name, {CValue(1.0), CValue("text")});

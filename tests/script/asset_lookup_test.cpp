@@ -254,7 +254,7 @@ TEST_F(AssetLookupTest, PathTable) {
 
 TEST_F(AssetLookupTest, ResourceGroupList) {
   size_t count = 0;
-  const BuiltinSpec* list = ResourceGroup_List(&count);
+  const BuiltinListEntry* list = ResourceGroup_List(&count);
   ASSERT_EQ(count, 192u);
   EXPECT_EQ(BuiltinFunction_Count(), 192);
   EXPECT_STREQ(list[0].name, "sprite_exists");

@@ -120,7 +120,7 @@ class BuiltinTableTest : public ::testing::Test {
 std::vector<std::string> g_cameraNames;
 
 void RegisterCamera() {
-  static std::vector<BuiltinSpec> list;
+  static std::vector<BuiltinListEntry> list;
   if (list.empty()) {
     for (int i = 0; i < 48; ++i) g_cameraNames.push_back("camera_fn_" + std::to_string(i));
     for (const std::string& n : g_cameraNames) list.push_back({n.c_str(), &Other, 1});
@@ -129,7 +129,7 @@ void RegisterCamera() {
 }
 
 void RegisterMath() {
-  static const BuiltinSpec kList[] = {
+  static const BuiltinListEntry kList[] = {
       {"record", &Record, -1},
       {"later_math", nullptr, 2},  // not built yet
       {"record", &Other, 1},       // a second registration of a name
@@ -138,7 +138,7 @@ void RegisterMath() {
 }
 
 void RegisterResource() {
-  static const BuiltinSpec kList[] = {
+  static const BuiltinListEntry kList[] = {
       {"script_execute", &F_ScriptExecute, -1},
       {"script_execute_ext", &F_ScriptExecuteExt, -1},
       {"script_exists", &F_ScriptExists, 1},

@@ -139,7 +139,7 @@ TEST(CoreGroupStart, TheGeneratorStartsAsSeedZero) {
 
 TEST_F(CoreGroupTest, RegistersTheListInOrderAndCount) {
   size_t count = 0;
-  const BuiltinSpec* list = CoreGroup_List(&count);
+  const BuiltinListEntry* list = CoreGroup_List(&count);
   ASSERT_EQ(count, 178u);
   // The 28 runtime operations follow the core list, then the test's own entry.
   ASSERT_EQ(BuiltinFunction_Count(), 178 + 28 + 1);

@@ -765,7 +765,7 @@ TEST_F(StringBuiltinsTest, ForeachErrors) {
 
 TEST_F(StringBuiltinsTest, NoStringBuiltinIsAPlaceholder) {
   size_t count = 0;
-  const BuiltinSpec* list = CoreGroup_List(&count);
+  const BuiltinListEntry* list = CoreGroup_List(&count);
   int32_t strings = 0;
   for (size_t i = 0; i < count; ++i) {
     const std::string name = list[i].name;

@@ -196,7 +196,7 @@ std::vector<DataFileImage> Seeds() {
     DataFileWrite_EMBI(w, {{"pt_shape_disk", 0}, {"fallbacktexture", 1}, {"none", -1}}, pages);
     WriteSprites(w, pages);
     DataFileWrite_WordList(w, "INST", {1, 2});
-    ShaderBlobSpec stage;
+    ShaderBlobDesc stage;
     stage.buffers = {{"b", 0, 32}};
     stage.uniforms = {{"_u", 0, 0, 16, 3, 4, 1, 0}};
     stage.samplers = {{"sampler__t", 1}};

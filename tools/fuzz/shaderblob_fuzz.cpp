@@ -15,13 +15,13 @@
 namespace {
 
 std::vector<std::vector<uint8_t>> Seeds() {
-  ShaderBlobSpec full;
+  ShaderBlobDesc full;
   full.buffers = {{"VSBlock", 0, 320}, {"Other", 1, 16}};
   full.uniforms = {{"kvg_Matrices", 0, 0, 320, 5, 4, 4, 5}, {"_arr", 1, 0, 16, 3, 1, 1, 1}};
   full.samplers = {{"sampler__kvg_BaseTexture", 0}};
   full.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 1}};
   full.text = "#version 330\nvoid main() {}\n";
-  ShaderBlobSpec empty;
+  ShaderBlobDesc empty;
   return {ShaderBlob_Build(full), ShaderBlob_Build(empty)};
 }
 

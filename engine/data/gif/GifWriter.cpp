@@ -177,7 +177,7 @@ const char* GifFormatName(int32_t format) {
   return format == GIF_SURFACE_FORMAT_RGBA8 ? "surface_rgba8unorm" : "surface_unknown";
 }
 
-const BuiltinSpec kGifBuiltins[] = {
+const BuiltinListEntry kGifBuiltins[] = {
     {"gif_add_surface", &F_GifAddSurface, 3},
     {"gif_save", &F_GifSave, 2},
     {"gif_save_buffer", &F_GifSaveBuffer, 1},
@@ -344,13 +344,13 @@ void F_GifSaveBuffer(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   if (Buffer_Get(index) != nullptr) RValue_SetReal(result, static_cast<double>(index));
 }
 
-const BuiltinSpec* GifBuiltins_List(std::size_t* count) {
+const BuiltinListEntry* GifBuiltins_List(std::size_t* count) {
   if (count != nullptr) *count = sizeof kGifBuiltins / sizeof kGifBuiltins[0];
   return kGifBuiltins;
 }
 
 void Gif_BindBuiltins() {
-  for (const BuiltinSpec& spec : kGifBuiltins) {
-    if (BuiltinFunction_IndexOf(spec.name) >= 0) BuiltinFunction_Replace(spec.name, spec.function);
+  for (const BuiltinListEntry& entry : kGifBuiltins) {
+    if (BuiltinFunction_IndexOf(entry.name) >= 0) BuiltinFunction_Replace(entry.name, entry.function);
   }
 }

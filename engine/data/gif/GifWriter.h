@@ -12,7 +12,7 @@
 
 #include "engine/value/ObjectBase.h"
 
-struct BuiltinSpec;
+struct BuiltinListEntry;
 
 // Texture format code of 8-bit RGBA surfaces, the only one that can be
 // recorded.
@@ -51,7 +51,7 @@ void F_GifSaveBuffer(RValue* result, CInstance* self, CInstance* other, int32_t 
 
 // The four built-ins with their argument counts, as the miscellaneous group
 // lists them.
-const BuiltinSpec* GifBuiltins_List(std::size_t* count);
+const BuiltinListEntry* GifBuiltins_List(std::size_t* count);
 // Puts the bodies in place of the miscellaneous group's placeholders (by
 // name, so ids do not move); names not registered yet are left alone.
 void Gif_BindBuiltins();
