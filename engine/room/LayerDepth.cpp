@@ -16,36 +16,6 @@ namespace {
 
 constexpr uint32_t kDeactivatedListFlag = INSTANCE_TRACK_ACTIVATION;
 
-// ---- the room's layer links (count and map untouched) ----------------------------------
-
-void DepthUnlinkLayer(CRoom* room, RoomLayer* layer) {
-  if (layer->previous)
-    layer->previous->next = layer->next;
-  else
-    room->firstLayer = layer->next;
-  if (layer->next)
-    layer->next->previous = layer->previous;
-  else
-    room->lastLayer = layer->previous;
-  layer->next = layer->previous = nullptr;
-}
-
-// Links layer after `after` (null: at the front).
-void DepthLinkLayerAfter(CRoom* room, RoomLayer* after, RoomLayer* layer) {
-  layer->previous = after;
-  layer->next = after ? after->next : room->firstLayer;
-  if (layer->next)
-    layer->next->previous = layer;
-  else
-    room->lastLayer = layer;
-  if (after)
-    after->next = layer;
-  else
-    room->firstLayer = layer;
-}
-
-// ---- element blocks ----------------------------------------------------------------------
-
 bool IsDeactivatedListInstance(const LayerElement* e) {
   return e->kind == ELEMENT_INSTANCE && e->instance && (e->instance->m_instanceFlags & kDeactivatedListFlag);
 }
@@ -128,14 +98,14 @@ void Layer_SetDepth(CRoom* room, RoomLayer* layer, int32_t depth, bool merge) {
   if (lowered) {
     for (RoomLayer* q = layer->previous;; q = q->previous) {
       if (!q) {
-        DepthUnlinkLayer(room, layer);
-        DepthLinkLayerAfter(room, nullptr, layer);
+        Room_DetachLayer(room, layer);
+        Room_AttachLayerAfter(room, nullptr, layer);
         return;
       }
       if (q->depth < depth) {
         if (q == layer->previous) return;
-        DepthUnlinkLayer(room, layer);
-        DepthLinkLayerAfter(room, q, layer);
+        Room_DetachLayer(room, layer);
+        Room_AttachLayerAfter(room, q, layer);
         return;
       }
       if (mayMerge && q->depth == depth && q->dynamic) {
@@ -146,14 +116,14 @@ void Layer_SetDepth(CRoom* room, RoomLayer* layer, int32_t depth, bool merge) {
   }
   for (RoomLayer* q = layer->next;; q = q->next) {
     if (!q) {
-      DepthUnlinkLayer(room, layer);
-      DepthLinkLayerAfter(room, room->lastLayer, layer);
+      Room_DetachLayer(room, layer);
+      Room_AttachLayerAfter(room, room->lastLayer, layer);
       return;
     }
     if (q->depth > depth) {
       if (q == layer->next) return;
-      DepthUnlinkLayer(room, layer);
-      DepthLinkLayerAfter(room, q->previous, layer);
+      Room_DetachLayer(room, layer);
+      Room_AttachLayerAfter(room, q->previous, layer);
       return;
     }
     if (mayMerge && q->depth == depth && q->dynamic) {

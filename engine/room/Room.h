@@ -421,6 +421,9 @@ RoomLayer* Layer_CreateDynamic(CRoom* room, int32_t depth);
 void Layer_Destroy(CRoom* room, int32_t layerId);
 // Links a layer into the depth-sorted list and the layer map.
 void Room_LinkLayer(CRoom* room, RoomLayer* layer);
+// The links alone (count and map untouched): after `after`, null at the front.
+void Room_AttachLayerAfter(CRoom* room, RoomLayer* after, RoomLayer* layer);
+void Room_DetachLayer(CRoom* room, RoomLayer* layer);
 void Room_UnlinkLayer(CRoom* room, RoomLayer* layer);
 // Frees what a layer owns (not its elements) and the layer.
 void RoomLayer_Free(RoomLayer* layer);

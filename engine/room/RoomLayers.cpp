@@ -170,24 +170,20 @@ int32_t Room_GetInstanceLayerId(CRoom* room, int32_t instanceId) {
 
 // ---- layers ------------------------------------------------------------------------------------
 
-void Room_LinkLayer(CRoom* room, RoomLayer* layer) {
-  RoomLayer* before = room->firstLayer;
-  while (before && before->depth <= layer->depth) before = before->next;
-  layer->next = before;
-  layer->previous = before ? before->previous : room->lastLayer;
-  if (layer->previous)
-    layer->previous->next = layer;
-  else
-    room->firstLayer = layer;
-  if (before)
-    before->previous = layer;
+void Room_AttachLayerAfter(CRoom* room, RoomLayer* after, RoomLayer* layer) {
+  layer->previous = after;
+  layer->next = after ? after->next : room->firstLayer;
+  if (layer->next)
+    layer->next->previous = layer;
   else
     room->lastLayer = layer;
-  ++room->layerCount;
-  room->layerMap[layer->id] = layer;
+  if (after)
+    after->next = layer;
+  else
+    room->firstLayer = layer;
 }
 
-void Room_UnlinkLayer(CRoom* room, RoomLayer* layer) {
+void Room_DetachLayer(CRoom* room, RoomLayer* layer) {
   if (layer->previous)
     layer->previous->next = layer->next;
   else
@@ -197,6 +193,18 @@ void Room_UnlinkLayer(CRoom* room, RoomLayer* layer) {
   else
     room->lastLayer = layer->previous;
   layer->next = layer->previous = nullptr;
+}
+
+void Room_LinkLayer(CRoom* room, RoomLayer* layer) {
+  RoomLayer* before = room->firstLayer;
+  while (before && before->depth <= layer->depth) before = before->next;
+  Room_AttachLayerAfter(room, before ? before->previous : room->lastLayer, layer);
+  ++room->layerCount;
+  room->layerMap[layer->id] = layer;
+}
+
+void Room_UnlinkLayer(CRoom* room, RoomLayer* layer) {
+  Room_DetachLayer(room, layer);
   --room->layerCount;
   auto it = room->layerMap.find(layer->id);
   if (it != room->layerMap.end() && it->second == layer) room->layerMap.erase(it);
