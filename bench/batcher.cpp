@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "bench/RecordingDevice.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/graphics/Primitives.h"
@@ -34,23 +35,10 @@ GPUTexture* Texture(int n) {
 // A device with the batcher's hooks, started once per benchmark run.
 bool StartDevice() {
   Graphics_Register();
-  // The textures here are stand-ins the batcher only compares: nothing binds them.
-  GR_Hooks.setTexture = nullptr;
-  VertexBuilder_ResetForTests();
-  GR_D3D_StateResetForTests();
-  GR_DisplayResetForTests();
-  GpuRecord_Reset();
-  GpuRecord_Config().recordCommands = false;
-  CConsoleCapture quiet(PlatformConsole::Debug);
-  return GR_D3D_Init(0, 1280, 720, 0);
+  return Bench_StartRecordingDevice();
 }
 
-void StopDevice() {
-  VertexBuilder_ResetForTests();
-  GR_D3D_StateResetForTests();
-  GR_DisplayResetForTests();
-  GpuRecord_Reset();
-}
+void StopDevice() { Bench_StopRecordingDevice(); }
 
 inline void Sprite(GPUTexture* texture, float x) {
   auto* v = static_cast<GR_Vertex24*>(VertexBuilder_Reserve(kPrim_TriangleList, texture, 24, 6));

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "bench/RecordingDevice.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GraphicsRegister.h"
@@ -35,24 +36,14 @@ bool StartShaderDevice() {
     CConsoleCapture quiet;
     InitQXLFunctions();
   }
-  GR_Hooks.setTexture = nullptr;
-  VertexBuilder_ResetForTests();
-  GR_D3D_StateResetForTests();
-  GR_DisplayResetForTests();
-  GpuRecord_Reset();
-  GpuRecord_Config().recordCommands = false;
-  CConsoleCapture quiet(PlatformConsole::Debug);
-  return GR_D3D_Init(0, 1280, 720, 0);
+  return Bench_StartRecordingDevice();
 }
 
 void StopShaderDevice() {
   Shader_FreeAll();
   ShaderProgram_ResetForTests();
   VertexBuffer_ResetForTests();
-  VertexBuilder_ResetForTests();
-  GR_D3D_StateResetForTests();
-  GR_DisplayResetForTests();
-  GpuRecord_Reset();
+  Bench_StopRecordingDevice();
 }
 
 int32_t MakeFormat() {
