@@ -156,6 +156,7 @@ void FreeALBuffer(AudioAsset* asset) {
 void AudioAsset_Destroy(AudioAsset* asset) {
   if (!asset) return;
   FreeALBuffer(asset);
+  AudioGainRamp_Cancel(&asset->gain);
   asset->queueVoice = nullptr;
   delete asset;
 }
