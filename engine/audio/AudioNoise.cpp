@@ -14,6 +14,7 @@
 #include "engine/audio/AudioGroup.h"
 #include "engine/audio/AudioHost.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSound.h"
 #include "engine/audio/DecodeWorkers.h"
 #include "engine/audio/PlaybackEndedQueue.h"
 #include "engine/audio/ZqrALState.h"
@@ -149,6 +150,27 @@ void AudioPlayRequest::SetAsset(int32_t id, int32_t newEmitterIndex, float newPr
   startOffset = -1.0f;
   pitch = 1.0f;
   listenerMask = emitter ? emitter->listenerMask : 1u;
+}
+
+float Audio_ToFloat(double value) {
+  if (value > 3.4028234663852886e38) return 3.4028235e38f;
+  if (value < -3.4028234663852886e38) return -3.4028235e38f;
+  return float(value);
+}
+
+void AudioPlayRequest::FromOptions(const SoundPlayParams& options) {
+  SetAsset(options.sound, options.emitter, Audio_ToFloat(options.priority), options.loop);
+  kind = options.kind;
+  gain = Audio_ToFloat(options.gain);
+  startOffset = Audio_ToFloat(options.offset);
+  pitch = Audio_ToFloat(options.pitch);
+  listenerMask = options.listenerMask;
+  x = options.x;
+  y = options.y;
+  z = options.z;
+  referenceDistance = options.falloffReference;
+  maxDistance = options.falloffMaximum;
+  falloffFactor = options.falloffFactor;
 }
 
 bool AudioPlayRequest::IsRefused() const {

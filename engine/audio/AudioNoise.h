@@ -15,6 +15,7 @@ struct AudioAsset;
 struct AudioEmitter;
 struct AudioMixerBus;
 struct DecodeVoice;
+struct SoundPlayParams;
 
 constexpr uint32_t kFirstInstanceId = 400001;
 constexpr int32_t kAudioInstanceIdBase = 400000;
@@ -58,6 +59,9 @@ struct AudioNoise {
   int32_t SourceId() const;
 };
 
+// A script's double as a float: beyond the range saturates, NaN stays NaN.
+float Audio_ToFloat(double value);
+
 // What a decoding task takes from the voice it feeds.
 DecodeVoice DecodeVoice_Of(const AudioNoise& voice);
 
@@ -85,6 +89,8 @@ struct AudioPlayRequest {
   // Looks up the asset and the emitter (null unless in use); gain 1, start
   // offset -1, pitch 1; the emitter's mask, else 1.
   void SetAsset(int32_t soundId, int32_t emitterIndex, float priority, bool loop);
+  // Everything the engine's play options say; doubles saturate to floats.
+  void FromOptions(const SoundPlayParams& options);
   bool IsRefused() const;
   // The new instance id, or -1 when nothing plays.
   int32_t Play();

@@ -24,7 +24,8 @@ ZqrALState::ZqrALState()
       mutex(AudioHost_DefaultMutex()),
       threads(AudioHost_DefaultThreads()),
       clock(MixClock_DefaultFunctions()),
-      decodeThreads(Platform_Backend() == PlatformBackend::Desktop) {}
+      decodeThreads(Platform_Backend() == PlatformBackend::Desktop),
+      loaderThreads(decodeThreads) {}
 
 ZqrALState::~ZqrALState() {
   // The shutdown order: the device (its thread joined), the decode workers,
@@ -38,7 +39,7 @@ ZqrALState::~ZqrALState() {
   delete listener;
   listener = nullptr;
   activeRamps.clear();
-  for (auto& [id, group] : groups) delete group;
+  for (auto& [id, group] : groups) AudioGroup_Destroy(group);
   groups.clear();
   for (AudioEmitter* emitter : emitters) delete emitter;
   emitters.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio/AudioHost.h"
+#include "engine/audio/AudioSound.h"
 #include "engine/audio/Mixer.h"
 
 struct ZqrOpenALContext;
@@ -112,8 +114,16 @@ struct ZqrALState {
   std::vector<AudioEmitter*> emitters;
   AudioListener* listener = nullptr;
   uint32_t globalListenerMask = 1;
-  // Audio groups (owned) by id.
+  // Audio groups (owned) by id, the next id, the ids of groups that became
+  // Loaded and the data blocks handed back, oldest first. Groups load on a
+  // thread of their own unless the backend is headless.
   std::unordered_map<int32_t, AudioGroup*> groups;
+  int32_t nextGroupId = 0;
+  std::deque<int32_t> loadedGroups;
+  std::deque<void*> unloadedGroupData;
+  bool loaderThreads = false;
+  // Played buffers of play queues, oldest first.
+  std::deque<AudioQueueEvent> queueEvents;
   // Counts every effect made, bus gains included.
   int32_t nextEffectId = 0;
 };

@@ -38,7 +38,9 @@ class VoiceTest : public MixerTest {
     asset->rendererBuffer = frames ? NewShorts(AL_FORMAT_MONO16, std::vector<int16_t>(frames, 8192)) : 0;
     State().sounds.push_back(asset);
     State().soundNames.push_back(name);
-    return int32_t(State().sounds.size() - 1);
+    const int32_t slot = int32_t(State().sounds.size() - 1);
+    State().soundSlots.emplace(name, slot);
+    return slot;
   }
   // A sound decoded while it plays (its bytes need not be valid: nothing
   // decodes unless a pass runs).
