@@ -68,13 +68,15 @@ int32_t ZqrAL_BufferSoundCreate(const uint8_t* data, int32_t bufferId, int32_t f
   if (!data || length > uint64_t(INT32_MAX) || offset > UINT64_MAX - length) {
     return fail("Failed to buffer the given data\n");
   }
-  zqralBufferData(buffer, rendererFormat, data + offset, int32_t(length), rate);
+  // Only whole frames reach the renderer, which refuses a partial last
+  // frame; the duration below counts whole frames too.
+  const uint64_t frameBytes = uint64_t(eightBit ? 1 : 2) * uint64_t(stereo ? 2 : 1);
+  zqralBufferData(buffer, rendererFormat, data + offset, int32_t(length - length % frameBytes), rate);
   if (Audio_CheckRendererError("Buffering data", kQueueFile, "ZqrAL_BufferSoundCreate", __LINE__) != 0) {
     return fail("Failed to buffer the given data\n");
   }
   asset->format.channels = stereo ? 2 : 1;
   asset->format.rate = uint32_t(std::max(rate, 0));
-  const uint64_t frameBytes = uint64_t(eightBit ? 1 : 2) * uint64_t(asset->format.channels);
   asset->format.duration = rate > 0 ? double(length / frameBytes) / double(rate) : 0.0;
   asset->hostBufferId = bufferId;
   const int32_t assetId = kBufferSoundIdBase + int32_t(slot);
