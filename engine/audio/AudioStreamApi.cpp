@@ -1,8 +1,9 @@
-// Streams (sounds decoded from a file while they play) and the entry points
-// of sync groups. A stream's slot is reused once it is freed; its voices
-// are stopped at once before the asset goes.
+// Streams (sounds decoded from a file while they play), the sub-tick and the
+// entry points of sync groups. A stream's slot is reused once it is freed;
+// its voices are stopped at once before the asset goes.
 #include <algorithm>
 
+#include "engine/audio/ALCdevice.h"
 #include "engine/audio/AudioAsset.h"
 #include "engine/audio/AudioGroup.h"
 #include "engine/audio/AudioNoise.h"
@@ -52,6 +53,8 @@ int32_t ZqrAL_StreamFree(int32_t id) {
 
 int32_t ZqrAL_SubTick() {
   if (AudioStreamSystem* system = AudioStreamSystem_Get()) DecodeWorkerPool_RunInline(system->workers);
+  // A pumped output device renders here, after the decoding it may need.
+  AudioDevice_Pump(Audio_GetOutputDevice());
   return kAudioOk;
 }
 

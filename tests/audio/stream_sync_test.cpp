@@ -9,7 +9,9 @@
 #include <cfloat>
 #include <string>
 
+#include "engine/audio/ALCdevice.h"
 #include "engine/audio/AudioGroup.h"
+#include "engine/platform/AudioEndpoint.h"
 #include "engine/audio/AudioSound.h"
 #include "engine/audio/SyncGroup.h"
 #include "ogg_fixture.h"
@@ -96,6 +98,22 @@ TEST_F(StreamSyncTest, TheSubTickRunsThePassOnlyForThreadlessWorkers) {
   ZqrAL_SubTick();
   EXPECT_EQ(pool->workers[0]->passes.load(), before + 1);
   pool->threaded = false;
+}
+
+TEST_F(StreamSyncTest, TheSubTickPumpsAManualOutputDevice) {
+  const int32_t sound = AddSound(48000);
+  State().endpointFactory = [] { return new CManualAudioEndpoint(); };
+  ALCdevice_struct* device = ZqrOpenAL_OpenDevice("manual");
+  State().device = device;
+  Context()->SetDevice(device);
+  AudioNoise* voice = Audio_FindNoiseByInstance(Play(sound));
+  g_mixTestClockNs += 10000000;
+  ZqrAL_SubTick();
+  g_mixTestClockNs += 10000000;
+  ZqrAL_SubTick();
+  EXPECT_EQ(SourceOf(voice)->state, AL_PLAYING);
+  EXPECT_GT(SourceOf(voice)->sampleOffset, 0u) << "rendered on the library's thread";
+  Context()->SetDevice(m_device);
 }
 
 TEST_F(StreamSyncTest, WrongStatesAndEmptyGroupsAreLogged) {
