@@ -79,7 +79,7 @@ void BM_BusPass(benchmark::State& state) {
   AudioMixer* mixer = AudioMixer_Create();
   scope.State().mixer = mixer;
   AudioEmitter listed;
-  const int32_t types[8] = {kEffectLPF2, kEffectHPF2, kEffectPeakEQ, kEffectGain,
+  const int32_t types[8] = {kEffectLPF2,       kEffectHPF2,  kEffectPeakEQ,  kEffectGain,
                             kEffectCompressor, kEffectDelay, kEffectTremolo, kEffectBitcrusher};
   for (int32_t b = 0; b < 4; ++b) {
     AudioMixerBus* bus = AudioMixer_FindBus(mixer, AudioMixer_CreateBus(mixer));

@@ -45,7 +45,7 @@ void zqralListener3f(int32_t parameter, float x, float y, float z) {
   ZqrOpenALContext* context = ZqrOpenAL_GetCurrentContext();
   if (!context) return;
   AudioLock lock(context->lock);
-  float* v = parameter == AL_POSITION ? context->listenerPosition
+  float* v = parameter == AL_POSITION   ? context->listenerPosition
              : parameter == AL_VELOCITY ? context->listenerVelocity
                                         : nullptr;
   if (!v) {
@@ -78,15 +78,21 @@ void zqralListenerfv(int32_t parameter, const float* values) {
   AudioLock lock(context->lock);
   switch (parameter) {
     case AL_POSITION:
-    case AL_VELOCITY: zqralListener3f(parameter, values[0], values[1], values[2]); return;
-    case AL_GAIN: zqralListenerf(parameter, values[0]); return;
+    case AL_VELOCITY:
+      zqralListener3f(parameter, values[0], values[1], values[2]);
+      return;
+    case AL_GAIN:
+      zqralListenerf(parameter, values[0]);
+      return;
     case AL_ORIENTATION:
       for (int i = 0; i < 3; ++i) {
         context->listenerAt[i] = values[i];
         context->listenerUp[i] = values[3 + i];
       }
       return;
-    default: context->SetError(AL_INVALID_ENUM); return;
+    default:
+      context->SetError(AL_INVALID_ENUM);
+      return;
   }
 }
 
@@ -200,8 +206,8 @@ int32_t ZqrAL_ListenerSetOrientation(int32_t index, double atX, double atY, doub
                                      double upZ) {
   AudioListener* l = nullptr;
   if (const int32_t result = ListenerLookup(index, &l)) return result;
-  l->SetOrientation(ListenerFloat(atX), ListenerFloat(atY), ListenerFloat(atZ), ListenerFloat(upX),
-                    ListenerFloat(upY), ListenerFloat(upZ));
+  l->SetOrientation(ListenerFloat(atX), ListenerFloat(atY), ListenerFloat(atZ), ListenerFloat(upX), ListenerFloat(upY),
+                    ListenerFloat(upZ));
   return kAudioOk;
 }
 

@@ -150,7 +150,8 @@ void ConfigureSource(AudioNoise* voice, const AudioPlayRequest& request) {
         PlaceSource(id, e->falloffMaximum, e->position, e->velocity, e->falloffReference, e->falloffFactor);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -204,8 +205,8 @@ void SetLoopEnd(AudioNoise* voice, double seconds) {
     const double duration = asset ? std::max(asset->format.duration, 0.0) : 0.0;
     c = std::min(duration, seconds);
     if (c != seconds) {
-      Audio_Log(kAudioLogWarning, "Warning: Loop end (%f) was clipped to %f as it cannot be greater than the duration\n",
-                seconds, c);
+      Audio_Log(kAudioLogWarning,
+                "Warning: Loop end (%f) was clipped to %f as it cannot be greater than the duration\n", seconds, c);
     }
   }
   voice->loopEnd = c;

@@ -459,7 +459,8 @@ static int32_t SetSoundLoopPoint(int32_t id, double seconds, bool start) {
   AudioAsset* asset = Audio_GetAsset(id);
   if (!asset) return AssetMissing();
   if (asset->playQueue) return QueueRefusesLooping();
-  if (!(asset->format.duration > 0.0)) return AudioError_Set(kAudioFailed, "Audio asset did not have a valid duration\n");
+  if (!(asset->format.duration > 0.0))
+    return AudioError_Set(kAudioFailed, "Audio asset did not have a valid duration\n");
   start ? AudioAsset_SetLoopStart(asset, seconds) : AudioAsset_SetLoopEnd(asset, seconds);
   const double value = start ? asset->GetLoopStart() : asset->GetLoopEnd();
   for (AudioNoise* voice : ZqrAL_State().voices) {

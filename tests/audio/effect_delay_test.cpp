@@ -37,8 +37,8 @@ TEST_F(EffectDelayTest, ImpulseEchoesFallWhereTheLineSays) {
     std::vector<std::pair<int32_t, float>> echoes;  // every non-zero output
   };
   const Case cases[] = {
-      {0.0, 0.0, 8, {{1, 1.0f}}},                // the sample written one frame earlier
-      {0.5, 0.0, 24010, {{24001, 1.0f}}},        // once, 24,000 (+1) frames later
+      {0.0, 0.0, 8, {{1, 1.0f}}},          // the sample written one frame earlier
+      {0.5, 0.0, 24010, {{24001, 1.0f}}},  // once, 24,000 (+1) frames later
       {0.0, 0.5, 5, {{1, 1.0f}, {2, 0.5f}, {3, 0.25f}, {4, 0.125f}}},
   };
   for (const Case& c : cases) {

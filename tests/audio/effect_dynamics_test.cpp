@@ -154,8 +154,8 @@ TEST_F(EffectDynamicsTest, WaveTablesHoldOneCycleOfEachShape) {
     int32_t entry;
     double value;
   };
-  const Case cases[] = {{0, 0, 1.0}, {0, 256, 0.5}, {1, 128, 0.25}, {2, 0, 0.0},
-                        {2, 256, 1.0}, {3, 255, 0.0}, {3, 256, 1.0}, {4, 128, 0.5}, {4, 384, 0.5}};
+  const Case cases[] = {{0, 0, 1.0},   {0, 256, 0.5}, {1, 128, 0.25}, {2, 0, 0.0},  {2, 256, 1.0},
+                        {3, 255, 0.0}, {3, 256, 1.0}, {4, 128, 0.5},  {4, 384, 0.5}};
   for (const Case& c : cases) EXPECT_NEAR(LfoWaveTable(c.shape)[c.entry], c.value, 1e-12) << c.shape;
 }
 

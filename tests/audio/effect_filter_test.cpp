@@ -46,7 +46,8 @@ RefCoefficients Reference(int32_t type, double f, double q, double gain, double 
       b2 = A * ((A + 1.0) + (A - 1.0) * c - s), a0 = (A + 1.0) - (A - 1.0) * c + s;
       a1 = 2.0 * ((A - 1.0) - (A + 1.0) * c), a2 = (A + 1.0) - (A - 1.0) * c - s;
       break;
-    default: break;
+    default:
+      break;
   }
   return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
@@ -94,7 +95,7 @@ TEST_F(EffectFilterTest, FiveBiquadsMatchTheReferenceOnAStereoBlock) {
     double frequency, q, gain;
   };
   const Case cases[] = {
-      {kEffectLPF2, 1000.0, 1.5, 1.0},   {kEffectHPF2, 3000.0, 4.0, 1.0},    {kEffectPeakEQ, 1500.0, 2.0, 4.0},
+      {kEffectLPF2, 1000.0, 1.5, 1.0},    {kEffectHPF2, 3000.0, 4.0, 1.0},    {kEffectPeakEQ, 1500.0, 2.0, 4.0},
       {kEffectLoShelf, 400.0, 1.0, 0.25}, {kEffectHiShelf, 6000.0, 1.2, 3.0},
   };
   for (const Case& c : cases) {
@@ -119,8 +120,11 @@ TEST_F(EffectFilterTest, FrequenciesAreClampedToAFractionOfTheRateAndTheRowMinim
     double asked, used;
     int32_t rate;
   };
-  const Case cases[] = {{30000.0, 21600.0, 48000}, {30000.0, 19845.0, 44100}, {5.0, 10.0, 48000},
-                        {std::nan(""), 10.0, 48000}, {21000.0, 21000.0, 48000}};
+  const Case cases[] = {{30000.0, 21600.0, 48000},
+                        {30000.0, 19845.0, 44100},
+                        {5.0, 10.0, 48000},
+                        {std::nan(""), 10.0, 48000},
+                        {21000.0, 21000.0, 48000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     std::shared_ptr<AudioEffect> e = Make(kEffectLPF2, {0.0, c.asked, 1.5}, c.rate);

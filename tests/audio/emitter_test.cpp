@@ -92,7 +92,11 @@ TEST_F(EmitterTest, GainsAndPitchesBelowZeroStoreZero) {
     double value;
     float gain, pitch;
   };
-  const Case cases[] = {{-3.0, 0.0f, 0.0f}, {nan, 0.0f, 0.0f}, {0.0, 0.0f, 0.0f}, {2.5, 2.5f, 2.5f}, {1e300, 3.4028235e38f, 3.4028235e38f}};
+  const Case cases[] = {{-3.0, 0.0f, 0.0f},
+                        {nan, 0.0f, 0.0f},
+                        {0.0, 0.0f, 0.0f},
+                        {2.5, 2.5f, 2.5f},
+                        {1e300, 3.4028235e38f, 3.4028235e38f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     float gain = -1, pitch = -1;

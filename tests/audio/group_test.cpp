@@ -141,9 +141,9 @@ TEST_F(GroupTest, LoadPlayUnloadAndHandBack) {
   EXPECT_EQ(State().sounds[size_t(early)]->rendererBuffer, -1);
   EXPECT_EQ(State().sounds[size_t(early)]->dataImage, nullptr) << "the image went back with the block";
 
-  EXPECT_EQ(GroupLogLines(), (std::vector<std::string>{"Audio group 1 -> Loading...\n", "Audio group 1 -> Loaded\n",
-                                                       "Audio group 1 -> Unloading...\n",
-                                                       "Audio group 1 -> Unloaded\n"}));
+  EXPECT_EQ(GroupLogLines(),
+            (std::vector<std::string>{"Audio group 1 -> Loading...\n", "Audio group 1 -> Loaded\n",
+                                      "Audio group 1 -> Unloading...\n", "Audio group 1 -> Unloaded\n"}));
 }
 
 TEST_F(GroupTest, RefusalsAndQueries) {

@@ -40,12 +40,12 @@ TEST_F(QueueTest, BufferSoundFormatsAndDurations) {
     int32_t channelsOut;
   };
   const Case cases[] = {
-      {0, 1, 44100, 44100 * 4, 1.0, 2},      // 16-bit stereo, one second
-      {0, 1, 44100, 7, 1.0 / 44100.0, 2},    // 7 bytes: one whole frame
-      {0, 2, 8000, 800, 0.05, 1},            // channels 2 (3D): mono
-      {0, 0, 8000, 800, 0.05, 1},            // channels 0: mono
-      {1, 0, 100, 100, 1.0, 1},              // 8-bit mono
-      {1, 1, 100, 100, 0.5, 2},              // 8-bit stereo
+      {0, 1, 44100, 44100 * 4, 1.0, 2},    // 16-bit stereo, one second
+      {0, 1, 44100, 7, 1.0 / 44100.0, 2},  // 7 bytes: one whole frame
+      {0, 2, 8000, 800, 0.05, 1},          // channels 2 (3D): mono
+      {0, 0, 8000, 800, 0.05, 1},          // channels 0: mono
+      {1, 0, 100, 100, 1.0, 1},            // 8-bit mono
+      {1, 1, 100, 100, 0.5, 2},            // 8-bit stereo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);

@@ -69,9 +69,10 @@ class SoundApiTest : public VoiceTest {
       EXPECT_EQ(wrote, e.written);
       const char* text = e.text;
       if (!text) {
-        text = e.code == kAudioNotFound ? kAssetText : e.code == kAudioNoSuchInstance ? kInstanceText
-               : e.code == kAudioFailed                                               ? kOrphanText
-                                                                                      : "A given parameter was nullptr\n";
+        text = e.code == kAudioNotFound         ? kAssetText
+               : e.code == kAudioNoSuchInstance ? kInstanceText
+               : e.code == kAudioFailed         ? kOrphanText
+                                                : "A given parameter was nullptr\n";
       }
       EXPECT_EQ(LastError(), text);
     }

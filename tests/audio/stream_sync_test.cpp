@@ -11,9 +11,9 @@
 
 #include "engine/audio/ALCdevice.h"
 #include "engine/audio/AudioGroup.h"
-#include "engine/platform/AudioEndpoint.h"
 #include "engine/audio/AudioSound.h"
 #include "engine/audio/SyncGroup.h"
+#include "engine/platform/AudioEndpoint.h"
 #include "ogg_fixture.h"
 #include "voice_fixture.h"
 

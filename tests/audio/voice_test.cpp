@@ -107,8 +107,8 @@ TEST_F(VoiceTest, StopsAreImmediateOrFadeAsTheSourceAllows) {
     bool fades;
   };
   const Case cases[] = {
-      {"immediate", kPlaying, true, false},       {"fade while waiting", kWaiting, false, false},
-      {"fade while paused", kPaused, false, false}, {"fade at gain 0", kSilent, false, false},
+      {"immediate", kPlaying, true, false},          {"fade while waiting", kWaiting, false, false},
+      {"fade while paused", kPaused, false, false},  {"fade at gain 0", kSilent, false, false},
       {"fade while playing", kPlaying, false, true},
   };
   for (const Case& c : cases) {
@@ -259,8 +259,9 @@ TEST_F(VoiceTest, PitchIsKeptInsideItsLimits) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {300.0f, false, 256.0f, true, false}, {300.0f, true, 4.0f, true, true},    {0.0f, false, 1.0f / 256.0f, true, false},
-      {nan, false, 1.0f / 256.0f, true, false}, {2.0f, true, 2.0f, false, false}, {256.0f, false, 256.0f, false, false},
+      {300.0f, false, 256.0f, true, false},      {300.0f, true, 4.0f, true, true},
+      {0.0f, false, 1.0f / 256.0f, true, false}, {nan, false, 1.0f / 256.0f, true, false},
+      {2.0f, true, 2.0f, false, false},          {256.0f, false, 256.0f, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
@@ -292,8 +293,9 @@ TEST_F(VoiceTest, LoopSettersActOnLiveVoicesOnly) {
   EXPECT_TRUE(Log().empty());
   SetLoopEnd(voice, -1.0);
   EXPECT_EQ(voice->loopEnd, 0.0);
-  EXPECT_TRUE(Logged(Log(), "Warning: Loop end (-1.000000) was clipped to 0.000000 as it cannot be less than the "
-                            "loop start (0.000000)\n"));
+  EXPECT_TRUE(Logged(Log(),
+                     "Warning: Loop end (-1.000000) was clipped to 0.000000 as it cannot be less than the "
+                     "loop start (0.000000)\n"));
   SetLoopStart(voice, 5.0);
   EXPECT_EQ(voice->loopStart, 3.0) << "no loop end: pulled to the duration";
   SetLoopEnd(voice, 9.0);

@@ -19,19 +19,15 @@ constexpr AudioEffectParam kBitcrusherRows[] = {kBypassRow,
                                                 {"factor", 1.0, 100.0, 20.0, true},
                                                 {"resolution", 2.0, 16.0, 8.0, true},
                                                 {"mix", 0.0, 1.0, 0.8, false}};
-constexpr AudioEffectParam kDelayRows[] = {kBypassRow,
-                                           {"time", 0.0, 5.0, 0.2, false},
-                                           {"feedback", 0.0, 1.0, 0.5, false},
-                                           {"mix", 0.0, 1.0, 0.35, false}};
+constexpr AudioEffectParam kDelayRows[] = {
+    kBypassRow, {"time", 0.0, 5.0, 0.2, false}, {"feedback", 0.0, 1.0, 0.5, false}, {"mix", 0.0, 1.0, 0.35, false}};
 constexpr AudioEffectParam kGainRows[] = {kBypassRow, {"gain", 0.0, kMaxGain, 0.5, false}};
 constexpr AudioEffectParam kHPF2Rows[] = {
     kBypassRow, {"cutoff", 10.0, 21600.0, 1500.0, false}, {"q", 1.0, 100.0, 1.5, false}};
 constexpr AudioEffectParam kLPF2Rows[] = {
     kBypassRow, {"cutoff", 10.0, 21600.0, 500.0, false}, {"q", 1.0, 100.0, 1.5, false}};
-constexpr AudioEffectParam kReverbRows[] = {kBypassRow,
-                                            {"size", 0.0, 1.0, 0.7, false},
-                                            {"damp", 0.0, 1.0, 0.1, false},
-                                            {"mix", 0.0, 1.0, 0.35, false}};
+constexpr AudioEffectParam kReverbRows[] = {
+    kBypassRow, {"size", 0.0, 1.0, 0.7, false}, {"damp", 0.0, 1.0, 0.1, false}, {"mix", 0.0, 1.0, 0.35, false}};
 constexpr AudioEffectParam kTremoloRows[] = {kBypassRow,
                                              {"rate", 0.0, 20.0, 5.0, false},
                                              {"intensity", 0.0, 1.0, 1.0, false},
@@ -69,19 +65,32 @@ const double kEffectSmoothing = std::exp(-0.02617993950843811);
 
 AudioEffectParamTable AudioEffect_ParamTable(int32_t type) {
   switch (type) {
-    case kEffectBitcrusher: return EffectRows(kBitcrusherRows);
-    case kEffectDelay: return EffectRows(kDelayRows);
-    case kEffectGain: return EffectRows(kGainRows);
-    case kEffectHPF2: return EffectRows(kHPF2Rows);
-    case kEffectLPF2: return EffectRows(kLPF2Rows);
-    case kEffectReverb1: return EffectRows(kReverbRows);
-    case kEffectTremolo: return EffectRows(kTremoloRows);
-    case kEffectPeakEQ: return EffectRows(kPeakRows);
-    case kEffectHiShelf: return EffectRows(kHiShelfRows);
-    case kEffectLoShelf: return EffectRows(kLoShelfRows);
-    case kEffectEQ: return EffectRows(kEQRows);
-    case kEffectCompressor: return EffectRows(kCompressorRows);
-    default: return {nullptr, 0};
+    case kEffectBitcrusher:
+      return EffectRows(kBitcrusherRows);
+    case kEffectDelay:
+      return EffectRows(kDelayRows);
+    case kEffectGain:
+      return EffectRows(kGainRows);
+    case kEffectHPF2:
+      return EffectRows(kHPF2Rows);
+    case kEffectLPF2:
+      return EffectRows(kLPF2Rows);
+    case kEffectReverb1:
+      return EffectRows(kReverbRows);
+    case kEffectTremolo:
+      return EffectRows(kTremoloRows);
+    case kEffectPeakEQ:
+      return EffectRows(kPeakRows);
+    case kEffectHiShelf:
+      return EffectRows(kHiShelfRows);
+    case kEffectLoShelf:
+      return EffectRows(kLoShelfRows);
+    case kEffectEQ:
+      return EffectRows(kEQRows);
+    case kEffectCompressor:
+      return EffectRows(kCompressorRows);
+    default:
+      return {nullptr, 0};
   }
 }
 
@@ -111,19 +120,44 @@ std::shared_ptr<AudioEffect> AudioEffect_Create(int32_t type, const double* valu
   const double* v = full.data();
   std::shared_ptr<AudioEffect> effect;
   switch (type) {
-    case kEffectBitcrusher: effect = std::make_shared<BitcrusherEffect>(v); break;
-    case kEffectDelay: effect = std::make_shared<DelayEffect>(v, sampleRate, channels); break;
-    case kEffectGain: effect = std::make_shared<GainEffect>(v); break;
-    case kEffectHPF2: effect = std::make_shared<HPF2Effect>(v, sampleRate); break;
-    case kEffectLPF2: effect = std::make_shared<LPF2Effect>(v, sampleRate); break;
-    case kEffectReverb1: effect = std::make_shared<Reverb1Effect>(v, sampleRate, channels); break;
-    case kEffectTremolo: effect = std::make_shared<TremoloEffect>(v, sampleRate); break;
-    case kEffectPeakEQ: effect = std::make_shared<PeakEQEffect>(v, sampleRate); break;
-    case kEffectHiShelf: effect = std::make_shared<HiShelfEffect>(v, sampleRate); break;
-    case kEffectLoShelf: effect = std::make_shared<LoShelfEffect>(v, sampleRate); break;
-    case kEffectEQ: effect = std::make_shared<EQEffect>(v); break;
-    case kEffectCompressor: effect = std::make_shared<CompressorEffect>(v, sampleRate); break;
-    default: break;
+    case kEffectBitcrusher:
+      effect = std::make_shared<BitcrusherEffect>(v);
+      break;
+    case kEffectDelay:
+      effect = std::make_shared<DelayEffect>(v, sampleRate, channels);
+      break;
+    case kEffectGain:
+      effect = std::make_shared<GainEffect>(v);
+      break;
+    case kEffectHPF2:
+      effect = std::make_shared<HPF2Effect>(v, sampleRate);
+      break;
+    case kEffectLPF2:
+      effect = std::make_shared<LPF2Effect>(v, sampleRate);
+      break;
+    case kEffectReverb1:
+      effect = std::make_shared<Reverb1Effect>(v, sampleRate, channels);
+      break;
+    case kEffectTremolo:
+      effect = std::make_shared<TremoloEffect>(v, sampleRate);
+      break;
+    case kEffectPeakEQ:
+      effect = std::make_shared<PeakEQEffect>(v, sampleRate);
+      break;
+    case kEffectHiShelf:
+      effect = std::make_shared<HiShelfEffect>(v, sampleRate);
+      break;
+    case kEffectLoShelf:
+      effect = std::make_shared<LoShelfEffect>(v, sampleRate);
+      break;
+    case kEffectEQ:
+      effect = std::make_shared<EQEffect>(v);
+      break;
+    case kEffectCompressor:
+      effect = std::make_shared<CompressorEffect>(v, sampleRate);
+      break;
+    default:
+      break;
   }
   return effect;
 }

@@ -25,9 +25,7 @@ constexpr int32_t kCombLengths[2][Reverb1Effect::kCombs] = {
 };
 constexpr int32_t kAllpassLengths[2][Reverb1Effect::kAllpasses] = {{556, 441, 341, 225}, {579, 464, 364, 248}};
 
-float* ReverbBlock(int32_t length) {
-  return static_cast<float*>(Audio_Allocate(sizeof(float) * size_t(length)));
-}
+float* ReverbBlock(int32_t length) { return static_cast<float*>(Audio_Allocate(sizeof(float) * size_t(length))); }
 
 }  // namespace
 
@@ -189,11 +187,20 @@ void Reverb1Effect::Prepare(int32_t, int32_t channels) {
 
 void Reverb1Effect::SetParameter(int32_t parameter, double value) {
   switch (parameter) {
-    case 0: SetBypass(value); return;
-    case 1: m_size.store(float(AudioEffect_ClampParam(kEffectReverb1, 1, value))); break;
-    case 2: m_damp.store(float(AudioEffect_ClampParam(kEffectReverb1, 2, value))); break;
-    case 3: m_mixTarget.store(float(AudioEffect_ClampParam(kEffectReverb1, 3, value))); return;
-    default: return;
+    case 0:
+      SetBypass(value);
+      return;
+    case 1:
+      m_size.store(float(AudioEffect_ClampParam(kEffectReverb1, 1, value)));
+      break;
+    case 2:
+      m_damp.store(float(AudioEffect_ClampParam(kEffectReverb1, 2, value)));
+      break;
+    case 3:
+      m_mixTarget.store(float(AudioEffect_ClampParam(kEffectReverb1, 3, value)));
+      return;
+    default:
+      return;
   }
   m_roomChanged.store(true);
 }

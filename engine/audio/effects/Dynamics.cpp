@@ -19,11 +19,16 @@ std::once_flag g_lfoTablesBuilt;
 
 double LfoShapeValue(int32_t shape, double x) {
   switch (shape) {
-    case 0: return 1.0 - x;
-    case 1: return x;
-    case 2: return (std::sin(2.0 * M_PI * x - M_PI / 2.0) + 1.0) / 2.0;
-    case 3: return x < 0.5 ? 0.0 : 1.0;
-    default: return x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x;
+    case 0:
+      return 1.0 - x;
+    case 1:
+      return x;
+    case 2:
+      return (std::sin(2.0 * M_PI * x - M_PI / 2.0) + 1.0) / 2.0;
+    case 3:
+      return x < 0.5 ? 0.0 : 1.0;
+    default:
+      return x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x;
   }
 }
 
@@ -90,14 +95,29 @@ void CompressorEffect::Prepare(int32_t, int32_t) {}
 void CompressorEffect::SetParameter(int32_t parameter, double value) {
   const double v = AudioEffect_ClampParam(kEffectCompressor, parameter, value);
   switch (parameter) {
-    case 0: SetBypass(value); break;
-    case 1: m_inGainTarget.store(v); break;
-    case 2: m_threshold.exchange(v); break;
-    case 3: m_ratio.exchange(v); break;
-    case 4: m_attack.exchange(v); break;
-    case 5: m_release.exchange(v); break;
-    case 6: m_outGainTarget.store(v); break;
-    default: break;
+    case 0:
+      SetBypass(value);
+      break;
+    case 1:
+      m_inGainTarget.store(v);
+      break;
+    case 2:
+      m_threshold.exchange(v);
+      break;
+    case 3:
+      m_ratio.exchange(v);
+      break;
+    case 4:
+      m_attack.exchange(v);
+      break;
+    case 5:
+      m_release.exchange(v);
+      break;
+    case 6:
+      m_outGainTarget.store(v);
+      break;
+    default:
+      break;
   }
 }
 
@@ -183,12 +203,23 @@ void BitcrusherEffect::Prepare(int32_t, int32_t) {}
 void BitcrusherEffect::SetParameter(int32_t parameter, double value) {
   const double v = AudioEffect_ClampParam(kEffectBitcrusher, parameter, value);
   switch (parameter) {
-    case 0: SetBypass(value); break;
-    case 1: m_gainTarget.store(v); break;
-    case 2: m_factor.store(int32_t(v)); break;
-    case 3: m_resolution.store(int32_t(v)); break;
-    case 4: m_mixTarget.store(float(v)); break;
-    default: break;
+    case 0:
+      SetBypass(value);
+      break;
+    case 1:
+      m_gainTarget.store(v);
+      break;
+    case 2:
+      m_factor.store(int32_t(v));
+      break;
+    case 3:
+      m_resolution.store(int32_t(v));
+      break;
+    case 4:
+      m_mixTarget.store(float(v));
+      break;
+    default:
+      break;
   }
 }
 
@@ -280,12 +311,23 @@ void TremoloEffect::Prepare(int32_t sampleRate, int32_t) {
 void TremoloEffect::SetParameter(int32_t parameter, double value) {
   const double v = AudioEffect_ClampParam(kEffectTremolo, parameter, value);
   switch (parameter) {
-    case 0: SetBypass(value); break;
-    case 1: m_rate.store(v); break;
-    case 2: m_intensityTarget.store(v); break;
-    case 3: m_offset.store(v); break;
-    case 4: m_shape.store(int32_t(v)); break;
-    default: break;
+    case 0:
+      SetBypass(value);
+      break;
+    case 1:
+      m_rate.store(v);
+      break;
+    case 2:
+      m_intensityTarget.store(v);
+      break;
+    case 3:
+      m_offset.store(v);
+      break;
+    case 4:
+      m_shape.store(int32_t(v));
+      break;
+    default:
+      break;
   }
 }
 

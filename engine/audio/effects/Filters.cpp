@@ -47,14 +47,21 @@ void BiquadEffect::Prepare(int32_t sampleRate, int32_t) {
 
 void BiquadEffect::SetParameter(int32_t parameter, double value) {
   switch (parameter) {
-    case 0: SetBypass(value); return;
-    case 1: m_frequency.store(AudioEffect_Clamp(value, AudioEffect_ParamTable(m_type).rows[1].minimum, DBL_MAX)); break;
-    case 2: m_q.store(AudioEffect_ClampParam(m_type, 2, value)); break;
+    case 0:
+      SetBypass(value);
+      return;
+    case 1:
+      m_frequency.store(AudioEffect_Clamp(value, AudioEffect_ParamTable(m_type).rows[1].minimum, DBL_MAX));
+      break;
+    case 2:
+      m_q.store(AudioEffect_ClampParam(m_type, 2, value));
+      break;
     case 3:
       if (!BiquadHasGain(m_type)) return;
       m_gain.store(AudioEffect_ClampParam(m_type, 3, value));
       break;
-    default: return;
+    default:
+      return;
   }
   m_changed.store(true);
 }
@@ -86,8 +93,7 @@ HPF2Effect::HPF2Effect(const double* values, int32_t sampleRate) : BiquadEffect(
 LPF2Effect::LPF2Effect(const double* values, int32_t sampleRate) : BiquadEffect(kEffectLPF2, values, sampleRate) {
   Prepare(sampleRate, 0);
 }
-PeakEQEffect::PeakEQEffect(const double* values, int32_t sampleRate)
-    : BiquadEffect(kEffectPeakEQ, values, sampleRate) {
+PeakEQEffect::PeakEQEffect(const double* values, int32_t sampleRate) : BiquadEffect(kEffectPeakEQ, values, sampleRate) {
   Prepare(sampleRate, 0);
 }
 HiShelfEffect::HiShelfEffect(const double* values, int32_t sampleRate)
