@@ -88,11 +88,11 @@ int32_t ZqrAL_BufferSoundCreate(const uint8_t* data, int32_t bufferId, int32_t f
 int32_t ZqrAL_BufferSoundFree(int32_t id, int32_t* bufferId) {
   if (!bufferId) return QueueNullOut();
   ZqrALState& s = ZqrAL_State();
-  const int32_t slot = id - kBufferSoundIdBase;
-  if (id < kBufferSoundIdBase || id >= kQueueIdBase || size_t(slot) >= s.bufferSounds.size() ||
-      !s.bufferSounds[size_t(slot)]) {
+  if (id < kBufferSoundIdBase || id >= kQueueIdBase || size_t(id - kBufferSoundIdBase) >= s.bufferSounds.size() ||
+      !s.bufferSounds[size_t(id - kBufferSoundIdBase)]) {
     return AudioError_NotFound("Index did not map to an existing buffer sound\n");
   }
+  const int32_t slot = id - kBufferSoundIdBase;
   for (AudioNoise* voice : s.voices) {
     if (voice->active && voice->soundId == uint32_t(id)) Audio_StopSoundNoise(voice, true);
   }

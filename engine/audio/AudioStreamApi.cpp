@@ -39,10 +39,11 @@ int32_t ZqrAL_StreamCreate(const char* path, int32_t* id) {
 
 int32_t ZqrAL_StreamFree(int32_t id) {
   std::vector<AudioAsset*>& table = ZqrAL_State().streams;
-  const int32_t slot = id - kStreamIdBase;
-  if (id < kStreamIdBase || id >= kAudioInstanceIdBase || size_t(slot) >= table.size() || !table[size_t(slot)]) {
+  if (id < kStreamIdBase || id >= kAudioInstanceIdBase || size_t(id - kStreamIdBase) >= table.size() ||
+      !table[size_t(id - kStreamIdBase)]) {
     return AudioError_NotFound("Index did not map to an existing audio stream\n");
   }
+  const int32_t slot = id - kStreamIdBase;
   for (AudioNoise* voice : ZqrAL_State().voices) {
     if (voice->active && voice->soundId == uint32_t(id)) Audio_StopSoundNoise(voice, true);
   }

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "engine/audio/AudioGroup.h"
 #include "engine/audio/AudioSound.h"
 #include "engine/audio/SyncGroup.h"
 #include "voice_fixture.h"
@@ -202,6 +204,31 @@ TEST_F(SoundApiTest, ValuesFromScriptsAreKeptInRange) {
   // A start position on an asset of no duration fails for every position.
   asset->format.duration = 0.0;
   EXPECT_EQ(ZqrAL_AudioSetPlaybackPosition(m_asset, 0.0), kAudioInvalidValue);
+}
+
+TEST_F(SoundApiTest, IdsOutsideEveryRangeFail) {
+  float f = 0.0f;
+  int32_t out = 0;
+  struct Case {
+    const char* what;
+    int32_t result, code;
+  };
+  const Case cases[] = {
+      {"gain of -5", ZqrAL_AudioGetGain(-5, &f), kAudioNotFound},
+      {"gain of INT32_MAX", ZqrAL_AudioGetGain(INT32_MAX, &f), kAudioNoSuchInstance},
+      {"gain of INT32_MIN", ZqrAL_AudioGetGain(INT32_MIN, &f), kAudioNotFound},
+      {"position of -5", ZqrAL_AudioGetPlaybackPosition(-5, &f), kAudioNoSuchInstance},
+      {"seek -1", ZqrAL_AudioSetPlaybackPosition(-1, 1.0), kAudioNotFound},
+      {"group -1", ZqrAL_GroupGetState(-1, &out), kAudioNotFound},
+      {"sync group -1", ZqrAL_SyncGroupPlay(-1), kAudioNotFound},
+      {"queue -1", ZqrAL_QueueFree(-1), kAudioNotFound},
+      {"queue 299999", ZqrAL_QueueFree(299999), kAudioNotFound},
+      {"buffer sound INT32_MIN", ZqrAL_BufferSoundFree(INT32_MIN, &out), kAudioNotFound},
+      {"stream INT32_MAX", ZqrAL_StreamFree(INT32_MAX), kAudioNotFound},
+      {"emitter INT32_MIN", ZqrAL_EmitterFree(INT32_MIN), kAudioNotFound},
+      {"bus -3", ZqrAL_BusSetParameter(-3, 1, 1.0), kAudioNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.code) << c.what;
 }
 
 TEST_F(SoundApiTest, RegistrationFindAndList) {
