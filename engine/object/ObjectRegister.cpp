@@ -1,5 +1,5 @@
-// Registration of the object area: the OBJT loader, the Game group, the
-// object_* bodies of the Resource group and every hook the area fills
+// Registration of the object area: the OBJT and PATH loaders, the Game
+// group, the object_* and path_* bodies of the Resource group and every hook the area fills
 // (asynchronous event delivery among them).
 // Invariant: Object_Register is idempotent; it installs each hook and group
 // once, after the areas it builds on have registered.
@@ -10,14 +10,17 @@
 
 #include "engine/data/Async.h"
 #include "engine/data/DataRegister.h"
+#include "engine/data/DsGrid.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/object/InstanceLifecycle.h"
+#include "engine/object/MotionPlanning.h"
 #include "engine/object/ObjectAsync.h"
 #include "engine/object/ObjectBuiltins.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
+#include "engine/object/PathAsset.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -37,6 +40,8 @@ void ResourceWithObjects() {
   if (g_resourceBase) g_resourceBase();
   size_t count = 0;
   const BuiltinListEntry* list = ObjectBuiltins_List(&count);
+  for (size_t i = 0; i < count; ++i) BuiltinFunction_Replace(list[i].name, list[i].function);
+  list = PathBuiltins_List(&count);
   for (size_t i = 0; i < count; ++i) BuiltinFunction_Replace(list[i].name, list[i].function);
 }
 
@@ -161,6 +166,10 @@ void Object_Register() {
   DataFile_SetChunkLoader(DataFile_Tag("OBJT"), &Object_Load);
   GameData_Hooks.objectInitTable = &Object_InitTable;
   GameData_Hooks.objectPrepare = &Object_Prepare;
+  DataFile_SetChunkLoader(DataFile_Tag("PATH"), &Path_Load);
+  GameData_Hooks.pathFreeAll = &Path_FreeAll;
+  DsGrid_Hooks.motionGridFromDsGrid = &MotionGrid_FromDsGrid;
+  Path_InstallHooks();
 
   BuiltinGroup_Install(BUILTIN_GROUP_GAME, &Game_RegisterBuiltins);
   g_resourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithObjects);

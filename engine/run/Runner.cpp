@@ -14,6 +14,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
+#include "engine/object/MotionPlanning.h"
 #include "engine/object/ObjectType.h"
 #include "engine/object/PersistentInstances.h"
 #include "engine/platform/Backend.h"
@@ -456,6 +457,7 @@ void Runner_Shutdown() {
   Collision_FreeTrees();
   ObjectLists_Free();
   Object_FreeAll();
+  MotionGrid_FreeAll();
   TempDir_Delete();
   Script_Free();
   if (h.shutdownAreas) h.shutdownAreas();

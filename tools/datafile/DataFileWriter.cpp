@@ -723,3 +723,26 @@ CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFile
   }
   return c;
 }
+
+CChunkBuilder& DataFileWrite_PATH(CDataFileWriter& w, const std::vector<DataFilePathDesc>& paths) {
+  CChunkBuilder& c = w.Chunk("PATH");
+  c.U32(uint32_t(paths.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < paths.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const DataFilePathDesc& p = paths[i];
+    if (!p.present) continue;
+    const size_t record = p.name.empty() ? c.Null() : c.String(p.name);
+    c.SetOffset(slots[i], c, record);
+    c.I32(p.kind);
+    c.U32(p.closed ? 1 : 0);
+    c.I32(p.precision);
+    c.U32(uint32_t(p.points.size()));
+    for (const DataFilePathDesc::Point& point : p.points) {
+      c.F32(point.x);
+      c.F32(point.y);
+      c.F32(point.speed);
+    }
+  }
+  return c;
+}

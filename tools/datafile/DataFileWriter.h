@@ -282,6 +282,21 @@ struct DataFileObjectDesc {
 };
 CChunkBuilder& DataFileWrite_OBJT(CDataFileWriter& w, int version, const std::vector<DataFileObjectDesc>& objects);
 
+// PATH: one slot per path; a slot with present false stays empty (offset
+// 0). Kind, closed flag and precision are written as given.
+struct DataFilePathDesc {
+  bool present = true;
+  std::string name;  // empty: no name (offset 0)
+  int32_t kind = 0;
+  bool closed = false;
+  int32_t precision = 4;
+  struct Point {
+    float x, y, speed;
+  };
+  std::vector<Point> points;
+};
+CChunkBuilder& DataFileWrite_PATH(CDataFileWriter& w, const std::vector<DataFilePathDesc>& paths);
+
 // Shaders: one record per entry (absent entries leave a 0 offset). Words
 // 8 and 9 point at the vertex and pixel stage blobs (empty: 0); an extended
 // record sets bit 31 of the type and adds a version and, above 0, four
