@@ -8,6 +8,7 @@
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/TimeSource.h"
 #include "engine/run/Runner.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
@@ -17,6 +18,7 @@
 #include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
 #include "engine/value/ClockUtil.h"
+#include "engine/value/CoreBuiltins.h"
 
 void Run_Register() {
   static bool registered = false;
@@ -24,6 +26,7 @@ void Run_Register() {
   registered = true;
   Data_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
+  BuiltinGroup_Install(BUILTIN_GROUP_TIME, &Function_Time_Register);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
@@ -34,6 +37,10 @@ void Run_Register() {
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
+  Run_Hooks.timeSources = [] { Dispatch_TimeSources(Frame_Timing.stepTime); };
+  Run_Hooks.timeSourcesAdvanceRoots = &TimeSource_AdvanceRealTime;
+  Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;
+  Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
   Room_Hooks.gameClockGetFPS = [] { return GameClock_GetFPS(GameClock_Main()); };

@@ -28,6 +28,7 @@
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/TimeSource.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -458,6 +459,7 @@ void Runner_Shutdown() {
   ObjectLists_Free();
   Object_FreeAll();
   MotionGrid_FreeAll();
+  TimeSource_DestroyAll();
   TempDir_Delete();
   Script_Free();
   if (h.shutdownAreas) h.shutdownAreas();
