@@ -8,8 +8,9 @@
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
-#include "engine/run/TimeSource.h"
 #include "engine/run/Runner.h"
+#include "engine/run/TimeLine.h"
+#include "engine/run/TimeSource.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
@@ -20,6 +21,19 @@
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
 
+namespace {
+
+BuiltinGroupRegister g_runResourceBase = nullptr;
+
+// The Resource group as the lower areas list it, with the run area's
+// timeline and tag bodies.
+void ResourceWithRunBodies() {
+  if (g_runResourceBase) g_runResourceBase();
+  TimeLine_BindBuiltins();
+}
+
+}  // namespace
+
 void Run_Register() {
   static bool registered = false;
   if (registered) return;
@@ -27,6 +41,7 @@ void Run_Register() {
   Data_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_TIME, &Function_Time_Register);
+  g_runResourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithRunBodies);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
@@ -40,6 +55,7 @@ void Run_Register() {
   Run_Hooks.timeSources = [] { Dispatch_TimeSources(Frame_Timing.stepTime); };
   Run_Hooks.timeSourcesAdvanceRoots = &TimeSource_AdvanceRealTime;
   Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;
+  TimeLine_InstallHooks();
   Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };

@@ -746,3 +746,34 @@ CChunkBuilder& DataFileWrite_PATH(CDataFileWriter& w, const std::vector<DataFile
   }
   return c;
 }
+
+CChunkBuilder& DataFileWrite_TMLN(CDataFileWriter& w, const std::vector<DataFileTimelineDesc>& timelines) {
+  CChunkBuilder& c = w.Chunk("TMLN");
+  c.U32(uint32_t(timelines.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < timelines.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < timelines.size(); ++i) {
+    const DataFileTimelineDesc& t = timelines[i];
+    if (!t.present) continue;
+    const size_t record = t.name.empty() ? c.Null() : c.String(t.name);
+    c.SetOffset(slots[i], c, record);
+    c.I32(int32_t(t.moments.size()));
+    std::vector<size_t> lists;
+    for (const DataFileTimelineDesc::Moment& m : t.moments) {
+      c.I32(m.step);
+      lists.push_back(c.U32(0));
+    }
+    for (size_t k = 0; k < t.moments.size(); ++k) {
+      const DataFileTimelineDesc::Moment& m = t.moments[k];
+      const size_t list = c.U32(m.noAction ? 0 : 1);
+      c.SetOffset(lists[k], c, list);
+      const size_t actionSlot = c.U32(0);
+      if (!m.noAction) {
+        const size_t action = c.Zeros(32);
+        c.I32(m.codeIndex);
+        c.SetOffset(actionSlot, c, action);
+      }
+    }
+  }
+  return c;
+}

@@ -297,6 +297,21 @@ struct DataFilePathDesc {
 };
 CChunkBuilder& DataFileWrite_PATH(CDataFileWriter& w, const std::vector<DataFilePathDesc>& paths);
 
+// TMLN: one slot per timeline; a slot with present false stays empty. Each
+// moment has an action list of one action holding the code index (-1:
+// none), or of no action with noAction.
+struct DataFileTimelineDesc {
+  bool present = true;
+  std::string name;  // empty: no name (offset 0)
+  struct Moment {
+    int32_t step = 0;
+    int32_t codeIndex = -1;
+    bool noAction = false;
+  };
+  std::vector<Moment> moments;
+};
+CChunkBuilder& DataFileWrite_TMLN(CDataFileWriter& w, const std::vector<DataFileTimelineDesc>& timelines);
+
 // Shaders: one record per entry (absent entries leave a 0 offset). Words
 // 8 and 9 point at the vertex and pixel stage blobs (empty: 0); an extended
 // record sets bit 31 of the type and adds a version and, above 0, four
