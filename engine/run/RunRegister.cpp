@@ -9,6 +9,7 @@
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
+#include "engine/run/TagManager.h"
 #include "engine/run/TimeLine.h"
 #include "engine/run/TimeSource.h"
 #include "engine/run/ZelvonGroup.h"
@@ -30,6 +31,7 @@ BuiltinGroupRegister g_runResourceBase = nullptr;
 void ResourceWithRunBodies() {
   if (g_runResourceBase) g_runResourceBase();
   TimeLine_BindBuiltins();
+  Tags_BindBuiltins();
 }
 
 }  // namespace
@@ -56,6 +58,7 @@ void Run_Register() {
   Run_Hooks.timeSourcesAdvanceRoots = &TimeSource_AdvanceRealTime;
   Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;
   TimeLine_InstallHooks();
+  Tags_InstallHooks();
   Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };

@@ -777,3 +777,21 @@ CChunkBuilder& DataFileWrite_TMLN(CDataFileWriter& w, const std::vector<DataFile
   }
   return c;
 }
+
+CChunkBuilder& DataFileWrite_TAGS(CDataFileWriter& w, uint32_t version, const std::vector<std::string>& tags,
+                                  const std::vector<DataFileTaggedAssetDesc>& assets) {
+  CChunkBuilder& c = w.Chunk("TAGS");
+  c.U32(version);
+  c.U32(uint32_t(tags.size()));
+  for (const std::string& t : tags) c.String(t);
+  c.U32(uint32_t(assets.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < assets.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < assets.size(); ++i) {
+    const size_t record = c.I32(assets[i].key);
+    c.SetOffset(slots[i], c, record);
+    c.I32(int32_t(assets[i].tags.size()));
+    for (int32_t t : assets[i].tags) c.String(tags[size_t(t)]);
+  }
+  return c;
+}

@@ -312,6 +312,16 @@ struct DataFileTimelineDesc {
 };
 CChunkBuilder& DataFileWrite_TMLN(CDataFileWriter& w, const std::vector<DataFileTimelineDesc>& timelines);
 
+// TAGS: the version, the tag texts, then one record per tagged asset whose
+// tags name texts of the list by index (written at the same offsets, as
+// the engine compares tags by pointer).
+struct DataFileTaggedAssetDesc {
+  int32_t key = 0;  // (kind << 24) | index
+  std::vector<int32_t> tags;
+};
+CChunkBuilder& DataFileWrite_TAGS(CDataFileWriter& w, uint32_t version, const std::vector<std::string>& tags,
+                                  const std::vector<DataFileTaggedAssetDesc>& assets);
+
 // Shaders: one record per entry (absent entries leave a 0 offset). Words
 // 8 and 9 point at the vertex and pixel stage blobs (empty: 0); an extended
 // record sets bit 31 of the type and adds a version and, above 0, four
