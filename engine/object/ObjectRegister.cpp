@@ -34,6 +34,21 @@
 namespace {
 
 BuiltinGroupRegister g_resourceBase = nullptr;
+bool (*g_objectCountsNext)(ResourceFamily family, ResourceCounts* out) = nullptr;
+
+// Paths and motion-planning grids for "ResourceCounts"; other families go on.
+bool ObjectResourceCounts(ResourceFamily family, ResourceCounts* out) {
+  switch (family) {
+    case ResourceFamily::Paths:
+      out->count = Path_Count();
+      return true;
+    case ResourceFamily::MotionGrids:
+      MotionGrid_Count(&out->count, &out->maxIndex, &out->allocated);
+      return true;
+    default:
+      return g_objectCountsNext && g_objectCountsNext(family, out);
+  }
+}
 
 // The Resource group as the script area lists it, with the object bodies.
 void ResourceWithObjects() {
@@ -170,6 +185,8 @@ void Object_Register() {
   GameData_Hooks.pathFreeAll = &Path_FreeAll;
   DsGrid_Hooks.motionGridFromDsGrid = &MotionGrid_FromDsGrid;
   Path_InstallHooks();
+  g_objectCountsNext = Misc_Hooks.resourceCounts;
+  Misc_Hooks.resourceCounts = &ObjectResourceCounts;
 
   BuiltinGroup_Install(BUILTIN_GROUP_GAME, &Game_RegisterBuiltins);
   g_resourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithObjects);

@@ -18,6 +18,7 @@
 #include "engine/script/CodeEntries.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
+#include "engine/script/MiscBuiltins.h"
 #include "engine/script/RoomHooks.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
@@ -25,6 +26,21 @@
 namespace {
 
 BuiltinGroupRegister g_runResourceBase = nullptr;
+bool (*g_runCountsNext)(ResourceFamily family, ResourceCounts* out) = nullptr;
+
+// Time sources and timelines for "ResourceCounts"; other families go on.
+bool RunResourceCounts(ResourceFamily family, ResourceCounts* out) {
+  switch (family) {
+    case ResourceFamily::TimeSources:
+      out->count = TimeSource_Count();
+      return true;
+    case ResourceFamily::Timelines:
+      out->count = TimeLine_CountExisting();
+      return true;
+    default:
+      return g_runCountsNext && g_runCountsNext(family, out);
+  }
+}
 
 // The Resource group as the lower areas list it, with the run area's
 // timeline and tag bodies.
@@ -59,6 +75,8 @@ void Run_Register() {
   Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;
   TimeLine_InstallHooks();
   Tags_InstallHooks();
+  g_runCountsNext = Misc_Hooks.resourceCounts;
+  Misc_Hooks.resourceCounts = &RunResourceCounts;
   Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };

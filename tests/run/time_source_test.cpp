@@ -12,6 +12,7 @@
 #include "engine/run/TimeSource.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/MiscBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "tests/support/builtin_call.h"
@@ -250,6 +251,10 @@ TEST_F(TimeSourceTest, GettersRootsAndMissingSources) {
   EXPECT_EQ(RValue_GetReal(&children.v.arr->items[0]), a);
   EXPECT_GT(b, a);
   EXPECT_EQ(TimeSource_Count(), 2);
+  ResourceCounts counts{0, -1, 0};
+  ASSERT_TRUE(Misc_Hooks.resourceCounts);
+  EXPECT_TRUE(Misc_Hooks.resourceCounts(ResourceFamily::TimeSources, &counts));
+  EXPECT_EQ(counts.count, 2) << "what debug_event(\"ResourceCounts\") reports";
 
   const struct { double x, bpm; } beats[] = {{0.5, 120}, {0, INFINITY}, {-1, INFINITY}};
   for (const auto& c : beats) {
