@@ -8,6 +8,7 @@
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
+#include "engine/graphics/GpuState.h"
 #include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Matrix.h"
@@ -101,5 +102,10 @@ void Graphics_Register() {
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
+  BuiltinGroup_Install(BUILTIN_GROUP_3D, &GpuState_RegisterBuiltins);
+  if (Surface_Hooks.spriteCullOff == nullptr) {
+    Surface_Hooks.spriteCullOff = [] { return uint8_t(GR_SpriteCullOff() ? 1 : 0); };
+    Surface_Hooks.setSpriteCullOff = [](uint8_t off) { GR_SetSpriteCullOff(off != 0); };
+  }
   Surface_InstallBufferHooks();
 }
