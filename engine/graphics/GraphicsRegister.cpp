@@ -6,6 +6,7 @@
 
 #include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
 #include "engine/graphics/GpuState.h"
@@ -38,6 +39,7 @@ bool GraphicsInit(int32_t width, int32_t height, uint32_t flags) {
 void PushRenderStates() { GR_RenderStates().PushStates(); }
 
 void ShowBox(const char* text) { ShowMessageBox(text); }
+
 
 void SetViewProjection(const float view[16], const float projection[16]) { GR_SetMatrices(nullptr, view, projection); }
 
@@ -108,4 +110,5 @@ void Graphics_Register() {
     Surface_Hooks.setSpriteCullOff = [](uint8_t off) { GR_SetSpriteCullOff(off != 0); };
   }
   Surface_InstallBufferHooks();
+  if (GR_Hooks.pixelToValue == nullptr) GR_Hooks.pixelToValue = GR_PixelToValue;
 }
