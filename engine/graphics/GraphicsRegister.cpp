@@ -20,6 +20,7 @@
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
+#include "engine/graphics/WindowBuiltins.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
@@ -111,4 +112,8 @@ void Graphics_Register() {
   }
   Surface_InstallBufferHooks();
   if (GR_Hooks.pixelToValue == nullptr) GR_Hooks.pixelToValue = GR_PixelToValue;
+  if (GR_Hooks.setPendingWindowSize == nullptr) GR_Hooks.setPendingWindowSize = GR_SetPendingWindowSize;
+  if (GR_Hooks.clearSavedWindowedSize == nullptr) {
+    GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
+  }
 }

@@ -14,6 +14,7 @@
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Surface.h"
 #include "engine/platform/Console.h"
+#include "engine/platform/gpu/GpuDisplay.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/Error.h"
@@ -107,7 +108,15 @@ void F_DisplayGetHeight(RValue* result, CInstance*, CInstance*, int32_t, Args) {
   GS_SetReal(result, GR_Display().outputHeight);
 }
 void F_DisplayGetFrequency(RValue* result, CInstance*, CInstance*, int32_t, Args) {
-  GS_SetReal(result, Window_Hooks.displayFrequency ? Window_Hooks.displayFrequency() : 0);
+  if (Window_Hooks.displayFrequency) {
+    GS_SetReal(result, Window_Hooks.displayFrequency());
+    return;
+  }
+  // Without the window layer: the refresh rate of the display's monitor of the window.
+  GpuMonitor monitor;
+  const bool known = GpuDisplay_GetMonitor(uint32_t(std::max(GpuDisplay_WindowMonitor(), 0)), &monitor) &&
+                     monitor.refresh.denominator != 0;
+  GS_SetReal(result, known ? int32_t(monitor.refresh.numerator / monitor.refresh.denominator) : 0);
 }
 void F_DisplayGetOrientation(RValue* result, CInstance*, CInstance*, int32_t, Args) { GS_SetReal(result, 0); }
 
@@ -256,14 +265,31 @@ void F_WindowGetY(RValue* result, CInstance*, CInstance*, int32_t, Args) { Clien
 void F_WindowGetWidth(RValue* result, CInstance*, CInstance*, int32_t, Args) { ClientValue(result, 2); }
 void F_WindowGetHeight(RValue* result, CInstance*, CInstance*, int32_t, Args) { ClientValue(result, 3); }
 
+namespace {
+
+// A monitor's bounds from the window layer, or from the display's scripted monitors.
+bool MonitorBounds(int32_t index, int32_t m[4]) {
+  if (Window_Hooks.monitorBounds) return Window_Hooks.monitorBounds(index, m);
+  GpuMonitor monitor;
+  if (!GpuDisplay_GetMonitor(uint32_t(index), &monitor)) return false;
+  m[0] = monitor.rect.left;
+  m[1] = monitor.rect.top;
+  m[2] = monitor.rect.right;
+  m[3] = monitor.rect.bottom;
+  return true;
+}
+
+}  // namespace
+
 // 8 reals per monitor: the part of the rectangle on it (zeros when none), then its bounds.
 void F_WindowGetVisibleRects(RValue* result, CInstance*, CInstance*, int32_t c, Args a) {
   const int32_t x1 = Ia(a, c, 0), y1 = Ia(a, c, 1), x2 = Ia(a, c, 2), y2 = Ia(a, c, 3);
-  const int32_t count = Window_Hooks.monitorCount ? std::max(Window_Hooks.monitorCount(), 0) : 0;
+  const int32_t count =
+      Window_Hooks.monitorCount ? std::max(Window_Hooks.monitorCount(), 0) : int32_t(GpuDisplay_MonitorCount());
   std::vector<double> values;
   for (int32_t i = 0; i < count; ++i) {
     int32_t m[4] = {};
-    if (!Window_Hooks.monitorBounds || !Window_Hooks.monitorBounds(i, m)) continue;
+    if (!MonitorBounds(i, m)) continue;
     const bool overlaps = x2 > m[0] && x1 < m[2] && y2 > m[1] && y1 < m[3];
     const double part[4] = {double(std::max(x1, m[0])), double(std::max(y1, m[1])), double(std::min(x2, m[2])),
                             double(std::min(y2, m[3]))};

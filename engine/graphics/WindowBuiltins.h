@@ -52,8 +52,38 @@ struct WindowHooks {
   void (*setResizeCountdown)(int32_t frames);
   // The rectangle the application surface occupies in the window.
   bool (*screenFitRect)(int32_t rect[4]);
+  // ---- resizing (styles: 0 windowed, 1 full screen; each also shows the window) ----
+  void (*setStyle)(int32_t style);
+  // The outer size of a window with this client size and style (null: the client size).
+  void (*outerSize)(int32_t clientWidth, int32_t clientHeight, int32_t style, int32_t* width, int32_t* height);
+  void (*windowTopLeft)(int32_t* x, int32_t* y);
+  // Moves and sizes the outer window.
+  void (*moveWindow)(int32_t x, int32_t y, int32_t width, int32_t height);
+  void (*sendIcons)();
+  void (*clientAreaChanged)();
 };
 extern WindowHooks Window_Hooks;
+
+// ---- window size and full screen -----------------------------------------------------------
+// The monitor nearest the window (left, top, right, bottom); without one the
+// first scripted monitor at (0, 0).
+void GR_GetMonitorRect(int32_t rect[4]);
+void GR_GetMonitorSize(int32_t* width, int32_t* height);
+// Applies the full-screen state and window size the display record asks for.
+void GR_ResizeWindow();
+// Frees every surface, resizes, clears the targets and re-sends the states.
+bool GR_ApplyResize();
+// While the resize countdown runs: the window takes the saved windowed size.
+void GR_ApplySavedWindowSize();
+void GR_WindowSizeStep();
+// The windowed client size to restore after full screen (-1, -1: none), and
+// the size asked for at start-up while the process owns its display state.
+void GR_SetSavedWindowedSize(int32_t width, int32_t height);
+void GR_GetSavedWindowedSize(int32_t* width, int32_t* height);
+void GR_SetPendingWindowSize(int32_t width, int32_t height);
+// A resize that keeps the window where it is (the window code may set it first).
+void GR_SetKeepPosition(bool keep);
+void GR_WindowSizeResetForTests();
 
 // The cursor slot of a cursor kind (-1: the kind has no slot).
 int32_t Window_CursorSlot(int32_t kind);

@@ -9,6 +9,7 @@
 #include "engine/graphics/Display.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/WindowBuiltins.h"
+#include "engine/platform/gpu/GpuDisplay.h"
 #include "engine/run/FrameLoop.h"
 #include "tests/graphics/gpu_state_fixture.h"
 
@@ -66,10 +67,16 @@ class WindowBuiltinsTest : public GpuStateFixture {
       return true;
     };
     h.setResizeCountdown = [](int32_t frames) { FakeWindow::countdown = frames; };
+    h.setStyle = [](int32_t style) { FakeWindow::log.push_back("style " + std::to_string(style)); };
+    h.moveWindow = [](int32_t x, int32_t y, int32_t w, int32_t hh) {
+      FakeWindow::log.push_back("move " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                                std::to_string(hh));
+    };
     Window_Hooks = h;
     WindowBuiltins_ResetForTests();
   }
   void TearDown() override {
+    GR_WindowSizeResetForTests();
     WindowBuiltins_ResetForTests();
     Display_Timing.timingMethod = m_timing;
     Surface_Hooks = m_surface;
@@ -141,6 +148,68 @@ TEST_F(WindowBuiltinsTest, DisplaySettings) {
   CallBuiltin("display_reset", {8, false});
   EXPECT_EQ(GR_Display().antialias, 0);
   EXPECT_EQ(FakeWindow::countdown, 1);
+}
+
+struct ResizeLog {
+  static inline GR_DisplayRecord record;
+  static inline int surfaceFrees = 0;
+};
+
+TEST_F(WindowBuiltinsTest, LeavingExclusiveFullScreenRestoresTheWindowedSizeCentred) {
+  ResizeLog::record = GR_DisplayRecord();
+  ResizeLog::surfaceFrees = 0;
+  GR_Hooks.displayRecord = [] { return &ResizeLog::record; };
+  GR_Hooks.surfaceFreeAll = [] { ++ResizeLog::surfaceFrees; };
+  GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
+  // Entering exclusive full screen from a 640 x 480 window: the size is saved first.
+  GR_SetSavedWindowedSize(640, 480);
+  ResizeLog::record.fullscreenWanted = ResizeLog::record.exclusiveActive = true;
+  GR_Display().clientWidth = 1001;
+  GR_Display().clientHeight = 600;
+  CConsoleCapture quiet(PlatformConsole::Debug);
+  ASSERT_TRUE(GR_ApplyResize());
+  int32_t w, h;
+  GR_GetSavedWindowedSize(&w, &h);
+  EXPECT_EQ(w, 640);  // kept across the swap chain for the way back
+  EXPECT_EQ(GR_Display().swapWidth, 1001);
+  EXPECT_EQ(FakeWindow::log, std::vector<std::string>{});  // stays where it is
+
+  // Leaving: the windowed style, the saved size, centred on the 1001 x 600 monitor
+  // with the odd pixel of the 361-pixel gap to the left.
+  ResizeLog::record.fullscreenWanted = false;
+  quiet.Clear();
+  GR_ApplyResize();
+  EXPECT_NE(quiet.Text().find("Resizing window...\n"), std::string::npos);
+  EXPECT_EQ(FakeWindow::log, (std::vector<std::string>{"style 0", "move 181,60 640x480"}));
+  EXPECT_EQ(GR_Display().clientWidth, 640);
+  EXPECT_EQ(GR_Display().swapHeight, 480);
+  EXPECT_EQ(ResizeLog::record.screenWidth, 640);
+  GR_GetSavedWindowedSize(&w, &h);
+  EXPECT_EQ(w, -1);
+  EXPECT_EQ(ResizeLog::surfaceFrees, 2);  // every resize frees all surfaces
+
+  // A resize to the size the window has keeps it where it is.
+  FakeWindow::log.clear();
+  GR_ApplyResize();
+  ASSERT_EQ(FakeWindow::log.size(), 1u);
+  EXPECT_EQ(FakeWindow::log[0].rfind("move 0,0 640x480", 0), 0u);
+}
+
+TEST_F(WindowBuiltinsTest, WithoutTheWindowLayerTheScriptedMonitorsAnswer) {
+  Window_Hooks = WindowHooks{};
+  GpuMonitor monitors[2];
+  monitors[0].rect = {0, 0, 800, 600};
+  monitors[0].refresh = {120000, 1001};
+  monitors[1].rect = {800, 0, 1600, 600};
+  GpuDisplay_SetMonitors(monitors, 2);
+  GpuDisplay_SetWindowMonitor(0);
+  EXPECT_EQ(Call("display_get_frequency"), 119.0);
+  EXPECT_EQ(GpuArrayValues(CallBuiltin("window_get_visible_rects", {700, 0, 900, 10})),
+            (std::vector<double>{700, 0, 800, 10, 0, 0, 800, 600, 800, 0, 900, 10, 800, 0, 1600, 600}));
+  int32_t w, h;
+  GR_GetMonitorSize(&w, &h);
+  EXPECT_EQ(w, 800);
+  GpuDisplay_Reset();
 }
 
 struct SaveLog {
