@@ -56,7 +56,6 @@ struct DrawBuiltinHooks {
   // ---- other areas ----
   // Draws a path at (x, y) or at its own coordinates; false when it does not exist.
   bool (*drawPath)(int32_t path, float x, float y, bool absolute);
-  void (*enableDrawEvent)(bool enable);
   // Room point to render-target point through the current view.
   void (*roomPointToPort)(float x, float y, int32_t* outX, int32_t* outY);
 };

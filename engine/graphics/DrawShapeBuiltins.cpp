@@ -13,6 +13,7 @@
 #include "engine/graphics/GpuStateArgs.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/Surface.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/value/Error.h"
 
 DrawBuiltinHooks DrawBuiltin_Hooks{};
@@ -189,9 +190,7 @@ void F_DrawGetHAlign(RValue* result, CInstance*, CInstance*, int32_t, Args) {
 void F_DrawGetVAlign(RValue* result, CInstance*, CInstance*, int32_t, Args) {
   GS_SetReal(result, DrawBuiltin_Hooks.fontVAlign ? DrawBuiltin_Hooks.fontVAlign() : 0);
 }
-void F_DrawEnableDrawEvent(RValue*, CInstance*, CInstance*, int32_t c, Args a) {
-  if (DrawBuiltin_Hooks.enableDrawEvent) DrawBuiltin_Hooks.enableDrawEvent(Flag(a, c, 0));
-}
+void F_DrawEnableDrawEvent(RValue*, CInstance*, CInstance*, int32_t c, Args a) { Runner_DrawEnabled = Flag(a, c, 0); }
 void F_DrawEnableSvgAA(RValue*, CInstance*, CInstance*, int32_t c, Args a) { GR_SvgAntialias = Flag(a, c, 0); }
 void F_DrawEnableSwfAA(RValue*, CInstance*, CInstance*, int32_t c, Args a) { GR_SwfAntialias = Flag(a, c, 0); }
 void F_DrawSetSvgAALevel(RValue*, CInstance*, CInstance*, int32_t c, Args a) {

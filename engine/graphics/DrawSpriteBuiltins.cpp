@@ -115,7 +115,8 @@ void draw_sprite_ext_direct(CInstance* instance, int32_t sprite, int32_t subimag
 
 void draw_sprite_part_direct(CInstance* instance, int32_t sprite, int32_t subimage, float left, float top, float width,
                              float height, float x, float y) {
-  if (!SpriteDrawable(sprite, "draw_sprite_part", true, true) || !DrawBuiltin_Hooks.spriteDrawPart) return;
+  // The direct form refuses only a missing sprite.
+  if (!SpriteDrawable(sprite, "draw_sprite_part", false, false) || !DrawBuiltin_Hooks.spriteDrawPart) return;
   DrawBuiltin_Hooks.spriteDrawPart(sprite, FrameOf(instance, float(subimage)), left, top, width, height, x, y, 1.0f,
                                    1.0f, kWhite, GR_GetDrawAlpha());
 }

@@ -11,6 +11,7 @@
 
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GraphicsHooks.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/value/Instance.h"
@@ -309,6 +310,10 @@ TEST_F(DrawBuiltinsTest, OutlineFlagsClearsAndState) {
   const CValue font = CallBuiltin("draw_get_font", {});
   EXPECT_EQ(font.Kind(), uint32_t(VALUE_REF));
   EXPECT_EQ(uint32_t(RValue_RefIndex(&font.v)), 0xFFFFFFFFu);
+  const bool drawEnabled = Runner_DrawEnabled;
+  CallBuiltin("draw_enable_drawevent", {false});
+  EXPECT_FALSE(Runner_DrawEnabled);
+  Runner_DrawEnabled = drawEnabled;
   CallBuiltin("draw_set_svg_aa_level", {3});
   EXPECT_EQ(Call("draw_get_svg_aa_level"), 1.0);
   GR_SvgAntialiasLevel = 0;
@@ -435,6 +440,25 @@ TEST_F(DrawBuiltinsTest, SpriteFramesDrawingInstanceAndMessages) {
   }
   DrawLog::kind = 0;
   EXPECT_EQ(MessageOf([] { draw_sprite_direct(nullptr, 44, 0, 0, 0); }), "Unable to render sprite 44\n");
+}
+
+TEST_F(DrawBuiltinsTest, DirectForms) {
+  auto* instance = new CInstance(0.0f, 0.0f, 100002, -1, false);
+  instance->m_spriteIndex = 4;
+  instance->m_imageIndex = 3;
+  DrawLog::pendingOffset = 1;
+  // A negative subimage takes image_index without the pending offset; the colour loses its top byte.
+  draw_sprite_ext_direct(instance, 4, -1, 0, 0, 1, 1, 0, int32_t(0xFF00FF00u), 1);
+  EXPECT_EQ(DrawLog::drawingDuringCall, instance);
+  draw_sprite_ext_direct(instance, 1, 2, 0, 0, 1, 1, 0, 0x123456, 1);
+  EXPECT_EQ(DrawLog::drawingDuringCall, nullptr);
+  draw_sprite_part_direct(instance, 1, 0, 0, 0, 4, 4, 0, 0);
+  draw_self_direct(instance);
+  EXPECT_EQ(DrawLog::lines,
+            (std::vector<std::string>{"draw 4 3 65280", "draw 1 2 1193046", "part 1 16777215", "draw 4 4 16777215"}));
+  EXPECT_EQ(GR_DrawingInstance, nullptr);
+  EXPECT_EQ(MessageOf([&] { draw_sprite_part_direct(instance, 7, 0, 0, 0, 4, 4, 0, 0); }),
+            "Unable to render sprite 7\n");
 }
 
 TEST_F(DrawBuiltinsTest, SurfacesTextAndMeasuring) {
