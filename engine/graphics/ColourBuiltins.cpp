@@ -10,7 +10,8 @@
 
 namespace {
 
-float ClampByteScale(float v) { return std::clamp(v, 0.0f, 255.0f); }
+// NaN reads as 0, so every later conversion to an integer is defined.
+float ClampByteScale(float v) { return v >= 0.0f ? std::min(v, 255.0f) : 0.0f; }
 
 uint32_t ChannelByte(float x) {
   const float scaled = x * 255.0f + 0.5f;

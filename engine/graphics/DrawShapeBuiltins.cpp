@@ -285,7 +285,7 @@ bool GR_PixelToValue(const uint8_t* pixel, GpuFormat format, RValue* out) {
 
 void F_DrawGetPixelExt(RValue* result, CInstance*, CInstance*, int32_t c, Args a) {
   const float x = F(a, c, 0), y = F(a, c, 1);
-  int32_t px = int32_t(x), py = int32_t(y);
+  int32_t px = Script_TruncateToInt32(x), py = Script_TruncateToInt32(y);
   if (DrawBuiltin_Hooks.roomPointToPort) DrawBuiltin_Hooks.roomPointToPort(x, y, &px, &py);
   if (!GR_Screen_GetPixel(px, py, result)) GS_SetReal(result, 0);
 }
@@ -294,7 +294,7 @@ void F_DrawGetPixelExt(RValue* result, CInstance*, CInstance*, int32_t c, Args a
 void F_DrawGetPixel(RValue* result, CInstance* self, CInstance* other, int32_t c, Args a) {
   F_DrawGetPixelExt(result, self, other, c, a);
   if (RValue_Kind(result) == VALUE_REAL) {
-    GS_SetReal(result, double(uint32_t(result->real) & 0xFFFFFFu));
+    GS_SetReal(result, double(uint32_t(Script_TruncateToInt64(result->real)) & 0xFFFFFFu));
   } else if (const CountedArray* array = GS_ArrayOf(result); array != nullptr && array->length > 3) {
     double first[3];
     for (int i = 0; i < 3; ++i) first[i] = RValue_AsReal(&array->items[i]);

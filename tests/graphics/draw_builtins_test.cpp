@@ -4,6 +4,7 @@
 // drawers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -122,6 +123,7 @@ TEST(DrawColourTest, ColourWordsAndHsv) {
       {"colour_get_green", {0x123456}, 0x34},
       // hue 255 is 360 degrees, which is 0: red.
       {"make_colour_hsv", {255, 255, 255}, 0x0000FF},
+      {"make_colour_hsv", {std::nan(""), 255, 255}, 0x0000FF},
   };
   for (const Case& c : cases) {
     const CValue got = CallBuiltin(c.name, c.args);
@@ -367,6 +369,7 @@ TEST_F(DrawBuiltinsTest, GetPixelDropsAlpha) {
   ReadFake::pixel = {0x11, 0x22, 0x33, 0x80};
   EXPECT_EQ(Call("draw_getpixel", {1, 1}), double(0x332211));
   EXPECT_EQ(Call("draw_getpixel_ext", {1, 1}), double(0x80332211u));
+  EXPECT_EQ(Call("draw_getpixel", {1e30, -1e30}), double(0x332211));  // far points are clamped, not undefined
   ReadFake::format = kGpuFormatR16G16B16A16Float;
   ReadFake::pixel = {0x00, 0x3C, 0x00, 0x40, 0x00, 0x00, 0x00, 0x3C};
   EXPECT_EQ(GpuArrayValues(CallBuiltin("draw_getpixel", {1, 1})), (std::vector<double>{1, 2, 0}));
