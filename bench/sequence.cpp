@@ -1,11 +1,14 @@
 // The sequence code's hot paths: insert and find on each hash-map instance,
-// and what every evaluated track pays for its state (copy the stack into a
-// path, hash it, look the state up).
+// what every evaluated track pays for its state (copy the stack into a path,
+// hash it, look the state up), evaluating an unchanged curve channel, and a
+// keyframe range query per head movement.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/sequence/AnimCurve.h"
+#include "engine/sequence/KeyframeStore.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceMaps.h"
 
@@ -89,3 +92,48 @@ void BM_Seq_TrackPathLookup(benchmark::State& state) {
 BENCHMARK(BM_Seq_IntMapInsertFind)->ArgsProduct({{1, 8}, {4, 64, 1024}});
 BENCHMARK(BM_Seq_PathMapInsertFind)->Arg(4)->Arg(64);
 BENCHMARK(BM_Seq_TrackPathLookup)->Arg(4)->Arg(64);
+
+namespace {
+
+// An unchanged channel: a stamp comparison and a binary search per call.
+void BM_Seq_EvaluateUnchangedChannel(benchmark::State& state) {
+  auto* channel = new CAnimCurveChannel();
+  channel->type = static_cast<int32_t>(state.range(0));
+  CCurvePoint* points[4];
+  for (int i = 0; i < 4; ++i) {
+    points[i] = new CCurvePoint();
+    points[i]->posx = static_cast<float>(i) / 3.0f;
+    points[i]->value = static_cast<float>(i % 2);
+  }
+  channel->SetPoints(points, 4);
+  float x = 0.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(channel->Evaluate(x));
+    x += 0.0137f;
+    if (x > 1.0f) x -= 1.0f;
+  }
+  delete channel;
+  for (CCurvePoint* p : points) delete p;
+}
+
+// One head movement over a store of 10^3 keyframes, in each playback mode.
+void BM_Seq_KeyframeRangeQuery(benchmark::State& state) {
+  auto* store = new CKeyFrameStore(SEQ_KEY_MESSAGE);
+  for (int i = 0; i < 1000; ++i) store->AddKeyframe(static_cast<float>(i), 0.5f, false, false, IntMap_New(1));
+  const auto mode = static_cast<int32_t>(state.range(0));
+  float head = 0.0f;
+  for (auto _ : state) {
+    int32_t first[2], last[2];
+    const float next = head + 3.5f > 1000.0f ? head + 3.5f - 1000.0f : head + 3.5f;
+    benchmark::DoNotOptimize(
+        store->GetKeyframeRange(mode, 1.0f / 3.5f, 1000.0f, head, next, 1.0f, first, last, true, next < head));
+    head = next;
+  }
+  for (int i = 0; i < store->keyframeCount; ++i) delete store->keyframes[i];
+  delete store;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Seq_EvaluateUnchangedChannel)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Seq_KeyframeRangeQuery)->Arg(0)->Arg(1)->Arg(2);

@@ -3,17 +3,16 @@
 // for a curve that the same sweep already freed.
 #include "engine/sequence/AnimCurve.h"
 
+#include <cstring>
+
+#include "engine/script/AssetLookup.h"
+
 namespace {
 
-const NativePropertyEntry kCurveProperties[] = {{"name", nullptr, nullptr}, {"channels", nullptr, nullptr}};
-const NativePropertyEntry kChannelProperties[] = {
-    {"name", nullptr, nullptr}, {"type", nullptr, nullptr}, {"iterations", nullptr, nullptr}, {"points", nullptr, nullptr}};
-const NativePropertyEntry kPointProperties[] = {{"posx", nullptr, nullptr}, {"value", nullptr, nullptr}};
-
-SequenceScriptClass g_curveClass = {"AnimationCurve", "AnimationCurvePrototype", kCurveProperties, 2, nullptr};
-SequenceScriptClass g_channelClass = {"AnimationCurveChannel", "AnimationCurveChannelPrototype", kChannelProperties,
-                                      4, nullptr};
-SequenceScriptClass g_pointClass = {"CurvePoint", "CurvePointPrototype", kPointProperties, 2, nullptr};
+SequenceScriptClass g_curveClass = {"AnimationCurve", "AnimationCurvePrototype", AnimCurve_PropertyTable, 2, nullptr};
+SequenceScriptClass g_channelClass = {"AnimationCurveChannel", "AnimationCurveChannelPrototype",
+                                      AnimCurveChannel_PropertyTable, 4, nullptr};
+SequenceScriptClass g_pointClass = {"CurvePoint", "CurvePointPrototype", CurvePoint_PropertyTable, 2, nullptr};
 
 // Clears the first slot holding the curve; true when one did.
 bool CurveTableForget(const CAnimCurve* curve) {
@@ -155,4 +154,26 @@ void AnimCurveTable::Shutdown() {
   Sequence_FreeArray(&curves);
   curveCount = 0;
   slotCount = 0;
+}
+
+bool AnimCurveTable::Exists(int32_t index) { return Get(index) != nullptr; }
+
+const char* AnimCurveTable::GetName(int32_t index) {
+  const CAnimCurve* curve = Get(index);
+  return curve ? curve->name : nullptr;
+}
+
+int32_t AnimCurveTable::FindByName(const char* name) {
+  if (!name) return -1;
+  for (int32_t i = 0; i < slotCount; ++i) {
+    const CAnimCurve* curve = curves[i];
+    if (curve && curve->name && std::strcmp(curve->name, name) == 0) return curve->index;
+  }
+  return -1;
+}
+
+void AnimCurveTable::ListIds(int32_t** list, int32_t* count, int32_t* capacity) {
+  for (int32_t i = 0; i < slotCount; ++i) {
+    if (curves[i]) AssetIdList_Append(list, count, capacity, i);
+  }
 }

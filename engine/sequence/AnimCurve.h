@@ -26,13 +26,33 @@ struct CurveSample {
   float y;
 };
 
+class CSequenceParameterTrack;
+
 class CAnimCurveChannel final : public CSequenceBaseClass {
  public:
   CAnimCurveChannel();
   ~CAnimCurveChannel() override;
   bool GCMark(uint32_t* bitmap, int32_t bitmapWords) override;
+  // Rebuilds the samples when a point changed since the channel.
+  void Refresh() override;
   // Replaces the points (each recorded for the collector).
   void SetPoints(CCurvePoint* const* newPoints, int32_t count);
+
+  // The value at x (clamped to [0, 1]) from the samples, rebuilt first when
+  // stale. No samples give 0, one sample its value.
+  float Evaluate(float x);
+  // True without samples, or when a point changed since the channel; asks
+  // the points at most once per value of the change counter.
+  bool SamplesStale();
+  // Empties the samples and fills them by `type`, then raises the channel's
+  // stamp to its newest point's.
+  void RebuildSamples();
+  // Rebuilds when stale; the channel then carries the newest stamp handed out.
+  void EnsureSamples();
+  void BuildBezierSamples();
+  void BuildCatmullRomSamples();
+  // Appends a sample (0, 0); valid until the next append.
+  CurveSample* AddSample();
 
   char* name = nullptr;
   int32_t type = 0;  // 0 linear, 1 catmull-rom, 2 bezier (others: linear)
@@ -56,6 +76,10 @@ class CAnimCurve final : public CSequenceBaseClass {
   void Refresh() override;
   // Replaces the channels (each recorded for the collector).
   void SetChannels(CAnimCurveChannel* const* newChannels, int32_t count);
+  // Appends channel `channelIndex`'s samples, rebuilt when stale, to a row of
+  // a parameter track: x scaled by scaleX and moved by offsetX, y scaled.
+  void AppendChannelSamples(CSequenceParameterTrack* track, int32_t channelIndex, int32_t row, float offsetX,
+                            float scaleX, float scaleY);
 
   int32_t index = -1;
   char* name = nullptr;
@@ -81,4 +105,21 @@ struct AnimCurveTable {
   static void Remove(CAnimCurve* curve);
   // Hands every curve to the collector and forgets the slots (game end).
   static void Shutdown();
+  static bool Exists(int32_t index);
+  // Null out of range or for a free slot.
+  static const char* GetName(int32_t index);
+  // The first slot whose curve has exactly this name; -1 when none.
+  static int32_t FindByName(const char* name);
+  // Appends the index of every occupied slot, in slot order.
+  static void ListIds(int32_t** list, int32_t* count, int32_t* capacity);
 };
+
+// The script properties of the three classes (AnimCurveProperties.cpp).
+extern const NativePropertyEntry AnimCurve_PropertyTable[2];
+extern const NativePropertyEntry AnimCurveChannel_PropertyTable[4];
+extern const NativePropertyEntry CurvePoint_PropertyTable[2];
+
+// The "ACRV" chunk: one curve per entry, in the table's slots from 0. Every
+// offset, count and name is checked against the image; a bad entry is
+// refused (naming the chunk and the entry) and fails the load.
+bool AnimCurveTable_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* image);

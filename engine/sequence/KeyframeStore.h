@@ -36,6 +36,13 @@ class Keyframe final : public CSequenceBaseClass {
 class IKeyframeStore : public CSequenceBaseClass {
  public:
   virtual int32_t GetKeyframeCount() const = 0;
+  // The keyframes one update of the play head touched, split at a wrap or
+  // bounce into two pieces (0 before, 1 after); each piece's first and last
+  // index in the order of travel, -1 when the piece touched nothing. `mode`
+  // 0 once, 1 loop, 2 ping-pong; others give false with all four -1.
+  virtual bool GetKeyframeRange(int32_t mode, float inverseStep, float sequenceLength, float previousHead,
+                                float newHead, float direction, int32_t firstIndex[2], int32_t lastIndex[2],
+                                bool includeEnd, bool wrapped) = 0;
 };
 
 class CKeyFrameStore final : public IKeyframeStore {
@@ -46,6 +53,23 @@ class CKeyFrameStore final : public IKeyframeStore {
   // Takes the newest stamp of the keyframes changed since its own.
   void Refresh() override;
   int32_t GetKeyframeCount() const override { return keyframeCount; }
+  bool GetKeyframeRange(int32_t mode, float inverseStep, float sequenceLength, float previousHead, float newHead,
+                        float direction, int32_t firstIndex[2], int32_t lastIndex[2], bool includeEnd,
+                        bool wrapped) override;
+
+  // Adds a keyframe in frame order, taking over the channel map; false (the
+  // caller keeps the map, nothing changes) when one already has that frame.
+  bool AddKeyframe(float frame, float length, bool stretch, bool disabled, OpenHashMap* channelMap);
+  // Whether a keyframe lies in the interval one head movement from `from` to
+  // `to` covers; writes the first and last index in travel order only then.
+  bool QueryKeyframeRange(float from, float to, int32_t* firstIndex, int32_t* lastIndex, float direction,
+                          bool includeEnd, float limit) const;
+  // The keyframe covering a position (a stretched keyframe reaches the next
+  // one, the last one forever), or -1; `end` is the sequence's length.
+  int32_t FindKeyframeAt(float position, float end) const;
+  // A keyframe's length, or for a stretched one the distance to the next
+  // keyframe (the end for the last) less one frame; 0 outside the store.
+  float GetKeyframeLength(int32_t index, float end) const;
 
   const SequenceKeyType keyType;
   Keyframe** keyframes = nullptr;

@@ -176,6 +176,32 @@ CSequenceParameterTrack::~CSequenceParameterTrack() {
   sampleRowCount = 0;
 }
 
+void CSequenceParameterTrack::EnsureSampleRows(int32_t count) {
+  if (count <= sampleRowCount) return;
+  const auto bytes = static_cast<size_t>(count);
+  MemoryManager_ResizePointer(&sampleRows, bytes * sizeof(CurveSample*), __FILE__, __LINE__);
+  MemoryManager_ResizePointer(&sampleRowSizes, bytes * sizeof(int32_t), __FILE__, __LINE__);
+  MemoryManager_ResizePointer(&sampleRowCapacities, bytes * sizeof(int32_t), __FILE__, __LINE__);
+  for (int32_t row = sampleRowCount; row < count; ++row) {
+    sampleRows[row] = nullptr;
+    sampleRowSizes[row] = -1;
+    sampleRowCapacities[row] = 0;
+  }
+  sampleRowCount = count;
+}
+
+CurveSample* CSequenceParameterTrack::AddRowSample(int32_t row) {
+  if (row < 0 || row >= sampleRowCount) return nullptr;
+  if (sampleRowSizes[row] < 0) sampleRowSizes[row] = 0;
+  if (sampleRowSizes[row] == sampleRowCapacities[row]) {
+    Sequence_GrowArray(&sampleRows[row], &sampleRowCapacities[row]);
+  }
+  CurveSample* s = &sampleRows[row][sampleRowSizes[row]++];
+  s->x = 0.0f;
+  s->y = 0.0f;
+  return s;
+}
+
 CSequenceBaseTrack* SequenceTrack_New(int32_t trackType) {
   switch (trackType) {
     case SEQ_TRACK_GRAPHIC: return new CSequenceGraphicTrack();

@@ -187,6 +187,11 @@ class CSequenceParameterTrack : public CSequenceKeyedTrack {
     CKeyFrameStore* store = GetKeyframeStore();
     return store ? store->changeStamp : -1;
   }
+  // Makes rows up to `count` (new rows: size -1, no samples).
+  void EnsureSampleRows(int32_t count);
+  // Appends a sample (0, 0) to an existing row (a row not built becomes
+  // empty first); null for a row that does not exist.
+  CurveSample* AddRowSample(int32_t row);
 
   int32_t interpolation = 0;
   int32_t sampleRowCount = 0;
