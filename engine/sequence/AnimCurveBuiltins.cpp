@@ -148,8 +148,8 @@ void F_AnimcurveExists(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
   bool exists;
   if (RValue_Kind(&args[0]) == VALUE_OBJECT) {
     ZqrObjectBase* object = args[0].obj;
-    exists = object && object->m_kind == OBJECT_KIND_SEQ_CURVE &&
-             AnimCurveTable::Contains(static_cast<CAnimCurve*>(object));
+    exists =
+        object && object->m_kind == OBJECT_KIND_SEQ_CURVE && AnimCurveTable::Contains(static_cast<CAnimCurve*>(object));
   } else {
     const auto index = static_cast<int32_t>(static_cast<uint32_t>(ZqrGRefIndex(args, 0, kAnimCurveRefType, true)));
     exists = AnimCurveTable::Exists(index);

@@ -95,8 +95,7 @@ bool LoadCurveRecord(DataFileChunk& c, int32_t entry, uint32_t at, CAnimCurve* c
     curve->channels[k] = channel;
     curve->channelCount = k + 1;
     GC_WriteBarrier(curve, channel);
-    if (next > c.ImageSize() ||
-        !LoadCurveChannel(c, entry, static_cast<uint32_t>(next), channel, &next)) {
+    if (next > c.ImageSize() || !LoadCurveChannel(c, entry, static_cast<uint32_t>(next), channel, &next)) {
       if (next > c.ImageSize()) c.RefuseRecord(entry, at, "channel %d lies outside the file", k);
       return false;
     }

@@ -34,7 +34,8 @@ CCurvePoint* PointOf(CInstance* self) { return CurvePropertyTarget<CCurvePoint>(
 int32_t CurvePropertyIndex(const RValue* index) { return RValue_GetInt32(index); }
 
 void CurveScalarIndexCheck(const RValue* index) {
-  if (CurvePropertyIndex(index) != kCurvePropertyNoIndex) Error_Raise("trying to index a property which is not an array");
+  if (CurvePropertyIndex(index) != kCurvePropertyNoIndex)
+    Error_Raise("trying to index a property which is not an array");
 }
 
 void ReadName(RValue* result, const char* name) { RValue_InitString(result, name ? name : ""); }
@@ -205,8 +206,7 @@ const NativePropertyEntry AnimCurve_PropertyTable[2] = {
 const NativePropertyEntry AnimCurveChannel_PropertyTable[4] = {
     {"name", &GetChannelName, &SetChannelName},
     {"type", &GetChannelInt<&CAnimCurveChannel::type>, &SetChannelShapeInt<&CAnimCurveChannel::type>},
-    {"iterations", &GetChannelInt<&CAnimCurveChannel::iterations>,
-     &SetChannelShapeInt<&CAnimCurveChannel::iterations>},
+    {"iterations", &GetChannelInt<&CAnimCurveChannel::iterations>, &SetChannelShapeInt<&CAnimCurveChannel::iterations>},
     {"points", &GetChannelPoints, &SetChannelPoints},
 };
 const NativePropertyEntry CurvePoint_PropertyTable[2] = {

@@ -222,8 +222,8 @@ float CAnimCurveChannel::Evaluate(float x) {
   return (x - a.x) / (b.x - a.x) * (b.y - a.y) + a.y;
 }
 
-void CAnimCurve::AppendChannelSamples(CSequenceParameterTrack* track, int32_t channelIndex, int32_t row,
-                                      float offsetX, float scaleX, float scaleY) {
+void CAnimCurve::AppendChannelSamples(CSequenceParameterTrack* track, int32_t channelIndex, int32_t row, float offsetX,
+                                      float scaleX, float scaleY) {
   if (channelIndex < 0 || channelIndex >= channelCount || !channels[channelIndex]) return;
   CAnimCurveChannel* channel = channels[channelIndex];
   channel->EnsureSamples();

@@ -9,8 +9,10 @@
 
 namespace {
 
-const NativePropertyEntry kKeyframeProperties[] = {{"frame", nullptr, nullptr},    {"length", nullptr, nullptr},
-                                                   {"stretch", nullptr, nullptr},  {"disabled", nullptr, nullptr},
+const NativePropertyEntry kKeyframeProperties[] = {{"frame", nullptr, nullptr},
+                                                   {"length", nullptr, nullptr},
+                                                   {"stretch", nullptr, nullptr},
+                                                   {"disabled", nullptr, nullptr},
                                                    {"channels", nullptr, nullptr}};
 SequenceScriptClass g_keyframeClass = {"SequenceKeyframe", "SequenceKeyframePrototype", kKeyframeProperties, 5,
                                        nullptr};
@@ -160,8 +162,8 @@ int32_t LastStartingBefore(Keyframe* const* keyframes, int32_t count, float limi
 
 }  // namespace
 
-bool CKeyFrameStore::QueryKeyframeRange(float from, float to, int32_t* firstIndex, int32_t* lastIndex,
-                                        float direction, bool includeEnd, float limit) const {
+bool CKeyFrameStore::QueryKeyframeRange(float from, float to, int32_t* firstIndex, int32_t* lastIndex, float direction,
+                                        bool includeEnd, float limit) const {
   if (keyframeCount <= 0) return false;
   const float lo = from < to ? from : to;
   const float hi = from < to ? to : from;

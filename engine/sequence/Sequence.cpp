@@ -9,24 +9,29 @@
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceTrack.h"
 
-const char* const SequenceEventVariableNames[8] = {
-    "event_create", "event_destroy",      "event_clean_up",     "event_step",
-    "event_step_begin", "event_step_end", "event_async_system", "event_broadcast_message"};
+const char* const SequenceEventVariableNames[8] = {"event_create",       "event_destroy",          "event_clean_up",
+                                                   "event_step",         "event_step_begin",       "event_step_end",
+                                                   "event_async_system", "event_broadcast_message"};
 
 namespace {
 
-#define SEQ_PLAIN_PROPERTY(name) {name, nullptr, nullptr}
-const NativePropertyEntry kSequenceProperties[] = {
-    SEQ_PLAIN_PROPERTY("name"),          SEQ_PLAIN_PROPERTY("loopmode"),
-    SEQ_PLAIN_PROPERTY("playbackSpeed"), SEQ_PLAIN_PROPERTY("playbackSpeedType"),
-    SEQ_PLAIN_PROPERTY("length"),        SEQ_PLAIN_PROPERTY("xorigin"),
-    SEQ_PLAIN_PROPERTY("yorigin"),       SEQ_PLAIN_PROPERTY("volume"),
-    SEQ_PLAIN_PROPERTY("messageEventKeyframes"), SEQ_PLAIN_PROPERTY("momentKeyframes"),
-    SEQ_PLAIN_PROPERTY("tracks")};
+#define SEQ_PLAIN_PROPERTY(name) \
+  { name, nullptr, nullptr }
+const NativePropertyEntry kSequenceProperties[] = {SEQ_PLAIN_PROPERTY("name"),
+                                                   SEQ_PLAIN_PROPERTY("loopmode"),
+                                                   SEQ_PLAIN_PROPERTY("playbackSpeed"),
+                                                   SEQ_PLAIN_PROPERTY("playbackSpeedType"),
+                                                   SEQ_PLAIN_PROPERTY("length"),
+                                                   SEQ_PLAIN_PROPERTY("xorigin"),
+                                                   SEQ_PLAIN_PROPERTY("yorigin"),
+                                                   SEQ_PLAIN_PROPERTY("volume"),
+                                                   SEQ_PLAIN_PROPERTY("messageEventKeyframes"),
+                                                   SEQ_PLAIN_PROPERTY("momentKeyframes"),
+                                                   SEQ_PLAIN_PROPERTY("tracks")};
 const NativePropertyEntry kInstanceProperties[] = {
-    SEQ_PLAIN_PROPERTY("sequence"), SEQ_PLAIN_PROPERTY("headPosition"), SEQ_PLAIN_PROPERTY("headDirection"),
-    SEQ_PLAIN_PROPERTY("speedScale"), SEQ_PLAIN_PROPERTY("volume"), SEQ_PLAIN_PROPERTY("paused"),
-    SEQ_PLAIN_PROPERTY("finished"), SEQ_PLAIN_PROPERTY("activeTracks"), SEQ_PLAIN_PROPERTY("elementID"),
+    SEQ_PLAIN_PROPERTY("sequence"),   SEQ_PLAIN_PROPERTY("headPosition"), SEQ_PLAIN_PROPERTY("headDirection"),
+    SEQ_PLAIN_PROPERTY("speedScale"), SEQ_PLAIN_PROPERTY("volume"),       SEQ_PLAIN_PROPERTY("paused"),
+    SEQ_PLAIN_PROPERTY("finished"),   SEQ_PLAIN_PROPERTY("activeTracks"), SEQ_PLAIN_PROPERTY("elementID"),
     SEQ_PLAIN_PROPERTY("async_load"), SEQ_PLAIN_PROPERTY("event_data")};
 #undef SEQ_PLAIN_PROPERTY
 

@@ -65,8 +65,8 @@ class CSequenceInstance final : public CSequenceBaseClass {
   bool initialised = false;
   bool wrapped = false;
   int32_t elementID = -1;
-  OpenHashMap* audioStates = nullptr;     // TrackPath to AudioTrackState
-  OpenHashMap* instanceStates = nullptr;  // TrackPath to InstanceTrackState
+  OpenHashMap* audioStates = nullptr;      // TrackPath to AudioTrackState
+  OpenHashMap* instanceStates = nullptr;   // TrackPath to InstanceTrackState
   OpenHashMap* particleSystems = nullptr;  // track id to particle system id
   OpenHashMap* particleKeys = nullptr;     // track id to CParticleTrackKey
 };

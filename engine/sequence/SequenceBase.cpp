@@ -48,8 +48,7 @@ void SequenceScriptClass_Apply(ZqrObjectBase* object, SequenceScriptClass* cls) 
   if (cls->prototype && (!GlobalObjectContainer || !GlobalObjectContainer->Contains(cls->prototype))) {
     cls->prototype = nullptr;
   }
-  object->SetupNativeClass(&cls->prototype, cls->className, cls->prototypeName, cls->properties,
-                           cls->propertyCount);
+  object->SetupNativeClass(&cls->prototype, cls->className, cls->prototypeName, cls->properties, cls->propertyCount);
 }
 
 char* Sequence_CopyText(const char* text) { return text ? MemoryManager_DuplicateString(text) : nullptr; }

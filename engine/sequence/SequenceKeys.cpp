@@ -12,7 +12,8 @@ namespace {
 
 // Property names of each key class, "channel" first (accessors come with
 // the keyframe-data properties).
-#define SEQ_KEY_PROPERTY(name) {name, nullptr, nullptr}
+#define SEQ_KEY_PROPERTY(name) \
+  { name, nullptr, nullptr }
 const NativePropertyEntry kBaseKeyProperties[] = {SEQ_KEY_PROPERTY("channel")};
 const NativePropertyEntry kGraphicKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("spriteIndex")};
 const NativePropertyEntry kInstanceKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("objectIndex")};
@@ -34,7 +35,7 @@ const NativePropertyEntry kTextKeyProperties[] = {SEQ_KEY_PROPERTY("channel"),  
 #undef SEQ_KEY_PROPERTY
 
 #define SEQ_KEY_CLASS(name, table) \
-  {name, name "Prototype", table, static_cast<int32_t>(sizeof(table) / sizeof(table[0])), nullptr}
+  { name, name "Prototype", table, static_cast<int32_t>(sizeof(table) / sizeof(table[0])), nullptr }
 // Indexed by SequenceKeyType.
 SequenceScriptClass g_keyClasses[SEQ_KEY_TYPE_COUNT] = {
     SEQ_KEY_CLASS("SequenceGraphicKeyframeData", kGraphicKeyProperties),
@@ -101,9 +102,7 @@ bool CCurveTrackKey::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   return true;
 }
 
-CAnimCurve* CCurveTrackKey::CurveInUse() const {
-  return curveEmbedded != 0 ? curve : AnimCurveTable::Get(curveIndex);
-}
+CAnimCurve* CCurveTrackKey::CurveInUse() const { return curveEmbedded != 0 ? curve : AnimCurveTable::Get(curveIndex); }
 
 void CCurveTrackKey::SetEmbeddedCurve(CAnimCurve* embedded) {
   curve = embedded;
@@ -113,20 +112,35 @@ void CCurveTrackKey::SetEmbeddedCurve(CAnimCurve* embedded) {
 
 CTrackKeyBase* SequenceKey_New(int32_t keyType) {
   switch (keyType) {
-    case SEQ_KEY_GRAPHIC: return new CGraphicTrackKey();
-    case SEQ_KEY_INSTANCE: return new CInstanceTrackKey();
-    case SEQ_KEY_PARTICLE: return new CParticleTrackKey();
-    case SEQ_KEY_SEQUENCE: return new CSequenceTrackKey();
-    case SEQ_KEY_SPRITE_FRAMES: return new CSpriteFramesTrackKey();
-    case SEQ_KEY_BOOL: return new CBoolTrackKey();
-    case SEQ_KEY_STRING: return new CStringTrackKey();
-    case SEQ_KEY_AUDIO: return new CAudioTrackKey();
-    case SEQ_KEY_REAL: return new CRealTrackKey();
-    case SEQ_KEY_AUDIO_EFFECT: return new CAudioEffectTrackKey();
-    case SEQ_KEY_COLOUR: return new CColorTrackKey();
-    case SEQ_KEY_MESSAGE: return new CMessageEventKey();
-    case SEQ_KEY_MOMENT: return new CMomentEventKey();
-    case SEQ_KEY_TEXT: return new CTextTrackKey();
-    default: return nullptr;
+    case SEQ_KEY_GRAPHIC:
+      return new CGraphicTrackKey();
+    case SEQ_KEY_INSTANCE:
+      return new CInstanceTrackKey();
+    case SEQ_KEY_PARTICLE:
+      return new CParticleTrackKey();
+    case SEQ_KEY_SEQUENCE:
+      return new CSequenceTrackKey();
+    case SEQ_KEY_SPRITE_FRAMES:
+      return new CSpriteFramesTrackKey();
+    case SEQ_KEY_BOOL:
+      return new CBoolTrackKey();
+    case SEQ_KEY_STRING:
+      return new CStringTrackKey();
+    case SEQ_KEY_AUDIO:
+      return new CAudioTrackKey();
+    case SEQ_KEY_REAL:
+      return new CRealTrackKey();
+    case SEQ_KEY_AUDIO_EFFECT:
+      return new CAudioEffectTrackKey();
+    case SEQ_KEY_COLOUR:
+      return new CColorTrackKey();
+    case SEQ_KEY_MESSAGE:
+      return new CMessageEventKey();
+    case SEQ_KEY_MOMENT:
+      return new CMomentEventKey();
+    case SEQ_KEY_TEXT:
+      return new CTextTrackKey();
+    default:
+      return nullptr;
   }
 }

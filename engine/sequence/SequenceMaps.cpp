@@ -55,8 +55,6 @@ InstanceTrackState* InstanceStateMap_Find(const OpenHashMap* map, const TrackPat
   return static_cast<InstanceTrackState*>(map->Find(PathKey(path)));
 }
 void AudioStateMap_RemoveSlot(OpenHashMap* map, int32_t slot) { StateMapRemoveSlot<AudioTrackState>(map, slot); }
-void InstanceStateMap_RemoveSlot(OpenHashMap* map, int32_t slot) {
-  StateMapRemoveSlot<InstanceTrackState>(map, slot);
-}
+void InstanceStateMap_RemoveSlot(OpenHashMap* map, int32_t slot) { StateMapRemoveSlot<InstanceTrackState>(map, slot); }
 void AudioStateMap_FreeValues(OpenHashMap* map) { StateMapFreeValues<AudioTrackState>(map); }
 void InstanceStateMap_FreeValues(OpenHashMap* map) { StateMapFreeValues<InstanceTrackState>(map); }

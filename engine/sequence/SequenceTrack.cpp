@@ -12,22 +12,23 @@ namespace {
 
 OpenHashMap* g_trackRegistry = nullptr;
 
-#define SEQ_TRACK_PROPERTIES                                                                              \
-  {"type", nullptr, nullptr}, {"name", nullptr, nullptr}, {"subType", nullptr, nullptr},                  \
-      {"traits", nullptr, nullptr}, {"tracks", nullptr, nullptr}, {"visible", nullptr, nullptr},          \
-      {"enabled", nullptr, nullptr}, {"linked", nullptr, nullptr}, {"linkedTrack", nullptr, nullptr},     \
-      {"keyframes", nullptr, nullptr}
+#define SEQ_TRACK_PROPERTIES                                                                                           \
+  {"type", nullptr, nullptr}, {"name", nullptr, nullptr}, {"subType", nullptr, nullptr}, {"traits", nullptr, nullptr}, \
+      {"tracks", nullptr, nullptr}, {"visible", nullptr, nullptr}, {"enabled", nullptr, nullptr},                      \
+      {"linked", nullptr, nullptr}, {"linkedTrack", nullptr, nullptr}, {                                               \
+    "keyframes", nullptr, nullptr                                                                                      \
+  }
 const NativePropertyEntry kTrackProperties[] = {SEQ_TRACK_PROPERTIES};
 const NativePropertyEntry kParameterTrackProperties[] = {SEQ_TRACK_PROPERTIES, {"interpolation", nullptr, nullptr}};
-const NativePropertyEntry kClipMaskTrackProperties[] = {SEQ_TRACK_PROPERTIES, {"mask", nullptr, nullptr},
-                                                        {"subject", nullptr, nullptr}};
+const NativePropertyEntry kClipMaskTrackProperties[] = {
+    SEQ_TRACK_PROPERTIES, {"mask", nullptr, nullptr}, {"subject", nullptr, nullptr}};
 #undef SEQ_TRACK_PROPERTIES
 
 SequenceScriptClass g_trackClass = {"SequenceTrack", "SequenceTrackPrototype", kTrackProperties, 10, nullptr};
-SequenceScriptClass g_realTrackClass = {"SequenceRealTrack", "SequenceRealTrackPrototype",
-                                        kParameterTrackProperties, 11, nullptr};
-SequenceScriptClass g_colourTrackClass = {"SequenceColourTrack", "SequenceColourPrototype",
-                                          kParameterTrackProperties, 11, nullptr};
+SequenceScriptClass g_realTrackClass = {"SequenceRealTrack", "SequenceRealTrackPrototype", kParameterTrackProperties,
+                                        11, nullptr};
+SequenceScriptClass g_colourTrackClass = {"SequenceColourTrack", "SequenceColourPrototype", kParameterTrackProperties,
+                                          11, nullptr};
 SequenceScriptClass g_audioEffectTrackClass = {"SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype",
                                                kParameterTrackProperties, 11, nullptr};
 SequenceScriptClass g_clipMaskTrackClass = {"SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype",
@@ -80,11 +81,20 @@ CSequenceBaseTrack::~CSequenceBaseTrack() {
 void CSequenceBaseTrack::SetupScriptClass() {
   SequenceScriptClass* cls = &g_trackClass;
   switch (type) {
-    case SEQ_TRACK_REAL: cls = &g_realTrackClass; break;
-    case SEQ_TRACK_COLOUR: cls = &g_colourTrackClass; break;
-    case SEQ_TRACK_AUDIO_EFFECT: cls = &g_audioEffectTrackClass; break;
-    case SEQ_TRACK_CLIP_MASK: cls = &g_clipMaskTrackClass; break;
-    default: break;
+    case SEQ_TRACK_REAL:
+      cls = &g_realTrackClass;
+      break;
+    case SEQ_TRACK_COLOUR:
+      cls = &g_colourTrackClass;
+      break;
+    case SEQ_TRACK_AUDIO_EFFECT:
+      cls = &g_audioEffectTrackClass;
+      break;
+    case SEQ_TRACK_CLIP_MASK:
+      cls = &g_clipMaskTrackClass;
+      break;
+    default:
+      break;
   }
   SequenceScriptClass_Apply(this, cls);
 }
@@ -204,41 +214,68 @@ CurveSample* CSequenceParameterTrack::AddRowSample(int32_t row) {
 
 CSequenceBaseTrack* SequenceTrack_New(int32_t trackType) {
   switch (trackType) {
-    case SEQ_TRACK_GRAPHIC: return new CSequenceGraphicTrack();
-    case SEQ_TRACK_AUDIO: return new CSequenceAudioTrack();
-    case SEQ_TRACK_REAL: return new CSequenceRealTrack();
-    case SEQ_TRACK_COLOUR: return new CSequenceColorTrack();
-    case SEQ_TRACK_BOOL: return new CSequenceBoolTrack();
-    case SEQ_TRACK_STRING: return new CSequenceStringTrack();
-    case SEQ_TRACK_SEQUENCE: return new CSequenceSequenceTrack();
+    case SEQ_TRACK_GRAPHIC:
+      return new CSequenceGraphicTrack();
+    case SEQ_TRACK_AUDIO:
+      return new CSequenceAudioTrack();
+    case SEQ_TRACK_REAL:
+      return new CSequenceRealTrack();
+    case SEQ_TRACK_COLOUR:
+      return new CSequenceColorTrack();
+    case SEQ_TRACK_BOOL:
+      return new CSequenceBoolTrack();
+    case SEQ_TRACK_STRING:
+      return new CSequenceStringTrack();
+    case SEQ_TRACK_SEQUENCE:
+      return new CSequenceSequenceTrack();
     case SEQ_TRACK_CLIP_MASK:
     case SEQ_TRACK_CLIP_MASK_MASK:
     case SEQ_TRACK_CLIP_MASK_SUBJECT:
-    case SEQ_TRACK_GROUP: return new CSequenceStorelessTrack(trackType);
-    case SEQ_TRACK_SPRITE_FRAMES: return new CSequenceSpriteFramesTrack();
-    case SEQ_TRACK_INSTANCE: return new CSequenceInstanceTrack();
-    case SEQ_TRACK_TEXT: return new CSequenceTextTrack();
-    case SEQ_TRACK_PARTICLE: return new CSequenceParticleTrack();
-    case SEQ_TRACK_AUDIO_EFFECT: return new CSequenceAudioEffectTrack();
-    default: return nullptr;
+    case SEQ_TRACK_GROUP:
+      return new CSequenceStorelessTrack(trackType);
+    case SEQ_TRACK_SPRITE_FRAMES:
+      return new CSequenceSpriteFramesTrack();
+    case SEQ_TRACK_INSTANCE:
+      return new CSequenceInstanceTrack();
+    case SEQ_TRACK_TEXT:
+      return new CSequenceTextTrack();
+    case SEQ_TRACK_PARTICLE:
+      return new CSequenceParticleTrack();
+    case SEQ_TRACK_AUDIO_EFFECT:
+      return new CSequenceAudioEffectTrack();
+    default:
+      return nullptr;
   }
 }
 
 int32_t SequenceTrack_KeyType(int32_t trackType) {
   switch (trackType) {
-    case SEQ_TRACK_GRAPHIC: return SEQ_KEY_GRAPHIC;
-    case SEQ_TRACK_AUDIO: return SEQ_KEY_AUDIO;
-    case SEQ_TRACK_REAL: return SEQ_KEY_REAL;
-    case SEQ_TRACK_COLOUR: return SEQ_KEY_COLOUR;
-    case SEQ_TRACK_BOOL: return SEQ_KEY_BOOL;
-    case SEQ_TRACK_STRING: return SEQ_KEY_STRING;
-    case SEQ_TRACK_SEQUENCE: return SEQ_KEY_SEQUENCE;
-    case SEQ_TRACK_SPRITE_FRAMES: return SEQ_KEY_SPRITE_FRAMES;
-    case SEQ_TRACK_INSTANCE: return SEQ_KEY_INSTANCE;
-    case SEQ_TRACK_TEXT: return SEQ_KEY_TEXT;
-    case SEQ_TRACK_PARTICLE: return SEQ_KEY_PARTICLE;
-    case SEQ_TRACK_AUDIO_EFFECT: return SEQ_KEY_AUDIO_EFFECT;
-    default: return -1;
+    case SEQ_TRACK_GRAPHIC:
+      return SEQ_KEY_GRAPHIC;
+    case SEQ_TRACK_AUDIO:
+      return SEQ_KEY_AUDIO;
+    case SEQ_TRACK_REAL:
+      return SEQ_KEY_REAL;
+    case SEQ_TRACK_COLOUR:
+      return SEQ_KEY_COLOUR;
+    case SEQ_TRACK_BOOL:
+      return SEQ_KEY_BOOL;
+    case SEQ_TRACK_STRING:
+      return SEQ_KEY_STRING;
+    case SEQ_TRACK_SEQUENCE:
+      return SEQ_KEY_SEQUENCE;
+    case SEQ_TRACK_SPRITE_FRAMES:
+      return SEQ_KEY_SPRITE_FRAMES;
+    case SEQ_TRACK_INSTANCE:
+      return SEQ_KEY_INSTANCE;
+    case SEQ_TRACK_TEXT:
+      return SEQ_KEY_TEXT;
+    case SEQ_TRACK_PARTICLE:
+      return SEQ_KEY_PARTICLE;
+    case SEQ_TRACK_AUDIO_EFFECT:
+      return SEQ_KEY_AUDIO_EFFECT;
+    default:
+      return -1;
   }
 }
 

@@ -89,12 +89,12 @@ TEST_F(AnimCurves, LinearChannelsInterpolateClampAndExtrapolate) {
   };
   const Case cases[] = {
       {{{0, 0}, {1, 10}}, 0.25f, 2.5f},
-      {{{0, 0}, {1, 10}}, -1.0f, 0.0f},   // clamped to 0
-      {{{0, 0}, {1, 10}}, 2.0f, 10.0f},   // clamped to 1
-      {{{0.5f, 1}, {1, 2}}, 0.0f, 0.0f},  // extrapolated from the first segment
+      {{{0, 0}, {1, 10}}, -1.0f, 0.0f},              // clamped to 0
+      {{{0, 0}, {1, 10}}, 2.0f, 10.0f},              // clamped to 1
+      {{{0.5f, 1}, {1, 2}}, 0.0f, 0.0f},             // extrapolated from the first segment
       {{{0, 3}, {0.5f, 4}, {0.5f, 8}}, 0.7f, 4.0f},  // equal x: the first sample's y
-      {{}, 0.5f, 0.0f},                                     // no samples
-      {{{0.2f, 7}}, 0.9f, 7.0f},                            // one sample
+      {{}, 0.5f, 0.0f},                              // no samples
+      {{{0.2f, 7}}, 0.9f, 7.0f},                     // one sample
   };
   for (const Case& c : cases) {
     CAnimCurveChannel* channel = Channel(0, c.points);
@@ -222,9 +222,13 @@ TEST_F(AnimCurves, ListPropertiesReadWholeOrByEntryAndRefuseBadWrites) {
     const char* message;
   };
   const Case cases[] = {
-      {"a number at 2", {Obj(b), Obj(a), Real(3)}, ARRAY_INDEX_NONE,
+      {"a number at 2",
+       {Obj(b), Obj(a), Real(3)},
+       ARRAY_INDEX_NONE,
        "Entry 2 in array passed to channels property is not an animation curve channel"},
-      {"a point", {Obj(a->points[0])}, ARRAY_INDEX_NONE,
+      {"a point",
+       {Obj(a->points[0])},
+       ARRAY_INDEX_NONE,
        "Entry 0 in array passed to channels property is not an animation curve channel"},
       {"an element", {Obj(b)}, 0, "Can't currently set an individual element of the channels property"},
   };

@@ -75,16 +75,13 @@ TEST_F(KeyframeStores, RangeQueriesApplyTheBoundaryRules) {
     const char* range;
   };
   const Case cases[] = {
-      {0, 10, 1, false, 60, "0..1"},   // a keyframe starting at the end does not count
-      {0, 10, 1, true, 60, "0..1"},    // ... unless the end is the limit
-      {0, 10, 1, true, 10, "0..2"},
-      {2, 4, 1, false, 60, "0..0"},    // forwards, a keyframe ending at the start counts
-      {4, 2, -1, false, 60, "none"},   // backwards, not
-      {3, 4, 1, false, 60, "none"},
-      {10, 0, -1, false, 60, "2..0"},  // travel order
-      {11, 12, 1, false, 60, "none"},
-      {5.5f, 5.5f, 1, false, 60, "1..1"},  // a head at rest inside a keyframe
-      {5, 5, 1, false, 60, "none"},        // resting on a start, forwards
+      {0, 10, 1, false, 60, "0..1"},                                 // a keyframe starting at the end does not count
+      {0, 10, 1, true, 60, "0..1"},                                  // ... unless the end is the limit
+      {0, 10, 1, true, 10, "0..2"},   {2, 4, 1, false, 60, "0..0"},  // forwards, a keyframe ending at the start counts
+      {4, 2, -1, false, 60, "none"},                                 // backwards, not
+      {3, 4, 1, false, 60, "none"},   {10, 0, -1, false, 60, "2..0"},      // travel order
+      {11, 12, 1, false, 60, "none"}, {5.5f, 5.5f, 1, false, 60, "1..1"},  // a head at rest inside a keyframe
+      {5, 5, 1, false, 60, "none"},                                        // resting on a start, forwards
       {0, 0, 1, false, 60, "none"},
   };
   for (const Case& c : cases) {
@@ -127,8 +124,8 @@ TEST_F(KeyframeStores, MovementsSplitAtWrapsAndBounces) {
   };
   for (const Case& c : cases) {
     int32_t first[2] = {9, 9}, last[2] = {9, 9};
-    EXPECT_EQ(s->GetKeyframeRange(c.mode, c.inverseStep, 60, c.previous, c.next, c.direction, first, last,
-                                  c.includeEnd, c.wrapped),
+    EXPECT_EQ(s->GetKeyframeRange(c.mode, c.inverseStep, 60, c.previous, c.next, c.direction, first, last, c.includeEnd,
+                                  c.wrapped),
               c.any)
         << "mode " << c.mode << " " << c.previous << " -> " << c.next;
     EXPECT_EQ((std::vector<int32_t>{first[0], last[0], first[1], last[1]}), c.pieces)

@@ -12,12 +12,20 @@ namespace {
 using SequenceKeys = SequenceFixture;
 
 TEST_F(SequenceKeys, EveryKeyTypeHasItsClassAndChannelMinusOne) {
-  const char* const names[SEQ_KEY_TYPE_COUNT] = {
-      "SequenceGraphicKeyframeData",      "SequenceInstanceKeyframeData", "SequenceParticleKeyframeData",
-      "SequenceSequenceKeyframeData",     "SequenceSpriteFramesKeyframeData", "SequenceBoolKeyframeData",
-      "SequenceStringKeyframeData",       "SequenceAudioKeyframeData",    "SequenceRealKeyframeData",
-      "SequenceAudioEffectKeyframeData",  "SequenceColourKeyframeData",   "SequenceMessageEventKeyframeData",
-      "SequenceKeyframeData",             "SequenceTextKeyframeData"};
+  const char* const names[SEQ_KEY_TYPE_COUNT] = {"SequenceGraphicKeyframeData",
+                                                 "SequenceInstanceKeyframeData",
+                                                 "SequenceParticleKeyframeData",
+                                                 "SequenceSequenceKeyframeData",
+                                                 "SequenceSpriteFramesKeyframeData",
+                                                 "SequenceBoolKeyframeData",
+                                                 "SequenceStringKeyframeData",
+                                                 "SequenceAudioKeyframeData",
+                                                 "SequenceRealKeyframeData",
+                                                 "SequenceAudioEffectKeyframeData",
+                                                 "SequenceColourKeyframeData",
+                                                 "SequenceMessageEventKeyframeData",
+                                                 "SequenceKeyframeData",
+                                                 "SequenceTextKeyframeData"};
   for (int32_t type = 0; type < SEQ_KEY_TYPE_COUNT; ++type) {
     CTrackKeyBase* key = Keep(SequenceKey_New(type));
     ASSERT_NE(key, nullptr);

@@ -54,8 +54,7 @@ TEST_F(SequenceTracks, EachTypeHasItsClassStoreAndScriptClass) {
       {SEQ_TRACK_INSTANCE, SEQ_KEY_INSTANCE, "SequenceTrack", "SequenceTrackPrototype"},
       {SEQ_TRACK_TEXT, SEQ_KEY_TEXT, "SequenceTrack", "SequenceTrackPrototype"},
       {SEQ_TRACK_PARTICLE, SEQ_KEY_PARTICLE, "SequenceTrack", "SequenceTrackPrototype"},
-      {SEQ_TRACK_AUDIO_EFFECT, SEQ_KEY_AUDIO_EFFECT, "SequenceAudioEffectTrack",
-       "SequenceAudioEffectTrackPrototype"},
+      {SEQ_TRACK_AUDIO_EFFECT, SEQ_KEY_AUDIO_EFFECT, "SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype"},
   };
   for (const Case& c : cases) {
     CSequenceBaseTrack* t = Keep(SequenceTrack_New(c.type));

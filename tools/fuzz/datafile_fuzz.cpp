@@ -214,7 +214,8 @@ std::vector<DataFileImage> Seeds() {
     empty.present = false;
     DataFileWrite_SHDR(w, {plain, empty, extended});
     WriteRooms(w);
-    DataFileCurveDesc curve{true, "ac_shake", {{"x", 1, 8, {{0, 0, 0, 0, 0.1f, 0}, {1, 1, -0.1f, 0, 0, 0}}}, {"", 2, 4, {}}}};
+    DataFileCurveDesc curve{
+        true, "ac_shake", {{"x", 1, 8, {{0, 0, 0, 0, 0.1f, 0}, {1, 1, -0.1f, 0, 0, 0}}}, {"", 2, 4, {}}}};
     DataFileCurveDesc gap;
     gap.present = false;
     DataFileWrite_ACRV(w, {curve, gap, {true, "", {}}});
