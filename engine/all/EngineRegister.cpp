@@ -14,6 +14,9 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/sequence/SequenceManager.h"
+#include "engine/sequence/SequenceRegister.h"
+#include "engine/sequence/SequenceTrack.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/ValueRegister.h"
@@ -23,6 +26,8 @@ namespace {
 // What the areas above run keep for the whole game, released top down:
 // textures before the device they live on.
 void ShutdownAreas() {
+  SequenceSystem_Shutdown();
+  TrackRegistry_Free();
   Gif_FreeAll();
   Textures_FreeAll();
   GR_D3D_Finish();
@@ -41,5 +46,6 @@ void Engine_Register() {
   Graphics_Register();
   Sprite_Register();
   Audio_Register();
+  Sequence_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
 }
