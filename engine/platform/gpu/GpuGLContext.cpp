@@ -169,11 +169,9 @@ void CGpuGLDevice::ApplyRasterizer() {
   } else {
     glEnable(GL_DEPTH_CLAMP);
   }
-  if (d.multisampleEnable) {
-    glEnable(GL_MULTISAMPLE);
-  } else {
-    glDisable(GL_MULTISAMPLE);
-  }
+  // Triangles on a multisampled target always take every sample, as on
+  // Direct3D 10.1 and later (the flag there chooses a line algorithm).
+  glEnable(GL_MULTISAMPLE);
   ApplyViewportScissor();
 }
 
