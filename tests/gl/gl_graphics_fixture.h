@@ -30,6 +30,7 @@
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuGL.h"
 #include "engine/sprite/PNGWriter.h"
+#include "engine/sprite/TextureTable.h"
 
 class GLGraphicsTest : public testing::Test {
  protected:
@@ -53,6 +54,8 @@ class GLGraphicsTest : public testing::Test {
   }
 
   void TearDown() override {
+    GR_D3D_Finish();  // frees the white texture the display made
+    Textures_ClearTable();
     VertexBuilder_ResetForTests();
     GR_D3D_StateResetForTests();
     GR_DisplayResetForTests();

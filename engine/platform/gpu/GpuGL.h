@@ -34,9 +34,5 @@ bool GpuGL_Available(std::string* why);
 // which is how the engine notices). False for a device that is not GL.
 bool GpuGL_ForceContextLoss(GpuDevice* device);
 
-// Reads what the last Present put in the window (rows top first, RGBA8).
-// False without a window or for a device that is not GL.
-bool GpuGL_ReadPresented(GpuDevice* device, uint32_t width, uint32_t height, uint8_t* rgba);
-
 // The GL renderer's name ("" for a device that is not GL).
 std::string GpuGL_RendererName(GpuDevice* device);

@@ -163,11 +163,6 @@ bool GpuGL_ForceContextLoss(GpuDevice* device) {
   return true;
 }
 
-bool GpuGL_ReadPresented(GpuDevice* device, uint32_t width, uint32_t height, uint8_t* rgba) {
-  auto* gl = dynamic_cast<CGpuGLDevice*>(device);
-  return gl != nullptr && gl->ReadPresented(width, height, rgba);
-}
-
 std::string GpuGL_RendererName(GpuDevice* device) {
   auto* gl = dynamic_cast<CGpuGLDevice*>(device);
   return gl != nullptr ? gl->Renderer() : std::string();
@@ -883,20 +878,6 @@ int32_t CGpuGLDevice::Present(GpuSwapChain chain, uint32_t syncInterval, uint32_
     m_context->Swap();
   }
   return kGpuOk;
-}
-
-bool CGpuGLDevice::ReadPresented(uint32_t width, uint32_t height, uint8_t* rgba) {
-  if (!Enter() || !m_context->HasWindow()) return false;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadBuffer(GL_FRONT);
-  std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
-  glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  glReadBuffer(GL_BACK);
-  glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
-  // The window's rows are bottom first.
-  const size_t row = static_cast<size_t>(width) * 4;
-  for (uint32_t y = 0; y < height; ++y) std::memcpy(rgba + y * row, rows.data() + (height - 1 - y) * row, row);
-  return glGetError() == GL_NO_ERROR;
 }
 
 int32_t CGpuGLDevice::GetContainingOutput(GpuSwapChain chain, GpuOutput* out) {

@@ -140,7 +140,6 @@ class CGpuGLDevice final : public GpuDevice {
   // Makes this device's context current; false once the context is lost.
   bool Enter();
   void LoseContext();
-  bool ReadPresented(uint32_t width, uint32_t height, uint8_t* rgba);
   const std::string& Renderer() const { return m_renderer; }
 
   GpuFeatureLevel FeatureLevel() const override { return m_level; }
