@@ -22,6 +22,7 @@
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/StateObjects.h"
+#include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/VertexFormat.h"
@@ -31,6 +32,7 @@
 #include "engine/platform/gpu/GpuGL.h"
 #include "engine/sprite/PNGWriter.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/value/MemoryManager.h"
 
 class GLGraphicsTest : public testing::Test {
  protected:
@@ -148,6 +150,31 @@ class GLGraphicsTest : public testing::Test {
     draw();
     EXPECT_TRUE(End_Frame(true));
     return ReadRGBA(GR_Display().backBuffer, kW, kH);
+  }
+
+  // One frame drawn into a new surface (with a depth-stencil texture) with a
+  // view over it; the surface's pixels read back, the surface freed.
+  template <typename Draw>
+  static std::vector<uint8_t> SurfaceFrame(int32_t w, int32_t h, uint32_t clearColour, Draw draw) {
+    std::vector<uint8_t> out;
+    Frame(0xFF000000u, [&] {
+      const int32_t surface = Surface_Create(w, h, -1, 6);
+      ASSERT_GE(surface, 0);
+      ASSERT_TRUE(GR_Surface_SetTarget(0, surface, -1));
+      GR_SetView(0, 0, float(w), float(h), 0);
+      GR_SetViewport(0, 0, w, h);
+      GR_D3D_SetScissor(0, 0, w, h);
+      GR_ClearTargets(clearColour, 1.0f, 0, kClear_Colour | kClear_Depth | kClear_Stencil);
+      draw();
+      ASSERT_TRUE(GR_Surface_ResetTarget());
+      uint32_t* pixels = GR_Surface_Screenshot_Part(surface, 0, 0, w, h);
+      ASSERT_NE(pixels, nullptr);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+      out.assign(bytes, bytes + size_t(w) * size_t(h) * 4);
+      MemoryManager_Free(pixels);
+      Surface_Free(surface, true);
+    });
+    return out;
   }
 
  private:
