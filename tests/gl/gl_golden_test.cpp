@@ -3,6 +3,9 @@
 // its PNG under tests/gl/golden/ within one step per channel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/graphics/GPUTexture.h"
 #include "tests/gl/gl_graphics_fixture.h"
 
 namespace gl_golden_test {
@@ -113,6 +116,102 @@ TEST_F(GLGolden, DepthOnlyClearKeepsColour) {
   });
   EXPECT_EQ(pixels[0], 255);
   EXPECT_EQ(pixels[1], 0);
+}
+
+
+// An 8 x 8 atlas: four coloured quadrants, the top-left one a glyph-like
+// pattern, the bottom-right one white.
+GPUTexture* MakeAtlas() {
+  uint32_t pixels[64];
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      uint32_t c;
+      if (x < 4 && y < 4) {
+        c = ((x + y) % 3 == 0) ? 0xFFFFFFFFu : 0x00000000u;
+      } else if (y < 4) {
+        c = 0xFF2080F0u;
+      } else if (x < 4) {
+        c = 0xFF40E040u;
+      } else {
+        c = 0xFFFFFFFFu;
+      }
+      pixels[y * 8 + x] = c;
+    }
+  }
+  GPUTextureInfo info;
+  return GR_Texture_CreateFromPixels(pixels, sizeof pixels, 8, 8, &info, kGPUKind_RGBA8);
+}
+
+void TexturedQuad(GPUTexture* texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                  uint32_t colour) {
+  auto* v = static_cast<GR_Vertex24*>(VertexBuilder_Reserve(kPrim_TriangleList, texture, 24, 6));
+  const GR_Vertex24 a{u0, v0, colour, x0, y0, 0}, b{u1, v0, colour, x1, y0, 0}, c{u1, v1, colour, x1, y1, 0},
+      d{u0, v1, colour, x0, y1, 0};
+  v[0] = a, v[1] = b, v[2] = c, v[3] = a, v[4] = c, v[5] = d;
+}
+
+// Sprites, a line of text-like glyph quads and a lit hexagon.
+void DrawFixedScene(GPUTexture* atlas) {
+  GR_SetTextureInterpolation(false);
+  TexturedQuad(atlas, 1, 1, 9, 9, 0.5f, 0, 1, 0.5f, 0xFFFFFFFFu);
+  TexturedQuad(atlas, 10, 1, 18, 9, 0, 0.5f, 0.5f, 1, 0xFF8080FFu);
+  TexturedQuad(atlas, 19, 1, 31, 9, 0, 0, 1, 1, 0xFFFFFFFFu);
+  for (int i = 0; i < 7; ++i) {
+    const float x = 1.0f + float(i) * 4.0f;
+    TexturedQuad(atlas, x, 11, x + 4, 15, 0, 0, 0.5f, 0.5f, i % 2 == 0 ? 0xFF00FFFFu : 0xFFFFFF00u);
+  }
+  GR_SetLighting(true);
+  GR_LightingMirror& lights = GR_Lights();
+  const GR_LightingMirror saved = lights;
+  lights.ambient[0] = 0.15f, lights.ambient[1] = 0.1f, lights.ambient[2] = 0.2f;
+  lights.slots[0].kind = 0;
+  lights.slots[0].enabled = 1;
+  lights.slots[0].posdir[0] = 0.6f, lights.slots[0].posdir[1] = 0.0f, lights.slots[0].posdir[2] = 0.8f;
+  lights.slots[0].diffuse[0] = 0.9f, lights.slots[0].diffuse[1] = 0.8f, lights.slots[0].diffuse[2] = 0.3f;
+  lights.slots[1].kind = 1;
+  lights.slots[1].enabled = 1;
+  lights.slots[1].posdir[0] = 8, lights.slots[1].posdir[1] = 24, lights.slots[1].posdir[2] = -6;
+  lights.slots[1].range = 14;
+  lights.slots[1].diffuse[0] = 0.2f, lights.slots[1].diffuse[1] = 0.5f, lights.slots[1].diffuse[2] = 1.0f;
+  GR_D3D_MarkDirty(kSO_Lights);
+  auto* v = static_cast<GR_Vertex36*>(VertexBuilder_Reserve(kPrim_TriangleList, atlas, 36, 18));
+  const float cx = 16, cy = 24, r = 7;
+  for (int i = 0; i < 6; ++i) {
+    const float a0 = float(i) * 1.0471976f, a1 = float(i + 1) * 1.0471976f;
+    const float px[3] = {cx, cx + r * std::cos(a0), cx + r * std::cos(a1)};
+    const float py[3] = {cy, cy + r * std::sin(a0), cy + r * std::sin(a1)};
+    for (int k = 0; k < 3; ++k) {
+      // Normals lean outwards from the centre, facing the viewer (-z).
+      const float nx = (px[k] - cx) / r * 0.6f, ny = (py[k] - cy) / r * 0.6f;
+      v[i * 3 + k] = {px[k], py[k], 0, nx, ny, -0.8f, 0xFFFFFFFFu, 0.75f, 0.75f};
+    }
+  }
+  VertexBuilder_Flush();
+  lights = saved;
+  GR_D3D_MarkDirty(kSO_Lights);
+  GR_SetLighting(false);
+}
+
+uint64_t FrameHash(const std::vector<uint8_t>& pixels) {
+  uint64_t hash = 1469598103934665603ull;
+  for (uint8_t byte : pixels) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+TEST_F(GLGolden, FixedSceneIsStableAcrossDevices) {
+  GPUTexture* atlas = MakeAtlas();
+  ASSERT_NE(atlas, nullptr);
+  const std::vector<uint8_t> first = Frame(0xFF101010u, [&] { DrawFixedScene(atlas); });
+  FreeD3DTexture(atlas);
+  ExpectGolden("fixed_scene", first);
+
+  // A second display and device from scratch draw the same bytes.
+  TearDown();
+  SetUp();
+  atlas = MakeAtlas();
+  const std::vector<uint8_t> second = Frame(0xFF101010u, [&] { DrawFixedScene(atlas); });
+  FreeD3DTexture(atlas);
+  EXPECT_EQ(FrameHash(first), FrameHash(second));
 }
 
 }  // namespace gl_golden_test
