@@ -837,9 +837,11 @@ int32_t CGpuGLDevice::Map(GpuResource resource, uint32_t subresource, GpuMapType
       // Discard orphans the storage draws still read; no-overwrite promises
       // not to touch what they read, so neither waits for them.
       glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
-      const GLbitfield access =
-          GL_MAP_WRITE_BIT | (type == kGpuMapWriteDiscard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT);
-      out->data = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(b->desc.byteWidth), access);
+      if (type == kGpuMapWriteDiscard) {
+        glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b->desc.byteWidth), nullptr, GL_DYNAMIC_DRAW);
+      }
+      out->data = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(b->desc.byteWidth),
+                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
       if (out->data == nullptr) return kGpuErrOutOfMemory;
     } else {
       return Refuse(kGpuErrInvalidArg, "Map: buffer #%u cannot be mapped that way", b->id);
