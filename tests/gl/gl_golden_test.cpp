@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/TextureReadback.h"
 #include "tests/gl/gl_graphics_fixture.h"
 
 namespace gl_golden_test {
@@ -212,6 +213,41 @@ TEST_F(GLGolden, FixedSceneIsStableAcrossDevices) {
   const std::vector<uint8_t> second = Frame(0xFF101010u, [&] { DrawFixedScene(atlas); });
   FreeD3DTexture(atlas);
   EXPECT_EQ(FrameHash(first), FrameHash(second));
+}
+
+
+TEST_F(GLGolden, SurfaceDepthReadsBackAsFloats) {
+  std::vector<float> depth;
+  Frame(0xFF000000u, [&] {
+    const int32_t surface = Surface_Create(8, 8, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_HasDepth(surface));
+    ASSERT_TRUE(GR_Surface_SetTarget(0, surface, -1));
+    GR_SetView(0, 0, 8, 8, 0);
+    GR_SetViewport(0, 0, 8, 8);
+    GR_D3D_SetScissor(0, 0, 8, 8);
+    GR_ClearTargets(0xFF000000u, 1.0f, 0, kClear_Colour | kClear_Depth | kClear_Stencil);
+    RenderStateManager& rs = GR_RenderStates();
+    rs.SetRenderState(kRS_ZTestEnable, 1);
+    rs.SetRenderState(kRS_ZWriteEnable, 1);
+    draw_set_colour_direct(0xFFFFFF);
+    draw_rectangle_direct(0, 0, 3, 7, false);  // the left half, at depth 0
+    VertexBuilder_Flush();
+    rs.SetRenderState(kRS_ZTestEnable, 0);
+    rs.SetRenderState(kRS_ZWriteEnable, 0);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    float* values = GR_Texture_ReadDepth(Texture_GetGPUTexture(Surface_GetDepthTexture(surface)));
+    ASSERT_NE(values, nullptr);
+    depth.assign(values, values + 64);
+    MemoryManager_Free(values);
+    Surface_Free(surface, true);
+  });
+  ASSERT_EQ(depth.size(), 64u);
+  // z = 0 lies half-way through the view's depth range.
+  for (int y = 0; y < 8; ++y) {
+    EXPECT_NEAR(depth[y * 8 + 1], 0.5f, 1e-4f) << y;
+    EXPECT_FLOAT_EQ(depth[y * 8 + 6], 1.0f) << y;
+  }
 }
 
 }  // namespace gl_golden_test
