@@ -250,4 +250,34 @@ TEST_F(GLGolden, SurfaceDepthReadsBackAsFloats) {
   }
 }
 
+
+TEST_F(GLGolden, MultisampledSurfaceIsResolvedBeforeSampling) {
+  GR_SetAntialias(4);
+  ASSERT_EQ(GR_Display().antialias, 4);
+  int32_t inner = -1;
+  Frame(0xFF000000u, [&] {
+    inner = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(inner, 0);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, inner, -1));
+    GR_SetView(0, 0, 16, 16, 0);
+    GR_SetViewport(0, 0, 16, 16);
+    GR_D3D_SetScissor(0, 0, 16, 16);
+    GR_ClearTargets(0xFF000000u, 1.0f, 0, kClear_Colour | kClear_Depth);
+    draw_set_colour_direct(0xFFFFFF);
+    GR_Draw_Triangle(0, 0, 16, 0, 0, 16, false);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+  });
+  GR_SetAntialias(0);
+  const std::vector<uint8_t> pixels = SurfaceFrame(16, 16, 0xFF000000u, [&] { Surface_DrawPlain(inner, 0, 0); });
+  Surface_Free(inner, true);
+  ASSERT_EQ(pixels.size(), 16u * 16u * 4u);
+  EXPECT_EQ(pixels[(2 * 16 + 2) * 4], 255);    // inside
+  EXPECT_EQ(pixels[(13 * 16 + 13) * 4], 0);    // outside
+  // The edge's pixels hold the average of their samples: the surface was
+  // resolved, not sampled as one sample per pixel.
+  int partial = 0;
+  for (size_t at = 0; at < pixels.size(); at += 4) partial += pixels[at] > 20 && pixels[at] < 235 ? 1 : 0;
+  EXPECT_GE(partial, 8);
+}
+
 }  // namespace gl_golden_test
