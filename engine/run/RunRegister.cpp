@@ -1,14 +1,17 @@
-// Installs the run area once: the "Zelvon.." group, the printing consoles
-// and the hooks of lower areas that the run area's services fill.
+// Installs the run area once: the "Zelvon.." and "Interaction.." groups,
+// the window and input hooks, the printing consoles and the hooks of lower
+// areas that the run area's services fill.
 #include "engine/run/RunRegister.h"
 
 #include "engine/data/DataRegister.h"
 #include "engine/data/FileRoots.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
+#include "engine/run/Window.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
@@ -24,6 +27,7 @@ void Run_Register() {
   registered = true;
   Data_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
+  BuiltinGroup_Install(BUILTIN_GROUP_INTERACTION, &Function_Interaction_Init);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
@@ -34,6 +38,8 @@ void Run_Register() {
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
+  // The window, its messages, the splash and keyboard and mouse input.
+  Window_InstallRunHooks();
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
   Room_Hooks.gameClockGetFPS = [] { return GameClock_GetFPS(GameClock_Main()); };

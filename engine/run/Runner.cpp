@@ -24,9 +24,11 @@
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/GameLoad.h"
+#include "engine/run/IO.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/Window.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -459,6 +461,8 @@ void Runner_Shutdown() {
   TempDir_Delete();
   Script_Free();
   if (h.shutdownAreas) h.shutdownAreas();
+  // The device is gone; the window it presented to goes last.
+  Window_Destroy();
   // The image lived for the whole run; the reader only forgets it.
   uint8_t* image = GameData_Image();
   GameData_Free();
@@ -489,6 +493,9 @@ void Runner_ResetGlobals() {
   Runner_ApplicationSurface = kNoApplicationSurface;
   Run_NewRoom = ROOM_NONE;
   g_gameEndScriptsRan = false;
+  // The next run opens a new window with fresh input.
+  Window_ResetAll();
+  IO_ResetAll();
   GC_FinalCollect();
   DeferredDelete_FreeAll();
 }
