@@ -7,12 +7,15 @@
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GraphicsRegister.h"
+#include "engine/graphics/View.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
+#include "engine/run/Window.h"
 #include "engine/script/ScriptRegister.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
@@ -26,6 +29,23 @@ void ShutdownAreas() {
   Gif_FreeAll();
   Textures_FreeAll();
   GR_D3D_Finish();
+}
+
+// The window is the run area's; the device that presents to it is the
+// graphics area's: the swap chain gets the window's native handle (an
+// SDL_Window* on the desktop, made with an OpenGL context flag), and the
+// display pumps the window's messages and reads its resize countdown.
+bool CreateWindowForGraphics(int32_t width, int32_t height) {
+  if (!Window_Create(width, height)) return false;
+  GR_Display().window = Window_NativeHandle();
+  return true;
+}
+
+void JoinWindowAndGraphics() {
+  Run_Hooks.windowCreate = &CreateWindowForGraphics;
+  GR_Hooks.pumpMessages = [] { Window_ProcessMessages(); };
+  GR_Hooks.resizeCountdown = [] { return Window_State.resizeCountdown; };
+  Window_Hooks.setView = &GR_SetView;
 }
 
 }  // namespace
@@ -42,4 +62,5 @@ void Engine_Register() {
   Sprite_Register();
   Audio_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
+  JoinWindowAndGraphics();
 }

@@ -169,7 +169,17 @@ class CSdlWindow final : public CPlatformWindow {
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (desc.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    if (desc.openGL) flags |= SDL_WINDOW_OPENGL;
+    if (desc.openGL) {
+      // The pixel format is fixed when the window is made: the GL device's
+      // 3.3 core context with depth and stencil needs these asked for first.
+      flags |= SDL_WINDOW_OPENGL;
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    }
     m_window = SDL_CreateWindow(desc.caption.c_str(), desc.x, desc.y, desc.width, desc.height, flags);
     if (m_window == nullptr) return false;
     for (int32_t i = 0; i < kWindowCursorSlots; ++i) m_cursors[i] = SDL_CreateSystemCursor(CursorOfSlot(i));

@@ -197,9 +197,9 @@ bool Window_Create(int32_t width, int32_t height) {
   CPlatformWindow& platform = PlatformWindow_Get();
   if (Window_Hooks.gamepadCreateSlots) Window_Hooks.gamepadCreateSlots();
   const uint32_t flags = GameData_Header.windowFlags;
-  if (&platform == &HeadlessWindow_Get()) {
+  if (auto* headless = dynamic_cast<CHeadlessWindow*>(&platform)) {
     std::string error;
-    if (!HeadlessWindow_Get().LoadScriptFromEnvironment(&error)) {
+    if (!headless->LoadScriptFromEnvironment(&error)) {
       // A run whose script is wrong would test something else: it stops here.
       DebugConsole->Output("%s\n", error.c_str());
       return false;
@@ -515,14 +515,9 @@ void Splash_Draw(int32_t frame) {
 float Depth_Clamp(float depth) { return std::clamp(depth, -16000.0f, 16000.0f); }
 
 void GR_SetViewArea(float x, float y, float width, float height, float angle) {
-  const float cx = x + width / 2.0f;
-  const float cy = y + height / 2.0f;
-  const float radians = -angle * 3.1415927f / 180.0f;
-  const float eye[3] = {cx, cy, -16000.0f};
-  const float at[3] = {cx, cy, 0.0f};
-  const float up[3] = {std::sin(radians), std::cos(radians), 0.0f};
-  const bool flipped = Window_Hooks.renderTargetFlipped && Window_Hooks.renderTargetFlipped();
-  if (Window_Hooks.setCamera) Window_Hooks.setCamera(eye, at, up, width, flipped ? -height : height, 1.0f, 32000.0f);
+  // A camera at (x + w/2, y + h/2, -16000) looking at depth 0, up rotated by
+  // the angle, orthographic w by h: the graphics module's 2D view builds it.
+  if (Window_Hooks.setView) Window_Hooks.setView(x, y, width, height, angle);
 }
 
 // ---- state ------------------------------------------------------------------------------------------

@@ -85,12 +85,8 @@ struct WindowHooks {
   void (*splashDraw)(int32_t texture, float x, float y, float width, float height, int32_t windowWidth,
                      int32_t windowHeight);
   void (*splashFreeTexture)(int32_t texture);
-  // A 2D camera: view from eye to at with up, orthographic width x height, near, far.
-  void (*setCamera)(const float eye[3], const float at[3], const float up[3], float width, float height, float znear,
-                    float zfar);
-  bool (*renderTargetFlipped)();
-  // The draw depth (the graphics module keeps it).
-  void (*setDepth)(float depth);
+  // The 2D view of the graphics module (its look-at camera and orthographic projection).
+  void (*setView)(float x, float y, float width, float height, float angle);
 };
 extern WindowHooks Window_Hooks;
 
@@ -152,7 +148,9 @@ bool Splash_IsPresent();
 void Splash_Draw(int32_t frame);
 
 // ---- drawing helpers ----
+// A depth within -16000..16000 (GR_SetDepth of the graphics module clamps the same way).
 float Depth_Clamp(float depth);
+// The 2D view of a camera over (x, y, width, height) turned by angle degrees.
 void GR_SetViewArea(float x, float y, float width, float height, float angle);
 
 // Back to the state of a fresh process (tests; relaunch).

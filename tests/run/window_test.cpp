@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,32 +231,14 @@ TEST_F(WindowTest, TheSplashLetterboxesAndSleepsFromTheSecondFrame) {
   rmdir(dir);
 }
 
-TEST_F(WindowTest, ViewAreaLooksDownTheDepthAxisWithTheAngleInTheUpVector) {
-  struct Camera {
-    float eye[3], at[3], up[3], w, h, n, f;
+TEST_F(WindowTest, ViewAreaGoesToTheGraphicsViewAndDepthsAreClamped) {
+  static float got[5];
+  Window_Hooks.setView = [](float x, float y, float w, float h, float angle) {
+    const float v[5] = {x, y, w, h, angle};
+    std::copy(v, v + 5, got);
   };
-  static Camera got;
-  static bool flipped = false;
-  flipped = false;
-  Window_Hooks.setCamera = [](const float eye[3], const float at[3], const float up[3], float w, float h, float n,
-                              float f) {
-    got = {{eye[0], eye[1], eye[2]}, {at[0], at[1], at[2]}, {up[0], up[1], up[2]}, w, h, n, f};
-  };
-  Window_Hooks.renderTargetFlipped = [] { return flipped; };
   GR_SetViewArea(10, 20, 100, 50, 90);
-  EXPECT_EQ(got.eye[0], 60.0f);
-  EXPECT_EQ(got.eye[1], 45.0f);
-  EXPECT_EQ(got.eye[2], -16000.0f);
-  EXPECT_EQ(got.at[2], 0.0f);
-  EXPECT_NEAR(got.up[0], -1.0f, 1e-6);
-  EXPECT_NEAR(got.up[1], 0.0f, 1e-6);
-  EXPECT_EQ(got.h, 50.0f);
-  EXPECT_EQ(got.n, 1.0f);
-  EXPECT_EQ(got.f, 32000.0f);
-  flipped = true;
-  GR_SetViewArea(0, 0, 100, 50, 0);
-  EXPECT_EQ(got.h, -50.0f);
-  EXPECT_EQ(got.up[1], 1.0f);
+  EXPECT_EQ(std::vector<float>(got, got + 5), (std::vector<float>{10, 20, 100, 50, 90}));
   EXPECT_EQ(Depth_Clamp(20000), 16000.0f);
   EXPECT_EQ(Depth_Clamp(-20000), -16000.0f);
   EXPECT_EQ(Depth_Clamp(12.5f), 12.5f);
