@@ -17,8 +17,6 @@ CPlatformWindow* g_installedWindow = nullptr;
 
 }  // namespace
 
-CPlatformWindow* PlatformWindow_SdlInstance();  // PlatformWindowSdl.cpp; null without SDL2
-
 CHeadlessWindow& HeadlessWindow_Get() {
   static CHeadlessWindow window;
   return window;
@@ -37,8 +35,6 @@ CPlatformWindow* PlatformWindow_Install(CPlatformWindow* window) {
   g_installedWindow = window;
   return previous;
 }
-
-bool PlatformWindow_HaveSdl() { return PlatformWindow_SdlInstance() != nullptr; }
 
 // ---- headless ----------------------------------------------------------------------
 

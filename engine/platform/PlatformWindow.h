@@ -107,8 +107,8 @@ CPlatformWindow& PlatformWindow_Get();
 // Installs a window for the whole process (nullptr returns to the backend's)
 // and gives back what was installed before.
 CPlatformWindow* PlatformWindow_Install(CPlatformWindow* window);
-// The backend a window of the desktop kind would really use.
-bool PlatformWindow_HaveSdl();
+// The SDL2 window (one per process); null when SDL2 is not built in.
+CPlatformWindow* PlatformWindow_SdlInstance();
 
 // ---- the headless window model ----
 

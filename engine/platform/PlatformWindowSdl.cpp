@@ -194,6 +194,10 @@ class CSdlWindow final : public CPlatformWindow {
     }
     if (m_window != nullptr) SDL_DestroyWindow(m_window);
     m_window = nullptr;
+    m_queue.clear();
+    m_fingers.clear();
+    if (m_videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_videoReady = false;
   }
 
   bool Exists() const override { return m_window != nullptr; }

@@ -157,11 +157,13 @@ WindowMessage MessageOfEvent(const WindowEvent& e) {
 void FocusChanged(bool gained) {
   if (gained) {
     Window_Proc({WindowMsg::ActivateApp, 1});
+    Window_Proc({WindowMsg::NcActivate, 1});
     Window_Proc({WindowMsg::Activate, 1});
     Window_Proc({WindowMsg::SetFocus});
   } else {
     Window_Proc({WindowMsg::Activate, 0, 1});
     Window_Proc({WindowMsg::ActivateApp, 0});
+    Window_Proc({WindowMsg::NcActivate, 0});
     Window_Proc({WindowMsg::KillFocus});
   }
 }
@@ -308,6 +310,13 @@ int32_t Window_Proc(const WindowMessage& m) {
       Window_HandleInputMessage(m);
       if (b.fullScreen != 0 && b.borderlessKind == 0 && Window_Hooks.restoreOrMinimise)
         Window_Hooks.restoreOrMinimise(m.a != 0);
+      return 0;
+    case WindowMsg::NcActivate:
+      if (b.hasFocus == 0 && m.a != 0) b.hasFocus = 1;
+      if (b.fullScreen != 0 && b.borderlessKind == 0 && b.displayOwned == 0) {
+        DebugConsole->Output("Trying to reset display as we're not in fullscreen\n");
+        w.resizeCountdown = 10;
+      }
       return 0;
     case WindowMsg::SetFocus:
       b.hasFocus = 1;

@@ -34,6 +34,7 @@ enum class WindowMsg : int32_t {
   KillFocus,
   Close,
   ActivateApp,     // a = 1 activated, 0 deactivated
+  NcActivate,      // a = 1 the frame shows the window active
   MouseDown,       // a = button; x, y
   MouseUp,         // a = button; x, y
   CaptureChanged,  // a = 1 when another window took the capture
