@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/Assert.h"
 #include "engine/platform/Clock.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
@@ -1245,6 +1246,7 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
     g_freeRanges.back().first = first + 1;
     slot = first;
   }
+  ENGINE_ASSERT(!g_table[slot] && !Excluded(slot));
   g_table[slot] = object;
   ++g_live;
   g_hint = slot;
@@ -1266,6 +1268,7 @@ void GC_RegisterObject(ZqrObjectBase* object) {
 void GC_ReleaseSlot(ZqrObjectBase* object) {
   const int32_t slot = object->m_gcSlot;
   if (slot < 0) return;
+  ENGINE_ASSERT(slot < g_tableLength && g_table[slot] == object);
   if (object->m_kind == OBJECT_KIND_WEAKREF && g_weakRefs) g_weakRefs->Remove(GC_RememberedKey(object));
   if (slot < g_tableLength && g_table[slot] == object) {
     g_table[slot] = nullptr;
