@@ -5,6 +5,7 @@
 
 #include "engine/data/DataRegister.h"
 #include "engine/data/FileRoots.h"
+#include "engine/object/ObjectRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
@@ -26,6 +27,7 @@ void Run_Register() {
   if (registered) return;
   registered = true;
   Data_Register();
+  Object_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_INTERACTION, &Function_Interaction_Init);
   Console_Install();

@@ -16,6 +16,7 @@
 #include "engine/platform/Thread.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
+#include "engine/run/InputEvents.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
@@ -544,6 +545,8 @@ void Window_InstallRunHooks() {
   h.ioInit = &IO_Init;
   h.ioEnd = &IO_End;
   h.ioUpdate = &IO_Update;
+  h.keyboardEvents = &Dispatch_KeyboardEvents;
+  h.mouseEvents = &HandleMouse;
   h.pumpMessages = &Window_Pump;
   h.windowResizeTick = &Window_ResizeTick;
   h.windowHasFocus = [] { return g_block.hasFocus != 0; };
