@@ -66,11 +66,38 @@ void CHeadlessWindow::GetPosition(int32_t* x, int32_t* y) {
   *y = m_model.desc.y;
 }
 
+namespace {
+
+// A decorated window adds its caption above the client area (no side frame).
+int32_t HeadlessCaption(const HeadlessWindowModel& m) {
+  return m.desc.borderless || m.desc.fullScreen ? 0 : m.captionHeight;
+}
+
+}  // namespace
+
 void CHeadlessWindow::CursorScreenPosition(int32_t* x, int32_t* y) {
-  // The client area starts below the caption of a decorated window.
-  const int32_t caption = m_model.desc.borderless || m_model.desc.fullScreen ? 0 : m_model.captionHeight;
   *x = m_model.desc.x + m_model.mouseX;
-  *y = m_model.desc.y + caption + m_model.mouseY;
+  *y = m_model.desc.y + HeadlessCaption(m_model) + m_model.mouseY;
+}
+
+void CHeadlessWindow::MoveOuter(int32_t x, int32_t y) {
+  m_model.desc.x = x;
+  m_model.desc.y = y;
+}
+
+void CHeadlessWindow::GetOuterSize(int32_t* width, int32_t* height) {
+  *width = m_model.desc.width;
+  *height = m_model.desc.height + HeadlessCaption(m_model);
+}
+
+void CHeadlessWindow::GetClientScreenPosition(int32_t* x, int32_t* y) {
+  *x = m_model.desc.x;
+  *y = m_model.desc.y + HeadlessCaption(m_model);
+}
+
+void CHeadlessWindow::SetClientSize(int32_t width, int32_t height) {
+  m_model.desc.width = width;
+  m_model.desc.height = height;
 }
 
 void CHeadlessWindow::WarpCursor(int32_t clientX, int32_t clientY) {

@@ -57,6 +57,11 @@ struct PlatformWindowDesc {
   std::string caption;
 };
 
+// A display's rectangle on the desktop (right and bottom exclusive).
+struct PlatformMonitor {
+  int32_t left, top, right, bottom;
+};
+
 // Cursor slots of the window's cursor table; 1 and 15 show no cursor.
 constexpr int32_t kWindowCursorSlots = 16;
 
@@ -81,6 +86,22 @@ class CPlatformWindow {
   virtual void GetPosition(int32_t* x, int32_t* y) = 0;
   virtual void Show() = 0;
   virtual void CaptureMouse(bool capture) = 0;
+
+  // ---- window control ----
+  // Moves the window so that its outer top-left corner is at (x, y).
+  virtual void MoveOuter(int32_t x, int32_t y) = 0;
+  virtual void GetOuterSize(int32_t* width, int32_t* height) = 0;
+  // The client area's top-left corner in screen pixels.
+  virtual void GetClientScreenPosition(int32_t* x, int32_t* y) = 0;
+  virtual void SetClientSize(int32_t width, int32_t height) = 0;
+  virtual void SetBordered(bool bordered) = 0;
+  virtual void SetMinimised(bool minimised) = 0;
+  // The displays of the desktop, in the system's order.
+  virtual void Monitors(std::vector<PlatformMonitor>* out) = 0;
+  virtual bool ClipboardHasText() = 0;
+  virtual std::string ClipboardText() = 0;
+  // An empty text empties the clipboard.
+  virtual void SetClipboardText(const std::string& text) = 0;
 
   // ---- messages ----
   // Takes the next event due by frame (the headless script is keyed by the
@@ -124,6 +145,10 @@ struct HeadlessWindowModel {
   bool captured = false;
   bool shown = false;
   bool numLock = false;
+  bool minimised = false;
+  std::vector<PlatformMonitor> monitors{{0, 0, 1920, 1080}};
+  bool clipboardHasText = false;
+  std::string clipboard;
   bool imeAttached = true;
   bool keys[256] = {};
   int32_t warps = 0;  // cursor warps asked for
@@ -154,6 +179,19 @@ class CHeadlessWindow final : public CPlatformWindow {
   void GetPosition(int32_t* x, int32_t* y) override;
   void Show() override { m_model.shown = true; }
   void CaptureMouse(bool capture) override { m_model.captured = capture; }
+  void MoveOuter(int32_t x, int32_t y) override;
+  void GetOuterSize(int32_t* width, int32_t* height) override;
+  void GetClientScreenPosition(int32_t* x, int32_t* y) override;
+  void SetClientSize(int32_t width, int32_t height) override;
+  void SetBordered(bool bordered) override { m_model.desc.borderless = !bordered; }
+  void SetMinimised(bool minimised) override { m_model.minimised = minimised; }
+  void Monitors(std::vector<PlatformMonitor>* out) override { *out = m_model.monitors; }
+  bool ClipboardHasText() override { return m_model.clipboardHasText; }
+  std::string ClipboardText() override { return m_model.clipboardHasText ? m_model.clipboard : std::string(); }
+  void SetClipboardText(const std::string& text) override {
+    m_model.clipboard = text;
+    m_model.clipboardHasText = !text.empty();
+  }
   bool Poll(uint64_t frame, WindowEvent* out) override;
   bool KeyIsDown(int32_t key) override { return key >= 0 && key < 256 && m_model.keys[key]; }
   void CursorScreenPosition(int32_t* x, int32_t* y) override;

@@ -251,6 +251,66 @@ class CSdlWindow final : public CPlatformWindow {
 
   void CaptureMouse(bool capture) override { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
 
+  void MoveOuter(int32_t x, int32_t y) override {
+    if (m_window == nullptr) return;
+    int top = 0, left = 0;
+    SDL_GetWindowBordersSize(m_window, &top, &left, nullptr, nullptr);
+    // SDL places the client area.
+    SDL_SetWindowPosition(m_window, x + left, y + top);
+  }
+
+  void GetOuterSize(int32_t* width, int32_t* height) override {
+    GetClientSize(width, height);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (m_window != nullptr && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0) {
+      *width += left + right;
+      *height += top + bottom;
+    }
+  }
+
+  void GetClientScreenPosition(int32_t* x, int32_t* y) override { GetPosition(x, y); }
+
+  void SetClientSize(int32_t width, int32_t height) override {
+    if (m_window != nullptr) SDL_SetWindowSize(m_window, width, height);
+  }
+
+  void SetBordered(bool bordered) override {
+    if (m_window != nullptr) SDL_SetWindowBordered(m_window, bordered ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void SetMinimised(bool minimised) override {
+    if (m_window == nullptr) return;
+    if (minimised) {
+      SDL_MinimizeWindow(m_window);
+    } else {
+      SDL_RestoreWindow(m_window);
+    }
+  }
+
+  void Monitors(std::vector<PlatformMonitor>* out) override {
+    out->clear();
+    if (!InitVideo()) return;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect r;
+      if (SDL_GetDisplayBounds(i, &r) == 0) out->push_back({r.x, r.y, r.x + r.w, r.y + r.h});
+    }
+  }
+
+  bool ClipboardHasText() override { return InitVideo() && SDL_HasClipboardText() == SDL_TRUE; }
+
+  std::string ClipboardText() override {
+    if (!InitVideo()) return std::string();
+    char* text = SDL_GetClipboardText();
+    std::string out = text != nullptr ? text : "";
+    SDL_free(text);
+    return out;
+  }
+
+  void SetClipboardText(const std::string& text) override {
+    if (InitVideo()) SDL_SetClipboardText(text.c_str());
+  }
+
   bool Poll(uint64_t, WindowEvent* out) override {
     while (m_queue.empty()) {
       SDL_Event e;

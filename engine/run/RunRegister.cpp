@@ -13,6 +13,7 @@
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
 #include "engine/run/Window.h"
+#include "engine/run/WindowControl.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
@@ -22,6 +23,18 @@
 #include "engine/script/RoomHooks.h"
 #include "engine/value/ClockUtil.h"
 
+namespace {
+
+BuiltinGroupRegister g_miscBeforeRun = nullptr;
+
+// "Misc..": the lower areas' list, with the clipboard and window-handle bodies.
+void MiscGroupWithWindow() {
+  if (g_miscBeforeRun) g_miscBeforeRun();
+  WindowControl_BindBuiltins();
+}
+
+}  // namespace
+
 void Run_Register() {
   static bool registered = false;
   if (registered) return;
@@ -30,6 +43,7 @@ void Run_Register() {
   Object_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_INTERACTION, &Function_Interaction_Init);
+  g_miscBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithWindow);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;

@@ -17,6 +17,7 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
 #include "engine/run/InputEvents.h"
+#include "engine/run/WindowControl.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
@@ -534,6 +535,7 @@ void GR_SetViewArea(float x, float y, float width, float height, float angle) {
 
 void Window_ResetAll() {
   Window_State = WindowState();
+  WindowControl_Reset();
   g_block = SharedBlock_Initial();
   g_windowQuitPosted = false;
   g_splash = SplashState();

@@ -86,6 +86,11 @@ struct WindowHooks {
   void (*splashDraw)(int32_t texture, float x, float y, float width, float height, int32_t windowWidth,
                      int32_t windowHeight);
   void (*splashFreeTexture)(int32_t texture);
+  // The display's resize request and its resize step (window control).
+  void (*requestDisplayResize)();
+  void (*runDisplayResize)();
+  // The graphics device, for window_device (null when none).
+  void* (*graphicsDevice)();
   // The 2D view of the graphics module (its look-at camera and orthographic projection).
   void (*setView)(float x, float y, float width, float height, float angle);
 };
