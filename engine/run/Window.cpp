@@ -17,6 +17,7 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
 #include "engine/run/InputEvents.h"
+#include "engine/run/ViewMapping.h"
 #include "engine/run/WindowControl.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/DataFile.h"
@@ -536,6 +537,8 @@ void GR_SetViewArea(float x, float y, float width, float height, float angle) {
 void Window_ResetAll() {
   Window_State = WindowState();
   WindowControl_Reset();
+  AppSurface_State = AppSurfaceState();
+  Window_InitState();
   g_block = SharedBlock_Initial();
   g_windowQuitPosted = false;
   g_splash = SplashState();
@@ -560,4 +563,10 @@ void Window_InstallRunHooks() {
   IO_Hooks.warpCursor = [](int32_t x, int32_t y) { PlatformWindow_Get().WarpCursor(x, y); };
   IO_Hooks.pumpMessages = [] { Window_ProcessMessages(); };
   IO_InstallVariableHooks();
+  BuiltinVariable_Hooks.mouseRoomX = &IO_GetMouseRoomX;
+  BuiltinVariable_Hooks.mouseRoomY = &IO_GetMouseRoomY;
+  InputEvent_Hooks.mouseRoomPosition = [](int32_t device, float* x, float* y) {
+    *x = float(IO_GetMouseRoomX(device));
+    *y = float(IO_GetMouseRoomY(device));
+  };
 }
