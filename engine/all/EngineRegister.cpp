@@ -45,6 +45,7 @@ void JoinWindowAndGraphics() {
   Run_Hooks.windowCreate = &CreateWindowForGraphics;
   GR_Hooks.pumpMessages = [] { Window_ProcessMessages(); };
   GR_Hooks.resizeCountdown = [] { return Window_State.resizeCountdown; };
+  GR_Hooks.showWindow = &Window_ShowAfterPresent;
   Window_Hooks.setView = &GR_SetView;
 }
 

@@ -238,6 +238,7 @@ bool Runner_EarlyInit() {
   if (CommandLine_Options.wallpaper) Display_Timing.frameWaitEnabled = false;
   if (Run_Hooks.particlesStartup) Run_Hooks.particlesStartup();
   Runner_InitGameGlobals();
+  SharedBlock_Attach();
   BuiltinVariable_Init();
   if (Run_Hooks.highScoresInit) Run_Hooks.highScoresInit();
   // A relaunch starts with no instance changes pending from the last game.

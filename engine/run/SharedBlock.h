@@ -53,3 +53,26 @@ inline SharedRunnerBlock SharedBlock_Initial() {
   b.hasFocus = 1;
   return b;
 }
+
+// The environment variable that hands the block's descriptor to a process
+// started by game_change (upper-case hexadecimal).
+constexpr const char* kSharedBlockVariable = "QUORVANE_RUNNER_BLOCK_HANDLE";
+
+// The block this process uses: the inherited mapping, a new shared mapping,
+// or a static block when no mapping could be made.
+SharedRunnerBlock& SharedBlock_Get();
+// Start-up: with the variable set, maps the inherited descriptor (which must
+// be an open descriptor of a 136-byte mapping) and notes that game_change
+// started this process; a bad one prints "Unable to map inherited
+// SharedRunnerBlock (error %u)!" and exits with 1. Otherwise makes a new
+// inheritable mapping with the initial content. Once per process.
+void SharedBlock_Attach();
+// Puts the descriptor into the environment variable / removes it.
+void SharedBlock_Export();
+void SharedBlock_ClearExport();
+// True when this process was started by game_change (the window is made from the block).
+bool SharedBlock_Inherited();
+// The descriptor of the mapping; -1 for the static block.
+int32_t SharedBlock_Descriptor();
+// Tests: back to the static block, unmapping and closing what was attached.
+void SharedBlock_Detach();

@@ -30,7 +30,6 @@ WindowState Window_State;
 
 namespace {
 
-SharedRunnerBlock g_block = SharedBlock_Initial();
 bool g_windowQuitPosted = false;
 
 struct SplashState {
@@ -178,8 +177,6 @@ constexpr int32_t kCursorSlotOfConstant[][2] = {{0, 0},    {-2, 0},   {-1, 1},  
 
 }  // namespace
 
-SharedRunnerBlock& SharedBlock_Get() { return g_block; }
-
 // ---- creation ------------------------------------------------------------------------------
 
 void Window_FitToScreen(int32_t screenWidth, int32_t screenHeight, int32_t caption, uint32_t flags, int32_t* width,
@@ -198,9 +195,11 @@ void Window_FitToScreen(int32_t screenWidth, int32_t screenHeight, int32_t capti
 
 bool Window_Create(int32_t width, int32_t height) {
   WindowState& w = Window_State;
-  SharedRunnerBlock& b = g_block;
+  SharedRunnerBlock& b = SharedBlock_Get();
   CPlatformWindow& platform = PlatformWindow_Get();
   if (Window_Hooks.gamepadCreateSlots) Window_Hooks.gamepadCreateSlots();
+  // What a parent process left in the block, before this window's values go in.
+  const SharedRunnerBlock parent = b;
   const uint32_t flags = GameData_Header.windowFlags;
   if (auto* headless = dynamic_cast<CHeadlessWindow*>(&platform)) {
     std::string error;
@@ -240,10 +239,23 @@ bool Window_Create(int32_t width, int32_t height) {
   desc.y = b.windowY;
   desc.width = width;
   desc.height = height;
+  if (SharedBlock_Inherited()) {
+    // The parent left its window here: same client rectangle and styles,
+    // hidden until the first frame is presented.
+    w.startedByGameChange = true;
+    desc.x = parent.windowX;
+    desc.y = parent.windowY - (parent.createStyle == w.windowedStyle ? caption : 0);
+    desc.width = parent.clientWidth > 0 ? parent.clientWidth : width;
+    desc.height = parent.clientHeight > 0 ? parent.clientHeight : height;
+    if (parent.currentStyle != 0) w.style = parent.currentStyle & ~kWindowStyleVisible;
+    if (parent.borderlessStyle != 0) w.borderlessStyle = parent.borderlessStyle;
+    if (parent.windowedStyle != 0) w.windowedStyle = parent.windowedStyle;
+  }
   desc.resizable = (flags & kWindowFlagResizable) != 0;
   desc.borderless = borderless;
   desc.fullScreen = fullScreen;
   desc.hidden = w.startedByGameChange;
+  desc.borderless = desc.borderless || w.style == w.borderlessStyle;
   desc.openGL = Platform_Backend() == PlatformBackend::Desktop;
   desc.caption = w.caption;
   if (!platform.Create(desc)) {
@@ -266,7 +278,7 @@ void Window_Destroy() {
   if (!Window_State.exists) return;
   PlatformWindow_Get().Destroy();
   Window_State.exists = false;
-  g_block.windowHandle = 0;
+  SharedBlock_Get().windowHandle = 0;
 }
 
 uintptr_t Window_NativeHandle() { return Window_State.exists ? PlatformWindow_Get().NativeHandle() : 0; }
@@ -296,7 +308,7 @@ void Window_SetMouseLocked(bool on) {
 
 int32_t Window_Proc(const WindowMessage& m) {
   WindowState& w = Window_State;
-  SharedRunnerBlock& b = g_block;
+  SharedRunnerBlock& b = SharedBlock_Get();
   CPlatformWindow& platform = PlatformWindow_Get();
   switch (m.kind) {
     case WindowMsg::Destroy:
@@ -440,7 +452,7 @@ void Window_HandleInputMessage(const WindowMessage& m) {
       IO_OnMouseUp(m.a, m.x, m.y);
       break;
     case WindowMsg::ResizeAfterSize:
-      if (g_block.fullScreen != 0 || (m.a != 0 && m.a != 2) || w.resizeCountdown > 0) break;
+      if (SharedBlock_Get().fullScreen != 0 || (m.a != 0 && m.a != 2) || w.resizeCountdown > 0) break;
       if (Window_Hooks.swapChainResizing && Window_Hooks.swapChainResizing()) break;
       w.pendingWidth = m.x == 0 || m.y == 0 ? -1 : m.x;
       w.pendingHeight = m.x == 0 || m.y == 0 ? -1 : m.y;
@@ -476,11 +488,20 @@ void Window_PostQuit() { g_windowQuitPosted = true; }
 
 void Window_BringToFront() { PlatformWindow_Get().Show(); }
 
+void Window_ShowAfterPresent() {
+  WindowState& w = Window_State;
+  PlatformWindow_Get().Show();
+  if (!w.startedByGameChange || w.presentCounted) return;
+  // The parent waits for this count to change before it exits.
+  w.presentCounted = true;
+  ++SharedBlock_Get().framesPresented;
+}
+
 void Window_ResizeTick() {
   WindowState& w = Window_State;
   if (w.resizeCountdown > 1) {
     --w.resizeCountdown;
-    if (g_block.fullScreen == 0 && w.pendingWidth > 0 && w.pendingHeight > 0 && Window_Hooks.resizeToClient)
+    if (SharedBlock_Get().fullScreen == 0 && w.pendingWidth > 0 && w.pendingHeight > 0 && Window_Hooks.resizeToClient)
       Window_Hooks.resizeToClient(w.pendingWidth, w.pendingHeight);
   } else if (w.resizeCountdown == 1) {
     if (Window_Hooks.resizeSwapChain) Window_Hooks.resizeSwapChain();
@@ -539,7 +560,7 @@ void Window_ResetAll() {
   WindowControl_Reset();
   AppSurface_State = AppSurfaceState();
   Window_InitState();
-  g_block = SharedBlock_Initial();
+  SharedBlock_Get() = SharedBlock_Initial();
   g_windowQuitPosted = false;
   g_splash = SplashState();
 }
@@ -554,7 +575,7 @@ void Window_InstallRunHooks() {
   h.mouseEvents = &HandleMouse;
   h.pumpMessages = &Window_Pump;
   h.windowResizeTick = &Window_ResizeTick;
-  h.windowHasFocus = [] { return g_block.hasFocus != 0; };
+  h.windowHasFocus = [] { return SharedBlock_Get().hasFocus != 0; };
   h.setCursor = &Window_SetCursorCode;
   h.splashPresent = &Splash_IsPresent;
   h.splashDrawFrame = &Splash_Draw;

@@ -110,12 +110,10 @@ struct WindowState {
   int32_t pendingWidth = -1;  // the client size a resize asked for
   int32_t pendingHeight = -1;
   bool startedByGameChange = false;
+  bool presentCounted = false;
   std::string caption = "Made with Quorvane";
 };
 extern WindowState Window_State;
-
-// The block this process uses (game_change shares it with the next process).
-SharedRunnerBlock& SharedBlock_Get();
 
 // Creates the window for the header's size; false (after "Failed to create
 // mainwindow") when none could be made.
@@ -136,6 +134,9 @@ bool Window_Pump();
 // Posts a quit message: the next pump takes it and the main loop ends.
 void Window_PostQuit();
 void Window_BringToFront();
+// The display presented a frame: the window shows, and a process started by
+// game_change adds 1 to the block's presented count (once).
+void Window_ShowAfterPresent();
 // The frame loop's countdown step.
 void Window_ResizeTick();
 // The client size of the window (the model's or SDL's).
