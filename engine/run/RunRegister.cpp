@@ -26,6 +26,13 @@
 namespace {
 
 BuiltinGroupRegister g_miscBeforeRun = nullptr;
+BuiltinGroupRegister g_gameBeforeRun = nullptr;
+
+// "Game..": the object area's list, with game_change's body.
+void GameGroupWithProcessChange() {
+  if (g_gameBeforeRun) g_gameBeforeRun();
+  GameGroup_BindProcessChange();
+}
 
 // "Misc..": the lower areas' list, with the clipboard and window-handle bodies.
 void MiscGroupWithWindow() {
@@ -44,6 +51,7 @@ void Run_Register() {
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_INTERACTION, &Function_Interaction_Init);
   g_miscBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithWindow);
+  g_gameBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithProcessChange);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;

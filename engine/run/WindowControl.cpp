@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/run/IO.h"
+#include "engine/run/ProcessChange.h"
 #include "engine/run/Window.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
@@ -356,5 +357,7 @@ void WindowControl_BindBuiltins() {
   BuiltinFunction_Replace("window_handle", &F_WindowHandle);
   BuiltinFunction_Replace("window_device", &F_WindowDevice);
 }
+
+void GameGroup_BindProcessChange() { BuiltinFunction_Replace("game_change", &F_GameChange); }
 
 void WindowControl_Reset() { Window_Control = WindowControlState(); }

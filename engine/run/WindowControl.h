@@ -85,4 +85,6 @@ uint32_t ColourBGR_ToColour(const uint8_t bgr[3]);
 
 // Binds the clipboard and handle built-ins of the "Misc.." group.
 void WindowControl_BindBuiltins();
+// Binds game_change of the "Game.." group.
+void GameGroup_BindProcessChange();
 void WindowControl_Reset();

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "engine/platform/Console.h"
+#include "engine/run/CommandLine.h"
+#include "engine/run/ProcessChange.h"
 #include "engine/run/RunServices.h"
 #include "engine/script/DataFile.h"
 #include "tests/run/input_fixture.h"
@@ -131,6 +133,72 @@ TEST_F(SharedBlockTest, AWindowMadeFromAnInheritedBlockIsHiddenUntilItsFirstPres
   Window_ShowAfterPresent();  // counted once
   EXPECT_TRUE(window_.Model().shown);
   EXPECT_EQ(SharedBlock_Get().framesPresented, 1);
+}
+
+// The child side of the two-process tests: runs only in a process that
+// Process_Change started (the variable is set), as the runner's start would.
+TEST(GameChangeChild, AttachesPresentsOnceAndEnds) {
+  const char* role = getenv("SHARED_BLOCK_TEST_CHILD");
+  if (getenv(kSharedBlockVariable) == nullptr || role == nullptr) GTEST_SKIP() << "only in a started child";
+  SharedBlock_Detach();
+  SharedBlock_Attach();
+  if (std::string(role) == "present") {
+    ++SharedBlock_Get().framesPresented;
+    _exit(0);
+  }
+  _exit(3);  // ends without presenting
+}
+
+TEST_F(SharedBlockTest, GameChangeWaitsForTheChildsFirstPresentOrItsExit) {
+  static int exitCode = -1;
+  RunServices_Hooks.exitProcess = [](int code) { exitCode = code; };
+  SharedBlock_Attach();
+  // The child is this test program running only the child test, unsharded.
+  const char* shards = getenv("GTEST_TOTAL_SHARDS");
+  const char* index = getenv("GTEST_SHARD_INDEX");
+  const std::string savedShards = shards ? shards : "", savedIndex = index ? index : "";
+  unsetenv("GTEST_TOTAL_SHARDS");
+  unsetenv("GTEST_SHARD_INDEX");
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  struct Case {
+    const char* role;
+    int exit;
+    int presented;
+  } cases[] = {{"present", 0, 1}, {"quit", 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.role);
+    exitCode = -1;
+    SharedBlock_Get().framesPresented = 0;
+    setenv("SHARED_BLOCK_TEST_CHILD", c.role, 1);
+    CConsoleCapture quiet(PlatformConsole::Debug);
+    Process_Change(self, "\"--gtest_filter=GameChangeChild.*\" --gtest_brief=1", "");
+    EXPECT_EQ(exitCode, c.exit);
+    EXPECT_EQ(SharedBlock_Get().framesPresented, c.presented);
+    EXPECT_EQ(getenv(kSharedBlockVariable), nullptr);  // only the child saw it
+  }
+  unsetenv("SHARED_BLOCK_TEST_CHILD");
+  if (shards) setenv("GTEST_TOTAL_SHARDS", savedShards.c_str(), 1);
+  if (index) setenv("GTEST_SHARD_INDEX", savedIndex.c_str(), 1);
+  // A program that cannot be started leaves the game running.
+  exitCode = -1;
+  CConsoleCapture debug(PlatformConsole::Debug);
+  Process_Change("/nonexistent/runner", "", "");
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_NE(debug.Text().find("CreateProcess() failed with error code: 0x"), std::string::npos);
+}
+
+TEST_F(SharedBlockTest, GameChangeParametersAreSplitWithoutTouchingTheGamesOwn) {
+  CommandLine_Parse("-game x.win");
+  const int32_t before = CommandLine_ParameterCount();
+  static int exitCode = -1;
+  RunServices_Hooks.exitProcess = [](int code) { exitCode = code; };
+  CConsoleCapture quiet(PlatformConsole::Debug);
+  // No such program: the split happens, the spawn fails, the list is as it was.
+  Process_Change("/nonexistent/runner", "-a \"b c\" d", "");
+  EXPECT_EQ(CommandLine_ParameterCount(), before);
+  EXPECT_EQ(exitCode, -1);
+  CommandLine_ResetAll();
 }
 
 }  // namespace
