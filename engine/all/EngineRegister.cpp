@@ -6,6 +6,7 @@
 #include "engine/audio/AudioRegister.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GraphicsRegister.h"
@@ -15,6 +16,7 @@
 #include "engine/room/RoomRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
+#include "engine/run/ViewMapping.h"
 #include "engine/run/Window.h"
 #include "engine/script/ScriptRegister.h"
 #include "engine/sprite/SpriteRegister.h"
@@ -46,6 +48,20 @@ void JoinWindowAndGraphics() {
   GR_Hooks.pumpMessages = [] { Window_ProcessMessages(); };
   GR_Hooks.resizeCountdown = [] { return Window_State.resizeCountdown; };
   GR_Hooks.showWindow = &Window_ShowAfterPresent;
+  // The view mappings look through the cameras of the views drawn.
+  ViewMapping_Hooks.cameraInverseViewProjection = [](int32_t id, float out[16]) {
+    ViewCamera* camera = CameraPool::GetCamera(id);
+    if (camera == nullptr) return false;
+    if (camera->IsDirty()) camera->Rebuild();
+    camera->GetInvViewProjMat(out);
+    return true;
+  };
+  ViewMapping_Hooks.cameraViewProjection = [](int32_t id, float out[16]) {
+    ViewCamera* camera = CameraPool::GetCamera(id);
+    if (camera == nullptr) return false;
+    camera->GetViewProjMat(out);
+    return true;
+  };
   Window_Hooks.setView = &GR_SetView;
 }
 
