@@ -62,7 +62,7 @@ void JoinWindowAndGraphics() {
     camera->GetViewProjMat(out);
     return true;
   };
-  Window_Hooks.setView = &GR_SetView;
+  WindowProc_Hooks.setView = &GR_SetView;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
+#include "engine/graphics/GpuState.h"
 #include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Matrix.h"
@@ -18,6 +20,7 @@
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
+#include "engine/graphics/WindowBuiltins.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
@@ -37,6 +40,7 @@ bool GraphicsInit(int32_t width, int32_t height, uint32_t flags) {
 void PushRenderStates() { GR_RenderStates().PushStates(); }
 
 void ShowBox(const char* text) { ShowMessageBox(text); }
+
 
 void SetViewProjection(const float view[16], const float projection[16]) { GR_SetMatrices(nullptr, view, projection); }
 
@@ -101,5 +105,15 @@ void Graphics_Register() {
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
+  BuiltinGroup_Install(BUILTIN_GROUP_3D, &GpuState_RegisterBuiltins);
+  if (Surface_Hooks.spriteCullOff == nullptr) {
+    Surface_Hooks.spriteCullOff = [] { return uint8_t(GR_SpriteCullOff() ? 1 : 0); };
+    Surface_Hooks.setSpriteCullOff = [](uint8_t off) { GR_SetSpriteCullOff(off != 0); };
+  }
   Surface_InstallBufferHooks();
+  if (GR_Hooks.pixelToValue == nullptr) GR_Hooks.pixelToValue = GR_PixelToValue;
+  if (GR_Hooks.setPendingWindowSize == nullptr) GR_Hooks.setPendingWindowSize = GR_SetPendingWindowSize;
+  if (GR_Hooks.clearSavedWindowedSize == nullptr) {
+    GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
+  }
 }

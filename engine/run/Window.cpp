@@ -25,7 +25,7 @@
 #include "engine/script/MiscBuiltins.h"
 #include "engine/value/ClockUtil.h"
 
-WindowHooks Window_Hooks = {};
+WindowProcHooks WindowProc_Hooks = {};
 WindowState Window_State;
 
 namespace {
@@ -197,7 +197,7 @@ bool Window_Create(int32_t width, int32_t height) {
   WindowState& w = Window_State;
   SharedRunnerBlock& b = SharedBlock_Get();
   CPlatformWindow& platform = PlatformWindow_Get();
-  if (Window_Hooks.gamepadCreateSlots) Window_Hooks.gamepadCreateSlots();
+  if (WindowProc_Hooks.gamepadCreateSlots) WindowProc_Hooks.gamepadCreateSlots();
   // What a parent process left in the block, before this window's values go in.
   const SharedRunnerBlock parent = b;
   const uint32_t flags = GameData_Header.windowFlags;
@@ -323,8 +323,8 @@ int32_t Window_Proc(const WindowMessage& m) {
       return 0;
     case WindowMsg::Activate:
       Window_HandleInputMessage(m);
-      if (b.fullScreen != 0 && b.borderlessKind == 0 && Window_Hooks.restoreOrMinimise)
-        Window_Hooks.restoreOrMinimise(m.a != 0);
+      if (b.fullScreen != 0 && b.borderlessKind == 0 && WindowProc_Hooks.restoreOrMinimise)
+        WindowProc_Hooks.restoreOrMinimise(m.a != 0);
       return 0;
     case WindowMsg::NcActivate:
       if (b.hasFocus == 0 && m.a != 0) b.hasFocus = 1;
@@ -378,8 +378,8 @@ int32_t Window_Proc(const WindowMessage& m) {
       Window_HandleInputMessage(m);
       return 0;
     case WindowMsg::FullScreenCommand:
-      if (GameOptions_Settings.altEnterTogglesFullScreen && Window_Hooks.toggleFullScreen)
-        Window_Hooks.toggleFullScreen();
+      if (GameOptions_Settings.altEnterTogglesFullScreen && WindowProc_Hooks.toggleFullScreen)
+        WindowProc_Hooks.toggleFullScreen();
       return 0;
     case WindowMsg::MouseMove:
     case WindowMsg::DeviceChange:
@@ -406,7 +406,7 @@ int32_t Window_Proc(const WindowMessage& m) {
       PointerMessage(m);
       return 0;
     case WindowMsg::ImeOpenCandidate:
-      if (Window_Hooks.leaveFullScreen) Window_Hooks.leaveFullScreen();
+      if (WindowProc_Hooks.leaveFullScreen) WindowProc_Hooks.leaveFullScreen();
       return 0;
     default:
       Window_HandleInputMessage(m);
@@ -437,7 +437,7 @@ void Window_HandleInputMessage(const WindowMessage& m) {
       IO_OnWheel(m.a);
       break;
     case WindowMsg::DeviceChange:
-      if (Window_Hooks.gamepadRescan) Window_Hooks.gamepadRescan();
+      if (WindowProc_Hooks.gamepadRescan) WindowProc_Hooks.gamepadRescan();
       break;
     case WindowMsg::PostedKeyDown:
       IO_OnKeyDown(m.a, m.b >> 1, m.b & 1);
@@ -453,7 +453,7 @@ void Window_HandleInputMessage(const WindowMessage& m) {
       break;
     case WindowMsg::ResizeAfterSize:
       if (SharedBlock_Get().fullScreen != 0 || (m.a != 0 && m.a != 2) || w.resizeCountdown > 0) break;
-      if (Window_Hooks.swapChainResizing && Window_Hooks.swapChainResizing()) break;
+      if (WindowProc_Hooks.swapChainResizing && WindowProc_Hooks.swapChainResizing()) break;
       w.pendingWidth = m.x == 0 || m.y == 0 ? -1 : m.x;
       w.pendingHeight = m.x == 0 || m.y == 0 ? -1 : m.y;
       w.resizeCountdown = 10;
@@ -501,10 +501,10 @@ void Window_ResizeTick() {
   WindowState& w = Window_State;
   if (w.resizeCountdown > 1) {
     --w.resizeCountdown;
-    if (SharedBlock_Get().fullScreen == 0 && w.pendingWidth > 0 && w.pendingHeight > 0 && Window_Hooks.resizeToClient)
-      Window_Hooks.resizeToClient(w.pendingWidth, w.pendingHeight);
+    if (SharedBlock_Get().fullScreen == 0 && w.pendingWidth > 0 && w.pendingHeight > 0 && WindowProc_Hooks.resizeToClient)
+      WindowProc_Hooks.resizeToClient(w.pendingWidth, w.pendingHeight);
   } else if (w.resizeCountdown == 1) {
-    if (Window_Hooks.resizeSwapChain) Window_Hooks.resizeSwapChain();
+    if (WindowProc_Hooks.resizeSwapChain) WindowProc_Hooks.resizeSwapChain();
     w.resizeCountdown = 0;
   }
 }
@@ -516,15 +516,15 @@ bool Splash_IsPresent() { return LoadSave_FileExists("splash.png"); }
 void Splash_Draw(int32_t frame) {
   SplashState& s = g_splash;
   if (frame < 0) {
-    if (s.texture >= 0 && Window_Hooks.splashFreeTexture) Window_Hooks.splashFreeTexture(s.texture);
+    if (s.texture >= 0 && WindowProc_Hooks.splashFreeTexture) WindowProc_Hooks.splashFreeTexture(s.texture);
     s = SplashState();
     return;
   }
   if (s.texture < 0 && s.calls == 0) {
-    if (LoadSave_ReadBundleFile("splash.png", &s.bytes) && Window_Hooks.splashCreateTexture)
-      s.texture = Window_Hooks.splashCreateTexture(s.bytes, &s.width, &s.height);
+    if (LoadSave_ReadBundleFile("splash.png", &s.bytes) && WindowProc_Hooks.splashCreateTexture)
+      s.texture = WindowProc_Hooks.splashCreateTexture(s.bytes, &s.width, &s.height);
   }
-  if (s.texture >= 0 && s.width > 0 && s.height > 0 && Window_Hooks.splashDraw) {
+  if (s.texture >= 0 && s.width > 0 && s.height > 0 && WindowProc_Hooks.splashDraw) {
     int32_t ww = 0, wh = 0;
     Window_GetClientSize(&ww, &wh);
     // Whole image, aspect kept: bars on the sides of a wider window, above and below in a taller one.
@@ -538,7 +538,7 @@ void Splash_Draw(int32_t frame) {
       dh = float(ww) / imageAspect;
       y = (float(wh) - dh) * 0.5f;
     }
-    Window_Hooks.splashDraw(s.texture, x, y, dw, dh, ww, wh);
+    WindowProc_Hooks.splashDraw(s.texture, x, y, dw, dh, ww, wh);
   }
   if (s.calls++ > 0) Platform_ClockSleep(500000);
 }
@@ -550,7 +550,7 @@ float Depth_Clamp(float depth) { return std::clamp(depth, -16000.0f, 16000.0f); 
 void GR_SetViewArea(float x, float y, float width, float height, float angle) {
   // A camera at (x + w/2, y + h/2, -16000) looking at depth 0, up rotated by
   // the angle, orthographic w by h: the graphics module's 2D view builds it.
-  if (Window_Hooks.setView) Window_Hooks.setView(x, y, width, height, angle);
+  if (WindowProc_Hooks.setView) WindowProc_Hooks.setView(x, y, width, height, angle);
 }
 
 // ---- state ------------------------------------------------------------------------------------------

@@ -71,7 +71,7 @@ struct WindowMessage {
 };
 
 // Services built later (graphics, display, gamepads); empty entries are skipped.
-struct WindowHooks {
+struct WindowProcHooks {
   void (*gamepadCreateSlots)();                           // Window_Create step 1
   void (*gamepadRescan)();                                // device change
   void (*toggleFullScreen)();                             // Alt+Enter, when the options allow
@@ -94,7 +94,7 @@ struct WindowHooks {
   // The 2D view of the graphics module (its look-at camera and orthographic projection).
   void (*setView)(float x, float y, float width, float height, float angle);
 };
-extern WindowHooks Window_Hooks;
+extern WindowProcHooks WindowProc_Hooks;
 
 struct WindowState {
   bool exists = false;

@@ -25,7 +25,7 @@ bool InFullScreen() { return SharedBlock_Get().fullScreen != 0; }
 void StartResize() {
   WindowState& w = Window_State;
   if (w.resizeCountdown != 1 && w.resizeCountdown <= 10) w.resizeCountdown = 10;
-  if (Window_Hooks.requestDisplayResize) Window_Hooks.requestDisplayResize();
+  if (WindowProc_Hooks.requestDisplayResize) WindowProc_Hooks.requestDisplayResize();
 }
 
 // The style change of the border switch: the client area keeps its place on screen.
@@ -44,7 +44,6 @@ void Restyle(bool bordered) {
 
 uint8_t Channel(uint32_t c, int shift) { return uint8_t((c >> shift) & 0xFF); }
 
-int32_t ClampByte(double v) { return int32_t(std::clamp(v, 0.0, 255.0)); }
 
 }  // namespace
 
@@ -89,13 +88,13 @@ void Window_SetSize(int32_t width, int32_t height) {
   Window_State.pendingWidth = width;
   Window_State.pendingHeight = height;
   StartResize();
-  if (Window_Hooks.runDisplayResize) Window_Hooks.runDisplayResize();
+  if (WindowProc_Hooks.runDisplayResize) WindowProc_Hooks.runDisplayResize();
 }
 
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
   Window_SetPosition(x, y);
   Window_SetSize(width, height);
-  if (Window_Hooks.requestDisplayResize) Window_Hooks.requestDisplayResize();
+  if (WindowProc_Hooks.requestDisplayResize) WindowProc_Hooks.requestDisplayResize();
 }
 
 void Window_Center() {
@@ -130,7 +129,7 @@ void Window_SetFullscreen(bool on) {
   b.fullScreen = on ? 1 : 0;
   if (b.borderlessKind == 0) {
     Window_State.resizeCountdown = 10;
-    if (Window_Hooks.requestDisplayResize) Window_Hooks.requestDisplayResize();
+    if (WindowProc_Hooks.requestDisplayResize) WindowProc_Hooks.requestDisplayResize();
     return;
   }
   Restyle(!on && Window_GetShowBorder());
@@ -240,68 +239,10 @@ void Window_KeepOnScreen() {
   }
   Window_SetPosition(x, y);
   Window_SetSize(w, h);
-  if (Window_Hooks.requestDisplayResize) Window_Hooks.requestDisplayResize();
+  if (WindowProc_Hooks.requestDisplayResize) WindowProc_Hooks.requestDisplayResize();
 }
 
 // ---- colours ----------------------------------------------------------------------------------
-
-ColourHSV ColourHSV_FromRGB(uint32_t colour) {
-  const double r = Channel(colour, 0) / 255.0, g = Channel(colour, 8) / 255.0, b = Channel(colour, 16) / 255.0;
-  const double max = std::max({r, g, b}), min = std::min({r, g, b});
-  const double s = max > 0.0 ? (max - min) / max : 0.0;
-  double h = 0.0;
-  if (s != 0.0) {
-    if (max == r) {
-      h = (g - b) * 60.0 / (max - min);
-    } else if (max == g) {
-      h = (b - r) * 60.0 / (max - min) + 120.0;
-    } else {
-      h = (r - g) * 60.0 / (max - min) + 240.0;
-    }
-    if (h < 0.0) h += 360.0;
-  }
-  return {float(std::clamp(h * 255.0 / 360.0, 0.0, 255.0)), float(std::clamp(s * 255.0, 0.0, 255.0)),
-          float(std::clamp(max * 255.0, 0.0, 255.0))};
-}
-
-ColourHSV ColourHSV_Set(float h, float s, float v) {
-  return {std::clamp(h, 0.0f, 255.0f), std::clamp(s, 0.0f, 255.0f), std::clamp(v, 0.0f, 255.0f)};
-}
-
-uint32_t ColourHSV_ToRGB(const ColourHSV& hsv) {
-  double h = double(hsv.h) * 360.0 / 255.0;
-  if (h == 360.0) h = 0.0;
-  const double s = hsv.s / 255.0, v = hsv.v / 255.0;
-  double r = v, g = v, b = v;
-  if (s != 0.0) {
-    const double sector = h / 60.0;
-    const int i = int(std::floor(sector)) % 6;
-    const double f = sector - std::floor(sector);
-    const double p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
-    switch (i) {
-      case 0:
-        r = v, g = t, b = p;
-        break;
-      case 1:
-        r = q, g = v, b = p;
-        break;
-      case 2:
-        r = p, g = v, b = t;
-        break;
-      case 3:
-        r = p, g = q, b = v;
-        break;
-      case 4:
-        r = t, g = p, b = v;
-        break;
-      default:
-        r = v, g = p, b = q;
-        break;
-    }
-  }
-  return uint32_t(ClampByte(r * 255.0 + 0.5)) | (uint32_t(ClampByte(g * 255.0 + 0.5)) << 8) |
-         (uint32_t(ClampByte(b * 255.0 + 0.5)) << 16);
-}
 
 uint32_t Colour_Multiply(uint32_t a, uint32_t b) {
   uint32_t out = 0;
@@ -345,7 +286,7 @@ void F_WindowHandle(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
 
 void F_WindowDevice(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_Free(result);
-  RValue_InitPointer(result, Window_Hooks.graphicsDevice ? Window_Hooks.graphicsDevice() : nullptr);
+  RValue_InitPointer(result, WindowProc_Hooks.graphicsDevice ? WindowProc_Hooks.graphicsDevice() : nullptr);
 }
 
 }  // namespace

@@ -72,13 +72,7 @@ int32_t Monitor_FindForRect(int32_t x, int32_t y, int32_t width, int32_t height,
 // Brings a window that is on no monitor back onto the nearest one.
 void Window_KeepOnScreen();
 
-// ---- colours (red in the lowest byte; Colour_Merge is the graphics module's) ----
-struct ColourHSV {
-  float h, s, v;  // each 0..255
-};
-ColourHSV ColourHSV_FromRGB(uint32_t colour);
-ColourHSV ColourHSV_Set(float h, float s, float v);
-uint32_t ColourHSV_ToRGB(const ColourHSV& hsv);
+// ---- colours (red in the lowest byte; the merge and HSV conversions are the graphics module's) ----
 uint32_t Colour_Multiply(uint32_t a, uint32_t b);
 void ColourBGR_Pack(uint8_t out[3], int32_t r, int32_t g, int32_t b);
 uint32_t ColourBGR_ToColour(const uint8_t bgr[3]);

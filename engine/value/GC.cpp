@@ -32,6 +32,7 @@
 
 #include "engine/platform/Assert.h"
 #include "engine/platform/Clock.h"
+#include "engine/platform/Console.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"
@@ -1039,15 +1040,14 @@ void FinishPending() {
 // Diagnostics
 
 void GC_DebugPrint(const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  const std::string text = Platform_FormatV(format, args);
   va_end(args);
   if (GC_Hooks.debugPrint) {
-    GC_Hooks.debugPrint(buffer);
+    GC_Hooks.debugPrint(text.c_str());
   } else {
-    std::fputs(buffer, stderr);
+    Platform_ConsoleWrite(PlatformConsole::Debug, text.c_str());
   }
 }
 

@@ -19,7 +19,7 @@ class InputFixture : public ::testing::Test {
     previous_ = PlatformWindow_Install(&window_);
     IO_ResetAll();
     Window_ResetAll();
-    savedWindowHooks_ = Window_Hooks;
+    savedWindowHooks_ = WindowProc_Hooks;
     savedIOHooks_ = IO_Hooks;
     frame_ = Frame_Timing;
     IO_Init();
@@ -27,7 +27,7 @@ class InputFixture : public ::testing::Test {
   void TearDown() override {
     IO_ResetAll();
     Window_ResetAll();
-    Window_Hooks = savedWindowHooks_;
+    WindowProc_Hooks = savedWindowHooks_;
     IO_Hooks = savedIOHooks_;
     Frame_Timing = frame_;
     GameOptions_Settings = GameOptionSettings();
@@ -46,7 +46,7 @@ class InputFixture : public ::testing::Test {
 
   CHeadlessWindow window_;
   CPlatformWindow* previous_ = nullptr;
-  WindowHooks savedWindowHooks_{};
+  WindowProcHooks savedWindowHooks_{};
   IOHooks savedIOHooks_{};
   FrameTiming frame_{};
 };

@@ -299,17 +299,17 @@ TEST_F(RunnerTest, TheSplashFileGivesFiveFramesHalfASecondApartFromTheSecond) {
   const std::string game = WriteGame("data.win");
   const std::string splash = Path("splash.png");
   ASSERT_TRUE(PlatformFile_WriteWholeFile(splash.c_str(), "png", 3));
-  const WindowHooks savedWindow = Window_Hooks;
+  const WindowProcHooks savedWindow = WindowProc_Hooks;
   static std::vector<int64_t> drawn;
   static CVirtualClock* clock = nullptr;
   drawn.clear();
   clock = &clock_;
-  Window_Hooks.splashCreateTexture = [](const std::string& bytes, int32_t* w, int32_t* h) {
+  WindowProc_Hooks.splashCreateTexture = [](const std::string& bytes, int32_t* w, int32_t* h) {
     EXPECT_EQ(bytes, "png");
     *w = *h = 16;
     return 1;
   };
-  Window_Hooks.splashDraw = [](int32_t, float, float, float, float, int32_t, int32_t) {
+  WindowProc_Hooks.splashDraw = [](int32_t, float, float, float, float, int32_t, int32_t) {
     drawn.push_back(clock->NowMicros());
   };
   Run_Hooks.startFrame = nullptr;
@@ -324,7 +324,7 @@ TEST_F(RunnerTest, TheSplashFileGivesFiveFramesHalfASecondApartFromTheSecond) {
   EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
   EXPECT_TRUE(drawn.empty());
   PlatformWindow_Install(previous);
-  Window_Hooks = savedWindow;
+  WindowProc_Hooks = savedWindow;
 }
 
 TEST_F(RunnerTest, AMalformedInputScriptEndsTheRunBeforeTheFirstFrame) {

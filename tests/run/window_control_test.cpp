@@ -27,7 +27,7 @@ class WindowControlTest : public InputFixture {
     Window_State.exists = true;
     static int32_t* requests = nullptr;
     requests = &requests_;
-    Window_Hooks.requestDisplayResize = [] { ++*requests; };
+    WindowProc_Hooks.requestDisplayResize = [] { ++*requests; };
   }
   int32_t requests_ = 0;
 };
@@ -173,22 +173,8 @@ TEST_F(WindowControlTest, VisibleRectsAndKeepingTheWindowOnScreen) {
   EXPECT_EQ(Window_GetX(), 50);
 }
 
-TEST(Colours, HueRoundTripsAndHue360IsRed) {
+TEST(Colours, MultiplyTruncatesAndBgrTriplesRoundTrip) {
   EXPECT_EQ(Colour_Multiply(0x80FF40, 0x80FFFF), 0x40FF40u);
-  // Hue 255 is 360 degrees, which is red again.
-  EXPECT_EQ(ColourHSV_ToRGB(ColourHSV_Set(255, 255, 255)), 0x0000FFu);
-  EXPECT_EQ(ColourHSV_ToRGB(ColourHSV_Set(0, 0, 128)), 0x808080u);
-  struct Case {
-    uint32_t colour;
-    float h, s, v;
-  } cases[] = {{0x0000FF, 0, 255, 255}, {0x00FF00, 85, 255, 255}, {0xFF0000, 170, 255, 255}, {0x808080, 0, 0, 128}};
-  for (const Case& c : cases) {
-    const ColourHSV hsv = ColourHSV_FromRGB(c.colour);
-    EXPECT_NEAR(hsv.h, c.h, 0.01) << std::hex << c.colour;
-    EXPECT_NEAR(hsv.s, c.s, 0.01);
-    EXPECT_NEAR(hsv.v, c.v, 0.51);
-    EXPECT_EQ(ColourHSV_ToRGB(hsv), c.colour);
-  }
   uint8_t bgr[3];
   ColourBGR_Pack(bgr, 1, 2, 3);
   EXPECT_EQ(bgr[0], 3);

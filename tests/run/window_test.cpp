@@ -107,10 +107,10 @@ TEST_F(WindowTest, TheFirstSizeStartsNoResetAndLaterOnesSetTheCountdown) {
   std::vector<std::string> calls;
   static std::vector<std::string>* log = nullptr;
   log = &calls;
-  Window_Hooks.resizeToClient = [](int32_t w, int32_t h) {
+  WindowProc_Hooks.resizeToClient = [](int32_t w, int32_t h) {
     log->push_back(std::to_string(w) + "x" + std::to_string(h));
   };
-  Window_Hooks.resizeSwapChain = [] { log->push_back("chain"); };
+  WindowProc_Hooks.resizeSwapChain = [] { log->push_back("chain"); };
   Send(WindowMsg::Size, 0, 0, 800, 600);
   EXPECT_EQ(Window_State.resizeCountdown, 0);
   Send(WindowMsg::Size, 1, 0, 800, 600);  // minimised
@@ -166,7 +166,7 @@ TEST_F(WindowTest, ActivationClearsInputAndAnotherApplicationRegistersAPause) {
 TEST_F(WindowTest, AltEnterSwitchesFullScreenWhenTheOptionsAllow) {
   static int32_t toggles = 0;
   toggles = 0;
-  Window_Hooks.toggleFullScreen = [] { ++toggles; };
+  WindowProc_Hooks.toggleFullScreen = [] { ++toggles; };
   window_.Push({WindowEventKind::KeyDown, kWindowEventAlt, 13, 0, 0});
   Window_Pump();
   EXPECT_EQ(toggles, 1);
@@ -184,16 +184,16 @@ TEST_F(WindowTest, TheSplashLetterboxesAndSleepsFromTheSecondFrame) {
   static int32_t freed = 0;
   draws.clear();
   freed = 0;
-  Window_Hooks.splashCreateTexture = [](const std::string&, int32_t* w, int32_t* h) {
+  WindowProc_Hooks.splashCreateTexture = [](const std::string&, int32_t* w, int32_t* h) {
     *w = 200;
     *h = 100;
     return 7;
   };
-  Window_Hooks.splashDraw = [](int32_t texture, float x, float y, float w, float h, int32_t, int32_t) {
+  WindowProc_Hooks.splashDraw = [](int32_t texture, float x, float y, float w, float h, int32_t, int32_t) {
     EXPECT_EQ(texture, 7);
     draws.push_back({x, y, w, h});
   };
-  Window_Hooks.splashFreeTexture = [](int32_t texture) { freed = texture; };
+  WindowProc_Hooks.splashFreeTexture = [](int32_t texture) { freed = texture; };
   char dir[] = "/tmp/window_testXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string path = std::string(dir) + "/splash.png";
@@ -233,7 +233,7 @@ TEST_F(WindowTest, TheSplashLetterboxesAndSleepsFromTheSecondFrame) {
 
 TEST_F(WindowTest, ViewAreaGoesToTheGraphicsViewAndDepthsAreClamped) {
   static float got[5];
-  Window_Hooks.setView = [](float x, float y, float w, float h, float angle) {
+  WindowProc_Hooks.setView = [](float x, float y, float w, float h, float angle) {
     const float v[5] = {x, y, w, h, angle};
     std::copy(v, v + 5, got);
   };
