@@ -148,6 +148,7 @@ void JoinWindowAndGraphics() {
     return true;
   };
   WindowProc_Hooks.setView = &GR_SetView;
+  WindowProc_Hooks.graphicsDevice = [] { return static_cast<void*>(GR_Device()); };
 }
 
 }  // namespace
