@@ -198,6 +198,12 @@ TEST_F(SharedBlockTest, GameChangeParametersAreSplitWithoutTouchingTheGamesOwn) 
   Process_Change("/nonexistent/runner", "-a \"b c\" d", "");
   EXPECT_EQ(CommandLine_ParameterCount(), before);
   EXPECT_EQ(exitCode, -1);
+  // A working directory past the path limit is refused whole, not cut.
+  CConsoleCapture debug(PlatformConsole::Debug);
+  Process_Change("", "", std::string(5000, 'd').c_str());
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_NE(debug.Text().find("longer than the path limit"), std::string::npos);
+  EXPECT_EQ(debug.Text().find("Setting workingdir"), std::string::npos);
   CommandLine_ResetAll();
 }
 
