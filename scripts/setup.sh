@@ -12,6 +12,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libgif-dev libbz2-dev
   libsdl2-dev
   libogg-dev libvorbisidec-dev
+  libjson-c-dev libzip-dev
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )
 
