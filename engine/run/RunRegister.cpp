@@ -4,6 +4,8 @@
 
 #include "engine/data/DataRegister.h"
 #include "engine/data/FileRoots.h"
+#include "engine/data/FileSystem.h"
+#include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
@@ -31,6 +33,8 @@ void Run_Register() {
   BuiltinVariable_Hooks.programPath = &Program_GetPath;
   GameOptions_Hooks.readWindowsSection = &Options_ReadWindowsSection;
   LoadSave_SetJobPush(&Jobs_Push);
+  FileSystem_Hooks.parameterCount = &CommandLine_ParameterCount;
+  FileSystem_Hooks.parameter = &CommandLine_Parameter;
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
