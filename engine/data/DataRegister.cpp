@@ -4,6 +4,7 @@
 #include "engine/data/DataRegister.h"
 
 #include "engine/data/Async.h"
+#include "engine/data/AsyncSaveLoad.h"
 #include "engine/data/BufferBuiltins.h"
 #include "engine/data/BufferTable.h"
 #include "engine/data/DsBuiltins.h"
@@ -54,7 +55,10 @@ void FileGroup_Register() {
 void HighScoreGroup_Register() { HighScore_Load(); }
 
 // "Buffers..": buffers, then vertex buffers once graphics exists.
-void BuffersGroup_Register() { InitBufferFunctions(); }
+void BuffersGroup_Register() {
+  InitBufferFunctions();
+  AsyncSaveLoad_ProvideBuiltins();
+}
 
 // Reference validity for the kinds this area and the script area keep, so
 // that references read back from JSON are checked.
