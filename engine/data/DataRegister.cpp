@@ -17,6 +17,7 @@
 #include "engine/data/HighScore.h"
 #include "engine/data/Json.h"
 #include "engine/data/SecureMap.h"
+#include "engine/data/Zip.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
@@ -39,14 +40,16 @@ void MiscGroupWithGif() {
 }
 
 // "File..": text and binary files with INI first (emptying both file tables),
-// then the file-system built-ins with load_csv and the JSON built-ins; ZIP
-// and HTTP follow once built.
+// then the file-system built-ins with load_csv, the JSON and the ZIP
+// built-ins; HTTP follows once built.
 void FileGroup_Register() {
   FileBuiltins_RegisterTextBinaryAndIni();
   std::size_t count = 0;
   const BuiltinListEntry* list = FileSystem_BuiltinList(&count);
   BuiltinGroup_RegisterList(list, count);
   list = Json_BuiltinList(&count);
+  BuiltinGroup_RegisterList(list, count);
+  list = Zip_BuiltinList(&count);
   BuiltinGroup_RegisterList(list, count);
 }
 
