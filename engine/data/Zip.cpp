@@ -1,7 +1,7 @@
 // ZIP extraction over libzip: zip_unzip on the calling thread, zip_unzip_async
 // as an asynchronous load of the archive whose completion hands the bytes to
 // a job that extracts and writes them and then queues event 72. Building
-// archives (zip_create, zip_add_file, zip_save) is not in this file yet.
+// archives is ZipSave.cpp.
 #include "engine/data/Zip.h"
 
 #include <zip.h>
@@ -225,9 +225,9 @@ void F_ZipUnzipAsync(RValue* result, CInstance*, CInstance*, int32_t, RValue* ar
 const BuiltinListEntry kZipBuiltins[] = {
     {"zip_unzip", &F_ZipUnzip, 2},
     {"zip_unzip_async", &F_ZipUnzipAsync, 2},
-    {"zip_create", nullptr, -1},
-    {"zip_add_file", nullptr, -1},
-    {"zip_save", nullptr, -1},
+    {"zip_create", &F_ZipCreate, -1},
+    {"zip_add_file", &F_ZipAddFile, -1},
+    {"zip_save", &F_ZipSave, 2},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// ZIP extraction (zip_unzip, zip_unzip_async) over libzip. Archives come
+// ZIP archives over libzip: extraction (zip_unzip, zip_unzip_async) and
+// building (zip_create, zip_add_file, zip_save). Archives come
 // from outside: an entry is written only when its joined path lies inside
 // the target folder of the save area (no absolute, drive, UNC or "\\?\"
 // name, no ".." component, not empty, at most kZipPathMax bytes joined), its
@@ -34,6 +35,15 @@ bool Zip_IsPathInside(const std::string& target, const std::string& joined, cons
 int32_t Zip_ExtractMemory(const void* bytes, std::size_t length, const std::string& target, const ZipWriter& writer,
                           bool* failed);
 int32_t Zip_ExtractFile(const char* path, const std::string& target, const ZipWriter& writer, bool* failed);
+
+// The object kind of the archive objects zip_create makes.
+constexpr int32_t kZipFileObjectKind = 28;
+
+struct RValue;
+class CInstance;
+void F_ZipCreate(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ZipAddFile(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ZipSave(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
 struct BuiltinListEntry;
 const BuiltinListEntry* Zip_BuiltinList(std::size_t* count);

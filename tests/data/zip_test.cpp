@@ -18,6 +18,7 @@
 #include "engine/data/Zip.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/value/GC.h"
 #include "tests/data/async_fixture.h"
 
 namespace zip_test {
@@ -209,6 +210,121 @@ TEST_F(ZipTest, PathInsideTest) {
   }
   EXPECT_FALSE(Zip_IsPathInside("/s/out", "/s/outer/x", "x")) << "the byte after the target is a separator";
   EXPECT_TRUE(Zip_IsPathInside("/s/out", "/S/Out/x", "x")) << "the prefix ignores ASCII case";
+}
+
+// ---- building archives ---------------------------------------------------------------------
+
+class ZipSaveTest : public ZipTest {
+ protected:
+  // Passes until an event fires (at most a few); the events that reached
+  // the instances.
+  static std::vector<Fired> RunPasses() {
+    for (int i = 0; i < 4 && Numbers().empty(); ++i) Async_ProcessRequests();
+    std::vector<Fired> fired = TheLog().fired;
+    TheLog().fired.clear();
+    return fired;
+  }
+  static std::vector<std::pair<std::string, std::string>> ReadArchive(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> out;
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+      zip_stat_t st;
+      zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+      std::string data(static_cast<std::size_t>(st.size), '\0');
+      zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+      if (f != nullptr) {
+        zip_fread(f, data.data(), data.size());
+        zip_fclose(f);
+      }
+      out.emplace_back(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0), data);
+    }
+    zip_discard(archive);
+    return out;
+  }
+};
+
+TEST_F(ZipSaveTest, CreateRevertsABadLevel) {
+  const V zip = Call("zip_create", {V(12)});
+  ASSERT_EQ(zip.kind(), VALUE_OBJECT);
+  EXPECT_EQ(zip.raw()->obj->m_kind, kZipFileObjectKind);
+  EXPECT_NE(log.Text().find("zip_create() - compression level must be between 0 and 9 but specified value was 12 - "
+                            "reverting to default"),
+            std::string::npos);
+}
+
+TEST_F(ZipSaveTest, AddFileChecksInOrder) {
+  const V zip = Call("zip_create");
+  struct Case {
+    std::vector<V> args;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {{zip, V("a")}, "zip_add_file() - wrong number of arguments passed to function"},
+      {{V(3), V("a"), V("b")}, "zip_add_file() - first argument should be zip file object"},
+      {{zip, V(1), V("b")}, "zip_add_file() - second argument should be path to destination location in zip file"},
+      {{zip, V("a"), V(2)}, "zip_add_file() - third argument should be path to source file"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf("zip_add_file", c.args), c.error);
+  EXPECT_EQ(Call("zip_add_file", {zip, V("in/a.txt"), V("a.txt")}).Real(), 0);
+}
+
+TEST_F(ZipSaveTest, SaveOfTwoSourcesReadsBackWithLibzip) {
+  std::ofstream(save + "/a.txt") << "alpha";
+  std::filesystem::create_directories(save + "/default");
+  std::ofstream(save + "/default/b.txt") << "beta";
+  V zip = Call("zip_create");
+  Call("zip_add_file", {zip, V("first.txt"), V("a.txt")});
+  Call("zip_add_file", {zip, V("dir/second.txt"), V("b.txt")});
+  const double id = Call("zip_save", {zip, V("out.zip")}).Real();
+  EXPECT_GE(id, 0);
+  EXPECT_EQ(ErrorOf("zip_add_file", {zip, V("x"), V("y")}),
+            "zip_add_file() - can't add new file as specified zip file is currently being saved");
+  EXPECT_EQ(ErrorOf("zip_save", {zip, V("again.zip")}),
+            "zip_save() - can't trigger save as a save of the specified zip file is currently in progress");
+  // Only the global container holds the archive now, through collections
+  // at every safe point.
+  zip = V();
+  GC_SetTorture(true);
+  for (int i = 0; i < 4 && Numbers().empty(); ++i) {
+    GC_SafePoint();
+    Async_ProcessRequests();
+  }
+  GC_SetTorture(false);
+  ASSERT_EQ(Numbers(), std::vector<int32_t>{ASYNC_EVENT_SAVE_LOAD});
+  EXPECT_EQ(TheLog().fired.back().content.at("id"), ValueText(V(id).raw()));
+  EXPECT_EQ(TheLog().fired.back().content.at("status"), "0");
+  TheLog().fired.clear();
+  const auto entries = ReadArchive(save + "/out.zip");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"first.txt", "alpha"}));
+  EXPECT_EQ(entries[1], (std::pair<std::string, std::string>{"dir/second.txt", "beta"}));
+}
+
+TEST_F(ZipSaveTest, NoEntriesMissingSourcesAndGroups) {
+  const V empty = Call("zip_create");
+  EXPECT_EQ(Call("zip_save", {empty, V("none.zip")}).Real(), -1);
+  EXPECT_TRUE(RunPasses().empty()) << "no event without entries";
+  EXPECT_FALSE(Exists(save + "/none.zip"));
+
+  const V zip = Call("zip_create");
+  Call("zip_add_file", {zip, V("m.txt"), V("missing.txt")});
+  EXPECT_GE(Call("zip_save", {zip, V("m.zip")}).Real(), 0);
+  const auto fired = RunPasses();
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0].content.at("status"), "-1");
+  EXPECT_FALSE(Exists(save + "/m.zip"));
+  EXPECT_NE(log.Text().find("Couldn't load file: missing.txt to add to zip: m.zip"), std::string::npos);
+
+  Call("buffer_async_group_begin", {V("g")});
+  EXPECT_EQ(ErrorOf("zip_save", {zip, V("m.zip")}),
+            "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+  EXPECT_EQ(ErrorOf("zip_save", {V(1), V("m.zip")}),
+            "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+  AsyncSaveLoad_ResetGroup();
+  EXPECT_EQ(ErrorOf("zip_save", {V(1), V("m.zip")}), "zip_save() - first argument should be zip file object");
+  EXPECT_EQ(ErrorOf("zip_save", {zip}), "zip_save() - wrong number of arguments passed to function");
 }
 
 }  // namespace
