@@ -5,6 +5,7 @@
 #include "engine/data/DataRegister.h"
 #include "engine/data/FileRoots.h"
 #include "engine/data/FileSystem.h"
+#include "engine/data/GameSave.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/JobManager.h"
@@ -38,6 +39,7 @@ void Run_Register() {
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
+  if (Run_Hooks.gameLoadApply == nullptr) Run_Hooks.gameLoadApply = [] { GameSave_Apply(); };
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
   Room_Hooks.gameClockGetFPS = [] { return GameClock_GetFPS(GameClock_Main()); };
