@@ -115,8 +115,10 @@ void ProcessLoad(ASYNC_SAVE_LOAD_REQ_CONTEXT* request) {
 void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* base) {
   if (base->state == ASYNC_STATE_FINISHED) return;
   auto* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
-  if (request->isSave) ProcessSave(request);
-  else ProcessLoad(request);
+  if (request->isSave)
+    ProcessSave(request);
+  else
+    ProcessLoad(request);
   request->state = ASYNC_STATE_FINISHED;
 }
 
@@ -156,8 +158,8 @@ int32_t FileEntry(AsyncFileEntry* entry, bool isSave, AsyncCompleteFn complete, 
 
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(bool save, AsyncFileEntry* list, const char* group,
                                                          AsyncCompleteFn complete, void* user)
-    : HTTP_REQ_CONTEXT(nullptr, 0, complete != nullptr ? complete : &AsyncSaveLoad_Complete,
-                       &AsyncSaveLoad_Cleanup, user, false),
+    : HTTP_REQ_CONTEXT(nullptr, 0, complete != nullptr ? complete : &AsyncSaveLoad_Complete, &AsyncSaveLoad_Cleanup,
+                       user, false),
       entries(list),
       groupName(group != nullptr ? group : "default"),
       isSave(save),

@@ -22,7 +22,7 @@ struct AsyncFileEntry {
   std::vector<uint8_t> data;  // a save's snapshot
   int32_t size = 0;           // save: bytes copied; load: bytes wanted (-1 all)
   int32_t offset = 0;
-  void* user = nullptr;       // handed to a caller-supplied completion
+  void* user = nullptr;  // handed to a caller-supplied completion
 };
 
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
@@ -44,10 +44,10 @@ class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
 // completion means the default one (event 72). Grouped calls join the open
 // group (result -1) or, with none open, make a request at once. The request
 // id, or -1 (errors raised as script errors).
-int32_t Buffer_QueueAsyncSave(int32_t buffer, const char* name, int32_t offset, int32_t size,
-                              AsyncCompleteFn complete, void* user, bool grouped, const char* group);
-int32_t Buffer_QueueAsyncLoad(int32_t buffer, const char* name, int32_t offset, int32_t size,
-                              AsyncCompleteFn complete, void* user, bool grouped, const char* group);
+int32_t Buffer_QueueAsyncSave(int32_t buffer, const char* name, int32_t offset, int32_t size, AsyncCompleteFn complete,
+                              void* user, bool grouped, const char* group);
+int32_t Buffer_QueueAsyncLoad(int32_t buffer, const char* name, int32_t offset, int32_t size, AsyncCompleteFn complete,
+                              void* user, bool grouped, const char* group);
 int32_t AsyncSaveLoad_Start(bool isSave, AsyncFileEntry* entries, const char* group, AsyncCompleteFn complete);
 
 // The default completion: load use counts given back, the event map made.

@@ -172,7 +172,8 @@ void F_FileFindNext(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
     ++g_fileFind.index;
     if (g_fileFind.index >= 0 && static_cast<std::size_t>(g_fileFind.index) < g_fileFind.names.size())
       name = g_fileFind.names[static_cast<std::size_t>(g_fileFind.index)];
-    else g_fileFind.index = static_cast<int32_t>(g_fileFind.names.size());
+    else
+      g_fileFind.index = static_cast<int32_t>(g_fileFind.names.size());
   }
   ReturnFsString(result, name);
 }

@@ -211,8 +211,8 @@ bool GameSave_ReadHeader(IBuffer* buffer, GameSaveHeader* h) {
          GetS32(buffer, &h->transitionKind) && GetS32(buffer, &h->score) && GetS32(buffer, &h->showScore) &&
          GetS32(buffer, &h->showScoreAssigned) && GetString(buffer, &h->scoreCaption) && GetS32(buffer, &h->lives) &&
          GetS32(buffer, &h->showLives) && GetString(buffer, &h->livesCaption) && GetF64(buffer, &h->health) &&
-         GetS32(buffer, &h->showHealth) && GetString(buffer, &h->healthCaption) &&
-         GetS32(buffer, &h->cursorSprite) && GetS32(buffer, &h->cursorImage) && GetS32(buffer, &h->drawEnabled);
+         GetS32(buffer, &h->showHealth) && GetString(buffer, &h->healthCaption) && GetS32(buffer, &h->cursorSprite) &&
+         GetS32(buffer, &h->cursorImage) && GetS32(buffer, &h->drawEnabled);
 }
 
 void Game_SaveToFile(const char* name) {
@@ -239,8 +239,8 @@ void Game_LoadFromFile(const char* name) {
     return;
   }
   std::string bytes;
-  const bool read = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &bytes)
-                                                  : LoadSave_ReadBundleFile(name, &bytes);
+  const bool read =
+      LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &bytes) : LoadSave_ReadBundleFile(name, &bytes);
   if (!read) {
     Warn("WARNING: Game load failed, %s not found\n", name);
     return;
@@ -273,10 +273,9 @@ bool GameSave_Apply() {
   if (buffer->position != 0) buffer->Seek(BUFFER_SEEK_START, 0);
 
   // Everything is read before anything is replaced.
-  const GameSaveSection* sections[4] = {&Section(GameSave_Hooks.globals, kEmptyGlobals),
-                                        &Section(GameSave_Hooks.cameras, kEmptyCameras),
-                                        &Section(GameSave_Hooks.rooms, kEmptyRooms),
-                                        &Section(GameSave_Hooks.virtualKeys, kEmptyKeys)};
+  const GameSaveSection* sections[4] = {
+      &Section(GameSave_Hooks.globals, kEmptyGlobals), &Section(GameSave_Hooks.cameras, kEmptyCameras),
+      &Section(GameSave_Hooks.rooms, kEmptyRooms), &Section(GameSave_Hooks.virtualKeys, kEmptyKeys)};
   void* staged[4] = {};
   g_formatChanged = false;
   GameSaveHeader header;

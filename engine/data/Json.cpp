@@ -414,8 +414,10 @@ void Json_ToRValue(RValue* out, const char* key, json_object* object) {
     case json_type_int: {
       // Beyond the 64-bit range the library saturates.
       const int64_t n = json_object_get_int64(object);
-      if (n > 2147483647 || n < -2147483647) RValue_SetInt64(out, n);
-      else RValue_SetReal(out, static_cast<double>(n));
+      if (n > 2147483647 || n < -2147483647)
+        RValue_SetInt64(out, n);
+      else
+        RValue_SetReal(out, static_cast<double>(n));
       break;
     }
     case json_type_object:
@@ -534,7 +536,8 @@ void Json_ParseRef(RValue* out, const char* text) {
   const int32_t code = RefType_FromName(typeName.c_str());
   if (code == -1) return;
   const char* close = std::strchr(open + 1, ')');
-  const std::string inside(open + 1, close != nullptr ? static_cast<std::size_t>(close - open - 1) : std::strlen(open + 1));
+  const std::string inside(open + 1,
+                           close != nullptr ? static_cast<std::size_t>(close - open - 1) : std::strlen(open + 1));
   const uint32_t type = static_cast<uint32_t>(code);
   switch (type >> 24) {
     case 0x01: {

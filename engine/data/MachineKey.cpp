@@ -27,8 +27,10 @@ void Sha1Raw(const void* first, std::size_t firstLength, const void* second, std
 
 std::string Hmac_Sha1Hex(const void* key, std::size_t keyLength, const void* message, std::size_t messageLength) {
   uint8_t block[kHmacBlock] = {};
-  if (keyLength > kHmacBlock) Sha1Raw(key, keyLength, nullptr, 0, block);
-  else if (keyLength > 0) std::memcpy(block, key, keyLength);
+  if (keyLength > kHmacBlock)
+    Sha1Raw(key, keyLength, nullptr, 0, block);
+  else if (keyLength > 0)
+    std::memcpy(block, key, keyLength);
   uint8_t pad[kHmacBlock];
   for (std::size_t i = 0; i < kHmacBlock; ++i) pad[i] = block[i] ^ 0x36;
   uint8_t inner[20];

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/BufferTable.h"
 #include "engine/data/Buffer.h"
+#include "engine/data/BufferTable.h"
 #include "engine/data/DsBuiltins.h"
 #include "engine/data/DsBuiltinsInternal.h"
 #include "engine/data/DsCore.h"
@@ -62,8 +62,10 @@ void F_DsMapSecureSaveBuffer(RValue* result, CInstance*, CInstance*, int32_t arg
 
 void ReturnSecureLoad(RValue* result, int32_t outcome) {
   RValue_Free(result);
-  if (outcome == kSecureMapNoMap) RValue_InitReal(result, -1.0);
-  else RValue_InitRef(result, REFTYPE_DS_MAP, outcome);
+  if (outcome == kSecureMapNoMap)
+    RValue_InitReal(result, -1.0);
+  else
+    RValue_InitRef(result, REFTYPE_DS_MAP, outcome);
 }
 
 void F_DsMapSecureLoad(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {

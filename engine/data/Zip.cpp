@@ -223,10 +223,8 @@ void F_ZipUnzipAsync(RValue* result, CInstance*, CInstance*, int32_t, RValue* ar
 }
 
 const BuiltinListEntry kZipBuiltins[] = {
-    {"zip_unzip", &F_ZipUnzip, 2},
-    {"zip_unzip_async", &F_ZipUnzipAsync, 2},
-    {"zip_create", &F_ZipCreate, -1},
-    {"zip_add_file", &F_ZipAddFile, -1},
+    {"zip_unzip", &F_ZipUnzip, 2},    {"zip_unzip_async", &F_ZipUnzipAsync, 2},
+    {"zip_create", &F_ZipCreate, -1}, {"zip_add_file", &F_ZipAddFile, -1},
     {"zip_save", &F_ZipSave, 2},
 };
 

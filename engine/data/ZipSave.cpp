@@ -108,7 +108,8 @@ bool ZipCopyOut(zip_source_t* source, IBuffer* output) {
   zip_source_close(source);
   if (n != static_cast<zip_int64_t>(bytes.size())) return false;
   return Buffer_CopyMemory(output, bytes.data(), static_cast<int32_t>(bytes.size()), 0, -1, 0, true, false, false) >=
-         0 || bytes.empty();
+             0 ||
+         bytes.empty();
 }
 
 // Builds the archive from the loaded entries and queues its save; false

@@ -78,8 +78,8 @@ class AsyncSaveLoadTest : public AsyncTest {
   // The one event 72 fired since the last call, as its map read.
   static std::map<std::string, std::string> LastEvent() {
     EXPECT_EQ(Numbers(), std::vector<int32_t>{ASYNC_EVENT_SAVE_LOAD});
-    std::map<std::string, std::string> content = TheLog().fired.empty() ? std::map<std::string, std::string>{}
-                                                                        : TheLog().fired.back().content;
+    std::map<std::string, std::string> content =
+        TheLog().fired.empty() ? std::map<std::string, std::string>{} : TheLog().fired.back().content;
     TheLog().fired.clear();
     return content;
   }
@@ -184,7 +184,8 @@ TEST_F(AsyncSaveLoadTest, GroupsCollectEntriesIntoOneRequest) {
 
   EXPECT_EQ(ErrorOf("buffer_async_group_end"), "no matching buffer_group_begin");
   for (const char* bad : {"a b", "a/b", "a\\b", "a\tb"})
-    EXPECT_EQ(ErrorOf("buffer_async_group_begin", {V(bad)}), "Group name should not contain whitespace or slash characters.")
+    EXPECT_EQ(ErrorOf("buffer_async_group_begin", {V(bad)}),
+              "Group name should not contain whitespace or slash characters.")
         << bad;
   Call("buffer_async_group_begin", {V("g")});
   EXPECT_EQ(ErrorOf("buffer_async_group_end"), "no content in group to save");

@@ -70,8 +70,8 @@ TEST_F(GameSaveTest, AnEmptyGameIsTheHeaderCountsCountersAndMark) {
   S32(&expected, 0);
   expected.push_back('\0');  // health caption
   for (int32_t v : {-1, 0, 1}) S32(&expected, v);
-  for (int32_t v : {0, 0, 0}) S32(&expected, v);  // globals
-  S32(&expected, 0);                              // cameras
+  for (int32_t v : {0, 0, 0}) S32(&expected, v);              // globals
+  S32(&expected, 0);                                          // cameras
   for (int32_t v : {0, 100000, 10000000}) S32(&expected, v);  // rooms
   for (int32_t v : {853, 0}) S32(&expected, v);               // virtual keys
   EXPECT_EQ(ReadBytes(save + "/empty.sav"), expected);

@@ -128,8 +128,10 @@ TEST_F(JsonTest, NumbersReadBackExactly) {
   for (const Case& c : cases) {
     const V v = Parse(c.text);
     ASSERT_EQ(v.kind(), c.kind) << c.text;
-    if (c.kind == VALUE_INT64) EXPECT_EQ(v.raw()->i64, c.i64) << c.text;
-    else EXPECT_EQ(v.raw()->real, c.real) << c.text;
+    if (c.kind == VALUE_INT64)
+      EXPECT_EQ(v.raw()->i64, c.i64) << c.text;
+    else
+      EXPECT_EQ(v.raw()->real, c.real) << c.text;
   }
   // Reals of every size come back bit for bit.
   for (const double d : {0.1, 1.0 / 3.0, 1e20, 123456789.125, -4.9e-324, 1.7976931348623157e308}) {
@@ -244,8 +246,10 @@ std::vector<std::string> g_filterKeys;
 
 void RecordingFilter(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   g_filterKeys.push_back(RValue_StringText(&args[0]));
-  if (RValue_Kind(&args[1]) == VALUE_REAL) RValue_SetReal(result, args[1].real * 10);
-  else RValue_Assign(result, &args[1]);
+  if (RValue_Kind(&args[1]) == VALUE_REAL)
+    RValue_SetReal(result, args[1].real * 10);
+  else
+    RValue_Assign(result, &args[1]);
 }
 
 void NestingFilter(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {

@@ -199,10 +199,9 @@ TEST_F(ZipTest, PathInsideTest) {
     bool inside;
   };
   const std::vector<Case> cases = {
-      {"/s/out", "a.txt", true},      {"/s/out", "a/b/c.txt", true}, {"/s/out", "..", false},
-      {"/s/out", "a/..", false},      {"/s/out", "..a/b", true},     {"/s/out", "", false},
-      {"/s/out", "C:x", false},       {"/s/out", "/x", false},       {"/s/out", "\\x", false},
-      {"/s/OUT", "a.txt", true},
+      {"/s/out", "a.txt", true}, {"/s/out", "a/b/c.txt", true}, {"/s/out", "..", false},  {"/s/out", "a/..", false},
+      {"/s/out", "..a/b", true}, {"/s/out", "", false},         {"/s/out", "C:x", false}, {"/s/out", "/x", false},
+      {"/s/out", "\\x", false},  {"/s/OUT", "a.txt", true},
   };
   for (const Case& c : cases) {
     const std::string joined = std::string(c.target) + "/" + c.name;

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> seeds;
   for (const char* json : {R"j({"a":1,"l":[1,2],"m":{"x":"y"}})j", "{ }", "[1]", "{"}) {
     std::vector<char> encoded(std::strlen(json) * 2 + 8);
-    const int32_t n = Base64_EncodeToBuffer(json, int32_t(std::strlen(json) + 1), encoded.data(),
-                                            int32_t(encoded.size()));
+    const int32_t n =
+        Base64_EncodeToBuffer(json, int32_t(std::strlen(json) + 1), encoded.data(), int32_t(encoded.size()));
     seeds.push_back(std::string("P") + std::string(encoded.data(), size_t(n)));
   }
   seeds.push_back("xshort");
