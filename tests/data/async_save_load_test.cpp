@@ -208,6 +208,22 @@ TEST_F(AsyncSaveLoadTest, ALoadGroupMayNotReachIntoTheProgramFolder) {
   EXPECT_EQ(Async_RequestList(), nullptr);
 }
 
+TEST_F(AsyncSaveLoadTest, UseCountsComeBackWithTheirConsoleLines) {
+  Write(save + "/default/x.dat", "x");
+  const V gone = NewBuffer("");
+  Call("buffer_load_async", {gone, V("x.dat"), V(0), V(-1)});
+  EXPECT_EQ(ErrorOf("buffer_delete", {gone}), "Cannot delete buffer, it's in use by 1 others");
+  Buffer_Destroy(gone.Index());  // taken away from under the request
+  buffers.pop_back();
+  quiet.Clear();
+  Async_ProcessRequests();
+  EXPECT_NE(quiet.Text().find("Attempting to dec buffer ref count on buffer that doesn't exist index: " +
+                              std::to_string(gone.Index()) + "\n"),
+            std::string::npos)
+      << quiet.Text();
+  EXPECT_EQ(LastEvent().at("status"), "1") << "the file was read; the buffer was gone";
+}
+
 TEST_F(AsyncSaveLoadTest, TemporaryLocationOnlyInsideTheSaveArea) {
   std::filesystem::create_directories(save + "/tmp");
   for (const char* value : {"/etc", "../elsewhere", "tmp"}) {
