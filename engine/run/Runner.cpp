@@ -15,6 +15,7 @@
 #include "engine/data/HighScore.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
+#include "engine/object/MotionPlanning.h"
 #include "engine/object/ObjectType.h"
 #include "engine/object/PersistentInstances.h"
 #include "engine/platform/Backend.h"
@@ -28,6 +29,7 @@
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/TimeSource.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -458,6 +460,8 @@ void Runner_Shutdown() {
   Collision_FreeTrees();
   ObjectLists_Free();
   Object_FreeAll();
+  MotionGrid_FreeAll();
+  TimeSource_DestroyAll();
   TempDir_Delete();
   Script_Free();
   if (h.shutdownAreas) h.shutdownAreas();
