@@ -51,11 +51,14 @@ std::string ExistingFilePath(const char* name) {
   return std::string();
 }
 
-// A path strictly below the save area (the area itself is no target).
+// A path strictly below the save area (the area itself is no target). The
+// mapping hands out real locations, so the root is compared as one too.
 bool StrictlyInsideSaveArea(const std::string& path) {
   std::string root = LoadSave_SaveDirectory();
   if (root.empty() || path.empty()) return false;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::string real;
+  if (PlatformFile_RealLocation(root, &real)) root = real;
   return path != root && FilePath_IsInside(path, root);
 }
 

@@ -162,6 +162,15 @@ TEST_F(FileSystemTest, DirectoryDestroyStaysInsideTheSaveArea) {
   EXPECT_FALSE(Exists(save + "/d"));
   EXPECT_TRUE(Exists(root + "/elsewhere/precious.txt"));
   EXPECT_TRUE(Exists(save + "/keep.txt"));
+
+  // A save area reached through a link still has its folders removable.
+  ASSERT_EQ(symlink(save.c_str(), (root + "/linked").c_str()), 0);
+  LoadSave_SetSaveDirectory((root + "/linked/").c_str());
+  EXPECT_EQ(Real("directory_create", {V("via/link")}), 1);
+  Call("directory_destroy", {V("via")});
+  EXPECT_FALSE(Exists(save + "/via"));
+  Call("directory_destroy", {V(".")});
+  EXPECT_TRUE(Exists(save + "/keep.txt"));
 }
 
 TEST_F(FileSystemTest, SearchListsEachNameOnceUnderItsMask) {
