@@ -103,7 +103,7 @@ bool JsonFilterActive() { return JsonState_Filter != nullptr && RValue_IsCallabl
 void ApplyJsonFilter(const char* key, CValue* value) {
   CValue args[2] = {CValue(key), *value};
   CValue result;
-  Function_CallValue(GlobalStruct, &result.v, JsonState_Filter, 2, &args[0].v);
+  if (Function_CallValue(GlobalStruct, &result.v, JsonState_Filter, 2, &args[0].v) == FUNCTION_CALL_NOT_CALLABLE) return;
   *value = result;
 }
 

@@ -68,24 +68,31 @@ void F_JsonDecode(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* 
   RValue_InitRef(result, REFTYPE_DS_MAP, Json_ToDsMap(wrapper.object));
 }
 
-void F_JsonStringify(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+// The filter argument as a method value (a function id becomes one); null
+// when it is missing or nothing that can be called.
+RValue* JsonFilterArg(RValue* args, int32_t argc, int32_t n, CInstance* self, CInstance* other) {
+  if (argc <= n || RValue_Kind(&args[n]) == VALUE_UNDEFINED || !RValue_IsCallable(&args[n])) return nullptr;
+  return ZqrGMethod(args, n, self, other);
+}
+
+void F_JsonStringify(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   if (argc < 1) {
     Error_Raise("json_stringify expects a parameter");
     return;
   }
   const bool pretty = argc > 1 && ZqrGB(args, 1);
-  RValue* filter = argc > 2 ? &args[2] : nullptr;
+  RValue* filter = JsonFilterArg(args, argc, 2, self, other);
   JsonStateScope state(filter, false);
   JsonBuiltinHold json{Json_FromRValue("", &args[0])};
   RValue_AssignString(result, Json_Write(json.object, pretty).c_str());
 }
 
-void F_JsonParse(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+void F_JsonParse(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   if (argc < 1 || RValue_Kind(&args[0]) != VALUE_STRING) {
     Error_Raise("json_parse : expects a string argument");
     return;
   }
-  RValue* filter = (argc > 1 && RValue_Kind(&args[1]) != VALUE_UNDEFINED) ? &args[1] : nullptr;
+  RValue* filter = JsonFilterArg(args, argc, 1, self, other);
   const bool raw = argc > 2 && ZqrGB(args, 2);
   JsonStateScope state(filter, raw);
   const char* text = RValue_StringText(&args[0]);

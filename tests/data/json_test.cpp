@@ -270,6 +270,11 @@ TEST_F(JsonTest, ParseFiltersRunBottomUpWithTheTopLast) {
   EXPECT_EQ(g_filterKeys, (std::vector<std::string>{"1", "0", "0", ""})) << "the outer filter stays active";
 }
 
+TEST_F(JsonTest, AFilterThatCannotBeCalledIsNoFilter) {
+  EXPECT_EQ(Call("json_parse", {V("[1]"), V(-5)}).raw()->arr->items[0].real, 1);
+  EXPECT_EQ(Call("json_stringify", {Parse("[1]"), V::Bool(false), V("text")}).Text(), "[1]");
+}
+
 TEST_F(JsonTest, StringifyFiltersRunTopDown) {
   g_filterKeys.clear();
   const V value = Parse(R"j({"a": [1, 2]})j");
