@@ -14,6 +14,7 @@ PACKAGES=(
   libegl-dev libgl-dev libgl1-mesa-dri libx11-dev  # the GL device (Mesa's software rasteriser headless)
   xvfb  # the window test presents one frame to a virtual X server
   libogg-dev libvorbisidec-dev
+  libjson-c-dev libzip-dev
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )
 

@@ -4,19 +4,29 @@
 #include "engine/data/DataRegister.h"
 
 #include "engine/data/Async.h"
+#include "engine/data/AsyncSaveLoad.h"
 #include "engine/data/BufferBuiltins.h"
+#include "engine/data/BufferTable.h"
 #include "engine/data/DsBuiltins.h"
 #include "engine/data/DsCore.h"
 #include "engine/data/DsGrid.h"
 #include "engine/data/DsText.h"
 #include "engine/data/FileBuiltins.h"
 #include "engine/data/FileRoots.h"
+#include "engine/data/FileSystem.h"
+#include "engine/data/HighScore.h"
+#include "engine/data/Json.h"
+#include "engine/data/SecureMap.h"
+#include "engine/data/Zip.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/GameOptions.h"
 #include "engine/script/MiscBuiltins.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/script/AssetLookup.h"
+#include "engine/value/ClockUtil.h"
+#include "engine/value/CoreBuiltins.h"
 
 namespace {
 
@@ -29,12 +39,39 @@ void MiscGroupWithGif() {
   Gif_BindBuiltins();
 }
 
-// "File..": text and binary files with INI first (emptying both file tables);
-// the file-system, JSON, ZIP, HTTP and load_csv built-ins follow once built.
-void FileGroup_Register() { FileBuiltins_RegisterTextBinaryAndIni(); }
+// "File..": text and binary files with INI first (emptying both file tables),
+// then the file-system built-ins with load_csv, the JSON and the ZIP
+// built-ins; HTTP follows once built.
+void FileGroup_Register() {
+  FileBuiltins_RegisterTextBinaryAndIni();
+  std::size_t count = 0;
+  const BuiltinListEntry* list = FileSystem_BuiltinList(&count);
+  BuiltinGroup_RegisterList(list, count);
+  list = Json_BuiltinList(&count);
+  BuiltinGroup_RegisterList(list, count);
+  list = Zip_BuiltinList(&count);
+  BuiltinGroup_RegisterList(list, count);
+}
+
+// "HighScore..": the table is read from the save area as the groups are
+// registered; its built-ins belong to the interaction group.
+void HighScoreGroup_Register() { HighScore_Load(); }
 
 // "Buffers..": buffers, then vertex buffers once graphics exists.
-void BuffersGroup_Register() { InitBufferFunctions(); }
+void BuffersGroup_Register() {
+  InitBufferFunctions();
+  AsyncSaveLoad_ProvideBuiltins();
+}
+
+// Reference validity for the kinds this area and the script area keep, so
+// that references read back from JSON are checked.
+bool DsRefExists(int32_t index, int32_t dsType) {
+  DsLockGuard lock;
+  const DsHandleTable* table = DsTable_OfType(dsType);
+  return table != nullptr && DsTable_At(table, index) != nullptr;
+}
+const char* AssetRefName(int32_t assetKind, int32_t index) { return Asset_GetName(index, assetKind); }
+int32_t BufferRefLimit(uint32_t typeCode) { return typeCode == BUFFER_REF_TYPE ? Buffer_SlotCount() : 0; }
 
 // event_perform_async: the script's own map and number.
 void QueueScriptEvent(int32_t eventNumber, int32_t map) { Async_QueueEvent(map, eventNumber); }
@@ -49,12 +86,20 @@ void Data_Register() {
   DsGrid_InstallKind();
   DsGrid_ProvideBuiltins();
   DsText_ProvideBuiltins();
+  SecureMap_ProvideBuiltins();
+  HighScore_Init();
+  Csv_Hooks.readFile = &FileSystem_ReadCsvFile;
+  if (Ref_Hooks.dsExists == nullptr) Ref_Hooks.dsExists = &DsRefExists;
+  if (Ref_Hooks.assetName == nullptr) Ref_Hooks.assetName = &AssetRefName;
+  if (Ref_Hooks.handleLimit == nullptr) Ref_Hooks.handleLimit = &BufferRefLimit;
   GameOptions_Hooks.setUnrestrictedFileAccess = &LoadSave_SetUnrestrictedAccess;
   Misc_Hooks.asyncQueueEvent = &QueueScriptEvent;
   BuiltinVariable_Hooks.asyncLoad = &Async_CurrentMap;
   DS_Hooks.resetAsyncLoad = &Async_ResetCurrentMap;
   BuiltinGroup_Install(BUILTIN_GROUP_DS, &DS_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_FILE, &FileGroup_Register);
+  if (BuiltinGroup_Installed(BUILTIN_GROUP_HIGHSCORE) == nullptr)
+    BuiltinGroup_Install(BUILTIN_GROUP_HIGHSCORE, &HighScoreGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_BUFFERS, &BuffersGroup_Register);
   g_miscBase = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithGif);
 }

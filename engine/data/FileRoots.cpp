@@ -335,6 +335,15 @@ bool LoadSave_ReadSaveFile(const char* name, std::string* out) {
 
 void LoadSave_SetJobPush(LoadSaveJobPush push) { g_jobPush.store(push); }
 
+bool LoadSave_PushJob(void (*job)(void* argument), void* argument) {
+  const LoadSaveJobPush push = g_jobPush.load();
+  if (push == nullptr) {
+    job(argument);
+    return true;
+  }
+  return push(job, argument);
+}
+
 bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, void* user) {
   if (name == nullptr || callback == nullptr) return false;
   char path[kLoadSavePathRoom];

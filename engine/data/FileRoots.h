@@ -86,6 +86,9 @@ bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callbac
 // job runs at once on the calling thread.
 using LoadSaveJobPush = bool (*)(void (*job)(void* argument), void* argument);
 void LoadSave_SetJobPush(LoadSaveJobPush push);
+// Queues a job through that push, or runs it at once without one; false
+// when the push refused it (the job did not run).
+bool LoadSave_PushJob(void (*job)(void* argument), void* argument);
 
 // Maps name into the save area and replaces the file there with the bytes
 // (parent folders created). False when the name is refused or any step fails

@@ -7,6 +7,7 @@
 // exist.
 #include <vector>
 
+#include "engine/data/GameSave.h"
 #include "engine/object/CollisionBuiltins.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceIterator.h"
@@ -361,10 +362,10 @@ const BuiltinListEntry kGameGroup[] = {
     {"room_restart", nullptr, 0},
     {"game_end", nullptr, -1},
     {"game_restart", nullptr, 0},
-    {"game_load", nullptr, 1},
-    {"game_save", nullptr, 1},
-    {"game_save_buffer", nullptr, 1},
-    {"game_load_buffer", nullptr, 1},
+    {"game_load", &F_GameLoad, 1},
+    {"game_save", &F_GameSave, 1},
+    {"game_save_buffer", &F_GameSaveBuffer, 1},
+    {"game_load_buffer", &F_GameLoadBuffer, 1},
     {"game_change", nullptr, 2},
     {"sleep", nullptr, 1},
     {"scheduler_resolution_set", nullptr, 1},

@@ -104,6 +104,90 @@ int File_Rename(const char* from, const char* to) {
   return std::rename(from, to) == 0 ? 0 : errno;
 }
 
+int File_RenameNoReplace(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return EINVAL;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  const int code = errno;
+  if (code != EINVAL && code != ENOSYS) return code;
+  // A file system without the flag: a hard link fails on an existing name
+  // just as atomically; the old name then goes.
+  if (link(from, to) != 0) return errno;
+  if (unlink(from) != 0) {
+    const int unlinkCode = errno;
+    unlink(to);
+    return unlinkCode;
+  }
+  return 0;
+}
+
+namespace {
+
+int32_t AttributesOfStat(const struct stat& st, const char* name) {
+  int32_t attributes = 0;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTR_READONLY;
+  if (name != nullptr && name[0] == '.') attributes |= FILE_ATTR_HIDDEN;
+  if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTR_DIRECTORY;
+  if (S_ISREG(st.st_mode)) attributes |= FILE_ATTR_ARCHIVE;
+  return attributes;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+int32_t File_GetAttributes(const char* path) {
+  if (path == nullptr || *path == '\0') return -1;
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  std::string text(path);
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  const std::size_t cut = text.find_last_of('/');
+  const std::string name = cut == std::string::npos ? text : text.substr(cut + 1);
+  return AttributesOfStat(st, name.c_str());
+}
+
+bool Filename_MatchesPattern(const char* name, const char* pattern) {
+  // Greedy matching with one backtrack point: linear in practice and never
+  // recursive, whatever a script puts in the pattern.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern != '\0' && (*pattern == '?' || AsciiLower(*pattern) == AsciiLower(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+bool Directory_List(const char* folder, const char* pattern, std::vector<DirectoryEntry>* out) {
+  out->clear();
+  if (folder == nullptr || *folder == '\0') return false;
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return false;
+  for (;;) {
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (pattern != nullptr && !Filename_MatchesPattern(name, pattern)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), name, &st, 0) != 0) continue;
+    out->push_back(DirectoryEntry{name, AttributesOfStat(st, name)});
+  }
+  closedir(dir);
+  return true;
+}
+
 std::string Filename_GetExtension(const char* name) {
   if (name == nullptr) return std::string();
   const char* dot = std::strrchr(name, '.');

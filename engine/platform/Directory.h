@@ -5,7 +5,9 @@
 // delete what lies there.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // A folder is there (following links).
 bool Directory_Exists(const char* path);
@@ -27,6 +29,36 @@ std::string Directory_GetCurrent();
 bool File_Exists(const char* path);
 // 0 on success, else the system's error number.
 int File_Rename(const char* from, const char* to);
+// Renames without ever replacing: fails (EEXIST) when something already has
+// the new name, decided by the kernel in the same step as the rename.
+// 0 on success, else the system's error number.
+int File_RenameNoReplace(const char* from, const char* to);
+
+// Attribute bits of the file-system built-ins.
+constexpr int32_t FILE_ATTR_READONLY = 1;
+constexpr int32_t FILE_ATTR_HIDDEN = 2;
+constexpr int32_t FILE_ATTR_SYSTEM = 4;
+constexpr int32_t FILE_ATTR_DIRECTORY = 16;
+constexpr int32_t FILE_ATTR_ARCHIVE = 32;
+
+// The attributes of what path names (links followed): read-only when the
+// owner cannot write it, hidden when its name starts with ".", directory for
+// a folder, archive for a regular file; never system. -1 when nothing is
+// there.
+int32_t File_GetAttributes(const char* path);
+
+// One entry of a folder listing: the plain name and its attributes.
+struct DirectoryEntry {
+  std::string name;
+  int32_t attributes;
+};
+// The entries of folder whose names match pattern ('*' any run, '?' one
+// byte, ASCII letters without regard to case), "." and ".." left out, in the
+// order the system gives them. An entry that vanishes while it is examined
+// is skipped. False when the folder cannot be read.
+bool Directory_List(const char* folder, const char* pattern, std::vector<DirectoryEntry>* out);
+// The wildcard test Directory_List applies.
+bool Filename_MatchesPattern(const char* name, const char* pattern);
 
 // The text from the last "." (with it), "" when there is none after the
 // last separator.

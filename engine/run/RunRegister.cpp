@@ -5,7 +5,10 @@
 
 #include "engine/data/DataRegister.h"
 #include "engine/data/FileRoots.h"
+#include "engine/data/FileSystem.h"
+#include "engine/data/GameSave.h"
 #include "engine/object/ObjectRegister.h"
+#include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
@@ -91,11 +94,14 @@ void Run_Register() {
   BuiltinVariable_Hooks.programPath = &Program_GetPath;
   GameOptions_Hooks.readWindowsSection = &Options_ReadWindowsSection;
   LoadSave_SetJobPush(&Jobs_Push);
+  FileSystem_Hooks.parameterCount = &CommandLine_ParameterCount;
+  FileSystem_Hooks.parameter = &CommandLine_Parameter;
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
   // The window, its messages, the splash and keyboard and mouse input.
   Window_InstallRunHooks();
+  if (Run_Hooks.gameLoadApply == nullptr) Run_Hooks.gameLoadApply = [] { GameSave_Apply(); };
   Run_Hooks.timeSources = [] { Dispatch_TimeSources(Frame_Timing.stepTime); };
   Run_Hooks.timeSourcesAdvanceRoots = &TimeSource_AdvanceRealTime;
   Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;

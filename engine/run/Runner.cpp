@@ -12,6 +12,7 @@
 #include "engine/data/DsCore.h"
 #include "engine/data/DsMap.h"
 #include "engine/data/FileRoots.h"
+#include "engine/data/HighScore.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/MotionPlanning.h"
@@ -457,6 +458,7 @@ void Runner_Shutdown() {
   // Freeing rooms runs Clean Up events, whose scripts may still call built-ins.
   if (h.roomFreeAll) h.roomFreeAll();
   PersistentInstances_Free();
+  HighScore_Save();
   BuiltinFunction_Free();
   Collision_FreeTrees();
   ObjectLists_Free();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data/AsyncSaveLoad.h"
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferBuiltins.h"
 #include "engine/data/BufferIO.h"
@@ -169,10 +170,11 @@ TEST_F(BufferBuiltinsTest, RegisteredInTheirOrderWithTheirArgumentCounts) {
     EXPECT_STREQ(entry->name, kNames[i]);
     EXPECT_EQ(entry->argCount, kCounts[i]) << kNames[i];
   }
-  // Only the asynchronous entries wait for their module.
+  // The asynchronous entries get their bodies from their own module, as the
+  // group's registration does; then no placeholder is left.
+  AsyncSaveLoad_ProvideBuiltins();
   for (std::size_t i = 0; i < count; ++i) {
-    const bool async = i >= 12 && i <= 16;
-    EXPECT_EQ(BuiltinFunction_IsPlaceholder(first + static_cast<int32_t>(i)), async) << kNames[i];
+    EXPECT_FALSE(BuiltinFunction_IsPlaceholder(first + static_cast<int32_t>(i))) << kNames[i];
   }
   EXPECT_EQ(Call("buffer_tell", {}).error, "buffer_tell() - wrong number of arguments");
 }

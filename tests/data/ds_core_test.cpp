@@ -211,10 +211,8 @@ TEST_F(DsCoreTest, RegistrationListIsInTheFixedOrderWithItsArgumentCounts) {
   EXPECT_EQ(BuiltinGroup_Installed(BUILTIN_GROUP_DS), &DS_RegisterBuiltins);
 }
 
-TEST_F(DsCoreTest, NamesWithoutABodyAreNamedPlaceholdersUntilProvided) {
-  // The secure-map built-ins have no body in this build.
-  EXPECT_EQ(ErrorOf("ds_map_secure_save", {V(0), V("x")}), "ds_map_secure_save is not available in this build");
-  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("ds_map_secure_load")));
+TEST_F(DsCoreTest, ProvidedBodiesReplaceTheEntryAndKeepTheId) {
+  EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("ds_map_secure_load")));
   EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("ds_map_add")));
 
   static int calls = 0;
@@ -223,14 +221,17 @@ TEST_F(DsCoreTest, NamesWithoutABodyAreNamedPlaceholdersUntilProvided) {
     RValue_SetReal(result, 42);
   };
   const int32_t id = BuiltinFunction_IndexOf("ds_map_secure_load");
+  const NativeFunction original = BuiltinFunction_Entry(id)->function;
+  EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", &Builtin_Placeholder));
+  EXPECT_EQ(ErrorOf("ds_map_secure_load", {V("x")}), "ds_map_secure_load is not available in this build");
   EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", body));
   EXPECT_EQ(BuiltinFunction_IndexOf("ds_map_secure_load"), id) << "the id stays";
   const int before = calls;
   EXPECT_EQ(Call("ds_map_secure_load", {V("x")}).Real(), 42);
   EXPECT_EQ(calls, before + 1);
   EXPECT_FALSE(DsBuiltins_Provide("ds_grid_nonsense", body));
-  // The name has no real body: put its placeholder back for the other tests.
-  EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", &Builtin_Placeholder));
+  // Put the real body back for the other tests.
+  EXPECT_TRUE(DsBuiltins_Provide("ds_map_secure_load", original));
 }
 
 struct ArgCountCase {

@@ -1,0 +1,37 @@
+// The per-call state of the JSON conversions: the active filter, the
+// raw-strings flag and the nesting depth. Invariant: a JsonStateScope puts
+// back what it found when it ends (also by an exception), so a filter that
+// itself parses or stringifies leaves its caller's state untouched.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/value/RValue.h"
+
+// The filter of the running call (null: none); not owned, it lives in the
+// built-in's arguments.
+extern RValue* JsonState_Filter;
+extern bool JsonState_RawStrings;
+extern int32_t JsonState_Depth;
+
+class JsonStateScope {
+ public:
+  JsonStateScope(RValue* filter, bool rawStrings)
+      : m_filter(JsonState_Filter), m_raw(JsonState_RawStrings), m_depth(JsonState_Depth) {
+    JsonState_Filter = filter;
+    JsonState_RawStrings = rawStrings;
+    JsonState_Depth = 0;
+  }
+  ~JsonStateScope() {
+    JsonState_Filter = m_filter;
+    JsonState_RawStrings = m_raw;
+    JsonState_Depth = m_depth;
+  }
+  JsonStateScope(const JsonStateScope&) = delete;
+  JsonStateScope& operator=(const JsonStateScope&) = delete;
+
+ private:
+  RValue* m_filter;
+  bool m_raw;
+  int32_t m_depth;
+};
