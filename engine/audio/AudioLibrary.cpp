@@ -10,6 +10,7 @@
 #include "engine/audio/AudioAsset.h"
 #include "engine/audio/AudioEmitter.h"
 #include "engine/audio/AudioGroup.h"
+#include "engine/audio/AudioInput.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioNoise.h"
@@ -124,6 +125,7 @@ int32_t ZqrAL_Quit() {
     ZqrOpenAL_CloseDevice(s.device);
     s.device = nullptr;
   }
+  AudioInput_CloseAll();
   delete s.listener;
   s.listener = nullptr;
   for (auto& [id, group] : s.groups) AudioGroup_Destroy(group);

@@ -8,6 +8,7 @@
 #include "engine/audio/ALCdevice.h"
 #include "engine/audio/AudioEmitter.h"
 #include "engine/audio/AudioGroup.h"
+#include "engine/audio/AudioInput.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioNoise.h"
@@ -125,6 +126,8 @@ int32_t ZqrAL_Tick() {
   TickSendVoiceGains();
   TickSendEmitterPositions();
   Audio_ReleaseAllQueueBuffers();
+  // Scripted capture endpoints deliver here rather than on a thread.
+  AudioInput_PumpAll();
   return kAudioOk;
 }
 

@@ -9,10 +9,12 @@
 #include <limits>
 
 #include "engine/audio/AudioGroup.h"
+#include "engine/audio/AudioInput.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/PlaybackEndedQueue.h"
 #include "engine/audio/ZqrOpenALContext.h"
+#include "engine/platform/CaptureEndpoint.h"
 #include "library_fixture.h"
 #include "ogg_fixture.h"
 
@@ -235,7 +237,7 @@ TEST_F(LibraryTest, WithoutAContextTheQueriesSayNotInitialised) {
 
 // Every thread the library runs is busy when shutdown comes: decode workers
 // on their own threads, the output device's thread rendering effects, and
-// a group loading on its loader thread. The sanitizer build checks that
+// a group loading on its loader thread, a capture recording on its own. The sanitizer build checks that
 // nothing is read after it is freed.
 TEST_F(LibraryTest, ShutdownEndsEveryThreadBeforeWhatItReads) {
   State().decodeThreads = true;
@@ -255,6 +257,13 @@ TEST_F(LibraryTest, ShutdownEndsEveryThreadBeforeWhatItReads) {
   int32_t group = -1;
   ASSERT_EQ(ZqrAL_GroupCreate("late", &group), kAudioOk);
   ZqrAL_GroupLoad(group, nullptr);
+  auto* capture = new CScriptedCaptureSystem();
+  State().captureSystem.reset(capture);
+  capture->SetThreaded(true);
+  capture->AddDevice("mic", {48000, 1, 32, true});
+  for (int i = 0; i < 8; ++i) capture->QueuePacket("mic", std::vector<uint8_t>(480 * 4), 480);
+  int32_t input = -1;
+  ASSERT_EQ(ZqrAL_InputStart(0, &input), kAudioOk);
   for (int i = 0; i < 3; ++i) ZqrAL_Tick();
   EXPECT_EQ(ZqrAL_Quit(), kAudioOk);
   EXPECT_EQ(State().streamSystem, nullptr);
