@@ -78,6 +78,8 @@ struct GraphicsHooks {
   // ---- textures, surfaces, vertex buffers ----
   void (*textureTableClear)();
   void (*texturePagesFreeGpu)();
+  // Releases the device objects of every texture (all) or of those not marked keep.
+  void (*flushTextures)(bool all);
   // A 1x1 rgba8unorm texture from one pixel, fetched for use; its id or -1.
   int32_t (*textureCreateWhite)(uint32_t pixel);
   void (*textureFree)(int32_t id);

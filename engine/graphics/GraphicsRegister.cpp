@@ -6,8 +6,10 @@
 
 #include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
+#include "engine/graphics/GpuState.h"
 #include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Matrix.h"
@@ -18,6 +20,8 @@
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
+#include "engine/graphics/WindowBuiltins.h"
+#include "engine/object/PathAsset.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
@@ -37,6 +41,7 @@ bool GraphicsInit(int32_t width, int32_t height, uint32_t flags) {
 void PushRenderStates() { GR_RenderStates().PushStates(); }
 
 void ShowBox(const char* text) { ShowMessageBox(text); }
+
 
 void SetViewProjection(const float view[16], const float projection[16]) { GR_SetMatrices(nullptr, view, projection); }
 
@@ -83,6 +88,30 @@ void FillBatcherHooks() {
   GR_Hooks.freeGpuResources = GR_FreeGpuResources;
 }
 
+
+// Paths and motion-planning grids (object area) and draw_path draw through
+// the batcher and the path table.
+void FillMotionDrawHooks() {
+  if (MotionDraw_Hooks.reserve == nullptr) {
+    MotionDraw_Hooks.reserve = [](int32_t type, int32_t format, int32_t n) {
+      return VertexBuilder_Reserve(type, GR_PrimitiveWhiteTexture(), format, n);
+    };
+    MotionDraw_Hooks.depth = [] { return GR_Depth; };
+    MotionDraw_Hooks.colour = [] { return GR_DrawColour; };
+    MotionDraw_Hooks.fillRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+      GR_Draw_Rectangle(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    };
+  }
+  if (DrawBuiltin_Hooks.drawPath == nullptr) {
+    DrawBuiltin_Hooks.drawPath = [](int32_t path, float x, float y, bool absolute) {
+      const CPathAsset* asset = Path_Get(path);
+      if (asset == nullptr) return false;
+      asset->Draw(x, y, absolute);
+      return true;
+    };
+  }
+}
+
 }  // namespace
 
 void Graphics_Register() {
@@ -100,6 +129,17 @@ void Graphics_Register() {
   Shaders_Register();
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
+  FillMotionDrawHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
+  BuiltinGroup_Install(BUILTIN_GROUP_3D, &GpuState_RegisterBuiltins);
+  if (Surface_Hooks.spriteCullOff == nullptr) {
+    Surface_Hooks.spriteCullOff = [] { return uint8_t(GR_SpriteCullOff() ? 1 : 0); };
+    Surface_Hooks.setSpriteCullOff = [](uint8_t off) { GR_SetSpriteCullOff(off != 0); };
+  }
   Surface_InstallBufferHooks();
+  if (GR_Hooks.pixelToValue == nullptr) GR_Hooks.pixelToValue = GR_PixelToValue;
+  if (GR_Hooks.setPendingWindowSize == nullptr) GR_Hooks.setPendingWindowSize = GR_SetPendingWindowSize;
+  if (GR_Hooks.clearSavedWindowedSize == nullptr) {
+    GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
+  }
 }

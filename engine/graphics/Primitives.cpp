@@ -54,17 +54,21 @@ void FillCircleTables(int32_t n) {
   GR_CircleSin[n] = GR_CircleSin[0];
 }
 
-GPUTexture* WhiteTexture() {
+}  // namespace
+
+GPUTexture* GR_PrimitiveWhiteTexture() {
   if (VertexBuilder_Hooks.textureForUse == nullptr) return nullptr;
   return VertexBuilder_Hooks.textureForUse(GR_Display().whiteTexture);
 }
 
+namespace {
+
 GR_Vertex16* Reserve16(int32_t type, int32_t n) {
-  return static_cast<GR_Vertex16*>(VertexBuilder_Reserve(type, WhiteTexture(), kVF_PositionColour, n));
+  return static_cast<GR_Vertex16*>(VertexBuilder_Reserve(type, GR_PrimitiveWhiteTexture(), kVF_PositionColour, n));
 }
 
 GR_Vertex24* Reserve24(int32_t type, int32_t n) {
-  return static_cast<GR_Vertex24*>(VertexBuilder_Reserve(type, WhiteTexture(), kVF_TextureColourPosition, n));
+  return static_cast<GR_Vertex24*>(VertexBuilder_Reserve(type, GR_PrimitiveWhiteTexture(), kVF_TextureColourPosition, n));
 }
 
 GR_Vertex24 V24(float x, float y, uint32_t colour) { return {0.0f, 0.0f, colour, x, y, GR_Depth}; }

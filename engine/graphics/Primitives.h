@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct GPUTexture;
+
 // ---- draw state ----------------------------------------------------------------------------
 extern uint32_t GR_DrawColour;
 extern int32_t GR_DrawAlphaByte;
@@ -18,6 +20,11 @@ extern bool GR_CornerIds;
 extern float GR_Depth;
 constexpr float GR_PrimitiveOffsetX = 1.0f;
 constexpr float GR_PrimitiveOffsetY = 1.0f;
+
+// The display's white texture as the batcher takes it: untextured geometry
+// is drawn with it so that it batches with itself (null before the display
+// exists).
+GPUTexture* GR_PrimitiveWhiteTexture();
 
 uint32_t GR_GetDrawColour();
 float GR_GetDrawAlpha();

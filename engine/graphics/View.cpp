@@ -105,6 +105,15 @@ void GR_ViewFromMatrices(const float view[16], const float projection[16], const
   GR_ComputeViewBounds(g_view.x, g_view.y, g_view.width, g_view.height, g_view.angle);
 }
 
+void GR_UpdateViewArea(const float view[16], const float projection[16]) {
+  if (projection[11] != 0.0f) {
+    g_view = {0, 0, float(g_viewport[2]), float(g_viewport[3]), 0};
+    GR_ComputeViewBounds(g_view.x, g_view.y, g_view.width, g_view.height, g_view.angle);
+    return;
+  }
+  GR_ViewFromMatrices(view, projection, nullptr, nullptr);
+}
+
 void GR_SetVerticalSign(float sign) { g_verticalSign = sign; }
 float GR_GetVerticalSign() { return g_verticalSign; }
 

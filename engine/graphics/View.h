@@ -30,6 +30,11 @@ void GR_BuildViewMatrices(float x, float y, float width, float height, float ang
 void GR_ViewFromMatrices(const float view[16], const float projection[16], const float* inverseView,
                          const float* inverseViewProjection);
 
+// The view area scripts' matrices imply (values and culling bounds), from a
+// view and a y-up projection; a perspective projection sees the whole
+// viewport at angle 0.
+void GR_UpdateViewArea(const float view[16], const float projection[16]);
+
 // Sign applied to the projection's height: 1, or -1 while the y axis is flipped.
 void GR_SetVerticalSign(float sign);
 float GR_GetVerticalSign();

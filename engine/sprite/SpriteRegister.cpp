@@ -6,6 +6,7 @@
 // the reader's sprite steps and the instance area's sprite questions.
 #include "engine/sprite/SpriteRegister.h"
 
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunRegister.h"
@@ -35,4 +36,10 @@ void Sprite_Register() {
   ShaderTextures_InstallHooks();
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
+  // The drawing built-ins ask the sprite table which sprites exist and of what kind.
+  DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
+  DrawBuiltin_Hooks.spriteKind = [](int32_t index) {
+    const CSprite* sprite = Sprite_Get(index);
+    return sprite != nullptr ? sprite->kind : int32_t(SPRITE_BITMAP);
+  };
 }

@@ -212,6 +212,7 @@ void Textures_InstallHooks() {
   };
   GR_Hooks.textureTableClear = &Textures_ClearTable;
   GR_Hooks.texturePagesFreeGpu = [] { FlushAllD3DTextures(true); };
+  GR_Hooks.flushTextures = &FlushAllD3DTextures;
   GR_Hooks.textureCreateWhite = [](uint32_t pixel) {
     const int32_t id = Texture_CreateFromPixels(1, 1, &pixel, 4, kGPUKind_RGBA8);
     Texture_GetForUse(id, false, false, false, true);

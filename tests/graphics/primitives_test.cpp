@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/graphics/DrawBuiltins.h"
+#include "engine/object/PathAsset.h"
 #include "tests/graphics/batcher_fixture.h"
 #include "tests/support/error_text.h"
 
@@ -154,6 +156,27 @@ TEST_F(PrimitivesTest, ShapesTakeTheOffsetTheAlphaAndTheDepth) {
   EXPECT_EQ(circle[0].colour, 0x7FAAAAAAu);
   EXPECT_EQ(circle[1].colour, 0x7FBBBBBBu);
   EXPECT_EQ(circle[0].x, 1.0f);  // the centre, offset by 1
+}
+
+// Paths live in the object area and draw through the hooks graphics fills.
+TEST_F(PrimitivesTest, PathsDrawAsLineStripsInTheDrawColourAndDepth) {
+  draw_set_colour_direct(0x123456);
+  GR_SetDepth(-3);
+  CPathAsset path;
+  const PathPoint points[2] = {{0, 0, 100}, {40, 0, 100}};
+  path.Load(0, false, 4, points, 2);
+  path.Draw(5, 5, false);
+  VertexBuilder_Flush();
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].topology, kGpuTopologyLineStrip);
+  const std::vector<Vertex> strip = All(Draws()[0]);
+  ASSERT_EQ(strip.size(), 10u);  // one vertex per 4 pixels of length
+  EXPECT_EQ(strip[0].x, 5.0f);
+  EXPECT_EQ(strip[0].y, 5.0f);
+  EXPECT_EQ(strip[1].x, 9.0f);
+  EXPECT_EQ(strip[9].z, -3.0f);
+  EXPECT_EQ(strip[9].colour, 0xFF123456u);
+  EXPECT_FALSE(DrawBuiltin_Hooks.drawPath(12345, 0, 0, true)) << "a missing path draws nothing";
 }
 
 TEST_F(PrimitivesTest, HealthBarColourAndShrink) {
