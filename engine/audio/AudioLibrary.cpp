@@ -33,8 +33,12 @@ void LibraryCheck(const char* step, const char* function, int line) {
   Audio_CheckRendererError(step, kLibraryFile, function, line);
 }
 
-// Voices are about to be destroyed: no sync-group track may keep one.
-void ForgetTrackVoices() {
+// Voices are about to be destroyed: no sync-group track and no play queue
+// may keep one.
+void ForgetVoiceLinks() {
+  for (AudioAsset* queue : ZqrAL_State().queues) {
+    if (queue) queue->queueVoice = nullptr;
+  }
   const AudioStreamSystem* system = AudioStreamSystem_Get();
   if (!system) return;
   for (SyncGroup* group : system->syncGroups) {
@@ -164,7 +168,7 @@ int32_t ZqrAL_EngineSetNumVoices(int32_t count) {
   ZqrAL_AudioStopAll(true);
   AudioStreamSystem_SetVoiceCount(uint64_t(voices));
   DeleteSourceNames();
-  ForgetTrackVoices();
+  ForgetVoiceLinks();
   DestroyVoices();
   PlaybackEndedQueue_FlushAll();
   Audio_CreateSources(voices);

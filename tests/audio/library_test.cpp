@@ -138,6 +138,14 @@ TEST_F(StartedLibraryTest, ChangingTheVoiceCountEndsEverySoundAndMakesNewSources
   const int32_t sound = AddSound(48000);
   const int32_t instance = Play(sound);
   ASSERT_TRUE(IsPlaying(instance));
+  // A play queue and a sync group hold voices of their own.
+  int32_t queue = -1, queued = -1, group = -1, track = -1;
+  std::vector<uint8_t> pcm(960, 0x10);
+  ASSERT_EQ(ZqrAL_QueueCreate(0, 48000, 0, true, &queue), kAudioOk);
+  ASSERT_EQ(ZqrAL_QueueBuffer(queue, pcm.data(), 1, 0, pcm.size(), &queued), kAudioOk);
+  ASSERT_EQ(ZqrAL_SyncGroupCreate(false, &group), kAudioOk);
+  ASSERT_EQ(ZqrAL_SyncGroupAddSound(group, sound, &track), kAudioOk);
+  ASSERT_EQ(ZqrAL_SyncGroupPlay(group), kAudioOk);
 
   ClearLog();
   EXPECT_EQ(ZqrAL_EngineSetNumVoices(128), kAudioOk);
@@ -151,10 +159,16 @@ TEST_F(StartedLibraryTest, ChangingTheVoiceCountEndsEverySoundAndMakesNewSources
   EXPECT_TRUE(State().voices.empty());
   EXPECT_EQ(State().sourceIds.size(), 16u);
   const std::vector<PlaybackEnded> ended = PopAll();
-  ASSERT_EQ(ended.size(), 1u);
+  ASSERT_EQ(ended.size(), 2u);
   EXPECT_EQ(ended[0].instanceId, instance);
   EXPECT_TRUE(ended[0].wasStopped);
+  EXPECT_TRUE(ended[1].wasStopped);
   EXPECT_TRUE(IsPlaying(Play(sound)));
+  EXPECT_EQ(ZqrAL_QueueBuffer(queue, pcm.data(), 2, 0, pcm.size(), &queued), kAudioOk);
+  ZqrAL_Tick();
+  bool playing = true;
+  EXPECT_EQ(ZqrAL_SyncGroupIsPlaying(group, &playing), kAudioOk);
+  EXPECT_EQ(ZqrAL_SyncGroupPlay(group), kAudioOk);
 
   const struct {
     int32_t asked;
