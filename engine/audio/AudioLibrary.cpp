@@ -47,11 +47,14 @@ void ForgetVoiceLinks() {
   }
 }
 
+// Every voice goes, so every emitter's voice list is emptied with them.
 void DestroyVoices() {
   ZqrALState& s = ZqrAL_State();
+  for (AudioEmitter* emitter : s.emitters) {
+    if (emitter) std::fill(emitter->voices.begin(), emitter->voices.end(), nullptr);
+  }
   for (AudioNoise* voice : s.voices) {
     voice->CancelGainRamp();
-    if (voice->emitter) AudioEmitter_RemoveVoice(voice->emitter, voice);
     delete voice;
   }
   s.voices.clear();
@@ -142,8 +145,6 @@ int32_t ZqrAL_Quit() {
   }
   s.soundNames.clear();
   s.soundSlots.clear();
-  // Emitters are gone: a voice must not reach back to one.
-  for (AudioNoise* voice : s.voices) voice->emitter = nullptr;
   DestroyVoices();
   s.activeRamps.clear();
   ZqrOpenAL_MakeContextCurrent(nullptr);

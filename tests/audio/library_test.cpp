@@ -138,8 +138,10 @@ TEST_F(StartedLibraryTest, ChangingTheVoiceCountEndsEverySoundAndMakesNewSources
   const int32_t sound = AddSound(48000);
   const int32_t instance = Play(sound);
   ASSERT_TRUE(IsPlaying(instance));
-  // A play queue and a sync group hold voices of their own.
-  int32_t queue = -1, queued = -1, group = -1, track = -1;
+  // A play queue, a sync group and an emitter hold voices of their own.
+  int32_t queue = -1, queued = -1, group = -1, track = -1, emitter = -1;
+  ASSERT_EQ(ZqrAL_EmitterCreate(&emitter), kAudioOk);
+  Play(sound, true, emitter);
   std::vector<uint8_t> pcm(960, 0x10);
   ASSERT_EQ(ZqrAL_QueueCreate(0, 48000, 0, true, &queue), kAudioOk);
   ASSERT_EQ(ZqrAL_QueueBuffer(queue, pcm.data(), 1, 0, pcm.size(), &queued), kAudioOk);
@@ -159,10 +161,9 @@ TEST_F(StartedLibraryTest, ChangingTheVoiceCountEndsEverySoundAndMakesNewSources
   EXPECT_TRUE(State().voices.empty());
   EXPECT_EQ(State().sourceIds.size(), 16u);
   const std::vector<PlaybackEnded> ended = PopAll();
-  ASSERT_EQ(ended.size(), 2u);
+  ASSERT_EQ(ended.size(), 3u);
   EXPECT_EQ(ended[0].instanceId, instance);
-  EXPECT_TRUE(ended[0].wasStopped);
-  EXPECT_TRUE(ended[1].wasStopped);
+  for (const PlaybackEnded& e : ended) EXPECT_TRUE(e.wasStopped);
   EXPECT_TRUE(IsPlaying(Play(sound)));
   EXPECT_EQ(ZqrAL_QueueBuffer(queue, pcm.data(), 2, 0, pcm.size(), &queued), kAudioOk);
   ZqrAL_Tick();
