@@ -117,8 +117,8 @@ void ALCdevice_capture::CaptureOpen(int32_t sampleRate, int32_t bufferSamples) {
   streamChannels = actual.channels;
   streamBits = actual.bitsPerSample;
   streamFloat = actual.isFloat;
-  Audio_Log(kAudioLogInfo, "Using audio input with stream format: %d Hz - %d channel(s) - %d bits/sample\n",
-            streamRate, streamChannels, streamBits);
+  Audio_Log(kAudioLogInfo, "Using audio input with stream format: %d Hz - %d channel(s) - %d bits/sample\n", streamRate,
+            streamChannels, streamBits);
   if (!endpoint->Start()) {
     Audio_Log(kAudioLogError, "Error: The audio input endpoint could not be started\n");
     return;
@@ -151,8 +151,7 @@ void ALCdevice_capture::CapturePass() {
       return;
     }
     if (packet.frames != n) {
-      Audio_Log(kAudioLogError,
-                "m_captureClient->GetBuffer returning pNumFramesToRead not as expected (%d != %d)\n",
+      Audio_Log(kAudioLogError, "m_captureClient->GetBuffer returning pNumFramesToRead not as expected (%d != %d)\n",
                 packet.frames, n);
     }
     // The packet's own frame count is what its data holds.
@@ -194,8 +193,7 @@ int32_t ALCdevice_capture::ConvertPacket(const uint8_t* data, int32_t frames) {
       fraction = advance & 0x3FFF;
     }
   } else {
-    Audio_Log(kAudioLogError, "Unhandled input format : %d channels, %d bits per sample\n", streamChannels,
-              streamBits);
+    Audio_Log(kAudioLogError, "Unhandled input format : %d channels, %d bits per sample\n", streamChannels, streamBits);
     return 0;
   }
   ByteRing_Write(ring, output, uint32_t(count) * 2u);

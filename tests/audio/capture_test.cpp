@@ -105,7 +105,8 @@ TEST_F(CaptureTest, OtherFormatsAreLoggedAndWriteNothing) {
   Queue(std::vector<int16_t>{1, 2, 3, 4}, 2);
   EXPECT_TRUE(Drain().empty());
   bool logged = false;
-  for (const AudioLogLine& line : Log()) logged |= line.text == "Unhandled input format : 2 channels, 16 bits per sample\n";
+  for (const AudioLogLine& line : Log())
+    logged |= line.text == "Unhandled input format : 2 channels, 16 bits per sample\n";
   EXPECT_TRUE(logged);
 }
 

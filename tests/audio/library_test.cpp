@@ -221,8 +221,10 @@ TEST_F(StartedLibraryTest, QueriesAndDecibels) {
     double in;
     double lin;  // DbToLin(in)
     double db;   // LinToDb(in)
-  } kCases[] = {{0.0, 1.0, -std::numeric_limits<double>::infinity()}, {20.0, 10.0, 26.020599913279625},
-                {1.0, 1.1220184543019633, 0.0}, {-20.0, 0.1, std::nan("")}};
+  } kCases[] = {{0.0, 1.0, -std::numeric_limits<double>::infinity()},
+                {20.0, 10.0, 26.020599913279625},
+                {1.0, 1.1220184543019633, 0.0},
+                {-20.0, 0.1, std::nan("")}};
   for (const auto& c : kCases) {
     double lin = 0, db = 0;
     EXPECT_EQ(ZqrAL_DbToLin(c.in, &lin), kAudioOk);

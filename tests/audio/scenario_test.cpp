@@ -40,8 +40,8 @@ class ScenarioTest : public LibraryFixture {
 };
 
 TEST_F(ScenarioTest, PlayLoopFadeQueueStreamAndEnd) {
-  const int32_t shot = AddSound(1200, "shot");    // 25 ms
-  const int32_t loop = AddSound(480, "loop");     // 10 ms, looped
+  const int32_t shot = AddSound(1200, "shot");                                 // 25 ms
+  const int32_t loop = AddSound(480, "loop");                                  // 10 ms, looped
   const std::vector<uint8_t> ogg = OggFixtureBytes("click_stereo_32000.ogg");  // 0.5 s
   ASSERT_FALSE(ogg.empty());
   const int32_t stream = AddCompressed(ogg, "stream");
