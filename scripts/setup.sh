@@ -11,6 +11,8 @@ PACKAGES=(
   zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libbz2-dev
   libsdl2-dev
+  libegl-dev libgl-dev libgl1-mesa-dri libx11-dev  # the GL device (Mesa's software rasteriser headless)
+  xvfb  # the window test presents one frame to a virtual X server
   libogg-dev libvorbisidec-dev
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )

@@ -3,17 +3,30 @@
 // by a higher area must be filled after the lower area's defaults.
 #include "engine/all/EngineRegister.h"
 
+#include <vector>
+
 #include "engine/audio/AudioRegister.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GraphicsRegister.h"
+#include "engine/graphics/View.h"
+#include "engine/graphics/WindowBuiltins.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
+#include "engine/platform/PlatformWindow.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
+#include "engine/run/ViewMapping.h"
+#include "engine/run/Window.h"
+#include "engine/run/WindowControl.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/sequence/SequenceManager.h"
+#include "engine/sequence/SequenceRegister.h"
+#include "engine/sequence/SequenceTrack.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/ValueRegister.h"
@@ -23,9 +36,124 @@ namespace {
 // What the areas above run keep for the whole game, released top down:
 // textures before the device they live on.
 void ShutdownAreas() {
+  SequenceSystem_Shutdown();
+  TrackRegistry_Free();
   Gif_FreeAll();
   Textures_FreeAll();
   GR_D3D_Finish();
+}
+
+// The window is the run area's; the device that presents to it is the
+// graphics area's: the swap chain gets the window's native handle (an
+// SDL_Window* on the desktop, made with an OpenGL context flag), and the
+// display pumps the window's messages and reads its resize countdown.
+bool CreateWindowForGraphics(int32_t width, int32_t height) {
+  if (!Window_Create(width, height)) return false;
+  GR_Display().window = Window_NativeHandle();
+  return true;
+}
+
+// The graphics window built-ins over the run area's window operations.
+void FillGraphicsWindowHooks() {
+  WindowHooks& h = Window_Hooks;
+  h.fullscreen = &Window_GetFullscreen;
+  h.setFullscreen = &Window_SetFullscreen;
+  h.showBorder = &Window_GetShowBorder;
+  h.setShowBorder = &Window_SetShowBorder;
+  h.caption = &Window_GetCaption;
+  h.setCaption = &Window_SetCaption;
+  h.colour = &Window_GetColour;
+  h.setColour = &Window_SetColour;
+  h.setCursorSlot = [](int32_t slot) { PlatformWindow_Get().SetCursorSlot(slot); };
+  h.minimise = &Window_Minimise;
+  h.restore = &Window_Restore;
+  h.clientRect = [](int32_t* x, int32_t* y, int32_t* w, int32_t* hgt) {
+    if (!Window_State.exists) return false;
+    *x = Window_GetX();
+    *y = Window_GetY();
+    *w = Window_GetWidth();
+    *hgt = Window_GetHeight();
+    return true;
+  };
+  h.setPosition = &Window_SetPosition;
+  h.setClientSize = &Window_SetSize;
+  h.setSizeLimit = [](int32_t which, int32_t value) {
+    switch (which) {
+      case 0:
+        Window_SetMinWidth(value);
+        break;
+      case 1:
+        Window_SetMaxWidth(value);
+        break;
+      case 2:
+        Window_SetMinHeight(value);
+        break;
+      default:
+        Window_SetMaxHeight(value);
+        break;
+    }
+  };
+  h.mousePosition = [](int32_t* x, int32_t* y) {
+    *x = Window_GetMouseX();
+    *y = Window_GetMouseY();
+  };
+  h.setMousePosition = &Window_SetMousePosition;
+  h.mouseDelta = [](int32_t* x, int32_t* y) {
+    *x = Window_GetMouseDeltaX();
+    *y = Window_GetMouseDeltaY();
+  };
+  h.mouseLocked = &Window_GetMouseLocked;
+  h.setMouseLocked = &Window_SetMouseLocked;
+  h.viewMouseX = [](int32_t view) { return float(Window_ViewMouseX(view)); };
+  h.viewMouseY = [](int32_t view) { return float(Window_ViewMouseY(view)); };
+  h.roomMouseX = [] { return float(IO_GetMouseRoomX(0)); };
+  h.roomMouseY = [] { return float(IO_GetMouseRoomY(0)); };
+  h.cursorScreenPosition = [](int32_t* x, int32_t* y) { PlatformWindow_Get().CursorScreenPosition(x, y); };
+  h.monitorCount = [] {
+    std::vector<PlatformMonitor> monitors;
+    PlatformWindow_Get().Monitors(&monitors);
+    return int32_t(monitors.size());
+  };
+  h.monitorBounds = [](int32_t index, int32_t rect[4]) {
+    std::vector<PlatformMonitor> monitors;
+    PlatformWindow_Get().Monitors(&monitors);
+    if (index < 0 || size_t(index) >= monitors.size()) return false;
+    const PlatformMonitor& m = monitors[size_t(index)];
+    rect[0] = m.left;
+    rect[1] = m.top;
+    rect[2] = m.right;
+    rect[3] = m.bottom;
+    return true;
+  };
+  h.setResizeCountdown = [](int32_t frames) { Window_State.resizeCountdown = frames; };
+  h.screenFitRect = [](int32_t rect[4]) {
+    ScreenFit_GetRect(&rect[0], &rect[1], &rect[2], &rect[3]);
+    return true;
+  };
+}
+
+void JoinWindowAndGraphics() {
+  FillGraphicsWindowHooks();
+  Run_Hooks.windowCreate = &CreateWindowForGraphics;
+  GR_Hooks.pumpMessages = [] { Window_ProcessMessages(); };
+  GR_Hooks.resizeCountdown = [] { return Window_State.resizeCountdown; };
+  GR_Hooks.showWindow = &Window_ShowAfterPresent;
+  // The view mappings look through the cameras of the views drawn.
+  ViewMapping_Hooks.cameraInverseViewProjection = [](int32_t id, float out[16]) {
+    ViewCamera* camera = CameraPool::GetCamera(id);
+    if (camera == nullptr) return false;
+    if (camera->IsDirty()) camera->Rebuild();
+    camera->GetInvViewProjMat(out);
+    return true;
+  };
+  ViewMapping_Hooks.cameraViewProjection = [](int32_t id, float out[16]) {
+    ViewCamera* camera = CameraPool::GetCamera(id);
+    if (camera == nullptr) return false;
+    camera->GetViewProjMat(out);
+    return true;
+  };
+  WindowProc_Hooks.setView = &GR_SetView;
+  WindowProc_Hooks.graphicsDevice = [] { return static_cast<void*>(GR_Device()); };
 }
 
 }  // namespace
@@ -41,5 +169,7 @@ void Engine_Register() {
   Graphics_Register();
   Sprite_Register();
   Audio_Register();
+  Sequence_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
+  JoinWindowAndGraphics();
 }

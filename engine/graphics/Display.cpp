@@ -591,6 +591,11 @@ void GR_ResetDevice() {
   GR_CreateSwapChain(s.window, s.swapWidth, s.swapHeight, s.flags);
   if (GR_Hooks.createGpuResources) GR_Hooks.createGpuResources();
   if (GR_Hooks.markStateObjectsDirty) GR_Hooks.markStateObjectsDirty();
+  // The rasterizer state keeps the scissor test on: without its rectangle a
+  // new device would draw nothing until a view set one again.
+  int32_t x, y, width, height;
+  GR_GetScissor(&x, &y, &width, &height);
+  GR_D3D_SetScissor(x, y, width, height);
   s.graphicsValid = true;
 }
 

@@ -34,8 +34,15 @@ const PairCode& Code(GR_BuiltinPair pair) {
       const ShaderInputSignature* sig = GR_BuiltinSignature(GR_BuiltinPair(p), &length);
       std::vector<GpuShaderInput> inputs;
       for (int32_t i = 0; i < length; ++i) inputs.push_back({VertexFormat_UsageName(sig[i].usage), sig[i].index});
-      out[p].vertex = GpuShaderCode_Build(kGpuStageVertex, inputs, GR_BuiltinShaderText(GR_BuiltinPair(p), false));
-      out[p].pixel = GpuShaderCode_Build(kGpuStagePixel, {}, GR_BuiltinShaderText(GR_BuiltinPair(p), true));
+      // The slots the state manager binds the four built-in buffers at.
+      const std::vector<GpuShaderBinding> vsBuffers = {{"Matrices", 0, 192}, {"Material", 1, 16}, {"Lights", 2, 528}};
+      const std::vector<GpuShaderBinding> psBuffers = {{"PixelConstants", 0, 32}};
+      std::vector<GpuShaderBinding> psSamplers;
+      if (p != kPair_Colour) psSamplers.push_back({"BaseTexture", 0, 0});
+      out[p].vertex =
+          GpuShaderCode_Build(kGpuStageVertex, inputs, GR_BuiltinShaderText(GR_BuiltinPair(p), false), vsBuffers);
+      out[p].pixel =
+          GpuShaderCode_Build(kGpuStagePixel, {}, GR_BuiltinShaderText(GR_BuiltinPair(p), true), psBuffers, psSamplers);
     }
     return out;
   }();

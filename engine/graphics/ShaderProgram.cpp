@@ -231,8 +231,18 @@ int32_t ShaderProgram_Create(const void* vertexBlob, std::size_t vertexSize, con
   if (!ShaderStageInfo_Read(pixelBlob, pixelSize, &p->pixelInfo)) return -2;
   std::vector<GpuShaderInput> named;
   for (const ShaderStageInput& in : p->vertexInfo.inputs) named.push_back({in.semantic, in.index});
-  p->vertexCode = GpuShaderCode_Build(kGpuStageVertex, named, p->vertexInfo.bytecode);
-  p->pixelCode = GpuShaderCode_Build(kGpuStagePixel, {}, p->pixelInfo.bytecode);
+  // The reflection tables travel with the code, so a compiling device binds
+  // each buffer and sampler by name and refuses a program that disagrees.
+  auto tables = [](const ShaderStageInfo& info, std::vector<GpuShaderBinding>* buffers,
+                   std::vector<GpuShaderBinding>* samplers) {
+    for (const ShaderStageBuffer& b : info.buffers) buffers->push_back({b.name, uint32_t(b.reg), uint32_t(b.size)});
+    for (const ShaderStageSampler& s : info.samplers) samplers->push_back({s.name, uint32_t(s.reg), 0});
+  };
+  std::vector<GpuShaderBinding> vsBuffers, vsSamplers, psBuffers, psSamplers;
+  tables(p->vertexInfo, &vsBuffers, &vsSamplers);
+  tables(p->pixelInfo, &psBuffers, &psSamplers);
+  p->vertexCode = GpuShaderCode_Build(kGpuStageVertex, named, p->vertexInfo.bytecode, vsBuffers, vsSamplers);
+  p->pixelCode = GpuShaderCode_Build(kGpuStagePixel, {}, p->pixelInfo.bytecode, psBuffers, psSamplers);
   ProgAllocConstantBuffers(p.get());
   const int32_t result = ProgCreateShaders(p.get());
   if (result != 0) {

@@ -282,6 +282,10 @@ int32_t CommandLine_NextToken(int32_t position, const char* text) {
 
 const char* CommandLine_Token() { return g_token; }
 
+void CommandLine_DropParametersFrom(int32_t count) {
+  if (count >= 0 && size_t(count) < g_parameters.size()) g_parameters.resize(size_t(count));
+}
+
 int32_t CommandLine_ParameterCount() { return int32_t(g_parameters.size()); }
 
 const char* CommandLine_Parameter(int32_t i) {

@@ -76,6 +76,9 @@ void CommandLine_ParseTokens(int32_t count, const char* const* tokens);
 int32_t CommandLine_NextToken(int32_t position, const char* text);
 // The last token read.
 const char* CommandLine_Token();
+// Forgets the parameters from index count on (a caller that only split a
+// text into tokens puts the list back as it was).
+void CommandLine_DropParametersFrom(int32_t count);
 
 int32_t CommandLine_ParameterCount();
 // Parameter i, or null outside the list.

@@ -1,10 +1,13 @@
-// Installs the run area once: the "Zelvon.." group, the printing consoles
-// and the hooks of lower areas that the run area's services fill.
+// Installs the run area once: the "Zelvon..", "Interaction.." and "Time.."
+// groups, the window, input, time-source and timeline hooks, the printing
+// consoles and the hooks of lower areas that the run area's services fill.
 #include "engine/run/RunRegister.h"
 
 #include "engine/data/DataRegister.h"
 #include "engine/data/FileRoots.h"
+#include "engine/object/ObjectRegister.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
@@ -12,6 +15,8 @@
 #include "engine/run/TagManager.h"
 #include "engine/run/TimeLine.h"
 #include "engine/run/TimeSource.h"
+#include "engine/run/Window.h"
+#include "engine/run/WindowControl.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
@@ -50,6 +55,21 @@ void ResourceWithRunBodies() {
   Tags_BindBuiltins();
 }
 
+BuiltinGroupRegister g_miscBeforeRun = nullptr;
+BuiltinGroupRegister g_gameBeforeRun = nullptr;
+
+// "Game..": the object area's list, with game_change's body.
+void GameGroupWithProcessChange() {
+  if (g_gameBeforeRun) g_gameBeforeRun();
+  GameGroup_BindProcessChange();
+}
+
+// "Misc..": the lower areas' list, with the clipboard and window-handle bodies.
+void MiscGroupWithWindow() {
+  if (g_miscBeforeRun) g_miscBeforeRun();
+  WindowControl_BindBuiltins();
+}
+
 }  // namespace
 
 void Run_Register() {
@@ -57,7 +77,11 @@ void Run_Register() {
   if (registered) return;
   registered = true;
   Data_Register();
+  Object_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
+  BuiltinGroup_Install(BUILTIN_GROUP_INTERACTION, &Function_Interaction_Init);
+  g_miscBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithWindow);
+  g_gameBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithProcessChange);
   BuiltinGroup_Install(BUILTIN_GROUP_TIME, &Function_Time_Register);
   g_runResourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithRunBodies);
   Console_Install();
@@ -70,6 +94,8 @@ void Run_Register() {
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
+  // The window, its messages, the splash and keyboard and mouse input.
+  Window_InstallRunHooks();
   Run_Hooks.timeSources = [] { Dispatch_TimeSources(Frame_Timing.stepTime); };
   Run_Hooks.timeSourcesAdvanceRoots = &TimeSource_AdvanceRealTime;
   Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;

@@ -25,10 +25,12 @@
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/GameLoad.h"
+#include "engine/run/IO.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/TimeSource.h"
+#include "engine/run/Window.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -238,6 +240,7 @@ bool Runner_EarlyInit() {
   if (CommandLine_Options.wallpaper) Display_Timing.frameWaitEnabled = false;
   if (Run_Hooks.particlesStartup) Run_Hooks.particlesStartup();
   Runner_InitGameGlobals();
+  SharedBlock_Attach();
   BuiltinVariable_Init();
   if (Run_Hooks.highScoresInit) Run_Hooks.highScoresInit();
   // A relaunch starts with no instance changes pending from the last game.
@@ -463,6 +466,8 @@ void Runner_Shutdown() {
   TempDir_Delete();
   Script_Free();
   if (h.shutdownAreas) h.shutdownAreas();
+  // The device is gone; the window it presented to goes last.
+  Window_Destroy();
   // The image lived for the whole run; the reader only forgets it.
   uint8_t* image = GameData_Image();
   GameData_Free();
@@ -493,6 +498,9 @@ void Runner_ResetGlobals() {
   Runner_ApplicationSurface = kNoApplicationSurface;
   Run_NewRoom = ROOM_NONE;
   g_gameEndScriptsRan = false;
+  // The next run opens a new window with fresh input.
+  Window_ResetAll();
+  IO_ResetAll();
   GC_FinalCollect();
   DeferredDelete_FreeAll();
 }

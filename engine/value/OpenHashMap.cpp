@@ -11,6 +11,39 @@
 #include <utility>
 
 uint32_t Hash_Int(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u; }
+
+void PtrArray_Free(PtrArray* array) {
+  delete[] array->items;
+  array->items = nullptr;
+  array->count = 0;
+}
+
+void PtrArray_Assign(PtrArray* dst, const PtrArray* src) {
+  if (dst == src) return;
+  PtrArray_Free(dst);
+  if (src->count <= 0) return;
+  dst->items = new void*[static_cast<size_t>(src->count)];
+  std::memcpy(dst->items, src->items, static_cast<size_t>(src->count) * sizeof(void*));
+  dst->count = src->count;
+}
+
+uint32_t Hash_PtrArray(const PtrArray* array) {
+  uint32_t h = 0;
+  for (int32_t i = 0; i < array->count; ++i) {
+    const auto v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(array->items[i]));
+    const uint32_t s = static_cast<uint32_t>(i + 7) & 31u;
+    h ^= (v << (31u - s)) | (v >> s);
+  }
+  return h & 0x7FFFFFFFu;
+}
+
+bool PtrArray_Equal(const PtrArray* a, const PtrArray* b) {
+  if (a->count != b->count) return false;
+  for (int32_t i = 0; i < a->count; ++i) {
+    if (a->items[i] != b->items[i]) return false;
+  }
+  return true;
+}
 bool Int_Equal(int32_t a, int32_t b) { return a == b; }
 uint32_t Hash_Pointer(const void* p) {
   return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) >> 6) * 7u + 1u);
@@ -27,13 +60,27 @@ OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Callback cb) : cal
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity));
 }
 
-OpenHashMap::~OpenHashMap() { delete[] buckets_; }
+OpenHashMap::~OpenHashMap() {
+  if (keys_ == HashMapKeys::Path) {
+    for (uint32_t i = 0; i < capacity_; ++i) {
+      if (buckets_[i].hash != 0) FreeKey(buckets_[i].key);
+    }
+  }
+  delete[] buckets_;
+}
+
+void OpenHashMap::FreeKey(uintptr_t key) const {
+  if (keys_ != HashMapKeys::Path) return;
+  auto* path = reinterpret_cast<PtrArray*>(key);
+  PtrArray_Free(path);
+  delete path;
+}
 
 void OpenHashMap::Allocate(uint32_t capacity) {
   buckets_ = new OpenHashMapBucket[capacity]();
   capacity_ = capacity;
   mask_ = capacity - 1;
-  threshold_ = static_cast<uint32_t>(static_cast<double>(capacity) * 0.6);
+  threshold_ = static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
 }
 
 uint32_t OpenHashMap::HashOf(uintptr_t key) const {
@@ -42,13 +89,14 @@ uint32_t OpenHashMap::HashOf(uintptr_t key) const {
     case HashMapKeys::VariableId:
       // Deliberately not remapped: equal hash must mean equal key here.
       return (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFFu;
-    case HashMapKeys::Int: h = Hash_Int(static_cast<int32_t>(static_cast<uint32_t>(key))); break;
+    case HashMapKeys::Int: h = Hash_Int(static_cast<int32_t>(static_cast<uint32_t>(key))) & 0x7FFFFFFFu; break;
     case HashMapKeys::Pointer: h = Hash_Pointer(reinterpret_cast<const void*>(key)); break;
     case HashMapKeys::Text: {
       const char* text = reinterpret_cast<const char*>(key);
       h = MurmurHash3_32(text, text ? static_cast<int64_t>(std::strlen(text)) : 0, 0) & 0x7FFFFFFFu;
       break;
     }
+    case HashMapKeys::Path: h = Hash_PtrArray(reinterpret_cast<const PtrArray*>(key)); break;
   }
   // These kinds compare keys as well, so a hash that happens to be 0 (the
   // empty marker) can take another value without merging two keys.
@@ -70,6 +118,8 @@ bool OpenHashMap::Equal(const OpenHashMapBucket& b, uintptr_t key, uint32_t hash
       if (a == c) return true;
       return a && c && std::strcmp(a, c) == 0;
     }
+    case HashMapKeys::Path:
+      return PtrArray_Equal(reinterpret_cast<const PtrArray*>(b.key), reinterpret_cast<const PtrArray*>(key));
   }
   return false;
 }
@@ -104,6 +154,7 @@ void OpenHashMap::Place(void* value, uintptr_t key, uint32_t hash, bool allowRep
     const uint32_t own = (capacity_ + pos - (b.hash & mask_)) & mask_;
     if (own == dist && allowReplace && carryingOriginal && Equal(b, key, hash)) {
       if (callback) callback(b.value, b.key);
+      FreeKey(b.key);
       b.value = value;
       b.key = key;
       --count_;
@@ -125,6 +176,13 @@ bool OpenHashMap::Insert(uintptr_t key, void* value) {
   const uint32_t hash = HashOf(key);
   if (hash == 0) return false;
   if (count_ > threshold_) Rebuild(capacity_ * 2);
+  if (keys_ == HashMapKeys::Path) {
+    auto* given = reinterpret_cast<PtrArray*>(key);
+    auto* own = new PtrArray{given->count, given->items};
+    given->count = 0;
+    given->items = nullptr;
+    key = reinterpret_cast<uintptr_t>(own);
+  }
   Place(value, key, hash, true);
   return true;
 }
@@ -144,6 +202,7 @@ bool OpenHashMap::Remove(uintptr_t key) {
   OpenHashMapBucket* found = FindBucket(key);
   if (!found) return false;
   if (callback) callback(found->value, found->key);
+  FreeKey(found->key);
   uint32_t pos = static_cast<uint32_t>(found - buckets_);
   for (;;) {
     const uint32_t next = (pos + 1) & mask_;
@@ -162,6 +221,7 @@ void OpenHashMap::Clear(bool callCallback) {
     OpenHashMapBucket& b = buckets_[i];
     if (b.hash == 0) continue;
     if (callCallback && callback) callback(b.value, b.key);
+    FreeKey(b.key);
     b = OpenHashMapBucket{};
   }
   count_ = 0;

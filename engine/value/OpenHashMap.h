@@ -6,6 +6,8 @@
 // A stored hash of 0 marks an empty bucket. The capacity doubles, before an
 // insertion, once the count exceeds 0.6 of it; iteration is bucket order,
 // which callers (saved globals, container walks) depend on.
+// A path-keyed map owns its keys: an insertion takes over the caller's items,
+// and replacing, removing, clearing or destroying an entry frees them.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +16,26 @@
 // How keys are hashed and compared.
 enum class HashMapKeys : uint8_t {
   VariableId,  // int key, hash (key + 1) & 0x7FFFFFFF, equal hash = equal key
-  Int,         // int key, Hash_Int, compared with Int_Equal
+  Int,         // int key, Hash_Int with bit 31 cleared, compared with Int_Equal
   Pointer,     // pointer key, Hash_Pointer, compared with Pointer_Equal
   Text,        // NUL-terminated text (not copied), MurmurHash3 & 0x7FFFFFFF
+  Path,        // PtrArray* (taken over on insertion), Hash_PtrArray, item-by-item equality
 };
+
+// A counted array of pointers: the key of path-keyed maps (the chain of
+// objects that leads to one occurrence of a sequence track).
+struct PtrArray {
+  int32_t count = 0;
+  void** items = nullptr;
+};
+// dst (freed first) becomes a copy of src.
+void PtrArray_Assign(PtrArray* dst, const PtrArray* src);
+// Frees the items; the array becomes empty.
+void PtrArray_Free(PtrArray* array);
+// Folds each item's low 32 bits into the hash, shifted left by 31 - s and
+// right by s (s = (i + 7) mod 32; not a rotation), bit 31 cleared.
+uint32_t Hash_PtrArray(const PtrArray* array);
+bool PtrArray_Equal(const PtrArray* a, const PtrArray* b);
 
 struct OpenHashMapBucket {
   void* value;
@@ -55,6 +73,8 @@ class OpenHashMap {
     return b ? b->value : nullptr;
   }
   // Inserts or replaces. Returns false (nothing stored) for an unstorable key.
+  // A path key is a PtrArray*: the map takes over its items (the caller's
+  // array is left empty) and keeps them in a record of its own.
   bool Insert(uintptr_t key, void* value);
   // Backward-shift deletion; the callback sees the removed entry.
   bool Remove(uintptr_t key);
@@ -87,6 +107,7 @@ class OpenHashMap {
     }
   }
   OpenHashMapBucket* FindBucketGeneral(uintptr_t key) const;
+  void FreeKey(uintptr_t key) const;
   bool Equal(const OpenHashMapBucket& b, uintptr_t key, uint32_t hash) const;
   void Place(void* value, uintptr_t key, uint32_t hash, bool allowReplace);
   void Allocate(uint32_t capacity);

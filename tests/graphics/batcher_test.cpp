@@ -247,6 +247,9 @@ TEST_F(BatcherLifecycleTest, EndOfFrameClosesTheBatchWithoutDrawing) {
 }
 
 TEST_F(BatcherLifecycleTest, ADeviceResetRemakesEverythingTheBatcherDrawsWith) {
+  int32_t saved[4];
+  GR_GetScissor(&saved[0], &saved[1], &saved[2], &saved[3]);
+  GR_D3D_SetScissor(2, 3, 40, 50);
   Quad(nullptr);
   VertexBuilder_Flush();
   ASSERT_EQ(Draws().size(), 1u);
@@ -268,6 +271,11 @@ TEST_F(BatcherLifecycleTest, ADeviceResetRemakesEverythingTheBatcherDrawsWith) {
   EXPECT_EQ(st.vsConstants[0].bytes->size(), 192u);
   ASSERT_NE(st.psConstants[0].bytes, nullptr);
   EXPECT_EQ(VertexBuilder_Stats().ringBuffers, 1);
+  // The scissor rectangle reaches the new device without a view setting it.
+  ASSERT_TRUE(st.hasScissor);
+  EXPECT_EQ(st.scissor.left, 2);
+  EXPECT_EQ(st.scissor.bottom, 53);
+  GR_D3D_SetScissor(saved[0], saved[1], saved[2], saved[3]);
 }
 
 }  // namespace

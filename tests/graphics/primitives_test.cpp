@@ -208,6 +208,7 @@ TEST_F(PrimitivesTest, HealthBarColourAndShrink) {
   EXPECT_EQ(Drawn(), (DrawList{{kGpuTopologyTriangleList, 6}, {kGpuTopologyLineStrip, 5}, {kGpuTopologyPointList, 4}}));
   EXPECT_EQ(Colour_Merge(0x0000FF, 0x00FF00, 1.0), 0x00FF00u);
   EXPECT_EQ(Colour_Merge(0xFF000001, 0x000003, 0.5), 0x000002u);
+  EXPECT_EQ(Colour_Merge(0x000000, 0xFFFFFF, 0.5), 0x808080u);  // 127.5 rounds to 128
 }
 
 TEST_F(PrimitivesTest, QuadColoursAndTheirCache) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/PlatformFile.h"
+#include "engine/platform/PlatformWindow.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
+#include "engine/run/Window.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/DataFile.h"
@@ -143,6 +146,9 @@ const char* const kGoldenTranscript =
     "Gamepad..Buffers..Networking..Shaders..Zelvon..Multiplayer..Fini\n"
     "SavePrePend = %SAVE%\n"
     "Create Window\n"
+    "AdjustWindowRectEx\n"
+    "RegisterClassEx\n"
+    "CreateWindowEx\n"
     "Init Graphics\n"
     "IO Init\n"
     "Process Messages\n"
@@ -287,6 +293,57 @@ TEST_F(RunnerTest, SplashShowsFiveFramesUnlessHeadless) {
   g_calls.clear();
   EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
   EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(RunnerTest, TheSplashFileGivesFiveFramesHalfASecondApartFromTheSecond) {
+  const std::string game = WriteGame("data.win");
+  const std::string splash = Path("splash.png");
+  ASSERT_TRUE(PlatformFile_WriteWholeFile(splash.c_str(), "png", 3));
+  const WindowProcHooks savedWindow = WindowProc_Hooks;
+  static std::vector<int64_t> drawn;
+  static CVirtualClock* clock = nullptr;
+  drawn.clear();
+  clock = &clock_;
+  WindowProc_Hooks.splashCreateTexture = [](const std::string& bytes, int32_t* w, int32_t* h) {
+    EXPECT_EQ(bytes, "png");
+    *w = *h = 16;
+    return 1;
+  };
+  WindowProc_Hooks.splashDraw = [](int32_t, float, float, float, float, int32_t, int32_t) {
+    drawn.push_back(clock->NowMicros());
+  };
+  Run_Hooks.startFrame = nullptr;
+  Frame_QuitAfter = 1;
+  CHeadlessWindow window;
+  CPlatformWindow* previous = PlatformWindow_Install(&window);
+  CConsoleCapture quiet;
+  EXPECT_EQ(Run({"runner", "-game", game}), 0);
+  ASSERT_EQ(drawn.size(), 5u);
+  for (size_t i = 1; i < 5; ++i) EXPECT_EQ(drawn[i] - drawn[i - 1], i == 1 ? 0 : 500000) << i;
+  drawn.clear();
+  EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
+  EXPECT_TRUE(drawn.empty());
+  PlatformWindow_Install(previous);
+  WindowProc_Hooks = savedWindow;
+}
+
+TEST_F(RunnerTest, AMalformedInputScriptEndsTheRunBeforeTheFirstFrame) {
+  const std::string game = WriteGame("data.win");
+  const std::string script = Path("input.txt");
+  const char text[] = "0 keydown 65\nx keydown 66\n";
+  ASSERT_TRUE(PlatformFile_WriteWholeFile(script.c_str(), text, sizeof text - 1));
+  Run_Hooks.startFrame = nullptr;
+  Run_Hooks.step = [](int32_t) { Call("step"); };
+  Frame_QuitAfter = 2;  // should the script be taken after all
+  CHeadlessWindow window;
+  CPlatformWindow* previous = PlatformWindow_Install(&window);
+  setenv("ENGINE_INPUT_SCRIPT", script.c_str(), 1);
+  CConsoleCapture capture;
+  EXPECT_EQ(Run({"runner", "-game", game}), 1);
+  unsetenv("ENGINE_INPUT_SCRIPT");
+  PlatformWindow_Install(previous);
+  EXPECT_NE(capture.Text().find(script + ":2: the line must start with a frame number\n"), std::string::npos);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "step"), 0);
 }
 
 TEST_F(RunnerTest, GameGlobalsStartValues) {

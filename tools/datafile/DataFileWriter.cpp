@@ -795,3 +795,41 @@ CChunkBuilder& DataFileWrite_TAGS(CDataFileWriter& w, uint32_t version, const st
   }
   return c;
 }
+
+void DataFileWrite_CurveChannels(CChunkBuilder& c, const std::vector<DataFileCurveChannelDesc>& channels) {
+  for (const DataFileCurveChannelDesc& ch : channels) {
+    if (ch.name.empty()) {
+      c.Null();
+    } else {
+      c.String(ch.name);
+    }
+    c.I32(ch.type);
+    c.I32(ch.iterations);
+    c.U32(uint32_t(ch.points.size()));
+    for (const DataFileCurvePointDesc& p : ch.points) {
+      for (float f : {p.posx, p.value, p.inHandleX, p.inHandleY, p.outHandleX, p.outHandleY}) c.F32(f);
+    }
+  }
+}
+
+CChunkBuilder& DataFileWrite_ACRV(CDataFileWriter& w, const std::vector<DataFileCurveDesc>& curves) {
+  CChunkBuilder& c = w.Chunk("ACRV");
+  c.U32(1);  // not read
+  c.U32(uint32_t(curves.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < curves.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < curves.size(); ++i) {
+    const DataFileCurveDesc& curve = curves[i];
+    if (!curve.present) continue;
+    c.SetOffset(slots[i], c, c.Size());
+    if (curve.name.empty()) {
+      c.Null();
+    } else {
+      c.String(curve.name);
+    }
+    c.U32(0);  // not read
+    c.U32(uint32_t(curve.channels.size()));
+    DataFileWrite_CurveChannels(c, curve.channels);
+  }
+  return c;
+}

@@ -374,5 +374,26 @@ struct DataFileSpriteDesc {
   bool nineSlice = false;
   int32_t nineSliceWords[10] = {};
 };
+// ACRV: one slot per curve (a curve with present false gets offset 0). The
+// channel records are also the layout of the curves embedded in sequences.
+struct DataFileCurvePointDesc {
+  float posx = 0.0f, value = 0.0f;
+  float inHandleX = 0.0f, inHandleY = 0.0f, outHandleX = 0.0f, outHandleY = 0.0f;
+};
+struct DataFileCurveChannelDesc {
+  std::string name;  // empty: no name
+  int32_t type = 0;
+  int32_t iterations = 16;
+  std::vector<DataFileCurvePointDesc> points;
+};
+struct DataFileCurveDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  std::vector<DataFileCurveChannelDesc> channels;
+};
+CChunkBuilder& DataFileWrite_ACRV(CDataFileWriter& w, const std::vector<DataFileCurveDesc>& curves);
+// Appends channel records (name, type, iterations, point count, points).
+void DataFileWrite_CurveChannels(CChunkBuilder& c, const std::vector<DataFileCurveChannelDesc>& channels);
+
 CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFileSpriteDesc>& sprites,
                                   const DataFileTexturePageLayout& pages);

@@ -19,9 +19,11 @@
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
+#include "engine/sequence/AnimCurve.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
+#include "engine/value/GC.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/fuzz/FuzzSeeds.h"
@@ -66,6 +68,8 @@ void Setup() {
   GameData_Hooks.roomOrderLoad = &Room_LoadOrder;
   // Shaders: records and stage blobs are read for real (no device: no program).
   Shader_InstallLoader();
+  // Animation curves: every curve, channel and point record is checked.
+  DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
 }
 
 // Rooms with every layer type, asset record and a run-length tilemap.
@@ -210,6 +214,11 @@ std::vector<DataFileImage> Seeds() {
     empty.present = false;
     DataFileWrite_SHDR(w, {plain, empty, extended});
     WriteRooms(w);
+    DataFileCurveDesc curve{
+        true, "ac_shake", {{"x", 1, 8, {{0, 0, 0, 0, 0.1f, 0}, {1, 1, -0.1f, 0, 0, 0}}}, {"", 2, 4, {}}}};
+    DataFileCurveDesc gap;
+    gap.present = false;
+    DataFileWrite_ACRV(w, {curve, gap, {true, "", {}}});
     seeds.push_back(w.Finish());
   }
   return seeds;
@@ -247,6 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EmbeddedImages_Clear();
   Script_Free();
   Room_FreeAll();
+  AnimCurveTable::Shutdown();
+  GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();
   GameData_SetImage(nullptr, 0);

@@ -5,11 +5,18 @@
 
 namespace {
 
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+constexpr std::size_t kMaxBindings = 64;
 constexpr std::size_t kMaxInputs = 32;
 
 void PutWord(std::vector<uint8_t>* out, uint32_t word) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(word >> (8 * i)));
+}
+
+void PutName(std::vector<uint8_t>* out, const std::string& name) {
+  PutWord(out, static_cast<uint32_t>(name.size()));
+  out->insert(out->end(), name.begin(), name.end());
+  while (out->size() % 4 != 0) out->push_back(0);
 }
 
 struct Reader {
@@ -30,12 +37,32 @@ struct Reader {
     at += count;
     return true;
   }
+  // A length-prefixed name padded to 4 bytes; never empty.
+  bool Name(std::string* out) {
+    uint32_t length;
+    const char* name;
+    const char* padding;
+    if (!Word(&length) || length == 0 || !Bytes(length, &name) || !Bytes((4 - length % 4) % 4, &padding)) return false;
+    out->assign(name, length);
+    return true;
+  }
+  bool Bindings(std::vector<GpuShaderBinding>* out) {
+    uint32_t count;
+    if (!Word(&count) || count > kMaxBindings) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      GpuShaderBinding binding;
+      if (!Word(&binding.slot) || !Word(&binding.size) || !Name(&binding.name)) return false;
+      out->push_back(std::move(binding));
+    }
+    return true;
+  }
 };
 
 }  // namespace
 
 std::vector<uint8_t> GpuShaderCode_Build(GpuShaderStage stage, const std::vector<GpuShaderInput>& inputs,
-                                         std::string_view text) {
+                                         std::string_view text, const std::vector<GpuShaderBinding>& buffers,
+                                         const std::vector<GpuShaderBinding>& samplers) {
   std::vector<uint8_t> out(4);
   std::memcpy(out.data(), "QXSC", 4);
   PutWord(&out, kVersion);
@@ -43,9 +70,15 @@ std::vector<uint8_t> GpuShaderCode_Build(GpuShaderStage stage, const std::vector
   PutWord(&out, static_cast<uint32_t>(inputs.size()));
   for (const GpuShaderInput& input : inputs) {
     PutWord(&out, input.index);
-    PutWord(&out, static_cast<uint32_t>(input.semantic.size()));
-    out.insert(out.end(), input.semantic.begin(), input.semantic.end());
-    while (out.size() % 4 != 0) out.push_back(0);
+    PutName(&out, input.semantic);
+  }
+  for (const std::vector<GpuShaderBinding>* table : {&buffers, &samplers}) {
+    PutWord(&out, static_cast<uint32_t>(table->size()));
+    for (const GpuShaderBinding& binding : *table) {
+      PutWord(&out, binding.slot);
+      PutWord(&out, table == &samplers ? 0 : binding.size);
+      PutName(&out, binding.name);
+    }
   }
   PutWord(&out, static_cast<uint32_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
@@ -56,21 +89,18 @@ bool GpuShaderCode_Parse(const void* code, std::size_t size, GpuShaderCodeInfo* 
   if (code == nullptr || size < 4 || std::memcmp(code, "QXSC", 4) != 0) return false;
   Reader r{static_cast<const uint8_t*>(code), size, 4};
   uint32_t version, stage, count;
-  if (!r.Word(&version) || version != kVersion || !r.Word(&stage) || stage > kGpuStagePixel || !r.Word(&count) ||
+  if (!r.Word(&version) || version < 1 || version > kVersion || !r.Word(&stage) || stage > kGpuStagePixel || !r.Word(&count) ||
       count > kMaxInputs) {
     return false;
   }
   GpuShaderCodeInfo info;
   info.stage = static_cast<GpuShaderStage>(stage);
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t index, length;
-    const char* name;
-    if (!r.Word(&index) || !r.Word(&length) || length == 0 || !r.Bytes(length, &name)) return false;
-    const std::size_t pad = (4 - length % 4) % 4;
-    const char* padding;
-    if (!r.Bytes(pad, &padding)) return false;
-    info.inputs.push_back({std::string(name, length), index});
+    GpuShaderInput input;
+    if (!r.Word(&input.index) || !r.Name(&input.semantic)) return false;
+    info.inputs.push_back(std::move(input));
   }
+  if (version >= 2 && (!r.Bindings(&info.buffers) || !r.Bindings(&info.samplers))) return false;
   uint32_t textLength;
   const char* text;
   if (!r.Word(&textLength) || !r.Bytes(textLength, &text) || r.at != size) return false;
