@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kQueueFile[] = "runner/ZqrAL/src/Audio_Main";
+const char kPlayQueueFile[] = "runner/ZqrAL/src/Audio_Main";
 
 int32_t QueueNullOut() { return AudioError_Set(kAudioMissingArgument, "A given parameter was nullptr\n"); }
 int32_t QueueMissing() { return AudioError_NotFound("Index did not map to an existing audio queue\n"); }
@@ -55,7 +55,7 @@ int32_t ZqrAL_BufferSoundCreate(const uint8_t* data, int32_t bufferId, int32_t f
   };
   int32_t buffer = 0;
   zqralGenBuffers(1, &buffer);
-  if (Audio_CheckRendererError("Generating buffer", kQueueFile, "ZqrAL_BufferSoundCreate", __LINE__) != 0) {
+  if (Audio_CheckRendererError("Generating buffer", kPlayQueueFile, "ZqrAL_BufferSoundCreate", __LINE__) != 0) {
     return fail("Failed to generate an audio buffer for a buffer sound\n");
   }
   asset->rendererBuffer = buffer;
@@ -72,7 +72,7 @@ int32_t ZqrAL_BufferSoundCreate(const uint8_t* data, int32_t bufferId, int32_t f
   // frame; the duration below counts whole frames too.
   const uint64_t frameBytes = uint64_t(eightBit ? 1 : 2) * uint64_t(stereo ? 2 : 1);
   zqralBufferData(buffer, rendererFormat, data + offset, int32_t(length - length % frameBytes), rate);
-  if (Audio_CheckRendererError("Buffering data", kQueueFile, "ZqrAL_BufferSoundCreate", __LINE__) != 0) {
+  if (Audio_CheckRendererError("Buffering data", kPlayQueueFile, "ZqrAL_BufferSoundCreate", __LINE__) != 0) {
     return fail("Failed to buffer the given data\n");
   }
   asset->format.channels = stereo ? 2 : 1;
@@ -142,9 +142,9 @@ int32_t ZqrAL_QueueBuffer(int32_t queueId, const uint8_t* data, int32_t bufferId
   }
   const int32_t buffer = Audio_GetAsset(sound)->rendererBuffer;
   zqralSourceQueueBuffers(voice->SourceId(), 1, &buffer);
-  Audio_CheckRendererError("Queueing source buffer", kQueueFile, "ZqrAL_QueueBuffer", __LINE__);
+  Audio_CheckRendererError("Queueing source buffer", kPlayQueueFile, "ZqrAL_QueueBuffer", __LINE__);
   zqralSourcei(voice->SourceId(), AL_LOOPING, 0);
-  Audio_CheckRendererError("Setting source loop state", kQueueFile, "ZqrAL_QueueBuffer", __LINE__);
+  Audio_CheckRendererError("Setting source loop state", kPlayQueueFile, "ZqrAL_QueueBuffer", __LINE__);
   *instance = int32_t(voice->instanceId);
   return kAudioOk;
 }
@@ -189,9 +189,9 @@ int32_t ZqrAL_QueueFree(int32_t queueId) {
   if (AudioNoise* voice = QueueVoice(queue, queueId)) {
     const int32_t source = voice->SourceId();
     zqralSourcePlay(source);
-    Audio_CheckRendererError("Playing source", kQueueFile, "ZqrAL_QueueFree", __LINE__);
+    Audio_CheckRendererError("Playing source", kPlayQueueFile, "ZqrAL_QueueFree", __LINE__);
     zqralSourceStop(source);
-    Audio_CheckRendererError("Stopping source", kQueueFile, "ZqrAL_QueueFree", __LINE__);
+    Audio_CheckRendererError("Stopping source", kPlayQueueFile, "ZqrAL_QueueFree", __LINE__);
     Audio_ReleaseQueueBuffers(voice, queueId, true);
     Audio_StopSoundNoise(voice, true);
   }
@@ -207,7 +207,7 @@ int32_t ZqrAL_QueueGetNumBuffers(int32_t queueId, int32_t* count) {
   *count = 0;
   if (const AudioNoise* voice = Audio_FindNoiseBySound(queueId)) {
     zqralGetSourcei(voice->SourceId(), AL_BUFFERS_QUEUED, count);
-    Audio_CheckRendererError("Getting buffers queued", kQueueFile, "ZqrAL_QueueGetNumBuffers", __LINE__);
+    Audio_CheckRendererError("Getting buffers queued", kPlayQueueFile, "ZqrAL_QueueGetNumBuffers", __LINE__);
   }
   return kAudioOk;
 }

@@ -8,14 +8,14 @@
 #include "engine/platform/Assert.h"
 
 namespace {
-const char kQueueFile[] = "runner/ZqrAL/src/BufferQueue";
+const char kBufferQueueFile[] = "runner/ZqrAL/src/BufferQueue";
 }
 
 BufferQueue::BufferQueue(BufferQueuePool* pool) : m_pool(pool) {
   m_samples = static_cast<uint8_t*>(Audio_Allocate(kSampleBytes));
   int32_t ids[2] = {0, 0};
   zqralGenBuffers(2, ids);
-  Audio_CheckRendererError("Generating buffers", kQueueFile, "BufferQueue::BufferQueue", __LINE__);
+  Audio_CheckRendererError("Generating buffers", kBufferQueueFile, "BufferQueue::BufferQueue", __LINE__);
   AudioMutex_Create(m_lock);
   for (int i = 0; i < 2; ++i) {
     AudioChunk_Init(m_chunks[i], m_samples ? m_samples + i * kChunkBytes : nullptr, kChunkBytes, ids[i]);
@@ -29,7 +29,7 @@ BufferQueue::~BufferQueue() {
   m_pool = nullptr;
   const int32_t ids[2] = {m_chunks[0].bufferId, m_chunks[1].bufferId};
   zqralDeleteBuffers(2, ids);
-  Audio_CheckRendererError("Deleting buffers", kQueueFile, "BufferQueue::~BufferQueue", __LINE__);
+  Audio_CheckRendererError("Deleting buffers", kBufferQueueFile, "BufferQueue::~BufferQueue", __LINE__);
   Audio_Free(m_samples);
   AudioMutex_Destroy(m_lock);
 }

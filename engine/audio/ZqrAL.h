@@ -62,3 +62,40 @@ int32_t ZqrAL_EffectCreate(int32_t type, const double* values, int32_t count, in
 int32_t ZqrAL_EffectFree(int32_t handle);
 int32_t ZqrAL_EffectSetParameter(int32_t handle, int32_t parameter, double value);
 int32_t ZqrAL_EffectSetSubEffect(int32_t equaliser, int32_t slot, int32_t handle);
+
+// --- start-up, settings and shutdown -------------------------------------------
+// Start-up never fails as a whole: an output that does not open is replaced
+// by the null device. A second start-up makes nothing twice.
+int32_t ZqrAL_Init();
+// Ends every thread before what it reads goes; start-up works again after.
+int32_t ZqrAL_Quit();
+// Voice counts are clamped to 0..kMaxAudioVoices.
+constexpr int32_t kMaxAudioVoices = 1024;
+int32_t ZqrAL_EngineSetNumVoices(int32_t count);
+int32_t ZqrAL_EngineSetFalloffModel(int32_t model);
+int32_t ZqrAL_EngineGetNumEmitters(int32_t* lastUsed, int32_t* tableSize, int32_t* inUse);
+int32_t ZqrAL_EngineGetNumSources(int32_t* count);
+struct ZqrALSourceDebugInfo {
+  int32_t sourceId;
+  int32_t bufferId;
+  const char* bufferName;
+  int32_t parent;
+  int32_t queued;
+  int32_t gain;
+  int32_t offset;
+  float progress;
+  int32_t state;
+};
+// `records` holds at least ZqrAL_EngineGetNumSources entries.
+int32_t ZqrAL_EngineGetDebugInfo(ZqrALSourceDebugInfo* records);
+int32_t ZqrAL_EngineIsAvailable(int32_t* available);
+int32_t ZqrAL_EngineGetSampleRate(int32_t* rate);
+int32_t ZqrAL_DbToLin(double decibels, double* linear);
+int32_t ZqrAL_LinToDb(double linear, double* decibels);
+// Stops every voice at once and deletes the renderer sources.
+void Audio_DeleteSources();
+
+// --- the library tick -------------------------------------------------------------
+int32_t ZqrAL_Tick();
+// kAudioNothingPending when no notification is ready.
+int32_t ZqrAL_PopEndOfPlaybackEvent(int32_t* instanceId, int32_t* assetId, int32_t* wasStopped);

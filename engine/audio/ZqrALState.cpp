@@ -7,6 +7,7 @@
 #include "engine/audio/AudioAsset.h"
 #include "engine/audio/AudioEmitter.h"
 #include "engine/audio/AudioGroup.h"
+#include "engine/audio/AudioInput.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioNoise.h"
@@ -14,6 +15,7 @@
 #include "engine/audio/PlaybackEndedQueue.h"
 #include "engine/audio/ZqrOpenALContext.h"
 #include "engine/platform/Backend.h"
+#include "engine/platform/CaptureEndpoint.h"
 
 std::atomic<ZqrALState*> g_zqralState{nullptr};
 
@@ -29,13 +31,15 @@ ZqrALState::ZqrALState()
 
 ZqrALState::~ZqrALState() {
   // The shutdown order: the device (its thread joined), the decode workers,
-  // the listener, the groups, the emitters, the assets (their buffers), the
-  // voices, no current context, the context, the mixer, then the queue.
+  // the capture inputs, the listener, the groups, the emitters, the assets
+  // (their buffers), the voices, no current context, the context, the mixer,
+  // then the queue.
   if (device) {
     ZqrOpenAL_CloseDevice(device);
     device = nullptr;
   }
   if (streamSystem) AudioStreamSystem_Destroy();
+  AudioInput_CloseAll();
   delete listener;
   listener = nullptr;
   activeRamps.clear();

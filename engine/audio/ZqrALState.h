@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,8 @@ struct AudioGroup;
 struct AudioGainRamp;
 class AudioListener;
 class CAudioEndpoint;
+class CCaptureSystem;
+struct AudioInputDevice;
 
 // The clock the mixer reads and waits on: nanoseconds, and a wait of whole
 // milliseconds. By default the platform clock (virtual on the headless
@@ -126,6 +129,18 @@ struct ZqrALState {
   std::deque<AudioQueueEvent> queueEvents;
   // Counts every effect made, bus gains included.
   int32_t nextEffectId = 0;
+
+  // Capture: the system's endpoints (made on first listing unless a test
+  // put its own), and the names of the last listing, NUL-ended, the list
+  // ended by an empty name; a name's position is its endpoint's index.
+  std::unique_ptr<CCaptureSystem> captureSystem;
+  char captureNames[1024] = {};
+  // Audio inputs: the device names scripts index, the open inputs (owned)
+  // by handle, the freed handles oldest first and the next new handle.
+  std::vector<std::string> inputDeviceNames;
+  std::unordered_map<int32_t, AudioInputDevice*> inputs;
+  std::deque<int32_t> freeInputHandles;
+  int32_t nextInputHandle = 0;
 };
 
 ZqrALState& ZqrAL_StateSlow();
