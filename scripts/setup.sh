@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libbz2-dev
+  libfreetype-dev
+  fonts-dejavu-core  # test fonts and the source of the built-in font atlas
   libsdl2-dev
   libogg-dev libvorbisidec-dev
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine

@@ -5,6 +5,7 @@
 #include "engine/graphics/GraphicsRegister.h"
 
 #include "engine/graphics/CameraRegister.h"
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
@@ -102,4 +103,5 @@ void Graphics_Register() {
   Camera_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
   Surface_InstallBufferHooks();
+  Fonts_Register();
 }

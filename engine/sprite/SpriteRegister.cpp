@@ -35,4 +35,5 @@ void Sprite_Register() {
   ShaderTextures_InstallHooks();
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
+  FontTextures_InstallHooks();
 }
