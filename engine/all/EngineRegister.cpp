@@ -7,6 +7,7 @@
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
@@ -24,6 +25,8 @@ namespace {
 // textures before the device they live on.
 void ShutdownAreas() {
   Gif_FreeAll();
+  Font_Shutdown();
+  Font_FreeBuiltin();
   Textures_FreeAll();
   GR_D3D_Finish();
 }

@@ -129,6 +129,22 @@ TEST_F(FontTableTest, FontFilesAreFoundInSaveAreaProgramFolderThenSystemFolders)
   EXPECT_NE(console.Text().find(":: Unable to open font file junk.ttf\n"), std::string::npos) << console.Text();
 }
 
+TEST_F(FontTableTest, SystemFontPathsLongerThanTheirBufferAreNotFound) {
+  // "./" steps keep the path's meaning and only make it longer.
+  const std::string folder = kDejaVuFolder;
+  const auto named = [&folder](size_t pathLength) {
+    std::string name = "DejaVuSans.ttf";
+    while (folder.size() + name.size() + 2 <= pathLength) name = "./" + name;
+    return name;
+  };
+  CConsoleCapture quiet;
+  const std::string fits = named(2047);  // with its terminator, 2,048 bytes
+  EXPECT_EQ(folder.size() + fits.size(), 2047u);
+  EXPECT_GE(Font_AddFile(fits.c_str(), 12, false, false, 32, 127), 0);
+  const std::string tooLong = "./" + fits;
+  EXPECT_EQ(Font_AddFile(tooLong.c_str(), 12, false, false, 32, 127), -1);
+}
+
 TEST_F(FontTableTest, CacheTextureSizeRule) {
   EXPECT_EQ(GlyphCache_TextureSize(1024, 16, 12, 100), 256);
   EXPECT_EQ(GlyphCache_TextureSize(1024, 16, 12, 100000), 1024);
