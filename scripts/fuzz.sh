@@ -64,6 +64,10 @@ if [[ "$name" == datafile ]]; then
   timeout=2
   max_len=1048576
 fi
+# Whole font files are far larger than 64 KiB.
+if [[ "$name" == font ]]; then
+  max_len=1048576
+fi
 timeout="${FUZZ_TIMEOUT:-$timeout}"
 cd "$out"
 ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \

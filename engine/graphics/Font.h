@@ -161,6 +161,19 @@ struct FontHooks {
   bool (*spriteInfo)(int32_t sprite, FontSpriteInfo* out);
   // left, top, right, bottom of a frame's image in sprite space.
   void (*spriteFrameBounds)(int32_t sprite, int32_t frame, float box[4]);
+  // CSprite::Draw and CSprite::DrawGeneral of a frame (angle in degrees).
+  void (*spriteDraw)(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                     uint32_t colour, float alpha);
+  void (*spriteDrawGeneral)(int32_t sprite, int32_t frame, float left, float top, float width, float height, float x,
+                            float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha);
+  // GR_TPE_DrawGeneral and GR_Texture_DrawGeneral (angle in radians).
+  void (*drawEntryGeneral)(const TexturePageEntry* entry, float left, float top, float width, float height, float x,
+                           float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                           uint32_t c4, float alpha);
+  void (*drawTextureGeneral)(int32_t id, float left, float top, float width, float height, float x, float y,
+                             float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                             uint32_t c4, float alpha);
 };
 extern FontHooks Font_Hooks;
 
@@ -186,6 +199,17 @@ class CFontKvg {
   int32_t TextWidth(const uint32_t* text, int32_t extra);
   float SpanWidth(const uint32_t* text, int32_t count, float extra);
   int32_t GetLineHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_scaleY); }
+
+  // ---- glyph runs: one line of code points (ended by 0) each ----
+  void Draw(const uint32_t* line, float x, float y, uint32_t colour, float alpha);
+  void DrawColour(const uint32_t* line, float x, float y, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                  float alpha);
+  void DrawSpaced(const uint32_t* line, float x, float y, uint32_t colour, float alpha, float spacing,
+                  float spaceExtra, const FontEffects* effects, bool alignToAscender);
+  void DrawTransformed(const uint32_t* line, float x, float y, float xs, float ys, float angle, uint32_t colour,
+                       float alpha);
+  void DrawTransformedColour(const uint32_t* line, float x, float y, float xs, float ys, float angle, uint32_t c1,
+                             uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
 
   void SetEffects(ZqrObjectBase* settings);
   void GetEffects(RValue* out) const;
@@ -230,6 +254,12 @@ class CFontKvg {
   void LoadFontFile();
   FontGlyph* NewGlyph(int32_t pairs);
   int32_t IndexOf(const FontGlyph* glyph) const;
+  // The atlas texture to draw with (page entry's page or own texture).
+  bool AtlasTexture(FontTexture* out, float* pageX, float* pageY) const;
+  // Writes one glyph quad (corners TL, TR, BR, BL); false when the batch
+  // has no room.
+  bool GlyphQuad(const FontTexture& t, float pageX, float pageY, const FontGlyph* g, const float cx[4],
+                 const float cy[4], const uint32_t colours[4]) const;
 
   std::string m_fontName;
   bool m_hasFontName = false;

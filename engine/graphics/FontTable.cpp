@@ -143,6 +143,9 @@ void Font_Init() {
   } else {
     s.spread = spread;
   }
+  // The SDF shaders are found again after the chunks of this load.
+  for (int32_t& shader : s.shaders) shader = -1;
+  for (int32_t& handle : s.handles) handle = -1;
   FontDestroyAll();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/sprite/TexturePageDraw.h"
 
 namespace {
 
@@ -66,4 +67,17 @@ void FontTextures_InstallHooks() {
   Font_Hooks.unregisterPageEntry = &TexturePageEntry_Unregister;
   Font_Hooks.spriteInfo = &FontSpriteInfoOf;
   Font_Hooks.spriteFrameBounds = &FontSpriteFrameBounds;
+  Font_Hooks.drawEntryGeneral = [](const TexturePageEntry* entry, float left, float top, float width, float height,
+                                   float x, float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                                   uint32_t c3, uint32_t c4, float alpha) {
+    // The drawers take the entry as they find it; none writes through it.
+    GR_TPE_DrawGeneral(const_cast<TexturePageEntry*>(entry), left, top, width, height, x, y, xscale, yscale, angle,
+                       int32_t(c1), int32_t(c2), int32_t(c3), int32_t(c4), alpha);
+  };
+  Font_Hooks.drawTextureGeneral = [](int32_t id, float left, float top, float width, float height, float x, float y,
+                                     float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                                     uint32_t c4, float alpha) {
+    GR_Texture_DrawGeneral(id, left, top, width, height, x, y, xscale, yscale, angle, int32_t(c1), int32_t(c2),
+                           int32_t(c3), int32_t(c4), alpha);
+  };
 }

@@ -13,6 +13,7 @@
 #include "engine/sprite/ShaderTextures.h"
 #include "engine/sprite/SurfaceTextures.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -36,4 +37,5 @@ void Sprite_Register() {
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
   FontTextures_InstallHooks();
+  SpriteDraw_InstallHooks();
 }

@@ -26,6 +26,7 @@
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/VertexFormat.h"
+#include "engine/graphics/TextDraw.h"
 #include "engine/graphics/View.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/Directory.h"
@@ -37,6 +38,18 @@
 #include "tools/datafile/DataFileFontWriter.h"
 
 constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+
+// A glyph record for the writer.
+inline DataFileFontGlyphDesc FontGlyphDesc(uint16_t ch, int16_t w, int16_t h, int16_t shift,
+                                           std::vector<std::pair<int16_t, int16_t>> kerning = {}) {
+  DataFileFontGlyphDesc g;
+  g.ch = ch;
+  g.w = w;
+  g.h = h;
+  g.shift = shift;
+  g.kerning = std::move(kerning);
+  return g;
+}
 
 class FontFixture : public ::testing::Test {
  protected:
@@ -74,6 +87,7 @@ class FontFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    GR_Text_ResetState();
     Font_Shutdown();
     Font_FreeBuiltin();
     Font_EndSDF();
@@ -161,8 +175,59 @@ class FontFixture : public ::testing::Test {
     return index;
   }
 
+  // Every vertex drawn since the last call, in order.
+  std::vector<GR_Vertex24> Flushed() {
+    VertexBuilder_Flush();
+    std::vector<GR_Vertex24> out;
+    for (const GpuDrawRecord& d : Recorder()->Draws()) {
+      for (uint32_t i = 0; i < d.vertexCount; ++i) {
+        GR_Vertex24 v;
+        std::memcpy(&v, d.vertexBytes->data() + d.vertexOffset + size_t(i) * 24, 24);
+        out.push_back(v);
+      }
+    }
+    Recorder()->ClearRecording();
+    return out;
+  }
+
+  // A data font on a 128 x 128 page: space (no image), a-z, A-Z and U+25AF,
+  // every image 8 x 12 with advance 10 and line height 20, on a page entry at
+  // (16, 8). Its index, or -1.
+  int32_t TestFont(float scaleX = 1.0f, int32_t sdfSpread = 0,
+                   std::vector<std::pair<uint16_t, std::vector<std::pair<int16_t, int16_t>>>> kerning = {}) {
+    std::vector<uint32_t> pixels(128 * 128, 0xFFFFFFFFu);
+    m_page = Texture_CreateFromPixels(128, 128, pixels.data(), 128 * 128 * 4, kGPUKind_RGBA8);
+    DataFileFontDesc d;
+    d.name = "fnt_test";
+    d.fontName = "Test";
+    d.entry = 0;
+    d.scaleX = scaleX;
+    d.sdfSpread = sdfSpread;
+    d.lineHeight = 20;
+    DataFileFontGlyphDesc space = FontGlyphDesc(' ', 0, 0, 10);
+    d.glyphs.push_back(space);
+    int i = 0;
+    for (const char* set : {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+      for (const char* c = set; *c != 0; ++c, ++i) {
+        DataFileFontGlyphDesc g = FontGlyphDesc(uint16_t(*c), 8, 12, 10);
+        g.x = int16_t((i % 10) * 10 + 1);
+        g.y = int16_t((i / 10) * 14 + 1);
+        for (const auto& k : kerning) {
+          if (k.first == g.ch) g.kerning = k.second;
+        }
+        d.glyphs.push_back(g);
+      }
+    }
+    d.glyphs.push_back(FontGlyphDesc(0x25AF, 8, 12, 10));
+    if (!LoadFonts(17, {d}, {DataFileTexturePageEntryDesc{16, 8, 112, 112, 0, 0, 112, 112, 112, 112,
+                                                           int16_t(m_page)}}))
+      return -1;
+    return 0;
+  }
+
   DataFileImage m_image;
   std::vector<int32_t> m_sprites;
+  int32_t m_page = -1;
   std::string m_scratch;
 
  private:
@@ -178,14 +243,3 @@ class FontFixture : public ::testing::Test {
   RenderStateManager m_states;
 };
 
-// A glyph record for the writer.
-inline DataFileFontGlyphDesc FontGlyphDesc(uint16_t ch, int16_t w, int16_t h, int16_t shift,
-                                           std::vector<std::pair<int16_t, int16_t>> kerning = {}) {
-  DataFileFontGlyphDesc g;
-  g.ch = ch;
-  g.w = w;
-  g.h = h;
-  g.shift = shift;
-  g.kerning = std::move(kerning);
-  return g;
-}
