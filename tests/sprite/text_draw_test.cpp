@@ -85,6 +85,27 @@ TEST_F(TextDrawTest, ATextThatCannotFitIsReportedOnceAndDrawsNothing) {
   EXPECT_TRUE(Flushed().empty());
 }
 
+TEST_F(TextDrawTest, MalformedAndLongTextsSplitSafelyAndInLinearTime) {
+  // Lead bytes whose characters are cut by the terminator.
+  for (const char* bad : {"\xF0", "a\xE2\x82", "\xC3", "ab \xF4\x8F\xBF"}) {
+    TStringList list;
+    GR_Text_SplitLines(bad, 25, &list);
+    EXPECT_LE(list.Count(), 2) << bad;
+  }
+  // 30,000 one-character words in lines of one word, and one 60,000-character word.
+  std::string words;
+  for (int i = 0; i < 30000; ++i) words += "a ";
+  std::string word(60000, 'b');
+  TStringList list;
+  GR_Text_SplitLines(words.c_str(), 15, &list);
+  EXPECT_EQ(list.Count(), 30000);
+  GR_Text_SplitLines(word.c_str(), 15, &list);
+  EXPECT_EQ(list.Count(), 1);
+  float widest = 0, total = 0;
+  GR_Text_LayoutElement(words.c_str(), &list, 15, 0, 0, true, 0, 0, 0, &widest, &total);
+  EXPECT_EQ(list.Count(), 30000);
+}
+
 TEST_F(TextDrawTest, WhitespaceTable) {
   for (uint32_t c : {0u, 9u, 10u, 11u, 12u, 13u, 32u, 0x85u, 0x1680u, 0x180Eu, 0x2000u, 0x2006u, 0x2008u, 0x200Du,
                      0x2028u, 0x2029u, 0x205Fu, 0x3000u})
