@@ -141,6 +141,41 @@ TEST_F(SpriteDrawTest, FramesThatCannotBeDrawnLogTheirLine) {
   EXPECT_TRUE(Flushed().empty());
 }
 
+TEST_F(SpriteDrawTest, FramesHeldAsTextureIdsAndInstancesLogTheirOwnLines) {
+  CSprite* s = Frames(1);
+  // Frames made at run time: texture ids, no page entries.
+  const TexturePageEntry** entries = s->entries;
+  s->entries = nullptr;
+  s->textures = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
+  s->textures[0] = 999;
+  s->textureCount = 1;
+  auto* instance = new CInstance(0.0f, 0.0f, 100001, -1, false);
+  Sprite_SetCullingOff(true);
+  CConsoleCapture out;
+  s->DrawSimple(0, 0, 0);
+  s->DrawStretched(0, 0, 0, 5, 5, 0xFFFFFF, 1);
+  s->DrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1);
+  s->DrawGeneral(0, 0, 0, 4, 4, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1);
+  s->DrawTiled(0, 0, 0, 1, 1, false, false, 0, 0, 100, 100, 0xFFFFFF, 1);
+  s->DrawPos(0, 0, 0, 1, 0, 1, 1, 0, 1, 0xFFFFFF, 1);  // texture ids: nothing, silently
+  s->DrawInstance(instance);
+  s->DrawInstanceSimple(instance);
+  s->entries = entries;
+  s->DrawInstance(instance);
+  s->DrawInstanceSimple(instance);
+  Sprite_SetCullingOff(false);
+  delete instance;
+  EXPECT_EQ(out.Text(),
+            "Error attempting to draw sprite (6) spr_frames\n"
+            "Error attempting to draw sprite (11) spr_frames\n"
+            "Error attempting to draw sprite (13) spr_frames\n"
+            "Error attempting to draw sprite (15) spr_frames\n"
+            "Error attempting to draw sprite (17) spr_frames\n"
+            "Error attempting to draw sprite (4) spr_frames\n"
+            "Error attempting to draw sprite (8) spr_frames\n");
+  EXPECT_EQ(Flushed().size(), 12u);  // the page-entry frame drew for both instance forms
+}
+
 // ---- nine-slice ----
 
 class NineSliceDrawTest : public SpriteDrawTest {
