@@ -10,9 +10,9 @@
 #include "engine/data/FileRoots.h"
 #include "tests/sprite/font_fixture.h"
 
-int FontFuzz_OneInput(const uint8_t* data, size_t size);
-
 namespace font_fuzz_test {
+
+extern "C" int FontFuzz_OneInput(const uint8_t* data, size_t size);
 
 namespace {
 

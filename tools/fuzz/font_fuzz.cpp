@@ -21,7 +21,7 @@
 #include "tools/fuzz/FuzzSeeds.h"
 
 // One input against a prepared font table and save area.
-int FontFuzz_OneInput(const uint8_t* data, size_t size) {
+extern "C" int FontFuzz_OneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   CConsoleCapture quiet;
   if (!LoadSave_WriteSaveFile("fuzz.ttf", data, size)) return 0;
