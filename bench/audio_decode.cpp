@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "engine/audio/CompressedAudioStream.h"
@@ -18,8 +17,7 @@ void Quiet(int32_t, const char*, ...) {}
 
 std::vector<uint8_t> LoadSound(benchmark::State& state) {
   std::vector<uint8_t> bytes;
-  const std::string path = std::string(OGG_FIXTURE_DIR) + "/sine_stereo_44100.ogg";
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+  if (std::FILE* file = std::fopen(OGG_FIXTURE_DIR "/sine_stereo_44100.ogg", "rb")) {
     uint8_t block[4096];
     for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
     std::fclose(file);

@@ -11,75 +11,75 @@
 namespace {
 
 std::vector<uint8_t> MakeInput(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = 0x12345678u;
-    for (uint8_t& b : bytes) {
-        x = x * 1664525u + 1013904223u;
-        b = uint8_t(x >> 24);
-    }
-    return bytes;
+  std::vector<uint8_t> bytes(size);
+  uint32_t x = 0x12345678u;
+  for (uint8_t& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = uint8_t(x >> 24);
+  }
+  return bytes;
 }
 
 void Crc32(benchmark::State& state) {
-    const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
-    CRC32_InitTable();
-    for (auto _ : state) benchmark::DoNotOptimize(CRC32_Bytes(input.data(), int64_t(input.size())));
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
+  CRC32_InitTable();
+  for (auto _ : state) benchmark::DoNotOptimize(CRC32_Bytes(input.data(), int64_t(input.size())));
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 void Md5(benchmark::State& state) {
-    const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
-    for (auto _ : state) {
-        MD5Context context;
-        MD5_Begin(&context);
-        MD5_AddBytes(&context, input.data(), int64_t(input.size()));
-        MD5_Finish(&context);
-        benchmark::DoNotOptimize(context.digest);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
+  for (auto _ : state) {
+    MD5Context context;
+    MD5_Begin(&context);
+    MD5_AddBytes(&context, input.data(), int64_t(input.size()));
+    MD5_Finish(&context);
+    benchmark::DoNotOptimize(context.digest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 void Sha1(benchmark::State& state) {
-    const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
-    for (auto _ : state) {
-        SHA1Context context;
-        SHA1_Begin(&context);
-        SHA1_AddBytes(&context, input.data(), int64_t(input.size()));
-        benchmark::DoNotOptimize(SHA1_Finish(&context));
-        benchmark::DoNotOptimize(context.state);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
+  for (auto _ : state) {
+    SHA1Context context;
+    SHA1_Begin(&context);
+    SHA1_AddBytes(&context, input.data(), int64_t(input.size()));
+    benchmark::DoNotOptimize(SHA1_Finish(&context));
+    benchmark::DoNotOptimize(context.state);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 void Murmur(benchmark::State& state) {
-    const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(MurmurHash3_32(input.data(), int64_t(input.size()), 0));
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(MurmurHash3_32(input.data(), int64_t(input.size()), 0));
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 // Bytes processed counts the raw bytes on both sides, so encode and decode
 // figures are comparable.
 void Base64Encode(benchmark::State& state) {
-    const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
-    std::vector<char> text(input.size() * 4 / 3 + 4);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            Base64_EncodeToBuffer(input.data(), int32_t(input.size()), text.data(), int32_t(text.size())));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
+  std::vector<char> text(input.size() * 4 / 3 + 4);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        Base64_EncodeToBuffer(input.data(), int32_t(input.size()), text.data(), int32_t(text.size())));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 void Base64Decode(benchmark::State& state) {
-    const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
-    std::vector<char> text(input.size() * 4 / 3 + 4);
-    Base64_EncodeToBuffer(input.data(), int32_t(input.size()), text.data(), int32_t(text.size()));
-    std::vector<uint8_t> output(input.size() + 1);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Base64_DecodeToBuffer(text.data(), int32_t(output.size()), output.data(), true));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
+  std::vector<char> text(input.size() * 4 / 3 + 4);
+  Base64_EncodeToBuffer(input.data(), int32_t(input.size()), text.data(), int32_t(text.size()));
+  std::vector<uint8_t> output(input.size() + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Base64_DecodeToBuffer(text.data(), int32_t(output.size()), output.data(), true));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // pass over 10^4 instances of 100 objects (one hash probe and one handler
 // call per instance), and a frame that creates and destroys 10^4 instances
 // (room storage, object lists, PreCreate and Create, Destroy and CleanUp,
-// removal of the marked instances).
+// removal of the marked instances), and `with` over one object's instances
+// and over all of them.
 // Recorded (RelWithDebInfo, pinned to one core of a loaded 8-core machine):
 // BM_FindEvent 5.0 ns; BM_StepPass 333 us per 10^4 instances (33 ns each);
 // BM_CreateDestroyFrame 2.2 ms per 10^4 instances (220 ns each).
@@ -17,6 +18,7 @@
 #include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/With.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -166,5 +168,31 @@ void BM_CreateDestroyFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_CreateDestroyFrame)->Unit(benchmark::kMillisecond);
+
+// state.range(0): the target, an object index or all (-3); 10^4 instances
+// over 100 objects.
+void BM_WithIteration(benchmark::State& state) {
+  EnsureWorld();
+  FillRoom(10000);
+  RValue target;
+  RValue_InitReal(&target, static_cast<double>(state.range(0)));
+  target.flags = 0;
+  int64_t visited = 0;
+  for (auto _ : state) {
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    WithIterationSet set{};
+    if (WithIteration_Begin(&set, &self, &other, &target) > 0) {
+      do {
+        benchmark::DoNotOptimize(self);
+        ++visited;
+      } while (WithIteration_Next(&set, &self));
+    }
+    WithIteration_End(&set, &self, &other);
+  }
+  state.SetItemsProcessed(visited);
+  EmptyRoom();
+}
+BENCHMARK(BM_WithIteration)->Arg(0)->Arg(TARGET_ALL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

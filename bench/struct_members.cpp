@@ -1,6 +1,8 @@
 // Struct member reads and writes by variable id, as compiled code does them,
 // against a flat open-addressing map from the same ids to values timed in
-// the same run (counter ratio, see RatioTimer.h).
+// the same run (counter ratio, see RatioTimer.h); reads by name, as the
+// by-name built-ins do them; and stores of struct references, which pass the
+// collector's write barrier.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -143,7 +145,44 @@ void BM_MemberWrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPasses * static_cast<int64_t>(ids.size()));
 }
 
+// By name: the name is hashed and looked up on every read.
+void BM_MemberReadByName(benchmark::State& state) {
+  CWorld world;
+  const std::vector<int32_t> ids = MemberIds(static_cast<int>(state.range(0)));
+  std::vector<std::string> names;
+  for (size_t i = 0; i < ids.size(); ++i) names.push_back("member_" + std::to_string(i));
+  ZqrObjectBase* object = NewStruct(ids);
+  for (auto _ : state) {
+    for (const std::string& name : names) benchmark::DoNotOptimize(object->FindNamedVariable(name.c_str()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+
+// An old struct takes references to young ones: every store passes the write
+// barrier, which files the container in the remembered set once per
+// collection.
+void BM_ReferenceStore(benchmark::State& state) {
+  CWorld world;
+  const std::vector<int32_t> ids = MemberIds(16);
+  ZqrObjectBase* holder = NewStruct(ids);
+  GC_RequestCollection();
+  GC_Collect(-1);  // the holder leaves the youngest generation
+  std::vector<ZqrObjectBase*> young;
+  for (int i = 0; i < 16; ++i) young.push_back(NewStruct({}));
+  size_t k = 0;
+  for (auto _ : state) {
+    RValue v;
+    RValue_InitObject(&v, young[k & 15]);
+    v.flags = RVALUE_FLAG_ALL_PROPERTIES;
+    Variable_SetOnObject(holder, ids[k & 15], ARRAY_INDEX_NONE, &v);
+    ++k;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemberRead)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(BM_MemberWrite)->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(BM_MemberReadByName)->Arg(4)->Arg(16);
+BENCHMARK(BM_ReferenceStore);

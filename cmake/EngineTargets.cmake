@@ -154,6 +154,16 @@ function(engine_bench name)
   endforeach()
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARG_LIBS})
   target_compile_options(bench_${name} PRIVATE ${ENGINE_WARNINGS} ${ENGINE_LIGHT_BENCH_FLAGS})
+  # Benchmark files are small: most of their compile time was the benchmark
+  # library's header, read once here for all of them.
+  if(NOT TARGET bench_pch)
+    add_library(bench_pch OBJECT ${PROJECT_SOURCE_DIR}/bench/pch.cpp)
+    target_link_libraries(bench_pch PRIVATE benchmark::benchmark)
+    target_compile_options(bench_pch PRIVATE ${ENGINE_WARNINGS} ${ENGINE_LIGHT_BENCH_FLAGS})
+    target_precompile_headers(bench_pch PRIVATE <benchmark/benchmark.h> <algorithm> <cstdint> <memory> <string>
+                              <vector>)
+  endif()
+  target_precompile_headers(bench_${name} REUSE_FROM bench_pch)
   set(smoke --benchmark_min_time=0.001)
   if(ARG_SMOKE_FILTER)
     list(APPEND smoke --benchmark_filter=${ARG_SMOKE_FILTER})

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/audio/ALsource.h"
+#include "engine/audio/AudioGroup.h"
 #include "engine/audio/AudioHost.h"
 #include "engine/audio/CompressedAudioStream.h"
 #include "engine/audio/WavImage.h"
@@ -156,6 +157,7 @@ void FreeALBuffer(AudioAsset* asset) {
 void AudioAsset_Destroy(AudioAsset* asset) {
   if (!asset) return;
   FreeALBuffer(asset);
+  AudioGainRamp_Cancel(&asset->gain);
   asset->queueVoice = nullptr;
   delete asset;
 }
@@ -207,6 +209,7 @@ void AudioAsset_SetLoopEnd(AudioAsset* asset, double seconds) {
 }
 
 void Audio_PrepareGroupSounds(int32_t group) {
+  if (!AudioGroupMap_Find(group)) return;
   for (AudioAsset* asset : ZqrAL_State().sounds) {
     if (asset && asset->audioGroup == uint32_t(group)) Prepare(asset);
   }

@@ -16,6 +16,7 @@
 
 #include "engine/audio/ALsource.h"
 #include "engine/audio/ZqrALState.h"
+#include "engine/platform/Console.h"
 
 namespace {
 
@@ -70,18 +71,6 @@ void DefaultThreadJoin(void* handle) {
 void DefaultThreadSleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 bool DefaultThreadShouldStop(void* handle) {
   return handle && static_cast<DefaultThread*>(handle)->stop.load();
-}
-
-std::string FormatText(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::string text(size_t(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(size_t(n));
-  return text;
 }
 
 }  // namespace
@@ -172,7 +161,7 @@ const ZqrALFileFunctions& Audio_Files() { return ZqrAL_State().files; }
 void Audio_Log(int32_t level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = FormatText(format, args);
+  const std::string text = Platform_FormatV(format, args);
   va_end(args);
   ZqrAL_State().log.Log(level, "%s", text.c_str());
 }

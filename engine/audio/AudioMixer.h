@@ -5,12 +5,14 @@
 // dimension passes its capacity; a resize always leaves the block silent.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/audio/AudioHost.h"
+#include "engine/audio/effects/AudioEffect.h"
 
 // Interleaved 32-bit float samples; sample (channel, frame) sits at
 // channel + frame * channels.
@@ -32,26 +34,19 @@ struct AudioBuffer {
   int32_t frames = 0;
 };
 
-// Base of the effect classes; a slot holds it by shared ownership.
-class AudioEffect {
- public:
-  virtual ~AudioEffect();
-  virtual void Prepare(int32_t sampleRate, int32_t channels) = 0;
-  virtual void Process(float* samples, int32_t channels, int32_t frames) = 0;
-  virtual void SetParameter(int32_t parameter, double value) = 0;
-
-  int32_t id = 0;
-  bool bypass = false;
-};
-
 struct AudioEmitter;
 
+// A bus: eight effect slots and its own gain stage. Bypass and gain are
+// single values the render thread reads once per pass; slots change only
+// under the mixer's lock.
 struct AudioMixerBus {
   static constexpr int32_t kSlots = 8;
   int32_t id = 0;
-  bool bypass = false;
+  std::atomic<bool> bypass{false};
+  GainEffect gain;
   std::shared_ptr<AudioEffect> slots[kSlots];
   AudioBuffer buffer;
+  // Emitters whose bus this is; a freed emitter stays until it moves.
   std::vector<AudioEmitter*> emitters;
 };
 
@@ -64,7 +59,8 @@ struct AudioMixer {
   int32_t nextBusId = 1;
 };
 
-// Made with its main bus (id 0); destroying it releases every bus.
+// Made with its main bus (id 0, its gain effect taking the next effect id);
+// destroying it releases every bus and the effect map.
 AudioMixer* AudioMixer_Create();
 void AudioMixer_Destroy(AudioMixer* mixer);
 AudioMixerBus* AudioMixer_FindBus(AudioMixer* mixer, int32_t id);
@@ -76,3 +72,22 @@ void AudioMixer_PrepareBuffers(AudioMixer* mixer, int32_t sourceChannels, int32_
 // Runs the bus graph and adds the main bus into `output` (already zeroed);
 // the caller holds the mixer's lock.
 void AudioMixer_MixBuses(AudioMixer* mixer, float* output, int32_t channels, int32_t frames);
+
+// Under the lock: the bus's emitters move to the main bus, then the bus goes.
+// A bus that is not in the list (the main bus too) is left alone.
+void AudioMixer_DestroyBus(AudioMixer* mixer, AudioMixerBus* bus);
+// Makes an effect for the output device's format and enters it in the map;
+// returns its id, or -1 for an unknown type.
+int32_t AudioMixer_CreateEffect(AudioMixer* mixer, int32_t type, const double* values, int32_t count);
+void AudioMixer_FreeEffect(AudioMixer* mixer, int32_t handle);
+std::shared_ptr<AudioEffect> AudioMixer_FindEffect(AudioMixer* mixer, int32_t handle);
+// Under the lock, Prepare on every effect of the map.
+void AudioMixer_PrepareEffects(AudioMixer* mixer, int32_t sampleRate, int32_t channels);
+// Emitter moves keep the bus lists and the voices' sources in step.
+void AudioMixer_MoveEmitter(AudioMixer* mixer, AudioEmitter* emitter, AudioMixerBus* target);
+void AudioMixer_MoveEmitterToMain(AudioMixer* mixer, AudioEmitter* emitter);
+
+void AudioMixerBus_SetSlot(AudioMixer* mixer, AudioMixerBus* bus, int32_t slot, std::shared_ptr<AudioEffect> effect);
+std::shared_ptr<AudioEffect> AudioMixerBus_GetSlot(const AudioMixerBus* bus, int32_t slot);
+// Limited to 0 or more (NaN gives 0); not smoothed.
+void AudioMixerBus_SetGain(AudioMixerBus* bus, double value);

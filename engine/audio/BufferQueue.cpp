@@ -4,9 +4,8 @@
 // outside the pool's lock.
 #include "engine/audio/BufferQueue.h"
 
-#include <cassert>
-
 #include "engine/audio/ALsource.h"
+#include "engine/platform/Assert.h"
 
 namespace {
 const char kQueueFile[] = "runner/ZqrAL/src/BufferQueue";
@@ -43,7 +42,7 @@ void BufferQueue::Release() {
   if (previous <= 0) {
     // Released more often than taken: handing it back twice would give two
     // holders one queue.
-    assert(false && "buffer queue released more often than taken");
+    ENGINE_ASSERT(false && "buffer queue released more often than taken");
     m_refCount.fetch_add(1);
     return;
   }
@@ -164,7 +163,7 @@ void BufferQueuePool_Resize(BufferQueuePool* pool, int32_t n) {
     owned = pool->queues.size();
   }
   for (BufferQueue* queue : surplus) {
-    assert(queue->GetRefCount() == 0 && "a held buffer queue is being destroyed");
+    ENGINE_ASSERT(queue->GetRefCount() == 0 && "a held buffer queue is being destroyed");
     delete queue;
   }
   std::vector<BufferQueue*> made;

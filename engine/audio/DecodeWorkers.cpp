@@ -12,6 +12,7 @@
 #include "engine/audio/AudioAsset.h"
 #include "engine/audio/BufferQueue.h"
 #include "engine/audio/CompressedAudioStream.h"
+#include "engine/audio/SyncGroup.h"
 #include "engine/audio/ZqrALState.h"
 
 namespace {
@@ -322,7 +323,8 @@ void AudioStreamSystem_Destroy() {
   AudioStreamSystem* system = state.streamSystem;
   if (!system) return;
   state.streamSystem = nullptr;
-  // Sync groups come with their own module; until then none are made.
+  // A group that still plays is force-stopped by its destructor.
+  for (SyncGroup* group : system->syncGroups) delete group;
   system->syncGroups.clear();
   DecodeWorkerPool_Destroy(system->workers);
   BufferQueuePool_Destroy(system->bufferQueues);

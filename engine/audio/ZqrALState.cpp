@@ -5,7 +5,11 @@
 
 #include "engine/audio/ALCdevice.h"
 #include "engine/audio/AudioAsset.h"
+#include "engine/audio/AudioEmitter.h"
+#include "engine/audio/AudioGroup.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioNoise.h"
 #include "engine/audio/DecodeWorkers.h"
 #include "engine/audio/PlaybackEndedQueue.h"
 #include "engine/audio/ZqrOpenALContext.h"
@@ -20,23 +24,33 @@ ZqrALState::ZqrALState()
       mutex(AudioHost_DefaultMutex()),
       threads(AudioHost_DefaultThreads()),
       clock(MixClock_DefaultFunctions()),
-      decodeThreads(Platform_Backend() == PlatformBackend::Desktop) {}
+      decodeThreads(Platform_Backend() == PlatformBackend::Desktop),
+      loaderThreads(decodeThreads) {}
 
 ZqrALState::~ZqrALState() {
   // The shutdown order: the device (its thread joined), the decode workers,
-  // the assets (their buffers), no current context, the context, the mixer,
-  // then the queue.
+  // the listener, the groups, the emitters, the assets (their buffers), the
+  // voices, no current context, the context, the mixer, then the queue.
   if (device) {
     ZqrOpenAL_CloseDevice(device);
     device = nullptr;
   }
   if (streamSystem) AudioStreamSystem_Destroy();
+  delete listener;
+  listener = nullptr;
+  activeRamps.clear();
+  for (auto& [id, group] : groups) AudioGroup_Destroy(group);
+  groups.clear();
+  for (AudioEmitter* emitter : emitters) delete emitter;
+  emitters.clear();
   for (std::vector<AudioAsset*>* table : {&sounds, &bufferSounds, &queues, &streams}) {
     for (AudioAsset*& asset : *table) {
       AudioAsset_Destroy(asset);
       asset = nullptr;
     }
   }
+  for (AudioNoise* voice : voices) delete voice;
+  voices.clear();
   if (context) {
     if (currentContext == context) currentContext = nullptr;
     ZqrOpenAL_DestroyContext(context);
@@ -65,4 +79,15 @@ ZqrALStateScope::ZqrALStateScope() : m_state(new ZqrALState()), m_previous(g_zqr
 ZqrALStateScope::~ZqrALStateScope() {
   delete m_state;
   g_zqralState.store(m_previous);
+}
+
+ALCdevice_struct* Audio_GetOutputDevice() {
+  const ZqrOpenALContext* context = ZqrAL_State().currentContext;
+  return context ? context->GetDevice() : nullptr;
+}
+
+uint64_t Audio_GetOutputFormat() {
+  const ALCdevice_struct* device = Audio_GetOutputDevice();
+  if (!device) return 0;
+  return (uint64_t(uint32_t(device->channels)) << 32) | uint64_t(device->rate);
 }

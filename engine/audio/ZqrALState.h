@@ -7,12 +7,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/audio/AudioHost.h"
+#include "engine/audio/AudioSound.h"
 #include "engine/audio/Mixer.h"
 
 struct ZqrOpenALContext;
@@ -21,6 +24,11 @@ struct AudioMixer;
 struct ALCdevice_struct;
 struct AudioAsset;
 struct AudioStreamSystem;
+struct AudioNoise;
+struct AudioEmitter;
+struct AudioGroup;
+struct AudioGainRamp;
+class AudioListener;
 class CAudioEndpoint;
 
 // The clock the mixer reads and waits on: nanoseconds, and a wait of whole
@@ -93,6 +101,31 @@ struct ZqrALState {
   // library's sub-tick runs their passes inline. Off on the headless
   // backend, so decoding there is deterministic.
   bool decodeThreads = false;
+
+  // Voices (owned) in source-index order; instance ids; the falloff model
+  // (script number 0-8) new voices are configured with.
+  std::vector<AudioNoise*> voices;
+  uint32_t nextInstanceId = 400001;
+  int32_t falloffModel = 0;
+  // Gain ramps that are moving, newest first; each at most once.
+  std::list<AudioGainRamp*> activeRamps;
+  // Emitters (owned; never removed before shutdown), the listener (owned)
+  // and the mask new emitters copy.
+  std::vector<AudioEmitter*> emitters;
+  AudioListener* listener = nullptr;
+  uint32_t globalListenerMask = 1;
+  // Audio groups (owned) by id, the next id, the ids of groups that became
+  // Loaded and the data blocks handed back, oldest first. Groups load on a
+  // thread of their own unless the backend is headless.
+  std::unordered_map<int32_t, AudioGroup*> groups;
+  int32_t nextGroupId = 0;
+  std::deque<int32_t> loadedGroups;
+  std::deque<void*> unloadedGroupData;
+  bool loaderThreads = false;
+  // Played buffers of play queues, oldest first.
+  std::deque<AudioQueueEvent> queueEvents;
+  // Counts every effect made, bus gains included.
+  int32_t nextEffectId = 0;
 };
 
 ZqrALState& ZqrAL_StateSlow();
@@ -118,3 +151,9 @@ class ZqrALStateScope {
   ZqrALState* m_state;
   ZqrALState* m_previous;
 };
+
+// The output device of the renderer context, null without one.
+ALCdevice_struct* Audio_GetOutputDevice();
+// The output device's channel count in the high 32 bits and its sample rate
+// in the low 32 bits; 0 without a device.
+uint64_t Audio_GetOutputFormat();

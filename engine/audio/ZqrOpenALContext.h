@@ -65,3 +65,11 @@ void ZqrOpenAL_DestroyContext(ZqrOpenALContext* context);
 ZqrOpenALContext* ZqrOpenAL_GetCurrentContext();
 bool ZqrOpenAL_MakeContextCurrent(ZqrOpenALContext* context);
 void ZqrOpenAL_SetPlayListenerMask(uint32_t mask);
+
+// The renderer's listener setters, on the current context under its lock.
+// Position and velocity take three values, gain one (negative: invalid
+// value), orientation six (at, then up); other parameters are invalid enums.
+enum : int32_t { AL_ORIENTATION = 0x100F };
+void zqralListener3f(int32_t parameter, float x, float y, float z);
+void zqralListenerf(int32_t parameter, float value);
+void zqralListenerfv(int32_t parameter, const float* values);

@@ -4,7 +4,6 @@
 // view of the pipeline is never touched and everything comes back after.
 #include "engine/graphics/Transforms.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "engine/graphics/Display.h"
@@ -80,13 +79,11 @@ void ClearQuad(uint32_t colour, float depth) {
 const CurrentMatrices& GR_CurrentMatrices() { return g_matrices; }
 
 void GR_GetMatrix(int32_t kind, float out[16]) {
-  assert(kind >= 0 && kind <= 4);
   if (kind < 0 || kind > 4) return;
   std::memcpy(out, g_matrices.m[kind], 64);
 }
 
 void GR_SetMatrix(int32_t kind, const float matrix[16]) {
-  assert(kind >= 0 && kind <= 4);
   if (kind < 0 || kind > 4 || GR_Device() == nullptr) return;
   VertexBuilder_Flush();
   std::memcpy(g_matrices.m[kind], matrix, 64);

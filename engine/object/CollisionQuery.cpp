@@ -7,7 +7,6 @@
 #include "engine/object/CollisionQuery.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +17,7 @@
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
 #include "engine/object/TilemapCollision.h"
+#include "engine/platform/Assert.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/value/Error.h"
 #include "engine/value/Variable.h"
@@ -40,7 +40,7 @@ QueryRecord g_query;
 class QueryScope {
  public:
   QueryScope(int32_t target, CollisionResults* list) {
-    assert(!g_query.busy && "collision queries do not nest");
+    ENGINE_ASSERT(!g_query.busy && "collision queries do not nest");
     g_query = QueryRecord{target, list, nullptr, true, true};
   }
   ~QueryScope() { g_query.busy = false; }

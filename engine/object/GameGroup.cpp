@@ -2,15 +2,18 @@
 // queries, instances, rooms and game control. Invariant: this list is the
 // only place the group's order lives (it gives the function ids); the
 // instance built-ins have their bodies here, the collision ones in
-// CollisionBuiltins.cpp, and the others stay placeholders until their
-// areas exist.
+// CollisionBuiltins.cpp, motion and planning in MotionCommands.cpp and
+// MotionPlanning.cpp, and the others stay placeholders until their areas
+// exist.
 #include <vector>
 
 #include "engine/object/CollisionBuiltins.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/object/InstanceLifecycle.h"
+#include "engine/object/MotionBuiltins.h"
 #include "engine/object/ObjectBuiltins.h"
+#include "engine/object/PathAsset.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
 #include "engine/script/ArgGetters.h"
@@ -273,48 +276,48 @@ void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int32_t ar
 }
 
 const BuiltinListEntry kGameGroup[] = {
-    {"move_random", nullptr, 2},
+    {"move_random", &F_MoveRandom, 2},
     {"place_free", &F_PlaceFree, 2},
     {"place_empty", &F_PlaceEmpty, 2},
     {"place_meeting", &F_PlaceMeeting, 3},
     {"place_snapped", &F_PlaceSnapped, 2},
-    {"move_snap", nullptr, 2},
-    {"move_towards_point", nullptr, 3},
-    {"move_contact_solid", nullptr, 2},
-    {"move_contact_all", nullptr, 2},
-    {"move_outside_solid", nullptr, 2},
-    {"move_outside_all", nullptr, 2},
-    {"move_and_collide", nullptr, 5},
-    {"move_bounce_solid", nullptr, 1},
-    {"move_bounce_all", nullptr, 1},
-    {"move_wrap", nullptr, 3},
-    {"motion_set", nullptr, 2},
-    {"motion_add", nullptr, 2},
-    {"distance_to_point", nullptr, 2},
-    {"distance_to_object", nullptr, 1},
-    {"path_start", nullptr, 4},
-    {"path_end", nullptr, 0},
-    {"mp_linear_step", nullptr, 4},
-    {"mp_linear_path", nullptr, 5},
-    {"mp_linear_step_object", nullptr, 4},
-    {"mp_linear_path_object", nullptr, 5},
-    {"mp_potential_settings", nullptr, 4},
-    {"mp_potential_step", nullptr, 4},
-    {"mp_potential_path", nullptr, 6},
-    {"mp_potential_step_object", nullptr, 4},
-    {"mp_potential_path_object", nullptr, 6},
-    {"mp_grid_create", nullptr, 6},
-    {"mp_grid_destroy", nullptr, 1},
-    {"mp_grid_clear_all", nullptr, 1},
-    {"mp_grid_clear_cell", nullptr, 3},
-    {"mp_grid_clear_rectangle", nullptr, 5},
-    {"mp_grid_add_cell", nullptr, 3},
-    {"mp_grid_get_cell", nullptr, 3},
-    {"mp_grid_add_rectangle", nullptr, 5},
-    {"mp_grid_add_instances", nullptr, 3},
-    {"mp_grid_path", nullptr, 7},
-    {"mp_grid_draw", nullptr, 1},
-    {"mp_grid_to_ds_grid", nullptr, 1},
+    {"move_snap", &F_MoveSnap, 2},
+    {"move_towards_point", &F_MoveTowardsPoint, 3},
+    {"move_contact_solid", &F_MoveContactSolid, 2},
+    {"move_contact_all", &F_MoveContactAll, 2},
+    {"move_outside_solid", &F_MoveOutsideSolid, 2},
+    {"move_outside_all", &F_MoveOutsideAll, 2},
+    {"move_and_collide", &F_MoveAndCollide, 5},
+    {"move_bounce_solid", &F_MoveBounceSolid, 1},
+    {"move_bounce_all", &F_MoveBounceAll, 1},
+    {"move_wrap", &F_MoveWrap, 3},
+    {"motion_set", &F_MotionSet, 2},
+    {"motion_add", &F_MotionAdd, 2},
+    {"distance_to_point", &F_DistanceToPoint, 2},
+    {"distance_to_object", &F_DistanceToObject, 1},
+    {"path_start", &F_PathStart, 4},
+    {"path_end", &F_PathEnd, 0},
+    {"mp_linear_step", &F_MpLinearStep, 4},
+    {"mp_linear_path", &F_MpLinearPath, 5},
+    {"mp_linear_step_object", &F_MpLinearStepObject, 4},
+    {"mp_linear_path_object", &F_MpLinearPathObject, 5},
+    {"mp_potential_settings", &F_MpPotentialSettings, 4},
+    {"mp_potential_step", &F_MpPotentialStep, 4},
+    {"mp_potential_path", &F_MpPotentialPath, 6},
+    {"mp_potential_step_object", &F_MpPotentialStepObject, 4},
+    {"mp_potential_path_object", &F_MpPotentialPathObject, 6},
+    {"mp_grid_create", &F_MpGridCreate, 6},
+    {"mp_grid_destroy", &F_MpGridDestroy, 1},
+    {"mp_grid_clear_all", &F_MpGridClearAll, 1},
+    {"mp_grid_clear_cell", &F_MpGridClearCell, 3},
+    {"mp_grid_clear_rectangle", &F_MpGridClearRectangle, 5},
+    {"mp_grid_add_cell", &F_MpGridAddCell, 3},
+    {"mp_grid_get_cell", &F_MpGridGetCell, 3},
+    {"mp_grid_add_rectangle", &F_MpGridAddRectangle, 5},
+    {"mp_grid_add_instances", &F_MpGridAddInstances, 3},
+    {"mp_grid_path", &F_MpGridPath, 7},
+    {"mp_grid_draw", &F_MpGridDraw, 1},
+    {"mp_grid_to_ds_grid", &F_MpGridToDsGrid, 1},
     {"collision_point", &F_CollisionPoint, 5},
     {"collision_point_list", &F_CollisionPointList, 7},
     {"collision_rectangle", &F_CollisionRectangle, 7},

@@ -1,5 +1,5 @@
-// Registration of the object area: the OBJT loader, the Game group, the
-// object_* bodies of the Resource group and every hook the area fills
+// Registration of the object area: the OBJT and PATH loaders, the Game
+// group, the object_* and path_* bodies of the Resource group and every hook the area fills
 // (asynchronous event delivery among them).
 // Invariant: Object_Register is idempotent; it installs each hook and group
 // once, after the areas it builds on have registered.
@@ -10,14 +10,17 @@
 
 #include "engine/data/Async.h"
 #include "engine/data/DataRegister.h"
+#include "engine/data/DsGrid.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/object/InstanceLifecycle.h"
+#include "engine/object/MotionPlanning.h"
 #include "engine/object/ObjectAsync.h"
 #include "engine/object/ObjectBuiltins.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
+#include "engine/object/PathAsset.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -31,12 +34,29 @@
 namespace {
 
 BuiltinGroupRegister g_resourceBase = nullptr;
+bool (*g_objectCountsNext)(ResourceFamily family, ResourceCounts* out) = nullptr;
+
+// Paths and motion-planning grids for "ResourceCounts"; other families go on.
+bool ObjectResourceCounts(ResourceFamily family, ResourceCounts* out) {
+  switch (family) {
+    case ResourceFamily::Paths:
+      out->count = Path_Count();
+      return true;
+    case ResourceFamily::MotionGrids:
+      MotionGrid_Count(&out->count, &out->maxIndex, &out->allocated);
+      return true;
+    default:
+      return g_objectCountsNext && g_objectCountsNext(family, out);
+  }
+}
 
 // The Resource group as the script area lists it, with the object bodies.
 void ResourceWithObjects() {
   if (g_resourceBase) g_resourceBase();
   size_t count = 0;
   const BuiltinListEntry* list = ObjectBuiltins_List(&count);
+  for (size_t i = 0; i < count; ++i) BuiltinFunction_Replace(list[i].name, list[i].function);
+  list = PathBuiltins_List(&count);
   for (size_t i = 0; i < count; ++i) BuiltinFunction_Replace(list[i].name, list[i].function);
 }
 
@@ -161,6 +181,12 @@ void Object_Register() {
   DataFile_SetChunkLoader(DataFile_Tag("OBJT"), &Object_Load);
   GameData_Hooks.objectInitTable = &Object_InitTable;
   GameData_Hooks.objectPrepare = &Object_Prepare;
+  DataFile_SetChunkLoader(DataFile_Tag("PATH"), &Path_Load);
+  GameData_Hooks.pathFreeAll = &Path_FreeAll;
+  DsGrid_Hooks.motionGridFromDsGrid = &MotionGrid_FromDsGrid;
+  Path_InstallHooks();
+  g_objectCountsNext = Misc_Hooks.resourceCounts;
+  Misc_Hooks.resourceCounts = &ObjectResourceCounts;
 
   BuiltinGroup_Install(BUILTIN_GROUP_GAME, &Game_RegisterBuiltins);
   g_resourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithObjects);

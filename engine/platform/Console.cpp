@@ -45,25 +45,38 @@ void Platform_ConsoleWriteBytes(PlatformConsole console, const char* text, std::
   std::fflush(stream);
 }
 
-void Platform_ConsoleVPrintf(PlatformConsole console, const char* format, va_list args) {
-  if (format == nullptr) return;
+std::string Platform_FormatV(const char* format, va_list args) {
+  if (format == nullptr) return std::string();
   char small[1024];
   va_list again;
   va_copy(again, args);
   const int needed = std::vsnprintf(small, sizeof small, format, args);
   if (needed < 0) {
     va_end(again);
-    return;
+    return std::string();
   }
   if (static_cast<std::size_t>(needed) < sizeof small) {
     va_end(again);
-    Platform_ConsoleWriteBytes(console, small, static_cast<std::size_t>(needed));
-    return;
+    return std::string(small, static_cast<std::size_t>(needed));
   }
   std::string large(static_cast<std::size_t>(needed) + 1, '\0');
   std::vsnprintf(large.data(), large.size(), format, again);
   va_end(again);
-  Platform_ConsoleWriteBytes(console, large.data(), static_cast<std::size_t>(needed));
+  large.resize(static_cast<std::size_t>(needed));
+  return large;
+}
+
+std::string Platform_Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = Platform_FormatV(format, args);
+  va_end(args);
+  return text;
+}
+
+void Platform_ConsoleVPrintf(PlatformConsole console, const char* format, va_list args) {
+  const std::string text = Platform_FormatV(format, args);
+  Platform_ConsoleWriteBytes(console, text.data(), text.size());
 }
 
 void Platform_ConsolePrintf(PlatformConsole console, const char* format, ...) {

@@ -15,6 +15,11 @@ enum class PlatformConsole { Output, Debug, Error };
 void Platform_ConsoleWrite(PlatformConsole console, const char* text);
 void Platform_ConsoleWriteBytes(PlatformConsole console, const char* text, std::size_t length);
 
+// Formats with printf rules into a string of whatever length it needs
+// (empty when the format is null or invalid).
+std::string Platform_FormatV(const char* format, va_list args);
+std::string Platform_Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Formats with printf rules (no length limit) and writes the result.
 void Platform_ConsolePrintf(PlatformConsole console, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

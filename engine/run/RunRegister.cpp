@@ -9,14 +9,48 @@
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
+#include "engine/run/TagManager.h"
+#include "engine/run/TimeLine.h"
+#include "engine/run/TimeSource.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/GameOptions.h"
+#include "engine/script/MiscBuiltins.h"
 #include "engine/script/RoomHooks.h"
 #include "engine/value/ClockUtil.h"
+#include "engine/value/CoreBuiltins.h"
+
+namespace {
+
+BuiltinGroupRegister g_runResourceBase = nullptr;
+bool (*g_runCountsNext)(ResourceFamily family, ResourceCounts* out) = nullptr;
+
+// Time sources and timelines for "ResourceCounts"; other families go on.
+bool RunResourceCounts(ResourceFamily family, ResourceCounts* out) {
+  switch (family) {
+    case ResourceFamily::TimeSources:
+      out->count = TimeSource_Count();
+      return true;
+    case ResourceFamily::Timelines:
+      out->count = TimeLine_CountExisting();
+      return true;
+    default:
+      return g_runCountsNext && g_runCountsNext(family, out);
+  }
+}
+
+// The Resource group as the lower areas list it, with the run area's
+// timeline and tag bodies.
+void ResourceWithRunBodies() {
+  if (g_runResourceBase) g_runResourceBase();
+  TimeLine_BindBuiltins();
+  Tags_BindBuiltins();
+}
+
+}  // namespace
 
 void Run_Register() {
   static bool registered = false;
@@ -24,6 +58,8 @@ void Run_Register() {
   registered = true;
   Data_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
+  BuiltinGroup_Install(BUILTIN_GROUP_TIME, &Function_Time_Register);
+  g_runResourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithRunBodies);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
@@ -34,6 +70,14 @@ void Run_Register() {
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
+  Run_Hooks.timeSources = [] { Dispatch_TimeSources(Frame_Timing.stepTime); };
+  Run_Hooks.timeSourcesAdvanceRoots = &TimeSource_AdvanceRealTime;
+  Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;
+  TimeLine_InstallHooks();
+  Tags_InstallHooks();
+  g_runCountsNext = Misc_Hooks.resourceCounts;
+  Misc_Hooks.resourceCounts = &RunResourceCounts;
+  Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
   Room_Hooks.gameClockGetFPS = [] { return GameClock_GetFPS(GameClock_Main()); };

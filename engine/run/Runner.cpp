@@ -14,6 +14,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
+#include "engine/object/MotionPlanning.h"
 #include "engine/object/ObjectType.h"
 #include "engine/object/PersistentInstances.h"
 #include "engine/platform/Backend.h"
@@ -27,6 +28,7 @@
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/TimeSource.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -456,6 +458,8 @@ void Runner_Shutdown() {
   Collision_FreeTrees();
   ObjectLists_Free();
   Object_FreeAll();
+  MotionGrid_FreeAll();
+  TimeSource_DestroyAll();
   TempDir_Delete();
   Script_Free();
   if (h.shutdownAreas) h.shutdownAreas();

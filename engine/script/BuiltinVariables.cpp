@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/platform/Console.h"
 #include "engine/script/BuiltinVariablesAccessors.h"
 #include "engine/script/BuiltinVariablesCommon.h"
 #include "engine/script/DataFile.h"
@@ -295,9 +296,9 @@ void BuiltinVariable_InitWorkingDirectory(const char* path) {
   g_workingDirectory[n] = '\0';
   if (n > 0) {
     static const char kRule[] = "#########################################################################\n";
-    DebugConsole_Printf("%s", kRule);
-    DebugConsole_Printf("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory);
-    DebugConsole_Printf("%s", kRule);
+    Platform_ConsolePrintf(PlatformConsole::Debug, "%s", kRule);
+    Platform_ConsolePrintf(PlatformConsole::Debug, "####!!!!$$$$$$ pwd - %s\n", g_workingDirectory);
+    Platform_ConsolePrintf(PlatformConsole::Debug, "%s", kRule);
   }
 }
 

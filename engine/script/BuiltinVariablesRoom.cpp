@@ -4,6 +4,7 @@
 // plain access included); with no current room getters yield -1 (0 for
 // view_camera) and setters change nothing, except the view change mark,
 // which the position, size and angle setters always raise.
+#include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/BuiltinVariablesAccessors.h"
@@ -119,9 +120,9 @@ bool SV_room_persistent(CInstance*, int32_t, RValue* value) {
 
 bool GV_transition_kind(CInstance*, int32_t, RValue* out) { return BuiltinVar_Real(out, BuiltinVars.transitionKind); }
 bool SV_TransitionKind(CInstance*, int32_t, RValue*) {
-  DebugConsole_Printf(
-      "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
-      "SV_TransitionKind() .\n");
+  Platform_ConsolePrintf(PlatformConsole::Debug,
+                         "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+                         "SV_TransitionKind() .\n");
   BuiltinVars.transitionKind = 0;
   return true;
 }

@@ -109,22 +109,6 @@ struct LoaderEntry {
 };
 std::vector<LoaderEntry>& Loaders();
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Platform_ConsoleVPrintf(PlatformConsole::Debug, format, args);
-  va_end(args);
-}
-
-void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogError(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  Platform_ConsoleVPrintf(PlatformConsole::Error, format, args);
-  va_end(args);
-}
-
 // Records a failure of the pass; the first message is kept for the report.
 void RecordFailure(const char* message) {
   if (!g_passFailed) {
@@ -454,11 +438,8 @@ bool FieldFits(DataFileChunk* chunk, uint32_t at, uint32_t width) {
 
 // Fails the pass with head followed by the formatted detail and a line end.
 void FailWithDetail(const char* head, const char* format, va_list args) {
-  char detail[512];
-  std::vsnprintf(detail, sizeof detail, format, args);
-  char message[700];
-  std::snprintf(message, sizeof message, "%s%s\n", head, detail);
-  FailPass(message);
+  const std::string message = head + Platform_FormatV(format, args) + "\n";
+  FailPass(message.c_str());
 }
 
 }  // namespace
@@ -754,7 +735,7 @@ void Wad_PreScan(uint8_t* image, uint32_t size) {
   WalkChunks(image, size, "game data", [&](uint32_t tag, uint32_t at, uint32_t dataSize) {
     uint8_t* chunk = image + at;
     if (tag == kSTRG) {
-      Log("ID_STRG\n");
+      Platform_ConsolePrintf(PlatformConsole::Debug, "ID_STRG\n");
       DataFileChunk c(chunk, dataSize, image);
       uint32_t count = 0;
       g_stringCount = 0;
@@ -769,18 +750,18 @@ void Wad_PreScan(uint8_t* image, uint32_t size) {
       g_stringCount = count;
       g_stringOffsets = chunk + 4;
     } else if (tag == kCODE) {
-      Log("Code_Load()\n");
+      Platform_ConsolePrintf(PlatformConsole::Debug, "Code_Load()\n");
     } else if (tag == kVARI) {
-      Log("VARI_Load()\n");
+      Platform_ConsolePrintf(PlatformConsole::Debug, "VARI_Load()\n");
       VARI_Load(chunk, dataSize, image);
     } else if (tag == kEXTN) {
       if (GameData_Hooks.extensionLoadChunk) GameData_Hooks.extensionLoadChunk(chunk, dataSize, image);
       if (GameData_Hooks.extensionLoadLibraries) GameData_Hooks.extensionLoadLibraries();
     } else if (tag == kGEN7 || tag == kGEN8 || tag == kGENL) {
-      Log("Get Header Information\n");
+      Platform_ConsolePrintf(PlatformConsole::Debug, "Get Header Information\n");
       DataFileChunk c(chunk, dataSize, image);
       if (!ReadHeaderFirstPass(c)) return;
-      Log("InitQXLFunctions\n");
+      Platform_ConsolePrintf(PlatformConsole::Debug, "InitQXLFunctions\n");
       if (GameData_Hooks.initQXLFunctions) {
         GameData_Hooks.initQXLFunctions();
       } else {
@@ -885,7 +866,7 @@ bool TXTR_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
 }
 
 bool Wad_ProcessChunks(uint8_t* image, uint32_t size) {
-  Log("initialise everything! %p, %u\n", static_cast<void*>(image), size);
+  Platform_ConsolePrintf(PlatformConsole::Debug, "initialise everything! %p, %u\n", static_cast<void*>(image), size);
   g_passFailed = false;
   g_lastError.clear();
   g_skipped.clear();
@@ -926,7 +907,8 @@ bool Wad_ProcessChunks(uint8_t* image, uint32_t size) {
   if (SizeMatches(image, size) && size > 8) {
     WalkChunks(image, size, "game data", [&](uint32_t tag, uint32_t at, uint32_t dataSize) {
       const std::string tagText = DataFile_TagText(tag);
-      Log("Process Chunk: %s   %u  (%4.2fMB)\n", tagText.c_str(), dataSize, double(dataSize) / 1048576.0);
+      Platform_ConsolePrintf(PlatformConsole::Debug, "Process Chunk: %s   %u  (%4.2fMB)\n", tagText.c_str(), dataSize,
+                             double(dataSize) / 1048576.0);
       if (dataSize == 0) return;
       uint8_t* chunk = image + at;
       if (IsSkippedTag(tag)) return;
@@ -936,7 +918,7 @@ bool Wad_ProcessChunks(uint8_t* image, uint32_t size) {
         return;
       }
       if (tag == kNINE) {
-        LogError("Nine-slice resource type not handled yet\n");
+        Platform_ConsolePrintf(PlatformConsole::Error, "Nine-slice resource type not handled yet\n");
         return;
       }
       if (DataFileChunkLoader loader = DataFile_GetChunkLoader(tag)) {
@@ -944,11 +926,12 @@ bool Wad_ProcessChunks(uint8_t* image, uint32_t size) {
         return;
       }
       if (DataFile_IsKnownTag(tag) && tag != kGEN7 && tag != kGENL) {
-        LogError("Chunk %s:%u has no loader in this build; skipped\n", tagText.c_str(), dataSize);
+        Platform_ConsolePrintf(PlatformConsole::Error, "Chunk %s:%u has no loader in this build; skipped\n",
+                               tagText.c_str(), dataSize);
         g_skipped.push_back(tag);
         return;
       }
-      LogError("unknown Chunk %s:%d\n", tagText.c_str(), int32_t(dataSize));
+      Platform_ConsolePrintf(PlatformConsole::Error, "unknown Chunk %s:%d\n", tagText.c_str(), int32_t(dataSize));
       result = false;
     });
   }
@@ -1021,7 +1004,8 @@ void GameData_LoadDebugImage(const uint8_t* data, uint32_t size) {
   const bool savedFailed = g_passFailed;
   GameData_SetWalkImage(image, size);
   WalkChunks(image, size, "debug file", [&](uint32_t tag, uint32_t at, uint32_t dataSize) {
-    Log("Process Chunk: %s   %d\n", DataFile_TagText(tag).c_str(), int32_t(dataSize));
+    Platform_ConsolePrintf(PlatformConsole::Debug, "Process Chunk: %s   %d\n", DataFile_TagText(tag).c_str(),
+                           int32_t(dataSize));
     if (dataSize == 0 || tag != kINST) return;
     DataFileChunk c(image + at, dataSize, image);
     uint32_t count = 0;
@@ -1034,20 +1018,20 @@ void GameData_LoadDebugImage(const uint8_t* data, uint32_t size) {
 }
 
 bool InitGraphics() {
-  Log("GR_D3D_Init()\n");
+  Platform_ConsolePrintf(PlatformConsole::Debug, "GR_D3D_Init()\n");
   const GameDataHeader& h = GameData_Header;
   if (GameData_Hooks.graphicsInit &&
       !GameData_Hooks.graphicsInit(int32_t(h.windowWidth), int32_t(h.windowHeight), h.windowFlags))
     return false;
-  Log("Tileset_InitTextures()\n");
+  Platform_ConsolePrintf(PlatformConsole::Debug, "Tileset_InitTextures()\n");
   if (GameData_Hooks.tilesetInitTextures) GameData_Hooks.tilesetInitTextures();
-  Log("Sprite_InitTextures()\n");
+  Platform_ConsolePrintf(PlatformConsole::Debug, "Sprite_InitTextures()\n");
   if (GameData_Hooks.spriteInitTextures) GameData_Hooks.spriteInitTextures();
   return true;
 }
 
 bool LoadGameData() {
-  Log("LoadGameData()\n");
+  Platform_ConsolePrintf(PlatformConsole::Debug, "LoadGameData()\n");
   return Wad_ProcessChunks(g_image, g_size);
 }
 

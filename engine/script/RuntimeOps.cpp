@@ -327,12 +327,12 @@ void Runtime_Throw(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) 
 }
 
 void Runtime_FinishCatch(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
-  ExceptionPending = false;
+  ExceptionUnwinding = false;
   if (RuntimeOps_Interpreter.clearPendingHandler) RuntimeOps_Interpreter.clearPendingHandler();
 }
 
 void Runtime_FinishFinally(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
-  if (!ExceptionPending) return;
+  if (!ExceptionUnwinding) return;
   RValue_Assign(result, &PendingException);
   Exception_Dispatch();
 }

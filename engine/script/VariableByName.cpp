@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
@@ -306,9 +307,9 @@ void CloneObject(CloneContext& ctx, RValue* result, const RValue* source, int32_
       Error_Raise("variable_clone(): Unable to clone a static structure");
       return;
     default:
-      DebugConsole_Printf("%s",
-                          "variable_clone(): Trying to clone unsupported object type - object will only be "
-                          "shallow copied\n");
+      Platform_ConsolePrintf(PlatformConsole::Debug, "%s",
+                             "variable_clone(): Trying to clone unsupported object type - object will only be "
+                             "shallow copied\n");
       RValue_CopyConstruct(result, source);
       return;
   }

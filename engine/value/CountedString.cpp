@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/platform/Assert.h"
 #include "engine/value/Error.h"
 
 namespace {
@@ -66,6 +67,7 @@ CountedString* CountedString_New(const char* text, size_t length) {
 
 void CountedString_Release(CountedString* record) {
   MemoryManagerMutex_Lock();
+  ENGINE_ASSERT(record->count > 0);
   if (--record->count == 0) {
     if (!(record->length & COUNTED_STRING_CONSTANT)) Value_FreeBlock(const_cast<char*>(record->text));
     record->text = nullptr;

@@ -3,7 +3,7 @@
 // Invariants: a call leaves the owner stack as it found it, also when the
 // callee raises; the pending exception value holds exactly one reference
 // while stored and is released when it leaves as an engine exception or an
-// error report; a dispatch that finds no handler clears ExceptionPending.
+// error report; a dispatch that finds no handler clears ExceptionUnwinding.
 #include "engine/value/FunctionObject.h"
 
 #include <cstdint>
@@ -22,8 +22,8 @@
 #include "engine/value/VariableNames.h"
 
 RValue PendingException = {{0}, 0, VALUE_UNDEFINED};
-bool PendingExceptionThrown = false;
-bool ExceptionPending = false;
+bool PendingExceptionStored = false;
+bool ExceptionUnwinding = false;
 FunctionCallHooks FunctionCall_Hooks = {};
 
 namespace {
@@ -254,7 +254,7 @@ int32_t Function_Invoke(CInstance* self, CInstance* other, RValue* result, ZqrOb
       f->m_function(self, other, result, n, pointers);
     }
   }
-  return ExceptionPending ? FUNCTION_CALL_EXCEPTION : FUNCTION_CALL_DONE;
+  return ExceptionUnwinding ? FUNCTION_CALL_EXCEPTION : FUNCTION_CALL_DONE;
 }
 
 int32_t Function_CallValueWithOther(ZqrObjectBase* self, ZqrObjectBase* other, RValue* result, RValue* value,
@@ -331,13 +331,13 @@ void Exception_ClearPending() {
   RValue_Free(&PendingException);
   RValue_InitUndefined(&PendingException);
   PendingException.flags = 0;
-  PendingExceptionThrown = false;
-  ExceptionPending = false;
+  PendingExceptionStored = false;
+  ExceptionUnwinding = false;
 }
 
 void Exception_ThrowValue(const RValue* value) {
   RValue_Assign(&PendingException, value);
-  PendingExceptionThrown = true;
+  PendingExceptionStored = true;
   VariableNotFound = false;
   ArrayIndexError.flag = 0;
   Exception_Dispatch();
@@ -349,21 +349,21 @@ void Exception_ThrowReferenceError(const char* message) {
   CHeldValue error;
   JS_NewError("ReferenceError", nullptr, &error.v, 1, &text.v);
   RValue_Assign(&PendingException, &error.v);
-  PendingExceptionThrown = true;
+  PendingExceptionStored = true;
   Exception_Dispatch();
 }
 
 void Exception_Dispatch() {
-  ExceptionPending = true;
+  ExceptionUnwinding = true;
   if (FunctionCall_Hooks.findHandler && FunctionCall_Hooks.findHandler()) return;
-  ExceptionPending = false;
+  ExceptionUnwinding = false;
 
   // No handler: the value leaves the script world and is released here.
   CHeldValue value;
   value.v = PendingException;
   RValue_InitUndefined(&PendingException);
   PendingException.flags = 0;
-  PendingExceptionThrown = false;
+  PendingExceptionStored = false;
 
   if (IsExceptionStruct(&value.v)) {
     const RValue* message = value.v.obj->FindNamedVariable("message");

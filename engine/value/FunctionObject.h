@@ -80,12 +80,15 @@ ZqrObjectBase* Instance_ResolveId(ZqrObjectBase* self, ZqrObjectBase* other, int
 
 // ---- exceptions --------------------------------------------------------------------------------
 
-// The value being thrown and whether a throw stored it.
+// Three flags, three meanings (ScriptErrorPending, in Error.h, is the third:
+// an engine error was raised while errors were suppressed):
+// - PendingException holds the thrown value; PendingExceptionStored says a
+//   throw stored it there and it has not left yet;
+// - ExceptionUnwinding is set while a handler is sought and stays set once
+//   one is found, until its catch finishes, so the interpreter resumes there.
 extern RValue PendingException;
-extern bool PendingExceptionThrown;
-// Set while a handler is sought and left set when one was found, so that the
-// interpreter resumes there.
-extern bool ExceptionPending;
+extern bool PendingExceptionStored;
+extern bool ExceptionUnwinding;
 
 void Exception_ThrowValue(const RValue* value);
 void Exception_ThrowReferenceError(const char* message);

@@ -30,7 +30,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/Assert.h"
 #include "engine/platform/Clock.h"
+#include "engine/platform/Console.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"
@@ -1038,15 +1040,14 @@ void FinishPending() {
 // Diagnostics
 
 void GC_DebugPrint(const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  const std::string text = Platform_FormatV(format, args);
   va_end(args);
   if (GC_Hooks.debugPrint) {
-    GC_Hooks.debugPrint(buffer);
+    GC_Hooks.debugPrint(text.c_str());
   } else {
-    std::fputs(buffer, stderr);
+    Platform_ConsoleWrite(PlatformConsole::Debug, text.c_str());
   }
 }
 
@@ -1245,6 +1246,7 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
     g_freeRanges.back().first = first + 1;
     slot = first;
   }
+  ENGINE_ASSERT(!g_table[slot] && !Excluded(slot));
   g_table[slot] = object;
   ++g_live;
   g_hint = slot;
@@ -1266,6 +1268,7 @@ void GC_RegisterObject(ZqrObjectBase* object) {
 void GC_ReleaseSlot(ZqrObjectBase* object) {
   const int32_t slot = object->m_gcSlot;
   if (slot < 0) return;
+  ENGINE_ASSERT(slot < g_tableLength && g_table[slot] == object);
   if (object->m_kind == OBJECT_KIND_WEAKREF && g_weakRefs) g_weakRefs->Remove(GC_RememberedKey(object));
   if (slot < g_tableLength && g_table[slot] == object) {
     g_table[slot] = nullptr;

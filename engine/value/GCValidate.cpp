@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/platform/Console.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
@@ -20,15 +21,14 @@ struct Checker {
   int32_t violations = 0;
 
   void Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::string text = Platform_FormatV(format, args);
     va_end(args);
     if (report) {
-      report->emplace_back(text);
+      report->push_back(std::move(text));
     } else if (violations < kPrintedViolations) {
-      GC_DebugPrint("GC invariant: %s\n", text);
+      GC_DebugPrint("GC invariant: %s\n", text.c_str());
     }
     ++violations;
   }

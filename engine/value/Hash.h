@@ -21,13 +21,13 @@ uint32_t CRC32_String(const char* text);
 // ---- SHA-1 -----------------------------------------------------------------
 
 struct SHA1Context {
-    uint32_t state[5];      // the digest once finished
-    uint32_t lengthLow;     // message length in bits, low half
-    uint32_t lengthHigh;    // message length in bits, high half
-    uint8_t block[64];
-    int32_t blockIndex;     // bytes held in block
-    int32_t computed;       // finished; further bytes corrupt the context
-    int32_t corrupted;      // length overflowed or fed after finishing
+  uint32_t state[5];    // the digest once finished
+  uint32_t lengthLow;   // message length in bits, low half
+  uint32_t lengthHigh;  // message length in bits, high half
+  uint8_t block[64];
+  int32_t blockIndex;  // bytes held in block
+  int32_t computed;    // finished; further bytes corrupt the context
+  int32_t corrupted;   // length overflowed or fed after finishing
 };
 
 void SHA1_Begin(SHA1Context* context);
@@ -41,11 +41,11 @@ void SHA1_DigestText(const SHA1Context* context, char out[41]);
 // ---- MD5 -------------------------------------------------------------------
 
 struct MD5Context {
-    uint32_t countLow;      // message length in bits, low half
-    uint32_t countHigh;     // message length in bits, high half
-    uint32_t state[4];
-    uint8_t block[64];
-    uint8_t digest[16];     // filled by MD5_Finish
+  uint32_t countLow;   // message length in bits, low half
+  uint32_t countHigh;  // message length in bits, high half
+  uint32_t state[4];
+  uint8_t block[64];
+  uint8_t digest[16];  // filled by MD5_Finish
 };
 
 void MD5_Begin(MD5Context* context);

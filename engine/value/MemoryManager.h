@@ -25,62 +25,62 @@
 // unregistered ones are driven directly by their users (value cells, the
 // interpreter's stacks) and check ownership themselves.
 class CBucketBase {
-public:
-    // Walks the free list under the lock; a block outside every page of this
-    // pool is heap corruption and stops the program. Returns the blocks seen.
-    virtual int32_t ValidateFreeList();
-    virtual size_t ElementSize() const;
-    // Takes the block back; false when the pool refuses it (only unregistered
-    // pools check that the block lies in one of their pages).
-    virtual bool FreeElement(void* block);
+ public:
+  // Walks the free list under the lock; a block outside every page of this
+  // pool is heap corruption and stops the program. Returns the blocks seen.
+  virtual int32_t ValidateFreeList();
+  virtual size_t ElementSize() const;
+  // Takes the block back; false when the pool refuses it (only unregistered
+  // pools check that the block lies in one of their pages).
+  virtual bool FreeElement(void* block);
 
-    // Pops a block (carving a new page when the free list is empty); cleared
-    // when asked. Null when the page allocation failed (the failure has been
-    // reported through the manager's allocation-failure path).
-    void* AllocElement(bool clear);
+  // Pops a block (carving a new page when the free list is empty); cleared
+  // when asked. Null when the page allocation failed (the failure has been
+  // reported through the manager's allocation-failure path).
+  void* AllocElement(bool clear);
 
-    // Blocks handed out, and free blocks (the manager's own classes count the
-    // blocks waiting in thread caches as free).
-    int32_t UsedCount() const;
-    int32_t FreeCount() const;
+  // Blocks handed out, and free blocks (the manager's own classes count the
+  // blocks waiting in thread caches as free).
+  int32_t UsedCount() const;
+  int32_t FreeCount() const;
 
-    // For the manager's thread caches: moves up to `want` blocks (carving a
-    // page when none is free) onto *chain as a linked list; returns how many
-    // (0 after a reported failure). PutBatch takes back a chain of n blocks.
-    int32_t TakeBatch(void** chain, int32_t want);
-    void PutBatch(void* chain, int32_t n);
-    uint32_t PoolBytes() const { return m_poolBytes; }
-    bool Registered() const { return m_registered; }
+  // For the manager's thread caches: moves up to `want` blocks (carving a
+  // page when none is free) onto *chain as a linked list; returns how many
+  // (0 after a reported failure). PutBatch takes back a chain of n blocks.
+  int32_t TakeBatch(void** chain, int32_t want);
+  void PutBatch(void* chain, int32_t n);
+  uint32_t PoolBytes() const { return m_poolBytes; }
+  bool Registered() const { return m_registered; }
 
-protected:
-    constexpr CBucketBase(uint32_t elementSize, uint32_t poolBytes, bool registered)
-        : m_elementSize(elementSize), m_poolBytes(poolBytes), m_registered(registered) {}
-    // Pools live for the whole program; they are never destroyed through a base pointer.
-    ~CBucketBase() = default;
+ protected:
+  constexpr CBucketBase(uint32_t elementSize, uint32_t poolBytes, bool registered)
+      : m_elementSize(elementSize), m_poolBytes(poolBytes), m_registered(registered) {}
+  // Pools live for the whole program; they are never destroyed through a base pointer.
+  ~CBucketBase() = default;
 
-private:
-    bool AddPageLocked();
-    bool OwnsLocked(const void* block) const;
+ private:
+  bool AddPageLocked();
+  bool OwnsLocked(const void* block) const;
 
-    void* m_pages = nullptr;     // newest page; each page's first word links the previous one
-    void* m_freeList = nullptr;  // newest free block; each free block's first word links the next
-    std::atomic<int32_t> m_used{0};
-    std::atomic<int32_t> m_free{0};
-    pthread_mutex_t m_lock = PTHREAD_MUTEX_INITIALIZER;
-    uint32_t m_elementSize;
-    uint32_t m_poolBytes;
-    bool m_registered;
-    void* m_heapBlocks = nullptr;  // without pooling: the blocks handed out, for FreeElement's check
+  void* m_pages = nullptr;     // newest page; each page's first word links the previous one
+  void* m_freeList = nullptr;  // newest free block; each free block's first word links the next
+  std::atomic<int32_t> m_used{0};
+  std::atomic<int32_t> m_free{0};
+  pthread_mutex_t m_lock = PTHREAD_MUTEX_INITIALIZER;
+  uint32_t m_elementSize;
+  uint32_t m_poolBytes;
+  bool m_registered;
+  void* m_heapBlocks = nullptr;  // without pooling: the blocks handed out, for FreeElement's check
 };
 
 template <uint32_t kElementBytes, uint32_t kPoolBytes, bool kRegistered>
 class CBucket final : public CBucketBase {
-    static_assert((kElementBytes & (kElementBytes - 1)) == 0 && kElementBytes >= 8,
-                  "element size must be a power of two of at least 8");
-    static_assert(kPoolBytes / kElementBytes >= 2, "a page must hold at least one block");
+  static_assert((kElementBytes & (kElementBytes - 1)) == 0 && kElementBytes >= 8,
+                "element size must be a power of two of at least 8");
+  static_assert(kPoolBytes / kElementBytes >= 2, "a page must hold at least one block");
 
-public:
-    constexpr CBucket() : CBucketBase(kElementBytes, kPoolBytes, kRegistered) {}
+ public:
+  constexpr CBucket() : CBucketBase(kElementBytes, kPoolBytes, kRegistered) {}
 };
 
 // The interpreter's 32 KiB value stacks: 31 blocks per 1 MiB page, each
@@ -118,9 +118,9 @@ void* MemoryManager_Resize(void* block, size_t size);
 void* MemoryManager_ResizePointer(void** holder, size_t size, const char* file = nullptr, int line = 0);
 template <class T>
 inline T* MemoryManager_ResizePointer(T** holder, size_t size, const char* file = nullptr, int line = 0) {
-    T* p = static_cast<T*>(MemoryManager_Reallocate(*holder, size, file, line));
-    *holder = p;
-    return p;
+  T* p = static_cast<T*>(MemoryManager_Reallocate(*holder, size, file, line));
+  *holder = p;
+  return p;
 }
 // A copy of a zero-terminated text in a new block (text must not be null).
 char* MemoryManager_DuplicateString(const char* text);

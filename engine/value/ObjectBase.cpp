@@ -1,9 +1,10 @@
 // Object base: variable storage, object kinds, pooled plain objects and the
 // global object container.
 // Invariants: a map cell belongs to exactly one map (or to the recycled-cell
-// list) at a time; an object on a kind's free list has no slot, no variables,
-// no prototype and no class name; every reference an object stores into
-// itself passes the write barrier with the object as container.
+// list) at a time; an object on a kind's free list has no slot, no variables
+// (at most an empty small map kept for reuse), no prototype and no class
+// name; every reference an object stores into itself passes the write
+// barrier with the object as container.
 #include "engine/value/ObjectBase.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "engine/platform/Assert.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
@@ -637,6 +639,8 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
   ZqrObjectBase* o = nullptr;
   if (objectKind >= 0 && objectKind < OBJECT_KIND_COUNT && g_pooled[objectKind]) {
     o = g_pooled[objectKind];
+    ENGINE_ASSERT(o->m_gcSlot < 0 && !o->m_prototype && !o->m_className);
+    ENGINE_ASSERT(!o->m_map || o->m_map->Count() == 0);
     g_pooled[objectKind] = o->m_poolNext;
     if (g_pooled[objectKind]) g_pooled[objectKind]->m_poolPrev = nullptr;
     if (o->m_slotCapacity < slotCount) {

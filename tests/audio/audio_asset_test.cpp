@@ -11,6 +11,7 @@
 
 #include "audio_fixture.h"
 #include "engine/audio/AudioAsset.h"
+#include "engine/audio/AudioGroup.h"
 #include "engine/audio/CompressedAudioStream.h"
 #include "ogg_fixture.h"
 
@@ -401,6 +402,10 @@ TEST_F(AudioAssetTest, StreamInfoAndGroupPreparation) {
     s.sounds.push_back(a);
   }
   s.sounds.push_back(nullptr);
+  Audio_PrepareGroupSounds(2);
+  EXPECT_EQ(s.sounds[0]->rendererBuffer, 0) << "no group 2 yet: nothing is prepared";
+  s.groups[2] = new AudioGroup();
+  s.groups[2]->id = 2;
   Audio_PrepareGroupSounds(2);
   EXPECT_GT(s.sounds[0]->rendererBuffer, 0);
   EXPECT_EQ(s.sounds[1]->rendererBuffer, 0);

@@ -103,7 +103,7 @@ TEST_F(ObjectBuiltinsTest, GroupsHoldTheirNamesInOrder) {
     bool body;
   };
   const Case cases[] = {
-      {0, "move_random", 2, false},
+      {0, "move_random", 2, true},
       {52, "instance_find", 2, true},
       {61, "instance_create_depth", 4, true},
       {65, "instance_destroy", -1, true},
@@ -117,14 +117,16 @@ TEST_F(ObjectBuiltinsTest, GroupsHoldTheirNamesInOrder) {
     EXPECT_EQ(game[c.at].argCount, c.args) << c.name;
     EXPECT_EQ(game[c.at].function != nullptr, c.body) << c.name;
   }
-  // The object bodies replace the Resource group's placeholders.
-  for (const char* name : {"object_exists", "object_set_mask", "object_get_parent"}) {
+  // The object and path bodies replace the Resource group's placeholders.
+  for (const char* name : {"object_exists", "object_set_mask", "object_get_parent", "path_exists", "path_shift"}) {
     const int32_t index = BuiltinFunction_IndexOf(name);
     ASSERT_GE(index, 0) << name;
     EXPECT_FALSE(BuiltinFunction_IsPlaceholder(index)) << name;
   }
   EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("collision_point")));
-  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("move_random")));
+  EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("move_random")));
+  EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("path_add")));
+  EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("room_goto")));
 }
 
 }  // namespace

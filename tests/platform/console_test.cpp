@@ -25,6 +25,8 @@ TEST(Console, WritesTextLiterallyAndFormatsOnlyOnRequest) {
   const std::string longText(5000, 'x');
   Platform_ConsolePrintf(PlatformConsole::Output, "<%s>", longText.c_str());
   EXPECT_EQ(capture.Text(), "<" + longText + ">") << "long formatted text was cut";
+  EXPECT_EQ(Platform_Format("<%s>", longText.c_str()), "<" + longText + ">");
+  EXPECT_EQ(Platform_Format("%d-%s", 7, "x"), "7-x");
 }
 
 TEST(Console, StreamsWithoutCapture) {

@@ -112,10 +112,10 @@ TEST_F(RuntimeExceptionsTest, InterpreterThrowBookkeepingGoesThroughItsHooks) {
   Builtin("@@try_hook@@", nullptr, {CValue(16), CValue(-1)});
   g_vm.handlerFound = true;
   Builtin("@@throw@@", nullptr, {CValue("oops")});
-  EXPECT_TRUE(ExceptionPending);
+  EXPECT_TRUE(ExceptionUnwinding);
   EXPECT_STREQ(RValue_StringText(&PendingException), "oops");
   Builtin("@@finish_catch@@", nullptr);
-  EXPECT_FALSE(ExceptionPending);
+  EXPECT_FALSE(ExceptionUnwinding);
   Builtin("@@try_unhook@@", nullptr);
   EXPECT_EQ(g_vm.log, (std::vector<std::string>{"hook 16 -1", "clear", "unhook"}));
 
@@ -125,7 +125,7 @@ TEST_F(RuntimeExceptionsTest, InterpreterThrowBookkeepingGoesThroughItsHooks) {
   g_vm.handlerFound = false;
   EXPECT_EQ(MessageOf([&] { Builtin("@@finish_finally@@", nullptr); }),
             "Unable to find a handler for exception again\n");
-  EXPECT_FALSE(ExceptionPending);
+  EXPECT_FALSE(ExceptionUnwinding);
   EXPECT_EQ(Builtin("@@finish_finally@@", nullptr).Kind(), VALUE_UNDEFINED);  // nothing pending: nothing happens
 }
 

@@ -224,7 +224,7 @@ TEST_F(FunctionObjectTest, ThrownValuesReachAHandlerOrBecomeErrors) {
   RValue text;
   RValue_InitString(&text, "boom");
   EXPECT_EQ(MessageOf([&] { Exception_ThrowValue(&text); }), "Unable to find a handler for exception boom\n");
-  EXPECT_FALSE(ExceptionPending);
+  EXPECT_FALSE(ExceptionUnwinding);
   EXPECT_EQ(RValue_Kind(&PendingException), VALUE_UNDEFINED);  // released on the way out
 
   // An interpreter handler takes it: the value stays pending for the catch.
@@ -232,8 +232,8 @@ TEST_F(FunctionObjectTest, ThrownValuesReachAHandlerOrBecomeErrors) {
   g_handlerFound = true;
   VariableNotFound = true;
   Exception_ThrowValue(&text);
-  EXPECT_TRUE(ExceptionPending);
-  EXPECT_TRUE(PendingExceptionThrown);
+  EXPECT_TRUE(ExceptionUnwinding);
+  EXPECT_TRUE(PendingExceptionStored);
   EXPECT_FALSE(VariableNotFound);
   EXPECT_STREQ(RValue_StringText(&PendingException), "boom");
   RValue_Free(&text);

@@ -723,3 +723,75 @@ CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFile
   }
   return c;
 }
+
+CChunkBuilder& DataFileWrite_PATH(CDataFileWriter& w, const std::vector<DataFilePathDesc>& paths) {
+  CChunkBuilder& c = w.Chunk("PATH");
+  c.U32(uint32_t(paths.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < paths.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const DataFilePathDesc& p = paths[i];
+    if (!p.present) continue;
+    const size_t record = p.name.empty() ? c.Null() : c.String(p.name);
+    c.SetOffset(slots[i], c, record);
+    c.I32(p.kind);
+    c.U32(p.closed ? 1 : 0);
+    c.I32(p.precision);
+    c.U32(uint32_t(p.points.size()));
+    for (const DataFilePathDesc::Point& point : p.points) {
+      c.F32(point.x);
+      c.F32(point.y);
+      c.F32(point.speed);
+    }
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_TMLN(CDataFileWriter& w, const std::vector<DataFileTimelineDesc>& timelines) {
+  CChunkBuilder& c = w.Chunk("TMLN");
+  c.U32(uint32_t(timelines.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < timelines.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < timelines.size(); ++i) {
+    const DataFileTimelineDesc& t = timelines[i];
+    if (!t.present) continue;
+    const size_t record = t.name.empty() ? c.Null() : c.String(t.name);
+    c.SetOffset(slots[i], c, record);
+    c.I32(int32_t(t.moments.size()));
+    std::vector<size_t> lists;
+    for (const DataFileTimelineDesc::Moment& m : t.moments) {
+      c.I32(m.step);
+      lists.push_back(c.U32(0));
+    }
+    for (size_t k = 0; k < t.moments.size(); ++k) {
+      const DataFileTimelineDesc::Moment& m = t.moments[k];
+      const size_t list = c.U32(m.noAction ? 0 : 1);
+      c.SetOffset(lists[k], c, list);
+      const size_t actionSlot = c.U32(0);
+      if (!m.noAction) {
+        const size_t action = c.Zeros(32);
+        c.I32(m.codeIndex);
+        c.SetOffset(actionSlot, c, action);
+      }
+    }
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_TAGS(CDataFileWriter& w, uint32_t version, const std::vector<std::string>& tags,
+                                  const std::vector<DataFileTaggedAssetDesc>& assets) {
+  CChunkBuilder& c = w.Chunk("TAGS");
+  c.U32(version);
+  c.U32(uint32_t(tags.size()));
+  for (const std::string& t : tags) c.String(t);
+  c.U32(uint32_t(assets.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < assets.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < assets.size(); ++i) {
+    const size_t record = c.I32(assets[i].key);
+    c.SetOffset(slots[i], c, record);
+    c.I32(int32_t(assets[i].tags.size()));
+    for (int32_t t : assets[i].tags) c.String(tags[size_t(t)]);
+  }
+  return c;
+}

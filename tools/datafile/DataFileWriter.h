@@ -282,6 +282,46 @@ struct DataFileObjectDesc {
 };
 CChunkBuilder& DataFileWrite_OBJT(CDataFileWriter& w, int version, const std::vector<DataFileObjectDesc>& objects);
 
+// PATH: one slot per path; a slot with present false stays empty (offset
+// 0). Kind, closed flag and precision are written as given.
+struct DataFilePathDesc {
+  bool present = true;
+  std::string name;  // empty: no name (offset 0)
+  int32_t kind = 0;
+  bool closed = false;
+  int32_t precision = 4;
+  struct Point {
+    float x, y, speed;
+  };
+  std::vector<Point> points;
+};
+CChunkBuilder& DataFileWrite_PATH(CDataFileWriter& w, const std::vector<DataFilePathDesc>& paths);
+
+// TMLN: one slot per timeline; a slot with present false stays empty. Each
+// moment has an action list of one action holding the code index (-1:
+// none), or of no action with noAction.
+struct DataFileTimelineDesc {
+  bool present = true;
+  std::string name;  // empty: no name (offset 0)
+  struct Moment {
+    int32_t step = 0;
+    int32_t codeIndex = -1;
+    bool noAction = false;
+  };
+  std::vector<Moment> moments;
+};
+CChunkBuilder& DataFileWrite_TMLN(CDataFileWriter& w, const std::vector<DataFileTimelineDesc>& timelines);
+
+// TAGS: the version, the tag texts, then one record per tagged asset whose
+// tags name texts of the list by index (written at the same offsets, as
+// the engine compares tags by pointer).
+struct DataFileTaggedAssetDesc {
+  int32_t key = 0;  // (kind << 24) | index
+  std::vector<int32_t> tags;
+};
+CChunkBuilder& DataFileWrite_TAGS(CDataFileWriter& w, uint32_t version, const std::vector<std::string>& tags,
+                                  const std::vector<DataFileTaggedAssetDesc>& assets);
+
 // Shaders: one record per entry (absent entries leave a 0 offset). Words
 // 8 and 9 point at the vertex and pixel stage blobs (empty: 0); an extended
 // record sets bit 31 of the type and adds a version and, above 0, four

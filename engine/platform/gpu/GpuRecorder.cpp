@@ -20,21 +20,7 @@ using namespace gpurec;
 std::string gpurec::Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char small[256];
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  std::string text;
-  if (n < 0) {
-    text.clear();
-  } else if (static_cast<size_t>(n) < sizeof small) {
-    text.assign(small, static_cast<size_t>(n));
-  } else {
-    text.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(n));
-  }
+  std::string text = Platform_FormatV(format, args);
   va_end(args);
   return text;
 }
@@ -44,11 +30,10 @@ std::string gpurec::Format(const char* format, ...) {
 int32_t CGpuRecordingDevice::Impl::Fail(int32_t code, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
+  std::string text = Platform_FormatV(format, args);
   va_end(args);
-  validation.emplace_back(text);
-  Platform_ConsolePrintf(PlatformConsole::Debug, "GPU validation: %s\n", text);
+  Platform_ConsolePrintf(PlatformConsole::Debug, "GPU validation: %s\n", text.c_str());
+  validation.push_back(std::move(text));
   return code;
 }
 
