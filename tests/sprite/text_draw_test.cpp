@@ -222,6 +222,25 @@ TEST_F(TextDrawTest, CornerColoursBlendAcrossTheLineAndAlphaClamps) {
   }
 }
 
+TEST_F(TextDrawTest, APageStillLoadingDrawsWithTheSubstitute) {
+  static int32_t page = -1, fallback = -1;
+  page = m_page;
+  const uint32_t pixel[1] = {0xFF00FF00u};
+  fallback = Texture_CreateFromPixels(1, 1, pixel, 4, kGPUKind_RGBA8);
+  TextureEntry* e = Texture_GetEntry(page);
+  GPUTexture* own = e->gpuTexture;
+  e->gpuTexture = nullptr;  // the page's image is not resident yet
+  Texture_Hooks.requestLoad = [](int32_t id, bool, bool, bool, bool) { return id != page; };
+  Texture_Hooks.fallbackSpriteTexture = [] { return fallback; };
+  const std::vector<uint32_t> a = Font_DecodeUTF8("a");
+  Font_Get(0)->Draw(a.data(), 0, 0, 0xFFFFFF, 1.0f);
+  EXPECT_EQ(Flushed().size(), 6u);
+  EXPECT_TRUE(e->substitute);
+  EXPECT_EQ(e->gpuTexture, Texture_GetEntry(fallback)->gpuTexture);
+  e->gpuTexture = own;
+  e->substitute = false;
+}
+
 TEST_F(TextDrawTest, ShadowPassComesFirstAndADeletedFontFallsBack) {
   ASSERT_EQ(TestFont(1.0f, 4), 0);
   CFontKvg* f = Font_Get(0);
