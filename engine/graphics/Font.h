@@ -8,6 +8,7 @@
 // cache texture belong to the font and go with Clear.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -8,6 +8,7 @@
 // a deleted font falls back to the built-in one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
