@@ -27,11 +27,17 @@ fi
 
 mkdir -p "$out/obj" "$out/corpus"
 san="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
-export ROOT="$root" OUT="$out" SAN="$san"
+# An object is reused only when it is newer than its source and than every
+# header: a header change otherwise leaves objects built against the old
+# layout, which the sanitizer then reports as false overflows.
+newest_header="$(find "$root/engine" "$root/tools" -name '*.h' -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)"
+export ROOT="$root" OUT="$out" SAN="$san" NEWEST_HEADER="$newest_header"
+object_of() { echo "$OUT/obj/$(echo "${1#$ROOT/}" | tr '/' '_').o"; }
+export -f object_of
 compile_one() {
   src="$1"
-  obj="$OUT/obj/$(echo "${src#$ROOT/}" | tr '/' '_').o"
-  [[ -f "$obj" && "$obj" -nt "$src" ]] && return 0
+  obj="$(object_of "$src")"
+  [[ -f "$obj" && "$obj" -nt "$src" && "$obj" -nt "$NEWEST_HEADER" ]] && return 0
   common="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$ROOT -I/usr/include/freetype2 -DENGINE_SANITIZE=1"
   if ! clang++ $common $SAN -fsanitize=fuzzer-no-link -c "$src" -o "$obj" 2>/dev/null; then
     echo "fuzz build: $src compiled uninstrumented (clang refused it)"
@@ -39,10 +45,12 @@ compile_one() {
   fi
 }
 export -f compile_one
-find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" -name '*.cpp' -print0 |
-  xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
+sources=$(find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" -name '*.cpp' | sort)
+printf '%s\0' $sources | xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 
-objs=$(find "$out/obj" -name '*.o' | sort)
+# Only the objects of sources that exist now: a renamed file's old object
+# would define its symbols twice.
+objs=$(for src in $sources; do object_of "$src"; done)
 link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lpthread -ldl"
 clang++ -std=c++20 -O1 -g -I"$root" $san -fsanitize=fuzzer "$target" $objs $link -o "$out/${name}_fuzz"
 seeds="$(echo "$name" | tr '[:lower:]' '[:upper:]')_FUZZ_WRITE_SEEDS"

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/FontTable.h"
+#include "engine/graphics/TextDraw.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/AssetLookup.h"
@@ -366,12 +368,36 @@ void FontInstallAssetHooks() {
   };
 }
 
+// The drawing built-ins draw and measure text and keep the font state here.
+void FontInstallDrawHooks() {
+  DrawBuiltinHooks& h = DrawBuiltin_Hooks;
+  if (h.textDraw != nullptr) return;
+  h.textDraw = &GR_Text_Draw;
+  h.textDrawTransformed = &GR_Text_DrawTransformed;
+  h.textDrawColour = &GR_Text_DrawColour;
+  h.textDrawTransformedColour = &GR_Text_DrawTransformedColour;
+  h.textWidth = &GR_Text_Width;
+  h.textHeight = &GR_Text_Height;
+  h.fontSetCurrent = &Font_SetCurrent;
+  h.fontCurrent = &Font_GetCurrent;
+  h.fontSetHAlign = &Font_SetHAlign;
+  h.fontSetVAlign = &Font_SetVAlign;
+  h.fontHAlign = &Font_GetHAlign;
+  h.fontVAlign = &Font_GetVAlign;
+  h.fontCountUsed = [] {
+    int32_t used = 0;
+    for (int32_t i = 0; i < Font_Capacity(); ++i) used += Font_Exists(i) ? 1 : 0;
+    return used;
+  };
+}
+
 }  // namespace
 
 void Fonts_Register() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  FontInstallDrawHooks();
   DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
   GameData_Hooks.fontInit = &Font_Init;
   GameData_Hooks.fontInitSDFShaders = &Font_InitSDFShaders;

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/Font.h"
+#include "engine/graphics/GpuState.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
@@ -19,8 +21,6 @@ SpriteDrawHooks SpriteDraw_Hooks = {};
 CInstance* Sprite_CurrentDrawInstance = nullptr;
 
 namespace {
-
-bool g_spriteCullingOff = false;
 
 constexpr float kSpriteDegToRad = 3.1415927f / 180.0f;
 constexpr const char* kNineSliceRefusal =
@@ -105,16 +105,10 @@ bool SpriteDrawOtherKinds(CSprite* s, int32_t frame, float subimage, float x, fl
 }  // namespace
 
 // Whoever owns the switch fills the surface hooks; without them it is ours.
-bool Sprite_CullingOff() {
-  return Surface_Hooks.spriteCullOff != nullptr ? Surface_Hooks.spriteCullOff() != 0 : g_spriteCullingOff;
-}
-void Sprite_SetCullingOff(bool off) {
-  if (Surface_Hooks.setSpriteCullOff != nullptr) {
-    Surface_Hooks.setSpriteCullOff(off ? 1 : 0);
-  } else {
-    g_spriteCullingOff = off;
-  }
-}
+// One culling switch, the GPU state's (gpu_set_sprite_cull and surfaces
+// saving and restoring it reach the same flag).
+bool Sprite_CullingOff() { return GR_SpriteCullOff(); }
+void Sprite_SetCullingOff(bool off) { GR_SetSpriteCullOff(off); }
 
 int32_t Sprite_WrapFrame(int64_t frame, int32_t count) {
   int64_t r = frame % count;
@@ -332,11 +326,50 @@ void CSprite::DrawPos(float subimage, float x1, float y1, float x2, float y2, fl
     SpriteDrawError(this, "(5) ");
 }
 
+namespace {
+
+// The drawing built-ins (graphics) draw sprites through these.
+void SpriteDrawInstallBuiltinHooks() {
+  DrawBuiltinHooks& h = DrawBuiltin_Hooks;
+  if (h.spriteDraw != nullptr) return;
+  h.spriteDrawSimple = [](int32_t sprite, float frame, float x, float y) {
+    if (CSprite* s = Sprite_Get(sprite)) s->DrawSimple(frame, x, y);
+  };
+  h.spriteDraw = [](int32_t sprite, float frame, float x, float y, float xscale, float yscale, float angle,
+                    uint32_t colour, float alpha) {
+    if (CSprite* s = Sprite_Get(sprite)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+  };
+  h.spriteDrawGeneral = [](int32_t sprite, float frame, float left, float top, float width, float height, float x,
+                           float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                           uint32_t c4, float alpha) {
+    if (CSprite* s = Sprite_Get(sprite))
+      s->DrawGeneral(frame, left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+  };
+  h.spriteDrawPart = [](int32_t sprite, float frame, float left, float top, float width, float height, float x, float y,
+                        float xscale, float yscale, uint32_t colour, float alpha) {
+    if (CSprite* s = Sprite_Get(sprite))
+      s->DrawPart(frame, left, top, width, height, x, y, xscale, yscale, colour, alpha);
+  };
+  h.spriteDrawPos = [](int32_t sprite, float frame, const float c[8], float alpha) {
+    if (CSprite* s = Sprite_Get(sprite))
+      s->DrawPos(frame, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 0xFFFFFFFFu, alpha);
+  };
+  h.spriteDrawStretched = [](int32_t sprite, float frame, float x, float y, float w, float hgt, uint32_t colour,
+                             float alpha) {
+    if (CSprite* s = Sprite_Get(sprite)) s->DrawStretched(frame, x, y, w, hgt, colour, alpha);
+  };
+  // Tiled forms cover the whole room in both directions.
+  h.spriteDrawTiled = [](int32_t sprite, float frame, float x, float y, float xscale, float yscale, float roomWidth,
+                         float roomHeight, uint32_t colour, float alpha) {
+    if (CSprite* s = Sprite_Get(sprite))
+      s->DrawTiled(frame, x, y, xscale, yscale, true, true, 0.0f, 0.0f, roomWidth, roomHeight, colour, alpha);
+  };
+}
+
+}  // namespace
+
 void SpriteDraw_InstallHooks() {
-  if (Surface_Hooks.spriteCullOff == nullptr) {
-    Surface_Hooks.spriteCullOff = [] { return uint8_t(g_spriteCullingOff ? 1 : 0); };
-    Surface_Hooks.setSpriteCullOff = [](uint8_t off) { g_spriteCullingOff = off != 0; };
-  }
+  SpriteDrawInstallBuiltinHooks();
   Font_Hooks.spriteDraw = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                              uint32_t colour, float alpha) {
     if (CSprite* s = Sprite_Get(sprite)) s->Draw(float(frame), x, y, xscale, yscale, angle, colour, alpha);

@@ -1,5 +1,6 @@
 // The font built-ins as scripts call them: results, the messages they raise
-// or print, and what they leave in the table. They run here, over the whole
+// or print, and what they leave in the table; the drawing built-ins reach
+// text drawing and the font state. They run here, over the whole
 // built-in table, with the sprite area's font fixture.
 #include <gtest/gtest.h>
 
@@ -34,6 +35,21 @@ class FontBuiltinsTest : public FontFixture {
 
   CWholeBuiltinTable m_table;
 };
+
+// The drawing built-ins live below the text code and reach it through hooks
+// the engine's registration fills.
+TEST_F(FontBuiltinsTest, DrawingBuiltinsDrawAndMeasureThroughTheTextCode) {
+  CallBuiltin("draw_text", {CValue(0.0), CValue(0.0), CValue("ab")});
+  VertexBuilder_Flush();
+  uint32_t vertices = 0;
+  for (const GpuDrawRecord& d : Recorder()->Draws()) vertices += d.vertexCount;
+  EXPECT_EQ(vertices, 12u) << "one quad a glyph";
+  EXPECT_EQ(CallBuiltin("string_width", {CValue("abc")}).Real(), GR_Text_Width("abc", -1, -1));
+  EXPECT_GT(CallBuiltin("string_height", {CValue("a\nb")}).Real(), CallBuiltin("string_height", {CValue("a")}).Real());
+  CallBuiltin("draw_set_halign", {CValue(2.0)});
+  EXPECT_EQ(Font_GetHAlign(), 2);
+  EXPECT_EQ(CallBuiltin("draw_get_halign", {}).Real(), 2.0);
+}
 
 TEST_F(FontBuiltinsTest, EffectDefaultsAndSettingsFromAStruct) {
   DataFileFontDesc d;
