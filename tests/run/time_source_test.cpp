@@ -15,6 +15,7 @@
 #include "engine/script/MiscBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
@@ -311,6 +312,8 @@ TEST_F(TimeSourceTest, DeferredCallsRunAtOnceAndDeleteThemselves) {
 }
 
 TEST_F(TimeSourceTest, AMethodHeldOnlyByItsSourceSurvivesCollections) {
+  // The source's callback proxy lives in the global container, as in a game.
+  if (!GlobalObjectContainer) Object_CreateGlobals(0);
   GC_SetTorture(true);
   int32_t id = -1;
   {
