@@ -12,6 +12,7 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
@@ -89,6 +90,7 @@ void Run_Register() {
   g_runResourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithRunBodies);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
+  BuiltinVariable_Hooks.registerOsSet = &OSVariables_Register;
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
   BuiltinVariable_Hooks.cacheDirectory = &CacheDir_Get;
   BuiltinVariable_Hooks.programPath = &Program_GetPath;
