@@ -13,6 +13,7 @@
 #include "engine/platform/OsInfo.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/GuiLayer.h"
+#include "engine/run/VirtualKeys.h"
 #include "engine/run/Window.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinVariables.h"
@@ -155,6 +156,13 @@ const PfBody kPlatformBodies[] = {
     {"display_set_gui_maximize", &F_DisplaySetGuiMaximise},
     {"display_get_gui_width", &F_DisplayGetGuiWidth},
     {"display_get_gui_height", &F_DisplayGetGuiHeight},
+    {"virtual_key_add", &F_VirtualKeyAdd},
+    {"virtual_key_delete", &F_VirtualKeyDelete},
+    {"virtual_key_show", &F_VirtualKeyShow},
+    {"virtual_key_hide", &F_VirtualKeyHide},
+    {"url_open", &F_UrlOpen},
+    {"url_open_ext", &F_UrlOpenExt},
+    {"url_open_full", &F_UrlOpenFull},
     {"md5_string_utf8", &F_Md5StringUtf8},
     {"md5_string_unicode", &F_Md5StringUnicode},
     {"md5_file", &F_Md5File},

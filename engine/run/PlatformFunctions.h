@@ -25,6 +25,11 @@ void F_Sha1File(RValue* result, CInstance* self, CInstance* other, int32_t argc,
 void F_Base64Encode(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_Base64Decode(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
+// url_open, url_open_ext, url_open_full (PlatformUrl.cpp).
+void F_UrlOpen(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_UrlOpenExt(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_UrlOpenFull(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
 // os_type, os_device, os_version, os_browser, browser_width, browser_height.
 void OSVariables_Register();
 

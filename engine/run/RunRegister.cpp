@@ -19,6 +19,7 @@
 #include "engine/run/TagManager.h"
 #include "engine/run/TimeLine.h"
 #include "engine/run/TimeSource.h"
+#include "engine/run/VirtualKeys.h"
 #include "engine/run/Window.h"
 #include "engine/run/WindowControl.h"
 #include "engine/run/ZelvonGroup.h"
@@ -91,6 +92,7 @@ void Run_Register() {
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
   BuiltinVariable_Hooks.registerOsSet = &OSVariables_Register;
+  VirtualKey_Reset();
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
   BuiltinVariable_Hooks.cacheDirectory = &CacheDir_Get;
   BuiltinVariable_Hooks.programPath = &Program_GetPath;
