@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/run/IO.h"
+#include "engine/run/ViewMapping.h"
 #include "engine/run/Window.h"
 #include "engine/script/ArgGetters.h"
 
@@ -28,7 +29,14 @@ int32_t GuiExtent(bool vertical) {
   int32_t size = vertical ? g.height : g.width;
   if (size < 0) {
     int32_t w = 0, h = 0;
-    const bool haveSurface = GUI_Hooks.applicationSurfaceSize != nullptr && GUI_Hooks.applicationSurfaceSize(&w, &h);
+    bool haveSurface = false;
+    if (GUI_Hooks.applicationSurfaceSize != nullptr) {
+      haveSurface = GUI_Hooks.applicationSurfaceSize(&w, &h);
+    } else if (AppSurface_State.enabled && AppSurface_State.inUse) {
+      haveSurface = true;
+      w = AppSurface_State.width;
+      h = AppSurface_State.height;
+    }
     if (g.maximise || !haveSurface) Window_GetClientSize(&w, &h);
     size = vertical ? h : w;
   }

@@ -22,7 +22,7 @@ struct GuiSettings {
 extern GuiSettings GUI_Settings;
 
 // The graphics layer's side; empty entries: the transform is never in use,
-// and there is no application surface.
+// and the application surface is AppSurface_State's (when enabled and in use).
 struct GuiHooks {
   bool (*transformInUse)();                                         // the transform has been built once
   void (*rebuildTransform)();                                       // builds GUI_Matrix anew from GUI_Settings

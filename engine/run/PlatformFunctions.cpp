@@ -13,14 +13,21 @@
 #include "engine/platform/OsInfo.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/GuiLayer.h"
+#include "engine/run/SharedBlock.h"
+#include "engine/run/ViewMapping.h"
 #include "engine/run/VirtualKeys.h"
 #include "engine/run/Window.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/DataFile.h"
 #include "engine/value/ClockUtil.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/Variable.h"
+
+bool AppSurface_DrawAutomatically = true;
+int32_t AppSurface_SavedWidth = 0;
+int32_t AppSurface_SavedHeight = 0;
 
 namespace {
 
@@ -116,6 +123,38 @@ void PfAnalyticsEventExt(RValue*, CInstance*, CInstance*, int32_t argc, RValue* 
 
 void PfEmptyString(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_AssignString(result, ""); }
 
+void PfWindowHasFocus(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(result, SharedBlock_Get().hasFocus != 0 ? 1 : 0);
+}
+
+void PfAppSurfaceEnable(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+  AppSurfaceState& a = AppSurface_State;
+  if (a.enabled) {
+    AppSurface_SavedWidth = a.width;
+    AppSurface_SavedHeight = a.height;
+  }
+  a.enabled = ZqrGR(args, 0) > 0.5;
+}
+
+void PfAppSurfaceIsEnabled(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_SetReal(result, AppSurface_State.enabled ? 1 : 0);
+}
+
+void PfAppSurfaceDrawEnable(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
+  AppSurface_DrawAutomatically = ZqrGR(args, 0) > 0.5;
+}
+
+void PfApplicationGetPosition(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  int32_t rect[4] = {};
+  ScreenFit_GetRect(&rect[0], &rect[1], &rect[2], &rect[3]);
+  RValue_Free(result);
+  result->flags = 0;
+  result->arr = Array_Create();
+  result->kind = VALUE_ARRAY;
+  Array_SetLength(result->arr, 4);
+  for (int32_t i = 0; i < 4; ++i) RValue_InitReal(&result->arr->items[i], rect[i]);
+}
+
 struct PfBody {
   const char* name;
   NativeFunction function;
@@ -128,6 +167,11 @@ const PfBody kPlatformBodies[] = {
     {"os_get_region", &PfOsGetRegion},
     {"os_is_network_connected", &PfOsIsNetworkConnected},
     {"os_is_paused", &PfOsIsPaused},
+    {"window_has_focus", &PfWindowHasFocus},
+    {"application_surface_enable", &PfAppSurfaceEnable},
+    {"application_surface_is_enabled", &PfAppSurfaceIsEnabled},
+    {"application_surface_draw_enable", &PfAppSurfaceDrawEnable},
+    {"application_get_position", &PfApplicationGetPosition},
     {"display_get_dpi_x", &PfDpiX},
     {"display_get_dpi_y", &PfDpiY},
     {"get_timer", &PfGetTimer},

@@ -30,6 +30,12 @@ void F_UrlOpen(RValue* result, CInstance* self, CInstance* other, int32_t argc, 
 void F_UrlOpenExt(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_UrlOpenFull(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 
+// Application surface switches beside AppSurface_State: drawn by the
+// engine each frame (initially on), and the size kept when it is disabled.
+extern bool AppSurface_DrawAutomatically;
+extern int32_t AppSurface_SavedWidth;
+extern int32_t AppSurface_SavedHeight;
+
 // os_type, os_device, os_version, os_browser, browser_width, browser_height.
 void OSVariables_Register();
 

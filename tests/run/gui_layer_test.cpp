@@ -5,6 +5,7 @@
 #include "engine/platform/PlatformWindow.h"
 #include "engine/run/GuiLayer.h"
 #include "engine/run/IO.h"
+#include "engine/run/ViewMapping.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinTable.h"
 #include "tests/support/builtin_call.h"
@@ -88,6 +89,16 @@ TEST_F(GuiLayer, UnsetSizeFollowsTheApplicationSurfaceUnlessMaximised) {
   g_haveSurface = true;
   CallBuiltin("display_set_gui_maximise", {CValue(1.0), CValue(1.0)});
   EXPECT_EQ(Real(CallBuiltin("display_get_gui_height", {})), 1080);
+
+  // Without the graphics entry: the run area's surface state, when enabled.
+  GUI_Reset();
+  GUI_Hooks.applicationSurfaceSize = nullptr;
+  const AppSurfaceState saved = AppSurface_State;
+  AppSurface_State.width = 400;
+  EXPECT_EQ(Real(CallBuiltin("display_get_gui_width", {})), 400);
+  AppSurface_State.enabled = false;
+  EXPECT_EQ(Real(CallBuiltin("display_get_gui_width", {})), 1920);
+  AppSurface_State = saved;
 }
 
 TEST_F(GuiLayer, ATransformInUseIsRebuiltAtOnce) {

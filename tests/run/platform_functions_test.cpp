@@ -12,10 +12,13 @@
 #include "engine/platform/OsInfo.h"
 #include "engine/platform/PlatformWindow.h"
 #include "engine/run/PlatformFunctions.h"
+#include "engine/run/SharedBlock.h"
+#include "engine/run/ViewMapping.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/DataFile.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/Variable.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
@@ -201,6 +204,39 @@ TEST_F(PlatformFunctions, AnalyticsPairsMustBeStringAndReal) {
               CallBuiltin("analytics_event_ext", {CValue("e"), CValue(1.0), CValue(2.0)});
             }),
             "malformed analytics parameter must be string, number pair");
+}
+
+TEST_F(PlatformFunctions, FocusAndApplicationSurfaceSwitches) {
+  SharedRunnerBlock& block = SharedBlock_Get();
+  const uint8_t savedFocus = block.hasFocus;
+  const AppSurfaceState savedSurface = AppSurface_State;
+  for (uint8_t focus : {0, 1}) {
+    block.hasFocus = focus;
+    EXPECT_EQ(CallBuiltin("window_has_focus", {}).v.real, focus);
+  }
+  AppSurface_State.width = 320;
+  AppSurface_State.height = 200;
+  CallBuiltin("application_surface_enable", {CValue(0.4)});
+  EXPECT_EQ(CallBuiltin("application_surface_is_enabled", {}).v.real, 0);
+  EXPECT_EQ(AppSurface_SavedWidth, 320);
+  AppSurface_State.width = 10;  // a disabled surface keeps the saved size
+  CallBuiltin("application_surface_enable", {CValue(1.0)});
+  EXPECT_EQ(AppSurface_SavedWidth, 320);
+  EXPECT_EQ(CallBuiltin("application_surface_is_enabled", {}).v.real, 1);
+  CallBuiltin("application_surface_draw_enable", {CValue(0.0)});
+  EXPECT_FALSE(AppSurface_DrawAutomatically);
+  CallBuiltin("application_surface_draw_enable", {CValue(0.6)});
+  EXPECT_TRUE(AppSurface_DrawAutomatically);
+
+  int32_t want[4] = {};
+  ScreenFit_GetRect(&want[0], &want[1], &want[2], &want[3]);
+  CValue pos = CallBuiltin("application_get_position", {});
+  ASSERT_EQ(pos.v.kind, VALUE_ARRAY);
+  ASSERT_EQ(pos.v.arr->length, 4);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(pos.v.arr->items[i].real, want[i]) << i;
+
+  block.hasFocus = savedFocus;
+  AppSurface_State = savedSurface;
 }
 
 TEST(OsVariables, RegisteredInOrderWithTheirValues) {
