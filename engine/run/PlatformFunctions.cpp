@@ -20,6 +20,7 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/DataFile.h"
+#include "engine/script/MiscBuiltins.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
@@ -207,6 +208,23 @@ const PfBody kPlatformBodies[] = {
     {"url_open", &F_UrlOpen},
     {"url_open_ext", &F_UrlOpenExt},
     {"url_open_full", &F_UrlOpenFull},
+    {"cloud_file_save", &F_CloudFileSave},
+    {"cloud_string_save", &F_CloudStringSave},
+    {"cloud_synchronise", &F_CloudSynchronise},
+    {"video_open", &F_VideoOpen},
+    {"video_close", &F_VideoClose},
+    {"video_pause", &F_VideoPause},
+    {"video_resume", &F_VideoResume},
+    {"video_seek_to", &F_VideoSeekTo},
+    {"video_set_volume", &F_VideoSetVolume},
+    {"video_enable_loop", &F_VideoEnableLoop},
+    {"video_get_duration", &F_VideoGetDuration},
+    {"video_get_position", &F_VideoGetPosition},
+    {"video_get_status", &F_VideoGetStatus},
+    {"video_get_format", &F_VideoGetFormat},
+    {"video_is_looping", &F_VideoIsLooping},
+    {"video_get_volume", &F_VideoGetVolume},
+    {"video_draw", &F_VideoDraw},
     {"md5_string_utf8", &F_Md5StringUtf8},
     {"md5_string_unicode", &F_Md5StringUnicode},
     {"md5_file", &F_Md5File},

@@ -36,6 +36,52 @@ extern bool AppSurface_DrawAutomatically;
 extern int32_t AppSurface_SavedWidth;
 extern int32_t AppSurface_SavedHeight;
 
+// Cloud storage (a stub service here) and video (PlatformCloudVideo.cpp).
+void F_CloudFileSave(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CloudStringSave(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_CloudSynchronise(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+constexpr int32_t kVideoClosed = 0;
+constexpr int32_t kVideoPreparing = 1;
+constexpr int32_t kVideoPlaying = 2;
+constexpr int32_t kVideoPaused = 3;
+
+// The video player, filled by the audio-visual layer; an empty status entry
+// means there is no player.
+struct VideoPlayerHooks {
+  void (*open)(const char* path);
+  void (*close)();
+  int32_t (*status)();  // kVideo*
+  void (*setPaused)(bool paused);
+  void (*seek)(double milliseconds);
+  void (*setVolume)(double volume);
+  void (*setLoop)(bool loop);
+  double (*duration)();  // milliseconds
+  double (*position)();
+  double (*volume)();
+  // Copies the newest frame into the video surface (made or remade at the
+  // video's size); false when there is no new frame and nothing to show.
+  bool (*draw)(int32_t* surface);
+  void (*releaseSurface)();  // frees the video surface and its frame buffer
+};
+extern VideoPlayerHooks VideoPlayer_Hooks;
+void F_VideoOpen(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoClose(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoPause(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoResume(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoSeekTo(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoSetVolume(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoEnableLoop(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoGetDuration(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoGetPosition(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoGetStatus(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoGetFormat(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoIsLooping(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoGetVolume(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VideoDraw(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// Tests: the loop flag cleared.
+void Video_ResetForTests();
+
 // os_type, os_device, os_version, os_browser, browser_width, browser_height.
 void OSVariables_Register();
 

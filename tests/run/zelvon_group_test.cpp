@@ -100,7 +100,7 @@ TEST_F(ZelvonGroup, StubsAnswerZeroAndSayEveryTime) {
 }
 
 TEST_F(ZelvonGroup, PlaceholdersNameThemselvesAndLayerBodiesBindByName) {
-  EXPECT_EQ(MessageOf([] { CallBuiltin("video_open", {CValue("x")}); }), "video_open is not available in this build");
+  EXPECT_EQ(MessageOf([] { CallBuiltin("vpw_input_playback", {CValue("x")}); }), "vpw_input_playback is not available in this build");
   BuiltinFunction_Free();
   ZelvonGroup_Hooks.bindLayerFunctions = [] { BuiltinFunction_Replace("layer_exists", &LayerExists); };
   ZelvonGroup_Register();
