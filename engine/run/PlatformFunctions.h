@@ -82,6 +82,17 @@ void F_VideoDraw(RValue* result, CInstance* self, CInstance* other, int32_t argc
 // Tests: the loop flag cleared.
 void Video_ResetForTests();
 
+// The input recorder (filled when it lands); paths are already mapped.
+struct InputRecorderHooks {
+  void (*playback)(const char* path);  // loads the recording and starts playing it
+  void (*record)(int32_t mode);        // starts recording
+  void (*save)(const char* path);      // writes the recording
+};
+extern InputRecorderHooks InputRecorder_Hooks;
+void F_VpwInputPlayback(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VpwRecordInputPlayback(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_VpwSaveInputPlayback(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
 // os_type, os_device, os_version, os_browser, browser_width, browser_height.
 void OSVariables_Register();
 

@@ -1,5 +1,5 @@
-// Virtual keys (slots, handles, the shown bit) and url_open (files of either
-// root, refused schemes, the opener's argument).
+// Virtual keys (slots, handles, the shown bit), url_open (files of either
+// root, refused schemes, the opener's argument) and the recorder's paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "engine/data/FileRoots.h"
 #include "engine/platform/UrlOpen.h"
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/VirtualKeys.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinTable.h"
@@ -114,6 +115,39 @@ TEST_F(PlatformKeysUrls, UrlOpenOfAFileOpensItsPathInTheSaveAreaFirst) {
   EXPECT_NE(g_opened[0].find("save/both.html"), std::string::npos);
   EXPECT_NE(g_opened[1].find("program/readme.html"), std::string::npos);
 
+  LoadSave_SetSaveDirectory(savedSave.c_str());
+  LoadSave_SetProgramDirectory(savedProgram.c_str());
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(PlatformKeysUrls, RecorderSeesOnlyMappedPaths) {
+  const std::string savedSave = LoadSave_SaveDirectory(), savedProgram = LoadSave_ProgramDirectory();
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / "platform_keys_urls_recorder";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "save");
+  std::filesystem::create_directories(root / "program");
+  std::ofstream(root / "program" / "demo.rec") << "r";
+  LoadSave_SetSaveDirectory((root / "save").string().c_str());
+  LoadSave_SetProgramDirectory((root / "program").string().c_str());
+  static std::vector<std::string> calls;
+  calls.clear();
+  InputRecorder_Hooks.playback = [](const char* path) { calls.push_back(std::string("play ") + path); };
+  InputRecorder_Hooks.record = [](int32_t mode) { calls.push_back("record " + std::to_string(mode)); };
+  InputRecorder_Hooks.save = [](const char* path) { calls.push_back(std::string("save ") + path); };
+
+  CallBuiltin("vpw_input_playback", {CValue("demo.rec")});
+  CallBuiltin("vpw_input_playback", {CValue("missing.rec")});
+  CallBuiltin("vpw_record_input_playback", {CValue(3.0)});
+  CallBuiltin("vpw_save_input_playback", {CValue("out.rec")});
+  CallBuiltin("vpw_save_input_playback", {CValue("../../escape.rec")});
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].rfind("play ", 0), 0u);
+  EXPECT_NE(calls[0].find("program/demo.rec"), std::string::npos);
+  EXPECT_EQ(calls[1], "record 3");
+  EXPECT_EQ(calls[2].rfind("save ", 0), 0u);
+  EXPECT_NE(calls[2].find("save/out.rec"), std::string::npos);
+
+  InputRecorder_Hooks = {};
   LoadSave_SetSaveDirectory(savedSave.c_str());
   LoadSave_SetProgramDirectory(savedProgram.c_str());
   std::filesystem::remove_all(root);
