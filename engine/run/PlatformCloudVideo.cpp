@@ -144,6 +144,11 @@ void F_VideoDraw(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
     VideoTriple(result, -1, -1);
     return;
   }
+  if (VideoPlayer_Hooks.status() == kVideoPaused) {
+    // A paused video keeps showing its last frame.
+    VideoTriple(result, 0, VideoPlayer_Hooks.surface != nullptr ? VideoPlayer_Hooks.surface() : -1);
+    return;
+  }
   int32_t surface = -1;
   const bool ok = VideoPlayer_Hooks.draw(&surface);
   VideoTriple(result, ok ? 0 : -1, ok ? surface : -1);

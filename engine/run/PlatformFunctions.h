@@ -63,6 +63,7 @@ struct VideoPlayerHooks {
   // video's size); false when there is no new frame and nothing to show.
   bool (*draw)(int32_t* surface);
   void (*releaseSurface)();  // frees the video surface and its frame buffer
+  int32_t (*surface)();      // the video surface, -1 when none exists
 };
 extern VideoPlayerHooks VideoPlayer_Hooks;
 void F_VideoOpen(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -103,6 +103,10 @@ TEST_F(PlatformCloudVideo, PlayerStatusDrivesPauseResumeAndDraw) {
   ExpectTriple(CallBuiltin("video_draw", {}), 0, 7, -1);
   g_newFrame = false;
   ExpectTriple(CallBuiltin("video_draw", {}), -1, -1, -1);
+  g_status = kVideoPaused;  // the last frame stays, new frame or not
+  ExpectTriple(CallBuiltin("video_draw", {}), 0, -1, -1);
+  VideoPlayer_Hooks.surface = [] { return 7; };
+  ExpectTriple(CallBuiltin("video_draw", {}), 0, 7, -1);
 }
 
 }  // namespace platform_cloud_video_test
