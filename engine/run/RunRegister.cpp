@@ -10,6 +10,7 @@
 #include "engine/object/ObjectRegister.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/Gamepad.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
@@ -107,6 +108,7 @@ void Run_Register() {
   Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;
   TimeLine_InstallHooks();
   Tags_InstallHooks();
+  Gamepad_InstallHooks();
   g_runCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &RunResourceCounts;
   Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };

@@ -5,6 +5,7 @@
 #include "engine/run/TimeLine.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/CodeEntriesError.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/builtin_call.h"
@@ -16,6 +17,7 @@ class TimelineTest : public ObjectWorldTest {
  protected:
   void SetUp() override {
     ObjectWorldTest::SetUp();
+    emptyTable_ = BuiltinFunction_Count() == 0;
     // The run tests do not register the Resource group: the names are added
     // once, then bound as the group's registration binds them.
     for (const char* name :
@@ -28,8 +30,10 @@ class TimelineTest : public ObjectWorldTest {
   }
   void TearDown() override {
     TimeLine_FreeAll();
+    if (emptyTable_) BuiltinFunction_Free();  // later tests test for an empty table
     ObjectWorldTest::TearDown();
   }
+  bool emptyTable_ = false;
   // Loads a TMLN chunk; what the loader answered.
   bool LoadTimelines(const std::vector<DataFileTimelineDesc>& timelines, DataFileImage* keep) {
     CDataFileWriter w;
