@@ -11,6 +11,7 @@
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Gamepad.h"
+#include "engine/run/GamepadBuiltins.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
@@ -87,6 +88,7 @@ void Run_Register() {
   g_miscBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithWindow);
   g_gameBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithProcessChange);
   BuiltinGroup_Install(BUILTIN_GROUP_TIME, &Function_Time_Register);
+  BuiltinGroup_Install(BUILTIN_GROUP_GAMEPAD, &Gamepad_RegisterBuiltins);
   g_runResourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithRunBodies);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
