@@ -11,9 +11,11 @@
 #include "engine/data/Async.h"
 #include "engine/data/DsMap.h"
 #include "engine/platform/Console.h"
+#include "engine/platform/PlatformWindow.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
+#include "engine/run/Window.h"
 #include "engine/script/DataFile.h"
 
 GamepadHooks Gamepad_Hooks{};
@@ -324,7 +326,27 @@ void Gamepad_Poll() {
 
 void Gamepad_Init() { Gamepad_CreateSlots(CommandLine_Options.noDirectInput ? 0 : kGamepadPoolSlots); }
 
+void GamepadScript_OnWindowEvent(const WindowEvent& e) {
+  switch (e.kind) {
+    case WindowEventKind::PadConnect:
+      GamepadScript_Connect(e.key, nullptr, kGamepadFixedButtons, 6, 1);
+      break;
+    case WindowEventKind::PadDisconnect:
+      GamepadScript_Disconnect(e.key);
+      break;
+    case WindowEventKind::PadButton:
+      GamepadScript_SetButton(e.key, e.x, float(e.y) / 1000.0f);
+      break;
+    case WindowEventKind::PadAxis:
+      GamepadScript_SetAxis(e.key, e.x, float(e.y) / 1000.0f);
+      break;
+    default:
+      break;
+  }
+}
+
 void Gamepad_InstallHooks() {
+  WindowProc_Hooks.gamepadScriptEvent = &GamepadScript_OnWindowEvent;
   IO_Hooks.gamepadPoll = &Gamepad_Poll;
   IO_Hooks.gamepadShutdown = &Gamepad_End;
   Run_Hooks.gamepadAnnounceConnected = &Gamepad_AnnounceConnected;

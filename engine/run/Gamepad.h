@@ -86,6 +86,9 @@ void GamepadScript_SetButton(int slot, int button, float value);
 void GamepadScript_SetAxis(int slot, int axis, float value);
 void GamepadScript_SetHat(int slot, int hat, int32_t mask);
 void GamepadScript_Reset();
+// A scripted pad event of the headless window (pool slots connect with 16
+// buttons, 6 axes and 1 hat; values in thousandths).
+void GamepadScript_OnWindowEvent(const struct WindowEvent& event);
 
 // Takes the raw states into the slots; IO_Update calls it every live step.
 void Gamepad_Poll();

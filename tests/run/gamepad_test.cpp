@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/platform/Console.h"
+#include "engine/platform/PlatformWindow.h"
 #include "engine/run/Gamepad.h"
 #include "engine/run/GamepadMapping.h"
+#include "engine/run/Window.h"
 
 namespace gamepad_test {
 
@@ -192,6 +194,41 @@ TEST_F(GamepadTest, PoolDevicesReadThroughTheirMapping) {
   EXPECT_EQ(Gamepad_Slot(7)->mapping, nullptr);
   EXPECT_EQ(Gamepad_Slot(7)->buttonsCurrent.size(), 3u);
   EXPECT_TRUE(Gamepad_ButtonCheck(7, 2));
+}
+
+TEST_F(GamepadTest, ScriptedInputLinesDrivePads) {
+  struct Bad {
+    const char* text;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"0 padconnect 12\n", "p.txt:1: a gamepad slot is 0 to 11"},
+      {"0 padbutton 0 1 1001\n", "p.txt:1: a button is an index and a value of 0 to 1000"},
+      {"0 padaxis 0 -1 0\n", "p.txt:1: an axis is an index and a value of -1000 to 1000"},
+      {"0 padaxis 0 1\n", "p.txt:1: \"padaxis\" takes 3 number(s)"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<InputScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(InputScript_Parse(b.text, "p.txt", &events, &error)) << b.text;
+    EXPECT_EQ(error, b.error);
+  }
+  std::vector<InputScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(InputScript_Parse("0 padconnect 4\n0 padbutton 4 3 1000\n0 padaxis 4 1 -500\n2 paddisconnect 4\n",
+                                "p.txt", &events, &error))
+      << error;
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(WindowProc_Hooks.gamepadScriptEvent, &GamepadScript_OnWindowEvent);  // installed by the register
+  CConsoleCapture quiet(PlatformConsole::Debug);
+  for (int i = 0; i < 3; ++i) GamepadScript_OnWindowEvent(events[std::size_t(i)].event);
+  Gamepad_Poll();
+  EXPECT_TRUE(Gamepad_ButtonCheck(4, 32772));
+  EXPECT_FLOAT_EQ(Gamepad_AxisValue(4, 32786), -0.5f);
+  EXPECT_EQ(Gamepad_Slot(4)->hatsCurrent.size(), 1u);
+  GamepadScript_OnWindowEvent(events[3].event);
+  Gamepad_Poll();
+  EXPECT_EQ(g_padEvents, (std::vector<std::pair<std::string, int32_t>>{{"gamepad discovered", 4}, {"gamepad lost", 4}}));
 }
 
 TEST_F(GamepadTest, WithoutPoolSlotsTheTableHasFour) {
