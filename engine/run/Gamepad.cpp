@@ -14,6 +14,7 @@
 #include "engine/platform/PlatformWindow.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/GamepadJoystick.h"
 #include "engine/run/IO.h"
 #include "engine/run/Window.h"
 #include "engine/script/DataFile.h"
@@ -347,6 +348,8 @@ void GamepadScript_OnWindowEvent(const WindowEvent& e) {
 
 void Gamepad_InstallHooks() {
   WindowProc_Hooks.gamepadScriptEvent = &GamepadScript_OnWindowEvent;
+  WindowProc_Hooks.gamepadRescan = &Joystick_RefreshPresence;
+  Run_Hooks.joystickEvents = &Dispatch_JoystickEvents;
   IO_Hooks.gamepadPoll = &Gamepad_Poll;
   IO_Hooks.gamepadShutdown = &Gamepad_End;
   Run_Hooks.gamepadAnnounceConnected = &Gamepad_AnnounceConnected;

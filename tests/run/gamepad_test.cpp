@@ -10,7 +10,9 @@
 
 #include "engine/platform/Console.h"
 #include "engine/platform/PlatformWindow.h"
+#include "engine/run/CommandLine.h"
 #include "engine/run/Gamepad.h"
+#include "engine/run/GamepadJoystick.h"
 #include "engine/run/GamepadMapping.h"
 #include "engine/run/Window.h"
 
@@ -229,6 +231,66 @@ TEST_F(GamepadTest, ScriptedInputLinesDrivePads) {
   GamepadScript_OnWindowEvent(events[3].event);
   Gamepad_Poll();
   EXPECT_EQ(g_padEvents, (std::vector<std::pair<std::string, int32_t>>{{"gamepad discovered", 4}, {"gamepad lost", 4}}));
+}
+
+std::vector<int32_t> g_joyEvents;
+int32_t g_joyListed = 1;
+
+TEST_F(GamepadTest, LegacyJoystickEvents) {
+  const JoystickHooks saved = Joystick_Hooks;
+  const bool savedNoDirect = CommandLine_Options.noDirectInput;
+  Joystick_Hooks.listCount = [](int32_t type, int32_t number) { return type == 6 && number == 42 ? g_joyListed : 0; };
+  Joystick_Hooks.dispatch = [](int32_t type, int32_t number) {
+    EXPECT_EQ(type, 6);
+    g_joyEvents.push_back(number);
+  };
+  struct Case {
+    float x, y;
+    std::vector<int> buttons;  // raw buttons held on both pads
+    std::vector<int32_t> expected;
+  };
+  const Case cases[] = {
+      {-0.5f, 0.0f, {}, {16, 31}},  // x below 20000: left
+      {0.5f, 0.0f, {}, {17, 32}},   // above 44000: right
+      {0.0f, -0.5f, {}, {18, 33}},  // y: up, down
+      {0.0f, 0.5f, {}, {19, 34}},
+      {-0.38f, 0.34f, {}, {}},      // 20315 and 43908: inside the middle band
+      {0.0f, 0.0f, {0, 7}, {21, 28, 36, 43}},
+  };
+  GamepadScript_Connect(4, nullptr, 8, 2, 0);
+  GamepadScript_Connect(6, nullptr, 8, 2, 0);
+  Joystick_Reset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+    for (int slot : {4, 6}) {
+      GamepadScript_SetAxis(slot, 0, c.x);
+      GamepadScript_SetAxis(slot, 1, c.y);
+      for (int b = 0; b < 8; ++b) GamepadScript_SetButton(slot, b, 0.0f);
+      for (int b : c.buttons) GamepadScript_SetButton(slot, b, 1.0f);
+    }
+    Gamepad_Poll();
+    g_joyEvents.clear();
+    Dispatch_JoystickEvents();
+    EXPECT_EQ(g_joyEvents, c.expected);
+  }
+  // Decided once: with no object using the events nothing runs, even later.
+  Joystick_Reset();
+  g_joyListed = 0;
+  g_joyEvents.clear();
+  Dispatch_JoystickEvents();
+  g_joyListed = 1;
+  Dispatch_JoystickEvents();
+  EXPECT_TRUE(g_joyEvents.empty());
+  // -nodirectinput: none at all.
+  Joystick_Reset();
+  CommandLine_Options.noDirectInput = true;
+  GamepadScript_SetButton(4, 0, 1.0f);
+  Gamepad_Poll();
+  Dispatch_JoystickEvents();
+  EXPECT_TRUE(g_joyEvents.empty());
+  CommandLine_Options.noDirectInput = savedNoDirect;
+  Joystick_Reset();
+  Joystick_Hooks = saved;
 }
 
 TEST_F(GamepadTest, WithoutPoolSlotsTheTableHasFour) {
