@@ -14,8 +14,11 @@
 //
 // Alt+Enter is "keydown 13 alt" and Alt+F4 "keydown 115 alt", as a player types them.
 //
-// The names padconnect, paddisconnect, padbutton, padaxis and gesture are
-// reserved for gamepads and gestures; this build reads and skips them.
+//   padconnect P           paddisconnect P          (P: gamepad slot 0..11)
+//   padbutton P B V        (V in thousandths, 0..1000)
+//   padaxis P A V          (V in thousandths, -1000..1000)
+//
+// The name gesture is reserved for gestures; this build reads and skips it.
 // Invariant: a script is taken whole or not at all; frames never go back,
 // so the order of events is the order of the lines.
 #include <cerrno>
@@ -59,9 +62,13 @@ const ScriptEventShape kScriptShapes[] = {
     {"focus", WindowEventKind::FocusGained, 1, false, true},
     {"close", WindowEventKind::Close, 0, false, true},
     {"resize", WindowEventKind::Resize, 2, false, false},
+    {"padconnect", WindowEventKind::PadConnect, 1, false, true},
+    {"paddisconnect", WindowEventKind::PadDisconnect, 1, false, true},
+    {"padbutton", WindowEventKind::PadButton, 3, false, true},
+    {"padaxis", WindowEventKind::PadAxis, 3, false, true},
 };
 
-const char* const kReservedScriptNames[] = {"padconnect", "paddisconnect", "padbutton", "padaxis", "gesture"};
+const char* const kReservedScriptNames[] = {"gesture"};
 
 }  // namespace
 
@@ -152,6 +159,16 @@ bool InputScript_Parse(const std::string& text, const char* name, std::vector<In
         break;
       case WindowEventKind::Resize:
         if (e.x < 0 || e.y < 0) return fail("a size is not negative");
+        break;
+      case WindowEventKind::PadConnect:
+      case WindowEventKind::PadDisconnect:
+      case WindowEventKind::PadButton:
+      case WindowEventKind::PadAxis:
+        if (e.key < 0 || e.key > 11) return fail("a gamepad slot is 0 to 11");
+        if (shape->kind == WindowEventKind::PadButton && (e.x < 0 || e.y < 0 || e.y > 1000))
+          return fail("a button is an index and a value of 0 to 1000");
+        if (shape->kind == WindowEventKind::PadAxis && (e.x < 0 || e.y < -1000 || e.y > 1000))
+          return fail("an axis is an index and a value of -1000 to 1000");
         break;
       default:
         break;

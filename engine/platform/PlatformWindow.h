@@ -28,6 +28,12 @@ enum class WindowEventKind : uint8_t {
   FocusLost,
   Close,   // the player asked to close the window
   Resize,  // x, y = the new client width and height
+  // Scripted gamepads (headless): key = slot; x = button or axis index;
+  // y = value in thousandths (buttons 0..1000, axes -1000..1000).
+  PadConnect,
+  PadDisconnect,
+  PadButton,
+  PadAxis,
 };
 
 constexpr uint32_t kWindowEventRepeat = 1u << 0;

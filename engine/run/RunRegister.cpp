@@ -10,6 +10,8 @@
 #include "engine/object/ObjectRegister.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/Gamepad.h"
+#include "engine/run/GamepadBuiltins.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/PlatformFunctions.h"
@@ -88,6 +90,7 @@ void Run_Register() {
   g_miscBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithWindow);
   g_gameBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithProcessChange);
   BuiltinGroup_Install(BUILTIN_GROUP_TIME, &Function_Time_Register);
+  BuiltinGroup_Install(BUILTIN_GROUP_GAMEPAD, &Gamepad_RegisterBuiltins);
   g_runResourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithRunBodies);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
@@ -111,6 +114,7 @@ void Run_Register() {
   Run_Hooks.timeSourceResetRoot = &TimeSource_ResetDeferred;
   TimeLine_InstallHooks();
   Tags_InstallHooks();
+  Gamepad_InstallHooks();
   g_runCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &RunResourceCounts;
   Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };

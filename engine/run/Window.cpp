@@ -475,6 +475,8 @@ bool Window_Pump() {
   while (!g_windowQuitPosted && platform.Poll(Frame_Timing.framesRun, &e)) {
     if (e.kind == WindowEventKind::FocusGained || e.kind == WindowEventKind::FocusLost) {
       FocusChanged(e.kind == WindowEventKind::FocusGained);
+    } else if (e.kind >= WindowEventKind::PadConnect && e.kind <= WindowEventKind::PadAxis) {
+      if (WindowProc_Hooks.gamepadScriptEvent) WindowProc_Hooks.gamepadScriptEvent(e);
     } else {
       Window_Proc(MessageOfEvent(e));
     }

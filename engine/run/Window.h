@@ -11,6 +11,8 @@
 
 #include "engine/run/SharedBlock.h"
 
+struct WindowEvent;
+
 // Window styles have no counterpart on our backends; they are kept as the
 // block's fields with these values.
 constexpr uint32_t kWindowStyleOverlapped = 0x00CF0000u;  // resizable, with caption
@@ -74,6 +76,7 @@ struct WindowMessage {
 struct WindowProcHooks {
   void (*gamepadCreateSlots)();                           // Window_Create step 1
   void (*gamepadRescan)();                                // device change
+  void (*gamepadScriptEvent)(const WindowEvent& event);   // scripted pad events (headless)
   void (*toggleFullScreen)();                             // Alt+Enter, when the options allow
   void (*leaveFullScreen)();                              // the input method opened its candidates
   void (*restoreOrMinimise)(bool activated);              // exclusive full screen follows activation

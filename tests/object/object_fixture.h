@@ -198,6 +198,7 @@ class ObjectWorldTest : public ::testing::Test {
     Code_SetLinkRecord(&record_);
     for (TestHandler& h : g_handlers) h = nullptr;
     g_room = &room_;
+    savedRoomHooks_ = Room_Hooks;
     InstallFakeRoom();
     PerformEvent_OnUnhandled = [](ZqrQXLException* e) { Unhandled().push_back(e->what()); };
     Unhandled().clear();
@@ -218,7 +219,7 @@ class ObjectWorldTest : public ::testing::Test {
     Code_FreeTable();
     Code_SetLinkRecord(nullptr);
     GameData_SetWalkImage(nullptr, 0);
-    Room_Hooks = {};
+    Room_Hooks = savedRoomHooks_;  // as found: registers may have filled entries later tests use
     Variable_Hooks.lookupId = nullptr;
     PerformEvent_OnUnhandled = &Exception_Unhandled;
     ErrorsSuppressed = false;
@@ -257,6 +258,7 @@ class ObjectWorldTest : public ::testing::Test {
   void Log(const std::string& s) { log_.push_back(s); }
 
   FakeRoom room_;
+  RoomHooks savedRoomHooks_{};
   DataFileImage image_;
   NameBinding* vars_[1] = {nullptr};
   NameBinding* fns_[1] = {nullptr};

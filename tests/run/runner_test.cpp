@@ -20,6 +20,7 @@
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
 #include "engine/run/Window.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/DataFile.h"
@@ -39,7 +40,9 @@ void Call(const std::string& what) { g_calls.push_back(what); }
 
 class RunnerTest : public ::testing::Test {
  protected:
+  bool emptyTable_ = false;
   void SetUp() override {
+    emptyTable_ = BuiltinFunction_Count() == 0;
     savedRun_ = Run_Hooks;
     savedRoom_ = Room_Hooks;
     savedData_ = GameData_Hooks;
@@ -64,6 +67,7 @@ class RunnerTest : public ::testing::Test {
     setenv("ENGINE_SAVE_ROOT", (dir_ + "/save").c_str(), 1);
   }
   void TearDown() override {
+    if (emptyTable_) BuiltinFunction_Free();  // a loaded game filled it; later tests test for an empty table
     Run_Hooks = savedRun_;
     Room_Hooks = savedRoom_;
     GameData_Hooks = savedData_;
@@ -161,6 +165,8 @@ const char* const kGoldenTranscript =
     "Do The Work\n"
     "Variable_Global_Init()\n"
     "PrepareGame()\n"
+    "Attempting to set gamepadcount to 12\n"
+    "Preparing 0 objects:\n"
     "Run_Start\n"
     "Done g_EffectsManager.Init()\n"
     "Done RenderStateManager\n"

@@ -5,6 +5,7 @@
 #include "engine/run/TimeLine.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/CodeEntriesError.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/builtin_call.h"

@@ -313,10 +313,10 @@ TEST_F(WindowTest, MalformedScriptLinesNameTheFileAndLine) {
     EXPECT_FALSE(InputScript_Parse(c.text, "s.txt", &events, &error)) << c.text;
     EXPECT_EQ(error, c.error);
   }
-  // Reserved names are read and skipped; a character beyond the basic plane is two units.
+  // A reserved name is read and skipped; a character beyond the basic plane is two units.
   std::vector<InputScriptEvent> events;
   std::string error;
-  ASSERT_TRUE(InputScript_Parse("0 padbutton 1 2\n0 gesture\n0 char 0x1F600\n", "s.txt", &events, &error));
+  ASSERT_TRUE(InputScript_Parse("0 gesture\n0 char 0x1F600\n", "s.txt", &events, &error));
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].event.key, 0xD83D);
   EXPECT_EQ(events[1].event.key, 0xDE00);
