@@ -1,0 +1,277 @@
+// Skeletal-animation runtime: skeleton data (bones, slots, skins, attachments), skeletons posed from it, and the
+// world transforms and world vertices of that pose. It includes no engine header: every block it owns comes from
+// Skel_Hooks, so the engine can point it at its memory manager. Invariants: every index held by the data (a bone's
+// parent, a slot's bone, a skin entry's slot, a weighted vertex's bone) was checked against its table when it was
+// added, so nothing that walks the data re-checks it; the bones of a data set are ordered parents first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Allocation hooks; the defaults use the C heap.
+struct SkelHooks {
+  void* (*allocate)(size_t size, const char* file, int line);
+  void (*release)(void* block);
+  void* (*reallocate)(void* block, size_t size, const char* file, int line);
+};
+extern SkelHooks Skel_Hooks;
+
+// Attachment kinds; the numbers are those the engine switches on.
+enum SkelAttachmentType : int32_t {
+  SKEL_ATTACHMENT_REGION = 0,
+  SKEL_ATTACHMENT_BOUNDING_BOX = 1,
+  SKEL_ATTACHMENT_MESH = 2,
+  SKEL_ATTACHMENT_PATH = 4,
+  SKEL_ATTACHMENT_POINT = 5,
+  SKEL_ATTACHMENT_CLIPPING = 6,
+};
+
+// Slot blend modes.
+enum SkelBlendMode : int32_t {
+  SKEL_BLEND_NORMAL = 0,
+  SKEL_BLEND_ADDITIVE = 1,
+  SKEL_BLEND_MULTIPLY = 2,
+  SKEL_BLEND_SCREEN = 3,
+};
+
+struct SkelColor {
+  float r, g, b, a;
+};
+
+struct SkelBoneData {
+  int32_t index;
+  char* name;
+  SkelBoneData* parent;  // null for a root; always earlier in the data's bone list
+  float length, x, y, rotation, scaleX, scaleY, shearX, shearY;
+};
+
+struct SkelSlotData {
+  int32_t index;
+  char* name;
+  SkelBoneData* boneData;
+  SkelColor color;
+  SkelColor darkColor;
+  bool hasDarkColor;
+  char* attachmentName;  // shown in the setup pose; null for none
+  int32_t blendMode;     // SkelBlendMode
+};
+
+// Common head of every attachment. Attachments are counted: a skin entry holds one reference each.
+struct SkelAttachment {
+  char* name;
+  int32_t type;  // SkelAttachmentType
+  int32_t refCount;
+};
+
+// Attachments whose vertices are bound to bones. Unweighted: bones is null and vertices holds x, y pairs in the
+// slot's bone space. Weighted: bones holds, per vertex, a count n then n bone indices, and vertices holds, per bone of
+// each vertex, x, y and weight. worldVerticesLength is the float count of the world vertices (twice the vertex count).
+struct SkelVertexAttachment {
+  SkelAttachment base;
+  int32_t bonesCount;
+  int32_t* bones;
+  int32_t verticesCount;
+  float* vertices;
+  int32_t worldVerticesLength;
+};
+
+// A textured quad. offset holds the four corners in bone space after Skel_RegionAttachment_UpdateOffset, in the order
+// bottom-left, top-left, top-right, bottom-right (y up); uvs holds the matching texture coordinates.
+struct SkelRegionAttachment {
+  SkelAttachment base;
+  char* path;
+  float x, y, scaleX, scaleY, rotation, width, height;
+  SkelColor color;
+  void* rendererObject;  // the atlas region it draws from, or null
+  // The packed rectangle within the original image: its offset from the original's bottom-left and its size.
+  float regionOffsetX, regionOffsetY, regionWidth, regionHeight, regionOriginalWidth, regionOriginalHeight;
+  float offset[8];
+  float uvs[8];
+};
+
+struct SkelMeshAttachment {
+  SkelVertexAttachment vertex;
+  char* path;
+  SkelColor color;
+  void* rendererObject;
+  float* regionUVs;  // per vertex, in [0, 1] of the image
+  float* uvs;        // per vertex, on the atlas page, after Skel_MeshAttachment_UpdateUVs
+  int32_t trianglesCount;
+  uint16_t* triangles;
+  int32_t hullLength;
+};
+
+struct SkelBoundingBoxAttachment {
+  SkelVertexAttachment vertex;
+};
+
+// Read so that files using it load; nothing draws or samples it.
+struct SkelPathAttachment {
+  SkelVertexAttachment vertex;
+  bool closed, constantSpeed;
+};
+
+struct SkelPointAttachment {
+  SkelAttachment base;
+  float x, y, rotation;
+};
+
+struct SkelClippingAttachment {
+  SkelVertexAttachment vertex;
+  SkelSlotData* endSlot;  // clipping stops after this slot; null clips to the end of the draw order
+};
+
+struct SkelSkinEntry {
+  int32_t slotIndex;
+  char* name;
+  SkelAttachment* attachment;
+};
+
+struct SkelSkin {
+  char* name;
+  int32_t entriesCount, entriesCapacity;
+  SkelSkinEntry* entries;
+};
+
+struct SkelSkeletonData {
+  int32_t bonesCount, bonesCapacity;
+  SkelBoneData** bones;
+  int32_t slotsCount, slotsCapacity;
+  SkelSlotData** slots;
+  int32_t skinsCount, skinsCapacity;
+  SkelSkin** skins;
+  SkelSkin* defaultSkin;  // one of skins, or null
+};
+
+struct SkelSkeleton;
+
+struct SkelBone {
+  SkelBoneData* data;
+  SkelSkeleton* skeleton;
+  SkelBone* parent;
+  float x, y, rotation, scaleX, scaleY, shearX, shearY;
+  // The values the world transform was last computed from (no constraint changes them in this runtime).
+  float ax, ay, arotation, ascaleX, ascaleY, ashearX, ashearY;
+  float a, b, c, d, worldX, worldY;  // world = [a b; c d] * local + (worldX, worldY)
+};
+
+struct SkelSlot {
+  SkelSlotData* data;
+  SkelBone* bone;
+  SkelColor color;
+  SkelColor darkColor;
+  bool hasDarkColor;
+  SkelAttachment* attachment;
+};
+
+struct SkelSkeleton {
+  SkelSkeletonData* data;
+  int32_t bonesCount;
+  SkelBone** bones;
+  int32_t slotsCount;
+  SkelSlot** slots;
+  SkelSlot** drawOrder;  // slotsCount entries
+  SkelSkin* skin;        // worn skin, or null; not owned
+  SkelColor color;
+  float x, y, scaleX, scaleY;
+};
+
+// --- allocation and text ----------------------------------------------------------------------------------------
+void* Skel_Allocate(size_t size, const char* file, int line);  // zero-filled
+void Skel_Free(void* block);
+char* Skel_CopyText(const char* text);  // null stays null
+
+// --- colours ----------------------------------------------------------------------------------------------------
+void Skel_Color_SetFromFloats(SkelColor* color, float r, float g, float b, float a);
+void Skel_Color_Clamp(SkelColor* color);  // each channel into [0, 1]
+
+// --- skeleton data ----------------------------------------------------------------------------------------------
+SkelSkeletonData* Skel_SkeletonData_Create();
+void Skel_SkeletonData_Dispose(SkelSkeletonData* data);
+// Adds a bone (setup values identity). Null when the name is empty or taken, or the parent is not of this data.
+SkelBoneData* Skel_SkeletonData_AddBone(SkelSkeletonData* data, const char* name, SkelBoneData* parent);
+// Adds a slot on a bone of this data (white, no dark colour, normal blend). Null when the name is empty or taken.
+SkelSlotData* Skel_SkeletonData_AddSlot(SkelSkeletonData* data, const char* name, SkelBoneData* bone);
+// Adds an empty skin; the one named "default" becomes the default skin. Null when the name is empty or taken.
+SkelSkin* Skel_SkeletonData_AddSkin(SkelSkeletonData* data, const char* name);
+SkelBoneData* Skel_SkeletonData_FindBone(const SkelSkeletonData* data, const char* name);
+SkelSlotData* Skel_SkeletonData_FindSlot(const SkelSkeletonData* data, const char* name);
+SkelSkin* Skel_SkeletonData_FindSkin(const SkelSkeletonData* data, const char* name);
+int32_t Skel_SkeletonData_FindSlotIndex(const SkelSkeletonData* data, const char* name);  // -1 when absent
+
+// --- attachments ------------------------------------------------------------------------------------------------
+// Each is made with one reference, held by its creator; Skel_Attachment_Dispose drops a reference.
+SkelRegionAttachment* Skel_RegionAttachment_Create(const char* name, const char* path);
+SkelMeshAttachment* Skel_MeshAttachment_Create(const char* name, const char* path);
+SkelBoundingBoxAttachment* Skel_BoundingBoxAttachment_Create(const char* name);
+SkelPathAttachment* Skel_PathAttachment_Create(const char* name);
+SkelPointAttachment* Skel_PointAttachment_Create(const char* name);
+SkelClippingAttachment* Skel_ClippingAttachment_Create(const char* name);
+void Skel_Attachment_Retain(SkelAttachment* attachment);
+void Skel_Attachment_Dispose(SkelAttachment* attachment);
+
+// Sets a vertex attachment's vertices (copied). Unweighted when bones is null: vertices holds 2 x vertexCount floats.
+// Weighted: bones/vertices as described at SkelVertexAttachment; false (nothing changed) when the arrays are
+// inconsistent with vertexCount or a bone index is negative or not below boneLimit.
+bool Skel_VertexAttachment_SetVertices(SkelVertexAttachment* attachment, int32_t vertexCount, const int32_t* bones,
+                                       int32_t bonesCount, const float* vertices, int32_t verticesCount,
+                                       int32_t boneLimit);
+// Sets a mesh's region uvs (2 per vertex, copied) and triangles (copied, each index below the vertex count).
+bool Skel_MeshAttachment_SetGeometry(SkelMeshAttachment* mesh, const float* regionUVs, const uint16_t* triangles,
+                                     int32_t trianglesCount);
+
+// The atlas rectangle an attachment draws from: u, v top-left and u2, v2 bottom-right on the page. A rotated
+// rectangle holds the image turned a quarter turn clockwise.
+void Skel_RegionAttachment_SetUVs(SkelRegionAttachment* region, float u, float v, float u2, float v2, bool rotate);
+void Skel_MeshAttachment_UpdateUVs(SkelMeshAttachment* mesh, float u, float v, float u2, float v2, bool rotate);
+// Recomputes the corners in bone space from x, y, scale, rotation, size and the packed rectangle.
+void Skel_RegionAttachment_UpdateOffset(SkelRegionAttachment* region);
+// Writes the four corners in world space: out[offset + k * stride], out[offset + k * stride + 1] for corner k.
+void Skel_RegionAttachment_ComputeWorldVertices(const SkelRegionAttachment* region, const SkelBone* bone, float* out,
+                                                int32_t offset, int32_t stride);
+// Writes world vertices start / 2 .. (start + count) / 2 - 1 (start and count in floats) of the attachment on the slot.
+void Skel_VertexAttachment_ComputeWorldVertices(const SkelVertexAttachment* attachment, const SkelSlot* slot,
+                                                int32_t start, int32_t count, float* out, int32_t offset,
+                                                int32_t stride);
+
+// --- skins ------------------------------------------------------------------------------------------------------
+SkelSkin* Skel_Skin_Create(const char* name);
+void Skel_Skin_Dispose(SkelSkin* skin);
+// Puts an attachment under (slot index, name), replacing any there; the skin takes a reference.
+bool Skel_Skin_SetAttachment(SkelSkin* skin, int32_t slotIndex, const char* name, SkelAttachment* attachment);
+SkelAttachment* Skel_Skin_GetAttachment(const SkelSkin* skin, int32_t slotIndex, const char* name);
+// Adds every entry of other to skin (shared attachments, replacing same keys).
+void Skel_Skin_AddSkin(SkelSkin* skin, const SkelSkin* other);
+const SkelSkinEntry* Skel_Skin_GetEntries(const SkelSkin* skin, int32_t* count);
+
+// --- skeletons and pose -----------------------------------------------------------------------------------------
+// Chooses whether world y grows downwards (screen space) for every skeleton; false at start.
+void Skel_Bone_SetYDown(bool yDown);
+bool Skel_Bone_IsYDown();
+
+SkelSkeleton* Skel_Skeleton_Create(SkelSkeletonData* data);  // in the setup pose, no skin, world not yet computed
+void Skel_Skeleton_Dispose(SkelSkeleton* skeleton);
+void Skel_Skeleton_UpdateWorldTransform(SkelSkeleton* skeleton);
+void Skel_Skeleton_SetToSetupPose(SkelSkeleton* skeleton);
+void Skel_Skeleton_SetBonesToSetupPose(SkelSkeleton* skeleton);
+// Draw order back to slot order; colours and attachments back to the slot data's.
+void Skel_Skeleton_SetSlotsToSetupPose(SkelSkeleton* skeleton);
+SkelBone* Skel_Skeleton_FindBone(const SkelSkeleton* skeleton, const char* name);
+SkelSlot* Skel_Skeleton_FindSlot(const SkelSkeleton* skeleton, const char* name);
+// Looks the name up in the worn skin, then in the default skin.
+SkelAttachment* Skel_Skeleton_GetAttachmentForSlotIndex(const SkelSkeleton* skeleton, int32_t slotIndex,
+                                                        const char* name);
+// Wears a skin (or none). Slots showing an attachment of the old skin get the new skin's one of the same name; with
+// no old skin, slots get the new skin's attachment named by their setup pose.
+void Skel_Skeleton_SetSkin(SkelSkeleton* skeleton, SkelSkin* skin);
+// As SetSkin with the data's skin of that name; an unknown name changes nothing and returns false.
+bool Skel_Skeleton_SetSkinByName(SkelSkeleton* skeleton, const char* name);
+void Skel_Slot_SetAttachment(SkelSlot* slot, SkelAttachment* attachment);
+
+float Skel_Bone_GetWorldRotationX(const SkelBone* bone);  // degrees
+float Skel_Bone_GetWorldRotationY(const SkelBone* bone);
+float Skel_Bone_GetWorldScaleX(const SkelBone* bone);
+float Skel_Bone_GetWorldScaleY(const SkelBone* bone);
+// World point into the bone's own space and back.
+void Skel_Bone_WorldToLocal(const SkelBone* bone, float worldX, float worldY, float* localX, float* localY);
+void Skel_Bone_LocalToWorld(const SkelBone* bone, float localX, float localY, float* worldX, float* worldY);
