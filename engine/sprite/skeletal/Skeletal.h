@@ -133,6 +133,8 @@ struct SkelSkin {
   SkelSkinEntry* entries;
 };
 
+struct SkelAnimation;
+
 struct SkelSkeletonData {
   int32_t bonesCount, bonesCapacity;
   SkelBoneData** bones;
@@ -141,6 +143,8 @@ struct SkelSkeletonData {
   int32_t skinsCount, skinsCapacity;
   SkelSkin** skins;
   SkelSkin* defaultSkin;  // one of skins, or null
+  int32_t animationsCount, animationsCapacity;
+  SkelAnimation** animations;  // owned
 };
 
 struct SkelSkeleton;
@@ -275,3 +279,71 @@ float Skel_Bone_GetWorldScaleY(const SkelBone* bone);
 // World point into the bone's own space and back.
 void Skel_Bone_WorldToLocal(const SkelBone* bone, float worldX, float worldY, float* localX, float* localY);
 void Skel_Bone_LocalToWorld(const SkelBone* bone, float localX, float localY, float* worldX, float* worldY);
+
+// --- animations ---------------------------------------------------------------------------------------------------
+// Timeline kinds. Bone values are relative to the setup pose: rotation and translation are added to it, scale
+// multiplies it. The event timeline's number is the one the engine checks for.
+enum SkelTimelineType : int32_t {
+  SKEL_TIMELINE_ROTATE = 0,      // per key: angle
+  SKEL_TIMELINE_TRANSLATE = 1,   // per key: x, y
+  SKEL_TIMELINE_SCALE = 2,       // per key: x, y
+  SKEL_TIMELINE_ATTACHMENT = 4,  // per key: an attachment name or none (stepped)
+  SKEL_TIMELINE_COLOR = 5,       // per key: r, g, b, a
+  SKEL_TIMELINE_DRAW_ORDER = 8,  // per key: a slot order or none for the setup order (stepped)
+  SKEL_TIMELINE_EVENT = 23,      // per key: an event
+};
+
+// How a key interpolates towards the next one.
+enum SkelCurveType : int32_t { SKEL_CURVE_LINEAR = 0, SKEL_CURVE_STEPPED = 1, SKEL_CURVE_BEZIER = 2 };
+
+struct SkelEvent {
+  char* name;
+  float time;
+  int32_t intValue;
+  float floatValue;
+  char* stringValue;
+};
+
+struct SkelTimeline {
+  int32_t type;      // SkelTimelineType
+  int32_t target;    // bone index for bone timelines, slot index for slot timelines, unused otherwise
+  int32_t keyCount;
+  int32_t valueCount;  // values per key
+  float* times;        // keyCount, non-decreasing and finite
+  float* values;       // keyCount x valueCount
+  int32_t* curves;     // keyCount, SkelCurveType
+  float* bezier;       // keyCount x 4: cx1, cy1, cx2, cy2 in [0, 1] of the key span
+  char** names;        // attachment timeline: keyCount names (null entries clear the slot)
+  int32_t** orders;    // draw-order timeline: keyCount orders of slotCount indices (null: setup order)
+  SkelEvent* events;   // event timeline: keyCount events
+};
+
+struct SkelAnimation {
+  char* name;
+  float duration;
+  int32_t timelinesCount, timelinesCapacity;
+  SkelTimeline** timelines;  // owned
+};
+
+// Receives an event crossed while applying an animation.
+typedef void (*SkelEventSink)(void* context, const SkelEvent* event);
+
+// Adds an empty animation to the data; null when the name is empty or taken, or the duration is not finite and >= 0.
+SkelAnimation* Skel_SkeletonData_AddAnimation(SkelSkeletonData* data, const char* name, float duration);
+SkelAnimation* Skel_SkeletonData_FindAnimation(const SkelSkeletonData* data, const char* name);
+void Skel_Animation_Dispose(SkelAnimation* animation);  // the data disposes of its own
+
+// Makes a timeline with keyCount zeroed keys (linear); its arrays are filled by the caller, then it is handed to
+// Skel_Animation_AddTimeline, which checks it against the data and takes it, or refuses and disposes of it.
+SkelTimeline* Skel_Timeline_Create(int32_t type, int32_t target, int32_t keyCount);
+void Skel_Timeline_Dispose(SkelTimeline* timeline);
+// Refused: a target outside its table, times not finite or out of order, an order that is not a permutation of the
+// slots, Bezier handles outside [0, 1] in x or not finite.
+bool Skel_Animation_AddTimeline(const SkelSkeletonData* data, SkelAnimation* animation, SkelTimeline* timeline);
+
+// Poses the skeleton at time, blending alpha of the way from the current pose (1 replaces it). Looping animations
+// wrap time into [0, duration). Events with lastTime < key time <= time are passed to the sink (across the wrap too,
+// when looping); none when time equals lastTime. Stepped values (attachments, draw order) change only when
+// alpha >= 0.5.
+void Skel_Animation_Apply(const SkelAnimation* animation, SkelSkeleton* skeleton, float lastTime, float time,
+                          bool loop, float alpha, SkelEventSink sink, void* context);

@@ -1,5 +1,6 @@
 // Skeleton data, attachments and skins. Every block comes from Skel_Hooks and goes back through Skel_Free; every
 // index stored here is checked against its table on the way in, so readers of the data never re-check it.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,8 @@ void Skel_SkeletonData_Dispose(SkelSkeletonData* data) {
     Skel_Free(data->slots[i]);
   }
   for (int32_t i = 0; i < data->skinsCount; ++i) Skel_Skin_Dispose(data->skins[i]);
+  for (int32_t i = 0; i < data->animationsCount; ++i) Skel_Animation_Dispose(data->animations[i]);
+  Skel_Free(data->animations);
   Skel_Free(data->bones);
   Skel_Free(data->slots);
   Skel_Free(data->skins);
@@ -135,8 +138,8 @@ SkelBoneData* Skel_SkeletonData_AddBone(SkelSkeletonData* data, const char* name
 
 SkelSlotData* Skel_SkeletonData_AddSlot(SkelSkeletonData* data, const char* name, SkelBoneData* boneData) {
   if (!data || !SkelNameUsable(name) || Skel_SkeletonData_FindSlot(data, name)) return nullptr;
-  if (!boneData || boneData->index < 0 || boneData->index >= data->bonesCount || data->bones[boneData->index] != boneData)
-    return nullptr;
+  if (!boneData || boneData->index < 0 || boneData->index >= data->bonesCount) return nullptr;
+  if (data->bones[boneData->index] != boneData) return nullptr;
   if (!SkelGrowTable(data->slots, data->slotsCount, data->slotsCapacity)) return nullptr;
   auto* slot = static_cast<SkelSlotData*>(Skel_Allocate(sizeof(SkelSlotData), __FILE__, __LINE__));
   char* copy = Skel_CopyText(name);
@@ -152,6 +155,30 @@ SkelSlotData* Skel_SkeletonData_AddSlot(SkelSkeletonData* data, const char* name
   slot->blendMode = SKEL_BLEND_NORMAL;
   data->slots[data->slotsCount++] = slot;
   return slot;
+}
+
+SkelAnimation* Skel_SkeletonData_AddAnimation(SkelSkeletonData* data, const char* name, float duration) {
+  if (!data || !SkelNameUsable(name) || Skel_SkeletonData_FindAnimation(data, name)) return nullptr;
+  if (!(duration >= 0.0f) || !std::isfinite(duration)) return nullptr;
+  if (!SkelGrowTable(data->animations, data->animationsCount, data->animationsCapacity)) return nullptr;
+  auto* animation = static_cast<SkelAnimation*>(Skel_Allocate(sizeof(SkelAnimation), __FILE__, __LINE__));
+  char* copy = Skel_CopyText(name);
+  if (!animation || !copy) {
+    Skel_Free(animation);
+    Skel_Free(copy);
+    return nullptr;
+  }
+  animation->name = copy;
+  animation->duration = duration;
+  data->animations[data->animationsCount++] = animation;
+  return animation;
+}
+
+SkelAnimation* Skel_SkeletonData_FindAnimation(const SkelSkeletonData* data, const char* name) {
+  if (!data || !name) return nullptr;
+  for (int32_t i = 0; i < data->animationsCount; ++i)
+    if (std::strcmp(data->animations[i]->name, name) == 0) return data->animations[i];
+  return nullptr;
 }
 
 SkelSkin* Skel_SkeletonData_AddSkin(SkelSkeletonData* data, const char* name) {
