@@ -347,3 +347,75 @@ bool Skel_Animation_AddTimeline(const SkelSkeletonData* data, SkelAnimation* ani
 // alpha >= 0.5.
 void Skel_Animation_Apply(const SkelAnimation* animation, SkelSkeleton* skeleton, float lastTime, float time,
                           bool loop, float alpha, SkelEventSink sink, void* context);
+
+// --- mixing and the animation state -------------------------------------------------------------------------------
+struct SkelMixEntry {
+  const SkelAnimation* from;
+  const SkelAnimation* to;
+  float duration;
+};
+
+// Mix durations between pairs of animations; pairs not set mix over defaultMix (0).
+struct SkelAnimationStateData {
+  SkelSkeletonData* skeletonData;
+  float defaultMix;
+  int32_t mixesCount, mixesCapacity;
+  SkelMixEntry* mixes;
+};
+
+SkelAnimationStateData* Skel_AnimationStateData_Create(SkelSkeletonData* skeletonData);
+void Skel_AnimationStateData_Dispose(SkelAnimationStateData* stateData);
+// False (nothing set) for an unknown name or a duration that is negative or not finite.
+bool Skel_AnimationStateData_SetMixByName(SkelAnimationStateData* stateData, const char* fromName, const char* toName,
+                                          float duration);
+float Skel_AnimationStateData_GetMix(const SkelAnimationStateData* stateData, const SkelAnimation* from,
+                                     const SkelAnimation* to);
+
+// One animation playing on a track. The engine reads and writes the times directly (it steps frames backwards too);
+// events fire for keys in (lastTime, trackTime] at the next apply, so setting both to one value fires none.
+struct SkelTrackEntry {
+  SkelAnimation* animation;
+  bool loop;
+  int32_t trackIndex;
+  float trackTime;
+  float lastTime;  // where the last apply's event window ended; -1 before the first
+  float timeScale;
+  float mixTime, mixDuration;
+  SkelTrackEntry* mixingFrom;  // the entry being faded out, or null; owned
+};
+
+// Listener event types; only events keyed in animations (SKEL_EVENT_EVENT) are delivered.
+enum SkelEventType : int32_t { SKEL_EVENT_EVENT = 5 };
+
+struct SkelAnimationState;
+typedef void (*SkelAnimationStateListener)(SkelAnimationState* state, int32_t type, SkelTrackEntry* entry,
+                                           const SkelEvent* event);
+
+struct SkelAnimationState {
+  SkelAnimationStateData* data;  // borrowed
+  int32_t tracksCount;           // tracks 0 .. tracksCount - 1, some null
+  SkelTrackEntry** tracks;       // owned
+  float timeScale;
+  SkelAnimationStateListener listener;
+  void* rendererObject;  // free for the owner
+};
+
+// The highest track index accepted; a file or script asking for more is refused.
+constexpr int32_t kSkelMaxTracks = 1024;
+
+SkelAnimationState* Skel_AnimationState_Create(SkelAnimationStateData* data);
+void Skel_AnimationState_Dispose(SkelAnimationState* state);
+// Starts an animation on a track. The current entry fades out over the mix duration of the pair (and is dropped at
+// once when that is 0). Null for a bad track index or no animation.
+SkelTrackEntry* Skel_AnimationState_SetAnimation(SkelAnimationState* state, int32_t trackIndex,
+                                                 SkelAnimation* animation, bool loop);
+// Starts the empty animation, fading the track's pose back to the setup pose over mixDuration.
+SkelTrackEntry* Skel_AnimationState_SetEmptyAnimation(SkelAnimationState* state, int32_t trackIndex,
+                                                      float mixDuration);
+void Skel_AnimationState_ClearTrack(SkelAnimationState* state, int32_t trackIndex);
+SkelTrackEntry* Skel_AnimationState_GetCurrent(const SkelAnimationState* state, int32_t trackIndex);
+// Advances every entry (and the entries it fades out) by delta seconds; a finished fade drops its chain.
+void Skel_AnimationState_Update(SkelAnimationState* state, float delta);
+// Poses the skeleton from the tracks in order, cross-fading linearly, then delivers the crossed events to the
+// listener (events of a track the listener replaces or clears meanwhile are dropped).
+void Skel_AnimationState_Apply(SkelAnimationState* state, SkelSkeleton* skeleton);

@@ -288,3 +288,287 @@ void Skel_Animation_Apply(const SkelAnimation* animation, SkelSkeleton* skeleton
     }
   }
 }
+
+// --- mixing and the animation state --------------------------------------------------------------------------------
+
+namespace {
+
+char kSkelEmptyName[] = "<empty>";
+SkelAnimation kSkelEmptyAnimation = {kSkelEmptyName, 0.0f, 0, 0, nullptr};
+
+// Whether an animation keys the property a timeline keys (same kind and target).
+bool SkelAnimationKeys(const SkelAnimation* animation, const SkelTimeline* like) {
+  for (int32_t i = 0; i < animation->timelinesCount; ++i) {
+    const SkelTimeline* timeline = animation->timelines[i];
+    if (timeline->type == like->type && (like->type == SKEL_TIMELINE_DRAW_ORDER || timeline->target == like->target))
+      return true;
+  }
+  return false;
+}
+
+// Moves a timeline's property weight of the way back to the setup pose.
+void SkelBlendTowardSetup(SkelSkeleton* skeleton, const SkelTimeline* timeline, float weight) {
+  switch (timeline->type) {
+    case SKEL_TIMELINE_ROTATE: {
+      SkelBone* bone = skeleton->bones[timeline->target];
+      bone->rotation += SkelAngleDelta(bone->rotation, bone->data->rotation) * weight;
+      return;
+    }
+    case SKEL_TIMELINE_TRANSLATE: {
+      SkelBone* bone = skeleton->bones[timeline->target];
+      bone->x += (bone->data->x - bone->x) * weight;
+      bone->y += (bone->data->y - bone->y) * weight;
+      return;
+    }
+    case SKEL_TIMELINE_SCALE: {
+      SkelBone* bone = skeleton->bones[timeline->target];
+      bone->scaleX += (bone->data->scaleX - bone->scaleX) * weight;
+      bone->scaleY += (bone->data->scaleY - bone->scaleY) * weight;
+      return;
+    }
+    case SKEL_TIMELINE_COLOR: {
+      SkelSlot* slot = skeleton->slots[timeline->target];
+      const SkelColor& setup = slot->data->color;
+      slot->color.r += (setup.r - slot->color.r) * weight;
+      slot->color.g += (setup.g - slot->color.g) * weight;
+      slot->color.b += (setup.b - slot->color.b) * weight;
+      slot->color.a += (setup.a - slot->color.a) * weight;
+      return;
+    }
+    case SKEL_TIMELINE_ATTACHMENT: {
+      if (weight < 0.5f) return;
+      SkelSlot* slot = skeleton->slots[timeline->target];
+      const char* name = slot->data->attachmentName;
+      Skel_Slot_SetAttachment(slot, name ? Skel_Skeleton_GetAttachmentForSlotIndex(skeleton, timeline->target, name)
+                                         : nullptr);
+      return;
+    }
+    case SKEL_TIMELINE_DRAW_ORDER:
+      if (weight < 0.5f) return;
+      for (int32_t i = 0; i < skeleton->slotsCount; ++i) skeleton->drawOrder[i] = skeleton->slots[i];
+      return;
+    default:
+      return;
+  }
+}
+
+void SkelDisposeEntryChain(SkelTrackEntry* entry) {
+  while (entry) {
+    SkelTrackEntry* next = entry->mixingFrom;
+    Skel_Free(entry);
+    entry = next;
+  }
+}
+
+// Events crossed during an apply are queued and delivered once every track is posed, so a listener that starts or
+// clears animations never frees an entry the apply is still using.
+struct SkelQueuedEvent {
+  int32_t trackIndex;
+  SkelTrackEntry* entry;
+  const SkelEvent* event;
+};
+
+struct SkelEventQueue {
+  SkelQueuedEvent* items;
+  int32_t count, capacity;
+  SkelTrackEntry* entry;  // the entry whose events are being collected
+};
+
+void SkelQueueEvent(void* context, const SkelEvent* event) {
+  auto* queue = static_cast<SkelEventQueue*>(context);
+  if (queue->count == queue->capacity) {
+    const int32_t wanted = queue->capacity < 8 ? 8 : queue->capacity * 2;
+    void* grown =
+        Skel_Hooks.reallocate(queue->items, sizeof(SkelQueuedEvent) * static_cast<size_t>(wanted), __FILE__, __LINE__);
+    if (!grown) return;
+    queue->items = static_cast<SkelQueuedEvent*>(grown);
+    queue->capacity = wanted;
+  }
+  queue->items[queue->count++] = {queue->entry->trackIndex, queue->entry, event};
+}
+
+// Poses one entry over what lies beneath: with an entry fading out, the pair cross-fades linearly, properties only
+// the new animation keys start from the setup pose on the first track, and properties only the old one keys return to
+// the setup pose as the fade completes.
+void SkelApplyEntry(SkelTrackEntry* entry, SkelSkeleton* skeleton, bool firstTrack, SkelEventQueue* queue) {
+  SkelEventSink sink = queue ? SkelQueueEvent : nullptr;
+  if (queue) queue->entry = entry;
+  SkelTrackEntry* from = entry->mixingFrom;
+  if (!from) {
+    Skel_Animation_Apply(entry->animation, skeleton, entry->lastTime, entry->trackTime, entry->loop, 1.0f, sink,
+                         queue);
+    entry->lastTime = entry->trackTime;
+    return;
+  }
+  float weight = entry->mixDuration > 0.0f ? entry->mixTime / entry->mixDuration : 1.0f;
+  if (!(weight < 1.0f)) weight = 1.0f;
+  if (weight < 0.0f) weight = 0.0f;
+  SkelApplyEntry(from, skeleton, firstTrack, nullptr);
+  const SkelAnimation* to = entry->animation;
+  if (firstTrack) {
+    for (int32_t i = 0; i < to->timelinesCount; ++i)
+      if (!SkelAnimationKeys(from->animation, to->timelines[i])) SkelBlendTowardSetup(skeleton, to->timelines[i], 1.0f);
+  }
+  Skel_Animation_Apply(to, skeleton, entry->lastTime, entry->trackTime, entry->loop, weight, sink, queue);
+  entry->lastTime = entry->trackTime;
+  for (int32_t i = 0; i < from->animation->timelinesCount; ++i)
+    if (!SkelAnimationKeys(to, from->animation->timelines[i]))
+      SkelBlendTowardSetup(skeleton, from->animation->timelines[i], weight);
+}
+
+void SkelUpdateEntry(SkelTrackEntry* entry, float delta) {
+  entry->trackTime += delta * entry->timeScale;
+  SkelTrackEntry* from = entry->mixingFrom;
+  if (!from) return;
+  // A fade that reached full weight has been applied once at that weight: its chain is done.
+  if (entry->mixTime >= entry->mixDuration) {
+    SkelDisposeEntryChain(from);
+    entry->mixingFrom = nullptr;
+    return;
+  }
+  SkelUpdateEntry(from, delta);
+  entry->mixTime += delta;
+}
+
+SkelTrackEntry* SkelStartEntry(SkelAnimationState* state, int32_t trackIndex, SkelAnimation* animation, bool loop,
+                               float mixDuration) {
+  if (!state || !animation || trackIndex < 0 || trackIndex >= kSkelMaxTracks) return nullptr;
+  if (trackIndex >= state->tracksCount) {
+    void* grown = Skel_Hooks.reallocate(state->tracks, sizeof(SkelTrackEntry*) * static_cast<size_t>(trackIndex + 1),
+                                        __FILE__, __LINE__);
+    if (!grown) return nullptr;
+    state->tracks = static_cast<SkelTrackEntry**>(grown);
+    for (int32_t i = state->tracksCount; i <= trackIndex; ++i) state->tracks[i] = nullptr;
+    state->tracksCount = trackIndex + 1;
+  }
+  auto* entry = static_cast<SkelTrackEntry*>(Skel_Allocate(sizeof(SkelTrackEntry), __FILE__, __LINE__));
+  if (!entry) return nullptr;
+  entry->animation = animation;
+  entry->loop = loop;
+  entry->trackIndex = trackIndex;
+  entry->lastTime = -1.0f;
+  entry->timeScale = 1.0f;
+  SkelTrackEntry* current = state->tracks[trackIndex];
+  if (current && mixDuration > 0.0f) {
+    entry->mixDuration = mixDuration;
+    entry->mixingFrom = current;
+  } else {
+    SkelDisposeEntryChain(current);
+  }
+  state->tracks[trackIndex] = entry;
+  return entry;
+}
+
+}  // namespace
+
+SkelAnimationStateData* Skel_AnimationStateData_Create(SkelSkeletonData* skeletonData) {
+  if (!skeletonData) return nullptr;
+  auto* stateData =
+      static_cast<SkelAnimationStateData*>(Skel_Allocate(sizeof(SkelAnimationStateData), __FILE__, __LINE__));
+  if (stateData) stateData->skeletonData = skeletonData;
+  return stateData;
+}
+
+void Skel_AnimationStateData_Dispose(SkelAnimationStateData* stateData) {
+  if (!stateData) return;
+  Skel_Free(stateData->mixes);
+  Skel_Free(stateData);
+}
+
+bool Skel_AnimationStateData_SetMixByName(SkelAnimationStateData* stateData, const char* fromName, const char* toName,
+                                          float duration) {
+  if (!stateData || !(duration >= 0.0f) || !std::isfinite(duration)) return false;
+  const SkelAnimation* from = Skel_SkeletonData_FindAnimation(stateData->skeletonData, fromName);
+  const SkelAnimation* to = Skel_SkeletonData_FindAnimation(stateData->skeletonData, toName);
+  if (!from || !to) return false;
+  for (int32_t i = 0; i < stateData->mixesCount; ++i) {
+    if (stateData->mixes[i].from == from && stateData->mixes[i].to == to) {
+      stateData->mixes[i].duration = duration;
+      return true;
+    }
+  }
+  if (stateData->mixesCount == stateData->mixesCapacity) {
+    const int32_t wanted = stateData->mixesCapacity < 4 ? 4 : stateData->mixesCapacity * 2;
+    void* grown = Skel_Hooks.reallocate(stateData->mixes, sizeof(SkelMixEntry) * static_cast<size_t>(wanted),
+                                        __FILE__, __LINE__);
+    if (!grown) return false;
+    stateData->mixes = static_cast<SkelMixEntry*>(grown);
+    stateData->mixesCapacity = wanted;
+  }
+  stateData->mixes[stateData->mixesCount++] = {from, to, duration};
+  return true;
+}
+
+float Skel_AnimationStateData_GetMix(const SkelAnimationStateData* stateData, const SkelAnimation* from,
+                                     const SkelAnimation* to) {
+  for (int32_t i = 0; i < stateData->mixesCount; ++i)
+    if (stateData->mixes[i].from == from && stateData->mixes[i].to == to) return stateData->mixes[i].duration;
+  return stateData->defaultMix;
+}
+
+SkelAnimationState* Skel_AnimationState_Create(SkelAnimationStateData* data) {
+  if (!data) return nullptr;
+  auto* state = static_cast<SkelAnimationState*>(Skel_Allocate(sizeof(SkelAnimationState), __FILE__, __LINE__));
+  if (!state) return nullptr;
+  state->data = data;
+  state->timeScale = 1.0f;
+  return state;
+}
+
+void Skel_AnimationState_Dispose(SkelAnimationState* state) {
+  if (!state) return;
+  for (int32_t i = 0; i < state->tracksCount; ++i) SkelDisposeEntryChain(state->tracks[i]);
+  Skel_Free(state->tracks);
+  Skel_Free(state);
+}
+
+SkelTrackEntry* Skel_AnimationState_SetAnimation(SkelAnimationState* state, int32_t trackIndex,
+                                                 SkelAnimation* animation, bool loop) {
+  if (!state || !animation || trackIndex < 0 || trackIndex >= kSkelMaxTracks) return nullptr;
+  const SkelTrackEntry* current = trackIndex < state->tracksCount ? state->tracks[trackIndex] : nullptr;
+  const float mix = current ? Skel_AnimationStateData_GetMix(state->data, current->animation, animation) : 0.0f;
+  return SkelStartEntry(state, trackIndex, animation, loop, mix);
+}
+
+SkelTrackEntry* Skel_AnimationState_SetEmptyAnimation(SkelAnimationState* state, int32_t trackIndex,
+                                                      float mixDuration) {
+  if (!(mixDuration >= 0.0f) || !std::isfinite(mixDuration)) mixDuration = 0.0f;
+  return SkelStartEntry(state, trackIndex, &kSkelEmptyAnimation, false, mixDuration);
+}
+
+void Skel_AnimationState_ClearTrack(SkelAnimationState* state, int32_t trackIndex) {
+  if (!state || trackIndex < 0 || trackIndex >= state->tracksCount) return;
+  SkelDisposeEntryChain(state->tracks[trackIndex]);
+  state->tracks[trackIndex] = nullptr;
+}
+
+SkelTrackEntry* Skel_AnimationState_GetCurrent(const SkelAnimationState* state, int32_t trackIndex) {
+  if (!state || trackIndex < 0 || trackIndex >= state->tracksCount) return nullptr;
+  return state->tracks[trackIndex];
+}
+
+void Skel_AnimationState_Update(SkelAnimationState* state, float delta) {
+  if (!state || !std::isfinite(delta)) return;
+  delta *= state->timeScale;
+  for (int32_t i = 0; i < state->tracksCount; ++i)
+    if (state->tracks[i]) SkelUpdateEntry(state->tracks[i], delta);
+}
+
+void Skel_AnimationState_Apply(SkelAnimationState* state, SkelSkeleton* skeleton) {
+  if (!state || !skeleton) return;
+  SkelEventQueue queue = {nullptr, 0, 0, nullptr};
+  bool first = true;
+  for (int32_t i = 0; i < state->tracksCount; ++i) {
+    if (!state->tracks[i]) continue;
+    SkelApplyEntry(state->tracks[i], skeleton, first, &queue);
+    first = false;
+  }
+  for (int32_t k = 0; k < queue.count; ++k) {
+    const SkelQueuedEvent& item = queue.items[k];
+    // A listener may have replaced or cleared the track: its remaining events are dropped with it.
+    if (!state->listener || item.trackIndex >= state->tracksCount || state->tracks[item.trackIndex] != item.entry)
+      continue;
+    state->listener(state, SKEL_EVENT_EVENT, item.entry, item.event);
+  }
+  Skel_Free(queue.items);
+}
