@@ -419,3 +419,32 @@ void Skel_AnimationState_Update(SkelAnimationState* state, float delta);
 // Poses the skeleton from the tracks in order, cross-fading linearly, then delivers the crossed events to the
 // listener (events of a track the listener replaces or clears meanwhile are dropped).
 void Skel_AnimationState_Apply(SkelAnimationState* state, SkelSkeleton* skeleton);
+
+// --- bounds -------------------------------------------------------------------------------------------------------
+struct SkelPolygon {
+  float* vertices;  // x, y pairs
+  int32_t count;    // floats in use
+  int32_t capacity;
+};
+
+// The world polygons of the bounding-box attachments the slots show, in slot order, and their box.
+struct SkelSkeletonBounds {
+  int32_t count, capacity;
+  SkelBoundingBoxAttachment** boundingBoxes;
+  SkelPolygon* polygons;
+  float minX, minY, maxX, maxY;
+};
+
+SkelSkeletonBounds* Skel_SkeletonBounds_Create();
+void Skel_SkeletonBounds_Dispose(SkelSkeletonBounds* bounds);
+// Rebuilds the polygons from the skeleton's current world transforms; with updateAabb, the box too (all zero when
+// there is no polygon).
+void Skel_SkeletonBounds_Update(SkelSkeletonBounds* bounds, const SkelSkeleton* skeleton, bool updateAabb);
+// The first bounding box whose polygon holds the point strictly inside (a point on an edge is outside), or null.
+SkelBoundingBoxAttachment* Skel_SkeletonBounds_ContainsPoint(const SkelSkeletonBounds* bounds, float x, float y);
+// The first bounding box whose polygon the segment touches: it meets an edge or lies inside; or null.
+SkelBoundingBoxAttachment* Skel_SkeletonBounds_IntersectsSegment(const SkelSkeletonBounds* bounds, float x1, float y1,
+                                                                 float x2, float y2);
+// Polygon tests on their own (vertices as x, y pairs, count in floats).
+bool Skel_Polygon_ContainsPoint(const float* vertices, int32_t count, float x, float y);
+bool Skel_Polygon_IntersectsSegment(const float* vertices, int32_t count, float x1, float y1, float x2, float y2);
