@@ -448,3 +448,36 @@ SkelBoundingBoxAttachment* Skel_SkeletonBounds_IntersectsSegment(const SkelSkele
 // Polygon tests on their own (vertices as x, y pairs, count in floats).
 bool Skel_Polygon_ContainsPoint(const float* vertices, int32_t count, float x, float y);
 bool Skel_Polygon_IntersectsSegment(const float* vertices, int32_t count, float x1, float y1, float x2, float y2);
+
+// --- clipping -----------------------------------------------------------------------------------------------------
+// Clips triangles of the slots drawn between a clipping attachment's slot and its end slot to the attachment's
+// world polygon, which must be convex (a concave one does not start clipping).
+struct SkelSkeletonClipping {
+  SkelClippingAttachment* clipAttachment;  // null when not clipping
+  SkelPolygon polygon;                     // the clip polygon in world space, counter-clockwise
+  float* clippedVertices;
+  int32_t clippedVerticesCount, clippedVerticesCapacity;  // floats
+  float* clippedUVs;
+  int32_t clippedUVsCount, clippedUVsCapacity;
+  uint16_t* clippedTriangles;
+  int32_t clippedTrianglesCount, clippedTrianglesCapacity;
+};
+
+SkelSkeletonClipping* Skel_SkeletonClipping_Create();
+void Skel_SkeletonClipping_Dispose(SkelSkeletonClipping* clipping);
+// Starts clipping with the attachment on the slot; returns the polygon count (0 when already clipping, or when the
+// polygon has under three vertices or is not convex).
+int32_t Skel_SkeletonClipping_ClipStart(SkelSkeletonClipping* clipping, const SkelSlot* slot,
+                                        SkelClippingAttachment* clip);
+// Stops clipping after the clip's end slot.
+void Skel_SkeletonClipping_ClipEnd(SkelSkeletonClipping* clipping, const SkelSlot* slot);
+// Stops clipping whatever the slot (after the last slot, so an open clip never outlives the draw).
+void Skel_SkeletonClipping_ClipEnd2(SkelSkeletonClipping* clipping);
+bool Skel_SkeletonClipping_IsClipping(const SkelSkeletonClipping* clipping);
+// Clips triangles (indices into vertex pairs) with their uvs (stride floats apart, x, y first) into the clipped
+// arrays: vertices and uvs as pairs, triangles as indices into them. Triangles naming a vertex past verticesLength
+// are skipped.
+void Skel_SkeletonClipping_ClipTriangles(SkelSkeletonClipping* clipping, const float* vertices, int32_t verticesLength,
+                                         const uint16_t* triangles, int32_t trianglesLength, const float* uvs,
+                                         int32_t stride);
+bool Skel_Polygon_IsConvex(const float* vertices, int32_t count);
