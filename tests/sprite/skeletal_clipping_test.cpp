@@ -57,7 +57,8 @@ TEST(SkeletalClippingTest, TrianglesInsideOutsideAndAcrossAConvexPolygon) {
       const float* vertices;
       int32_t vertexFloats, triangleIndices;
     };
-    const ClipCase cases[] = {{"inside keeps its three corners", inside, 6, 3}, {"outside", outside, 0, 0}, {"across", across, 8, 6}};
+    const ClipCase cases[] = {
+        {"inside keeps its three corners", inside, 6, 3}, {"outside", outside, 0, 0}, {"across", across, 8, 6}};
     for (const ClipCase& tc : cases) {
       SCOPED_TRACE(tc.what);
       float uvs[6];

@@ -481,3 +481,57 @@ void Skel_SkeletonClipping_ClipTriangles(SkelSkeletonClipping* clipping, const f
                                          const uint16_t* triangles, int32_t trianglesLength, const float* uvs,
                                          int32_t stride);
 bool Skel_Polygon_IsConvex(const float* vertices, int32_t count);
+
+// --- atlas --------------------------------------------------------------------------------------------------------
+// Pages are the textures; regions are rectangles on them. u, v is the rectangle's top-left and u2, v2 its
+// bottom-right in page units; a rotated region holds the image turned a quarter clockwise, so its width and height
+// are the image's, not the rectangle's.
+struct SkelAtlasPage {
+  char* name;
+  int32_t width, height;
+  void* rendererObject;  // set by the create-page hook
+  SkelAtlasPage* next;
+};
+
+struct SkelAtlasRegion {
+  char* name;
+  SkelAtlasPage* page;
+  int32_t x, y, width, height;
+  float u, v, u2, v2;
+  bool rotate;
+  float offsetX, offsetY;                // of the packed image within the original, from the bottom-left
+  int32_t originalWidth, originalHeight;
+  int32_t index;
+  SkelAtlasRegion* next;
+};
+
+struct SkelAtlas {
+  SkelAtlasPage* pages;
+  SkelAtlasRegion* regions;
+  void* rendererObject;  // the owner's, passed to the page hooks
+};
+
+// The owner's texture for each page: made once when a page joins an atlas, dropped once when the atlas goes.
+struct SkelAtlasHooks {
+  void (*createPage)(SkelAtlas* atlas, SkelAtlasPage* page);
+  void (*disposePage)(SkelAtlas* atlas, SkelAtlasPage* page);
+};
+extern SkelAtlasHooks Skel_AtlasHooks;
+
+SkelAtlas* Skel_Atlas_Create(void* rendererObject);
+// Disposes every page (through the dispose hook) and region.
+void Skel_Atlas_Dispose(SkelAtlas* atlas);
+// Appends a page and runs the create hook on it. Null for an empty name or a size not above 0.
+SkelAtlasPage* Skel_Atlas_AddPage(SkelAtlas* atlas, const char* name, int32_t width, int32_t height);
+// Appends a region on a page of this atlas: the rectangle x, y, width, height (of the image; swapped on the page when
+// rotated) must lie on the page. Uvs are derived; original size defaults to the packed size. Null when refused.
+SkelAtlasRegion* Skel_Atlas_AddRegion(SkelAtlas* atlas, SkelAtlasPage* page, const char* name, int32_t x, int32_t y,
+                                      int32_t width, int32_t height, bool rotate);
+SkelAtlasRegion* Skel_Atlas_FindRegion(const SkelAtlas* atlas, const char* name);
+
+// Makes a region or mesh attachment drawing from the atlas region named by path; other kinds need no region. Null
+// when the kind is unknown or the region is missing.
+SkelAttachment* Skel_AtlasAttachmentLoader_CreateAttachment(const SkelAtlas* atlas, int32_t type, const char* name,
+                                                            const char* path);
+// Copies a region's rectangle into a region attachment (uvs and packed sizes); recompute the offset afterwards.
+void Skel_RegionAttachment_SetRegion(SkelRegionAttachment* attachment, const SkelAtlasRegion* region);
