@@ -4,13 +4,13 @@
 # time. A target that has a seed-writer mode (-D<NAME>_FUZZ_WRITE_SEEDS) starts
 # from the seeds it writes; the vorbis target starts from the Ogg fixture
 # writer's sounds (tools/oggfixtures, linked apart from the engine).
-# Usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave> [seconds] [output folder]
+# Usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font> [seconds] [output folder]
 # FUZZ_TIMEOUT overrides the per-input time limit (seconds).
 # Each engine source is compiled with clang and the sanitizers; a source that
 # clang refuses is compiled uninstrumented with g++ (same C++ library).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-name="${1:?usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave> [seconds] [output folder]}"
+name="${1:?usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font> [seconds] [output folder]}"
 seconds="${2:-180}"
 out="${3:-$root/build/fuzz-$name}"
 target="$root/tools/fuzz/${name}_fuzz.cpp"
@@ -27,23 +27,31 @@ fi
 
 mkdir -p "$out/obj" "$out/corpus"
 san="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
-export ROOT="$root" OUT="$out" SAN="$san"
+# An object is reused only when it is newer than its source and than every
+# header: a header change otherwise leaves objects built against the old
+# layout, which the sanitizer then reports as false overflows.
+newest_header="$(find "$root/engine" "$root/tools" -name '*.h' -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)"
+export ROOT="$root" OUT="$out" SAN="$san" NEWEST_HEADER="$newest_header"
+object_of() { echo "$OUT/obj/$(echo "${1#$ROOT/}" | tr '/' '_').o"; }
+export -f object_of
 compile_one() {
   src="$1"
-  obj="$OUT/obj/$(echo "${src#$ROOT/}" | tr '/' '_').o"
-  [[ -f "$obj" && "$obj" -nt "$src" ]] && return 0
-  common="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$ROOT -DENGINE_SANITIZE=1"
+  obj="$(object_of "$src")"
+  [[ -f "$obj" && "$obj" -nt "$src" && "$obj" -nt "$NEWEST_HEADER" ]] && return 0
+  common="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$ROOT -I/usr/include/freetype2 -DENGINE_SANITIZE=1"
   if ! clang++ $common $SAN -fsanitize=fuzzer-no-link -c "$src" -o "$obj" 2>/dev/null; then
     echo "fuzz build: $src compiled uninstrumented (clang refused it)"
     g++ $common -c "$src" -o "$obj"
   fi
 }
 export -f compile_one
-find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" -name '*.cpp' -print0 |
-  xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
+sources=$(find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" -name '*.cpp' | sort)
+printf '%s\0' $sources | xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 
-objs=$(find "$out/obj" -name '*.o' | sort)
-link="-fno-omit-frame-pointer -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lpthread -ldl"
+# Only the objects of sources that exist now: a renamed file's old object
+# would define its symbols twice.
+objs=$(for src in $sources; do object_of "$src"; done)
+link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lpthread -ldl"
 clang++ -std=c++20 -O1 -g -I"$root" $san -fsanitize=fuzzer "$target" $objs $link -o "$out/${name}_fuzz"
 seeds="$(echo "$name" | tr '[:lower:]' '[:upper:]')_FUZZ_WRITE_SEEDS"
 if grep -q "$seeds" "$target"; then
@@ -62,6 +70,10 @@ timeout=10
 max_len=65536
 if [[ "$name" == datafile ]]; then
   timeout=2
+  max_len=1048576
+fi
+# Whole font files are far larger than 64 KiB.
+if [[ "$name" == font ]]; then
   max_len=1048576
 fi
 timeout="${FUZZ_TIMEOUT:-$timeout}"

@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libbz2-dev
+  libfreetype-dev
+  fonts-dejavu-core  # test fonts and the source of the built-in font atlas
   libsdl2-dev
   libegl-dev libgl-dev libgl1-mesa-dri libx11-dev  # the GL device (Mesa's software rasteriser headless)
   xvfb  # the window test presents one frame to a virtual X server

@@ -10,6 +10,7 @@
 #include "engine/data/gif/GifWriter.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/graphics/View.h"
@@ -39,6 +40,8 @@ void ShutdownAreas() {
   SequenceSystem_Shutdown();
   TrackRegistry_Free();
   Gif_FreeAll();
+  Font_Shutdown();
+  Font_FreeBuiltin();
   Textures_FreeAll();
   GR_D3D_Finish();
 }

@@ -5,6 +5,7 @@
 #include "engine/graphics/GraphicsRegister.h"
 
 #include "engine/graphics/CameraRegister.h"
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GPUTexture.h"
@@ -142,4 +143,5 @@ void Graphics_Register() {
   if (GR_Hooks.clearSavedWindowedSize == nullptr) {
     GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
   }
+  Fonts_Register();
 }

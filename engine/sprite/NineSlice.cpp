@@ -12,10 +12,15 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/VariableNames.h"
 
 namespace {
 
 ZqrObjectBase* g_nineSlicePrototype = nullptr;
+// The id "left" had when the prototype filed its properties: a reload of the
+// game data renames every variable, and the old prototype would then answer
+// to none of the property names.
+int32_t g_nineSliceLeftId = -1;
 
 // An access without an index passes INT32_MIN.
 constexpr int32_t kNoIndex = INT32_MIN;
@@ -124,10 +129,12 @@ CNineSliceData::CNineSliceData() : ZqrObjectBase(0, VALUE_UNSET) {
   // The shared prototype lives in the global container; after the globals
   // were released (game end) a new one is made.
   if (g_nineSlicePrototype != nullptr &&
-      (GlobalObjectContainer == nullptr || !GlobalObjectContainer->Contains(g_nineSlicePrototype))) {
+      (GlobalObjectContainer == nullptr || !GlobalObjectContainer->Contains(g_nineSlicePrototype) ||
+       Variable_FindId("left") != g_nineSliceLeftId)) {
     g_nineSlicePrototype = nullptr;
   }
   SetupNativeClass(&g_nineSlicePrototype, "NineSlice", "NineSlicePrototype", kNineSliceProperties, 6);
+  g_nineSliceLeftId = Variable_FindId("left");
 }
 
 CNineSliceData::~CNineSliceData() = default;

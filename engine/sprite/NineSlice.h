@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/value/ObjectBase.h"
 
@@ -16,6 +17,16 @@ constexpr int32_t OBJECT_KIND_NINESLICE = 20;
 constexpr int32_t OBJECT_KIND_SPRITE_PROXY = 7;
 
 class CSprite;
+
+// The triangles of a tiled nine-slice, relative to the drawing position
+// before the origin offset and rotation; three vertices a triangle.
+struct NineSliceVertexList {
+  int32_t count = 0;
+  int32_t capacity = 0;
+  std::vector<float> positions;  // x, y pairs
+  std::vector<float> uvs;        // u, v pairs
+};
+void NineSliceVertexList_Add(NineSliceVertexList* list, float x, float y, float u, float v);
 
 class CNineSliceData : public ZqrObjectBase {
  public:
@@ -32,6 +43,23 @@ class CNineSliceData : public ZqrObjectBase {
   int32_t tileModes[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom edge, centre
   bool changed = true;
   int32_t holders = 0;  // sprites holding the settings (collector off)
+
+  // ---- drawing (NineSliceDraw.cpp) ----
+  // Signed target size (negative mirrors), angle in degrees, 24-bit colour.
+  void Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha, int32_t frame,
+            CSprite* sprite, bool ignoreOrigin);
+  void BuildTiledVertices(float width, float height, int32_t frame, CSprite* sprite);
+  void DrawCached(float x, float y, float angle, uint32_t colour, float alpha, CSprite* sprite, bool ignoreOrigin);
+
+  // The key the cache was built for, and the cache.
+  float cacheWidth = 0.0f;
+  float cacheHeight = 0.0f;
+  int32_t cacheSprite = -1;
+  int32_t cacheFrame = -1;
+  float cacheOriginX = 0.0f;
+  float cacheOriginY = 0.0f;
+  NineSliceVertexList cache;
+  uint32_t cacheBuilds = 0;  // times the cache was built (observed by tests)
 };
 
 // Keeps a sprite's nine-slice settings reachable for the collector.

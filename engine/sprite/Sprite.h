@@ -14,6 +14,7 @@
 #include "engine/sprite/TextureTable.h"
 
 class CBitmap32;
+class CInstance;
 class CSprite;
 
 // One bit a pixel over the sprite's inclusive box, rows of ceil(W / 8)
@@ -75,6 +76,21 @@ class CSprite {
   void SetNineSlice(CNineSliceData* settings);
   // Detaches the GC proxy (the collector frees it).
   void DropGCProxy();
+
+  // ---- drawing (SpriteDraw.cpp); angles in degrees, colour -1 is white ----
+  void Draw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  void DrawSimple(float subimage, float x, float y);
+  void DrawInstance(CInstance* instance);
+  void DrawInstanceSimple(CInstance* instance);
+  void DrawPart(float subimage, float left, float top, float width, float height, float x, float y, float xscale,
+                float yscale, uint32_t colour, float alpha);
+  void DrawGeneral(float subimage, float left, float top, float width, float height, float x, float y, float xscale,
+                   float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+  void DrawStretched(float subimage, float x, float y, float width, float height, uint32_t colour, float alpha);
+  void DrawTiled(float subimage, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float viewLeft,
+                 float viewTop, float viewWidth, float viewHeight, uint32_t colour, float alpha);
+  void DrawPos(float subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+               uint32_t colour, float alpha);
 
   // ---- masks and boxes ----
   // The mask bytes of a frame and their count, or null (no mask: the box is

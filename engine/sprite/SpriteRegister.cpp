@@ -14,6 +14,7 @@
 #include "engine/sprite/ShaderTextures.h"
 #include "engine/sprite/SurfaceTextures.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -42,4 +43,6 @@ void Sprite_Register() {
     const CSprite* sprite = Sprite_Get(index);
     return sprite != nullptr ? sprite->kind : int32_t(SPRITE_BITMAP);
   };
+  FontTextures_InstallHooks();
+  SpriteDraw_InstallHooks();
 }

@@ -3,3 +3,5 @@
 #pragma once
 
 void Sprite_Register();
+// Fills the texture and sprite entries of Font_Hooks (FontTextures.cpp).
+void FontTextures_InstallHooks();

@@ -12,26 +12,10 @@
 #include <cstdint>
 
 #include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/TexturePageEntry.h"
 
 struct RValue;
 class CBitmap32;
-
-// The 22-byte record that places an image on a texture page; read in place
-// from the game data (which need not align it).
-struct __attribute__((packed)) TexturePageEntry {
-  int16_t x;
-  int16_t y;
-  int16_t width;
-  int16_t height;
-  int16_t xOffset;
-  int16_t yOffset;
-  int16_t targetWidth;
-  int16_t targetHeight;
-  int16_t frameWidth;
-  int16_t frameHeight;
-  int16_t texture;
-};
-static_assert(sizeof(TexturePageEntry) == 22, "TexturePageEntry is the 22-byte file record");
 
 struct TextureEntry {
   GPUTexture* gpuTexture = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/platform/Console.h"
@@ -24,6 +25,7 @@
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/fuzz/FuzzSeeds.h"
@@ -70,6 +72,30 @@ void Setup() {
   Shader_InstallLoader();
   // Animation curves: every curve, channel and point record is checked.
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
+  // Fonts: records, glyphs and kerning pairs are read for real.
+  DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
+  GameData_Hooks.fontInit = &Font_Init;
+}
+
+// Fonts of both record layouts, with kerning pairs, a page entry and an empty slot.
+void WriteFonts(CDataFileWriter& w, int version, const DataFileTexturePageLayout& pages) {
+  DataFileFontDesc f;
+  f.name = "fnt_a";
+  f.fontName = "Face";
+  f.entry = 0;
+  f.sdfSpread = 4;
+  DataFileFontGlyphDesc a;
+  a.ch = 'A';
+  a.w = 3;
+  a.h = 4;
+  a.shift = 4;
+  DataFileFontGlyphDesc v = a;
+  v.ch = 'V';
+  v.kerning = {{'A', -1}, {'W', 2}};
+  f.glyphs = {a, v};
+  DataFileFontDesc empty;
+  empty.present = false;
+  DataFileWrite_FONT(w, version, {f, empty, f}, &pages);
 }
 
 // Rooms with every layer type, asset record and a run-length tilemap.
@@ -212,7 +238,10 @@ std::vector<DataFileImage> Seeds() {
     extended.extra[0] = {1, 2, 3, 4};
     DataFileShaderDesc empty;
     empty.present = false;
-    DataFileWrite_SHDR(w, {plain, empty, extended});
+    std::vector<DataFileShaderDesc> shaders = {plain, empty, extended};
+    for (const DataFileShaderDesc& sdf : DataFileSDFShaders()) shaders.push_back(sdf);
+    DataFileWrite_SHDR(w, shaders);
+    WriteFonts(w, version, pages);
     WriteRooms(w);
     DataFileCurveDesc curve{
         true, "ac_shake", {{"x", 1, 8, {{0, 0, 0, 0, 0.1f, 0}, {1, 1, -0.1f, 0, 0, 0}}}, {"", 2, 4, {}}}};
@@ -251,6 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (Wad_ProcessChunks(image.data(), n)) Script_Prepare();
   GameData_LoadDebugImage(image.data(), n);
+  Font_Shutdown();
   Sprite_FreeAll();
   Textures_FreeAll();
   EmbeddedImages_Clear();
