@@ -179,6 +179,18 @@ TEST(SkeletalAnimationTest, EventsFireOncePerKeyCrossed) {
   Skel_Skeleton_Dispose(skeleton);
 }
 
+TEST(SkeletalAnimationTest, ASkeletonOfSmallerDataTakesOnlyWhatFits) {
+  WalkFixture f;
+  SkelSkeletonData* small = Skel_SkeletonData_Create();
+  Skel_SkeletonData_AddBone(small, "root", nullptr);
+  SkelSkeleton* skeleton = Skel_Skeleton_Create(small);
+  // The slot timelines name slots this skeleton lacks: they are skipped, the bone still moves.
+  Skel_Animation_Apply(f.walk, skeleton, -1, 0.6f, false, 1.0f, nullptr, nullptr);
+  EXPECT_NEAR(skeleton->bones[0]->rotation, 90, 1e-3f);
+  Skel_Skeleton_Dispose(skeleton);
+  Skel_SkeletonData_Dispose(small);
+}
+
 TEST(SkeletalAnimationTest, BadTimelinesAndAnimationsAreRefused) {
   WalkFixture f;
   EXPECT_EQ(Skel_SkeletonData_AddAnimation(f.data, "walk", 1), nullptr);

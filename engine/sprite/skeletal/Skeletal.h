@@ -1,8 +1,9 @@
 // Skeletal-animation runtime: skeleton data (bones, slots, skins, attachments), skeletons posed from it, and the
 // world transforms and world vertices of that pose. It includes no engine header: every block it owns comes from
 // Skel_Hooks, so the engine can point it at its memory manager. Invariants: every index held by the data (a bone's
-// parent, a slot's bone, a skin entry's slot, a weighted vertex's bone) was checked against its table when it was
-// added, so nothing that walks the data re-checks it; the bones of a data set are ordered parents first.
+// parent, a slot's bone, a weighted vertex's bone, a timeline's target) was checked against its table when it was
+// added; the bones of a data set are ordered parents first; skins are free-standing, so their slot indices are
+// checked where a skeleton uses them.
 #pragma once
 
 #include <cstddef>

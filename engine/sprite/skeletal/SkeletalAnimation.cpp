@@ -87,7 +87,21 @@ void SkelFireEvents(const SkelTimeline* timeline, float after, float upTo, bool 
   }
 }
 
+// Whether a timeline's target exists in this skeleton: a skeleton of other data may be posed by mistake.
+bool SkelTimelineFits(const SkelTimeline* timeline, const SkelSkeleton* skeleton) {
+  switch (timeline->type) {
+    case SKEL_TIMELINE_ROTATE:
+    case SKEL_TIMELINE_TRANSLATE:
+    case SKEL_TIMELINE_SCALE: return timeline->target < skeleton->bonesCount;
+    case SKEL_TIMELINE_COLOR:
+    case SKEL_TIMELINE_ATTACHMENT: return timeline->target < skeleton->slotsCount;
+    case SKEL_TIMELINE_DRAW_ORDER: return skeleton->data->slotsCount == skeleton->slotsCount;
+    default: return true;
+  }
+}
+
 void SkelApplyTimeline(const SkelTimeline* timeline, SkelSkeleton* skeleton, float time, float alpha) {
+  if (!SkelTimelineFits(timeline, skeleton)) return;
   float v[4];
   switch (timeline->type) {
     case SKEL_TIMELINE_ROTATE: {
@@ -308,6 +322,7 @@ bool SkelAnimationKeys(const SkelAnimation* animation, const SkelTimeline* like)
 
 // Moves a timeline's property weight of the way back to the setup pose.
 void SkelBlendTowardSetup(SkelSkeleton* skeleton, const SkelTimeline* timeline, float weight) {
+  if (!SkelTimelineFits(timeline, skeleton)) return;
   switch (timeline->type) {
     case SKEL_TIMELINE_ROTATE: {
       SkelBone* bone = skeleton->bones[timeline->target];

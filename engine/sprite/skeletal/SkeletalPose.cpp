@@ -298,10 +298,13 @@ void Skel_VertexAttachment_ComputeWorldVertices(const SkelVertexAttachment* atta
     f += n * 3;
   }
   SkelBone* const* bones = slot->bone->skeleton->bones;
+  const int32_t boneCount = slot->bone->skeleton->bonesCount;
   for (int32_t v = start, w = offset; v < end; v += 2, w += stride) {
     const int32_t n = attachment->bones[b++];
     float wx = 0.0f, wy = 0.0f;
     for (int32_t k = 0; k < n; ++k, ++b, f += 3) {
+      // Indices were checked against the data the attachment was made for; a smaller skeleton skips the rest.
+      if (attachment->bones[b] >= boneCount) continue;
       const SkelBone* bone = bones[attachment->bones[b]];
       const float x = attachment->vertices[f], y = attachment->vertices[f + 1], weight = attachment->vertices[f + 2];
       wx += (x * bone->a + y * bone->b + bone->worldX) * weight;
