@@ -2,6 +2,7 @@
 // regions, regions refused off their page, and the loader making attachments from regions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,73 @@ TEST(SkeletalAtlasTest, LoaderMakesAttachmentsFromRegions) {
   Skel_Attachment_Dispose(head);
   Skel_Attachment_Dispose(mesh);
   Skel_Atlas_Dispose(atlas);
+}
+
+TEST(SkeletalAtlasTest, ReaderBuildsPagesAndRegions) {
+  AtlasHookScope hooks;
+  const std::string text =
+      "# two pages\n"
+      "page one.png 64 32\n"
+      "region hero/head 16 8 32 16\n"
+      "original 40 20 4 2\n"
+      "\n"
+      "page two.png 16 16\r\n"
+      "region arm 0 0 12 4 rotate\n";
+  char error[128] = "stale";
+  SkelAtlas* atlas = Skel_Atlas_Read(text.data(), text.size(), nullptr, error, sizeof error);
+  ASSERT_NE(atlas, nullptr) << error;
+  EXPECT_STREQ(error, "");
+  EXPECT_EQ(hooks.log, (std::vector<std::string>{"create one.png", "create two.png"}));
+  SkelAtlasRegion* head = Skel_Atlas_FindRegion(atlas, "hero/head");
+  ASSERT_NE(head, nullptr);
+  EXPECT_STREQ(head->page->name, "one.png");
+  EXPECT_FLOAT_EQ(head->u, 0.25f);
+  EXPECT_EQ(head->originalWidth, 40);
+  EXPECT_EQ(head->offsetY, 2.0f);
+  SkelAtlasRegion* arm = Skel_Atlas_FindRegion(atlas, "arm");
+  ASSERT_NE(arm, nullptr);
+  EXPECT_TRUE(arm->rotate);
+  EXPECT_FLOAT_EQ(arm->u2, 4.0f / 16);
+  EXPECT_FLOAT_EQ(arm->v2, 12.0f / 16);
+  EXPECT_EQ(arm->originalWidth, 12);
+  Skel_Atlas_Dispose(atlas);
+  EXPECT_EQ(hooks.log.size(), 4u);
+}
+
+TEST(SkeletalAtlasTest, ReaderRefusesBadTextWithALineAndNoPagesLeft) {
+  struct BadText {
+    const char* text;
+    const char* error;
+  };
+  const BadText cases[] = {
+      {"", "atlas: no pages"},
+      {"region a 0 0 1 1\n", "atlas line 1: region before any page"},
+      {"page p 64 64\nregion a 0 0 x 1\n", "atlas line 2: bad number"},
+      {"page p 64 -4\n", "atlas line 1: bad number"},
+      {"page p 64 99999999\n", "atlas line 1: bad number"},
+      {"page p 0 64\n", "atlas line 1: page size must be above 0"},
+      {"page p 64\n", "atlas line 1: page needs a name, a width and a height"},
+      {"page p 64 64\nregion a 60 0 8 8\n", "atlas line 2: region is empty or off its page"},
+      {"page p 64 64\nregion a 0 0 8 8 spin\n",
+       "atlas line 2: region needs a name, x, y, width, height and an optional 'rotate'"},
+      {"page p 64 64\nregion a 0 0 8 8\nregion a 8 0 8 8\n", "atlas line 3: region name used twice"},
+      {"page p 64 64\noriginal 8 8 0 0\n", "atlas line 2: original before any region"},
+      {"page p 64 64\nregion a 0 0 8 8\noriginal 8 8 1 0\n",
+       "atlas line 3: packed image larger than its original"},
+      {"page p 64 64\nfilter linear\n", "atlas line 2: unknown keyword"},
+      {"page p 64 64 a b c d e f\n", "atlas line 1: too many words"},
+      {"page p 64 64\nregion a 0 0 8",
+       "atlas line 2: region needs a name, x, y, width, height and an optional 'rotate'"},
+  };
+  for (const BadText& tc : cases) {
+    SCOPED_TRACE(tc.text);
+    AtlasHookScope hooks;
+    char error[128] = "";
+    EXPECT_EQ(Skel_Atlas_Read(tc.text, std::strlen(tc.text), nullptr, error, sizeof error), nullptr);
+    EXPECT_STREQ(error, tc.error);
+    // Every page made before the fault is disposed again: the hooks balance.
+    EXPECT_EQ(hooks.log.size() % 2, 0u);
+  }
 }
 
 }  // namespace skeletal_atlas_test

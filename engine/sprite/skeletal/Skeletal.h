@@ -536,3 +536,7 @@ SkelAttachment* Skel_AtlasAttachmentLoader_CreateAttachment(const SkelAtlas* atl
                                                             const char* path);
 // Copies a region's rectangle into a region attachment (uvs and packed sizes); recompute the offset afterwards.
 void Skel_RegionAttachment_SetRegion(SkelRegionAttachment* attachment, const SkelAtlasRegion* region);
+
+// Reads an atlas text (docs/skeletal-atlas.md). On any fault: null, no pages left behind (each created page is
+// disposed again), and the error text in error (cut to errorSize).
+SkelAtlas* Skel_Atlas_Read(const char* text, size_t length, void* rendererObject, char* error, size_t errorSize);

@@ -1,7 +1,9 @@
 // Texture atlases: pages and the regions on them, and the loader that makes attachments from regions. Each page's
 // create hook runs exactly once, when it joins an atlas, and its dispose hook exactly once, when the atlas goes;
 // every region lies on its page, so its uvs are within [0, 1].
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/sprite/skeletal/Skeletal.h"
 
@@ -124,4 +126,118 @@ SkelAttachment* Skel_AtlasAttachmentLoader_CreateAttachment(const SkelAtlas* atl
     case SKEL_ATTACHMENT_CLIPPING: return reinterpret_cast<SkelAttachment*>(Skel_ClippingAttachment_Create(name));
     default: return nullptr;
   }
+}
+
+// --- atlas text ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kSkelAtlasMaxSize = 1 << 16;
+constexpr int32_t kSkelAtlasMaxWords = 8;
+
+// Splits one line into words separated by spaces or tabs; false when there are too many.
+bool SkelAtlasSplit(const char* line, size_t length, std::string_view* words, int32_t& count) {
+  count = 0;
+  size_t i = 0;
+  while (i < length) {
+    while (i < length && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= length) break;
+    const size_t start = i;
+    while (i < length && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (count == kSkelAtlasMaxWords) return false;
+    words[count++] = std::string_view(line + start, i - start);
+  }
+  return true;
+}
+
+// A whole decimal integer in [0, kSkelAtlasMaxSize].
+bool SkelAtlasNumber(std::string_view word, int32_t& out) {
+  if (word.empty() || word.size() > 6) return false;
+  int32_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kSkelAtlasMaxSize) return false;
+  out = value;
+  return true;
+}
+
+// Copies a name into a terminated buffer; false when it does not fit.
+bool SkelAtlasName(std::string_view word, char (&out)[256]) {
+  if (word.size() >= sizeof out) return false;
+  std::memcpy(out, word.data(), word.size());
+  out[word.size()] = '\0';
+  return true;
+}
+
+}  // namespace
+
+SkelAtlas* Skel_Atlas_Read(const char* text, size_t length, void* rendererObject, char* error, size_t errorSize) {
+  auto fail = [&](SkelAtlas* atlas, int32_t lineNumber, const char* what) -> SkelAtlas* {
+    if (error && errorSize) {
+      if (lineNumber > 0)
+        std::snprintf(error, errorSize, "atlas line %d: %s", lineNumber, what);
+      else
+        std::snprintf(error, errorSize, "atlas: %s", what);
+    }
+    Skel_Atlas_Dispose(atlas);
+    return nullptr;
+  };
+  if (error && errorSize) error[0] = '\0';
+  if (!text) return fail(nullptr, 0, "no text");
+  SkelAtlas* atlas = Skel_Atlas_Create(rendererObject);
+  if (!atlas) return fail(nullptr, 0, "out of memory");
+  SkelAtlasPage* page = nullptr;
+  SkelAtlasRegion* region = nullptr;
+  std::string_view words[kSkelAtlasMaxWords];
+  char name[256];
+  int32_t lineNumber = 0;
+  size_t at = 0;
+  while (at < length) {
+    size_t end = at;
+    while (end < length && text[end] != '\n') ++end;
+    ++lineNumber;
+    int32_t count = 0;
+    const bool split = SkelAtlasSplit(text + at, end - at, words, count);
+    at = end + 1;
+    if (!split) return fail(atlas, lineNumber, "too many words");
+    if (count == 0 || words[0][0] == '#') continue;
+    int32_t n[5] = {};
+    if (words[0] == "page") {
+      if (count != 4) return fail(atlas, lineNumber, "page needs a name, a width and a height");
+      if (!SkelAtlasNumber(words[2], n[0]) || !SkelAtlasNumber(words[3], n[1]))
+        return fail(atlas, lineNumber, "bad number");
+      if (!SkelAtlasName(words[1], name)) return fail(atlas, lineNumber, "name too long");
+      page = Skel_Atlas_AddPage(atlas, name, n[0], n[1]);
+      if (!page) return fail(atlas, lineNumber, "page size must be above 0");
+      region = nullptr;
+    } else if (words[0] == "region") {
+      if (!page) return fail(atlas, lineNumber, "region before any page");
+      if (count != 6 && !(count == 7 && words[6] == "rotate"))
+        return fail(atlas, lineNumber, "region needs a name, x, y, width, height and an optional 'rotate'");
+      for (int i = 0; i < 4; ++i)
+        if (!SkelAtlasNumber(words[2 + i], n[i])) return fail(atlas, lineNumber, "bad number");
+      if (!SkelAtlasName(words[1], name)) return fail(atlas, lineNumber, "name too long");
+      if (Skel_Atlas_FindRegion(atlas, name)) return fail(atlas, lineNumber, "region name used twice");
+      region = Skel_Atlas_AddRegion(atlas, page, name, n[0], n[1], n[2], n[3], count == 7);
+      if (!region) return fail(atlas, lineNumber, "region is empty or off its page");
+    } else if (words[0] == "original") {
+      if (!region) return fail(atlas, lineNumber, "original before any region");
+      if (count != 5) return fail(atlas, lineNumber, "original needs a width, a height, an x and a y offset");
+      for (int i = 0; i < 4; ++i)
+        if (!SkelAtlasNumber(words[1 + i], n[i])) return fail(atlas, lineNumber, "bad number");
+      // The packed image must lie within the original.
+      if (n[2] + int64_t(region->width) > n[0] || n[3] + int64_t(region->height) > n[1])
+        return fail(atlas, lineNumber, "packed image larger than its original");
+      region->originalWidth = n[0];
+      region->originalHeight = n[1];
+      region->offsetX = static_cast<float>(n[2]);
+      region->offsetY = static_cast<float>(n[3]);
+    } else {
+      return fail(atlas, lineNumber, "unknown keyword");
+    }
+  }
+  if (!atlas->pages) return fail(atlas, 0, "no pages");
+  return atlas;
 }
