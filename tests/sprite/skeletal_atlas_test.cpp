@@ -189,4 +189,30 @@ TEST(SkeletalAtlasTest, ReaderRefusesBadTextWithALineAndNoPagesLeft) {
   }
 }
 
+TEST(SkeletalAtlasTest, EveryTruncationAndByteFlipReadsOrFailsCleanly) {
+  AtlasHookScope hooks;
+  const std::string text = "page one.png 64 32\nregion head 16 8 32 16 rotate\noriginal 40 40 4 2\nregion b 0 0 4 4\n";
+  char error[128];
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    SkelAtlas* atlas = Skel_Atlas_Read(text.data(), cut, nullptr, error, sizeof error);
+    EXPECT_TRUE(atlas || error[0] != '\0') << cut;
+    Skel_Atlas_Dispose(atlas);
+  }
+  const char flips[] = {'\0', ' ', '\n', '9', '#', 'x'};
+  for (size_t at = 0; at < text.size(); ++at) {
+    for (char flip : flips) {
+      std::string changed = text;
+      changed[at] = flip;
+      SkelAtlas* atlas = Skel_Atlas_Read(changed.data(), changed.size(), nullptr, error, sizeof error);
+      EXPECT_TRUE(atlas || error[0] != '\0') << at;
+      for (SkelAtlasRegion* region = atlas ? atlas->regions : nullptr; region; region = region->next) {
+        EXPECT_LE(region->u2, 1.0f);
+        EXPECT_LE(region->v2, 1.0f);
+      }
+      Skel_Atlas_Dispose(atlas);
+    }
+  }
+  EXPECT_EQ(hooks.log.size() % 2, 0u) << "every page made was disposed";
+}
+
 }  // namespace skeletal_atlas_test
