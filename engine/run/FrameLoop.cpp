@@ -14,6 +14,7 @@
 #include "engine/platform/Lock.h"
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/JobManager.h"
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
 #include "engine/script/GameOptions.h"
@@ -38,7 +39,6 @@ uint64_t Frame_QuitAfter = 0;
 namespace {
 
 GameClock g_clock;
-bool g_pauseMarked = false;
 // The context a replacement step receives: the step pieces need none of
 // their own, so it is the frame timing the pieces update.
 void* g_stepContext = &Frame_Timing;
@@ -294,14 +294,7 @@ void DoAStep_GC() {
 
 void DoAStep_IO() {
   if (Run_Hooks.ioUpdate) Run_Hooks.ioUpdate();
-  if (Runner_PauseEventRegistered) {
-    Runner_PauseEventRegistered = false;
-    g_pauseMarked = true;
-    DebugConsole->Output("Pause event has been registered for this frame\n");
-  } else if (g_pauseMarked) {
-    g_pauseMarked = false;
-    DebugConsole->Output("Pause event has been unregistered\n");
-  }
+  PauseEvent_Update();
 }
 
 void DoAStep_Update() { Frame_Update(); }

@@ -12,12 +12,14 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
 #include "engine/run/TagManager.h"
 #include "engine/run/TimeLine.h"
 #include "engine/run/TimeSource.h"
+#include "engine/run/VirtualKeys.h"
 #include "engine/run/Window.h"
 #include "engine/run/WindowControl.h"
 #include "engine/run/ZelvonGroup.h"
@@ -89,6 +91,8 @@ void Run_Register() {
   g_runResourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithRunBodies);
   Console_Install();
   BuiltinVariable_Hooks.saveAreaDirectory = &SaveArea_GetDirectory;
+  BuiltinVariable_Hooks.registerOsSet = &OSVariables_Register;
+  VirtualKey_Reset();
   BuiltinVariable_Hooks.tempDirectory = &TempDir_Get;
   BuiltinVariable_Hooks.cacheDirectory = &CacheDir_Get;
   BuiltinVariable_Hooks.programPath = &Program_GetPath;

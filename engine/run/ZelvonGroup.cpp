@@ -3,6 +3,10 @@
 // is registered twice on purpose: ids after it depend on the second entry.
 #include "engine/run/ZelvonGroup.h"
 
+#include <cstring>
+#include <vector>
+
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/PlatformStubs.h"
 #include "engine/run/RunServices.h"
 
@@ -784,7 +788,21 @@ const BuiltinListEntry* PlatformFunctions_List(size_t* count) {
   return kPlatformFunctions;
 }
 
-void PlatformFunctions_Register() { BuiltinGroup_RegisterList(kPlatformFunctions); }
+void PlatformFunctions_Register() {
+  // The list keeps names, counts and order; the bodies are bound here: those
+  // that exist by name, and the other platforms' services to their stubs
+  // (the -1 stub up to the first name of the 0 stub, which runs to the end).
+  constexpr size_t count = sizeof(kPlatformFunctions) / sizeof(kPlatformFunctions[0]);
+  std::vector<BuiltinListEntry> entries(kPlatformFunctions, kPlatformFunctions + count);
+  NativeFunction stub = nullptr;
+  for (BuiltinListEntry& e : entries) {
+    if (std::strcmp(e.name, "ps4_share_screenshot_enable") == 0) stub = &PlatformStub_MinusOne;
+    if (std::strcmp(e.name, "push_local_notification") == 0) stub = &PlatformStub_Zero;
+    if (e.function != nullptr) continue;
+    e.function = stub != nullptr ? stub : PlatformFunctions_Body(e.name);
+  }
+  BuiltinGroup_RegisterList(entries.data(), entries.size());
+}
 
 const BuiltinListEntry* LayerFunctions_List(size_t* count) {
   if (count != nullptr) *count = sizeof(kLayerFunctions) / sizeof(kLayerFunctions[0]);

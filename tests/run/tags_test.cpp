@@ -44,6 +44,7 @@ class TagsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = Asset_Hooks;
+    registeredNames_ = BuiltinFunction_Count() == 0;  // an empty table is emptied again afterwards
     for (const char* name : {"tag_get_asset_ids", "tag_get_assets", "asset_get_tags", "asset_add_tags",
                              "asset_remove_tags", "asset_has_tags", "asset_has_any_tag", "asset_clear_tags"}) {
       if (BuiltinFunction_IndexOf(name) < 0) BuiltinFunction_Register(name, &Builtin_Placeholder, -1);
@@ -73,7 +74,9 @@ class TagsTest : public ::testing::Test {
     TagManager_Get().Reset();
     Asset_Hooks = saved_;
     GameData_SetWalkImage(nullptr, 0);
+    if (registeredNames_) BuiltinFunction_Free();
   }
+  bool registeredNames_ = false;
   AssetHooks saved_{};
   CConsoleCapture capture_;
 };

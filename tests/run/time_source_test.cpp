@@ -15,6 +15,7 @@
 #include "engine/script/MiscBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
@@ -49,6 +50,9 @@ RValue* TestCallback(CInstance*, CInstance*, RValue* result, int32_t argc, RValu
 class TimeSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Registered only when absent, and emptied again then, so later suites
+    // still find the table as they left it.
+    registeredTime_ = BuiltinFunction_Count() == 0;
     if (BuiltinFunction_IndexOf("time_source_create") < 0) Function_Time_Register();
     RValue_MakeMethod(&callback_.v, &TestCallback, nullptr);
     g_fired = 0;
@@ -58,7 +62,9 @@ class TimeSourceTest : public ::testing::Test {
     TimeSource_DestroyAll();
     TimeSource_GameRoot()->m_state = TIME_SOURCE_ACTIVE;
     g_onFire = nullptr;
+    if (registeredTime_) BuiltinFunction_Free();
   }
+  bool registeredTime_ = false;
   // A source under parent; its identifier.
   int32_t Make(int32_t parent, double period, int32_t units, double reps = 1, int32_t expiry = 1) {
     const CValue h = CallBuiltin("time_source_create", {parent, period, units, callback_, CValue(), reps, expiry});
@@ -311,6 +317,8 @@ TEST_F(TimeSourceTest, DeferredCallsRunAtOnceAndDeleteThemselves) {
 }
 
 TEST_F(TimeSourceTest, AMethodHeldOnlyByItsSourceSurvivesCollections) {
+  // The source's callback proxy lives in the global container, as in a game.
+  if (!GlobalObjectContainer) Object_CreateGlobals(0);
   GC_SetTorture(true);
   int32_t id = -1;
   {

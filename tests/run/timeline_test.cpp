@@ -15,9 +15,12 @@ namespace timeline_test {
 class TimelineTest : public ObjectWorldTest {
  protected:
   void SetUp() override {
+    savedRoomHooks_ = Room_Hooks;  // the world's teardown empties them
     ObjectWorldTest::SetUp();
     // The run tests do not register the Resource group: the names are added
-    // once, then bound as the group's registration binds them.
+    // once, then bound as the group's registration binds them; a table that
+    // was empty is emptied again afterwards.
+    registeredNames_ = BuiltinFunction_Count() == 0;
     for (const char* name :
          {"timeline_exists", "timeline_get_name", "timeline_add", "timeline_delete", "timeline_moment_clear",
           "timeline_clear", "timeline_moment_add_script", "timeline_size", "timeline_max_moment"}) {
@@ -28,8 +31,12 @@ class TimelineTest : public ObjectWorldTest {
   }
   void TearDown() override {
     TimeLine_FreeAll();
+    if (registeredNames_) BuiltinFunction_Free();
     ObjectWorldTest::TearDown();
+    Room_Hooks = savedRoomHooks_;
   }
+  bool registeredNames_ = false;
+  RoomHooks savedRoomHooks_{};
   // Loads a TMLN chunk; what the loader answered.
   bool LoadTimelines(const std::vector<DataFileTimelineDesc>& timelines, DataFileImage* keep) {
     CDataFileWriter w;

@@ -100,7 +100,8 @@ TEST_F(ZelvonGroup, StubsAnswerZeroAndSayEveryTime) {
 }
 
 TEST_F(ZelvonGroup, PlaceholdersNameThemselvesAndLayerBodiesBindByName) {
-  EXPECT_EQ(MessageOf([] { CallBuiltin("url_open", {CValue("x")}); }), "url_open is not available in this build");
+  EXPECT_EQ(MessageOf([] { CallBuiltin("layer_get_id", {CValue("x")}); }),
+            "layer_get_id is not available in this build");
   BuiltinFunction_Free();
   ZelvonGroup_Hooks.bindLayerFunctions = [] { BuiltinFunction_Replace("layer_exists", &LayerExists); };
   ZelvonGroup_Register();
