@@ -196,13 +196,13 @@ TEST_F(SpriteTableTest, VectorAndSkeletonPayloads) {
   svg.name = "svg";
   svg.kind = 3;
   svg.vectorVersion = 0;  // no entry list
-  DataFileSpriteDesc spine = Plain("spine");
-  spine.layoutVersion = 3;
-  spine.kind = 2;
-  spine.entries = {0, 2};
-  spine.json = "{json}";
-  spine.atlas = "atlas!";
-  spine.pages = {{64, 32}, {16, 8}};
+  DataFileSpriteDesc skeletal = Plain("skeletal");
+  skeletal.layoutVersion = 3;
+  skeletal.kind = 2;
+  skeletal.entries = {0, 2};
+  skeletal.json = "{json}";
+  skeletal.atlas = "atlas!";
+  skeletal.pages = {{64, 32}, {16, 8}};
   static std::string seen;
   seen.clear();
   Sprite_Hooks.vectorLoad = [](CSprite* s, int32_t kind, const uint8_t* payload, uint32_t) -> void* {
@@ -218,7 +218,7 @@ TEST_F(SpriteTableTest, VectorAndSkeletonPayloads) {
     *error = "bad atlas";
     return nullptr;
   };
-  DataFileImage image = Build({swf, svg, spine});
+  DataFileImage image = Build({swf, svg, skeletal});
   CConsoleCapture capture(PlatformConsole::Output);
   ASSERT_TRUE(Load(image)) << GameData_LastError();
   EXPECT_EQ(seen, "1:7:1 3:7:0 {json}atlas!2/16/3");
@@ -226,7 +226,7 @@ TEST_F(SpriteTableTest, VectorAndSkeletonPayloads) {
   EXPECT_EQ(Sprite_Get(2)->frameCount, 2147483647);
   EXPECT_EQ(Sprite_Get(2)->entryCount, 2);
   const std::string bar(77, '!');
-  EXPECT_EQ(capture.Text(), bar + "\n" + bar + "\nSpine Error Detected: spine - bad atlas\n" + bar + "\n" + bar + "\n");
+  EXPECT_EQ(capture.Text(), bar + "\n" + bar + "\nSpine Error Detected: skeletal - bad atlas\n" + bar + "\n" + bar + "\n");
 }
 
 TEST_F(SpriteTableTest, CullRadiusRoundsEachCornerUp) {

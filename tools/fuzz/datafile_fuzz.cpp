@@ -174,16 +174,16 @@ void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
   swf.layoutVersion = 2;
   swf.kind = 1;
   swf.vectorData = {1, 2, 3, 4};
-  DataFileSpriteDesc spine = plain;
-  spine.name = "spr_spine";
-  spine.layoutVersion = 1;
-  spine.kind = 2;
-  spine.json = "{}";
-  spine.atlas = "a";
-  spine.pages = {{4, 4}};
+  DataFileSpriteDesc skeletal = plain;
+  skeletal.name = "spr_skeletal";
+  skeletal.layoutVersion = 1;
+  skeletal.kind = 2;
+  skeletal.json = "{}";
+  skeletal.atlas = "a";
+  skeletal.pages = {{4, 4}};
   DataFileSpriteDesc gap;
   gap.present = false;
-  DataFileWrite_SPRT(w, {plain, gap, zero, v3, swf, spine}, pages);
+  DataFileWrite_SPRT(w, {plain, gap, zero, v3, swf, skeletal}, pages);
 }
 
 // A few valid files for the corpus.
