@@ -3,6 +3,7 @@
 // exactly once, ids stay unique, nothing leaks and nothing deadlocks; the
 // sanitizer build checks the memory side.
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -19,7 +20,7 @@ constexpr int kRequests = 300;
 
 // Written by the main thread only; the producer never reads them.
 int g_completed = 0;
-int g_progress = 0;
+std::atomic<int> g_progress{0};
 
 bool MapHas(CDS_Dictionary* m, const char* name, RValue* out) {
   RValue key;
@@ -93,6 +94,10 @@ TEST_F(AsyncThreadTest, RequestsFromAnotherThreadCompleteOnceWhilePassesRun) {
       streaming->dataSize = i;
       streaming->contentLength = kRequests;
     }
+    // The body ends only once a pass has reported it receiving: on a busy
+    // machine the passes may otherwise first see it finished.
+    for (int wait = 0; g_progress == 0 && wait < 10000; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     streaming->finished = true;
     done = true;
   });
@@ -111,7 +116,7 @@ TEST_F(AsyncThreadTest, RequestsFromAnotherThreadCompleteOnceWhilePassesRun) {
   ASSERT_EQ(seenIds.size(), size_t(kRequests + 1)) << "every completion had its own request's id";
   EXPECT_EQ(*seenIds.begin(), firstId);
   EXPECT_EQ(*seenIds.rbegin(), firstId + kRequests);
-  EXPECT_GT(g_progress, 0) << "the receiving request reported while it streamed";
+  EXPECT_GT(g_progress.load(), 0) << "the receiving request reported while it streamed";
   EXPECT_EQ(LiveMaps(), mapsBefore_);
   ids = nullptr;
 }
