@@ -89,13 +89,13 @@ void Data_Register() {
   SecureMap_ProvideBuiltins();
   HighScore_Init();
   Csv_Hooks.readFile = &FileSystem_ReadCsvFile;
-  if (Ref_Hooks.dsExists == nullptr) Ref_Hooks.dsExists = &DsRefExists;
-  if (Ref_Hooks.assetName == nullptr) Ref_Hooks.assetName = &AssetRefName;
-  if (Ref_Hooks.handleLimit == nullptr) Ref_Hooks.handleLimit = &BufferRefLimit;
+  if (CoreBuiltins_Hooks.dsExists == nullptr) CoreBuiltins_Hooks.dsExists = &DsRefExists;
+  if (CoreBuiltins_Hooks.assetName == nullptr) CoreBuiltins_Hooks.assetName = &AssetRefName;
+  if (CoreBuiltins_Hooks.handleLimit == nullptr) CoreBuiltins_Hooks.handleLimit = &BufferRefLimit;
   GameOptions_Hooks.setUnrestrictedFileAccess = &LoadSave_SetUnrestrictedAccess;
   Misc_Hooks.asyncQueueEvent = &QueueScriptEvent;
   BuiltinVariable_Hooks.asyncLoad = &Async_CurrentMap;
-  DS_Hooks.resetAsyncLoad = &Async_ResetCurrentMap;
+  DsCore_Hooks.resetAsyncLoad = &Async_ResetCurrentMap;
   BuiltinGroup_Install(BUILTIN_GROUP_DS, &DS_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_FILE, &FileGroup_Register);
   if (BuiltinGroup_Installed(BUILTIN_GROUP_HIGHSCORE) == nullptr)

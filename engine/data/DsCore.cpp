@@ -332,7 +332,7 @@ void DsChild_DestroyMarked(const RValue* entry) {
 // ---------------------------------------------------------------------------
 // Teardown
 
-DsHooks DS_Hooks = {nullptr};
+DsCoreHooks DsCore_Hooks = {nullptr};
 
 namespace {
 
@@ -358,5 +358,5 @@ void DS_FreeAll() {
   }
   FreeTable(&DsGridTable, DS_TYPE_GRID);
   FreeTable(&DsPriorityTable, DS_TYPE_PRIORITY);
-  if (DS_Hooks.resetAsyncLoad != nullptr) DS_Hooks.resetAsyncLoad();
+  if (DsCore_Hooks.resetAsyncLoad != nullptr) DsCore_Hooks.resetAsyncLoad();
 }

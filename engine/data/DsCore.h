@@ -183,11 +183,11 @@ inline void DsValue_CopyOut(RValue* result, const RValue* v) {
 // ---- teardown ------------------------------------------------------------------------------
 
 // Services of later areas; a null entry does nothing.
-struct DsHooks {
+struct DsCoreHooks {
   // Sets the map index held by async_load to -1.
   void (*resetAsyncLoad)();
 };
-extern DsHooks DS_Hooks;
+extern DsCoreHooks DsCore_Hooks;
 
 // Destroys every structure of every kind (maps first, so their marked
 // children go with them); tables keep their counts and capacities.

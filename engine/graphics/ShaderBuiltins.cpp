@@ -23,7 +23,7 @@
 #include "engine/value/RValue.h"
 #include "engine/value/Struct.h"
 
-ShaderTextureHooks Shader_TextureHooks{};
+ShaderBuiltinsHooks ShaderBuiltins_Hooks{};
 
 namespace {
 
@@ -182,15 +182,16 @@ void F_ShadersAreSupported(RValue* result, CInstance*, CInstance*, int32_t, RVal
 void F_TextureSetStage(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
   const int32_t stage = ZqrGI32(args, 0);
   VertexBuilder_Flush();
-  if (Shader_TextureHooks.setStage != nullptr) Shader_TextureHooks.setStage(stage, &args[1]);
+  if (ShaderBuiltins_Hooks.setStage != nullptr) ShaderBuiltins_Hooks.setStage(stage, &args[1]);
 }
 
 void F_TextureGetTexelWidth(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  RValue_SetReal(result, Shader_TextureHooks.texelWidth != nullptr ? Shader_TextureHooks.texelWidth(&args[0]) : 1.0);
+  RValue_SetReal(result, ShaderBuiltins_Hooks.texelWidth != nullptr ? ShaderBuiltins_Hooks.texelWidth(&args[0]) : 1.0);
 }
 
 void F_TextureGetTexelHeight(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  RValue_SetReal(result, Shader_TextureHooks.texelHeight != nullptr ? Shader_TextureHooks.texelHeight(&args[0]) : 1.0);
+  RValue_SetReal(result,
+                 ShaderBuiltins_Hooks.texelHeight != nullptr ? ShaderBuiltins_Hooks.texelHeight(&args[0]) : 1.0);
 }
 
 // ---- vertex formats ----

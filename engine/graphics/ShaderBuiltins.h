@@ -10,7 +10,7 @@ struct RValue;
 // What the texture built-ins of the group need from the texture table (the
 // sprite area fills them). Null entries: setting a stage does nothing and
 // the texel sizes are 1.
-struct ShaderTextureHooks {
+struct ShaderBuiltinsHooks {
   // Binds the GPU texture of a texture value (an id or a page entry) to the
   // stage, or unbinds it for an invalid id; a page entry whose texture cannot
   // be loaded changes nothing.
@@ -19,7 +19,7 @@ struct ShaderTextureHooks {
   double (*texelWidth)(const RValue* value);
   double (*texelHeight)(const RValue* value);
 };
-extern ShaderTextureHooks Shader_TextureHooks;
+extern ShaderBuiltinsHooks ShaderBuiltins_Hooks;
 
 // Drops a format left under construction (game end and tests).
 void VertexFormat_AbandonBuilder();

@@ -117,7 +117,7 @@ void Run_Register() {
   Gamepad_InstallHooks();
   g_runCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &RunResourceCounts;
-  Ref_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };
+  CoreBuiltins_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };
   GameData_Hooks.gamePrepare = &Game_Prepare;
   GameData_Hooks.gameClockSetFPS = [](double fps) { GameClock_SetFPS(GameClock_Main(), fps); };
   Room_Hooks.gameClockGetFPS = [] { return GameClock_GetFPS(GameClock_Main()); };

@@ -40,8 +40,8 @@ int32_t FunctionIdOfName(const char* name) {
 // The value layer asks these when it tests whether a number is callable and
 // when an unset global is named like a function.
 void InstallValueHooks() {
-  Object_Hooks.builtinCount = &BuiltinCountHook;
-  Object_Hooks.scriptExists = &ScriptIndexExists;
+  ObjectBase_Hooks.builtinCount = &BuiltinCountHook;
+  ObjectBase_Hooks.scriptExists = &ScriptIndexExists;
   Variable_Hooks.functionFind = &FunctionIdOfName;
 }
 

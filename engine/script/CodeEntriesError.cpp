@@ -14,7 +14,7 @@
 #include "engine/value/VariableNames.h"
 
 ErrorContext Error_Context;
-ErrorReportHooks Error_Hooks = {};
+CodeEntriesErrorHooks CodeEntriesError_Hooks = {};
 
 namespace {
 
@@ -55,11 +55,12 @@ std::string ErrorDialog_BuildText(const char* text) {
 
 bool ErrorDialog_Show(const char* text, bool allowContinue) {
   const std::string dialog = ErrorDialog_BuildText(text);
-  if (Error_Hooks.debuggerConnected && Error_Hooks.debuggerConnected()) {
-    if (Error_Hooks.debuggerShowAndWait) Error_Hooks.debuggerShowAndWait(dialog.c_str());
+  if (CodeEntriesError_Hooks.debuggerConnected && CodeEntriesError_Hooks.debuggerConnected()) {
+    if (CodeEntriesError_Hooks.debuggerShowAndWait) CodeEntriesError_Hooks.debuggerShowAndWait(dialog.c_str());
     return false;
   }
-  if (Error_Hooks.showCodeErrorDialog) return Error_Hooks.showCodeErrorDialog(dialog.c_str(), allowContinue);
+  if (CodeEntriesError_Hooks.showCodeErrorDialog)
+    return CodeEntriesError_Hooks.showCodeErrorDialog(dialog.c_str(), allowContinue);
   Platform_ConsolePrintf(PlatformConsole::Error, "Code Error:%s\n", dialog.c_str());
   return true;
 }
@@ -71,13 +72,13 @@ void Error_Show(const char* text, bool abort) {
   if (!Options_Headless && GameOptions_Settings.errorDialogsAllowed) {
     if (ErrorDialog_Show(text, !abort)) abort = true;
   }
-  if (Error_Hooks.clearInput) Error_Hooks.clearInput();
+  if (CodeEntriesError_Hooks.clearInput) CodeEntriesError_Hooks.clearInput();
   g_lastText = text;
   if (!ErrorsSuppressed) Platform_ConsolePrintf(PlatformConsole::Debug, "ERROR!!! :: %s\n", text);
   g_occurred = true;
   if (abort) {
     g_quitting = true;
-    if (Error_Hooks.requestQuit) Error_Hooks.requestQuit();
+    if (CodeEntriesError_Hooks.requestQuit) CodeEntriesError_Hooks.requestQuit();
   }
 }
 

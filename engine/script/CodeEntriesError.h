@@ -24,7 +24,7 @@ struct ErrorContext {
 extern ErrorContext Error_Context;
 
 // Services of later subsystems; empty entries are skipped.
-struct ErrorReportHooks {
+struct CodeEntriesErrorHooks {
   // The modal "Code Error" dialog: true for Abort, false for Ignore (shown
   // only when continuing is allowed). Without it the text goes to the error
   // console and the answer is Abort.
@@ -36,7 +36,7 @@ struct ErrorReportHooks {
   // Requests the game end (pending room change -400) and posts a quit message.
   void (*requestQuit)();
 };
-extern ErrorReportHooks Error_Hooks;
+extern CodeEntriesErrorHooks CodeEntriesError_Hooks;
 
 // Builds the report and throws it (no-throw false, game data loaded) or
 // shows it (Error_Show with abort).

@@ -251,7 +251,7 @@ ZqrObjectBase* MethodObject_Create() {
   object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
   object->m_className = "[[Method]]";
   object->SetPrototype(ObjectPrototype);
-  object->m_getOwnProperty = Object_Hooks.getOwnProperty;
+  object->m_getOwnProperty = ObjectBase_Hooks.getOwnProperty;
   GlobalContainer_Add(object);
   return object;
 }

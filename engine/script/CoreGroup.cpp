@@ -330,7 +330,7 @@ ZqrObjectBase* MethodPrototype_Get() {
     proto->m_prototype = nullptr;
     proto->m_className = "[[Method]]";
     proto->m_kind = OBJECT_KIND_PROTOTYPE;
-    proto->m_getOwnProperty = Object_Hooks.getOwnProperty;
+    proto->m_getOwnProperty = ObjectBase_Hooks.getOwnProperty;
     GlobalContainer_Add(proto);
     MethodPrototype = proto;
   }

@@ -24,7 +24,7 @@
 #include "engine/value/ValueScopes.h"
 #include "engine/value/VariableNames.h"
 
-RuntimeInterpreterHooks RuntimeOps_Interpreter = {};
+RuntimeOpsHooks RuntimeOps_Hooks = {};
 
 namespace {
 
@@ -328,7 +328,7 @@ void Runtime_Throw(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) 
 
 void Runtime_FinishCatch(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
   ExceptionUnwinding = false;
-  if (RuntimeOps_Interpreter.clearPendingHandler) RuntimeOps_Interpreter.clearPendingHandler();
+  if (RuntimeOps_Hooks.clearPendingHandler) RuntimeOps_Hooks.clearPendingHandler();
 }
 
 void Runtime_FinishFinally(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
@@ -338,21 +338,21 @@ void Runtime_FinishFinally(RValue* result, CInstance*, CInstance*, int32_t, RVal
 }
 
 void Runtime_TryHook(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (!RuntimeOps_Interpreter.tryHook) return;
+  if (!RuntimeOps_Hooks.tryHook) return;
   const int32_t catchPosition = argc > 0 ? RValue_GetInt32(&args[0]) : -1;
   const int32_t finallyPosition = argc > 1 ? RValue_GetInt32(&args[1]) : -1;
-  RuntimeOps_Interpreter.tryHook(catchPosition, finallyPosition, self, other);
+  RuntimeOps_Hooks.tryHook(catchPosition, finallyPosition, self, other);
 }
 
 void Runtime_TryUnhook(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
-  if (RuntimeOps_Interpreter.tryUnhook) RuntimeOps_Interpreter.tryUnhook();
+  if (RuntimeOps_Hooks.tryUnhook) RuntimeOps_Hooks.tryUnhook();
 }
 
 // ---------------------------------------------------------------------------
 // Static structs of constructors
 
 void Runtime_CopyStatic(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  CCode* code = RuntimeOps_Interpreter.runningCode ? RuntimeOps_Interpreter.runningCode() : nullptr;
+  CCode* code = RuntimeOps_Hooks.runningCode ? RuntimeOps_Hooks.runningCode() : nullptr;
   if (!code) return;
   if (!code->m_staticStruct) {
     code->m_staticStruct = MethodObject_Create();
@@ -369,7 +369,7 @@ void Runtime_CopyStatic(RValue*, CInstance*, CInstance*, int32_t argc, RValue* a
 }
 
 void Runtime_SetStatic(RValue*, CInstance* self, CInstance*, int32_t, RValue*) {
-  CCode* code = RuntimeOps_Interpreter.runningCode ? RuntimeOps_Interpreter.runningCode() : nullptr;
+  CCode* code = RuntimeOps_Hooks.runningCode ? RuntimeOps_Hooks.runningCode() : nullptr;
   ZqrObjectBase* object = Script_Object(self);
   if (code && object) object->SetPrototype(code->m_staticStruct);
 }

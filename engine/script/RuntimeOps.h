@@ -66,7 +66,7 @@ const char* Runtime_TypeName(const RValue* value);
 // Empty entries: no interpreter is running (the try bookkeeping does nothing,
 // bytecode function objects run nothing).
 
-struct RuntimeInterpreterHooks {
+struct RuntimeOpsHooks {
   // VM_CreateLocals: the "Locals" object of a bytecode call (null for 0 slots).
   // Empty: a pooled struct of that many slots, class "Locals", no prototype.
   ZqrObjectBase* (*createLocals)(int32_t slotCount);
@@ -84,4 +84,4 @@ struct RuntimeInterpreterHooks {
   // The code entry of the running interpreter frame; null outside bytecode.
   CCode* (*runningCode)();
 };
-extern RuntimeInterpreterHooks RuntimeOps_Interpreter;
+extern RuntimeOpsHooks RuntimeOps_Hooks;

@@ -37,7 +37,7 @@ int32_t LengthId() {
 }
 
 ZqrObjectBase* CreateLocals(int32_t slotCount) {
-  if (RuntimeOps_Interpreter.createLocals) return RuntimeOps_Interpreter.createLocals(slotCount);
+  if (RuntimeOps_Hooks.createLocals) return RuntimeOps_Hooks.createLocals(slotCount);
   if (slotCount <= 0) return nullptr;
   ZqrObjectBase* locals = ZqrObjectBase_NewPooled(static_cast<uint32_t>(slotCount), VALUE_UNDEFINED,
                                                   OBJECT_KIND_STRUCT, true);
@@ -86,14 +86,14 @@ class CLocalsScope {
 void CallBytecode(CInstance* self, CInstance* other, RValue* result, CScriptRef* function, int32_t n, RValue* args,
                   int32_t mode) {
   CCode* code = Script_GetCode(function->m_script);
-  if (!code || !RuntimeOps_Interpreter.execute) return;
+  if (!code || !RuntimeOps_Hooks.execute) return;
   const bool keepLocals = mode == kModeCall ? (code->m_argumentFlags & (kCodeNeedsArguments | kCodeKeepsLocals)) != 0
                                             : (code->m_argumentFlags & kCodeKeepsLocals) != 0;
   ZqrObjectBase* locals = CreateLocals(Code_LocalVariableCount());
   CLocalsScope localsScope(locals, keepLocals);
-  if (locals && RuntimeOps_Interpreter.setOuterScope && RValue_Kind(&function->m_firstValue) == VALUE_OBJECT &&
+  if (locals && RuntimeOps_Hooks.setOuterScope && RValue_Kind(&function->m_firstValue) == VALUE_OBJECT &&
       function->m_firstValue.obj) {
-    RuntimeOps_Interpreter.setOuterScope(locals, function->m_firstValue.obj);
+    RuntimeOps_Hooks.setOuterScope(locals, function->m_firstValue.obj);
   }
 
   // Missing arguments are padded with undefined up to the declared length.
@@ -129,7 +129,7 @@ void CallBytecode(CInstance* self, CInstance* other, RValue* result, CScriptRef*
 
   CProfileScope profile(code);
   if (mode == kModeCall) {
-    RuntimeOps_Interpreter.execute(self, other, code, result, locals, n, args, argumentsObject);
+    RuntimeOps_Hooks.execute(self, other, code, result, locals, n, args, argumentsObject);
     return;
   }
   const int32_t before = GCOwnerStack_Count();
@@ -138,8 +138,7 @@ void CallBytecode(CInstance* self, CInstance* other, RValue* result, CScriptRef*
     int32_t before;
     ~Pop() { GCOwnerStack_Pop(GCOwnerStack_Count() - before); }
   } pop{before};
-  RuntimeOps_Interpreter.execute(self, other, code, result, locals, mode == kModeSetter ? 1 : 0, args,
-                                 argumentsObject);
+  RuntimeOps_Hooks.execute(self, other, code, result, locals, mode == kModeSetter ? 1 : 0, args, argumentsObject);
 }
 
 // Method_Call's route for function objects without a compiled function.

@@ -87,15 +87,15 @@ RValue* Exception_BuildObject(RValue* out, const char* message, const char* long
   prototype->m_className = "[[ZqrQXLException]]";
   prototype->SetPrototype(nullptr);
   prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  prototype->m_getOwnProperty = Object_Hooks.getOwnProperty;
-  if (Object_Hooks.defineToString != nullptr) Object_Hooks.defineToString(prototype);
+  prototype->m_getOwnProperty = ObjectBase_Hooks.getOwnProperty;
+  if (ObjectBase_Hooks.defineToString != nullptr) ObjectBase_Hooks.defineToString(prototype);
 
   ZqrObjectBase* object = ZqrObjectBase_NewPooled(ScriptSlotHint, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
   object->m_className = "ZqrQXLException";
   object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  object->m_getOwnProperty = Object_Hooks.getOwnProperty;
-  object->m_deleteProperty = Object_Hooks.deleteProperty;
-  object->m_defineOwnProperty = Object_Hooks.defineOwnProperty;
+  object->m_getOwnProperty = ObjectBase_Hooks.getOwnProperty;
+  object->m_deleteProperty = ObjectBase_Hooks.deleteProperty;
+  object->m_defineOwnProperty = ObjectBase_Hooks.defineOwnProperty;
   object->SetPrototype(prototype);
   RValue_InitObject(out, object);
 

@@ -38,7 +38,7 @@ double TexelHeight(const RValue* value) { return Texel(value, false); }
 }  // namespace
 
 void ShaderTextures_InstallHooks() {
-  Shader_TextureHooks.setStage = SetStage;
-  Shader_TextureHooks.texelWidth = TexelWidth;
-  Shader_TextureHooks.texelHeight = TexelHeight;
+  ShaderBuiltins_Hooks.setStage = SetStage;
+  ShaderBuiltins_Hooks.texelWidth = TexelWidth;
+  ShaderBuiltins_Hooks.texelHeight = TexelHeight;
 }

@@ -1,4 +1,4 @@
-// Fills the texture entries the shader built-ins use (Shader_TextureHooks).
+// Fills the texture entries the shader built-ins use (ShaderBuiltins_Hooks).
 #pragma once
 
 void ShaderTextures_InstallHooks();

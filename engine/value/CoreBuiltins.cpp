@@ -11,7 +11,7 @@
 #include "engine/value/Random.h"
 #include "engine/value/ValueOps.h"
 
-RefValidityHooks Ref_Hooks = {};
+CoreBuiltinsHooks CoreBuiltins_Hooks = {};
 
 namespace {
 
@@ -174,7 +174,8 @@ RValue* choose_direct(RValue* result, int32_t count, RValue** values) {
 bool Ref_IsValid(uint32_t type, int32_t index) {
   switch (type >> 24) {
     case 0x01:
-      return Ref_Hooks.assetName && Ref_Hooks.assetName(static_cast<int32_t>(type & 0xFFFFFF), index) != nullptr;
+      return CoreBuiltins_Hooks.assetName &&
+             CoreBuiltins_Hooks.assetName(static_cast<int32_t>(type & 0xFFFFFF), index) != nullptr;
     case 0x02: {
       int32_t dsType = 0;
       switch (type) {
@@ -186,16 +187,16 @@ bool Ref_IsValid(uint32_t type, int32_t index) {
         case 0x2000020: dsType = 6; break;
         default: break;
       }
-      return Ref_Hooks.dsExists && Ref_Hooks.dsExists(index, dsType);
+      return CoreBuiltins_Hooks.dsExists && CoreBuiltins_Hooks.dsExists(index, dsType);
     }
     case 0x04:
     case 0x08:
       switch (type) {
         case 0x4000001: case 0x4000002: case 0x4000004: case 0x4000010:
         case 0x8000001: case 0x8000002: case 0x8000003: case 0x8000004:
-          return Ref_Hooks.handleLimit && index < Ref_Hooks.handleLimit(type);
+          return CoreBuiltins_Hooks.handleLimit && index < CoreBuiltins_Hooks.handleLimit(type);
         case 0x8000005:
-          return Ref_Hooks.timeSourceExists && Ref_Hooks.timeSourceExists(index);
+          return CoreBuiltins_Hooks.timeSourceExists && CoreBuiltins_Hooks.timeSourceExists(index);
         default:
           return true;
       }

@@ -59,7 +59,7 @@ RValue* choose_direct(RValue* result, int32_t count, RValue** values);
 
 // What handle checks need of assets, data structures and run-time tables
 // (filled by the owning areas; an empty entry answers "there is none").
-struct RefValidityHooks {
+struct CoreBuiltinsHooks {
   // The asset's name, null when there is none (kind = low 24 bits of the code).
   const char* (*assetName)(int32_t assetKind, int32_t index);
   // ds_exists for a data-structure type (1 map, 2 list, 3 stack, 4 queue,
@@ -69,7 +69,7 @@ struct RefValidityHooks {
   int32_t (*handleLimit)(uint32_t typeCode);
   bool (*timeSourceExists)(int32_t index);
 };
-extern RefValidityHooks Ref_Hooks;
+extern CoreBuiltinsHooks CoreBuiltins_Hooks;
 
 // Whether a reference handle names something that exists.
 bool Ref_IsValid(uint32_t type, int32_t index);

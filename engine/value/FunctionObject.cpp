@@ -167,7 +167,7 @@ ZqrObjectBase* Function_CreatePrototype() {
   GlobalContainer_Add(p);
   GC_Pin(p);
   MethodPrototype = p;
-  if (Object_Hooks.defineToString) Object_Hooks.defineToString(p);
+  if (ObjectBase_Hooks.defineToString) ObjectBase_Hooks.defineToString(p);
   return p;
 }
 

@@ -575,12 +575,12 @@ bool ValidationOn() {
 
 // Calls a dispose method with the object as self and no arguments.
 void CallDispose(ZqrObjectBase* o, RValue* method) {
-  if (!Object_Hooks.callValue) return;
+  if (!ObjectBase_Hooks.callValue) return;
   RValue result;
   RValue_InitUndefined(&result);
   result.flags = 0;
   try {
-    Object_Hooks.callValue(o, &result, method, 0, nullptr);
+    ObjectBase_Hooks.callValue(o, &result, method, 0, nullptr);
   } catch (const std::exception& e) {
     // A failing dispose method must not leave the collector half-way.
     GC_DebugPrint("Exception in dispose method: %s\n", e.what());
@@ -743,7 +743,7 @@ void CallReclaimDispose(ZqrObjectBase* o, RValue* method) {
 }
 
 bool FinalizeStep() {
-  if (!g_toThread && Object_Hooks.getPropertyByName && Object_Hooks.callValue) {
+  if (!g_toThread && ObjectBase_Hooks.getPropertyByName && ObjectBase_Hooks.callValue) {
     while (g_cursor < g_rangeHigh) {
       const int32_t w = g_cursor >> 5;
       const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;

@@ -24,7 +24,7 @@
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
-ObjectBaseHooks Object_Hooks = {};
+ObjectBaseHooks ObjectBase_Hooks = {};
 GCObjectContainer* GlobalObjectContainer = nullptr;
 ZqrObjectBase* MethodPrototype = nullptr;
 ZqrObjectBase* ObjectPrototype = nullptr;
@@ -103,7 +103,7 @@ uint32_t g_tempNext = 0;
 bool g_tempInit = false;
 
 RValue* TempValue() {
-  if (Object_Hooks.nurseryAlloc) return Object_Hooks.nurseryAlloc();
+  if (ObjectBase_Hooks.nurseryAlloc) return ObjectBase_Hooks.nurseryAlloc();
   if (!g_tempInit) {
     for (RValue& v : g_tempRing) {
       RValue_InitUndefined(&v);
@@ -537,14 +537,14 @@ void ZqrObjectBase::GCMarkChildren(uint32_t* bitmap, int32_t bitmapWords) {
 namespace {
 
 void DefineToString(ZqrObjectBase* prototype) {
-  if (Object_Hooks.defineToString) Object_Hooks.defineToString(prototype);
+  if (ObjectBase_Hooks.defineToString) ObjectBase_Hooks.defineToString(prototype);
 }
 
 ZqrObjectBase* NewSharedPrototype(const char* className, ZqrObjectBase* prototype) {
   ZqrObjectBase* p = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
   p->m_flags |= OBJECT_FLAG_EXTENSIBLE;
   p->m_className = className;
-  p->m_getOwnProperty = Object_Hooks.getOwnProperty;
+  p->m_getOwnProperty = ObjectBase_Hooks.getOwnProperty;
   if (prototype) p->SetPrototype(prototype);
   DefineToString(p);
   // Shared prototypes live for the whole run, even before the global
@@ -557,16 +557,16 @@ ZqrObjectBase* NewSharedPrototype(const char* className, ZqrObjectBase* prototyp
 ZqrObjectBase* GetObjectPrototype() {
   if (!ObjectPrototype) {
     ObjectPrototype = NewSharedPrototype("Object", nullptr);
-    ObjectPrototype->m_deleteProperty = Object_Hooks.deleteProperty;
-    ObjectPrototype->m_defineOwnProperty = Object_Hooks.defineOwnProperty;
+    ObjectPrototype->m_deleteProperty = ObjectBase_Hooks.deleteProperty;
+    ObjectPrototype->m_defineOwnProperty = ObjectBase_Hooks.defineOwnProperty;
   }
   return ObjectPrototype;
 }
 
 void InstallNativeHooks(ZqrObjectBase* o) {
-  o->m_getOwnProperty = Object_Hooks.getOwnProperty;
-  o->m_deleteProperty = Object_Hooks.deleteProperty;
-  o->m_defineOwnProperty = Object_Hooks.defineOwnProperty;
+  o->m_getOwnProperty = ObjectBase_Hooks.getOwnProperty;
+  o->m_deleteProperty = ObjectBase_Hooks.deleteProperty;
+  o->m_defineOwnProperty = ObjectBase_Hooks.defineOwnProperty;
 }
 
 }  // namespace
@@ -581,7 +581,7 @@ void ZqrObjectBase::SetupNativeClass(ZqrObjectBase** holder, const char* classNa
   if (!*holder) {
     ZqrObjectBase* proto = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
     proto->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    proto->m_getOwnProperty = Object_Hooks.getOwnProperty;
+    proto->m_getOwnProperty = ObjectBase_Hooks.getOwnProperty;
     proto->m_className = prototypeClassName;
     proto->SetPrototype(GetObjectPrototype());
     for (int32_t i = 0; i < entryCount && table; ++i) {
@@ -715,10 +715,11 @@ int32_t ZqrObjectBase_PooledCount(int32_t objectKind) {
 bool ZqrObjectBase_FindReclaimDispose(ZqrObjectBase* o, RValue* method) {
   RValue_InitUnset(method);
   method->flags = 0;
-  if (o->m_kind != OBJECT_KIND_STRUCT || o->m_slots || !Object_Hooks.getPropertyByName || !Object_Hooks.callValue) {
+  if (o->m_kind != OBJECT_KIND_STRUCT || o->m_slots || !ObjectBase_Hooks.getPropertyByName ||
+      !ObjectBase_Hooks.callValue) {
     return false;
   }
-  Object_Hooks.getPropertyByName(o, method, "dispose");
+  ObjectBase_Hooks.getPropertyByName(o, method, "dispose");
   if (RValue_Kind(method) == VALUE_OBJECT && RValue_IsCallable(method)) return true;
   RValue_InitUnset(method);
   method->flags = 0;
@@ -743,7 +744,7 @@ void ReclaimObject(ZqrObjectBase* o, bool callDispose) {
     RValue result;
     RValue_InitUndefined(&result);
     result.flags = 0;
-    Object_Hooks.callValue(o, &result, &dispose, 0, nullptr);
+    ObjectBase_Hooks.callValue(o, &result, &dispose, 0, nullptr);
     RValue_Free(&result);
   }
   o->m_className = nullptr;
@@ -993,8 +994,8 @@ void GlobalContainer_Add(ZqrObjectBase* object) {
 
 void ObjectContainer_Remove(ZqrObjectBase* object) {
   if (!object) return;
-  if (object->m_kind == OBJECT_KIND_INSTANCE && Object_Hooks.destroyPhysicsBody) {
-    Object_Hooks.destroyPhysicsBody(object);
+  if (object->m_kind == OBJECT_KIND_INSTANCE && ObjectBase_Hooks.destroyPhysicsBody) {
+    ObjectBase_Hooks.destroyPhysicsBody(object);
   }
   if (GlobalObjectContainer) GlobalObjectContainer->Remove(object);
 }
@@ -1028,10 +1029,10 @@ bool RValue_IsCallable(const RValue* value) {
   } else {
     return false;
   }
-  const int64_t builtins = Object_Hooks.builtinCount ? Object_Hooks.builtinCount() : 0;
+  const int64_t builtins = ObjectBase_Hooks.builtinCount ? ObjectBase_Hooks.builtinCount() : 0;
   if (n >= 0 && n < builtins) return true;
-  if (n >= VARIABLE_NAMED_BASE && n - VARIABLE_NAMED_BASE <= INT32_MAX && Object_Hooks.scriptExists) {
-    return Object_Hooks.scriptExists(static_cast<int32_t>(n - VARIABLE_NAMED_BASE));
+  if (n >= VARIABLE_NAMED_BASE && n - VARIABLE_NAMED_BASE <= INT32_MAX && ObjectBase_Hooks.scriptExists) {
+    return ObjectBase_Hooks.scriptExists(static_cast<int32_t>(n - VARIABLE_NAMED_BASE));
   }
   return false;
 }

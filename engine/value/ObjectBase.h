@@ -322,4 +322,4 @@ struct ObjectBaseHooks {
   // Destroys an instance's physics body before it leaves the container.
   void (*destroyPhysicsBody)(ZqrObjectBase* instance);
 };
-extern ObjectBaseHooks Object_Hooks;
+extern ObjectBaseHooks ObjectBase_Hooks;

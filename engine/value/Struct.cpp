@@ -122,12 +122,12 @@ void DefineToStringHook(ZqrObjectBase* prototype) {
 }  // namespace
 
 void Struct_InstallHooks() {
-  Object_Hooks.getOwnProperty = &JS_DefaultGetOwnProperty;
-  Object_Hooks.deleteProperty = &JS_DefaultDeleteProperty;
-  Object_Hooks.defineOwnProperty = &JS_DefaultDefineOwnProperty;
-  Object_Hooks.defineToString = &DefineToStringHook;
-  Object_Hooks.getPropertyByName = &ZqrObjectBase_GetPropertyByName;
-  Object_Hooks.callValue = &Function_CallValue;
+  ObjectBase_Hooks.getOwnProperty = &JS_DefaultGetOwnProperty;
+  ObjectBase_Hooks.deleteProperty = &JS_DefaultDeleteProperty;
+  ObjectBase_Hooks.defineOwnProperty = &JS_DefaultDefineOwnProperty;
+  ObjectBase_Hooks.defineToString = &DefineToStringHook;
+  ObjectBase_Hooks.getPropertyByName = &ZqrObjectBase_GetPropertyByName;
+  ObjectBase_Hooks.callValue = &Function_CallValue;
 }
 
 // ---------------------------------------------------------------------------

@@ -143,8 +143,8 @@ bool IsPrimitiveKind(uint32_t kind) {
 // Calls a callable value with self; 2 when the call reports a pending
 // exception, 1 when the value cannot be called, else 0.
 int CallWithSelf(ZqrObjectBase* self, RValue* result, RValue* function) {
-  if (Object_Hooks.callValue) {
-    const int32_t r = Object_Hooks.callValue(self, result, function, 0, nullptr);
+  if (ObjectBase_Hooks.callValue) {
+    const int32_t r = ObjectBase_Hooks.callValue(self, result, function, 0, nullptr);
     return r == 2 ? 2 : 0;
   }
   if (RValue_Kind(function) != VALUE_OBJECT || !function->obj || function->obj->m_kind != OBJECT_KIND_METHOD)

@@ -411,8 +411,8 @@ TEST_F(AsyncPassTest, ForgettingRequestsCleansUpWithoutCompletingOrFiring) {
 
 TEST_F(AsyncPassTest, FreeingEveryStructureInsideAnEventResetsAsyncLoad) {
   ASSERT_EQ(BuiltinVariable_Hooks.asyncLoad, &Async_CurrentMap);
-  const DsHooks savedDs = DS_Hooks;
-  DS_Hooks.resetAsyncLoad = &Async_ResetCurrentMap;
+  const DsCoreHooks savedDs = DsCore_Hooks;
+  DsCore_Hooks.resetAsyncLoad = &Async_ResetCurrentMap;
   int32_t after = -2;
   TheLog().scripts[ASYNC_EVENT_SYSTEM] = [&] {
     DS_FreeAll();
@@ -424,7 +424,7 @@ TEST_F(AsyncPassTest, FreeingEveryStructureInsideAnEventResetsAsyncLoad) {
   Async_ProcessRequests();
   EXPECT_EQ(after, -1);
   EXPECT_TRUE(MapExists(map)) << "the pass does not destroy a map the event no longer names";
-  DS_Hooks = savedDs;
+  DsCore_Hooks = savedDs;
 }
 
 }  // namespace

@@ -375,10 +375,10 @@ TEST_F(DsCoreTest, FreeAllEmptiesEveryKindAndResetsAsyncLoad) {
   static int resets = 0;
   // The hook belongs to the data area's registration: put it back, whatever happens here.
   struct RestoreHook {
-    void (*saved)() = DS_Hooks.resetAsyncLoad;
-    ~RestoreHook() { DS_Hooks.resetAsyncLoad = saved; }
+    void (*saved)() = DsCore_Hooks.resetAsyncLoad;
+    ~RestoreHook() { DsCore_Hooks.resetAsyncLoad = saved; }
   } restore;
-  DS_Hooks.resetAsyncLoad = [] { ++resets; };
+  DsCore_Hooks.resetAsyncLoad = [] { ++resets; };
   for (const KindCase& k : kKinds) {
     Call(k.create);
     Call(k.create);

@@ -28,7 +28,7 @@ class DsGCWorldTest : public DsTest {
     EXPECT_EQ(GC_ValidationFailures(), failuresBefore_) << "a store bypassed the write barrier";
     DS_FreeAll();
     GC_Shutdown();
-    Object_Hooks = {};
+    ObjectBase_Hooks = {};
     EXPECT_EQ(GCOwnerStack_Count(), 0);
     DsTest::TearDown();
   }

@@ -24,21 +24,21 @@ class CodeErrorTest : public ::testing::Test {
     g_dialogs = 0;
     g_quits = 0;
     g_answer = false;
-    Error_Hooks = {};
-    Error_Hooks.showCodeErrorDialog = [](const char* text, bool allowContinue) {
+    CodeEntriesError_Hooks = {};
+    CodeEntriesError_Hooks.showCodeErrorDialog = [](const char* text, bool allowContinue) {
       ++g_dialogs;
       g_allowContinue = allowContinue;
       g_dialogText = text;
       return g_answer;
     };
-    Error_Hooks.requestQuit = [] { ++g_quits; };
+    CodeEntriesError_Hooks.requestQuit = [] { ++g_quits; };
     Error_ResetQuitting();
     Error_ClearOccurred();
     Error_Context = ErrorContext();
     GameOptions_Settings = GameOptionSettings();
   }
   void TearDown() override {
-    Error_Hooks = {};
+    CodeEntriesError_Hooks = {};
     Error_ResetQuitting();
     GameOptions_Settings = GameOptionSettings();
   }

@@ -106,7 +106,7 @@ class CoreGroupTest : public ::testing::Test {
   void TearDown() override {
     ComparisonEpsilon = savedEpsilon_;
     RandomSeedLocked = false;
-    Ref_Hooks = {};
+    CoreBuiltins_Hooks = {};
     Method_ResetCache();
     BuiltinFunction_Free();
     GC_Shutdown();
@@ -431,7 +431,7 @@ TEST_F(CoreGroupTest, KindTestsAndConversions) {
 }
 
 TEST_F(CoreGroupTest, HandleParse) {
-  Ref_Hooks.dsExists = [](int32_t index, int32_t dsType) { return dsType == 1 && index == 0; };
+  CoreBuiltins_Hooks.dsExists = [](int32_t index, int32_t dsType) { return dsType == 1 && index == 0; };
   Result map = Call("handle_parse", {"ref ds_map 0"});
   ASSERT_EQ(map.v.kind, VALUE_REF);
   EXPECT_EQ(RValue_RefType(&map.v), 0x2000002u);
@@ -448,10 +448,10 @@ TEST_F(CoreGroupTest, RefValidityByFamily) {
   EXPECT_TRUE(Ref_IsValid(0x8000006, 123));  // layer
   EXPECT_TRUE(Ref_IsValid(0x4000008, -5));   // particle emitter
   EXPECT_TRUE(Ref_IsValid(0x10000000, 1));   // unknown family
-  Ref_Hooks.handleLimit = [](uint32_t type) { return type == 0x8000001 ? 3 : 0; };
+  CoreBuiltins_Hooks.handleLimit = [](uint32_t type) { return type == 0x8000001 ? 3 : 0; };
   EXPECT_TRUE(Ref_IsValid(0x8000001, 2));
   EXPECT_FALSE(Ref_IsValid(0x8000001, 3));
-  Ref_Hooks.assetName = [](int32_t kind, int32_t index) -> const char* {
+  CoreBuiltins_Hooks.assetName = [](int32_t kind, int32_t index) -> const char* {
     return kind == 1 && index == 4 ? "spr_car" : nullptr;
   };
   EXPECT_TRUE(Ref_IsValid(0x1000001, 4));

@@ -105,9 +105,9 @@ TEST_F(RuntimeExceptionsTest, InterpreterThrowBookkeepingGoesThroughItsHooks) {
   Builtin("@@try_unhook@@", nullptr);
   EXPECT_TRUE(g_vm.log.empty());
 
-  RuntimeOps_Interpreter.tryHook = &FakeTryHook;
-  RuntimeOps_Interpreter.tryUnhook = &FakeTryUnhook;
-  RuntimeOps_Interpreter.clearPendingHandler = &FakeClearHandler;
+  RuntimeOps_Hooks.tryHook = &FakeTryHook;
+  RuntimeOps_Hooks.tryUnhook = &FakeTryUnhook;
+  RuntimeOps_Hooks.clearPendingHandler = &FakeClearHandler;
   FunctionCall_Hooks.findHandler = &FakeFindHandler;
   Builtin("@@try_hook@@", nullptr, {CValue(16), CValue(-1)});
   g_vm.handlerFound = true;
@@ -166,8 +166,8 @@ void FakeExecute(CInstance*, CInstance*, CCode*, RValue* result, ZqrObjectBase* 
 }
 
 TEST_F(RuntimeExceptionsTest, BytecodeFunctionObjectsArePaddedToTheirLength) {
-  RuntimeOps_Interpreter.createLocals = &FakeCreateLocals;
-  RuntimeOps_Interpreter.execute = &FakeExecute;
+  RuntimeOps_Hooks.createLocals = &FakeCreateLocals;
+  RuntimeOps_Hooks.execute = &FakeExecute;
   CCode code(0, 0);
   CScript script("qxl_Script_bytecode_fn");
   script.m_code = &code;
@@ -195,7 +195,7 @@ TEST_F(RuntimeExceptionsTest, BytecodeFunctionObjectsArePaddedToTheirLength) {
 }
 
 TEST_F(RuntimeExceptionsTest, CopyStaticLinksConstructorStatics) {
-  RuntimeOps_Interpreter.runningCode = &FakeRunningCode;
+  RuntimeOps_Hooks.runningCode = &FakeRunningCode;
   CCode child(1, 0);
   child.m_name = "qxl_Script_child";
   g_vm = {};

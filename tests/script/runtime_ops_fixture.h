@@ -17,7 +17,7 @@ class RuntimeOpsWorldTest : public ScriptWorldTest {
  protected:
   void SetUp() override {
     ScriptWorldTest::SetUp();
-    savedInterpreter_ = RuntimeOps_Interpreter;
+    savedInterpreter_ = RuntimeOps_Hooks;
     savedCalls_ = FunctionCall_Hooks;
     RuntimeOps_InstallHooks();
     BuiltinFunction_Free();
@@ -29,7 +29,7 @@ class RuntimeOpsWorldTest : public ScriptWorldTest {
   void TearDown() override {
     EXPECT_EQ(GCOwnerStack_Count(), ownersBefore_);
     Exception_ClearPending();
-    RuntimeOps_Interpreter = savedInterpreter_;
+    RuntimeOps_Hooks = savedInterpreter_;
     FunctionCall_Hooks = savedCalls_;
     BuiltinFunction_Free();
     ScriptWorldTest::TearDown();
@@ -58,7 +58,7 @@ class RuntimeOpsWorldTest : public ScriptWorldTest {
     return CValue::Adopt(v);
   }
 
-  RuntimeInterpreterHooks savedInterpreter_{};
+  RuntimeOpsHooks savedInterpreter_{};
   FunctionCallHooks savedCalls_{};
   int32_t ownersBefore_ = 0;
 };

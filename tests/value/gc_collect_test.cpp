@@ -29,7 +29,7 @@ class GCTest : public ::testing::Test {
   }
   void TearDown() override {
     GC_Shutdown();
-    Object_Hooks = {};
+    ObjectBase_Hooks = {};
     EXPECT_EQ(GCOwnerStack_Count(), 0);
     EXPECT_EQ(GC_LiveCount(), 0) << "objects left after shutdown";
   }
@@ -234,7 +234,7 @@ TEST_F(GCTest, DisposeRunsOnceAndTheObjectGoesOnALaterCollection) {
   static ZqrObjectBase* disposedSelf;
   calls = 0;
   disposedSelf = nullptr;
-  Object_Hooks.callValue = [](ZqrObjectBase* self, RValue*, RValue*, int32_t, RValue*) -> int32_t {
+  ObjectBase_Hooks.callValue = [](ZqrObjectBase* self, RValue*, RValue*, int32_t, RValue*) -> int32_t {
     ++calls;
     disposedSelf = self;
     return 0;

@@ -36,14 +36,14 @@ class GCSweepTest : public ::testing::Test {
     failuresBefore_ = GC_ValidationFailures();
     budget_ = GC_GetTargetFrameTime();
     validating_ = GC_StepValidation();
-    hooks_ = Object_Hooks;
+    hooks_ = ObjectBase_Hooks;
     Object_CreateGlobals(16);
   }
   void TearDown() override {
     GC_SetTargetFrameTime(budget_);
     GC_SetThreadSetting(true);
     GC_Shutdown();
-    Object_Hooks = hooks_;
+    ObjectBase_Hooks = hooks_;
     GC_SetStepValidation(validating_);
     GC_SetTorture(false);
     EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
@@ -306,8 +306,8 @@ class GCDisposeTest : public GCSweepTest {
   void SetUp() override {
     GCSweepTest::SetUp();
     Struct_InstallHooks();
-    ASSERT_NE(Object_Hooks.getPropertyByName, nullptr) << "the struct model reads dispose methods";
-    Object_Hooks.callValue = &RecordDispose;
+    ASSERT_NE(ObjectBase_Hooks.getPropertyByName, nullptr) << "the struct model reads dispose methods";
+    ObjectBase_Hooks.callValue = &RecordDispose;
     g_log = &log_;
   }
   void TearDown() override {

@@ -31,7 +31,7 @@ class ObjectBaseTest : public ::testing::TestWithParam<bool> {
   void TearDown() override {
     GC_SetTorture(false);
     GC_Shutdown();
-    Object_Hooks = {};
+    ObjectBase_Hooks = {};
     EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
     EXPECT_EQ(GC_LiveCount(), 0);
   }
@@ -220,8 +220,8 @@ TEST_P(ObjectBaseTest, WeakReferenceLeavesItsOldTargetsList) {
 }
 
 TEST_P(ObjectBaseTest, CallableValues) {
-  Object_Hooks.builtinCount = [] { return 10; };
-  Object_Hooks.scriptExists = [](int32_t index) { return index >= 0 && index < 3; };
+  ObjectBase_Hooks.builtinCount = [] { return 10; };
+  ObjectBase_Hooks.scriptExists = [](int32_t index) { return index >= 0 && index < 3; };
   auto* method = new CScriptRef(0);
   Keep(method);
   ZqrObjectBase* s = NewStruct();

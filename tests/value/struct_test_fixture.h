@@ -21,7 +21,7 @@ class StructWorldTest : public ::testing::Test {
     GC_SetTorture(false);
     failuresBefore_ = GC_ValidationFailures();
     savedCalls_ = FunctionCall_Hooks;
-    savedObjectHooks_ = Object_Hooks;
+    savedObjectHooks_ = ObjectBase_Hooks;
     Struct_InstallHooks();
     Variable_InitTables(0, 64);
     Object_CreateGlobals(16);
@@ -31,7 +31,7 @@ class StructWorldTest : public ::testing::Test {
     Exception_ClearPending();
     FunctionCall_Hooks = savedCalls_;
     GC_Shutdown();
-    Object_Hooks = savedObjectHooks_;
+    ObjectBase_Hooks = savedObjectHooks_;
     EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
     EXPECT_EQ(GC_LiveCount(), 0);
   }
