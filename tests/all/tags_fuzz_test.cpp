@@ -4,9 +4,8 @@
 // image, leak or undefined operation fails the run.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "engine/run/TagManager.h"
+#include "tests/support/mutated_seeds.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace tags_fuzz_test {
@@ -18,26 +17,7 @@ TEST(TagsFuzzTest, MutatedChunksLoadOrAreRefused) {
   DataFileWrite_TAGS(w, 1, {"enemy", "boss", "flying"},
                      {{TagKey(0, 1), {0, 2}}, {TagKey(1, 2), {1}}, {TagKey(2, 1), {0}}});
   const DataFileImage seed = w.Finish();
-  std::mt19937 random(61);
-  for (int round = 0; round < 2000; ++round) {
-    std::vector<uint8_t> bytes(seed.bytes.begin(), seed.bytes.end() - 1);
-    const int edits = 1 + int(random() % 4);
-    for (int e = 0; e < edits; ++e) {
-      const size_t at = random() % bytes.size();
-      switch (random() % 3) {
-        case 0:
-          bytes[at] = uint8_t(random());
-          break;
-        case 1:
-          bytes[at] ^= uint8_t(1u << (random() % 8));
-          break;
-        default:
-          bytes.resize(at + 1);
-          break;
-      }
-    }
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-  }
+  RunMutatedSeeds(seed.bytes.data(), seed.bytes.size() - 1, 61, 2000, &LLVMFuzzerTestOneInput);
   EXPECT_EQ(TagManager_Get().GetTags(0, 1), nullptr) << "every run empties the tables";
 }
 

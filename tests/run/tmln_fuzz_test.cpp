@@ -4,9 +4,8 @@
 // image, leak or undefined operation fails the run.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "engine/run/TimeLine.h"
+#include "tests/support/mutated_seeds.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace tmln_fuzz_test {
@@ -24,26 +23,7 @@ TEST(TmlnFuzzTest, MutatedChunksLoadOrAreRefused) {
   CDataFileWriter w;
   DataFileWrite_TMLN(w, {a, gap, b});
   const DataFileImage seed = w.Finish();
-  std::mt19937 random(60);
-  for (int round = 0; round < 2000; ++round) {
-    std::vector<uint8_t> bytes(seed.bytes.begin(), seed.bytes.end() - 1);
-    const int edits = 1 + int(random() % 4);
-    for (int e = 0; e < edits; ++e) {
-      const size_t at = random() % bytes.size();
-      switch (random() % 3) {
-        case 0:
-          bytes[at] = uint8_t(random());
-          break;
-        case 1:
-          bytes[at] ^= uint8_t(1u << (random() % 8));
-          break;
-        default:
-          bytes.resize(at + 1);
-          break;
-      }
-    }
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-  }
+  RunMutatedSeeds(seed.bytes.data(), seed.bytes.size() - 1, 60, 2000, &LLVMFuzzerTestOneInput);
   EXPECT_EQ(TimeLine_Count(), 0) << "every run frees the table";
 }
 
