@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 struct FuzzSeedBytes {
@@ -36,4 +38,21 @@ int FuzzSeeds_Main(int argc, char** argv, const Seeds& seeds, Bytes bytes) {
 template <class Seeds>
 int FuzzSeeds_Main(int argc, char** argv, const Seeds& seeds) {
   return FuzzSeeds_Main(argc, argv, seeds, [](const auto& seed) { return FuzzSeedBytes{seed.data(), seed.size()}; });
+}
+
+// The chunk a target loads from a mutated image: the body of the first
+// `tag` whose size field fits in the image, else the whole image (so
+// mutations that break the header still reach the loader).
+struct FuzzChunk {
+  uint32_t at;
+  uint32_t length;
+};
+inline FuzzChunk FuzzSeeds_FindChunk(const uint8_t* image, uint32_t n, const char* tag) {
+  for (uint32_t i = 0; i + 8 <= n; ++i) {
+    if (std::memcmp(image + i, tag, 4) != 0) continue;
+    uint32_t declared;
+    std::memcpy(&declared, image + i + 4, 4);
+    if (declared <= n - i - 8) return {i + 8, declared};
+  }
+  return {0, n};
 }

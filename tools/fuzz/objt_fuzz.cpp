@@ -85,23 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data + 1, data + size);
   image.push_back(0);  // the guard byte of a loaded image
   const uint32_t n = uint32_t(size - 1);
-  // The chunk: the first "OBJT" whose size field fits, else the whole image.
-  uint32_t at = 0, length = n;
-  for (uint32_t i = 0; i + 8 <= n; ++i) {
-    if (std::memcmp(image.data() + i, "OBJT", 4) != 0) continue;
-    uint32_t declared;
-    std::memcpy(&declared, image.data() + i + 4, 4);
-    if (declared <= n - i - 8) {
-      at = i + 8;
-      length = declared;
-      break;
-    }
-  }
+  const FuzzChunk chunk = FuzzSeeds_FindChunk(image.data(), n, "OBJT");
   Code_SetLinkRecord(&g_record);
   GameData_SetFormatVersion(data[0]);
   GameData_SetWalkImage(image.data(), n);
   Object_InitTable();
-  Object_Load(image.data() + at, length, image.data());
+  Object_Load(image.data() + chunk.at, chunk.length, image.data());
   ObjectLists_Build();
   ObjectLists_Free();
   Object_FreeAll();

@@ -56,19 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   image.push_back(0);  // the guard byte of a loaded image
   const uint32_t n = uint32_t(size);
-  uint32_t at = 0, length = n;
-  for (uint32_t i = 0; i + 8 <= n; ++i) {
-    if (std::memcmp(image.data() + i, "PATH", 4) != 0) continue;
-    uint32_t declared;
-    std::memcpy(&declared, image.data() + i + 4, 4);
-    if (declared <= n - i - 8) {
-      at = i + 8;
-      length = declared;
-      break;
-    }
-  }
+  const FuzzChunk chunk = FuzzSeeds_FindChunk(image.data(), n, "PATH");
   GameData_SetWalkImage(image.data(), n);
-  Path_Load(image.data() + at, length, image.data());
+  Path_Load(image.data() + chunk.at, chunk.length, image.data());
   for (int32_t i = 0; i < Path_SlotCount(); ++i) {
     CPathAsset* path = Path_Get(i);
     if (!path || path->GetNumber() > 4096) continue;
