@@ -226,10 +226,9 @@ void CGpuGLDevice::LoseContext() {
 int32_t CGpuGLDevice::Refuse(int32_t code, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = Platform_FormatV(format, args);
   va_end(args);
-  Platform_ConsolePrintf(PlatformConsole::Debug, "GL device: %s\n", text);
+  Platform_ConsolePrintf(PlatformConsole::Debug, "GL device: %s\n", text.c_str());
   return code;
 }
 
