@@ -328,6 +328,18 @@ void CSprite::DrawPos(float subimage, float x1, float y1, float x2, float y2, fl
 
 namespace {
 
+// A sprite by index, as the drawing built-ins and sprite fonts ask for it.
+void SpriteIndexDraw(int32_t sprite, float frame, float x, float y, float xscale, float yscale, float angle,
+                     uint32_t colour, float alpha) {
+  if (CSprite* s = Sprite_Get(sprite)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+}
+void SpriteIndexDrawGeneral(int32_t sprite, float frame, float left, float top, float width, float height, float x,
+                            float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha) {
+  if (CSprite* s = Sprite_Get(sprite))
+    s->DrawGeneral(frame, left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+}
+
 // The drawing built-ins (graphics) draw sprites through these.
 void SpriteDrawInstallBuiltinHooks() {
   DrawBuiltinHooks& h = DrawBuiltin_Hooks;
@@ -335,16 +347,8 @@ void SpriteDrawInstallBuiltinHooks() {
   h.spriteDrawSimple = [](int32_t sprite, float frame, float x, float y) {
     if (CSprite* s = Sprite_Get(sprite)) s->DrawSimple(frame, x, y);
   };
-  h.spriteDraw = [](int32_t sprite, float frame, float x, float y, float xscale, float yscale, float angle,
-                    uint32_t colour, float alpha) {
-    if (CSprite* s = Sprite_Get(sprite)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
-  };
-  h.spriteDrawGeneral = [](int32_t sprite, float frame, float left, float top, float width, float height, float x,
-                           float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                           uint32_t c4, float alpha) {
-    if (CSprite* s = Sprite_Get(sprite))
-      s->DrawGeneral(frame, left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
-  };
+  h.spriteDraw = &SpriteIndexDraw;
+  h.spriteDrawGeneral = &SpriteIndexDrawGeneral;
   h.spriteDrawPart = [](int32_t sprite, float frame, float left, float top, float width, float height, float x, float y,
                         float xscale, float yscale, uint32_t colour, float alpha) {
     if (CSprite* s = Sprite_Get(sprite))
@@ -372,12 +376,12 @@ void SpriteDraw_InstallHooks() {
   SpriteDrawInstallBuiltinHooks();
   Font_Hooks.spriteDraw = [](int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                              uint32_t colour, float alpha) {
-    if (CSprite* s = Sprite_Get(sprite)) s->Draw(float(frame), x, y, xscale, yscale, angle, colour, alpha);
+    SpriteIndexDraw(sprite, float(frame), x, y, xscale, yscale, angle, colour, alpha);
   };
   Font_Hooks.spriteDrawGeneral = [](int32_t sprite, int32_t frame, float left, float top, float width, float height,
-                                    float x, float y, float xscale, float yscale, float angle, uint32_t c1,
-                                    uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
-    if (CSprite* s = Sprite_Get(sprite))
-      s->DrawGeneral(float(frame), left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+                                    float x, float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                                    uint32_t c3, uint32_t c4, float alpha) {
+    SpriteIndexDrawGeneral(sprite, float(frame), left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4,
+                           alpha);
   };
 }
