@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchRoom.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/ObjectRegister.h"
@@ -28,11 +29,8 @@ namespace {
 int64_t g_events = 0;
 void CountingHandler(CInstance*, CInstance*) { ++g_events; }
 
-struct World {
+struct World : CBenchRoom {
   CompiledFunctionEntry handler{};
-  std::vector<CInstance*> instances;
-  CInstance* first = nullptr;
-  int32_t width = 4000, height = 4000, persistent = 0;
 
   World() {
     Object_Register();
@@ -62,15 +60,7 @@ struct World {
       return true;
     };
     RoomHooks h{};
-    h.current = [](RoomFields* out) {
-      World& w = Get();
-      out->width = &w.width;
-      out->height = &w.height;
-      out->persistent = &w.persistent;
-      out->firstInstance = w.first;
-      out->instanceCount = int32_t(w.instances.size());
-      return true;
-    };
+    h.current = [](RoomFields* out) { return Get().Fields(out); };
     Room_Hooks = h;
   }
 
@@ -80,19 +70,12 @@ struct World {
     Clear();
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> pos(0.0f, 4000.0f);
-    for (int32_t i = 0; i < n; ++i) {
-      auto* in = new CInstance(pos(rng), pos(rng), 100000 + i, i & 1, true);
-      if (!instances.empty()) instances.back()->m_roomNext = in;
-      instances.push_back(in);
-    }
-    first = instances.empty() ? nullptr : instances.front();
+    for (int32_t i = 0; i < n; ++i) Append(new CInstance(pos(rng), pos(rng), 100000 + i, i & 1, true));
     Collision_FlushMoved();
   }
 
   void Clear() {
-    for (CInstance* in : instances) delete in;
-    instances.clear();
-    first = nullptr;
+    DeleteInstances();
     Collision_ResetTrees();
   }
 };

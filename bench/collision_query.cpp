@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchRoom.h"
 #include "engine/object/Collision.h"
 #include "engine/object/CollisionQuery.h"
 #include "engine/object/EventDispatch.h"
@@ -28,11 +29,8 @@ namespace {
 constexpr int32_t kMapSize = 256;
 constexpr int32_t kTile = 16;
 
-struct QueryWorld {
-  std::vector<CInstance*> instances;
+struct QueryWorld : CBenchRoom {
   CInstance* caller = nullptr;
-  CInstance* first = nullptr;
-  int32_t width = 4000, height = 4000, persistent = 0;
   std::vector<uint32_t> cells;
   std::vector<int32_t> animation{0, 1};
 
@@ -62,15 +60,7 @@ struct QueryWorld {
       return int32_t(in->m_bbox[0] - placed[0]) % 4 == 0;
     };
     RoomHooks h{};
-    h.current = [](RoomFields* out) {
-      QueryWorld& w = Get();
-      out->width = &w.width;
-      out->height = &w.height;
-      out->persistent = &w.persistent;
-      out->firstInstance = w.first;
-      out->instanceCount = int32_t(w.instances.size());
-      return true;
-    };
+    h.current = [](RoomFields* out) { return Get().Fields(out); };
     Room_Hooks = h;
     // A 256 x 256 map with every seventh cell holding a tile.
     cells.assign(size_t(kMapSize) * kMapSize, 0);
@@ -94,21 +84,13 @@ struct QueryWorld {
     Clear();
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> pos(0.0f, 4000.0f);
-    caller = new CInstance(2000, 2000, 99999 + 1, 0, true);
-    instances.push_back(caller);
-    for (int32_t i = 0; i < n; ++i) {
-      auto* in = new CInstance(pos(rng), pos(rng), 100001 + i, 1, true);
-      instances.back()->m_roomNext = in;
-      instances.push_back(in);
-    }
-    first = instances.front();
+    caller = Append(new CInstance(2000, 2000, 99999 + 1, 0, true));
+    for (int32_t i = 0; i < n; ++i) Append(new CInstance(pos(rng), pos(rng), 100001 + i, 1, true));
     Collision_FlushMoved();
   }
 
   void Clear() {
-    for (CInstance* in : instances) delete in;
-    instances.clear();
-    first = nullptr;
+    DeleteInstances();
     caller = nullptr;
     Collision_ResetTrees();
     Collision_AllObjectsTracked = false;

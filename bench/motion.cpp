@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchRoom.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/MotionBuiltins.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-struct MotionWorld {
-  std::vector<CInstance*> instances;
-  CInstance* first = nullptr;
-  int32_t width = 4000, height = 4000, persistent = 0;
-
+struct MotionWorld : CBenchRoom {
   MotionWorld() {
     Object_Register();
     GC_SetTorture(false);
@@ -48,15 +45,7 @@ struct MotionWorld {
       return true;
     };
     RoomHooks h{};
-    h.current = [](RoomFields* out) {
-      MotionWorld& w = Get();
-      out->width = &w.width;
-      out->height = &w.height;
-      out->persistent = &w.persistent;
-      out->firstInstance = w.first;
-      out->instanceCount = int32_t(w.instances.size());
-      return true;
-    };
+    h.current = [](RoomFields* out) { return Get().Fields(out); };
     Room_Hooks = h;
   }
 
@@ -66,17 +55,11 @@ struct MotionWorld {
   }
 
   CInstance* Add(int32_t object, float x, float y) {
-    auto* in = new CInstance(x, y, 100000 + int32_t(instances.size()), object, true);
-    if (!instances.empty()) instances.back()->m_roomNext = in;
-    instances.push_back(in);
-    first = instances.front();
-    return in;
+    return Append(new CInstance(x, y, 100000 + int32_t(instances.size()), object, true));
   }
 
   void Clear() {
-    for (CInstance* in : instances) delete in;
-    instances.clear();
-    first = nullptr;
+    DeleteInstances();
     Collision_ResetTrees();
     Collision_AllObjectsTracked = false;
   }
