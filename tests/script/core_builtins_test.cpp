@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CoreGroup.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/value/CoreBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
