@@ -23,6 +23,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 
 CameraHooks Camera_Hooks{};

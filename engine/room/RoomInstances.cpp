@@ -20,6 +20,7 @@
 #include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 
 int32_t Room_DeferredDestroyCount = 0;

@@ -18,6 +18,7 @@
 #include "engine/sprite/Bitmap.h"
 #include "engine/sprite/SpriteInternal.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 #include "engine/value/OpenHashMap.h"
 

@@ -12,6 +12,7 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "tests/graphics/fakes.h"
 
 namespace camera_test {

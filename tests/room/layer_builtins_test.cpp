@@ -10,6 +10,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/CountedArray.h"
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 
 namespace layer_builtins_test {

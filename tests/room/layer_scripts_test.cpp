@@ -6,6 +6,7 @@
 #include "engine/room/LayerScripts.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/FunctionObject.h"
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 #include "tests/support/error_text.h"
 

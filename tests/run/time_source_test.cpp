@@ -15,6 +15,7 @@
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

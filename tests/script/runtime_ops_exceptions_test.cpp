@@ -9,6 +9,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Struct.h"
 #include "tests/script/runtime_ops_fixture.h"
 

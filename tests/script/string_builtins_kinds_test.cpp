@@ -11,6 +11,7 @@
 #include "engine/script/builtins/CoreGroup.h"
 #include "engine/script/builtins/StringBuiltins.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "tests/script/script_fixture.h"
 
 namespace string_builtins_kinds_test {

@@ -13,6 +13,7 @@
 #include "engine/script/VariableByName.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/script/builtins/MiscGroup.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"

@@ -13,6 +13,7 @@
 #include "engine/script/builtins/MiscGroup.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/builtin_call.h"
 

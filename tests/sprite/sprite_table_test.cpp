@@ -8,6 +8,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Hash.h"
 #include "engine/value/ObjectBase.h"
 #include "tools/datafile/DataFileWriter.h"

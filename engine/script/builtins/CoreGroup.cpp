@@ -26,6 +26,7 @@
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/Random.h"
 #include "engine/value/Utf8.h"
