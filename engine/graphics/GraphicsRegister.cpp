@@ -25,6 +25,7 @@
 #include "engine/object/PathAsset.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
 #include "engine/script/BuiltinGroups.h"
@@ -113,6 +114,18 @@ void FillMotionDrawHooks() {
   }
 }
 
+// os_get_info's view of the device: our device object is its own immediate
+// context, so both entries hold its address.
+bool GraphicsInfo(PlatformGraphicsInfo* out) {
+  const GR_DisplayModule& display = GR_Display();
+  if (display.device == nullptr) return false;
+  out->adapter = display.adapter;
+  out->device = reinterpret_cast<uintptr_t>(display.device.get());
+  out->context = out->device;
+  out->swapChain = display.swapChain.value;
+  return true;
+}
+
 }  // namespace
 
 void Graphics_Register() {
@@ -144,4 +157,5 @@ void Graphics_Register() {
     GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
   }
   Fonts_Register();
+  if (PlatformFunctions_Hooks.graphicsInfo == nullptr) PlatformFunctions_Hooks.graphicsInfo = GraphicsInfo;
 }

@@ -6,9 +6,24 @@
 
 #include <cstdint>
 
+#include "engine/platform/gpu/GpuTypes.h"
 #include "engine/script/BuiltinGroups.h"
 
 class HTTP_REQ_CONTEXT;
+
+// What os_get_info reports of the graphics device: the adapter's description
+// and our device, immediate-context and swap-chain handles.
+struct PlatformGraphicsInfo {
+  GpuAdapterDesc adapter;
+  uint64_t device = 0;
+  uint64_t context = 0;
+  uint64_t swapChain = 0;
+};
+struct PlatformFunctionsHooks {
+  // False while no graphics device runs (the entries then read "" and 0).
+  bool (*graphicsInfo)(PlatformGraphicsInfo* out);
+};
+extern PlatformFunctionsHooks PlatformFunctions_Hooks;
 
 // The body for a name of the platform list, null when it has none yet. The
 // other-platform names answer through PlatformStub_MinusOne / _Zero.
