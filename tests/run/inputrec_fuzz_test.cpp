@@ -1,0 +1,30 @@
+// A short fuzz run of the input-recording loader in the test suite: seeds in
+// both of the target's forms (a recording file, and content the target
+// compresses) are mutated by a fixed sequence. Under the sanitizer build any
+// read past the play buffer, leak or undefined operation fails the run.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/run/InputRecorder.h"
+#include "tests/support/mutated_seeds.h"
+
+std::vector<uint8_t> InputRecFuzz_Content(int32_t flags, int32_t steps, const char* name);
+extern "C" int InputRecFuzz_OneInput(const uint8_t* data, size_t size);
+
+namespace inputrec_fuzz_test {
+
+TEST(InputRecFuzzTest, MutatedRecordingsPlayOrAreRefused) {
+  for (int32_t flags : {4, 1, 3, 7}) {
+    std::vector<uint8_t> seed{1};
+    const std::vector<uint8_t> content = InputRecFuzz_Content(flags, 2, flags == 7 ? "named" : "");
+    seed.insert(seed.end(), content.begin(), content.end());
+    InputRecFuzz_OneInput(seed.data(), seed.size());
+    RunMutatedSeeds(seed.data(), seed.size(), uint32_t(flags), 40, &InputRecFuzz_OneInput);
+  }
+  InputRecFuzz_OneInput(nullptr, 0);
+  EXPECT_EQ(InputRecorder.playBuffer, -1);
+  EXPECT_FALSE(InputRecorder.playing);
+}
+
+}  // namespace inputrec_fuzz_test
