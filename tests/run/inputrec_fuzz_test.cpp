@@ -9,16 +9,15 @@
 #include "engine/run/InputRecorder.h"
 #include "tests/support/mutated_seeds.h"
 
-std::vector<uint8_t> InputRecFuzz_Content(int32_t flags, int32_t steps, const char* name);
-extern "C" int InputRecFuzz_OneInput(const uint8_t* data, size_t size);
-
 namespace inputrec_fuzz_test {
+
+extern "C" int InputRecFuzz_OneInput(const uint8_t* data, size_t size);
+extern "C" size_t InputRecFuzz_Seed(int32_t flags, uint8_t* out, size_t room);
 
 TEST(InputRecFuzzTest, MutatedRecordingsPlayOrAreRefused) {
   for (int32_t flags : {4, 1, 3, 7}) {
-    std::vector<uint8_t> seed{1};
-    const std::vector<uint8_t> content = InputRecFuzz_Content(flags, 2, flags == 7 ? "named" : "");
-    seed.insert(seed.end(), content.begin(), content.end());
+    std::vector<uint8_t> seed(InputRecFuzz_Seed(flags, nullptr, 0));
+    InputRecFuzz_Seed(flags, seed.data(), seed.size());
     InputRecFuzz_OneInput(seed.data(), seed.size());
     RunMutatedSeeds(seed.data(), seed.size(), uint32_t(flags), 40, &InputRecFuzz_OneInput);
   }

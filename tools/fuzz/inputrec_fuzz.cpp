@@ -20,10 +20,14 @@
 #include "engine/value/Random.h"
 #include "tools/fuzz/FuzzSeeds.h"
 
-// A recording's content: the header, a name and some steps of the flags' blocks.
-std::vector<uint8_t> InputRecFuzz_Content(int32_t flags, int32_t steps, const char* name);
 extern "C" int InputRecFuzz_OneInput(const uint8_t* data, size_t size);
+// A seed of the content form: the mode byte 1, then a recording's content of
+// two steps of the flags' blocks. Returns its size; copies it when it fits.
+extern "C" size_t InputRecFuzz_Seed(int32_t flags, uint8_t* out, size_t room);
 
+namespace {
+
+// A recording's content: the header, a name and some steps of the flags' blocks.
 std::vector<uint8_t> InputRecFuzz_Content(int32_t flags, int32_t steps, const char* name) {
   std::vector<uint8_t> out;
   auto put = [&out](int32_t v) {
@@ -46,8 +50,6 @@ std::vector<uint8_t> InputRecFuzz_Content(int32_t flags, int32_t steps, const ch
   return out;
 }
 
-namespace {
-
 std::vector<uint8_t> InputRecFuzzDeflate(const uint8_t* data, size_t size) {
   Buffer_Standard b(int32_t(size), BUFFER_FIXED, 1);
   b.WriteBytes(data, 1, int32_t(size));
@@ -59,6 +61,14 @@ std::vector<uint8_t> InputRecFuzzDeflate(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+extern "C" size_t InputRecFuzz_Seed(int32_t flags, uint8_t* out, size_t room) {
+  std::vector<uint8_t> seed{1};
+  const std::vector<uint8_t> content = InputRecFuzz_Content(flags, 2, flags == 7 ? "named" : "");
+  seed.insert(seed.end(), content.begin(), content.end());
+  if (out != nullptr && room >= seed.size()) std::memcpy(out, seed.data(), seed.size());
+  return seed.size();
+}
 
 #ifdef INPUTREC_FUZZ_WRITE_SEEDS
 
