@@ -29,6 +29,7 @@
 #include "engine/run/GameLoad.h"
 #include "engine/run/Gesture.h"
 #include "engine/run/IO.h"
+#include "engine/run/InputRecorder.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
@@ -508,6 +509,8 @@ void Runner_ResetGlobals() {
   // The next run opens a new window with fresh input.
   Window_ResetAll();
   IO_ResetAll();
+  Gesture_ResetAll();
+  InputRecorder_Reset();
   GC_FinalCollect();
   DeferredDelete_FreeAll();
 }
