@@ -113,10 +113,16 @@ void Gamepad_StartBackend() {
 }
 
 void Gamepad_SetBackend(CPlatformGamepads* backend) {
-  if (g_gamepadBackend && g_gamepadBackend != backend) g_gamepadBackend->Stop();
-  g_gamepadBackend = nullptr;
-  for (GamepadScriptState& s : g_gamepadScript) s = GamepadScriptState{};
+  if (backend == g_gamepadBackend) return;
+  // The raw states belong to the backend that filled them; without one they
+  // are the scripted input's and stay.
+  if (g_gamepadBackend) {
+    g_gamepadBackend->Stop();
+    g_gamepadBackend = nullptr;
+    for (GamepadScriptState& s : g_gamepadScript) s = GamepadScriptState{};
+  }
   if (backend == nullptr) return;
+  for (GamepadScriptState& s : g_gamepadScript) s = GamepadScriptState{};
   // Without the system's controller support no slot ever connects, and the
   // gamepad built-ins say so once.
   const bool started = backend->Start();
