@@ -8,7 +8,7 @@
 
 #include "engine/platform/PlatformWindow.h"
 #include "engine/run/VirtualKeys.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 
 IOFrameState IO_Frame;
 IOPendingState IO_Pending;

@@ -10,7 +10,7 @@
 #include "engine/run/Gesture.h"
 #include "engine/run/IO.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/SharedBlock.h"
 #include "engine/run/Window.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "tests/object/collision_fixture.h"
 
 namespace gesture_test {
