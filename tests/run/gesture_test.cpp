@@ -213,8 +213,11 @@ TEST_F(GestureTest, AFastSwipeEndsAsAFlickToTheDragsAndTheReleasePointsInstances
 
 TEST_F(GestureTest, OneFingerMapsCarryRawRoomAndGuiValues) {
   ASSERT_TRUE(Load({Obj("T", -1, {Ev(13, 0, 0)})}));
-  Shaped(0, 0, 0);
-  // The GUI is the window scaled by one half.
+  Shaped(0, 8, 8);
+  // The room (640 x 480) is twice the window (320 x 240); the GUI is the
+  // window scaled by one half.
+  SharedBlock_Get().clientWidth = 320;
+  SharedBlock_Get().clientHeight = 240;
   GUI_Matrix[0] = GUI_Matrix[5] = 0.5f;
   keys_ = {"gesture",  "touch",    "posX",         "posY",         "rawposX",      "rawposY",      "guiposX",
            "guiposY",  "diffX",    "diffY",        "rawdiffX",     "rawdiffY",     "guidiffX",     "guidiffY",
@@ -226,9 +229,9 @@ TEST_F(GestureTest, OneFingerMapsCarryRawRoomAndGuiValues) {
   ASSERT_EQ(lines.size(), 1u);
   // The tap is the second gesture (the first was the press, still unknown).
   EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1),
-            "gesture=1 touch=0 posX=8 posY=10 rawposX=8 rawposY=10 guiposX=4 guiposY=5 diffX=8 diffY=10 "
+            "gesture=1 touch=0 posX=16 posY=20 rawposX=8 rawposY=10 guiposX=4 guiposY=5 diffX=16 diffY=20 "
             "rawdiffX=8 rawdiffY=10 guidiffX=4 guidiffY=5 rawstartposX=8 rawstartposY=10 guistartposX=4 "
-            "guistartposY=5 viewstartposX=8 viewstartposY=10 tapcount=1");
+            "guistartposY=5 viewstartposX=16 viewstartposY=20 tapcount=1");
 }
 
 TEST_F(GestureTest, AGameWithoutGestureEventsKeepsNoTracksOrGestures) {
