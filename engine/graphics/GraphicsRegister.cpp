@@ -28,6 +28,7 @@
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/VirtualKeys.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/datafile/DataFile.h"
 
@@ -136,6 +137,11 @@ void Graphics_Register() {
   Room_Register();
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   FillBatcherHooks();
+  // The virtual keys draw as untextured triangles in the batcher's textured layout.
+  static_assert(sizeof(VirtualKeyVertex) == sizeof(GR_Vertex24));
+  VirtualKey_Hooks.reserveTriangles = [](int32_t n) {
+    return static_cast<VirtualKeyVertex*>(VertexBuilder_Reserve(kPrim_TriangleList, nullptr, kVF_TextureColourPosition, n));
+  };
   GR_InitCirclePrecision();
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;

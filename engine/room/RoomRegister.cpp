@@ -15,6 +15,7 @@
 #include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
+#include "engine/run/VirtualKeys.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/datafile/DataFile.h"
@@ -113,6 +114,7 @@ void InstallFrameHooks() {
   };
   h.roomCount = &Room_Count;
   h.roomFreeAll = &Room_FreeAll;
+  RoomSwitch_Hooks.virtualKeysDeleteAll = &VirtualKey_DeleteAll;
 }
 
 // Tilemap elements as the collision queries read them: found in the layer

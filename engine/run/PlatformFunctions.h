@@ -111,6 +111,7 @@ void Video_ResetForTests();
 // The input recorder (filled when it lands); paths are already mapped.
 struct InputRecorderHooks {
   void (*playback)(const char* path);  // loads the recording and starts playing it
+  void (*playbackMissing)(const char* name);  // no file of that name in either folder
   void (*record)(int32_t mode);        // starts recording
   void (*save)(const char* path);      // writes the recording
 };

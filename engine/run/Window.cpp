@@ -150,6 +150,8 @@ WindowMessage MessageOfEvent(const WindowEvent& e) {
       return {WindowMsg::Close};
     case WindowEventKind::Resize:
       return {WindowMsg::Size, 0, 0, e.x, e.y};
+    case WindowEventKind::DeviceChange:
+      return {WindowMsg::DeviceChange};
     default:
       return {WindowMsg::Destroy};  // focus events are handled by the caller
   }
