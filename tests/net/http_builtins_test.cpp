@@ -213,6 +213,27 @@ TEST_F(HttpBuiltinsTest, HttpRequestSendsTheBodyTheHeadersAllow) {
   Buffer_Destroy(buffer);
 }
 
+TEST_F(HttpBuiltinsTest, ACookieEntryKeepsTheStoredCookiesOut) {
+  server.Route("/set", [](const Received&, Connection& c) {
+    c.Send(Response(200, "Set-Cookie: session=abc; Path=/\r\n", ""));
+  });
+  ASSERT_NE(AwaitCompletion(int32_t(Call("http_get", {server.Url("/set").c_str()}).Real())), nullptr);
+  server.Route("/ok?own", [](const Received&, Connection& c) { c.Send(Response(200, "", "")); });
+  server.Route("/ok?plain", [](const Received&, Connection& c) { c.Send(Response(200, "", "")); });
+  const int32_t own = MapOf({{"Cookie", "mine=1"}});
+  const int32_t plain = MapOf({{"X-Other", "1"}});
+  const int32_t first = int32_t(Call("http_request", {server.Url("/ok?own").c_str(), "GET", MapRef(own), ""}).Real());
+  const int32_t second =
+      int32_t(Call("http_request", {server.Url("/ok?plain").c_str(), "GET", MapRef(plain), ""}).Real());
+  ASSERT_NE(AwaitCompletion(first), nullptr);
+  ASSERT_NE(AwaitCompletion(second), nullptr);
+  Received r;
+  ASSERT_TRUE(server.RequestFor("/ok?own", &r));
+  EXPECT_EQ(r.Header("Cookie"), "mine=1");
+  ASSERT_TRUE(server.RequestFor("/ok?plain", &r));
+  EXPECT_EQ(r.Header("Cookie"), "session=abc");
+}
+
 TEST_F(HttpBuiltinsTest, AnEmptyBufferBodyIsTheDownloadTarget) {
   const struct {
     const char* name;
