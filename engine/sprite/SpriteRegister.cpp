@@ -13,6 +13,9 @@
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
 #include "engine/sprite/SurfaceTextures.h"
+#include "engine/sprite/TextureGroupBuiltins.h"
+#include "engine/sprite/TextureGroups.h"
+#include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/TextureTable.h"
@@ -34,6 +37,9 @@ void Sprite_Register() {
   Graphics_Register();
   Image_Hooks.pushJob = &PushImageJob;
   Textures_InstallHooks();
+  TextureGroups_InstallHooks();
+  TextureLoadManager_InstallHooks();
+  TextureGroupBuiltins_Install();
   ShaderTextures_InstallHooks();
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
