@@ -8,6 +8,7 @@
 
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
@@ -39,6 +40,8 @@ void Sprite_Register() {
   Textures_InstallHooks();
   TextureGroups_InstallHooks();
   TextureLoadManager_InstallHooks();
+  // Page and group loads advance once per frame, as the draw phase begins.
+  Run_Hooks.textureLoadPending = [] { TextureLoadManager::Get()->Update(); };
   TextureGroupBuiltins_Install();
   ShaderTextures_InstallHooks();
   SurfaceTextures_InstallHooks();
