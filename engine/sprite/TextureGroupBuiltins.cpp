@@ -4,6 +4,7 @@
 // texture_is_ready) except the list built-ins' argument count.
 #include "engine/sprite/TextureGroupBuiltins.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/graphics/GPUTexture.h"
@@ -230,6 +231,45 @@ void ResourceWithTextures() {
 }
 
 }  // namespace
+
+void TextureGroup_DrawDebugInfo() {
+  const TextureGroupHooks& h = TextureGroup_Hooks;
+  if (h.drawOutlinedText == nullptr) return;
+  constexpr uint32_t kOutline = 0xFF000000u;
+  constexpr uint32_t kText = 0xFFFFFFFFu;
+  const float line = h.lineHeight != nullptr ? h.lineHeight() : 14.0f;
+  float width = 200.0f;
+  for (int32_t i = 0; i < TextureGroup_Count(); ++i) {
+    const char* name = TextureGroup_Get(i)->name;
+    if (h.textWidth != nullptr) width = std::max(width, h.textWidth(name != nullptr ? name : "") + 20.0f);
+  }
+  h.drawOutlinedText(10, 100, kOutline, kText, "Texture Group Info");
+  h.drawOutlinedText(10, 2 * line + 100, kOutline, kText, "Name:");
+  h.drawOutlinedText(width + 10, 2 * line + 100, kOutline, kText, "Status:");
+  float y = 3 * line + 100;
+  TextureLoadManager* manager = TextureLoadManager::Get();
+  for (int32_t i = 0; i < TextureGroup_Count(); ++i) {
+    const TextureGroup* g = TextureGroup_Get(i);
+    if (TextureGroup_IsInternal(g)) continue;
+    const char* status = "Unknown";
+    if (g->fetched) {
+      status = "Fetched";
+    } else if (manager != nullptr) {
+      CCriticalSectionGuard lock(manager->Mutex());
+      const int32_t request = manager->FindGroupRequest(i, false);
+      if (request < 0) {
+        status = g->loaded ? "Loaded" : "Unloaded";
+      } else if (manager->FindGroupRequestById(request) == nullptr) {
+        status = "Unloaded";
+      } else {
+        status = g->loaded ? "Loaded" : "Loading";
+      }
+    }
+    h.drawOutlinedText(10, y, kOutline, kText, g->name != nullptr ? g->name : "");
+    h.drawOutlinedText(width + 10, y, kOutline, kText, status);
+    y += line;
+  }
+}
 
 void TextureGroupBuiltins_Bind() {
   for (const BuiltinListEntry& e : kTextureBuiltins) {

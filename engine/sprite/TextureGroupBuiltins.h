@@ -12,6 +12,11 @@ constexpr uint32_t kDebugFlagOverlay = 0x40000000;
 struct TextureGroupHooks {
   // Sets the bits of `set`, then clears those of `clear`.
   void (*debugFlags)(uint32_t set, uint32_t clear);
+  // The overlay's outlined text: the text four times offset by a pixel
+  // diagonally in the outline colour, then once in the text colour.
+  void (*drawOutlinedText)(float x, float y, uint32_t outline, uint32_t colour, const char* text);
+  float (*textWidth)(const char* text);
+  float (*lineHeight)();  // null: 14
 };
 extern TextureGroupHooks TextureGroup_Hooks;
 
@@ -19,3 +24,7 @@ extern TextureGroupHooks TextureGroup_Hooks;
 // the bodies bound; Bind replaces registered placeholders at once.
 void TextureGroupBuiltins_Install();
 void TextureGroupBuiltins_Bind();
+
+// The "Texture Group Info" panel, drawn by the overlay while its bit is set:
+// each non-internal group's name and status.
+void TextureGroup_DrawDebugInfo();

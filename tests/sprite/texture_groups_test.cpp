@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/DataFile.h"
+#include "engine/sprite/TextureGroupBuiltins.h"
 #include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/TextureTable.h"
@@ -437,6 +439,47 @@ TEST_F(TextureGroupBuiltinsTest, ListsAndNames) {
   EXPECT_EQ(Manager()->fallbackSprite, -1);
   EXPECT_NE(m_quiet.Text().find("texturegroup_mode: Specified sprite 12 does not exist, switching back to default\n"),
             std::string::npos);
+}
+
+struct PanelLine {
+  float x, y;
+  std::string text;
+  bool operator==(const PanelLine& o) const { return x == o.x && y == o.y && text == o.text; }
+};
+std::vector<PanelLine>& PanelLines() {
+  static std::vector<PanelLine> lines;
+  return lines;
+}
+
+TEST_F(TextureGroupsTest, ThePanelListsVisibleGroupsWithTheirStatus) {
+  DataFileImage image = Build();
+  ASSERT_TRUE(Load(image));
+  WriteLevelPages();
+  const TextureGroupHooks saved = TextureGroup_Hooks;
+  PanelLines().clear();
+  TextureGroup_Hooks.drawOutlinedText = [](float x, float y, uint32_t outline, uint32_t colour, const char* text) {
+    EXPECT_EQ(outline, 0xFF000000u);
+    EXPECT_EQ(colour, 0xFFFFFFFFu);
+    PanelLines().push_back({x, y, text});
+  };
+  // 40 units a character: the widest name, internal ones included, sets the
+  // column ("__ZQR__Ui": 360 + 20).
+  TextureGroup_Hooks.textWidth = [](const char* text) { return 40.0f * float(std::strlen(text)); };
+  TextureGroup_Hooks.lineHeight = nullptr;
+  EXPECT_TRUE(Manager()->LoadGroup(1, true, true));
+  TextureGroup_DrawDebugInfo();
+  TextureGroup_Hooks = saved;
+  const float w = 380.0f;
+  EXPECT_EQ(PanelLines(), (std::vector<PanelLine>{{10, 100, "Texture Group Info"},
+                                                   {10, 128, "Name:"},
+                                                   {w + 10, 128, "Status:"},
+                                                   {10, 142, "Default"},
+                                                   {w + 10, 142, "Loaded"},
+                                                   {10, 156, "Level1"},
+                                                   {w + 10, 156, "Loading"},
+                                                   {10, 170, "Later"},
+                                                   {w + 10, 170, "Loaded"}}))
+      << "the internal group is hidden";
 }
 
 }  // namespace
