@@ -13,6 +13,7 @@
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
+#include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/SurfaceTextures.h"
 #include "engine/sprite/TextureGroupBuiltins.h"
 #include "engine/sprite/TextureGroups.h"
@@ -46,6 +47,7 @@ void Sprite_Register() {
   ShaderTextures_InstallHooks();
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
+  SkeletonResource_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
   DrawBuiltin_Hooks.spriteKind = [](int32_t index) {

@@ -18,6 +18,7 @@
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/StateObjects.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuRecorder.h"

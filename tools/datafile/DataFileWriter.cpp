@@ -4,6 +4,8 @@
 // the fixups it resolves are the offsets the reader computes.
 #include "tools/datafile/DataFileWriter.h"
 
+#include "engine/sprite/SkeletonScramble.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -727,8 +729,12 @@ CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFile
       c.U32(uint32_t(s.json.size()));
       c.U32(uint32_t(s.atlas.size()));
       c.U32(uint32_t(s.pages.size()));
-      c.Bytes(s.json.data(), s.json.size());
-      c.Bytes(s.atlas.data(), s.atlas.size());
+      // The texts are stored scrambled, each from the seed.
+      for (const std::string* text : {&s.json, &s.atlas}) {
+        std::string stored = *text;
+        SkeletonText_Scramble(reinterpret_cast<uint8_t*>(stored.data()), stored.size());
+        c.Bytes(stored.data(), stored.size());
+      }
       for (const auto& [pw, ph] : s.pages) {
         c.I32(pw);
         c.I32(ph);

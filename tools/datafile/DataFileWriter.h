@@ -377,7 +377,8 @@ struct DataFileSpriteDesc {
   std::vector<uint8_t> vectorData;
   // Kind 2: skeleton data version, the texts and page sizes. The record is
   // always written in the layout of versions 2 and 3 (a count of pages and
-  // their records); a version-1 payload is not made by this writer.
+  // their records); a version-1 payload is not made by this writer. The
+  // texts are given plain and stored scrambled (SkeletonScramble.h).
   int32_t skeletonVersion = 3;
   std::string json, atlas;
   std::vector<std::pair<int32_t, int32_t>> pages;
