@@ -18,6 +18,7 @@
 #include "engine/platform/Console.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteLoadRequest.h"
 #include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/MemoryManager.h"
@@ -346,6 +347,16 @@ void TextureLoadManager::Update() {
       ++it;
     }
   }
+  for (auto it = m_sprites.begin(); it != m_sprites.end();) {
+    SpriteLoadRequest* r = *it;
+    StepSpriteRequest(r, true);
+    if (r->state == SPRITE_REQ_FINISHED) {
+      it = m_sprites.erase(it);
+      delete r;  // the release
+    } else {
+      ++it;
+    }
+  }
   for (auto it = m_groups.begin(); it != m_groups.end();) {
     TextureGroupRequest* r = *it;
     StepGroupRequest(r, true);
@@ -464,6 +475,11 @@ int32_t TextureLoadManager::PageRequestCount() {
   return int32_t(m_pages.size());
 }
 
+int32_t TextureLoadManager::SpriteRequestCount() {
+  CCriticalSectionGuard lock(m_mutex);
+  return int32_t(m_sprites.size());
+}
+
 int32_t TextureLoadManager::GroupRequestCount() {
   CCriticalSectionGuard lock(m_mutex);
   return int32_t(m_groups.size());
@@ -473,8 +489,10 @@ void TextureLoadManager::Clear() {
   CCriticalSectionGuard lock(m_mutex);
   for (TexturePageRequest* r : m_pages) delete r;
   for (TextureGroupRequest* r : m_groups) delete r;
+  for (SpriteLoadRequest* r : m_sprites) delete r;
   m_pages.clear();
   m_groups.clear();
+  m_sprites.clear();
 }
 
 void PageRequest_OnFileRead(uint8_t* data, int32_t size, int32_t requestId) {
@@ -545,6 +563,7 @@ bool TextureLoad_RequestLoad(int32_t id, bool substituteAllowed, bool force, boo
 void TextureLoadManager_InstallHooks() {
   TextureLoadManager::Init();
   Texture_Hooks.requestLoad = &TextureLoad_RequestLoad;
+  Sprite_Hooks.cancelRequests = [](int32_t index) { TextureLoadManager::Get()->CancelSpriteRequests(index); };
   // The fallback sprite's first frame stands in for pages not loaded yet.
   Texture_Hooks.fallbackSpriteTexture = []() -> int32_t {
     const TextureLoadManager* manager = TextureLoadManager::Get();

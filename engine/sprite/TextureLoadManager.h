@@ -18,6 +18,7 @@
 #include "engine/platform/Lock.h"
 
 struct TextureEntry;
+struct SpriteLoadRequest;
 
 enum TexturePageState : int32_t {
   PAGE_NEW = 0,
@@ -103,8 +104,19 @@ class TextureLoadManager {
   TexturePageRequest* NewPageRequest(int32_t texture, bool prefetch);
   TextureGroupRequest* NewGroupRequest(int32_t group, bool prefetch);
 
+  // Sprite requests (SpriteLoadRequest.h): a new request with the next id
+  // (not queued); one step (asynchronous) or steps until a waiting state;
+  // true when it finished with the sprite built.
+  SpriteLoadRequest* NewSpriteRequest(const char* name, int32_t sprite, int32_t frames, int32_t xOrigin,
+                                      int32_t yOrigin, bool prefetch);
+  bool StepSpriteRequest(SpriteLoadRequest* request, bool asynchronous);
+  SpriteLoadRequest* FindSpriteRequest(int32_t id);
+  // Marks the requests of a deleted sprite.
+  void CancelSpriteRequests(int32_t sprite);
+
   int32_t PageRequestCount();
   int32_t GroupRequestCount();
+  int32_t SpriteRequestCount();
   // Drops every request (their workers must have delivered); for shutdown
   // and tests.
   void Clear();
@@ -121,8 +133,11 @@ class TextureLoadManager {
   CCriticalSection m_mutex;
   std::list<TexturePageRequest*> m_pages;
   std::list<TextureGroupRequest*> m_groups;
+  std::list<SpriteLoadRequest*> m_sprites;
   int32_t m_nextPageId = 0;
   int32_t m_nextGroupId = 0;
+  int32_t m_nextSpriteId = 0;
+  bool SpritePass(SpriteLoadRequest* r, bool asynchronous, bool* result);
 };
 
 // Worker completions: find the request by id under the lock and hand over.
