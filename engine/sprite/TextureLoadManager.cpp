@@ -432,8 +432,10 @@ TextureGroupRequest* TextureLoadManager::FindGroupRequestById(int32_t id) {
 
 int32_t TextureLoadManager::FindGroupRequest(int32_t group, bool prefetch) {
   CCriticalSectionGuard lock(m_mutex);
+  // A cancelled request is on its way out: it loads nothing, so it neither
+  // blocks a new load nor counts as loading.
   for (TextureGroupRequest* r : m_groups) {
-    if (r->group == group && (!prefetch || r->prefetch)) return r->id;
+    if (r->group == group && (!prefetch || r->prefetch) && !r->cancelled) return r->id;
   }
   return -1;
 }
@@ -441,7 +443,7 @@ int32_t TextureLoadManager::FindGroupRequest(int32_t group, bool prefetch) {
 TexturePageRequest* TextureLoadManager::FindPrefetchPageRequest(int32_t texture) {
   CCriticalSectionGuard lock(m_mutex);
   for (TexturePageRequest* r : m_pages) {
-    if (r->texture == texture && r->prefetch) return r;
+    if (r->texture == texture && r->prefetch && !r->cancelled) return r;
   }
   return nullptr;
 }

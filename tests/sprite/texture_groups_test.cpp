@@ -363,6 +363,25 @@ TEST_F(TextureGroupsTest, RequestLoadQueuesWholeDynamicGroupsAndHonoursTheMode) 
   EXPECT_EQ(TextureGroup_GetStatus(1), 3) << "loaded and resident";
 }
 
+TEST_F(TextureGroupsTest, AnUnloadedGroupLoadsAgain) {
+  DataFileImage image = Build();
+  ASSERT_TRUE(Load(image));
+  WriteLevelPages();
+  // Unloading cancels the queued request; a load in the same frame is not
+  // refused because of it.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Manager()->LoadGroup(1, true, true));
+    for (int frame = 0; frame < 20 && TextureGroup_GetStatus(1) != 3; ++frame) Manager()->Update();
+    EXPECT_EQ(TextureGroup_GetStatus(1), 3);
+    EXPECT_TRUE(Manager()->UnloadGroup(1));
+    EXPECT_EQ(TextureGroup_GetStatus(1), 0);
+  }
+  EXPECT_TRUE(Manager()->LoadGroup(1, true, true));
+  UpdateUntilIdle();
+  EXPECT_EQ(TextureGroup_GetStatus(1), 3);
+}
+
 TEST_F(TextureGroupsTest, UnloadingFreesTheGroupsPages) {
   DataFileImage image = Build();
   ASSERT_TRUE(Load(image));
