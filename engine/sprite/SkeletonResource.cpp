@@ -14,6 +14,7 @@
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/SkeletonScramble.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteLoadRequest.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/MemoryManager.h"
 
@@ -80,7 +81,15 @@ uint8_t* DecodePageFile(const std::string& bytes, int32_t* width, int32_t* heigh
   return nullptr;
 }
 
-void CreatePageTexture(SkelAtlas*, SkelAtlasPage* page) {
+void CreatePageTexture(SkelAtlas* atlas, SkelAtlasPage* page) {
+  // An atlas read for a background request lists its pages there; their
+  // textures are made when the sprite takes the resource.
+  if (atlas != nullptr && atlas->rendererObject != nullptr) {
+    auto* request = static_cast<SpriteLoadRequest*>(atlas->rendererObject);
+    request->pageNames.emplace_back(page->name != nullptr ? page->name : "");
+    request->pages.push_back(page);
+    return;
+  }
   switch (g_pageSource) {
     case PageSource::None:
       return;
@@ -204,7 +213,7 @@ bool CSkeletonResource::LoadEmbeddedPages(char* json, uint32_t jsonLength, char*
   return IsValid();
 }
 
-bool CSkeletonResource::LoadFromFile(const char* path) {
+bool CSkeletonResource::LoadFromFile(const char* path, int32_t requestId) {
   Destroy();
   g_queue.count = 0;  // pages come from files
   const std::string full = path != nullptr ? path : "";
@@ -213,7 +222,27 @@ bool CSkeletonResource::LoadFromFile(const char* path) {
   std::string name = cut == std::string::npos ? full : full.substr(cut + 1);
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
-  return LoadFilesSync(name, directory);
+  return requestId < 0 ? LoadFilesSync(name, directory) : LoadFilesAsync(name, directory, requestId);
+}
+
+bool CSkeletonResource::LoadFilesAsync(const std::string& name, const std::string& directory, int32_t requestId) {
+  return SkeletonLoad_StartFiles(name, directory, requestId);
+}
+
+bool SkeletonResource_ParseForRequest(CSkeletonResource* resource, SpriteLoadRequest* request, const char* atlasText,
+                                      std::size_t atlasLength, const char* json, std::size_t jsonLength) {
+  char error[256] = {};
+  resource->atlas = Skel_Atlas_Read(atlasText, atlasLength, request, error, sizeof error);
+  if (resource->atlas == nullptr) {
+    resource->errorText = error;
+  } else if (SkeletonResource_Hooks.readSkeletonData == nullptr) {
+    resource->errorText = "no skeleton reader in this build";
+  } else {
+    resource->data = SkeletonResource_Hooks.readSkeletonData(resource->atlas, json, jsonLength, &resource->errorText);
+  }
+  if (resource->data != nullptr) return true;
+  Platform_ConsolePrintf(PlatformConsole::Debug, "Error: %s\n", resource->errorText.c_str());
+  return false;
 }
 
 bool CSkeletonResource::LoadFilesSync(const std::string& name, const std::string& directory) {

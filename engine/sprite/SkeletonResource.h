@@ -15,6 +15,7 @@
 #include "engine/sprite/skeletal/Skeletal.h"
 
 class CSprite;
+struct SpriteLoadRequest;
 struct TexturePageEntry;
 
 // The renderer object of an atlas page.
@@ -48,8 +49,11 @@ class CSkeletonResource {
                          const int32_t* pageSizes, int32_t pageCount, const CSprite* sprite, int32_t version);
   // "dir/hero.json" reads "dir/hero.atlas" and "dir/hero.json", each from the
   // save area when it is there, else from the program folder.
-  bool LoadFromFile(const char* path);
+  // With a request id the files are read in the background for that sprite
+  // request (SpriteLoadRequest.h), which then owns the parse.
+  bool LoadFromFile(const char* path, int32_t requestId = -1);
   bool LoadFilesSync(const std::string& name, const std::string& directory);
+  bool LoadFilesAsync(const std::string& name, const std::string& directory, int32_t requestId);
 
   bool IsValid() const { return data != nullptr && atlas != nullptr; }
   // Frees the skeleton data, the clipper and the atlas (unloading the
@@ -65,6 +69,13 @@ class CSkeletonResource {
  private:
   void ReadSkeleton(const char* json, std::size_t length);
 };
+
+// The background parse (a worker, under the load manager's lock): the atlas
+// with the request as its renderer object, so each page is listed on the
+// request for its texture later, then the skeleton data; false (with
+// "Error: %s\n") when there is none.
+bool SkeletonResource_ParseForRequest(CSkeletonResource* resource, SpriteLoadRequest* request, const char* atlasText,
+                                      std::size_t atlasLength, const char* json, std::size_t jsonLength);
 
 // The atlas page hooks and the sprite loader's kind-2 payload hook.
 void SkeletonResource_InstallHooks();

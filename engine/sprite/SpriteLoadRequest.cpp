@@ -12,8 +12,11 @@
 #include "engine/data/Async.h"
 #include "engine/data/DsMap.h"
 #include "engine/data/FileRoots.h"
+#include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/TexturePageEntry.h"
+#include "engine/run/JobManager.h"
 #include "engine/sprite/ImageDecode.h"
+#include "engine/platform/Lock.h"
 #include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureLoadManager.h"
@@ -98,6 +101,8 @@ SpriteLoadRequest::~SpriteLoadRequest() {
       if (!handedOver) FreeBlock(&pageData[i].data);
     }
   }
+  FreeBlock(&atlasData);
+  FreeBlock(&jsonData);
   if (!handedOver) delete skeleton;
   skeleton = nullptr;
 }
@@ -280,4 +285,125 @@ void SkeletonLoad_OnPageDecoded(uint8_t* pixels, int32_t width, int32_t height, 
     }
   }
   if (pixels != nullptr) MemoryManager_Free(pixels);
+}
+
+// ---- the skeleton's files in the background ---------------------------------------------
+
+namespace {
+
+void QueueSkeletonParse(int32_t requestId) {
+  auto job = [](void* argument) { SkeletonLoad_ParseJob(int32_t(reinterpret_cast<intptr_t>(argument))); };
+  if (!Jobs_Push(job, reinterpret_cast<void*>(intptr_t(requestId)))) SkeletonLoad_ParseJob(requestId);
+}
+
+void StoreSkeletonText(uint8_t* data, int32_t size, int32_t requestId, bool atlas) {
+  TextureLoadManager* manager = TextureLoadManager::Get();
+  bool parse = false;
+  if (manager != nullptr) {
+    CCriticalSectionGuard lock(manager->Mutex());
+    if (SpriteLoadRequest* r = manager->FindSpriteRequest(requestId)) {
+      if (data != nullptr && size > 0) {
+        (atlas ? r->atlasSize : r->jsonSize) = size;
+        if (uint8_t* old = (atlas ? r->atlasData : r->jsonData).exchange(data)) MemoryManager_Free(old);
+        data = nullptr;
+      }
+      parse = --r->pending == 0;
+    }
+  }
+  if (data != nullptr) MemoryManager_Free(data);
+  if (parse) QueueSkeletonParse(requestId);
+}
+
+void OnSkeletonFileRead(const uint8_t* data, int32_t size, void* user, bool atlas) {
+  const auto id = int32_t(reinterpret_cast<intptr_t>(user));
+  StoreSkeletonText(size > 0 ? CopyToBlock(data, std::size_t(size)) : nullptr, size, id, atlas);
+}
+
+// Starts the read of one of the two files; false when it completed here.
+void ReadSkeletonFileFor(SpriteLoadRequest* r, const std::string& name, bool atlas) {
+  std::string bytes;
+  void* user = reinterpret_cast<void*>(intptr_t(r->id));
+  if (LoadSave_SaveFileExists(name.c_str())) {
+    LoadSave_ReadSaveFile(name.c_str(), &bytes);
+  } else if (LoadSave_FileExists(name.c_str())) {
+    const LoadSaveReadCallback callback = atlas ? [](const uint8_t* d, int32_t n, void* u) { OnSkeletonFileRead(d, n, u, true); }
+                                                : [](const uint8_t* d, int32_t n, void* u) { OnSkeletonFileRead(d, n, u, false); };
+    if (LoadSave_ReadBundleFileAsync(name.c_str(), callback, user)) return;
+    LoadSave_ReadBundleFile(name.c_str(), &bytes);
+  }
+  StoreSkeletonText(CopyToBlock(bytes.data(), bytes.size()), int32_t(bytes.size()), r->id, atlas);
+}
+
+}  // namespace
+
+bool SkeletonLoad_StartFiles(const std::string& name, const std::string& directory, int32_t requestId) {
+  TextureLoadManager* manager = TextureLoadManager::Get();
+  SpriteLoadRequest* r = manager != nullptr ? manager->FindSpriteRequest(requestId) : nullptr;
+  if (r == nullptr) return false;
+  r->skeletonFolder = directory;
+  r->pending = 2;
+  ReadSkeletonFileFor(r, directory + name + ".atlas", true);
+  ReadSkeletonFileFor(r, directory + name + ".json", false);
+  return true;
+}
+
+void SkeletonLoad_OnAtlasRead(uint8_t* data, int32_t size, int32_t requestId) {
+  StoreSkeletonText(data, size, requestId, true);
+}
+void SkeletonLoad_OnJsonRead(uint8_t* data, int32_t size, int32_t requestId) {
+  StoreSkeletonText(data, size, requestId, false);
+}
+
+void SkeletonLoad_ParseJob(int32_t requestId) {
+  TextureLoadManager* manager = TextureLoadManager::Get();
+  if (manager == nullptr) return;
+  // The lock keeps the request in its list while the texts are read.
+  CCriticalSectionGuard lock(manager->Mutex());
+  SpriteLoadRequest* r = manager->FindSpriteRequest(requestId);
+  if (r == nullptr) return;
+  const uint8_t* atlasText = r->atlasData.load();
+  const uint8_t* jsonText = r->jsonData.load();
+  if (atlasText == nullptr || jsonText == nullptr) {
+    r->state.exchange(SPRITE_REQ_FILE_FAILED);
+    return;
+  }
+  if (r->skeleton == nullptr) {
+    r->state.exchange(SPRITE_REQ_NOTHING);
+    return;
+  }
+  r->state.exchange(SkeletonResource_ParseForRequest(r->skeleton, r, reinterpret_cast<const char*>(atlasText),
+                                                     std::size_t(r->atlasSize.load()),
+                                                     reinterpret_cast<const char*>(jsonText),
+                                                     std::size_t(r->jsonSize.load()))
+                        ? SPRITE_REQ_READ_PAGES
+                        : SPRITE_REQ_FILE_FAILED);
+}
+
+bool SkeletonLoad_CreatePageTextures(int32_t requestId) {
+  TextureLoadManager* manager = TextureLoadManager::Get();
+  if (manager == nullptr) return false;
+  CCriticalSectionGuard lock(manager->Mutex());
+  SpriteLoadRequest* r = manager->FindSpriteRequest(requestId);
+  if (r == nullptr || r->skeleton == nullptr || r->skeleton->atlas == nullptr ||
+      r->skeleton->atlas->rendererObject != r) {
+    return false;
+  }
+  for (size_t i = 0; i < r->pages.size() && r->pageData != nullptr; ++i) {
+    SpriteRequestPage& page = r->pageData[i];
+    uint8_t* data = page.data.load();
+    if (r->pages[i] == nullptr || data == nullptr || page.size <= 0) continue;
+    const int32_t texture = Texture_CreateFromImageData(data, uint32_t(page.size.load()));
+    if (texture < 0) continue;
+    page.data = nullptr;  // the texture keeps it
+    r->pages[i]->rendererObject = new SkeletonTextureRecord{nullptr, texture, false};
+    if (uint8_t* pixels = page.pixels.exchange(nullptr)) {
+      if (r->prefetch) {
+        if (TextureEntry* e = Texture_GetForUse(texture, false, true, true, false))
+          GR_Texture_UploadPixels(e->gpuTexture, pixels, page.width, page.height);
+      }
+      MemoryManager_Free(pixels);
+    }
+  }
+  r->skeleton->atlas->rendererObject = nullptr;
+  return true;
 }

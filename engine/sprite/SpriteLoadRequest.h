@@ -66,6 +66,11 @@ struct SpriteLoadRequest {
   int32_t bounds[4] = {0, 0, 0, 0};
   CSkeletonResource* skeleton = nullptr;
   std::string skeletonFolder;
+  // The atlas and skeleton texts read in the background (memory-manager blocks).
+  std::atomic<uint8_t*> atlasData{nullptr};
+  std::atomic<int32_t> atlasSize{0};
+  std::atomic<uint8_t*> jsonData{nullptr};
+  std::atomic<int32_t> jsonSize{0};
   std::vector<std::string> pageNames;
   std::vector<SkelAtlasPage*> pages;
   std::unique_ptr<SpriteRequestPage[]> pageData;  // made when the pages are read
@@ -83,6 +88,21 @@ struct SpriteRequestHooks {
   bool (*setupFromRequest)(SpriteLoadRequest* request);
 };
 extern SpriteRequestHooks SpriteRequest_Hooks;
+
+// The background load of a skeleton's two files: each read completion stores
+// its text and counts the pending reads down; the one that reaches 0 queues
+// the parse (so no job waits by pushing itself again). The parse reads the
+// atlas with the request as its renderer object (each page is listed on the
+// request) and moves the request to 2, 12 or 13.
+// Starts the two reads for the request of that id ("<dir><name>.atlas" and
+// ".json", the save area first); false when there is no such request.
+bool SkeletonLoad_StartFiles(const std::string& name, const std::string& directory, int32_t requestId);
+void SkeletonLoad_OnAtlasRead(uint8_t* data, int32_t size, int32_t requestId);
+void SkeletonLoad_OnJsonRead(uint8_t* data, int32_t size, int32_t requestId);
+void SkeletonLoad_ParseJob(int32_t requestId);
+// Main thread, when the sprite takes the resource: textures for the pages
+// read in the background; false when the request or its atlas is not there.
+bool SkeletonLoad_CreatePageTextures(int32_t requestId);
 
 // Worker completions of the atlas pages: find the request by id under the
 // lock; what no request takes is freed.

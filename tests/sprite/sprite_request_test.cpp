@@ -23,6 +23,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteLoadRequest.h"
 #include "engine/sprite/TextureLoadManager.h"
+#include "engine/sprite/TextureTable.h"
 #include "engine/value/MemoryManager.h"
 #include "tests/sprite/image_fixtures.h"
 
@@ -227,6 +228,51 @@ TEST_F(SpriteRequestTest, AtlasPagesWithOneMissingMoveOnWhenTheOtherArrives) {
     EXPECT_EQ(Manager()->SpriteRequestCount(), 0);
     LoadSave_SetJobPush(nullptr);
   }
+}
+
+SkelSkeletonData* AnySkeleton(SkelAtlas*, const char*, std::size_t, std::string*) { return Skel_SkeletonData_Create(); }
+
+TEST_F(SpriteRequestTest, ASkeletonLoadedInTheBackgroundGetsItsPageTextures) {
+  const SkeletonResourceHooks savedReader = SkeletonResource_Hooks;
+  SkeletonResource_Hooks.readSkeletonData = &AnySkeleton;
+  std::string atlas = "page a.png 2 2\nregion r 0 0 2 2\npage missing.png 4 4\n";
+  WriteFile("prog/dir/hero.atlas", Bytes(atlas.begin(), atlas.end()));
+  WriteFile("prog/dir/hero.json", Bytes{'{', '}'});
+  WriteFile("prog/dir/a.png", MakeRgbaPng(2, 2, Bytes(16, 0x30)));
+
+  static CSkeletonResource* taken = nullptr;
+  taken = nullptr;
+  SpriteRequest_Hooks.setupFromRequest = [](SpriteLoadRequest* r) {
+    taken = r->skeleton;  // the sprite owns the resource from here
+    return SkeletonLoad_CreatePageTextures(r->id);
+  };
+  SpriteLoadRequest* r = Manager()->NewSpriteRequest("dir/hero.json", m_sprite, 0, 0, 0, false);
+  Manager()->StepSpriteRequest(r, true);
+  r->skeleton = new CSkeletonResource();
+  ASSERT_TRUE(r->skeleton->LoadFromFile("dir/hero.json", r->id));
+  EXPECT_EQ(r->state, SPRITE_REQ_READ_PAGES) << "both files read, parsed";
+  EXPECT_EQ(r->pageNames, (std::vector<std::string>{"a.png", "missing.png"}));
+  EXPECT_EQ(Walk(r), (std::vector<int32_t>{SPRITE_REQ_PAGES_READING, SPRITE_REQ_BUILD, SPRITE_REQ_BUILT,
+                                           SPRITE_REQ_FINISHED}));
+  ASSERT_NE(taken, nullptr);
+  const SkelAtlasPage* a = taken->atlas->pages;
+  ASSERT_NE(a->rendererObject, nullptr);
+  const int32_t texture = static_cast<const SkeletonTextureRecord*>(a->rendererObject)->id;
+  EXPECT_NE(Texture_GetEntry(texture), nullptr);
+  EXPECT_EQ(a->next->rendererObject, nullptr) << "the missing page has no texture";
+  EXPECT_EQ(taken->atlas->rendererObject, nullptr);
+  delete taken;
+  EXPECT_EQ(Texture_GetEntry(texture), nullptr) << "its destruction unloads the page texture";
+
+  // Without the JSON file the background load ends in 13.
+  std::filesystem::remove(m_root + "/prog/dir/hero.json");
+  SpriteLoadRequest* lost = Manager()->NewSpriteRequest("dir/hero.json", m_sprite, 0, 0, 0, false);
+  Manager()->StepSpriteRequest(lost, true);
+  lost->skeleton = new CSkeletonResource();
+  ASSERT_TRUE(lost->skeleton->LoadFromFile("dir/hero.json", lost->id));
+  EXPECT_EQ(lost->state, SPRITE_REQ_FILE_FAILED);
+  EXPECT_FALSE(CSkeletonResource().LoadFromFile("dir/hero.json", 99999)) << "no such request";
+  SkeletonResource_Hooks = savedReader;
 }
 
 TEST_F(SpriteRequestTest, CompletionsForGoneRequestsOrPagesFreeWhatTheyBring) {
