@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "engine/graphics/GPUTexture.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/TextureTable.h"
 

@@ -14,7 +14,7 @@
 #include "engine/data/BufferTable.h"
 #include "engine/data/DsMap.h"
 #include "engine/net/HttpBuiltins.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "tests/net/http_fixture.h"
 
 namespace http_builtins_test {

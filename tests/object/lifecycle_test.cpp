@@ -1,8 +1,8 @@
 // The instance lifecycle: creation order and failures, object change,
 // destruction, activation, counting and finding, and the pending lists.
 #include "engine/object/PersistentInstances.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/VariableNames.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/builtin_call.h"

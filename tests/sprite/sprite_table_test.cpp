@@ -6,9 +6,10 @@
 #include <string>
 
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/SkeletonScramble.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Hash.h"
 #include "engine/value/ObjectBase.h"
 #include "tools/datafile/DataFileWriter.h"
