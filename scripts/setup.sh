@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb  # the window test presents one frame to a virtual X server
   libogg-dev libvorbisidec-dev
   libjson-c-dev libzip-dev
+  libcurl4-openssl-dev  # HTTP requests
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )
 

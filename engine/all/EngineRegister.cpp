@@ -15,6 +15,8 @@
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/graphics/View.h"
 #include "engine/graphics/WindowBuiltins.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/NetRegister.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/platform/PlatformWindow.h"
@@ -37,6 +39,7 @@ namespace {
 // What the areas above run keep for the whole game, released top down:
 // textures before the device they live on.
 void ShutdownAreas() {
+  Http_Shutdown();
   SequenceSystem_Shutdown();
   TrackRegistry_Free();
   Gif_FreeAll();
@@ -173,6 +176,7 @@ void Engine_Register() {
   Sprite_Register();
   Audio_Register();
   Sequence_Register();
+  Net_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
   JoinWindowAndGraphics();
 }

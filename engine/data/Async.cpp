@@ -18,7 +18,7 @@
 #include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 
-AsyncHooks Async_Hooks = {nullptr, nullptr, nullptr};
+AsyncHooks Async_Hooks = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -339,7 +339,20 @@ void Async_FireEvent(int32_t eventNumber) {
 int32_t Async_CurrentMap() { return g_currentMap; }
 void Async_ResetCurrentMap() { g_currentMap = -1; }
 
+bool Async_UnlinkRequest(HTTP_REQ_CONTEXT* request) {
+  CCriticalSectionGuard lock(Async_HttpMutex());
+  for (HTTP_REQ_CONTEXT* r = g_head; r != nullptr; r = r->next) {
+    if (r == request) {
+      Unlink(request, nullptr);
+      return true;
+    }
+  }
+  return false;
+}
+
 void Async_ForgetRequests() {
+  // Outside the lock: a worker may be waiting for it (or for DsMutex) as it ends.
+  if (Async_Hooks.httpStopWorkers != nullptr) Async_Hooks.httpStopWorkers();
   CCriticalSectionGuard lock(Async_HttpMutex());
   HTTP_REQ_CONTEXT* request = g_head;
   g_head = nullptr;

@@ -136,16 +136,23 @@ void Async_FireEvent(int32_t eventNumber);
 int32_t Async_CurrentMap();
 void Async_ResetCurrentMap();
 
-// Shutdown: unlinks and deletes every pending request after its cleanup, with
-// no completion and no event; drops the queued script calls. HTTP workers
-// must be stopped first.
+// Shutdown: stops the HTTP workers (hook), then unlinks and deletes every
+// pending request after its cleanup, with no completion and no event; drops
+// the queued script calls.
 void Async_ForgetRequests();
+
+// Unlinks one request without completing or deleting it (the creator then
+// owns it again); false when it was not in the list.
+bool Async_UnlinkRequest(HTTP_REQ_CONTEXT* request);
 
 // Where events leave this area; null entries do nothing.
 struct AsyncHooks {
   // The HTTP client's reaping of finished worker threads (first step of the
   // pass, before the lock is taken).
   void (*httpReapThreads)();
+  // Ends the HTTP client's running transfers and joins its workers, so that
+  // no thread touches a request the shutdown forget deletes.
+  void (*httpStopWorkers)();
   // The sequences' handler of event (7, number) in the current room; runs
   // before the instances'.
   void (*sequenceEvent)(int32_t number);

@@ -8,11 +8,16 @@
 
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
+#include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/SurfaceTextures.h"
+#include "engine/sprite/TextureGroupBuiltins.h"
+#include "engine/sprite/TextureGroups.h"
+#include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/TextureTable.h"
@@ -34,9 +39,15 @@ void Sprite_Register() {
   Graphics_Register();
   Image_Hooks.pushJob = &PushImageJob;
   Textures_InstallHooks();
+  TextureGroups_InstallHooks();
+  TextureLoadManager_InstallHooks();
+  // Page and group loads advance once per frame, as the draw phase begins.
+  Run_Hooks.textureLoadPending = [] { TextureLoadManager::Get()->Update(); };
+  TextureGroupBuiltins_Install();
   ShaderTextures_InstallHooks();
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
+  SkeletonResource_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
   DrawBuiltin_Hooks.spriteKind = [](int32_t index) {

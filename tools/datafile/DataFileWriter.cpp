@@ -4,6 +4,8 @@
 // the fixups it resolves are the offsets the reader computes.
 #include "tools/datafile/DataFileWriter.h"
 
+#include "engine/sprite/SkeletonScramble.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -521,6 +523,32 @@ CChunkBuilder& DataFileWrite_EMBI(CDataFileWriter& w, const std::vector<DataFile
   return c;
 }
 
+CChunkBuilder& DataFileWrite_TGIN(CDataFileWriter& w, const std::vector<DataFileTextureGroupDesc>& groups,
+                                  int32_t version) {
+  CChunkBuilder& c = w.Chunk("TGIN");
+  c.I32(version);
+  c.U32(uint32_t(groups.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < groups.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const DataFileTextureGroupDesc& g = groups[i];
+    c.SetOffset(slots[i], c, c.Size());
+    c.String(g.name);
+    c.String(g.directory);
+    c.String(g.extension);
+    c.I32(g.loadType);
+    size_t lists[4];
+    for (size_t& at : lists) at = c.U32(0);
+    const std::vector<int32_t>* values[4] = {&g.textures, &g.sprites, &g.fonts, &g.tilesets};
+    for (int k = 0; k < 4; ++k) {
+      c.SetOffset(lists[k], c, c.Size());
+      c.I32(int32_t(values[k]->size()));
+      for (int32_t v : *values[k]) c.I32(v);
+    }
+  }
+  return c;
+}
+
 CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words) {
   CChunkBuilder& c = w.Chunk(tag);
   c.U32(uint32_t(words.size()));
@@ -701,8 +729,12 @@ CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFile
       c.U32(uint32_t(s.json.size()));
       c.U32(uint32_t(s.atlas.size()));
       c.U32(uint32_t(s.pages.size()));
-      c.Bytes(s.json.data(), s.json.size());
-      c.Bytes(s.atlas.data(), s.atlas.size());
+      // The texts are stored scrambled, each from the seed.
+      for (const std::string* text : {&s.json, &s.atlas}) {
+        std::string stored = *text;
+        SkeletonText_Scramble(reinterpret_cast<uint8_t*>(stored.data()), stored.size());
+        c.Bytes(stored.data(), stored.size());
+      }
       for (const auto& [pw, ph] : s.pages) {
         c.I32(pw);
         c.I32(ph);

@@ -242,6 +242,18 @@ struct DataFileEmbeddedImageDesc {
 CChunkBuilder& DataFileWrite_EMBI(CDataFileWriter& w, const std::vector<DataFileEmbeddedImageDesc>& images,
                                   const DataFileTexturePageLayout& pages, uint32_t version = 1);
 
+// TGIN: texture groups. Lists hold TXTR record indexes (textures) and data
+// file indexes; every string is written, an empty one as "".
+struct DataFileTextureGroupDesc {
+  std::string name;
+  std::string directory;
+  std::string extension = ".zqrtex";
+  int32_t loadType = 0;  // 0 default, 1 dynamic
+  std::vector<int32_t> textures, sprites, fonts, tilesets;
+};
+CChunkBuilder& DataFileWrite_TGIN(CDataFileWriter& w, const std::vector<DataFileTextureGroupDesc>& groups,
+                                  int32_t version = 1);
+
 // A chunk of {u32 count, count x u32} (the debug side file's INST table).
 CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words);
 
@@ -365,7 +377,8 @@ struct DataFileSpriteDesc {
   std::vector<uint8_t> vectorData;
   // Kind 2: skeleton data version, the texts and page sizes. The record is
   // always written in the layout of versions 2 and 3 (a count of pages and
-  // their records); a version-1 payload is not made by this writer.
+  // their records); a version-1 payload is not made by this writer. The
+  // texts are given plain and stored scrambled (SkeletonScramble.h).
   int32_t skeletonVersion = 3;
   std::string json, atlas;
   std::vector<std::pair<int32_t, int32_t>> pages;

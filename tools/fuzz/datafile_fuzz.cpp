@@ -22,6 +22,7 @@
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
@@ -61,6 +62,8 @@ void Setup() {
   // The texture table with its TXTR and EMBI steps: pages, entries and
   // embedded images are read for real (image headers included).
   Textures_InstallHooks();
+  // Texture groups: records, names and lists, then their pages after TXTR.
+  TextureGroups_InstallHooks();
   // Sprites: every layout, kind, mask and payload record is checked for real.
   DataFile_SetChunkLoader(DataFile_Tag("SPRT"), &Sprite_Load);
   GameData_Hooks.spriteFreeAll = &Sprite_Init;
@@ -220,6 +223,9 @@ std::vector<DataFileImage> Seeds() {
     e1.page = 1;
     e2.page = 5;
     const DataFileTexturePageLayout pages = DataFileWrite_TPAGEntries(w, {e0, e1, e2});
+    DataFileWrite_TGIN(w, {{"Default", "", ".zqrtex", 0, {0}, {1}, {}, {}},
+                           {"Level1", "textures", ".zqrtex", 1, {1, 2, 7}, {}, {0}, {3}},
+                           {"__ZQR__Ui", "", ".zqrtex", 1, {2}, {}, {}, {}}});
     // A 1 x 1 raw page, a page outside the file and one of unknown bytes.
     const std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9};
     DataFileWrite_TXTR(w, {{1, 2, 0, 0, 0, raw}, {0, 0, 1, 1, 0, {}}, {0, 0, 2, 2, 0, {1, 2, 3, 4}}});
