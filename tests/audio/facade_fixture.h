@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@
 #include "tests/support/whole_builtin_table.h"
 #include "tools/datafile/DataFileWriter.h"
 
-// One event as a script would see it: its number and its map's entries in
-// insertion order ("key=value,...").
+// One event as a script would see it: its number and its map's entries by
+// key ("key=value,...", keys sorted).
 struct AudioEventSeen {
   int32_t number;
   std::string map;
@@ -40,22 +41,23 @@ struct AudioEventSeen {
 inline std::vector<AudioEventSeen>* g_audioEventsSeen = nullptr;
 
 inline std::string AudioMapText(int32_t index) {
-  std::string text;
   CDS_Dictionary* map = DsMap_Get(index);
   if (!map) return "(no map)";
+  std::map<std::string, std::string> entries;
   for (DsMapNode* node = map->First(); node; node = map->Next(node)) {
-    if (!text.empty()) text += ",";
-    text += RValue_StringText(&node->entry.key);
-    text += "=";
     const RValue& v = node->entry.value;
+    std::string value;
     if (RValue_Kind(&v) == VALUE_STRING) {
-      text += RValue_StringText(&v);
+      value = RValue_StringText(&v);
     } else {
       char number[32];
-      std::snprintf(number, sizeof number, "%g", RValue_GetReal(&v));
-      text += number;
+      std::snprintf(number, sizeof number, "%.17g", RValue_GetReal(&v));
+      value = number;
     }
+    entries[RValue_StringText(&node->entry.key)] = value;
   }
+  std::string text;
+  for (const auto& [key, value] : entries) text += (text.empty() ? "" : ",") + key + "=" + value;
   return text;
 }
 
