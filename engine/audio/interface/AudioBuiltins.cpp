@@ -578,7 +578,8 @@ void F_AudioBusClearEmitters(RValue*, CInstance*, CInstance*, int32_t, RValue* a
 void F_AudioEffectCreate(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RequireArgs(argc, 1, "audio_effect_create");
   const int32_t type = ZqrGI32(args, 0);
-  ZqrObjectBase* parameters = argc > 1 ? ZqrGStruct(args, 1) : nullptr;
+  ZqrObjectBase* parameters =
+      argc > 1 && RValue_Kind(&args[1]) != VALUE_UNDEFINED ? ZqrGStruct(args, 1) : nullptr;
   ReturnAudioObject(result, Audio_EffectStructCreate(type, parameters));
 }
 

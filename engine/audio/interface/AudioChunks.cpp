@@ -233,19 +233,24 @@ bool Audio_GroupLoad(int32_t group) {
     Platform_ConsolePrintf(PlatformConsole::Output, "Failed to load %s\n", fileName);
     return false;
   }
+  Audio_GroupQueueFile(group, fileName, reinterpret_cast<const uint8_t*>(contents.data()),
+                       uint32_t(contents.size()));
+  Audio_GroupProcessFiles();
+  return true;
+}
+
+void Audio_GroupQueueFile(int32_t group, const char* fileName, const uint8_t* data, uint32_t size) {
   AudioGroupFile* file = new AudioGroupFile();
   file->fileName = fileName;
-  file->size = uint32_t(contents.size());
+  file->size = size;
   // The library gives the block back through its free queue; the engine
   // allocator releases it there.
   file->contents = static_cast<uint8_t*>(
-      MemoryManager_Allocate(contents.size() ? contents.size() : 1, "runner/Files/Sound/Audio_Interface", 0, false));
-  if (!contents.empty()) std::memcpy(file->contents, contents.data(), contents.size());
+      MemoryManager_Allocate(size ? size : 1, "runner/Files/Sound/Audio_Interface", 0, false));
+  if (size) std::memcpy(file->contents, data, size);
   file->group = group;
   file->next = g_pendingGroupFiles;
   g_pendingGroupFiles = file;
-  Audio_GroupProcessFiles();
-  return true;
 }
 
 void Audio_GroupProcessFiles() {

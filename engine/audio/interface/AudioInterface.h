@@ -143,6 +143,8 @@ float Audio_GroupGetGain(int32_t group);
 void Audio_GroupSetGain(int32_t group, double gain, double milliseconds);
 void Audio_GroupStopAll(int32_t group);
 std::vector<int32_t> Audio_GroupGetAssetIds(int32_t group);
+// Puts a copy of a group file's bytes at the head of the pending list.
+void Audio_GroupQueueFile(int32_t group, const char* fileName, const uint8_t* data, uint32_t size);
 // Hands every read group file to the library (or refuses it).
 void Audio_GroupProcessFiles();
 // Group files read but not yet handed over (for tests).
