@@ -36,8 +36,12 @@ class AudioChunksTest : public FacadeTest {
     own.name = "snd_own";
     own.kind = 100;
     own.fileName = "music/theme.ogg";
-    DataFileWrite_SOND(w, {a, gap, song, own});
-    DataFileWrite_AUDO(w, {{true, AudioTestWave(kFrames)}});
+    DataFileSoundDesc ogg;
+    ogg.name = "snd_ogg";
+    ogg.kind = 102;
+    ogg.audioIndex = 1;
+    DataFileWrite_SOND(w, {a, gap, song, own, ogg});
+    DataFileWrite_AUDO(w, {{true, AudioTestWave(kFrames)}, {true, OggFixture()}});
     DataFileWrite_AGRP(w, {{true, "audiogroup_default"}, {true, "music"}});
     return w.Finish();
   }
@@ -45,6 +49,14 @@ class AudioChunksTest : public FacadeTest {
     EXPECT_TRUE(LoadChunk(image, "SOND", &SOND_Load));
     EXPECT_TRUE(LoadChunk(image, "AUDO", &AUDO_Load));
     EXPECT_TRUE(LoadChunk(image, "AGRP", &AGRP_Load));
+  }
+  static std::vector<uint8_t> OggFixture() {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(OGG_FIXTURE_DIR "/click_mono_48000.ogg", "rb")) {
+      for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(uint8_t(c));
+      std::fclose(f);
+    }
+    return bytes;
   }
   static std::vector<uint8_t> GroupFile() { return DataFileWrite_AudioGroupFile({{true, AudioTestWave(kFrames)}}); }
 };
@@ -68,6 +80,12 @@ TEST_F(AudioChunksTest, SoundsKeepTheirIndexesAndFindTheirData) {
   EXPECT_EQ(path, Scratch() + "/music/theme.ogg");
   ZqrAL_AudioGetStreamPath(0, &path);
   EXPECT_EQ(path, "") << "only kind 100 gets a path";
+  // An Ogg sound plays from the image, decoded as it plays.
+  const uint32_t oggEntry = image.GetU32(image.ChunkData("AUDO") + 8);
+  EXPECT_EQ(Audio_GetAsset(4)->compressedData, image.Data() + oggEntry + 4);
+  SoundPlayParams play;
+  play.sound = 4;
+  EXPECT_GE(Audio_SoundPlay(play), 400000);
   EXPECT_EQ(Audio_GroupGetName(1), "music");
   EXPECT_EQ(Audio_GroupGetAssetIds(1), std::vector<int32_t>{2});
 }

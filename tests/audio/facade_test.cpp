@@ -116,6 +116,20 @@ TEST_F(FacadeResultTest, AStreamedFileIsLookedForUntilItIsFound) {
             std::string::npos);
 }
 
+TEST_F(FacadeResultTest, TheOptionsChunkSetsTheErrorMode) {
+  for (bool bit33 : {true, false}) {
+    SCOPED_TRACE(bit33 ? "bit 33 set" : "bit 33 clear");
+    CDataFileWriter w;
+    DataFileOptionsDesc options;
+    options.flags = bit33 ? uint64_t(1) << 33 : 0;
+    DataFileWrite_OPTN(w, options);
+    DataFileImage image = w.Finish();
+    Audio_ThrowOnError = bit33;
+    ASSERT_TRUE(LoadChunk(image, "OPTN", &OPTN_Load));
+    EXPECT_EQ(Audio_ThrowOnError, !bit33);
+  }
+}
+
 TEST_F(FacadeResultTest, DebugSetsTheFlagWordExactly) {
   const uint32_t saved = GameOptions_Settings.debugFlagWord;
   GameOptions_Settings.debugFlagWord = 0x40000002u;

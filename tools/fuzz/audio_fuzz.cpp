@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/audio/AudioGroup.h"
 #include "engine/audio/ZqrALState.h"
 #include "engine/audio/interface/AudioHostEngine.h"
 #include "engine/audio/interface/AudioInterface.h"

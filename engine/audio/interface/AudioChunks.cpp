@@ -43,6 +43,15 @@ uint64_t AudioBlockBytes(const uint8_t* image, uint64_t size, uint64_t offset) {
   return length + 4;
 }
 
+// The result check of the loaders: as Audio_CheckResult, but a failure is
+// only ever printed. A script error thrown out of the data file's walk (or
+// the tick's group step) would end start-up over one orphaned record.
+int32_t AudioLoadCheck(int32_t code) {
+  if (code == kAudioOk || code == kAudioNothingPending) return code;
+  Platform_ConsolePrintf(PlatformConsole::Output, "Error: %s", ZqrAL_GetLastErrorText());
+  return code;
+}
+
 void PrintFormatError(const AudioGroupFile& file, uint32_t tag, uint32_t size) {
   Platform_ConsolePrintf(PlatformConsole::Output, "Format error loading %s, id=%08x, size=%08x\n",
                          file.fileName.c_str(), tag, size);
@@ -80,9 +89,9 @@ bool HandGroupFileOver(AudioGroupFile& file) {
       }
       block = data + offset;
     }
-    Audio_CheckResult(ZqrAL_GroupSetAssetData(file.group, int32_t(i), block, bytes));
+    AudioLoadCheck(ZqrAL_GroupSetAssetData(file.group, int32_t(i), block, bytes));
   }
-  if (Audio_CheckResult(ZqrAL_GroupLoad(file.group, file.contents)) == kAudioOk) return true;
+  if (AudioLoadCheck(ZqrAL_GroupLoad(file.group, file.contents)) == kAudioOk) return true;
   // Not taken: nothing may keep pointing into the block we free.
   for (uint32_t i = 0; i < count; ++i) ZqrAL_GroupSetAssetData(file.group, int32_t(i), nullptr, 0);
   return false;
@@ -156,7 +165,7 @@ bool SOND_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
       d = UnusedSound();
     }
     int32_t index = -1;
-    Audio_CheckResult(ZqrAL_AudioCreate(&d, &index));
+    AudioLoadCheck(ZqrAL_AudioCreate(&d, &index));
   }
   return ok;
 }
@@ -181,7 +190,7 @@ bool AUDO_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
       }
       block = image + at;
     }
-    Audio_CheckResult(ZqrAL_GroupSetAssetData(0, int32_t(i), block, bytes));
+    AudioLoadCheck(ZqrAL_GroupSetAssetData(0, int32_t(i), block, bytes));
   }
   return ok;
 }
@@ -207,7 +216,7 @@ bool AGRP_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
       }
     }
     int32_t index = -1;
-    Audio_CheckResult(ZqrAL_GroupCreate(name, &index));
+    AudioLoadCheck(ZqrAL_GroupCreate(name, &index));
   }
   return ok;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioHost.h"
 #include "engine/audio/AudioSound.h"
 #include "engine/audio/ZqrAL.h"
 

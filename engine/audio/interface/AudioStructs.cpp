@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/audio/AudioHost.h"
 #include "engine/audio/effects/AudioEffectParams.h"
 #include "engine/audio/interface/AudioInterface.h"
 #include "engine/value/CountedArray.h"
