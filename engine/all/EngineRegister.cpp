@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/AudioRegister.h"
+#include "engine/audio/interface/AudioInterface.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/graphics/Camera.h"
@@ -47,6 +48,8 @@ void ShutdownAreas() {
   Font_FreeBuiltin();
   Textures_FreeAll();
   GR_D3D_Finish();
+  // Last: the sounds of the game data and the voices playing them.
+  if (Audio_IsInitialised()) Audio_Quit();
 }
 
 // The window is the run area's; the device that presents to it is the

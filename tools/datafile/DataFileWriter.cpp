@@ -865,3 +865,106 @@ CChunkBuilder& DataFileWrite_ACRV(CDataFileWriter& w, const std::vector<DataFile
   }
   return c;
 }
+
+// ---- sounds ----------------------------------------------------------------------
+
+CChunkBuilder& DataFileWrite_SOND(CDataFileWriter& w, const std::vector<DataFileSoundDesc>& sounds) {
+  CChunkBuilder& c = w.Chunk("SOND");
+  c.U32(uint32_t(sounds.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < sounds.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    const DataFileSoundDesc& s = sounds[i];
+    if (!s.present) continue;
+    const size_t record = c.String(s.name);
+    c.SetOffset(slots[i], c, record);
+    c.U32(s.kind);
+    c.U32(0);
+    if (s.fileName.empty()) {
+      c.Null();
+    } else {
+      c.String(s.fileName);
+    }
+    c.U32(0);
+    c.F32(s.volume);
+    c.U32(0);
+    c.I32(s.group);
+    c.I32(s.audioIndex);
+    c.F32(s.duration);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_AUDO(CDataFileWriter& w, const std::vector<DataFileAudioDesc>& audio) {
+  CChunkBuilder& c = w.Chunk("AUDO");
+  c.U32(uint32_t(audio.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < audio.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < audio.size(); ++i) {
+    if (!audio[i].present) continue;
+    c.Align(4);
+    const size_t record = c.U32(uint32_t(audio[i].data.size()));
+    c.Bytes(audio[i].data.data(), audio[i].data.size());
+    c.SetOffset(slots[i], c, record);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_AGRP(CDataFileWriter& w, const std::vector<DataFileAudioGroupDesc>& groups) {
+  CChunkBuilder& c = w.Chunk("AGRP");
+  c.U32(uint32_t(groups.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < groups.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (!groups[i].present) continue;
+    c.SetOffset(slots[i], c, c.String(groups[i].name));
+  }
+  return c;
+}
+
+namespace {
+
+void AudioFilePutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out[at + size_t(k)] = uint8_t(v >> (8 * k));
+}
+void AudioFileAppendU32(std::vector<uint8_t>& out, uint32_t v) {
+  out.resize(out.size() + 4);
+  AudioFilePutU32(out, out.size() - 4, v);
+}
+
+}  // namespace
+
+std::vector<uint8_t> DataFileWrite_AudioGroupFile(const std::vector<DataFileAudioDesc>& audio) {
+  std::vector<uint8_t> out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'U', 'D', 'O', 0, 0, 0, 0};
+  AudioFileAppendU32(out, uint32_t(audio.size()));
+  const size_t table = out.size();
+  out.resize(out.size() + 4 * audio.size(), 0);
+  for (size_t i = 0; i < audio.size(); ++i) {
+    if (!audio[i].present) continue;
+    while (out.size() % 4) out.push_back(0);
+    AudioFilePutU32(out, table + 4 * i, uint32_t(out.size()));
+    AudioFileAppendU32(out, uint32_t(audio[i].data.size()));
+    out.insert(out.end(), audio[i].data.begin(), audio[i].data.end());
+  }
+  AudioFilePutU32(out, 4, uint32_t(out.size() - 8));
+  AudioFilePutU32(out, 12, uint32_t(out.size() - 16));
+  return out;
+}
+
+std::vector<uint8_t> DataFileWrite_Wave(int32_t rate, int32_t channels, const std::vector<int16_t>& samples) {
+  const uint32_t dataBytes = uint32_t(samples.size() * 2);
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+  AudioFileAppendU32(out, 36 + dataBytes);
+  for (char ch : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) out.push_back(uint8_t(ch));
+  AudioFileAppendU32(out, 16);
+  const uint32_t words[] = {1u | uint32_t(channels) << 16, uint32_t(rate), uint32_t(rate * channels * 2),
+                            uint32_t(channels * 2) | 16u << 16};
+  for (uint32_t word : words) AudioFileAppendU32(out, word);
+  for (char ch : {'d', 'a', 't', 'a'}) out.push_back(uint8_t(ch));
+  AudioFileAppendU32(out, dataBytes);
+  for (int16_t s : samples) {
+    out.push_back(uint8_t(uint16_t(s)));
+    out.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  return out;
+}

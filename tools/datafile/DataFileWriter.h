@@ -410,3 +410,38 @@ void DataFileWrite_CurveChannels(CChunkBuilder& c, const std::vector<DataFileCur
 
 CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFileSpriteDesc>& sprites,
                                   const DataFileTexturePageLayout& pages);
+
+// ---- sounds ----------------------------------------------------------------------
+
+// SOND: one 40-byte record per sound (a slot with present false stays
+// empty). The file name is written only when not empty.
+struct DataFileSoundDesc {
+  bool present = true;
+  std::string name;
+  uint32_t kind = 0;  // 100: played from its own file
+  std::string fileName;
+  float volume = 1.0f;
+  int32_t group = 0;
+  int32_t audioIndex = 0;
+  float duration = -1.0f;
+};
+CChunkBuilder& DataFileWrite_SOND(CDataFileWriter& w, const std::vector<DataFileSoundDesc>& sounds);
+
+// AUDO entries: a length word and the encoded bytes (a whole WAVE or Ogg
+// Vorbis file). An entry with present false gets offset 0.
+struct DataFileAudioDesc {
+  bool present = true;
+  std::vector<uint8_t> data;
+};
+CChunkBuilder& DataFileWrite_AUDO(CDataFileWriter& w, const std::vector<DataFileAudioDesc>& audio);
+// AGRP: one name per group; a null entry (present false) gets offset 0.
+struct DataFileAudioGroupDesc {
+  bool present = true;
+  std::string name;
+};
+CChunkBuilder& DataFileWrite_AGRP(CDataFileWriter& w, const std::vector<DataFileAudioGroupDesc>& groups);
+// An "audiogroup%d.dat" file: a FORM header, then one AUDO chunk whose entry
+// offsets count from the file's first byte.
+std::vector<uint8_t> DataFileWrite_AudioGroupFile(const std::vector<DataFileAudioDesc>& audio);
+// A RIFF WAVE file of 16-bit PCM frames (channels interleaved).
+std::vector<uint8_t> DataFileWrite_Wave(int32_t rate, int32_t channels, const std::vector<int16_t>& samples);

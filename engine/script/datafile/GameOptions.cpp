@@ -83,6 +83,7 @@ void ApplyWord(uint64_t w) {
   StrictNumberParsing = !Bit(w, 31);
   MethodCallSetsOther = !Bit(w, 32);
   s.audioErrorsToOutputOnly = Bit(w, 33);
+  if (GameOptions_Hooks.setAudioThrowOnError) GameOptions_Hooks.setAudioThrowOnError(!s.audioErrorsToOutputOnly);
 }
 
 struct Constant {

@@ -64,6 +64,7 @@ struct GameOptionsHooks {
   void (*enablePhysicsAssertReports)();
   void (*readWindowsSection)(IniFile* ini);              // [Windows] and pre-graphics keys, run first
   void (*setUnrestrictedFileAccess)(bool unrestricted);  // bit 28 reaches the file roots
+  void (*setAudioThrowOnError)(bool on);          // the inverse of bit 33 reaches the audio façade
 };
 extern GameOptionsHooks GameOptions_Hooks;
 
