@@ -49,7 +49,8 @@ void VMStack_ReleaseItem(uint32_t type, uint8_t* slot) {
 }
 
 uint8_t* VMStack_PushValue(const RValue& value, uint8_t* sp, uint32_t consumed) {
-  uint8_t* top = sp + consumed - sizeof(RValue);
+  uint8_t* top = sp + consumed;
+  top -= sizeof(RValue);
   VMStack_Write(top, value);
   return top;
 }
@@ -69,14 +70,17 @@ uint8_t* VMStack_PushResult(const VMResult& result, uint8_t* sp, uint32_t consum
     }
     return VMStack_PushValue(v, sp, consumed);
   }
+  // The result may be larger than the operands it replaces (a 4-byte item
+  // converted to an 8-byte one): step from the far end.
+  uint8_t* end = sp + consumed;
   switch (result.type) {
-    case VMTYPE_DOUBLE: sp += consumed - 8; VMStack_Write(sp, result.d); break;
-    case VMTYPE_FLOAT: sp += consumed - 4; VMStack_Write(sp, result.f); break;
+    case VMTYPE_DOUBLE: sp = end - 8; VMStack_Write(sp, result.d); break;
+    case VMTYPE_FLOAT: sp = end - 4; VMStack_Write(sp, result.f); break;
     case VMTYPE_INT32:
-    case VMTYPE_BOOL: sp += consumed - 4; VMStack_Write(sp, result.i); break;
-    case VMTYPE_INT64: sp += consumed - 8; VMStack_Write(sp, result.l); break;
-    case VMTYPE_STRING: sp += consumed - 8; VMStack_Write(sp, result.s); break;
-    default: sp += consumed; break;
+    case VMTYPE_BOOL: sp = end - 4; VMStack_Write(sp, result.i); break;
+    case VMTYPE_INT64: sp = end - 8; VMStack_Write(sp, result.l); break;
+    case VMTYPE_STRING: sp = end - 8; VMStack_Write(sp, result.s); break;
+    default: sp = end; break;
   }
   return sp;
 }
