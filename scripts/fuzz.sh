@@ -4,13 +4,13 @@
 # time. A target that has a seed-writer mode (-D<NAME>_FUZZ_WRITE_SEEDS) starts
 # from the seeds it writes; the vorbis target starts from the Ogg fixture
 # writer's sounds (tools/oggfixtures, linked apart from the engine).
-# Usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font|gamepadmap> [seconds] [output folder]
+# Usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font|gamepadmap|bytecode> [seconds] [output folder]
 # FUZZ_TIMEOUT overrides the per-input time limit (seconds).
 # Each engine source is compiled with clang and the sanitizers; a source that
 # clang refuses is compiled uninstrumented with g++ (same C++ library).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-name="${1:?usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font|gamepadmap> [seconds] [output folder]}"
+name="${1:?usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font|gamepadmap|bytecode> [seconds] [output folder]}"
 seconds="${2:-180}"
 out="${3:-$root/build/fuzz-$name}"
 target="$root/tools/fuzz/${name}_fuzz.cpp"

@@ -68,3 +68,6 @@ struct VMHooks {
   const char* (*debugString)(int32_t index);
 };
 extern VMHooks VM_Hooks;
+
+// Fills what the code entries need of the interpreter (freeing a buffer).
+void VM_InstallHooks();

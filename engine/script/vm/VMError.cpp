@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "engine/platform/Console.h"
+#include "engine/script/CodeEntries.h"
+#include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMContext.h"
 #include "engine/script/vm/VMHandlers.h"
@@ -50,6 +52,8 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
 }
 
 const char* VM_LastErrorText() { return g_lastVMError; }
+
+void VM_InstallHooks() { CCode_DeleteBuffer = VMBuffer_Delete; }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   return DoNotBuilt(word, sp, operand, ctx);
