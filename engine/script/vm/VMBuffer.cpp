@@ -272,7 +272,7 @@ VMVerifyLimits VMVerify_CurrentLimits() {
   limits.stringCount = int32_t(GameData_StringCount());
   limits.debugStringCount = VM_Hooks.debugStringCount ? VM_Hooks.debugStringCount() : 0;
   limits.builtinFunctions = BuiltinFunction_Count();
-  limits.scripts = ScriptTable_Count();
+  limits.scripts = VM_Hooks.scriptCount ? VM_Hooks.scriptCount() : ScriptTable_Count();
   limits.extensions = VM_Hooks.extensionCount ? VM_Hooks.extensionCount() : 0;
   limits.builtinVariables = BuiltinVariable_Count();
   const int32_t runtime = Variable_RuntimeCount();

@@ -42,6 +42,7 @@ struct VMContext {
   uint32_t instructionOffset = 0;
   int32_t nextIndex = 0;
   int32_t callDepth = 0;
+  uint8_t* sp = nullptr;  // the stack pointer while the loop is not in a handler
   VMHandler* handlers = nullptr;
   const int32_t* indexTable = nullptr;
 };
@@ -66,6 +67,12 @@ struct VMHooks {
   // Entries of the debugger's run-time string list (type 7); empty: none.
   int32_t (*debugStringCount)();
   const char* (*debugString)(int32_t index);
+  // Script n of the script table: false when there is none; its code entry
+  // (null: none) and its code word (bit 31: a constructor). Empty: the
+  // script table of the code entries module.
+  bool (*scriptCode)(int32_t index, CCode** code, uint32_t* codeWord);
+  // Script slots (the verifier's id range); empty: the script table's.
+  int32_t (*scriptCount)();
 };
 extern VMHooks VM_Hooks;
 

@@ -8,6 +8,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/CodeEntries.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMContext.h"
 #include "engine/script/vm/VMHandlers.h"
@@ -20,8 +21,8 @@ namespace {
 
 char g_lastVMError[1024] = "";
 
-// Slots whose instructions the execution loop brings: until it does, they
-// stop the code with a fault that names the instruction.
+// `with` blocks are not built yet: they stop the code with a fault that
+// names the instruction.
 uint8_t* DoNotBuilt(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
   VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VM_Opcode(word), word));
   return sp;
@@ -53,30 +54,17 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
 
 const char* VM_LastErrorText() { return g_lastVMError; }
 
-void VM_InstallHooks() { CCode_DeleteBuffer = VMBuffer_Delete; }
-
-uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
-  return DoNotBuilt(word, sp, operand, ctx);
-}
-uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
-  return DoNotBuilt(word, sp, operand, ctx);
-}
-uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
-  return DoNotBuilt(word, sp, operand, ctx);
-}
-uint8_t* DoCallExtension(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
-  return DoNotBuilt(word, sp, operand, ctx);
-}
-uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
-  return DoNotBuilt(word, sp, operand, ctx);
+void VM_InstallHooks() {
+  CCode_DeleteBuffer = VMBuffer_Delete;
+  VM_InstallExecution();
 }
 
 VMHandler VM_GenericHandler(uint32_t slot) {
   static const VMHandler kHandlers[32] = {
-      DoNotBuilt, DoNotBuilt, DoNotBuilt, DoNotBuilt, DoNotBuilt, DoNotBuilt, DoNotBuilt, DoConv,
-      DoMul,      DoDiv,      DoRem,      DoMod,      DoAdd,      DoSub,      DoAnd,      DoOr,
-      DoXor,      DoNeg,      DoNot,      DoShl,      DoShr,      DoSet,      DoNotBuilt, DoNotBuilt,
-      DoNotBuilt, DoCall,     DoNotBuilt, DoNotBuilt, DoNotBuilt, DoNotBuilt, DoNotBuilt, DoNotBuilt,
+      DoPush, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI,    DoPop,      DoDup,  DoConv,
+      DoMul,  DoDiv,       DoRem,        DoMod,         DoAdd,      DoSub,      DoAnd,  DoOr,
+      DoXor,  DoNeg,       DoNot,        DoShl,         DoShr,      DoSet,      DoBranch, DoBranchTrue,
+      DoBranchFalse, DoCall, DoNotBuilt, DoNotBuilt,    DoRet,      DoExit,     DoPopNull, DoPopNull,
   };
   return kHandlers[slot & 0x1F];
 }

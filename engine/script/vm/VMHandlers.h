@@ -29,7 +29,25 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ct
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 
-// Calls and the pre-decoded local store (the execution loop's).
+// Stack, variable and flow instructions.
+uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+// The variable push of DoPush (type 5), without the owner-stack bracket.
+uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+
+// Calls and the pre-decoded local store.
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);

@@ -94,7 +94,11 @@ class CAssembler {
     std::string head;
     if (!(in >> head) || head[0] == '#') return;
     if (head.back() == ':') {
+      // A label, then (optionally) the instruction it marks.
       m_labels[head.substr(0, head.size() - 1)] = Here();
+      std::string rest;
+      std::getline(in, rest);
+      Line(rest, final);
       return;
     }
     std::vector<std::string> args;
