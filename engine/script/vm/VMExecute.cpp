@@ -215,11 +215,15 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
 }
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  if (ctx->callDepth == 0) {
-    ctx->pc = ctx->codeSize;
-    return sp;
-  }
   const RValue returned = ReturnedValue(VM_Type1(word), sp);
+  if (ctx->callDepth == 0) {
+    // The outermost return leaves its value as a 16-byte value on top.
+    const uint32_t type = VM_Type1(word);
+    uint8_t* top = sp + (type == VMTYPE_VALUE ? 16 : VM_StackSlotSize(type)) - 16;
+    VMStack_Write(top, returned);
+    ctx->pc = ctx->codeSize;
+    return top;
+  }
   uint8_t* top = VM_PopFrame(sp, ctx) - 16;
   VMStack_Write(top, returned);
   return top;
@@ -331,7 +335,22 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ctx.locals = VM_CreateLocals(code->m_bytecode->localsCount);
       ctx.localsSupplied = 0;
     }
-    VM_Run(&ctx, result);
+    try {
+      VM_Run(&ctx, result);
+    } catch (...) {
+      // A script error leaving the interpreter: the caller gets its
+      // arguments back (the block held them), the context is unlinked and
+      // the block returned before the error goes on.
+      VM_CurrentContext = previous;
+      if (previous) previous->inner = nullptr;
+      uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
+      if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
+      Argument_Values = savedValues;
+      Argument_Count = savedCount;
+      ArrayOwnerContext = savedOwner;
+      VMStackPool_Return(ctx.stackBlock);
+      throw;
+    }
   }
   VM_CurrentContext = previous;
   if (previous) previous->inner = nullptr;

@@ -3,6 +3,7 @@
 // constants, popz, dup and the variable instructions of the common scopes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,81 @@ TEST_F(VMExecuteTest, BreakSubOperations) {
   EXPECT_EQ(RValue_Kind(&r.v), VALUE_REF);
   EXPECT_EQ(RValue_RefType(&r.v), 0x04000001u);
   EXPECT_EQ(RValue_RefIndex(&r.v), 5);
+}
+
+TEST_F(VMExecuteTest, BuiltinCallsAndTheirFrames) {
+  CWholeBuiltinTable builtins;
+  const int32_t abs = BuiltinFunction_IndexOf("abs");
+  ASSERT_GE(abs, 0);
+  const CValue r = Run(Code("push.d -3; conv.d.v; call.i " + std::to_string(abs) + " 1; ret.v"));
+  EXPECT_EQ(r.v.real, 3.0);
+  // A built-in that raises: its stack-trace frame is popped on the way out
+  // (the fixture checks that no frame is left).
+  const std::string message =
+      MessageOf([&] { Run(Code("call.i " + std::to_string(abs) + " 0; ret.v")); });
+  EXPECT_NE(message.find("abs"), std::string::npos) << message;
+}
+
+// A script error leaving the interpreter: the block goes back to the pool,
+// the context is unlinked and the caller's arguments come back (with what
+// the code stored before the error).
+TEST_F(VMExecuteTest, AnErrorLeavesTheInterpreterClean) {
+  VM_Hooks.debugStringCount = [] { return 1; };
+  VM_Hooks.debugString = [](int32_t) { return "zz"; };
+  const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
+  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; push.ds 0; conv.s.d; conv.d.v; ret.v");
+  const int32_t inUse = VMStackPool_InUse();
+  std::vector<CValue> args(1);
+  RValue_InitReal(&args[0].v, 1.0);
+  RValue* savedValues = Argument_Values;
+  const std::string message = MessageOf([&] {
+    CValue result;
+    VM_Execute(code, nullptr, nullptr, &result.v, nullptr, 1, reinterpret_cast<RValue*>(args.data()));
+  });
+  EXPECT_EQ(message, "unable to convert string \"zz\" to float");
+  EXPECT_EQ(VM_CurrentContext, nullptr);
+  EXPECT_EQ(Argument_Values, savedValues);
+  EXPECT_EQ(VMStackPool_InUse(), inUse);
+  EXPECT_EQ(args[0].v.real, 9.0);
+}
+
+TEST_F(VMExecuteTest, OutermostReturnsOfRawItemsBecomeValues) {
+  struct Case {
+    const char* program;
+    uint32_t kind;
+    double real;
+  };
+  const Case cases[] = {
+      {"pushi 7; ret.i", VALUE_REAL, 7.0},
+      {"push.d 2.5; ret.d", VALUE_REAL, 2.5},
+      {"push.b 1; ret.b", VALUE_BOOL, 1.0},
+      {"ret.e", VALUE_UNDEFINED, 0.0},
+      {"pushi 1; popz.i", VALUE_UNSET, 0.0},  // nothing on the stack: the result is untouched
+  };
+  for (const Case& c : cases) {
+    CValue result;
+    RValue_InitUnset(&result.v);
+    VM_Execute(Code(c.program), nullptr, nullptr, &result.v, nullptr, 0, nullptr);
+    EXPECT_EQ(RValue_Kind(&result.v), c.kind) << c.program;
+    if (c.kind == VALUE_REAL || c.kind == VALUE_BOOL) {
+      EXPECT_EQ(result.v.real, c.real) << c.program;
+    }
+  }
+}
+
+using VMFrameDeathTest = VMExecuteTest;
+
+TEST_F(VMFrameDeathTest, AFrameWithoutItsMarkerTraps) {
+  alignas(16) static uint8_t block[4096];
+  VMContext ctx;
+  ctx.stackBlock = block;
+  ctx.stackSize = sizeof block;
+  ctx.callDepth = 1;
+  VMFrame frame{};
+  frame.marker = 0xAABBCCDCu;
+  ctx.frame = block + 1024;
+  std::memcpy(ctx.frame, &frame, sizeof frame);
+  EXPECT_DEATH(VM_PopFrame(ctx.frame, &ctx), "");
 }
 
 TEST(VMStackPool, SlabsGiveAlignedBlocks) {
