@@ -302,4 +302,17 @@ void VMBuffer_FreeDecoded(VMBuffer* buffer) {
   MemoryManager_Free(tables);
 }
 
+bool VMBuffer_IsLiveInstructionStart(const uint8_t* address) {
+  if (!g_decodeCache || !address) return false;
+  for (uint32_t i = 0; i < g_decodeCache->Capacity(); ++i) {
+    const OpenHashMapBucket& bucket = g_decodeCache->Bucket(i);
+    if (!bucket.hash) continue;
+    const auto* tables = static_cast<const VMDecodedTables*>(bucket.value);
+    if (address < tables->code || address >= tables->code + tables->size) continue;
+    const size_t at = size_t(address - tables->code);
+    return at % 4 == 0 && tables->index[at / 4] >= 0;
+  }
+  return false;
+}
+
 int32_t VMBuffer_CacheCount() { return g_decodeCache ? int32_t(g_decodeCache->Count()) : 0; }

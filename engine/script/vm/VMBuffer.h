@@ -67,5 +67,8 @@ const char* VMBuffer_LastError();
 // Lets go of the buffer's tables; they are freed (and leave the decode
 // cache) when no other buffer uses them.
 void VMBuffer_FreeDecoded(VMBuffer* buffer);
+// Whether an address is the start of an instruction of a buffer whose
+// tables are alive (in the decode cache).
+bool VMBuffer_IsLiveInstructionStart(const uint8_t* address);
 // Entries of the decode cache (tests).
 int32_t VMBuffer_CacheCount();
