@@ -11,6 +11,7 @@
 #include "engine/script/builtins/CoreGroup.h"
 #include "engine/script/builtins/MiscGroup.h"
 #include "engine/script/builtins/ResourceGroup.h"
+#include "engine/script/vm/VMContext.h"
 #include "engine/value/ValueRegister.h"
 
 void Script_Register() {
@@ -22,6 +23,7 @@ void Script_Register() {
   CodeExecution_InstallHooks();
   ScriptError_InstallReporter();
   BuiltinTable_InstallHooks();
+  VM_InstallHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_MATH, &CoreGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &Resource_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscFunctions_Register);

@@ -18,6 +18,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/script/datafile/Language.h"
+#include "engine/script/vm/Bytecode.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
@@ -235,23 +236,6 @@ bool FEAT_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   return ok;
 }
 
-// Operand bytes of a type code, for the walk over old bytecode.
-uint32_t OperandSize(uint32_t typeCode) {
-  switch (typeCode & 0xF) {
-    case 0:
-    case 3:
-      return 8;
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 // Rewrites old-numbered instruction words in place.
 void TranslateOldBytecode(uint8_t* code, uint32_t length) {
   static constexpr uint8_t kNewOpcode[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
@@ -265,7 +249,7 @@ void TranslateOldBytecode(uint8_t* code, uint32_t length) {
     if (opcode == 21) out = (out & ~0xFF00u) | (((oldTop - 16) & 0xFF) << 8);
     DataFile_PutU32(code + at, out);
     uint32_t step = 4;
-    if (w & (1u << 30)) step += OperandSize((w >> 16) & 0xFF);
+    if (w & (1u << 30)) step += Bytecode_OperandSize((w >> 16) & 0xFF);
     if (step > length - at) break;
     at += step;
   }

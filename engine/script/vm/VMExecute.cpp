@@ -1,0 +1,375 @@
+// The execution loop, script calls and returns. Invariant: while a context
+// runs, its stack block holds the outermost arguments at the top (below a
+// 16-byte gap), then frames and items downward; Argument_Values points at
+// the running call's arguments, inside the block, and moves with it.
+#include "engine/script/vm/VMExecute.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/script/BuiltinVariables.h"
+#include "engine/script/CodeEntries.h"
+#include "engine/script/CodeExecution.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMStackPool.h"
+#include "engine/script/vm/VMValueStack.h"
+#include "engine/value/CountedArray.h"
+#include "engine/value/MemoryManager.h"
+
+VMContext* VM_CurrentContext = nullptr;
+int64_t VM_RunCount = 0;
+
+namespace {
+
+int32_t DistanceFromEnd(const VMContext* ctx, const uint8_t* p) {
+  return p ? int32_t(ctx->stackBlock + ctx->stackSize - p) : -1;
+}
+uint8_t* AtDistance(const VMContext* ctx, int32_t d) {
+  return d < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - d;
+}
+
+void SetCallArguments(VMContext* ctx, uint8_t* args, int32_t count) {
+  ctx->arguments = args;
+  ctx->argumentCount = count;
+  Argument_Values = reinterpret_cast<RValue*>(args);
+  Argument_Count = count;
+}
+
+// Undefined values over `count` slots.
+void FillUndefined(uint8_t* at, int32_t count) {
+  RValue undefined{};
+  RValue_InitUndefined(&undefined);
+  undefined.flags = 0;
+  for (int32_t i = 0; i < count; ++i) VMStack_Write(at + size_t(i) * 16, undefined);
+}
+
+// Switches the context to a code entry's buffer; false when the buffer is
+// refused (reported as an interpreter fault).
+bool EnterCode(VMContext* ctx, CCode* code) {
+  VMBuffer* buffer = code->m_bytecode;
+  if (!VMBuffer_Decode(buffer)) {
+    VM_Error(ctx, "%s", VMBuffer_LastError());
+    return false;
+  }
+  ctx->code = code;
+  ctx->buffer = buffer;
+  ctx->codeBytes = buffer->code;
+  ctx->codeSize = buffer->size;
+  ctx->debugPositions = code->m_debugBuffer;
+  ctx->source = code->m_source;
+  ctx->codeName = code->m_name;
+  ctx->handlers = buffer->handlers;
+  ctx->indexTable = buffer->index;
+  ctx->pc = 0;
+  ctx->nextIndex = 0;
+  return true;
+}
+
+int32_t DeclaredArguments(const VMBuffer* buffer) { return buffer->argumentField & 0x1FFF; }
+int32_t CodeFlags(const VMBuffer* buffer) { return (buffer->argumentField >> 13) & 7; }
+
+// The returned item of a type as a value (raw numbers become reals).
+RValue ReturnedValue(uint32_t type, const uint8_t* at) {
+  RValue v{};
+  v.flags = 0;
+  switch (type) {
+    case VMTYPE_DOUBLE: RValue_InitReal(&v, VMStack_Read<double>(at)); break;
+    case VMTYPE_FLOAT: RValue_InitReal(&v, double(VMStack_Read<float>(at))); break;
+    case VMTYPE_INT32: RValue_InitReal(&v, double(VMStack_Read<int32_t>(at))); break;
+    case VMTYPE_INT64: RValue_InitInt64(&v, VMStack_Read<int64_t>(at)); break;
+    case VMTYPE_BOOL: RValue_InitBool(&v, VMStack_Read<int32_t>(at) != 0); break;
+    case VMTYPE_STRING: v.str = VMStack_Read<CountedString*>(at); v.kind = v.str ? VALUE_STRING : VALUE_UNDEFINED; break;
+    case VMTYPE_VALUE: v = VMStack_Read<RValue>(at); break;
+    default: RValue_InitUndefined(&v); break;
+  }
+  return v;
+}
+
+}  // namespace
+
+uint8_t* VM_GrowStack(VMContext* ctx, uint8_t* sp) {
+  const uint32_t oldSize = ctx->stackSize;
+  const uint32_t newSize = oldSize + VM_STACK_GROWTH;
+  auto* block = static_cast<uint8_t*>(MemoryManager_Allocate(newSize, __FILE__, __LINE__, false));
+  std::memcpy(block + VM_STACK_GROWTH, ctx->stackBlock, oldSize);
+  const ptrdiff_t moved = (block + newSize) - (ctx->stackBlock + oldSize);
+  const bool argsInBlock = reinterpret_cast<uint8_t*>(Argument_Values) >= ctx->stackBlock &&
+                           reinterpret_cast<uint8_t*>(Argument_Values) <= ctx->stackBlock + oldSize;
+  VMStackPool_Return(ctx->stackBlock);
+  ctx->stackBlock = block;
+  ctx->stackSize = newSize;
+  if (ctx->frame) ctx->frame += moved;
+  if (ctx->arguments) ctx->arguments += moved;
+  if (argsInBlock) Argument_Values = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Argument_Values) + moved);
+  return sp + moved;
+}
+
+uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals) {
+  CCode* code = nullptr;
+  uint32_t codeWord = 0;
+  bool exists = false;
+  if (VM_Hooks.scriptCode) {
+    exists = VM_Hooks.scriptCode(scriptIndex, &code, &codeWord);
+  } else if (CScript* script = Script_Get(scriptIndex)) {
+    exists = true;
+    code = Script_GetCode(script);
+    codeWord = script->m_codeWord;
+  }
+  if (!exists) {
+    VM_Error(ctx, "call to non-existent script\n");
+    return sp;
+  }
+  uint8_t* callerTop = sp + size_t(n) * 16;
+  if (!code || !code->m_bytecode) {
+    for (int32_t i = 0; i < n; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, sp + size_t(i) * 16);
+    uint8_t* top = callerTop - 16;
+    FillUndefined(top, 1);
+    return top;
+  }
+  if ((codeWord & 0x80000000u) && PendingNewCount == 0) {
+    VM_Error(ctx, "calling a constructor directly - constructors should only be called using new");
+    return sp;
+  }
+  if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM + sizeof(VMFrame) + 16 * size_t(DeclaredArguments(code->m_bytecode))) {
+    const uint8_t* oldBlockEnd = ctx->stackBlock + ctx->stackSize;
+    sp = VM_GrowStack(ctx, sp);
+    callerTop += (ctx->stackBlock + ctx->stackSize) - oldBlockEnd;
+  }
+  // The arguments move to a 16-byte boundary below (padded with undefined
+  // up to the declared count), so the callee and the built-ins it reaches
+  // see an aligned array.
+  const int32_t declared = DeclaredArguments(code->m_bytecode);
+  const int32_t count = n > declared ? n : declared;
+  uint8_t* args = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(callerTop) - size_t(count) * 16) & ~uintptr_t(15));
+  if (args > sp) args -= 16;
+  std::memmove(args, sp, size_t(n) * 16);
+  FillUndefined(args + size_t(n) * 16, count - n);
+  VMFrame frame{};
+  frame.marker = VM_FRAME_MARKER;
+  frame.returnPc = ctx->pc;
+  frame.callerArgCount = ctx->argumentCount;
+  frame.callerFrame = DistanceFromEnd(ctx, ctx->frame);
+  frame.callerLocalsSupplied = ctx->localsSupplied;
+  frame.callerArgs = DistanceFromEnd(ctx, ctx->arguments);
+  frame.callerTop = DistanceFromEnd(ctx, callerTop);
+  frame.self = ctx->self;
+  frame.other = ctx->other;
+  frame.code = ctx->code;
+  frame.buffer = ctx->buffer;
+  frame.debugPositions = ctx->debugPositions;
+  frame.source = ctx->source;
+  frame.name = ctx->codeName;
+  frame.locals = ctx->locals;
+  uint8_t* framePointer = args - sizeof(VMFrame);
+  VMStack_Write(framePointer, frame);
+  if (!EnterCode(ctx, code)) {
+    // Refused code: the caller goes on with undefined in place of the call.
+    EnterCode(ctx, frame.code);
+    ctx->pc = ctx->codeSize;
+    return sp;
+  }
+  ctx->frame = framePointer;
+  SetCallArguments(ctx, args, count);
+  ArrayOwnerContext = ctx->self;
+  if (CodeFlags(code->m_bytecode) & 4) {
+    ctx->locals = nullptr;
+    ctx->localsSupplied = 1;
+  } else if (locals) {
+    ctx->locals = locals;
+    ctx->localsSupplied = 1;
+  } else {
+    ctx->locals = VM_CreateLocals(code->m_bytecode->localsCount);
+    ctx->localsSupplied = 0;
+  }
+  ++ctx->callDepth;
+  return framePointer;
+}
+
+uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
+  const VMFrame frame = VMStack_Read<VMFrame>(ctx->frame);
+  if (frame.marker != VM_FRAME_MARKER) __builtin_trap();
+  --ctx->callDepth;
+  for (int32_t i = 0; i < ctx->argumentCount; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, ctx->arguments + size_t(i) * 16);
+  ctx->self = frame.self;
+  ctx->other = frame.other;
+  ctx->code = frame.code;
+  ctx->buffer = frame.buffer;
+  ctx->codeBytes = frame.buffer->code;
+  ctx->codeSize = frame.buffer->size;
+  ctx->handlers = frame.buffer->handlers;
+  ctx->indexTable = frame.buffer->index;
+  ctx->debugPositions = frame.debugPositions;
+  ctx->source = frame.source;
+  ctx->codeName = frame.name;
+  ctx->pc = frame.returnPc;
+  ctx->nextIndex = ctx->indexTable[frame.returnPc / 4];
+  ctx->frame = AtDistance(ctx, frame.callerFrame);
+  ctx->locals = frame.locals;
+  ctx->localsSupplied = frame.callerLocalsSupplied;
+  SetCallArguments(ctx, AtDistance(ctx, frame.callerArgs), frame.callerArgCount);
+  ArrayOwnerContext = ctx->self;
+  return AtDistance(ctx, frame.callerTop);
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  const RValue returned = ReturnedValue(VM_Type1(word), sp);
+  if (ctx->callDepth == 0) {
+    // The outermost return leaves its value as a 16-byte value on top.
+    const uint32_t type = VM_Type1(word);
+    uint8_t* top = sp + (type == VMTYPE_VALUE ? 16 : VM_StackSlotSize(type)) - 16;
+    VMStack_Write(top, returned);
+    ctx->pc = ctx->codeSize;
+    return top;
+  }
+  uint8_t* top = VM_PopFrame(sp, ctx) - 16;
+  VMStack_Write(top, returned);
+  return top;
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  if (ctx->callDepth == 0) {
+    ctx->pc = ctx->codeSize;
+    return sp;
+  }
+  uint8_t* top = VM_PopFrame(sp, ctx) - 16;
+  FillUndefined(top, 1);
+  return top;
+}
+
+namespace {
+
+uint8_t* BranchTo(uint32_t word, uint8_t* sp, VMContext* ctx) {
+  const uint32_t target = uint32_t(int64_t(ctx->instructionOffset) + int64_t(VM_BranchOffset(word)) * 4);
+  ctx->pc = target;
+  ctx->nextIndex = ctx->indexTable[target / 4];
+  return sp;
+}
+
+}  // namespace
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) { return BranchTo(word, sp, ctx); }
+uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  const int32_t v = VMStack_Read<int32_t>(sp);
+  return v != 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
+}
+uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  const int32_t v = VMStack_Read<int32_t>(sp);
+  return v == 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
+}
+
+void VM_Run(VMContext* ctx, RValue* result) {
+  VM_CurrentContext = ctx;
+  const int32_t savedArgumentCount = Argument_Count;
+  uint8_t* sp = ctx->sp;
+  for (;;) {
+    while (ctx->pc < ctx->codeSize) {
+      if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM) sp = VM_GrowStack(ctx, sp);
+      const uint32_t pc = ctx->pc;
+      const int32_t index = ctx->nextIndex;
+      uint32_t word;
+      std::memcpy(&word, ctx->codeBytes + pc, 4);
+      ctx->instructionOffset = pc;
+      ctx->pc = pc + VM_InstructionSize(word);
+      ctx->nextIndex = index + 1;
+      ctx->sp = sp;
+      sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+    }
+    if (ctx->callDepth == 0) break;
+    // Off the end of a called script: the real 0 is its result.
+    uint8_t* top = VM_PopFrame(sp, ctx) - 16;
+    RValue zero{};
+    zero.flags = 0;
+    RValue_InitReal(&zero, 0.0);
+    VMStack_Write(top, zero);
+    sp = top;
+  }
+  ctx->sp = sp;
+  Argument_Count = savedArgumentCount;
+  if (result && ctx->frame && sp < ctx->frame) {
+    RValue_Free(result);
+    *result = VMStack_Read<RValue>(sp);
+    VMStack_Write(sp, RValue{});
+  }
+}
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
+                RValue* args) {
+  if (!code || !code->m_bytecode) return;
+  ++VM_RunCount;
+  VMContext ctx;
+  ctx.stackBlock = VMStackPool_Take(false);
+  ctx.stackSize = uint32_t(VM_STACK_BLOCK_SIZE);
+  const int32_t declared = DeclaredArguments(code->m_bytecode);
+  const int32_t count = argc > declared ? argc : declared;
+  uint8_t* end = ctx.stackBlock + ctx.stackSize;
+  uint8_t* argArea = end - 16 - size_t(count) * 16;
+  if (argc > 0) std::memcpy(argArea, args, size_t(argc) * 16);
+  FillUndefined(argArea + size_t(argc) * 16, count - argc);
+  RValue* savedValues = Argument_Values;
+  const int32_t savedCount = Argument_Count;
+  const void* savedOwner = ArrayOwnerContext;
+  ctx.self = self;
+  ctx.other = other;
+  SetCallArguments(&ctx, argArea, count);
+  ArrayOwnerContext = self;
+  VMFrame outer{};
+  outer.marker = VM_FRAME_MARKER;
+  outer.callerFrame = -1;
+  outer.callerArgCount = count;
+  outer.callerArgs = DistanceFromEnd(&ctx, argArea);
+  ctx.frame = argArea - sizeof(VMFrame);
+  VMStack_Write(ctx.frame, outer);
+  ctx.sp = ctx.frame;
+  VMContext* previous = VM_CurrentContext;
+  ctx.outer = previous;
+  if (previous) previous->inner = &ctx;
+  VM_CurrentContext = &ctx;
+  if (EnterCode(&ctx, code)) {
+    if (locals) {
+      ctx.locals = locals;
+      ctx.localsSupplied = 1;
+    } else {
+      ctx.locals = VM_CreateLocals(code->m_bytecode->localsCount);
+      ctx.localsSupplied = 0;
+    }
+    try {
+      VM_Run(&ctx, result);
+    } catch (...) {
+      // A script error leaving the interpreter: the caller gets its
+      // arguments back (the block held them), the context is unlinked and
+      // the block returned before the error goes on.
+      VM_CurrentContext = previous;
+      if (previous) previous->inner = nullptr;
+      uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
+      if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
+      Argument_Values = savedValues;
+      Argument_Count = savedCount;
+      ArrayOwnerContext = savedOwner;
+      VMStackPool_Return(ctx.stackBlock);
+      throw;
+    }
+  }
+  VM_CurrentContext = previous;
+  if (previous) previous->inner = nullptr;
+  // The caller sees what the code stored into its arguments.
+  uint8_t* finalArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
+  if (argc > 0) std::memcpy(args, finalArgs, size_t(argc) * 16);
+  for (int32_t i = argc; i < count; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, finalArgs + size_t(i) * 16);
+  Argument_Values = savedValues;
+  Argument_Count = savedCount;
+  ArrayOwnerContext = savedOwner;
+  VMStackPool_Return(ctx.stackBlock);
+}
+
+namespace {
+
+void RunCodeEntryBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc) {
+  VM_Execute(code, self, other, result, nullptr, argc, argc > 0 ? Argument_Values : nullptr);
+}
+
+}  // namespace
+
+void VM_InstallExecution() { CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode; }

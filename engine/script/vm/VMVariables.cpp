@@ -1,0 +1,395 @@
+// Variable pushes and pops by scope, push.l / push.g / push.b, and the
+// `break` sub-operations. Invariant: ids and indexes come from outside
+// bytecode, so every table is reached through an access that checks its
+// range (the variable module's getters and setters, the locals object's
+// own lookup); a failure is a fault, never a read out of range.
+#include <cstring>
+
+#include "engine/script/ArgGetters.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/script/vm/VMExecute.h"
+#include "engine/script/vm/VMHandlers.h"
+#include "engine/script/vm/VMValueStack.h"
+#include "engine/value/CountedArray.h"
+#include "engine/value/CountedString.h"
+#include "engine/value/Error.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/Variable.h"
+#include "engine/value/VariableNames.h"
+
+namespace {
+
+constexpr int32_t kScopeSelf = -1;
+constexpr int32_t kScopeOther = -2;
+constexpr int32_t kScopeAll = -3;
+constexpr int32_t kScopeNoone = -4;
+constexpr int32_t kScopeGlobal = -5;
+constexpr int32_t kScopeBuiltin = -6;
+constexpr int32_t kScopeLocal = -7;
+constexpr int32_t kScopeArgument = -15;
+
+// A decoded variable operand with the index and scope taken off the stack.
+struct VariableAccess {
+  int32_t id = 0;
+  int32_t scope = 0;
+  int32_t index = ARRAY_INDEX_NONE;
+  bool write = false;
+};
+
+// Takes the index (when not scalar) and the scope (when not in the field)
+// from sp; returns the new stack pointer.
+uint8_t* TakeVariableAccess(uint32_t word, const uint8_t* operand, uint8_t* sp, VariableAccess* access) {
+  const uint32_t v = VMStack_Read<uint32_t>(operand);
+  access->id = int32_t(v & VMVAR_ID_MASK);
+  access->write = (v & VMVAR_WRITE) != 0;
+  if (!(v & VMVAR_SCALAR) || (v & VMVAR_WRITE)) {
+    access->index = VMStack_Read<int32_t>(sp);
+    sp += 4;
+  }
+  if (v & VMVAR_SCOPE_IN_FIELD) {
+    access->scope = VM_Field(word);
+  } else {
+    access->scope = VMStack_Read<int32_t>(sp);
+    sp += 4;
+  }
+  if (v & VMVAR_INSTANCE_SCOPE) access->scope += INSTANCE_ID_BASE;
+  return sp;
+}
+
+int32_t ArgumentRelativeId() {
+  static const int32_t id = BuiltinVariable_Find("argument_relative");
+  return id;
+}
+
+ZqrObjectBase* ScopeObject(VMContext* ctx, int32_t scope) {
+  return Script_Object(scope == kScopeSelf ? ctx->self : ctx->other);
+}
+
+// Reads a slot's value (element access with an index) into out.
+bool ReadSlot(RValue* slot, const VariableAccess& a, VMContext* ctx, RValue* out) {
+  if (!slot) {
+    RValue_InitUnset(out);
+    return true;
+  }
+  if (a.index == ARRAY_INDEX_NONE && !a.write) {
+    RValue_CopyConstruct(out, slot);
+    return true;
+  }
+  return RValue_ArrayGet(out, slot, ctx->self, a.index, a.write, false);
+}
+
+bool IsSelfVariableId(int32_t id) { return id <= ArgumentRelativeId() || id >= 10000; }
+
+// Reads the variable of an access into out (unset when it holds nothing).
+bool ReadVariable(const VariableAccess& a, VMContext* ctx, RValue* out, bool* supported) {
+  *supported = true;
+  RValue_InitUnset(out);
+  switch (a.scope) {
+    case kScopeSelf:
+    case kScopeOther: {
+      ZqrObjectBase* object = ScopeObject(ctx, a.scope);
+      return object && Variable_GetOnObject(object, a.id, a.index, out, a.write, false);
+    }
+    case kScopeGlobal: return Variable_GlobalGet(a.id, a.index, out, a.write, false);
+    case kScopeBuiltin:
+      if (Variable_IsDeclaredGlobal(a.id)) return Variable_GlobalGet(a.id, a.index, out, a.write, false);
+      if (IsSelfVariableId(a.id)) {
+        ZqrObjectBase* self = Script_Object(ctx->self);
+        return self && Variable_GetOnObject(self, a.id, a.index, out, a.write, false);
+      }
+      return BuiltinVariable_Get(ctx->self, a.id, a.index, out);
+    case kScopeLocal:
+      if (!ctx->locals) return false;
+      return ReadSlot(a.write ? Object_OwnVariable(ctx->locals, a.id) : Object_LookupVariable(ctx->locals, a.id), a,
+                      ctx, out);
+    case kScopeArgument: {
+      const int32_t relative = ArgumentRelativeId();
+      int32_t n = -1;
+      if (a.id == relative + 1) n = a.index;
+      else if (a.id > relative + 1) n = a.id - relative - 2;
+      else return false;
+      if (n < 0 || n >= ctx->argumentCount) {
+        RValue_InitUndefined(out);
+        return true;
+      }
+      RValue arg = VMStack_Read<RValue>(ctx->arguments + size_t(n) * 16);
+      RValue_CopyConstruct(out, &arg);
+      if (a.id != relative + 1 && a.index != ARRAY_INDEX_NONE) {
+        RValue whole = *out;
+        const bool ok = RValue_ArrayGet(out, &whole, ctx->self, a.index, false, false);
+        RValue_Free(&whole);
+        return ok;
+      }
+      return true;
+    }
+    case kScopeNoone: VariableNotFound = true; return false;
+    default:
+      if (a.scope >= 0 || a.scope == kScopeAll) return Variable_GetOnId(a.scope, a.id, a.index, out, a.write, false);
+      *supported = false;
+      return false;
+  }
+}
+
+}  // namespace
+
+uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  VariableAccess a;
+  uint8_t* below = TakeVariableAccess(word, operand, sp, &a);
+  RValue out{};
+  out.flags = 0;
+  bool supported = true;
+  VariableNotFound = false;
+  const bool ok = ReadVariable(a, ctx, &out, &supported);
+  if (!supported) {
+    VM_Error(ctx, "Push :: scope %d is not available in this build", a.scope);
+    return sp;
+  }
+  if (!ok) {
+    RValue_Free(&out);
+    if (VariableNotFound)
+      VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", a.scope,
+               Variable_GetName(nullptr, a.id));
+    else
+      VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.scope, Variable_GetName(nullptr, a.id),
+               a.id, a.index);
+    return sp;
+  }
+  if (RValue_Kind(&out) == VALUE_UNSET) {
+    VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.",
+             Instance_TypeName(Script_Object(ctx->self), Script_Object(ctx->other), a.scope),
+             Variable_GetName(nullptr, a.id), a.id, a.index);
+    return sp;
+  }
+  below -= 16;
+  VMStack_Write(below, out);
+  return below;
+}
+
+uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VMVAR_ID_MASK);
+  RValue* slot = ctx->locals ? Object_LookupVariable(ctx->locals, id) : nullptr;
+  if (!slot || RValue_Kind(slot) == VALUE_UNSET) {
+    VM_Error(ctx, "local variable %s(%d) not set before reading it.", Variable_GetName(nullptr, id), id);
+    return sp;
+  }
+  (void)word;
+  RValue out{};
+  RValue_CopyConstruct(&out, slot);
+  sp -= 16;
+  VMStack_Write(sp, out);
+  return sp;
+}
+
+uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VMVAR_ID_MASK);
+  RValue out{};
+  out.flags = 0;
+  RValue_InitUnset(&out);
+  if (!Variable_GlobalGet(id, ARRAY_INDEX_NONE, &out, false, false) || RValue_Kind(&out) == VALUE_UNSET) {
+    RValue_Free(&out);
+    VM_Error(ctx, "global variable name '%s' index (%d) not set before reading it.", Variable_GetName(nullptr, id), id);
+    return sp;
+  }
+  sp -= 16;
+  VMStack_Write(sp, out);
+  return sp;
+}
+
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  const int32_t id = int32_t(VMStack_Read<uint32_t>(operand) & VMVAR_ID_MASK);
+  if (id >= BuiltinVariable_Count()) {
+    VM_Error(ctx, "DoPushBuiltin :: variable index is out of range %d max is %d", id, BuiltinVariable_Count());
+    return sp;
+  }
+  RValue out{};
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  BuiltinVariable_Get(nullptr, id, ARRAY_INDEX_NONE, &out);
+  if (RValue_Kind(&out) == VALUE_UNSET) RValue_InitUndefined(&out);
+  sp -= 16;
+  VMStack_Write(sp, out);
+  return sp;
+}
+
+namespace {
+
+// The popped value of a pop instruction as a dynamic value; false for a
+// type that cannot be stored.
+bool PoppedValue(uint32_t type, const uint8_t* at, bool valueFirst, RValue* out) {
+  out->flags = 0;
+  switch (type) {
+    case VMTYPE_DOUBLE: RValue_InitReal(out, VMStack_Read<double>(at)); return true;
+    case VMTYPE_INT32: RValue_InitReal(out, double(VMStack_Read<int32_t>(at))); return true;
+    case VMTYPE_INT64:
+      if (valueFirst) RValue_InitReal(out, double(VMStack_Read<int64_t>(at)));
+      else RValue_InitInt64(out, VMStack_Read<int64_t>(at));
+      return true;
+    case VMTYPE_BOOL: RValue_SetBool(RValue_InitUndefined(out), VMStack_Read<int32_t>(at) != 0); return true;
+    case VMTYPE_VALUE: *out = VMStack_Read<RValue>(at); return true;
+    case VMTYPE_STRING: {
+      CountedString* s = VMStack_Read<CountedString*>(at);
+      if (s) {
+        out->str = s;
+        out->kind = VALUE_STRING;
+      } else {
+        RValue_InitUndefined(out);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Stores a value by scope; 1 done, 0 failed, -1 a scope not built here.
+int32_t StoreVariable(const VariableAccess& a, VMContext* ctx, RValue* value) {
+  switch (a.scope) {
+    case kScopeSelf:
+    case kScopeOther: {
+      ZqrObjectBase* object = ScopeObject(ctx, a.scope);
+      return object && Variable_SetOnObject(object, a.id, a.index, value) ? 1 : 0;
+    }
+    case kScopeGlobal: Variable_GlobalSet(a.id, a.index, value); return 1;
+    case kScopeBuiltin:
+      if (Variable_IsDeclaredGlobal(a.id)) {
+        Variable_GlobalSet(a.id, a.index, value);
+        return 1;
+      }
+      if (IsSelfVariableId(a.id)) {
+        ZqrObjectBase* self = Script_Object(ctx->self);
+        return self && Variable_SetOnObject(self, a.id, a.index, value) ? 1 : 0;
+      }
+      if (!BuiltinVariable_Set(ctx->self, a.id, a.index, value)) {
+        VM_Error(ctx, "unable to set built in variable %s\n", Variable_GetName(nullptr, a.id));
+        return -2;
+      }
+      return 1;
+    case kScopeLocal: {
+      if (!ctx->locals) return 0;
+      RValue* slot = Object_OwnVariable(ctx->locals, a.id);
+      if (!slot) return 0;
+      GCOwnerStack_Push(ctx->locals);
+      RValue_ArrayAssign(slot, value, ctx->self, a.index);
+      GCOwnerStack_Pop(1);
+      return 1;
+    }
+    case kScopeArgument: {
+      const int32_t relative = ArgumentRelativeId();
+      int32_t n = -1;
+      if (a.id == relative + 1) n = a.index;
+      else if (a.id > relative + 1) n = a.id - relative - 2;
+      if (n < 0 || n >= ctx->argumentCount) return 0;
+      uint8_t* at = ctx->arguments + size_t(n) * 16;
+      RValue slot = VMStack_Read<RValue>(at);
+      if (a.id != relative + 1 && a.index != ARRAY_INDEX_NONE) RValue_ArrayAssign(&slot, value, ctx->self, a.index);
+      else RValue_Assign(&slot, value);
+      VMStack_Write(at, slot);
+      return 1;
+    }
+    case kScopeAll:
+    case kScopeNoone:
+    case -11:
+    case -12:
+    case -14:
+      VM_Error(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.scope,
+               Variable_GetName(nullptr, a.id));
+      return -2;
+    default:
+      if (a.scope >= 0) return Variable_SetOnTarget(a.scope, a.id, a.index, value) ? 1 : 0;
+      if (a.scope < -16) {
+        VM_Error(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", a.scope,
+                 Variable_GetName(nullptr, a.id));
+        return -2;
+      }
+      return -1;
+  }
+}
+
+}  // namespace
+
+uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  const uint32_t type1 = VM_Type1(word);
+  const uint32_t type2 = VM_Type2(word);
+  if (!operand) {
+    VM_Error(ctx, "popv :: instruction is not available in this build");
+    return sp;
+  }
+  if (type1 != VMTYPE_VALUE && type1 != VMTYPE_INT32) {
+    VM_Error(ctx, "Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  const bool valueFirst = type1 == VMTYPE_INT32;
+  VariableAccess a;
+  uint8_t* valueAt = sp;
+  uint8_t* rest = sp;
+  const uint32_t valueSize = type2 == VMTYPE_VALUE ? 16 : VM_StackSlotSize(type2);
+  if (valueFirst) {
+    rest = TakeVariableAccess(word, operand, sp + valueSize, &a);
+  } else {
+    valueAt = TakeVariableAccess(word, operand, sp, &a);
+    rest = valueAt + valueSize;
+  }
+  RValue value{};
+  if (!PoppedValue(type2, valueAt, valueFirst, &value)) {
+    VM_Error(ctx, "Pop :: Execution Engine");
+    return sp;
+  }
+  if (valueFirst && type2 == VMTYPE_VALUE && (VMStack_Read<uint32_t>(operand) & VMVAR_WRITE)) value.flags &= ~2u;
+  const int32_t stored = StoreVariable(a, ctx, &value);
+  if (stored == -1) {
+    VM_Error(ctx, "Pop :: scope %d is not available in this build", a.scope);
+    return sp;
+  }
+  if (stored == 0) {
+    VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+             Variable_GetName(nullptr, a.id));
+    return sp;
+  }
+  if (stored < 0) return sp;
+  RValue_Free(&value);
+  return rest;
+}
+
+uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) { return DoPop(word, sp, operand, ctx); }
+
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  switch (VM_Field(word)) {
+    case VMBREAK_CHKINDEX: {
+      const int32_t index = VMStack_Read<int32_t>(sp);
+      if (index < 0) VM_Error(ctx, "Array index must be positive");
+      else if (index >= 32000) VM_Error(ctx, "Array index must be < %d", 32000);
+      return sp;
+    }
+    case VMBREAK_SETOWNER: {
+      ArrayOwnerContext = reinterpret_cast<const void*>(intptr_t(VMStack_Read<int32_t>(sp)));
+      return sp + 4;
+    }
+    case VMBREAK_ISNULLISH: {
+      const RValue v = VMStack_Read<RValue>(sp);
+      const bool nullish = RValue_Kind(&v) == VALUE_UNDEFINED || (RValue_Kind(&v) == VALUE_PTR && v.ptr == nullptr);
+      sp -= 4;
+      VMStack_Write(sp, int32_t(nullish ? 1 : 0));
+      return sp;
+    }
+    case VMBREAK_PUSHREF: {
+      const uint32_t constant = VMStack_Read<uint32_t>(operand);
+      const uint32_t assetType = constant >> 24;
+      RValue v{};
+      v.flags = 0;
+      RValue_InitRef(&v, assetType == 14 ? 0x04000001u : 0x01000000u + assetType, int32_t(constant & 0xFFFFFF));
+      sp -= 16;
+      VMStack_Write(sp, v);
+      return sp;
+    }
+    case VMBREAK_BREAKPOINT:
+    case VMBREAK_PUSHAF:
+    case VMBREAK_POPAF:
+    case VMBREAK_PUSHAC:
+    case VMBREAK_ISSTATICOK:
+    case VMBREAK_SETSTATIC:
+    case VMBREAK_SAVEAREF:
+    case VMBREAK_RESTOREAREF:
+      VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VMOP_BREAK, word));
+      return sp;
+    default: VM_Error(ctx, "Unhandled break instruction %08x", word); return sp;
+  }
+}

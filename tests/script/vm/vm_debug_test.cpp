@@ -1,0 +1,112 @@
+// Debugger support of the interpreter: the breakpoint table and the
+// collecting error console.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/script/vm/ErrStreamConsole.h"
+#include "engine/script/vm/VMBreakpoints.h"
+#include "engine/script/vm/VMBuffer.h"
+#include "tests/script/vm/vm_assembler.h"
+
+namespace vm_debug_test {
+
+uint32_t WordAt(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+class VMBreakpointTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VM_Init(); }
+  void TearDown() override {
+    Breakpoints_RestoreCode();
+    VM_Init();
+    VM_BreakpointsClearing = false;
+  }
+};
+
+TEST_F(VMBreakpointTest, TableOf255SlotsArmedAndRestored) {
+  std::string program;
+  for (int i = 0; i < 300; ++i) program += "pushi " + std::to_string(i) + ";";
+  const std::vector<uint8_t> bytes = vmtest::Assemble(program);
+  VMBuffer* b = VMBuffer_Create("bp", bytes.data(), uint32_t(bytes.size()), 0, 0, true);
+  ASSERT_TRUE(VMBuffer_DecodeVerified(b));
+  uint8_t* code = const_cast<uint8_t*>(b->code);
+  for (int i = 0; i < 255; ++i) EXPECT_TRUE(Breakpoints_Add(code + 4 * i, 0, nullptr)) << i;
+  EXPECT_FALSE(Breakpoints_Add(code + 4 * 255, 0, nullptr));  // the 256th slot is never used
+  EXPECT_FALSE(Breakpoints_Add(code + 4 * 7, 0, nullptr));    // already held
+  EXPECT_EQ(Breakpoints_Slot(255)->address, VM_BREAKPOINT_FREE);
+  Breakpoints_Remove(code + 4 * 7);
+  const uint8_t condition[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_TRUE(Breakpoints_Add(code + 4 * 299, sizeof condition, condition));  // takes the freed slot
+  EXPECT_EQ(Breakpoints_Find(code + 4 * 299), 7);
+  EXPECT_EQ(Breakpoints_Slot(7)->conditionSize, 8u);
+  Breakpoints_Arm();
+  EXPECT_EQ(WordAt(code), VM_BREAKPOINT_WORD);
+  EXPECT_EQ(WordAt(code + 4 * 299), VM_BREAKPOINT_WORD);
+  EXPECT_EQ(WordAt(code + 4 * 7), 0x840F0007u);  // removed: not armed
+  Breakpoints_RestoreCode();
+  EXPECT_EQ(WordAt(code), 0x840F0000u);
+  EXPECT_EQ(WordAt(code + 4 * 299), 0x840F012Bu);
+  VM_BreakpointsClearing = true;
+  Breakpoints_Arm();
+  EXPECT_EQ(WordAt(code), 0x840F0000u);
+  Breakpoints_Clear();
+  EXPECT_EQ(Breakpoints_Find(code), -1);
+  VMBuffer_Delete(b);
+}
+
+// Addresses come from the debugger link: only instruction starts of live
+// decoded code are taken, so arming cannot write anywhere else.
+TEST_F(VMBreakpointTest, OnlyInstructionStartsOfLiveCodeAreTaken) {
+  const std::vector<uint8_t> bytes = vmtest::Assemble("push.d 1.5; pushi 2; add.i.d");
+  VMBuffer* b = VMBuffer_Create("bp", bytes.data(), uint32_t(bytes.size()), 0, 0, true);
+  uint8_t* code = const_cast<uint8_t*>(b->code);
+  EXPECT_FALSE(Breakpoints_Add(code, 0, nullptr));  // not decoded yet
+  ASSERT_TRUE(VMBuffer_DecodeVerified(b));
+  uint8_t elsewhere[16] = {};
+  const struct {
+    uint8_t* address;
+    bool taken;
+  } cases[] = {
+      {code + 4, false},      // the operand of push.d
+      {code + 2, false},      // inside a word
+      {code + 20, false},     // the end
+      {elsewhere, false},     // not code at all
+      {nullptr, false},
+      {code + 12, true},
+      {code, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Breakpoints_Add(c.address, 0, nullptr), c.taken);
+  Breakpoints_Clear();
+  VMBuffer_Delete(b);
+  std::vector<uint8_t> copy = bytes;
+  VMBuffer* gone = VMBuffer_Create("bp", copy.data(), uint32_t(copy.size()), 0, 0, false);
+  ASSERT_TRUE(VMBuffer_DecodeVerified(gone));
+  VMBuffer_Delete(gone);
+  EXPECT_FALSE(Breakpoints_Add(copy.data(), 0, nullptr));  // its tables are gone
+}
+
+TEST(VMErrStreamConsole, AccumulatesAndGrows) {
+  TErrStreamConsole console;
+  EXPECT_TRUE(console.IsAvailable());
+  EXPECT_EQ(console.Capacity(), 102400u);
+  EXPECT_STREQ(console.Text(), "");
+  console.Output("%s %d\n", "line", 1);
+  console.Output("%s", "two");
+  EXPECT_STREQ(console.Text(), "line 1\ntwo");
+  EXPECT_STREQ(console.LastPiece(), "two");
+  const std::string big(16000, 'b');
+  for (int i = 0; i < 7; ++i) console.Output("%s", big.c_str());
+  EXPECT_EQ(console.Length(), 10u + 7 * 16000u);
+  EXPECT_EQ(console.Capacity(), 102400u + 16000u + 1024u);
+  const std::string huge(20000, 'h');
+  console.Output("%s", huge.c_str());  // cut at the 16,384-byte scratch text
+  EXPECT_EQ(std::strlen(console.LastPiece()), 16383u);
+}
+
+}  // namespace vm_debug_test

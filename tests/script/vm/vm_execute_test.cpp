@@ -1,0 +1,300 @@
+// Running interpreted programs written with the test assembler: the loop,
+// branches, script calls with their frames and returns, built-in calls,
+// constants, popz, dup and the variable instructions of the common scopes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/BuiltinVariables.h"
+#include "engine/script/CodeEntries.h"
+#include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMExecute.h"
+#include "engine/script/vm/VMStackPool.h"
+#include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/Variable.h"
+#include "engine/value/VariableNames.h"
+#include "tests/script/script_fixture.h"
+#include "tests/script/vm/vm_assembler.h"
+#include "tests/support/whole_builtin_table.h"
+
+namespace vm_execute_test {
+
+// Code entries made from programs, and a script table of them.
+class VMExecuteTest : public ScriptWorldTest {
+ protected:
+  void SetUp() override {
+    ScriptWorldTest::SetUp();
+    savedHooks_ = VM_Hooks;
+    savedSuppressed_ = VM_ErrorsSuppressed;
+    VM_ErrorsSuppressed = false;
+    VM_Hooks.fatalError = [](const char* message) { Faults().push_back(message); };
+    VM_Hooks.scriptCode = [](int32_t index, CCode** code, uint32_t* codeWord) {
+      if (index < 0 || size_t(index) >= Scripts().size()) return false;
+      *code = Scripts()[size_t(index)];
+      *codeWord = 0;
+      return true;
+    };
+    VM_Hooks.scriptCount = [] { return int32_t(Scripts().size()); };
+    Faults().clear();
+    Scripts().clear();
+    ownsBuiltinVariables_ = BuiltinVariable_Count() == 0;
+    if (ownsBuiltinVariables_) BuiltinVariable_Init();
+  }
+  void TearDown() override {
+    for (CCode* code : codes_) delete code;
+    Scripts().clear();
+    VM_Hooks = savedHooks_;
+    VM_ErrorsSuppressed = savedSuppressed_;
+    VM_EvaluationError = false;
+    if (ownsBuiltinVariables_) BuiltinVariable_Free();
+    Argument_Values = nullptr;
+    Argument_Count = 0;
+    ScriptWorldTest::TearDown();
+  }
+
+  static std::vector<std::string>& Faults() {
+    static std::vector<std::string> faults;
+    return faults;
+  }
+  static std::vector<CCode*>& Scripts() {
+    static std::vector<CCode*> scripts;
+    return scripts;
+  }
+
+  // A code entry running the program, with declared arguments and locals.
+  CCode* Code(const std::string& program, int32_t declaredArgs = 0, int32_t locals = 0) {
+    const std::vector<uint8_t> bytes = vmtest::Assemble(program);
+    CCode* code = new CCode(0, 0);
+    code->m_bytecode = VMBuffer_Create("test_code", bytes.data(), uint32_t(bytes.size()), locals, declaredArgs, true);
+    codes_.push_back(code);
+    return code;
+  }
+  // Adds a script (index = its position) running the program.
+  int32_t Script(const std::string& program, int32_t declaredArgs = 0, int32_t locals = 0) {
+    Scripts().push_back(Code(program, declaredArgs, locals));
+    return int32_t(Scripts().size() - 1);
+  }
+
+  CValue Run(CCode* code, std::vector<CValue> args = {}, ZqrObjectBase* self = nullptr) {
+    CValue result;
+    VM_Execute(code, Script_Instance(self), Script_Instance(self), &result.v, nullptr, int32_t(args.size()),
+               args.empty() ? nullptr : reinterpret_cast<RValue*>(args.data()));
+    return result;
+  }
+
+  std::vector<CCode*> codes_;
+  VMHooks savedHooks_{};
+  bool savedSuppressed_ = false;
+  bool ownsBuiltinVariables_ = false;
+};
+
+TEST_F(VMExecuteTest, LoopsWithBranchesOverLocals) {
+  // sum = 0; i = 5; while (i > 0) { sum += i; i -= 1 } return sum
+  const std::string sum = std::to_string(Variable_IdForName("vm_exec_sum"));
+  const std::string i = std::to_string(Variable_IdForName("vm_exec_i"));
+  CCode* code = Code("pushi 0; conv.i.v; pop.v.v -7 " + sum + "; pushi 5; conv.i.v; pop.v.v -7 " + i +
+                         "; loop: push.v -7 " + i + "; pushi 0; conv.i.v; set.v.v >; bf @done; push.v -7 " + sum +
+                         "; push.v -7 " + i + "; add.v.v; pop.v.v -7 " + sum + "; push.v -7 " + i +
+                         "; pushi 1; conv.i.v; sub.v.v; pop.v.v -7 " + i + "; b @loop; done: push.v -7 " + sum +
+                         "; ret.v",
+                     0, 2);
+  const CValue r = Run(code);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 15.0);
+  const CValue b = Run(Code("pushi 3; pushi 4; set.i.i <; bt @yes; push.d 0; conv.d.v; ret.v; yes: push.d 7; "
+                            "conv.d.v; ret.v"));
+  EXPECT_EQ(b.v.real, 7.0);
+}
+
+TEST_F(VMExecuteTest, ScriptCallsReturnAndFallOffTheEnd) {
+  const int32_t twice = Script("push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2) +
+                                   "; push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2) +
+                                   "; add.v.v; ret.v",
+                               1);
+  const int32_t nothing = Script("pushi 1; popz.i");  // runs off its end: the real 0
+  const int32_t early = Script("exit.e; pushi 1");    // exit: undefined
+  CCode* main = Code("push.d 21; conv.d.v; call.i " + std::to_string(100000 + twice) + " 1; ret.v");
+  CValue r = Run(main);
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 42.0);
+  r = Run(Code("call.i " + std::to_string(100000 + nothing) + " 0; ret.v"));
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 0.0);
+  r = Run(Code("call.i " + std::to_string(100000 + early) + " 0; ret.v"));
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_UNDEFINED);
+  // 499,999 takes the real script id from its first argument.
+  r = Run(Code("push.d 4; conv.d.v; push.d " + std::to_string(100000 + twice) +
+               "; conv.d.v; call.i 499999 2; ret.v"));
+  EXPECT_EQ(r.v.real, 8.0);
+  EXPECT_TRUE(Faults().empty());
+  Run(Code("push.d 100099; conv.d.v; call.i 499999 1; popz.v"));
+  ASSERT_FALSE(Faults().empty());
+  EXPECT_EQ(Faults()[0], "call to non-existent script\n");
+}
+
+TEST_F(VMExecuteTest, DeepRecursionGrowsTheStack) {
+  // f(n) = n <= 0 ? 0 : 1 + f(n - 1), interpreted 10,000 deep.
+  const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
+  const std::string a = "push.v -15 " + std::to_string(arg0);
+  const int32_t f = Script(a + "; pushi 0; conv.i.v; set.v.v <=; bf @more; push.d 0; conv.d.v; ret.v; more: " + a +
+                               "; pushi 1; conv.i.v; sub.v.v; call.i 100000 1; push.d 1; conv.d.v; add.v.v; ret.v",
+                           1);
+  ASSERT_EQ(f, 0);
+  const int32_t inUse = VMStackPool_InUse();
+  const CValue r = Run(Code("push.d 10000; conv.d.v; call.i 100000 1; ret.v"));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 10000.0);
+  EXPECT_EQ(VMStackPool_InUse(), inUse);
+}
+
+TEST_F(VMExecuteTest, LocalsGlobalsSelfAndArgumentsRoundTrip) {
+  const int32_t speed = Variable_IdForName("vm_exec_speed");
+  const std::string id = std::to_string(speed);
+  ZqrObjectBase* self = RootedStruct("vm_exec_self");
+  CCode* code = Code("push.d 2.5; conv.d.v; pop.v.v -7 " + id + "; push.v -7 " + id + "; pop.v.v -1 " + id +
+                         "; push.v -1 " + id + "; pop.v.v -5 " + id + "; push.v -5 " + id + "; ret.v",
+                     0, 1);
+  const CValue r = Run(code, {}, self);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 2.5);
+  RValue* onSelf = Object_LookupVariable(self, speed);
+  ASSERT_NE(onSelf, nullptr);
+  EXPECT_EQ(onSelf->real, 2.5);
+  // Reading a variable that was never set is a fault naming it.
+  Run(Code("push.v -7 " + id + "; popz.v", 0, 1), {}, self);
+  ASSERT_FALSE(Faults().empty());
+  EXPECT_NE(Faults()[0].find("vm_exec_speed"), std::string::npos) << Faults()[0];
+  EXPECT_NE(Faults()[0].find("not set before reading it."), std::string::npos) << Faults()[0];
+}
+
+TEST_F(VMExecuteTest, ArgumentWritesReachANativeCaller) {
+  const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
+  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; push.v -15 " +
+                     std::to_string(arg0 + 4) + "; ret.v");
+  std::vector<CValue> args(1);
+  RValue_InitReal(&args[0].v, 1.0);
+  CValue result;
+  VM_Execute(code, nullptr, nullptr, &result.v, nullptr, 1, reinterpret_cast<RValue*>(args.data()));
+  EXPECT_EQ(args[0].v.real, 9.0);
+  EXPECT_EQ(RValue_Kind(&result.v), VALUE_UNDEFINED);  // argument4 of one argument
+}
+
+TEST_F(VMExecuteTest, BreakSubOperations) {
+  struct Case {
+    const char* program;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"pushi 31999; break -1; popz.i", ""},
+      {"pushi 32000; break -1; popz.i", "Array index must be < 32000"},
+      {"pushi -1; break -1; popz.i", "Array index must be positive"},
+      {"break -12", "code entry \"test_code\": offset 0x0: unknown break sub-operation -12"},  // refused
+  };
+  for (const Case& c : cases) {
+    Faults().clear();
+    Run(Code(c.program));
+    EXPECT_EQ(Faults().empty() ? "" : Faults()[0], c.fault) << c.program;
+  }
+  CValue r = Run(Code("push.d 0; conv.d.v; break -10; conv.i.v; ret.v"));
+  EXPECT_EQ(r.v.real, 0.0);  // the real 0 is not nullish
+  r = Run(Code("break.i -11 0x0E000005; ret.v"));
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_REF);
+  EXPECT_EQ(RValue_RefType(&r.v), 0x04000001u);
+  EXPECT_EQ(RValue_RefIndex(&r.v), 5);
+}
+
+TEST_F(VMExecuteTest, BuiltinCallsAndTheirFrames) {
+  CWholeBuiltinTable builtins;
+  const int32_t abs = BuiltinFunction_IndexOf("abs");
+  ASSERT_GE(abs, 0);
+  const CValue r = Run(Code("push.d -3; conv.d.v; call.i " + std::to_string(abs) + " 1; ret.v"));
+  EXPECT_EQ(r.v.real, 3.0);
+  // A built-in that raises: its stack-trace frame is popped on the way out
+  // (the fixture checks that no frame is left).
+  const std::string message =
+      MessageOf([&] { Run(Code("call.i " + std::to_string(abs) + " 0; ret.v")); });
+  EXPECT_NE(message.find("abs"), std::string::npos) << message;
+}
+
+// A script error leaving the interpreter: the block goes back to the pool,
+// the context is unlinked and the caller's arguments come back (with what
+// the code stored before the error).
+TEST_F(VMExecuteTest, AnErrorLeavesTheInterpreterClean) {
+  VM_Hooks.debugStringCount = [] { return 1; };
+  VM_Hooks.debugString = [](int32_t) { return "zz"; };
+  const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
+  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; push.ds 0; conv.s.d; conv.d.v; ret.v");
+  const int32_t inUse = VMStackPool_InUse();
+  std::vector<CValue> args(1);
+  RValue_InitReal(&args[0].v, 1.0);
+  RValue* savedValues = Argument_Values;
+  const std::string message = MessageOf([&] {
+    CValue result;
+    VM_Execute(code, nullptr, nullptr, &result.v, nullptr, 1, reinterpret_cast<RValue*>(args.data()));
+  });
+  EXPECT_EQ(message, "unable to convert string \"zz\" to float");
+  EXPECT_EQ(VM_CurrentContext, nullptr);
+  EXPECT_EQ(Argument_Values, savedValues);
+  EXPECT_EQ(VMStackPool_InUse(), inUse);
+  EXPECT_EQ(args[0].v.real, 9.0);
+}
+
+TEST_F(VMExecuteTest, OutermostReturnsOfRawItemsBecomeValues) {
+  struct Case {
+    const char* program;
+    uint32_t kind;
+    double real;
+  };
+  const Case cases[] = {
+      {"pushi 7; ret.i", VALUE_REAL, 7.0},
+      {"push.d 2.5; ret.d", VALUE_REAL, 2.5},
+      {"push.b 1; ret.b", VALUE_BOOL, 1.0},
+      {"ret.e", VALUE_UNDEFINED, 0.0},
+      {"pushi 1; popz.i", VALUE_UNSET, 0.0},  // nothing on the stack: the result is untouched
+  };
+  for (const Case& c : cases) {
+    CValue result;
+    RValue_InitUnset(&result.v);
+    VM_Execute(Code(c.program), nullptr, nullptr, &result.v, nullptr, 0, nullptr);
+    EXPECT_EQ(RValue_Kind(&result.v), c.kind) << c.program;
+    if (c.kind == VALUE_REAL || c.kind == VALUE_BOOL) {
+      EXPECT_EQ(result.v.real, c.real) << c.program;
+    }
+  }
+}
+
+using VMFrameDeathTest = VMExecuteTest;
+
+TEST_F(VMFrameDeathTest, AFrameWithoutItsMarkerTraps) {
+  alignas(16) static uint8_t block[4096];
+  VMContext ctx;
+  ctx.stackBlock = block;
+  ctx.stackSize = sizeof block;
+  ctx.callDepth = 1;
+  VMFrame frame{};
+  frame.marker = 0xAABBCCDCu;
+  ctx.frame = block + 1024;
+  std::memcpy(ctx.frame, &frame, sizeof frame);
+  EXPECT_DEATH(VM_PopFrame(ctx.frame, &ctx), "");
+}
+
+TEST(VMStackPool, SlabsGiveAlignedBlocks) {
+  uint8_t* a = VMStackPool_Take(true);
+  uint8_t* b = VMStackPool_Take(false);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % VM_STACK_BLOCK_SIZE, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % VM_STACK_BLOCK_SIZE, 0u);
+  EXPECT_TRUE(VMStackPool_Owns(a));
+  EXPECT_EQ(a[100], 0);
+  EXPECT_EQ((VMStackPool_InUse() + VMStackPool_Free()) % VM_STACK_BLOCKS_PER_SLAB, 0);
+  EXPECT_EQ(VMStackPool_InUse() + VMStackPool_Free(), VMStackPool_SlabCount() * VM_STACK_BLOCKS_PER_SLAB);
+  VMStackPool_Return(a);
+  VMStackPool_Return(b);
+}
+
+}  // namespace vm_execute_test
