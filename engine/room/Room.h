@@ -125,6 +125,9 @@ struct SequenceElementData {
   float alpha = 1.0f;
   float x = 0.0f, y = 0.0f;
   float headPosition = 0.0f;
+  // Properties set since the sequence's last update (bit 8 angle, 14
+  // position, 15 scale, 48 head position); any bit forces an evaluation.
+  uint64_t changedMask = 0;
 };
 
 struct TextElementData {
