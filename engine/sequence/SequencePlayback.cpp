@@ -283,6 +283,12 @@ void CSequenceManager_UpdateElement(LayerElement* element, bool drawing) {
   const uint64_t changed = element->sequence.changedMask;
   if (changed == 0 && (drawing || (instance->paused && instance->initialised) || instance->finished)) return;
   const double fps = GameClock_GetFPS(GameClock_Main());
+  // A script error raised inside the evaluation (a full effect bus)
+  // unwinds through here: the stack still ends as it began.
+  struct StackTopRestore {
+    int32_t top;
+    ~StackTopRestore() { SequenceStack.top = top; }
+  } restore{SequenceStack.top};
   instance->wrapped = false;
   if (!instance->initialised) {
     CSequence* first = SequenceManager.GetSequence(instance->sequence);
