@@ -526,6 +526,9 @@ struct RoomServiceHooks {
   // Sequences and particles of elements.
   int32_t (*sequenceInstanceCreate)(CRoom* room, LayerElement* element);  // -1: none
   void (*sequenceInstanceFree)(int32_t instance);
+  // A room record's legacy sequence list: an int32 count and that many
+  // sequence indexes, checked to lie inside the image.
+  void (*sequenceListLoad)(CRoom* room, const uint8_t* list);
   void (*particleSystemCreate)(CRoom* room, RoomLayer* layer, LayerElement* element);
   bool (*particleAssetExists)(int32_t asset);
   // Frames per second of the header (physics worlds).

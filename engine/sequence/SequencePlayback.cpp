@@ -399,6 +399,29 @@ void EvaluateTrackList(const SequenceEvalContext& context, TrackEvalNode** slot,
   }
 }
 
+// ---- the legacy room list ---------------------------------------------------------------------
+
+void CSequenceManager_AddRoomSequenceLayer(CRoom* room, const uint8_t* list) {
+  if (!room || !list) return;
+  int32_t count = 0;
+  std::memcpy(&count, list, sizeof count);
+  if (count <= 0) return;
+  RoomLayer* layer = Layer_Create(room, 0, "Sequence");
+  if (!layer) return;
+  Layer_RaiseFileMaxId(layer->id);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t index = 0;
+    std::memcpy(&index, list + 4 + 4 * static_cast<size_t>(i), sizeof index);
+    if (index < 0 || index >= SequenceManager.sequenceCount || !SequenceManager.GetSequence(index)) continue;
+    LayerElement* element = LayerElement_New(ELEMENT_SEQUENCE);
+    element->sequence.sequence = index;
+    element->sequence.instance = -1;
+    element->sequence.x = 0.0f;
+    element->sequence.y = 0.0f;
+    Layer_AddElement(room, layer, element, false);
+  }
+}
+
 // ---- start-up ---------------------------------------------------------------------------------
 
 namespace {
@@ -424,5 +447,6 @@ void SequencePlayback_InstallHooks() {
   Sequence_Hooks.releaseTrackInstances = [](CSequenceInstance* instance) { instance->ReleaseTrackInstances(); };
   RoomService_Hooks.sequenceInstanceCreate = &CreateElementInstance;
   RoomService_Hooks.sequenceInstanceFree = &FreeElementInstance;
+  RoomService_Hooks.sequenceListLoad = &CSequenceManager_AddRoomSequenceLayer;
   Run_Hooks.sequenceEvaluate = [] { UpdateSequences(Room_Current()); };
 }

@@ -73,6 +73,10 @@ void Sequence_WrapHeadPosition(const CSequence* sequence, float* head, float* di
 
 // The update of one sequence element; `drawing` true from element drawing.
 void CSequenceManager_UpdateElement(LayerElement* element, bool drawing);
+// A room record's legacy sequence list (an int32 count, then the indexes):
+// a layer "Sequence" at depth 0 with an element, not started, per index
+// that names a sequence.
+void CSequenceManager_AddRoomSequenceLayer(CRoom* room, const uint8_t* list);
 // Every sequence element of the room in list order (the per-step update).
 void UpdateSequences(CRoom* room);
 

@@ -279,6 +279,28 @@ TEST_F(SequencePlayback, PauseAndResumeDriveTheSounds) {
   EXPECT_EQ(resumed, (std::vector<int32_t>{2}));
 }
 
+TEST_F(SequencePlayback, ARoomsLegacyListBecomesALayerOfElements) {
+  Play(1, 10.0f, 60.0f);  // sequence 0
+  CRoom room;
+  const int32_t list[] = {4, 0, -1, 7, 0};
+  CSequenceManager_AddRoomSequenceLayer(&room, reinterpret_cast<const uint8_t*>(list));
+  RoomLayer* layer = Layer_FindByName(&room, "Sequence");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->depth, 0);
+  EXPECT_EQ(layer->count, 2) << "indexes that name no sequence are passed over";
+  EXPECT_GE(Layer_FileMaxId(), layer->id);
+  for (LayerElement* e = layer->first; e; e = e->next) {
+    EXPECT_EQ(e->kind, uint32_t(ELEMENT_SEQUENCE));
+    EXPECT_EQ(e->sequence.sequence, 0);
+    EXPECT_EQ(e->sequence.instance, -1);
+    EXPECT_FALSE(e->setUp) << "added without starting";
+  }
+  CRoom empty;
+  const int32_t none[] = {0};
+  CSequenceManager_AddRoomSequenceLayer(&empty, reinterpret_cast<const uint8_t*>(none));
+  EXPECT_EQ(empty.layerCount, 0);
+}
+
 }  // namespace
 
 }  // namespace sequence_playback_test
