@@ -279,6 +279,28 @@ TEST_F(SequencePlayback, PauseAndResumeDriveTheSounds) {
   EXPECT_EQ(resumed, (std::vector<int32_t>{2}));
 }
 
+TEST_F(SequencePlayback, StartedElementsPlayInTheRoomsUpdate) {
+  CSequence* s = Play(1, 100.0f, 1.0f, 1);
+  CRoom room;
+  RoomLayer* layer = Layer_Create(&room, 5, "seq");
+  LayerElement* e = LayerElement_New(ELEMENT_SEQUENCE);
+  e->sequence.sequence = s->index;
+  e->sequence.headPosition = 10.0f;
+  e->sequence.speedScale = 2.0f;
+  Layer_AddElement(&room, layer, e, true);
+  ASSERT_TRUE(e->setUp);
+  CSequenceInstance* started = SequenceManager.GetInstance(e->sequence.instance);
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(started->sequence, s->index);
+  EXPECT_EQ(started->elementID, e->id);
+  UpdateSequences(&room);
+  UpdateSequences(&room);
+  EXPECT_EQ(started->headPosition, 14.0f) << "from the element's head at its speed scale";
+  const int32_t id = e->sequence.instance;
+  Room_RemoveElement(&room, e->id, false, false);
+  EXPECT_EQ(SequenceManager.GetInstance(id), nullptr) << "stopping the element frees its instance";
+}
+
 TEST_F(SequencePlayback, ARoomsLegacyListBecomesALayerOfElements) {
   Play(1, 10.0f, 60.0f);  // sequence 0
   CRoom room;
