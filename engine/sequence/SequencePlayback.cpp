@@ -15,6 +15,7 @@
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/sequence/SequenceHooks.h"
+#include "engine/sequence/SequenceInstances.h"
 #include "engine/sequence/SequenceLoad.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sprite/Sprite.h"
@@ -448,5 +449,10 @@ void SequencePlayback_InstallHooks() {
   RoomService_Hooks.sequenceInstanceCreate = &CreateElementInstance;
   RoomService_Hooks.sequenceInstanceFree = &FreeElementInstance;
   RoomService_Hooks.sequenceListLoad = &CSequenceManager_AddRoomSequenceLayer;
+  SequencePlayback_Hooks.setupInstanceStates = [](CSequenceInstance* instance, CSequenceBaseTrack* first,
+                                                  int32_t layerId) {
+    CSequenceInstance_SyncInstanceTracks(instance, first, -1, -1, layerId);
+  };
+  SequencePlayback_Hooks.setupAudioStates = &CSequenceInstance_PrepareAudioEmitters;
   Run_Hooks.sequenceEvaluate = [] { UpdateSequences(Room_Current()); };
 }

@@ -33,6 +33,8 @@ struct SequencePlaybackHooks {
   bool (*soundIsPaused)(int32_t sound);
   void (*soundPause)(int32_t sound);
   void (*soundResume)(int32_t sound);
+  // A new emitter (its id; existence is asked through Sequence_Hooks).
+  int32_t (*emitterCreate)();
   // The bus an emitter feeds, the main bus, detaching every emitter of a bus.
   ZqrObjectBase* (*emitterGetBus)(int32_t emitter);
   ZqrObjectBase* (*mainBus)();

@@ -11,6 +11,7 @@
 #include "engine/script/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/AnimCurveBuiltins.h"
+#include "engine/sequence/SequenceBuiltins.h"
 #include "engine/sequence/SequencePlayback.h"
 #include "engine/sprite/SpriteRegister.h"
 
@@ -30,10 +31,12 @@ const BuiltinListEntry kAnimCurveBuiltins[] = {
     {"animcurve_point_new", &F_AnimcurvePointNew, 0},
 };
 
-// The Resource group as the areas below list it, with the curve bodies.
+// The Resource group as the areas below list it, with the curve and
+// sequence bodies.
 void ResourceWithCurves() {
   if (g_resourceBeforeSequences) g_resourceBeforeSequences();
   for (const BuiltinListEntry& e : kAnimCurveBuiltins) BuiltinFunction_Replace(e.name, e.function);
+  SequenceBuiltins_Replace();
 }
 
 void InstallCurveAssetHooks() {
