@@ -14,6 +14,7 @@
 #include "engine/object/InstanceLifecycle.h"
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/sequence/SequenceEvents.h"
 #include "engine/sequence/SequenceHooks.h"
 #include "engine/sequence/SequenceInstances.h"
 #include "engine/sequence/SequenceLoad.h"
@@ -334,12 +335,16 @@ void CSequenceManager_UpdateElement(LayerElement* element, bool drawing) {
 }
 
 void UpdateSequences(CRoom* room) {
+  MessageEventQueue.count = 0;
+  MomentQueue.count = 0;
   if (!room) return;
   // By index: an update may add or remove sequence elements.
   for (size_t i = 0; i < room->sequenceElementIds.size(); ++i) {
     LayerElement* element = Room_FindElement(room, room->sequenceElementIds[i], nullptr);
     if (element && element->kind == ELEMENT_SEQUENCE) CSequenceManager_UpdateElement(element, false);
   }
+  Sequence_DispatchMessageEvents();
+  Sequence_RunMoments();
 }
 
 // ---- the track tree ---------------------------------------------------------------------------
@@ -436,15 +441,22 @@ int32_t CreateElementInstance(CRoom*, LayerElement* element) {
   instance->lastHeadPosition = e.headPosition;
   instance->speedScale = e.speedScale;
   instance->elementID = element->id;
+  CSequenceManager_PerformInstanceEvent(instance, 0, 0);
   return instance->index;
 }
 
-void FreeElementInstance(int32_t id) { SequenceManager.DestroyInstance(SequenceManager.GetInstance(id)); }
+void FreeElementInstance(int32_t id) {
+  CSequenceInstance* instance = SequenceManager.GetInstance(id);
+  if (!instance) return;
+  CSequenceManager_PerformInstanceEvent(instance, 12, 0);
+  SequenceManager.DestroyInstance(instance);
+}
 
 }  // namespace
 
 void SequencePlayback_InstallHooks() {
   SequenceLoad_InstallHooks();
+  SequenceEvents_InstallHooks();
   Sequence_Hooks.releaseTrackInstances = [](CSequenceInstance* instance) { instance->ReleaseTrackInstances(); };
   RoomService_Hooks.sequenceInstanceCreate = &CreateElementInstance;
   RoomService_Hooks.sequenceInstanceFree = &FreeElementInstance;
