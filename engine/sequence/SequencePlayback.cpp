@@ -19,6 +19,7 @@
 #include "engine/sequence/SequenceInstances.h"
 #include "engine/sequence/SequenceLoad.h"
 #include "engine/sequence/SequenceManager.h"
+#include "engine/sequence/SequenceTrackKinds.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/value/Instance.h"
 
@@ -379,7 +380,7 @@ void EvaluateTrackList(const SequenceEvalContext& context, TrackEvalNode** slot,
       node->lastEvaluatedHead = context.head;
       reevaluated = true;
     }
-    if (SequencePlayback_Hooks.firstTypeStep) SequencePlayback_Hooks.firstTypeStep(context, node, p);
+    if (SequencePlayback_Hooks.firstTypeStep) SequencePlayback_Hooks.firstTypeStep(context, node, p, reevaluated);
     if (reevaluated) {
       Matrix_Identity(node->matrix);
       TrackEvalNode::ComposeMatrix(node->matrix, node->posx, node->posy, node->scalex, node->scaley, node->rotation,
@@ -395,7 +396,9 @@ void EvaluateTrackList(const SequenceEvalContext& context, TrackEvalNode** slot,
     }
     float nodeWorld[16];
     Matrix_Multiply(nodeWorld, node->matrix, world);
-    if (SequencePlayback_Hooks.secondTypeStep) SequencePlayback_Hooks.secondTypeStep(context, node, p, nodeWorld);
+    if (SequencePlayback_Hooks.secondTypeStep) {
+      SequencePlayback_Hooks.secondTypeStep(context, node, p, nodeWorld, reevaluated);
+    }
     if (p->firstSubTrack) {
       EvaluateTrackList(context, &node->activeTracks, node, nodeWorld, p, p->firstSubTrack, reevaluated);
     }
@@ -457,6 +460,7 @@ void FreeElementInstance(int32_t id) {
 void SequencePlayback_InstallHooks() {
   SequenceLoad_InstallHooks();
   SequenceEvents_InstallHooks();
+  SequenceTrackKinds_InstallHooks();
   Sequence_Hooks.releaseTrackInstances = [](CSequenceInstance* instance) { instance->ReleaseTrackInstances(); };
   RoomService_Hooks.sequenceInstanceCreate = &CreateElementInstance;
   RoomService_Hooks.sequenceInstanceFree = &FreeElementInstance;

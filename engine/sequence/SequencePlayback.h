@@ -61,9 +61,20 @@ struct SequencePlaybackHooks {
   // transform).
   void (*setupInstanceStates)(CSequenceInstance* instance, CSequenceBaseTrack* firstTrack, int32_t layerId);
   void (*setupAudioStates)(CSequenceInstance* instance, CSequenceBaseTrack* firstTrack);
-  void (*firstTypeStep)(const SequenceEvalContext& context, TrackEvalNode* node, CSequenceBaseTrack* track);
+  void (*firstTypeStep)(const SequenceEvalContext& context, TrackEvalNode* node, CSequenceBaseTrack* track,
+                        bool reevaluated);
   void (*secondTypeStep)(const SequenceEvalContext& context, TrackEvalNode* node, CSequenceBaseTrack* track,
-                         const float world[16]);
+                         const float world[16], bool reevaluated);
+  // Sounds on emitters: play (looping or not, at a priority; the sound's
+  // id or -1), seek in seconds, and the emitter's bus, gain, pitch, falloff
+  // and position.
+  int32_t (*soundPlayOnEmitter)(int32_t sound, int32_t emitter, bool loop, double priority);
+  void (*soundSetPosition)(int32_t sound, double seconds);
+  void (*emitterSetBus)(int32_t emitter, ZqrObjectBase* bus);
+  void (*emitterSetGain)(int32_t emitter, double gain);
+  void (*emitterSetPitch)(int32_t emitter, double pitch);
+  void (*emitterSetFalloff)(int32_t emitter, double reference, double maximum, double factor);
+  void (*emitterSetPosition)(int32_t emitter, double x, double y, double z);
   // Queues the message events and moments the head passed in this update.
   void (*queueEvents)(const SequenceEvalContext& context, double fps);
 };

@@ -42,11 +42,11 @@ class PlaybackFixture : public SequenceFixture {
     savedPlayback_ = SequencePlayback_Hooks;
     SequencePlayback_Hooks = {};
     Played() = PlaybackLog{};
-    SequencePlayback_Hooks.firstTypeStep = [](const SequenceEvalContext&, TrackEvalNode*, CSequenceBaseTrack*) {
+    SequencePlayback_Hooks.firstTypeStep = [](const SequenceEvalContext&, TrackEvalNode*, CSequenceBaseTrack*, bool) {
       ++Played().firstSteps;
     };
     SequencePlayback_Hooks.secondTypeStep = [](const SequenceEvalContext&, TrackEvalNode*, CSequenceBaseTrack*,
-                                               const float*) { ++Played().secondSteps; };
+                                               const float*, bool) { ++Played().secondSteps; };
     SequencePlayback_Hooks.queueEvents = [](const SequenceEvalContext&, double) { ++Played().queuedEvents; };
     SequencePlayback_Hooks.setupInstanceStates = [](CSequenceInstance*, CSequenceBaseTrack*, int32_t) {
       ++Played().instanceSetUps;
