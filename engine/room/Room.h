@@ -125,6 +125,9 @@ struct SequenceElementData {
   float alpha = 1.0f;
   float x = 0.0f, y = 0.0f;
   float headPosition = 0.0f;
+  // Properties set since the sequence's last update (bit 8 angle, 14
+  // position, 15 scale, 48 head position); any bit forces an evaluation.
+  uint64_t changedMask = 0;
 };
 
 struct TextElementData {
@@ -523,6 +526,9 @@ struct RoomServiceHooks {
   // Sequences and particles of elements.
   int32_t (*sequenceInstanceCreate)(CRoom* room, LayerElement* element);  // -1: none
   void (*sequenceInstanceFree)(int32_t instance);
+  // A room record's legacy sequence list: an int32 count and that many
+  // sequence indexes, checked to lie inside the image.
+  void (*sequenceListLoad)(CRoom* room, const uint8_t* list);
   void (*particleSystemCreate)(CRoom* room, RoomLayer* layer, LayerElement* element);
   bool (*particleAssetExists)(int32_t asset);
   // Frames per second of the header (physics worlds).

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/datafile/DataFileSequenceWriter.h"
+
 namespace {
 
 uint32_t TagOf(const char* tag) {
@@ -742,7 +744,12 @@ CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFile
       }
     }
     c.Align(4);
-    if (sequenceAt != 0 && !s.sequence.empty()) {
+    if (sequenceAt != 0 && s.sequenceRecord) {
+      c.SetOffset(sequenceAt, c, c.Size());
+      c.U32(0);
+      DataFileWrite_SequenceRecord(c, *s.sequenceRecord);
+      c.Align(4);
+    } else if (sequenceAt != 0 && !s.sequence.empty()) {
       c.SetOffset(sequenceAt, c, c.Size());
       c.U32(0);
       c.Bytes(s.sequence.data(), s.sequence.size());

@@ -34,6 +34,7 @@ struct DataFileImage {
 };
 
 class CDataFileWriter;
+struct DataFileSequenceDesc;
 
 // The data of one chunk, with its pending references.
 class CChunkBuilder {
@@ -384,6 +385,8 @@ struct DataFileSpriteDesc {
   std::vector<std::pair<int32_t, int32_t>> pages;
   // The sequence record's bytes (after the unused word); empty: none.
   std::vector<uint8_t> sequence;
+  // Or a sequence record written field by field (used when set).
+  std::shared_ptr<const DataFileSequenceDesc> sequenceRecord;
   bool nineSlice = false;
   int32_t nineSliceWords[10] = {};
 };

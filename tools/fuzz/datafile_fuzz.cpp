@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
+#include "engine/sequence/SequenceLoad.h"
+#include "engine/sequence/SequenceManager.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureTable.h"
@@ -28,6 +31,7 @@
 #include "engine/value/GC.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
+#include "tools/datafile/DataFileSequenceWriter.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/fuzz/FuzzSeeds.h"
 
@@ -75,6 +79,10 @@ void Setup() {
   Shader_InstallLoader();
   // Animation curves: every curve, channel and point record is checked.
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
+  // Sequences, in their chunk and embedded in sprites: every record is checked.
+  DataFile_SetChunkLoader(DataFile_Tag("SEQN"), &Sequences_LoadChunk);
+  Sprite_Hooks.sequenceLoad = &Sequence_LoadEmbedded;
+  Sprite_Hooks.sequenceFree = &Sequence_FreeEmbedded;
   // Fonts: records, glyphs and kerning pairs are read for real.
   DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
   GameData_Hooks.fontInit = &Font_Init;
@@ -153,6 +161,50 @@ void WriteRooms(CDataFileWriter& w) {
   DataFileWrite_ROOM(w, {a, empty, b});
 }
 
+// A sequence with a track of every kind, curves, tags, links and events.
+DataFileSequenceDesc SeedSequence() {
+  using Item = DataFileSeqItem;
+  DataFileSequenceDesc s;
+  s.name = "seq_seed";
+  s.loopmode = 2;
+  s.length = 30.0f;
+  s.xorigin = 4;
+  s.messages = {{29.9999f, 5, 0, 0, {DataFileSeq_MessageChannel(0, {"m1", ""})}}};
+  s.moments = {{3, 0, 0, 0, {DataFileSeq_MomentChannel(0, 1, "qxl_Script_scr_a")}}};
+  s.eventFunctions = {{3, "qxl_Script_scr_a"}, {-1, "x"}};
+  const std::vector<DataFileCurveChannelDesc> curve = {{"c", 2, 4, {{0, 0}, {1, 1}}}};
+  const auto keyed = [](const char* type, std::vector<Item> data) {
+    DataFileSeqTrackDesc t;
+    t.model = std::string("Kvg") + type;
+    t.name = type;
+    t.keyframes = {{0, 10, 1, 0, {{0, data}, {1, data}}}, {12, 2, 0, 1, {{0, data}}}};
+    return t;
+  };
+  DataFileSeqTrackDesc group;
+  group.model = "KvgGroupTrack";
+  group.tags = {{0, 1}, {1, 0}, {2, 0}, {9, 0}};
+  group.resources = {{"KvgAnimCurve", curve}, {"KvgOther", {}}};
+  group.subTracks = {keyed("RealTrack", {Item::F(1), Item::I(1), Item::I(0), Item::C(curve)}),
+                     keyed("ColourTrack", {Item::I(-1), Item::I(0), Item::I(-1)}),
+                     keyed("AudioEffectTrack", {Item::F(0.5f), Item::I(0), Item::I(-1)}),
+                     keyed("TextTrack", {Item::S("t"), Item::I(1), Item::I(0x101), Item::I(0)}),
+                     keyed("StringTrack", {Item::S("s")}),
+                     keyed("AudioTrack", {Item::I(0), Item::I(-1), Item::I(0)})};
+  DataFileSeqTrackDesc mask;
+  mask.model = "KvgClipMaskTrack";
+  mask.subTracks = {keyed("GraphicTrack", {Item::I(0)}), keyed("BoolTrack", {Item::I(1)})};
+  DataFileSeqTrackDesc linked = keyed("RealTrack", {Item::F(2), Item::I(0), Item::I(-1)});
+  linked.tags = {{0, 1}};
+  s.tracks = {group,
+              mask,
+              linked,
+              keyed("SequenceTrack", {Item::I(0)}),
+              keyed("InstanceTrack", {Item::I(0)}),
+              keyed("SpriteFramesTrack", {Item::I(1)}),
+              keyed("ParticleTrack", {Item::I(0)})};
+  return s;
+}
+
 // Sprites of every layout version and kind, with masks and payloads.
 void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
   DataFileSpriteDesc plain;
@@ -170,7 +222,7 @@ void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
   DataFileSpriteDesc v3 = plain;
   v3.name = "spr_v3";
   v3.layoutVersion = 3;
-  v3.sequence = {1, 0, 0, 0};
+  v3.sequenceRecord = std::make_shared<DataFileSequenceDesc>(SeedSequence());
   v3.nineSlice = true;
   DataFileSpriteDesc swf = plain;
   swf.name = "spr_swf";
@@ -254,6 +306,9 @@ std::vector<DataFileImage> Seeds() {
     DataFileCurveDesc gap;
     gap.present = false;
     DataFileWrite_ACRV(w, {curve, gap, {true, "", {}}});
+    DataFileSequenceDesc absent;
+    absent.present = false;
+    DataFileWrite_SEQN(w, {SeedSequence(), absent});
     seeds.push_back(w.Finish());
   }
   return seeds;
@@ -264,8 +319,9 @@ std::vector<DataFileImage> Seeds() {
 #ifdef DATAFILE_FUZZ_WRITE_SEEDS
 
 int main(int argc, char** argv) {
-  return FuzzSeeds_Main(argc, argv, Seeds(),
-                        [](const DataFileImage& image) { return FuzzSeedBytes{image.Data(), image.Size()}; });
+  return FuzzSeeds_Main(argc, argv, Seeds(), [](const DataFileImage& image) {
+    return FuzzSeedBytes{image.Data(), image.Size()};
+  });
 }
 
 #else
@@ -292,6 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EmbeddedImages_Clear();
   Script_Free();
   Room_FreeAll();
+  SequenceSystem_Shutdown();  // the sequences and the curves
   AnimCurveTable::Shutdown();
   GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);

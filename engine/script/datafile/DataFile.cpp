@@ -679,6 +679,11 @@ void GameData_SetWalkImage(uint8_t* image, uint32_t size) {
   RefillBudgets(g_walkSize);
 }
 
+uint8_t* GameData_WalkImage(uint32_t* size) {
+  if (size) *size = g_walkSize;
+  return g_walkImage;
+}
+
 bool GameData_PointerInImage(const void* pointer) {
   if (g_image == nullptr || pointer == nullptr) return false;
   const uint8_t* p = static_cast<const uint8_t*>(pointer);

@@ -211,6 +211,8 @@ void GameData_SetImage(uint8_t* image, uint32_t size);
 // loader directly). Setting it starts a new pass: the text and patch budgets
 // are refilled for that image's size.
 void GameData_SetWalkImage(uint8_t* image, uint32_t size);
+// The image of the walk in progress and its size (null and 0 outside one).
+uint8_t* GameData_WalkImage(uint32_t* size);
 // Whether a pointer lies inside the run's image (such text is never freed).
 bool GameData_PointerInImage(const void* pointer);
 
