@@ -25,6 +25,7 @@
 #include "engine/run/Window.h"
 #include "engine/run/WindowControl.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/sequence/Particle.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceRegister.h"
 #include "engine/sequence/SequenceTrack.h"
@@ -38,6 +39,8 @@ namespace {
 // textures before the device they live on.
 void ShutdownAreas() {
   SequenceSystem_Shutdown();
+  Particle_Shutdown();
+  Particle_FreeShapeTextures();
   TrackRegistry_Free();
   Gif_FreeAll();
   Font_Shutdown();

@@ -10,6 +10,7 @@
 #include "engine/script/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/AnimCurveBuiltins.h"
+#include "engine/sequence/Particle.h"
 
 namespace {
 
@@ -55,4 +56,5 @@ void Sequence_Register() {
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
   g_resourceBeforeSequences = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithCurves);
   InstallCurveAssetHooks();
+  Particle_InstallHooks();
 }
