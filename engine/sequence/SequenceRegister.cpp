@@ -11,6 +11,7 @@
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/AnimCurveBuiltins.h"
 #include "engine/sequence/Particle.h"
+#include "engine/sprite/SpriteRegister.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void Sequence_Register() {
   if (registered) return;
   registered = true;
   Room_Register();
+  Sprite_Register();
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
   g_resourceBeforeSequences = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithCurves);
   InstallCurveAssetHooks();

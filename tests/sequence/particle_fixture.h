@@ -1,4 +1,4 @@
-// The fixture of the particle tests: a current room of its own, a fixed
+// The fixtures of the particle tests: a current room of their own, a fixed
 // random seed, and on exit every system, type and layer the test made gone,
 // with the random state, the frame timing and the current room put back.
 #pragma once
@@ -10,28 +10,36 @@
 #include "engine/sequence/Particle.h"
 #include "engine/value/Random.h"
 
-class ParticleFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Random_SaveState(&m_random);
+// The particle state of one test, set up and put back.
+struct ParticleTestState {
+  CRoom room;
+  RandomState random{};
+  FrameTiming timing;
+  CRoom* previousRoom = nullptr;
+  int32_t previousIndex = -1;
+
+  void Begin() {
+    Random_SaveState(&random);
     Random_Seed(20260101);
-    m_timing = Frame_Timing;
-    m_previousRoom = Room_Current();
-    m_previousIndex = Room_CurrentIndex();
-    Room_SetCurrent(&m_room, 0);
+    timing = Frame_Timing;
+    previousRoom = Room_Current();
+    previousIndex = Room_CurrentIndex();
+    Room_SetCurrent(&room, 0);
     Particle_Init();
   }
-
-  void TearDown() override {
+  void End() {
     Particle_Shutdown();
     EXPECT_EQ(ParticleEmitter_LiveCount(), 0);
-    Room_SetCurrent(m_previousRoom, m_previousIndex);
-    Room_ClearLayers(&m_room);
-    Frame_Timing = m_timing;
-    Random_RestoreState(&m_random);
+    Room_SetCurrent(previousRoom, previousIndex);
+    Room_ClearLayers(&room);
+    Frame_Timing = timing;
+    Random_RestoreState(&random);
   }
+};
 
-  // A system on a dynamic layer of the fixture's room.
+// Helpers every particle test uses.
+struct ParticleTestHelpers {
+  // A system on a dynamic layer of the current room.
   static int32_t NewSystem() { return ParticleSystem_CreateOnLayer(-1, true); }
 
   // A type that stands still for `life` steps.
@@ -52,12 +60,13 @@ class ParticleFixture : public ::testing::Test {
     return *ParticleEmitter_Get(system, emitter)->particles[size_t(k)];
   }
   static int32_t CountOf(int32_t system, int32_t emitter) { return ParticleEmitter_Get(system, emitter)->particleCount; }
+};
 
-  CRoom m_room;
+class ParticleFixture : public ::testing::Test, public ParticleTestHelpers {
+ protected:
+  void SetUp() override { m_state.Begin(); }
+  void TearDown() override { m_state.End(); }
 
- private:
-  RandomState m_random{};
-  FrameTiming m_timing;
-  CRoom* m_previousRoom = nullptr;
-  int32_t m_previousIndex = -1;
+  ParticleTestState m_state;
+  CRoom& m_room = m_state.room;
 };
