@@ -88,7 +88,6 @@ void Data_Register() {
   DsText_ProvideBuiltins();
   SecureMap_ProvideBuiltins();
   HighScore_Init();
-  Csv_Hooks.readFile = &FileSystem_ReadCsvFile;
   if (CoreBuiltins_Hooks.dsExists == nullptr) CoreBuiltins_Hooks.dsExists = &DsRefExists;
   if (CoreBuiltins_Hooks.assetName == nullptr) CoreBuiltins_Hooks.assetName = &AssetRefName;
   if (CoreBuiltins_Hooks.handleLimit == nullptr) CoreBuiltins_Hooks.handleLimit = &BufferRefLimit;

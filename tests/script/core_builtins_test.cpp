@@ -609,7 +609,7 @@ class ScriptMethodTest : public CoreGroupTest {
     Script_Hooks = saved_;
     CoreGroupTest::TearDown();
   }
-  ScriptTableHooks saved_{};
+  ScriptHooks saved_{};
 };
 
 TEST_F(ScriptMethodTest, MethodsOfScriptsAndInstanceTests) {

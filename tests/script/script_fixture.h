@@ -58,5 +58,5 @@ class ScriptWorldTest : public ::testing::Test {
   }
 
   int32_t failuresBefore_ = 0;
-  ScriptTableHooks savedScripts_{};
+  ScriptHooks savedScripts_{};
 };
