@@ -220,8 +220,9 @@ float Particle_Wiggle(int32_t age, int32_t seed, int32_t period, int32_t phase);
 void ParticleSystem_Draw(int32_t system, uint32_t colour, float alpha);
 // part_system_drawit: the system's own transform around the current world matrix.
 void ParticleSystem_DrawIt(int32_t system);
-// The room renderer's particle element: its transform, colour and alpha.
-void ParticleSystem_DrawElement(LayerElement* element);
+// Draws under a world matrix of the caller's (the room renderer's particle
+// element), stored for global-space emission; the world matrix is put back.
+void ParticleSystem_DrawWithWorld(int32_t system, const float world[16], uint32_t colour, float alpha);
 void Particle_InitShapeTextures();
 void Particle_FreeShapeTextures();
 // Replacement images: the first embedded image of the data file whose name

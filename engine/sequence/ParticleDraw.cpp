@@ -14,7 +14,6 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/VertexFormat.h"
 #include "engine/graphics/View.h"
-#include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/WindowControl.h"
 #include "engine/sequence/Particle.h"
@@ -153,22 +152,6 @@ void ParticleTranslation(float out[16], float x, float y) {
   out[13] = y;
 }
 
-void ParticleScaling(float out[16], float x, float y) {
-  Matrix_Identity(out);
-  out[0] = x;
-  out[5] = y;
-}
-
-// Draws the system under a world matrix, stored for global-space emission.
-void ParticleDrawWithMatrix(int32_t system, const float world[16], uint32_t colour, float alpha) {
-  float saved[16];
-  GR_GetMatrix(kParticleWorldMatrix, saved);
-  ParticleSystem_SetDrawMatrix(system, world);
-  GR_SetMatrix(kParticleWorldMatrix, world);
-  ParticleSystem_Draw(system, colour, alpha);
-  GR_SetMatrix(kParticleWorldMatrix, saved);
-}
-
 }  // namespace
 
 const char* Particle_ShapeName(int32_t shape) {
@@ -209,23 +192,17 @@ void ParticleSystem_DrawIt(int32_t system) {
   Matrix_Multiply(a, to, rotation);
   Matrix_Multiply(b, a, back);
   Matrix_Multiply(world, b, current);
-  ParticleDrawWithMatrix(system, world, 0xFFFFFF, 1.0f);
+  ParticleSystem_DrawWithWorld(system, world, 0xFFFFFF, 1.0f);
 }
 
-void ParticleSystem_DrawElement(LayerElement* element) {
-  if (!element || element->kind != ELEMENT_PARTICLE) return;
-  const ParticleElementData& d = element->particle;
-  const ParticleSystem* s = ParticleSystem_Get(d.systemInstance);
-  if (!s || !s->autoDraw) return;
-  float to[16], scale[16], rotation[16], a[16], world[16];
-  ParticleTranslation(to, -s->x, -s->y);
-  ParticleScaling(scale, d.xscale, d.yscale);
-  Matrix_BuildRotationZ(rotation, s->angle + d.angle);
-  Matrix_Multiply(a, to, scale);
-  Matrix_Multiply(world, a, rotation);
-  world[12] += d.x + s->x;
-  world[13] += d.y + s->y;
-  ParticleDrawWithMatrix(d.systemInstance, world, d.blend, d.alpha);
+void ParticleSystem_DrawWithWorld(int32_t system, const float world[16], uint32_t colour, float alpha) {
+  if (!ParticleSystem_Exists(system)) return;
+  float saved[16];
+  GR_GetMatrix(kParticleWorldMatrix, saved);
+  ParticleSystem_SetDrawMatrix(system, world);
+  GR_SetMatrix(kParticleWorldMatrix, world);
+  ParticleSystem_Draw(system, colour, alpha);
+  GR_SetMatrix(kParticleWorldMatrix, saved);
 }
 
 void Particle_InitShapeTextures() {

@@ -59,7 +59,7 @@ void Particle_InstallHooks() {
   Run_Hooks.particleCreateTextures = &Particle_InitShapeTextures;
   Run_Hooks.particlesUpdate = &ParticleSystem_UpdateAll;
   Run_Hooks.particlesShutdown = &Particle_Shutdown;
-  ObjectService_Hooks.particleDepthApply = &ParticleSystem_ApplyDepth;
+  Object_Hooks.particleDepthApply = &ParticleSystem_ApplyDepth;
   RoomSwitch_Hooks.particlesRoomEnd = &ParticleSystem_RoomEnd;
   RoomSwitch_Hooks.particlesRoomStart = &ParticleSystem_RoomStart;
   Sequence_Hooks.particleSystemDestroy = &ParticleSystem_Destroy;

@@ -205,7 +205,7 @@ TEST_F(ParticleDraw, MovingASystemMovesLocalParticlesButNotGlobalOnes) {
   }
 }
 
-TEST_F(ParticleDraw, DrawItAndTheRoomElementStoreTheirWorldMatrix) {
+TEST_F(ParticleDraw, DrawItAndTheRoomRendererStoreTheirWorldMatrix) {
   const int32_t s = NewSystem();
   const int32_t t = NewType(10);
   Particles_Create(s, 0, 0, t, 1);
@@ -223,23 +223,15 @@ TEST_F(ParticleDraw, DrawItAndTheRoomElementStoreTheirWorldMatrix) {
   EXPECT_EQ(std::memcmp(world, after, sizeof world), 0) << "the world matrix is put back";
   Flushed();
 
-  ParticleSystem_SetAngle(s, 0);
-  LayerElement element;
-  element.kind = ELEMENT_PARTICLE;
-  element.particle.systemInstance = s;
-  element.particle.xscale = element.particle.yscale = 2;
-  element.particle.x = 5;
-  element.particle.y = 6;
-  element.particle.blend = 0x00FF00;
-  ParticleSystem_DrawElement(&element);
-  EXPECT_NEAR(m[12], -5.0f, 1e-5f);
-  EXPECT_NEAR(m[13], 6.0f, 1e-5f);
+  // A caller's world matrix: stored, used and put back.
+  const float shifted[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -5, 6, 0, 1};
+  ParticleSystem_DrawWithWorld(s, shifted, 0x00FF00, 1.0f);
+  EXPECT_EQ(std::memcmp(m, shifted, sizeof shifted), 0);
+  GR_GetMatrix(2, after);
+  EXPECT_EQ(std::memcmp(world, after, sizeof world), 0);
   std::vector<GR_Vertex24> v = Flushed();
   ASSERT_EQ(v.size(), 6u);
-  EXPECT_EQ(v[0].colour & 0xFFFFFFu, 0x00FF00u) << "tinted by the element's blend";
-  ParticleSystem_SetAutoDraw(s, false);
-  ParticleSystem_DrawElement(&element);
-  EXPECT_TRUE(Flushed().empty());
+  EXPECT_EQ(v[0].colour & 0xFFFFFFu, 0x00FF00u) << "tinted by the caller's colour";
 }
 
 // A data-file image holding one EMBI chunk whose only image names `name` on
