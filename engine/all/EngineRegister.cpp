@@ -39,8 +39,7 @@ namespace {
 // textures before the device they live on.
 void ShutdownAreas() {
   SequenceSystem_Shutdown();
-  Particle_Shutdown();
-  Particle_FreeShapeTextures();
+  Particle_FreeAll();
   TrackRegistry_Free();
   Gif_FreeAll();
   Font_Shutdown();

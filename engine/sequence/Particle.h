@@ -54,7 +54,8 @@ struct ParticleEmitter {
   int32_t particleCount = 0;
   bool active = false;
   bool draining = false;
-  char* name = nullptr;  // owned
+  char* name = nullptr;                  // owned
+  const char* templateName = nullptr;    // an asset template's name, not owned
   bool enabled = true;
   int32_t mode = PE_MODE_NONE;
   float number = 0.0f;
@@ -105,6 +106,17 @@ struct ParticleType {
   int32_t colourParams[6] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0, 0};
   float alpha1 = 1, alpha2 = 1, alpha3 = 1;
   bool additive = false;
+};
+
+// A particle-system asset of the data file (PSYS), listing emitter
+// templates (PSEM slots) in the asset's order.
+struct ParticleSystemAsset {
+  char* name = nullptr;  // owned; null: none
+  int32_t xorigin = 0, yorigin = 0;
+  int32_t drawOrder = 0;  // 0: oldest first
+  bool globalSpace = false;
+  int32_t id = -1;
+  std::vector<int32_t> emitters;
 };
 
 // What particles need of areas built later; an empty entry does nothing.
@@ -233,10 +245,30 @@ const char* Particle_ShapeName(int32_t shape);
 // Whether the shape has something to draw (a replacement image or a texture).
 bool Particle_ShapeDrawable(int32_t shape);
 
+// ---- assets (ParticleAsset.cpp) ----
+bool PSEM_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
+bool PSYS_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
+// The template in PSEM slot index; null when empty or out of range.
+const ParticleEmitter* ParticleEmitter_Template(int32_t index);
+// An emitter's own name, else the name of the template it was made from.
+const char* ParticleEmitter_NameOf(const ParticleEmitter* emitter);
+int32_t ParticleSystemAsset_Count();
+const ParticleSystemAsset* ParticleSystemAsset_Get(int32_t index);
+bool ParticleSystemAsset_Exists(int32_t index);
+int32_t ParticleSystemAsset_Find(const char* name);
+int32_t ParticleSystemAsset_Instantiate(int32_t asset, int32_t layerId, bool persistent, LayerElement* element);
+void Particles_BurstAsset(int32_t system, float x, float y, int32_t asset);
+// The template types again after the game end freed every type.
+void ParticleAssets_RestoreTypes();
+void ParticleAssets_Free();
+
 // ---- start-up and shut-down (ParticleRegister.cpp) ----
 void Particle_Init();
-// Game end: every particle, emitter, type and system goes; the shape
-// textures stay for a restarted game (Particle_FreeShapeTextures at exit).
+// Game end: every particle, emitter, type and system goes, then the asset
+// templates' types are made again; the shape textures stay for a restarted
+// game.
 void Particle_Shutdown();
+// Process exit: everything, the assets and the shape textures too.
+void Particle_FreeAll();
 // Fills the hooks of the areas below that call into particles.
 void Particle_InstallHooks();

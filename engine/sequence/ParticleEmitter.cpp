@@ -64,6 +64,7 @@ void ParticleEmitter_Clear(int32_t system, int32_t emitter) {
   e->draining = false;
   std::free(e->name);
   e->name = nullptr;
+  e->templateName = nullptr;
   e->enabled = true;
   e->number = 0.0f;
   e->relative = false;

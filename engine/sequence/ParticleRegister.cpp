@@ -1,10 +1,13 @@
 // Start-up and shut-down of the particle tables, and the hooks through which
 // the frame loop, the room switch, the instance lists, the resource report
-// and the sequences reach them. Invariant: after Particle_Init or
-// Particle_Shutdown both tables are empty and no emitter is live.
+// and the sequences reach them. Invariant: after Particle_Init no system,
+// emitter or type exists; after Particle_Shutdown only the asset templates'
+// types do.
 #include "engine/object/ObjectHooks.h"
+#include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/script/AssetLookup.h"
 #include "engine/script/DataFile.h"
 #include "engine/script/MiscBuiltins.h"
 #include "engine/sequence/Particle.h"
@@ -52,6 +55,15 @@ void Particle_Shutdown() {
   }
   ParticleType_DestroyAll();
   ParticleSystem_DestroyAll();
+  // The data file is not read again: a restarted game needs the asset types back.
+  ParticleAssets_RestoreTypes();
+}
+
+void Particle_FreeAll() {
+  Particle_Shutdown();
+  ParticleType_DestroyAll();
+  ParticleAssets_Free();
+  Particle_FreeShapeTextures();
 }
 
 void Particle_InstallHooks() {
@@ -66,4 +78,15 @@ void Particle_InstallHooks() {
   g_particleCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &ParticleResourceCounts;
   DataFile_SetChunkLoader(DataFile_Tag("EMBI"), &ParticleLoadEmbeddedImages);
+  DataFile_SetChunkLoader(DataFile_Tag("PSEM"), &PSEM_Load);
+  DataFile_SetChunkLoader(DataFile_Tag("PSYS"), &PSYS_Load);
+  RoomService_Hooks.particleAssetExists = &ParticleSystemAsset_Exists;
+  RoomService_Hooks.particleSystemCreate = [](CRoom*, RoomLayer* layer, LayerElement* element) {
+    ParticleSystemAsset_Instantiate(element->particle.systemAsset, layer ? layer->id : -1, false, element);
+  };
+  Asset_Hooks.particleSystemCount = &ParticleSystemAsset_Count;
+  Asset_Hooks.particleSystemName = [](int32_t index) -> const char* {
+    const ParticleSystemAsset* a = ParticleSystemAsset_Get(index);
+    return a ? a->name : nullptr;
+  };
 }

@@ -28,6 +28,7 @@ struct ParticleTestState {
     Particle_Init();
   }
   void End() {
+    ParticleAssets_Free();
     Particle_Shutdown();
     EXPECT_EQ(ParticleEmitter_LiveCount(), 0);
     Room_SetCurrent(previousRoom, previousIndex);

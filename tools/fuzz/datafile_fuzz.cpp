@@ -21,6 +21,7 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
+#include "engine/sequence/Particle.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
@@ -72,6 +73,9 @@ void Setup() {
   Shader_InstallLoader();
   // Animation curves: every curve, channel and point record is checked.
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
+  // Particle emitters and systems: every record, name and emitter list is checked.
+  DataFile_SetChunkLoader(DataFile_Tag("PSEM"), &PSEM_Load);
+  DataFile_SetChunkLoader(DataFile_Tag("PSYS"), &PSYS_Load);
   // Fonts: records, glyphs and kerning pairs are read for real.
   DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
   GameData_Hooks.fontInit = &Font_Init;
@@ -248,6 +252,17 @@ std::vector<DataFileImage> Seeds() {
     DataFileCurveDesc gap;
     gap.present = false;
     DataFileWrite_ACRV(w, {curve, gap, {true, "", {}}});
+    DataFileParticleEmitterDesc spark;
+    spark.name = "spark";
+    spark.size[0] = spark.size[1] = 8;
+    DataFileParticleEmitterDesc unnamed = spark, absent;
+    unnamed.name.clear();
+    unnamed.mode = 1;
+    absent.present = false;
+    DataFileWrite_PSEM(w, {spark, absent, unnamed});
+    DataFileParticleSystemDesc fire{true, "ps_fire", 4, 4, 1, true, {0, 1, 2, 7}};
+    DataFileParticleSystemDesc nameless{true, "", 0, 0, 0, false, {}};
+    DataFileWrite_PSYS(w, {fire, {false, "", 0, 0, 0, false, {}}, nameless});
     seeds.push_back(w.Finish());
   }
   return seeds;
@@ -287,6 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Script_Free();
   Room_FreeAll();
   AnimCurveTable::Shutdown();
+  ParticleAssets_Free();
+  ParticleType_DestroyAll();
   GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();
