@@ -151,6 +151,8 @@ void ParticleSystem_ApplyDepth(int32_t index);
 void ParticleSystem_SetLayer(int32_t index, int32_t layerId);
 int32_t ParticleSystem_GetLayer(int32_t index);
 int32_t ParticleSystem_TableSize();
+// The slots as the handle readers check them (null: empty).
+void* const* ParticleSystem_Table();
 int32_t ParticleSystem_Stats(int32_t* lastUsed, int32_t* slotCount);
 void ParticleSystem_RoomEnd();
 void ParticleSystem_RoomStart();
@@ -183,6 +185,7 @@ void ParticleType_Destroy(int32_t index);
 void ParticleType_DestroyAll();
 bool ParticleType_Exists(int32_t index);
 int32_t ParticleType_TableSize();
+void* const* ParticleType_Table();
 int32_t ParticleType_Stats(int32_t* lastUsed, int32_t* slotCount);
 void ParticleType_SetShape(int32_t index, int32_t shape);
 void ParticleType_SetSprite(int32_t index, int32_t sprite, bool animate, bool stretch, bool random);
@@ -272,3 +275,5 @@ void Particle_Shutdown();
 void Particle_FreeAll();
 // Fills the hooks of the areas below that call into particles.
 void Particle_InstallHooks();
+// Installs the "Particle.." built-in group (ParticleBuiltins.cpp).
+void Particle_RegisterBuiltins();

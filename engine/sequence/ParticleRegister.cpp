@@ -84,6 +84,7 @@ void Particle_InstallHooks() {
   RoomService_Hooks.particleSystemCreate = [](CRoom*, RoomLayer* layer, LayerElement* element) {
     ParticleSystemAsset_Instantiate(element->particle.systemAsset, layer ? layer->id : -1, false, element);
   };
+  Particle_RegisterBuiltins();
   Asset_Hooks.particleSystemCount = &ParticleSystemAsset_Count;
   Asset_Hooks.particleSystemName = [](int32_t index) -> const char* {
     const ParticleSystemAsset* a = ParticleSystemAsset_Get(index);

@@ -88,6 +88,8 @@ bool ParticleSystem_Exists(int32_t index) { return ParticleSystem_Get(index) != 
 
 int32_t ParticleSystem_TableSize() { return int32_t(g_particleSystems.size()); }
 
+void* const* ParticleSystem_Table() { return reinterpret_cast<void* const*>(g_particleSystems.data()); }
+
 int32_t ParticleSystem_Stats(int32_t* lastUsed, int32_t* slotCount) {
   int32_t live = 0, last = -1;
   for (size_t i = 0; i < g_particleSystems.size(); ++i) {

@@ -21,6 +21,8 @@ bool ParticleType_Exists(int32_t index) { return ParticleType_Get(index) != null
 
 int32_t ParticleType_TableSize() { return int32_t(g_particleTypes.size()); }
 
+void* const* ParticleType_Table() { return reinterpret_cast<void* const*>(g_particleTypes.data()); }
+
 int32_t ParticleType_Stats(int32_t* lastUsed, int32_t* slotCount) {
   int32_t live = 0, last = -1;
   for (size_t i = 0; i < g_particleTypes.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/script/MiscBuiltins.h"
 #include "engine/sequence/Particle.h"
 #include "engine/value/Error.h"
 #include "engine/value/Random.h"
@@ -365,7 +366,14 @@ namespace {
 void ParticlesCreateAt(int32_t system, float x, float y, int32_t type, int32_t count, bool overrideColour,
                        uint32_t colour) {
   ParticleSystem* s = ParticleSystem_Get(system);
-  if (!s) return;
+  if (!s) {
+    DebugConsole->Output("part_particles_create :: particle system does not exist!\n");
+    return;
+  }
+  if (!ParticleType_Exists(type)) {
+    DebugConsole->Output("part_particles_create :: particle type does not exist!\n");
+    return;
+  }
   int32_t target = -1;
   for (size_t i = 0; i < s->emitters.size() && target == -1; ++i)
     if (s->emitters[i]->enabled && s->emitters[i]->active) target = int32_t(i);

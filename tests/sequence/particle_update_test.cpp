@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/platform/Console.h"
 #include "tests/sequence/particle_fixture.h"
 #include "tests/support/error_text.h"
 
@@ -196,8 +197,10 @@ TEST_F(ParticleUpdate, ParticlesOfADestroyedTypeAgeAndDieWithoutMovingOrSpawning
   ParticleSystem_Update(s);
   EXPECT_EQ(CountOf(s, 0), 0);
   // A particle of a missing type is never added.
+  CConsoleCapture capture(PlatformConsole::Debug);
   Particles_Create(s, 0, 0, t, 3);
   EXPECT_EQ(CountOf(s, 0), 0);
+  EXPECT_NE(capture.Text().find("part_particles_create :: particle type does not exist!"), std::string::npos);
 }
 
 TEST_F(ParticleUpdate, GlobalSpaceEmitsThroughTheDrawMatrixAndKeepsWorldPositions) {
