@@ -7,6 +7,7 @@
 // belongs to the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
