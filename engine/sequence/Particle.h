@@ -266,6 +266,27 @@ void Particles_BurstAsset(int32_t system, float x, float y, int32_t asset);
 void ParticleAssets_RestoreTypes();
 void ParticleAssets_Free();
 
+// ---- legacy effects (ParticleEffects.cpp) ----
+// 1, or 30 over the target or the measured frame rate when both pass 30.
+double Effect_SpeedFactor();
+// The shared below and above systems and the 35 effect types, made when missing.
+void Effect_Prepare();
+void Effect_Create(int32_t system, int32_t kind, float x, float y, int32_t size, uint32_t colour);
+// Empties the shared systems (effect_clear and every room start).
+void Effect_Clear();
+// Every type or every system was freed: the effects make theirs again.
+void Effect_ForgetTypes();
+void Effect_ForgetSystems();
+int32_t Effect_SharedSystem(bool above);  // -1 until made
+int32_t Effect_TypeIndex(int32_t slot);   // slot 0..34 in making order; -1 until made
+class CInstance;
+struct RValue;
+void F_EffectCreateBelow(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_EffectCreateAbove(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_EffectCreateDepth(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_EffectCreateLayer(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_EffectClear(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
 // ---- start-up and shut-down (ParticleRegister.cpp) ----
 void Particle_Init();
 // Game end: every particle, emitter, type and system goes, then the asset

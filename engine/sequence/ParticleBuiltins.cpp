@@ -506,11 +506,11 @@ const BuiltinListEntry kParticleBuiltins[] = {
     {"part_emitter_delay", &F_PartEmitterDelay, 5},
     {"part_emitter_interval", &F_PartEmitterInterval, 5},
     {"part_emitter_relative", &F_PartEmitterRelative, 3},
-    {"effect_create_below", nullptr, 5},
-    {"effect_create_above", nullptr, 5},
-    {"effect_create_layer", nullptr, 6},
-    {"effect_create_depth", nullptr, 6},
-    {"effect_clear", nullptr, 0},
+    {"effect_create_below", &F_EffectCreateBelow, 5},
+    {"effect_create_above", &F_EffectCreateAbove, 5},
+    {"effect_create_layer", &F_EffectCreateLayer, 6},
+    {"effect_create_depth", &F_EffectCreateDepth, 6},
+    {"effect_clear", &F_EffectClear, 0},
 };
 static_assert(sizeof(kParticleBuiltins) / sizeof(kParticleBuiltins[0]) == 78, "the group has 78 entries");
 

@@ -74,6 +74,7 @@ void Particle_InstallHooks() {
   Object_Hooks.particleDepthApply = &ParticleSystem_ApplyDepth;
   RoomSwitch_Hooks.particlesRoomEnd = &ParticleSystem_RoomEnd;
   RoomSwitch_Hooks.particlesRoomStart = &ParticleSystem_RoomStart;
+  RoomSwitch_Hooks.legacyEffectsClear = &Effect_Clear;
   Sequence_Hooks.particleSystemDestroy = &ParticleSystem_Destroy;
   g_particleCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &ParticleResourceCounts;

@@ -184,6 +184,7 @@ void ParticleSystem_DestroyAll() {
   for (char* name : g_particleLayerNames) std::free(name);
   g_particleLayerNames.clear();
   g_particleDepthQueued.clear();
+  Effect_ForgetSystems();
 }
 
 void ParticleSystem_SetPosition(int32_t index, float x, float y) {

@@ -64,6 +64,7 @@ void ParticleType_DestroyAll() {
   for (ParticleType* t : g_particleTypes) delete t;
   g_particleTypes.clear();
   g_particleTypes.shrink_to_fit();
+  Effect_ForgetTypes();
 }
 
 void ParticleType_SetShape(int32_t index, int32_t shape) {

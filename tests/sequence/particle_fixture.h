@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/object/InstanceLifecycle.h"
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/sequence/Particle.h"
@@ -30,6 +31,8 @@ struct ParticleTestState {
   void End() {
     ParticleAssets_Free();
     Particle_Shutdown();
+    // Depth changes still queued name systems that are gone: applying them does nothing.
+    UpdateActiveLists();
     EXPECT_EQ(ParticleEmitter_LiveCount(), 0);
     Room_SetCurrent(previousRoom, previousIndex);
     Room_ClearLayers(&room);
