@@ -1,12 +1,15 @@
 // Particles drawn by the GL device: every built-in shape (one additive and
-// one turned) and a particle type that draws a sprite, compared with
-// golden/particles.png.
+// one turned) and a particle type that draws a sprite (golden/particles.png),
+// and each legacy effect kind a few steps after it starts, with a fixed seed
+// (golden/effect_<kind>.png).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/GPUTexture.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/sequence/Particle.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
@@ -70,6 +73,29 @@ TEST_F(GLParticles, EveryShapeAndASpriteType) {
   Sprite_Delete(sprite);
   Particle_FreeShapeTextures();
   Textures_FreeAll();
+}
+
+TEST_F(GLParticles, EveryLegacyEffectKind) {
+  ParticleTestState state;
+  state.Begin();
+  state.room.width = state.room.height = 64;
+  Frame_Timing.framesLastSecond = 0;  // speed factor 1
+  Particle_InitShapeTextures();
+  static const uint32_t kColours[3] = {0x40A0FF, 0xFFC040, 0x80FF80};
+  for (int32_t kind = 0; kind < 12; ++kind) {
+    SCOPED_TRACE(kind);
+    Random_Seed(uint32_t(1000 + kind));
+    Effect_Prepare();
+    Effect_Clear();
+    const int32_t above = Effect_SharedSystem(true);
+    Effect_Create(above, kind, 32, 32, 1, kColours[kind % 3]);
+    for (int32_t step = 0; step < 4; ++step) ParticleSystem_Update(above);
+    const std::vector<uint8_t> pixels =
+        SurfaceFrame(64, 64, 0xFF202028u, [&] { ParticleSystem_Draw(above, 0xFFFFFF, 1.0f); });
+    ExpectGolden("effect_" + std::to_string(kind), pixels, 64, 64);
+  }
+  state.End();
+  Particle_FreeShapeTextures();
 }
 
 }  // namespace gl_particles_test
