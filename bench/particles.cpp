@@ -1,9 +1,9 @@
 // A particle system of about 10,000 particles in a steady state (a stream of
 // 100 a step, lives of 50 to 150 steps, so some die and are compacted away
 // every step): one step, one draw on the recording device, and both as a
-// frame.
+// frame; and a large legacy explosion made, stepped and drawn.
 // Recorded (RelWithDebInfo, shared 8-core machine under load): step 1.7 ms,
-// draw 1.4 ms, frame 3.8 ms for 10,000 particles.
+// draw 1.4 ms, frame 3.8 ms for 10,000 particles; a large explosion 9 us.
 #include <benchmark/benchmark.h>
 
 #include "bench/RecordingDevice.h"
@@ -95,5 +95,27 @@ void BM_ParticleFrame(benchmark::State& state) {
   scene.Stop();
 }
 BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMillisecond);
+
+// effect_create_above of a large explosion on a fresh shared system, then
+// one step and one draw.
+void BM_EffectLargeExplosion(benchmark::State& state) {
+  ParticleScene scene;
+  if (!scene.Start()) {
+    state.SkipWithError("no device or no shape texture");
+    return;
+  }
+  Effect_Prepare();
+  const int32_t above = Effect_SharedSystem(true);
+  for (auto _ : state) {
+    Effect_Clear();
+    Effect_Create(above, 0, 640, 360, 2, 0x40A0FF);
+    ParticleSystem_Update(above);
+    ParticleSystem_Draw(above, 0xFFFFFF, 1.0f);
+    VertexBuilder_Flush();
+    VertexBuilder_EndFrame();
+  }
+  scene.Stop();
+}
+BENCHMARK(BM_EffectLargeExplosion)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
