@@ -28,6 +28,7 @@
 #include "engine/run/Window.h"
 #include "engine/run/WindowControl.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/sequence/Particle.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceRegister.h"
 #include "engine/sequence/SequenceTrack.h"
@@ -42,6 +43,7 @@ namespace {
 void ShutdownAreas() {
   Http_Shutdown();
   SequenceSystem_Shutdown();
+  Particle_FreeAll();
   TrackRegistry_Free();
   Gif_FreeAll();
   Font_Shutdown();

@@ -222,6 +222,9 @@ class RoomLayer {
   RValue effect;
   LayerEffectInfo* effectInfo = nullptr;
   int32_t shader = -1;
+  // The particle system the legacy effects made for this layer (-1: none; a
+  // value naming no live system on this layer means none).
+  int32_t effectSystem = -1;
   // Made on the first object value stored in a script or the effect, so
   // that the collector sees those values; detached when the layer goes.
   Layer_GCProxy* gcProxy = nullptr;

@@ -442,6 +442,7 @@ void Game_End() {
   const RunHooks& h = Run_Hooks;
   if (h.roomEnd) h.roomEnd(true);
   if (h.roomFreeRunning) h.roomFreeRunning();
+  if (h.particlesShutdown) h.particlesShutdown();
   if (h.extensionFinalize && !h.extensionFinalize()) return;
   if (h.setCursor) h.setCursor(0);
   if (h.audioStopAll) h.audioStopAll();

@@ -13,6 +13,7 @@
 #include "engine/sequence/AnimCurveBuiltins.h"
 #include "engine/sequence/SequenceBuiltins.h"
 #include "engine/sequence/SequencePlayback.h"
+#include "engine/sequence/Particle.h"
 #include "engine/sprite/SpriteRegister.h"
 
 namespace {
@@ -63,4 +64,5 @@ void Sequence_Register() {
   g_resourceBeforeSequences = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithCurves);
   InstallCurveAssetHooks();
   SequencePlayback_InstallHooks();
+  Particle_InstallHooks();
 }

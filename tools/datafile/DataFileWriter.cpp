@@ -898,6 +898,70 @@ CChunkBuilder& DataFileWrite_SOND(CDataFileWriter& w, const std::vector<DataFile
     c.I32(s.group);
     c.I32(s.audioIndex);
     c.F32(s.duration);
+// ---- particle emitters and particle systems -------------------------------------------
+
+CChunkBuilder& DataFileWrite_PSEM(CDataFileWriter& w, const std::vector<DataFileParticleEmitterDesc>& emitters) {
+  CChunkBuilder& c = w.Chunk("PSEM");
+  c.U32(1);  // not read
+  c.U32(uint32_t(emitters.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < emitters.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < emitters.size(); ++i) {
+    const DataFileParticleEmitterDesc& e = emitters[i];
+    if (!e.present) continue;
+    c.SetOffset(slots[i], c, c.Size());
+    if (e.name.empty()) {
+      c.Null();
+    } else {
+      c.String(e.name);
+    }
+    c.U32(e.enabled ? 1 : 0);
+    c.I32(e.mode);
+    c.F32(e.number);
+    c.U32(e.relative ? 1 : 0);
+    c.F32(e.delay[0]);
+    c.F32(e.delay[1]);
+    c.I32(e.delayUnit);
+    c.F32(e.interval[0]);
+    c.F32(e.interval[1]);
+    c.I32(e.intervalUnit);
+    c.I32(e.distribution);
+    c.I32(e.shape);
+    c.F32(e.centre[0]);
+    c.F32(e.centre[1]);
+    c.F32(e.size[0]);
+    c.F32(e.size[1]);
+    c.U32(0);  // not read
+    c.I32(e.sprite);
+    c.I32(e.particleShape);
+    c.F32(e.frame);
+    c.U32(e.animate ? 1 : 0);
+    c.U32(e.stretch ? 1 : 0);
+    c.U32(e.randomFrame ? 1 : 0);
+    for (uint32_t colour : e.colours) c.U32(colour);
+    c.U32(e.additive ? 1 : 0);
+    c.F32(e.life[0]);
+    c.F32(e.life[1]);
+    c.F32(e.scale[0]);
+    c.F32(e.scale[1]);
+    c.F32(e.sizeX[0]);
+    c.F32(e.sizeX[1]);
+    c.F32(e.sizeY[0]);
+    c.F32(e.sizeY[1]);
+    c.F32(e.sizeIncrement[0]);
+    c.F32(e.sizeIncrement[1]);
+    c.F32(e.sizeWiggle[0]);
+    c.F32(e.sizeWiggle[1]);
+    for (float v : e.speed) c.F32(v);
+    c.F32(e.gravity[0]);
+    c.F32(e.gravity[1]);
+    for (float v : e.direction) c.F32(v);
+    for (float v : e.angle) c.F32(v);
+    c.U32(e.angleRelative ? 1 : 0);
+    c.I32(e.deathType);
+    c.I32(e.deathNumber);
+    c.I32(e.stepType);
+    c.I32(e.stepNumber);
   }
   return c;
 }
@@ -974,4 +1038,28 @@ std::vector<uint8_t> DataFileWrite_Wave(int32_t rate, int32_t channels, const st
     out.push_back(uint8_t(uint16_t(s) >> 8));
   }
   return out;
+}
+CChunkBuilder& DataFileWrite_PSYS(CDataFileWriter& w, const std::vector<DataFileParticleSystemDesc>& systems) {
+  CChunkBuilder& c = w.Chunk("PSYS");
+  c.U32(1);  // not read
+  c.U32(uint32_t(systems.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < systems.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < systems.size(); ++i) {
+    const DataFileParticleSystemDesc& s = systems[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c, c.Size());
+    if (s.name.empty()) {
+      c.Null();
+    } else {
+      c.String(s.name);
+    }
+    c.I32(s.xorigin);
+    c.I32(s.yorigin);
+    c.I32(s.drawOrder);
+    c.U32(s.globalSpace ? 1 : 0);
+    c.I32(int32_t(s.emitters.size()));
+    for (int32_t e : s.emitters) c.I32(e);
+  }
+  return c;
 }

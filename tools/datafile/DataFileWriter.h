@@ -411,6 +411,49 @@ CChunkBuilder& DataFileWrite_ACRV(CDataFileWriter& w, const std::vector<DataFile
 // Appends channel records (name, type, iterations, point count, points).
 void DataFileWrite_CurveChannels(CChunkBuilder& c, const std::vector<DataFileCurveChannelDesc>& channels);
 
+// PSEM: one slot per emitter template (present false: offset 0), each with
+// the particle type it releases.
+struct DataFileParticleEmitterDesc {
+  bool present = true;
+  std::string name;  // empty: name offset 0
+  bool enabled = true;
+  int32_t mode = 0;
+  float number = 1.0f;
+  bool relative = false;
+  float delay[2] = {0, 0};
+  int32_t delayUnit = 1;
+  float interval[2] = {0, 0};
+  int32_t intervalUnit = 1;
+  int32_t distribution = 0, shape = 0;
+  float centre[2] = {0, 0}, size[2] = {0, 0};
+  int32_t sprite = -1, particleShape = 0;
+  float frame = 0;
+  bool animate = true, stretch = false, randomFrame = false;
+  uint32_t colours[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  bool additive = false;
+  float life[2] = {100, 100};
+  float scale[2] = {1, 1};
+  float sizeX[2] = {1, 1}, sizeY[2] = {1, 1};
+  float sizeIncrement[2] = {0, 0}, sizeWiggle[2] = {0, 0};
+  float speed[4] = {0, 0, 0, 0};  // min, max, increment, wiggle
+  float gravity[2] = {0, 270};   // amount, direction
+  float direction[4] = {0, 0, 0, 0};
+  float angle[4] = {0, 0, 0, 0};
+  bool angleRelative = false;
+  int32_t deathType = 0, deathNumber = 0, stepType = 0, stepNumber = 0;
+};
+CChunkBuilder& DataFileWrite_PSEM(CDataFileWriter& w, const std::vector<DataFileParticleEmitterDesc>& emitters);
+// PSYS: one slot per asset (present false: offset 0).
+struct DataFileParticleSystemDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  int32_t xorigin = 0, yorigin = 0;
+  int32_t drawOrder = 0;
+  bool globalSpace = false;
+  std::vector<int32_t> emitters;
+};
+CChunkBuilder& DataFileWrite_PSYS(CDataFileWriter& w, const std::vector<DataFileParticleSystemDesc>& systems);
+
 CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFileSpriteDesc>& sprites,
                                   const DataFileTexturePageLayout& pages);
 

@@ -24,6 +24,7 @@
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/SequenceLoad.h"
 #include "engine/sequence/SequenceManager.h"
+#include "engine/sequence/Particle.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureTable.h"
@@ -83,6 +84,9 @@ void Setup() {
   DataFile_SetChunkLoader(DataFile_Tag("SEQN"), &Sequences_LoadChunk);
   Sprite_Hooks.sequenceLoad = &Sequence_LoadEmbedded;
   Sprite_Hooks.sequenceFree = &Sequence_FreeEmbedded;
+  // Particle emitters and systems: every record, name and emitter list is checked.
+  DataFile_SetChunkLoader(DataFile_Tag("PSEM"), &PSEM_Load);
+  DataFile_SetChunkLoader(DataFile_Tag("PSYS"), &PSYS_Load);
   // Fonts: records, glyphs and kerning pairs are read for real.
   DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
   GameData_Hooks.fontInit = &Font_Init;
@@ -309,6 +313,17 @@ std::vector<DataFileImage> Seeds() {
     DataFileSequenceDesc absent;
     absent.present = false;
     DataFileWrite_SEQN(w, {SeedSequence(), absent});
+    DataFileParticleEmitterDesc spark;
+    spark.name = "spark";
+    spark.size[0] = spark.size[1] = 8;
+    DataFileParticleEmitterDesc unnamed = spark, absent;
+    unnamed.name.clear();
+    unnamed.mode = 1;
+    absent.present = false;
+    DataFileWrite_PSEM(w, {spark, absent, unnamed});
+    DataFileParticleSystemDesc fire{true, "ps_fire", 4, 4, 1, true, {0, 1, 2, 7}};
+    DataFileParticleSystemDesc nameless{true, "", 0, 0, 0, false, {}};
+    DataFileWrite_PSYS(w, {fire, {false, "", 0, 0, 0, false, {}}, nameless});
     seeds.push_back(w.Finish());
   }
   return seeds;
@@ -350,6 +365,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Room_FreeAll();
   SequenceSystem_Shutdown();  // the sequences and the curves
   AnimCurveTable::Shutdown();
+  ParticleAssets_Free();
+  ParticleType_DestroyAll();
   GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();
