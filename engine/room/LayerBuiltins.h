@@ -40,3 +40,4 @@ void LayerFunctions_Bind();
 void LayerBuiltins_BindLookup();
 void LayerBuiltins_BindProperties();
 void LayerBuiltins_BindSprites();
+void LayerBuiltins_BindTilemaps();

@@ -443,7 +443,13 @@ void Layer_RaiseFileMaxId(int32_t id);
 int32_t Layer_NextRuntimeId();
 int32_t LayerElement_NextId();
 
-void Tilemap_Resize(LayerElement* tilemap, int32_t width, int32_t height);
+// Cell arrays hold at most this many words, so that width x height never
+// overflows the index arithmetic of the readers.
+constexpr int64_t TILEMAP_MAX_CELLS = INT32_MAX;
+// Neither size negative and the cell count within TILEMAP_MAX_CELLS.
+bool Tilemap_SizeAllowed(int64_t width, int64_t height);
+// Sizes below 1 become 1; false (nothing changed) when the new size is refused.
+bool Tilemap_Resize(LayerElement* tilemap, int32_t width, int32_t height);
 // The expanded cells (expanding the packed form on first use); null when
 // the tilemap has no cells.
 uint32_t* Tilemap_Cells(LayerElement* tilemap);

@@ -397,3 +397,21 @@ void DataFileWrite_CurveChannels(CChunkBuilder& c, const std::vector<DataFileCur
 
 CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFileSpriteDesc>& sprites,
                                   const DataFileTexturePageLayout& pages);
+
+// BGND: one slot per background; a slot with present false stays empty.
+// `entry` indexes the TPAG layout (-1: none). Data version 1 ends the record
+// after the version word; later versions carry the tile fields and the frame
+// table (written as given: tileCount x framesPerTile words are expected).
+struct DataFileTilesetDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  bool transparent = false, smooth = false, preload = false;
+  int32_t entry = -1;
+  int32_t dataVersion = 2;
+  int32_t tileWidth = 0, tileHeight = 0, separatorX = 0, separatorY = 0;
+  int32_t tileColumns = 0, framesPerTile = 0, tileCount = 0, reserved = 0;
+  int64_t frameLength = 0;
+  std::vector<int32_t> frames;
+};
+CChunkBuilder& DataFileWrite_BGND(CDataFileWriter& w, const std::vector<DataFileTilesetDesc>& backgrounds,
+                                  const DataFileTexturePageLayout& pages);
