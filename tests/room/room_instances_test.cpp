@@ -299,7 +299,7 @@ TEST_F(RoomInstanceTest, ManagedObjectMessageStillMakesTheInstance) {
   DataFileObjectDesc managed = Obj("managed");
   managed.managed = true;
   ASSERT_TRUE(Load({managed}, {DataFileRoomDesc{}}));
-  ObjectService_Hooks.rollbackForbidsChanges = [](const char**) { return true; };
+  Object_Hooks.rollbackForbidsChanges = [](const char**) { return true; };
   CRoom room;
   Room_SetCurrent(&room, 0);
   CInstance* made = nullptr;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CoreGroup.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/value/CoreBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
@@ -609,7 +609,7 @@ class ScriptMethodTest : public CoreGroupTest {
     Script_Hooks = saved_;
     CoreGroupTest::TearDown();
   }
-  ScriptTableHooks saved_{};
+  ScriptHooks saved_{};
 };
 
 TEST_F(ScriptMethodTest, MethodsOfScriptsAndInstanceTests) {

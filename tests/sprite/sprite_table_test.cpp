@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/value/Hash.h"
 #include "engine/value/ObjectBase.h"
