@@ -31,7 +31,7 @@
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/ViewMapping.h"
 #include "engine/run/WindowControl.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/Error.h"
 #include "engine/value/ValueOps.h"
 

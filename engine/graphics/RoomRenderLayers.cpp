@@ -20,7 +20,7 @@
 #include "engine/room/LayerScripts.h"
 #include "engine/run/WindowControl.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/CodeEntries.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/Instance.h"
 

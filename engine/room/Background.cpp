@@ -15,7 +15,7 @@
 #include "engine/room/LayerBuiltins.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Struct.h"
 

@@ -9,7 +9,7 @@
 #include "engine/graphics/RoomRender.h"
 #include "engine/graphics/TextDraw.h"
 #include "engine/room/Background.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tests/gl/gl_graphics_fixture.h"
 #include "tools/datafile/DataFileWriter.h"
 
