@@ -218,7 +218,9 @@ void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_
   if (RValue_Kind(script) == VALUE_OBJECT) {
     RValue callee;
     RValue_CopyConstruct(&callee, script);
-    Function_CallValue(CameraPool::ScriptInstance(), &result, &callee, 0, nullptr);
+    // Before any room has begun the camera table has no script instance yet.
+    CInstance* self = CameraPool::ScriptInstance();
+    Function_CallValue(self ? self : LayerScriptInstance_Ensure(), &result, &callee, 0, nullptr);
     RValue_Free(&callee);
     RValue_Free(&result);
     return;

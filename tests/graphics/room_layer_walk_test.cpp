@@ -10,6 +10,7 @@
 #include "engine/graphics/RenderState.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/room/Background.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Error.h"
 #include "tests/graphics/room_render_fixture.h"
 
@@ -82,6 +83,30 @@ TEST_F(LayerWalkTest, LayersFromTheHighestDepthWithTheirHooksAround) {
   g_renderLog.clear();
   Room_DrawLayers(LAYER_GUI_OVER_GUI);
   EXPECT_EQ(g_renderLog, Log{});
+}
+
+CInstance* g_methodSelf = nullptr;
+EventState g_methodEvent{};
+RValue* RecordMethodCall(CInstance* self, CInstance*, RValue* result, int32_t, RValue**) {
+  g_methodSelf = self;
+  g_methodEvent = Event_Current;
+  return result;
+}
+
+TEST_F(LayerWalkTest, AMethodLayerScriptRunsOnTheCameraTablesScriptInstance) {
+  if (!GlobalObjectContainer) Object_CreateGlobals(0);
+  MakeRoom({Obj("quiet")});
+  CameraPool::BeginRoom();  // makes the camera table's script instance
+  RoomLayer* layer = Layer_Create(room_, 0, "scripted");
+  CValue method = CValue::Method(&RecordMethodCall, nullptr);
+  Layer_SetBeginScript(layer, &method.v);
+  g_methodSelf = nullptr;
+  Room_DrawLayers(LAYER_GUI_ORDINARY);
+  ASSERT_NE(CameraPool::ScriptInstance(), nullptr);
+  EXPECT_EQ(g_methodSelf, CameraPool::ScriptInstance());
+  EXPECT_EQ(g_methodEvent.object, layer->id);
+  EXPECT_EQ(g_methodEvent.type, 8);
+  EXPECT_EQ(g_methodEvent.number, 0);
 }
 
 TEST_F(LayerWalkTest, InstancesEndOrSkipTheirLayer) {
