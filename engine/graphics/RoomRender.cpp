@@ -14,6 +14,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/GpuState.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Matrix.h"
@@ -25,6 +26,7 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/View.h"
 #include "engine/object/InstanceLifecycle.h"
+#include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/GuiLayer.h"
 #include "engine/run/IO.h"
@@ -574,6 +576,7 @@ void RoomRender_Register() {
   if (registered) return;
   registered = true;
   if (!Run_Hooks.drawRoom) Run_Hooks.drawRoom = &DrawRoom;
+  if (!RoomSwitch_Hooks.updateRenderSize) RoomSwitch_Hooks.updateRenderSize = &Room_UpdateRenderSize;
   // The GUI-layer hooks of the room area read and set the view being drawn.
   RoomServiceHooks& r = RoomService_Hooks;
   if (!r.currentView)
@@ -590,6 +593,7 @@ void RoomRender_Register() {
       *y = g_render.viewScaleY;
     };
   if (!r.setViewCached) r.setViewCached = &Camera_SetDefaultView;
+  if (!r.fontCount) r.fontCount = &Font_Count;
   // A surface becoming the target shows its whole area through the cached
   // default view; the last pop during the GUI pass puts the GUI view back.
   Surface_Hooks.setDefaultCameraView = &Camera_SetDefaultView;

@@ -41,3 +41,6 @@ void LayerBuiltins_BindLookup();
 void LayerBuiltins_BindProperties();
 void LayerBuiltins_BindSprites();
 void LayerBuiltins_BindTilemaps();
+void LayerBuiltins_BindBackgrounds();
+void LayerBuiltins_BindTiles();
+void LayerBuiltins_BindTexts();

@@ -382,4 +382,7 @@ void LayerFunctions_Bind() {
   LayerBuiltins_BindSprites();
   LayerBuiltins_BindTilemaps();
   LayerBuiltins_BindTilesets();
+  LayerBuiltins_BindBackgrounds();
+  LayerBuiltins_BindTiles();
+  LayerBuiltins_BindTexts();
 }

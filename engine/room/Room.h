@@ -524,6 +524,10 @@ struct RoomServiceHooks {
   // A sprite's playback speed and its type (1: frames per game frame,
   // otherwise frames per second); false when unknown.
   bool (*spritePlayback)(int32_t sprite, float* speed, int32_t* type);
+  // The number of font slots (font arguments are checked against it).
+  int32_t (*fontCount)();
+  // A sprite's frame count (0 when it does not exist).
+  int32_t (*spriteFrameCount)(int32_t sprite);
   // Tilesets: frame time in microseconds and frames per tile.
   bool (*tilesetInfo)(int32_t tileset, double* frameTimeUs, int32_t* framesPerTile);
   // Sequences and particles of elements.

@@ -93,6 +93,11 @@ void FillRoomRenderHooks() {
     return GR_Texture_DrawGeneral(id, left, top, width, height, x, y, xscale, yscale, radians, int32_t(c1),
                                   int32_t(c2), int32_t(c3), int32_t(c4), alpha);
   };
+  if (!RoomService_Hooks.spriteFrameCount)
+    RoomService_Hooks.spriteFrameCount = [](int32_t index) {
+      const CSprite* sprite = Sprite_Get(index);
+      return sprite ? sprite->frameCount : 0;
+    };
   // Tilesets' own textures (made from bitmaps) live in the texture table.
   Background_Hooks.textureFromBitmap = [](CBitmap32* bitmap) { return Texture_CreateFromBitmap(bitmap); };
   Background_Hooks.texturePreload = &Texture_Preload;

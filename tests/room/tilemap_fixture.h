@@ -9,6 +9,7 @@
 
 #include "engine/room/Background.h"
 #include "engine/room/LayerBuiltins.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/room/room_fixture.h"
