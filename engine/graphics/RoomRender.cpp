@@ -594,6 +594,12 @@ void RoomRender_Register() {
     };
   if (!r.setViewCached) r.setViewCached = &Camera_SetDefaultView;
   if (!r.fontCount) r.fontCount = &Font_Count;
+  if (!r.drawTile) r.drawTile = &Tileset_DrawTile;
+  if (!r.drawTilemap)
+    r.drawTilemap = [](LayerElement* tilemap, float x, float y, float depth) {
+      Tilemap_Draw(nullptr, tilemap, x, y, depth);
+    };
+  if (!r.drawDepth) r.drawDepth = [] { return GR_Depth; };
   // A surface becoming the target shows its whole area through the cached
   // default view; the last pop during the GUI pass puts the GUI view back.
   Surface_Hooks.setDefaultCameraView = &Camera_SetDefaultView;

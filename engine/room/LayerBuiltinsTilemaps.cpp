@@ -12,6 +12,8 @@
 #include "engine/room/LayerBuiltins.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/value/Instance.h"
 #include "engine/value/Error.h"
 
 namespace {
@@ -388,6 +390,53 @@ void F_TilemapGetCellYAtPixel(RValue* result, CInstance*, CInstance*, int32_t ar
   if (TilemapPixelCell(args, 1, "tilemap_get_cell_y_at_pixel", "", &p)) RValue_SetReal(result, p.row);
 }
 
+// ---- drawing from scripts ------------------------------------------------------------------------
+
+float TilemapDrawDepth() {
+  if (Layer_IsDrawDepthForced()) return Layer_ForcedDepth();
+  const float depth = RoomService_Hooks.drawDepth ? RoomService_Hooks.drawDepth() : 0.0f;
+  return std::clamp(depth, -16000.0f, 16000.0f);
+}
+
+void F_DrawTile(RValue* result, CInstance* self, CInstance*, int32_t argc, Args args) {
+  RValue_SetReal(result, -1.0);
+  if (!LayerBuiltin_CheckCount(argc, 5, "draw_tile")) return;
+  const int32_t index = ZqrGI32(args, 0);
+  const CBackground* tileset = Background_Get(index);
+  if (!tileset) {
+    TilemapNotice("draw_tile() - couldn't find specified tilemap\n");
+    return;
+  }
+  const uint32_t word = uint32_t(ZqrGI32(args, 1));
+  if (int64_t(word & kTileIndexBits) >= int64_t(tileset->tileCount)) {
+    TilemapNotice("draw_tile() - tile index outside tile set count\n");
+    return;
+  }
+  const int32_t frame = ZqrGI32(args, 2);
+  const float x = ZqrGF(args, 3), y = ZqrGF(args, 4);
+  float depth = TilemapDrawDepth();
+  const ZqrObjectBase* object = Script_Object(self);
+  if (!Layer_IsDrawDepthForced() && object && object->m_kind == OBJECT_KIND_INSTANCE)
+    depth = std::clamp(self->m_depth, -16000.0f, 16000.0f);
+  if (RoomService_Hooks.drawTile) RoomService_Hooks.drawTile(index, word, float(frame), x, y, depth);
+}
+
+void F_DrawTilemap(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
+  RValue_SetReal(result, -1.0);
+  if (!LayerBuiltin_CheckCount(argc, 3, "draw_tilemap")) return;
+  LayerElement* e = FindTilemap(args, false);
+  if (!e) {
+    TilemapNotice("draw_tilemap() - couldn't find specified tilemap\n");
+    return;
+  }
+  if (!Tilemap_Cells(e)) {
+    Error_Raise("draw_tilemap() - tilemap element corrupted");
+    return;
+  }
+  const float x = ZqrGF(args, 1), y = ZqrGF(args, 2);
+  if (RoomService_Hooks.drawTilemap) RoomService_Hooks.drawTilemap(e, x, y, TilemapDrawDepth());
+}
+
 // ---- the tile word ------------------------------------------------------------------------------------
 
 // Setters answer the word read as signed, as the cells of scripts hold it.
@@ -472,6 +521,8 @@ void LayerBuiltins_BindTilemaps() {
       {"tilemap_get_cell_x_at_pixel", &F_TilemapGetCellXAtPixel},
       {"tilemap_get_cell_y_at_pixel", &F_TilemapGetCellYAtPixel},
       {"tilemap_clear", &F_TilemapClear},
+      {"draw_tilemap", &F_DrawTilemap},
+      {"draw_tile", &F_DrawTile},
       {"tilemap_set_global_mask", &F_TilemapSetGlobalMask},
       {"tilemap_get_global_mask", &F_TilemapGetGlobalMask},
       {"tilemap_set_mask", &F_TilemapSetMask},

@@ -524,6 +524,11 @@ struct RoomServiceHooks {
   // A sprite's playback speed and its type (1: frames per game frame,
   // otherwise frames per second); false when unknown.
   bool (*spritePlayback)(int32_t sprite, float* speed, int32_t* type);
+  // draw_tile and draw_tilemap: the renderer's single-tile and tilemap
+  // drawing (false: nothing drawn) and its current drawing depth.
+  bool (*drawTile)(int32_t tileset, uint32_t word, float frame, float x, float y, float depth);
+  void (*drawTilemap)(LayerElement* tilemap, float x, float y, float depth);
+  float (*drawDepth)();
   // The number of font slots (font arguments are checked against it).
   int32_t (*fontCount)();
   // A sprite's frame count (0 when it does not exist).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/room/LayerBuiltins.h"
 #include "tests/room/tilemap_fixture.h"
 
 namespace tilemap_builtins_test {
@@ -251,6 +252,47 @@ TEST_F(TilemapBuiltinTest, StoredCellsAreExpandedAndTheDataImageStaysUnchanged) 
   EXPECT_EQ(map->tilemap.cells[0], 1u);
   EXPECT_EQ(map->tilemap.cells[3], 3u);
   EXPECT_EQ(packed, before);
+}
+
+std::vector<std::string> g_drawn;
+
+TEST_F(TilemapBuiltinTest, DrawTileAndDrawTilemapReachTheRenderer) {
+  ASSERT_TRUE(LoadTilesets({Tileset(4)}));
+  g_drawn.clear();
+  RoomService_Hooks.drawTile = [](int32_t tileset, uint32_t word, float frame, float x, float y, float depth) {
+    g_drawn.push_back("tile " + std::to_string(tileset) + " " + std::to_string(word) + " " +
+                      std::to_string(int(frame)) + " at " + std::to_string(int(x)) + "," + std::to_string(int(y)) +
+                      " depth " + std::to_string(int(depth)));
+    return true;
+  };
+  RoomService_Hooks.drawTilemap = [](LayerElement* e, float x, float y, float depth) {
+    g_drawn.push_back("map " + std::to_string(e->id) + " at " + std::to_string(int(x)) + "," +
+                      std::to_string(int(y)) + " depth " + std::to_string(int(depth)));
+  };
+  RoomService_Hooks.drawDepth = [] { return 20000.0f; };  // clamped
+
+  EXPECT_EQ(RealOf(CallTilemap("draw_tile", {0, double(0x10000003), 1, 5, 6}).result), -1.0);
+  capture_.Clear();
+  CallTilemap("draw_tile", {0, 4, 0, 0, 0});  // the index equals the tile count
+  CallTilemap("draw_tile", {9, 1, 0, 0, 0});
+  EXPECT_EQ(capture_.Text(),
+            "draw_tile() - tile index outside tile set count\n"
+            "draw_tile() - couldn't find specified tilemap\n");
+  Layer_ForceDrawDepth(true, -30);
+  CallTilemap("draw_tile", {0, 1, 0, 0, 0});
+  Layer_ForceDrawDepth(false, 0);
+  EXPECT_EQ(g_drawn, (std::vector<std::string>{"tile 0 268435459 1 at 5,6 depth 16000", "tile 0 1 0 at 0,0 depth -30"}));
+
+  g_drawn.clear();
+  LayerElement* map = Tilemap(0, 2, 2);
+  LayerElement* empty = Tilemap(0, 0, 0);
+  CallTilemap("draw_tilemap", {Ref(map->id), 7, 8});
+  EXPECT_EQ(g_drawn, (std::vector<std::string>{"map " + std::to_string(map->id) + " at 7,8 depth 16000"}));
+  EXPECT_EQ(CallTilemap("draw_tilemap", {Ref(empty->id), 0, 0}).error, "draw_tilemap() - tilemap element corrupted");
+  capture_.Clear();
+  CallTilemap("draw_tilemap", {999, 0, 0});
+  EXPECT_EQ(capture_.Text(), "draw_tilemap() - couldn't find specified tilemap\n");
+  EXPECT_EQ(CallTilemap("draw_tile", {0, 1}).error, "draw_tile() - wrong number of arguments");
 }
 
 }  // namespace tilemap_builtins_test
