@@ -44,3 +44,4 @@ void LayerBuiltins_BindTilemaps();
 void LayerBuiltins_BindBackgrounds();
 void LayerBuiltins_BindTiles();
 void LayerBuiltins_BindTexts();
+void LayerBuiltins_BindStructure();

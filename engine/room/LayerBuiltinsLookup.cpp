@@ -385,4 +385,5 @@ void LayerFunctions_Bind() {
   LayerBuiltins_BindBackgrounds();
   LayerBuiltins_BindTiles();
   LayerBuiltins_BindTexts();
+  LayerBuiltins_BindStructure();
 }

@@ -101,6 +101,7 @@ TEST_F(TextBuiltinTest, ValignThenHalignKeepBoth) {
   EXPECT_EQ(Data().alignment, 0x102u);
   Data().font = -1;
   EXPECT_EQ(Shown(CallTilemap("layer_text_get_font", {text_}).result), "font -1");
+  delete[] Data().text;
   Data().text = nullptr;
   Data().ownsText = false;
   EXPECT_EQ(Shown(CallTilemap("layer_text_get_text", {text_}).result), "\"\"");
