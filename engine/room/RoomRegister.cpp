@@ -11,6 +11,7 @@
 #include "engine/object/ObjectRegister.h"
 #include "engine/object/TilemapCollision.h"
 #include "engine/room/Background.h"
+#include "engine/room/RoomBuiltins.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
@@ -94,6 +95,13 @@ void GameGroupWithRooms() {
   RoomControl_BindBuiltins();
 }
 
+// The Resource group with the room asset bodies in place of their placeholders.
+BuiltinGroupRegister g_resourceBeforeRooms = nullptr;
+void ResourceGroupWithRooms() {
+  if (g_resourceBeforeRooms) g_resourceBeforeRooms();
+  RoomBuiltins_Bind();
+}
+
 // What the frame loop and the start sequence ask of rooms.
 void InstallFrameHooks() {
   RunHooks& h = Run_Hooks;
@@ -168,6 +176,7 @@ void Room_Register() {
   InstallRoomHooks();
   InstallFrameHooks();
   g_gameBase = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithRooms);
+  g_resourceBeforeRooms = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceGroupWithRooms);
   // The layer list belongs to the "Zelvon.." group; its bodies replace the
   // placeholders once the group is registered (and now, if it already is).
   ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
