@@ -21,6 +21,7 @@
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/platform/PlatformWindow.h"
+#include "engine/room/Background.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
@@ -48,6 +49,7 @@ void ShutdownAreas() {
   Gif_FreeAll();
   Font_Shutdown();
   Font_FreeBuiltin();
+  Background_FreeAll();
   Textures_FreeAll();
   GR_D3D_Finish();
   // Last: the sounds of the game data and the voices playing them.

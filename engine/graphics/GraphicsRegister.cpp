@@ -16,6 +16,7 @@
 #include "engine/graphics/Matrix.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/RoomRender.h"
 #include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Surface.h"
@@ -149,6 +150,7 @@ void Graphics_Register() {
   Shaders_Register();
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
+  RoomRender_Register();
   FillMotionDrawHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_3D, &GpuState_RegisterBuiltins);

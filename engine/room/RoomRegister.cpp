@@ -10,6 +10,8 @@
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/object/TilemapCollision.h"
+#include "engine/room/Background.h"
+#include "engine/room/RoomBuiltins.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
@@ -94,6 +96,13 @@ void GameGroupWithRooms() {
   RoomControl_BindBuiltins();
 }
 
+// The Resource group with the room asset bodies in place of their placeholders.
+BuiltinGroupRegister g_resourceBeforeRooms = nullptr;
+void ResourceGroupWithRooms() {
+  if (g_resourceBeforeRooms) g_resourceBeforeRooms();
+  RoomBuiltins_Bind();
+}
+
 // What the frame loop and the start sequence ask of rooms.
 void InstallFrameHooks() {
   RunHooks& h = Run_Hooks;
@@ -140,6 +149,23 @@ bool TilemapPosition(int32_t id, float* x, float* y) {
   return true;
 }
 
+// Tilesets as collision queries and layer animation read them.
+bool TilesetForCollision(int32_t index, TilesetView* out) {
+  const CBackground* b = Background_Get(index);
+  if (!b) return false;
+  *out = TilesetView{b->tileWidth, b->tileHeight, b->framesPerTile, b->frameTable,
+                     b->frameTable ? int64_t(b->tileCount) * b->framesPerTile : 0, -1};
+  return true;
+}
+
+bool TilesetAnimation(int32_t index, double* frameTimeUs, int32_t* framesPerTile) {
+  const CBackground* b = Background_Get(index);
+  if (!b) return false;
+  *frameTimeUs = double(b->frameLength);
+  *framesPerTile = b->framesPerTile;
+  return true;
+}
+
 }  // namespace
 
 void Room_Register() {
@@ -152,6 +178,7 @@ void Room_Register() {
   InstallRoomHooks();
   InstallFrameHooks();
   g_gameBase = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithRooms);
+  g_resourceBeforeRooms = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceGroupWithRooms);
   // The layer list belongs to the "Zelvon.." group; its bodies replace the
   // placeholders once the group is registered (and now, if it already is).
   ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
@@ -166,6 +193,12 @@ void Room_Register() {
     RoomService_Hooks.collisionRebuild = [](CRoom* room) {
       if (room && room == Room_Current()) Collision_RebuildTrees(false);
     };
+  DataFile_SetChunkLoader(DataFile_Tag("BGND"), &Background_LoadChunk);
+  GameData_Hooks.backgroundFreeAll = &Background_FreeAll;
+  GameData_Hooks.tilesetInitTextures = &Tileset_InitTextures;
+  if (!RoomService_Hooks.tilesetInfo) RoomService_Hooks.tilesetInfo = &TilesetAnimation;
+  Tilemap_Hooks.tileset = &TilesetForCollision;
+  Tilemap_Hooks.globalTileMask = &Tile_GlobalMask;
   Tilemap_Hooks.find = &TilemapForCollision;
   Tilemap_Hooks.elementPosition = &TilemapPosition;
   if (!Variable_Hooks.lookupId)

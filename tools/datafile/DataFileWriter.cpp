@@ -547,6 +547,32 @@ CChunkBuilder& DataFileWrite_TGIN(CDataFileWriter& w, const std::vector<DataFile
       c.I32(int32_t(values[k]->size()));
       for (int32_t v : *values[k]) c.I32(v);
     }
+CChunkBuilder& DataFileWrite_BGND(CDataFileWriter& w, const std::vector<DataFileTilesetDesc>& backgrounds,
+                                  const DataFileTexturePageLayout& pages) {
+  CChunkBuilder& c = w.Chunk("BGND");
+  c.U32(uint32_t(backgrounds.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < backgrounds.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    const DataFileTilesetDesc& b = backgrounds[i];
+    if (!b.present) continue;
+    const size_t record = b.name.empty() ? c.Null() : c.String(b.name);
+    c.SetOffset(slots[i], c, record);
+    c.U32(b.transparent ? 1 : 0);
+    c.U32(b.smooth ? 1 : 0);
+    c.U32(b.preload ? 1 : 0);
+    if (b.entry >= 0 && size_t(b.entry) < pages.records.size() && pages.chunk != nullptr) {
+      c.Offset(*pages.chunk, pages.records[size_t(b.entry)]);
+    } else {
+      c.Null();
+    }
+    c.I32(b.dataVersion);
+    if (b.dataVersion <= 1) continue;
+    for (int32_t v : {b.tileWidth, b.tileHeight, b.separatorX, b.separatorY, b.tileColumns, b.framesPerTile,
+                      b.tileCount, b.reserved})
+      c.I32(v);
+    c.U64(uint64_t(b.frameLength));
+    for (int32_t f : b.frames) c.I32(f);
   }
   return c;
 }

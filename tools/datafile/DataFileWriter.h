@@ -491,3 +491,20 @@ CChunkBuilder& DataFileWrite_AGRP(CDataFileWriter& w, const std::vector<DataFile
 std::vector<uint8_t> DataFileWrite_AudioGroupFile(const std::vector<DataFileAudioDesc>& audio);
 // A RIFF WAVE file of 16-bit PCM frames (channels interleaved).
 std::vector<uint8_t> DataFileWrite_Wave(int32_t rate, int32_t channels, const std::vector<int16_t>& samples);
+// BGND: one slot per background; a slot with present false stays empty.
+// `entry` indexes the TPAG layout (-1: none). Data version 1 ends the record
+// after the version word; later versions carry the tile fields and the frame
+// table (written as given: tileCount x framesPerTile words are expected).
+struct DataFileTilesetDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  bool transparent = false, smooth = false, preload = false;
+  int32_t entry = -1;
+  int32_t dataVersion = 2;
+  int32_t tileWidth = 0, tileHeight = 0, separatorX = 0, separatorY = 0;
+  int32_t tileColumns = 0, framesPerTile = 0, tileCount = 0, reserved = 0;
+  int64_t frameLength = 0;
+  std::vector<int32_t> frames;
+};
+CChunkBuilder& DataFileWrite_BGND(CDataFileWriter& w, const std::vector<DataFileTilesetDesc>& backgrounds,
+                                  const DataFileTexturePageLayout& pages);

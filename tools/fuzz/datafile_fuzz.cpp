@@ -17,6 +17,7 @@
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/platform/Console.h"
+#include "engine/room/Background.h"
 #include "engine/room/Room.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/datafile/CodeEntries.h"
@@ -76,6 +77,9 @@ void Setup() {
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &Room_LoadOrder;
+  // Backgrounds: records, page entries and frame tables are checked for real.
+  DataFile_SetChunkLoader(DataFile_Tag("BGND"), &Background_LoadChunk);
+  GameData_Hooks.backgroundFreeAll = &Background_FreeAll;
   // Shaders: records and stage blobs are read for real (no device: no program).
   Shader_InstallLoader();
   // Animation curves: every curve, channel and point record is checked.
@@ -245,6 +249,25 @@ void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
   DataFileWrite_SPRT(w, {plain, gap, zero, v3, swf, skeletal}, pages);
 }
 
+// Tilesets of both data versions, with an animated frame table and a gap.
+void WriteBackgrounds(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
+  DataFileTilesetDesc tiles;
+  tiles.name = "ts_a";
+  tiles.entry = 0;
+  tiles.tileWidth = tiles.tileHeight = 2;
+  tiles.tileColumns = 2;
+  tiles.tileCount = 3;
+  tiles.framesPerTile = 2;
+  tiles.frameLength = 100000;
+  tiles.frames = {0, 0, 1, 2, 2, 2};
+  DataFileTilesetDesc old;
+  old.name = "bg_old";
+  old.dataVersion = 1;
+  DataFileTilesetDesc gap;
+  gap.present = false;
+  DataFileWrite_BGND(w, {tiles, gap, old}, pages);
+}
+
 // A few valid files for the corpus.
 std::vector<DataFileImage> Seeds() {
   std::vector<DataFileImage> seeds;
@@ -287,6 +310,7 @@ std::vector<DataFileImage> Seeds() {
     DataFileWrite_TXTR(w, {{1, 2, 0, 0, 0, raw}, {0, 0, 1, 1, 0, {}}, {0, 0, 2, 2, 0, {1, 2, 3, 4}}});
     DataFileWrite_EMBI(w, {{"pt_shape_disk", 0}, {"fallbacktexture", 1}, {"none", -1}}, pages);
     WriteSprites(w, pages);
+    WriteBackgrounds(w, pages);
     DataFileWrite_WordList(w, "INST", {1, 2});
     ShaderBlobDesc stage;
     stage.buffers = {{"b", 0, 32}};
