@@ -23,6 +23,7 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/WindowBuiltins.h"
 #include "engine/object/PathAsset.h"
+#include "engine/object/physics/Physics.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/RunRegister.h"
@@ -90,6 +91,17 @@ void FillBatcherHooks() {
 }
 
 
+// The physics debug views draw with the primitives in the current colour.
+void FillPhysicsDrawHooks() {
+  PhysicsServiceHooks& h = PhysicsService_Hooks;
+  if (h.drawLine != nullptr) return;
+  h.getDrawColour = [] { return GR_GetDrawColour() & 0xFFFFFFu; };
+  h.setDrawColour = &draw_set_colour_direct;
+  h.drawLine = &GR_Draw_Line;
+  h.drawTriangle = &GR_Draw_Triangle;
+  h.drawEllipse = &GR_Draw_Ellipse;
+}
+
 // Paths and motion-planning grids (object area) and draw_path draw through
 // the batcher and the path table.
 void FillMotionDrawHooks() {
@@ -131,6 +143,7 @@ void Graphics_Register() {
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
   FillMotionDrawHooks();
+  FillPhysicsDrawHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_3D, &GpuState_RegisterBuiltins);
   if (Surface_Hooks.spriteCullOff == nullptr) {

@@ -10,6 +10,7 @@
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/object/TilemapCollision.h"
+#include "engine/object/physics/Physics.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
@@ -111,8 +112,27 @@ void InstallFrameHooks() {
     CRoom* room = Room_Current();
     return room != nullptr && room->physicsWorld != nullptr;
   };
+  h.physicsWorldUpdate = &PhysicsWorld_UpdateCurrent;
   h.roomCount = &Room_Count;
   h.roomFreeAll = &Room_FreeAll;
+}
+
+// The room owns its physics world; the physics layer finds the current one here.
+void InstallPhysicsWorldHooks() {
+  RoomServiceHooks& r = RoomService_Hooks;
+  r.physicsWorldCreate = [](CRoom*, float scale, int32_t fps) -> void* { return PhysicsWorld_Create(scale, fps); };
+  r.physicsWorldSetGravity = [](void* world, float x, float y) {
+    PhysicsWorld_SetGravity(static_cast<CRoomPhysicsWorld*>(world), x, y);
+  };
+  r.physicsWorldCopy = [](CRoom*, void* source) -> void* {
+    return PhysicsWorld_Copy(static_cast<const CRoomPhysicsWorld*>(source));
+  };
+  r.physicsWorldFree = [](void* world) { PhysicsWorld_Free(static_cast<CRoomPhysicsWorld*>(world)); };
+  RoomSwitch_Hooks.physicsFree = &Physics_DestroyInstanceBody;
+  PhysicsService_Hooks.currentWorld = []() -> CRoomPhysicsWorld* {
+    CRoom* room = Room_Current();
+    return room ? static_cast<CRoomPhysicsWorld*>(room->physicsWorld) : nullptr;
+  };
 }
 
 // Tilemap elements as the collision queries read them: found in the layer
@@ -164,6 +184,7 @@ void Room_Register() {
     RoomService_Hooks.collisionRebuild = [](CRoom* room) {
       if (room && room == Room_Current()) Collision_RebuildTrees(false);
     };
+  InstallPhysicsWorldHooks();
   Tilemap_Hooks.find = &TilemapForCollision;
   Tilemap_Hooks.elementPosition = &TilemapPosition;
   if (!Variable_Hooks.lookupId)
