@@ -4,6 +4,8 @@
 // graphics hook table is filled by the areas that own its services.
 #include "engine/graphics/GraphicsRegister.h"
 
+#include <cstddef>
+
 #include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/Display.h"
@@ -100,6 +102,18 @@ void FillPhysicsDrawHooks() {
   h.drawLine = &GR_Draw_Line;
   h.drawTriangle = &GR_Draw_Triangle;
   h.drawEllipse = &GR_Draw_Ellipse;
+  // Particle quads go to the batcher as textured triangles.
+  static_assert(sizeof(PhysicsVertex) == sizeof(GR_Vertex24) && offsetof(PhysicsVertex, x) == offsetof(GR_Vertex24, x),
+                "particle vertices are the batcher's");
+  h.reserveTriangles = [](void* texture, int32_t count) {
+    return static_cast<PhysicsVertex*>(
+        VertexBuilder_Reserve(kPrim_TriangleList, static_cast<GPUTexture*>(texture), kVF_TextureColourPosition, count));
+  };
+  h.drawDepth = [] { return GR_Depth; };
+  h.quadColours = [](uint32_t colour, float alpha, uint32_t out[4]) {
+    const uint32_t* c = GR_GetQuadColours(colour, alpha);
+    for (int i = 0; i < 4; ++i) out[i] = c[i];
+  };
 }
 
 // Paths and motion-planning grids (object area) and draw_path draw through

@@ -22,6 +22,7 @@
 #include "engine/object/ObjectType.h"
 #include "engine/object/PathAsset.h"
 #include "engine/object/physics/Physics.h"
+#include "engine/object/physics/PhysicsBuiltins.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/BuiltinVariables.h"
@@ -203,6 +204,7 @@ void Object_Register() {
 
   BuiltinGroup_Install(BUILTIN_GROUP_GAME, &Game_RegisterBuiltins);
   g_resourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithObjects);
+  BuiltinGroup_Install(BUILTIN_GROUP_PHYSICS, &Physics_RegisterFunctions);
 
   InstallInstanceHooks();
   InstallPhysicsHooks();

@@ -133,6 +133,14 @@ void InstallPhysicsWorldHooks() {
     CRoom* room = Room_Current();
     return room ? static_cast<CRoomPhysicsWorld*>(room->physicsWorld) : nullptr;
   };
+  // physics_world_create in a room without a world.
+  PhysicsService_Hooks.setCurrentWorld = [](CRoomPhysicsWorld* world) {
+    CRoom* room = Room_Current();
+    if (!room) return false;
+    if (room->physicsWorld) PhysicsWorld_Free(static_cast<CRoomPhysicsWorld*>(room->physicsWorld));
+    room->physicsWorld = world;
+    return true;
+  };
 }
 
 // Tilemap elements as the collision queries read them: found in the layer

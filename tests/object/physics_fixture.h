@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/physics/PhysicsBuiltins.h"
 #include "engine/object/physics/PhysicsWorld.h"
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/ScriptAuthoring.h"
 #include "engine/value/Variable.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"
@@ -28,6 +31,16 @@ inline std::vector<PhysicsDrawCall> g_physicsDraws;
 inline uint32_t g_physicsDrawColour = 0;
 inline CRoomPhysicsWorld* g_physicsWorld = nullptr;
 inline double g_physicsGameSpeed = 60.0;
+
+// A built-in called with self and other, the way an event calls it.
+inline CValue PhysicsCall(CInstance* self, const char* name, std::initializer_list<CValue> args,
+                          CInstance* other = nullptr) {
+  std::vector<CValue> values(args);
+  CValue result;
+  BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, self, other, int32_t(values.size()),
+                         reinterpret_cast<RValue*>(values.data()));
+  return result;
+}
 
 class PhysicsWorldTest : public ObjectWorldTest {
  protected:
@@ -51,6 +64,12 @@ class PhysicsWorldTest : public ObjectWorldTest {
     };
     h.drawEllipse = [](float x1, float y1, float x2, float y2, bool outline) {
       g_physicsDraws.push_back({outline ? "ellipse" : "filled ellipse", g_physicsDrawColour, x1, y1, x2, y2});
+    };
+    h.setCurrentWorld = [](CRoomPhysicsWorld* w) {
+      if (!g_room || !g_room->exists) return false;
+      delete g_physicsWorld;
+      g_physicsWorld = w;
+      return true;
     };
     PhysicsService_Hooks = h;
     Instance_Hooks.spriteInfo = [](int32_t index, InstanceSpriteInfo* out) {

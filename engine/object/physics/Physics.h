@@ -47,6 +47,25 @@ void Physics_RegisterVariables();
 
 // ---- services of areas above this one --------------------------------------------------------
 
+// A sprite frame as particle drawing uses it (frame index already reduced).
+struct PhysicsSpriteFrame {
+  void* texture;
+  float u0, v0, u1, v1;    // the frame's rectangle on its texture
+  float xOffset, yOffset;  // the frame's offset in the sprite
+  int32_t width, height;
+  float originX, originY;
+  int32_t frameCount;
+};
+
+// The batcher's textured vertex, field for field.
+struct PhysicsVertex {
+  float u, v;
+  uint32_t colour;
+  float x, y, z;
+};
+// The batcher takes at most this many vertices at once (a multiple of 6).
+constexpr int32_t PHYSICS_DRAW_CHUNK = (0x4000 / 6) * 6;
+
 struct PhysicsServiceHooks {
   // The current room's world; null without a room or without a world.
   CRoomPhysicsWorld* (*currentWorld)();
@@ -57,5 +76,16 @@ struct PhysicsServiceHooks {
   void (*drawLine)(float x1, float y1, float x2, float y2);
   void (*drawTriangle)(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
   void (*drawEllipse)(float x1, float y1, float x2, float y2, bool outline);
+  // Makes the world the current room's (null: the room has none); false
+  // without a room.
+  bool (*setCurrentWorld)(CRoomPhysicsWorld* world);
+  // Sprite frames and the batcher, for particle drawing: false when the
+  // sprite has no frames or the frame's texture is not available.
+  bool (*spriteFrame)(int32_t sprite, int32_t frame, PhysicsSpriteFrame* out);
+  // Room for count vertices of triangles in the texture (null: none).
+  PhysicsVertex* (*reserveTriangles)(void* texture, int32_t count);
+  float (*drawDepth)();
+  // The four corner colours (TL, TR, BR, BL) of a quad of (colour, alpha).
+  void (*quadColours)(uint32_t colour, float alpha, uint32_t out[4]);
 };
 extern PhysicsServiceHooks PhysicsService_Hooks;

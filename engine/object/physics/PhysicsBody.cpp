@@ -283,6 +283,7 @@ void PhysicsBody_Destroy(InstancePhysicsBody* b) {
   if (b->body && b->world) {
     // Records of this frame's contacts must not outlive the fixtures they name.
     for (b2Fixture* f = b->body->GetFixtureList(); f; f = f->GetNext()) b->world->ForgetFixture(f);
+    PhysicsJoint_DeleteBodyJoints(b->world, b->body);
     if (PHYSICS_CHECK(!b->world->m_world->IsLocked())) b->world->m_world->DestroyBody(b->body);
   }
   b->body = nullptr;

@@ -128,6 +128,8 @@ void CRoomPhysicsWorld::DrawDebug(int32_t flags) {
   m_debugRender->SetFlags(library);
   if (library) m_world->DebugDraw();
   m_debugRender->SetFlags(0);
+  // The library draws particles under the shapes flag; ours are drawn here.
+  if (flags & PHYSICS_DRAW_SHAPES) DrawParticlesDebug();
   if (flags & PHYSICS_DRAW_PAIRS) DrawPairs();
 }
 

@@ -83,6 +83,7 @@ void CRoomPhysicsWorld::Init() {
   m_world->SetContactListener(m_listener);
   m_world->SetContactFilter(m_filter);
   m_world->SetDebugDraw(m_debugRender);
+  m_particles.m_owner = this;
   for (PhysicsCategory& c : m_categories) c = PhysicsCategory{};
 }
 
@@ -100,9 +101,14 @@ CRoomPhysicsWorld::CRoomPhysicsWorld(const CRoomPhysicsWorld& other)
 }
 
 CRoomPhysicsWorld::~CRoomPhysicsWorld() {
+  // The particles go with their groups; the table's slots are cleared.
+  for (PhysicsParticleGroup*& slot : m_groupTable) slot = nullptr;
+  delete m_groupDef.shape;
+  m_groupDef.shape = nullptr;
   m_world->SetContactListener(nullptr);
   delete m_listener;
   m_listener = nullptr;
+  PhysicsJoint_ForgetWorld(this);
   // Every instance still holding one of our bodies lets go of it, whatever
   // list it is in, so nobody keeps a body the library is about to free.
   for (b2Body* body = m_world->GetBodyList(); body;) {
@@ -324,7 +330,10 @@ void CRoomPhysicsWorld::Update(int32_t fps, bool anyPath) {
 
   PhysicsStepper stepper(m_updateSpeed, fps);
   float dt = 0.0f;
-  while (stepper.Next(&dt)) m_world->Step(dt, m_iterations, m_iterations);
+  while (stepper.Next(&dt)) {
+    m_world->Step(dt, m_iterations, m_iterations);
+    m_particles.Step(this, dt);
+  }
   m_world->ClearForces();
 
   PhysicsWriteBack(this);

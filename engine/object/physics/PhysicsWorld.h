@@ -10,6 +10,7 @@
 // first and refuse.
 #pragma once
 
+#include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
 #include <cstdint>
@@ -203,6 +204,115 @@ void PhysicsBody_DrawDebug(InstancePhysicsBody* b, float inverseScale);
 // and empties the fixture map; the caller frees the record.
 void PhysicsBody_Destroy(InstancePhysicsBody* b);
 
+// ---- joints --------------------------------------------------------------------------------------
+
+enum PhysicsJointKind : int32_t {
+  PHYSICS_JOINT_REVOLUTE = 1,
+  PHYSICS_JOINT_PRISMATIC = 2,
+  PHYSICS_JOINT_DISTANCE = 3,
+  PHYSICS_JOINT_PULLEY = 4,
+  PHYSICS_JOINT_GEAR = 6,
+  PHYSICS_JOINT_WHEEL = 7,
+  PHYSICS_JOINT_WELD = 8,
+  PHYSICS_JOINT_FRICTION = 9,
+  PHYSICS_JOINT_ROPE = 10,
+};
+
+// A joint the engine made; scripts hold its id. The library joint's user
+// data points back at the record.
+struct PhysicsJointRecord {
+  CRoomPhysicsWorld* world;
+  b2Joint* joint;
+  int32_t id;
+  int32_t kind;
+  // Distance, wheel and weld joints: what scripts set, read back as set.
+  float frequency;
+  float dampingRatio;
+
+  void EnableMotor(bool on);
+  float GetValue(int32_t valueKind) const;
+  void SetValue(int32_t valueKind, float value);
+};
+
+PhysicsJointRecord* PhysicsJoint_Find(int32_t id);
+PhysicsJointRecord* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint);
+int32_t PhysicsJoint_Count();
+// The world's destructor: its records go, the library frees the joints.
+void PhysicsJoint_ForgetWorld(CRoomPhysicsWorld* world);
+// Before a body is destroyed: the records of its joints are deleted.
+void PhysicsJoint_DeleteBodyJoints(CRoomPhysicsWorld* world, b2Body* body);
+
+// ---- particles ------------------------------------------------------------------------------------
+
+constexpr uint32_t PHYSICS_PARTICLE_ZOMBIE = 2;  // removed at the next step
+
+// A group: a run of particles [first, last) of the system.
+struct PhysicsParticleGroup {
+  int32_t first = 0;
+  int32_t last = 0;
+  uint32_t groupFlags = 0;
+  bool destroyAutomatically = true;
+  int64_t userData = 0;
+};
+
+// The group under construction between group begin and end; it keeps its
+// values (its shape too) for the next group.
+struct PhysicsParticleGroupDef {
+  uint32_t flags = 0;
+  uint32_t groupFlags = 0;
+  b2Vec2 position{0.0f, 0.0f};  // metres
+  float angle = 0.0f;           // radians
+  b2Vec2 linearVelocity{0.0f, 0.0f};
+  float angularVelocity = 0.0f;
+  uint8_t colour[4] = {0, 0, 0, 0};
+  float strength = 1.0f;
+  b2Shape* shape = nullptr;  // owned
+  bool destroyAutomatically = true;
+  int64_t userData = 0;
+};
+
+// Our particle layer: particles move with the world's step under gravity x
+// gravity scale and damping and are pushed out of the world's fixtures.
+// Particle indices are positions in the arrays; removal keeps the order.
+class CPhysicsParticleSystem {
+ public:
+  ~CPhysicsParticleSystem();
+  int32_t Count() const { return int32_t(m_flags.size()); }
+  int32_t Create(uint32_t flags, b2Vec2 position, b2Vec2 velocity, const uint8_t colour[4], int64_t userData,
+                 PhysicsParticleGroup* group);
+  // Removes flagged particles (and automatic groups left empty), then moves.
+  void Step(CRoomPhysicsWorld* world, float dt);
+  int32_t DestroyInShape(const b2Shape& shape, const b2Transform& at);
+  PhysicsParticleGroup* CreateGroup(const PhysicsParticleGroupDef& def);
+  // Moves b's particles right after a's and merges them into a.
+  void JoinGroups(PhysicsParticleGroup* a, PhysicsParticleGroup* b);
+  void DestroyGroupParticles(PhysicsParticleGroup* group);
+  bool OwnsGroup(const PhysicsParticleGroup* group) const;
+  // Mass, inertia about the centre, centre and mean velocity of a group.
+  void GroupMassData(const PhysicsParticleGroup* g, float* mass, float* inertia, b2Vec2* centre, b2Vec2* velocity,
+                     float* angularVelocity) const;
+  float ParticleMass() const;
+
+  std::vector<uint32_t> m_flags;
+  std::vector<b2Vec2> m_positions;
+  std::vector<b2Vec2> m_velocities;
+  std::vector<uint32_t> m_colours;  // r lowest, a highest byte
+  std::vector<int64_t> m_userData;
+  std::vector<PhysicsParticleGroup*> m_groupOf;
+  std::vector<PhysicsParticleGroup*> m_groups;  // every live group
+  int32_t m_maxCount = 0;                       // 0: no limit
+  float m_radius = 1.0f;
+  float m_density = 1.0f;
+  float m_damping = 0.0f;
+  float m_gravityScale = 1.0f;
+  // Called when an automatic group goes, so the table's slot is cleared.
+  CRoomPhysicsWorld* m_owner = nullptr;
+
+ private:
+  void Compact();
+  void Collide(CRoomPhysicsWorld* world, int32_t i, b2Vec2 previous);
+};
+
 // ---- the world ---------------------------------------------------------------------------------
 
 struct PhysicsCategory {
@@ -235,6 +345,28 @@ class CRoomPhysicsWorld {
   int32_t BindFixture(CFixtureTemplate* fixture, CInstance* instance, float ox, float oy, bool objectMode);
   bool TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);
 
+  // Joints between the bodies of two instances: positions in pixels, angles
+  // in degrees; each answers the new record's id, or -1 when refused.
+  int32_t CreateDistanceJoint(CInstance* a, CInstance* b, float ax, float ay, float bx, float by, bool collide);
+  int32_t CreateRopeJoint(CInstance* a, CInstance* b, float ax, float ay, float bx, float by, float maxLength,
+                          bool collide);
+  int32_t CreateRevoluteJoint(CInstance* a, CInstance* b, float x, float y, float lower, float upper, bool limit,
+                              float maxTorque, float speed, bool motor, bool collide);
+  int32_t CreatePrismaticJoint(CInstance* a, CInstance* b, float x, float y, float axisX, float axisY, float lower,
+                               float upper, bool limit, float maxForce, float speed, bool motor, bool collide);
+  int32_t CreatePulleyJoint(CInstance* a, CInstance* b, float gax, float gay, float gbx, float gby, float lax,
+                            float lay, float lbx, float lby, float ratio, bool collide);
+  int32_t CreateWheelJoint(CInstance* a, CInstance* b, float x, float y, float axisX, float axisY, bool motor,
+                           float maxTorque, float speed, float frequency, float dampingRatio, bool collide);
+  int32_t CreateWeldJoint(CInstance* a, CInstance* b, float x, float y, float referenceAngle, float frequency,
+                          float dampingRatio, bool collide);
+  int32_t CreateFrictionJoint(CInstance* a, CInstance* b, float x, float y, float maxForce, float maxTorque,
+                              bool collide);
+  int32_t CreateGearJoint(CInstance* a, CInstance* b, PhysicsJointRecord* first, PhysicsJointRecord* second,
+                          float ratio);
+  // False for an unknown id; gear joints that lean on the joint go first.
+  bool DeleteJoint(int32_t id);
+
   b2World* World() const { return m_world; }
   float Scale() const { return m_scale; }
 
@@ -249,6 +381,42 @@ class CRoomPhysicsWorld {
   float m_scale;
   bool m_paused = false;
   PhysicsCategory m_categories[PHYSICS_CATEGORY_COUNT];
+  PhysicsParticleGroupDef m_groupDef;
+  std::vector<PhysicsParticleGroup*> m_groupTable;  // a script's group index is a slot; null: empty
+  CPhysicsParticleSystem m_particles;
+
+  // Particles (pixels, degrees and room colours in; see PhysicsParticles.cpp).
+  int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                         int64_t category);
+  void DeleteParticle(int32_t index);
+  int32_t DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+  int32_t DeleteParticlesInCircle(float x, float y, float radius);
+  int32_t DeleteParticlesInPolygon(const float* points, int32_t n);
+  void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy,
+                          float angularVelocity, uint32_t colour, float alpha, float strength, int64_t category);
+  void SetGroupShapeBox(float halfWidth, float halfHeight);
+  void SetGroupShapeCircle(float radius);
+  void SetGroupShapePolygon();
+  void AddGroupPoint(float x, float y);
+  int32_t EndParticleGroup();
+  void JoinParticleGroups(int32_t a, int32_t b);
+  void DeleteParticleGroup(int32_t index);
+  PhysicsParticleGroup* ParticleGroup(int32_t index) const;
+  // A group's property: count, flags, mass, inertia, centre x/y, position
+  // x/y, velocity x/y, angle, angular velocity (0 for an empty slot).
+  float ParticleGroupValue(int32_t index, int32_t what) const;
+  void SetParticleFlags(int32_t index, uint32_t flags);
+  void SetCategoryFlags(int64_t category, uint32_t flags);
+  void SetGroupFlags(int32_t index, uint32_t flags);
+  // Writes the selected fields of particles [first, end) at the buffer's
+  // position and puts the position back; nothing for a bad range.
+  void WriteParticleData(class IBuffer* buffer, uint32_t what, int32_t first, int32_t end);
+  void DrawParticleSprites(uint32_t typeMask, int64_t category, int32_t sprite, int32_t frame);
+  void DrawParticleSpritesExt(uint32_t typeMask, int64_t category, int32_t sprite, int32_t frame, float xscale,
+                              float yscale, float angle, uint32_t colour, float alpha);
+  // Debug view of the particles (outline circles in their colours).
+  void DrawParticlesDebug();
+  void ForgetGroup(PhysicsParticleGroup* group);
 
  private:
   void Init();
@@ -256,7 +424,28 @@ class CRoomPhysicsWorld {
   // instance that is one of the current pair.
   bool FindPoint(const CInstance* instance, int32_t n, int32_t* manifold, int32_t* local) const;
   void DrawPairs();
+  // Registers a record for a joint made from def (null: refused).
+  int32_t AddJoint(b2JointDef* def, int32_t kind, float frequency, float dampingRatio);
 };
+
+enum PhysicsGroupValue : int32_t {
+  PHYSICS_GROUP_COUNT,
+  PHYSICS_GROUP_FLAGS,
+  PHYSICS_GROUP_MASS,
+  PHYSICS_GROUP_INERTIA,
+  PHYSICS_GROUP_CENTRE_X,
+  PHYSICS_GROUP_CENTRE_Y,
+  PHYSICS_GROUP_X,
+  PHYSICS_GROUP_Y,
+  PHYSICS_GROUP_VEL_X,
+  PHYSICS_GROUP_VEL_Y,
+  PHYSICS_GROUP_ANGLE,
+  PHYSICS_GROUP_ANG_VEL,
+};
+
+// Whether a particle is drawn: its flags are 0 or meet the type mask, and
+// the category is 0 or its own.
+bool Physics_ParticleSelected(uint32_t flags, int64_t particleCategory, uint32_t typeMask, int64_t category);
 
 // The lengths of the steps one frame takes (update speed / fps of them,
 // the last one partial); fills at most max entries and returns the count.
