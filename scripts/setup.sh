@@ -18,6 +18,7 @@ PACKAGES=(
   libogg-dev libvorbisidec-dev
   libjson-c-dev libzip-dev
   libcurl4-openssl-dev  # HTTP requests
+  libbox2d-dev  # the physics library under the object area's physics layer
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )
 

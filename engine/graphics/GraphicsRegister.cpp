@@ -4,6 +4,8 @@
 // graphics hook table is filled by the areas that own its services.
 #include "engine/graphics/GraphicsRegister.h"
 
+#include <cstddef>
+
 #include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
@@ -24,6 +26,7 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/WindowBuiltins.h"
 #include "engine/object/PathAsset.h"
+#include "engine/object/physics/Physics.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/PlatformFunctions.h"
@@ -93,6 +96,29 @@ void FillBatcherHooks() {
 }
 
 
+// The physics debug views draw with the primitives in the current colour.
+void FillPhysicsDrawHooks() {
+  PhysicsServiceHooks& h = PhysicsService_Hooks;
+  if (h.drawLine != nullptr) return;
+  h.getDrawColour = [] { return GR_GetDrawColour() & 0xFFFFFFu; };
+  h.setDrawColour = &draw_set_colour_direct;
+  h.drawLine = &GR_Draw_Line;
+  h.drawTriangle = &GR_Draw_Triangle;
+  h.drawEllipse = &GR_Draw_Ellipse;
+  // Particle quads go to the batcher as textured triangles.
+  static_assert(sizeof(PhysicsVertex) == sizeof(GR_Vertex24) && offsetof(PhysicsVertex, x) == offsetof(GR_Vertex24, x),
+                "particle vertices are the batcher's");
+  h.reserveTriangles = [](void* texture, int32_t count) {
+    return static_cast<PhysicsVertex*>(
+        VertexBuilder_Reserve(kPrim_TriangleList, static_cast<GPUTexture*>(texture), kVF_TextureColourPosition, count));
+  };
+  h.drawDepth = [] { return GR_Depth; };
+  h.quadColours = [](uint32_t colour, float alpha, uint32_t out[4]) {
+    const uint32_t* c = GR_GetQuadColours(colour, alpha);
+    for (int i = 0; i < 4; ++i) out[i] = c[i];
+  };
+}
+
 // Paths and motion-planning grids (object area) and draw_path draw through
 // the batcher and the path table.
 void FillMotionDrawHooks() {
@@ -152,6 +178,7 @@ void Graphics_Register() {
   Camera_Register();
   RoomRender_Register();
   FillMotionDrawHooks();
+  FillPhysicsDrawHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_3D, &GpuState_RegisterBuiltins);
   if (Surface_Hooks.spriteCullOff == nullptr) {

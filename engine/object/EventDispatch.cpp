@@ -217,6 +217,23 @@ bool CollisionPairs_Contains(int32_t a, int32_t b) {
 
 int32_t CollisionPairs_Count() { return int32_t(g_collisionObjectPairs.size()); }
 
+void CollisionPairs_Partners(int32_t object, std::vector<int32_t>* out) {
+  out->clear();
+  for (const uint64_t key : g_collisionObjectPairs) {
+    const int32_t hi = int32_t(uint32_t(key >> 32));
+    const int32_t lo = int32_t(uint32_t(key & 0xFFFFFFFFu));
+    int32_t other = -1;
+    if (hi == object) {
+      other = lo;
+    } else if (lo == object) {
+      other = hi;
+    } else {
+      continue;
+    }
+    if (other != -1) out->push_back(other);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Passes
 

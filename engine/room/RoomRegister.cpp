@@ -12,6 +12,7 @@
 #include "engine/object/TilemapCollision.h"
 #include "engine/room/Background.h"
 #include "engine/room/RoomBuiltins.h"
+#include "engine/object/physics/Physics.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
@@ -121,9 +122,36 @@ void InstallFrameHooks() {
     CRoom* room = Room_Current();
     return room != nullptr && room->physicsWorld != nullptr;
   };
+  h.physicsWorldUpdate = &PhysicsWorld_UpdateCurrent;
   h.roomCount = &Room_Count;
   h.roomFreeAll = &Room_FreeAll;
   RoomSwitch_Hooks.virtualKeysDeleteAll = &VirtualKey_DeleteAll;
+}
+
+// The room owns its physics world; the physics layer finds the current one here.
+void InstallPhysicsWorldHooks() {
+  RoomServiceHooks& r = RoomService_Hooks;
+  r.physicsWorldCreate = [](CRoom*, float scale, int32_t fps) -> void* { return PhysicsWorld_Create(scale, fps); };
+  r.physicsWorldSetGravity = [](void* world, float x, float y) {
+    PhysicsWorld_SetGravity(static_cast<CRoomPhysicsWorld*>(world), x, y);
+  };
+  r.physicsWorldCopy = [](CRoom*, void* source) -> void* {
+    return PhysicsWorld_Copy(static_cast<const CRoomPhysicsWorld*>(source));
+  };
+  r.physicsWorldFree = [](void* world) { PhysicsWorld_Free(static_cast<CRoomPhysicsWorld*>(world)); };
+  RoomSwitch_Hooks.physicsFree = &Physics_DestroyInstanceBody;
+  PhysicsService_Hooks.currentWorld = []() -> CRoomPhysicsWorld* {
+    CRoom* room = Room_Current();
+    return room ? static_cast<CRoomPhysicsWorld*>(room->physicsWorld) : nullptr;
+  };
+  // physics_world_create in a room without a world.
+  PhysicsService_Hooks.setCurrentWorld = [](CRoomPhysicsWorld* world) {
+    CRoom* room = Room_Current();
+    if (!room) return false;
+    if (room->physicsWorld) PhysicsWorld_Free(static_cast<CRoomPhysicsWorld*>(room->physicsWorld));
+    room->physicsWorld = world;
+    return true;
+  };
 }
 
 // Tilemap elements as the collision queries read them: found in the layer
@@ -199,6 +227,7 @@ void Room_Register() {
   if (!RoomService_Hooks.tilesetInfo) RoomService_Hooks.tilesetInfo = &TilesetAnimation;
   Tilemap_Hooks.tileset = &TilesetForCollision;
   Tilemap_Hooks.globalTileMask = &Tile_GlobalMask;
+  InstallPhysicsWorldHooks();
   Tilemap_Hooks.find = &TilemapForCollision;
   Tilemap_Hooks.elementPosition = &TilemapPosition;
   if (!Variable_Hooks.lookupId)

@@ -133,6 +133,7 @@ void Sprite_Register() {
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
   SkeletonResource_InstallHooks();
+  SpriteParticleFrames_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
   DrawBuiltin_Hooks.spriteKind = [](int32_t index) {
