@@ -19,8 +19,8 @@
 #include "engine/object/ObjectRegister.h"
 #include "engine/object/ObjectType.h"
 #include "engine/object/physics/PhysicsWorld.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/GC.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequencePlayback.h"
 #include "engine/sequence/SequenceRegister.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "engine/sequence/Particle.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/value/CountedArray.h"

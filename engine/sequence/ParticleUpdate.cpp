@@ -12,7 +12,7 @@
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/run/FrameLoop.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/sequence/Particle.h"
 #include "engine/value/Error.h"
 #include "engine/value/Random.h"

@@ -16,11 +16,12 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/Sequence.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceTrack.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/value/GCHolders.h"
 
 namespace {
 

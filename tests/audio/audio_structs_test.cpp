@@ -13,6 +13,7 @@
 #include "engine/audio/effects/AudioEffect.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCDeferred.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 #include "facade_fixture.h"

@@ -12,6 +12,7 @@
 #include "engine/room/Background.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Error.h"
+#include "engine/value/GCHolders.h"
 #include "tests/graphics/room_render_fixture.h"
 
 namespace room_layer_walk_test {

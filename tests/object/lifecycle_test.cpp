@@ -78,6 +78,19 @@ TEST_F(LoggingTest, CreationRunsPreCreateThenStructThenCreate) {
   EXPECT_EQ(room_.active[0]->m_depth, -10.0f);
 }
 
+TEST_F(LifecycleTest, InstancesOutlivingTheObjectTableNoLongerReachIt) {
+  DataFileObjectDesc parent = Obj("P"), child = Obj("C");
+  child.parent = 0;
+  ASSERT_TRUE(Load({parent, child}));
+  CInstance* instance = Spawn(1);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->m_object, nullptr);
+  ObjectLists_Free();
+  Object_FreeAll();
+  instance->ClearWeakRefs();  // what its reclaim does: the sanitizer build sees any touch of the freed objects
+  EXPECT_EQ(Object_Get(1), nullptr);
+}
+
 TEST_F(LifecycleTest, CreationFailures) {
   ASSERT_TRUE(Load({Obj("A")}));
   EXPECT_EQ(MessageOf([] {

@@ -15,7 +15,7 @@
 #include "engine/object/physics/PhysicsBuiltins.h"
 #include "engine/object/physics/PhysicsWorld.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Variable.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"

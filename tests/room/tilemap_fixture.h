@@ -12,6 +12,7 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 
 class TilemapTest : public RoomTest {

@@ -8,13 +8,13 @@
 
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Struct.h"
 #include "tests/sequence/particle_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 #include "tests/support/whole_builtin_table.h"
 #include "tools/datafile/DataFileWriter.h"
-#include "engine/script/DataFile.h"
 
 namespace particle_builtins_test {
 

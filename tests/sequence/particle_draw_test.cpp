@@ -20,7 +20,7 @@
 #include "engine/graphics/View.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuRecorder.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/TexturePageDraw.h"
 #include "engine/sprite/TextureTable.h"
 #include "tests/sequence/particle_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "engine/object/InstanceLifecycle.h"
 #include "engine/room/LayerBuiltins.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "tests/sequence/particle_fixture.h"
 
 namespace particle_tables_test {

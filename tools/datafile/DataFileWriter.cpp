@@ -547,6 +547,10 @@ CChunkBuilder& DataFileWrite_TGIN(CDataFileWriter& w, const std::vector<DataFile
       c.I32(int32_t(values[k]->size()));
       for (int32_t v : *values[k]) c.I32(v);
     }
+  }
+  return c;
+}
+
 CChunkBuilder& DataFileWrite_BGND(CDataFileWriter& w, const std::vector<DataFileTilesetDesc>& backgrounds,
                                   const DataFileTexturePageLayout& pages) {
   CChunkBuilder& c = w.Chunk("BGND");
@@ -924,6 +928,10 @@ CChunkBuilder& DataFileWrite_SOND(CDataFileWriter& w, const std::vector<DataFile
     c.I32(s.group);
     c.I32(s.audioIndex);
     c.F32(s.duration);
+  }
+  return c;
+}
+
 // ---- particle emitters and particle systems -------------------------------------------
 
 CChunkBuilder& DataFileWrite_PSEM(CDataFileWriter& w, const std::vector<DataFileParticleEmitterDesc>& emitters) {
@@ -1065,6 +1073,7 @@ std::vector<uint8_t> DataFileWrite_Wave(int32_t rate, int32_t channels, const st
   }
   return out;
 }
+
 CChunkBuilder& DataFileWrite_PSYS(CDataFileWriter& w, const std::vector<DataFileParticleSystemDesc>& systems) {
   CChunkBuilder& c = w.Chunk("PSYS");
   c.U32(1);  // not read

@@ -10,7 +10,7 @@
 #include "engine/object/ObjectType.h"
 #include "engine/object/physics/PhysicsWorld.h"
 #include "engine/platform/Console.h"
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "engine/value/Error.h"
 #include "engine/value/Variable.h"
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMStackPool.h"
