@@ -8,13 +8,13 @@
 
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/DataFile.h"
 #include "engine/value/Struct.h"
 #include "tests/sequence/particle_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 #include "tests/support/whole_builtin_table.h"
 #include "tools/datafile/DataFileWriter.h"
-#include "engine/script/DataFile.h"
 
 namespace particle_builtins_test {
 
@@ -63,7 +63,8 @@ TEST_F(ParticleBuiltins, HandlesComeBackAsReferencesAndMissingOnesAreHarmless) {
   // A number never used: 0, no error; destroying it does nothing.
   EXPECT_EQ(Real(CallBuiltin("part_system_exists", {CValue(4567)})), 0.0);
   EXPECT_EQ(MessageOf([] { CallBuiltin("part_system_destroy", {CValue(4567)}); }), "(no error)");
-  EXPECT_EQ(Real(CallBuiltin("part_system_exists", {Ref(REFTYPE_PARTICLE_TYPE, 0)})), 0.0) << "lenient: another handle kind";
+  EXPECT_EQ(Real(CallBuiltin("part_system_exists", {Ref(REFTYPE_PARTICLE_TYPE, 0)})), 0.0)
+      << "lenient: another handle kind";
   const CValue pt = CallBuiltin("part_type_create", {});
   const CValue em = CallBuiltin("part_emitter_create", {ps});
   EXPECT_EQ(uint32_t(uint64_t(em.v.i64) >> 32), REFTYPE_PARTICLE_EMITTER);
@@ -82,15 +83,22 @@ TEST_F(ParticleBuiltins, BadHandlesRaiseTheReadersMessages) {
     std::vector<CValue> args;
     const char* message;
   } cases[] = {
-      {"part_system_clear", {CValue(9)},
+      {"part_system_clear",
+       {CValue(9)},
        "part_system_clear argument 1 invalid reference to (particle_system_instance) - requested 9 max is 1"},
       {"part_system_clear", {Ref(REFTYPE_PARTICLE_TYPE, 0)}, "part_system_clear argument 1 incorrect type"},
-      {"part_type_clear", {CValue(3)}, "part_type_clear argument 1 invalid reference to (particle_type) - requested 3 max is 1"},
-      {"part_emitter_clear", {ps, CValue(0)},
+      {"part_type_clear",
+       {CValue(3)},
+       "part_type_clear argument 1 invalid reference to (particle_type) - requested 3 max is 1"},
+      {"part_emitter_clear",
+       {ps, CValue(0)},
        "part_emitter_clear argument 2 invalid reference to (particle_emitter) - requested 0 max is 0"},
-      {"part_particles_burst", {ps, CValue(0.0), CValue(0.0), CValue(2)},
+      {"part_particles_burst",
+       {ps, CValue(0.0), CValue(0.0), CValue(2)},
        "part_particles_burst argument 4 invalid reference to (particle_system_resource) - requested 2"},
-      {"part_system_layer", {ps, CValue("nowhere")}, "part_system_layer invalid argument 2 layer name (nowhere) does not exist"},
+      {"part_system_layer",
+       {ps, CValue("nowhere")},
+       "part_system_layer invalid argument 2 layer name (nowhere) does not exist"},
       {"part_system_layer", {ps, CValue(4242)}, "part_system_layer invalid argument 2 layer ID (4242) does not exist"},
   };
   for (Case& c : cases) {
@@ -104,7 +112,9 @@ TEST_F(ParticleBuiltins, BadHandlesRaiseTheReadersMessages) {
   }
   // A destroyed type's slot is empty: the bounded reader refuses it.
   CallBuiltin("part_type_destroy", {pt});
-  EXPECT_NE(MessageOf([&] { CallBuiltin("part_type_life", {pt, CValue(1), CValue(2)}); }).find("invalid reference"),
+  EXPECT_NE(MessageOf([&] {
+              CallBuiltin("part_type_life", {pt, CValue(1), CValue(2)});
+            }).find("invalid reference"),
             std::string::npos);
 }
 
@@ -123,15 +133,20 @@ TEST_F(ParticleBuiltins, EmitterNumbersAreTruncatedAndTimeUnitsChecked) {
   EXPECT_NEAR(released, 1000, 4 * std::sqrt(3000.0 * 2 / 9));
   CallBuiltin("part_emitter_stream", {ps, em, pt, CValue(0.5)});
   EXPECT_EQ(ParticleEmitter_Get(Index(ps), Index(em))->number, 0.0f) << "0.5 streams nothing";
-  EXPECT_EQ(MessageOf([&] { CallBuiltin("part_emitter_delay", {ps, em, CValue(1.0), CValue(2.0), CValue(2)}); }),
+  EXPECT_EQ(MessageOf([&] {
+              CallBuiltin("part_emitter_delay", {ps, em, CValue(1.0), CValue(2.0), CValue(2)});
+            }),
             "part_emitter_delay invalid argument 5 expecting a time source unit");
-  EXPECT_EQ(MessageOf([&] { CallBuiltin("part_emitter_interval", {ps, em, CValue(1.0), CValue(2.0), CValue(-1)}); }),
+  EXPECT_EQ(MessageOf([&] {
+              CallBuiltin("part_emitter_interval", {ps, em, CValue(1.0), CValue(2.0), CValue(-1)});
+            }),
             "part_emitter_interval invalid argument 5 expecting a time source unit");
   CallBuiltin("part_emitter_delay", {ps, em, CValue(3.0), CValue(3.0), CValue(1)});
   EXPECT_EQ(ParticleEmitter_Get(Index(ps), Index(em))->delayRemaining, 3.0);
   // A draining emitter passes the reader; only the stream settings are stored.
   CallBuiltin("part_emitter_destroy", {ps, em});
-  CallBuiltin("part_emitter_region", {ps, em, CValue(1.0), CValue(2.0), CValue(3.0), CValue(4.0), CValue(0), CValue(0)});
+  CallBuiltin("part_emitter_region",
+              {ps, em, CValue(1.0), CValue(2.0), CValue(3.0), CValue(4.0), CValue(0), CValue(0)});
   CallBuiltin("part_emitter_stream", {ps, em, pt, CValue(7.0)});
   EXPECT_EQ(ParticleEmitter_Get(Index(ps), Index(em))->xmax, 0.0f);
   EXPECT_EQ(ParticleEmitter_Get(Index(ps), Index(em))->number, 7.0f);
