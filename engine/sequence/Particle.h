@@ -27,7 +27,12 @@ constexpr int32_t kParticleShapeCount = 14;
 constexpr int32_t kParticleChainDepth = 8;
 
 enum ParticleEmitterMode : int32_t { PE_MODE_NONE = -1, PE_MODE_STREAM = 0, PE_MODE_BURST = 1 };
-enum ParticleRegionShape : int32_t { PE_SHAPE_RECTANGLE = 0, PE_SHAPE_ELLIPSE = 1, PE_SHAPE_DIAMOND = 2, PE_SHAPE_LINE = 3 };
+enum ParticleRegionShape : int32_t {
+  PE_SHAPE_RECTANGLE = 0,
+  PE_SHAPE_ELLIPSE = 1,
+  PE_SHAPE_DIAMOND = 2,
+  PE_SHAPE_LINE = 3
+};
 enum ParticleDistribution : int32_t { PE_DIST_LINEAR = 0, PE_DIST_GAUSSIAN = 1, PE_DIST_INVGAUSSIAN = 2 };
 enum ParticleTimeUnit : int32_t { PE_UNIT_SECONDS = 0, PE_UNIT_FRAMES = 1 };
 
@@ -55,8 +60,8 @@ struct ParticleEmitter {
   int32_t particleCount = 0;
   bool active = false;
   bool draining = false;
-  char* name = nullptr;                  // owned
-  const char* templateName = nullptr;    // an asset template's name, not owned
+  char* name = nullptr;                // owned
+  const char* templateName = nullptr;  // an asset template's name, not owned
   bool enabled = true;
   int32_t mode = PE_MODE_NONE;
   float number = 0.0f;

@@ -21,7 +21,7 @@
 
 namespace {
 
-#define PARTICLE_BUILTIN(name)                                                                               \
+#define PARTICLE_BUILTIN(name)                                                                      \
   void name([[maybe_unused]] RValue* result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc, \
             [[maybe_unused]] RValue* args)
 
@@ -270,8 +270,8 @@ PARTICLE_BUILTIN(F_PartTypeColourMix) {
 }
 PARTICLE_BUILTIN(F_PartTypeColourRGB) {
   const int32_t t = TypeArg(args, 0);
-  ParticleType_SetColourRGB(t, ZqrGI32(args, 1), ZqrGI32(args, 2), ZqrGI32(args, 3), ZqrGI32(args, 4),
-                            ZqrGI32(args, 5), ZqrGI32(args, 6));
+  ParticleType_SetColourRGB(t, ZqrGI32(args, 1), ZqrGI32(args, 2), ZqrGI32(args, 3), ZqrGI32(args, 4), ZqrGI32(args, 5),
+                            ZqrGI32(args, 6));
 }
 PARTICLE_BUILTIN(F_PartTypeColourHSV) {
   const int32_t t = TypeArg(args, 0);
@@ -296,7 +296,8 @@ PARTICLE_BUILTIN(F_PartTypeBlend) { ParticleType_SetBlend(TypeArg(args, 0), ZqrG
 // ---- systems ----
 
 PARTICLE_BUILTIN(F_ParticleGetInfo) {
-  const bool system = RValue_Kind(&args[0]) == VALUE_REF && uint32_t(uint64_t(args[0].i64) >> 32) == REFTYPE_PARTICLE_SYSTEM;
+  const bool system =
+      RValue_Kind(&args[0]) == VALUE_REF && uint32_t(uint64_t(args[0].i64) >> 32) == REFTYPE_PARTICLE_SYSTEM;
   ParticleInfo_Build(result, args, system);
 }
 PARTICLE_BUILTIN(F_ParticleExists) {
@@ -305,8 +306,8 @@ PARTICLE_BUILTIN(F_ParticleExists) {
   RValue_InitBool(result, ParticleSystemAsset_Exists(index) ? 1 : 0);
 }
 PARTICLE_BUILTIN(F_PartSystemCreate) {
-  const int32_t s =
-      argc >= 1 ? ParticleSystemAsset_Instantiate(AssetArg(args, 0), -1, true, nullptr) : ParticleSystem_CreateOnLayer(-1, true);
+  const int32_t s = argc >= 1 ? ParticleSystemAsset_Instantiate(AssetArg(args, 0), -1, true, nullptr)
+                              : ParticleSystem_CreateOnLayer(-1, true);
   SetHandle(result, REFTYPE_PARTICLE_SYSTEM, s);
 }
 PARTICLE_BUILTIN(F_PartSystemCreateLayer) {

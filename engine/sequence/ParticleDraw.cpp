@@ -24,9 +24,9 @@
 namespace {
 
 constexpr const char* kParticleShapeNames[kParticleShapeCount] = {
-    "pt_shape_pixel", "pt_shape_disk",  "pt_shape_square", "pt_shape_line",      "pt_shape_star",
-    "pt_shape_circle", "pt_shape_ring", "pt_shape_sphere", "pt_shape_flare",     "pt_shape_spark",
-    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow"};
+    "pt_shape_pixel",     "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
+    "pt_shape_circle",    "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
+    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
 
 GPUTexture* g_particleShapeTextures[kParticleShapeCount] = {};
 const EmbeddedImageEntry* g_particleShapeImages[kParticleShapeCount] = {};
@@ -47,8 +47,8 @@ struct ParticleBlendStates {
 };
 
 // The built-in texture's quad: 64 x 64 at size 1, centred on whole pixels.
-void ParticleShapeQuad(GPUTexture* texture, float x, float y, float xsize, float ysize, float degrees,
-                       uint32_t colour, float alpha) {
+void ParticleShapeQuad(GPUTexture* texture, float x, float y, float xsize, float ysize, float degrees, uint32_t colour,
+                       float alpha) {
   const float cx = std::trunc(x), cy = std::trunc(y);
   const float hx = 32.0f * xsize, hy = 32.0f * ysize;
   float dx[4] = {-hx, hx, hx, -hx};
@@ -106,8 +106,8 @@ bool ParticleDrawOne(const ParticleSystem* s, Particle* p, float ox, float oy, u
       if (!texture) return true;
     }
   }
-  const float angle = p->angle + (t->angleRelative ? p->direction : 0.0f) +
-                      Particle_Wiggle(p->age, p->seed, 16, 2) * t->angleWiggle;
+  const float angle =
+      p->angle + (t->angleRelative ? p->direction : 0.0f) + Particle_Wiggle(p->age, p->seed, 16, 2) * t->angleWiggle;
   const float sizeWiggle = Particle_Wiggle(p->age, p->seed, 16, 1);
   const float xs = (p->xsize + sizeWiggle * t->sizeXWiggle) * t->xscale;
   const float ys = (p->ysize + sizeWiggle * t->sizeYWiggle) * t->yscale;

@@ -47,7 +47,9 @@ int32_t EffectSizeIndex(int32_t size) { return size == 0 ? 0 : size == 2 ? 2 : 1
 // Lives in steps at the speed factor: a / e rounded.
 int32_t EffectLife(double a, double e) { return Particle_ClampToInt(std::round(a / e)); }
 
-void EffectLifeRange(int32_t t, double a, double b, double e) { ParticleType_SetLife(t, EffectLife(a, e), EffectLife(b, e)); }
+void EffectLifeRange(int32_t t, double a, double b, double e) {
+  ParticleType_SetLife(t, EffectLife(a, e), EffectLife(b, e));
+}
 
 void EffectSpinAll(int32_t t) { ParticleType_SetOrientation(t, 0, 360, 0, 0, false); }
 

@@ -106,7 +106,9 @@ void ParticleEmitter_FreeAll(int32_t system) {
   s->emitters.shrink_to_fit();
 }
 
-bool ParticleEmitter_Exists(int32_t system, int32_t emitter) { return ParticleActiveEmitter(system, emitter) != nullptr; }
+bool ParticleEmitter_Exists(int32_t system, int32_t emitter) {
+  return ParticleActiveEmitter(system, emitter) != nullptr;
+}
 
 void ParticleEmitter_SetEnabled(int32_t system, int32_t emitter, bool on) {
   if (ParticleEmitter* e = ParticleActiveEmitter(system, emitter)) e->enabled = on;

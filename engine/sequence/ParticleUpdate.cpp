@@ -143,7 +143,8 @@ void ParticleMotionPass(ParticleEmitter* e) {
       p->direction = float(direction);
       p->speed = float(std::sqrt(vx * vx + vy * vy));
     }
-    const double direction = double(p->direction) + double(Particle_Wiggle(p->age, p->seed, 24, 3)) * t->directionWiggle;
+    const double direction =
+        double(p->direction) + double(Particle_Wiggle(p->age, p->seed, 24, 3)) * t->directionWiggle;
     const double speed = double(p->speed) + double(Particle_Wiggle(p->age, p->seed, 20, 4)) * t->speedWiggle;
     const double radians = direction * kParticlePi / 180.0;
     p->x = float(double(p->x) + std::cos(radians) * speed);
@@ -264,7 +265,8 @@ void Particles_Spawn(int32_t system, int32_t emitter, float x, float y, int32_t 
   const ParticleType* t = ParticleType_Get(type);
   if (!s || !e || !t || count <= 0) return;
   const int64_t wanted = int64_t(e->particleCount) + int64_t(count);
-  if (int64_t(e->particles.size()) <= wanted) e->particles.resize(size_t(std::min<int64_t>(wanted + 100, INT32_MAX)), nullptr);
+  if (int64_t(e->particles.size()) <= wanted)
+    e->particles.resize(size_t(std::min<int64_t>(wanted + 100, INT32_MAX)), nullptr);
   for (int32_t k = 0; k < count && size_t(e->particleCount) < e->particles.size(); ++k) {
     Particle*& slot = e->particles[size_t(e->particleCount)];
     if (!slot) slot = new Particle();
@@ -321,7 +323,8 @@ void ParticleEmitter_EmitRegion(int32_t system, int32_t emitter, float x, float 
   }
   if (whole <= 0) return;
   const int64_t wanted = int64_t(e->particleCount) + int64_t(whole);
-  if (int64_t(e->particles.size()) <= wanted) e->particles.resize(size_t(std::min<int64_t>(wanted + 100, INT32_MAX)), nullptr);
+  if (int64_t(e->particles.size()) <= wanted)
+    e->particles.resize(size_t(std::min<int64_t>(wanted + 100, INT32_MAX)), nullptr);
   double ox = x, oy = y, ax = width, ay = 0.0, bx = 0.0, by = height;
   if (s->globalSpace) {
     const float* m = s->drawMatrix;

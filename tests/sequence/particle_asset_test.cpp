@@ -253,4 +253,31 @@ TEST_F(ParticleAssets, BadRecordsAreRefusedByChunkAndEntry) {
   EXPECT_FALSE(Load(image));
 }
 
+TEST_F(ParticleAssets, EveryDamagedWordIsReadInsideTheImage) {
+  // Each word of both chunks in turn takes values that point anywhere; under
+  // the sanitizers a read outside the image fails the test.
+  DataFileParticleEmitterDesc named = Emitter("A", 2), unnamed = Emitter("", 1, 1), absent;
+  absent.present = false;
+  DataFileParticleSystemDesc sys{true, "ps", 1, 2, 0, true, {0, 2, 1}};
+  const DataFileImage seed = Build({named, absent, unnamed}, {sys, {false, "", 0, 0, 0, false, {}}});
+  CConsoleCapture quiet(PlatformConsole::Error);
+  for (const char* tag : {"PSEM", "PSYS"}) {
+    const uint32_t start = seed.ChunkData(tag), size = seed.GetU32(start - 4);
+    for (uint32_t at = start; at + 4 <= start + size; at += 4) {
+      for (uint32_t value : {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, seed.Size() - 2, seed.GetU32(at) + 4}) {
+        DataFileImage image = seed;
+        image.PutU32(at, value);
+        Load(image);
+        for (int32_t a = 0; a < ParticleSystemAsset_Count(); ++a) {
+          const int32_t s = ParticleSystemAsset_Instantiate(a, -1, true, nullptr);
+          Particles_BurstAsset(s, 0, 0, a);
+          ParticleSystem_Destroy(s);
+        }
+        ParticleAssets_Free();
+        Particle_Init();
+      }
+    }
+  }
+}
+
 }  // namespace particle_asset_test

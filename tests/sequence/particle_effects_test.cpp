@@ -40,7 +40,8 @@ TEST_F(ParticleEffects, TheSpeedFactorFollowsTheTargetAndMeasuredRates) {
     double target;
     int32_t measured;
     double e;
-  } cases[] = {{60, 60, 0.5}, {60, 40, 0.75}, {60, 55, 0.5}, {30, 60, 1.0}, {60, 25, 1.0}, {120, 110, 0.25}, {120, 100, 0.3}};
+  } cases[] = {{60, 60, 0.5}, {60, 40, 0.75},   {60, 55, 0.5},  {30, 60, 1.0},
+               {60, 25, 1.0}, {120, 110, 0.25}, {120, 100, 0.3}};
   for (const Case& c : cases) {
     Rates(c.target, c.measured);
     EXPECT_DOUBLE_EQ(Effect_SpeedFactor(), c.e) << c.target << " / " << c.measured;

@@ -63,7 +63,9 @@ struct ParticleTestHelpers {
   static const Particle& At(int32_t system, int32_t emitter, int32_t k) {
     return *ParticleEmitter_Get(system, emitter)->particles[size_t(k)];
   }
-  static int32_t CountOf(int32_t system, int32_t emitter) { return ParticleEmitter_Get(system, emitter)->particleCount; }
+  static int32_t CountOf(int32_t system, int32_t emitter) {
+    return ParticleEmitter_Get(system, emitter)->particleCount;
+  }
 };
 
 class ParticleFixture : public ::testing::Test, public ParticleTestHelpers {

@@ -86,7 +86,8 @@ TEST_F(ParticleUpdate, RegionShapesKeepParticlesInsideTheirOutline) {
       {PE_SHAPE_RECTANGLE, PE_DIST_LINEAR, [](double u, double v) { return u >= 0 && u <= 1 && v >= 0 && v <= 1; }},
       {PE_SHAPE_ELLIPSE, PE_DIST_GAUSSIAN,
        [](double u, double v) { return (u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5) <= 0.2501; }},
-      {PE_SHAPE_DIAMOND, PE_DIST_INVGAUSSIAN, [](double u, double v) { return std::fabs(u - 0.5) + std::fabs(v - 0.5) <= 0.5001; }},
+      {PE_SHAPE_DIAMOND, PE_DIST_INVGAUSSIAN,
+       [](double u, double v) { return std::fabs(u - 0.5) + std::fabs(v - 0.5) <= 0.5001; }},
       {PE_SHAPE_LINE, PE_DIST_INVGAUSSIAN, [](double u, double v) { return std::fabs(u - v) < 1e-4; }},
   };
   for (const Case& c : cases) {
