@@ -16,7 +16,7 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/Sequence.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceTrack.h"

@@ -44,6 +44,14 @@ bool SequenceOnStack(const CSequenceBaseClass* object) {
   return false;
 }
 
+// The evaluation stack seen as a path, borrowed for a lookup (never freed).
+TrackPath StackAsPath() {
+  TrackPath view;
+  view.count = SequenceStack.top;
+  view.items = reinterpret_cast<void**>(SequenceStack.items);
+  return view;
+}
+
 template <class Visit>
 void ForEachChannel(const Keyframe* keyframe, Visit visit) {
   if (!keyframe || !keyframe->channels) return;
@@ -210,10 +218,8 @@ void EvaluateAudioTrack(const SequenceEvalContext& context, TrackEvalNode* node,
       if (key->keyType != SEQ_KEY_AUDIO) return;
       auto* audio = static_cast<CAudioTrackKey*>(key);
       SequenceStack_PushObject(key);
-      TrackPath path;
-      SequenceStack_GetPath(&path);
+      const TrackPath path = StackAsPath();
       AudioTrackState* state = AudioStateMap_Find(instance->audioStates, &path);
-      PtrArray_Free(&path);
       if (state && k != active) {
         if (state->sound != -1) StopSound(state, track);
       } else if (state) {
@@ -283,10 +289,8 @@ void EvaluateInstanceTrack(const SequenceEvalContext& context, TrackEvalNode* no
     SequenceStack_PushObject(keyframe);
     ForEachChannel(keyframe, [&](CTrackKeyBase* key) {
       SequenceStack_PushObject(key);
-      TrackPath path;
-      SequenceStack_GetPath(&path);
+      const TrackPath path = StackAsPath();
       InstanceTrackState* state = InstanceStateMap_Find(context.instance->instanceStates, &path);
-      PtrArray_Free(&path);
       CInstance* i = state && state->instanceId >= 0 ? InstanceIdMap_Find(state->instanceId) : nullptr;
       if (i && !(i->m_instanceFlags & INSTANCE_DESTROYED)) {
         i->m_instanceFlags |= INSTANCE_IN_SEQUENCE | INSTANCE_MANAGED;

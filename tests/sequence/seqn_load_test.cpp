@@ -11,7 +11,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/SequenceLoad.h"
 #include "engine/sprite/Sprite.h"
 #include "tests/sequence/sequence_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "engine/data/Async.h"
 #include "engine/data/DsMap.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/sequence/SequenceEvents.h"
 #include "tests/sequence/sequence_playback_fixture.h"
 
