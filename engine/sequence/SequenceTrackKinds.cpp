@@ -2,7 +2,8 @@
 // the sprite of the key under the head, an audio track starts, restarts and
 // stops its keys' sounds and drives their emitters, an instance track moves
 // and shows the instances its keys made, a sequence track evaluates the
-// nested sequence of its key, a text track derives its effect switches.
+// nested sequence of its key, a particle track moves and steps its system,
+// a text track derives its effect switches.
 // Invariants: every step pushes and pops in pairs on the evaluation stack,
 // so the state-map paths it builds are those the set-up passes built; a
 // sequence already on the stack is never entered again.
@@ -331,6 +332,23 @@ void EvaluateInstanceTrack(const SequenceEvalContext& context, TrackEvalNode* no
   }
 }
 
+// ---- particles -------------------------------------------------------------------------
+
+void EvaluateParticleTrack(const SequenceEvalContext& context, CSequenceBaseTrack* track, const float* world) {
+  CKeyFrameStore* store = PlayedStoreOf(track);
+  const int32_t k = KeyUnderHead(store, context.head, context.sequence->length);
+  if (k < 0 || !KindFirstKey(store->keyframes[k])) return;
+  OpenHashMap* systems = context.instance->particleSystems;
+  const OpenHashMapBucket* entry = systems ? systems->FindBucket(IntKey(track->trackId)) : nullptr;
+  if (!entry) return;
+  const int32_t system = IntIntHashMap_Value(*entry);
+  if (system == -1) return;
+  const SequencePlaybackHooks& h = SequencePlayback_Hooks;
+  if (h.particleSystemSetMatrix) h.particleSystemSetMatrix(system, world);
+  if (context.instance->wrapped && h.particleSystemRestartBursts) h.particleSystemRestartBursts(system);
+  if (h.particleSystemStep) h.particleSystemStep(system);
+}
+
 // ---- text ----------------------------------------------------------------------------
 
 void EvaluateTextTrack(const SequenceEvalContext& context, TrackEvalNode* node, CSequenceBaseTrack* track) {
@@ -373,6 +391,9 @@ void SequenceTrackKinds_SecondStep(const SequenceEvalContext& context, TrackEval
       break;
     case SEQ_TRACK_TEXT:
       EvaluateTextTrack(context, node, track);
+      break;
+    case SEQ_TRACK_PARTICLE:
+      EvaluateParticleTrack(context, track, world);
       break;
     default:
       break;

@@ -255,6 +255,34 @@ TEST_F(TrackKinds, TextEffectsAndSpriteFrames) {
   }
 }
 
+TEST_F(TrackKinds, ParticleTracksMoveAndStepTheirSystem) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  SequencePlayback_Hooks.particleSystemSetMatrix = [](int32_t system, const float* m) {
+    calls.push_back("matrix " + std::to_string(system) + " " + std::to_string(static_cast<int>(m[12])));
+  };
+  SequencePlayback_Hooks.particleSystemRestartBursts = [](int32_t system) {
+    calls.push_back("bursts " + std::to_string(system));
+  };
+  SequencePlayback_Hooks.particleSystemStep = [](int32_t system) { calls.push_back("step " + std::to_string(system)); };
+  CSequence* s = Play(1, 10.0f, 4.0f, 1);
+  CSequenceBaseTrack* track = NewTrack(SEQ_TRACK_PARTICLE);
+  OpenHashMap* map = IntMap_New(1);
+  auto* key = new CParticleTrackKey();
+  key->channel = 0;
+  IntHashMap_Insert(map, 0, key);
+  track->GetKeyframeStore()->AddKeyframe(0.0f, 10.0f, true, false, map);
+  AddParameter(track, "position", {{0, 10, {30.0f, 0.0f}}});
+  s->AddTrack(track);
+  element_.sequence.x = 12.0f;
+  Step();
+  EXPECT_TRUE(calls.empty()) << "no system made for the track yet";
+  IntIntHashMap_Insert(instance_->particleSystems, track->trackId, 9);
+  Step();  // 8
+  Step();  // 12 wraps to 2
+  EXPECT_EQ(calls, (std::vector<std::string>{"matrix 9 42", "step 9", "matrix 9 42", "bursts 9", "step 9"}));
+}
+
 }  // namespace
 
 }  // namespace sequence_track_kinds_test
