@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/room/Room.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/sequence/SequenceEvents.h"
 #include "engine/sequence/SequenceHooks.h"
 #include "engine/sequence/SequenceManager.h"
@@ -73,6 +74,44 @@ float WrapLikeHead(const CSequence* sequence, float position, float* direction) 
 
 // ---- graphic --------------------------------------------------------------------------
 
+// A position in a sprite's own sequence for a time spent in the key: the
+// played frames scaled to the sprite sequence's speed, wrapped by its mode.
+float SpriteSequencePosition(const CSequence* sprite, const CSequence* played, float timeInKey, double fps) {
+  float ratio = 1.0f;
+  if (played->playbackSpeed != 0.0f) {
+    ratio = sprite->playbackSpeedType == 0
+                ? sprite->playbackSpeed / played->playbackSpeed
+                : sprite->playbackSpeed * static_cast<float>(fps / static_cast<double>(played->playbackSpeed));
+  }
+  return WrapLikeHead(sprite, timeInKey * ratio, nullptr);
+}
+
+// The broadcast messages of a sprite made from a sequence that the shown
+// frame passed in this step, queued once under the showing element's id.
+void GraphicTrack_QueueSpriteMessages(const SequenceEvalContext& context, const TrackEvalNode* node,
+                                      const CKeyFrameStore* store, int32_t k, const CSprite* sprite) {
+  const auto* spriteSequence = static_cast<const CSequence*>(sprite->sequence);
+  if (!spriteSequence || (node->overrideFlags & 8) || sprite->frameCount <= 1) return;
+  const CSequenceBaseTrack* first = spriteSequence->firstTrack;
+  if (!first || first->type != SEQ_TRACK_SPRITE_FRAMES) return;
+  const Keyframe* key = store->keyframes[k];
+  const float span = store->GetKeyframeLength(k, context.sequence->length);
+  const auto timeIn = [&](float head) {
+    if (head < key->frame) head = key->frame;
+    if (head > key->frame + span) head = key->frame + span;
+    return head - key->frame;
+  };
+  const double fps = GameClock_GetFPS(GameClock_Main());
+  float now = timeIn(context.head);
+  const float before = timeIn(context.lastHead);
+  // An animated image speed decides where the shown frame is now.
+  if ((node->overrideFlags & 4) && node->imageOffset >= 0.0f) now = node->imageOffset;
+  const float position = SpriteSequencePosition(spriteSequence, context.sequence, now, fps);
+  const float previous = SpriteSequencePosition(spriteSequence, context.sequence, before, fps);
+  const int32_t id = context.element ? context.element->id : context.instance->index;
+  Sprite_QueueBroadcastMessages(spriteSequence, id, fps, 1.0f, context.direction, previous, position);
+}
+
 void EvaluateGraphicTrack(const SequenceEvalContext& context, TrackEvalNode* node, CSequenceBaseTrack* track,
                           bool reevaluated) {
   node->typeWords01[0] = -1;
@@ -85,9 +124,9 @@ void EvaluateGraphicTrack(const SequenceEvalContext& context, TrackEvalNode* nod
   const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Get(spriteIndex) : nullptr;
   if (!sprite) return;
   node->typeWords01[0] = spriteIndex;
-  if (!reevaluated) return;
-  if (!(node->overrideFlags & 1)) node->xorigin += static_cast<float>(sprite->xOrigin);
-  if (!(node->overrideFlags & 2)) node->yorigin += static_cast<float>(sprite->yOrigin);
+  if (reevaluated && !(node->overrideFlags & 1)) node->xorigin += static_cast<float>(sprite->xOrigin);
+  if (reevaluated && !(node->overrideFlags & 2)) node->yorigin += static_cast<float>(sprite->yOrigin);
+  GraphicTrack_QueueSpriteMessages(context, node, store, k, sprite);
 }
 
 // ---- sequence -------------------------------------------------------------------------
