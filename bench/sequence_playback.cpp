@@ -1,10 +1,13 @@
 // One frame of sequence playback: every element of a room updated, each
 // playing a sequence of graphic tracks whose position, rotation and scale
-// come from keyed parameter sub-tracks, the head moving every frame. Reports
-// microseconds and heap allocations per frame; once the nodes and sample
-// rows exist a frame must allocate nothing (the run fails otherwise).
-// Recorded (RelWithDebInfo, one core): 10 x 20 about 80 us, 100 x 20 about
-// 850 us a frame, 0 allocations.
+// come from keyed parameter sub-tracks, the head moving every frame; the
+// queueing of passed messages and moments per element step; the audio step
+// of ten playing keys. Reports microseconds and heap allocations per frame;
+// once nodes, sample rows and queues exist a frame must allocate nothing
+// (the run fails otherwise).
+// Recorded (RelWithDebInfo, a shared machine): playback 10 x 20 about 80-120
+// us and 100 x 20 about 0.85-1.1 ms a frame; queueing 4 us for 10 elements;
+// the audio step of ten playing keys 3.5 us; 0 allocations in each.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,6 +16,8 @@
 
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/sequence/SequenceEvents.h"
+#include "engine/sequence/SequenceHooks.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequencePlayback.h"
 #include "engine/sequence/SequenceRegister.h"
@@ -98,19 +103,85 @@ struct PlaybackRoom {
   }
 };
 
-void BM_Seq_PlaybackFrame(benchmark::State& state) {
-  PlaybackRoom room(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
-  for (int i = 0; i < 3; ++i) room.Frame();  // nodes and sample rows are made here
+// Runs `frame` after a warm-up and reports heap calls per frame; a steady
+// frame that allocates fails the run.
+template <class Frame>
+void MeasureSteadyFrames(benchmark::State& state, Frame frame) {
+  for (int i = 0; i < 3; ++i) frame();
   const int64_t before = g_heapCalls.load();
   int64_t frames = 0;
   for (auto _ : state) {
-    room.Frame();
+    frame();
     ++frames;
   }
   const int64_t calls = g_heapCalls.load() - before;
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(calls) / static_cast<double>(frames) : 0.0;
-  if (calls != 0) state.SkipWithError("a steady playback frame allocated");
+  if (calls != 0) state.SkipWithError("a steady frame allocated");
+}
+
+void BM_Seq_PlaybackFrame(benchmark::State& state) {
+  PlaybackRoom room(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  MeasureSteadyFrames(state, [&] { room.Frame(); });  // nodes and sample rows are made in the warm-up
 }
 BENCHMARK(BM_Seq_PlaybackFrame)->Args({10, 20})->Args({100, 20})->Unit(benchmark::kMicrosecond);
+
+OpenHashMap* OneKey(CTrackKeyBase* key) {
+  OpenHashMap* map = IntMap_New(1);
+  key->channel = 0;
+  IntHashMap_Insert(map, 0, key);
+  return map;
+}
+
+// Each element step queues the message and moment keyframes its head
+// passed: a key every frame of a looping sequence, queued, not delivered.
+void BM_Seq_EventQueueing(benchmark::State& state) {
+  PlaybackRoom room(static_cast<int32_t>(state.range(0)), 0);
+  CSequence* sequence = SequenceManager.GetSequence(0);
+  sequence->playbackSpeed = 1.0f;
+  sequence->playbackSpeedType = 1;
+  for (int32_t f = 0; f < 120; ++f) {
+    sequence->messageEventKeyframes->AddKeyframe(static_cast<float>(f) + 0.5f, 0.0f, false, false,
+                                                 OneKey(new CMessageEventKey()));
+    sequence->momentKeyframes->AddKeyframe(static_cast<float>(f) + 0.25f, 0.0f, false, false,
+                                           OneKey(new CMomentEventKey()));
+  }
+  MeasureSteadyFrames(state, [&] {
+    MessageEventQueue.count = 0;
+    MomentQueue.count = 0;
+    room.Frame();
+  });
+  MessageEventQueue.count = 0;
+  MomentQueue.count = 0;
+}
+BENCHMARK(BM_Seq_EventQueueing)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+int32_t g_nextSound = 0;
+
+// One element whose sequence has ten audio tracks, every key playing: the
+// audio step finds each key's state and drives its emitter every frame.
+void BM_Seq_AudioStep(benchmark::State& state) {
+  const SequencePlaybackHooks savedPlayback = SequencePlayback_Hooks;
+  const SequenceHooks savedHooks = Sequence_Hooks;
+  SequencePlayback_Hooks.emitterCreate = []() { return 7; };
+  SequencePlayback_Hooks.soundPlayOnEmitter = [](int32_t, int32_t, bool, double) { return ++g_nextSound; };
+  SequencePlayback_Hooks.emitterSetGain = [](int32_t, double) {};
+  SequencePlayback_Hooks.emitterSetPosition = [](int32_t, double, double, double) {};
+  Sequence_Hooks.emitterExists = [](int32_t) { return true; };
+  {
+    PlaybackRoom room(1, 0);
+    CSequence* sequence = SequenceManager.GetSequence(0);
+    for (int32_t t = 0; t < 10; ++t) {
+      CSequenceBaseTrack* audio = SequenceTrack_New(SEQ_TRACK_AUDIO);
+      auto* key = new CAudioTrackKey();
+      key->soundIndex = t;
+      audio->GetKeyframeStore()->AddKeyframe(0.0f, 120.0f, false, false, OneKey(key));
+      sequence->AddTrack(audio);
+    }
+    MeasureSteadyFrames(state, [&] { room.Frame(); });
+  }
+  SequencePlayback_Hooks = savedPlayback;
+  Sequence_Hooks = savedHooks;
+}
+BENCHMARK(BM_Seq_AudioStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

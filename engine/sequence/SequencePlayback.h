@@ -75,6 +75,12 @@ struct SequencePlaybackHooks {
   void (*emitterSetPitch)(int32_t emitter, double pitch);
   void (*emitterSetFalloff)(int32_t emitter, double reference, double maximum, double factor);
   void (*emitterSetPosition)(int32_t emitter, double x, double y, double z);
+  // Particle systems of particle tracks: the system's transform, its
+  // emitters' delays drawn afresh with bursts repeated (after a wrap of the
+  // head), and one step of the simulation.
+  void (*particleSystemSetMatrix)(int32_t system, const float matrix[16]);
+  void (*particleSystemRestartBursts)(int32_t system);
+  void (*particleSystemStep)(int32_t system);
   // Queues the message events and moments the head passed in this update.
   void (*queueEvents)(const SequenceEvalContext& context, double fps);
 };

@@ -2,13 +2,15 @@
 // the sprite of the key under the head, an audio track starts, restarts and
 // stops its keys' sounds and drives their emitters, an instance track moves
 // and shows the instances its keys made, a sequence track evaluates the
-// nested sequence of its key, a text track derives its effect switches.
+// nested sequence of its key, a particle track moves and steps its system,
+// a text track derives its effect switches.
 // Invariants: every step pushes and pops in pairs on the evaluation stack,
 // so the state-map paths it builds are those the set-up passes built; a
 // sequence already on the stack is never entered again.
 #include <cmath>
 
 #include "engine/room/Room.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/sequence/SequenceEvents.h"
 #include "engine/sequence/SequenceHooks.h"
 #include "engine/sequence/SequenceManager.h"
@@ -44,6 +46,14 @@ bool SequenceOnStack(const CSequenceBaseClass* object) {
   return false;
 }
 
+// The evaluation stack seen as a path, borrowed for a lookup (never freed).
+TrackPath StackAsPath() {
+  TrackPath view;
+  view.count = SequenceStack.top;
+  view.items = reinterpret_cast<void**>(SequenceStack.items);
+  return view;
+}
+
 template <class Visit>
 void ForEachChannel(const Keyframe* keyframe, Visit visit) {
   if (!keyframe || !keyframe->channels) return;
@@ -64,6 +74,44 @@ float WrapLikeHead(const CSequence* sequence, float position, float* direction) 
 
 // ---- graphic --------------------------------------------------------------------------
 
+// A position in a sprite's own sequence for a time spent in the key: the
+// played frames scaled to the sprite sequence's speed, wrapped by its mode.
+float SpriteSequencePosition(const CSequence* sprite, const CSequence* played, float timeInKey, double fps) {
+  float ratio = 1.0f;
+  if (played->playbackSpeed != 0.0f) {
+    ratio = sprite->playbackSpeedType == 0
+                ? sprite->playbackSpeed / played->playbackSpeed
+                : sprite->playbackSpeed * static_cast<float>(fps / static_cast<double>(played->playbackSpeed));
+  }
+  return WrapLikeHead(sprite, timeInKey * ratio, nullptr);
+}
+
+// The broadcast messages of a sprite made from a sequence that the shown
+// frame passed in this step, queued once under the showing element's id.
+void GraphicTrack_QueueSpriteMessages(const SequenceEvalContext& context, const TrackEvalNode* node,
+                                      const CKeyFrameStore* store, int32_t k, const CSprite* sprite) {
+  const auto* spriteSequence = static_cast<const CSequence*>(sprite->sequence);
+  if (!spriteSequence || (node->overrideFlags & 8) || sprite->frameCount <= 1) return;
+  const CSequenceBaseTrack* first = spriteSequence->firstTrack;
+  if (!first || first->type != SEQ_TRACK_SPRITE_FRAMES) return;
+  const Keyframe* key = store->keyframes[k];
+  const float span = store->GetKeyframeLength(k, context.sequence->length);
+  const auto timeIn = [&](float head) {
+    if (head < key->frame) head = key->frame;
+    if (head > key->frame + span) head = key->frame + span;
+    return head - key->frame;
+  };
+  const double fps = GameClock_GetFPS(GameClock_Main());
+  float now = timeIn(context.head);
+  const float before = timeIn(context.lastHead);
+  // An animated image speed decides where the shown frame is now.
+  if ((node->overrideFlags & 4) && node->imageOffset >= 0.0f) now = node->imageOffset;
+  const float position = SpriteSequencePosition(spriteSequence, context.sequence, now, fps);
+  const float previous = SpriteSequencePosition(spriteSequence, context.sequence, before, fps);
+  const int32_t id = context.element ? context.element->id : context.instance->index;
+  Sprite_QueueBroadcastMessages(spriteSequence, id, fps, 1.0f, context.direction, previous, position);
+}
+
 void EvaluateGraphicTrack(const SequenceEvalContext& context, TrackEvalNode* node, CSequenceBaseTrack* track,
                           bool reevaluated) {
   node->typeWords01[0] = -1;
@@ -76,9 +124,9 @@ void EvaluateGraphicTrack(const SequenceEvalContext& context, TrackEvalNode* nod
   const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Get(spriteIndex) : nullptr;
   if (!sprite) return;
   node->typeWords01[0] = spriteIndex;
-  if (!reevaluated) return;
-  if (!(node->overrideFlags & 1)) node->xorigin += static_cast<float>(sprite->xOrigin);
-  if (!(node->overrideFlags & 2)) node->yorigin += static_cast<float>(sprite->yOrigin);
+  if (reevaluated && !(node->overrideFlags & 1)) node->xorigin += static_cast<float>(sprite->xOrigin);
+  if (reevaluated && !(node->overrideFlags & 2)) node->yorigin += static_cast<float>(sprite->yOrigin);
+  GraphicTrack_QueueSpriteMessages(context, node, store, k, sprite);
 }
 
 // ---- sequence -------------------------------------------------------------------------
@@ -210,10 +258,8 @@ void EvaluateAudioTrack(const SequenceEvalContext& context, TrackEvalNode* node,
       if (key->keyType != SEQ_KEY_AUDIO) return;
       auto* audio = static_cast<CAudioTrackKey*>(key);
       SequenceStack_PushObject(key);
-      TrackPath path;
-      SequenceStack_GetPath(&path);
+      const TrackPath path = StackAsPath();
       AudioTrackState* state = AudioStateMap_Find(instance->audioStates, &path);
-      PtrArray_Free(&path);
       if (state && k != active) {
         if (state->sound != -1) StopSound(state, track);
       } else if (state) {
@@ -283,10 +329,8 @@ void EvaluateInstanceTrack(const SequenceEvalContext& context, TrackEvalNode* no
     SequenceStack_PushObject(keyframe);
     ForEachChannel(keyframe, [&](CTrackKeyBase* key) {
       SequenceStack_PushObject(key);
-      TrackPath path;
-      SequenceStack_GetPath(&path);
+      const TrackPath path = StackAsPath();
       InstanceTrackState* state = InstanceStateMap_Find(context.instance->instanceStates, &path);
-      PtrArray_Free(&path);
       CInstance* i = state && state->instanceId >= 0 ? InstanceIdMap_Find(state->instanceId) : nullptr;
       if (i && !(i->m_instanceFlags & INSTANCE_DESTROYED)) {
         i->m_instanceFlags |= INSTANCE_IN_SEQUENCE | INSTANCE_MANAGED;
@@ -325,6 +369,23 @@ void EvaluateInstanceTrack(const SequenceEvalContext& context, TrackEvalNode* no
     });
     SequenceStack_Pop();
   }
+}
+
+// ---- particles -------------------------------------------------------------------------
+
+void EvaluateParticleTrack(const SequenceEvalContext& context, CSequenceBaseTrack* track, const float* world) {
+  CKeyFrameStore* store = PlayedStoreOf(track);
+  const int32_t k = KeyUnderHead(store, context.head, context.sequence->length);
+  if (k < 0 || !KindFirstKey(store->keyframes[k])) return;
+  OpenHashMap* systems = context.instance->particleSystems;
+  const OpenHashMapBucket* entry = systems ? systems->FindBucket(IntKey(track->trackId)) : nullptr;
+  if (!entry) return;
+  const int32_t system = IntIntHashMap_Value(*entry);
+  if (system == -1) return;
+  const SequencePlaybackHooks& h = SequencePlayback_Hooks;
+  if (h.particleSystemSetMatrix) h.particleSystemSetMatrix(system, world);
+  if (context.instance->wrapped && h.particleSystemRestartBursts) h.particleSystemRestartBursts(system);
+  if (h.particleSystemStep) h.particleSystemStep(system);
 }
 
 // ---- text ----------------------------------------------------------------------------
@@ -369,6 +430,9 @@ void SequenceTrackKinds_SecondStep(const SequenceEvalContext& context, TrackEval
       break;
     case SEQ_TRACK_TEXT:
       EvaluateTextTrack(context, node, track);
+      break;
+    case SEQ_TRACK_PARTICLE:
+      EvaluateParticleTrack(context, track, world);
       break;
     default:
       break;

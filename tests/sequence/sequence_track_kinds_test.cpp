@@ -4,14 +4,19 @@
 // index of a sprite-frames track.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/data/Async.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/sequence/SequenceEvents.h"
 #include "engine/sequence/SequenceInstances.h"
 #include "engine/sequence/SequenceTrackKinds.h"
 #include "engine/value/Instance.h"
 #include "tests/sequence/sequence_playback_fixture.h"
 #include "tests/support/error_text.h"
+#include "tools/datafile/DataFileSequenceWriter.h"
 
 namespace sequence_track_kinds_test {
 
@@ -253,6 +258,83 @@ TEST_F(TrackKinds, TextEffectsAndSpriteFrames) {
     SCOPED_TRACE(c.x);
     EXPECT_FLOAT_EQ(CSequenceSpriteFramesTrack_GetImageIndex(frames, c.x, 60.0f), c.index);
   }
+}
+
+TEST_F(TrackKinds, ParticleTracksMoveAndStepTheirSystem) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  SequencePlayback_Hooks.particleSystemSetMatrix = [](int32_t system, const float* m) {
+    calls.push_back("matrix " + std::to_string(system) + " " + std::to_string(static_cast<int>(m[12])));
+  };
+  SequencePlayback_Hooks.particleSystemRestartBursts = [](int32_t system) {
+    calls.push_back("bursts " + std::to_string(system));
+  };
+  SequencePlayback_Hooks.particleSystemStep = [](int32_t system) { calls.push_back("step " + std::to_string(system)); };
+  CSequence* s = Play(1, 10.0f, 4.0f, 1);
+  CSequenceBaseTrack* track = NewTrack(SEQ_TRACK_PARTICLE);
+  OpenHashMap* map = IntMap_New(1);
+  auto* key = new CParticleTrackKey();
+  key->channel = 0;
+  IntHashMap_Insert(map, 0, key);
+  track->GetKeyframeStore()->AddKeyframe(0.0f, 10.0f, true, false, map);
+  AddParameter(track, "position", {{0, 10, {30.0f, 0.0f}}});
+  s->AddTrack(track);
+  element_.sequence.x = 12.0f;
+  Step();
+  EXPECT_TRUE(calls.empty()) << "no system made for the track yet";
+  IntIntHashMap_Insert(instance_->particleSystems, track->trackId, 9);
+  Step();  // 8
+  Step();  // 12 wraps to 2
+  EXPECT_EQ(calls, (std::vector<std::string>{"matrix 9 42", "step 9", "matrix 9 42", "bursts 9", "step 9"}));
+}
+
+TEST_F(TrackKinds, ASpriteMadeFromASequenceQueuesItsMessages) {
+  // Sprite 0: two frames whose sequence has a message at frame 3.
+  using Item = DataFileSeqItem;
+  auto record = std::make_shared<DataFileSequenceDesc>();
+  record->length = 10.0f;
+  record->playbackSpeed = 30.0f;
+  DataFileSeqTrackDesc frames;
+  frames.model = "KvgSpriteFramesTrack";
+  frames.keyframes = {{0, 5, 0, 0, {{0, {Item::I(0)}}}}, {5, 5, 0, 0, {{0, {Item::I(1)}}}}};
+  record->tracks = {frames};
+  record->messages = {{3, 0, 0, 0, {DataFileSeq_MessageChannel(0, {"hit"})}}};
+  DataFileSpriteDesc d;
+  d.name = "spr_anim";
+  d.layoutVersion = 2;
+  d.entries = {0, 1};
+  d.sequenceRecord = record;
+  CDataFileWriter w;
+  DataFileTexturePageLayout pages = DataFileWrite_TPAGEntries(w, std::vector<DataFileTexturePageEntryDesc>(2));
+  DataFileWrite_SPRT(w, {d}, pages);
+  DataFileImage image = w.Finish();
+  Sprite_Init();
+  GameData_SetWalkImage(image.Data(), image.Size());
+  const uint32_t at = image.ChunkData("SPRT");
+  ASSERT_TRUE(Sprite_Load(image.Data() + at, image.GetU32(at - 4), image.Data()));
+
+  CSequence* s = Play(1, 60.0f, 30.0f);  // 0.5 a step, the sprite's own pace
+  CSequenceBaseTrack* graphic = NewTrack(SEQ_TRACK_GRAPHIC);
+  OpenHashMap* map = IntMap_New(1);
+  auto* key = new CGraphicTrackKey();
+  key->channel = 0;
+  key->spriteIndex = 0;
+  IntHashMap_Insert(map, 0, key);
+  graphic->GetKeyframeStore()->AddKeyframe(0.0f, 20.0f, false, false, map);
+  s->AddTrack(graphic);
+  StartAt(2.0f);
+  for (int i = 0; i < 4; ++i) Step();  // 2.0 to 4.0
+  EXPECT_EQ(instance_->activeTracks->typeWords01[0], 0) << "the node shows sprite 0";
+  ASSERT_EQ(SpriteMessageQueue.count, 1) << "frame 3 passed once";
+  static std::vector<std::string> delivered;
+  delivered.clear();
+  const AsyncHooks saved = Async_Hooks;
+  Async_Hooks.dispatchEvent = [](int32_t number) { delivered.push_back(std::to_string(number)); };
+  Sprite_DispatchBroadcastMessages();
+  Async_Hooks = saved;
+  EXPECT_EQ(delivered, (std::vector<std::string>{"76"}));
+  Sprite_FreeAll();
+  GameData_SetWalkImage(nullptr, 0);
 }
 
 }  // namespace
