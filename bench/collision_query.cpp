@@ -108,18 +108,18 @@ void BM_PlaceMeeting(benchmark::State& state) {
   QueryWorld& w = QueryWorld::Get();
   w.Fill(int32_t(state.range(0)));
   const bool linear = state.range(1) != 0;
-  const auto saved = ObjectService_Hooks.rollbackActive;
+  const auto saved = Object_Hooks.rollbackActive;
   if (linear) {
     // A managed object in a rollback game is always scanned.
     Object_Get(1)->m_flags |= OBJECT_MANAGED;
-    ObjectService_Hooks.rollbackActive = [] { return true; };
+    Object_Hooks.rollbackActive = [] { return true; };
   }
   std::mt19937 rng(2);
   std::uniform_real_distribution<float> pos(0.0f, 4000.0f);
   int64_t met = 0;
   for (auto _ : state) met += Command_PlaceMeeting(w.caller, 1, pos(rng), pos(rng)) ? 1 : 0;
   benchmark::DoNotOptimize(met);
-  ObjectService_Hooks.rollbackActive = saved;
+  Object_Hooks.rollbackActive = saved;
   w.Clear();
 }
 BENCHMARK(BM_PlaceMeeting)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1});

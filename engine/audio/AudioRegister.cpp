@@ -17,9 +17,9 @@
 #include "engine/run/RunRegister.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void Audio_Register() {
   Run_Hooks.audioTick = &Audio_Tick;
   Run_Hooks.audioStopAll = [] { Audio_SoundStopAll(1); };
   Run_Hooks.audioAvailable = &Audio_EngineIsAvailable;
-  ObjectService_Hooks.audioSubTick = &Audio_SubTick;
+  Object_Hooks.audioSubTick = &Audio_SubTick;
   GameOptions_Hooks.setAudioThrowOnError = [](bool on) { Audio_ThrowOnError = on; };
   BuiltinVariable_Hooks.audioBusMain = [](RValue* out) {
     if (AudioBusStruct* bus = AudioBus_Main()) RValue_InitObject(out, bus);

@@ -15,6 +15,7 @@
 #include "engine/platform/Lock.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 
 AsyncHooks Async_Hooks = {nullptr, nullptr, nullptr};

@@ -32,6 +32,7 @@ enum AsyncRequestState : int32_t {
 constexpr int32_t ASYNC_EVENT_IMAGE_LOADED = 60;
 constexpr int32_t ASYNC_EVENT_HTTP = 62;
 constexpr int32_t ASYNC_EVENT_DIALOG = 63;
+constexpr int32_t ASYNC_EVENT_CLOUD = 67;
 constexpr int32_t ASYNC_EVENT_NETWORKING = 68;
 constexpr int32_t ASYNC_EVENT_STEAM = 69;
 constexpr int32_t ASYNC_EVENT_VIDEO = 70;

@@ -19,12 +19,12 @@
 #include "engine/data/SecureMap.h"
 #include "engine/data/Zip.h"
 #include "engine/data/gif/GifWriter.h"
-#include "engine/script/BuiltinGroups.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
-#include "engine/script/ScriptRegister.h"
 #include "engine/script/AssetLookup.h"
+#include "engine/script/BuiltinGroups.h"
+#include "engine/script/ScriptRegister.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
 
@@ -88,7 +88,6 @@ void Data_Register() {
   DsText_ProvideBuiltins();
   SecureMap_ProvideBuiltins();
   HighScore_Init();
-  Csv_Hooks.readFile = &FileSystem_ReadCsvFile;
   if (CoreBuiltins_Hooks.dsExists == nullptr) CoreBuiltins_Hooks.dsExists = &DsRefExists;
   if (CoreBuiltins_Hooks.assetName == nullptr) CoreBuiltins_Hooks.assetName = &AssetRefName;
   if (CoreBuiltins_Hooks.handleLimit == nullptr) CoreBuiltins_Hooks.handleLimit = &BufferRefLimit;

@@ -451,23 +451,6 @@ void MarkGrid(void* structure, DS_GCProxy* proxy) {
   }
 }
 
-int32_t CsvGridCreate(int32_t width, int32_t height) { return DsGrid_New(width, height); }
-
-void CsvGridSetCellString(int32_t index, int32_t column, int32_t row, const char* text) {
-  CDS_Array2D* grid = DsGrid_Find(index);
-  if (grid == nullptr || !grid->Inside(column, row)) return;
-  RValue value;
-  value.flags = 0;
-  RValue_InitString(&value, text != nullptr ? text : "");
-  RValue_Assign(grid->Cell(column, row), &value);
-  RValue_Free(&value);
-}
-
 }  // namespace
 
-void DsGrid_InstallKind() {
-  DsKind_Install(DS_TYPE_GRID, DsKindOps{&DestroyGrid, &MarkGrid});
-  Csv_Hooks.gridCreate = &CsvGridCreate;
-  Csv_Hooks.gridDestroy = &DsGrid_DestroyIndex;
-  Csv_Hooks.gridSetCellString = &CsvGridSetCellString;
-}
+void DsGrid_InstallKind() { DsKind_Install(DS_TYPE_GRID, DsKindOps{&DestroyGrid, &MarkGrid}); }

@@ -100,8 +100,7 @@ CDS_Array2D* DsGrid_Find(int32_t index);
 int32_t DsGrid_New(int32_t width, int32_t height);
 // Frees the grid of a slot; a free slot is ignored.
 void DsGrid_DestroyIndex(int32_t index);
-// Installs the grid kind's destroy and mark operations and the CSV loader's
-// grid hooks (start-up).
+// Installs the grid kind's destroy and mark operations (start-up).
 void DsGrid_InstallKind();
 
 // ---- accessor forms for compiled scripts ----------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/CsvGrid.h"
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/Directory.h"
@@ -306,17 +307,6 @@ void FileFindList_Clear() {
   g_fileFind.active = false;
   g_fileFind.index = 0;
   g_fileFind.names.clear();
-}
-
-char* FileSystem_ReadCsvFile(const char* name, int32_t* length) {
-  std::string bytes;
-  if (!LoadSave_ReadSaveFile(name, &bytes) && !LoadSave_ReadBundleFile(name, &bytes)) return nullptr;
-  char* block = static_cast<char*>(MemoryManager_Allocate(bytes.size() + 1, __FILE__, __LINE__, false));
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, bytes.data(), bytes.size());
-  block[bytes.size()] = '\0';
-  *length = static_cast<int32_t>(bytes.size());
-  return block;
 }
 
 std::string Filename_Ext(const char* name) {

@@ -24,10 +24,6 @@ bool Parameter_Get(int32_t index, std::string* out);
 // The one file search: empties the list and ends any search.
 void FileFindList_Clear();
 
-// load_csv's reader: the whole file from the save area, else the program
-// folder, as a new engine block of *length bytes and a zero; null in neither.
-char* FileSystem_ReadCsvFile(const char* name, int32_t* length);
-
 // The file-name functions on the text as given ('\' and '/' both separate).
 std::string Filename_Ext(const char* name);
 std::string Filename_ChangeExt(const char* name, const char* extension);

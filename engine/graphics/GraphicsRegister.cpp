@@ -5,9 +5,9 @@
 #include "engine/graphics/GraphicsRegister.h"
 
 #include "engine/graphics/CameraRegister.h"
-#include "engine/graphics/FontTable.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
 #include "engine/graphics/GpuState.h"
@@ -28,7 +28,7 @@
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 
 namespace {
 

@@ -524,4 +524,4 @@ bool Geometry_PointInTriangle(double px, double py, double x1, double y1, double
   return u >= 0.0 && w >= 0.0 && u + w < 1.0;
 }
 
-void CollisionQuery_InstallHooks() { ObjectService_Hooks.activateInRegion = &Instance_ActivateInRegion; }
+void CollisionQuery_InstallHooks() { Object_Hooks.activateInRegion = &Instance_ActivateInRegion; }

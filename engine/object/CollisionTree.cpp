@@ -410,6 +410,6 @@ void Collision_InstallHooks() {
   };
   h.collisionForAllObjects = [] { return Collision_AllObjectsTracked; };
   h.computeBoundingBox = [](CInstance* in, bool updateTree) { Compute_BoundingBox(in, updateTree); };
-  ObjectService_Hooks.collisionPoint = [](CInstance* in, float x, float y) { return in->CollisionPoint(x, y, true); };
+  Object_Hooks.collisionPoint = [](CInstance* in, float x, float y) { return in->CollisionPoint(x, y, true); };
   CollisionQuery_InstallHooks();
 }

@@ -206,8 +206,8 @@ void F_InstanceActivateObject(RValue*, CInstance* self, CInstance* other, int32_
 }
 
 void ActivateInRegion(CInstance* instance) {
-  if (ObjectService_Hooks.activateInRegion) {
-    ObjectService_Hooks.activateInRegion(instance);
+  if (Object_Hooks.activateInRegion) {
+    Object_Hooks.activateInRegion(instance);
     return;
   }
   if ((instance->m_instanceFlags & INSTANCE_BBOX_DIRTY) && Instance_Hooks.computeBoundingBox) {

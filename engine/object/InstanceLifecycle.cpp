@@ -15,7 +15,7 @@
 #include "engine/object/ObjectType.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/OpenHashMap.h"
@@ -200,9 +200,9 @@ namespace {
 std::vector<CInstance*> InstancesAt(float x, float y) {
   std::vector<CInstance*> found;
   RoomFields room;
-  if (!ObjectRoom_Current(&room) || !ObjectService_Hooks.collisionPoint) return found;
+  if (!ObjectRoom_Current(&room) || !Object_Hooks.collisionPoint) return found;
   for (CInstance* i = room.firstInstance; i; i = i->m_roomNext) {
-    if (ObjectService_Hooks.collisionPoint(i, x, y)) found.push_back(i);
+    if (Object_Hooks.collisionPoint(i, x, y)) found.push_back(i);
   }
   return found;
 }
@@ -249,7 +249,7 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool ru
       if (instance->m_instanceFlags & INSTANCE_DESTROY_DEFERRED) continue;
       instance->m_instanceFlags |= INSTANCE_DESTROY_DEFERRED;
       ++Instance_PendingManagedDestroys;
-      instance->m_deferredDestroyFrame = ObjectService_Hooks.rollbackFrame ? ObjectService_Hooks.rollbackFrame() : 0;
+      instance->m_deferredDestroyFrame = Object_Hooks.rollbackFrame ? Object_Hooks.rollbackFrame() : 0;
       if (runDestroyEvent)
         instance->m_instanceFlags |= INSTANCE_DEFERRED_DESTROY_EVENTS;
       else
@@ -483,9 +483,9 @@ void UpdateActiveLists() {
   }
   if (!g_particleDepth.empty()) {
     for (int32_t system : g_particleDepth) {
-      if (ObjectService_Hooks.particleDepthApply) ObjectService_Hooks.particleDepthApply(system);
+      if (Object_Hooks.particleDepthApply) Object_Hooks.particleDepthApply(system);
     }
     g_particleDepth.clear();
   }
-  if (ObjectService_Hooks.audioSubTick) ObjectService_Hooks.audioSubTick();
+  if (Object_Hooks.audioSubTick) Object_Hooks.audioSubTick();
 }

@@ -3,7 +3,7 @@
 // pending transition, no rollback game.
 #include "engine/object/ObjectHooks.h"
 
-ObjectServiceHooks ObjectService_Hooks = {};
+ObjectHooks Object_Hooks = {};
 
 bool ObjectRoom_Current(RoomFields* out) {
   *out = RoomFields{};
@@ -19,9 +19,7 @@ bool ObjectRoom_IsPersistent() {
 
 bool Rollback_ForbidsChanges(const char** reason) {
   *reason = "";
-  return ObjectService_Hooks.rollbackForbidsChanges != nullptr && ObjectService_Hooks.rollbackForbidsChanges(reason);
+  return Object_Hooks.rollbackForbidsChanges != nullptr && Object_Hooks.rollbackForbidsChanges(reason);
 }
 
-bool Rollback_IsGameActive() {
-  return ObjectService_Hooks.rollbackActive != nullptr && ObjectService_Hooks.rollbackActive();
-}
+bool Rollback_IsGameActive() { return Object_Hooks.rollbackActive != nullptr && Object_Hooks.rollbackActive(); }

@@ -9,7 +9,7 @@
 
 #include "engine/script/RoomHooks.h"
 
-struct ObjectServiceHooks {
+struct ObjectHooks {
   // Rollback: whether changes to managed instances are forbidden at this
   // moment (with the reason text), whether a rollback game is active, and
   // its current frame.
@@ -27,7 +27,7 @@ struct ObjectServiceHooks {
   // the collision area); empty: no instance contains any point.
   bool (*collisionPoint)(CInstance* instance, float x, float y);
 };
-extern ObjectServiceHooks ObjectService_Hooks;
+extern ObjectHooks Object_Hooks;
 
 // The current room's fields; false without a room.
 bool ObjectRoom_Current(RoomFields* out);

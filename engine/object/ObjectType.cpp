@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/script/BuiltinVariables.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/RValue.h"
 

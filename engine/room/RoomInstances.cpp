@@ -17,9 +17,10 @@
 #include "engine/object/PersistentInstances.h"
 #include "engine/room/Room.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 
 int32_t Room_DeferredDestroyCount = 0;

@@ -12,9 +12,9 @@
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/run/RunRegister.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 

@@ -17,7 +17,7 @@
 #include "engine/run/GamepadJoystick.h"
 #include "engine/run/IO.h"
 #include "engine/run/Window.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 
 GamepadHooks Gamepad_Hooks{};
 

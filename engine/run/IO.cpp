@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/platform/PlatformWindow.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 
 IOFrameState IO_Frame;
 IOPendingState IO_Pending;

@@ -8,7 +8,7 @@
 #include "engine/platform/PlatformWindow.h"
 #include "engine/run/IO.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include "engine/script/BuiltinGroups.h"
 
+class HTTP_REQ_CONTEXT;
+
 // The body for a name of the platform list, null when it has none yet. The
 // other-platform names answer through PlatformStub_MinusOne / _Zero.
 NativeFunction PlatformFunctions_Body(const char* name);
@@ -40,6 +42,14 @@ extern int32_t AppSurface_SavedHeight;
 void F_CloudFileSave(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_CloudStringSave(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_CloudSynchronise(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// What a cloud service hands with its finished request: how many bytes at the
+// start of the download are the description (the data follows them).
+struct CloudRequestData {
+  int32_t downloadOffset = 0;
+};
+// A cloud request's completion (userData a CloudRequestData): the map of
+// event 67 from the download and the request's status.
+int32_t Cloud_CompleteAsync(HTTP_REQ_CONTEXT* request, void* userData, int32_t* outMap);
 
 constexpr int32_t kVideoClosed = 0;
 constexpr int32_t kVideoPreparing = 1;

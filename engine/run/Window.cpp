@@ -19,10 +19,10 @@
 #include "engine/run/InputEvents.h"
 #include "engine/run/ViewMapping.h"
 #include "engine/run/WindowControl.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 
 WindowProcHooks WindowProc_Hooks = {};

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/script/ArgGetters.h"
+#include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/value/CountedArray.h"
@@ -198,7 +199,7 @@ bool Function_Find(const char* name, int32_t* id) {
     *id = FUNCTION_ID_SCRIPT_BASE + script;
     return true;
   }
-  const int32_t extension = Function_Hooks.extensionFind ? Function_Hooks.extensionFind(name) : -1;
+  const int32_t extension = CodeExecution_Hooks.extensionFind ? CodeExecution_Hooks.extensionFind(name) : -1;
   if (extension >= 0) {
     *id = FUNCTION_ID_EXTENSION_BASE + extension;
     return true;

@@ -3,13 +3,15 @@
 #include "engine/script/CodeExecution.h"
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
 
 bool CodeExecutionDisabled = false;
+
+CodeExecutionHooks CodeExecution_Hooks = {};
 
 namespace {
 
@@ -64,10 +66,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
       } else {
         code->m_function->event(self, other);
       }
-    } else if (code->m_bytecode != nullptr && Function_Hooks.vmExecute != nullptr) {
-      if (Function_Hooks.profileBegin) Function_Hooks.profileBegin(code);
-      Function_Hooks.vmExecute(self, other, code, result, argc);
-      if (Function_Hooks.profileEnd) Function_Hooks.profileEnd(code);
+    } else if (code->m_bytecode != nullptr && CodeExecution_Hooks.vmExecute != nullptr) {
+      if (CodeExecution_Hooks.profileBegin) CodeExecution_Hooks.profileBegin(code);
+      CodeExecution_Hooks.vmExecute(self, other, code, result, argc);
+      if (CodeExecution_Hooks.profileEnd) CodeExecution_Hooks.profileEnd(code);
     }
   } else if (code->m_kind == 3) {
     RValue_Assign(result, &code->m_value);
@@ -113,8 +115,8 @@ RValue* Extension_CallFunction(CInstance* self, CInstance* other, RValue* result
     RValue_CopyConstruct(&copies[i], args[i]);
     release.count = i + 1;
   }
-  if (Function_Hooks.extensionCall != nullptr) {
-    Function_Hooks.extensionCall(id - FUNCTION_ID_EXTENSION_BASE, self, other, result, argc, copies);
+  if (CodeExecution_Hooks.extensionCall != nullptr) {
+    CodeExecution_Hooks.extensionCall(id - FUNCTION_ID_EXTENSION_BASE, self, other, result, argc, copies);
   }
   return result;
 }

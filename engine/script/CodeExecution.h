@@ -11,6 +11,22 @@
 
 class CCode;
 
+// What running code needs of extensions, the interpreter and the profiler,
+// which are built by later modules; an empty entry answers "there is none".
+struct CodeExecutionHooks {
+  // The extension function id (without the 500,000 base) of a name; -1 when none.
+  int32_t (*extensionFind)(const char* name);
+  // Calls extension function `index` (without the base) with contiguous
+  // counted copies of the arguments, dispatching on its kind.
+  void (*extensionCall)(int32_t index, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
+  // The interpreter: runs a code entry's bytecode.
+  void (*vmExecute)(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
+  // Profiler scope around interpreted code, when profiling is on.
+  void (*profileBegin)(CCode* code);
+  void (*profileEnd)(CCode* code);
+};
+extern CodeExecutionHooks CodeExecution_Hooks;
+
 // Set by the command line's "-oldexec": Code_Execute runs nothing.
 extern bool CodeExecutionDisabled;
 

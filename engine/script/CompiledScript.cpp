@@ -11,6 +11,8 @@
 #include "engine/script/ScriptHooks.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
+#include "engine/value/FunctionObject.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/NativeFunction.h"
 #include "engine/value/OpenHashMap.h"
@@ -205,8 +207,8 @@ RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t a
     return result;
   }
   CRefCopies copies(argc, args);
-  if (Function_Hooks.invoke != nullptr) {
-    Function_Hooks.invoke(self, other, result, method, argc, copies.Values());
+  if (FunctionCall_Hooks.invoke != nullptr) {
+    FunctionCall_Hooks.invoke(self, other, result, method, argc, copies.Values());
   } else if (method->m_native != nullptr) {
     GCOwnerStack_Push(Script_Object(self));
     NativeFunction_CallNoted(method->m_native, result, self, other, argc, copies.Values());

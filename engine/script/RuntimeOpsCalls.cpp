@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/script/CodeEntries.h"
+#include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/RuntimeOps.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/GC.h"
 #include "engine/value/Struct.h"
 #include "engine/value/VariableNames.h"
@@ -53,10 +54,10 @@ ZqrObjectBase* CreateLocals(int32_t slotCount) {
 class CProfileScope {
  public:
   explicit CProfileScope(CCode* code) : m_code(code) {
-    if (Function_Hooks.profileBegin) Function_Hooks.profileBegin(code);
+    if (CodeExecution_Hooks.profileBegin) CodeExecution_Hooks.profileBegin(code);
   }
   ~CProfileScope() {
-    if (Function_Hooks.profileEnd) Function_Hooks.profileEnd(m_code);
+    if (CodeExecution_Hooks.profileEnd) CodeExecution_Hooks.profileEnd(m_code);
   }
   CProfileScope(const CProfileScope&) = delete;
   CProfileScope& operator=(const CProfileScope&) = delete;
@@ -169,7 +170,7 @@ const char* CallStackText() {
 void RuntimeOps_InstallHooks() {
   Struct_InstallHooks();
   FunctionCall_Hooks.callBytecode = &CallBytecode;
-  Function_Hooks.invoke = &InvokeFunctionObject;
+  FunctionCall_Hooks.invoke = &InvokeFunctionObject;
   Code_Hooks.createFunctionPrototype = &CreateFunctionPrototype;
   Function_CallStackText = &CallStackText;
 }

@@ -3,8 +3,7 @@
 
 #include "engine/script/BuiltinTable.h"
 
-ScriptTableHooks Script_Hooks = {};
-FunctionObjectHooks Function_Hooks = {};
+ScriptHooks Script_Hooks = {};
 
 int32_t ScriptTable_Count() { return Script_Hooks.count ? Script_Hooks.count() : 0; }
 

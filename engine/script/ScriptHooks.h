@@ -1,6 +1,5 @@
 // What the compiled-script interface and the built-in table need of the
-// script tables, the code entries, extensions and function objects, which
-// are built by later modules. Each module fills its entries at start-up; an
+// script tables, which are built by later modules. Each module fills its entries at start-up; an
 // empty entry answers "there is none", so every caller works (with fewer
 // callables) before those modules exist, and tests can put fakes in.
 // Invariant: hooks are set on the main thread before scripts run and are not
@@ -11,9 +10,7 @@
 
 #include "engine/value/ObjectBase.h"
 
-class CCode;
-
-struct ScriptTableHooks {
+struct ScriptHooks {
   // Number of script slots (a slot may be empty).
   int32_t (*count)();
   // Whether script index `index` (not an id) holds a script.
@@ -35,27 +32,7 @@ struct ScriptTableHooks {
   ZqrObjectBase** (*codeStaticStructSlot)(int32_t codeIndex);
 };
 
-struct FunctionObjectHooks {
-  // Runs a function object that has no native compiled function (bytecode
-  // or built-in backed), with contiguous arguments; 2 when an exception is
-  // pending afterwards, else 0.
-  int32_t (*invoke)(CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* function,
-                    int32_t argc, RValue* args);
-  // The extension function id (without the 500,000 base) of a name; -1 when none.
-  int32_t (*extensionFind)(const char* name);
-  // Calls extension function `index` (without the base) with contiguous
-  // counted copies of the arguments, dispatching on its kind.
-  void (*extensionCall)(int32_t index, CInstance* self, CInstance* other, RValue* result, int32_t argc,
-                        RValue* args);
-  // The interpreter: runs a code entry's bytecode.
-  void (*vmExecute)(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
-  // Profiler scope around interpreted code, when profiling is on.
-  void (*profileBegin)(CCode* code);
-  void (*profileEnd)(CCode* code);
-};
-
-extern ScriptTableHooks Script_Hooks;
-extern FunctionObjectHooks Function_Hooks;
+extern ScriptHooks Script_Hooks;
 
 // Thin wrappers answering "none" while a hook is empty.
 int32_t ScriptTable_Count();

@@ -6,11 +6,11 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/CoreGroup.h"
-#include "engine/script/MiscGroup.h"
-#include "engine/script/ResourceGroup.h"
 #include "engine/script/RuntimeOps.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/builtins/CoreGroup.h"
+#include "engine/script/builtins/MiscGroup.h"
+#include "engine/script/builtins/ResourceGroup.h"
 #include "engine/value/ValueRegister.h"
 
 void Script_Register() {

@@ -7,7 +7,7 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/AnimCurveBuiltins.h"
 

@@ -1,8 +1,7 @@
-// Clock, sleep, environment, path and CSV helpers.
+// Clock, sleep, environment and path helpers.
 // Invariants: Timing_Microseconds never goes backwards while the installed
 // clock does not; a precise sleep always ends (on a virtual clock, which
-// reading never advances, the spin's remainder is slept instead); the CSV
-// reader never writes a cell outside the grid it made.
+// reading never advances, the spin's remainder is slept instead).
 #include "engine/value/ClockUtil.h"
 
 #include <cstdarg>
@@ -20,7 +19,6 @@ int64_t Timing_CounterFrequency = 1000000;
 int64_t Timing_CounterBase = 0;
 int32_t Timing_SleepMargin = 10;
 void (*Timing_PumpMessages)() = nullptr;
-CsvGridHooks Csv_Hooks = {};
 
 namespace {
 
@@ -105,107 +103,6 @@ char* String_WideToNarrow(const char16_t* text) {
   for (size_t i = 0; i < length; ++i) block[i] = static_cast<char>(text[i] & 0xFF);
   block[length] = '\0';
   return block;
-}
-
-// ---------------------------------------------------------------------------
-// CSV
-
-namespace {
-
-// Splits the text into its lines (terminators become zero bytes); line ends
-// inside quotes do not count and empty lines are skipped.
-std::vector<char*> SplitLines(char* text, int32_t length) {
-  std::vector<char*> lines;
-  bool quoted = false;
-  char* lineStart = text;
-  char* end = text + length;
-  for (char* p = text; p < end && *p; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;  // a doubled quote toggles twice
-      continue;
-    }
-    if (quoted || (*p != '\r' && *p != '\n')) continue;
-    if (p > lineStart) lines.push_back(lineStart);
-    *p = '\0';
-    lineStart = p + 1;
-  }
-  char* stop = static_cast<char*>(std::memchr(lineStart, 0, static_cast<size_t>(end - lineStart)));
-  if (!stop) stop = end;
-  if (stop > lineStart) lines.push_back(lineStart);
-  return lines;
-}
-
-int32_t CountColumns(const char* line) {
-  int32_t commas = 0;
-  bool quoted = false;
-  for (const char* p = line; *p; ++p) {
-    if (*p == '"') quoted = !quoted;
-    else if (*p == ',' && !quoted) ++commas;
-  }
-  return commas + 1;
-}
-
-void StoreFields(int32_t grid, int32_t row, const char* line, int32_t width) {
-  std::string field;
-  int32_t column = 0;
-  bool quoted = false;
-  for (const char* p = line;; ++p) {
-    const char c = *p;
-    if (quoted) {
-      if (c == '\0') {
-        quoted = false;
-        --p;  // end the field at the terminator
-        continue;
-      }
-      if (c == '"') {
-        if (p[1] == '"') {
-          field.push_back('"');
-          ++p;
-        } else {
-          quoted = false;
-        }
-      } else {
-        field.push_back(c);
-      }
-      continue;
-    }
-    if (c == '"') {
-      quoted = true;
-    } else if (c == ',' || c == '\0') {
-      if (column < width) Grid_SetCellString(grid, column, row, field.c_str());
-      ++column;
-      field.clear();
-      if (c == '\0') return;
-    } else {
-      field.push_back(c);
-    }
-  }
-}
-
-}  // namespace
-
-void Grid_SetCellString(int32_t grid, int32_t column, int32_t row, const char* text) {
-  if (Csv_Hooks.gridSetCellString) Csv_Hooks.gridSetCellString(grid, column, row, text);
-}
-
-int32_t Csv_LoadToGrid(const char* name) {
-  if (!Csv_Hooks.readFile || !Csv_Hooks.gridCreate || !name) return -1;
-  int32_t length = 0;
-  char* text = Csv_Hooks.readFile(name, &length);
-  if (!text) return -1;
-  struct Owned {
-    char* p;
-    ~Owned() { MemoryManager_Free(p); }
-  } owned{text};
-  if (length <= 0 || text[0] == '\0') return -1;
-  const std::vector<char*> lines = SplitLines(text, length);
-  if (lines.empty()) return -1;
-  const int32_t width = CountColumns(lines[0]);
-  const int32_t height = static_cast<int32_t>(lines.size());
-  const int32_t grid = Csv_Hooks.gridCreate(width, height);
-  if (grid < 0) return -1;
-  for (int32_t row = 0; row < height; ++row) StoreFields(grid, row, lines[static_cast<size_t>(row)], width);
-  return grid;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Small services the engine leans on: the microsecond clock and the sleep
 // that paces frames (both over the platform clock, so headless runs use the
 // virtual clock), environment variables, file-path and text helpers, the
-// CSV reader behind load_csv, and the silent information console.
+// the silent information console.
 #pragma once
 
 #include <cstdint>
@@ -40,25 +40,6 @@ uint32_t Math_NextPowerOfTwo(uint32_t v);
 bool ReturnFalse();
 // Each code unit's low 8 bits, zero-terminated, in a new engine block.
 char* String_WideToNarrow(const char16_t* text);
-
-// ---- CSV into a grid -----------------------------------------------------------------
-
-// What the CSV reader needs of files and grids (filled by the data area).
-struct CsvGridHooks {
-  // The whole file from the save area, else the program's folder, as a new
-  // engine block of *length bytes (plus a zero); null when neither has it.
-  char* (*readFile)(const char* name, int32_t* length);
-  // A new grid's index, or -1.
-  int32_t (*gridCreate)(int32_t width, int32_t height);
-  void (*gridDestroy)(int32_t grid);
-  // Stores a new string in the cell; nothing outside the grid.
-  void (*gridSetCellString)(int32_t grid, int32_t column, int32_t row, const char* text);
-};
-extern CsvGridHooks Csv_Hooks;
-
-// A grid of the file's fields (columns from the first line), or -1.
-int32_t Csv_LoadToGrid(const char* name);
-void Grid_SetCellString(int32_t grid, int32_t column, int32_t row, const char* text);
 
 // ---- the silent console ------------------------------------------------------------------
 

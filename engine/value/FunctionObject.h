@@ -98,7 +98,14 @@ void Exception_ClearPending();
 
 // ---- services of the script layer and the interpreter ------------------------------------
 
+// The one table through which function objects without a native compiled
+// function run; the script layer fills it.
 struct FunctionCallHooks {
+  // Runs a function object that has no native compiled function (bytecode
+  // or built-in backed), with contiguous arguments; 2 when an exception is
+  // pending afterwards, else 0.
+  int32_t (*invoke)(CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* function, int32_t argc,
+                    RValue* args);
   // Runs a bytecode function object (CScriptRef with a script record). mode
   // 0: a call (arguments padded to `length`); 1: an accessor getter (result
   // is the getter's); 2: an accessor setter (one argument, result dropped).

@@ -11,7 +11,7 @@
 #include "engine/audio/AudioNoise.h"
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "facade_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

@@ -24,10 +24,11 @@
 #include "engine/platform/AudioEndpoint.h"
 #include "engine/platform/Console.h"
 #include "engine/run/CommandLine.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "mixer_fixture.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/support/whole_builtin_table.h"
 #include "tools/datafile/DataFileWriter.h"
 

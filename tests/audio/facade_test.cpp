@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioHost.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "facade_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

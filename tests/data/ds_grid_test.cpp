@@ -594,16 +594,13 @@ TEST_F(DsGridTest, ShuffleDrawsTwoCellsPerAttemptFromTheEngineGenerator) {
 
 // ---- neighbours ------------------------------------------------------------------------
 
-TEST_F(DsGridTest, TheCsvLoaderBuildsGridsThroughItsHooks) {
-  ASSERT_NE(Csv_Hooks.gridCreate, nullptr);
-  const int32_t index = Csv_Hooks.gridCreate(2, 2);
+TEST_F(DsGridTest, OtherModulesMakeAndFreeGridsByIndex) {
+  const int32_t index = DsGrid_New(2, 2);
   ASSERT_GE(index, 0);
-  Csv_Hooks.gridSetCellString(index, 1, 0, "cell");
-  Csv_Hooks.gridSetCellString(index, 2, 0, "outside");
   const V g = V::Ref(REFTYPE_DS_GRID, index);
-  EXPECT_EQ(Picture(g), "0 'cell'|0 0");
-  EXPECT_EQ(Csv_Hooks.gridCreate(-1, 2), -1);
-  Csv_Hooks.gridDestroy(index);
+  EXPECT_EQ(Picture(g), "0 0|0 0");
+  EXPECT_EQ(DsGrid_New(-1, 2), -1);
+  DsGrid_DestroyIndex(index);
   EXPECT_EQ(DsGrid_Find(index), nullptr);
 }
 

@@ -44,10 +44,8 @@ class ZipTest : public AsyncTest {
       const BuiltinListEntry* list = Zip_BuiltinList(&count);
       BuiltinGroup_RegisterList(list, count);
     }
-    if (BuiltinFunction_IndexOf("buffer_async_group_begin") < 0) {
-      InitBufferFunctions();
-      AsyncSaveLoad_ProvideBuiltins();
-    }
+    if (BuiltinFunction_IndexOf("buffer_create") < 0) InitBufferFunctions();
+    AsyncSaveLoad_ProvideBuiltins();  // replaces placeholders that may stand under these names
   }
   void SetUp() override {
     AsyncTest::SetUp();

@@ -5,7 +5,7 @@
 #include "engine/data/DsList.h"
 #include "engine/object/CollisionQuery.h"
 #include "engine/object/ObjectBuiltins.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/object/collision_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
@@ -151,8 +151,8 @@ TEST_F(CollisionQueryTest, PlaceFreeInARollbackGameScansTheRoom) {
   ASSERT_TRUE(Load({O("obj_me"), wall}));
   CInstance* me = Spawn(0, 0, 0);
   CInstance* w = Spawn(1, 100, 0);
-  const auto saved = ObjectService_Hooks.rollbackActive;
-  ObjectService_Hooks.rollbackActive = [] { return true; };
+  const auto saved = Object_Hooks.rollbackActive;
+  Object_Hooks.rollbackActive = [] { return true; };
   w->m_instanceFlags |= INSTANCE_MANAGED;
   Collision_RebuildTrees(true);
   Collision_FlushMoved();
@@ -160,7 +160,7 @@ TEST_F(CollisionQueryTest, PlaceFreeInARollbackGameScansTheRoom) {
   EXPECT_EQ(Real(CallAs(me, "place_free", {95, 0})), 0);
   EXPECT_EQ(Real(CallAs(me, "place_free", {200, 0})), 1);
   EXPECT_EQ(Real(CallAs(me, "place_meeting", {95, 0, 1})), 1) << "a managed object is scanned";
-  ObjectService_Hooks.rollbackActive = saved;
+  Object_Hooks.rollbackActive = saved;
 }
 
 TEST_F(CollisionQueryTest, PlaceTestsLeaveTheCallerWhereItWas) {
@@ -376,13 +376,13 @@ TEST_F(CollisionQueryTest, SmallObjectsIdsManagedObjectsAndMissingTargetsAreNotS
       {99, false, COLLISION_PREPARE_NOTHING}, {-1, false, COLLISION_PREPARE_NOTHING},
       {0, false, COLLISION_PREPARE_TREE},
   };
-  const auto saved = ObjectService_Hooks.rollbackActive;
+  const auto saved = Object_Hooks.rollbackActive;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    ObjectService_Hooks.rollbackActive = c.rollback ? +[] { return true; } : saved;
+    Object_Hooks.rollbackActive = c.rollback ? +[] { return true; } : saved;
     EXPECT_EQ(Command_PrepareTarget(c.target), c.how);
   }
-  ObjectService_Hooks.rollbackActive = saved;
+  Object_Hooks.rollbackActive = saved;
   EXPECT_FALSE(Object_Get(1)->m_flags & OBJECT_QUERIED) << "a linear scan tracks nothing";
   EXPECT_EQ(IdOf(CallAs(nullptr, "collision_rectangle", {0, 100, 5, 105, 1, false, false})), small->m_id);
 }

@@ -280,8 +280,8 @@ TEST_F(CollisionPassTest, RollbackFindsManagedPairsWithoutTheTrees) {
   a.managed = true;
   b.managed = true;
   ASSERT_TRUE(Load({a, b}));
-  const auto saved = ObjectService_Hooks.rollbackActive;
-  ObjectService_Hooks.rollbackActive = [] { return true; };
+  const auto saved = Object_Hooks.rollbackActive;
+  Object_Hooks.rollbackActive = [] { return true; };
   CInstance* ia = Spawn(0, 0, 0);
   CInstance* ib = Spawn(1, 5, 5);
   Collision_RebuildTrees(true);
@@ -295,7 +295,7 @@ TEST_F(CollisionPassTest, RollbackFindsManagedPairsWithoutTheTrees) {
   };
   HandleCollision();
   EXPECT_EQ(calls, 1);
-  ObjectService_Hooks.rollbackActive = saved;
+  Object_Hooks.rollbackActive = saved;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The instance lifecycle: creation order and failures, object change,
 // destruction, activation, counting and finding, and the pending lists.
 #include "engine/object/PersistentInstances.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/VariableNames.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/builtin_call.h"
@@ -275,12 +275,12 @@ TEST_F(LifecycleTest, PendingListsDrainAndForgetFreedInstances) {
   Instance_RemoveFromRunLists(b);
   EXPECT_EQ(Instance_ActivationChanged.count, 0);
   ParticleDepthList_Add(4);
-  ObjectService_Hooks.particleDepthApply = [](int32_t) {};
+  Object_Hooks.particleDepthApply = [](int32_t) {};
   UpdateActiveLists();
   EXPECT_EQ(a->m_depth, -1.0f);
   EXPECT_EQ(Instance_DepthChanged.count, 0);
   EXPECT_EQ(ParticleDepthList_Count(), 0);
-  ObjectService_Hooks.particleDepthApply = nullptr;
+  Object_Hooks.particleDepthApply = nullptr;
 }
 
 TEST_F(LifecycleTest, HeldPersistentInstancesGrowByFive) {
@@ -318,15 +318,15 @@ class RollbackTest : public LoggingTest {
   void SetUp() override {
     LoggingTest::SetUp();
     g_rollback = RollbackState{};
-    ObjectService_Hooks.rollbackForbidsChanges = [](const char** reason) {
+    Object_Hooks.rollbackForbidsChanges = [](const char** reason) {
       *reason = "(in a draw event)";
       return g_rollback.forbid;
     };
-    ObjectService_Hooks.rollbackActive = [] { return g_rollback.active; };
-    ObjectService_Hooks.rollbackFrame = [] { return g_rollback.frame; };
+    Object_Hooks.rollbackActive = [] { return g_rollback.active; };
+    Object_Hooks.rollbackFrame = [] { return g_rollback.frame; };
   }
   void TearDown() override {
-    ObjectService_Hooks = {};
+    Object_Hooks = {};
     LoggingTest::TearDown();
   }
 };
@@ -378,8 +378,8 @@ namespace {
 TEST_F(LoggingTest, ChangeAndDestroyAtAPoint) {
   ASSERT_TRUE(Load({Obj("A", -1, LoggedEvents()), Obj("B", -1, LoggedEvents())}));
   // Shapes are 10 x 10 squares around the position.
-  const auto savedPointTest = ObjectService_Hooks.collisionPoint;
-  ObjectService_Hooks.collisionPoint = [](CInstance* i, float x, float y) {
+  const auto savedPointTest = Object_Hooks.collisionPoint;
+  Object_Hooks.collisionPoint = [](CInstance* i, float x, float y) {
     return std::abs(i->m_x - x) <= 5 && std::abs(i->m_y - y) <= 5;
   };
   CInstance* hit = Spawn(0, 0, 0);
@@ -397,7 +397,7 @@ TEST_F(LoggingTest, ChangeAndDestroyAtAPoint) {
                       "Destroy@" + std::to_string(hit->m_id), "CleanUp@" + std::to_string(hit->m_id),
                       "Destroy@" + std::to_string(also->m_id), "CleanUp@" + std::to_string(also->m_id)}));
   EXPECT_FALSE(miss->m_instanceFlags & INSTANCE_DESTROYED);
-  ObjectService_Hooks.collisionPoint = savedPointTest;
+  Object_Hooks.collisionPoint = savedPointTest;
 }
 
 }  // namespace

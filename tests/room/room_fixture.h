@@ -18,11 +18,11 @@
 #include "engine/object/PersistentInstances.h"
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
@@ -56,7 +56,7 @@ class RoomTest : public ::testing::Test {
     Code_SetLinkRecord(&record_);
     for (RoomHandler& h : g_roomHandlers) h = nullptr;
     savedService_ = RoomService_Hooks;
-    savedObjectService_ = ObjectService_Hooks;
+    savedObjectService_ = Object_Hooks;
     RoomService_Hooks = {};
     g_dropCount = g_rebuildCount = 0;
     RoomService_Hooks.collisionDropTrees = [] { ++g_dropCount; };
@@ -87,7 +87,7 @@ class RoomTest : public ::testing::Test {
     GameData_SetWalkImage(nullptr, 0);
     GameData_SetImage(nullptr, 0);
     RoomService_Hooks = savedService_;
-    ObjectService_Hooks = savedObjectService_;
+    Object_Hooks = savedObjectService_;
     ErrorsSuppressed = false;
     ScriptErrorPending = false;
     GC_Shutdown();
@@ -178,6 +178,6 @@ class RoomTest : public ::testing::Test {
   CompiledFunctionEntry functions_[kRoomHandlers] = {};
   ScriptLinkRecord record_{};
   RoomServiceHooks savedService_{};
-  ObjectServiceHooks savedObjectService_{};
+  ObjectHooks savedObjectService_{};
   CConsoleCapture capture_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 #include "tests/support/error_text.h"
 
@@ -299,7 +300,7 @@ TEST_F(RoomInstanceTest, ManagedObjectMessageStillMakesTheInstance) {
   DataFileObjectDesc managed = Obj("managed");
   managed.managed = true;
   ASSERT_TRUE(Load({managed}, {DataFileRoomDesc{}}));
-  ObjectService_Hooks.rollbackForbidsChanges = [](const char**) { return true; };
+  Object_Hooks.rollbackForbidsChanges = [](const char**) { return true; };
   CRoom room;
   Room_SetCurrent(&room, 0);
   CInstance* made = nullptr;

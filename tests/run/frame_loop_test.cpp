@@ -12,8 +12,8 @@
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
-#include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/ObjectBase.h"
 

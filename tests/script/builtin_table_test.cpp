@@ -13,6 +13,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/value/ClockUtil.h"
@@ -73,7 +74,7 @@ class BuiltinTableTest : public ::testing::Test {
     BuiltinFunction_Free();
     for (int32_t g = 0; g < BUILTIN_GROUP_COUNT; ++g) saved_[g] = BuiltinGroup_Install(BuiltinGroupId(g), nullptr);
     savedScripts_ = Script_Hooks;
-    savedFunctions_ = Function_Hooks;
+    savedFunctions_ = CodeExecution_Hooks;
     Script_Hooks = {};
     Script_Hooks.count = &FakeCount;
     Script_Hooks.exists = &FakeExists;
@@ -81,14 +82,14 @@ class BuiltinTableTest : public ::testing::Test {
     Script_Hooks.indexByFunction = &FakeIndexByFunction;
     Script_Hooks.name = &FakeName;
     Script_Hooks.function = &FakeFunction;
-    Function_Hooks.extensionFind = &FakeExtension;
+    CodeExecution_Hooks.extensionFind = &FakeExtension;
     g_calls.clear();
   }
   void TearDown() override {
     BuiltinFunction_Free();
     for (int32_t g = 0; g < BUILTIN_GROUP_COUNT; ++g) BuiltinGroup_Install(BuiltinGroupId(g), saved_[g]);
     Script_Hooks = savedScripts_;
-    Function_Hooks = savedFunctions_;
+    CodeExecution_Hooks = savedFunctions_;
     PendingNewCount = 0;
   }
 
@@ -111,8 +112,8 @@ class BuiltinTableTest : public ::testing::Test {
   }
 
   BuiltinGroupRegister saved_[BUILTIN_GROUP_COUNT];
-  ScriptTableHooks savedScripts_;
-  FunctionObjectHooks savedFunctions_;
+  ScriptHooks savedScripts_;
+  CodeExecutionHooks savedFunctions_;
 };
 
 // ---- groups -----------------------------------------------------------------------

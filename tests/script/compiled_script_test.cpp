@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/script/ArgGetters.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Variable.h"
 #include "tests/script/script_fixture.h"
@@ -56,6 +56,7 @@ class CompiledScriptTest : public ScriptWorldTest {
  protected:
   void SetUp() override {
     ScriptWorldTest::SetUp();
+    savedExecution_ = CodeExecution_Hooks;
     BuiltinFunction_Free();
     BuiltinFunction_Register("cs_peek", &Peek, 2);
     ScriptRegistry_UseWithoutDataFile();  // binds cs_peek now that it exists
@@ -67,10 +68,11 @@ class CompiledScriptTest : public ScriptWorldTest {
     Code_FreeTable();
     Code_SetLinkRecord(nullptr);
     BuiltinFunction_Free();
-    Function_Hooks = {};
+    CodeExecution_Hooks = savedExecution_;
     ScriptWorldTest::TearDown();
   }
   ScriptLinkRecord record_{};
+  CodeExecutionHooks savedExecution_{};
 };
 
 TEST_F(CompiledScriptTest, ArgumentCopiesTakeReferencesAndPadWithUndefined) {
@@ -142,7 +144,7 @@ TEST_F(CompiledScriptTest, CodeEntriesRunByKind) {
 }
 
 TEST_F(CompiledScriptTest, ExtensionCallsRunOnCountedCopies) {
-  Function_Hooks.extensionCall = &Extension;
+  CodeExecution_Hooks.extensionCall = &Extension;
   CValue text("ext");
   const uint32_t before = text.v.str->count;
   RValue* args[1] = {&text.v};

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/VariableNames.h"
@@ -58,5 +58,5 @@ class ScriptWorldTest : public ::testing::Test {
   }
 
   int32_t failuresBefore_ = 0;
-  ScriptTableHooks savedScripts_{};
+  ScriptHooks savedScripts_{};
 };

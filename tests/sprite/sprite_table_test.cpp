@@ -6,8 +6,9 @@
 #include <string>
 
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Hash.h"
 #include "engine/value/ObjectBase.h"
 #include "tools/datafile/DataFileWriter.h"

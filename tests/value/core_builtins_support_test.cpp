@@ -1,13 +1,9 @@
 // Support utilities: the clock and both sleeps on the virtual clock, path
-// and number helpers, environment reads, and the CSV reader over a fake
-// file and grid.
+// and number helpers and environment reads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "engine/platform/Clock.h"
 #include "engine/value/ClockUtil.h"
@@ -96,85 +92,6 @@ TEST(SupportUtil, DummyConsoleIsSilentAndAvailable) {
   ASSERT_EQ(InfoConsole, &DummyConsole_Instance);
   EXPECT_TRUE(InfoConsole->IsAvailable());
   InfoConsole->Output("%s %d", "nothing", 1);
-}
-
-// A fake file store and grid for the CSV reader.
-std::map<std::string, std::string> g_files;
-struct FakeGrid {
-  int32_t width = 0, height = 0;
-  std::map<std::pair<int32_t, int32_t>, std::string> cells;
-};
-FakeGrid g_grid;
-bool g_gridMade = false;
-
-class CsvTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_files.clear();
-    g_grid = FakeGrid();
-    g_gridMade = false;
-    Csv_Hooks.readFile = [](const char* name, int32_t* length) -> char* {
-      auto it = g_files.find(name);
-      if (it == g_files.end()) return nullptr;
-      auto* block = static_cast<char*>(MemoryManager_Allocate(it->second.size() + 1, __FILE__, __LINE__, false));
-      std::memcpy(block, it->second.data(), it->second.size());
-      block[it->second.size()] = '\0';
-      *length = static_cast<int32_t>(it->second.size());
-      return block;
-    };
-    Csv_Hooks.gridCreate = [](int32_t w, int32_t h) {
-      g_grid.width = w;
-      g_grid.height = h;
-      g_gridMade = true;
-      return 3;
-    };
-    Csv_Hooks.gridSetCellString = [](int32_t grid, int32_t x, int32_t y, const char* text) {
-      ASSERT_EQ(grid, 3);
-      ASSERT_GE(x, 0);
-      ASSERT_LT(x, g_grid.width);
-      ASSERT_GE(y, 0);
-      ASSERT_LT(y, g_grid.height);
-      g_grid.cells[{x, y}] = text;
-    };
-  }
-  void TearDown() override { Csv_Hooks = {}; }
-};
-
-TEST_F(CsvTest, QuotedFieldsLineEndsAndWidth) {
-  g_files["t.csv"] = "a,\"b,c\",d\r\n\"say \"\"hi\"\"\",2,3,extra\r\n\r\n";
-  EXPECT_EQ(Csv_LoadToGrid("t.csv"), 3);
-  EXPECT_EQ(g_grid.width, 3);
-  EXPECT_EQ(g_grid.height, 2);  // no empty row for the trailing \r\n\r\n
-  EXPECT_EQ((g_grid.cells[{1, 0}]), "b,c");
-  EXPECT_EQ((g_grid.cells[{0, 1}]), "say \"hi\"");
-  EXPECT_EQ((g_grid.cells[{2, 1}]), "3");
-  EXPECT_EQ(g_grid.cells.count({3, 1}), 0u);  // beyond the width: dropped
-}
-
-TEST_F(CsvTest, LineEndsInsideQuotesAndBareEnds) {
-  g_files["q.csv"] = "\"two\nlines\",x\nlast,y";
-  EXPECT_EQ(Csv_LoadToGrid("q.csv"), 3);
-  EXPECT_EQ(g_grid.height, 2);
-  EXPECT_EQ((g_grid.cells[{0, 0}]), "two\nlines");
-  EXPECT_EQ((g_grid.cells[{0, 1}]), "last");
-  g_files["cr.csv"] = "a\rb\n\nc";
-  EXPECT_EQ(Csv_LoadToGrid("cr.csv"), 3);
-  EXPECT_EQ(g_grid.height, 3);
-  EXPECT_EQ((g_grid.cells[{0, 2}]), "c");
-}
-
-TEST_F(CsvTest, MissingEmptyOrZeroLedFilesGiveMinusOne) {
-  EXPECT_EQ(Csv_LoadToGrid("none.csv"), -1);
-  g_files["empty.csv"] = "";
-  EXPECT_EQ(Csv_LoadToGrid("empty.csv"), -1);
-  g_files["zero.csv"] = std::string("\0abc", 4);
-  EXPECT_EQ(Csv_LoadToGrid("zero.csv"), -1);
-  g_files["blank.csv"] = "\r\n\n";
-  EXPECT_EQ(Csv_LoadToGrid("blank.csv"), -1);
-  EXPECT_FALSE(g_gridMade);
-  g_files["open.csv"] = "\"never closed,1";
-  EXPECT_EQ(Csv_LoadToGrid("open.csv"), 3);
-  EXPECT_EQ((g_grid.cells[{0, 0}]), "never closed,1");
 }
 
 }  // namespace

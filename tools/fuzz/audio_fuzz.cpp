@@ -16,7 +16,7 @@
 #include "engine/audio/interface/AudioHostEngine.h"
 #include "engine/audio/interface/AudioInterface.h"
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/MemoryManager.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/fuzz/FuzzSeeds.h"

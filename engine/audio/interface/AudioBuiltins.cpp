@@ -18,7 +18,7 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 

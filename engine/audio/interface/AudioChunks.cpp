@@ -14,7 +14,7 @@
 #include "engine/audio/interface/AudioInterface.h"
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/MemoryManager.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/run/CommandLine.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
 
