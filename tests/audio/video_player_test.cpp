@@ -11,6 +11,7 @@
 #include "engine/data/BufferTable.h"
 #include "engine/run/FrameLoop.h"
 #include "facade_fixture.h"
+#include "tests/support/builtin_call.h"
 
 namespace video_player_test {
 
@@ -237,6 +238,21 @@ TEST_F(VideoPlayerTest, SoundGoesToAQuietPlayQueue) {
   m_console.Clear();
   VideoPlayer_Seek(10);
   EXPECT_EQ(m_console.Text(), "Error seeking video (No capability)\n");
+}
+
+TEST_F(VideoPlayerTest, TheBuiltinsReachThePlayer) {
+  CallBuiltin("video_open", {"clip.mp4"});
+  EXPECT_EQ(AudioReal(CallBuiltin("video_get_status", {})), 2.0);
+  EXPECT_EQ(AudioReal(CallBuiltin("video_get_format", {})), 0.0);
+  EXPECT_EQ(AudioReal(CallBuiltin("video_get_volume", {})), 1.0);
+  EXPECT_EQ(AudioReal(CallBuiltin("video_get_duration", {})), 2000.0);
+  CallBuiltin("video_pause", {});
+  EXPECT_EQ(AudioReal(CallBuiltin("video_get_status", {})), 3.0);
+  CallBuiltin("video_resume", {});
+  CallBuiltin("video_close", {});
+  EXPECT_EQ(AudioReal(CallBuiltin("video_get_status", {})), 0.0);
+  VideoPlayer_Update();
+  EXPECT_EQ(VideoPlayer_State(), kVideoStateClosed);
 }
 
 }  // namespace
