@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioRegister.h"
 #include "engine/audio/interface/AudioInterface.h"
+#include "engine/audio/video/VideoPlayer.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/graphics/Camera.h"
@@ -52,7 +53,9 @@ void ShutdownAreas() {
   Background_FreeAll();
   Textures_FreeAll();
   GR_D3D_Finish();
-  // Last: the sounds of the game data and the voices playing them.
+  // Last: the video's sound feed, then the sounds of the game data and the
+  // voices playing them.
+  VideoPlayer_Free();
   if (Audio_IsInitialised()) Audio_Quit();
 }
 

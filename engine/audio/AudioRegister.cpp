@@ -11,6 +11,7 @@
 #include "engine/audio/interface/AudioBuiltinsList.h"
 #include "engine/audio/interface/AudioInterface.h"
 #include "engine/audio/interface/AudioStructs.h"
+#include "engine/audio/video/VideoPlayer.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/run/FrameLoop.h"
@@ -61,4 +62,5 @@ void Audio_Register() {
     if (AudioBusStruct* bus = AudioBus_Main()) RValue_InitObject(out, bus);
   };
   InstallAudioAssetHooks();
+  VideoPlayer_InstallHooks();
 }

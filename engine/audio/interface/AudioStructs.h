@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/audio/effects/AudioEffectParams.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 
 constexpr int32_t OBJECT_KIND_AUDIO_BUS = 26;
