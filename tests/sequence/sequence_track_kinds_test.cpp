@@ -13,6 +13,7 @@
 #include "engine/sequence/SequenceEvents.h"
 #include "engine/sequence/SequenceInstances.h"
 #include "engine/sequence/SequenceTrackKinds.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/value/Instance.h"
 #include "tests/sequence/sequence_playback_fixture.h"
 #include "tests/support/error_text.h"
