@@ -3,13 +3,17 @@
 // written straight into the batch), DrawRoom of a room with 8 visible views
 // and no layers, and a Draw GUI event pass over 10^4 instances: with the
 // one-instance fast path (one instance of the one object with the event
-// among 10^4 without it) and with the full walk (all 10^4 have it).
+// among 10^4 without it) and with the full walk (all 10^4 have it); and
+// layer_depth moving a layer of 10^4 instances.
 // Recorded (RelWithDebInfo, pinned to one core of a loaded 8-core machine):
 // tilemap 8,228 of 65,536 cells visited, 49,000 vertices in 0.12 ms (about
 // 400 vertices per microsecond); DrawRoom with 8 views 2.0 ms, nearly all of
 // it the recording device really clearing its 1280 x 720 targets (depth and
 // stencil once per view); event pass 0.035 us with the fast path, 0.24 ms for
-// the full walk of 10^4 instances.
+// the full walk of 10^4 instances. layer_depth on a layer of 10^4 instances
+// (the module's other workload) takes 30 ms: the depth list's duplicate check
+// is a linear search, so the call is quadratic; a per-instance "in the depth
+// list" flag (as the activation list has) would make it linear.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -19,8 +23,11 @@
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/graphics/RoomRender.h"
 #include "engine/object/EventDispatch.h"
+#include "engine/platform/Console.h"
 #include "engine/object/ObjectType.h"
 #include "engine/room/Background.h"
+#include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/run/ViewMapping.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
@@ -190,6 +197,39 @@ void BM_EventPass(benchmark::State& state) {
 }
 BENCHMARK(BM_EventPass)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// layer_depth on a layer of 10^4 instances: every instance joins the depth
+// list, which refuses duplicates by a linear search (quadratic in the list).
+void BM_LayerDepthTenThousand(benchmark::State& state) {
+  RenderWorld world;
+  CRoom* room = world.NewRoom();
+  RoomLayer* layer = Layer_Create(room, 0, "crowd");
+  for (int32_t i = 0; i < 10000; ++i) Room_CreateLayerInstance(room, 0, 0, layer, 1);
+  const int32_t function = BuiltinFunction_IndexOf("layer_depth");
+  RValue args[2];
+  RValue_InitRef(&args[0], 0x8000006, layer->id);
+  RValue result;
+  RValue_InitReal(&result, 0.0);
+  int32_t depth = 0;
+  for (auto _ : state) {
+    RValue_InitReal(&args[1], double(++depth % 2 == 0 ? 10 : 20));
+    BuiltinFunction_Invoke(function, &result, nullptr, nullptr, 2, args);
+    state.PauseTiming();
+    InstanceList_Clear(&Instance_DepthChanged);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LayerDepthTenThousand)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Graphics_Register();
+  {
+    CConsoleCapture quiet;
+    InitQXLFunctions();
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -14,3 +14,5 @@ int32_t RoomInstances_AddRecord(CRoom* room, int32_t x, int32_t y, int32_t objec
 
 // Puts the room built-ins' bodies in place of their placeholders.
 void RoomBuiltins_Bind();
+// room_get_info in place of its placeholder.
+void RoomInfo_Bind();

@@ -102,6 +102,7 @@ BuiltinGroupRegister g_resourceBeforeRooms = nullptr;
 void ResourceGroupWithRooms() {
   if (g_resourceBeforeRooms) g_resourceBeforeRooms();
   RoomBuiltins_Bind();
+  RoomInfo_Bind();
 }
 
 // What the frame loop and the start sequence ask of rooms.

@@ -128,6 +128,10 @@ class RoomRenderTest : public RoomTest {
     Run_Hooks = savedRun_;
     AppSurface_State = savedAppSurface_;
     AppSurface_DrawAutomatically = savedDrawAutomatically_;
+    // Instances handed to the collector are swept while their objects live.
+    Room_FreeAll();
+    InstanceIdMap_Clear();
+    GC_Shutdown();
     RoomTest::TearDown();
   }
 
