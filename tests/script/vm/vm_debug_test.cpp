@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/StackTrace.h"
 #include "engine/script/vm/ErrStreamConsole.h"
+#include "engine/script/vm/VMExecute.h"
+#include "engine/value/CountedArray.h"
 #include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "tests/script/vm/vm_assembler.h"
@@ -107,6 +110,37 @@ TEST(VMErrStreamConsole, AccumulatesAndGrows) {
   const std::string huge(20000, 'h');
   console.Output("%s", huge.c_str());  // cut at the 16,384-byte scratch text
   EXPECT_EQ(std::strlen(console.LastPiece()), 16383u);
+}
+
+// Five frames and a maximum of 2: the two innermost, then the real 0.
+TEST(VMCallstack, DebugGetCallstackListsTheInnermostFrames) {
+  StackTraceFrame frames[5];
+  const char* names[5] = {"gml_a", "gml_b", "gml_c", "gml_d", "gml_e"};
+  const int32_t lines[5] = {1, 2, 3, -1, 9};
+  for (int i = 0; i < 5; ++i) StackTrace_Push(&frames[i], names[i], lines[i]);
+  struct Case {
+    int32_t maximum;  // -1: no argument
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {2, {"gml_e:10", "gml_d"}},
+      {-1, {"gml_e:10", "gml_d", "gml_c:4", "gml_b:3", "gml_a:2"}},
+      {0, {}},
+  };
+  for (const Case& c : cases) {
+    RValue arg{};
+    RValue_InitReal(&arg, c.maximum);
+    RValue result{};
+    RValue_InitUndefined(&result);
+    F_DebugGetCallstack(&result, nullptr, nullptr, c.maximum < 0 ? 0 : 1, &arg);
+    ASSERT_EQ(RValue_Kind(&result), VALUE_ARRAY);
+    ASSERT_EQ(result.arr->length, int32_t(c.texts.size()) + 1);
+    for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_STREQ(RValue_StringText(&result.arr->items[i]), c.texts[i].c_str());
+    EXPECT_EQ(RValue_Kind(&result.arr->items[c.texts.size()]), VALUE_REAL);
+    EXPECT_EQ(result.arr->items[c.texts.size()].real, 0.0);
+    RValue_Free(&result);
+  }
+  for (int i = 4; i >= 0; --i) StackTrace_Pop(&frames[i]);
 }
 
 }  // namespace vm_debug_test
