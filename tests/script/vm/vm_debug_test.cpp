@@ -92,6 +92,15 @@ TEST_F(VMBreakpointTest, OnlyInstructionStartsOfLiveCodeAreTaken) {
   ASSERT_TRUE(VMBuffer_DecodeVerified(gone));
   VMBuffer_Delete(gone);
   EXPECT_FALSE(Breakpoints_Add(copy.data(), 0, nullptr));  // its tables are gone
+  // A buffer going away takes its breakpoints with it (its words restored).
+  VMBuffer* armed = VMBuffer_Create("bp", copy.data(), uint32_t(copy.size()), 0, 0, false);
+  ASSERT_TRUE(VMBuffer_DecodeVerified(armed));
+  ASSERT_TRUE(Breakpoints_Add(copy.data() + 12, 0, nullptr));
+  Breakpoints_Arm();
+  EXPECT_EQ(WordAt(copy.data() + 12), VM_BREAKPOINT_WORD);
+  VMBuffer_Delete(armed);
+  EXPECT_EQ(Breakpoints_Find(copy.data() + 12), -1);
+  EXPECT_EQ(WordAt(copy.data() + 12), WordAt(bytes.data() + 12));
 }
 
 TEST(VMErrStreamConsole, AccumulatesAndGrows) {
