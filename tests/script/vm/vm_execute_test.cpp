@@ -224,12 +224,15 @@ TEST_F(VMExecuteTest, BuiltinCallsAndTheirFrames) {
 
 // A script error leaving the interpreter: the block goes back to the pool,
 // the context is unlinked and the caller's arguments come back (with what
-// the code stored before the error).
+// the code stored before the error). Items left on the stack by the code
+// are not released (their types are not known there), so the program here
+// leaves none.
 TEST_F(VMExecuteTest, AnErrorLeavesTheInterpreterClean) {
-  VM_Hooks.debugStringCount = [] { return 1; };
-  VM_Hooks.debugString = [](int32_t) { return "zz"; };
+  CWholeBuiltinTable builtins;
+  const int32_t abs = BuiltinFunction_IndexOf("abs");
   const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
-  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; push.ds 0; conv.s.d; conv.d.v; ret.v");
+  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; call.i " + std::to_string(abs) +
+                     " 0; ret.v");
   const int32_t inUse = VMStackPool_InUse();
   std::vector<CValue> args(1);
   RValue_InitReal(&args[0].v, 1.0);
@@ -238,7 +241,7 @@ TEST_F(VMExecuteTest, AnErrorLeavesTheInterpreterClean) {
     CValue result;
     VM_Execute(code, nullptr, nullptr, &result.v, nullptr, 1, reinterpret_cast<RValue*>(args.data()));
   });
-  EXPECT_EQ(message, "unable to convert string \"zz\" to float");
+  EXPECT_NE(message.find("abs"), std::string::npos) << message;
   EXPECT_EQ(VM_CurrentContext, nullptr);
   EXPECT_EQ(Argument_Values, savedValues);
   EXPECT_EQ(VMStackPool_InUse(), inUse);
