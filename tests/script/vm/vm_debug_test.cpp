@@ -152,4 +152,28 @@ TEST(VMCallstack, DebugGetCallstackListsTheInnermostFrames) {
   for (int i = 4; i >= 0; --i) StackTrace_Pop(&frames[i]);
 }
 
+// Interpreter faults: while suppressed they stop the code and are only
+// recorded; otherwise the process ends with exit code 255 (-1).
+TEST(VMErrorDeathTest, SuppressedFaultsStopTheCodeOthersEndTheProcess) {
+  const VMHooks savedHooks = VM_Hooks;
+  const bool savedSuppressed = VM_ErrorsSuppressed;
+  VM_Hooks = {};
+  VM_ErrorsSuppressed = true;
+  VM_EvaluationError = false;
+  VMContext ctx;
+  ctx.codeSize = 40;
+  ctx.pc = 8;
+  ctx.callDepth = 3;
+  VM_Error(&ctx, "fault %d", 7);
+  EXPECT_EQ(ctx.pc, 40u);
+  EXPECT_EQ(ctx.callDepth, 0);
+  EXPECT_TRUE(VM_EvaluationError);
+  EXPECT_STREQ(VM_LastErrorText(), "fault 7");
+  VM_ErrorsSuppressed = false;
+  EXPECT_EXIT(VM_Error(&ctx, "fault %d", 8), testing::ExitedWithCode(255), "fault 8");
+  VM_Hooks = savedHooks;
+  VM_ErrorsSuppressed = savedSuppressed;
+  VM_EvaluationError = false;
+}
+
 }  // namespace vm_debug_test
