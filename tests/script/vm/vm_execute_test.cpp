@@ -14,6 +14,7 @@
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMStackPool.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Variable.h"
@@ -171,6 +172,37 @@ TEST_F(VMExecuteTest, LocalsGlobalsSelfAndArgumentsRoundTrip) {
   ASSERT_FALSE(Faults().empty());
   EXPECT_NE(Faults()[0].find("vm_exec_speed"), std::string::npos) << Faults()[0];
   EXPECT_NE(Faults()[0].find("not set before reading it."), std::string::npos) << Faults()[0];
+}
+
+// Scope -8 reads a local when one holds the name, else self's variable;
+// it stores into self (or a declared global).
+TEST_F(VMExecuteTest, LocalOrSelfScope) {
+  const std::string local = std::to_string(Variable_IdForName("vm_exec_l"));
+  const std::string own = std::to_string(Variable_IdForName("vm_exec_own"));
+  ZqrObjectBase* self = RootedStruct("vm_exec_self8");
+  CCode* code = Code("push.d 3; conv.d.v; pop.v.v -7 " + local + "; push.d 4; conv.d.v; pop.v.v -8 " + own +
+                         "; push.v -8 " + local + "; push.v -8 " + own + "; add.v.v; ret.v",
+                     0, 1);
+  const CValue r = Run(code, {}, self);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 7.0);
+  RValue* stored = Object_LookupVariable(self, Variable_IdForName("vm_exec_own"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->real, 4.0);
+}
+
+TEST_F(VMExecuteTest, SaveAndRestoreTheArrayReferenceOwner) {
+  ZqrObjectBase* const before = VM_CurrentArrayHolder;
+  ZqrObjectBase* marker = RootedStruct("vm_exec_holder");
+  VM_CurrentArrayHolder = marker;
+  CCode* saveThenRestore = Code("break -8; break -9");
+  Run(saveThenRestore);
+  EXPECT_EQ(VM_CurrentArrayHolder, marker);
+  VM_CurrentArrayHolder = nullptr;
+  Run(Code("break -9"));  // the saved copy was cleared by the restore
+  EXPECT_EQ(VM_CurrentArrayHolder, nullptr);
+  EXPECT_TRUE(Faults().empty());
+  VM_CurrentArrayHolder = before;
 }
 
 TEST_F(VMExecuteTest, ArgumentWritesReachANativeCaller) {
