@@ -10,6 +10,7 @@
 #include "engine/script/builtins/DateBuiltins.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/vm/VMExecute.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const BuiltinListEntry kRest[] = {
     {"is_debug_overlay_open", &F_IsDebugOverlayOpen, 0},
     {"show_debug_log", &F_ShowDebugLog, 1},
     {"debug_event", &F_DebugEvent, -1},
-    {"debug_get_callstack", nullptr, 0},
+    {"debug_get_callstack", &F_DebugGetCallstack, 0},
     // The GIF writer lives in the data area, which binds these four by name.
     {"gif_add_surface", nullptr, 3},
     {"gif_save", nullptr, 2},

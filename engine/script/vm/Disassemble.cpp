@@ -63,8 +63,9 @@ void AppendOperand(TextBuffer* line, uint32_t word, const uint8_t* operand, uint
       TextBuffer_AppendFormat(line, "0x%08x", uint32_t(int64_t(offset) + int64_t(VM_BranchOffset(word)) * 4));
     return;
   }
+  // Types without operand bytes (8 and up) read nothing after the word.
   uint32_t u32 = 0;
-  std::memcpy(&u32, operand, 4);
+  if (VM_OperandSize(VM_Type1(word)) >= 4) std::memcpy(&u32, operand, 4);
   switch (VM_Type1(word)) {
     case VMTYPE_DOUBLE: {
       double d;

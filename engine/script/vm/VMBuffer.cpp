@@ -14,6 +14,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/OpenHashMap.h"
@@ -297,6 +298,7 @@ void VMBuffer_FreeDecoded(VMBuffer* buffer) {
   buffer->instructionCount = 0;
   if (!tables || --tables->users > 0) return;
   if (tables->cached) DecodeCache()->Remove(reinterpret_cast<uintptr_t>(tables->code));
+  Breakpoints_ForgetRange(tables->code, tables->size);
   MemoryManager_Free(tables->handlers);
   MemoryManager_Free(tables->index);
   MemoryManager_Free(tables);

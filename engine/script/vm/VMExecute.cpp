@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/script/ArgGetters.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/StackTrace.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
@@ -373,3 +375,24 @@ void RunCodeEntryBytecode(CInstance* self, CInstance* other, CCode* code, RValue
 }  // namespace
 
 void VM_InstallExecution() { CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode; }
+
+void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  const int32_t maximum = argc > 0 ? ZqrGI32(args, 0) : 100;
+  const int32_t frames = StackTrace_Depth();
+  int32_t n = frames < maximum ? frames : maximum;
+  if (n < 0) n = 0;
+  CountedArray* array = Array_Create();
+  Array_SetLength(array, n + 1);  // grown entries are the real 0; the last one stays so
+  const StackTraceFrame* frame = StackTraceTop;
+  char text[1024];
+  for (int32_t i = 0; i < n && frame; ++i, frame = frame->previous) {
+    const char* name = frame->name ? frame->name : "";
+    if (frame->line < 0) std::snprintf(text, sizeof text, "%s", name);
+    else std::snprintf(text, sizeof text, "%s:%d", name, frame->line + 1);
+    RValue_InitString(&array->items[i], text);
+  }
+  RValue_Free(result);
+  result->flags = 0;
+  result->arr = array;
+  result->kind = VALUE_ARRAY;
+}

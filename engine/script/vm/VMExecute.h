@@ -63,5 +63,9 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMContext* ctx);
 
 // Counts of interpreter runs and returns (statistics).
 extern int64_t VM_RunCount;
+// debug_get_callstack ([maximum depth = 100]): an array of min(frames,
+// maximum) + 1 entries, innermost first, each "name:line" (the line counted
+// from 1) or the name alone; the last entry is the real 0.
+void F_DebugGetCallstack(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // Installs the interpreter as the code entries' bytecode runner.
 void VM_InstallExecution();

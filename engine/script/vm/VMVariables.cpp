@@ -26,6 +26,7 @@ constexpr int32_t kScopeNoone = -4;
 constexpr int32_t kScopeGlobal = -5;
 constexpr int32_t kScopeBuiltin = -6;
 constexpr int32_t kScopeLocal = -7;
+constexpr int32_t kScopeLocalOrSelf = -8;
 constexpr int32_t kScopeArgument = -15;
 
 // A decoded variable operand with the index and scope taken off the stack.
@@ -121,6 +122,16 @@ bool ReadVariable(const VariableAccess& a, VMContext* ctx, RValue* out, bool* su
         return ok;
       }
       return true;
+    }
+    case kScopeLocalOrSelf: {
+      if (a.id >= VARIABLE_NAMED_BASE && ctx->locals) {
+        RValue* slot = Object_LookupVariable(ctx->locals, a.id);
+        if (slot && RValue_Kind(slot) != VALUE_UNSET && ReadSlot(slot, a, ctx, out)) return true;
+        RValue_Free(out);
+        RValue_InitUnset(out);
+      }
+      ZqrObjectBase* self = Script_Object(ctx->self);
+      return self && Variable_GetOnObject(self, a.id, a.index, out, a.write, false);
     }
     case kScopeNoone: VariableNotFound = true; return false;
     default:
@@ -272,6 +283,14 @@ int32_t StoreVariable(const VariableAccess& a, VMContext* ctx, RValue* value) {
       GCOwnerStack_Pop(1);
       return 1;
     }
+    case kScopeLocalOrSelf: {
+      if (Variable_IsDeclaredGlobal(a.id)) {
+        Variable_GlobalSet(a.id, a.index, value);
+        return 1;
+      }
+      ZqrObjectBase* self = Script_Object(ctx->self);
+      return self && Variable_SetOnObject(self, a.id, a.index, value) ? 1 : 0;
+    }
     case kScopeArgument: {
       const int32_t relative = ArgumentRelativeId();
       int32_t n = -1;
@@ -351,6 +370,13 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ct
 
 uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) { return DoPop(word, sp, operand, ctx); }
 
+namespace {
+
+// The array-reference owner saved by `savearef`.
+ZqrObjectBase* g_savedArrayHolder = nullptr;
+
+}  // namespace
+
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   switch (VM_Field(word)) {
     case VMBREAK_CHKINDEX: {
@@ -380,14 +406,17 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
       VMStack_Write(sp, v);
       return sp;
     }
+    case VMBREAK_SAVEAREF: g_savedArrayHolder = VM_CurrentArrayHolder; return sp;
+    case VMBREAK_RESTOREAREF:
+      VM_CurrentArrayHolder = g_savedArrayHolder;
+      g_savedArrayHolder = nullptr;
+      return sp;
     case VMBREAK_BREAKPOINT:
     case VMBREAK_PUSHAF:
     case VMBREAK_POPAF:
     case VMBREAK_PUSHAC:
     case VMBREAK_ISSTATICOK:
     case VMBREAK_SETSTATIC:
-    case VMBREAK_SAVEAREF:
-    case VMBREAK_RESTOREAREF:
       VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VMOP_BREAK, word));
       return sp;
     default: VM_Error(ctx, "Unhandled break instruction %08x", word); return sp;

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/StackTrace.h"
 #include "engine/script/vm/ErrStreamConsole.h"
+#include "engine/script/vm/VMExecute.h"
+#include "engine/value/CountedArray.h"
 #include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "tests/script/vm/vm_assembler.h"
@@ -89,6 +92,15 @@ TEST_F(VMBreakpointTest, OnlyInstructionStartsOfLiveCodeAreTaken) {
   ASSERT_TRUE(VMBuffer_DecodeVerified(gone));
   VMBuffer_Delete(gone);
   EXPECT_FALSE(Breakpoints_Add(copy.data(), 0, nullptr));  // its tables are gone
+  // A buffer going away takes its breakpoints with it (its words restored).
+  VMBuffer* armed = VMBuffer_Create("bp", copy.data(), uint32_t(copy.size()), 0, 0, false);
+  ASSERT_TRUE(VMBuffer_DecodeVerified(armed));
+  ASSERT_TRUE(Breakpoints_Add(copy.data() + 12, 0, nullptr));
+  Breakpoints_Arm();
+  EXPECT_EQ(WordAt(copy.data() + 12), VM_BREAKPOINT_WORD);
+  VMBuffer_Delete(armed);
+  EXPECT_EQ(Breakpoints_Find(copy.data() + 12), -1);
+  EXPECT_EQ(WordAt(copy.data() + 12), WordAt(bytes.data() + 12));
 }
 
 TEST(VMErrStreamConsole, AccumulatesAndGrows) {
@@ -107,6 +119,61 @@ TEST(VMErrStreamConsole, AccumulatesAndGrows) {
   const std::string huge(20000, 'h');
   console.Output("%s", huge.c_str());  // cut at the 16,384-byte scratch text
   EXPECT_EQ(std::strlen(console.LastPiece()), 16383u);
+}
+
+// Five frames and a maximum of 2: the two innermost, then the real 0.
+TEST(VMCallstack, DebugGetCallstackListsTheInnermostFrames) {
+  StackTraceFrame frames[5];
+  const char* names[5] = {"gml_a", "gml_b", "gml_c", "gml_d", "gml_e"};
+  const int32_t lines[5] = {1, 2, 3, -1, 9};
+  for (int i = 0; i < 5; ++i) StackTrace_Push(&frames[i], names[i], lines[i]);
+  struct Case {
+    int32_t maximum;  // -1: no argument
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {2, {"gml_e:10", "gml_d"}},
+      {-1, {"gml_e:10", "gml_d", "gml_c:4", "gml_b:3", "gml_a:2"}},
+      {0, {}},
+  };
+  for (const Case& c : cases) {
+    RValue arg{};
+    RValue_InitReal(&arg, c.maximum);
+    RValue result{};
+    RValue_InitUndefined(&result);
+    F_DebugGetCallstack(&result, nullptr, nullptr, c.maximum < 0 ? 0 : 1, &arg);
+    ASSERT_EQ(RValue_Kind(&result), VALUE_ARRAY);
+    ASSERT_EQ(result.arr->length, int32_t(c.texts.size()) + 1);
+    for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_STREQ(RValue_StringText(&result.arr->items[i]), c.texts[i].c_str());
+    EXPECT_EQ(RValue_Kind(&result.arr->items[c.texts.size()]), VALUE_REAL);
+    EXPECT_EQ(result.arr->items[c.texts.size()].real, 0.0);
+    RValue_Free(&result);
+  }
+  for (int i = 4; i >= 0; --i) StackTrace_Pop(&frames[i]);
+}
+
+// Interpreter faults: while suppressed they stop the code and are only
+// recorded; otherwise the process ends with exit code 255 (-1).
+TEST(VMErrorDeathTest, SuppressedFaultsStopTheCodeOthersEndTheProcess) {
+  const VMHooks savedHooks = VM_Hooks;
+  const bool savedSuppressed = VM_ErrorsSuppressed;
+  VM_Hooks = {};
+  VM_ErrorsSuppressed = true;
+  VM_EvaluationError = false;
+  VMContext ctx;
+  ctx.codeSize = 40;
+  ctx.pc = 8;
+  ctx.callDepth = 3;
+  VM_Error(&ctx, "fault %d", 7);
+  EXPECT_EQ(ctx.pc, 40u);
+  EXPECT_EQ(ctx.callDepth, 0);
+  EXPECT_TRUE(VM_EvaluationError);
+  EXPECT_STREQ(VM_LastErrorText(), "fault 7");
+  VM_ErrorsSuppressed = false;
+  EXPECT_EXIT(VM_Error(&ctx, "fault %d", 8), testing::ExitedWithCode(255), "fault 8");
+  VM_Hooks = savedHooks;
+  VM_ErrorsSuppressed = savedSuppressed;
+  VM_EvaluationError = false;
 }
 
 }  // namespace vm_debug_test

@@ -14,6 +14,7 @@
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMStackPool.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Variable.h"
@@ -173,6 +174,37 @@ TEST_F(VMExecuteTest, LocalsGlobalsSelfAndArgumentsRoundTrip) {
   EXPECT_NE(Faults()[0].find("not set before reading it."), std::string::npos) << Faults()[0];
 }
 
+// Scope -8 reads a local when one holds the name, else self's variable;
+// it stores into self (or a declared global).
+TEST_F(VMExecuteTest, LocalOrSelfScope) {
+  const std::string local = std::to_string(Variable_IdForName("vm_exec_l"));
+  const std::string own = std::to_string(Variable_IdForName("vm_exec_own"));
+  ZqrObjectBase* self = RootedStruct("vm_exec_self8");
+  CCode* code = Code("push.d 3; conv.d.v; pop.v.v -7 " + local + "; push.d 4; conv.d.v; pop.v.v -8 " + own +
+                         "; push.v -8 " + local + "; push.v -8 " + own + "; add.v.v; ret.v",
+                     0, 1);
+  const CValue r = Run(code, {}, self);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 7.0);
+  RValue* stored = Object_LookupVariable(self, Variable_IdForName("vm_exec_own"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->real, 4.0);
+}
+
+TEST_F(VMExecuteTest, SaveAndRestoreTheArrayReferenceOwner) {
+  ZqrObjectBase* const before = VM_CurrentArrayHolder;
+  ZqrObjectBase* marker = RootedStruct("vm_exec_holder");
+  VM_CurrentArrayHolder = marker;
+  CCode* saveThenRestore = Code("break -8; break -9");
+  Run(saveThenRestore);
+  EXPECT_EQ(VM_CurrentArrayHolder, marker);
+  VM_CurrentArrayHolder = nullptr;
+  Run(Code("break -9"));  // the saved copy was cleared by the restore
+  EXPECT_EQ(VM_CurrentArrayHolder, nullptr);
+  EXPECT_TRUE(Faults().empty());
+  VM_CurrentArrayHolder = before;
+}
+
 TEST_F(VMExecuteTest, ArgumentWritesReachANativeCaller) {
   const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
   CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; push.v -15 " +
@@ -224,12 +256,15 @@ TEST_F(VMExecuteTest, BuiltinCallsAndTheirFrames) {
 
 // A script error leaving the interpreter: the block goes back to the pool,
 // the context is unlinked and the caller's arguments come back (with what
-// the code stored before the error).
+// the code stored before the error). Items left on the stack by the code
+// are not released (their types are not known there), so the program here
+// leaves none.
 TEST_F(VMExecuteTest, AnErrorLeavesTheInterpreterClean) {
-  VM_Hooks.debugStringCount = [] { return 1; };
-  VM_Hooks.debugString = [](int32_t) { return "zz"; };
+  CWholeBuiltinTable builtins;
+  const int32_t abs = BuiltinFunction_IndexOf("abs");
   const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
-  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; push.ds 0; conv.s.d; conv.d.v; ret.v");
+  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; call.i " + std::to_string(abs) +
+                     " 0; ret.v");
   const int32_t inUse = VMStackPool_InUse();
   std::vector<CValue> args(1);
   RValue_InitReal(&args[0].v, 1.0);
@@ -238,7 +273,7 @@ TEST_F(VMExecuteTest, AnErrorLeavesTheInterpreterClean) {
     CValue result;
     VM_Execute(code, nullptr, nullptr, &result.v, nullptr, 1, reinterpret_cast<RValue*>(args.data()));
   });
-  EXPECT_EQ(message, "unable to convert string \"zz\" to float");
+  EXPECT_NE(message.find("abs"), std::string::npos) << message;
   EXPECT_EQ(VM_CurrentContext, nullptr);
   EXPECT_EQ(Argument_Values, savedValues);
   EXPECT_EQ(VMStackPool_InUse(), inUse);

@@ -38,4 +38,15 @@ TEST(VMFuzzTest, MutatedProgramsVerifyDecodeAndDisassemble) {
   EXPECT_EQ(VMBuffer_CacheCount(), cached) << "every run lets go of its tables";
 }
 
+// Inputs the fuzz target once failed on, run as they were found.
+TEST(VMFuzzTest, FoundInputs) {
+  // A `break` of type .e at the end of the code: the disassembler read an
+  // operand word that is not there.
+  const uint8_t breakAtTheEnd[] = {0x01, 0x00, 0x4f, 0x84, 0x03, 0x00, 0x00, 0xb8, 0xff, 0x0f, 0x84,
+                                   0x02, 0x00, 0x0f, 0x84, 0x02, 0x00, 0x00, 0xff, 0xff, 0xb6};
+  EXPECT_EQ(LLVMFuzzerTestOneInput(breakAtTheEnd, sizeof breakAtTheEnd), 0);
+  const uint8_t breakpointWord[] = {0x00, 0x00, 0xff, 0xff};
+  EXPECT_EQ(LLVMFuzzerTestOneInput(breakpointWord, sizeof breakpointWord), 0);
+}
+
 }  // namespace vm_fuzz_test
