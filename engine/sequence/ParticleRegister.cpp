@@ -12,6 +12,7 @@
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/Particle.h"
 #include "engine/sequence/SequenceHooks.h"
+#include "engine/sequence/SequencePlayback.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -76,6 +77,9 @@ void Particle_InstallHooks() {
   RoomSwitch_Hooks.particlesRoomStart = &ParticleSystem_RoomStart;
   RoomSwitch_Hooks.legacyEffectsClear = &Effect_Clear;
   Sequence_Hooks.particleSystemDestroy = &ParticleSystem_Destroy;
+  SequencePlayback_Hooks.particleSystemSetMatrix = &ParticleSystem_SetDrawMatrix;
+  SequencePlayback_Hooks.particleSystemRestartBursts = &ParticleSystem_RestartBursts;
+  SequencePlayback_Hooks.particleSystemStep = &ParticleSystem_Update;
   g_particleCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &ParticleResourceCounts;
   DataFile_SetChunkLoader(DataFile_Tag("EMBI"), &ParticleLoadEmbeddedImages);
