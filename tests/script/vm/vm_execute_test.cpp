@@ -230,7 +230,13 @@ TEST_F(VMExecuteTest, DupCopiesAndSwaps) {
       EXPECT_EQ(r.v.real, c.real) << c.program;
     }
   }
-  // A copy reaching above the frame is refused.
+  // A return from an empty stack is refused, as is a copy reaching above
+  // the frame.
+  const int32_t empty = Script("ret.v");
+  Run(Code("call.i " + std::to_string(100000 + empty) + " 0; popz.v"));
+  ASSERT_FALSE(Faults().empty());
+  EXPECT_EQ(Faults()[0], "DoRet :: nothing to return on the stack");
+  Faults().clear();
   Run(Code("pushi 1; dup.i 5; popz.i"));
   ASSERT_FALSE(Faults().empty());
   EXPECT_EQ(Faults()[0], "DoDup :: the copy reaches above the frame");
