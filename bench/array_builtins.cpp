@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/RatioTimer.h"
-#include "engine/script/ArrayBuiltins.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/CoreGroup.h"
+#include "engine/script/builtins/ArrayBuiltins.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"

@@ -18,9 +18,9 @@
 #include "engine/object/EventDispatch.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/object/ObjectType.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/script/CodeEntries.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/VariableNames.h"
 #include "tools/datafile/DataFileWriter.h"
 

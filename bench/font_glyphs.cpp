@@ -18,7 +18,7 @@
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/VertexFormat.h"
 #include "engine/platform/FontFolders.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
 

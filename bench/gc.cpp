@@ -14,6 +14,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"

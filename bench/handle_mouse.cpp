@@ -14,9 +14,9 @@
 #include "engine/object/ObjectType.h"
 #include "engine/run/IO.h"
 #include "engine/run/InputEvents.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 

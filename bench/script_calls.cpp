@@ -7,7 +7,7 @@
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/VariableNames.h"

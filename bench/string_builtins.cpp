@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CoreGroup.h"
 #include "engine/script/Nursery.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"

@@ -11,6 +11,7 @@
 
 #include "bench/RatioTimer.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"

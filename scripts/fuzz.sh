@@ -4,13 +4,18 @@
 # time. A target that has a seed-writer mode (-D<NAME>_FUZZ_WRITE_SEEDS) starts
 # from the seeds it writes; the vorbis target starts from the Ogg fixture
 # writer's sounds (tools/oggfixtures, linked apart from the engine).
-# Usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font|gamepadmap|bytecode> [seconds] [output folder]
+# Usage: scripts/fuzz.sh <target> [seconds] [output folder], where tools/fuzz/<target>_fuzz.cpp exists.
 # FUZZ_TIMEOUT overrides the per-input time limit (seconds).
 # Each engine source is compiled with clang and the sanitizers; a source that
 # clang refuses is compiled uninstrumented with g++ (same C++ library).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-name="${1:?usage: scripts/fuzz.sh <datafile|objt|path|tmln|tags|image|wav|savedlayer|commandline|vorbis|shaderblob|cameras|json|securemap|highscore|zip|gamesave|font|gamepadmap|bytecode> [seconds] [output folder]}"
+if [[ $# -lt 1 ]]; then
+  echo "usage: scripts/fuzz.sh <target> [seconds] [output folder]; targets:" \
+    $(cd "$root/tools/fuzz" && ls -- *_fuzz.cpp | sed 's/_fuzz\.cpp$//') >&2
+  exit 2
+fi
+name="$1"
 seconds="${2:-180}"
 out="${3:-$root/build/fuzz-$name}"
 target="$root/tools/fuzz/${name}_fuzz.cpp"
@@ -51,7 +56,7 @@ printf '%s\0' $sources | xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 # Only the objects of sources that exist now: a renamed file's old object
 # would define its symbols twice.
 objs=$(for src in $sources; do object_of "$src"; done)
-link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lSDL2 -lEGL -lGL -lX11 -lpthread -ldl"
+link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lcurl -lSDL2 -lEGL -lGL -lX11 -lpthread -ldl"
 clang++ -std=c++20 -O1 -g -I"$root" $san -fsanitize=fuzzer "$target" $objs $link -o "$out/${name}_fuzz"
 seeds="$(echo "$name" | tr '[:lower:]' '[:upper:]')_FUZZ_WRITE_SEEDS"
 if grep -q "$seeds" "$target"; then

@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb  # the window test presents one frame to a virtual X server
   libogg-dev libvorbisidec-dev
   libjson-c-dev libzip-dev
+  libcurl4-openssl-dev  # HTTP requests
+  libbox2d-dev  # the physics library under the object area's physics layer
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/audio/AudioRegister.h"
+#include "engine/audio/interface/AudioInterface.h"
+#include "engine/audio/video/VideoPlayer.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/graphics/Camera.h"
@@ -15,9 +17,12 @@
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/graphics/View.h"
 #include "engine/graphics/WindowBuiltins.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/NetRegister.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/platform/PlatformWindow.h"
+#include "engine/room/Background.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
@@ -25,6 +30,7 @@
 #include "engine/run/Window.h"
 #include "engine/run/WindowControl.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/sequence/Particle.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceRegister.h"
 #include "engine/sequence/SequenceTrack.h"
@@ -37,13 +43,20 @@ namespace {
 // What the areas above run keep for the whole game, released top down:
 // textures before the device they live on.
 void ShutdownAreas() {
+  Http_Shutdown();
   SequenceSystem_Shutdown();
+  Particle_FreeAll();
   TrackRegistry_Free();
   Gif_FreeAll();
   Font_Shutdown();
   Font_FreeBuiltin();
+  Background_FreeAll();
   Textures_FreeAll();
   GR_D3D_Finish();
+  // Last: the video's sound feed, then the sounds of the game data and the
+  // voices playing them.
+  VideoPlayer_Free();
+  if (Audio_IsInitialised()) Audio_Quit();
 }
 
 // The window is the run area's; the device that presents to it is the
@@ -173,6 +186,7 @@ void Engine_Register() {
   Sprite_Register();
   Audio_Register();
   Sequence_Register();
+  Net_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
   JoinWindowAndGraphics();
 }

@@ -15,9 +15,10 @@
 #include "engine/platform/Lock.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 
-AsyncHooks Async_Hooks = {nullptr, nullptr, nullptr};
+AsyncHooks Async_Hooks = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -123,12 +124,11 @@ void CompleteRequest(HTTP_REQ_CONTEXT* request) {
 }
 
 void ReportProgress(HTTP_REQ_CONTEXT* request) {
-  const int32_t map = DsMap_CreateWithValues(5, "id", double(request->id), static_cast<const char*>(nullptr),
-                                             "status", 1.0, static_cast<const char*>(nullptr), "url", 0.0,
-                                             static_cast<const char*>(request->url), "contentLength",
-                                             double(request->contentLength.load()), static_cast<const char*>(nullptr),
-                                             "sizeDownloaded", double(request->dataSize.load()),
-                                             static_cast<const char*>(nullptr));
+  const int32_t map =
+      DsMap_CreateWithValues(5, "id", double(request->id), static_cast<const char*>(nullptr), "status", 1.0,
+                             static_cast<const char*>(nullptr), "url", 0.0, static_cast<const char*>(request->url),
+                             "contentLength", double(request->contentLength.load()), static_cast<const char*>(nullptr),
+                             "sizeDownloaded", double(request->dataSize.load()), static_cast<const char*>(nullptr));
   g_currentMap = map;
   try {
     Async_FireEvent(ASYNC_EVENT_HTTP);
@@ -242,8 +242,7 @@ namespace {
 // main thread's pass may complete it at any moment.
 HTTP_REQ_CONTEXT* QueueEventRecord(int32_t map, int32_t buffer, int32_t eventNumber) {
   auto* record = new QueuedEventData{map, eventNumber, buffer};
-  auto* request =
-      new HTTP_REQ_CONTEXT(nullptr, 0, &Async_QueuedEventComplete, &Async_QueuedEventCleanup, record, true);
+  auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, &Async_QueuedEventComplete, &Async_QueuedEventCleanup, record, true);
   request->state = ASYNC_STATE_FINISHED;
   return request;
 }
@@ -337,8 +336,22 @@ void Async_FireEvent(int32_t eventNumber) {
 
 int32_t Async_CurrentMap() { return g_currentMap; }
 void Async_ResetCurrentMap() { g_currentMap = -1; }
+void Async_SetCurrentMap(int32_t map) { g_currentMap = map; }
+
+bool Async_UnlinkRequest(HTTP_REQ_CONTEXT* request) {
+  CCriticalSectionGuard lock(Async_HttpMutex());
+  for (HTTP_REQ_CONTEXT* r = g_head; r != nullptr; r = r->next) {
+    if (r == request) {
+      Unlink(request, nullptr);
+      return true;
+    }
+  }
+  return false;
+}
 
 void Async_ForgetRequests() {
+  // Outside the lock: a worker may be waiting for it (or for DsMutex) as it ends.
+  if (Async_Hooks.httpStopWorkers != nullptr) Async_Hooks.httpStopWorkers();
   CCriticalSectionGuard lock(Async_HttpMutex());
   HTTP_REQ_CONTEXT* request = g_head;
   g_head = nullptr;

@@ -18,11 +18,11 @@ class CCriticalSection;
 
 // Request states.
 enum AsyncRequestState : int32_t {
-  ASYNC_STATE_CREATED = 1,        // created, or waiting to be started
-  ASYNC_STATE_RECEIVING = 3,      // body arriving: each pass reports progress (event 62)
-  ASYNC_STATE_SENDING = 5,        // HTTP request opened and being sent
-  ASYNC_STATE_POST_PENDING = 6,   // general POST, before it is sent
-  ASYNC_STATE_FINISHED = 7,       // the next pass completes it
+  ASYNC_STATE_CREATED = 1,         // created, or waiting to be started
+  ASYNC_STATE_RECEIVING = 3,       // body arriving: each pass reports progress (event 62)
+  ASYNC_STATE_SENDING = 5,         // HTTP request opened and being sent
+  ASYNC_STATE_POST_PENDING = 6,    // general POST, before it is sent
+  ASYNC_STATE_FINISHED = 7,        // the next pass completes it
   ASYNC_STATE_WAIT_FORM_POST = 8,  // waiting for a free worker thread
   ASYNC_STATE_WAIT_GET = 9,
   ASYNC_STATE_WAIT_REQUEST = 10,
@@ -32,6 +32,7 @@ enum AsyncRequestState : int32_t {
 constexpr int32_t ASYNC_EVENT_IMAGE_LOADED = 60;
 constexpr int32_t ASYNC_EVENT_HTTP = 62;
 constexpr int32_t ASYNC_EVENT_DIALOG = 63;
+constexpr int32_t ASYNC_EVENT_CLOUD = 67;
 constexpr int32_t ASYNC_EVENT_NETWORKING = 68;
 constexpr int32_t ASYNC_EVENT_STEAM = 69;
 constexpr int32_t ASYNC_EVENT_VIDEO = 70;
@@ -69,9 +70,9 @@ class HTTP_REQ_CONTEXT {
   HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
 
   HTTP_REQ_CONTEXT* next;
-  uint8_t* data;              // owned; null when no buffer was asked for
-  void* userData;             // the creator's; freed by onCleanup where needed
-  char* url;                  // owned copy, or null
+  uint8_t* data;               // owned; null when no buffer was asked for
+  void* userData;              // the creator's; freed by onCleanup where needed
+  char* url;                   // owned copy, or null
   AsyncCompleteFn onComplete;  // may be null: completes silently
   AsyncCleanupFn onCleanup;    // may be null
   // Null unless set after construction (under HttpMutex when made off the
@@ -89,7 +90,7 @@ class HTTP_REQ_CONTEXT {
 
 // The userData of a queued event.
 struct QueuedEventData {
-  int32_t map;    // -1 once handed to the pass
+  int32_t map;  // -1 once handed to the pass
   int32_t event;
   int32_t buffer;  // -1 none
 };
@@ -134,17 +135,27 @@ void Async_FireEvent(int32_t eventNumber);
 // for when every data structure has been freed.
 int32_t Async_CurrentMap();
 void Async_ResetCurrentMap();
+// Makes a map async_load for an event raised outside the pass (broadcast
+// messages); the caller destroys it afterwards.
+void Async_SetCurrentMap(int32_t map);
 
-// Shutdown: unlinks and deletes every pending request after its cleanup, with
-// no completion and no event; drops the queued script calls. HTTP workers
-// must be stopped first.
+// Shutdown: stops the HTTP workers (hook), then unlinks and deletes every
+// pending request after its cleanup, with no completion and no event; drops
+// the queued script calls.
 void Async_ForgetRequests();
+
+// Unlinks one request without completing or deleting it (the creator then
+// owns it again); false when it was not in the list.
+bool Async_UnlinkRequest(HTTP_REQ_CONTEXT* request);
 
 // Where events leave this area; null entries do nothing.
 struct AsyncHooks {
   // The HTTP client's reaping of finished worker threads (first step of the
   // pass, before the lock is taken).
   void (*httpReapThreads)();
+  // Ends the HTTP client's running transfers and joins its workers, so that
+  // no thread touches a request the shutdown forget deletes.
+  void (*httpStopWorkers)();
   // The sequences' handler of event (7, number) in the current room; runs
   // before the instances'.
   void (*sequenceEvent)(int32_t number);

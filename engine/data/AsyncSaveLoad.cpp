@@ -16,7 +16,7 @@
 #include "engine/platform/Lock.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/Error.h"
 
 namespace {

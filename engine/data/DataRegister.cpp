@@ -19,18 +19,32 @@
 #include "engine/data/SecureMap.h"
 #include "engine/data/Zip.h"
 #include "engine/data/gif/GifWriter.h"
-#include "engine/script/BuiltinGroups.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
-#include "engine/script/ScriptRegister.h"
 #include "engine/script/AssetLookup.h"
+#include "engine/script/BuiltinGroups.h"
+#include "engine/script/ScriptRegister.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
+
+FileGroupHooks FileGroup_Hooks = {nullptr};
 
 namespace {
 
 BuiltinGroupRegister g_miscBase = nullptr;
+
+// The HTTP names in their place, for a build without the net area.
+constexpr BuiltinListEntry kHttpPlaceholders[] = {
+    {"http_get", nullptr, 1},
+    {"http_get_file", nullptr, 2},
+    {"http_post_string", nullptr, 2},
+    {"http_request", nullptr, 4},
+    {"http_get_connect_timeout", nullptr, 0},
+    {"http_set_connect_timeout", nullptr, 1},
+    {"http_get_request_crossorigin", nullptr, 0},
+    {"http_set_request_crossorigin", nullptr, 1},
+};
 
 // "Misc..": the script area's list, with the GIF writer's bodies in place of
 // their placeholders.
@@ -40,8 +54,8 @@ void MiscGroupWithGif() {
 }
 
 // "File..": text and binary files with INI first (emptying both file tables),
-// then the file-system built-ins with load_csv, the JSON and the ZIP
-// built-ins; HTTP follows once built.
+// then the file-system built-ins with load_csv, the JSON, the ZIP and the
+// HTTP built-ins.
 void FileGroup_Register() {
   FileBuiltins_RegisterTextBinaryAndIni();
   std::size_t count = 0;
@@ -51,6 +65,11 @@ void FileGroup_Register() {
   BuiltinGroup_RegisterList(list, count);
   list = Zip_BuiltinList(&count);
   BuiltinGroup_RegisterList(list, count);
+  if (FileGroup_Hooks.registerHttpBuiltins != nullptr) {
+    FileGroup_Hooks.registerHttpBuiltins();
+  } else {
+    BuiltinGroup_RegisterList(kHttpPlaceholders);
+  }
 }
 
 // "HighScore..": the table is read from the save area as the groups are

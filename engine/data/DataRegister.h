@@ -4,3 +4,11 @@
 #pragma once
 
 void Data_Register();
+
+// The HTTP built-ins close the file group's list; the net area registers
+// them through this hook. Without it their names are registered as
+// placeholders, so the ids of the group do not depend on what is linked.
+struct FileGroupHooks {
+  void (*registerHttpBuiltins)();
+};
+extern FileGroupHooks FileGroup_Hooks;

@@ -14,6 +14,7 @@
 #include "engine/data/DsQueues.h"
 #include "engine/platform/Lock.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/ValueOps.h"
 

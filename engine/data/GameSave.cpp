@@ -12,7 +12,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 
 GameSaveHooks GameSave_Hooks = {};

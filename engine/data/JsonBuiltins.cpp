@@ -11,7 +11,7 @@
 #include "engine/data/JsonState.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Error.h"
 
 RValue* JsonState_Filter = nullptr;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/platform/MachineId.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Hash.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 
 namespace {

@@ -20,9 +20,10 @@
 #include "engine/object/ObjectType.h"
 #include "engine/room/LayerScripts.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/CodeEntries.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 
 CameraHooks Camera_Hooks{};

@@ -10,8 +10,8 @@
 #include "engine/graphics/CameraRegister.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/BuiltinVariablesAccessors.h"
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesAccessors.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 

@@ -8,7 +8,7 @@
 #include "engine/object/ObjectType.h"
 #include "engine/room/Room.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 

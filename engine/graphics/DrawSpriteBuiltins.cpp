@@ -10,8 +10,8 @@
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/Surface.h"
-#include "engine/script/BuiltinVariablesCommon.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/VertexBatcher.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/RValue.h"

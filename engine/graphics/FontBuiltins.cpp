@@ -14,7 +14,7 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/RValue.h"

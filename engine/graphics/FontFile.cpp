@@ -18,7 +18,7 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/FontFolders.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/Error.h"
 
 namespace {

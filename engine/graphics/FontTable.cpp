@@ -16,7 +16,7 @@
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/Shader.h"
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Utf8.h"
 
 namespace {

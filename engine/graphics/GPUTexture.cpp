@@ -17,7 +17,7 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuFormat.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
 

@@ -22,8 +22,8 @@
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/ObjectBase.h"
 

@@ -4,10 +4,12 @@
 // graphics hook table is filled by the areas that own its services.
 #include "engine/graphics/GraphicsRegister.h"
 
+#include <cstddef>
+
 #include "engine/graphics/CameraRegister.h"
-#include "engine/graphics/FontTable.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
+#include "engine/graphics/FontTable.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
 #include "engine/graphics/GpuState.h"
@@ -16,6 +18,7 @@
 #include "engine/graphics/Matrix.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/RoomRender.h"
 #include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Surface.h"
@@ -23,12 +26,15 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/WindowBuiltins.h"
 #include "engine/object/PathAsset.h"
+#include "engine/object/physics/Physics.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
+#include "engine/run/VirtualKeys.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 
 namespace {
 
@@ -90,6 +96,29 @@ void FillBatcherHooks() {
 }
 
 
+// The physics debug views draw with the primitives in the current colour.
+void FillPhysicsDrawHooks() {
+  PhysicsServiceHooks& h = PhysicsService_Hooks;
+  if (h.drawLine != nullptr) return;
+  h.getDrawColour = [] { return GR_GetDrawColour() & 0xFFFFFFu; };
+  h.setDrawColour = &draw_set_colour_direct;
+  h.drawLine = &GR_Draw_Line;
+  h.drawTriangle = &GR_Draw_Triangle;
+  h.drawEllipse = &GR_Draw_Ellipse;
+  // Particle quads go to the batcher as textured triangles.
+  static_assert(sizeof(PhysicsVertex) == sizeof(GR_Vertex24) && offsetof(PhysicsVertex, x) == offsetof(GR_Vertex24, x),
+                "particle vertices are the batcher's");
+  h.reserveTriangles = [](void* texture, int32_t count) {
+    return static_cast<PhysicsVertex*>(
+        VertexBuilder_Reserve(kPrim_TriangleList, static_cast<GPUTexture*>(texture), kVF_TextureColourPosition, count));
+  };
+  h.drawDepth = [] { return GR_Depth; };
+  h.quadColours = [](uint32_t colour, float alpha, uint32_t out[4]) {
+    const uint32_t* c = GR_GetQuadColours(colour, alpha);
+    for (int i = 0; i < 4; ++i) out[i] = c[i];
+  };
+}
+
 // Paths and motion-planning grids (object area) and draw_path draw through
 // the batcher and the path table.
 void FillMotionDrawHooks() {
@@ -113,6 +142,18 @@ void FillMotionDrawHooks() {
   }
 }
 
+// os_get_info's view of the device: our device object is its own immediate
+// context, so both entries hold its address.
+bool GraphicsInfo(PlatformGraphicsInfo* out) {
+  const GR_DisplayModule& display = GR_Display();
+  if (display.device == nullptr) return false;
+  out->adapter = display.adapter;
+  out->device = reinterpret_cast<uintptr_t>(display.device.get());
+  out->context = out->device;
+  out->swapChain = display.swapChain.value;
+  return true;
+}
+
 }  // namespace
 
 void Graphics_Register() {
@@ -123,6 +164,11 @@ void Graphics_Register() {
   Room_Register();
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   FillBatcherHooks();
+  // The virtual keys draw as untextured triangles in the batcher's textured layout.
+  static_assert(sizeof(VirtualKeyVertex) == sizeof(GR_Vertex24));
+  VirtualKey_Hooks.reserveTriangles = [](int32_t n) {
+    return static_cast<VirtualKeyVertex*>(VertexBuilder_Reserve(kPrim_TriangleList, nullptr, kVF_TextureColourPosition, n));
+  };
   GR_InitCirclePrecision();
   GameData_Hooks.graphicsInit = GraphicsInit;
   GameData_Hooks.pushRenderStates = PushRenderStates;
@@ -130,7 +176,9 @@ void Graphics_Register() {
   Shaders_Register();
   GR_Hooks.surfaceFreeAll = Surface_FreeAll;
   Camera_Register();
+  RoomRender_Register();
   FillMotionDrawHooks();
+  FillPhysicsDrawHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &Graphics_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_3D, &GpuState_RegisterBuiltins);
   if (Surface_Hooks.spriteCullOff == nullptr) {
@@ -144,4 +192,5 @@ void Graphics_Register() {
     GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
   }
   Fonts_Register();
+  if (PlatformFunctions_Hooks.graphicsInfo == nullptr) PlatformFunctions_Hooks.graphicsInfo = GraphicsInfo;
 }

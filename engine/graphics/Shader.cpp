@@ -14,8 +14,8 @@
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
-#include "engine/script/CodeEntriesError.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntriesError.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 
 namespace {

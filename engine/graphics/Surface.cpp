@@ -243,7 +243,11 @@ bool Surface_IsOnStack(int32_t id) {
 }
 
 int32_t Surface_ApplicationSurface() { return SS().appSurface; }
-void Surface_SetApplicationSurface(int32_t id) { SS().appSurface = id; }
+// A surface made before it became the application surface brings its size.
+void Surface_SetApplicationSurface(int32_t id) {
+  SS().appSurface = id;
+  if (const SurfaceRecord* record = Surface_Get(id)) SetAppSize(id, record->width, record->height);
+}
 void Surface_GetApplicationSize(int32_t* width, int32_t* height) {
   *width = SS().appWidth;
   *height = SS().appHeight;

@@ -16,7 +16,7 @@
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/View.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"

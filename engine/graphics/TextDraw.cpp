@@ -13,7 +13,7 @@
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/platform/Console.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/Utf8.h"
 
 // ---- TStringList ------------------------------------------------------------------------------

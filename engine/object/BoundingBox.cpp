@@ -8,7 +8,7 @@
 
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectType.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/Error.h"
 
 CollisionHooks Collision_Hooks = {};

@@ -15,9 +15,9 @@
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/MiscBuiltins.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
@@ -216,6 +216,23 @@ bool CollisionPairs_Contains(int32_t a, int32_t b) {
 }
 
 int32_t CollisionPairs_Count() { return int32_t(g_collisionObjectPairs.size()); }
+
+void CollisionPairs_Partners(int32_t object, std::vector<int32_t>* out) {
+  out->clear();
+  for (const uint64_t key : g_collisionObjectPairs) {
+    const int32_t hi = int32_t(uint32_t(key >> 32));
+    const int32_t lo = int32_t(uint32_t(key & 0xFFFFFFFFu));
+    int32_t other = -1;
+    if (hi == object) {
+      other = lo;
+    } else if (lo == object) {
+      other = hi;
+    } else {
+      continue;
+    }
+    if (other != -1) out->push_back(other);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Passes

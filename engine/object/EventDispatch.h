@@ -52,6 +52,9 @@ void CreateColPairs();
 const std::vector<int32_t>* ObjectLists_Get(int32_t type, int32_t number);
 bool CollisionPairs_Contains(int32_t objectA, int32_t objectB);
 int32_t CollisionPairs_Count();
+// The other member of every pair that holds the object (an object paired
+// with itself is its own partner; members of -1 are left out).
+void CollisionPairs_Partners(int32_t object, std::vector<int32_t>* out);
 
 // Per-frame passes.
 void HandleAlarm();

@@ -15,7 +15,7 @@
 #include "engine/object/ObjectType.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/OpenHashMap.h"

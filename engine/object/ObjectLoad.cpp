@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "engine/object/ObjectType.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/ClockUtil.h"
 
 namespace {

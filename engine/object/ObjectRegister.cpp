@@ -21,13 +21,16 @@
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
 #include "engine/object/PathAsset.h"
+#include "engine/object/physics/Physics.h"
+#include "engine/object/physics/PhysicsBuiltins.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariables.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/script/ScriptRegister.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 
@@ -77,6 +80,17 @@ void InstallInstanceHooks() {
   h.markListsForRebuild = &InstanceLists_MarkChanged;
   h.objectDepth = [](const CObjectType* o) { return static_cast<float>(o->m_depth); };
   Collision_InstallHooks();
+}
+
+// Bodies of instances, the phy_ variables and the physics checks' reports.
+void InstallPhysicsHooks() {
+  Instance_Hooks.createPhysicsBody = &Physics_CreateObjectBodyCurrent;
+  Instance_Hooks.destroyPhysicsBody = &Physics_DestroyInstanceBody;
+  ObjectBase_Hooks.destroyPhysicsBody = [](ZqrObjectBase* o) {
+    Physics_DestroyInstanceBody(static_cast<CInstance*>(o));
+  };
+  BuiltinVariable_Hooks.registerPhysicsSet = &Physics_RegisterVariables;
+  GameOptions_Hooks.enablePhysicsAssertReports = &Physics_EnableAssertReports;
 }
 
 void InstallEventHooks() {
@@ -190,8 +204,10 @@ void Object_Register() {
 
   BuiltinGroup_Install(BUILTIN_GROUP_GAME, &Game_RegisterBuiltins);
   g_resourceBase = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithObjects);
+  BuiltinGroup_Install(BUILTIN_GROUP_PHYSICS, &Physics_RegisterFunctions);
 
   InstallInstanceHooks();
+  InstallPhysicsHooks();
   InstallEventHooks();
   InstallVariableHooks();
 }

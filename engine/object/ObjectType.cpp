@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
-#include "engine/script/BuiltinVariables.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/RValue.h"
 
@@ -24,6 +25,9 @@ constexpr int32_t kBuckets = 512;
 struct ObjectTable {
   std::vector<CObjectType*> buckets[kBuckets];
   std::vector<CObjectType*> byIndex;  // dense, null for empty slots
+  // Every object of the table, by address: an instance the collector reclaims
+  // after the table was freed must not reach its freed object.
+  std::unordered_set<const CObjectType*> live;
   int32_t count = 0;
   int32_t internalIndex = 0;
   bool anyManaged = false;
@@ -283,6 +287,7 @@ bool Object_Insert(CObjectType* object) {
   if (g_table->byIndex[size_t(index)] != nullptr) return false;
   g_table->byIndex[size_t(index)] = object;
   g_table->buckets[index & (kBuckets - 1)].push_back(object);
+  g_table->live.insert(object);
   if (index >= g_table->count) g_table->count = index + 1;
   return true;
 }
@@ -366,7 +371,7 @@ void Object_AddInstance(CObjectType* object, CInstance* instance) {
 }
 
 void Object_RemoveInstance(CObjectType* object, CInstance* instance) {
-  if (object == nullptr) return;
+  if (object == nullptr || g_table == nullptr || g_table->live.count(object) == 0) return;
   ObjectInstanceList_Remove(&object->m_ownInstances, instance);
   for (CObjectType* o = object; o; o = o->m_parent) ObjectInstanceList_Remove(&o->m_allInstances, instance);
 }

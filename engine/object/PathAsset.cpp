@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "engine/script/AssetLookup.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
 

@@ -8,6 +8,7 @@
 #include "engine/object/InstanceLifecycle.h"
 #include "engine/object/ObjectType.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 
 namespace {

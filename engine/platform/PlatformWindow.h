@@ -34,6 +34,7 @@ enum class WindowEventKind : uint8_t {
   PadDisconnect,
   PadButton,
   PadAxis,
+  DeviceChange,  // a game controller arrived or left
 };
 
 constexpr uint32_t kWindowEventRepeat = 1u << 0;

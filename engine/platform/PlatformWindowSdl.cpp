@@ -441,6 +441,10 @@ class CSdlWindow final : public CPlatformWindow {
       case SDL_QUIT:
         m_queue.push_back({WindowEventKind::Close, 0, 0, 0, 0});
         break;
+      case SDL_JOYDEVICEADDED:
+      case SDL_JOYDEVICEREMOVED:
+        m_queue.push_back({WindowEventKind::DeviceChange, 0, 0, 0, 0});
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:

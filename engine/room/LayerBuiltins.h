@@ -40,3 +40,8 @@ void LayerFunctions_Bind();
 void LayerBuiltins_BindLookup();
 void LayerBuiltins_BindProperties();
 void LayerBuiltins_BindSprites();
+void LayerBuiltins_BindTilemaps();
+void LayerBuiltins_BindBackgrounds();
+void LayerBuiltins_BindTiles();
+void LayerBuiltins_BindTexts();
+void LayerBuiltins_BindStructure();

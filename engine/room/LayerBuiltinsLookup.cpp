@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/platform/Console.h"
+#include "engine/room/Background.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/LayerScripts.h"
 #include "engine/script/ArgGetters.h"
@@ -379,4 +380,10 @@ void LayerFunctions_Bind() {
   LayerBuiltins_BindLookup();
   LayerBuiltins_BindProperties();
   LayerBuiltins_BindSprites();
+  LayerBuiltins_BindTilemaps();
+  LayerBuiltins_BindTilesets();
+  LayerBuiltins_BindBackgrounds();
+  LayerBuiltins_BindTiles();
+  LayerBuiltins_BindTexts();
+  LayerBuiltins_BindStructure();
 }

@@ -125,6 +125,9 @@ struct SequenceElementData {
   float alpha = 1.0f;
   float x = 0.0f, y = 0.0f;
   float headPosition = 0.0f;
+  // Properties set since the sequence's last update (bit 8 angle, 14
+  // position, 15 scale, 48 head position); any bit forces an evaluation.
+  uint64_t changedMask = 0;
 };
 
 struct TextElementData {
@@ -219,6 +222,9 @@ class RoomLayer {
   RValue effect;
   LayerEffectInfo* effectInfo = nullptr;
   int32_t shader = -1;
+  // The particle system the legacy effects made for this layer (-1: none; a
+  // value naming no live system on this layer means none).
+  int32_t effectSystem = -1;
   // Made on the first object value stored in a script or the effect, so
   // that the collector sees those values; detached when the layer goes.
   Layer_GCProxy* gcProxy = nullptr;
@@ -443,7 +449,13 @@ void Layer_RaiseFileMaxId(int32_t id);
 int32_t Layer_NextRuntimeId();
 int32_t LayerElement_NextId();
 
-void Tilemap_Resize(LayerElement* tilemap, int32_t width, int32_t height);
+// Cell arrays hold at most this many words, so that width x height never
+// overflows the index arithmetic of the readers.
+constexpr int64_t TILEMAP_MAX_CELLS = INT32_MAX;
+// Neither size negative and the cell count within TILEMAP_MAX_CELLS.
+bool Tilemap_SizeAllowed(int64_t width, int64_t height);
+// Sizes below 1 become 1; false (nothing changed) when the new size is refused.
+bool Tilemap_Resize(LayerElement* tilemap, int32_t width, int32_t height);
 // The expanded cells (expanding the packed form on first use); null when
 // the tilemap has no cells.
 uint32_t* Tilemap_Cells(LayerElement* tilemap);
@@ -518,11 +530,23 @@ struct RoomServiceHooks {
   // A sprite's playback speed and its type (1: frames per game frame,
   // otherwise frames per second); false when unknown.
   bool (*spritePlayback)(int32_t sprite, float* speed, int32_t* type);
+  // draw_tile and draw_tilemap: the renderer's single-tile and tilemap
+  // drawing (false: nothing drawn) and its current drawing depth.
+  bool (*drawTile)(int32_t tileset, uint32_t word, float frame, float x, float y, float depth);
+  void (*drawTilemap)(LayerElement* tilemap, float x, float y, float depth);
+  float (*drawDepth)();
+  // The number of font slots (font arguments are checked against it).
+  int32_t (*fontCount)();
+  // A sprite's frame count (0 when it does not exist).
+  int32_t (*spriteFrameCount)(int32_t sprite);
   // Tilesets: frame time in microseconds and frames per tile.
   bool (*tilesetInfo)(int32_t tileset, double* frameTimeUs, int32_t* framesPerTile);
   // Sequences and particles of elements.
   int32_t (*sequenceInstanceCreate)(CRoom* room, LayerElement* element);  // -1: none
   void (*sequenceInstanceFree)(int32_t instance);
+  // A room record's legacy sequence list: an int32 count and that many
+  // sequence indexes, checked to lie inside the image.
+  void (*sequenceListLoad)(CRoom* room, const uint8_t* list);
   void (*particleSystemCreate)(CRoom* room, RoomLayer* layer, LayerElement* element);
   bool (*particleAssetExists)(int32_t asset);
   // Frames per second of the header (physics worlds).

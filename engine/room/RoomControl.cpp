@@ -14,9 +14,9 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/CodeEntriesError.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 
 namespace {
 

@@ -15,11 +15,13 @@
 #include "engine/object/ObjectHooks.h"
 #include "engine/object/ObjectType.h"
 #include "engine/object/PersistentInstances.h"
+#include "engine/object/physics/Physics.h"
 #include "engine/room/Room.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 
 int32_t Room_DeferredDestroyCount = 0;
@@ -132,7 +134,8 @@ CInstance* Create(CRoom* room, float x, float y, int32_t objectIndex, Placement 
     instance->m_depth = float(layer->depth);
   else if (instance->m_object)
     instance->m_depth = float(instance->m_object->m_depth);
-  if (Instance_Hooks.createPhysicsBody) Instance_Hooks.createPhysicsBody(instance);
+  // The room's own world: it may not be the current room yet.
+  Physics_CreateObjectBody(instance, static_cast<CRoomPhysicsWorld*>(room->physicsWorld));
   KeepAlive(instance);
   room->AppendActive(instance);
   InstanceIdMap_Add(instance);
@@ -414,7 +417,7 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
       instance->UpdateSimpleDrawFlag();
       instance->SetImageAngle(RecordF32(r, 40));
       Event_Current.object = objectIndex;
-      if (Instance_Hooks.createPhysicsBody) Instance_Hooks.createPhysicsBody(instance);
+      Physics_CreateObjectBody(instance, static_cast<CRoomPhysicsWorld*>(physicsWorld));
       auto it = instanceElementMap.find(id);
       if (it != instanceElementMap.end() && it->second->layer) Layer_AddInstance(this, it->second->layer, instance);
       KeepAlive(instance);

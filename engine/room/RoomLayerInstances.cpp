@@ -8,7 +8,7 @@
 #include "engine/platform/Console.h"
 #include "engine/room/LayerScripts.h"
 #include "engine/room/Room.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
 
 namespace {

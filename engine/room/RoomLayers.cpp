@@ -13,7 +13,7 @@
 #include "engine/platform/Console.h"
 #include "engine/room/LayerScripts.h"
 #include "engine/room/Room.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
 
@@ -425,7 +425,7 @@ int32_t Tilemap_ExpandRLE(const uint8_t* source, uint32_t sourceSize, uint32_t* 
 uint32_t* Tilemap_Cells(LayerElement* e) {
   if (!e || e->kind != ELEMENT_TILEMAP) return nullptr;
   TilemapElementData& t = e->tilemap;
-  if (!t.cells && t.packed && t.width > 0 && t.height > 0) {
+  if (!t.cells && t.packed && t.width > 0 && t.height > 0 && Tilemap_SizeAllowed(t.width, t.height)) {
     const int32_t count = t.width * t.height;
     t.cells = new uint32_t[size_t(count)];
     Tilemap_ExpandRLE(t.packed, t.packedSize, t.cells, count);
@@ -435,12 +435,17 @@ uint32_t* Tilemap_Cells(LayerElement* e) {
   return t.cells;
 }
 
-void Tilemap_Resize(LayerElement* e, int32_t width, int32_t height) {
-  if (!e || e->kind != ELEMENT_TILEMAP) return;
+bool Tilemap_SizeAllowed(int64_t width, int64_t height) {
+  return width >= 0 && height >= 0 && width * height <= TILEMAP_MAX_CELLS;
+}
+
+bool Tilemap_Resize(LayerElement* e, int32_t width, int32_t height) {
+  if (!e || e->kind != ELEMENT_TILEMAP) return false;
   TilemapElementData& t = e->tilemap;
-  if (width == t.width && height == t.height) return;
+  if (width == t.width && height == t.height) return true;
   if (width < 2) width = 1;
   if (height < 2) height = 1;
+  if (!Tilemap_SizeAllowed(width, height)) return false;
   uint32_t* old = Tilemap_Cells(e);
   auto* cells = new uint32_t[size_t(width) * size_t(height)]();
   if (old) {
@@ -453,4 +458,5 @@ void Tilemap_Resize(LayerElement* e, int32_t width, int32_t height) {
   t.cells = cells;
   t.width = width;
   t.height = height;
+  return true;
 }

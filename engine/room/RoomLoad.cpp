@@ -12,9 +12,9 @@
 #include "engine/platform/Console.h"
 #include "engine/room/Room.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 
 namespace {
 
@@ -502,9 +502,13 @@ bool Parse(RoomReader& r, CRoom* room, uint32_t at, uint8_t* chunk) {
   if (count != 0) Platform_ConsoleWrite(PlatformConsole::Error, "Room tiles found\n");
   if (version <= 1) return true;
   if (!LoadLayers(r, room, uint32_t(I(88)))) return false;
-  // The sequence list belongs to the sequences, which are not part of this
-  // build; its offset is checked so a bad one is still refused.
-  if (version > 2 && !r.List(uint32_t(I(92)), &count, "sequence list")) return false;
+  // The sequence list becomes a layer of sequence elements (the sequences'
+  // own business); its offset and entries are checked here.
+  if (version > 2) {
+    const auto listAt = uint32_t(I(92));
+    if (!r.List(listAt, &count, "sequence list")) return false;
+    if (count > 0 && RoomService_Hooks.sequenceListLoad) RoomService_Hooks.sequenceListLoad(room, r.At(listAt));
+  }
   return true;
 }
 

@@ -10,14 +10,18 @@
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/object/TilemapCollision.h"
+#include "engine/room/Background.h"
+#include "engine/room/RoomBuiltins.h"
+#include "engine/object/physics/Physics.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
+#include "engine/run/VirtualKeys.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 
@@ -93,6 +97,14 @@ void GameGroupWithRooms() {
   RoomControl_BindBuiltins();
 }
 
+// The Resource group with the room asset bodies in place of their placeholders.
+BuiltinGroupRegister g_resourceBeforeRooms = nullptr;
+void ResourceGroupWithRooms() {
+  if (g_resourceBeforeRooms) g_resourceBeforeRooms();
+  RoomBuiltins_Bind();
+  RoomInfo_Bind();
+}
+
 // What the frame loop and the start sequence ask of rooms.
 void InstallFrameHooks() {
   RunHooks& h = Run_Hooks;
@@ -111,8 +123,36 @@ void InstallFrameHooks() {
     CRoom* room = Room_Current();
     return room != nullptr && room->physicsWorld != nullptr;
   };
+  h.physicsWorldUpdate = &PhysicsWorld_UpdateCurrent;
   h.roomCount = &Room_Count;
   h.roomFreeAll = &Room_FreeAll;
+  RoomSwitch_Hooks.virtualKeysDeleteAll = &VirtualKey_DeleteAll;
+}
+
+// The room owns its physics world; the physics layer finds the current one here.
+void InstallPhysicsWorldHooks() {
+  RoomServiceHooks& r = RoomService_Hooks;
+  r.physicsWorldCreate = [](CRoom*, float scale, int32_t fps) -> void* { return PhysicsWorld_Create(scale, fps); };
+  r.physicsWorldSetGravity = [](void* world, float x, float y) {
+    PhysicsWorld_SetGravity(static_cast<CRoomPhysicsWorld*>(world), x, y);
+  };
+  r.physicsWorldCopy = [](CRoom*, void* source) -> void* {
+    return PhysicsWorld_Copy(static_cast<const CRoomPhysicsWorld*>(source));
+  };
+  r.physicsWorldFree = [](void* world) { PhysicsWorld_Free(static_cast<CRoomPhysicsWorld*>(world)); };
+  RoomSwitch_Hooks.physicsFree = &Physics_DestroyInstanceBody;
+  PhysicsService_Hooks.currentWorld = []() -> CRoomPhysicsWorld* {
+    CRoom* room = Room_Current();
+    return room ? static_cast<CRoomPhysicsWorld*>(room->physicsWorld) : nullptr;
+  };
+  // physics_world_create in a room without a world.
+  PhysicsService_Hooks.setCurrentWorld = [](CRoomPhysicsWorld* world) {
+    CRoom* room = Room_Current();
+    if (!room) return false;
+    if (room->physicsWorld) PhysicsWorld_Free(static_cast<CRoomPhysicsWorld*>(room->physicsWorld));
+    room->physicsWorld = world;
+    return true;
+  };
 }
 
 // Tilemap elements as the collision queries read them: found in the layer
@@ -138,6 +178,23 @@ bool TilemapPosition(int32_t id, float* x, float* y) {
   return true;
 }
 
+// Tilesets as collision queries and layer animation read them.
+bool TilesetForCollision(int32_t index, TilesetView* out) {
+  const CBackground* b = Background_Get(index);
+  if (!b) return false;
+  *out = TilesetView{b->tileWidth, b->tileHeight, b->framesPerTile, b->frameTable,
+                     b->frameTable ? int64_t(b->tileCount) * b->framesPerTile : 0, -1};
+  return true;
+}
+
+bool TilesetAnimation(int32_t index, double* frameTimeUs, int32_t* framesPerTile) {
+  const CBackground* b = Background_Get(index);
+  if (!b) return false;
+  *frameTimeUs = double(b->frameLength);
+  *framesPerTile = b->framesPerTile;
+  return true;
+}
+
 }  // namespace
 
 void Room_Register() {
@@ -150,6 +207,7 @@ void Room_Register() {
   InstallRoomHooks();
   InstallFrameHooks();
   g_gameBase = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithRooms);
+  g_resourceBeforeRooms = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceGroupWithRooms);
   // The layer list belongs to the "Zelvon.." group; its bodies replace the
   // placeholders once the group is registered (and now, if it already is).
   ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
@@ -164,6 +222,13 @@ void Room_Register() {
     RoomService_Hooks.collisionRebuild = [](CRoom* room) {
       if (room && room == Room_Current()) Collision_RebuildTrees(false);
     };
+  DataFile_SetChunkLoader(DataFile_Tag("BGND"), &Background_LoadChunk);
+  GameData_Hooks.backgroundFreeAll = &Background_FreeAll;
+  GameData_Hooks.tilesetInitTextures = &Tileset_InitTextures;
+  if (!RoomService_Hooks.tilesetInfo) RoomService_Hooks.tilesetInfo = &TilesetAnimation;
+  Tilemap_Hooks.tileset = &TilesetForCollision;
+  Tilemap_Hooks.globalTileMask = &Tile_GlobalMask;
+  InstallPhysicsWorldHooks();
   Tilemap_Hooks.find = &TilemapForCollision;
   Tilemap_Hooks.elementPosition = &TilemapPosition;
   if (!Variable_Hooks.lookupId)

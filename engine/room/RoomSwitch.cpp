@@ -16,9 +16,9 @@
 #include "engine/object/PersistentInstances.h"
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/Instance.h"
 
 RoomSwitchHooks RoomSwitch_Hooks;

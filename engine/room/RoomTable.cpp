@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/room/Room.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
 
 RoomServiceHooks RoomService_Hooks;

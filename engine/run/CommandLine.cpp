@@ -14,8 +14,8 @@
 #include "engine/platform/PlatformFile.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 

@@ -13,14 +13,15 @@
 #include "engine/object/InstanceLifecycle.h"
 #include "engine/platform/Lock.h"
 #include "engine/run/DeferredDelete.h"
+#include "engine/run/GamepadJoystick.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
 #include "engine/script/Nursery.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
@@ -398,6 +399,8 @@ bool Room_ProcessTransition() {
       return true;
     case ROOM_RESTART_GAME:
       Game_End();
+      // The restarted game decides anew whether it uses joystick events.
+      Joystick_Reset();
       if (Run_Hooks.gamepadAnnounceConnected) Run_Hooks.gamepadAnnounceConnected();
       if (Run_Hooks.debuggerRelease) Run_Hooks.debuggerRelease();
       Game_Start();

@@ -188,6 +188,8 @@ struct RunHooks {
   // Early start-up of areas above this one: particles, the high-score
   // table and the camera manager.
   void (*particlesStartup)();
+  // Game end: every particle system and type goes (a restart starts empty).
+  void (*particlesShutdown)();
   void (*highScoresInit)();
   void (*cameraManagerInit)();
   // Replacement step (rollback); null: the normal step. Set through DoAStep_SetHook.

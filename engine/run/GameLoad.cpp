@@ -4,16 +4,15 @@
 // it are read first.
 #include "engine/run/GameLoad.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/run/OptionsFile.h"
-#include "engine/script/CodeEntries.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/MemoryManager.h"
 
 bool RunnerLoadGame() {
@@ -80,9 +79,47 @@ bool RunnerLoadGame() {
     }
   }
   if (GameData_Image() != nullptr) return true;
-  char message[1024];
-  std::snprintf(message, sizeof message, "Unable to find game!!: %s", GameData_FileName().c_str());
-  GameData_ShowMessage(message);
+  const std::string message = "Unable to find game!!: " + GameData_FileName();
+  GameData_ShowMessage(message.c_str());
   GameData_ExitProcess(1);
   return false;
+}
+
+bool InitGraphics() {
+  Platform_ConsolePrintf(PlatformConsole::Debug, "GR_D3D_Init()\n");
+  const GameDataHeader& h = GameData_Header;
+  if (GameData_Hooks.graphicsInit &&
+      !GameData_Hooks.graphicsInit(int32_t(h.windowWidth), int32_t(h.windowHeight), h.windowFlags))
+    return false;
+  Platform_ConsolePrintf(PlatformConsole::Debug, "Tileset_InitTextures()\n");
+  if (GameData_Hooks.tilesetInitTextures) GameData_Hooks.tilesetInitTextures();
+  Platform_ConsolePrintf(PlatformConsole::Debug, "Sprite_InitTextures()\n");
+  if (GameData_Hooks.spriteInitTextures) GameData_Hooks.spriteInitTextures();
+  return true;
+}
+
+bool PrepareGame() {
+  const GameDataHooks& hooks = GameData_Hooks;
+  auto info = [](const char* text) { Platform_ConsoleWrite(PlatformConsole::Debug, text); };
+  auto fail = [](const char* text) {
+    GameData_ShowMessage(text);
+    return false;
+  };
+  info("Audio_Init()\n");
+  if (hooks.audioInit) hooks.audioInit();
+  if (hooks.gamepadInit) hooks.gamepadInit();
+  info("Game_Prepare()\n");
+  if (hooks.gamePrepare) hooks.gamePrepare();
+  info("Script_Prepare() \n");
+  if (!Script_Prepare()) return fail("Failed to compile the scripts.");
+  info("TimeLine_Prepare() \n");
+  if (hooks.timeLinePrepare && !hooks.timeLinePrepare())
+    return fail("Failed to compile the actions in the time lines.");
+  info("Object_Prepare() \n");
+  if (hooks.objectPrepare && !hooks.objectPrepare()) return fail("Failed to compile the actions in the objects.");
+  info("Room_Prepare() \n");
+  if (hooks.sequencePrepare && !hooks.sequencePrepare()) return fail("Failed to prepare Sequences");
+  if (hooks.pushRenderStates) hooks.pushRenderStates();
+  info("Finished PrepareGame() \n");
+  return true;
 }

@@ -10,14 +10,17 @@
 
 #include "engine/data/Async.h"
 #include "engine/data/DsMap.h"
+#include "engine/platform/Backend.h"
 #include "engine/platform/Console.h"
+#include "engine/platform/PlatformGamepad.h"
 #include "engine/platform/PlatformWindow.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/GamepadBuiltins.h"
 #include "engine/run/GamepadJoystick.h"
 #include "engine/run/IO.h"
 #include "engine/run/Window.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 
 GamepadHooks Gamepad_Hooks{};
 
@@ -31,14 +34,11 @@ constexpr int32_t kPadSystemEvent = 75;
 
 std::vector<std::unique_ptr<GamepadDevice>> g_gamepadSlots;
 
-struct GamepadScriptState {
-  bool connected = false;
-  bool hasGuid = false;
-  uint8_t guid[16] = {};
-  std::vector<float> buttons, axes;
-  std::vector<int32_t> hats;
-};
+// The raw state of every slot: the scripted input's, or the system's when a
+// system backend runs (it refills them at each poll).
+using GamepadScriptState = PlatformPadSlot;
 GamepadScriptState g_gamepadScript[kGamepadFixedSlots + kGamepadPoolSlots];
+CPlatformGamepads* g_gamepadBackend = nullptr;
 
 void GamepadQueueConnection(const char* type, int32_t padIndex) {
   if (Gamepad_Hooks.queueConnectionEvent) {
@@ -101,6 +101,33 @@ GamepadDevice* Gamepad_Slot(int index) {
 void Gamepad_End() {
   for (auto& d : g_gamepadSlots) GamepadMapping_FreeUnlisted(d->mapping);
   g_gamepadSlots.clear();
+  if (g_gamepadBackend) {
+    g_gamepadBackend->Stop();
+    g_gamepadBackend = nullptr;
+    for (GamepadScriptState& s : g_gamepadScript) s = GamepadScriptState{};
+  }
+}
+
+void Gamepad_StartBackend() {
+  Gamepad_SetBackend(Platform_Backend() == PlatformBackend::Desktop ? PlatformGamepads_Desktop() : nullptr);
+}
+
+void Gamepad_SetBackend(CPlatformGamepads* backend) {
+  if (backend == g_gamepadBackend) return;
+  // The raw states belong to the backend that filled them; without one they
+  // are the scripted input's and stay.
+  if (g_gamepadBackend) {
+    g_gamepadBackend->Stop();
+    g_gamepadBackend = nullptr;
+    for (GamepadScriptState& s : g_gamepadScript) s = GamepadScriptState{};
+  }
+  if (backend == nullptr) return;
+  for (GamepadScriptState& s : g_gamepadScript) s = GamepadScriptState{};
+  // Without the system's controller support no slot ever connects, and the
+  // gamepad built-ins say so once.
+  const bool started = backend->Start();
+  Gamepad_SetSupported(started);
+  if (started) g_gamepadBackend = backend;
 }
 
 void GamepadDevice_SetConnected(GamepadDevice* d, bool connected) {
@@ -291,6 +318,7 @@ void GamepadScript_Reset() {
 }
 
 void Gamepad_Poll() {
+  if (g_gamepadBackend) g_gamepadBackend->Poll(g_gamepadScript, Gamepad_Count());
   for (int i = 0; i < Gamepad_Count(); ++i) {
     GamepadDevice* d = g_gamepadSlots[std::size_t(i)].get();
     const GamepadScriptState& s = g_gamepadScript[i];
@@ -308,11 +336,12 @@ void Gamepad_Poll() {
     if (i < kGamepadFixedSlots) {
       if (!d->connected) d->description = "XInput STANDARD GAMEPAD";
       GamepadDevice_StoreValues(d, s.buttons.data(), s.axes.data());
+      if (g_gamepadBackend) g_gamepadBackend->SetVibration(i, d->vibrationLeft, d->vibrationRight);
     } else {
       if (!d->connected) {
         static const uint8_t kNoGuid[16] = {};
         GamepadDevice_AttachByGUID(d, s.hasGuid ? s.guid : kNoGuid);
-        d->description = d->mapping ? d->mapping->name : "Scripted gamepad";
+        d->description = d->mapping ? d->mapping->name : !s.name.empty() ? s.name : "Scripted gamepad";
       }
       if (d->mapping) {
         DirectInputPad_ApplyMapping(d, s.axes, s.buttons, s.hats);
@@ -347,6 +376,7 @@ void GamepadScript_OnWindowEvent(const WindowEvent& e) {
 }
 
 void Gamepad_InstallHooks() {
+  WindowProc_Hooks.gamepadCreateSlots = &Gamepad_StartBackend;
   WindowProc_Hooks.gamepadScriptEvent = &GamepadScript_OnWindowEvent;
   WindowProc_Hooks.gamepadRescan = &Joystick_RefreshPresence;
   Run_Hooks.joystickEvents = &Dispatch_JoystickEvents;

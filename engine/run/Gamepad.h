@@ -12,6 +12,8 @@
 
 #include "engine/run/GamepadMapping.h"
 
+class CPlatformGamepads;
+
 constexpr int kGamepadFixedSlots = 4;
 constexpr int kGamepadPoolSlots = 8;
 constexpr int kGamepadFixedButtons = 16;
@@ -87,11 +89,19 @@ void GamepadScript_SetAxis(int slot, int axis, float value);
 void GamepadScript_SetHat(int slot, int hat, int32_t mask);
 void GamepadScript_Reset();
 // A scripted pad event of the headless window (pool slots connect with 16
-// buttons, 6 axes and 1 hat; values in thousandths).
+// buttons, 6 axes and 1 hat; values in thousandths). The same raw states
+// are what a system backend fills.
 void GamepadScript_OnWindowEvent(const struct WindowEvent& event);
 
 // Takes the raw states into the slots; IO_Update calls it every live step.
 void Gamepad_Poll();
+
+// The system backend (window creation): SDL2's controllers on the desktop,
+// none headless. A backend that cannot start leaves every slot unconnected
+// and gamepad support reported as missing.
+void Gamepad_StartBackend();
+// Installs a backend (null: the scripted states only); tests use fakes.
+void Gamepad_SetBackend(CPlatformGamepads* backend);
 
 // Start-up: the slot table (4 slots with -nodirectinput, else 12).
 void Gamepad_Init();

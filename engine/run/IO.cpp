@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/platform/PlatformWindow.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/run/VirtualKeys.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 
 IOFrameState IO_Frame;
 IOPendingState IO_Pending;
@@ -377,6 +378,7 @@ void IO_Update() {
 
 void IO_Init() {
   std::memset(IO_TouchSnapshot, 0, sizeof IO_TouchSnapshot);
+  VirtualKey_Reset();
   ClearKeyboardState(true);
   ClearDeviceZero();
   IO_ResetKeyMap();

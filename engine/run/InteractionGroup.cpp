@@ -1,14 +1,16 @@
 // The "Interaction.." group: its whole registration list in its fixed order
 // (dialogs, highscores, file dialogs, keyboard and mouse, then gestures).
-// The keyboard and mouse bodies live here; the dialog, highscore,
-// file-dialog and gesture names stay placeholders until their bodies exist.
+// The keyboard and mouse bodies live here, the gesture bodies in Gesture;
+// the dialog, highscore and file-dialog names stay placeholders until their
+// bodies exist.
 // Input queries never fail: out-of-range codes read 0.
 #include "engine/run/InteractionGroup.h"
 
 #include "engine/platform/PlatformWindow.h"
+#include "engine/run/Gesture.h"
 #include "engine/run/IO.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 namespace {
 
@@ -194,28 +196,28 @@ const BuiltinListEntry kInteractionList[] = {
     {"device_mouse_dbclick_enable", &F_DeviceMouseDbclickEnable, 0},
     {"browser_input_capture", &F_BrowserInputCapture, 1},
     // The gesture settings, then their getters.
-    {"gesture_drag_time", nullptr, 1},
-    {"gesture_drag_distance", nullptr, 1},
-    {"gesture_flick_speed", nullptr, 1},
-    {"gesture_double_tap_time", nullptr, 1},
-    {"gesture_double_tap_distance", nullptr, 1},
-    {"gesture_pinch_distance", nullptr, 1},
-    {"gesture_pinch_angle_towards", nullptr, 1},
-    {"gesture_pinch_angle_away", nullptr, 1},
-    {"gesture_rotate_time", nullptr, 1},
-    {"gesture_rotate_angle", nullptr, 1},
-    {"gesture_tap_count", nullptr, 1},
-    {"gesture_get_drag_time", nullptr, 0},
-    {"gesture_get_drag_distance", nullptr, 0},
-    {"gesture_get_flick_speed", nullptr, 0},
-    {"gesture_get_double_tap_time", nullptr, 0},
-    {"gesture_get_double_tap_distance", nullptr, 0},
-    {"gesture_get_pinch_distance", nullptr, 0},
-    {"gesture_get_pinch_angle_towards", nullptr, 0},
-    {"gesture_get_pinch_angle_away", nullptr, 0},
-    {"gesture_get_rotate_time", nullptr, 0},
-    {"gesture_get_rotate_angle", nullptr, 0},
-    {"gesture_get_tap_count", nullptr, 0},
+    {"gesture_drag_time", &F_GestureDragTime, 1},
+    {"gesture_drag_distance", &F_GestureDragDistance, 1},
+    {"gesture_flick_speed", &F_GestureFlickSpeed, 1},
+    {"gesture_double_tap_time", &F_GestureDoubleTapTime, 1},
+    {"gesture_double_tap_distance", &F_GestureDoubleTapDistance, 1},
+    {"gesture_pinch_distance", &F_GesturePinchDistance, 1},
+    {"gesture_pinch_angle_towards", &F_GesturePinchAngleTowards, 1},
+    {"gesture_pinch_angle_away", &F_GesturePinchAngleAway, 1},
+    {"gesture_rotate_time", &F_GestureRotateTime, 1},
+    {"gesture_rotate_angle", &F_GestureRotateAngle, 1},
+    {"gesture_tap_count", &F_GestureTapCount, 1},
+    {"gesture_get_drag_time", &F_GestureGetDragTime, 0},
+    {"gesture_get_drag_distance", &F_GestureGetDragDistance, 0},
+    {"gesture_get_flick_speed", &F_GestureGetFlickSpeed, 0},
+    {"gesture_get_double_tap_time", &F_GestureGetDoubleTapTime, 0},
+    {"gesture_get_double_tap_distance", &F_GestureGetDoubleTapDistance, 0},
+    {"gesture_get_pinch_distance", &F_GestureGetPinchDistance, 0},
+    {"gesture_get_pinch_angle_towards", &F_GestureGetPinchAngleTowards, 0},
+    {"gesture_get_pinch_angle_away", &F_GestureGetPinchAngleAway, 0},
+    {"gesture_get_rotate_time", &F_GestureGetRotateTime, 0},
+    {"gesture_get_rotate_angle", &F_GestureGetRotateAngle, 0},
+    {"gesture_get_tap_count", &F_GestureGetTapCount, 0},
 };
 
 }  // namespace

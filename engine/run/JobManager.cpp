@@ -14,7 +14,7 @@
 
 #include "engine/platform/Backend.h"
 #include "engine/platform/NamedMutex.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/Error.h"
 #include "engine/value/OpenHashMap.h"

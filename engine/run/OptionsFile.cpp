@@ -6,7 +6,7 @@
 
 #include "engine/data/FileRoots.h"
 #include "engine/data/IniFile.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 
 void OptionsIni_Read(IniFile* ini) {
   if (ini == nullptr) return;

@@ -1,14 +1,18 @@
 // Cloud-storage and video built-ins. The cloud service is an empty stub here:
 // a request only checks its arguments and answers with the asynchronous
-// request counter. The video built-ins go through the player's hooks; with
+// request counter; a service would finish its requests through
+// Cloud_CompleteAsync, which makes the map of event 67. The video built-ins go through the player's hooks; with
 // no player they give the fixed "nothing playing" answers.
+#include <algorithm>
 #include <string>
 
 #include "engine/data/Async.h"
+#include "engine/data/DsMap.h"
 #include "engine/data/FileRoots.h"
 #include "engine/run/PlatformFunctions.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 
@@ -70,6 +74,26 @@ void F_CloudStringSave(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
 
 void F_CloudSynchronise(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(result, CloudRequestId());
+}
+
+int32_t Cloud_CompleteAsync(HTTP_REQ_CONTEXT* request, void* userData, int32_t* outMap) {
+  const int32_t size = request->data != nullptr ? std::max(request->dataSize.load(), 0) : 0;
+  const int32_t offset =
+      userData != nullptr ? std::clamp(static_cast<CloudRequestData*>(userData)->downloadOffset, 0, size) : 0;
+  const char* bytes = reinterpret_cast<const char*>(request->data);
+  OutputConsole->Output("CloudFuncAsync. nDownloadBufferSize: %d. nDownloadOffset: %d. Buffer: %.*s.\n", size, offset,
+                        size, bytes != nullptr ? bytes : "");
+  const std::string description(bytes != nullptr ? bytes : "", static_cast<size_t>(offset));
+  const std::string data(bytes != nullptr ? bytes + offset : "", static_cast<size_t>(size - offset));
+  const int32_t status = request->httpStatus;
+  const char* text = data.empty() ? nullptr : data.c_str();
+  const char* none = nullptr;
+  *outMap = DsMap_CreateWithValues(5, "id", static_cast<double>(request->id), none,  //
+                                   "errorString", 0.0, status < 0 ? text : none,     //
+                                   "resultString", 0.0, status == 0 ? text : none,   //
+                                   "status", static_cast<double>(status), none,      //
+                                   "description", 0.0, status < 0 ? none : description.c_str());
+  return ASYNC_EVENT_CLOUD;
 }
 
 void F_VideoOpen(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {

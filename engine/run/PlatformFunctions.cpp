@@ -18,9 +18,9 @@
 #include "engine/run/VirtualKeys.h"
 #include "engine/run/Window.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
@@ -29,6 +29,8 @@
 bool AppSurface_DrawAutomatically = true;
 int32_t AppSurface_SavedWidth = 0;
 int32_t AppSurface_SavedHeight = 0;
+
+PlatformFunctionsHooks PlatformFunctions_Hooks = {};
 
 namespace {
 
@@ -40,8 +42,11 @@ void PfOsGetConfig(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
 }
 
 void PfOsGetInfo(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
-  // The adapter entries have no source here yet: empty text, zero numbers and
-  // zero device handles (headless).
+  // Without a graphics device (headless) the adapter reads "" and zeros.
+  PlatformGraphicsInfo graphics;
+  if (PlatformFunctions_Hooks.graphicsInfo == nullptr || !PlatformFunctions_Hooks.graphicsInfo(&graphics)) {
+    graphics = PlatformGraphicsInfo();
+  }
   std::string udid = Platform_MachineId().empty() ? std::string("NOT SUPPORTED") : MachineKey_Digest("udid");
   if (udid.size() > 2047) udid.resize(2047);
   auto* map = new CDS_Dictionary();
@@ -51,13 +56,25 @@ void PfOsGetInfo(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
     RValue_SetReal(result, -1);
     return;
   }
-  DsMap_AddString(index, "video_adapter_description", "");
-  for (const char* key :
-       {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid", "video_adapter_revision",
-        "video_adapter_dedicatedvideomemory", "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory",
-        "video_d3d11_device", "video_d3d11_context", "video_d3d11_swapchain"}) {
-    DsMap_AddReal(index, key, 0);
-  }
+  const GpuAdapterDesc& a = graphics.adapter;
+  const std::string description(a.description, strnlen(a.description, sizeof a.description));
+  DsMap_AddString(index, "video_adapter_description", description.c_str());
+  const struct {
+    const char* key;
+    double value;
+  } numbers[] = {
+      {"video_adapter_vendorid", double(a.vendorId)},
+      {"video_adapter_deviceid", double(a.deviceId)},
+      {"video_adapter_subsysid", double(a.subSysId)},
+      {"video_adapter_revision", double(a.revision)},
+      {"video_adapter_dedicatedvideomemory", double(a.dedicatedVideoMemory)},
+      {"video_adapter_dedicatedsystemmemory", double(a.dedicatedSystemMemory)},
+      {"video_adapter_sharedsystemmemory", double(a.sharedSystemMemory)},
+      {"video_d3d11_device", double(graphics.device)},
+      {"video_d3d11_context", double(graphics.context)},
+      {"video_d3d11_swapchain", double(graphics.swapChain)},
+  };
+  for (const auto& n : numbers) DsMap_AddReal(index, n.key, n.value);
   DsMap_AddString(index, "udid", udid.c_str());
   DsMap_AddReal(index, "is64bit", 1);
   RValue_Free(result);

@@ -6,7 +6,24 @@
 
 #include <cstdint>
 
+#include "engine/platform/gpu/GpuTypes.h"
 #include "engine/script/BuiltinGroups.h"
+
+class HTTP_REQ_CONTEXT;
+
+// What os_get_info reports of the graphics device: the adapter's description
+// and our device, immediate-context and swap-chain handles.
+struct PlatformGraphicsInfo {
+  GpuAdapterDesc adapter;
+  uint64_t device = 0;
+  uint64_t context = 0;
+  uint64_t swapChain = 0;
+};
+struct PlatformFunctionsHooks {
+  // False while no graphics device runs (the entries then read "" and 0).
+  bool (*graphicsInfo)(PlatformGraphicsInfo* out);
+};
+extern PlatformFunctionsHooks PlatformFunctions_Hooks;
 
 // The body for a name of the platform list, null when it has none yet. The
 // other-platform names answer through PlatformStub_MinusOne / _Zero.
@@ -40,6 +57,14 @@ extern int32_t AppSurface_SavedHeight;
 void F_CloudFileSave(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_CloudStringSave(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_CloudSynchronise(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// What a cloud service hands with its finished request: how many bytes at the
+// start of the download are the description (the data follows them).
+struct CloudRequestData {
+  int32_t downloadOffset = 0;
+};
+// A cloud request's completion (userData a CloudRequestData): the map of
+// event 67 from the download and the request's status.
+int32_t Cloud_CompleteAsync(HTTP_REQ_CONTEXT* request, void* userData, int32_t* outMap);
 
 constexpr int32_t kVideoClosed = 0;
 constexpr int32_t kVideoPreparing = 1;
@@ -86,6 +111,7 @@ void Video_ResetForTests();
 // The input recorder (filled when it lands); paths are already mapped.
 struct InputRecorderHooks {
   void (*playback)(const char* path);  // loads the recording and starts playing it
+  void (*playbackMissing)(const char* name);  // no file of that name in either folder
   void (*record)(int32_t mode);        // starts recording
   void (*save)(const char* path);      // writes the recording
 };

@@ -11,10 +11,13 @@ InputRecorderHooks InputRecorder_Hooks = {};
 void F_VpwInputPlayback(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
   const char* name = ZqrGS(args, 0);
   if (name == nullptr || InputRecorder_Hooks.playback == nullptr) return;
+  // The program folder first, then the save area.
   char path[1024];
-  if ((LoadSave_SaveFileExists(name) && LoadSave_SavePath(path, sizeof(path), name) == 0) ||
-      (LoadSave_FileExists(name) && LoadSave_BundlePath(path, sizeof(path), name) == 0)) {
+  if ((LoadSave_FileExists(name) && LoadSave_BundlePath(path, sizeof(path), name) == 0) ||
+      (LoadSave_SaveFileExists(name) && LoadSave_SavePath(path, sizeof(path), name) == 0)) {
     InputRecorder_Hooks.playback(path);
+  } else if (InputRecorder_Hooks.playbackMissing != nullptr) {
+    InputRecorder_Hooks.playbackMissing(name);
   }
 }
 

@@ -1,7 +1,7 @@
 // The stub list is written once, in its fixed order; function ids follow it.
 #include "engine/run/PlatformStubs.h"
 
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 void Win8_NotSupported(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_SetReal(result, 0.0);

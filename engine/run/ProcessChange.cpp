@@ -19,7 +19,7 @@
 #include "engine/run/RunServices.h"
 #include "engine/run/Window.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 
 #include "engine/platform/PlatformFile.h"
 #include "engine/platform/Thread.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 ConsoleHooks Console_Hooks = {};
 

@@ -12,7 +12,11 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Gamepad.h"
 #include "engine/run/GamepadBuiltins.h"
+#include "engine/run/Gesture.h"
+#include "engine/run/InputEvents.h"
+#include "engine/run/InputRecorder.h"
 #include "engine/run/InteractionGroup.h"
+#include "engine/run/IO.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunConsole.h"
@@ -26,12 +30,12 @@
 #include "engine/run/WindowControl.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/CodeEntries.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
 
@@ -115,6 +119,14 @@ void Run_Register() {
   TimeLine_InstallHooks();
   Tags_InstallHooks();
   Gamepad_InstallHooks();
+  // Virtual keys, input recording and gestures.
+  IO_Hooks.virtualKeyProcess = &VirtualKey_Process;
+  Run_Hooks.virtualKeysDraw = &VirtualKey_Draw;
+  InputRecorder_InstallHooks();
+  InputEvent_Hooks.gestureProcessFrame = &Gesture_ProcessFrame;
+  BuiltinVariable_Hooks.eventData = &Gesture_EventData;
+  GameSave_Hooks.virtualKeys = {&VirtualKey_WriteState, &VirtualKey_StageState, &VirtualKey_ApplyStaged,
+                                &VirtualKey_DiscardStaged};
   g_runCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &RunResourceCounts;
   CoreBuiltins_Hooks.timeSourceExists = [](int32_t id) { return TimeSource_Exists(uint32_t(id)); };

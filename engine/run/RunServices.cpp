@@ -23,10 +23,10 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/SaveRoot.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/MiscBuiltins.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/ClockUtil.h"
 
 CommandLineGiven CommandLine_Given = {};

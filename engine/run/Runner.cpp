@@ -5,6 +5,7 @@
 #include "engine/run/Runner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -26,7 +27,9 @@
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/GameLoad.h"
+#include "engine/run/Gesture.h"
 #include "engine/run/IO.h"
+#include "engine/run/InputRecorder.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
@@ -34,14 +37,14 @@
 #include "engine/run/Window.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
 #include "engine/script/RoomHooks.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCThread.h"
@@ -210,6 +213,8 @@ int32_t Runner_Main(int32_t argc, const char* const* argv) {
       Runner_Init();
       if (!Options_Headless) {
         while (Runner_Running) {
+          // Virtual keys hit-test this copy, so a frame sees one set of touches.
+          std::memcpy(IO_TouchSnapshot, IO_Pointers, sizeof IO_TouchSnapshot);
           MainLoop_RunFrame();
           if (Platform_IsMainThread()) Window_ProcessMessages();
         }
@@ -437,6 +442,7 @@ void Game_End() {
   const RunHooks& h = Run_Hooks;
   if (h.roomEnd) h.roomEnd(true);
   if (h.roomFreeRunning) h.roomFreeRunning();
+  if (h.particlesShutdown) h.particlesShutdown();
   if (h.extensionFinalize && !h.extensionFinalize()) return;
   if (h.setCursor) h.setCursor(0);
   if (h.audioStopAll) h.audioStopAll();
@@ -445,6 +451,7 @@ void Game_End() {
   Collision_ResetTrees();
   if (h.effectsReset) h.effectsReset();
   if (h.timeSourceResetRoot) h.timeSourceResetRoot();
+  Gesture_Shutdown();
   GC_Collect(3);
 }
 
@@ -503,6 +510,8 @@ void Runner_ResetGlobals() {
   // The next run opens a new window with fresh input.
   Window_ResetAll();
   IO_ResetAll();
+  Gesture_ResetAll();
+  InputRecorder_Reset();
   GC_FinalCollect();
   DeferredDelete_FreeAll();
 }

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "engine/run/RunServices.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 namespace {
 

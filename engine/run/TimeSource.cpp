@@ -17,6 +17,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Variable.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "engine/run/InputEvents.h"
 #include "engine/run/ViewMapping.h"
 #include "engine/run/WindowControl.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 
 WindowProcHooks WindowProc_Hooks = {};
@@ -150,6 +150,8 @@ WindowMessage MessageOfEvent(const WindowEvent& e) {
       return {WindowMsg::Close};
     case WindowEventKind::Resize:
       return {WindowMsg::Size, 0, 0, e.x, e.y};
+    case WindowEventKind::DeviceChange:
+      return {WindowMsg::DeviceChange};
     default:
       return {WindowMsg::Destroy};  // focus events are handled by the caller
   }

@@ -12,7 +12,7 @@
 #include "engine/run/Window.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/RValue.h"
 
 WindowControlState Window_Control;

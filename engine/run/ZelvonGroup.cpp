@@ -9,6 +9,7 @@
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/PlatformStubs.h"
 #include "engine/run/RunServices.h"
+#include "engine/script/RuntimeOps.h"
 
 ZelvonGroupHooks ZelvonGroup_Hooks = {};
 
@@ -802,6 +803,7 @@ void PlatformFunctions_Register() {
     e.function = stub != nullptr ? stub : PlatformFunctions_Body(e.name);
   }
   BuiltinGroup_RegisterList(entries.data(), entries.size());
+  RuntimeFunctions_Register();
 }
 
 const BuiltinListEntry* LayerFunctions_List(size_t* count) {

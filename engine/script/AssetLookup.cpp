@@ -10,7 +10,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/CodeEntries.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Instance.h"
 #include "engine/value/MemoryManager.h"

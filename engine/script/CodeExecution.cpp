@@ -3,9 +3,9 @@
 #include "engine/script/CodeExecution.h"
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
 

@@ -12,6 +12,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/FunctionObject.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/NativeFunction.h"
 #include "engine/value/OpenHashMap.h"

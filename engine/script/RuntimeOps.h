@@ -17,8 +17,9 @@
 
 class CCode;
 
-// Registers the runtime built-ins, in their fixed order (function ids follow
-// it): "@@NewQXLObject@@", "@@NewQXLArray@@", "@@This@@", "@@Global@@",
+// Registers the runtime built-ins at the end of the platform group (or of
+// the core group where a program has no platform group), in their fixed
+// order (function ids follow it): "@@NewQXLObject@@", "@@NewQXLArray@@", "@@This@@", "@@Global@@",
 // "@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
 // "@@finish_finally@@", "$PRINT", "$FAIL", "$ERROR", "ERROR", "testFailed",
 // "@@typeof@@", "@@new@@", "@@delete@@", "exception_unhandled_handler",

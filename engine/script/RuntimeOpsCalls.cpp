@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/RuntimeOps.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/GC.h"
 #include "engine/value/Struct.h"
 #include "engine/value/VariableNames.h"

@@ -15,8 +15,9 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/StackTrace.h"
-#include "engine/value/ValueText.h"
 #include "engine/value/CountedArray.h"
+#include "engine/value/GCHolders.h"
+#include "engine/value/ValueText.h"
 
 StackTraceFrame* StackTraceTop = nullptr;
 RValue UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/script/AssetLookup.h"
+#include "engine/value/GCHolders.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // holds its slot, as an empty curve, so later entries keep their indexes.
 #include <cstring>
 
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/sequence/SequenceMaps.h"
 
 class CSequenceBaseTrack;
+class DataFileChunk;
 
 class CSequence final : public CSequenceBaseClass {
  public:
@@ -22,6 +23,10 @@ class CSequence final : public CSequenceBaseClass {
   void ClearWeakRefs() override;
   // A new top-level track goes to the front of the chain.
   void AddTrack(CSequenceBaseTrack* track);
+  // Reads the record at file offset `at` of the chunk's image into this
+  // (empty) sequence; false, with the pass failed, when the record is bad.
+  // `record` is its number in the refusal (-1: embedded in a sprite).
+  bool LoadFromData(DataFileChunk& chunk, uint32_t at, int64_t record);
 
   int32_t index = 0;
   char* name = nullptr;
@@ -51,6 +56,14 @@ class CSequenceInstance final : public CSequenceBaseClass {
   // Stops the sounds its audio tracks started and frees their emitters;
   // leaves the manager's table if it still holds the instance.
   void ClearWeakRefs() override;
+  // Pausing pauses its sounds and unlinks its driven instances; resuming
+  // resumes the sounds. Each does nothing in the state it leads to.
+  void Pause();
+  void Resume();
+  // Sets or clears the sequence link of every live driven instance.
+  void SetInstancesLinked(bool linked);
+  // Lets go of the driven instances: unlinked, destroyed when owned.
+  void ReleaseTrackInstances();
 
   int32_t index = -1;
   TrackEvalNode* activeTracks = nullptr;
@@ -104,6 +117,15 @@ class TrackEvalNode final : public CSequenceBaseClass {
   void InitValues();
   // Stores the nested sequence of a sequence track (per-type words 0-1).
   void SetNestedSequence(CSequence* nested);
+  // matrix := matrix x T(-origin) x S(scale) x Rz(rotation) x T(pos); the
+  // origin step only for a nonzero origin.
+  static void ComposeMatrix(float matrix[16], float posx, float posy, float scalex, float scaley, float rotation,
+                            float xorigin, float yorigin);
+  // The text-layout values of a text track's node, kept in the per-type
+  // words: 0 frameSizeX, 1 paragraphSpacing, 2 frameSizeY, 3
+  // characterSpacing, 4 lineSpacing.
+  float TextWord(int32_t word) const;
+  void SetTextWord(int32_t word, float value);
 
   CSequenceBaseTrack* track = nullptr;
   float matrix[16] = {};

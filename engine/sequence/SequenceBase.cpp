@@ -2,6 +2,7 @@
 // Invariant: the counter is read and advanced on the main thread only; a
 // release on the collector thread never reads or writes it.
 #include "engine/sequence/SequenceBase.h"
+#include "engine/value/GCHolders.h"
 
 #include <cstring>
 

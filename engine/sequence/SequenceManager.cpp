@@ -6,6 +6,7 @@
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/Sequence.h"
 #include "engine/sequence/SequenceHooks.h"
+#include "engine/value/GCHolders.h"
 
 CSequenceManager SequenceManager;
 SequenceStackData SequenceStack;

@@ -21,6 +21,10 @@ class CSequenceManager {
   CSequence* GetSequence(int32_t index) const;
   CSequenceInstance* GetInstance(int32_t id) const;
   bool ContainsSequence(const CSequence* sequence) const;
+  // The first sequence in slot order with exactly this name; null when none.
+  CSequence* FindSequenceByName(const char* name) const;
+  // A sequence's name; null outside the table, for a free slot or no name.
+  const char* GetSequenceName(int32_t index) const;
   // A new object in the first free slot (the table doubling from 1 when
   // full), its `index` set, kept alive by the global container.
   CSequence* CreateSequence();

@@ -1,5 +1,6 @@
 // The sequence area's start-up: the ACRV loader, the curve table behind the
-// asset lookups, and the animation-curve bodies of the Resource group.
+// asset lookups, the animation-curve bodies of the Resource group, and the
+// sequence loading and playback hooks.
 // Tables and the track registry are made on first use.
 #include "engine/sequence/SequenceRegister.h"
 
@@ -7,9 +8,13 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/AnimCurveBuiltins.h"
+#include "engine/sequence/SequenceBuiltins.h"
+#include "engine/sequence/SequencePlayback.h"
+#include "engine/sequence/Particle.h"
+#include "engine/sprite/SpriteRegister.h"
 
 namespace {
 
@@ -27,10 +32,12 @@ const BuiltinListEntry kAnimCurveBuiltins[] = {
     {"animcurve_point_new", &F_AnimcurvePointNew, 0},
 };
 
-// The Resource group as the areas below list it, with the curve bodies.
+// The Resource group as the areas below list it, with the curve and
+// sequence bodies.
 void ResourceWithCurves() {
   if (g_resourceBeforeSequences) g_resourceBeforeSequences();
   for (const BuiltinListEntry& e : kAnimCurveBuiltins) BuiltinFunction_Replace(e.name, e.function);
+  SequenceBuiltins_Replace();
 }
 
 void InstallCurveAssetHooks() {
@@ -52,7 +59,10 @@ void Sequence_Register() {
   if (registered) return;
   registered = true;
   Room_Register();
+  Sprite_Register();
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
   g_resourceBeforeSequences = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithCurves);
   InstallCurveAssetHooks();
+  SequencePlayback_InstallHooks();
+  Particle_InstallHooks();
 }

@@ -79,6 +79,8 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
     CKeyFrameStore** field = GetKeyframeStoreField();
     return field ? *field : nullptr;
   }
+  // subType := the parameter number of `name` (0 for none).
+  void DeriveSubType();
   bool IsVisible() const { return FindTag(TAG_INVISIBLE) == nullptr; }
   bool IsEnabled() const { return FindTag(TAG_DISABLE) == nullptr; }
 
@@ -193,11 +195,32 @@ class CSequenceParameterTrack : public CSequenceKeyedTrack {
   // empty first); null for a row that does not exist.
   CurveSample* AddRowSample(int32_t row);
 
+  // The keyframes the track plays: those of the last track of its link
+  // chain when that is a track of the same kind, else its own.
+  CKeyFrameStore* PlayedStore();
+  // Fills one row from the played keyframes (curves sampled, constant keys
+  // held over their span).
+  void RebuildSampleRow(int32_t row, float sequenceLength);
+  // The value of a row at a position from the sample rows, rebuilt first
+  // when the keyframes changed since they were built; false without samples.
+  bool EvaluateChannelCached(int32_t row, float position, float sequenceLength, float* out);
+  // The channel's value, following the link chain first; false when the
+  // track is disabled or has no keyframes. A colour track answers with the
+  // packed colour (EvaluateColour) converted to a number.
+  bool EvaluateChannel(int32_t channel, float position, float sequenceLength, float* out);
+  // A colour track's four rows packed (red in the low byte, alpha high).
+  bool EvaluateColour(float position, float sequenceLength, uint32_t* out);
+  // The integral of a row from `from` to `to` (0 when to <= from, never
+  // below 0); false when disabled, without keyframes or without samples.
+  bool IntegrateRow(int32_t row, float from, float to, float sequenceLength, float* out);
+
   int32_t interpolation = 0;
   int32_t sampleRowCount = 0;
   int32_t* sampleRowSizes = nullptr;       // -1: row not built
   int32_t* sampleRowCapacities = nullptr;  // doubling from 1
   CurveSample** sampleRows = nullptr;      // one sample array per row
+  int32_t samplesStamp = -1;               // newest keyframe stamp the rows were built from
+  CKeyFrameStore* samplesStore = nullptr;  // the store they were built from (compared only)
 };
 class CSequenceRealTrack final : public CSequenceParameterTrack {
  public:

@@ -14,10 +14,11 @@
 
 #include "engine/graphics/GPUTexture.h"
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Bitmap.h"
 #include "engine/sprite/SpriteInternal.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 #include "engine/value/OpenHashMap.h"
 

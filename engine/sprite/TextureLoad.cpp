@@ -10,7 +10,7 @@
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/MemoryManager.h"

@@ -14,7 +14,7 @@
 #include "engine/graphics/TextureReadback.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Bitmap.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/RValue.h"

@@ -13,11 +13,12 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/NativeFunction.h"
 #include "engine/value/Struct.h"
-#include "engine/value/ValueText.h"
 #include "engine/value/ValueScopes.h"
+#include "engine/value/ValueText.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 

@@ -33,6 +33,7 @@
 #include "engine/platform/Assert.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"

@@ -8,6 +8,7 @@
 
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
 

@@ -8,6 +8,7 @@
 // deleted only by a batch after the sweep's last, so that no batch deletes
 // an array that an object of a later batch of the same sweep still counts.
 #include "engine/value/GCThread.h"
+#include "engine/value/GCHolders.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 // instance; the collector slot is taken in the constructor and given back in
 // the destructor.
 #include "engine/value/Instance.h"
+#include "engine/value/GCHolders.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -209,44 +209,9 @@ class CWeakRef : public ZqrObjectBase {
   ZqrObjectBase* m_target = nullptr;
 };
 
-// The holder that makes one array visible to the collector.
-class GCArrayThing : public ZqrObjectBase {
- public:
-  GCArrayThing();
-  ~GCArrayThing() override;
-  bool GCMark(uint32_t* bitmap, int32_t bitmapWords) override;
-  void ReleaseObject(bool keepMap) override;
-  void ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferred) override;
-
-  RValue* Item(int32_t i) const { return m_array->items + i; }
-  int32_t Length() const { return m_array->length; }
-
-  CountedArray* m_array = nullptr;
-};
-
-// Keeps a set of objects reachable.
-class GCObjectContainer : public ZqrObjectBase {
- public:
-  GCObjectContainer();
-  ~GCObjectContainer() override;
-  bool GCMark(uint32_t* bitmap, int32_t bitmapWords) override;
-  void ReleaseObject(bool keepMap) override;
-  void ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferred) override;
-
-  void Add(ZqrObjectBase* object);
-  // Removes; the set is rebuilt smaller when under a quarter full.
-  void Remove(ZqrObjectBase* object);
-  bool Contains(const ZqrObjectBase* object) const;
-  uint32_t Count() const;
-
-  OpenHashMap* m_members = nullptr;  // keyed by object pointer
-};
-
 // ---------------------------------------------------------------------------
 // Globals
 
-// GlobalStruct is declared in RValue.h; the container is its "@@ObjectContainer@@".
-extern GCObjectContainer* GlobalObjectContainer;
 // Shared prototypes, created on first use.
 extern ZqrObjectBase* MethodPrototype;
 extern ZqrObjectBase* ObjectPrototype;
@@ -282,8 +247,6 @@ void ZqrObjectBase_PushPooled(ZqrObjectBase* object);
 void ZqrObjectBase_SplicePooled(int32_t kind, ZqrObjectBase* head, ZqrObjectBase* tail);
 
 void Struct_InitPlainObject(ZqrObjectBase* object);
-void GlobalContainer_Add(ZqrObjectBase* object);
-void ObjectContainer_Remove(ZqrObjectBase* object);
 bool RValue_IsCallable(const RValue* value);
 
 // A property object (kind 4, class "Property", three pointer slots: the

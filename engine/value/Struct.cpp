@@ -6,6 +6,7 @@
 // changes nothing; hook lookups stop after a bounded chain so a prototype
 // cycle cannot hang a read.
 #include "engine/value/Struct.h"
+#include "engine/value/GCHolders.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -19,7 +19,7 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Error.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

@@ -7,7 +7,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/ObjectBase.h"
 
 namespace data_builtins_bound_test {

@@ -9,7 +9,7 @@
 
 #include "engine/data/Buffer.h"
 #include "engine/platform/Console.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/support/builtin_call.h"

@@ -11,7 +11,7 @@
 #include "engine/graphics/Font.h"
 #include "engine/graphics/FontTable.h"
 #include "engine/platform/Console.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Struct.h"
 #include "tests/sprite/font_fixture.h"
 #include "tests/support/builtin_call.h"

@@ -17,7 +17,7 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/Runner.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 #include "tools/datafile/DataFileWriter.h"

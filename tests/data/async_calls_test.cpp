@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/script/CompiledScript.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "tests/data/async_fixture.h"

@@ -18,8 +18,8 @@
 #include "engine/data/Async.h"
 #include "engine/data/DsCore.h"
 #include "engine/data/DsMap.h"
-#include "engine/script/BuiltinVariablesAccessors.h"
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesAccessors.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "tests/data/ds_gc_fixture.h"
 
 namespace asynctest {

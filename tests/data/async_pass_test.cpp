@@ -9,8 +9,8 @@
 
 #include "engine/data/BufferTable.h"
 #include "engine/platform/Lock.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/Error.h"
 #include "tests/data/async_fixture.h"
 #include "tests/support/error_text.h"

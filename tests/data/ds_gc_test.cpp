@@ -9,6 +9,7 @@
 #include "engine/data/DsProxy.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/data/ds_gc_fixture.h"
 

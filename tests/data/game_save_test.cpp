@@ -8,7 +8,7 @@
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
 #include "engine/data/GameSave.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tests/data/file_temp_root.h"
 #include "tests/support/error_text.h"
 

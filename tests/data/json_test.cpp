@@ -14,7 +14,7 @@
 #include "engine/data/Json.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/ObjectBase.h"

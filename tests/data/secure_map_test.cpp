@@ -9,7 +9,7 @@
 #include "engine/data/MachineKey.h"
 #include "engine/data/SecureMap.h"
 #include "engine/platform/MachineId.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tests/data/ds_fixture.h"
 #include "tests/data/file_temp_root.h"
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "engine/data/Buffer.h"
+#include "engine/data/ValueSerialise.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/data/ValueSerialise.h"
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"
 

@@ -9,9 +9,10 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/object/EventDispatch.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "tests/graphics/fakes.h"
 
 namespace camera_test {

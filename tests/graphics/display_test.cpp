@@ -6,7 +6,7 @@
 
 #include "engine/graphics/View.h"
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/RValue.h"
 #include "tests/graphics/fakes.h"
 

@@ -12,8 +12,8 @@
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/View.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tests/graphics/gpu_state_fixture.h"
 
 namespace gpu_state_builtins_test {

@@ -10,8 +10,8 @@
 
 #include "engine/object/Collision.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/GameOptions.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/CountedArray.h"
 #include "tests/object/object_fixture.h"
 

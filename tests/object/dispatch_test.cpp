@@ -1,7 +1,7 @@
 // Event dispatch: the nesting guard, the room-change rule, the pass stamp,
 // alarms, the outside-room and boundary events and the display names.
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"
 

@@ -5,6 +5,7 @@
 
 #include "engine/data/Buffer.h"
 #include "engine/data/ValueSerialise.h"
+#include "engine/value/GCHolders.h"
 #include "tests/object/collision_fixture.h"
 #include "tests/support/error_text.h"
 

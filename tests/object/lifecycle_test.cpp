@@ -1,8 +1,8 @@
 // The instance lifecycle: creation order and failures, object change,
 // destruction, activation, counting and finding, and the pending lists.
 #include "engine/object/PersistentInstances.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/VariableNames.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/builtin_call.h"
@@ -76,6 +76,19 @@ TEST_F(LoggingTest, CreationRunsPreCreateThenStructThenCreate) {
   EXPECT_EQ(room_.active[0]->m_id, id);
   EXPECT_EQ(room_.active[0]->m_x, 3.0f);
   EXPECT_EQ(room_.active[0]->m_depth, -10.0f);
+}
+
+TEST_F(LifecycleTest, InstancesOutlivingTheObjectTableNoLongerReachIt) {
+  DataFileObjectDesc parent = Obj("P"), child = Obj("C");
+  child.parent = 0;
+  ASSERT_TRUE(Load({parent, child}));
+  CInstance* instance = Spawn(1);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->m_object, nullptr);
+  ObjectLists_Free();
+  Object_FreeAll();
+  instance->ClearWeakRefs();  // what its reclaim does: the sanitizer build sees any touch of the freed objects
+  EXPECT_EQ(Object_Get(1), nullptr);
 }
 
 TEST_F(LifecycleTest, CreationFailures) {

@@ -3,7 +3,7 @@
 // object area's dispatch installed at registration.
 #include "engine/data/Async.h"
 #include "engine/data/DsMap.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"
 

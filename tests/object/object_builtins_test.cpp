@@ -1,6 +1,6 @@
 // The object built-ins of the Resource group and the Game group's list.
 #include "engine/object/ObjectBuiltins.h"
-#include "engine/script/ResourceGroup.h"
+#include "engine/script/builtins/ResourceGroup.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

@@ -5,7 +5,7 @@
 
 #include "engine/data/DsList.h"
 #include "engine/object/TilemapCollision.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/object/collision_fixture.h"
 #include "tests/support/error_text.h"
 

@@ -8,8 +8,9 @@
 #include "engine/room/LayerScripts.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/CountedArray.h"
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 
 namespace layer_builtins_test {

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "engine/room/LayerScripts.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/FunctionObject.h"
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 #include "tests/support/error_text.h"
 

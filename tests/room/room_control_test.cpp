@@ -13,8 +13,8 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/datafile/GameOptions.h"
 
 namespace room_control_test {
 

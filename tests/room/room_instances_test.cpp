@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 #include "tests/support/error_text.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/VirtualKeys.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_switch_test {
@@ -97,6 +98,19 @@ TEST_F(RoomSwitchTest, EndEventsCannotChangeRoom) {
   EXPECT_EQ(during, (std::vector<int32_t>{ROOM_NONE, ROOM_NONE}));
   EXPECT_EQ(Run_NewRoom, 1);  // the request made before the end events
   EXPECT_EQ(Room_Current(), nullptr);
+}
+
+TEST_F(RoomSwitchTest, ARoomEndFreesEveryVirtualKey) {
+  DataFileRoomDesc r;
+  ASSERT_TRUE(LoadWorld({r, r}));
+  Room_Start(0, true);
+  VirtualKey_Reset();
+  VirtualKey_Slots[0].flags = kVirtualKeyInUse | kVirtualKeyShown;
+  VirtualKey_Slots[127].flags = kVirtualKeyInUse;
+  Room_End(false);
+  EXPECT_EQ(VirtualKey_Slots[0].flags, 0);
+  EXPECT_EQ(VirtualKey_Slots[127].flags, 0);
+  EXPECT_EQ(VirtualKey_FindFree(), 0);
 }
 
 TEST_F(RoomSwitchTest, ACarriedInstanceBringsItsLayerIntoARoomWithoutIt) {

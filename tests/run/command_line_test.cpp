@@ -13,7 +13,7 @@
 #include "engine/run/CommandLine.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/GC.h"
 
 namespace command_line_test {

@@ -14,7 +14,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/run/RunConsole.h"
-#include "engine/script/MiscBuiltins.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 
 namespace console_test {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/run/FrameLoop.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/Variable.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/error_text.h"

@@ -11,9 +11,10 @@
 #include "engine/platform/Lock.h"
 #include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/GamepadJoystick.h"
 #include "engine/run/Runner.h"
-#include "engine/script/GameOptions.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/ObjectBase.h"
 
@@ -285,6 +286,30 @@ TEST_F(FrameLoopTest, ProcessTransition) {
     EXPECT_EQ(Runner_Running, c.running) << c.newRoom;
     EXPECT_EQ(g_log, c.log) << c.newRoom;
   }
+}
+
+TEST_F(FrameLoopTest, ARestartedGameDecidesAnewWhetherItUsesJoystickEvents) {
+  static int asked = 0;
+  asked = 0;
+  const JoystickHooks saved = Joystick_Hooks;
+  Joystick_Hooks.listCount = [](int32_t, int32_t) {
+    ++asked;
+    return 0;
+  };
+  Joystick_Reset();
+  Dispatch_JoystickEvents();
+  const int once = asked;
+  EXPECT_GT(once, 0);
+  Dispatch_JoystickEvents();
+  EXPECT_EQ(asked, once) << "decided once per game";
+  CConsoleCapture quiet;
+  Runner_Running = true;
+  Run_NewRoom = ROOM_RESTART_GAME;
+  Room_ProcessTransition();
+  Dispatch_JoystickEvents();
+  EXPECT_EQ(asked, 2 * once);
+  Joystick_Reset();
+  Joystick_Hooks = saved;
 }
 
 TEST_F(FrameLoopTest, EndingTheGameInAFrameLeavesTheLock) {

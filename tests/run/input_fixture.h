@@ -10,7 +10,7 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
 #include "engine/run/Window.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 
 class InputFixture : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/run/InteractionGroup.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "tests/run/input_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/whole_builtin_table.h"

@@ -1,10 +1,12 @@
-// Cloud requests (argument checks, missing files, the request counter) and
-// the video built-ins with no player and with a fake one.
+// Cloud requests (argument checks, missing files, the request counter, the
+// completion's event map) and the video built-ins with no player and with a fake one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/data/Async.h"
+#include "engine/data/DsMap.h"
 #include "engine/platform/Console.h"
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/ZelvonGroup.h"
@@ -58,6 +60,51 @@ TEST_F(PlatformCloudVideo, CloudRequestsCheckArgumentsAndAnswerTheCounter) {
   CConsoleCapture capture;
   EXPECT_EQ(CallBuiltin("cloud_file_save", {CValue("no-such-cloud-file.txt"), CValue("d")}).v.real, 0);
   EXPECT_NE(capture.Text().find("ERROR!!! :: Failed to open file: no-such-cloud-file.txt\n"), std::string::npos);
+}
+
+// The member of a map as text ("<n>" for a number), or "<none>".
+std::string MapMember(int32_t map, const char* key) {
+  CDS_Dictionary* dictionary = DsMap_Get(map);
+  if (dictionary == nullptr) return "<no map>";
+  CValue name(key);
+  DsMapEntry* entry = dictionary->Find(&name.v);
+  if (entry == nullptr) return "<none>";
+  const char* text = RValue_StringText(&entry->value);
+  return text != nullptr ? text : "<" + std::to_string(static_cast<int64_t>(entry->value.real)) + ">";
+}
+
+TEST_F(PlatformCloudVideo, CloudCompletionMakesTheMapOfEvent67) {
+  const struct {
+    int32_t status;
+    const char* download;
+    int32_t offset;
+    const char *error, *result, *description;
+  } cases[] = {
+      {-3, "descfailed", 4, "failed", "<0>", "<0>"},
+      {0, "descsaved", 4, "<0>", "saved", "desc"},
+      {0, "desc", 4, "<0>", "<0>", "desc"},  // no data after the description
+      {1, "descx", 4, "<0>", "<0>", "desc"},
+      {0, "ab", 9, "<0>", "<0>", "ab"},  // an offset past the download takes it all
+  };
+  for (const auto& c : cases) {
+    const int32_t size = static_cast<int32_t>(std::strlen(c.download));
+    auto* request = new HTTP_REQ_CONTEXT(nullptr, size, nullptr, nullptr, nullptr, true);
+    std::memcpy(request->data, c.download, static_cast<size_t>(size));
+    request->dataSize = size;
+    request->httpStatus = c.status;
+    CloudRequestData data{c.offset};
+    CConsoleCapture capture;
+    int32_t map = -1;
+    EXPECT_EQ(Cloud_CompleteAsync(request, &data, &map), ASYNC_EVENT_CLOUD);
+    EXPECT_NE(capture.Text().find("CloudFuncAsync. nDownloadBufferSize: " + std::to_string(size)), std::string::npos);
+    EXPECT_EQ(MapMember(map, "id"), "<" + std::to_string(request->id) + ">");
+    EXPECT_EQ(MapMember(map, "status"), "<" + std::to_string(c.status) + ">");
+    EXPECT_EQ(MapMember(map, "errorString"), c.error) << c.download;
+    EXPECT_EQ(MapMember(map, "resultString"), c.result) << c.download;
+    EXPECT_EQ(MapMember(map, "description"), c.description) << c.download;
+    DsMap_DestroyIndex(map);
+    Async_ForgetRequests();
+  }
 }
 
 TEST_F(PlatformCloudVideo, WithoutAPlayerVideoAnswersNothingPlaying) {

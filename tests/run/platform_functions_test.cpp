@@ -3,6 +3,7 @@
 // built-in variables.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/data/DsCore.h"
@@ -16,8 +17,8 @@
 #include "engine/run/ViewMapping.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Variable.h"
 #include "tests/support/builtin_call.h"
@@ -174,6 +175,43 @@ TEST_F(PlatformFunctions, InfoMapHoldsTheKeyedUdidAndIs64bit) {
     }
     DsMap_DestroyIndex(index);
   }
+}
+
+TEST_F(PlatformFunctions, InfoMapReportsTheGraphicsDeviceOrNothing) {
+  const PlatformFunctionsHooks saved = PlatformFunctions_Hooks;
+  const auto infoOf = [](const char* key) -> std::string {
+    CValue info = CallBuiltin("os_get_info", {});
+    const int32_t index = static_cast<int32_t>(info.v.i64 & 0xFFFFFFFF);
+    CValue k(key);
+    const DsMapEntry* entry = DsMap_Get(index)->Find(&k.v);
+    const char* text = entry != nullptr ? RValue_StringText(&entry->value) : nullptr;
+    std::string out = entry == nullptr ? "<none>" : text != nullptr ? text : std::to_string(int64_t(entry->value.real));
+    DsMap_DestroyIndex(index);
+    return out;
+  };
+  const struct {
+    const char* key;
+    const char *headless, *withDevice;
+  } rows[] = {
+      {"video_adapter_description", "", "Test adapter"},
+      {"video_adapter_vendorid", "0", "4318"},
+      {"video_adapter_dedicatedvideomemory", "0", "8589934592"},
+      {"video_d3d11_device", "0", "4096"},
+      {"video_d3d11_context", "0", "4096"},
+      {"video_d3d11_swapchain", "0", "7"},
+  };
+  PlatformFunctions_Hooks.graphicsInfo = nullptr;
+  for (const auto& r : rows) EXPECT_EQ(infoOf(r.key), r.headless) << r.key;
+  PlatformFunctions_Hooks.graphicsInfo = [](PlatformGraphicsInfo* out) {
+    std::snprintf(out->adapter.description, sizeof out->adapter.description, "%s", "Test adapter");
+    out->adapter.vendorId = 4318;
+    out->adapter.dedicatedVideoMemory = uint64_t(8) << 30;
+    out->device = out->context = 4096;
+    out->swapChain = 7;
+    return true;
+  };
+  for (const auto& r : rows) EXPECT_EQ(infoOf(r.key), r.withDevice) << r.key;
+  PlatformFunctions_Hooks = saved;
 }
 
 TEST_F(PlatformFunctions, PausedExactlyInTheFrameAfterTheRequest) {

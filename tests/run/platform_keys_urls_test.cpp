@@ -131,6 +131,8 @@ TEST_F(PlatformKeysUrls, RecorderSeesOnlyMappedPaths) {
   LoadSave_SetProgramDirectory((root / "program").string().c_str());
   static std::vector<std::string> calls;
   calls.clear();
+  const InputRecorderHooks savedHooks = InputRecorder_Hooks;
+  InputRecorder_Hooks.playbackMissing = [](const char* name) { calls.push_back(std::string("missing ") + name); };
   InputRecorder_Hooks.playback = [](const char* path) { calls.push_back(std::string("play ") + path); };
   InputRecorder_Hooks.record = [](int32_t mode) { calls.push_back("record " + std::to_string(mode)); };
   InputRecorder_Hooks.save = [](const char* path) { calls.push_back(std::string("save ") + path); };
@@ -140,14 +142,15 @@ TEST_F(PlatformKeysUrls, RecorderSeesOnlyMappedPaths) {
   CallBuiltin("vpw_record_input_playback", {CValue(3.0)});
   CallBuiltin("vpw_save_input_playback", {CValue("out.rec")});
   CallBuiltin("vpw_save_input_playback", {CValue("../../escape.rec")});
-  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].rfind("play ", 0), 0u);
   EXPECT_NE(calls[0].find("program/demo.rec"), std::string::npos);
-  EXPECT_EQ(calls[1], "record 3");
-  EXPECT_EQ(calls[2].rfind("save ", 0), 0u);
-  EXPECT_NE(calls[2].find("save/out.rec"), std::string::npos);
+  EXPECT_EQ(calls[1], "missing missing.rec");
+  EXPECT_EQ(calls[2], "record 3");
+  EXPECT_EQ(calls[3].rfind("save ", 0), 0u);
+  EXPECT_NE(calls[3].find("save/out.rec"), std::string::npos);
 
-  InputRecorder_Hooks = {};
+  InputRecorder_Hooks = savedHooks;
   LoadSave_SetSaveDirectory(savedSave.c_str());
   LoadSave_SetProgramDirectory(savedProgram.c_str());
   std::filesystem::remove_all(root);

@@ -22,9 +22,9 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/DataFile.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/ClockUtil.h"
 
 namespace services_test {

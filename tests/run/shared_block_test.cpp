@@ -15,7 +15,7 @@
 #include "engine/run/CommandLine.h"
 #include "engine/run/ProcessChange.h"
 #include "engine/run/RunServices.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tests/run/input_fixture.h"
 
 namespace shared_block_test {

@@ -10,7 +10,7 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/CountedArray.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

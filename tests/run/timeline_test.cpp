@@ -6,7 +6,7 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CodeEntriesError.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 #include "tests/object/object_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

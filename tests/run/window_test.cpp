@@ -12,7 +12,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/PlatformFile.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tests/run/input_fixture.h"
 
 namespace window_test {

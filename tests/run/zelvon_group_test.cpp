@@ -42,7 +42,8 @@ TEST_F(ZelvonGroup, ListsFollowEachOtherInTheirOrder) {
   const BuiltinListEntry* layerList = LayerFunctions_List(&layers);
   ASSERT_EQ(stubs, 54u);
   ASSERT_EQ(layers, 224u);
-  ASSERT_EQ(BuiltinFunction_Count(), static_cast<int32_t>(platform + stubs + layers));
+  constexpr size_t runtimeOps = 28;  // "@@NewQXLObject@@" to "@@SetStatic@@", closing the platform list
+  ASSERT_EQ(BuiltinFunction_Count(), static_cast<int32_t>(platform + runtimeOps + stubs + layers));
 
   struct Landmark {
     const char* name;
@@ -51,6 +52,8 @@ TEST_F(ZelvonGroup, ListsFollowEachOtherInTheirOrder) {
   // The first and last names of each list and a few fixed points.
   const Landmark order[] = {
       {"os_get_config", 0},
+      {"@@NewQXLObject@@", 0},
+      {"@@SetStatic@@", 1},
       {"win8_livetile_tile_notification", 4},
       {"win8_livetile_notification_end", 0},
       {"uwp_livetile_tile_clear", 0},
@@ -67,11 +70,12 @@ TEST_F(ZelvonGroup, ListsFollowEachOtherInTheirOrder) {
     previous = index;
   }
   EXPECT_EQ(BuiltinFunction_IndexOf("os_get_config"), 0);
-  EXPECT_EQ(BuiltinFunction_IndexOf("win8_livetile_tile_notification"), static_cast<int32_t>(platform));
-  EXPECT_EQ(BuiltinFunction_IndexOf("layer_get_id"), static_cast<int32_t>(platform + stubs));
+  EXPECT_EQ(BuiltinFunction_IndexOf("@@NewQXLObject@@"), static_cast<int32_t>(platform));
+  EXPECT_EQ(BuiltinFunction_IndexOf("win8_livetile_tile_notification"), static_cast<int32_t>(platform + runtimeOps));
+  EXPECT_EQ(BuiltinFunction_IndexOf("layer_get_id"), static_cast<int32_t>(platform + runtimeOps + stubs));
 
   for (size_t i = 0; i < stubs; ++i) {
-    const BuiltinFunction* entry = BuiltinFunction_Entry(static_cast<int32_t>(platform + i));
+    const BuiltinFunction* entry = BuiltinFunction_Entry(static_cast<int32_t>(platform + runtimeOps + i));
     EXPECT_STREQ(entry->name, stubList[i].name);
     EXPECT_EQ(entry->argCount, stubList[i].argCount) << entry->name;
     EXPECT_EQ(entry->function, i < 33 ? &Win8_NotSupported : &Uwp_NotSupported) << entry->name;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/ArrayBuiltins.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CoreGroup.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/ArrayBuiltins.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "tests/script/builtin_var_fixture.h"
 
 namespace builtin_var_convert_test {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/BuiltinVariablesAccessors.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariablesAccessors.h"
 #include "engine/value/Error.h"
 #include "engine/value/Variable.h"
-#include "tests/value/instance_fixture.h"
 #include "tests/support/error_text.h"
+#include "tests/value/instance_fixture.h"
 
 class BuiltinVarTest : public InstanceTest {
  protected:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/platform/Console.h"
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "engine/value/CountedArray.h"
 #include "tests/script/builtin_var_fixture.h"
 

@@ -1,7 +1,8 @@
 // The built-in variables of self: motion setters, depth queue, image_single,
 // path and timeline state made on write, alarms, solid, layers, identity of
 // structs and the sprite metrics.
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/script/builtin_var_fixture.h"
 

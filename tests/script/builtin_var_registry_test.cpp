@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/script/builtin_var_fixture.h"
 

@@ -3,7 +3,7 @@
 // the view change mark.
 #include <string>
 
-#include "engine/script/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/BuiltinVariablesCommon.h"
 #include "tests/script/builtin_var_fixture.h"
 
 namespace builtin_var_room_test {

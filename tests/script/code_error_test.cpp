@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/platform/Console.h"
-#include "engine/script/CodeEntriesError.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/CodeEntriesError.h"
+#include "engine/script/datafile/GameOptions.h"
 
 namespace code_error_test {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/script/ArgGetters.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Variable.h"
 #include "tests/script/script_fixture.h"

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CoreGroup.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/value/CoreBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Random.h"
 #include "engine/value/ValueOps.h"

@@ -2,7 +2,7 @@
 // the second pass.
 #include <vector>
 
-#include "engine/script/Language.h"
+#include "engine/script/datafile/Language.h"
 #include "tests/script/datafile_fixture.h"
 
 namespace datafile_chunks_test {

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "engine/platform/Console.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
-#include "tools/datafile/DataFileWriter.h"
 #include "tests/support/error_text.h"
+#include "tools/datafile/DataFileWriter.h"
 
 class DataFileTest : public ::testing::Test {
  protected:

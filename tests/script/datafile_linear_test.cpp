@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 #include "tests/script/datafile_fixture.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DateBuiltins.h"
-#include "engine/script/MiscGroup.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/DateBuiltins.h"
+#include "engine/script/builtins/MiscGroup.h"
 #include "engine/value/Error.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
-#include "engine/script/MiscBuiltins.h"
-#include "engine/script/MiscGroup.h"
 #include "engine/script/RoomHooks.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/builtins/MiscGroup.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 #include "tests/script/script_fixture.h"

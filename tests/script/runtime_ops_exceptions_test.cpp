@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/platform/Console.h"
-#include "engine/script/CodeEntries.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Struct.h"
 #include "tests/script/runtime_ops_fixture.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/script/RuntimeOps.h"
-#include "engine/script/ScriptAuthoringOps.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "tests/script/script_fixture.h"
 
 // `method` (undefined, id): an unbound method value for a script id.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/platform/Console.h"
+#include "engine/value/GCHolders.h"
 #include "tests/script/script_fixture.h"
 
 namespace script_error_test {

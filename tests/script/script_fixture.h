@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/VariableNames.h"

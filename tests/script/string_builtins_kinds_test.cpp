@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CoreGroup.h"
 #include "engine/script/Nursery.h"
-#include "engine/script/StringBuiltins.h"
+#include "engine/script/builtins/CoreGroup.h"
+#include "engine/script/builtins/StringBuiltins.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "tests/script/script_fixture.h"
 
 namespace string_builtins_kinds_test {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CoreGroup.h"
 #include "engine/script/Nursery.h"
-#include "engine/script/StringBuiltins.h"
+#include "engine/script/builtins/CoreGroup.h"
+#include "engine/script/builtins/StringBuiltins.h"
 #include "engine/value/Utf8.h"
 #include "tests/script/script_fixture.h"
 

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/MiscGroup.h"
-#include "engine/script/ScriptAuthoring.h"
 #include "engine/script/VariableByName.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/MiscGroup.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"

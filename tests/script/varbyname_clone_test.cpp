@@ -9,12 +9,13 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/MiscGroup.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/MiscGroup.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
-#include "tests/support/builtin_call.h"
+#include "engine/value/GCHolders.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/builtin_call.h"
 
 namespace varbyname_clone_test {
 

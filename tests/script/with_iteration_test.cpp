@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 #include "tests/script/runtime_ops_fixture.h"

@@ -9,7 +9,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/AssetLookup.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tests/sequence/sequence_fixture.h"
 #include "tools/datafile/DataFileWriter.h"
 

@@ -14,6 +14,7 @@
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceTrack.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 
 // What the fakes behind Sequence_Hooks were asked to do.

@@ -3,6 +3,7 @@
 // taken from the keys' curves, and the table's removal rules.
 #include <gtest/gtest.h>
 
+#include "engine/value/GCHolders.h"
 #include "tests/sequence/sequence_fixture.h"
 
 namespace sequence_keys_test {

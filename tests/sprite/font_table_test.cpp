@@ -17,7 +17,7 @@
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/platform/Console.h"
-#include "engine/script/BuiltinVariables.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "tests/sprite/font_fixture.h"
 
 namespace font_table_test {

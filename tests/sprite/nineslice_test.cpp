@@ -10,6 +10,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 

@@ -7,6 +7,7 @@
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/value/Error.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/support/error_text.h"
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/sprite/Bitmap.h"
 #include "engine/sprite/Sprite.h"
 #include "tests/sprite/sprite_fixtures.h"

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "engine/platform/Console.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/sprite/SkeletonScramble.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Hash.h"
 #include "engine/value/ObjectBase.h"
 #include "tools/datafile/DataFileWriter.h"
@@ -212,8 +214,12 @@ TEST_F(SpriteTableTest, VectorAndSkeletonPayloads) {
   Sprite_Hooks.skeletonLoad = [](CSprite*, const char* json, uint32_t j, const char* atlas, uint32_t a,
                                  const int32_t* pages, int32_t count, int32_t version, bool* valid,
                                  const char** error) -> void* {
-    seen += std::string(json, j) + std::string(atlas, a) + std::to_string(count) + "/" + std::to_string(pages[2]) +
-            "/" + std::to_string(version);
+    // The texts arrive as stored: scrambled.
+    std::string plainJson(json, j), plainAtlas(atlas, a);
+    SkeletonText_Descramble(reinterpret_cast<uint8_t*>(plainJson.data()), plainJson.size());
+    SkeletonText_Descramble(reinterpret_cast<uint8_t*>(plainAtlas.data()), plainAtlas.size());
+    seen += plainJson + plainAtlas + std::to_string(count) + "/" + std::to_string(pages[2]) + "/" +
+            std::to_string(version);
     *valid = false;
     *error = "bad atlas";
     return nullptr;

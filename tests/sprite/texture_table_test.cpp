@@ -10,8 +10,8 @@
 
 #include "engine/graphics/GPUTexture.h"
 #include "engine/platform/Console.h"
-#include "engine/script/CodeEntries.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/RValue.h"

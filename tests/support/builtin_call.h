@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptAuthoring.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 
 inline CValue CallBuiltin(const char* name, std::initializer_list<CValue> args) {
   std::vector<CValue> values(args);

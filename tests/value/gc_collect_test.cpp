@@ -6,6 +6,7 @@
 
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"

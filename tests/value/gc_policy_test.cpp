@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
 #include "tests/value/gc_test_support.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/platform/Clock.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
 

@@ -12,6 +12,7 @@
 #include "engine/platform/Lock.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"

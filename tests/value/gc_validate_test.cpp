@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"

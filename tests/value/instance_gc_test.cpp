@@ -1,6 +1,7 @@
 // Instances under the collector: the sequence instance they drive is kept
 // alive through them, and an unreachable instance is released with its
 // lists and object membership cleaned up.
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/value/gc_test_support.h"
 #include "tests/value/instance_fixture.h"

@@ -10,6 +10,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Struct.h"
 #include "engine/value/VariableNames.h"

@@ -14,6 +14,7 @@
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"

@@ -4,9 +4,13 @@
 // the fixups it resolves are the offsets the reader computes.
 #include "tools/datafile/DataFileWriter.h"
 
+#include "engine/sprite/SkeletonScramble.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "tools/datafile/DataFileSequenceWriter.h"
 
 namespace {
 
@@ -521,6 +525,62 @@ CChunkBuilder& DataFileWrite_EMBI(CDataFileWriter& w, const std::vector<DataFile
   return c;
 }
 
+CChunkBuilder& DataFileWrite_TGIN(CDataFileWriter& w, const std::vector<DataFileTextureGroupDesc>& groups,
+                                  int32_t version) {
+  CChunkBuilder& c = w.Chunk("TGIN");
+  c.I32(version);
+  c.U32(uint32_t(groups.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < groups.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const DataFileTextureGroupDesc& g = groups[i];
+    c.SetOffset(slots[i], c, c.Size());
+    c.String(g.name);
+    c.String(g.directory);
+    c.String(g.extension);
+    c.I32(g.loadType);
+    size_t lists[4];
+    for (size_t& at : lists) at = c.U32(0);
+    const std::vector<int32_t>* values[4] = {&g.textures, &g.sprites, &g.fonts, &g.tilesets};
+    for (int k = 0; k < 4; ++k) {
+      c.SetOffset(lists[k], c, c.Size());
+      c.I32(int32_t(values[k]->size()));
+      for (int32_t v : *values[k]) c.I32(v);
+    }
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_BGND(CDataFileWriter& w, const std::vector<DataFileTilesetDesc>& backgrounds,
+                                  const DataFileTexturePageLayout& pages) {
+  CChunkBuilder& c = w.Chunk("BGND");
+  c.U32(uint32_t(backgrounds.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < backgrounds.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    const DataFileTilesetDesc& b = backgrounds[i];
+    if (!b.present) continue;
+    const size_t record = b.name.empty() ? c.Null() : c.String(b.name);
+    c.SetOffset(slots[i], c, record);
+    c.U32(b.transparent ? 1 : 0);
+    c.U32(b.smooth ? 1 : 0);
+    c.U32(b.preload ? 1 : 0);
+    if (b.entry >= 0 && size_t(b.entry) < pages.records.size() && pages.chunk != nullptr) {
+      c.Offset(*pages.chunk, pages.records[size_t(b.entry)]);
+    } else {
+      c.Null();
+    }
+    c.I32(b.dataVersion);
+    if (b.dataVersion <= 1) continue;
+    for (int32_t v : {b.tileWidth, b.tileHeight, b.separatorX, b.separatorY, b.tileColumns, b.framesPerTile,
+                      b.tileCount, b.reserved})
+      c.I32(v);
+    c.U64(uint64_t(b.frameLength));
+    for (int32_t f : b.frames) c.I32(f);
+  }
+  return c;
+}
+
 CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words) {
   CChunkBuilder& c = w.Chunk(tag);
   c.U32(uint32_t(words.size()));
@@ -701,8 +761,12 @@ CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFile
       c.U32(uint32_t(s.json.size()));
       c.U32(uint32_t(s.atlas.size()));
       c.U32(uint32_t(s.pages.size()));
-      c.Bytes(s.json.data(), s.json.size());
-      c.Bytes(s.atlas.data(), s.atlas.size());
+      // The texts are stored scrambled, each from the seed.
+      for (const std::string* text : {&s.json, &s.atlas}) {
+        std::string stored = *text;
+        SkeletonText_Scramble(reinterpret_cast<uint8_t*>(stored.data()), stored.size());
+        c.Bytes(stored.data(), stored.size());
+      }
       for (const auto& [pw, ph] : s.pages) {
         c.I32(pw);
         c.I32(ph);
@@ -710,7 +774,12 @@ CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFile
       }
     }
     c.Align(4);
-    if (sequenceAt != 0 && !s.sequence.empty()) {
+    if (sequenceAt != 0 && s.sequenceRecord) {
+      c.SetOffset(sequenceAt, c, c.Size());
+      c.U32(0);
+      DataFileWrite_SequenceRecord(c, *s.sequenceRecord);
+      c.Align(4);
+    } else if (sequenceAt != 0 && !s.sequence.empty()) {
       c.SetOffset(sequenceAt, c, c.Size());
       c.U32(0);
       c.Bytes(s.sequence.data(), s.sequence.size());
@@ -830,6 +899,202 @@ CChunkBuilder& DataFileWrite_ACRV(CDataFileWriter& w, const std::vector<DataFile
     c.U32(0);  // not read
     c.U32(uint32_t(curve.channels.size()));
     DataFileWrite_CurveChannels(c, curve.channels);
+  }
+  return c;
+}
+
+// ---- sounds ----------------------------------------------------------------------
+
+CChunkBuilder& DataFileWrite_SOND(CDataFileWriter& w, const std::vector<DataFileSoundDesc>& sounds) {
+  CChunkBuilder& c = w.Chunk("SOND");
+  c.U32(uint32_t(sounds.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < sounds.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    const DataFileSoundDesc& s = sounds[i];
+    if (!s.present) continue;
+    const size_t record = c.String(s.name);
+    c.SetOffset(slots[i], c, record);
+    c.U32(s.kind);
+    c.U32(0);
+    if (s.fileName.empty()) {
+      c.Null();
+    } else {
+      c.String(s.fileName);
+    }
+    c.U32(0);
+    c.F32(s.volume);
+    c.U32(0);
+    c.I32(s.group);
+    c.I32(s.audioIndex);
+    c.F32(s.duration);
+  }
+  return c;
+}
+
+// ---- particle emitters and particle systems -------------------------------------------
+
+CChunkBuilder& DataFileWrite_PSEM(CDataFileWriter& w, const std::vector<DataFileParticleEmitterDesc>& emitters) {
+  CChunkBuilder& c = w.Chunk("PSEM");
+  c.U32(1);  // not read
+  c.U32(uint32_t(emitters.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < emitters.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < emitters.size(); ++i) {
+    const DataFileParticleEmitterDesc& e = emitters[i];
+    if (!e.present) continue;
+    c.SetOffset(slots[i], c, c.Size());
+    if (e.name.empty()) {
+      c.Null();
+    } else {
+      c.String(e.name);
+    }
+    c.U32(e.enabled ? 1 : 0);
+    c.I32(e.mode);
+    c.F32(e.number);
+    c.U32(e.relative ? 1 : 0);
+    c.F32(e.delay[0]);
+    c.F32(e.delay[1]);
+    c.I32(e.delayUnit);
+    c.F32(e.interval[0]);
+    c.F32(e.interval[1]);
+    c.I32(e.intervalUnit);
+    c.I32(e.distribution);
+    c.I32(e.shape);
+    c.F32(e.centre[0]);
+    c.F32(e.centre[1]);
+    c.F32(e.size[0]);
+    c.F32(e.size[1]);
+    c.U32(0);  // not read
+    c.I32(e.sprite);
+    c.I32(e.particleShape);
+    c.F32(e.frame);
+    c.U32(e.animate ? 1 : 0);
+    c.U32(e.stretch ? 1 : 0);
+    c.U32(e.randomFrame ? 1 : 0);
+    for (uint32_t colour : e.colours) c.U32(colour);
+    c.U32(e.additive ? 1 : 0);
+    c.F32(e.life[0]);
+    c.F32(e.life[1]);
+    c.F32(e.scale[0]);
+    c.F32(e.scale[1]);
+    c.F32(e.sizeX[0]);
+    c.F32(e.sizeX[1]);
+    c.F32(e.sizeY[0]);
+    c.F32(e.sizeY[1]);
+    c.F32(e.sizeIncrement[0]);
+    c.F32(e.sizeIncrement[1]);
+    c.F32(e.sizeWiggle[0]);
+    c.F32(e.sizeWiggle[1]);
+    for (float v : e.speed) c.F32(v);
+    c.F32(e.gravity[0]);
+    c.F32(e.gravity[1]);
+    for (float v : e.direction) c.F32(v);
+    for (float v : e.angle) c.F32(v);
+    c.U32(e.angleRelative ? 1 : 0);
+    c.I32(e.deathType);
+    c.I32(e.deathNumber);
+    c.I32(e.stepType);
+    c.I32(e.stepNumber);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_AUDO(CDataFileWriter& w, const std::vector<DataFileAudioDesc>& audio) {
+  CChunkBuilder& c = w.Chunk("AUDO");
+  c.U32(uint32_t(audio.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < audio.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < audio.size(); ++i) {
+    if (!audio[i].present) continue;
+    c.Align(4);
+    const size_t record = c.U32(uint32_t(audio[i].data.size()));
+    c.Bytes(audio[i].data.data(), audio[i].data.size());
+    c.SetOffset(slots[i], c, record);
+  }
+  return c;
+}
+
+CChunkBuilder& DataFileWrite_AGRP(CDataFileWriter& w, const std::vector<DataFileAudioGroupDesc>& groups) {
+  CChunkBuilder& c = w.Chunk("AGRP");
+  c.U32(uint32_t(groups.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < groups.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (!groups[i].present) continue;
+    c.SetOffset(slots[i], c, c.String(groups[i].name));
+  }
+  return c;
+}
+
+namespace {
+
+void AudioFilePutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out[at + size_t(k)] = uint8_t(v >> (8 * k));
+}
+void AudioFileAppendU32(std::vector<uint8_t>& out, uint32_t v) {
+  out.resize(out.size() + 4);
+  AudioFilePutU32(out, out.size() - 4, v);
+}
+
+}  // namespace
+
+std::vector<uint8_t> DataFileWrite_AudioGroupFile(const std::vector<DataFileAudioDesc>& audio) {
+  std::vector<uint8_t> out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'U', 'D', 'O', 0, 0, 0, 0};
+  AudioFileAppendU32(out, uint32_t(audio.size()));
+  const size_t table = out.size();
+  out.resize(out.size() + 4 * audio.size(), 0);
+  for (size_t i = 0; i < audio.size(); ++i) {
+    if (!audio[i].present) continue;
+    while (out.size() % 4) out.push_back(0);
+    AudioFilePutU32(out, table + 4 * i, uint32_t(out.size()));
+    AudioFileAppendU32(out, uint32_t(audio[i].data.size()));
+    out.insert(out.end(), audio[i].data.begin(), audio[i].data.end());
+  }
+  AudioFilePutU32(out, 4, uint32_t(out.size() - 8));
+  AudioFilePutU32(out, 12, uint32_t(out.size() - 16));
+  return out;
+}
+
+std::vector<uint8_t> DataFileWrite_Wave(int32_t rate, int32_t channels, const std::vector<int16_t>& samples) {
+  const uint32_t dataBytes = uint32_t(samples.size() * 2);
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+  AudioFileAppendU32(out, 36 + dataBytes);
+  for (char ch : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) out.push_back(uint8_t(ch));
+  AudioFileAppendU32(out, 16);
+  const uint32_t words[] = {1u | uint32_t(channels) << 16, uint32_t(rate), uint32_t(rate * channels * 2),
+                            uint32_t(channels * 2) | 16u << 16};
+  for (uint32_t word : words) AudioFileAppendU32(out, word);
+  for (char ch : {'d', 'a', 't', 'a'}) out.push_back(uint8_t(ch));
+  AudioFileAppendU32(out, dataBytes);
+  for (int16_t s : samples) {
+    out.push_back(uint8_t(uint16_t(s)));
+    out.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  return out;
+}
+
+CChunkBuilder& DataFileWrite_PSYS(CDataFileWriter& w, const std::vector<DataFileParticleSystemDesc>& systems) {
+  CChunkBuilder& c = w.Chunk("PSYS");
+  c.U32(1);  // not read
+  c.U32(uint32_t(systems.size()));
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < systems.size(); ++i) slots.push_back(c.U32(0));
+  for (size_t i = 0; i < systems.size(); ++i) {
+    const DataFileParticleSystemDesc& s = systems[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c, c.Size());
+    if (s.name.empty()) {
+      c.Null();
+    } else {
+      c.String(s.name);
+    }
+    c.I32(s.xorigin);
+    c.I32(s.yorigin);
+    c.I32(s.drawOrder);
+    c.U32(s.globalSpace ? 1 : 0);
+    c.I32(int32_t(s.emitters.size()));
+    for (int32_t e : s.emitters) c.I32(e);
   }
   return c;
 }

@@ -34,6 +34,7 @@ struct DataFileImage {
 };
 
 class CDataFileWriter;
+struct DataFileSequenceDesc;
 
 // The data of one chunk, with its pending references.
 class CChunkBuilder {
@@ -242,6 +243,18 @@ struct DataFileEmbeddedImageDesc {
 CChunkBuilder& DataFileWrite_EMBI(CDataFileWriter& w, const std::vector<DataFileEmbeddedImageDesc>& images,
                                   const DataFileTexturePageLayout& pages, uint32_t version = 1);
 
+// TGIN: texture groups. Lists hold TXTR record indexes (textures) and data
+// file indexes; every string is written, an empty one as "".
+struct DataFileTextureGroupDesc {
+  std::string name;
+  std::string directory;
+  std::string extension = ".zqrtex";
+  int32_t loadType = 0;  // 0 default, 1 dynamic
+  std::vector<int32_t> textures, sprites, fonts, tilesets;
+};
+CChunkBuilder& DataFileWrite_TGIN(CDataFileWriter& w, const std::vector<DataFileTextureGroupDesc>& groups,
+                                  int32_t version = 1);
+
 // A chunk of {u32 count, count x u32} (the debug side file's INST table).
 CChunkBuilder& DataFileWrite_WordList(CDataFileWriter& w, const char* tag, const std::vector<uint32_t>& words);
 
@@ -365,12 +378,15 @@ struct DataFileSpriteDesc {
   std::vector<uint8_t> vectorData;
   // Kind 2: skeleton data version, the texts and page sizes. The record is
   // always written in the layout of versions 2 and 3 (a count of pages and
-  // their records); a version-1 payload is not made by this writer.
+  // their records); a version-1 payload is not made by this writer. The
+  // texts are given plain and stored scrambled (SkeletonScramble.h).
   int32_t skeletonVersion = 3;
   std::string json, atlas;
   std::vector<std::pair<int32_t, int32_t>> pages;
   // The sequence record's bytes (after the unused word); empty: none.
   std::vector<uint8_t> sequence;
+  // Or a sequence record written field by field (used when set).
+  std::shared_ptr<const DataFileSequenceDesc> sequenceRecord;
   bool nineSlice = false;
   int32_t nineSliceWords[10] = {};
 };
@@ -395,5 +411,100 @@ CChunkBuilder& DataFileWrite_ACRV(CDataFileWriter& w, const std::vector<DataFile
 // Appends channel records (name, type, iterations, point count, points).
 void DataFileWrite_CurveChannels(CChunkBuilder& c, const std::vector<DataFileCurveChannelDesc>& channels);
 
+// PSEM: one slot per emitter template (present false: offset 0), each with
+// the particle type it releases.
+struct DataFileParticleEmitterDesc {
+  bool present = true;
+  std::string name;  // empty: name offset 0
+  bool enabled = true;
+  int32_t mode = 0;
+  float number = 1.0f;
+  bool relative = false;
+  float delay[2] = {0, 0};
+  int32_t delayUnit = 1;
+  float interval[2] = {0, 0};
+  int32_t intervalUnit = 1;
+  int32_t distribution = 0, shape = 0;
+  float centre[2] = {0, 0}, size[2] = {0, 0};
+  int32_t sprite = -1, particleShape = 0;
+  float frame = 0;
+  bool animate = true, stretch = false, randomFrame = false;
+  uint32_t colours[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  bool additive = false;
+  float life[2] = {100, 100};
+  float scale[2] = {1, 1};
+  float sizeX[2] = {1, 1}, sizeY[2] = {1, 1};
+  float sizeIncrement[2] = {0, 0}, sizeWiggle[2] = {0, 0};
+  float speed[4] = {0, 0, 0, 0};  // min, max, increment, wiggle
+  float gravity[2] = {0, 270};   // amount, direction
+  float direction[4] = {0, 0, 0, 0};
+  float angle[4] = {0, 0, 0, 0};
+  bool angleRelative = false;
+  int32_t deathType = 0, deathNumber = 0, stepType = 0, stepNumber = 0;
+};
+CChunkBuilder& DataFileWrite_PSEM(CDataFileWriter& w, const std::vector<DataFileParticleEmitterDesc>& emitters);
+// PSYS: one slot per asset (present false: offset 0).
+struct DataFileParticleSystemDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  int32_t xorigin = 0, yorigin = 0;
+  int32_t drawOrder = 0;
+  bool globalSpace = false;
+  std::vector<int32_t> emitters;
+};
+CChunkBuilder& DataFileWrite_PSYS(CDataFileWriter& w, const std::vector<DataFileParticleSystemDesc>& systems);
+
 CChunkBuilder& DataFileWrite_SPRT(CDataFileWriter& w, const std::vector<DataFileSpriteDesc>& sprites,
+                                  const DataFileTexturePageLayout& pages);
+
+// ---- sounds ----------------------------------------------------------------------
+
+// SOND: one 40-byte record per sound (a slot with present false stays
+// empty). The file name is written only when not empty.
+struct DataFileSoundDesc {
+  bool present = true;
+  std::string name;
+  uint32_t kind = 0;  // 100: played from its own file
+  std::string fileName;
+  float volume = 1.0f;
+  int32_t group = 0;
+  int32_t audioIndex = 0;
+  float duration = -1.0f;
+};
+CChunkBuilder& DataFileWrite_SOND(CDataFileWriter& w, const std::vector<DataFileSoundDesc>& sounds);
+
+// AUDO entries: a length word and the encoded bytes (a whole WAVE or Ogg
+// Vorbis file). An entry with present false gets offset 0.
+struct DataFileAudioDesc {
+  bool present = true;
+  std::vector<uint8_t> data;
+};
+CChunkBuilder& DataFileWrite_AUDO(CDataFileWriter& w, const std::vector<DataFileAudioDesc>& audio);
+// AGRP: one name per group; a null entry (present false) gets offset 0.
+struct DataFileAudioGroupDesc {
+  bool present = true;
+  std::string name;
+};
+CChunkBuilder& DataFileWrite_AGRP(CDataFileWriter& w, const std::vector<DataFileAudioGroupDesc>& groups);
+// An "audiogroup%d.dat" file: a FORM header, then one AUDO chunk whose entry
+// offsets count from the file's first byte.
+std::vector<uint8_t> DataFileWrite_AudioGroupFile(const std::vector<DataFileAudioDesc>& audio);
+// A RIFF WAVE file of 16-bit PCM frames (channels interleaved).
+std::vector<uint8_t> DataFileWrite_Wave(int32_t rate, int32_t channels, const std::vector<int16_t>& samples);
+// BGND: one slot per background; a slot with present false stays empty.
+// `entry` indexes the TPAG layout (-1: none). Data version 1 ends the record
+// after the version word; later versions carry the tile fields and the frame
+// table (written as given: tileCount x framesPerTile words are expected).
+struct DataFileTilesetDesc {
+  bool present = true;
+  std::string name;  // empty: no name
+  bool transparent = false, smooth = false, preload = false;
+  int32_t entry = -1;
+  int32_t dataVersion = 2;
+  int32_t tileWidth = 0, tileHeight = 0, separatorX = 0, separatorY = 0;
+  int32_t tileColumns = 0, framesPerTile = 0, tileCount = 0, reserved = 0;
+  int64_t frameLength = 0;
+  std::vector<int32_t> frames;
+};
+CChunkBuilder& DataFileWrite_BGND(CDataFileWriter& w, const std::vector<DataFileTilesetDesc>& backgrounds,
                                   const DataFileTexturePageLayout& pages);

@@ -16,7 +16,7 @@
 #include "engine/run/CommandLine.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
-#include "engine/script/GameOptions.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/GC.h"
 #include "tools/fuzz/FuzzSeeds.h"
 

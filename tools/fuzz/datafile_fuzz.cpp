@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,23 @@
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/platform/Console.h"
+#include "engine/room/Background.h"
 #include "engine/room/Room.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
+#include "engine/sequence/SequenceLoad.h"
+#include "engine/sequence/SequenceManager.h"
+#include "engine/sequence/Particle.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
+#include "tools/datafile/DataFileSequenceWriter.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/fuzz/FuzzSeeds.h"
 
@@ -61,6 +68,8 @@ void Setup() {
   // The texture table with its TXTR and EMBI steps: pages, entries and
   // embedded images are read for real (image headers included).
   Textures_InstallHooks();
+  // Texture groups: records, names and lists, then their pages after TXTR.
+  TextureGroups_InstallHooks();
   // Sprites: every layout, kind, mask and payload record is checked for real.
   DataFile_SetChunkLoader(DataFile_Tag("SPRT"), &Sprite_Load);
   GameData_Hooks.spriteFreeAll = &Sprite_Init;
@@ -68,10 +77,20 @@ void Setup() {
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &Room_LoadOrder;
+  // Backgrounds: records, page entries and frame tables are checked for real.
+  DataFile_SetChunkLoader(DataFile_Tag("BGND"), &Background_LoadChunk);
+  GameData_Hooks.backgroundFreeAll = &Background_FreeAll;
   // Shaders: records and stage blobs are read for real (no device: no program).
   Shader_InstallLoader();
   // Animation curves: every curve, channel and point record is checked.
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
+  // Sequences, in their chunk and embedded in sprites: every record is checked.
+  DataFile_SetChunkLoader(DataFile_Tag("SEQN"), &Sequences_LoadChunk);
+  Sprite_Hooks.sequenceLoad = &Sequence_LoadEmbedded;
+  Sprite_Hooks.sequenceFree = &Sequence_FreeEmbedded;
+  // Particle emitters and systems: every record, name and emitter list is checked.
+  DataFile_SetChunkLoader(DataFile_Tag("PSEM"), &PSEM_Load);
+  DataFile_SetChunkLoader(DataFile_Tag("PSYS"), &PSYS_Load);
   // Fonts: records, glyphs and kerning pairs are read for real.
   DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
   GameData_Hooks.fontInit = &Font_Init;
@@ -150,6 +169,50 @@ void WriteRooms(CDataFileWriter& w) {
   DataFileWrite_ROOM(w, {a, empty, b});
 }
 
+// A sequence with a track of every kind, curves, tags, links and events.
+DataFileSequenceDesc SeedSequence() {
+  using Item = DataFileSeqItem;
+  DataFileSequenceDesc s;
+  s.name = "seq_seed";
+  s.loopmode = 2;
+  s.length = 30.0f;
+  s.xorigin = 4;
+  s.messages = {{29.9999f, 5, 0, 0, {DataFileSeq_MessageChannel(0, {"m1", ""})}}};
+  s.moments = {{3, 0, 0, 0, {DataFileSeq_MomentChannel(0, 1, "qxl_Script_scr_a")}}};
+  s.eventFunctions = {{3, "qxl_Script_scr_a"}, {-1, "x"}};
+  const std::vector<DataFileCurveChannelDesc> curve = {{"c", 2, 4, {{0, 0}, {1, 1}}}};
+  const auto keyed = [](const char* type, std::vector<Item> data) {
+    DataFileSeqTrackDesc t;
+    t.model = std::string("Kvg") + type;
+    t.name = type;
+    t.keyframes = {{0, 10, 1, 0, {{0, data}, {1, data}}}, {12, 2, 0, 1, {{0, data}}}};
+    return t;
+  };
+  DataFileSeqTrackDesc group;
+  group.model = "KvgGroupTrack";
+  group.tags = {{0, 1}, {1, 0}, {2, 0}, {9, 0}};
+  group.resources = {{"KvgAnimCurve", curve}, {"KvgOther", {}}};
+  group.subTracks = {keyed("RealTrack", {Item::F(1), Item::I(1), Item::I(0), Item::C(curve)}),
+                     keyed("ColourTrack", {Item::I(-1), Item::I(0), Item::I(-1)}),
+                     keyed("AudioEffectTrack", {Item::F(0.5f), Item::I(0), Item::I(-1)}),
+                     keyed("TextTrack", {Item::S("t"), Item::I(1), Item::I(0x101), Item::I(0)}),
+                     keyed("StringTrack", {Item::S("s")}),
+                     keyed("AudioTrack", {Item::I(0), Item::I(-1), Item::I(0)})};
+  DataFileSeqTrackDesc mask;
+  mask.model = "KvgClipMaskTrack";
+  mask.subTracks = {keyed("GraphicTrack", {Item::I(0)}), keyed("BoolTrack", {Item::I(1)})};
+  DataFileSeqTrackDesc linked = keyed("RealTrack", {Item::F(2), Item::I(0), Item::I(-1)});
+  linked.tags = {{0, 1}};
+  s.tracks = {group,
+              mask,
+              linked,
+              keyed("SequenceTrack", {Item::I(0)}),
+              keyed("InstanceTrack", {Item::I(0)}),
+              keyed("SpriteFramesTrack", {Item::I(1)}),
+              keyed("ParticleTrack", {Item::I(0)})};
+  return s;
+}
+
 // Sprites of every layout version and kind, with masks and payloads.
 void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
   DataFileSpriteDesc plain;
@@ -167,7 +230,7 @@ void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
   DataFileSpriteDesc v3 = plain;
   v3.name = "spr_v3";
   v3.layoutVersion = 3;
-  v3.sequence = {1, 0, 0, 0};
+  v3.sequenceRecord = std::make_shared<DataFileSequenceDesc>(SeedSequence());
   v3.nineSlice = true;
   DataFileSpriteDesc swf = plain;
   swf.name = "spr_swf";
@@ -184,6 +247,25 @@ void WriteSprites(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
   DataFileSpriteDesc gap;
   gap.present = false;
   DataFileWrite_SPRT(w, {plain, gap, zero, v3, swf, skeletal}, pages);
+}
+
+// Tilesets of both data versions, with an animated frame table and a gap.
+void WriteBackgrounds(CDataFileWriter& w, const DataFileTexturePageLayout& pages) {
+  DataFileTilesetDesc tiles;
+  tiles.name = "ts_a";
+  tiles.entry = 0;
+  tiles.tileWidth = tiles.tileHeight = 2;
+  tiles.tileColumns = 2;
+  tiles.tileCount = 3;
+  tiles.framesPerTile = 2;
+  tiles.frameLength = 100000;
+  tiles.frames = {0, 0, 1, 2, 2, 2};
+  DataFileTilesetDesc old;
+  old.name = "bg_old";
+  old.dataVersion = 1;
+  DataFileTilesetDesc gap;
+  gap.present = false;
+  DataFileWrite_BGND(w, {tiles, gap, old}, pages);
 }
 
 // A few valid files for the corpus.
@@ -220,11 +302,15 @@ std::vector<DataFileImage> Seeds() {
     e1.page = 1;
     e2.page = 5;
     const DataFileTexturePageLayout pages = DataFileWrite_TPAGEntries(w, {e0, e1, e2});
+    DataFileWrite_TGIN(w, {{"Default", "", ".zqrtex", 0, {0}, {1}, {}, {}},
+                           {"Level1", "textures", ".zqrtex", 1, {1, 2, 7}, {}, {0}, {3}},
+                           {"__ZQR__Ui", "", ".zqrtex", 1, {2}, {}, {}, {}}});
     // A 1 x 1 raw page, a page outside the file and one of unknown bytes.
     const std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9};
     DataFileWrite_TXTR(w, {{1, 2, 0, 0, 0, raw}, {0, 0, 1, 1, 0, {}}, {0, 0, 2, 2, 0, {1, 2, 3, 4}}});
     DataFileWrite_EMBI(w, {{"pt_shape_disk", 0}, {"fallbacktexture", 1}, {"none", -1}}, pages);
     WriteSprites(w, pages);
+    WriteBackgrounds(w, pages);
     DataFileWrite_WordList(w, "INST", {1, 2});
     ShaderBlobDesc stage;
     stage.buffers = {{"b", 0, 32}};
@@ -248,6 +334,20 @@ std::vector<DataFileImage> Seeds() {
     DataFileCurveDesc gap;
     gap.present = false;
     DataFileWrite_ACRV(w, {curve, gap, {true, "", {}}});
+    DataFileSequenceDesc absent;
+    absent.present = false;
+    DataFileWrite_SEQN(w, {SeedSequence(), absent});
+    DataFileParticleEmitterDesc spark;
+    spark.name = "spark";
+    spark.size[0] = spark.size[1] = 8;
+    DataFileParticleEmitterDesc unnamed = spark, absent;
+    unnamed.name.clear();
+    unnamed.mode = 1;
+    absent.present = false;
+    DataFileWrite_PSEM(w, {spark, absent, unnamed});
+    DataFileParticleSystemDesc fire{true, "ps_fire", 4, 4, 1, true, {0, 1, 2, 7}};
+    DataFileParticleSystemDesc nameless{true, "", 0, 0, 0, false, {}};
+    DataFileWrite_PSYS(w, {fire, {false, "", 0, 0, 0, false, {}}, nameless});
     seeds.push_back(w.Finish());
   }
   return seeds;
@@ -258,8 +358,9 @@ std::vector<DataFileImage> Seeds() {
 #ifdef DATAFILE_FUZZ_WRITE_SEEDS
 
 int main(int argc, char** argv) {
-  return FuzzSeeds_Main(argc, argv, Seeds(),
-                        [](const DataFileImage& image) { return FuzzSeedBytes{image.Data(), image.Size()}; });
+  return FuzzSeeds_Main(argc, argv, Seeds(), [](const DataFileImage& image) {
+    return FuzzSeedBytes{image.Data(), image.Size()};
+  });
 }
 
 #else
@@ -286,7 +387,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EmbeddedImages_Clear();
   Script_Free();
   Room_FreeAll();
+  SequenceSystem_Shutdown();  // the sequences and the curves
   AnimCurveTable::Shutdown();
+  ParticleAssets_Free();
+  ParticleType_DestroyAll();
   GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();

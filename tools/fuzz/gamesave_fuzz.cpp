@@ -14,7 +14,7 @@
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
 #include "engine/data/GameSave.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/value/Error.h"
 #include "tools/fuzz/FuzzSeeds.h"
 

@@ -14,10 +14,10 @@
 #include "engine/object/EventDispatch.h"
 #include "engine/object/ObjectType.h"
 #include "engine/platform/Console.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/fuzz/FuzzSeeds.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/run/TimeLine.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/fuzz/FuzzSeeds.h"
 

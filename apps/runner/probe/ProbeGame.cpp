@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/platform/PlatformFile.h"
-#include "engine/script/ScriptAuthoring.h"
 #include "engine/script/ScriptRegistry.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Instance.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileWriter.h"

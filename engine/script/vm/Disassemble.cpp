@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/DataFile.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/value/ClockUtil.h"

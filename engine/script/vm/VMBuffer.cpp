@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/CodeEntries.h"
-#include "engine/script/DataFile.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMHandlers.h"

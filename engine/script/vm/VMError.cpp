@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "engine/platform/Console.h"
-#include "engine/script/CodeEntries.h"
-#include "engine/script/vm/VMBuffer.h"
-#include "engine/script/vm/VMExecute.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMContext.h"
+#include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 
 bool VM_ErrorsSuppressed = false;

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "engine/script/ArgGetters.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/CodeEntries.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMStackPool.h"

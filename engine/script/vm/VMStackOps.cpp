@@ -7,11 +7,11 @@
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariables.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/DataFile.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"

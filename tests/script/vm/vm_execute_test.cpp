@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/BuiltinVariables.h"
-#include "engine/script/CodeEntries.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMStackPool.h"

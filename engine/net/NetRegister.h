@@ -1,0 +1,5 @@
+// The net area's start-up registration: idempotent, registers the areas it
+// is built on first.
+#pragma once
+
+void Net_Register();

@@ -1,0 +1,15 @@
+// The net tests run with the areas they link registered once, as the
+// program's start-up would register them. Every request goes to a server on
+// the loopback address: proxies from the environment must not capture it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/net/NetRegister.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  setenv("no_proxy", "*", 1);
+  Net_Register();
+  return RUN_ALL_TESTS();
+}
