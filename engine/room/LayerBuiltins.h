@@ -33,6 +33,14 @@ LayerElement* ElementArg_Find(CRoom* room, const RValue* args, int32_t n);
 // Raises "<name>() - wrong number of arguments" unless argc == n.
 bool LayerBuiltin_CheckCount(int32_t argc, int32_t n, const char* name);
 
+// Shared bodies of the element built-ins. Destroy: result -1, one argument,
+// the element of that id removed from the target room.
+void LayerElementBuiltin_Destroy(RValue* result, int32_t argc, const RValue* args, const char* name);
+// The kind of the layer's first element with that id, or 0 when none has it.
+uint32_t LayerElement_KindOfId(const RoomLayer* layer, int32_t id);
+// The layer's first element whose name matches (ASCII case ignored), or null.
+LayerElement* LayerElement_FirstNamed(const RoomLayer* layer, const char* name);
+
 // Puts the layer built-ins' bodies in place of their placeholders.
 void LayerFunctions_Bind();
 

@@ -120,9 +120,7 @@ void F_LayerBackgroundCreate(RValue* result, CInstance*, CInstance*, int32_t arg
 }
 
 void F_LayerBackgroundDestroy(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
-  RValue_SetReal(result, -1.0);
-  if (!LayerBuiltin_CheckCount(argc, 1, "layer_background_destroy")) return;
-  if (CRoom* room = Layer_GetTargetRoom()) Room_RemoveElement(room, ZqrGI32(args, 0), true, false);
+  LayerElementBuiltin_Destroy(result, argc, args, "layer_background_destroy");
 }
 
 void F_LayerBackgroundExists(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -130,12 +128,7 @@ void F_LayerBackgroundExists(RValue* result, CInstance*, CInstance*, int32_t arg
   if (!LayerBuiltin_CheckCount(argc, 2, "layer_background_exists")) return;
   RoomLayer* layer = LayerArg_Find(Layer_GetTargetRoom(), args, 0);
   if (!layer) return;
-  const int32_t id = ZqrGI32(args, 1);
-  for (LayerElement* e = layer->first; e; e = e->next) {
-    if (e->id != id) continue;
-    if (e->kind == ELEMENT_BACKGROUND) RValue_SetReal(result, 1.0);
-    return;
-  }
+  if (LayerElement_KindOfId(layer, ZqrGI32(args, 1)) == ELEMENT_BACKGROUND) RValue_SetReal(result, 1.0);
 }
 
 void F_LayerBackgroundGetId(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -143,11 +136,8 @@ void F_LayerBackgroundGetId(RValue* result, CInstance*, CInstance*, int32_t argc
   if (!LayerBuiltin_CheckCount(argc, 1, "layer_background_get_id")) return;
   RoomLayer* layer = LayerArg_Find(Layer_GetTargetRoom(), args, 0);
   if (!layer || !layer->name) return;
-  for (LayerElement* e = layer->first; e; e = e->next) {
-    if (!e->name || strcasecmp(e->name, layer->name) != 0) continue;
-    if (e->kind == ELEMENT_BACKGROUND) RValue_SetRealFromInt(result, e->id);
-    return;
-  }
+  const LayerElement* e = LayerElement_FirstNamed(layer, layer->name);
+  if (e != nullptr && e->kind == ELEMENT_BACKGROUND) RValue_SetRealFromInt(result, e->id);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // target room and the forced draw depth.
 // Invariant: every built-in here sets its preset before it checks its count,
 // so a refused call leaves exactly the preset; lookups never change the room.
+#include <strings.h>
+
 #include <algorithm>
 
 #include "engine/platform/Console.h"
@@ -321,6 +323,26 @@ float Layer_ForcedDepth() { return g_forcedDepth; }
 void Layer_ForceDrawDepth(bool force, int32_t depth) {
   g_forceDrawDepth = force;
   g_forcedDepth = std::clamp(float(depth), -16000.0f, 16000.0f);
+}
+
+void LayerElementBuiltin_Destroy(RValue* result, int32_t argc, const RValue* args, const char* name) {
+  RValue_SetReal(result, -1.0);
+  if (!LayerBuiltin_CheckCount(argc, 1, name)) return;
+  if (CRoom* room = Layer_GetTargetRoom()) Room_RemoveElement(room, ZqrGI32(args, 0), true, false);
+}
+
+uint32_t LayerElement_KindOfId(const RoomLayer* layer, int32_t id) {
+  for (LayerElement* e = layer->first; e; e = e->next) {
+    if (e->id == id) return e->kind;
+  }
+  return 0;
+}
+
+LayerElement* LayerElement_FirstNamed(const RoomLayer* layer, const char* name) {
+  for (LayerElement* e = layer->first; e; e = e->next) {
+    if (e->name && strcasecmp(e->name, name) == 0) return e;
+  }
+  return nullptr;
 }
 
 RoomLayer* LayerArg_Find(CRoom* room, const RValue* args, int32_t n) {

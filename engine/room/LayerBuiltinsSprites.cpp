@@ -127,10 +127,7 @@ void F_LayerSpriteCreate(RValue* result, CInstance*, CInstance*, int32_t argc, A
 }
 
 void F_LayerSpriteDestroy(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
-  RValue_SetReal(result, -1.0);
-  if (!LayerBuiltin_CheckCount(argc, 1, "layer_sprite_destroy")) return;
-  CRoom* room = Layer_GetTargetRoom();
-  if (room) Room_RemoveElement(room, ZqrGI32(args, 0), true, false);
+  LayerElementBuiltin_Destroy(result, argc, args, "layer_sprite_destroy");
 }
 
 void F_LayerSpriteExists(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -138,12 +135,7 @@ void F_LayerSpriteExists(RValue* result, CInstance*, CInstance*, int32_t argc, A
   if (!LayerBuiltin_CheckCount(argc, 2, "layer_sprite_exists")) return;
   RoomLayer* layer = LayerArg_Find(Layer_GetTargetRoom(), args, 0);
   if (!layer) return;
-  const int32_t id = ZqrGI32(args, 1);
-  for (LayerElement* e = layer->first; e; e = e->next) {
-    if (e->id != id) continue;
-    if (e->kind == ELEMENT_SPRITE) RValue_SetReal(result, 1.0);
-    return;
-  }
+  if (LayerElement_KindOfId(layer, ZqrGI32(args, 1)) == ELEMENT_SPRITE) RValue_SetReal(result, 1.0);
 }
 
 void F_LayerSpriteGetId(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -153,11 +145,8 @@ void F_LayerSpriteGetId(RValue* result, CInstance*, CInstance*, int32_t argc, Ar
   if (!layer) return;
   const char* name = ZqrGS(args, 1);
   if (!name) return;
-  for (LayerElement* e = layer->first; e; e = e->next) {
-    if (!e->name || strcasecmp(e->name, name) != 0) continue;
-    if (e->kind == ELEMENT_SPRITE) RValue_SetRealFromInt(result, e->id);
-    return;
-  }
+  const LayerElement* e = LayerElement_FirstNamed(layer, name);
+  if (e != nullptr && e->kind == ELEMENT_SPRITE) RValue_SetRealFromInt(result, e->id);
 }
 
 }  // namespace

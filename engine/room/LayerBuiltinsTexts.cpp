@@ -185,9 +185,7 @@ void F_LayerTextCreate(RValue* result, CInstance*, CInstance*, int32_t argc, Arg
 }
 
 void F_LayerTextDestroy(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
-  RValue_SetReal(result, -1.0);
-  if (!LayerBuiltin_CheckCount(argc, 1, "layer_text_destroy")) return;
-  if (CRoom* room = Layer_GetTargetRoom()) Room_RemoveElement(room, ZqrGI32(args, 0), true, false);
+  LayerElementBuiltin_Destroy(result, argc, args, "layer_text_destroy");
 }
 
 void F_LayerTextExists(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -195,12 +193,7 @@ void F_LayerTextExists(RValue* result, CInstance*, CInstance*, int32_t argc, Arg
   if (!LayerBuiltin_CheckCount(argc, 2, "layer_text_exists")) return;
   RoomLayer* layer = LayerArg_Find(Layer_GetTargetRoom(), args, 0);
   if (!layer) return;
-  const int32_t id = ZqrGI32(args, 1);
-  for (LayerElement* e = layer->first; e; e = e->next) {
-    if (e->id != id) continue;
-    if (e->kind == ELEMENT_TEXT) RValue_SetReal(result, 1.0);
-    return;
-  }
+  if (LayerElement_KindOfId(layer, ZqrGI32(args, 1)) == ELEMENT_TEXT) RValue_SetReal(result, 1.0);
 }
 
 void F_LayerTextGetId(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -210,11 +203,8 @@ void F_LayerTextGetId(RValue* result, CInstance*, CInstance*, int32_t argc, Args
   if (!layer) return;
   const char* name = ZqrGS(args, 1);
   if (!name) return;
-  for (LayerElement* e = layer->first; e; e = e->next) {
-    if (!e->name || strcasecmp(e->name, name) != 0) continue;
-    if (e->kind == ELEMENT_TEXT) RValue_SetRealFromInt(result, e->id);
-    return;
-  }
+  const LayerElement* e = LayerElement_FirstNamed(layer, name);
+  if (e != nullptr && e->kind == ELEMENT_TEXT) RValue_SetRealFromInt(result, e->id);
 }
 
 }  // namespace

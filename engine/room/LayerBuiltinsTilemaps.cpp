@@ -81,9 +81,7 @@ void F_LayerTilemapCreate(RValue* result, CInstance*, CInstance*, int32_t argc, 
 }
 
 void F_LayerTilemapDestroy(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
-  RValue_SetReal(result, -1.0);
-  if (!LayerBuiltin_CheckCount(argc, 1, "layer_tilemap_destroy")) return;
-  if (CRoom* room = Layer_GetTargetRoom()) Room_RemoveElement(room, ZqrGI32(args, 0), true, false);
+  LayerElementBuiltin_Destroy(result, argc, args, "layer_tilemap_destroy");
 }
 
 void F_LayerTilemapExists(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -94,12 +92,7 @@ void F_LayerTilemapExists(RValue* result, CInstance*, CInstance*, int32_t argc, 
     TilemapNotice("layer_tilemap_exists() - specified tilemap not found\n");
     return;
   }
-  const int32_t id = ZqrGI32(args, 1);
-  for (LayerElement* e = layer->first; e; e = e->next) {
-    if (e->id != id) continue;
-    if (e->kind == ELEMENT_TILEMAP) RValue_SetReal(result, 1.0);
-    return;
-  }
+  if (LayerElement_KindOfId(layer, ZqrGI32(args, 1)) == ELEMENT_TILEMAP) RValue_SetReal(result, 1.0);
 }
 
 void F_LayerTilemapGetId(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {

@@ -126,9 +126,7 @@ void F_LayerTileCreate(RValue* result, CInstance*, CInstance*, int32_t argc, Arg
 }
 
 void F_LayerTileDestroy(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
-  RValue_SetReal(result, -1.0);
-  if (!LayerBuiltin_CheckCount(argc, 1, "layer_tile_destroy")) return;
-  if (CRoom* room = Layer_GetTargetRoom()) Room_RemoveElement(room, ZqrGI32(args, 0), true, false);
+  LayerElementBuiltin_Destroy(result, argc, args, "layer_tile_destroy");
 }
 
 void F_LayerTileExists(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {

@@ -217,7 +217,15 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
 }
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  const RValue returned = ReturnedValue(VM_Type1(word), sp);
+  // The returned item must lie above the frame: code from outside may
+  // return from an empty stack.
+  const uint32_t type1 = VM_Type1(word);
+  const uint32_t itemSize = type1 == VMTYPE_VALUE ? 16 : VM_StackSlotSize(type1);
+  if (ctx->frame && sp + itemSize > ctx->frame) {
+    VM_Error(ctx, "DoRet :: nothing to return on the stack");
+    return sp;
+  }
+  const RValue returned = ReturnedValue(type1, sp);
   if (ctx->callDepth == 0) {
     // The outermost return leaves its value as a 16-byte value on top.
     const uint32_t type = VM_Type1(word);

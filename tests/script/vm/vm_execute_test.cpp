@@ -205,6 +205,43 @@ TEST_F(VMExecuteTest, SaveAndRestoreTheArrayReferenceOwner) {
   VM_CurrentArrayHolder = before;
 }
 
+TEST_F(VMExecuteTest, DupCopiesAndSwaps) {
+  VM_Hooks.debugStringCount = [] { return 1; };
+  VM_Hooks.debugString = [](int32_t) { return "ab"; };
+  struct Case {
+    const char* program;
+    double real;
+    const char* text;
+  };
+  const Case cases[] = {
+      // Two values copied, each with its own reference: 7 + 8 + 7 + 8.
+      {"pushi 7; conv.i.v; pushi 8; conv.i.v; dup.v 1; add.v.v; add.v.v; add.v.v; ret.v", 30, nullptr},
+      // Swap mode: the top int32 and the one below change places (3 - 2).
+      {"pushi 2; pushi 3; dup.i 0x8801; sub.i.i; conv.i.v; ret.v", 1, nullptr},
+      // A string item is copied into a record of its own.
+      {"push.ds 0; dup.s 0; add.s.s; conv.s.v; ret.v", 0, "abab"},
+  };
+  for (const Case& c : cases) {
+    const CValue r = Run(Code(c.program));
+    EXPECT_TRUE(Faults().empty()) << c.program << ": " << (Faults().empty() ? "" : Faults()[0]);
+    if (c.text) {
+      EXPECT_STREQ(RValue_StringText(&r.v), c.text) << c.program;
+    } else {
+      EXPECT_EQ(r.v.real, c.real) << c.program;
+    }
+  }
+  // A return from an empty stack is refused, as is a copy reaching above
+  // the frame.
+  const int32_t empty = Script("ret.v");
+  Run(Code("call.i " + std::to_string(100000 + empty) + " 0; popz.v"));
+  ASSERT_FALSE(Faults().empty());
+  EXPECT_EQ(Faults()[0], "DoRet :: nothing to return on the stack");
+  Faults().clear();
+  Run(Code("pushi 1; dup.i 5; popz.i"));
+  ASSERT_FALSE(Faults().empty());
+  EXPECT_EQ(Faults()[0], "DoDup :: the copy reaches above the frame");
+}
+
 TEST_F(VMExecuteTest, ArgumentWritesReachANativeCaller) {
   const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
   CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; push.v -15 " +
