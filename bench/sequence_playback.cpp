@@ -162,11 +162,22 @@ int32_t g_nextSound = 0;
 void BM_Seq_AudioStep(benchmark::State& state) {
   const SequencePlaybackHooks savedPlayback = SequencePlayback_Hooks;
   const SequenceHooks savedHooks = Sequence_Hooks;
+  // Only the audio calls this step makes, answered at once: the audio library
+  // itself is not started here.
+  SequencePlayback_Hooks.emitterGetBus = nullptr;
+  SequencePlayback_Hooks.emitterSetBus = nullptr;
+  SequencePlayback_Hooks.emitterSetPitch = nullptr;
+  SequencePlayback_Hooks.emitterSetFalloff = nullptr;
+  SequencePlayback_Hooks.soundSetPosition = nullptr;
+  SequencePlayback_Hooks.busGetEffect = nullptr;
+  SequencePlayback_Hooks.busSetEffect = nullptr;
   SequencePlayback_Hooks.emitterCreate = []() { return 7; };
   SequencePlayback_Hooks.soundPlayOnEmitter = [](int32_t, int32_t, bool, double) { return ++g_nextSound; };
   SequencePlayback_Hooks.emitterSetGain = [](int32_t, double) {};
   SequencePlayback_Hooks.emitterSetPosition = [](int32_t, double, double, double) {};
   Sequence_Hooks.emitterExists = [](int32_t) { return true; };
+  Sequence_Hooks.soundStop = nullptr;
+  Sequence_Hooks.emitterFree = nullptr;
   {
     PlaybackRoom room(1, 0);
     CSequence* sequence = SequenceManager.GetSequence(0);
