@@ -79,10 +79,7 @@ class BuiltinArity : public testing::Test {
 // Runs one call; a script error is an answer like any other.
 template <class F>
 void Quietly(F call) {
-  try {
-    call();
-  } catch (const ZqrQXLException&) {
-  }
+  MessageOf(call);
 }
 
 void CallAllWays(int32_t id, int32_t argc, const CValue& filler) {
@@ -97,16 +94,11 @@ void CallAllWays(int32_t id, int32_t argc, const CValue& filler) {
   Quietly([&] {
     std::vector<CValue> withId{CValue::Ref(REFTYPE_SCRIPT, id)};
     withId.insert(withId.end(), args.begin(), args.end());
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf("script_execute"), &result.v, nullptr, nullptr,
-                           static_cast<int32_t>(withId.size()), reinterpret_cast<RValue*>(withId.data()));
+    CallBuiltin("script_execute", std::move(withId));
   });
   Quietly([&] {
     CValue array = CallBuiltin("array_create", {CValue(argc), filler});
-    std::vector<CValue> ext{CValue::Ref(REFTYPE_SCRIPT, id), array};
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf("script_execute_ext"), &result.v, nullptr, nullptr, 2,
-                           reinterpret_cast<RValue*>(ext.data()));
+    CallBuiltin("script_execute_ext", {CValue::Ref(REFTYPE_SCRIPT, id), array});
   });
   Quietly([&] {
     CValue method;

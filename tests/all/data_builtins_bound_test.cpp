@@ -9,6 +9,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/ObjectBase.h"
+#include "tests/support/builtin_call.h"
 
 namespace data_builtins_bound_test {
 
@@ -31,9 +32,7 @@ TEST(DataBuiltins, BoundAfterStartUpRegistration) {
   CValue text("[1]");
   CValue filter(static_cast<double>(BuiltinFunction_IndexOf("is_string")));
   ASSERT_TRUE(RValue_IsCallable(&filter.v));
-  RValue args[2] = {text.v, filter.v};
-  CValue result;
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("json_parse"), &result.v, nullptr, nullptr, 2, args);
+  const CValue result = CallBuiltin("json_parse", {text, filter});
   EXPECT_EQ(RValue_Kind(&result.v), uint32_t(VALUE_BOOL));
   EXPECT_TRUE(RValue_GetBool(&result.v));
   BuiltinFunction_Free();

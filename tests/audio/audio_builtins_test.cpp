@@ -64,9 +64,7 @@ TEST_F(AudioBuiltinsTest, OptionalPlayArgumentsAreReadOnlyWhenFourOrFewerFollow)
     SCOPED_TRACE(c.what);
     std::vector<CValue> args = {0, 1, false};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    CValue id;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf("audio_play_sound"), &id.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
+    const CValue id = CallBuiltin("audio_play_sound", std::move(args));
     AudioNoise* voice = Voice(id);
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(voice->gain.target, c.gain);

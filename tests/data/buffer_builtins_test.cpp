@@ -22,6 +22,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/RValue.h"
 #include "tests/data/file_temp_root.h"
+#include "tests/support/error_text.h"
 
 namespace buffer_builtins_test {
 
@@ -105,11 +106,11 @@ class BufferBuiltinsTest : public FileTempRoot {
     RValue result{};
     RValue_InitUndefined(&result);
     Outcome out;
-    try {
-      BuiltinFunction_Invoke(index, &result, nullptr, nullptr, static_cast<int32_t>(values.size()), values.data());
-    } catch (const ZqrQXLException& e) {
-      out.error = e.what();
-    }
+    out.error = MessageOf(
+        [&] {
+          BuiltinFunction_Invoke(index, &result, nullptr, nullptr, static_cast<int32_t>(values.size()), values.data());
+        },
+        "");
     out.kind = RValue_Kind(&result);
     switch (out.kind) {
       case VALUE_REAL: case VALUE_BOOL: out.real = result.real; break;

@@ -13,6 +13,7 @@
 #include "engine/platform/Lock.h"
 #include "engine/script/BuiltinGroups.h"
 #include "tests/data/ds_fixture.h"
+#include "tests/support/error_text.h"
 
 namespace ds_core_test {
 
@@ -364,11 +365,7 @@ TEST_F(DsCoreTest, EngineAndExtensionHelpers) {
 
   EXPECT_THROW(DsList_AddInt64(40, 1), ZqrQXLException);
   EXPECT_THROW(DsList_Get(40), ZqrQXLException);
-  try {
-    DsList_Get(-1);
-  } catch (const ZqrQXLException& e) {
-    EXPECT_STREQ(e.what(), "Data structure with index does not exist.");
-  }
+  EXPECT_EQ(MessageOf([] { DsList_Get(-1); }), "Data structure with index does not exist.");
 }
 
 TEST_F(DsCoreTest, FreeAllEmptiesEveryKindAndResetsAsyncLoad) {

@@ -14,6 +14,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/RValue.h"
+#include "tests/support/error_text.h"
 
 namespace dstest {
 
@@ -67,12 +68,12 @@ inline Outcome CallArgs(const char* name, std::vector<V> args) {
   if (index < 0) return out;
   std::vector<RValue> raw(args.size());
   for (size_t i = 0; i < args.size(); ++i) raw[i] = *args[i].raw();  // borrowed, args keep them alive
-  try {
-    BuiltinFunction_Invoke(index, out.result.raw(), nullptr, nullptr, static_cast<int32_t>(raw.size()),
-                           raw.empty() ? nullptr : raw.data());
-  } catch (const ZqrQXLException& e) {
-    out.error = e.what();
-  }
+  out.error = MessageOf(
+      [&] {
+        BuiltinFunction_Invoke(index, out.result.raw(), nullptr, nullptr, static_cast<int32_t>(raw.size()),
+                               raw.empty() ? nullptr : raw.data());
+      },
+      "");
   return out;
 }
 

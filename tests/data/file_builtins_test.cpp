@@ -12,6 +12,7 @@
 #include "engine/value/Error.h"
 #include "engine/value/RValue.h"
 #include "tests/data/file_temp_root.h"
+#include "tests/support/error_text.h"
 
 namespace file_builtins_test {
 
@@ -68,12 +69,11 @@ class FileBuiltinsTest : public FileTempRoot {
     result.flags = 0;
     RValue_InitUndefined(&result);
     Outcome out;
-    try {
-      BuiltinFunction_Invoke(index, &result, nullptr, nullptr, static_cast<int32_t>(values.size()),
-                             values.data());
-    } catch (const ZqrQXLException& e) {
-      out.error = e.what();
-    }
+    out.error = MessageOf(
+        [&] {
+          BuiltinFunction_Invoke(index, &result, nullptr, nullptr, static_cast<int32_t>(values.size()), values.data());
+        },
+        "");
     if (RValue_Kind(&result) == VALUE_STRING) {
       out.isString = true;
       const char* text = RValue_StringText(&result);

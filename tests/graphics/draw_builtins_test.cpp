@@ -17,6 +17,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/value/Instance.h"
 #include "tests/graphics/gpu_state_fixture.h"
+#include "tests/support/builtin_call.h"
 
 namespace draw_builtins_test {
 
@@ -384,29 +385,21 @@ TEST_F(DrawBuiltinsTest, SpriteFramesDrawingInstanceAndMessages) {
   instance->m_imageIndex = 5;
   instance->m_imageBlend = 0x00FF00;
   // Frame -1 from an instance is its image index; from a struct it is passed on.
-  std::vector<CValue> args{1, -1, 0, 0};
-  CValue result;
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("draw_sprite"), &result.v, instance, instance, 4,
-                         reinterpret_cast<RValue*>(args.data()));
+  CallBuiltin("draw_sprite", {1, -1, 0, 0}, instance, instance);
   CValue structSelf = CValue::NewStruct();
-  args = {1, -1, 0, 0};
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("draw_sprite"), &result.v,
-                         reinterpret_cast<CInstance*>(structSelf.Obj()), nullptr, 4,
-                         reinterpret_cast<RValue*>(args.data()));
+  CallBuiltin("draw_sprite", {1, -1, 0, 0}, reinterpret_cast<CInstance*>(structSelf.Obj()));
   EXPECT_EQ(DrawLog::lines, (std::vector<std::string>{"simple 1 5 0 0", "simple 1 -1 0 0"}));
 
   // draw_self adds the pending offset once and names self only during the call.
   DrawLog::lines.clear();
   DrawLog::pendingOffset = 2;
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("draw_self"), &result.v, instance, instance, 0, nullptr);
+  CallBuiltin("draw_self", {}, instance, instance);
   EXPECT_EQ(DrawLog::lines, (std::vector<std::string>{"draw 2 7 65280"}));
   EXPECT_EQ(DrawLog::drawingDuringCall, instance);
   EXPECT_EQ(GR_DrawingInstance, nullptr);
   EXPECT_EQ(DrawLog::pendingOffset, 0.0f);
   // draw_sprite_ext names self only for self's own sprite.
-  std::vector<CValue> ext{3, 0, 0, 0, 1, 1, 0, 0xFF, 1};
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("draw_sprite_ext"), &result.v, instance, instance, 9,
-                         reinterpret_cast<RValue*>(ext.data()));
+  CallBuiltin("draw_sprite_ext", {3, 0, 0, 0, 1, 1, 0, 0xFF, 1}, instance, instance);
   EXPECT_EQ(DrawLog::drawingDuringCall, nullptr);
 
   struct Case {
@@ -475,12 +468,7 @@ TEST_F(DrawBuiltinsTest, SurfacesTextAndMeasuring) {
   for (auto& form : surfaceForms) {
     std::vector<CValue> args(size_t(std::atoi(form[1])), CValue(1));
     args[0] = CValue(4321);
-    CValue result;
-    EXPECT_EQ(MessageOf([&] {
-                BuiltinFunction_Invoke(BuiltinFunction_IndexOf(form[0]), &result.v, nullptr, nullptr,
-                                       int32_t(args.size()), reinterpret_cast<RValue*>(args.data()));
-              }),
-              "Trying to use non-existing surface.")
+    EXPECT_EQ(CallBuiltinError(form[0], args), "Trying to use non-existing surface.")
         << form[0];
   }
   // The tiled forms read nothing without a room.

@@ -14,6 +14,7 @@
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/value/CountedArray.h"
 #include "tests/object/object_fixture.h"
+#include "tests/support/builtin_call.h"
 
 struct FakeSprite {
   CollisionSpriteData data;
@@ -106,11 +107,7 @@ inline std::vector<float> BoxOf(const CInstance* in) {
 // A built-in called with self and other, as an event would call it.
 inline CValue CallAs(CInstance* self, const char* name, std::initializer_list<CValue> args,
                      CInstance* other = nullptr) {
-  std::vector<CValue> values(args);
-  CValue result;
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, self, other, int32_t(values.size()),
-                         reinterpret_cast<RValue*>(values.data()));
-  return result;
+  return CallBuiltin(name, args, self, other);
 }
 
 inline double Real(const CValue& v) { return RValue_GetReal(&v.v); }

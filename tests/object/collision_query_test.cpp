@@ -279,13 +279,7 @@ TEST_F(CollisionQueryTest, HandleOfAnotherTypeRaisesThenUsesItsIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<CValue> args = c.args;
-    auto call = [&] {
-      CValue result;
-      BuiltinFunction_Invoke(BuiltinFunction_IndexOf(c.name), &result.v, me, nullptr, int32_t(args.size()),
-                             reinterpret_cast<RValue*>(args.data()));
-      return result;
-    };
+    auto call = [&] { return CallBuiltin(c.name, c.args, me); };
     EXPECT_EQ(MessageOf(call),
               std::string(c.who) + " being called with handle that isn't a tilemap, instance or object 16777217\n");
     // Suppressed, the index (object 0) is the target.
@@ -496,10 +490,7 @@ TEST(CollisionGeometryTest, RectangleAndPointTests) {
       {"rectangle_in_triangle", {5, 5, 10, 10, 0, 0, 10, 0, 0, 10}, 0},  // touching the long edge counts as apart
   };
   for (const Case& c : cases) {
-    std::vector<CValue> args = c.args;
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(c.name), &result.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
+    const CValue result = CallBuiltin(c.name, c.args);
     EXPECT_EQ(Real(result), c.expected) << c.name << " " << Real(c.args[0]) << "," << Real(c.args[1]);
   }
 }

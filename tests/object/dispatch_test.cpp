@@ -3,6 +3,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/object/object_fixture.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
 namespace dispatch_test {
@@ -332,9 +333,7 @@ TEST_F(DispatchTest, InheritedEventsClimbTheAncestors) {
   g_handlers[1] = climb("B");
   g_handlers[2] = climb("C");
   CInstance* c = Spawn(2);
-  CValue result;
-  CValue zero(0.0);
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("event_user"), &result.v, c, c, 1, &zero.v);
+  CallBuiltin("event_user", {CValue(0.0)}, c, c);
   EXPECT_EQ(order, (std::vector<std::string>{"C", "B", "A"}));
 }
 

@@ -16,11 +16,7 @@ using LifecycleTest = ObjectWorldTest;
 
 // Calls a built-in by name with self (and other) set.
 CValue CallAs(const char* name, CInstance* self, std::initializer_list<CValue> args) {
-  std::vector<CValue> values(args);
-  CValue result;
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, self, self, int32_t(values.size()),
-                         reinterpret_cast<RValue*>(values.data()));
-  return result;
+  return CallBuiltin(name, args, self, self);
 }
 
 CValue Handle(int32_t id) {

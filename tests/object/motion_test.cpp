@@ -141,10 +141,7 @@ TEST_F(MotionTest, MoveAndCollideSlidesAndRecordsEachHitOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CInstance* m = Mover(100, 100);
-    std::vector<CValue> args = c.args;
-    CValue r;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf("move_and_collide"), &r.v, m, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
+    const CValue r = CallBuiltin("move_and_collide", c.args, m);
     ASSERT_EQ(RValue_Kind(&r.v), VALUE_ARRAY);
     EXPECT_EQ(r.v.arr->length, 0);
     EXPECT_NEAR(m->m_x, c.x, 1e-3);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/object/object_fixture.h"
+#include "tests/support/error_text.h"
 
 namespace object_load_test {
 
@@ -157,11 +158,9 @@ TEST_F(ObjectLoadTest, BadRecordsAreRefusedAlone) {
     GameData_SetFormatVersion(17);
     GameData_SetWalkImage(image_.Data(), image_.Size());
     capture_.Clear();
-    try {
-      EXPECT_FALSE(Object_Load(image_.Data() + chunk, image_.GetU32(chunk - 4), image_.Data()));
-    } catch (const ZqrQXLException& e) {
-      ADD_FAILURE() << "raised " << e.what();
-    }
+    const std::string raised =
+        MessageOf([&] { EXPECT_FALSE(Object_Load(image_.Data() + chunk, image_.GetU32(chunk - 4), image_.Data())); });
+    EXPECT_EQ(raised, "(no error)");
     const std::string text = GameData_LastError() + capture_.Text();
     EXPECT_NE(text.find("OBJT, record 1"), std::string::npos) << text;
     EXPECT_NE(text.find(c.expect), std::string::npos) << text;

@@ -30,9 +30,7 @@ class PathTest : public ObjectWorldTest {
   static double Get(const char* name, int32_t path, std::initializer_list<CValue> more = {}) {
     std::vector<CValue> args{CValue(path)};
     args.insert(args.end(), more.begin(), more.end());
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
+    const CValue result = CallBuiltin(name, std::move(args));
     return RValue_Kind(&result.v) == VALUE_UNDEFINED ? NAN : RValue_GetReal(&result.v);
   }
 };
@@ -161,13 +159,7 @@ TEST_F(PathTest, TableErrorsAndIndices) {
        "path_get_length argument 1 invalid reference to (path) - requested 40 max is 4"},
   };
   for (const auto& e : errors) {
-    std::vector<CValue> args = e.args;
-    EXPECT_EQ(MessageOf([&] {
-                CValue r;
-                BuiltinFunction_Invoke(BuiltinFunction_IndexOf(e.name), &r.v, nullptr, nullptr, int32_t(args.size()),
-                                       reinterpret_cast<RValue*>(args.data()));
-              }),
-              e.message)
+    EXPECT_EQ(CallBuiltinError(e.name, e.args), e.message)
         << e.name;
   }
   // Assigning into an empty slot makes a path there, without a name.

@@ -33,12 +33,9 @@ class PhysicsBuiltinsTest : public PhysicsWorldTest {
     ASSERT_TRUE(Load({PhysicsObj("obj_box", 1.0f), Obj("obj_plain")}));
   }
   static void Check(CInstance* self, const Row& row) {
-    std::vector<CValue> values(row.args.begin(), row.args.end());
     CValue result;
-    const std::string message = MessageOf([&] {
-      BuiltinFunction_Invoke(BuiltinFunction_IndexOf(row.name), &result.v, self, self, int32_t(values.size()),
-                             reinterpret_cast<RValue*>(values.data()));
-    });
+    const std::string message = MessageOf(
+        [&] { CallBuiltinInto(&result, row.name, std::vector<CValue>(row.args.begin(), row.args.end()), self, self); });
     EXPECT_EQ(message, row.message) << row.name;
     switch (row.result) {
       case Res::Undefined:

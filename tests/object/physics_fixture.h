@@ -18,6 +18,7 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/Variable.h"
 #include "tests/object/object_fixture.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
 // One call of the recording draw hooks.
@@ -35,11 +36,7 @@ inline double g_physicsGameSpeed = 60.0;
 // A built-in called with self and other, the way an event calls it.
 inline CValue PhysicsCall(CInstance* self, const char* name, std::initializer_list<CValue> args,
                           CInstance* other = nullptr) {
-  std::vector<CValue> values(args);
-  CValue result;
-  BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, self, other, int32_t(values.size()),
-                         reinterpret_cast<RValue*>(values.data()));
-  return result;
+  return CallBuiltin(name, args, self, other);
 }
 
 class PhysicsWorldTest : public ObjectWorldTest {

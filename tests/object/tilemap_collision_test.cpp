@@ -7,6 +7,7 @@
 #include "engine/object/TilemapCollision.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/object/collision_fixture.h"
+#include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
 
 namespace tilemap_collision_test {
@@ -252,10 +253,7 @@ TEST_F(TilemapTest, NonPreciseTilesHitAsSoonAsACoveredCellHoldsATile) {
       {"position_meeting", {132, 82, Tilemap()}, false},
   };
   for (const Case& c : cases) {
-    std::vector<CValue> args = c.args;
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(c.name), &result.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
+    const CValue result = CallBuiltin(c.name, c.args);
     const bool hit =
         RValue_Kind(&result.v) == VALUE_REF ? RValue_RefIndex(&result.v) == kElement : RValue_GetReal(&result.v) == 1.0;
     EXPECT_EQ(hit, c.hit) << c.name << " " << RValue_GetReal(&c.args[0].v) << "," << RValue_GetReal(&c.args[1].v);

@@ -12,6 +12,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
+#include "tests/support/builtin_call.h"
 
 namespace layer_builtins_test {
 
@@ -55,12 +56,7 @@ Outcome Call(const char* name, std::vector<CValue> args) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   EXPECT_GE(index, 0) << name;
   EXPECT_FALSE(BuiltinFunction_IsPlaceholder(index)) << name;
-  try {
-    BuiltinFunction_Invoke(index, &result.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
-  } catch (const ZqrQXLException& e) {
-    o.error = e.what();
-  }
+  o.error = MessageOf([&] { CallBuiltinInto(&result, name, std::move(args)); }, "");
   o.result = Show(result.v);
   return o;
 }

@@ -15,6 +15,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/RoomHooks.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "tests/support/builtin_call.h"
 
 namespace room_control_test {
 
@@ -41,13 +42,7 @@ class RoomControlTest : public ::testing::Test {
     Runner_ExitCode = 0;
   }
   static RValue Call(const char* name, std::initializer_list<double> args = {}) {
-    RValue values[4];
-    int32_t n = 0;
-    for (double a : args) RValue_InitReal(&values[n++], a);
-    RValue result;
-    RValue_InitUndefined(&result);
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result, nullptr, nullptr, n, values);
-    return result;
+    return CallBuiltin(name, std::vector<CValue>(args.begin(), args.end())).v;  // reals only: nothing to free
   }
   bool headless_ = false;
 };

@@ -14,6 +14,7 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
+#include "tests/support/builtin_call.h"
 
 class TilemapTest : public RoomTest {
  protected:
@@ -90,12 +91,7 @@ inline TilemapCall CallTilemap(const char* name, std::vector<CValue> args) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   EXPECT_GE(index, 0) << name;
   EXPECT_FALSE(BuiltinFunction_IsPlaceholder(index)) << name;
-  try {
-    BuiltinFunction_Invoke(index, &c.result.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
-  } catch (const ZqrQXLException& e) {
-    c.error = e.what();
-  }
+  c.error = MessageOf([&] { CallBuiltinInto(&c.result, name, std::move(args)); }, "");
   return c;
 }
 

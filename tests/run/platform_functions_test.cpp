@@ -113,11 +113,7 @@ TEST_F(PlatformFunctions, NetworkModesZeroToThreeAskTheSystemOthersRaiseThenFals
   g_network = true;
   for (double mode : {4.0, -1.0}) {
     CValue result;
-    CValue arg(mode);
-    EXPECT_EQ(MessageOf([&] {
-                BuiltinFunction_Invoke(BuiltinFunction_IndexOf("os_is_network_connected"), &result.v, nullptr, nullptr,
-                                       1, &arg.v);
-              }),
+    EXPECT_EQ(MessageOf([&] { CallBuiltinInto(&result, "os_is_network_connected", {CValue(mode)}); }),
               "os_is_network_connected called with unsupported attempt_connection parameter (" +
                   std::to_string(static_cast<int>(mode)) + ")\n");
     EXPECT_EQ(result.v.kind, VALUE_BOOL);

@@ -159,13 +159,7 @@ TEST_F(TagsTest, ArgumentErrors) {
       {"tag_get_assets", {}, "tag_get_assets() - wrong number of arguments"},
   };
   for (const auto& c : cases) {
-    std::vector<CValue> args = c.args;
-    EXPECT_EQ(MessageOf([&] {
-                CValue r;
-                BuiltinFunction_Invoke(BuiltinFunction_IndexOf(c.name), &r.v, nullptr, nullptr, int32_t(args.size()),
-                                       reinterpret_cast<RValue*>(args.data()));
-              }),
-              c.message);
+    EXPECT_EQ(CallBuiltinError(c.name, c.args), c.message);
   }
   capture_.Clear();
   EXPECT_EQ(Real(CallBuiltin("asset_has_tags", {"spr_a", 5})), 0);

@@ -123,12 +123,7 @@ TEST_F(TimeSourceTest, ConfigurationErrors) {
   for (const auto& c : cases) {
     std::vector<CValue> args = c.args;
     if (args.size() > 3 && RValue_Kind(&args[3].v) == VALUE_REAL && args[3].v.real == 0) args[3] = CValue(callback_);
-    EXPECT_EQ(MessageOf([&] {
-                CValue r;
-                BuiltinFunction_Invoke(BuiltinFunction_IndexOf("time_source_create"), &r.v, nullptr, nullptr,
-                                       int32_t(args.size()), reinterpret_cast<RValue*>(args.data()));
-              }),
-              c.message);
+    EXPECT_EQ(CallBuiltinError("time_source_create", args), c.message);
   }
   EXPECT_EQ(TimeSource_Count(), 0) << "nothing half-made stays";
 }

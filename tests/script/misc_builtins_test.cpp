@@ -15,6 +15,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/builtin_call.h"
 
 namespace misc_builtins_test {
 
@@ -56,11 +57,7 @@ class MiscBuiltinsTest : public ScriptWorldTest {
   }
 
   CValue Call(const char* name, std::initializer_list<CValue> args, CInstance* self = nullptr) {
-    std::vector<CValue> values(args);
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, self ? self : self_, other_,
-                           static_cast<int32_t>(values.size()), reinterpret_cast<RValue*>(values.data()));
-    return result;
+    return CallBuiltin(name, args, self ? self : self_, other_);
   }
   std::string Error(const char* name, std::initializer_list<CValue> args, CInstance* self = nullptr) {
     return MessageOf([&] { Call(name, args, self); });

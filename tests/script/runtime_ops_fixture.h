@@ -6,6 +6,7 @@
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/builtin_call.h"
 
 // `method` (undefined, id): an unbound method value for a script id.
 inline void RuntimeTest_FakeMethod(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -43,13 +44,7 @@ class RuntimeOpsWorldTest : public ScriptWorldTest {
   // Calls a runtime built-in by name with contiguous arguments.
   static CValue Builtin(const char* name, ZqrObjectBase* self, std::initializer_list<CValue> args = {},
                         ZqrObjectBase* other = nullptr) {
-    RValue values[8];
-    int32_t n = 0;
-    for (const CValue& a : args) values[n++] = a.v;
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, Script_Instance(self), Script_Instance(other), n,
-                           values);
-    return result;
+    return CallBuiltin(name, args, Script_Instance(self), Script_Instance(other));
   }
   static CValue Unset() {
     RValue v;

@@ -13,6 +13,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/error_text.h"
 
 namespace string_builtins_kinds_test {
 
@@ -41,14 +42,12 @@ class KindBuiltinsTest : public ScriptWorldTest {
     std::vector<RValue> bytes;
     for (const CValue& a : args) bytes.push_back(a.v);
     CValue result;
-    try {
+    const std::string error = MessageOf([&] {
       BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, Script_Instance(self), nullptr,
                              static_cast<int32_t>(bytes.size()), bytes.data());
-      if (message) *message = "(no error)";
-    } catch (const ZqrQXLException& e) {
-      if (!message) ADD_FAILURE() << name << " raised " << e.what();
-      else *message = e.what();
-    }
+    });
+    if (message) *message = error;
+    else if (error != "(no error)") ADD_FAILURE() << name << " raised " << error;
     return result;
   }
   static std::string Error(const char* name, const std::vector<CValue>& args) {

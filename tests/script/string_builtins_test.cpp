@@ -18,6 +18,7 @@
 #include "engine/script/builtins/StringBuiltins.h"
 #include "engine/value/Utf8.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/error_text.h"
 
 namespace string_builtins_test {
 
@@ -66,13 +67,11 @@ CValue Call(const char* name, const std::vector<TArg>& args, std::string* messag
   std::vector<RValue> bytes;
   for (const TArg& a : args) bytes.push_back(a.v);  // a byte copy, as the runtime passes
   CValue result;
-  try {
+  const std::string error = MessageOf([&] {
     BuiltinFunction_Invoke(index, &result.v, nullptr, nullptr, static_cast<int32_t>(bytes.size()), bytes.data());
-    if (message) *message = "(no error)";
-  } catch (const ZqrQXLException& e) {
-    if (!message) ADD_FAILURE() << name << " raised " << e.what();
-    else *message = e.what();
-  }
+  });
+  if (message) *message = error;
+  else if (error != "(no error)") ADD_FAILURE() << name << " raised " << error;
   return result;
 }
 

@@ -91,11 +91,7 @@ TEST_F(AnimCurveBuiltins, MisuseRaisesItsMessage) {
   };
   for (const Case& k : cases) {
     CValue result;
-    const std::string message = MessageOf([&] {
-      std::vector<CValue> args = k.args;
-      BuiltinFunction_Invoke(BuiltinFunction_IndexOf(k.name), &result.v, nullptr, nullptr,
-                             static_cast<int32_t>(args.size()), reinterpret_cast<RValue*>(args.data()));
-    });
+    const std::string message = MessageOf([&] { CallBuiltinInto(&result, k.name, k.args); });
     EXPECT_EQ(message, k.message) << k.name;
     const double initial = std::string(k.name) == "animcurve_channel_evaluate" ? 0.0 : -1.0;
     EXPECT_EQ(Real(result), initial) << k.name << ": the result keeps its first value";

@@ -94,12 +94,7 @@ TEST_F(ParticleBuiltins, BadHandlesRaiseTheReadersMessages) {
       {"part_system_layer", {ps, CValue(4242)}, "part_system_layer invalid argument 2 layer ID (4242) does not exist"},
   };
   for (Case& c : cases) {
-    const std::string text = MessageOf([&] {
-      std::vector<CValue> values = c.args;
-      CValue result;
-      BuiltinFunction_Invoke(BuiltinFunction_IndexOf(c.name), &result.v, nullptr, nullptr, int32_t(values.size()),
-                             reinterpret_cast<RValue*>(values.data()));
-    });
+    const std::string text = CallBuiltinError(c.name, c.args);
     EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
   }
   // A destroyed type's slot is empty: the bounded reader refuses it.

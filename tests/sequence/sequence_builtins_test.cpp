@@ -127,12 +127,9 @@ TEST_F(SequenceBuiltins, ArgumentCountsGetTheirMessages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<CValue> args(static_cast<size_t>(c.argc), CValue(1));
     CValue result;
-    const std::string error = MessageOf([&] {
-      BuiltinFunction_Invoke(BuiltinFunction_IndexOf(c.name), &result.v, nullptr, nullptr, c.argc,
-                             reinterpret_cast<RValue*>(args.data()));
-    });
+    const std::string error = MessageOf(
+        [&] { CallBuiltinInto(&result, c.name, std::vector<CValue>(static_cast<size_t>(c.argc), CValue(1))); });
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(Real(result), -1.0);
   }

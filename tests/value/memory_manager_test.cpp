@@ -19,6 +19,7 @@
 
 #include "engine/platform/BuildInfo.h"
 #include "engine/value/Error.h"
+#include "tests/support/error_text.h"
 
 namespace memory_manager_test {
 
@@ -362,14 +363,8 @@ TEST_F(MemoryManagerTest, PoolBlocksAreNotHeapBlocks) {
 
 TEST_F(MemoryManagerTest, AllocationFailureRaisesAfterPrintingTotals) {
   void* held = MM_ALLOC(1000, false);  // something in use, so a total line prints
-  try {
-    MM_ALLOC(SIZE_MAX - 8, false);
-    ADD_FAILURE() << "no error raised";
-  } catch (const ZqrQXLException& e) {
-    EXPECT_STREQ(
-        e.what(),
-        ("Memory allocation failed: Attempting to allocate " + std::to_string(SIZE_MAX - 8) + " bytes\n").c_str());
-  }
+  EXPECT_EQ(MessageOf([] { MM_ALLOC(SIZE_MAX - 8, false); }),
+            "Memory allocation failed: Attempting to allocate " + std::to_string(SIZE_MAX - 8) + " bytes\n");
   EXPECT_NE(Output().find("Total memory used = "), std::string::npos);
   EXPECT_THROW(MemoryManager_AllocateArray(SIZE_MAX / 2, 4), ZqrQXLException);
   EXPECT_THROW(MemoryManager_AllocateAligned(SIZE_MAX - 10, 64, __FILE__, __LINE__), ZqrQXLException);

@@ -55,6 +55,17 @@ bool ReadSearch(int32_t argc, RValue* args, int32_t offsetArg, CountedArray** ar
   return !watch.Failed();
 }
 
+// The index of the first element of the range (still present) equal to
+// `value`, or -1.
+int32_t FirstEqualIndex(CountedArray* array, const ArrayRange& range, const RValue* value) {
+  for (int32_t k = 0; k < range.count; ++k) {
+    const int32_t i = ArrayRange_At(range, k);
+    const RValue* element = ElementAt(array, i);
+    if (element != nullptr && Equal(element, value)) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // ---- searches ------------------------------------------------------------------------
@@ -65,12 +76,7 @@ void F_ArrayContains(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   CountedArray* array = nullptr;
   ArrayRange range{};
   if (!ReadSearch(argc, args, 2, &array, &range)) return;
-  bool found = false;
-  for (int32_t k = 0; k < range.count && !found; ++k) {
-    const RValue* element = ElementAt(array, ArrayRange_At(range, k));
-    found = element != nullptr && Equal(element, &args[1]);
-  }
-  RValue_SetBool(result, found ? 1 : 0);
+  RValue_SetBool(result, FirstEqualIndex(array, range, &args[1]) >= 0 ? 1 : 0);
 }
 
 void F_ArrayContainsExt(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -112,12 +118,7 @@ void F_ArrayGetIndex(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   CountedArray* array = nullptr;
   ArrayRange range{};
   if (!ReadSearch(argc, args, 2, &array, &range)) return;
-  int32_t found = -1;
-  for (int32_t k = 0; k < range.count && found < 0; ++k) {
-    const RValue* element = ElementAt(array, ArrayRange_At(range, k));
-    if (element != nullptr && Equal(element, &args[1])) found = ArrayRange_At(range, k);
-  }
-  RValue_SetReal(result, static_cast<double>(found));
+  RValue_SetReal(result, static_cast<double>(FirstEqualIndex(array, range, &args[1])));
 }
 
 // ---- functions called per element ------------------------------------------------------
