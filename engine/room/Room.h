@@ -54,6 +54,9 @@ struct BackgroundData {
   float imageIndex = 0.0f;
   float imageSpeed = 0.0f;
   int32_t speedType = 0;
+
+  // The background's fields in the saved-room record's order.
+  void WriteState(class IBuffer* buffer) const;
 };
 
 // One tile of a legacy tile list: what the tile-list drawing reads.
@@ -499,6 +502,9 @@ class IBuffer;
 // room the layer is linked into it (its elements set up when the room is the
 // current one) and returned; without one everything read is dropped (null).
 RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer);
+// Writes the layer and its background, tilemap, sprite and tile elements in
+// the form Room_ReadLayerState reads; other kinds of element are not saved.
+void Layer_WriteState(RoomLayer* layer, IBuffer* buffer);
 
 // ---- services of areas built later --------------------------------------------------------------
 
