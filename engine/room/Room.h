@@ -267,6 +267,10 @@ class CRoom {
   // Clean Up for the room's instances, then frees everything it owns.
   void Clear();
   void CopyFrom(CRoom* source, bool resetFirst, bool createInstances);
+  // Writes the saved-game record of the running room: its fields, views,
+  // layers and both instance lists. A room with a physics world raises an
+  // error once the record (which lacks the physics state) is complete.
+  void WriteState(class IBuffer* buffer);
 
   void AddEffectLayerId(int32_t id);
   void RemoveEffectLayerId(int32_t id);
@@ -502,6 +506,8 @@ class IBuffer;
 // room the layer is linked into it (its elements set up when the room is the
 // current one) and returned; without one everything read is dropped (null).
 RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer);
+// One view of a saved room: the view rectangle is stored as integers.
+void RoomView_WriteState(const RoomView* view, IBuffer* buffer);
 // Writes the layer and its background, tilemap, sprite and tile elements in
 // the form Room_ReadLayerState reads; other kinds of element are not saved.
 void Layer_WriteState(RoomLayer* layer, IBuffer* buffer);
