@@ -505,7 +505,10 @@ class IBuffer;
 // Reads one saved layer and its elements from the buffer's position. With a
 // room the layer is linked into it (its elements set up when the room is the
 // current one) and returned; without one everything read is dropped (null).
-RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer);
+// intact (when given) is false when the bytes were not a whole record: a read
+// past the end, a missing name or a count the buffer cannot hold. Callers that
+// must refuse a damaged save read into a room they can drop.
+RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer, bool* intact = nullptr);
 // One view of a saved room: the view rectangle is stored as integers.
 void RoomView_WriteState(const RoomView* view, IBuffer* buffer);
 // Writes the layer and its background, tilemap, sprite and tile elements in

@@ -1,4 +1,5 @@
 // The saved-room reader: one layer and its elements from typed buffer values.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,8 +166,10 @@ TEST_F(SavedLayerTest, ATruncatedRecordNeverAllocatesBeyondTheBuffer) {
     w.Header(9, "short");
     for (int32_t v : c.after) w.S(v);
     CRoom room;
-    RoomLayer* layer = Room_ReadLayerState(&room, w.Rewound());
+    bool intact = true;
+    RoomLayer* layer = Room_ReadLayerState(&room, w.Rewound(), &intact);
     ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(intact);
     EXPECT_LE(layer->count, 2);
     for (LayerElement* e = layer->first; e; e = e->next) {
       if (e->kind != ELEMENT_TILEMAP) continue;
@@ -210,8 +213,10 @@ TEST_F(SavedLayerTest, AWrittenLayerIsTheRecordItWasReadFrom) {
   WriteElements(w);
   IBuffer* source = w.Rewound();
   CRoom room;
-  RoomLayer* layer = Room_ReadLayerState(&room, source);
+  bool intact = false;
+  RoomLayer* layer = Room_ReadLayerState(&room, source, &intact);
   ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(intact);
   const int64_t written = source->position;
   // Elements that are not saved are left out of the counts.
   Layer_AddElement(&room, layer, LayerElement_New(ELEMENT_TEXT), false);
@@ -220,6 +225,20 @@ TEST_F(SavedLayerTest, AWrittenLayerIsTheRecordItWasReadFrom) {
   ASSERT_EQ(copy.position, written);
   EXPECT_EQ(BytesUpTo(copy, written), BytesUpTo(*source, written));
   Room_ClearLayers(&room);
+}
+
+TEST_F(SavedLayerTest, EveryCutOfAWholeRecordIsReportedDamaged) {
+  SavedLayerWriter w;
+  w.Header(3, "cut");
+  WriteElements(w);
+  const int32_t whole = int32_t(w.buffer.position);
+  for (int32_t cut = 0; cut < whole; cut += 4) {
+    Buffer_Standard part(cut, BUFFER_FIXED, 4);
+    std::copy(w.buffer.data, w.buffer.data + cut, part.data);
+    bool intact = true;
+    EXPECT_EQ(Room_ReadLayerState(nullptr, &part, &intact), nullptr);
+    EXPECT_FALSE(intact) << "cut at " << cut;
+  }
 }
 
 TEST_F(SavedLayerTest, MethodsAndUnsavableValuesAreWrittenAsMinusOne) {
@@ -239,8 +258,10 @@ TEST_F(SavedLayerTest, MethodsAndUnsavableValuesAreWrittenAsMinusOne) {
   Layer_WriteState(layer, &out);
   out.Seek(BUFFER_SEEK_START, 0);
   CRoom other;
-  RoomLayer* back = Room_ReadLayerState(&other, &out);
+  bool intact = false;
+  RoomLayer* back = Room_ReadLayerState(&other, &out, &intact);
   ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(intact);  // a 0 x 0 tilemap is a whole record
   EXPECT_EQ(RValue_AsReal(&back->beginScript), -1.0);
   EXPECT_EQ(RValue_AsReal(&back->endScript), 4.0);
   ASSERT_NE(back->first, nullptr);
