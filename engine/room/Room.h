@@ -271,6 +271,12 @@ class CRoom {
   // layers and both instance lists. A room with a physics world raises an
   // error once the record (which lacks the physics state) is complete.
   void WriteState(class IBuffer* buffer);
+  // Reads a record WriteState wrote into this freshly made room: the
+  // instances are read unlinked (outside the id map, object lists and
+  // layers), so a room that is dropped touches no running state. False, with
+  // part of the record read, when the bytes are not a whole record: the
+  // caller drops the room (Reset, then delete) and refuses the save.
+  bool ReadState(class IBuffer* buffer);
 
   void AddEffectLayerId(int32_t id);
   void RemoveEffectLayerId(int32_t id);
@@ -511,6 +517,7 @@ class IBuffer;
 RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer, bool* intact = nullptr);
 // One view of a saved room: the view rectangle is stored as integers.
 void RoomView_WriteState(const RoomView* view, IBuffer* buffer);
+bool RoomView_ReadState(RoomView* view, IBuffer* buffer);  // false past the end
 // Writes the layer and its background, tilemap, sprite and tile elements in
 // the form Room_ReadLayerState reads; other kinds of element are not saved.
 void Layer_WriteState(RoomLayer* layer, IBuffer* buffer);

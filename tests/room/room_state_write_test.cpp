@@ -1,4 +1,6 @@
-// The saved-game record of a running room, read back value by value.
+// The saved-game record of a running room, read back value by value and
+// through the room reader, whole and cut short.
+#include <algorithm>
 #include <string>
 
 #include "engine/data/Buffer.h"
@@ -108,6 +110,80 @@ TEST_F(RoomStateWriteTest, APhysicsRoomRaisesAfterWritingItsWholeRecord) {
   ASSERT_EQ(out.position, expected.position);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data), size_t(out.position)),
             std::string(reinterpret_cast<char*>(expected.data), size_t(expected.position)));
+}
+
+// A room with a view, a layer holding a background and two instances, one of
+// them deactivated.
+void FillSavedRoom(CRoom* room) {
+  room->caption = Room_DuplicateText("Pier");
+  room->persistent = 1;
+  room->views[1].xview = 10.75f;
+  room->views[1].camera = 4;
+  RoomLayer* layer = Layer_Create(room, 30, "ground");
+  LayerElement* back = LayerElement_New(ELEMENT_BACKGROUND);
+  back->background = new BackgroundData();
+  back->background->sprite = 6;
+  Layer_AddElement(room, layer, back, false);
+  Room_CreateLayerInstance(room, 1, 2, layer, -1);
+  CInstance* off = Room_CreateLayerInstance(room, 3, 4, layer, -1);
+  room->UnlinkInstance(off);
+  RoomList_Append(&room->deactivated, off);
+  off->m_instanceFlags |= INSTANCE_DEACTIVATED;
+}
+
+void DropRoom(CRoom* room) {
+  room->FreeActiveInstances();
+  room->FreeDeactivatedInstances();
+  Room_ClearLayers(room);
+}
+
+TEST_F(RoomStateWriteTest, AWrittenRoomIsReadBackIntoAFreshRoom) {
+  CRoom room;
+  FillSavedRoom(&room);
+  const int32_t liveId = room.active.head->m_id;
+  const int32_t offId = room.deactivated.head->m_id;
+  Buffer_Standard out(0, BUFFER_GROW, 4);
+  room.WriteState(&out);
+  const int64_t written = out.position;
+  out.Seek(BUFFER_SEEK_START, 0);
+  auto* back = new CRoom();
+  ASSERT_TRUE(back->ReadState(&out));
+  EXPECT_EQ(out.position, written);
+  EXPECT_STREQ(back->caption, "Pier");
+  EXPECT_EQ(back->persistent, 1);
+  EXPECT_EQ(back->views[1].xview, 10.0f);
+  EXPECT_EQ(back->views[1].camera, 4);
+  ASSERT_NE(back->firstLayer, nullptr);
+  EXPECT_STREQ(back->firstLayer->name, "ground");
+  ASSERT_NE(back->firstLayer->first, nullptr);
+  EXPECT_EQ(back->firstLayer->first->background->sprite, 6);
+  ASSERT_NE(back->active.head, nullptr);
+  EXPECT_EQ(back->active.head->m_id, liveId);
+  ASSERT_NE(back->deactivated.head, nullptr);
+  EXPECT_EQ(back->deactivated.head->m_id, offId);
+  EXPECT_TRUE(back->deactivated.head->m_instanceFlags & INSTANCE_DEACTIVATED);
+  // Read unlinked: the running game's id map still names the originals.
+  EXPECT_NE(InstanceIdMap_Find(liveId), back->active.head);
+  DropRoom(back);
+  delete back;
+  DropRoom(&room);
+}
+
+TEST_F(RoomStateWriteTest, EveryCutOfARoomRecordIsRefused) {
+  CRoom room;
+  FillSavedRoom(&room);
+  Buffer_Standard out(0, BUFFER_GROW, 4);
+  room.WriteState(&out);
+  const int32_t whole = int32_t(out.position);
+  for (int32_t cut = 0; cut < whole; cut += 4) {
+    Buffer_Standard part(cut, BUFFER_FIXED, 4);
+    std::copy(out.data, out.data + cut, part.data);
+    auto* back = new CRoom();
+    EXPECT_FALSE(back->ReadState(&part)) << "cut at " << cut;
+    DropRoom(back);
+    delete back;
+  }
+  DropRoom(&room);
 }
 
 }  // namespace
