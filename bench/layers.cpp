@@ -3,12 +3,15 @@
 // room's one-entry cache hits) and on two alternating elements (every call
 // goes to the element map), and Layer_UpdateInstanceDepth for 10^4
 // instances that all change depth by 25 (so each moves to another dynamic
-// layer) every step.
+// layer) every step; and layer_depth on a layer of 10^4 instances, each
+// of which goes into the depth-change queue once.
 // Recorded (RelWithDebInfo, pinned to one core of a loaded 8-core machine):
 // layer_sprite_x 1.7 ms per 10^5 calls on one element, 1.9 ms alternating
 // (the call itself dominates; the map lookup adds about 2 ns); depth changes
 // 5.0 ms per step of 10^4 instances (0.5 us each: off one dynamic layer, onto
-// another, with layers made and destroyed as they fill and empty).
+// another, with layers made and destroyed as they fill and empty);
+// layer_depth on 10^4 instances 0.22 ms per call with the queue's per-instance
+// flag, against 35 ms when each queueing searched the queue for duplicates.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -78,6 +81,35 @@ void BM_UpdateInstanceDepth(benchmark::State& state) {
   GC_SetEnabled(true);
 }
 BENCHMARK(BM_UpdateInstanceDepth)->Unit(benchmark::kMicrosecond);
+
+// layer_depth queues every instance of the layer for a depth update; the
+// queue is drained between calls as the frame loop would.
+void BM_LayerDepthBuiltin(benchmark::State& state) {
+  GC_SetEnabled(false);
+  auto* room = new CRoom();
+  Room_SetCurrent(room, 0);
+  RoomLayer* layer = Layer_Create(room, 0, "crowd");
+  for (int32_t k = 0; k < kInstances; ++k) Room_CreateLayerInstance(room, float(k % 100), 0, layer, -1);
+  const int32_t function = BuiltinFunction_IndexOf("layer_depth");
+  RValue args[2];
+  RValue_InitRealFromInt(&args[0], layer->id);
+  RValue result;
+  bool raised = false;
+  for (auto _ : state) {
+    raised = !raised;
+    RValue_InitRealFromInt(&args[1], raised ? 50 : 0);
+    RValue_InitUndefined(&result);
+    BuiltinFunction_Invoke(function, &result, nullptr, nullptr, 2, args);
+    benchmark::DoNotOptimize(Instance_DepthChanged.count);
+    DepthList_Clear();
+  }
+  state.SetItemsProcessed(state.iterations() * kInstances);
+  room->FreeActiveInstances();
+  Room_SetCurrent(nullptr, -1);
+  delete room;
+  GC_SetEnabled(true);
+}
+BENCHMARK(BM_LayerDepthBuiltin)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

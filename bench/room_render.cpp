@@ -214,7 +214,7 @@ void BM_LayerDepthTenThousand(benchmark::State& state) {
     RValue_InitReal(&args[1], double(++depth % 2 == 0 ? 10 : 20));
     BuiltinFunction_Invoke(function, &result, nullptr, nullptr, 2, args);
     state.PauseTiming();
-    InstanceList_Clear(&Instance_DepthChanged);
+    DepthList_Clear();
     state.ResumeTiming();
   }
 }

@@ -458,7 +458,7 @@ bool PendingList_Remove(InstancePtrList* list, CInstance* instance) {
 
 void Instance_RemoveFromRunLists(CInstance* instance) {
   PendingList_Remove(&Instance_ActivationChanged, instance);
-  PendingList_Remove(&Instance_DepthChanged, instance);
+  DepthList_Remove(instance);
   PendingList_Remove(&Instance_ObjectChanged, instance);
 }
 
@@ -479,7 +479,7 @@ void UpdateActiveLists() {
     for (int32_t i = 0; i < Instance_DepthChanged.count; ++i) {
       if (Room_Hooks.applyDepthChange) Room_Hooks.applyDepthChange(Instance_DepthChanged.items[i]);
     }
-    InstanceList_Clear(&Instance_DepthChanged);
+    DepthList_Clear();
   }
   if (!g_particleDepth.empty()) {
     for (int32_t system : g_particleDepth) {

@@ -20,7 +20,8 @@ namespace {
 // restored instance's values.
 constexpr uint32_t kMembershipBits = INSTANCE_SKIP_CREATION | INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE |
                                      INSTANCE_OBJECT_CHANGED | INSTANCE_TRACK_ACTIVATION | INSTANCE_DRAWN_BY_SEQUENCE |
-                                     INSTANCE_ON_OTHER_LAYER | INSTANCE_ON_KIND4_LAYER;
+                                     INSTANCE_ON_OTHER_LAYER | INSTANCE_ON_KIND4_LAYER |
+                                     INSTANCE_IN_DEPTH_LIST;
 
 void Put32(IBuffer* b, const void* v) { b->WriteBytes(v, 4, 1); }
 void PutI(IBuffer* b, int32_t v) { Put32(b, &v); }

@@ -87,7 +87,7 @@ void F_LayerDepth(RValue* result, CInstance*, CInstance*, int32_t argc, Args arg
   for (LayerElement* e = layer->first; e; e = e->next) {
     if (e->kind != ELEMENT_INSTANCE || !e->instance) continue;
     e->instance->m_depth = float(depth);
-    InstanceList_AddUnique(&Instance_DepthChanged, e->instance);
+    DepthList_Add(e->instance);
   }
 }
 

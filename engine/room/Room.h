@@ -54,6 +54,9 @@ struct BackgroundData {
   float imageIndex = 0.0f;
   float imageSpeed = 0.0f;
   int32_t speedType = 0;
+
+  // The background's fields in the saved-room record's order.
+  void WriteState(class IBuffer* buffer) const;
 };
 
 // One tile of a legacy tile list: what the tile-list drawing reads.
@@ -264,6 +267,16 @@ class CRoom {
   // Clean Up for the room's instances, then frees everything it owns.
   void Clear();
   void CopyFrom(CRoom* source, bool resetFirst, bool createInstances);
+  // Writes the saved-game record of the running room: its fields, views,
+  // layers and both instance lists. A room with a physics world raises an
+  // error once the record (which lacks the physics state) is complete.
+  void WriteState(class IBuffer* buffer);
+  // Reads a record WriteState wrote into this freshly made room: the
+  // instances are read unlinked (outside the id map, object lists and
+  // layers), so a room that is dropped touches no running state. False, with
+  // part of the record read, when the bytes are not a whole record: the
+  // caller drops the room (Reset, then delete) and refuses the save.
+  bool ReadState(class IBuffer* buffer);
 
   void AddEffectLayerId(int32_t id);
   void RemoveEffectLayerId(int32_t id);
@@ -498,7 +511,16 @@ class IBuffer;
 // Reads one saved layer and its elements from the buffer's position. With a
 // room the layer is linked into it (its elements set up when the room is the
 // current one) and returned; without one everything read is dropped (null).
-RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer);
+// intact (when given) is false when the bytes were not a whole record: a read
+// past the end, a missing name or a count the buffer cannot hold. Callers that
+// must refuse a damaged save read into a room they can drop.
+RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer, bool* intact = nullptr);
+// One view of a saved room: the view rectangle is stored as integers.
+void RoomView_WriteState(const RoomView* view, IBuffer* buffer);
+bool RoomView_ReadState(RoomView* view, IBuffer* buffer);  // false past the end
+// Writes the layer and its background, tilemap, sprite and tile elements in
+// the form Room_ReadLayerState reads; other kinds of element are not saved.
+void Layer_WriteState(RoomLayer* layer, IBuffer* buffer);
 
 // ---- services of areas built later --------------------------------------------------------------
 

@@ -27,7 +27,7 @@ class SavedLayerReader {
     RValue v;
     v.flags = 0;
     RValue_InitReal(&v, 0.0);
-    m_buffer->Read(type, &v);
+    if (m_buffer->Read(type, &v) != 0) damaged = true;
     double d = 0.0;  // typed reads give int32, int64 or real values
     switch (RValue_Kind(&v)) {
       case VALUE_REAL:
@@ -56,7 +56,10 @@ class SavedLayerReader {
   // A new[] copy of the string read (null when none was read).
   char* Text() {
     char* block = m_buffer->ReadString();
-    if (!block) return nullptr;
+    if (!block) {
+      damaged = true;
+      return nullptr;
+    }
     char* copy = Room_DuplicateText(block);
     MemoryManager_Release(block);
     return copy;
@@ -66,8 +69,14 @@ class SavedLayerReader {
   int64_t Remaining() const { return std::max<int64_t>(int64_t(m_buffer->size) - m_buffer->position, 0); }
   int32_t Count() {
     const int32_t n = S32();
-    return int32_t(std::clamp<int64_t>(n, 0, Remaining() / 4));
+    const int64_t kept = std::clamp<int64_t>(n, 0, Remaining() / 4);
+    if (kept != n) damaged = true;
+    return int32_t(kept);
   }
+
+  // Set by any read past the end, missing text or count the rest of the
+  // buffer cannot hold: what was read is then not the record written.
+  bool damaged = false;
 
  private:
   IBuffer* m_buffer;
@@ -107,6 +116,7 @@ void ReadTilemap(SavedLayerReader& r, LayerElement* e) {
     for (int64_t k = 0; k < cells; ++k) t.cells[k] = r.U32();
   } else {
     // No cells could follow: an empty map rather than a huge block.
+    if (t.width != 0 || t.height != 0) r.damaged = true;
     t.width = t.height = 0;
   }
   t.mask = r.U32();
@@ -145,7 +155,8 @@ void ReadTile(SavedLayerReader& r, LayerElement* e) {
 
 }  // namespace
 
-RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer) {
+RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer, bool* intact) {
+  if (intact) *intact = buffer != nullptr;
   if (!buffer) return nullptr;
   SavedLayerReader r(buffer);
   auto* layer = new RoomLayer();
@@ -205,6 +216,7 @@ RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer) {
       place(e);
     }
   }
+  if (intact) *intact = !r.damaged;
   if (room) return layer;
   for (LayerElement* e : unplaced) LayerElement_Delete(e);
   RoomLayer_Free(layer);

@@ -128,6 +128,32 @@ bool InstanceList_Contains(const InstancePtrList* list, const CInstance* instanc
 
 void InstanceList_Clear(InstancePtrList* list) { list->count = 0; }
 
+void DepthList_Add(CInstance* instance) {
+  if (instance->m_instanceFlags & INSTANCE_IN_DEPTH_LIST) return;
+  instance->m_instanceFlags |= INSTANCE_IN_DEPTH_LIST;
+  InstancePtrList* list = &Instance_DepthChanged;
+  if (list->count == list->capacity) {
+    const int32_t capacity = list->capacity ? list->capacity * 2 : 32;
+    list->items = static_cast<CInstance**>(
+        MemoryManager_Reallocate(list->items, sizeof(CInstance*) * size_t(capacity), __FILE__, __LINE__));
+    list->capacity = capacity;
+  }
+  list->items[list->count++] = instance;
+}
+
+void DepthList_Remove(CInstance* instance) {
+  if (!(instance->m_instanceFlags & INSTANCE_IN_DEPTH_LIST)) return;
+  instance->m_instanceFlags &= ~INSTANCE_IN_DEPTH_LIST;
+  InstanceList_Remove(&Instance_DepthChanged, instance);
+}
+
+void DepthList_Clear() {
+  for (int32_t i = 0; i < Instance_DepthChanged.count; ++i) {
+    Instance_DepthChanged.items[i]->m_instanceFlags &= ~INSTANCE_IN_DEPTH_LIST;
+  }
+  Instance_DepthChanged.count = 0;
+}
+
 void InstanceList_Free(InstancePtrList* list) {
   MemoryManager_Free(list->items);
   *list = InstancePtrList{};
@@ -204,7 +230,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
 void CInstance::LeaveLists() {
   InstanceList_Remove(&Instance_ActivationChanged, this);
   InstanceList_Remove(&Instance_ObjectChanged, this);
-  InstanceList_Remove(&Instance_DepthChanged, this);
+  DepthList_Remove(this);
   WithUnlink(this);
   if (Instance_Hooks.removeFromRunLists) Instance_Hooks.removeFromRunLists(this);
 }
@@ -415,7 +441,8 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists) {
     GCOwnerStack_Pop(1);
   }
 
-  m_instanceFlags = source->m_instanceFlags;
+  // Queue membership belongs to this instance, not to the state copied in.
+  m_instanceFlags = (source->m_instanceFlags & ~INSTANCE_IN_DEPTH_LIST) | (m_instanceFlags & INSTANCE_IN_DEPTH_LIST);
 
   if (source->m_pathState) {
     const CPathAndTimeline& s = *source->m_pathState;

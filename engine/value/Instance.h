@@ -41,6 +41,7 @@ constexpr uint32_t INSTANCE_TRACK_ACTIVATION = 0x80000;
 constexpr uint32_t INSTANCE_DESTROY_DEFERRED = 0x100000;
 constexpr uint32_t INSTANCE_MANAGED = 0x200000;
 constexpr uint32_t INSTANCE_DEFERRED_DESTROY_EVENTS = 0x400000;
+constexpr uint32_t INSTANCE_IN_DEPTH_LIST = 0x800000;  // queued in Instance_DepthChanged
 constexpr uint32_t INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
@@ -248,7 +249,13 @@ void InstanceList_Free(InstancePtrList* list);
 extern InstancePtrList Instance_ActivationChanged;
 extern InstancePtrList Instance_ObjectChanged;
 // Instances whose depth changed since the frame loop last drained the queue.
+// Membership is the instance's INSTANCE_IN_DEPTH_LIST flag, so queueing an
+// instance is constant time however long the queue is: go through the
+// DepthList_ functions, never the generic list ones, to keep both in step.
 extern InstancePtrList Instance_DepthChanged;
+void DepthList_Add(CInstance* instance);     // once per instance until cleared
+void DepthList_Remove(CInstance* instance);  // writes nothing unless queued
+void DepthList_Clear();                      // unflags every entry, keeps the storage
 
 // ---------------------------------------------------------------------------
 // The with-iteration list

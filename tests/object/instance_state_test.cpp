@@ -144,7 +144,7 @@ TEST_F(InstanceStateTest, FreedInstanceLeavesEveryListAndWeakReferencesEmpty) {
   CInstance* in = Spawn(0, 5, 5);
   Collision_FlushMoved();
   in->SetPosition(6, 6);
-  InstanceList_AddUnique(&Instance_DepthChanged, in);
+  DepthList_Add(in);
   auto* ref = new CWeakRef();
   GlobalContainer_Add(ref);
   ref->SetTarget(in);

@@ -62,7 +62,7 @@ TEST_F(StructureBuiltinTest, DepthMovesTheLayerAndItsInstances) {
   RoomLayer* layer = Layer_Create(room_, 10, "moving");
   CInstance* a = Place(layer, 2);
   CInstance* b = Place(layer, 2);
-  InstanceList_Clear(&Instance_DepthChanged);
+  DepthList_Clear();
   CallTilemap("layer_depth", {"moving", 10});  // its own depth: nothing
   EXPECT_EQ(Instance_DepthChanged.count, 0);
   CallTilemap("layer_depth", {"moving", -50});
@@ -72,7 +72,7 @@ TEST_F(StructureBuiltinTest, DepthMovesTheLayerAndItsInstances) {
   EXPECT_EQ(a->m_depth, -60.0f);
   EXPECT_EQ(b->m_depth, -60.0f);
   EXPECT_EQ(Instance_DepthChanged.count, 2);  // each once
-  InstanceList_Clear(&Instance_DepthChanged);
+  DepthList_Clear();
   EXPECT_EQ(CallTilemap("layer_depth", {1}).error, "layer_depth() - wrong number of parameters");
   ExpectValid(room_);
 }

@@ -1,9 +1,13 @@
 // The saved-room reader: one layer and its elements from typed buffer values.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/data/Buffer.h"
 #include "engine/room/LayerScripts.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/value/FunctionObject.h"
+#include "engine/value/GCHolders.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_saved_layer_test {
@@ -162,8 +166,10 @@ TEST_F(SavedLayerTest, ATruncatedRecordNeverAllocatesBeyondTheBuffer) {
     w.Header(9, "short");
     for (int32_t v : c.after) w.S(v);
     CRoom room;
-    RoomLayer* layer = Room_ReadLayerState(&room, w.Rewound());
+    bool intact = true;
+    RoomLayer* layer = Room_ReadLayerState(&room, w.Rewound(), &intact);
     ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(intact);
     EXPECT_LE(layer->count, 2);
     for (LayerElement* e = layer->first; e; e = e->next) {
       if (e->kind != ELEMENT_TILEMAP) continue;
@@ -192,6 +198,77 @@ TEST_F(SavedLayerTest, ARepeatedLayerIdGetsANewOne) {
   EXPECT_EQ(Layer_FindById(&room, second->id), second);
   EXPECT_EQ(room.layerCount, 2);
   ExpectValid(&room);
+  Room_ClearLayers(&room);
+}
+
+RValue* SavedLayerTestScript(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
+
+std::vector<uint8_t> BytesUpTo(const IBuffer& buffer, int64_t end) {
+  return std::vector<uint8_t>(buffer.data, buffer.data + end);
+}
+
+TEST_F(SavedLayerTest, AWrittenLayerIsTheRecordItWasReadFrom) {
+  SavedLayerWriter w;
+  w.Header(77, "hud", 3);
+  WriteElements(w);
+  IBuffer* source = w.Rewound();
+  CRoom room;
+  bool intact = false;
+  RoomLayer* layer = Room_ReadLayerState(&room, source, &intact);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(intact);
+  const int64_t written = source->position;
+  // Elements that are not saved are left out of the counts.
+  Layer_AddElement(&room, layer, LayerElement_New(ELEMENT_TEXT), false);
+  Buffer_Standard copy(0, BUFFER_GROW, 4);
+  Layer_WriteState(layer, &copy);
+  ASSERT_EQ(copy.position, written);
+  EXPECT_EQ(BytesUpTo(copy, written), BytesUpTo(*source, written));
+  Room_ClearLayers(&room);
+}
+
+TEST_F(SavedLayerTest, EveryCutOfAWholeRecordIsReportedDamaged) {
+  SavedLayerWriter w;
+  w.Header(3, "cut");
+  WriteElements(w);
+  const int32_t whole = int32_t(w.buffer.position);
+  for (int32_t cut = 0; cut < whole; cut += 4) {
+    Buffer_Standard part(cut, BUFFER_FIXED, 4);
+    std::copy(w.buffer.data, w.buffer.data + cut, part.data);
+    bool intact = true;
+    EXPECT_EQ(Room_ReadLayerState(nullptr, &part, &intact), nullptr);
+    EXPECT_FALSE(intact) << "cut at " << cut;
+  }
+}
+
+TEST_F(SavedLayerTest, MethodsAndUnsavableValuesAreWrittenAsMinusOne) {
+  CRoom room;
+  RoomLayer* layer = Layer_Create(&room, 5, "scripted");
+  CValue method = CValue::Method(&SavedLayerTestScript, nullptr);
+  Layer_SetBeginScript(layer, &method.v);
+  RValue end;
+  end.flags = 0;
+  RValue_InitReal(&end, 4.0);
+  Layer_SetEndScript(layer, &end);
+  LayerElement* map = LayerElement_New(ELEMENT_TILEMAP);
+  map->tilemap.width = 3;  // no cells to be had: saved as 0 x 0
+  map->tilemap.height = 2;
+  Layer_AddElement(&room, layer, map, false);
+  Buffer_Standard out(0, BUFFER_GROW, 4);
+  Layer_WriteState(layer, &out);
+  out.Seek(BUFFER_SEEK_START, 0);
+  CRoom other;
+  bool intact = false;
+  RoomLayer* back = Room_ReadLayerState(&other, &out, &intact);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(intact);  // a 0 x 0 tilemap is a whole record
+  EXPECT_EQ(RValue_AsReal(&back->beginScript), -1.0);
+  EXPECT_EQ(RValue_AsReal(&back->endScript), 4.0);
+  ASSERT_NE(back->first, nullptr);
+  EXPECT_EQ(back->first->kind, ELEMENT_TILEMAP);
+  EXPECT_EQ(back->first->tilemap.width, 0);
+  EXPECT_EQ(out.position, out.usedSize);  // nothing left over: the counts matched
+  Room_ClearLayers(&other);
   Room_ClearLayers(&room);
 }
 

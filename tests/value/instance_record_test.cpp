@@ -247,13 +247,21 @@ TEST_F(InstanceRecordTest, WithListAppendsRelinksAndForgetsDestroyedInstances) {
 TEST_F(InstanceRecordTest, StepListsGrowByDoublingAndForgetDestroyedInstances) {
   std::vector<CInstance*> made;
   for (int32_t k = 0; k < 40; ++k) made.push_back(Make(0, 0, 100001 + k));
-  for (CInstance* i : made) InstanceList_AddUnique(&Instance_DepthChanged, i);
-  EXPECT_EQ(InstanceList_AddUnique(&Instance_DepthChanged, made[5]), 5);
+  for (CInstance* i : made) DepthList_Add(i);
+  DepthList_Add(made[5]);  // already queued: not doubled
   EXPECT_EQ(Instance_DepthChanged.count, 40);
+  EXPECT_EQ(Instance_DepthChanged.items[5], made[5]);
   EXPECT_EQ(Instance_DepthChanged.capacity, 64);
   Destroy(made[5]);
   EXPECT_EQ(Instance_DepthChanged.count, 39);
   EXPECT_FALSE(InstanceList_Contains(&Instance_DepthChanged, made[5]));
+  // Once drained, an instance can be queued again.
+  DepthList_Clear();
+  DepthList_Add(made[7]);
+  DepthList_Add(made[7]);
+  EXPECT_EQ(Instance_DepthChanged.count, 1);
+  DepthList_Clear();
+  EXPECT_EQ(made[7]->m_instanceFlags & INSTANCE_IN_DEPTH_LIST, 0u);
 }
 
 TEST_F(InstanceRecordTest, DestructionLeavesTheObjectAndFreesEverything) {

@@ -465,10 +465,10 @@ void BuiltinVariable_ResetWorkingDirectory() {
 // Depth-change queue
 
 void DepthChangeQueue_Add(CInstance* instance) {
-  if (instance) InstanceList_AddUnique(&Instance_DepthChanged, instance);
+  if (instance) DepthList_Add(instance);
 }
 
-void DepthChangeQueue_Remove(CInstance* instance) { InstanceList_Remove(&Instance_DepthChanged, instance); }
+void DepthChangeQueue_Remove(CInstance* instance) { DepthList_Remove(instance); }
 
 int32_t DepthChangeQueue_Count() { return Instance_DepthChanged.count; }
 
@@ -481,5 +481,5 @@ void DepthChangeQueue_Drain(void (*update)(CInstance* instance)) {
   for (int32_t i = 0; i < Instance_DepthChanged.count; ++i) {
     if (update) update(Instance_DepthChanged.items[i]);
   }
-  InstanceList_Clear(&Instance_DepthChanged);
+  DepthList_Clear();
 }
