@@ -29,9 +29,7 @@ namespace {
 int32_t DistanceFromEnd(const VMContext* ctx, const uint8_t* p) {
   return p ? int32_t(ctx->stackBlock + ctx->stackSize - p) : -1;
 }
-uint8_t* AtDistance(const VMContext* ctx, int32_t d) {
-  return d < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - d;
-}
+uint8_t* AtDistance(const VMContext* ctx, int32_t d) { return d < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - d; }
 
 void SetCallArguments(VMContext* ctx, uint8_t* args, int32_t count) {
   ctx->arguments = args;
@@ -78,14 +76,31 @@ RValue ReturnedValue(uint32_t type, const uint8_t* at) {
   RValue v{};
   v.flags = 0;
   switch (type) {
-    case VMTYPE_DOUBLE: RValue_InitReal(&v, VMStack_Read<double>(at)); break;
-    case VMTYPE_FLOAT: RValue_InitReal(&v, double(VMStack_Read<float>(at))); break;
-    case VMTYPE_INT32: RValue_InitReal(&v, double(VMStack_Read<int32_t>(at))); break;
-    case VMTYPE_INT64: RValue_InitInt64(&v, VMStack_Read<int64_t>(at)); break;
-    case VMTYPE_BOOL: RValue_InitBool(&v, VMStack_Read<int32_t>(at) != 0); break;
-    case VMTYPE_STRING: v.str = VMStack_Read<CountedString*>(at); v.kind = v.str ? VALUE_STRING : VALUE_UNDEFINED; break;
-    case VMTYPE_VALUE: v = VMStack_Read<RValue>(at); break;
-    default: RValue_InitUndefined(&v); break;
+    case VMTYPE_DOUBLE:
+      RValue_InitReal(&v, VMStack_Read<double>(at));
+      break;
+    case VMTYPE_FLOAT:
+      RValue_InitReal(&v, double(VMStack_Read<float>(at)));
+      break;
+    case VMTYPE_INT32:
+      RValue_InitReal(&v, double(VMStack_Read<int32_t>(at)));
+      break;
+    case VMTYPE_INT64:
+      RValue_InitInt64(&v, VMStack_Read<int64_t>(at));
+      break;
+    case VMTYPE_BOOL:
+      RValue_InitBool(&v, VMStack_Read<int32_t>(at) != 0);
+      break;
+    case VMTYPE_STRING:
+      v.str = VMStack_Read<CountedString*>(at);
+      v.kind = v.str ? VALUE_STRING : VALUE_UNDEFINED;
+      break;
+    case VMTYPE_VALUE:
+      v = VMStack_Read<RValue>(at);
+      break;
+    default:
+      RValue_InitUndefined(&v);
+      break;
   }
   return v;
 }
@@ -124,6 +139,10 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
     VM_Error(ctx, "call to non-existent script\n");
     return sp;
   }
+  return VM_CallCode(code, codeWord, n, sp, ctx, locals);
+}
+
+uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals) {
   uint8_t* callerTop = sp + size_t(n) * 16;
   if (!code || !code->m_bytecode) {
     for (int32_t i = 0; i < n; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, sp + size_t(i) * 16);
@@ -135,7 +154,8 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
     VM_Error(ctx, "calling a constructor directly - constructors should only be called using new");
     return sp;
   }
-  if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM + sizeof(VMFrame) + 16 * size_t(DeclaredArguments(code->m_bytecode))) {
+  if (size_t(sp - ctx->stackBlock) <
+      VM_STACK_HEADROOM + sizeof(VMFrame) + 16 * size_t(DeclaredArguments(code->m_bytecode))) {
     const uint8_t* oldBlockEnd = ctx->stackBlock + ctx->stackSize;
     sp = VM_GrowStack(ctx, sp);
     callerTop += (ctx->stackBlock + ctx->stackSize) - oldBlockEnd;
@@ -145,7 +165,8 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
   // see an aligned array.
   const int32_t declared = DeclaredArguments(code->m_bytecode);
   const int32_t count = n > declared ? n : declared;
-  uint8_t* args = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(callerTop) - size_t(count) * 16) & ~uintptr_t(15));
+  uint8_t* args =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(callerTop) - size_t(count) * 16) & ~uintptr_t(15));
   if (args > sp) args -= 16;
   std::memmove(args, sp, size_t(n) * 16);
   FillUndefined(args + size_t(n) * 16, count - n);
@@ -395,8 +416,10 @@ void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int32_t argc, R
   char text[1024];
   for (int32_t i = 0; i < n && frame; ++i, frame = frame->previous) {
     const char* name = frame->name ? frame->name : "";
-    if (frame->line < 0) std::snprintf(text, sizeof text, "%s", name);
-    else std::snprintf(text, sizeof text, "%s:%d", name, frame->line + 1);
+    if (frame->line < 0)
+      std::snprintf(text, sizeof text, "%s", name);
+    else
+      std::snprintf(text, sizeof text, "%s:%d", name, frame->line + 1);
     RValue_InitString(&array->items[i], text);
   }
   RValue_Free(result);

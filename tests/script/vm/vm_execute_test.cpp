@@ -10,11 +10,13 @@
 
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMStackPool.h"
 #include "engine/value/CountedArray.h"
+#include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Variable.h"
@@ -98,26 +100,27 @@ TEST_F(VMExecuteTest, LoopsWithBranchesOverLocals) {
   // sum = 0; i = 5; while (i > 0) { sum += i; i -= 1 } return sum
   const std::string sum = std::to_string(Variable_IdForName("vm_exec_sum"));
   const std::string i = std::to_string(Variable_IdForName("vm_exec_i"));
-  CCode* code = Code("pushi 0; conv.i.v; pop.v.v -7 " + sum + "; pushi 5; conv.i.v; pop.v.v -7 " + i +
-                         "; loop: push.v -7 " + i + "; pushi 0; conv.i.v; set.v.v >; bf @done; push.v -7 " + sum +
-                         "; push.v -7 " + i + "; add.v.v; pop.v.v -7 " + sum + "; push.v -7 " + i +
-                         "; pushi 1; conv.i.v; sub.v.v; pop.v.v -7 " + i + "; b @loop; done: push.v -7 " + sum +
-                         "; ret.v",
-                     0, 2);
+  CCode* code =
+      Code("pushi 0; conv.i.v; pop.v.v -7 " + sum + "; pushi 5; conv.i.v; pop.v.v -7 " + i + "; loop: push.v -7 " + i +
+               "; pushi 0; conv.i.v; set.v.v >; bf @done; push.v -7 " + sum + "; push.v -7 " + i +
+               "; add.v.v; pop.v.v -7 " + sum + "; push.v -7 " + i + "; pushi 1; conv.i.v; sub.v.v; pop.v.v -7 " + i +
+               "; b @loop; done: push.v -7 " + sum + "; ret.v",
+           0, 2);
   const CValue r = Run(code);
   EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
   EXPECT_EQ(RValue_Kind(&r.v), VALUE_REAL);
   EXPECT_EQ(r.v.real, 15.0);
-  const CValue b = Run(Code("pushi 3; pushi 4; set.i.i <; bt @yes; push.d 0; conv.d.v; ret.v; yes: push.d 7; "
-                            "conv.d.v; ret.v"));
+  const CValue b =
+      Run(Code("pushi 3; pushi 4; set.i.i <; bt @yes; push.d 0; conv.d.v; ret.v; yes: push.d 7; "
+               "conv.d.v; ret.v"));
   EXPECT_EQ(b.v.real, 7.0);
 }
 
 TEST_F(VMExecuteTest, ScriptCallsReturnAndFallOffTheEnd) {
-  const int32_t twice = Script("push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2) +
-                                   "; push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2) +
-                                   "; add.v.v; ret.v",
-                               1);
+  const int32_t twice =
+      Script("push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2) + "; push.v -15 " +
+                 std::to_string(BuiltinVariable_Find("argument_relative") + 2) + "; add.v.v; ret.v",
+             1);
   const int32_t nothing = Script("pushi 1; popz.i");  // runs off its end: the real 0
   const int32_t early = Script("exit.e; pushi 1");    // exit: undefined
   CCode* main = Code("push.d 21; conv.d.v; call.i " + std::to_string(100000 + twice) + " 1; ret.v");
@@ -130,8 +133,7 @@ TEST_F(VMExecuteTest, ScriptCallsReturnAndFallOffTheEnd) {
   r = Run(Code("call.i " + std::to_string(100000 + early) + " 0; ret.v"));
   EXPECT_EQ(RValue_Kind(&r.v), VALUE_UNDEFINED);
   // 499,999 takes the real script id from its first argument.
-  r = Run(Code("push.d 4; conv.d.v; push.d " + std::to_string(100000 + twice) +
-               "; conv.d.v; call.i 499999 2; ret.v"));
+  r = Run(Code("push.d 4; conv.d.v; push.d " + std::to_string(100000 + twice) + "; conv.d.v; call.i 499999 2; ret.v"));
   EXPECT_EQ(r.v.real, 8.0);
   EXPECT_TRUE(Faults().empty());
   Run(Code("push.d 100099; conv.d.v; call.i 499999 1; popz.v"));
@@ -286,8 +288,7 @@ TEST_F(VMExecuteTest, BuiltinCallsAndTheirFrames) {
   EXPECT_EQ(r.v.real, 3.0);
   // A built-in that raises: its stack-trace frame is popped on the way out
   // (the fixture checks that no frame is left).
-  const std::string message =
-      MessageOf([&] { Run(Code("call.i " + std::to_string(abs) + " 0; ret.v")); });
+  const std::string message = MessageOf([&] { Run(Code("call.i " + std::to_string(abs) + " 0; ret.v")); });
   EXPECT_NE(message.find("abs"), std::string::npos) << message;
 }
 
@@ -300,8 +301,8 @@ TEST_F(VMExecuteTest, AnErrorLeavesTheInterpreterClean) {
   CWholeBuiltinTable builtins;
   const int32_t abs = BuiltinFunction_IndexOf("abs");
   const int32_t arg0 = BuiltinVariable_Find("argument_relative") + 2;
-  CCode* code = Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; call.i " + std::to_string(abs) +
-                     " 0; ret.v");
+  CCode* code =
+      Code("push.d 9; conv.d.v; pop.v.v -15 " + std::to_string(arg0) + "; call.i " + std::to_string(abs) + " 0; ret.v");
   const int32_t inUse = VMStackPool_InUse();
   std::vector<CValue> args(1);
   RValue_InitReal(&args[0].v, 1.0);
@@ -323,13 +324,12 @@ TEST_F(VMExecuteTest, OutermostReturnsOfRawItemsBecomeValues) {
     uint32_t kind;
     double real;
   };
-  const Case cases[] = {
-      {"pushi 7; ret.i", VALUE_REAL, 7.0},
-      {"push.d 2.5; ret.d", VALUE_REAL, 2.5},
-      {"push.b 1; ret.b", VALUE_BOOL, 1.0},
-      {"ret.e", VALUE_UNDEFINED, 0.0},
-      {"pushi 1; popz.i", VALUE_UNSET, 0.0},  // nothing on the stack: the result is untouched
-  };
+  const Case cases[] =
+      {
+          {"pushi 7; ret.i", VALUE_REAL, 7.0},   {"push.d 2.5; ret.d", VALUE_REAL, 2.5},
+          {"push.b 1; ret.b", VALUE_BOOL, 1.0},  {"ret.e", VALUE_UNDEFINED, 0.0},
+          {"pushi 1; popz.i", VALUE_UNSET, 0.0},  // nothing on the stack: the result is untouched
+      };
   for (const Case& c : cases) {
     CValue result;
     RValue_InitUnset(&result.v);
@@ -339,6 +339,137 @@ TEST_F(VMExecuteTest, OutermostReturnsOfRawItemsBecomeValues) {
       EXPECT_EQ(result.v.real, c.real) << c.program;
     }
   }
+}
+
+// ---- callv ---------------------------------------------------------------------------
+
+// What a native function object saw of its call.
+struct CallvSeen {
+  CInstance* self = nullptr;
+  std::vector<double> args;  // reals; -1 for undefined
+};
+CallvSeen& LastCallv() {
+  static CallvSeen seen;
+  return seen;
+}
+void RecordCallv(RValue* result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+  LastCallv().self = self;
+  LastCallv().args.clear();
+  for (int32_t i = 0; i < argc; ++i)
+    LastCallv().args.push_back(RValue_Kind(&args[i]) == VALUE_UNDEFINED ? -1.0 : args[i].real);
+  RValue_Free(result);
+  RValue_InitReal(result, double(argc));
+}
+
+class VMCallvTest : public VMExecuteTest {
+ protected:
+  // Puts a value in a global variable and gives the push that reads it.
+  static std::string Global(const char* name, const CValue& value) {
+    GlobalStruct->SetNamedValue(name, &value.v, RVALUE_FLAG_ALL_PROPERTIES);
+    return "push.v -5 " + std::to_string(Variable_IdForName(name));
+  }
+  static void SetMember(ZqrObjectBase* object, const char* name, const RValue& value) {
+    object->SetNamedValue(name, &value, RVALUE_FLAG_ALL_PROPERTIES);
+  }
+  // [values...] as an array value.
+  static CValue Reals(std::initializer_list<double> values) {
+    CValue a;
+    CountedArray* array = Array_Create();
+    Array_SetLength(array, int32_t(values.size()));
+    int32_t i = 0;
+    for (double d : values) RValue_InitReal(&array->items[i++], d);
+    a.v.arr = array;
+    a.v.kind = VALUE_ARRAY;
+    return a;
+  }
+};
+
+// The arguments go under the self value and the function; argument 0 is
+// pushed last.
+TEST_F(VMCallvTest, CallsThroughIdsAndFunctionObjects) {
+  CWholeBuiltinTable builtins;
+  const std::string arg0 = std::to_string(BuiltinVariable_Find("argument_relative") + 2);
+  const int32_t twice = Script("push.v -15 " + arg0 + "; push.v -15 " + arg0 + "; add.v.v; ret.v", 1);
+  const std::string twoArgs = "push.d 2; conv.d.v; push.d 1; conv.d.v; pushi -1; conv.i.v; ";
+
+  // A script id as a number becomes a method and runs the script.
+  CValue r = Run(Code("push.d 21; conv.d.v; pushi -1; conv.i.v; push.d " + std::to_string(100000 + twice) +
+                      "; conv.d.v; callv.v 1; ret.v"));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 42.0);
+
+  // A native function object bound to a struct: bound self, "[[BoundArgs]]"
+  // first, then the stacked arguments, padded to its length.
+  ZqrObjectBase* boundSelf = RootedStruct("vm_callv_bound_self");
+  CValue native = CValue::Object(Function_NewNative(&RecordCallv, 5, false));
+  auto* nativeRef = static_cast<CScriptRef*>(native.Obj());
+  RValue_InitObject(&nativeRef->m_boundSelf, boundSelf);
+  const CValue bound = Reals({7, 8});
+  SetMember(nativeRef, "[[BoundArgs]]", bound.v);
+  ZqrObjectBase* caller = RootedStruct("vm_callv_caller");
+  r = Run(Code(twoArgs + Global("vm_callv_native", native) + "; callv.v 2; ret.v"), {}, caller);
+  EXPECT_EQ(r.v.real, 5.0);
+  EXPECT_EQ(LastCallv().self, Script_Instance(boundSelf));
+  EXPECT_EQ(LastCallv().args, (std::vector<double>{7, 8, 1, 2, -1}));
+
+  // Unbound: the self value chooses self (a number: the current self).
+  CValue plain = CValue::Object(Function_NewNative(&RecordCallv, 0, false));
+  r = Run(Code(twoArgs + Global("vm_callv_plain", plain) + "; callv.v 2; ret.v"), {}, caller);
+  EXPECT_EQ(r.v.real, 2.0);
+  EXPECT_EQ(LastCallv().self, Script_Instance(caller));
+  EXPECT_EQ(LastCallv().args, (std::vector<double>{1, 2}));
+
+  // A script-backed function object bound to a struct runs with it as self.
+  CScript script("vm_callv_script");
+  script.m_code = Code(
+      "push.v -1 " + std::to_string(Variable_IdForName("vm_callv_mark")) + "; push.v -15 " + arg0 + "; add.v.v; ret.v",
+      1);
+  const CValue mark(100.0);
+  SetMember(boundSelf, "vm_callv_mark", mark.v);
+  auto* scriptRef = new CScriptRef(4);
+  CValue scripted = CValue::Object(scriptRef);
+  scriptRef->m_script = &script;
+  RValue_InitObject(&scriptRef->m_boundSelf, boundSelf);
+  r = Run(
+      Code("push.d 5; conv.d.v; pushi -1; conv.i.v; " + Global("vm_callv_scripted", scripted) + "; callv.v 1; ret.v"),
+      {}, caller);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 105.0);
+  const CValue gone;
+  GlobalStruct->SetNamedValue("vm_callv_scripted", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
+  scriptRef->m_script = nullptr;
+  script.m_code = nullptr;  // the fixture owns the code entry
+}
+
+TEST_F(VMCallvTest, InvalidTargets) {
+  CWholeBuiltinTable builtins;
+  CValue neither = CValue::Object(new CScriptRef(4));
+  struct Case {
+    const char* name;
+    std::string pushFunction;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a method with nothing behind it", Global("vm_callv_neither", neither), "Invalid callv target #1"},
+      // (a counted value left on the stack by an error is abandoned, so no string here)
+      {"undefined", Global("vm_callv_undefined", CValue()), "Invalid callv target #2"},
+      {"a missing script id", "push.d 100077; conv.d.v",
+       "attempting to call invalid function with script index 100077"},
+  };
+  for (const Case& c : cases) {
+    const std::string message =
+        MessageOf([&] { Run(Code("pushi -1; conv.i.v; " + c.pushFunction + "; callv.v 0; ret.v")); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+  }
+  // With bad references ignored, a non-function gives undefined.
+  const bool saved = VM_BadRefsIgnore;
+  VM_BadRefsIgnore = true;
+  const CValue r = Run(Code("push.d 3; conv.d.v; pushi -1; conv.i.v; " + Global("vm_callv_text", CValue("text")) +
+                            "; callv.v 1; ret.v"));
+  VM_BadRefsIgnore = saved;
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_UNDEFINED);
+  const CValue gone;
+  GlobalStruct->SetNamedValue("vm_callv_neither", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
 }
 
 using VMFrameDeathTest = VMExecuteTest;
