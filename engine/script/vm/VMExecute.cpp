@@ -16,6 +16,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMStackPool.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
@@ -374,6 +375,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       // the block returned before the error goes on.
       VM_CurrentContext = previous;
       if (previous) previous->inner = nullptr;
+      VM_FreeWithLists(&ctx);
       uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
       if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
       Argument_Values = savedValues;
@@ -385,6 +387,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   }
   VM_CurrentContext = previous;
   if (previous) previous->inner = nullptr;
+  VM_FreeWithLists(&ctx);  // a fault may stop the code inside a with block
   // The caller sees what the code stored into its arguments.
   uint8_t* finalArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
   if (argc > 0) std::memcpy(args, finalArgs, size_t(argc) * 16);

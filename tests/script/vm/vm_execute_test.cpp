@@ -472,6 +472,133 @@ TEST_F(VMCallvTest, InvalidTargets) {
   GlobalStruct->SetNamedValue("vm_callv_neither", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
 }
 
+// ---- with ------------------------------------------------------------------------------
+
+// Targets 7, 8 and 9 name three, two and one of the fixture's structs.
+std::vector<ZqrObjectBase*>& WithTargets() {
+  static std::vector<ZqrObjectBase*> targets;
+  return targets;
+}
+void FakeWithInstances(int32_t target, void (*add)(CInstance*, void*), void* cookie) {
+  const size_t count = target == 7 ? 3 : target == 8 ? 2 : target == 9 ? 1 : 0;
+  for (size_t i = 0; i < count && i < WithTargets().size(); ++i) add(Script_Instance(WithTargets()[i]), cookie);
+}
+
+class VMWithTest : public VMExecuteTest {
+ protected:
+  void SetUp() override {
+    VMExecuteTest::SetUp();
+    VM_Hooks.withInstances = &FakeWithInstances;
+    WithTargets() = {RootedStruct("vm_with_a"), RootedStruct("vm_with_b"), RootedStruct("vm_with_c")};
+    caller_ = RootedStruct("vm_with_caller");
+  }
+  void TearDown() override {
+    WithTargets().clear();
+    VMExecuteTest::TearDown();
+  }
+  // The visit number a body left on the object (0: not visited).
+  static double Order(ZqrObjectBase* object) {
+    RValue* v = Object_LookupVariable(object, Variable_IdForName("vm_with_order"));
+    return v ? v->real : 0.0;
+  }
+  // Enters `with` on what the prelude pushes; the body numbers each visit on
+  // self and records other; `leave` puts the leaving popenv in the body.
+  std::string WithProgram(const std::string& prelude, bool leave = false) {
+    const std::string counter = std::to_string(Variable_IdForName("vm_with_counter"));
+    const std::string order = std::to_string(Variable_IdForName("vm_with_order"));
+    const std::string seenOther = std::to_string(Variable_IdForName("vm_with_other"));
+    const std::string after = std::to_string(Variable_IdForName("vm_with_after"));
+    return "push.d 0; conv.d.v; pop.v.v -5 " + counter + "; " + prelude + "; pushenv @end; body: push.v -5 " + counter +
+           "; push.d 1; conv.d.v; add.v.v; pop.v.v -5 " + counter + "; push.v -5 " + counter + "; pop.v.v -1 " + order +
+           "; push.d 1; conv.d.v; pop.v.v -2 " + seenOther + "; " + (leave ? ".word 0xBBF00000; b @out; " : "") +
+           "end: popenv @body; out: push.d 1; conv.d.v; pop.v.v -1 " + after + "; push.v -5 " + counter + "; ret.v";
+  }
+  ZqrObjectBase* caller_ = nullptr;
+};
+
+TEST_F(VMWithTest, VisitsTheInstancesATargetNames) {
+  struct Case {
+    const char* prelude;
+    bool leave;
+    double visits;
+    std::vector<double> orders;  // of a, b, c
+  };
+  const Case cases[] = {
+      {"pushi 7", false, 3, {3, 2, 1}},  // a list: the last collected runs first
+      {"pushi 8", false, 2, {1, 2, 0}},  // two: in collection order
+      {"pushi 9", false, 1, {1, 0, 0}},
+      {"pushi 10", false, 0, {0, 0, 0}},  // nothing found: the body is skipped
+      {"pushi -4", false, 0, {0, 0, 0}},  // noone
+      {"push.d 7; conv.d.v; pushi -9", false, 3, {3, 2, 1}},
+      {"pushi 7", true, 1, {0, 0, 1}},  // leaving at once from a list
+      {"pushi 8", true, 1, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    for (ZqrObjectBase* t : WithTargets()) {
+      const CValue zero(0.0);
+      t->SetNamedValue("vm_with_order", &zero.v, RVALUE_FLAG_ALL_PROPERTIES);
+      t->SetNamedValue("vm_with_other", &zero.v, RVALUE_FLAG_ALL_PROPERTIES);
+    }
+    const CValue zero(0.0);
+    caller_->SetNamedValue("vm_with_after", &zero.v, RVALUE_FLAG_ALL_PROPERTIES);
+    caller_->SetNamedValue("vm_with_other", &zero.v, RVALUE_FLAG_ALL_PROPERTIES);
+    const CValue r = Run(Code(WithProgram(c.prelude, c.leave)), {}, caller_);
+    ASSERT_TRUE(Faults().empty()) << c.prelude << ": " << Faults()[0];
+    EXPECT_EQ(r.v.real, c.visits) << c.prelude;
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Order(WithTargets()[i]), c.orders[i]) << c.prelude << " #" << i;
+    // Other is the self outside the block; self and other come back after it.
+    if (c.visits > 0) {
+      EXPECT_EQ(Object_LookupVariable(caller_, Variable_IdForName("vm_with_other"))->real, 1.0) << c.prelude;
+    }
+    EXPECT_EQ(Object_LookupVariable(caller_, Variable_IdForName("vm_with_after"))->real, 1.0) << c.prelude;
+  }
+}
+
+TEST_F(VMWithTest, SelfOtherAndStructForms) {
+  // -1: self once, with other = self; the struct form: the struct is self.
+  CValue r = Run(Code(WithProgram("pushi -1")), {}, caller_);
+  EXPECT_EQ(r.v.real, 1.0);
+  EXPECT_EQ(Order(caller_), 1.0);
+  const std::string structPush = "push.v -5 " + std::to_string(Variable_IdForName("vm_with_struct"));
+  const CValue target = CValue::Object(WithTargets()[1]);
+  GlobalStruct->SetNamedValue("vm_with_struct", &target.v, RVALUE_FLAG_ALL_PROPERTIES);
+  std::vector<uint8_t> bytes = vmtest::Assemble(WithProgram(structPush));
+  // Set bit 23 of the pushenv word (the struct form).
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    uint32_t w = 0;
+    std::memcpy(&w, &bytes[i], 4);
+    if ((w >> 24) == 0xBA) {
+      w |= 0x800000u;
+      std::memcpy(&bytes[i], &w, 4);
+      break;
+    }
+  }
+  CCode* code = new CCode(0, 0);
+  code->m_bytecode = VMBuffer_Create("with_struct", bytes.data(), uint32_t(bytes.size()), 0, 0, true);
+  codes_.push_back(code);
+  r = Run(code, {}, caller_);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(Order(WithTargets()[1]), 1.0);
+  const CValue gone;
+  GlobalStruct->SetNamedValue("vm_with_struct", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
+  // Scopes that cannot be with targets.
+  EXPECT_NE(MessageOf([&] { Run(Code(WithProgram("pushi -5")), {}, caller_); }).find("Cannot use global"),
+            std::string::npos);
+  EXPECT_NE(MessageOf([&] { Run(Code(WithProgram("pushi -7")), {}, caller_); }).find("Cannot use local"),
+            std::string::npos);
+}
+
+// An error inside the body leaves the interpreter with the list freed
+// (the sanitizer build sees a leak otherwise).
+TEST_F(VMWithTest, AnErrorInTheBodyFreesTheList) {
+  CWholeBuiltinTable builtins;
+  const std::string abs = std::to_string(BuiltinFunction_IndexOf("abs"));
+  const std::string message =
+      MessageOf([&] { Run(Code("pushi 7; pushenv @end; body: call.i " + abs + " 0; popz.v; end: popenv @body")); });
+  EXPECT_NE(message.find("abs"), std::string::npos) << message;
+  EXPECT_EQ(VM_CurrentContext, nullptr);
+}
+
 using VMFrameDeathTest = VMExecuteTest;
 
 TEST_F(VMFrameDeathTest, AFrameWithoutItsMarkerTraps) {
