@@ -599,6 +599,52 @@ TEST_F(VMWithTest, AnErrorInTheBodyFreesTheList) {
   EXPECT_EQ(VM_CurrentContext, nullptr);
 }
 
+// ---- scopes -9 and -10 --------------------------------------------------------------------
+
+// -9 reads and writes a member of the value below the access; -10 takes a
+// target and, below it, a key.
+TEST_F(VMCallvTest, TargetAndKeyedScopes) {
+  ZqrObjectBase* target = RootedStruct("vm_scope_target");
+  const CValue four(4.0);
+  target->SetNamedValue("vm_scope_x", &four.v, RVALUE_FLAG_ALL_PROPERTIES);
+  const std::string x = std::to_string(Variable_IdForName("vm_scope_x"));
+  const std::string pushTarget = Global("vm_scope_t", CValue::Object(target));
+  const std::string pushArray = Global("vm_scope_array", Reals({10, 20, 30}));
+  const std::string pushKey = Global("vm_scope_key", CValue("vm_scope_x"));
+  struct Case {
+    const char* name;
+    std::string program;
+    double result;
+  };
+  const Case cases[] = {
+      {"-9 read", pushTarget + "; push.v -9 " + x + "; ret.v", 4},
+      {"-9 write",
+       "push.d 6; conv.d.v; " + pushTarget + "; pop.v.v -9 " + x + "; " + pushTarget + "; push.v -9 " + x + "; ret.v",
+       6},
+      {"-10 array element", "push.d 1; conv.d.v; " + pushArray + "; push.v -10 " + x + "; ret.v", 20},
+      {"-10 member by name", pushKey + "; " + pushTarget + "; push.v -10 " + x + "; ret.v", 6},
+      {"-10 member write",
+       "push.d 8; conv.d.v; " + pushKey + "; " + pushTarget + "; pop.v.v -10 " + x + "; " + pushTarget +
+           "; push.v -9 " + x + "; ret.v",
+       8},
+  };
+  for (const Case& c : cases) {
+    const CValue r = Run(Code(c.program));
+    ASSERT_TRUE(Faults().empty()) << c.name << ": " << Faults()[0];
+    EXPECT_EQ(RValue_Kind(&r.v), VALUE_REAL) << c.name;
+    EXPECT_EQ(r.v.real, c.result) << c.name;
+  }
+  // An undefined target cannot be resolved, unless bad references are ignored.
+  const std::string pushUndefined = Global("vm_scope_undefined", CValue());
+  const std::string message = MessageOf([&] { Run(Code(pushUndefined + "; push.v -9 " + x + "; ret.v")); });
+  EXPECT_NE(message.find("cannot be resolved."), std::string::npos) << message;
+  const bool saved = VM_BadRefsIgnore;
+  VM_BadRefsIgnore = true;
+  const CValue r = Run(Code(pushUndefined + "; push.v -9 " + x + "; ret.v"));
+  VM_BadRefsIgnore = saved;
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_UNDEFINED);
+}
+
 using VMFrameDeathTest = VMExecuteTest;
 
 TEST_F(VMFrameDeathTest, AFrameWithoutItsMarkerTraps) {
