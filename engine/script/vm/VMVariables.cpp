@@ -16,6 +16,7 @@
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
 #include "engine/value/FunctionObject.h"
+#include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
@@ -549,6 +550,112 @@ namespace {
 // The array-reference owner saved by `savearef`.
 ZqrObjectBase* g_savedArrayHolder = nullptr;
 
+// The value a slot holds, or the one its pointer value points to.
+RValue* ArrayAccessTarget(uint8_t* slot, RValue* local) {
+  *local = VMStack_Read<RValue>(slot);
+  if (RValue_Kind(local) == VALUE_PTR && local->ptr) return static_cast<RValue*>(local->ptr);
+  return local;
+}
+
+void ReportArrayIndexError(VMContext* ctx, int32_t index) {
+  const int32_t length = ArrayIndexError.flag ? ArrayIndexError.length : 0;
+  ArrayIndexError.flag = 0;
+  VM_Error(ctx, "Variable Index [%d] out of range [%d]", index, length);
+}
+
+// pushaf: the element at the popped index replaces the array below it.
+uint8_t* BreakPushArrayElement(uint8_t* sp, VMContext* ctx) {
+  if (sp + 20 > ctx->frame) {
+    VM_Error(ctx, "pushaf :: nothing to pop below the frame");
+    return sp;
+  }
+  const int32_t index = VMStack_Read<int32_t>(sp);
+  RValue local{};
+  RValue* array = ArrayAccessTarget(sp + 4, &local);
+  RValue element{};
+  element.flags = 0;
+  RValue_InitUndefined(&element);
+  ArrayIndexError.flag = 0;
+  if (!RValue_ArrayGet(&element, array, ctx->self, index, false, false)) {
+    RValue_Free(&element);
+    ReportArrayIndexError(ctx, index);
+    return sp;
+  }
+  VMStack_ReleaseItem(VMTYPE_VALUE, sp + 4);
+  VMStack_Write(sp + 4, element);
+  return sp + 4;
+}
+
+// pushac: the element at the popped index (made an array when it is not
+// one) becomes a pointer value in place of the array below it.
+uint8_t* BreakPushArrayContainer(uint8_t* sp, VMContext* ctx) {
+  if (sp + 20 > ctx->frame) {
+    VM_Error(ctx, "pushac :: nothing to pop below the frame");
+    return sp;
+  }
+  const int32_t index = VMStack_Read<int32_t>(sp);
+  RValue local{};
+  RValue* array = ArrayAccessTarget(sp + 4, &local);
+  if (RValue_Kind(array) != VALUE_ARRAY || !array->arr) {
+    VM_Error(ctx, "variable is not an array");
+    return sp;
+  }
+  if (index < 0) {
+    VM_Error(ctx, "Variable Index [%d] out of range [%d]", index, array->arr->length);
+    return sp;
+  }
+  CountedArray* outer = array->arr;
+  if (!outer->owner) outer->owner = ArrayOwnerContext;
+  if (index >= outer->length && !Array_SetLength(outer, index + 1)) return sp;
+  RValue* element = &outer->items[index];
+  if (RValue_Kind(element) != VALUE_ARRAY) {
+    RValue_Free(element);
+    element->flags = 0;
+    element->arr = Array_Create();
+    element->kind = VALUE_ARRAY;
+    if (outer->holder && element->arr->holder) GC_WriteBarrier(outer->holder, element->arr->holder);
+  }
+  VM_CurrentArrayHolder = outer->holder;
+  // The holder keeps the outer array alive for the collector; the slot's
+  // own count goes.
+  VMStack_ReleaseItem(VMTYPE_VALUE, sp + 4);
+  RValue pointer{};
+  pointer.flags = 0;
+  RValue_InitPointer(&pointer, element);
+  VMStack_Write(sp + 4, pointer);
+  return sp + 4;
+}
+
+// popaf: stores the value below the pointer at the popped index.
+uint8_t* BreakPopArrayElement(uint8_t* sp, VMContext* ctx) {
+  if (sp + 36 > ctx->frame) {
+    VM_Error(ctx, "popaf :: nothing to pop below the frame");
+    return sp;
+  }
+  const int32_t index = VMStack_Read<int32_t>(sp);
+  const RValue pointer = VMStack_Read<RValue>(sp + 4);
+  if (RValue_Kind(&pointer) != VALUE_PTR || !pointer.ptr) {
+    VM_Error(ctx, "Array setup incorrect");
+    return sp;
+  }
+  if (index < 0) {
+    VM_Error(ctx, "Variable Index [%d] out of range [%d]", index, 0);
+    return sp;
+  }
+  RValue value = VMStack_Read<RValue>(sp + 20);
+  GCOwnerStack_Push(VM_CurrentArrayHolder);
+  ArrayIndexError.flag = 0;
+  RValue_ArrayAssign(static_cast<RValue*>(pointer.ptr), &value, ctx->self, index);
+  GCOwnerStack_Pop(1);
+  VM_CurrentArrayHolder = nullptr;
+  if (ArrayIndexError.flag) {
+    ReportArrayIndexError(ctx, index);
+    return sp;
+  }
+  VMStack_ReleaseItem(VMTYPE_VALUE, sp + 20);
+  return sp + 36;
+}
+
 }  // namespace
 
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
@@ -589,10 +696,13 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
       VM_CurrentArrayHolder = g_savedArrayHolder;
       g_savedArrayHolder = nullptr;
       return sp;
-    case VMBREAK_BREAKPOINT:
     case VMBREAK_PUSHAF:
+      return BreakPushArrayElement(sp, ctx);
     case VMBREAK_POPAF:
+      return BreakPopArrayElement(sp, ctx);
     case VMBREAK_PUSHAC:
+      return BreakPushArrayContainer(sp, ctx);
+    case VMBREAK_BREAKPOINT:
     case VMBREAK_ISSTATICOK:
     case VMBREAK_SETSTATIC:
       VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VMOP_BREAK, word));

@@ -645,6 +645,41 @@ TEST_F(VMCallvTest, TargetAndKeyedScopes) {
   EXPECT_EQ(RValue_Kind(&r.v), VALUE_UNDEFINED);
 }
 
+// pushaf reads an element in place of the array; pushac gives a pointer to
+// an element (made an array) that popaf stores through.
+TEST_F(VMCallvTest, ArrayElementBreaks) {
+  const std::string pushArray = Global("vm_break_array", Reals({10, 20, 30}));
+  CValue r = Run(Code(pushArray + "; pushi 2; break -2; ret.v"));
+  ASSERT_TRUE(Faults().empty()) << Faults()[0];
+  EXPECT_EQ(r.v.real, 30.0);
+  // a[1][2] = 7, then read back through two pushaf.
+  r = Run(Code("push.d 7; conv.d.v; " + pushArray + "; pushi 1; break -4; pushi 2; break -3; " + pushArray +
+               "; pushi 1; break -2; pushi 2; break -2; ret.v"));
+  ASSERT_TRUE(Faults().empty()) << Faults()[0];
+  EXPECT_EQ(r.v.real, 7.0);
+  struct Case {
+    const char* name;
+    std::string program;
+    const char* fault;
+  };
+  const std::string pushNumber = "push.d 1; conv.d.v";
+  const Case cases[] = {
+      {"pushaf past the end", pushArray + "; pushi 5; break -2; ret.v", "Variable Index [5] out of range [3]"},
+      {"pushac on a number", pushNumber + "; pushi 0; break -4; ret.v", "variable is not an array"},
+      {"pushac at a negative index", pushArray + "; pushi -1; break -4; ret.v", "Variable Index [-1] out of range"},
+      {"popaf without a pointer", pushNumber + "; " + pushArray + "; pushi 0; break -3; ret.e",
+       "Array setup incorrect"},
+      {"pushaf with nothing below", "pushi 0; break -2; ret.e", "pushaf :: nothing to pop below the frame"},
+  };
+  for (const Case& c : cases) {
+    Faults().clear();
+    VM_ErrorsSuppressed = true;  // the fault stops the code and leaves the items
+    Run(Code(c.program));
+    VM_ErrorsSuppressed = false;
+    EXPECT_NE(std::string(VM_LastErrorText()).find(c.fault), std::string::npos) << c.name << ": " << VM_LastErrorText();
+  }
+}
+
 using VMFrameDeathTest = VMExecuteTest;
 
 TEST_F(VMFrameDeathTest, AFrameWithoutItsMarkerTraps) {
