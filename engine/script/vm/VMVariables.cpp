@@ -9,6 +9,7 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"
@@ -34,6 +35,9 @@ constexpr int32_t kScopeLocalOrSelf = -8;
 constexpr int32_t kScopeTarget = -9;
 constexpr int32_t kScopeKeyed = -10;
 constexpr int32_t kScopeArgument = -15;
+constexpr int32_t kScopeStatic = -16;
+// The member that marks a static struct as initialised.
+constexpr int32_t kStaticInitialisedId = 99999;
 
 // A decoded variable operand with the index and scope taken off the stack.
 struct VariableAccess {
@@ -96,6 +100,16 @@ bool ReadSlot(RValue* slot, const VariableAccess& a, VMContext* ctx, RValue* out
     return true;
   }
   return RValue_ArrayGet(out, slot, ctx->self, a.index, a.write, false);
+}
+
+// The running code entry's static struct, made on first use.
+ZqrObjectBase* CodeStaticStruct(VMContext* ctx) {
+  if (!ctx->code) return nullptr;
+  if (!ctx->code->m_staticStruct) {
+    ctx->code->m_staticStruct = MethodObject_Create();
+    ctx->code->m_staticStruct->m_className = ctx->code->m_name;
+  }
+  return ctx->code->m_staticStruct;
 }
 
 bool IsSelfVariableId(int32_t id) { return id <= ArgumentRelativeId() || id >= 10000; }
@@ -241,6 +255,10 @@ bool ReadVariable(VariableAccess& a, VMContext* ctx, RValue* out, bool* supporte
       return false;
     case kScopeTarget:
       return ReadTargetVariable(a, ctx, out);
+    case kScopeStatic: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      return statics && Variable_GetOnObject(statics, a.id, a.index, out, a.write, false);
+    }
     case kScopeKeyed:
       return ReadKeyedVariable(a, ctx, out);
     default:
@@ -419,6 +437,14 @@ int32_t StoreVariable(VariableAccess& a, VMContext* ctx, RValue* value) {
     case kScopeTarget:
     case kScopeKeyed:
       return StoreIntoTarget(a, ctx, value);
+    case kScopeStatic: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      if (!statics) return 0;
+      GCOwnerStack_Push(statics);
+      const bool ok = Variable_SetOnObject(statics, a.id, a.index, value);
+      GCOwnerStack_Pop(1);
+      return ok ? 1 : 0;
+    }
     case kScopeSelf:
     case kScopeOther: {
       ZqrObjectBase* object = ScopeObject(ctx, a.scope);
@@ -702,9 +728,23 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
       return BreakPopArrayElement(sp, ctx);
     case VMBREAK_PUSHAC:
       return BreakPushArrayContainer(sp, ctx);
+    case VMBREAK_ISSTATICOK: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      const RValue* mark = statics ? Object_LookupVariable(statics, kStaticInitialisedId) : nullptr;
+      sp -= 4;
+      VMStack_Write(sp, int32_t(mark && RValue_Kind(mark) != VALUE_UNSET ? 1 : 0));
+      return sp;
+    }
+    case VMBREAK_SETSTATIC: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      if (!statics) return sp;
+      RValue one{};
+      one.flags = 0;
+      RValue_InitReal(&one, 1.0);
+      Variable_SetOnObject(statics, kStaticInitialisedId, ARRAY_INDEX_NONE, &one);
+      return sp;
+    }
     case VMBREAK_BREAKPOINT:
-    case VMBREAK_ISSTATICOK:
-    case VMBREAK_SETSTATIC:
       VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VMOP_BREAK, word));
       return sp;
     default:

@@ -680,6 +680,25 @@ TEST_F(VMCallvTest, ArrayElementBreaks) {
   }
 }
 
+// A code entry's statics run once: isstaticok skips them after setstatic,
+// and scope -16 reads and writes the entry's static struct.
+TEST_F(VMCallvTest, StaticsRunOnceAndLiveInTheStaticStruct) {
+  const std::string pushRuns = Global("vm_static_runs", CValue(0.0));
+  const std::string runs = std::to_string(Variable_IdForName("vm_static_runs"));
+  const std::string value = std::to_string(Variable_IdForName("vm_static_value"));
+  CCode* code = Code("break -6; bt @done; " + pushRuns + "; push.d 1; conv.d.v; add.v.v; pop.v.v -5 " + runs +
+                     "; push.d 5; conv.d.v; pop.v.v -16 " + value + "; break -7; done: push.v -16 " + value +
+                     "; push.d 1; conv.d.v; add.v.v; ret.v");
+  for (int i = 0; i < 2; ++i) {
+    const CValue r = Run(code);
+    ASSERT_TRUE(Faults().empty()) << Faults()[0];
+    EXPECT_EQ(r.v.real, 6.0);
+  }
+  EXPECT_EQ(Object_LookupVariable(GlobalStruct, Variable_IdForName("vm_static_runs"))->real, 1.0);
+  ASSERT_NE(code->m_staticStruct, nullptr);
+  EXPECT_EQ(Object_LookupVariable(code->m_staticStruct, Variable_IdForName("vm_static_value"))->real, 5.0);
+}
+
 using VMFrameDeathTest = VMExecuteTest;
 
 TEST_F(VMFrameDeathTest, AFrameWithoutItsMarkerTraps) {
