@@ -48,6 +48,10 @@ struct VMContext {
   void* withLists = nullptr;  // list arrays of the open `with` blocks, innermost first
 };
 
+// Whether popping `bytes` from sp would reach above the current frame (code
+// from outside may pop what it never pushed). Reports the fault when so.
+bool VM_PopsPastFrame(VMContext* ctx, const uint8_t* sp, uint32_t bytes, const char* handler);
+
 // Interpreter faults. Sets VM_EvaluationError and keeps the message (1,024
 // bytes at most) for VM_LastErrorText. While VM_ErrorsSuppressed is set the
 // context's code is stopped (program counter at the end, call depth 0) and

@@ -45,6 +45,12 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
   std::exit(-1);
 }
 
+bool VM_PopsPastFrame(VMContext* ctx, const uint8_t* sp, uint32_t bytes, const char* handler) {
+  if (!ctx->frame || sp + bytes <= ctx->frame) return false;
+  VM_Error(ctx, "%s :: popping below the frame", handler);
+  return true;
+}
+
 const char* VM_LastErrorText() { return g_lastVMError; }
 
 void VM_InstallHooks() {

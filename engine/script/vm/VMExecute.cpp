@@ -126,6 +126,7 @@ uint8_t* VM_GrowStack(VMContext* ctx, uint8_t* sp) {
 }
 
 uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals) {
+  if (n < 0 || VM_PopsPastFrame(ctx, sp, uint32_t(n) * 16, "DoCallScript")) return sp;
   CCode* code = nullptr;
   uint32_t codeWord = 0;
   bool exists = false;
@@ -284,10 +285,12 @@ uint8_t* BranchTo(uint32_t word, uint8_t* sp, VMContext* ctx) {
 
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) { return BranchTo(word, sp, ctx); }
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchTrue")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v != 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchFalse")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v == 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
@@ -320,7 +323,8 @@ void VM_Run(VMContext* ctx, RValue* result) {
   }
   ctx->sp = sp;
   Argument_Count = savedArgumentCount;
-  if (result && ctx->frame && sp < ctx->frame) {
+  // A whole value only: a fault may leave a smaller item on top.
+  if (result && ctx->frame && sp + 16 <= ctx->frame) {
     RValue_Free(result);
     *result = VMStack_Read<RValue>(sp);
     VMStack_Write(sp, RValue{});

@@ -88,6 +88,7 @@ class CBuiltinTraceFrame {
 int32_t OperandId(const uint8_t* operand) { return VMStack_Read<int32_t>(operand); }
 
 uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, bool ownerEntry) {
+  if (n < 0 || VM_PopsPastFrame(ctx, sp, uint32_t(n) * 16, "DoCall")) return sp;
   const BuiltinFunction* entry = BuiltinFunction_Entry(id);
   if (!entry) {
     VM_Error(ctx, "DoCall :: built-in function %d does not exist", id);
@@ -113,6 +114,7 @@ uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, boo
 }
 
 uint8_t* CallExtensionById(int32_t index, int32_t n, uint8_t* sp, VMContext* ctx) {
+  if (n < 0 || VM_PopsPastFrame(ctx, sp, uint32_t(n) * 16, "DoCall")) return sp;
   RValue result = UndefinedValue();
   if (CodeExecution_Hooks.extensionCall) {
     CCallArguments args(sp, n);
@@ -260,10 +262,7 @@ uint8_t* CallvFunctionObject(CScriptRef* function, const RValue& selector, int32
 // callv: the function value on top, the value choosing self below it, then
 // the n arguments.
 uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* ctx) {
-  if (n < 0 || sp + 32 + size_t(n) * 16 > ctx->frame) {
-    VM_Error(ctx, "DoCallV :: the arguments reach above the frame");
-    return sp;
-  }
+  if (n < 0 || VM_PopsPastFrame(ctx, sp, 32 + uint32_t(n) * 16, "DoCallV")) return sp;
   RValue function = VMStack_Read<RValue>(sp);
   const RValue selector = VMStack_Read<RValue>(sp + 16);
   const uint32_t kind = RValue_Kind(&function);
@@ -362,6 +361,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
   }
   const int32_t id = OperandId(operand);
   if (id == VM_INDIRECT_SCRIPT_ID) {
+    if (n >= 1 && VM_PopsPastFrame(ctx, sp, uint32_t(n) * 16, "DoCall")) return sp;
     if (n < 1) {
       VM_Error(ctx, "call to non-existent script\n");
       return sp;
@@ -430,6 +430,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
 
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   if (VM_Opcode(word) == VMOP_BREAK) return DoBreak(word, sp, operand, ctx);
+  const uint32_t type = VM_Type1(word);
+  if (VM_PopsPastFrame(ctx, sp, type == VMTYPE_VALUE ? 16 : VM_StackSlotSize(type), "DoPopNull")) return sp;
   switch (VM_Type1(word)) {
     case VMTYPE_VALUE: {
       const RValue v = VMStack_Read<RValue>(sp);

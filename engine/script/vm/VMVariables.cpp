@@ -273,6 +273,7 @@ bool ReadVariable(VariableAccess& a, VMContext* ctx, RValue* out, bool* supporte
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   VariableAccess a;
   uint8_t* below = TakeVariableAccess(word, operand, sp, &a);
+  if (VM_PopsPastFrame(ctx, sp, uint32_t(below - sp), "Push")) return sp;
   RValue out{};
   out.flags = 0;
   bool supported = true;
@@ -544,6 +545,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ct
     valueAt = TakeVariableAccess(word, operand, sp, &a);
     rest = valueAt + valueSize;
   }
+  if (VM_PopsPastFrame(ctx, sp, uint32_t(rest - sp), "Pop")) return sp;
   RValue value{};
   if (!PoppedValue(type2, valueAt, valueFirst, &value)) {
     VM_Error(ctx, "Pop :: Execution Engine");
@@ -687,6 +689,7 @@ uint8_t* BreakPopArrayElement(uint8_t* sp, VMContext* ctx) {
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   switch (VM_Field(word)) {
     case VMBREAK_CHKINDEX: {
+      if (VM_PopsPastFrame(ctx, sp, 4, "chkindex")) return sp;
       const int32_t index = VMStack_Read<int32_t>(sp);
       if (index < 0)
         VM_Error(ctx, "Array index must be positive");
@@ -695,10 +698,12 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
       return sp;
     }
     case VMBREAK_SETOWNER: {
+      if (VM_PopsPastFrame(ctx, sp, 4, "setowner")) return sp;
       ArrayOwnerContext = reinterpret_cast<const void*>(intptr_t(VMStack_Read<int32_t>(sp)));
       return sp + 4;
     }
     case VMBREAK_ISNULLISH: {
+      if (VM_PopsPastFrame(ctx, sp, 16, "isnullish")) return sp;
       const RValue v = VMStack_Read<RValue>(sp);
       const bool nullish = RValue_Kind(&v) == VALUE_UNDEFINED || (RValue_Kind(&v) == VALUE_PTR && v.ptr == nullptr);
       sp -= 4;

@@ -699,6 +699,38 @@ TEST_F(VMCallvTest, StaticsRunOnceAndLiveInTheStaticStruct) {
   EXPECT_EQ(Object_LookupVariable(code->m_staticStruct, Variable_IdForName("vm_static_value"))->real, 5.0);
 }
 
+// Code from outside may pop what it never pushed: every popping handler
+// stops at the frame instead of reading the frame or the caller's items.
+TEST_F(VMExecuteTest, PopsBelowTheFrameAreRefused) {
+  CWholeBuiltinTable builtins;
+  const std::string abs = std::to_string(BuiltinFunction_IndexOf("abs"));
+  const char* programs[] = {
+      "add.i.i",       "pushi 1; add.i.i", "sub.v.v",  "set.i.i ==", "neg.d",     "not.i",        "conv.i.d", "popz.v",
+      "bt @end; end:", "bf @end; end:",    "break -1", "break -5",   "break -10", "pop.v.v -1 0", "dup.i 0"};
+  for (const char* program : programs) {
+    VM_ErrorsSuppressed = true;
+    VM_EvaluationError = false;
+    CValue r;
+    RValue_InitUnset(&r.v);
+    VM_Execute(Code(program), nullptr, nullptr, &r.v, nullptr, 0, nullptr);
+    VM_ErrorsSuppressed = false;
+    EXPECT_TRUE(VM_EvaluationError) << program;
+    EXPECT_EQ(RValue_Kind(&r.v), VALUE_UNSET) << program << ": " << VM_LastErrorText();
+  }
+  Script("exit.e");
+  for (const std::string& program :
+       {"call.i " + abs + " 1", std::string("call.i 100000 2"), std::string("pushi 1; callv.v 0")}) {
+    VM_ErrorsSuppressed = true;
+    VM_EvaluationError = false;
+    CValue r;
+    RValue_InitUnset(&r.v);
+    VM_Execute(Code(program), nullptr, nullptr, &r.v, nullptr, 0, nullptr);
+    VM_ErrorsSuppressed = false;
+    EXPECT_NE(std::string(VM_LastErrorText()).find("below the frame"), std::string::npos)
+        << program << ": " << VM_LastErrorText();
+  }
+}
+
 using VMFrameDeathTest = VMExecuteTest;
 
 TEST_F(VMFrameDeathTest, AFrameWithoutItsMarkerTraps) {
