@@ -301,7 +301,12 @@ uint8_t* CallValue(int32_t n, uint8_t* sp, VMContext* ctx) {
     methodArgs[0] = UndefinedValue();
     methodArgs[1].flags = 0;
     RValue_InitReal(&methodArgs[1], double(id));
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf("method"), &made, ctx->self, ctx->other, 2, methodArgs);
+    const int32_t methodIndex = BuiltinFunction_IndexOf("method");
+    if (methodIndex < 0) {
+      Error_Raise("%s is not available in this build", "method");
+      return sp;
+    }
+    BuiltinFunction_Invoke(methodIndex, &made, ctx->self, ctx->other, 2, methodArgs);
     VMStack_ReleaseItem(VMTYPE_VALUE, sp);
     VMStack_Write(sp, made);
     function = made;

@@ -397,6 +397,11 @@ TEST_F(VMCallvTest, CallsThroughIdsAndFunctionObjects) {
                       "; conv.d.v; callv.v 1; ret.v"));
   EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
   EXPECT_EQ(r.v.real, 42.0);
+  // A built-in id becomes a native method.
+  r = Run(Code("push.d -3; conv.d.v; pushi -1; conv.i.v; push.d " + std::to_string(BuiltinFunction_IndexOf("abs")) +
+               "; conv.d.v; callv.v 1; ret.v"));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 3.0);
 
   // A native function object bound to a struct: bound self, "[[BoundArgs]]"
   // first, then the stacked arguments, padded to its length.
