@@ -1,8 +1,9 @@
 // The audio area's start-up registration: the "Sound.." built-in group, the
 // three audio chunk loaders, and the hooks through which the lower areas
 // reach the façade (start-up in PrepareGame, the frame's tick and the
-// sub-tick, game end, the start-up status event's availability, the main
-// bus variable, the options chunk's error mode and sound asset lookup).
+// sub-tick, the video's update in the draw step, game end, the start-up
+// status event, the shutdown before game_change waits, the main bus
+// variable, the options chunk's error mode and sound asset lookup).
 // The library's own state is made on first use; its host functions are
 // handed over by Audio_Init.
 #include "engine/audio/AudioRegister.h"
@@ -15,6 +16,7 @@
 #include "engine/object/ObjectHooks.h"
 #include "engine/platform/PlatformRegister.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/ProcessChange.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
@@ -40,6 +42,15 @@ void InstallAudioAssetHooks() {
   };
 }
 
+// game_change hands the output device to the new process: the video's sound
+// feed and the library go before the parent waits for it.
+void (*g_shutdownServicesBeforeAudio)() = nullptr;
+void AudioShutdownForProcessChange() {
+  if (g_shutdownServicesBeforeAudio) g_shutdownServicesBeforeAudio();
+  VideoPlayer_Free();
+  if (Audio_IsInitialised()) Audio_Quit();
+}
+
 }  // namespace
 
 void Audio_Register() {
@@ -55,7 +66,10 @@ void Audio_Register() {
   GameData_Hooks.audioInit = &Audio_Init;
   Run_Hooks.audioTick = &Audio_Tick;
   Run_Hooks.audioStopAll = [] { Audio_SoundStopAll(1); };
-  Run_Hooks.audioAvailable = &Audio_EngineIsAvailable;
+  Run_Hooks.audioStatusEvent = &Audio_SendSystemStatusEvent;
+  Run_Hooks.videoUpdate = &VideoPlayer_Update;
+  g_shutdownServicesBeforeAudio = ProcessChange_Hooks.shutdownServices;
+  ProcessChange_Hooks.shutdownServices = &AudioShutdownForProcessChange;
   Object_Hooks.audioSubTick = &Audio_SubTick;
   GameOptions_Hooks.setAudioThrowOnError = [](bool on) { Audio_ThrowOnError = on; };
   BuiltinVariable_Hooks.audioBusMain = [](RValue* out) {

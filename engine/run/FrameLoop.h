@@ -107,7 +107,8 @@ struct RunHooks {
   void (*particleCreateTextures)();
   void (*interpreterInit)();
   void (*wallpaperNetworkStart)();
-  bool (*audioAvailable)();
+  // Queues the start-up event saying whether audio runs (empty: "unavailable").
+  void (*audioStatusEvent)();
   int32_t (*skeletonErrorCount)(const char** lastError);
   void (*profilerSetup)(const char* dumpFile, int32_t frames);
   bool (*debuggerAwaited)();

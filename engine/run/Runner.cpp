@@ -104,10 +104,13 @@ void ShowSplash() {
 }
 
 void QueueAudioStatus() {
-  const bool available = !CommandLine_Options.noAudio && Run_Hooks.audioAvailable && Run_Hooks.audioAvailable();
-  const int32_t map = DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0,
-                                             available ? "available" : "unavailable");
-  if (map >= 0) Async_QueueEvent(map, 75);
+  if (Run_Hooks.audioStatusEvent) {
+    Run_Hooks.audioStatusEvent();
+    return;
+  }
+  const int32_t map =
+      DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0, "unavailable");
+  if (map >= 0) Async_QueueEvent(map, ASYNC_EVENT_SYSTEM);
 }
 
 // RunnerLoadGame ends the process when it cannot load; here the run ends

@@ -182,6 +182,9 @@ void ParticleEmitter_SetDelay(int32_t system, int32_t emitter, double min, doubl
 void ParticleEmitter_SetInterval(int32_t system, int32_t emitter, double min, double max, int32_t unit);
 void ParticleEmitter_RandomiseDelay(ParticleEmitter* emitter);
 void ParticleEmitter_RandomiseInterval(ParticleEmitter* emitter);
+// A sequence's particle track after the head wrapped: every enabled emitter
+// draws its delay afresh, and a burst emitter with no delay bursts again.
+void ParticleSystem_RestartBursts(int32_t system);
 
 // ---- types (ParticleType.cpp) ----
 ParticleType* ParticleType_Get(int32_t index);  // null when out of range or empty

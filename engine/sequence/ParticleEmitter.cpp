@@ -167,6 +167,19 @@ void ParticleEmitter_RandomiseDelay(ParticleEmitter* e) {
   if (e) e->delayRemaining = ParticleRandomTime(e->delayMin, e->delayMax, e->delayUnit);
 }
 
+void ParticleSystem_RestartBursts(int32_t system) {
+  ParticleSystem* s = ParticleSystem_Get(system);
+  if (!s) return;
+  for (size_t k = 0; k < s->emitters.size(); ++k) {
+    ParticleEmitter* e = s->emitters[k];
+    if (!e || !e->active || !e->enabled) continue;
+    ParticleEmitter_RandomiseDelay(e);
+    if (e->mode == PE_MODE_BURST && !(e->delayRemaining > 0.0)) {
+      ParticleEmitter_Burst(system, int32_t(k), e->type, e->number);
+    }
+  }
+}
+
 void ParticleEmitter_RandomiseInterval(ParticleEmitter* e) {
   if (e) e->intervalRemaining = ParticleRandomTime(e->intervalMin, e->intervalMax, e->intervalUnit);
 }

@@ -3,6 +3,7 @@
 // and the sequences reach them. Invariant: after Particle_Init no system,
 // emitter or type exists; after Particle_Shutdown only the asset templates'
 // types do.
+#include "engine/graphics/RoomRender.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
@@ -12,6 +13,7 @@
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/Particle.h"
 #include "engine/sequence/SequenceHooks.h"
+#include "engine/sequence/SequencePlayback.h"
 #include "engine/sprite/TextureTable.h"
 
 namespace {
@@ -76,6 +78,19 @@ void Particle_InstallHooks() {
   RoomSwitch_Hooks.particlesRoomStart = &ParticleSystem_RoomStart;
   RoomSwitch_Hooks.legacyEffectsClear = &Effect_Clear;
   Sequence_Hooks.particleSystemDestroy = &ParticleSystem_Destroy;
+  SequencePlayback_Hooks.particleSystemSetMatrix = &ParticleSystem_SetDrawMatrix;
+  SequencePlayback_Hooks.particleSystemRestartBursts = &ParticleSystem_RestartBursts;
+  SequencePlayback_Hooks.particleSystemStep = &ParticleSystem_Update;
+  // A room's particle element draws its system only while the system draws itself.
+  RoomRender_Hooks.particleSystem = [](int32_t system, float* x, float* y, float* angle) {
+    const ParticleSystem* s = ParticleSystem_Get(system);
+    if (!s || !s->autoDraw) return false;
+    *x = s->x;
+    *y = s->y;
+    *angle = s->angle;
+    return true;
+  };
+  RoomRender_Hooks.particleSystemDraw = &ParticleSystem_DrawWithWorld;
   g_particleCountsNext = Misc_Hooks.resourceCounts;
   Misc_Hooks.resourceCounts = &ParticleResourceCounts;
   DataFile_SetChunkLoader(DataFile_Tag("EMBI"), &ParticleLoadEmbeddedImages);

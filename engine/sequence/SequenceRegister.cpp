@@ -1,9 +1,11 @@
 // The sequence area's start-up: the ACRV loader, the curve table behind the
 // asset lookups, the animation-curve bodies of the Resource group, and the
-// sequence loading and playback hooks.
+// sequence loading and playback hooks, and the audio tracks' link to the
+// audio façade.
 // Tables and the track registry are made on first use.
 #include "engine/sequence/SequenceRegister.h"
 
+#include "engine/audio/AudioRegister.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
@@ -11,6 +13,7 @@
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/AnimCurveBuiltins.h"
+#include "engine/sequence/SequenceAudio.h"
 #include "engine/sequence/SequenceBuiltins.h"
 #include "engine/sequence/SequencePlayback.h"
 #include "engine/sequence/Particle.h"
@@ -60,9 +63,11 @@ void Sequence_Register() {
   registered = true;
   Room_Register();
   Sprite_Register();
+  Audio_Register();
   DataFile_SetChunkLoader(DataFile_Tag("ACRV"), &AnimCurveTable_LoadChunk);
   g_resourceBeforeSequences = BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &ResourceWithCurves);
   InstallCurveAssetHooks();
   SequencePlayback_InstallHooks();
   Particle_InstallHooks();
+  SequenceAudio_InstallHooks();
 }

@@ -1,13 +1,15 @@
 // The engine's audio tick and its events: voices that end in one frame, a
 // freed play queue giving back its buffers before the call returns, a group
 // load reported a frame later, recorded bytes in a buffer of exactly their
-// size that goes with its event, and the start-up status.
+// size that goes with its event, and the start-up status (also as the
+// runner asks for it).
 #include <gtest/gtest.h>
 
 #include "engine/audio/ZqrALState.h"
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
 #include "engine/platform/CaptureEndpoint.h"
+#include "engine/run/FrameLoop.h"
 #include "facade_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
@@ -154,6 +156,16 @@ TEST_F(AudioEventsTest, TheStatusEventSaysWhetherAudioRuns) {
                                                             c.status});
     if (Audio_IsInitialised()) Audio_Quit();
   }
+}
+
+// The runner queues its start-up event through the hook; without the audio
+// area it could only say "unavailable".
+TEST_F(AudioEventsTest, TheRunnersStartUpEventIsTheAudioAreas) {
+  ASSERT_NE(Run_Hooks.audioStatusEvent, nullptr);
+  CommandLine_Options.noAudio = false;
+  Audio_Init();
+  Run_Hooks.audioStatusEvent();
+  EXPECT_EQ(Of(RunEvents(), 75), std::vector<std::string>{"event_type=audio_system_status,status=available"});
 }
 
 }  // namespace

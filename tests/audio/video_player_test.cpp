@@ -10,6 +10,7 @@
 #include "engine/audio/video/VideoSource.h"
 #include "engine/data/BufferTable.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/ProcessChange.h"
 #include "facade_fixture.h"
 #include "tests/support/builtin_call.h"
 
@@ -253,6 +254,30 @@ TEST_F(VideoPlayerTest, TheBuiltinsReachThePlayer) {
   EXPECT_EQ(AudioReal(CallBuiltin("video_get_status", {})), 0.0);
   VideoPlayer_Update();
   EXPECT_EQ(VideoPlayer_State(), kVideoStateClosed);
+}
+
+// The frame's draw step moves the video's clock; game_change's shutdown lets
+// go of the player and of the library.
+TEST_F(VideoPlayerTest, TheFrameAndGameChangeReachThePlayer) {
+  VideoPlayer_Open("clip.mp4");
+  const int64_t before = VideoPlayer_Clock();
+  const int32_t savedNewRoom = Run_NewRoom;
+  const int32_t savedDraws = Frame_Timing.drawCounter;
+  const RunHooks savedRun = Run_Hooks;
+  // Only the video's entry of the draw step: no room here to draw or update.
+  Run_Hooks = {};
+  Run_Hooks.videoUpdate = savedRun.videoUpdate;
+  Run_NewRoom = ROOM_NONE;
+  DoAStep_Draw();
+  Run_Hooks = savedRun;
+  Run_NewRoom = savedNewRoom;
+  Frame_Timing.drawCounter = savedDraws;
+  EXPECT_EQ(VideoPlayer_Clock() - before, 166666);
+
+  ASSERT_NE(ProcessChange_Hooks.shutdownServices, nullptr);
+  ProcessChange_Hooks.shutdownServices();
+  EXPECT_EQ(VideoPlayer_State(), -1);
+  EXPECT_FALSE(Audio_IsInitialised());
 }
 
 }  // namespace

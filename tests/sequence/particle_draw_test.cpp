@@ -13,6 +13,7 @@
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/RoomRender.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
@@ -232,6 +233,29 @@ TEST_F(ParticleDraw, DrawItAndTheRoomRendererStoreTheirWorldMatrix) {
   std::vector<GR_Vertex24> v = Flushed();
   ASSERT_EQ(v.size(), 6u);
   EXPECT_EQ(v[0].colour & 0xFFFFFFu, 0x00FF00u) << "tinted by the caller's colour";
+}
+
+TEST_F(ParticleDraw, TheRoomRendererDrawsASystemOnlyWhileItDrawsItself) {
+  const int32_t s = NewSystem();  // its element is on a dynamic layer of the current room
+  const int32_t t = NewType(10);
+  Particles_Create(s, 0, 0, t, 1);
+  ParticleSystem_SetPosition(s, 10, 20);
+  ParticleSystem_SetAngle(s, 30);
+  float x = 0, y = 0, angle = 0;
+  ASSERT_TRUE(RoomRender_Hooks.particleSystem(s, &x, &y, &angle));
+  EXPECT_EQ(x, 10.0f);
+  EXPECT_EQ(y, 20.0f);
+  EXPECT_EQ(angle, 30.0f);
+  Room_DrawLayers(LAYER_GUI_ORDINARY);
+  EXPECT_EQ(Flushed().size(), 6u);
+
+  ParticleSystem_SetAutoDraw(s, false);
+  EXPECT_FALSE(RoomRender_Hooks.particleSystem(s, &x, &y, &angle));
+  Room_DrawLayers(LAYER_GUI_ORDINARY);
+  EXPECT_TRUE(Flushed().empty());
+
+  ParticleSystem_Destroy(s);
+  EXPECT_FALSE(RoomRender_Hooks.particleSystem(s, &x, &y, &angle));
 }
 
 // A data-file image holding one EMBI chunk whose only image names `name` on

@@ -105,5 +105,5 @@ void Audio_SendSystemStatusEvent() {
   const bool available = Audio_EngineIsAvailable();
   const int32_t map = DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0,
                                              available ? "available" : "unavailable");
-  Async_QueueEvent(map, ASYNC_EVENT_SYSTEM);
+  if (map >= 0) Async_QueueEvent(map, ASYNC_EVENT_SYSTEM);
 }

@@ -17,6 +17,7 @@
 #include "engine/script/vm/VMContext.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/value/CountedString.h"
+#include "engine/value/Error.h"
 #include "engine/value/RValue.h"
 #include "engine/value/ValueOps.h"
 #include "tests/script/vm/vm_assembler.h"
@@ -149,6 +150,7 @@ class VMHandlerTest : public ::testing::Test {
   void SetUp() override {
     savedHooks_ = VM_Hooks;
     savedSuppressed_ = VM_ErrorsSuppressed;
+    savedErrorPending_ = ScriptErrorPending;
     savedEpsilon_ = ComparisonEpsilon;
     VM_ErrorsSuppressed = false;
     VM_Hooks.fatalError = [](const char* message) { Faults().push_back(message); };
@@ -160,6 +162,7 @@ class VMHandlerTest : public ::testing::Test {
     stack_.Clear();
     VM_Hooks = savedHooks_;
     VM_ErrorsSuppressed = savedSuppressed_;
+    ScriptErrorPending = savedErrorPending_;  // a suppressed conversion error sets it
     VM_EvaluationError = false;
     ComparisonEpsilon = savedEpsilon_;
     Faults().clear();
@@ -180,6 +183,7 @@ class VMHandlerTest : public ::testing::Test {
   VMContext ctx_;
   VMHooks savedHooks_{};
   bool savedSuppressed_ = false;
+  bool savedErrorPending_ = false;
   double savedEpsilon_ = 0.0;
 };
 
