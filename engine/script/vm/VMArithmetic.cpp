@@ -115,6 +115,7 @@ uint8_t* RunArith(uint32_t word, uint8_t* sp, VMContext* ctx, const ArithSpec& s
   const uint32_t typeS = VM_Type2(word);
   const uint32_t slotT = VM_StackSlotSize(typeT);
   const uint32_t slotS = VM_StackSlotSize(typeS);
+  if (VM_PopsPastFrame(ctx, sp, slotT + slotS, spec.name)) return sp;
   VMOperand t = VMStack_ReadOperand(typeT, sp);
   VMOperand s = VMStack_ReadOperand(typeS, sp + slotT);
   ReportArithFault(ctx, spec, t, false);
@@ -437,6 +438,7 @@ uint8_t* DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
 }
 
 uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  if (VM_PopsPastFrame(ctx, sp, VM_StackSlotSize(VM_Type1(word)), "DoNeg")) return sp;
   switch (VM_Type1(word)) {
     case VMTYPE_DOUBLE: VMStack_Write(sp, -VMStack_Read<double>(sp)); return sp;
     case VMTYPE_FLOAT: VMStack_Write(sp, -VMStack_Read<float>(sp)); return sp;
@@ -472,6 +474,7 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
 }
 
 uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  if (VM_PopsPastFrame(ctx, sp, VM_StackSlotSize(VM_Type1(word)), "DoNot")) return sp;
   switch (VM_Type1(word)) {
     case VMTYPE_DOUBLE: VMStack_Write(sp, ComplementReal(VMStack_Read<double>(sp))); return sp;
     case VMTYPE_FLOAT:

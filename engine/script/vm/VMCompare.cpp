@@ -147,6 +147,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
   const uint32_t typeS = VM_Type2(word);
   const uint32_t slotT = VM_StackSlotSize(typeT);
   const uint32_t slotS = VM_StackSlotSize(typeS);
+  if (VM_PopsPastFrame(ctx, sp, slotT + slotS, "DoSet")) return sp;
   const int32_t kind = VM_CompareKind(word);
   VMOperand t, s;
   bool arrayT = false, arrayS = false;

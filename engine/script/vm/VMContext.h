@@ -45,7 +45,12 @@ struct VMContext {
   uint8_t* sp = nullptr;  // the stack pointer while the loop is not in a handler
   VMHandler* handlers = nullptr;
   const int32_t* indexTable = nullptr;
+  void* withLists = nullptr;  // list arrays of the open `with` blocks, innermost first
 };
+
+// Whether popping `bytes` from sp would reach above the current frame (code
+// from outside may pop what it never pushed). Reports the fault when so.
+bool VM_PopsPastFrame(VMContext* ctx, const uint8_t* sp, uint32_t bytes, const char* handler);
 
 // Interpreter faults. Sets VM_EvaluationError and keeps the message (1,024
 // bytes at most) for VM_LastErrorText. While VM_ErrorsSuppressed is set the
@@ -73,6 +78,9 @@ struct VMHooks {
   bool (*scriptCode)(int32_t index, CCode** code, uint32_t* codeWord);
   // Script slots (the verifier's id range); empty: the script table's.
   int32_t (*scriptCount)();
+  // The active instances a `with` target names (-3 all, an object index or
+  // an instance id), passed to add in collection order. Empty: none.
+  void (*withInstances)(int32_t target, void (*add)(CInstance* instance, void* cookie), void* cookie);
 };
 extern VMHooks VM_Hooks;
 

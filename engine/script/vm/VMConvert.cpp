@@ -172,6 +172,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
     return sp;
   }
   const uint32_t slotFrom = VM_StackSlotSize(from);
+  if (VM_PopsPastFrame(ctx, sp, slotFrom, "DoConv")) return sp;
   VMOperand op;
   if (from == VMTYPE_VALUE) {
     bool undefinedFalse = false;

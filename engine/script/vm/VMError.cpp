@@ -21,13 +21,6 @@ namespace {
 
 char g_lastVMError[1024] = "";
 
-// `with` blocks are not built yet: they stop the code with a fault that
-// names the instruction.
-uint8_t* DoNotBuilt(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VM_Opcode(word), word));
-  return sp;
-}
-
 }  // namespace
 
 void VM_Error(VMContext* ctx, const char* format, ...) {
@@ -52,6 +45,12 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
   std::exit(-1);
 }
 
+bool VM_PopsPastFrame(VMContext* ctx, const uint8_t* sp, uint32_t bytes, const char* handler) {
+  if (!ctx->frame || sp + bytes <= ctx->frame) return false;
+  VM_Error(ctx, "%s :: popping below the frame", handler);
+  return true;
+}
+
 const char* VM_LastErrorText() { return g_lastVMError; }
 
 void VM_InstallHooks() {
@@ -61,10 +60,10 @@ void VM_InstallHooks() {
 
 VMHandler VM_GenericHandler(uint32_t slot) {
   static const VMHandler kHandlers[32] = {
-      DoPush, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI,    DoPop,      DoDup,  DoConv,
-      DoMul,  DoDiv,       DoRem,        DoMod,         DoAdd,      DoSub,      DoAnd,  DoOr,
-      DoXor,  DoNeg,       DoNot,        DoShl,         DoShr,      DoSet,      DoBranch, DoBranchTrue,
-      DoBranchFalse, DoCall, DoNotBuilt, DoNotBuilt,    DoRet,      DoExit,     DoPopNull, DoPopNull,
+      DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, DoPop,  DoDup,     DoConv,
+      DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,   DoSub,  DoAnd,     DoOr,
+      DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,   DoSet,  DoBranch,  DoBranchTrue,
+      DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,   DoExit, DoPopNull, DoPopNull,
   };
   return kHandlers[slot & 0x1F];
 }

@@ -16,6 +16,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMStackPool.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
@@ -29,9 +30,7 @@ namespace {
 int32_t DistanceFromEnd(const VMContext* ctx, const uint8_t* p) {
   return p ? int32_t(ctx->stackBlock + ctx->stackSize - p) : -1;
 }
-uint8_t* AtDistance(const VMContext* ctx, int32_t d) {
-  return d < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - d;
-}
+uint8_t* AtDistance(const VMContext* ctx, int32_t d) { return d < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - d; }
 
 void SetCallArguments(VMContext* ctx, uint8_t* args, int32_t count) {
   ctx->arguments = args;
@@ -78,14 +77,31 @@ RValue ReturnedValue(uint32_t type, const uint8_t* at) {
   RValue v{};
   v.flags = 0;
   switch (type) {
-    case VMTYPE_DOUBLE: RValue_InitReal(&v, VMStack_Read<double>(at)); break;
-    case VMTYPE_FLOAT: RValue_InitReal(&v, double(VMStack_Read<float>(at))); break;
-    case VMTYPE_INT32: RValue_InitReal(&v, double(VMStack_Read<int32_t>(at))); break;
-    case VMTYPE_INT64: RValue_InitInt64(&v, VMStack_Read<int64_t>(at)); break;
-    case VMTYPE_BOOL: RValue_InitBool(&v, VMStack_Read<int32_t>(at) != 0); break;
-    case VMTYPE_STRING: v.str = VMStack_Read<CountedString*>(at); v.kind = v.str ? VALUE_STRING : VALUE_UNDEFINED; break;
-    case VMTYPE_VALUE: v = VMStack_Read<RValue>(at); break;
-    default: RValue_InitUndefined(&v); break;
+    case VMTYPE_DOUBLE:
+      RValue_InitReal(&v, VMStack_Read<double>(at));
+      break;
+    case VMTYPE_FLOAT:
+      RValue_InitReal(&v, double(VMStack_Read<float>(at)));
+      break;
+    case VMTYPE_INT32:
+      RValue_InitReal(&v, double(VMStack_Read<int32_t>(at)));
+      break;
+    case VMTYPE_INT64:
+      RValue_InitInt64(&v, VMStack_Read<int64_t>(at));
+      break;
+    case VMTYPE_BOOL:
+      RValue_InitBool(&v, VMStack_Read<int32_t>(at) != 0);
+      break;
+    case VMTYPE_STRING:
+      v.str = VMStack_Read<CountedString*>(at);
+      v.kind = v.str ? VALUE_STRING : VALUE_UNDEFINED;
+      break;
+    case VMTYPE_VALUE:
+      v = VMStack_Read<RValue>(at);
+      break;
+    default:
+      RValue_InitUndefined(&v);
+      break;
   }
   return v;
 }
@@ -110,6 +126,7 @@ uint8_t* VM_GrowStack(VMContext* ctx, uint8_t* sp) {
 }
 
 uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals) {
+  if (n < 0 || VM_PopsPastFrame(ctx, sp, uint32_t(n) * 16, "DoCallScript")) return sp;
   CCode* code = nullptr;
   uint32_t codeWord = 0;
   bool exists = false;
@@ -124,6 +141,10 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
     VM_Error(ctx, "call to non-existent script\n");
     return sp;
   }
+  return VM_CallCode(code, codeWord, n, sp, ctx, locals);
+}
+
+uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals) {
   uint8_t* callerTop = sp + size_t(n) * 16;
   if (!code || !code->m_bytecode) {
     for (int32_t i = 0; i < n; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, sp + size_t(i) * 16);
@@ -135,7 +156,8 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
     VM_Error(ctx, "calling a constructor directly - constructors should only be called using new");
     return sp;
   }
-  if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM + sizeof(VMFrame) + 16 * size_t(DeclaredArguments(code->m_bytecode))) {
+  if (size_t(sp - ctx->stackBlock) <
+      VM_STACK_HEADROOM + sizeof(VMFrame) + 16 * size_t(DeclaredArguments(code->m_bytecode))) {
     const uint8_t* oldBlockEnd = ctx->stackBlock + ctx->stackSize;
     sp = VM_GrowStack(ctx, sp);
     callerTop += (ctx->stackBlock + ctx->stackSize) - oldBlockEnd;
@@ -145,7 +167,8 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
   // see an aligned array.
   const int32_t declared = DeclaredArguments(code->m_bytecode);
   const int32_t count = n > declared ? n : declared;
-  uint8_t* args = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(callerTop) - size_t(count) * 16) & ~uintptr_t(15));
+  uint8_t* args =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(callerTop) - size_t(count) * 16) & ~uintptr_t(15));
   if (args > sp) args -= 16;
   std::memmove(args, sp, size_t(n) * 16);
   FillUndefined(args + size_t(n) * 16, count - n);
@@ -262,10 +285,12 @@ uint8_t* BranchTo(uint32_t word, uint8_t* sp, VMContext* ctx) {
 
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) { return BranchTo(word, sp, ctx); }
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchTrue")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v != 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchFalse")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v == 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
@@ -298,7 +323,8 @@ void VM_Run(VMContext* ctx, RValue* result) {
   }
   ctx->sp = sp;
   Argument_Count = savedArgumentCount;
-  if (result && ctx->frame && sp < ctx->frame) {
+  // A whole value only: a fault may leave a smaller item on top.
+  if (result && ctx->frame && sp + 16 <= ctx->frame) {
     RValue_Free(result);
     *result = VMStack_Read<RValue>(sp);
     VMStack_Write(sp, RValue{});
@@ -353,6 +379,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       // the block returned before the error goes on.
       VM_CurrentContext = previous;
       if (previous) previous->inner = nullptr;
+      VM_FreeWithLists(&ctx);
       uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
       if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
       Argument_Values = savedValues;
@@ -364,6 +391,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   }
   VM_CurrentContext = previous;
   if (previous) previous->inner = nullptr;
+  VM_FreeWithLists(&ctx);  // a fault may stop the code inside a with block
   // The caller sees what the code stored into its arguments.
   uint8_t* finalArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
   if (argc > 0) std::memcpy(args, finalArgs, size_t(argc) * 16);
@@ -395,8 +423,10 @@ void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int32_t argc, R
   char text[1024];
   for (int32_t i = 0; i < n && frame; ++i, frame = frame->previous) {
     const char* name = frame->name ? frame->name : "";
-    if (frame->line < 0) std::snprintf(text, sizeof text, "%s", name);
-    else std::snprintf(text, sizeof text, "%s:%d", name, frame->line + 1);
+    if (frame->line < 0)
+      std::snprintf(text, sizeof text, "%s", name);
+    else
+      std::snprintf(text, sizeof text, "%s:%d", name, frame->line + 1);
     RValue_InitString(&array->items[i], text);
   }
   RValue_Free(result);

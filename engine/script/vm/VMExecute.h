@@ -27,8 +27,8 @@ struct VMFrame {
   int32_t callerArgCount;
   int32_t callerFrame;  // distance from the block's end; -1 none
   int32_t callerLocalsSupplied;
-  int32_t callerArgs;   // distance from the block's end
-  int32_t callerTop;    // the caller's stack pointer after the call's arguments
+  int32_t callerArgs;  // distance from the block's end
+  int32_t callerTop;   // the caller's stack pointer after the call's arguments
   CInstance* self;
   CInstance* other;
   CCode* code;
@@ -57,6 +57,8 @@ uint8_t* VM_GrowStack(VMContext* ctx, uint8_t* sp);
 // A script call of n arguments lying at sp: a frame below them and the
 // context switched to the script's code. Returns the new stack pointer.
 uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals);
+// The same for a code entry already found (codeWord: the script's code word).
+uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals);
 // Pops the current frame: the caller's state comes back, the callee's
 // arguments are released. Returns the end of the callee's argument area.
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* ctx);

@@ -38,6 +38,10 @@ uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
 uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+// Frees the list arrays of with blocks still open (a context left by an error).
+void VM_FreeWithLists(VMContext* ctx);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);

@@ -3,16 +3,21 @@
 // bytecode, so every table is reached through an access that checks its
 // range (the variable module's getters and setters, the locals object's
 // own lookup); a failure is a fault, never a read out of range.
+#include <cstdio>
 #include <cstring>
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
+#include "engine/value/FunctionObject.h"
+#include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
@@ -27,7 +32,12 @@ constexpr int32_t kScopeGlobal = -5;
 constexpr int32_t kScopeBuiltin = -6;
 constexpr int32_t kScopeLocal = -7;
 constexpr int32_t kScopeLocalOrSelf = -8;
+constexpr int32_t kScopeTarget = -9;
+constexpr int32_t kScopeKeyed = -10;
 constexpr int32_t kScopeArgument = -15;
+constexpr int32_t kScopeStatic = -16;
+// The member that marks a static struct as initialised.
+constexpr int32_t kStaticInitialisedId = 99999;
 
 // A decoded variable operand with the index and scope taken off the stack.
 struct VariableAccess {
@@ -35,6 +45,11 @@ struct VariableAccess {
   int32_t scope = 0;
   int32_t index = ARRAY_INDEX_NONE;
   bool write = false;
+  // -9: the target value; -10: the target and the key below it (slots on
+  // the stack, still holding their references).
+  uint8_t* targetAt = nullptr;
+  uint8_t* keyAt = nullptr;
+  bool reported = false;  // the failure was reported where it happened
 };
 
 // Takes the index (when not scalar) and the scope (when not in the field)
@@ -54,6 +69,14 @@ uint8_t* TakeVariableAccess(uint32_t word, const uint8_t* operand, uint8_t* sp, 
     sp += 4;
   }
   if (v & VMVAR_INSTANCE_SCOPE) access->scope += INSTANCE_ID_BASE;
+  if (access->scope == kScopeTarget) {
+    access->targetAt = sp;
+    sp += 16;
+  } else if (access->scope == kScopeKeyed) {
+    access->targetAt = sp;
+    access->keyAt = sp + 16;
+    sp += 32;
+  }
   return sp;
 }
 
@@ -79,10 +102,100 @@ bool ReadSlot(RValue* slot, const VariableAccess& a, VMContext* ctx, RValue* out
   return RValue_ArrayGet(out, slot, ctx->self, a.index, a.write, false);
 }
 
+// The running code entry's static struct, made on first use.
+ZqrObjectBase* CodeStaticStruct(VMContext* ctx) {
+  if (!ctx->code) return nullptr;
+  if (!ctx->code->m_staticStruct) {
+    ctx->code->m_staticStruct = MethodObject_Create();
+    ctx->code->m_staticStruct->m_className = ctx->code->m_name;
+  }
+  return ctx->code->m_staticStruct;
+}
+
 bool IsSelfVariableId(int32_t id) { return id <= ArgumentRelativeId() || id >= 10000; }
 
+bool IsIdKind(uint32_t kind) {
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+         kind == VALUE_STRING || kind == VALUE_REF;
+}
+
+int32_t TargetId(const RValue& target) {
+  return RValue_Kind(&target) == VALUE_REF ? int32_t(target.i64 & 0xFFFFFFFF) : ZqrGI32(&target, 0);
+}
+
+// An undefined or unset target: the reference error for unset, else the
+// runtime error unless bad references are ignored. True when the access
+// goes on with undefined.
+bool UnresolvedTarget(const VariableAccess& a, const RValue& target, const char* format) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, RValue_KindName(&target), Variable_GetName(nullptr, a.id), a.id, a.index);
+  if (RValue_Kind(&target) == VALUE_UNSET)
+    Exception_ThrowReferenceError(text);
+  else if (!VM_BadRefsIgnore)
+    Error_RaiseText(text);
+  return VM_BadRefsIgnore && RValue_Kind(&target) != VALUE_UNSET;
+}
+
+// The member of a -9 target: an instance id or object index, or an object.
+bool ReadTargetVariable(VariableAccess& a, VMContext* ctx, RValue* out) {
+  const RValue target = VMStack_Read<RValue>(a.targetAt);
+  const uint32_t kind = RValue_Kind(&target);
+  if (kind == VALUE_OBJECT || kind == VALUE_PTR) {
+    ZqrObjectBase* object = kind == VALUE_OBJECT ? target.obj : static_cast<ZqrObjectBase*>(target.ptr);
+    return object && Variable_GetOnObject(object, a.id, a.index, out, a.write, false);
+  }
+  if (IsIdKind(kind)) {
+    const int32_t id = TargetId(target);
+    VariableNotFound = false;
+    if (Variable_GetOnId(id, a.id, a.index, out, a.write, false)) return true;
+    if (VariableNotFound) {
+      a.reported = true;
+      VM_Error(ctx, "Unable to find instance for object index %d", id);
+    }
+    return false;
+  }
+  a.reported = true;
+  if (UnresolvedTarget(a, target, "Variable %s.%s(%d, %d) cannot be resolved.")) {
+    RValue_InitUndefined(out);
+    a.reported = false;
+    return true;
+  }
+  return false;
+}
+
+// The element or member a -10 target and key name.
+bool ReadKeyedVariable(VariableAccess& a, VMContext* ctx, RValue* out) {
+  RValue target = VMStack_Read<RValue>(a.targetAt);
+  const RValue key = VMStack_Read<RValue>(a.keyAt);
+  const uint32_t kind = RValue_Kind(&target);
+  if (kind == VALUE_ARRAY) return RValue_ArrayGet(out, &target, ctx->self, ZqrGI32(&key, 0), false, false);
+  ZqrObjectBase* object = nullptr;
+  if (kind == VALUE_OBJECT)
+    object = target.obj;
+  else if (kind == VALUE_PTR)
+    object = static_cast<ZqrObjectBase*>(target.ptr);
+  else if (IsIdKind(kind) && kind != VALUE_STRING)
+    object = Instance_ResolveId(Script_Object(ctx->self), Script_Object(ctx->other), TargetId(target));
+  if (object) {
+    const char* name = ZqrGS(&key, 0);
+    RValue* member = name ? object->FindNamedVariable(name) : nullptr;
+    if (member)
+      RValue_CopyConstruct(out, member);
+    else
+      RValue_InitUndefined(out);
+    return true;
+  }
+  a.reported = true;
+  if (UnresolvedTarget(a, target, "Variable %s.%s(%d, %d) cannot be resolved.")) {
+    RValue_InitUndefined(out);
+    a.reported = false;
+    return true;
+  }
+  return false;
+}
+
 // Reads the variable of an access into out (unset when it holds nothing).
-bool ReadVariable(const VariableAccess& a, VMContext* ctx, RValue* out, bool* supported) {
+bool ReadVariable(VariableAccess& a, VMContext* ctx, RValue* out, bool* supported) {
   *supported = true;
   RValue_InitUnset(out);
   switch (a.scope) {
@@ -91,7 +204,8 @@ bool ReadVariable(const VariableAccess& a, VMContext* ctx, RValue* out, bool* su
       ZqrObjectBase* object = ScopeObject(ctx, a.scope);
       return object && Variable_GetOnObject(object, a.id, a.index, out, a.write, false);
     }
-    case kScopeGlobal: return Variable_GlobalGet(a.id, a.index, out, a.write, false);
+    case kScopeGlobal:
+      return Variable_GlobalGet(a.id, a.index, out, a.write, false);
     case kScopeBuiltin:
       if (Variable_IsDeclaredGlobal(a.id)) return Variable_GlobalGet(a.id, a.index, out, a.write, false);
       if (IsSelfVariableId(a.id)) {
@@ -106,9 +220,12 @@ bool ReadVariable(const VariableAccess& a, VMContext* ctx, RValue* out, bool* su
     case kScopeArgument: {
       const int32_t relative = ArgumentRelativeId();
       int32_t n = -1;
-      if (a.id == relative + 1) n = a.index;
-      else if (a.id > relative + 1) n = a.id - relative - 2;
-      else return false;
+      if (a.id == relative + 1)
+        n = a.index;
+      else if (a.id > relative + 1)
+        n = a.id - relative - 2;
+      else
+        return false;
       if (n < 0 || n >= ctx->argumentCount) {
         RValue_InitUndefined(out);
         return true;
@@ -133,7 +250,17 @@ bool ReadVariable(const VariableAccess& a, VMContext* ctx, RValue* out, bool* su
       ZqrObjectBase* self = Script_Object(ctx->self);
       return self && Variable_GetOnObject(self, a.id, a.index, out, a.write, false);
     }
-    case kScopeNoone: VariableNotFound = true; return false;
+    case kScopeNoone:
+      VariableNotFound = true;
+      return false;
+    case kScopeTarget:
+      return ReadTargetVariable(a, ctx, out);
+    case kScopeStatic: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      return statics && Variable_GetOnObject(statics, a.id, a.index, out, a.write, false);
+    }
+    case kScopeKeyed:
+      return ReadKeyedVariable(a, ctx, out);
     default:
       if (a.scope >= 0 || a.scope == kScopeAll) return Variable_GetOnId(a.scope, a.id, a.index, out, a.write, false);
       *supported = false;
@@ -146,6 +273,7 @@ bool ReadVariable(const VariableAccess& a, VMContext* ctx, RValue* out, bool* su
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   VariableAccess a;
   uint8_t* below = TakeVariableAccess(word, operand, sp, &a);
+  if (VM_PopsPastFrame(ctx, sp, uint32_t(below - sp), "Push")) return sp;
   RValue out{};
   out.flags = 0;
   bool supported = true;
@@ -157,6 +285,7 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMC
   }
   if (!ok) {
     RValue_Free(&out);
+    if (a.reported) return sp;
     if (VariableNotFound)
       VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", a.scope,
                Variable_GetName(nullptr, a.id));
@@ -171,6 +300,8 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMC
              Variable_GetName(nullptr, a.id), a.id, a.index);
     return sp;
   }
+  if (a.targetAt) VMStack_ReleaseItem(VMTYPE_VALUE, a.targetAt);
+  if (a.keyAt) VMStack_ReleaseItem(VMTYPE_VALUE, a.keyAt);
   below -= 16;
   VMStack_Write(below, out);
   return below;
@@ -229,14 +360,24 @@ namespace {
 bool PoppedValue(uint32_t type, const uint8_t* at, bool valueFirst, RValue* out) {
   out->flags = 0;
   switch (type) {
-    case VMTYPE_DOUBLE: RValue_InitReal(out, VMStack_Read<double>(at)); return true;
-    case VMTYPE_INT32: RValue_InitReal(out, double(VMStack_Read<int32_t>(at))); return true;
-    case VMTYPE_INT64:
-      if (valueFirst) RValue_InitReal(out, double(VMStack_Read<int64_t>(at)));
-      else RValue_InitInt64(out, VMStack_Read<int64_t>(at));
+    case VMTYPE_DOUBLE:
+      RValue_InitReal(out, VMStack_Read<double>(at));
       return true;
-    case VMTYPE_BOOL: RValue_SetBool(RValue_InitUndefined(out), VMStack_Read<int32_t>(at) != 0); return true;
-    case VMTYPE_VALUE: *out = VMStack_Read<RValue>(at); return true;
+    case VMTYPE_INT32:
+      RValue_InitReal(out, double(VMStack_Read<int32_t>(at)));
+      return true;
+    case VMTYPE_INT64:
+      if (valueFirst)
+        RValue_InitReal(out, double(VMStack_Read<int64_t>(at)));
+      else
+        RValue_InitInt64(out, VMStack_Read<int64_t>(at));
+      return true;
+    case VMTYPE_BOOL:
+      RValue_SetBool(RValue_InitUndefined(out), VMStack_Read<int32_t>(at) != 0);
+      return true;
+    case VMTYPE_VALUE:
+      *out = VMStack_Read<RValue>(at);
+      return true;
     case VMTYPE_STRING: {
       CountedString* s = VMStack_Read<CountedString*>(at);
       if (s) {
@@ -247,19 +388,72 @@ bool PoppedValue(uint32_t type, const uint8_t* at, bool valueFirst, RValue* out)
       }
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
+// Stores a value into a -9 or -10 target; as StoreVariable.
+int32_t StoreIntoTarget(VariableAccess& a, VMContext* ctx, RValue* value) {
+  const RValue target = VMStack_Read<RValue>(a.targetAt);
+  const uint32_t kind = RValue_Kind(&target);
+  ZqrObjectBase* object = nullptr;
+  if (kind == VALUE_OBJECT)
+    object = target.obj;
+  else if (kind == VALUE_PTR)
+    object = static_cast<ZqrObjectBase*>(target.ptr);
+  if (a.scope == kScopeTarget) {
+    if (object) return Variable_SetOnObject(object, a.id, a.index, value) ? 1 : 0;
+    if (IsIdKind(kind) && kind != VALUE_STRING)
+      return Variable_SetOnTarget(TargetId(target), a.id, a.index, value) ? 1 : 0;
+    return UnresolvedTarget(a, target, "Variable %s.%s(%d, %d) cannot be resolved.") ? 1 : -2;
+  }
+  const RValue key = VMStack_Read<RValue>(a.keyAt);
+  if (kind == VALUE_ARRAY) {
+    RValue array = target;
+    RValue_ArrayAssign(&array, value, ctx->self, ZqrGI32(&key, 0));
+    VMStack_Write(a.targetAt, array);
+    return 1;
+  }
+  if (!object && (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_REF))
+    object = Instance_ResolveId(Script_Object(ctx->self), Script_Object(ctx->other), TargetId(target));
+  if (object) {
+    const char* name = ZqrGS(&key, 0);
+    if (!name) {
+      Error_Raise("could not convert array-style access key to a string");
+      return -2;
+    }
+    RValue copy{};
+    RValue_CopyConstruct(&copy, value);
+    object->SetNamedValue(name, &copy, RVALUE_FLAG_ALL_PROPERTIES);
+    RValue_Free(&copy);
+    return 1;
+  }
+  return UnresolvedTarget(a, target, "Variable %s[%s](%d, %d) cannot be resolved.") ? 1 : -2;
+}
+
 // Stores a value by scope; 1 done, 0 failed, -1 a scope not built here.
-int32_t StoreVariable(const VariableAccess& a, VMContext* ctx, RValue* value) {
+int32_t StoreVariable(VariableAccess& a, VMContext* ctx, RValue* value) {
   switch (a.scope) {
+    case kScopeTarget:
+    case kScopeKeyed:
+      return StoreIntoTarget(a, ctx, value);
+    case kScopeStatic: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      if (!statics) return 0;
+      GCOwnerStack_Push(statics);
+      const bool ok = Variable_SetOnObject(statics, a.id, a.index, value);
+      GCOwnerStack_Pop(1);
+      return ok ? 1 : 0;
+    }
     case kScopeSelf:
     case kScopeOther: {
       ZqrObjectBase* object = ScopeObject(ctx, a.scope);
       return object && Variable_SetOnObject(object, a.id, a.index, value) ? 1 : 0;
     }
-    case kScopeGlobal: Variable_GlobalSet(a.id, a.index, value); return 1;
+    case kScopeGlobal:
+      Variable_GlobalSet(a.id, a.index, value);
+      return 1;
     case kScopeBuiltin:
       if (Variable_IsDeclaredGlobal(a.id)) {
         Variable_GlobalSet(a.id, a.index, value);
@@ -294,13 +488,17 @@ int32_t StoreVariable(const VariableAccess& a, VMContext* ctx, RValue* value) {
     case kScopeArgument: {
       const int32_t relative = ArgumentRelativeId();
       int32_t n = -1;
-      if (a.id == relative + 1) n = a.index;
-      else if (a.id > relative + 1) n = a.id - relative - 2;
+      if (a.id == relative + 1)
+        n = a.index;
+      else if (a.id > relative + 1)
+        n = a.id - relative - 2;
       if (n < 0 || n >= ctx->argumentCount) return 0;
       uint8_t* at = ctx->arguments + size_t(n) * 16;
       RValue slot = VMStack_Read<RValue>(at);
-      if (a.id != relative + 1 && a.index != ARRAY_INDEX_NONE) RValue_ArrayAssign(&slot, value, ctx->self, a.index);
-      else RValue_Assign(&slot, value);
+      if (a.id != relative + 1 && a.index != ARRAY_INDEX_NONE)
+        RValue_ArrayAssign(&slot, value, ctx->self, a.index);
+      else
+        RValue_Assign(&slot, value);
       VMStack_Write(at, slot);
       return 1;
     }
@@ -347,6 +545,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ct
     valueAt = TakeVariableAccess(word, operand, sp, &a);
     rest = valueAt + valueSize;
   }
+  if (VM_PopsPastFrame(ctx, sp, uint32_t(rest - sp), "Pop")) return sp;
   RValue value{};
   if (!PoppedValue(type2, valueAt, valueFirst, &value)) {
     VM_Error(ctx, "Pop :: Execution Engine");
@@ -365,31 +564,146 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ct
   }
   if (stored < 0) return sp;
   RValue_Free(&value);
+  if (a.targetAt) VMStack_ReleaseItem(VMTYPE_VALUE, a.targetAt);
+  if (a.keyAt) VMStack_ReleaseItem(VMTYPE_VALUE, a.keyAt);
   return rest;
 }
 
-uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) { return DoPop(word, sp, operand, ctx); }
+uint8_t* DoPopLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  return DoPop(word, sp, operand, ctx);
+}
 
 namespace {
 
 // The array-reference owner saved by `savearef`.
 ZqrObjectBase* g_savedArrayHolder = nullptr;
 
+// The value a slot holds, or the one its pointer value points to.
+RValue* ArrayAccessTarget(uint8_t* slot, RValue* local) {
+  *local = VMStack_Read<RValue>(slot);
+  if (RValue_Kind(local) == VALUE_PTR && local->ptr) return static_cast<RValue*>(local->ptr);
+  return local;
+}
+
+void ReportArrayIndexError(VMContext* ctx, int32_t index) {
+  const int32_t length = ArrayIndexError.flag ? ArrayIndexError.length : 0;
+  ArrayIndexError.flag = 0;
+  VM_Error(ctx, "Variable Index [%d] out of range [%d]", index, length);
+}
+
+// pushaf: the element at the popped index replaces the array below it.
+uint8_t* BreakPushArrayElement(uint8_t* sp, VMContext* ctx) {
+  if (sp + 20 > ctx->frame) {
+    VM_Error(ctx, "pushaf :: nothing to pop below the frame");
+    return sp;
+  }
+  const int32_t index = VMStack_Read<int32_t>(sp);
+  RValue local{};
+  RValue* array = ArrayAccessTarget(sp + 4, &local);
+  RValue element{};
+  element.flags = 0;
+  RValue_InitUndefined(&element);
+  ArrayIndexError.flag = 0;
+  if (!RValue_ArrayGet(&element, array, ctx->self, index, false, false)) {
+    RValue_Free(&element);
+    ReportArrayIndexError(ctx, index);
+    return sp;
+  }
+  VMStack_ReleaseItem(VMTYPE_VALUE, sp + 4);
+  VMStack_Write(sp + 4, element);
+  return sp + 4;
+}
+
+// pushac: the element at the popped index (made an array when it is not
+// one) becomes a pointer value in place of the array below it.
+uint8_t* BreakPushArrayContainer(uint8_t* sp, VMContext* ctx) {
+  if (sp + 20 > ctx->frame) {
+    VM_Error(ctx, "pushac :: nothing to pop below the frame");
+    return sp;
+  }
+  const int32_t index = VMStack_Read<int32_t>(sp);
+  RValue local{};
+  RValue* array = ArrayAccessTarget(sp + 4, &local);
+  if (RValue_Kind(array) != VALUE_ARRAY || !array->arr) {
+    VM_Error(ctx, "variable is not an array");
+    return sp;
+  }
+  if (index < 0) {
+    VM_Error(ctx, "Variable Index [%d] out of range [%d]", index, array->arr->length);
+    return sp;
+  }
+  CountedArray* outer = array->arr;
+  if (!outer->owner) outer->owner = ArrayOwnerContext;
+  if (index >= outer->length && !Array_SetLength(outer, index + 1)) return sp;
+  RValue* element = &outer->items[index];
+  if (RValue_Kind(element) != VALUE_ARRAY) {
+    RValue_Free(element);
+    element->flags = 0;
+    element->arr = Array_Create();
+    element->kind = VALUE_ARRAY;
+    if (outer->holder && element->arr->holder) GC_WriteBarrier(outer->holder, element->arr->holder);
+  }
+  VM_CurrentArrayHolder = outer->holder;
+  // The holder keeps the outer array alive for the collector; the slot's
+  // own count goes.
+  VMStack_ReleaseItem(VMTYPE_VALUE, sp + 4);
+  RValue pointer{};
+  pointer.flags = 0;
+  RValue_InitPointer(&pointer, element);
+  VMStack_Write(sp + 4, pointer);
+  return sp + 4;
+}
+
+// popaf: stores the value below the pointer at the popped index.
+uint8_t* BreakPopArrayElement(uint8_t* sp, VMContext* ctx) {
+  if (sp + 36 > ctx->frame) {
+    VM_Error(ctx, "popaf :: nothing to pop below the frame");
+    return sp;
+  }
+  const int32_t index = VMStack_Read<int32_t>(sp);
+  const RValue pointer = VMStack_Read<RValue>(sp + 4);
+  if (RValue_Kind(&pointer) != VALUE_PTR || !pointer.ptr) {
+    VM_Error(ctx, "Array setup incorrect");
+    return sp;
+  }
+  if (index < 0) {
+    VM_Error(ctx, "Variable Index [%d] out of range [%d]", index, 0);
+    return sp;
+  }
+  RValue value = VMStack_Read<RValue>(sp + 20);
+  GCOwnerStack_Push(VM_CurrentArrayHolder);
+  ArrayIndexError.flag = 0;
+  RValue_ArrayAssign(static_cast<RValue*>(pointer.ptr), &value, ctx->self, index);
+  GCOwnerStack_Pop(1);
+  VM_CurrentArrayHolder = nullptr;
+  if (ArrayIndexError.flag) {
+    ReportArrayIndexError(ctx, index);
+    return sp;
+  }
+  VMStack_ReleaseItem(VMTYPE_VALUE, sp + 20);
+  return sp + 36;
+}
+
 }  // namespace
 
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   switch (VM_Field(word)) {
     case VMBREAK_CHKINDEX: {
+      if (VM_PopsPastFrame(ctx, sp, 4, "chkindex")) return sp;
       const int32_t index = VMStack_Read<int32_t>(sp);
-      if (index < 0) VM_Error(ctx, "Array index must be positive");
-      else if (index >= 32000) VM_Error(ctx, "Array index must be < %d", 32000);
+      if (index < 0)
+        VM_Error(ctx, "Array index must be positive");
+      else if (index >= 32000)
+        VM_Error(ctx, "Array index must be < %d", 32000);
       return sp;
     }
     case VMBREAK_SETOWNER: {
+      if (VM_PopsPastFrame(ctx, sp, 4, "setowner")) return sp;
       ArrayOwnerContext = reinterpret_cast<const void*>(intptr_t(VMStack_Read<int32_t>(sp)));
       return sp + 4;
     }
     case VMBREAK_ISNULLISH: {
+      if (VM_PopsPastFrame(ctx, sp, 16, "isnullish")) return sp;
       const RValue v = VMStack_Read<RValue>(sp);
       const bool nullish = RValue_Kind(&v) == VALUE_UNDEFINED || (RValue_Kind(&v) == VALUE_PTR && v.ptr == nullptr);
       sp -= 4;
@@ -406,19 +720,40 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
       VMStack_Write(sp, v);
       return sp;
     }
-    case VMBREAK_SAVEAREF: g_savedArrayHolder = VM_CurrentArrayHolder; return sp;
+    case VMBREAK_SAVEAREF:
+      g_savedArrayHolder = VM_CurrentArrayHolder;
+      return sp;
     case VMBREAK_RESTOREAREF:
       VM_CurrentArrayHolder = g_savedArrayHolder;
       g_savedArrayHolder = nullptr;
       return sp;
-    case VMBREAK_BREAKPOINT:
     case VMBREAK_PUSHAF:
+      return BreakPushArrayElement(sp, ctx);
     case VMBREAK_POPAF:
+      return BreakPopArrayElement(sp, ctx);
     case VMBREAK_PUSHAC:
-    case VMBREAK_ISSTATICOK:
-    case VMBREAK_SETSTATIC:
+      return BreakPushArrayContainer(sp, ctx);
+    case VMBREAK_ISSTATICOK: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      const RValue* mark = statics ? Object_LookupVariable(statics, kStaticInitialisedId) : nullptr;
+      sp -= 4;
+      VMStack_Write(sp, int32_t(mark && RValue_Kind(mark) != VALUE_UNSET ? 1 : 0));
+      return sp;
+    }
+    case VMBREAK_SETSTATIC: {
+      ZqrObjectBase* statics = CodeStaticStruct(ctx);
+      if (!statics) return sp;
+      RValue one{};
+      one.flags = 0;
+      RValue_InitReal(&one, 1.0);
+      Variable_SetOnObject(statics, kStaticInitialisedId, ARRAY_INDEX_NONE, &one);
+      return sp;
+    }
+    case VMBREAK_BREAKPOINT:
       VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VMOP_BREAK, word));
       return sp;
-    default: VM_Error(ctx, "Unhandled break instruction %08x", word); return sp;
+    default:
+      VM_Error(ctx, "Unhandled break instruction %08x", word);
+      return sp;
   }
 }

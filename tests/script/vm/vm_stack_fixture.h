@@ -156,6 +156,7 @@ class VMHandlerTest : public ::testing::Test {
     VM_Hooks.fatalError = [](const char* message) { Faults().push_back(message); };
     Faults().clear();
     ctx_.codeSize = 64;
+    ctx_.frame = stack_.Base();  // nothing lies above the fixture's stack
   }
   void TearDown() override {
     stack_.Clear();
