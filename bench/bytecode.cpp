@@ -8,6 +8,7 @@
 
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMContext.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/RValue.h"
@@ -72,9 +73,10 @@ template <class Fill>
 void HandlerLoop(benchmark::State& state, VMHandler handler, uint32_t word, uint32_t operandBytes, Fill fill) {
   alignas(16) uint8_t block[64];
   uint8_t* top = block + sizeof block - operandBytes;
+  VMContext ctx{};  // no frame: the handlers' frame check passes
   for (auto _ : state) {
     fill(top);
-    benchmark::DoNotOptimize(handler(word, top, nullptr, nullptr));
+    benchmark::DoNotOptimize(handler(word, top, nullptr, &ctx));
     benchmark::ClobberMemory();
   }
 }
