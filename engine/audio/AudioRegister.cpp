@@ -57,6 +57,7 @@ void Audio_Register() {
   Run_Hooks.audioTick = &Audio_Tick;
   Run_Hooks.audioStopAll = [] { Audio_SoundStopAll(1); };
   Run_Hooks.audioAvailable = &Audio_EngineIsAvailable;
+  Run_Hooks.videoUpdate = &VideoPlayer_Update;
   Object_Hooks.audioSubTick = &Audio_SubTick;
   GameOptions_Hooks.setAudioThrowOnError = [](bool on) { Audio_ThrowOnError = on; };
   BuiltinVariable_Hooks.audioBusMain = [](RValue* out) {

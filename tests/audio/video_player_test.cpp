@@ -256,6 +256,28 @@ TEST_F(VideoPlayerTest, TheBuiltinsReachThePlayer) {
   EXPECT_EQ(VideoPlayer_State(), kVideoStateClosed);
 }
 
+TEST_F(VideoPlayerTest, TheFramesDrawStepMovesTheClock) {
+  const int32_t savedRoom = Run_NewRoom;
+  const bool savedDraw = Runner_DrawEnabled;
+  const auto savedCounter = Frame_Timing.drawCounter;
+  Run_NewRoom = ROOM_NONE;
+  Runner_DrawEnabled = false;
+  VideoPlayer_Open("clip.mp4");
+  DoAStep_Draw();
+  EXPECT_EQ(VideoPlayer_Clock(), 166666);
+  VideoPlayer_Close();
+  DoAStep_Draw();
+  EXPECT_EQ(VideoPlayer_State(), kVideoStateClosed) << "the close is carried out by the draw step";
+  Run_NewRoom = 0;
+  VideoPlayer_Free();
+  VideoPlayer_Open("clip.mp4");
+  DoAStep_Draw();
+  EXPECT_EQ(VideoPlayer_Clock(), 0) << "no draw step while a room change is pending";
+  Run_NewRoom = savedRoom;
+  Runner_DrawEnabled = savedDraw;
+  Frame_Timing.drawCounter = savedCounter;
+}
+
 // The surfaces video_draw makes, kept by a fake owner.
 struct FakeVideoSurfaces {
   std::vector<std::pair<int32_t, int32_t>> made;  // sizes, id = index
