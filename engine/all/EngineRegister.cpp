@@ -54,6 +54,8 @@ void ShutdownAreas() {
   Font_Shutdown();
   Font_FreeBuiltin();
   Background_FreeAll();
+  // The video surface goes before the textures under it.
+  VideoPlayer_ReleaseSurface();
   Textures_FreeAll();
   GR_D3D_Finish();
   // Last: the video's sound feed, then the sounds of the game data and the
