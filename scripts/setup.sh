@@ -16,6 +16,7 @@ PACKAGES=(
   libegl-dev libgl-dev libgl1-mesa-dri libx11-dev  # the GL device (Mesa's software rasteriser headless)
   xvfb  # the window test presents one frame to a virtual X server
   libogg-dev libvorbisidec-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev  # video clips
   libjson-c-dev libzip-dev
   libcurl4-openssl-dev  # HTTP requests
   libbox2d-dev  # the physics library under the object area's physics layer

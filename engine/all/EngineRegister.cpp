@@ -8,13 +8,16 @@
 #include "engine/audio/AudioRegister.h"
 #include "engine/audio/interface/AudioInterface.h"
 #include "engine/audio/video/VideoPlayer.h"
+#include "engine/data/BufferIO.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/GraphicsHooks.h"
+#include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GraphicsRegister.h"
+#include "engine/graphics/Surface.h"
 #include "engine/graphics/View.h"
 #include "engine/graphics/WindowBuiltins.h"
 #include "engine/net/HttpClient.h"
@@ -51,6 +54,8 @@ void ShutdownAreas() {
   Font_Shutdown();
   Font_FreeBuiltin();
   Background_FreeAll();
+  // The video surface goes before the textures under it.
+  VideoPlayer_ReleaseSurface();
   Textures_FreeAll();
   GR_D3D_Finish();
   // Last: the video's sound feed, then the sounds of the game data and the
@@ -148,6 +153,22 @@ void FillGraphicsWindowHooks() {
   };
 }
 
+// video_draw's surface is an ordinary RGBA surface; frames reach its texture
+// the way buffer_set_surface writes one.
+void JoinVideoAndSurfaces() {
+  VideoSurfaceHooks& h = VideoSurface_Hooks;
+  h.create = [](int32_t width, int32_t height) { return Surface_Create(width, height, -1, kGPUKind_RGBA8); };
+  h.release = [](int32_t surface) { Surface_Free(surface, false); };
+  h.exists = &Surface_Exists;
+  h.write = [](int32_t surface, const uint8_t* rgba, int32_t width, int32_t height) {
+    const BufferGraphicsHooks& graphics = Buffer_GraphicsHooks();
+    BufferSurfaceTexture t;
+    if (!graphics.surfaceTexture || !graphics.writePixels || !graphics.surfaceTexture(surface, false, &t)) return;
+    if (t.width != width || t.height != height) return;
+    graphics.writePixels(rgba, t.texture, 0, 0, width, height);
+  };
+}
+
 void JoinWindowAndGraphics() {
   FillGraphicsWindowHooks();
   Run_Hooks.windowCreate = &CreateWindowForGraphics;
@@ -189,4 +210,5 @@ void Engine_Register() {
   Net_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
   JoinWindowAndGraphics();
+  JoinVideoAndSurfaces();
 }

@@ -12,6 +12,7 @@
 #include "engine/audio/interface/AudioBuiltinsList.h"
 #include "engine/audio/interface/AudioInterface.h"
 #include "engine/audio/interface/AudioStructs.h"
+#include "engine/audio/video/FfmpegVideoSource.h"
 #include "engine/audio/video/VideoPlayer.h"
 #include "engine/object/ObjectHooks.h"
 #include "engine/platform/PlatformRegister.h"
@@ -77,4 +78,5 @@ void Audio_Register() {
   };
   InstallAudioAssetHooks();
   VideoPlayer_InstallHooks();
+  VideoSource_Factory = &FfmpegVideoSource_Create;
 }

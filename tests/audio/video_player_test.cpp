@@ -3,6 +3,7 @@
 // clock's step, the end with and without loop, the sound feed and seeking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -278,6 +279,96 @@ TEST_F(VideoPlayerTest, TheFrameAndGameChangeReachThePlayer) {
   ProcessChange_Hooks.shutdownServices();
   EXPECT_EQ(VideoPlayer_State(), -1);
   EXPECT_FALSE(Audio_IsInitialised());
+}
+
+TEST_F(VideoPlayerTest, TheFramesDrawStepMovesTheClock) {
+  const int32_t savedRoom = Run_NewRoom;
+  const bool savedDraw = Runner_DrawEnabled;
+  const auto savedCounter = Frame_Timing.drawCounter;
+  Run_NewRoom = ROOM_NONE;
+  Runner_DrawEnabled = false;
+  VideoPlayer_Open("clip.mp4");
+  DoAStep_Draw();
+  EXPECT_EQ(VideoPlayer_Clock(), 166666);
+  VideoPlayer_Close();
+  DoAStep_Draw();
+  EXPECT_EQ(VideoPlayer_State(), kVideoStateClosed) << "the close is carried out by the draw step";
+  Run_NewRoom = 0;
+  VideoPlayer_Free();
+  VideoPlayer_Open("clip.mp4");
+  DoAStep_Draw();
+  EXPECT_EQ(VideoPlayer_Clock(), 0) << "no draw step while a room change is pending";
+  Run_NewRoom = savedRoom;
+  Runner_DrawEnabled = savedDraw;
+  Frame_Timing.drawCounter = savedCounter;
+}
+
+// The surfaces video_draw makes, kept by a fake owner.
+struct FakeVideoSurfaces {
+  std::vector<std::pair<int32_t, int32_t>> made;  // sizes, id = index
+  std::vector<int32_t> released;
+  std::vector<uint8_t> written;  // the last frame written
+};
+FakeVideoSurfaces* g_fakeSurfaces = nullptr;
+
+double DrawField(const CValue& triple, int32_t index) {
+  return triple.v.kind == VALUE_ARRAY ? triple.v.arr->items[index].real : -99;
+}
+
+TEST_F(VideoPlayerTest, VideoDrawFillsASurfaceMadeAtTheVideosSize) {
+  FakeVideoSurfaces fake;
+  g_fakeSurfaces = &fake;
+  const VideoSurfaceHooks saved = VideoSurface_Hooks;
+  VideoSurface_Hooks.create = [](int32_t w, int32_t h) {
+    g_fakeSurfaces->made.emplace_back(w, h);
+    return int32_t(g_fakeSurfaces->made.size() - 1);
+  };
+  VideoSurface_Hooks.release = [](int32_t id) { g_fakeSurfaces->released.push_back(id); };
+  VideoSurface_Hooks.exists = [](int32_t id) {
+    return std::find(g_fakeSurfaces->released.begin(), g_fakeSurfaces->released.end(), id) ==
+           g_fakeSurfaces->released.end();
+  };
+  VideoSurface_Hooks.write = [](int32_t, const uint8_t* rgba, int32_t w, int32_t h) {
+    g_fakeSurfaces->written.assign(rgba, rgba + size_t(w) * size_t(h) * 4);
+  };
+
+  EXPECT_EQ(DrawField(CallBuiltin("video_draw", {}), 0), -1.0) << "nothing open";
+  CallBuiltin("video_open", {"clip.mp4"});
+  const CValue first = CallBuiltin("video_draw", {});
+  EXPECT_EQ(DrawField(first, 0), 0.0);
+  EXPECT_EQ(DrawField(first, 1), 0.0);
+  EXPECT_EQ(DrawField(first, 2), -1.0);
+  ASSERT_EQ(fake.made, (std::vector<std::pair<int32_t, int32_t>>{{2, 2}}));
+  ASSERT_EQ(fake.written.size(), 16u);
+  EXPECT_EQ(fake.written[0], 30);
+  EXPECT_EQ(fake.written[3], 255);
+  EXPECT_EQ(DrawField(CallBuiltin("video_draw", {}), 1), 0.0) << "no new frame: the last one stays shown";
+  EXPECT_EQ(fake.made.size(), 1u);
+
+  // A clip of another size remakes the surface.
+  CallBuiltin("video_close", {});
+  VideoPlayer_Update();
+  EXPECT_EQ(DrawField(CallBuiltin("video_draw", {}), 0), -1.0);
+  EXPECT_EQ(fake.released, std::vector<int32_t>{0}) << "a closed video lets its surface go";
+  EXPECT_EQ(VideoPlayer_Surface(), -1);
+  m_script.streams[0].width = 1;
+  m_script.streams[0].height = 1;
+  m_script.streams[0].defaultStride = 4;
+  for (VideoSample& sample : m_script.samples) sample.bytes.resize(4);
+  CallBuiltin("video_open", {"small.mp4"});
+  EXPECT_EQ(DrawField(CallBuiltin("video_draw", {}), 1), 1.0);
+  EXPECT_EQ(fake.made.back(), (std::pair<int32_t, int32_t>{1, 1}));
+  EXPECT_EQ(fake.written.size(), 4u);
+
+  // Sizes past the limit are refused before anything is allocated.
+  VideoPlayer_Free();
+  m_script.streams[0].width = 100000;
+  CallBuiltin("video_open", {"huge.mp4"});
+  EXPECT_EQ(DrawField(CallBuiltin("video_draw", {}), 0), -1.0);
+  EXPECT_EQ(fake.made.size(), 2u);
+  VideoPlayer_Free();
+  VideoSurface_Hooks = saved;
+  g_fakeSurfaces = nullptr;
 }
 
 }  // namespace

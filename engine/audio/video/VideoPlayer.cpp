@@ -26,6 +26,7 @@
 #include "engine/value/ClockUtil.h"
 
 CVideoSource* (*VideoSource_Factory)() = nullptr;
+VideoSurfaceHooks VideoSurface_Hooks = {};
 
 namespace {
 
@@ -65,6 +66,17 @@ struct VideoPlayer {
 };
 
 VideoPlayer* g_video = nullptr;
+
+// The video surface and the frame buffer it is filled from; `shown` once a
+// frame was written to this surface.
+struct VideoSurfaceState {
+  int32_t id = -1;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool shown = false;
+  std::vector<uint8_t> frame;
+};
+VideoSurfaceState g_videoSurface;
 
 void VideoLogFailure(const char* step, int32_t result) {
   Platform_ConsolePrintf(PlatformConsole::Output, "%s", step);
@@ -358,7 +370,48 @@ double VideoPlayer_IsClosed() { return !g_video || g_video->state.load() == kVid
 int64_t VideoPlayer_Clock() { return g_video ? g_video->clock : 0; }
 int32_t VideoPlayer_AudioQueue() { return g_video && g_video->feed ? g_video->feed->queue : -1; }
 
+bool VideoPlayer_Draw(int32_t* surface) {
+  const VideoSurfaceHooks& hooks = VideoSurface_Hooks;
+  if (!g_video || !hooks.create) return false;
+  const int32_t width = g_video->width, height = g_video->height;
+  // Checked before the frame buffer of width x height x 4 is allocated.
+  if (width <= 0 || height <= 0 || width > kVideoMaxSide || height > kVideoMaxSide) return false;
+  VideoSurfaceState& s = g_videoSurface;
+  const bool lost = s.id != -1 && hooks.exists && !hooks.exists(s.id);
+  if (s.id == -1 || lost || s.width != width || s.height != height) {
+    VideoPlayer_ReleaseSurface();
+    s.id = hooks.create(width, height);
+    if (s.id == -1) return false;
+    s.width = width;
+    s.height = height;
+    s.frame.assign(size_t(width) * size_t(height) * 4, 0);
+  }
+  const int32_t read = VideoPlayer_ReadFrame(s.frame.data(), width, height);
+  if (read == 1) {
+    if (hooks.write) hooks.write(s.id, s.frame.data(), width, height);
+    s.shown = true;
+  }
+  if (read == 0 || !s.shown) return false;
+  *surface = s.id;
+  return true;
+}
+
+void VideoPlayer_ReleaseSurface() {
+  VideoSurfaceState& s = g_videoSurface;
+  if (s.id != -1 && VideoSurface_Hooks.release && (!VideoSurface_Hooks.exists || VideoSurface_Hooks.exists(s.id))) {
+    VideoSurface_Hooks.release(s.id);
+  }
+  s = VideoSurfaceState();
+}
+
+int32_t VideoPlayer_Surface() {
+  const int32_t id = g_videoSurface.id;
+  if (id == -1 || (VideoSurface_Hooks.exists && !VideoSurface_Hooks.exists(id))) return -1;
+  return id;
+}
+
 void VideoPlayer_Free() {
+  VideoPlayer_ReleaseSurface();
   if (!g_video) return;
   FreeFeed(*g_video);
   delete g_video;
@@ -377,4 +430,7 @@ void VideoPlayer_InstallHooks() {
   h.duration = &VideoPlayer_GetDuration;
   h.position = &VideoPlayer_GetPosition;
   h.volume = &VideoPlayer_GetVolume;
+  h.draw = &VideoPlayer_Draw;
+  h.releaseSurface = &VideoPlayer_ReleaseSurface;
+  h.surface = &VideoPlayer_Surface;
 }

@@ -39,7 +39,23 @@ double VideoPlayer_IsClosed();
 // The presentation clock and the queue of the sound feed (-1: none).
 int64_t VideoPlayer_Clock();
 int32_t VideoPlayer_AudioQueue();
-// Frees the player and what it holds (shutdown, tests).
+// What video_draw makes its surface with; filled by whoever owns surfaces
+// (fakes in tests). Without `create` video_draw shows nothing.
+struct VideoSurfaceHooks {
+  int32_t (*create)(int32_t width, int32_t height);  // -1 on failure
+  void (*release)(int32_t surface);
+  bool (*exists)(int32_t surface);
+  // Rows of width RGBA pixels, height of them, into the whole surface.
+  void (*write)(int32_t surface, const uint8_t* rgba, int32_t width, int32_t height);
+};
+extern VideoSurfaceHooks VideoSurface_Hooks;
+// The newest frame into the video surface, made or remade at the video's
+// size; false when there is neither a new frame nor an earlier one to show.
+bool VideoPlayer_Draw(int32_t* surface);
+void VideoPlayer_ReleaseSurface();
+// The video surface, -1 when none exists.
+int32_t VideoPlayer_Surface();
+// Frees the player and what it holds, the video surface too (shutdown, tests).
 void VideoPlayer_Free();
 // Fills the video built-ins' hook table.
 void VideoPlayer_InstallHooks();
