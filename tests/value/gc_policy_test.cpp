@@ -18,6 +18,7 @@ namespace {
 
 using gctest::NewStruct;
 using gctest::Store;
+using gctest::Watch;
 
 class GCPolicyTest : public ::testing::Test {
  protected:
@@ -90,10 +91,7 @@ TEST_F(GCPolicyTest, IncrementalCollectionSurvivesMutationBetweenSteps) {
     previous = link;
   }
   ZqrObjectBase* garbage = NewStruct();
-  CWeakRef* watch = new CWeakRef();
-  watch->SetTarget(garbage);
-  garbage->AddWeakRef(watch);
-  GlobalContainer_Add(watch);
+  CWeakRef* watch = Watch(garbage);
 
   // Between frames, cut the chain and hang the rest on the (already marked)
   // root: the barrier must queue what the marker has not reached yet.

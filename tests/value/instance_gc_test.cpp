@@ -10,6 +10,7 @@ namespace instance_gc_test {
 
 namespace {
 
+using gctest::NewStruct;
 using gctest::Watch;
 
 class InstanceGCTest : public InstanceTest {
@@ -24,8 +25,7 @@ TEST_F(InstanceGCTest, TheSequenceInstanceLivesThroughItsInstance) {
   world_.objects[1] = FakeObject{};
   auto* instance = new CInstance(0, 0, 100001, 1, true);
   GlobalContainer_Add(instance);
-  ZqrObjectBase* sequence = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-  Struct_InitPlainObject(sequence);
+  ZqrObjectBase* sequence = NewStruct();
   instance->m_sequenceInstance = sequence;
   GC_WriteBarrier(instance, sequence);
   CWeakRef* watchSequence = Watch(sequence);
