@@ -21,7 +21,7 @@ enum class ArithOutcome { Done, Unhandled, Failed };
 // How a handler words its narrowing faults.
 enum class NarrowWording { Numbered, Bare, TopUnnumbered };
 
-struct ArithSpec {
+struct ArithHandlerInfo {
   const char* name;
   const char* fallback;  // the message of an unhandled combination
   bool parseStrings;
@@ -38,29 +38,29 @@ const char* ArithFaultText(VMNarrowFault fault, bool bare, bool isS) {
   }
 }
 
-void ReportArithFault(VMContext* ctx, const ArithSpec& spec, const VMOperand& op, bool isS) {
+void ReportArithFault(VMContext* ctx, const ArithHandlerInfo& info, const VMOperand& op, bool isS) {
   if (op.fault == VMNarrowFault::None) return;
-  const char* text = ArithFaultText(op.fault, spec.wording == NarrowWording::Bare, isS);
-  if (spec.wording == NarrowWording::Bare) {
+  const char* text = ArithFaultText(op.fault, info.wording == NarrowWording::Bare, isS);
+  if (info.wording == NarrowWording::Bare) {
     VM_Error(ctx, "%s", text);
-  } else if (spec.wording == NarrowWording::TopUnnumbered && !isS) {
-    VM_Error(ctx, "%s :: %s", spec.name, text);
+  } else if (info.wording == NarrowWording::TopUnnumbered && !isS) {
+    VM_Error(ctx, "%s :: %s", info.name, text);
   } else {
-    VM_Error(ctx, "%s :%d: %s", spec.name, isS ? 2 : 1, text);
+    VM_Error(ctx, "%s :%d: %s", info.name, isS ? 2 : 1, text);
   }
 }
 
 // Strings of the parsing handlers become reals; false after a failure
 // (reported as a script error, then as a fault of the handler).
-bool ParseArithString(VMContext* ctx, const ArithSpec& spec, VMOperand* op, bool isT) {
+bool ParseArithString(VMContext* ctx, const ArithHandlerInfo& info, VMOperand* op, bool isT) {
   if (op->type != VMTYPE_STRING) return true;
   bool failed = false;
   const double d = String_ToDouble(VMStack_Text(op->s), true, &failed);
   if (failed) {
-    if (isT && op->fromValue && spec.numberedParseFault)
-      VM_Error(ctx, "%s :1: Execution Engine - Cannot operate on string type", spec.name);
+    if (isT && op->fromValue && info.numberedParseFault)
+      VM_Error(ctx, "%s :1: Execution Engine - Cannot operate on string type", info.name);
     else
-      VM_Error(ctx, "%s :: Execution Engine - Cannot operate on string type", spec.name);
+      VM_Error(ctx, "%s :: Execution Engine - Cannot operate on string type", info.name);
     return false;
   }
   op->type = VMTYPE_DOUBLE;
@@ -110,24 +110,24 @@ VMResult Int64Result(int64_t l) {
 using ArithCompute = ArithOutcome (*)(uint32_t c, const VMOperand& s, const VMOperand& t, uint32_t word,
                                       VMContext* ctx, VMResult* out);
 
-uint8_t* RunArith(uint32_t word, uint8_t* sp, VMContext* ctx, const ArithSpec& spec, ArithCompute compute) {
+uint8_t* RunArith(uint32_t word, uint8_t* sp, VMContext* ctx, const ArithHandlerInfo& info, ArithCompute compute) {
   const uint32_t typeT = VM_Type1(word);
   const uint32_t typeS = VM_Type2(word);
   const uint32_t slotT = VM_StackSlotSize(typeT);
   const uint32_t slotS = VM_StackSlotSize(typeS);
-  if (VM_PopsPastFrame(ctx, sp, slotT + slotS, spec.name)) return sp;
+  if (VM_PopsPastFrame(ctx, sp, slotT + slotS, info.name)) return sp;
   VMOperand t = VMStack_ReadOperand(typeT, sp);
   VMOperand s = VMStack_ReadOperand(typeS, sp + slotT);
-  ReportArithFault(ctx, spec, t, false);
-  ReportArithFault(ctx, spec, s, true);
-  if (spec.parseStrings) {
-    if (!ParseArithString(ctx, spec, &t, true)) return sp;
-    if (!ParseArithString(ctx, spec, &s, false)) return sp;
+  ReportArithFault(ctx, info, t, false);
+  ReportArithFault(ctx, info, s, true);
+  if (info.parseStrings) {
+    if (!ParseArithString(ctx, info, &t, true)) return sp;
+    if (!ParseArithString(ctx, info, &s, false)) return sp;
   }
   const uint32_t c = (s.type << 4) | t.type;
   VMResult result;
   const ArithOutcome outcome = compute(c, s, t, word, ctx, &result);
-  if (outcome == ArithOutcome::Unhandled) VM_Error(ctx, "%s", spec.fallback);
+  if (outcome == ArithOutcome::Unhandled) VM_Error(ctx, "%s", info.fallback);
   if (outcome != ArithOutcome::Done) return sp;
   VMStack_ReleaseItem(typeT, sp);
   VMStack_ReleaseItem(typeS, sp + slotT);
@@ -359,17 +359,17 @@ ArithOutcome ComputeShr(uint32_t c, const VMOperand& s, const VMOperand& t, uint
   return ComputeShift(false, c, s, t, word, out);
 }
 
-constexpr ArithSpec kAddSpec{"DoAdd", "DoAdd :: Execution Error", false, NarrowWording::Numbered, false};
-constexpr ArithSpec kSubSpec{"DoSub", "DoSub:: Execution Error", true, NarrowWording::Numbered, false};
-constexpr ArithSpec kMulSpec{"DoMul", "DoMul :: Execution Error", false, NarrowWording::Bare, false};
-constexpr ArithSpec kDivSpec{"DoDiv", "DoDiv :: Execution Error", true, NarrowWording::Numbered, true};
-constexpr ArithSpec kRemSpec{"DoRem", "DoRem :: Execution Error", true, NarrowWording::Numbered, true};
-constexpr ArithSpec kModSpec{"DoMod", "DoMod :: Execution Error", true, NarrowWording::Numbered, false};
-constexpr ArithSpec kAndSpec{"DoAnd", "DoAnd :: Execution Error", true, NarrowWording::Numbered, false};
-constexpr ArithSpec kOrSpec{"DoOr", "DoOr :: Execution Error", true, NarrowWording::Numbered, false};
-constexpr ArithSpec kXorSpec{"DoXor", "DoXor :: Execution Error", true, NarrowWording::Numbered, false};
-constexpr ArithSpec kShlSpec{"DoShl", "DoShl :: Execution Error", true, NarrowWording::TopUnnumbered, false};
-constexpr ArithSpec kShrSpec{"DoShr", "DoShr :: Execution Error", true, NarrowWording::Numbered, false};
+constexpr ArithHandlerInfo kAddInfo{"DoAdd", "DoAdd :: Execution Error", false, NarrowWording::Numbered, false};
+constexpr ArithHandlerInfo kSubInfo{"DoSub", "DoSub:: Execution Error", true, NarrowWording::Numbered, false};
+constexpr ArithHandlerInfo kMulInfo{"DoMul", "DoMul :: Execution Error", false, NarrowWording::Bare, false};
+constexpr ArithHandlerInfo kDivInfo{"DoDiv", "DoDiv :: Execution Error", true, NarrowWording::Numbered, true};
+constexpr ArithHandlerInfo kRemInfo{"DoRem", "DoRem :: Execution Error", true, NarrowWording::Numbered, true};
+constexpr ArithHandlerInfo kModInfo{"DoMod", "DoMod :: Execution Error", true, NarrowWording::Numbered, false};
+constexpr ArithHandlerInfo kAndInfo{"DoAnd", "DoAnd :: Execution Error", true, NarrowWording::Numbered, false};
+constexpr ArithHandlerInfo kOrInfo{"DoOr", "DoOr :: Execution Error", true, NarrowWording::Numbered, false};
+constexpr ArithHandlerInfo kXorInfo{"DoXor", "DoXor :: Execution Error", true, NarrowWording::Numbered, false};
+constexpr ArithHandlerInfo kShlInfo{"DoShl", "DoShl :: Execution Error", true, NarrowWording::TopUnnumbered, false};
+constexpr ArithHandlerInfo kShrInfo{"DoShr", "DoShr :: Execution Error", true, NarrowWording::Numbered, false};
 
 // ---- neg, not -------------------------------------------------------------------
 
@@ -404,37 +404,37 @@ double ComplementReal(double d) { return double(~Script_TruncateToInt64(d)); }
 }  // namespace
 
 uint8_t* DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kAddSpec, ComputeAdd);
+  return RunArith(word, sp, ctx, kAddInfo, ComputeAdd);
 }
 uint8_t* DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kSubSpec, ComputeSub);
+  return RunArith(word, sp, ctx, kSubInfo, ComputeSub);
 }
 uint8_t* DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kMulSpec, ComputeMul);
+  return RunArith(word, sp, ctx, kMulInfo, ComputeMul);
 }
 uint8_t* DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kDivSpec, ComputeDiv);
+  return RunArith(word, sp, ctx, kDivInfo, ComputeDiv);
 }
 uint8_t* DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kRemSpec, ComputeRem);
+  return RunArith(word, sp, ctx, kRemInfo, ComputeRem);
 }
 uint8_t* DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kModSpec, ComputeMod);
+  return RunArith(word, sp, ctx, kModInfo, ComputeMod);
 }
 uint8_t* DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kAndSpec, ComputeAnd);
+  return RunArith(word, sp, ctx, kAndInfo, ComputeAnd);
 }
 uint8_t* DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kOrSpec, ComputeOr);
+  return RunArith(word, sp, ctx, kOrInfo, ComputeOr);
 }
 uint8_t* DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kXorSpec, ComputeXor);
+  return RunArith(word, sp, ctx, kXorInfo, ComputeXor);
 }
 uint8_t* DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kShlSpec, ComputeShl);
+  return RunArith(word, sp, ctx, kShlInfo, ComputeShl);
 }
 uint8_t* DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
-  return RunArith(word, sp, ctx, kShrSpec, ComputeShr);
+  return RunArith(word, sp, ctx, kShrInfo, ComputeShr);
 }
 
 uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {

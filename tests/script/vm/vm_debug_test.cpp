@@ -124,7 +124,7 @@ TEST(VMErrStreamConsole, AccumulatesAndGrows) {
 // Five frames and a maximum of 2: the two innermost, then the real 0.
 TEST(VMCallstack, DebugGetCallstackListsTheInnermostFrames) {
   StackTraceFrame frames[5];
-  const char* names[5] = {"gml_a", "gml_b", "gml_c", "gml_d", "gml_e"};
+  const char* names[5] = {"qxl_Script_a", "qxl_Script_b", "qxl_Script_c", "qxl_Script_d", "qxl_Script_e"};
   const int32_t lines[5] = {1, 2, 3, -1, 9};
   for (int i = 0; i < 5; ++i) StackTrace_Push(&frames[i], names[i], lines[i]);
   struct Case {
@@ -132,8 +132,8 @@ TEST(VMCallstack, DebugGetCallstackListsTheInnermostFrames) {
     std::vector<std::string> texts;
   };
   const Case cases[] = {
-      {2, {"gml_e:10", "gml_d"}},
-      {-1, {"gml_e:10", "gml_d", "gml_c:4", "gml_b:3", "gml_a:2"}},
+      {2, {"qxl_Script_e:10", "qxl_Script_d"}},
+      {-1, {"qxl_Script_e:10", "qxl_Script_d", "qxl_Script_c:4", "qxl_Script_b:3", "qxl_Script_a:2"}},
       {0, {}},
   };
   for (const Case& c : cases) {
