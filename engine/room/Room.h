@@ -537,6 +537,11 @@ void Room_WriteSaveSection(IBuffer* buffer);
 void* Room_StageSaveSection(IBuffer* buffer);
 void Room_ApplySaveSection(void* staged);
 void Room_DiscardSaveSection(void* staged);
+// The saved game's header: the built-in game state (room index, pending
+// room, score, lives, health, captions, cursor, draw events).
+struct GameSaveHeader;
+void RoomSave_GetHeader(GameSaveHeader* out);
+void RoomSave_SetHeader(const GameSaveHeader& header);
 
 // ---- services of areas built later --------------------------------------------------------------
 

@@ -218,6 +218,8 @@ void Room_Register() {
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
   GameSave_Hooks.rooms = {&Room_WriteSaveSection, &Room_StageSaveSection, &Room_ApplySaveSection,
                           &Room_DiscardSaveSection};
+  GameSave_Hooks.getHeader = &RoomSave_GetHeader;
+  GameSave_Hooks.setHeader = &RoomSave_SetHeader;
   // The trees are the object area's; a rebuild reads the current room. The
   // drop before a large removal is left out: the rebuild starts from fresh
   // trees anyway, and instances leaving dropped trees would need care there.

@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "engine/data/Buffer.h"
+#include "engine/data/GameSave.h"
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectType.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomSwitch.h"
 #include "engine/room/SavedStateReader.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/value/CountedString.h"
 #include "engine/value/Instance.h"
 
 namespace {
@@ -50,7 +55,55 @@ void LinkCurrentInstance(CRoom* room, CInstance* instance, bool active) {
   Layer_AddInstanceToRoom(room, instance);
 }
 
+std::string CaptionText(const CountedString* caption) { return caption && caption->text ? caption->text : ""; }
+
+void ReplaceCaption(CountedString** slot, const std::string& text) {
+  if (*slot) CountedString_Release(*slot);
+  *slot = CountedString_New(text.c_str(), text.size());
+}
+
 }  // namespace
+
+void RoomSave_GetHeader(GameSaveHeader* out) {
+  const BuiltinVariableState& v = BuiltinVars;
+  out->gameId = int32_t(GameData_Header.gameId[0]);
+  out->room = Room_CurrentIndex();
+  out->pendingRoom = Run_NewRoom;
+  out->transitionKind = v.transitionKind;
+  out->score = v.score;
+  out->showScore = v.showScore;
+  out->showScoreAssigned = v.showScoreAssigned;
+  out->scoreCaption = CaptionText(v.captionScore);
+  out->lives = v.lives;
+  out->showLives = v.showLives;
+  out->livesCaption = CaptionText(v.captionLives);
+  out->health = v.health;
+  out->showHealth = v.showHealth;
+  out->healthCaption = CaptionText(v.captionHealth);
+  out->cursorSprite = v.cursorSprite;
+  out->cursorImage = 0;  // the cursor sprite is drawn from its first image
+  out->drawEnabled = Runner_DrawEnabled ? 1 : 0;
+}
+
+void RoomSave_SetHeader(const GameSaveHeader& header) {
+  BuiltinVariableState& v = BuiltinVars;
+  // The room pointer follows once the rooms section is applied.
+  Room_SetCurrent(Room_Current(), header.room);
+  Run_NewRoom = header.pendingRoom;
+  v.transitionKind = header.transitionKind;
+  v.score = header.score;
+  v.showScore = uint8_t(header.showScore != 0);
+  v.showScoreAssigned = uint8_t(header.showScoreAssigned != 0);
+  ReplaceCaption(&v.captionScore, header.scoreCaption);
+  v.lives = header.lives;
+  v.showLives = uint8_t(header.showLives != 0);
+  ReplaceCaption(&v.captionLives, header.livesCaption);
+  v.health = header.health;
+  v.showHealth = uint8_t(header.showHealth != 0);
+  ReplaceCaption(&v.captionHealth, header.healthCaption);
+  v.cursorSprite = header.cursorSprite;
+  Runner_DrawEnabled = header.drawEnabled != 0;
+}
 
 void* Room_StageSaveSection(IBuffer* buffer) {
   SavedLayerReader r(buffer);

@@ -7,6 +7,8 @@
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
 #include "engine/data/GameSave.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/value/CountedString.h"
 #include "tests/room/room_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
@@ -109,6 +111,29 @@ TEST_F(RoomSaveSectionTest, ALoadBringsBackTheSavedRoomsAndDropsWhatCameLater) {
   // A loaded room has no name of its own; the name table answers.
   const CValue name = CallBuiltin("room_get_name", {1.0});
   EXPECT_STREQ(RValue_StringText(&name.v), "pier");
+  Buffer_Destroy(buffer);
+}
+
+TEST_F(RoomSaveSectionTest, TheHeaderPutsBackTheGameStateAndTheCurrentRoom) {
+  StartGame();
+  BuiltinVars.score = 42;
+  BuiltinVars.health = 12.5;
+  BuiltinVars.captionScore = CountedString_New("Fuel: ", 6);
+  const int32_t buffer = Save();
+  BuiltinVars.score = 1;
+  BuiltinVars.health = 100;
+  Room_SetCurrent(kept_, 0);  // the game has moved on to another room
+
+  ASSERT_TRUE(LoadFrom(buffer));
+  EXPECT_EQ(Room_CurrentIndex(), 1);
+  ASSERT_NE(Room_Current(), nullptr);
+  EXPECT_EQ(Room_Current(), Room_GetRunning(1));
+  EXPECT_EQ(InstanceIdMap_Find(liveId_), Room_Current()->active.head);
+  EXPECT_EQ(BuiltinVars.score, 42);
+  EXPECT_EQ(BuiltinVars.health, 12.5);
+  ASSERT_NE(BuiltinVars.captionScore, nullptr);
+  EXPECT_STREQ(BuiltinVars.captionScore->text, "Fuel: ");
+  BuiltinVariable_ResetGameState();
   Buffer_Destroy(buffer);
 }
 
