@@ -1,8 +1,8 @@
 // The rooms section of a saved game: staged whole, then swapped in.
 // Invariants: staging reads every slot into new rooms and touches nothing
 // running, so a damaged section leaves the game as it was; applying first
-// frees what the running rooms hold (the current room's instances, the
-// object lists, the id map, every running room), then installs the staged
+// frees what the running rooms hold (the current room's instances, every
+// running room, then the object lists and the id map), then installs the staged
 // rooms, so no instance of the old game survives into the loaded one. Only
 // the current room's instances are linked (id map, object lists, layers,
 // collision trees); the others wait, unlinked, as a kept room's do.
@@ -143,22 +143,23 @@ void Room_ApplySaveSection(void* staged) {
     current->FreeActiveInstances();
     current->FreeDeactivatedInstances();
   }
-  Object_ClearAllInstanceLists();
-  // What is left in the map belongs to no room's lists (instances carried
-  // between rooms): nothing else will free it.
-  const std::vector<CInstance*> strays = InstanceIdMap_SortedLive();
-  InstanceIdMap_Clear();
-  for (CInstance* instance : strays) Room_ReleaseInstance(instance);
-
   const int32_t slots = int32_t(stage->rooms.size());
   const int32_t currentIndex = Room_CurrentIndex();
   CRoom* oldCurrent = Room_Current();
   for (int32_t i = 0; i < std::max(slots, Room_RunningCount()); ++i) DropRunningRoom(i);
   // A current room outside the table is dropped the same way.
   if (oldCurrent && Room_Current() == oldCurrent && Room_Get(currentIndex) != oldCurrent) {
+    Room_SetCurrent(nullptr, currentIndex);
     for (RoomView& view : oldCurrent->views) view.camera = -1;
     delete oldCurrent;
   }
+  // What is left in the map belongs to no room's lists (instances carried
+  // between rooms): nothing else will free it.
+  Object_ClearAllInstanceLists();
+  const std::vector<CInstance*> strays = InstanceIdMap_SortedLive();
+  InstanceIdMap_Clear();
+  for (CInstance* instance : strays) Room_ReleaseInstance(instance);
+
   Room_SetRunningCount(slots);
   for (int32_t i = 0; i < slots; ++i) Room_SetRunning(i, stage->rooms[size_t(i)]);
   Room_SetInstanceIdCounter(uint32_t(stage->instanceIdCounter));
