@@ -240,4 +240,20 @@ TEST_F(KeyProperties, SequenceNamesAreFoundInTheLowerSlotAndCaseCounts) {
   EXPECT_FALSE(kind.exists(b->index + 1));
 }
 
+TEST_F(KeyProperties, AKeyAScriptChangedIsSeenByTheTrackSamples) {
+  CSequenceBaseTrack* track = Keep(SequenceTrack_New(SEQ_TRACK_REAL));
+  auto* real = static_cast<CSequenceParameterTrack*>(track);
+  auto* key = NewKey<CRealTrackKey>(SEQ_KEY_REAL, 0);
+  key->value = 5.0f;
+  OpenHashMap* map = IntMap_New(1);
+  IntHashMap_Insert(map, 0, key);
+  ASSERT_TRUE(real->keyframes->AddKeyframe(0.0f, 10.0f, false, false, map));
+  float out = 0.0f;
+  ASSERT_TRUE(real->EvaluateChannel(0, 2.0f, 10.0f, &out));
+  EXPECT_EQ(out, 5.0f);
+  Set(key, "value", 9);
+  ASSERT_TRUE(real->EvaluateChannel(0, 2.0f, 10.0f, &out));
+  EXPECT_EQ(out, 9.0f) << "the cached samples were rebuilt";
+}
+
 }  // namespace sequence_key_properties_test
