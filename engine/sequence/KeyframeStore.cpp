@@ -6,7 +6,7 @@
 
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/SequenceMaps.h"
-#include "engine/sequence/SequenceProperties.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "engine/room/Room.h"
 #include "engine/sequence/SequenceHooks.h"
 #include "engine/sequence/SequenceManager.h"
-#include "engine/sequence/SequenceProperties.h"
 #include "engine/sequence/SequenceTrack.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 
 const char* const SequenceEventVariableNames[8] = {"event_create",       "event_destroy",          "event_clean_up",
                                                    "event_step",         "event_step_begin",       "event_step_end",

@@ -7,7 +7,7 @@
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/Sequence.h"
 #include "engine/sequence/SequenceManager.h"
-#include "engine/sequence/SequenceProperties.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 
 namespace {
 

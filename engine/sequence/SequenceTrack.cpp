@@ -6,7 +6,7 @@
 // a link never reaches a freed track.
 #include "engine/sequence/SequenceTrack.h"
 
-#include "engine/sequence/SequenceProperties.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 
 int32_t NextTrackId = 0;
 

@@ -9,7 +9,7 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
-#include "engine/sequence/SequenceProperties.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"

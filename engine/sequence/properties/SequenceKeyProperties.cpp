@@ -13,7 +13,7 @@
 #include "engine/sequence/KeyframeStore.h"
 #include "engine/sequence/Sequence.h"
 #include "engine/sequence/SequenceManager.h"
-#include "engine/sequence/SequenceProperties.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 

@@ -6,8 +6,8 @@
 // write leaves the matrix composed from the transform fields; an index
 // reaches a fixed-size array only inside its bounds.
 #include "engine/sequence/Sequence.h"
-#include "engine/sequence/SequenceProperties.h"
 #include "engine/sequence/SequenceTrack.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 

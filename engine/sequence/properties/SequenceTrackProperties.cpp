@@ -10,8 +10,8 @@
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/builtins/MiscBuiltins.h"
-#include "engine/sequence/SequenceProperties.h"
 #include "engine/sequence/SequenceTrack.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 

@@ -7,8 +7,8 @@
 
 #include "engine/sequence/KeyframeStore.h"
 #include "engine/sequence/Sequence.h"
-#include "engine/sequence/SequenceProperties.h"
 #include "engine/sequence/SequenceTrack.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
