@@ -52,15 +52,15 @@ class PropertyFixture : public SequenceFixture {
       Accessors(o, name).getter(&out.v, reinterpret_cast<CInstance*>(o), reinterpret_cast<CInstance*>(o), 1, &i.v);
     });
   }
-  static std::string RawSetError(ZqrObjectBase* o, const char* name, const CValue& value, double index) {
+  static std::string RawSetError(ZqrObjectBase* o, const char* name, const CValue& value, const CValue& index) {
     return MessageOf([&] {
       CValue out;
-      RValue args[2];
-      args[0] = value.v;
-      RValue_InitReal(&args[1], index);
-      args[1].flags = 0;
+      RValue args[2] = {value.v, index.v};
       Accessors(o, name).setter(&out.v, reinterpret_cast<CInstance*>(o), reinterpret_cast<CInstance*>(o), 2, args);
     });
+  }
+  static std::string RawSetError(ZqrObjectBase* o, const char* name, const CValue& value, double index) {
+    return RawSetError(o, name, value, CValue(index));
   }
 
   static CValue ArrayOf(const std::vector<CValue>& items) {

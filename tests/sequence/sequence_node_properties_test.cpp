@@ -45,6 +45,9 @@ TEST_F(NodeProperties, NodeColoursReadAlphaFirstAndTakeIntegersAsArgb) {
     EXPECT_EQ(RawGetError(n, "colormultiply", b.index), "trying to access index " + std::to_string(b.shown) + n4);
     EXPECT_EQ(RawSetError(n, "colormultiply", 1, b.index), "Trying to access index " + std::to_string(b.shown) + n4);
   }
+  // A wide integer index is clamped, not cut to its low 32 bits (which are 1).
+  EXPECT_EQ(RawSetError(n, "colormultiply", 1, Int64(0x100000001)),
+            "Trying to access index 2147483647 from an array with 4 elements");
   EXPECT_EQ(Reals(Get(n, "colormultiply")), (std::vector<double>{1, 0, 0, 1})) << "refused writes change nothing";
   EXPECT_EQ(SetError(n, "colormultiply", ArrayOf({1, 1, 1})), "Invalid array passed to colorMultiply property");
   EXPECT_EQ(SetError(n, "coloradd", ArrayOf({1, 1, 1, 1, 1})), "Invalid array passed to colorAdd property");

@@ -18,9 +18,9 @@ class CSequence;
 // The index an accessor receives for a plain (unindexed) use.
 constexpr int32_t SEQ_PROPERTY_NO_INDEX = INT32_MIN;
 
-// The index a script gave, clamped to int32: the marker only for the marker
-// itself; NaN reads as -1 and -infinity as INT32_MIN + 1, so neither is ever
-// taken for an element or for a plain use.
+// The index a script gave, clamped to int32 (64-bit integers included): the
+// marker only for the marker itself; NaN reads as -1 and -infinity as
+// INT32_MIN + 1, so neither is ever taken for an element or a plain use.
 int32_t SeqProp_Index(const RValue* index);
 // Raises "trying to index a property which is not an array" when the index
 // is not the marker; true when it did.

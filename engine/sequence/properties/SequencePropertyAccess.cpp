@@ -20,8 +20,14 @@ int32_t SeqProp_Index(const RValue* index) {
     if (std::isnan(d)) return -1;
     if (d == -2147483648.0) return SEQ_PROPERTY_NO_INDEX;
     if (d < -2147483648.0) return SEQ_PROPERTY_NO_INDEX + 1;
+    return RValue_GetInt32(index);
   }
-  return RValue_GetInt32(index);
+  // Other kinds through 64 bits, so that a wide integer is clamped rather
+  // than cut to its low half.
+  const int64_t n = RValue_GetInt64(index);
+  if (n > INT32_MAX) return INT32_MAX;
+  if (n < INT32_MIN) return SEQ_PROPERTY_NO_INDEX + 1;
+  return static_cast<int32_t>(n);
 }
 
 bool SeqProp_RefuseIndex(const RValue* index) {
