@@ -87,6 +87,14 @@ TEST_F(KeyProperties, ChannelNumbersMoveOnlyWhenTheChannelsAreWritten) {
     EXPECT_EQ(k->channels->Count(), 2u) << c.what;
     EXPECT_EQ(k->Channel(5), key) << c.what;
   }
+  // Keys of another type are taken too; the keyframe's refresh asks each
+  // key its own type before reading a curve.
+  auto* graphic = NewKey<CGraphicTrackKey>(SEQ_KEY_GRAPHIC, 7);
+  Set(k, "channels", ArrayOf({Obj(key), Obj(graphic)}));
+  EXPECT_EQ(k->Channel(7), graphic);
+  const int32_t stamp = k->changeStamp;
+  graphic->MarkChanged();
+  EXPECT_TRUE(k->ChangedSince(stamp));
   // A later key with the same number replaces the earlier one.
   other->channel = 5;
   Set(k, "channels", ArrayOf({Obj(key), Obj(other)}));

@@ -282,4 +282,33 @@ TEST_F(TrackProperties, MaskAndSubjectTakeTheirPlaceInTheList) {
   EXPECT_EQ(Subs(other), (std::vector<CSequenceBaseTrack*>{mask2}));
 }
 
+TEST_F(TrackProperties, AccessorsRefuseObjectsOfAnotherClass) {
+  CSequenceBaseTrack* real = NewTrack(SEQ_TRACK_REAL);
+  CSequenceBaseTrack* graphic = NewTrack(SEQ_TRACK_GRAPHIC);
+  CSequenceBaseTrack* clip = NewTrack(SEQ_TRACK_CLIP_MASK);
+  auto* keyframe = Keep(new Keyframe(SEQ_KEY_REAL));
+  struct Case {
+    CSequenceBaseTrack* from;
+    const char* property;
+    ZqrObjectBase* self;
+  };
+  const Case cases[] = {
+      {real, "interpolation", graphic},
+      {clip, "mask", graphic},
+      {graphic, "name", keyframe},
+  };
+  for (const Case& c : cases) {
+    const PropertyAccessorParts parts = Accessors(c.from, c.property);
+    auto* self = reinterpret_cast<CInstance*>(c.self);
+    EXPECT_NE(MessageOf([&] {
+                CValue out;
+                CValue index(static_cast<double>(ARRAY_INDEX_NONE));
+                parts.getter(&out.v, self, self, 1, &index.v);
+              }),
+              "(no error)")
+        << c.property;
+  }
+  EXPECT_EQ(static_cast<CSequenceParameterTrack*>(real)->interpolation, 0);
+}
+
 }  // namespace sequence_track_properties_test

@@ -26,8 +26,8 @@ Keyframe* KeyframeSelf(CInstance* self) {
   return nullptr;
 }
 
-// The key when self is keyframe data of one of the types (any when `count`
-// is 0).
+// The key when self is keyframe data of one of the types (of any type for an
+// empty list); otherwise raises.
 CTrackKeyBase* KeySelf(CInstance* self, std::initializer_list<SequenceKeyType> types) {
   auto* object = reinterpret_cast<ZqrObjectBase*>(self);
   if (object && object->m_kind == OBJECT_KIND_SEQ_KEY) {
