@@ -35,6 +35,7 @@ void StoreElementInstanceState(int32_t id, const SequenceInstanceState* state) {
 }  // namespace
 
 void SequenceElements_InstallHooks() {
+  SequenceElementDraw_InstallHooks();
   SequenceElementHooks& h = SequenceElement_Hooks;
   h.getInstance = &ElementInstanceState;
   h.setInstance = &StoreElementInstanceState;
