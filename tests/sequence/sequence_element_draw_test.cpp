@@ -20,11 +20,14 @@
 #include "engine/graphics/VertexFormat.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuRecorder.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/SequenceElements.h"
 #include "engine/sequence/SequenceTrackKinds.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/value/Instance.h"
+#include "tests/sequence/particle_fixture.h"
 #include "tests/sequence/sequence_playback_fixture.h"
+#include "tools/datafile/DataFileWriter.h"
 
 namespace sequence_element_draw_test {
 
@@ -412,6 +415,56 @@ TEST_F(ElementDraw, InstanceTracksDrawOnlyTheirLiveOwnedInstances) {
   DrawAt(3.0f);
   EXPECT_TRUE(g_drawn.empty());
   InstanceIdMap_Remove(424243);
+}
+
+TEST_F(ElementDraw, AParticleTrackKeepsOneSystemPerKey) {
+  ParticleTestState particles;
+  particles.Begin();
+  CDataFileWriter w;
+  w.StringTable();
+  DataFileParticleEmitterDesc emitter;
+  emitter.name = "E";
+  DataFileParticleSystemDesc asset;
+  asset.name = "ps";
+  asset.emitters = {0};
+  DataFileWrite_PSEM(w, {emitter});
+  DataFileWrite_PSYS(w, {asset});
+  DataFileImage image = w.Finish();
+  GameData_SetWalkImage(image.Data(), image.Size());
+  for (const char* tag : {"PSEM", "PSYS"}) {
+    const uint32_t at = image.ChunkData(tag);
+    ASSERT_TRUE(DataFile_GetChunkLoader(DataFile_GetU32(reinterpret_cast<const uint8_t*>(tag)))(
+        image.Data() + at, image.GetU32(at - 4), image.Data()));
+  }
+  GameData_SetWalkImage(nullptr, 0);
+
+  // Two keys of the same asset, then a key without one.
+  Play(1, 60.0f, 30.0f)
+      ->AddTrack(Keyed<CParticleTrackKey>(SEQ_TRACK_PARTICLE, {{0, 10, 0}, {10, 10, 0}, {20, 10, -1}}));
+  const int32_t trackId = SequenceManager.GetSequence(instance_->sequence)->firstTrack->trackId;
+  const auto mapped = [&] {
+    const OpenHashMapBucket* b = instance_->particleSystems->FindBucket(IntKey(trackId));
+    return b ? IntIntHashMap_Value(*b) : -2;
+  };
+  DrawAt(2.0f);
+  const int32_t first = mapped();
+  ASSERT_TRUE(ParticleSystem_Exists(first));
+  EXPECT_FALSE(ParticleSystem_Get(first)->autoDraw) << "only the track draws it";
+  ParticleSystem_Get(first)->depth = 77.0f;  // marks this system (slots are reused)
+  DrawAt(5.0f);
+  ASSERT_EQ(mapped(), first);
+  EXPECT_EQ(ParticleSystem_Get(first)->depth, 77.0f) << "the same key keeps its system";
+  DrawAt(12.0f);
+  const int32_t second = mapped();
+  ASSERT_TRUE(ParticleSystem_Exists(second));
+  EXPECT_NE(ParticleSystem_Get(second)->depth, 77.0f) << "a new key replaces the system";
+  DrawAt(25.0f);
+  EXPECT_EQ(mapped(), -1);
+  EXPECT_FALSE(ParticleSystem_Exists(second));
+  DrawAt(26.0f);
+  EXPECT_EQ(mapped(), -1) << "a key without an asset makes nothing";
+  ParticleAssets_Free();
+  particles.End();
 }
 
 }  // namespace
