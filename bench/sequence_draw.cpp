@@ -6,8 +6,7 @@
 // the walk's own cost. Reports microseconds and heap allocations per frame;
 // a warm frame must allocate nothing (the run fails otherwise).
 // Recorded (RelWithDebInfo, one core of a shared machine): 100 x 5 about 210
-// us a frame (0.4 us a track, most of it the world matrix per track); 0
-// allocations.
+// us a frame (0.4 us a track); 0 allocations.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
