@@ -198,6 +198,43 @@ TEST_F(ElementDraw, ThePlacementTurnsAboutTheElementWithTheOriginInside) {
   EXPECT_EQ(SequenceStack.top, 0);
 }
 
+TEST_F(ElementDraw, TheKeyUnderTheHead) {
+  // A: [0, 10); B: from 20, stretching to the next key; C: [40, 60), ending
+  // with the sequence (a head at the length still shows it). Channels 3
+  // and 1 of B's keyframe hold sprites: the lowest channel's counts.
+  const int32_t a = NewSprite(1), b = NewSprite(1), c = NewSprite(1), other = NewSprite(1);
+  CSequence* s = Play(0, 60.0f, 30.0f);
+  CSequenceBaseTrack* t = NewTrack(SEQ_TRACK_GRAPHIC);
+  const auto add = [&](float frame, float length, bool stretch, std::vector<std::pair<int32_t, int32_t>> channels) {
+    OpenHashMap* map = IntMap_New(2);
+    for (auto [channel, sprite] : channels) {
+      auto* key = new CGraphicTrackKey();
+      key->channel = channel;
+      key->spriteIndex = sprite;
+      IntHashMap_Insert(map, channel, key);
+    }
+    t->GetKeyframeStore()->AddKeyframe(frame, length, stretch, false, map);
+  };
+  add(0, 10, false, {{0, a}});
+  add(20, 1, true, {{3, other}, {1, b}});
+  add(40, 20, false, {{0, c}});
+  s->AddTrack(t);
+  const struct {
+    float head;
+    int32_t sprite;
+  } cases[] = {{0, a}, {9.5f, a}, {10, -1}, {20, b}, {39.5f, b}, {40, c}, {59.5f, c}, {60, c}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.head);
+    g_drawn.clear();
+    instance_->finished = false;
+    DrawAt(k.head);
+    ASSERT_EQ(g_drawn.size(), k.sprite < 0 ? 0u : 1u);
+    if (k.sprite >= 0) {
+      EXPECT_EQ(g_drawn[0].sprite, k.sprite);
+    }
+  }
+}
+
 TEST_F(ElementDraw, TheWalkPairsTracksWithTheirNodes) {
   // Top to bottom: a parameter track, a disabled, an invisible and a shown
   // graphic track, each moved to its own x.
