@@ -23,6 +23,7 @@
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sequence/SequenceElements.h"
 #include "engine/sequence/SequenceTrackKinds.h"
+#include "engine/sprite/NineSlice.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/value/Instance.h"
 #include "tests/sequence/particle_fixture.h"
@@ -280,6 +281,8 @@ TEST_F(ElementDraw, GraphicFrames) {
       {"a speed of 0 counts as 1", 3, 0, 1, 5, nullptr, 0, 2},
       {"the image speed gives the position: 2 x 4", 5, 1, 1, 4, "image_speed", 2, 3},
       {"a single frame", 1, 1, 1, 4, "image_index", 5, 0},
+      {"an index override of NaN", 3, 1, 1, 4, "image_index", NAN, 0},
+      {"an image speed that overflows the position", 3, 1, 1, 4, "image_speed", 3e38f, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,6 +296,41 @@ TEST_F(ElementDraw, GraphicFrames) {
     DrawAt(c.head);
     ASSERT_EQ(g_drawn.size(), 1u);
     EXPECT_EQ(g_drawn[0].frame, c.frame);
+  }
+}
+
+TEST_F(ElementDraw, NineSlicesStretchInsteadOfScaling) {
+  const struct {
+    const char* what;
+    bool nineSlice;
+    float xscale, yscale;
+    float drawnX, drawnY, drawnScaleX, drawnScaleY, worldX;
+  } cases[] = {
+      // The sprite's origin is (4, 2).
+      {"a nine-slice scaled (2, 3)", true, 2, 3, 8, 6, 2, 3, 1},
+      {"a nine-slice within 0.999 .. 1.001", true, 1.0005f, 1, 4, 2, 1, 1, 1.0005f},
+      {"a plain sprite scaled (2, 3)", false, 2, 3, 4, 2, 1, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_drawn.clear();
+    const int32_t sprite = NewSprite(1, 4, 2);
+    if (c.nineSlice) {
+      auto* settings = new CNineSliceData();
+      settings->enabled = true;
+      Sprite_Get(sprite)->SetNineSlice(settings);
+    }
+    CSequence* s = Play(1, 60.0f, 30.0f);
+    CSequenceBaseTrack* t = Graphic(sprite);
+    AddParameter(t, "scale", {{0, 60, {c.xscale, c.yscale}}});
+    s->AddTrack(t);
+    DrawAt(1.0f);
+    ASSERT_EQ(g_drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(g_drawn[0].x, c.drawnX) << "the origin offset is scaled with the stretch";
+    EXPECT_FLOAT_EQ(g_drawn[0].y, c.drawnY);
+    EXPECT_FLOAT_EQ(g_drawn[0].xscale, c.drawnScaleX);
+    EXPECT_FLOAT_EQ(g_drawn[0].yscale, c.drawnScaleY);
+    EXPECT_FLOAT_EQ(g_drawn[0].world[0], c.worldX) << "the scale left the world matrix";
   }
 }
 
