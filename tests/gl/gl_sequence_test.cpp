@@ -1,7 +1,8 @@
 // A sequence element drawn by the GL device (golden/sequence_clip_mask.png):
 // a clip mask whose mask is a small square and whose subject is a larger
 // one, so that only their overlap shows the subject; beside it a plain
-// graphic track, which the mask does not touch.
+// graphic track, which the mask does not touch; and a mask that draws
+// nothing, which hides all of its subject.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +102,19 @@ TEST_F(GLSequence, AClipMaskOverAGraphicTrack) {
   EXPECT_EQ(at(14, 14), 0xC0) << "subject inside the mask";
   EXPECT_EQ(at(4, 4), 0x20) << "subject outside the mask is clipped";
   EXPECT_EQ(GR_RenderStates().StackCount(), 0);
+
+  // A mask that draws nothing (its key lies after the head) shows none of
+  // the subject; the plain track still shows.
+  maskTrack->firstSubTrack->GetKeyframeStore()->keyframes[0]->frame = 30.0f;
+  element.sequence.changedMask = 0x1000000000000ull;
+  const std::vector<uint8_t> empty = SurfaceFrame(32, 32, 0xFF302020u, [&] { Layer_DrawSequence(&layer, &element); });
+  int32_t subjectPixels = 0, plainPixels = 0;
+  for (size_t i = 0; i < empty.size(); i += 4) {
+    subjectPixels += empty[i + 1] == 0xC0;
+    plainPixels += empty[i] == 0xFF;
+  }
+  EXPECT_EQ(subjectPixels, 0);
+  EXPECT_EQ(plainPixels, 36);
 
   SequenceSystem_Shutdown();
   GC_Collect(4);
