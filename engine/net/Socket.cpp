@@ -14,12 +14,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
 #include "engine/net/NetAddress.h"
 #include "engine/net/NetLimits.h"
+#include "engine/net/SocketServer.h"
 #include "engine/net/SocketTable.h"
 #include "engine/net/WebSocketClient.h"
 #include "engine/platform/Console.h"
@@ -78,7 +81,18 @@ zqrSocket::~zqrSocket() {
   Close();
 }
 
-void zqrSocket::AllocReceiveBuffer(int32_t size) { receiveBuffer.assign(size_t(std::max(size, 0)), 0); }
+void NetBytes::Free::operator()(uint8_t* p) const { std::free(p); }
+
+void NetBytes::resize(size_t n) {
+  if (n == m_size) return;
+  std::unique_ptr<uint8_t, Free> grown(n > 0 ? static_cast<uint8_t*>(std::malloc(n)) : nullptr);
+  if (n > 0 && grown == nullptr) throw std::bad_alloc();
+  if (m_size > 0 && n > 0) std::memcpy(grown.get(), m_data.get(), std::min(n, m_size));
+  m_data = std::move(grown);
+  m_size = n;
+}
+
+void zqrSocket::AllocReceiveBuffer(int32_t size) { receiveBuffer.resize(size_t(std::max(size, 0))); }
 
 int32_t zqrSocket::CreateHandle() {
   if (handle >= 0) return 0;
@@ -346,6 +360,9 @@ void zqrSocket::RefuseOverLimit(uint64_t announced) {
 bool zqrSocket::UnpackQVS(const uint8_t** position, const uint8_t** end, const uint8_t** packet, int32_t* length) {
   if (overLimit) return false;
   if (partialPending > 0) {
+    // Pending bytes wait for new ones: without any, the same incomplete
+    // bytes would be offered again and again.
+    if (*position == *end) return false;
     const size_t added = size_t(*end - *position);
     const size_t total = size_t(partialPending) + added;
     // A copy first: the new bytes never lie in the partial buffer itself here.
@@ -478,10 +495,140 @@ bool zqrSocket::ReadStream(zqrServer* server) {
   const uint8_t* end = position + total;
   const uint8_t* packet = nullptr;
   int32_t length = 0;
-  (void)server;
-  while (UnpackQVS(&position, &end, &packet, &length)) DeliverData(length, packet, kMessageTypeNone);
+  if (server != nullptr && Socket_IsWebSocketKind(kind)) {
+    uint8_t* framePosition = receiveBuffer.data();
+    uint8_t* frameEnd = framePosition + total;
+    const uint8_t* message = nullptr;
+    int32_t messageLength = 0;
+    bool text = false;
+    while (!dropRequested && !overLimit &&
+           ReadWebSocketFrames(&framePosition, &frameEnd, &message, &messageLength, &text)) {
+      const bool upgrade = clientState == SOCKET_CLIENT_UPGRADE;
+      const uint8_t* at = message;
+      const uint8_t* messageEnd = message + messageLength;
+      while (!dropRequested && UnpackQVS(&at, &messageEnd, &packet, &length)) {
+        server->HandlePacket(this, packet, length,
+                             upgrade ? kMessageTypeNone : (text ? kMessageTypeText : kMessageTypeBinary));
+      }
+    }
+  } else {
+    while (!dropRequested && UnpackQVS(&position, &end, &packet, &length)) {
+      if (owner != nullptr) {
+        owner->HandlePacket(this, packet, length, kMessageTypeNone);
+      } else {
+        DeliverData(length, packet, kMessageTypeNone);
+      }
+    }
+  }
   if (overLimit && owner == nullptr) Close();
   return true;
+}
+
+void zqrSocket::KeepPartialFrame(const uint8_t* from, const uint8_t* end) {
+  const size_t n = size_t(end - from);
+  const uint8_t* base = partialFrameBuffer.data();
+  if (n > 0 && from >= base && from < base + partialFrameBuffer.size()) {
+    std::memmove(partialFrameBuffer.data(), from, n);
+  } else {
+    GrowTo(&partialFrameBuffer, n);
+    if (n > 0) std::memcpy(partialFrameBuffer.data(), from, n);
+  }
+  partialFramePending = int32_t(n);
+}
+
+bool zqrSocket::ReadWebSocketFrames(uint8_t** position, uint8_t** end, const uint8_t** message, int32_t* length,
+                                    bool* text) {
+  if (partialFramePending > 0) {
+    const size_t added = size_t(*end - *position);
+    const size_t total = size_t(partialFramePending) + added;
+    GrowTo(&partialFrameBuffer, total);
+    if (added > 0) std::memcpy(partialFrameBuffer.data() + partialFramePending, *position, added);
+    *position = partialFrameBuffer.data();
+    *end = partialFrameBuffer.data() + total;
+    partialFramePending = 0;
+  }
+  if (clientState == SOCKET_CLIENT_UPGRADE) {
+    if (*position == *end) return false;
+    *message = *position;
+    *length = int32_t(*end - *position);
+    *text = false;
+    *position = *end;
+    return true;
+  }
+  while (*position < *end) {
+    uint8_t* at = *position;
+    const size_t have = size_t(*end - at);
+    WebSocketFrameHeader h;
+    if (WebSocket_ReadFrameHeader(at, have, &h) == 0) {
+      KeepPartialFrame(at, *end);
+      *position = *end;
+      return false;
+    }
+    const bool data = h.opcode <= 2;
+    const uint64_t assembled = (h.opcode == 0 ? messageAssembly.size() : 0) + h.length;
+    if (h.length > uint64_t(kNetMaxPacket) || (data && assembled > uint64_t(kNetMaxPacket))) {
+      RefuseOverLimit(data ? assembled : h.length);
+      *position = *end;
+      return false;
+    }
+    if (have - size_t(h.headerSize) < h.length) {
+      KeepPartialFrame(at, *end);
+      *position = *end;
+      return false;
+    }
+    uint8_t* payload = at + h.headerSize;
+    const size_t n = size_t(h.length);
+    *position = payload + n;
+    if (h.masked) {
+      for (size_t i = 0; i < n; ++i) payload[i] ^= h.mask[i & 3];
+    }
+    switch (h.opcode) {
+      case 0:
+      case 1:
+      case 2:
+        if (h.opcode == 1) messageText = true;
+        if (h.opcode == 2) messageText = false;
+        if (h.final && h.opcode != 0) {
+          *message = payload;
+          *length = int32_t(n);
+          *text = messageText;
+          return true;
+        }
+        if (h.opcode != 0) messageAssembly.clear();
+        messageAssembly.insert(messageAssembly.end(), payload, payload + n);
+        if (!h.final) break;
+        assembledMessage.swap(messageAssembly);
+        messageAssembly.clear();
+        *message = assembledMessage.data();
+        *length = int32_t(assembledMessage.size());
+        *text = messageText;
+        return true;
+      case 8:
+        if (n >= 2) {
+          Platform_ConsolePrintf(PlatformConsole::Output, "Socket(%d): Connection closed, error code %d.\n", id,
+                                 (int(payload[0]) << 8) | payload[1]);
+        } else {
+          Platform_ConsolePrintf(PlatformConsole::Output, "Socket(%d): Connection closed, no error.\n", id);
+        }
+        *position = *end;
+        return false;
+      case 9: {
+        std::vector<uint8_t> pong;  // final, unmasked, the ping's payload
+        WebSocket_AppendFrame(&pong, 10, payload, n, nullptr);
+        SendBytes(pong.data(), int64_t(pong.size()));
+        break;
+      }
+      case 10:
+        break;
+      default:
+        Platform_ConsolePrintf(PlatformConsole::Output,
+                               "Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id, h.opcode,
+                               unsigned(at[0]), int32_t(*end - at));
+        *position = *end;
+        return false;
+    }
+  }
+  return false;
 }
 
 void zqrSocket::ReceiveDatagrams() {

@@ -54,6 +54,27 @@ constexpr int32_t kMessageTypeNone = -1;
 constexpr int32_t kMessageTypeBinary = 1;
 constexpr int32_t kMessageTypeText = 2;
 
+// A growable byte block whose new bytes are left uninitialised (taken from
+// malloc, which the engine's clearing operator new would not do): a socket's
+// receive buffer is written by the system before anything reads it, and
+// clearing 64 KiB for each of a thousand sockets costs more than the sockets.
+class NetBytes {
+ public:
+  uint8_t* data() { return m_data.get(); }
+  const uint8_t* data() const { return m_data.get(); }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  // Keeps the first min(old, n) bytes.
+  void resize(size_t n);
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t, Free> m_data;
+  size_t m_size = 0;
+};
+
 class zqrSocket {
  public:
   explicit zqrSocket(int32_t kind);
@@ -103,10 +124,17 @@ class zqrSocket {
   // Connecting.
   int32_t Connect(const char* host, int32_t port);
   int32_t PollConnect();
+  // The per-frame progress of a connect that did not wait, a WebSocket open
+  // or a handshake; raises the connect-result event when one ends.
+  void UpdateConnection();
 
-  // Set when the peer sent more than the limits allow; the reader then
-  // closes the connection.
-  bool OverLimit() const { return overLimit; }
+  // A kind-6 server's client: takes at most one whole message from the
+  // frames in [*position, *end), unmasking in place; incomplete frames are
+  // kept for the next read. In state 4 the whole data is one message.
+  bool ReadWebSocketFrames(uint8_t** position, uint8_t** end, const uint8_t** message, int32_t* length, bool* text);
+
+  // Stores [from, end) as the pending bytes of an incomplete packet.
+  void KeepPartialPacket(const uint8_t* from, const uint8_t* end);
 
   int handle = -1;
   int32_t kind;
@@ -121,11 +149,12 @@ class zqrSocket {
   bool raw = false;
   bool multicast = false;
   bool broadcastEnabled = false;
-  bool overLimit = false;
+  bool overLimit = false;      // the peer passed a limit: the connection is closed after the read
+  bool dropRequested = false;  // a server's client to release once its read ends
   int32_t handshakeStep = 0;
   int64_t handshakeStepStart = 0;
   int64_t connectStart = 0;
-  std::vector<uint8_t> receiveBuffer;
+  NetBytes receiveBuffer;
   std::vector<uint8_t> sendBuffer;
   std::vector<uint8_t> deliveryBuffer;
   std::vector<uint8_t> partialBuffer;
@@ -143,12 +172,12 @@ class zqrSocket {
   std::unique_ptr<WebSocketClient> webSocketClient;
   zqrServer* owner = nullptr;
   std::vector<uint8_t> messageAssembly;
+  std::vector<uint8_t> assembledMessage;  // the last whole assembled message handed out
   bool messageText = false;
   std::set<uint32_t> multicastInterfaces;
 
  private:
-  // Stores [from, end) as the pending bytes of an incomplete packet.
-  void KeepPartialPacket(const uint8_t* from, const uint8_t* end);
+  void KeepPartialFrame(const uint8_t* from, const uint8_t* end);
   void RefuseOverLimit(uint64_t announced);
 };
 

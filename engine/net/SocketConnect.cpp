@@ -105,6 +105,7 @@ int32_t zqrSocket::PollConnect() {
 }
 
 void Socket_ServeWhileWaiting(int32_t realMs) {
+  Network_ServeServers();
   if (realMs <= 0) return;
   const int64_t before = Timing_Microseconds();
   ::poll(nullptr, 0, realMs);

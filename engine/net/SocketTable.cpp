@@ -10,6 +10,7 @@
 #include "engine/data/DsCore.h"
 #include "engine/data/DsMap.h"
 #include "engine/net/Socket.h"
+#include "engine/net/SocketServer.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/Lock.h"
 #include "engine/value/RValue.h"
@@ -25,6 +26,7 @@ std::atomic<int32_t> g_networkConnectTimeout{kDefaultConnectTimeout};
 // its server's listening socket.
 zqrSocket* SlotReportSocket(const SocketSlot& slot) {
   if (slot.socket != nullptr) return slot.socket;
+  if (slot.server != nullptr) return slot.server->listeningSocket;
   return nullptr;
 }
 
@@ -63,8 +65,19 @@ void FreeSocket(int32_t index) {
   SocketSlot& slot = g_socketSlots[index];
   if (!slot.inUse) return;
   slot.inUse = false;
+  if (slot.server != nullptr) {
+    zqrServer* server = slot.server;
+    for (SocketSlot& client : g_socketSlots) {
+      if (client.owner != server || client.socket == nullptr) continue;
+      if (!server->RemoveClient(client.socket)) continue;
+      delete client.socket;
+      client = SocketSlot{};
+    }
+    delete server;
+  }
   if (slot.socket != nullptr) {
     zqrSocket* socket = slot.socket;
+    if (socket->owner != nullptr) socket->owner->RemoveClient(socket);
     socket->Close();
     socket->clientState = SOCKET_CLIENT_CLOSED;
     delete socket;
@@ -116,6 +129,7 @@ void Network_QueueDataEvent(int32_t socketId, int32_t buffer, int32_t size, int3
   DsMap_AddReal(map, "type", 3.0);
   DsMap_AddReal(map, "id", double(socketId));
   DsMap_AddReal(map, "size", double(size));
+  if (slot != nullptr && slot->owner != nullptr) DsMap_AddReal(map, "server", double(slot->owner->id));
   RValue ref;
   RValue_InitRef(&ref, BUFFER_REF_TYPE, buffer);
   DsMap_AddValue(map, "buffer", &ref);

@@ -50,6 +50,12 @@ void Network_Shutdown();
 // Slots in use now.
 int32_t Network_SlotsInUse();
 
+// The per-frame network pass: connects, opens and handshakes move on,
+// servers are served, plain sockets read (after the Begin Step events).
+void Network_Update();
+// Every server served once, in slot order (while a connect waits).
+void Network_ServeServers();
+
 // Process-wide settings of the socket built-ins.
 int32_t Network_ConnectTimeout();  // milliseconds
 void Network_SetConnectTimeout(int32_t milliseconds);

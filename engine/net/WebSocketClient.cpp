@@ -50,8 +50,6 @@ std::string WsLower(std::string text) {
 
 }  // namespace
 
-std::string WebSocket_AcceptValue(const std::string& key);
-
 std::string WebSocket_AcceptValue(const std::string& key) {
   SHA1Context sha;
   SHA1_Begin(&sha);

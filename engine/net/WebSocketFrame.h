@@ -23,6 +23,10 @@ struct WebSocketUrl {
 // default kind then). Throws std::runtime_error "Invalid WebSocket URL '<text>'".
 WebSocketUrl WebSocket_ParseUrl(const char* text, int32_t defaultKind);
 
+// Base64 of the SHA-1 of the key and the protocol's fixed GUID: the value a
+// server answers an upgrade with.
+std::string WebSocket_AcceptValue(const std::string& key);
+
 // The header length of a frame carrying length payload bytes, without a mask.
 int32_t WebSocket_FrameHeaderSize(uint64_t length);
 

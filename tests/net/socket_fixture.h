@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "engine/data/Buffer.h"
+#include "engine/data/BufferBuiltins.h"
 #include "engine/data/BufferTable.h"
+#include "engine/net/NetBuiltins.h"
 #include "engine/net/Socket.h"
 #include "engine/net/SocketTable.h"
 #include "engine/platform/Console.h"
 #include "engine/run/CommandLine.h"
+#include "engine/script/BuiltinTable.h"
 #include "tests/data/async_fixture.h"
+#include "tests/data/ds_fixture.h"
 
 namespace sockettest {
 
@@ -89,14 +93,17 @@ inline int ClosedPort() {
   return port;
 }
 
-// Waits (at most a second) until the descriptor has something to read.
-inline bool Readable(int fd) {
+// Waits (at most ms) until the descriptor has something to read.
+inline bool Readable(int fd, int ms = 1000) {
   pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 1000) > 0;
+  return ::poll(&p, 1, ms) > 0;
 }
 
 class SocketTest : public asynctest::AsyncTest {
  protected:
+  void ProvideBuiltins() override {
+    if (BuiltinFunction_IndexOf("network_create_socket") < 0) Network_InitFunctions();
+  }
   void SetUp() override {
     AsyncTest::SetUp();
     Events().clear();
@@ -147,6 +154,68 @@ class SocketTest : public asynctest::AsyncTest {
       socket->ReadStream(nullptr);
     }
     Async_ProcessRequests();
+  }
+  // Network passes and asynchronous passes until done() holds (at most two
+  // seconds of real time).
+  template <class Done>
+  static bool PumpUntil(Done done) {
+    for (int i = 0; i < 2000; ++i) {
+      Network_Update();
+      Async_ProcessRequests();
+      if (done()) return true;
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 1, 1);
+    }
+    return done();
+  }
+  // A few passes, for checking that nothing comes.
+  static void PumpFor(int passes) {
+    for (int i = 0; i < passes; ++i) {
+      Network_Update();
+      Async_ProcessRequests();
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 1, 1);
+    }
+  }
+  // Events of a networking type ("1" connected ... "4" connect result).
+  static std::vector<NetEvent> OfType(const char* type) {
+    std::vector<NetEvent> out;
+    for (const NetEvent& e : Events()) {
+      auto it = e.map.find("type");
+      if (it != e.map.end() && it->second == type) out.push_back(e);
+    }
+    return out;
+  }
+  // A new buffer holding the bytes; its reference for built-in calls.
+  static int32_t BufferOf(const std::string& bytes) {
+    const int32_t index = Buffer_Create(int32_t(bytes.size()), BUFFER_FIXED, 1);
+    IBuffer* b = Buffer_Get(index);
+    std::memcpy(b->data, bytes.data(), bytes.size());
+    b->usedSize = int32_t(bytes.size());
+    return index;
+  }
+  // The port a server slot listens on.
+  static int ServerPort(int32_t slot) { return Network_Slot(slot)->server->listeningSocket->port; }
+  // A plain client connected to 127.0.0.1:port.
+  int PlainClient(int port) {
+    const int fd = Keep(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  }
+  // Reads exactly n bytes (at most a second of waiting); fewer at the end.
+  static std::string ReadN(int fd, size_t n) {
+    std::string out;
+    while (out.size() < n && Readable(fd)) {
+      char chunk[4096];
+      const ssize_t got = ::recv(fd, chunk, std::min(sizeof chunk, n - out.size()), 0);
+      if (got <= 0) break;
+      out.append(chunk, size_t(got));
+    }
+    return out;
   }
   static std::vector<std::string> Payloads() {
     std::vector<std::string> out;
