@@ -25,8 +25,9 @@ struct SkeletonTextureRecord {
   bool keep = false;   // disposing the page leaves the texture
 };
 
-// The skeleton reader belongs to the skeletal runtime; until it reads
-// skeleton texts, a resource has an atlas and no skeleton data.
+// The skeleton reader: registration fills it with the skeletal runtime's
+// reader; tests put fakes in it. Empty, a resource has an atlas and no
+// skeleton data.
 struct SkeletonResourceHooks {
   // Skeleton data from the JSON text with attachments from the atlas; null
   // with the reason in *error.
@@ -77,5 +78,13 @@ class CSkeletonResource {
 bool SkeletonResource_ParseForRequest(CSkeletonResource* resource, SpriteLoadRequest* request, const char* atlasText,
                                       std::size_t atlasLength, const char* json, std::size_t jsonLength);
 
-// The atlas page hooks and the sprite loader's kind-2 payload hook.
+// The atlas page hooks, the skeleton text reader and the sprite loader's
+// kind-2 payload hook.
 void SkeletonResource_InstallHooks();
+// Points the skeletal runtime's blocks at the memory manager. Called before
+// any skeleton exists (registration, and each time the sprite table starts
+// empty), so no block crosses from one allocator to the other.
+void SkeletonResource_UseEngineMemory();
+// The skeleton reader of the resource hooks: the skeletal runtime's JSON reader.
+SkelSkeletonData* SkeletonResource_ReadSkeletonText(SkelAtlas* atlas, const char* json, std::size_t length,
+                                                    std::string* error);

@@ -540,3 +540,10 @@ void Skel_RegionAttachment_SetRegion(SkelRegionAttachment* attachment, const Ske
 // Reads an atlas text (docs/skeletal-atlas.md). On any fault: null, no pages left behind (each created page is
 // disposed again), and the error text in error (cut to errorSize).
 SkelAtlas* Skel_Atlas_Read(const char* text, size_t length, void* rendererObject, char* error, size_t errorSize);
+
+// --- skeleton text ------------------------------------------------------------------------------------------------
+// Reads a skeleton text (docs/skeletal-json.md). Region and mesh attachments draw from the atlas region their path
+// names; without an atlas they are made with no region. On any fault: null, nothing left behind, and the error text
+// in error (cut to errorSize).
+SkelSkeletonData* Skel_SkeletonJson_Read(const SkelAtlas* atlas, const char* text, size_t length, char* error,
+                                         size_t errorSize);
