@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/sprite/skeletal/Skeletal.h"
 
+class CInstance;
+class CSkeletonAnimState;
 class CSprite;
 struct SpriteLoadRequest;
 struct TexturePageEntry;
@@ -34,6 +37,8 @@ struct SkeletonResourceHooks {
   SkelSkeletonData* (*readSkeletonData)(SkelAtlas* atlas, const char* json, std::size_t length, std::string* error);
 };
 extern SkeletonResourceHooks SkeletonResource_Hooks;
+
+enum class SkeletonNameKind { Animations, Bones, Skins, Slots };
 
 class CSkeletonResource {
  public:
@@ -61,6 +66,34 @@ class CSkeletonResource {
   // textures made for file pages).
   void Destroy();
 
+  // ---- drawing (SkeletonDraw.cpp): angles in degrees, colour 0xBBGGRR ----
+  // A posed skeleton into the batch, slot by slot in draw order, turned by angle about (cx, cy).
+  void RenderSkeleton(SkelSkeleton* skeleton, uint32_t colour, float alpha, float angle, float cx, float cy);
+  // The skeletal branch of sprite drawing: the current skeleton instance's own state, else a temporary one.
+  void DrawForSprite(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                     float alpha, const CSprite* sprite);
+  void DrawSkeleton(const char* animation, const char* skin, float frame, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha, CInstance* instance,
+                    const CSprite* sprite);
+  void DrawSkeletonTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
+                        float yscale, float angle, uint32_t colour, float alpha);
+  void DrawSkeletonInstance(const CSkeletonAnimState* source, const char* animation, const char* skin, float frame,
+                            float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  // The colour argument is not used: the lines take the current drawing colour.
+  void DrawSkeletonCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
+                             float angle, uint32_t colour, const CSprite* sprite);
+  // Names of the slots whose unrotated attachments hold the point, top-most first, into a ds_list.
+  void FindSlotsAtPoint(CInstance* instance, const char* animation, const char* skin, float frame, float x, float y,
+                        float xscale, float yscale, float angle, float px, float py, int32_t list);
+
+  // ---- queries (SkeletonCollision.cpp) ----
+  void GetSlotData(int32_t list) const;
+  void ListNames(int32_t list, SkeletonNameKind kind) const;
+  std::vector<std::string> GetSlotAttachmentNames(const char* slot) const;  // byte order, each once
+  int32_t GetAtlasTextureId(int32_t page) const;
+  int32_t GetAtlasPageCount() const;
+  bool IsPremultiplied() const { return premultiplied; }
+
   SkelSkeletonData* data = nullptr;
   SkelAtlas* atlas = nullptr;
   SkelSkeletonClipping* clipper = nullptr;
@@ -77,6 +110,12 @@ class CSkeletonResource {
 // "Error: %s\n") when there is none.
 bool SkeletonResource_ParseForRequest(CSkeletonResource* resource, SpriteLoadRequest* request, const char* atlasText,
                                       std::size_t atlasLength, const char* json, std::size_t jsonLength);
+
+// Outlines of bounding polygons and their box, in the current drawing colour.
+void Skeleton_DrawBounds(const SkelSkeletonBounds* bounds);
+void Skeleton_DrawBoundsLine(float x1, float y1, float x2, float y2);
+// The resource of a skeletal sprite, or null.
+CSkeletonResource* Skeleton_SpriteResource(const CSprite* sprite);
 
 // The atlas page hooks, the skeleton text reader and the sprite loader's
 // kind-2 payload hook.

@@ -17,6 +17,7 @@
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
+#include "engine/sprite/SkeletonAnimState.h"
 #include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/SurfaceTextures.h"
 #include "engine/sprite/TextureGroupBuiltins.h"
@@ -133,6 +134,8 @@ void Sprite_Register() {
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
   SkeletonResource_InstallHooks();
+  SkeletonAnimState_InstallHooks();
+  SkeletonBuiltins_Install();
   SpriteParticleFrames_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
