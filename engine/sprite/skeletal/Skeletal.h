@@ -443,7 +443,7 @@ void Skel_SkeletonBounds_Dispose(SkelSkeletonBounds* bounds);
 void Skel_SkeletonBounds_Update(SkelSkeletonBounds* bounds, const SkelSkeleton* skeleton, bool updateAabb);
 // The first bounding box whose polygon holds the point strictly inside (a point on an edge is outside), or null.
 SkelBoundingBoxAttachment* Skel_SkeletonBounds_ContainsPoint(const SkelSkeletonBounds* bounds, float x, float y);
-// The first bounding box whose polygon the segment touches: it meets an edge or lies inside; or null.
+// The first bounding box whose polygon edge the segment meets (a segment wholly inside meets none), or null.
 SkelBoundingBoxAttachment* Skel_SkeletonBounds_IntersectsSegment(const SkelSkeletonBounds* bounds, float x1, float y1,
                                                                  float x2, float y2);
 // Polygon tests on their own (vertices as x, y pairs, count in floats).
