@@ -379,3 +379,63 @@ int32_t CSkeletonResource::GetAtlasPageCount() const {
   for (const SkelAtlasPage* page = atlas ? atlas->pages : nullptr; page; page = page->next) ++n;
   return n;
 }
+
+// ---- the sprite's own box ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Min and max over the world vertices of the region and mesh attachments shown; false when none is shown.
+bool SkeletonShownExtent(const SkelSkeleton* skeleton, float box[4]) {
+  bool any = false;
+  std::vector<float> world;
+  for (int32_t s = 0; s < skeleton->slotsCount; ++s) {
+    const SkelSlot* slot = skeleton->slots[s];
+    const SkelAttachment* attachment = slot->attachment;
+    if (!attachment) continue;
+    if (attachment->type == SKEL_ATTACHMENT_REGION) {
+      world.resize(8);
+      Skel_RegionAttachment_ComputeWorldVertices(reinterpret_cast<const SkelRegionAttachment*>(attachment), slot->bone,
+                                                 world.data(), 0, 2);
+    } else if (attachment->type == SKEL_ATTACHMENT_MESH) {
+      const auto* vertex = reinterpret_cast<const SkelVertexAttachment*>(attachment);
+      world.resize(static_cast<size_t>(vertex->worldVerticesLength));
+      Skel_VertexAttachment_ComputeWorldVertices(vertex, slot, 0, vertex->worldVerticesLength, world.data(), 0, 2);
+    } else {
+      continue;
+    }
+    for (size_t i = 0; i + 1 < world.size(); i += 2) {
+      const float x = static_cast<float>(SkeletonWalkBound(world[i]));
+      const float y = static_cast<float>(SkeletonWalkBound(world[i + 1]));
+      if (!any) {
+        box[0] = box[2] = x;
+        box[1] = box[3] = y;
+        any = true;
+      }
+      box[0] = std::fmin(box[0], x);
+      box[1] = std::fmin(box[1], y);
+      box[2] = std::fmax(box[2], x);
+      box[3] = std::fmax(box[3], y);
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+bool Skeleton_GetSpriteBounds(const CSprite* sprite, float box[4]) {
+  const CSkeletonResource* resource = Skeleton_SpriteResource(sprite);
+  if (!resource || !resource->data) return false;
+  CSkeletonAnimState state;
+  state.InitFromData(resource->data);
+  if (!state.skeleton) return false;
+  Skel_Skeleton_UpdateWorldTransform(state.skeleton);
+  if (SkeletonShownExtent(state.skeleton, box)) return true;
+  // Nothing shown in the current pose: the first animation that shows something at its start.
+  for (int32_t a = 0; a < resource->data->animationsCount; ++a) {
+    Skel_Skeleton_SetToSetupPose(state.skeleton);
+    Skel_Animation_Apply(resource->data->animations[a], state.skeleton, -1.0f, 0.0f, false, 1.0f, nullptr, nullptr);
+    Skel_Skeleton_UpdateWorldTransform(state.skeleton);
+    if (SkeletonShownExtent(state.skeleton, box)) return true;
+  }
+  return false;
+}

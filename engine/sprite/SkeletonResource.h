@@ -114,6 +114,9 @@ bool SkeletonResource_ParseForRequest(CSkeletonResource* resource, SpriteLoadReq
 // Outlines of bounding polygons and their box, in the current drawing colour.
 void Skeleton_DrawBounds(const SkelSkeletonBounds* bounds);
 void Skeleton_DrawBoundsLine(float x1, float y1, float x2, float y2);
+// The box (left, top, right, bottom; whole numbers) of what a fresh state of the sprite shows in its current pose,
+// else at the start of the first animation that shows anything; false when nothing is ever shown.
+bool Skeleton_GetSpriteBounds(const CSprite* sprite, float box[4]);
 // The resource of a skeletal sprite, or null.
 CSkeletonResource* Skeleton_SpriteResource(const CSprite* sprite);
 

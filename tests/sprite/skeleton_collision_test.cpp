@@ -111,4 +111,33 @@ TEST(SkeletonCollisionTest, SlotSearchUsesUnrotatedAttachmentsAndStrictEdges) {
   }
 }
 
+TEST(SkeletonCollisionTest, ASpriteBoxFromWhatItsSkeletonShows) {
+  {
+    SkeletonSpriteFixture f;
+    f.sprite->transparent = false;
+    f.sprite->ComputeBoundingBox();
+    // body -8..8 both ways, arm 2..18 across and -4..4 down.
+    EXPECT_EQ(f.sprite->bboxLeft, -8.0f);
+    EXPECT_EQ(f.sprite->bboxTop, -8.0f);
+    EXPECT_EQ(f.sprite->bboxRight, 18.0f);
+    EXPECT_EQ(f.sprite->bboxBottom, 8.0f);
+  }
+  // Nothing shown in the setup pose: the first animation showing something at its start gives the box.
+  DataFileSkeletonDesc desc = SkeletonFixture_Desc();
+  desc.slots[0].attachment = "";
+  desc.slots[1].attachment = "";
+  DataFileSkelKeyDesc show;
+  show.text = "body";
+  desc.animations[1].timelines.push_back({"attachment", "body", {show}});
+  SkeletonSpriteFixture hidden(-1, desc);
+  hidden.sprite->transparent = false;
+  hidden.sprite->ComputeBoundingBox();
+  EXPECT_EQ(hidden.sprite->bboxLeft, -8.0f);
+  EXPECT_EQ(hidden.sprite->bboxRight, 8.0f);
+  float box[4];
+  desc.animations.clear();
+  SkeletonSpriteFixture bare(-1, desc);
+  EXPECT_FALSE(Skeleton_GetSpriteBounds(bare.sprite, box));
+}
+
 }  // namespace skeleton_collision_test
