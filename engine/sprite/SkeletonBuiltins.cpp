@@ -3,6 +3,7 @@
 // sprite built-ins act on a sprite's skeleton data. They are bound over the group's placeholders after it registers.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -359,7 +360,9 @@ void F_SkeletonSkinCreate(RValue* result, CInstance* self, CInstance*, int32_t a
     Error_Raise("skeleton_skin_create argument 2 incorrect type (%s) expecting an Array", RValue_KindName(&a[1]));
     return;
   }
-  SkelSkin* skin = Skel_Skin_Create(SkeletonTextArg(a, argc, 0));
+  // Held until the struct takes it: a raised element error must not leak it.
+  std::unique_ptr<SkelSkin, void (*)(SkelSkin*)> skin(Skel_Skin_Create(SkeletonTextArg(a, argc, 0)),
+                                                      &Skel_Skin_Dispose);
   if (!skin) return;
   const CountedArray* names = a[1].arr;
   for (int32_t i = 0; names && i < names->length; ++i) {
@@ -371,13 +374,13 @@ void F_SkeletonSkinCreate(RValue* result, CInstance* self, CInstance*, int32_t a
       continue;
     }
     if (const SkelSkin* found = Skel_SkeletonData_FindSkin(state->data, text)) {
-      Skel_Skin_AddSkin(skin, found);
+      Skel_Skin_AddSkin(skin.get(), found);
     } else {
       Platform_ConsolePrintf(PlatformConsole::Debug, "Skin %s not found in skeleton\n", text);
     }
   }
   RValue_Free(result);
-  RValue_InitObject(result, new CSkeletonSkin(skin, true));
+  RValue_InitObject(result, new CSkeletonSkin(skin.release(), true));
 }
 
 void F_SkeletonSkinSet(RValue* result, CInstance* self, CInstance*, int32_t argc, Args a) {

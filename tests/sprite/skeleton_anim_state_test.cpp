@@ -272,6 +272,41 @@ TEST(SkeletonAnimStateTest, SkinsAndSlotAttachments) {
   EXPECT_FALSE(s.DestroyAttachment("patch"));
 }
 
+TEST(SkeletonAnimStateTest, ACopyTakesAnimationSkinCustomAttachmentsSlotsAndMixes) {
+  SkeletonSpriteFixture f;
+  CSkeletonAnimState source;
+  source.Init(f.resource);
+  source.SetAnimation("jump", true, nullptr);
+  source.SetSkin("alt");
+  source.SetMix("jump", "walk", 0.25f);
+  const SkelColor tint = {1, 0.5f, 1, 1};
+  ASSERT_TRUE(source.AddCustomAttachment("patch", "page", -1, 8, 4, 0, 0, 0.5f, 0.5f, 3, 4, 2, 2, 45, tint, false));
+  source.SetSlotAttachment("arm", "patch", false);
+  source.drawCollision = true;
+  source.UpdatePose(12, 40, 30, 1, 1, 10, nullptr, nullptr);
+
+  CSkeletonAnimState copy;
+  copy.InitCopy(&source);
+  EXPECT_STREQ(copy.GetTrackAnimationName(0), "jump");
+  EXPECT_STREQ(copy.GetSkinName(), "alt");
+  EXPECT_STREQ(copy.GetSlotAttachment("arm"), "patch");
+  const SkelAttachment* patch = copy.FindCustomAttachment("patch");
+  ASSERT_NE(patch, nullptr);
+  EXPECT_NE(patch, source.FindCustomAttachment("patch")) << "the copy makes its own";
+  const auto* region = reinterpret_cast<const SkelRegionAttachment*>(patch);
+  EXPECT_EQ(region->rotation, 45.0f);
+  EXPECT_EQ(region->color.g, 0.5f);
+  EXPECT_EQ(Skel_AnimationStateData_GetMix(copy.stateData, Skel_SkeletonData_FindAnimation(f.resource->data, "jump"),
+                                           Skel_SkeletonData_FindAnimation(f.resource->data, "walk")),
+            0.25f);
+  EXPECT_TRUE(copy.drawCollision);
+  EXPECT_FLOAT_EQ(copy.framePosition, 12.0f);
+  EXPECT_EQ(copy.skeleton->x, 40.0f);
+  EXPECT_EQ(copy.rotation, 10.0f);
+  EXPECT_EQ(copy.stepDirection, 0);
+  EXPECT_FALSE(copy.poseDirty);
+}
+
 TEST(SkeletonAnimStateTest, AWornSkinStructLivesWhileHeldAndIsCollectedOnceDropped) {
   SkeletonSpriteFixture f;
   const bool hadGlobals = GlobalObjectContainer != nullptr;

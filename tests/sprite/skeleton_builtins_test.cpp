@@ -189,4 +189,28 @@ TEST_F(SkeletonBuiltinsTest, BonesSlotsAndLists) {
   EXPECT_EQ(box.v.arr->items[3].real, 70.0);
 }
 
+TEST_F(SkeletonBuiltinsTest, SkinStructsFromScripts) {
+  EXPECT_EQ(CallBuiltinError("skeleton_skin_create", {"mix", 3}, m_instance),
+            "skeleton_skin_create argument 2 incorrect type (number) expecting an Array");
+  CValue names;
+  RValue_Free(&names.v);
+  names.v.flags = 0;
+  names.v.arr = Array_Create();
+  names.v.kind = VALUE_ARRAY;
+  Array_SetLength(names.v.arr, 2);
+  RValue_AssignString(&names.v.arr->items[0], "alt");
+  RValue_InitReal(&names.v.arr->items[1], 5);
+  EXPECT_EQ(CallBuiltinError("skeleton_skin_create", {"mix", names}, m_instance),
+            "skeleton_skin_create argument 2 [array element 1] incorrect type (number) expecting a String");
+  RValue_AssignString(&names.v.arr->items[1], "default");
+  CValue skin = Call("skeleton_skin_create", {"mix", names});
+  ASSERT_EQ(RValue_Kind(&skin.v), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(skin.v.obj->m_kind, 23);
+  EXPECT_EQ(Text(Call("skeleton_skin_get", {})), "default") << "made, not worn";
+  EXPECT_EQ(Real(Call("skeleton_skin_set", {skin})), -1) << "the struct path keeps -1";
+  EXPECT_EQ(Text(Call("skeleton_skin_get", {})), "mix");
+  EXPECT_EQ(Real(Call("skeleton_skin_set", {""})), 1);
+  EXPECT_EQ(Text(Call("skeleton_skin_get", {})), "default");
+}
+
 }  // namespace skeleton_builtins_test

@@ -9,7 +9,9 @@
 
 #include "engine/data/DsCore.h"
 #include "engine/data/DsList.h"
+#include "engine/object/Collision.h"
 #include "engine/sprite/SkeletonAnimState.h"
+#include "engine/value/Instance.h"
 #include "tests/sprite/skeleton_fixture.h"
 
 namespace skeleton_collision_test {
@@ -109,6 +111,30 @@ TEST(SkeletonCollisionTest, SlotSearchUsesUnrotatedAttachmentsAndStrictEdges) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(SlotsAt(f.resource, c.angle, c.px, c.py), c.slots);
   }
+}
+
+TEST(SkeletonCollisionTest, InstancesCollideThroughTheHooksAtTheirOwnTransform) {
+  SkeletonSpriteFixture f;
+  CInstance* instance = new CInstance(100.0f, 50.0f, 100001, -1, false);
+  instance->m_spriteIndex = f.index;
+  instance->m_imageXScale = 0.5f;
+  CSkeletonAnimState* state = instance->GetSkeletonInstance();
+  ASSERT_NE(state, nullptr);
+  float box[4];
+  ASSERT_TRUE(Collision_Hooks.skeletonBounds(state, instance, 0, box));
+  EXPECT_EQ(box[0], 90.0f);
+  EXPECT_EQ(box[2], 110.0f);
+  EXPECT_TRUE(Collision_Hooks.skeletonPoint(state, instance, 0, 109, 60));
+  EXPECT_FALSE(Collision_Hooks.skeletonPoint(state, instance, 0, 111, 60)) << "half as wide";
+  const float line[4] = {0, 50, 200, 50};
+  EXPECT_TRUE(Collision_Hooks.skeletonLine(state, instance, 0, line));
+  EXPECT_EQ(Collision_Hooks.spriteSkeletonData(f.index), Collision_Hooks.skeletonData(state));
+  CSkeletonAnimState* fromData = Collision_Hooks.skeletonFromData(Collision_Hooks.spriteSkeletonData(f.index));
+  ASSERT_NE(fromData, nullptr);
+  EXPECT_STREQ(fromData->GetTrackAnimationName(0), "walk");
+  Instance_Hooks.skeletonRelease(fromData);
+  EXPECT_EQ(Instance_Hooks.skeletonFrameCount(state, f.index), 30);
+  delete instance;
 }
 
 TEST(SkeletonCollisionTest, ASpriteBoxFromWhatItsSkeletonShows) {
