@@ -173,7 +173,7 @@ void CSkeletonResource::RenderSkeleton(SkelSkeleton* skeleton, uint32_t colour, 
       const SkelColor dark = slot->hasDarkColor ? slot->darkColor : SkelColor{0.0f, 0.0f, 0.0f, 0.0f};
       const float tint[4] = {drawRed * dark.r, drawGreen * dark.g, drawBlue * dark.b, alpha};
       if (shaderChanged || std::memcmp(tint, g_skeletonTint.values, sizeof tint) != 0) {
-        VertexBuilder_Flush();
+        Shader_PrepareForUniforms();  // flushes, and makes the shader active so the values reach it
         std::memcpy(g_skeletonTint.values, tint, sizeof tint);
         Shader_SetUniformFloatArray(g_skeletonTint.handle, 4, g_skeletonTint.values);
         shaderChanged = false;

@@ -13,6 +13,8 @@
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/Shader.h"
+#include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
@@ -232,6 +234,81 @@ TEST_F(SkeletonDrawTest, CollisionOutlinesUseTheCurrentDrawingColour) {
   EXPECT_EQ(lines, 16u);
   Recorder()->ClearRecording();
   draw_set_colour_direct(0xFFFFFF);
+}
+
+namespace {
+
+// A compiled shader whose pixel stage has the dark-tint uniform, or only another one.
+ShaderAsset* SkeletonTintShader(bool withTint) {
+  ShaderBlobDesc vertex;
+  vertex.buffers = {{"VSBlock", 0, 320}};
+  vertex.uniforms = {{"kvg_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+  vertex.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+  vertex.text = "#version 330\nvoid main() {}\n";
+  ShaderBlobDesc pixel;
+  pixel.buffers = {{"PSBlock", 1, 64}};
+  pixel.uniforms = {{withTint ? "kvg_SkeletonTintBlackColour" : "other", 0, 0, 52, 3, 1, 1, 4}};  // float[4]
+  pixel.samplers = {{"sampler__kvg_BaseTexture", 0}};
+  pixel.text = "#version 330\nout vec4 c; void main() { c = vec4(1); }\n";
+  static std::vector<std::vector<uint8_t>> blobs;
+  blobs.push_back(ShaderBlob_Build(vertex));
+  blobs.push_back(ShaderBlob_Build(pixel));
+  auto* a = new ShaderAsset();
+  a->name = withTint ? "shd_tint" : "shd_plain";
+  a->type = 1;
+  a->sources[6] = {blobs[blobs.size() - 2].data(), blobs[blobs.size() - 2].size()};
+  a->sources[7] = {blobs.back().data(), blobs.back().size()};
+  Shader_AddForTests(a);
+  return a;
+}
+
+std::vector<float> SkeletonTintValues(const ShaderAsset* a) {
+  const ShaderProgram* p = ShaderProgram_Get(a->program);
+  const ShaderUniform& u = p->uniforms[size_t(Shader_FindUniform(a, "kvg_SkeletonTintBlackColour"))];
+  std::vector<float> values(4);
+  for (int i = 0; i < 4; ++i)  // array elements 16 bytes apart
+    std::memcpy(&values[size_t(i)], p->buffers[size_t(u.buffer)].cpu.data() + u.offset + 16 * i, 4);
+  return values;
+}
+
+}  // namespace
+
+TEST_F(SkeletonDrawTest, TheDarkTintIsSentOnlyWhenItChangesAndOnlyToShadersThatHaveIt) {
+  SkeletonSpriteFixture f(m_id);
+  CSkeletonAnimState state;
+  state.Init(f.resource);
+  state.UpdatePose(0, 0, 0, 1, 1, 0, nullptr, f.sprite);
+  ShaderAsset* tint = SkeletonTintShader(true);
+  ShaderAsset* plain = SkeletonTintShader(false);
+  ASSERT_GE(tint->program, 0);
+  ASSERT_GE(Shader_FindUniform(tint, "kvg_SkeletonTintBlackColour"), 0);
+  auto drawsOf = [&](float alpha) {
+    f.resource->RenderSkeleton(state.skeleton, 0xFFFFFF, alpha, 0, 0, 0);
+    VertexBuilder_Flush();
+    const size_t n = Recorder()->Draws().size();
+    Recorder()->ClearRecording();
+    return n;
+  };
+  // Only the drawn slots show attachments here, so the last values sent are the arm's.
+  Skel_Slot_SetAttachment(Skel_Skeleton_FindSlot(state.skeleton, "box"), nullptr);
+  Shader_SetPending(tint);
+  // No slot has a dark colour: (0, 0, 0, alpha) is sent when the shader first comes (which also makes it active).
+  drawsOf(0.5f);
+  EXPECT_EQ(SkeletonTintValues(tint), (std::vector<float>{0, 0, 0, 0.5f}));
+  EXPECT_EQ(drawsOf(0.5f), 1u) << "same values, same shader: nothing sent, both slots in one batch";
+  // The arm's dark colour differs from the body's: the batch is cut where the values change.
+  SkelSlot* arm = Skel_Skeleton_FindSlot(state.skeleton, "arm");
+  arm->hasDarkColor = true;
+  arm->darkColor = {1.0f, 0.5f, 0.25f, 1.0f};
+  EXPECT_EQ(drawsOf(0.5f), 2u);
+  EXPECT_EQ(SkeletonTintValues(tint), (std::vector<float>{1.0f, 0.5f, 0.25f, 0.5f}));
+  // A shader without the uniform gets nothing and costs no flush.
+  Shader_SetPending(plain);
+  EXPECT_EQ(drawsOf(0.5f), 1u);
+  Shader_SetPending(nullptr);
+  Shader_Apply();
+  Shader_FreeAll();
+  ShaderProgram_ResetForTests();
 }
 
 }  // namespace skeleton_draw_test
