@@ -9,6 +9,7 @@
 
 #include "engine/data/DsList.h"
 #include "engine/platform/Console.h"
+#include "engine/room/Room.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
@@ -559,7 +560,7 @@ void F_DrawSkeletonCollision(RValue* result, CInstance*, CInstance*, int32_t arg
 void F_DrawSkeletonInstance(RValue* result, CInstance*, CInstance*, int32_t argc, Args a) {
   RValue_SetReal(result, -1);
   const int32_t id = SkeletonIntArg(a, argc, 0);
-  CInstance* target = Instance_Find(id);
+  CInstance* target = InstanceIdMap_Find(id);
   if (!target) {
     Platform_ConsolePrintf(PlatformConsole::Debug, "skeleton_draw_instance: could not find specified instance %d\n",
                            id);

@@ -213,4 +213,31 @@ TEST_F(SkeletonBuiltinsTest, SkinStructsFromScripts) {
   EXPECT_EQ(Text(Call("skeleton_skin_get", {})), "default");
 }
 
+TEST_F(SkeletonBuiltinsTest, SlotMapsAndDrawingRefusals) {
+  const int32_t list = DsList_Create();
+  EXPECT_EQ(Real(Call("skeleton_slot_data", {m_sprite.index, list})), 1);
+  CDS_List* l = DsList_Get(list);
+  ASSERT_EQ(l->Size(), 4);
+  CDS_Dictionary* clip = DsMap_Get(int32_t(RValue_AsReal(l->GetItem(3))));
+  ASSERT_NE(clip, nullptr);
+  RValue key;
+  RValue_InitString(&key, "attachment");
+  EXPECT_STREQ(RValue_StringText(&clip->Find(&key)->value), "(none)");
+  Call("skeleton_attachment_set", {"body", -1});
+  const int32_t shown = DsList_Create();
+  EXPECT_EQ(Real(Call("skeleton_slot_data_instance", {shown})), 1);
+  CDS_Dictionary* body = DsMap_Get(int32_t(RValue_AsReal(DsList_Get(shown)->GetItem(0))));
+  EXPECT_STREQ(RValue_StringText(&body->Find(&key)->value), "(none)") << "what the instance shows now";
+  CDS_Dictionary* bodyData = DsMap_Get(int32_t(RValue_AsReal(l->GetItem(0))));
+  EXPECT_STREQ(RValue_StringText(&bodyData->Find(&key)->value), "body") << "the setup pose";
+  RValue_Free(&key);
+  EXPECT_EQ(CallBuiltinError("skeleton_slot_data", {9999, list}), "skeleton_slot_map: Sprite is not a Skeleton");
+
+  // Drawing a missing sprite or instance draws nothing.
+  EXPECT_EQ(Real(CallBuiltin("draw_skeleton", {9999, "", "", 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1})), -1);
+  CConsoleCapture console(PlatformConsole::Debug);
+  EXPECT_EQ(Real(CallBuiltin("draw_skeleton_instance", {424242, "", "", 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1})), -1);
+  EXPECT_EQ(console.Text(), "skeleton_draw_instance: could not find specified instance 424242\n");
+}
+
 }  // namespace skeleton_builtins_test
