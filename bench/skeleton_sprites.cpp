@@ -3,7 +3,7 @@
 // polygon. The skeleton is written by the data-file writer and read by the runtime's readers; the recording device
 // records no commands, so the numbers are the engine's own.
 // Recorded (RelWithDebInfo, one core of a loaded 8-core machine): BM_SkeletonUpdatePose500 0.9 ms a frame (1.8 us a
-// state); BM_SkeletonRender40 69 us, clipped 74 us (flush included).
+// state); BM_SkeletonRender40 53 us, clipped 71 us (flush included).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -143,6 +143,16 @@ void CSkeletonResource::RenderSkeleton(SkelSkeleton* skeleton, uint32_t colour, 
   }
   const double t = -static_cast<double>(angle) * static_cast<double>(kSkeletonDrawPi) / 180.0;
   const double cosine = std::cos(t), sine = std::sin(t);
+  // Slots mostly share a page: its texture is looked up once per change of page.
+  const SkelAtlasPage* lastPage = nullptr;
+  GPUTexture* lastTexture = nullptr;
+  auto pageTexture = [&](const SkelAtlasPage* page) {
+    if (page != lastPage) {
+      lastPage = page;
+      lastTexture = SkeletonPageTexture(page);
+    }
+    return lastTexture;
+  };
   for (int32_t s = 0; s < skeleton->slotsCount; ++s) {
     SkelSlot* slot = skeleton->drawOrder[s];
     SkelAttachment* attachment = slot->attachment;
@@ -194,7 +204,7 @@ void CSkeletonResource::RenderSkeleton(SkelSkeleton* skeleton, uint32_t colour, 
       vertexFloats = 8;
       indexCount = 6;
       const auto* atlasRegion = static_cast<const SkelAtlasRegion*>(region->rendererObject);
-      texture = atlasRegion ? SkeletonPageTexture(atlasRegion->page) : nullptr;
+      texture = atlasRegion ? pageTexture(atlasRegion->page) : nullptr;
     } else if (attachment->type == SKEL_ATTACHMENT_MESH) {
       auto* mesh = reinterpret_cast<SkelMeshAttachment*>(attachment);
       const int32_t length = mesh->vertex.worldVerticesLength;
@@ -206,7 +216,7 @@ void CSkeletonResource::RenderSkeleton(SkelSkeleton* skeleton, uint32_t colour, 
       vertexFloats = length;
       indexCount = mesh->trianglesCount;
       const auto* atlasRegion = static_cast<const SkelAtlasRegion*>(mesh->rendererObject);
-      texture = atlasRegion ? SkeletonPageTexture(atlasRegion->page) : nullptr;
+      texture = atlasRegion ? pageTexture(atlasRegion->page) : nullptr;
     } else if (attachment->type == SKEL_ATTACHMENT_CLIPPING) {
       if (!clipper) clipper = Skel_SkeletonClipping_Create();
       if (clipper)
