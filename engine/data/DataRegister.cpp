@@ -121,6 +121,7 @@ void Data_Register() {
   GameOptions_Hooks.setUnrestrictedFileAccess = &LoadSave_SetUnrestrictedAccess;
   Misc_Hooks.asyncQueueEvent = &QueueScriptEvent;
   Extension_Hooks.programFile = &ExtensionProgramFile;
+  Data_ProvideRunnerInterface();
   Extension_Hooks.registerCallbacks[0] = reinterpret_cast<void*>(&Async_QueueEvent);
   Extension_Hooks.registerCallbacks[1] = reinterpret_cast<void*>(&DsMap_CreateWithValues);
   Extension_Hooks.registerCallbacks[2] = reinterpret_cast<void*>(&DsMap_AddReal);

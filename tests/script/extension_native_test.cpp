@@ -22,6 +22,7 @@
 #include "engine/script/extensions/Extension.h"
 #include "engine/script/extensions/NativeLibrary.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "tests/script/extension_fixture.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 
 namespace extension_native_test {
@@ -30,39 +31,11 @@ namespace fs = std::filesystem;
 
 class NativeLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedProgram_ = LoadSave_ProgramDirectory();
-    savedSave_ = LoadSave_SaveDirectory();
-    root_ = fs::path(Platform_TempPath()) / ("ext_native_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "program");
-    fs::create_directories(root_ / "save");
-    LoadSave_SetProgramDirectory((root_ / "program").c_str());
-    LoadSave_SetSaveDirectory((root_ / "save").c_str());
-  }
-  void TearDown() override {
-    Extension_FreeAll();
-    NativeCallsDisabled = false;
-    Options_WallpaperMode = false;
-    LoadSave_SetProgramDirectory(savedProgram_.c_str());
-    LoadSave_SetSaveDirectory(savedSave_.c_str());
-    fs::remove_all(root_);
-  }
-
-  // A copy of the test library under a name relative to the program folder.
-  void Install(const std::string& name, const char* folder = "program") {
-    fs::create_directories((root_ / folder / name).parent_path());
-    fs::copy_file(EXT_TEST_LIBRARY, root_ / folder / name, fs::copy_options::overwrite_existing);
-  }
-  std::string ProgramPath(const std::string& name) { return (root_ / "program" / name).string(); }
-
-  // A data symbol of the library loaded for a path.
+  void Install(const std::string& name, const char* folder = "program") { folders_.Install(name, folder); }
+  std::string ProgramPath(const std::string& name) { return folders_.ProgramPath(name); }
   template <class T>
   T* Data(const char* path, const char* symbol) {
-    std::string mapped;
-    void* handle = DLL_Load(path, &mapped);
-    return static_cast<T*>(Library_Symbol(handle, symbol));
+    return CExtensionFolders::Data<T>(path, symbol);
   }
 
   CValue Call(int32_t record, std::vector<CValue> args) {
@@ -76,9 +49,7 @@ class NativeLibraryTest : public ::testing::Test {
     return text != nullptr ? text : "(none)";
   }
 
-  fs::path root_;
-  std::string savedProgram_;
-  std::string savedSave_;
+  CExtensionFolders folders_;
   CConsoleCapture console_;
 };
 
@@ -87,7 +58,7 @@ TEST_F(NativeLibraryTest, MissingNamesTryThePatternsInOrder) {
                                   "libpat_arm.so", "pat_arm64.so", "libpat_arm64.so"};
   for (size_t k = 0; k < 7; ++k) {
     Extension_FreeAll();
-    fs::remove_all(root_ / "program");
+    fs::remove_all(folders_.Root() / "program");
     // This pattern and every later one exist: the earliest wins.
     for (size_t later = k; later < 7; ++later) Install(patterns[later]);
     std::string mapped;
@@ -134,7 +105,7 @@ TEST_F(NativeLibraryTest, LibrariesLoadOnlyFromTheProgramFolder) {
   EXPECT_EQ(mapped, ProgramPath("both.so"));
   EXPECT_EQ(DLL_Load("saved.so", &mapped), nullptr);
   EXPECT_NE(console_.Text().find("LoadLibraryW(\"saved.so\")"), std::string::npos);
-  for (const std::string& escape : {std::string("../elsewhere/outside.so"), (root_ / "elsewhere/outside.so").string()}) {
+  for (const std::string& escape : {std::string("../elsewhere/outside.so"), (folders_.Root() / "elsewhere/outside.so").string()}) {
     console_.Clear();
     EXPECT_EQ(DLL_Load(escape.c_str(), &mapped), nullptr);
     EXPECT_EQ(console_.Text(), "Library \"" + escape +
@@ -292,17 +263,7 @@ TEST_F(NativeLibraryTest, DecoratedNamesFollowTheItaniumGrammar) {
 
 class ExtensionLoadTest : public NativeLibraryTest {
  protected:
-  void LoadPackages(const std::vector<DataFileExtPackageDesc>& packages) {
-    CDataFileWriter w;
-    DataFileWrite_EXTN(w, packages);
-    image_ = w.Finish();
-    const uint32_t at = image_.ChunkData("EXTN");
-    GameData_SetWalkImage(image_.Data(), image_.Size());
-    ASSERT_TRUE(Extension_LoadChunk(image_.Data() + at, image_.GetU32(at - 4), image_.Data()));
-    GameData_SetWalkImage(nullptr, 0);
-    Extension_LoadLibraries();
-  }
-  DataFileImage image_;
+  void LoadPackages(const std::vector<DataFileExtPackageDesc>& packages) { folders_.LoadPackages(packages); }
 };
 
 DataFileExtPackageDesc NativePackage(const char* folder, const char* file) {

@@ -30,6 +30,10 @@ struct ExtensionHooks {
   // this order: queue an asynchronous event, create a map with values, add
   // a real to a map, add a string to a map.
   void* registerCallbacks[4];
+  // The self and other of an initialisation call and its release; empty:
+  // a bare instance at (0, 0) in no object list.
+  CInstance* (*temporaryInstance)();
+  void (*releaseInstance)(CInstance* instance);
 };
 extern ExtensionHooks Extension_Hooks;
 
@@ -45,6 +49,16 @@ bool Extension_LoadChunk(uint8_t* chunk, uint32_t size, uint8_t* image);
 // Loads and binds the native libraries of the packages and hands each
 // library that has an initialise entry the runner-interface table.
 void Extension_LoadLibraries();
+// Runs every file's initialisation (finalisation) function, packages and
+// files in order: the script "qxl_Script_" + name when there is one, else the
+// package's function of that name. A failure is reported on the error
+// console and gives false; the rest do not run.
+bool Extension_Initialize();
+bool Extension_Finalize();
+// options.ini's pre-graphics entry: the first file of the "|"-separated list
+// that the program folder has is loaded and its function called with the
+// argument text. False when nothing was called (reported).
+bool Extension_PreGraphicsInit(const char* fileList, const char* functionName, const char* argument);
 // Frees the packages, the id tables and every native record (closing their
 // libraries): the state before any data file was read.
 void Extension_FreeAll();

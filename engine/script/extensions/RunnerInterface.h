@@ -1,17 +1,18 @@
-// The table of runner functions a native library receives when it is
-// initialised: 100 pointer-sized entries, entry k at byte 8 k. Libraries are
-// built against this order, so it never changes.
-// Invariant: a filled table holds no null entry.
+// The runner-interface table handed to native libraries (the layout is the
+// library writers' header, ZqrRunnerInterface.h). The script area fills the
+// entries it owns; each later area adds a filler for its own entries when it
+// registers. Invariant: a filled table holds no null entry: an entry whose
+// area is not built answers failure (-1, false or null).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/script/extensions/ZqrRunnerInterface.h"
+
 constexpr int32_t RUNNER_INTERFACE_ENTRIES = 100;
 
-struct ZqrRunnerInterface {
-  void* entries[RUNNER_INTERFACE_ENTRIES];
-};
-static_assert(sizeof(ZqrRunnerInterface) == 800, "libraries read the table at fixed offsets");
-
-// Fills every entry; an entry whose service is not built answers failure.
+using RunnerInterfaceFiller = void (*)(ZqrRunnerInterface* table);
+// Adds a filler (once; at most 8); fillers run in the order added.
+void RunnerInterface_AddFiller(RunnerInterfaceFiller filler);
+// Fills every entry.
 void RunnerInterface_Fill(ZqrRunnerInterface* table);

@@ -150,3 +150,85 @@ EXT_EXPORT double ext_initialise(void* const* table, unsigned long long size) {
   if (size == sizeof ext_init_entries) memcpy(ext_init_entries, table, sizeof ext_init_entries);
   return 1.0;
 }
+
+// ---- the runner interface, through the library's own copy ----------------------------------
+
+#include "engine/script/extensions/ZqrRunnerInterface.h"
+
+static struct ZqrRunnerInterface g_table;
+static int g_have_table;
+
+EXT_EXPORT void ext_keep_table(void) {
+  memcpy(&g_table, ext_init_entries, sizeof g_table);
+  g_have_table = 1;
+}
+
+// Raises a script error through entry 3 from inside a native function.
+void ext_raise_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) __asm__(
+    "_Z9ext_raiseR6RValueP9CInstanceS2_iPS_");
+EXT_EXPORT void ext_raise_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) {
+  (void)result;
+  (void)self;
+  (void)other;
+  (void)args;
+  if (g_have_table) g_table.Error_Raise("native error %d", argc);
+}
+
+// Walks the package list at the record offsets and describes what it finds:
+// "name version folder files:first-file first-function-id; ..."
+static const char* ext_text_at(const void* record, int offset) {
+  const char* text = *(const char* const*)((const char*)record + offset);
+  return text ? text : "-";
+}
+static int ext_int_at(const void* record, int offset) { return *(const int*)((const char*)record + offset); }
+static const void* ext_pointer_at(const void* record, int offset) {
+  return *(const void* const*)((const char*)record + offset);
+}
+
+void ext_walk_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) __asm__(
+    "_Z17ext_walk_packagesR6RValueP9CInstanceS2_iPS_");
+EXT_EXPORT void ext_walk_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) {
+  char text[1024];
+  size_t used = 0;
+  (void)self;
+  (void)other;
+  (void)argc;
+  (void)args;
+  text[0] = '\0';
+  if (!g_have_table) return;
+  const struct ZqrPackageList* list = g_table.PackageList;
+  used += (size_t)snprintf(text + used, sizeof text - used, "%lld %lld:", (long long)list->zero,
+                           (long long)list->count);
+  for (long long i = 0; i < list->count; ++i) {
+    const void* p = list->packages[i];
+    if (p == NULL) continue;
+    used += (size_t)snprintf(text + used, sizeof text - used, " %s %s %s files=%d options=%d", ext_text_at(p, 8),
+                             ext_text_at(p, 16), ext_text_at(p, 24), ext_int_at(p, 56), ext_int_at(p, 80));
+    const void* const* files = (const void* const*)ext_pointer_at(p, 48);
+    if (ext_int_at(p, 56) > 0) {
+      const void* f = files[0];
+      used += (size_t)snprintf(text + used, sizeof text - used, " [%s init=%s functions=%d", ext_text_at(f, 8),
+                               ext_text_at(f, 24), ext_int_at(f, 56));
+      const void* const* functions = (const void* const*)ext_pointer_at(f, 48);
+      if (ext_int_at(f, 56) > 0) {
+        const void* fn = functions[0];
+        used += (size_t)snprintf(text + used, sizeof text - used, " %s/%s id=%d args=%d ret=%d", ext_text_at(fn, 8),
+                                 ext_text_at(fn, 16), ext_int_at(fn, 28), ext_int_at(fn, 32), ext_int_at(fn, 100));
+      }
+      used += (size_t)snprintf(text + used, sizeof text - used, "]");
+    }
+    const void* const* options = (const void* const*)ext_pointer_at(p, 72);
+    if (ext_int_at(p, 80) > 0) {
+      used += (size_t)snprintf(text + used, sizeof text - used, " {%s=%s type=%d}", ext_text_at(options[0], 8),
+                               ext_text_at(options[0], 16), ext_int_at(options[0], 24));
+    }
+  }
+  g_table.RValue_AssignString(result, text);
+}
+
+// The pre-graphics entry: keeps its argument.
+EXT_EXPORT char ext_pregraphics_arg[256];
+EXT_EXPORT double PreGraphicsInitialisation(const char* arg) {
+  snprintf(ext_pregraphics_arg, sizeof ext_pregraphics_arg, "%s", arg ? arg : "(null)");
+  return 1.0;
+}
