@@ -187,6 +187,17 @@ TEST_F(ExtensionInitTest, TheLibraryGetsAFullTableOf800Bytes) {
   EXPECT_EQ(table->PackageList->count, 1);
   EXPECT_EQ(table->PackageList->packages[0], static_cast<void*>(Extension_Package(0)));
   EXPECT_NE(table->NextRequestId, nullptr);
+  // The consoles: at most 1,024 bytes on the debug console, any length on
+  // the output console; the format is the library's, the text is not.
+  console_.Clear();
+  table->DebugConsole_Printf("%s=%d|", "debug", 7);
+  table->OutputConsole_Printf("%s", std::string(3000, 'o').c_str());
+  table->DebugConsole_Printf("%s", std::string(3000, 'd').c_str());
+  const std::string text = console_.Text();
+  EXPECT_NE(text.find("debug=7|"), std::string::npos);
+  EXPECT_NE(text.find(std::string(3000, 'o')), std::string::npos);
+  EXPECT_NE(text.find(std::string(1023, 'd')), std::string::npos);
+  EXPECT_EQ(text.find(std::string(1024, 'd')), std::string::npos);
 }
 
 TEST_F(ExtensionInitTest, ValueEntriesFollowTheirRules) {

@@ -272,6 +272,7 @@ DataFileExtPackageDesc NativePackage(const char* folder, const char* file) {
   p.name = folder;
   p.files = {{true, file, "", "", 1,
               {{true, "add", 2, 1, 2, "ext_add", {2, 2}},
+               {true, "zero", 0, 1, 2, "ext_add", {2, 2}},
                {true, "describe", 5, 1, 1, "s_sr", {1, 2}},
                {true, "missing", 4, 1, 2, "no_such", {2}}}}};
   return p;
@@ -303,6 +304,11 @@ TEST_F(ExtensionLoadTest, PackagesBindTheirFunctionsByIdAndInitialiseTheLibrary)
   CValue viaCode;
   Extension_CallFunction(nullptr, nullptr, &viaCode.v, 2, 500005, pointers);
   EXPECT_EQ(Text(viaCode), "'a',1");
+  // Function id 500,000 is extension function 0.
+  std::vector<CValue> reals = {CValue(1.0), CValue(2.0)};
+  RValue* realPointers[2] = {&reals[0].v, &reals[1].v};
+  Extension_CallFunction(nullptr, nullptr, &viaCode.v, 2, 500000, realPointers);
+  EXPECT_EQ(viaCode.v.real, 3.0);
   EXPECT_EQ(Extension_Package(0)->m_files.items[0]->m_functions.items[0]->m_package, Extension_Package(0));
   // The initialise entry got a table of 800 bytes with no empty entry.
   EXPECT_EQ(*Data<int>("ext.so", "ext_init_calls"), 1);
