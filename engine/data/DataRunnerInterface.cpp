@@ -52,8 +52,7 @@ bool DataRiBufferGetContent(int32_t index, void** data, int32_t* size) {
   return true;
 }
 
-int32_t DataRiBufferWriteContent(int32_t index, int32_t offset, const void* data, int32_t size, bool grow,
-                                 bool wrap) {
+int32_t DataRiBufferWriteContent(int32_t index, int32_t offset, const void* data, int32_t size, bool grow, bool wrap) {
   DataRiFrameLock lock;
   IBuffer* buffer = Buffer_Get(index);
   if (buffer == nullptr) return -1;

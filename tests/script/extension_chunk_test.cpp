@@ -9,11 +9,11 @@
 
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/extensions/Extension.h"
 #include "engine/value/Random.h"
-#include "engine/script/authoring/ScriptAuthoring.h"
-#include "engine/script/builtins/MiscBuiltins.h"
 #include "tests/support/mutated_seeds.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 
@@ -28,29 +28,35 @@ size_t OffsetIn(const T& record, const M& member) {
 TEST(ExtensionRecordLayout, EveryFieldSitsWhereLibrariesReadIt) {
   CExtensionPackage p;
   EXPECT_EQ(sizeof(CExtensionPackage), 88u);
-  const std::vector<std::pair<size_t, size_t>> package = {
-      {OffsetIn(p, p.m_name), 8},         {OffsetIn(p, p.m_version), 16},
-      {OffsetIn(p, p.m_folder), 24},      {OffsetIn(p, p.m_fourth), 32},
-      {OffsetIn(p, p.m_files.capacity), 40}, {OffsetIn(p, p.m_files.items), 48},
-      {OffsetIn(p, p.m_files.count), 56}, {OffsetIn(p, p.m_options.capacity), 64},
-      {OffsetIn(p, p.m_options.items), 72}, {OffsetIn(p, p.m_options.count), 80}};
+  const std::vector<std::pair<size_t, size_t>> package = {{OffsetIn(p, p.m_name), 8},
+                                                          {OffsetIn(p, p.m_version), 16},
+                                                          {OffsetIn(p, p.m_folder), 24},
+                                                          {OffsetIn(p, p.m_fourth), 32},
+                                                          {OffsetIn(p, p.m_files.capacity), 40},
+                                                          {OffsetIn(p, p.m_files.items), 48},
+                                                          {OffsetIn(p, p.m_files.count), 56},
+                                                          {OffsetIn(p, p.m_options.capacity), 64},
+                                                          {OffsetIn(p, p.m_options.items), 72},
+                                                          {OffsetIn(p, p.m_options.count), 80}};
   for (const auto& [actual, expected] : package) EXPECT_EQ(actual, expected);
 
   CExtensionFile f;
   EXPECT_EQ(sizeof(CExtensionFile), 64u);
-  const std::vector<std::pair<size_t, size_t>> file = {
-      {OffsetIn(f, f.m_fileName), 8},  {OffsetIn(f, f.m_kind), 16},
-      {OffsetIn(f, f.m_initName), 24}, {OffsetIn(f, f.m_finalName), 32},
-      {OffsetIn(f, f.m_functions.capacity), 40}, {OffsetIn(f, f.m_functions.items), 48},
-      {OffsetIn(f, f.m_functions.count), 56}};
+  const std::vector<std::pair<size_t, size_t>> file = {{OffsetIn(f, f.m_fileName), 8},
+                                                       {OffsetIn(f, f.m_kind), 16},
+                                                       {OffsetIn(f, f.m_initName), 24},
+                                                       {OffsetIn(f, f.m_finalName), 32},
+                                                       {OffsetIn(f, f.m_functions.capacity), 40},
+                                                       {OffsetIn(f, f.m_functions.items), 48},
+                                                       {OffsetIn(f, f.m_functions.count), 56}};
   for (const auto& [actual, expected] : file) EXPECT_EQ(actual, expected);
 
   CExtensionFunction fn;
   EXPECT_EQ(sizeof(CExtensionFunction), 120u);
   const std::vector<std::pair<size_t, size_t>> function = {
-      {OffsetIn(fn, fn.m_name), 8},        {OffsetIn(fn, fn.m_externalName), 16}, {OffsetIn(fn, fn.m_kind), 24},
-      {OffsetIn(fn, fn.m_id), 28},         {OffsetIn(fn, fn.m_argCount), 32},     {OffsetIn(fn, fn.m_argTypes), 36},
-      {OffsetIn(fn, fn.m_returnType), 100}, {OffsetIn(fn, fn.m_unused), 104},     {OffsetIn(fn, fn.m_package), 112}};
+      {OffsetIn(fn, fn.m_name), 8},         {OffsetIn(fn, fn.m_externalName), 16}, {OffsetIn(fn, fn.m_kind), 24},
+      {OffsetIn(fn, fn.m_id), 28},          {OffsetIn(fn, fn.m_argCount), 32},     {OffsetIn(fn, fn.m_argTypes), 36},
+      {OffsetIn(fn, fn.m_returnType), 100}, {OffsetIn(fn, fn.m_unused), 104},      {OffsetIn(fn, fn.m_package), 112}};
   for (const auto& [actual, expected] : function) EXPECT_EQ(actual, expected);
 
   CExtensionOption o;
@@ -93,8 +99,8 @@ std::vector<DataFileExtPackageDesc> TwoPackages() {
   first.version = "1.2.3";
   first.fourth = "fourth";
   first.files = {lib, gap, script};
-  first.options = {{true, "Flag", "True", 0},   {true, "Lower", "true", 0}, {true, "Count", "42.5", 1},
-                   {true, "Title", "Road", 2},  {true, "Odd", "x", 9},      {false, "", "", 0}};
+  first.options = {{true, "Flag", "True", 0},  {true, "Lower", "true", 0}, {true, "Count", "42.5", 1},
+                   {true, "Title", "Road", 2}, {true, "Odd", "x", 9},      {false, "", "", 0}};
   DataFileExtPackageDesc second;
   second.folder = "Zelvon";
   second.name = "PkgScript";
@@ -302,12 +308,12 @@ TEST_F(ExtensionChunkTest, CountsAndOffsetsOutsideTheImageAreRefused) {
     uint32_t value;
   };
   const Patch patches[] = {
-      {at, 0x40000000},                   // package count
-      {at + 4, good.Size() - 2},          // package record past the end
-      {package + 4, good.Size() + 10},    // name text outside the image
-      {fileList, 0x10000000},             // file count
-      {file + 16, 0x3FFFFFFF},            // function count
-      {package + 20, good.Size() - 1},    // option list past the end
+      {at, 0x40000000},                 // package count
+      {at + 4, good.Size() - 2},        // package record past the end
+      {package + 4, good.Size() + 10},  // name text outside the image
+      {fileList, 0x10000000},           // file count
+      {file + 16, 0x3FFFFFFF},          // function count
+      {package + 20, good.Size() - 1},  // option list past the end
   };
   for (const Patch& p : patches) {
     image_ = good;

@@ -73,7 +73,11 @@ DataFileExtPackageDesc LibraryPackage(const char* folder, const char* init, cons
   p.folder = folder;
   p.name = std::string("pkg_") + folder;
   p.version = "2.0";
-  p.files = {{true, "ext.so", fin, init, 1,
+  p.files = {{true,
+              "ext.so",
+              fin,
+              init,
+              1,
               {{true, "ext_init_a", 1, 1, 2, "ext_add", {2, 2}},
                {true, "native_init", 2, 1, 2, "r_0", {}},
                {true, "walk", 3, 1, 1, "ext_walk_packages", {}},

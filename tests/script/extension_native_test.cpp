@@ -17,11 +17,11 @@
 #include "engine/platform/Directory.h"
 #include "engine/platform/SharedLibrary.h"
 #include "engine/script/CodeExecution.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/script/extensions/Extension.h"
 #include "engine/script/extensions/NativeLibrary.h"
-#include "engine/script/authoring/ScriptAuthoring.h"
 #include "tests/script/extension_fixture.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 
@@ -40,8 +40,7 @@ class NativeLibraryTest : public ::testing::Test {
 
   CValue Call(int32_t record, std::vector<CValue> args) {
     CValue result;
-    DLL_CallFunction(nullptr, nullptr, record, int32_t(args.size()), reinterpret_cast<RValue*>(args.data()),
-                     &result.v);
+    DLL_CallFunction(nullptr, nullptr, record, int32_t(args.size()), reinterpret_cast<RValue*>(args.data()), &result.v);
     return result;
   }
   static std::string Text(const CValue& v) {
@@ -54,7 +53,7 @@ class NativeLibraryTest : public ::testing::Test {
 };
 
 TEST_F(NativeLibraryTest, MissingNamesTryThePatternsInOrder) {
-  const char* const patterns[] = {"libpat.so",     "pat_x64.so", "libpat_x64.so", "pat_arm.so",
+  const char* const patterns[] = {"libpat.so",     "pat_x64.so",   "libpat_x64.so",  "pat_arm.so",
                                   "libpat_arm.so", "pat_arm64.so", "libpat_arm64.so"};
   for (size_t k = 0; k < 7; ++k) {
     Extension_FreeAll();
@@ -105,11 +104,12 @@ TEST_F(NativeLibraryTest, LibrariesLoadOnlyFromTheProgramFolder) {
   EXPECT_EQ(mapped, ProgramPath("both.so"));
   EXPECT_EQ(DLL_Load("saved.so", &mapped), nullptr);
   EXPECT_NE(console_.Text().find("LoadLibraryW(\"saved.so\")"), std::string::npos);
-  for (const std::string& escape : {std::string("../elsewhere/outside.so"), (folders_.Root() / "elsewhere/outside.so").string()}) {
+  for (const std::string& escape :
+       {std::string("../elsewhere/outside.so"), (folders_.Root() / "elsewhere/outside.so").string()}) {
     console_.Clear();
     EXPECT_EQ(DLL_Load(escape.c_str(), &mapped), nullptr);
-    EXPECT_EQ(console_.Text(), "Library \"" + escape +
-                                   "\" not loaded: a path must lead to a file inside the program folder\n");
+    EXPECT_EQ(console_.Text(),
+              "Library \"" + escape + "\" not loaded: a path must lead to a file inside the program folder\n");
   }
   // A path inside the program folder is fine.
   Install("sub/inner.so");
@@ -139,8 +139,7 @@ TEST_F(NativeLibraryTest, BindingChecksTheDeclaration) {
   console_.Clear();
   const int32_t types[2] = {0, 1};
   EXPECT_EQ(DLL_Bind(handle, mapped.c_str(), "no_such", 0, 2, types, false), -1);
-  EXPECT_EQ(console_.Text(), "Could not find function \"no_such\" in \"" + mapped +
-                                 "\" with argument types [0, 1].\n");
+  EXPECT_EQ(console_.Text(), "Could not find function \"no_such\" in \"" + mapped + "\" with argument types [0, 1].\n");
   console_.Clear();
   EXPECT_EQ(DLL_Bind(handle, mapped.c_str(), "no_such", 0, 2, nullptr, false), -1);
   EXPECT_EQ(console_.Text(), "");  // without types nothing is printed
@@ -270,7 +269,11 @@ DataFileExtPackageDesc NativePackage(const char* folder, const char* file) {
   DataFileExtPackageDesc p;
   p.folder = folder;
   p.name = folder;
-  p.files = {{true, file, "", "", 1,
+  p.files = {{true,
+              file,
+              "",
+              "",
+              1,
               {{true, "add", 2, 1, 2, "ext_add", {2, 2}},
                {true, "zero", 0, 1, 2, "ext_add", {2, 2}},
                {true, "describe", 5, 1, 1, "s_sr", {1, 2}},
@@ -289,8 +292,7 @@ TEST_F(ExtensionLoadTest, PackagesBindTheirFunctionsByIdAndInitialiseTheLibrary)
   EXPECT_NE(console_.Text().find("Could not find function \"no_such\""), std::string::npos);
   CValue result;
   std::vector<CValue> args = {CValue(2.0), CValue(40.0)};
-  EXPECT_TRUE(Extension_CallFunctionId(nullptr, nullptr, 500002, 2, reinterpret_cast<RValue*>(args.data()),
-                                       &result.v));
+  EXPECT_TRUE(Extension_CallFunctionId(nullptr, nullptr, 500002, 2, reinterpret_cast<RValue*>(args.data()), &result.v));
   EXPECT_EQ(result.v.real, 42.0);
   args = {CValue("a"), CValue(1.0)};
   EXPECT_TRUE(Extension_CallById(nullptr, nullptr, 5, 2, reinterpret_cast<RValue*>(args.data()), &result.v));
@@ -365,7 +367,10 @@ std::vector<uint8_t> PeFile(uint32_t size, uint32_t offset, uint32_t signature, 
 
 TEST(NativeInspectTest, ContentFindings) {
   std::vector<uint8_t> elf(100, 0);
-  std::memcpy(elf.data(), "\x7f" "ELF", 4);
+  std::memcpy(elf.data(),
+              "\x7f"
+              "ELF",
+              4);
   std::vector<uint8_t> macho(100, 0);
   std::memcpy(macho.data(), "\xca\xfe\xba\xbe", 4);
   std::vector<uint8_t> text(100, 'a');
@@ -376,13 +381,16 @@ TEST(NativeInspectTest, ContentFindings) {
   const Case cases[] = {
       {{}, "The file is empty."},
       {std::vector<uint8_t>(64, 'M'), "The file is too small to be a valid DLL."},
-      {elf, "The file is not a valid DLL (expected a 0x5a4d signature, got 0x457f). Looks like a Mac/Linux binary (ELF)."},
-      {macho, "The file is not a valid DLL (expected a 0x5a4d signature, got 0xfeca). Looks like a Mac binary (DyLib)."},
+      {elf,
+       "The file is not a valid DLL (expected a 0x5a4d signature, got 0x457f). Looks like a Mac/Linux binary (ELF)."},
+      {macho,
+       "The file is not a valid DLL (expected a 0x5a4d signature, got 0xfeca). Looks like a Mac binary (DyLib)."},
       {text, "The file is not a valid DLL (expected a 0x5a4d signature, got 0x6161)."},
       {PeFile(100, 82, 0x4550, 0x8664),
        "The file is not a valid DLL (file size of 100B is too small to fit a PE header at reported offset 82)."},
       {PeFile(100, 0xFFFFFFF0u, 0x4550, 0x8664),
-       "The file is not a valid DLL (file size of 100B is too small to fit a PE header at reported offset 4294967280)."},
+       "The file is not a valid DLL (file size of 100B is too small to fit a PE header at reported offset "
+       "4294967280)."},
       {PeFile(200, 80, 0x12345678, 0x8664),
        "The file is not a valid DLL (expected PE header at offset 80 to start with 0x00004550, got 0x12345678)."},
       {PeFile(200, 81, 0x4550, 0x8664), ""},

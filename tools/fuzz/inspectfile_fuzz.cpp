@@ -36,7 +36,10 @@ std::vector<std::vector<uint8_t>> InspectFuzzSeeds() {
   for (uint16_t machine : {0x8664, 0x14C, 0xAA64, 0x1234}) seeds.push_back(InspectFuzzPe(128, machine, 256));
   seeds.push_back(InspectFuzzPe(250, 0x8664, 256));
   std::vector<uint8_t> elf(96, 0);
-  std::memcpy(elf.data(), "\x7f" "ELF", 4);
+  std::memcpy(elf.data(),
+              "\x7f"
+              "ELF",
+              4);
   seeds.push_back(elf);
   std::vector<uint8_t> macho(96, 0);
   std::memcpy(macho.data(), "\xcf\xfa\xed\xfe", 4);

@@ -136,7 +136,8 @@ class CExtensionChunkReader {
     fn->m_returnType = int32_t(w[3]);
     fn->SetExternalName(external);
     fn->m_argCount = int32_t(argc);
-    const uint32_t stored = argc < uint32_t(CExtensionFunction::kMaxStoredArgs) ? argc : CExtensionFunction::kMaxStoredArgs;
+    const uint32_t stored =
+        argc < uint32_t(CExtensionFunction::kMaxStoredArgs) ? argc : CExtensionFunction::kMaxStoredArgs;
     for (uint32_t k = 0; k < stored; ++k)
       fn->SetArgType(int32_t(k), int32_t(DataFile_GetU32(m_c.Image() + at + 24 + 4 * k)));
     return true;

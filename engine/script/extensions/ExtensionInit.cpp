@@ -9,10 +9,10 @@
 #include "engine/platform/SharedLibrary.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/extensions/Extension.h"
 #include "engine/script/extensions/NativeLibrary.h"
-#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
 
@@ -155,8 +155,8 @@ bool Extension_PreGraphicsInit(const char* fileList, const char* functionName, c
     RValue arg;
     arg.flags = 0;
     RValue_InitString(&arg, text);
-    reinterpret_cast<void (*)(RValue*, CInstance*, CInstance*, int32_t, RValue*)>(builtin)(&result, nullptr, nullptr,
-                                                                                          1, &arg);
+    reinterpret_cast<void (*)(RValue*, CInstance*, CInstance*, int32_t, RValue*)>(builtin)(&result, nullptr, nullptr, 1,
+                                                                                           &arg);
     RValue_Free(&arg);
     RValue_Free(&result);
     return true;

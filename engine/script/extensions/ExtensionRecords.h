@@ -81,14 +81,14 @@ class CExtensionFunction {
   void SetArgType(int32_t index, int32_t type);
   int32_t ArgType(int32_t index) const;
 
-  char* m_name = nullptr;          // 8
-  char* m_externalName = nullptr;  // 16
-  int32_t m_kind = 0;              // 24
-  int32_t m_id = 0;                // 28
-  int32_t m_argCount = -1;         // 32
-  int32_t m_argTypes[kMaxStoredArgs];  // 36
-  int32_t m_returnType = 2;        // 100
-  void* m_unused = nullptr;        // 104
+  char* m_name = nullptr;                  // 8
+  char* m_externalName = nullptr;          // 16
+  int32_t m_kind = 0;                      // 24
+  int32_t m_id = 0;                        // 28
+  int32_t m_argCount = -1;                 // 32
+  int32_t m_argTypes[kMaxStoredArgs];      // 36
+  int32_t m_returnType = 2;                // 100
+  void* m_unused = nullptr;                // 104
   CExtensionPackage* m_package = nullptr;  // 112
 };
 
@@ -104,10 +104,10 @@ class CExtensionFile {
   void SetInitName(const char* text);
   void SetFinalName(const char* text);
 
-  char* m_fileName = nullptr;   // 8
-  int32_t m_kind = 0;           // 16
-  char* m_initName = nullptr;   // 24
-  char* m_finalName = nullptr;  // 32
+  char* m_fileName = nullptr;                       // 8
+  int32_t m_kind = 0;                               // 16
+  char* m_initName = nullptr;                       // 24
+  char* m_finalName = nullptr;                      // 32
   CExtensionArray<CExtensionFunction> m_functions;  // 40
 };
 
@@ -142,10 +142,10 @@ class CExtensionPackage {
   void SetFolder(const char* text);
   void SetFourth(const char* text);
 
-  char* m_name = nullptr;     // 8
-  char* m_version = nullptr;  // 16
-  char* m_folder = nullptr;   // 24
-  char* m_fourth = nullptr;   // 32 (stored, never read)
+  char* m_name = nullptr;                       // 8
+  char* m_version = nullptr;                    // 16
+  char* m_folder = nullptr;                     // 24
+  char* m_fourth = nullptr;                     // 32 (stored, never read)
   CExtensionArray<CExtensionFile> m_files;      // 40
   CExtensionArray<CExtensionOption> m_options;  // 64
 };

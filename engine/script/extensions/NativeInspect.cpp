@@ -24,12 +24,12 @@ const char* InspectMachineName(uint16_t machine) {
     const char* name;
   };
   static constexpr Entry kMachines[] = {
-      {0x14C, "x86/I386"},   {0x162, "R3000"},     {0x166, "R4000"},     {0x168, "R10000"},   {0x169, "WCEMIPSV2"},
-      {0x184, "ALPHA"},      {0x1A2, "SH3"},       {0x1A3, "SH3DSP"},    {0x1A4, "SH3E"},     {0x1A6, "SH4"},
-      {0x1A8, "SH5"},        {0x1C0, "ARM"},       {0x1C2, "THUMB"},     {0x1C4, "ARMNT"},    {0x1D3, "AM33"},
-      {0x1F0, "POWERPC"},    {0x1F1, "POWERPCFP"}, {0x200, "IA64"},      {0x266, "MIPS16"},   {0x284, "ALPHA64"},
-      {0x366, "MIPSFPU"},    {0x466, "MIPSFPU16"}, {0x520, "TRICORE"},   {0xCEF, "CEF"},      {0xEBC, "EBC"},
-      {0x8664, "x64/AMD64"}, {0x9041, "M32R"},     {0xAA64, "ARM64"},    {0xC0EE, "CEE"},     {1, "TARGET_HOST"},
+      {0x14C, "x86/I386"},   {0x162, "R3000"},     {0x166, "R4000"},   {0x168, "R10000"}, {0x169, "WCEMIPSV2"},
+      {0x184, "ALPHA"},      {0x1A2, "SH3"},       {0x1A3, "SH3DSP"},  {0x1A4, "SH3E"},   {0x1A6, "SH4"},
+      {0x1A8, "SH5"},        {0x1C0, "ARM"},       {0x1C2, "THUMB"},   {0x1C4, "ARMNT"},  {0x1D3, "AM33"},
+      {0x1F0, "POWERPC"},    {0x1F1, "POWERPCFP"}, {0x200, "IA64"},    {0x266, "MIPS16"}, {0x284, "ALPHA64"},
+      {0x366, "MIPSFPU"},    {0x466, "MIPSFPU16"}, {0x520, "TRICORE"}, {0xCEF, "CEF"},    {0xEBC, "EBC"},
+      {0x8664, "x64/AMD64"}, {0x9041, "M32R"},     {0xAA64, "ARM64"},  {0xC0EE, "CEE"},   {1, "TARGET_HOST"},
   };
   for (const Entry& e : kMachines) {
     if (e.machine == machine) return e.name;
@@ -38,7 +38,9 @@ const char* InspectMachineName(uint16_t machine) {
 }
 
 uint16_t InspectU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t InspectU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t InspectU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 std::string InspectContent(uint64_t size, const InspectRead& read) {
   if (size == 0) return "The file is empty.";
@@ -58,9 +60,9 @@ std::string InspectContent(uint64_t size, const InspectRead& read) {
   }
   const uint32_t offset = InspectU32(head + 60);
   if (uint64_t(offset) + 18 >= size) {
-    return Platform_Format(
-        "The file is not a valid DLL (file size of %" PRIu64 "B is too small to fit a PE header at reported offset %u).",
-        size, offset);
+    return Platform_Format("The file is not a valid DLL (file size of %" PRIu64
+                           "B is too small to fit a PE header at reported offset %u).",
+                           size, offset);
   }
   uint8_t header[6];
   if (!read(offset, header, 4)) return "Couldn't check the PE signature for the file.";

@@ -32,8 +32,8 @@ std::string g_dllInspectedPath;
 std::string g_dllInspectedFinding;
 
 // The name patterns tried, in order, on a name without its extension.
-constexpr const char* kDLLPatterns[] = {"lib%s.so",      "%s_x64.so", "lib%s_x64.so",  "%s_arm.so",
-                                        "lib%s_arm.so",  "%s_arm64.so", "lib%s_arm64.so"};
+constexpr const char* kDLLPatterns[] = {"lib%s.so",     "%s_x64.so",   "lib%s_x64.so",  "%s_arm.so",
+                                        "lib%s_arm.so", "%s_arm64.so", "lib%s_arm64.so"};
 
 bool DLLHasSeparator(const char* name) { return std::strpbrk(name, "/\\") != nullptr; }
 
@@ -213,8 +213,8 @@ int32_t DLL_Bind(void* handle, const char* path, const char* name, int32_t callF
       bool text = false;
       for (int32_t i = 0; i < n && argTypes != nullptr; ++i) text = text || argTypes[i] == DLL_TYPE_STRING;
       if (argCount > DLL_MAX_MIXED_ARGS && text) {
-        DebugConsole->Output(
-            "ERROR :: Extension function %s has more than 4 parameters and they are not all numbers\n", name);
+        DebugConsole->Output("ERROR :: Extension function %s has more than 4 parameters and they are not all numbers\n",
+                             name);
         return -1;
       }
     }

@@ -88,5 +88,5 @@ std::string DLL_InspectBytes(const uint8_t* data, uint64_t size);
 // The marshalled call: `argc` arguments of the given types (reals in
 // numbers, strings in texts) to a plain C function; false when no call shape
 // fits (more than 16 arguments, or a string among more than 4).
-bool DLL_MarshalCall(void* entry, int32_t argc, const int32_t* types, const double* numbers,
-                     const char* const* texts, bool stringResult, double* real, const char** text);
+bool DLL_MarshalCall(void* entry, int32_t argc, const int32_t* types, const double* numbers, const char* const* texts,
+                     bool stringResult, double* real, const char** text);

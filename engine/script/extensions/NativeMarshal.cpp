@@ -66,11 +66,16 @@ struct MarshalMixed {
   static constexpr auto k4 = MarshalShapesOf<R, 4>(std::make_integer_sequence<uint32_t, 16>());
   static MarshalCall Get(int32_t n, uint32_t shape) {
     switch (n) {
-      case 0: return k0[0];
-      case 1: return k1[shape];
-      case 2: return k2[shape];
-      case 3: return k3[shape];
-      default: return k4[shape];
+      case 0:
+        return k0[0];
+      case 1:
+        return k1[shape];
+      case 2:
+        return k2[shape];
+      case 3:
+        return k3[shape];
+      default:
+        return k4[shape];
     }
   }
 };
@@ -88,8 +93,8 @@ struct MarshalReals {
 
 }  // namespace
 
-bool DLL_MarshalCall(void* entry, int32_t argc, const int32_t* types, const double* numbers,
-                     const char* const* texts, bool stringResult, double* real, const char** text) {
+bool DLL_MarshalCall(void* entry, int32_t argc, const int32_t* types, const double* numbers, const char* const* texts,
+                     bool stringResult, double* real, const char** text) {
   if (entry == nullptr || argc < 0 || argc > DLL_MAX_ARGS) return false;
   uint32_t shape = 0;
   for (int32_t i = 0; i < argc; ++i) {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/platform/Assert.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/MessageBox.h"
-#include "engine/platform/Assert.h"
 #include "engine/platform/NamedMutex.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinTable.h"
@@ -196,8 +196,7 @@ void RunnerInterface_AddFiller(RunnerInterfaceFiller filler) {
 
 void RunnerInterface_Fill(ZqrRunnerInterface* t) {
   void** entries = reinterpret_cast<void**>(t);
-  for (int32_t k = 0; k < RUNNER_INTERFACE_ENTRIES; ++k)
-    entries[k] = reinterpret_cast<void*>(&RunnerInterfaceFailZero);
+  for (int32_t k = 0; k < RUNNER_INTERFACE_ENTRIES; ++k) entries[k] = reinterpret_cast<void*>(&RunnerInterfaceFailZero);
   // Entries whose failure is -1: request, buffer, list and map numbers, a
   // script id and a position.
   for (int32_t k : {30, 33, 34, 35, 47, 52, 53, 56, 86})

@@ -46,17 +46,17 @@ EXT_EXPORT const char* ext_last(void) { return g_last; }
 
 // Every shape with a text result (s_<shape>) and a real result (r_<shape>,
 // always 7.25); shapes are named by their argument letters, r<n> for n reals.
-#define EXT_SHAPE0                                                   \
-  EXT_EXPORT const char* s_0(void) { return ext_note(""); }          \
-  EXT_EXPORT double r_0(void) {                                      \
-    ext_note("");                                                    \
-    return 7.25;                                                     \
+#define EXT_SHAPE0                                          \
+  EXT_EXPORT const char* s_0(void) { return ext_note(""); } \
+  EXT_EXPORT double r_0(void) {                             \
+    ext_note("");                                           \
+    return 7.25;                                            \
   }
-#define EXT_SHAPE(code, kinds, params, ...)                                 \
+#define EXT_SHAPE(code, kinds, params, ...)                                       \
   EXT_EXPORT const char* s_##code params { return ext_note(kinds, __VA_ARGS__); } \
-  EXT_EXPORT double r_##code params {                                \
-    ext_note(kinds, __VA_ARGS__);                                    \
-    return 7.25;                                                     \
+  EXT_EXPORT double r_##code params {                                             \
+    ext_note(kinds, __VA_ARGS__);                                                 \
+    return 7.25;                                                                  \
   }
 
 EXT_SHAPE0
@@ -92,16 +92,41 @@ EXT_SHAPE(sssr, "sssr", (const char* a0, const char* a1, const char* a2, double 
 EXT_SHAPE(ssss, "ssss", (const char* a0, const char* a1, const char* a2, const char* a3), a0, a1, a2, a3)
 EXT_SHAPE(r5, "rrrrr", (double a0, double a1, double a2, double a3, double a4), a0, a1, a2, a3, a4)
 EXT_SHAPE(r6, "rrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5), a0, a1, a2, a3, a4, a5)
-EXT_SHAPE(r7, "rrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6), a0, a1, a2, a3, a4, a5, a6)
-EXT_SHAPE(r8, "rrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7), a0, a1, a2, a3, a4, a5, a6, a7)
-EXT_SHAPE(r9, "rrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8), a0, a1, a2, a3, a4, a5, a6, a7, a8)
-EXT_SHAPE(r10, "rrrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9)
-EXT_SHAPE(r11, "rrrrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9, double a10), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10)
-EXT_SHAPE(r12, "rrrrrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9, double a10, double a11), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11)
-EXT_SHAPE(r13, "rrrrrrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9, double a10, double a11, double a12), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12)
-EXT_SHAPE(r14, "rrrrrrrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9, double a10, double a11, double a12, double a13), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13)
-EXT_SHAPE(r15, "rrrrrrrrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9, double a10, double a11, double a12, double a13, double a14), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14)
-EXT_SHAPE(r16, "rrrrrrrrrrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9, double a10, double a11, double a12, double a13, double a14, double a15), a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15)
+EXT_SHAPE(r7, "rrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6), a0, a1, a2, a3,
+          a4, a5, a6)
+EXT_SHAPE(r8, "rrrrrrrr", (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7), a0,
+          a1, a2, a3, a4, a5, a6, a7)
+EXT_SHAPE(r9, "rrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8), a0, a1,
+          a2, a3, a4, a5, a6, a7, a8)
+EXT_SHAPE(r10, "rrrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8,
+           double a9),
+          a0, a1, a2, a3, a4, a5, a6, a7, a8, a9)
+EXT_SHAPE(r11, "rrrrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9,
+           double a10),
+          a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10)
+EXT_SHAPE(r12, "rrrrrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9,
+           double a10, double a11),
+          a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11)
+EXT_SHAPE(r13, "rrrrrrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9,
+           double a10, double a11, double a12),
+          a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12)
+EXT_SHAPE(r14, "rrrrrrrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9,
+           double a10, double a11, double a12, double a13),
+          a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13)
+EXT_SHAPE(r15, "rrrrrrrrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9,
+           double a10, double a11, double a12, double a13, double a14),
+          a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14)
+EXT_SHAPE(r16, "rrrrrrrrrrrrrrrr",
+          (double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8, double a9,
+           double a10, double a11, double a12, double a13, double a14, double a15),
+          a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15)
 
 #undef EXT_SHAPE
 #undef EXT_SHAPE0
@@ -118,8 +143,8 @@ EXT_EXPORT const char* ext_null_text(void) {
 
 // A function with the engine's built-in signature, under its C++ name:
 // void ext_builtin(RValue&, CInstance*, CInstance*, int, RValue*).
-void ext_builtin_impl(ExtTestValue* result, void* self, void* other, int argc, ExtTestValue* args) __asm__(
-    "_Z11ext_builtinR6RValueP9CInstanceS2_iPS_");
+void ext_builtin_impl(ExtTestValue* result, void* self, void* other, int argc,
+                      ExtTestValue* args) __asm__("_Z11ext_builtinR6RValueP9CInstanceS2_iPS_");
 EXT_EXPORT void ext_builtin_impl(ExtTestValue* result, void* self, void* other, int argc, ExtTestValue* args) {
   (void)self;
   (void)other;
@@ -142,8 +167,8 @@ EXT_EXPORT void ext_RegisterCallbacks(void* a, void* b, void* c, void* d) {
 EXT_EXPORT unsigned long long ext_init_size;
 EXT_EXPORT int ext_init_calls;
 EXT_EXPORT void* ext_init_entries[100];
-double ext_initialise(void* const* table, unsigned long long size) __asm__(
-    "_Z22ZqrExtensionInitialisePK18ZqrRunnerInterfacey");
+double ext_initialise(void* const* table,
+                      unsigned long long size) __asm__("_Z22ZqrExtensionInitialisePK18ZqrRunnerInterfacey");
 EXT_EXPORT double ext_initialise(void* const* table, unsigned long long size) {
   ++ext_init_calls;
   ext_init_size = size;
@@ -164,8 +189,8 @@ EXT_EXPORT void ext_keep_table(void) {
 }
 
 // Raises a script error through entry 3 from inside a native function.
-void ext_raise_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) __asm__(
-    "_Z9ext_raiseR6RValueP9CInstanceS2_iPS_");
+void ext_raise_impl(struct RValue* result, void* self, void* other, int argc,
+                    struct RValue* args) __asm__("_Z9ext_raiseR6RValueP9CInstanceS2_iPS_");
 EXT_EXPORT void ext_raise_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) {
   (void)result;
   (void)self;
@@ -185,8 +210,8 @@ static const void* ext_pointer_at(const void* record, int offset) {
   return *(const void* const*)((const char*)record + offset);
 }
 
-void ext_walk_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) __asm__(
-    "_Z17ext_walk_packagesR6RValueP9CInstanceS2_iPS_");
+void ext_walk_impl(struct RValue* result, void* self, void* other, int argc,
+                   struct RValue* args) __asm__("_Z17ext_walk_packagesR6RValueP9CInstanceS2_iPS_");
 EXT_EXPORT void ext_walk_impl(struct RValue* result, void* self, void* other, int argc, struct RValue* args) {
   char text[1024];
   size_t used = 0;
@@ -197,8 +222,8 @@ EXT_EXPORT void ext_walk_impl(struct RValue* result, void* self, void* other, in
   text[0] = '\0';
   if (!g_have_table) return;
   const struct ZqrPackageList* list = g_table.PackageList;
-  used += (size_t)snprintf(text + used, sizeof text - used, "%lld %lld:", (long long)list->zero,
-                           (long long)list->count);
+  used +=
+      (size_t)snprintf(text + used, sizeof text - used, "%lld %lld:", (long long)list->zero, (long long)list->count);
   for (long long i = 0; i < list->count; ++i) {
     const void* p = list->packages[i];
     if (p == NULL) continue;
