@@ -202,6 +202,12 @@ TEST_F(ExtensionInitTest, TheLibraryGetsAFullTableOf800Bytes) {
   EXPECT_NE(text.find(std::string(3000, 'o')), std::string::npos);
   EXPECT_NE(text.find(std::string(1023, 'd')), std::string::npos);
   EXPECT_EQ(text.find(std::string(1024, 'd')), std::string::npos);
+  // The record a library keeps follows the package list (the table itself
+  // goes with the library).
+  const ZqrPackageList* list = table->PackageList;
+  Extension_FreeAll();
+  EXPECT_EQ(list->count, 0);
+  EXPECT_EQ(list->packages, nullptr);
 }
 
 TEST_F(ExtensionInitTest, ValueEntriesFollowTheirRules) {

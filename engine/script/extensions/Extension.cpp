@@ -118,6 +118,7 @@ void Extension_AdoptPackages(CExtensionArray<CExtensionPackage>* packages) {
   ExtClearTables();
   delete g_extPackages;
   g_extPackages = packages;
+  RunnerInterface_UpdatePackageList();
 }
 
 void Extension_FreeAll() {

@@ -184,6 +184,12 @@ bool RiHeaderFlag16() { return GameData_Header.extensionFlag; }
 
 }  // namespace
 
+void RunnerInterface_UpdatePackageList() {
+  const CExtensionArray<CExtensionPackage>* packages = Extension_Packages();
+  g_riPackageList.count = packages != nullptr ? packages->count : 0;
+  g_riPackageList.packages = packages != nullptr ? reinterpret_cast<void* const*>(packages->items) : nullptr;
+}
+
 void RunnerInterface_AddFiller(RunnerInterfaceFiller filler) {
   for (RunnerInterfaceFiller& slot : g_riFillers) {
     if (slot == filler) return;
@@ -240,9 +246,7 @@ void RunnerInterface_Fill(ZqrRunnerInterface* t) {
   t->MutexDestroy = &RiMutexDestroy;
   t->MutexLock = &RiMutexLock;
   t->MutexUnlock = &RiMutexUnlock;
-  const CExtensionArray<CExtensionPackage>* packages = Extension_Packages();
-  g_riPackageList.count = packages != nullptr ? packages->count : 0;
-  g_riPackageList.packages = packages != nullptr ? reinterpret_cast<void* const*>(packages->items) : nullptr;
+  RunnerInterface_UpdatePackageList();
   t->PackageList = &g_riPackageList;
   t->NextRequestId = &g_riNoRequestId;
   t->Base64Encode = &RiBase64Encode;

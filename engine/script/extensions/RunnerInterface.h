@@ -14,5 +14,8 @@ constexpr int32_t RUNNER_INTERFACE_ENTRIES = 100;
 using RunnerInterfaceFiller = void (*)(ZqrRunnerInterface* table);
 // Adds a filler (once; at most 8); fillers run in the order added.
 void RunnerInterface_AddFiller(RunnerInterfaceFiller filler);
+// Points entry 54's record at the current packages (libraries keep its
+// address for the run, so it follows every change of the package list).
+void RunnerInterface_UpdatePackageList();
 // Fills every entry.
 void RunnerInterface_Fill(ZqrRunnerInterface* table);
