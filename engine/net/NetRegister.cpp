@@ -16,4 +16,5 @@ void Net_Register() {
   FileGroup_Hooks.registerHttpBuiltins = &HttpBuiltins_Register;
   Async_Hooks.httpReapThreads = &Http_ReapThreads;
   Async_Hooks.httpStopWorkers = &Http_StopWorkers;
+  Net_ProvideRunnerInterface();
 }

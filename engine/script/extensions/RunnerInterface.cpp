@@ -203,9 +203,9 @@ void RunnerInterface_AddFiller(RunnerInterfaceFiller filler) {
 void RunnerInterface_Fill(ZqrRunnerInterface* t) {
   void** entries = reinterpret_cast<void**>(t);
   for (int32_t k = 0; k < RUNNER_INTERFACE_ENTRIES; ++k) entries[k] = reinterpret_cast<void*>(&RunnerInterfaceFailZero);
-  // Entries whose failure is -1: request, buffer, list and map numbers, a
-  // script id and a position.
-  for (int32_t k : {30, 33, 34, 35, 47, 52, 53, 56, 86})
+  // Entries whose failure is -1: buffer, list and map numbers, a script id
+  // and a position.
+  for (int32_t k : {30, 47, 52, 53, 56, 86})
     entries[k] = reinterpret_cast<void*>(&RunnerInterfaceFailMinusOne);
   t->DebugConsole_Printf = &RunnerInterface_DebugPrintf;
   t->OutputConsole_Printf = &RunnerInterface_OutputPrintf;

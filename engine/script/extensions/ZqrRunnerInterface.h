@@ -10,7 +10,9 @@
  * call them; the value, struct, argument and script entries are for the main
  * thread inside calls the runner makes. Entry 3 throws a C++ exception through
  * the library's frames: build the library with unwind tables (-fexceptions
- * for C). Entries 0, 1 and 3 are variadic with C linkage. */
+ * for C). Entries 0, 1 and 3 are variadic with C linkage. The HTTP entries
+ * (33-35) take the runner's completion and clean-up handlers (36 and 37 for
+ * sprites) and add the runner's connection time-out. */
 #ifndef ZQR_RUNNER_INTERFACE_H
 #define ZQR_RUNNER_INTERFACE_H
 
@@ -68,11 +70,13 @@ struct ZqrRunnerInterface {
   void (*ArrayFromReals)(struct RValue* value, int32_t count, const double* reals); /* 29 */
   int32_t (*Script_Find)(const char* name);                                         /* 30 */
   bool (*Script_Run)(int32_t id, void* self, void* other, int32_t argc, struct RValue* result,
-                     struct RValue* args);                                                 /* 31 */
-  bool (*Function_Find)(const char* name, int32_t* id);                                    /* 32 */
-  void* HttpGet;                                                                           /* 33 */
-  void* HttpPost;                                                                          /* 34 */
-  void* HttpRequest;                                                                       /* 35 */
+                     struct RValue* args);                                                                /* 31 */
+  bool (*Function_Find)(const char* name, int32_t* id);                                                   /* 32 */
+  bool (*HttpGet)(const char* url, void* onComplete, void* onCleanup, void* userData);                    /* 33 */
+  bool (*HttpPost)(const char* url, const char* body, void* onComplete, void* onCleanup, void* userData); /* 34 */
+  /* bodyLength below 0: body is text; otherwise that many bytes. */
+  bool (*HttpRequest)(const char* url, const char* method, const char* headerText, const void* body, void* onComplete,
+                      void* onCleanup, void* userData, int32_t bodyLength);                /* 35 */
   void* SpriteLoad_Complete;                                                               /* 36 */
   void* SpriteLoad_Cleanup;                                                                /* 37 */
   void* (*SpriteLoadPrepare)(int32_t* sprite, int32_t a, int32_t b, int32_t c, int32_t d); /* 38 */
