@@ -16,6 +16,7 @@
 #include "engine/run/RunServices.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 
@@ -218,6 +219,7 @@ void Apply() {
   Options_Headless = o.headless;
   Options_InAWindow = o.inAWindow;
   Options_WallpaperMode = o.wallpaper;
+  NativeCallsDisabled = o.ext;
   CommandLine_Given = {o.sleepMarginGiven, o.multiVB, o.noVB, o.manualVSync};
   if (o.multiVB) Graphics_SingleVertexBuffer = false;
   if (o.noVB) Graphics_NoVertexBuffer = true;

@@ -14,6 +14,7 @@
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/value/GC.h"
 
 namespace command_line_test {
@@ -28,6 +29,7 @@ class CommandLineTest : public ::testing::Test {
     Options_Headless = false;
     Options_InAWindow = false;
     Options_WallpaperMode = false;
+    NativeCallsDisabled = false;
     CommandLine_Given = {};
     GameOptions_Settings = GameOptionSettings();
     GC_SetHeadless(false);
@@ -118,9 +120,10 @@ TEST_F(CommandLineTest, DebugOnlyWhileNoGameFileIsKnown) {
 }
 
 TEST_F(CommandLineTest, FlagsResetOnEachParsePathsStay) {
-  CommandLine_Parse("x -noaudio -headless -inawindow -output out.txt -game g.win");
+  CommandLine_Parse("x -noaudio -headless -inawindow -ext -output out.txt -game g.win");
   EXPECT_TRUE(Options_Headless);
   EXPECT_TRUE(Options_InAWindow);
+  EXPECT_TRUE(NativeCallsDisabled);  // "-ext" stops marshalled native calls
   EXPECT_TRUE(CommandLine_Options.minidump);  // "-headless" asks for it
   EXPECT_FALSE(GC_IsAutomatic());
   CommandLine_Parse("y");
@@ -128,6 +131,7 @@ TEST_F(CommandLineTest, FlagsResetOnEachParsePathsStay) {
   EXPECT_FALSE(CommandLine_Options.headless);
   EXPECT_FALSE(Options_Headless);
   EXPECT_FALSE(Options_InAWindow);
+  EXPECT_FALSE(NativeCallsDisabled);
   EXPECT_EQ(CommandLine_Options.gameFile, "g.win");
   EXPECT_EQ(CommandLine_Options.outputFile, "out.txt");
   EXPECT_EQ(Parameters(), std::vector<std::string>{"y"});
