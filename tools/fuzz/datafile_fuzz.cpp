@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Effects.h"
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
@@ -31,6 +32,7 @@
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "tools/datafile/DataFileEffectWriter.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileSequenceWriter.h"
@@ -94,6 +96,8 @@ void Setup() {
   // Fonts: records, glyphs and kerning pairs are read for real.
   DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
   GameData_Hooks.fontInit = &Font_Init;
+  // Effect descriptions: record offsets, names and the JSON texts.
+  DataFile_SetChunkLoader(DataFile_Tag("FEDS"), &FEDS_Load);
 }
 
 // Fonts of both record layouts, with kerning pairs, a page entry and an empty slot.
@@ -328,6 +332,11 @@ std::vector<DataFileImage> Seeds() {
     for (const DataFileShaderDesc& sdf : DataFileSDFShaders()) shaders.push_back(sdf);
     DataFileWrite_SHDR(w, shaders);
     WriteFonts(w, version, pages);
+    DataFileWrite_FEDS(w, {{"tint", R"({"name":"tint","type":"filter","parameters":[{"name":"c","type":"float",
+                                "elements":4,"defaults":[1,0,0,1]},{"name":"t","type":"sampler","elements":1,
+                                "default":"spr_a","options":"repeat|filter"}]})"},
+                           {"effect_rain", R"({"name":"effect_rain","type":"effect"})"},
+                           {"none", "", false}});
     WriteRooms(w);
     DataFileCurveDesc curve{
         true, "ac_shake", {{"x", 1, 8, {{0, 0, 0, 0, 0.1f, 0}, {1, 1, -0.1f, 0, 0, 0}}}, {"", 2, 4, {}}}};
@@ -340,11 +349,11 @@ std::vector<DataFileImage> Seeds() {
     DataFileParticleEmitterDesc spark;
     spark.name = "spark";
     spark.size[0] = spark.size[1] = 8;
-    DataFileParticleEmitterDesc unnamed = spark, absent;
+    DataFileParticleEmitterDesc unnamed = spark, absentEmitter;
     unnamed.name.clear();
     unnamed.mode = 1;
-    absent.present = false;
-    DataFileWrite_PSEM(w, {spark, absent, unnamed});
+    absentEmitter.present = false;
+    DataFileWrite_PSEM(w, {spark, absentEmitter, unnamed});
     DataFileParticleSystemDesc fire{true, "ps_fire", 4, 4, 1, true, {0, 1, 2, 7}};
     DataFileParticleSystemDesc nameless{true, "", 0, 0, 0, false, {}};
     DataFileWrite_PSYS(w, {fire, {false, "", 0, 0, 0, false, {}}, nameless});
@@ -391,6 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnimCurveTable::Shutdown();
   ParticleAssets_Free();
   ParticleType_DestroyAll();
+  g_EffectsManager.ResetForTests();  // the descriptions live until the process ends
   GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();
