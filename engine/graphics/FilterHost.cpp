@@ -413,6 +413,10 @@ void FilterHost::EndLayer(int32_t) {
       rs.SetRenderState(kFilterRS_SepAlphaEnable, 0);
       rs.SetRenderState(kRS_SrcBlend, kFilterBlend_One);
       rs.SetRenderState(kRS_DestBlend, kFilterBlend_InvSrcAlpha);
+      // Our device always blends alpha with the alpha factors: without a
+      // separate alpha blend they are the colour ones.
+      rs.SetRenderState(kRS_SrcBlendAlpha, kFilterBlend_One);
+      rs.SetRenderState(kRS_DestBlendAlpha, kFilterBlend_InvSrcAlpha);
     }
     GR_Depth = 0.0f;
     if (CRoom* room = Room_Current(); room && room->viewsEnabled) {

@@ -36,7 +36,8 @@ struct FilterBlobUniform {
 
 // One stage blob in the layout the engine's stage-blob reader expects:
 // 52-byte header, buffer (20 bytes), uniform (32), sampler (12) and input
-// (20) records, names, then the program text.
+// (20) records, names, then the program text. Samplers are named as the
+// GLSL names them, which is how the GL device binds them to their units.
 std::vector<uint8_t> FilterStageBlob(const char* block, int32_t reg, int32_t blockSize,
                                      const std::vector<FilterBlobUniform>& uniforms,
                                      const std::vector<std::string>& samplers, bool inputs, const std::string& text) {
@@ -72,7 +73,7 @@ std::vector<uint8_t> FilterStageBlob(const char* block, int32_t reg, int32_t blo
   }
   for (size_t i = 0; i < samplers.size(); ++i) {
     const auto at = uint32_t(samplersAt + i * 12);
-    FilterPut(&out, at, name("sampler__" + samplers[i]));
+    FilterPut(&out, at, name(samplers[i]));
     FilterPut(&out, at + 4, uint32_t(i));
   }
   if (inputs) {
