@@ -190,6 +190,13 @@ void JoinWindowAndGraphics() {
     return true;
   };
   WindowProc_Hooks.setView = &GR_SetView;
+  // The resize countdown: while it runs the window keeps its saved size;
+  // when it reaches 1 the swap chain and render targets follow the window.
+  WindowProc_Hooks.resizeToClient = [](int32_t, int32_t) { GR_WindowSizeStep(); };
+  WindowProc_Hooks.resizeSwapChain = [] { GR_ApplyResize(); };
+  WindowProc_Hooks.runDisplayResize = &GR_WindowSizeStep;
+  WindowProc_Hooks.toggleFullScreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
+  WindowProc_Hooks.leaveFullScreen = [] { Window_SetFullscreen(false); };
   WindowProc_Hooks.graphicsDevice = [] { return static_cast<void*>(GR_Device()); };
 }
 
