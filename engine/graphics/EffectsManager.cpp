@@ -326,10 +326,7 @@ void EffectsManager::Step(CRoom* room) {
     auto* instance = static_cast<EffectInstance*>(layer->effect.obj);
     if (instance->m_lastStepFrame == m_frame) continue;
     instance->m_lastStepFrame = m_frame;
-    if (ZqrObjectBase* effect = instance->m_effect) {
-      COwnerScope keep(instance);
-      Struct_CallNamedMethod(effect, "step", 0, nullptr);
-    }
+    if (ZqrObjectBase* effect = instance->m_effect) Struct_CallNamedMethod(effect, "step", 0, nullptr);
   }
   for (size_t i = 0; i < m_pool.size();) {
     EffectTempSurface* t = m_pool[i];

@@ -12,6 +12,7 @@
 #include "engine/graphics/Effects.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/object/EventDispatch.h"
@@ -26,7 +27,7 @@ struct PassDraw {
   int32_t texture;       // the texture drawn
   int32_t target;        // the surface drawn into
   std::string shader;    // the active shader's name, "" for none
-  int32_t blend, srcBlend, destBlend, sepAlpha;
+  int32_t blend, srcBlend, destBlend, sepAlpha, srcBlendAlpha, destBlendAlpha;
   float x, y, xscale, yscale;
   bool identity;         // world, view and projection all identity
   int32_t scissor[4];
@@ -53,7 +54,8 @@ class FilterPassTest : public EffectsTest {
       const RenderStateManager& rs = GR_RenderStates();
       PassDraw d{id, Surface_GetTarget(), Shader_Active() ? Shader_Active()->name : "",
                  rs.GetRenderState(kRS_BlendEnable), rs.GetRenderState(kRS_SrcBlend), rs.GetRenderState(kRS_DestBlend),
-                 rs.GetRenderState(33), x, y, xs, ys,
+                 rs.GetRenderState(33), rs.GetRenderState(kRS_SrcBlendAlpha), rs.GetRenderState(kRS_DestBlendAlpha),
+                 x, y, xs, ys,
                  IsIdentity(kMatrix_World) && IsIdentity(kMatrix_View) && IsIdentity(kMatrix_Projection), {}};
       GR_GetScissor(&d.scissor[0], &d.scissor[1], &d.scissor[2], &d.scissor[3]);
       g_passDraws.push_back(d);
@@ -193,6 +195,8 @@ TEST_F(FilterPassTest, SingleLayerModeDrawsTheLayerAloneAndCompositesItPremultip
   EXPECT_EQ(d.sepAlpha, 0);
   EXPECT_EQ(d.srcBlend, 2);
   EXPECT_EQ(d.destBlend, 6);
+  EXPECT_EQ(d.srcBlendAlpha, 2) << "the alpha factors follow the colour ones";
+  EXPECT_EQ(d.destBlendAlpha, 6);
   EXPECT_EQ(Uniform("kvg_pPreMultiplyAlpha"), 1.0f);
   EXPECT_EQ(host_->m_tempSurface, -1);
   EXPECT_FALSE(g_EffectsManager.TempSurfaces()[0]->inUse);
@@ -216,6 +220,42 @@ TEST_F(FilterPassTest, OutsideTheDrawEventOrWithoutASurfaceNothingHappens) {
   host_->EndLayer(3);
   EXPECT_TRUE(g_passDraws.empty()) << "drawn straight to the back buffer";
   EXPECT_TRUE(GR_Surface_SetTarget(0, target_, -1));
+}
+
+inline std::vector<std::string> g_stageLog;
+
+TEST_F(FilterPassTest, SamplerParametersBindOnlyBitmapSprites) {
+  ASSERT_TRUE(LoadEffects({{"tex", R"({"name":"tex","type":"filter","parameters":[
+      {"name":"g_A","type":"sampler","elements":1,"default":"bitmap","options":"repeat"},
+      {"name":"g_B","type":"sampler","elements":1,"default":"skeleton","options":"filter"}]})"}},
+                          {Filter("tex", {{"g_ADimensions", false, 2}, {"g_ATexelSize", false, 2}}, {"g_A", "g_B"})}));
+  Effects_Hooks.spriteFind = [](const char* name) { return std::string(name) == "bitmap" ? 5 : 6; };
+  Effects_Hooks.spriteSampler = [](int32_t sprite, int32_t* w, int32_t* h, RValue* texture) {
+    if (sprite != 5) return false;  // sprite 6 stands for a skeletal one
+    *w = 4;
+    *h = 2;
+    RValue_InitInt32(texture, 77);
+    return true;
+  };
+  const ShaderBuiltinsHooks saved = ShaderBuiltins_Hooks;
+  g_stageLog.clear();
+  ShaderBuiltins_Hooks.setStage = [](int32_t stage, const RValue* value) {
+    g_stageLog.push_back(std::to_string(stage) + ":" + std::to_string(value->i32));
+  };
+  EffectInstance* fx = g_EffectsManager.CreateEffect("tex");
+  ASSERT_NE(fx, nullptr);
+  const CValue keep = CValue::Object(fx);
+  static_cast<FilterHost*>(fx->m_effect)->EndLayer(3);
+  ShaderBuiltins_Hooks = saved;
+  const ShaderAsset* a = Shader_Get(Shader_FindByName("tex_shader"));
+  const int32_t stageA = Shader_FindSampler(a, "g_A");
+  EXPECT_EQ(g_stageLog, std::vector<std::string>{std::to_string(stageA) + ":77"});
+  ShaderProgram* p = ShaderProgram_Get(a->program);
+  const ShaderUniform& dims = p->uniforms[size_t(Shader_FindUniform(a, "g_ADimensions"))];
+  float f[2];
+  std::memcpy(f, p->buffers[size_t(dims.buffer)].cpu.data() + dims.offset, 8);
+  EXPECT_EQ(f[0], 4.0f);
+  EXPECT_EQ(f[1], 2.0f);
 }
 
 TEST_F(FilterPassTest, WithViewsTheScissorIsTheScaledPort) {
