@@ -8,6 +8,8 @@
 
 #include "engine/graphics/Effects.h"
 #include "engine/room/LayerScripts.h"
+#include "engine/room/RoomSwitch.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
@@ -437,6 +439,47 @@ TEST_F(LayerEffectsTest, PooledSurfacesAreSharedBySizeAndFreedAtTheThirdStep) {
   Surface_Free(lost, true);
   g_EffectsManager.Step(nullptr);
   EXPECT_TRUE(g_EffectsManager.TempSurfaces().empty());
+}
+
+TEST_F(LayerEffectsTest, TheFrameAndRoomChangeHooksReachTheManager) {
+  CRoom* room = MakeRoom({});
+  RoomLayer* a = Layer_Create(room, 0, "a");
+  EffectInstance* fx = Create("effect_recorder");
+  ASSERT_NE(fx, nullptr);
+  const CValue keep = FxValue(fx);
+  CallBuiltin("layer_set_fx", {CValue(a->id), keep});
+  ASSERT_NE(Run_Hooks.effectsStep, nullptr);
+  ASSERT_NE(RoomSwitch_Hooks.effectsBroadcast, nullptr);
+  Run_Hooks.effectsStep();
+  RoomSwitch_Hooks.effectsBroadcast("room_start");
+  RoomSwitch_Hooks.effectsBroadcast("room_end");  // the recorder has none: nothing
+  EXPECT_EQ(g_fxLog, (std::vector<std::string>{"step", "room_start"}));
+  EXPECT_EQ(g_EffectsManager.FrameCounter(), 1);
+  Run_Hooks.effectsInit();
+  EXPECT_TRUE(g_EffectsManager.Initialised());
+  Run_Hooks.effectsReset();
+  EXPECT_FALSE(g_EffectsManager.Initialised());
+}
+
+TEST_F(LayerEffectsTest, AHostsRoomEndFreesItsSurfaceAndCleanupForgetsIt) {
+  MakeAsset();
+  EffectInstance* fx = Create("tint");
+  ASSERT_NE(fx, nullptr);
+  const CValue keep = FxValue(fx);
+  auto* host = static_cast<FilterHost*>(fx->m_effect);
+  host->m_tempSurface = g_EffectsManager.AcquireTempSurface(8, 8);
+  const int32_t surface = host->m_tempSurface;
+  Struct_CallNamedMethod(host, "room_end", 0, nullptr);
+  EXPECT_EQ(host->m_tempSurface, -1);
+  EXPECT_FALSE(Surface_Exists(surface));
+  g_EffectsManager.Step(nullptr);
+  host->m_tempSurface = 5;
+  Struct_CallNamedMethod(host, "cleanup", 0, nullptr);
+  EXPECT_EQ(host->m_tempSurface, -1);
+  // The first step starts the clock; later ones measure from it.
+  Struct_CallNamedMethod(host, "step", 0, nullptr);
+  EXPECT_GE(host->m_startTime, 0);
+  EXPECT_EQ(host->m_elapsed, 0);
 }
 
 // ---- the FX built-ins -----------------------------------------------------------------
