@@ -26,6 +26,7 @@
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/SpriteEffectTextures.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/value/Instance.h"
 
 namespace {
 
