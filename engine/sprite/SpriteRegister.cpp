@@ -25,6 +25,7 @@
 #include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteDraw.h"
+#include "engine/sprite/SpriteEffectTextures.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Instance.h"
 
@@ -147,4 +148,5 @@ void Sprite_Register() {
   FontTextures_InstallHooks();
   SpriteDraw_InstallHooks();
   FillRoomRenderHooks();
+  SpriteEffectTextures_InstallHooks();
 }

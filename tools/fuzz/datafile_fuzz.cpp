@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Effects.h"
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
@@ -32,6 +33,7 @@
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "tools/datafile/DataFileEffectWriter.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
@@ -100,6 +102,8 @@ void Setup() {
   // are not loaded: a name from fuzzed bytes must never reach the loader.
   GameData_Hooks.extensionLoadChunk = &Extension_LoadChunk;
   GameData_Hooks.extensionLoadLibraries = nullptr;
+  // Effect descriptions: record offsets, names and the JSON texts.
+  DataFile_SetChunkLoader(DataFile_Tag("FEDS"), &FEDS_Load);
 }
 
 // Two packages (one of scripts), a function of 17 argument types, options of
@@ -357,6 +361,11 @@ std::vector<DataFileImage> Seeds() {
     for (const DataFileShaderDesc& sdf : DataFileSDFShaders()) shaders.push_back(sdf);
     DataFileWrite_SHDR(w, shaders);
     WriteFonts(w, version, pages);
+    DataFileWrite_FEDS(w, {{"tint", R"({"name":"tint","type":"filter","parameters":[{"name":"c","type":"float",
+                                "elements":4,"defaults":[1,0,0,1]},{"name":"t","type":"sampler","elements":1,
+                                "default":"spr_a","options":"repeat|filter"}]})"},
+                           {"effect_rain", R"({"name":"effect_rain","type":"effect"})"},
+                           {"none", "", false}});
     WriteRooms(w);
     WriteExtensions(w);
     DataFileCurveDesc curve{
@@ -370,11 +379,11 @@ std::vector<DataFileImage> Seeds() {
     DataFileParticleEmitterDesc spark;
     spark.name = "spark";
     spark.size[0] = spark.size[1] = 8;
-    DataFileParticleEmitterDesc unnamed = spark, absent;
+    DataFileParticleEmitterDesc unnamed = spark, absentEmitter;
     unnamed.name.clear();
     unnamed.mode = 1;
-    absent.present = false;
-    DataFileWrite_PSEM(w, {spark, absent, unnamed});
+    absentEmitter.present = false;
+    DataFileWrite_PSEM(w, {spark, absentEmitter, unnamed});
     DataFileParticleSystemDesc fire{true, "ps_fire", 4, 4, 1, true, {0, 1, 2, 7}};
     DataFileParticleSystemDesc nameless{true, "", 0, 0, 0, false, {}};
     DataFileWrite_PSYS(w, {fire, {false, "", 0, 0, 0, false, {}}, nameless});
@@ -422,6 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnimCurveTable::Shutdown();
   ParticleAssets_Free();
   ParticleType_DestroyAll();
+  g_EffectsManager.ResetForTests();  // the descriptions live until the process ends
   GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();
