@@ -20,6 +20,7 @@ PACKAGES=(
   libjson-c-dev libzip-dev
   libcurl4-openssl-dev  # HTTP requests
   libbox2d-dev  # the physics library under the object area's physics layer
+  libimgui-dev  # the debug overlay's GUI (static library; its fonts use libstb)
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )
 
