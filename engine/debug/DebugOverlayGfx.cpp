@@ -75,6 +75,12 @@ void ReleaseFontTexture() {
 
 GPUTexture* DebugOverlayGfx_FontTexture() { return g_rendererData.fontTexture; }
 
+GPUTexture* DebugOverlayGfx_ExchangeFontTexture(GPUTexture* texture) {
+  GPUTexture* previous = g_rendererData.fontTexture;
+  g_rendererData.fontTexture = texture;
+  return previous;
+}
+
 void DebugOverlayGfx_CreateFontTexture() {
   ImGuiIO& io = ImGui::GetIO();
   io.BackendRendererUserData = &g_rendererData;

@@ -46,6 +46,9 @@ void DebugOverlayGfx_RenderDrawData(ImDrawData* data);
 void DebugOverlayGfx_CreateFontTexture();
 void DebugOverlayGfx_ReleaseDeviceObjects();
 GPUTexture* DebugOverlayGfx_FontTexture();
+// For tests working in a GUI context of their own: puts a font texture in
+// the renderer's place and gives back the one that was there.
+GPUTexture* DebugOverlayGfx_ExchangeFontTexture(GPUTexture* texture);
 // The render-state set-up of a GUI pass (public for the reset callback).
 void DebugOverlayGfx_SetupRenderState();
 

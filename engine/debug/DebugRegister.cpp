@@ -28,14 +28,26 @@
 
 namespace {
 
+// The named scopes pass string literals: the last name's marker is kept so
+// that a scope in a loop does not search the names again.
+int32_t NamedMarker(const char* name) {
+  static const char* lastName = nullptr;
+  static int32_t lastMarker = -1;
+  if (name != lastName) {
+    lastMarker = Profiler_MarkerIndex(name);
+    lastName = name;
+  }
+  return lastMarker;
+}
+
 void ProfileNamedBegin(const char* name) {
   if (!Profiler_Active) return;
-  const int32_t marker = Profiler_MarkerIndex(name);
+  const int32_t marker = NamedMarker(name);
   if (marker >= 0) Profiler_Begin(kProfileMarker, marker);
 }
 
 void ProfileNamedEnd(const char* name) {
-  if (Profiler_Active && Profiler_MarkerIndex(name) >= 0) Profiler_End();
+  if (Profiler_Active && NamedMarker(name) >= 0) Profiler_End();
 }
 
 void ProfileMarkerBegin(int32_t marker) {

@@ -33,3 +33,6 @@ bool ImageBlock_Contains(const void* address) {
   if (g_imageBlockStart == nullptr || p == nullptr) return false;
   return p >= g_imageBlockStart && p - g_imageBlockStart < g_imageBlockBytes;
 }
+
+const uint8_t* ImageBlock_Start() { return g_imageBlockStart; }
+int64_t ImageBlock_Bytes() { return g_imageBlockBytes; }

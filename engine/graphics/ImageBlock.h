@@ -12,3 +12,6 @@
 void ImageBlock_Register(const uint8_t* block);
 // True for an address from the block's start up to (not including) its end.
 bool ImageBlock_Contains(const void* address);
+// The registered block and its extent in bytes (null and 0 before).
+const uint8_t* ImageBlock_Start();
+int64_t ImageBlock_Bytes();

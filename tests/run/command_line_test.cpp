@@ -13,6 +13,7 @@
 #include "engine/run/CommandLine.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/value/GC.h"
 
