@@ -2,8 +2,10 @@
 // hidden (the recorder, the counters and a GUI frame that stays open), and
 // one Profiler_Begin + Profiler_End pair as an instrumented caller makes
 // it, with the frame profiled and not.
-// Recorded (RelWithDebInfo, one core of an 8-core machine under load):
-// see the closing note of the overlay issue for the figures of this run.
+// Recorded (RelWithDebInfo, headless virtual clock, one core of an 8-core
+// machine under load): BM_HiddenOverlayFrame 39 ns per frame;
+// BM_ProfilerBeginEnd 44 ns per pair profiling, 4.7 ns not profiling (the
+// hook call and the active-flag test).
 #include <benchmark/benchmark.h>
 
 #include "bench/RecordingDevice.h"

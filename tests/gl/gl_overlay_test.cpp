@@ -14,7 +14,7 @@ namespace gl_overlay_test {
 
 class GLOverlay : public GLGraphicsTest {
  protected:
-  static constexpr int32_t kOverlayW = 480, kOverlayH = 120;
+  static constexpr int32_t kOverlayW = 640, kOverlayH = 100;
 
   void SetUp() override {
     GLGraphicsTest::SetUp();
