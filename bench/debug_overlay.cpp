@@ -13,8 +13,8 @@
 #include "engine/debug/DebugRegister.h"
 #include "engine/debug/DebugTiming.h"
 #include "engine/debug/Profiler.h"
-#include "engine/sequence/Particle.h"
 #include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/sequence/Particle.h"
 
 namespace {
 
@@ -67,4 +67,3 @@ void BM_ProfilerBeginEnd(benchmark::State& state) {
 BENCHMARK(BM_ProfilerBeginEnd)->Arg(1)->Arg(0);
 
 }  // namespace
-

@@ -62,6 +62,4 @@ void DebugBuiltins_Bind() {
   }
 }
 
-void DebugBuiltins_Install() {
-  g_graphicBeforeDebug = BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &GraphicWithDebug);
-}
+void DebugBuiltins_Install() { g_graphicBeforeDebug = BuiltinGroup_Install(BUILTIN_GROUP_GRAPHIC, &GraphicWithDebug); }

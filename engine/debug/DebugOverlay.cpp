@@ -36,7 +36,8 @@ void AlphaItem(const char* label, float value, bool atOrBelow) {
 void DrawMainMenu() {
   if (!ImGui::BeginMainMenuBar()) return;
   if (ImGui::BeginMenu("Debug")) {
-    for (KvgDebugWindowBase* w = DebugWindows_List(); w != nullptr; w = w->next) ImGui::MenuItem(w->name, nullptr, &w->open);
+    for (KvgDebugWindowBase* w = DebugWindows_List(); w != nullptr; w = w->next)
+      ImGui::MenuItem(w->name, nullptr, &w->open);
     ImGui::EndMenu();
   }
   // One item per script-built view; there are none until views are made.

@@ -42,15 +42,24 @@ constexpr int32_t kDebugFontMaxPixels = 256;
 
 const ImWchar* RangesOfKind(ImFontAtlas* atlas, int32_t kind) {
   switch (kind) {
-    case 0: return DebugGui_GreekRanges();
-    case 1: return atlas->GetGlyphRangesKorean();
-    case 2: return atlas->GetGlyphRangesJapanese();
-    case 3: return atlas->GetGlyphRangesChineseFull();
-    case 4: return atlas->GetGlyphRangesChineseSimplifiedCommon();
-    case 5: return atlas->GetGlyphRangesCyrillic();
-    case 6: return atlas->GetGlyphRangesThai();
-    case 7: return atlas->GetGlyphRangesVietnamese();
-    default: return atlas->GetGlyphRangesDefault();
+    case 0:
+      return DebugGui_GreekRanges();
+    case 1:
+      return atlas->GetGlyphRangesKorean();
+    case 2:
+      return atlas->GetGlyphRangesJapanese();
+    case 3:
+      return atlas->GetGlyphRangesChineseFull();
+    case 4:
+      return atlas->GetGlyphRangesChineseSimplifiedCommon();
+    case 5:
+      return atlas->GetGlyphRangesCyrillic();
+    case 6:
+      return atlas->GetGlyphRangesThai();
+    case 7:
+      return atlas->GetGlyphRangesVietnamese();
+    default:
+      return atlas->GetGlyphRangesDefault();
   }
 }
 
@@ -88,8 +97,8 @@ void DebugOverlayGfx_CreateFontTexture() {
   int width = 0, height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   GPUTextureInfo info;
-  g_rendererData.fontTexture = GR_Texture_CreateFromPixels(pixels, uint32_t(width) * uint32_t(height) * 4, width,
-                                                           height, &info, kGPUKind_RGBA8);
+  g_rendererData.fontTexture =
+      GR_Texture_CreateFromPixels(pixels, uint32_t(width) * uint32_t(height) * 4, width, height, &info, kGPUKind_RGBA8);
   io.Fonts->SetTexID(g_rendererData.fontTexture);
 }
 

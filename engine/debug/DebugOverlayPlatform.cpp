@@ -30,48 +30,90 @@ DebugGuiKey KeyRange(int32_t code, int32_t first, DebugGuiKey base) { return Deb
 
 DebugGuiKey DebugOverlayPlatform_GuiKey(int32_t code) {
   switch (code) {
-    case 8: return kGuiKey_Backspace;
-    case 9: return kGuiKey_Tab;
-    case 13: return kGuiKey_Enter;
-    case 19: return kGuiKey_Pause;
-    case 27: return kGuiKey_Escape;
-    case 32: return kGuiKey_Space;
-    case 33: return kGuiKey_PageUp;
-    case 34: return kGuiKey_PageDown;
-    case 35: return kGuiKey_End;
-    case 36: return kGuiKey_Home;
-    case 37: return kGuiKey_LeftArrow;
-    case 38: return kGuiKey_UpArrow;
-    case 39: return kGuiKey_RightArrow;
-    case 40: return kGuiKey_DownArrow;
-    case 44: return kGuiKey_PrintScreen;
-    case 45: return kGuiKey_Insert;
-    case 46: return kGuiKey_Delete;
-    case 91: return kGuiKey_LeftSuper;
-    case 92: return kGuiKey_RightSuper;
-    case 106: return kGuiKey_KeypadMultiply;
-    case 107: return kGuiKey_KeypadAdd;
-    case 109: return kGuiKey_KeypadSubtract;
-    case 110: return kGuiKey_KeypadDecimal;
-    case 111: return kGuiKey_KeypadDivide;
-    case 160: return kGuiKey_LeftShift;
-    case 161: return kGuiKey_RightShift;
-    case 162: return kGuiKey_LeftCtrl;
-    case 163: return kGuiKey_RightCtrl;
-    case 164: return kGuiKey_LeftAlt;
-    case 165: return kGuiKey_RightAlt;
-    case 186: return kGuiKey_Semicolon;
-    case 187: return kGuiKey_Equal;
-    case 188: return kGuiKey_Comma;
-    case 189: return kGuiKey_Minus;
-    case 190: return kGuiKey_Period;
-    case 191: return kGuiKey_Slash;
-    case 192: return kGuiKey_GraveAccent;
-    case 219: return kGuiKey_LeftBracket;
-    case 220: return kGuiKey_Backslash;
-    case 221: return kGuiKey_RightBracket;
-    case 222: return kGuiKey_Apostrophe;
-    default: break;
+    case 8:
+      return kGuiKey_Backspace;
+    case 9:
+      return kGuiKey_Tab;
+    case 13:
+      return kGuiKey_Enter;
+    case 19:
+      return kGuiKey_Pause;
+    case 27:
+      return kGuiKey_Escape;
+    case 32:
+      return kGuiKey_Space;
+    case 33:
+      return kGuiKey_PageUp;
+    case 34:
+      return kGuiKey_PageDown;
+    case 35:
+      return kGuiKey_End;
+    case 36:
+      return kGuiKey_Home;
+    case 37:
+      return kGuiKey_LeftArrow;
+    case 38:
+      return kGuiKey_UpArrow;
+    case 39:
+      return kGuiKey_RightArrow;
+    case 40:
+      return kGuiKey_DownArrow;
+    case 44:
+      return kGuiKey_PrintScreen;
+    case 45:
+      return kGuiKey_Insert;
+    case 46:
+      return kGuiKey_Delete;
+    case 91:
+      return kGuiKey_LeftSuper;
+    case 92:
+      return kGuiKey_RightSuper;
+    case 106:
+      return kGuiKey_KeypadMultiply;
+    case 107:
+      return kGuiKey_KeypadAdd;
+    case 109:
+      return kGuiKey_KeypadSubtract;
+    case 110:
+      return kGuiKey_KeypadDecimal;
+    case 111:
+      return kGuiKey_KeypadDivide;
+    case 160:
+      return kGuiKey_LeftShift;
+    case 161:
+      return kGuiKey_RightShift;
+    case 162:
+      return kGuiKey_LeftCtrl;
+    case 163:
+      return kGuiKey_RightCtrl;
+    case 164:
+      return kGuiKey_LeftAlt;
+    case 165:
+      return kGuiKey_RightAlt;
+    case 186:
+      return kGuiKey_Semicolon;
+    case 187:
+      return kGuiKey_Equal;
+    case 188:
+      return kGuiKey_Comma;
+    case 189:
+      return kGuiKey_Minus;
+    case 190:
+      return kGuiKey_Period;
+    case 191:
+      return kGuiKey_Slash;
+    case 192:
+      return kGuiKey_GraveAccent;
+    case 219:
+      return kGuiKey_LeftBracket;
+    case 220:
+      return kGuiKey_Backslash;
+    case 221:
+      return kGuiKey_RightBracket;
+    case 222:
+      return kGuiKey_Apostrophe;
+    default:
+      break;
   }
   if (code >= 48 && code <= 57) return KeyRange(code, 48, kGuiKey_0);
   if (code >= 65 && code <= 90) return KeyRange(code, 65, kGuiKey_A);
@@ -114,7 +156,8 @@ void DebugOverlayPlatform_NewFrame() {
   for (int32_t code = 0; code < 256; ++code) {
     if (DebugOverlayPlatform_GuiKey(code) == kGuiKey_None) continue;
     const bool down = IO_KeyDown(code);
-    if (down) DebugGui_PostModifiers(io, IO_KeyDown(17), IO_KeyDown(16), IO_KeyDown(18), IO_KeyDown(91) || IO_KeyDown(92));
+    if (down)
+      DebugGui_PostModifiers(io, IO_KeyDown(17), IO_KeyDown(16), IO_KeyDown(18), IO_KeyDown(91) || IO_KeyDown(92));
     DebugGui_PostKey(io, code, down);
   }
 }

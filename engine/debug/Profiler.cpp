@@ -26,19 +26,37 @@ int64_t Profiler_PreviousOverhead = 0;
 
 namespace {
 
-constexpr const char* kMarkerNames[kMarker_Count] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision",
-    "HandleStep",      "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists",
-    "HandleAlarm",     "HandleMouse",        "HandleOther",         "ParticleSystem_UpdateAll",
-    "DrawRoom",        "DrawTheRoom",        "GraphicsFlush",       "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick",         "ProcessMessages",     "Mainloop_Process",
-    "RoomSpeedSync",   "DoAStep",            "RoundTrip",           "ProfileCode",
-    "TickDebugger",    "Start_Frame",        "End_Frame"};
+constexpr const char* kMarkerNames[kMarker_Count] = {"HandleCollision",
+                                                     "Collision_Instance",
+                                                     "Compute_BoundingBox",
+                                                     "PreciseCollision",
+                                                     "HandleStep",
+                                                     "HandleInstanceMovement",
+                                                     "PhysicsWorldUpdate",
+                                                     "UpdateActiveLists",
+                                                     "HandleAlarm",
+                                                     "HandleMouse",
+                                                     "HandleOther",
+                                                     "ParticleSystem_UpdateAll",
+                                                     "DrawRoom",
+                                                     "DrawTheRoom",
+                                                     "GraphicsFlush",
+                                                     "SpriteDraw",
+                                                     "SpriteDrawSimple",
+                                                     "SoundTick",
+                                                     "ProcessMessages",
+                                                     "Mainloop_Process",
+                                                     "RoomSpeedSync",
+                                                     "DoAStep",
+                                                     "RoundTrip",
+                                                     "ProfileCode",
+                                                     "TickDebugger",
+                                                     "Start_Frame",
+                                                     "End_Frame"};
 
-constexpr const char* kPlatformNames[] = {"Win32", "MacOSX",        "PSP",   "iOS",   "Android",
-                                          "Symbian", "Linux",       "WindowsPhone", "Tizen", "Windows8Native",
-                                          "WiiU",  "3DS",           "PSVita", "BB10", "PS4",
-                                          "XboxOne", "PS3",         "Xbox360", "Windows UWP"};
+constexpr const char* kPlatformNames[] = {
+    "Win32", "MacOSX", "PSP",    "iOS",  "Android", "Symbian", "Linux", "WindowsPhone", "Tizen",      "Windows8Native",
+    "WiiU",  "3DS",    "PSVita", "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",      "Windows UWP"};
 // This system reports itself as operating-system type 0.
 constexpr int32_t kProfilerOsType = 0;
 
@@ -310,8 +328,8 @@ bool Profiler_Dump() {
     const float perFrame = float(double(r.time) / f * 0.001);
     const float perCall = float(double(r.time) / double(r.calls) * 0.001);
     const float callsPerFrame = float(double(r.calls) / f);
-    ProfilerPrintLine(file, "%-50s %-12.3f %-12.3f %.3f", NodeName(p, r.key).c_str(), double(perFrame),
-                      double(perCall), double(callsPerFrame));
+    ProfilerPrintLine(file, "%-50s %-12.3f %-12.3f %.3f", NodeName(p, r.key).c_str(), double(perFrame), double(perCall),
+                      double(callsPerFrame));
   }
   std::fclose(file);
   return true;

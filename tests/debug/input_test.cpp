@@ -42,10 +42,18 @@ TEST_F(InputTest, KeyCodesMapToNamedKeys) {
     int32_t code;
     DebugGuiKey key;
   };
-  const Case cases[] = {{9, kGuiKey_Tab},           {96, kGuiKey_Keypad0},        {105, DebugGuiKey(kGuiKey_Keypad0 + 9)},
-                        {186, kGuiKey_Semicolon},   {255, kGuiKey_None},          {17, kGuiKey_None},
-                        {48, kGuiKey_0},            {90, DebugGuiKey(kGuiKey_A + 25)}, {123, DebugGuiKey(kGuiKey_F1 + 11)},
-                        {162, kGuiKey_LeftCtrl},    {222, kGuiKey_Apostrophe},    {108, kGuiKey_None}};
+  const Case cases[] = {{9, kGuiKey_Tab},
+                        {96, kGuiKey_Keypad0},
+                        {105, DebugGuiKey(kGuiKey_Keypad0 + 9)},
+                        {186, kGuiKey_Semicolon},
+                        {255, kGuiKey_None},
+                        {17, kGuiKey_None},
+                        {48, kGuiKey_0},
+                        {90, DebugGuiKey(kGuiKey_A + 25)},
+                        {123, DebugGuiKey(kGuiKey_F1 + 11)},
+                        {162, kGuiKey_LeftCtrl},
+                        {222, kGuiKey_Apostrophe},
+                        {108, kGuiKey_None}};
   for (const Case& c : cases) EXPECT_EQ(DebugOverlayPlatform_GuiKey(c.code), c.key) << c.code;
 }
 

@@ -36,7 +36,7 @@ TEST_F(OverlayTest, WindowListHasItsOrderNamesAndBits) {
     const char* name;
     uint32_t flag;
   };
-  const Entry expected[] = {{"FPS", 0x2},       {"Log", 0x4},        {"Audio", 0x10},    {"Memory", 0x200},
+  const Entry expected[] = {{"FPS", 0x2},       {"Log", 0x4},          {"Audio", 0x10},     {"Memory", 0x200},
                             {"Texture", 0x400}, {"FlexPanel", 0x1000}, {"DebugView", 0x100}};
   KvgDebugWindowBase* w = DebugWindows_List();
   for (const Entry& e : expected) {

@@ -125,13 +125,12 @@ TEST_F(ProfilerTest, ReportAndDebuggerBlockLayouts) {
   Profiler_FrameEnd();
   ASSERT_TRUE(Profiler_Dump());
   EXPECT_NE(m_console.Text().find("Dumping profile data to " + m_file + "\n"), std::string::npos);
-  const std::string expected = "/games/data.win (Win32)\n\n" + Pad("Frame Count:", 30) + " 1\n" +
-                               Pad("Frame total ms:", 30) + " 3\n" + Pad("Average frame time(ms):", 30) + " 3.50\n" +
-                               Pad("Average step time(ms):", 30) + " 2.50\n\n" + Pad("CALL", 50) + " " +
-                               Pad("MS/FRAME", 12) + " " + Pad("MS/CALL", 12) + " CALLS/FRAME\n" +
-                               Pad("[DoAStep]", 50) + " 2.500        2.500        1.000\n" + Pad("[DrawRoom]", 50) +
-                               " 2.000        2.000        1.000\n" + Pad("show_debug_overlay", 50) +
-                               " 0.500        0.500        1.000\n";
+  const std::string expected =
+      "/games/data.win (Win32)\n\n" + Pad("Frame Count:", 30) + " 1\n" + Pad("Frame total ms:", 30) + " 3\n" +
+      Pad("Average frame time(ms):", 30) + " 3.50\n" + Pad("Average step time(ms):", 30) + " 2.50\n\n" +
+      Pad("CALL", 50) + " " + Pad("MS/FRAME", 12) + " " + Pad("MS/CALL", 12) + " CALLS/FRAME\n" + Pad("[DoAStep]", 50) +
+      " 2.500        2.500        1.000\n" + Pad("[DrawRoom]", 50) + " 2.000        2.000        1.000\n" +
+      Pad("show_debug_overlay", 50) + " 0.500        0.500        1.000\n";
   EXPECT_EQ(Report(), expected);
 
   IBuffer buffer(0, BUFFER_GROW, 1);
@@ -144,12 +143,32 @@ TEST_F(ProfilerTest, ReportAndDebuggerBlockLayouts) {
   auto U = [](uint32_t v) { return Word{false, v, 0}; };
   auto F = [](float v) { return Word{true, 0, v}; };
   const uint32_t none = 0xffffffffu;
-  const std::vector<Word> words = {
-      U(1), F(3.5f), F(2.5f), F(0.0f), U(4),                        // frames, frame, step and wall ms, nodes
-      U(0), U(0), U(0), U(1), U(none),                              // the root
-      U(600021), U(1), U(2500), U(2), U(none),                      // [DoAStep]
-      U(600012), U(1), U(2000), U(none), U(3),                      // [DrawRoom]
-      U(uint32_t(builtin)), U(1), U(500), U(none), U(none), U(0)};  // the built-in, then the end
+  const std::vector<Word> words = {U(1),
+                                   F(3.5f),
+                                   F(2.5f),
+                                   F(0.0f),
+                                   U(4),  // frames, frame, step and wall ms, nodes
+                                   U(0),
+                                   U(0),
+                                   U(0),
+                                   U(1),
+                                   U(none),  // the root
+                                   U(600021),
+                                   U(1),
+                                   U(2500),
+                                   U(2),
+                                   U(none),  // [DoAStep]
+                                   U(600012),
+                                   U(1),
+                                   U(2000),
+                                   U(none),
+                                   U(3),  // [DrawRoom]
+                                   U(uint32_t(builtin)),
+                                   U(1),
+                                   U(500),
+                                   U(none),
+                                   U(none),
+                                   U(0)};  // the built-in, then the end
   ASSERT_EQ(buffer.usedSize, int32_t(4 * words.size()));
   for (size_t i = 0; i < words.size(); ++i) {
     if (words[i].isFloat) {

@@ -74,9 +74,12 @@ TEST_F(TextTest, TabsAlignToTheWindowAndCodesWithoutGlyphsDrawNothing) {
     size_t quads;
   };
   const Case cases[] = {
-      {10.0f, "a\tb", 64.0f, 64 + 9 - 10, 2},       // the tab goes to 64, not to 10 + 64
-      {70.0f, "\tb", 128.0f, 128 + 9 - 70, 1},      // from 70 the next multiple is 128
-      {0.0f, "a \x01\x89\xff" "b", 16.0f, 25, 2},  // space moves the pen; 1, 137 and 255 do not
+      {10.0f, "a\tb", 64.0f, 64 + 9 - 10, 2},   // the tab goes to 64, not to 10 + 64
+      {70.0f, "\tb", 128.0f, 128 + 9 - 70, 1},  // from 70 the next multiple is 128
+      {0.0f,
+       "a \x01\x89\xff"
+       "b",
+       16.0f, 25, 2},  // space moves the pen; 1, 137 and 255 do not
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DebugText_Draw(c.x, 0, 1, 1, 0xffffffffu, c.text, 100), c.width) << c.text;

@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
                "// clang-format off\nconst uint8_t kDebugFontPng[%zu] = {\n",
                png.size());
   for (size_t i = 0; i < png.size(); ++i)
-    std::fprintf(out, "%s0x%02x,%s", i % 16 == 0 ? "    " : "", png[i], i % 16 == 15 || i + 1 == png.size() ? "\n" : " ");
+    std::fprintf(out, "%s0x%02x,%s", i % 16 == 0 ? "    " : "", png[i],
+                 i % 16 == 15 || i + 1 == png.size() ? "\n" : " ");
   std::fprintf(out, "};\nconst uint32_t kDebugFontPngSize = %zu;\n\n", png.size());
   std::fprintf(out, "const DebugFontGlyph kDebugFontGlyphs[%d] = {\n", kLast - kFirst + 1);
   for (const Cell& c : cells) std::fprintf(out, "    {%d, %d, %d, %d},  // %d\n", c.x, c.y, c.w, c.h, c.code);
