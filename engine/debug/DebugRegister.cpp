@@ -20,6 +20,7 @@
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/vm/VMContext.h"
 #include "engine/sequence/Particle.h"
 #include "engine/sequence/SequenceRegister.h"
 #include "engine/sprite/SpriteDraw.h"
@@ -79,6 +80,10 @@ void FillProfilerHooks() {
     if (Profiler_Active && code != nullptr) Profiler_Begin(kProfileCode, code->m_codeIndex);
   };
   CodeExecution_Hooks.profileEnd = [](CCode*) { ProfileMarkerEnd(); };
+  VM_Hooks.profileBuiltinBegin = [](int32_t id) {
+    if (Profiler_Active) Profiler_Begin(kProfileBuiltin, id);
+  };
+  VM_Hooks.profileBuiltinEnd = &ProfileMarkerEnd;
   Particle_Hooks.profileBegin = &ProfileNamedBegin;
   Particle_Hooks.profileEnd = &ProfileNamedEnd;
   Collision_Hooks.profileBegin = &ProfileNamedBegin;

@@ -16,7 +16,11 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/run/CommandLine.h"
+#include "engine/object/Collision.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/vm/VMContext.h"
+#include "engine/sequence/Particle.h"
+#include "engine/sprite/SpriteDraw.h"
 
 namespace profiler_test {
 
@@ -256,6 +260,36 @@ TEST_F(ProfilerTest, IntervalZeroNeverDumpsButTheExitDumpHappens) {
     Profiler_FrameEnd();
   }
   EXPECT_FALSE(std::filesystem::exists(m_file));
+}
+
+TEST_F(ProfilerTest, InstrumentedAreasOpenNodesOnlyWhileProfiled) {
+  Profiler_Start(nullptr, 0);
+  Profiler_SetOn(true);
+  auto instrumented = [] {
+    Particle_Hooks.profileBegin("ParticleSystem_UpdateAll");
+    Collision_Hooks.profileBegin("not a marker");  // opens nothing, closes nothing
+    VM_Hooks.profileBuiltinBegin(42);
+    SpriteDraw_Hooks.profileBegin(kMarker_SpriteDraw);
+    SpriteDraw_Hooks.profileEnd(kMarker_SpriteDraw);
+    VM_Hooks.profileBuiltinEnd();
+    Collision_Hooks.profileEnd("not a marker");
+    Particle_Hooks.profileEnd("ParticleSystem_UpdateAll");
+  };
+  Profiler_FrameBegin();
+  instrumented();
+  Profiler_FrameEnd();
+  ASSERT_EQ(Profiler.nodes.size(), 4u);
+  EXPECT_EQ(Profiler.nodes[1].key, uint32_t(kProfileMarker) << 28 | kMarker_ParticleSystemUpdateAll);
+  EXPECT_EQ(Profiler.nodes[2].key, 42u);
+  EXPECT_EQ(Profiler.nodes[3].key, uint32_t(kProfileMarker) << 28 | kMarker_SpriteDraw);
+  EXPECT_EQ(Profiler.nodes[2].firstChild, 3);
+  EXPECT_TRUE(Profiler.stack.empty());
+  // Not profiled: the same calls leave the tree alone.
+  Profiler_SetOn(false);
+  Profiler_FrameBegin();
+  instrumented();
+  Profiler_FrameEnd();
+  EXPECT_EQ(Profiler.nodes.size(), 4u);
 }
 
 TEST_F(ProfilerTest, UnwritableReportSaysSoOnTheDebugConsole) {
