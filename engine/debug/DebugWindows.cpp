@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/graphics/GPUTexture.h"

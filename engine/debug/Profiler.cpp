@@ -232,6 +232,8 @@ int32_t Profiler_FindOrAddChild(int32_t kind, int32_t id) {
 
 void Profiler_Begin(int32_t kind, int32_t id) {
   CProfiler& p = Profiler;
+  // Without a tree (never started, or shut down) there is nothing to open.
+  if (p.nodes.empty()) return;
   const int64_t t0 = Timing_Microseconds();
   const int32_t node = Profiler_FindOrAddChild(kind, id);
   p.currentNode = node;
