@@ -11,6 +11,7 @@
 #include "engine/debug/DebugOverlay.h"
 #include "engine/debug/DebugWindows.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/sprite/TextureLoadManager.h"
 #include "tests/debug/debug_fixture.h"
 #include "tests/support/builtin_call.h"
 
@@ -136,6 +137,28 @@ TEST_F(OverlayTest, KeyboardReturnsToTheGameTheFrameAfterTheGuiLetsGo) {
   EXPECT_FALSE(CallBuiltin("is_mouse_over_debug_overlay", {}).Bool());
   Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN;
   DebugOverlay_EndFrame();
+}
+
+TEST_F(OverlayTest, TextureGroupTextIsBitSevenAndDrawsWithTheGuiHidden) {
+  TextureLoadManager::Init();
+  TextureLoadManager* manager = TextureLoadManager::Get();
+  const bool shown = manager->showDebugInfo;
+  const bool onDemand = manager->loadOnDemand;
+  CallBuiltin("texturegroup_set_mode", {false, true});
+  EXPECT_EQ(Debug_Overlay.flags, DEBUG_OVERLAY_SHOWN | DEBUG_TEXTUREGROUP_TEXT);
+  Debug_Overlay.flags = DEBUG_TEXTUREGROUP_TEXT;
+  Recorder()->ClearRecording();
+  Frame();
+  EXPECT_FALSE(Draws().empty());  // the text, straight into the frame
+  Debug_Overlay.flags |= DEBUG_OVERLAY_SHOWN;
+  CallBuiltin("texturegroup_set_mode", {false, false});
+  EXPECT_EQ(Debug_Overlay.flags, DEBUG_OVERLAY_SHOWN);  // bit 7 only
+  Debug_Overlay.flags = 0;
+  Recorder()->ClearRecording();
+  Frame();
+  EXPECT_TRUE(Draws().empty());
+  manager->showDebugInfo = shown;
+  manager->loadOnDemand = onDemand;
 }
 
 }  // namespace overlay_test
