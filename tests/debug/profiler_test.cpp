@@ -13,10 +13,10 @@
 
 #include "engine/data/Buffer.h"
 #include "engine/debug/Profiler.h"
+#include "engine/object/Collision.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/run/CommandLine.h"
-#include "engine/object/Collision.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/vm/VMContext.h"
 #include "engine/sequence/Particle.h"
