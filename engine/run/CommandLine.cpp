@@ -226,7 +226,10 @@ void Apply() {
   if (o.manualVSync) Graphics_AlternateSync = true;
   if (o.sleepMarginGiven) Timing_SetSleepMargin(o.sleepMargin);
   if (o.outputDebugString) Console_SystemDebugOutput = true;
-  GameOptions_Settings.debugFlagWord = o.debugFlags;
+  // The overlay's two words start from the command line: "-debug" also
+  // starts the FPS window collapsed.
+  Debug_Overlay.flags = o.debugFlags;
+  Debug_Overlay.openWindows = o.debugMode ? DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_FPS : 0;
   if (o.debugMode && GameOptions_Hooks.enablePhysicsAssertReports) GameOptions_Hooks.enablePhysicsAssertReports();
   if (o.headless) GC_SetHeadless(true);
   if (!o.outputFile.empty()) Console_SetOutputFile(o.outputFile.c_str());
