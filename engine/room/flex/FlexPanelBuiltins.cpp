@@ -206,6 +206,7 @@ void F_FlexpanelCalculateLayout(RValue*, CInstance*, CInstance*, int32_t, Args a
 }
 
 void F_FlexpanelNodeLayoutGetPosition(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
+  if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   CFlexNode* node = FlexNodeArg(args, 0, 0);
   if (!node) return;
   const bool absolute = argc >= 2 && RValue_Kind(&args[1]) != VALUE_UNDEFINED && !ZqrGB(args, 1);
@@ -257,11 +258,15 @@ void FlexGetLength(RValue* result, CInstance*, CInstance*, int32_t, Args args) {
   if (CFlexNode* node = FlexNodeArg(args, 0, 0)) FlexLengthStruct(result, FlexNode_GetLength(node, P));
 }
 
+// flexpanel_node_style_get_position is registered with one argument and reads
+// two: a missing edge reads as undefined, as the call mechanism pads.
 template <FlexEdgeProp P>
-void FlexGetEdge(RValue* result, CInstance*, CInstance*, int32_t, Args args) {
+void FlexGetEdge(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
   CFlexNode* node = FlexNodeArg(args, 0, 0);
   if (!node) return;
-  const FlexValue v = FlexNode_GetEdge(node, P, ZqrGI32(args, 1));
+  RValue missing;
+  RValue_InitUndefined(&missing);
+  const FlexValue v = FlexNode_GetEdge(node, P, argc >= 2 ? ZqrGI32(args, 1) : ZqrGI32(&missing, 0));
   if (P == FlexEdgeProp::Border) {
     RValue_SetReal(result, v.value);
   } else {
