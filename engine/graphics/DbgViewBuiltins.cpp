@@ -48,7 +48,7 @@ std::vector<int32_t> DbgRefsOf(const RValue* args, int32_t n) {
   const RValue* v = &args[n];
   if (RValue_Kind(v) == VALUE_ARRAY) {
     // Held: reading a reference cannot run script code, but keep the array alive anyway.
-    RValue held;
+    RValue held{};
     RValue_CopyConstruct(&held, v);
     for (int32_t i = 0; held.arr && i < held.arr->length; ++i) {
       const int32_t r = DbgRefOf(&held.arr->items[i], 0);
@@ -376,7 +376,7 @@ void F_DbgDropDown(RValue*, CInstance*, CInstance*, int32_t argc, Args args) {
     const CountedArray* source = args[1].arr;
     const bool textsGiven = !texts.empty() || (argc >= 3 && RValue_Kind(&args[2]) == VALUE_ARRAY);
     for (int32_t i = 0; source && i < source->length; ++i) {
-      RValue copy;
+      RValue copy{};
       RValue_CopyConstruct(&copy, &source->items[i]);
       values.push_back(copy);
       if (!textsGiven) texts.push_back(ValueText_String(&source->items[i]));

@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CConsoleCapture quiet;
   const int32_t firstId = FlexNode_Table.nextId;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  RValue arg;
+  RValue arg{};
   arg.flags = 0;
   RValue_InitString(&arg, text.c_str());
-  RValue handle;
+  RValue handle{};
   CallFlex("flexpanel_create_node", &arg, 1, &handle);
   RValue_Free(&arg);
   // Every node made lays out and writes back; then all go.
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     FlexNode_CalculateLayout(root, nan, nan, FLEX_DIRECTION_LTR);
     FlexNode_CalculateLayout(root, 640, 480, FLEX_DIRECTION_RTL);
-    RValue written;
+    RValue written{};
     FlexPanel_NodeToStruct(root, &written);
     RValue_Free(&written);
   }

@@ -284,7 +284,7 @@ bool ApplyNodes(CFlexNode* node, const RValue* list, int32_t depth, ApplyBudget*
     return false;
   }
   // Held for the walk: a name's text conversion may run script code.
-  RValue held;
+  RValue held{};
   RValue_CopyConstruct(&held, list);
   FlexNode_RemoveAllChildren(node);
   bool ok = true;
@@ -298,7 +298,7 @@ bool ApplyNodes(CFlexNode* node, const RValue* list, int32_t depth, ApplyBudget*
       CFlexNode* child = FlexPanel_CreateNode();
       if (!child) break;
       FlexNode_InsertChild(node, child, FlexNode_ChildCount(node));
-      RValue element;
+      RValue element{};
       RValue_CopyConstruct(&element, &held.arr->items[i]);
       bool childOk = true;
       try {
@@ -381,13 +381,13 @@ bool ApplyDescription(CFlexNode* node, const RValue* value, int32_t depth, Apply
 // ---- writing a node ---------------------------------------------------------------------
 
 void PutReal(ZqrObjectBase* object, int32_t key, double d) {
-  RValue v;
+  RValue v{};
   RValue_InitReal(&v, d);
   object->SetVariable(key, ARRAY_INDEX_NONE, &v);
 }
 
 void PutText(ZqrObjectBase* object, int32_t key, const char* text) {
-  RValue v;
+  RValue v{};
   RValue_InitString(&v, text);
   object->SetVariable(key, ARRAY_INDEX_NONE, &v);
   RValue_Free(&v);
@@ -402,7 +402,7 @@ void WriteNodeMembers(CFlexNode* n, ZqrObjectBase* o) {
   const FlexNodeInfo* info = FlexPanel_Info(n);
   if (info && info->name) PutText(o, KeyId("name"), info->name);
   if (info && info->data) {
-    RValue v;
+    RValue v{};
     RValue_InitObject(&v, info->data);
     o->SetVariable(KeyId("data"), ARRAY_INDEX_NONE, &v);
   }
@@ -599,7 +599,7 @@ void FlexPanel_NodeToStruct(CFlexNode* node, RValue* out) {
     WriteNodeMembers(p.node, o);
     const int32_t n = FlexNode_ChildCount(p.node);
     if (n == 0) continue;
-    RValue list;
+    RValue list{};
     NewArray(&list, n);
     o->SetVariable(KeyId("nodes"), ARRAY_INDEX_NONE, &list);
     RValue_Free(&list);

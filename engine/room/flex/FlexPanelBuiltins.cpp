@@ -38,7 +38,7 @@ void FlexSetHandle(RValue* result, const CFlexNode* node) {
 float FlexArgFloat(const RValue* args, int32_t n) { return FlexPanel_ToFloat(ZqrGR(args, n)); }
 
 void FlexPutReal(ZqrObjectBase* o, const char* key, double d) {
-  RValue v;
+  RValue v{};
   RValue_InitReal(&v, d);
   o->SetVariable(Variable_IdForName(key), ARRAY_INDEX_NONE, &v);
 }
@@ -61,7 +61,7 @@ void F_FlexpanelCreateNode(RValue* result, CInstance*, CInstance*, int32_t argc,
   if (RValue_Kind(&args[0]) == VALUE_OBJECT) {
     ok = FlexPanel_ApplyStruct(node, &args[0]);
   } else {
-    RValue description;
+    RValue description{};
     RValue_InitUndefined(&description);
     description.flags = 0;
     if (!Json_Parse(&description, ZqrGS(args, 0))) {
@@ -154,7 +154,7 @@ void F_FlexpanelNodeGetChildHash(RValue* result, CInstance*, CInstance*, int32_t
 void F_FlexpanelNodeGetStruct(RValue* result, CInstance*, CInstance*, int32_t, Args args) {
   CFlexNode* node = FlexNodeArg(args, 0, 0);
   if (!node) return;
-  RValue made;
+  RValue made{};
   FlexPanel_NodeToStruct(node, &made);
   RValue_Free(result);
   *result = made;
@@ -180,12 +180,12 @@ void F_FlexpanelNodeGetData(RValue* result, CInstance*, CInstance*, int32_t, Arg
   if (!node) return;
   FlexNodeInfo* info = FlexPanel_Info(node);
   if (!info->data) {
-    RValue made;
+    RValue made{};
     JS_NewObject(&made);
     info->SetData(made.obj);
     RValue_Free(&made);
   }
-  RValue value;
+  RValue value{};
   RValue_InitObject(&value, info->data);
   RValue_Free(result);
   RValue_CopyConstruct(result, &value);
@@ -227,7 +227,7 @@ void F_FlexpanelNodeLayoutGetPosition(RValue* result, CInstance*, CInstance*, in
   FlexPutReal(o, "height", b.height);
   FlexPutReal(o, "bottom", b.bottom + sy);
   FlexPutReal(o, "right", b.right + sx);
-  RValue overflow;
+  RValue overflow{};
   RValue_InitBool(&overflow, b.hadOverflow ? 1 : 0);
   o->SetVariable(Variable_IdForName("hadOverflow"), ARRAY_INDEX_NONE, &overflow);
   FlexPutReal(o, "direction", b.direction);
@@ -264,7 +264,7 @@ template <FlexEdgeProp P>
 void FlexGetEdge(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
   CFlexNode* node = FlexNodeArg(args, 0, 0);
   if (!node) return;
-  RValue missing;
+  RValue missing{};
   RValue_InitUndefined(&missing);
   const FlexValue v = FlexNode_GetEdge(node, P, argc >= 2 ? ZqrGI32(args, 1) : ZqrGI32(&missing, 0));
   if (P == FlexEdgeProp::Border) {
