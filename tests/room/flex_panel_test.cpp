@@ -186,6 +186,11 @@ TEST_F(FlexPanelTest, WritingANodeBack) {
   EXPECT_STREQ(Member(s, "positionType").Text(), "absolute");
   EXPECT_STREQ(Member(s, "name").Text(), "box");
   EXPECT_EQ(Member(s, "margin").Real(), 4);
+  // Percentages keep at most two decimals and no trailing zeros.
+  for (const auto& [percent, text] : {std::pair{12.5f, "12.5%"}, std::pair{7.25f, "7.25%"}, std::pair{7.0f, "7%"}}) {
+    FlexNode_SetLength(NodeOf(n), FlexLengthProp::MaxWidth, FlexValue{percent, FLEX_UNIT_PERCENT});
+    EXPECT_STREQ(Member(CallBuiltin("flexpanel_node_get_struct", {n}), "maxWidth").Text(), text) << percent;
+  }
   // Defaults are left out, and so is the auto flex basis.
   for (const char* absent : {"alignItems", "alignContent", "display", "flexGrow", "flexBasis", "minWidth", "gap"})
     EXPECT_TRUE(Member(s, absent).IsUndefined()) << absent;

@@ -674,7 +674,12 @@ void FlexPanel_WriteLength(ZqrObjectBase* object, int32_t key, FlexValue value) 
       if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e18) {
         std::snprintf(text, sizeof text, "%lld%%", static_cast<long long>(d));
       } else {
-        const int32_t n = Real_FormatText(d, text);
+        int32_t n = Real_FormatText(d, text);
+        // Two decimals at most, without trailing zeros (12.5 percent is "12.5%").
+        if (std::strchr(text, '.')) {
+          while (n > 0 && text[n - 1] == '0') --n;
+          if (n > 0 && text[n - 1] == '.') --n;
+        }
         std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "%%");
       }
       PutText(object, key, text);
