@@ -14,6 +14,8 @@
 #include "engine/data/FileBuiltins.h"
 #include "engine/data/FileRoots.h"
 #include "engine/data/FileSystem.h"
+#include "engine/data/GameSave.h"
+#include "engine/data/GameSaveGlobals.h"
 #include "engine/data/HighScore.h"
 #include "engine/data/Json.h"
 #include "engine/data/SecureMap.h"
@@ -120,4 +122,6 @@ void Data_Register() {
     BuiltinGroup_Install(BUILTIN_GROUP_HIGHSCORE, &HighScoreGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_BUFFERS, &BuffersGroup_Register);
   g_miscBase = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithGif);
+  GameSave_Hooks.globals = {&Variables_SaveGlobals, &Variables_StageGlobals, &Variables_ApplyGlobals,
+                            &Variables_DiscardGlobals};
 }

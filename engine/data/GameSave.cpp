@@ -10,6 +10,7 @@
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
 #include "engine/data/FileRoots.h"
+#include "engine/data/GameSaveIO.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/datafile/DataFile.h"
@@ -27,58 +28,6 @@ struct GameLoadQueue {
 GameLoadQueue g_gameLoad;
 bool g_formatChanged = false;
 
-// ---- typed access with the bytes left checked first ----------------------------------------
-
-int32_t BytesLeft(IBuffer* buffer) {
-  return buffer->position >= 0 && buffer->position < buffer->size ? buffer->size - buffer->position : 0;
-}
-
-void PutS32(IBuffer* buffer, int32_t value) {
-  RValue v;
-  v.flags = 0;
-  RValue_InitReal(&v, value);
-  buffer->Write(BUFFER_S32, &v);
-}
-
-void PutF64(IBuffer* buffer, double value) {
-  RValue v;
-  v.flags = 0;
-  RValue_InitReal(&v, value);
-  buffer->Write(BUFFER_F64, &v);
-}
-
-bool GetS32(IBuffer* buffer, int32_t* out) {
-  if (BytesLeft(buffer) < 4) return false;
-  RValue v;
-  v.flags = 0;
-  RValue_InitUndefined(&v);
-  const bool ok = buffer->Read(BUFFER_S32, &v) == 0;
-  *out = ok ? static_cast<int32_t>(RValue_GetReal(&v)) : 0;
-  RValue_Free(&v);
-  return ok;
-}
-
-bool GetF64(IBuffer* buffer, double* out) {
-  if (BytesLeft(buffer) < 8) return false;
-  RValue v;
-  v.flags = 0;
-  RValue_InitUndefined(&v);
-  const bool ok = buffer->Read(BUFFER_F64, &v) == 0;
-  *out = ok ? RValue_GetReal(&v) : 0.0;
-  RValue_Free(&v);
-  return ok;
-}
-
-// A string value: its zero byte must lie in the bytes left.
-bool GetString(IBuffer* buffer, std::string* out) {
-  const int32_t left = BytesLeft(buffer);
-  if (left < 1 || std::memchr(buffer->data + buffer->position, 0, static_cast<std::size_t>(left)) == nullptr)
-    return false;
-  *out = reinterpret_cast<const char*>(buffer->data + buffer->position);
-  buffer->position += static_cast<int32_t>(out->size()) + 1;
-  return true;
-}
-
 void Log(const char* text) {
   if (GameSave_Hooks.logCapture != nullptr && (GameData_Header.debuggerFlags & 1) == 0) GameSave_Hooks.logCapture(text);
 }
@@ -91,38 +40,38 @@ struct EmptyRoomsStage {
 };
 
 void WriteEmptyGlobals(IBuffer* buffer) {
-  for (int i = 0; i < 3; ++i) PutS32(buffer, 0);
+  for (int i = 0; i < 3; ++i) GameSaveIO_PutS32(buffer, 0);
 }
 void* ReadEmptyGlobals(IBuffer* buffer) {
   int32_t counts[3];
   for (int32_t& c : counts) {
-    if (!GetS32(buffer, &c)) return nullptr;
+    if (!GameSaveIO_GetS32(buffer, &c)) return nullptr;
   }
   // The running game has no globals: any other count is another game.
   if (counts[0] != 0 || counts[2] != 0) {
     GameSave_NoteFormatChanged();
     return nullptr;
   }
-  if (counts[1] < 0 || counts[1] > BytesLeft(buffer) / 4) return nullptr;
+  if (counts[1] < 0 || counts[1] > GameSaveIO_BytesLeft(buffer) / 4) return nullptr;
   buffer->position += counts[1] * 4;
   return new int(0);
 }
-void WriteEmptyCameras(IBuffer* buffer) { PutS32(buffer, 0); }
+void WriteEmptyCameras(IBuffer* buffer) { GameSaveIO_PutS32(buffer, 0); }
 void* ReadEmptyCameras(IBuffer* buffer) {
   int32_t count = 0;
-  if (!GetS32(buffer, &count) || count != 0) return nullptr;
+  if (!GameSaveIO_GetS32(buffer, &count) || count != 0) return nullptr;
   return new int(0);
 }
 void WriteEmptyRooms(IBuffer* buffer) {
-  PutS32(buffer, 0);
-  PutS32(buffer, static_cast<int32_t>(GameData_Header.lastInstanceId));
-  PutS32(buffer, static_cast<int32_t>(GameData_Header.lastTileId));
+  GameSaveIO_PutS32(buffer, 0);
+  GameSaveIO_PutS32(buffer, static_cast<int32_t>(GameData_Header.lastInstanceId));
+  GameSaveIO_PutS32(buffer, static_cast<int32_t>(GameData_Header.lastTileId));
 }
 void* ReadEmptyRooms(IBuffer* buffer) {
   int32_t count = 0;
   EmptyRoomsStage stage{};
-  if (!GetS32(buffer, &count) || count != 0) return nullptr;
-  if (!GetS32(buffer, &stage.lastInstanceId) || !GetS32(buffer, &stage.secondId)) return nullptr;
+  if (!GameSaveIO_GetS32(buffer, &count) || count != 0) return nullptr;
+  if (!GameSaveIO_GetS32(buffer, &stage.lastInstanceId) || !GameSaveIO_GetS32(buffer, &stage.secondId)) return nullptr;
   return new EmptyRoomsStage(stage);
 }
 void ApplyEmptyRooms(void* staged) {
@@ -133,15 +82,15 @@ void ApplyEmptyRooms(void* staged) {
 }
 void DiscardEmptyRooms(void* staged) { delete static_cast<EmptyRoomsStage*>(staged); }
 void WriteEmptyKeys(IBuffer* buffer) {
-  PutS32(buffer, kGameSaveMark);
-  PutS32(buffer, 0);
+  GameSaveIO_PutS32(buffer, kGameSaveMark);
+  GameSaveIO_PutS32(buffer, 0);
 }
 void* ReadEmptyKeys(IBuffer* buffer) {
   int32_t mark = 0;
   int32_t count = 0;
-  if (!GetS32(buffer, &mark) || mark != kGameSaveMark || !GetS32(buffer, &count)) return nullptr;
+  if (!GameSaveIO_GetS32(buffer, &mark) || mark != kGameSaveMark || !GameSaveIO_GetS32(buffer, &count)) return nullptr;
   // Two s16 and ten s32 per key.
-  if (count < 0 || count > BytesLeft(buffer) / 44) return nullptr;
+  if (count < 0 || count > GameSaveIO_BytesLeft(buffer) / 44) return nullptr;
   buffer->position += count * 44;
   return new int(0);
 }
@@ -189,30 +138,33 @@ void GameSave_WriteHeader(IBuffer* buffer) {
   GameSaveHeader h;
   if (GameSave_Hooks.getHeader != nullptr) GameSave_Hooks.getHeader(&h);
   h.gameId = static_cast<int32_t>(GameData_Header.gameId[0]);
-  PutS32(buffer, kGameSaveMark);
+  GameSaveIO_PutS32(buffer, kGameSaveMark);
   for (const int32_t v : {h.gameId, h.room, h.pendingRoom, h.transitionKind, h.score, h.showScore, h.showScoreAssigned})
-    PutS32(buffer, v);
+    GameSaveIO_PutS32(buffer, v);
   buffer->WriteString(h.scoreCaption.c_str());
-  PutS32(buffer, h.lives);
-  PutS32(buffer, h.showLives);
+  GameSaveIO_PutS32(buffer, h.lives);
+  GameSaveIO_PutS32(buffer, h.showLives);
   buffer->WriteString(h.livesCaption.c_str());
-  PutF64(buffer, h.health);
-  PutS32(buffer, h.showHealth);
+  GameSaveIO_PutF64(buffer, h.health);
+  GameSaveIO_PutS32(buffer, h.showHealth);
   buffer->WriteString(h.healthCaption.c_str());
-  PutS32(buffer, h.cursorSprite);
-  PutS32(buffer, h.cursorImage);
-  PutS32(buffer, h.drawEnabled);
+  GameSaveIO_PutS32(buffer, h.cursorSprite);
+  GameSaveIO_PutS32(buffer, h.cursorImage);
+  GameSaveIO_PutS32(buffer, h.drawEnabled);
 }
 
 bool GameSave_ReadHeader(IBuffer* buffer, GameSaveHeader* h) {
   int32_t mark = 0;
-  if (!GetS32(buffer, &mark) || mark != kGameSaveMark) return false;
-  return GetS32(buffer, &h->gameId) && GetS32(buffer, &h->room) && GetS32(buffer, &h->pendingRoom) &&
-         GetS32(buffer, &h->transitionKind) && GetS32(buffer, &h->score) && GetS32(buffer, &h->showScore) &&
-         GetS32(buffer, &h->showScoreAssigned) && GetString(buffer, &h->scoreCaption) && GetS32(buffer, &h->lives) &&
-         GetS32(buffer, &h->showLives) && GetString(buffer, &h->livesCaption) && GetF64(buffer, &h->health) &&
-         GetS32(buffer, &h->showHealth) && GetString(buffer, &h->healthCaption) && GetS32(buffer, &h->cursorSprite) &&
-         GetS32(buffer, &h->cursorImage) && GetS32(buffer, &h->drawEnabled);
+  if (!GameSaveIO_GetS32(buffer, &mark) || mark != kGameSaveMark) return false;
+  return GameSaveIO_GetS32(buffer, &h->gameId) && GameSaveIO_GetS32(buffer, &h->room) &&
+         GameSaveIO_GetS32(buffer, &h->pendingRoom) && GameSaveIO_GetS32(buffer, &h->transitionKind) &&
+         GameSaveIO_GetS32(buffer, &h->score) && GameSaveIO_GetS32(buffer, &h->showScore) &&
+         GameSaveIO_GetS32(buffer, &h->showScoreAssigned) && GameSaveIO_GetString(buffer, &h->scoreCaption) &&
+         GameSaveIO_GetS32(buffer, &h->lives) && GameSaveIO_GetS32(buffer, &h->showLives) &&
+         GameSaveIO_GetString(buffer, &h->livesCaption) && GameSaveIO_GetF64(buffer, &h->health) &&
+         GameSaveIO_GetS32(buffer, &h->showHealth) && GameSaveIO_GetString(buffer, &h->healthCaption) &&
+         GameSaveIO_GetS32(buffer, &h->cursorSprite) && GameSaveIO_GetS32(buffer, &h->cursorImage) &&
+         GameSaveIO_GetS32(buffer, &h->drawEnabled);
 }
 
 void Game_SaveToFile(const char* name) {

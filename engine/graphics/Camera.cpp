@@ -550,51 +550,67 @@ void Write(IBuffer* buffer) {
   }
 }
 
-bool Read(IBuffer* buffer, const char** error) {
+struct StagedCameras {
+  std::vector<std::unique_ptr<ViewCamera>> cameras;
+};
+
+StagedCameras* Stage(IBuffer* buffer, const char** error) {
   const char* ignored = nullptr;
   if (error == nullptr) error = &ignored;
   int32_t count = 0;
   if (!ReadS32(buffer, &count)) {
     *error = "camera block: missing slot count";
-    return false;
+    return nullptr;
   }
   // Every slot takes at least its 4-byte presence word.
   const int64_t remaining = int64_t(buffer->size) - buffer->position;
   if (count < 0 || int64_t(count) * 4 > remaining) {
     *error = "camera block: slot count out of range";
-    return false;
+    return nullptr;
   }
-  // Read everything before touching the table, so that a bad block changes nothing.
-  std::vector<std::unique_ptr<ViewCamera>> read;
+  auto staged = std::make_unique<StagedCameras>();
   for (int32_t i = 0; i < count; ++i) {
     int32_t present = 0;
     if (!ReadS32(buffer, &present)) {
       *error = "camera block: truncated";
-      return false;
+      return nullptr;
     }
     if (present == 0) continue;
     if (int64_t(buffer->size) - buffer->position < kCameraRecordBytes - 4) {
       *error = "camera block: truncated camera record";
-      return false;
+      return nullptr;
     }
     auto camera = std::make_unique<ViewCamera>();
     if (!camera->Read(buffer)) {
       *error = "camera block: truncated camera record";
-      return false;
+      return nullptr;
     }
     if (camera->m_id < -1 || camera->m_id >= count) {
       *error = "camera block: camera id out of range";
-      return false;
+      return nullptr;
     }
-    read.push_back(std::move(camera));
+    staged->cameras.push_back(std::move(camera));
   }
+  return staged.release();
+}
+
+void ApplyStaged(StagedCameras* staged) {
   PoolState& p = P();
   for (int32_t i = 0; i < Capacity(); ++i)
     if (p.cameras[size_t(i)]) DestroyCamera(p.cameras[size_t(i)]->m_id);
-  for (auto& camera : read) {
+  for (auto& camera : staged->cameras) {
     ViewCamera* c = camera.release();
     AddCameraAt(c, c->m_id);
   }
+  delete staged;
+}
+
+void DiscardStaged(StagedCameras* staged) { delete staged; }
+
+bool Read(IBuffer* buffer, const char** error) {
+  StagedCameras* staged = Stage(buffer, error);
+  if (staged == nullptr) return false;
+  ApplyStaged(staged);
   return true;
 }
 

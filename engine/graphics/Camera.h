@@ -131,6 +131,14 @@ void Write(IBuffer* buffer);
 // are negative or larger than the rest of the buffer can describe; nothing
 // is changed then.
 bool Read(IBuffer* buffer, const char** error);
+// Read in two steps, for a saved game that is read whole before anything is
+// applied: Stage reads (null, with the reason, when Read would refuse);
+// ApplyStaged replaces the table and DiscardStaged drops the cameras read.
+// Both take the stage over.
+struct StagedCameras;
+StagedCameras* Stage(IBuffer* buffer, const char** error);
+void ApplyStaged(StagedCameras* staged);
+void DiscardStaged(StagedCameras* staged);
 int32_t Capacity();
 void SetSearchStart(int32_t slot);
 int32_t LastIndex();

@@ -2,6 +2,7 @@
 // for the room's services, so a test that installed fakes keeps them.
 #include "engine/graphics/CameraRegister.h"
 
+#include "engine/data/GameSave.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/View.h"
@@ -136,6 +137,12 @@ void Camera_Register() {
   if (registered) return;
   registered = true;
   Camera_Hooks.targetPosition = CameraTargetPosition;
+  // The camera table is a section of saved games, staged like the others.
+  GameSave_Hooks.cameras = {
+      [](IBuffer* buffer) { CameraPool::Write(buffer); },
+      [](IBuffer* buffer) -> void* { return CameraPool::Stage(buffer, nullptr); },
+      [](void* staged) { CameraPool::ApplyStaged(static_cast<CameraPool::StagedCameras*>(staged)); },
+      [](void* staged) { CameraPool::DiscardStaged(static_cast<CameraPool::StagedCameras*>(staged)); }};
   Camera_Hooks.roomSize = CameraRoomSize;
   Camera_Hooks.roomViewCameras = CameraRoomViews;
 

@@ -270,7 +270,10 @@ class CRoom {
   // Writes the saved-game record of the running room: its fields, views,
   // layers and both instance lists. A room with a physics world raises an
   // error once the record (which lacks the physics state) is complete.
-  void WriteState(class IBuffer* buffer);
+  void WriteState(class IBuffer* buffer) { WriteState(buffer, true); }
+  // The same; raisePhysicsError false leaves the physics error to a caller
+  // that writes several rooms and raises once all are written.
+  void WriteState(class IBuffer* buffer, bool raisePhysicsError);
   // Reads a record WriteState wrote into this freshly made room: the
   // instances are read unlinked (outside the id map, object lists and
   // layers), so a room that is dropped touches no running state. False, with
@@ -386,12 +389,15 @@ void Room_SetRunning(int32_t index, CRoom* room);
 // Slots of the running-room table; growing never drops a running room.
 int32_t Room_RunningCount();
 void Room_GrowRunning(int32_t count);
+// Sets the slot count; rooms in dropped slots must have been taken out.
+void Room_SetRunningCount(int32_t count);
 
 // Id counters (the header sets them): each new id is the counter plus one.
 void Room_SetInstanceIdCounter(uint32_t n);
 void Room_SetTileIdCounter(uint32_t n);
 int32_t Room_NextInstanceId();
 int32_t Room_InstanceIdCounter();
+int32_t Room_TileIdCounter();
 
 // ---- the instance id map ----------------------------------------------------------------
 
@@ -521,6 +527,21 @@ bool RoomView_ReadState(RoomView* view, IBuffer* buffer);  // false past the end
 // Writes the layer and its background, tilemap, sprite and tile elements in
 // the form Room_ReadLayerState reads; other kinds of element are not saved.
 void Layer_WriteState(RoomLayer* layer, IBuffer* buffer);
+
+// The rooms section of a saved game: slot count, the two id counters, then a
+// presence flag and a room record per slot of the running-room table. Stage
+// reads every room into new rooms (null when the bytes are not a whole
+// section) without touching the running game; Apply swaps the staged rooms
+// in and links the current room's instances; Discard drops a stage.
+void Room_WriteSaveSection(IBuffer* buffer);
+void* Room_StageSaveSection(IBuffer* buffer);
+void Room_ApplySaveSection(void* staged);
+void Room_DiscardSaveSection(void* staged);
+// The saved game's header: the built-in game state (room index, pending
+// room, score, lives, health, captions, cursor, draw events).
+struct GameSaveHeader;
+void RoomSave_GetHeader(GameSaveHeader* out);
+void RoomSave_SetHeader(const GameSaveHeader& header);
 
 // ---- services of areas built later --------------------------------------------------------------
 

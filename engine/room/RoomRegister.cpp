@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "engine/data/DataRegister.h"
+#include "engine/data/GameSave.h"
 #include "engine/object/Collision.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/object/TilemapCollision.h"
-#include "engine/room/Background.h"
-#include "engine/room/RoomBuiltins.h"
 #include "engine/object/physics/Physics.h"
+#include "engine/room/Background.h"
 #include "engine/room/LayerBuiltins.h"
 #include "engine/room/Room.h"
+#include "engine/room/RoomBuiltins.h"
 #include "engine/room/RoomSwitch.h"
 #include "engine/room/flex/FlexPanel.h"
 #include "engine/run/FrameLoop.h"
@@ -218,6 +219,10 @@ void Room_Register() {
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &LoadOrder;
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);
+  GameSave_Hooks.rooms = {&Room_WriteSaveSection, &Room_StageSaveSection, &Room_ApplySaveSection,
+                          &Room_DiscardSaveSection};
+  GameSave_Hooks.getHeader = &RoomSave_GetHeader;
+  GameSave_Hooks.setHeader = &RoomSave_SetHeader;
   // The trees are the object area's; a rebuild reads the current room. The
   // drop before a large removal is left out: the rebuild starts from fresh
   // trees anyway, and instances leaving dropped trees would need care there.

@@ -9,6 +9,8 @@
 #include "engine/room/Room.h"
 #include "engine/room/SavedStateReader.h"
 #include "engine/script/ArgGetters.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/Instance.h"
 #include "engine/value/MemoryManager.h"
 
@@ -29,6 +31,8 @@ bool ReadInstanceList(SavedLayerReader& r, RoomInstanceList* list, bool deactiva
   if (!ReadCount(r, &n)) return false;
   for (int32_t k = 0; k < n; ++k) {
     auto* instance = new CInstance(0.0f, 0.0f, 0, -1, false);
+    // Reachable from the start: reading its variables may run the collector.
+    if (GC_IsEnabled()) GlobalContainer_Add(instance);
     if (!instance->ReadState(r.Buffer(), false)) {
       Room_ReleaseInstance(instance);
       return false;

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr const char* kRoomPhysicsSaveError = "ERROR: game_save unavailable for rooms using physics";
+
 void RoomStatePutS32(IBuffer* buffer, int32_t n) {
   RValue v;
   v.flags = 0;
@@ -66,7 +68,7 @@ void RoomView_WriteState(const RoomView* view, IBuffer* buffer) {
   RoomStatePutS32(buffer, view->camera);
 }
 
-void CRoom::WriteState(IBuffer* buffer) {
+void CRoom::WriteState(IBuffer* buffer, bool raisePhysicsError) {
   buffer->WriteString(caption ? caption : "");
   RoomStatePutS32(buffer, width);
   RoomStatePutS32(buffer, height);
@@ -84,5 +86,22 @@ void CRoom::WriteState(IBuffer* buffer) {
   WriteInstanceList(active, buffer);
   WriteInstanceList(deactivated, buffer);
   // Raised last, so that the record is whole when the error is caught.
-  if (physicsWorld) Error_RaiseText("ERROR: game_save unavailable for rooms using physics");
+  if (physicsWorld && raisePhysicsError) Error_RaiseText(kRoomPhysicsSaveError);
+}
+
+void Room_WriteSaveSection(IBuffer* buffer) {
+  const int32_t slots = Room_RunningCount();
+  RoomStatePutS32(buffer, slots);
+  RoomStatePutS32(buffer, Room_InstanceIdCounter());
+  RoomStatePutS32(buffer, Room_TileIdCounter());
+  bool physics = false;
+  for (int32_t i = 0; i < slots; ++i) {
+    CRoom* room = Room_GetRunning(i);
+    RoomStatePutS32(buffer, room ? 1 : 0);
+    if (!room) continue;
+    room->WriteState(buffer, false);
+    physics = physics || room->physicsWorld != nullptr;
+  }
+  // Once, after every room: the rooms that follow a physics room are saved too.
+  if (physics) Error_RaiseText(kRoomPhysicsSaveError);
 }

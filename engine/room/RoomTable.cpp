@@ -262,6 +262,7 @@ void Room_SetRunning(int32_t index, CRoom* room) {
 }
 
 int32_t Room_RunningCount() { return int32_t(g_running.size()); }
+void Room_SetRunningCount(int32_t count) { g_running.resize(size_t(std::max(count, 0)), nullptr); }
 void Room_GrowRunning(int32_t count) {
   if (count > int32_t(g_running.size())) g_running.resize(size_t(count), nullptr);
 }
@@ -272,6 +273,7 @@ void Room_SetInstanceIdCounter(uint32_t n) { g_instanceIdCounter = n; }
 void Room_SetTileIdCounter(uint32_t n) { g_tileIdCounter = n; }
 int32_t Room_NextInstanceId() { return int32_t(++g_instanceIdCounter); }
 int32_t Room_InstanceIdCounter() { return int32_t(g_instanceIdCounter); }
+int32_t Room_TileIdCounter() { return int32_t(g_tileIdCounter); }
 
 // ---- the instance id map ------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // on every exit; a read never creates a variable unless it is in write mode.
 #include "engine/value/Variable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -539,6 +540,15 @@ void Variable_Global_Init() {
 bool Variable_IsDeclaredGlobal(int32_t id) {
   const int64_t index = static_cast<int64_t>(id) - VARIABLE_NAMED_BASE;
   return index >= 0 && index < g_declaredCount && g_declared[index] != 0;
+}
+
+int32_t Variable_DeclaredGlobalCount() { return g_declaredCount; }
+
+void Variable_SetDeclaredGlobalTable(const uint8_t* flags, int32_t count) {
+  std::free(g_declared);
+  g_declaredCount = std::max(count, 0);
+  g_declared = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max(g_declaredCount, 1)), 1));
+  if (g_declaredCount > 0) std::memcpy(g_declared, flags, static_cast<size_t>(g_declaredCount));
 }
 
 void Variable_SetDeclaredGlobal(int32_t id, bool declared) {

@@ -71,6 +71,10 @@ bool BuiltinVariable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex,
 void Variable_Global_Init();
 bool Variable_IsDeclaredGlobal(int32_t id);
 void Variable_SetDeclaredGlobal(int32_t id, bool declared);
+// The whole flag table (one byte per named variable, in id order), as saved
+// games carry it; setting it replaces the table with a copy of `count` bytes.
+int32_t Variable_DeclaredGlobalCount();
+void Variable_SetDeclaredGlobalTable(const uint8_t* flags, int32_t count);
 bool Variable_GlobalGet(int32_t id, int32_t arrayIndex, RValue* out, bool write, bool grow);
 void Variable_GlobalSet(int32_t id, int32_t arrayIndex, const RValue* value);
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/data/Buffer.h"
+#include "engine/data/BufferTable.h"
+#include "engine/data/GameSave.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/object/EventDispatch.h"
@@ -267,6 +269,35 @@ TEST_F(CameraTest, SaveBlockRoundTripAndDamagedBlocks) {
     EXPECT_NE(why, nullptr);
     EXPECT_NE(CameraPool::GetCamera(3), nullptr);
   }
+}
+
+TEST_F(CameraTest, ASavedGameBringsTheCameraTableBackOnlyWhenTheWholeSaveIsGood) {
+  CameraPool::ResetForTests();
+  CameraPool::CreateCamera()->m_viewX = 12.5f;
+  const int32_t saved = Buffer_Create(64, BUFFER_GROW, 1);
+  ASSERT_TRUE(Game_SaveToBuffer(saved));
+  const int32_t length = Buffer_Get(saved)->position;
+  CameraPool::DestroyCamera(0);
+  for (int i = 0; i < 2; ++i) CameraPool::CreateCamera()->m_viewX = 99.0f;
+
+  // Cut in the last section: the cameras read before it are not applied.
+  const int32_t cut = Buffer_Create(length - 4, BUFFER_FIXED, 1);
+  Buffer_Get(cut)->WriteBytes(Buffer_Get(saved)->data, 1, length - 4);
+  Buffer_Get(cut)->Seek(BUFFER_SEEK_START, 0);
+  ASSERT_TRUE(Game_LoadFromBuffer(cut));
+  EXPECT_FALSE(GameSave_Apply());
+  ASSERT_NE(CameraPool::GetCamera(1), nullptr);
+  EXPECT_EQ(CameraPool::GetCamera(1)->m_viewX, 99.0f);
+
+  Buffer_Get(saved)->Seek(BUFFER_SEEK_START, 0);
+  ASSERT_TRUE(Game_LoadFromBuffer(saved));
+  EXPECT_TRUE(GameSave_Apply());
+  ASSERT_NE(CameraPool::GetCamera(0), nullptr);
+  EXPECT_EQ(CameraPool::GetCamera(0)->m_viewX, 12.5f);
+  EXPECT_EQ(CameraPool::GetCamera(1), nullptr);
+  Buffer_Destroy(cut);
+  Buffer_Destroy(saved);
+  CameraPool::ResetForTests();
 }
 
 TEST_F(CameraTest, AMethodScriptHeldOnlyByACameraSurvivesCollectionsAndReplacesTheFollow) {

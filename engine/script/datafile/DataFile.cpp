@@ -1,5 +1,6 @@
 // The game data file reader: container walk, chunk dispatch, the header and
-// the small chunks of the reader itself, and the start-up steps around it.
+// the small chunks of the reader itself, and the start-up steps around it
+// (the bounds-checked chunk reads are DataFileChunk.cpp).
 // Invariant: a walk never steps outside [0, size) of the image it was given:
 // a chunk header or data that would run past the end stops the walk with an
 // error, and every loader reads through DataFileChunk. A refusal anywhere
@@ -8,7 +9,6 @@
 // names read in full and patched words come out of per-pass budgets.
 #include "engine/script/datafile/DataFile.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/DataFilePass.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/script/datafile/Language.h"
 #include "engine/script/vm/Bytecode.h"
@@ -30,12 +31,6 @@ GameDataHeader GameData_Header;
 
 namespace {
 
-// The run's image and the image a pass is walking.
-uint8_t* g_image = nullptr;
-uint32_t g_size = 0;
-uint8_t* g_walkImage = nullptr;
-uint32_t g_walkSize = 0;
-
 int32_t g_version = 0;
 uint32_t g_stringCount = 0;
 const uint8_t* g_stringOffsets = nullptr;
@@ -45,59 +40,6 @@ std::vector<const char*> g_features;
 uint8_t* g_tpag = nullptr;
 uint32_t g_tpagSize = 0;
 
-// Work limits of one pass, so that loading stays linear in the file size:
-// bytes of names read in full, and words patched by the VARI and FUNC chains.
-uint64_t g_textBudget = 0;
-uint64_t g_patchBudget = 0;
-
-uint64_t TextBudgetFor(uint32_t size) { return 8 * uint64_t(size) + 65536; }
-
-void RefillBudgets(uint32_t size) {
-  g_textBudget = TextBudgetFor(size);
-  g_patchBudget = size / 4;
-}
-
-// The highest NUL of an image, remembered per image so that a string check
-// does not search the text. A patch may overwrite that NUL later; the search
-// then resumes below it (bytes above it held no NUL when it was found, and a
-// NUL that a patch writes there later is not counted: text ended only by a
-// patch is damage anyway), so all searches of a pass add up to one pass over
-// the image.
-struct NulIndex {
-  const uint8_t* image = nullptr;
-  uint32_t size = 0;
-  uint32_t last = 0;
-  bool any = false;
-};
-NulIndex g_nulIndex[2];  // the walk's image and the run's, which usually coincide
-unsigned g_nulNext = 0;
-
-void ForgetNulIndexes() {
-  g_nulIndex[0] = NulIndex();
-  g_nulIndex[1] = NulIndex();
-}
-
-bool NulAtOrAfter(const uint8_t* image, uint32_t size, uint32_t offset) {
-  if (image == nullptr || offset >= size) return false;
-  NulIndex* n = nullptr;
-  for (NulIndex& entry : g_nulIndex)
-    if (entry.image == image && entry.size == size) n = &entry;
-  if (n == nullptr) {
-    n = &g_nulIndex[g_nulNext];
-    g_nulNext ^= 1u;
-    *n = NulIndex{image, size, size, true};
-  } else if (!n->any || image[n->last] == 0) {
-    return n->any && offset <= n->last;
-  }
-  // Search below the remembered end (the whole image the first time).
-  const void* found = memrchr(image, 0, n->last);
-  n->any = found != nullptr;
-  n->last = found ? uint32_t(static_cast<const uint8_t*>(found) - image) : 0;
-  return n->any && offset <= n->last;
-}
-
-bool g_passFailed = false;
-std::string g_lastError;
 std::vector<uint32_t> g_skipped;
 
 std::string g_fileName;
@@ -109,20 +51,6 @@ struct LoaderEntry {
   DataFileChunkLoader loader;
 };
 std::vector<LoaderEntry>& Loaders();
-
-// Records a failure of the pass; the first message is kept for the report.
-void RecordFailure(const char* message) {
-  if (!g_passFailed) {
-    g_lastError = message;
-    while (!g_lastError.empty() && g_lastError.back() == '\n') g_lastError.pop_back();
-  }
-  g_passFailed = true;
-}
-
-void FailPass(const char* message) {
-  Platform_ConsoleWrite(PlatformConsole::Error, message);
-  RecordFailure(message);
-}
 
 constexpr uint32_t kGEN7 = DataFile_Tag("GEN7");
 constexpr uint32_t kGEN8 = DataFile_Tag("GEN8");
@@ -399,7 +327,7 @@ void WalkChunks(uint8_t* image, uint32_t size, const char* fileKind, Visit&& vis
       std::snprintf(message, sizeof message,
                     "Corrupt %s: chunk header at offset %u is cut off by the end of the file (%u bytes)\n", fileKind,
                     at, size);
-      FailPass(message);
+      DataFilePass_Fail(message);
       return;
     }
     const uint32_t tag = DataFile_GetU32(image + at);
@@ -409,7 +337,7 @@ void WalkChunks(uint8_t* image, uint32_t size, const char* fileKind, Visit&& vis
       std::snprintf(message, sizeof message,
                     "Corrupt %s: chunk %s at offset %u has %u bytes of data but the file ends %u bytes after it\n",
                     fileKind, DataFile_TagText(tag).c_str(), at, dataSize, size - at - 8);
-      FailPass(message);
+      DataFilePass_Fail(message);
       return;
     }
     visit(tag, at + 8, dataSize);
@@ -421,218 +349,7 @@ bool SizeMatches(const uint8_t* image, uint32_t size) {
   return size >= 8 && uint64_t(DataFile_GetU32(image + 4)) + 8 == size;
 }
 
-// Whether a field of `width` bytes at chunk offset `at` lies in the chunk; one
-// that does not is refused.
-bool FieldFits(DataFileChunk* chunk, uint32_t at, uint32_t width) {
-  if (chunk->Fits(at, width)) return true;
-  chunk->Refuse(chunk->Offset() + at, "field at +%u is past the end of the chunk (%u bytes)", at, chunk->Size());
-  return false;
-}
-
-// Fails the pass with head followed by the formatted detail and a line end.
-void FailWithDetail(const char* head, const char* format, va_list args) {
-  const std::string message = head + Platform_FormatV(format, args) + "\n";
-  FailPass(message.c_str());
-}
-
 }  // namespace
-
-// ---- small helpers ----------------------------------------------------------------
-
-std::string DataFile_TagText(uint32_t tag) {
-  std::string text(4, '?');
-  for (int i = 0; i < 4; ++i) {
-    const char ch = char((tag >> (8 * i)) & 0xFF);
-    if (ch >= 0x20 && ch < 0x7F) text[i] = ch;
-  }
-  return text;
-}
-
-uint32_t DataFile_GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void DataFile_PutU32(uint8_t* p, uint32_t value) {
-  p[0] = uint8_t(value);
-  p[1] = uint8_t(value >> 8);
-  p[2] = uint8_t(value >> 16);
-  p[3] = uint8_t(value >> 24);
-}
-
-// ---- DataFileChunk ---------------------------------------------------------------------
-
-DataFileChunk::DataFileChunk(uint8_t* chunk, uint32_t size, uint8_t* image)
-    : m_chunk(chunk), m_image(image), m_size(size) {
-  if (image != nullptr && image == g_walkImage) {
-    m_imageSize = g_walkSize;
-  } else if (image != nullptr && image == g_image) {
-    m_imageSize = g_size;
-  } else {
-    m_imageSize = 0;
-  }
-  if (image && chunk && chunk >= image && uint64_t(chunk - image) <= m_imageSize &&
-      size <= m_imageSize - uint64_t(chunk - image)) {
-    m_offset = uint32_t(chunk - image);
-    m_valid = true;
-    if (m_offset >= 8) m_tag = DataFile_GetU32(chunk - 8);
-  } else {
-    // A chunk that is not inside the image: nothing of it is read.
-    m_size = 0;
-    FailPass("Corrupt game data: a chunk was handed over that does not lie inside the file\n");
-  }
-}
-
-bool DataFileChunk::U8(uint32_t at, uint8_t* out) {
-  if (!Fits(at, 1)) {
-    Refuse(m_offset + at, "byte at +%u is past the end of the chunk (%u bytes)", at, m_size);
-    return false;
-  }
-  *out = m_chunk[at];
-  return true;
-}
-
-bool DataFileChunk::U16(uint32_t at, uint16_t* out) {
-  if (!FieldFits(this, at, 2)) return false;
-  *out = uint16_t(m_chunk[at] | m_chunk[at + 1] << 8);
-  return true;
-}
-
-bool DataFileChunk::I16(uint32_t at, int16_t* out) {
-  uint16_t v = 0;
-  if (!U16(at, &v)) return false;
-  *out = int16_t(v);
-  return true;
-}
-
-bool DataFileChunk::U32(uint32_t at, uint32_t* out) {
-  if (!FieldFits(this, at, 4)) return false;
-  *out = DataFile_GetU32(m_chunk + at);
-  return true;
-}
-
-bool DataFileChunk::I32(uint32_t at, int32_t* out) {
-  uint32_t v = 0;
-  if (!U32(at, &v)) return false;
-  *out = int32_t(v);
-  return true;
-}
-
-bool DataFileChunk::U64(uint32_t at, uint64_t* out) {
-  uint32_t lo = 0, hi = 0;
-  if (!FieldFits(this, at, 8)) return false;
-  lo = DataFile_GetU32(m_chunk + at);
-  hi = DataFile_GetU32(m_chunk + at + 4);
-  *out = uint64_t(hi) << 32 | lo;
-  return true;
-}
-
-bool DataFileChunk::F32(uint32_t at, float* out) {
-  uint32_t bits = 0;
-  if (!U32(at, &bits)) return false;
-  std::memcpy(out, &bits, sizeof bits);
-  return true;
-}
-
-bool DataFileChunk::Table(uint32_t at, uint32_t count, const char* what) {
-  if (!Fits(at, uint64_t(count) * 4)) {
-    Refuse(m_offset + (at <= m_size ? at : m_size), "%s of %u entries does not fit in the chunk (%u bytes)", what,
-           count, m_size);
-    return false;
-  }
-  return true;
-}
-
-bool DataFileChunk::FileU32(uint32_t fileOffset, uint32_t* out) {
-  if (!InImage(fileOffset, 4)) {
-    Refuse(fileOffset, "word at offset %u lies outside the file (%u bytes)", fileOffset, m_imageSize);
-    return false;
-  }
-  *out = DataFile_GetU32(m_image + fileOffset);
-  return true;
-}
-
-bool DataFileChunk::FileI32(uint32_t fileOffset, int32_t* out) {
-  uint32_t v = 0;
-  if (!FileU32(fileOffset, &v)) return false;
-  *out = int32_t(v);
-  return true;
-}
-
-bool DataFileChunk::FileRange(uint32_t fileOffset, uint64_t length, const char* what) {
-  if (!InImage(fileOffset, length)) {
-    Refuse(fileOffset, "%s of %llu bytes at offset %u lies outside the file (%u bytes)", what,
-           static_cast<unsigned long long>(length), fileOffset, m_imageSize);
-    return false;
-  }
-  return true;
-}
-
-bool DataFileChunk::String(uint32_t fileOffset, const char** out, uint32_t where) {
-  *out = nullptr;
-  if (fileOffset == 0) return true;
-  if (fileOffset >= m_imageSize) {
-    Refuse(where, "string offset %u lies outside the file (%u bytes)", fileOffset, m_imageSize);
-    return false;
-  }
-  if (!Terminated(fileOffset)) {
-    Refuse(where, "string at offset %u is not terminated before the end of the file", fileOffset);
-    return false;
-  }
-  *out = reinterpret_cast<const char*>(m_image + fileOffset);
-  return true;
-}
-
-bool DataFileChunk::Name(uint32_t fileOffset, const char** out, uint32_t where) {
-  if (!String(fileOffset, out, where)) return false;
-  if (*out != nullptr && !ChargeText(*out, where)) {
-    *out = nullptr;
-    return false;
-  }
-  return true;
-}
-
-bool DataFileChunk::ChargeText(const char* text, uint32_t where) {
-  if (text == nullptr) return true;
-  // Never reads past the budget, whatever the text's length.
-  const uint64_t length = strnlen(text, size_t(g_textBudget)) + 1;
-  if (length > g_textBudget) {
-    Refuse(where, "texts read in full take more than the file's budget of %llu bytes",
-           static_cast<unsigned long long>(TextBudgetFor(m_imageSize)));
-    g_textBudget = 0;
-    return false;
-  }
-  g_textBudget -= length;
-  return true;
-}
-
-bool DataFileChunk::Terminated(uint32_t fileOffset) const { return NulAtOrAfter(m_image, m_imageSize, fileOffset); }
-
-bool DataFileChunk::TakePatchWords(uint64_t words) {
-  if (words > g_patchBudget) return false;
-  g_patchBudget -= words;
-  return true;
-}
-
-void DataFileChunk::Refuse(uint32_t fileOffset, const char* format, ...) {
-  char head[128];
-  std::snprintf(head, sizeof head, "Corrupt game data: chunk %s, offset %u: ", DataFile_TagText(m_tag).c_str(),
-                fileOffset);
-  va_list args;
-  va_start(args, format);
-  FailWithDetail(head, format, args);
-  va_end(args);
-}
-
-void DataFileChunk::RefuseRecord(int64_t record, uint32_t fileOffset, const char* format, ...) {
-  char head[128];
-  std::snprintf(head, sizeof head,
-                "Corrupt game data: chunk %s, record %lld at offset %u refused: ", DataFile_TagText(m_tag).c_str(),
-                static_cast<long long>(record), fileOffset);
-  va_list args;
-  va_start(args, format);
-  FailWithDetail(head, format, args);
-  va_end(args);
-}
 
 // ---- loader table ---------------------------------------------------------------------
 
@@ -663,31 +380,31 @@ const std::vector<uint32_t>& DataFile_SkippedChunks() { return g_skipped; }
 
 // ---- published state -------------------------------------------------------------------
 
-uint8_t* GameData_Image() { return g_image; }
-uint32_t GameData_Size() { return g_size; }
+uint8_t* GameData_Image() { return DataFile_Pass.image; }
+uint32_t GameData_Size() { return DataFile_Pass.size; }
 
 void GameData_SetImage(uint8_t* image, uint32_t size) {
-  g_image = image;
-  g_size = image ? size : 0;
-  ForgetNulIndexes();
+  DataFile_Pass.image = image;
+  DataFile_Pass.size = image ? size : 0;
+  DataFilePass_ForgetNulIndexes();
 }
 
 void GameData_SetWalkImage(uint8_t* image, uint32_t size) {
-  g_walkImage = image;
-  g_walkSize = image ? size : 0;
-  ForgetNulIndexes();
-  RefillBudgets(g_walkSize);
+  DataFile_Pass.walkImage = image;
+  DataFile_Pass.walkSize = image ? size : 0;
+  DataFilePass_ForgetNulIndexes();
+  DataFilePass_RefillBudgets(DataFile_Pass.walkSize);
 }
 
 uint8_t* GameData_WalkImage(uint32_t* size) {
-  if (size) *size = g_walkSize;
-  return g_walkImage;
+  if (size) *size = DataFile_Pass.walkSize;
+  return DataFile_Pass.walkImage;
 }
 
 bool GameData_PointerInImage(const void* pointer) {
-  if (g_image == nullptr || pointer == nullptr) return false;
+  if (DataFile_Pass.image == nullptr || pointer == nullptr) return false;
   const uint8_t* p = static_cast<const uint8_t*>(pointer);
-  return p >= g_image && p < g_image + g_size;
+  return p >= DataFile_Pass.image && p < DataFile_Pass.image + DataFile_Pass.size;
 }
 
 int32_t GameData_FormatVersion() { return g_version; }
@@ -698,10 +415,11 @@ uint32_t GameData_StringCount() { return g_stringCount; }
 const uint8_t* GameData_StringOffsets() { return g_stringOffsets; }
 
 const char* GameData_String(uint32_t index) {
-  if (g_stringOffsets == nullptr || index >= g_stringCount || g_walkImage == nullptr) return nullptr;
+  if (g_stringOffsets == nullptr || index >= g_stringCount || DataFile_Pass.walkImage == nullptr) return nullptr;
   const uint32_t offset = DataFile_GetU32(g_stringOffsets + 4 * index);
-  if (offset == 0 || !NulAtOrAfter(g_walkImage, g_walkSize, offset)) return nullptr;
-  return reinterpret_cast<const char*>(g_walkImage + offset);
+  if (offset == 0 || !DataFilePass_NulAtOrAfter(DataFile_Pass.walkImage, DataFile_Pass.walkSize, offset))
+    return nullptr;
+  return reinterpret_cast<const char*>(DataFile_Pass.walkImage + offset);
 }
 
 const std::vector<int32_t>& GameData_GlobalInitCodes() { return g_globalInit; }
@@ -709,7 +427,7 @@ const std::vector<int32_t>& GameData_GameEndCodes() { return g_gameEnd; }
 const std::vector<const char*>& GameData_Features() { return g_features; }
 uint8_t* GameData_TexturePageChunk() { return g_tpag; }
 uint32_t GameData_TexturePageChunkSize() { return g_tpagSize; }
-const std::string& GameData_LastError() { return g_lastError; }
+const std::string& GameData_LastError() { return DataFile_Pass.lastError; }
 const std::string& GameData_FileName() { return g_fileName; }
 void GameData_SetFileName(const char* name) { g_fileName = name ? name : ""; }
 const std::string& GameData_DebugImage() { return g_debugImage; }
@@ -720,13 +438,13 @@ const std::vector<uint32_t>& GameData_DebugInstances() { return g_debugInstances
 void Wad_PreScan(uint8_t* image, uint32_t size) {
   // Chunks are read where they stand: one before the header sees version 0.
   g_version = 0;
-  g_passFailed = false;
-  g_lastError.clear();
+  DataFile_Pass.failed = false;
+  DataFile_Pass.lastError.clear();
   GameData_SetWalkImage(image, size);
   if (image == nullptr || !SizeMatches(image, size)) {
     const uint32_t body = image && size >= 8 ? DataFile_GetU32(image + 4) : 0;
-    g_passFailed = true;
-    g_lastError = "unexpected file size";
+    DataFile_Pass.failed = true;
+    DataFile_Pass.lastError = "unexpected file size";
     Error_Raise("Error attempting to load wad file with unexpected size %d szFORM %d\n", int32_t(size), int32_t(body));
     return;
   }
@@ -767,7 +485,7 @@ void Wad_PreScan(uint8_t* image, uint32_t size) {
       }
     }
   });
-  if (g_passFailed) Error_Raise("Unable to load the game data: %s", g_lastError.c_str());
+  if (DataFile_Pass.failed) Error_Raise("Unable to load the game data: %s", DataFile_Pass.lastError.c_str());
 }
 
 // ---- second pass -------------------------------------------------------------------------------
@@ -865,8 +583,8 @@ bool TXTR_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
 
 bool Wad_ProcessChunks(uint8_t* image, uint32_t size) {
   Platform_ConsolePrintf(PlatformConsole::Debug, "initialise everything! %p, %u\n", static_cast<void*>(image), size);
-  g_passFailed = false;
-  g_lastError.clear();
+  DataFile_Pass.failed = false;
+  DataFile_Pass.lastError.clear();
   g_skipped.clear();
   g_tpag = nullptr;
   g_tpagSize = 0;
@@ -937,7 +655,7 @@ bool Wad_ProcessChunks(uint8_t* image, uint32_t size) {
   if (hooks.fontInitSDFShaders) hooks.fontInitSDFShaders();
   Code_BindSecondPhase();
   GC_SetLoadingGameData(false);
-  return result && !g_passFailed;
+  return result && !DataFile_Pass.failed;
 }
 
 // ---- start-up steps ------------------------------------------------------------------------------
@@ -986,7 +704,7 @@ void GameData_ShowMessage(const char* text) { ShowMessage(text); }
 void GameData_ExitProcess(int code) { ExitProcess(code); }
 
 void GameData_FatalError(const char* message) {
-  RecordFailure(message);
+  DataFilePass_RecordFailure(message);
   ShowMessage(message);
   ExitProcess(1);
 }
@@ -997,9 +715,9 @@ void GameData_LoadDebugImage(const uint8_t* data, uint32_t size) {
   g_debugInstances.clear();
   uint8_t* image = reinterpret_cast<uint8_t*>(g_debugImage.data());
   if (!SizeMatches(image, size)) return;
-  uint8_t* savedImage = g_walkImage;
-  const uint32_t savedSize = g_walkSize;
-  const bool savedFailed = g_passFailed;
+  uint8_t* savedImage = DataFile_Pass.walkImage;
+  const uint32_t savedSize = DataFile_Pass.walkSize;
+  const bool savedFailed = DataFile_Pass.failed;
   GameData_SetWalkImage(image, size);
   WalkChunks(image, size, "debug file", [&](uint32_t tag, uint32_t at, uint32_t dataSize) {
     Platform_ConsolePrintf(PlatformConsole::Debug, "Process Chunk: %s   %d\n", DataFile_TagText(tag).c_str(),
@@ -1012,12 +730,12 @@ void GameData_LoadDebugImage(const uint8_t* data, uint32_t size) {
     for (uint32_t i = 0; i < count; ++i) g_debugInstances[i] = DataFile_GetU32(image + at + 4 + 4 * i);
   });
   GameData_SetWalkImage(savedImage, savedSize);
-  g_passFailed = savedFailed;
+  DataFile_Pass.failed = savedFailed;
 }
 
 bool LoadGameData() {
   Platform_ConsolePrintf(PlatformConsole::Debug, "LoadGameData()\n");
-  return Wad_ProcessChunks(g_image, g_size);
+  return Wad_ProcessChunks(DataFile_Pass.image, DataFile_Pass.size);
 }
 
 void GameData_Free() {
@@ -1027,9 +745,9 @@ void GameData_Free() {
   g_debugImage.clear();
   g_debugImage.shrink_to_fit();
   g_debugInstances.clear();
-  g_image = nullptr;
-  g_size = 0;
-  if (g_walkImage != nullptr) GameData_SetWalkImage(nullptr, 0);
+  DataFile_Pass.image = nullptr;
+  DataFile_Pass.size = 0;
+  if (DataFile_Pass.walkImage != nullptr) GameData_SetWalkImage(nullptr, 0);
   g_stringCount = 0;
   g_stringOffsets = nullptr;
 }
