@@ -25,6 +25,7 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/value/Instance.h"
 
 namespace {
 

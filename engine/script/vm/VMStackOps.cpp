@@ -15,6 +15,7 @@
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"
