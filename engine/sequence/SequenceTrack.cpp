@@ -6,6 +6,8 @@
 // a link never reaches a freed track.
 #include "engine/sequence/SequenceTrack.h"
 
+#include "engine/sequence/Sequence.h"
+
 #include "engine/sequence/properties/SequenceProperties.h"
 
 int32_t NextTrackId = 0;
