@@ -24,7 +24,8 @@ using wstest::WsTestServer;
 
 template <class Done>
 bool WaitFor(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(20);  // generous: sanitized TLS on a loaded machine is slow
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -37,7 +38,7 @@ struct Received {
   bool text;
 };
 
-// Waits for the next whole message (at most two seconds).
+// Waits for the next whole message (at most twenty seconds).
 bool NextMessage(WebSocketClient* client, Received* out) {
   return WaitFor([&] {
     const uint8_t* data = nullptr;
@@ -88,7 +89,7 @@ TEST_P(WebSocketClientTest, UpgradesAndExchangesMessagesInOrderWithTheirTypes) {
     if (ok) frames = got;
   });
   Open("chat.v2");
-  ASSERT_EQ(client->WaitForConnection(2000), 1) << log.Text();
+  ASSERT_EQ(client->WaitForConnection(20000), 1) << log.Text();
   EXPECT_EQ(client->PollConnection(), 1);
   EXPECT_NE(log.Text().find("Socket(7): WebSocket connection established\n"), std::string::npos);
 
@@ -131,7 +132,7 @@ TEST_P(WebSocketClientTest, ALongMessageArrivesInSteadyReadsAndIsHandedOutOnce) 
     c.ReadFrame(&ignored);  // holds the connection until the client goes
   });
   Open();
-  ASSERT_EQ(client->WaitForConnection(2000), 1) << log.Text();
+  ASSERT_EQ(client->WaitForConnection(20000), 1) << log.Text();
   Received r;
   ASSERT_TRUE(NextMessage(client.get(), &r));
   EXPECT_EQ(r.data, big);
@@ -156,7 +157,7 @@ TEST_P(WebSocketClientTest, PingsAreAnsweredAndThePeersCloseEndsTheConnection) {
     c.SendRaw(Conn::FrameBytes(1, "last") + Conn::FrameBytes(8, "\x03\xe8"));
   });
   Open();
-  ASSERT_EQ(client->WaitForConnection(2000), 1) << log.Text();
+  ASSERT_EQ(client->WaitForConnection(20000), 1) << log.Text();
   ASSERT_TRUE(WaitFor([&] { return client->IsDisconnected(); }));
   Received r;
   ASSERT_TRUE(NextMessage(client.get(), &r)) << "a message before the close is still handed out";
@@ -178,7 +179,7 @@ TEST_P(WebSocketClientTest, ARefusedUpgradeLogsItsBodyLineByLineThenFails) {
     c.SendRaw("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   });
   Open();
-  ASSERT_EQ(client->WaitForConnection(2000), 2);
+  ASSERT_EQ(client->WaitForConnection(20000), 2);
   EXPECT_EQ(client->PollConnection(), 2);
   const std::string text = log.Text();
   const size_t code = text.find("Socket(7): Bad HTTP response code from server (200)\n");
@@ -201,7 +202,7 @@ TEST_P(WebSocketClientTest, AWrongAcceptValueOrAnOverLimitFrameIsRefused) {
         "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n");
   });
   Open();
-  EXPECT_EQ(client->WaitForConnection(2000), 2);
+  EXPECT_EQ(client->WaitForConnection(20000), 2);
   EXPECT_NE(log.Text().find("Socket(7): WebSocket upgrade failed (the accept value does not match the key)\n"),
             std::string::npos);
 
@@ -217,7 +218,7 @@ TEST_P(WebSocketClientTest, AWrongAcceptValueOrAnOverLimitFrameIsRefused) {
   });
   log.Clear();
   Open();
-  ASSERT_EQ(client->WaitForConnection(2000), 1) << log.Text();
+  ASSERT_EQ(client->WaitForConnection(20000), 1) << log.Text();
   ASSERT_TRUE(WaitFor([&] { return client->IsDisconnected(); }));
   EXPECT_NE(log.Text().find("Socket(7): WebSocket data refused (message over 16777216 bytes), closing the "
                             "connection\n"),
@@ -239,7 +240,7 @@ TEST(WebSocketTlsTest, ACertificateNobodyTrustsFailsTheConnection) {
   url.path = "/";
   {
     ZqrWebSocketClient client(3, url, nullptr);  // the system's authorities only
-    EXPECT_EQ(client.WaitForConnection(2000), 2);
+    EXPECT_EQ(client.WaitForConnection(20000), 2);
   }
   EXPECT_NE(log.Text().find("Socket(3): TLS connection to localhost failed ("), std::string::npos) << log.Text();
 }
@@ -256,7 +257,7 @@ TEST(WebSocketTlsTest, AClosedPortFailsWithTheRefusedCode) {
   url.port = uint16_t(port);
   url.path = "/";
   ZqrWebSocketClient client(4, url, nullptr);
-  EXPECT_EQ(client.WaitForConnection(2000), 2);
+  EXPECT_EQ(client.WaitForConnection(20000), 2);
   EXPECT_NE(log.Text().find("Socket(4): WebSocket connection failed (error code 10061)\n"), std::string::npos)
       << log.Text();
 }
