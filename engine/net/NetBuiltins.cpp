@@ -17,6 +17,7 @@
 #include "engine/net/SocketConnect.h"
 #include "engine/net/SocketServer.h"
 #include "engine/net/SocketTable.h"
+#include "engine/net/Wallpaper.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
@@ -436,6 +437,8 @@ constexpr BuiltinListEntry kNetworkBuiltins[] = {
     {"network_destroy", &F_NetworkDestroy, 1},
     {"network_set_timeout", &F_NetworkSetTimeout, 3},
     {"network_set_config", &F_NetworkSetConfig, -1},
+    {"wallpaper_set_config", &F_WallpaperSetConfig, 1},
+    {"wallpaper_set_subscriptions", &F_WallpaperSetSubscriptions, 1},
 };
 
 }  // namespace
