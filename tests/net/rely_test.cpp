@@ -12,8 +12,11 @@
 #include "engine/net/Rely.h"
 #include "engine/value/Hash.h"
 #include "tests/net/socket_fixture.h"
+#include "tests/support/mutated_seeds.h"
 
 namespace rely_test {
+
+extern "C" int ReliableFuzzEntry(const uint8_t* data, size_t size);
 
 using dstest::Call;
 using dstest::V;
@@ -291,6 +294,22 @@ TEST_F(RelyTest, PeersAreBoundedAndLeaveWithTheirSocket) {
   Call("network_destroy", {a->id});
   EXPECT_EQ(Rely_PeerCount(), 0);
   EXPECT_EQ(Rely_QueuedCount(), 0);
+}
+
+TEST_F(RelyTest, MutatedDatagramsAndWallpaperStreamsStayInsideTheirBytes) {
+  const std::string ack = RelyBytes(kRelyTypeAck, 6, Word(5) + Word(7));
+  const std::string seeds[] = {
+      std::string(1, '\0') + RelyBytes(kRelyTypeData, 5, "data"),
+      std::string(1, '\0') + ack,
+      std::string(1, '\0') + RelyBytes(kRelyTypePlain, 0, "plain"),
+      std::string("\x01\x03", 2) + std::string("\x02\0\0\0{}\x04\0\0\0null", 14),
+      std::string("\x01\x01", 2) + std::string("\xff\xff\xff\x7f", 4),
+  };
+  uint32_t random = 21;
+  for (const std::string& seed : seeds) {
+    RunMutatedSeeds(reinterpret_cast<const uint8_t*>(seed.data()), seed.size(), random++, 600, &ReliableFuzzEntry);
+  }
+  EXPECT_LE(Rely_PeerCount(), kRelyMaxPeers);
 }
 
 }  // namespace rely_test
