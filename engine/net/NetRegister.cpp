@@ -32,4 +32,5 @@ void Net_Register() {
   BuiltinVariable_Hooks.registerWallpaperConfig = &Wallpaper_RegisterVariables;
   Run_Hooks.wallpaperNetworkStart = &Wallpaper_StartNetwork;
   Run_Hooks.wallpaperNetwork = &Wallpaper_ProcessNetwork;
+  Net_ProvideRunnerInterface();
 }

@@ -157,28 +157,6 @@ void WpApply(ZqrObjectBase** holder, const RValue* value, int32_t event) {
   Wallpaper_PerformEvent(EVENT_OTHER, event);
 }
 
-bool WpGetSettings(CInstance*, int32_t, RValue* out) {
-  RValue_Free(out);
-  out->flags = 0;
-  if (g_wpSettings != nullptr) {
-    RValue_InitObject(out, g_wpSettings);
-  } else {
-    RValue_InitUndefined(out);
-  }
-  return true;
-}
-
-bool WpGetData(CInstance*, int32_t, RValue* out) {
-  RValue_Free(out);
-  out->flags = 0;
-  if (g_wpData != nullptr) {
-    RValue_InitObject(out, g_wpData);
-  } else {
-    RValue_InitUndefined(out);
-  }
-  return true;
-}
-
 int64_t WpNow(const NetworkManager* m) { return m->now != nullptr ? m->now() : Timing_Microseconds(); }
 
 }  // namespace
@@ -275,9 +253,31 @@ void Wallpaper_HandlePacket(const std::string& text) {
   RValue_Free(&packet);
 }
 
+bool Wallpaper_GetConfig(CInstance*, int32_t, RValue* out) {
+  RValue_Free(out);
+  out->flags = 0;
+  if (g_wpSettings != nullptr) {
+    RValue_InitObject(out, g_wpSettings);
+  } else {
+    RValue_InitUndefined(out);
+  }
+  return true;
+}
+
+bool Wallpaper_GetSubscriptionData(CInstance*, int32_t, RValue* out) {
+  RValue_Free(out);
+  out->flags = 0;
+  if (g_wpData != nullptr) {
+    RValue_InitObject(out, g_wpData);
+  } else {
+    RValue_InitUndefined(out);
+  }
+  return true;
+}
+
 void Wallpaper_RegisterVariables() {
-  BuiltinVariable_Register("wallpaper_config", &WpGetSettings, nullptr, false);
-  BuiltinVariable_Register("wallpaper_subscription_data", &WpGetData, nullptr, false);
+  BuiltinVariable_Register("wallpaper_config", &Wallpaper_GetConfig, nullptr, false);
+  BuiltinVariable_Register("wallpaper_subscription_data", &Wallpaper_GetSubscriptionData, nullptr, false);
 }
 
 void Wallpaper_Reset() {

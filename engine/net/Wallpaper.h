@@ -88,5 +88,8 @@ void F_WallpaperSetConfig(RValue* result, CInstance* self, CInstance* other, int
 void F_WallpaperSetSubscriptions(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 // wallpaper_config, then wallpaper_subscription_data.
 void Wallpaper_RegisterVariables();
+// Their getters: the held struct, or undefined.
+bool Wallpaper_GetConfig(CInstance* self, int32_t arrayIndex, RValue* out);
+bool Wallpaper_GetSubscriptionData(CInstance* self, int32_t arrayIndex, RValue* out);
 // Everything held forgotten (game end, tests).
 void Wallpaper_Reset();

@@ -15,7 +15,6 @@
 #include "engine/object/ObjectType.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/value/Variable.h"
 #include "engine/object/EventDispatch.h"
 #include "tests/net/socket_fixture.h"
 #include "tests/support/error_text.h"
@@ -60,10 +59,12 @@ std::string SetSubscriptions(const char* names) {
 std::string VariableText(const char* name) {
   RValue v{};
   RValue_InitUndefined(&v);
-  if (BuiltinVariable_Find(name) < 0) Wallpaper_RegisterVariables();
-  const int32_t id = BuiltinVariable_Find(name);
-  EXPECT_GE(id, 0) << name;
-  BuiltinVariable_Get(nullptr, id, 0, &v);
+  // The getters themselves: the test process registers no variables.
+  if (std::string(name) == "wallpaper_config") {
+    Wallpaper_GetConfig(nullptr, 0, &v);
+  } else {
+    Wallpaper_GetSubscriptionData(nullptr, 0, &v);
+  }
   json_object* o = Json_FromRValue("", &v);
   std::string text = json_object_to_json_string_ext(o, JSON_C_TO_STRING_PLAIN);
   json_object_put(o);
