@@ -62,6 +62,7 @@ void ProfileMarkerEnd() {
 void FillProfilerHooks() {
   RunHooks& run = Run_Hooks;
   run.profilerSetup = [](const char* file, int32_t seconds) { Profiler_Start(file, seconds); };
+  run.profilerOverhead = [] { return Profiler_Active ? Profiler_PreviousOverhead : int64_t(0); };
   run.profilerFrameBegin = &Profiler_FrameBegin;
   run.profilerFrameEnd = &Profiler_FrameEnd;
   run.profilerMarkerBegin = &ProfileMarkerBegin;

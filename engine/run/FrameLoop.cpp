@@ -184,6 +184,11 @@ void GameClock_Tick(GameClock* clock) {
 
 // ---- the wait ----------------------------------------------------------------------------
 
+int64_t Frame_ElapsedForPacing(int64_t now, int64_t frameStart) {
+  const int64_t overhead = Run_Hooks.profilerOverhead ? Run_Hooks.profilerOverhead() : 0;
+  return now - frameStart - overhead;
+}
+
 FrameWait Frame_ComputeWait(double fpsSetting, int64_t elapsed, const DisplayTimingSettings& s) {
   FrameWait out{0, s.presentInterval};
   if (fpsSetting > 0.0) {
@@ -242,7 +247,7 @@ int32_t MainLoop_RunFrame() {
   const double setting = clock->fps.load();
   t.reportedFps = setting > 0.0 ? int32_t(GameClock_GetFPS(clock)) : 60;
 
-  const FrameWait plan = Frame_ComputeWait(setting, now - t.frameStart, Display_Timing);
+  const FrameWait plan = Frame_ComputeWait(setting, Frame_ElapsedForPacing(now, t.frameStart), Display_Timing);
   if (h.timingBegin) h.timingBegin(kFrameBar_Wait, "TimingWait");
   if (h.profilerMarkerBegin) h.profilerMarkerBegin(kFrameMarker_RoomSpeedSync);
   if (Display_Timing.frameWaitEnabled && Display_Timing.timingMethod != 2) {

@@ -53,6 +53,9 @@ struct FrameWait {
 // The wait for a frame whose work took elapsed microseconds, and the present
 // interval, under the settings (fps = the clock's setting).
 FrameWait Frame_ComputeWait(double fpsSetting, int64_t elapsed, const DisplayTimingSettings& settings);
+// The work of the frame so far: now - frame start, less the profiler's
+// overhead of the previous frame.
+int64_t Frame_ElapsedForPacing(int64_t now, int64_t frameStart);
 
 // ---- state ----------------------------------------------------------------------------------
 
@@ -147,6 +150,9 @@ struct RunHooks {
   void (*profilerStepBegin)();
   void (*profilerStepEnd)();
   void (*profilerShutdown)();
+  // The profiler's own cost in the previous frame (0 when it was not
+  // profiled): the pacer does not count it as the game's work.
+  int64_t (*profilerOverhead)();
   // The debug overlay's frame-time bars (colour in the GUI's packed form:
   // alpha, blue, green, red from the top byte down).
   void (*timingBegin)(uint32_t colour, const char* label);

@@ -400,7 +400,9 @@ void Run_Start() {
   OutputConsole->Output("**********************************.\n");
   OutputConsole->Output("Entering main loop.\n");
   OutputConsole->Output("**********************************.\n");
-  if (h.profilerSetup) h.profilerSetup(CommandLine_Options.profileDumpFile.c_str(), CommandLine_Options.profileFrames);
+  // The quiet switch (the data file's first header byte) leaves every frame unprofiled.
+  if (h.profilerSetup && (GameData_Header.debuggerFlags & 1) == 0)
+    h.profilerSetup(CommandLine_Options.profileDumpFile.c_str(), CommandLine_Options.profileFrames);
   if (h.debuggerAwaited && h.debuggerAwaited()) {
     Runner_WaitForDebugger = true;
     OutputConsole->Output("...Waiting for debugger to connect...\n");

@@ -233,6 +233,14 @@ std::string RunFrames(int n) {
   return transcript;
 }
 
+TEST_F(FrameLoopTest, ThePacerDoesNotCountTheProfilersOverhead) {
+  const RunHooks saved = Run_Hooks;
+  EXPECT_EQ(Frame_ElapsedForPacing(10000, 4000), 6000);
+  Run_Hooks.profilerOverhead = [] { return int64_t(1500); };
+  EXPECT_EQ(Frame_ElapsedForPacing(10000, 4000), 4500);
+  Run_Hooks = saved;
+}
+
 TEST_F(FrameLoopTest, HeadlessFramesTickEvenlyAndRepeat) {
   Run_Hooks = RunHooks{};
   const int64_t start = Platform_ClockNow();
