@@ -43,7 +43,7 @@ compile_one() {
   src="$1"
   obj="$(object_of "$src")"
   [[ -f "$obj" && "$obj" -nt "$src" && "$obj" -nt "$NEWEST_HEADER" ]] && return 0
-  common="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$ROOT -I/usr/include/freetype2 -DENGINE_SANITIZE=1"
+  common="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$ROOT -I/usr/include/freetype2 $(pkg-config --cflags imgui) -DENGINE_SANITIZE=1"
   if ! clang++ $common $SAN -fsanitize=fuzzer-no-link -c "$src" -o "$obj" 2>/dev/null; then
     echo "fuzz build: $src compiled uninstrumented (clang refused it)"
     g++ $common -c "$src" -o "$obj"
@@ -56,7 +56,7 @@ printf '%s\0' $sources | xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 # Only the objects of sources that exist now: a renamed file's old object
 # would define its symbols twice.
 objs=$(for src in $sources; do object_of "$src"; done)
-link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lcurl -lssl -lcrypto -lbox2d -lavformat -lavcodec -lswscale -lswresample -lavutil -lSDL2 -lEGL -lGL -lX11 -lpthread -ldl"
+link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lcurl -lssl -lcrypto -lbox2d -lavformat -lavcodec -lswscale -lswresample -lavutil -lSDL2 -lEGL -lGL -lX11 $(pkg-config --libs imgui) -lpthread -ldl"
 clang++ -std=c++20 -O1 -g -I"$root" $san -fsanitize=fuzzer "$target" $objs $link -o "$out/${name}_fuzz"
 seeds="$(echo "$name" | tr '[:lower:]' '[:upper:]')_FUZZ_WRITE_SEEDS"
 if grep -q "$seeds" "$target"; then
