@@ -12,12 +12,14 @@
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMStackPool.h"
+#include "engine/script/vm/VMTry.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/MemoryManager.h"
@@ -217,6 +219,7 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
   const VMFrame frame = VMStack_Read<VMFrame>(ctx->frame);
   if (frame.marker != VM_FRAME_MARKER) __builtin_trap();
   --ctx->callDepth;
+  VM_FreeTryRecords(ctx->frame);
   for (int32_t i = 0; i < ctx->argumentCount; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, ctx->arguments + size_t(i) * 16);
   ctx->self = frame.self;
   ctx->other = frame.other;
@@ -300,19 +303,40 @@ void VM_Run(VMContext* ctx, RValue* result) {
   const int32_t savedArgumentCount = Argument_Count;
   uint8_t* sp = ctx->sp;
   for (;;) {
-    while (ctx->pc < ctx->codeSize) {
-      if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM) sp = VM_GrowStack(ctx, sp);
-      const uint32_t pc = ctx->pc;
-      const int32_t index = ctx->nextIndex;
-      uint32_t word;
-      std::memcpy(&word, ctx->codeBytes + pc, 4);
-      ctx->instructionOffset = pc;
-      ctx->pc = pc + VM_InstructionSize(word);
-      ctx->nextIndex = index + 1;
-      ctx->sp = sp;
-      sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+    bool leaving = false;
+    try {
+      while (ctx->pc < ctx->codeSize) {
+        if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM) sp = VM_GrowStack(ctx, sp);
+        const uint32_t pc = ctx->pc;
+        const int32_t index = ctx->nextIndex;
+        uint32_t word;
+        std::memcpy(&word, ctx->codeBytes + pc, 4);
+        ctx->instructionOffset = pc;
+        ctx->pc = pc + VM_InstructionSize(word);
+        ctx->nextIndex = index + 1;
+        ctx->sp = sp;
+        sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+        if (__builtin_expect(VM_Catch.pending, 0)) {
+          // A throw found a try record: resume at it here, or leave for
+          // the outer context that holds it.
+          if (VM_Catch.catching != ctx) {
+            leaving = true;
+            break;
+          }
+          sp = VM_ResumeAtCatch(ctx);
+        }
+      }
+    } catch (ZqrQXLException& e) {
+      // A script error leaving a handler natively: a try record of some
+      // context takes it, or it goes on to the native caller.
+      if (!VM_ThrowIntoInterpreter(ctx, ZqrQXLException_GetValue(&e))) throw;
+      if (VM_Catch.catching == ctx) {
+        sp = VM_ResumeAtCatch(ctx);
+        continue;
+      }
+      leaving = true;
     }
-    if (ctx->callDepth == 0) break;
+    if (leaving || ctx->callDepth == 0) break;
     // Off the end of a called script: the real 0 is its result.
     uint8_t* top = VM_PopFrame(sp, ctx) - 16;
     RValue zero{};
@@ -324,7 +348,7 @@ void VM_Run(VMContext* ctx, RValue* result) {
   ctx->sp = sp;
   Argument_Count = savedArgumentCount;
   // A whole value only: a fault may leave a smaller item on top.
-  if (result && ctx->frame && sp + 16 <= ctx->frame) {
+  if (result && !VM_Catch.pending && ctx->frame && sp + 16 <= ctx->frame) {
     RValue_Free(result);
     *result = VMStack_Read<RValue>(sp);
     VMStack_Write(sp, RValue{});
@@ -380,6 +404,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       VM_CurrentContext = previous;
       if (previous) previous->inner = nullptr;
       VM_FreeWithLists(&ctx);
+      VM_FreeTryRecords(ctx.frame);
       uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
       if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
       Argument_Values = savedValues;
@@ -392,9 +417,12 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   VM_CurrentContext = previous;
   if (previous) previous->inner = nullptr;
   VM_FreeWithLists(&ctx);  // a fault may stop the code inside a with block
-  // The caller sees what the code stored into its arguments.
+  VM_FreeTryRecords(ctx.frame);
+  // The caller sees what the code stored into its arguments. Also while a
+  // throw is on its way to an outer try: the block held the caller's own
+  // references, which must go back where they came from.
   uint8_t* finalArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
-  if (argc > 0) std::memcpy(args, finalArgs, size_t(argc) * 16);
+  if (argc > 0) std::memcpy(static_cast<void*>(args), finalArgs, size_t(argc) * 16);
   for (int32_t i = argc; i < count; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, finalArgs + size_t(i) * 16);
   Argument_Values = savedValues;
   Argument_Count = savedCount;
@@ -410,7 +438,10 @@ void RunCodeEntryBytecode(CInstance* self, CInstance* other, CCode* code, RValue
 
 }  // namespace
 
-void VM_InstallExecution() { CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode; }
+void VM_InstallExecution() {
+  CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode;
+  VM_InstallTryHooks();
+}
 
 void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   const int32_t maximum = argc > 0 ? ZqrGI32(args, 0) : 100;

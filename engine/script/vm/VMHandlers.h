@@ -42,6 +42,8 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 // Frees the list arrays of with blocks still open (a context left by an error).
 void VM_FreeWithLists(VMContext* ctx);
+// The same for the lists opened after `keep` (the innermost one kept).
+void VM_FreeWithListsDownTo(VMContext* ctx, void* keep);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
