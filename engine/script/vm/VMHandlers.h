@@ -50,6 +50,9 @@ uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+// pushv / popv: the variable operand word is the top stack item (a 32-bit
+// integer, checked against the variable tables), the rest as with an operand.
+uint8_t* VM_WithStackedOperand(uint32_t word, uint8_t* sp, VMContext* ctx, VMHandler handler, const char* name);
 // The variable push of DoPush (type 5), without the owner-stack bracket.
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 

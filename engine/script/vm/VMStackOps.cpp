@@ -390,6 +390,11 @@ uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMContext*) {
 }
 
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  if (!operand && VM_Type1(word) != VMTYPE_VALUE && VM_Type1(word) < 8) {
+    // pushv names a variable; a constant needs the operand it lacks.
+    VM_Error(ctx, "pushv :: type %u without an operand", VM_Type1(word));
+    return sp;
+  }
   switch (VM_Type1(word)) {
     case VMTYPE_DOUBLE:
     case VMTYPE_INT64:
@@ -419,12 +424,9 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
       VMStack_Write(sp, int32_t(VM_Field(word)));
       return sp;
     case VMTYPE_VALUE: {
-      if (!operand) {
-        VM_Error(ctx, "pushv :: instruction is not available in this build");
-        return sp;
-      }
       GCOwnerStack_Push(nullptr);
-      uint8_t* top = VM_PushVariable(word, sp, operand, ctx);
+      uint8_t* top = operand ? VM_PushVariable(word, sp, operand, ctx)
+                             : VM_WithStackedOperand(word, sp, ctx, &VM_PushVariable, "pushv");
       GCOwnerStack_Pop(1);
       return top;
     }
