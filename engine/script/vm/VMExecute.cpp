@@ -22,6 +22,7 @@
 #include "engine/script/vm/VMTry.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
+#include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
 
 VMContext* VM_CurrentContext = nullptr;
@@ -211,6 +212,9 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
     ctx->locals = VM_CreateLocals(code->m_bytecode->localsCount);
     ctx->localsSupplied = 0;
   }
+  // The locals object lives on the owner stack while the call runs, so a
+  // collection during the call keeps it (and what it holds).
+  if (ctx->locals) GCOwnerStack_Push(ctx->locals);
   ++ctx->callDepth;
   return framePointer;
 }
@@ -235,6 +239,9 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
   ctx->pc = frame.returnPc;
   ctx->nextIndex = ctx->indexTable[frame.returnPc / 4];
   ctx->frame = AtDistance(ctx, frame.callerFrame);
+  // Its owner entry is on top unless a dispatch pops this frame from inside
+  // a built-in (the catch then trims the owner stack to the try's depth).
+  if (ctx->locals && GCOwnerStack_Count() > 0 && GCOwnerStack_Top() == ctx->locals) GCOwnerStack_Pop(1);
   ctx->locals = frame.locals;
   ctx->localsSupplied = frame.callerLocalsSupplied;
   SetCallArguments(ctx, AtDistance(ctx, frame.callerArgs), frame.callerArgCount);
@@ -384,6 +391,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   VMStack_Write(ctx.frame, outer);
   ctx.sp = ctx.frame;
   VMContext* previous = VM_CurrentContext;
+  const int32_t ownerBase = GCOwnerStack_Count();
   ctx.outer = previous;
   if (previous) previous->inner = &ctx;
   VM_CurrentContext = &ctx;
@@ -395,6 +403,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ctx.locals = VM_CreateLocals(code->m_bytecode->localsCount);
       ctx.localsSupplied = 0;
     }
+    if (ctx.locals) GCOwnerStack_Push(ctx.locals);
     try {
       VM_Run(&ctx, result);
     } catch (...) {
@@ -411,6 +420,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       Argument_Count = savedCount;
       ArrayOwnerContext = savedOwner;
       VMStackPool_Return(ctx.stackBlock);
+      if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
       throw;
     }
   }
@@ -428,6 +438,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   Argument_Count = savedCount;
   ArrayOwnerContext = savedOwner;
   VMStackPool_Return(ctx.stackBlock);
+  if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
 }
 
 namespace {

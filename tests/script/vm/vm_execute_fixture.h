@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
+#include "engine/value/Variable.h"
 #include "tests/script/script_fixture.h"
 #include "tests/script/vm/vm_assembler.h"
 
