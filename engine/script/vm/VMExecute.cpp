@@ -17,6 +17,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMStackPool.h"
 #include "engine/script/vm/VMTry.h"
@@ -305,7 +306,13 @@ uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ct
   return v == 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
 
-void VM_Run(VMContext* ctx, RValue* result) {
+namespace {
+
+// The loop of VM_Run and VM_RunDebug. The debugging one picks each handler
+// from the word (so breakpoint words patched into the code are seen),
+// counts instructions for the debugger's tick and stops for line steps.
+template <bool Debug>
+void RunLoop(VMContext* ctx, RValue* result) {
   VM_CurrentContext = ctx;
   const int32_t savedArgumentCount = Argument_Count;
   uint8_t* sp = ctx->sp;
@@ -322,7 +329,12 @@ void VM_Run(VMContext* ctx, RValue* result) {
         ctx->pc = pc + VM_InstructionSize(word);
         ctx->nextIndex = index + 1;
         ctx->sp = sp;
-        sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+        if constexpr (Debug) {
+          if (VM_DebugBeforeInstruction(ctx)) word = VM_STEP_BREAK_WORD;
+          sp = VM_GenericHandler(VM_Slot(word))(word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+        } else {
+          sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+        }
         if (__builtin_expect(VM_Catch.pending, 0)) {
           // A throw found a try record: resume at it here, or leave for
           // the outer context that holds it.
@@ -361,6 +373,11 @@ void VM_Run(VMContext* ctx, RValue* result) {
     VMStack_Write(sp, RValue{});
   }
 }
+
+}  // namespace
+
+void VM_Run(VMContext* ctx, RValue* result) { RunLoop<false>(ctx, result); }
+void VM_RunDebug(VMContext* ctx, RValue* result, bool) { RunLoop<true>(ctx, result); }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
                 RValue* args) {
@@ -405,7 +422,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     }
     if (ctx.locals) GCOwnerStack_Push(ctx.locals);
     try {
-      VM_Run(&ctx, result);
+      if (VM_DebugServerExists())
+        VM_RunDebug(&ctx, result, ctx.localsSupplied == 0);
+      else
+        VM_Run(&ctx, result);
     } catch (...) {
       // A script error leaving the interpreter: the caller gets its
       // arguments back (the block held them), the context is unlinked and

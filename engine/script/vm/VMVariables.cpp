@@ -11,6 +11,7 @@
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"
@@ -619,9 +620,53 @@ uint8_t* VM_WithStackedOperand(uint32_t word, uint8_t* sp, VMContext* ctx, VMHan
   return failed ? sp : top;
 }
 
+namespace {
+
+// The move form: the top item (h bytes, by type 2) goes under the n bytes
+// below it, then the stack pointer moves by the word's second byte x 4.
+// The items keep their bytes, so each is still released once; a move that
+// would reach above the frame, or grow the stack over bytes nobody wrote,
+// is refused.
+uint8_t* PopMoveForm(uint32_t word, uint8_t* sp, VMContext* ctx) {
+  uint32_t h = 0;
+  switch (VM_Type2(word)) {
+    case VMTYPE_DOUBLE:
+    case VMTYPE_INT64:
+    case VMTYPE_STRING:
+      h = 8;
+      break;
+    case VMTYPE_VALUE:
+      h = 16;
+      break;
+    case VMTYPE_FLOAT:
+    case VMTYPE_INT32:
+    case VMTYPE_BOOL:
+      h = 4;
+      break;
+    default:
+      break;
+  }
+  const int32_t n = int32_t(int8_t(word & 0xFF)) * 4;
+  const int32_t move = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
+  if (n < 0 || move < 0) {
+    VM_Error(ctx, "Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  if (VM_PopsPastFrame(ctx, sp, h + uint32_t(n), "Pop") || VM_PopsPastFrame(ctx, sp, uint32_t(move), "Pop"))
+    return sp;
+  uint8_t saved[16];
+  std::memcpy(saved, sp, h);
+  std::memmove(sp, sp + h, size_t(n));
+  std::memcpy(sp + n, saved, h);
+  return sp + move;
+}
+
+}  // namespace
+
 uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   const uint32_t type1 = VM_Type1(word);
   const uint32_t type2 = VM_Type2(word);
+  if (type1 == VMTYPE_FIELD) return PopMoveForm(word, sp, ctx);
   if (!operand) return VM_WithStackedOperand(word, sp, ctx, &DoPop, "popv");
   if (type1 != VMTYPE_VALUE && type1 != VMTYPE_INT32) {
     VM_Error(ctx, "Pop :: Execution Error - Instruction malformed");
@@ -843,8 +888,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
       return sp;
     }
     case VMBREAK_BREAKPOINT:
-      VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VMOP_BREAK, word));
-      return sp;
+      return VM_DoBreakpoint(word, sp, operand, ctx);
     default:
       VM_Error(ctx, "Unhandled break instruction %08x", word);
       return sp;

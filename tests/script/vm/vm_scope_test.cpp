@@ -118,4 +118,33 @@ TEST_F(VMScopeTest, StackedVariableWords) {
   EXPECT_EQ(Faults()[2], "pushv :: type 0 without an operand");
 }
 
+// The move form of pop: the top item goes under the bytes below it, then
+// the stack pointer moves by the word's second byte (in 4-byte units).
+TEST_F(VMScopeTest, PopMoveFormRotatesTheTopItem) {
+  const std::string three = "push.d 1; push.d 2; pushi 3; ";
+  struct Case {
+    const char* name;
+    std::string program;
+    double want;
+  };
+  const Case cases[] = {
+      {"the doubles come up", three + ".word 0x452F0004; ret.d", 2},
+      {"the integer goes under them", three + ".word 0x452F0004; popz.d; popz.d; ret.i", 3},
+      {"then 8 bytes are popped", three + ".word 0x452F0204; ret.d", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CValue r = Run(Code(c.program));
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+    EXPECT_EQ(r.v.real, c.want);
+  }
+  // Reaching above the frame, and a negative count, are refused.
+  Run(Code("pushi 3; .word 0x452F0004; exit.e"));
+  Run(Code("push.d 1; pushi 3; .word 0x452F00FE; exit.e"));
+  ASSERT_EQ(Faults().size(), 2u);
+  EXPECT_EQ(Faults()[0], "Pop :: popping below the frame");
+  EXPECT_EQ(Faults()[1], "Pop :: Execution Error - Instruction malformed");
+}
+
 }  // namespace vm_scope_test

@@ -1,0 +1,186 @@
+// The debugging loop: the debugger's tick every 20,001 instructions once
+// 500,000 microseconds have passed (virtual clock), breakpoints with and
+// without conditions, and the three step modes over a two-level call.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Clock.h"
+#include "engine/script/vm/SourceLines.h"
+#include "engine/script/vm/VMBreakpoints.h"
+#include "engine/script/vm/VMDebug.h"
+#include "engine/value/VariableNames.h"
+#include "tests/script/vm/vm_execute_fixture.h"
+
+namespace vm_stepping_test {
+
+struct DebugLog {
+  int32_t ticks = 0;
+  int64_t tickedAt = 0;
+  int64_t lastService = 0;
+  std::vector<std::string> stops;
+  std::function<void()> afterStop;
+};
+
+DebugLog& Log() {
+  static DebugLog log;
+  return log;
+}
+
+class VMSteppingTest : public vmtest::VMExecuteTest {
+ protected:
+  void SetUp() override {
+    VMExecuteTest::SetUp();
+    savedDebugHooks_ = VMDebug_Hooks;
+    Log() = DebugLog{};
+    VM_Init();
+    VM_ResetStepping();
+    VMDebug_Hooks.serverExists = [] { return true; };
+    VMDebug_Hooks.periodicServiceEnabled = [] { return true; };
+    VMDebug_Hooks.lastServiceMicros = [] { return Log().lastService; };
+    VMDebug_Hooks.tick = [] {
+      ++Log().ticks;
+      Log().tickedAt = VM_DebugInstructionCount;
+    };
+    VMDebug_Hooks.pause = [](VMContext* ctx) {
+      VMDebugPosition position{};
+      std::string where = "?";
+      if (ctx->debugPositions && DebugPositions_Find(ctx->debugPositions, ctx->instructionOffset, &position))
+        where = std::string(1, ctx->source[0]) + std::to_string(SourceLines_FindLine(&position, ctx->source, nullptr));
+      Log().stops.push_back(where);
+      if (Log().afterStop) Log().afterStop();
+    };
+  }
+  void TearDown() override {
+    Breakpoints_RestoreCode();
+    VM_Init();
+    VM_StepMode = -1;
+    VM_BreakRequested = false;
+    VM_ResetStepping();
+    VMDebug_Hooks = savedDebugHooks_;
+    for (VMBuffer* b : positions_) VMBuffer_Delete(b);
+    VMExecuteTest::TearDown();
+  }
+
+  // Gives a code entry a source text and its offset -> character table.
+  void WithSource(CCode* code, const char* source, std::vector<VMDebugPosition> pairs) {
+    VMBuffer* table = VMBuffer_Create("positions", reinterpret_cast<const uint8_t*>(pairs.data()),
+                                      uint32_t(pairs.size() * sizeof(VMDebugPosition)), 0, 0, true);
+    positions_.push_back(table);
+    code->m_source = source;
+    code->m_debugBuffer = table;
+  }
+
+  VMDebugHooks savedDebugHooks_{};
+  std::vector<VMBuffer*> positions_;
+};
+
+// 3,000 rounds of 9 instructions: past the 20,001st, short of the 40,002nd.
+TEST_F(VMSteppingTest, TheTickWaitsForTimeAndCount) {
+  const std::string i = std::to_string(Variable_IdForName("vm_step_i"));
+  CCode* code = Code("pushi 0; conv.i.v; pop.v.v -7 " + i + "; loop: push.v -7 " + i +
+                         "; push.d 3000; set.d.v <; bf @done; push.v -7 " + i + "; push.d 1; add.d.v; pop.v.v -7 " + i +
+                         "; b @loop; done: exit.e",
+                     0, 1);
+  struct Case {
+    int64_t now;
+    int32_t ticks;
+  };
+  for (const Case c : {Case{0, 0}, Case{500000, 0}, Case{500001, 1}}) {
+    SCOPED_TRACE(c.now);
+    CVirtualClock clock(c.now);
+    CClockOverride use(&clock);
+    VM_Init();
+    Log().ticks = 0;
+    Run(code);
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    EXPECT_EQ(Log().ticks, c.ticks);
+    if (c.ticks) {
+      EXPECT_EQ(Log().tickedAt, VM_DEBUG_TICK_INSTRUCTIONS);
+    }
+  }
+}
+
+// A breakpoint on `pushi 5`: the instruction still runs once; a condition
+// stops on more than 0.5 or on an error, and the word is armed again after.
+TEST_F(VMSteppingTest, BreakpointsAndTheirConditions) {
+  CCode* code = Code("pushi 5; conv.i.v; ret.v");
+  ASSERT_TRUE(VMBuffer_Decode(code->m_bytecode));
+  uint8_t* at = const_cast<uint8_t*>(code->m_bytecode->code);
+  const std::string unset = std::to_string(Variable_IdForName("vm_step_never_set"));
+  struct Case {
+    const char* name;
+    const char* condition;  // null: none
+    size_t stops;
+  };
+  const std::string unsetRead = "push.v -5 " + unset + "; ret.v";
+  const Case cases[] = {
+      {"no condition", nullptr, 1},
+      {"above 0.5", "push.d 0.7; conv.d.v; ret.v", 1},
+      {"exactly 0.5", "push.d 0.5; conv.d.v; ret.v", 0},
+      {"an error", unsetRead.c_str(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> condition = c.condition ? vmtest::Assemble(c.condition) : std::vector<uint8_t>();
+    ASSERT_TRUE(Breakpoints_Add(at, uint32_t(condition.size()), c.condition ? condition.data() : nullptr));
+    Breakpoints_Arm();
+    Log().stops.clear();
+    const CValue r = Run(code);
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    EXPECT_EQ(r.v.real, 5.0);
+    EXPECT_EQ(Log().stops.size(), c.stops);
+    uint32_t word = 0;
+    std::memcpy(&word, at, 4);
+    EXPECT_EQ(word, VM_BREAKPOINT_WORD);
+    Breakpoints_RestoreCode();
+    Breakpoints_Remove(at);
+  }
+}
+
+// main: line 1 `pushi 1; popz.i`, line 2 the call and its popz, line 3
+// `exit.e`; the callee: line 1 `pushi 2; popz.i`, line 2 `pushi 3; ret.i`.
+TEST_F(VMSteppingTest, StepModesOverATwoLevelCall) {
+  CCode* callee = Code("pushi 2; popz.i; pushi 3; ret.i");
+  WithSource(callee, "c1\nc2\n", {{0, 0}, {8, 3}});
+  Scripts().push_back(callee);
+  CCode* main = Code("pushi 1; popz.i; call.i 100000 0; popz.v; exit.e");
+  WithSource(main, "m1\nm2\nm3\n", {{0, 0}, {8, 3}, {20, 6}});
+  struct Case {
+    const char* name;
+    int32_t mode;
+    std::function<void()> afterStop;
+    std::vector<std::string> stops;
+  };
+  const Case cases[] = {
+      {"into", 0, [] { VM_StepMode = 0; }, {"m1", "m2", "c1", "c2", "m2", "m3"}},
+      {"over", 1, [] { VM_StepMode = 1; }, {"m1", "m2", "m3"}},
+      {"out of the callee", 0,
+       [] { VM_StepMode = Log().stops.back() == "c1" ? 2 : (Log().stops.size() > 3 ? -1 : 0); },
+       {"m1", "m2", "c1", "m2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VM_ResetStepping();
+    Log().stops.clear();
+    Log().afterStop = c.afterStop;
+    VM_StepMode = c.mode;
+    Run(main);
+    VM_StepMode = -1;
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    EXPECT_EQ(Log().stops, c.stops);
+  }
+  // A break request stops at the next instruction, once.
+  VM_ResetStepping();
+  Log().stops.clear();
+  Log().afterStop = nullptr;
+  VM_BreakRequested = true;
+  Run(main);
+  EXPECT_EQ(Log().stops, std::vector<std::string>({"m1"}));
+  EXPECT_FALSE(VM_BreakRequested);
+}
+
+}  // namespace vm_stepping_test
