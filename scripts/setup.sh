@@ -19,6 +19,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev  # video clips
   libjson-c-dev libzip-dev
   libcurl4-openssl-dev  # HTTP requests
+  libssl-dev  # the WebSocket client's TLS
+  iproute2  # network interface look-ups of the socket layer
   libbox2d-dev  # the physics library under the object area's physics layer
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )

@@ -14,10 +14,11 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/FontTable.h"
-#include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/graphics/Surface.h"
+#include "engine/graphics/TextDraw.h"
 #include "engine/graphics/View.h"
 #include "engine/graphics/WindowBuiltins.h"
 #include "engine/net/HttpClient.h"
@@ -27,6 +28,7 @@
 #include "engine/platform/PlatformWindow.h"
 #include "engine/room/Background.h"
 #include "engine/room/RoomRegister.h"
+#include "engine/run/Dialogs.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/ViewMapping.h"
@@ -190,6 +192,8 @@ void JoinWindowAndGraphics() {
     return true;
   };
   WindowProc_Hooks.setView = &GR_SetView;
+  DialogDraw_Hooks.textDraw = [](float x, float y, const char* text) { GR_Text_Draw(x, y, text, -1, -1); };
+  DialogDraw_Hooks.textWidth = [](const char* text) { return float(GR_Text_Width(text, -1, -1)); };
   // The resize countdown: while it runs the window keeps its saved size;
   // when it reaches 1 the swap chain and render targets follow the window.
   WindowProc_Hooks.resizeToClient = [](int32_t, int32_t) { GR_WindowSizeStep(); };

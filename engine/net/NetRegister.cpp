@@ -1,19 +1,29 @@
 // The net area's start-up: the HTTP built-ins at their place in the file
-// group, and the client's reaping and stopping of workers in the
-// asynchronous pass and its shutdown.
+// group, the client's reaping and stopping of workers in the asynchronous
+// pass and its shutdown, the "Networking.." group, the per-frame network
+// pass after the Begin Step events and the sockets' release at game end.
 #include "engine/net/NetRegister.h"
 
 #include "engine/data/Async.h"
 #include "engine/data/DataRegister.h"
 #include "engine/net/HttpBuiltins.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/NetBuiltins.h"
+#include "engine/net/SocketTable.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/run/RunRegister.h"
+#include "engine/script/BuiltinGroups.h"
 
 void Net_Register() {
   static bool registered = false;
   if (registered) return;
   registered = true;
   Data_Register();
+  Run_Register();
   FileGroup_Hooks.registerHttpBuiltins = &HttpBuiltins_Register;
   Async_Hooks.httpReapThreads = &Http_ReapThreads;
   Async_Hooks.httpStopWorkers = &Http_StopWorkers;
+  BuiltinGroup_Install(BUILTIN_GROUP_NETWORKING, &Network_InitFunctions);
+  Run_Hooks.networkEvents = &Network_Update;
+  Run_Hooks.networkShutdown = &Network_Shutdown;
 }

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include "engine/platform/Console.h"
+
 extern char** environ;
 
 int (*Platform_OpenUrlOverride)(const char* address) = nullptr;
@@ -22,5 +24,22 @@ int Platform_OpenUrl(const char* address) {
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();
+  return 1;
+}
+
+std::string OpenURL_Normalise(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    const char c = *p == '\\' ? '/' : *p;
+    if (c == '/' && !out.empty() && out.back() == '/' && (out.size() < 2 || out[out.size() - 2] != ':')) continue;
+    out += c;
+  }
+  return out;
+}
+
+int OpenURL(const char* text) {
+  const std::string address = OpenURL_Normalise(text);
+  if (Platform_OpenUrl(address.c_str()) != 0) return 0;
+  Platform_ConsoleWrite(PlatformConsole::Debug, "OpenURL: ShellExecute failed.\n");
   return 1;
 }

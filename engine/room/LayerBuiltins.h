@@ -53,3 +53,4 @@ void LayerBuiltins_BindBackgrounds();
 void LayerBuiltins_BindTiles();
 void LayerBuiltins_BindTexts();
 void LayerBuiltins_BindStructure();
+void LayerBuiltins_BindSequences();

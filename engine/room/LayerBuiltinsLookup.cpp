@@ -408,4 +408,5 @@ void LayerFunctions_Bind() {
   LayerBuiltins_BindTiles();
   LayerBuiltins_BindTexts();
   LayerBuiltins_BindStructure();
+  LayerBuiltins_BindSequences();
 }

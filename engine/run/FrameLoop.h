@@ -191,6 +191,8 @@ struct RunHooks {
   void (*particlesStartup)();
   // Game end: every particle system and type goes (a restart starts empty).
   void (*particlesShutdown)();
+  // Game end: every socket and server goes, without events.
+  void (*networkShutdown)();
   void (*highScoresInit)();
   void (*cameraManagerInit)();
   // Replacement step (rollback); null: the normal step. Set through DoAStep_SetHook.

@@ -97,6 +97,27 @@ void F_DisplayGetGuiHeight(RValue* result, CInstance*, CInstance*, int32_t, RVal
   RValue_SetReal(result, GuiExtent(true));
 }
 
+// The checks take the button first, the built-ins the device first.
+void F_DeviceMouseCheckButton(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(result, MouseCheck_Held(ZqrGI32(args, 1), ZqrGI32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseCheckButtonPressed(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(result, MouseCheck_Pressed(ZqrGI32(args, 1), ZqrGI32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(result, MouseCheck_Released(ZqrGI32(args, 1), ZqrGI32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseX(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(result, IO_GetMouseRoomX(ZqrGI32(args, 0)));
+}
+
+void F_DeviceMouseY(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_SetReal(result, IO_GetMouseRoomY(ZqrGI32(args, 0)));
+}
+
 void F_DeviceMouseRawX(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   RValue_SetReal(result, IO_GetDeviceX(ZqrGI32(args, 0)));
 }

@@ -47,6 +47,12 @@ void F_DisplaySetGuiMaximise(RValue* result, CInstance* self, CInstance* other, 
 void F_DisplayGetGuiWidth(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DisplayGetGuiHeight(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DeviceMouseRawX(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// (device, button) of a mouse device; (device) for the room position.
+void F_DeviceMouseCheckButton(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_DeviceMouseCheckButtonPressed(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_DeviceMouseX(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_DeviceMouseY(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DeviceMouseRawY(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DeviceMouseXToGui(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DeviceMouseYToGui(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -7,6 +7,7 @@
 #include "engine/run/InteractionGroup.h"
 
 #include "engine/platform/PlatformWindow.h"
+#include "engine/run/Dialogs.h"
 #include "engine/run/Gesture.h"
 #include "engine/run/IO.h"
 #include "engine/script/ArgGetters.h"
@@ -149,27 +150,27 @@ void F_LoadInfo(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
 }
 
 const BuiltinListEntry kInteractionList[] = {
-    {"show_message", nullptr, 1},
-    {"show_question", nullptr, 1},
-    {"show_message_async", nullptr, 1},
-    {"show_question_async", nullptr, 1},
-    {"show_error", nullptr, 2},
-    {"show_info", nullptr, 0},
+    {"show_message", &F_ShowMessage, 1},
+    {"show_question", &F_ShowQuestion, 1},
+    {"show_message_async", &F_ShowMessageAsync, 1},
+    {"show_question_async", &F_ShowQuestionAsync, 1},
+    {"show_error", &F_ShowError, 2},
+    {"show_info", &F_ShowInfo, 0},
     {"load_info", &F_LoadInfo, 1},
-    {"highscore_clear", nullptr, 0},
-    {"highscore_add", nullptr, 2},
-    {"highscore_value", nullptr, 1},
-    {"highscore_name", nullptr, 1},
-    {"draw_highscore", nullptr, 4},
-    {"get_integer", nullptr, 2},
-    {"get_integer_async", nullptr, 2},
-    {"get_string", nullptr, 2},
-    {"get_string_async", nullptr, 2},
-    {"get_login_async", nullptr, 2},
-    {"get_open_filename", nullptr, 2},
-    {"get_save_filename", nullptr, 2},
-    {"get_open_filename_ext", nullptr, 4},
-    {"get_save_filename_ext", nullptr, 4},
+    {"highscore_clear", &F_HighscoreClear, 0},
+    {"highscore_add", &F_HighscoreAdd, 2},
+    {"highscore_value", &F_HighscoreValue, 1},
+    {"highscore_name", &F_HighscoreName, 1},
+    {"draw_highscore", &F_DrawHighscore, 4},
+    {"get_integer", &F_GetInteger, 2},
+    {"get_integer_async", &F_GetStringAsync, 2},
+    {"get_string", &F_GetString, 2},
+    {"get_string_async", &F_GetStringAsync, 2},
+    {"get_login_async", &F_GetLoginAsync, 2},
+    {"get_open_filename", &F_GetOpenFilename, 2},
+    {"get_save_filename", &F_GetSaveFilename, 2},
+    {"get_open_filename_ext", &F_GetOpenFilenameExt, 4},
+    {"get_save_filename_ext", &F_GetSaveFilenameExt, 4},
     {"keyboard_get_numlock", &F_KeyboardGetNumlock, 0},
     {"keyboard_set_numlock", &F_KeyboardSetNumlock, 1},
     {"keyboard_key_press", &F_KeyboardKeyPress, 1},

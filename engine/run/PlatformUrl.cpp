@@ -43,9 +43,11 @@ void PlatformUrlOpen(RValue* result, int32_t argc, RValue* args, int32_t wantArg
           "file.");
       return;
     }
-    const std::string url = "file:/" + mapped;
+    // The mapped path starts with "/": "file:" + it is the file URL (a third
+    // slash would be collapsed by the opener's normalisation).
+    const std::string url = "file:" + mapped;
     if (url.size() < kUrlPathRoom) {
-      RValue_SetReal(result, Platform_OpenUrl(url.c_str()));
+      RValue_SetReal(result, OpenURL(url.c_str()));
       return;
     }
   }
@@ -53,7 +55,7 @@ void PlatformUrlOpen(RValue* result, int32_t argc, RValue* args, int32_t wantArg
     Error_Raise("Requested URI protocol is not supported.");
     return;
   }
-  RValue_SetReal(result, Platform_OpenUrl(address));
+  RValue_SetReal(result, OpenURL(address));
 }
 
 }  // namespace

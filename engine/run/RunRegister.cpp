@@ -9,14 +9,15 @@
 #include "engine/data/GameSave.h"
 #include "engine/object/ObjectRegister.h"
 #include "engine/run/CommandLine.h"
+#include "engine/run/Dialogs.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Gamepad.h"
 #include "engine/run/GamepadBuiltins.h"
 #include "engine/run/Gesture.h"
+#include "engine/run/IO.h"
 #include "engine/run/InputEvents.h"
 #include "engine/run/InputRecorder.h"
 #include "engine/run/InteractionGroup.h"
-#include "engine/run/IO.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunConsole.h"
@@ -91,6 +92,7 @@ void Run_Register() {
   Object_Register();
   BuiltinGroup_Install(BUILTIN_GROUP_ZELVON, &ZelvonGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_INTERACTION, &Function_Interaction_Init);
+  Dialogs_Register();
   g_miscBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscGroupWithWindow);
   g_gameBeforeRun = BuiltinGroup_Install(BUILTIN_GROUP_GAME, &GameGroupWithProcessChange);
   BuiltinGroup_Install(BUILTIN_GROUP_TIME, &Function_Time_Register);

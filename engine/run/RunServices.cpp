@@ -91,8 +91,6 @@ const char* Services_DisplayName() {
 
 int32_t ShowMessageBox(const char* text) { return Platform_MessageBox(Services_DisplayName(), text); }
 
-const char* Dialog_OpenGameFile() { return nullptr; }
-
 // ---------------------------------------------------------------------------
 // options.ini
 

@@ -446,6 +446,7 @@ void Game_End() {
   if (h.roomEnd) h.roomEnd(true);
   if (h.roomFreeRunning) h.roomFreeRunning();
   if (h.particlesShutdown) h.particlesShutdown();
+  if (h.networkShutdown) h.networkShutdown();
   if (h.extensionFinalize && !h.extensionFinalize()) return;
   if (h.setCursor) h.setCursor(0);
   if (h.audioStopAll) h.audioStopAll();

@@ -12,6 +12,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/Clock.h"
+#include "engine/platform/Dialogs.h"
 #include "engine/platform/PlatformWindow.h"
 #include "engine/platform/Thread.h"
 #include "engine/run/FrameLoop.h"
@@ -205,7 +206,7 @@ bool Window_Create(int32_t width, int32_t height) {
   const uint32_t flags = GameData_Header.windowFlags;
   if (auto* headless = dynamic_cast<CHeadlessWindow*>(&platform)) {
     std::string error;
-    if (!headless->LoadScriptFromEnvironment(&error)) {
+    if (!headless->LoadScriptFromEnvironment(&error) || !DialogScript_LoadFromEnvironment(&error)) {
       // A run whose script is wrong would test something else: it stops here.
       DebugConsole->Output("%s\n", error.c_str());
       return false;

@@ -6,20 +6,12 @@
 
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/SequenceMaps.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 
 namespace {
 
-const NativePropertyEntry kKeyframeProperties[] = {{"frame", nullptr, nullptr},
-                                                   {"length", nullptr, nullptr},
-                                                   {"stretch", nullptr, nullptr},
-                                                   {"disabled", nullptr, nullptr},
-                                                   {"channels", nullptr, nullptr}};
-SequenceScriptClass g_keyframeClass = {"SequenceKeyframe", "SequenceKeyframePrototype", kKeyframeProperties, 5,
+SequenceScriptClass g_keyframeClass = {"SequenceKeyframe", "SequenceKeyframePrototype", SequenceProperties_Keyframe, 5,
                                        nullptr};
-// The getter and setter of a store's "keyframes" come with the track
-// properties.
-NativeFunction g_storeKeyframesGetter = nullptr;
-NativeFunction g_storeKeyframesSetter = nullptr;
 
 bool IsCurveKeyType(SequenceKeyType type) {
   return type == SEQ_KEY_REAL || type == SEQ_KEY_AUDIO_EFFECT || type == SEQ_KEY_COLOUR;
@@ -51,12 +43,17 @@ bool Keyframe::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
 }
 
 void Keyframe::Refresh() {
-  if (!channels || !IsCurveKeyType(keyType)) return;
+  if (!channels) return;
   const int32_t own = changeStamp;
   for (uint32_t i = 0; i < channels->Capacity(); ++i) {
     const OpenHashMapBucket& b = channels->Bucket(i);
     if (b.hash == 0 || !b.value) continue;
-    CAnimCurve* curve = static_cast<CCurveTrackKey*>(static_cast<CTrackKeyBase*>(b.value))->CurveInUse();
+    auto* key = static_cast<CTrackKeyBase*>(b.value);
+    // A key a script changed counts as a change of its keyframe; the map may
+    // hold keys of any type once a script wrote it, so each is asked its own.
+    if (key->changeStamp > changeStamp) changeStamp = key->changeStamp;
+    if (!IsCurveKeyType(key->keyType)) continue;
+    CAnimCurve* curve = static_cast<CCurveTrackKey*>(key)->CurveInUse();
     if (curve && curve->ChangedSince(own) && curve->changeStamp > changeStamp) changeStamp = curve->changeStamp;
   }
 }
@@ -87,7 +84,7 @@ CKeyFrameStore::CKeyFrameStore(SequenceKeyType type) : keyType(type) {
   m_kind = OBJECT_KIND_SEQ_STORE;
   Struct_InitPlainObject(this);
   m_className = "SequenceKeyframeStore";
-  ZqrObjectBase* property = Property_Create(this, g_storeKeyframesGetter, g_storeKeyframesSetter);
+  ZqrObjectBase* property = Property_Create(this, &SequenceStore_GetKeyframes, &SequenceStore_SetKeyframes);
   SetNamedObject("keyframes", property, 0);
 }
 

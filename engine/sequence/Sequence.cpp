@@ -8,6 +8,7 @@
 #include "engine/sequence/SequenceHooks.h"
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceTrack.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 
 const char* const SequenceEventVariableNames[8] = {"event_create",       "event_destroy",          "event_clean_up",
                                                    "event_step",         "event_step_begin",       "event_step_end",
@@ -15,31 +16,11 @@ const char* const SequenceEventVariableNames[8] = {"event_create",       "event_
 
 namespace {
 
-#define SEQ_PLAIN_PROPERTY(name) \
-  { name, nullptr, nullptr }
-const NativePropertyEntry kSequenceProperties[] = {SEQ_PLAIN_PROPERTY("name"),
-                                                   SEQ_PLAIN_PROPERTY("loopmode"),
-                                                   SEQ_PLAIN_PROPERTY("playbackSpeed"),
-                                                   SEQ_PLAIN_PROPERTY("playbackSpeedType"),
-                                                   SEQ_PLAIN_PROPERTY("length"),
-                                                   SEQ_PLAIN_PROPERTY("xorigin"),
-                                                   SEQ_PLAIN_PROPERTY("yorigin"),
-                                                   SEQ_PLAIN_PROPERTY("volume"),
-                                                   SEQ_PLAIN_PROPERTY("messageEventKeyframes"),
-                                                   SEQ_PLAIN_PROPERTY("momentKeyframes"),
-                                                   SEQ_PLAIN_PROPERTY("tracks")};
-const NativePropertyEntry kInstanceProperties[] = {
-    SEQ_PLAIN_PROPERTY("sequence"),   SEQ_PLAIN_PROPERTY("headPosition"), SEQ_PLAIN_PROPERTY("headDirection"),
-    SEQ_PLAIN_PROPERTY("speedScale"), SEQ_PLAIN_PROPERTY("volume"),       SEQ_PLAIN_PROPERTY("paused"),
-    SEQ_PLAIN_PROPERTY("finished"),   SEQ_PLAIN_PROPERTY("activeTracks"), SEQ_PLAIN_PROPERTY("elementID"),
-    SEQ_PLAIN_PROPERTY("async_load"), SEQ_PLAIN_PROPERTY("event_data")};
-#undef SEQ_PLAIN_PROPERTY
-
-SequenceScriptClass g_sequenceClass = {"Sequence", "SequencePrototype", kSequenceProperties, 11, nullptr};
-SequenceScriptClass g_instanceClass = {"SequenceInstance", "SequenceInstancePrototype", kInstanceProperties, 11,
+SequenceScriptClass g_sequenceClass = {"Sequence", "SequencePrototype", SequenceProperties_Sequence, 11, nullptr};
+SequenceScriptClass g_instanceClass = {"SequenceInstance", "SequenceInstancePrototype", SequenceProperties_Instance, 11,
                                        nullptr};
-// The node's 52 properties come with the evaluation-node properties.
-SequenceScriptClass g_nodeClass = {"SequenceEvalNode", "SequenceEvalNodePrototype", nullptr, 0, nullptr};
+SequenceScriptClass g_nodeClass = {"SequenceEvalNode", "SequenceEvalNodePrototype", SequenceProperties_Node, 52,
+                                   nullptr};
 
 }  // namespace
 
@@ -79,6 +60,8 @@ void CSequence::ClearWeakRefs() {
 void CSequence::AddTrack(CSequenceBaseTrack* track) {
   if (!track) return;
   track->parentTrack = nullptr;
+  track->ownerSequence = this;
+  GC_WriteBarrier(track, this);
   track->previousTrack = nullptr;
   track->nextTrack = firstTrack;
   if (firstTrack) {

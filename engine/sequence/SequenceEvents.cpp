@@ -3,8 +3,11 @@
 // and their delivery as broadcast-message events and function calls.
 // Invariants: a delivery leaves no async_load map behind, even when a hook
 // raises; a hook value is copied before it runs, so a hook that replaces
-// itself never frees the value being called.
+// itself never frees the value being called; a hook pass reaches only the
+// instances playing when it began.
 #include "engine/sequence/SequenceEvents.h"
+
+#include <vector>
 
 #include "engine/data/Async.h"
 #include "engine/data/DsMap.h"
@@ -18,6 +21,9 @@ SequenceEventQueue MomentQueue;
 SequenceEventQueue SpriteMessageQueue;
 
 namespace {
+
+// The element ids of the hook passes under way (see CSequenceManager_PerformEvent).
+std::vector<int32_t> g_sequenceEventPassIds;
 
 void QueuePush(SequenceEventQueue* queue, Keyframe* keyframe, int32_t id, CSequenceInstance* instance) {
   if (queue->count == queue->capacity) Sequence_GrowArray(&queue->items, &queue->capacity);
@@ -157,9 +163,21 @@ void CSequenceManager_PerformEvent(CRoom* room, int32_t type, int32_t number) {
   if (!room || (type != 3 && type != 7)) return;
   const char* name = HookName(type, number);
   if (!name) return;
-  for (size_t i = 0; i < room->sequenceElementIds.size(); ++i) {
-    LayerElement* element = Room_FindElement(room, room->sequenceElementIds[i], nullptr);
-    if (!element) continue;
+  // Only the elements there when the pass began: an instance a hook makes
+  // (a new element set up during the pass) waits for the next event. The
+  // ids are copied to the end of one growing list (a nested pass appends
+  // after its caller's and trims back), so a warm pass allocates nothing.
+  std::vector<int32_t>& ids = g_sequenceEventPassIds;
+  const size_t begin = ids.size();
+  ids.insert(ids.end(), room->sequenceElementIds.begin(), room->sequenceElementIds.end());
+  const size_t end = ids.size();
+  struct Trim {
+    size_t size;
+    ~Trim() { g_sequenceEventPassIds.resize(size); }
+  } trim{begin};
+  for (size_t i = begin; i < end; ++i) {
+    LayerElement* element = Room_FindElement(room, ids[i], nullptr);
+    if (!element || element->kind != ELEMENT_SEQUENCE) continue;
     CSequenceInstance* instance = SequenceManager.GetInstance(element->sequence.instance);
     if (!instance || instance->paused || instance->finished) continue;
     RunHook(instance, name);

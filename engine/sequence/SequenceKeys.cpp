@@ -7,51 +7,28 @@
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/Sequence.h"
 #include "engine/sequence/SequenceManager.h"
+#include "engine/sequence/properties/SequenceProperties.h"
 
 namespace {
-
-// Property names of each key class, "channel" first (accessors come with
-// the keyframe-data properties).
-#define SEQ_KEY_PROPERTY(name) \
-  { name, nullptr, nullptr }
-const NativePropertyEntry kBaseKeyProperties[] = {SEQ_KEY_PROPERTY("channel")};
-const NativePropertyEntry kGraphicKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("spriteIndex")};
-const NativePropertyEntry kInstanceKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("objectIndex")};
-const NativePropertyEntry kParticleKeyProperties[] = {SEQ_KEY_PROPERTY("channel"),
-                                                      SEQ_KEY_PROPERTY("particleSystemIndex")};
-const NativePropertyEntry kSequenceKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("sequence")};
-const NativePropertyEntry kSpriteFramesKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("imageIndex")};
-const NativePropertyEntry kValueKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("value")};
-const NativePropertyEntry kAudioKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("soundIndex"),
-                                                   SEQ_KEY_PROPERTY("emitterIndex"), SEQ_KEY_PROPERTY("playbackMode")};
-const NativePropertyEntry kCurveValueKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("value"),
-                                                        SEQ_KEY_PROPERTY("curve")};
-const NativePropertyEntry kColourKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("color"),
-                                                    SEQ_KEY_PROPERTY("colour"), SEQ_KEY_PROPERTY("curve")};
-const NativePropertyEntry kMessageKeyProperties[] = {SEQ_KEY_PROPERTY("channel"), SEQ_KEY_PROPERTY("events")};
-const NativePropertyEntry kTextKeyProperties[] = {SEQ_KEY_PROPERTY("channel"),    SEQ_KEY_PROPERTY("text"),
-                                                  SEQ_KEY_PROPERTY("wrap"),       SEQ_KEY_PROPERTY("alignmentV"),
-                                                  SEQ_KEY_PROPERTY("alignmentH"), SEQ_KEY_PROPERTY("fontIndex")};
-#undef SEQ_KEY_PROPERTY
 
 #define SEQ_KEY_CLASS(name, table) \
   { name, name "Prototype", table, static_cast<int32_t>(sizeof(table) / sizeof(table[0])), nullptr }
 // Indexed by SequenceKeyType.
 SequenceScriptClass g_keyClasses[SEQ_KEY_TYPE_COUNT] = {
-    SEQ_KEY_CLASS("SequenceGraphicKeyframeData", kGraphicKeyProperties),
-    SEQ_KEY_CLASS("SequenceInstanceKeyframeData", kInstanceKeyProperties),
-    SEQ_KEY_CLASS("SequenceParticleKeyframeData", kParticleKeyProperties),
-    SEQ_KEY_CLASS("SequenceSequenceKeyframeData", kSequenceKeyProperties),
-    SEQ_KEY_CLASS("SequenceSpriteFramesKeyframeData", kSpriteFramesKeyProperties),
-    SEQ_KEY_CLASS("SequenceBoolKeyframeData", kValueKeyProperties),
-    SEQ_KEY_CLASS("SequenceStringKeyframeData", kValueKeyProperties),
-    SEQ_KEY_CLASS("SequenceAudioKeyframeData", kAudioKeyProperties),
-    SEQ_KEY_CLASS("SequenceRealKeyframeData", kCurveValueKeyProperties),
-    SEQ_KEY_CLASS("SequenceAudioEffectKeyframeData", kCurveValueKeyProperties),
-    SEQ_KEY_CLASS("SequenceColourKeyframeData", kColourKeyProperties),
-    SEQ_KEY_CLASS("SequenceMessageEventKeyframeData", kMessageKeyProperties),
-    SEQ_KEY_CLASS("SequenceKeyframeData", kBaseKeyProperties),
-    SEQ_KEY_CLASS("SequenceTextKeyframeData", kTextKeyProperties),
+    SEQ_KEY_CLASS("SequenceGraphicKeyframeData", SequenceProperties_GraphicKey),
+    SEQ_KEY_CLASS("SequenceInstanceKeyframeData", SequenceProperties_InstanceKey),
+    SEQ_KEY_CLASS("SequenceParticleKeyframeData", SequenceProperties_ParticleKey),
+    SEQ_KEY_CLASS("SequenceSequenceKeyframeData", SequenceProperties_SequenceKey),
+    SEQ_KEY_CLASS("SequenceSpriteFramesKeyframeData", SequenceProperties_SpriteFramesKey),
+    SEQ_KEY_CLASS("SequenceBoolKeyframeData", SequenceProperties_BoolKey),
+    SEQ_KEY_CLASS("SequenceStringKeyframeData", SequenceProperties_StringKey),
+    SEQ_KEY_CLASS("SequenceAudioKeyframeData", SequenceProperties_AudioKey),
+    SEQ_KEY_CLASS("SequenceRealKeyframeData", SequenceProperties_RealKey),
+    SEQ_KEY_CLASS("SequenceAudioEffectKeyframeData", SequenceProperties_AudioEffectKey),
+    SEQ_KEY_CLASS("SequenceColourKeyframeData", SequenceProperties_ColourKey),
+    SEQ_KEY_CLASS("SequenceMessageEventKeyframeData", SequenceProperties_MessageKey),
+    SEQ_KEY_CLASS("SequenceKeyframeData", SequenceProperties_BaseKey),
+    SEQ_KEY_CLASS("SequenceTextKeyframeData", SequenceProperties_TextKey),
 };
 #undef SEQ_KEY_CLASS
 

@@ -15,6 +15,7 @@
 #include "engine/sequence/AnimCurveBuiltins.h"
 #include "engine/sequence/SequenceAudio.h"
 #include "engine/sequence/SequenceBuiltins.h"
+#include "engine/sequence/SequenceElements.h"
 #include "engine/sequence/SequencePlayback.h"
 #include "engine/sequence/Particle.h"
 #include "engine/sprite/SpriteRegister.h"
@@ -70,4 +71,5 @@ void Sequence_Register() {
   SequencePlayback_InstallHooks();
   Particle_InstallHooks();
   SequenceAudio_InstallHooks();
+  SequenceElements_InstallHooks();
 }

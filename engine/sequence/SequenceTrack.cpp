@@ -6,33 +6,25 @@
 // a link never reaches a freed track.
 #include "engine/sequence/SequenceTrack.h"
 
+#include "engine/sequence/Sequence.h"
+
+#include "engine/sequence/properties/SequenceProperties.h"
+
 int32_t NextTrackId = 0;
 
 namespace {
 
 OpenHashMap* g_trackRegistry = nullptr;
 
-#define SEQ_TRACK_PROPERTIES                                                                                           \
-  {"type", nullptr, nullptr}, {"name", nullptr, nullptr}, {"subType", nullptr, nullptr}, {"traits", nullptr, nullptr}, \
-      {"tracks", nullptr, nullptr}, {"visible", nullptr, nullptr}, {"enabled", nullptr, nullptr},                      \
-      {"linked", nullptr, nullptr}, {"linkedTrack", nullptr, nullptr}, {                                               \
-    "keyframes", nullptr, nullptr                                                                                      \
-  }
-const NativePropertyEntry kTrackProperties[] = {SEQ_TRACK_PROPERTIES};
-const NativePropertyEntry kParameterTrackProperties[] = {SEQ_TRACK_PROPERTIES, {"interpolation", nullptr, nullptr}};
-const NativePropertyEntry kClipMaskTrackProperties[] = {
-    SEQ_TRACK_PROPERTIES, {"mask", nullptr, nullptr}, {"subject", nullptr, nullptr}};
-#undef SEQ_TRACK_PROPERTIES
-
-SequenceScriptClass g_trackClass = {"SequenceTrack", "SequenceTrackPrototype", kTrackProperties, 10, nullptr};
-SequenceScriptClass g_realTrackClass = {"SequenceRealTrack", "SequenceRealTrackPrototype", kParameterTrackProperties,
-                                        11, nullptr};
-SequenceScriptClass g_colourTrackClass = {"SequenceColourTrack", "SequenceColourPrototype", kParameterTrackProperties,
-                                          11, nullptr};
+SequenceScriptClass g_trackClass = {"SequenceTrack", "SequenceTrackPrototype", SequenceProperties_Track, 10, nullptr};
+SequenceScriptClass g_realTrackClass = {"SequenceRealTrack", "SequenceRealTrackPrototype",
+                                        SequenceProperties_ParameterTrack, 11, nullptr};
+SequenceScriptClass g_colourTrackClass = {"SequenceColourTrack", "SequenceColourPrototype",
+                                          SequenceProperties_ParameterTrack, 11, nullptr};
 SequenceScriptClass g_audioEffectTrackClass = {"SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype",
-                                               kParameterTrackProperties, 11, nullptr};
+                                               SequenceProperties_ParameterTrack, 11, nullptr};
 SequenceScriptClass g_clipMaskTrackClass = {"SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype",
-                                            kClipMaskTrackProperties, 12, nullptr};
+                                            SequenceProperties_ClipMaskTrack, 12, nullptr};
 
 void RegistryRemoveIfSelf(CSequenceBaseTrack* track) {
   if (!g_trackRegistry) return;
@@ -109,6 +101,7 @@ bool CSequenceBaseTrack::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   if (!ZqrObjectBase::GCMark(bitmap, bitmapWords)) return false;
   for (int32_t i = 0; i < embeddedCurveCount; ++i) MarkChild(embeddedCurves[i]);
   MarkChild(parentTrack);
+  MarkChild(ownerSequence);
   for (CSequenceBaseTrack* t = firstSubTrack; t; t = t->nextTrack) MarkChild(t);
   for (CSequenceBaseTrack* t = nextTrack; t; t = t->nextTrack) MarkChild(t);
   CSequenceBaseTrack* linked = CSequenceBaseTrack_GetLinkedTrack(this);
@@ -145,6 +138,7 @@ void CSequenceBaseTrack::RemoveTag(int32_t tagType) {
 void CSequenceBaseTrack::AddSubTrack(CSequenceBaseTrack* track) {
   if (!track) return;
   track->parentTrack = this;
+  track->ownerSequence = nullptr;
   track->previousTrack = nullptr;
   track->nextTrack = firstSubTrack;
   if (firstSubTrack) {

@@ -4,7 +4,8 @@
 // from NextTrackId and are never reused) and leaves it when released; a
 // track owns its tags (at most one per type) and deletes them with itself;
 // sub-track chains are doubly linked and a sub-track's parentTrack is the
-// track whose chain holds it.
+// track whose chain holds it; a top-level track's ownerSequence is the
+// sequence whose chain holds it (kept alive by the track, as a parent is).
 #pragma once
 
 #include <cstdint>
@@ -109,6 +110,7 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   OpenHashMap* tags = nullptr;  // tag type to TrackTag*, made with the first tag
   CSequenceBaseTrack* nextTrack = nullptr;
   CSequenceBaseTrack* previousTrack = nullptr;
+  class CSequence* ownerSequence = nullptr;
 
  protected:
   // The base part: registered under a new id.

@@ -19,6 +19,12 @@ namespace {
 
 class RoomSaveSectionTest : public RoomTest {
  protected:
+  // A load replaces the captions with its own.
+  void TearDown() override {
+    BuiltinVariable_ResetGameState();
+    RoomTest::TearDown();
+  }
+
   // Slot 0 holds a kept room whose instance is out of the running game's
   // sight; slot 1 is the current room, with an instance on a layer and a
   // deactivated one.
@@ -133,7 +139,6 @@ TEST_F(RoomSaveSectionTest, TheHeaderPutsBackTheGameStateAndTheCurrentRoom) {
   EXPECT_EQ(BuiltinVars.health, 12.5);
   ASSERT_NE(BuiltinVars.captionScore, nullptr);
   EXPECT_STREQ(BuiltinVars.captionScore->text, "Fuel: ");
-  BuiltinVariable_ResetGameState();
   Buffer_Destroy(buffer);
 }
 

@@ -211,6 +211,23 @@ TEST_F(IOTest, TheLeftButtonTakesAPointerSlotAndATouchInSlotZeroKeepsItsEdgesOut
   EXPECT_EQ(IO_Pointers[0].pointerId, -1);
 }
 
+TEST_F(IOTest, DeviceMouseBuiltinsTakeTheDeviceFirst) {
+  Send(WindowMsg::PointerDown, 100, 0, 5, 5);    // device 0
+  Send(WindowMsg::PointerDown, 101, 0, 30, 40);  // device 1
+  Step();
+  Send(WindowMsg::PointerUp, 100, 0, 5, 5);
+  Step();
+  // Device 1 holds button 1; device 0 let go of it.
+  EXPECT_EQ(CallBuiltin("device_mouse_check_button", {CValue(1.0), CValue(1.0)}).v.real, 1.0);
+  EXPECT_EQ(CallBuiltin("device_mouse_check_button", {CValue(0.0), CValue(1.0)}).v.real, 0.0);
+  EXPECT_EQ(CallBuiltin("device_mouse_check_button_released", {CValue(0.0), CValue(1.0)}).v.real, 1.0);
+  EXPECT_EQ(CallBuiltin("device_mouse_check_button_pressed", {CValue(1.0), CValue(1.0)}).v.real, 0.0);
+  EXPECT_EQ(CallBuiltin("device_mouse_x", {CValue(1.0)}).v.real, double(IO_GetMouseRoomX(1)));
+  EXPECT_EQ(CallBuiltin("device_mouse_y", {CValue(1.0)}).v.real, double(IO_GetMouseRoomY(1)));
+  Send(WindowMsg::PointerUp, 101, 0, 30, 40);
+  Step();
+}
+
 TEST_F(IOTest, LosingFocusReleasesHeldButtonsOfAllTenDevices) {
   for (int32_t id = 100; id < 110; ++id) Send(WindowMsg::PointerDown, id, 0, id, id);
   Step();

@@ -90,8 +90,9 @@ TEST_F(PlatformKeysUrls, UrlOpenRefusesSchemesAndMissingFilesAndPassesTheRest) {
     EXPECT_EQ(MessageOf([&] { CallBuiltin("url_open", {CValue(c.address)}); }), c.error) << c.address;
   }
   EXPECT_TRUE(g_opened.empty());
-  EXPECT_EQ(CallBuiltin("url_open", {CValue("https://example.org/a b;echo x")}).v.real, 1);
-  EXPECT_EQ(CallBuiltin("url_open_ext", {CValue("mailto:a@b.c"), CValue("_blank")}).v.real, 1);
+  // The opener's answer: 0 when it started.
+  EXPECT_EQ(CallBuiltin("url_open", {CValue("https://example.org/a b;echo x")}).v.real, 0);
+  EXPECT_EQ(CallBuiltin("url_open_ext", {CValue("mailto:a@b.c"), CValue("_blank")}).v.real, 0);
   EXPECT_EQ(g_opened, (std::vector<std::string>{"https://example.org/a b;echo x", "mailto:a@b.c"}));
   EXPECT_EQ(MessageOf([] { CallBuiltin("url_open", {CValue(3.0)}); }), "Illegal argument type");
 }
@@ -108,8 +109,8 @@ TEST_F(PlatformKeysUrls, UrlOpenOfAFileOpensItsPathInTheSaveAreaFirst) {
   LoadSave_SetSaveDirectory((root / "save").string().c_str());
   LoadSave_SetProgramDirectory((root / "program").string().c_str());
 
-  EXPECT_EQ(CallBuiltin("url_open", {CValue("both.html")}).v.real, 1);
-  EXPECT_EQ(CallBuiltin("url_open", {CValue("readme.html")}).v.real, 1);
+  EXPECT_EQ(CallBuiltin("url_open", {CValue("both.html")}).v.real, 0);
+  EXPECT_EQ(CallBuiltin("url_open", {CValue("readme.html")}).v.real, 0);
   ASSERT_EQ(g_opened.size(), 2u);
   EXPECT_EQ(g_opened[0].rfind("file:/", 0), 0u);
   EXPECT_NE(g_opened[0].find("save/both.html"), std::string::npos);

@@ -21,6 +21,7 @@
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedHooks_ = GameData_Hooks;  // what registration filled, put back afterwards
     GameData_Hooks = {};
     GameData_Hooks.exitProcess = [](int code) { ExitCode() = code; };
     // The built-in table is shared by the whole test program: no registration.
@@ -34,13 +35,15 @@ class DataFileTest : public ::testing::Test {
     Code_SetLinkRecord(nullptr);
     GameData_SetWalkImage(nullptr, 0);
     GameData_Free();
-    GameData_Hooks = {};
+    GameData_Hooks = savedHooks_;
     // An OPTN chunk switches these process-wide; the next test starts with
     // the defaults.
     ArrayCopyOnWriteEnabled = true;
     StrictNumberParsing = true;
     MethodCallSetsOther = true;
   }
+
+  GameDataHooks savedHooks_{};
 
   static int& ExitCode() {
     static int code = -1;
