@@ -1,9 +1,10 @@
 // The interpreter's dispatch on a loop of arithmetic and variable access:
 // sum = 0; i = 0; while (i < n) { sum = sum + i; i = i + 1 } return sum,
-// with sum and i as locals, globals or variables of self, against the same
-// loop written as a compiled script would write it. items_per_second counts
-// executed instructions (13 per round of the interpreted loop), so its
-// inverse is the cost of one instruction.
+// with sum and i as locals, globals or variables of self, and on recursive
+// Fibonacci of 25 (the script call path), each against the same written as
+// a compiled script. items_per_second counts the interpreted version's
+// executed instructions (13 per round of the loop), so its inverse is the
+// cost of one instruction.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,8 +20,18 @@
 #include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
+#include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 #include "tests/script/vm/vm_assembler.h"
+
+QXL_SCRIPT(bench_vm_fib) {
+  const CValue& n = f.Arg(0);
+  if (n.Real() < 2) {
+    f.Return(n);
+    return;
+  }
+  f.Return(f.Call(qxl_Script_bench_vm_fib, {n - 1}) + f.Call(qxl_Script_bench_vm_fib, {n - 2}));
+}
 
 namespace {
 
@@ -90,6 +101,64 @@ void InterpretedLoop(benchmark::State& state, int32_t scope) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kRounds * kInstructionsPerRound);
   delete code;
 }
+
+// fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2) as script 0: 6 instructions
+// for n < 2, 14 otherwise.
+constexpr int32_t kFibonacciOf = 25;
+CCode* g_fibonacci = nullptr;
+
+int64_t FibonacciInstructions(int32_t n) {
+  return n < 2 ? 6 : 14 + FibonacciInstructions(n - 1) + FibonacciInstructions(n - 2);
+}
+
+void BM_InterpretedFibonacci(benchmark::State& state) {
+  World();
+  const std::string arg = "push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2);
+  const std::vector<uint8_t> bytes =
+      vmtest::Assemble(arg + "; push.d 2; set.d.v <; bf @more; " + arg + "; ret.v; more: " + arg +
+                       "; push.d 1; sub.d.v; call.i 100000 1; " + arg +
+                       "; push.d 2; sub.d.v; call.i 100000 1; add.v.v; ret.v");
+  g_fibonacci = new CCode(0, 0);
+  g_fibonacci->m_bytecode = VMBuffer_Create("bench_vm_fib", bytes.data(), uint32_t(bytes.size()), 0, 1, true);
+  const VMHooks saved = VM_Hooks;
+  VM_Hooks.scriptCode = [](int32_t index, CCode** code, uint32_t* codeWord) {
+    *code = g_fibonacci;
+    *codeWord = 0;
+    return index == 0;
+  };
+  const std::vector<uint8_t> callBytes = vmtest::Assemble("push.d " + std::to_string(kFibonacciOf) +
+                                                          "; conv.d.v; call.i 100000 1; ret.v");
+  auto* call = new CCode(0, 0);
+  call->m_bytecode = VMBuffer_Create("bench_vm_fib_call", callBytes.data(), uint32_t(callBytes.size()), 0, 0, true);
+  for (auto _ : state) {
+    const double fib = RunLoopOnce(call, nullptr);
+    benchmark::DoNotOptimize(fib);
+    if (fib != 75025.0) {
+      state.SkipWithError("the interpreted Fibonacci gave a wrong number");
+      break;
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * FibonacciInstructions(kFibonacciOf));
+  VM_Hooks = saved;
+  delete call;
+  delete g_fibonacci;
+  g_fibonacci = nullptr;
+}
+BENCHMARK(BM_InterpretedFibonacci)->Unit(benchmark::kMillisecond);
+
+void BM_CompiledFibonacci(benchmark::State& state) {
+  World();
+  for (auto _ : state) {
+    CValue result;
+    CValue n{double(kFibonacciOf)};
+    RValue* args[1] = {&n.v};
+    qxl_Script_bench_vm_fib(nullptr, nullptr, &result.v, 1, args);
+    const double fib = result.Real();
+    benchmark::DoNotOptimize(fib);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * FibonacciInstructions(kFibonacciOf));
+}
+BENCHMARK(BM_CompiledFibonacci)->Unit(benchmark::kMillisecond);
 
 void BM_InterpretedLoopLocals(benchmark::State& state) { InterpretedLoop(state, -7); }
 BENCHMARK(BM_InterpretedLoopLocals)->Unit(benchmark::kMillisecond);

@@ -70,6 +70,39 @@ void VM_ResetStepping() {
   g_lastStopDepth = INT_MAX;
 }
 
+int32_t Debug_PickedInstance = -1;
+
+namespace {
+
+bool g_pickFlagWasSet = false;
+
+struct PickSearch {
+  float x;
+  float y;
+  int32_t id;
+};
+
+bool VisitPickCandidate(CInstance* instance, void* cookie) {
+  auto* search = static_cast<PickSearch*>(cookie);
+  if (VMDebug_Hooks.instanceActive && !VMDebug_Hooks.instanceActive(instance)) return true;
+  if (!VMDebug_Hooks.collisionPoint || !VMDebug_Hooks.collisionPoint(instance, search->x, search->y)) return true;
+  search->id = VMDebug_Hooks.instanceId ? VMDebug_Hooks.instanceId(instance) : -1;
+  return false;
+}
+
+}  // namespace
+
+void Debug_PickInstance() {
+  const bool set = VMDebug_Hooks.pickFlag && VMDebug_Hooks.pickFlag();
+  const bool turnedOn = set && !g_pickFlagWasSet;
+  g_pickFlagWasSet = set;
+  if (!turnedOn) return;
+  PickSearch search{0.0f, 0.0f, -1};
+  if (VMDebug_Hooks.mouseToRoom && VMDebug_Hooks.mouseToRoom(&search.x, &search.y) && VMDebug_Hooks.roomInstances)
+    VMDebug_Hooks.roomInstances(&VisitPickCandidate, &search);
+  Debug_PickedInstance = search.id;
+}
+
 bool VM_DebugServerExists() { return VMDebug_Hooks.serverExists && VMDebug_Hooks.serverExists(); }
 
 bool VM_DebugBeforeInstruction(VMContext* ctx) {

@@ -11,6 +11,8 @@
 #include "engine/script/vm/VMContext.h"
 #include "engine/value/RValue.h"
 
+class CInstance;
+
 // The word a step stop executes in place of an instruction.
 constexpr uint32_t VM_STEP_BREAK_WORD = 0xFF0F0000u;
 // The tick comes every this many instructions, once this long has passed.
@@ -31,6 +33,17 @@ struct VMDebugHooks {
   void (*pause)(VMContext* ctx);
   // A stop is marked in the profiler.
   void (*markStop)();
+  // Instance picking with the mouse: the debugger's pick flag, the mouse in
+  // room coordinates (false: no position), the current room's instances in
+  // list order (visit returns false to stop), whether one is neither
+  // destroyed nor deactivated, whether it contains a point (precise), and
+  // its id.
+  bool (*pickFlag)();
+  bool (*mouseToRoom)(float* x, float* y);
+  void (*roomInstances)(bool (*visit)(CInstance* instance, void* cookie), void* cookie);
+  bool (*instanceActive)(CInstance* instance);
+  bool (*collisionPoint)(CInstance* instance, float x, float y);
+  int32_t (*instanceId)(CInstance* instance);
 };
 extern VMDebugHooks VMDebug_Hooks;
 
@@ -52,5 +65,9 @@ bool VM_BreakpointConditionHolds(const uint8_t* code, uint32_t size, VMContext* 
 // The debugging loop's work before each instruction: the count and the
 // tick, then the step check; true when the instruction is to stop.
 bool VM_DebugBeforeInstruction(VMContext* ctx);
+// Called by the debugger's tick: when the pick flag turns on, the first
+// active instance of the room under the mouse is picked (its id, or -1).
+void Debug_PickInstance();
+extern int32_t Debug_PickedInstance;
 // Whether the debugging loop is the one to run.
 bool VM_DebugServerExists();

@@ -12,6 +12,7 @@
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/RuntimeOps.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/datafile/CodeEntries.h"
@@ -467,10 +468,18 @@ void RunCodeEntryBytecode(CInstance* self, CInstance* other, CCode* code, RValue
   VM_Execute(code, self, other, result, nullptr, argc, argc > 0 ? Argument_Values : nullptr);
 }
 
+// A function object backed by bytecode: its locals object (made by the
+// caller, who reclaims it) and its padded arguments.
+void RunFunctionBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result, ZqrObjectBase* locals,
+                         int32_t argc, RValue* args, ZqrObjectBase*) {
+  VM_Execute(code, self, other, result, locals, argc, args);
+}
+
 }  // namespace
 
 void VM_InstallExecution() {
   CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode;
+  RuntimeOps_Hooks.execute = RunFunctionBytecode;
   VM_InstallTryHooks();
 }
 

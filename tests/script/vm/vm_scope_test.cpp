@@ -9,6 +9,7 @@
 
 #include "engine/script/CodeExecution.h"
 #include "engine/script/vm/VMExecute.h"
+#include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Struct.h"
@@ -145,6 +146,29 @@ TEST_F(VMScopeTest, PopMoveFormRotatesTheTopItem) {
   ASSERT_EQ(Faults().size(), 2u);
   EXPECT_EQ(Faults()[0], "Pop :: popping below the frame");
   EXPECT_EQ(Faults()[1], "Pop :: Execution Error - Instruction malformed");
+}
+
+// A function object backed by a bytecode script runs through the
+// interpreter when called from native code, with its declared length padding
+// the arguments.
+TEST_F(VMScopeTest, BytecodeFunctionObjectsRunFromNativeCalls) {
+  const std::string arg = std::to_string(BuiltinVariable_Find("argument_relative") + 2);
+  CCode* code = Code("push.v -15 " + arg + "; push.d 2; mul.d.v; ret.v", 1);
+  CScript script("vm_scope_fn");
+  script.m_code = code;
+  CValue function = CValue::Object(Function_NewNative(
+      [](RValue*, CInstance*, CInstance*, int32_t, RValue*) { ADD_FAILURE() << "the native body ran"; }, 1, false));
+  auto* ref = static_cast<CScriptRef*>(function.Obj());
+  ref->m_native = nullptr;
+  ref->m_script = &script;
+  GlobalStruct->SetNamedValue("vm_scope_fn", &function.v, RVALUE_FLAG_ALL_PROPERTIES);
+  CValue args[1] = {CValue(21.0)};
+  CValue result;
+  EXPECT_EQ(Function_Invoke(nullptr, nullptr, &result.v, ref, 1, &args[0].v), FUNCTION_CALL_DONE);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(result.v.real, 42.0);
+  ref->m_script = nullptr;
+  script.m_code = nullptr;  // the fixture owns the code entry
 }
 
 }  // namespace vm_scope_test

@@ -183,4 +183,75 @@ TEST_F(VMSteppingTest, StepModesOverATwoLevelCall) {
   EXPECT_FALSE(VM_BreakRequested);
 }
 
+// Picking: only when the flag turns on, the first active instance of the
+// room's list under the mouse (or -1).
+struct PickRoom {
+  struct Entry {
+    CInstance* instance;
+    int32_t id;
+    bool active;
+    bool hit;
+  };
+  std::vector<Entry> entries;
+  bool flag = false;
+  float mouseX = 0;
+};
+
+PickRoom& Room() {
+  static PickRoom room;
+  return room;
+}
+
+TEST_F(VMSteppingTest, PickInstanceUnderTheMouse) {
+  std::vector<ZqrObjectBase*> objects;
+  for (const char* name : {"vm_pick_a", "vm_pick_b", "vm_pick_c"}) objects.push_back(RootedStruct(name));
+  Room() = PickRoom{};
+  Room().entries = {{Script_Instance(objects[0]), 100001, false, true},
+                    {Script_Instance(objects[1]), 100002, true, true},
+                    {Script_Instance(objects[2]), 100003, true, true}};
+  const PickRoom::Entry* (*find)(CInstance*) = [](CInstance* instance) -> const PickRoom::Entry* {
+    for (const PickRoom::Entry& e : Room().entries)
+      if (e.instance == instance) return &e;
+    return nullptr;
+  };
+  static const PickRoom::Entry* (*s_find)(CInstance*);
+  s_find = find;
+  VMDebug_Hooks.pickFlag = [] { return Room().flag; };
+  VMDebug_Hooks.mouseToRoom = [](float* x, float* y) {
+    *x = Room().mouseX;
+    *y = 0;
+    return true;
+  };
+  VMDebug_Hooks.roomInstances = [](bool (*visit)(CInstance*, void*), void* cookie) {
+    for (const PickRoom::Entry& e : Room().entries)
+      if (!visit(e.instance, cookie)) return;
+  };
+  VMDebug_Hooks.instanceActive = [](CInstance* i) { return s_find(i)->active; };
+  VMDebug_Hooks.collisionPoint = [](CInstance* i, float x, float) { return s_find(i)->hit && x >= 0; };
+  VMDebug_Hooks.instanceId = [](CInstance* i) { return s_find(i)->id; };
+
+  Debug_PickedInstance = 7;
+  Debug_PickInstance();  // the flag is off: nothing is picked
+  EXPECT_EQ(Debug_PickedInstance, 7);
+  Room().flag = true;
+  Debug_PickInstance();
+  EXPECT_EQ(Debug_PickedInstance, 100002);  // the first one is deactivated
+  Room().entries[1].hit = false;
+  Debug_PickInstance();  // still set: no new pick
+  EXPECT_EQ(Debug_PickedInstance, 100002);
+  Room().flag = false;
+  Debug_PickInstance();
+  Room().flag = true;
+  Debug_PickInstance();
+  EXPECT_EQ(Debug_PickedInstance, 100003);
+  Room().flag = false;
+  Room().mouseX = -1;
+  Debug_PickInstance();
+  Room().flag = true;
+  Debug_PickInstance();  // nothing under the mouse
+  EXPECT_EQ(Debug_PickedInstance, -1);
+  Room().flag = false;
+  Debug_PickInstance();
+}
+
 }  // namespace vm_stepping_test
