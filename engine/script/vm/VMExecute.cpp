@@ -28,6 +28,7 @@
 #include "engine/value/MemoryManager.h"
 
 VMContext* VM_CurrentContext = nullptr;
+uint32_t VM_BranchCount = 0;
 int64_t VM_RunCount = 0;
 
 namespace {
@@ -218,6 +219,7 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
   // collection during the call keeps it (and what it holds).
   if (ctx->locals) GCOwnerStack_Push(ctx->locals);
   ++ctx->callDepth;
+  if (VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileBegin) VM_Hooks.profileBegin(1, code->m_codeIndex);
   return framePointer;
 }
 
@@ -225,6 +227,7 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
   const VMFrame frame = VMStack_Read<VMFrame>(ctx->frame);
   if (frame.marker != VM_FRAME_MARKER) __builtin_trap();
   --ctx->callDepth;
+  if (VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileEnd) VM_Hooks.profileEnd();
   VM_FreeTryRecords(ctx->frame);
   for (int32_t i = 0; i < ctx->argumentCount; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, ctx->arguments + size_t(i) * 16);
   ctx->self = frame.self;
@@ -295,13 +298,27 @@ uint8_t* BranchTo(uint32_t word, uint8_t* sp, VMContext* ctx) {
 
 }  // namespace
 
-uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) { return BranchTo(word, sp, ctx); }
+namespace {
+
+// Every branch counts; once per 4,096 the window's messages are processed.
+inline void CountBranch() {
+  if ((VM_BranchCount++ & 0xFFF) == 0xFFF && VM_Hooks.processMessages) VM_Hooks.processMessages();
+}
+
+}  // namespace
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  CountBranch();
+  return BranchTo(word, sp, ctx);
+}
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  CountBranch();
   if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchTrue")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v != 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  CountBranch();
   if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchFalse")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v == 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;

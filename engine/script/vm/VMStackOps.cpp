@@ -85,6 +85,24 @@ class CBuiltinTraceFrame {
   StackTraceFrame m_frame{};
 };
 
+// A profiler node for a built-in call while profiling is on, closed also
+// when the call unwinds.
+class CBuiltinProfileNode {
+ public:
+  explicit CBuiltinProfileNode(int32_t id)
+      : m_open(VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileBegin && VM_Hooks.profileEnd) {
+    if (m_open) VM_Hooks.profileBegin(0, id);
+  }
+  ~CBuiltinProfileNode() {
+    if (m_open) VM_Hooks.profileEnd();
+  }
+  CBuiltinProfileNode(const CBuiltinProfileNode&) = delete;
+  CBuiltinProfileNode& operator=(const CBuiltinProfileNode&) = delete;
+
+ private:
+  bool m_open;
+};
+
 int32_t OperandId(const uint8_t* operand) { return VMStack_Read<int32_t>(operand); }
 
 uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, bool ownerEntry) {
@@ -98,6 +116,7 @@ uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, boo
   {
     CCallArguments args(sp, n);
     CBuiltinTraceFrame trace(BuiltinFunction_Name(entry));
+    CBuiltinProfileNode profile(id);
     if (ownerEntry) GCOwnerStack_Push(nullptr);
     try {
       BuiltinFunction_Invoke(id, &result, ctx->self, ctx->other, n, args.Values());

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/Clock.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/vm/SourceLines.h"
 #include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMDebug.h"
 #include "engine/value/VariableNames.h"
+#include "tests/support/whole_builtin_table.h"
 #include "tests/script/vm/vm_execute_fixture.h"
 
 namespace vm_stepping_test {
@@ -181,6 +184,46 @@ TEST_F(VMSteppingTest, StepModesOverATwoLevelCall) {
   Run(main);
   EXPECT_EQ(Log().stops, std::vector<std::string>({"m1"}));
   EXPECT_FALSE(VM_BreakRequested);
+}
+
+// The window's messages once per 4,096 branches (taken or not); a profiler
+// node per built-in and per script call while profiling is on.
+TEST_F(VMSteppingTest, MessagesAndProfilerNodes) {
+  VMDebug_Hooks.serverExists = nullptr;
+  static int32_t s_messages;
+  static std::vector<std::string>* s_nodes;
+  VM_Hooks.processMessages = [] { ++s_messages; };
+  const std::string i = std::to_string(Variable_IdForName("vm_step_j"));
+  const uint32_t savedBranches = VM_BranchCount;
+  for (const auto& [rounds, calls] : {std::pair{3000, 1}, std::pair{5000, 2}}) {
+    SCOPED_TRACE(rounds);
+    // 2 branches a round and the last bf: 6,001 and 10,001 from 0.
+    VM_BranchCount = 0;
+    s_messages = 0;
+    Run(Code("pushi 0; conv.i.v; pop.v.v -7 " + i + "; loop: push.v -7 " + i + "; push.d " + std::to_string(rounds) +
+                 "; set.d.v <; bf @done; push.v -7 " + i + "; push.d 1; add.d.v; pop.v.v -7 " + i +
+                 "; b @loop; done: exit.e",
+             0, 1));
+    EXPECT_EQ(VM_BranchCount, uint32_t(2 * rounds + 1));
+    EXPECT_EQ(s_messages, calls);
+  }
+  VM_BranchCount = savedBranches;
+
+  CWholeBuiltinTable builtins;
+  std::vector<std::string> nodes;
+  s_nodes = &nodes;
+  VM_Hooks.profiling = [] { return true; };
+  VM_Hooks.profileBegin = [](int32_t kind, int32_t index) {
+    s_nodes->push_back(std::to_string(kind) + ":" + std::to_string(index));
+  };
+  VM_Hooks.profileEnd = [] { s_nodes->push_back("end"); };
+  CCode* callee = Code("exit.e");
+  callee->m_codeIndex = 77;
+  Scripts().push_back(callee);
+  const int32_t abs = BuiltinFunction_IndexOf("abs");
+  Run(Code("push.d -3; conv.d.v; call.i " + std::to_string(abs) + " 1; popz.v; call.i 100000 0; popz.v; exit.e"));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(nodes, std::vector<std::string>({"0:" + std::to_string(abs), "end", "1:77", "end"}));
 }
 
 // Picking: only when the flag turns on, the first active instance of the
