@@ -46,6 +46,7 @@ struct VMContext {
   VMHandler* handlers = nullptr;
   const int32_t* indexTable = nullptr;
   void* withLists = nullptr;  // list arrays of the open `with` blocks, innermost first
+  void* traceFrames = nullptr;  // stack-trace frames of the calls, one per call depth
 };
 
 // Whether popping `bytes` from sp would reach above the current frame (code

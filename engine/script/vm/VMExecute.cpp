@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CodeExecution.h"
@@ -37,6 +38,42 @@ int32_t DistanceFromEnd(const VMContext* ctx, const uint8_t* p) {
   return p ? int32_t(ctx->stackBlock + ctx->stackSize - p) : -1;
 }
 uint8_t* AtDistance(const VMContext* ctx, int32_t d) { return d < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - d; }
+
+// The stack-trace frames of a context's calls live in a deque indexed by
+// call depth: it only grows while the context runs, so a frame stays where
+// the chain points even when a dispatch inside a built-in leaves the
+// built-in's own frame linked above it.
+using TraceFrames = std::deque<StackTraceFrame>;
+
+const char* TraceName(const VMContext* ctx) {
+  if (ctx->codeName) return ctx->codeName;
+  return ctx->buffer && ctx->buffer->name ? ctx->buffer->name : "";
+}
+
+void PushTraceFrame(VMContext* ctx) {
+  auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+  if (!frames) return;
+  const size_t depth = size_t(ctx->callDepth);
+  while (frames->size() <= depth) frames->emplace_back();
+  StackTrace_Push(&(*frames)[depth], TraceName(ctx), -1);
+}
+
+void PopTraceFrame(VMContext* ctx) {
+  auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+  if (!frames || size_t(ctx->callDepth) >= frames->size()) return;
+  StackTraceFrame* frame = &(*frames)[size_t(ctx->callDepth)];
+  if (StackTraceTop == frame) StackTrace_Pop(frame);
+}
+
+}  // namespace
+
+StackTraceFrame* VM_TraceFrameOf(VMContext* ctx) {
+  auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+  if (!frames || size_t(ctx->callDepth) >= frames->size()) return StackTraceTop;
+  return &(*frames)[size_t(ctx->callDepth)];
+}
+
+namespace {
 
 void SetCallArguments(VMContext* ctx, uint8_t* args, int32_t count) {
   ctx->arguments = args;
@@ -219,6 +256,7 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
   // collection during the call keeps it (and what it holds).
   if (ctx->locals) GCOwnerStack_Push(ctx->locals);
   ++ctx->callDepth;
+  PushTraceFrame(ctx);
   if (VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileBegin) VM_Hooks.profileBegin(1, code->m_codeIndex);
   return framePointer;
 }
@@ -226,6 +264,7 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
 uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
   const VMFrame frame = VMStack_Read<VMFrame>(ctx->frame);
   if (frame.marker != VM_FRAME_MARKER) __builtin_trap();
+  PopTraceFrame(ctx);
   --ctx->callDepth;
   if (VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileEnd) VM_Hooks.profileEnd();
   VM_FreeTryRecords(ctx->frame);
@@ -427,6 +466,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   ctx.sp = ctx.frame;
   VMContext* previous = VM_CurrentContext;
   const int32_t ownerBase = GCOwnerStack_Count();
+  StackTraceFrame* const traceBase = StackTraceTop;
+  TraceFrames traceFrames;
+  ctx.traceFrames = &traceFrames;
   ctx.outer = previous;
   if (previous) previous->inner = &ctx;
   VM_CurrentContext = &ctx;
@@ -439,6 +481,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ctx.localsSupplied = 0;
     }
     if (ctx.locals) GCOwnerStack_Push(ctx.locals);
+    PushTraceFrame(&ctx);
     try {
       if (VM_DebugServerExists())
         VM_RunDebug(&ctx, result, ctx.localsSupplied == 0);
@@ -459,6 +502,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ArrayOwnerContext = savedOwner;
       VMStackPool_Return(ctx.stackBlock);
       if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
+      StackTraceTop = traceBase;
       throw;
     }
   }
@@ -477,6 +521,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   ArrayOwnerContext = savedOwner;
   VMStackPool_Return(ctx.stackBlock);
   if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
+  StackTraceTop = traceBase;
 }
 
 namespace {

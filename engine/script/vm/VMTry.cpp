@@ -10,6 +10,7 @@
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/RuntimeOps.h"
+#include "engine/script/StackTrace.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
@@ -82,6 +83,7 @@ void VM_TryHook(int32_t catchPosition, int32_t finallyPosition, CInstance* self,
   record->argumentPosition = TryDistance(ctx, ctx->arguments);
   record->ownerDepth = ownerDepth < 0 ? 0 : ownerDepth;
   record->withLists = ctx->withLists;
+  record->traceTop = VM_TraceFrameOf(ctx);  // not the hook's own built-in frame
   SetFrameTries(ctx->frame, record);
 }
 
@@ -146,6 +148,7 @@ bool VM_FindHandler() {
         VM_Catch.argumentPosition = record->argumentPosition;
         VM_Catch.ownerDepth = record->ownerDepth;
         VM_Catch.withLists = record->withLists;
+        VM_Catch.traceTop = record->traceTop;
         delete record;
         return true;
       }
@@ -171,6 +174,7 @@ uint8_t* VM_ResumeAtCatch(VMContext* ctx) {
   const int32_t extra = GCOwnerStack_Count() - VM_Catch.ownerDepth;
   if (extra > 0) GCOwnerStack_Pop(extra);
   VM_FreeWithListsDownTo(ctx, VM_Catch.withLists);
+  StackTraceTop = static_cast<StackTraceFrame*>(VM_Catch.traceTop);
   VM_Catch = VMCatchState{};
   return top;
 }

@@ -23,6 +23,7 @@ struct VMTryRecord {
   int32_t argumentPosition;  // distance from the block's end
   int32_t ownerDepth;        // owner-stack entries to keep at the handler
   void* withLists;           // the with lists open at the try (later ones are freed)
+  void* traceTop;            // the stack-trace chain at the try
 };
 
 // Where the interpreter resumes after a dispatch found a record: set by the
@@ -35,6 +36,7 @@ struct VMCatchState {
   int32_t argumentPosition = 0;
   int32_t ownerDepth = 0;
   void* withLists = nullptr;
+  void* traceTop = nullptr;
 };
 extern VMCatchState VM_Catch;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/StackTrace.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMStackPool.h"
@@ -167,6 +168,37 @@ TEST_F(VMTryTest, AThrowCrossesANativeCall) {
     EXPECT_EQ(VMStackPool_InUse(), inUse);
     EXPECT_EQ(VM_CurrentContext, nullptr);
   }
+}
+
+// interpreted -> interpreted -> native (a compiled frame) -> interpreted:
+// debug_get_callstack at the end of the chain sees every frame.
+TEST_F(VMTryTest, AMixedChainReportsEveryFrame) {
+  static CCode* s_inner;
+  s_inner = Code("call.i " + Id("debug_get_callstack") + " 0; ret.v");
+  s_inner->m_name = "vm_inner";
+  const NativeFunction compiled = [](RValue* result, CInstance* self, CInstance* other, int32_t, RValue*) {
+    StackTraceFrame frame{};
+    StackTrace_Push(&frame, "compiled_fn", 4);
+    VM_Execute(s_inner, self, other, result, nullptr, 0, nullptr);
+    StackTrace_Pop(&frame);
+  };
+  CValue native = CValue::Object(Function_NewNative(compiled, 0, false));
+  GlobalStruct->SetNamedValue("vm_try_compiled", &native.v, RVALUE_FLAG_ALL_PROPERTIES);
+  CCode* callee = Code("pushi -1; conv.i.v; push.v -5 " + std::to_string(Variable_IdForName("vm_try_compiled")) +
+                       "; callv.v 0; ret.v");
+  callee->m_name = "vm_callee";
+  Scripts().push_back(callee);
+  CCode* main = Code("call.i 100000 0; ret.v");
+  main->m_name = "vm_main";
+  const CValue r = Run(main);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_ARRAY);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i + 1 < r.v.arr->length; ++i) names.push_back(RValue_StringText(&r.v.arr->items[i]));
+  ASSERT_EQ(names.size(), 6u) << ::testing::PrintToString(names);
+  names.erase(names.begin() + 3);  // the callv's frame, named after the function object
+  EXPECT_EQ(names, std::vector<std::string>({"debug_get_callstack", "vm_inner", "compiled_fn:5", "vm_callee", "vm_main"}));
+  EXPECT_EQ(StackTraceTop, nullptr);
 }
 
 }  // namespace vm_try_test
