@@ -17,7 +17,9 @@
 #include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/Disassemble.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMHandlers.h"
@@ -29,6 +31,8 @@
 #include "engine/value/MemoryManager.h"
 
 VMContext* VM_CurrentContext = nullptr;
+bool VM_TraceScripts = false;
+bool VM_DisassembleScripts = false;
 uint32_t VM_BranchCount = 0;
 int64_t VM_RunCount = 0;
 
@@ -189,6 +193,7 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
 
 uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals) {
   uint8_t* callerTop = sp + size_t(n) * 16;
+  if (VM_TraceScripts && code) DebugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
   if (!code || !code->m_bytecode) {
     for (int32_t i = 0; i < n; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, sp + size_t(i) * 16);
     uint8_t* top = callerTop - 16;
@@ -439,6 +444,8 @@ void VM_RunDebug(VMContext* ctx, RValue* result, bool) { RunLoop<true>(ctx, resu
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
                 RValue* args) {
   if (!code || !code->m_bytecode) return;
+  if (VM_TraceScripts) DebugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
+  if (VM_DisassembleScripts) VM_Disassemble(code->m_name ? code->m_name : "", code->m_bytecode, DebugConsole);
   ++VM_RunCount;
   VMContext ctx;
   ctx.stackBlock = VMStackPool_Take(false);

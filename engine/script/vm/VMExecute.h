@@ -40,6 +40,13 @@ struct VMFrame {
   ZqrObjectBase* locals;
 };
 
+// The script-trace option ("-trace" or the options file's Trace key, set by
+// start-up): every run and script call names its code on the debug console.
+// The disassembly option (off unless a caller turns it on) lists each run's
+// whole buffer there first.
+extern bool VM_TraceScripts;
+extern bool VM_DisassembleScripts;
+
 // The running context (null outside the interpreter).
 extern VMContext* VM_CurrentContext;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/platform/Clock.h"
+#include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/vm/SourceLines.h"
 #include "engine/script/vm/VMBreakpoints.h"
@@ -224,6 +225,28 @@ TEST_F(VMSteppingTest, MessagesAndProfilerNodes) {
   Run(Code("push.d -3; conv.d.v; call.i " + std::to_string(abs) + " 1; popz.v; call.i 100000 0; popz.v; exit.e"));
   EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
   EXPECT_EQ(nodes, std::vector<std::string>({"0:" + std::to_string(abs), "end", "1:77", "end"}));
+}
+
+// The trace option names each run and script call on the debug console;
+// the disassembly option lists the run's buffer there first.
+TEST_F(VMSteppingTest, TraceAndDisassemblyOptions) {
+  CCode* callee = Code("exit.e");
+  callee->m_name = "vm_step_callee";
+  Scripts().push_back(callee);
+  CCode* main = Code("call.i 100000 0; popz.v; exit.e");
+  main->m_name = "vm_step_main";
+  CConsoleCapture capture(PlatformConsole::Debug);
+  VM_TraceScripts = true;
+  Run(main);
+  VM_TraceScripts = false;
+  EXPECT_EQ(capture.Text(), "script = vm_step_main\nscript call = vm_step_callee\n");
+  capture.Clear();
+  VM_DisassembleScripts = true;
+  Run(main);
+  VM_DisassembleScripts = false;
+  const std::string listing = capture.Text();
+  EXPECT_NE(listing.find("popz.v"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("exit.e"), std::string::npos) << listing;
 }
 
 // Picking: only when the flag turns on, the first active instance of the
