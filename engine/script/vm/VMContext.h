@@ -47,6 +47,7 @@ struct VMContext {
   const int32_t* indexTable = nullptr;
   void* withLists = nullptr;  // list arrays of the open `with` blocks, innermost first
   void* traceFrames = nullptr;  // stack-trace frames of the calls, one per call depth
+  bool returned = false;        // an outermost ret left its value on top
 };
 
 // Whether popping `bytes` from sp would reach above the current frame (code

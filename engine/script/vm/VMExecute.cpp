@@ -314,6 +314,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
     uint8_t* top = sp + (type == VMTYPE_VALUE ? 16 : VM_StackSlotSize(type)) - 16;
     VMStack_Write(top, returned);
     ctx->pc = ctx->codeSize;
+    ctx->returned = true;
     return top;
   }
   uint8_t* top = VM_PopFrame(sp, ctx) - 16;
@@ -392,7 +393,11 @@ void RunLoop(VMContext* ctx, RValue* result) {
         ctx->nextIndex = index + 1;
         ctx->sp = sp;
         if constexpr (Debug) {
-          if (VM_DebugBeforeInstruction(ctx)) word = VM_STEP_BREAK_WORD;
+          const bool stop = VM_DebugBeforeInstruction(ctx);
+          // The debugger's tick stopped the code (a fault while suppressed):
+          // the instruction is not run, or a branch would carry on.
+          if (ctx->pc != pc + VM_InstructionSize(word)) continue;
+          if (stop) word = VM_STEP_BREAK_WORD;
           sp = VM_GenericHandler(VM_Slot(word))(word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
         } else {
           sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
@@ -428,8 +433,9 @@ void RunLoop(VMContext* ctx, RValue* result) {
   }
   ctx->sp = sp;
   Argument_Count = savedArgumentCount;
-  // A whole value only: a fault may leave a smaller item on top.
-  if (result && !VM_Catch.pending && ctx->frame && sp + 16 <= ctx->frame) {
+  // Only a value an outermost return left: code that ran off its end or was
+  // stopped by a fault may have raw items of any type on top.
+  if (result && ctx->returned && !VM_Catch.pending && ctx->frame && sp + 16 <= ctx->frame) {
     RValue_Free(result);
     *result = VMStack_Read<RValue>(sp);
     VMStack_Write(sp, RValue{});

@@ -171,4 +171,15 @@ TEST_F(VMScopeTest, BytecodeFunctionObjectsRunFromNativeCalls) {
   script.m_code = nullptr;  // the fixture owns the code entry
 }
 
+// Code that runs off its end leaves raw items of any type on top: only an
+// outermost return gives the native caller a result.
+TEST_F(VMScopeTest, OnlyAReturnGivesTheResult) {
+  CValue result(7.0);
+  VM_Execute(Code("push.d 1; push.d 2"), nullptr, nullptr, &result.v, nullptr, 0, nullptr);
+  EXPECT_EQ(RValue_Kind(&result.v), VALUE_REAL);
+  EXPECT_EQ(result.v.real, 7.0);
+  VM_Execute(Code("push.d 3; conv.d.v; ret.v"), nullptr, nullptr, &result.v, nullptr, 0, nullptr);
+  EXPECT_EQ(result.v.real, 3.0);
+}
+
 }  // namespace vm_scope_test
