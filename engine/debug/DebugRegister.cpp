@@ -81,10 +81,12 @@ void FillProfilerHooks() {
     if (Profiler_Active && code != nullptr) Profiler_Begin(kProfileCode, code->m_codeIndex);
   };
   CodeExecution_Hooks.profileEnd = [](CCode*) { ProfileMarkerEnd(); };
-  VM_Hooks.profileBuiltinBegin = [](int32_t id) {
-    if (Profiler_Active) Profiler_Begin(kProfileBuiltin, id);
+  // The interpreter's nodes: built-in calls (kind 0) and script calls (kind 1).
+  VM_Hooks.profiling = [] { return Profiler_Active; };
+  VM_Hooks.profileBegin = [](int32_t kind, int32_t index) {
+    if (Profiler_Active) Profiler_Begin(kind == 0 ? kProfileBuiltin : kProfileCode, index);
   };
-  VM_Hooks.profileBuiltinEnd = &ProfileMarkerEnd;
+  VM_Hooks.profileEnd = &ProfileMarkerEnd;
   Particle_Hooks.profileBegin = &ProfileNamedBegin;
   Particle_Hooks.profileEnd = &ProfileNamedEnd;
   Collision_Hooks.profileBegin = &ProfileNamedBegin;

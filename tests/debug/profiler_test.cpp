@@ -268,10 +268,10 @@ TEST_F(ProfilerTest, InstrumentedAreasOpenNodesOnlyWhileProfiled) {
   auto instrumented = [] {
     Particle_Hooks.profileBegin("ParticleSystem_UpdateAll");
     Collision_Hooks.profileBegin("not a marker");  // opens nothing, closes nothing
-    VM_Hooks.profileBuiltinBegin(42);
+    VM_Hooks.profileBegin(0, 42);
     SpriteDraw_Hooks.profileBegin(kMarker_SpriteDraw);
     SpriteDraw_Hooks.profileEnd(kMarker_SpriteDraw);
-    VM_Hooks.profileBuiltinEnd();
+    VM_Hooks.profileEnd();
     Collision_Hooks.profileEnd("not a marker");
     Particle_Hooks.profileEnd("ParticleSystem_UpdateAll");
   };

@@ -46,6 +46,8 @@ struct VMContext {
   VMHandler* handlers = nullptr;
   const int32_t* indexTable = nullptr;
   void* withLists = nullptr;  // list arrays of the open `with` blocks, innermost first
+  void* traceFrames = nullptr;  // stack-trace frames of the calls, one per call depth
+  bool returned = false;        // an outermost ret left its value on top
 };
 
 // Whether popping `bytes` from sp would reach above the current frame (code
@@ -81,13 +83,18 @@ struct VMHooks {
   // The active instances a `with` target names (-3 all, an object index or
   // an instance id), passed to add in collection order. Empty: none.
   void (*withInstances)(int32_t target, void (*add)(CInstance* instance, void* cookie), void* cookie);
-  // The profiler's node around a built-in the interpreter calls (the end
-  // also runs when the built-in throws); each entry checks whether the
-  // frame is being profiled. Empty: not profiled.
-  void (*profileBuiltinBegin)(int32_t id);
-  void (*profileBuiltinEnd)();
+  // The window's messages, processed once every 4,096 branches. Empty: none.
+  void (*processMessages)();
+  // The profiler: while it is on, a node per built-in call (kind 0, the
+  // built-in's index) and per script call (kind 1, the code entry's index),
+  // closed when the call returns. Empty: profiling off.
+  bool (*profiling)();
+  void (*profileBegin)(int32_t kind, int32_t index);
+  void (*profileEnd)();
 };
 extern VMHooks VM_Hooks;
+// Branches taken or not (the message processing counts them).
+extern uint32_t VM_BranchCount;
 
 // Fills what the code entries need of the interpreter (freeing a buffer).
 void VM_InstallHooks();

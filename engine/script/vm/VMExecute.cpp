@@ -7,22 +7,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/RuntimeOps.h"
+#include "engine/script/ScriptError.h"
 #include "engine/script/StackTrace.h"
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/Disassemble.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMStackPool.h"
+#include "engine/script/vm/VMTry.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
+#include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
 
 VMContext* VM_CurrentContext = nullptr;
+bool VM_TraceScripts = false;
+bool VM_DisassembleScripts = false;
+uint32_t VM_BranchCount = 0;
 int64_t VM_RunCount = 0;
 
 namespace {
@@ -31,6 +42,42 @@ int32_t DistanceFromEnd(const VMContext* ctx, const uint8_t* p) {
   return p ? int32_t(ctx->stackBlock + ctx->stackSize - p) : -1;
 }
 uint8_t* AtDistance(const VMContext* ctx, int32_t d) { return d < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - d; }
+
+// The stack-trace frames of a context's calls live in a deque indexed by
+// call depth: it only grows while the context runs, so a frame stays where
+// the chain points even when a dispatch inside a built-in leaves the
+// built-in's own frame linked above it.
+using TraceFrames = std::deque<StackTraceFrame>;
+
+const char* TraceName(const VMContext* ctx) {
+  if (ctx->codeName) return ctx->codeName;
+  return ctx->buffer && ctx->buffer->name ? ctx->buffer->name : "";
+}
+
+void PushTraceFrame(VMContext* ctx) {
+  auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+  if (!frames) return;
+  const size_t depth = size_t(ctx->callDepth);
+  while (frames->size() <= depth) frames->emplace_back();
+  StackTrace_Push(&(*frames)[depth], TraceName(ctx), -1);
+}
+
+void PopTraceFrame(VMContext* ctx) {
+  auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+  if (!frames || size_t(ctx->callDepth) >= frames->size()) return;
+  StackTraceFrame* frame = &(*frames)[size_t(ctx->callDepth)];
+  if (StackTraceTop == frame) StackTrace_Pop(frame);
+}
+
+}  // namespace
+
+StackTraceFrame* VM_TraceFrameOf(VMContext* ctx) {
+  auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+  if (!frames || size_t(ctx->callDepth) >= frames->size()) return StackTraceTop;
+  return &(*frames)[size_t(ctx->callDepth)];
+}
+
+namespace {
 
 void SetCallArguments(VMContext* ctx, uint8_t* args, int32_t count) {
   ctx->arguments = args;
@@ -146,6 +193,7 @@ uint8_t* VM_CallScript(int32_t scriptIndex, int32_t n, uint8_t* sp, VMContext* c
 
 uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMContext* ctx, ZqrObjectBase* locals) {
   uint8_t* callerTop = sp + size_t(n) * 16;
+  if (VM_TraceScripts && code) DebugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
   if (!code || !code->m_bytecode) {
     for (int32_t i = 0; i < n; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, sp + size_t(i) * 16);
     uint8_t* top = callerTop - 16;
@@ -209,14 +257,22 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
     ctx->locals = VM_CreateLocals(code->m_bytecode->localsCount);
     ctx->localsSupplied = 0;
   }
+  // The locals object lives on the owner stack while the call runs, so a
+  // collection during the call keeps it (and what it holds).
+  if (ctx->locals) GCOwnerStack_Push(ctx->locals);
   ++ctx->callDepth;
+  PushTraceFrame(ctx);
+  if (VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileBegin) VM_Hooks.profileBegin(1, code->m_codeIndex);
   return framePointer;
 }
 
 uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
   const VMFrame frame = VMStack_Read<VMFrame>(ctx->frame);
   if (frame.marker != VM_FRAME_MARKER) __builtin_trap();
+  PopTraceFrame(ctx);
   --ctx->callDepth;
+  if (VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileEnd) VM_Hooks.profileEnd();
+  VM_FreeTryRecords(ctx->frame);
   for (int32_t i = 0; i < ctx->argumentCount; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, ctx->arguments + size_t(i) * 16);
   ctx->self = frame.self;
   ctx->other = frame.other;
@@ -232,6 +288,9 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
   ctx->pc = frame.returnPc;
   ctx->nextIndex = ctx->indexTable[frame.returnPc / 4];
   ctx->frame = AtDistance(ctx, frame.callerFrame);
+  // Its owner entry is on top unless a dispatch pops this frame from inside
+  // a built-in (the catch then trims the owner stack to the try's depth).
+  if (ctx->locals && GCOwnerStack_Count() > 0 && GCOwnerStack_Top() == ctx->locals) GCOwnerStack_Pop(1);
   ctx->locals = frame.locals;
   ctx->localsSupplied = frame.callerLocalsSupplied;
   SetCallArguments(ctx, AtDistance(ctx, frame.callerArgs), frame.callerArgCount);
@@ -255,6 +314,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
     uint8_t* top = sp + (type == VMTYPE_VALUE ? 16 : VM_StackSlotSize(type)) - 16;
     VMStack_Write(top, returned);
     ctx->pc = ctx->codeSize;
+    ctx->returned = true;
     return top;
   }
   uint8_t* top = VM_PopFrame(sp, ctx) - 16;
@@ -283,36 +343,86 @@ uint8_t* BranchTo(uint32_t word, uint8_t* sp, VMContext* ctx) {
 
 }  // namespace
 
-uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) { return BranchTo(word, sp, ctx); }
+namespace {
+
+// Every branch counts; once per 4,096 the window's messages are processed.
+inline void CountBranch() {
+  if ((VM_BranchCount++ & 0xFFF) == 0xFFF && VM_Hooks.processMessages) VM_Hooks.processMessages();
+}
+
+}  // namespace
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  CountBranch();
+  return BranchTo(word, sp, ctx);
+}
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  CountBranch();
   if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchTrue")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v != 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
+  CountBranch();
   if (VM_PopsPastFrame(ctx, sp, 4, "DoBranchFalse")) return sp;
   const int32_t v = VMStack_Read<int32_t>(sp);
   return v == 0 ? BranchTo(word, sp + 4, ctx) : sp + 4;
 }
 
-void VM_Run(VMContext* ctx, RValue* result) {
+namespace {
+
+// The loop of VM_Run and VM_RunDebug. The debugging one picks each handler
+// from the word (so breakpoint words patched into the code are seen),
+// counts instructions for the debugger's tick and stops for line steps.
+template <bool Debug>
+void RunLoop(VMContext* ctx, RValue* result) {
   VM_CurrentContext = ctx;
   const int32_t savedArgumentCount = Argument_Count;
   uint8_t* sp = ctx->sp;
   for (;;) {
-    while (ctx->pc < ctx->codeSize) {
-      if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM) sp = VM_GrowStack(ctx, sp);
-      const uint32_t pc = ctx->pc;
-      const int32_t index = ctx->nextIndex;
-      uint32_t word;
-      std::memcpy(&word, ctx->codeBytes + pc, 4);
-      ctx->instructionOffset = pc;
-      ctx->pc = pc + VM_InstructionSize(word);
-      ctx->nextIndex = index + 1;
-      ctx->sp = sp;
-      sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+    bool leaving = false;
+    try {
+      while (ctx->pc < ctx->codeSize) {
+        if (size_t(sp - ctx->stackBlock) < VM_STACK_HEADROOM) sp = VM_GrowStack(ctx, sp);
+        const uint32_t pc = ctx->pc;
+        const int32_t index = ctx->nextIndex;
+        uint32_t word;
+        std::memcpy(&word, ctx->codeBytes + pc, 4);
+        ctx->instructionOffset = pc;
+        ctx->pc = pc + VM_InstructionSize(word);
+        ctx->nextIndex = index + 1;
+        ctx->sp = sp;
+        if constexpr (Debug) {
+          const bool stop = VM_DebugBeforeInstruction(ctx);
+          // The debugger's tick stopped the code (a fault while suppressed):
+          // the instruction is not run, or a branch would carry on.
+          if (ctx->pc != pc + VM_InstructionSize(word)) continue;
+          if (stop) word = VM_STEP_BREAK_WORD;
+          sp = VM_GenericHandler(VM_Slot(word))(word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+        } else {
+          sp = ctx->handlers[index](word, sp, VM_HasOperand(word) ? ctx->codeBytes + pc + 4 : nullptr, ctx);
+        }
+        if (__builtin_expect(VM_Catch.pending, 0)) {
+          // A throw found a try record: resume at it here, or leave for
+          // the outer context that holds it.
+          if (VM_Catch.catching != ctx) {
+            leaving = true;
+            break;
+          }
+          sp = VM_ResumeAtCatch(ctx);
+        }
+      }
+    } catch (ZqrQXLException& e) {
+      // A script error leaving a handler natively: a try record of some
+      // context takes it, or it goes on to the native caller.
+      if (!VM_ThrowIntoInterpreter(ctx, ZqrQXLException_GetValue(&e))) throw;
+      if (VM_Catch.catching == ctx) {
+        sp = VM_ResumeAtCatch(ctx);
+        continue;
+      }
+      leaving = true;
     }
-    if (ctx->callDepth == 0) break;
+    if (leaving || ctx->callDepth == 0) break;
     // Off the end of a called script: the real 0 is its result.
     uint8_t* top = VM_PopFrame(sp, ctx) - 16;
     RValue zero{};
@@ -323,17 +433,25 @@ void VM_Run(VMContext* ctx, RValue* result) {
   }
   ctx->sp = sp;
   Argument_Count = savedArgumentCount;
-  // A whole value only: a fault may leave a smaller item on top.
-  if (result && ctx->frame && sp + 16 <= ctx->frame) {
+  // Only a value an outermost return left: code that ran off its end or was
+  // stopped by a fault may have raw items of any type on top.
+  if (result && ctx->returned && !VM_Catch.pending && ctx->frame && sp + 16 <= ctx->frame) {
     RValue_Free(result);
     *result = VMStack_Read<RValue>(sp);
     VMStack_Write(sp, RValue{});
   }
 }
 
+}  // namespace
+
+void VM_Run(VMContext* ctx, RValue* result) { RunLoop<false>(ctx, result); }
+void VM_RunDebug(VMContext* ctx, RValue* result, bool) { RunLoop<true>(ctx, result); }
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
                 RValue* args) {
   if (!code || !code->m_bytecode) return;
+  if (VM_TraceScripts) DebugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
+  if (VM_DisassembleScripts) VM_Disassemble(code->m_name ? code->m_name : "", code->m_bytecode, DebugConsole);
   ++VM_RunCount;
   VMContext ctx;
   ctx.stackBlock = VMStackPool_Take(false);
@@ -360,6 +478,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   VMStack_Write(ctx.frame, outer);
   ctx.sp = ctx.frame;
   VMContext* previous = VM_CurrentContext;
+  const int32_t ownerBase = GCOwnerStack_Count();
+  StackTraceFrame* const traceBase = StackTraceTop;
+  TraceFrames traceFrames;
+  ctx.traceFrames = &traceFrames;
   ctx.outer = previous;
   if (previous) previous->inner = &ctx;
   VM_CurrentContext = &ctx;
@@ -371,8 +493,13 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ctx.locals = VM_CreateLocals(code->m_bytecode->localsCount);
       ctx.localsSupplied = 0;
     }
+    if (ctx.locals) GCOwnerStack_Push(ctx.locals);
+    PushTraceFrame(&ctx);
     try {
-      VM_Run(&ctx, result);
+      if (VM_DebugServerExists())
+        VM_RunDebug(&ctx, result, ctx.localsSupplied == 0);
+      else
+        VM_Run(&ctx, result);
     } catch (...) {
       // A script error leaving the interpreter: the caller gets its
       // arguments back (the block held them), the context is unlinked and
@@ -380,26 +507,34 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       VM_CurrentContext = previous;
       if (previous) previous->inner = nullptr;
       VM_FreeWithLists(&ctx);
+      VM_FreeTryRecords(ctx.frame);
       uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
       if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
       Argument_Values = savedValues;
       Argument_Count = savedCount;
       ArrayOwnerContext = savedOwner;
       VMStackPool_Return(ctx.stackBlock);
+      if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
+      StackTraceTop = traceBase;
       throw;
     }
   }
   VM_CurrentContext = previous;
   if (previous) previous->inner = nullptr;
   VM_FreeWithLists(&ctx);  // a fault may stop the code inside a with block
-  // The caller sees what the code stored into its arguments.
+  VM_FreeTryRecords(ctx.frame);
+  // The caller sees what the code stored into its arguments. Also while a
+  // throw is on its way to an outer try: the block held the caller's own
+  // references, which must go back where they came from.
   uint8_t* finalArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
-  if (argc > 0) std::memcpy(args, finalArgs, size_t(argc) * 16);
+  if (argc > 0) std::memcpy(static_cast<void*>(args), finalArgs, size_t(argc) * 16);
   for (int32_t i = argc; i < count; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, finalArgs + size_t(i) * 16);
   Argument_Values = savedValues;
   Argument_Count = savedCount;
   ArrayOwnerContext = savedOwner;
   VMStackPool_Return(ctx.stackBlock);
+  if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
+  StackTraceTop = traceBase;
 }
 
 namespace {
@@ -408,9 +543,20 @@ void RunCodeEntryBytecode(CInstance* self, CInstance* other, CCode* code, RValue
   VM_Execute(code, self, other, result, nullptr, argc, argc > 0 ? Argument_Values : nullptr);
 }
 
+// A function object backed by bytecode: its locals object (made by the
+// caller, who reclaims it) and its padded arguments.
+void RunFunctionBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result, ZqrObjectBase* locals,
+                         int32_t argc, RValue* args, ZqrObjectBase*) {
+  VM_Execute(code, self, other, result, locals, argc, args);
+}
+
 }  // namespace
 
-void VM_InstallExecution() { CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode; }
+void VM_InstallExecution() {
+  CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode;
+  RuntimeOps_Hooks.execute = RunFunctionBytecode;
+  VM_InstallTryHooks();
+}
 
 void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   const int32_t maximum = argc > 0 ? ZqrGI32(args, 0) : 100;

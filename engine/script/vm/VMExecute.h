@@ -40,6 +40,13 @@ struct VMFrame {
   ZqrObjectBase* locals;
 };
 
+// The script-trace option ("-trace" or the options file's Trace key, set by
+// start-up): every run and script call names its code on the debug console.
+// The disassembly option (off unless a caller turns it on) lists each run's
+// whole buffer there first.
+extern bool VM_TraceScripts;
+extern bool VM_DisassembleScripts;
+
 // The running context (null outside the interpreter).
 extern VMContext* VM_CurrentContext;
 
@@ -63,6 +70,10 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
 // arguments are released. Returns the end of the callee's argument area.
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* ctx);
 
+// The stack-trace frame of the running call of a context (the chain's top
+// when the context keeps none).
+struct StackTraceFrame;
+StackTraceFrame* VM_TraceFrameOf(VMContext* ctx);
 // Counts of interpreter runs and returns (statistics).
 extern int64_t VM_RunCount;
 // debug_get_callstack ([maximum depth = 100]): an array of min(frames,

@@ -42,12 +42,17 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 // Frees the list arrays of with blocks still open (a context left by an error).
 void VM_FreeWithLists(VMContext* ctx);
+// The same for the lists opened after `keep` (the innermost one kept).
+void VM_FreeWithListsDownTo(VMContext* ctx, void* keep);
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+// pushv / popv: the variable operand word is the top stack item (a 32-bit
+// integer, checked against the variable tables), the rest as with an operand.
+uint8_t* VM_WithStackedOperand(uint32_t word, uint8_t* sp, VMContext* ctx, VMHandler handler, const char* name);
 // The variable push of DoPush (type 5), without the owner-stack bracket.
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 

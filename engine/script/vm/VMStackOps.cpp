@@ -86,20 +86,25 @@ class CBuiltinTraceFrame {
   StackTraceFrame m_frame{};
 };
 
-int32_t OperandId(const uint8_t* operand) { return VMStack_Read<int32_t>(operand); }
-
-// Closes the built-in's profiler node on every way out.
-class CBuiltinProfileScope {
+// A profiler node for a built-in call while profiling is on, closed also
+// when the call unwinds.
+class CBuiltinProfileNode {
  public:
-  explicit CBuiltinProfileScope(int32_t id) {
-    if (VM_Hooks.profileBuiltinBegin) VM_Hooks.profileBuiltinBegin(id);
+  explicit CBuiltinProfileNode(int32_t id)
+      : m_open(VM_Hooks.profiling && VM_Hooks.profiling() && VM_Hooks.profileBegin && VM_Hooks.profileEnd) {
+    if (m_open) VM_Hooks.profileBegin(0, id);
   }
-  ~CBuiltinProfileScope() {
-    if (VM_Hooks.profileBuiltinEnd) VM_Hooks.profileBuiltinEnd();
+  ~CBuiltinProfileNode() {
+    if (m_open) VM_Hooks.profileEnd();
   }
-  CBuiltinProfileScope(const CBuiltinProfileScope&) = delete;
-  CBuiltinProfileScope& operator=(const CBuiltinProfileScope&) = delete;
+  CBuiltinProfileNode(const CBuiltinProfileNode&) = delete;
+  CBuiltinProfileNode& operator=(const CBuiltinProfileNode&) = delete;
+
+ private:
+  bool m_open;
 };
+
+int32_t OperandId(const uint8_t* operand) { return VMStack_Read<int32_t>(operand); }
 
 uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, bool ownerEntry) {
   if (n < 0 || VM_PopsPastFrame(ctx, sp, uint32_t(n) * 16, "DoCall")) return sp;
@@ -112,7 +117,7 @@ uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, boo
   {
     CCallArguments args(sp, n);
     CBuiltinTraceFrame trace(BuiltinFunction_Name(entry));
-    CBuiltinProfileScope profile(id);
+    CBuiltinProfileNode profile(id);
     if (ownerEntry) GCOwnerStack_Push(nullptr);
     try {
       BuiltinFunction_Invoke(id, &result, ctx->self, ctx->other, n, args.Values());
@@ -405,6 +410,11 @@ uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMContext*) {
 }
 
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
+  if (!operand && VM_Type1(word) != VMTYPE_VALUE && VM_Type1(word) < 8) {
+    // pushv names a variable; a constant needs the operand it lacks.
+    VM_Error(ctx, "pushv :: type %u without an operand", VM_Type1(word));
+    return sp;
+  }
   switch (VM_Type1(word)) {
     case VMTYPE_DOUBLE:
     case VMTYPE_INT64:
@@ -434,12 +444,9 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
       VMStack_Write(sp, int32_t(VM_Field(word)));
       return sp;
     case VMTYPE_VALUE: {
-      if (!operand) {
-        VM_Error(ctx, "pushv :: instruction is not available in this build");
-        return sp;
-      }
       GCOwnerStack_Push(nullptr);
-      uint8_t* top = VM_PushVariable(word, sp, operand, ctx);
+      uint8_t* top = operand ? VM_PushVariable(word, sp, operand, ctx)
+                             : VM_WithStackedOperand(word, sp, ctx, &VM_PushVariable, "pushv");
       GCOwnerStack_Pop(1);
       return top;
     }

@@ -10,6 +10,8 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"
@@ -34,6 +36,7 @@ constexpr int32_t kScopeLocal = -7;
 constexpr int32_t kScopeLocalOrSelf = -8;
 constexpr int32_t kScopeTarget = -9;
 constexpr int32_t kScopeKeyed = -10;
+constexpr int32_t kScopeOuterArgument = -13;
 constexpr int32_t kScopeArgument = -15;
 constexpr int32_t kScopeStatic = -16;
 // The member that marks a static struct as initialised.
@@ -110,6 +113,41 @@ ZqrObjectBase* CodeStaticStruct(VMContext* ctx) {
     ctx->code->m_staticStruct->m_className = ctx->code->m_name;
   }
   return ctx->code->m_staticStruct;
+}
+
+// Scope -13: the argument slot named by an id (low byte the index, bits
+// 8-15 how many locals objects up the chain). With 0 steps it is the
+// running call's own argument; otherwise the enclosing call's, through the
+// Arguments object in slot 0 of that locals object (its slot 1 holds the
+// values). Null when the chain or the layout is shorter; *outside is set
+// when the index lies beyond the arguments there.
+RValue* OuterArgumentSlot(VMContext* ctx, int32_t id, bool* outside, ZqrObjectBase** holder = nullptr) {
+  const int32_t index = id & 0xFF;
+  const int32_t steps = (id >> 8) & 0xFF;
+  *outside = false;
+  if (holder) *holder = nullptr;
+  if (steps == 0) {
+    if (index >= ctx->argumentCount) {
+      *outside = true;
+      return nullptr;
+    }
+    return reinterpret_cast<RValue*>(ctx->arguments + size_t(index) * 16);
+  }
+  ZqrObjectBase* locals = ctx->locals;
+  for (int32_t i = 0; i < steps && locals; ++i) locals = locals->m_prototype;
+  if (!locals || !locals->m_slots || locals->m_slotCount < 1 || RValue_Kind(&locals->m_slots[0]) != VALUE_OBJECT)
+    return nullptr;
+  ZqrObjectBase* arguments = locals->m_slots[0].obj;
+  if (!arguments || !arguments->m_slots || arguments->m_slotCount < 2 ||
+      RValue_Kind(&arguments->m_slots[1]) != VALUE_OBJECT)
+    return nullptr;
+  ZqrObjectBase* values = arguments->m_slots[1].obj;
+  if (!values || !values->m_slots || uint32_t(index) >= values->m_slotCount) {
+    *outside = values != nullptr;
+    return nullptr;
+  }
+  if (holder) *holder = values;
+  return &values->m_slots[index];
 }
 
 bool IsSelfVariableId(int32_t id) { return id <= ArgumentRelativeId() || id >= 10000; }
@@ -253,6 +291,24 @@ bool ReadVariable(VariableAccess& a, VMContext* ctx, RValue* out, bool* supporte
     case kScopeNoone:
       VariableNotFound = true;
       return false;
+    case kScopeOuterArgument: {
+      bool outside = false;
+      RValue* slot = OuterArgumentSlot(ctx, a.id, &outside);
+      if (!slot) {
+        if (outside) {
+          RValue_InitUndefined(out);
+          return true;
+        }
+        VM_Error(ctx, "Unable to find any instance for argument scope '%d / %d'", (a.id >> 8) & 0xFF, a.id & 0xFF);
+        a.reported = true;
+        return false;
+      }
+      if (RValue_Kind(slot) == VALUE_UNSET) {
+        RValue_InitUndefined(out);
+        return true;
+      }
+      return ReadSlot(slot, a, ctx, out);
+    }
     case kScopeTarget:
       return ReadTargetVariable(a, ctx, out);
     case kScopeStatic: {
@@ -502,6 +558,22 @@ int32_t StoreVariable(VariableAccess& a, VMContext* ctx, RValue* value) {
       VMStack_Write(at, slot);
       return 1;
     }
+    case kScopeOuterArgument: {
+      bool outside = false;
+      ZqrObjectBase* holder = nullptr;
+      RValue* slot = OuterArgumentSlot(ctx, a.id, &outside, &holder);
+      if (!slot) {
+        if (outside) return 0;
+        VM_Error(ctx, "Unable to find any instance for argument scope '%d / %d'", (a.id >> 8) & 0xFF, a.id & 0xFF);
+        return -2;
+      }
+      if (a.index != ARRAY_INDEX_NONE)
+        RValue_ArrayAssign(slot, value, ctx->self, a.index);
+      else
+        RValue_Assign(slot, value);
+      if (holder && RValue_Kind(value) == VALUE_OBJECT && value->obj) GC_WriteBarrier(holder, value->obj);
+      return 1;
+    }
     case kScopeAll:
     case kScopeNoone:
     case -11:
@@ -523,13 +595,78 @@ int32_t StoreVariable(VariableAccess& a, VMContext* ctx, RValue* value) {
 
 }  // namespace
 
+uint8_t* VM_WithStackedOperand(uint32_t word, uint8_t* sp, VMContext* ctx, VMHandler handler, const char* name) {
+  if (VM_PopsPastFrame(ctx, sp, 4, name)) return sp;
+  // The word comes from the stack, not from verified code: its id must
+  // name a variable of the tables (argument scopes pack their own).
+  uint8_t operand[4];
+  std::memcpy(operand, sp, 4);
+  const uint32_t v = VMStack_Read<uint32_t>(operand);
+  const int32_t id = int32_t(v & VMVAR_ID_MASK);
+  const bool packedId = (v & VMVAR_SCOPE_IN_FIELD) && (VM_Field(word) == kScopeOuterArgument || VM_Field(word) == -14);
+  const VMVerifyLimits limits = VMVerify_CurrentLimits();
+  const bool known = (id >= 0 && id < limits.builtinVariables) ||
+                     (id >= VARIABLE_NAMED_BASE && id - VARIABLE_NAMED_BASE < limits.namedVariables);
+  if (!packedId && !known) {
+    VM_Error(ctx, "%s :: variable id %d is outside the variable tables", name, id);
+    return sp;
+  }
+  // A fault leaves the stack as it was, the word included.
+  const bool earlier = VM_EvaluationError;
+  VM_EvaluationError = false;
+  uint8_t* top = handler(word, sp + 4, operand, ctx);
+  const bool failed = VM_EvaluationError;
+  VM_EvaluationError = earlier || failed;
+  return failed ? sp : top;
+}
+
+namespace {
+
+// The move form: the top item (h bytes, by type 2) goes under the n bytes
+// below it, then the stack pointer moves by the word's second byte x 4.
+// The items keep their bytes, so each is still released once; a move that
+// would reach above the frame, or grow the stack over bytes nobody wrote,
+// is refused.
+uint8_t* PopMoveForm(uint32_t word, uint8_t* sp, VMContext* ctx) {
+  uint32_t h = 0;
+  switch (VM_Type2(word)) {
+    case VMTYPE_DOUBLE:
+    case VMTYPE_INT64:
+    case VMTYPE_STRING:
+      h = 8;
+      break;
+    case VMTYPE_VALUE:
+      h = 16;
+      break;
+    case VMTYPE_FLOAT:
+    case VMTYPE_INT32:
+    case VMTYPE_BOOL:
+      h = 4;
+      break;
+    default:
+      break;
+  }
+  const int32_t n = int32_t(int8_t(word & 0xFF)) * 4;
+  const int32_t move = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
+  if (n < 0 || move < 0) {
+    VM_Error(ctx, "Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  if (VM_PopsPastFrame(ctx, sp, h + uint32_t(n), "Pop") || VM_PopsPastFrame(ctx, sp, uint32_t(move), "Pop")) return sp;
+  uint8_t saved[16];
+  std::memcpy(saved, sp, h);
+  std::memmove(sp, sp + h, size_t(n));
+  std::memcpy(sp + n, saved, h);
+  return sp + move;
+}
+
+}  // namespace
+
 uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   const uint32_t type1 = VM_Type1(word);
   const uint32_t type2 = VM_Type2(word);
-  if (!operand) {
-    VM_Error(ctx, "popv :: instruction is not available in this build");
-    return sp;
-  }
+  if (type1 == VMTYPE_FIELD) return PopMoveForm(word, sp, ctx);
+  if (!operand) return VM_WithStackedOperand(word, sp, ctx, &DoPop, "popv");
   if (type1 != VMTYPE_VALUE && type1 != VMTYPE_INT32) {
     VM_Error(ctx, "Pop :: Execution Error - Instruction malformed");
     return sp;
@@ -750,8 +887,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
       return sp;
     }
     case VMBREAK_BREAKPOINT:
-      VM_Error(ctx, "%s :: instruction is not available in this build", VM_OpcodeName(VMOP_BREAK, word));
-      return sp;
+      return VM_DoBreakpoint(word, sp, operand, ctx);
     default:
       VM_Error(ctx, "Unhandled break instruction %08x", word);
       return sp;

@@ -226,8 +226,10 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
   return sp + recordBytes;
 }
 
-void VM_FreeWithLists(VMContext* ctx) {
-  while (ctx->withLists) {
+void VM_FreeWithLists(VMContext* ctx) { VM_FreeWithListsDownTo(ctx, nullptr); }
+
+void VM_FreeWithListsDownTo(VMContext* ctx, void* keep) {
+  while (ctx->withLists && ctx->withLists != keep) {
     auto* list = static_cast<VMWithList*>(ctx->withLists);
     ctx->withLists = list->next;
     MemoryManager_Free(list);

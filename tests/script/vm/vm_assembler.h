@@ -6,7 +6,7 @@
 //   set.i.i ==         comparison kinds < <= == != >= >
 //   push.d 1.5 / push.i 7 / push.l 9 / push.b 1 / push.s 3 (string index)
 //   push.v <scope> <id> (variable operand: scope in the field, scalar)
-//   pushi <n>          the 16-bit push (opcode 0x84, type .e)
+//   pushi <n|@label>   the 16-bit push (opcode 0x84, type .e); a label gives its offset
 //   call.i <id> <argc> b/bt/bf/pushenv/popenv <@label|offset>
 //   break <sub> [operand]   field <n> sets the 16-bit field of the last word
 //   .word 0x...        a raw word     conv.i.v etc. as two-type words
@@ -132,7 +132,8 @@ class CAssembler {
       return;
     }
     if (name == "pushi" || name == "break" || name == "dup" || name == "popenv") {
-      word |= uint32_t(AsmInteger(args.at(0))) & 0xFFFF;
+      // pushi @label pushes the label's byte offset (try handler positions).
+      word |= uint32_t(name == "pushi" ? Target(args.at(0), final) : AsmInteger(args.at(0))) & 0xFFFF;
       Word(word);
       if (name == "break" && args.size() > 1) {
         const uint32_t operand = uint32_t(AsmInteger(args[1]));

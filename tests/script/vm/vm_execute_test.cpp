@@ -23,78 +23,12 @@
 #include "engine/value/VariableNames.h"
 #include "tests/script/script_fixture.h"
 #include "tests/script/vm/vm_assembler.h"
+#include "tests/script/vm/vm_execute_fixture.h"
 #include "tests/support/whole_builtin_table.h"
 
 namespace vm_execute_test {
 
-// Code entries made from programs, and a script table of them.
-class VMExecuteTest : public ScriptWorldTest {
- protected:
-  void SetUp() override {
-    ScriptWorldTest::SetUp();
-    savedHooks_ = VM_Hooks;
-    savedSuppressed_ = VM_ErrorsSuppressed;
-    VM_ErrorsSuppressed = false;
-    VM_Hooks.fatalError = [](const char* message) { Faults().push_back(message); };
-    VM_Hooks.scriptCode = [](int32_t index, CCode** code, uint32_t* codeWord) {
-      if (index < 0 || size_t(index) >= Scripts().size()) return false;
-      *code = Scripts()[size_t(index)];
-      *codeWord = 0;
-      return true;
-    };
-    VM_Hooks.scriptCount = [] { return int32_t(Scripts().size()); };
-    Faults().clear();
-    Scripts().clear();
-    ownsBuiltinVariables_ = BuiltinVariable_Count() == 0;
-    if (ownsBuiltinVariables_) BuiltinVariable_Init();
-  }
-  void TearDown() override {
-    for (CCode* code : codes_) delete code;
-    Scripts().clear();
-    VM_Hooks = savedHooks_;
-    VM_ErrorsSuppressed = savedSuppressed_;
-    VM_EvaluationError = false;
-    if (ownsBuiltinVariables_) BuiltinVariable_Free();
-    Argument_Values = nullptr;
-    Argument_Count = 0;
-    ScriptWorldTest::TearDown();
-  }
-
-  static std::vector<std::string>& Faults() {
-    static std::vector<std::string> faults;
-    return faults;
-  }
-  static std::vector<CCode*>& Scripts() {
-    static std::vector<CCode*> scripts;
-    return scripts;
-  }
-
-  // A code entry running the program, with declared arguments and locals.
-  CCode* Code(const std::string& program, int32_t declaredArgs = 0, int32_t locals = 0) {
-    const std::vector<uint8_t> bytes = vmtest::Assemble(program);
-    CCode* code = new CCode(0, 0);
-    code->m_bytecode = VMBuffer_Create("test_code", bytes.data(), uint32_t(bytes.size()), locals, declaredArgs, true);
-    codes_.push_back(code);
-    return code;
-  }
-  // Adds a script (index = its position) running the program.
-  int32_t Script(const std::string& program, int32_t declaredArgs = 0, int32_t locals = 0) {
-    Scripts().push_back(Code(program, declaredArgs, locals));
-    return int32_t(Scripts().size() - 1);
-  }
-
-  CValue Run(CCode* code, std::vector<CValue> args = {}, ZqrObjectBase* self = nullptr) {
-    CValue result;
-    VM_Execute(code, Script_Instance(self), Script_Instance(self), &result.v, nullptr, int32_t(args.size()),
-               args.empty() ? nullptr : reinterpret_cast<RValue*>(args.data()));
-    return result;
-  }
-
-  std::vector<CCode*> codes_;
-  VMHooks savedHooks_{};
-  bool savedSuppressed_ = false;
-  bool ownsBuiltinVariables_ = false;
-};
+using vmtest::VMExecuteTest;
 
 TEST_F(VMExecuteTest, LoopsWithBranchesOverLocals) {
   // sum = 0; i = 5; while (i > 0) { sum += i; i -= 1 } return sum

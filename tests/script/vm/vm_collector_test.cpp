@@ -1,0 +1,95 @@
+// Interpreted code under the collector's torture mode: the locals objects
+// of the running call and of its callers, and what they hold, survive
+// collections that a call made from the code runs; a throw that unwinds
+// frames leaves the owner stack as it was at the try.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/vm/VMExecute.h"
+#include "engine/value/FunctionObject.h"
+#include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/VariableNames.h"
+#include "tests/script/vm/vm_execute_fixture.h"
+#include "tests/support/whole_builtin_table.h"
+
+namespace vm_collector_test {
+
+class VMCollectorTest : public vmtest::VMExecuteTest {
+ protected:
+  void SetUp() override {
+    VMExecuteTest::SetUp();
+    builtins_ = new CWholeBuiltinTable;
+    // A function that runs a full cycle of torture collections.
+    CValue collect = CValue::Object(Function_NewNative(
+        [](RValue*, CInstance*, CInstance*, int32_t, RValue*) {
+          for (int32_t i = 0; i < 16; ++i) GC_SafePoint();
+        },
+        0, false));
+    GlobalStruct->SetNamedValue("vm_gc_collect", &collect.v, RVALUE_FLAG_ALL_PROPERTIES);
+    GC_SetTorture(true);
+  }
+  void TearDown() override {
+    GC_SetTorture(false);
+    Exception_ClearPending();
+    delete builtins_;
+    VMExecuteTest::TearDown();
+  }
+
+  static std::string Id(const char* name) { return std::to_string(BuiltinFunction_IndexOf(name)); }
+  static std::string Var(const char* name) { return std::to_string(Variable_IdForName(name)); }
+  static std::string Collect() {
+    return "pushi -1; conv.i.v; push.v -5 " + Var("vm_gc_collect") + "; callv.v 0; popz.v";
+  }
+  // local = new struct; local.x = value (the struct is held by the local only).
+  static std::string NewLocalStruct(const char* local, double value) {
+    return "call.i " + Id("@@NewObject@@") + " 0; pop.v.v -7 " + Var(local) + "; push.d " + std::to_string(value) +
+           "; conv.d.v; push.v -7 " + Var(local) + "; pop.v.v -9 " + Var("vm_gc_x");
+  }
+  static std::string ReadLocalMember(const char* local) {
+    return "push.v -7 " + Var(local) + "; push.v -9 " + Var("vm_gc_x");
+  }
+
+  CWholeBuiltinTable* builtins_ = nullptr;
+};
+
+TEST_F(VMCollectorTest, LocalsSurviveCollectionsDuringTheCode) {
+  const int32_t owners = GCOwnerStack_Count();
+  // The callee makes its own struct, collects, and adds it to its argument.
+  const int32_t callee =
+      Script(NewLocalStruct("vm_gc_inner", 2) + "; " + Collect() + "; " + ReadLocalMember("vm_gc_inner") +
+                 "; push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2) + "; add.v.v; ret.v",
+             1, 1);
+  // The caller's struct lives in its locals while the callee collects.
+  const CValue r = Run(Code(NewLocalStruct("vm_gc_outer", 40) + "; " + Collect() + "; " +
+                                ReadLocalMember("vm_gc_outer") + "; call.i " + std::to_string(100000 + callee) +
+                                " 1; " + ReadLocalMember("vm_gc_outer") + "; add.v.v; ret.v",
+                            0, 1));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 82.0);
+  EXPECT_EQ(GCOwnerStack_Count(), owners);
+}
+
+// A throw from a called script lands in the caller's catch: the callee's
+// locals leave the owner stack, the caller's stay until the code ends.
+TEST_F(VMCollectorTest, ACatchTrimsTheOwnerStack) {
+  const int32_t owners = GCOwnerStack_Count();
+  const int32_t thrower = Script(
+      NewLocalStruct("vm_gc_thrower", 1) + "; push.d 5; conv.d.v; call.i " + Id("@@throw@@") + " 1; popz.v; exit.e", 0,
+      1);
+  const CValue r =
+      Run(Code(NewLocalStruct("vm_gc_catcher", 30) + "; pushi -1; conv.i.v; pushi @catch; conv.i.v; " + "call.i " +
+                   Id("@@try_hook@@") + " 2; popz.v; call.i " + std::to_string(100000 + thrower) +
+                   " 0; popz.v; exit.e; catch: call.i " + Id("@@finish_catch@@") + " 0; popz.v; " + Collect() + "; " +
+                   ReadLocalMember("vm_gc_catcher") + "; add.v.v; ret.v",
+               0, 1));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 35.0);
+  EXPECT_EQ(GCOwnerStack_Count(), owners);
+}
+
+}  // namespace vm_collector_test

@@ -1,0 +1,204 @@
+// Try records in interpreted code: a value thrown in a try body reaches its
+// catch in the same call, from called scripts, from a built-in that raises,
+// and across a native call into a second interpreter; the stack, arguments,
+// self and with lists are as they were at the try.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/StackTrace.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/vm/VMExecute.h"
+#include "engine/script/vm/VMStackPool.h"
+#include "engine/script/vm/VMTry.h"
+#include "engine/value/FunctionObject.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/VariableNames.h"
+#include "tests/script/vm/vm_execute_fixture.h"
+#include "tests/support/whole_builtin_table.h"
+
+namespace vm_try_test {
+
+class VMTryTest : public vmtest::VMExecuteTest {
+ protected:
+  void SetUp() override {
+    VMExecuteTest::SetUp();
+    builtins_ = new CWholeBuiltinTable;
+  }
+  void TearDown() override {
+    EXPECT_FALSE(VM_Catch.pending);
+    EXPECT_FALSE(ExceptionUnwinding);
+    Exception_ClearPending();
+    delete builtins_;
+    VMExecuteTest::TearDown();
+  }
+
+  static std::string Id(const char* name) { return std::to_string(BuiltinFunction_IndexOf(name)); }
+  static std::string Throw(double value) {
+    return "push.d " + std::to_string(value) + "; conv.d.v; call.i " + Id("@@throw@@") + " 1; popz.v";
+  }
+  // try { body; return 0 } catch (e) { handler } with the thrown value on
+  // top when the handler starts (the catch already finished).
+  static std::string Try(const std::string& body, const std::string& handler) {
+    return "pushi -1; conv.i.v; pushi @catch; conv.i.v; call.i " + Id("@@try_hook@@") + " 2; popz.v; " + body +
+           "; call.i " + Id("@@try_unhook@@") + " 0; popz.v; push.d 0; conv.d.v; ret.v; catch: call.i " +
+           Id("@@finish_catch@@") + " 0; popz.v; " + handler;
+  }
+  static std::string Arg(int32_t n) {
+    return "push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2 + n);
+  }
+
+  CWholeBuiltinTable* builtins_ = nullptr;
+};
+
+// The thrown value lands on the catch's stack wherever the throw happens.
+TEST_F(VMTryTest, AThrowReachesTheCatch) {
+  const int32_t thrower = Script(Throw(7) + "; push.d 1; conv.d.v; ret.v");
+  // Recursion 3,000 deep before throwing grows the stack between the try
+  // and the throw.
+  const int32_t deep = Script(Arg(0) + "; pushi 0; conv.i.v; set.v.v <=; bf @more; " + Throw(9) + "; more: " + Arg(0) +
+                                  "; pushi 1; conv.i.v; sub.v.v; call.i 100001 1; ret.v",
+                              1);
+  ASSERT_EQ(deep, 1);
+  struct Case {
+    const char* name;
+    std::string body;
+    double thrown;
+  };
+  const Case cases[] = {
+      {"same call", Throw(5), 5},
+      {"called script", "push.d 3; conv.d.v; call.i " + std::to_string(100000 + thrower) + " 1; popz.v", 7},
+      {"deep recursion", "push.d 3000; conv.d.v; call.i " + std::to_string(100000 + deep) + " 1; popz.v", 9},
+  };
+  const int32_t inUse = VMStackPool_InUse();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The value under the try (11) is still there below the thrown one.
+    const CValue r = Run(Code("push.d 11; conv.d.v; " + Try(c.body, "add.v.v; ret.v")));
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    EXPECT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+    EXPECT_EQ(r.v.real, 11 + c.thrown);
+    EXPECT_EQ(VMStackPool_InUse(), inUse);
+    EXPECT_EQ(VM_CurrentContext, nullptr);
+  }
+}
+
+// A built-in that raises a script error inside the try: the error value is
+// caught (its message names the built-in) and the owner stack is as at the try.
+TEST_F(VMTryTest, AScriptErrorOfABuiltinIsCaught) {
+  const int32_t owners = GCOwnerStack_Count();
+  const std::string message = std::to_string(Variable_IdForName("message"));
+  const CValue r = Run(Code(
+      Try("call.i " + Id("abs") + " 0; popz.v", "pop.v.v -7 " + message + "; push.v -7 " + message + "; ret.v"), 0, 1));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(GCOwnerStack_Count(), owners);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_OBJECT);
+  const RValue* text = r.v.obj->FindNamedVariable("message");
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(RValue_StringText(text)).find("abs"), std::string::npos);
+}
+
+// After the body unhooks its record, a throw has no handler: it leaves the
+// interpreter as a script error and everything is returned.
+TEST_F(VMTryTest, AnUnhookedTryCatchesNothing) {
+  const int32_t inUse = VMStackPool_InUse();
+  const std::string unhooked = "pushi -1; conv.i.v; pushi @catch; conv.i.v; call.i " + Id("@@try_hook@@") +
+                               " 2; popz.v; call.i " + Id("@@try_unhook@@") + " 0; popz.v; " + Throw(4) +
+                               "; push.d 0; conv.d.v; ret.v; catch: ret.v";
+  const std::string text = MessageOf([&] { Run(Code(unhooked)); });
+  EXPECT_NE(text.find("Unable to find a handler for exception 4"), std::string::npos) << text;
+  EXPECT_EQ(VMStackPool_InUse(), inUse);
+  EXPECT_EQ(VM_CurrentContext, nullptr);
+  // A handler position that is no instruction start is refused.
+  Run(Code("pushi -1; conv.i.v; pushi 6; conv.i.v; call.i " + Id("@@try_hook@@") + " 2; popz.v; exit.e"));
+  ASSERT_EQ(Faults().size(), 1u);
+  EXPECT_NE(Faults()[0].find("is not an instruction"), std::string::npos) << Faults()[0];
+}
+
+// With only a finally position the dispatch lands there.
+TEST_F(VMTryTest, AFinallyOnlyRecordTakesTheThrow) {
+  const CValue r = Run(Code("pushi @fin; conv.i.v; pushi -1; conv.i.v; call.i " + Id("@@try_hook@@") + " 2; popz.v; " +
+                            Throw(6) + "; exit.e; fin: call.i " + Id("@@finish_catch@@") + " 0; popz.v; ret.v"));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(r.v.real, 6.0);
+}
+
+// A throw inside a with body caught outside it: self comes back and the
+// with list is freed (the sanitizer build sees a leak otherwise).
+TEST_F(VMTryTest, AThrowLeavesAWithBlock) {
+  std::vector<ZqrObjectBase*> found;
+  for (const char* name : {"vm_try_a", "vm_try_b", "vm_try_c"}) found.push_back(RootedStruct(name));
+  static std::vector<ZqrObjectBase*>* s_found;
+  s_found = &found;
+  VM_Hooks.withInstances = [](int32_t, void (*add)(CInstance*, void*), void* cookie) {
+    for (ZqrObjectBase* o : *s_found) add(Script_Instance(o), cookie);
+  };
+  ZqrObjectBase* caller = RootedStruct("vm_try_caller");
+  const CValue r = Run(Code(Try("pushi 7; pushenv @end; body: " + Throw(1) + "; end: popenv @body",
+                                "popz.v; call.i " + Id("@@This@@") + " 0; ret.v")),
+                       {}, caller);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_OBJECT);
+  EXPECT_EQ(r.v.obj, caller);
+}
+
+// interpreter -> native function -> interpreter: the inner throw (by
+// @@throw@@ or by a raising built-in) leaves the inner context and lands in
+// the outer one's catch.
+TEST_F(VMTryTest, AThrowCrossesANativeCall) {
+  static CCode* s_inner;
+  const NativeFunction runInner = [](RValue* result, CInstance* self, CInstance* other, int32_t, RValue*) {
+    VM_Execute(s_inner, self, other, result, nullptr, 0, nullptr);
+  };
+  CValue native = CValue::Object(Function_NewNative(runInner, 0, false));
+  GlobalStruct->SetNamedValue("vm_try_native", &native.v, RVALUE_FLAG_ALL_PROPERTIES);
+  const std::string callNative =
+      "pushi -1; conv.i.v; push.v -5 " + std::to_string(Variable_IdForName("vm_try_native")) + "; callv.v 0; popz.v";
+  const std::string inners[] = {Throw(3) + "; exit.e", "call.i " + Id("abs") + " 0; ret.v"};
+  const int32_t inUse = VMStackPool_InUse();
+  for (const std::string& inner : inners) {
+    SCOPED_TRACE(inner);
+    s_inner = Code(inner);
+    const CValue r = Run(Code(Try(callNative, "ret.v")));
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    EXPECT_NE(RValue_Kind(&r.v), VALUE_UNDEFINED);
+    EXPECT_EQ(VMStackPool_InUse(), inUse);
+    EXPECT_EQ(VM_CurrentContext, nullptr);
+  }
+}
+
+// interpreted -> interpreted -> native (a compiled frame) -> interpreted:
+// debug_get_callstack at the end of the chain sees every frame.
+TEST_F(VMTryTest, AMixedChainReportsEveryFrame) {
+  static CCode* s_inner;
+  s_inner = Code("call.i " + Id("debug_get_callstack") + " 0; ret.v");
+  s_inner->m_name = "vm_inner";
+  const NativeFunction compiled = [](RValue* result, CInstance* self, CInstance* other, int32_t, RValue*) {
+    StackTraceFrame frame{};
+    StackTrace_Push(&frame, "compiled_fn", 4);
+    VM_Execute(s_inner, self, other, result, nullptr, 0, nullptr);
+    StackTrace_Pop(&frame);
+  };
+  CValue native = CValue::Object(Function_NewNative(compiled, 0, false));
+  GlobalStruct->SetNamedValue("vm_try_compiled", &native.v, RVALUE_FLAG_ALL_PROPERTIES);
+  CCode* callee = Code("pushi -1; conv.i.v; push.v -5 " + std::to_string(Variable_IdForName("vm_try_compiled")) +
+                       "; callv.v 0; ret.v");
+  callee->m_name = "vm_callee";
+  Scripts().push_back(callee);
+  CCode* main = Code("call.i 100000 0; ret.v");
+  main->m_name = "vm_main";
+  const CValue r = Run(main);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_ARRAY);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i + 1 < r.v.arr->length; ++i) names.push_back(RValue_StringText(&r.v.arr->items[i]));
+  ASSERT_EQ(names.size(), 6u) << ::testing::PrintToString(names);
+  names.erase(names.begin() + 3);  // the callv's frame, named after the function object
+  EXPECT_EQ(names,
+            std::vector<std::string>({"debug_get_callstack", "vm_inner", "compiled_fn:5", "vm_callee", "vm_main"}));
+  EXPECT_EQ(StackTraceTop, nullptr);
+}
+
+}  // namespace vm_try_test
