@@ -10,6 +10,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetBuiltins.h"
 #include "engine/net/SocketTable.h"
+#include "engine/net/rollback/RollbackRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/BuiltinGroups.h"
@@ -20,6 +21,7 @@ void Net_Register() {
   registered = true;
   Data_Register();
   Run_Register();
+  Rollback_Register();
   FileGroup_Hooks.registerHttpBuiltins = &HttpBuiltins_Register;
   Async_Hooks.httpReapThreads = &Http_ReapThreads;
   Async_Hooks.httpStopWorkers = &Http_StopWorkers;
