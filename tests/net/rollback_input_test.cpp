@@ -180,6 +180,9 @@ TEST_F(RollbackInputTest, SamplingScalesPadValuesAndMasksTheWindowMouse) {
   EXPECT_EQ(Read(0, "lh"), -1.0);
   EXPECT_EQ(Read(0, "wx"), 7.0);
 
+  // Connection events would reach the asynchronous list: keep them here.
+  const GamepadHooks savedHooks = Gamepad_Hooks;
+  Gamepad_Hooks.queueConnectionEvent = [](const char*, int32_t) {};
   Gamepad_CreateSlots(0);
   GamepadDevice* pad = Gamepad_Slot(0);
   ASSERT_NE(pad, nullptr);
@@ -194,6 +197,7 @@ TEST_F(RollbackInputTest, SamplingScalesPadValuesAndMasksTheWindowMouse) {
   EXPECT_EQ(Read(0, "lh"), 0.0);
   EXPECT_EQ(Read(0, "face"), 1.0);
   Gamepad_End();
+  Gamepad_Hooks = savedHooks;
 }
 
 TEST_F(RollbackInputTest, PlayerOutOfRangeAndMockInputFollowsTheKeyboard) {
