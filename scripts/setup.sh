@@ -22,6 +22,7 @@ PACKAGES=(
   libssl-dev  # the WebSocket client's TLS
   iproute2  # network interface look-ups of the socket layer
   libbox2d-dev  # the physics library under the object area's physics layer
+  libimgui-dev  # the debug overlay's GUI (static library; its fonts use libstb)
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
 )
 

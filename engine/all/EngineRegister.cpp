@@ -11,6 +11,7 @@
 #include "engine/data/BufferIO.h"
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
+#include "engine/debug/DebugRegister.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/FontTable.h"
@@ -219,6 +220,7 @@ void Engine_Register() {
   Audio_Register();
   Sequence_Register();
   Net_Register();
+  Debug_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
   JoinWindowAndGraphics();
   JoinVideoAndSurfaces();

@@ -10,6 +10,7 @@
 #include "engine/data/DsBuiltins.h"
 #include "engine/data/DsCore.h"
 #include "engine/data/DsGrid.h"
+#include "engine/data/DsMap.h"
 #include "engine/data/DsText.h"
 #include "engine/data/FileBuiltins.h"
 #include "engine/data/FileRoots.h"
@@ -27,6 +28,7 @@
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
 
@@ -97,6 +99,12 @@ int32_t BufferRefLimit(uint32_t typeCode) { return typeCode == BUFFER_REF_TYPE ?
 // event_perform_async: the script's own map and number.
 void QueueScriptEvent(int32_t eventNumber, int32_t map) { Async_QueueEvent(map, eventNumber); }
 
+// Native libraries load only from inside the program folder.
+bool ExtensionProgramFile(const char* name, char* out, std::size_t room) {
+  if (!LoadSave_FileExists(name) || LoadSave_BundlePath(out, room, name) != 0) return false;
+  return FilePath_IsInside(out, LoadSave_ProgramDirectory());
+}
+
 }  // namespace
 
 void Data_Register() {
@@ -114,6 +122,12 @@ void Data_Register() {
   if (CoreBuiltins_Hooks.handleLimit == nullptr) CoreBuiltins_Hooks.handleLimit = &BufferRefLimit;
   GameOptions_Hooks.setUnrestrictedFileAccess = &LoadSave_SetUnrestrictedAccess;
   Misc_Hooks.asyncQueueEvent = &QueueScriptEvent;
+  Extension_Hooks.programFile = &ExtensionProgramFile;
+  Data_ProvideRunnerInterface();
+  Extension_Hooks.registerCallbacks[0] = reinterpret_cast<void*>(&Async_QueueEvent);
+  Extension_Hooks.registerCallbacks[1] = reinterpret_cast<void*>(&DsMap_CreateWithValues);
+  Extension_Hooks.registerCallbacks[2] = reinterpret_cast<void*>(&DsMap_AddReal);
+  Extension_Hooks.registerCallbacks[3] = reinterpret_cast<void*>(&DsMap_AddString);
   BuiltinVariable_Hooks.asyncLoad = &Async_CurrentMap;
   DsCore_Hooks.resetAsyncLoad = &Async_ResetCurrentMap;
   BuiltinGroup_Install(BUILTIN_GROUP_DS, &DS_RegisterBuiltins);

@@ -4,6 +4,8 @@
 #pragma once
 
 void Data_Register();
+// Adds the data area's entries to the runner-interface table (Data_Register does).
+void Data_ProvideRunnerInterface();
 
 // The HTTP built-ins close the file group's list; the net area registers
 // them through this hook. Without it their names are registered as

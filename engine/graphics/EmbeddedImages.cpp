@@ -1,15 +1,19 @@
 // The program's embedded image table: a count, count {byte size, offset}
 // pairs, then the images, in one block built once and never freed. Images
 // 0-14 are 64 x 64 "RAW " RGBA8 (1-14 the particle shapes in shape order, 0
-// unused), 15 a 256 x 128 "RAW " RGBA8 overlay texture and 16 a 64 x 64 RGBA
-// PNG particle glow; every picture is drawn here by our own formulas. Textures made from the table point into
-// it, so the block must outlive every texture (it is static).
+// unused), 15 the debug text's 256 x 128 font picture (a PNG, DebugFontPicture)
+// and 16 a 64 x 64 RGBA PNG particle glow; the particle pictures are drawn
+// here by our own formulas. Textures made from the table point into it, so
+// the block must outlive every texture (it is static) and is registered as
+// the image block the moment it exists.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/DebugFontPicture.h"
 #include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/ImageBlock.h"
 
 namespace {
 
@@ -161,16 +165,7 @@ std::vector<uint8_t> RawImage(int32_t width, int32_t height, int32_t shape) {
   PutU32(out, uint32_t(height));
   PutU32(out, 4);
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      if (shape >= 0) {
-        out.insert(out.end(), {0xFF, 0xFF, 0xFF, ImageAlpha(shape, x, y)});
-      } else {
-        // The overlay texture: a light grid on dark grey.
-        const bool line = x % 16 == 0 || y % 16 == 0;
-        const uint8_t g = line ? 0xC0 : 0x30;
-        out.insert(out.end(), {g, g, g, 0xFF});
-      }
-    }
+    for (int32_t x = 0; x < width; ++x) out.insert(out.end(), {0xFF, 0xFF, 0xFF, ImageAlpha(shape, x, y)});
   }
   return out;
 }
@@ -224,7 +219,7 @@ const std::vector<uint8_t>& Table() {
   static const std::vector<uint8_t> table = [] {
     std::vector<std::vector<uint8_t>> images;
     for (int32_t k = 0; k < 15; ++k) images.push_back(RawImage(64, 64, k));
-    images.push_back(RawImage(256, 128, -1));
+    images.emplace_back(kDebugFontPng, kDebugFontPng + kDebugFontPngSize);
     images.push_back(PngImage());
     std::vector<uint8_t> out;
     PutU32(out, kEmbeddedCount);
@@ -237,6 +232,8 @@ const std::vector<uint8_t>& Table() {
     for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
     return out;
   }();
+  static const bool registered = (ImageBlock_Register(table.data()), true);
+  (void)registered;
   return table;
 }
 
@@ -245,9 +242,8 @@ const std::vector<uint8_t>& Table() {
 int32_t EmbeddedImage_Count() { return kEmbeddedCount; }
 
 bool EmbeddedImage_Contains(const void* pointer) {
-  const std::vector<uint8_t>& table = Table();
-  const auto* p = static_cast<const uint8_t*>(pointer);
-  return p != nullptr && p >= table.data() && p < table.data() + table.size();
+  Table();
+  return ImageBlock_Contains(pointer);
 }
 
 GPUTexture* EmbeddedImage_Load(int32_t n) {

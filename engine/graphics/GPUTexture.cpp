@@ -13,6 +13,7 @@
 
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsHooks.h"
+#include "engine/graphics/ImageBlock.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
@@ -751,7 +752,7 @@ void FreeD3DTexture(GPUTexture* t) {
     if (GR_StageTexture(stage) == t) GR_BindTextureStage(stage, nullptr, true);
   }
   ReleaseD3DTextureObjects(t);
-  if (t->image != nullptr && !GameData_PointerInImage(t->image) && !EmbeddedImage_Contains(t->image)) {
+  if (t->image != nullptr && !GameData_PointerInImage(t->image) && !ImageBlock_Contains(t->image)) {
     MemoryManager_Free(const_cast<uint8_t*>(t->image));
   }
   MemoryManager_Free(t->cpuCopy);

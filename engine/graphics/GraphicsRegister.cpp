@@ -9,6 +9,7 @@
 #include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
+#include "engine/graphics/Effects.h"
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GpuResources.h"
@@ -192,5 +193,6 @@ void Graphics_Register() {
     GR_Hooks.clearSavedWindowedSize = [] { GR_SetSavedWindowedSize(-1, -1); };
   }
   Fonts_Register();
+  Effects_Register();
   if (PlatformFunctions_Hooks.graphicsInfo == nullptr) PlatformFunctions_Hooks.graphicsInfo = GraphicsInfo;
 }

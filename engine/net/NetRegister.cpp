@@ -28,4 +28,5 @@ void Net_Register() {
   BuiltinGroup_Install(BUILTIN_GROUP_NETWORKING, &Network_InitFunctions);
   Run_Hooks.networkEvents = &Network_Update;
   Run_Hooks.networkShutdown = &Network_Shutdown;
+  Net_ProvideRunnerInterface();
 }

@@ -3,3 +3,5 @@
 #pragma once
 
 void Net_Register();
+// Adds the HTTP entries to the runner-interface table (Net_Register does).
+void Net_ProvideRunnerInterface();

@@ -5,13 +5,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "engine/platform/Backend.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/PlatformFile.h"
 
 #ifdef ENGINE_HAVE_SDL2
 #include <SDL.h>
@@ -275,16 +275,9 @@ bool DialogScript_Parse(const std::string& text, const char* name, std::string* 
 }
 
 bool DialogScript_LoadFromEnvironment(std::string* error) {
-  const char* path = std::getenv("ENGINE_DIALOG_SCRIPT");
-  if (path == nullptr || *path == '\0') return true;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = std::string(path) + ": cannot be read";
-    return false;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return DialogScript_Parse(text.str(), path, error);
+  std::string path, text;
+  if (!PlatformFile_ReadNamedByEnvironment("ENGINE_DIALOG_SCRIPT", &path, &text, error)) return false;
+  return path.empty() || DialogScript_Parse(text, path.c_str(), error);
 }
 
 void DialogScript_Clear() {

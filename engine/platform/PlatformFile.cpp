@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -116,6 +119,23 @@ bool PlatformFile_Remove(const char* path) {
 bool PlatformFile_Rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') return false;
   return rename(from, to) == 0;
+}
+
+bool PlatformFile_ReadNamedByEnvironment(const char* variable, std::string* path, std::string* text,
+                                         std::string* error) {
+  path->clear();
+  const char* named = std::getenv(variable);
+  if (named == nullptr || *named == '\0') return true;
+  *path = named;
+  std::ifstream file(named, std::ios::binary);
+  if (!file) {
+    *error = *path + ": cannot be read";
+    return false;
+  }
+  std::ostringstream all;
+  all << file.rdbuf();
+  *text = all.str();
+  return true;
 }
 
 bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t length) {

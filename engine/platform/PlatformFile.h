@@ -47,6 +47,11 @@ bool PlatformFile_Rename(const char* from, const char* to);
 // leaves the old file whole. False, with errno telling why, when any step
 // fails (a full device, a file-size limit, a folder that cannot be written).
 bool PlatformFile_WriteWholeFile(const char* path, const void* data, std::size_t length);
+// The file an environment variable names (the scripted backends' input):
+// true with an empty path when the variable is unset or empty; false with
+// "<path>: cannot be read" in error when the file cannot be read.
+bool PlatformFile_ReadNamedByEnvironment(const char* variable, std::string* path, std::string* text,
+                                         std::string* error);
 
 // The process's current directory without a final '/' ("/" for the root);
 // empty when it cannot be read.

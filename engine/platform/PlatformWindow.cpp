@@ -9,6 +9,8 @@
 #include "engine/platform/Backend.h"
 #include "engine/platform/PlatformWindow.h"
 
+#include "engine/platform/PlatformFile.h"
+
 CPlatformWindow::~CPlatformWindow() = default;
 
 namespace {
@@ -127,17 +129,11 @@ void CHeadlessWindow::Reset() {
 }
 
 bool CHeadlessWindow::LoadScriptFromEnvironment(std::string* error) {
-  const char* path = std::getenv("ENGINE_INPUT_SCRIPT");
-  if (path == nullptr || *path == '\0') return true;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = std::string(path) + ": cannot be read";
-    return false;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
+  std::string path, text;
+  if (!PlatformFile_ReadNamedByEnvironment("ENGINE_INPUT_SCRIPT", &path, &text, error)) return false;
+  if (path.empty()) return true;
   std::vector<InputScriptEvent> events;
-  if (!InputScript_Parse(text.str(), path, &events, error)) return false;
+  if (!InputScript_Parse(text, path.c_str(), &events, error)) return false;
   SetScript(std::move(events));
   return true;
 }

@@ -14,6 +14,7 @@
 #include "engine/object/physics/Physics.h"
 #include "engine/room/Background.h"
 #include "engine/room/LayerBuiltins.h"
+#include "engine/room/LayerEffects.h"
 #include "engine/room/Room.h"
 #include "engine/room/RoomBuiltins.h"
 #include "engine/room/RoomSwitch.h"
@@ -104,6 +105,7 @@ void ResourceGroupWithRooms() {
   if (g_resourceBeforeRooms) g_resourceBeforeRooms();
   RoomBuiltins_Bind();
   RoomInfo_Bind();
+  LayerEffectBuiltins_Bind();
 }
 
 // What the frame loop and the start sequence ask of rooms.

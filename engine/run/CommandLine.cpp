@@ -16,6 +16,7 @@
 #include "engine/run/RunServices.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 
@@ -218,13 +219,17 @@ void Apply() {
   Options_Headless = o.headless;
   Options_InAWindow = o.inAWindow;
   Options_WallpaperMode = o.wallpaper;
+  NativeCallsDisabled = o.ext;
   CommandLine_Given = {o.sleepMarginGiven, o.multiVB, o.noVB, o.manualVSync};
   if (o.multiVB) Graphics_SingleVertexBuffer = false;
   if (o.noVB) Graphics_NoVertexBuffer = true;
   if (o.manualVSync) Graphics_AlternateSync = true;
   if (o.sleepMarginGiven) Timing_SetSleepMargin(o.sleepMargin);
   if (o.outputDebugString) Console_SystemDebugOutput = true;
-  GameOptions_Settings.debugFlagWord = o.debugFlags;
+  // The overlay's two words start from the command line: "-debug" also
+  // starts the FPS window collapsed.
+  Debug_Overlay.flags = o.debugFlags;
+  Debug_Overlay.openWindows = o.debugMode ? DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_FPS : 0;
   if (o.debugMode && GameOptions_Hooks.enablePhysicsAssertReports) GameOptions_Hooks.enablePhysicsAssertReports();
   if (o.headless) GC_SetHeadless(true);
   if (!o.outputFile.empty()) Console_SetOutputFile(o.outputFile.c_str());

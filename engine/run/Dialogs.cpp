@@ -237,6 +237,17 @@ void FileDialogBuiltin(RValue* result, bool save, const char* filter, const char
   IO_Clear();
 }
 
+// get_string and get_integer: (prompt, default) in the input dialog, then
+// the input state cleared; false after Cancel.
+bool ModalInputBuiltin(const RValue* args, std::string* answer) {
+  const std::string prompt = ArgText(args, 0);
+  const std::string defaults = TextForm(&args[1]);
+  const std::string title = DialogTitle();
+  const bool ok = InputQuery_Modal(title.c_str(), prompt.c_str(), defaults.c_str(), answer);
+  IO_Clear();
+  return ok;
+}
+
 // The error dialog of the fatal-error path: Abort ends the game.
 bool ShowCodeErrorDialog(const char* text, bool allowContinue) {
   ErrorRecord record;
@@ -452,23 +463,14 @@ void F_DrawHighscore(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
 }
 
 void F_GetInteger(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const std::string prompt = ArgText(args, 0);
-  const std::string defaults = TextForm(&args[1]);
-  const std::string title = DialogTitle();
   std::string answer;
-  const bool ok = InputQuery_Modal(title.c_str(), prompt.c_str(), defaults.c_str(), &answer);
-  IO_Clear();
   // After Cancel the result stays as the call set it up.
-  if (ok) RValue_SetReal(result, LeadingNumber(answer));
+  if (ModalInputBuiltin(args, &answer)) RValue_SetReal(result, LeadingNumber(answer));
 }
 
 void F_GetString(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const std::string prompt = ArgText(args, 0);
-  const std::string defaults = TextForm(&args[1]);
-  const std::string title = DialogTitle();
   std::string answer;
-  const bool ok = InputQuery_Modal(title.c_str(), prompt.c_str(), defaults.c_str(), &answer);
-  IO_Clear();
+  const bool ok = ModalInputBuiltin(args, &answer);
   RValue_AssignString(result, ok ? answer.c_str() : "");
 }
 

@@ -39,6 +39,21 @@ uint64_t Frame_QuitAfter = 0;
 
 namespace {
 
+// Colours of the frame-time bars and the profiler marker of the frame wait.
+constexpr uint32_t kFrameBar_Wait = 0xff804040u;
+constexpr uint32_t kFrameBar_GC = 0xffff0000u;
+constexpr uint32_t kFrameBar_IO = 0xff00ff00u;
+constexpr uint32_t kFrameBar_Update = 0xff0000ffu;
+constexpr uint32_t kFrameBar_Draw = 0xff00ffffu;
+constexpr int32_t kFrameMarker_RoomSpeedSync = 20;
+
+void FrameBar(uint32_t colour, const char* label) {
+  if (Run_Hooks.timingBegin) Run_Hooks.timingBegin(colour, label);
+}
+void FrameBarEnd() {
+  if (Run_Hooks.timingEnd) Run_Hooks.timingEnd();
+}
+
 GameClock g_clock;
 // The context a replacement step receives: the step pieces need none of
 // their own, so it is the frame timing the pieces update.
@@ -228,6 +243,8 @@ int32_t MainLoop_RunFrame() {
   t.reportedFps = setting > 0.0 ? int32_t(GameClock_GetFPS(clock)) : 60;
 
   const FrameWait plan = Frame_ComputeWait(setting, now - t.frameStart, Display_Timing);
+  if (h.timingBegin) h.timingBegin(kFrameBar_Wait, "TimingWait");
+  if (h.profilerMarkerBegin) h.profilerMarkerBegin(kFrameMarker_RoomSpeedSync);
   if (Display_Timing.frameWaitEnabled && Display_Timing.timingMethod != 2) {
     Display_Timing.presentInterval = plan.presentInterval;
     int64_t left = plan.wait;
@@ -235,6 +252,8 @@ int32_t MainLoop_RunFrame() {
     if (left > 0) left = DeferredDelete_Run(left);
     Timing_Sleep(left, true);
   }
+  if (h.profilerMarkerEnd) h.profilerMarkerEnd();
+  if (h.timingEnd) h.timingEnd();
   if (!Runner_Running) {
     if (h.profilerFrameEnd) h.profilerFrameEnd();
     return 60;
@@ -259,7 +278,9 @@ int32_t MainLoop_RunFrame() {
     if (!Runner_WaitForDebugger) {
       if (h.windowResizeTick) h.windowResizeTick();
       if (h.startFrame) h.startFrame();
+      if (h.profilerStepBegin) h.profilerStepBegin();
       DoAStep();
+      if (h.profilerStepEnd) h.profilerStepEnd();
       ranStep = true;
       if (h.virtualKeysDraw) h.virtualKeysDraw();
       if (h.endFrame) h.endFrame(Run_NewRoom < 0 && Runner_DrawEnabled);
@@ -325,14 +346,26 @@ void DoAStep() {
     Run_Hooks.replacementStep(g_stepContext);
     return;
   }
+  // An empty "Garbage Collector" bar marks the step's start; the collection
+  // at its end gets the real one.
+  FrameBar(kFrameBar_GC, "Garbage Collector");
+  FrameBarEnd();
   DoAStep_GC();
+  FrameBar(kFrameBar_IO, "IO&Zelvon");
   DoAStep_IO();
+  FrameBarEnd();
   // A game that freezes while inactive only reads its input until the focus returns.
   if (GameOptions_Settings.freezeWhenInactive && Run_Hooks.windowHasFocus && !Run_Hooks.windowHasFocus()) return;
+  FrameBar(kFrameBar_Update, "Update");
   Frame_Update();
+  FrameBarEnd();
   if (Run_NewRoom != ROOM_NONE) return;
+  FrameBar(kFrameBar_Draw, "Draw");
   DoAStep_Draw();
+  FrameBarEnd();
+  FrameBar(kFrameBar_GC, "Garbage Collector");
   DoAStep_EndGC();
+  FrameBarEnd();
 }
 
 void Frame_Update() {

@@ -139,6 +139,18 @@ struct RunHooks {
   // Frame.
   void (*profilerFrameBegin)();
   void (*profilerFrameEnd)();
+  // The profiler's nodes around the frame wait (an engine marker) and the
+  // step, and its shutdown after the input's; each entry checks itself
+  // whether the frame is being profiled.
+  void (*profilerMarkerBegin)(int32_t marker);
+  void (*profilerMarkerEnd)();
+  void (*profilerStepBegin)();
+  void (*profilerStepEnd)();
+  void (*profilerShutdown)();
+  // The debug overlay's frame-time bars (colour in the GUI's packed form:
+  // alpha, blue, green, red from the top byte down).
+  void (*timingBegin)(uint32_t colour, const char* label);
+  void (*timingEnd)();
   void (*audioTick)();
   int32_t (*jobsRunMain)(int64_t budget);  // filled by Run_Register
   void (*windowResizeTick)();

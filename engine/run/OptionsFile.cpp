@@ -6,6 +6,7 @@
 
 #include "engine/data/FileRoots.h"
 #include "engine/data/IniFile.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
 
 void OptionsIni_Read(IniFile* ini) {
@@ -26,7 +27,7 @@ void OptionsIni_Read(IniFile* ini) {
                                       s.orientPortraitFlipped);
   if (const char* v = ini->FindValue("DEFAULT", "Debug")) {
     if (OptionsIni_ParseDecimal(v) != 0) {
-      s.debugFlagWord = 0x40000002u;
+      Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_FPS;
       if (GameOptions_Hooks.enablePhysicsAssertReports) GameOptions_Hooks.enablePhysicsAssertReports();
     }
   }

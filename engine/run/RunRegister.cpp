@@ -37,6 +37,8 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/extensions/Extension.h"
+#include "engine/script/extensions/RunnerInterface.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
 
@@ -112,6 +114,12 @@ void Run_Register() {
 
   // The frame loop, its clock and the new-room value.
   RunHooks_InstallDefaults(&Run_Hooks);
+  Run_Hooks.extensionInitialize = &Extension_Initialize;
+  Run_Hooks.extensionFinalize = &Extension_Finalize;
+  RunnerInterface_AddFiller([](ZqrRunnerInterface* t) { t->SaveArea_GetDirectory = &SaveArea_GetDirectory; });
+  RunServices_Hooks.preGraphicsInit = [](const char* file, const char* arg) {
+    return Extension_PreGraphicsInit(file, "PreGraphicsInitialisation", arg);
+  };
   // The window, its messages, the splash and keyboard and mouse input.
   Window_InstallRunHooks();
   if (Run_Hooks.gameLoadApply == nullptr) Run_Hooks.gameLoadApply = [] { GameSave_Apply(); };

@@ -461,6 +461,7 @@ void Game_End() {
 
 void Runner_LeaveLoop() {
   if (Run_Hooks.ioEnd) Run_Hooks.ioEnd();
+  if (Run_Hooks.profilerShutdown) Run_Hooks.profilerShutdown();
 }
 
 void Runner_Shutdown() {

@@ -11,6 +11,7 @@
 #include "engine/script/builtins/CoreGroup.h"
 #include "engine/script/builtins/MiscGroup.h"
 #include "engine/script/builtins/ResourceGroup.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/script/vm/VMContext.h"
 #include "engine/value/ValueRegister.h"
 
@@ -24,6 +25,7 @@ void Script_Register() {
   ScriptError_InstallReporter();
   BuiltinTable_InstallHooks();
   VM_InstallHooks();
+  Extension_InstallHooks();
   BuiltinGroup_Install(BUILTIN_GROUP_MATH, &CoreGroup_Register);
   BuiltinGroup_Install(BUILTIN_GROUP_RESOURCE, &Resource_RegisterBuiltins);
   BuiltinGroup_Install(BUILTIN_GROUP_MISC, &MiscFunctions_Register);

@@ -295,7 +295,25 @@ void CSkeletonResource::Destroy() {
   }
 }
 
+void SkeletonResource_UseEngineMemory() {
+  Skel_Hooks.allocate = [](size_t size, const char* file, int line) {
+    return MemoryManager_Allocate(size, file, line, false);
+  };
+  Skel_Hooks.release = &MemoryManager_Free;
+  Skel_Hooks.reallocate = &MemoryManager_Reallocate;
+}
+
+SkelSkeletonData* SkeletonResource_ReadSkeletonText(SkelAtlas* atlas, const char* json, std::size_t length,
+                                                    std::string* error) {
+  char text[512] = {};
+  SkelSkeletonData* data = Skel_SkeletonJson_Read(atlas, json, length, text, sizeof text);
+  if (data == nullptr) *error = text;
+  return data;
+}
+
 void SkeletonResource_InstallHooks() {
+  SkeletonResource_UseEngineMemory();
+  SkeletonResource_Hooks.readSkeletonData = &SkeletonResource_ReadSkeletonText;
   Skel_AtlasHooks.createPage = &CreatePageTexture;
   Skel_AtlasHooks.disposePage = &DisposePageTexture;
   Sprite_Hooks.skeletonLoad = &LoadSkeletonPayload;

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/sprite/skeletal/Skeletal.h"
 
+class CInstance;
+class CSkeletonAnimState;
 class CSprite;
 struct SpriteLoadRequest;
 struct TexturePageEntry;
@@ -25,14 +28,17 @@ struct SkeletonTextureRecord {
   bool keep = false;   // disposing the page leaves the texture
 };
 
-// The skeleton reader belongs to the skeletal runtime; until it reads
-// skeleton texts, a resource has an atlas and no skeleton data.
+// The skeleton reader: registration fills it with the skeletal runtime's
+// reader; tests put fakes in it. Empty, a resource has an atlas and no
+// skeleton data.
 struct SkeletonResourceHooks {
   // Skeleton data from the JSON text with attachments from the atlas; null
   // with the reason in *error.
   SkelSkeletonData* (*readSkeletonData)(SkelAtlas* atlas, const char* json, std::size_t length, std::string* error);
 };
 extern SkeletonResourceHooks SkeletonResource_Hooks;
+
+enum class SkeletonNameKind { Animations, Bones, Skins, Slots };
 
 class CSkeletonResource {
  public:
@@ -60,6 +66,34 @@ class CSkeletonResource {
   // textures made for file pages).
   void Destroy();
 
+  // ---- drawing (SkeletonDraw.cpp): angles in degrees, colour 0xBBGGRR ----
+  // A posed skeleton into the batch, slot by slot in draw order, turned by angle about (cx, cy).
+  void RenderSkeleton(SkelSkeleton* skeleton, uint32_t colour, float alpha, float angle, float cx, float cy);
+  // The skeletal branch of sprite drawing: the current skeleton instance's own state, else a temporary one.
+  void DrawForSprite(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                     float alpha, const CSprite* sprite);
+  void DrawSkeleton(const char* animation, const char* skin, float frame, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha, CInstance* instance,
+                    const CSprite* sprite);
+  void DrawSkeletonTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
+                        float yscale, float angle, uint32_t colour, float alpha);
+  void DrawSkeletonInstance(const CSkeletonAnimState* source, const char* animation, const char* skin, float frame,
+                            float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  // The colour argument is not used: the lines take the current drawing colour.
+  void DrawSkeletonCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
+                             float angle, uint32_t colour, const CSprite* sprite);
+  // Names of the slots whose unrotated attachments hold the point, top-most first, into a ds_list.
+  void FindSlotsAtPoint(CInstance* instance, const char* animation, const char* skin, float frame, float x, float y,
+                        float xscale, float yscale, float angle, float px, float py, int32_t list);
+
+  // ---- queries (SkeletonCollision.cpp) ----
+  void GetSlotData(int32_t list) const;
+  void ListNames(int32_t list, SkeletonNameKind kind) const;
+  std::vector<std::string> GetSlotAttachmentNames(const char* slot) const;  // byte order, each once
+  int32_t GetAtlasTextureId(int32_t page) const;
+  int32_t GetAtlasPageCount() const;
+  bool IsPremultiplied() const { return premultiplied; }
+
   SkelSkeletonData* data = nullptr;
   SkelAtlas* atlas = nullptr;
   SkelSkeletonClipping* clipper = nullptr;
@@ -77,5 +111,22 @@ class CSkeletonResource {
 bool SkeletonResource_ParseForRequest(CSkeletonResource* resource, SpriteLoadRequest* request, const char* atlasText,
                                       std::size_t atlasLength, const char* json, std::size_t jsonLength);
 
-// The atlas page hooks and the sprite loader's kind-2 payload hook.
+// Outlines of bounding polygons and their box, in the current drawing colour.
+void Skeleton_DrawBounds(const SkelSkeletonBounds* bounds);
+void Skeleton_DrawBoundsLine(float x1, float y1, float x2, float y2);
+// The box (left, top, right, bottom; whole numbers) of what a fresh state of the sprite shows in its current pose,
+// else at the start of the first animation that shows anything; false when nothing is ever shown.
+bool Skeleton_GetSpriteBounds(const CSprite* sprite, float box[4]);
+// The resource of a skeletal sprite, or null.
+CSkeletonResource* Skeleton_SpriteResource(const CSprite* sprite);
+
+// The atlas page hooks, the skeleton text reader and the sprite loader's
+// kind-2 payload hook.
 void SkeletonResource_InstallHooks();
+// Points the skeletal runtime's blocks at the memory manager. Called before
+// any skeleton exists (registration, and each time the sprite table starts
+// empty), so no block crosses from one allocator to the other.
+void SkeletonResource_UseEngineMemory();
+// The skeleton reader of the resource hooks: the skeletal runtime's JSON reader.
+SkelSkeletonData* SkeletonResource_ReadSkeletonText(SkelAtlas* atlas, const char* json, std::size_t length,
+                                                    std::string* error);

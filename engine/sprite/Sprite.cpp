@@ -16,6 +16,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Bitmap.h"
+#include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/SpriteInternal.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
@@ -412,7 +413,10 @@ void CSprite::ComputeCullRadius() {
 
 // ---- table ------------------------------------------------------------------------------
 
-void Sprite_Init() { EmptyTable(); }
+void Sprite_Init() {
+  EmptyTable();
+  SkeletonResource_UseEngineMemory();
+}
 
 bool Sprite_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   DataFileChunk c(chunk, size, image);

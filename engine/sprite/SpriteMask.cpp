@@ -12,6 +12,7 @@
 #include "engine/object/Collision.h"
 #include "engine/sprite/Bitmap.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/SpriteInternal.h"
 
 namespace {
@@ -59,6 +60,13 @@ void CSprite::ComputeBoundingBox() {
       bboxLeft = bboxTop = 0.0f;
       bboxRight = float(width - 1);
       bboxBottom = float(height - 1);
+    } else if (float box[4]; Skeleton_GetSpriteBounds(this, box)) {
+      // Top and bottom are screen rows: with the skeleton's y axis up they are the negated extent.
+      const bool yDown = Skel_Bone_IsYDown();
+      bboxLeft = box[0];
+      bboxRight = box[2];
+      bboxTop = yDown ? box[1] : -box[3];
+      bboxBottom = yDown ? box[3] : -box[1];
     }
     return;
   }

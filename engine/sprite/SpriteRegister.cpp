@@ -17,6 +17,7 @@
 #include "engine/run/RunRegister.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
+#include "engine/sprite/SkeletonAnimState.h"
 #include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/SurfaceTextures.h"
 #include "engine/sprite/TextureGroupBuiltins.h"
@@ -24,7 +25,9 @@
 #include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteDraw.h"
+#include "engine/sprite/SpriteEffectTextures.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/value/Instance.h"
 
 namespace {
 
@@ -133,6 +136,8 @@ void Sprite_Register() {
   SurfaceTextures_InstallHooks();
   Sprites_InstallHooks();
   SkeletonResource_InstallHooks();
+  SkeletonAnimState_InstallHooks();
+  SkeletonBuiltins_Install();
   SpriteParticleFrames_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
@@ -143,4 +148,5 @@ void Sprite_Register() {
   FontTextures_InstallHooks();
   SpriteDraw_InstallHooks();
   FillRoomRenderHooks();
+  SpriteEffectTextures_InstallHooks();
 }

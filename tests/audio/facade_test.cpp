@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioHost.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "facade_fixture.h"
 #include "tests/support/builtin_call.h"
@@ -131,13 +132,13 @@ TEST_F(FacadeResultTest, TheOptionsChunkSetsTheErrorMode) {
 }
 
 TEST_F(FacadeResultTest, DebugSetsTheFlagWordExactly) {
-  const uint32_t saved = GameOptions_Settings.debugFlagWord;
-  GameOptions_Settings.debugFlagWord = 0x40000002u;
+  const uint32_t saved = Debug_Overlay.flags;
+  Debug_Overlay.flags = 0x40000002u;
   CallBuiltin("audio_debug", {true});
-  EXPECT_EQ(GameOptions_Settings.debugFlagWord, 0x40000010u);
+  EXPECT_EQ(Debug_Overlay.flags, 0x40000010u);
   CallBuiltin("audio_debug", {false});
-  EXPECT_EQ(GameOptions_Settings.debugFlagWord, 0u);
-  GameOptions_Settings.debugFlagWord = saved;
+  EXPECT_EQ(Debug_Overlay.flags, 0u);
+  Debug_Overlay.flags = saved;
 }
 
 TEST_F(FacadeResultTest, RetiredNamesSaySoWithTheirOwnName) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/GpuState.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/object/EventDispatch.h"

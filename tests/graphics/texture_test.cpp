@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/DebugFontPicture.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/platform/Console.h"
@@ -554,11 +555,15 @@ TEST_F(TextureTest, EmbeddedImagesHaveTheStatedFormats) {
   EXPECT_EQ(shape->width, 64);
   EXPECT_EQ(shape->imageSize, 16400u);
   EXPECT_TRUE(EmbeddedImage_Contains(shape->image));
+  // Image 15, the debug text's font picture, is a PNG.
+  FakeDecoder::width = 256;
+  FakeDecoder::height = 128;
   GPUTexture* overlay = EmbeddedImage_Load(15);
   ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(overlay->width, 256);
   EXPECT_EQ(overlay->height, 128);
-  EXPECT_EQ(overlay->imageSize, 131088u);
+  EXPECT_EQ(overlay->imageSize, kDebugFontPngSize);
+  EXPECT_TRUE(EmbeddedImage_Contains(overlay->image));
   FakeDecoder::width = FakeDecoder::height = 64;
   GPUTexture* png = EmbeddedImage_Load(16);
   ASSERT_NE(png, nullptr);

@@ -13,7 +13,9 @@
 #include "engine/run/CommandLine.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/value/GC.h"
 
 namespace command_line_test {
@@ -22,14 +24,19 @@ namespace {
 
 class CommandLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { automatic_ = GC_IsAutomatic(); }
+  void SetUp() override {
+    automatic_ = GC_IsAutomatic();
+    overlay_ = Debug_Overlay;
+  }
   void TearDown() override {
     CommandLine_ResetAll();
     Options_Headless = false;
     Options_InAWindow = false;
     Options_WallpaperMode = false;
+    NativeCallsDisabled = false;
     CommandLine_Given = {};
     GameOptions_Settings = GameOptionSettings();
+    Debug_Overlay = overlay_;
     GC_SetHeadless(false);
     GC_SetAutomatic(automatic_);
     Console_ResetFiles();
@@ -41,6 +48,7 @@ class CommandLineTest : public ::testing::Test {
   }
 
   bool automatic_ = true;
+  DebugOverlayState overlay_ = Debug_Overlay;
   CConsoleCapture capture_;
 };
 
@@ -103,24 +111,27 @@ TEST_F(CommandLineTest, ArgumentsAndNumbers) {
 TEST_F(CommandLineTest, DebugOnlyWhileNoGameFileIsKnown) {
   CommandLine_Parse("x -debug");
   EXPECT_TRUE(CommandLine_Options.debugMode);
-  EXPECT_EQ(GameOptions_Settings.debugFlagWord, 0x40000002u);
+  EXPECT_EQ(Debug_Overlay.flags, 0x40000002u);
+  EXPECT_EQ(Debug_Overlay.openWindows, 0x40000002u);
 
   CommandLine_Parse("x -game a.win -debug");
   EXPECT_FALSE(CommandLine_Options.debugMode);
-  EXPECT_EQ(GameOptions_Settings.debugFlagWord, 0u);
+  EXPECT_EQ(Debug_Overlay.flags, 0u);
+  EXPECT_EQ(Debug_Overlay.openWindows, 0u);
 
   // data.win beside the program is known before the line is read.
   CommandLine_ResetAll();
   CommandLine_Options.gameFile = "/opt/data.win";
   CommandLine_Parse("x -debug -audiodebug");
   EXPECT_FALSE(CommandLine_Options.debugMode);
-  EXPECT_EQ(GameOptions_Settings.debugFlagWord, 0x40000010u);
+  EXPECT_EQ(Debug_Overlay.flags, 0x40000010u);
 }
 
 TEST_F(CommandLineTest, FlagsResetOnEachParsePathsStay) {
-  CommandLine_Parse("x -noaudio -headless -inawindow -output out.txt -game g.win");
+  CommandLine_Parse("x -noaudio -headless -inawindow -ext -output out.txt -game g.win");
   EXPECT_TRUE(Options_Headless);
   EXPECT_TRUE(Options_InAWindow);
+  EXPECT_TRUE(NativeCallsDisabled);  // "-ext" stops marshalled native calls
   EXPECT_TRUE(CommandLine_Options.minidump);  // "-headless" asks for it
   EXPECT_FALSE(GC_IsAutomatic());
   CommandLine_Parse("y");
@@ -128,6 +139,7 @@ TEST_F(CommandLineTest, FlagsResetOnEachParsePathsStay) {
   EXPECT_FALSE(CommandLine_Options.headless);
   EXPECT_FALSE(Options_Headless);
   EXPECT_FALSE(Options_InAWindow);
+  EXPECT_FALSE(NativeCallsDisabled);
   EXPECT_EQ(CommandLine_Options.gameFile, "g.win");
   EXPECT_EQ(CommandLine_Options.outputFile, "out.txt");
   EXPECT_EQ(Parameters(), std::vector<std::string>{"y"});

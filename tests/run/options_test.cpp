@@ -13,6 +13,7 @@
 #include "engine/platform/PlatformFile.h"
 #include "engine/run/OptionsFile.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "tests/script/datafile_fixture.h"
@@ -39,6 +40,7 @@ class OptionsTest : public DataFileTest {
   }
   // The hooks registration filled (the file-access option) stay in place.
   GameOptionsHooks saved{};
+  DebugOverlayState savedOverlay = Debug_Overlay;
 
   void TearDown() override {
     ArrayCopyOnWriteEnabled = true;
@@ -49,6 +51,7 @@ class OptionsTest : public DataFileTest {
     Options_WallpaperMode = false;
     GameOptions_Hooks = saved;
     GameOptions_Settings = GameOptionSettings();
+    Debug_Overlay = savedOverlay;
     DataFileTest::TearDown();
   }
 
@@ -222,7 +225,7 @@ TEST_F(OptionsTest, DefaultSectionOfOptionsIni) {
   EXPECT_TRUE(s.orientLandscapeFlipped);
   EXPECT_FALSE(s.orientPortrait);  // "true" is not "True"; its atoi is 0
   EXPECT_FALSE(s.orientPortraitFlipped);
-  EXPECT_EQ(s.debugFlagWord, 0x40000002u);
+  EXPECT_EQ(Debug_Overlay.flags, 0x40000002u);
   EXPECT_EQ(g_physicsReports, 1);
   EXPECT_TRUE(s.scriptTrace);
 
@@ -231,7 +234,7 @@ TEST_F(OptionsTest, DefaultSectionOfOptionsIni) {
   IniFile second;
   second.LoadFromString("[DEFAULT]\nDebug=0\nTrace=0\n");
   OptionsIni_Read(&second);
-  EXPECT_EQ(s.debugFlagWord, 0x40000002u);
+  EXPECT_EQ(Debug_Overlay.flags, 0x40000002u);
   EXPECT_FALSE(s.scriptTrace);
   EXPECT_TRUE(s.orientLandscape);
 

@@ -92,10 +92,11 @@ TEST_F(MiscBuiltinsTest, RegistrationOrder) {
   EXPECT_EQ(names[106], "game_set_speed");
   EXPECT_EQ(names[113], "extension_get_option_value");
   // Names whose bodies live in modules not built yet are placeholders.
-  for (const char* name : {"window_handle", "gif_open", "clipboard_get_text", "external_call"}) {
+  for (const char* name : {"window_handle", "gif_open", "clipboard_get_text"}) {
     EXPECT_TRUE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf(name))) << name;
   }
-  EXPECT_EQ(BuiltinFunction_PlaceholderCount(), 12);
+  EXPECT_FALSE(BuiltinFunction_IsPlaceholder(BuiltinFunction_IndexOf("external_call")));
+  EXPECT_EQ(BuiltinFunction_PlaceholderCount(), 9);
 
   // The flex-panel group goes first; external calls can be forbidden.
   BuiltinFunction_Free();

@@ -50,7 +50,7 @@ TEST(SkeletalBoundsTest, SegmentsAgainstConvexAndConcavePolygons) {
   };
   const SegmentCase cases[] = {
       {"through the square", &kSquare, -5, 5, 15, 5, true},
-      {"wholly inside the square", &kSquare, 1, 1, 2, 2, true},
+      {"wholly inside the square (no edge crossed)", &kSquare, 1, 1, 2, 2, false},
       {"beside the square", &kSquare, 11, 0, 11, 10, false},
       {"along the square's edge", &kSquare, 10, -5, 10, 15, true},
       {"down into the notch, stopping short", &kCup, 5, 11, 5, 4, false},

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Effects.h"
 #include "engine/graphics/FontTable.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
@@ -22,6 +23,7 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/SequenceLoad.h"
 #include "engine/sequence/SequenceManager.h"
@@ -31,6 +33,8 @@
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/GC.h"
+#include "tools/datafile/DataFileEffectWriter.h"
+#include "tools/datafile/DataFileExtensionWriter.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileSequenceWriter.h"
@@ -94,6 +98,35 @@ void Setup() {
   // Fonts: records, glyphs and kerning pairs are read for real.
   DataFile_SetChunkLoader(DataFile_Tag("FONT"), &Font_LoadChunk);
   GameData_Hooks.fontInit = &Font_Init;
+  // Extension packages: every record is checked for real. Their libraries
+  // are not loaded: a name from fuzzed bytes must never reach the loader.
+  GameData_Hooks.extensionLoadChunk = &Extension_LoadChunk;
+  GameData_Hooks.extensionLoadLibraries = nullptr;
+  // Effect descriptions: record offsets, names and the JSON texts.
+  DataFile_SetChunkLoader(DataFile_Tag("FEDS"), &FEDS_Load);
+}
+
+// Two packages (one of scripts), a function of 17 argument types, options of
+// every type and empty slots.
+void WriteExtensions(CDataFileWriter& w) {
+  DataFileExtFunctionDesc add{true, "ext_add", 3, 1, 2, "ext_add", {2, 2}};
+  DataFileExtFunctionDesc wide{true, "ext_wide", 7, 1, 1, "ext_wide", std::vector<int32_t>(17, 1)};
+  DataFileExtFunctionDesc gap;
+  gap.present = false;
+  DataFileExtPackageDesc native;
+  native.folder = "Native";
+  native.name = "PkgNative";
+  native.version = "1.0";
+  native.files = {{true, "native.so", "fin", "init", 1, {add, gap, wide}}, {true, "helpers", "", "", 2, {}}};
+  native.options = {{true, "Flag", "True", 0}, {true, "Count", "4", 1}, {true, "Title", "t", 2}, {false, "", "", 0}};
+  DataFileExtPackageDesc script;
+  script.folder = "Zelvon";
+  script.name = "PkgScript";
+  script.hasOptionList = false;
+  script.files = {{true, "script.qxl", "", "init_script", 2, {{true, "scr_only", 12, 2, 2, "", {}}}}};
+  DataFileExtPackageDesc absent;
+  absent.present = false;
+  DataFileWrite_EXTN(w, {native, absent, script});
 }
 
 // Fonts of both record layouts, with kerning pairs, a page entry and an empty slot.
@@ -328,23 +361,29 @@ std::vector<DataFileImage> Seeds() {
     for (const DataFileShaderDesc& sdf : DataFileSDFShaders()) shaders.push_back(sdf);
     DataFileWrite_SHDR(w, shaders);
     WriteFonts(w, version, pages);
+    DataFileWrite_FEDS(w, {{"tint", R"({"name":"tint","type":"filter","parameters":[{"name":"c","type":"float",
+                                "elements":4,"defaults":[1,0,0,1]},{"name":"t","type":"sampler","elements":1,
+                                "default":"spr_a","options":"repeat|filter"}]})"},
+                           {"effect_rain", R"({"name":"effect_rain","type":"effect"})"},
+                           {"none", "", false}});
     WriteRooms(w);
+    WriteExtensions(w);
     DataFileCurveDesc curve{
         true, "ac_shake", {{"x", 1, 8, {{0, 0, 0, 0, 0.1f, 0}, {1, 1, -0.1f, 0, 0, 0}}}, {"", 2, 4, {}}}};
     DataFileCurveDesc gap;
     gap.present = false;
     DataFileWrite_ACRV(w, {curve, gap, {true, "", {}}});
-    DataFileSequenceDesc absent;
-    absent.present = false;
-    DataFileWrite_SEQN(w, {SeedSequence(), absent});
+    DataFileSequenceDesc absentSequence;
+    absentSequence.present = false;
+    DataFileWrite_SEQN(w, {SeedSequence(), absentSequence});
     DataFileParticleEmitterDesc spark;
     spark.name = "spark";
     spark.size[0] = spark.size[1] = 8;
-    DataFileParticleEmitterDesc unnamed = spark, absent;
+    DataFileParticleEmitterDesc unnamed = spark, absentEmitter;
     unnamed.name.clear();
     unnamed.mode = 1;
-    absent.present = false;
-    DataFileWrite_PSEM(w, {spark, absent, unnamed});
+    absentEmitter.present = false;
+    DataFileWrite_PSEM(w, {spark, absentEmitter, unnamed});
     DataFileParticleSystemDesc fire{true, "ps_fire", 4, 4, 1, true, {0, 1, 2, 7}};
     DataFileParticleSystemDesc nameless{true, "", 0, 0, 0, false, {}};
     DataFileWrite_PSYS(w, {fire, {false, "", 0, 0, 0, false, {}}, nameless});
@@ -381,6 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (Wad_ProcessChunks(image.data(), n)) Script_Prepare();
   GameData_LoadDebugImage(image.data(), n);
+  Extension_FreeAll();
   Font_Shutdown();
   Sprite_FreeAll();
   Textures_FreeAll();
@@ -391,6 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnimCurveTable::Shutdown();
   ParticleAssets_Free();
   ParticleType_DestroyAll();
+  g_EffectsManager.ResetForTests();  // the descriptions live until the process ends
   GC_Collect(4);  // the curves it handed to the collector
   GameData_SetWalkImage(nullptr, 0);
   GameData_Free();

@@ -18,6 +18,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/run/CommandLine.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
@@ -389,7 +390,7 @@ void Audio_EngineSetFalloffModel(int32_t model) {
 bool Audio_EngineIsAvailable() {
   return AudioCall("Audio_EngineIsAvailable", 0, [](int32_t* out) { return ZqrAL_EngineIsAvailable(out); }) != 0;
 }
-void Audio_EngineDebug(bool on) { GameOptions_Settings.debugFlagWord = on ? 0x40000010u : 0u; }
+void Audio_EngineDebug(bool on) { Debug_Overlay.flags = on ? DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_AUDIO : 0u; }
 std::vector<ZqrALSourceDebugInfo> Audio_EngineGetDebugInfo() {
   std::vector<ZqrALSourceDebugInfo> records;
   const int32_t count = AudioCall("Audio_EngineGetDebugInfo", 0, [](int32_t* out) {

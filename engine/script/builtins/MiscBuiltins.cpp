@@ -102,7 +102,7 @@ tagIConsole* DebugConsole = &g_platformDebug;
 tagIConsole* Console_PlatformOutput() { return &g_platformOutput; }
 tagIConsole* Console_PlatformDebug() { return &g_platformDebug; }
 
-DebugOverlayState Debug_Overlay = {0, 0, 1.0f, 1.0f};
+DebugOverlayState Debug_Overlay = {0, 0, 1.0f, 0.8f};
 bool VM_BadRefsIgnore = false;
 bool Console_SystemDebugOutput = false;
 bool ErrorDialog_BreakOnError = false;
@@ -188,7 +188,7 @@ void F_ShowDebugOverlay(RValue*, CInstance*, CInstance*, int32_t argc, RValue* a
   }
   if (argc >= 2 && RValue_Kind(&args[1]) != VALUE_UNDEFINED) {
     if (ZqrGB(args, 1)) {
-      s.openWindows |= DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_FPS;
+      s.openWindows |= DEBUG_WINDOW_FPS;
     } else {
       s.openWindows &= ~DEBUG_WINDOW_FPS;
     }

@@ -29,17 +29,24 @@ tagIConsole* Console_PlatformDebug();
 
 // ---- debug switches ----------------------------------------------------------------
 
-// Debug flag word and open-window set of the overlay.
+// The overlay flag word: bit 30 shows the overlay, each tool window owns
+// one other bit, bit 7 draws the texture-group text on the screen. The
+// collapsed-flags word has the same layout (a set bit: that window is
+// collapsed); bit 30 is never a window bit there.
 constexpr uint32_t DEBUG_OVERLAY_SHOWN = 1u << 30;
 constexpr uint32_t DEBUG_WINDOW_FPS = 0x2;
 constexpr uint32_t DEBUG_WINDOW_LOG = 0x4;
 constexpr uint32_t DEBUG_WINDOW_AUDIO = 0x10;
+constexpr uint32_t DEBUG_TEXTUREGROUP_TEXT = 0x80;
 constexpr uint32_t DEBUG_WINDOW_DEBUGVIEW = 0x100;
-constexpr uint32_t DEBUG_WINDOW_TEXTURES = 0x1000;
+constexpr uint32_t DEBUG_WINDOW_MEMORY = 0x200;
+constexpr uint32_t DEBUG_WINDOW_TEXTURE = 0x400;
+constexpr uint32_t DEBUG_WINDOW_FLEXPANEL = 0x1000;
+constexpr uint32_t DEBUG_WINDOW_BITS = ~DEBUG_OVERLAY_SHOWN;
 
 struct DebugOverlayState {
-  uint32_t flags;        // bit 30 shown, bit 1 "FPS", bit 2 "Log"
-  uint32_t openWindows;  // one bit per window, and bit 30
+  uint32_t flags;        // the overlay flag word
+  uint32_t openWindows;  // the collapsed-flags word
   float scale;           // 0.5 to 4
   float alpha;           // window background, 0 to 1
 };

@@ -10,6 +10,7 @@
 #include "engine/script/builtins/DateBuiltins.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/extensions/ExternalCalls.h"
 #include "engine/script/vm/VMExecute.h"
 
 namespace {
@@ -21,9 +22,9 @@ const BuiltinListEntry kEvents[] = {
 };
 
 const BuiltinListEntry kExternal[] = {
-    {"external_define", nullptr, -1},
-    {"external_call", nullptr, -1},
-    {"external_free", nullptr, 1},
+    {"external_define", &F_ExternalDefine, -1},
+    {"external_call", &F_ExternalCall, -1},
+    {"external_free", &F_ExternalFree, 1},
 };
 
 const BuiltinListEntry kRest[] = {

@@ -51,7 +51,6 @@ struct GameOptionSettings {
   bool orientLandscapeFlipped = false;
   bool orientPortrait = false;
   bool orientPortraitFlipped = false;
-  uint32_t debugFlagWord = 0;  // the command line may have set it before
   bool scriptTrace = false;
 };
 extern GameOptionSettings GameOptions_Settings;

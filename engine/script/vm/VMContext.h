@@ -81,6 +81,11 @@ struct VMHooks {
   // The active instances a `with` target names (-3 all, an object index or
   // an instance id), passed to add in collection order. Empty: none.
   void (*withInstances)(int32_t target, void (*add)(CInstance* instance, void* cookie), void* cookie);
+  // The profiler's node around a built-in the interpreter calls (the end
+  // also runs when the built-in throws); each entry checks whether the
+  // frame is being profiled. Empty: not profiled.
+  void (*profileBuiltinBegin)(int32_t id);
+  void (*profileBuiltinEnd)();
 };
 extern VMHooks VM_Hooks;
 

@@ -15,6 +15,7 @@
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"
@@ -87,6 +88,19 @@ class CBuiltinTraceFrame {
 
 int32_t OperandId(const uint8_t* operand) { return VMStack_Read<int32_t>(operand); }
 
+// Closes the built-in's profiler node on every way out.
+class CBuiltinProfileScope {
+ public:
+  explicit CBuiltinProfileScope(int32_t id) {
+    if (VM_Hooks.profileBuiltinBegin) VM_Hooks.profileBuiltinBegin(id);
+  }
+  ~CBuiltinProfileScope() {
+    if (VM_Hooks.profileBuiltinEnd) VM_Hooks.profileBuiltinEnd();
+  }
+  CBuiltinProfileScope(const CBuiltinProfileScope&) = delete;
+  CBuiltinProfileScope& operator=(const CBuiltinProfileScope&) = delete;
+};
+
 uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, bool ownerEntry) {
   if (n < 0 || VM_PopsPastFrame(ctx, sp, uint32_t(n) * 16, "DoCall")) return sp;
   const BuiltinFunction* entry = BuiltinFunction_Entry(id);
@@ -98,6 +112,7 @@ uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, boo
   {
     CCallArguments args(sp, n);
     CBuiltinTraceFrame trace(BuiltinFunction_Name(entry));
+    CBuiltinProfileScope profile(id);
     if (ownerEntry) GCOwnerStack_Push(nullptr);
     try {
       BuiltinFunction_Invoke(id, &result, ctx->self, ctx->other, n, args.Values());

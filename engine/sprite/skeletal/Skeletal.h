@@ -443,7 +443,7 @@ void Skel_SkeletonBounds_Dispose(SkelSkeletonBounds* bounds);
 void Skel_SkeletonBounds_Update(SkelSkeletonBounds* bounds, const SkelSkeleton* skeleton, bool updateAabb);
 // The first bounding box whose polygon holds the point strictly inside (a point on an edge is outside), or null.
 SkelBoundingBoxAttachment* Skel_SkeletonBounds_ContainsPoint(const SkelSkeletonBounds* bounds, float x, float y);
-// The first bounding box whose polygon the segment touches: it meets an edge or lies inside; or null.
+// The first bounding box whose polygon edge the segment meets (a segment wholly inside meets none), or null.
 SkelBoundingBoxAttachment* Skel_SkeletonBounds_IntersectsSegment(const SkelSkeletonBounds* bounds, float x1, float y1,
                                                                  float x2, float y2);
 // Polygon tests on their own (vertices as x, y pairs, count in floats).
@@ -540,3 +540,10 @@ void Skel_RegionAttachment_SetRegion(SkelRegionAttachment* attachment, const Ske
 // Reads an atlas text (docs/skeletal-atlas.md). On any fault: null, no pages left behind (each created page is
 // disposed again), and the error text in error (cut to errorSize).
 SkelAtlas* Skel_Atlas_Read(const char* text, size_t length, void* rendererObject, char* error, size_t errorSize);
+
+// --- skeleton text ------------------------------------------------------------------------------------------------
+// Reads a skeleton text (docs/skeletal-json.md). Region and mesh attachments draw from the atlas region their path
+// names; without an atlas they are made with no region. On any fault: null, nothing left behind, and the error text
+// in error (cut to errorSize).
+SkelSkeletonData* Skel_SkeletonJson_Read(const SkelAtlas* atlas, const char* text, size_t length, char* error,
+                                         size_t errorSize);

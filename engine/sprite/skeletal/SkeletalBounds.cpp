@@ -48,8 +48,9 @@ bool Skel_Polygon_IntersectsSegment(const float* vertices, int32_t count, float 
                                vertices[2 * i + 1]))
       return true;
   }
-  // No edge met: the segment is wholly inside or wholly outside.
-  return Skel_Polygon_ContainsPoint(vertices, count, x1, y1);
+  // No edge met: the segment is wholly inside or wholly outside, and crosses nothing either way. Collision relies on
+  // it: a rectangle or polygon nested inside another without crossing it does not collide.
+  return false;
 }
 
 SkelSkeletonBounds* Skel_SkeletonBounds_Create() {
