@@ -33,6 +33,8 @@ class RollbackWriter {
   void PatchS32(size_t at, int32_t v) { std::memcpy(bytes_.data() + at, &v, 4); }
   size_t Position() const { return bytes_.size(); }
   std::vector<uint8_t>& Bytes() { return bytes_; }
+  // Empties the writer, keeping its storage for the next block.
+  void Clear() { bytes_.clear(); }
 
  private:
   std::vector<uint8_t> bytes_;

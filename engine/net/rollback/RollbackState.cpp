@@ -47,6 +47,14 @@ struct RollbackDepthGuard {
   int32_t* depth_;
 };
 
+// Keeps the collector's owner stack balanced when a read raises half-way.
+struct RollbackOwnerGuard {
+  explicit RollbackOwnerGuard(ZqrObjectBase* owner) { GCOwnerStack_Push(owner); }
+  ~RollbackOwnerGuard() { GCOwnerStack_Pop(1); }
+  RollbackOwnerGuard(const RollbackOwnerGuard&) = delete;
+  RollbackOwnerGuard& operator=(const RollbackOwnerGuard&) = delete;
+};
+
 bool RollbackTooDeep(int32_t depth) {
   if (depth <= ROLLBACK_MAX_DEPTH) return false;
   Error_Raise("Rollback state nests deeper than %d levels.", ROLLBACK_MAX_DEPTH);
@@ -290,12 +298,15 @@ bool RollbackDeserializer::ReadInstance(RollbackReader& r, CInstance* i, bool is
   uint32_t flags = 0;
   int32_t objectIndex = 0;
   if (!r.U32(&flags) || !r.S32(&objectIndex)) return false;
-  if (isNew) {
+  if (isNew && joinLists) {
     if (!Object_Exists(objectIndex)) {
       Error_Raise("Rollback state names object %d, which does not exist (malformed input?).", objectIndex);
       return false;
     }
-    i->SetObjectIndex(objectIndex, joinLists && !(flags & INSTANCE_DEACTIVATED));
+    i->SetObjectIndex(objectIndex, !(flags & INSTANCE_DEACTIVATED));
+  } else if (isNew) {
+    // Detached: the index alone, so the instance joins no list or tree.
+    i->m_objectIndex = objectIndex;
   }
   if ((i->m_instanceFlags & INSTANCE_DESTROY_DEFERRED) && !(flags & INSTANCE_DESTROY_DEFERRED) &&
       Instance_PendingManagedDestroys > 0)
@@ -465,7 +476,7 @@ bool RollbackDeserializer::ReadValue(RollbackReader& r, CInstance* current, ZqrO
       }
       CountedArray* array = out->arr;
       if (length > 0 && !Array_SetLength(array, length)) return false;
-      GCOwnerStack_Push(array->holder);
+      RollbackOwnerGuard owner(array->holder);
       bool ok = true;
       for (int32_t k = 0; k < length && ok; ++k) {
         RValue element;
@@ -478,7 +489,6 @@ bool RollbackDeserializer::ReadValue(RollbackReader& r, CInstance* current, ZqrO
         for (Pending& p : pending_)
           if (p.slot == &element) p.slot = ok ? &array->items[k] : nullptr;
       }
-      GCOwnerStack_Pop(1);
       return ok;
     }
     case VALUE_OBJECT:
@@ -556,9 +566,10 @@ bool RollbackDeserializer::ReadObjectReference(RollbackReader& r, CInstance* cur
             RValue_Free(&self);
             return false;
           }
-          GCOwnerStack_Push(out->obj);
-          RValue_Assign(&method->m_boundSelf, &self);
-          GCOwnerStack_Pop(1);
+          {
+            RollbackOwnerGuard owner(out->obj);
+            RValue_Assign(&method->m_boundSelf, &self);
+          }
           RValue_Free(&self);
         }
         return true;
@@ -815,7 +826,11 @@ void RollbackState_ReleaseDetached(std::vector<CInstance*>* instances) {
 // ---- whole states ----------------------------------------------------------------------------------
 
 bool RollbackState_Save(std::vector<uint8_t>* block, std::vector<int32_t>* idList) {
-  RollbackWriter w;
+  // One writer for every frame: its storage stays grown, and each state is
+  // copied out once into the caller's block.
+  static RollbackWriter scratch;
+  RollbackWriter& w = scratch;
+  w.Clear();
   w.U64(static_cast<uint64_t>(Rollback_GetFrame()));
   w.S32(Room_CurrentIndex());
   if (!RollbackState_WriteInstances(w, idList)) return false;
@@ -825,7 +840,7 @@ bool RollbackState_Save(std::vector<uint8_t>* block, std::vector<int32_t>* idLis
   w.Raw(random.words, sizeof(random.words));
   w.S32(static_cast<int32_t>(random.index));
   w.U32(random.seed);
-  *block = std::move(w.Bytes());
+  block->assign(w.Bytes().begin(), w.Bytes().end());
   return true;
 }
 
