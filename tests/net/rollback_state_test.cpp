@@ -8,7 +8,9 @@
 #include "engine/sequence/AnimCurve.h"
 #include "engine/sequence/SequenceBase.h"
 #include "engine/value/CountedArray.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "tests/net/rollback_fixture.h"
 #include "tests/support/error_text.h"
 
@@ -186,6 +188,40 @@ TEST_F(RollbackStateTest, SharedAndCyclicValuesComeBackSharedAndCurvesAsNewCurve
   RValue_Free(&loop);
   RValue_Free(&shared);
   AnimCurveTable::Shutdown();
+}
+
+TEST_F(RollbackStateTest, MethodsKeepTheirFunctionAndBoundSelf) {
+  CInstance* i = Make(0);
+  const int32_t abs = BuiltinFunction_IndexOf("abs");
+  ASSERT_GE(abs, 0);
+  RValue bound, unbound, owner, id;
+  bound.flags = unbound.flags = id.flags = 0;
+  RValue_InitUndefined(&bound);
+  RValue_InitUndefined(&unbound);
+  RValue_NewStruct(&owner);
+  RValue_InitRealFromInt(&id, abs);
+  RValue* args[2] = {&owner, &id};
+  BuiltinFunction_Call(i, i, &bound, 2, BuiltinFunction_IndexOf("method"), args);  // method(owner, abs)
+  Method_MakeUnbound(&unbound, abs, i, i);
+  ASSERT_EQ(RValue_Kind(&bound), VALUE_OBJECT);
+  ASSERT_NE(bound.obj, unbound.obj);
+  i->SetNamedValue("owner", &owner, RVALUE_FLAG_ALL_PROPERTIES);
+  i->SetNamedValue("bound", &bound, RVALUE_FLAG_ALL_PROPERTIES);
+  i->SetNamedValue("unbound", &unbound, RVALUE_FLAG_ALL_PROPERTIES);
+  Saved s = Save();
+  i->SetNamedReal("bound", 0.0, RVALUE_FLAG_ALL_PROPERTIES);
+  ASSERT_TRUE(LoadState(s));
+  RValue* b = Var(i, "bound");
+  RValue* u = Var(i, "unbound");
+  ASSERT_EQ(RValue_Kind(b), VALUE_OBJECT);
+  EXPECT_NE(b->obj, bound.obj);
+  EXPECT_EQ(Method_GetFunctionIndex(b), abs);
+  EXPECT_EQ(Method_GetFunctionIndex(u), abs);
+  const RValue& self = static_cast<CScriptRef*>(b->obj)->m_boundSelf;
+  ASSERT_EQ(RValue_Kind(&self), VALUE_OBJECT);
+  EXPECT_EQ(self.obj, Var(i, "owner")->obj);  // the saved struct, shared
+  const RValue& none = static_cast<CScriptRef*>(u->obj)->m_boundSelf;
+  EXPECT_FALSE(RValue_Kind(&none) == VALUE_OBJECT && none.obj != nullptr);
 }
 
 TEST_F(RollbackStateTest, SaveChangeLoadSaveGivesTheSameBytes) {

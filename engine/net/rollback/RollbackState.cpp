@@ -14,6 +14,7 @@
 #include "engine/object/ObjectType.h"
 #include "engine/room/Room.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/builtins/CoreGroup.h"
 #include "engine/sequence/AnimCurve.h"
@@ -63,6 +64,23 @@ bool RollbackTooDeep(int32_t depth) {
 
 bool RollbackIsManagedLive(const CInstance* i) {
   return (i->m_instanceFlags & INSTANCE_MANAGED) && !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_DEFERRED));
+}
+
+// A method of its own for a function, as `method` makes one bound to a
+// context: unbound methods are shared per function, so the bound self read
+// next must not be stored into one of those. The stand-in context is
+// replaced by the saved self.
+void RollbackMakeBoundMethod(RValue* out, int32_t functionId, CInstance* current) {
+  static const int32_t methodIndex = BuiltinFunction_IndexOf("method");
+  RValue_Free(out);
+  RValue_InitUndefined(out);
+  if (methodIndex < 0) return;
+  RValue args[2];
+  args[0].flags = args[1].flags = 0;
+  RValue_NewStruct(&args[0]);
+  RValue_InitRealFromInt(&args[1], functionId);
+  RValue* argv[2] = {&args[0], &args[1]};
+  BuiltinFunction_Call(current, current, out, 2, methodIndex, argv);
 }
 
 void RollbackStoreObject(ZqrObjectBase* container, RValue* out, ZqrObjectBase* object) {
@@ -550,15 +568,18 @@ bool RollbackDeserializer::ReadObjectReference(RollbackReader& r, CInstance* cur
       if (!r.S32(&refId)) return false;
       if (kind == OBJECT_KIND_METHOD) {
         int32_t functionId = 0, hasSelf = 0;
-        if (!r.S32(&functionId)) return false;
-        Method_MakeUnbound(out, functionId, current, current);
-        if (RValue_Kind(out) != VALUE_OBJECT || out->obj == nullptr) {
+        if (!r.S32(&functionId) || !r.S32(&hasSelf)) return false;
+        if (hasSelf != 0)
+          RollbackMakeBoundMethod(out, functionId, current);
+        else
+          Method_MakeUnbound(out, functionId, current, current);
+        if (RValue_Kind(out) != VALUE_OBJECT || out->obj == nullptr || out->obj->m_kind != OBJECT_KIND_METHOD) {
           Error_Raise("No idea how to create OBJECT_KIND=%d.", kind);
           return false;
         }
         if (container != nullptr) GC_WriteBarrier(container, out->obj);
+        // Entered before the self is read: the self may refer back to it.
         refs_[refId] = {kind, out->obj};
-        if (!r.S32(&hasSelf)) return false;
         if (hasSelf != 0) {
           auto* method = static_cast<CScriptRef*>(out->obj);
           RValue self;
