@@ -126,6 +126,30 @@ TEST_F(RollbackStateTest, VanishedInstanceIsRecreatedAndHandlesKeepTheOldId) {
   EXPECT_EQ(RValue_Kind(Var(holder, "list")), VALUE_UNDEFINED);
 }
 
+TEST_F(RollbackStateTest, FullLoadTranslatesHandlesThroughTheRecordOrder) {
+  CInstance* i = Make(0, 1.0f, 0.0f);
+  CInstance* j = Make(0, 2.0f, 0.0f);
+  RValue handle;
+  RValue_InitRef(&handle, REFTYPE_INSTANCE, j->m_id);
+  handle.flags = 0;
+  i->SetNamedValue("next", &handle, RVALUE_FLAG_ALL_PROPERTIES);
+  const int32_t oldJ = j->m_id;
+  Saved s = Save();
+  log_.clear();
+  ASSERT_TRUE(RollbackState_Load(s.block.data(), s.block.size(), nullptr));
+  EXPECT_TRUE(log_.empty());  // the old instances go without events
+  std::vector<CInstance*> live;
+  for (CInstance* k = room_->active.head; k; k = k->m_roomNext)
+    if (!(k->m_instanceFlags & INSTANCE_DESTROYED)) live.push_back(k);
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[0]->m_x, 1.0f);
+  EXPECT_EQ(live[1]->m_x, 2.0f);
+  EXPECT_NE(live[1]->m_id, oldJ);
+  RValue* next = Var(live[0], "next");
+  ASSERT_EQ(RValue_Kind(next), VALUE_REF);
+  EXPECT_EQ(RValue_RefIndex(next), live[1]->m_id);
+}
+
 TEST_F(RollbackStateTest, SharedAndCyclicValuesComeBackSharedAndCurvesAsNewCurves) {
   CInstance* i = Make(0);
   RValue st;
