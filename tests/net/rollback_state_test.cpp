@@ -285,16 +285,21 @@ TEST_F(RollbackStateTest, SaveChangeLoadSaveGivesTheSameBytes) {
   EXPECT_EQ(first.ids, second.ids);
 }
 
-TEST_F(RollbackStateTest, WriterRefusesVec3AndWritesAFreshBox) {
+TEST_F(RollbackStateTest, WriterRefusesVec3AndWritesAFreshBoxWithoutListBookkeeping) {
   CInstance* i = Make(0, 30.0f, 40.0f);
   i->RefreshBoundingBox(true);
   const float box[4] = {i->m_bbox[0], i->m_bbox[1], i->m_bbox[2], i->m_bbox[3]};
   i->m_bbox[0] = i->m_bbox[1] = i->m_bbox[2] = i->m_bbox[3] = -1234.0f;
   i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+  DepthList_Add(i);  // queued now, not when the state is loaded
   Saved s = Save();
+  DepthList_Clear();
   std::vector<CInstance*> d = Detached(s);
   ASSERT_EQ(d.size(), 1u);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(d[0]->m_bbox[k], box[k]) << k;
+  EXPECT_FALSE(d[0]->m_instanceFlags & (INSTANCE_IN_DEPTH_LIST | INSTANCE_BBOX_DIRTY));
+  ASSERT_TRUE(LoadState(s));
+  EXPECT_FALSE(i->m_instanceFlags & INSTANCE_IN_DEPTH_LIST);
 
   RValue v;
   v.flags = 0;

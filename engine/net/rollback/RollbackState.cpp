@@ -39,8 +39,12 @@ constexpr size_t kMinVariableBytes = 5;
 constexpr size_t kMinChannelBytes = 13;
 constexpr size_t kMinPointBytes = 24;
 
-// The variable bits of an instance that describe its place in the room, not its state.
-constexpr uint32_t kPlacementFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
+// Flag bits that record where the instance is listed (layer, collision
+// tree, the depth and activation queues) or whether it is gone, not its
+// state: never saved, and a load keeps the instance's own, so the flag and
+// the list it describes cannot disagree.
+constexpr uint32_t kPlacementFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_IN_DEPTH_LIST |
+                                     INSTANCE_TRACK_ACTIVATION | INSTANCE_DESTROYED;
 
 struct RollbackDepthGuard {
   explicit RollbackDepthGuard(int32_t* depth) : depth_(depth) { ++*depth_; }
