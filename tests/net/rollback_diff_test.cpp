@@ -7,8 +7,8 @@
 
 #include "engine/net/rollback/RollbackDiff.h"
 #include "engine/net/rollback/RollbackSummary.h"
-#include "engine/value/CountedArray.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/value/CountedArray.h"
 #include "tests/net/rollback_fixture.h"
 
 namespace rollback_diff_test {
@@ -65,15 +65,12 @@ TEST_F(RollbackDiffTest, EachDifferencePrintsItsLine) {
     std::string lines;
   };
   const Case cases[] = {
-      {"reals equal in single precision",
-       [](CInstance* i) { i->SetNamedReal("v", 0.1, RVALUE_FLAG_ALL_PROPERTIES); },
+      {"reals equal in single precision", [](CInstance* i) { i->SetNamedReal("v", 0.1, RVALUE_FLAG_ALL_PROPERTIES); },
        [](CInstance* i) { i->SetNamedReal("v", 0.1000000001, RVALUE_FLAG_ALL_PROPERTIES); }, ""},
-      {"reals",
-       [](CInstance* i) { i->SetNamedReal("v", 0.1, RVALUE_FLAG_ALL_PROPERTIES); },
+      {"reals", [](CInstance* i) { i->SetNamedReal("v", 0.1, RVALUE_FLAG_ALL_PROPERTIES); },
        [](CInstance* i) { i->SetNamedReal("v", 0.2, RVALUE_FLAG_ALL_PROPERTIES); },
        "Instance 0 (mover) diff in varMap.v: 0.100000 0.200000\n"},
-      {"kinds only",
-       [](CInstance* i) { i->SetNamedReal("v", 1.0, RVALUE_FLAG_ALL_PROPERTIES); },
+      {"kinds only", [](CInstance* i) { i->SetNamedReal("v", 1.0, RVALUE_FLAG_ALL_PROPERTIES); },
        [](CInstance* i) { i->SetNamedString("v", "one", RVALUE_FLAG_ALL_PROPERTIES); },
        "Instance 0 (mover) diff in kind of rvalues of varMap.v: 0 1\n"},
       {"array lengths only",
@@ -136,7 +133,8 @@ TEST_F(RollbackDiffTest, SummaryPrintsInstancesInputsAndRandomState) {
     RollbackState_PrintSummary(empty.block.data(), empty.block.size());
     const std::string text = out.Text();
     EXPECT_EQ(text.rfind("** state summary **\ncurrent frame: 2, current room: 0\nsize: " +
-                             std::to_string(empty.block.size()) + " bytes\n\nnumber of instances: 0\n\n\ninput data:\n\n"
+                             std::to_string(empty.block.size()) +
+                             " bytes\n\nnumber of instances: 0\n\n\ninput data:\n\n"
                              "random state:\nseed: 5\nindex: 0\nstate: ",
                          0),
               0u)

@@ -24,8 +24,12 @@ class RollbackRoomTest : public RoomTest {
     Random_SaveState(&savedRandom_);
     savedFrame_ = Rollback_GetFrame();
     RollbackInput_Reset();
-    g_roomHandlers[kDestroyHandler] = [this](CInstance* self) { log_.push_back("destroy:" + std::to_string(self->m_id)); };
-    g_roomHandlers[kCleanUpHandler] = [this](CInstance* self) { log_.push_back("cleanup:" + std::to_string(self->m_id)); };
+    g_roomHandlers[kDestroyHandler] = [this](CInstance* self) {
+      log_.push_back("destroy:" + std::to_string(self->m_id));
+    };
+    g_roomHandlers[kCleanUpHandler] = [this](CInstance* self) {
+      log_.push_back("cleanup:" + std::to_string(self->m_id));
+    };
     DataFileObjectDesc mover = Obj("mover", {Ev(1, 0, kDestroyHandler), Ev(12, 0, kCleanUpHandler)});
     mover.managed = true;
     ASSERT_TRUE(Load({mover, Obj("plain")}, {DataFileRoomDesc{}}));
@@ -41,9 +45,7 @@ class RollbackRoomTest : public RoomTest {
     RoomTest::TearDown();
   }
 
-  CInstance* Make(int32_t object, float x = 0.0f, float y = 0.0f) {
-    return Room_CreateInstance(room_, x, y, object);
-  }
+  CInstance* Make(int32_t object, float x = 0.0f, float y = 0.0f) { return Room_CreateInstance(room_, x, y, object); }
 
   struct Saved {
     std::vector<uint8_t> block;

@@ -50,7 +50,8 @@ TEST_F(RollbackRoomTest, MutatedStatesNeverReadOutsideTheirBlocks) {
   Saved rollback = Save();
   RValue_Free(&a);
 
-  std::vector<uint8_t> seed(1, static_cast<uint8_t>(base.block.size() * 255 / (base.block.size() + rollback.block.size())));
+  std::vector<uint8_t> seed(
+      1, static_cast<uint8_t>(base.block.size() * 255 / (base.block.size() + rollback.block.size())));
   seed.insert(seed.end(), base.block.begin(), base.block.end());
   seed.insert(seed.end(), rollback.block.begin(), rollback.block.end());
   RollbackStateFuzzEntry(seed.data(), seed.size());

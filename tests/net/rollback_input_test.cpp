@@ -100,7 +100,7 @@ TEST_F(RollbackInputTest, SharedLabelIsHeldByEitherKeyAndPressedAgainstThePrevio
   };
   const Step steps[] = {
       {false, false, 0, 0, 0}, {false, true, 1, 1, 0}, {true, true, 1, 1, 0},
-      {true, true, 1, 0, 0},   {true, false, 1, 0, 1},  {false, false, 0, 0, 1},
+      {true, true, 1, 0, 0},   {true, false, 1, 0, 1}, {false, false, 0, 0, 1},
   };
   int n = 0;
   for (const Step& s : steps) {
@@ -152,8 +152,13 @@ TEST_F(RollbackInputTest, AnalogAndMouseFieldsStoreAndReadBack) {
     double read;
   };
   const Case cases[] = {
-      {32785, 250, 0.0},  {32785, 0, -1.0},      {32785, 500, 1.0},        {32775, 125, 0.5},
-      {40960, static_cast<uint32_t>(-20), -20.0}, {40962, 16383, 16383.0}, {40962, 0x4005 & 0x3FFF, 5.0},
+      {32785, 250, 0.0},
+      {32785, 0, -1.0},
+      {32785, 500, 1.0},
+      {32775, 125, 0.5},
+      {40960, static_cast<uint32_t>(-20), -20.0},
+      {40962, 16383, 16383.0},
+      {40962, 0x4005 & 0x3FFF, 5.0},
   };
   for (const Case& c : cases) {
     RollbackInput_Reset();

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "engine/sequence/AnimCurve.h"
-#include "engine/sequence/SequenceBase.h"
-#include "engine/value/CountedArray.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/builtins/CoreGroup.h"
+#include "engine/sequence/AnimCurve.h"
+#include "engine/sequence/SequenceBase.h"
+#include "engine/value/CountedArray.h"
 #include "tests/net/rollback_fixture.h"
 #include "tests/support/error_text.h"
 
@@ -327,10 +327,12 @@ TEST_F(RollbackStateTest, MalformedBlocksAreRefusedWithTheirMessage) {
       {{2, 0, 0, 0, 1, 7, 0, 0, 0}, "RefID 7 has no object (malformed input?)."},
       {{2, 0, 0, 0, 9}, "Invalid ReferenceKind 9 (malformed input?)."},
       {{6, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0}, "No idea how to create OBJECT_KIND=6."},
-      {{15, 0, 0, 0, 3, 0, 0, 0}, "Instance mapping is enabled but we tried to deserialise an out of range index. 3 is "
-                                  "not in [0, 1]."},
-      {{2, 0, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0x7F}, "Rollback state holds an array of 2147483647 values where the block "
-                                                "cannot (malformed input?)."},
+      {{15, 0, 0, 0, 3, 0, 0, 0},
+       "Instance mapping is enabled but we tried to deserialise an out of range index. 3 is "
+       "not in [0, 1]."},
+      {{2, 0, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0x7F},
+       "Rollback state holds an array of 2147483647 values where the block "
+       "cannot (malformed input?)."},
   };
   for (const Case& c : cases) {
     Saved bad = s;

@@ -89,8 +89,8 @@ class RollbackDiffWalk {
     if (ma && mb)
       Maps(a, b, "varMap");
     else if (ma || mb)
-      ROLLBACK_DIFF_PRINT("Diff in varMaps [%d]: orig varMap exists: %u rollback varMap exists: %u\n", n_,
-                          ma ? 1u : 0u, mb ? 1u : 0u);
+      ROLLBACK_DIFF_PRINT("Diff in varMaps [%d]: orig varMap exists: %u rollback varMap exists: %u\n", n_, ma ? 1u : 0u,
+                          mb ? 1u : 0u);
   }
 
  private:
@@ -122,9 +122,10 @@ class RollbackDiffWalk {
     const bool newA = Visit(a), newB = Visit(b);
     if (!newA || !newB) {
       if (newA != newB)
-        ROLLBACK_DIFF_PRINT("Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance "
-                            "seens: %u\n",
-                            n_, name_, newA ? 0u : 1u, newB ? 0u : 1u);
+        ROLLBACK_DIFF_PRINT(
+            "Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance "
+            "seens: %u\n",
+            n_, name_, newA ? 0u : 1u, newB ? 0u : 1u);
       return;
     }
     const char* p = path.c_str();
@@ -146,8 +147,8 @@ class RollbackDiffWalk {
       case VALUE_INT64:
       case VALUE_REF:
         if (a->bits != b->bits)
-          ROLLBACK_DIFF_PRINT("Instance %d (%s) diff in %s: %lu %lu\n", n_, name_, p, static_cast<unsigned long>(a->bits),
-                              static_cast<unsigned long>(b->bits));
+          ROLLBACK_DIFF_PRINT("Instance %d (%s) diff in %s: %lu %lu\n", n_, name_, p,
+                              static_cast<unsigned long>(a->bits), static_cast<unsigned long>(b->bits));
         return;
       case VALUE_UNDEFINED:
       case VALUE_NULL:
@@ -195,7 +196,8 @@ class RollbackDiffWalk {
   void Arrays(const CountedArray* a, const CountedArray* b, const std::string& path) {
     if (!a || !b) {
       if (a || b)
-        ROLLBACK_DIFF_PRINT("Instance %d (%s) diff in %s arrays: %d %d\n", n_, name_, path.c_str(), a ? 1 : 0, b ? 1 : 0);
+        ROLLBACK_DIFF_PRINT("Instance %d (%s) diff in %s arrays: %d %d\n", n_, name_, path.c_str(), a ? 1 : 0,
+                            b ? 1 : 0);
       return;
     }
     if (a->length != b->length) {
@@ -203,8 +205,7 @@ class RollbackDiffWalk {
                           b->length);
       return;
     }
-    for (int32_t k = 0; k < a->length; ++k)
-      Values(&a->items[k], &b->items[k], path + "[" + std::to_string(k) + "]");
+    for (int32_t k = 0; k < a->length; ++k) Values(&a->items[k], &b->items[k], path + "[" + std::to_string(k) + "]");
   }
 
   void Objects(ZqrObjectBase* a, ZqrObjectBase* b, const std::string& path) {

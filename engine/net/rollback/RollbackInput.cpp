@@ -121,11 +121,14 @@ void RollbackApplyMock(ZqrObjectBase* object, const RollbackInputEntry& entry) {
       RollbackSetBools(object, label, Gamepad_ButtonCheck(0, code), Gamepad_ButtonPressed(0, code),
                        Gamepad_ButtonReleased(0, code));
   } else if (RollbackIsTrigger(code)) {
-    if (RollbackHasGamepad()) object->SetNamedReal(label.c_str(), Gamepad_ButtonValue(0, code), RVALUE_FLAG_ALL_PROPERTIES);
+    if (RollbackHasGamepad())
+      object->SetNamedReal(label.c_str(), Gamepad_ButtonValue(0, code), RVALUE_FLAG_ALL_PROPERTIES);
   } else if (RollbackIsAxis(code)) {
-    if (RollbackHasGamepad()) object->SetNamedReal(label.c_str(), Gamepad_AxisValue(0, code), RVALUE_FLAG_ALL_PROPERTIES);
+    if (RollbackHasGamepad())
+      object->SetNamedReal(label.c_str(), Gamepad_AxisValue(0, code), RVALUE_FLAG_ALL_PROPERTIES);
   } else if (code == ROLLBACK_KEY_MOUSE_ROOM_X || code == ROLLBACK_KEY_MOUSE_ROOM_Y) {
-    object->SetNamedInt(label.c_str(), RollbackRoomMouse(code == ROLLBACK_KEY_MOUSE_ROOM_Y), RVALUE_FLAG_ALL_PROPERTIES);
+    object->SetNamedInt(label.c_str(), RollbackRoomMouse(code == ROLLBACK_KEY_MOUSE_ROOM_Y),
+                        RVALUE_FLAG_ALL_PROPERTIES);
   } else if (code == ROLLBACK_KEY_MOUSE_WINDOW_X || code == ROLLBACK_KEY_MOUSE_WINDOW_Y) {
     object->SetNamedInt(label.c_str(), code == ROLLBACK_KEY_MOUSE_WINDOW_X ? IO_Frame.mouseX : IO_Frame.mouseY,
                         RVALUE_FLAG_ALL_PROPERTIES);
@@ -200,8 +203,8 @@ void RollbackInput_Define(ZqrObjectBase* definition) {
 
 void RollbackInput_DefineDefault() {
   if (!RollbackInput.definition.empty()) return;
-  RollbackInput.definition = {{"w", 87},  {"a", 65},    {"s", 83},   {"d", 68},   {"z", 90},    {"x", 88},
-                              {"c", 67},  {"space", 32}, {"up", 38}, {"left", 37}, {"down", 40}, {"right", 39}};
+  RollbackInput.definition = {{"w", 87}, {"a", 65},     {"s", 83},  {"d", 68},    {"z", 90},    {"x", 88},
+                              {"c", 67}, {"space", 32}, {"up", 38}, {"left", 37}, {"down", 40}, {"right", 39}};
   std::sort(RollbackInput.definition.begin(), RollbackInput.definition.end(),
             [](const RollbackInputEntry& a, const RollbackInputEntry& b) { return a.keyCode < b.keyCode; });
   RollbackInput.inputSize = static_cast<int32_t>((RollbackInput.definition.size() + 7) / 8);
@@ -219,8 +222,8 @@ void RollbackInput_DefineMock(int32_t playerId, ZqrObjectBase* definition) {
     if (RValue_Kind(cell) != VALUE_REAL) Error_Raise("Mock definition contains non-real value.");
     const int32_t code = static_cast<int32_t>(RValue_GetReal(cell));
     Platform_ConsolePrintf(PlatformConsole::Output,
-                           "Pushing '%s' with keycode '%d' to mock input definition for player_id %d.\n", label,
-                           code, playerId);
+                           "Pushing '%s' with keycode '%d' to mock input definition for player_id %d.\n", label, code,
+                           playerId);
     entries.push_back({label, code});
   }
   RollbackInput.mock[playerId] = std::move(entries);

@@ -20,9 +20,9 @@ class ZqrObjectBase;
 constexpr int32_t ROLLBACK_INPUT_MAX_BYTES = 30;
 
 // Key codes with a meaning of their own.
-constexpr int32_t ROLLBACK_KEY_GP_FIRST = 32769;    // gp_face1
-constexpr int32_t ROLLBACK_KEY_GP_TRIGGER_L = 32775;  // gp_shoulderlb
-constexpr int32_t ROLLBACK_KEY_GP_TRIGGER_R = 32776;  // gp_shoulderrb
+constexpr int32_t ROLLBACK_KEY_GP_FIRST = 32769;       // gp_face1
+constexpr int32_t ROLLBACK_KEY_GP_TRIGGER_L = 32775;   // gp_shoulderlb
+constexpr int32_t ROLLBACK_KEY_GP_TRIGGER_R = 32776;   // gp_shoulderrb
 constexpr int32_t ROLLBACK_KEY_GP_AXIS_FIRST = 32785;  // gp_axislh
 constexpr int32_t ROLLBACK_KEY_GP_AXIS_LAST = 32788;   // gp_axisrv
 constexpr int32_t ROLLBACK_KEY_MOUSE_ROOM_X = 40960;

@@ -67,7 +67,8 @@ bool RollbackTooDeep(int32_t depth) {
 }
 
 bool RollbackIsManagedLive(const CInstance* i) {
-  return (i->m_instanceFlags & INSTANCE_MANAGED) && !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_DEFERRED));
+  return (i->m_instanceFlags & INSTANCE_MANAGED) &&
+         !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_DEFERRED));
 }
 
 // A method of its own for a function, as `method` makes one bound to a
@@ -117,8 +118,8 @@ bool RollbackSerializer::WriteInstance(RollbackWriter& w, CInstance* i) {
   w.U32(i->m_imageBlend);
   w.S32(i->m_maskIndex);
   w.F32(i->m_depth);
-  for (float f : {i->m_x, i->m_y, i->m_xStart, i->m_yStart, i->m_xPrevious, i->m_yPrevious, i->m_direction,
-                  i->m_speed, i->m_friction, i->m_gravityDirection, i->m_gravity, i->m_hspeed, i->m_vspeed})
+  for (float f : {i->m_x, i->m_y, i->m_xStart, i->m_yStart, i->m_xPrevious, i->m_yPrevious, i->m_direction, i->m_speed,
+                  i->m_friction, i->m_gravityDirection, i->m_gravity, i->m_hspeed, i->m_vspeed})
     w.F32(f);
   // Record order left, right, top, bottom; the instance keeps left, top, right, bottom.
   w.F32(i->m_bbox[0]);
@@ -153,8 +154,7 @@ bool RollbackSerializer::WriteInstance(RollbackWriter& w, CInstance* i) {
   return true;
 }
 
-bool RollbackSerializer::WriteVariables(RollbackWriter& w, CInstance* current, ZqrObjectBase* object,
-                                        int32_t* count) {
+bool RollbackSerializer::WriteVariables(RollbackWriter& w, CInstance* current, ZqrObjectBase* object, int32_t* count) {
   auto vars = RollbackVars_Collect(object);
   std::sort(vars.begin(), vars.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   *count = static_cast<int32_t>(vars.size());
@@ -353,8 +353,8 @@ bool RollbackDeserializer::ReadInstance(RollbackReader& r, CInstance* i, bool is
   float g[18];
   if (!r.Raw(g, sizeof(g))) return false;
   i->m_depth = g[0];
-  float* motion[] = {&i->m_x,         &i->m_y,         &i->m_xStart,    &i->m_yStart,          &i->m_xPrevious,
-                     &i->m_yPrevious, &i->m_direction, &i->m_speed,     &i->m_friction,        &i->m_gravityDirection,
+  float* motion[] = {&i->m_x,         &i->m_y,         &i->m_xStart, &i->m_yStart,   &i->m_xPrevious,
+                     &i->m_yPrevious, &i->m_direction, &i->m_speed,  &i->m_friction, &i->m_gravityDirection,
                      &i->m_gravity,   &i->m_hspeed,    &i->m_vspeed};
   for (int k = 0; k < 13; ++k) *motion[k] = g[1 + k];
   i->m_bbox[0] = g[14];
@@ -372,8 +372,8 @@ bool RollbackDeserializer::ReadInstance(RollbackReader& r, CInstance* i, bool is
   if (hasPath) {
     int32_t pathIndex = 0, endAction = 0, timeline = 0;
     float a[5], b[2], c[3];
-    if (!r.S32(&pathIndex) || !r.Raw(a, sizeof(a)) || !r.S32(&endAction) || !r.Raw(b, sizeof(b)) ||
-        !r.S32(&timeline) || !r.Raw(c, sizeof(c)))
+    if (!r.S32(&pathIndex) || !r.Raw(a, sizeof(a)) || !r.S32(&endAction) || !r.Raw(b, sizeof(b)) || !r.S32(&timeline) ||
+        !r.Raw(c, sizeof(c)))
       return false;
     CPathAndTimeline* p = i->PathState();
     p->pathIndex = pathIndex;
@@ -475,9 +475,10 @@ bool RollbackDeserializer::ReadValue(RollbackReader& r, CInstance* current, ZqrO
       if (!ids_.empty()) {
         const int32_t n = static_cast<int32_t>(ids_.size());
         if (index < 0 || index >= n) {
-          Error_Raise("Instance mapping is enabled but we tried to deserialise an out of range index. %d is not in "
-                      "[0, %d].",
-                      index, n);
+          Error_Raise(
+              "Instance mapping is enabled but we tried to deserialise an out of range index. %d is not in "
+              "[0, %d].",
+              index, n);
           return false;
         }
         index = ids_[static_cast<size_t>(index)];
@@ -686,8 +687,7 @@ bool RollbackDeserializer::ReadChannelBody(RollbackReader& r, CAnimCurveChannel*
   int32_t type = 0, iterations = 0, count = 0;
   if (!r.Str(&name) || !r.S32(&type) || !r.S32(&iterations) || !r.S32(&count)) return false;
   if (!r.CountFits(count, kMinPointBytes)) {
-    Error_Raise("Rollback state holds a curve channel of %d points where the block cannot (malformed input?).",
-                count);
+    Error_Raise("Rollback state holds a curve channel of %d points where the block cannot (malformed input?).", count);
     return false;
   }
   std::vector<CCurvePoint*> points;

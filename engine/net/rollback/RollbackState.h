@@ -73,8 +73,8 @@ class RollbackDeserializer {
   };
   // Reads the header; *done true when the object is complete (a back or self
   // reference), else *object is new and its contents follow.
-  bool ReadObjectReference(RollbackReader& r, CInstance* current, ZqrObjectBase* container, int32_t kind,
-                           RValue* out, bool* done);
+  bool ReadObjectReference(RollbackReader& r, CInstance* current, ZqrObjectBase* container, int32_t kind, RValue* out,
+                           bool* done);
   bool CreateObjectOfKind(int32_t kind, RValue* out);
   bool ReadCurve(RollbackReader& r, ZqrObjectBase* curve);
   bool ReadChannelBody(RollbackReader& r, CAnimCurveChannel* channel);
