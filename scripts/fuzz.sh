@@ -56,7 +56,7 @@ printf '%s\0' $sources | xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 # Only the objects of sources that exist now: a renamed file's old object
 # would define its symbols twice.
 objs=$(for src in $sources; do object_of "$src"; done)
-link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lcurl -lssl -lcrypto -lSDL2 -lEGL -lGL -lX11 -lpthread -ldl"
+link="-fno-omit-frame-pointer -lfreetype -lpng -ljpeg -lgif -lbz2 -lz -lvorbisidec -logg -ljson-c -lzip -lcurl -lssl -lcrypto -lbox2d -lavformat -lavcodec -lswscale -lswresample -lavutil -lSDL2 -lEGL -lGL -lX11 -lpthread -ldl"
 clang++ -std=c++20 -O1 -g -I"$root" $san -fsanitize=fuzzer "$target" $objs $link -o "$out/${name}_fuzz"
 seeds="$(echo "$name" | tr '[:lower:]' '[:upper:]')_FUZZ_WRITE_SEEDS"
 if grep -q "$seeds" "$target"; then

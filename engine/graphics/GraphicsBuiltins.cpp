@@ -4,6 +4,7 @@
 // placeholder; the surface built-ins are the ones built so far.
 #include "engine/graphics/GraphicsBuiltins.h"
 
+#include "engine/graphics/DbgViews.h"
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/WindowBuiltins.h"
 
@@ -301,29 +302,29 @@ const BuiltinListEntry kGraphicGroup[] = {
     {"draw_enable_svg_aa", F_DrawEnableSvgAA, 1},
     {"draw_set_svg_aa_level", F_DrawSetSvgAALevel, 1},
     {"draw_get_svg_aa_level", F_DrawGetSvgAALevel, 0},
-    {"ref_create", nullptr, -1},
-    {"dbg_view", nullptr, -1},
-    {"dbg_section", nullptr, -1},
-    {"dbg_slider", nullptr, -1},
-    {"dbg_drop_down", nullptr, -1},
-    {"dbg_watch", nullptr, -1},
-    {"dbg_same_line", nullptr, 0},
-    {"dbg_button", nullptr, -1},
-    {"dbg_text_input", nullptr, -1},
-    {"dbg_checkbox", nullptr, -1},
-    {"dbg_colour", nullptr, -1},
-    {"dbg_color", nullptr, -1},
-    {"dbg_text", nullptr, 1},
-    {"dbg_text_separator", nullptr, -1},
-    {"dbg_sprite", nullptr, -1},
-    {"dbg_view_exists", nullptr, 1},
-    {"dbg_section_delete", nullptr, 1},
-    {"dbg_section_exists", nullptr, 1},
-    {"dbg_slider_int", nullptr, -1},
-    {"dbg_add_font_glyphs", nullptr, -1},
-    {"dbg_sprite_button", nullptr, -1},
-    {"is_mouse_over_debug_overlay", nullptr, -1},
-    {"is_keyboard_used_debug_overlay", nullptr, -1},
+    {"ref_create", F_RefCreate, -1},
+    {"dbg_view", F_DbgView, -1},
+    {"dbg_section", F_DbgSection, -1},
+    {"dbg_slider", F_DbgSlider, -1},
+    {"dbg_drop_down", F_DbgDropDown, -1},
+    {"dbg_watch", F_DbgWatch, -1},
+    {"dbg_same_line", F_DbgSameLine, 0},
+    {"dbg_button", F_DbgButton, -1},
+    {"dbg_text_input", F_DbgTextInput, -1},
+    {"dbg_checkbox", F_DbgCheckbox, -1},
+    {"dbg_colour", F_DbgColour, -1},
+    {"dbg_color", F_DbgColour, -1},
+    {"dbg_text", F_DbgText, 1},
+    {"dbg_text_separator", F_DbgTextSeparator, -1},
+    {"dbg_sprite", F_DbgSprite, -1},
+    {"dbg_view_exists", F_DbgViewExists, 1},
+    {"dbg_section_delete", F_DbgSectionDelete, 1},
+    {"dbg_section_exists", F_DbgSectionExists, 1},
+    {"dbg_slider_int", F_DbgSliderInt, -1},
+    {"dbg_add_font_glyphs", F_DbgAddFontGlyphs, -1},
+    {"dbg_sprite_button", F_DbgSpriteButton, -1},
+    {"is_mouse_over_debug_overlay", F_IsMouseOverDebugOverlay, -1},
+    {"is_keyboard_used_debug_overlay", F_IsKeyboardUsedDebugOverlay, -1},
 };
 static_assert(sizeof(kGraphicGroup) / sizeof(kGraphicGroup[0]) == 312, "the graphic group holds 312 entries");
 

@@ -12,10 +12,12 @@
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
 #include "engine/net/NetAddress.h"
+#include "engine/net/Rely.h"
 #include "engine/net/Socket.h"
 #include "engine/net/SocketConnect.h"
 #include "engine/net/SocketServer.h"
 #include "engine/net/SocketTable.h"
+#include "engine/net/Wallpaper.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
@@ -297,6 +299,11 @@ void Network_SendUdp(RValue* result, int32_t argc, RValue* args, bool framed) {
   if (buffer == nullptr) return;
   zqrSocket* socket = NetSlotSocketOrListener(index);
   if (socket == nullptr) return;
+  if (framed && socket->reliable && slot->socket == socket && Socket_IsDatagramKind(socket->kind)) {
+    RValue_SetReal(result, double(Rely_SendData(socket, NetArgText(args, argc, 1), NetArgInt(args, argc, 2),
+                                                buffer->data, size)));
+    return;
+  }
   RValue_SetReal(
       result, double(socket->SendTo(NetArgText(args, argc, 1), NetArgInt(args, argc, 2), buffer->data, size, framed)));
 }
@@ -306,6 +313,32 @@ void F_NetworkSendUdp(RValue* result, CInstance*, CInstance*, int32_t argc, RVal
 }
 void F_NetworkSendUdpRaw(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   Network_SendUdp(result, argc, args, false);
+}
+
+void F_NetworkSendBroadcast(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  RValue_SetReal(result, -1);
+  if (!NetAllowed()) return;
+  NetworkSocketGuard lock;
+  NetStartWinsock();
+  int32_t size = 0;
+  IBuffer* buffer = NetArgBuffer(args, argc, 2, 3, &size);
+  if (buffer == nullptr) {
+    Error_Raise("Illegal Buffer ID");
+    return;
+  }
+  const int32_t index = NetArgInt(args, argc, 0);
+  zqrSocket* socket = NetSlotSocketOrListener(index);
+  if (socket == nullptr) {
+    Platform_ConsolePrintf(PlatformConsole::Output, "network_send_broadcast - invalid socket ID specified (%d)\n",
+                           index);
+    return;
+  }
+  if (Socket_IsStreamKind(socket->kind)) {
+    Platform_ConsoleWrite(PlatformConsole::Output, "network_send_broadcast - can only send broadcast on UDP sockets\n");
+    return;
+  }
+  const int32_t rc = socket->SendBroadcast(NetArgInt(args, argc, 1), buffer->data, size);
+  RValue_SetReal(result, rc < 0 ? rc : size);
 }
 
 void F_NetworkResolve(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -381,7 +414,7 @@ void F_NetworkSetConfig(RValue* result, CInstance*, CInstance*, int32_t argc, RV
       if (socket != nullptr) socket->webSocketProtocol = NetArgText(args, argc, 2);
       return;
     default:  // 6 and 7
-      if (socket != nullptr) socket->multicast = option == 6;
+      if (socket != nullptr) socket->SetMulticast(option == 6);
       return;
   }
 }
@@ -397,13 +430,15 @@ constexpr BuiltinListEntry kNetworkBuiltins[] = {
     {"network_connect_raw_async", &F_NetworkConnectRawAsync, 3},
     {"network_send_packet", &F_NetworkSendPacket, 3},
     {"network_send_raw", &F_NetworkSendRaw, 3},
-    {"network_send_broadcast", nullptr, 3},  // broadcast and multicast are not built
+    {"network_send_broadcast", &F_NetworkSendBroadcast, 3},
     {"network_send_udp", &F_NetworkSendUdp, 5},
     {"network_send_udp_raw", &F_NetworkSendUdpRaw, 5},
     {"network_resolve", &F_NetworkResolve, 1},
     {"network_destroy", &F_NetworkDestroy, 1},
     {"network_set_timeout", &F_NetworkSetTimeout, 3},
     {"network_set_config", &F_NetworkSetConfig, -1},
+    {"wallpaper_set_config", &F_WallpaperSetConfig, 1},
+    {"wallpaper_set_subscriptions", &F_WallpaperSetSubscriptions, 1},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The net area's start-up: the HTTP built-ins at their place in the file
 // group, the client's reaping and stopping of workers in the asynchronous
 // pass and its shutdown, the "Networking.." group, the per-frame network
-// pass after the Begin Step events and the sockets' release at game end.
+// pass after the Begin Step events, the sockets' release at game end, and
+// the live-wallpaper link's variables, start and per-frame pass.
 #include "engine/net/NetRegister.h"
 
 #include "engine/data/Async.h"
@@ -10,10 +11,12 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetBuiltins.h"
 #include "engine/net/SocketTable.h"
+#include "engine/net/Wallpaper.h"
 #include "engine/net/rollback/RollbackRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 
 void Net_Register() {
   static bool registered = false;
@@ -28,5 +31,8 @@ void Net_Register() {
   BuiltinGroup_Install(BUILTIN_GROUP_NETWORKING, &Network_InitFunctions);
   Run_Hooks.networkEvents = &Network_Update;
   Run_Hooks.networkShutdown = &Network_Shutdown;
+  BuiltinVariable_Hooks.registerWallpaperConfig = &Wallpaper_RegisterVariables;
+  Run_Hooks.wallpaperNetworkStart = &Wallpaper_StartNetwork;
+  Run_Hooks.wallpaperNetwork = &Wallpaper_ProcessNetwork;
   Net_ProvideRunnerInterface();
 }

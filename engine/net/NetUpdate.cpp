@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/net/Handshake.h"
+#include "engine/net/NetMulticast.h"
+#include "engine/net/Rely.h"
 #include "engine/net/Socket.h"
 #include "engine/net/SocketServer.h"
 #include "engine/net/SocketTable.h"
@@ -71,12 +73,22 @@ void zqrSocket::UpdateConnection() {
 }
 
 void Network_Update() {
+  const bool interfacesChanged = Network_RefreshInterfaces();
   NetworkSocketGuard lock;
   for (int32_t i = 0; i < kSocketSlotCount; ++i) {
     SocketSlot* slot = Network_Slot(i);
     if (!slot->inUse) continue;
-    if (slot->socket != nullptr) slot->socket->UpdateConnection();
+    if (slot->socket != nullptr) {
+      if (interfacesChanged && slot->socket->multicast) {
+        slot->socket->UpdateMulticastGroups(Network_LinkLocalInterfaces());
+      }
+      slot->socket->UpdateConnection();
+    }
     if (slot->server != nullptr) {
+      zqrSocket* listener = slot->server->listeningSocket;
+      if (interfacesChanged && listener != nullptr && listener->multicast) {
+        listener->UpdateMulticastGroups(Network_LinkLocalInterfaces());
+      }
       slot->server->Process();
       continue;
     }
@@ -91,6 +103,7 @@ void Network_Update() {
       socket->ReceiveDatagrams();
     }
   }
+  Rely_Update();
 }
 
 void Network_ServeServers() {

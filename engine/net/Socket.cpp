@@ -22,6 +22,7 @@
 #include "engine/data/BufferTable.h"
 #include "engine/net/NetAddress.h"
 #include "engine/net/NetLimits.h"
+#include "engine/net/Rely.h"
 #include "engine/net/SocketServer.h"
 #include "engine/net/SocketTable.h"
 #include "engine/net/WebSocketClient.h"
@@ -644,6 +645,13 @@ void zqrSocket::ReceiveDatagrams() {
     port = senderPort;
     const uint8_t* position = receiveBuffer.data();
     const uint8_t* end = position + n;
+    if (reliable) {
+      const uint8_t* payload = nullptr;
+      int32_t payloadLength = 0;
+      if (!Rely_Unwrap(id, position, int32_t(n), addressText, port, &payload, &payloadLength)) continue;
+      position = payload;
+      end = payload + payloadLength;
+    }
     const uint8_t* packet = nullptr;
     int32_t length = 0;
     if (UnpackQVS(&position, &end, &packet, &length)) {

@@ -121,6 +121,13 @@ class zqrSocket {
   // One packet as a fixed buffer and a data event.
   void DeliverData(int32_t length, const uint8_t* data, int32_t messageType);
 
+  // Broadcast and link-local multicast (NetMulticast.h): the flag set, and on
+  // a datagram socket the memberships brought in line with it.
+  void SetMulticast(bool on);
+  void UpdateMulticastGroups(const std::set<uint32_t>& target);
+  // 0, or -1 (the broadcast option failed), -2 (a send failed), -3 (short send).
+  int32_t SendBroadcast(int32_t toPort, const void* data, int32_t n);
+
   // Connecting.
   int32_t Connect(const char* host, int32_t port);
   int32_t PollConnect();

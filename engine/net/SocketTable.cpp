@@ -9,6 +9,7 @@
 #include "engine/data/BufferTable.h"
 #include "engine/data/DsCore.h"
 #include "engine/data/DsMap.h"
+#include "engine/net/Rely.h"
 #include "engine/net/Socket.h"
 #include "engine/net/SocketServer.h"
 #include "engine/platform/Console.h"
@@ -65,6 +66,7 @@ void FreeSocket(int32_t index) {
   SocketSlot& slot = g_socketSlots[index];
   if (!slot.inUse) return;
   slot.inUse = false;
+  Rely_ForgetSocket(index);
   if (slot.server != nullptr) {
     zqrServer* server = slot.server;
     for (SocketSlot& client : g_socketSlots) {

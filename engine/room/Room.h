@@ -466,6 +466,8 @@ void Layer_UnlinkElement(RoomLayer* layer, LayerElement* element);
 int32_t Layer_FileMaxId();
 void Layer_RaiseFileMaxId(int32_t id);
 int32_t Layer_NextRuntimeId();
+// A layer id taken from outside (a saved room): later run-time ids go above it.
+void Layer_ReserveRuntimeId(int32_t id);
 int32_t LayerElement_NextId();
 
 // Cell arrays hold at most this many words, so that width x height never

@@ -121,6 +121,7 @@ RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer, bool* intact) {
     // Two layers of one id would leave the list and the layer map out of
     // step: a repeated id is replaced by a new run-time one.
     if (Layer_FindById(room, layer->id)) layer->id = Layer_NextRuntimeId();
+    Layer_ReserveRuntimeId(layer->id);
     Room_LinkLayer(room, layer);
   }
 

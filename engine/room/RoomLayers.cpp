@@ -112,6 +112,7 @@ void LayerEffectInfo_Free(LayerEffectInfo* info) {
 
 int32_t Layer_FileMaxId() { return g_fileMaxLayerId; }
 void Layer_RaiseFileMaxId(int32_t id) { g_fileMaxLayerId = std::max(g_fileMaxLayerId, id); }
+void Layer_ReserveRuntimeId(int32_t id) { g_lastRuntimeLayerId = std::max(g_lastRuntimeLayerId, id); }
 int32_t Layer_NextRuntimeId() {
   g_lastRuntimeLayerId = std::max(g_lastRuntimeLayerId, g_fileMaxLayerId) + 1;
   return g_lastRuntimeLayerId;

@@ -18,11 +18,13 @@
 #include "engine/room/Room.h"
 #include "engine/room/RoomBuiltins.h"
 #include "engine/room/RoomSwitch.h"
+#include "engine/room/flex/FlexPanel.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/VirtualKeys.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
@@ -215,6 +217,7 @@ void Room_Register() {
   // placeholders once the group is registered (and now, if it already is).
   ZelvonGroup_Hooks.bindLayerFunctions = &LayerFunctions_Bind;
   LayerFunctions_Bind();
+  Misc_Hooks.registerFlexPanelGroup = &FlexPanel_RegisterBuiltins;
   GameData_Hooks.roomInit = &Room_InitTables;
   GameData_Hooks.roomOrderLoad = &LoadOrder;
   DataFile_SetChunkLoader(DataFile_Tag("ROOM"), &Room_LoadChunk);

@@ -20,6 +20,7 @@
 #include "engine/data/BufferTable.h"
 #include "engine/net/NetBuiltins.h"
 #include "engine/net/Socket.h"
+#include "engine/net/SocketServer.h"
 #include "engine/net/SocketTable.h"
 #include "engine/platform/Console.h"
 #include "engine/run/CommandLine.h"
