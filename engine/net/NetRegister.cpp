@@ -12,6 +12,7 @@
 #include "engine/net/NetBuiltins.h"
 #include "engine/net/SocketTable.h"
 #include "engine/net/Wallpaper.h"
+#include "engine/net/rollback/RollbackRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunRegister.h"
 #include "engine/script/BuiltinGroups.h"
@@ -23,6 +24,7 @@ void Net_Register() {
   registered = true;
   Data_Register();
   Run_Register();
+  Rollback_Register();
   FileGroup_Hooks.registerHttpBuiltins = &HttpBuiltins_Register;
   Async_Hooks.httpReapThreads = &Http_ReapThreads;
   Async_Hooks.httpStopWorkers = &Http_StopWorkers;

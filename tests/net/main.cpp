@@ -6,10 +6,17 @@
 #include <cstdlib>
 
 #include "engine/net/NetRegister.h"
+#include "engine/platform/Console.h"
+#include "engine/script/BuiltinGroups.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   setenv("no_proxy", "*", 1);
   Net_Register();
+  {
+    // Every installed built-in in the table (saved method values name them).
+    CConsoleCapture quiet;
+    InitQXLFunctions();
+  }
   return RUN_ALL_TESTS();
 }

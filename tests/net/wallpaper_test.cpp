@@ -55,6 +55,17 @@ std::string SetSubscriptions(const char* names) {
   return MessageOf([&] { F_WallpaperSetSubscriptions(&result, nullptr, nullptr, 1, &p.v); }, "");
 }
 
+// Equal JSON whatever the member order: a struct's members come out in the
+// order of their variable ids, which names made by other tests shift.
+bool SameJson(const std::string& text, const char* expected) {
+  json_object* a = json_tokener_parse(text.c_str());
+  json_object* b = json_tokener_parse(expected);
+  const bool same = a != nullptr && b != nullptr && json_object_equal(a, b) != 0;
+  json_object_put(a);
+  json_object_put(b);
+  return same;
+}
+
 // The compact JSON text of a built-in variable's value ("null" when unset).
 std::string VariableText(const char* name) {
   RValue v{};
@@ -169,7 +180,7 @@ TEST_F(WallpaperTest, DefinitionsBecomeTheSettings) {
     Fired().clear();
     EXPECT_EQ(SetConfig(c.definition), c.error);
     if (c.settings != nullptr) {
-      EXPECT_EQ(VariableText("wallpaper_config"), c.settings);
+      EXPECT_TRUE(SameJson(VariableText("wallpaper_config"), c.settings)) << VariableText("wallpaper_config");
       EXPECT_EQ(Fired(), std::vector<int32_t>{kWallpaperSettingsEvent});
     } else {
       EXPECT_EQ(VariableText("wallpaper_config"), "null") << "a bad definition changes nothing";

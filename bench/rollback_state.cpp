@@ -1,0 +1,85 @@
+// Save and load of a rollback state, as a session does after every frame and
+// on every rollback: 100 and 1,000 managed instances of one object with ten
+// variables each (reals, a string, a small array and a struct), in a running
+// room. The load takes the id list back, so every instance is patched in
+// place. Reported per call, i.e. per simulated frame.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/net/NetRegister.h"
+#include "engine/net/rollback/RollbackState.h"
+#include "engine/room/Room.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/value/CountedArray.h"
+#include "engine/value/Instance.h"
+
+namespace {
+
+struct RollbackBenchRoom {
+  CRoom* room = nullptr;
+  std::vector<CInstance*> instances;
+
+  explicit RollbackBenchRoom(int32_t count) {
+    Net_Register();
+    Room_InitTables();
+    InstanceIdMap_Clear();
+    room = new CRoom();
+    Room_SetRunning(0, room);
+    Room_SetCurrent(room, 0);
+    for (int32_t k = 0; k < count; ++k) {
+      auto* i = new CInstance(static_cast<float>(k), 0.0f, 100001 + k, -1, false);
+      i->m_instanceFlags |= INSTANCE_MANAGED;
+      room->AppendActive(i);
+      InstanceIdMap_Add(i);
+      for (int v = 0; v < 7; ++v) i->SetNamedReal(("v" + std::to_string(v)).c_str(), k + v, RVALUE_FLAG_ALL_PROPERTIES);
+      i->SetNamedString("label", "instance", RVALUE_FLAG_ALL_PROPERTIES);
+      RValue a;
+      a.flags = 0;
+      a.arr = Array_Create();
+      a.kind = VALUE_ARRAY;
+      Array_SetLength(a.arr, 4);
+      i->SetNamedValue("list", &a, RVALUE_FLAG_ALL_PROPERTIES);
+      RValue_Free(&a);
+      RValue s;
+      RValue_NewStruct(&s);
+      s.obj->SetNamedReal("hp", 10.0, RVALUE_FLAG_ALL_PROPERTIES);
+      i->SetNamedValue("stats", &s, RVALUE_FLAG_ALL_PROPERTIES);
+      instances.push_back(i);
+    }
+  }
+  ~RollbackBenchRoom() {
+    for (CInstance* i : instances) RoomList_Unlink(&room->active, i);
+    Room_SetCurrent(nullptr, -1);
+    Room_SetRunning(0, nullptr);
+    delete room;
+    InstanceIdMap_Clear();
+  }
+};
+
+void BM_RollbackSave(benchmark::State& state) {
+  RollbackBenchRoom world(static_cast<int32_t>(state.range(0)));
+  std::vector<uint8_t> block;
+  std::vector<int32_t> ids;
+  for (auto _ : state) {
+    RollbackState_Save(&block, &ids);
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.counters["bytes"] = static_cast<double>(block.size());
+}
+BENCHMARK(BM_RollbackSave)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_RollbackLoad(benchmark::State& state) {
+  RollbackBenchRoom world(static_cast<int32_t>(state.range(0)));
+  std::vector<uint8_t> block;
+  std::vector<int32_t> ids;
+  RollbackState_Save(&block, &ids);
+  for (auto _ : state) {
+    const bool ok = RollbackState_Load(block.data(), block.size(), &ids);
+    benchmark::DoNotOptimize(ok);
+  }
+}
+BENCHMARK(BM_RollbackLoad)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
