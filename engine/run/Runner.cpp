@@ -45,6 +45,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/vm/VMExecute.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCThread.h"
@@ -400,6 +401,7 @@ void Run_Start() {
   OutputConsole->Output("**********************************.\n");
   OutputConsole->Output("Entering main loop.\n");
   OutputConsole->Output("**********************************.\n");
+  VM_TraceScripts = CommandLine_Options.trace || GameOptions_Settings.scriptTrace;
   // The quiet switch (the data file's first header byte) leaves every frame unprofiled.
   if (h.profilerSetup && (GameData_Header.debuggerFlags & 1) == 0)
     h.profilerSetup(CommandLine_Options.profileDumpFile.c_str(), CommandLine_Options.profileFrames);

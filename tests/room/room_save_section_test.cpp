@@ -12,6 +12,7 @@
 #include "tests/room/room_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/error_text.h"
+#include "tests/support/mutated_seeds.h"
 
 namespace room_save_section_test {
 
@@ -161,6 +162,21 @@ TEST_F(RoomSaveSectionTest, ADamagedSaveLeavesTheRunningRoomsAsTheyWere) {
   EXPECT_EQ(Room_GetRunning(0), kept_);
   EXPECT_EQ(current_->deactivated.count, 1);
   Buffer_Destroy(whole);
+}
+
+TEST_F(RoomSaveSectionTest, MutatedSectionsAreStagedOrRefusedWithoutTouchingTheGame) {
+  StartGame();
+  Buffer_Standard written(0, BUFFER_GROW, 1);
+  Room_WriteSaveSection(&written);
+  CInstance* live = InstanceIdMap_Find(liveId_);
+  RunMutatedSeeds(written.data, size_t(written.position), 93, 300, [&](const uint8_t* data, size_t size) {
+    std::vector<uint8_t> bytes(data, data + size);
+    Buffer_Standard buffer(bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()), BUFFER_FIXED, 1, false);
+    if (void* staged = Room_StageSaveSection(&buffer)) Room_DiscardSaveSection(staged);
+    ASSERT_EQ(Room_Current(), current_);
+    ASSERT_EQ(InstanceIdMap_Find(liveId_), live);
+  });
+  EXPECT_EQ(Room_GetRunning(0), kept_);
 }
 
 TEST_F(RoomSaveSectionTest, APhysicsRoomRaisesOnceAndEveryRoomIsStillWritten) {

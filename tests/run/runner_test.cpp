@@ -26,6 +26,7 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/vm/VMExecute.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
@@ -211,6 +212,17 @@ TEST_F(RunnerTest, FramesRunUntilTheQuitThenTheGameEnds) {
   EXPECT_EQ(Run({"runner", "-game", game}), 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"roomStart 2 game", "step", "step", "step", "roomEnd game"}));
   EXPECT_TRUE(Runner_QuitSeen);
+}
+
+TEST_F(RunnerTest, TheTraceSwitchReachesTheInterpreter) {
+  const std::string game = WriteGame("data.win");
+  CConsoleCapture quiet;
+  for (const bool traced : {true, false}) {
+    std::vector<const char*> args = {"runner", "-game", game.c_str(), "-headless"};
+    if (traced) args.push_back("-trace");
+    EXPECT_EQ(Run(std::vector<std::string>(args.begin(), args.end())), 0);
+    EXPECT_EQ(VM_TraceScripts, traced);
+  }
 }
 
 TEST_F(RunnerTest, ExitRunsTheWholeSequenceAgainWithTheNextGame) {
