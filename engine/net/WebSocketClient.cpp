@@ -129,24 +129,29 @@ struct ZqrWebSocketClient::Impl {
     return !stop.load();
   }
 
+  // A TLS read's or write's answer in the form below: the bytes moved, 0 at
+  // the peer's close, -1 an error, -2 would block (*want: what to wait for).
+  ssize_t TlsResult(int n, short* want) {
+    if (n > 0) return n;
+    switch (SSL_get_error(tls, n)) {
+      case SSL_ERROR_WANT_READ:
+        *want = POLLIN;
+        return -2;
+      case SSL_ERROR_WANT_WRITE:
+        *want = POLLOUT;
+        return -2;
+      case SSL_ERROR_ZERO_RETURN:
+        return 0;
+      default:
+        return -1;
+    }
+  }
+
   // >0 bytes, 0 end of stream, -1 error, -2 would block (*want: what to wait for).
   ssize_t TryRead(void* buffer, size_t size, short* want) {
     if (tls != nullptr) {
       ERR_clear_error();
-      const int n = SSL_read(tls, buffer, int(size));
-      if (n > 0) return n;
-      switch (SSL_get_error(tls, n)) {
-        case SSL_ERROR_WANT_READ:
-          *want = POLLIN;
-          return -2;
-        case SSL_ERROR_WANT_WRITE:
-          *want = POLLOUT;
-          return -2;
-        case SSL_ERROR_ZERO_RETURN:
-          return 0;
-        default:
-          return -1;
-      }
+      return TlsResult(SSL_read(tls, buffer, int(size)), want);
     }
     const ssize_t n = ::recv(fd, buffer, size, 0);
     if (n >= 0) return n;
@@ -160,18 +165,7 @@ struct ZqrWebSocketClient::Impl {
   ssize_t TryWrite(const void* data, size_t size, short* want) {
     if (tls != nullptr) {
       ERR_clear_error();
-      const int n = SSL_write(tls, data, int(size));
-      if (n > 0) return n;
-      switch (SSL_get_error(tls, n)) {
-        case SSL_ERROR_WANT_READ:
-          *want = POLLIN;
-          return -2;
-        case SSL_ERROR_WANT_WRITE:
-          *want = POLLOUT;
-          return -2;
-        default:
-          return -1;
-      }
+      return TlsResult(SSL_write(tls, data, int(size)), want);
     }
     const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
     if (n >= 0) return n;
