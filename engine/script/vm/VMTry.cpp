@@ -11,10 +11,12 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/script/RuntimeOps.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMValueStack.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
 

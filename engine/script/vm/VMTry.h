@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/script/vm/VMContext.h"
+#include "engine/value/RValue.h"
 
 class CInstance;
 
