@@ -16,6 +16,9 @@
 
 namespace {
 
+// Saved layer ids at or above this are not kept (see the room link below).
+constexpr int32_t kSavedLayerIdLimit = 1 << 30;
+
 void ReadBackground(SavedLayerReader& r, LayerElement* e) {
   auto* b = new BackgroundData();
   b->visible = r.Flag();
@@ -120,7 +123,10 @@ RoomLayer* Room_ReadLayerState(CRoom* room, IBuffer* buffer, bool* intact) {
   if (room) {
     // Two layers of one id would leave the list and the layer map out of
     // step: a repeated id is replaced by a new run-time one.
-    if (Layer_FindById(room, layer->id)) layer->id = Layer_NextRuntimeId();
+    // An id from outside beyond any the game makes would let the run-time
+    // ids overflow: it is replaced as well.
+    if (layer->id < 0 || layer->id >= kSavedLayerIdLimit || Layer_FindById(room, layer->id))
+      layer->id = Layer_NextRuntimeId();
     Layer_ReserveRuntimeId(layer->id);
     Room_LinkLayer(room, layer);
   }

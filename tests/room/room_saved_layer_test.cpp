@@ -201,6 +201,25 @@ TEST_F(SavedLayerTest, ARepeatedLayerIdGetsANewOne) {
   Room_ClearLayers(&room);
 }
 
+TEST_F(SavedLayerTest, AnIdBeyondTheGamesRangeIsReplacedSoRunTimeIdsNeverOverflow) {
+  SavedLayerWriter w;
+  for (const int32_t id : {INT32_MAX, -4}) {
+    w.Header(id, "far");
+    w.S(0).S(0).S(0).S(0);
+  }
+  IBuffer* buffer = w.Rewound();
+  CRoom room;
+  RoomLayer* far = Room_ReadLayerState(&room, buffer);
+  RoomLayer* negative = Room_ReadLayerState(&room, buffer);
+  ASSERT_NE(far, nullptr);
+  ASSERT_NE(negative, nullptr);
+  EXPECT_GT(far->id, 0);
+  EXPECT_NE(far->id, INT32_MAX);
+  EXPECT_GT(negative->id, far->id);
+  EXPECT_GT(Layer_NextRuntimeId(), negative->id);
+  Room_ClearLayers(&room);
+}
+
 RValue* SavedLayerTestScript(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
 
 std::vector<uint8_t> BytesUpTo(const IBuffer& buffer, int64_t end) {
