@@ -394,9 +394,9 @@ void F_DbgDropDown(RValue*, CInstance*, CInstance*, int32_t argc, Args args) {
     for (RValue& v : values) RValue_Free(&v);
     return;
   }
-  const std::string spec = ZqrGS(args, 1);
+  const std::string items = ZqrGS(args, 1);
   d.kind = DbgControlKind::DropDown;
-  d.spec = spec.c_str();
+  d.items = items.c_str();
   for (int32_t r : refs) {
     d.ref = r;
     DbgAdd(d);

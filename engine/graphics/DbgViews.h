@@ -25,7 +25,7 @@ enum class DbgControlKind : int32_t {
   TextInput,       // ref, label, valueType
   Slider,          // ref, label, min, max, step
   SliderInt,       // ref, label, intMin, intMax, intStep
-  DropDown,        // ref, label, spec (the specification text, whole)
+  DropDown,        // ref, label, items (the whole "label[:value],..." text, parsed by the overlay)
   DropDownValues,  // ref, label, count, texts, values
   Button,          // label, callbackRef, width, height
   Sprite,          // ref (sprite), frameRef, label, width, height
@@ -50,7 +50,7 @@ struct DbgControlDesc {
   int32_t valueType = kDbgInputString;
   double min = 0, max = 0, step = -1;
   int32_t intMin = 0, intMax = 0, intStep = -1;
-  const char* spec = nullptr;
+  const char* items = nullptr;
   int32_t count = 0;
   const char* const* texts = nullptr;
   const RValue* values = nullptr;

@@ -26,7 +26,7 @@ namespace dbg_views_test {
 struct Control {
   DbgControlDesc desc;
   std::string label;  // "(name)" for a null label
-  std::string spec;
+  std::string items;
   std::vector<std::string> texts;
   std::vector<double> values;
 };
@@ -99,7 +99,7 @@ class DbgViewsTest : public ::testing::Test {
       Control c;
       c.desc = *d;
       c.label = d->label ? d->label : "(name)";
-      c.spec = d->spec ? d->spec : "";
+      c.items = d->items ? d->items : "";
       for (int32_t i = 0; i < d->count; ++i) {
         c.texts.push_back(d->texts[i]);
         c.values.push_back(RValue_GetReal(&d->values[i]));
@@ -197,14 +197,14 @@ TEST_F(DbgViewsTest, SeparatorAlignmentsInputTypesAndSliderDefaults) {
   EXPECT_EQ(rec.controls.back().label, "n");
 }
 
-TEST_F(DbgViewsTest, DropDownsFromSpecificationsOrValueArrays) {
+TEST_F(DbgViewsTest, DropDownsFromAnItemTextOrValueArrays) {
   EXPECT_EQ(CallBuiltinError("dbg_drop_down", {Ref(0), CValue("a,b:5,c"), Array({CValue("x")})}),
             "dbg_drop_down :: when value array is not provided, label array is not supported.");
   EXPECT_TRUE(rec.controls.empty());
   CallBuiltin("dbg_drop_down", {Ref(0), CValue("a,b:5,c"), CValue("pick")});
   ASSERT_EQ(rec.controls.size(), 1u);
   EXPECT_EQ(rec.controls[0].desc.kind, DbgControlKind::DropDown);
-  EXPECT_EQ(rec.controls[0].spec, "a,b:5,c");
+  EXPECT_EQ(rec.controls[0].items, "a,b:5,c");
   EXPECT_EQ(rec.controls[0].label, "pick");
   CallBuiltin("dbg_drop_down", {Array({Ref(1), Ref(2)}), Array({CValue(10), CValue(20), CValue(30)}),
                                 Array({CValue("ten"), CValue("twenty")}), CValue("pick")});
