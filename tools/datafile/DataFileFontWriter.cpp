@@ -1,6 +1,8 @@
 // FONT chunk records and the SDF shader records.
 #include "tools/datafile/DataFileFontWriter.h"
 
+#include "tools/datafile/DataFileStageBlob.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -73,73 +75,20 @@ struct SdfBlobUniform {
   int32_t offset, size, columns;
 };
 
-void SdfPut(std::vector<uint8_t>* out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-// One stage blob: an optional constant buffer of uniforms (all floats and
-// float vectors), an optional base-texture sampler, the vertex inputs and the
-// program text. Layout as the engine's stage-blob reader expects: 52-byte
-// header, then the buffer (20 bytes), uniform (32), sampler (12) and input
-// (20) records, names and the text.
+// One stage blob: an optional constant buffer of float uniforms (columns 16:
+// a 4 x 4 matrix array of five), an optional base-texture sampler, the
+// vertex inputs and the program text.
 std::vector<uint8_t> SdfStageBlob(const char* block, int32_t reg, int32_t blockSize,
                                   const std::vector<SdfBlobUniform>& uniforms, bool sampler, bool inputs,
                                   const std::string& text) {
-  std::vector<uint8_t> out(52, 0);
-  auto reserve = [&out](size_t bytes) {
-    const auto at = uint32_t(out.size());
-    out.resize(out.size() + bytes, 0);
-    return at;
-  };
-  auto name = [&out](const char* t) {
-    const auto at = uint32_t(out.size());
-    out.insert(out.end(), t, t + std::strlen(t));
-    out.push_back(0);
-    while (out.size() % 4 != 0) out.push_back(0);
-    return at;
-  };
-  const uint32_t buffers = block != nullptr ? reserve(20) : 0;
-  const uint32_t uniformsAt = uniforms.empty() ? 0 : reserve(uniforms.size() * 32);
-  const uint32_t samplers = sampler ? reserve(12) : 0;
-  static const char* const kInputs[3] = {"POSITION", "COLOR", "TEXCOORD"};
-  const uint32_t inputsAt = inputs ? reserve(3 * 20) : 0;
-  if (block != nullptr) {
-    SdfPut(&out, buffers, name(block));
-    SdfPut(&out, buffers + 4, uint32_t(reg));
-    SdfPut(&out, buffers + 16, uint32_t(blockSize));
+  std::vector<DataFileStageUniform> records;
+  for (const SdfBlobUniform& u : uniforms) {
+    const bool matrices = u.columns == 16;
+    records.push_back({u.name, u.offset, u.size, matrices ? 5 : 3, matrices ? 4 : u.columns, matrices ? 5 : 0});
   }
-  for (size_t i = 0; i < uniforms.size(); ++i) {
-    const auto at = uint32_t(uniformsAt + i * 32);
-    const SdfBlobUniform& u = uniforms[i];
-    SdfPut(&out, at, name(u.name));
-    const int32_t fields[7] = {0, u.offset, u.size, u.columns == 16 ? 5 : 3, u.columns == 16 ? 4 : u.columns,
-                               u.columns == 16 ? 4 : 1, u.columns == 16 ? 5 : 0};
-    for (uint32_t f = 0; f < 7; ++f) SdfPut(&out, at + 4 + 4 * f, uint32_t(fields[f]));
-  }
-  if (sampler) {
-    SdfPut(&out, samplers, name("sampler__kvg_BaseTexture"));
-    SdfPut(&out, samplers + 4, 0);
-  }
-  if (inputs) {
-    for (uint32_t i = 0; i < 3; ++i) SdfPut(&out, inputsAt + 20 * i, name(kInputs[i]));
-  }
-  const auto code = uint32_t(out.size());
-  out.insert(out.end(), text.begin(), text.end());
-  const uint32_t header[13] = {0,
-                               block != nullptr ? 1u : 0u,
-                               uint32_t(uniforms.size()),
-                               sampler ? 1u : 0u,
-                               0,
-                               inputs ? 3u : 0u,
-                               uint32_t(text.size()),
-                               buffers,
-                               uniformsAt,
-                               samplers,
-                               0,
-                               inputsAt,
-                               code};
-  for (uint32_t i = 0; i < 13; ++i) SdfPut(&out, i * 4, header[i]);
-  return out;
+  const std::vector<std::string> samplers =
+      sampler ? std::vector<std::string>{"sampler__kvg_BaseTexture"} : std::vector<std::string>{};
+  return DataFile_StageBlob(block, reg, blockSize, records, samplers, inputs, text);
 }
 
 const char kSdfVertex[] = R"(#version 330
