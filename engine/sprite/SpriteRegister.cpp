@@ -26,6 +26,8 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/SpriteEffectTextures.h"
+#include "engine/sprite/SpriteLoad.h"
+#include "engine/sprite/SpriteLoadBuiltins.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/Instance.h"
 
@@ -149,4 +151,6 @@ void Sprite_Register() {
   SpriteDraw_InstallHooks();
   FillRoomRenderHooks();
   SpriteEffectTextures_InstallHooks();
+  SpriteLoad_InstallHooks();
+  SpriteLoadBuiltins_Install();
 }
