@@ -259,6 +259,10 @@ void Sprite_RestoreIdentity(int32_t index);
 // Table operations of sprites made from sprites (SpriteCompose.cpp).
 bool Sprite_Assign(int32_t destination, int32_t source);
 int32_t Sprite_Duplicate(int32_t index);
+// Gives the sprite one 64 x 64 frame of a filled circle in the current
+// drawing colour (a joining player's stand-in); the index, or -1 without a
+// surface to draw on.
+int32_t Sprite_FillWithCircle(int32_t index);
 
 bool Tile_EllipseOverlap(const TileQuad& s, const float ellipse[4]);
 bool Tile_LineOverlap(const TileQuad& s, float x1, float y1, float x2, float y2);

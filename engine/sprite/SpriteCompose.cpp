@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/graphics/GPUTexture.h"
+#include "engine/graphics/Primitives.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/TextureReadback.h"
 #include "engine/platform/Console.h"
@@ -524,4 +525,26 @@ TBitmap* Sprite_BitmapFromPixels(const uint32_t* pixels, int32_t w, int32_t h) {
   if (pixels == nullptr || w <= 0 || h <= 0) return nullptr;
   BitmapLoader loader(reinterpret_cast<const uint8_t*>(pixels), w, h);
   return static_cast<TBitmap*>(loader.CreateFrameBitmap(0));
+}
+
+int32_t Sprite_FillWithCircle(int32_t index) {
+  const int32_t surface = Surface_Create(64, 64, -1, kGPUKind_RGBA8);
+  if (surface < 0) return -1;
+  if (!GR_Surface_SetTarget(0, surface, -1)) {
+    Surface_Free(surface, false);
+    return -1;
+  }
+  GR_Draw_Circle(32.0f, 32.0f, 32.0f, false);
+  uint32_t* pixels = GR_Surface_Screenshot_Part(surface, 0, 0, 64, 64);
+  if (pixels != nullptr) {
+    if (CSprite* s = Sprite_Get(index)) {
+      TBitmap* bitmap = Sprite_BitmapFromPixels(pixels, 64, 64);
+      s->CreateFromBitmap(bitmap, 1, true, true, false, 0, 0, false);
+      delete bitmap;
+    }
+    MemoryManager_Free(pixels);
+  }
+  GR_Surface_ResetTarget();
+  Surface_Free(surface, false);
+  return index;
 }

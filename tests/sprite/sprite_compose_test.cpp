@@ -282,6 +282,19 @@ TEST_F(SpriteComposeTest, AlphaComesFromTheSourceFramesInTurn) {
   Sprite_Get(source)->kind = SPRITE_BITMAP;
 }
 
+TEST_F(SpriteComposeTest, ACircleFillsOneFrameOfAnExistingSprite) {
+  const int32_t index = Sprite_NewEmpty();
+  EXPECT_EQ(Sprite_FillWithCircle(index), index);
+  const CSprite* s = Sprite_Get(index);
+  EXPECT_EQ(s->frameCount, 1);
+  EXPECT_EQ(s->width, 64);
+  EXPECT_EQ(s->height, 64);
+  ASSERT_EQ(s->entryCount, 1);
+  EXPECT_EQ(Surface_GetTarget(), -1) << "the render target is restored";
+  EXPECT_EQ(Surface_Count(), 0) << "the surface is freed";
+  EXPECT_EQ(Sprite_FillWithCircle(index + 10), index + 10) << "no sprite there: nothing filled";
+}
+
 }  // namespace
 
 }  // namespace sprite_compose_test

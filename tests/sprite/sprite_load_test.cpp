@@ -178,6 +178,32 @@ TEST_F(SpriteLoadTest, ANameFoundNowhereGivesTheSlotBack) {
   EXPECT_EQ(Sprite_Count(), before + 1);
 }
 
+TEST_F(SpriteLoadTest, EachImageKindLoadsByItsFirstBytes) {
+  GifLayout gif;
+  gif.screenWidth = gif.width = 6;
+  gif.screenHeight = gif.height = 2;
+  gif.palette = {0, 0, 0, 255, 255, 255};
+  gif.indices = Bytes(12, 1);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int32_t width;
+  } cases[] = {
+      {"p.img", MakeRgbaPng(6, 2, Pixels(6, 2, {{{0, 0}, 0xFF}})), 3},
+      {"g.img", MakeGif(gif), 3},
+      {"j.img", MakeJpeg(6, 2, 3, Bytes(36, 0x80)), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(std::string("prog/") + c.name, c.bytes);
+    const int32_t index = HandleIndex(CallBuiltin("sprite_add", {c.name, 2, 0, 0, 0, 0}));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Sprite_Get(index)->width, c.width);
+    EXPECT_EQ(Sprite_Get(index)->height, 2);
+    EXPECT_EQ(Sprite_Get(index)->frameCount, 2);
+  }
+}
+
 TEST_F(SpriteLoadTest, AStripIsCutIntoWholeFramesAndTheRestDropped) {
   // 130 columns: column x has red x; columns 128 and 129 are green markers.
   std::map<std::pair<int, int>, uint32_t> solid;
@@ -225,6 +251,13 @@ TEST_F(SpriteLoadTest, ADownloadReturnsAtOnceAndFillsTheSpriteOnItsEvent) {
   EXPECT_EQ(s->width, 2);
   EXPECT_STREQ(s->name, Sprite_GetName(index)) << "index and name set again after the load";
   EXPECT_EQ(Sprite_Get(failed)->frameCount, 0) << "a failed download leaves the sprite empty";
+  // sprite_replace from a URL answers 0 at once; the completion replaces the frames.
+  EXPECT_EQ(HandleIndex(CallBuiltin("sprite_replace", {index, "http://example.test/r.png", 1, 0, 0, 0, 0})), 0);
+  EXPECT_EQ(Sprite_Get(index)->frameCount, 2);
+  FakeClient::Deliver(2, 200, MakeRgbaPng(5, 5, Pixels(5, 5, {{{4, 4}, 0xFF}})));
+  Async_ProcessRequests();
+  EXPECT_EQ(Sprite_Get(index)->frameCount, 1);
+  EXPECT_EQ(Sprite_Get(index)->width, 5);
   // Without a client the event still comes, with nothing received.
   FakeClient::refuse = true;
   FiredEvents::seen.clear();
