@@ -362,15 +362,18 @@ void CSprite::AddFromSprite(const CSprite* source) {
     return;
   }
   if (source->frameCount <= 0 || source == this) return;
-  if (bitmapCount == 0 && entries != nullptr && !entriesOwned) {
-    // Our frames sit on shared pages: read them back first, so every step
-    // below works on frames this sprite owns.
+  // Frames go in as bitmaps unless both sprites own entries made by the load
+  // manager (textures without bitmaps): then textures and entries are copied.
+  const bool viaBitmaps = bitmapCount > 0 || !source->entriesOwned || (entries != nullptr && !entriesOwned);
+  if (viaBitmaps && bitmapCount == 0 && frameCount > 0 && entries != nullptr) {
+    // Our own frames live only on pages: read them back first, so they are
+    // kept with the appended ones.
     if (!GenerateBitmaps()) {
       ComposeResizeBitmaps(this, 0);
       return;
     }
   }
-  if (bitmapCount > 0 || !source->entriesOwned) {
+  if (viaBitmaps) {
     // Bitmaps appended (copied, or read back from the source's pages when it
     // holds none), so the frame count and the entries always agree.
     const int32_t before = bitmapCount;

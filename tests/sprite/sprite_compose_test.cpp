@@ -185,6 +185,33 @@ TEST_F(SpriteComposeTest, MergeRefusesLoadedSpritesAndResizesIntoDuplicates) {
   Sprite_Get(big)->kind = SPRITE_BITMAP;
 }
 
+TEST_F(SpriteComposeTest, MergingPagesIntoASpriteWithoutBitmapsKeepsItsOwnFrames) {
+  m_records.reserve(2);
+  const int32_t source = Loaded(8, 4, 1, 20, 20);
+  // A sprite as the load manager finishes it: one texture, owned entries, no bitmaps.
+  std::vector<uint32_t> own(8 * 4, 0xFF00FF00u);
+  auto* s = new CSprite();
+  s->width = 8;
+  s->height = 4;
+  s->frameCount = 1;
+  s->textures = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
+  s->textures[0] = Texture_CreateFromPixels(8, 4, own.data(), 8 * 4 * 4, kGPUKind_RGBA8);
+  s->textureCount = 1;
+  s->entries = static_cast<const TexturePageEntry**>(std::calloc(1, sizeof(void*)));
+  auto* entry = new TexturePageEntry{0, 0, 8, 4, 0, 0, 8, 4, 8, 4, int16_t(s->textures[0])};
+  TexturePageEntry_Register(entry);
+  s->entries[0] = entry;
+  s->entryCount = s->ownedEntryCount = 1;
+  s->entriesOwned = true;
+  const int32_t index = Sprite_Add(s, "built");
+  CallBuiltin("sprite_merge", {index, source});
+  ASSERT_EQ(s->frameCount, 2);
+  ASSERT_EQ(s->bitmapCount, 2);
+  ASSERT_EQ(s->entryCount, 2);
+  EXPECT_EQ(s->bitmaps[0]->Pixels()[5], 0xFF00FF00u) << "its own frame, read back";
+  EXPECT_EQ(s->bitmaps[1]->Pixels()[5], PagePixel(25, 20)) << "the source's frame, read back from its page";
+}
+
 TEST_F(SpriteComposeTest, AssignOfALoadedSpriteSharesItsRecordsAndSurvivesTheSource) {
   m_records.reserve(4);
   const int32_t source = Loaded(8, 8, 2);
