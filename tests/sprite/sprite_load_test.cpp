@@ -25,6 +25,7 @@
 #include "engine/script/extensions/RunnerInterface.h"
 #include "engine/sprite/Bitmap.h"
 #include "engine/sprite/ImageDecode.h"
+#include "engine/sprite/SkeletonResource.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteLoad.h"
 #include "engine/sprite/SpriteLoadRequest.h"
@@ -407,6 +408,37 @@ TEST_F(SpriteLoadTest, YysFilesGoToTheVectorReaderAndReplaceNeverTriesThem) {
   ErrorsSuppressed = false;
   ScriptErrorPending = false;
   EXPECT_EQ(uint32_t(missing.v.i64), 0xFFFFFFFFu);
+}
+
+SkelSkeletonData* AnySkeletonData(SkelAtlas*, const char*, std::size_t, std::string*) {
+  return Skel_SkeletonData_Create();
+}
+
+TEST_F(SpriteLoadTest, SkeletonFilesMakeSkeletalSpritesNowOrInTheBackground) {
+  const SkeletonResourceHooks savedReader = SkeletonResource_Hooks;
+  SkeletonResource_Hooks.readSkeletonData = &AnySkeletonData;
+  std::filesystem::create_directories(m_root + "/prog/dir");
+  const std::string atlas = "page a.png 2 2\nregion r 0 0 2 2\n";
+  WriteFile("prog/dir/hero.atlas", Bytes(atlas.begin(), atlas.end()));
+  WriteFile("prog/dir/hero.json", Bytes{'{', '}'});
+  WriteFile("prog/dir/a.png", MakeRgbaPng(2, 2, Pixels(2, 2, {{{0, 0}, 0xFF}})));
+  CConsoleCapture quiet(PlatformConsole::Debug);
+  const int32_t now = HandleIndex(CallBuiltin("sprite_add", {"dir/hero.json", 1, 0, 0, 0, 0}));
+  ASSERT_GE(now, 0);
+  EXPECT_EQ(Sprite_Get(now)->kind, SPRITE_SKELETON);
+  EXPECT_EQ(Sprite_Get(now)->frameCount, 0x7FFFFFFF);
+  EXPECT_EQ(Sprite_Get(now)->bboxMode, 1);
+  const int32_t later = HandleIndex(CallBuiltin("sprite_add_ext", {"dir/hero.json", 1, 0, 0, false}));
+  ASSERT_GE(later, 0);
+  EXPECT_EQ(Sprite_Get(later)->kind, SPRITE_BITMAP) << "empty until the request completes";
+  Settle();
+  EXPECT_EQ(FiredEvents::seen, (std::vector<std::string>{"dir/hero.json|" + std::to_string(later) + "|200|0"}));
+  const CSprite* s = Sprite_Get(later);
+  EXPECT_EQ(s->kind, SPRITE_SKELETON);
+  EXPECT_EQ(s->frameCount, 0x7FFFFFFF);
+  ASSERT_NE(Skeleton_SpriteResource(s), nullptr);
+  EXPECT_EQ(Skeleton_SpriteResource(s)->GetAtlasPageCount(), 1);
+  SkeletonResource_Hooks = savedReader;
 }
 
 TEST_F(SpriteLoadTest, DeleteAnswersOneAndTheSlotIsNeverReused) {
