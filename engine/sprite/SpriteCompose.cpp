@@ -475,11 +475,7 @@ void CSprite::AddFromSurface(IBitmap* bitmap, bool removeback, bool smoothFlag, 
 
 void CSprite::CreateFromBitmap(IBitmap* bitmap, int32_t collision, bool transparentFlag, bool smoothFlag,
                                bool preloadFlag, int32_t x, int32_t y, bool keepAlpha) {
-  const int32_t keptIndex = index;
-  const char* keptName = name;
-  Clear();
-  index = keptIndex;
-  name = keptName;
+  ClearKeepingIdentity();
   if (bitmap == nullptr) return;
   auto* frame = keepAlpha ? new CBitmap32(bitmap, false, false, true)
                           : new CBitmap32(bitmap, transparentFlag, smoothFlag);
