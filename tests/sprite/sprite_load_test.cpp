@@ -231,6 +231,16 @@ TEST_F(SpriteLoadTest, AStripIsCutIntoWholeFramesAndTheRestDropped) {
   EXPECT_EQ(s->entries[2]->width, 32);
   EXPECT_EQ(s->entries[2]->texture, s->textures[2]);
   EXPECT_NE(Texture_GetEntry(s->textures[2]), nullptr);
+  // Counts beyond the pixel columns give one-column frames; none or negative, one frame.
+  const struct {
+    int32_t frames, count, width;
+  } counts[] = {{1000000000, 130, 1}, {0, 1, 130}, {-3, 1, 130}};
+  for (const auto& c : counts) {
+    const CSprite* t = Sprite_Get(HandleIndex(CallBuiltin("sprite_add", {"strip.png", c.frames, 0, 0, 0, 0})));
+    ASSERT_NE(t, nullptr) << c.frames;
+    EXPECT_EQ(t->frameCount, c.count) << c.frames;
+    EXPECT_EQ(t->width, c.width) << c.frames;
+  }
 }
 
 TEST_F(SpriteLoadTest, ADownloadReturnsAtOnceAndFillsTheSpriteOnItsEvent) {
