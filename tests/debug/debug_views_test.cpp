@@ -1,0 +1,512 @@
+// Script-built debug views on the real overlay: where the built-ins put
+// views, sections and controls, what references read and write, the
+// sections' Copy and Paste through the clipboard, the controls' edits, and
+// what one overlay frame draws for a view. Every test deletes the views it
+// made; references stay (the table never shrinks), so tests only use the
+// numbers they were given.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/data/Async.h"
+#include "engine/debug/DebugViews.h"
+#include "engine/platform/PlatformWindow.h"
+#include "engine/script/CompiledScript.h"
+#include "engine/value/FunctionObject.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
+#include "engine/value/Struct.h"
+#include "engine/value/Variable.h"
+#include "engine/value/VariableNames.h"
+#include "tests/debug/debug_fixture.h"
+#include "tests/support/builtin_call.h"
+
+namespace debug_views_test {
+
+class DebugViewsTest : public DebugFixture {
+ protected:
+  void SetUp() override {
+    DebugFixture::SetUp();
+    if (GlobalStruct == nullptr) Object_CreateGlobals(0);
+    JS_NewObject(&m_owner.v);
+    GlobalContainer_Add(m_owner.Obj());
+    m_clipboard = PlatformWindow_Get().ClipboardText();
+    m_hadClipboard = PlatformWindow_Get().ClipboardHasText();
+  }
+  void TearDown() override {
+    while (DbgView_First() != nullptr) DbgView_Delete(DbgView_First());
+    ObjectContainer_Remove(m_owner.Obj());
+    PlatformWindow_Get().SetClipboardText(m_hadClipboard ? m_clipboard : std::string());
+    DebugFixture::TearDown();
+  }
+
+  ZqrObjectBase* Owner() { return m_owner.Obj(); }
+  void Set(const char* name, const CValue& value) {
+    Variable_SetOnObject(Owner(), Variable_IdForName(name), ARRAY_INDEX_NONE, &value.v);
+  }
+  CValue Get(const char* name) {
+    CValue out;
+    RValue_Free(&out.v);
+    Variable_GetOnObject(Owner(), Variable_IdForName(name), ARRAY_INDEX_NONE, &out.v, false, false);
+    return out;
+  }
+  // A reference to the owner's member, through ref_create.
+  int32_t Ref(const char* name) {
+    const CValue ref = CallBuiltin("ref_create", {CValue::Object(Owner()), CValue(name)});
+    EXPECT_EQ(ref.Kind(), VALUE_REF);
+    return RValue_RefIndex(&ref.v);
+  }
+  static CValue Handle(int32_t ref) { return CValue::Ref(REFTYPE_DBGREF, ref); }
+  static std::string Text(int32_t ref) {
+    std::string text;
+    return DbgRef_EvaluateText(DbgRef_At(ref), &text) ? text : "(unresolved)";
+  }
+  static void Frame() {
+    DebugOverlay_BeginFrame();
+    DebugOverlay_EndFrame();
+  }
+  static ImGuiWindow* WindowOf(const DBGView* view) {
+    char title[256];
+    std::snprintf(title, sizeof title, "%.200s##%p", view->name, static_cast<const void*>(view));
+    return ImGui::FindWindowByName(title);
+  }
+  template <typename T>
+  static T* Control(const DBGSection* section, int32_t n) {
+    DBGControl* c = section->first;
+    for (int32_t i = 0; i < n && c != nullptr; ++i) c = c->next;
+    return dynamic_cast<T*>(c);
+  }
+
+ private:
+  CValue m_owner;
+  std::string m_clipboard;
+  bool m_hadClipboard = false;
+};
+
+TEST_F(DebugViewsTest, ControlsLandInTheLastSectionOfTheLastView) {
+  Set("hp", CValue(3));
+  const int32_t hp = Ref("hp");
+  Debug_Overlay.flags = 0;
+  // A control before any view makes the "Default" view and section.
+  CallBuiltin("dbg_watch", {Handle(hp)});
+  EXPECT_EQ(Debug_Overlay.flags, DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_DEBUGVIEW);
+  ASSERT_EQ(DbgView_Count(), 1);
+  const DBGView* view = DbgView_First();
+  EXPECT_STREQ(view->name, "Default");
+  EXPECT_TRUE(view->visible);
+  EXPECT_EQ(view->x, -1);
+  EXPECT_EQ(view->width, 500);
+  EXPECT_EQ(view->height, 400);
+  ASSERT_NE(view->first, nullptr);
+  EXPECT_STREQ(view->first->name, "Default");
+  EXPECT_STREQ(Control<DBGWatch>(view->first, 0)->label, "hp");
+
+  // Two sections in a row: the first stays empty, the next controls go to the second.
+  const CValue mine = CallBuiltin("dbg_view", {CValue("Mine"), CValue(true), CValue(10), CValue(20)});
+  const CValue first = CallBuiltin("dbg_section", {CValue("First")});
+  const CValue second = CallBuiltin("dbg_section", {CValue("Second"), CValue(false)});
+  CallBuiltin("dbg_checkbox", {Handle(hp), CValue("alive")});
+  CallBuiltin("dbg_same_line", {});
+  auto* mineView = static_cast<DBGView*>(mine.v.ptr);
+  ASSERT_EQ(mineView, view->next);
+  auto* firstSection = static_cast<DBGSection*>(first.v.ptr);
+  auto* secondSection = static_cast<DBGSection*>(second.v.ptr);
+  EXPECT_EQ(firstSection->first, nullptr);
+  EXPECT_FALSE(secondSection->open);
+  ASSERT_NE(Control<DBGCheckBox>(secondSection, 0), nullptr);
+  EXPECT_STREQ(Control<DBGCheckBox>(secondSection, 0)->label, "alive");
+  EXPECT_NE(Control<DBGSameLine>(secondSection, 1), nullptr);
+  // Each element took its own id.
+  EXPECT_LT(firstSection->id, secondSection->id);
+}
+
+TEST_F(DebugViewsTest, StalePointersAreOnlyComparedNeverFollowed) {
+  const CValue view = CallBuiltin("dbg_view", {CValue("Gone"), CValue(true)});
+  const CValue section = CallBuiltin("dbg_section", {CValue("S")});
+  EXPECT_TRUE(CallBuiltin("dbg_view_exists", {view}).Bool());
+  EXPECT_TRUE(CallBuiltin("dbg_section_exists", {section}).Bool());
+  // A view is no section and a section no view.
+  EXPECT_FALSE(CallBuiltin("dbg_section_exists", {view}).Bool());
+  EXPECT_FALSE(CallBuiltin("dbg_view_exists", {section}).Bool());
+  CallBuiltin("dbg_view_delete", {view});
+  EXPECT_EQ(DbgView_Count(), 0);
+  EXPECT_FALSE(CallBuiltin("dbg_view_exists", {view}).Bool());
+  EXPECT_FALSE(CallBuiltin("dbg_section_exists", {section}).Bool());
+  // Deleting again, or through any other pointer, does nothing.
+  CallBuiltin("dbg_view_delete", {view});
+  CallBuiltin("dbg_section_delete", {section});
+  int32_t local = 0;
+  RValue bogus{};
+  RValue_InitPointer(&bogus, &local);
+  CallBuiltin("dbg_view_delete", {CValue(bogus)});
+  CallBuiltin("dbg_section_delete", {CValue(bogus)});
+  EXPECT_EQ(DbgView_Count(), 0);
+
+  // A section deleted out of the middle keeps its neighbours linked.
+  CallBuiltin("dbg_view", {CValue("Kept"), CValue(true)});
+  const CValue a = CallBuiltin("dbg_section", {CValue("a")});
+  const CValue b = CallBuiltin("dbg_section", {CValue("b")});
+  const CValue c = CallBuiltin("dbg_section", {CValue("c")});
+  CallBuiltin("dbg_section_delete", {b});
+  const DBGView* kept = DbgView_First();
+  EXPECT_EQ(kept->first, a.v.ptr);
+  EXPECT_EQ(kept->first->next, c.v.ptr);
+  EXPECT_EQ(kept->last->prev, a.v.ptr);
+}
+
+TEST_F(DebugViewsTest, ReferencesReadAndWriteThroughEveryShape) {
+  CValue list = CallBuiltin("array_create", {CValue(3), CValue(7)});
+  Set("list", list);
+  Set("at", CValue(2));
+  CValue inner;
+  JS_NewObject(&inner.v);
+  const CValue five(5);
+  Variable_SetOnObject(inner.Obj(), Variable_IdForName("x"), ARRAY_INDEX_NONE, &five.v);
+  Set("inner", inner);
+  const int32_t listRef = Ref("list");
+  const int32_t at = Ref("at");
+  const int32_t innerRef = Ref("inner");
+  struct Case {
+    CValue handle;
+    const char* name;
+    const char* before;
+  };
+  const CValue owner = CValue::Object(Owner());
+  const Case cases[] = {
+      {CallBuiltin("ref_create", {owner, CValue("list"), CValue(1)}), "list@1", "7"},
+      {CallBuiltin("ref_create", {owner, CValue("list"), Handle(at)}), "list@at", "7"},
+      {CallBuiltin("ref_create", {Handle(listRef), Handle(at)}), "list@at", "11"},
+      {CallBuiltin("ref_create", {Handle(listRef), CValue(0)}), "list@0", "7"},
+      {CallBuiltin("ref_create", {Handle(innerRef), CValue("x")}), "inner", "5"},
+  };
+  double written = 10;
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.handle.Kind(), VALUE_REF) << c.name;
+    const DbgRef* ref = DbgRef_At(RValue_RefIndex(&c.handle.v));
+    EXPECT_STREQ(ref->name, c.name);
+    EXPECT_EQ(Text(RValue_RefIndex(&c.handle.v)), c.before) << c.name;
+    CValue value(written);
+    EXPECT_TRUE(DbgRef_Assign(ref, &value.v)) << c.name;
+    EXPECT_EQ(Text(RValue_RefIndex(&c.handle.v)), std::to_string(int(written))) << c.name;
+    written += 1;
+  }
+  // The writes reached the live variables, not copies.
+  EXPECT_EQ(Get("list")[1].Real(), 10);
+  EXPECT_EQ(Get("list")[2].Real(), 12);
+  EXPECT_EQ(Get("list")[0].Real(), 13);
+  CValue x;
+  RValue_Free(&x.v);
+  Variable_GetOnObject(inner.Obj(), Variable_IdForName("x"), ARRAY_INDEX_NONE, &x.v, false, false);
+  EXPECT_EQ(x.Real(), 14);
+
+  // Paths that do not resolve answer false and write nothing.
+  Set("at", CValue(9));
+  const DbgRef* byAt = DbgRef_At(RValue_RefIndex(&cases[2].handle.v));
+  CValue eleven(11);
+  EXPECT_FALSE(DbgRef_Assign(byAt, &eleven.v));
+  EXPECT_EQ(Text(RValue_RefIndex(&cases[2].handle.v)), "(unresolved)");
+  EXPECT_EQ(Get("list").Length(), 3);
+  Set("inner", CValue(1));  // a member of a number
+  EXPECT_EQ(Text(RValue_RefIndex(&cases[4].handle.v)), "(unresolved)");
+  // An unknown variable reads as unset rather than failing.
+  EXPECT_EQ(DbgRef_At(Ref("nothing_here"))->index, kDbgRefNoIndex);
+  CValue unset;
+  EXPECT_TRUE(DbgRef_Evaluate(DbgRef_At(Ref("nothing_here")), &unset.v));
+  EXPECT_EQ(unset.Kind(), VALUE_UNSET);
+}
+
+TEST_F(DebugViewsTest, ACollectedOwnerReadsAsUnableToEvaluate) {
+  int32_t ref = -1;
+  {
+    CValue loose;
+    JS_NewObject(&loose.v);
+    const CValue four(4);
+    Variable_SetOnObject(loose.Obj(), Variable_IdForName("hp"), ARRAY_INDEX_NONE, &four.v);
+    const CValue handle = CallBuiltin("ref_create", {loose, CValue("hp")});
+    ref = RValue_RefIndex(&handle.v);
+    EXPECT_EQ(Text(ref), "4");
+  }
+  CallBuiltin("dbg_watch", {Handle(ref)});
+  CallBuiltin("dbg_text_input", {Handle(ref)});
+  GC_Collect(4);
+  EXPECT_EQ(Text(ref), "(unresolved)");
+  CValue four(4);
+  EXPECT_FALSE(DbgRef_Assign(DbgRef_At(ref), &four.v));
+  // The controls draw their fallback without touching the freed owner.
+  Frame();
+  const DBGSection* section = DbgView_First()->first;
+  EXPECT_STREQ(Control<DBGTextInput>(section, 1)->buffer, "");
+}
+
+TEST_F(DebugViewsTest, DropDownItemsFromASpecificationOrValues) {
+  struct Case {
+    const char* spec;
+    std::vector<std::string> labels;
+    std::vector<int64_t> numbers;
+  };
+  const Case cases[] = {
+      {"x:10,y,z:-1,w", {"x", "y", "z", "w"}, {10, 11, -1, 0}},
+      {"a,b:5,c", {"a", "b", "c"}, {0, 5, 6}},
+      {"one,,two", {"one", "two"}, {0, 1}},
+      {"", {}, {}},
+  };
+  Set("pick", CValue(6));
+  const int32_t pick = Ref("pick");
+  for (const Case& c : cases) {
+    DBGDropDown drop(nullptr, DbgRef_At(pick), c.spec);
+    ASSERT_EQ(drop.count, int32_t(c.labels.size())) << c.spec;
+    for (int32_t i = 0; i < drop.count; ++i) {
+      EXPECT_EQ(drop.labels[i], c.labels[size_t(i)]) << c.spec;
+      EXPECT_EQ(drop.numbers[i], c.numbers[size_t(i)]) << c.spec;
+    }
+  }
+  DBGDropDown spec(nullptr, DbgRef_At(pick), "a,b:5,c");
+  CValue now = Get("pick");
+  EXPECT_EQ(spec.CurrentItem(&now.v), 2);
+  spec.Choose(1);
+  EXPECT_EQ(Get("pick").Kind(), VALUE_REAL);
+  EXPECT_EQ(Get("pick").Real(), 5);
+
+  // The array form compares and writes the values themselves.
+  const CValue values[] = {CValue("low"), CValue("high")};
+  const char* labels[] = {"Low", "High"};
+  DBGDropDown byValue("level", DbgRef_At(pick), 2, labels, &values[0].v);
+  EXPECT_EQ(byValue.CurrentItem(&now.v), 0);  // none equal: the first
+  byValue.Choose(1);
+  EXPECT_STREQ(Get("pick").Text(), "high");
+  now = Get("pick");
+  EXPECT_EQ(byValue.CurrentItem(&now.v), 1);
+  // The held values survive a collection.
+  GC_Collect(4);
+  EXPECT_STREQ(RValue_StringText(&byValue.values.arr->items[0]), "low");
+}
+
+TEST_F(DebugViewsTest, EditsWriteTheValuesTheirWidgetsStandFor) {
+  // The colour editor packs red | green << 8 | blue << 16 with the alpha it read.
+  struct ColourCase {
+    float rgb[3];
+    uint32_t previous;
+    int64_t packed;
+  };
+  const ColourCase colours[] = {
+      {{1.0f, 0.5f, 0.0f}, 0x80000000u, 0x80007fffLL},
+      {{0.0f, 0.0f, 1.0f}, 0xff123456u, 0xffff0000LL},
+      {{0.2f, 0.4f, 0.6f}, 0x00ffffffu, 0x00996633LL},
+  };
+  for (const ColourCase& c : colours) EXPECT_EQ(DBGColour::Pack(c.rgb, c.previous), c.packed) << c.previous;
+
+  // A stepped slider writes minimum + n * step.
+  DBGSlider stepped("s", nullptr, 1.0, 2.0, 0.25);
+  EXPECT_TRUE(stepped.Stepped());
+  EXPECT_EQ(stepped.StepCount(), 4);
+  EXPECT_EQ(stepped.StepOf(1.6), 2);
+  EXPECT_EQ(stepped.StepOf(-5.0), 0);
+  EXPECT_EQ(stepped.StepOf(9.0), 4);
+  EXPECT_EQ(stepped.ValueOfStep(3), 1.75);
+  // No step, a zero step and the default range never divide by zero or overflow.
+  EXPECT_FALSE(DBGSlider("s", nullptr, 0, 1, -1).Stepped());
+  EXPECT_FALSE(DBGSlider("s", nullptr, 0, 1, 0).Stepped());
+  EXPECT_EQ(DBGSlider("s", nullptr, 2.2250738585072014e-308, 1.7976931348623157e308, 1).StepCount(), INT32_MAX / 2);
+
+  // The text input writes by its type.
+  Set("field", CValue("start"));
+  const int32_t field = Ref("field");
+  struct InputCase {
+    int32_t type;
+    uint32_t kind;
+    const char* shown;
+  };
+  const InputCase inputs[] = {
+      {kDbgInputInteger, VALUE_INT64, "12"},
+      {kDbgInputReal, VALUE_REAL, "12.75"},
+      {kDbgInputString, VALUE_STRING, "12.75"},
+  };
+  for (const InputCase& in : inputs) {
+    DBGTextInput input(nullptr, DbgRef_At(field), in.type);
+    std::snprintf(input.buffer, size_t(input.bufferSize), "12.75");
+    input.Commit();
+    EXPECT_EQ(Get("field").Kind(), in.kind) << in.type;
+    EXPECT_EQ(Text(field), in.shown) << in.type;
+  }
+  // The buffer shows "unset" for an unset variable and is cut to 1,023 characters.
+  DBGTextInput input(nullptr, DbgRef_At(field), kDbgInputString);
+  CValue unset;
+  RValue_InitUnset(&unset.v);
+  input.Refill(&unset.v);
+  EXPECT_STREQ(input.buffer, "unset");
+  const CValue longText(std::string(5000, 'q').c_str());
+  input.Refill(&longText.v);
+  EXPECT_EQ(std::string(input.buffer), std::string(1023, 'q'));
+}
+
+// The callback's record of its call.
+struct CallRecord {
+  int32_t calls = 0;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+};
+CallRecord g_call;
+
+void RecordCall(RValue*, CInstance* self, CInstance* other, int32_t, RValue*) {
+  ++g_call.calls;
+  g_call.self = self;
+  g_call.other = other;
+}
+
+TEST_F(DebugViewsTest, AButtonClickRunsItsCallbackInTheNextAsynchronousPass) {
+  g_call = {};
+  CValue method = CValue::Object(Function_NewNative(&RecordCall, 0, false));
+  CallBuiltin("dbg_button", {CValue("Go"), method});
+  // A callback variable holding a number gives a disabled button.
+  Set("not_callable", CValue("text"));
+  CallBuiltin("dbg_button", {CValue("Dead"), Handle(Ref("not_callable"))});
+  const DBGSection* section = DbgView_First()->first;
+  const DBGButton* go = Control<DBGButton>(section, 0);
+  const DBGButton* dead = Control<DBGButton>(section, 1);
+  ASSERT_NE(go, nullptr);
+  ASSERT_NE(dead, nullptr);
+  EXPECT_TRUE(go->Enabled());
+  EXPECT_FALSE(dead->Enabled());
+  EXPECT_EQ(go->width, 150);
+  EXPECT_EQ(go->height, 25);
+
+  const int32_t queued = Async_QueuedScriptCallCount();
+  dead->Click();
+  EXPECT_EQ(Async_QueuedScriptCallCount(), queued);
+  go->Click();
+  EXPECT_EQ(Async_QueuedScriptCallCount(), queued + 1);
+  EXPECT_EQ(g_call.calls, 0);  // not before the pass
+  Async_ProcessRequests();
+  EXPECT_EQ(g_call.calls, 1);
+  EXPECT_EQ(g_call.self, Script_Instance(GlobalStruct));
+  EXPECT_EQ(g_call.other, Script_Instance(GlobalStruct));
+}
+
+TEST_F(DebugViewsTest, CopyThenPasteChangesOnlyTheControlsWhoseNamesMatch) {
+  Set("foo", CValue(1));
+  Set("bar", CValue(2));
+  Set("baz", CValue(3));
+  const int32_t foo = Ref("foo"), bar = Ref("bar"), baz = Ref("baz");
+  CallBuiltin("dbg_view", {CValue("Copy view"), CValue(true)});
+  const CValue from = CallBuiltin("dbg_section", {CValue("from")});
+  CallBuiltin("dbg_slider", {Handle(foo)});
+  CallBuiltin("dbg_text_input", {Handle(bar)});
+  CallBuiltin("dbg_watch", {Handle(baz)});  // watches keep no value
+  const CValue to = CallBuiltin("dbg_section", {CValue("to")});
+  CallBuiltin("dbg_checkbox", {Handle(foo)});
+  CallBuiltin("dbg_colour", {Handle(baz)});
+
+  static_cast<DBGSection*>(from.v.ptr)->CopyToClipboard();
+  const std::string copied = PlatformWindow_Get().ClipboardText();
+  EXPECT_NE(copied.find("\"foo\":1"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\"bar\":2"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("baz"), std::string::npos) << copied;
+  EXPECT_NE(copied.find('\n'), std::string::npos) << "pretty form";
+
+  Set("foo", CValue(100));
+  Set("bar", CValue(200));
+  Set("baz", CValue(300));
+  static_cast<DBGSection*>(to.v.ptr)->PasteFromClipboard();
+  EXPECT_EQ(Get("foo").Real(), 1);
+  EXPECT_EQ(Get("bar").Real(), 200);  // no control of "to" is named bar
+  EXPECT_EQ(Get("baz").Real(), 300);
+
+  // Clipboard text that is no object, is broken or nests too deep changes nothing.
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  for (const std::string& text :
+       {std::string("[1,2]"), std::string("{\"foo\": "), std::string("7"), deep, "{\"foo\":" + deep + "}"}) {
+    PlatformWindow_Get().SetClipboardText(text);
+    static_cast<DBGSection*>(to.v.ptr)->PasteFromClipboard();
+    EXPECT_EQ(Get("foo").Real(), 1) << text.substr(0, 20);
+  }
+  PlatformWindow_Get().SetClipboardText("");
+  static_cast<DBGSection*>(to.v.ptr)->PasteFromClipboard();
+  EXPECT_EQ(Get("foo").Real(), 1);
+}
+
+TEST_F(DebugViewsTest, AFrameDrawsVisibleViewsWhereTheyWereAsked) {
+  Set("hp", CValue(5));
+  const int32_t hp = Ref("hp");
+  Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_DEBUGVIEW;
+  Frame();
+  const int32_t baseLists = ImGui::GetDrawData()->CmdListsCount;
+  const int32_t baseVertices = ImGui::GetDrawData()->TotalVtxCount;
+
+  const CValue placed = CallBuiltin("dbg_view", {CValue("Placed"), CValue(true), CValue(10), CValue(20)});
+  CallBuiltin("dbg_watch", {Handle(hp)});
+  CallBuiltin("dbg_text", {CValue("hello")});
+  CallBuiltin("dbg_checkbox", {Handle(hp)});
+  CallBuiltin("dbg_slider_int", {Handle(hp), CValue(0), CValue(10)});
+  CallBuiltin("dbg_drop_down", {Handle(hp), CValue("a,b,c")});
+  CallBuiltin("dbg_text_separator", {CValue("sep"), CValue(1)});
+  CallBuiltin("dbg_colour", {Handle(hp)});
+  const CValue free = CallBuiltin("dbg_view", {CValue("Free"), CValue(true)});
+  CallBuiltin("dbg_text", {Handle(hp)});
+  const CValue hidden = CallBuiltin("dbg_view", {CValue("Hidden"), CValue(false)});
+  CallBuiltin("dbg_text", {Handle(hp)});
+  // A new window shows from its second frame.
+  Frame();
+  Frame();
+  ImDrawData* data = ImGui::GetDrawData();
+  // Two visible views, each a window with its child region.
+  EXPECT_EQ(data->CmdListsCount, baseLists + 4);
+  const ImGuiWindow* placedWindow = WindowOf(static_cast<DBGView*>(placed.v.ptr));
+  const ImGuiWindow* freeWindow = WindowOf(static_cast<DBGView*>(free.v.ptr));
+  ASSERT_NE(placedWindow, nullptr);
+  ASSERT_NE(freeWindow, nullptr);
+  EXPECT_EQ(WindowOf(static_cast<DBGView*>(hidden.v.ptr)), nullptr);
+  EXPECT_EQ(placedWindow->Pos.x, 10.0f);
+  EXPECT_EQ(placedWindow->Pos.y, 20.0f);
+  EXPECT_EQ(placedWindow->Size.x, 500.0f);
+  // x = y = -1: the library's own placement.
+  EXPECT_EQ(freeWindow->Pos.x, 60.0f);
+  EXPECT_EQ(freeWindow->Pos.y, 60.0f);
+  const int32_t withViews = data->TotalVtxCount;
+  // Lists: the menu bar, then each view's window and its child region. The
+  // placed view's columns split its sections into several commands.
+  ASSERT_EQ(std::string(data->CmdLists[baseLists]->_OwnerName).rfind("Placed##", 0), 0u);
+  const ImDrawList* placedSections = data->CmdLists[baseLists + 1];
+  const ImDrawList* freeSections = data->CmdLists[baseLists + 3];
+  EXPECT_GT(placedSections->CmdBuffer.Size, 2);
+  EXPECT_EQ(freeSections->CmdBuffer.Size, 1);
+  EXPECT_GT(placedSections->VtxBuffer.Size, 2 * freeSections->VtxBuffer.Size);
+  EXPECT_EQ(withViews - baseVertices, placedWindow->DrawList->VtxBuffer.Size + placedSections->VtxBuffer.Size +
+                                          freeWindow->DrawList->VtxBuffer.Size + freeSections->VtxBuffer.Size);
+  // The menu lists every view; closing one by its flag stops drawing it.
+  static_cast<DBGView*>(placed.v.ptr)->visible = false;
+  Frame();
+  EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount, baseLists + 2);
+  EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, withViews);
+}
+
+TEST_F(DebugViewsTest, TheBuiltInsFeedTheRealTable) {
+  // The scenario of the built-ins' own tests, answered by the real overlay.
+  const int32_t before = DbgRef_Count();
+  const CValue section = CallBuiltin("dbg_section", {CValue("Stats")});
+  EXPECT_EQ(section.Kind(), VALUE_PTR);
+  EXPECT_STREQ(DbgView_First()->name, "Default");
+  EXPECT_EQ(CallBuiltinError("dbg_watch", {Handle(DbgRef_Count() + 3)}),
+            "dbg_watch argument 1 invalid reference to (dbgref) - requested " + std::to_string(DbgRef_Count() + 3) +
+                " max is " + std::to_string(DbgRef_Count()));
+  EXPECT_EQ(static_cast<DBGSection*>(section.v.ptr)->first, nullptr);
+  // Two button built-ins never share a callback variable.
+  CValue method = CValue::Object(Function_NewNative(&RecordCall, 0, false));
+  CallBuiltin("dbg_button", {CValue("one"), method});
+  CallBuiltin("dbg_sprite_button", {method, Handle(Ref("sprite")), Handle(Ref("frame"))});
+  CallBuiltin("dbg_button", {CValue("two"), method});
+  std::vector<std::string> names;
+  for (int32_t i = before; i < DbgRef_Count(); ++i)
+    if (DbgRef_At(i)->name[0] == '@') names.push_back(DbgRef_At(i)->name);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_NE(names[1], names[2]);
+  EXPECT_NE(names[0], names[2]);
+  EXPECT_EQ(CallBuiltinError("ref_create", {CValue(TARGET_NOONE), CValue("x")}), "Unable to create a ref");
+}
+
+}  // namespace debug_views_test
