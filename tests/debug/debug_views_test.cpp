@@ -9,7 +9,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "engine/debug/DebugViews.h"
 #include "engine/platform/PlatformWindow.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureTable.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
@@ -482,6 +486,81 @@ TEST_F(DebugViewsTest, AFrameDrawsVisibleViewsWhereTheyWereAsked) {
   Frame();
   EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount, baseLists + 2);
   EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, withViews);
+}
+
+// The corners of what a draw command covers: positions and texture coordinates.
+struct CommandExtent {
+  ImVec2 posMin{1e9f, 1e9f}, posMax{-1e9f, -1e9f}, uvMin{1e9f, 1e9f}, uvMax{-1e9f, -1e9f};
+};
+CommandExtent ExtentOf(const ImDrawList* list, const ImDrawCmd& cmd) {
+  CommandExtent e;
+  for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+    const ImDrawVert& v = list->VtxBuffer[int(cmd.VtxOffset + list->IdxBuffer[int(cmd.IdxOffset + i)])];
+    e.posMin = ImVec2(std::min(e.posMin.x, v.pos.x), std::min(e.posMin.y, v.pos.y));
+    e.posMax = ImVec2(std::max(e.posMax.x, v.pos.x), std::max(e.posMax.y, v.pos.y));
+    e.uvMin = ImVec2(std::min(e.uvMin.x, v.uv.x), std::min(e.uvMin.y, v.uv.y));
+    e.uvMax = ImVec2(std::max(e.uvMax.x, v.uv.x), std::max(e.uvMax.y, v.uv.y));
+  }
+  return e;
+}
+
+TEST_F(DebugViewsTest, SpritesShowTheirFrameAndButtonsTheirPart) {
+  // An 8 x 4 one-frame sprite filling its own texture.
+  const bool noTextures = Texture_Count() == 0;
+  std::vector<uint32_t> pixels(32, 0xff00ff00u);
+  const int32_t texture = Texture_CreateFromPixels(8, 4, pixels.data(), 32 * 4, kGPUKind_RGBA8);
+  auto* sprite = new CSprite();
+  sprite->width = 8;
+  sprite->height = 4;
+  sprite->frameCount = 1;
+  sprite->entries = static_cast<const TexturePageEntry**>(std::calloc(1, sizeof(TexturePageEntry*)));
+  sprite->entryCount = sprite->ownedEntryCount = 1;
+  sprite->entriesOwned = true;
+  sprite->entries[0] = new TexturePageEntry{0, 0, 8, 4, 0, 0, 8, 4, 8, 4, int16_t(texture)};
+  const int32_t index = Sprite_Add(sprite, "spr_debug_view");
+  Set("spr", CValue(index));
+  Set("frame", CValue(3));  // shown modulo the frame count
+  const int32_t spr = Ref("spr"), frame = Ref("frame");
+  g_call = {};
+  CValue method = CValue::Object(Function_NewNative(&RecordCall, 0, false));
+  Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_DEBUGVIEW;
+  CallBuiltin("dbg_view", {CValue("Sprites"), CValue(true), CValue(0), CValue(30)});
+  CallBuiltin("dbg_sprite", {Handle(spr), Handle(frame)});
+  // Left 2, top 1, three pixels wide, the rest of the height.
+  CallBuiltin("dbg_sprite_button",
+              {method, Handle(spr), Handle(frame), CValue(0), CValue(0), CValue(2), CValue(1), CValue(3)});
+  Frame();
+  Frame();
+  const ImGuiWindow* window = WindowOf(DbgView_First());
+  ASSERT_NE(window, nullptr);
+  ASSERT_FALSE(window->DC.ChildWindows.empty());
+  const ImDrawList* list = window->DC.ChildWindows[0]->DrawList;
+  GPUTexture* gpu = Texture_GetGPUTexture(texture);
+  std::vector<CommandExtent> images;
+  for (const ImDrawCmd& cmd : list->CmdBuffer)
+    if (cmd.TextureId == gpu) images.push_back(ExtentOf(list, cmd));
+  ASSERT_EQ(images.size(), 2u);
+  // The whole frame at its own size.
+  EXPECT_EQ(images[0].uvMin.x, 0.0f);
+  EXPECT_EQ(images[0].uvMax.x, 1.0f);
+  EXPECT_EQ(images[0].uvMax.y, 1.0f);
+  EXPECT_EQ(images[0].posMax.x - images[0].posMin.x, 8.0f);
+  EXPECT_EQ(images[0].posMax.y - images[0].posMin.y, 4.0f);
+  // The part: columns 2 to 5, rows 1 to 4, three pixels square.
+  EXPECT_EQ(images[1].uvMin.x, 0.25f);
+  EXPECT_EQ(images[1].uvMin.y, 0.25f);
+  EXPECT_EQ(images[1].uvMax.x, 0.625f);
+  EXPECT_EQ(images[1].uvMax.y, 1.0f);
+  EXPECT_EQ(images[1].posMax.x - images[1].posMin.x, 3.0f);
+  EXPECT_EQ(images[1].posMax.y - images[1].posMin.y, 3.0f);
+
+  while (DbgView_First() != nullptr) DbgView_Delete(DbgView_First());
+  Sprite_Delete(index);
+  if (noTextures) {
+    Textures_FreeAll();
+  } else {
+    Texture_Unload(texture);
+  }
 }
 
 TEST_F(DebugViewsTest, TheBuiltInsFeedTheRealTable) {
