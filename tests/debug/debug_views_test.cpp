@@ -18,6 +18,7 @@
 #include "engine/data/Async.h"
 #include "engine/debug/DebugViews.h"
 #include "engine/platform/PlatformWindow.h"
+#include "engine/run/IO.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
@@ -366,7 +367,7 @@ TEST_F(DebugViewsTest, AButtonClickRunsItsCallbackInTheNextAsynchronousPass) {
   g_call = {};
   CValue method = CValue::Object(Function_NewNative(&RecordCall, 0, false));
   CallBuiltin("dbg_button", {CValue("Go"), method});
-  // A callback variable holding a number gives a disabled button.
+  // A callback variable holding a text gives a disabled button.
   Set("not_callable", CValue("text"));
   CallBuiltin("dbg_button", {CValue("Dead"), Handle(Ref("not_callable"))});
   const DBGSection* section = DbgView_First()->first;
@@ -389,6 +390,62 @@ TEST_F(DebugViewsTest, AButtonClickRunsItsCallbackInTheNextAsynchronousPass) {
   EXPECT_EQ(g_call.calls, 1);
   EXPECT_EQ(g_call.self, Script_Instance(GlobalStruct));
   EXPECT_EQ(g_call.other, Script_Instance(GlobalStruct));
+}
+
+// The centre of the first filled rectangle of that size in a draw list (a
+// button's frame), or (-1, -1).
+ImVec2 CentreOfRect(const ImDrawList* list, float width, float height) {
+  for (int i = 0; i + 3 < list->VtxBuffer.Size; ++i) {
+    const ImDrawVert* v = &list->VtxBuffer[i];
+    if (v[1].pos.x - v[0].pos.x == width && v[1].pos.y == v[0].pos.y && v[2].pos.y - v[1].pos.y == height &&
+        v[3].pos.x == v[0].pos.x)
+      return ImVec2(v[0].pos.x + width / 2, v[0].pos.y + height / 2);
+  }
+  return ImVec2(-1, -1);
+}
+
+TEST_F(DebugViewsTest, AMouseClickOnTheButtonQueuesItsCallback) {
+  g_call = {};
+  CValue method = CValue::Object(Function_NewNative(&RecordCall, 0, false));
+  Set("not_callable", CValue("text"));
+  Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_DEBUGVIEW;
+  CallBuiltin("dbg_view", {CValue("Clicks"), CValue(true), CValue(0), CValue(30)});
+  CallBuiltin("dbg_button", {CValue("Go"), method, CValue(150), CValue(25)});
+  CallBuiltin("dbg_button", {CValue("Dead"), Handle(Ref("not_callable")), CValue(140), CValue(25)});
+  Frame();
+  Frame();
+  const ImGuiWindow* window = WindowOf(DbgView_First());
+  ASSERT_NE(window, nullptr);
+  ASSERT_FALSE(window->DC.ChildWindows.empty());
+  const ImDrawList* list = window->DC.ChildWindows[0]->DrawList;
+  const ImVec2 go = CentreOfRect(list, 150, 25);
+  const ImVec2 dead = CentreOfRect(list, 140, 25);
+  ASSERT_GE(go.x, 0.0f);
+  ASSERT_GE(dead.x, 0.0f);
+  const int32_t queued = Async_QueuedScriptCallCount();
+  // Hover, press, release: the GUI reports the click on the release.
+  auto click = [](ImVec2 at) {
+    const int32_t x = int32_t(at.x), y = int32_t(at.y);
+    IO_OnMouseMove(x, y);
+    IO_Update();
+    Frame();
+    IO_OnMouseDown(1, x, y);
+    IO_Update();
+    Frame();
+    IO_OnMouseUp(1, x, y);
+    IO_Update();
+    Frame();
+  };
+  click(dead);
+  EXPECT_EQ(Async_QueuedScriptCallCount(), queued);
+  click(go);
+  EXPECT_EQ(Async_QueuedScriptCallCount(), queued + 1);
+  EXPECT_EQ(g_call.calls, 0);
+  Async_ProcessRequests();
+  EXPECT_EQ(g_call.calls, 1);
+  EXPECT_EQ(g_call.self, Script_Instance(GlobalStruct));
+  IO_ResetAll();
+  Frame();  // the GUI sees the mouse go
 }
 
 TEST_F(DebugViewsTest, CopyThenPasteChangesOnlyTheControlsWhoseNamesMatch) {
