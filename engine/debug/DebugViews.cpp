@@ -9,12 +9,16 @@
 #include <imgui.h>
 #include <json-c/json.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/data/Json.h"
+#include "engine/debug/DebugOverlay.h"
+#include "engine/debug/DebugOverlayGui.h"
 #include "engine/debug/DebugViews.h"
 #include "engine/platform/PlatformWindow.h"
 #include "engine/script/builtins/MiscBuiltins.h"
@@ -24,6 +28,19 @@ namespace {
 DBGView* g_firstView = nullptr;
 DBGView* g_lastView = nullptr;
 int32_t g_elementIds = 0;
+// While the views draw, a getter, setter or pasted value may run a script
+// that deletes a view or section: it is unlinked at once (the drawing loop
+// then stops at it) and freed after the drawing.
+bool g_viewsDrawing = false;
+std::vector<DBGControl*> g_deleteAfterDraw;
+
+void DbgViewDispose(DBGControl* element) {
+  if (g_viewsDrawing) {
+    g_deleteAfterDraw.push_back(element);
+  } else {
+    delete element;
+  }
+}
 
 char* DbgViewCopyText(const char* text) {
   const char* from = text != nullptr ? text : "";
@@ -233,7 +250,7 @@ void DbgView_Delete(const void* pointer) {
   DBGView* view = DbgViewListed(pointer);
   if (view == nullptr) return;
   DbgViewUnlink(view, &g_firstView, &g_lastView);
-  delete view;
+  DbgViewDispose(view);
 }
 
 bool DbgView_ViewExists(const void* pointer) { return DbgViewListed(pointer) != nullptr; }
@@ -243,7 +260,7 @@ void DbgView_DeleteSection(const void* pointer) {
   DBGSection* section = DbgSectionListed(pointer, &view);
   if (section == nullptr) return;
   DbgViewUnlink(section, &view->first, &view->last);
-  delete section;
+  DbgViewDispose(section);
 }
 
 bool DbgView_SectionExists(const void* pointer) { return DbgSectionListed(pointer, nullptr) != nullptr; }
@@ -257,7 +274,11 @@ int32_t DbgView_Count() {
 }
 
 void DebugViews_Draw() {
+  g_viewsDrawing = true;
   for (DBGView* v = g_firstView; v != nullptr; v = static_cast<DBGView*>(v->next)) v->Draw();
+  g_viewsDrawing = false;
+  for (DBGControl* element : g_deleteAfterDraw) delete element;
+  g_deleteAfterDraw.clear();
 }
 
 void DebugViews_MenuItems() {
@@ -284,4 +305,13 @@ void DebugViews_FillHooks() {
   h.sectionDelete = [](void* section) { DbgView_DeleteSection(section); };
   h.sectionExists = [](void* section) { return DbgView_SectionExists(section); };
   h.addControl = &DbgHookAddControl;
+  h.addFontGlyphs = [](const uint8_t* data, size_t length, int32_t size, int32_t range) {
+    if (data == nullptr || length == 0 || length > size_t(INT32_MAX)) return;
+    auto* copy = static_cast<uint8_t*>(std::malloc(length));
+    if (copy == nullptr) return;
+    std::memcpy(copy, data, length);
+    DebugOverlay_QueueFont(copy, int32_t(length), size, range);
+  };
+  h.wantsMouse = &DebugOverlay_WantsMouse;
+  h.wantsKeyboard = &DebugOverlay_WantsKeyboard;
 }

@@ -448,6 +448,26 @@ TEST_F(DebugViewsTest, AMouseClickOnTheButtonQueuesItsCallback) {
   Frame();  // the GUI sees the mouse go
 }
 
+// A getter that deletes every view while the views are being drawn.
+void DeletingGetter(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  while (DbgView_First() != nullptr) DbgView_Delete(DbgView_First());
+  RValue_SetReal(result, 1);
+}
+
+TEST_F(DebugViewsTest, AViewDeletedWhileItDrawsIsFreedAfterTheDrawing) {
+  CValue trap = CValue::Object(Property_Create(nullptr, &DeletingGetter, nullptr));
+  Set("trap", trap);
+  Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_DEBUGVIEW;
+  CallBuiltin("dbg_view", {CValue("Trap"), CValue(true)});
+  CallBuiltin("dbg_watch", {Handle(Ref("trap"))});
+  CallBuiltin("dbg_text", {CValue("after")});
+  CallBuiltin("dbg_section", {CValue("later")});
+  CallBuiltin("dbg_view", {CValue("Next"), CValue(true)});
+  Frame();
+  EXPECT_EQ(DbgView_Count(), 0);
+  Frame();
+}
+
 TEST_F(DebugViewsTest, CopyThenPasteChangesOnlyTheControlsWhoseNamesMatch) {
   Set("foo", CValue(1));
   Set("bar", CValue(2));
