@@ -45,6 +45,11 @@ class DebugViewsTest : public DebugFixture {
   }
   void TearDown() override {
     while (DbgView_First() != nullptr) DbgView_Delete(DbgView_First());
+    // Two shown frames without the views: the GUI lets go of any widget that
+    // was active or hovered in them.
+    Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN;
+    Frame();
+    Frame();
     ObjectContainer_Remove(m_owner.Obj());
     PlatformWindow_Get().SetClipboardText(m_hadClipboard ? m_clipboard : std::string());
     DebugFixture::TearDown();
@@ -79,6 +84,19 @@ class DebugViewsTest : public DebugFixture {
     char title[256];
     std::snprintf(title, sizeof title, "%.200s##%p", view->name, static_cast<const void*>(view));
     return ImGui::FindWindowByName(title);
+  }
+  // Hover, press, release: the GUI reports a click on the release.
+  static void Click(ImVec2 at) {
+    const int32_t x = int32_t(at.x), y = int32_t(at.y);
+    IO_OnMouseMove(x, y);
+    IO_Update();
+    Frame();
+    IO_OnMouseDown(1, x, y);
+    IO_Update();
+    Frame();
+    IO_OnMouseUp(1, x, y);
+    IO_Update();
+    Frame();
   }
   template <typename T>
   static T* Control(const DBGSection* section, int32_t n) {
@@ -423,22 +441,9 @@ TEST_F(DebugViewsTest, AMouseClickOnTheButtonQueuesItsCallback) {
   ASSERT_GE(go.x, 0.0f);
   ASSERT_GE(dead.x, 0.0f);
   const int32_t queued = Async_QueuedScriptCallCount();
-  // Hover, press, release: the GUI reports the click on the release.
-  auto click = [](ImVec2 at) {
-    const int32_t x = int32_t(at.x), y = int32_t(at.y);
-    IO_OnMouseMove(x, y);
-    IO_Update();
-    Frame();
-    IO_OnMouseDown(1, x, y);
-    IO_Update();
-    Frame();
-    IO_OnMouseUp(1, x, y);
-    IO_Update();
-    Frame();
-  };
-  click(dead);
+  Click(dead);
   EXPECT_EQ(Async_QueuedScriptCallCount(), queued);
-  click(go);
+  Click(go);
   EXPECT_EQ(Async_QueuedScriptCallCount(), queued + 1);
   EXPECT_EQ(g_call.calls, 0);
   Async_ProcessRequests();
@@ -465,6 +470,45 @@ TEST_F(DebugViewsTest, AViewDeletedWhileItDrawsIsFreedAfterTheDrawing) {
   CallBuiltin("dbg_view", {CValue("Next"), CValue(true)});
   Frame();
   EXPECT_EQ(DbgView_Count(), 0);
+  Frame();
+}
+
+// The centre of the first filled rectangle of that colour wider than 20
+// pixels (a text field's frame), or (-1, -1).
+ImVec2 CentreOfColouredRect(const ImDrawList* list, ImU32 colour) {
+  for (int i = 0; i + 3 < list->VtxBuffer.Size; ++i) {
+    const ImDrawVert* v = &list->VtxBuffer[i];
+    if (v[0].col == colour && v[1].pos.y == v[0].pos.y && v[2].pos.x == v[1].pos.x && v[3].pos.y == v[2].pos.y &&
+        v[3].pos.x == v[0].pos.x && v[1].pos.x - v[0].pos.x > 20)
+      return ImVec2((v[0].pos.x + v[1].pos.x) / 2, (v[0].pos.y + v[2].pos.y) / 2);
+  }
+  return ImVec2(-1, -1);
+}
+
+TEST_F(DebugViewsTest, TypingIntoATextInputWritesEachEditAsItsType) {
+  Set("count", CValue(12));
+  Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_DEBUGVIEW;
+  CallBuiltin("dbg_view", {CValue("Typing"), CValue(true), CValue(0), CValue(30)});
+  CallBuiltin("dbg_text_input", {Handle(Ref("count")), CValue("count"), CValue("i")});
+  Frame();
+  Frame();
+  const ImGuiWindow* window = WindowOf(DbgView_First());
+  ASSERT_NE(window, nullptr);
+  ASSERT_FALSE(window->DC.ChildWindows.empty());
+  const ImVec2 field = CentreOfColouredRect(window->DC.ChildWindows[0]->DrawList, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  ASSERT_GE(field.x, 0.0f);
+  Click(field);
+  EXPECT_TRUE(DebugOverlay_WantsKeyboard());
+  // The refill of every frame does not undo the typing: each edit is written.
+  IO_OnChar('5');
+  Frame();
+  EXPECT_EQ(Get("count").Kind(), VALUE_INT64);
+  EXPECT_EQ(Get("count").Int64Value(), 125);
+  IO_OnChar('0');
+  Frame();
+  Frame();
+  EXPECT_EQ(Get("count").Int64Value(), 1250);
+  IO_ResetAll();
   Frame();
 }
 
