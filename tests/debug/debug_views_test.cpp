@@ -473,16 +473,16 @@ TEST_F(DebugViewsTest, AViewDeletedWhileItDrawsIsFreedAfterTheDrawing) {
   Frame();
 }
 
-// The centre of the first filled rectangle of that colour wider than 20
-// pixels (a text field's frame), or (-1, -1).
-ImVec2 CentreOfColouredRect(const ImDrawList* list, ImU32 colour) {
+// The first filled rectangle of that colour wider than 20 pixels (a text
+// field's or slider's frame); min.x is -1 when there is none.
+ImRect ColouredRect(const ImDrawList* list, ImU32 colour) {
   for (int i = 0; i + 3 < list->VtxBuffer.Size; ++i) {
     const ImDrawVert* v = &list->VtxBuffer[i];
     if (v[0].col == colour && v[1].pos.y == v[0].pos.y && v[2].pos.x == v[1].pos.x && v[3].pos.y == v[2].pos.y &&
         v[3].pos.x == v[0].pos.x && v[1].pos.x - v[0].pos.x > 20)
-      return ImVec2((v[0].pos.x + v[1].pos.x) / 2, (v[0].pos.y + v[2].pos.y) / 2);
+      return ImRect(v[0].pos, v[2].pos);
   }
-  return ImVec2(-1, -1);
+  return ImRect(-1, -1, -1, -1);
 }
 
 TEST_F(DebugViewsTest, TypingIntoATextInputWritesEachEditAsItsType) {
@@ -495,9 +495,9 @@ TEST_F(DebugViewsTest, TypingIntoATextInputWritesEachEditAsItsType) {
   const ImGuiWindow* window = WindowOf(DbgView_First());
   ASSERT_NE(window, nullptr);
   ASSERT_FALSE(window->DC.ChildWindows.empty());
-  const ImVec2 field = CentreOfColouredRect(window->DC.ChildWindows[0]->DrawList, ImGui::GetColorU32(ImGuiCol_FrameBg));
-  ASSERT_GE(field.x, 0.0f);
-  Click(field);
+  const ImRect field = ColouredRect(window->DC.ChildWindows[0]->DrawList, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  ASSERT_GE(field.Min.x, 0.0f);
+  Click(field.GetCenter());
   EXPECT_TRUE(DebugOverlay_WantsKeyboard());
   // The refill of every frame does not undo the typing: each edit is written.
   IO_OnChar('5');
@@ -508,6 +508,33 @@ TEST_F(DebugViewsTest, TypingIntoATextInputWritesEachEditAsItsType) {
   Frame();
   Frame();
   EXPECT_EQ(Get("count").Int64Value(), 1250);
+  IO_ResetAll();
+  Frame();
+}
+
+TEST_F(DebugViewsTest, AStepSliderWritesTheMinimumPlusWholeSteps) {
+  Set("zone", CValue(1.5));
+  Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_DEBUGVIEW;
+  CallBuiltin("dbg_view", {CValue("Steps"), CValue(true), CValue(0), CValue(30)});
+  CallBuiltin("dbg_slider", {Handle(Ref("zone")), CValue(1), CValue(2), CValue("zone"), CValue(0.25)});
+  Frame();
+  Frame();
+  const ImGuiWindow* window = WindowOf(DbgView_First());
+  ASSERT_NE(window, nullptr);
+  ASSERT_FALSE(window->DC.ChildWindows.empty());
+  const ImRect frame = ColouredRect(window->DC.ChildWindows[0]->DrawList, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  ASSERT_GE(frame.Min.x, 0.0f);
+  const float y = frame.GetCenter().y;
+  struct Case {
+    float at;  // across the frame, 0 to 1
+    double written;
+  };
+  const Case cases[] = {{0.99f, 2.0}, {0.01f, 1.0}, {0.5f, 1.5}};
+  for (const Case& c : cases) {
+    Click(ImVec2(frame.Min.x + (frame.Max.x - frame.Min.x) * c.at, y));
+    EXPECT_EQ(Get("zone").Kind(), VALUE_REAL);
+    EXPECT_EQ(Get("zone").Real(), c.written) << c.at;
+  }
   IO_ResetAll();
   Frame();
 }
