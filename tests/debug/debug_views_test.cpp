@@ -720,6 +720,26 @@ TEST_F(DebugViewsTest, TheBuiltInsFeedTheRealTable) {
   EXPECT_EQ(CallBuiltinError("dbg_watch", {Handle(DbgRef_Count() + 3)}),
             "dbg_watch argument 1 invalid reference to (dbgref) - requested " + std::to_string(DbgRef_Count() + 3) +
                 " max is " + std::to_string(DbgRef_Count()));
+  // Refused arguments make nothing.
+  const int32_t valid = Ref("valid");
+  CValue mixed = CallBuiltin("array_create", {CValue(2), Handle(valid)});
+  mixed[1] = Handle(DbgRef_Count() + 5);
+  const struct {
+    const char* name;
+    std::vector<CValue> args;
+    std::string error;
+  } refused[] = {
+      {"dbg_checkbox", {mixed}, "invalid reference to (dbgref)"},
+      {"dbg_drop_down",
+       {Handle(valid), CValue("a,b"), CallBuiltin("array_create", {CValue(1), CValue("x")})},
+       "dbg_drop_down :: when value array is not provided, label array is not supported."},
+      {"dbg_button", {CValue("go"), CValue("text")}, "argument 1 needs to be function"},
+      {"dbg_sprite_button", {CValue("text"), Handle(valid), Handle(valid)}, "argument 0 needs to be function"},
+      {"ref_create",
+       {CValue::Ref(0x1000001, 0), CValue("x")},
+       "argument 0 invalid handle, expecting dbgref got sprite"},
+  };
+  for (const auto& r : refused) EXPECT_NE(CallBuiltinError(r.name, r.args).find(r.error), std::string::npos) << r.name;
   EXPECT_EQ(static_cast<DBGSection*>(section.v.ptr)->first, nullptr);
   // Two button built-ins never share a callback variable.
   CValue method = CValue::Object(Function_NewNative(&RecordCall, 0, false));
