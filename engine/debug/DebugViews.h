@@ -202,8 +202,8 @@ class DBGSliderInt : public DBGSlider {
 
 class DBGDropDown : public DBGLabelled {
  public:
-  // The specification form: "label[:number],...".
-  DBGDropDown(const char* labelText, DbgRef* reference, const char* specification);
+  // The item-text form: "label[:number],...".
+  DBGDropDown(const char* labelText, DbgRef* reference, const char* items);
   // The array form: values with their labels (count of each).
   DBGDropDown(const char* labelText, DbgRef* reference, int32_t count, const char* const* labels, const RValue* items);
   ~DBGDropDown() override;
@@ -216,10 +216,10 @@ class DBGDropDown : public DBGLabelled {
   void Choose(int32_t i) const;
 
   int32_t count = 0;
-  char** labels = nullptr;        // owned copies
-  int64_t* numbers = nullptr;     // specification form
-  RValue values{};                // array form: an array value, its holder in the global container
-  char* specification = nullptr;  // owned, specification form
+  char** labels = nullptr;     // owned copies
+  int64_t* numbers = nullptr;  // item-text form
+  RValue values{};             // array form: an array value, its holder in the global container
+  char* itemText = nullptr;    // owned, item-text form
 };
 
 class DBGTextInput : public DBGLabelled {

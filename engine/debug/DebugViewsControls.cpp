@@ -291,11 +291,11 @@ void DBGSlider::Draw() {
 // ---- drop-down ---------------------------------------------------------------------------------
 
 DBGDropDown::DBGDropDown(const char* labelText, DbgRef* reference, const char* text)
-    : DBGLabelled(false, labelText, reference), specification(DbgControlCopyText(text)) {
+    : DBGLabelled(false, labelText, reference), itemText(DbgControlCopyText(text)) {
   RValue_InitUndefined(&values);
   // Items "label[:number]" cut at the commas; an item without a number
   // follows the one before it.
-  std::string all = specification;
+  std::string all = itemText;
   int32_t capacity = 1;
   for (char c : all) capacity += c == ',' ? 1 : 0;
   labels = static_cast<char**>(std::calloc(size_t(capacity), sizeof(char*)));
@@ -339,7 +339,7 @@ DBGDropDown::~DBGDropDown() {
   for (int32_t i = 0; i < count; ++i) std::free(labels[i]);
   std::free(labels);
   std::free(numbers);
-  std::free(specification);
+  std::free(itemText);
   if (RValue_Kind(&values) == VALUE_ARRAY && values.arr != nullptr) ObjectContainer_Remove(values.arr->holder);
   RValue_Free(&values);
 }

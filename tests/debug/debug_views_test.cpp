@@ -266,9 +266,9 @@ TEST_F(DebugViewsTest, ACollectedOwnerReadsAsUnableToEvaluate) {
   EXPECT_STREQ(Control<DBGTextInput>(section, 1)->buffer, "");
 }
 
-TEST_F(DebugViewsTest, DropDownItemsFromASpecificationOrValues) {
+TEST_F(DebugViewsTest, DropDownItemsFromAnItemTextOrValues) {
   struct Case {
-    const char* spec;
+    const char* items;
     std::vector<std::string> labels;
     std::vector<int64_t> numbers;
   };
@@ -281,17 +281,17 @@ TEST_F(DebugViewsTest, DropDownItemsFromASpecificationOrValues) {
   Set("pick", CValue(6));
   const int32_t pick = Ref("pick");
   for (const Case& c : cases) {
-    DBGDropDown drop(nullptr, DbgRef_At(pick), c.spec);
-    ASSERT_EQ(drop.count, int32_t(c.labels.size())) << c.spec;
+    DBGDropDown drop(nullptr, DbgRef_At(pick), c.items);
+    ASSERT_EQ(drop.count, int32_t(c.labels.size())) << c.items;
     for (int32_t i = 0; i < drop.count; ++i) {
-      EXPECT_EQ(drop.labels[i], c.labels[size_t(i)]) << c.spec;
-      EXPECT_EQ(drop.numbers[i], c.numbers[size_t(i)]) << c.spec;
+      EXPECT_EQ(drop.labels[i], c.labels[size_t(i)]) << c.items;
+      EXPECT_EQ(drop.numbers[i], c.numbers[size_t(i)]) << c.items;
     }
   }
-  DBGDropDown spec(nullptr, DbgRef_At(pick), "a,b:5,c");
+  DBGDropDown byText(nullptr, DbgRef_At(pick), "a,b:5,c");
   CValue now = Get("pick");
-  EXPECT_EQ(spec.CurrentItem(&now.v), 2);
-  spec.Choose(1);
+  EXPECT_EQ(byText.CurrentItem(&now.v), 2);
+  byText.Choose(1);
   EXPECT_EQ(Get("pick").Kind(), VALUE_REAL);
   EXPECT_EQ(Get("pick").Real(), 5);
 
