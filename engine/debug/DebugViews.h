@@ -87,6 +87,9 @@ class DBGLabelled : public DBGControl {
   ~DBGLabelled() override;
   char* label = nullptr;  // owned; the reference's name when none was given
   DbgRef* ref;
+  // The text a text, watch or separator shows: the label without a
+  // reference, else the value's text or "Unable to evaluate".
+  std::string Shown() const;
 
  protected:
   // The reference's value into out; the common save and load of a value.

@@ -153,18 +153,16 @@ void DBGLabelled::LoadRef(const char* key, json_object* value, const DbgRef* whi
 
 void DBGSameLine::Draw() { ImGui::SameLine(); }
 
-void DBGText::Draw() {
-  if (ref == nullptr) {
-    ImGui::TextUnformatted(label);
-    return;
-  }
-  std::string text;
-  ImGui::TextUnformatted(DbgRef_EvaluateText(ref, &text) ? text.c_str() : kDbgUnable);
-}
-
-void DBGTextSeparator::Draw() {
+std::string DBGLabelled::Shown() const {
   std::string text = label;
   if (ref != nullptr && !DbgRef_EvaluateText(ref, &text)) text = kDbgUnable;
+  return text;
+}
+
+void DBGText::Draw() { ImGui::TextUnformatted(Shown().c_str()); }
+
+void DBGTextSeparator::Draw() {
+  const std::string text = Shown();
   const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(text.c_str()).x;
   if (room > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + room * alignment);
   ImGui::TextUnformatted(text.c_str());
@@ -173,8 +171,7 @@ void DBGTextSeparator::Draw() {
 
 void DBGWatch::Draw() {
   DbgLabelColumn(label);
-  std::string text;
-  ImGui::TextUnformatted(DbgRef_EvaluateText(ref, &text) ? text.c_str() : kDbgUnable);
+  ImGui::TextUnformatted(Shown().c_str());
   ImGui::NextColumn();
 }
 

@@ -256,12 +256,14 @@ TEST_F(DebugViewsTest, ACollectedOwnerReadsAsUnableToEvaluate) {
   }
   CallBuiltin("dbg_watch", {Handle(ref)});
   CallBuiltin("dbg_text_input", {Handle(ref)});
+  EXPECT_EQ(Control<DBGWatch>(DbgView_First()->first, 0)->Shown(), "4");
   GC_Collect(4);
   EXPECT_EQ(Text(ref), "(unresolved)");
   CValue four(4);
   EXPECT_FALSE(DbgRef_Assign(DbgRef_At(ref), &four.v));
   // The controls draw their fallback without touching the freed owner.
   Frame();
+  EXPECT_EQ(Control<DBGWatch>(DbgView_First()->first, 0)->Shown(), "Unable to evaluate");
   const DBGSection* section = DbgView_First()->first;
   EXPECT_STREQ(Control<DBGTextInput>(section, 1)->buffer, "");
 }
