@@ -411,7 +411,7 @@ int32_t CGpuGLDevice::PSSetShaderResources(uint32_t startSlot, uint32_t count, c
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(objs[i]->firstMip + objs[i]->mipCount - 1));
     }
   }
-  glActiveTexture(GL_TEXTURE0);
+  glActiveTexture(GL_TEXTURE0 + kScratchUnit);
   return kGpuOk;
 }
 
