@@ -48,6 +48,9 @@ class KvgLogWindow : public KvgDebugWindowBase {
   KvgLogWindow();
   ~KvgLogWindow() override;
   void Draw() override;
+  // What Enter does with the popup closed: the line is echoed as ">line",
+  // kept in the history and run; a line without words is dropped.
+  void Submit();
 
   bool scrollToEnd = true;
   bool reclaimFocus = true;
@@ -63,8 +66,6 @@ class KvgLogWindow : public KvgDebugWindowBase {
   LogText* historyCursor = nullptr;
 
  private:
-  // Enter on the input line: runs the line as a command.
-  void Submit();
   void DrawPopup();
 
   ImVec2 m_popupPos{0, 0};

@@ -230,4 +230,30 @@ TEST_F(CompletionTest, HistoryUpCyclesNewestFirstAndDownWraps) {
   EXPECT_STREQ(m_line, "three");
 }
 
+TEST_F(CompletionTest, EnterEchoesKeepsAndRunsTheLineAndDropsABlankOne) {
+  std::snprintf(m_window->inputLine, sizeof m_window->inputLine, "%s", "abs  -3");
+  m_window->historyCursor = m_window->historyFirst;
+  m_window->popupOpen = true;
+  {
+    CConsoleCapture capture(PlatformConsole::Output);
+    m_window->Submit();
+    EXPECT_EQ(capture.Text(), ">abs  -3\n3\n");
+  }
+  ASSERT_NE(m_window->historyLast, nullptr);
+  EXPECT_STREQ(m_window->historyLast->text, "abs  -3");  // the line as typed
+  EXPECT_STREQ(m_window->inputLine, "");
+  EXPECT_EQ(m_window->historyCursor, nullptr);
+  EXPECT_FALSE(m_window->popupOpen);
+  EXPECT_TRUE(m_window->reclaimFocus);
+
+  std::snprintf(m_window->inputLine, sizeof m_window->inputLine, "%s", "   ");
+  LogText* const last = m_window->historyLast;
+  {
+    CConsoleCapture capture(PlatformConsole::Output);
+    m_window->Submit();
+    EXPECT_EQ(capture.Text(), "");
+  }
+  EXPECT_EQ(m_window->historyLast, last);
+}
+
 }  // namespace console_test

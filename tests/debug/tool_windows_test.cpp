@@ -243,7 +243,10 @@ TEST_F(ToolWindowTest, FlexPanelDefaultLayoutIsOkWithTenRectanglesAndBrokenJsonK
   for (const Case& c : broken) {
     std::snprintf(flex->source, size_t(kFlexPanelSourceSize), "%s", c.text);
     flex->dirty = true;
-    Frame(flex.get());
+    {
+      CConsoleCapture quiet;  // the flex code prints what it refused
+      Frame(flex.get());
+    }
     EXPECT_TRUE(flex->hasError) << c.text;
     EXPECT_FALSE(flex->errorText.empty()) << c.text;
     if (!c.parses) {
