@@ -139,11 +139,14 @@ void KvgLogWindow::Draw() {
       ImGui::InputText("##Console", inputLine, kConsoleInputSize, flags, &DebugConsole_InputCallback, this);
   const ImVec2 inputMin = ImGui::GetItemRectMin();
   const ImVec2 inputSize = ImGui::GetItemRectSize();
+  // The command runs once the log lock is released: it may run scripts for
+  // as long as they like, and threads that print must not wait on it.
+  bool submit = false;
   if (entered) {
     if (popupOpen) {
       chosenCandidate = highlightedCandidate;
     } else {
-      Submit();
+      submit = true;
     }
   }
   if (chosenCandidate != -1) ImGui::SetKeyboardFocusHere(-1);
@@ -164,6 +167,7 @@ void KvgLogWindow::Draw() {
   ImGui::SameLine();
   if (ImGui::Button("Copy")) ImGui::LogToClipboard();
   DebugLog_Unlock();
+  if (submit) Submit();
 
   StoreCollapsed();
   m_windowHovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
