@@ -14,6 +14,7 @@
 #include "engine/debug/Console.h"
 #include "engine/debug/LogWindow.h"
 #include "engine/platform/Console.h"
+#include "engine/script/ScriptHooks.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/Variable.h"
 #include "tests/debug/debug_fixture.h"
@@ -105,6 +106,29 @@ TEST_F(ConsoleTest, ScriptErrorsArePrintedNotThrown) {
   EXPECT_NO_THROW(printed = Typed("string_char_at"));
   EXPECT_EQ(printed.rfind("ERROR : ", 0), 0u) << printed;
   EXPECT_NE(printed.find("string_char_at"), std::string::npos) << printed;
+}
+
+// One script, "qxl_Script_console_add", that adds its two arguments.
+RValue* ConsoleAdd(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args) {
+  RValue_SetReal(result, argc == 2 ? RValue_GetReal(args[0]) + RValue_GetReal(args[1]) : -1.0);
+  return result;
+}
+
+TEST_F(ConsoleTest, ScriptsAreFoundWithOrWithoutTheirPrefix) {
+  const ScriptHooks saved = Script_Hooks;
+  Script_Hooks.count = [] { return 1; };
+  Script_Hooks.exists = [](int32_t index) { return index == 0; };
+  Script_Hooks.indexByName = [](const char* name) { return std::strcmp(name, "qxl_Script_console_add") == 0 ? 0 : -1; };
+  Script_Hooks.name = [](int32_t index) { return index == 0 ? "qxl_Script_console_add" : nullptr; };
+  Script_Hooks.function = [](int32_t index) { return index == 0 ? &ConsoleAdd : ScriptFunction(nullptr); };
+  EXPECT_EQ(Typed("console_add 2 0x3"), "5\n");
+  EXPECT_EQ(Typed("qxl_Script_console_add 1 1"), "2\n");
+  // Script names are candidates too.
+  std::unique_ptr<KvgLogWindow> window(LogWindow_Create());
+  DebugConsole_BuildCandidates(window.get(), "console_ad", 10);
+  ASSERT_EQ(window->candidates.Size, 1);
+  EXPECT_STREQ(window->candidates[0], "qxl_Script_console_add");
+  Script_Hooks = saved;
 }
 
 class CompletionTest : public ConsoleTest {
