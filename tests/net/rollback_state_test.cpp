@@ -153,6 +153,7 @@ TEST_F(RollbackStateTest, FullLoadTranslatesHandlesThroughTheRecordOrder) {
 TEST_F(RollbackStateTest, SharedAndCyclicValuesComeBackSharedAndCurvesAsNewCurves) {
   CInstance* i = Make(0);
   RValue st;
+  st.flags = 0;
   RValue_NewStruct(&st);
   st.obj->m_className = "Point";  // as if made by a constructor
   RValue loop = NewArray({Obj(st.obj)});
@@ -222,6 +223,7 @@ TEST_F(RollbackStateTest, MethodsKeepTheirFunctionAndBoundSelf) {
   bound.flags = unbound.flags = id.flags = 0;
   RValue_InitUndefined(&bound);
   RValue_InitUndefined(&unbound);
+  owner.flags = 0;
   RValue_NewStruct(&owner);
   RValue_InitRealFromInt(&id, abs);
   RValue* args[2] = {&owner, &id};
@@ -257,6 +259,7 @@ TEST_F(RollbackStateTest, SaveChangeLoadSaveGivesTheSameBytes) {
   i->m_alarms[3] = 17;
   i->SetPathPosition(0.25f);
   RValue st;
+  st.flags = 0;
   RValue_NewStruct(&st);
   st.obj->SetNamedString("name", "box", RVALUE_FLAG_ALL_PROPERTIES);
   i->SetNamedValue("s", &st, RVALUE_FLAG_ALL_PROPERTIES);
