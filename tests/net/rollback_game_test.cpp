@@ -356,3 +356,63 @@ TEST_F(RollbackGameTest, ACleanRoomRunsThreeHundredFramesWithoutAReport) {
 }
 
 }  // namespace rollback_game_test
+
+namespace rollback_game_test {
+
+TEST_F(RollbackGameTest, PreferencesTravelThroughTheSession) {
+  CValue prefs;
+  RValue_NewStruct(&prefs.v);
+  prefs.v.obj->SetNamedReal("colour", 3, RVALUE_FLAG_ALL_PROPERTIES);
+  EXPECT_EQ(Quiet("rollback_set_player_prefs", {prefs}),
+            "rollback_use_player_prefs must be called before rollback_set_player_prefs.");
+  Quiet("rollback_use_player_prefs", {prefs});
+  Watcher();
+  const std::string created = [&] {
+    CConsoleCapture out(PlatformConsole::Output);
+    CallBuiltin("rollback_create_game", {CValue(1.0), CValue(false)});
+    return out.Text();
+  }();
+  EXPECT_NE(created.find("Preferences set for player 0.\n"), std::string::npos);
+  EXPECT_EQ(log_, (std::vector<std::string>{"event:1014"}));
+  // The gate waits for the start.
+  Step();
+  EXPECT_FALSE(Rollback_Globals.gameRunning);
+  CValue back = CallBuiltin("rollback_get_player_prefs", {CValue(0.0)});
+  ASSERT_EQ(RValue_Kind(&back.v), VALUE_OBJECT);
+  EXPECT_EQ(RValue_GetReal(back.v.obj->FindNamedVariable("colour")), 3.0);
+  CValue none = CallBuiltin("rollback_get_player_prefs", {CValue(1.0)});
+  EXPECT_EQ(RValue_Kind(&none.v), VALUE_UNDEFINED);
+  Quiet("rollback_start_game", {});
+  Step();
+  EXPECT_TRUE(Rollback_Globals.gameRunning);
+  EXPECT_EQ(Quiet("rollback_set_player_prefs", {prefs}),
+            "rollback_set_player_prefs has to be called before rollback_start_game.");
+}
+
+TEST_F(RollbackGameTest, DefaultPreferencesTooLargeForTheSessionFailTheCreation) {
+  Quiet("rollback_use_player_prefs", {CValue(std::string(900, 'x').c_str())});
+  EXPECT_EQ(Quiet("rollback_create_game", {CValue(2.0)}),
+            "rollback_create_game failed to set the default player preferences.");
+}
+
+TEST_F(RollbackGameTest, PersistentReferencesToAnotherRoomAreReported) {
+  CInstance* w = Watcher();
+  w->m_instanceFlags |= INSTANCE_PERSISTENT;
+  CValue holder;
+  RValue_NewStruct(&holder.v);
+  RValue ref;
+  RValue_InitRef(&ref, REFTYPE_INSTANCE, 4242);
+  holder.v.obj->SetNamedValue("target", &ref, RVALUE_FLAG_ALL_PROPERTIES);
+  w->SetNamedValue("memory", &holder.v, RVALUE_FLAG_ALL_PROPERTIES);
+  RValue own;
+  RValue_InitRef(&own, REFTYPE_INSTANCE, w->m_id);
+  w->SetNamedValue("me", &own, RVALUE_FLAG_ALL_PROPERTIES);
+  Quiet("rollback_create_game", {CValue(1.0), CValue(false)});
+  const std::string out = Step();
+  const std::string warning = "Warning! Object referenced in variable 'memory' does not exist in the current room.";
+  const size_t at = out.find(warning);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("Warning! Object referenced", at + 1), std::string::npos);
+}
+
+}  // namespace rollback_game_test
