@@ -416,3 +416,26 @@ TEST_F(RollbackGameTest, PersistentReferencesToAnotherRoomAreReported) {
 }
 
 }  // namespace rollback_game_test
+
+namespace rollback_game_test {
+
+TEST(RollbackListenerTest, CompressedStatesComeBackWhole) {
+  std::vector<uint8_t> block(3000);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i % 7);
+  KvgSessionListener* listener = Rollback_Listener();
+  uint8_t* packed = nullptr;
+  int32_t packedSize = 0;
+  ASSERT_TRUE(listener->CompressState(block.data(), 3000, &packed, &packedSize));
+  EXPECT_LT(packedSize, 3000);
+  uint8_t* back = nullptr;
+  int32_t backSize = 0;
+  ASSERT_TRUE(listener->DecompressState(packed, packedSize, &back, &backSize));
+  EXPECT_EQ(std::vector<uint8_t>(back, back + backSize), block);
+  listener->FreeBuffer(packed);
+  listener->FreeBuffer(back);
+  // A block that is no stream gives nothing.
+  EXPECT_FALSE(listener->DecompressState(block.data(), 16, &back, &backSize));
+  EXPECT_EQ(back, nullptr);
+}
+
+}  // namespace rollback_game_test

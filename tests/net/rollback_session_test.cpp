@@ -317,6 +317,27 @@ TEST_F(RollbackSessionTest, TwoSessionsOnTheSameInputsAgreeFrameByFrame) {
   RollbackSession_Close(&other);
 }
 
+TEST_F(RollbackSessionTest, TheLibraryLogFollowsTheEnvironment) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {{"TRUE", true}, {"1", true}, {"0", false}, {"yes", false}};
+  unsetenv("rollback_log_file");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    setenv("rollback_log", c.value, 1);
+    RollbackLog_Reset();
+    CConsoleCapture out(PlatformConsole::Output);
+    SyncTest(1);
+    game_.Step(0);
+    const size_t at = out.Text().find(" : === Saved frame info 0 (size: 4  checksum: ");
+    EXPECT_EQ(at != std::string::npos, c.on) << out.Text();
+  }
+  unsetenv("rollback_log");
+  RollbackLog_Reset();
+}
+
 TEST_F(RollbackSessionTest, TheRingReusesSlotZeroAtFrameTwentyTwo) {
   SyncTestBackend* backend = SyncTest(1);
   // Outside the verified path: save frames 0 to 21, then frame 22.

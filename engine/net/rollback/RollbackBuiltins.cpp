@@ -333,6 +333,7 @@ void F_RollbackStartGame(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
 
 void F_RollbackLeaveGame(RValue*, CInstance*, CInstance*, int32_t, RValue*) {
   RbG().managedMode = false;
+  Rollback_SetActive(false);
   RollbackLeave();
 }
 

@@ -191,11 +191,13 @@ void Rollback_SetEvent(int64_t id, ZqrObjectBase* param) {
 
 void Rollback_EnableManaged() {
   Rollback_Globals.managedMode = true;
+  Rollback_SetActive(true);
   Collision_ExcludeManaged();
 }
 
 void Rollback_DisableManaged() {
   Rollback_Globals.managedMode = false;
+  Rollback_SetActive(false);
   Collision_IncludeManaged();
 }
 
@@ -255,7 +257,7 @@ void Rollback_ResetAll() {
   }
   Rollback_SetEvent(0, nullptr);
   if (Run_Hooks.replacementStep == &RollbackStep) DoAStep_SetHook(nullptr);
-  if (g.managedMode) Rollback_DisableManaged();
+  Rollback_DisableManaged();
   RandomSeedLocked = false;
   g = RollbackGlobals{};
   Rollback_SetFrame(0);
@@ -660,8 +662,7 @@ void RollbackStep_Reset() {
   // The game is over: seeding is the scripts' again, and managed instances
   // go back into the collision trees the normal step queries.
   RandomSeedLocked = false;
-  if (g.managedMode) g.managedMode = false;
-  Collision_IncludeManaged();
+  Rollback_DisableManaged();
 }
 
 bool RollbackStep_AdvanceFrame() {
