@@ -11,6 +11,7 @@
 
 #include "engine/net/rollback/RollbackGame.h"
 #include "engine/net/rollback/RollbackInput.h"
+#include "engine/platform/Clock.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/value/Random.h"
@@ -436,6 +437,37 @@ TEST(RollbackListenerTest, CompressedStatesComeBackWhole) {
   // A block that is no stream gives nothing.
   EXPECT_FALSE(listener->DecompressState(block.data(), 16, &back, &backSize));
   EXPECT_EQ(back, nullptr);
+}
+
+}  // namespace rollback_game_test
+
+namespace rollback_game_test {
+
+TEST_F(RollbackGameTest, AWaitOfSixtyFramesHoldsTheGameOneSecond) {
+  CVirtualClock clock(1000);
+  CClock* previous = Platform_InstallClock(&clock);
+  const double savedFps = GameClock_Main()->fps.load();
+  GameClock_SetFPS(GameClock_Main(), 60.0);
+  Quiet("rollback_create_game", {CValue(1.0), CValue(false)});
+  Step();
+  int updates = 0;
+  g_onStep = [&] { ++updates; };
+  SessionEvent wait;
+  wait.code = 1005;
+  wait.a = 60;
+  Rollback_Listener()->OnEvent(wait);
+  const int32_t draws = Frame_Timing.drawCounter;
+  Step();
+  clock.SleepMicros(999999);
+  Step();
+  EXPECT_EQ(updates, 0);
+  EXPECT_EQ(Frame_Timing.drawCounter, draws);
+  clock.SleepMicros(1);
+  Step();
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(Frame_Timing.drawCounter, draws + 1);
+  GameClock_SetFPS(GameClock_Main(), savedFps);
+  Platform_InstallClock(previous);
 }
 
 }  // namespace rollback_game_test
