@@ -224,7 +224,10 @@ TEST_F(WallpaperTest, HostPacketsAreHandledWholeAndInOrder) {
       R"({"type":"config","value":{"speed":3}})",
       R"({"type":"subscriptions","value":{"subscriber":"win_runner","subscriptions":["desktop_mouse"]}})"};
   ASSERT_TRUE(ProcessUntil([this] { return Readable(host_, 0); }));
-  for (const std::string& e : expected) EXPECT_EQ(HostReads(), e);
+  for (const std::string& e : expected) {
+    const std::string read = HostReads();
+    EXPECT_TRUE(SameJson(read, e.c_str())) << read;
+  }
 }
 
 TEST_F(WallpaperTest, SubscriptionsSwitchTheDesktopMouseOnlyInWallpaperMode) {
