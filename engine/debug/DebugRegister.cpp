@@ -9,6 +9,7 @@
 #include "engine/debug/DebugOverlayGui.h"
 #include "engine/debug/DebugText.h"
 #include "engine/debug/DebugTiming.h"
+#include "engine/debug/DebugViews.h"
 #include "engine/debug/Profiler.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/object/Collision.h"
@@ -130,4 +131,5 @@ void Debug_Register() {
   DebugBuiltins_Install();
   FillOverlayHooks();
   FillProfilerHooks();
+  DebugViews_FillHooks();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/debug/DebugViews.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/run/FrameLoop.h"
@@ -89,7 +90,7 @@ class KvgFlexPanelView : public TitledDebugWindow {
 class KvgDebugViewControl : public KvgDebugWindowBase {
  public:
   KvgDebugViewControl() : KvgDebugWindowBase("DebugView", DEBUG_WINDOW_DEBUGVIEW) {}
-  void Draw() override {}
+  void Draw() override { DebugViews_Draw(); }
 };
 
 }  // namespace
