@@ -14,6 +14,8 @@
 #include "engine/platform/Clock.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureTable.h"
 #include "engine/value/Random.h"
 #include "engine/value/Variable.h"
 #include "tests/room/room_fixture.h"
@@ -74,6 +76,9 @@ class RollbackGameTest : public RoomTest {
     Run_NewRoom = ROOM_NONE;
     CommandLine_ResetAll();
     Random_RestoreState(&savedRandom_);
+    // Avatars are drawn on surfaces: their sprites and textures go too.
+    Sprite_FreeAll();
+    Textures_FreeAll();
     RoomTest::TearDown();
   }
 

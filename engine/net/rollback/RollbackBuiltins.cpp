@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "engine/graphics/Primitives.h"
 #include "engine/net/rollback/RollbackGame.h"
 #include "engine/net/rollback/RollbackInput.h"
 #include "engine/object/InstanceLifecycle.h"
@@ -20,6 +19,7 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
 #include "engine/value/ObjectBase.h"
@@ -60,49 +60,15 @@ void RollbackModeOn() {
   RandomSeedLocked = true;
 }
 
-// A built-in by name when it is really built (not a placeholder).
-int32_t RollbackBuiltinIfBuilt(const char* name) {
-  const int32_t index = BuiltinFunction_IndexOf(name);
-  return index >= 0 && !BuiltinFunction_IsPlaceholder(index) ? index : -1;
-}
-
 // The avatar: a 64 x 64 sprite of a filled circle in the drawing colour,
-// drawn on a surface. -1 when this build cannot draw one.
+// drawn on a surface. -1 (and no sprite left behind) when this build cannot
+// draw one.
 int32_t RollbackMakeAvatar() {
-  const int32_t create = RollbackBuiltinIfBuilt("surface_create");
-  const int32_t setTarget = RollbackBuiltinIfBuilt("surface_set_target");
-  const int32_t fromSurface = RollbackBuiltinIfBuilt("sprite_create_from_surface");
-  const int32_t resetTarget = RollbackBuiltinIfBuilt("surface_reset_target");
-  const int32_t freeSurface = RollbackBuiltinIfBuilt("surface_free");
-  if (create < 0 || setTarget < 0 || fromSurface < 0 || resetTarget < 0 || freeSurface < 0) return -1;
-  RValue result;
-  RValue_InitUndefined(&result);
-  RValue args[9];
-  for (RValue& a : args) RValue_InitReal(&a, 0.0);
-  RValue_InitReal(&args[3], 64.0);
-  RValue_InitReal(&args[4], 64.0);
-  RValue size[2];
-  RValue_InitReal(&size[0], 64.0);
-  RValue_InitReal(&size[1], 64.0);
-  BuiltinFunction_Invoke(create, &result, nullptr, nullptr, 2, size);
-  const int32_t surface = RValue_GetInt32(&result);
-  RValue_Free(&result);
-  RValue_InitUndefined(&result);
-  if (surface < 0) return -1;
-  RValue_InitReal(&args[0], surface);
-  BuiltinFunction_Invoke(setTarget, &result, nullptr, nullptr, 1, args);
-  RValue_Free(&result);
-  RValue_InitUndefined(&result);
-  GR_Draw_Circle(32.0f, 32.0f, 32.0f, false);
-  BuiltinFunction_Invoke(fromSurface, &result, nullptr, nullptr, 9, args);
-  const int32_t sprite = RValue_GetInt32(&result);
-  RValue_Free(&result);
-  RValue_InitUndefined(&result);
-  BuiltinFunction_Invoke(resetTarget, &result, nullptr, nullptr, 0, args);
-  RValue_Free(&result);
-  RValue_InitUndefined(&result);
-  BuiltinFunction_Invoke(freeSurface, &result, nullptr, nullptr, 1, args);
-  RValue_Free(&result);
+  const int32_t sprite = Sprite_NewEmpty();
+  if (Sprite_FillWithCircle(sprite) < 0 || Sprite_Get(sprite)->frameCount <= 0) {
+    Sprite_GiveBack(sprite);
+    return -1;
+  }
   return sprite;
 }
 
