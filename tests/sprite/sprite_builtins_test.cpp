@@ -15,6 +15,8 @@
 
 #include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/platform/Console.h"
+#include "engine/room/Background.h"
+#include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Bitmap.h"
 #include "engine/sprite/NineSlice.h"
 #include "engine/sprite/Sprite.h"
@@ -27,6 +29,7 @@
 #include "tests/sprite/skeleton_fixture.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/whole_builtin_table.h"
+#include "tools/datafile/DataFileWriter.h"
 
 namespace sprite_builtins_test {
 
@@ -332,6 +335,43 @@ TEST_F(SpriteBuiltinsTest, UvsOfFramesAndPageEntries) {
   EXPECT_EQ(CallBuiltinError("sprite_get_uvs", {Spr(Sprite_Count()), 0}),
             "Trying to get texture from non-existing sprite.");
   EXPECT_EQ(CallBuiltinError("tileset_get_uvs", {9999}), "Trying to get texture from non-existing tileset.");
+}
+
+TEST_F(SpriteBuiltinsTest, TilesetsAnswerFromTheirPageEntry) {
+  SpriteInTable s(1);  // for its page
+  CDataFileWriter w;
+  DataFileTexturePageEntryDesc e;
+  e.x = 128;
+  e.y = 256;
+  e.width = e.targetWidth = e.frameWidth = 64;
+  e.height = e.targetHeight = e.frameHeight = 32;
+  e.page = int16_t(s.page);
+  const DataFileTexturePageLayout pages = DataFileWrite_TPAGEntries(w, {e});
+  DataFileTilesetDesc tileset;
+  tileset.name = "ts";
+  tileset.entry = 0;
+  DataFileWrite_BGND(w, {tileset}, pages);
+  DataFileImage image = w.Finish();
+  GameData_SetWalkImage(image.Data(), image.Size());
+  const uint32_t at = image.ChunkData("BGND");
+  ASSERT_TRUE(Background_LoadChunk(image.Data() + at, image.GetU32(at - 4), image.Data()));
+  EXPECT_EQ(Reals(CallBuiltin("tileset_get_uvs", {0})), (std::vector<double>{0.125, 0.5, 0.1875, 0.5625, 0, 0, 1, 1}));
+  // The entry lies in game data the table has not learned: the page's id is the value.
+  const CValue texture = CallBuiltin("tileset_get_texture", {0});
+  EXPECT_EQ(Texture_DecodeValue(&texture.v).kind, TextureValueKind::Id);
+  EXPECT_EQ(texture.Real(), double(s.page));
+  Background_FreeAll();
+  GameData_SetWalkImage(nullptr, 0);
+}
+
+TEST_F(SpriteBuiltinsTest, PreloadAndPriorityTakeOnlyTextures) {
+  SpriteInTable s(1);
+  const CValue entry = CallBuiltin("sprite_get_texture", {Spr(s.index), 0});
+  for (const CValue& value : {CValue(s.page), entry, CValue(-1), CValue(Texture_Count() + 4)}) {
+    EXPECT_EQ(CallBuiltinError("texture_preload", {value}), "(no error)");
+    EXPECT_EQ(CallBuiltinError("texture_set_priority", {value, 3}), "(no error)");
+  }
+  EXPECT_NE(CallBuiltinError("texture_preload", {"page"}), "(no error)") << "a string is no texture";
 }
 
 TEST_F(SpriteBuiltinsTest, GlobalTextureScaleTakesPowersOfTwoOnly) {
