@@ -61,8 +61,10 @@ struct DrawBuiltinHooks {
 };
 extern DrawBuiltinHooks DrawBuiltin_Hooks;
 
-// The instance whose own sprite is being drawn (none outside those calls).
-extern CInstance* GR_DrawingInstance;
+// The instance whose own sprite or skeleton is being drawn or updated (null otherwise): set around an
+// instance's Draw event, draw_self and draw_sprite_ext of its own sprite; skeletal drawing and animation
+// events read it.
+extern CInstance* CurrentSkeletonInstance;
 // Vector-sprite anti-aliasing and skeletal blend modes (read by sprite drawing).
 extern bool GR_SvgAntialias, GR_SwfAntialias, GR_SkeletonBlendModes;
 extern float GR_SvgAntialiasLevel, GR_SwfAntialiasLevel;

@@ -65,8 +65,10 @@ bool SpriteDrawable(int32_t sprite, const char* name, bool refuseVector, bool re
 // Sets the drawing instance for one call and puts the previous one back.
 class DrawingInstanceScope {
  public:
-  explicit DrawingInstanceScope(CInstance* instance) : m_previous(GR_DrawingInstance) { GR_DrawingInstance = instance; }
-  ~DrawingInstanceScope() { GR_DrawingInstance = m_previous; }
+  explicit DrawingInstanceScope(CInstance* instance) : m_previous(CurrentSkeletonInstance) {
+    CurrentSkeletonInstance = instance;
+  }
+  ~DrawingInstanceScope() { CurrentSkeletonInstance = m_previous; }
   DrawingInstanceScope(const DrawingInstanceScope&) = delete;
   DrawingInstanceScope& operator=(const DrawingInstanceScope&) = delete;
 

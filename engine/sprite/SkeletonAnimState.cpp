@@ -21,8 +21,6 @@
 #include "engine/value/Instance.h"
 #include "engine/value/ValueOps.h"
 
-CInstance* CurrentSkeletonInstance = nullptr;
-
 namespace {
 
 int32_t g_skeletonEventData = -1;

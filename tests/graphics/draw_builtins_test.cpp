@@ -53,7 +53,7 @@ class DrawBuiltinsTest : public GpuStateFixture {
       DrawLog::Add("simple " + Num(s) + " " + Num(f) + " " + Num(x) + " " + Num(y));
     };
     h.spriteDraw = [](int32_t s, float f, float, float, float, float, float, uint32_t colour, float) {
-      DrawLog::drawingDuringCall = GR_DrawingInstance;
+      DrawLog::drawingDuringCall = CurrentSkeletonInstance;
       DrawLog::Add("draw " + Num(s) + " " + Num(f) + " " + Num(colour));
     };
     h.spriteDrawPart = [](int32_t s, float, float, float, float, float, float, float, float, float, uint32_t c, float) {
@@ -396,7 +396,7 @@ TEST_F(DrawBuiltinsTest, SpriteFramesDrawingInstanceAndMessages) {
   CallBuiltin("draw_self", {}, instance, instance);
   EXPECT_EQ(DrawLog::lines, (std::vector<std::string>{"draw 2 7 65280"}));
   EXPECT_EQ(DrawLog::drawingDuringCall, instance);
-  EXPECT_EQ(GR_DrawingInstance, nullptr);
+  EXPECT_EQ(CurrentSkeletonInstance, nullptr);
   EXPECT_EQ(DrawLog::pendingOffset, 0.0f);
   // draw_sprite_ext names self only for self's own sprite.
   CallBuiltin("draw_sprite_ext", {3, 0, 0, 0, 1, 1, 0, 0xFF, 1}, instance, instance);
@@ -452,7 +452,7 @@ TEST_F(DrawBuiltinsTest, DirectForms) {
   draw_self_direct(instance);
   EXPECT_EQ(DrawLog::lines,
             (std::vector<std::string>{"draw 4 3 65280", "draw 1 2 1193046", "part 1 16777215", "draw 4 4 16777215"}));
-  EXPECT_EQ(GR_DrawingInstance, nullptr);
+  EXPECT_EQ(CurrentSkeletonInstance, nullptr);
   EXPECT_EQ(MessageOf([&] { draw_sprite_part_direct(instance, 7, 0, 0, 0, 4, 4, 0, 0); }),
             "Unable to render sprite 7\n");
 }
