@@ -128,7 +128,9 @@ void F_SpriteGetTexture(RValue* result, CInstance*, CInstance*, int32_t, RValue*
   }
   int32_t id = -1;
   const TexturePageEntry* entry = Sprite_FrameEntry(s, frame, &id);
-  QuerySetTextureValue(result, entry, id, s->entriesOwned);
+  // Only entries the sprite frees (and unregisters) itself are taught to the table.
+  const bool owned = entry != nullptr && s->entriesOwned && Sprite_WrapFrame(frame, s->frameCount) < s->ownedEntryCount;
+  QuerySetTextureValue(result, entry, id, owned);
 }
 
 // ---- texture values ----

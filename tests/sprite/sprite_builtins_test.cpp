@@ -241,6 +241,7 @@ TEST_F(SpriteBuiltinsTest, SpeedsAndNineSlices) {
   EXPECT_EQ(first.Obj()->m_kind, OBJECT_KIND_NINESLICE);
   EXPECT_FALSE(static_cast<CNineSliceData*>(first.Obj())->enabled);
   EXPECT_EQ(CallBuiltin("sprite_get_nineslice", {spr}).Obj(), first.Obj()) << "the settings themselves";
+  EXPECT_EQ(Member(CallBuiltin("sprite_get_info", {spr}), "nineslice").Obj(), first.Obj());
   {
     CConsoleCapture debug(PlatformConsole::Debug);
     EXPECT_EQ(CallBuiltin("sprite_set_nineslice", {spr, CValue::NewStruct()}).Real(), -1.0);
