@@ -10,8 +10,9 @@
 
 #include <cstdint>
 
+#include "engine/value/RValue.h"
+
 class CSprite;
-struct RValue;
 struct TexturePageEntry;
 
 // What the built-ins reach of a sprite's sequence (the sequence area, built
@@ -39,6 +40,11 @@ const TexturePageEntry* Sprite_FrameEntry(const CSprite* sprite, int64_t frame, 
 // The uvs array of a page entry (8 reals), the default [0, 0, 1, 1, 0, 0, 1,
 // 1] for null or an entry whose page is not in the texture table.
 void Sprite_PageEntryUVs(const TexturePageEntry* entry, double out[8]);
+
+// The direct form of sprite_get_texture for compiled code: the same
+// messages, but after a (suppressed) one the wrapped frame's texture value
+// all the same (-1 for a missing sprite and for vector kinds).
+RValue sprite_get_texture_direct(int32_t sprite, int32_t subimage);
 
 // Wraps the installed groups so that their registration ends with these
 // bodies bound; Bind replaces registered placeholders at once.

@@ -116,21 +116,28 @@ void F_SpriteGetUVs(RValue* result, CInstance* self, CInstance*, int32_t, RValue
   QuerySetUVs(result, Sprite_FrameEntry(s, frame, &id));
 }
 
-void F_SpriteGetTexture(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const CSprite* s = QuerySpriteArg(args);
-  const int64_t frame = Script_TruncateToInt64(ZqrGR(args, 1));
-  if (s == nullptr) return;
-  if (s->kind == SPRITE_SWF || s->kind == SPRITE_SVG || s->kind == SPRITE_SKELETON) {
-    RValue_SetReal(result, -1.0);
-    Error_Raise(s->kind == SPRITE_SKELETON ? "sprite_get_texture: not supported for skeleton based sprites"
-                                           : "sprite_get_texture: not supported for vector sprites");
-    return;
-  }
+// sprite_get_texture's messages; true when one was raised (and suppressed).
+bool QueryTextureRefused(RValue* result, const CSprite* s) {
+  if (s->kind != SPRITE_SWF && s->kind != SPRITE_SVG && s->kind != SPRITE_SKELETON) return false;
+  RValue_SetReal(result, -1.0);
+  Error_Raise(s->kind == SPRITE_SKELETON ? "sprite_get_texture: not supported for skeleton based sprites"
+                                         : "sprite_get_texture: not supported for vector sprites");
+  return true;
+}
+
+void QueryFrameTexture(RValue* result, const CSprite* s, int64_t frame) {
   int32_t id = -1;
   const TexturePageEntry* entry = Sprite_FrameEntry(s, frame, &id);
   // Only entries the sprite frees (and unregisters) itself are taught to the table.
   const bool owned = entry != nullptr && s->entriesOwned && Sprite_WrapFrame(frame, s->frameCount) < s->ownedEntryCount;
   QuerySetTextureValue(result, entry, id, owned);
+}
+
+void F_SpriteGetTexture(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const CSprite* s = QuerySpriteArg(args);
+  const int64_t frame = Script_TruncateToInt64(ZqrGR(args, 1));
+  if (s == nullptr || QueryTextureRefused(result, s)) return;
+  QueryFrameTexture(result, s, frame);
 }
 
 // ---- texture values ----
@@ -453,6 +460,19 @@ const BuiltinListEntry kSpriteQueryBodies[] = {
 };
 
 }  // namespace
+
+RValue sprite_get_texture_direct(int32_t sprite, int32_t subimage) {
+  RValue result;
+  RValue_InitReal(&result, -1.0);
+  const CSprite* s = Sprite_Get(sprite);
+  if (s == nullptr) {
+    Error_Raise("Trying to get texture from non-existing sprite.");
+    return result;
+  }
+  QueryTextureRefused(&result, s);
+  QueryFrameTexture(&result, s, subimage);
+  return result;
+}
 
 void SpriteQueryBuiltins_Bind() {
   for (const BuiltinListEntry& e : kSpriteQueryBodies)

@@ -331,6 +331,14 @@ TEST_F(SpriteBuiltinsTest, UvsOfFramesAndPageEntries) {
     EXPECT_EQ(MessageOf([&] { CallBuiltinInto(&result, "sprite_get_texture", {Spr(r.sprite), 0}); }), r.message);
     EXPECT_EQ(result.Real(), -1.0) << "set before raising";
   }
+  // The direct form answers after a suppressed message all the same.
+  const RValue direct = sprite_get_texture_direct(s.index, 4);
+  EXPECT_EQ(direct.ptr, s.sprite->entries[1]) << "frame 4 of 3";
+  RValue afterMessage;
+  EXPECT_TRUE(Suppressed([&] { afterMessage = sprite_get_texture_direct(svg.index, 0); }));
+  EXPECT_EQ(RValue_GetReal(&afterMessage), -1.0);
+  EXPECT_EQ(MessageOf([&] { sprite_get_texture_direct(Sprite_Count(), 0); }),
+            "Trying to get texture from non-existing sprite.");
   EXPECT_EQ(CallBuiltinError("sprite_get_uvs", {Spr(svg.index), 0}),
             "sprite_get_uvs: not supported for vector sprites");
   EXPECT_EQ(CallBuiltinError("sprite_get_uvs", {Spr(Sprite_Count()), 0}),
