@@ -115,9 +115,7 @@ void SpritePagesMulti(RValue* result, RValue* args, bool flush, const char* pref
     return;
   }
   if (flush) VertexBuilder_Flush();
-  // The length is read each turn: a script-visible array is not changed here,
-  // but a nested error handler could run script code that shortens it.
-  for (int32_t i = 0; i < array->length && array->items != nullptr; ++i) {
+  for (int32_t i = 0; i < array->length; ++i) {
     const int32_t index =
         ZqrGRefRanged(&array->items[i], 0, kSpriteBuiltinRefType, Sprite_Count(), nullptr, true, false);
     if (SpritePagesVisit(index, flush, false, prefix) == SpritePagesOutcome::Stop) return;
