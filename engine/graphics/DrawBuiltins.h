@@ -31,8 +31,6 @@ struct DrawBuiltinHooks {
                               float alpha);
   void (*spriteDrawTiled)(int32_t sprite, float frame, float x, float y, float xscale, float yscale, float roomWidth,
                           float roomHeight, uint32_t colour, float alpha);
-  // The instance's pending frame offset, cleared by the call (0 without one).
-  float (*takePendingFrameOffset)(CInstance* instance);
 
   // ---- text and fonts (sep and width -1: the font's line height, no wrapping) ----
   void (*textDraw)(float x, float y, const char* text, int32_t sep, int32_t width);

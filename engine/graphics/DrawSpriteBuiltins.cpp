@@ -92,8 +92,7 @@ void draw_self_direct(CInstance* instance) {
   if (instance == nullptr) return;
   const int32_t sprite = instance->m_spriteIndex;
   if (!SpriteExists(sprite) || !DrawBuiltin_Hooks.spriteDraw) return;
-  float frame = instance->GetImageIndex();
-  if (DrawBuiltin_Hooks.takePendingFrameOffset) frame += DrawBuiltin_Hooks.takePendingFrameOffset(instance);
+  const float frame = instance->GetImageIndex() + instance->TakeWrappedImageCycles();
   DrawingInstanceScope scope(instance);
   DrawBuiltin_Hooks.spriteDraw(sprite, frame, instance->m_x, instance->m_y, instance->m_imageXScale,
                                instance->m_imageYScale, instance->m_imageAngle, instance->m_imageBlend,

@@ -143,6 +143,13 @@ class CInstance : public ZqrObjectBase {
   CSkeletonAnimState* GetSkeletonInstance();
   CSkeletonAnimState* GetCollisionSkeleton();
   float GetCollisionFrame(bool consume);
+  // The frames of completed animation loops not yet shown, read and reset: a skeletal sprite adds them once to
+  // the frame it draws or tests, so its animation runs on through the wrap.
+  float TakeWrappedImageCycles() {
+    const float cycles = m_wrappedImageCycles;
+    m_wrappedImageCycles = 0.0f;
+    return cycles;
+  }
   void SetSpriteIndex(int32_t index);
   void SetMaskIndex(int32_t index);
   void SetImageAngle(float degrees);
