@@ -171,7 +171,7 @@ const BuiltinListEntry kGraphicGroup[] = {
     {"texture_get_height", nullptr, 1},
     {"texture_preload", nullptr, 1},
     {"texture_set_priority", nullptr, 2},
-    {"texture_global_scale", nullptr, 1},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
     {"texture_get_uvs", nullptr, 1},
     {"draw_get_font", F_DrawGetFont, 0},
     {"draw_set_font", F_DrawSetFont, 1},
