@@ -1,7 +1,9 @@
 // Collector pauses under a steady workload: each "frame" the program
 // replaces 1% of a population of live structs (or writes into one array of a
 // million items), then the frame's collection step runs; the time of every
-// step is recorded and its median, 99th percentile and maximum reported.
+// step is recorded and its median, 99th percentile and maximum reported,
+// with the marking cost per mark-list entry (steps that only marked) and the
+// peak heap against the heap of the settled start.
 // Variants: the sweep freeing on the main thread, or handing to the
 // collector thread. The clock is the real one whatever the backend.
 #include <benchmark/benchmark.h>
@@ -55,6 +57,12 @@ struct Xorshift {
 struct Pauses {
   std::vector<int64_t> steps;
   int32_t completed = 0;
+  // Steps that only marked: their time and mark-list work.
+  int64_t markingMicros = 0;
+  int64_t markingWork = 0;
+  // Heap bytes after the settled start (the live data) and their peak.
+  int64_t liveBytes = 0;
+  int64_t peakBytes = 0;
   void Report(benchmark::State& state) {
     std::sort(steps.begin(), steps.end());
     const size_t n = steps.size();
@@ -67,6 +75,10 @@ struct Pauses {
     state.counters["median_us"] = at(0.5);
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = static_cast<double>(steps.back());
+    state.counters["mark_ns_per_object"] =
+        markingWork > 0 ? static_cast<double>(markingMicros) * 1000.0 / static_cast<double>(markingWork) : 0.0;
+    state.counters["heap_ratio"] =
+        liveBytes > 0 ? static_cast<double>(peakBytes) / static_cast<double>(liveBytes) : 0.0;
   }
 };
 
@@ -81,11 +93,18 @@ void StartWorld(bool thread) {
 }
 
 int64_t TimedStep(CClock& clock, Pauses* pauses) {
+  const bool wasMarking = GC_IsMarking();
   const int64_t start = clock.NowMicros();
   GC_Collect(-1);
   const int64_t time = clock.NowMicros() - start;
   pauses->steps.push_back(time);
   if (GC_CompletedThisFrame()) ++pauses->completed;
+  if (wasMarking && GC_IsMarking()) {
+    pauses->markingMicros += time;
+    pauses->markingWork += GC_LastStepProcessed();
+  }
+  const int64_t heap = MemoryManager_HeapBytes();
+  if (heap > pauses->peakBytes) pauses->peakBytes = heap;
   return time;
 }
 
@@ -113,6 +132,7 @@ void BM_GC_ReplaceOnePercent(benchmark::State& state) {
     GC_Collect(-1);
     Xorshift rng;
     Pauses pauses;
+    pauses.liveBytes = MemoryManager_HeapBytes();
     for (int32_t f = 0; f < frames; ++f) {
       for (int32_t k = 0; k < live / 100; ++k) {
         ZqrObjectBase* holder = holders[rng.Next() % kHolders];
@@ -152,6 +172,7 @@ void BM_GC_MillionItemArray(benchmark::State& state) {
     GC_Collect(-1);
     Xorshift rng;
     Pauses pauses;
+    pauses.liveBytes = MemoryManager_HeapBytes();
     for (int32_t f = 0; f < kFrames; ++f) {
       GCOwnerStack_Push(root);
       for (int32_t k = 0; k < 1000; ++k) {
