@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,65 @@ void BM_GC_ReplaceOnePercent(benchmark::State& state) {
   }
 }
 
+// The calling thread's processor time: other work on a shared machine does
+// not count.
+int64_t ThreadMicros() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Marking alone: a settled world of live small structs in 1,000 holders is
+// marked by incremental steps of 1 ms; the counter is the marking time per
+// live object (processor time) of the fastest of seven whole markings.
+void BM_GC_MarkLive(benchmark::State& state) {
+  CRealClock clock;
+  CClockOverride use(&clock);
+  const int32_t live = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    StartWorld(false);
+    const int32_t valueId = Variable_IdForName("v");
+    const int32_t perHolder = live / kHolders;
+    std::vector<int32_t> memberIds(static_cast<size_t>(perHolder));
+    for (int32_t m = 0; m < perHolder; ++m) memberIds[static_cast<size_t>(m)] = Variable_IdForName(("m" + std::to_string(m)).c_str());
+    // Made first and handed out in a shuffled order, so that, as in a heap
+    // that has lived a while, neighbours in a holder are far apart in memory.
+    std::vector<ZqrObjectBase*> made;
+    for (int32_t i = 0; i < perHolder * kHolders; ++i) made.push_back(NewStruct(i, valueId));
+    Xorshift rng;
+    for (size_t i = made.size(); i > 1; --i) std::swap(made[i - 1], made[rng.Next() % i]);
+    size_t next = 0;
+    for (int32_t h = 0; h < kHolders; ++h) {
+      ZqrObjectBase* holder = NewStruct(h, valueId);
+      GlobalContainer_Add(holder);
+      for (int32_t m = 0; m < perHolder; ++m) Put(holder, memberIds[static_cast<size_t>(m)], made[next++]);
+    }
+    GC_RequestCollection();
+    GC_Collect(-1);
+    const int64_t savedBudget = GC_GetTargetFrameTime();
+    GC_SetTargetFrameTime(1000);
+    double best = 0.0;
+    for (int32_t round = 0; round < 7; ++round) {
+      int64_t micros = 0;
+      const int64_t objects = GC_LiveCount();
+      int32_t frame = GC_Frame();
+      do {
+        const int64_t start = ThreadMicros();
+        GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
+        micros += ThreadMicros() - start;
+      } while (GC_IsMarking());
+      while (GC_InProgress()) GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
+      const double perObject = static_cast<double>(micros) * 1000.0 / static_cast<double>(objects);
+      if (round == 0 || perObject < best) best = perObject;
+    }
+    state.PauseTiming();
+    state.counters["mark_ns_per_object"] = best;
+    GC_SetTargetFrameTime(savedBudget);
+    GC_Shutdown();
+    state.ResumeTiming();
+  }
+}
+
 // One array of 10^6 numbers; each frame 1,000 random items receive new
 // structs (the ones they held become garbage).
 void BM_GC_MillionItemArray(benchmark::State& state) {
@@ -197,6 +257,7 @@ BENCHMARK(BM_GC_ReplaceOnePercent)
     ->ArgNames({"live", "thread"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GC_MarkLive)->Arg(1000000)->ArgName("live")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_MillionItemArray)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
