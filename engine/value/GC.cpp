@@ -36,6 +36,7 @@
 #include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
+#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
@@ -69,6 +70,22 @@ struct MarkEntry {
   bool forced;
 };
 
+// The collector's lists grow to millions of entries in a collection of a
+// large heap; their blocks skip the zero fill of operator new, which every
+// element is written over anyway.
+template <class T>
+struct UnclearedAllocator {
+  using value_type = T;
+  UnclearedAllocator() = default;
+  template <class U>
+  explicit UnclearedAllocator(const UnclearedAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(MemoryManager_AllocateNoClear(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { MemoryManager_Release(p); }
+  bool operator==(const UnclearedAllocator&) const { return true; }
+};
+template <class T>
+using CollectorList = std::vector<T, UnclearedAllocator<T>>;
+
 constexpr int32_t kInitialTableLength = 1024;
 constexpr int32_t kUnresolvedId = -2;
 
@@ -77,14 +94,14 @@ ZqrObjectBase** g_table = nullptr;
 int32_t g_tableLength = 0;
 int32_t g_live = 0;
 int32_t g_hint = 0;
-std::vector<FreeRange> g_freeRanges;
+CollectorList<FreeRange> g_freeRanges;
 // Free slots that allocation may not take while the collected range is
 // reserved; they rejoin the free list when the sweep is over.
-std::vector<FreeRange> g_heldFree;
+CollectorList<FreeRange> g_heldFree;
 
 // Mark state.
 std::vector<uint32_t> g_bitmap;
-std::vector<MarkEntry> g_markList;
+CollectorList<MarkEntry> g_markList;
 int32_t g_touched = 0;
 // Objects marked in place (RValue_MarkRefsInPlace) while the current entry
 // was marked: they count as mark-list work like the entries they replace,
