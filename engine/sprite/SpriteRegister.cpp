@@ -5,8 +5,10 @@
 // area's decoder and texture-table hooks; the sprite table the SPRT step,
 // the reader's sprite steps and the instance area's sprite questions.
 #include "engine/sprite/SpriteRegister.h"
+#include "engine/sprite/SplashTexture.h"
 
 #include "engine/graphics/DrawBuiltins.h"
+#include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/graphics/RoomRender.h"
@@ -24,6 +26,7 @@
 #include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteBuiltins.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/SpriteEffectTextures.h"
 #include "engine/sprite/TextureTable.h"
@@ -126,6 +129,7 @@ void Sprite_Register() {
   Run_Register();
   Graphics_Register();
   Image_Hooks.pushJob = &PushImageJob;
+  Image_Hooks.textureScale = &GR_GetGlobalTextureScale;
   Textures_InstallHooks();
   TextureGroups_InstallHooks();
   TextureLoadManager_InstallHooks();
@@ -138,9 +142,11 @@ void Sprite_Register() {
   SkeletonResource_InstallHooks();
   SkeletonAnimState_InstallHooks();
   SkeletonBuiltins_Install();
+  SpriteBuiltins_Install();
   SpriteParticleFrames_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
+  Splash_InstallHooks();
   DrawBuiltin_Hooks.spriteKind = [](int32_t index) {
     const CSprite* sprite = Sprite_Get(index);
     return sprite != nullptr ? sprite->kind : int32_t(SPRITE_BITMAP);
