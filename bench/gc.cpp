@@ -1,13 +1,16 @@
 // Collector pauses under a steady workload: each "frame" the program
 // replaces 1% of a population of live structs (or writes into one array of a
 // million items), then the frame's collection step runs; the time of every
-// step is recorded and its median, 99th percentile and maximum reported.
+// step is recorded and its median, 99th percentile and maximum reported,
+// with the marking cost per mark-list entry (steps that only marked) and the
+// peak heap against the heap of the settled start.
 // Variants: the sweep freeing on the main thread, or handing to the
 // collector thread. The clock is the real one whatever the backend.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,12 @@ struct Xorshift {
 struct Pauses {
   std::vector<int64_t> steps;
   int32_t completed = 0;
+  // Steps that only marked: their time and mark-list work.
+  int64_t markingMicros = 0;
+  int64_t markingWork = 0;
+  // Heap bytes after the settled start (the live data) and their peak.
+  int64_t liveBytes = 0;
+  int64_t peakBytes = 0;
   void Report(benchmark::State& state) {
     std::sort(steps.begin(), steps.end());
     const size_t n = steps.size();
@@ -67,6 +76,10 @@ struct Pauses {
     state.counters["median_us"] = at(0.5);
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = static_cast<double>(steps.back());
+    state.counters["mark_ns_per_object"] =
+        markingWork > 0 ? static_cast<double>(markingMicros) * 1000.0 / static_cast<double>(markingWork) : 0.0;
+    state.counters["heap_ratio"] =
+        liveBytes > 0 ? static_cast<double>(peakBytes) / static_cast<double>(liveBytes) : 0.0;
   }
 };
 
@@ -81,11 +94,18 @@ void StartWorld(bool thread) {
 }
 
 int64_t TimedStep(CClock& clock, Pauses* pauses) {
+  const bool wasMarking = GC_IsMarking();
   const int64_t start = clock.NowMicros();
   GC_Collect(-1);
   const int64_t time = clock.NowMicros() - start;
   pauses->steps.push_back(time);
   if (GC_CompletedThisFrame()) ++pauses->completed;
+  if (wasMarking && GC_IsMarking()) {
+    pauses->markingMicros += time;
+    pauses->markingWork += GC_LastStepProcessed();
+  }
+  const int64_t heap = MemoryManager_HeapBytes();
+  if (heap > pauses->peakBytes) pauses->peakBytes = heap;
   return time;
 }
 
@@ -113,6 +133,7 @@ void BM_GC_ReplaceOnePercent(benchmark::State& state) {
     GC_Collect(-1);
     Xorshift rng;
     Pauses pauses;
+    pauses.liveBytes = MemoryManager_HeapBytes();
     for (int32_t f = 0; f < frames; ++f) {
       for (int32_t k = 0; k < live / 100; ++k) {
         ZqrObjectBase* holder = holders[rng.Next() % kHolders];
@@ -123,6 +144,65 @@ void BM_GC_ReplaceOnePercent(benchmark::State& state) {
     state.PauseTiming();
     pauses.Report(state);
     state.counters["live_end"] = GC_LiveCount();
+    GC_Shutdown();
+    state.ResumeTiming();
+  }
+}
+
+// The calling thread's processor time: other work on a shared machine does
+// not count.
+int64_t ThreadMicros() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Marking alone: a settled world of live small structs in 1,000 holders is
+// marked by incremental steps of 1 ms; the counter is the marking time per
+// live object (processor time) of the fastest of seven whole markings.
+void BM_GC_MarkLive(benchmark::State& state) {
+  CRealClock clock;
+  CClockOverride use(&clock);
+  const int32_t live = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    StartWorld(false);
+    const int32_t valueId = Variable_IdForName("v");
+    const int32_t perHolder = live / kHolders;
+    std::vector<int32_t> memberIds(static_cast<size_t>(perHolder));
+    for (int32_t m = 0; m < perHolder; ++m) memberIds[static_cast<size_t>(m)] = Variable_IdForName(("m" + std::to_string(m)).c_str());
+    // Made first and handed out in a shuffled order, so that, as in a heap
+    // that has lived a while, neighbours in a holder are far apart in memory.
+    std::vector<ZqrObjectBase*> made;
+    for (int32_t i = 0; i < perHolder * kHolders; ++i) made.push_back(NewStruct(i, valueId));
+    Xorshift rng;
+    for (size_t i = made.size(); i > 1; --i) std::swap(made[i - 1], made[rng.Next() % i]);
+    size_t next = 0;
+    for (int32_t h = 0; h < kHolders; ++h) {
+      ZqrObjectBase* holder = NewStruct(h, valueId);
+      GlobalContainer_Add(holder);
+      for (int32_t m = 0; m < perHolder; ++m) Put(holder, memberIds[static_cast<size_t>(m)], made[next++]);
+    }
+    GC_RequestCollection();
+    GC_Collect(-1);
+    const int64_t savedBudget = GC_GetTargetFrameTime();
+    GC_SetTargetFrameTime(1000);
+    double best = 0.0;
+    for (int32_t round = 0; round < 7; ++round) {
+      int64_t micros = 0;
+      const int64_t objects = GC_LiveCount();
+      int32_t frame = GC_Frame();
+      do {
+        const int64_t start = ThreadMicros();
+        GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
+        micros += ThreadMicros() - start;
+      } while (GC_IsMarking());
+      while (GC_InProgress()) GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
+      const double perObject = static_cast<double>(micros) * 1000.0 / static_cast<double>(objects);
+      if (round == 0 || perObject < best) best = perObject;
+    }
+    state.PauseTiming();
+    state.counters["mark_ns_per_object"] = best;
+    GC_SetTargetFrameTime(savedBudget);
     GC_Shutdown();
     state.ResumeTiming();
   }
@@ -152,6 +232,7 @@ void BM_GC_MillionItemArray(benchmark::State& state) {
     GC_Collect(-1);
     Xorshift rng;
     Pauses pauses;
+    pauses.liveBytes = MemoryManager_HeapBytes();
     for (int32_t f = 0; f < kFrames; ++f) {
       GCOwnerStack_Push(root);
       for (int32_t k = 0; k < 1000; ++k) {
@@ -176,6 +257,7 @@ BENCHMARK(BM_GC_ReplaceOnePercent)
     ->ArgNames({"live", "thread"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GC_MarkLive)->Arg(1000000)->ArgName("live")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_MillionItemArray)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

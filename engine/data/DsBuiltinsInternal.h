@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/data/DsCore.h"
+#include "engine/script/ArgGetters.h"
 
 struct BuiltinListEntry;
 
@@ -52,6 +53,15 @@ inline void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType, c
     }
   }
   return DsArgs_StructureChecked(args, n, refType, table, index);
+}
+// Argument n as a position, read as ZqrGI32 reads it; a real within the
+// int32 range (what scripts pass) is truncated inline.
+inline int32_t DsArgs_Position(const RValue* args, int32_t n) {
+  const RValue* v = &args[n];
+  if (RValue_Kind(v) == VALUE_REAL && v->real > -2147483648.0 && v->real < 2147483647.0) {
+    return static_cast<int32_t>(v->real);
+  }
+  return ZqrGI32(args, n);
 }
 // Argument n as an index checked against the table's range only.
 int32_t DsArgs_RangeIndex(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table);

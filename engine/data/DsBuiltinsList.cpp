@@ -1,7 +1,8 @@
 // The ds_list_ built-ins over CDS_List.
 // Invariant: only create and the clears take DsMutex (the other list
-// operations run on the main thread); every position argument is read with
-// ZqrGI32 after the handle, so a bad handle is reported first.
+// operations run on the main thread); every position argument is read as
+// ZqrGI32 reads it (DsArgs_Position) after the handle, so a bad handle is
+// reported first.
 #include <cstdint>
 
 #include "engine/data/DsBuiltinsInternal.h"
@@ -62,14 +63,14 @@ void F_DsListInsert(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args)
   if (!DsArgs_Exactly(argc, 3)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  list->Insert(ZqrGI32(args, 1), &args[2]);
+  list->Insert(DsArgs_Position(args, 1), &args[2]);
 }
 
 void F_DsListReplace(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!DsArgs_Exactly(argc, 3)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  const int32_t pos = ZqrGI32(args, 1);
+  const int32_t pos = DsArgs_Position(args, 1);
   if (pos < 0 || pos >= list->Size()) {
     Error_Raise("ds_list_replace :: Trying to access an out-of-bounds index [| %d]", pos);
     return;
@@ -81,7 +82,7 @@ void F_DsListDelete(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args)
   if (!DsArgs_Exactly(argc, 2)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  list->Delete(ZqrGI32(args, 1));
+  list->Delete(DsArgs_Position(args, 1));
 }
 
 void F_DsListFindIndex(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -93,7 +94,7 @@ void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
   if (!DsArgs_Exactly(argc, 2)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  const RValue* entry = list->GetItem(ZqrGI32(args, 1));
+  const RValue* entry = list->GetItem(DsArgs_Position(args, 1));
   if (entry != nullptr) {
     DsValue_CopyOut(result, entry);
   } else {
@@ -105,7 +106,7 @@ void IsMarked(RValue* result, int32_t argc, RValue* args, uint32_t mark) {
   if (!DsArgs_Exactly(argc, 2)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  const RValue* entry = list->GetItem(ZqrGI32(args, 1));
+  const RValue* entry = list->GetItem(DsArgs_Position(args, 1));
   if (entry != nullptr) {
     DsResult_Bool(result, (entry->kind & mark) != 0);
   } else {
@@ -125,7 +126,7 @@ void MarkAs(RValue* result, int32_t argc, RValue* args, uint32_t mark) {
   if (!DsArgs_Exactly(argc, 2)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  RValue* entry = list->GetItem(ZqrGI32(args, 1));
+  RValue* entry = list->GetItem(DsArgs_Position(args, 1));
   if (entry == nullptr) {
     DsResult_Real(result, -1.0);
     return;
@@ -159,7 +160,7 @@ void F_DsListSet(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
   int32_t index = -1;
   CDS_List* list = ListArg(args, 0, &index);
   if (list == nullptr) return;
-  const int32_t pos = ZqrGI32(args, 1);
+  const int32_t pos = DsArgs_Position(args, 1);
   if (pos < 0) {
     Platform_ConsolePrintf(PlatformConsole::Debug, "LIST %d index is negative (%d)\n", index, pos);
     return;
@@ -171,14 +172,14 @@ void F_DsListSetPost(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   if (!DsArgs_Exactly(argc, 3)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  list->Set(ZqrGI32(args, 1), &args[2], result);
+  list->Set(DsArgs_Position(args, 1), &args[2], result);
 }
 
 void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   if (!DsArgs_Exactly(argc, 3)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
-  if (list->Set(ZqrGI32(args, 1), &args[2], nullptr)) RValue_Assign(result, &args[2]);
+  if (list->Set(DsArgs_Position(args, 1), &args[2], nullptr)) RValue_Assign(result, &args[2]);
 }
 
 BuiltinListEntry g_listSection[] = {

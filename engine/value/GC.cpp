@@ -36,6 +36,7 @@
 #include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
+#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
@@ -69,6 +70,22 @@ struct MarkEntry {
   bool forced;
 };
 
+// The collector's lists grow to millions of entries in a collection of a
+// large heap; their blocks skip the zero fill of operator new, which every
+// element is written over anyway.
+template <class T>
+struct UnclearedAllocator {
+  using value_type = T;
+  UnclearedAllocator() = default;
+  template <class U>
+  explicit UnclearedAllocator(const UnclearedAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(MemoryManager_AllocateNoClear(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { MemoryManager_Release(p); }
+  bool operator==(const UnclearedAllocator&) const { return true; }
+};
+template <class T>
+using CollectorList = std::vector<T, UnclearedAllocator<T>>;
+
 constexpr int32_t kInitialTableLength = 1024;
 constexpr int32_t kUnresolvedId = -2;
 
@@ -77,15 +94,22 @@ ZqrObjectBase** g_table = nullptr;
 int32_t g_tableLength = 0;
 int32_t g_live = 0;
 int32_t g_hint = 0;
-std::vector<FreeRange> g_freeRanges;
+CollectorList<FreeRange> g_freeRanges;
 // Free slots that allocation may not take while the collected range is
 // reserved; they rejoin the free list when the sweep is over.
-std::vector<FreeRange> g_heldFree;
+CollectorList<FreeRange> g_heldFree;
 
 // Mark state.
 std::vector<uint32_t> g_bitmap;
-std::vector<MarkEntry> g_markList;
+CollectorList<MarkEntry> g_markList;
 int32_t g_touched = 0;
+// Objects marked in place (RValue_MarkRefsInPlace) while the current entry
+// was marked: they count as mark-list work like the entries they replace,
+// and no more of them are taken than keep the count from passing the next
+// point where a timed step reads the clock (so a step still stops at the
+// same counts as if each of them had been an entry of its own).
+int64_t g_markedInPlace = 0;
+int64_t g_inPlaceAllowance = 0;
 
 // Collector state.
 Phase g_phase = Phase::Idle;
@@ -468,6 +492,22 @@ Feed FeedSnapshot(bool timed, bool mayStop) {
   return Feed::Exhausted;
 }
 
+// Sets how many objects the entry about to be marked may mark in place,
+// `processed` already counting the entry itself: any number without a
+// deadline or for a large container (whose weight crosses check points
+// anyway), else up to the next multiple of the check interval at which the
+// step would read the clock.
+void BeginInPlaceMarking(int64_t processed, int64_t weight, bool timed, int32_t minimum) {
+  g_markedInPlace = 0;
+  if (!timed || weight > 1) {
+    g_inPlaceAllowance = INT64_MAX;
+    return;
+  }
+  const int64_t from = processed > minimum ? processed : minimum;
+  const int64_t checkPoint = (from + kTimeCheckInterval - 1) / kTimeCheckInterval * kTimeCheckInterval;
+  g_inPlaceAllowance = checkPoint - processed;
+}
+
 // Runs the mark list from `from` (fed from the remembered-set snapshot when
 // asked); with a deadline, stops (returning false) at a time check past it.
 bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed) {
@@ -484,10 +524,12 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
       if (!e.object) continue;
       if (timed && IsChunkedArray(e.object)) {
         GCMarkForced = e.forced;
+        BeginInPlaceMarking(processed + 1, 1, timed, minimum);
         const bool fresh = e.object->ZqrObjectBase::GCMark(bitmap, words);
         GCMarkForced = false;
         e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
-        ++processed;
+        processed += 1 + g_markedInPlace;
+        g_inPlaceAllowance = 0;
         if (fresh) {
           g_scanHolder = e.object;
           g_scanNext = 0;
@@ -500,11 +542,15 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
         continue;
       }
       const int64_t before = processed;
-      processed += MarkWeight(e.object);
+      const int64_t weight = MarkWeight(e.object);
+      processed += weight;
       GCMarkForced = e.forced;
+      BeginInPlaceMarking(processed, weight, timed, minimum);
       e.object->GCMark(bitmap, words);
       GCMarkForced = false;
       e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
+      processed += g_markedInPlace;
+      g_inPlaceAllowance = 0;
       // The clock is read each time the work crosses a multiple of the check
       // interval: every 32 ordinary objects, and after any large container.
       if (timed && processed >= minimum && processed / kTimeCheckInterval != before / kTimeCheckInterval &&
@@ -1353,6 +1399,80 @@ void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) {
       break;
     default: break;
   }
+}
+
+namespace {
+// Set while a child is marked in place: its own children are queued.
+bool g_markingInPlace = false;
+
+// A plain struct without a slot array whose members fit a map of this
+// capacity: marking it costs about as much as queueing it.
+constexpr uint32_t kInPlaceMapCapacity = 8;
+bool MarkableInPlace(const ZqrObjectBase* o) {
+  return o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && (!o->m_map || o->m_map->Capacity() <= kInPlaceMapCapacity) &&
+         typeid(*o) == typeid(ZqrObjectBase);
+}
+}  // namespace
+
+void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
+  const uint32_t kind = RValue_Kind(value);
+  if (kind == VALUE_ARRAY) {
+    if (value->arr && value->arr->holder) GC_MarkPush(value->arr->holder, false);
+    return;
+  }
+  if (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) return;
+  ZqrObjectBase* object = value->obj;
+  if (!object) return;
+  if (g_capture || g_markingInPlace || g_markedInPlace >= g_inPlaceAllowance ||
+      (object->m_flags & OBJECT_FLAG_MARK_QUEUED) ||
+      object->m_markStamp >= GCCollectionNumber || object->m_generation > GCMarkGenerationLimit ||
+      !MarkableInPlace(object)) {
+    GC_MarkPush(object, false);
+    return;
+  }
+  g_markingInPlace = true;
+  object->ZqrObjectBase::GCMark(bitmap, bitmapWords);
+  g_markingInPlace = false;
+  ++g_markedInPlace;
+}
+
+void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
+  // Each pass only starts loads for the next one: the cells, the objects
+  // they hold, the maps of those objects, and the cells of those maps. The
+  // misses of the whole batch overlap; the last pass does the marking with
+  // everything it reads already fetched or on its way.
+  for (int32_t i = 0; i < count; ++i) __builtin_prefetch(values[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    const RValue* v = values[i];
+    const uint32_t kind = RValue_Kind(v);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->obj) {
+      __builtin_prefetch(v->obj);
+      __builtin_prefetch(reinterpret_cast<const char*>(v->obj) + 64);
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const RValue* v = values[i];
+    const uint32_t kind = RValue_Kind(v);
+    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !v->obj) continue;
+    const ZqrObjectBase* o = v->obj;
+    if (o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit || !o->m_map) continue;
+    const char* map = reinterpret_cast<const char*>(o->m_map);
+    for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) __builtin_prefetch(map + off);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const RValue* v = values[i];
+    const uint32_t kind = RValue_Kind(v);
+    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !v->obj) continue;
+    const ZqrObjectBase* o = v->obj;
+    if (o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit || !o->m_map ||
+        o->m_map->Capacity() > kInPlaceMapCapacity) {
+      continue;
+    }
+    for (uint32_t b = 0; b < o->m_map->Capacity(); ++b) {
+      if (o->m_map->Bucket(b).hash != 0) __builtin_prefetch(o->m_map->Bucket(b).value);
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) RValue_MarkRefsInPlace(values[i], bitmap, bitmapWords);
 }
 
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {

@@ -77,6 +77,14 @@ void GC_RequestCollection();
 
 void GC_MarkPush(ZqrObjectBase* object, bool forced);
 void RValue_MarkRefs(const RValue* value, ZqrObjectBase* parent);
+// The same for a container's walk: a plain small struct it holds is marked
+// at once, while the check has it in the cache, rather than queued and read
+// again later; what that struct holds is queued.
+void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords);
+// RValue_MarkRefsInPlace on each value in order, with the memory it will
+// read fetched for the whole batch first (GC_MARK_BATCH values at most).
+constexpr int32_t GC_MARK_BATCH = 16;
+void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords);
 // Marks the object's bit when its slot lies in the bitmap.
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot);
 // Set while a forced mark entry is processed; GCMark consumes it.

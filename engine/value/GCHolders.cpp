@@ -32,7 +32,12 @@ GCArrayThing::~GCArrayThing() {
 bool GCArrayThing::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   if (!ZqrObjectBase::GCMark(bitmap, bitmapWords)) return false;
   if (m_array) {
-    for (int32_t i = 0; i < m_array->length; ++i) RValue_MarkRefs(&m_array->items[i], this);
+    RValue* batch[GC_MARK_BATCH];
+    for (int32_t i = 0; i < m_array->length; i += GC_MARK_BATCH) {
+      const int32_t n = m_array->length - i < GC_MARK_BATCH ? m_array->length - i : GC_MARK_BATCH;
+      for (int32_t k = 0; k < n; ++k) batch[k] = &m_array->items[i + k];
+      RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
+    }
   }
   return true;
 }

@@ -494,13 +494,22 @@ bool ZqrObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   GC_MarkBit(bitmap, bitmapWords, m_gcSlot);
   if (m_prototype) GC_MarkPush(m_prototype, false);
   if (m_map) {
+    // In batches, so that the cache misses of several members overlap.
+    RValue* batch[GC_MARK_BATCH];
+    int32_t n = 0;
     for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
       const OpenHashMapBucket& b = m_map->Bucket(i);
-      if (b.hash != 0) RValue_MarkRefs(static_cast<RValue*>(b.value), this);
+      if (b.hash == 0) continue;
+      batch[n++] = static_cast<RValue*>(b.value);
+      if (n == GC_MARK_BATCH) {
+        RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
+        n = 0;
+      }
     }
+    RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
   }
   if (m_slots) {
-    for (uint32_t i = 0; i < m_slotCount; ++i) RValue_MarkRefs(&m_slots[i], this);
+    for (uint32_t i = 0; i < m_slotCount; ++i) RValue_MarkRefsInPlace(&m_slots[i], bitmap, bitmapWords);
   }
   // A weak reference lives as long as its target; it never marks the target.
   for (uint32_t i = 0; i < m_weakRefCount; ++i) GC_MarkPush(m_weakRefs[i], false);

@@ -66,7 +66,7 @@ OpenHashMap::~OpenHashMap() {
       if (buckets_[i].hash != 0) FreeKey(buckets_[i].key);
     }
   }
-  delete[] buckets_;
+  if (buckets_ != inline_) delete[] buckets_;
 }
 
 void OpenHashMap::FreeKey(uintptr_t key) const {
@@ -77,7 +77,12 @@ void OpenHashMap::FreeKey(uintptr_t key) const {
 }
 
 void OpenHashMap::Allocate(uint32_t capacity) {
-  buckets_ = new OpenHashMapBucket[capacity]();
+  if (capacity <= kInlineBuckets) {
+    for (OpenHashMapBucket& b : inline_) b = OpenHashMapBucket{};
+    buckets_ = inline_;
+  } else {
+    buckets_ = new OpenHashMapBucket[capacity]();
+  }
   capacity_ = capacity;
   mask_ = capacity - 1;
   threshold_ = static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
@@ -188,14 +193,20 @@ bool OpenHashMap::Insert(uintptr_t key, void* value) {
 }
 
 void OpenHashMap::Rebuild(uint32_t capacity) {
+  // Inline buckets are about to be reused: their entries move out first.
+  OpenHashMapBucket saved[kInlineBuckets];
   OpenHashMapBucket* old = buckets_;
+  if (old == inline_) {
+    for (uint32_t i = 0; i < kInlineBuckets; ++i) saved[i] = inline_[i];
+    old = saved;
+  }
   const uint32_t oldCapacity = capacity_;
   Allocate(HashMap_RoundPow2(capacity));
   count_ = 0;
   for (uint32_t i = 0; i < oldCapacity; ++i) {
     if (old[i].hash != 0) Place(old[i].value, old[i].key, old[i].hash, false);
   }
-  delete[] old;
+  if (old != saved) delete[] old;
 }
 
 bool OpenHashMap::Remove(uintptr_t key) {

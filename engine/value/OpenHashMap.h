@@ -5,7 +5,8 @@
 // stop at the first bucket whose resident is closer to home than the walk.
 // A stored hash of 0 marks an empty bucket. The capacity doubles, before an
 // insertion, once the count exceeds 0.6 of it; iteration is bucket order,
-// which callers (saved globals, container walks) depend on.
+// which callers (saved globals, container walks) depend on. A map of at most
+// kInlineBuckets buckets holds them inline (buckets_ == inline_).
 // A path-keyed map owns its keys: an insertion takes over the caller's items,
 // and replacing, removing, clearing or destroying an entry frees them.
 #pragma once
@@ -112,12 +113,18 @@ class OpenHashMap {
   void Place(void* value, uintptr_t key, uint32_t hash, bool allowReplace);
   void Allocate(uint32_t capacity);
 
+  // Maps of up to this many buckets (every struct's map starts at 8) keep
+  // them in the map itself: one block, so reading a member of a small
+  // struct, or marking it, follows one pointer less.
+  static constexpr uint32_t kInlineBuckets = 8;
+
   OpenHashMapBucket* buckets_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
   uint32_t mask_ = 0;
   uint32_t threshold_ = 0;
   HashMapKeys keys_;
+  OpenHashMapBucket inline_[kInlineBuckets];
 };
 
 // The named entry points of the int- and text-keyed forms.

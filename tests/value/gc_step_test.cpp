@@ -1,8 +1,9 @@
 // One collection step: how much it marks (the time budget, the clock read
 // every 32 marked objects, the minimum mark count, large containers), the
 // choice of the next generation after small and large collections, the
-// "-headless" option, the statistics, and the barrier while an old container
-// is written in the middle of an incremental collection.
+// "-headless" option, the statistics, small structs marked in place during a
+// container walk, and the barrier while an old container is written in the
+// middle of an incremental collection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +113,40 @@ TEST_F(GCStepTest, AStepMarksAtLeastTheMinimumMarkCountBeyondItsBudget) {
     GC_Shutdown();
     Object_CreateGlobals(16);
   }
+}
+
+TEST_F(GCStepTest, SmallStructsMarkedInPlaceCountAsEntriesAndAreKept) {
+  // A container walk marks the small structs it holds at once instead of
+  // queueing them; they still count one each, so the step stops at exactly
+  // 32, and everything they reach survives the collection.
+  const bool validating = GC_StepValidation();
+  GC_SetStepValidation(true);
+  ZqrObjectBase* root = Root();
+  std::vector<ZqrObjectBase*> members;
+  std::vector<ZqrObjectBase*> leaves;
+  for (int i = 0; i < 100; ++i) {
+    members.push_back(NewStruct());
+    leaves.push_back(NewStruct());
+    Store(members.back(), "leaf", leaves.back());
+    Store(root, ("m" + std::to_string(i)).c_str(), members.back());
+  }
+  std::vector<CWeakRef*> watches = {Watch(members.front()), Watch(members.back()), Watch(leaves.front()),
+                                    Watch(leaves.back())};
+  {
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(0);
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_IsMarking());
+    EXPECT_EQ(GC_LastStepProcessed(), 32);
+    FinishCollection();
+  }
+  for (CWeakRef* w : watches) EXPECT_NE(w->Target(), nullptr);
+  Store(GlobalStruct, "root", nullptr);
+  GC_RequestCollection();
+  GC_Collect(-1);
+  for (CWeakRef* w : watches) EXPECT_EQ(w->Target(), nullptr);
+  GC_SetStepValidation(validating);
 }
 
 TEST_F(GCStepTest, AStepEndsRightAfterAHugeArray) {
