@@ -73,7 +73,8 @@ class ReplyBuffer {
   Buffer_Standard m_buffer{64, BUFFER_GROW, 1};
 };
 
-// A debugger packet: magic, 44, an unread word and the command, then the payload.
+// A debugger packet: magic, 44, its length (the socket's framing reads it;
+// at least 44, so short packets are padded) and the command, then the payload.
 class Request {
  public:
   explicit Request(int32_t command) {
@@ -103,12 +104,26 @@ class Request {
     Raw(text.c_str(), text.size() + 1);
     return *this;
   }
-  const uint8_t* Data() const { return m_bytes.data(); }
-  int32_t Size() const { return int32_t(m_bytes.size()); }
-  std::vector<uint8_t> Bytes() const { return m_bytes; }
+  const uint8_t* Data() const {
+    Finish();
+    return m_bytes.data();
+  }
+  int32_t Size() const {
+    Finish();
+    return int32_t(m_bytes.size());
+  }
+  std::vector<uint8_t> Bytes() const {
+    Finish();
+    return m_bytes;
+  }
 
  private:
-  std::vector<uint8_t> m_bytes;
+  void Finish() const {
+    if (m_bytes.size() < 44) m_bytes.resize(44, 0);
+    const uint32_t n = uint32_t(m_bytes.size());
+    std::memcpy(m_bytes.data() + 8, &n, 4);
+  }
+  mutable std::vector<uint8_t> m_bytes;
 };
 
 }  // namespace linktest

@@ -729,6 +729,7 @@ void Debug_StopDebuggerThread() {
 bool Debug_DebuggerThreadRunning() { return g_link.thread != nullptr; }
 
 int32_t Debug_WaitWhilePaused() {
+  if (g_link.server == nullptr) return 0;
   LinkSetPausedFlag(true);
   while (g_link.paused && Runner_Running && g_link.server != nullptr) {
     Debug_PickInstance();

@@ -122,8 +122,12 @@ const char* EvalString(int32_t index) {
 }
 
 // The plain instance watches run on when no code is running.
+// It lives in the global container; a collector shutdown frees it with the
+// container, so the pointer is trusted only while the container holds it.
 CInstance* EvalInstance() {
-  if (g_evalInstance == nullptr) {
+  const bool held = g_evalInstance != nullptr && GlobalObjectContainer != nullptr &&
+                    GlobalObjectContainer->Contains(g_evalInstance);
+  if (!held) {
     g_evalInstance = new CInstance(0.0f, 0.0f, 0, 0, false);
     GlobalContainer_Add(g_evalInstance);
   }
@@ -145,7 +149,6 @@ bool EvalRun(const DebugCodeBlob& blob, RValue* result) {
     CInstance* self = ctx != nullptr ? ctx->self : EvalInstance();
     CInstance* other = ctx != nullptr ? ctx->other : EvalInstance();
     CCode watch(0, 0);
-    watch.m_unlisted = 1;
     watch.m_bytecode = buffer;
     watch.m_name = "watch";
     const bool suppressed = VM_ErrorsSuppressed;
