@@ -151,6 +151,7 @@ class DebugLinkTest : public vmtest::VMExecuteTest {
     DebugLog_Reset();
     Stops() = StopLog{};
     CConsoleCapture quiet;
+    DebugLink_StopServerForTests();  // no request of an earlier test is pending
     const int32_t port = DebugLink_StartServerForTests(0);
     ASSERT_GT(port, 0);
     ASSERT_TRUE(m_debugger.Connect(port));
