@@ -17,7 +17,7 @@
 #include "engine/value/Error.h"
 
 DrawBuiltinHooks DrawBuiltin_Hooks{};
-CInstance* GR_DrawingInstance = nullptr;
+CInstance* CurrentSkeletonInstance = nullptr;
 bool GR_SvgAntialias = false, GR_SwfAntialias = false, GR_SkeletonBlendModes = false;
 float GR_SvgAntialiasLevel = 0.0f, GR_SwfAntialiasLevel = 0.0f;
 
