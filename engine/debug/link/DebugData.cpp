@@ -442,8 +442,9 @@ int32_t Debug_WriteRange(IBuffer* out, int32_t total, int32_t* start) {
     *start = 0;
     n = total <= kDebugRangeLimit ? total : 0;
   } else {
+    // Both are non-negative, so the difference fits; past the end it is negative.
     const int64_t left = int64_t(total) - *start;
-    n = left < kDebugRangeLimit + 1 ? int32_t(left < INT32_MIN ? INT32_MIN : left) : kDebugRangeLimit;
+    n = left < kDebugRangeLimit + 1 ? int32_t(left) : kDebugRangeLimit;
   }
   DebugWire_U32(out, uint32_t(total));
   DebugWire_U32(out, uint32_t(n));
