@@ -8,6 +8,7 @@
 #include "engine/debug/link/DebugLink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/data/DsQueues.h"
 #include "engine/data/GameSave.h"
 #include "engine/debug/DebugOverlay.h"
+#include "engine/debug/DebugTiming.h"
 #include "engine/debug/Profiler.h"
 #include "engine/debug/link/DebugData.h"
 #include "engine/debug/link/DebugGameInfo.h"
@@ -74,6 +76,11 @@ struct DebugLinkState {
   // The code words are the game's own while the pass serves the server or
   // the game waits at a stop; breakpoint changes then need no restore.
   bool codeRestored = false;
+  // Set while the server is being served: a request whose watch runs long
+  // enough for the interpreter's periodic tick, or that reaches a breakpoint
+  // in a called script, must not serve the same client again from inside
+  // its own read.
+  std::atomic<bool> serving{false};
   int32_t selectedInstance = -1;
   bool pingActive = false;
   int32_t pingSocket = -1;
@@ -151,6 +158,13 @@ int64_t LinkPooled() {
   int64_t pooled = 0;
   Debug_GetMemoryTotals(nullptr, &pooled, nullptr);
   return pooled;
+}
+
+// Serves the server once, unless it is being served already.
+void LinkServeOnce() {
+  if (g_link.server == nullptr || g_link.serving.exchange(true)) return;
+  g_link.server->Process();
+  g_link.serving = false;
 }
 
 // ---- request handlers --------------------------------------------------------------
@@ -515,7 +529,7 @@ void LinkSendSideFile(zqrSocket* client, IBuffer* reply) {
 int64_t LinkDebuggerThreadMain(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
   for (;;) {
-    if (g_link.server != nullptr) g_link.server->Process();
+    LinkServeOnce();
     if (Thread_StopRequested(record)) break;
     Thread_SleepMs(16);
   }
@@ -566,11 +580,11 @@ int32_t Debug_SelectedInstance() { return g_link.selectedInstance; }
 int32_t Debug_FpsHistoryCount() { return int32_t(g_link.fpsHistory.size()); }
 
 void Debug_Tick() {
-  if (g_link.server == nullptr) return;
+  if (g_link.server == nullptr || g_link.serving) return;
   g_link.lastTick = Platform_ClockNow();
   Breakpoints_RestoreCode();
   g_link.codeRestored = true;
-  g_link.server->Process();
+  LinkServeOnce();
   g_link.codeRestored = false;
   if (g_link.server == nullptr) return;
   Breakpoints_Arm();
@@ -729,7 +743,7 @@ void Debug_StopDebuggerThread() {
 bool Debug_DebuggerThreadRunning() { return g_link.thread != nullptr; }
 
 int32_t Debug_WaitWhilePaused() {
-  if (g_link.server == nullptr) return 0;
+  if (g_link.server == nullptr || g_link.serving) return 0;
   LinkSetPausedFlag(true);
   while (g_link.paused && Runner_Running && g_link.server != nullptr) {
     Debug_PickInstance();
@@ -738,7 +752,7 @@ int32_t Debug_WaitWhilePaused() {
     Window_ProcessMessages();
     const bool restored = g_link.codeRestored;
     g_link.codeRestored = true;
-    g_link.server->Process();
+    LinkServeOnce();
     g_link.codeRestored = restored;
     if (VM_StepMode >= 0) return 1;
   }
