@@ -18,6 +18,7 @@
 #include "engine/debug/link/DebugData.h"
 #include "engine/debug/link/DebugLog.h"
 #include "engine/net/Handshake.h"
+#include "engine/net/SocketServer.h"
 #include "engine/platform/Console.h"
 #include "engine/run/Dialogs.h"
 #include "engine/run/FrameLoop.h"
@@ -347,6 +348,29 @@ TEST_F(DebugLinkTest, BreakpointsTakeInstructionStartsOfLiveCodeOnly) {
   m_debugger.Send(Request(9).U32(1).U64(uint64_t(uintptr_t(start))).U32(0).U32(0));
   EXPECT_TRUE(m_debugger.Silent());
   EXPECT_LT(Breakpoints_Find(start), 0);
+}
+
+// A debugger that leaves while its breakpoints are armed (as when its thread
+// serves a modal dialog) leaves the code as it was.
+TEST_F(DebugLinkTest, ALeavingDebuggerTakesItsArmedBreakpointsOutOfTheCode) {
+  CCode* code = Code("pushi 5; conv.i.v; ret.v");
+  ASSERT_TRUE(VMBuffer_Decode(code->m_bytecode));
+  auto* start = const_cast<uint8_t*>(code->m_bytecode->code);
+  uint32_t original = 0;
+  std::memcpy(&original, start, 4);
+  m_debugger.Send(Request(9).U32(1).U64(uint64_t(uintptr_t(start))).U32(1).U32(0));
+  EXPECT_TRUE(m_debugger.Silent());
+  uint32_t word = 0;
+  std::memcpy(&word, start, 4);
+  ASSERT_EQ(word, VM_BREAKPOINT_WORD);  // armed after the pass
+  {
+    CConsoleCapture quiet;
+    Server_DebuggerHooks.disconnected();
+  }
+  std::memcpy(&word, start, 4);
+  EXPECT_EQ(word, original);
+  EXPECT_LT(Breakpoints_Find(start), 0);
+  EXPECT_EQ(Run(code).v.real, 5.0);
 }
 
 TEST_F(DebugLinkTest, WatchBlobsRunOnlyWhenTheyStayInsideTheirCodeAndVerify) {

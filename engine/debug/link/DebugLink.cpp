@@ -708,7 +708,13 @@ void Debug_SetPaused(bool paused) {
   LinkResume();
 }
 
-void Debug_ClearAllBreakpoints() { Breakpoints_Clear(); }
+// The saved words go back first: a debugger that leaves while its
+// breakpoints are armed (its thread serving a modal dialog) must not leave
+// break words in the code with no entry to say what they replaced.
+void Debug_ClearAllBreakpoints() {
+  Breakpoints_RestoreCode();
+  Breakpoints_Clear();
+}
 
 void DebuggerDestroyIPSocket() {
   if (g_link.pingSocket >= 0) {
