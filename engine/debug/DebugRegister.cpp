@@ -1,7 +1,9 @@
 // The debug area's start-up: the overlay frame on the graphics frame's start
 // and end, its input questions and typed characters, the screen-draw pair of
 // the virtual keys and the texture-group text, fps_real, the recorder's bars
-// and the profiler's hooks in the frame loop and in the instrumented areas.
+// and the profiler's hooks in the frame loop and in the instrumented areas,
+// and the debugger link's hooks (log capture, the interpreter's debugging
+// loop, dialogs, the error hand-off), which stay inert without a server.
 #include "engine/debug/DebugRegister.h"
 
 #include "engine/audio/interface/AudioInterface.h"
@@ -13,7 +15,9 @@
 #include "engine/debug/DebugViews.h"
 #include "engine/debug/Profiler.h"
 #include "engine/debug/ToolWindows.h"
+#include "engine/debug/link/DebugLink.h"
 #include "engine/graphics/GraphicsHooks.h"
+#include "engine/net/NetRegister.h"
 #include "engine/object/Collision.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
@@ -138,9 +142,11 @@ void Debug_Register() {
   registered = true;
   Sprite_Register();
   Sequence_Register();
+  Net_Register();
   DebugBuiltins_Install();
   FillOverlayHooks();
   FillToolWindowHooks();
   FillProfilerHooks();
   DebugViews_FillHooks();
+  DebugLink_InstallHooks();
 }

@@ -112,6 +112,12 @@ SurfaceRecord* Surface_Get(int32_t id) {
 bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
 int32_t Surface_Count() { return SS().count; }
 
+void Surface_ForEach(void (*visit)(const SurfaceRecord* surface, void* user), void* user) {
+  for (const auto& bucket : SS().buckets) {
+    for (const auto& record : bucket) visit(record.get(), user);
+  }
+}
+
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id, uint32_t format) {
   SurfaceState& s = SS();
   SurfaceRecord* record = nullptr;

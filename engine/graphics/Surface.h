@@ -100,6 +100,8 @@ bool Surface_IsOnStack(int32_t id);
 bool Surface_IsFormat(int64_t format);
 const char* Surface_FormatName(int64_t format);
 int32_t Surface_Count();
+// Every surface record, in the table's bucket order (the debugger's list).
+void Surface_ForEach(void (*visit)(const SurfaceRecord* surface, void* user), void* user);
 
 // Module state read and set by the room renderer and the built-ins.
 int32_t Surface_ApplicationSurface();

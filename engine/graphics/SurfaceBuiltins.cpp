@@ -3,6 +3,7 @@
 // every rectangle a script passes is clipped by the read-back code, and a
 // save writes nothing unless the pixels were read.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/data/Buffer.h"
@@ -17,6 +18,7 @@
 #include "engine/graphics/View.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/builtins/BuiltinVariablesCommon.h"
+#include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
 #include "engine/value/MemoryManager.h"
@@ -169,6 +171,14 @@ void CopyRegion(int32_t dest, float x, float y, int32_t source, float left, floa
   GR_SetMatrices(nullptr, view, projection);
 }
 
+// A line of the debugger's graphics log (type 4).
+void SurfaceDebugLog(const char* format, int32_t a, int32_t b, int32_t c) {
+  if (!Misc_Hooks.debugLogCapture) return;
+  char text[96];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  Misc_Hooks.debugLogCapture(4, text);
+}
+
 }  // namespace
 
 void F_SurfaceCreate(RValue* result, CInstance*, CInstance*, int32_t argc, Args args) {
@@ -197,6 +207,7 @@ void F_SurfaceCreate(RValue* result, CInstance*, CInstance*, int32_t argc, Args 
     SetReal(result, -1.0);
     return;
   }
+  SurfaceDebugLog("Create %ix%i surface (id %i)", width, height, id);
   RValue_Free(result);
   RValue_InitRef(result, BUILTIN_REF_SURFACE, id);
 }
@@ -216,6 +227,7 @@ void F_SurfaceFree(RValue*, CInstance*, CInstance*, int32_t, Args args) {
     return;
   }
   Surface_Free(id, false);
+  SurfaceDebugLog("Free surface (id %i)", id, 0, 0);
 }
 
 void F_SurfaceExists(RValue* result, CInstance*, CInstance*, int32_t, Args args) {
@@ -240,6 +252,7 @@ void F_SurfaceResize(RValue* result, CInstance*, CInstance*, int32_t, Args args)
     return;
   }
   if (Surface_Resize(id, width, height)) SetReal(result, 1.0);
+  SurfaceDebugLog("Resize surface to %ix%i (id %i)", width, height, id);
 }
 
 void F_SurfaceGetWidth(RValue* result, CInstance*, CInstance*, int32_t, Args args) {

@@ -79,6 +79,7 @@ zqrSocket::zqrSocket(int socketHandle, int32_t socketKind) : handle(socketHandle
 
 zqrSocket::~zqrSocket() {
   webSocketClient.reset();
+  delete debuggerBuffer;
   Close();
 }
 

@@ -17,6 +17,7 @@
 
 #include "engine/net/WebSocketFrame.h"
 
+class IBuffer;
 class WebSocketClient;
 class zqrServer;
 
@@ -182,6 +183,8 @@ class zqrSocket {
   std::vector<uint8_t> assembledMessage;  // the last whole assembled message handed out
   bool messageText = false;
   std::set<uint32_t> multicastInterfaces;
+  // A debugger client's reply buffer (a grow buffer of alignment 1, owned).
+  IBuffer* debuggerBuffer = nullptr;
 
  private:
   void KeepPartialFrame(const uint8_t* from, const uint8_t* end);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/Buffer.h"
 #include "engine/net/Handshake.h"
 #include "engine/net/NetAddress.h"
 #include "engine/net/NetLimits.h"
@@ -75,12 +76,21 @@ zqrSocket* SocketSet::Get(int32_t member) const {
 
 // ---- zqrServer -----------------------------------------------------------------------------
 
+ServerDebuggerHooks Server_DebuggerHooks = {};
+
 zqrServer::zqrServer(bool isRaw) : raw(isRaw) {
   Network_StartWinsock();
   receiveBuffer.resize(kServerReceiveBuffer);
 }
 
 zqrServer::~zqrServer() {
+  // Debugger clients hold no table slot: nobody else would delete them.
+  if (set != nullptr) {
+    for (int32_t i = 0; i < set->Count(); ++i) {
+      zqrSocket* member = set->Get(i);
+      if (member != listeningSocket && member->debuggerSocket) delete member;
+    }
+  }
   delete listeningSocket;
   delete set;
 }
@@ -92,6 +102,7 @@ int32_t zqrServer::Start(int32_t socketKind, int32_t port, int32_t clients) {
   delete listeningSocket;
   listeningSocket = nullptr;
   auto* socket = new zqrSocket(kind);
+  socket->debuggerSocket = debugger;
   socket->CreateHandle();
   if (socket->handle < 0) {
     Platform_ConsoleWrite(PlatformConsole::Output, "Error: Can't open main server socket\n");
@@ -101,6 +112,13 @@ int32_t zqrServer::Start(int32_t socketKind, int32_t port, int32_t clients) {
   sockaddr_in6 any{};
   any.sin6_family = AF_INET6;
   any.sin6_addr = in6addr_any;
+  if (loopbackOnly) {
+    // 127.0.0.1 as a mapped address of the dual-stack socket.
+    any.sin6_addr.s6_addr[10] = 0xFF;
+    any.sin6_addr.s6_addr[11] = 0xFF;
+    any.sin6_addr.s6_addr[12] = 127;
+    any.sin6_addr.s6_addr[15] = 1;
+  }
   any.sin6_port = htons(uint16_t(port));
   const int32_t bound = socket->Bind(any);
   if (bound != 0) {
@@ -202,15 +220,20 @@ void zqrServer::AcceptClient() {
     Refuse(client);
     return;
   }
-  const int32_t slotIndex = Network_AllocSocketSlot();
-  if (slotIndex < 0) {
-    Refuse(client);
-    return;
+  int32_t slotIndex = -1;
+  if (listeningSocket->debuggerSocket) {
+    client->debuggerSocket = true;
+  } else {
+    slotIndex = Network_AllocSocketSlot();
+    if (slotIndex < 0) {
+      Refuse(client);
+      return;
+    }
+    SocketSlot* slot = Network_Slot(slotIndex);
+    slot->socket = client;
+    slot->owner = this;
+    slot->server = nullptr;
   }
-  SocketSlot* slot = Network_Slot(slotIndex);
-  slot->socket = client;
-  slot->owner = this;
-  slot->server = nullptr;
   ++clientCount;
   client->id = slotIndex;
   set->Add(client, true, false, false);
@@ -220,10 +243,16 @@ void zqrServer::AcceptClient() {
     client->clientState = SOCKET_CLIENT_IDENTITY;
     if (client->SendBytes(kHandshakeGreeting, kHandshakeGreetingSize) != kHandshakeGreetingSize) {
       Platform_ConsoleWrite(PlatformConsole::Output, "send error");
-      FreeSocket(slotIndex);  // never greeted, never to be verified: gone without an event
+      if (client->debuggerSocket) {
+        RemoveClient(client);
+        delete client;
+      } else {
+        FreeSocket(slotIndex);  // never greeted, never to be verified: gone without an event
+      }
       return;
     }
   }
+  if (client->debuggerSocket) client->debuggerBuffer = new Buffer_Standard(packetBufferSize, BUFFER_GROW, 1);
   if (kind == eSocketType_ws) {
     client->clientState = SOCKET_CLIENT_UPGRADE;
   } else if (raw) {
@@ -249,6 +278,15 @@ void zqrServer::ReleaseClient(zqrSocket* client, bool peerClosed) {
   char address[64];
   std::snprintf(address, sizeof address, "%s", client->addressText);
   if (peerClosed) Platform_ConsolePrintf(PlatformConsole::Output, "Client(%d) Disconnected: %s\n", client->id, address);
+  if (client->debuggerSocket) {
+    if (Server_DebuggerHooks.disconnected) Server_DebuggerHooks.disconnected();
+    if (RemoveClient(client)) {
+      client->Close();
+      client->clientState = SOCKET_CLIENT_CLOSED;
+      delete client;
+    }
+    return;
+  }
   const int32_t released = FreeSocket(client);
   // Only a client the scripts were told of is reported gone: one still
   // waiting for its identity block or its upgrade leaves silently.
@@ -279,11 +317,27 @@ void zqrServer::HandlePacket(zqrSocket* client, const uint8_t* data, int32_t len
       client->SendBytes(confirmation, kHandshakeConfirmSize);
     }
     client->clientState = SOCKET_CLIENT_CONNECTED;
-    Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+    if (client->debuggerSocket) {
+      if (Server_DebuggerHooks.destroyIPSocket) Server_DebuggerHooks.destroyIPSocket();
+      if (Server_DebuggerHooks.setConnected) Server_DebuggerHooks.setConnected(true);
+    } else {
+      Network_QueueConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+    }
     return;
   }
   const bool datagram = Socket_IsDatagramKind(kind);
   if (client->clientState != SOCKET_CLIENT_CONNECTED && !datagram) return;
+  if (client->debuggerSocket && client->debuggerBuffer != nullptr && length >= 8) {
+    uint32_t words[2];
+    std::memcpy(words, data, sizeof words);
+    if (words[0] == kDebuggerPacketMagic && words[1] == kDebuggerPacketHeaderSize) {
+      if (Server_DebuggerHooks.processPacket) {
+        client->debuggerBuffer->Seek(BUFFER_SEEK_START, 0);
+        Server_DebuggerHooks.processPacket(client, client->debuggerBuffer, data, length);
+      }
+      return;
+    }
+  }
   if (datagram && length >= int32_t(kPacketHeaderSize)) {
     uint32_t words[3];
     std::memcpy(words, data, sizeof words);

@@ -1,6 +1,8 @@
 // Servers: a listening (stream) or receiving (datagram) socket, the set of
 // its accepted clients, and the rules by which clients are accepted,
-// refused, greeted, verified, upgraded to WebSocket, read and dropped.
+// refused, greeted, verified, upgraded to WebSocket, read and dropped. A
+// server started as a debugger server hands its logged-in clients' debugger
+// packets to the debugger link instead of raising events.
 // Invariants: every accepted client sits in its own table slot with this
 // server as owner and in the set, counted in clientCount; a client is never
 // deleted while one of its reads is running (failures only mark it, the
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "engine/net/Socket.h"
+
+class IBuffer;
 
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int32_t kServerPacketBufferSize = 131072;
@@ -69,6 +73,10 @@ class zqrServer {
   int32_t packetBufferSize = kServerPacketBufferSize;
   int32_t id = -1;
   bool raw;
+  // Set before Start: the listening socket (and so every client) serves the
+  // debugger link; loopbackOnly binds 127.0.0.1 instead of every address.
+  bool debugger = false;
+  bool loopbackOnly = false;
   int32_t kind = 0;
   int32_t maxClients = kServerMaxClients;
   int32_t clientCount = 0;
@@ -82,6 +90,20 @@ class zqrServer {
   // disconnect event when it had connected.
   void ReleaseClient(zqrSocket* client, bool peerClosed);
 };
+
+// The debugger link, above this area. Empty entries: debugger packets are
+// dropped and logins and departures go unreported.
+struct ServerDebuggerHooks {
+  // A packet whose first words are the debugger magic and 44, from a
+  // logged-in debugger client; reply is the client's packet buffer at 0.
+  void (*processPacket)(zqrSocket* client, IBuffer* reply, const uint8_t* data, int32_t length);
+  // A debugger client completed its login (the ping stops, then connected).
+  void (*destroyIPSocket)();
+  void (*setConnected)(bool connected);
+  // A debugger client has gone: its breakpoints are dropped and the game resumes.
+  void (*disconnected)();
+};
+extern ServerDebuggerHooks Server_DebuggerHooks;
 
 // A client that failed its login or upgrade, or sent over the limits: marked
 // here and released by its server's pass once its read has ended.

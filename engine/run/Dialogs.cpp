@@ -27,6 +27,7 @@
 #include "engine/value/ValueText.h"
 
 DialogDrawHooks DialogDraw_Hooks = {};
+DialogDebugHooks DialogDebug_Hooks = {};
 
 namespace {
 
@@ -237,13 +238,38 @@ void FileDialogBuiltin(RValue* result, bool save, const char* filter, const char
   IO_Clear();
 }
 
+// A modal dialog's span: with a debugger connected the debugger thread
+// serves the link while the main thread blocks; show_message and
+// show_question also log the dialog.
+class CModalDebuggerScope {
+ public:
+  explicit CModalDebuggerScope(bool logged) {
+    m_threaded = DialogDebug_Hooks.debuggerConnected && DialogDebug_Hooks.debuggerConnected();
+    if (!m_threaded) return;
+    if (logged && Misc_Hooks.debugLogCapture) Misc_Hooks.debugLogCapture(1, "Show modal dialog");
+    if (DialogDebug_Hooks.startThread) DialogDebug_Hooks.startThread();
+  }
+  ~CModalDebuggerScope() {
+    if (m_threaded && DialogDebug_Hooks.stopThread) DialogDebug_Hooks.stopThread();
+  }
+  CModalDebuggerScope(const CModalDebuggerScope&) = delete;
+  CModalDebuggerScope& operator=(const CModalDebuggerScope&) = delete;
+
+ private:
+  bool m_threaded = false;
+};
+
 // get_string and get_integer: (prompt, default) in the input dialog, then
 // the input state cleared; false after Cancel.
 bool ModalInputBuiltin(const RValue* args, std::string* answer) {
   const std::string prompt = ArgText(args, 0);
   const std::string defaults = TextForm(&args[1]);
   const std::string title = DialogTitle();
-  const bool ok = InputQuery_Modal(title.c_str(), prompt.c_str(), defaults.c_str(), answer);
+  bool ok = false;
+  {
+    CModalDebuggerScope debugger(false);
+    ok = InputQuery_Modal(title.c_str(), prompt.c_str(), defaults.c_str(), answer);
+  }
   IO_Clear();
   return ok;
 }
@@ -396,13 +422,20 @@ void ErrorForm_Create() {}
 // ---- built-ins --------------------------------------------------------------------------------------
 
 void F_ShowMessage(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
-  ShowMessageBox(TextForm(&args[0]).c_str());
+  {
+    CModalDebuggerScope debugger(true);
+    ShowMessageBox(TextForm(&args[0]).c_str());
+  }
   IO_Clear();
 }
 
 void F_ShowQuestion(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   const std::string title = DialogTitle();
-  const bool yes = Question_Modal(title.c_str(), TextForm(&args[0]).c_str());
+  bool yes = false;
+  {
+    CModalDebuggerScope debugger(true);
+    yes = Question_Modal(title.c_str(), TextForm(&args[0]).c_str());
+  }
   RValue_SetReal(result, yes ? 1.0 : 0.0);
   IO_Clear();
 }
@@ -424,6 +457,7 @@ void F_ShowQuestionAsync(RValue* result, CInstance*, CInstance*, int32_t, RValue
 void F_ShowError(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
   const std::string message = ArgText(args, 0);
   ZqrGB(args, 1);  // read for its argument check; the error path decides the rest
+  if (Misc_Hooks.debugLogCapture) Misc_Hooks.debugLogCapture(1, "Show error");
   Error_Raise("%s", message.c_str());
 }
 

@@ -38,6 +38,15 @@ struct DialogDrawHooks {
 };
 extern DialogDrawHooks DialogDraw_Hooks;
 
+// The debugger link: while a debugger is connected, a modal dialog runs with
+// the debugger thread serving the link. Empty entries: no debugger.
+struct DialogDebugHooks {
+  bool (*debuggerConnected)();
+  void (*startThread)();
+  void (*stopThread)();
+};
+extern DialogDebugHooks DialogDebug_Hooks;
+
 // Answers longer than the dialog buffers are cut at a UTF-8 boundary.
 constexpr size_t kDialogTextLimit = 8193;
 std::string Dialog_CutText(const std::string& text, size_t limit = kDialogTextLimit);

@@ -184,7 +184,10 @@ void Game_RequestEnd() {
   Run_NewRoom = ROOM_END_GAME;
 }
 
-void Game_RequestRestart() { Run_NewRoom = ROOM_RESTART_GAME; }
+void Game_RequestRestart() {
+  if (Misc_Hooks.debugLogCapture) Misc_Hooks.debugLogCapture(2, "Game restarted");
+  Run_NewRoom = ROOM_RESTART_GAME;
+}
 
 // ---- entry ---------------------------------------------------------------------------------
 

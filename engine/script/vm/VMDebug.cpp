@@ -160,8 +160,12 @@ uint8_t* VM_DoBreakpoint(uint32_t, uint8_t* sp, const uint8_t*, VMContext* ctx) 
   bool stop = true;
   if (slot >= 0) {
     const VMBreakpoint* breakpoint = Breakpoints_Slot(slot);
-    if (breakpoint->condition)
-      stop = VM_BreakpointConditionHolds(breakpoint->condition, breakpoint->conditionSize, ctx);
+    if (breakpoint->condition) {
+      stop = VMDebug_Hooks.conditionHolds
+                 ? VMDebug_Hooks.conditionHolds(breakpoint->condition, breakpoint->conditionSize, ctx)
+                 : VM_BreakpointConditionHolds(breakpoint->condition, breakpoint->conditionSize, ctx);
+      VM_CurrentContext = ctx;
+    }
   }
   if (stop) {
     if (VMDebug_Hooks.markStop) VMDebug_Hooks.markStop();

@@ -33,6 +33,9 @@ struct VMDebugHooks {
   void (*pause)(VMContext* ctx);
   // A stop is marked in the profiler.
   void (*markStop)();
+  // A breakpoint's condition data: true when the game is to break. Empty:
+  // the data is run as plain code (VM_BreakpointConditionHolds).
+  bool (*conditionHolds)(const uint8_t* data, uint32_t size, VMContext* ctx);
   // Instance picking with the mouse: the debugger's pick flag, the mouse in
   // room coordinates (false: no position), the current room's instances in
   // list order (visit returns false to stop), whether one is neither
