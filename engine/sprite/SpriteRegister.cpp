@@ -27,6 +27,7 @@
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/SpriteEffectTextures.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/sprite/Vector.h"
 #include "engine/value/Instance.h"
 
 namespace {
@@ -147,6 +148,7 @@ void Sprite_Register() {
   };
   FontTextures_InstallHooks();
   SpriteDraw_InstallHooks();
+  Vector_InstallHooks();
   FillRoomRenderHooks();
   SpriteEffectTextures_InstallHooks();
 }
