@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/graphics/Matrix.h"
+#include "engine/graphics/Shader.h"
+#include "engine/graphics/ShaderProgram.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "tests/sprite/vector_fixture.h"
 
@@ -39,6 +41,28 @@ DataFileVecShapeDesc SolidSquareShape(uint32_t colour, float size, bool fringe) 
 }
 
 uint32_t Byte(uint32_t word, int i) { return (word >> (8 * i)) & 0xFF; }
+
+// A compiled user shader taking position, colour and texture coordinates.
+ShaderAsset* VectorUserShader() {
+  ShaderBlobDesc vertex;
+  vertex.buffers = {{"VSBlock", 0, 320}};
+  vertex.uniforms = {{"kvg_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+  vertex.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+  vertex.text = "#version 330\nvoid main() {}\n";
+  ShaderBlobDesc pixel;
+  pixel.samplers = {{"sampler__kvg_BaseTexture", 0}};
+  pixel.text = "#version 330\nout vec4 c; void main() { c = vec4(1); }\n";
+  static std::vector<std::vector<uint8_t>> blobs;
+  blobs.push_back(ShaderBlob_Build(vertex));
+  blobs.push_back(ShaderBlob_Build(pixel));
+  auto* a = new ShaderAsset();
+  a->name = "shd_vector";
+  a->type = 1;
+  a->sources[6] = {blobs[blobs.size() - 2].data(), blobs[blobs.size() - 2].size()};
+  a->sources[7] = {blobs.back().data(), blobs.back().size()};
+  Shader_AddForTests(a);
+  return a;
+}
 
 }  // namespace
 
@@ -275,6 +299,45 @@ TEST_F(VectorDrawTest, TexturedFillsMapCoordinatesAndChooseRepeatModes) {
     EXPECT_EQ(draws[1].state->stages[0].samplerDesc.addressU, c.address ? kGpuAddressClamp : kGpuAddressWrap);
     EXPECT_EQ(Vertex24(draws[1], 0).colour, 0xFFFFFFFFu) << "textured: multiplier x colour >> 8 with 256";
   }
+}
+
+TEST_F(VectorDrawTest, UnderAShaderSolidsTakeTheFirstEntrysCornerTexel) {
+  DataFileSvgDesc svg;
+  svg.shapes = {SolidSquareShape(0xFFFFFFFFu, 10, false)};
+  VectorSpriteFixture f;
+  ASSERT_TRUE(f.Load(SPRITE_SVG, DataFileWrite_SvgPayload(svg)));
+  std::vector<uint32_t> page(64 * 32, 0xFFFFFFFFu);
+  TexturePageEntry entry{};
+  entry.x = 16, entry.y = 8, entry.width = entry.height = 8;
+  entry.texture = int16_t(Texture_CreateFromPixels(64, 32, page.data(), 64 * 32 * 4, kGPUKind_RGBA8));
+  const TexturePageEntry* entries[1] = {&entry};
+  f.sprite.entries = entries;
+  f.sprite.entryCount = 1;
+  Vector_DrawSVG(&f.sprite, 0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(Draws()[0].state->stride, 16u) << "no shader: plain solids";
+
+  ShaderAsset* shader = VectorUserShader();
+  ASSERT_GE(shader->program, 0);
+  Shader_SetPending(shader);
+  Vector_DrawSVG(&f.sprite, 0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  std::vector<GpuDrawRecord> draws = Draws();
+  ASSERT_EQ(VertexCount(draws), 6u);
+  EXPECT_EQ(draws[0].state->stride, 24u);
+  for (uint32_t v = 0; v < 6; ++v) {
+    EXPECT_FLOAT_EQ(Vertex24(draws[0], v).u, 0.25f) << "16 / 64";
+    EXPECT_FLOAT_EQ(Vertex24(draws[0], v).v, 0.25f) << "8 / 32";
+  }
+  // Without page entries the sprite draws its solids untextured, shader or not.
+  f.sprite.entries = nullptr;
+  f.sprite.entryCount = 0;
+  Vector_DrawSVG(&f.sprite, 0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+  draws = Draws();
+  ASSERT_EQ(VertexCount(draws), 6u);
+  EXPECT_EQ(draws[0].state->stride, 16u);
+  Shader_SetPending(nullptr);
+  Shader_Apply();
+  Shader_FreeAll();
+  ShaderProgram_ResetForTests();
 }
 
 TEST_F(VectorDrawTest, TiledCopiesCoverTheView) {
