@@ -134,6 +134,10 @@ void Vector_FreePayload(VectorPayload* payload);
 // The sprite's payload, or null when it has none of a vector kind.
 VectorPayload* Vector_Payload(const CSprite* sprite);
 
+// The bounds (left, top, right, bottom) of a frame: an SWF frame's own, or
+// the SVG shape list's; false for a sprite without a vector payload or an SWF
+// frame index outside the timeline.
+bool Vector_FrameBounds(const CSprite* sprite, int32_t frame, float box[4]);
 // The gradient colour at a ratio (clamped to 0-255).
 uint32_t Vector_GradientColour(const std::vector<VectorGradientStop>& stops, int32_t ratio);
 // Fills mask bits (rowBytes x rows bytes, already zero) from a run-length

@@ -572,6 +572,21 @@ VectorPayload* Vector_Payload(const CSprite* sprite) {
   return static_cast<VectorPayload*>(sprite->vectorPayload);
 }
 
+bool Vector_FrameBounds(const CSprite* sprite, int32_t frame, float box[4]) {
+  const VectorPayload* p = Vector_Payload(sprite);
+  if (p == nullptr) return false;
+  const float* b = p->bounds;
+  if (p->kind == SPRITE_SWF) {
+    if (frame < 0 || size_t(frame) >= p->timeline.frames.size()) return false;
+    b = p->timeline.frames[size_t(frame)].bounds;
+  }
+  box[0] = b[0];
+  box[1] = b[2];
+  box[2] = b[1];
+  box[3] = b[3];
+  return true;
+}
+
 bool Vector_ReadPayload(CSprite& sprite, int32_t kind, const uint8_t* bytes, uint32_t size, int32_t xOrigin,
                         int32_t yOrigin) {
   VectorEmptySprite(sprite);

@@ -233,7 +233,13 @@ TEST_F(VectorDataTest, MaskRunsAndSizesFromThePayload) {
   EXPECT_EQ(f.sprite.cullRadius, 23) << "SVG rounds up: sqrt(20.9^2 + 7^2) = 22.04";
   DataFileSwfDesc swf = VectorOneShapeSwf(GradientShape(0), 3);
   swf.bounds[0] = 20, swf.bounds[1] = 610, swf.bounds[2] = 40, swf.bounds[3] = 419;  // 1, 30.5, 2, 20.95 px
+  swf.frames[1].bounds[0] = 20, swf.frames[1].bounds[1] = 60, swf.frames[1].bounds[2] = 40;
+  swf.frames[1].bounds[3] = 100;
   ASSERT_TRUE(f.Load(SPRITE_SWF, DataFileWrite_SwfPayload(swf), 0, 0));
+  float box[4];
+  ASSERT_TRUE(Vector_FrameBounds(&f.sprite, 1, box));
+  EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{1, 2, 3, 5})) << "left, top, right, bottom in pixels";
+  EXPECT_FALSE(Vector_FrameBounds(&f.sprite, 3, box));
   EXPECT_EQ(f.sprite.collisionKind, 0);
   EXPECT_EQ(f.sprite.width, 30);
   EXPECT_EQ(f.sprite.height, 20);
