@@ -31,8 +31,6 @@ struct DrawBuiltinHooks {
                               float alpha);
   void (*spriteDrawTiled)(int32_t sprite, float frame, float x, float y, float xscale, float yscale, float roomWidth,
                           float roomHeight, uint32_t colour, float alpha);
-  // The instance's pending frame offset, cleared by the call (0 without one).
-  float (*takePendingFrameOffset)(CInstance* instance);
 
   // ---- text and fonts (sep and width -1: the font's line height, no wrapping) ----
   void (*textDraw)(float x, float y, const char* text, int32_t sep, int32_t width);
@@ -61,8 +59,10 @@ struct DrawBuiltinHooks {
 };
 extern DrawBuiltinHooks DrawBuiltin_Hooks;
 
-// The instance whose own sprite is being drawn (none outside those calls).
-extern CInstance* GR_DrawingInstance;
+// The instance whose own sprite or skeleton is being drawn or updated (null otherwise): set around an
+// instance's Draw event, draw_self and draw_sprite_ext of its own sprite; skeletal drawing and animation
+// events read it.
+extern CInstance* CurrentSkeletonInstance;
 // Vector-sprite anti-aliasing and skeletal blend modes (read by sprite drawing).
 extern bool GR_SvgAntialias, GR_SwfAntialias, GR_SkeletonBlendModes;
 extern float GR_SvgAntialiasLevel, GR_SwfAntialiasLevel;

@@ -17,7 +17,7 @@
 #include "engine/value/Error.h"
 
 DrawBuiltinHooks DrawBuiltin_Hooks{};
-CInstance* GR_DrawingInstance = nullptr;
+CInstance* CurrentSkeletonInstance = nullptr;
 bool GR_SvgAntialias = false, GR_SwfAntialias = false, GR_SkeletonBlendModes = false;
 // Vector fringes are one pixel wide until a script sets another level.
 float GR_SvgAntialiasLevel = 1.0f, GR_SwfAntialiasLevel = 1.0f;

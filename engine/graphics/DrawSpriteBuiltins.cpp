@@ -65,8 +65,10 @@ bool SpriteDrawable(int32_t sprite, const char* name, bool refuseVector, bool re
 // Sets the drawing instance for one call and puts the previous one back.
 class DrawingInstanceScope {
  public:
-  explicit DrawingInstanceScope(CInstance* instance) : m_previous(GR_DrawingInstance) { GR_DrawingInstance = instance; }
-  ~DrawingInstanceScope() { GR_DrawingInstance = m_previous; }
+  explicit DrawingInstanceScope(CInstance* instance) : m_previous(CurrentSkeletonInstance) {
+    CurrentSkeletonInstance = instance;
+  }
+  ~DrawingInstanceScope() { CurrentSkeletonInstance = m_previous; }
   DrawingInstanceScope(const DrawingInstanceScope&) = delete;
   DrawingInstanceScope& operator=(const DrawingInstanceScope&) = delete;
 
@@ -90,8 +92,7 @@ void draw_self_direct(CInstance* instance) {
   if (instance == nullptr) return;
   const int32_t sprite = instance->m_spriteIndex;
   if (!SpriteExists(sprite) || !DrawBuiltin_Hooks.spriteDraw) return;
-  float frame = instance->GetImageIndex();
-  if (DrawBuiltin_Hooks.takePendingFrameOffset) frame += DrawBuiltin_Hooks.takePendingFrameOffset(instance);
+  const float frame = instance->GetImageIndex() + instance->TakeWrappedImageCycles();
   DrawingInstanceScope scope(instance);
   DrawBuiltin_Hooks.spriteDraw(sprite, frame, instance->m_x, instance->m_y, instance->m_imageXScale,
                                instance->m_imageYScale, instance->m_imageAngle, instance->m_imageBlend,

@@ -91,8 +91,6 @@ struct RoomRenderState {
   bool guiTransformBuilt = false;
   float guiScaleX = 1.0f, guiScaleY = 1.0f, guiOffsetX = 0.0f, guiOffsetY = 0.0f;
   float guiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  // The element whose instance runs its Draw event (none outside it).
-  CInstance* drawingInstance = nullptr;
 };
 RoomRenderState& RoomRender_State();
 // Back to the start-up state; the view cache emptied.

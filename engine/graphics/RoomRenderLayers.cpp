@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/Matrix.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RoomRender.h"
@@ -27,7 +28,7 @@
 namespace {
 
 // Drawn by its sequence and owned by it: its layer leaves it alone.
-constexpr uint32_t kInstanceDrawnBySequence = 0x800000;
+constexpr uint32_t kInstanceDrawnBySequence = INSTANCE_SEQUENCE_MANAGED;
 constexpr uint32_t kInstanceSequenceOwned = INSTANCE_DRAWN_BY_SEQUENCE;
 // Visible and neither destroyed, deactivated nor marked for destruction.
 bool InstanceDrawable(const CInstance* i) {
@@ -78,14 +79,12 @@ bool HasEvent(const CInstance* instance, int32_t type, int32_t number) {
 }
 
 void DrawInstanceElement(CInstance* instance) {
-  RoomRenderState& s = RoomRender_State();
   if (HasEvent(instance, kDraw_EventType, kDraw_Normal)) {
-    CInstance* saved = s.drawingInstance;
-    s.drawingInstance = instance;
+    // The renderer leaves no current skeleton instance behind, even after an event that raised.
     struct Clear {
-      CInstance* value;
-      ~Clear() { RoomRender_State().drawingInstance = value; }
-    } clear{saved};
+      ~Clear() { CurrentSkeletonInstance = nullptr; }
+    } clear;
+    CurrentSkeletonInstance = instance;
     RunInstanceEvent(instance, kDraw_EventType, kDraw_Normal);
     return;
   }

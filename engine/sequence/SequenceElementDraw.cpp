@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/Matrix.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/RoomRender.h"
@@ -344,13 +345,10 @@ void DrawClipMaskTrack(const DrawTrackContext& c, TrackEvalNode* node, CSequence
 // As the layer draw pass draws an instance: its Draw event, else its sprite.
 void DrawTrackInstance(CInstance* instance) {
   if (instance->m_object && Object_HasEvent(instance->m_object, kDraw_EventType, kDraw_Normal)) {
-    RoomRenderState& s = RoomRender_State();
-    CInstance* saved = s.drawingInstance;
-    s.drawingInstance = instance;
-    struct Put {
-      CInstance* value;
-      ~Put() { RoomRender_State().drawingInstance = value; }
-    } put{saved};
+    struct Clear {
+      ~Clear() { CurrentSkeletonInstance = nullptr; }
+    } clear;
+    CurrentSkeletonInstance = instance;
     PerformEvent(instance, instance, instance->m_objectIndex, kDraw_EventType, kDraw_Normal);
     return;
   }

@@ -203,7 +203,7 @@ void CSequenceInstance::ReleaseTrackInstances() {
   ForEachInstanceState(this, [](InstanceTrackState* state) {
     CInstance* instance = LiveInstance(state->instanceId);
     if (!instance) return;
-    instance->m_instanceFlags &= ~(INSTANCE_IN_SEQUENCE | INSTANCE_MANAGED);
+    instance->m_instanceFlags &= ~(INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_MANAGED);
     instance->m_sequenceInstance = nullptr;
     if (state->ownsInstance) Instance_RunDestroy(instance);
     state->instanceId = -1;

@@ -333,7 +333,7 @@ void EvaluateInstanceTrack(const SequenceEvalContext& context, TrackEvalNode* no
       InstanceTrackState* state = InstanceStateMap_Find(context.instance->instanceStates, &path);
       CInstance* i = state && state->instanceId >= 0 ? InstanceIdMap_Find(state->instanceId) : nullptr;
       if (i && !(i->m_instanceFlags & INSTANCE_DESTROYED)) {
-        i->m_instanceFlags |= INSTANCE_IN_SEQUENCE | INSTANCE_MANAGED;
+        i->m_instanceFlags |= INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_MANAGED;
         i->m_sequenceInstance = context.instance;
         GC_WriteBarrier(i, context.instance);
         if (k != active) {

@@ -21,8 +21,6 @@
 #include "engine/value/Instance.h"
 #include "engine/value/ValueOps.h"
 
-CInstance* CurrentSkeletonInstance = nullptr;
-
 namespace {
 
 int32_t g_skeletonEventData = -1;
@@ -364,8 +362,7 @@ bool CSkeletonAnimState::UpdatePose(float frame, float x, float y, float xscale,
 
 void CSkeletonAnimState::SyncToInstance(CInstance* instance) {
   if (!instance) return;
-  float frame = instance->GetImageIndex();
-  if (SpriteDraw_Hooks.takeSkeletonAdvance) frame += SpriteDraw_Hooks.takeSkeletonAdvance(instance);
+  const float frame = instance->GetImageIndex() + instance->TakeWrappedImageCycles();
   CInstance* saved = CurrentSkeletonInstance;
   CurrentSkeletonInstance = instance;
   UpdatePose(frame, instance->m_x, instance->m_y, instance->m_imageXScale, instance->m_imageYScale,

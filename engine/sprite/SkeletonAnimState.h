@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/sprite/skeletal/Skeletal.h"
 
 class CInstance;
@@ -148,8 +149,7 @@ class CSkeletonAnimState {
   bool m_deletePending = false;
 };
 
-// The instance whose own skeleton is being updated or drawn (animation events go to it), null otherwise.
-extern CInstance* CurrentSkeletonInstance;
+// CurrentSkeletonInstance (engine/graphics/DrawBuiltins.h) names the instance animation events go to.
 
 // The listener of every animation state.
 void Skeleton_OnAnimationEvent(SkelAnimationState* state, int32_t type, SkelTrackEntry* entry, const SkelEvent* event);

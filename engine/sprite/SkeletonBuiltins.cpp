@@ -99,7 +99,7 @@ void SkeletonResultString(RValue* result, const char* text) {
 // An animation start that does not mix resets the instance's frame.
 void SkeletonResetFrame(CInstance* self, CSkeletonAnimState* state) {
   self->m_imageIndex = 0.0f;
-  if (SpriteDraw_Hooks.takeSkeletonAdvance) SpriteDraw_Hooks.takeSkeletonAdvance(self);
+  self->TakeWrappedImageCycles();
   state->SetTrackFrame(0, 0.0f);
 }
 

@@ -168,7 +168,7 @@ namespace {
 // the instance current for the length of the draw.
 void SpriteDrawInstanceSkeleton(CSprite* s, CInstance* instance, float index, float x, float y, float xscale,
                                 float yscale, float angle, uint32_t colour, float alpha) {
-  const float advance = SpriteDraw_Hooks.takeSkeletonAdvance ? SpriteDraw_Hooks.takeSkeletonAdvance(instance) : 0.0f;
+  const float advance = instance->TakeWrappedImageCycles();
   Sprite_CurrentDrawInstance = instance;
   if (SpriteDraw_Hooks.drawSkeleton) SpriteDraw_Hooks.drawSkeleton(s, index + advance, x, y, xscale, yscale, angle, colour, alpha);
   Sprite_CurrentDrawInstance = nullptr;

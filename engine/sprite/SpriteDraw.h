@@ -28,8 +28,6 @@ struct SpriteDrawHooks {
   // Kind 2: the skeleton at a subimage.
   void (*drawSkeleton)(CSprite* sprite, float subimage, float x, float y, float xscale, float yscale, float angle,
                        uint32_t colour, float alpha);
-  // The instance's pending skeletal frame advance, read and reset.
-  float (*takeSkeletonAdvance)(CInstance* instance);
   // Profiler scopes 15 "SpriteDraw" and 16 "SpriteDrawSimple" (only while profiling).
   void (*profileBegin)(int32_t scope);
   void (*profileEnd)(int32_t scope);

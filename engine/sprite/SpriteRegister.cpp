@@ -5,6 +5,7 @@
 // area's decoder and texture-table hooks; the sprite table the SPRT step,
 // the reader's sprite steps and the instance area's sprite questions.
 #include "engine/sprite/SpriteRegister.h"
+#include "engine/sprite/SplashTexture.h"
 
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
@@ -142,6 +143,7 @@ void Sprite_Register() {
   SpriteParticleFrames_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
+  Splash_InstallHooks();
   DrawBuiltin_Hooks.spriteKind = [](int32_t index) {
     const CSprite* sprite = Sprite_Get(index);
     return sprite != nullptr ? sprite->kind : int32_t(SPRITE_BITMAP);

@@ -559,9 +559,7 @@ float CInstance::GetCollisionFrame(bool consume) {
     return 0.0f;
   }
   if (!consume) return m_imageIndex;
-  const float frame = m_imageIndex + m_wrappedImageCycles;
-  m_wrappedImageCycles = 0.0f;
-  return frame;
+  return m_imageIndex + TakeWrappedImageCycles();
 }
 
 // ---------------------------------------------------------------------------

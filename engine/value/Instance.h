@@ -41,8 +41,10 @@ constexpr uint32_t INSTANCE_TRACK_ACTIVATION = 0x80000;
 constexpr uint32_t INSTANCE_DESTROY_DEFERRED = 0x100000;
 constexpr uint32_t INSTANCE_MANAGED = 0x200000;
 constexpr uint32_t INSTANCE_DEFERRED_DESTROY_EVENTS = 0x400000;
-constexpr uint32_t INSTANCE_IN_DEPTH_LIST = 0x800000;  // queued in Instance_DepthChanged
+constexpr uint32_t INSTANCE_SEQUENCE_MANAGED = 0x800000;  // driven and drawn by its sequence
 constexpr uint32_t INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000;
+// Our own bookkeeping bit, outside every bit the game or its saves give a meaning.
+constexpr uint32_t INSTANCE_IN_DEPTH_LIST = 0x10000000;  // queued in Instance_DepthChanged
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 // Degrees to radians, in single precision as every motion computation.
@@ -141,6 +143,13 @@ class CInstance : public ZqrObjectBase {
   CSkeletonAnimState* GetSkeletonInstance();
   CSkeletonAnimState* GetCollisionSkeleton();
   float GetCollisionFrame(bool consume);
+  // The frames of completed animation loops not yet shown, read and reset: a skeletal sprite adds them once to
+  // the frame it draws or tests, so its animation runs on through the wrap.
+  float TakeWrappedImageCycles() {
+    const float cycles = m_wrappedImageCycles;
+    m_wrappedImageCycles = 0.0f;
+    return cycles;
+  }
   void SetSpriteIndex(int32_t index);
   void SetMaskIndex(int32_t index);
   void SetImageAngle(float degrees);

@@ -41,6 +41,21 @@ TEST_F(GLReflection, ProgramsMustMatchTheirTables) {
        {},
        {},
        false},
+      // The compiler's name for a texture's sampler object binds the GLSL sampler of the bare name.
+      {"sampler named with the compiler's prefix",
+       "#version 330 core\nuniform sampler2D Tex;\nout vec4 outColour;\n"
+       "void main() {\n  outColour = vec4(0.0, 1.0, 0.0, 1.0);\n"
+       "  if (texture(Tex, vec2(0.5)).a < -1.0) outColour = vec4(0.0);\n}\n",
+       {},
+       {{"sampler__Tex", 0, 0}},
+       true},
+      {"sampler named with another prefix",
+       "#version 330 core\nuniform sampler2D Tex;\nout vec4 outColour;\n"
+       "void main() {\n  outColour = vec4(0.0, 1.0, 0.0, 1.0);\n"
+       "  if (texture(Tex, vec2(0.5)).a < -1.0) outColour = vec4(0.0);\n}\n",
+       {},
+       {{"texture__Tex", 0, 0}},
+       false},
   };
   const float red[4] = {1, 0, 0, 1};
   GpuBufferDesc desc;

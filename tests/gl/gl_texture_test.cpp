@@ -193,11 +193,19 @@ class GLTextures : public GLTest {
 
   // Samples the view over the whole float target; texels row by row.
   std::vector<std::array<float, 4>> Sample(GpuShaderResourceView view) {
+    EXPECT_EQ(dev->PSSetShaderResources(0, 1, &view), kGpuOk);
+    std::vector<std::array<float, 4>> out = SampleStage0();
+    const GpuShaderResourceView none;
+    EXPECT_EQ(dev->PSSetShaderResources(0, 1, &none), kGpuOk);
+    return out;
+  }
+
+  // Samples whatever stage 0 holds.
+  std::vector<std::array<float, 4>> SampleStage0() {
     EXPECT_EQ(dev->OMSetRenderTargets(1, &floatView, {}), kGpuOk);
     GpuViewport viewport;
     viewport.width = viewport.height = kSize;
     EXPECT_EQ(dev->RSSetViewports(1, &viewport), kGpuOk);
-    EXPECT_EQ(dev->PSSetShaderResources(0, 1, &view), kGpuOk);
     const float white[4] = {1, 1, 1, 1};
     std::vector<GLTestVertex> quad = Rect(0, 0, kSize, kSize, white, 0.5f, kSize, kSize);
     GpuBuffer buffer = MakeVertices(quad.data(), uint32_t(quad.size() * sizeof(GLTestVertex)));
@@ -207,8 +215,6 @@ class GLTextures : public GLTest {
     EXPECT_EQ(dev->VSSetShader(passVs), kGpuOk);
     EXPECT_EQ(dev->PSSetShader(samplePs), kGpuOk);
     EXPECT_EQ(dev->Draw(6, 0), kGpuOk);
-    const GpuShaderResourceView none;
-    EXPECT_EQ(dev->PSSetShaderResources(0, 1, &none), kGpuOk);
     dev->Release(buffer);
     const std::vector<uint8_t> bytes = ReadTexture(floatTarget);
     std::vector<std::array<float, 4>> out(kSize * kSize);
@@ -243,6 +249,34 @@ TEST_F(GLTextures, EveryFormatUploadsAndSamplesWithItsChannels) {
     dev->Release(view);
     dev->Release(texture);
   }
+}
+
+TEST_F(GLTextures, CreatingWritingAndReadingTexturesLeaveTheStagesAlone) {
+  // Stage 0 keeps the red texture while another texture is made, written and read back.
+  std::vector<uint8_t> red(kSize * kSize * 4), green(kSize * kSize * 4);
+  for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = green[i + 1] = green[i + 3] = 255;
+  GpuSubresourceData init;
+  init.data = red.data();
+  init.rowPitch = kSize * 4;
+  GpuTexture2D redTexture =
+      MakeTexture(kSize, kSize, kGpuFormatR8G8B8A8Unorm, kGpuBindShaderResource, kGpuUsageImmutable, 0, 1, 1, &init);
+  GpuShaderResourceView redView;
+  ASSERT_EQ(dev->CreateShaderResourceView(redTexture, nullptr, &redView), kGpuOk);
+  ASSERT_EQ(dev->PSSetShaderResources(0, 1, &redView), kGpuOk);
+  init.data = green.data();
+  GpuTexture2D other =
+      MakeTexture(kSize, kSize, kGpuFormatR8G8B8A8Unorm, kGpuBindShaderResource, kGpuUsageDefault, 0, 1, 1, &init);
+  ASSERT_EQ(dev->UpdateSubresource(other, 0, nullptr, green.data(), kSize * 4, 0), kGpuOk);
+  EXPECT_EQ(ReadTexture(other), green);
+  for (const std::array<float, 4>& texel : SampleStage0()) {
+    EXPECT_FLOAT_EQ(texel[0], 1.0f);
+    EXPECT_FLOAT_EQ(texel[1], 0.0f);
+  }
+  const GpuShaderResourceView none;
+  ASSERT_EQ(dev->PSSetShaderResources(0, 1, &none), kGpuOk);
+  dev->Release(redView);
+  dev->Release(redTexture);
+  dev->Release(other);
 }
 
 TEST_F(GLTextures, DepthSurfaceSamplesAsFloats) {

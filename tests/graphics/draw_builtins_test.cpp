@@ -27,7 +27,6 @@ namespace {
 struct DrawLog {
   static inline std::vector<std::string> lines;
   static inline int32_t kind = 0;
-  static inline float pendingOffset = 0;
   static inline CInstance* drawingDuringCall = nullptr;
   static void Add(const std::string& line) { lines.push_back(line); }
 };
@@ -45,7 +44,6 @@ class DrawBuiltinsTest : public GpuStateFixture {
     m_hooks = DrawBuiltin_Hooks;
     DrawLog::lines.clear();
     DrawLog::kind = 0;
-    DrawLog::pendingOffset = 0;
     DrawBuiltinHooks h{};
     h.spriteExists = [](int32_t sprite) { return sprite >= 0 && sprite < 5; };
     h.spriteKind = [](int32_t) { return DrawLog::kind; };
@@ -53,7 +51,7 @@ class DrawBuiltinsTest : public GpuStateFixture {
       DrawLog::Add("simple " + Num(s) + " " + Num(f) + " " + Num(x) + " " + Num(y));
     };
     h.spriteDraw = [](int32_t s, float f, float, float, float, float, float, uint32_t colour, float) {
-      DrawLog::drawingDuringCall = GR_DrawingInstance;
+      DrawLog::drawingDuringCall = CurrentSkeletonInstance;
       DrawLog::Add("draw " + Num(s) + " " + Num(f) + " " + Num(colour));
     };
     h.spriteDrawPart = [](int32_t s, float, float, float, float, float, float, float, float, float, uint32_t c, float) {
@@ -63,11 +61,6 @@ class DrawBuiltinsTest : public GpuStateFixture {
       DrawLog::Add("stretched " + Num(s));
     };
     h.spriteDrawPos = [](int32_t s, float, const float*, float) { DrawLog::Add("pos " + Num(s)); };
-    h.takePendingFrameOffset = [](CInstance*) {
-      const float offset = DrawLog::pendingOffset;
-      DrawLog::pendingOffset = 0;
-      return offset;
-    };
     h.textDraw = [](float, float, const char* text, int32_t sep, int32_t w) {
       DrawLog::Add(std::string("text ") + text + " " + Num(sep) + " " + Num(w));
     };
@@ -393,12 +386,12 @@ TEST_F(DrawBuiltinsTest, SpriteFramesDrawingInstanceAndMessages) {
 
   // draw_self adds the pending offset once and names self only during the call.
   DrawLog::lines.clear();
-  DrawLog::pendingOffset = 2;
+  instance->m_wrappedImageCycles = 2;
   CallBuiltin("draw_self", {}, instance, instance);
   EXPECT_EQ(DrawLog::lines, (std::vector<std::string>{"draw 2 7 65280"}));
   EXPECT_EQ(DrawLog::drawingDuringCall, instance);
-  EXPECT_EQ(GR_DrawingInstance, nullptr);
-  EXPECT_EQ(DrawLog::pendingOffset, 0.0f);
+  EXPECT_EQ(CurrentSkeletonInstance, nullptr);
+  EXPECT_EQ(instance->m_wrappedImageCycles, 0.0f);
   // draw_sprite_ext names self only for self's own sprite.
   CallBuiltin("draw_sprite_ext", {3, 0, 0, 0, 1, 1, 0, 0xFF, 1}, instance, instance);
   EXPECT_EQ(DrawLog::drawingDuringCall, nullptr);
@@ -443,7 +436,7 @@ TEST_F(DrawBuiltinsTest, DirectForms) {
   auto* instance = new CInstance(0.0f, 0.0f, 100002, -1, false);
   instance->m_spriteIndex = 4;
   instance->m_imageIndex = 3;
-  DrawLog::pendingOffset = 1;
+  instance->m_wrappedImageCycles = 1;
   // A negative subimage takes image_index without the pending offset; the colour loses its top byte.
   draw_sprite_ext_direct(instance, 4, -1, 0, 0, 1, 1, 0, int32_t(0xFF00FF00u), 1);
   EXPECT_EQ(DrawLog::drawingDuringCall, instance);
@@ -453,7 +446,7 @@ TEST_F(DrawBuiltinsTest, DirectForms) {
   draw_self_direct(instance);
   EXPECT_EQ(DrawLog::lines,
             (std::vector<std::string>{"draw 4 3 65280", "draw 1 2 1193046", "part 1 16777215", "draw 4 4 16777215"}));
-  EXPECT_EQ(GR_DrawingInstance, nullptr);
+  EXPECT_EQ(CurrentSkeletonInstance, nullptr);
   EXPECT_EQ(MessageOf([&] { draw_sprite_part_direct(instance, 7, 0, 0, 0, 4, 4, 0, 0); }),
             "Unable to render sprite 7\n");
 }

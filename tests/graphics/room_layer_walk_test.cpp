@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GpuState.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
@@ -124,7 +125,7 @@ TEST_F(LayerWalkTest, InstancesEndOrSkipTheirLayer) {
     i->m_spriteIndex = 1;
     i->m_instanceFlags |= INSTANCE_VISIBLE;
   }
-  bySequence->m_instanceFlags |= 0x800000 | 0x1000000;  // drawn by its sequence
+  bySequence->m_instanceFlags |= INSTANCE_SEQUENCE_MANAGED | INSTANCE_DRAWN_BY_SEQUENCE;
   hiddenOne->m_instanceFlags &= ~INSTANCE_VISIBLE;
   shown->m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
   AddSprite(layer, 5);
@@ -137,6 +138,28 @@ TEST_F(LayerWalkTest, InstancesEndOrSkipTheirLayer) {
   Room_DrawLayers(LAYER_GUI_ORDINARY);
   EXPECT_EQ(g_renderLog, (Log{"plain " + std::to_string(shown->m_id), "default " + std::to_string(asleep->m_id),
                               "sprite 1 0 at 5,0"}));
+}
+
+TEST_F(LayerWalkTest, ADrawEventRunsWithItsInstanceAsTheCurrentSkeletonInstance) {
+  // Animation events and skeletal drawing inside the event go to the instance drawing; the renderer
+  // leaves none behind, whatever was set before.
+  g_roomHandlers[0] = [](CInstance* self) {
+    RenderLog("draw " + std::to_string(self->m_id) + " current " +
+              std::to_string(CurrentSkeletonInstance ? CurrentSkeletonInstance->m_id : -1));
+  };
+  MakeRoom({Obj("drawn", {Ev(8, 0, 0)})});
+  RoomLayer* layer = Layer_Create(room_, 0, "Instances");
+  CInstance* first = Place(layer, 0);
+  CInstance* second = Place(layer, 0);
+  for (CInstance* i : {first, second}) i->m_instanceFlags |= INSTANCE_VISIBLE;
+  CurrentSkeletonInstance = second;
+  Room_DrawLayers(LAYER_GUI_ORDINARY);
+  ASSERT_EQ(g_renderLog.size(), 2u);
+  for (const std::string& line : g_renderLog) {
+    const std::string id = line.substr(5, line.find(' ', 5) - 5);
+    EXPECT_EQ(line, "draw " + id + " current " + id);
+  }
+  EXPECT_EQ(CurrentSkeletonInstance, nullptr);
 }
 
 TEST_F(LayerWalkTest, OneLiveInstanceWithTheEventSkipsTheWalk) {

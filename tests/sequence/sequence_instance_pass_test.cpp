@@ -140,8 +140,12 @@ TEST_F(InstancePass, OverridesReplaceTheInstancesOfAnObject) {
   EXPECT_NE(replacement->m_instanceFlags & INSTANCE_DESTROYED, 0u) << "the owned replacement goes";
   Step();
   EXPECT_EQ(outsider->m_sequenceInstance, instance_) << "driven by the sequence";
+  EXPECT_NE(outsider->m_instanceFlags & INSTANCE_SEQUENCE_MANAGED, 0u);
+  outsider->m_instanceFlags |= INSTANCE_MANAGED;  // its object's rollback bit
   instance_->ReleaseTrackInstances();
   EXPECT_EQ(outsider->m_instanceFlags & INSTANCE_DESTROYED, 0u);
+  EXPECT_EQ(outsider->m_instanceFlags & (INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_MANAGED), 0u);
+  EXPECT_NE(outsider->m_instanceFlags & INSTANCE_MANAGED, 0u) << "the sequence leaves the rollback bit alone";
   EXPECT_EQ(outsider->m_sequenceInstance, nullptr);
 }
 

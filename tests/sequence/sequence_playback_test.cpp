@@ -21,7 +21,7 @@ TEST_F(SequencePlayback, OnceModeFinishesAtTheEndReleasingWhatItDrives) {
   Play(0, 60.0f, 30.0f);
   // A driven instance and a playing sound on a bus of its own.
   auto* driven = Keep(new CInstance(0.0f, 0.0f, 424242, -1, false));
-  driven->m_instanceFlags |= INSTANCE_IN_SEQUENCE;
+  driven->m_instanceFlags |= INSTANCE_IN_SEQUENCE | INSTANCE_MANAGED;
   driven->m_sequenceInstance = instance_;
   InstanceIdMap_Add(driven);
   static ZqrObjectBase* const kOwnBus = reinterpret_cast<ZqrObjectBase*>(0x1000);
@@ -53,6 +53,7 @@ TEST_F(SequencePlayback, OnceModeFinishesAtTheEndReleasingWhatItDrives) {
   EXPECT_EQ(Log().stoppedSounds, (std::vector<int32_t>{77}));
   EXPECT_EQ(Played().clearedBuses, (std::vector<ZqrObjectBase*>{kOwnBus}));
   EXPECT_EQ(driven->m_instanceFlags & INSTANCE_IN_SEQUENCE, 0u);
+  EXPECT_NE(driven->m_instanceFlags & INSTANCE_MANAGED, 0u) << "its object's rollback bit stays";
   EXPECT_EQ(driven->m_sequenceInstance, nullptr) << "sequence_instance reads undefined";
   EXPECT_EQ(Played().queuedEvents, 120);
   const int32_t steps = Played().secondSteps;

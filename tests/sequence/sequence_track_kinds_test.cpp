@@ -184,6 +184,10 @@ TEST_F(TrackKinds, InstanceKeysMoveShowAndHideTheirInstances) {
     EXPECT_NE(driven[0]->m_instanceFlags & INSTANCE_VISIBLE, 0u);
     EXPECT_EQ(driven[1]->m_instanceFlags & INSTANCE_VISIBLE, 0u) << "an inactive key hides its instance";
     EXPECT_NE(driven[1]->m_instanceFlags & INSTANCE_IN_SEQUENCE, 0u) << "but keeps it linked";
+    for (CInstance* i : driven) {
+      EXPECT_NE(i->m_instanceFlags & INSTANCE_SEQUENCE_MANAGED, 0u);
+      EXPECT_EQ(i->m_instanceFlags & INSTANCE_MANAGED, 0u) << "the rollback bit is not the sequence's";
+    }
     EXPECT_EQ(driven[1]->m_sequenceInstance, instance_);
   }
   for (CInstance* i : driven) InstanceIdMap_Remove(i->m_id);

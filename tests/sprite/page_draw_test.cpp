@@ -18,7 +18,11 @@
 #include "engine/graphics/View.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuRecorder.h"
+#include "engine/run/Window.h"
+#include "engine/sprite/SplashTexture.h"
 #include "engine/sprite/TexturePageDraw.h"
+#include "engine/sprite/TextureTable.h"
+#include "tests/sprite/image_fixtures.h"
 #include "tests/support/error_text.h"
 
 namespace page_draw_test {
@@ -317,6 +321,37 @@ TEST_F(PageDrawTest, AFrameDrawsIntoTheScreenTextureThenTheBackBuffer) {
   // The blit: the screen texture sampled, the back buffer as target.
   EXPECT_EQ(draws.back().state->stages[0].texture, GpuHandle_Id(screen->objects->texture.value));
   EXPECT_EQ(draws.back().state->targets[0], GpuHandle_Id(GR_Display().backBufferView.value));
+}
+
+TEST_F(PageDrawTest, TheSplashIsOneTextureDrawnStretchedAndFreed) {
+  // A 4 x 2 PNG drawn over (10, 20, 80, 40): one quad with the whole texture, under the window's 2D view.
+  const Bytes png = MakeRgbaPng(4, 2, Bytes(4 * 2 * 4, 0xFF));
+  int32_t width = 0, height = 0;
+  const int32_t id = Splash_CreateTexture(std::string(png.begin(), png.end()), &width, &height);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(width, 4);
+  EXPECT_EQ(height, 2);
+  Splash_DrawTexture(id, 10, 20, 80, 40, 640, 480);
+  const std::vector<GR_Vertex24> v = Flushed();
+  ASSERT_EQ(v.size(), 6u);
+  const float xs[6] = {10, 90, 90, 90, 10, 10}, ys[6] = {20, 20, 60, 60, 60, 20};
+  const float us[6] = {0, 1, 1, 1, 0, 0}, vs[6] = {0, 0, 1, 1, 1, 0};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(v[i].x, xs[i]);
+    EXPECT_FLOAT_EQ(v[i].y, ys[i]);
+    EXPECT_FLOAT_EQ(v[i].u, us[i]);
+    EXPECT_FLOAT_EQ(v[i].v, vs[i]);
+  }
+  Splash_FreeTexture(id);
+  EXPECT_EQ(Texture_GetEntry(id), nullptr);
+  // Bytes that are no image give no texture.
+  EXPECT_EQ(Splash_CreateTexture("not a picture", &width, &height), -1);
+  EXPECT_EQ(Splash_CreateTexture("", &width, &height), -1);
+  // Registration put the three functions in the window's hooks.
+  EXPECT_EQ(WindowProc_Hooks.splashCreateTexture, &Splash_CreateTexture);
+  EXPECT_EQ(WindowProc_Hooks.splashDraw, &Splash_DrawTexture);
+  EXPECT_EQ(WindowProc_Hooks.splashFreeTexture, &Splash_FreeTexture);
 }
 
 }  // namespace

@@ -113,6 +113,29 @@ TEST_F(SpriteDrawTest, CullingUsesTheViewAndTheLargerAbsoluteScale) {
   EXPECT_EQ(skeletons, 1);
 }
 
+TEST_F(SpriteDrawTest, ASkeletalInstanceDrawsItsWrappedCyclesOnce) {
+  // The loops completed since the last draw are added to the frame once, with the instance current meanwhile.
+  CSprite* s = Frames(1);
+  s->kind = SPRITE_SKELETON;
+  static float drawnFrame = -1;
+  static CInstance* current = nullptr;
+  SpriteDraw_Hooks.drawSkeleton = [](CSprite*, float frame, float, float, float, float, float, uint32_t, float) {
+    drawnFrame = frame;
+    current = Sprite_CurrentDrawInstance;
+  };
+  auto* instance = new CInstance(0.0f, 0.0f, 100001, -1, false);
+  instance->m_imageIndex = 2;
+  instance->m_wrappedImageCycles = 30;
+  s->DrawInstance(instance);
+  EXPECT_EQ(drawnFrame, 32.0f);
+  EXPECT_EQ(current, instance);
+  EXPECT_EQ(Sprite_CurrentDrawInstance, nullptr);
+  s->DrawInstance(instance);
+  EXPECT_EQ(drawnFrame, 2.0f);
+  s->kind = SPRITE_BITMAP;
+  SpriteDraw_Hooks.drawSkeleton = nullptr;
+}
+
 TEST_F(SpriteDrawTest, FramesThatCannotBeDrawnLogTheirLine) {
   CSprite* s = Frames(1);
   const_cast<TexturePageEntry*>(s->entries[0])->texture = 999;

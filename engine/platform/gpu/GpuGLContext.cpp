@@ -87,6 +87,13 @@ const GpuShaderBinding* GLFindBinding(const std::vector<GpuShaderBinding>& table
   return nullptr;
 }
 
+// A sampler's reflected name is the GLSL name, or that name behind the "sampler__" prefix that the
+// shader compiler gives the sampler object paired with a texture.
+const GpuShaderBinding* GLFindSampler(const std::vector<GpuShaderBinding>& table, const char* name) {
+  const GpuShaderBinding* b = GLFindBinding(table, name);
+  return b != nullptr ? b : GLFindBinding(table, (std::string("sampler__") + name).c_str());
+}
+
 // Copies a block region between two D3D-layout levels.
 void GLCopyBlocks(const std::vector<uint8_t>& src, uint32_t srcRowBytes, uint32_t sx, uint32_t sy,
                   std::vector<uint8_t>* dst, uint32_t dstRowBytes, uint32_t dx, uint32_t dy, uint32_t bw, uint32_t bh,
@@ -289,8 +296,8 @@ GLProgram* CGpuGLDevice::ProgramFor(uint32_t vsId, uint32_t psId) {
     glGetActiveUniformsiv(program.name, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
     if (block >= 0) continue;
     if (!GLIsSamplerType(type)) return refuse(std::string("uniform ") + name + " is in no buffer");
-    const GpuShaderBinding* b = GLFindBinding(ps->info.samplers, name);
-    if (b == nullptr) b = GLFindBinding(vs->info.samplers, name);
+    const GpuShaderBinding* b = GLFindSampler(ps->info.samplers, name);
+    if (b == nullptr) b = GLFindSampler(vs->info.samplers, name);
     if (b == nullptr || b->slot >= kStages) return refuse(std::string("sampler ") + name + " has no slot");
     glUniform1i(glGetUniformLocation(program.name, name), GLint(b->slot));
   }
@@ -404,7 +411,7 @@ int32_t CGpuGLDevice::PSSetShaderResources(uint32_t startSlot, uint32_t count, c
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(objs[i]->firstMip + objs[i]->mipCount - 1));
     }
   }
-  glActiveTexture(GL_TEXTURE0);
+  glActiveTexture(GL_TEXTURE0 + kScratchUnit);
   return kGpuOk;
 }
 

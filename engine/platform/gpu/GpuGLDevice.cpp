@@ -183,6 +183,7 @@ CGpuGLDevice::CGpuGLDevice(GpuDriverType driver, GpuFeatureLevel level, uint32_t
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glActiveTexture(GL_TEXTURE0 + kScratchUnit);
   glGenVertexArrays(1, &m_vao);
   glBindVertexArray(m_vao);
   glGenFramebuffers(1, &m_drawFbo);

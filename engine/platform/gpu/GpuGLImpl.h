@@ -21,6 +21,9 @@
 namespace gpugl {
 
 constexpr uint32_t kStages = 8;
+// The texture unit left active between calls: creating, writing and reading textures binds them here, so the
+// stages' bindings (units 0 .. kStages - 1) only change through PSSetShaderResources.
+constexpr uint32_t kScratchUnit = kStages;
 constexpr uint32_t kConstantSlots = 14;
 // Uniform-buffer binding points: vertex slots first, then pixel slots.
 constexpr uint32_t kPixelBindingBase = kConstantSlots;
