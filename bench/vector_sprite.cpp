@@ -67,7 +67,7 @@ void VectorBenchDraw(benchmark::State& state, bool fringe) {
   {
     CSprite sprite;
     const std::vector<uint8_t> bytes = VectorBenchPayload();
-    if (!Vector_LoadSVG(sprite, bytes.data(), uint32_t(bytes.size()), 100, 40)) {
+    if (!sprite.LoadSVG(bytes.data(), uint32_t(bytes.size()), 100, 40)) {
       state.SkipWithError("payload not read");
       return;
     }

@@ -120,15 +120,10 @@ struct VectorPayload {
 // kind, frame count, size, box, masks and cull radius follow the payload.
 // A null or bad payload leaves the sprite empty (no payload, no frames),
 // writes why to the error console and returns false. This is also the entry
-// of ".yys" files: their bytes are a whole SWF payload.
+// of ".yys" files: their bytes are a whole SWF payload. CSprite::LoadSWF and
+// CSprite::LoadSVG are this with the kind given.
 bool Vector_ReadPayload(CSprite& sprite, int32_t kind, const uint8_t* bytes, uint32_t size, int32_t xOrigin,
                         int32_t yOrigin);
-inline bool Vector_LoadSWF(CSprite& sprite, const uint8_t* bytes, uint32_t size, int32_t xOrigin, int32_t yOrigin) {
-  return Vector_ReadPayload(sprite, 1, bytes, size, xOrigin, yOrigin);
-}
-inline bool Vector_LoadSVG(CSprite& sprite, const uint8_t* bytes, uint32_t size, int32_t xOrigin, int32_t yOrigin) {
-  return Vector_ReadPayload(sprite, 3, bytes, size, xOrigin, yOrigin);
-}
 // Frees a payload and unloads its textures.
 void Vector_FreePayload(VectorPayload* payload);
 // The sprite's payload, or null when it has none of a vector kind.

@@ -613,6 +613,30 @@ void Vector_DrawSVGTiled(CSprite* sprite, int32_t frame, float x, float y, float
                   });
 }
 
+void CSprite::DrawSWF(int32_t frame, float xOriginIn, float yOriginIn, float x, float y, float xscale, float yscale,
+                      float angle, uint32_t colour, float alpha) {
+  Vector_DrawSWF(this, frame, xOriginIn, yOriginIn, x, y, xscale, yscale, angle, colour, alpha);
+}
+
+void CSprite::DrawVector(int32_t frame, float xOriginIn, float yOriginIn, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha) {
+  Vector_DrawSVG(this, frame, xOriginIn, yOriginIn, x, y, xscale, yscale, angle, colour, alpha);
+}
+
+void CSprite::DrawSWFTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                           float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour,
+                           float alpha) {
+  Vector_DrawSWFTiled(this, frame, x, y, xscale, yscale, tileH, tileV, viewLeft, viewTop, viewWidth, viewHeight, colour,
+                      alpha);
+}
+
+void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                              float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour,
+                              float alpha) {
+  Vector_DrawSVGTiled(this, frame, x, y, xscale, yscale, tileH, tileV, viewLeft, viewTop, viewWidth, viewHeight,
+                      colour, alpha);
+}
+
 void Vector_InstallHooks() {
   Sprite_Hooks.vectorLoad = [](CSprite* sprite, int32_t kind, const uint8_t* payload, uint32_t available) -> void* {
     Vector_ReadPayload(*sprite, kind, payload, available, sprite->xOrigin, sprite->yOrigin);

@@ -534,7 +534,8 @@ uint32_t Vector_GradientColour(const std::vector<VectorGradientStop>& stops, int
   // The first stop at or past t: at stop 0 (t equals its ratio) that colour.
   if (i == 0) return stops[0].colour;
   const int64_t span = int64_t(stops[i].ratio) - stops[i - 1].ratio;
-  const int64_t e = span == 0 ? 0 : (int64_t(t - stops[i - 1].ratio) * 256) / span;
+  // Stored ratios are any 32-bit value: the differences are formed in 64 bits.
+  const int64_t e = span == 0 ? 0 : ((int64_t(t) - stops[i - 1].ratio) * 256) / span;
   uint32_t out = 0;
   for (int32_t shift = 0; shift < 32; shift += 8) {
     const int64_t a = (stops[i - 1].colour >> shift) & 0xFF, b = (stops[i].colour >> shift) & 0xFF;
@@ -643,4 +644,20 @@ bool Vector_ReadPayload(CSprite& sprite, int32_t kind, const uint8_t* bytes, uin
   sprite.kind = kind;
   sprite.vectorPayload = payload.release();
   return true;
+}
+
+bool CSprite::LoadSWF(const uint8_t* payload, uint32_t size, int32_t xOriginIn, int32_t yOriginIn) {
+  return Vector_ReadPayload(*this, SPRITE_SWF, payload, size, xOriginIn, yOriginIn);
+}
+
+bool CSprite::LoadSVG(const uint8_t* payload, uint32_t size, int32_t xOriginIn, int32_t yOriginIn) {
+  return Vector_ReadPayload(*this, SPRITE_SVG, payload, size, xOriginIn, yOriginIn);
+}
+
+void CSprite::FreeSWFData() {
+  if (kind == SPRITE_SWF) VectorEmptySprite(*this);
+}
+
+void CSprite::FreeSVGData() {
+  if (kind == SPRITE_SVG) VectorEmptySprite(*this);
 }

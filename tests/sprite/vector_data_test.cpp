@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -164,6 +165,8 @@ TEST_F(VectorDataTest, GradientColoursAndTextures) {
   EXPECT_EQ(Vector_GradientColour(late, 50), 0x10u) << "before the first stop";
   EXPECT_EQ(Vector_GradientColour(late, 100), 0x10u) << "at the first stop";
   EXPECT_EQ(Vector_GradientColour(late, 200), 0x20u);
+  EXPECT_EQ(Vector_GradientColour({{INT32_MIN, 0x00}, {255, 0xFF}}, 255), 0xFFu);
+  EXPECT_EQ(Vector_GradientColour({{INT32_MIN, 0x00}, {256, 0xFF}}, 255), 0xFEu) << "a stored ratio far below 0";
 
   DataFileVecShapeDesc shapes = GradientShape(1);
   DataFileVecFillDesc linear = GradientShape(0).fills[0], other = linear;
@@ -369,10 +372,15 @@ TEST_F(VectorDataTest, SprtRecordsAndYysFilesReachTheReader) {
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(path.c_str());
   VectorSpriteFixture f;
-  ASSERT_TRUE(Vector_LoadSWF(f.sprite, file.data(), uint32_t(file.size()), 4, 6));
+  ASSERT_TRUE(f.sprite.LoadSWF(file.data(), uint32_t(file.size()), 4, 6));
   EXPECT_EQ(f.sprite.frameCount, 2);
   EXPECT_EQ(f.sprite.yOrigin, 6);
   EXPECT_EQ(f.sprite.bboxRight, 100.0f);
+  f.sprite.FreeSVGData();
+  EXPECT_NE(f.Payload(), nullptr) << "not an SVG sprite";
+  f.sprite.FreeSWFData();
+  EXPECT_EQ(f.Payload(), nullptr);
+  EXPECT_EQ(f.sprite.frameCount, 0);
 }
 
 }  // namespace vector_data_test
