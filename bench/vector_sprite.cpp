@@ -37,8 +37,8 @@ std::vector<uint8_t> VectorBenchPayload() {
   }
   for (int y = 0; y < kVectorBenchRows; ++y) {
     for (int x = 0; x < kVectorBenchColumns; ++x) {
-      grid.triangles.insert(grid.triangles.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y),
-                                                   at(x + 1, y + 1), at(x, y + 1)});
+      grid.triangles.insert(grid.triangles.end(),
+                            {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)});
     }
   }
   for (int x = 0; x < kVectorBenchColumns; ++x) {
@@ -89,8 +89,8 @@ void VectorBenchDraw(benchmark::State& state, bool fringe) {
       VertexBuilder_EndFrame();
     }
     GR_SvgAntialias = saved;
-    state.counters["triangles/s"] =
-        benchmark::Counter(double(perDraw) * kVectorBenchCopies * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles/s"] = benchmark::Counter(
+        double(perDraw) * kVectorBenchCopies * double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(fringe ? "2,000 fill + 280 fringe triangles" : "2,000 fill triangles");
   }
   Textures_FreeAll();

@@ -15,7 +15,12 @@ class CSprite;
 
 // ---- records --------------------------------------------------------------------------------
 
-enum VectorFillType : int32_t { kVectorFill_None = 0, kVectorFill_Solid = 1, kVectorFill_Gradient = 2, kVectorFill_Bitmap = 3 };
+enum VectorFillType : int32_t {
+  kVectorFill_None = 0,
+  kVectorFill_Solid = 1,
+  kVectorFill_Gradient = 2,
+  kVectorFill_Bitmap = 3
+};
 
 struct VectorGradientStop {
   int32_t ratio;

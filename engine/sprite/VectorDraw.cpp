@@ -45,7 +45,9 @@ constexpr int32_t kAddressRepeat = 0, kAddressClamp = 1;
 struct VectorScratch {
   std::vector<float> points, fringe, uv, fringeUv;
   VectorScratch()
-      : points(2 * kVectorMaxPoints), fringe(2 * kVectorMaxPoints), uv(2 * kVectorMaxPoints),
+      : points(2 * kVectorMaxPoints),
+        fringe(2 * kVectorMaxPoints),
+        uv(2 * kVectorMaxPoints),
         fringeUv(2 * kVectorMaxPoints) {}
 };
 VectorScratch& VectorScratchTables() {
@@ -530,8 +532,7 @@ void Vector_DrawSWF(CSprite* sprite, int32_t frame, float xOrigin, float yOrigin
     rs.SetRenderState(28, kStencilDecrement);
     rs.SetRenderState(24, 0);
     rs.SetRenderState(4, 0);
-    VectorDrawSWFObject(sprite, *payload, *layer, transform, gradientSpace, colours.colour, colours.transparent,
-                        false);
+    VectorDrawSWFObject(sprite, *payload, *layer, transform, gradientSpace, colours.colour, colours.transparent, false);
   };
   for (const VectorPlacedObject& o : f.objects) {
     if (!o.present) continue;
@@ -618,8 +619,8 @@ void CSprite::DrawSWF(int32_t frame, float xOriginIn, float yOriginIn, float x, 
   Vector_DrawSWF(this, frame, xOriginIn, yOriginIn, x, y, xscale, yscale, angle, colour, alpha);
 }
 
-void CSprite::DrawVector(int32_t frame, float xOriginIn, float yOriginIn, float x, float y, float xscale,
-                         float yscale, float angle, uint32_t colour, float alpha) {
+void CSprite::DrawVector(int32_t frame, float xOriginIn, float yOriginIn, float x, float y, float xscale, float yscale,
+                         float angle, uint32_t colour, float alpha) {
   Vector_DrawSVG(this, frame, xOriginIn, yOriginIn, x, y, xscale, yscale, angle, colour, alpha);
 }
 
@@ -633,8 +634,8 @@ void CSprite::DrawSWFTiled(int32_t frame, float x, float y, float xscale, float 
 void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
                               float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour,
                               float alpha) {
-  Vector_DrawSVGTiled(this, frame, x, y, xscale, yscale, tileH, tileV, viewLeft, viewTop, viewWidth, viewHeight,
-                      colour, alpha);
+  Vector_DrawSVGTiled(this, frame, x, y, xscale, yscale, tileH, tileV, viewLeft, viewTop, viewWidth, viewHeight, colour,
+                      alpha);
 }
 
 void Vector_InstallHooks() {

@@ -65,7 +65,7 @@ class CVectorReader {
   bool Word(int32_t* out) {
     if (Left() < 4) return Fail("the payload ends inside a record");
     const uint32_t v = uint32_t(m_bytes[m_at]) | uint32_t(m_bytes[m_at + 1]) << 8 | uint32_t(m_bytes[m_at + 2]) << 16 |
-        uint32_t(m_bytes[m_at + 3]) << 24;
+                       uint32_t(m_bytes[m_at + 3]) << 24;
     m_at += 4;
     *out = int32_t(v);
     return true;
@@ -351,9 +351,9 @@ bool CVectorReader::Bitmap(VectorItem* item) {
   if (!Block(int64_t(dataBytes) + alphaBytes + paletteBytes, &block)) return false;
   if (item->bitmapKind < 0 || item->bitmapKind > 9) return true;  // nothing is made
   int32_t width = 0, height = 0;
-  uint8_t* pixels = VectorDecodeBitmap(item->bitmapKind, item->width, item->height, m_tables, m_tableBytes, data,
-                                       uint32_t(dataBytes), alpha, uint32_t(alphaBytes), palette,
-                                       uint32_t(paletteBytes), &width, &height);
+  uint8_t* pixels =
+      VectorDecodeBitmap(item->bitmapKind, item->width, item->height, m_tables, m_tableBytes, data, uint32_t(dataBytes),
+                         alpha, uint32_t(alphaBytes), palette, uint32_t(paletteBytes), &width, &height);
   if (pixels == nullptr) {
     Platform_ConsolePrintf(PlatformConsole::Debug, "SWF bitmap %d of kind %d could not be decoded\n", item->id,
                            item->bitmapKind);

@@ -86,7 +86,8 @@ TEST_F(VectorDataTest, BitmapKindsDecodeByKind) {
   const Bytes rgb = {200, 100, 50, 200, 100, 50};
   const Bytes jpeg = MakeJpeg(2, 1, 3, rgb);
   const size_t cut = jpeg.size() / 2;
-  const Bytes head(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(cut)), tail(jpeg.begin() + std::ptrdiff_t(cut), jpeg.end());
+  const Bytes head(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(cut)),
+      tail(jpeg.begin() + std::ptrdiff_t(cut), jpeg.end());
   // Tables that are a whole stream (ending in end-of-image) before data that starts a new one.
   Bytes wholeTables = head, wholeData = {0xFF, 0xD8};
   wholeTables.insert(wholeTables.end(), {0xFF, 0xD9});
@@ -179,7 +180,8 @@ TEST_F(VectorDataTest, GradientColoursAndTextures) {
   const std::vector<uint32_t> disc = Pixels(fills[0].texture);
   ASSERT_EQ(disc.size(), 64u * 64u);
   EXPECT_EQ(disc[31 * 64 + 31], 0xFF000000u) << "ratio 0 at the centre";
-  for (size_t corner : {size_t(0), size_t(63), size_t(63 * 64), size_t(64 * 64 - 1)}) EXPECT_EQ(disc[corner], 0xFFFFFFFFu);
+  for (size_t corner : {size_t(0), size_t(63), size_t(63 * 64), size_t(64 * 64 - 1)})
+    EXPECT_EQ(disc[corner], 0xFFFFFFFFu);
   const std::vector<uint32_t> line = Pixels(fills[1].texture);
   ASSERT_EQ(line.size(), 256u);
   EXPECT_EQ(line[127], 0xFE7E7E7Eu) << "alpha 255 to 255 loses one in the integer mix";

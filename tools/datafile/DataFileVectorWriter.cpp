@@ -65,9 +65,10 @@ void WriteFill(CVecBytes& b, const DataFileVecFillDesc& f, VecLayout layout) {
 }
 
 void WriteSubshape(CVecBytes& b, const DataFileVecSubshapeDesc& s, VecLayout layout) {
-  const size_t sizes[9] = {s.vertices.size() / 2,        s.edges.size() / 2,           s.triangles.size() / 3,
-                           s.lineVertices.size() / 2,    s.lineTriangles.size() / 3,   s.fillFringeEdges.size() / 2,
-                           s.fillFringeOffsets.size() / 2, s.lineFringeEdges.size() / 2, s.lineFringeOffsets.size() / 2};
+  const size_t sizes[9] = {
+      s.vertices.size() / 2,          s.edges.size() / 2,           s.triangles.size() / 3,
+      s.lineVertices.size() / 2,      s.lineTriangles.size() / 3,   s.fillFringeEdges.size() / 2,
+      s.fillFringeOffsets.size() / 2, s.lineFringeEdges.size() / 2, s.lineFringeOffsets.size() / 2};
   int32_t counts[9];
   for (int i = 0; i < 9; ++i) counts[i] = s.counts[i] != -1 ? s.counts[i] : int32_t(sizes[i]);
   b.I32(s.kept);

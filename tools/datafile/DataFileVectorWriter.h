@@ -12,11 +12,11 @@
 #include <vector>
 
 struct DataFileVecFillDesc {
-  int32_t type = 1;         // 1 solid, 2 gradient, 3 bitmap, other: a lone type word
-  uint32_t colour = 0;      // solid: bytes red, green, blue, alpha
-  int32_t kind = 0;         // gradient kind or bitmap fill kind
-  int32_t entry = -1;       // gradient: page entry (written for SVG and SWF 8+)
-  int32_t bitmapId = 0;     // bitmap: the id of the bitmap item
+  int32_t type = 1;      // 1 solid, 2 gradient, 3 bitmap, other: a lone type word
+  uint32_t colour = 0;   // solid: bytes red, green, blue, alpha
+  int32_t kind = 0;      // gradient kind or bitmap fill kind
+  int32_t entry = -1;    // gradient: page entry (written for SVG and SWF 8+)
+  int32_t bitmapId = 0;  // bitmap: the id of the bitmap item
   float matrix[6] = {1, 0, 0, 0, 1, 0};
   std::vector<std::pair<int32_t, uint32_t>> stops;  // ratio, colour
 };
@@ -25,13 +25,13 @@ struct DataFileVecFillDesc {
 // count (elements / values per element), anything else is written as given.
 struct DataFileVecSubshapeDesc {
   int32_t kept = 0, fillIndex = -1, lineIndex = -1;
-  std::vector<float> vertices;          // x, y pairs
-  std::vector<int32_t> edges;           // pairs (not drawn)
-  std::vector<int32_t> triangles;       // triples into vertices
-  std::vector<float> lineVertices;      // pairs
-  std::vector<int32_t> lineTriangles;   // triples into lineVertices
-  std::vector<int32_t> fillFringeEdges; // pairs into vertices
-  std::vector<float> fillFringeOffsets; // one pair per vertex
+  std::vector<float> vertices;           // x, y pairs
+  std::vector<int32_t> edges;            // pairs (not drawn)
+  std::vector<int32_t> triangles;        // triples into vertices
+  std::vector<float> lineVertices;       // pairs
+  std::vector<int32_t> lineTriangles;    // triples into lineVertices
+  std::vector<int32_t> fillFringeEdges;  // pairs into vertices
+  std::vector<float> fillFringeOffsets;  // one pair per vertex
   std::vector<int32_t> lineFringeEdges;
   std::vector<float> lineFringeOffsets;
   int32_t counts[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};

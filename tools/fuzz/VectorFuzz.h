@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
-#include "engine/graphics/Display.h"
 #include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteInternal.h"
