@@ -59,7 +59,9 @@ inline int VectorFuzz_Exercise(int32_t kind, const uint8_t* data, size_t size) {
   }
   GR_SwfAntialias = swfAA;
   GR_SvgAntialias = svgAA;
+  // One input is one frame: the batcher reuses its ring buffers from the next.
   VertexBuilder_Flush();
+  VertexBuilder_EndFrame();
   if (auto* recorder = dynamic_cast<CGpuRecordingDevice*>(GR_Device())) recorder->ClearRecording();
   return 0;
 }
