@@ -43,6 +43,7 @@ struct RollbackBenchRoom {
       i->SetNamedValue("list", &a, RVALUE_FLAG_ALL_PROPERTIES);
       RValue_Free(&a);
       RValue s;
+      s.flags = 0;
       RValue_NewStruct(&s);
       s.obj->SetNamedReal("hp", 10.0, RVALUE_FLAG_ALL_PROPERTIES);
       i->SetNamedValue("stats", &s, RVALUE_FLAG_ALL_PROPERTIES);

@@ -9,6 +9,7 @@
 
 #include "engine/debug/DebugOverlayGui.h"
 #include "engine/debug/DebugTiming.h"
+#include "engine/debug/DebugViews.h"
 #include "engine/debug/DebugWindows.h"
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/VertexBatcher.h"
@@ -40,8 +41,10 @@ void DrawMainMenu() {
       ImGui::MenuItem(w->name, nullptr, &w->open);
     ImGui::EndMenu();
   }
-  // One item per script-built view; there are none until views are made.
-  if (ImGui::BeginMenu("Views")) ImGui::EndMenu();
+  if (ImGui::BeginMenu("Views")) {
+    DebugViews_MenuItems();
+    ImGui::EndMenu();
+  }
   if (ImGui::BeginMenu("System")) {
     if (ImGui::BeginMenu("Scale")) {
       ScaleItem("x0.5", 0.5f, true);

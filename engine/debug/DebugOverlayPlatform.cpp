@@ -12,8 +12,10 @@
 #include "engine/debug/DebugOverlayGui.h"
 #include "engine/debug/DebugTiming.h"
 #include "engine/debug/ImGuiAdapter.h"
+#include "engine/debug/LogWindow.h"
 #include "engine/platform/Backend.h"
 #include "engine/run/IO.h"
+#include "engine/run/RunConsole.h"
 #include "engine/run/WindowControl.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/ClockUtil.h"
@@ -135,6 +137,8 @@ void DebugOverlayGui_Create() {
   if (Platform_Backend() == PlatformBackend::Headless) io.IniFilename = nullptr;
   DebugGui_MapNamedKeys(io);
   g_lastPlatformFrame = Timing_Microseconds();
+  // From now on everything the engine console prints also reaches the Log window.
+  Console_Hooks.logHook = &DebugOverlay_LogSink;
 }
 
 void DebugOverlayPlatform_NewFrame() {

@@ -4,12 +4,15 @@
 // and the profiler's hooks in the frame loop and in the instrumented areas.
 #include "engine/debug/DebugRegister.h"
 
+#include "engine/audio/interface/AudioInterface.h"
 #include "engine/debug/DebugBuiltins.h"
 #include "engine/debug/DebugOverlay.h"
 #include "engine/debug/DebugOverlayGui.h"
 #include "engine/debug/DebugText.h"
 #include "engine/debug/DebugTiming.h"
+#include "engine/debug/DebugViews.h"
 #include "engine/debug/Profiler.h"
+#include "engine/debug/ToolWindows.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/object/Collision.h"
 #include "engine/run/FrameLoop.h"
@@ -95,6 +98,14 @@ void FillProfilerHooks() {
   SpriteDraw_Hooks.profileEnd = [](int32_t) { ProfileMarkerEnd(); };
 }
 
+void FillToolWindowHooks() {
+  // The mixer's output blocks are written by the device's own thread and
+  // kept nowhere a reader could take safely, so the Audio window shows no
+  // captures until the audio engine keeps them for it.
+  DebugTool_Hooks.mixCaptures = nullptr;
+  DebugTool_Hooks.voices = &Audio_EngineGetDebugInfo;
+}
+
 void FillOverlayHooks() {
   GR_Hooks.overlayInitTiming = &DebugOverlay_InitScreenText;
   GR_Hooks.overlayFrameStart = &DebugOverlay_BeginFrame;
@@ -129,5 +140,7 @@ void Debug_Register() {
   Sequence_Register();
   DebugBuiltins_Install();
   FillOverlayHooks();
+  FillToolWindowHooks();
   FillProfilerHooks();
+  DebugViews_FillHooks();
 }

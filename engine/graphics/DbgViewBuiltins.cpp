@@ -3,7 +3,8 @@
 // Invariants: every debug reference handed to the overlay was read through
 // the ranged reader against the overlay's table; a refused argument creates
 // nothing; callables of buttons live in "@@DbgRef%d@@" globals for the rest
-// of the run, numbered by one counter per built-in.
+// of the run, numbered by one counter that both button built-ins share, so
+// no two buttons ever share a callable.
 #include "engine/graphics/DbgViews.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void DbgAddPerRef(DbgControlKind kind, int32_t argc, Args args, int32_t labelArg
 
 // A button's callable: a debug reference as it is; anything else callable
 // is kept in a new global and reached through a reference to it.
-int32_t DbgCallbackRef(Args args, int32_t n, int32_t* counter, const char* message) {
+int32_t DbgCallbackRef(Args args, int32_t n, const char* message) {
   const RValue* v = &args[n];
   if (RValue_Kind(v) == VALUE_REF && RValue_RefType(v) != REFTYPE_SCRIPT) return DbgRefOf(args, n);
   if (!RValue_IsCallable(v)) {
@@ -103,15 +104,13 @@ int32_t DbgCallbackRef(Args args, int32_t n, int32_t* counter, const char* messa
     return -1;
   }
   if (!DbgOverlay_Hooks.refCreate) return -1;
-  const std::string name = "@@DbgRef" + std::to_string((*counter)++) + "@@";
+  static int32_t counter = 0;
+  const std::string name = "@@DbgRef" + std::to_string(counter++) + "@@";
   const int32_t id = Variable_IdForName(name.c_str());
   if (!GlobalStruct) return -1;
   Variable_SetOnObject(GlobalStruct, id, ARRAY_INDEX_NONE, v);
   return DbgOverlay_Hooks.refCreate(name.c_str(), GlobalStruct, id, kDbgRefNoIndex);
 }
-
-int32_t g_dbgButtonCounter = 0;
-int32_t g_dbgSpriteButtonCounter = 0;
 
 void DbgReturnRef(RValue* result, int32_t index) {
   if (index < 0) return;
@@ -411,7 +410,7 @@ void F_DbgButton(RValue*, CInstance*, CInstance*, int32_t argc, Args args) {
   d.width = DbgInt(argc, args, 2, 150);
   d.height = DbgInt(argc, args, 3, 25);
   if (argc >= 5) (void)ZqrGI32(args, 4);
-  d.callbackRef = DbgCallbackRef(args, 1, &g_dbgButtonCounter, "argument 1 needs to be function");
+  d.callbackRef = DbgCallbackRef(args, 1, "argument 1 needs to be function");
   if (d.callbackRef < 0) return;
   d.label = label.c_str();
   DbgAdd(d);
@@ -442,7 +441,7 @@ void F_DbgSpriteButton(RValue*, CInstance*, CInstance*, int32_t argc, Args args)
   for (int32_t i = 0; i < 6; ++i) d.ints[i] = DbgInt(argc, args, 3 + i, 0);
   d.ints[6] = DbgInt(argc, args, 9, static_cast<int32_t>(0xFF000000u));
   d.ints[7] = DbgInt(argc, args, 10, -1);
-  d.callbackRef = DbgCallbackRef(args, 0, &g_dbgSpriteButtonCounter, "argument 0 needs to be function");
+  d.callbackRef = DbgCallbackRef(args, 0, "argument 0 needs to be function");
   if (d.callbackRef < 0) return;
   for (size_t i = 0; i < std::min(sprites.size(), frames.size()); ++i) {
     d.ref = sprites[i];

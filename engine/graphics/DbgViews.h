@@ -96,7 +96,6 @@ extern DbgOverlayHooks DbgOverlay_Hooks;
 // The built-ins of the "Graphic.." group's list.
 void F_RefCreate(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DbgView(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-// dbg_view_delete is not in the group's list; its body is here for when it is.
 void F_DbgViewDelete(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DbgViewExists(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DbgSection(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -171,7 +171,7 @@ const BuiltinListEntry kGraphicGroup[] = {
     {"texture_get_height", nullptr, 1},
     {"texture_preload", nullptr, 1},
     {"texture_set_priority", nullptr, 2},
-    {"texture_global_scale", nullptr, 1},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
     {"texture_get_uvs", nullptr, 1},
     {"draw_get_font", F_DrawGetFont, 0},
     {"draw_set_font", F_DrawSetFont, 1},
@@ -317,6 +317,8 @@ const BuiltinListEntry kGraphicGroup[] = {
     {"dbg_text", F_DbgText, 1},
     {"dbg_text_separator", F_DbgTextSeparator, -1},
     {"dbg_sprite", F_DbgSprite, -1},
+    // Deleting a view goes with the exists and delete pairs that follow.
+    {"dbg_view_delete", F_DbgViewDelete, 1},
     {"dbg_view_exists", F_DbgViewExists, 1},
     {"dbg_section_delete", F_DbgSectionDelete, 1},
     {"dbg_section_exists", F_DbgSectionExists, 1},
@@ -326,7 +328,7 @@ const BuiltinListEntry kGraphicGroup[] = {
     {"is_mouse_over_debug_overlay", F_IsMouseOverDebugOverlay, -1},
     {"is_keyboard_used_debug_overlay", F_IsKeyboardUsedDebugOverlay, -1},
 };
-static_assert(sizeof(kGraphicGroup) / sizeof(kGraphicGroup[0]) == 312, "the graphic group holds 312 entries");
+static_assert(sizeof(kGraphicGroup) / sizeof(kGraphicGroup[0]) == 313, "the graphic group holds 313 entries");
 
 }  // namespace
 

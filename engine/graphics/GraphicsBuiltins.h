@@ -9,6 +9,12 @@ class CInstance;
 // Registers the "Graphic.." group's 312 entries in order.
 void Graphics_RegisterBuiltins();
 
+// The global texture scale: a positive power of two, 1 at start. Set
+// refuses (false, nothing changed) anything else.
+int32_t GR_GetGlobalTextureScale();
+bool GR_SetGlobalTextureScale(double scale);
+void F_TextureGlobalScale(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
 // Surface built-ins.
 void F_SurfaceCreate(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_SurfaceCreateExt(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

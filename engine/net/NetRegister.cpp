@@ -2,7 +2,8 @@
 // group, the client's reaping and stopping of workers in the asynchronous
 // pass and its shutdown, the "Networking.." group, the per-frame network
 // pass after the Begin Step events, the sockets' release at game end, and
-// the live-wallpaper link's variables, start and per-frame pass.
+// the live-wallpaper link's variables, start and per-frame pass, and the
+// downloads of sprites added from URLs.
 #include "engine/net/NetRegister.h"
 
 #include "engine/data/Async.h"
@@ -17,6 +18,7 @@
 #include "engine/run/RunRegister.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/sprite/SpriteLoad.h"
 
 void Net_Register() {
   static bool registered = false;
@@ -35,4 +37,10 @@ void Net_Register() {
   Run_Hooks.wallpaperNetworkStart = &Wallpaper_StartNetwork;
   Run_Hooks.wallpaperNetwork = &Wallpaper_ProcessNetwork;
   Net_ProvideRunnerInterface();
+  // Sprites added from URLs download through the client, as the HTTP
+  // built-ins do: the scripts' time-out, and the client marked as used.
+  SpriteLoad_Hooks.httpGet = [](const char* url, AsyncCompleteFn onComplete, AsyncCleanupFn onCleanup, void* user) {
+    Http_SetUsed(true);
+    return Http_Get(url, onComplete, onCleanup, user, Http_ConnectTimeout());
+  };
 }

@@ -245,7 +245,7 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool ru
     }
     RaiseIfManagedLocked(instance->m_object, ManagedChange::Destroy);
     if (instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
-    if (!forced && (instance->m_instanceFlags & INSTANCE_MANAGED) && Rollback_IsGameActive()) {
+    if (!forced && (instance->m_instanceFlags & INSTANCE_MANAGED) && Rollback_DefersDestroy()) {
       if (instance->m_instanceFlags & INSTANCE_DESTROY_DEFERRED) continue;
       instance->m_instanceFlags |= INSTANCE_DESTROY_DEFERRED;
       ++Instance_PendingManagedDestroys;

@@ -23,3 +23,7 @@ bool Rollback_ForbidsChanges(const char** reason) {
 }
 
 bool Rollback_IsGameActive() { return Object_Hooks.rollbackActive != nullptr && Object_Hooks.rollbackActive(); }
+
+bool Rollback_DefersDestroy() {
+  return Object_Hooks.rollbackDefersDestroy != nullptr && Object_Hooks.rollbackDefersDestroy();
+}

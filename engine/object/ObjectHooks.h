@@ -11,10 +11,12 @@
 
 struct ObjectHooks {
   // Rollback: whether changes to managed instances are forbidden at this
-  // moment (with the reason text), whether a rollback game is active, and
-  // its current frame.
+  // moment (with the reason text), whether a rollback game is active,
+  // whether destroying a managed instance only soft-destroys it (sync
+  // tests), and the game's current frame.
   bool (*rollbackForbidsChanges)(const char** reason);
   bool (*rollbackActive)();
+  bool (*rollbackDefersDestroy)();
   int64_t (*rollbackFrame)();
   // Moves a particle system to a layer at its new depth.
   void (*particleDepthApply)(int32_t system);
@@ -37,3 +39,4 @@ bool ObjectRoom_IsPersistent();
 
 bool Rollback_ForbidsChanges(const char** reason);
 bool Rollback_IsGameActive();
+bool Rollback_DefersDestroy();

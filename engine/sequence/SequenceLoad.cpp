@@ -655,6 +655,7 @@ void SequenceLoad_InstallHooks() {
   GameData_Hooks.sequencePrepare = &Sequences_Prepare;
   Sprite_Hooks.sequenceLoad = &Sequence_LoadEmbedded;
   Sprite_Hooks.sequenceFree = &Sequence_FreeEmbedded;
+  SequenceSpriteInfo_InstallHooks();
   AssetKindHooks& kind = Asset_Hooks.kinds[ASSET_SEQUENCE];
   kind.find = &FindSequenceIndex;
   kind.exists = &SequenceExists;

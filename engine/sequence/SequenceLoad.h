@@ -29,6 +29,8 @@ void Sequence_FreeEmbedded(void* sequence);
 // Fills the chunk loader, the preparation step, the sprite loader's
 // sequence hooks and the sequence asset lookups.
 void SequenceLoad_InstallHooks();
+// Fills the sprite built-ins' sequence hooks (speed, messages, frame keys).
+void SequenceSpriteInfo_InstallHooks();
 
 // The deepest nesting of tracks a record may have.
 constexpr int32_t SEQUENCE_MAX_TRACK_DEPTH = 64;

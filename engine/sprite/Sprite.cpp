@@ -335,11 +335,13 @@ void CSprite::Clear() {
     }
     std::free(entries);
     entriesOwned = false;
-  } else if (fromGameData) {
-    // The loader's own array of game-data references; sprites copied from a
-    // loaded one share it and do not carry the flag.
+  } else if (fromGameData || entryArrayOwned) {
+    // The loader's own array of game-data references, or a copy of it that a
+    // sprite assigned from a loaded one keeps: the records themselves belong
+    // to the game data.
     std::free(entries);
   }
+  entryArrayOwned = false;
   entries = nullptr;
   entryCount = 0;
   for (int32_t i = 0; i < bitmapCount; ++i) delete bitmaps[i];
@@ -501,6 +503,47 @@ int32_t Sprite_Add(CSprite* sprite, const char* name) {
   g_spriteNames.push_back(nullptr);
   FillSlot(index, sprite, name);
   return index;
+}
+
+int32_t Sprite_NewEmpty() {
+  char name[256];
+  std::snprintf(name, sizeof name, "__newsprite%d", int32_t(g_sprites.size()));
+  return Sprite_Add(new CSprite(), name);
+}
+
+void Sprite_GiveBack(int32_t index) {
+  if (Sprite_Get(index) == nullptr) return;
+  delete g_sprites[size_t(index)];
+  g_sprites[size_t(index)] = nullptr;
+  ForgetName(index);
+  if (size_t(index) + 1 == g_sprites.size()) {
+    g_sprites.pop_back();
+    g_spriteNames.pop_back();
+  }
+}
+
+CSprite* Sprite_GetOrCreate(int32_t index) {
+  if (index < 0 || size_t(index) >= g_sprites.size()) return nullptr;
+  if (g_sprites[size_t(index)] != nullptr) return g_sprites[size_t(index)];
+  char name[256];
+  std::snprintf(name, sizeof name, "__newsprite%d", index);
+  auto* sprite = new CSprite();
+  const char* kept = g_spriteNames[size_t(index)];
+  if (kept != nullptr) {
+    g_sprites[size_t(index)] = sprite;
+    sprite->index = index;
+    sprite->name = kept;
+  } else {
+    FillSlot(index, sprite, name);
+  }
+  return sprite;
+}
+
+void Sprite_RestoreIdentity(int32_t index) {
+  CSprite* s = Sprite_Get(index);
+  if (s == nullptr) return;
+  s->index = index;
+  s->name = g_spriteNames[size_t(index)];
 }
 
 float Float_WrapPositive(float a, float n) {

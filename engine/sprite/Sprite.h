@@ -7,6 +7,7 @@
 // mask read is bounded by the mask's own byte size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,10 @@
 class CBitmap32;
 class CInstance;
 class CSprite;
+class IBitmap;
+class IBitmapLoader;
+class TBitmap;
+struct SpriteLoadRequest;
 
 // One bit a pixel over the sprite's inclusive box, rows of ceil(W / 8)
 // bytes, the leftmost pixel in the most significant bit.
@@ -159,6 +164,42 @@ class CSprite {
   bool CollisionLineTile(const uint8_t* mask, int32_t maskSize, const TileQuad& s, const TileQuad& t, float x1,
                          float y1, float x2, float y2) const;
 
+  // ---- run-time frames (SpriteLoad.cpp, SpriteCompose.cpp) ----
+  // Clear, keeping the slot's index and name.
+  void ClearKeepingIdentity();
+  // Unloads the frame textures; with entries the sprite does not own, stops
+  // there, else one texture a frame bitmap (the flag makes no difference).
+  void FreeTextures();
+  void CreateTexturesFromBitmaps(bool unused = false);
+  // One owned page entry a frame bitmap, covering the whole bitmap.
+  void CreateTPEsFromBitmaps();
+  // Frees the owned page entries and their array (nothing when not owned).
+  void FreeOwnedEntries();
+  CBitmap32* GenerateBitmapDataForFrame(int32_t frame);
+  bool GenerateBitmaps();
+  TBitmap* GetSaveBitmap(int32_t frame) const;
+  void Assign(const CSprite* source);
+  void AddFromSprite(const CSprite* source);
+  void AddFromSurface(IBitmap* bitmap, bool removeback, bool smooth, bool keepAlpha);
+  void CreateFromBitmap(IBitmap* bitmap, int32_t collision, bool transparentFlag, bool smoothFlag, bool preloadFlag,
+                        int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  void SetAlphaFromSprite(const CSprite* source);
+  bool LoadFromFile(const char* path, int32_t frames, int32_t collision, bool removeback, bool smoothFlag,
+                    int32_t unused, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadSWFFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+  bool LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision, bool removeback,
+                      bool smoothFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadJPEGData(const uint8_t* bytes, size_t size, int32_t frames, int32_t collision, bool removeback,
+                    bool smoothFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadGIFData(const uint8_t* bytes, size_t size, int32_t frames, int32_t collision, bool removeback,
+                   bool smoothFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  bool LoadPNGData(const uint8_t* bytes, size_t size, int32_t frames, int32_t collision, bool removeback,
+                   bool smoothFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  void LoadStrip(IBitmapLoader* loader, bool removeback, bool smoothFlag, int32_t frames, bool keepAlpha);
+  bool LoadAsync(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch,
+                 bool fromProgramDirectory);
+  bool SetupFromRequest(SpriteLoadRequest* request);
+
   // ---- fields ----
   int32_t ownedMaskCount = 0;
   CollisionMask* ownedMasks = nullptr;
@@ -201,6 +242,8 @@ class CSprite {
   bool preload = true;
   bool separateMasks = true;
   bool entriesOwned = false;
+  // The entry array (not the records) is this sprite's own copy.
+  bool entryArrayOwned = false;
 };
 
 // ---- the table ----
@@ -219,6 +262,23 @@ void Sprite_FreeAll();
 // Adds a sprite made at run time at the end of the table under the name
 // (copied); returns its index.
 int32_t Sprite_Add(CSprite* sprite, const char* name);
+// A new empty sprite at the end of the table named "__newsprite<index>".
+int32_t Sprite_NewEmpty();
+// Takes back the last slot made by Sprite_NewEmpty (a load that failed), so
+// the next sprite gets its index; a slot that is not the last is emptied.
+void Sprite_GiveBack(int32_t index);
+// The sprite of a slot in range, made (empty, named "__newsprite<index>"
+// when the slot has no name) when the slot is empty; null out of range.
+CSprite* Sprite_GetOrCreate(int32_t index);
+// Gives the slot's sprite its index and table name again (after a Clear).
+void Sprite_RestoreIdentity(int32_t index);
+// Table operations of sprites made from sprites (SpriteCompose.cpp).
+bool Sprite_Assign(int32_t destination, int32_t source);
+int32_t Sprite_Duplicate(int32_t index);
+// Gives the sprite one 64 x 64 frame of a filled circle in the current
+// drawing colour (a joining player's stand-in); the index, or -1 without a
+// surface to draw on.
+int32_t Sprite_FillWithCircle(int32_t index);
 
 bool Tile_EllipseOverlap(const TileQuad& s, const float ellipse[4]);
 bool Tile_LineOverlap(const TileQuad& s, float x1, float y1, float x2, float y2);

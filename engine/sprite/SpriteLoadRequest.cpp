@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/data/Async.h"
 #include "engine/data/DsMap.h"
@@ -69,12 +71,24 @@ bool StartSpritePageDecode(const uint8_t* d, std::size_t n, SpritePageToken* tok
   return false;
 }
 
+// Events of finished requests wait here until the manager's lock is released:
+// the asynchronous pass holds HttpMutex while its completions take the
+// manager's lock, so queueing an event (HttpMutex) under the manager's lock
+// would take the two in the other order. Main thread only.
+struct PendingSpriteEvent {
+  std::string fileName;
+  int32_t sprite;
+  int32_t httpStatus;
+  int32_t status;
+};
+std::vector<PendingSpriteEvent>& PendingSpriteEvents() {
+  static std::vector<PendingSpriteEvent> events;
+  return events;
+}
+int32_t g_spriteEventHold = 0;
+
 void SendSpriteEvent(const SpriteLoadRequest* r, int32_t status) {
-  const auto none = static_cast<const char*>(nullptr);
-  const int32_t map = DsMap_CreateWithValues(4, "filename", 0.0, r->fileName.c_str(), "id", double(r->sprite), none,
-                                             "http_status", double(r->httpStatus.load()), none, "status",
-                                             double(status), none);
-  Async_QueueEvent(map, ASYNC_EVENT_IMAGE_LOADED);
+  PendingSpriteEvents().push_back({r->fileName, r->sprite, r->httpStatus.load(), status});
 }
 
 }  // namespace
@@ -245,8 +259,30 @@ bool TextureLoadManager::SpritePass(SpriteLoadRequest* r, bool async, bool* resu
 
 bool TextureLoadManager::StepSpriteRequest(SpriteLoadRequest* r, bool async) {
   bool result = false;
+  ++g_spriteEventHold;
   for (;;) {
-    if (SpritePass(r, async, &result) || async) return result;
+    if (SpritePass(r, async, &result) || async) break;
+  }
+  --g_spriteEventHold;
+  if (g_spriteEventHold == 0) SpriteRequest_FlushEvents();
+  return result;
+}
+
+void SpriteRequest_HoldEvents(bool hold) {
+  g_spriteEventHold += hold ? 1 : -1;
+  if (g_spriteEventHold == 0) SpriteRequest_FlushEvents();
+}
+
+void SpriteRequest_FlushEvents() {
+  if (g_spriteEventHold != 0) return;
+  std::vector<PendingSpriteEvent> events;
+  events.swap(PendingSpriteEvents());
+  const auto none = static_cast<const char*>(nullptr);
+  for (const PendingSpriteEvent& e : events) {
+    const int32_t map = DsMap_CreateWithValues(4, "filename", 0.0, e.fileName.c_str(), "id", double(e.sprite), none,
+                                               "http_status", double(e.httpStatus), none, "status", double(e.status),
+                                               none);
+    Async_QueueEvent(map, ASYNC_EVENT_IMAGE_LOADED);
   }
 }
 

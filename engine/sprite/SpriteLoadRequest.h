@@ -89,6 +89,13 @@ struct SpriteRequestHooks {
 };
 extern SpriteRequestHooks SpriteRequest_Hooks;
 
+// The events 60 of finished requests are queued once no step holds them
+// back: Update holds them while it has the manager's lock and queues them
+// after releasing it (the asynchronous pass takes HttpMutex before the
+// manager's lock, so the two are never taken the other way round).
+void SpriteRequest_HoldEvents(bool hold);
+void SpriteRequest_FlushEvents();
+
 // The background load of a skeleton's two files: each read completion stores
 // its text and counts the pending reads down; the one that reaches 0 queues
 // the parse (so no job waits by pushing itself again). The parse reads the

@@ -8,6 +8,7 @@
 #include "engine/sprite/SplashTexture.h"
 
 #include "engine/graphics/DrawBuiltins.h"
+#include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/graphics/RoomRender.h"
@@ -25,8 +26,11 @@
 #include "engine/sprite/TextureGroups.h"
 #include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteBuiltins.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/SpriteEffectTextures.h"
+#include "engine/sprite/SpriteLoad.h"
+#include "engine/sprite/SpriteLoadBuiltins.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/sprite/Vector.h"
 #include "engine/value/Instance.h"
@@ -128,6 +132,7 @@ void Sprite_Register() {
   Run_Register();
   Graphics_Register();
   Image_Hooks.pushJob = &PushImageJob;
+  Image_Hooks.textureScale = &GR_GetGlobalTextureScale;
   Textures_InstallHooks();
   TextureGroups_InstallHooks();
   TextureLoadManager_InstallHooks();
@@ -140,6 +145,7 @@ void Sprite_Register() {
   SkeletonResource_InstallHooks();
   SkeletonAnimState_InstallHooks();
   SkeletonBuiltins_Install();
+  SpriteBuiltins_Install();
   SpriteParticleFrames_InstallHooks();
   // The drawing built-ins ask the sprite table which sprites exist and of what kind.
   DrawBuiltin_Hooks.spriteExists = &Sprite_Exists;
@@ -153,4 +159,6 @@ void Sprite_Register() {
   Vector_InstallHooks();
   FillRoomRenderHooks();
   SpriteEffectTextures_InstallHooks();
+  SpriteLoad_InstallHooks();
+  SpriteLoadBuiltins_Install();
 }

@@ -336,6 +336,12 @@ bool TextureLoadManager::StepGroupRequest(TextureGroupRequest* r, bool async) {
 }
 
 void TextureLoadManager::Update() {
+  SpriteRequest_HoldEvents(true);
+  UpdateLocked();
+  SpriteRequest_HoldEvents(false);  // the lock is released: the held events go out
+}
+
+void TextureLoadManager::UpdateLocked() {
   CCriticalSectionGuard lock(m_mutex);
   for (auto it = m_pages.begin(); it != m_pages.end();) {
     TexturePageRequest* r = *it;

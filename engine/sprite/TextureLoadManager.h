@@ -129,6 +129,7 @@ class TextureLoadManager {
  private:
   TextureLoadManager() = default;
   void PagePass(TexturePageRequest* r, bool asynchronous, bool* finished, bool* result);
+  void UpdateLocked();
 
   CCriticalSection m_mutex;
   std::list<TexturePageRequest*> m_pages;

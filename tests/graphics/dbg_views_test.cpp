@@ -237,7 +237,9 @@ TEST_F(DbgViewsTest, ButtonsKeepTheirCallablesInGlobals) {
     EXPECT_EQ(stored.Real(), 0);
     EXPECT_EQ(rec.calls[size_t(i)].back(), '-') << "no index";
   }
+  // One counter for both built-ins: no two buttons share a callable.
   EXPECT_EQ(numbers[1], numbers[0] + 1);
+  EXPECT_EQ(numbers[2], numbers[1] + 1);
   ASSERT_EQ(rec.controls.size(), 3u);
   EXPECT_EQ(rec.controls[0].desc.width, 150);
   EXPECT_EQ(rec.controls[0].desc.height, 25);

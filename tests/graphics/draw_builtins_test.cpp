@@ -217,7 +217,7 @@ constexpr const char* kGraphicGroupOrder =
     "draw_enable_swf_aa:1 draw_set_swf_aa_level:1 draw_get_swf_aa_level:0 draw_enable_svg_aa:1 "
     "draw_set_svg_aa_level:1 draw_get_svg_aa_level:0 ref_create:-1 dbg_view:-1 dbg_section:-1 dbg_slider:-1 "
     "dbg_drop_down:-1 dbg_watch:-1 dbg_same_line:0 dbg_button:-1 dbg_text_input:-1 dbg_checkbox:-1 dbg_colour:-1 "
-    "dbg_color:-1 dbg_text:1 dbg_text_separator:-1 dbg_sprite:-1 dbg_view_exists:1 dbg_section_delete:1 "
+    "dbg_color:-1 dbg_text:1 dbg_text_separator:-1 dbg_sprite:-1 dbg_view_delete:1 dbg_view_exists:1 dbg_section_delete:1 "
     "dbg_section_exists:1 dbg_slider_int:-1 dbg_add_font_glyphs:-1 dbg_sprite_button:-1 "
     "is_mouse_over_debug_overlay:-1 is_keyboard_used_debug_overlay:-1 ";
 
@@ -234,7 +234,7 @@ TEST(DrawRegistrationTest, GraphicGroupOrderAndRemainingPlaceholders) {
     }
     start = end + 1;
   }
-  ASSERT_EQ(expected.size(), 312u);
+  ASSERT_EQ(expected.size(), 313u);
   const int32_t first = BuiltinFunction_IndexOf("display_get_width");
   ASSERT_GE(first, 0);
   const char* owned[] = {"skeleton_",

@@ -6,8 +6,8 @@
 #include <sched.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>

@@ -194,7 +194,8 @@ TEST_F(HttpBuiltinsTest, HttpRequestSendsTheBodyTheHeadersAllow) {
   RValue_InitReal(&key, 3);
   RValue_InitBool(&value, 1);
   DsMap_Get(map)->Add(&key, &value);  // neither a text key nor a text value
-  int32_t id = int32_t(Call("http_request", {server.Url("/echo").c_str(), "POST", MapRef(map), V::Ref(BUFFER_REF_TYPE, buffer)}).Real());
+  int32_t id = int32_t(
+      Call("http_request", {server.Url("/echo").c_str(), "POST", MapRef(map), V::Ref(BUFFER_REF_TYPE, buffer)}).Real());
   const Fired* done = AwaitCompletion(id);
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(done->content.at("result"), Quoted("ABCDE"));
@@ -214,9 +215,8 @@ TEST_F(HttpBuiltinsTest, HttpRequestSendsTheBodyTheHeadersAllow) {
 }
 
 TEST_F(HttpBuiltinsTest, ACookieEntryKeepsTheStoredCookiesOut) {
-  server.Route("/set", [](const Received&, Connection& c) {
-    c.Send(Response(200, "Set-Cookie: session=abc; Path=/\r\n", ""));
-  });
+  server.Route(
+      "/set", [](const Received&, Connection& c) { c.Send(Response(200, "Set-Cookie: session=abc; Path=/\r\n", "")); });
   ASSERT_NE(AwaitCompletion(int32_t(Call("http_get", {server.Url("/set").c_str()}).Real())), nullptr);
   server.Route("/ok?own", [](const Received&, Connection& c) { c.Send(Response(200, "", "")); });
   server.Route("/ok?plain", [](const Received&, Connection& c) { c.Send(Response(200, "", "")); });
@@ -248,7 +248,8 @@ TEST_F(HttpBuiltinsTest, AnEmptyBufferBodyIsTheDownloadTarget) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int32_t buffer = Buffer_Create(c.size, c.kind, 1);
-    const int32_t id = int32_t(Call("http_request", {server.Url("/ten").c_str(), "GET", -1, V::Ref(BUFFER_REF_TYPE, buffer)}).Real());
+    const int32_t id =
+        int32_t(Call("http_request", {server.Url("/ten").c_str(), "GET", -1, V::Ref(BUFFER_REF_TYPE, buffer)}).Real());
     EXPECT_EQ(Buffer_Get(buffer)->useCount, 1);
     EXPECT_NE(ErrorOf("buffer_delete", {V::Ref(BUFFER_REF_TYPE, buffer)}), "") << "in use while downloading";
     const Fired* done = AwaitCompletion(id);

@@ -161,8 +161,7 @@ TEST_F(HttpClientTest, ProgressWithoutALengthReportsMinusOneUntilTheBodyEnds) {
   ASSERT_TRUE(Http_Get(server.Url("/slow").c_str(), &Http_OnStringDone, nullptr, nullptr, 5000));
   auto progressSeen = [&] {
     for (const Fired& f : TheLog().fired) {
-      if (f.number == ASYNC_EVENT_HTTP && f.content.count("http_status") == 0 &&
-          f.content.at("sizeDownloaded") == "5")
+      if (f.number == ASYNC_EVENT_HTTP && f.content.count("http_status") == 0 && f.content.at("sizeDownloaded") == "5")
         return true;
     }
     return false;
@@ -190,12 +189,12 @@ TEST_F(HttpClientTest, WhatEachKindOfRequestPutsOnTheWire) {
   ASSERT_TRUE(Http_Post(server.Url("/post").c_str(), "a=1&b=2", &RecordCompletion, nullptr, &seen[1], 5000));
   ASSERT_TRUE(Http_Request(server.Url("/put").c_str(), "PUT", "X-One: 1\r\nX-Two: 2\r\n", "data", &RecordCompletion,
                            nullptr, &seen[2], 5000, -1, false));
-  ASSERT_TRUE(Http_Request(server.Url("/general-get").c_str(), "GET", "", nullptr, &RecordCompletion, nullptr,
-                           &seen[3], 5000, 0, false));
+  ASSERT_TRUE(Http_Request(server.Url("/general-get").c_str(), "GET", "", nullptr, &RecordCompletion, nullptr, &seen[3],
+                           5000, 0, false));
   const std::string withUser = "http://user:secret@127.0.0.1:" + std::to_string(server.Port()) + "/auth";
   ASSERT_TRUE(Http_Get(withUser.c_str(), &RecordCompletion, nullptr, &seen[4], 5000));
-  ASSERT_TRUE(Http_Request(server.Url("/head").c_str(), "HEAD", "", nullptr, &RecordCompletion, nullptr, &seen[5],
-                           5000, 0, false));
+  ASSERT_TRUE(Http_Request(server.Url("/head").c_str(), "HEAD", "", nullptr, &RecordCompletion, nullptr, &seen[5], 5000,
+                           0, false));
   ASSERT_TRUE(PumpUntil([&] {
     for (const Seen& s : seen) {
       if (!s.done) return false;
@@ -261,9 +260,8 @@ TEST_F(HttpClientTest, RedirectsAreFollowedAndOnlyTheLastHeadersKept) {
 }
 
 TEST_F(HttpClientTest, RedirectsLeaveTheWebNever) {
-  server.Route("/away", [](const Received&, Connection& c) {
-    c.Send(Response(302, "Location: file:///etc/passwd\r\n", ""));
-  });
+  server.Route("/away",
+               [](const Received&, Connection& c) { c.Send(Response(302, "Location: file:///etc/passwd\r\n", "")); });
   Seen seen;
   Get("/away", &seen);
   ASSERT_TRUE(PumpUntil([&] { return seen.done; }));
@@ -290,9 +288,8 @@ TEST_F(HttpClientTest, FailuresCompleteUnfinishedWithAnErrorLineOnceHttpIsUsed) 
 }
 
 TEST_F(HttpClientTest, CookiesAreSharedForTheRunUnlessTheCallerBringsItsOwn) {
-  server.Route("/set", [](const Received&, Connection& c) {
-    c.Send(Response(200, "Set-Cookie: session=abc; Path=/\r\n", ""));
-  });
+  server.Route(
+      "/set", [](const Received&, Connection& c) { c.Send(Response(200, "Set-Cookie: session=abc; Path=/\r\n", "")); });
   for (const char* target : {"/plain", "/own"}) {
     server.Route(target, [](const Received&, Connection& c) { c.Send(Response(200, "", "")); });
   }
@@ -300,8 +297,8 @@ TEST_F(HttpClientTest, CookiesAreSharedForTheRunUnlessTheCallerBringsItsOwn) {
   Get("/set", &set);
   ASSERT_TRUE(PumpUntil([&] { return set.done; }));
   Get("/plain", &plain);
-  ASSERT_TRUE(Http_Request(server.Url("/own").c_str(), "GET", "Cookie: mine=1\r\n", nullptr, &RecordCompletion,
-                           nullptr, &own, 5000, 0, true));
+  ASSERT_TRUE(Http_Request(server.Url("/own").c_str(), "GET", "Cookie: mine=1\r\n", nullptr, &RecordCompletion, nullptr,
+                           &own, 5000, 0, true));
   ASSERT_TRUE(PumpUntil([&] { return plain.done && own.done; }));
   Received r;
   ASSERT_TRUE(server.RequestFor("/plain", &r));

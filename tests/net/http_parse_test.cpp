@@ -40,8 +40,7 @@ TEST(HttpSplitUrlTest, SplitsWebAddressesAndRefusesTheRest) {
       {"http://example.test:443/x", true, "https://example.test:443/x", "example.test", 443, "/x", HTTP_SCHEME_HTTP},
       {"https://example.test:8443/x", true, "https://example.test:8443/x", "example.test", 8443, "/x",
        HTTP_SCHEME_HTTPS},
-      {"http://127.0.0.1:8080/a b", true, "http://127.0.0.1:8080/a%20b", "127.0.0.1", 8080, "/a%20b",
-       HTTP_SCHEME_HTTP},
+      {"http://127.0.0.1:8080/a b", true, "http://127.0.0.1:8080/a%20b", "127.0.0.1", 8080, "/a%20b", HTTP_SCHEME_HTTP},
       {"ftp://example.test/x", false, "", "", 0, "", HTTP_SCHEME_HTTP},
       {"file:///etc/passwd", false, "", "", 0, "", HTTP_SCHEME_HTTP},
       {"", false, "", "", 0, "", HTTP_SCHEME_HTTP},
@@ -123,11 +122,11 @@ TEST(HttpBufferGrowthTest, GrowsByHalfAndStopsAtThirtyTwoBits) {
     int32_t capacity, size, incoming;
     int64_t expected;
   } cases[] = {
-      {131072, 0, 32768, 131072},        // fits
-      {131072, 131072, 32768, 196608},   // 128 KiB -> 192 KiB
-      {196608, 180000, 32768, 294912},   // 192 KiB -> 288 KiB
-      {131072, 131071, 1, 131072},       // exactly full still fits
-      {1, 1, 100, 141},                  // small buffers grow until the bytes fit
+      {131072, 0, 32768, 131072},       // fits
+      {131072, 131072, 32768, 196608},  // 128 KiB -> 192 KiB
+      {196608, 180000, 32768, 294912},  // 192 KiB -> 288 KiB
+      {131072, 131071, 1, 131072},      // exactly full still fits
+      {1, 1, 100, 141},                 // small buffers grow until the bytes fit
       {INT32_MAX - 10, INT32_MAX - 20, 10, INT32_MAX - 10},
       {INT32_MAX - 10, INT32_MAX - 20, 20, INT32_MAX},  // growth is cut at the limit
       {INT32_MAX, INT32_MAX - 5, 6, -1},                // past 32 bits: the read ends

@@ -8,6 +8,7 @@
 #include "engine/net/NetRegister.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
     CConsoleCapture quiet;
     InitQXLFunctions();
   }
+  // The built-in variables, the rollback ones among them.
+  BuiltinVariable_Init();
   return RUN_ALL_TESTS();
 }

@@ -105,6 +105,7 @@ TEST_F(RollbackDiffTest, EachDifferencePrintsItsLine) {
 TEST_F(RollbackDiffTest, SharedAndSelfReferringStructsAreComparedOnce) {
   CInstance* i = Make(0);
   RValue s;
+  s.flags = 0;
   RValue_NewStruct(&s);
   s.obj->SetNamedValue("me", &s, RVALUE_FLAG_ALL_PROPERTIES);
   s.obj->SetNamedReal("n", 1.0, RVALUE_FLAG_ALL_PROPERTIES);

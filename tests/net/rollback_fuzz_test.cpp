@@ -18,6 +18,7 @@ TEST_F(RollbackRoomTest, MutatedStatesNeverReadOutsideTheirBlocks) {
   CInstance* j = Make(0, 3.0f, 4.0f);
   j->SetPathSpeed(1.0f);
   RValue s;
+  s.flags = 0;
   RValue_NewStruct(&s);
   RValue a;
   a.flags = 0;

@@ -35,6 +35,7 @@ class RollbackInputTest : public ::testing::Test {
   static ZqrObjectBase* Def(const std::vector<std::pair<std::string, std::vector<double>>>& entries,
                             bool asArray = false) {
     RValue s;
+    s.flags = 0;
     RValue_NewStruct(&s);
     for (const auto& [label, codes] : entries) {
       if (codes.size() == 1 && !asArray) {
@@ -121,9 +122,11 @@ TEST_F(RollbackInputTest, DefinitionErrorsKeepTheOldDefinition) {
     const char* message;
   };
   RValue notReal;
+  notReal.flags = 0;
   RValue_NewStruct(&notReal);
   notReal.obj->SetNamedString("bad", "x", RVALUE_FLAG_ALL_PROPERTIES);
   RValue empty;
+  empty.flags = 0;
   RValue_NewStruct(&empty);
   std::vector<double> many(241);
   for (size_t i = 0; i < many.size(); ++i) many[i] = 300.0 + static_cast<double>(i);

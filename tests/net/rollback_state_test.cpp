@@ -150,9 +150,27 @@ TEST_F(RollbackStateTest, FullLoadTranslatesHandlesThroughTheRecordOrder) {
   EXPECT_EQ(RValue_RefIndex(next), live[1]->m_id);
 }
 
+TEST_F(RollbackStateTest, FullLoadGoesBackToTheSavedRoomFirst) {
+  Make(0, 6.0f, 0.0f);
+  Saved s = Save();
+  Room_GrowRunning(2);
+  auto* other = new CRoom();
+  Room_SetRunning(1, other);
+  Room_SetCurrent(other, 1);
+  Room_CreateInstance(other, 0.0f, 0.0f, 0);
+  ASSERT_TRUE(RollbackState_Load(s.block.data(), s.block.size(), nullptr));
+  EXPECT_EQ(Room_CurrentIndex(), 0);
+  ASSERT_EQ(Room_Current(), room_);
+  std::vector<float> xs;
+  for (CInstance* k = room_->active.head; k; k = k->m_roomNext)
+    if (!(k->m_instanceFlags & INSTANCE_DESTROYED)) xs.push_back(k->m_x);
+  EXPECT_EQ(xs, std::vector<float>{6.0f});
+}
+
 TEST_F(RollbackStateTest, SharedAndCyclicValuesComeBackSharedAndCurvesAsNewCurves) {
   CInstance* i = Make(0);
   RValue st;
+  st.flags = 0;
   RValue_NewStruct(&st);
   st.obj->m_className = "Point";  // as if made by a constructor
   RValue loop = NewArray({Obj(st.obj)});
@@ -222,6 +240,7 @@ TEST_F(RollbackStateTest, MethodsKeepTheirFunctionAndBoundSelf) {
   bound.flags = unbound.flags = id.flags = 0;
   RValue_InitUndefined(&bound);
   RValue_InitUndefined(&unbound);
+  owner.flags = 0;
   RValue_NewStruct(&owner);
   RValue_InitRealFromInt(&id, abs);
   RValue* args[2] = {&owner, &id};
@@ -257,6 +276,7 @@ TEST_F(RollbackStateTest, SaveChangeLoadSaveGivesTheSameBytes) {
   i->m_alarms[3] = 17;
   i->SetPathPosition(0.25f);
   RValue st;
+  st.flags = 0;
   RValue_NewStruct(&st);
   st.obj->SetNamedString("name", "box", RVALUE_FLAG_ALL_PROPERTIES);
   i->SetNamedValue("s", &st, RVALUE_FLAG_ALL_PROPERTIES);

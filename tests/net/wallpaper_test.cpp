@@ -12,10 +12,10 @@
 
 #include "engine/data/Json.h"
 #include "engine/net/Wallpaper.h"
+#include "engine/object/EventDispatch.h"
 #include "engine/object/ObjectType.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/object/EventDispatch.h"
 #include "tests/net/socket_fixture.h"
 #include "tests/support/error_text.h"
 
@@ -193,7 +193,8 @@ TEST_F(WallpaperTest, HostPacketsAreHandledWholeAndInOrder) {
   ASSERT_EQ(SetConfig(R"([{"name": "speed", "value": 3}])"), "");
   StartLink();
   ASSERT_EQ(SetSubscriptions(R"(["desktop_mouse"])"), "");
-  EXPECT_EQ(HostReads(), R"({"type":"subscriptions","value":{"subscriber":"win_runner","subscriptions":["desktop_mouse"]}})");
+  EXPECT_EQ(HostReads(),
+            R"({"type":"subscriptions","value":{"subscriber":"win_runner","subscriptions":["desktop_mouse"]}})");
   Fired().clear();
 
   const std::string update = Packet(R"({"type": "config_update", "value": {"speed": 7}})");
@@ -205,8 +206,8 @@ TEST_F(WallpaperTest, HostPacketsAreHandledWholeAndInOrder) {
   EXPECT_EQ(VariableText("wallpaper_config"), R"({"speed":7})");
 
   Fired().clear();
-  Send(host_, Packet(R"({"type": "subscription_data", "value": {"x": 1}})") +
-                  Packet(R"({"type": "unknown"})") + Packet(R"({"type": "config_update", "value": {"speed": 8}})"));
+  Send(host_, Packet(R"({"type": "subscription_data", "value": {"x": 1}})") + Packet(R"({"type": "unknown"})") +
+                  Packet(R"({"type": "config_update", "value": {"speed": 8}})"));
   ASSERT_TRUE(ProcessUntil([] { return Fired().size() == 2; }));
   EXPECT_EQ(Fired(), (std::vector<int32_t>{kWallpaperDataEvent, kWallpaperSettingsEvent}));
   EXPECT_EQ(VariableText("wallpaper_subscription_data"), R"({"x":1})");
@@ -223,7 +224,10 @@ TEST_F(WallpaperTest, HostPacketsAreHandledWholeAndInOrder) {
       R"({"type":"config","value":{"speed":3}})",
       R"({"type":"subscriptions","value":{"subscriber":"win_runner","subscriptions":["desktop_mouse"]}})"};
   ASSERT_TRUE(ProcessUntil([this] { return Readable(host_, 0); }));
-  for (const std::string& e : expected) EXPECT_EQ(HostReads(), e);
+  for (const std::string& e : expected) {
+    const std::string read = HostReads();
+    EXPECT_TRUE(SameJson(read, e.c_str())) << read;
+  }
 }
 
 TEST_F(WallpaperTest, SubscriptionsSwitchTheDesktopMouseOnlyInWallpaperMode) {

@@ -332,6 +332,7 @@ class RollbackTest : public LoggingTest {
       return g_rollback.forbid;
     };
     Object_Hooks.rollbackActive = [] { return g_rollback.active; };
+    Object_Hooks.rollbackDefersDestroy = [] { return g_rollback.active; };
     Object_Hooks.rollbackFrame = [] { return g_rollback.frame; };
   }
   void TearDown() override {
@@ -361,7 +362,7 @@ TEST_F(RollbackTest, ManagedInstancesFollowTheRollbackLayer) {
             "Unable to change managed object: (in a draw event)");
   EXPECT_NE(Spawn(1), nullptr);  // other objects are not held back
 
-  // In a rollback game a destroy is only recorded, with its frame and its wish for events.
+  // While destruction is deferred a destroy is only recorded, with its frame and its wish for events.
   g_rollback = RollbackState{false, true, 42};
   log_.clear();
   CallAs("instance_destroy", m, {});

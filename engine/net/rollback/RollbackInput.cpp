@@ -94,7 +94,10 @@ bool RollbackReadBit(const RollbackInputBuffer& field, int32_t position) {
   return byte < field.data.size() && ((field.data[byte] >> (position % 8)) & 1u) != 0;
 }
 
-void RollbackNewStruct(RValue* out) { RValue_NewStruct(out); }
+void RollbackNewStruct(RValue* out) {
+  out->flags = 0;  // held, not owned
+  RValue_NewStruct(out);
+}
 
 void RollbackSetIfUnset(ZqrObjectBase* object, std::map<std::string, double>* seen, const std::string& label,
                         double value) {

@@ -13,6 +13,7 @@
 #include "engine/object/InstanceLifecycle.h"
 #include "engine/object/ObjectType.h"
 #include "engine/room/Room.h"
+#include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
@@ -875,10 +876,13 @@ bool RollbackState_Load(const uint8_t* block, size_t size, const std::vector<int
   int32_t room = 0;
   if (!r.U64(&frame) || !r.S32(&room)) return false;
   Rollback_SetFrame(static_cast<int64_t>(frame));
-  // A full load replaces the managed instances; a room switch is the
-  // session's, taken only at synchronisation points.
-  if (idList == nullptr)
+  // A full load goes to the saved room at once and replaces the managed
+  // instances; with an id list the room is the session's, changed only at
+  // synchronisation points that no rollback crosses.
+  if (idList == nullptr) {
+    if (room != Room_CurrentIndex() && Room_Exists(room)) Room_Switch(room);
     if (CRoom* current = Room_Current()) current->FreeManagedInstances();
+  }
   if (!RollbackState_ReadInstances(r, idList)) return false;
   std::vector<uint8_t>& inputs = RollbackInput.previous.data;
   if (!r.Raw(inputs.data(), inputs.size())) return false;

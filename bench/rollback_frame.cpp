@@ -1,0 +1,98 @@
+// One simulated rollback frame with 100 managed instances (each moved by the
+// update and carrying a few variables): a sync-test frame (save, load of the
+// previous frame, re-simulation and both checksums) against a single-player
+// frame (inputs and the update only). The update phase is the benchmark's
+// own step group; every other frame service is empty.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/net/NetRegister.h"
+#include "engine/net/rollback/RollbackGame.h"
+#include "engine/net/rollback/RollbackInput.h"
+#include "engine/platform/Console.h"
+#include "engine/room/Room.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/value/Instance.h"
+
+namespace {
+
+struct RollbackFrameWorld {
+  CRoom* room = nullptr;
+  std::vector<CInstance*> instances;
+  RunHooks savedRun{};
+
+  RollbackFrameWorld(int32_t count, int32_t mode) {
+    Net_Register();
+    Room_InitTables();
+    InstanceIdMap_Clear();
+    room = new CRoom();
+    Room_SetRunning(0, room);
+    Room_SetCurrent(room, 0);
+    for (int32_t k = 0; k < count; ++k) {
+      auto* i = new CInstance(static_cast<float>(k), 0.0f, 100001 + k, -1, false);
+      i->m_instanceFlags |= INSTANCE_MANAGED;
+      room->AppendActive(i);
+      InstanceIdMap_Add(i);
+      for (int v = 0; v < 4; ++v) i->SetNamedReal(("v" + std::to_string(v)).c_str(), k + v, RVALUE_FLAG_ALL_PROPERTIES);
+      instances.push_back(i);
+    }
+    savedRun = Run_Hooks;
+    Run_Hooks = RunHooks{};
+    static std::vector<CInstance*>* moved = nullptr;
+    moved = &instances;
+    Run_Hooks.step = [](int32_t kind) {
+      if (kind == 0)
+        for (CInstance* i : *moved) i->m_x += 1.0f;
+    };
+    RollbackGlobals& g = Rollback_Globals;
+    g.sessionMode = mode;
+    g.playerCount = mode == ROLLBACK_MODE_SYNCTEST ? 2 : 1;
+    g.localPlayer = 0;
+    g.session = new RollbackSession();
+    RollbackSession_Init(g.session);
+    RollbackInput_DefineDefault();
+    if (mode == ROLLBACK_MODE_SYNCTEST)
+      RollbackSession_StartSyncTest(g.session, Rollback_Listener(), "synctest", 2, RollbackInput_GetSize(), false,
+                                    false);
+    else
+      RollbackSession_StartSinglePlayer(g.session, Rollback_Listener(), false, false);
+    CConsoleCapture quiet(PlatformConsole::Output);
+    RollbackSession_Poll(g.session);
+  }
+  ~RollbackFrameWorld() {
+    Rollback_ResetAll();
+    RollbackInput_Reset();
+    Run_Hooks = savedRun;
+    for (CInstance* i : instances) RoomList_Unlink(&room->active, i);
+    Room_SetCurrent(nullptr, -1);
+    Room_SetRunning(0, nullptr);
+    delete room;
+    InstanceIdMap_Clear();
+  }
+
+  // The step's share of a frame: local input, then the frame.
+  void Frame() {
+    const uint8_t* local = RollbackInput_SampleLocal();
+    RollbackSession_SubmitInput(Rollback_Globals.session, 0, local, RollbackInput_GetSize());
+    RollbackStep_AdvanceFrame();
+  }
+};
+
+void BM_RollbackSyncTestFrame(benchmark::State& state) {
+  RollbackFrameWorld world(100, ROLLBACK_MODE_SYNCTEST);
+  world.Frame();  // the first frame is not verified
+  for (auto _ : state) world.Frame();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RollbackSyncTestFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_RollbackSinglePlayerFrame(benchmark::State& state) {
+  RollbackFrameWorld world(100, ROLLBACK_MODE_SINGLE);
+  for (auto _ : state) world.Frame();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RollbackSinglePlayerFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
