@@ -25,6 +25,7 @@
 #include "engine/platform/Console.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteDraw.h"
+#include "engine/sprite/SpriteLoad.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/sprite/Vector.h"
 
@@ -645,6 +646,11 @@ void Vector_InstallHooks() {
   };
   Sprite_Hooks.vectorFree = [](CSprite*, int32_t, void* payload) {
     Vector_FreePayload(static_cast<VectorPayload*>(payload));
+  };
+  // ".yys" files loaded at run time: the whole file is an SWF payload.
+  SpriteLoad_Hooks.loadSWF = [](CSprite* sprite, const uint8_t* bytes, size_t size, int32_t xOrigin,
+                                int32_t yOrigin) {
+    return size <= 0xFFFFFFFFu && sprite->LoadSWF(bytes, uint32_t(size), xOrigin, yOrigin);
   };
   SpriteDraw_Hooks.drawSWF = &Vector_DrawSWF;
   SpriteDraw_Hooks.drawVector = &Vector_DrawSVG;

@@ -6,13 +6,13 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/data/FileRoots.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/sprite/SpriteLoad.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "tests/sprite/image_fixtures.h"
@@ -367,17 +367,25 @@ TEST_F(VectorDataTest, SprtRecordsAndYysFilesReachTheReader) {
   GameData_SetWalkImage(nullptr, 0);
   Sprite_Hooks = savedHooks;
 
-  // A ".yys" file is a whole SWF payload.
-  const std::string path = ::testing::TempDir() + "vector_data_test.yys";
-  ASSERT_TRUE(DataFileWrite_YysFile(path, payload));
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
+  // A ".yys" file is a whole SWF payload: sprite_add reads it through the load hook.
+  Sprite_Init();
+  const std::string root = ::testing::TempDir() + "vector_data_test/";
+  std::filesystem::create_directories(root);
+  LoadSave_SetSaveDirectory(root.c_str());
+  ASSERT_TRUE(DataFileWrite_YysFile(root + "v.yys", payload));
+  const int32_t index = Sprite_Add("v.yys", 1, 0, false, false, 0, 4, 6);
+  LoadSave_SetSaveDirectory(nullptr);
+  std::filesystem::remove_all(root);
+  ASSERT_GE(index, 0);
+  const CSprite* added = Sprite_Get(index);
+  EXPECT_EQ(added->kind, SPRITE_SWF);
+  EXPECT_EQ(added->frameCount, 2);
+  EXPECT_EQ(added->yOrigin, 6);
+  EXPECT_EQ(added->bboxRight, 100.0f);
+  Sprite_FreeAll();
+  const std::vector<uint8_t> file = DataFileWrite_SwfPayload(payload);
   VectorSpriteFixture f;
   ASSERT_TRUE(f.sprite.LoadSWF(file.data(), uint32_t(file.size()), 4, 6));
-  EXPECT_EQ(f.sprite.frameCount, 2);
-  EXPECT_EQ(f.sprite.yOrigin, 6);
-  EXPECT_EQ(f.sprite.bboxRight, 100.0f);
   f.sprite.FreeSVGData();
   EXPECT_NE(f.Payload(), nullptr) << "not an SVG sprite";
   f.sprite.FreeSWFData();
