@@ -3,8 +3,9 @@
 // edges, two triangles each), four copies a frame. The payload is written by the data-file writer
 // and read by the engine's reader; the recording device records no commands,
 // so the rate is the engine's own transform-and-write cost.
-// Recorded (RelWithDebInfo, one core of a loaded 8-core machine, flush and
-// frame end included): 143 M triangles/s without fringe, 123 M with it.
+// Recorded (RelWithDebInfo, one core of an 8-core machine, flush and frame
+// end included): 248 M triangles/s without fringe, 231 M with it (143 M and
+// 123 M while the machine was loaded).
 #include <benchmark/benchmark.h>
 
 #include <vector>
