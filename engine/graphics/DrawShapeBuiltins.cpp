@@ -19,7 +19,8 @@
 DrawBuiltinHooks DrawBuiltin_Hooks{};
 CInstance* CurrentSkeletonInstance = nullptr;
 bool GR_SvgAntialias = false, GR_SwfAntialias = false, GR_SkeletonBlendModes = false;
-float GR_SvgAntialiasLevel = 0.0f, GR_SwfAntialiasLevel = 0.0f;
+// Vector fringes are one pixel wide until a script sets another level.
+float GR_SvgAntialiasLevel = 1.0f, GR_SwfAntialiasLevel = 1.0f;
 
 namespace {
 

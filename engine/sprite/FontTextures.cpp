@@ -7,6 +7,7 @@
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/sprite/TexturePageDraw.h"
+#include "engine/sprite/Vector.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ bool FontSpriteInfoOf(int32_t index, FontSpriteInfo* out) {
 void FontSpriteFrameBounds(int32_t index, int32_t frame, float box[4]) {
   const CSprite* s = Sprite_Get(index);
   if (s == nullptr) return;
+  if (Vector_FrameBounds(s, frame, box)) return;
   const TexturePageEntry* e = FontSpriteFrameEntry(s, frame);
   if (e != nullptr) {
     box[0] = e->xOffset;

@@ -97,6 +97,22 @@ class CSprite {
   void DrawPos(float subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                uint32_t colour, float alpha);
 
+  // ---- vector payloads (Vector.h; VectorLoad.cpp, VectorDraw.cpp) ----
+  // Read an SWF (kind 1) or SVG (kind 3) payload into the sprite; a null or
+  // bad payload leaves the sprite empty and gives false.
+  bool LoadSWF(const uint8_t* payload, uint32_t size, int32_t xOriginIn, int32_t yOriginIn);
+  bool LoadSVG(const uint8_t* payload, uint32_t size, int32_t xOriginIn, int32_t yOriginIn);
+  void FreeSWFData();
+  void FreeSVGData();
+  void DrawSWF(int32_t frame, float xOriginIn, float yOriginIn, float x, float y, float xscale, float yscale,
+               float angle, uint32_t colour, float alpha);
+  void DrawVector(int32_t frame, float xOriginIn, float yOriginIn, float x, float y, float xscale, float yscale,
+                  float angle, uint32_t colour, float alpha);
+  void DrawSWFTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                    float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour, float alpha);
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                       float viewLeft, float viewTop, float viewWidth, float viewHeight, uint32_t colour, float alpha);
+
   // ---- masks and boxes ----
   // The mask bytes of a frame and their count, or null (no mask: the box is
   // solid).

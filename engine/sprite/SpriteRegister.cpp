@@ -32,6 +32,7 @@
 #include "engine/sprite/SpriteLoad.h"
 #include "engine/sprite/SpriteLoadBuiltins.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/sprite/Vector.h"
 #include "engine/value/Instance.h"
 
 namespace {
@@ -155,6 +156,7 @@ void Sprite_Register() {
   };
   FontTextures_InstallHooks();
   SpriteDraw_InstallHooks();
+  Vector_InstallHooks();
   FillRoomRenderHooks();
   SpriteEffectTextures_InstallHooks();
   SpriteLoad_InstallHooks();

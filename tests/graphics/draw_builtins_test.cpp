@@ -310,9 +310,10 @@ TEST_F(DrawBuiltinsTest, OutlineFlagsClearsAndState) {
   CallBuiltin("draw_enable_drawevent", {false});
   EXPECT_FALSE(Runner_DrawEnabled);
   Runner_DrawEnabled = drawEnabled;
+  const float svgLevel = GR_SvgAntialiasLevel;
   CallBuiltin("draw_set_svg_aa_level", {3});
   EXPECT_EQ(Call("draw_get_svg_aa_level"), 1.0);
-  GR_SvgAntialiasLevel = 0;
+  GR_SvgAntialiasLevel = svgLevel;
   CallBuiltin("draw_set_alpha", {1});
 }
 
