@@ -379,7 +379,7 @@ TEST_F(DebugLinkTest, WatchBlobsRunOnlyWhenTheyStayInsideTheirCodeAndVerify) {
   bad[3] = 0xEE;  // an opcode the verifier does not know
   const std::string unknownName = "no_such_variable_anywhere";
   Request watches(10);
-  watches.U32(4);
+  watches.U32(5);
   Blob(watches.U32(1), good);
   Blob(watches.U32(2), good, {uint32_t(good.size()) + 8});  // a patch past the code
   Blob(watches.U32(3), bad);
@@ -387,13 +387,15 @@ TEST_F(DebugLinkTest, WatchBlobsRunOnlyWhenTheyStayInsideTheirCodeAndVerify) {
   watches.U32(4).Name("expr").U32(uint32_t(good.size())).Raw(good.data(), good.size());
   watches.U32(1).Name(unknownName).U32(1).U32(1).U32(0);
   watches.U32(0).U32(0).U32(0);
+  // Well formed, but it would hand a real's bits on as a string pointer.
+  Blob(watches.U32(5), vmtest::Assemble("push.d 2.5; conv.d.v; ret.s"));
   const std::vector<uint8_t> reply = Ask(watches);
   WireReader r = Body(reply, 10);
-  ASSERT_EQ(r.U32(), 4u);
+  ASSERT_EQ(r.U32(), 5u);
   EXPECT_EQ(r.U32(), 1u);
   EXPECT_EQ(r.U32(), uint32_t(VALUE_REAL));
   EXPECT_EQ(r.F64(), 2.5);
-  for (uint32_t id : {2u, 3u, 4u}) {
+  for (uint32_t id : {2u, 3u, 4u, 5u}) {
     EXPECT_EQ(r.U32(), id);
     EXPECT_EQ(r.U32(), uint32_t(VALUE_STRING));
     EXPECT_EQ(r.String(), "Unable to evaluate") << id;
@@ -415,7 +417,8 @@ TEST_F(DebugLinkTest, ConditionsDecideWhetherABreakpointStops) {
     size_t stops;
   } kCases[] = {{"zero", "push.d 0; conv.d.v; ret.v", 0},
                 {"one", "push.d 1; conv.d.v; ret.v", 1},
-                {"an error", "push.v -5 " + unset + "; ret.v", 1}};
+                {"an error", "push.v -5 " + unset + "; ret.v", 1},
+                {"ill-typed", "push.d 1; conv.d.v; ret.s", 1}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> blob = BlobBytes(vmtest::Assemble(c.condition));

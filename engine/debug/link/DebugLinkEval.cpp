@@ -2,7 +2,8 @@
 // patch touches it, every fixup and patch lands on an aligned word inside that
 // copy, and the copy runs only after the bytecode verifier has accepted it
 // against the tables as they stand (with the blob's own strings as the
-// debugger's string list); the game's code is never written here.
+// debugger's string list) and the stack-type check has accepted it; the
+// game's code is never written here.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,7 +144,7 @@ bool EvalRun(const DebugCodeBlob& blob, RValue* result) {
   VM_Hooks.debugStringCount = &EvalStringCount;
   VM_Hooks.debugString = &EvalString;
   VMBuffer* buffer = VMBuffer_Create("watch", blob.code.data(), uint32_t(blob.code.size()), 0, 0, true);
-  bool ok = VMBuffer_Verify(buffer, VMVerify_CurrentLimits(), nullptr);
+  bool ok = VMBuffer_Verify(buffer, VMVerify_CurrentLimits(), nullptr) && VMBuffer_VerifyStackTypes(buffer, nullptr);
   if (ok) {
     VMContext* ctx = VM_CurrentContext;
     CInstance* self = ctx != nullptr ? ctx->self : EvalInstance();

@@ -54,6 +54,16 @@ VMVerifyLimits VMVerify_CurrentLimits();
 // tables. On failure returns false with "code entry "<name>": offset
 // 0x<offset>: <reason>" in *error (when given).
 bool VMBuffer_Verify(const VMBuffer* buffer, const VMVerifyLimits& limits, std::string* error);
+// Checks the types on the stack, for code VMBuffer_Verify has accepted: every
+// instruction pops the types its word names from a modelled stack, nothing
+// pops an empty stack, and all paths reaching an instruction (or the end)
+// bring the same stack. Instructions whose stack effect depends on run-time
+// data are refused: pushv, popv, callv, call through a value, with blocks,
+// pop's move form, variable accesses whose scope is on the stack, array
+// break sub-operations, and arithmetic between raw types. Calls by id pop
+// as many dynamic values as their field says and push one. On failure the
+// message is as VMBuffer_Verify's.
+bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error);
 
 // Makes the handler and index tables ready (nothing when the buffer has
 // them). The code is verified first (against the current limits) unless

@@ -1,0 +1,290 @@
+// The stack-type check: an abstract run of the code over a stack of type
+// codes instead of values. Handlers read their operands by the types in
+// their own words, so code whose words disagree with what the stack holds
+// (a real read as a string pointer) would misread memory; this check refuses
+// such code before it runs.
+// Invariant: code accepted here pops, at every instruction, exactly the types
+// the instruction names, never pops an empty stack, and reaches every
+// instruction (and the end) with one stack shape whatever the path taken.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/VMBuffer.h"
+
+namespace {
+
+// Past this many modelled items the code is refused rather than modelled.
+constexpr size_t kStackTypesMaxDepth = 4096;
+// Variable scopes that take their target (and key) from the stack.
+constexpr int32_t kStackTypesScopeTarget = -9;
+constexpr int32_t kStackTypesScopeKeyed = -10;
+constexpr int32_t kStackTypesInstanceBase = 100000;
+
+uint32_t StackTypesWord(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Types an item of the stack can have: the seven of value instructions.
+bool IsStackItemType(uint32_t type) { return type <= VMTYPE_STRING; }
+
+class CStackTypeModel {
+ public:
+  explicit CStackTypeModel(const VMBuffer* buffer)
+      : m_buffer(buffer), m_states(buffer->size / 4 + 1), m_seen(buffer->size / 4 + 1, 0) {}
+
+  bool Run(std::string* error) {
+    const bool ok = Walk();
+    if (!ok && error) *error = m_message;
+    return ok;
+  }
+
+ private:
+  using Stack = std::vector<uint8_t>;
+
+  bool Fail(uint32_t offset, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    char line[512];
+    std::snprintf(line, sizeof line, "code entry \"%s\": offset 0x%x: %s",
+                  m_buffer->name ? m_buffer->name : "<unnamed>", offset, reason);
+    m_message = line;
+    return false;
+  }
+
+  static const char* TypeName(uint32_t type) { return VM_TypeSuffix(type); }
+
+  bool Pop(uint32_t type) {
+    if (m_stack.empty()) return Fail(m_at, "pops an empty stack");
+    const uint32_t top = m_stack.back();
+    if (top != type) return Fail(m_at, "pops %s where the stack holds %s", TypeName(type), TypeName(top));
+    m_stack.pop_back();
+    return true;
+  }
+
+  // bt and bf read a 32-bit truth: an int32 or a truth value.
+  bool PopTruth() {
+    if (!m_stack.empty() && m_stack.back() == VMTYPE_INT32) return Pop(VMTYPE_INT32);
+    return Pop(VMTYPE_BOOL);
+  }
+
+  bool Push(uint32_t type) {
+    if (m_stack.size() >= kStackTypesMaxDepth) return Fail(m_at, "the stack grows past %zu items", kStackTypesMaxDepth);
+    m_stack.push_back(uint8_t(type));
+    return true;
+  }
+
+  bool Refuse(const char* what) { return Fail(m_at, "%s has a stack effect that is not modelled", what); }
+
+  // The index and scope a variable operand takes off the stack. A scope
+  // read from the stack decides at run time how much more is taken, so it
+  // is refused.
+  bool TakeVariableAccess(uint32_t word, uint32_t variable) {
+    if (!(variable & VMVAR_SCALAR) || (variable & VMVAR_WRITE)) {
+      if (!Pop(VMTYPE_INT32)) return false;
+    }
+    if (!(variable & VMVAR_SCOPE_IN_FIELD)) return Refuse("a variable access with its scope on the stack");
+    int32_t scope = VM_Field(word);
+    if (variable & VMVAR_INSTANCE_SCOPE) scope += kStackTypesInstanceBase;
+    if (scope == kStackTypesScopeTarget) return Pop(VMTYPE_VALUE);
+    if (scope == kStackTypesScopeKeyed) return Pop(VMTYPE_VALUE) && Pop(VMTYPE_VALUE);
+    return true;
+  }
+
+  bool PushVariable(uint32_t word) {
+    return TakeVariableAccess(word, StackTypesWord(m_buffer->code + m_at + 4)) && Push(VMTYPE_VALUE);
+  }
+
+  bool Binary(uint32_t word, uint32_t result) {
+    const uint32_t t = VM_Type1(word), s = VM_Type2(word);
+    if (!IsStackItemType(t) || !IsStackItemType(s)) return Fail(m_at, "operand types %u and %u", s, t);
+    return Pop(t) && Pop(s) && Push(result);
+  }
+
+  bool Arithmetic(uint32_t word) {
+    const uint32_t t = VM_Type1(word), s = VM_Type2(word);
+    // With a dynamic operand the result is dynamic; between raw types the
+    // result type follows each family's own table, which is not modelled.
+    if (t != VMTYPE_VALUE && s != VMTYPE_VALUE) return Refuse("arithmetic without a dynamic operand");
+    return Binary(word, VMTYPE_VALUE);
+  }
+
+  bool Dup(uint32_t word) {
+    const uint32_t type = (word >> 16) & 0xFF;
+    const uint32_t field = word & 0xFFFF;
+    if (!IsStackItemType(type)) return Refuse("dup of a type that is no stack item");
+    const bool swap = (field & 0x8000) != 0;
+    if (swap && type != VMTYPE_INT32 && type != VMTYPE_VALUE) return Refuse("a swap of this type");
+    const size_t items = swap ? (field & 0x7FF) + ((field >> 11) & 0xF) : (field & 0x7FFF) + 1;
+    if (items > m_stack.size()) return Fail(m_at, "dup reaches below the stack");
+    for (size_t i = m_stack.size() - items; i < m_stack.size(); ++i)
+      if (m_stack[i] != type) return Fail(m_at, "dup%s over an item %s", TypeName(type), TypeName(m_stack[i]));
+    if (swap) return true;  // items of one type trade places: the shape stays
+    for (size_t i = 0; i < items; ++i)
+      if (!Push(type)) return false;
+    return true;
+  }
+
+  bool Break(uint32_t word) {
+    switch (VM_Field(word)) {
+      case VMBREAK_CHKINDEX: return Pop(VMTYPE_INT32) && Push(VMTYPE_INT32);
+      case VMBREAK_SETOWNER: return Pop(VMTYPE_INT32);
+      case VMBREAK_ISNULLISH: return Pop(VMTYPE_VALUE) && Push(VMTYPE_VALUE) && Push(VMTYPE_BOOL);
+      case VMBREAK_PUSHREF: return Push(VMTYPE_VALUE);
+      case VMBREAK_ISSTATICOK: return Push(VMTYPE_BOOL);
+      case VMBREAK_SAVEAREF:
+      case VMBREAK_RESTOREAREF: return true;
+      default: return Refuse("this break sub-operation");
+    }
+  }
+
+  bool PushConstant(uint32_t word) {
+    const uint32_t type = VM_Type1(word);
+    switch (type) {
+      case VMTYPE_DOUBLE:
+      case VMTYPE_FLOAT:
+      case VMTYPE_INT32:
+      case VMTYPE_INT64:
+      case VMTYPE_BOOL:
+      case VMTYPE_STRING: return Push(type);
+      case VMTYPE_DEBUG_STRING: return Push(VMTYPE_STRING);
+      case VMTYPE_FIELD: return Push(VMTYPE_INT32);
+      case VMTYPE_VALUE: return PushVariable(word);
+      default: return Refuse("a push of this type");
+    }
+  }
+
+  bool Store(uint32_t word) {
+    const uint32_t type1 = VM_Type1(word), type2 = VM_Type2(word);
+    if (type1 != VMTYPE_VALUE && type1 != VMTYPE_INT32) return Refuse("this form of pop");
+    if (!IsStackItemType(type2)) return Fail(m_at, "pop of a value of type %u", type2);
+    const uint32_t variable = StackTypesWord(m_buffer->code + m_at + 4);
+    // The int32 form has the value on top of the access, the other below it.
+    if (type1 == VMTYPE_INT32) return Pop(type2) && TakeVariableAccess(word, variable);
+    return TakeVariableAccess(word, variable) && Pop(type2);
+  }
+
+  bool Call(uint32_t word) {
+    const int32_t count = VM_Field(word);
+    if (VM_Type1(word) != VMTYPE_INT32 || count < 0) return Refuse("this form of call");
+    for (int32_t i = 0; i < count; ++i)
+      if (!Pop(VMTYPE_VALUE)) return false;
+    return Push(VMTYPE_VALUE);
+  }
+
+  // Where control goes to: state recorded, or compared with the one there.
+  bool FlowTo(int64_t target, std::vector<uint32_t>* work) {
+    const size_t slot = size_t(target) / 4;
+    if (!m_seen[slot]) {
+      m_seen[slot] = 1;
+      m_states[slot] = m_stack;
+      if (uint32_t(target) < m_buffer->size) work->push_back(uint32_t(target));
+      return true;
+    }
+    if (m_states[slot] != m_stack) return Fail(uint32_t(target), "the paths reaching here bring different stacks");
+    return true;
+  }
+
+  // Runs one instruction on m_stack; *next and *branch say where it goes.
+  bool Step(uint32_t word, bool* next, bool* branch) {
+    const uint32_t opcode = VM_Opcode(word);
+    *next = true;
+    *branch = false;
+    switch (opcode) {
+      case VMOP_CONV: {
+        const uint32_t from = VM_Type1(word), to = VM_Type2(word);
+        if (!IsStackItemType(from) || !IsStackItemType(to) || (from == VMTYPE_VALUE && to == VMTYPE_VALUE))
+          return Fail(m_at, "conv from type %u to type %u", from, to);
+        return Pop(from) && Push(to);
+      }
+      case VMOP_MUL: case VMOP_DIV: case VMOP_REM: case VMOP_MOD: case VMOP_ADD: case VMOP_SUB:
+      case VMOP_AND: case VMOP_OR: case VMOP_XOR: case VMOP_SHL: case VMOP_SHR:
+        return Arithmetic(word);
+      case VMOP_NEG:
+      case VMOP_NOT: {
+        const uint32_t type = VM_Type1(word);
+        if (!IsStackItemType(type)) return Fail(m_at, "operand type %u", type);
+        // A string operand is parsed and replaced by a real.
+        return Pop(type) && Push(type == VMTYPE_STRING ? VMTYPE_DOUBLE : type);
+      }
+      case VMOP_SET: return Binary(word, VMTYPE_BOOL);
+      case VMOP_POP: return Store(word);
+      case VMOP_PUSHI: return Push(VMTYPE_INT32);
+      case VMOP_DUP: return Dup(word);
+      case VMOP_RET: {
+        const uint32_t type = VM_Type1(word);
+        if (!IsStackItemType(type)) return Fail(m_at, "ret of type %u", type);
+        *next = false;
+        return Pop(type);
+      }
+      case VMOP_EXIT: *next = false; return true;
+      case VMOP_POPZ: {
+        const uint32_t type = VM_Type1(word);
+        if (!IsStackItemType(type)) return Fail(m_at, "popz of type %u", type);
+        return Pop(type);
+      }
+      case VMOP_B: *next = false; *branch = true; return true;
+      case VMOP_BT:
+      case VMOP_BF: *branch = true; return PopTruth();
+      case VMOP_PUSH: return PushConstant(word);
+      case VMOP_PUSHLOC:
+      case VMOP_PUSHGLB:
+      case VMOP_PUSHBLTN:
+        return PushVariable(word);
+      case VMOP_CALL: return Call(word);
+      case VMOP_BREAK: return Break(word);
+      case VMOP_POPV: return Refuse("popv");
+      case VMOP_PUSHV: return Refuse("pushv");
+      case VMOP_CALLV: return Refuse("callv");
+      case VMOP_PUSHENV: return Refuse("pushenv");
+      case VMOP_POPENV: return Refuse("popenv");
+      default: return Fail(m_at, "unknown opcode 0x%02x", opcode);
+    }
+  }
+
+  bool Walk() {
+    const uint32_t size = m_buffer->size;
+    if (size % 4 != 0 || (size != 0 && m_buffer->code == nullptr)) return Fail(0, "the code is malformed");
+    std::vector<uint32_t> work;
+    m_stack.clear();
+    if (!FlowTo(0, &work)) return false;
+    while (!work.empty()) {
+      m_at = work.back();
+      work.pop_back();
+      m_stack = m_states[m_at / 4];
+      const uint32_t word = StackTypesWord(m_buffer->code + m_at);
+      const uint32_t length = VM_InstructionSize(word);
+      if (length > size - m_at) return Fail(m_at, "the operand runs past the end of the code");
+      bool next = false, branch = false;
+      if (!Step(word, &next, &branch)) return false;
+      if (branch) {
+        const int64_t target = int64_t(m_at) + int64_t(VM_BranchOffset(word)) * 4;
+        if (target < 0 || target > int64_t(size) || target % 4 != 0)
+          return Fail(m_at, "branch target outside the code");
+        if (!FlowTo(target, &work)) return false;
+      }
+      if (next && !FlowTo(int64_t(m_at) + length, &work)) return false;
+    }
+    return true;
+  }
+
+  const VMBuffer* m_buffer;
+  std::vector<Stack> m_states;  // the stack on entry to each word, once reached
+  std::vector<uint8_t> m_seen;
+  Stack m_stack;
+  uint32_t m_at = 0;
+  std::string m_message;
+};
+
+}  // namespace
+
+bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error) {
+  return CStackTypeModel(buffer).Run(error);
+}
