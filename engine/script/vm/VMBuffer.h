@@ -59,10 +59,10 @@ bool VMBuffer_Verify(const VMBuffer* buffer, const VMVerifyLimits& limits, std::
 // pops an empty stack, and all paths reaching an instruction (or the end)
 // bring the same stack. Instructions whose stack effect depends on run-time
 // data are refused: pushv, popv, callv, call through a value, with blocks,
-// pop's move form, variable accesses whose scope is on the stack, array
-// break sub-operations, and arithmetic between raw types. Calls by id pop
-// as many dynamic values as their field says and push one. On failure the
-// message is as VMBuffer_Verify's.
+// pop's move form, array break sub-operations, arithmetic between raw types,
+// and variable accesses whose scope on the stack is not a constant the code
+// pushed on every path. Calls by id pop as many dynamic values as their
+// field says and push one. On failure the message is as VMBuffer_Verify's.
 bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error);
 
 // Makes the handler and index tables ready (nothing when the buffer has

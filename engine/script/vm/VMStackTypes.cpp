@@ -5,7 +5,9 @@
 // such code before it runs.
 // Invariant: code accepted here pops, at every instruction, exactly the types
 // the instruction names, never pops an empty stack, and reaches every
-// instruction (and the end) with one stack shape whatever the path taken.
+// instruction (and the end) with the same types on the stack whatever the
+// path taken. A constant is trusted only when every path brings the same one.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,14 @@ uint32_t StackTypesWord(const uint8_t* p) {
   return w;
 }
 
+// A modelled item: its type and, for an int32 the code pushed as a
+// constant, the constant (a variable access may take its scope from it).
+struct StackTypesItem {
+  uint8_t type = 0;
+  bool known = false;
+  int32_t value = 0;
+};
+
 // Types an item of the stack can have: the seven of value instructions.
 bool IsStackItemType(uint32_t type) { return type <= VMTYPE_STRING; }
 
@@ -44,7 +54,7 @@ class CStackTypeModel {
   }
 
  private:
-  using Stack = std::vector<uint8_t>;
+  using Stack = std::vector<StackTypesItem>;
 
   bool Fail(uint32_t offset, const char* format, ...) __attribute__((format(printf, 3, 4))) {
     char reason[256];
@@ -63,7 +73,7 @@ class CStackTypeModel {
 
   bool Pop(uint32_t type) {
     if (m_stack.empty()) return Fail(m_at, "pops an empty stack");
-    const uint32_t top = m_stack.back();
+    const uint32_t top = m_stack.back().type;
     if (top != type) return Fail(m_at, "pops %s where the stack holds %s", TypeName(type), TypeName(top));
     m_stack.pop_back();
     return true;
@@ -71,15 +81,17 @@ class CStackTypeModel {
 
   // bt and bf read a 32-bit truth: an int32 or a truth value.
   bool PopTruth() {
-    if (!m_stack.empty() && m_stack.back() == VMTYPE_INT32) return Pop(VMTYPE_INT32);
+    if (!m_stack.empty() && m_stack.back().type == VMTYPE_INT32) return Pop(VMTYPE_INT32);
     return Pop(VMTYPE_BOOL);
   }
 
-  bool Push(uint32_t type) {
+  bool PushItem(const StackTypesItem& item) {
     if (m_stack.size() >= kStackTypesMaxDepth) return Fail(m_at, "the stack grows past %zu items", kStackTypesMaxDepth);
-    m_stack.push_back(uint8_t(type));
+    m_stack.push_back(item);
     return true;
   }
+  bool Push(uint32_t type) { return PushItem({uint8_t(type), false, 0}); }
+  bool PushInt32(int32_t value) { return PushItem({uint8_t(VMTYPE_INT32), true, value}); }
 
   bool Refuse(const char* what) { return Fail(m_at, "%s has a stack effect that is not modelled", what); }
 
@@ -90,8 +102,15 @@ class CStackTypeModel {
     if (!(variable & VMVAR_SCALAR) || (variable & VMVAR_WRITE)) {
       if (!Pop(VMTYPE_INT32)) return false;
     }
-    if (!(variable & VMVAR_SCOPE_IN_FIELD)) return Refuse("a variable access with its scope on the stack");
     int32_t scope = VM_Field(word);
+    if (!(variable & VMVAR_SCOPE_IN_FIELD)) {
+      // How much more the access takes depends on the scope's value: known
+      // only when the code pushed it as a constant.
+      if (m_stack.empty() || m_stack.back().type != VMTYPE_INT32 || !m_stack.back().known)
+        return Refuse("a variable access with a scope not pushed as a constant");
+      scope = m_stack.back().value;
+      m_stack.pop_back();
+    }
     if (variable & VMVAR_INSTANCE_SCOPE) scope += kStackTypesInstanceBase;
     if (scope == kStackTypesScopeTarget) return Pop(VMTYPE_VALUE);
     if (scope == kStackTypesScopeKeyed) return Pop(VMTYPE_VALUE) && Pop(VMTYPE_VALUE);
@@ -125,10 +144,19 @@ class CStackTypeModel {
     const size_t items = swap ? (field & 0x7FF) + ((field >> 11) & 0xF) : (field & 0x7FFF) + 1;
     if (items > m_stack.size()) return Fail(m_at, "dup reaches below the stack");
     for (size_t i = m_stack.size() - items; i < m_stack.size(); ++i)
-      if (m_stack[i] != type) return Fail(m_at, "dup%s over an item %s", TypeName(type), TypeName(m_stack[i]));
-    if (swap) return true;  // items of one type trade places: the shape stays
-    for (size_t i = 0; i < items; ++i)
-      if (!Push(type)) return false;
+      if (m_stack[i].type != type)
+        return Fail(m_at, "dup%s over an item %s", TypeName(type), TypeName(m_stack[i].type));
+    const size_t base = m_stack.size() - items;
+    if (swap) {
+      // The top a items and the b below them trade places.
+      const size_t a = field & 0x7FF;
+      std::rotate(m_stack.begin() + long(base), m_stack.end() - long(a), m_stack.end());
+      return true;
+    }
+    for (size_t i = 0; i < items; ++i) {
+      const StackTypesItem copy = m_stack[base + i];
+      if (!PushItem(copy)) return false;
+    }
     return true;
   }
 
@@ -150,12 +178,12 @@ class CStackTypeModel {
     switch (type) {
       case VMTYPE_DOUBLE:
       case VMTYPE_FLOAT:
-      case VMTYPE_INT32:
       case VMTYPE_INT64:
       case VMTYPE_BOOL:
       case VMTYPE_STRING: return Push(type);
+      case VMTYPE_INT32: return PushInt32(int32_t(StackTypesWord(m_buffer->code + m_at + 4)));
       case VMTYPE_DEBUG_STRING: return Push(VMTYPE_STRING);
-      case VMTYPE_FIELD: return Push(VMTYPE_INT32);
+      case VMTYPE_FIELD: return PushInt32(VM_Field(word));
       case VMTYPE_VALUE: return PushVariable(word);
       default: return Refuse("a push of this type");
     }
@@ -179,16 +207,30 @@ class CStackTypeModel {
     return Push(VMTYPE_VALUE);
   }
 
-  // Where control goes to: state recorded, or compared with the one there.
+  // Where control goes to: the stack is recorded there, or must have the
+  // types of the one recorded; constants that differ become unknown, and
+  // the instruction is run again from the widened stack.
   bool FlowTo(int64_t target, std::vector<uint32_t>* work) {
     const size_t slot = size_t(target) / 4;
+    const bool inside = uint32_t(target) < m_buffer->size;
     if (!m_seen[slot]) {
       m_seen[slot] = 1;
       m_states[slot] = m_stack;
-      if (uint32_t(target) < m_buffer->size) work->push_back(uint32_t(target));
+      if (inside) work->push_back(uint32_t(target));
       return true;
     }
-    if (m_states[slot] != m_stack) return Fail(uint32_t(target), "the paths reaching here bring different stacks");
+    Stack& there = m_states[slot];
+    if (there.size() != m_stack.size()) return Fail(uint32_t(target), "the paths reaching here bring different stacks");
+    bool widened = false;
+    for (size_t i = 0; i < there.size(); ++i) {
+      if (there[i].type != m_stack[i].type)
+        return Fail(uint32_t(target), "the paths reaching here bring different stacks");
+      if (there[i].known && (!m_stack[i].known || there[i].value != m_stack[i].value)) {
+        there[i].known = false;
+        widened = true;
+      }
+    }
+    if (widened && inside) work->push_back(uint32_t(target));
     return true;
   }
 
@@ -216,7 +258,7 @@ class CStackTypeModel {
       }
       case VMOP_SET: return Binary(word, VMTYPE_BOOL);
       case VMOP_POP: return Store(word);
-      case VMOP_PUSHI: return Push(VMTYPE_INT32);
+      case VMOP_PUSHI: return PushInt32(VM_Field(word));
       case VMOP_DUP: return Dup(word);
       case VMOP_RET: {
         const uint32_t type = VM_Type1(word);

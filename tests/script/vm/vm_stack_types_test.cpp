@@ -35,6 +35,11 @@ TEST(VMStackTypes, WellTypedCodePasses) {
       "pushi 4; break -1; popz.i; push.v -5 2; break -10; bf @e; e: popz.v; exit",
       "pushi 0; .word 0xC005FFFF; .word 0x20000002; ret.v",  // an array element: the index is popped
       "push.d 1",                                           // running off the end leaves what it leaves
+      // A scope on the stack, pushed as a constant on every path; -9 takes its target too.
+      "pushi -1; .word 0xC0050000; .word 0x80000002; ret.v",
+      "pushi 1; bt @a; pushi -1; b @j; a: pushi -1; j: .word 0xC0050000; .word 0x80000002; ret.v",
+      "push.v -5 2; pushi -9; .word 0xC0050000; .word 0x80000002; ret.v",
+      "push.v -5 2; pushi -1; pushi -9; dup.i 0x8801; .word 0xC0050000; .word 0x80000002; ret.v",
   };
   for (const char* program : programs) EXPECT_EQ(StackTypes(Assemble(program)), "ok") << program;
 }
@@ -65,8 +70,14 @@ TEST(VMStackTypes, RefusalTable) {
       {"pushi 3; pushv.v", "offset 0x4: pushv has a stack effect that is not modelled"},
       {"pushenv 4; .word 0xBBF00000", "offset 0x0: pushenv has a stack effect that is not modelled"},
       {"break 0", "offset 0x0: this break sub-operation has a stack effect that is not modelled"},
-      {"pushi 1; .word 0xC0050000; .word 0x80000002; ret.v",
-       "offset 0x4: a variable access with its scope on the stack has a stack effect that is not modelled"},
+      {"push.v -5 2; conv.v.i; .word 0xC0050000; .word 0x80000002; ret.v",
+       "offset 0xc: a variable access with a scope not pushed as a constant has a stack effect that is not modelled"},
+      {"pushi 1; bt @a; pushi -1; b @j; a: pushi -9; j: .word 0xC0050000; .word 0x80000002; ret.v",
+       "offset 0x14: a variable access with a scope not pushed as a constant has a stack effect that is not modelled"},
+      {"pushi -9; .word 0xC0050000; .word 0x80000002; ret.v", "offset 0x4: pops an empty stack"},
+      // The swap brings -9 to the top: the access then wants a target where an int32 lies.
+      {"push.v -5 2; pushi -9; pushi -1; dup.i 0x8801; .word 0xC0050000; .word 0x80000002; ret.v",
+       "offset 0x14: pops .v where the stack holds .i"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(StackTypes(Assemble(c.program)), std::string("code entry \"blob\": ") + c.reason) << c.program;
