@@ -95,9 +95,8 @@ class CStackTypeModel {
 
   bool Refuse(const char* what) { return Fail(m_at, "%s has a stack effect that is not modelled", what); }
 
-  // The index and scope a variable operand takes off the stack. A scope
-  // read from the stack decides at run time how much more is taken, so it
-  // is refused.
+  // The index and scope a variable operand takes off the stack, and the
+  // target (and key) that scopes -9 and -10 take besides.
   bool TakeVariableAccess(uint32_t word, uint32_t variable) {
     if (!(variable & VMVAR_SCALAR) || (variable & VMVAR_WRITE)) {
       if (!Pop(VMTYPE_INT32)) return false;
@@ -111,7 +110,7 @@ class CStackTypeModel {
       scope = m_stack.back().value;
       m_stack.pop_back();
     }
-    if (variable & VMVAR_INSTANCE_SCOPE) scope += kStackTypesInstanceBase;
+    if (variable & VMVAR_INSTANCE_SCOPE) scope = int32_t(uint32_t(scope) + uint32_t(kStackTypesInstanceBase));
     if (scope == kStackTypesScopeTarget) return Pop(VMTYPE_VALUE);
     if (scope == kStackTypesScopeKeyed) return Pop(VMTYPE_VALUE) && Pop(VMTYPE_VALUE);
     return true;
