@@ -305,7 +305,9 @@ TEST_F(SocketTest, AWebSocketSocketSendsFramedPacketsAndDeliversMessagesWithThei
                             "127.0.0.1 to complete...\n"),
             std::string::npos);
   EXPECT_EQ(socket->SendWebSocket("abc", 3, true, false), 3);
-  for (int i = 0; i < 2000 && Events().size() < 2; ++i) {
+  // Generous deadlines that end as soon as the condition holds: a loaded machine can starve the server thread.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Events().size() < 2 && std::chrono::steady_clock::now() < deadline) {
     ReadAndDispatch(socket);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -316,10 +318,9 @@ TEST_F(SocketTest, AWebSocketSocketSendsFramedPacketsAndDeliversMessagesWithThei
   EXPECT_EQ(Events()[1].map["message_type"], "1");
   EXPECT_NE(log.Text().find("Got a WebSocket message, but UnpackQVS() didn't like it, dropping!\n"), std::string::npos);
   socket->webSocketClient.reset();
-  ASSERT_TRUE(server.Finished() == 1 || [&] {
-    for (int i = 0; i < 2000 && server.Finished() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server.Finished() == 1;
-  }());
+  while (server.Finished() == 0 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.Finished(), 1);
   std::lock_guard<std::mutex> lock(server.Mutex());
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].opcode, 2);

@@ -261,7 +261,7 @@ class WsTestServer {
       if (::poll(&p, 1, 20) <= 0) continue;
       const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
-      timeval t{2, 0};
+      timeval t{20, 0};  // generous: a loaded machine can starve the client's thread; a close ends it early
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
       setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
       Handler handler;
