@@ -187,6 +187,8 @@ class CSprite {
   bool LoadFromFile(const char* path, int32_t frames, int32_t collision, bool removeback, bool smoothFlag,
                     int32_t unused, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   bool LoadSWFFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+  // Automatic box, preloaded, textures, entries, box and masks from the frame bitmaps just loaded.
+  void FinishFromBitmaps(int32_t collision, int32_t x, int32_t y);
   bool LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision, bool removeback,
                       bool smoothFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   bool LoadJPEGData(const uint8_t* bytes, size_t size, int32_t frames, int32_t collision, bool removeback,

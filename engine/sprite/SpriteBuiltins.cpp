@@ -200,7 +200,8 @@ void SpritePlaybackOf(const CSprite* s, float* speed, int32_t* type) {
     SpriteBuiltin_Hooks.sequenceSpeed(s->sequence, speed, type);
 }
 
-void F_SpriteGetSpeed(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+// sprite_get_speed and sprite_get_speed_type: the speed or its type, -1 with the not-found line for no sprite.
+void SpritePlaybackResult(RValue* result, RValue* args, bool wantType) {
   int32_t index = -1;
   const CSprite* s = SpriteBuiltin_Arg(args, 0, false, &index);
   if (s == nullptr) {
@@ -211,21 +212,15 @@ void F_SpriteGetSpeed(RValue* result, CInstance*, CInstance*, int32_t, RValue* a
   float speed = 0.0f;
   int32_t type = 0;
   SpritePlaybackOf(s, &speed, &type);
-  RValue_SetReal(result, speed);
+  RValue_SetReal(result, wantType ? double(type) : double(speed));
+}
+
+void F_SpriteGetSpeed(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  SpritePlaybackResult(result, args, false);
 }
 
 void F_SpriteGetSpeedType(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  int32_t index = -1;
-  const CSprite* s = SpriteBuiltin_Arg(args, 0, false, &index);
-  if (s == nullptr) {
-    SpriteNotFoundLine(index);
-    RValue_SetReal(result, -1.0);
-    return;
-  }
-  float speed = 0.0f;
-  int32_t type = 0;
-  SpritePlaybackOf(s, &speed, &type);
-  RValue_SetReal(result, type);
+  SpritePlaybackResult(result, args, true);
 }
 
 // ---- nine-slice settings ----

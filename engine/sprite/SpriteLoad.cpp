@@ -173,10 +173,7 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool removeback, bool smoothFlag,
   for (int32_t i = 0; i < n; ++i) bitmaps[i] = new CBitmap32(strip, i * width, 0, width, height);
 }
 
-bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision,
-                             bool removeback, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
-  BitmapLoader loader(pixels, w, h);
-  LoadStrip(&loader, removeback, smoothFlag, frames, keepAlpha);
+void CSprite::FinishFromBitmaps(int32_t collision, int32_t x, int32_t y) {
   bboxMode = 0;
   preload = true;
   collisionKind = collision;
@@ -186,6 +183,13 @@ bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_
   CreateTPEsFromBitmaps();
   ComputeBoundingBox();
   CreateMasksFromFrames();
+}
+
+bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision,
+                             bool removeback, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
+  BitmapLoader loader(pixels, w, h);
+  LoadStrip(&loader, removeback, smoothFlag, frames, keepAlpha);
+  FinishFromBitmaps(collision, x, y);
   return true;
 }
 
@@ -270,15 +274,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, int32_t collision, 
   bitmaps[0] = frame;
   width = w;
   height = h;
-  bboxMode = 0;
-  preload = true;
-  collisionKind = collision;
-  xOrigin = x;
-  yOrigin = y;
-  CreateTexturesFromBitmaps();
-  CreateTPEsFromBitmaps();
-  ComputeBoundingBox();
-  CreateMasksFromFrames();
+  FinishFromBitmaps(collision, x, y);
   return true;
 }
 
