@@ -107,8 +107,7 @@ bool Compute_BoundingBox(CInstance* in, bool updateTree) {
   } else if (in->m_maskIndex < 0 && SpriteData(in->m_spriteIndex, &own) && own.skeletal &&
              own.kind == COLLISION_SKELETON) {
     skeleton = in->GetSkeletonInstance();
-    frame = in->m_imageIndex + in->m_wrappedImageCycles;
-    in->m_wrappedImageCycles = 0.0f;
+    frame = in->m_imageIndex + in->TakeWrappedImageCycles();
     skeletonSource = true;
   }
 

@@ -26,8 +26,7 @@ CSkeletonAnimState* SkeletonOf(CInstance* in, float* frame) {
     return in->m_collisionSkeleton;
   }
   if (!in->CollidesBySkeleton()) return nullptr;
-  *frame = in->m_imageIndex + in->m_wrappedImageCycles;
-  in->m_wrappedImageCycles = 0.0f;
+  *frame = in->m_imageIndex + in->TakeWrappedImageCycles();
   return in->m_skeleton;
 }
 

@@ -11,14 +11,12 @@
 
 inline void DebugWire_Bytes(IBuffer* out, const void* bytes, int32_t n) {
   if (n <= 0) return;
-  const int64_t end = int64_t(out->position) + n;
-  if (out->kind == BUFFER_GROW && end > out->size) {
-    int64_t grown = out->size < 256 ? 256 : int64_t(out->size) * 2;
-    while (grown < end) grown *= 2;
-    if (grown > INT32_MAX) grown = end;
-    out->Resize(int32_t(grown));
+  // A grow buffer's byte-array write grows it geometrically; other kinds take what fits.
+  if (out->kind == BUFFER_GROW) {
+    out->WriteArray(BUFFER_U8, bytes, n);
+  } else {
+    out->WriteBytes(bytes, 1, n);
   }
-  out->WriteBytes(bytes, 1, n);
 }
 
 inline void DebugWire_U8(IBuffer* out, uint8_t v) { DebugWire_Bytes(out, &v, 1); }
