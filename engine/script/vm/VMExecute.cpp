@@ -24,6 +24,7 @@
 #include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMStackPool.h"
+#include "engine/script/vm/VMStackRoots.h"
 #include "engine/script/vm/VMTry.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
@@ -239,7 +240,9 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
   uint8_t* framePointer = args - sizeof(VMFrame);
   VMStack_Write(framePointer, frame);
   if (!EnterCode(ctx, code)) {
-    // Refused code: the caller goes on with undefined in place of the call.
+    // Refused code: the arguments go back where the call found them (so
+    // the stack is as the fault left it), and the code stops.
+    std::memmove(sp, args, size_t(n) * 16);
     EnterCode(ctx, frame.code);
     ctx->pc = ctx->codeSize;
     return sp;
@@ -409,6 +412,7 @@ void RunLoop(VMContext* ctx, RValue* result) {
             leaving = true;
             break;
           }
+          VMStack_ReleaseDeferred(ctx);
           sp = VM_ResumeAtCatch(ctx);
         }
       }
@@ -417,6 +421,7 @@ void RunLoop(VMContext* ctx, RValue* result) {
       // context takes it, or it goes on to the native caller.
       if (!VM_ThrowIntoInterpreter(ctx, ZqrQXLException_GetValue(&e))) throw;
       if (VM_Catch.catching == ctx) {
+        VMStack_ReleaseDeferred(ctx);
         sp = VM_ResumeAtCatch(ctx);
         continue;
       }
@@ -446,6 +451,38 @@ void RunLoop(VMContext* ctx, RValue* result) {
 
 void VM_Run(VMContext* ctx, RValue* result) { RunLoop<false>(ctx, result); }
 void VM_RunDebug(VMContext* ctx, RValue* result, bool) { RunLoop<true>(ctx, result); }
+
+namespace {
+
+// What a run leaves on its stack when it ends without a native exception:
+// the parts a dispatch took for an outer try, everything of every call when
+// a fault stopped the code, or what the code left under its outermost
+// frame (below a returned value, at an exit, or at the end of the code).
+void ReleaseLeftItems(VMContext* ctx) {
+  if (ctx->releases || ctx->unwound) {
+    VMStack_ReleaseDeferred(ctx);
+    return;
+  }
+  if (ctx->faulted) {
+    VMStack_ReleaseAll(ctx, ctx->instructionOffset, 0, ctx->sp);
+    return;
+  }
+  uint8_t* sp = ctx->sp;
+  if (!ctx->buffer || !sp || sp >= ctx->frame) return;
+  if (ctx->returned) {
+    // The returned value (handed to the result, or still here) and what
+    // lay below the returned item.
+    VMStack_ReleaseItem(VMTYPE_VALUE, sp);
+    VMStack_ReleasePart(ctx->buffer, ctx->instructionOffset, 1, sp + 16, ctx->frame, ctx->frame);
+    return;
+  }
+  uint32_t word = 0;
+  if (ctx->instructionOffset + 4 <= ctx->codeSize) std::memcpy(&word, ctx->codeBytes + ctx->instructionOffset, 4);
+  const uint32_t at = VM_Opcode(word) == VMOP_EXIT ? ctx->instructionOffset : ctx->codeSize;
+  VMStack_ReleasePart(ctx->buffer, at, 0, sp, ctx->frame, ctx->frame);
+}
+
+}  // namespace
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
                 RValue* args) {
@@ -507,9 +544,15 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       VM_CurrentContext = previous;
       if (previous) previous->inner = nullptr;
       VM_FreeWithLists(&ctx);
+      // The instruction that threw left its operands in place.
+      if (ctx.releases || ctx.unwound)
+        VMStack_ReleaseDeferred(&ctx);
+      else
+        VMStack_ReleaseAll(&ctx, ctx.instructionOffset, 0, ctx.sp);
       VM_FreeTryRecords(ctx.frame);
       uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
       if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
+      for (int32_t i = argc; i < count; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, movedArgs + size_t(i) * 16);
       Argument_Values = savedValues;
       Argument_Count = savedCount;
       ArrayOwnerContext = savedOwner;
@@ -522,6 +565,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   VM_CurrentContext = previous;
   if (previous) previous->inner = nullptr;
   VM_FreeWithLists(&ctx);  // a fault may stop the code inside a with block
+  ReleaseLeftItems(&ctx);
   VM_FreeTryRecords(ctx.frame);
   // The caller sees what the code stored into its arguments. Also while a
   // throw is on its way to an outer try: the block held the caller's own

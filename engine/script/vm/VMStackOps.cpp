@@ -262,14 +262,17 @@ uint8_t* CallvFunctionObject(CScriptRef* function, const RValue& selector, int32
       CCallArguments values(args, count);
       CBuiltinTraceFrame trace(function->m_name ? function->m_name : "");
       GCOwnerStack_Push(nullptr);
+      ctx->lowWater = args;  // padded arguments may reach below sp
       try {
         function->m_native(&result, self, other, count, values.Values());
       } catch (...) {
+        ctx->lowWater = nullptr;
         GCOwnerStack_Pop(1);
         RValue_Free(&result);
         VM_CurrentContext = ctx;
         throw;
       }
+      ctx->lowWater = nullptr;
       GCOwnerStack_Pop(1);
     }
     VM_CurrentContext = ctx;
