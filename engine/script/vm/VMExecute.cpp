@@ -484,8 +484,30 @@ void ReleaseLeftItems(VMContext* ctx) {
 
 }  // namespace
 
+void VM_SetArgumentsObject(ZqrObjectBase* locals, ZqrObjectBase* argumentsObject) {
+  if (!locals || !argumentsObject || locals->m_slotCount < 1) return;
+  if (!locals->m_slots) {
+    // Locals keep their variables by id; the slot array (one per declared
+    // local) exists for what a call keeps beside them.
+    auto* slots =
+        static_cast<RValue*>(MemoryManager_Allocate(sizeof(RValue) * locals->m_slotCount, __FILE__, __LINE__, true));
+    for (uint32_t i = 0; i < locals->m_slotCount; ++i) {
+      slots[i].flags = 0;
+      RValue_InitUnset(&slots[i]);
+    }
+    locals->m_slots = slots;
+    locals->m_slotCapacity = locals->m_slotCount;
+  }
+  RValue value{};
+  value.flags = 0;
+  RValue_InitObject(&value, argumentsObject);
+  GCOwnerStack_Push(locals);
+  RValue_ArrayAssign(&locals->m_slots[0], &value, nullptr, ARRAY_INDEX_NONE);
+  GCOwnerStack_Pop(1);
+}
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
-                RValue* args) {
+                RValue* args, ZqrObjectBase* argumentsObject) {
   if (!code || !code->m_bytecode) return;
   if (VM_TraceScripts) DebugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
   if (VM_DisassembleScripts) VM_Disassemble(code->m_name ? code->m_name : "", code->m_bytecode, DebugConsole);
@@ -530,6 +552,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ctx.locals = VM_CreateLocals(code->m_bytecode->localsCount);
       ctx.localsSupplied = 0;
     }
+    VM_SetArgumentsObject(ctx.locals, argumentsObject);
     if (ctx.locals) GCOwnerStack_Push(ctx.locals);
     PushTraceFrame(&ctx);
     try {
@@ -590,8 +613,17 @@ void RunCodeEntryBytecode(CInstance* self, CInstance* other, CCode* code, RValue
 // A function object backed by bytecode: its locals object (made by the
 // caller, who reclaims it) and its padded arguments.
 void RunFunctionBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result, ZqrObjectBase* locals,
-                         int32_t argc, RValue* args, ZqrObjectBase*) {
-  VM_Execute(code, self, other, result, locals, argc, args);
+                         int32_t argc, RValue* args, ZqrObjectBase* argumentsObject) {
+  VM_Execute(code, self, other, result, locals, argc, args, argumentsObject);
+}
+
+// A function object's locals live inside the scope it captured: the
+// enclosing call's locals, which enclosing-call argument reads walk up to.
+void SetOuterScope(ZqrObjectBase* locals, ZqrObjectBase* scope) {
+  if (!locals) return;
+  GCOwnerStack_Push(locals);
+  locals->SetPrototype(scope);
+  GCOwnerStack_Pop(1);
 }
 
 }  // namespace
@@ -599,6 +631,7 @@ void RunFunctionBytecode(CInstance* self, CInstance* other, CCode* code, RValue*
 void VM_InstallExecution() {
   CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode;
   RuntimeOps_Hooks.execute = RunFunctionBytecode;
+  RuntimeOps_Hooks.setOuterScope = SetOuterScope;
   VM_InstallTryHooks();
 }
 
