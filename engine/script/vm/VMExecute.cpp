@@ -18,8 +18,10 @@
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/Disassemble.h"
+#include "engine/script/vm/SourceLines.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMHandlers.h"
@@ -626,10 +628,56 @@ void SetOuterScope(ZqrObjectBase* locals, ZqrObjectBase* scope) {
   GCOwnerStack_Pop(1);
 }
 
+// The lines of the interpreted calls' trace frames: the innermost call's
+// from the instruction in progress, a caller's from its call (the word
+// before its return position). Frame lines count from 0.
+void RefreshTraceLines() {
+  for (VMContext* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) {
+    auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+    if (!frames || ctx->faulted) continue;
+    int32_t depth = ctx->callDepth;
+    const VMBuffer* positions = ctx->debugPositions;
+    const char* source = ctx->source;
+    uint32_t offset = ctx->instructionOffset;
+    const uint8_t* frame = ctx->frame;
+    for (;;) {
+      if (depth >= 0 && size_t(depth) < frames->size()) {
+        const int32_t line = DebugPositions_Line(positions, source, offset);
+        (*frames)[size_t(depth)].line = line > 0 ? line - 1 : -1;
+      }
+      if (depth <= 0 || !frame) break;
+      const VMFrame f = VMStack_Read<VMFrame>(frame);
+      if (f.marker != VM_FRAME_MARKER) break;
+      positions = f.debugPositions;
+      source = f.source;
+      offset = f.returnPc > 0 ? f.returnPc - 1 : 0;
+      frame = AtDistance(ctx, f.callerFrame);
+      --depth;
+    }
+  }
+}
+
+// Where an error report finds the interpreter: the running code's name,
+// its source line (from 1, -1 without source information) and its text.
+bool InterpreterPlace(const char** name, int32_t* line, const char** lineText) {
+  const VMContext* ctx = VM_CurrentContext;
+  if (!ctx) return false;
+  *name = TraceName(ctx);
+  VMDebugPosition pair{};
+  *line = DebugPositions_Line(ctx->debugPositions, ctx->source, ctx->instructionOffset, &pair);
+  *lineText = *line >= 0 ? SourceLines_GetLineText(&pair, ctx->source) : "";
+  return true;
+}
+
+CCode* RunningCode() { return VM_CurrentContext ? VM_CurrentContext->code : nullptr; }
+
 }  // namespace
 
 void VM_InstallExecution() {
   CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode;
+  RuntimeOps_Hooks.runningCode = RunningCode;
+  StackTrace_RefreshLines = RefreshTraceLines;
+  CodeEntriesError_Hooks.interpreterPlace = InterpreterPlace;
   RuntimeOps_Hooks.execute = RunFunctionBytecode;
   RuntimeOps_Hooks.setOuterScope = SetOuterScope;
   VM_InstallTryHooks();
@@ -637,6 +685,7 @@ void VM_InstallExecution() {
 
 void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   const int32_t maximum = argc > 0 ? ZqrGI32(args, 0) : 100;
+  StackTrace_Refresh();
   const int32_t frames = StackTrace_Depth();
   int32_t n = frames < maximum ? frames : maximum;
   if (n < 0) n = 0;

@@ -65,21 +65,10 @@ class VMSteppingTest : public vmtest::VMExecuteTest {
     VM_BreakRequested = false;
     VM_ResetStepping();
     VMDebug_Hooks = savedDebugHooks_;
-    for (VMBuffer* b : positions_) VMBuffer_Delete(b);
     VMExecuteTest::TearDown();
   }
 
-  // Gives a code entry a source text and its offset -> character table.
-  void WithSource(CCode* code, const char* source, std::vector<VMDebugPosition> pairs) {
-    VMBuffer* table = VMBuffer_Create("positions", reinterpret_cast<const uint8_t*>(pairs.data()),
-                                      uint32_t(pairs.size() * sizeof(VMDebugPosition)), 0, 0, true);
-    positions_.push_back(table);
-    code->m_source = source;
-    code->m_debugBuffer = table;
-  }
-
   VMDebugHooks savedDebugHooks_{};
-  std::vector<VMBuffer*> positions_;
 };
 
 // 3,000 rounds of 9 instructions: past the 20,001st, short of the 40,002nd.
