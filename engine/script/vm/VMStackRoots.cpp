@@ -129,7 +129,8 @@ void VMStack_ReleaseAll(VMContext* ctx, uint32_t offset, int32_t dropTop, uint8_
   while (frame) {
     VMStack_ReleasePart(buffer, offset, dropTop, top, frame, frame);
     const VMFrame f = VMStack_Read<VMFrame>(frame);
-    if (f.marker != VM_FRAME_MARKER) __builtin_trap();
+    // A broken frame ends the walk: what lies beyond it is left, not guessed.
+    if (f.marker != VM_FRAME_MARKER) break;
     VM_FreeTryRecords(frame);
     if (f.callerFrame < 0) break;
     for (int32_t i = 0; i < argc; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, args + size_t(i) * 16);
