@@ -414,7 +414,6 @@ void RunLoop(VMContext* ctx, RValue* result) {
             leaving = true;
             break;
           }
-          VMStack_ReleaseDeferred(ctx);
           sp = VM_ResumeAtCatch(ctx);
         }
       }
@@ -423,7 +422,6 @@ void RunLoop(VMContext* ctx, RValue* result) {
       // context takes it, or it goes on to the native caller.
       if (!VM_ThrowIntoInterpreter(ctx, ZqrQXLException_GetValue(&e))) throw;
       if (VM_Catch.catching == ctx) {
-        VMStack_ReleaseDeferred(ctx);
         sp = VM_ResumeAtCatch(ctx);
         continue;
       }

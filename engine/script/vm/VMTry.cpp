@@ -181,6 +181,9 @@ bool VM_FindHandler() {
 }
 
 uint8_t* VM_ResumeAtCatch(VMContext* ctx) {
+  // What the dispatch abandoned goes first: the thrown value may land on
+  // one of those items.
+  VMStack_ReleaseDeferred(ctx);
   uint8_t* top = TryAt(ctx, VM_Catch.stackPosition) - 16;
   RValue thrown{};
   RValue_CopyConstruct(&thrown, &PendingException);
