@@ -5,9 +5,12 @@
 // leaves the owner stack as it was at the try.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
@@ -126,6 +129,33 @@ TEST_F(VMCollectorTest, AStructHeldOnlyByTheValueStackSurvives) {
     EXPECT_EQ(r.v.real, 7.0);
   }
   EXPECT_EQ(GC_ValidationFailures(), failures);
+}
+
+// A `with` over a struct that nothing else holds: the struct is only the
+// block's self while the body collects.
+TEST_F(VMCollectorTest, TheStructAWithBlockRunsOnSurvives) {
+  const std::string result = Var("vm_gc_result");
+  std::vector<uint8_t> bytes =
+      vmtest::Assemble("call.i " + Id("@@NewObject@@") + " 0; dup.v 0; push.d 9; conv.d.v; dup.v 0x8801; pop.v.v -9 " +
+                       Var("vm_gc_x") + "; pushenv @end; body: " + Collect() + "; push.v -1 " + Var("vm_gc_x") +
+                       "; pop.v.v -5 " + result + "; end: popenv @body; push.v -5 " + result + "; ret.v");
+  // Bit 23 of the pushenv word: the struct form.
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    uint32_t w = 0;
+    std::memcpy(&w, &bytes[i], 4);
+    if ((w >> 24) == 0xBA) {
+      w |= 0x800000u;
+      std::memcpy(&bytes[i], &w, 4);
+      break;
+    }
+  }
+  CCode* code = new CCode(0, 0);
+  code->m_bytecode = VMBuffer_Create("with_struct", bytes.data(), uint32_t(bytes.size()), 0, 0, true);
+  codes_.push_back(code);
+  const CValue r = Run(code);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 9.0);
 }
 
 }  // namespace vm_collector_test

@@ -218,6 +218,17 @@ TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
       Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + std::to_string(100000 + thrower) + " 1";
   const std::string callFaulter =
       Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + std::to_string(100000 + faulter) + " 1";
+  // A native function running a second interpreter over the same items and
+  // a throw, given the string.
+  static CCode* s_inner;
+  s_inner = Code(items + "; " + Throw(4) + "; exit.e", 1);
+  CValue native = CValue::Object(
+      Function_NewNative([](RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                            RValue* args) { VM_Execute(s_inner, self, other, result, nullptr, argc, args); },
+                         1, false));
+  GlobalStruct->SetNamedValue("vm_try_release_native", &native.v, RVALUE_FLAG_ALL_PROPERTIES);
+  const std::string callNative = Arg(0) + "; conv.v.s; " + Arg(0) + "; pushi -1; conv.i.v; push.v -5 " +
+                                 std::to_string(Variable_IdForName("vm_try_release_native")) + "; callv.v 1";
   struct Case {
     const char* name;
     std::string program;
@@ -227,6 +238,8 @@ TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
   const Case cases[] = {
       {"caught in the same call", Try(items + "; " + Throw(5), "popz.v; push.d 1; conv.d.v; ret.v"), false, false},
       {"caught by the caller", items + "; " + Try(callThrower + "; popz.v", "popz.v; exit.e"), false, false},
+      {"caught across a native call", items + "; " + Try(callNative + "; popz.v", "popz.v; exit.e"), false, false},
+      {"not caught across a native call", items + "; " + callNative + "; exit.e", true, false},
       {"not caught", items + "; " + Throw(5) + "; exit.e", true, false},
       {"not caught, from a callee", items + "; " + callThrower + "; exit.e", true, false},
       {"a fault stops the code", items + "; " + missingScript + "; exit.e", false, true},
@@ -249,6 +262,8 @@ TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
     EXPECT_EQ(held.v.str->count, 1u);
     EXPECT_EQ(VM_CurrentContext, nullptr);
   }
+  const CValue gone;
+  GlobalStruct->SetNamedValue("vm_try_release_native", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
 }
 
 }  // namespace vm_try_test
