@@ -291,8 +291,8 @@ class CStackTypeModel {
       case VMOP_NOT: {
         const uint32_t type = VM_Type1(word);
         if (!IsStackItemType(type)) return Fail(m_at, "operand type %u", type);
-        // A string operand is parsed and replaced by a real.
-        return Pop(type) && Push(type == VMTYPE_STRING ? VMTYPE_DOUBLE : type);
+        // A raw string is parsed and replaced by a real value (16 bytes).
+        return Pop(type) && Push(type == VMTYPE_STRING ? VMTYPE_VALUE : type);
       }
       case VMOP_SET: return Binary(word, VMTYPE_BOOL);
       case VMOP_POP: return Store(word);
