@@ -33,7 +33,8 @@ struct CLiveAddresses {
     const int32_t length = GC_TableLength();
     for (int32_t slot = 0; slot < length; ++slot) {
       ZqrObjectBase* o = GC_TableEntry(slot);
-      if (!o) continue;
+      // A stale word must not bring back what an earlier collection condemned.
+      if (!o || GC_IsCondemned(o)) continue;
       objects.push_back(reinterpret_cast<uintptr_t>(o));
       if (o->m_kind == OBJECT_KIND_ARRAY) {
         if (auto* holder = dynamic_cast<GCArrayThing*>(o); holder && holder->m_array)
