@@ -574,8 +574,9 @@ int32_t PumpModalEvents(ModalInput* in) {
   return taken;
 }
 
-// Draws the GUI's draw data over the last game frame on the back buffer and
-// presents it; the game's target, viewport, scissor and matrices come back.
+// Draws the GUI's draw data over the last game frame (a cleared screen
+// before the first) on the back buffer and presents it; the game's target,
+// viewport, scissor and matrices come back.
 void PresentModalFrame(ImDrawData* data) {
   GR_DisplayModule& display = GR_Display();
   if (!display.device) return;
@@ -587,12 +588,17 @@ void PresentModalFrame(ImDrawData* data) {
   GR_GetMatrix(kMatrix_View, view);
   GR_GetMatrix(kMatrix_Projection, projection);
   GR_GetMatrix(kMatrix_World, world);
-  GR_BlitScreenToBackBuffer();
+  // Before the game's first frame there is no last frame: a cleared screen.
+  const bool lastFrame = VertexBuilder_Hooks.screenTexture && VertexBuilder_Hooks.screenTexture() != nullptr;
+  if (lastFrame) GR_BlitScreenToBackBuffer();
   GR_PushRenderTargets();
   for (int32_t slot = 0; slot < kGR_ColourTargets; ++slot) GR_SetRenderTarget(slot, nullptr, nullptr);
+  if (!lastFrame) GR_ClearTargets(0xFF000000u, 1.0f, 0, kClear_Colour);
   DebugOverlayGfx_RenderDrawData(data);
   VertexBuilder_Flush();
   GR_PopRenderTargets();
+  // A window still hidden (nothing presented yet) shows with the dialog.
+  if (!display.windowShown && GR_Hooks.showWindow) GR_Hooks.showWindow();
   display.device->Present(display.swapChain, 1, 0);
   GR_SetMatrices(world, view, projection);
   GR_D3D_SetViewport(vx, vy, vw, vh);

@@ -458,6 +458,7 @@ class DialogGuiAsyncTest : public DialogGuiTest {
 };
 
 TEST_F(DialogGuiAsyncTest, QueuedRequestsShowOneAtATimeAndAnswerThroughTheEvent) {
+  CConsoleCapture quiet(PlatformConsole::Debug);
   const int32_t login = DialogAsync_Start(DIALOG_LOGIN, "ann", "pw", nullptr);
   const int32_t question = DialogAsync_Start(DIALOG_QUESTION, "Road Trip", "Go on?", nullptr);
   EXPECT_EQ(DialogGui_ModelessTag(), login);
