@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -129,7 +130,7 @@ class CDialogGuiView {
     std::snprintf(m_windowId, sizeof m_windowId, "###dialog%d", serial);
     m_title = request.title;
     if (m_request.kind == DialogKind::Login) m_title = "Login";
-    if (m_title.empty()) m_title = m_request.kind == DialogKind::SaveFile ? "Save As" : "Open";
+    if (IsFileDialog() && m_title.empty()) m_title = m_request.kind == DialogKind::SaveFile ? "Save As" : "Open";
     if (IsFileDialog()) {
       m_text.assign(kDialogGuiNameBytes, '\0');
       m_folder = DialogGui_StartFolder(request);
