@@ -621,7 +621,14 @@ struct ModelessDialog {
   // Typed before the dialog could take text; handed to it once it can.
   std::vector<ImWchar16> earlyChars;
 };
-std::unique_ptr<ModelessDialog> g_modeless;
+// Not a static object: one left open when the game quits must not be torn
+// down after the graphics device is gone.
+ModelessDialog* g_modeless = nullptr;
+
+void DestroyModeless() {
+  delete g_modeless;
+  g_modeless = nullptr;
+}
 
 void FeedModelessInput(ModelessDialog* d) {
   ImGuiIO& io = ImGui::GetIO();
@@ -700,17 +707,17 @@ bool DialogGui_OpenModeless(const DialogRequest& request, int32_t tag, DialogAns
   d->view = std::make_unique<CDialogGuiView>(request, ++g_dialogSerial);
   for (int32_t code = 0; code < 256; ++code) d->keyLatched[code] = IO_KeyDown(code);
   for (int32_t b = 0; b < 3; ++b) d->buttonLatched[b] = IO_MouseButtonDown(b + 1, 0);
-  g_modeless = std::move(d);
+  g_modeless = d.release();
   return true;
 }
 
 void DialogGui_CloseModeless(int32_t tag) {
-  if (g_modeless && g_modeless->tag == tag) g_modeless.reset();
+  if (g_modeless && g_modeless->tag == tag) DestroyModeless();
 }
 
 void DialogGui_FrameEnd() {
   if (!g_modeless || !DialogGuiCanDraw()) return;
-  ModelessDialog* d = g_modeless.get();
+  ModelessDialog* d = g_modeless;
   bool done = false;
   {
     CDialogGuiCurrent current(d->context->Get());
@@ -727,7 +734,7 @@ void DialogGui_FrameEnd() {
   const int32_t tag = d->tag;
   const DialogAnsweredFn answered = d->answered;
   const DialogAnswer answer = d->view->Answer();
-  g_modeless.reset();
+  DestroyModeless();
   if (answered) answered(tag, answer);
 }
 
@@ -760,7 +767,7 @@ void DialogGui_Install() {
 }
 
 void DialogGui_Uninstall() {
-  g_modeless.reset();
+  DestroyModeless();
   DialogGui_Hooks = {};
 }
 
