@@ -23,6 +23,7 @@
 #include "engine/run/Dialogs.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
+#include "engine/run/InputEvents.h"
 #include "engine/run/Window.h"
 #include "tests/data/async_fixture.h"
 #include "tests/debug/debug_fixture.h"
@@ -52,6 +53,17 @@ void ClickWidget(const char* label) {
   Push(WindowEventKind::MouseMove, 0, x, y);
   Push(WindowEventKind::MouseDown, 1, x, y);
   Push(WindowEventKind::MouseUp, 1, x, y);
+}
+
+// Two clicks in a row on the widget with that label.
+void DoubleClickWidget(const char* label) {
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(DialogGui_WidgetCentre(label, &x, &y)) << label;
+  Push(WindowEventKind::MouseMove, 0, x, y);
+  for (int i = 0; i < 2; ++i) {
+    Push(WindowEventKind::MouseDown, 1, x, y);
+    Push(WindowEventKind::MouseUp, 1, x, y);
+  }
 }
 
 // A hash of the frame's vertices (positions, texture coordinates, colours).
@@ -307,6 +319,21 @@ TEST_F(DialogGuiFileTest, OpenTakesAnExistingFileOnly) {
   EXPECT_EQ(nested.text, m_root + "/b.txt");
 }
 
+TEST_F(DialogGuiFileTest, ADoubleClickEntersAFolderAndTakesAFile) {
+  std::ofstream(m_root + "/saves/deep.sav") << "x";
+  const DialogAnswer answer = RunModal(FileRequest(DialogKind::OpenFile, ""), [] {
+    DoubleClickWidget("saves/");
+    Step() = [](int32_t frame) {
+      // Later than a double-click's time: not a third click of the first.
+      if (frame != 8) return;
+      Platform_ClockSleep(400000);
+      DoubleClickWidget("deep.sav");
+    };
+  });
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, m_root + "/saves/deep.sav");
+}
+
 TEST_F(DialogGuiFileTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
   const DialogAnswer fresh = RunModal(FileRequest(DialogKind::SaveFile, "quicksave"), [] { Key(13); });
   EXPECT_TRUE(fresh.ok);
@@ -384,7 +411,10 @@ TEST_F(DialogGuiTest, TheModelessDialogTakesTypingOverFramesAndAnswersOnce) {
   Frame();
   Frame();
   EXPECT_EQ(Answered().calls, 0);
+  // The game's keyboard events are skipped while the dialog has the focus.
   EXPECT_TRUE(DialogGui_WantsKeyboard());
+  ASSERT_NE(InputEvent_Hooks.overlayWantsKeyboard, nullptr);
+  EXPECT_TRUE(InputEvent_Hooks.overlayWantsKeyboard());
   Commit([] { IO_OnKeyUp(13, 0); });
   Frame();
   for (const char c : std::string("80")) {
@@ -400,6 +430,7 @@ TEST_F(DialogGuiTest, TheModelessDialogTakesTypingOverFramesAndAnswersOnce) {
   EXPECT_EQ(Answered().answer.text, "80");
   EXPECT_EQ(DialogGui_ModelessTag(), -1);
   EXPECT_FALSE(DialogGui_WantsKeyboard());
+  EXPECT_FALSE(InputEvent_Hooks.overlayWantsKeyboard());
   Frame();
   EXPECT_EQ(Answered().calls, 1);
 }
