@@ -6,6 +6,10 @@
 // reader copying sets on another thread; and the per-source mix parameters
 // on stereo and 7.1, which must not allocate (a benchmark that sees an
 // allocation fails).
+// Recorded (RelWithDebInfo, one core of an 8-core machine under load):
+// BM_RenderBlock/1600/16 68 us and /480/16 23 us per block; the snapshot's
+// device side 0.07 us (1,600 frames) and 0.02 us (480) alone, 0.2 us and
+// 0.07 us with a reader copying on a second core: well under 1% of a block.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
