@@ -106,10 +106,7 @@ void FillProfilerHooks() {
 }
 
 void FillToolWindowHooks() {
-  // The mixer's output blocks are written by the device's own thread and
-  // kept nowhere a reader could take safely, so the Audio window shows no
-  // captures until the audio engine keeps them for it.
-  DebugTool_Hooks.mixCaptures = nullptr;
+  DebugTool_Hooks.mixCaptures = &AudioWindow_MixCaptures;
   DebugTool_Hooks.voices = &Audio_EngineGetDebugInfo;
 }
 
