@@ -65,8 +65,13 @@ bool VMBuffer_Verify(const VMBuffer* buffer, const VMVerifyLimits& limits, std::
 // pushed on every path. Calls by id pop as many dynamic values as their
 // field says and push one. On failure the message is as VMBuffer_Verify's.
 bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error);
+// The item a `with` block keeps on the stack, in the stack map: 24, 32 or
+// 40 bytes as its first word says (0 one pass, -1 a list, else two).
+constexpr uint8_t VMSTACKMAP_WITH_RECORD = 14;
+inline uint32_t VMStack_WithRecordBytes(uint64_t head) { return head == 0 ? 24 : head == uint64_t(-1) ? 40 : 32; }
 // The same model run for the stack map of running code (calls through a
-// value and array break sub-operations modelled too): for each code word,
+// value, array break sub-operations and `with` blocks whose scope is a
+// constant modelled too): for each code word,
 // starts[2w] the first entry in types of the stack on entry to that word
 // (bottom first) and starts[2w + 1] its length, -1 where no instruction
 // starts or nothing reaches. False when the model refuses the code.

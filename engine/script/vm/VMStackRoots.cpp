@@ -94,11 +94,25 @@ void VMStack_ReleasePart(VMBuffer* buffer, uint32_t offset, int32_t dropTop, uin
   if (!VMBuffer_StackTypesAt(buffer, offset, &types, &count)) return;
   count -= dropTop;
   if (count < 0) return;
-  size_t total = 0;
-  for (int32_t i = 0; i < count; ++i) total += VM_StackSlotSize(types[i]);
-  if (total != size_t(bottom - top)) return;
+  // The items from the top down must fill the part exactly (a with record's
+  // size is read from its first word).
+  const uint8_t* at = top;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    uint32_t size = VM_StackSlotSize(types[i]);
+    if (types[i] == VMSTACKMAP_WITH_RECORD) {
+      if (at + 8 > bottom) return;
+      size = VMStack_WithRecordBytes(VMStack_Read<uint64_t>(at));
+    }
+    at += size;
+    if (at > bottom) return;
+  }
+  if (at != bottom) return;
   uint8_t* p = top;
   for (int32_t i = count - 1; i >= 0 && p < limit; --i) {
+    if (types[i] == VMSTACKMAP_WITH_RECORD) {
+      p += VMStack_WithRecordBytes(VMStack_Read<uint64_t>(p));  // instances only: nothing to release
+      continue;
+    }
     VMStack_ReleaseItem(types[i], p);
     p += VM_StackSlotSize(types[i]);
   }

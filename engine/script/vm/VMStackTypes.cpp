@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
@@ -330,8 +331,34 @@ class CStackTypeModel {
           if (!Pop(VMTYPE_VALUE)) return false;
         return Push(VMTYPE_VALUE);
       }
-      case VMOP_PUSHENV: return Refuse("pushenv");
-      case VMOP_POPENV: return Refuse("popenv");
+      case VMOP_PUSHENV: {
+        if (!m_forMap) return Refuse("pushenv");
+        // The target (a struct value, or a constant scope and for -9 its
+        // value) becomes the record; a skipped body goes to the popenv
+        // with the record there too.
+        if (word & 0x800000u) {
+          if (!Pop(VMTYPE_VALUE)) return false;
+        } else {
+          if (m_stack.empty() || m_stack.back().type != VMTYPE_INT32 || !m_stack.back().known)
+            return Refuse("a with block whose scope is not pushed as a constant");
+          const int32_t scope = m_stack.back().value;
+          m_stack.pop_back();
+          if (scope == kStackTypesScopeTarget && !Pop(VMTYPE_VALUE)) return false;
+        }
+        *branch = true;
+        return Push(VMSTACKMAP_WITH_RECORD);
+      }
+      case VMOP_POPENV: {
+        if (!m_forMap) return Refuse("popenv");
+        if (m_stack.empty() || m_stack.back().type != VMSTACKMAP_WITH_RECORD)
+          return Fail(m_at, "popenv without a with record on top");
+        // Back to the body with the record, or on without it; the leaving
+        // form only goes on.
+        if (((word >> 16) & 0xFF) != 0xF0)
+          m_extraFlows.emplace_back(int64_t(m_at) + int64_t(VM_BranchOffset(word)) * 4, m_stack);
+        m_stack.pop_back();
+        return true;
+      }
       default: return Fail(m_at, "unknown opcode 0x%02x", opcode);
     }
   }
@@ -351,7 +378,16 @@ class CStackTypeModel {
       if (length > size - m_at) return Fail(m_at, "the operand runs past the end of the code");
       bool next = false, branch = false;
       m_handlerTargets.clear();
+      m_extraFlows.clear();
       if (!Step(word, &next, &branch)) return false;
+      for (auto& flow : m_extraFlows) {
+        if (flow.first < 0 || flow.first > int64_t(size) || flow.first % 4 != 0)
+          return Fail(m_at, "branch target outside the code");
+        std::swap(flow.second, m_stack);
+        const bool ok = FlowTo(flow.first, &work);
+        std::swap(flow.second, m_stack);
+        if (!ok) return false;
+      }
       for (int32_t target : m_handlerTargets) {
         if (target < 0 || uint32_t(target) >= size || target % 4 != 0)
           return Fail(m_at, "a try handler outside the code");
@@ -377,6 +413,7 @@ class CStackTypeModel {
   bool m_forMap;
   int32_t m_tryHookId = m_forMap ? BuiltinFunction_IndexOf("@@try_hook@@") : -1;
   std::vector<int32_t> m_handlerTargets;  // try handler positions the last instruction named
+  std::vector<std::pair<int64_t, Stack>> m_extraFlows;  // targets reached with a stack of their own
 };
 
 }  // namespace

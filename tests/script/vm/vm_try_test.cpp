@@ -239,6 +239,12 @@ TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
       {"caught in the same call", Try(items + "; " + Throw(5), "popz.v; push.d 1; conv.d.v; ret.v"), false, false},
       {"caught by the caller", items + "; " + Try(callThrower + "; popz.v", "popz.v; exit.e"), false, false},
       {"caught across a native call", items + "; " + Try(callNative + "; popz.v", "popz.v; exit.e"), false, false},
+      {"caught outside a with block",
+       items + "; " +
+           Try("pushi -1; pushenv @end; body: " + items + "; " + Throw(2) +
+                   "; popz.v; popz.v; popz.s; end: popenv @body",
+               "popz.v; exit.e"),
+       false, false},
       {"not caught across a native call", items + "; " + callNative + "; exit.e", true, false},
       {"not caught", items + "; " + Throw(5) + "; exit.e", true, false},
       {"not caught, from a callee", items + "; " + callThrower + "; exit.e", true, false},
