@@ -16,6 +16,7 @@
 
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMBuffer.h"
 
 namespace {
@@ -373,7 +374,12 @@ class CStackTypeModel {
       m_at = work.back();
       work.pop_back();
       m_stack = m_states[m_at / 4];
-      const uint32_t word = StackTypesWord(m_buffer->code + m_at);
+      uint32_t word = StackTypesWord(m_buffer->code + m_at);
+      if (m_forMap && word == VM_BREAKPOINT_WORD) {
+        // A breakpoint armed over running code: the instruction it replaced.
+        const int32_t slot = Breakpoints_Find(m_buffer->code + m_at);
+        if (slot >= 0) word = Breakpoints_Slot(slot)->savedWord;
+      }
       const uint32_t length = VM_InstructionSize(word);
       if (length > size - m_at) return Fail(m_at, "the operand runs past the end of the code");
       bool next = false, branch = false;

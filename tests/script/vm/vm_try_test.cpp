@@ -209,11 +209,12 @@ TEST_F(VMTryTest, AMixedChainReportsEveryFrame) {
 // sanitizer build would see the freed text).
 TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
   const std::string items = Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + Id("@@NewObject@@") + " 0";
-  const std::string missingScript = "call.i " + std::to_string(100000 + 999) + " 0";
+  // A local read without a locals object: an interpreter fault at run time.
+  const std::string faultingRead = "push.v -7 " + std::to_string(Variable_IdForName("vm_try_no_local")) + "; popz.v";
   // A thrower and a faulting script, each leaving items of its own
   // (argument 0 is the string).
   const int32_t thrower = Script(items + "; " + Throw(3) + "; exit.e", 1);
-  const int32_t faulter = Script(items + "; " + missingScript + "; exit.e", 1);
+  const int32_t faulter = Script(items + "; " + faultingRead + "; exit.e", 1);
   const std::string callThrower =
       Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + std::to_string(100000 + thrower) + " 1";
   const std::string callFaulter =
@@ -248,7 +249,7 @@ TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
       {"not caught across a native call", items + "; " + callNative + "; exit.e", true, false},
       {"not caught", items + "; " + Throw(5) + "; exit.e", true, false},
       {"not caught, from a callee", items + "; " + callThrower + "; exit.e", true, false},
-      {"a fault stops the code", items + "; " + missingScript + "; exit.e", false, true},
+      {"a fault stops the code", items + "; " + faultingRead + "; exit.e", false, true},
       {"a fault in a callee", items + "; " + callFaulter + "; exit.e", false, true},
       {"items left at exit", items + "; exit.e", false, false},
       {"items left at the end", items, false, false},
