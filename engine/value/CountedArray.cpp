@@ -368,6 +368,7 @@ void RValue_ArraySetElement(RValue* v, const RValue* x, CInstance* self, int32_t
     Error_Raise("trying to index variable that is not an array");
     return;
   }
+  if (Array_TryStorePlain(v->arr, i, x)) return;
   StoreElement(v->arr, x, self, i);
 }
 
