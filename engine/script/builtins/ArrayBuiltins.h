@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/value/CountedArray.h"
 #include "engine/value/RValue.h"
 
 // ---- the range rule ------------------------------------------------------------
@@ -52,7 +53,17 @@ int32_t ArraySort_ContextDepth();
 // Direct forms of array_get and array_set for compiled code. array is the
 // array value or a pointer value to it; result is released first.
 RValue* array_get_direct(RValue* result, RValue* array, int32_t index, bool write);
-void array_set_direct(RValue* array, int32_t index, const RValue* value);
+// array_set_direct in full, for every store the in-line part leaves.
+void array_set_direct_general(RValue* array, int32_t index, const RValue* value);
+// Numbers stored in place or appended within the spare room are the bulk of
+// compiled code's element writes: they are done here, in the caller.
+inline void array_set_direct(RValue* array, int32_t index, const RValue* value) {
+  if (RValue_Kind(array) == VALUE_ARRAY && array->arr != nullptr) {
+    ArrayIndexError.flag = 0;
+    if (Array_TryStorePlain(array->arr, index, value)) return;
+  }
+  array_set_direct_general(array, index, value);
+}
 
 // ---- built-ins (the common built-in signature) ----------------------------------
 

@@ -199,9 +199,9 @@ void F_ArrayGet(RValue* result, CInstance* self, CInstance*, int32_t argc, RValu
   }
 }
 
-void array_set_direct(RValue* array, int32_t index, const RValue* value) {
+void array_set_direct_general(RValue* array, int32_t index, const RValue* value) {
   RValue* v = Followed(array);
-  // Numbers stored in place and appends within the spare room need no call.
+  // A pointer to the variable arrives here: the in-line store once followed.
   if (RValue_Kind(v) == VALUE_ARRAY && v->arr != nullptr) {
     ClearIndexError();
     if (Array_TryStorePlain(v->arr, index, value)) return;
