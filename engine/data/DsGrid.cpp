@@ -273,6 +273,23 @@ inline void CDS_Array2D::ApplyInline(RValue* cell, const RValue* value, int32_t 
 void CDS_Array2D::ApplyRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value, int32_t op) {
   const DsGridArea a = DsGrid_Region(this, x1, y1, x2, y2);
   if (a.x0 > a.x1 || a.y0 > a.y1) return;
+  if (op == DS_GRID_SET && value->kind == VALUE_REAL) {
+    // A real over a plain cell is a byte copy; only counted cells need the
+    // store that releases them.
+    const RValue real = *value;
+    const int32_t n = a.x1 - a.x0 + 1;
+    for (int32_t y = a.y0; y <= a.y1; ++y) {
+      RValue* row = Cell(a.x0, y);
+      for (int32_t i = 0; i < n; ++i) {
+        if (RValue_IsReferenceKind(row[i].kind)) {
+          Apply(&row[i], &real, op);
+        } else {
+          row[i] = real;
+        }
+      }
+    }
+    return;
+  }
   if (OrderIsFree(this, a, value, op)) {
     for (int32_t y = a.y0; y <= a.y1; ++y) {
       RValue* row = Cell(a.x0, y);

@@ -312,6 +312,29 @@ TEST_F(DsGridTest, RegionAndDiskOperationsTouchOnlyTheClampedArea) {
   }
 }
 
+TEST_F(DsGridTest, RegionOperationsKeepEachCellsKindRuleWhateverTheRowsHold) {
+  // Row 0 is all reals, row 1 mixes a bool and a string in: areas of only
+  // reals and areas with other kinds must give each cell its own rule.
+  const AreaCase cases[] = {
+      {"add over reals only", "ds_grid_add_region", {V(0), V(0), V(2), V(0), V(0.5)}, "1.5 2.5 3.5|4 k13 'a'"},
+      {"add over mixed rows", "ds_grid_add_region", {V(0), V(0), V(2), V(1), V(10)}, "11 12 13|14 11 10"},
+      {"add a string over mixed rows", "ds_grid_add_region", {V(1), V(0), V(2), V(1), V("s")}, "1 's' 's'|4 's' 'as'"},
+      {"multiply over reals only", "ds_grid_multiply_region", {V(1), V(0), V(2), V(0), V(-2)}, "1 -4 -6|4 k13 'a'"},
+      {"multiply over mixed rows", "ds_grid_multiply_region", {V(0), V(0), V(2), V(1), V(3)}, "3 6 9|12 3 'a'"},
+      {"set a real over a string", "ds_grid_set_region", {V(1), V(1), V(2), V(1), V(7)}, "1 2 3|4 7 7"},
+      {"set a string over reals", "ds_grid_set_region", {V(0), V(0), V(0), V(1), V("t")}, "'t' 2 3|'t' k13 'a'"},
+  };
+  for (const AreaCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const V g = Grid({{V(1), V(2), V(3)}, {V(4), V::Bool(true), V("a")}});
+    std::vector<V> args{g};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Call(c.name, args);
+    EXPECT_EQ(Picture(g), c.picture);
+    Call("ds_grid_destroy", {g});
+  }
+}
+
 TEST_F(DsGridTest, ClearAndCopyTakeEveryCell) {
   const V g = Numbered(3, 2);
   const V copy = Call("ds_grid_create", {V(1), V(1)});
