@@ -315,6 +315,7 @@ inline bool IsPlainSlot(const RValue* slot) {
 // Steps shared by element assignment: immutability, growth, the index check
 // and the store with the holder on the owner stack.
 void StoreElement(CountedArray* array, const RValue* x, CInstance* self, int32_t i) {
+  if (Array_TryStorePlain(array, i, x)) return;
   if (array->flags & COUNTED_ARRAY_IMMUTABLE) {
     Error_Raise("Unable to write to immutable array");
     return;
@@ -368,7 +369,6 @@ void RValue_ArraySetElement(RValue* v, const RValue* x, CInstance* self, int32_t
     Error_Raise("trying to index variable that is not an array");
     return;
   }
-  if (Array_TryStorePlain(v->arr, i, x)) return;
   StoreElement(v->arr, x, self, i);
 }
 

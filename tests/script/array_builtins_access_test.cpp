@@ -172,6 +172,25 @@ TEST_F(ArrayAccessTest, StoresInPlaceAndIntoTheSpareRoomKeepCountsAndRefusals) {
   a.v.arr->flags &= static_cast<uint8_t>(~COUNTED_ARRAY_IMMUTABLE);
 }
 
+TEST_F(ArrayAccessTest, DirectReadsReleaseTheOldResultCountWhatTheyCopyAndAdoptTheArray) {
+  int reader = 0;
+  ArrayOwnerContext = &reader;
+  CValue text("kept");
+  CValue a = Arr({1.5, text});
+  a.v.arr->owner = nullptr;
+  const uint32_t shared = text.v.str->count;
+  CValue r(text);  // the result holds a count of the string
+  ArrayIndexError.flag = 1;
+  array_get_direct(&r.v, &a.v, 0, false);
+  EXPECT_EQ(Show(r), "1.5");
+  EXPECT_EQ(text.v.str->count, shared);
+  EXPECT_EQ(ArrayIndexError.flag, 0);
+  EXPECT_EQ(a.v.arr->owner, &reader);  // a read gives an ownerless array the current owner
+  array_get_direct(&r.v, &a.v, 1, false);
+  EXPECT_EQ(Show(r), "\"kept\"");
+  EXPECT_EQ(text.v.str->count, shared + 1);
+}
+
 TEST_F(ArrayAccessTest, WritesIntoAnImmutableArrayAreRefused) {
   CValue a = Arr({1, 2});
   a.v.arr->flags |= COUNTED_ARRAY_IMMUTABLE;

@@ -163,7 +163,7 @@ void F_ArrayHeight2D(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   RValue_SetReal(result, has ? static_cast<double>(args[0].arr->length) : 0.0);
 }
 
-RValue* array_get_direct(RValue* result, RValue* array, int32_t index, bool write) {
+RValue* array_get_direct_general(RValue* result, RValue* array, int32_t index, bool write) {
   RValue* v = Followed(array);
   RValue_Free(result);
   InitValue(result);
