@@ -245,13 +245,20 @@ AreaKinds ScanArea(const CDS_Array2D* grid, const DsGridArea& a) {
   for (int32_t y = a.y0; y <= a.y1; ++y) {
     const RValue* row = grid->Cell(a.x0, y);
     // The usual row holds only reals: one pass of ORed kind words tells,
-    // without a branch per cell.
-    uint32_t kinds = 0;
-    for (int32_t i = 0; i < n; ++i) kinds |= row[i].kind;
-    if (kinds == VALUE_REAL) continue;
+    // without a branch per cell (four chains, so that the ORs overlap).
+    uint32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      k0 |= row[i].kind;
+      k1 |= row[i + 1].kind;
+      k2 |= row[i + 2].kind;
+      k3 |= row[i + 3].kind;
+    }
+    for (; i < n; ++i) k0 |= row[i].kind;
+    if ((k0 | k1 | k2 | k3) == VALUE_REAL) continue;
     plain = false;
-    for (int32_t i = 0; i < n; ++i) {
-      if (!IsInert(&row[i])) return AreaKinds::kMixed;
+    for (int32_t c = 0; c < n; ++c) {
+      if (!IsInert(&row[c])) return AreaKinds::kMixed;
     }
   }
   return plain ? AreaKinds::kPlainReals : AreaKinds::kInert;
