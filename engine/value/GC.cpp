@@ -140,12 +140,6 @@ int64_t g_totalCollected = 0;
 int32_t g_stepProcessed = 0;  // mark-list work of the last step
 int32_t g_stepMinimum = 0;    // W of the last step
 int64_t g_stepWork = 0;       // work of the running step after marking
-// Steps the marking of the running collection took and their time, and the
-// time a freeing step may take: at least the budget, and up to twice the
-// average marking step (itself bounded by the budget beyond W).
-int32_t g_markingSteps = 0;
-int64_t g_markingTime = 0;
-int64_t g_freeingShare = 0;
 
 // Marking, continued.
 bool g_threadChecked = false;  // the collector thread was found idle and flushed
@@ -208,7 +202,6 @@ constexpr int32_t kTimeCheckInterval = 32;
 // A container at least this large counts as one mark entry per member or
 // item, so that a step cannot hide a huge traversal behind one entry.
 constexpr int64_t kLargeContainer = 256;
-constexpr int64_t kFreeingShareFactor = 2;
 constexpr float kMinMarkFactor = 3.0f;
 constexpr float kMinMarkSmoothing = 0.02f;
 // Remembered-set buckets pushed as roots at a time, and how many empty or
@@ -266,18 +259,16 @@ int64_t MarkWeight(ZqrObjectBase* o) {
 
 // Adds work to the running step: true once a time check (one per 32 units)
 // finds the step's time up. Like marking, a step does at least the minimum
-// mark count W of work. Freeing steps run for the collection's freeing
-// share (see StepMarking) instead of the plain budget, so that freeing
-// spreads over about as many frames as marking took and collections keep
-// pace with allocation.
+// mark count W of work and then runs to the step's budget: W grows with the
+// allocation rate, so freeing keeps pace with allocation while each step
+// stays as short as marking's.
 bool Spend(int64_t units) {
   const int64_t before = g_stepWork;
   g_stepWork += units;
   if (!g_timed || g_stepWork < g_stepMinimum || g_stepWork / kTimeCheckInterval == before / kTimeCheckInterval) {
     return false;
   }
-  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
-  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
+  return NowMicros() > g_deadline;
 }
 
 void EnsureTable() {
@@ -321,9 +312,30 @@ bool Excluded(int32_t slot) {
   return ExcludedSpan(&low, &high) && slot >= low && slot <= high;
 }
 
+// The held slots join the free list. A sweep can hold a range per dead
+// object, so the longer list keeps its block and the shorter is appended:
+// the end of a sweep costs the few ranges freed meanwhile, not the sweep's.
 void ReleaseHeldFree() {
+  if (g_heldFree.size() > g_freeRanges.size()) g_freeRanges.swap(g_heldFree);
   g_freeRanges.insert(g_freeRanges.end(), g_heldFree.begin(), g_heldFree.end());
   g_heldFree.clear();
+}
+
+// Adds a one-slot free range, merged into the last range when adjacent
+// (a sweep frees slots in ascending order, often side by side).
+void AddFreeSlot(CollectorList<FreeRange>* list, int32_t slot) {
+  if (!list->empty()) {
+    FreeRange& last = list->back();
+    if (slot == last.last + 1) {
+      last.last = slot;
+      return;
+    }
+    if (slot == last.first - 1) {
+      last.first = slot;
+      return;
+    }
+  }
+  list->push_back({slot, slot});
 }
 
 bool Condemned(const ZqrObjectBase* o) {
@@ -664,9 +676,6 @@ void BeginCollection(int32_t generation) {
   g_disposeId = kUnresolvedId;
   g_disposeCursor = g_rangeLow;
   g_disposedAny = false;
-  g_markingSteps = 0;
-  g_markingTime = 0;
-  g_freeingShare = 0;
   // The set's entries are roots of the whole collection; they are pushed as
   // marking goes, while the barrier files into a fresh set.
   g_snapshot = GCGenerations[generation].remembered;
@@ -757,12 +766,6 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
   g_phase = Phase::Finalizing;
   // The marking work of this step counts towards its minimum.
   g_stepWork += g_stepProcessed;
-  g_freeingShare = g_budget;
-  if (!nonIncremental) {
-    const int64_t markingTime = g_markingTime + (NowMicros() - g_stepStart);
-    const int64_t share = kFreeingShareFactor * markingTime / (g_markingSteps > 0 ? g_markingSteps : 1);
-    if (share > g_freeingShare) g_freeingShare = share;
-  }
   ClearDeadWeakRefs();
   g_toThread = ThreadOn() && !nonIncremental;
   g_cursor = g_rangeLow;
@@ -813,11 +816,59 @@ bool FinalizeStep() {
     }
   }
   g_phase = Phase::Sweeping;
+  // Room for a held range per dead object up front (merged neighbours take
+  // one), so that the list never moves its entries in the middle of a step.
+  g_heldFree.reserve(g_heldFree.size() + static_cast<size_t>(g_rangeHigh - g_rangeLow) / 2 + 1);
   g_cursor = g_rangeLow >> 5;
   g_liveAtSweep = g_live;
   g_visited = g_marked = 0;
   if (g_toThread) GCThread_BeginSweep();
   return true;
+}
+
+// Dead plain objects the main-thread sweep releases a batch at a time: the
+// objects were fetched ahead by the sweep (see PrefetchSweepWord); their
+// maps, then the cells those hold, are fetched for the whole batch before
+// the first is released, so that the misses of the batch overlap instead of
+// following one another object by object. A release can delete an object
+// it owns; one of the batch deleted so is no longer in its table slot and is
+// skipped, as the sweep would have skipped its emptied slot.
+struct PendingReclaim {
+  ZqrObjectBase* object;
+  int32_t slot;
+};
+constexpr int32_t kReclaimBatch = 64;
+PendingReclaim g_reclaimBatch[kReclaimBatch];
+int32_t g_reclaimCount = 0;
+
+bool StillPending(const PendingReclaim& p) { return g_table[p.slot] == p.object; }
+
+// Returns the work the batch adds beyond one unit an object (large maps).
+int64_t FlushReclaimBatch() {
+  const int32_t n = g_reclaimCount;
+  for (int32_t i = 0; i < n; ++i) {
+    const OpenHashMap* map = g_reclaimBatch[i].object->m_map;
+    if (!map) continue;
+    for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) {
+      __builtin_prefetch(reinterpret_cast<const char*>(map) + off);
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const OpenHashMap* map = g_reclaimBatch[i].object->m_map;
+    if (!map || map->Capacity() > 8) continue;
+    for (uint32_t b = 0; b < map->Capacity(); ++b) {
+      if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
+    }
+  }
+  int64_t extra = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const PendingReclaim& p = g_reclaimBatch[i];
+    if (!StillPending(p)) continue;
+    extra += MarkWeight(p.object) - 1;
+    ZqrObjectBase_ReclaimSwept(p.object);
+  }
+  g_reclaimCount = 0;
+  return extra;
 }
 
 void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
@@ -831,12 +882,51 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
   } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
     g_deadArrays.push_back(o);
     *work += 1;
+  } else if (typeid(*o) == typeid(ZqrObjectBase)) {
+    *work += 1;
+    g_reclaimBatch[g_reclaimCount++] = {o, s};
+    if (g_reclaimCount == kReclaimBatch) *work += FlushReclaimBatch();
   } else {
-    *work += MarkWeight(o);
+    // Other classes delete themselves: the batch goes first, so that no
+    // deletion meets an object still waiting in it.
+    *work += FlushReclaimBatch() + MarkWeight(o);
     ZqrObjectBase_ReclaimSwept(o);
   }
   ++g_collected;
   ++g_totalCollected;
+}
+
+// The sweep reads every dead object (its generation, flags and slot), and
+// they lie anywhere in memory; a remembered one is also looked up in the
+// remembered sets. The dead objects of a word a few words ahead of the one
+// being swept are fetched, and, two words later, the buckets where the sets
+// keep the remembered ones, so that the misses overlap.
+constexpr int32_t kSweepFetchAhead = 4;
+constexpr int32_t kSweepFetchSets = 2;
+
+void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
+  if (w > lastWord) return;
+  const uint32_t dead = ~g_bitmap[static_cast<size_t>(w)];
+  if (dead == 0) return;
+  const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
+  const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+  for (int32_t s = first; s < end; ++s) {
+    if (!((dead >> (s & 31)) & 1u)) continue;
+    const ZqrObjectBase* o = g_table[s];
+    if (!o) continue;
+    if (!sets) {
+      __builtin_prefetch(o);
+      __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      continue;
+    }
+    if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
+    const uintptr_t key = GC_RememberedKey(o);
+    for (int32_t g = 0; g <= o->m_generation && g < GC_GENERATIONS; ++g) {
+      const OpenHashMap* set = GCGenerations[g].remembered;
+      if (set->Count() == 0) continue;
+      __builtin_prefetch(&set->Bucket(set->HashOf(key) & (set->Capacity() - 1)));
+    }
+  }
 }
 
 bool SweepStep(bool nonIncremental) {
@@ -848,8 +938,14 @@ bool SweepStep(bool nonIncremental) {
   }
   const int32_t lastWord = g_rangeHigh > g_rangeLow ? (g_rangeHigh - 1) >> 5 : -1;
   bool done = lastWord < 0;
+  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) {
+    PrefetchSweepWord(g_cursor + ahead, lastWord, false);
+    if (ahead < kSweepFetchSets) PrefetchSweepWord(g_cursor + ahead, lastWord, true);
+  }
   while (!done && g_cursor <= lastWord) {
     const int32_t w = g_cursor++;
+    PrefetchSweepWord(w + kSweepFetchAhead, lastWord, false);
+    PrefetchSweepWord(w + kSweepFetchSets, lastWord, true);
     const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
     const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
     int64_t work = 1;
@@ -875,6 +971,7 @@ bool SweepStep(bool nonIncremental) {
       break;
     }
   }
+  g_stepWork += FlushReclaimBatch();
   if (g_toThread) GCThread_HandOver();
   if (!done) return false;
   g_phase = Phase::DeadArrays;
@@ -1044,7 +1141,6 @@ void CompleteCollection(int32_t frame) {
 // Runs the collection on from its phase; true when it completed.
 bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
   if (g_phase == Phase::Marking) {
-    ++g_markingSteps;
     PushRoots(g_collectingGen);
     if (!StepMarking(nonIncremental, minimum)) return false;
   }
@@ -1320,9 +1416,9 @@ void GC_ReleaseSlot(ZqrObjectBase* object) {
   if (slot < g_tableLength && g_table[slot] == object) {
     g_table[slot] = nullptr;
     if (!Excluded(slot)) {
-      g_freeRanges.push_back({slot, slot});
+      AddFreeSlot(&g_freeRanges, slot);
     } else if (g_phase != Phase::Compacting) {
-      g_heldFree.push_back({slot, slot});
+      AddFreeSlot(&g_heldFree, slot);
     }
     --g_live;
     if (slot < g_hint) g_hint = slot;
@@ -1536,11 +1632,8 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   g_previousLive = g_live;
   g_stepMinimum = minimum;
 
-  const bool marking = g_phase == Phase::Marking;
   RunPhases(nonIncremental, frame, minimum);
-  const int64_t spent = NowMicros() - g_stepStart;
-  if (marking && g_phase == Phase::Marking) g_markingTime += spent;
-  rec.traversalTime += spent;
+  rec.traversalTime += NowMicros() - g_stepStart;
   g_timed = false;
   g_inStep = false;
   AfterStep();
