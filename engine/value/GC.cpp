@@ -140,6 +140,17 @@ int64_t g_totalCollected = 0;
 int32_t g_stepProcessed = 0;  // mark-list work of the last step
 int32_t g_stepMinimum = 0;    // W of the last step
 int64_t g_stepWork = 0;       // work of the running step after marking
+// Steps the marking of the running collection took and their time, and the
+// time a freeing or compacting step may run beyond W: the average marking
+// step of the collection, at least the budget.
+int32_t g_markingSteps = 0;
+int64_t g_markingTime = 0;
+int64_t g_freeingShare = 0;
+// Objects registered since start and at the previous step, and the least
+// work of a freeing or compacting step (see Spend).
+int64_t g_registered = 0;
+int64_t g_registeredAtStep = 0;
+int64_t g_freeingMinimum = 0;
 
 // Marking, continued.
 bool g_threadChecked = false;  // the collector thread was found idle and flushed
@@ -203,6 +214,10 @@ constexpr int32_t kTimeCheckInterval = 32;
 // item, so that a step cannot hide a huge traversal behind one entry.
 constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
+// A freeing or compacting step does at least this many units for each object
+// made since the previous step (a main-thread release costs two, a hand-over
+// to the collector thread one), so freeing outpaces allocation.
+constexpr int64_t kFreeingUnitsPerAllocation = 4;
 constexpr float kMinMarkSmoothing = 0.02f;
 // Remembered-set buckets pushed as roots at a time, and how many empty or
 // already-marked ones may pass between two readings of the clock.
@@ -258,17 +273,22 @@ int64_t MarkWeight(ZqrObjectBase* o) {
 }
 
 // Adds work to the running step: true once a time check (one per 32 units)
-// finds the step's time up. Like marking, a step does at least the minimum
-// mark count W of work and then runs to the step's budget: W grows with the
-// allocation rate, so freeing keeps pace with allocation while each step
-// stays as short as marking's.
+// finds the step's time up. A unit costs about what a mark entry does. Like
+// marking, a step first does at least the minimum mark count W of work;
+// freeing and compacting steps at least their share of the objects made
+// since the previous step (W follows the growth of the live count, which a
+// sweep holds down itself). Those steps then run for the collection's
+// freeing share (see StepMarking) rather than the plain budget: no longer
+// than its average marking step, so that they add no longer pauses.
 bool Spend(int64_t units) {
   const int64_t before = g_stepWork;
   g_stepWork += units;
-  if (!g_timed || g_stepWork < g_stepMinimum || g_stepWork / kTimeCheckInterval == before / kTimeCheckInterval) {
+  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
+  if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum) ||
+      g_stepWork / kTimeCheckInterval == before / kTimeCheckInterval) {
     return false;
   }
-  return NowMicros() > g_deadline;
+  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
 }
 
 void EnsureTable() {
@@ -410,6 +430,50 @@ void MergeSnapshot() {
   delete from;
   GCGenerations[g_collectingGen].remembered = into;
   g_snapshot = nullptr;
+}
+
+// After marking, the same merge is spread over the freeing steps: the larger
+// set becomes the generation's at once (the barrier files into it), and the
+// smaller stays aside as g_snapshot, its entries moved over a chunk of
+// buckets at a time. Meanwhile a removal only empties an entry there, and
+// lookups see both sets, as during marking.
+uint32_t g_mergeCursor = 0;
+
+void BeginSnapshotMerge() {
+  if (!g_snapshot) return;
+  OpenHashMap*& live = GCGenerations[g_collectingGen].remembered;
+  if (g_snapshot->Count() > live->Count()) {
+    // The snapshot is kept: its emptied entries go for good first.
+    for (uintptr_t key : g_snapshotRemoved) {
+      const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
+      if (b && !b->value) g_snapshot->Remove(key);
+    }
+    std::swap(live, g_snapshot);
+  }
+  g_snapshotRemoved.clear();
+  g_mergeCursor = 0;
+}
+
+// Buckets of the set aside scanned for each unit of work.
+constexpr uint32_t kMergeScanPerUnit = 8;
+
+// False when the step ran out of time before the merge was complete.
+bool SnapshotMergeStep() {
+  if (!g_snapshot) return true;
+  OpenHashMap* live = GCGenerations[g_collectingGen].remembered;
+  while (g_mergeCursor < g_snapshot->Capacity()) {
+    const OpenHashMapBucket& b = g_snapshot->Bucket(g_mergeCursor++);
+    int64_t work = g_mergeCursor % kMergeScanPerUnit == 0 ? 1 : 0;
+    if (b.hash != 0 && b.value) {
+      live->Insert(b.key, b.value);
+      work += 1;
+    }
+    if (work > 0 && Spend(work)) return false;
+  }
+  delete g_snapshot;
+  g_snapshot = nullptr;
+  g_snapshotRemoved.clear();
+  return true;
 }
 
 void AbortMarking() {
@@ -676,6 +740,9 @@ void BeginCollection(int32_t generation) {
   g_disposeId = kUnresolvedId;
   g_disposeCursor = g_rangeLow;
   g_disposedAny = false;
+  g_markingSteps = 0;
+  g_markingTime = 0;
+  g_freeingShare = 0;
   // The set's entries are roots of the whole collection; they are pushed as
   // marking goes, while the barrier files into a fresh set.
   g_snapshot = GCGenerations[generation].remembered;
@@ -751,7 +818,13 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
   }
   if (!DisposePass()) return false;
   // Marking is over, in this very step: the dead set is what is unmarked now.
-  MergeSnapshot();
+  // A collection that ends here (dispose methods ran) puts the remembered
+  // set together at once; one that goes on freeing does so as it frees.
+  if (g_disposedAny) {
+    MergeSnapshot();
+  } else {
+    BeginSnapshotMerge();
+  }
   const int32_t generation = g_collectingGen;
   if (ValidationOn() && generation < GC_GENERATIONS - 1) ValidateAgainstFullTrace(generation);
   GCMarkGenerationLimit = GC_GENERATIONS;
@@ -766,6 +839,12 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
   g_phase = Phase::Finalizing;
   // The marking work of this step counts towards its minimum.
   g_stepWork += g_stepProcessed;
+  g_freeingShare = g_budget;
+  if (!nonIncremental) {
+    const int64_t markingTime = g_markingTime + (NowMicros() - g_stepStart);
+    const int64_t share = markingTime / (g_markingSteps > 0 ? g_markingSteps : 1);
+    if (share > g_freeingShare) g_freeingShare = share;
+  }
   ClearDeadWeakRefs();
   g_toThread = ThreadOn() && !nonIncremental;
   g_cursor = g_rangeLow;
@@ -843,7 +922,7 @@ int32_t g_reclaimCount = 0;
 
 bool StillPending(const PendingReclaim& p) { return g_table[p.slot] == p.object; }
 
-// Returns the work the batch adds beyond one unit an object (large maps).
+// Returns the work the batch adds beyond two units an object (large maps).
 int64_t FlushReclaimBatch() {
   const int32_t n = g_reclaimCount;
   for (int32_t i = 0; i < n; ++i) {
@@ -864,7 +943,8 @@ int64_t FlushReclaimBatch() {
   for (int32_t i = 0; i < n; ++i) {
     const PendingReclaim& p = g_reclaimBatch[i];
     if (!StillPending(p)) continue;
-    extra += MarkWeight(p.object) - 1;
+    const int64_t weight = MarkWeight(p.object);
+    if (weight > 2) extra += weight - 2;
     ZqrObjectBase_ReclaimSwept(p.object);
   }
   g_reclaimCount = 0;
@@ -883,7 +963,8 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
     g_deadArrays.push_back(o);
     *work += 1;
   } else if (typeid(*o) == typeid(ZqrObjectBase)) {
-    *work += 1;
+    // Releasing reads the object, its map and its cells: about two entries' worth.
+    *work += 2;
     g_reclaimBatch[g_reclaimCount++] = {o, s};
     if (g_reclaimCount == kReclaimBatch) *work += FlushReclaimBatch();
   } else {
@@ -1062,10 +1143,20 @@ bool BeginCompaction(int32_t generation) {
 // Packs the span towards its low end in slot order, promoting objects below
 // generation g - 1 by one. The slot ranges in force stay wide enough for
 // every object meanwhile; generations 0..g get the rebuilt ones at the end.
+// Slots ahead of the compaction cursor whose objects are fetched: the
+// objects lie anywhere in memory and each one's generation is read.
+constexpr int32_t kCompactFetchAhead = 16;
+
 bool CompactStep() {
   const int32_t generation = g_collectingGen;
+  for (int32_t s = g_compactCursor; s < g_compactCursor + kCompactFetchAhead && s <= g_compactHigh; ++s) {
+    if (g_table[s]) __builtin_prefetch(reinterpret_cast<const char*>(g_table[s]) + 64);
+  }
   while (g_compactCursor <= g_compactHigh) {
     const int32_t s = g_compactCursor++;
+    if (s + kCompactFetchAhead <= g_compactHigh && g_table[s + kCompactFetchAhead]) {
+      __builtin_prefetch(reinterpret_cast<const char*>(g_table[s + kCompactFetchAhead]) + 64);
+    }
     ZqrObjectBase* o = g_table[s];
     if (!o) {
       if (Spend(1)) return false;
@@ -1141,9 +1232,11 @@ void CompleteCollection(int32_t frame) {
 // Runs the collection on from its phase; true when it completed.
 bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
   if (g_phase == Phase::Marking) {
+    ++g_markingSteps;
     PushRoots(g_collectingGen);
     if (!StepMarking(nonIncremental, minimum)) return false;
   }
+  if (g_phase == Phase::Finalizing && !SnapshotMergeStep()) return false;
   if (g_phase == Phase::Finalizing && !FinalizeStep()) return false;
   if (g_phase == Phase::Sweeping && !SweepStep(nonIncremental)) return false;
   if (g_phase == Phase::DeadArrays) {
@@ -1257,7 +1350,7 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
 
 bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == g_scanHolder) return true;
-  if (!g_snapshot || !object) return false;
+  if (!g_snapshot || !object || g_phase != Phase::Marking) return false;
   const OpenHashMapBucket* b = g_snapshot->FindBucket(GC_RememberedKey(object));
   return b && b->value && static_cast<uint32_t>(b - &g_snapshot->Bucket(0)) >= g_snapshotCursor;
 }
@@ -1397,6 +1490,7 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
 }
 
 void GC_RegisterObject(ZqrObjectBase* object) {
+  ++g_registered;
   object->m_gcSlot = GC_AllocSlot(object);
   object->m_generation = GC_GetAllocGeneration();
   object->m_creationStamp = GCCollectionNumber;
@@ -1631,9 +1725,15 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   }
   g_previousLive = g_live;
   g_stepMinimum = minimum;
+  const int64_t made = g_registered - g_registeredAtStep;
+  g_registeredAtStep = g_registered;
+  g_freeingMinimum = made * kFreeingUnitsPerAllocation > minimum ? made * kFreeingUnitsPerAllocation : minimum;
 
+  const bool marking = g_phase == Phase::Marking;
   RunPhases(nonIncremental, frame, minimum);
-  rec.traversalTime += NowMicros() - g_stepStart;
+  const int64_t spent = NowMicros() - g_stepStart;
+  if (marking && g_phase == Phase::Marking) g_markingTime += spent;
+  rec.traversalTime += spent;
   g_timed = false;
   g_inStep = false;
   AfterStep();
