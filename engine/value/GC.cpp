@@ -215,9 +215,10 @@ constexpr int32_t kTimeCheckInterval = 32;
 constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
 // A freeing or compacting step does at least this many units for each object
-// made since the previous step (a main-thread release costs two, a hand-over
-// to the collector thread one), so freeing outpaces allocation.
-constexpr int64_t kFreeingUnitsPerAllocation = 4;
+// made since the previous step (a dead object costs two: its release on the
+// main thread, or its hand-over to the collector thread, which reads the
+// object and its remembered-set entry), so freeing outpaces allocation by half.
+constexpr int64_t kFreeingUnitsPerAllocation = 3;
 constexpr float kMinMarkSmoothing = 0.02f;
 // Remembered-set buckets pushed as roots at a time, and how many empty or
 // already-marked ones may pass between two readings of the clock.
@@ -958,7 +959,7 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
     o->ClearWeakRefs();
     GC_ReleaseSlot(o);
     GCThread_Hand(o);
-    *work += 1;
+    *work += 2;
   } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
     g_deadArrays.push_back(o);
     *work += 1;
