@@ -3,7 +3,10 @@
 // million items), then the frame's collection step runs; the time of every
 // step is recorded and its median, 99th percentile and maximum reported,
 // with the marking cost per mark-list entry (steps that only marked) and the
-// peak heap against the heap of the settled start.
+// peak heap against the heap of the settled start. Pool pages are never
+// returned, so a variant run after another in the same process starts with
+// the first one's pages: its heap_ratio reads low, and used_ratio (bytes in
+// use, free pool blocks and free cells left out) is the figure to compare.
 // Variants: the sweep freeing on the main thread, or handing to the
 // collector thread. The clock is the real one whatever the backend.
 #include <benchmark/benchmark.h>
@@ -61,9 +64,12 @@ struct Pauses {
   // Steps that only marked: their time and mark-list work.
   int64_t markingMicros = 0;
   int64_t markingWork = 0;
-  // Heap bytes after the settled start (the live data) and their peak.
+  // Heap bytes after the settled start (the live data) and their peak; the
+  // same for the bytes in use.
   int64_t liveBytes = 0;
   int64_t peakBytes = 0;
+  int64_t liveUsed = 0;
+  int64_t peakUsed = 0;
   void Report(benchmark::State& state) {
     std::sort(steps.begin(), steps.end());
     const size_t n = steps.size();
@@ -80,6 +86,7 @@ struct Pauses {
         markingWork > 0 ? static_cast<double>(markingMicros) * 1000.0 / static_cast<double>(markingWork) : 0.0;
     state.counters["heap_ratio"] =
         liveBytes > 0 ? static_cast<double>(peakBytes) / static_cast<double>(liveBytes) : 0.0;
+    state.counters["used_ratio"] = liveUsed > 0 ? static_cast<double>(peakUsed) / static_cast<double>(liveUsed) : 0.0;
   }
 };
 
@@ -91,6 +98,12 @@ void StartWorld(bool thread) {
   Object_CreateGlobals(16);
   GCThread_Hooks.gameFPS = [] { return 60.0; };
   if (thread) GCThread_Start(GCThreadMode::Thread);
+}
+
+int64_t UsedBytes() {
+  int64_t used = 0;
+  MemoryManager_GetTotals(&used, nullptr, nullptr);
+  return used;
 }
 
 int64_t TimedStep(CClock& clock, Pauses* pauses) {
@@ -106,6 +119,8 @@ int64_t TimedStep(CClock& clock, Pauses* pauses) {
   }
   const int64_t heap = MemoryManager_HeapBytes();
   if (heap > pauses->peakBytes) pauses->peakBytes = heap;
+  const int64_t used = UsedBytes();
+  if (used > pauses->peakUsed) pauses->peakUsed = used;
   return time;
 }
 
@@ -134,6 +149,7 @@ void BM_GC_ReplaceOnePercent(benchmark::State& state) {
     Xorshift rng;
     Pauses pauses;
     pauses.liveBytes = MemoryManager_HeapBytes();
+    pauses.liveUsed = UsedBytes();
     for (int32_t f = 0; f < frames; ++f) {
       for (int32_t k = 0; k < live / 100; ++k) {
         ZqrObjectBase* holder = holders[rng.Next() % kHolders];
@@ -233,6 +249,7 @@ void BM_GC_MillionItemArray(benchmark::State& state) {
     Xorshift rng;
     Pauses pauses;
     pauses.liveBytes = MemoryManager_HeapBytes();
+    pauses.liveUsed = UsedBytes();
     for (int32_t f = 0; f < kFrames; ++f) {
       GCOwnerStack_Push(root);
       for (int32_t k = 0; k < 1000; ++k) {

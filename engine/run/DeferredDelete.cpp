@@ -1,32 +1,26 @@
-// The deferred-deletion lists. Each list is a vector whose back is its head,
-// so a push and the deletion of the head are both constant time.
+// The deferred-deletion lists are the collector's per-kind lists of released
+// objects (ZqrObjectBase_NewPooled reuses their heads): the sweep and the
+// collector thread's flush fill them, and the frame wait deletes what the
+// game has not reused yet while it has time to spare.
 #include "engine/run/DeferredDelete.h"
-
-#include <vector>
 
 #include "engine/value/ClockUtil.h"
 #include "engine/value/ObjectBase.h"
 
-namespace {
-
-std::vector<ZqrObjectBase*> g_deferredLists[kDeferredDeleteKinds];
-
-}  // namespace
+static_assert(kDeferredDeleteKinds == OBJECT_KIND_COUNT, "one deferred-deletion list per object kind");
 
 void DeferredDelete_Push(int32_t kind, ZqrObjectBase* object) {
   if (object == nullptr) return;
   if (kind < 0 || kind >= kDeferredDeleteKinds) kind = kDeferredDeleteKinds - 1;
-  g_deferredLists[kind].push_back(object);
+  ZqrObjectBase_SplicePooled(kind, object, object);
 }
 
 int64_t DeferredDelete_Run(int64_t budget) {
   if (budget <= 0) return 0;
   const int64_t start = Timing_Microseconds();
   int32_t deleted = 0;
-  for (std::vector<ZqrObjectBase*>& list : g_deferredLists) {
-    while (!list.empty()) {
-      ZqrObjectBase* object = list.back();
-      list.pop_back();
+  for (int32_t kind = 0; kind < kDeferredDeleteKinds; ++kind) {
+    while (ZqrObjectBase* object = ZqrObjectBase_TakePooled(kind)) {
       delete object;
       if (++deleted % 8 == 0) {
         const int64_t spent = Timing_Microseconds() - start;
@@ -39,18 +33,9 @@ int64_t DeferredDelete_Run(int64_t budget) {
 }
 
 int32_t DeferredDelete_Count() {
-  size_t n = 0;
-  for (const std::vector<ZqrObjectBase*>& list : g_deferredLists) n += list.size();
-  return int32_t(n);
+  int32_t n = 0;
+  for (int32_t kind = 0; kind < kDeferredDeleteKinds; ++kind) n += ZqrObjectBase_PooledCount(kind);
+  return n;
 }
 
-void DeferredDelete_FreeAll() {
-  for (std::vector<ZqrObjectBase*>& list : g_deferredLists) {
-    while (!list.empty()) {
-      ZqrObjectBase* object = list.back();
-      list.pop_back();
-      delete object;
-    }
-    list.shrink_to_fit();
-  }
-}
+void DeferredDelete_FreeAll() { ZqrObjectBase_FreePooled(); }

@@ -1,8 +1,11 @@
 // Objects the collector found unreachable and released, waiting to be
-// deleted while the frame has time to spare. Invariants: one list per object
-// kind, newest first; a run deletes from the first list on and looks at the
-// clock only after every eighth deletion, so a budget can be overrun by at
-// most seven deletions; whatever a run leaves stays queued for the next.
+// deleted while the frame has time to spare. The lists are the collector's
+// per-kind free lists (ZqrObjectBase_NewPooled reuses the heads of kinds 0,
+// 2 and 4 as plain objects, so only released plain objects belong there).
+// Invariants: one list per object kind, newest first; a run deletes from the
+// first list on and looks at the clock only after every eighth deletion, so
+// a budget can be overrun by at most seven deletions; whatever a run leaves
+// stays queued for the next.
 #pragma once
 
 #include <cstdint>

@@ -141,11 +141,16 @@ int32_t g_stepProcessed = 0;  // mark-list work of the last step
 int32_t g_stepMinimum = 0;    // W of the last step
 int64_t g_stepWork = 0;       // work of the running step after marking
 // Steps the marking of the running collection took and their time, and the
-// time a freeing step may take: at least the budget, and up to twice the
-// average marking step (itself bounded by the budget beyond W).
+// time a freeing or compacting step may run beyond W: the average marking
+// step of the collection, at least the budget.
 int32_t g_markingSteps = 0;
 int64_t g_markingTime = 0;
 int64_t g_freeingShare = 0;
+// Objects registered since start and at the previous step, and the least
+// work of a freeing or compacting step (see Spend).
+int64_t g_registered = 0;
+int64_t g_registeredAtStep = 0;
+int64_t g_freeingMinimum = 0;
 
 // Marking, continued.
 bool g_threadChecked = false;  // the collector thread was found idle and flushed
@@ -208,8 +213,12 @@ constexpr int32_t kTimeCheckInterval = 32;
 // A container at least this large counts as one mark entry per member or
 // item, so that a step cannot hide a huge traversal behind one entry.
 constexpr int64_t kLargeContainer = 256;
-constexpr int64_t kFreeingShareFactor = 2;
 constexpr float kMinMarkFactor = 3.0f;
+// A freeing or compacting step does at least this many units for each object
+// made since the previous step (a dead object costs two: its release on the
+// main thread, or its hand-over to the collector thread, which reads the
+// object and its remembered-set entry), so freeing outpaces allocation by half.
+constexpr int64_t kFreeingUnitsPerAllocation = 3;
 constexpr float kMinMarkSmoothing = 0.02f;
 // Remembered-set buckets pushed as roots at a time, and how many empty or
 // already-marked ones may pass between two readings of the clock.
@@ -265,18 +274,21 @@ int64_t MarkWeight(ZqrObjectBase* o) {
 }
 
 // Adds work to the running step: true once a time check (one per 32 units)
-// finds the step's time up. Like marking, a step does at least the minimum
-// mark count W of work. Freeing steps run for the collection's freeing
-// share (see StepMarking) instead of the plain budget, so that freeing
-// spreads over about as many frames as marking took and collections keep
-// pace with allocation.
+// finds the step's time up. A unit costs about what a mark entry does. Like
+// marking, a step first does at least the minimum mark count W of work;
+// freeing and compacting steps at least their share of the objects made
+// since the previous step (W follows the growth of the live count, which a
+// sweep holds down itself). Those steps then run for the collection's
+// freeing share (see StepMarking) rather than the plain budget: no longer
+// than its average marking step, so that they add no longer pauses.
 bool Spend(int64_t units) {
   const int64_t before = g_stepWork;
   g_stepWork += units;
-  if (!g_timed || g_stepWork < g_stepMinimum || g_stepWork / kTimeCheckInterval == before / kTimeCheckInterval) {
+  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
+  if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum) ||
+      g_stepWork / kTimeCheckInterval == before / kTimeCheckInterval) {
     return false;
   }
-  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
   return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
 }
 
@@ -321,9 +333,30 @@ bool Excluded(int32_t slot) {
   return ExcludedSpan(&low, &high) && slot >= low && slot <= high;
 }
 
+// The held slots join the free list. A sweep can hold a range per dead
+// object, so the longer list keeps its block and the shorter is appended:
+// the end of a sweep costs the few ranges freed meanwhile, not the sweep's.
 void ReleaseHeldFree() {
+  if (g_heldFree.size() > g_freeRanges.size()) g_freeRanges.swap(g_heldFree);
   g_freeRanges.insert(g_freeRanges.end(), g_heldFree.begin(), g_heldFree.end());
   g_heldFree.clear();
+}
+
+// Adds a one-slot free range, merged into the last range when adjacent
+// (a sweep frees slots in ascending order, often side by side).
+void AddFreeSlot(CollectorList<FreeRange>* list, int32_t slot) {
+  if (!list->empty()) {
+    FreeRange& last = list->back();
+    if (slot == last.last + 1) {
+      last.last = slot;
+      return;
+    }
+    if (slot == last.first - 1) {
+      last.first = slot;
+      return;
+    }
+  }
+  list->push_back({slot, slot});
 }
 
 bool Condemned(const ZqrObjectBase* o) {
@@ -398,6 +431,50 @@ void MergeSnapshot() {
   delete from;
   GCGenerations[g_collectingGen].remembered = into;
   g_snapshot = nullptr;
+}
+
+// After marking, the same merge is spread over the freeing steps: the larger
+// set becomes the generation's at once (the barrier files into it), and the
+// smaller stays aside as g_snapshot, its entries moved over a chunk of
+// buckets at a time. Meanwhile a removal only empties an entry there, and
+// lookups see both sets, as during marking.
+uint32_t g_mergeCursor = 0;
+
+void BeginSnapshotMerge() {
+  if (!g_snapshot) return;
+  OpenHashMap*& live = GCGenerations[g_collectingGen].remembered;
+  if (g_snapshot->Count() > live->Count()) {
+    // The snapshot is kept: its emptied entries go for good first.
+    for (uintptr_t key : g_snapshotRemoved) {
+      const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
+      if (b && !b->value) g_snapshot->Remove(key);
+    }
+    std::swap(live, g_snapshot);
+  }
+  g_snapshotRemoved.clear();
+  g_mergeCursor = 0;
+}
+
+// Buckets of the set aside scanned for each unit of work.
+constexpr uint32_t kMergeScanPerUnit = 8;
+
+// False when the step ran out of time before the merge was complete.
+bool SnapshotMergeStep() {
+  if (!g_snapshot) return true;
+  OpenHashMap* live = GCGenerations[g_collectingGen].remembered;
+  while (g_mergeCursor < g_snapshot->Capacity()) {
+    const OpenHashMapBucket& b = g_snapshot->Bucket(g_mergeCursor++);
+    int64_t work = g_mergeCursor % kMergeScanPerUnit == 0 ? 1 : 0;
+    if (b.hash != 0 && b.value) {
+      live->Insert(b.key, b.value);
+      work += 1;
+    }
+    if (work > 0 && Spend(work)) return false;
+  }
+  delete g_snapshot;
+  g_snapshot = nullptr;
+  g_snapshotRemoved.clear();
+  return true;
 }
 
 void AbortMarking() {
@@ -743,7 +820,13 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
   }
   if (!DisposePass()) return false;
   // Marking is over, in this very step: the dead set is what is unmarked now.
-  MergeSnapshot();
+  // A collection that ends here (dispose methods ran) puts the remembered
+  // set together at once; one that goes on freeing does so as it frees.
+  if (g_disposedAny) {
+    MergeSnapshot();
+  } else {
+    BeginSnapshotMerge();
+  }
   const int32_t generation = g_collectingGen;
   if (ValidationOn() && generation < GC_GENERATIONS - 1) ValidateAgainstFullTrace(generation);
   GCMarkGenerationLimit = GC_GENERATIONS;
@@ -761,7 +844,7 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
   g_freeingShare = g_budget;
   if (!nonIncremental) {
     const int64_t markingTime = g_markingTime + (NowMicros() - g_stepStart);
-    const int64_t share = kFreeingShareFactor * markingTime / (g_markingSteps > 0 ? g_markingSteps : 1);
+    const int64_t share = markingTime / (g_markingSteps > 0 ? g_markingSteps : 1);
     if (share > g_freeingShare) g_freeingShare = share;
   }
   ClearDeadWeakRefs();
@@ -814,11 +897,60 @@ bool FinalizeStep() {
     }
   }
   g_phase = Phase::Sweeping;
+  // Room for a held range per dead object up front (merged neighbours take
+  // one), so that the list never moves its entries in the middle of a step.
+  g_heldFree.reserve(g_heldFree.size() + static_cast<size_t>(g_rangeHigh - g_rangeLow) / 2 + 1);
   g_cursor = g_rangeLow >> 5;
   g_liveAtSweep = g_live;
   g_visited = g_marked = 0;
   if (g_toThread) GCThread_BeginSweep();
   return true;
+}
+
+// Dead plain objects the main-thread sweep releases a batch at a time: the
+// objects were fetched ahead by the sweep (see PrefetchSweepWord); their
+// maps, then the cells those hold, are fetched for the whole batch before
+// the first is released, so that the misses of the batch overlap instead of
+// following one another object by object. A release can delete an object
+// it owns; one of the batch deleted so is no longer in its table slot and is
+// skipped, as the sweep would have skipped its emptied slot.
+struct PendingReclaim {
+  ZqrObjectBase* object;
+  int32_t slot;
+};
+constexpr int32_t kReclaimBatch = 64;
+PendingReclaim g_reclaimBatch[kReclaimBatch];
+int32_t g_reclaimCount = 0;
+
+bool StillPending(const PendingReclaim& p) { return g_table[p.slot] == p.object; }
+
+// Returns the work the batch adds beyond two units an object (large maps).
+int64_t FlushReclaimBatch() {
+  const int32_t n = g_reclaimCount;
+  for (int32_t i = 0; i < n; ++i) {
+    const OpenHashMap* map = g_reclaimBatch[i].object->m_map;
+    if (!map) continue;
+    for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) {
+      __builtin_prefetch(reinterpret_cast<const char*>(map) + off);
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const OpenHashMap* map = g_reclaimBatch[i].object->m_map;
+    if (!map || map->Capacity() > 8) continue;
+    for (uint32_t b = 0; b < map->Capacity(); ++b) {
+      if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
+    }
+  }
+  int64_t extra = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const PendingReclaim& p = g_reclaimBatch[i];
+    if (!StillPending(p)) continue;
+    const int64_t weight = MarkWeight(p.object);
+    if (weight > 2) extra += weight - 2;
+    ZqrObjectBase_ReclaimSwept(p.object);
+  }
+  g_reclaimCount = 0;
+  return extra;
 }
 
 void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
@@ -828,16 +960,56 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
     o->ClearWeakRefs();
     GC_ReleaseSlot(o);
     GCThread_Hand(o);
-    *work += 1;
+    *work += 2;
   } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
     g_deadArrays.push_back(o);
     *work += 1;
+  } else if (typeid(*o) == typeid(ZqrObjectBase)) {
+    // Releasing reads the object, its map and its cells: about two entries' worth.
+    *work += 2;
+    g_reclaimBatch[g_reclaimCount++] = {o, s};
+    if (g_reclaimCount == kReclaimBatch) *work += FlushReclaimBatch();
   } else {
-    *work += MarkWeight(o);
+    // Other classes delete themselves: the batch goes first, so that no
+    // deletion meets an object still waiting in it.
+    *work += FlushReclaimBatch() + MarkWeight(o);
     ZqrObjectBase_ReclaimSwept(o);
   }
   ++g_collected;
   ++g_totalCollected;
+}
+
+// The sweep reads every dead object (its generation, flags and slot), and
+// they lie anywhere in memory; a remembered one is also looked up in the
+// remembered sets. The dead objects of a word a few words ahead of the one
+// being swept are fetched, and, two words later, the buckets where the sets
+// keep the remembered ones, so that the misses overlap.
+constexpr int32_t kSweepFetchAhead = 4;
+constexpr int32_t kSweepFetchSets = 2;
+
+void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
+  if (w > lastWord) return;
+  const uint32_t dead = ~g_bitmap[static_cast<size_t>(w)];
+  if (dead == 0) return;
+  const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
+  const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+  for (int32_t s = first; s < end; ++s) {
+    if (!((dead >> (s & 31)) & 1u)) continue;
+    const ZqrObjectBase* o = g_table[s];
+    if (!o) continue;
+    if (!sets) {
+      __builtin_prefetch(o);
+      __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      continue;
+    }
+    if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
+    const uintptr_t key = GC_RememberedKey(o);
+    for (int32_t g = 0; g <= o->m_generation && g < GC_GENERATIONS; ++g) {
+      const OpenHashMap* set = GCGenerations[g].remembered;
+      if (set->Count() == 0) continue;
+      __builtin_prefetch(&set->Bucket(set->HashOf(key) & (set->Capacity() - 1)));
+    }
+  }
 }
 
 bool SweepStep(bool nonIncremental) {
@@ -849,8 +1021,14 @@ bool SweepStep(bool nonIncremental) {
   }
   const int32_t lastWord = g_rangeHigh > g_rangeLow ? (g_rangeHigh - 1) >> 5 : -1;
   bool done = lastWord < 0;
+  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) {
+    PrefetchSweepWord(g_cursor + ahead, lastWord, false);
+    if (ahead < kSweepFetchSets) PrefetchSweepWord(g_cursor + ahead, lastWord, true);
+  }
   while (!done && g_cursor <= lastWord) {
     const int32_t w = g_cursor++;
+    PrefetchSweepWord(w + kSweepFetchAhead, lastWord, false);
+    PrefetchSweepWord(w + kSweepFetchSets, lastWord, true);
     const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
     const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
     int64_t work = 1;
@@ -876,6 +1054,7 @@ bool SweepStep(bool nonIncremental) {
       break;
     }
   }
+  g_stepWork += FlushReclaimBatch();
   if (g_toThread) GCThread_HandOver();
   if (!done) return false;
   g_phase = Phase::DeadArrays;
@@ -966,10 +1145,20 @@ bool BeginCompaction(int32_t generation) {
 // Packs the span towards its low end in slot order, promoting objects below
 // generation g - 1 by one. The slot ranges in force stay wide enough for
 // every object meanwhile; generations 0..g get the rebuilt ones at the end.
+// Slots ahead of the compaction cursor whose objects are fetched: the
+// objects lie anywhere in memory and each one's generation is read.
+constexpr int32_t kCompactFetchAhead = 16;
+
 bool CompactStep() {
   const int32_t generation = g_collectingGen;
+  for (int32_t s = g_compactCursor; s < g_compactCursor + kCompactFetchAhead && s <= g_compactHigh; ++s) {
+    if (g_table[s]) __builtin_prefetch(reinterpret_cast<const char*>(g_table[s]) + 64);
+  }
   while (g_compactCursor <= g_compactHigh) {
     const int32_t s = g_compactCursor++;
+    if (s + kCompactFetchAhead <= g_compactHigh && g_table[s + kCompactFetchAhead]) {
+      __builtin_prefetch(reinterpret_cast<const char*>(g_table[s + kCompactFetchAhead]) + 64);
+    }
     ZqrObjectBase* o = g_table[s];
     if (!o) {
       if (Spend(1)) return false;
@@ -1049,6 +1238,7 @@ bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
     PushRoots(g_collectingGen);
     if (!StepMarking(nonIncremental, minimum)) return false;
   }
+  if (g_phase == Phase::Finalizing && !SnapshotMergeStep()) return false;
   if (g_phase == Phase::Finalizing && !FinalizeStep()) return false;
   if (g_phase == Phase::Sweeping && !SweepStep(nonIncremental)) return false;
   if (g_phase == Phase::DeadArrays) {
@@ -1162,7 +1352,7 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
 
 bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == g_scanHolder) return true;
-  if (!g_snapshot || !object) return false;
+  if (!g_snapshot || !object || g_phase != Phase::Marking) return false;
   const OpenHashMapBucket* b = g_snapshot->FindBucket(GC_RememberedKey(object));
   return b && b->value && static_cast<uint32_t>(b - &g_snapshot->Bucket(0)) >= g_snapshotCursor;
 }
@@ -1302,6 +1492,7 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
 }
 
 void GC_RegisterObject(ZqrObjectBase* object) {
+  ++g_registered;
   object->m_gcSlot = GC_AllocSlot(object);
   object->m_generation = GC_GetAllocGeneration();
   object->m_creationStamp = GCCollectionNumber;
@@ -1321,9 +1512,9 @@ void GC_ReleaseSlot(ZqrObjectBase* object) {
   if (slot < g_tableLength && g_table[slot] == object) {
     g_table[slot] = nullptr;
     if (!Excluded(slot)) {
-      g_freeRanges.push_back({slot, slot});
+      AddFreeSlot(&g_freeRanges, slot);
     } else if (g_phase != Phase::Compacting) {
-      g_heldFree.push_back({slot, slot});
+      AddFreeSlot(&g_heldFree, slot);
     }
     --g_live;
     if (slot < g_hint) g_hint = slot;
@@ -1536,6 +1727,9 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   }
   g_previousLive = g_live;
   g_stepMinimum = minimum;
+  const int64_t made = g_registered - g_registeredAtStep;
+  g_registeredAtStep = g_registered;
+  g_freeingMinimum = made * kFreeingUnitsPerAllocation > minimum ? made * kFreeingUnitsPerAllocation : minimum;
 
   const bool marking = g_phase == Phase::Marking;
   RunPhases(nonIncremental, frame, minimum);

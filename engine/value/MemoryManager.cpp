@@ -5,10 +5,11 @@
 // every registered page, so a block lies in a registered page exactly when
 // the first bound not below it sits at an odd position; every registered page
 // of at least kMapMinPageBytes is also in the page map, which is only ever
-// added to (pages are never returned), so a reader needs no lock; the heap
-// total equals the requested bytes of the live heap blocks (pool pages
-// included); a pool's free count equals the length of its free list plus the
-// blocks of its class sitting in thread caches.
+// added to (pages are never returned), so a reader needs no lock; the shared
+// heap total plus every listed thread's heap delta equals the requested bytes
+// of the live heap blocks (pool pages included); a pool's free count equals
+// the length of its free list plus the blocks of its class sitting in thread
+// caches.
 // Lock order: a pool's lock, then the global lock, then the registry lock,
 // then the cache-list lock. No error is raised while any of these locks is
 // held.
@@ -35,6 +36,9 @@ constexpr unsigned char kPageFill = 0x78;
 // Heap blocks, totals and the totals report.
 constinit pthread_mutex_t g_globalLock = PTHREAD_MUTEX_INITIALIZER;
 // Atomics rather than the global lock: every heap block adds and removes.
+// A thread with a cache counts its own heap blocks in its cache's delta
+// (folded in here now and then and when it ends), so that allocating and
+// releasing on one thread changes no shared line.
 constinit std::atomic<int64_t> g_heapTotal{0};
 constinit std::atomic<int64_t> g_peak{0};
 
@@ -101,10 +105,8 @@ void RaisePeak(int64_t total) {
   }
 }
 
-void AddHeapBytes(int64_t bytes) {
-  int64_t total = g_heapTotal.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-  RaisePeak(total);
-}
+// Counts a heap block's bytes in (positive) or out (negative).
+void AddHeapBytes(int64_t bytes);
 
 // Recently released heap blocks of up to this size wait in a few per-thread
 // slots (see ThreadCache) for a request of the same size.
@@ -160,7 +162,7 @@ void HeapRelease(void* block) {
     return;
   }
   uint64_t size = HeaderSize(header);
-  g_heapTotal.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
+  AddHeapBytes(-static_cast<int64_t>(size));
   // Wiped so that a second release of the same block is not counted twice.
   Store32(header + 12, 0);
   Store32(header + 16, 0);
@@ -363,6 +365,10 @@ struct ThreadCache {
   size_t heapSize[kHeapSlots];
   int heapNext;
   ThreadCache* next;
+  // Heap bytes this thread added to the total less those it released, not
+  // yet folded into g_heapTotal; written by the owner only, read by totals
+  // under the cache-list lock.
+  std::atomic<int64_t> heapDelta;
   bool listed;   // on the cache list
   bool retired;  // the thread is ending: go straight to the pools
 };
@@ -407,6 +413,8 @@ void RetireThreadCache(void* cache) {
       break;
     }
   }
+  g_heapTotal.fetch_add(self->heapDelta.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  self->heapDelta.store(0, std::memory_order_relaxed);
   pthread_mutex_unlock(&g_cacheListLock);
   self->listed = false;
 }
@@ -435,6 +443,31 @@ int32_t CachedBlocks(int c) {
   return total;
 }
 
+// A thread's delta is folded into the shared total beyond this, so that the
+// peak another thread raises is never far below the true one.
+constexpr int64_t kHeapDeltaFold = int64_t{1} << 20;
+
+void AddHeapBytes(int64_t bytes) {
+  ThreadCache& cache = t_cache;
+  if (!cache.listed && !cache.retired) ListThreadCache(cache);
+  if (cache.retired) {
+    RaisePeak(g_heapTotal.fetch_add(bytes, std::memory_order_relaxed) + bytes);
+    return;
+  }
+  int64_t delta = cache.heapDelta.load(std::memory_order_relaxed) + bytes;
+  if (delta > kHeapDeltaFold || delta < -kHeapDeltaFold) {
+    // Under the lock, so that a reader never sees the bytes in both or neither.
+    pthread_mutex_lock(&g_cacheListLock);
+    g_heapTotal.fetch_add(delta, std::memory_order_relaxed);
+    cache.heapDelta.store(0, std::memory_order_relaxed);
+    pthread_mutex_unlock(&g_cacheListLock);
+    delta = 0;
+  } else {
+    cache.heapDelta.store(delta, std::memory_order_relaxed);
+  }
+  if (bytes > 0) RaisePeak(g_heapTotal.load(std::memory_order_relaxed) + delta);
+}
+
 unsigned char* HeapCacheTake(size_t size) {
   ThreadCache& cache = t_cache;
   for (int i = 0; i < kHeapSlots; ++i) {
@@ -460,7 +493,7 @@ bool HeapCacheKeep(unsigned char* raw, size_t size) {
       break;
     }
   }
-  std::free(cache.heapRaw[at]);
+  if (cache.heapRaw[at]) std::free(cache.heapRaw[at]);
   cache.heapRaw[at] = raw;
   cache.heapSize[at] = size;
   cache.heapNext = (at + 1) % kHeapSlots;
@@ -822,7 +855,16 @@ int64_t MemoryManager_PooledBytes() {
   return bytes;
 }
 
-int64_t MemoryManager_HeapBytes() { return g_heapTotal.load(std::memory_order_relaxed); }
+int64_t MemoryManager_HeapBytes() {
+  // Exact for the calling thread; others allocating meanwhile make it a
+  // snapshot, as any total read while they allocate.
+  pthread_mutex_lock(&g_cacheListLock);
+  int64_t total = g_heapTotal.load(std::memory_order_relaxed);
+  for (ThreadCache* cache = g_caches; cache; cache = cache->next)
+    total += cache->heapDelta.load(std::memory_order_relaxed);
+  pthread_mutex_unlock(&g_cacheListLock);
+  return total;
+}
 
 int64_t MemoryManager_PeakBytes() { return g_peak.load(std::memory_order_relaxed); }
 
@@ -831,7 +873,7 @@ void MemoryManager_GetTotals(int64_t* used, int64_t* free, int64_t* peak) {
   auto cells = g_freeCellBytes.load(std::memory_order_acquire);
   int64_t idle = pooled + (cells ? cells() : 0);
   MutexGuard guard(&g_globalLock);
-  int64_t inUse = g_heapTotal.load(std::memory_order_relaxed) - idle;
+  int64_t inUse = MemoryManager_HeapBytes() - idle;
   RaisePeak(inUse);
   if (used) *used = inUse;
   if (free) *free = idle;

@@ -714,6 +714,17 @@ void ZqrObjectBase_FreePooled() {
   }
 }
 
+ZqrObjectBase* ZqrObjectBase_TakePooled(int32_t kind) {
+  if (kind < 0 || kind >= OBJECT_KIND_COUNT) return nullptr;
+  ZqrObjectBase* o = g_pooled[kind];
+  if (!o) return nullptr;
+  g_pooled[kind] = o->m_poolNext;
+  if (g_pooled[kind]) g_pooled[kind]->m_poolPrev = nullptr;
+  o->m_poolNext = nullptr;
+  o->m_poolPrev = nullptr;
+  return o;
+}
+
 int32_t ZqrObjectBase_PooledCount(int32_t objectKind) {
   if (objectKind < 0 || objectKind >= OBJECT_KIND_COUNT) return 0;
   int32_t n = 0;

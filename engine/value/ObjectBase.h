@@ -245,6 +245,9 @@ void ZqrObjectBase_PushPooled(ZqrObjectBase* object);
 // Puts a chain of such objects (linked both ways, head first) in front of
 // the kind's free list.
 void ZqrObjectBase_SplicePooled(int32_t kind, ZqrObjectBase* head, ZqrObjectBase* tail);
+// Unlinks and returns the head of a kind's free list (null when empty),
+// without registering it: the frame wait deletes released objects so.
+ZqrObjectBase* ZqrObjectBase_TakePooled(int32_t kind);
 
 void Struct_InitPlainObject(ZqrObjectBase* object);
 bool RValue_IsCallable(const RValue* value);

@@ -16,7 +16,10 @@
 #include "engine/script/RoomHooks.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/value/ClockUtil.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
+#include "engine/value/RValue.h"
 
 namespace frame_loop_test {
 
@@ -371,6 +374,30 @@ TEST_F(FrameLoopTest, DeferredDeletesCheckTheBudgetEveryEighth) {
   EXPECT_EQ(DeferredDelete_Run(1000), 1000 - 120);
   EXPECT_EQ(deleted, 20);
   EXPECT_EQ(DeferredDelete_Count(), 0);
+}
+
+// A plain struct the collector frees waits, released, on its kind's list:
+// the next new struct may reuse it, and a frame wait with time to spare
+// deletes it.
+TEST_F(FrameLoopTest, TheFrameWaitDeletesTheStructsTheCollectorReleased) {
+  if (!GlobalObjectContainer) Object_CreateGlobals(0);
+  const bool automatic = GC_IsAutomatic();
+  GC_SetAutomatic(true);
+  DeferredDelete_Run(1000000);
+  ASSERT_EQ(DeferredDelete_Count(), 0);
+  for (int i = 0; i < 3; ++i) {
+    ZqrObjectBase* loose = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitPlainObject(loose);
+    loose->SetVariableReal(0, i, RVALUE_FLAG_ALL_PROPERTIES);
+  }
+  GC_Collect(GC_GENERATIONS - 1);
+  const int32_t released = ZqrObjectBase_PooledCount(OBJECT_KIND_STRUCT);
+  EXPECT_GE(released, 3);
+  EXPECT_EQ(DeferredDelete_Count(), released) << "the free lists are the deferred-deletion lists";
+  EXPECT_GT(DeferredDelete_Run(1000000), 0);
+  EXPECT_EQ(DeferredDelete_Count(), 0);
+  EXPECT_EQ(ZqrObjectBase_PooledCount(OBJECT_KIND_STRUCT), 0);
+  GC_SetAutomatic(automatic);
 }
 
 }  // namespace

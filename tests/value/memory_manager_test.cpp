@@ -745,6 +745,39 @@ TEST(MemoryManagerHeapResize, HeapBlocksResizeKeepingContentsTotalsAndZeroFill) 
   EXPECT_EQ(MemoryManager_HeapBytes(), before);
 }
 
+// Each thread counts its heap blocks on its own and hands the count over now
+// and then and when it ends; the total and the peak read the same whichever
+// thread allocated or released a block.
+TEST(MemoryManagerHeapTotals, StayExactAcrossThreadsAndLargeRuns) {
+  struct Case {
+    size_t size;
+    int count;  // enough of the larger sizes to pass the per-thread hand-over
+  };
+  for (const Case c : {Case{4096, 40}, Case{70000, 20}, Case{600000, 5}}) {
+    SCOPED_TRACE(c.size);
+    const int64_t before = MemoryManager_HeapBytes();
+    const auto bytes = [&](int n) { return before + static_cast<int64_t>(c.size) * n; };
+    std::vector<void*> mine;
+    for (int i = 0; i < c.count; ++i) {
+      mine.push_back(MemoryManager_Allocate(c.size, __FILE__, __LINE__, false));
+      ASSERT_EQ(MemoryManager_HeapBytes(), bytes(i + 1));
+      EXPECT_GE(MemoryManager_PeakBytes(), MemoryManager_HeapBytes());
+    }
+    // A thread allocates more, releases half of the main thread's blocks and
+    // ends holding what it made.
+    std::vector<void*> theirs;
+    std::thread worker([&] {
+      for (int i = 0; i < c.count; ++i) theirs.push_back(MemoryManager_Allocate(c.size, __FILE__, __LINE__, false));
+      for (int i = 0; i < c.count / 2; ++i) MemoryManager_Free(mine[static_cast<size_t>(i)]);
+    });
+    worker.join();
+    EXPECT_EQ(MemoryManager_HeapBytes(), bytes(c.count + c.count - c.count / 2));
+    for (void* p : theirs) MemoryManager_Free(p);
+    for (size_t i = static_cast<size_t>(c.count / 2); i < mine.size(); ++i) MemoryManager_Free(mine[i]);
+    EXPECT_EQ(MemoryManager_HeapBytes(), before);
+  }
+}
+
 }  // namespace
 
 #undef MM_ALLOC
