@@ -266,8 +266,10 @@ void ZqrObjectBase::operator delete(void* block, size_t bytes) {
     ++g_objectSlab.freeCount;
     return;
   }
+#else
+  (void)bytes;
 #endif
-  ::operator delete(block, bytes);
+  ::operator delete(block);
 }
 
 ZqrObjectBase::ZqrObjectBase(uint32_t slotCount, uint32_t defaultKind)

@@ -161,7 +161,7 @@ class ZqrObjectBase : public CInstanceBase {
   // Variable access by id.
   // Inline: every member read by id starts here.
   RValue* FindOwnVariable(int32_t id) {
-    if (m_map) return static_cast<RValue*>(IntHashMap_Find(m_map, id));
+    if (m_map) return static_cast<RValue*>(m_map->FindVariableIdValue(static_cast<uint32_t>(id)));
     for (uint32_t i = 0; i < kInlineMembers; ++i) {
       if (m_inlineIds[i] == id && ((m_inlineMask >> i) & 1u)) return &m_inline[i];
     }
