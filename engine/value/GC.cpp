@@ -1442,6 +1442,11 @@ void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t*
   // misses of the whole batch overlap; the last pass does the marking with
   // everything it reads already fetched or on its way.
   for (int32_t i = 0; i < count; ++i) __builtin_prefetch(values[i]);
+  RValue_PrefetchHeldObjects(values, count);
+  RValue_MarkRefsInPlaceFetched(values, count, bitmap, bitmapWords);
+}
+
+void RValue_PrefetchHeldObjects(RValue* const* values, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const RValue* v = values[i];
     const uint32_t kind = RValue_Kind(v);
@@ -1453,6 +1458,9 @@ void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t*
       __builtin_prefetch(o + sizeof(ZqrObjectBase) - 1);
     }
   }
+}
+
+void RValue_MarkRefsInPlaceFetched(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
   for (int32_t i = 0; i < count; ++i) {
     const RValue* v = values[i];
     const uint32_t kind = RValue_Kind(v);

@@ -692,19 +692,26 @@ bool ZqrObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   GC_MarkBit(bitmap, bitmapWords, m_gcSlot);
   if (m_prototype) GC_MarkPush(m_prototype, false);
   if (m_map) {
-    // In batches, so that the cache misses of several members overlap.
-    RValue* batch[GC_MARK_BATCH];
-    int32_t n = 0;
-    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
-      const OpenHashMapBucket& b = m_map->Bucket(i);
-      if (b.hash == 0) continue;
-      batch[n++] = static_cast<RValue*>(b.value);
-      if (n == GC_MARK_BATCH) {
-        RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
-        n = 0;
+    // In batches of members, three stages deep: the cells of batch k are
+    // fetched while the objects that batch k-1 holds are fetched and batch
+    // k-2 is marked, so the misses of a few dozen members overlap.
+    RValue* ring[3][GC_MARK_BATCH];
+    int32_t counts[3] = {0, 0, 0};
+    const uint32_t capacity = m_map->Capacity();
+    uint32_t bucket = 0;
+    for (uint32_t k = 0;; ++k) {
+      RValue** batch = ring[k % 3];
+      int32_t n = 0;
+      while (bucket < capacity && n < GC_MARK_BATCH) {
+        const OpenHashMapBucket& b = m_map->Bucket(bucket++);
+        if (b.hash != 0) batch[n++] = static_cast<RValue*>(b.value);
       }
+      counts[k % 3] = n;
+      for (int32_t i = 0; i < n; ++i) __builtin_prefetch(batch[i]);
+      if (k >= 1) RValue_PrefetchHeldObjects(ring[(k + 2) % 3], counts[(k + 2) % 3]);
+      if (k >= 2) RValue_MarkRefsInPlaceFetched(ring[(k + 1) % 3], counts[(k + 1) % 3], bitmap, bitmapWords);
+      if (n == 0 && (k == 0 || counts[(k + 2) % 3] == 0)) break;
     }
-    RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
   } else if (m_inlineMask) {
     for (uint32_t i = 0; i < kInlineMembers; ++i) {
       if ((m_inlineMask >> i) & 1u) RValue_MarkRefsInPlace(&m_inline[i], bitmap, bitmapWords);

@@ -328,6 +328,31 @@ TEST_P(ObjectBaseTest, InlineMembersKeepTheirCellsWhenTheMapArrives) {
   EXPECT_EQ(sorted, expected) << "each member once";
 }
 
+// Members are marked in overlapping batches of 16: counts around the batch
+// size and several batches deep must each leave every child alive.
+TEST_P(ObjectBaseTest, EveryMemberOfALargeStructIsMarked) {
+  for (int members : {5, 16, 17, 32, 33, 47, 100}) {
+    ZqrObjectBase* holder = NewStruct();
+    std::vector<ZqrObjectBase*> children;
+    for (int i = 0; i < members; ++i) {
+      ZqrObjectBase* child = NewLoose();
+      child->SetNamedInt("n", i, 7);
+      holder->SetNamedObject(("marked_member_" + std::to_string(i)).c_str(), child, 7);
+      children.push_back(child);
+    }
+    GC_RequestCollection();
+    GC_Collect(4);
+    Step();
+    for (int i = 0; i < members; ++i) {
+      ASSERT_GE(children[i]->m_gcSlot, 0) << members << " " << i;
+      EXPECT_EQ(GC_TableEntry(children[i]->m_gcSlot), children[i]) << members << " " << i;
+      EXPECT_EQ(holder->FindNamedVariable(("marked_member_" + std::to_string(i)).c_str())->obj, children[i]);
+      EXPECT_EQ(children[i]->FindNamedVariable("n")->real, i);
+    }
+    ObjectContainer_Remove(holder);
+  }
+}
+
 // Removing frees the member's cell (inline or not); a later member takes a
 // free inline cell again.
 TEST_P(ObjectBaseTest, RemovedMembersFreeTheirCells) {
