@@ -153,6 +153,7 @@ void CreateFunctionPrototype() { Function_CreatePrototype(); }
 const char* CallStackText() {
   static std::string text;
   text.clear();
+  StackTrace_Refresh();
   for (const StackTraceFrame* f = StackTraceTop; f != nullptr; f = f->previous) {
     if (!text.empty()) text.push_back('\n');
     text += f->name ? f->name : "";

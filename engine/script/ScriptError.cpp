@@ -15,11 +15,13 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/StackTrace.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/ValueText.h"
 
 StackTraceFrame* StackTraceTop = nullptr;
+void (*StackTrace_RefreshLines)() = nullptr;
 RValue UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
 
 int32_t StackTrace_Depth() {
@@ -37,6 +39,7 @@ ErrorDisplay g_display = &WriteToDebugConsole;
 void ReportWithStack(const char* message) {
   std::string longMessage = message;
   longMessage.push_back('\n');
+  longMessage += Error_InterpreterPlace();  // where interpreted code was, when it was
   Exception_ThrowScriptError(message, longMessage.c_str());
 }
 
@@ -132,6 +135,7 @@ RValue* ZqrQXLException_GetValue(ZqrQXLException* exception) {
 }
 
 void Exception_ThrowScriptError(const char* message, const char* longMessage) {
+  StackTrace_Refresh();
   std::vector<std::string> lines;
   for (const StackTraceFrame* f = StackTraceTop; f != nullptr; f = f->previous) {
     const char* name = f->name ? f->name : "";

@@ -29,3 +29,12 @@ inline void StackTrace_Pop(StackTraceFrame* frame) { StackTraceTop = frame->prev
 
 // Number of frames in the chain from the top.
 int32_t StackTrace_Depth();
+
+// Frames whose line follows a position kept elsewhere (interpreted code's
+// program counter) get their line brought up to date by this hook; code
+// that reads lines from the chain calls StackTrace_Refresh first. Empty:
+// every frame keeps its own line.
+extern void (*StackTrace_RefreshLines)();
+inline void StackTrace_Refresh() {
+  if (StackTrace_RefreshLines) StackTrace_RefreshLines();
+}

@@ -419,6 +419,7 @@ void PushRoots(int32_t generation) {
   for (uint32_t i = 0; i < rec.rootCount; ++i) GC_MarkPush(rec.roots[i], true);
   rec.rootCount = 0;
   if (GC_Hooks.pushInternalRoots) GC_Hooks.pushInternalRoots();
+  if (GC_Hooks.pushScriptRoots) GC_Hooks.pushScriptRoots();
   // Containers being written are live whatever else refers to them.
   for (ZqrObjectBase* o : g_ownerStack) {
     if (o) GC_MarkPush(o, true);

@@ -211,6 +211,8 @@ struct GCHooks {
   // Pushes the engine's internal instances (layer, camera, debugger) forced
   // while a room is running.
   void (*pushInternalRoots)();
+  // Pushes what the running script interpreter's value stacks refer to.
+  void (*pushScriptRoots)();
   // Where thread-safety and slot messages go (stderr when null).
   void (*debugPrint)(const char* text);
 };

@@ -3,6 +3,7 @@
 #include "engine/script/datafile/CodeEntriesError.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -82,10 +83,30 @@ void Error_Show(const char* text, bool abort) {
   }
 }
 
+std::string Error_InterpreterPlace() {
+  const char* name = "";
+  int32_t line = -1;
+  const char* lineText = "";
+  if (!CodeEntriesError_Hooks.interpreterPlace || !CodeEntriesError_Hooks.interpreterPlace(&name, &line, &lineText))
+    return "";
+  return line >= 0 ? Format(32767, " at %s (line %d) - %s\n", name, line, lineText) : Format(32767, "at %s\n", name);
+}
+
 void Error_Report(const char* message, bool abort, bool noThrow) {
   if (message == nullptr) message = "";
   const ErrorContext& c = Error_Context;
-  const int32_t action = c.actionCounter + 1;
+  const char* vmName = "";
+  int32_t vmLine = -1;
+  const char* vmLineText = "";
+  const bool interpreted =
+      CodeEntriesError_Hooks.interpreterPlace && CodeEntriesError_Hooks.interpreterPlace(&vmName, &vmLine, &vmLineText);
+  // Interpreted object code names its action at the end of its name.
+  int32_t action = c.actionCounter + 1;
+  if (interpreted && vmLine >= 0 && std::strncmp(vmName, "qxl_Object", 10) == 0) {
+    size_t digits = std::strlen(vmName);
+    while (digits > 0 && vmName[digits - 1] >= '0' && vmName[digits - 1] <= '9') --digits;
+    if (vmName[digits] != '\0') action = std::atoi(vmName + digits);
+  }
   std::string heading;
   switch (c.kind) {
     case ErrorContextKind::RoomCreation:
@@ -111,7 +132,8 @@ void Error_Report(const char* message, bool abort, bool noThrow) {
       heading = Format(32767, "%s", message);
       break;
   }
-  const std::string text = Format(32767, "%s\n", heading.c_str());
+  std::string text = Format(32767, "%s\n", heading.c_str());
+  if (interpreted) text += Error_InterpreterPlace();
   if (!noThrow && Variable_RuntimeMap() != nullptr) Exception_ThrowScriptError(message, text.c_str());
   Error_Show(text.c_str(), abort);
 }

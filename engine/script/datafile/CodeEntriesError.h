@@ -35,8 +35,17 @@ struct CodeEntriesErrorHooks {
   void (*clearInput)();
   // Requests the game end (pending room change -400) and posts a quit message.
   void (*requestQuit)();
+  // The interpreted code running while the report is made: its name, its
+  // source line (from 1; -1 without source information) and that line's
+  // text. False when the interpreter runs nothing.
+  bool (*interpreterPlace)(const char** name, int32_t* line, const char** lineText);
 };
 extern CodeEntriesErrorHooks CodeEntriesError_Hooks;
+
+// The interpreter's line of a report: " at <name> (line <n>) - <line text>\n"
+// while interpreted code with source information runs, "at <name>\n" while
+// code without runs, "" when the interpreter runs nothing.
+std::string Error_InterpreterPlace();
 
 // Builds the report and throws it (no-throw false, game data loaded) or
 // shows it (Error_Show with abort).

@@ -158,3 +158,11 @@ bool DebugPositions_Find(const VMBuffer* table, uint32_t offset, VMDebugPosition
   std::memcpy(&out->position, table->code + size_t(lo - 1) * 8 + 4, 4);
   return true;
 }
+
+int32_t DebugPositions_Line(const VMBuffer* table, const char* text, uint32_t offset, VMDebugPosition* pair) {
+  if (!table || !text || !*text) return -1;
+  VMDebugPosition position{};
+  if (!DebugPositions_Find(table, offset, &position)) return -1;
+  if (pair) *pair = position;
+  return SourceLines_FindLine(&position, text, nullptr);
+}

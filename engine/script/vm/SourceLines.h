@@ -47,3 +47,7 @@ void SourceLines_ClearCache();
 // The pair in force at a bytecode offset: the last one whose offset is at
 // or below it. False when there is none (or no table).
 bool DebugPositions_Find(const VMBuffer* table, uint32_t offset, VMDebugPosition* out);
+// The source line (from 1) of the code at a bytecode offset, or -1 without
+// a position table, a source text or a pair in force there; with pair given
+// it receives the pair.
+int32_t DebugPositions_Line(const VMBuffer* table, const char* text, uint32_t offset, VMDebugPosition* pair = nullptr);

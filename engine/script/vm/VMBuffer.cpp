@@ -21,6 +21,13 @@
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
+// The stack-type map of the code, built when an unwinding first needs it.
+struct VMStackMapData {
+  bool typed = false;  // the model accepted the code
+  std::vector<int32_t> starts;
+  std::vector<uint8_t> types;
+};
+
 struct VMDecodedTables {
   const uint8_t* code;
   uint32_t size;
@@ -29,6 +36,7 @@ struct VMDecodedTables {
   int32_t count;
   int32_t users;
   bool cached;
+  VMStackMapData* stackMap;  // null until first asked for
 };
 
 namespace {
@@ -301,7 +309,24 @@ void VMBuffer_FreeDecoded(VMBuffer* buffer) {
   Breakpoints_ForgetRange(tables->code, tables->size);
   MemoryManager_Free(tables->handlers);
   MemoryManager_Free(tables->index);
+  delete tables->stackMap;
   MemoryManager_Free(tables);
+}
+
+bool VMBuffer_StackTypesAt(VMBuffer* buffer, uint32_t offset, const uint8_t** types, int32_t* count) {
+  VMDecodedTables* tables = buffer ? buffer->decoded : nullptr;
+  if (!tables || offset > tables->size || offset % 4 != 0) return false;
+  if (!tables->stackMap) {
+    tables->stackMap = new VMStackMapData;
+    tables->stackMap->typed = VMBuffer_StackTypeMap(buffer, &tables->stackMap->starts, &tables->stackMap->types);
+  }
+  const VMStackMapData& map = *tables->stackMap;
+  if (!map.typed) return false;
+  const size_t word = offset / 4;
+  if (map.starts[word * 2] < 0) return false;
+  *types = map.types.data() + map.starts[word * 2];
+  *count = map.starts[word * 2 + 1];
+  return true;
 }
 
 bool VMBuffer_IsLiveInstructionStart(const uint8_t* address) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/script/vm/VMContext.h"
 
@@ -64,6 +65,23 @@ bool VMBuffer_Verify(const VMBuffer* buffer, const VMVerifyLimits& limits, std::
 // pushed on every path. Calls by id pop as many dynamic values as their
 // field says and push one. On failure the message is as VMBuffer_Verify's.
 bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error);
+// The item a `with` block keeps on the stack, in the stack map: 24, 32 or
+// 40 bytes as its first word says (0 one pass, -1 a list, else two).
+constexpr uint8_t VMSTACKMAP_WITH_RECORD = 14;
+inline uint32_t VMStack_WithRecordBytes(uint64_t head) { return head == 0 ? 24 : head == uint64_t(-1) ? 40 : 32; }
+// The same model run for the stack map of running code (calls through a
+// value, array break sub-operations and `with` blocks whose scope is a
+// constant modelled too): for each code word,
+// starts[2w] the first entry in types of the stack on entry to that word
+// (bottom first) and starts[2w + 1] its length, -1 where no instruction
+// starts or nothing reaches. False when the model refuses the code.
+bool VMBuffer_StackTypeMap(const VMBuffer* buffer, std::vector<int32_t>* starts, std::vector<uint8_t>* types);
+
+// The types on the stack on entry to the instruction at a code offset of a
+// decoded buffer, bottom first (the map is built on first use and shared
+// with the decoded tables). False when the model refuses the code, the
+// buffer has no tables or nothing reaches the offset.
+bool VMBuffer_StackTypesAt(VMBuffer* buffer, uint32_t offset, const uint8_t** types, int32_t* count);
 
 // Makes the handler and index tables ready (nothing when the buffer has
 // them). The code is verified first (against the current limits) unless

@@ -48,6 +48,10 @@ struct VMContext {
   void* withLists = nullptr;  // list arrays of the open `with` blocks, innermost first
   void* traceFrames = nullptr;  // stack-trace frames of the calls, one per call depth
   bool returned = false;        // an outermost ret left its value on top
+  bool faulted = false;         // VM_Error stopped the code (frames may still be on the stack)
+  bool unwound = false;         // a dispatch took this context's items (released as deferred parts)
+  uint8_t* lowWater = nullptr;  // arguments laid out below sp by the instruction in progress (roots)
+  void* releases = nullptr;     // parts a dispatch abandoned, released after the instruction returns
 };
 
 // Whether popping `bytes` from sp would reach above the current frame (code

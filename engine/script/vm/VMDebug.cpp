@@ -38,10 +38,7 @@ int32_t SteppingDepth() {
 
 // The source line of the instruction being run, or -1 without one.
 int32_t CurrentLine(const VMContext* ctx) {
-  if (!ctx->debugPositions || !ctx->source || !*ctx->source) return -1;
-  VMDebugPosition position{};
-  if (!DebugPositions_Find(ctx->debugPositions, ctx->instructionOffset, &position)) return -1;
-  return SourceLines_FindLine(&position, ctx->source, nullptr);
+  return DebugPositions_Line(ctx->debugPositions, ctx->source, ctx->instructionOffset);
 }
 
 void RecordStop(const VMContext* ctx) {

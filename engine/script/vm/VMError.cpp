@@ -12,6 +12,8 @@
 #include "engine/script/vm/VMContext.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
+#include "engine/script/vm/VMStackRoots.h"
+#include "engine/value/GC.h"
 
 bool VM_ErrorsSuppressed = false;
 bool VM_EvaluationError = false;
@@ -33,6 +35,7 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
     if (ctx) {
       ctx->pc = ctx->codeSize;
       ctx->callDepth = 0;
+      ctx->faulted = true;
     }
     return;
   }
@@ -55,6 +58,7 @@ const char* VM_LastErrorText() { return g_lastVMError; }
 
 void VM_InstallHooks() {
   CCode_DeleteBuffer = VMBuffer_Delete;
+  GC_Hooks.pushScriptRoots = VM_PushStackRoots;
   VM_InstallExecution();
 }
 

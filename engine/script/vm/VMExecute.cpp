@@ -18,12 +18,15 @@
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/Disassemble.h"
+#include "engine/script/vm/SourceLines.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMDebug.h"
 #include "engine/script/vm/VMHandlers.h"
 #include "engine/script/vm/VMStackPool.h"
+#include "engine/script/vm/VMStackRoots.h"
 #include "engine/script/vm/VMTry.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
@@ -239,7 +242,9 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
   uint8_t* framePointer = args - sizeof(VMFrame);
   VMStack_Write(framePointer, frame);
   if (!EnterCode(ctx, code)) {
-    // Refused code: the caller goes on with undefined in place of the call.
+    // Refused code: the arguments go back where the call found them (so
+    // the stack is as the fault left it), and the code stops.
+    std::memmove(sp, args, size_t(n) * 16);
     EnterCode(ctx, frame.code);
     ctx->pc = ctx->codeSize;
     return sp;
@@ -447,8 +452,62 @@ void RunLoop(VMContext* ctx, RValue* result) {
 void VM_Run(VMContext* ctx, RValue* result) { RunLoop<false>(ctx, result); }
 void VM_RunDebug(VMContext* ctx, RValue* result, bool) { RunLoop<true>(ctx, result); }
 
+namespace {
+
+// What a run leaves on its stack when it ends without a native exception:
+// the parts a dispatch took for an outer try, everything of every call when
+// a fault stopped the code, or what the code left under its outermost
+// frame (below a returned value, at an exit, or at the end of the code).
+void ReleaseLeftItems(VMContext* ctx) {
+  if (ctx->releases || ctx->unwound) {
+    VMStack_ReleaseDeferred(ctx);
+    return;
+  }
+  if (ctx->faulted) {
+    VMStack_ReleaseAll(ctx, ctx->instructionOffset, 0, ctx->sp);
+    return;
+  }
+  uint8_t* sp = ctx->sp;
+  if (!ctx->buffer || !sp || sp >= ctx->frame) return;
+  if (ctx->returned) {
+    // The returned value (handed to the result, or still here) and what
+    // lay below the returned item.
+    VMStack_ReleaseItem(VMTYPE_VALUE, sp);
+    VMStack_ReleasePart(ctx->buffer, ctx->instructionOffset, 1, sp + 16, ctx->frame, ctx->frame);
+    return;
+  }
+  uint32_t word = 0;
+  if (ctx->instructionOffset + 4 <= ctx->codeSize) std::memcpy(&word, ctx->codeBytes + ctx->instructionOffset, 4);
+  const uint32_t at = VM_Opcode(word) == VMOP_EXIT ? ctx->instructionOffset : ctx->codeSize;
+  VMStack_ReleasePart(ctx->buffer, at, 0, sp, ctx->frame, ctx->frame);
+}
+
+}  // namespace
+
+void VM_SetArgumentsObject(ZqrObjectBase* locals, ZqrObjectBase* argumentsObject) {
+  if (!locals || !argumentsObject || locals->m_slotCount < 1) return;
+  if (!locals->m_slots) {
+    // Locals keep their variables by id; the slot array (one per declared
+    // local) exists for what a call keeps beside them.
+    auto* slots =
+        static_cast<RValue*>(MemoryManager_Allocate(sizeof(RValue) * locals->m_slotCount, __FILE__, __LINE__, true));
+    for (uint32_t i = 0; i < locals->m_slotCount; ++i) {
+      slots[i].flags = 0;
+      RValue_InitUnset(&slots[i]);
+    }
+    locals->m_slots = slots;
+    locals->m_slotCapacity = locals->m_slotCount;
+  }
+  RValue value{};
+  value.flags = 0;
+  RValue_InitObject(&value, argumentsObject);
+  GCOwnerStack_Push(locals);
+  RValue_ArrayAssign(&locals->m_slots[0], &value, nullptr, ARRAY_INDEX_NONE);
+  GCOwnerStack_Pop(1);
+}
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
-                RValue* args) {
+                RValue* args, ZqrObjectBase* argumentsObject) {
   if (!code || !code->m_bytecode) return;
   if (VM_TraceScripts) DebugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
   if (VM_DisassembleScripts) VM_Disassemble(code->m_name ? code->m_name : "", code->m_bytecode, DebugConsole);
@@ -493,6 +552,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ctx.locals = VM_CreateLocals(code->m_bytecode->localsCount);
       ctx.localsSupplied = 0;
     }
+    VM_SetArgumentsObject(ctx.locals, argumentsObject);
     if (ctx.locals) GCOwnerStack_Push(ctx.locals);
     PushTraceFrame(&ctx);
     try {
@@ -507,9 +567,15 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       VM_CurrentContext = previous;
       if (previous) previous->inner = nullptr;
       VM_FreeWithLists(&ctx);
+      // The instruction that threw left its operands in place.
+      if (ctx.releases || ctx.unwound)
+        VMStack_ReleaseDeferred(&ctx);
+      else
+        VMStack_ReleaseAll(&ctx, ctx.instructionOffset, 0, ctx.sp);
       VM_FreeTryRecords(ctx.frame);
       uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
       if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
+      for (int32_t i = argc; i < count; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, movedArgs + size_t(i) * 16);
       Argument_Values = savedValues;
       Argument_Count = savedCount;
       ArrayOwnerContext = savedOwner;
@@ -522,6 +588,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   VM_CurrentContext = previous;
   if (previous) previous->inner = nullptr;
   VM_FreeWithLists(&ctx);  // a fault may stop the code inside a with block
+  ReleaseLeftItems(&ctx);
   VM_FreeTryRecords(ctx.frame);
   // The caller sees what the code stored into its arguments. Also while a
   // throw is on its way to an outer try: the block held the caller's own
@@ -546,20 +613,77 @@ void RunCodeEntryBytecode(CInstance* self, CInstance* other, CCode* code, RValue
 // A function object backed by bytecode: its locals object (made by the
 // caller, who reclaims it) and its padded arguments.
 void RunFunctionBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result, ZqrObjectBase* locals,
-                         int32_t argc, RValue* args, ZqrObjectBase*) {
-  VM_Execute(code, self, other, result, locals, argc, args);
+                         int32_t argc, RValue* args, ZqrObjectBase* argumentsObject) {
+  VM_Execute(code, self, other, result, locals, argc, args, argumentsObject);
 }
+
+// A function object's locals live inside the scope it captured: the
+// enclosing call's locals, which enclosing-call argument reads walk up to.
+void SetOuterScope(ZqrObjectBase* locals, ZqrObjectBase* scope) {
+  if (!locals) return;
+  GCOwnerStack_Push(locals);
+  locals->SetPrototype(scope);
+  GCOwnerStack_Pop(1);
+}
+
+// The lines of the interpreted calls' trace frames: the innermost call's
+// from the instruction in progress, a caller's from its call (the word
+// before its return position). Frame lines count from 0.
+void RefreshTraceLines() {
+  for (VMContext* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) {
+    auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
+    if (!frames || ctx->faulted) continue;
+    int32_t depth = ctx->callDepth;
+    const VMBuffer* positions = ctx->debugPositions;
+    const char* source = ctx->source;
+    uint32_t offset = ctx->instructionOffset;
+    const uint8_t* frame = ctx->frame;
+    for (;;) {
+      if (depth >= 0 && size_t(depth) < frames->size()) {
+        const int32_t line = DebugPositions_Line(positions, source, offset);
+        (*frames)[size_t(depth)].line = line > 0 ? line - 1 : -1;
+      }
+      if (depth <= 0 || !frame) break;
+      const VMFrame f = VMStack_Read<VMFrame>(frame);
+      if (f.marker != VM_FRAME_MARKER) break;
+      positions = f.debugPositions;
+      source = f.source;
+      offset = f.returnPc > 0 ? f.returnPc - 1 : 0;
+      frame = AtDistance(ctx, f.callerFrame);
+      --depth;
+    }
+  }
+}
+
+// Where an error report finds the interpreter: the running code's name,
+// its source line (from 1, -1 without source information) and its text.
+bool InterpreterPlace(const char** name, int32_t* line, const char** lineText) {
+  const VMContext* ctx = VM_CurrentContext;
+  if (!ctx) return false;
+  *name = TraceName(ctx);
+  VMDebugPosition pair{};
+  *line = DebugPositions_Line(ctx->debugPositions, ctx->source, ctx->instructionOffset, &pair);
+  *lineText = *line >= 0 ? SourceLines_GetLineText(&pair, ctx->source) : "";
+  return true;
+}
+
+CCode* RunningCode() { return VM_CurrentContext ? VM_CurrentContext->code : nullptr; }
 
 }  // namespace
 
 void VM_InstallExecution() {
   CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode;
+  RuntimeOps_Hooks.runningCode = RunningCode;
+  StackTrace_RefreshLines = RefreshTraceLines;
+  CodeEntriesError_Hooks.interpreterPlace = InterpreterPlace;
   RuntimeOps_Hooks.execute = RunFunctionBytecode;
+  RuntimeOps_Hooks.setOuterScope = SetOuterScope;
   VM_InstallTryHooks();
 }
 
 void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   const int32_t maximum = argc > 0 ? ZqrGI32(args, 0) : 100;
+  StackTrace_Refresh();
   const int32_t frames = StackTrace_Depth();
   int32_t n = frames < maximum ? frames : maximum;
   if (n < 0) n = 0;

@@ -52,10 +52,15 @@ extern VMContext* VM_CurrentContext;
 
 // Runs a code entry's bytecode on self and other with the arguments (the
 // given ones copied in and, unless an exception is pending, back out) and
-// the locals object (null: made when the code declares locals). A code entry
-// without bytecode runs nothing.
+// the locals object (null: made when the code declares locals). An
+// Arguments object, when given, goes into slot 0 of the locals object,
+// where enclosing-call argument reads find it. A code entry without
+// bytecode runs nothing.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZqrObjectBase* locals, int32_t argc,
-                RValue* args);
+                RValue* args, ZqrObjectBase* argumentsObject = nullptr);
+// Puts an Arguments object into slot 0 of a locals object (nothing when the
+// locals object has no slots).
+void VM_SetArgumentsObject(ZqrObjectBase* locals, ZqrObjectBase* argumentsObject);
 // The loop; the result receives the top value when one lies above the frame.
 void VM_Run(VMContext* ctx, RValue* result);
 // Makes room for at least VM_STACK_HEADROOM bytes below sp; returns the

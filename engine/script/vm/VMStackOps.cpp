@@ -25,6 +25,7 @@
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
+#include "engine/value/Struct.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
@@ -245,6 +246,16 @@ uint8_t* CallvFunctionObject(CScriptRef* function, const RValue& selector, int32
     }
     int32_t count = 0;
     uint8_t* args = LayOutCallvArguments(function, bound, n, sp, ctx, &count);
+    if ((flags & 1) && locals) {
+      // Code that reads its arguments as an object gets one over the
+      // laid-out values, in slot 0 of its locals, as a function object
+      // invoked from outside does.
+      RValue argumentsObject = UndefinedValue();
+      const CCallArguments values(args, count);
+      JS_NewArguments(&argumentsObject, function, count, values.Values(), false);
+      if (RValue_Kind(&argumentsObject) == VALUE_OBJECT) VM_SetArgumentsObject(locals, argumentsObject.obj);
+      RValue_Free(&argumentsObject);
+    }
     const int32_t depth = ctx->callDepth;
     uint8_t* top = VM_CallCode(code, function->m_script->m_codeWord, count, args, ctx, locals);
     if (ctx->callDepth == depth) return top;  // refused: the fault stopped the code
@@ -262,14 +273,17 @@ uint8_t* CallvFunctionObject(CScriptRef* function, const RValue& selector, int32
       CCallArguments values(args, count);
       CBuiltinTraceFrame trace(function->m_name ? function->m_name : "");
       GCOwnerStack_Push(nullptr);
+      ctx->lowWater = args;  // padded arguments may reach below sp
       try {
         function->m_native(&result, self, other, count, values.Values());
       } catch (...) {
+        ctx->lowWater = nullptr;
         GCOwnerStack_Pop(1);
         RValue_Free(&result);
         VM_CurrentContext = ctx;
         throw;
       }
+      ctx->lowWater = nullptr;
       GCOwnerStack_Pop(1);
     }
     VM_CurrentContext = ctx;

@@ -11,9 +11,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMBuffer.h"
 
 namespace {
@@ -44,13 +47,27 @@ bool IsStackItemType(uint32_t type) { return type <= VMTYPE_STRING; }
 
 class CStackTypeModel {
  public:
-  explicit CStackTypeModel(const VMBuffer* buffer)
-      : m_buffer(buffer), m_states(buffer->size / 4 + 1), m_seen(buffer->size / 4 + 1, 0) {}
+  // With forMap, calls through a value and the array break sub-operations
+  // are modelled too (their stack effect is fixed by the word); the
+  // verifier of debugger blobs keeps refusing them.
+  CStackTypeModel(const VMBuffer* buffer, bool forMap)
+      : m_buffer(buffer), m_states(buffer->size / 4 + 1), m_seen(buffer->size / 4 + 1, 0), m_forMap(forMap) {}
 
   bool Run(std::string* error) {
     const bool ok = Walk();
     if (!ok && error) *error = m_message;
     return ok;
+  }
+
+  // After a successful Run: the stack on entry to each word, flattened.
+  void Flatten(std::vector<int32_t>* starts, std::vector<uint8_t>* types) const {
+    starts->assign(m_states.size() * 2, -1);
+    for (size_t i = 0; i < m_states.size(); ++i) {
+      if (!m_seen[i]) continue;
+      (*starts)[i * 2] = int32_t(types->size());
+      (*starts)[i * 2 + 1] = int32_t(m_states[i].size());
+      for (const StackTypesItem& item : m_states[i]) types->push_back(item.type);
+    }
   }
 
  private:
@@ -168,6 +185,14 @@ class CStackTypeModel {
       case VMBREAK_ISSTATICOK: return Push(VMTYPE_BOOL);
       case VMBREAK_SAVEAREF:
       case VMBREAK_RESTOREAREF: return true;
+      case VMBREAK_PUSHAF:
+      case VMBREAK_PUSHAC:
+        // The array value below the index becomes the element (or a pointer value to it).
+        if (!m_forMap) return Refuse("this break sub-operation");
+        return Pop(VMTYPE_INT32) && Pop(VMTYPE_VALUE) && Push(VMTYPE_VALUE);
+      case VMBREAK_POPAF:
+        if (!m_forMap) return Refuse("this break sub-operation");
+        return Pop(VMTYPE_INT32) && Pop(VMTYPE_VALUE) && Pop(VMTYPE_VALUE);
       default: return Refuse("this break sub-operation");
     }
   }
@@ -201,9 +226,20 @@ class CStackTypeModel {
   bool Call(uint32_t word) {
     const int32_t count = VM_Field(word);
     if (VM_Type1(word) != VMTYPE_INT32 || count < 0) return Refuse("this form of call");
+    // A try hook with constant handler positions: a throw lands there with
+    // the stack as after the hook's call, the thrown value in its result's
+    // place.
+    std::vector<int32_t> handlers;
+    if (m_forMap && count == 2 && m_tryHookId >= 0 && m_stack.size() >= 2 &&
+        int32_t(StackTypesWord(m_buffer->code + m_at + 4)) == m_tryHookId) {
+      for (size_t i = m_stack.size() - 2; i < m_stack.size(); ++i)
+        if (m_stack[i].known && m_stack[i].value != -1) handlers.push_back(m_stack[i].value);
+    }
     for (int32_t i = 0; i < count; ++i)
       if (!Pop(VMTYPE_VALUE)) return false;
-    return Push(VMTYPE_VALUE);
+    if (!Push(VMTYPE_VALUE)) return false;
+    for (int32_t target : handlers) m_handlerTargets.push_back(target);
+    return true;
   }
 
   // Where control goes to: the stack is recorded there, or must have the
@@ -243,6 +279,11 @@ class CStackTypeModel {
         const uint32_t from = VM_Type1(word), to = VM_Type2(word);
         if (!IsStackItemType(from) || !IsStackItemType(to) || (from == VMTYPE_VALUE && to == VMTYPE_VALUE))
           return Fail(m_at, "conv from type %u to type %u", from, to);
+        // A constant made a value stays known (the handler positions of a try).
+        if (m_forMap && from == VMTYPE_INT32 && to == VMTYPE_VALUE && !m_stack.empty() && m_stack.back().known) {
+          const int32_t value = m_stack.back().value;
+          return Pop(from) && PushItem({uint8_t(VMTYPE_VALUE), true, value});
+        }
         return Pop(from) && Push(to);
       }
       case VMOP_MUL: case VMOP_DIV: case VMOP_REM: case VMOP_MOD: case VMOP_ADD: case VMOP_SUB:
@@ -252,8 +293,8 @@ class CStackTypeModel {
       case VMOP_NOT: {
         const uint32_t type = VM_Type1(word);
         if (!IsStackItemType(type)) return Fail(m_at, "operand type %u", type);
-        // A string operand is parsed and replaced by a real.
-        return Pop(type) && Push(type == VMTYPE_STRING ? VMTYPE_DOUBLE : type);
+        // A raw string is parsed and replaced by a real value (16 bytes).
+        return Pop(type) && Push(type == VMTYPE_STRING ? VMTYPE_VALUE : type);
       }
       case VMOP_SET: return Binary(word, VMTYPE_BOOL);
       case VMOP_POP: return Store(word);
@@ -283,9 +324,42 @@ class CStackTypeModel {
       case VMOP_BREAK: return Break(word);
       case VMOP_POPV: return Refuse("popv");
       case VMOP_PUSHV: return Refuse("pushv");
-      case VMOP_CALLV: return Refuse("callv");
-      case VMOP_PUSHENV: return Refuse("pushenv");
-      case VMOP_POPENV: return Refuse("popenv");
+      case VMOP_CALLV: {
+        // The function value, the value choosing self, then the arguments.
+        const int32_t count = VM_Field(word);
+        if (!m_forMap || VM_Type1(word) != VMTYPE_VALUE || count < 0) return Refuse("callv");
+        for (int32_t i = 0; i < count + 2; ++i)
+          if (!Pop(VMTYPE_VALUE)) return false;
+        return Push(VMTYPE_VALUE);
+      }
+      case VMOP_PUSHENV: {
+        if (!m_forMap) return Refuse("pushenv");
+        // The target (a struct value, or a constant scope and for -9 its
+        // value) becomes the record; a skipped body goes to the popenv
+        // with the record there too.
+        if (word & 0x800000u) {
+          if (!Pop(VMTYPE_VALUE)) return false;
+        } else {
+          if (m_stack.empty() || m_stack.back().type != VMTYPE_INT32 || !m_stack.back().known)
+            return Refuse("a with block whose scope is not pushed as a constant");
+          const int32_t scope = m_stack.back().value;
+          m_stack.pop_back();
+          if (scope == kStackTypesScopeTarget && !Pop(VMTYPE_VALUE)) return false;
+        }
+        *branch = true;
+        return Push(VMSTACKMAP_WITH_RECORD);
+      }
+      case VMOP_POPENV: {
+        if (!m_forMap) return Refuse("popenv");
+        if (m_stack.empty() || m_stack.back().type != VMSTACKMAP_WITH_RECORD)
+          return Fail(m_at, "popenv without a with record on top");
+        // Back to the body with the record, or on without it; the leaving
+        // form only goes on.
+        if (((word >> 16) & 0xFF) != 0xF0)
+          m_extraFlows.emplace_back(int64_t(m_at) + int64_t(VM_BranchOffset(word)) * 4, m_stack);
+        m_stack.pop_back();
+        return true;
+      }
       default: return Fail(m_at, "unknown opcode 0x%02x", opcode);
     }
   }
@@ -300,11 +374,31 @@ class CStackTypeModel {
       m_at = work.back();
       work.pop_back();
       m_stack = m_states[m_at / 4];
-      const uint32_t word = StackTypesWord(m_buffer->code + m_at);
+      uint32_t word = StackTypesWord(m_buffer->code + m_at);
+      if (m_forMap && word == VM_BREAKPOINT_WORD) {
+        // A breakpoint armed over running code: the instruction it replaced.
+        const int32_t slot = Breakpoints_Find(m_buffer->code + m_at);
+        if (slot >= 0) word = Breakpoints_Slot(slot)->savedWord;
+      }
       const uint32_t length = VM_InstructionSize(word);
       if (length > size - m_at) return Fail(m_at, "the operand runs past the end of the code");
       bool next = false, branch = false;
+      m_handlerTargets.clear();
+      m_extraFlows.clear();
       if (!Step(word, &next, &branch)) return false;
+      for (auto& flow : m_extraFlows) {
+        if (flow.first < 0 || flow.first > int64_t(size) || flow.first % 4 != 0)
+          return Fail(m_at, "branch target outside the code");
+        std::swap(flow.second, m_stack);
+        const bool ok = FlowTo(flow.first, &work);
+        std::swap(flow.second, m_stack);
+        if (!ok) return false;
+      }
+      for (int32_t target : m_handlerTargets) {
+        if (target < 0 || uint32_t(target) >= size || target % 4 != 0)
+          return Fail(m_at, "a try handler outside the code");
+        if (!FlowTo(target, &work)) return false;
+      }
       if (branch) {
         const int64_t target = int64_t(m_at) + int64_t(VM_BranchOffset(word)) * 4;
         if (target < 0 || target > int64_t(size) || target % 4 != 0)
@@ -322,10 +416,21 @@ class CStackTypeModel {
   Stack m_stack;
   uint32_t m_at = 0;
   std::string m_message;
+  bool m_forMap;
+  int32_t m_tryHookId = m_forMap ? BuiltinFunction_IndexOf("@@try_hook@@") : -1;
+  std::vector<int32_t> m_handlerTargets;  // try handler positions the last instruction named
+  std::vector<std::pair<int64_t, Stack>> m_extraFlows;  // targets reached with a stack of their own
 };
 
 }  // namespace
 
 bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error) {
-  return CStackTypeModel(buffer).Run(error);
+  return CStackTypeModel(buffer, false).Run(error);
+}
+
+bool VMBuffer_StackTypeMap(const VMBuffer* buffer, std::vector<int32_t>* starts, std::vector<uint8_t>* types) {
+  CStackTypeModel model(buffer, true);
+  if (!model.Run(nullptr)) return false;
+  model.Flatten(starts, types);
+  return true;
 }

@@ -15,6 +15,7 @@
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/script/vm/VMHandlers.h"
+#include "engine/script/vm/VMStackRoots.h"
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/FunctionObject.h"
@@ -127,6 +128,14 @@ bool Exception_HasHandler() {
 bool VM_FindHandler() {
   if (!VM_CurrentContext || !Exception_HasHandler()) return false;
   for (VMContext* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) {
+    // The items each call leaves are typed where it stands: the innermost
+    // at the instruction in progress, a caller at its call (whose result is
+    // not there yet). They are released once the throwing instruction has
+    // returned.
+    uint8_t* top = ctx->sp;
+    VMBuffer* buffer = ctx->buffer;
+    uint32_t offset = ctx->instructionOffset;
+    int32_t dropTop = 0;
     for (;;) {
       VMTryRecord* record = FrameTries(ctx->frame);
       // Records without a handler position take nothing: dropped on the way.
@@ -151,19 +160,30 @@ bool VM_FindHandler() {
         VM_Catch.ownerDepth = record->ownerDepth;
         VM_Catch.withLists = record->withLists;
         VM_Catch.traceTop = record->traceTop;
+        VMStack_DeferRelease(ctx, buffer, offset, dropTop, top, ctx->frame, TryAt(ctx, record->stackPosition));
         delete record;
         return true;
       }
+      VMStack_DeferRelease(ctx, buffer, offset, dropTop, top, ctx->frame, ctx->frame);
       if (ctx->callDepth <= 0) break;
+      const VMFrame popped = VMStack_Read<VMFrame>(ctx->frame);
       VM_PopFrame(nullptr, ctx);
+      top = TryAt(ctx, popped.callerTop);
+      buffer = ctx->buffer;
+      offset = popped.returnPc;
+      dropTop = 1;
     }
     // Nothing here catches: this context's loop is left.
     ctx->pc = ctx->codeSize;
+    ctx->unwound = true;
   }
   return false;
 }
 
 uint8_t* VM_ResumeAtCatch(VMContext* ctx) {
+  // What the dispatch abandoned goes first: the thrown value may land on
+  // one of those items.
+  VMStack_ReleaseDeferred(ctx);
   uint8_t* top = TryAt(ctx, VM_Catch.stackPosition) - 16;
   RValue thrown{};
   RValue_CopyConstruct(&thrown, &PendingException);

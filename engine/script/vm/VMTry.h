@@ -49,8 +49,9 @@ bool Exception_HasHandler();
 // The dispatch's walk over the contexts: true when a record takes the
 // pending exception (the catching context then resumes at its handler).
 bool VM_FindHandler();
-// The catching context's loop: the stack, thrown value, arguments, owner
-// stack and with lists as at the try. Returns the new stack pointer.
+// The catching context's loop: the items the dispatch abandoned released,
+// then the stack, thrown value, arguments, owner stack and with lists as at
+// the try. Returns the new stack pointer.
 uint8_t* VM_ResumeAtCatch(VMContext* ctx);
 // Frees the try records of a frame that is going away.
 void VM_FreeTryRecords(uint8_t* frame);

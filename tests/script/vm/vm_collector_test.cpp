@@ -1,12 +1,16 @@
 // Interpreted code under the collector's torture mode: the locals objects
 // of the running call and of its callers, and what they hold, survive
-// collections that a call made from the code runs; a throw that unwinds
-// frames leaves the owner stack as it was at the try.
+// collections that a call made from the code runs, and so do objects whose
+// only reference is an item of the value stack; a throw that unwinds frames
+// leaves the owner stack as it was at the try.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
@@ -90,6 +94,68 @@ TEST_F(VMCollectorTest, ACatchTrimsTheOwnerStack) {
   ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
   EXPECT_EQ(r.v.real, 35.0);
   EXPECT_EQ(GCOwnerStack_Count(), owners);
+}
+
+// A struct that only the value stack holds (no local, no variable) lives
+// through collections run by a call from the code: as an item of the
+// running call, as an item under a called script's frame, and as the
+// argument of a called script.
+TEST_F(VMCollectorTest, AStructHeldOnlyByTheValueStackSurvives) {
+  // S on the stack with S.x = 7: new, dup, 7, swap, store through the copy.
+  const std::string newStruct = "call.i " + Id("@@NewObject@@") + " 0; dup.v 0; push.d 7; conv.d.v; dup.v 0x8801; " +
+                                "pop.v.v -9 " + Var("vm_gc_x");
+  const std::string readX = "push.v -9 " + Var("vm_gc_x");
+  const int32_t failures = GC_ValidationFailures();
+  const int32_t collects = Script(Collect() + "; push.d 1; conv.d.v; ret.v");
+  const int32_t readsArgument =
+      Script(Collect() + "; push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2) + "; " +
+                 readX + "; ret.v",
+             1);
+  struct Case {
+    const char* name;
+    std::string program;
+  };
+  const Case cases[] = {
+      {"item of the running call", newStruct + "; " + Collect() + "; " + readX + "; ret.v"},
+      {"item under a callee's frame",
+       newStruct + "; call.i " + std::to_string(100000 + collects) + " 0; popz.v; " + readX + "; ret.v"},
+      {"argument of a callee", newStruct + "; call.i " + std::to_string(100000 + readsArgument) + " 1; ret.v"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CValue r = Run(Code(c.program));
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+    EXPECT_EQ(r.v.real, 7.0);
+  }
+  EXPECT_EQ(GC_ValidationFailures(), failures);
+}
+
+// A `with` over a struct that nothing else holds: the struct is only the
+// block's self while the body collects.
+TEST_F(VMCollectorTest, TheStructAWithBlockRunsOnSurvives) {
+  const std::string result = Var("vm_gc_result");
+  std::vector<uint8_t> bytes =
+      vmtest::Assemble("call.i " + Id("@@NewObject@@") + " 0; dup.v 0; push.d 9; conv.d.v; dup.v 0x8801; pop.v.v -9 " +
+                       Var("vm_gc_x") + "; pushenv @end; body: " + Collect() + "; push.v -1 " + Var("vm_gc_x") +
+                       "; pop.v.v -5 " + result + "; end: popenv @body; push.v -5 " + result + "; ret.v");
+  // Bit 23 of the pushenv word: the struct form.
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    uint32_t w = 0;
+    std::memcpy(&w, &bytes[i], 4);
+    if ((w >> 24) == 0xBA) {
+      w |= 0x800000u;
+      std::memcpy(&bytes[i], &w, 4);
+      break;
+    }
+  }
+  CCode* code = new CCode(0, 0);
+  code->m_bytecode = VMBuffer_Create("with_struct", bytes.data(), uint32_t(bytes.size()), 0, 0, true);
+  codes_.push_back(code);
+  const CValue r = Run(code);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 9.0);
 }
 
 }  // namespace vm_collector_test

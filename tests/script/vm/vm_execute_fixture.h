@@ -13,6 +13,7 @@
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/vm/SourceLines.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/value/Variable.h"
@@ -44,6 +45,7 @@ class VMExecuteTest : public ScriptWorldTest {
   }
   void TearDown() override {
     for (CCode* code : codes_) delete code;
+    for (VMBuffer* b : positions_) VMBuffer_Delete(b);
     Scripts().clear();
     VM_Hooks = savedHooks_;
     VM_ErrorsSuppressed = savedSuppressed_;
@@ -77,6 +79,15 @@ class VMExecuteTest : public ScriptWorldTest {
     return int32_t(Scripts().size() - 1);
   }
 
+  // Gives a code entry a source text and its offset -> character table.
+  void WithSource(CCode* code, const char* source, std::vector<VMDebugPosition> pairs) {
+    VMBuffer* table = VMBuffer_Create("positions", reinterpret_cast<const uint8_t*>(pairs.data()),
+                                      uint32_t(pairs.size() * sizeof(VMDebugPosition)), 0, 0, true);
+    positions_.push_back(table);
+    code->m_source = source;
+    code->m_debugBuffer = table;
+  }
+
   CValue Run(CCode* code, std::vector<CValue> args = {}, ZqrObjectBase* self = nullptr) {
     CValue result;
     VM_Execute(code, Script_Instance(self), Script_Instance(self), &result.v, nullptr, int32_t(args.size()),
@@ -85,6 +96,7 @@ class VMExecuteTest : public ScriptWorldTest {
   }
 
   std::vector<CCode*> codes_;
+  std::vector<VMBuffer*> positions_;
   VMHooks savedHooks_{};
   bool savedSuppressed_ = false;
   bool ownsBuiltinVariables_ = false;

@@ -1,6 +1,7 @@
 // Argument scope -13 (the running call's arguments and, up the chain of
-// locals objects, an enclosing call's) and pushv / popv, whose variable
-// word comes from the stack.
+// locals objects, an enclosing call's, through the Arguments object a call
+// of code that asks for one keeps in slot 0 of its locals) and pushv / popv,
+// whose variable word comes from the stack.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,6 +180,63 @@ TEST_F(VMScopeTest, OnlyAReturnGivesTheResult) {
   EXPECT_EQ(result.v.real, 7.0);
   VM_Execute(Code("push.d 3; conv.d.v; ret.v"), nullptr, nullptr, &result.v, nullptr, 0, nullptr);
   EXPECT_EQ(result.v.real, 3.0);
+}
+
+// A function whose code asks for an Arguments object (flag bit 0) gets one
+// in slot 0 of its locals, called from native code or through a value; a
+// function made inside it (its captured scope being that call's locals)
+// reads the enclosing call's argument 1 through it.
+TEST_F(VMScopeTest, TheArgumentsObjectOfACallIsInSlot0OfItsLocals) {
+  constexpr int32_t kNeedsArguments = 1 << 13;
+  CScript innerScript("vm_scope_inner");
+  innerScript.m_code = Code("push.v -13 " + Outer(1, 1) + "; ret.v", 0, 1);
+  static CScript* s_inner = nullptr;
+  s_inner = &innerScript;
+  // The native that makes the inner function, capturing the running call's
+  // locals as its scope.
+  CValue makeInner = CValue::Object(Function_NewNative(
+      [](RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+        auto* inner = new CScriptRef(4);
+        inner->m_script = s_inner;
+        RValue_InitObject(&inner->m_firstValue, VM_CurrentContext->locals);
+        RValue_Free(result);
+        RValue_InitObject(result, inner);
+      },
+      0, false));
+  GlobalStruct->SetNamedValue("vm_scope_make_inner", &makeInner.v, RVALUE_FLAG_ALL_PROPERTIES);
+  const std::string callValue = "pushi -1; conv.i.v; dup.v 0x8801; callv.v 0";
+  CScript outerScript("vm_scope_outer");
+  outerScript.m_code =
+      Code("pushi -1; conv.i.v; push.v -5 " + std::to_string(Variable_IdForName("vm_scope_make_inner")) +
+               "; callv.v 0; " + callValue + "; ret.v",
+           kNeedsArguments | 2, 1);
+  outerScript.m_code->m_argumentFlags = 1;
+  auto* outerRef = new CScriptRef(4);
+  CValue outer = CValue::Object(outerRef);
+  outerRef->m_script = &outerScript;
+  GlobalStruct->SetNamedValue("vm_scope_outer", &outer.v, RVALUE_FLAG_ALL_PROPERTIES);
+
+  // Called from native code.
+  CValue args[2] = {CValue(10.0), CValue(20.0)};
+  CValue result;
+  EXPECT_EQ(Function_Invoke(nullptr, nullptr, &result.v, outerRef, 2, &args[0].v), FUNCTION_CALL_DONE);
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(RValue_Kind(&result.v), VALUE_REAL);
+  EXPECT_EQ(result.v.real, 20.0);
+  // Called through a value by interpreted code.
+  const CValue r = Run(Code("push.d 40; conv.d.v; push.d 30; conv.d.v; pushi -1; conv.i.v; push.v -5 " +
+                            std::to_string(Variable_IdForName("vm_scope_outer")) + "; callv.v 2; ret.v"));
+  EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+  EXPECT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+  EXPECT_EQ(r.v.real, 40.0);
+
+  const CValue gone;
+  GlobalStruct->SetNamedValue("vm_scope_make_inner", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
+  GlobalStruct->SetNamedValue("vm_scope_outer", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
+  outerRef->m_script = nullptr;
+  outerScript.m_code = nullptr;  // the fixture owns the code entries
+  innerScript.m_code = nullptr;
+  s_inner = nullptr;
 }
 
 }  // namespace vm_scope_test

@@ -25,7 +25,7 @@ TEST(VMStackTypes, WellTypedCodePasses) {
   const char* const programs[] = {
       "push.d 2.5; conv.d.v; ret.v",
       "push.v -5 2; push.i 1; add.i.v; ret.v",
-      "push.s 0; neg.s; conv.d.v; ret.v",
+      "push.s 0; neg.s; ret.v",  // a raw string negated becomes a real value
       "push.ds 0; conv.s.v; ret.v",
       "push.v -1 2; push.v -1 3; set.v.v ==; bf @no; push.s 0; ret.s; no: push.d 1; ret.d",
       "pushi 1; bt @a; push.d 1; b @j; a: push.d 2; j: conv.d.v; ret.v",  // both paths bring a real
@@ -53,6 +53,8 @@ TEST(VMStackTypes, RefusalTable) {
       // A real's bits returned as a string pointer.
       {"push.d 1.5; conv.d.v; ret.s", "offset 0x10: pops .s where the stack holds .v"},
       {"push.d 1.5; conv.i.v; ret.v", "offset 0xc: pops .i where the stack holds .d"},
+      // A negated raw string is a 16-byte value, not an 8-byte real.
+      {"push.s 0; neg.s; conv.d.v; ret.v", "offset 0xc: pops .d where the stack holds .v"},
       {"pushi 1; conv.i.ds; ret.v", "offset 0x4: conv from type 2 to type 7"},
       {"push.d 1; push.i 2; add.v.v; ret.v", "offset 0x14: pops .v where the stack holds .i"},
       {"push.v -5 2; push.d 2; sub.v.d; ret.v", "offset 0x14: pops .v where the stack holds .d"},

@@ -12,6 +12,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/vm/SourceLines.h"
 #include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMDebug.h"
@@ -65,21 +66,10 @@ class VMSteppingTest : public vmtest::VMExecuteTest {
     VM_BreakRequested = false;
     VM_ResetStepping();
     VMDebug_Hooks = savedDebugHooks_;
-    for (VMBuffer* b : positions_) VMBuffer_Delete(b);
     VMExecuteTest::TearDown();
   }
 
-  // Gives a code entry a source text and its offset -> character table.
-  void WithSource(CCode* code, const char* source, std::vector<VMDebugPosition> pairs) {
-    VMBuffer* table = VMBuffer_Create("positions", reinterpret_cast<const uint8_t*>(pairs.data()),
-                                      uint32_t(pairs.size() * sizeof(VMDebugPosition)), 0, 0, true);
-    positions_.push_back(table);
-    code->m_source = source;
-    code->m_debugBuffer = table;
-  }
-
   VMDebugHooks savedDebugHooks_{};
-  std::vector<VMBuffer*> positions_;
 };
 
 // 3,000 rounds of 9 instructions: past the 20,001st, short of the 40,002nd.
@@ -143,6 +133,29 @@ TEST_F(VMSteppingTest, BreakpointsAndTheirConditions) {
     Breakpoints_RestoreCode();
     Breakpoints_Remove(at);
   }
+}
+
+// A fault stops code that an armed breakpoint patches: the release of what
+// the code left on its stack types it by the instruction the breakpoint
+// replaced (the string's count comes back to the caller's one reference).
+TEST_F(VMSteppingTest, AnArmedBreakpointKeepsTheStackTyped) {
+  const std::string arg0 = "push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2);
+  CCode* code = Code(arg0 + "; conv.v.s; " + arg0 + "; push.v -7 " +
+                         std::to_string(Variable_IdForName("vm_step_no_local")) + "; popz.v; exit.e",
+                     1);
+  ASSERT_TRUE(VMBuffer_Decode(code->m_bytecode));
+  uint8_t* at = const_cast<uint8_t*>(code->m_bytecode->code);
+  ASSERT_TRUE(Breakpoints_Add(at, 0, nullptr));
+  Breakpoints_Arm();
+  CValue held("held by the caller");
+  VM_ErrorsSuppressed = true;
+  Run(code, {held});
+  VM_ErrorsSuppressed = false;
+  EXPECT_EQ(Log().stops.size(), 1u);
+  EXPECT_TRUE(VM_EvaluationError);
+  EXPECT_EQ(held.v.str->count, 1u);
+  Breakpoints_RestoreCode();
+  Breakpoints_Remove(at);
 }
 
 // main: line 1 `pushi 1; popz.i`, line 2 the call and its popz, line 3

@@ -1,7 +1,8 @@
 // Try records in interpreted code: a value thrown in a try body reaches its
 // catch in the same call, from called scripts, from a built-in that raises,
 // and across a native call into a second interpreter; the stack, arguments,
-// self and with lists are as they were at the try.
+// self and with lists are as they were at the try, and what an unwinding
+// leaves on the value stack is released once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -199,6 +200,77 @@ TEST_F(VMTryTest, AMixedChainReportsEveryFrame) {
   EXPECT_EQ(names,
             std::vector<std::string>({"debug_get_callstack", "vm_inner", "compiled_fn:5", "vm_callee", "vm_main"}));
   EXPECT_EQ(StackTraceTop, nullptr);
+}
+
+// Strings (raw items and values) and a struct left on the value stack by a
+// throw, an uncaught script error, a fault that stops the code or the end of
+// the code are released exactly once: the string's count comes back to the
+// caller's one reference (a double release would reach 0 early and the
+// sanitizer build would see the freed text).
+TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
+  const std::string items = Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + Id("@@NewObject@@") + " 0";
+  // A local read without a locals object: an interpreter fault at run time.
+  const std::string faultingRead = "push.v -7 " + std::to_string(Variable_IdForName("vm_try_no_local")) + "; popz.v";
+  // A thrower and a faulting script, each leaving items of its own
+  // (argument 0 is the string).
+  const int32_t thrower = Script(items + "; " + Throw(3) + "; exit.e", 1);
+  const int32_t faulter = Script(items + "; " + faultingRead + "; exit.e", 1);
+  const std::string callThrower =
+      Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + std::to_string(100000 + thrower) + " 1";
+  const std::string callFaulter =
+      Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + std::to_string(100000 + faulter) + " 1";
+  // A native function running a second interpreter over the same items and
+  // a throw, given the string.
+  static CCode* s_inner;
+  s_inner = Code(items + "; " + Throw(4) + "; exit.e", 1);
+  CValue native = CValue::Object(
+      Function_NewNative([](RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                            RValue* args) { VM_Execute(s_inner, self, other, result, nullptr, argc, args); },
+                         1, false));
+  GlobalStruct->SetNamedValue("vm_try_release_native", &native.v, RVALUE_FLAG_ALL_PROPERTIES);
+  const std::string callNative = Arg(0) + "; conv.v.s; " + Arg(0) + "; pushi -1; conv.i.v; push.v -5 " +
+                                 std::to_string(Variable_IdForName("vm_try_release_native")) + "; callv.v 1";
+  struct Case {
+    const char* name;
+    std::string program;
+    bool raises;      // a script error leaves the interpreter
+    bool suppressed;  // interpreter faults stop the code quietly
+  };
+  const Case cases[] = {
+      {"caught in the same call", Try(items + "; " + Throw(5), "popz.v; push.d 1; conv.d.v; ret.v"), false, false},
+      {"caught by the caller", items + "; " + Try(callThrower + "; popz.v", "popz.v; exit.e"), false, false},
+      {"caught across a native call", items + "; " + Try(callNative + "; popz.v", "popz.v; exit.e"), false, false},
+      {"caught outside a with block",
+       items + "; " +
+           Try("pushi -1; pushenv @end; body: " + items + "; " + Throw(2) +
+                   "; popz.v; popz.v; popz.s; end: popenv @body",
+               "popz.v; exit.e"),
+       false, false},
+      {"not caught across a native call", items + "; " + callNative + "; exit.e", true, false},
+      {"not caught", items + "; " + Throw(5) + "; exit.e", true, false},
+      {"not caught, from a callee", items + "; " + callThrower + "; exit.e", true, false},
+      {"a fault stops the code", items + "; " + faultingRead + "; exit.e", false, true},
+      {"a fault in a callee", items + "; " + callFaulter + "; exit.e", false, true},
+      {"items left at exit", items + "; exit.e", false, false},
+      {"items left at the end", items, false, false},
+      {"items under the returned value", items + "; " + Arg(0) + "; ret.v", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Faults().clear();
+    CValue held("held by the caller");
+    ASSERT_EQ(held.v.str->count, 1u);
+    VM_ErrorsSuppressed = c.suppressed;
+    const std::string text = MessageOf([&] { Run(Code(c.program, 1), {held}); });
+    VM_ErrorsSuppressed = false;
+    Exception_ClearPending();
+    EXPECT_EQ(text.find("Unable to find a handler") != std::string::npos, c.raises) << text;
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    EXPECT_EQ(held.v.str->count, 1u);
+    EXPECT_EQ(VM_CurrentContext, nullptr);
+  }
+  const CValue gone;
+  GlobalStruct->SetNamedValue("vm_try_release_native", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
 }
 
 }  // namespace vm_try_test

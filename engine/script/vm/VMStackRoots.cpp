@@ -1,0 +1,176 @@
+// The interpreter's value stacks as collector roots, and the release of the
+// items an unwinding abandons. Invariant: the roots are found without
+// knowing the types (any word that equals the address of a live object or
+// array counts), so an item in the middle of an instruction is never missed;
+// a release needs the types and takes them from the code's stack map, and a
+// part whose size the map does not explain is left alone, so an item is
+// never released twice.
+#include "engine/script/vm/VMStackRoots.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/script/CompiledScript.h"
+#include "engine/script/vm/Bytecode.h"
+#include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMExecute.h"
+#include "engine/script/vm/VMTry.h"
+#include "engine/script/vm/VMValueStack.h"
+#include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
+#include "engine/value/ObjectBase.h"
+
+namespace {
+
+// The live objects and arrays of the collector's table, sorted by address.
+struct CLiveAddresses {
+  std::vector<uintptr_t> objects;
+  std::vector<std::pair<uintptr_t, ZqrObjectBase*>> arrays;  // array record, its holder
+
+  void Build() {
+    const int32_t length = GC_TableLength();
+    for (int32_t slot = 0; slot < length; ++slot) {
+      ZqrObjectBase* o = GC_TableEntry(slot);
+      // A stale word must not bring back what an earlier collection condemned.
+      if (!o || GC_IsCondemned(o)) continue;
+      objects.push_back(reinterpret_cast<uintptr_t>(o));
+      if (o->m_kind == OBJECT_KIND_ARRAY) {
+        if (auto* holder = dynamic_cast<GCArrayThing*>(o); holder && holder->m_array)
+          arrays.emplace_back(reinterpret_cast<uintptr_t>(holder->m_array), o);
+      }
+    }
+    std::sort(objects.begin(), objects.end());
+    std::sort(arrays.begin(), arrays.end());
+  }
+
+  void MarkWord(uintptr_t word) const {
+    if (word == 0) return;
+    if (std::binary_search(objects.begin(), objects.end(), word)) {
+      GC_MarkPush(reinterpret_cast<ZqrObjectBase*>(word), true);
+      return;
+    }
+    auto it =
+        std::lower_bound(arrays.begin(), arrays.end(), std::make_pair(word, static_cast<ZqrObjectBase*>(nullptr)));
+    if (it != arrays.end() && it->first == word) GC_MarkPush(it->second, true);
+  }
+
+  // Every 8-byte word at 4-byte steps: items lie at 4-byte alignment.
+  void MarkRange(const uint8_t* from, const uint8_t* to) const {
+    for (const uint8_t* p = from; p + sizeof(uintptr_t) <= to; p += 4) {
+      uintptr_t word;
+      std::memcpy(&word, p, sizeof word);
+      MarkWord(word);
+    }
+  }
+};
+
+}  // namespace
+
+void VM_PushStackRoots() {
+  if (!VM_CurrentContext) return;
+  CLiveAddresses live;
+  live.Build();
+  for (const VMContext* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) {
+    if (!ctx->stackBlock) continue;
+    const uint8_t* end = ctx->stackBlock + ctx->stackSize;
+    const uint8_t* from = ctx->sp ? ctx->sp : end;
+    // A call through a value may lay its arguments out below the stack
+    // pointer before it calls.
+    if (ctx->lowWater && ctx->lowWater < from) from = ctx->lowWater;
+    if (from < ctx->stackBlock) from = ctx->stackBlock;
+    live.MarkRange(from, end);
+    live.MarkWord(reinterpret_cast<uintptr_t>(Script_Object(ctx->self)));
+    live.MarkWord(reinterpret_cast<uintptr_t>(Script_Object(ctx->other)));
+  }
+}
+
+void VMStack_ReleasePart(VMBuffer* buffer, uint32_t offset, int32_t dropTop, uint8_t* top, uint8_t* bottom,
+                         uint8_t* limit) {
+  if (!top || top >= bottom) return;
+  const uint8_t* types = nullptr;
+  int32_t count = 0;
+  if (!VMBuffer_StackTypesAt(buffer, offset, &types, &count)) return;
+  count -= dropTop;
+  if (count < 0) return;
+  // The items from the top down must fill the part exactly (a with record's
+  // size is read from its first word).
+  const uint8_t* at = top;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    uint32_t size = VM_StackSlotSize(types[i]);
+    if (types[i] == VMSTACKMAP_WITH_RECORD) {
+      if (at + 8 > bottom) return;
+      size = VMStack_WithRecordBytes(VMStack_Read<uint64_t>(at));
+    }
+    at += size;
+    if (at > bottom) return;
+  }
+  if (at != bottom) return;
+  uint8_t* p = top;
+  for (int32_t i = count - 1; i >= 0 && p < limit; --i) {
+    if (types[i] == VMSTACKMAP_WITH_RECORD) {
+      p += VMStack_WithRecordBytes(VMStack_Read<uint64_t>(p));  // instances only: nothing to release
+      continue;
+    }
+    VMStack_ReleaseItem(types[i], p);
+    p += VM_StackSlotSize(types[i]);
+  }
+}
+
+namespace {
+
+uint8_t* StackAt(const VMContext* ctx, int32_t distance) {
+  return distance < 0 ? nullptr : ctx->stackBlock + ctx->stackSize - distance;
+}
+
+struct VMReleasePart {
+  VMBuffer* buffer;
+  uint32_t offset;
+  int32_t dropTop;
+  uint8_t* top;
+  uint8_t* bottom;
+  uint8_t* limit;
+};
+using VMReleaseParts = std::vector<VMReleasePart>;
+
+}  // namespace
+
+void VMStack_ReleaseAll(VMContext* ctx, uint32_t offset, int32_t dropTop, uint8_t* top) {
+  uint8_t* frame = ctx->frame;
+  VMBuffer* buffer = ctx->buffer;
+  uint8_t* args = ctx->arguments;
+  int32_t argc = ctx->argumentCount;
+  while (frame) {
+    VMStack_ReleasePart(buffer, offset, dropTop, top, frame, frame);
+    const VMFrame f = VMStack_Read<VMFrame>(frame);
+    // A broken frame ends the walk: what lies beyond it is left, not guessed.
+    if (f.marker != VM_FRAME_MARKER) break;
+    VM_FreeTryRecords(frame);
+    if (f.callerFrame < 0) break;
+    for (int32_t i = 0; i < argc; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, args + size_t(i) * 16);
+    buffer = f.buffer;
+    offset = f.returnPc;
+    dropTop = 1;  // the call's result is not there yet
+    top = StackAt(ctx, f.callerTop);
+    args = StackAt(ctx, f.callerArgs);
+    argc = f.callerArgCount;
+    frame = StackAt(ctx, f.callerFrame);
+  }
+}
+
+void VMStack_DeferRelease(VMContext* ctx, VMBuffer* buffer, uint32_t offset, int32_t dropTop, uint8_t* top,
+                          uint8_t* bottom, uint8_t* limit) {
+  auto* parts = static_cast<VMReleaseParts*>(ctx->releases);
+  if (!parts) ctx->releases = parts = new VMReleaseParts;
+  parts->push_back({buffer, offset, dropTop, top, bottom, limit});
+}
+
+void VMStack_ReleaseDeferred(VMContext* ctx) {
+  auto* parts = static_cast<VMReleaseParts*>(ctx->releases);
+  if (!parts) return;
+  ctx->releases = nullptr;
+  for (const VMReleasePart& part : *parts)
+    VMStack_ReleasePart(part.buffer, part.offset, part.dropTop, part.top, part.bottom, part.limit);
+  delete parts;
+}
