@@ -2,7 +2,8 @@
 // against a flat open-addressing map from the same ids to values timed in
 // the same run (counter ratio, see RatioTimer.h); reads by name, as the
 // by-name built-ins do them; and stores of struct references, which pass the
-// collector's write barrier.
+// collector's write barrier. And the allocator bytes a struct of 1..4
+// members takes (object, member storage, cells).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -181,9 +182,43 @@ void BM_ReferenceStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Allocator bytes per struct, from the manager's totals around a batch. A
+// first batch, collected and freed, grows the collector's tables and carves
+// the object and cell pages, so the measured batch takes only its own blocks.
+void BM_StructBytes(benchmark::State& state) {
+  CWorld world;
+  const std::vector<int32_t> ids = MemberIds(static_cast<int>(state.range(0)));
+  constexpr int kStructs = 4096;
+  auto makeBatch = [&] {
+    for (int i = 0; i < kStructs; ++i) {
+      ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+      Struct_InitPlainObject(o);
+      for (int32_t id : ids) o->SetVariableReal(id, 0, RVALUE_FLAG_ALL_PROPERTIES);
+    }
+  };
+  double bytes = 0;
+  for (auto _ : state) {
+    makeBatch();
+    GC_RequestCollection();
+    GC_Collect(-1);
+    ZqrObjectBase_FreePooled();
+    int64_t before = 0;
+    int64_t after = 0;
+    MemoryManager_GetTotals(&before, nullptr, nullptr);
+    makeBatch();
+    MemoryManager_GetTotals(&after, nullptr, nullptr);
+    bytes = static_cast<double>(after - before) / kStructs;
+    GC_RequestCollection();
+    GC_Collect(-1);
+    ZqrObjectBase_FreePooled();
+  }
+  state.counters["bytes_per_struct"] = bytes;
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemberRead)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(BM_MemberWrite)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(BM_MemberReadByName)->Arg(4)->Arg(16);
 BENCHMARK(BM_ReferenceStore);
+BENCHMARK(BM_StructBytes)->DenseRange(1, 4)->Iterations(1);

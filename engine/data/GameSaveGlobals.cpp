@@ -55,7 +55,7 @@ bool ReadValue(IBuffer* buffer, RValue* out) {
   return RValue_Deserialise(out, buffer);
 }
 
-uint32_t GlobalMapCount() { return GlobalStruct && GlobalStruct->m_map ? GlobalStruct->m_map->Count() : 0; }
+uint32_t GlobalMapCount() { return GlobalStruct ? GlobalStruct->MemberCount() : 0; }
 
 }  // namespace
 
@@ -71,13 +71,7 @@ void Variables_SaveGlobals(IBuffer* buffer) {
   // The ids first: reading a value may not add to the map, but a copy keeps
   // the walk independent of it.
   std::vector<int32_t> ids;
-  if (GlobalStruct && GlobalStruct->m_map) {
-    const OpenHashMap* map = GlobalStruct->m_map;
-    for (uint32_t b = 0; b <= map->Mask(); ++b) {
-      const OpenHashMapBucket& bucket = map->Bucket(b);
-      if (bucket.hash != 0) ids.push_back(int32_t(bucket.key));
-    }
-  }
+  for (ZqrMemberWalk walk(GlobalStruct); walk.Next();) ids.push_back(walk.Id());
   GameSaveIO_PutS32(buffer, int32_t(ids.size()));
   for (int32_t id : ids) {
     GameSaveIO_PutS32(buffer, id);

@@ -218,12 +218,7 @@ std::vector<int32_t> JsonMemberIds(ZqrObjectBase* object) {
   if (object->m_slots != nullptr) {
     for (uint32_t id = 0; id < object->m_slotCount; ++id) ids.push_back(static_cast<int32_t>(id));
   }
-  if (OpenHashMap* map = object->m_map) {
-    for (uint32_t b = 0; b < map->Capacity(); ++b) {
-      const OpenHashMapBucket& bucket = map->Bucket(b);
-      if (bucket.hash != 0 && bucket.value != nullptr) ids.push_back(static_cast<int32_t>(bucket.key));
-    }
-  }
+  for (ZqrMemberWalk walk(object); walk.Next();) ids.push_back(walk.Id());
   return ids;
 }
 

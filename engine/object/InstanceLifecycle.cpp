@@ -129,15 +129,10 @@ CInstance* Instance_CreateOnLayerName(int32_t objectIndex, float x, float y, con
 }
 
 void Instance_ApplyStruct(CInstance* instance, ZqrObjectBase* values) {
-  OpenHashMap* map = values ? values->m_map : nullptr;
-  if (map == nullptr) return;
+  if (values == nullptr) return;
   // The struct's own methods are rebound as they are met, so walk a copy of its cells.
   std::vector<std::pair<int32_t, RValue*>> cells;
-  for (uint32_t b = 0; b < map->Capacity(); ++b) {
-    const OpenHashMapBucket& bucket = map->Bucket(b);
-    if (bucket.hash == 0 || bucket.value == nullptr) continue;
-    cells.emplace_back(int32_t(uint32_t(bucket.key)), static_cast<RValue*>(bucket.value));
-  }
+  for (ZqrMemberWalk walk(values); walk.Next();) cells.emplace_back(walk.Id(), walk.Cell());
   for (const auto& [id, value] : cells) {
     if (!instance->SetVariable(id, ARRAY_INDEX_NONE, value)) continue;
     RValue* held = instance->FindOwnVariable(id);

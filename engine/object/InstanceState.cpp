@@ -103,15 +103,7 @@ void CInstance::WriteState(IBuffer* b) {
   PutI(b, m_layer);
   // Variables in the order of the map's cells.
   std::vector<std::pair<int32_t, const RValue*>> vars;
-  if (m_map) {
-    const uint32_t capacity = m_map->Capacity();
-    for (uint32_t i = 0; i < capacity; ++i) {
-      const OpenHashMapBucket& bucket = m_map->Bucket(i);
-      if (bucket.hash == 0 || !bucket.value) continue;
-      vars.emplace_back(static_cast<int32_t>(static_cast<uint32_t>(bucket.key)),
-                        static_cast<const RValue*>(bucket.value));
-    }
-  }
+  for (ZqrMemberWalk walk(this); walk.Next();) vars.emplace_back(walk.Id(), walk.Cell());
   PutI(b, int32_t(vars.size()));
   for (const auto& [id, value] : vars) {
     PutI(b, id);

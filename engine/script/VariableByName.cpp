@@ -149,25 +149,16 @@ bool ReadGlobal(CInstance* self, int32_t id, RValue* out) {
   return ReadSet(GlobalStruct, id, out);
 }
 
-void ReleaseEntry(OpenHashMap* map, int32_t id, RValue* cell) {
-  RValue_Free(cell);
-  RValue_InitUndefined(cell);
-  IntHashMap_Erase(map, id);
-  RValueCell_Recycle(cell);
-}
-
 void RemoveByName(ZqrObjectBase* object, const char* name) {
   if (object == nullptr || name == nullptr) return;
   int32_t id = IdOfName(name, false);
-  if (id < 0 || object->m_map == nullptr) return;
-  auto* cell = static_cast<RValue*>(IntHashMap_Find(object->m_map, id));
-  if (cell == nullptr) {
+  if (id < 0 || object->MemberCount() == 0) return;
+  if (object->FindOwnVariable(id) == nullptr) {
     // A script variable named like a built-in variable has its own id.
     id = Variable_FindId(name);
     if (id < 0) return;
-    cell = static_cast<RValue*>(IntHashMap_Find(object->m_map, id));
   }
-  if (cell != nullptr) ReleaseEntry(object->m_map, id, cell);
+  object->RemoveMember(id);
 }
 
 void SetByName(ZqrObjectBase* object, const char* name, const RValue* value) {
@@ -212,22 +203,16 @@ void SetCounted(RValue* result, CInstance* self, CInstance* other, const RValue*
   }
 }
 
-// Ids of an object's variable map in slot order (a snapshot: callers may
-// change the map while they walk it).
+// Ids of an object's members in walk order (a snapshot: callers may change
+// the members while they walk it).
 std::vector<int32_t> MapIds(const ZqrObjectBase* object) {
   std::vector<int32_t> ids;
-  const OpenHashMap* map = object ? object->m_map : nullptr;
-  if (map == nullptr) return ids;
-  ids.reserve(map->Count());
-  for (uint32_t i = 0; i < map->Capacity(); ++i) {
-    const OpenHashMapBucket& b = map->Bucket(i);
-    if (b.hash != 0) ids.push_back(static_cast<int32_t>(static_cast<uint32_t>(b.key)));
-  }
+  for (ZqrMemberWalk walk(object); walk.Next();) ids.push_back(walk.Id());
   return ids;
 }
 
 RValue* MapCellOf(const ZqrObjectBase* object, int32_t id) {
-  return object->m_map ? static_cast<RValue*>(IntHashMap_Find(object->m_map, id)) : nullptr;
+  return const_cast<ZqrObjectBase*>(object)->FindOwnVariable(id);
 }
 
 // result (released first) := a new empty array owned by the current owner.
@@ -604,7 +589,7 @@ void F_StructNamesCount(RValue* result, CInstance* self, CInstance* other, int32
   if (!BuiltinFunction_NeedArgs(argc, 1)) return;
   ZqrObjectBase* object = VariableByName_Target(self, other, &args[0]);
   double count = -1.0;
-  if (object != nullptr) count = object->m_map ? static_cast<double>(object->m_map->Count()) : 0.0;
+  if (object != nullptr) count = static_cast<double>(object->MemberCount());
   RValue_SetReal(result, count);
 }
 
@@ -617,8 +602,8 @@ void F_StructRemoveFromHash(RValue*, CInstance* self, CInstance* other, int32_t 
   if (!BuiltinFunction_NeedArgs(argc, 2)) return;
   const int32_t id = ZqrGI32(args, 1);
   ZqrObjectBase* object = VariableByName_Target(self, other, &args[0]);
-  if (object == nullptr || id < 0 || object->m_map == nullptr) return;
-  if (auto* cell = static_cast<RValue*>(IntHashMap_Find(object->m_map, id))) ReleaseEntry(object->m_map, id, cell);
+  if (object == nullptr || id < 0) return;
+  object->RemoveMember(id);
 }
 
 void F_StructForeach(RValue*, CInstance* self, CInstance* other, int32_t argc, RValue* args) {

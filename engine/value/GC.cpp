@@ -268,7 +268,7 @@ int64_t MarkWeight(ZqrObjectBase* o) {
   } else if (o->m_kind == OBJECT_KIND_CONTAINER) {
     if (auto* container = dynamic_cast<GCObjectContainer*>(o)) size = container->Count();
   }
-  if (o->m_map) size += o->m_map->Count();
+  size += o->MemberCount();
   size += o->m_slotCount;
   return size >= kLargeContainer ? size : 1;
 }
@@ -1495,7 +1495,6 @@ void GC_RegisterObject(ZqrObjectBase* object) {
   ++g_registered;
   object->m_gcSlot = GC_AllocSlot(object);
   object->m_generation = GC_GetAllocGeneration();
-  object->m_creationStamp = GCCollectionNumber;
   WidenRange(object->m_generation, object->m_gcSlot);
   WidenNewRange(object->m_generation, object->m_gcSlot);
   if (object->m_kind == OBJECT_KIND_WEAKREF && dynamic_cast<CWeakRef*>(object)) {
@@ -1630,18 +1629,30 @@ void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitma
 
 void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
   // Each pass only starts loads for the next one: the cells, the objects
-  // they hold, the maps of those objects, and the cells of those maps. The
+  // they hold (with their inline members), the maps of those objects, and
+  // the cells of those maps. The
   // misses of the whole batch overlap; the last pass does the marking with
   // everything it reads already fetched or on its way.
   for (int32_t i = 0; i < count; ++i) __builtin_prefetch(values[i]);
+  RValue_PrefetchHeldObjects(values, count);
+  RValue_MarkRefsInPlaceFetched(values, count, bitmap, bitmapWords);
+}
+
+void RValue_PrefetchHeldObjects(RValue* const* values, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const RValue* v = values[i];
     const uint32_t kind = RValue_Kind(v);
     if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->obj) {
-      __builtin_prefetch(v->obj);
-      __builtin_prefetch(reinterpret_cast<const char*>(v->obj) + 64);
+      const char* o = reinterpret_cast<const char*>(v->obj);
+      __builtin_prefetch(o);
+      __builtin_prefetch(o + 64);
+      __builtin_prefetch(o + 128);
+      __builtin_prefetch(o + sizeof(ZqrObjectBase) - 1);
     }
   }
+}
+
+void RValue_MarkRefsInPlaceFetched(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
   for (int32_t i = 0; i < count; ++i) {
     const RValue* v = values[i];
     const uint32_t kind = RValue_Kind(v);

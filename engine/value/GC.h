@@ -85,6 +85,11 @@ void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitma
 // read fetched for the whole batch first (GC_MARK_BATCH values at most).
 constexpr int32_t GC_MARK_BATCH = 16;
 void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords);
+// The two halves of the batch, for callers that overlap batches: starts the
+// loads of the objects the values hold (the values themselves should be in
+// the cache or on their way), and marks a batch whose objects were fetched.
+void RValue_PrefetchHeldObjects(RValue* const* values, int32_t count);
+void RValue_MarkRefsInPlaceFetched(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords);
 // Marks the object's bit when its slot lies in the bitmap.
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot);
 // Set while a forced mark entry is processed; GCMark consumes it.

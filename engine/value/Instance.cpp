@@ -424,18 +424,13 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists) {
 
   // User variables, in the source map's order, each value copied with a
   // reference and filed through the write barrier.
-  if (source->m_map) {
+  if (source->MemberCount() > 0) {
     ReleaseMapNow(false);
-    m_map = new OpenHashMap(HashMapKeys::VariableId, 8);
     GCOwnerStack_Push(this);
-    const uint32_t capacity = source->m_map->Capacity();
-    for (uint32_t b = 0; b < capacity; ++b) {
-      const OpenHashMapBucket& bucket = source->m_map->Bucket(b);
-      if (bucket.hash == 0 || !bucket.value) continue;
-      const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(bucket.key));
-      RValue* cell = OwnVariable(id);
+    for (ZqrMemberWalk walk(source); walk.Next();) {
+      RValue* cell = OwnVariable(walk.Id());
       RValue_Free(cell);
-      RValue_CopyConstruct(cell, static_cast<const RValue*>(bucket.value));
+      RValue_CopyConstruct(cell, walk.Cell());
       if (RValue_Kind(cell) == VALUE_OBJECT && cell->obj) GC_WriteBarrier(this, cell->obj);
     }
     GCOwnerStack_Pop(1);

@@ -1,17 +1,20 @@
 // Object base: variable storage, object kinds, pooled plain objects and the
 // global struct.
-// Invariants: a map cell belongs to exactly one map (or to the recycled-cell
-// list) at a time; an object on a kind's free list has no slot, no variables
-// (at most an empty small map kept for reuse), no prototype and no class
-// name; every reference an object stores into itself passes the write
-// barrier with the object as container.
+// Invariants: an out-of-line member cell belongs to exactly one map (or to
+// the recycled-cell list) at a time, and inline cells are never recycled; an
+// object on a kind's free list has no slot, no variables (at most an empty
+// small map kept for reuse), no prototype and no class name; every reference
+// an object stores into itself passes the write barrier with the object as
+// container.
 #include "engine/value/ObjectBase.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/platform/Assert.h"
 #include "engine/value/CountedArray.h"
@@ -92,6 +95,38 @@ RValue* PoolTakeCell() {
 #endif
 }
 
+// ---- the slab of plain objects ---------------------------------------------------
+
+// Plain objects are carved from 1 MiB pages like cells; the sanitizer build
+// gives every object its own block.
+constexpr size_t kObjectPageBytes = 1048576;
+constexpr size_t kObjectBytes = sizeof(ZqrObjectBase);
+static_assert(kObjectBytes % 16 == 0, "objects keep 16-byte alignment in the slab");
+
+struct ObjectSlab {
+  std::mutex lock;
+  void* pages = nullptr;
+  void* freeList = nullptr;
+  int64_t freeCount = 0;
+};
+ObjectSlab g_objectSlab;
+
+// Free cells and free slab objects count as free memory in the totals.
+int64_t ObjectStorageFreeBytes() {
+  int64_t slabFree;
+  {
+    std::lock_guard<std::mutex> guard(g_objectSlab.lock);
+    slabFree = g_objectSlab.freeCount * static_cast<int64_t>(kObjectBytes);
+  }
+  return RValueCell_FreeBytes() + slabFree;
+}
+
+void EnsureFreeBytesSource() {
+  if (g_cellSourceSet) return;
+  MemoryManager_SetFreeCellBytesSource(ObjectStorageFreeBytes);
+  g_cellSourceSet = true;
+}
+
 // ---- per-kind free lists ------------------------------------------------------
 
 ZqrObjectBase* g_pooled[OBJECT_KIND_COUNT] = {};
@@ -127,10 +162,7 @@ RValue g_invalidIdCell;
 // Value cells
 
 RValue* RValueCell_Alloc() {
-  if (!g_cellSourceSet) {
-    MemoryManager_SetFreeCellBytesSource(RValueCell_FreeBytes);
-    g_cellSourceSet = true;
-  }
+  EnsureFreeBytesSource();
   RValue* cell = g_recycled;
   if (cell) {
     g_recycled = NextCell(cell);
@@ -192,9 +224,68 @@ int64_t RValueCell_FreeBytes() {
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
+void* ZqrObjectBase::operator new(size_t bytes) {
+#if defined(ENGINE_POOLED_MEMORY)
+  if (bytes == kObjectBytes) {
+    EnsureFreeBytesSource();
+    void* block;
+    {
+      std::lock_guard<std::mutex> guard(g_objectSlab.lock);
+      if (!g_objectSlab.freeList) {
+        auto* page = static_cast<uint8_t*>(EngineAlloc(kObjectPageBytes));
+        if (!page) throw std::bad_alloc();
+        *reinterpret_cast<void**>(page) = g_objectSlab.pages;
+        g_objectSlab.pages = page;
+        // The first 16 bytes link the pages.
+        const size_t count = (kObjectPageBytes - 16) / kObjectBytes;
+        for (size_t i = count; i-- > 0;) {
+          void* element = page + 16 + i * kObjectBytes;
+          *static_cast<void**>(element) = g_objectSlab.freeList;
+          g_objectSlab.freeList = element;
+        }
+        g_objectSlab.freeCount += static_cast<int64_t>(count);
+      }
+      block = g_objectSlab.freeList;
+      g_objectSlab.freeList = *static_cast<void**>(block);
+      --g_objectSlab.freeCount;
+    }
+    std::memset(block, 0, kObjectBytes);
+    return block;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void ZqrObjectBase::operator delete(void* block, size_t bytes) {
+  if (!block) return;
+#if defined(ENGINE_POOLED_MEMORY)
+  if (bytes == kObjectBytes) {
+    std::lock_guard<std::mutex> guard(g_objectSlab.lock);
+    *static_cast<void**>(block) = g_objectSlab.freeList;
+    g_objectSlab.freeList = block;
+    ++g_objectSlab.freeCount;
+    return;
+  }
+#else
+  (void)bytes;
+#endif
+  ::operator delete(block);
+}
+
 ZqrObjectBase::ZqrObjectBase(uint32_t slotCount, uint32_t defaultKind)
-    : m_slotCount(slotCount), m_slotCapacity(slotCount), m_defaultKind(defaultKind) {
-  m_creationStamp = GCCollectionNumber;
+    : m_slotCount(slotCount), m_slotCapacity(slotCount) {
+  m_defaultKind = defaultKind;
+  for (uint32_t i = 0; i < kInlineMembers; ++i) {
+    m_inlineIds[i] = -1;
+    m_inline[i].i64 = 0;
+    m_inline[i].flags = 0;
+    m_inline[i].kind = VALUE_UNSET;
+  }
+}
+
+[[noreturn]] void PropertyHook_TableFull() {
+  std::fprintf(stderr, "More than 255 distinct property hooks of one kind\n");
+  std::abort();
 }
 
 ZqrObjectBase::~ZqrObjectBase() {
@@ -206,7 +297,7 @@ ZqrObjectBase::~ZqrObjectBase() {
   if (MethodPrototype == this) MethodPrototype = nullptr;
   if (StructPrototype == this) StructPrototype = nullptr;
   ReleaseSlots();
-  ReleaseMapNow(false);
+  ReleaseMembers(false, nullptr);
   m_prototype = nullptr;
   // Weak references must never point at freed memory.
   ZqrObjectBase::ClearWeakRefs();
@@ -224,13 +315,13 @@ void ZqrObjectBase_Delete(ZqrObjectBase* object) { delete object; }
 // Variable storage
 
 RValue* ZqrObjectBase::MapCell(int32_t id, bool create) {
-  if (!m_map) {
-    if (!create) return nullptr;
-    m_map = new OpenHashMap(HashMapKeys::VariableId, 8);
-  }
-  RValue* cell = static_cast<RValue*>(IntHashMap_Find(m_map, id));
+  RValue* cell = FindOwnVariable(id);
   if (cell || !create) return cell;
-  if (m_map->HashOf(static_cast<uint32_t>(id)) == 0) {
+  return AddMember(id);
+}
+
+RValue* ZqrObjectBase::AddMember(int32_t id) {
+  if (((static_cast<uint32_t>(id) + 1u) & 0x7FFFFFFFu) == 0) {
     // -1 and 0x7FFFFFFF hash to the empty-bucket marker: no map can hold them.
     Error_Raise("Invalid variable id %d", id);
     RValue_Free(&g_invalidIdCell);
@@ -238,21 +329,34 @@ RValue* ZqrObjectBase::MapCell(int32_t id, bool create) {
     g_invalidIdCell.flags = 0;
     return &g_invalidIdCell;
   }
-  cell = RValueCell_Alloc();
-  if (!cell) return &g_invalidIdCell;
+  const uint32_t freeInline = static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(m_inlineMask)));
+  if (!m_map && freeInline >= kInlineMembers) {
+    // The fifth member: the map indexes the inline cells where they are.
+    m_map = new OpenHashMap(HashMapKeys::VariableId, 8);
+    for (uint32_t i = 0; i < kInlineMembers; ++i) IntHashMap_Insert(m_map, m_inlineIds[i], &m_inline[i]);
+  }
+  RValue* cell;
+  if (freeInline < kInlineMembers) {
+    m_inlineIds[freeInline] = id;
+    m_inlineMask = static_cast<uint8_t>(m_inlineMask | (1u << freeInline));
+    cell = &m_inline[freeInline];
+    cell->i64 = 0;
+    cell->flags = 0;
+  } else {
+    cell = RValueCell_Alloc();
+    if (!cell) return &g_invalidIdCell;
+  }
   cell->kind = m_defaultKind;
-  IntHashMap_Insert(m_map, id, cell);
+  if (m_map) IntHashMap_Insert(m_map, id, cell);
   return cell;
 }
 
 RValue* ZqrObjectBase::LookupVariable(int32_t id) {
-  RValue* cell = MapCell(id, false);
+  RValue* cell = FindOwnVariable(id);
   if (!cell) {
-    if (!m_map) m_map = new OpenHashMap(HashMapKeys::VariableId, 8);
     int32_t depth = 0;
     for (ZqrObjectBase* p = m_prototype; p && depth < 4096; p = p->m_prototype, ++depth) {
-      if (!p->m_map) continue;
-      cell = static_cast<RValue*>(IntHashMap_Find(p->m_map, id));
+      cell = p->FindOwnVariable(id);
       if (cell) break;
     }
   }
@@ -390,37 +494,26 @@ void ZqrObjectBase::ReleaseSlots() {
   m_slotCapacity = 0;
 }
 
-void ZqrObjectBase::ReleaseMapNow(bool keepMap) {
-  if (!m_map) return;
-  for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
-    OpenHashMapBucket& b = m_map->Bucket(i);
-    if (b.hash == 0) continue;
-    RValue* cell = static_cast<RValue*>(b.value);
-    RValue_Free(cell);
-    RValue_InitUndefined(cell);
-    RValueCell_Recycle(cell);
-  }
-  m_map->Clear(false);
-  if (!keepMap || m_map->Capacity() >= 9) {
-    delete m_map;
-    m_map = nullptr;
-  }
-}
+void ZqrObjectBase::ReleaseMapNow(bool keepMap) { ReleaseMembers(keepMap, nullptr); }
 
-void ZqrObjectBase::ReleaseVariables(bool keepMap, GCDeferredList* deferred) {
-  ReleaseSlots();
-  if (m_map && deferred) {
+void ZqrObjectBase::ReleaseMembers(bool keepMap, GCDeferredList* deferred) {
+  if (m_map) {
     for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
       OpenHashMapBucket& b = m_map->Bucket(i);
       if (b.hash == 0) continue;
       RValue* cell = static_cast<RValue*>(b.value);
+      if (IsInlineCell(cell)) continue;  // released below with the object's own cells
       const uint32_t k = RValue_Kind(cell);
-      if (k == VALUE_STRING || k == VALUE_ARRAY) {
+      if (deferred && (k == VALUE_STRING || k == VALUE_ARRAY)) {
         GCDeferred_AppendValue(deferred, cell, 1);
-      } else {
-        RValue_Free(cell);
-        RValue_InitUndefined(cell);
+        continue;
+      }
+      RValue_Free(cell);
+      RValue_InitUndefined(cell);
+      if (deferred) {
         GCDeferred_PushCell(deferred, cell);
+      } else {
+        RValueCell_Recycle(cell);
       }
     }
     m_map->Clear(false);
@@ -428,10 +521,115 @@ void ZqrObjectBase::ReleaseVariables(bool keepMap, GCDeferredList* deferred) {
       delete m_map;
       m_map = nullptr;
     }
-  } else {
-    ReleaseMapNow(keepMap);
   }
+  for (uint32_t i = 0; i < kInlineMembers; ++i) {
+    if (!((m_inlineMask >> i) & 1u)) continue;
+    RValue* cell = &m_inline[i];
+    const uint32_t k = RValue_Kind(cell);
+    if (deferred && (k == VALUE_STRING || k == VALUE_ARRAY)) {
+      // The object may be reused or freed before the list is flushed, so the
+      // counted value waits in a cell of its own (from the locked pool: the
+      // recycled list is the main thread's).
+      RValue* moved = PoolTakeCell();
+      if (moved) {
+        *moved = *cell;
+        GCDeferred_AppendValue(deferred, moved, 1);
+      } else {
+        GCDeferred_Detach(deferred, cell);
+      }
+      RValue_InitUndefined(cell);
+      cell->flags = 0;
+      m_inlineIds[i] = -1;
+      continue;
+    }
+    RValue_Free(cell);
+    RValue_InitUndefined(cell);
+    m_inlineIds[i] = -1;
+  }
+  m_inlineMask = 0;
+}
+
+void ZqrObjectBase::ReleaseVariables(bool keepMap, GCDeferredList* deferred) {
+  ReleaseSlots();
+  ReleaseMembers(keepMap, deferred);
   m_prototype = nullptr;
+}
+
+uint32_t ZqrObjectBase::MemberCount() const {
+  return m_map ? m_map->Count() : static_cast<uint32_t>(__builtin_popcount(m_inlineMask));
+}
+
+bool ZqrObjectBase::RemoveMember(int32_t id) {
+  RValue* cell = FindOwnVariable(id);
+  if (!cell) return false;
+  RValue_Free(cell);
+  RValue_InitUndefined(cell);
+  if (m_map) m_map->Remove(static_cast<uintptr_t>(static_cast<uint32_t>(id)));
+  if (IsInlineCell(cell)) {
+    const auto i = static_cast<uint32_t>(cell - m_inline);
+    m_inlineIds[i] = -1;
+    m_inlineMask = static_cast<uint8_t>(m_inlineMask & ~(1u << i));
+  } else {
+    RValueCell_Recycle(cell);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Member walks
+
+ZqrMemberWalk::ZqrMemberWalk(const ZqrObjectBase* object) : m_object(object) {
+  if (!object) return;
+  if (object->m_map) {
+    m_end = object->m_map->Capacity();
+    return;
+  }
+  // Places the inline members as an 8-bucket robin-hood map would (the map
+  // small structs had before inline members), then lists them in bucket order.
+  constexpr uint32_t kBuckets = 8;
+  uint32_t hashes[kBuckets] = {};
+  uint8_t slots[kBuckets] = {};
+  for (uint32_t i = 0; i < ZqrObjectBase::kInlineMembers; ++i) {
+    if (!((object->m_inlineMask >> i) & 1u)) continue;
+    uint32_t hash = (static_cast<uint32_t>(object->m_inlineIds[i]) + 1u) & 0x7FFFFFFFu;
+    auto slot = static_cast<uint8_t>(i);
+    uint32_t pos = hash & (kBuckets - 1);
+    for (uint32_t dist = 0;; ++dist, pos = (pos + 1) & (kBuckets - 1)) {
+      if (hashes[pos] == 0) {
+        hashes[pos] = hash;
+        slots[pos] = slot;
+        break;
+      }
+      const uint32_t own = (kBuckets + pos - (hashes[pos] & (kBuckets - 1))) & (kBuckets - 1);
+      if (own < dist) {
+        std::swap(hashes[pos], hash);
+        std::swap(slots[pos], slot);
+        dist = own;
+      }
+    }
+  }
+  for (uint32_t b = 0; b < kBuckets; ++b) {
+    if (hashes[b] != 0) m_order[m_end++] = slots[b];
+  }
+}
+
+bool ZqrMemberWalk::Next() {
+  if (!m_object) return false;
+  if (const OpenHashMap* map = m_object->m_map) {
+    while (m_pos < m_end) {
+      const OpenHashMapBucket& b = map->Bucket(m_pos++);
+      if (b.hash == 0 || !b.value) continue;
+      m_id = static_cast<int32_t>(static_cast<uint32_t>(b.key));
+      m_cell = static_cast<RValue*>(b.value);
+      return true;
+    }
+    return false;
+  }
+  if (m_pos >= m_end) return false;
+  const uint32_t slot = m_order[m_pos++];
+  m_id = m_object->m_inlineIds[slot];
+  m_cell = const_cast<RValue*>(&m_object->m_inline[slot]);
+  return true;
 }
 
 void ZqrObjectBase::ReleaseObject(bool keepMap) {
@@ -494,19 +692,30 @@ bool ZqrObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   GC_MarkBit(bitmap, bitmapWords, m_gcSlot);
   if (m_prototype) GC_MarkPush(m_prototype, false);
   if (m_map) {
-    // In batches, so that the cache misses of several members overlap.
-    RValue* batch[GC_MARK_BATCH];
-    int32_t n = 0;
-    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
-      const OpenHashMapBucket& b = m_map->Bucket(i);
-      if (b.hash == 0) continue;
-      batch[n++] = static_cast<RValue*>(b.value);
-      if (n == GC_MARK_BATCH) {
-        RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
-        n = 0;
+    // In batches of members, three stages deep: the cells of batch k are
+    // fetched while the objects that batch k-1 holds are fetched and batch
+    // k-2 is marked, so the misses of a few dozen members overlap.
+    RValue* ring[3][GC_MARK_BATCH];
+    int32_t counts[3] = {0, 0, 0};
+    const uint32_t capacity = m_map->Capacity();
+    uint32_t bucket = 0;
+    for (uint32_t k = 0;; ++k) {
+      RValue** batch = ring[k % 3];
+      int32_t n = 0;
+      while (bucket < capacity && n < GC_MARK_BATCH) {
+        const OpenHashMapBucket& b = m_map->Bucket(bucket++);
+        if (b.hash != 0) batch[n++] = static_cast<RValue*>(b.value);
       }
+      counts[k % 3] = n;
+      for (int32_t i = 0; i < n; ++i) __builtin_prefetch(batch[i]);
+      if (k >= 1) RValue_PrefetchHeldObjects(ring[(k + 2) % 3], counts[(k + 2) % 3]);
+      if (k >= 2) RValue_MarkRefsInPlaceFetched(ring[(k + 1) % 3], counts[(k + 1) % 3], bitmap, bitmapWords);
+      if (n == 0 && (k == 0 || counts[(k + 2) % 3] == 0)) break;
     }
-    RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
+  } else if (m_inlineMask) {
+    for (uint32_t i = 0; i < kInlineMembers; ++i) {
+      if ((m_inlineMask >> i) & 1u) RValue_MarkRefsInPlace(&m_inline[i], bitmap, bitmapWords);
+    }
   }
   if (m_slots) {
     for (uint32_t i = 0; i < m_slotCount; ++i) RValue_MarkRefsInPlace(&m_slots[i], bitmap, bitmapWords);
@@ -525,13 +734,9 @@ uint32_t ZqrObjectBase::GCMarkSelf(uint32_t* bitmap, int32_t bitmapWords) {
 
 void ZqrObjectBase::GCMarkChildren(uint32_t* bitmap, int32_t bitmapWords) {
   if (m_prototype) m_prototype->GCMarkSelf(bitmap, bitmapWords);
-  if (m_map) {
-    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
-      const OpenHashMapBucket& b = m_map->Bucket(i);
-      if (b.hash == 0) continue;
-      RValue* v = static_cast<RValue*>(b.value);
-      if (HoldsObject(v)) v->obj->GCMarkSelf(bitmap, bitmapWords);
-    }
+  for (ZqrMemberWalk walk(this); walk.Next();) {
+    RValue* v = walk.Cell();
+    if (HoldsObject(v)) v->obj->GCMarkSelf(bitmap, bitmapWords);
   }
   if (m_slots) {
     for (uint32_t i = 0; i < m_slotCount; ++i) {
@@ -650,8 +855,11 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
     o = g_pooled[objectKind];
     ENGINE_ASSERT(o->m_gcSlot < 0 && !o->m_prototype && !o->m_className);
     ENGINE_ASSERT(!o->m_map || o->m_map->Count() == 0);
+    ENGINE_ASSERT(o->m_inlineMask == 0);
     g_pooled[objectKind] = o->m_poolNext;
     if (g_pooled[objectKind]) g_pooled[objectKind]->m_poolPrev = nullptr;
+    // The links lived in the inline ids.
+    for (int32_t& id : o->m_inlineIds) id = -1;
     if (o->m_slotCapacity < slotCount) {
       if (withSlotArray && o->m_slots) {
         auto* grown = static_cast<RValue*>(EngineResize(o->m_slots, slotCount * sizeof(RValue)));
@@ -668,9 +876,7 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
   }
   o->m_slotCount = slotCount;
   o->m_defaultKind = defaultKind;
-  o->m_kind = objectKind;
-  o->m_poolNext = nullptr;
-  o->m_poolPrev = nullptr;
+  o->m_kind = static_cast<int8_t>(objectKind);
   o->m_prototype = nullptr;
   if (withSlotArray && !o->m_slots && slotCount > 0) {
     o->m_slots = static_cast<RValue*>(EngineAlloc(slotCount * sizeof(RValue)));

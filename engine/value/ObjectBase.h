@@ -1,13 +1,16 @@
 // The base of every garbage-collected object and the small object kinds.
 // Invariants: an object's variables live in its slot array (index = variable
-// id) when it has one, else in value cells owned by its id-keyed map; a cell's
-// address never moves while the map grows. Objects are created on the main
-// thread, hold a collector slot from construction until the collector frees
-// them, and are freed only by the collector (or shutdown), never by holders.
-// Unreachable objects of kinds 0, 2 and 4 go to a per-kind free list instead
-// of being deleted.
+// id) when it has one, else in member cells: up to four inline in the object,
+// and once a fifth arrives an id-keyed map indexes every member (the inline
+// cells included), so a cell's address never moves while the object lives.
+// Objects are created on the main thread, hold a collector slot from
+// construction until the collector frees them, and are freed only by the
+// collector (or shutdown), never by holders. Unreachable objects of kinds 0,
+// 2 and 4 go to a per-kind free list instead of being deleted; a pooled
+// object's links reuse the inline member ids, which it does not use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/value/OpenHashMap.h"
@@ -46,6 +49,59 @@ using GetOwnPropertyHook = void (*)(ZqrObjectBase* object, RValue* out, const ch
 using DeletePropertyHook = void (*)(ZqrObjectBase* object, RValue* out, const char* name, bool strict);
 using DefinePropertyHook = int32_t (*)(ZqrObjectBase* object, const char* name, RValue* descriptor, bool throwFlag);
 
+// Stops the program: more than 255 distinct hooks of one kind.
+[[noreturn]] void PropertyHook_TableFull();
+
+// A property hook stored in one byte: an index into a table of the distinct
+// hooks ever stored (a handful), so that every object need not carry three
+// pointers. Reads and calls behave like the function pointer itself.
+template <class Fn>
+class CPropertyHookRef {
+ public:
+  CPropertyHookRef() = default;
+  CPropertyHookRef(const CPropertyHookRef&) = default;
+  CPropertyHookRef& operator=(const CPropertyHookRef&) = default;
+  CPropertyHookRef& operator=(Fn fn) {
+    m_index = IndexOf(fn);
+    return *this;
+  }
+  CPropertyHookRef& operator=(std::nullptr_t) {
+    m_index = 0;
+    return *this;
+  }
+  operator Fn() const { return s_table[m_index]; }
+
+ private:
+  static uint8_t IndexOf(Fn fn) {
+    if (!fn) return 0;
+    for (uint32_t i = 1; i < s_count; ++i) {
+      if (s_table[i] == fn) return static_cast<uint8_t>(i);
+    }
+    if (s_count >= 256) PropertyHook_TableFull();
+    s_table[s_count] = fn;
+    return static_cast<uint8_t>(s_count++);
+  }
+  static inline Fn s_table[256] = {};
+  static inline uint32_t s_count = 1;  // entry 0 is the null hook
+  uint8_t m_index = 0;
+};
+
+// A value kind stored in one byte (VALUE_UNSET as 0xFF).
+class CValueKindByte {
+ public:
+  CValueKindByte() = default;
+  CValueKindByte(const CValueKindByte&) = default;
+  CValueKindByte& operator=(const CValueKindByte&) = default;
+  CValueKindByte& operator=(uint32_t kind) {
+    m_kind = kind == VALUE_UNSET ? 0xFF : static_cast<uint8_t>(kind);
+    return *this;
+  }
+  operator uint32_t() const { return m_kind == 0xFF ? uint32_t(VALUE_UNSET) : m_kind; }
+
+ private:
+  uint8_t m_kind = 0xFF;
+};
+
 // Calling conventions of compiled code (self and other are an instance or a struct).
 using ScriptFunction = RValue* (*)(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** args);
 using NativeFunction = void (*)(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
@@ -75,6 +131,10 @@ class ZqrObjectBase : public CInstanceBase {
   ~ZqrObjectBase() override;
   ZqrObjectBase(const ZqrObjectBase&) = delete;
   ZqrObjectBase& operator=(const ZqrObjectBase&) = delete;
+  // Plain objects come from a slab of exactly their size (a size-class pool
+  // would round them up to 256 bytes); subclasses use the global operators.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* block, size_t bytes);
 
   // Slot 1: the cell to read; never null. A miss everywhere creates an own cell.
   RValue* LookupVariable(int32_t id) override;
@@ -101,8 +161,16 @@ class ZqrObjectBase : public CInstanceBase {
   // Variable access by id.
   // Inline: every member read by id starts here.
   RValue* FindOwnVariable(int32_t id) {
-    return m_map ? static_cast<RValue*>(IntHashMap_Find(m_map, id)) : nullptr;
+    if (m_map) return static_cast<RValue*>(m_map->FindVariableIdValue(static_cast<uint32_t>(id)));
+    for (uint32_t i = 0; i < kInlineMembers; ++i) {
+      if (m_inlineIds[i] == id && ((m_inlineMask >> i) & 1u)) return &m_inline[i];
+    }
+    return nullptr;
   }
+  // Members: the variables outside the slot array (see ZqrMemberWalk).
+  uint32_t MemberCount() const;
+  // Frees member id's value and cell; false when there is no such member.
+  bool RemoveMember(int32_t id);
   RValue* WritableVariable(int32_t id);
   // Variable access by name.
   RValue* NamedVariable(const char* name);
@@ -141,27 +209,38 @@ class ZqrObjectBase : public CInstanceBase {
   // Sets the prototype through the write barrier.
   void SetPrototype(ZqrObjectBase* prototype);
 
-  // ---- fields (their order fixes the object layout) ------------------
+  static constexpr uint32_t kInlineMembers = 4;
+
+  // ---- fields (their order fixes the object layout: 160 bytes) ----------
   RValue* m_slots = nullptr;
-  ZqrObjectBase* m_poolNext = nullptr;
-  ZqrObjectBase* m_poolPrev = nullptr;
   ZqrObjectBase* m_prototype = nullptr;
   const char* m_className = nullptr;
-  GetOwnPropertyHook m_getOwnProperty = nullptr;
-  DeletePropertyHook m_deleteProperty = nullptr;
-  DefinePropertyHook m_defineOwnProperty = nullptr;
+  // Made when a fifth member arrives; from then on it indexes every member.
   OpenHashMap* m_map = nullptr;
   CWeakRef** m_weakRefs = nullptr;
   uint32_t m_weakRefCount = 0;
   uint32_t m_slotCount = 0;
-  int32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
   uint32_t m_slotCapacity = 0;
   uint32_t m_markStamp = 0;
-  int32_t m_generation = 0;
-  uint32_t m_creationStamp = 0;
   int32_t m_gcSlot = -1;
-  int32_t m_kind = OBJECT_KIND_STRUCT;
-  uint32_t m_defaultKind = VALUE_UNSET;
+  int32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+  CPropertyHookRef<GetOwnPropertyHook> m_getOwnProperty;
+  CPropertyHookRef<DeletePropertyHook> m_deleteProperty;
+  CPropertyHookRef<DefinePropertyHook> m_defineOwnProperty;
+  int8_t m_generation = 0;
+  int8_t m_kind = OBJECT_KIND_STRUCT;
+  CValueKindByte m_defaultKind;
+  uint8_t m_inlineMask = 0;  // bit i: inline cell i holds a member
+  // The inline members' ids; a pooled object (no members) keeps its free
+  // list links here instead.
+  union {
+    int32_t m_inlineIds[kInlineMembers];
+    struct {
+      ZqrObjectBase* m_poolNext;
+      ZqrObjectBase* m_poolPrev;
+    };
+  };
+  RValue m_inline[kInlineMembers];
 
  protected:
   // Releases and frees the slot array (slot count and capacity become 0).
@@ -171,7 +250,35 @@ class ZqrObjectBase : public CInstanceBase {
 
  private:
   RValue* MapCell(int32_t id, bool create);
+  RValue* AddMember(int32_t id);
   RValue* SetCell(RValue* cell, uint32_t propertyFlags);
+  // Frees every member's value and cell, or (with a deferred list) queues
+  // that work; keeps an empty small map when keepMap.
+  void ReleaseMembers(bool keepMap, GCDeferredList* deferred);
+
+ public:
+  bool IsInlineCell(const RValue* cell) const { return cell >= m_inline && cell < m_inline + kInlineMembers; }
+};
+
+// Walks an object's members (not its slot array): with a map, in the map's
+// bucket order; without one, in the order an 8-bucket map would give, so
+// walks see members in one order whether or not they spilled into a map.
+// The object must not gain or lose members during the walk.
+//   for (ZqrMemberWalk walk(object); walk.Next();) Use(walk.Id(), walk.Cell());
+class ZqrMemberWalk {
+ public:
+  explicit ZqrMemberWalk(const ZqrObjectBase* object);
+  bool Next();
+  int32_t Id() const { return m_id; }
+  RValue* Cell() const { return m_cell; }
+
+ private:
+  const ZqrObjectBase* m_object;
+  uint32_t m_pos = 0;
+  uint32_t m_end = 0;
+  int32_t m_id = -1;
+  RValue* m_cell = nullptr;
+  uint8_t m_order[ZqrObjectBase::kInlineMembers] = {};
 };
 
 // The method / function object behind a method value.
@@ -260,6 +367,11 @@ ZqrObjectBase* Property_Create(void* store, NativeFunction getter, NativeFunctio
 // RValue.h for values).
 int32_t ZqrObjectBase_GetKind(const ZqrObjectBase* object);
 void ZqrObjectBase_Delete(ZqrObjectBase* object);
+
+// The allocator bytes an object takes with its members: the object's block,
+// the member map and its buckets, and the member cells outside the object
+// (not the slot array or weak-reference list).
+int64_t ZqrObjectBase_StorageBytes(const ZqrObjectBase* object);
 
 // Value cells of variable maps.
 RValue* RValueCell_Alloc();

@@ -73,6 +73,20 @@ class OpenHashMap {
     OpenHashMapBucket* b = FindBucket(key);
     return b ? b->value : nullptr;
   }
+  // Find for a map known to be variable-id keyed (every member map): no
+  // dispatch on the key kind, so a caller's fast path makes no call.
+  // The probe only stops at the key or an empty bucket: a run always ends
+  // in one (the load stays under 0.6) and the key, when present, lies in
+  // its home's run. Fewer live values than the early-stopping search.
+  void* FindVariableIdValue(uintptr_t key) const {
+    const uint32_t hash = (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFFu;
+    if (hash == 0) return nullptr;
+    for (uint32_t pos = hash & mask_;; pos = (pos + 1) & mask_) {
+      const OpenHashMapBucket& b = buckets_[pos];
+      if (b.hash == hash) return b.value;
+      if (b.hash == 0) return nullptr;
+    }
+  }
   // Inserts or replaces. Returns false (nothing stored) for an unstorable key.
   // A path key is a PtrArray*: the map takes over its items (the caller's
   // array is left empty) and keeps them in a record of its own.

@@ -161,7 +161,7 @@ bool JS_HasProperty(ZqrObjectBase* object, const char* name) {
 
 void JS_DefaultGetOwnProperty(ZqrObjectBase* object, RValue* out, const char* name) {
   *out = Unset();
-  if (!object || !object->m_map || !name) return;
+  if (!object || !name || object->MemberCount() == 0) return;
   const int32_t id = Variable_IdForName(name);
   RValue* cell = object->FindOwnVariable(id);
   if (cell) *out = *cell;  // a borrowed view, no reference taken

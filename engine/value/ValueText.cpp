@@ -209,20 +209,13 @@ void AppendMember(TextBuffer* out, ZqrObjectBase* object, int32_t id, const RVal
   TextBuffer_AppendValue(out, &value.v);
 }
 
-// Visits an object's own members: slot array first, then the variable map
-// in bucket order.
+// Visits an object's own members: slot array first, then the member walk.
 template <typename Visit>
 void ForEachOwnMember(ZqrObjectBase* object, Visit visit) {
   if (object->m_slots) {
     for (uint32_t id = 0; id < object->m_slotCount; ++id) visit(static_cast<int32_t>(id), &object->m_slots[id]);
   }
-  if (OpenHashMap* map = object->m_map) {
-    for (uint32_t b = 0; b < map->Capacity(); ++b) {
-      const OpenHashMapBucket& bucket = map->Bucket(b);
-      if (bucket.hash == 0 || !bucket.value) continue;
-      visit(static_cast<int32_t>(bucket.key), static_cast<RValue*>(bucket.value));
-    }
-  }
+  for (ZqrMemberWalk walk(object); walk.Next();) visit(walk.Id(), walk.Cell());
 }
 
 void AppendObject(TextBuffer* out, const RValue* v) {

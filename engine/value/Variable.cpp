@@ -249,8 +249,31 @@ int32_t BuiltinVariable_InstanceSetCount() { return InstanceSetCount(); }
 // ---------------------------------------------------------------------------
 // Reading
 
+namespace {
+__attribute__((noinline)) bool VariableGetOnObjectSlow(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
+                                                       RValue* out, bool write, bool grow);
+}  // namespace
+
+// The common read, an own uncounted member read whole, is kept free of the
+// slow path's stack frame: it makes no call, saves no registers and
+// tail-calls the rest (strings, arrays, objects, prototypes, built-ins).
 bool Variable_GetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool write,
                           bool grow) {
+  if (object && arrayIndex == ARRAY_INDEX_NONE &&
+      (object->m_kind != OBJECT_KIND_INSTANCE || id < 0 || id > BUILTIN_VARIABLE_ID_LIMIT || id >= InstanceSetCount())) {
+    const RValue* variable = object->FindOwnVariable(id);
+    if (variable && !RValue_IsReferenceKind(variable->kind)) {
+      *out = *variable;
+      return true;
+    }
+  }
+  return VariableGetOnObjectSlow(object, id, arrayIndex, out, write, grow);
+}
+
+namespace {
+
+__attribute__((noinline)) bool VariableGetOnObjectSlow(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
+                                                       RValue* out, bool write, bool grow) {
   if (!object) {
     RValue_InitUnset(out);
     return false;
@@ -290,6 +313,8 @@ bool Variable_GetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
   }
   return RValue_ArrayGet(out, variable, AsInstance(object), arrayIndex, write, grow);
 }
+
+}  // namespace
 
 bool Variable_GetOnObjectIndex(int32_t objectIndex, int32_t id, int32_t arrayIndex, RValue* out, bool write,
                                bool grow) {

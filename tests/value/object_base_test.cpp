@@ -6,7 +6,9 @@
 // a collection (validated against a full trace) between two operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/value/CountedArray.h"
@@ -53,7 +55,7 @@ class ObjectBaseTest : public ::testing::TestWithParam<bool> {
     return o;
   }
   static void Step() { GC_SafePoint(); }
-  static uint32_t MapCount(const ZqrObjectBase* o) { return o->m_map ? o->m_map->Count() : 0; }
+  static uint32_t MapCount(const ZqrObjectBase* o) { return o->MemberCount(); }
 
   int32_t failuresBefore_ = 0;
 };
@@ -284,6 +286,146 @@ TEST_P(ObjectBaseTest, InvalidIdsRaiseInsteadOfCorruptingTheMap) {
   ZqrObjectBase* s = NewStruct();
   EXPECT_THROW(s->OwnVariable(-1), ZqrQXLException);
   EXPECT_EQ(MapCount(s), 0u);
+}
+
+// Members live in the object until a fifth arrives; the map made then
+// indexes the inline cells where they are, so no cell ever moves, and every
+// member (inline or not) keeps the struct it holds alive.
+TEST_P(ObjectBaseTest, InlineMembersKeepTheirCellsWhenTheMapArrives) {
+  ZqrObjectBase* s = NewStruct();
+  std::vector<int32_t> ids;
+  std::vector<RValue*> cells;
+  for (int i = 0; i < 10; ++i) {
+    ids.push_back(Variable_IdForName(("inline_member_" + std::to_string(i)).c_str()));
+    ZqrObjectBase* child = NewLoose();
+    child->SetNamedInt("n", i, 7);
+    RValue* cell = s->SetNamedObject(("inline_member_" + std::to_string(i)).c_str(), child, 7);
+    cells.push_back(cell);
+    Step();
+    if (i < 4) {
+      EXPECT_TRUE(s->IsInlineCell(cell)) << i;
+      EXPECT_EQ(s->m_map, nullptr) << i;
+    }
+  }
+  ASSERT_NE(s->m_map, nullptr);
+  EXPECT_FALSE(s->IsInlineCell(cells[4]));
+  GC_Collect(4);
+  EXPECT_EQ(MapCount(s), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(s->FindOwnVariable(ids[i]), cells[i]) << i;
+    ASSERT_EQ(RValue_Kind(cells[i]), VALUE_OBJECT);
+    EXPECT_EQ(cells[i]->obj->FindNamedVariable("n")->real, i) << "the child survived";
+  }
+  std::vector<int32_t> walked;
+  for (ZqrMemberWalk walk(s); walk.Next();) {
+    walked.push_back(walk.Id());
+    EXPECT_EQ(s->FindOwnVariable(walk.Id()), walk.Cell());
+  }
+  std::vector<int32_t> sorted = walked;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int32_t> expected = ids;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected) << "each member once";
+}
+
+// Members are marked in overlapping batches of 16: counts around the batch
+// size and several batches deep must each leave every child alive.
+TEST_P(ObjectBaseTest, EveryMemberOfALargeStructIsMarked) {
+  for (int members : {5, 16, 17, 32, 33, 47, 100}) {
+    ZqrObjectBase* holder = NewStruct();
+    std::vector<ZqrObjectBase*> children;
+    for (int i = 0; i < members; ++i) {
+      ZqrObjectBase* child = NewLoose();
+      child->SetNamedInt("n", i, 7);
+      holder->SetNamedObject(("marked_member_" + std::to_string(i)).c_str(), child, 7);
+      children.push_back(child);
+    }
+    GC_RequestCollection();
+    GC_Collect(4);
+    Step();
+    for (int i = 0; i < members; ++i) {
+      ASSERT_GE(children[i]->m_gcSlot, 0) << members << " " << i;
+      EXPECT_EQ(GC_TableEntry(children[i]->m_gcSlot), children[i]) << members << " " << i;
+      EXPECT_EQ(holder->FindNamedVariable(("marked_member_" + std::to_string(i)).c_str())->obj, children[i]);
+      EXPECT_EQ(children[i]->FindNamedVariable("n")->real, i);
+    }
+    ObjectContainer_Remove(holder);
+  }
+}
+
+// Removing frees the member's cell (inline or not); a later member takes a
+// free inline cell again.
+TEST_P(ObjectBaseTest, RemovedMembersFreeTheirCells) {
+  for (int members : {3, 6}) {
+    ZqrObjectBase* s = NewStruct();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < members; ++i) {
+      const std::string name = "removed_member_" + std::to_string(i);
+      ids.push_back(Variable_IdForName(name.c_str()));
+      s->SetNamedString(name.c_str(), "text", 7);
+    }
+    Step();
+    RValue* firstCell = s->FindOwnVariable(ids[0]);
+    EXPECT_TRUE(s->RemoveMember(ids[0]));
+    EXPECT_FALSE(s->RemoveMember(ids[0]));
+    EXPECT_TRUE(s->RemoveMember(ids.back()));
+    Step();
+    EXPECT_EQ(MapCount(s), static_cast<uint32_t>(members - 2)) << members;
+    EXPECT_EQ(s->FindOwnVariable(ids[0]), nullptr);
+    EXPECT_EQ(s->FindOwnVariable(ids.back()), nullptr);
+    EXPECT_STREQ(RValue_StringText(s->FindOwnVariable(ids[1])), "text");
+    RValue* again = s->OwnVariable(Variable_IdForName("removed_member_new"));
+    EXPECT_EQ(again, firstCell) << "the freed inline cell is reused";
+    EXPECT_EQ(MapCount(s), static_cast<uint32_t>(members - 1));
+  }
+}
+
+// Without a map, members are walked in the order an 8-bucket map of the
+// same ids gives (the order small structs always had): ids whose homes
+// collide or wrap past the last bucket are the cases that differ from
+// insertion order.
+TEST_P(ObjectBaseTest, InlineWalkFollowsTheSmallMapsOrder) {
+  const std::vector<std::vector<int32_t>> cases = {
+      {100000, 100001, 100002, 100003},  // consecutive homes
+      {100006, 100007, 100008},          // wrapping past the last bucket
+      {100007, 100015, 100023, 100000},  // one home taken by every id
+      {100004, 100012, 100005, 100013},  // collisions that displace neighbours
+      {100001},
+  };
+  for (const std::vector<int32_t>& ids : cases) {
+    ZqrObjectBase* s = NewStruct();
+    OpenHashMap map(HashMapKeys::VariableId, 8);
+    for (int32_t id : ids) {
+      s->OwnVariable(id);
+      IntHashMap_Insert(&map, id, nullptr);
+    }
+    std::vector<int32_t> expected;
+    for (uint32_t b = 0; b < map.Capacity(); ++b) {
+      if (map.Bucket(b).hash != 0) expected.push_back(static_cast<int32_t>(map.Bucket(b).key));
+    }
+    std::vector<int32_t> walked;
+    for (ZqrMemberWalk walk(s); walk.Next();) walked.push_back(walk.Id());
+    EXPECT_EQ(walked, expected) << ids[0];
+  }
+}
+
+TEST_P(ObjectBaseTest, PropertyHooksReadBackAsStored) {
+  ZqrObjectBase* s = NewStruct();
+  ObjectBase_Hooks.getOwnProperty = nullptr;
+  s->m_getOwnProperty = nullptr;
+  EXPECT_EQ(static_cast<GetOwnPropertyHook>(s->m_getOwnProperty), nullptr);
+  const GetOwnPropertyHook a = [](ZqrObjectBase*, RValue* out, const char*) { RValue_InitReal(out, 1); };
+  const GetOwnPropertyHook b = [](ZqrObjectBase*, RValue* out, const char*) { RValue_InitReal(out, 2); };
+  s->m_getOwnProperty = a;
+  ZqrObjectBase* t = NewStruct();
+  t->m_getOwnProperty = b;
+  EXPECT_EQ(static_cast<GetOwnPropertyHook>(s->m_getOwnProperty), a);
+  EXPECT_EQ(static_cast<GetOwnPropertyHook>(t->m_getOwnProperty), b);
+  RValue out;
+  t->m_getOwnProperty(t, &out, "x");
+  EXPECT_EQ(out.real, 2.0);
+  s->m_getOwnProperty = b;
+  EXPECT_EQ(static_cast<GetOwnPropertyHook>(s->m_getOwnProperty), b);
 }
 
 // A workload of struct and array writes, as compiled code does them, with a

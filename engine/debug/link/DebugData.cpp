@@ -47,13 +47,7 @@ const char* DebugDataVariableName(int32_t id) {
 // Calls visit(id, value) for every entry of an object's own variable map.
 template <class Visit>
 void DebugDataForEachVariable(const ZqrObjectBase* object, Visit visit) {
-  const OpenHashMap* map = object != nullptr ? object->m_map : nullptr;
-  if (map == nullptr) return;
-  for (uint32_t i = 0; i < map->Capacity(); ++i) {
-    const OpenHashMapBucket& bucket = map->Bucket(i);
-    if (bucket.hash == 0 || bucket.value == nullptr) continue;
-    visit(int32_t(uint32_t(bucket.key)), static_cast<RValue*>(bucket.value));
-  }
+  for (ZqrMemberWalk walk(object); walk.Next();) visit(walk.Id(), walk.Cell());
 }
 
 bool DebugDataIsUnset(const RValue* value) { return RValue_Kind(value) == VALUE_UNSET; }
@@ -294,7 +288,7 @@ void Debug_WriteStructMembers(IBuffer* out, ZqrObjectBase* object) {
   uint32_t count = 0;
   int32_t depth = 0;
   for (ZqrObjectBase* o = object; o != nullptr && depth < 1024; o = o->m_prototype, ++depth) {
-    if (o->m_map == nullptr || o == InstancePrototype) continue;
+    if (o->MemberCount() == 0 || o == InstancePrototype) continue;
     if (o->m_className != nullptr && std::strcmp(o->m_className, "[[Method]]") == 0) continue;
     DebugDataForEachVariable(o, [&](int32_t id, RValue* value) {
       if (DebugDataIsUnset(value)) return;

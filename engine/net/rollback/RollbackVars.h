@@ -19,18 +19,13 @@ inline std::vector<std::pair<int32_t, RValue*>> RollbackVars_Collect(ZqrObjectBa
       if (RValue_Kind(cell) != VALUE_UNSET) out.emplace_back(static_cast<int32_t>(id), cell);
     }
   }
-  if (OpenHashMap* map = object->m_map) {
-    for (uint32_t b = 0; b < map->Capacity(); ++b) {
-      const OpenHashMapBucket& bucket = map->Bucket(b);
-      if (bucket.hash == 0 || bucket.value == nullptr) continue;
-      RValue* cell = static_cast<RValue*>(bucket.value);
-      if (RValue_Kind(cell) != VALUE_UNSET) out.emplace_back(static_cast<int32_t>(bucket.key), cell);
-    }
+  for (ZqrMemberWalk walk(object); walk.Next();) {
+    if (RValue_Kind(walk.Cell()) != VALUE_UNSET) out.emplace_back(walk.Id(), walk.Cell());
   }
   return out;
 }
 
 // Whether the object keeps variables at all (a map or a slot array).
 inline bool RollbackVars_HasMap(const ZqrObjectBase* object) {
-  return object != nullptr && (object->m_map != nullptr || object->m_slots != nullptr);
+  return object != nullptr && (object->MemberCount() > 0 || object->m_slots != nullptr);
 }

@@ -210,19 +210,13 @@ const char* TextOf(const RValue* v) { return ZqrGS(v, 0); }
 
 std::vector<int32_t> MemberIds(const ZqrObjectBase* object) {
   std::vector<int32_t> ids;
-  const OpenHashMap* map = object ? object->m_map : nullptr;
-  if (!map) return ids;
-  ids.reserve(map->Count());
-  for (uint32_t i = 0; i < map->Capacity(); ++i) {
-    const OpenHashMapBucket& b = map->Bucket(i);
-    if (b.hash != 0) ids.push_back(static_cast<int32_t>(static_cast<uint32_t>(b.key)));
-  }
+  for (ZqrMemberWalk walk(object); walk.Next();) ids.push_back(walk.Id());
   return ids;
 }
 
 const RValue* MemberOf(const ZqrObjectBase* object, int32_t id) {
-  if (!object || !object->m_map) return nullptr;
-  const RValue* cell = static_cast<const RValue*>(IntHashMap_Find(object->m_map, id));
+  if (!object) return nullptr;
+  const RValue* cell = const_cast<ZqrObjectBase*>(object)->FindOwnVariable(id);
   return cell && RValue_Kind(cell) != VALUE_UNSET ? cell : nullptr;
 }
 
@@ -319,7 +313,7 @@ bool ApplyNodes(CFlexNode* node, const RValue* list, int32_t depth, ApplyBudget*
 }
 
 bool ApplyDescription(CFlexNode* node, const RValue* value, int32_t depth, ApplyBudget* budget) {
-  if (!IsStructValue(value) || !value->obj->m_map || value->obj->m_map->Count() == 0) return true;
+  if (!IsStructValue(value) || value->obj->MemberCount() == 0) return true;
   ZqrObjectBase* object = value->obj;
   bool result = true;
   for (int32_t id : MemberIds(object)) {
@@ -604,7 +598,7 @@ void FlexPanel_NodeToStruct(CFlexNode* node, RValue* out) {
     o->SetVariable(KeyId("nodes"), ARRAY_INDEX_NONE, &list);
     RValue_Free(&list);
     // The member now holds the array; fill its elements in place.
-    RValue* stored = static_cast<RValue*>(IntHashMap_Find(o->m_map, KeyId("nodes")));
+    RValue* stored = o->FindOwnVariable(KeyId("nodes"));
     if (!stored || RValue_Kind(stored) != VALUE_ARRAY || !stored->arr) continue;
     for (int32_t i = n - 1; i >= 0; --i) stack.push_back({FlexNode_GetChild(p.node, i), &stored->arr->items[i]});
   }

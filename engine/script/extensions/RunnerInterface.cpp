@@ -158,16 +158,12 @@ RValue* RiStructGetMember(RValue* s, const char* name) {
 }
 int32_t RiStructGetMemberNames(RValue* s, const char** names, int32_t* capacityInCountOut) {
   const ZqrObjectBase* o = RiStructOf(s);
-  const OpenHashMap* map = o != nullptr ? o->m_map : nullptr;
   const int32_t capacity = capacityInCountOut != nullptr ? *capacityInCountOut : 0;
   int32_t members = 0;
   int32_t written = 0;
-  for (uint32_t i = 0; map != nullptr && i < map->Capacity(); ++i) {
-    const OpenHashMapBucket& b = map->Bucket(i);
-    if (b.hash == 0) continue;
+  for (ZqrMemberWalk walk(o); walk.Next();) {
     ++members;
-    if (names != nullptr && written < capacity)
-      names[written++] = Variable_GetName(nullptr, static_cast<int32_t>(static_cast<uint32_t>(b.key)));
+    if (names != nullptr && written < capacity) names[written++] = Variable_GetName(nullptr, walk.Id());
   }
   if (capacityInCountOut != nullptr) *capacityInCountOut = written;
   return members;
