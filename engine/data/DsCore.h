@@ -175,7 +175,17 @@ inline void DsValue_Store(RValue* dst, const RValue* src, DS_GCProxy** link, int
 }
 
 // A copy for a script with the marks cleared (result's old content released).
+// Plain values are written in 8-byte words with the marks already cleared:
+// a 16-byte copy followed by a narrow rewrite of the kind word makes the
+// caller's next read of the result wait for the store to drain.
 inline void DsValue_CopyOut(RValue* result, const RValue* v) {
+  if (!RValue_IsReferenceKind(result->kind) && !RValue_IsReferenceKind(v->kind) &&
+      (v->kind & RVALUE_KIND_MASK) != VALUE_UNDEFINED) {
+    result->bits = v->bits;
+    result->flags = v->flags;
+    result->kind = v->kind & RVALUE_KIND_MASK;
+    return;
+  }
   RValue_Assign(result, v);
   result->kind &= RVALUE_KIND_MASK;
 }
