@@ -119,6 +119,9 @@ class CDS_Dictionary {
  private:
   bool IsFirstOfHash(const DsMapNode* node) const;
   DsMapNode* FindNodeHashed(const RValue* key, uint32_t hash) const;
+  // Through the index, computing the key's CRC only when the keys alone
+  // cannot decide.
+  DsMapNode* FindNodeIndexed(const RValue* key) const;
   DsMapNode* Append(const RValue* key, const RValue* value, uint32_t hash);
   void Unlink(DsMapNode* node);
   void FreeEntries(bool destroyChildren);
