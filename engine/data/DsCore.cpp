@@ -12,7 +12,6 @@
 #include "engine/data/DsMap.h"
 #include "engine/data/DsProxy.h"
 #include "engine/data/DsQueues.h"
-#include "engine/platform/Lock.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
@@ -189,14 +188,33 @@ const DsKindOps* DsKind_Ops(int32_t dsType) {
 // ---------------------------------------------------------------------------
 // DsMutex and precision
 
-CCriticalSection& DS_Mutex() {
-  // Never destroyed: worker threads may still take it while the process exits.
-  static CCriticalSection* mutex = new CCriticalSection();
-  return *mutex;
+constinit CDsMutex DsMutex;
+
+void CDsMutex::EnterContended() {
+  // Mark the lock as waited on before sleeping, so the holder's leave wakes
+  // a sleeper; whoever swaps it free owns it (still marked, which costs at
+  // most one spare wake).
+  while (m_state.exchange(kHeldWithWaiters, std::memory_order_acquire) != kFree) {
+    m_state.wait(kHeldWithWaiters, std::memory_order_relaxed);
+  }
 }
 
-void DS_Lock() { DS_Mutex().Enter(); }
-void DS_Unlock() { DS_Mutex().Leave(); }
+void CDsMutex::WakeOne() { m_state.notify_one(); }
+
+bool CDsMutex::TryEnter() {
+  const uintptr_t self = ThreadToken();
+  if (m_owner.load(std::memory_order_relaxed) == self) {
+    ++m_depth;
+    return true;
+  }
+  uint32_t expected = kFree;
+  if (!m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+    return false;
+  }
+  m_owner.store(self, std::memory_order_relaxed);
+  m_depth = 1;
+  return true;
+}
 
 double DsPrecision = 1e-08;
 

@@ -9,11 +9,11 @@
 // the write barrier sees it as the container.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/value/RValue.h"
 
-class CCriticalSection;
 class DS_GCProxy;
 
 // ---- kinds --------------------------------------------------------------------
@@ -110,11 +110,65 @@ void DsKind_Install(int32_t dsType, const DsKindOps& ops);
 const DsKindOps* DsKind_Ops(int32_t dsType);
 
 // ---- DsMutex ------------------------------------------------------------------------
-// Re-entrant; guards the map and list tables and map contents.
+// Re-entrant; guards the map and list tables and map contents. Every map
+// built-in enters it, so the uncontended path is inline: a re-entry is a
+// counter step, a first entry one compare-exchange, a leave one exchange.
+// A thread that finds it held sleeps on the state word (futex) until the
+// holder's last leave wakes it.
 
-CCriticalSection& DS_Mutex();
-void DS_Lock();
-void DS_Unlock();
+class CDsMutex {
+ public:
+  constexpr CDsMutex() = default;
+  CDsMutex(const CDsMutex&) = delete;
+  CDsMutex& operator=(const CDsMutex&) = delete;
+
+  void Enter() {
+    const uintptr_t self = ThreadToken();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+      ++m_depth;
+      return;
+    }
+    uint32_t expected = kFree;
+    if (!m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+      EnterContended();
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    m_depth = 1;
+  }
+  void Leave() {
+    if (--m_depth != 0) return;
+    m_owner.store(0, std::memory_order_relaxed);
+    if (m_state.exchange(kFree, std::memory_order_release) == kHeldWithWaiters) WakeOne();
+  }
+  // Enters without waiting; false when another thread holds it.
+  bool TryEnter();
+
+ private:
+  static constexpr uint32_t kFree = 0;
+  static constexpr uint32_t kHeld = 1;
+  static constexpr uint32_t kHeldWithWaiters = 2;
+
+  // A per-thread address: only the owning thread can read its own token
+  // back from m_owner, so the relaxed re-entry test is exact.
+  static uintptr_t ThreadToken() {
+    static thread_local char token;
+    return reinterpret_cast<uintptr_t>(&token);
+  }
+  void EnterContended();
+  void WakeOne();
+
+  std::atomic<uint32_t> m_state{kFree};
+  std::atomic<uintptr_t> m_owner{0};
+  uint32_t m_depth = 0;  // written only by the owner
+};
+
+// Never destroyed (trivially destructible, constant-initialised): worker
+// threads may still take it while the process exits.
+extern CDsMutex DsMutex;
+
+inline CDsMutex& DS_Mutex() { return DsMutex; }
+inline void DS_Lock() { DsMutex.Enter(); }
+inline void DS_Unlock() { DsMutex.Leave(); }
 
 class DsLockGuard {
  public:
