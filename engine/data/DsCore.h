@@ -111,10 +111,16 @@ const DsKindOps* DsKind_Ops(int32_t dsType);
 
 // ---- DsMutex ------------------------------------------------------------------------
 // Re-entrant; guards the map and list tables and map contents. Every map
-// built-in enters it, so the uncontended path is inline: a re-entry is a
-// counter step, a first entry one compare-exchange, a leave one exchange.
-// A thread that finds it held sleeps on the state word (futex) until the
-// holder's last leave wakes it.
+// built-in enters it, almost always on the thread that runs scripts and
+// almost never against another thread, so that thread gets a path with no
+// atomic read-modify-write: the first thread to take the lock becomes its
+// fast thread, which announces itself with a plain store and then checks
+// that no other thread is inside or entering. Other threads take an inner
+// lock word, announce themselves, and issue a process-wide memory barrier
+// (membarrier) before they look at the fast thread's announcement, which
+// stands in for the fence the fast thread leaves out (asymmetric Dekker).
+// Where the barrier is not available there is no fast thread and every
+// thread takes the inner lock.
 
 class CDsMutex {
  public:
@@ -128,38 +134,56 @@ class CDsMutex {
       ++m_depth;
       return;
     }
-    uint32_t expected = kFree;
-    if (!m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
-      EnterContended();
+    if (self == m_fastThread.load(std::memory_order_relaxed)) {
+      m_fastInside.store(1, std::memory_order_relaxed);
+      // No fence here: the other side's barrier orders this store before
+      // the load below as far as that side can tell.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (m_othersInside.load(std::memory_order_acquire) == 0) {
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        m_heldFast = true;
+        return;
+      }
+      m_fastInside.store(0, std::memory_order_release);
     }
-    m_owner.store(self, std::memory_order_relaxed);
-    m_depth = 1;
+    EnterSlow(self);
   }
   void Leave() {
     if (--m_depth != 0) return;
     m_owner.store(0, std::memory_order_relaxed);
-    if (m_state.exchange(kFree, std::memory_order_release) == kHeldWithWaiters) WakeOne();
+    if (m_heldFast) {
+      m_heldFast = false;
+      m_fastInside.store(0, std::memory_order_release);
+      return;
+    }
+    LeaveSlow();
   }
   // Enters without waiting; false when another thread holds it.
   bool TryEnter();
 
  private:
-  static constexpr uint32_t kFree = 0;
-  static constexpr uint32_t kHeld = 1;
-  static constexpr uint32_t kHeldWithWaiters = 2;
-
   // A per-thread address: only the owning thread can read its own token
   // back from m_owner, so the relaxed re-entry test is exact.
   static uintptr_t ThreadToken() {
     static thread_local char token;
     return reinterpret_cast<uintptr_t>(&token);
   }
-  void EnterContended();
-  void WakeOne();
+  void EnterSlow(uintptr_t self);
+  bool TryEnterSlow(uintptr_t self);
+  void LeaveSlow();
+  void LockInner();
+  bool TryLockInner();
+  void UnlockInner();
 
-  std::atomic<uint32_t> m_state{kFree};
+  std::atomic<uint32_t> m_inner{0};         // 0 free, 1 held, 2 held with sleepers
+  std::atomic<uint32_t> m_fastInside{0};    // the fast thread holds or is entering
+  std::atomic<uint32_t> m_othersInside{0};  // a thread holds the inner lock
+  std::atomic<uintptr_t> m_fastThread{0};   // 0: none (yet, or no barrier)
   std::atomic<uintptr_t> m_owner{0};
-  uint32_t m_depth = 0;  // written only by the owner
+  uint32_t m_depth = 0;     // written only by the owner
+  bool m_heldFast = false;  // written only by the owner
+  bool m_fastChosen = false;  // under the inner lock
 };
 
 // Never destroyed (trivially destructible, constant-initialised): worker
