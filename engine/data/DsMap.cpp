@@ -48,9 +48,7 @@ struct DsIndexKey {
   uint64_t k3;
 };
 
-uint64_t DrawKeyWord(std::random_device& device) {
-  return (static_cast<uint64_t>(device()) << 32) ^ device();
-}
+uint64_t DrawKeyWord(std::random_device& device) { return (static_cast<uint64_t>(device()) << 32) ^ device(); }
 
 // Drawn once per process. The index never shows through iteration, so runs
 // stay deterministic whatever the key is.
@@ -165,9 +163,12 @@ inline int KeyMatchWithoutCrc(const RValue* stored, const RValue* key) {
     if (stored->bits == key->bits) return order == 0 ? 1 : 0;
     return order == 0 ? -1 : 0;
   }
-  if (ks == VALUE_STRING && kk == VALUE_STRING && stored->str != nullptr && key->str != nullptr &&
-      stored->str->text != nullptr && key->str->text != nullptr) {
-    return (stored->str == key->str || std::strcmp(stored->str->text, key->str->text) == 0) ? 1 : 0;
+  if (ks == VALUE_STRING && kk == VALUE_STRING && key->str != nullptr && key->str->text != nullptr) {
+    // A key stored from the same record: no need to read the stored one.
+    if (stored->str == key->str) return 1;
+    if (stored->str != nullptr && stored->str->text != nullptr) {
+      return std::strcmp(stored->str->text, key->str->text) == 0 ? 1 : 0;
+    }
   }
   return -1;
 }
