@@ -181,8 +181,8 @@ class CDsMutex {
   std::atomic<uint32_t> m_othersInside{0};  // a thread holds the inner lock
   std::atomic<uintptr_t> m_fastThread{0};   // 0: none (yet, or no barrier)
   std::atomic<uintptr_t> m_owner{0};
-  uint32_t m_depth = 0;     // written only by the owner
-  bool m_heldFast = false;  // written only by the owner
+  uint32_t m_depth = 0;       // written only by the owner
+  bool m_heldFast = false;    // written only by the owner
   bool m_fastChosen = false;  // under the inner lock
 };
 
@@ -250,6 +250,18 @@ inline void DsValue_Store(RValue* dst, const RValue* src, DS_GCProxy** link, int
     return;
   }
   DsValue_StoreCollected(dst, src, link, dsType, owner);
+}
+
+// dst := src bit for bit, moved as two 8-byte words: arguments arrive just
+// written by 8-byte stores, which a single 16-byte load could not be
+// forwarded from.
+inline void DsValue_CopyBits(RValue* dst, const RValue* src) {
+  uint64_t payload = src->bits;
+  uint64_t kindWord;
+  __builtin_memcpy(&kindWord, &src->flags, 8);
+  asm("" : "+r"(payload), "+r"(kindWord));
+  dst->bits = payload;
+  __builtin_memcpy(&dst->flags, &kindWord, 8);
 }
 
 // A copy for a script with the marks cleared (result's old content released).
