@@ -211,6 +211,10 @@ inline void CopyArgumentBits(RValue* dst, const RValue* src) {
   std::memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
 }
 
+// Calls with up to this many arguments copy them into a small frame and
+// call the body directly when it needs no padding.
+constexpr int32_t kShortCallArgs = 4;
+
 RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
                              RValue** args) {
   if (BuiltinFunction_Entry(index) == nullptr) {
@@ -218,6 +222,14 @@ RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result, 
     return result;
   }
   if (argc < 0) argc = 0;
+  if (argc <= kShortCallArgs) {
+    RValue values[kShortCallArgs];
+    for (int32_t i = 0; i < argc; ++i) CopyArgumentBits(&values[i], args[i]);
+    RValue_Free(result);
+    RValue_InitUndefined(result);
+    BuiltinFunction_Invoke(index, result, self, other, argc, values);
+    return result;
+  }
   // A shallow view on the stack for short calls: the callee must not keep
   // these values beyond the call.
   RValue inlineValues[kInlineArgs];
