@@ -84,9 +84,9 @@ RValue* IsEven(CInstance*, CInstance*, RValue* result, int32_t, RValue** args) {
   return result;
 }
 
-// One value appended to an array of n elements (the array is cut back
-// outside the timing). Array storage has no spare capacity, so each growth
-// moves the whole array: this shows what one append costs at each size.
+// One value appended to an array of n elements through the built-in table
+// (the array is cut back outside the timing, keeping its spare room): what
+// one append costs at each size.
 void BM_ArrayPush(benchmark::State& state) {
   CWorld world;
   const auto n = static_cast<int32_t>(state.range(0));

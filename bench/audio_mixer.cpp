@@ -1,14 +1,22 @@
 // The mixer's hot paths: one block rendered and advanced with 16, 64 and
 // 128 voices playing (resampled, panned, a mix of sample layouts), in the
 // null device's 1,600-frame blocks and a 10 ms endpoint period of 480
-// frames; and the per-source mix parameters on stereo and 7.1, which must
-// not allocate (a benchmark that sees an allocation fails).
+// frames, which once warm must not allocate; the device thread's share of
+// the snapshot (copying a block and handing the set over), alone and with a
+// reader copying sets on another thread; and the per-source mix parameters
+// on stereo and 7.1, which must not allocate (a benchmark that sees an
+// allocation fails).
+// Recorded (RelWithDebInfo, one core of an 8-core machine under load):
+// BM_RenderBlock/1600/16 68 us and /480/16 23 us per block; the snapshot's
+// device side 0.07 us (1,600 frames) and 0.02 us (480) alone, 0.2 us and
+// 0.07 us with a reader copying on a second core: well under 1% of a block.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/ALCdevice.h"
@@ -117,13 +125,18 @@ void BM_RenderBlock(benchmark::State& state) {
   MixBench bench(0x1103);
   bench.AddVoices(voices);
   std::vector<int16_t> out(size_t(frames) * 2);
-  Mixer_Render(&bench.device, out.data(), frames, true);  // the voices start
-  Mixer_AdvanceSources(&bench.device, frames);
+  // The voices start; the log and the snapshot's sets reach their size.
+  for (int i = 0; i < 4; ++i) {
+    Mixer_Render(&bench.device, out.data(), frames, true);
+    Mixer_AdvanceSources(&bench.device, frames);
+  }
+  const int64_t before = g_allocations.load();
   for (auto _ : state) {
     Mixer_Render(&bench.device, out.data(), frames, true);
     Mixer_AdvanceSources(&bench.device, frames);
     benchmark::DoNotOptimize(out.data());
   }
+  if (g_allocations.load() != before) state.SkipWithError("a warm block allocated");
   const double voiceFrames = double(state.iterations()) * double(voices) * double(frames);
   state.counters["per_voice_frame"] =
       benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -131,6 +144,45 @@ void BM_RenderBlock(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * frames / 48000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderBlock)->ArgsProduct({{1600, 480}, {16, 64, 128}});
+
+// What the snapshot adds to each block on the device thread: the copy of
+// a stereo 16-bit block and the hand-over of its set. Arguments: frames,
+// and whether a reader copies the newest set on another thread meanwhile.
+void BM_SnapshotDeviceSide(benchmark::State& state) {
+  const int32_t frames = int32_t(state.range(0));
+  const bool reader = state.range(1) != 0;
+  MixSnapshot snapshot;
+  std::vector<int16_t> block(size_t(frames) * 2);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = int16_t(i * 37);
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> copies{0};
+  std::thread thread;
+  if (reader) {
+    thread = std::thread([&] {
+      std::vector<MixSnapshotBlock> out;
+      while (!stop.load(std::memory_order_relaxed)) {
+        MixSnapshot_Copy(snapshot, &out);
+        copies.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  }
+  for (int i = 0; i < 4; ++i) {
+    MixSnapshot_Record(snapshot, block.data(), frames, 2, 2);
+    MixSnapshot_Publish(snapshot);
+  }
+  const int64_t before = g_allocations.load();
+  for (auto _ : state) {
+    MixSnapshot_Record(snapshot, block.data(), frames, 2, 2);
+    MixSnapshot_Publish(snapshot);
+  }
+  // The reader allocates its first copies, so only a lone writer is checked.
+  if (!reader && g_allocations.load() != before) state.SkipWithError("a warm hand-over allocated");
+  stop = true;
+  if (thread.joinable()) thread.join();
+  state.SetBytesProcessed(state.iterations() * int64_t(block.size() * sizeof(int16_t)));
+  if (reader) state.counters["reader_copies"] = double(copies.load());
+}
+BENCHMARK(BM_SnapshotDeviceSide)->ArgsProduct({{1600, 480}, {0, 1}})->UseRealTime();
 
 void BM_ComputeMixParams(benchmark::State& state) {
   MixBench bench(int32_t(state.range(0)));

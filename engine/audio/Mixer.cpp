@@ -2,7 +2,8 @@
 // registry is released before the bus graph runs. Mixing functions read a
 // copy of a source's position; only Mixer_AdvanceSources moves a source, by
 // the frames it played, so a block can be rendered without changing
-// anything but the output and the sources' stored gains.
+// anything but the output and the sources' stored gains. The snapshot's
+// locks are leaves: nothing else is taken while one is held.
 #include "engine/audio/Mixer.h"
 
 #include <algorithm>
@@ -343,6 +344,7 @@ void Mixer_Render(ALCdevice_struct* device, void* out, int32_t frames, bool spat
   AudioMixer_MixBuses(mixer, mixer->scratch.samples, outChannels, frames);
   MixConvert(mixer->scratch.samples, out, size_t(outChannels) * size_t(frames), outBytes);
   MixLogAppend(state.mixLog, {out, frames, outChannels, outBytes});
+  MixSnapshot_Record(state.mixSnapshot, out, frames, outChannels, outBytes);
   state.mixClock.lastMix = MixClock_Now();
   MixClock_MarkBlock(frames, device->rate);
 }
@@ -395,7 +397,63 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames) {
     finished.swap(context->stoppedIds);
   }
   state.mixLog.entries.clear();
+  MixSnapshot_Publish(state.mixSnapshot);
   if (!finished.empty()) PlaybackEndedQueue_SourcesFinished(finished);
+}
+
+void MixSnapshot_Record(MixSnapshot& snapshot, const void* out, int32_t frames, int32_t channels,
+                        int32_t bytesPerSample) {
+  if (out == nullptr || frames <= 0 || channels <= 0 || bytesPerSample <= 0) return;
+  MixSnapshotSet& set = snapshot.back;
+  if (set.count == set.blocks.size()) set.blocks.emplace_back();
+  MixSnapshotBlock& block = set.blocks[set.count++];
+  const auto* bytes = static_cast<const uint8_t*>(out);
+  // assign keeps the block's storage when it is large enough.
+  block.bytes.assign(bytes, bytes + size_t(frames) * size_t(channels) * size_t(bytesPerSample));
+  block.frames = frames;
+  block.channels = channels;
+  block.bytesPerSample = bytesPerSample;
+}
+
+void MixSnapshot_Publish(MixSnapshot& snapshot) {
+  if (snapshot.back.count == 0) return;
+  {
+    std::lock_guard<std::mutex> guard(snapshot.lock);
+    std::swap(snapshot.back, snapshot.middle);
+    snapshot.fresh = true;
+    ++snapshot.published;
+  }
+  snapshot.back.count = 0;
+}
+
+uint64_t MixSnapshot_Copy(MixSnapshot& snapshot, std::vector<MixSnapshotBlock>* out) {
+  std::lock_guard<std::mutex> reader(snapshot.readLock);
+  uint64_t published = 0;
+  {
+    std::lock_guard<std::mutex> guard(snapshot.lock);
+    if (snapshot.fresh) {
+      std::swap(snapshot.front, snapshot.middle);
+      snapshot.fresh = false;
+    }
+    published = snapshot.published;
+  }
+  const MixSnapshotSet& set = snapshot.front;
+  if (out != nullptr) {
+    out->resize(set.count);
+    for (size_t i = 0; i < set.count; ++i) {
+      const MixSnapshotBlock& from = set.blocks[i];
+      MixSnapshotBlock& to = (*out)[i];
+      to.bytes.assign(from.bytes.begin(), from.bytes.end());
+      to.frames = from.frames;
+      to.channels = from.channels;
+      to.bytesPerSample = from.bytesPerSample;
+    }
+  }
+  return published;
+}
+
+uint64_t Mixer_CopySnapshot(std::vector<MixSnapshotBlock>* out) {
+  return MixSnapshot_Copy(ZqrAL_State().mixSnapshot, out);
 }
 
 MixClockFunctions MixClock_DefaultFunctions() {

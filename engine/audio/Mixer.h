@@ -3,10 +3,12 @@
 // result to the device's format; Mixer_AdvanceSources then moves sources on
 // by what they played and retires those that ended. Positions are 14-bit
 // fixed point; all mixing is 32-bit float, so a block is bit-for-bit the
-// same at every optimisation level.
+// same at every optimisation level. The log's samples reach other threads
+// only through the snapshot, whose sets change hands under its lock.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "engine/audio/ALsource.h"
@@ -68,6 +70,50 @@ struct MixLog {
   std::vector<MixLogEntry> entries;  // entries.size() is the count
   size_t largest = 0;
 };
+
+// A logged block's samples, copied out of the device's output while it was
+// still the device's to read.
+struct MixSnapshotBlock {
+  std::vector<uint8_t> bytes;  // frames x channels x bytesPerSample
+  int32_t frames = 0;
+  int32_t channels = 0;
+  int32_t bytesPerSample = 0;
+};
+// Blocks of one log; the first `count` are in use, the rest keep their
+// storage for the next time.
+struct MixSnapshotSet {
+  std::vector<MixSnapshotBlock> blocks;
+  size_t count = 0;
+};
+// The log's samples handed from the device thread to readers. The device
+// thread copies each block it logs into `back`; the advance that empties the
+// log swaps `back` with `middle` under `lock`; a reader swaps a newer
+// `middle` into `front` under the same lock and copies from `front` after
+// releasing it. Only set handles move under `lock`, so neither side waits
+// on the other's copying, and once the three sets have grown to the block
+// size a steady stream allocates nothing on the device thread.
+struct MixSnapshot {
+  MixSnapshotSet back;  // device thread only
+  std::mutex lock;
+  MixSnapshotSet middle;   // under lock
+  bool fresh = false;      // under lock: middle is newer than front
+  uint64_t published = 0;  // under lock: sets handed over so far
+  std::mutex readLock;     // one reader at a time
+  MixSnapshotSet front;    // under readLock
+};
+// Device thread: copies the block just written to `out` into the set being
+// filled.
+void MixSnapshot_Record(MixSnapshot& snapshot, const void* out, int32_t frames, int32_t channels,
+                        int32_t bytesPerSample);
+// Device thread: hands over the blocks recorded since the last hand-over; a
+// log that recorded nothing keeps the previous set current.
+void MixSnapshot_Publish(MixSnapshot& snapshot);
+// Any thread: the blocks of the newest set handed over (none before the
+// first), copied into `out`, whose storage is reused; returns how many sets
+// have been handed over so far.
+uint64_t MixSnapshot_Copy(MixSnapshot& snapshot, std::vector<MixSnapshotBlock>* out);
+// The same for the current library state's mixer.
+uint64_t Mixer_CopySnapshot(std::vector<MixSnapshotBlock>* out);
 
 // The mix clock: when the last block was mixed and when it ends, in
 // nanoseconds on the library's clock, and the fraction of a frame carried

@@ -76,8 +76,10 @@ struct ZqrALState {
   // so its thread is gone before the context and the mixer.
   AudioMixer* mixer = nullptr;
   ALCdevice_struct* device = nullptr;
-  // Written only by the device's thread.
+  // The log is written only by the device's thread; the snapshot is how its
+  // samples reach any other thread.
   MixLog mixLog;
+  MixSnapshot mixSnapshot;
   MixClock mixClock;
   MixClockFunctions clock;
   // Makes the endpoint the output device opens; empty for the platform's

@@ -234,18 +234,59 @@ inline bool IsInert(const RValue* v) {
   }
 }
 
-bool AreaIsInert(const CDS_Array2D* grid, const DsGridArea& a) {
+// What a scan of an area found: a cell that is not inert, only inert cells,
+// or only plain reals (kind word exactly the real kind), for which the
+// operations reduce to arithmetic on the payloads.
+enum class AreaKinds { kMixed, kInert, kPlainReals };
+
+AreaKinds ScanArea(const CDS_Array2D* grid, const DsGridArea& a) {
+  const int32_t n = a.x1 - a.x0 + 1;
+  bool plain = true;
   for (int32_t y = a.y0; y <= a.y1; ++y) {
     const RValue* row = grid->Cell(a.x0, y);
-    for (int32_t i = 0; i <= a.x1 - a.x0; ++i) {
-      if (!IsInert(&row[i])) return false;
+    // The usual row holds only reals: one pass of ORed kind words tells,
+    // without a branch per cell (four chains, so that the ORs overlap).
+    uint32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      k0 |= row[i].kind;
+      k1 |= row[i + 1].kind;
+      k2 |= row[i + 2].kind;
+      k3 |= row[i + 3].kind;
+    }
+    for (; i < n; ++i) k0 |= row[i].kind;
+    if ((k0 | k1 | k2 | k3) == VALUE_REAL) continue;
+    plain = false;
+    for (int32_t c = 0; c < n; ++c) {
+      if (!IsInert(&row[c])) return AreaKinds::kMixed;
     }
   }
-  return true;
+  return plain ? AreaKinds::kPlainReals : AreaKinds::kInert;
 }
 
-bool OrderIsFree(const CDS_Array2D* grid, const DsGridArea& a, const RValue* value, int32_t op) {
-  return op == DS_GRID_SET || (IsInert(value) && AreaIsInert(grid, a));
+// Region walks over plain-real cells: the same arithmetic ApplyInline does
+// for two reals, without the kind tests.
+void AddToRow(RValue* row, int32_t n, double b) {
+  for (int32_t i = 0; i < n; ++i) row[i].real = row[i].real + b;
+}
+void MultiplyRow(RValue* row, int32_t n, double b) {
+  for (int32_t i = 0; i < n; ++i) row[i].real = row[i].real * b;
+}
+// The same cell by cell from another row, which may overlap this one:
+// walked backwards when the copy goes right within one row.
+void AddRowToRow(RValue* row, const RValue* from, int64_t n, bool backwards) {
+  if (backwards) {
+    for (int64_t i = n - 1; i >= 0; --i) row[i].real = row[i].real + from[i].real;
+  } else {
+    for (int64_t i = 0; i < n; ++i) row[i].real = row[i].real + from[i].real;
+  }
+}
+void MultiplyRowByRow(RValue* row, const RValue* from, int64_t n, bool backwards) {
+  if (backwards) {
+    for (int64_t i = n - 1; i >= 0; --i) row[i].real = row[i].real * from[i].real;
+  } else {
+    for (int64_t i = 0; i < n; ++i) row[i].real = row[i].real * from[i].real;
+  }
 }
 
 }  // namespace
@@ -273,10 +314,43 @@ inline void CDS_Array2D::ApplyInline(RValue* cell, const RValue* value, int32_t 
 void CDS_Array2D::ApplyRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value, int32_t op) {
   const DsGridArea a = DsGrid_Region(this, x1, y1, x2, y2);
   if (a.x0 > a.x1 || a.y0 > a.y1) return;
-  if (OrderIsFree(this, a, value, op)) {
+  const int32_t n = a.x1 - a.x0 + 1;
+  if (op == DS_GRID_SET && value->kind == VALUE_REAL) {
+    // A real over a plain cell is a byte copy; only counted cells need the
+    // store that releases them.
+    const RValue real = *value;
     for (int32_t y = a.y0; y <= a.y1; ++y) {
       RValue* row = Cell(a.x0, y);
-      for (int32_t i = 0; i <= a.x1 - a.x0; ++i) ApplyInline(&row[i], value, op);
+      for (int32_t i = 0; i < n; ++i) {
+        if (RValue_IsReferenceKind(row[i].kind)) {
+          Apply(&row[i], &real, op);
+        } else {
+          row[i] = real;
+        }
+      }
+    }
+    return;
+  }
+  // Any order is the column order when no cell's operation can be seen by
+  // another (see IsInert); storing is always such an operation.
+  const AreaKinds kinds = op == DS_GRID_SET ? AreaKinds::kInert
+                          : IsInert(value)  ? ScanArea(this, a)
+                                            : AreaKinds::kMixed;
+  if (kinds == AreaKinds::kPlainReals && value->kind == VALUE_REAL && (op == DS_GRID_ADD || op == DS_GRID_MULTIPLY)) {
+    const double b = value->real;
+    for (int32_t y = a.y0; y <= a.y1; ++y) {
+      if (op == DS_GRID_ADD) {
+        AddToRow(Cell(a.x0, y), n, b);
+      } else {
+        MultiplyRow(Cell(a.x0, y), n, b);
+      }
+    }
+    return;
+  }
+  if (kinds != AreaKinds::kMixed) {
+    for (int32_t y = a.y0; y <= a.y1; ++y) {
+      RValue* row = Cell(a.x0, y);
+      for (int32_t i = 0; i < n; ++i) ApplyInline(&row[i], value, op);
     }
     return;
   }
@@ -325,7 +399,25 @@ void CDS_Array2D::ApplyGridRegion(const CDS_Array2D* source, int32_t x1, int32_t
                            static_cast<int32_t>(sy1)};
   const DsGridArea written = {static_cast<int32_t>(dx0), static_cast<int32_t>(dx0 + nx - 1), static_cast<int32_t>(dy0),
                          static_cast<int32_t>(dy0 + ny - 1)};
-  if (op == DS_GRID_SET || (AreaIsInert(source, read) && AreaIsInert(this, written))) {
+  AreaKinds kinds = AreaKinds::kInert;
+  if (op != DS_GRID_SET) {
+    kinds = ScanArea(source, read);
+    if (kinds != AreaKinds::kMixed) kinds = std::min(kinds, ScanArea(this, written));
+  }
+  if (kinds == AreaKinds::kPlainReals && (op == DS_GRID_ADD || op == DS_GRID_MULTIPLY)) {
+    for (int64_t j = 0; j < ny; ++j) {
+      const int64_t oy = stepY > 0 ? j : ny - 1 - j;
+      const RValue* sourceRow = source->Cell(static_cast<int32_t>(sx0), static_cast<int32_t>(sy0 + oy));
+      RValue* row = Cell(static_cast<int32_t>(dx0), static_cast<int32_t>(dy0 + oy));
+      if (op == DS_GRID_ADD) {
+        AddRowToRow(row, sourceRow, nx, stepX < 0);
+      } else {
+        MultiplyRowByRow(row, sourceRow, nx, stepX < 0);
+      }
+    }
+    return;
+  }
+  if (kinds != AreaKinds::kMixed) {
     // Rows in the same vertical direction, cells in the same horizontal one:
     // a source cell is still read before the copy overwrites it.
     for (int64_t j = 0; j < ny; ++j) {

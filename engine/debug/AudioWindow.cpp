@@ -1,14 +1,17 @@
 // The Audio window: each mixer slot's last output block as one line per
 // channel, and a table of the voices that are playing or about to. The y
 // range of the plots is the running extent of every sample ever plotted, so
-// it only widens.
+// it only widens. The blocks come from the mixer's snapshot as copies, so
+// the window never reads memory the device thread is writing.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "engine/audio/Mixer.h"
 #include "engine/debug/DebugWindows.h"
 #include "engine/debug/Plot.h"
 #include "engine/debug/ToolWindows.h"
@@ -24,9 +27,10 @@ const uint32_t kAudioStateColours[6] = {0, 0xffff00ffu, 0xffffffffu, 0xff00ffffu
 float AudioSampleAt(const DebugMixCapture& capture, int32_t frame, int32_t channel) {
   const int64_t bps = capture.bytesPerSample;
   const int64_t offset = (int64_t(frame) * capture.channels + channel) * bps;
-  const int64_t size = int64_t(capture.sampleCount) * bps;
-  if (capture.samples == nullptr || offset < 0 || offset + bps > size || (bps != 2 && bps != 4)) return 0.0f;
-  const auto* bytes = static_cast<const unsigned char*>(capture.samples) + offset;
+  // A count that claims more than the copy holds reads only the copy.
+  const int64_t size = std::min(int64_t(capture.sampleCount) * bps, int64_t(capture.samples.size()));
+  if (offset < 0 || offset + bps > size || (bps != 2 && bps != 4)) return 0.0f;
+  const unsigned char* bytes = capture.samples.data() + offset;
   if (bps == 2) {
     int16_t s;
     std::memcpy(&s, bytes, sizeof s);
@@ -117,3 +121,18 @@ void KvgAudioWindow::Draw() {
 }
 
 KvgAudioWindow* AudioWindow_Create() { return new KvgAudioWindow(); }
+
+bool AudioWindow_MixCaptures(std::vector<DebugMixCapture>* out) {
+  std::vector<MixSnapshotBlock> blocks;
+  Mixer_CopySnapshot(&blocks);
+  out->resize(blocks.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    MixSnapshotBlock& block = blocks[i];
+    DebugMixCapture& capture = (*out)[i];
+    capture.samples.swap(block.bytes);
+    capture.sampleCount = block.frames * block.channels;
+    capture.channels = block.channels;
+    capture.bytesPerSample = block.bytesPerSample;
+  }
+  return true;
+}

@@ -7,6 +7,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "engine/debug/DebugOverlayGui.h"
 #include "engine/debug/DebugTiming.h"
 #include "engine/debug/DebugViews.h"
@@ -62,9 +65,21 @@ void DrawMainMenu() {
     }
     ImGui::EndMenu();
   }
-  ImGui::SameLine(ImGui::GetWindowWidth() - 400.0f);
-  ImGui::Text("Quorvane v%d.%d.%d.%d", kDebugRunnerVersion[0], kDebugRunnerVersion[1], kDebugRunnerVersion[2],
-              kDebugRunnerVersion[3]);
+  // The version sits 400 pixels left of the bar's end, but never over the
+  // menus: on a narrow bar it follows them, and when it would then run past
+  // the end it is left out, the game's version with it.
+  const float menusEnd = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetStyle().ItemSpacing.x;
+  const float barWidth = ImGui::GetWindowWidth();
+  char runner[64];
+  std::snprintf(runner, sizeof runner, "Quorvane v%d.%d.%d.%d", kDebugRunnerVersion[0], kDebugRunnerVersion[1],
+                kDebugRunnerVersion[2], kDebugRunnerVersion[3]);
+  const float x = std::max(barWidth - 400.0f, menusEnd);
+  if (x + ImGui::CalcTextSize(runner).x > barWidth) {
+    ImGui::EndMainMenuBar();
+    return;
+  }
+  ImGui::SameLine(x);
+  ImGui::TextUnformatted(runner);
   if (GameData_Image() != nullptr) {
     const GameOptionSettings& o = GameOptions_Settings;
     ImGui::SameLine();

@@ -3,7 +3,8 @@
 // the virtual keys and the texture-group text, fps_real, the recorder's bars
 // and the profiler's hooks in the frame loop and in the instrumented areas,
 // and the debugger link's hooks (log capture, the interpreter's debugging
-// loop, dialogs, the error hand-off), which stay inert without a server.
+// loop, dialogs, the error hand-off), which stay inert without a server;
+// and the dialog GUI, drawing the system dialogs when a player sees the window.
 #include "engine/debug/DebugRegister.h"
 
 #include "engine/audio/interface/AudioInterface.h"
@@ -13,12 +14,14 @@
 #include "engine/debug/DebugText.h"
 #include "engine/debug/DebugTiming.h"
 #include "engine/debug/DebugViews.h"
+#include "engine/debug/DialogGui.h"
 #include "engine/debug/Profiler.h"
 #include "engine/debug/ToolWindows.h"
 #include "engine/debug/link/DebugLink.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/net/NetRegister.h"
 #include "engine/object/Collision.h"
+#include "engine/platform/Backend.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/IO.h"
 #include "engine/run/InputEvents.h"
@@ -103,10 +106,7 @@ void FillProfilerHooks() {
 }
 
 void FillToolWindowHooks() {
-  // The mixer's output blocks are written by the device's own thread and
-  // kept nowhere a reader could take safely, so the Audio window shows no
-  // captures until the audio engine keeps them for it.
-  DebugTool_Hooks.mixCaptures = nullptr;
+  DebugTool_Hooks.mixCaptures = &AudioWindow_MixCaptures;
   DebugTool_Hooks.voices = &Audio_EngineGetDebugInfo;
 }
 
@@ -149,4 +149,8 @@ void Debug_Register() {
   FillProfilerHooks();
   DebugViews_FillHooks();
   DebugLink_InstallHooks();
+  // The dialogs are drawn by the GUI only where a player sees the window;
+  // headless runs keep their scripted answers.
+  DialogGui_FillFrameHooks();
+  if (Platform_Backend() != PlatformBackend::Headless) DialogGui_Install();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/debug/Console.h"
+#include "engine/debug/DebugViews.h"
 #include "engine/platform/Lock.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/value/ClockUtil.h"
@@ -71,7 +72,7 @@ void DebugLog_Clear() {
   LogBuffer().clear();
 }
 
-LogText::LogText(const char* line) : text(strdup(line != nullptr ? line : "")) {}
+LogText::LogText(const char* line) : id(DBGControl_NextId()), text(strdup(line != nullptr ? line : "")) {}
 
 LogText::~LogText() { std::free(text); }
 

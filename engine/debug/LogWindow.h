@@ -29,7 +29,9 @@ std::string DebugLog_Snapshot();
 // "Clear": empties the log text.
 void DebugLog_Clear();
 
-// One typed command line of the history (an owned copy).
+// One typed command line of the history (an owned copy). Its id comes from
+// the counter debug-view elements are numbered by, so ids stay unique across
+// both; making one shows no window.
 struct LogText {
   explicit LogText(const char* line);
   ~LogText();
@@ -38,6 +40,7 @@ struct LogText {
 
   LogText* previous = nullptr;
   LogText* next = nullptr;
+  int32_t id;
   char* text = nullptr;
 };
 

@@ -18,9 +18,10 @@
 
 class CFlexNode;
 
-// One mixer slot's last output block.
+// One mixer slot's last output block: a copy of its samples, so the window
+// never reads what the device thread may be writing.
 struct DebugMixCapture {
-  const void* samples = nullptr;
+  std::vector<uint8_t> samples;
   int32_t sampleCount = 0;  // frames x channels
   int32_t channels = 0;
   int32_t bytesPerSample = 0;  // 2: 16-bit, 4: float
@@ -34,6 +35,10 @@ struct DebugToolHooks {
   std::vector<ZqrALSourceDebugInfo> (*voices)();
 };
 extern DebugToolHooks DebugTool_Hooks;
+
+// The mixCaptures the engine installs: the mixer's latest snapshot, one slot
+// per block of its last log.
+bool AudioWindow_MixCaptures(std::vector<DebugMixCapture>* out);
 
 // A ring of (x, y) points: appends up to the maximum, then overwrites the
 // oldest. Drawn from offset on with a stride of 8 bytes.

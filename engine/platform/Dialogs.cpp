@@ -17,6 +17,8 @@
 #include <SDL.h>
 #endif
 
+DialogGuiHooks DialogGui_Hooks = {};
+
 namespace {
 
 struct ScriptedAnswer {
@@ -285,8 +287,20 @@ void DialogScript_Clear() {
   g_script.clear();
 }
 
+namespace {
+
+// The kinds the GUI draws when they are modal; the others have message boxes
+// of their own.
+bool DrawnByDialogGui(DialogKind kind) {
+  return kind == DialogKind::Input || kind == DialogKind::Login || kind == DialogKind::OpenFile ||
+         kind == DialogKind::SaveFile;
+}
+
+}  // namespace
+
 DialogAnswer Platform_RunDialog(const DialogRequest& request) {
   DialogAnswer answer;
+  if (DrawnByDialogGui(request.kind) && DialogGui_Hooks.run && DialogGui_Hooks.run(request, &answer)) return answer;
   if (Platform_Backend() == PlatformBackend::Headless) {
     if (TakeScriptedAnswer(request, &answer)) return answer;
     return Unanswered(request, "has no scripted answer");
@@ -295,4 +309,13 @@ DialogAnswer Platform_RunDialog(const DialogRequest& request) {
   if (RunDesktopDialog(request, &answer)) return answer;
 #endif
   return Unanswered(request, "cannot be shown in this build");
+}
+
+void Platform_OpenDialog(const DialogRequest& request, int32_t tag, DialogAnsweredFn answered) {
+  if (DialogGui_Hooks.open && DialogGui_Hooks.open(request, tag, answered)) return;
+  answered(tag, Platform_RunDialog(request));
+}
+
+void Platform_CloseDialog(int32_t tag) {
+  if (DialogGui_Hooks.close) DialogGui_Hooks.close(tag);
 }

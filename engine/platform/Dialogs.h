@@ -2,8 +2,9 @@
 // and the error dialog. Under the headless backend each dialog takes its
 // answer from the dialog script (ENGINE_DIALOG_SCRIPT); on the desktop the
 // message, question and error dialogs are system message boxes, and the
-// input, login and file dialogs answer Cancel with a debug line (they need
-// the overlay GUI, which this build does not draw yet).
+// input, login and file dialogs are drawn by the dialog GUI over the game
+// window (a hook the debug area fills), answering Cancel with a debug line
+// when there is none.
 // Invariant: a dialog always ends with an answer (the kind's Cancel when
 // nothing else can be had) and never blocks a headless run.
 #pragma once
@@ -38,6 +39,30 @@ struct DialogAnswer {
 
 // Runs the dialog and returns its answer.
 DialogAnswer Platform_RunDialog(const DialogRequest& request);
+
+// Where a modeless dialog's answer goes: the tag it was opened with.
+using DialogAnsweredFn = void (*)(int32_t tag, const DialogAnswer& answer);
+
+// The dialog GUI drawn over the game window. Empty entries: no GUI.
+struct DialogGuiHooks {
+  // Runs a modal dialog to its answer in a loop of its own (no game frame
+  // runs); false when the GUI cannot show it now.
+  bool (*run)(const DialogRequest& request, DialogAnswer* answer);
+  // Opens a modeless dialog drawn over every frame until it is answered; the
+  // answer then goes to answered(tag, ...) from a later frame. False when
+  // the GUI cannot show it now.
+  bool (*open)(const DialogRequest& request, int32_t tag, DialogAnsweredFn answered);
+  // Takes the modeless dialog of that tag off the screen unanswered.
+  void (*close)(int32_t tag);
+};
+extern DialogGuiHooks DialogGui_Hooks;
+
+// Opens a dialog without waiting for it: modeless in the GUI when there is
+// one, else run at once (scripted answer, message box), answered before
+// this returns.
+void Platform_OpenDialog(const DialogRequest& request, int32_t tag, DialogAnsweredFn answered);
+// Takes an open modeless dialog away unanswered (nothing when none has that tag).
+void Platform_CloseDialog(int32_t tag);
 
 // The dialog script: one answer a line,
 //   <frame> <kind> <answer...>          # "#" starts a comment

@@ -62,21 +62,6 @@ std::string ArgText(const RValue* args, int32_t n) {
 // The text form of a value (numbers formatted as the engine prints them).
 std::string TextForm(const RValue* v) { return ValueText_String(v); }
 
-DialogAnswer RunDialog(DialogKind kind, const std::string& prompt, const std::string& text,
-                       const std::string& second = std::string()) {
-  DialogRequest request;
-  request.kind = kind;
-  request.frame = DialogFrame();
-  request.title = DialogTitle();
-  request.prompt = prompt;
-  request.text = Dialog_CutText(text);
-  request.second = Dialog_CutText(second);
-  DialogAnswer answer = Platform_RunDialog(request);
-  answer.text = Dialog_CutText(answer.text);
-  answer.second = Dialog_CutText(answer.second);
-  return answer;
-}
-
 // C atof rules: the leading number of the text, 0 when it starts with none.
 double LeadingNumber(const std::string& text) { return std::atof(text.c_str()); }
 
@@ -96,38 +81,71 @@ void RemoveQueued(int32_t id) {
   }
 }
 
-// The open dialog's answer, stored as its procedure would.
-void AnswerOpenDialog(DIALOG_REQ_CONTEXT* request) {
+DIALOG_REQ_CONTEXT* QueuedById(int32_t id) {
+  for (DIALOG_REQ_CONTEXT* r = g_queueHead; r; r = r->nextQueued)
+    if (r->id == id) return r;
+  return nullptr;
+}
+
+// The dialog a queued request shows.
+DialogRequest AsyncDialogRequest(const DIALOG_REQ_CONTEXT* request) {
   const std::string first = request->firstText ? request->firstText : "";
   const std::string second = request->secondText ? request->secondText : "";
-  const std::string defaults = request->defaultText ? request->defaultText : "";
-  const int32_t id = request->id;
+  DialogRequest d;
+  d.frame = DialogFrame();
   switch (request->kind) {
-    case DIALOG_INPUT: {
-      const DialogAnswer a = RunDialog(DialogKind::Input, second, defaults);
-      DialogAsync_Complete(id, a.ok ? 1 : 0, a.ok ? a.text : std::string());
+    case DIALOG_INPUT:
+      d.kind = DialogKind::Input;
+      d.title = first;
+      d.prompt = second;
+      d.text = Dialog_CutText(request->defaultText ? request->defaultText : "");
       break;
-    }
-    case DIALOG_QUESTION: {
-      const DialogAnswer a = RunDialog(DialogKind::Question, second, std::string());
-      DebugConsole->Output(a.ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
-      DialogAsync_Complete(id, a.ok ? 1 : 0, a.ok ? "1" : "");
+    case DIALOG_QUESTION:
+      d.kind = DialogKind::Question;
+      d.title = first;
+      d.prompt = second;
       break;
-    }
+    case DIALOG_LOGIN:
+      d.kind = DialogKind::Login;
+      d.title = "Login";
+      d.text = Dialog_CutText(first);
+      d.second = Dialog_CutText(second);
+      break;
+    default:
+      d.kind = DialogKind::Message;
+      d.title = first;
+      d.prompt = second;
+      break;
+  }
+  return d;
+}
+
+// The open dialog's answer, stored as its procedure would. A request
+// deleted while its dialog was open is answered by nobody.
+void AsyncDialogAnswered(int32_t id, const DialogAnswer& answer) {
+  const DIALOG_REQ_CONTEXT* request = QueuedById(id);
+  if (request == nullptr) return;
+  const std::string text = Dialog_CutText(answer.text);
+  switch (request->kind) {
+    case DIALOG_INPUT:
+      DialogAsync_Complete(id, answer.ok ? 1 : 0, answer.ok ? text : std::string());
+      break;
+    case DIALOG_QUESTION:
+      DebugConsole->Output(answer.ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+      DialogAsync_Complete(id, answer.ok ? 1 : 0, answer.ok ? "1" : "");
+      break;
     case DIALOG_MESSAGE:
-      RunDialog(DialogKind::Message, second, std::string());
       DialogAsync_Complete(id, 1, "OK");
       break;
     case DIALOG_LOGIN: {
-      const DialogAnswer a = RunDialog(DialogKind::Login, std::string(), first, second);
-      if (!a.ok) {
+      if (!answer.ok) {
         DialogAsync_CompleteLogin(id, 0, 0, std::string());
         break;
       }
-      std::string joined = a.text;
+      std::string joined = text;
       joined += kLoginSeparator;
-      joined += a.second;
-      DialogAsync_CompleteLogin(id, 1, int32_t(a.text.size()), Dialog_CutText(joined));
+      joined += Dialog_CutText(answer.second);
+      DialogAsync_CompleteLogin(id, 1, int32_t(text.size()), Dialog_CutText(joined));
       break;
     }
     default:
@@ -295,9 +313,13 @@ DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(AsyncCompleteFn complete, const char* fir
       kind(dialogKind) {}
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
-  // A request deleted before its answer was delivered leaves the queue too.
+  // A request deleted before its answer was delivered leaves the queue too,
+  // and its dialog the screen.
   RemoveQueued(id);
-  if (g_openId == id) g_openId = -1;
+  if (g_openId == id) {
+    g_openId = -1;
+    Platform_CloseDialog(id);
+  }
   delete[] firstText;
   delete[] secondText;
   delete[] defaultText;
@@ -349,7 +371,7 @@ void DialogQueue_ShowNext() {
   DIALOG_REQ_CONTEXT* oldest = OldestQueued();
   if (!oldest) return;
   g_openId = oldest->id;
-  AnswerOpenDialog(oldest);
+  Platform_OpenDialog(AsyncDialogRequest(oldest), oldest->id, &AsyncDialogAnswered);
 }
 
 void DialogAsync_Complete(int32_t id, int32_t status, const std::string& text) {
@@ -369,6 +391,7 @@ int32_t DialogQueue_Count() {
 }
 
 void DialogQueue_Reset() {
+  if (g_openId != -1) Platform_CloseDialog(g_openId);
   g_queueHead = nullptr;
   g_openId = -1;
 }

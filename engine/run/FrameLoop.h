@@ -108,6 +108,9 @@ struct RunHooks {
   void (*startFrame)();
   void (*endFrame)(bool present);
   void (*particleCreateTextures)();
+  // The debugger link's start-up step, between the game file's load and the
+  // interpreter's start; it opens nothing by itself.
+  void (*debugInit)();
   void (*interpreterInit)();
   void (*wallpaperNetworkStart)();
   // Queues the start-up event saying whether audio runs (empty: "unavailable").

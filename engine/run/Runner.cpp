@@ -346,6 +346,7 @@ void Runner_Init() {
   InfoConsole->Output("Part Create Textures\n");
   if (h.particleCreateTextures) h.particleCreateTextures();
   InfoConsole->Output("Debug Init Remote Interface\n");
+  if (h.debugInit) h.debugInit();
   InfoConsole->Output("VM Init\n");
   if (h.interpreterInit) h.interpreterInit();
   if (Options_WallpaperMode) {

@@ -471,25 +471,29 @@ void Window_HandleInputMessage(const WindowMessage& m) {
   }
 }
 
+void Window_HandleEvent(const WindowEvent& e) {
+  if (e.kind == WindowEventKind::FocusGained || e.kind == WindowEventKind::FocusLost) {
+    FocusChanged(e.kind == WindowEventKind::FocusGained);
+  } else if (e.kind >= WindowEventKind::PadConnect && e.kind <= WindowEventKind::PadAxis) {
+    if (WindowProc_Hooks.gamepadScriptEvent) WindowProc_Hooks.gamepadScriptEvent(e);
+  } else {
+    Window_Proc(MessageOfEvent(e));
+  }
+}
+
 bool Window_Pump() {
   if (!Platform_IsMainThread()) return true;
   CPlatformWindow& platform = PlatformWindow_Get();
   WindowEvent e;
-  while (!g_windowQuitPosted && platform.Poll(Frame_Timing.framesRun, &e)) {
-    if (e.kind == WindowEventKind::FocusGained || e.kind == WindowEventKind::FocusLost) {
-      FocusChanged(e.kind == WindowEventKind::FocusGained);
-    } else if (e.kind >= WindowEventKind::PadConnect && e.kind <= WindowEventKind::PadAxis) {
-      if (WindowProc_Hooks.gamepadScriptEvent) WindowProc_Hooks.gamepadScriptEvent(e);
-    } else {
-      Window_Proc(MessageOfEvent(e));
-    }
-  }
+  while (!g_windowQuitPosted && platform.Poll(Frame_Timing.framesRun, &e)) Window_HandleEvent(e);
   if (!g_windowQuitPosted) return true;
   g_windowQuitPosted = false;
   return false;
 }
 
 void Window_PostQuit() { g_windowQuitPosted = true; }
+
+bool Window_QuitPosted() { return g_windowQuitPosted; }
 
 void Window_BringToFront() { PlatformWindow_Get().Show(); }
 

@@ -134,6 +134,11 @@ void Window_HandleInputMessage(const WindowMessage& message);
 // Takes every queued platform event on the main thread; false when a quit
 // was taken (the rest stays queued).
 bool Window_Pump();
+// One platform event through the window procedure (a modal loop that keeps
+// some events for itself hands the others here).
+void Window_HandleEvent(const WindowEvent& e);
+// A quit was posted and not yet taken by a pump.
+bool Window_QuitPosted();
 // Posts a quit message: the next pump takes it and the main loop ends.
 void Window_PostQuit();
 void Window_BringToFront();

@@ -315,6 +315,7 @@ inline bool IsPlainSlot(const RValue* slot) {
 // Steps shared by element assignment: immutability, growth, the index check
 // and the store with the holder on the owner stack.
 void StoreElement(CountedArray* array, const RValue* x, CInstance* self, int32_t i) {
+  if (Array_TryStorePlain(array, i, x)) return;
   if (array->flags & COUNTED_ARRAY_IMMUTABLE) {
     Error_Raise("Unable to write to immutable array");
     return;

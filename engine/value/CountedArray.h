@@ -45,6 +45,35 @@ bool Array_SetLength(CountedArray* array, int32_t n);
 // calls it.
 void Array_FreeRecord(CountedArray* array);
 
+// The common element store done in line: a value that needs no counting and
+// tells the collector nothing, into a slot that holds such a value, at an
+// index inside the array or one past its end within the spare room (an
+// append). False, with nothing done, when the general store must run
+// instead (reference kinds, accessors, immutable arrays, growth of the
+// block, indexes past the end or negative).
+inline bool Array_TryStorePlain(CountedArray* array, int32_t i, const RValue* x) {
+  const uint32_t xKind = x->kind;
+  if (RValue_IsReferenceKind(xKind) || (array->flags & COUNTED_ARRAY_IMMUTABLE) != 0) return false;
+  const int32_t length = array->length;
+  RValue* slot;
+  if (static_cast<uint32_t>(i) < static_cast<uint32_t>(length)) {
+    slot = &array->items[i];
+    const uint32_t kind = RValue_Kind(slot);
+    if (RValue_IsReferenceKind(kind) || kind == VALUE_ACCESSOR) return false;
+  } else {
+    if (i != length || i >= array->capacity) return false;
+    // The spare slot may hold what a cut left behind: overwritten whole.
+    slot = &array->items[i];
+    array->length = i + 1;
+  }
+  // Field by field, as values are written: one 16-byte read of a value just
+  // stored in parts would wait for the stores to drain.
+  slot->bits = x->bits;
+  slot->flags = x->flags;
+  slot->kind = xKind;
+  return true;
+}
+
 RValue* RValue_ArrayPrepareWrite(RValue* v, int32_t i);
 // Prepares the write and pushes the array's holder on the owner stack; the
 // caller assigns into the element and pops.

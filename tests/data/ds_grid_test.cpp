@@ -312,6 +312,64 @@ TEST_F(DsGridTest, RegionAndDiskOperationsTouchOnlyTheClampedArea) {
   }
 }
 
+TEST_F(DsGridTest, RegionOperationsKeepEachCellsKindRuleWhateverTheRowsHold) {
+  // Row 0 is all reals, row 1 mixes a bool and a string in: areas of only
+  // reals and areas with other kinds must give each cell its own rule.
+  const AreaCase cases[] = {
+      {"add over reals only",
+       "ds_grid_add_region",
+       {V(0), V(0), V(4), V(0), V(0.5)},
+       "1.5 2.5 3.5 4.5 5.5|6 k13 8 'a' 10"},
+      {"add over mixed rows", "ds_grid_add_region", {V(0), V(0), V(4), V(1), V(10)}, "11 12 13 14 15|16 11 18 10 20"},
+      {"add a string over mixed rows",
+       "ds_grid_add_region",
+       {V(1), V(0), V(3), V(1), V("s")},
+       "1 's' 's' 's' 5|6 's' 's' 'as' 10"},
+      {"multiply over reals only",
+       "ds_grid_multiply_region",
+       {V(1), V(0), V(4), V(0), V(-2)},
+       "1 -4 -6 -8 -10|6 k13 8 'a' 10"},
+      {"multiply over mixed rows",
+       "ds_grid_multiply_region",
+       {V(0), V(0), V(4), V(1), V(3)},
+       "3 6 9 12 15|18 3 24 'a' 30"},
+      {"set a real over a string", "ds_grid_set_region", {V(1), V(1), V(4), V(1), V(7)}, "1 2 3 4 5|6 7 7 7 7"},
+      {"set a string over reals",
+       "ds_grid_set_region",
+       {V(0), V(0), V(0), V(1), V("t")},
+       "'t' 2 3 4 5|'t' k13 8 'a' 10"},
+  };
+  for (const AreaCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const V g = Grid({{V(1), V(2), V(3), V(4), V(5)}, {V(6), V::Bool(true), V(8), V("a"), V(10)}});
+    std::vector<V> args{g};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Call(c.name, args);
+    EXPECT_EQ(Picture(g), c.picture);
+    Call("ds_grid_destroy", {g});
+  }
+  // One bool anywhere in a row of reals (each place the row scan reads in
+  // its own step): the row is not all reals, and the bool adds as a real.
+  for (int at = 0; at < 6; ++at) {
+    SCOPED_TRACE("a bool at " + std::to_string(at));
+    std::vector<V> row;
+    for (int x = 0; x < 6; ++x) row.push_back(x == at ? V::Bool(true) : V(x));
+    const V g = Grid({row});
+    Call("ds_grid_add_region", {g, V(0), V(0), V(5), V(0), V(10)});
+    const V cell = Call("ds_grid_get", {g, V(at), V(0)});
+    EXPECT_EQ(cell.kind(), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(cell.Real(), 11);
+    Call("ds_grid_destroy", {g});
+  }
+  // Grid to grid: a bool or a string in either area keeps the per-cell rule.
+  const V source = Grid({{V(1), V(2), V(3), V(4), V(5)}, {V(6), V::Bool(true), V(8), V("a"), V(10)}});
+  const V target = Numbered(5, 2);
+  Call("ds_grid_add_grid_region", {target, source, V(0), V(0), V(4), V(1), V(0), V(0)});
+  EXPECT_EQ(Picture(target), "1 3 5 7 9|16 12 20 'a' 24");
+  Call("ds_grid_multiply_grid_region", {target, source, V(0), V(0), V(4), V(0), V(0), V(1)});
+  EXPECT_EQ(Picture(target), "1 3 5 7 9|16 24 60 'a' 120");
+}
+
 TEST_F(DsGridTest, ClearAndCopyTakeEveryCell) {
   const V g = Numbered(3, 2);
   const V copy = Call("ds_grid_create", {V(1), V(1)});

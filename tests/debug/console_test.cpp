@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/debug/Console.h"
+#include "engine/debug/DebugViews.h"
 #include "engine/debug/LogWindow.h"
 #include "engine/platform/Console.h"
 #include "engine/script/ScriptHooks.h"
@@ -252,6 +253,18 @@ TEST_F(CompletionTest, HistoryUpCyclesNewestFirstAndDownWraps) {
   m_window->historyCursor = nullptr;
   Send(ImGuiInputTextFlags_CallbackHistory, ImGuiKey_DownArrow);  // no cursor: the last
   EXPECT_STREQ(m_line, "three");
+}
+
+TEST_F(CompletionTest, HistoryEntriesAndViewElementsShareOneIdCounterAndEntriesShowNoWindow) {
+  const uint32_t flags = Debug_Overlay.flags;
+  const int32_t before = DBGControl_NextId();
+  Enter("one");
+  Enter("two");
+  EXPECT_EQ(m_window->historyFirst->id, before + 1);
+  EXPECT_EQ(m_window->historyLast->id, before + 2);
+  EXPECT_EQ(Debug_Overlay.flags, flags) << "a history entry is no debug view";
+  const DBGSameLine element;
+  EXPECT_EQ(element.id, before + 3);
 }
 
 TEST_F(CompletionTest, EnterEchoesKeepsAndRunsTheLineAndDropsABlankOne) {

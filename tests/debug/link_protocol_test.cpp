@@ -515,7 +515,8 @@ TEST_F(DebugLinkTest, AScriptErrorWaitsForTheDebuggerAndReachesItsPausedState) {
 // no-debugger path.
 TEST(DebugLinkInertTest, WithoutAServerEveryHookIsInert) {
   ASSERT_FALSE(Debug_ServerExists());
-  Debug_Init();
+  ASSERT_EQ(Run_Hooks.debugInit, &Debug_Init) << "start-up runs the step";
+  Run_Hooks.debugInit();
   EXPECT_FALSE(Debug_ServerExists());
   const int32_t before = Debug_FpsHistoryCount();
   Debug_Tick();

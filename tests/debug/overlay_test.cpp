@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/debug/DebugOverlay.h"
 #include "engine/debug/DebugWindows.h"
@@ -107,6 +111,49 @@ TEST_F(OverlayTest, ClosingTheLastWindowLeavesTheMenuBar) {
   EXPECT_FALSE(fps->open);
   EXPECT_FALSE(Draws().empty());  // the menu bar
   EXPECT_TRUE(CallBuiltin("is_debug_overlay_open", {}).Bool());
+}
+
+// The x extents of the glyphs the menu bar drew last frame, left to right
+// (anti-aliasing off, so every other shape is one flat quad of the white
+// texel).
+std::vector<std::pair<float, float>> MenuBarGlyphs() {
+  std::vector<std::pair<float, float>> glyphs;
+  const ImDrawList* list = ImGui::FindWindowByName("##MainMenuBar")->DrawList;
+  const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+  for (int i = 0; i + 3 < list->VtxBuffer.Size; ++i) {
+    const ImDrawVert& v = list->VtxBuffer[i];
+    if (v.uv.x == white.x && v.uv.y == white.y) continue;
+    glyphs.emplace_back(v.pos.x, list->VtxBuffer[i + 1].pos.x);
+    i += 3;
+  }
+  std::sort(glyphs.begin(), glyphs.end());
+  return glyphs;
+}
+
+TEST_F(OverlayTest, TheVersionTextGivesWayToTheMenusAndIsLeftOutWhenItCannotFit) {
+  Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN;
+  Frame();  // the GUI exists from here on
+  ImGuiStyle& style = ImGui::GetStyle();
+  const bool lines = style.AntiAliasedLines, fill = style.AntiAliasedFill;
+  style.AntiAliasedLines = style.AntiAliasedFill = false;
+  const auto glyphsAt = [&](int32_t width) {
+    DebugRender_OverrideClientSize(width, 480);
+    Frame();
+    Frame();  // the bar takes the new width in the frame after
+    return MenuBarGlyphs();
+  };
+  const std::vector<std::pair<float, float>> wide = glyphsAt(1280), narrow = glyphsAt(360), tiny = glyphsAt(200);
+  style.AntiAliasedLines = lines;
+  style.AntiAliasedFill = fill;
+
+  EXPECT_EQ(narrow.size(), wide.size()) << "at 360 pixels the version still fits after the menus";
+  EXPECT_LT(tiny.size(), narrow.size()) << "at 200 pixels it is left out";
+  EXPECT_GT(tiny.size(), 0u) << "the menus stay";
+  for (const auto* glyphs : {&wide, &narrow, &tiny}) {
+    for (size_t i = 1; i < glyphs->size(); ++i) {
+      EXPECT_GE((*glyphs)[i].first, (*glyphs)[i - 1].second - 1.0f) << "glyph " << i << " overlaps the one before";
+    }
+  }
 }
 
 TEST_F(OverlayTest, CollapsedStateLivesInTheEngineWord) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/Mixer.h"
+#include "engine/audio/ZqrALState.h"
 #include "engine/data/Json.h"
 #include "engine/debug/DebugTiming.h"
 #include "engine/debug/DebugWindows.h"
@@ -146,16 +148,22 @@ TEST_F(ToolWindowTest, AudioRangeOnlyWidensAndOnlyLiveVoicesGetRows) {
   const int16_t wide[4] = {-16384, 8192, 0, 0};  // two frames of two channels
   const float narrow[2] = {-0.1f, 0.1f};
   const float wider[1] = {0.75f};
+  const auto capture = [](const void* samples, size_t bytes, int32_t count, int32_t channels, int32_t width) {
+    const auto* p = static_cast<const uint8_t*>(samples);
+    return DebugMixCapture{std::vector<uint8_t>(p, p + bytes), count, channels, width};
+  };
   struct Case {
     DebugMixCapture capture;
     float minimum, maximum;
   };
   const Case cases[] = {
-      {{wide, 4, 2, 2}, -0.5f, 0.25f},
-      {{narrow, 2, 1, 4}, -0.5f, 0.25f},
-      {{wider, 1, 1, 4}, -0.5f, 0.75f},
+      {capture(wide, sizeof wide, 4, 2, 2), -0.5f, 0.25f},
+      {capture(narrow, sizeof narrow, 2, 1, 4), -0.5f, 0.25f},
+      {capture(wider, sizeof wider, 1, 1, 4), -0.5f, 0.75f},
       // A width the plot cannot read gives zeros, inside the range already.
-      {{wide, 4, 2, 3}, -0.5f, 0.75f},
+      {capture(wide, sizeof wide, 4, 2, 3), -0.5f, 0.75f},
+      // A count beyond the copy reads zeros past its end.
+      {capture(wide, 2, 4, 2, 2), -0.5f, 0.75f},
   };
   for (const Case& c : cases) {
     g_captures = {c.capture};
@@ -175,6 +183,63 @@ TEST_F(ToolWindowTest, AudioRangeOnlyWidensAndOnlyLiveVoicesGetRows) {
   EXPECT_EQ(vertices({0, 6}), none);
   EXPECT_GT(vertices({1, 5}), none);
   g_voices.clear();
+}
+
+TEST_F(ToolWindowTest, AudioPlotsTheMixerSnapshotOneLinePerChannelOfEachBlock) {
+  ASSERT_EQ(DebugTool_Hooks.mixCaptures, &AudioWindow_MixCaptures) << "the register installs the mixer's snapshot";
+  DebugTool_Hooks.voices = nullptr;
+  // Anti-aliasing off (set between frames: draw lists take it at a frame's
+  // start), so each line segment is one quad. The first frame makes the GUI.
+  DebugOverlay_BeginFrame();
+  DebugOverlay_EndFrame();
+  ImGuiStyle& style = ImGui::GetStyle();
+  const bool lines = style.AntiAliasedLines, fill = style.AntiAliasedFill;
+  style.AntiAliasedLines = style.AntiAliasedFill = false;
+  ZqrALStateScope audio;
+  MixSnapshot& snapshot = audio.State().mixSnapshot;
+  std::unique_ptr<KvgAudioWindow> window(AudioWindow_Create());
+
+  // Hands over a set of blocks of `frames` frames of a saw from -0.5 up
+  // (16-bit) or from 0.75 down (float), and returns the Audio child's vertices.
+  const auto draw = [&](int32_t frames, int32_t channels, int32_t width, int32_t blocks) {
+    for (int32_t b = 0; b < blocks; ++b) {
+      std::vector<uint8_t> bytes(size_t(frames) * size_t(channels) * size_t(width));
+      for (int32_t i = 0; i < frames * channels; ++i) {
+        const float v = width == 2 ? -0.5f + float(i % 4) * 0.25f : 0.75f - float(i % 4) * 0.25f;
+        if (width == 2) {
+          const int16_t s16 = int16_t(v * 32768.0f);
+          std::memcpy(bytes.data() + i * 2, &s16, 2);
+        } else {
+          std::memcpy(bytes.data() + i * 4, &v, 4);
+        }
+      }
+      MixSnapshot_Record(snapshot, bytes.data(), frames, channels, width);
+    }
+    MixSnapshot_Publish(snapshot);
+    Frame(window.get());
+    return ImGui::FindWindowByName("Audio")->DC.ChildWindows[0]->DrawList->VtxBuffer.Size;
+  };
+  struct Case {
+    int32_t channels, width, blocks;
+    float minimum, maximum;
+  };
+  const Case cases[] = {
+      {2, 2, 1, -0.5f, 0.25f},
+      {1, 4, 1, -0.5f, 0.75f},
+      {2, 4, 2, -0.5f, 0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.width << " bytes, " << c.blocks << " blocks");
+    // The first draw widens the range; the axis texts then stay the same.
+    draw(10, c.channels, c.width, c.blocks);
+    const int shorter = draw(10, c.channels, c.width, c.blocks);
+    const int longer = draw(30, c.channels, c.width, c.blocks);
+    EXPECT_EQ(longer - shorter, c.blocks * c.channels * 20 * 4) << "a quad per further point of every line";
+    EXPECT_EQ(DebugWindows_AudioPlot.minimum, c.minimum);
+    EXPECT_EQ(DebugWindows_AudioPlot.maximum, c.maximum);
+  }
+  style.AntiAliasedLines = lines;
+  style.AntiAliasedFill = fill;
 }
 
 TEST_F(ToolWindowTest, TextureShowsTheEntryTheLoaderGivesOrTextureIsNull) {

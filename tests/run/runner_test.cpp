@@ -186,6 +186,7 @@ TEST_F(RunnerTest, GoldenConsoleTranscriptOfAHeadlessStart) {
   {
     CConsoleCapture output(PlatformConsole::Output);
     CConsoleCapture others(PlatformConsole::Debug);
+    Run_Hooks.debugInit = [] { Call("debugInit"); };
     EXPECT_EQ(Run({"runner", "-game", game, "-debugoutput", log, "-headless"}), 0);
     transcript = output.Text();
   }
@@ -194,7 +195,7 @@ TEST_F(RunnerTest, GoldenConsoleTranscriptOfAHeadlessStart) {
   EXPECT_EQ(transcript, golden);
   EXPECT_EQ(Runner_RandomSeed, 0);  // headless runs repeat
   // "-headless": the first room started, then shutdown with no frame and no game end.
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"startFrame", "roomStart 2 game"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"startFrame", "debugInit", "roomStart 2 game"}));
   // The debug console wrote its file too.
   std::string written;
   ASSERT_TRUE(LoadSave_ReadWholeFile(log.c_str(), &written));

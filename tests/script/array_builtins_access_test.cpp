@@ -139,6 +139,58 @@ TEST_F(ArrayAccessTest, SetFormsAndTheirMessages) {
   EXPECT_EQ(Show(a), "[\"p\",\"q\",7,1]");
 }
 
+TEST_F(ArrayAccessTest, StoresInPlaceAndIntoTheSpareRoomKeepCountsAndRefusals) {
+  CValue text("kept");
+  CValue a = Arr({1, text, 3});
+  ASSERT_GT(a.v.arr->capacity, a.v.arr->length);  // room for an append without growth
+  const uint32_t shared = text.v.str->count;
+  CValue seven(7);
+  ArrayIndexError.flag = 1;  // a successful store clears an earlier index error
+  array_set_direct(&a.v, 3, &seven.v);
+  EXPECT_EQ(ArrayIndexError.flag, 0);
+  array_set_direct(&a.v, 1, &seven.v);  // over a counted value: it is let go
+  EXPECT_EQ(text.v.str->count, shared - 1);
+  array_set_direct(&a.v, 0, &text.v);  // a counted value is counted
+  EXPECT_EQ(text.v.str->count, shared);
+  array_set_direct(&a.v, 6, &seven.v);  // past the end: the gap is zeros
+  EXPECT_EQ(Show(a), "[\"kept\",7,3,7,0,0,7]");
+  EXPECT_EQ(MessageOf([&] { array_set_direct(&a.v, -1, &seven.v); }),
+            "array_set :: variable Index [-1] out of range [7]");
+
+  // A cut leaves spare room behind; appends land after the new end.
+  Call("array_resize", {a, 2});
+  Call("array_push", {a, 8});
+  EXPECT_EQ(Show(a), "[\"kept\",7,8]");
+  EXPECT_EQ(text.v.str->count, shared);
+
+  a.v.arr->flags |= COUNTED_ARRAY_IMMUTABLE;
+  ASSERT_GT(a.v.arr->capacity, a.v.arr->length);
+  EXPECT_EQ(MessageOf([&] { array_set_direct(&a.v, 3, &seven.v); }), "Unable to write to immutable array");
+  EXPECT_EQ(MessageOf([&] { array_set_direct(&a.v, 1, &seven.v); }), "Unable to write to immutable array");
+  EXPECT_EQ(ErrorOf("array_push", {a, 9}), "array_push :: argument 0 cannot be an immutable array");
+  EXPECT_EQ(Show(a), "[\"kept\",7,8]");
+  a.v.arr->flags &= static_cast<uint8_t>(~COUNTED_ARRAY_IMMUTABLE);
+}
+
+TEST_F(ArrayAccessTest, DirectReadsReleaseTheOldResultCountWhatTheyCopyAndAdoptTheArray) {
+  int reader = 0;
+  ArrayOwnerContext = &reader;
+  CValue text("kept");
+  CValue a = Arr({1.5, text});
+  a.v.arr->owner = nullptr;
+  const uint32_t shared = text.v.str->count;
+  CValue r(text);  // the result holds a count of the string
+  ArrayIndexError.flag = 1;
+  array_get_direct(&r.v, &a.v, 0, false);
+  EXPECT_EQ(Show(r), "1.5");
+  EXPECT_EQ(text.v.str->count, shared);
+  EXPECT_EQ(ArrayIndexError.flag, 0);
+  EXPECT_EQ(a.v.arr->owner, &reader);  // a read gives an ownerless array the current owner
+  array_get_direct(&r.v, &a.v, 1, false);
+  EXPECT_EQ(Show(r), "\"kept\"");
+  EXPECT_EQ(text.v.str->count, shared + 1);
+}
+
 TEST_F(ArrayAccessTest, WritesIntoAnImmutableArrayAreRefused) {
   CValue a = Arr({1, 2});
   a.v.arr->flags |= COUNTED_ARRAY_IMMUTABLE;

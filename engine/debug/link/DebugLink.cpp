@@ -790,6 +790,7 @@ void DebugLink_InstallHooks() {
     Debug_SetPaused(false);
     Debug_SetConnected(false);
   };
+  Run_Hooks.debugInit = &Debug_Init;
   Run_Hooks.debugTick = &Debug_Tick;
   Run_Hooks.debuggerRelease = &Debug_RearmAfterRestart;
   Run_Hooks.debuggerAwaited = [] { return g_link.waitForDebugger; };

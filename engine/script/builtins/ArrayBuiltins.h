@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/value/CountedArray.h"
 #include "engine/value/RValue.h"
 
 // ---- the range rule ------------------------------------------------------------
@@ -51,8 +52,40 @@ int32_t ArraySort_ContextDepth();
 
 // Direct forms of array_get and array_set for compiled code. array is the
 // array value or a pointer value to it; result is released first.
-RValue* array_get_direct(RValue* result, RValue* array, int32_t index, bool write);
-void array_set_direct(RValue* array, int32_t index, const RValue* value);
+// array_get_direct in full, for every read the in-line part leaves.
+RValue* array_get_direct_general(RValue* result, RValue* array, int32_t index, bool write);
+// Reads of an element holding no counted value and no object (nothing to
+// count, no accessor to call) are done here, in the caller.
+inline RValue* array_get_direct(RValue* result, RValue* array, int32_t index, bool write) {
+  if (!write && result != array && RValue_Kind(array) == VALUE_ARRAY && array->arr != nullptr) {
+    CountedArray* record = array->arr;
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(record->length)) {
+      const RValue* element = &record->items[index];
+      const uint32_t kind = RValue_Kind(element);
+      if (element != result && !RValue_IsReferenceKind(kind) && kind != VALUE_OBJECT) {
+        RValue_Free(result);
+        ArrayIndexError.flag = 0;
+        if (record->owner == nullptr) record->owner = ArrayOwnerContext;
+        result->bits = element->bits;
+        result->flags = element->flags;
+        result->kind = element->kind;
+        return result;
+      }
+    }
+  }
+  return array_get_direct_general(result, array, index, write);
+}
+// array_set_direct in full, for every store the in-line part leaves.
+void array_set_direct_general(RValue* array, int32_t index, const RValue* value);
+// Numbers stored in place or appended within the spare room are the bulk of
+// compiled code's element writes: they are done here, in the caller.
+inline void array_set_direct(RValue* array, int32_t index, const RValue* value) {
+  if (RValue_Kind(array) == VALUE_ARRAY && array->arr != nullptr) {
+    ArrayIndexError.flag = 0;
+    if (Array_TryStorePlain(array->arr, index, value)) return;
+  }
+  array_set_direct_general(array, index, value);
+}
 
 // ---- built-ins (the common built-in signature) ----------------------------------
 

@@ -163,7 +163,7 @@ void F_ArrayHeight2D(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
   RValue_SetReal(result, has ? static_cast<double>(args[0].arr->length) : 0.0);
 }
 
-RValue* array_get_direct(RValue* result, RValue* array, int32_t index, bool write) {
+RValue* array_get_direct_general(RValue* result, RValue* array, int32_t index, bool write) {
   RValue* v = Followed(array);
   RValue_Free(result);
   InitValue(result);
@@ -199,8 +199,13 @@ void F_ArrayGet(RValue* result, CInstance* self, CInstance*, int32_t argc, RValu
   }
 }
 
-void array_set_direct(RValue* array, int32_t index, const RValue* value) {
+void array_set_direct_general(RValue* array, int32_t index, const RValue* value) {
   RValue* v = Followed(array);
+  // A pointer to the variable arrives here: the in-line store once followed.
+  if (RValue_Kind(v) == VALUE_ARRAY && v->arr != nullptr) {
+    ClearIndexError();
+    if (Array_TryStorePlain(v->arr, index, value)) return;
+  }
   if (!IsArray(v)) {
     Error_RaiseText("array_set :: argument 0 is not an array");
     return;
@@ -462,7 +467,11 @@ void F_ArrayResize(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) 
 
 // ---- stack and insertion -------------------------------------------------------------
 
-void F_ArrayPush(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+namespace {
+
+// Every append but one number into spare room; kept out of line so that the
+// common case needs no stack frame.
+[[gnu::noinline]] void PushValues(CInstance* self, int32_t argc, RValue* args) {
   CPaddedArgs padded(argc, args, 1);
   bool ok = false;
   CountedArray* array = ReadArray(padded.Values(), 0, true, &ok);
@@ -477,6 +486,16 @@ void F_ArrayPush(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* arg
   const int32_t base = array->length;
   // The last value first: the first write grows the array to its final length.
   for (int32_t i = argc - 1; i >= 1; --i) WriteElement(array, base + i - 1, &args[i], self);
+}
+
+}  // namespace
+
+void F_ArrayPush(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+  if (argc == 2 && RValue_Kind(&args[0]) == VALUE_ARRAY && args[0].arr != nullptr &&
+      Array_TryStorePlain(args[0].arr, args[0].arr->length, &args[1])) {
+    return;
+  }
+  PushValues(self, argc, args);
 }
 
 void F_ArrayPop(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
