@@ -113,9 +113,10 @@ const DsKindOps* DsKind_Ops(int32_t dsType);
 // Re-entrant; guards the map and list tables and map contents. Every map
 // built-in enters it, almost always on the thread that runs scripts and
 // almost never against another thread, so that thread gets a path with no
-// atomic read-modify-write: the first thread to take the lock becomes its
-// fast thread, which announces itself with a plain store and then checks
-// that no other thread is inside or entering. Other threads take an inner
+// atomic read-modify-write: the first thread to take the lock (the one that
+// registers the ds_ built-ins, at start-up) becomes its fast thread, which
+// announces itself with a plain store and then checks that no other thread
+// is inside or entering. Other threads take an inner
 // lock word, announce themselves, and issue a process-wide memory barrier
 // (membarrier) before they look at the fast thread's announcement, which
 // stands in for the fence the fast thread leaves out (asymmetric Dekker).
