@@ -138,8 +138,21 @@ TEST_F(MixSnapshotTest, TheNullDeviceThreadRendersWhileAReaderCopiesWholeBlocks)
   uint64_t published = 0;
   int copies = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The clock runs at most 64 blocks ahead of what was published (then one
+  // block every 5 ms, for a thread that starts counting after those), so a
+  // device thread kept off the processor cannot fall behind far enough to
+  // play the 250-block sound out and log silence.
+  uint64_t due = 0;
+  auto lastDue = std::chrono::steady_clock::now();
   while (published < 40 && std::chrono::steady_clock::now() < deadline) {
-    g_mixTestClockNs += 33334000;  // a block of 1,600 frames comes due
+    const auto now = std::chrono::steady_clock::now();
+    if (due < published + 64 || now - lastDue > std::chrono::milliseconds(5)) {
+      g_mixTestClockNs += 33334000;  // a block of 1,600 frames comes due
+      ++due;
+      lastDue = now;
+    } else {
+      std::this_thread::yield();
+    }
     const std::vector<MixSnapshotBlock> blocks = Snapshot(&published);
     for (const MixSnapshotBlock& b : blocks) {
       ASSERT_EQ(b.frames, 1600);
