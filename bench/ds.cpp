@@ -1,7 +1,8 @@
 // Throughput of the script data structures on the paths the game uses most:
 // map add / find / delete / full iteration with real and string keys, and
-// list add / index / sort. Each body is called directly, as compiled scripts
-// call a built-in, with the same deterministic keys on every run. Map finds,
+// list add / index / sort. Each built-in is called by its function id through
+// BuiltinFunction_Call with a table of argument pointers, the route compiled
+// scripts take, with the same deterministic keys on every run. Map finds,
 // list appends and list reads are also timed against std::unordered_map and
 // std::vector doing the same work in the same run (counter ratio, see
 // RatioTimer.h).
@@ -15,39 +16,44 @@
 #include <vector>
 
 #include "bench/RatioTimer.h"
-#include "engine/data/DsBuiltins.h"
+#include "engine/data/DataRegister.h"
 #include "engine/data/DsCore.h"
 #include "engine/data/DsMap.h"
 #include "engine/data/DsText.h"
+#include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
+#include "engine/script/CompiledScript.h"
 #include "engine/value/MemoryManager.h"
 #include "tests/support/crc_collisions.h"
 
 namespace {
 
-using Body = void (*)(RValue*, CInstance*, CInstance*, int32_t, RValue*);
-
-Body Find(const char* name) {
-  for (std::size_t i = 0; i < DsBuiltins_Count(); ++i) {
-    const BuiltinListEntry* entry = DsBuiltins_Entry(i);
-    if (std::strcmp(entry->name, name) == 0) return entry->function;
-  }
-  return nullptr;
+// A built-in's function id in the whole table, registered as start-up does.
+int32_t Id(const char* name) {
+  static const bool registered = [] {
+    Data_Register();
+    CConsoleCapture quiet;
+    InitQXLFunctions();
+    return true;
+  }();
+  (void)registered;
+  return BuiltinFunction_IndexOf(name);
 }
 
 struct Bodies {
-  Body mapCreate = Find("ds_map_create");
-  Body mapDestroy = Find("ds_map_destroy");
-  Body mapAdd = Find("ds_map_add");
-  Body mapFind = Find("ds_map_find_value");
-  Body mapDelete = Find("ds_map_delete");
-  Body mapFirst = Find("ds_map_find_first");
-  Body mapNext = Find("ds_map_find_next");
-  Body listCreate = Find("ds_list_create");
-  Body listDestroy = Find("ds_list_destroy");
-  Body listAdd = Find("ds_list_add");
-  Body listFind = Find("ds_list_find_value");
-  Body listSort = Find("ds_list_sort");
+  int32_t mapCreate = Id("ds_map_create");
+  int32_t mapDestroy = Id("ds_map_destroy");
+  int32_t mapAdd = Id("ds_map_add");
+  int32_t mapFind = Id("ds_map_find_value");
+  int32_t mapDelete = Id("ds_map_delete");
+  int32_t mapFirst = Id("ds_map_find_first");
+  int32_t mapNext = Id("ds_map_find_next");
+  int32_t listCreate = Id("ds_list_create");
+  int32_t listDestroy = Id("ds_list_destroy");
+  int32_t listAdd = Id("ds_list_add");
+  int32_t listFind = Id("ds_list_find_value");
+  int32_t listSort = Id("ds_list_sort");
 };
 const Bodies& B() {
   // Small blocks come from the size-class pools, as in the running game.
@@ -95,19 +101,19 @@ void FreeKeys(std::vector<RValue>& keys) {
   for (RValue& k : keys) RValue_Free(&k);
 }
 
-// Calls a body the way compiled code does: result undefined on entry, the
-// arguments in a caller-owned array.
-inline void Call(Body body, RValue* result, RValue* args, int32_t argc) {
-  RValue_Free(result);
-  RValue_InitUndefined(result);
-  body(result, nullptr, nullptr, argc, args);
+// Calls a built-in the way compiled code does: by id, with a table of
+// pointers to caller-owned arguments (the call empties the result first).
+inline void Call(int32_t id, RValue* result, RValue* args, int32_t argc) {
+  RValue* pointers[3];
+  for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
+  BuiltinFunction_Call(nullptr, nullptr, result, argc, id, pointers);
 }
 
-void Call(Body body, RValue* result, std::initializer_list<RValue> args) {
+void Call(int32_t id, RValue* result, std::initializer_list<RValue> args) {
   RValue a[3];
   int32_t n = 0;
   for (const RValue& v : args) a[n++] = v;
-  Call(body, result, a, n);
+  Call(id, result, a, n);
 }
 
 RValue NewMap() {

@@ -171,6 +171,10 @@ DsBuiltinSection Section(int i) {
 }  // namespace
 
 void DS_RegisterBuiltins() {
+  // The thread that registers the group runs the scripts: taking DsMutex
+  // once here makes it the lock's fast thread before any worker can be.
+  DS_Lock();
+  DS_Unlock();
   for (int i = 0; i < kSectionCount; ++i) {
     const DsBuiltinSection section = Section(i);
     for (std::size_t k = 0; k < section.count; ++k) {

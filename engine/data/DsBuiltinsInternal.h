@@ -42,8 +42,8 @@ void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, c
                               int32_t* index);
 // The same, with a handle of the right kind naming a used slot answered
 // inline: exactly the case in which ZqrGRefRanged passes without a word.
-inline void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
-                              int32_t* index = nullptr) {
+[[gnu::always_inline]] inline void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType,
+                                                     const DsHandleTable* table, int32_t* index = nullptr) {
   const RValue* v = &args[n];
   if (RValue_Kind(v) == VALUE_REF && RValue_RefType(v) == refType) {
     const int32_t i = RValue_RefIndex(v);

@@ -14,7 +14,7 @@
 
 namespace {
 
-CDS_Dictionary* MapArg(const RValue* args, int32_t n, int32_t* index = nullptr) {
+[[gnu::always_inline]] inline CDS_Dictionary* MapArg(const RValue* args, int32_t n, int32_t* index = nullptr) {
   return static_cast<CDS_Dictionary*>(DsArgs_Structure(args, n, REFTYPE_DS_MAP, &DsMapTable, index));
 }
 

@@ -6,13 +6,19 @@
 // free one that is still being cleared.
 #include "engine/data/DsCore.h"
 
+#include <linux/futex.h>
+#include <linux/membarrier.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <ctime>
 
 #include "engine/data/DsList.h"
 #include "engine/data/DsMap.h"
 #include "engine/data/DsProxy.h"
 #include "engine/data/DsQueues.h"
-#include "engine/platform/Lock.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
@@ -189,14 +195,117 @@ const DsKindOps* DsKind_Ops(int32_t dsType) {
 // ---------------------------------------------------------------------------
 // DsMutex and precision
 
-CCriticalSection& DS_Mutex() {
-  // Never destroyed: worker threads may still take it while the process exits.
-  static CCriticalSection* mutex = new CCriticalSection();
-  return *mutex;
+constinit CDsMutex DsMutex;
+
+namespace {
+
+static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free,
+              "the futex word must be the atomic itself");
+
+// Sleeps while the word holds `expected`; wakes one sleeper. Plain futex
+// calls: the lock word is a 32-bit atomic whose address is the word.
+void DsFutex_Wait(std::atomic<uint32_t>* word, uint32_t expected) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+void DsFutex_WakeOne(std::atomic<uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void DS_Lock() { DS_Mutex().Enter(); }
-void DS_Unlock() { DS_Mutex().Leave(); }
+// Makes every running thread of the process pass a full memory barrier.
+bool DsBarrier_Register() {
+  return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+void DsBarrier_All() { syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); }
+
+}  // namespace
+
+void CDsMutex::LockInner() {
+  uint32_t expected = 0;
+  if (m_inner.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+  // Mark the word as slept on before sleeping, so the holder's unlock wakes
+  // a sleeper; whoever swaps it free owns it.
+  while (m_inner.exchange(2, std::memory_order_acquire) != 0) DsFutex_Wait(&m_inner, 2);
+}
+
+bool CDsMutex::TryLockInner() {
+  uint32_t expected = 0;
+  return m_inner.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+void CDsMutex::UnlockInner() {
+  if (m_inner.exchange(0, std::memory_order_release) == 2) DsFutex_WakeOne(&m_inner);
+}
+
+void CDsMutex::EnterSlow(uintptr_t self) {
+  LockInner();
+  if (!m_fastChosen) {
+    // The first thread in becomes the fast one, if the barrier exists.
+    m_fastChosen = true;
+    if (DsBarrier_Register()) m_fastThread.store(self, std::memory_order_relaxed);
+  }
+  const uintptr_t fast = m_fastThread.load(std::memory_order_relaxed);
+  if (fast != 0 && fast != self) {
+    m_othersInside.store(1, std::memory_order_relaxed);
+    DsBarrier_All();
+    // The fast thread either saw the announcement or is visibly inside.
+    for (int spins = 0; m_fastInside.load(std::memory_order_acquire) != 0; ++spins) {
+      if (spins < 64) {
+        __builtin_ia32_pause();
+      } else if (spins < 1024) {
+        sched_yield();
+      } else {
+        const timespec pause{0, 50000};
+        nanosleep(&pause, nullptr);
+      }
+    }
+  }
+  m_owner.store(self, std::memory_order_relaxed);
+  m_depth = 1;
+  m_heldFast = false;
+}
+
+void CDsMutex::LeaveSlow() {
+  m_othersInside.store(0, std::memory_order_release);
+  UnlockInner();
+}
+
+bool CDsMutex::TryEnterSlow(uintptr_t self) {
+  if (!TryLockInner()) return false;
+  const uintptr_t fast = m_fastThread.load(std::memory_order_relaxed);
+  if (fast != 0 && fast != self) {
+    m_othersInside.store(1, std::memory_order_relaxed);
+    DsBarrier_All();
+    if (m_fastInside.load(std::memory_order_acquire) != 0) {
+      m_othersInside.store(0, std::memory_order_release);
+      UnlockInner();
+      return false;
+    }
+  }
+  m_owner.store(self, std::memory_order_relaxed);
+  m_depth = 1;
+  m_heldFast = false;
+  return true;
+}
+
+bool CDsMutex::TryEnter() {
+  const uintptr_t self = ThreadToken();
+  if (m_owner.load(std::memory_order_relaxed) == self) {
+    ++m_depth;
+    return true;
+  }
+  if (self == m_fastThread.load(std::memory_order_relaxed)) {
+    m_fastInside.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (m_othersInside.load(std::memory_order_acquire) == 0) {
+      m_owner.store(self, std::memory_order_relaxed);
+      m_depth = 1;
+      m_heldFast = true;
+      return true;
+    }
+    m_fastInside.store(0, std::memory_order_release);
+  }
+  return TryEnterSlow(self);
+}
 
 double DsPrecision = 1e-08;
 

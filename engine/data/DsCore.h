@@ -9,11 +9,11 @@
 // the write barrier sees it as the container.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/value/RValue.h"
 
-class CCriticalSection;
 class DS_GCProxy;
 
 // ---- kinds --------------------------------------------------------------------
@@ -110,11 +110,90 @@ void DsKind_Install(int32_t dsType, const DsKindOps& ops);
 const DsKindOps* DsKind_Ops(int32_t dsType);
 
 // ---- DsMutex ------------------------------------------------------------------------
-// Re-entrant; guards the map and list tables and map contents.
+// Re-entrant; guards the map and list tables and map contents. Every map
+// built-in enters it, almost always on the thread that runs scripts and
+// almost never against another thread, so that thread gets a path with no
+// atomic read-modify-write: the first thread to take the lock (the one that
+// registers the ds_ built-ins, at start-up) becomes its fast thread, which
+// announces itself with a plain store and then checks that no other thread
+// is inside or entering. Other threads take an inner
+// lock word, announce themselves, and issue a process-wide memory barrier
+// (membarrier) before they look at the fast thread's announcement, which
+// stands in for the fence the fast thread leaves out (asymmetric Dekker).
+// Where the barrier is not available there is no fast thread and every
+// thread takes the inner lock.
 
-CCriticalSection& DS_Mutex();
-void DS_Lock();
-void DS_Unlock();
+class CDsMutex {
+ public:
+  constexpr CDsMutex() = default;
+  CDsMutex(const CDsMutex&) = delete;
+  CDsMutex& operator=(const CDsMutex&) = delete;
+
+  void Enter() {
+    const uintptr_t self = ThreadToken();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+      ++m_depth;
+      return;
+    }
+    if (self == m_fastThread.load(std::memory_order_relaxed)) {
+      m_fastInside.store(1, std::memory_order_relaxed);
+      // No fence here: the other side's barrier orders this store before
+      // the load below as far as that side can tell.
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (m_othersInside.load(std::memory_order_acquire) == 0) {
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        m_heldFast = true;
+        return;
+      }
+      m_fastInside.store(0, std::memory_order_release);
+    }
+    EnterSlow(self);
+  }
+  void Leave() {
+    if (--m_depth != 0) return;
+    m_owner.store(0, std::memory_order_relaxed);
+    if (m_heldFast) {
+      m_heldFast = false;
+      m_fastInside.store(0, std::memory_order_release);
+      return;
+    }
+    LeaveSlow();
+  }
+  // Enters without waiting; false when another thread holds it.
+  bool TryEnter();
+
+ private:
+  // A per-thread address: only the owning thread can read its own token
+  // back from m_owner, so the relaxed re-entry test is exact.
+  static uintptr_t ThreadToken() {
+    static thread_local char token;
+    return reinterpret_cast<uintptr_t>(&token);
+  }
+  void EnterSlow(uintptr_t self);
+  bool TryEnterSlow(uintptr_t self);
+  void LeaveSlow();
+  void LockInner();
+  bool TryLockInner();
+  void UnlockInner();
+
+  std::atomic<uint32_t> m_inner{0};         // 0 free, 1 held, 2 held with sleepers
+  std::atomic<uint32_t> m_fastInside{0};    // the fast thread holds or is entering
+  std::atomic<uint32_t> m_othersInside{0};  // a thread holds the inner lock
+  std::atomic<uintptr_t> m_fastThread{0};   // 0: none (yet, or no barrier)
+  std::atomic<uintptr_t> m_owner{0};
+  uint32_t m_depth = 0;       // written only by the owner
+  bool m_heldFast = false;    // written only by the owner
+  bool m_fastChosen = false;  // under the inner lock
+};
+
+// Never destroyed (trivially destructible, constant-initialised): worker
+// threads may still take it while the process exits.
+extern CDsMutex DsMutex;
+
+inline CDsMutex& DS_Mutex() { return DsMutex; }
+inline void DS_Lock() { DsMutex.Enter(); }
+inline void DS_Unlock() { DsMutex.Leave(); }
 
 class DsLockGuard {
  public:
@@ -174,8 +253,30 @@ inline void DsValue_Store(RValue* dst, const RValue* src, DS_GCProxy** link, int
   DsValue_StoreCollected(dst, src, link, dsType, owner);
 }
 
+// dst := src bit for bit, moved as two 8-byte words: arguments arrive just
+// written by 8-byte stores, which a single 16-byte load could not be
+// forwarded from.
+inline void DsValue_CopyBits(RValue* dst, const RValue* src) {
+  uint64_t payload = src->bits;
+  uint64_t kindWord;
+  __builtin_memcpy(&kindWord, &src->flags, 8);
+  asm("" : "+r"(payload), "+r"(kindWord));
+  dst->bits = payload;
+  __builtin_memcpy(&dst->flags, &kindWord, 8);
+}
+
 // A copy for a script with the marks cleared (result's old content released).
+// Plain values are written in 8-byte words with the marks already cleared:
+// a 16-byte copy followed by a narrow rewrite of the kind word makes the
+// caller's next read of the result wait for the store to drain.
 inline void DsValue_CopyOut(RValue* result, const RValue* v) {
+  if (!RValue_IsReferenceKind(result->kind) && !RValue_IsReferenceKind(v->kind) &&
+      (v->kind & RVALUE_KIND_MASK) != VALUE_UNDEFINED) {
+    result->bits = v->bits;
+    result->flags = v->flags;
+    result->kind = v->kind & RVALUE_KIND_MASK;
+    return;
+  }
   RValue_Assign(result, v);
   result->kind &= RVALUE_KIND_MASK;
 }

@@ -1,10 +1,11 @@
 // Lists: storage growth, positional edits, search, sort, shuffle, copy and
 // the clear that destroys marked children.
-// Invariant: entries count .. capacity-1 are the real 0 (all-zero bits), so
+// Invariant: entries count .. allocated-1 are the real 0 (all-zero bits), so
 // every path that shortens the list zeroes what it vacates, and every path
 // that grows it gets zeroed storage.
 #include "engine/data/DsList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/data/DsCore.h"
@@ -153,10 +154,11 @@ CDS_List* CheckedList(int32_t index) {
 CDS_List::CDS_List() = default;
 
 CDS_List::~CDS_List() {
-  Clear();
+  ReleaseEntries(false);
   MemoryManager_Release(m_entries);
   m_entries = nullptr;
   m_capacity = 0;
+  m_allocated = 0;
   DsProxy_Detach(&m_proxy);
 }
 
@@ -167,18 +169,30 @@ bool CDS_List::Reserve(int64_t capacity) {
                 static_cast<unsigned long long>(capacity) * sizeof(RValue));
     return false;
   }
-  void* grown = MemoryManager_Reallocate(m_entries, static_cast<size_t>(capacity) * sizeof(RValue), __FILE__, __LINE__);
-  if (grown == nullptr) return false;
-  // The manager's resize clears what lies past the old block, and the old
-  // block past the capacity is still zero, so the new entries are the real 0.
-  m_entries = static_cast<RValue*>(grown);
+  if (capacity > m_allocated) {
+    // Double the storage (exactly what is asked when doubling is refused);
+    // the capacity itself still follows the caller's rule.
+    const int64_t doubled = std::min<int64_t>(static_cast<int64_t>(m_allocated) * 2, INT32_MAX);
+    int64_t allocate = std::max(capacity, doubled);
+    void* grown =
+        MemoryManager_Reallocate(m_entries, static_cast<size_t>(allocate) * sizeof(RValue), __FILE__, __LINE__);
+    if (grown == nullptr && allocate > capacity) {
+      allocate = capacity;
+      grown = MemoryManager_Reallocate(m_entries, static_cast<size_t>(allocate) * sizeof(RValue), __FILE__, __LINE__);
+    }
+    if (grown == nullptr) return false;
+    // The manager's resize clears what lies past the old block, and the old
+    // block past the count is still zero, so the new entries are the real 0.
+    m_entries = static_cast<RValue*>(grown);
+    m_allocated = static_cast<int32_t>(allocate);
+  }
   m_capacity = static_cast<int32_t>(capacity);
   return true;
 }
 
 void CDS_List::Store(RValue* entry, const RValue* value) { DsValue_Store(entry, value, &m_proxy, DS_TYPE_LIST, this); }
 
-void CDS_List::Add(const RValue* value) {
+void CDS_List::AddSlow(const RValue* value) {
   if (m_count >= m_capacity) {
     // The value may be one of our own entries, which move when we grow.
     const bool inside = m_entries != nullptr && value >= m_entries && value < m_entries + m_capacity;
@@ -301,6 +315,7 @@ void CDS_List::CopyFrom(const CDS_List* source) {
       MemoryManager_Release(m_entries);
       m_entries = nullptr;
       m_capacity = 0;
+      m_allocated = 0;
     } else {
       void* resized = MemoryManager_Reallocate(m_entries, static_cast<size_t>(capacity) * sizeof(RValue),
                                                __FILE__, __LINE__);
@@ -311,6 +326,7 @@ void CDS_List::CopyFrom(const CDS_List* source) {
                     static_cast<size_t>(capacity - m_capacity) * sizeof(RValue));
       }
       m_capacity = capacity;
+      m_allocated = capacity;
     }
   }
   if (m_count > capacity) m_count = capacity;
@@ -326,13 +342,16 @@ void CDS_List::Assign(const RValue* values, int32_t count) {
     MemoryManager_Release(m_entries);
     m_entries = nullptr;
     m_capacity = 0;
+    m_allocated = 0;
     if (count > 0 && !Reserve(count)) return;
   }
   for (int32_t i = 0; i < count; ++i) Store(&m_entries[i], &values[i]);
   m_count = count;
 }
 
-void CDS_List::Clear() {
+void CDS_List::Clear() { ReleaseEntries(true); }
+
+void CDS_List::ReleaseEntries(bool keepStorage) {
   DsLockGuard lock;
   if (m_clearing) return;  // reached again through a cycle of marked children
   m_clearing = true;
@@ -345,7 +364,9 @@ void CDS_List::Clear() {
     RValue_Free(e);
     RValue_InitUndefined(e);
   }
-  if (m_entries != nullptr) std::memset(static_cast<void*>(m_entries), 0, static_cast<size_t>(m_capacity) * sizeof(RValue));
+  if (keepStorage && m_entries != nullptr) {
+    std::memset(static_cast<void*>(m_entries), 0, static_cast<size_t>(m_capacity) * sizeof(RValue));
+  }
   m_count = 0;
   DsProxy_Detach(&m_proxy);
   m_clearing = false;

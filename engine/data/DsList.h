@@ -1,5 +1,5 @@
 // The script list (ds_list): an ordered run of dynamic values by position.
-// Invariants: entries 0 .. count-1 are live; entries count .. capacity-1
+// Invariants: entries 0 .. count-1 are live; entries count .. allocated-1
 // hold the real 0 (all-zero bits) and own nothing, so growing never has to
 // initialise them and shrinking never has to release them. Marks (bits 30
 // and 31 of an entry's kind word) travel with the entry when it moves.
@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/data/DsCore.h"
 #include "engine/value/RValue.h"
 
 class DS_GCProxy;
@@ -18,8 +19,18 @@ class CDS_List {
   CDS_List(const CDS_List&) = delete;
   CDS_List& operator=(const CDS_List&) = delete;
 
-  // Appends; capacity grows to count + max(16, capacity / 8).
-  void Add(const RValue* value);
+  // Appends; capacity grows to count + max(16, capacity / 8). A plain value
+  // into room that exists is stored inline.
+  void Add(const RValue* value) {
+    const uint32_t kind = value->kind;
+    if (m_count < m_capacity && !RValue_IsReferenceKind(kind) && (kind & RVALUE_KIND_MASK) != VALUE_UNDEFINED) {
+      // What DsValue_Store does for a plain value over the real 0 there.
+      DsValue_CopyBits(&m_entries[m_count], value);
+      ++m_count;
+      return;
+    }
+    AddSlow(value);
+  }
   // Stores at pos, growing the list to pos + 1 entries when needed (new
   // entries the real 0). previous (when given) first receives a copy of the
   // old entry, marks kept. A negative pos raises and stores nothing.
@@ -49,11 +60,19 @@ class CDS_List {
   int32_t m_count = 0;
   int32_t m_capacity = 0;
   RValue* m_entries = nullptr;
+  // Entries actually allocated, at least m_capacity: storage grows by
+  // doubling underneath the capacity rule, so appends cost amortised O(1)
+  // while the capacity a script's list reports follows the rule exactly.
+  int32_t m_allocated = 0;
   uint32_t m_destroyStamp = 0;
   DS_GCProxy* m_proxy = nullptr;
   bool m_clearing = false;  // a clear of this list is running
 
  private:
+  void AddSlow(const RValue* value);
+  // Releases every entry (destroying marked children); zeroes the storage
+  // unless it is about to be freed.
+  void ReleaseEntries(bool keepStorage);
   bool Reserve(int64_t capacity);
   void Store(RValue* entry, const RValue* value);
 };

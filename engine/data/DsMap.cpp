@@ -44,31 +44,87 @@ inline uint32_t IndexHome(uint32_t hash, uint32_t shift) { return (hash * 0x9E37
 struct DsIndexKey {
   uint64_t k0;
   uint64_t k1;
+  uint64_t k2;
+  uint64_t k3;
 };
+
+uint64_t DrawKeyWord(std::random_device& device) { return (static_cast<uint64_t>(device()) << 32) ^ device(); }
 
 // Drawn once per process. The index never shows through iteration, so runs
 // stay deterministic whatever the key is.
 const DsIndexKey& IndexKey() {
   static const DsIndexKey key = [] {
-    DsIndexKey k{0, 0};
+    DsIndexKey k{0, 0, 0, 0};
     try {
       std::random_device device;
-      k.k0 = (static_cast<uint64_t>(device()) << 32) ^ device();
-      k.k1 = (static_cast<uint64_t>(device()) << 32) ^ device();
+      k.k0 = DrawKeyWord(device);
+      k.k1 = DrawKeyWord(device);
+      k.k2 = DrawKeyWord(device);
+      k.k3 = DrawKeyWord(device);
     } catch (...) {
       // No random device: the clock and an address still make a key that
       // a data file cannot be prepared for.
       const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
       k.k0 = (now * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(&k);
       k.k1 = (now << 17 | now >> 47) ^ 0xD6E8FEB86659FD93ull;
+      k.k2 = (k.k0 << 29 | k.k0 >> 35) ^ 0xA0761D6478BD642Full;
+      k.k3 = (k.k1 * 0xE7037ED1A0B428DBull) ^ now;
     }
+    // A zero word would let one input word cancel a whole product.
+    k.k0 |= 1;
+    k.k1 |= 1;
+    k.k2 |= 1;
+    k.k3 |= 1;
     return k;
   }();
   return key;
 }
 
-inline uint32_t KeyedHashOf(const void* bytes, int64_t length) {
-  const uint64_t h = SipHash24(bytes, length, IndexKey().k0, IndexKey().k1);
+inline uint64_t Load8(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline uint64_t Load4(const unsigned char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Folds the 128-bit product: each output bit depends on every bit of both
+// words, and with secret words mixed into both sides the outcome of any
+// input is unknown outside the process.
+inline uint64_t Fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+// A keyed multiply-fold hash: 16 bytes per step, the tail read as two
+// overlapping words, length and secret words in the finish. A few
+// nanoseconds for a table key, a fraction of what SipHash takes.
+uint32_t KeyedHashOf(const void* bytes, int64_t length) {
+  const DsIndexKey& k = IndexKey();
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  uint64_t h = k.k0 ^ static_cast<uint64_t>(length);
+  int64_t n = length;
+  while (n > 16) {
+    h = Fold(Load8(p) ^ k.k1, Load8(p + 8) ^ h);
+    p += 16;
+    n -= 16;
+  }
+  uint64_t a = 0;
+  uint64_t b = 0;
+  if (n >= 8) {
+    a = Load8(p);
+    b = Load8(p + n - 8);
+  } else if (n >= 4) {
+    a = Load4(p);
+    b = Load4(p + n - 4);
+  } else if (n > 0) {
+    a = (static_cast<uint64_t>(p[0]) << 16) | (static_cast<uint64_t>(p[n >> 1]) << 8) | p[n - 1];
+  }
+  h = Fold(a ^ k.k1, b ^ h ^ k.k2);
+  h = Fold(h ^ k.k3, static_cast<uint64_t>(length) ^ k.k1);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -95,6 +151,27 @@ inline bool KeyIsIllegalForSet(const RValue* key) {
 }
 
 inline bool KeyEqual(const RValue* stored, const RValue* key) { return DsValue_Compare(stored, key) == 0; }
+
+// Whether a stored key matches (equal CRC and compares equal): 1 yes, 0 no,
+// -1 only the CRC can tell. Equal real bits and equal texts hash to equal
+// CRCs, so the usual hit and miss are decided without computing one.
+inline int KeyMatchWithoutCrc(const RValue* stored, const RValue* key) {
+  const uint32_t ks = stored->kind & RVALUE_KIND_MASK;
+  const uint32_t kk = key->kind & RVALUE_KIND_MASK;
+  if (ks == VALUE_REAL && kk == VALUE_REAL) {
+    const int order = DsCompareReals(stored->real, key->real, DsPrecision);
+    if (stored->bits == key->bits) return order == 0 ? 1 : 0;
+    return order == 0 ? -1 : 0;
+  }
+  if (ks == VALUE_STRING && kk == VALUE_STRING && key->str != nullptr && key->str->text != nullptr) {
+    // A key stored from the same record: no need to read the stored one.
+    if (stored->str == key->str) return 1;
+    if (stored->str != nullptr && stored->str->text != nullptr) {
+      return std::strcmp(stored->str->text, key->str->text) == 0 ? 1 : 0;
+    }
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -206,7 +283,32 @@ DsMapNode* CDS_Dictionary::FindNode(const RValue* key) {
       last->entry.key.bits == key->bits && IsFirstOfHash(last) && KeyEqual(&last->entry.key, key)) {
     return last;
   }
+  if (m_table->index != nullptr) return FindNodeIndexed(key);
   return FindNodeHashed(key, DsValue_Hash(key));
+}
+
+DsMapNode* CDS_Dictionary::FindNodeIndexed(const RValue* key) const {
+  const DsHashTable* t = m_table;
+  const uint32_t keyed = DsValue_IndexHash(key);
+  const uint32_t mask = t->indexCapacity - 1;
+  bool crcKnown = false;
+  int32_t crc = 0;
+  for (uint32_t pos = IndexHome(keyed, t->indexShift);; pos = (pos + 1) & mask) {
+    const DsMapIndexSlot& slot = t->index[pos];
+    if (slot.head == nullptr) return nullptr;
+    if (slot.hash != keyed) continue;
+    for (DsMapNode* n = slot.head; n != nullptr; n = n->sameNext) {
+      const int match = KeyMatchWithoutCrc(&n->entry.key, key);
+      if (match > 0) return n;
+      if (match == 0) continue;
+      if (!crcKnown) {
+        crc = static_cast<int32_t>(DsValue_Hash(key));
+        crcKnown = true;
+      }
+      if (n->hash == crc && KeyEqual(&n->entry.key, key)) return n;
+    }
+    return nullptr;
+  }
 }
 
 DsMapEntry* CDS_Dictionary::Find(const RValue* key) {

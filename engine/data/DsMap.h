@@ -24,7 +24,10 @@ struct DsMapEntry {
   RValue value;
 };
 
+// The entry leads: a find reads the key and then the value, and at the
+// front they share one cache line for most block positions.
 struct DsMapNode {
+  DsMapEntry entry;
   DsMapNode* prev;      // chain of the bucket
   DsMapNode* next;
   DsMapNode* sameNext;  // next entry with the same hash (lookup index only)
@@ -32,7 +35,6 @@ struct DsMapNode {
   int32_t groupHead;    // 1: first of its index group (meaningful while the index exists)
   uint32_t indexHash;   // DsValue_IndexHash of the key (set while the index exists)
   uint32_t reserved;
-  DsMapEntry entry;
 };
 
 struct DsMapBucket {
@@ -119,6 +121,9 @@ class CDS_Dictionary {
  private:
   bool IsFirstOfHash(const DsMapNode* node) const;
   DsMapNode* FindNodeHashed(const RValue* key, uint32_t hash) const;
+  // Through the index, computing the key's CRC only when the keys alone
+  // cannot decide.
+  DsMapNode* FindNodeIndexed(const RValue* key) const;
   DsMapNode* Append(const RValue* key, const RValue* value, uint32_t hash);
   void Unlink(DsMapNode* node);
   void FreeEntries(bool destroyChildren);

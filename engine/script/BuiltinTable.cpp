@@ -17,18 +17,13 @@
 #include "engine/value/Variable.h"
 
 const BuiltinFunction* CurrentBuiltin = nullptr;
+BuiltinFunctionTable BuiltinFunction_Table;
 
 namespace {
 
 constexpr int32_t kGrowth = 500;
 
-struct BuiltinFunctionTable {
-  BuiltinFunction* entries = nullptr;
-  int32_t count = 0;
-  int32_t capacity = 0;
-};
-
-BuiltinFunctionTable g_table;
+BuiltinFunctionTable& g_table = BuiltinFunction_Table;
 
 int32_t BuiltinCountHook() { return g_table.count; }
 bool ScriptIndexExists(int32_t index) { return index >= 0 && ScriptTable_Exists(index); }
@@ -45,17 +40,6 @@ void InstallValueHooks() {
   ObjectBase_Hooks.scriptExists = &ScriptIndexExists;
   Variable_Hooks.functionFind = &FunctionIdOfName;
 }
-
-class CCurrentBuiltinScope {
- public:
-  explicit CCurrentBuiltinScope(const BuiltinFunction* entry) : m_saved(CurrentBuiltin) { CurrentBuiltin = entry; }
-  ~CCurrentBuiltinScope() { CurrentBuiltin = m_saved; }
-  CCurrentBuiltinScope(const CCurrentBuiltinScope&) = delete;
-  CCurrentBuiltinScope& operator=(const CCurrentBuiltinScope&) = delete;
-
- private:
-  const BuiltinFunction* m_saved;
-};
 
 // The function index a method value stands for: 100,000 + its script's
 // index, or the built-in whose function it wraps (searching from the last
@@ -165,13 +149,6 @@ void BuiltinFunction_Free() {
   CurrentBuiltin = nullptr;
 }
 
-int32_t BuiltinFunction_Count() { return g_table.count; }
-
-const BuiltinFunction* BuiltinFunction_Entry(int32_t index) {
-  if (index < 0 || index >= g_table.count) return nullptr;
-  return &g_table.entries[index];
-}
-
 const char* BuiltinFunction_Name(const BuiltinFunction* entry) {
   return (entry != nullptr && entry->name != nullptr) ? entry->name : "Unknown Function";
 }
@@ -212,12 +189,63 @@ bool Function_Find(const char* name, int32_t* id) {
   return false;
 }
 
-void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
-                            RValue* args) {
+void BuiltinFunction_InvokeSlow(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                                RValue* args) {
   const BuiltinFunction* entry = BuiltinFunction_Entry(index);
   if (entry == nullptr || entry->function == nullptr) return;
   CCurrentBuiltinScope scope(entry);
   NativeFunction_Call(entry->function, entry->argCount, result, self, other, argc, args);
+}
+
+// Two 8-byte moves rather than one 16-byte move: callers build arguments
+// just before the call with 8-byte stores, which a 16-byte load cannot be
+// forwarded from, and that stall used to cost more than the call itself.
+inline void CopyArgumentBits(RValue* dst, const RValue* src) {
+  uint64_t payload;
+  uint64_t kindWord;
+  std::memcpy(&payload, src, 8);
+  std::memcpy(&kindWord, reinterpret_cast<const unsigned char*>(src) + 8, 8);
+  // Keeps the compiler from fusing the two loads back into one.
+  asm("" : "+r"(payload), "+r"(kindWord));
+  std::memcpy(dst, &payload, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
+}
+
+// Calls with up to this many arguments copy them into a small frame and
+// call the body directly when it needs no padding.
+constexpr int32_t kShortCallArgs = 4;
+
+RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
+                             RValue** args) {
+  if (BuiltinFunction_Entry(index) == nullptr) {
+    Error_Raise("unable to call built-in function with id %d", index);
+    return result;
+  }
+  if (argc < 0) argc = 0;
+  if (argc <= kShortCallArgs) {
+    RValue values[kShortCallArgs];
+    for (int32_t i = 0; i < argc; ++i) CopyArgumentBits(&values[i], args[i]);
+    RValue_Free(result);
+    RValue_InitUndefined(result);
+    BuiltinFunction_Invoke(index, result, self, other, argc, values);
+    return result;
+  }
+  // A shallow view on the stack for short calls: the callee must not keep
+  // these values beyond the call.
+  RValue inlineValues[kInlineArgs];
+  struct BlockGuard {
+    RValue* values;
+    RValue* inlineValues;
+    ~BlockGuard() {
+      if (values != inlineValues) Code_FreeBlock(values);
+    }
+  } block{argc <= kInlineArgs ? inlineValues : static_cast<RValue*>(Code_AllocBlock(sizeof(RValue) * argc)),
+          inlineValues};
+  for (int32_t i = 0; i < argc; ++i) CopyArgumentBits(&block.values[i], args[i]);
+  RValue_Free(result);
+  RValue_InitUndefined(result);
+  BuiltinFunction_Invoke(index, result, self, other, argc, block.values);
+  return result;
 }
 
 // ---- the script built-ins --------------------------------------------------------

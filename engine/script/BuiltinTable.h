@@ -22,6 +22,15 @@ constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 
 // The entry of the running built-in; null outside built-ins.
 extern const BuiltinFunction* CurrentBuiltin;
+
+// The table's storage, read by the inline call path below; only
+// BuiltinTable.cpp writes it.
+struct BuiltinFunctionTable {
+  BuiltinFunction* entries = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+extern BuiltinFunctionTable BuiltinFunction_Table;
 // True when argc >= n; else raises "<name>() - wrong number of arguments"
 // for the running built-in.
 bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n);
@@ -37,9 +46,13 @@ void BuiltinFunction_Replace(const char* name, NativeFunction function);
 void BuiltinFunction_Free();
 // Fills the value layer's hooks that ask the built-in table (start-up).
 void BuiltinTable_InstallHooks();
-int32_t BuiltinFunction_Count();
+inline int32_t BuiltinFunction_Count() { return BuiltinFunction_Table.count; }
 // The entry at index, or null outside the table.
-const BuiltinFunction* BuiltinFunction_Entry(int32_t index);
+inline const BuiltinFunction* BuiltinFunction_Entry(int32_t index) {
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(BuiltinFunction_Table.count)
+             ? &BuiltinFunction_Table.entries[index]
+             : nullptr;
+}
 // The entry's name, "Unknown Function" for none.
 const char* BuiltinFunction_Name(const BuiltinFunction* entry);
 // Index of the first entry with exactly that name; -1 when none.
@@ -56,8 +69,34 @@ bool Function_Find(const char* name, int32_t* id);
 // route to a built-in ends here or in NativeFunction_Call: called with fewer
 // arguments than it is registered with, it reads the missing ones as
 // undefined and still sees argc.
-void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
-                            RValue* args);
+void BuiltinFunction_InvokeSlow(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                                RValue* args);
+
+// Sets CurrentBuiltin for a scope and puts the previous one back on every
+// exit, so messages name the right built-in even after a caught error.
+class CCurrentBuiltinScope {
+ public:
+  explicit CCurrentBuiltinScope(const BuiltinFunction* entry) : m_saved(CurrentBuiltin) { CurrentBuiltin = entry; }
+  ~CCurrentBuiltinScope() { CurrentBuiltin = m_saved; }
+  CCurrentBuiltinScope(const CCurrentBuiltinScope&) = delete;
+  CCurrentBuiltinScope& operator=(const CCurrentBuiltinScope&) = delete;
+
+ private:
+  const BuiltinFunction* m_saved;
+};
+
+// The common call (a body, every declared argument passed) runs inline on
+// the caller's array; padding and the empty cases go out of line.
+inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                                   RValue* args) {
+  const BuiltinFunction* entry = BuiltinFunction_Entry(index);
+  if (entry != nullptr && entry->function != nullptr && args != nullptr && argc >= 0 && argc >= entry->argCount) {
+    CCurrentBuiltinScope scope(entry);
+    entry->function(result, self, other, argc, args);
+    return;
+  }
+  BuiltinFunction_InvokeSlow(index, result, self, other, argc, args);
+}
 
 // The script built-ins of the table's own protocol, registered by the
 // Resource group: script_execute, script_execute_ext, script_exists,

@@ -122,21 +122,6 @@ void ScriptArgs_Free(ScriptArgsCopy* copy) {
 
 // ---- calls -----------------------------------------------------------------------
 
-RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
-                             RValue** args) {
-  if (BuiltinFunction_Entry(index) == nullptr) {
-    Error_Raise("unable to call built-in function with id %d", index);
-    return result;
-  }
-  CArgBlock block(argc);
-  // A shallow view: the callee must not keep these values beyond the call.
-  for (int32_t i = 0; i < argc; ++i) std::memcpy(&block.Values()[i], args[i], sizeof(RValue));
-  RValue_Free(result);
-  RValue_InitUndefined(result);
-  BuiltinFunction_Invoke(index, result, self, other, argc < 0 ? 0 : argc, block.Values());
-  return result;
-}
-
 void Method_MakeUnbound(RValue* out, int32_t functionId, CInstance* self, CInstance* other) {
   const int32_t index = MethodBuiltinIndex();
   if (index < 0) {

@@ -297,6 +297,40 @@ TEST_F(DsCoreTest, DsMutexIsReentrantAndExcludesOtherThreads) {
   EXPECT_TRUE(otherThreadGetsIn());
 }
 
+TEST_F(DsCoreTest, DsMutexExcludesWhetherEnteredOnTheFastPathOrNot) {
+  // The first thread to take the lock enters without an atomic exchange;
+  // the others must still never overlap with it or with each other. A
+  // plain counter loses increments when two holders overlap.
+  DS_Lock();
+  DS_Unlock();
+  constexpr int kWorkers = 3;
+  constexpr int kWorkerRounds = 1500;
+  constexpr int kMainRounds = 30000;
+  int64_t counter = 0;
+  std::atomic<int> overlaps{0};
+  std::atomic<int> inside{0};
+  auto bump = [&] {
+    DsLockGuard lock;
+    DsLockGuard again;  // re-entry on either path
+    if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+    const int64_t seen = counter;
+    // Widens the window in which an overlapping holder would lose this step.
+    for (int k = 0; k < 100; ++k) asm volatile("" ::: "memory");
+    counter = seen + 1;
+    inside.fetch_sub(1);
+  };
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kWorkers; ++t) {
+    workers.emplace_back([&] {
+      for (int i = 0; i < kWorkerRounds; ++i) bump();
+    });
+  }
+  for (int i = 0; i < kMainRounds; ++i) bump();
+  for (std::thread& w : workers) w.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(counter, int64_t(kWorkers) * kWorkerRounds + kMainRounds);
+}
+
 TEST_F(DsCoreTest, WorkerThreadsBuildResultMapsWhileTheMainThreadCreates) {
   constexpr int kThreads = 4;
   constexpr int kPerThread = 50;

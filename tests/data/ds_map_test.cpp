@@ -89,6 +89,46 @@ TEST_F(DsMapTest, KeyIdentity) {
   }
 }
 
+TEST_F(DsMapTest, LargeMapsDecideKeyIdentityAsSmallOnes) {
+  // Past a few entries per bucket, finds go through the lookup index and
+  // skip the CRC when the keys alone decide; the answers must not change.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    V first;
+    V second;
+    double precision;
+    bool sameKey;
+  };
+  const Case cases[] = {
+      {"int32 5 and real 5", V::Int32(5), V(5), 1e-8, true},
+      {"bool true and real 1", V::Bool(true), V(1), 1e-8, true},
+      {"string 1 and real 1", V("1"), V(1), 1e-8, false},
+      {"0.0 and -0.0 hash apart", V(0.0), V(-0.0), 1e-8, false},
+      {"within the precision but a different hash", V(1.0), V(1.005), 0.01, false},
+      {"the same real", V(2.5), V(2.5), 1e-8, true},
+      {"NaN never equals NaN", V(nan), V(nan), 1e-8, false},
+      {"NaN equals itself at precision 0", V(nan), V(nan), 0, true},
+      {"equal texts in two records", V("a longer key text"), V("a longer key text"), 1e-8, true},
+      {"texts differing in the last byte", V("a longer key text"), V("a longer key texT"), 1e-8, false},
+      {"undefined twice", V(), V(), 1e-8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DS_FreeAll();
+    Call("ds_set_precision", {V(c.precision)});
+    const V map = Call("ds_map_create");
+    for (int i = 0; i < 600; ++i) Call("ds_map_add", {map, V(("filler" + std::to_string(i)).c_str()), V(i)});
+    ASSERT_NE(DsMap_Get(map.Index())->m_table->index, nullptr);
+    EXPECT_EQ(Call("ds_map_add", {map, c.first, V("first")}).Real(), 1);
+    EXPECT_EQ(Call("ds_map_find_value", {map, c.second}).Text(), c.sameKey ? "first" : "");
+    EXPECT_EQ(Call("ds_map_add", {map, c.second, V("second")}).Real(), c.sameKey ? 0 : 1);
+    EXPECT_EQ(Call("ds_map_size", {map}).Real(), c.sameKey ? 601 : 602);
+    EXPECT_EQ(Call("ds_map_find_value", {map, V("filler599")}).Real(), 599);
+  }
+  Call("ds_set_precision", {V(1e-8)});
+}
+
 TEST_F(DsMapTest, PrecisionDoesNotReachAcrossHashes) {
   const V map = Call("ds_map_create");
   Call("ds_map_add", {map, V(1.0), V("one")});
