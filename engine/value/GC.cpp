@@ -215,9 +215,10 @@ constexpr int32_t kTimeCheckInterval = 32;
 constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
 // A freeing or compacting step does at least this many units for each object
-// made since the previous step (a dead object costs two: its release on the
-// main thread, or its hand-over to the collector thread, which reads the
-// object and its remembered-set entry), so freeing outpaces allocation by half.
+// made since the previous step of the running collection (a dead object costs
+// two: its release on the main thread, or its hand-over to the collector
+// thread, which reads the object and its remembered-set entry), so freeing
+// outpaces allocation by half.
 constexpr int64_t kFreeingUnitsPerAllocation = 3;
 constexpr float kMinMarkSmoothing = 0.02f;
 // Remembered-set buckets pushed as roots at a time, and how many empty or
@@ -1738,7 +1739,10 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   }
   g_previousLive = g_live;
   g_stepMinimum = minimum;
-  const int64_t made = g_registered - g_registeredAtStep;
+  // Only objects made while the collection runs are pace to keep: those made
+  // before its first step are what it collects, and counting them would let
+  // a collection whose marking ends in that step free everything at once.
+  const int64_t made = beginning ? 0 : g_registered - g_registeredAtStep;
   g_registeredAtStep = g_registered;
   g_freeingMinimum = made * kFreeingUnitsPerAllocation > minimum ? made * kFreeingUnitsPerAllocation : minimum;
 
@@ -1914,6 +1918,7 @@ void GC_Reset() {
   g_droppedGen = -1;
   g_previousLive = -1;
   g_minMarkAverage = 0.0f;
+  g_registeredAtStep = g_registered;
 }
 
 void GC_Shutdown() {

@@ -256,7 +256,9 @@ TEST_F(GCSweepTest, TheThreadDeletesADeadArrayOnlyAfterItsSweepsLastBatch) {
     RValue_ArrayAssign(&items, &number, nullptr, 7);
     GCOwnerStack_PopOne();
     ZqrObjectBase* holder = items.arr->holder;
-    for (int32_t i = 0; i < 400; ++i) NewStruct();  // dead filler: later words of the sweep
+    // Dead filler: later words of the sweep, enough of them that its steps,
+    // each bounded by the marking step's clock reads, hand several batches.
+    for (int32_t i = 0; i < 1200; ++i) NewStruct();
     ZqrObjectBase* user = NewStruct();
     user->SetNamedValue("items", &items, RVALUE_FLAG_ALL_PROPERTIES);
     ASSERT_GT(user->m_gcSlot - holder->m_gcSlot, 64);
