@@ -289,21 +289,7 @@ bool CDsMutex::TryEnterSlow(uintptr_t self) {
 
 bool CDsMutex::TryEnter() {
   const uintptr_t self = ThreadToken();
-  if (m_owner.load(std::memory_order_relaxed) == self) {
-    ++m_depth;
-    return true;
-  }
-  if (self == m_fastThread.load(std::memory_order_relaxed)) {
-    m_fastInside.store(1, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (m_othersInside.load(std::memory_order_acquire) == 0) {
-      m_owner.store(self, std::memory_order_relaxed);
-      m_depth = 1;
-      m_heldFast = true;
-      return true;
-    }
-    m_fastInside.store(0, std::memory_order_release);
-  }
+  if (EnterFast(self)) return true;
   return TryEnterSlow(self);
 }
 

@@ -131,24 +131,7 @@ class CDsMutex {
 
   void Enter() {
     const uintptr_t self = ThreadToken();
-    if (m_owner.load(std::memory_order_relaxed) == self) {
-      ++m_depth;
-      return;
-    }
-    if (self == m_fastThread.load(std::memory_order_relaxed)) {
-      m_fastInside.store(1, std::memory_order_relaxed);
-      // No fence here: the other side's barrier orders this store before
-      // the load below as far as that side can tell.
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      if (m_othersInside.load(std::memory_order_acquire) == 0) {
-        m_owner.store(self, std::memory_order_relaxed);
-        m_depth = 1;
-        m_heldFast = true;
-        return;
-      }
-      m_fastInside.store(0, std::memory_order_release);
-    }
-    EnterSlow(self);
+    if (!EnterFast(self)) EnterSlow(self);
   }
   void Leave() {
     if (--m_depth != 0) return;
@@ -169,6 +152,27 @@ class CDsMutex {
   static uintptr_t ThreadToken() {
     static thread_local char token;
     return reinterpret_cast<uintptr_t>(&token);
+  }
+  // Re-entry, or the fast thread's entry while no other thread is inside;
+  // false when the slow path must decide.
+  bool EnterFast(uintptr_t self) {
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+      ++m_depth;
+      return true;
+    }
+    if (self != m_fastThread.load(std::memory_order_relaxed)) return false;
+    m_fastInside.store(1, std::memory_order_relaxed);
+    // No fence here: the other side's barrier orders this store before
+    // the load below as far as that side can tell.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (m_othersInside.load(std::memory_order_acquire) == 0) {
+      m_owner.store(self, std::memory_order_relaxed);
+      m_depth = 1;
+      m_heldFast = true;
+      return true;
+    }
+    m_fastInside.store(0, std::memory_order_release);
+    return false;
   }
   void EnterSlow(uintptr_t self);
   bool TryEnterSlow(uintptr_t self);

@@ -184,4 +184,18 @@ inline uint32_t AsmWord(const std::string& instruction) {
   return w;
 }
 
+// Sets bit 23 of the first pushenv word (the struct form), which the
+// assembler has no mnemonic for.
+inline void MarkPushenvStructForm(std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    uint32_t w = 0;
+    std::memcpy(&w, &bytes[i], 4);
+    if ((w >> 24) == 0xBA) {
+      w |= 0x800000u;
+      std::memcpy(&bytes[i], &w, 4);
+      return;
+    }
+  }
+}
+
 }  // namespace vmtest

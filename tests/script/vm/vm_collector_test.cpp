@@ -139,16 +139,7 @@ TEST_F(VMCollectorTest, TheStructAWithBlockRunsOnSurvives) {
       vmtest::Assemble("call.i " + Id("@@NewObject@@") + " 0; dup.v 0; push.d 9; conv.d.v; dup.v 0x8801; pop.v.v -9 " +
                        Var("vm_gc_x") + "; pushenv @end; body: " + Collect() + "; push.v -1 " + Var("vm_gc_x") +
                        "; pop.v.v -5 " + result + "; end: popenv @body; push.v -5 " + result + "; ret.v");
-  // Bit 23 of the pushenv word: the struct form.
-  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-    uint32_t w = 0;
-    std::memcpy(&w, &bytes[i], 4);
-    if ((w >> 24) == 0xBA) {
-      w |= 0x800000u;
-      std::memcpy(&bytes[i], &w, 4);
-      break;
-    }
-  }
+  vmtest::MarkPushenvStructForm(bytes);
   CCode* code = new CCode(0, 0);
   code->m_bytecode = VMBuffer_Create("with_struct", bytes.data(), uint32_t(bytes.size()), 0, 0, true);
   codes_.push_back(code);

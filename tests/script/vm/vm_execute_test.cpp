@@ -502,16 +502,7 @@ TEST_F(VMWithTest, SelfOtherAndStructForms) {
   const CValue target = CValue::Object(WithTargets()[1]);
   GlobalStruct->SetNamedValue("vm_with_struct", &target.v, RVALUE_FLAG_ALL_PROPERTIES);
   std::vector<uint8_t> bytes = vmtest::Assemble(WithProgram(structPush));
-  // Set bit 23 of the pushenv word (the struct form).
-  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-    uint32_t w = 0;
-    std::memcpy(&w, &bytes[i], 4);
-    if ((w >> 24) == 0xBA) {
-      w |= 0x800000u;
-      std::memcpy(&bytes[i], &w, 4);
-      break;
-    }
-  }
+  vmtest::MarkPushenvStructForm(bytes);
   CCode* code = new CCode(0, 0);
   code->m_bytecode = VMBuffer_Create("with_struct", bytes.data(), uint32_t(bytes.size()), 0, 0, true);
   codes_.push_back(code);
