@@ -117,7 +117,8 @@ int32_t ZqrAL_Tick() {
   TickRetireStoppedVoices();
   AudioStreamSystem_UpdateSyncGroups();
   const int64_t now = MixClock_Now();
-  if (s.mixClock.lastMix == 0) s.mixClock.lastMix = now;
+  int64_t unseeded = 0;  // the device thread may have mixed meanwhile
+  s.mixClock.lastMix.compare_exchange_strong(unseeded, now);
   s.tickTime = now;
   AudioGroupMap_Tick();
   if (s.listener) s.listener->Update();

@@ -7,6 +7,7 @@
 // only through the snapshot, whose sets change hands under its lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -117,9 +118,10 @@ uint64_t Mixer_CopySnapshot(std::vector<MixSnapshotBlock>* out);
 
 // The mix clock: when the last block was mixed and when it ends, in
 // nanoseconds on the library's clock, and the fraction of a frame carried
-// between waits.
+// between waits. The main thread's tick seeds lastMix once while the device
+// thread may be mixing, so it is atomic.
 struct MixClock {
-  int64_t lastMix = 0;
+  std::atomic<int64_t> lastMix{0};
   int64_t blockEnd = 0;
   double carried = 0.0;
 };
