@@ -39,6 +39,7 @@
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/script/extensions/Extension.h"
 #include "engine/script/extensions/RunnerInterface.h"
+#include "engine/script/vm/VMBreakpoints.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
 
@@ -116,6 +117,8 @@ void Run_Register() {
   RunHooks_InstallDefaults(&Run_Hooks);
   Run_Hooks.extensionInitialize = &Extension_Initialize;
   Run_Hooks.extensionFinalize = &Extension_Finalize;
+  // "VM Init": the interpreter's breakpoint slots start free.
+  Run_Hooks.interpreterInit = &VM_Init;
   RunnerInterface_AddFiller([](ZqrRunnerInterface* t) { t->SaveArea_GetDirectory = &SaveArea_GetDirectory; });
   RunServices_Hooks.preGraphicsInit = [](const char* file, const char* arg) {
     return Extension_PreGraphicsInit(file, "PreGraphicsInitialisation", arg);
