@@ -8,7 +8,7 @@
 // hook call and the active-flag test).
 #include <benchmark/benchmark.h>
 
-#include "bench/RecordingDevice.h"
+#include "bench/OverlayScreen.h"
 #include "engine/debug/DebugOverlay.h"
 #include "engine/debug/DebugRegister.h"
 #include "engine/debug/DebugTiming.h"
@@ -19,14 +19,8 @@
 namespace {
 
 void BM_HiddenOverlayFrame(benchmark::State& state) {
-  Debug_Register();
-  if (!Bench_StartRecordingDevice()) {
-    state.SkipWithError("no recording device");
-    return;
-  }
-  DebugRender_OverrideClientSize(1280, 720);
-  DebugOverlay_InitScreenText();
-  const DebugOverlayState saved = Debug_Overlay;
+  COverlayBenchScreen screen(state);
+  if (!screen.Ready()) return;
   Debug_Overlay.flags = 0;
   for (auto _ : state) {
     DebugOverlay_BeginFrame();
@@ -37,9 +31,6 @@ void BM_HiddenOverlayFrame(benchmark::State& state) {
   Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN;
   DebugOverlay_BeginFrame();
   DebugOverlay_EndFrame();
-  Debug_Overlay = saved;
-  DebugRender_OverrideClientSize(-1, -1);
-  Bench_StopRecordingDevice();
 }
 BENCHMARK(BM_HiddenOverlayFrame);
 

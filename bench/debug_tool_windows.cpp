@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/RecordingDevice.h"
+#include "bench/OverlayScreen.h"
 #include "engine/debug/DebugOverlay.h"
 #include "engine/debug/DebugRegister.h"
 #include "engine/debug/DebugTiming.h"
@@ -31,14 +31,8 @@ void BM_MemoryWindowSample(benchmark::State& state) {
 BENCHMARK(BM_MemoryWindowSample);
 
 void BM_ShownToolWindowsFrame(benchmark::State& state) {
-  Debug_Register();
-  if (!Bench_StartRecordingDevice()) {
-    state.SkipWithError("no recording device");
-    return;
-  }
-  DebugRender_OverrideClientSize(1280, 720);
-  DebugOverlay_InitScreenText();
-  const DebugOverlayState saved = Debug_Overlay;
+  COverlayBenchScreen screen(state);
+  if (!screen.Ready()) return;
   Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN | DEBUG_WINDOW_FPS | DEBUG_WINDOW_LOG | DEBUG_WINDOW_MEMORY;
   Debug_Overlay.openWindows = 0;
   const std::string line(99, 'x');
@@ -51,9 +45,6 @@ void BM_ShownToolWindowsFrame(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(DebugOverlay_Timing.renderedFrames);
   DebugLog_Clear();
-  Debug_Overlay = saved;
-  DebugRender_OverrideClientSize(-1, -1);
-  Bench_StopRecordingDevice();
 }
 BENCHMARK(BM_ShownToolWindowsFrame);
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "bench/RecordingDevice.h"
+#include "bench/OverlayScreen.h"
 #include "engine/debug/DebugOverlay.h"
 #include "engine/debug/DebugRegister.h"
 #include "engine/debug/DebugTiming.h"
@@ -23,18 +23,12 @@
 namespace {
 
 void BM_ShownOverlayFrameWithView(benchmark::State& state) {
-  Debug_Register();
-  if (!Bench_StartRecordingDevice()) {
-    state.SkipWithError("no recording device");
-    return;
-  }
-  DebugRender_OverrideClientSize(1280, 720);
-  DebugOverlay_InitScreenText();
+  COverlayBenchScreen screen(state);
+  if (!screen.Ready()) return;
   if (GlobalStruct == nullptr) Object_CreateGlobals(0);
   RValue owner{};
   JS_NewObject(&owner);
   GlobalContainer_Add(owner.obj);
-  const DebugOverlayState saved = Debug_Overlay;
   DbgView_Create("Bench", true, 0, 0, 600, 700);
   for (int32_t i = 0; i < 100; ++i) {
     const std::string name = "member" + std::to_string(i);
@@ -70,9 +64,6 @@ void BM_ShownOverlayFrameWithView(benchmark::State& state) {
   while (DbgView_First() != nullptr) DbgView_Delete(DbgView_First());
   ObjectContainer_Remove(owner.obj);
   RValue_Free(&owner);
-  Debug_Overlay = saved;
-  DebugRender_OverrideClientSize(-1, -1);
-  Bench_StopRecordingDevice();
 }
 BENCHMARK(BM_ShownOverlayFrameWithView);
 

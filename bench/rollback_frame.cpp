@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/NetRegister.h"
+#include "bench/RollbackRoom.h"
 #include "engine/net/rollback/RollbackGame.h"
 #include "engine/net/rollback/RollbackInput.h"
 #include "engine/platform/Console.h"
@@ -19,29 +19,14 @@
 namespace {
 
 struct RollbackFrameWorld {
-  CRoom* room = nullptr;
-  std::vector<CInstance*> instances;
+  CRollbackBenchRoom room;
   RunHooks savedRun{};
 
-  RollbackFrameWorld(int32_t count, int32_t mode) {
-    Net_Register();
-    Room_InitTables();
-    InstanceIdMap_Clear();
-    room = new CRoom();
-    Room_SetRunning(0, room);
-    Room_SetCurrent(room, 0);
-    for (int32_t k = 0; k < count; ++k) {
-      auto* i = new CInstance(static_cast<float>(k), 0.0f, 100001 + k, -1, false);
-      i->m_instanceFlags |= INSTANCE_MANAGED;
-      room->AppendActive(i);
-      InstanceIdMap_Add(i);
-      for (int v = 0; v < 4; ++v) i->SetNamedReal(("v" + std::to_string(v)).c_str(), k + v, RVALUE_FLAG_ALL_PROPERTIES);
-      instances.push_back(i);
-    }
+  RollbackFrameWorld(int32_t count, int32_t mode) : room(count, 4) {
     savedRun = Run_Hooks;
     Run_Hooks = RunHooks{};
     static std::vector<CInstance*>* moved = nullptr;
-    moved = &instances;
+    moved = &room.instances;
     Run_Hooks.step = [](int32_t kind) {
       if (kind == 0)
         for (CInstance* i : *moved) i->m_x += 1.0f;
@@ -65,11 +50,6 @@ struct RollbackFrameWorld {
     Rollback_ResetAll();
     RollbackInput_Reset();
     Run_Hooks = savedRun;
-    for (CInstance* i : instances) RoomList_Unlink(&room->active, i);
-    Room_SetCurrent(nullptr, -1);
-    Room_SetRunning(0, nullptr);
-    delete room;
-    InstanceIdMap_Clear();
   }
 
   // The step's share of a frame: local input, then the frame.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/NetRegister.h"
+#include "bench/RollbackRoom.h"
 #include "engine/net/rollback/RollbackState.h"
 #include "engine/room/Room.h"
 #include "engine/script/CompiledScript.h"
@@ -17,23 +17,10 @@
 
 namespace {
 
-struct RollbackBenchRoom {
-  CRoom* room = nullptr;
-  std::vector<CInstance*> instances;
-
-  explicit RollbackBenchRoom(int32_t count) {
-    Net_Register();
-    Room_InitTables();
-    InstanceIdMap_Clear();
-    room = new CRoom();
-    Room_SetRunning(0, room);
-    Room_SetCurrent(room, 0);
-    for (int32_t k = 0; k < count; ++k) {
-      auto* i = new CInstance(static_cast<float>(k), 0.0f, 100001 + k, -1, false);
-      i->m_instanceFlags |= INSTANCE_MANAGED;
-      room->AppendActive(i);
-      InstanceIdMap_Add(i);
-      for (int v = 0; v < 7; ++v) i->SetNamedReal(("v" + std::to_string(v)).c_str(), k + v, RVALUE_FLAG_ALL_PROPERTIES);
+// Seven reals, then a string, a four-item array and a struct each.
+struct RollbackStateRoom : CRollbackBenchRoom {
+  explicit RollbackStateRoom(int32_t count) : CRollbackBenchRoom(count, 7) {
+    for (CInstance* i : instances) {
       i->SetNamedString("label", "instance", RVALUE_FLAG_ALL_PROPERTIES);
       RValue a;
       a.flags = 0;
@@ -47,20 +34,12 @@ struct RollbackBenchRoom {
       RValue_NewStruct(&s);
       s.obj->SetNamedReal("hp", 10.0, RVALUE_FLAG_ALL_PROPERTIES);
       i->SetNamedValue("stats", &s, RVALUE_FLAG_ALL_PROPERTIES);
-      instances.push_back(i);
     }
-  }
-  ~RollbackBenchRoom() {
-    for (CInstance* i : instances) RoomList_Unlink(&room->active, i);
-    Room_SetCurrent(nullptr, -1);
-    Room_SetRunning(0, nullptr);
-    delete room;
-    InstanceIdMap_Clear();
   }
 };
 
 void BM_RollbackSave(benchmark::State& state) {
-  RollbackBenchRoom world(static_cast<int32_t>(state.range(0)));
+  RollbackStateRoom world(static_cast<int32_t>(state.range(0)));
   std::vector<uint8_t> block;
   std::vector<int32_t> ids;
   for (auto _ : state) {
@@ -72,7 +51,7 @@ void BM_RollbackSave(benchmark::State& state) {
 BENCHMARK(BM_RollbackSave)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_RollbackLoad(benchmark::State& state) {
-  RollbackBenchRoom world(static_cast<int32_t>(state.range(0)));
+  RollbackStateRoom world(static_cast<int32_t>(state.range(0)));
   std::vector<uint8_t> block;
   std::vector<int32_t> ids;
   RollbackState_Save(&block, &ids);
