@@ -42,14 +42,6 @@ void DbgViewDispose(DBGControl* element) {
   }
 }
 
-char* DbgViewCopyText(const char* text) {
-  const char* from = text != nullptr ? text : "";
-  const size_t length = std::strlen(from);
-  char* copy = static_cast<char*>(std::malloc(length + 1));
-  std::memcpy(copy, from, length + 1);
-  return copy;
-}
-
 template <typename Element, typename Owner>
 void DbgViewUnlink(Element* element, Owner** first, Owner** last) {
   if (element->prev != nullptr) {
@@ -119,6 +111,14 @@ void DbgHookAddControl(const DbgControlDesc* desc) {
 
 }  // namespace
 
+char* DbgView_CopyText(const char* text) {
+  const char* from = text != nullptr ? text : "";
+  const size_t length = std::strlen(from);
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  std::memcpy(copy, from, length + 1);
+  return copy;
+}
+
 // ---- elements ------------------------------------------------------------------------------------
 
 int32_t DBGControl_NextId() { return g_elementIds++; }
@@ -130,7 +130,7 @@ DBGControl::DBGControl(bool single) : singleColumn(single), id(DBGControl_NextId
 DBGControl::~DBGControl() = default;
 
 DBGSection::DBGSection(const char* nameText, bool openAtStart)
-    : DBGControl(true), name(DbgViewCopyText(nameText)), open(openAtStart) {}
+    : DBGControl(true), name(DbgView_CopyText(nameText)), open(openAtStart) {}
 
 DBGSection::~DBGSection() {
   while (first != nullptr) {
@@ -191,7 +191,7 @@ void DBGSection::Draw() {
 }
 
 DBGView::DBGView(const char* nameText, bool isVisible, int32_t left, int32_t top, int32_t w, int32_t h)
-    : DBGControl(true), name(DbgViewCopyText(nameText)), visible(isVisible), x(left), y(top), width(w), height(h) {}
+    : DBGControl(true), name(DbgView_CopyText(nameText)), visible(isVisible), x(left), y(top), width(w), height(h) {}
 
 DBGView::~DBGView() {
   while (first != nullptr) {

@@ -274,6 +274,9 @@ class DBGSpriteButton : public DBGSprite {
   uint32_t background, tint;
 };
 
+// A malloc'd copy of a name or label (null reads as ""), freed with free().
+char* DbgView_CopyText(const char* text);
+
 // ---- the view list ----------------------------------------------------------------------------
 
 DBGView* DbgView_Create(const char* name, bool visible, int32_t x, int32_t y, int32_t width, int32_t height);

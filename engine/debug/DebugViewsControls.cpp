@@ -34,14 +34,6 @@ namespace {
 
 constexpr const char* kDbgUnable = "Unable to evaluate";
 
-char* DbgControlCopyText(const char* text) {
-  const char* from = text != nullptr ? text : "";
-  const size_t length = std::strlen(from);
-  char* copy = static_cast<char*>(std::malloc(length + 1));
-  std::memcpy(copy, from, length + 1);
-  return copy;
-}
-
 // An owned value, released at scope exit.
 struct DbgControlValue {
   RValue v{};
@@ -128,7 +120,7 @@ bool DbgDropDownLabel(void* data, int index, const char** out) {
 
 DBGLabelled::DBGLabelled(bool single, const char* labelText, DbgRef* reference)
     : DBGControl(single),
-      label(DbgControlCopyText(labelText != nullptr ? labelText : (reference ? reference->name : ""))),
+      label(DbgView_CopyText(labelText != nullptr ? labelText : (reference ? reference->name : ""))),
       ref(reference) {}
 
 DBGLabelled::~DBGLabelled() { std::free(label); }
@@ -288,7 +280,7 @@ void DBGSlider::Draw() {
 // ---- drop-down ---------------------------------------------------------------------------------
 
 DBGDropDown::DBGDropDown(const char* labelText, DbgRef* reference, const char* text)
-    : DBGLabelled(false, labelText, reference), itemText(DbgControlCopyText(text)) {
+    : DBGLabelled(false, labelText, reference), itemText(DbgView_CopyText(text)) {
   RValue_InitUndefined(&values);
   // Items "label[:number]" cut at the commas; an item without a number
   // follows the one before it.
@@ -308,7 +300,7 @@ DBGDropDown::DBGDropDown(const char* labelText, DbgRef* reference, const char* t
     const size_t colon = item.find(':');
     int64_t number = previous == INT64_MAX ? previous : previous + 1;
     if (colon != std::string::npos) number = std::strtoll(item.c_str() + colon + 1, nullptr, 10);
-    labels[count] = DbgControlCopyText(item.substr(0, colon).c_str());
+    labels[count] = DbgView_CopyText(item.substr(0, colon).c_str());
     numbers[count] = number;
     previous = number;
     ++count;
@@ -327,7 +319,7 @@ DBGDropDown::DBGDropDown(const char* labelText, DbgRef* reference, int32_t n, co
   values.kind = VALUE_ARRAY;
   GlobalContainer_Add(values.arr->holder);
   for (int32_t i = 0; i < count; ++i) {
-    labels[i] = DbgControlCopyText(texts[i]);
+    labels[i] = DbgView_CopyText(texts[i]);
     RValue_ArraySetElement(&values, &items[i], nullptr, i);
   }
 }
