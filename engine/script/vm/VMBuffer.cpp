@@ -3,6 +3,7 @@
 // leaves the cache when its last user lets go, before it is freed.
 #include "engine/script/vm/VMBuffer.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -24,8 +25,7 @@
 // The stack-type map of the code, built when an unwinding first needs it.
 struct VMStackMapData {
   bool typed = false;  // the model accepted the code
-  std::vector<int32_t> starts;
-  std::vector<uint8_t> types;
+  VMStackTypeMap map;
 };
 
 struct VMDecodedTables {
@@ -313,20 +313,24 @@ void VMBuffer_FreeDecoded(VMBuffer* buffer) {
   MemoryManager_Free(tables);
 }
 
-bool VMBuffer_StackTypesAt(VMBuffer* buffer, uint32_t offset, const uint8_t** types, int32_t* count) {
+int32_t VMBuffer_StackShapesAt(VMBuffer* buffer, uint32_t offset, VMStackShape* out) {
   VMDecodedTables* tables = buffer ? buffer->decoded : nullptr;
-  if (!tables || offset > tables->size || offset % 4 != 0) return false;
+  if (!tables || offset > tables->size || offset % 4 != 0) return 0;
   if (!tables->stackMap) {
     tables->stackMap = new VMStackMapData;
-    tables->stackMap->typed = VMBuffer_StackTypeMap(buffer, &tables->stackMap->starts, &tables->stackMap->types);
+    tables->stackMap->typed = VMBuffer_StackTypeMap(buffer, &tables->stackMap->map);
   }
-  const VMStackMapData& map = *tables->stackMap;
-  if (!map.typed) return false;
+  const VMStackMapData& data = *tables->stackMap;
+  if (!data.typed) return 0;
   const size_t word = offset / 4;
-  if (map.starts[word * 2] < 0) return false;
-  *types = map.types.data() + map.starts[word * 2];
-  *count = map.starts[word * 2 + 1];
-  return true;
+  const int32_t first = data.map.starts[word * 2];
+  if (first < 0) return 0;
+  const int32_t count = std::min(data.map.starts[word * 2 + 1], VM_STACK_MAX_SHAPES);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t* shape = &data.map.shapes[size_t(first + i) * 2];
+    out[i] = {data.map.types.data() + shape[0], shape[1]};
+  }
+  return count;
 }
 
 bool VMBuffer_IsLiveInstructionStart(const uint8_t* address) {

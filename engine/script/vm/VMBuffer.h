@@ -70,18 +70,31 @@ bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error);
 constexpr uint8_t VMSTACKMAP_WITH_RECORD = 14;
 inline uint32_t VMStack_WithRecordBytes(uint64_t head) { return head == 0 ? 24 : head == uint64_t(-1) ? 40 : 32; }
 // The same model run for the stack map of running code (calls through a
-// value, array break sub-operations and `with` blocks whose scope is a
-// constant modelled too): for each code word,
-// starts[2w] the first entry in types of the stack on entry to that word
-// (bottom first) and starts[2w + 1] its length, -1 where no instruction
-// starts or nothing reaches. False when the model refuses the code.
-bool VMBuffer_StackTypeMap(const VMBuffer* buffer, std::vector<int32_t>* starts, std::vector<uint8_t>* types);
+// value, array break sub-operations, `with` blocks, pushv, popv, pop's move
+// form, arithmetic between raw types and scopes that are not constants
+// modelled too). Where an effect depends on run-time data (a scope or an
+// operand word on the stack, a raw result type) each possible effect gives
+// a stack shape of its own, so a word may be reached with several shapes
+// (at most VM_STACK_MAX_SHAPES); the running stack's shape is one of them.
+constexpr int32_t VM_STACK_MAX_SHAPES = 16;
+struct VMStackTypeMap {
+  std::vector<int32_t> starts;  // per code word: first shape, shape count (-1 where nothing reaches)
+  std::vector<int32_t> shapes;  // per shape: first entry in types, length (bottom first)
+  std::vector<uint8_t> types;
+};
+// False when the model refuses the code.
+bool VMBuffer_StackTypeMap(const VMBuffer* buffer, VMStackTypeMap* map);
 
-// The types on the stack on entry to the instruction at a code offset of a
-// decoded buffer, bottom first (the map is built on first use and shared
-// with the decoded tables). False when the model refuses the code, the
-// buffer has no tables or nothing reaches the offset.
-bool VMBuffer_StackTypesAt(VMBuffer* buffer, uint32_t offset, const uint8_t** types, int32_t* count);
+// One shape of the stack: its types, bottom first.
+struct VMStackShape {
+  const uint8_t* types;
+  int32_t count;
+};
+// The shapes the stack can have on entry to the instruction at a code
+// offset of a decoded buffer (the map is built on first use and shared with
+// the decoded tables), at most VM_STACK_MAX_SHAPES in out. 0 when the model
+// refuses the code, the buffer has no tables or nothing reaches the offset.
+int32_t VMBuffer_StackShapesAt(VMBuffer* buffer, uint32_t offset, VMStackShape* out);
 
 // Makes the handler and index tables ready (nothing when the buffer has
 // them). The code is verified first (against the current limits) unless

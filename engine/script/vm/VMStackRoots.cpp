@@ -86,35 +86,76 @@ void VM_PushStackRoots() {
   }
 }
 
-void VMStack_ReleasePart(VMBuffer* buffer, uint32_t offset, int32_t dropTop, uint8_t* top, uint8_t* bottom,
-                         uint8_t* limit) {
-  if (!top || top >= bottom) return;
-  const uint8_t* types = nullptr;
-  int32_t count = 0;
-  if (!VMBuffer_StackTypesAt(buffer, offset, &types, &count)) return;
-  count -= dropTop;
-  if (count < 0) return;
-  // The items from the top down must fill the part exactly (a with record's
-  // size is read from its first word).
+namespace {
+
+// Whether the items of a shape (the top `count` of them, from the top down)
+// fill the part exactly; a with record's size is read from its first word.
+bool ShapeFits(const VMStackShape& shape, int32_t count, const uint8_t* top, const uint8_t* bottom) {
   const uint8_t* at = top;
   for (int32_t i = count - 1; i >= 0; --i) {
-    uint32_t size = VM_StackSlotSize(types[i]);
-    if (types[i] == VMSTACKMAP_WITH_RECORD) {
-      if (at + 8 > bottom) return;
+    uint32_t size = VM_StackSlotSize(shape.types[i]);
+    if (shape.types[i] == VMSTACKMAP_WITH_RECORD) {
+      if (at + 8 > bottom) return false;
       size = VMStack_WithRecordBytes(VMStack_Read<uint64_t>(at));
     }
     at += size;
-    if (at > bottom) return;
+    if (at > bottom) return false;
   }
-  if (at != bottom) return;
+  return at == bottom;
+}
+
+// What a release does with an item of a type: shapes that differ only in
+// types released alike (a real or a 64-bit integer; 4-byte numbers) are
+// the same to it.
+uint8_t ReleaseClass(uint8_t type) {
+  switch (type) {
+    case VMTYPE_INT64:
+      return VMTYPE_DOUBLE;
+    case VMTYPE_FLOAT:
+    case VMTYPE_BOOL:
+      return VMTYPE_INT32;
+    default:
+      return type;
+  }
+}
+
+bool ReleasedAlike(const VMStackShape& a, const VMStackShape& b, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (ReleaseClass(a.types[i]) != ReleaseClass(b.types[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void VMStack_ReleasePart(VMBuffer* buffer, uint32_t offset, int32_t dropTop, uint8_t* top, uint8_t* bottom,
+                         uint8_t* limit) {
+  if (!top || top >= bottom) return;
+  VMStackShape shapes[VM_STACK_MAX_SHAPES];
+  const int32_t n = VMBuffer_StackShapesAt(buffer, offset, shapes);
+  // The part's items are typed by the one shape that fills it; shapes that
+  // fill it as well must release alike, else nothing is released.
+  const VMStackShape* chosen = nullptr;
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t c = shapes[i].count - dropTop;
+    if (c < 0 || !ShapeFits(shapes[i], c, top, bottom)) continue;
+    if (!chosen) {
+      chosen = &shapes[i];
+      count = c;
+    } else if (c != count || !ReleasedAlike(*chosen, shapes[i], c)) {
+      return;
+    }
+  }
+  if (!chosen) return;
   uint8_t* p = top;
   for (int32_t i = count - 1; i >= 0 && p < limit; --i) {
-    if (types[i] == VMSTACKMAP_WITH_RECORD) {
+    const uint8_t type = chosen->types[i];
+    if (type == VMSTACKMAP_WITH_RECORD) {
       p += VMStack_WithRecordBytes(VMStack_Read<uint64_t>(p));  // instances only: nothing to release
       continue;
     }
-    VMStack_ReleaseItem(types[i], p);
-    p += VM_StackSlotSize(types[i]);
+    VMStack_ReleaseItem(type, p);
+    p += VM_StackSlotSize(type);
   }
 }
 

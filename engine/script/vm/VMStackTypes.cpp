@@ -7,6 +7,9 @@
 // the instruction names, never pops an empty stack, and reaches every
 // instruction (and the end) with the same types on the stack whatever the
 // path taken. A constant is trusted only when every path brings the same one.
+// The map for running code may keep several stack shapes at a word (where an
+// effect depends on run-time data): then every shape the code can bring
+// there is kept, so the stack's real shape is always among them.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +26,8 @@ namespace {
 
 // Past this many modelled items the code is refused rather than modelled.
 constexpr size_t kStackTypesMaxDepth = 4096;
+// Past this many shapes at one word the map refuses the code.
+constexpr size_t kStackTypesMaxShapes = VM_STACK_MAX_SHAPES;
 // Variable scopes that take their target (and key) from the stack.
 constexpr int32_t kStackTypesScopeTarget = -9;
 constexpr int32_t kStackTypesScopeKeyed = -10;
@@ -59,14 +64,18 @@ class CStackTypeModel {
     return ok;
   }
 
-  // After a successful Run: the stack on entry to each word, flattened.
-  void Flatten(std::vector<int32_t>* starts, std::vector<uint8_t>* types) const {
-    starts->assign(m_states.size() * 2, -1);
+  // After a successful Run: the shapes on entry to each word, flattened.
+  void Flatten(VMStackTypeMap* map) const {
+    map->starts.assign(m_states.size() * 2, -1);
     for (size_t i = 0; i < m_states.size(); ++i) {
       if (!m_seen[i]) continue;
-      (*starts)[i * 2] = int32_t(types->size());
-      (*starts)[i * 2 + 1] = int32_t(m_states[i].size());
-      for (const StackTypesItem& item : m_states[i]) types->push_back(item.type);
+      map->starts[i * 2] = int32_t(map->shapes.size() / 2);
+      map->starts[i * 2 + 1] = int32_t(m_states[i].size());
+      for (const Stack& shape : m_states[i]) {
+        map->shapes.push_back(int32_t(map->types.size()));
+        map->shapes.push_back(int32_t(shape.size()));
+        for (const StackTypesItem& item : shape) map->types.push_back(item.type);
+      }
     }
   }
 
@@ -112,29 +121,79 @@ class CStackTypeModel {
 
   bool Refuse(const char* what) { return Fail(m_at, "%s has a stack effect that is not modelled", what); }
 
+  // One of n outcomes of an effect that depends on run-time data (map only):
+  // the walk runs the instruction once per combination of outcomes.
+  int32_t Choose(int32_t n) {
+    if (m_pathAt < m_path.size()) return m_path[m_pathAt++].first;
+    m_path.emplace_back(0, n);
+    ++m_pathAt;
+    return 0;
+  }
+  // The next combination after a run; false when all were run.
+  bool NextPath() {
+    m_path.resize(m_pathAt);
+    while (!m_path.empty()) {
+      if (m_path.back().first + 1 < m_path.back().second) {
+        ++m_path.back().first;
+        return true;
+      }
+      m_path.pop_back();
+    }
+    return false;
+  }
+
   // The index and scope a variable operand takes off the stack, and the
-  // target (and key) that scopes -9 and -10 take besides.
-  bool TakeVariableAccess(uint32_t word, uint32_t variable) {
-    if (!(variable & VMVAR_SCALAR) || (variable & VMVAR_WRITE)) {
-      if (!Pop(VMTYPE_INT32)) return false;
-    }
+  // target (and key) that scopes -9 and -10 take besides. An operand word
+  // that is not a constant (pushv, popv) or a scope on the stack that is not
+  // one has each possible effect as an outcome.
+  bool TakeVariableAccess(uint32_t word, uint32_t variable, bool variableKnown = true) {
+    const bool popIndex = variableKnown ? (!(variable & VMVAR_SCALAR) || (variable & VMVAR_WRITE)) : Choose(2) == 1;
+    if (popIndex && !Pop(VMTYPE_INT32)) return false;
     int32_t scope = VM_Field(word);
-    if (!(variable & VMVAR_SCOPE_IN_FIELD)) {
-      // How much more the access takes depends on the scope's value: known
-      // only when the code pushed it as a constant.
-      if (m_stack.empty() || m_stack.back().type != VMTYPE_INT32 || !m_stack.back().known)
-        return Refuse("a variable access with a scope not pushed as a constant");
-      scope = m_stack.back().value;
-      m_stack.pop_back();
+    bool scopeKnown = variableKnown;
+    const bool scopeInField = variableKnown ? (variable & VMVAR_SCOPE_IN_FIELD) != 0 : Choose(2) == 0;
+    if (!scopeInField) {
+      // How much more the access takes depends on the scope's value.
+      if (!m_stack.empty() && m_stack.back().type == VMTYPE_INT32 && m_stack.back().known) {
+        scope = m_stack.back().value;
+        m_stack.pop_back();
+      } else {
+        if (!m_forMap) return Refuse("a variable access with a scope not pushed as a constant");
+        if (!Pop(VMTYPE_INT32)) return false;
+        scopeKnown = false;
+      }
     }
-    if (variable & VMVAR_INSTANCE_SCOPE) scope = int32_t(uint32_t(scope) + uint32_t(kStackTypesInstanceBase));
-    if (scope == kStackTypesScopeTarget) return Pop(VMTYPE_VALUE);
-    if (scope == kStackTypesScopeKeyed) return Pop(VMTYPE_VALUE) && Pop(VMTYPE_VALUE);
+    int32_t taken = 0;  // dynamic values the scope takes besides
+    if (!scopeKnown) {
+      taken = Choose(3);
+    } else {
+      if (variable & VMVAR_INSTANCE_SCOPE) scope = int32_t(uint32_t(scope) + uint32_t(kStackTypesInstanceBase));
+      taken = scope == kStackTypesScopeTarget ? 1 : scope == kStackTypesScopeKeyed ? 2 : 0;
+    }
+    for (int32_t i = 0; i < taken; ++i)
+      if (!Pop(VMTYPE_VALUE)) return false;
     return true;
   }
 
   bool PushVariable(uint32_t word) {
     return TakeVariableAccess(word, StackTypesWord(m_buffer->code + m_at + 4)) && Push(VMTYPE_VALUE);
+  }
+
+  // pushv and popv: the variable operand word is on top of the stack.
+  bool TakeStackedOperand(uint32_t* variable, bool* known) {
+    *known = !m_stack.empty() && m_stack.back().type == VMTYPE_INT32 && m_stack.back().known;
+    *variable = *known ? uint32_t(m_stack.back().value) : 0;
+    return Pop(VMTYPE_INT32);
+  }
+
+  bool PushStacked(uint32_t word) {
+    const uint32_t type = VM_Type1(word);
+    if (type == VMTYPE_FIELD) return PushInt32(VM_Field(word));
+    if (type > VMTYPE_DEBUG_STRING && type < VMTYPE_FIELD) return true;  // pushes nothing
+    if (type != VMTYPE_VALUE) return Refuse("pushv of a constant type");
+    uint32_t variable = 0;
+    bool known = false;
+    return TakeStackedOperand(&variable, &known) && TakeVariableAccess(word, variable, known) && Push(VMTYPE_VALUE);
   }
 
   bool Binary(uint32_t word, uint32_t result) {
@@ -145,10 +204,56 @@ class CStackTypeModel {
 
   bool Arithmetic(uint32_t word) {
     const uint32_t t = VM_Type1(word), s = VM_Type2(word);
-    // With a dynamic operand the result is dynamic; between raw types the
-    // result type follows each family's own table, which is not modelled.
-    if (t != VMTYPE_VALUE && s != VMTYPE_VALUE) return Refuse("arithmetic without a dynamic operand");
+    // With a dynamic operand the result is dynamic. Between raw types only
+    // add's join of two strings and mul's repeat of one give a string; the
+    // other results are numbers whose type follows each family's table:
+    // for the map each is an outcome, and the code that takes the result
+    // picks among them.
+    if (t != VMTYPE_VALUE && s != VMTYPE_VALUE) {
+      if (!m_forMap) return Refuse("arithmetic without a dynamic operand");
+      if (!IsStackItemType(t) || !IsStackItemType(s)) return Fail(m_at, "operand types %u and %u", s, t);
+      const uint32_t opcode = VM_Opcode(word);
+      const bool joins = opcode == VMOP_ADD && s == VMTYPE_STRING && t == VMTYPE_STRING;
+      const bool repeats = opcode == VMOP_MUL && t == VMTYPE_STRING && (s == VMTYPE_DOUBLE || s == VMTYPE_INT32);
+      static constexpr uint32_t kNumbers[] = {VMTYPE_DOUBLE, VMTYPE_INT32, VMTYPE_INT64, VMTYPE_BOOL};
+      return Pop(t) && Pop(s) && Push(joins || repeats ? VMTYPE_STRING : kNumbers[Choose(4)]);
+    }
     return Binary(word, VMTYPE_VALUE);
+  }
+
+  // pop's move form: the top item (of type 2) goes under the items of the
+  // n bytes below it, then the items of the word's second byte x 4 bytes
+  // leave the top unreleased. Modelled when the byte counts fall on item
+  // boundaries.
+  bool MoveForm(uint32_t word) {
+    if (!m_forMap) return Refuse("this form of pop");
+    const uint32_t type2 = VM_Type2(word);
+    const int32_t n = int32_t(int8_t(word & 0xFF)) * 4;
+    const int32_t move = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
+    if (n < 0 || move < 0) return Refuse("a malformed move form");
+    if (IsStackItemType(type2) && type2 != VMTYPE_DEBUG_STRING) {
+      if (m_stack.empty() || m_stack.back().type != type2) return Pop(type2);
+      const StackTypesItem moved = m_stack.back();
+      m_stack.pop_back();
+      size_t below = m_stack.size();
+      int32_t bytes = 0;
+      while (bytes < n && below > 0) {
+        const uint8_t type = m_stack[below - 1].type;
+        if (!IsStackItemType(type)) return Refuse("a move over a with block");
+        bytes += int32_t(VM_StackSlotSize(type));
+        --below;
+      }
+      if (bytes != n) return Refuse("a move that splits an item");
+      m_stack.insert(m_stack.begin() + long(below), moved);
+    }
+    int32_t dropped = 0;
+    while (dropped < move && !m_stack.empty() && IsStackItemType(m_stack.back().type)) {
+      const uint8_t type = m_stack.back().type;
+      dropped += int32_t(VM_StackSlotSize(type));
+      m_stack.pop_back();
+    }
+    if (dropped != move) return Refuse("a move that splits an item");
+    return true;
   }
 
   bool Dup(uint32_t word) {
@@ -213,14 +318,23 @@ class CStackTypeModel {
     }
   }
 
-  bool Store(uint32_t word) {
+  // pop (operand after the word) and popv (operand word on the stack).
+  bool Store(uint32_t word, bool stacked) {
     const uint32_t type1 = VM_Type1(word), type2 = VM_Type2(word);
+    if (type1 == VMTYPE_FIELD) return MoveForm(word);
+    if (stacked && !m_forMap) return Refuse("popv");
     if (type1 != VMTYPE_VALUE && type1 != VMTYPE_INT32) return Refuse("this form of pop");
     if (!IsStackItemType(type2)) return Fail(m_at, "pop of a value of type %u", type2);
-    const uint32_t variable = StackTypesWord(m_buffer->code + m_at + 4);
+    uint32_t variable = 0;
+    bool known = true;
+    if (stacked) {
+      if (!TakeStackedOperand(&variable, &known)) return false;
+    } else {
+      variable = StackTypesWord(m_buffer->code + m_at + 4);
+    }
     // The int32 form has the value on top of the access, the other below it.
-    if (type1 == VMTYPE_INT32) return Pop(type2) && TakeVariableAccess(word, variable);
-    return TakeVariableAccess(word, variable) && Pop(type2);
+    if (type1 == VMTYPE_INT32) return Pop(type2) && TakeVariableAccess(word, variable, known);
+    return TakeVariableAccess(word, variable, known) && Pop(type2);
   }
 
   bool Call(uint32_t word) {
@@ -243,29 +357,45 @@ class CStackTypeModel {
   }
 
   // Where control goes to: the stack is recorded there, or must have the
-  // types of the one recorded; constants that differ become unknown, and
-  // the instruction is run again from the widened stack.
+  // types of the one recorded (the map keeps it as one more shape instead);
+  // constants that differ become unknown, and the instruction is run again
+  // from the widened stack.
   bool FlowTo(int64_t target, std::vector<uint32_t>* work) {
     const size_t slot = size_t(target) / 4;
     const bool inside = uint32_t(target) < m_buffer->size;
     if (!m_seen[slot]) {
       m_seen[slot] = 1;
-      m_states[slot] = m_stack;
+      m_states[slot].assign(1, m_stack);
       if (inside) work->push_back(uint32_t(target));
       return true;
     }
-    Stack& there = m_states[slot];
-    if (there.size() != m_stack.size()) return Fail(uint32_t(target), "the paths reaching here bring different stacks");
+    std::vector<Stack>& shapes = m_states[slot];
+    Stack* there = nullptr;
+    for (Stack& shape : shapes)
+      if (SameTypes(shape, m_stack)) there = &shape;
+    if (!there) {
+      if (!m_forMap) return Fail(uint32_t(target), "the paths reaching here bring different stacks");
+      if (shapes.size() >= kStackTypesMaxShapes) return Fail(uint32_t(target), "too many stack shapes reach here");
+      shapes.push_back(m_stack);
+      if (inside) work->push_back(uint32_t(target));
+      return true;
+    }
     bool widened = false;
-    for (size_t i = 0; i < there.size(); ++i) {
-      if (there[i].type != m_stack[i].type)
-        return Fail(uint32_t(target), "the paths reaching here bring different stacks");
-      if (there[i].known && (!m_stack[i].known || there[i].value != m_stack[i].value)) {
-        there[i].known = false;
+    for (size_t i = 0; i < there->size(); ++i) {
+      StackTypesItem& item = (*there)[i];
+      if (item.known && (!m_stack[i].known || item.value != m_stack[i].value)) {
+        item.known = false;
         widened = true;
       }
     }
     if (widened && inside) work->push_back(uint32_t(target));
+    return true;
+  }
+
+  static bool SameTypes(const Stack& a, const Stack& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].type != b[i].type) return false;
     return true;
   }
 
@@ -297,7 +427,8 @@ class CStackTypeModel {
         return Pop(type) && Push(type == VMTYPE_STRING ? VMTYPE_VALUE : type);
       }
       case VMOP_SET: return Binary(word, VMTYPE_BOOL);
-      case VMOP_POP: return Store(word);
+      case VMOP_POP:
+        return Store(word, false);
       case VMOP_PUSHI: return PushInt32(VM_Field(word));
       case VMOP_DUP: return Dup(word);
       case VMOP_RET: {
@@ -322,8 +453,11 @@ class CStackTypeModel {
         return PushVariable(word);
       case VMOP_CALL: return Call(word);
       case VMOP_BREAK: return Break(word);
-      case VMOP_POPV: return Refuse("popv");
-      case VMOP_PUSHV: return Refuse("pushv");
+      case VMOP_POPV:
+        return Store(word, true);
+      case VMOP_PUSHV:
+        if (!m_forMap) return Refuse("pushv");
+        return PushStacked(word);
       case VMOP_CALLV: {
         // The function value, the value choosing self, then the arguments.
         const int32_t count = VM_Field(word);
@@ -334,17 +468,22 @@ class CStackTypeModel {
       }
       case VMOP_PUSHENV: {
         if (!m_forMap) return Refuse("pushenv");
-        // The target (a struct value, or a constant scope and for -9 its
-        // value) becomes the record; a skipped body goes to the popenv
+        // The target (a struct value, or a scope and for -9 its value)
+        // becomes the record; a skipped body goes to the popenv
         // with the record there too.
         if (word & 0x800000u) {
           if (!Pop(VMTYPE_VALUE)) return false;
         } else {
-          if (m_stack.empty() || m_stack.back().type != VMTYPE_INT32 || !m_stack.back().known)
-            return Refuse("a with block whose scope is not pushed as a constant");
-          const int32_t scope = m_stack.back().value;
-          m_stack.pop_back();
-          if (scope == kStackTypesScopeTarget && !Pop(VMTYPE_VALUE)) return false;
+          // A scope that is not a constant takes a target value or not.
+          bool takesTarget = false;
+          if (!m_stack.empty() && m_stack.back().type == VMTYPE_INT32 && m_stack.back().known) {
+            takesTarget = m_stack.back().value == kStackTypesScopeTarget;
+            m_stack.pop_back();
+          } else {
+            if (!Pop(VMTYPE_INT32)) return false;
+            takesTarget = Choose(2) == 1;
+          }
+          if (takesTarget && !Pop(VMTYPE_VALUE)) return false;
         }
         *branch = true;
         return Push(VMSTACKMAP_WITH_RECORD);
@@ -373,7 +512,6 @@ class CStackTypeModel {
     while (!work.empty()) {
       m_at = work.back();
       work.pop_back();
-      m_stack = m_states[m_at / 4];
       uint32_t word = StackTypesWord(m_buffer->code + m_at);
       if (m_forMap && word == VM_BREAKPOINT_WORD) {
         // A breakpoint armed over running code: the instruction it replaced.
@@ -382,36 +520,63 @@ class CStackTypeModel {
       }
       const uint32_t length = VM_InstructionSize(word);
       if (length > size - m_at) return Fail(m_at, "the operand runs past the end of the code");
-      bool next = false, branch = false;
-      m_handlerTargets.clear();
-      m_extraFlows.clear();
-      if (!Step(word, &next, &branch)) return false;
-      for (auto& flow : m_extraFlows) {
-        if (flow.first < 0 || flow.first > int64_t(size) || flow.first % 4 != 0)
-          return Fail(m_at, "branch target outside the code");
-        std::swap(flow.second, m_stack);
-        const bool ok = FlowTo(flow.first, &work);
-        std::swap(flow.second, m_stack);
-        if (!ok) return false;
+      // Every shape here, with every outcome of the instruction. A shape or
+      // outcome whose types the instruction refuses is one the running code
+      // never brings; the code is refused when none is left.
+      const std::vector<Stack> shapes = m_states[m_at / 4];
+      bool any = false;
+      std::string refusal;
+      for (const Stack& shape : shapes) {
+        m_path.clear();
+        do {
+          m_pathAt = 0;
+          m_stack = shape;
+          bool next = false, branch = false;
+          m_handlerTargets.clear();
+          m_extraFlows.clear();
+          if (!Step(word, &next, &branch)) {
+            if (!m_forMap) return false;
+            if (refusal.empty()) refusal = m_message;
+            continue;
+          }
+          any = true;
+          if (!Flows(word, length, next, branch, &work)) return false;
+        } while (m_forMap && NextPath());
       }
-      for (int32_t target : m_handlerTargets) {
-        if (target < 0 || uint32_t(target) >= size || target % 4 != 0)
-          return Fail(m_at, "a try handler outside the code");
-        if (!FlowTo(target, &work)) return false;
+      if (!any) {
+        m_message = refusal;
+        return false;
       }
-      if (branch) {
-        const int64_t target = int64_t(m_at) + int64_t(VM_BranchOffset(word)) * 4;
-        if (target < 0 || target > int64_t(size) || target % 4 != 0)
-          return Fail(m_at, "branch target outside the code");
-        if (!FlowTo(target, &work)) return false;
-      }
-      if (next && !FlowTo(int64_t(m_at) + length, &work)) return false;
     }
     return true;
   }
 
+  // The places the instruction just run leads to, each given its stack.
+  bool Flows(uint32_t word, uint32_t length, bool next, bool branch, std::vector<uint32_t>* work) {
+    const uint32_t size = m_buffer->size;
+    for (auto& flow : m_extraFlows) {
+      if (flow.first < 0 || flow.first > int64_t(size) || flow.first % 4 != 0)
+        return Fail(m_at, "branch target outside the code");
+      std::swap(flow.second, m_stack);
+      const bool ok = FlowTo(flow.first, work);
+      std::swap(flow.second, m_stack);
+      if (!ok) return false;
+    }
+    for (int32_t target : m_handlerTargets) {
+      if (target < 0 || uint32_t(target) >= size || target % 4 != 0)
+        return Fail(m_at, "a try handler outside the code");
+      if (!FlowTo(target, work)) return false;
+    }
+    if (branch) {
+      const int64_t target = int64_t(m_at) + int64_t(VM_BranchOffset(word)) * 4;
+      if (target < 0 || target > int64_t(size) || target % 4 != 0) return Fail(m_at, "branch target outside the code");
+      if (!FlowTo(target, work)) return false;
+    }
+    return !next || FlowTo(int64_t(m_at) + length, work);
+  }
+
   const VMBuffer* m_buffer;
-  std::vector<Stack> m_states;  // the stack on entry to each word, once reached
+  std::vector<std::vector<Stack>> m_states;  // the shapes on entry to each word, once reached
   std::vector<uint8_t> m_seen;
   Stack m_stack;
   uint32_t m_at = 0;
@@ -420,6 +585,8 @@ class CStackTypeModel {
   int32_t m_tryHookId = m_forMap ? BuiltinFunction_IndexOf("@@try_hook@@") : -1;
   std::vector<int32_t> m_handlerTargets;  // try handler positions the last instruction named
   std::vector<std::pair<int64_t, Stack>> m_extraFlows;  // targets reached with a stack of their own
+  std::vector<std::pair<int32_t, int32_t>> m_path;      // outcomes chosen (and how many there were)
+  size_t m_pathAt = 0;                                  // outcomes the running instruction has taken
 };
 
 }  // namespace
@@ -428,9 +595,9 @@ bool VMBuffer_VerifyStackTypes(const VMBuffer* buffer, std::string* error) {
   return CStackTypeModel(buffer, false).Run(error);
 }
 
-bool VMBuffer_StackTypeMap(const VMBuffer* buffer, std::vector<int32_t>* starts, std::vector<uint8_t>* types) {
+bool VMBuffer_StackTypeMap(const VMBuffer* buffer, VMStackTypeMap* map) {
   CStackTypeModel model(buffer, true);
   if (!model.Run(nullptr)) return false;
-  model.Flatten(starts, types);
+  model.Flatten(map);
   return true;
 }

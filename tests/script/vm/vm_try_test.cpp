@@ -273,4 +273,78 @@ TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
   GlobalStruct->SetNamedValue("vm_try_release_native", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
 }
 
+// Ahead of what an unwinding leaves lies code whose stack effect depends on
+// run-time data: an operand word or a scope read from a variable (pushv,
+// popv, a push with its scope on the stack, a with block), arithmetic
+// between raw types and pop's move form. The items are still released
+// exactly once, whichever way the code ends.
+TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
+  const auto setGlobal = [](const char* name, double value) {
+    const CValue v(value);
+    GlobalStruct->SetNamedValue(name, &v.v, RVALUE_FLAG_ALL_PROPERTIES);
+    return std::to_string(Variable_IdForName(name));
+  };
+  const int32_t global = Variable_IdForName("vm_try_gap_global");
+  const std::string globalId = setGlobal("vm_try_gap_global", 1);
+  // A scalar global read with the scope in the word's field, and the same
+  // with the scope on the stack: numbers the code reads, not constants.
+  const std::string word = "push.v -5 " +
+                           setGlobal("vm_try_gap_word", double(int32_t(uint32_t(global) | (1u << 29) | (1u << 31)))) +
+                           "; conv.v.i";
+  const std::string scope = "push.v -5 " + setGlobal("vm_try_gap_scope", -5) + "; conv.v.i";
+  const std::string self = "push.v -5 " + setGlobal("vm_try_gap_self", -1) + "; conv.v.i";
+  const std::string scalarGlobal = std::to_string(uint32_t(global) | (1u << 31));
+  const std::string items = Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + Id("@@NewObject@@") + " 0";
+  const std::string string = Arg(0) + "; conv.v.s";
+  struct Construct {
+    const char* name;
+    std::string before;  // the ending follows
+    std::string after;
+  };
+  const Construct constructs[] = {
+      {"pushv", items + "; " + word + "; pushv.v -5; popz.v", ""},
+      {"popv", items + "; push.d 2; conv.d.v; " + word + "; popv.v.v -5", ""},
+      {"a scope from a variable", items + "; " + scope + "; .word 0xC0050000; .word " + scalarGlobal + "; popz.v", ""},
+      {"raw arithmetic", "push.d 1; push.i 2; add.i.d; " + string + "; " + string + "; add.s.s; " + items, ""},
+      {"the move form", items + "; " + string + "; .word 0x456F0004", ""},
+      {"a with block over a scope from a variable", items + "; " + self + "; pushenv @end; body: " + items,
+       "end: popenv @body; exit.e"},
+  };
+  const std::string faultingRead = "push.v -7 " + std::to_string(Variable_IdForName("vm_try_no_local")) + "; popz.v";
+  struct Ending {
+    const char* name;
+    std::string code;
+    bool caught;      // inside a try of the same call
+    bool raises;      // a script error leaves the interpreter
+    bool suppressed;  // interpreter faults stop the code quietly
+  };
+  const Ending endings[] = {
+      {"not caught", Throw(5) + "; exit.e", false, true, false},
+      {"caught", Throw(5) + "; exit.e", true, false, false},
+      {"a fault stops the code", faultingRead + "; exit.e", false, false, true},
+      {"exit", "exit.e", false, false, false},
+  };
+  for (const Construct& c : constructs) {
+    for (const Ending& e : endings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + e.name);
+      const std::string body = c.before + "; " + e.code + (c.after.empty() ? "" : "; " + c.after);
+      const std::string program = e.caught ? Try(body, "popz.v; exit.e") : body;
+      Faults().clear();
+      CValue held("held by the caller");
+      VM_ErrorsSuppressed = e.suppressed;
+      const std::string text = MessageOf([&] { Run(Code(program, 1), {held}); });
+      VM_ErrorsSuppressed = false;
+      Exception_ClearPending();
+      EXPECT_EQ(text.find("Unable to find a handler") != std::string::npos, e.raises) << text;
+      EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+      EXPECT_EQ(held.v.str->count, 1u);
+      EXPECT_EQ(VM_CurrentContext, nullptr);
+    }
+  }
+  for (const char* name : {"vm_try_gap_global", "vm_try_gap_word", "vm_try_gap_scope", "vm_try_gap_self"}) {
+    const CValue gone;
+    GlobalStruct->SetNamedValue(name, &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
+  }
+}
+
 }  // namespace vm_try_test
