@@ -52,6 +52,7 @@ struct VMContext {
   bool unwound = false;         // a dispatch took this context's items (released as deferred parts)
   uint8_t* lowWater = nullptr;  // arguments laid out below sp by the instruction in progress (roots)
   void* releases = nullptr;     // parts a dispatch abandoned, released after the instruction returns
+  void* deadLocals = nullptr;   // owned locals of left calls still on the owner stack, reclaimed once trimmed
 };
 
 // Whether popping `bytes` from sp would reach above the current frame (code

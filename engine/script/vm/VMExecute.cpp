@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CodeExecution.h"
@@ -32,6 +33,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/MemoryManager.h"
+#include "engine/value/ObjectBase.h"
 
 VMContext* VM_CurrentContext = nullptr;
 bool VM_TraceScripts = false;
@@ -73,6 +75,36 @@ void PopTraceFrame(VMContext* ctx) {
 }
 
 }  // namespace
+
+namespace {
+
+void ReclaimLocals(ZqrObjectBase* locals) {
+  GC_ForgetObject(locals);
+  ZqrObjectBase_Reclaim(locals);
+}
+
+}  // namespace
+
+void VM_ReleaseOwnedLocals(VMContext* ctx, ZqrObjectBase* locals) {
+  if (!locals) return;
+  if (GCOwnerStack_Count() > 0 && GCOwnerStack_Top() == locals) {
+    GCOwnerStack_Pop(1);
+    ReclaimLocals(locals);
+    return;
+  }
+  auto* dead = static_cast<std::vector<ZqrObjectBase*>*>(ctx->deadLocals);
+  if (!dead) ctx->deadLocals = dead = new std::vector<ZqrObjectBase*>;
+  dead->push_back(locals);
+}
+
+void VM_ReclaimDeadLocals(VMContext* ctx, ZqrObjectBase* also) {
+  auto* dead = static_cast<std::vector<ZqrObjectBase*>*>(ctx->deadLocals);
+  ctx->deadLocals = nullptr;
+  if (also) ReclaimLocals(also);
+  if (!dead) return;
+  for (ZqrObjectBase* locals : *dead) ReclaimLocals(locals);
+  delete dead;
+}
 
 StackTraceFrame* VM_TraceFrameOf(VMContext* ctx) {
   auto* frames = static_cast<TraceFrames*>(ctx->traceFrames);
@@ -293,9 +325,11 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
   ctx->pc = frame.returnPc;
   ctx->nextIndex = ctx->indexTable[frame.returnPc / 4];
   ctx->frame = AtDistance(ctx, frame.callerFrame);
+  if (ctx->locals && !ctx->localsSupplied) VM_ReleaseOwnedLocals(ctx, ctx->locals);
   // Its owner entry is on top unless a dispatch pops this frame from inside
   // a built-in (the catch then trims the owner stack to the try's depth).
-  if (ctx->locals && GCOwnerStack_Count() > 0 && GCOwnerStack_Top() == ctx->locals) GCOwnerStack_Pop(1);
+  else if (ctx->locals && GCOwnerStack_Count() > 0 && GCOwnerStack_Top() == ctx->locals)
+    GCOwnerStack_Pop(1);
   ctx->locals = frame.locals;
   ctx->localsSupplied = frame.callerLocalsSupplied;
   SetCallArguments(ctx, AtDistance(ctx, frame.callerArgs), frame.callerArgCount);
@@ -538,6 +572,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   ctx.sp = ctx.frame;
   VMContext* previous = VM_CurrentContext;
   const int32_t ownerBase = GCOwnerStack_Count();
+  ZqrObjectBase* ownLocals = nullptr;
   StackTraceFrame* const traceBase = StackTraceTop;
   TraceFrames traceFrames;
   ctx.traceFrames = &traceFrames;
@@ -553,6 +588,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ctx.localsSupplied = 0;
     }
     VM_SetArgumentsObject(ctx.locals, argumentsObject);
+    // Locals made here are reclaimed when the run ends, however it ends,
+    // unless the code says they may outlive it.
+    if (!ctx.localsSupplied && !(CodeFlags(code->m_bytecode) & 2)) ownLocals = ctx.locals;
     if (ctx.locals) GCOwnerStack_Push(ctx.locals);
     PushTraceFrame(&ctx);
     try {
@@ -581,6 +619,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       ArrayOwnerContext = savedOwner;
       VMStackPool_Return(ctx.stackBlock);
       if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
+      VM_ReclaimDeadLocals(&ctx, ownLocals);
       StackTraceTop = traceBase;
       throw;
     }
@@ -601,6 +640,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   ArrayOwnerContext = savedOwner;
   VMStackPool_Return(ctx.stackBlock);
   if (GCOwnerStack_Count() > ownerBase) GCOwnerStack_Pop(GCOwnerStack_Count() - ownerBase);
+  VM_ReclaimDeadLocals(&ctx, ownLocals);
   StackTraceTop = traceBase;
 }
 

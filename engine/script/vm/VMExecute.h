@@ -75,6 +75,13 @@ uint8_t* VM_CallCode(CCode* code, uint32_t codeWord, int32_t n, uint8_t* sp, VMC
 // arguments are released. Returns the end of the callee's argument area.
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* ctx);
 
+// The locals object a call made for itself, when its call is left: the
+// collector forgets it and it is reclaimed, at once when its owner-stack
+// entry is on top (popped first), else once the owner stack has been trimmed
+// below it (VM_ReclaimDeadLocals, which reclaims `also` too when given).
+void VM_ReleaseOwnedLocals(VMContext* ctx, ZqrObjectBase* locals);
+void VM_ReclaimDeadLocals(VMContext* ctx, ZqrObjectBase* also = nullptr);
+
 // The stack-trace frame of the running call of a context (the chain's top
 // when the context keeps none).
 struct StackTraceFrame;

@@ -182,6 +182,8 @@ void VMStack_ReleaseAll(VMContext* ctx, uint32_t offset, int32_t dropTop, uint8_
   VMBuffer* buffer = ctx->buffer;
   uint8_t* args = ctx->arguments;
   int32_t argc = ctx->argumentCount;
+  ZqrObjectBase* locals = ctx->locals;
+  bool localsSupplied = ctx->localsSupplied != 0;
   while (frame) {
     VMStack_ReleasePart(buffer, offset, dropTop, top, frame, frame);
     const VMFrame f = VMStack_Read<VMFrame>(frame);
@@ -190,6 +192,10 @@ void VMStack_ReleaseAll(VMContext* ctx, uint32_t offset, int32_t dropTop, uint8_
     VM_FreeTryRecords(frame);
     if (f.callerFrame < 0) break;
     for (int32_t i = 0; i < argc; ++i) VMStack_ReleaseItem(VMTYPE_VALUE, args + size_t(i) * 16);
+    // A called script's own locals (the outermost call's are VM_Execute's).
+    if (!localsSupplied) VM_ReleaseOwnedLocals(ctx, locals);
+    locals = f.locals;
+    localsSupplied = f.callerLocalsSupplied != 0;
     buffer = f.buffer;
     offset = f.returnPc;
     dropTop = 1;  // the call's result is not there yet

@@ -195,6 +195,7 @@ uint8_t* VM_ResumeAtCatch(VMContext* ctx) {
   ArrayOwnerContext = ctx->self;
   const int32_t extra = GCOwnerStack_Count() - VM_Catch.ownerDepth;
   if (extra > 0) GCOwnerStack_Pop(extra);
+  VM_ReclaimDeadLocals(ctx);
   VM_FreeWithListsDownTo(ctx, VM_Catch.withLists);
   StackTraceTop = static_cast<StackTraceFrame*>(VM_Catch.traceTop);
   VM_Catch = VMCatchState{};

@@ -347,4 +347,48 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
   }
 }
 
+// The locals objects an interpreted run makes for itself and for the
+// scripts it calls are reclaimed when their call is left: by a return, a
+// throw caught further out, a throw that leaves the interpreter or a fault.
+TEST_F(VMTryTest, OwnedLocalsAreReclaimedWhenTheirCallIsLeft) {
+  static std::vector<ZqrObjectBase*> s_locals;
+  CValue recorder = CValue::Object(Function_NewNative(
+      [](RValue*, CInstance*, CInstance*, int32_t, RValue*) { s_locals.push_back(VM_CurrentContext->locals); }, 0,
+      false));
+  GlobalStruct->SetNamedValue("vm_try_record_locals", &recorder.v, RVALUE_FLAG_ALL_PROPERTIES);
+  const std::string record = "pushi -1; conv.i.v; push.v -5 " +
+                             std::to_string(Variable_IdForName("vm_try_record_locals")) + "; callv.v 0; popz.v";
+  const std::string faultingRead = "push.v -7 " + std::to_string(Variable_IdForName("vm_try_no_local")) + "; popz.v";
+  struct Case {
+    const char* name;
+    std::string callee;
+    bool caught;
+    bool suppressed;
+  };
+  const Case cases[] = {
+      {"a return", record + "; exit.e", false, false},
+      {"a throw caught by the caller", record + "; " + Throw(3) + "; exit.e", true, false},
+      {"a throw nothing catches", record + "; " + Throw(3) + "; exit.e", false, false},
+      {"a fault in the callee", record + "; " + faultingRead + "; exit.e", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_locals.clear();
+    const int32_t callee = Script(c.callee, 0, 1);
+    const std::string call = "call.i " + std::to_string(100000 + callee) + " 0; popz.v";
+    const std::string program = record + "; " + (c.caught ? Try(call, "popz.v; exit.e") : call + "; exit.e");
+    VM_ErrorsSuppressed = c.suppressed;
+    MessageOf([&] { Run(Code(program, 0, 1)); });
+    VM_ErrorsSuppressed = false;
+    Exception_ClearPending();
+    ASSERT_EQ(s_locals.size(), 2u);
+    for (ZqrObjectBase* locals : s_locals) {
+      ASSERT_NE(locals, nullptr);
+      EXPECT_LT(locals->m_gcSlot, 0);  // forgotten by the collector, back in the pool
+    }
+  }
+  const CValue gone;
+  GlobalStruct->SetNamedValue("vm_try_record_locals", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
+}
+
 }  // namespace vm_try_test
