@@ -24,36 +24,50 @@
 
 namespace {
 
-// The live objects and arrays of the collector's table, sorted by address.
-struct CLiveAddresses {
-  std::vector<uintptr_t> objects;
-  std::vector<std::pair<uintptr_t, ZqrObjectBase*>> arrays;  // array record, its holder
-
+// The live objects and arrays of the collector's table by address, in an
+// open-addressed hash set: a stack word costs one probe or two. Built once
+// per collection (while it marks): an object made later lies outside the
+// slots the collection can free, and an entry is trusted only while the
+// table still holds its object in its slot, so a stale entry marks nothing.
+class CLiveAddresses {
+ public:
   void Build() {
     const int32_t length = GC_TableLength();
+    size_t capacity = 16;
+    while (capacity < size_t(length) * 2) capacity *= 2;
+    m_entries.assign(capacity, Entry{});
+    m_mask = capacity - 1;
     for (int32_t slot = 0; slot < length; ++slot) {
       ZqrObjectBase* o = GC_TableEntry(slot);
-      // A stale word must not bring back what an earlier collection condemned.
-      if (!o || GC_IsCondemned(o)) continue;
-      objects.push_back(reinterpret_cast<uintptr_t>(o));
+      if (!o) continue;
+      Insert(reinterpret_cast<uintptr_t>(o), slot, false);
       if (o->m_kind == OBJECT_KIND_ARRAY) {
         if (auto* holder = dynamic_cast<GCArrayThing*>(o); holder && holder->m_array)
-          arrays.emplace_back(reinterpret_cast<uintptr_t>(holder->m_array), o);
+          Insert(reinterpret_cast<uintptr_t>(holder->m_array), slot, true);
       }
     }
-    std::sort(objects.begin(), objects.end());
-    std::sort(arrays.begin(), arrays.end());
   }
 
   void MarkWord(uintptr_t word) const {
-    if (word == 0) return;
-    if (std::binary_search(objects.begin(), objects.end(), word)) {
-      GC_MarkPush(reinterpret_cast<ZqrObjectBase*>(word), true);
+    // Objects and array records are at least 8-byte aligned.
+    if (word == 0 || (word & 7) != 0) return;
+    for (size_t i = Hash(word);; i = (i + 1) & m_mask) {
+      const Entry& e = m_entries[i];
+      if (e.key == 0) return;
+      if (e.key != word) continue;
+      ZqrObjectBase* o = GC_TableEntry(e.slot);
+      if (!o) return;
+      if (e.array) {
+        if (o->m_kind != OBJECT_KIND_ARRAY) return;
+        auto* holder = dynamic_cast<GCArrayThing*>(o);
+        if (!holder || reinterpret_cast<uintptr_t>(holder->m_array) != word) return;
+      } else if (reinterpret_cast<uintptr_t>(o) != word) {
+        return;
+      }
+      // A stale word must not bring back what an earlier collection condemned.
+      if (!GC_IsCondemned(o)) GC_MarkPush(o, true);
       return;
     }
-    auto it =
-        std::lower_bound(arrays.begin(), arrays.end(), std::make_pair(word, static_cast<ZqrObjectBase*>(nullptr)));
-    if (it != arrays.end() && it->first == word) GC_MarkPush(it->second, true);
   }
 
   // Every 8-byte word at 4-byte steps: items lie at 4-byte alignment.
@@ -64,14 +78,46 @@ struct CLiveAddresses {
       MarkWord(word);
     }
   }
+
+ private:
+  struct Entry {
+    uintptr_t key = 0;
+    int32_t slot = -1;
+    bool array = false;  // key is the array record of the holder in slot
+  };
+
+  size_t Hash(uintptr_t key) const { return size_t((uint64_t(key) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & m_mask; }
+
+  void Insert(uintptr_t key, int32_t slot, bool array) {
+    size_t i = Hash(key);
+    while (m_entries[i].key != 0 && m_entries[i].key != key) i = (i + 1) & m_mask;
+    m_entries[i] = {key, slot, array};
+  }
+
+  std::vector<Entry> m_entries;
+  size_t m_mask = 0;
 };
+
+// The set of the collection that is marking now (rebuilt for each one);
+// outside marking each call builds its own.
+CLiveAddresses g_live;
+uint32_t g_liveCollection = 0;
 
 }  // namespace
 
 void VM_PushStackRoots() {
   if (!VM_CurrentContext) return;
-  CLiveAddresses live;
-  live.Build();
+  CLiveAddresses fresh;
+  const CLiveAddresses* live = &fresh;
+  if (GC_IsMarking()) {
+    if (g_liveCollection != GCCollectionNumber) {
+      g_live.Build();
+      g_liveCollection = GCCollectionNumber;
+    }
+    live = &g_live;
+  } else {
+    fresh.Build();
+  }
   for (const VMContext* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) {
     if (!ctx->stackBlock) continue;
     const uint8_t* end = ctx->stackBlock + ctx->stackSize;
@@ -80,9 +126,9 @@ void VM_PushStackRoots() {
     // pointer before it calls.
     if (ctx->lowWater && ctx->lowWater < from) from = ctx->lowWater;
     if (from < ctx->stackBlock) from = ctx->stackBlock;
-    live.MarkRange(from, end);
-    live.MarkWord(reinterpret_cast<uintptr_t>(Script_Object(ctx->self)));
-    live.MarkWord(reinterpret_cast<uintptr_t>(Script_Object(ctx->other)));
+    live->MarkRange(from, end);
+    live->MarkWord(reinterpret_cast<uintptr_t>(Script_Object(ctx->self)));
+    live->MarkWord(reinterpret_cast<uintptr_t>(Script_Object(ctx->other)));
   }
 }
 

@@ -149,4 +149,29 @@ TEST_F(VMCollectorTest, TheStructAWithBlockRunsOnSurvives) {
   EXPECT_EQ(r.v.real, 9.0);
 }
 
+// An array that only the value stack holds (the item is the array record,
+// not its holder) lives through collections run by a call from the code,
+// also when the code made it while the collections of that call ran.
+TEST_F(VMCollectorTest, AnArrayHeldOnlyByTheValueStackSurvives) {
+  const std::string newArray = "push.d 7; conv.d.v; call.i " + Id("@@NewQXLArray@@") + " 1";
+  const std::string readFirst = "pushi 0; break -2";
+  const int32_t failures = GC_ValidationFailures();
+  const struct {
+    const char* name;
+    std::string program;
+  } cases[] = {
+      {"made before", newArray + "; " + Collect() + "; " + readFirst + "; ret.v"},
+      {"made between collections", Collect() + "; " + newArray + "; " + Collect() + "; " + newArray + "; " + Collect() +
+                                       "; " + readFirst + "; popz.v; " + readFirst + "; ret.v"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CValue r = Run(Code(c.program));
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
+    EXPECT_EQ(r.v.real, 7.0);
+  }
+  EXPECT_EQ(GC_ValidationFailures(), failures);
+}
+
 }  // namespace vm_collector_test
