@@ -291,6 +291,9 @@ int32_t Crash_Report(char* out, int32_t room, int32_t signal, const void* addres
   int32_t at = 0;
   out[0] = '\0';
   Append(out, room, &at, "\nException detected during headless!\nQXL stack frame is!\n");
+  // Interpreted calls keep their lines with the interpreter: brought up to
+  // date first, as every other reader of the chain does.
+  StackTrace_Refresh();
   char line[512];
   for (const StackTraceFrame* f = StackTraceTop; f != nullptr; f = f->previous) {
     if (f->line >= 0) {

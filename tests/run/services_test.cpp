@@ -306,6 +306,24 @@ TEST(RunServices, MessageBoxAnswersOkHeadlessAndDisplayHasNoRate) {
   EXPECT_EQ(Dialog_OpenGameFile(), nullptr);
 }
 
+// Frames whose lines the interpreter keeps are listed with the lines the
+// refresh hook gives them at the moment of the crash.
+TEST(RunServices, CrashReportRefreshesInterpretedLines) {
+  static StackTraceFrame s_interpreted;
+  StackTrace_Push(&s_interpreted, "vm_code", -1);
+  void (*const saved)() = StackTrace_RefreshLines;
+  StackTrace_RefreshLines = [] { s_interpreted.line = 7; };
+  char text[1024];
+  Crash_Report(text, sizeof text, 11, nullptr);
+  StackTrace_RefreshLines = saved;
+  StackTrace_Pop(&s_interpreted);
+  EXPECT_STREQ(text,
+               "\nException detected during headless!\nQXL stack frame is!\n"
+               "vm_code (line 7)\n"
+               "Failing function is\nvm_code\n"
+               "Exception happened code=0000000b address=(nil)\n");
+}
+
 TEST(RunServices, CrashReportListsTheScriptCallStack) {
   char text[1024];
   Crash_Report(text, sizeof text, 11, nullptr);
