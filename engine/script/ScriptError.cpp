@@ -36,12 +36,9 @@ void WriteToDebugConsole(const char* text) { Platform_ConsolePrintf(PlatformCons
 
 ErrorDisplay g_display = &WriteToDebugConsole;
 
-void ReportWithStack(const char* message) {
-  std::string longMessage = message;
-  longMessage.push_back('\n');
-  longMessage += Error_InterpreterPlace();  // where interpreted code was, when it was
-  Exception_ThrowScriptError(message, longMessage.c_str());
-}
+// Every raised script error goes through the error report, which throws it
+// with the call stack once a game is loaded.
+void ReportScriptError(const char* message) { Error_Report(message, true, false); }
 
 bool IsFunctionObject(const RValue* v) {
   return RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_kind == OBJECT_KIND_METHOD;
@@ -83,7 +80,7 @@ std::string BuildReport(const RValue* value) {
 }  // namespace
 
 // Every raised script error carries the script call stack.
-void ScriptError_InstallReporter() { Error_SetReporter(&ReportWithStack); }
+void ScriptError_InstallReporter() { Error_SetReporter(&ReportScriptError); }
 
 RValue* Exception_BuildObject(RValue* out, const char* message, const char* longMessage, const char* script,
                               double line, char** stackLines, int32_t count) {

@@ -41,5 +41,7 @@ void F_ExceptionUnhandledHandler(RValue* result, CInstance* self, CInstance* oth
 
 // printf-style into at most 1,024 bytes, written to the debug console.
 void DebugConsole_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Makes Error_Raise throw script errors with the call stack (start-up).
+// Makes Error_Raise hand its messages to the error report (Error_Report,
+// asking it to end the game): thrown with the call stack once a game is
+// loaded, shown before (start-up).
 void ScriptError_InstallReporter();

@@ -57,7 +57,7 @@ extern bool ErrorsSuppressed;
 extern bool ScriptErrorPending;
 
 // Receives every raised message that is not suppressed. The default throws
-// ZqrQXLException(message); the script layer installs one that captures the
-// stack trace, and the error report module its full report.
+// ZqrQXLException(message); the script layer installs the error report,
+// which captures the stack trace and builds the full report text.
 using ErrorReporter = void (*)(const char* message);
 ErrorReporter Error_SetReporter(ErrorReporter reporter);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/platform/Console.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/value/GCHolders.h"
 #include "tests/script/script_fixture.h"
 
@@ -106,6 +107,26 @@ TEST_F(ScriptErrorTest, ExceptionStructCarriesTheReport) {
       EXPECT_EQ(cell->flags, 0u) << n;
     }
   }
+}
+
+// A raised error's report text is the error report's: during an event it
+// opens with the event's heading.
+TEST_F(ScriptErrorTest, RaisedErrorsCarryTheReportHeading) {
+  const ErrorContext saved = Error_Context;
+  Error_Context = ErrorContext{};
+  Error_Context.kind = ErrorContextKind::Event;
+  Error_Context.actionCounter = 2;
+  Error_Context.eventName = "Step Event";
+  Error_Context.objectName = "obj_car";
+  std::string longMessage = "(no error)";
+  try {
+    CValue result;
+    qxl_Script_err_outer(nullptr, nullptr, &result.v, 0, nullptr);
+  } catch (ZqrQXLException& e) {
+    longMessage = e.LongMessage();
+  }
+  Error_Context = saved;
+  EXPECT_EQ(longMessage, "ERROR in action number 3\nof Step Event for object obj_car:\nthe thing broke\n");
 }
 
 TEST_F(ScriptErrorTest, UncaughtErrorPrintsTheReportAndExitsWithOne) {
