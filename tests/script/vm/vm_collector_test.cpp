@@ -96,15 +96,17 @@ TEST_F(VMCollectorTest, ACatchTrimsTheOwnerStack) {
   EXPECT_EQ(GCOwnerStack_Count(), owners);
 }
 
-// A struct that only the value stack holds (no local, no variable) lives
-// through collections run by a call from the code: as an item of the
-// running call, as an item under a called script's frame, and as the
-// argument of a called script.
-TEST_F(VMCollectorTest, AStructHeldOnlyByTheValueStackSurvives) {
+// A struct or an array that only the value stack holds (no local, no
+// variable) lives through collections run by a call from the code: as an
+// item of the running call, as an item under a called script's frame, and
+// as the argument of a called script.
+TEST_F(VMCollectorTest, AStructOrArrayHeldOnlyByTheValueStackSurvives) {
   // S on the stack with S.x = 7: new, dup, 7, swap, store through the copy.
   const std::string newStruct = "call.i " + Id("@@NewObject@@") + " 0; dup.v 0; push.d 7; conv.d.v; dup.v 0x8801; " +
                                 "pop.v.v -9 " + Var("vm_gc_x");
   const std::string readX = "push.v -9 " + Var("vm_gc_x");
+  const std::string newArray = "push.d 7; conv.d.v; call.i " + Id("@@NewQXLArray@@") + " 1";
+  const std::string readFirst = "pushi 0; break -2";
   const int32_t failures = GC_ValidationFailures();
   const int32_t collects = Script(Collect() + "; push.d 1; conv.d.v; ret.v");
   const int32_t readsArgument =
@@ -120,6 +122,11 @@ TEST_F(VMCollectorTest, AStructHeldOnlyByTheValueStackSurvives) {
       {"item under a callee's frame",
        newStruct + "; call.i " + std::to_string(100000 + collects) + " 0; popz.v; " + readX + "; ret.v"},
       {"argument of a callee", newStruct + "; call.i " + std::to_string(100000 + readsArgument) + " 1; ret.v"},
+      // An array's item is its record, not its holder; one made between
+      // the collections of the call is kept too.
+      {"array item", newArray + "; " + Collect() + "; " + readFirst + "; ret.v"},
+      {"array made between collections", Collect() + "; " + newArray + "; " + Collect() + "; " + newArray + "; " +
+                                             Collect() + "; " + readFirst + "; popz.v; " + readFirst + "; ret.v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,31 +154,6 @@ TEST_F(VMCollectorTest, TheStructAWithBlockRunsOnSurvives) {
   EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
   ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
   EXPECT_EQ(r.v.real, 9.0);
-}
-
-// An array that only the value stack holds (the item is the array record,
-// not its holder) lives through collections run by a call from the code,
-// also when the code made it while the collections of that call ran.
-TEST_F(VMCollectorTest, AnArrayHeldOnlyByTheValueStackSurvives) {
-  const std::string newArray = "push.d 7; conv.d.v; call.i " + Id("@@NewQXLArray@@") + " 1";
-  const std::string readFirst = "pushi 0; break -2";
-  const int32_t failures = GC_ValidationFailures();
-  const struct {
-    const char* name;
-    std::string program;
-  } cases[] = {
-      {"made before", newArray + "; " + Collect() + "; " + readFirst + "; ret.v"},
-      {"made between collections", Collect() + "; " + newArray + "; " + Collect() + "; " + newArray + "; " + Collect() +
-                                       "; " + readFirst + "; popz.v; " + readFirst + "; ret.v"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const CValue r = Run(Code(c.program));
-    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
-    ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
-    EXPECT_EQ(r.v.real, 7.0);
-  }
-  EXPECT_EQ(GC_ValidationFailures(), failures);
 }
 
 }  // namespace vm_collector_test

@@ -51,6 +51,24 @@ class VMTryTest : public vmtest::VMExecuteTest {
     return "push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2 + n);
   }
 
+  // Runs a program given a string of the caller's as argument 0: whether a
+  // script error leaves the interpreter, and the string's count back at the
+  // caller's one reference (a double release would reach 0 early and the
+  // sanitizer build would see the freed text).
+  void ExpectStringReleasedOnce(const std::string& program, bool raises, bool suppressed) {
+    Faults().clear();
+    CValue held("held by the caller");
+    ASSERT_EQ(held.v.str->count, 1u);
+    VM_ErrorsSuppressed = suppressed;
+    const std::string text = MessageOf([&] { Run(Code(program, 1), {held}); });
+    VM_ErrorsSuppressed = false;
+    Exception_ClearPending();
+    EXPECT_EQ(text.find("Unable to find a handler") != std::string::npos, raises) << text;
+    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
+    EXPECT_EQ(held.v.str->count, 1u);
+    EXPECT_EQ(VM_CurrentContext, nullptr);
+  }
+
   CWholeBuiltinTable* builtins_ = nullptr;
 };
 
@@ -257,17 +275,7 @@ TEST_F(VMTryTest, WhatAnUnwindingLeavesIsReleasedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Faults().clear();
-    CValue held("held by the caller");
-    ASSERT_EQ(held.v.str->count, 1u);
-    VM_ErrorsSuppressed = c.suppressed;
-    const std::string text = MessageOf([&] { Run(Code(c.program, 1), {held}); });
-    VM_ErrorsSuppressed = false;
-    Exception_ClearPending();
-    EXPECT_EQ(text.find("Unable to find a handler") != std::string::npos, c.raises) << text;
-    EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
-    EXPECT_EQ(held.v.str->count, 1u);
-    EXPECT_EQ(VM_CurrentContext, nullptr);
+    ExpectStringReleasedOnce(c.program, c.raises, c.suppressed);
   }
   const CValue gone;
   GlobalStruct->SetNamedValue("vm_try_release_native", &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
@@ -328,17 +336,7 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
     for (const Ending& e : endings) {
       SCOPED_TRACE(std::string(c.name) + ", " + e.name);
       const std::string body = c.before + "; " + e.code + (c.after.empty() ? "" : "; " + c.after);
-      const std::string program = e.caught ? Try(body, "popz.v; exit.e") : body;
-      Faults().clear();
-      CValue held("held by the caller");
-      VM_ErrorsSuppressed = e.suppressed;
-      const std::string text = MessageOf([&] { Run(Code(program, 1), {held}); });
-      VM_ErrorsSuppressed = false;
-      Exception_ClearPending();
-      EXPECT_EQ(text.find("Unable to find a handler") != std::string::npos, e.raises) << text;
-      EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
-      EXPECT_EQ(held.v.str->count, 1u);
-      EXPECT_EQ(VM_CurrentContext, nullptr);
+      ExpectStringReleasedOnce(e.caught ? Try(body, "popz.v; exit.e") : body, e.raises, e.suppressed);
     }
   }
   for (const char* name : {"vm_try_gap_global", "vm_try_gap_word", "vm_try_gap_scope", "vm_try_gap_self"}) {
