@@ -12,8 +12,10 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/VariableNames.h"
 #include "tests/script/vm/vm_execute_fixture.h"
@@ -154,6 +156,48 @@ TEST_F(VMCollectorTest, TheStructAWithBlockRunsOnSurvives) {
   EXPECT_TRUE(Faults().empty()) << (Faults().empty() ? "" : Faults()[0]);
   ASSERT_EQ(RValue_Kind(&r.v), VALUE_REAL);
   EXPECT_EQ(r.v.real, 9.0);
+}
+
+// The roots a running context gives the collector: a word of its live
+// stack part (at any 4-byte step) that equals a live object's address, or
+// an array record's, keeps that object; an object no word names is freed.
+TEST_F(VMCollectorTest, StackWordsThatNameObjectsKeepThem) {
+  const auto newStruct = [] {
+    ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitPlainObject(o);
+    return o;
+  };
+  const auto watch = [](ZqrObjectBase* target) {
+    auto* w = new CWeakRef();
+    w->SetTarget(target);
+    target->AddWeakRef(w);
+    GlobalContainer_Add(w);
+    return w;
+  };
+  ZqrObjectBase* named = newStruct();
+  ZqrObjectBase* unnamed = newStruct();
+  RValue array{};
+  array.flags = 0;
+  array.kind = VALUE_ARRAY;
+  array.arr = Array_Create();
+  CWeakRef* const watches[] = {watch(named), watch(array.arr->holder), watch(unnamed)};
+  alignas(16) uint8_t block[256] = {};
+  std::memcpy(block + 68, &named, sizeof named);  // a 4-byte step, not an 8-byte one
+  std::memcpy(block + 96, &array, sizeof array);
+  std::memcpy(block + 40, &unnamed, sizeof unnamed);  // above the stack pointer: not live
+  VMContext ctx{};
+  ctx.stackBlock = block;
+  ctx.stackSize = sizeof block;
+  ctx.sp = block + 64;
+  VMContext* const saved = VM_CurrentContext;
+  VM_CurrentContext = &ctx;
+  for (int32_t i = 0; i < 16; ++i) GC_SafePoint();
+  VM_CurrentContext = saved;
+  EXPECT_EQ(watches[0]->Target(), named);
+  EXPECT_EQ(watches[1]->Target(), array.arr->holder);
+  EXPECT_EQ(watches[2]->Target(), nullptr);
+  RValue_Free(&array);
+  for (CWeakRef* w : watches) ObjectContainer_Remove(w);
 }
 
 }  // namespace vm_collector_test
