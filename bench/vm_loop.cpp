@@ -8,8 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/platform/Clock.h"
 #include "engine/script/ScriptRegister.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -17,7 +20,9 @@
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "engine/script/vm/VMExecute.h"
+#include "engine/script/vm/VMStackPool.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Variable.h"
@@ -198,5 +203,55 @@ void BM_CompiledLoopSelf(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kRounds * kInstructionsPerRound);
 }
 BENCHMARK(BM_CompiledLoopSelf)->Unit(benchmark::kMillisecond);
+
+// Collections while interpreted code runs: a settled world of 100,000 live
+// structs in 1,000 holders is collected whole by incremental steps of 1 ms
+// with a running context current, so that every marking step also gives
+// the words of its full 32 KiB value stack (raw numbers) as roots. The
+// counter is the number of steps of one collection.
+void BM_CollectionUnderInterpretedCode(benchmark::State& state) {
+  World();
+  CRealClock clock;  // step deadlines on the real clock whatever the backend
+  CClockOverride use(&clock);
+  GC_SetTorture(false);
+  GC_SetStepValidation(false);
+  std::vector<int32_t> memberIds;
+  for (int32_t m = 0; m < 100; ++m) memberIds.push_back(Variable_IdForName(("bench_vm_m" + std::to_string(m)).c_str()));
+  std::vector<ZqrObjectBase*> holders;
+  for (int32_t h = 0; h < 1000; ++h) {
+    CValue holder = CValue::NewStruct();
+    GlobalContainer_Add(holder.Obj());
+    for (int32_t id : memberIds) {
+      CValue member = CValue::NewStruct();
+      holder.Obj()->SetVariable(id, ARRAY_INDEX_NONE, &member.v);
+    }
+    holders.push_back(holder.Obj());
+  }
+  alignas(16) static uint8_t block[VM_STACK_BLOCK_SIZE];
+  for (size_t i = 0; i + 8 <= sizeof block; i += 8) {
+    const double number = double(i) * 1.5;
+    std::memcpy(block + i, &number, 8);
+  }
+  VMContext ctx{};
+  ctx.stackBlock = block;
+  ctx.stackSize = sizeof block;
+  ctx.sp = block;
+  VM_CurrentContext = &ctx;
+  const int64_t savedBudget = GC_GetTargetFrameTime();
+  GC_SetTargetFrameTime(1000);
+  int32_t frame = GC_Frame();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    do {
+      GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
+      ++steps;
+    } while (GC_InProgress());
+  }
+  state.counters["steps"] = double(steps) / double(state.iterations());
+  GC_SetTargetFrameTime(savedBudget);
+  VM_CurrentContext = nullptr;
+  for (ZqrObjectBase* holder : holders) ObjectContainer_Remove(holder);
+}
+BENCHMARK(BM_CollectionUnderInterpretedCode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
