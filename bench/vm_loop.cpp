@@ -4,7 +4,8 @@
 // Fibonacci of 25 (the script call path), each against the same written as
 // a compiled script. items_per_second counts the interpreted version's
 // executed instructions (13 per round of the loop), so its inverse is the
-// cost of one instruction.
+// cost of one instruction. Also: a whole incremental collection while a
+// running context's value stack gives its words as roots.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -52,7 +52,8 @@ extern VMContext* VM_CurrentContext;
 
 // Runs a code entry's bytecode on self and other with the arguments (the
 // given ones copied in and, unless an exception is pending, back out) and
-// the locals object (null: made when the code declares locals). An
+// the locals object (null: made when the code declares locals, and
+// reclaimed when the run ends unless the code's flag 2 keeps it). An
 // Arguments object, when given, goes into slot 0 of the locals object,
 // where enclosing-call argument reads find it. A code entry without
 // bytecode runs nothing.

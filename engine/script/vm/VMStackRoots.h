@@ -4,8 +4,8 @@
 // item of a live stack part refers to is a root of each collection; and an
 // item is released exactly once, either by the instruction that consumes it
 // or, when the stack is abandoned, by the release below, which types the
-// items with the stack-type map of the code and releases nothing where the
-// stack does not match that map.
+// items with the one shape of the code's stack-type map that fills the part
+// and releases nothing where no shape, or shapes that release unlike, fit.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,10 @@ void VM_PushStackRoots();
 
 // Releases the items of one call's stack part [top, bottom) that lie above
 // `limit` (limit <= bottom), typed by the map at the offset with the top
-// `dropTop` modelled items absent (a call's result not yet pushed). Nothing
-// is released when the part's size differs from the modelled one.
+// `dropTop` modelled items absent (a call's result not yet pushed). Of the
+// shapes the map keeps there, the one whose items fill the part exactly
+// types it; nothing is released when none does, or when several do that
+// would release different items.
 void VMStack_ReleasePart(VMBuffer* buffer, uint32_t offset, int32_t dropTop, uint8_t* top, uint8_t* bottom,
                          uint8_t* limit);
 // Releases everything a context's stack still holds below the outermost

@@ -326,8 +326,11 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
     bool raises;      // a script error leaves the interpreter
     bool suppressed;  // interpreter faults stop the code quietly
   };
+  const std::string callThrower = "call.i " + std::to_string(100000 + Script(Throw(3) + "; exit.e")) + " 0; popz.v";
   const Ending endings[] = {
       {"not caught", Throw(5) + "; exit.e", false, true, false},
+      {"not caught, from a callee", callThrower + "; exit.e", false, true, false},
+      {"caught, from a callee", callThrower + "; exit.e", true, false, false},
       {"caught", Throw(5) + "; exit.e", true, false, false},
       {"a fault stops the code", faultingRead + "; exit.e", false, false, true},
       {"exit", "exit.e", false, false, false},
