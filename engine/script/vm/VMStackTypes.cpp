@@ -112,14 +112,20 @@ class CStackTypeModel {
   }
 
   bool PushItem(const StackTypesItem& item) {
-    if (m_stack.size() >= kStackTypesMaxDepth) return Fail(m_at, "the stack grows past %zu items", kStackTypesMaxDepth);
+    if (m_stack.size() >= kStackTypesMaxDepth) {
+      m_refused = true;
+      return Fail(m_at, "the stack grows past %zu items", kStackTypesMaxDepth);
+    }
     m_stack.push_back(item);
     return true;
   }
   bool Push(uint32_t type) { return PushItem({uint8_t(type), false, 0}); }
   bool PushInt32(int32_t value) { return PushItem({uint8_t(VMTYPE_INT32), true, value}); }
 
-  bool Refuse(const char* what) { return Fail(m_at, "%s has a stack effect that is not modelled", what); }
+  bool Refuse(const char* what) {
+    m_refused = true;
+    return Fail(m_at, "%s has a stack effect that is not modelled", what);
+  }
 
   // One of n outcomes of an effect that depends on run-time data (map only):
   // the walk runs the instruction once per combination of outcomes.
@@ -231,7 +237,7 @@ class CStackTypeModel {
     const int32_t n = int32_t(int8_t(word & 0xFF)) * 4;
     const int32_t move = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
     if (n < 0 || move < 0) return Refuse("a malformed move form");
-    if (IsStackItemType(type2) && type2 != VMTYPE_DEBUG_STRING) {
+    if (IsStackItemType(type2)) {
       if (m_stack.empty() || m_stack.back().type != type2) return Pop(type2);
       const StackTypesItem moved = m_stack.back();
       m_stack.pop_back();
@@ -521,8 +527,9 @@ class CStackTypeModel {
       const uint32_t length = VM_InstructionSize(word);
       if (length > size - m_at) return Fail(m_at, "the operand runs past the end of the code");
       // Every shape here, with every outcome of the instruction. A shape or
-      // outcome whose types the instruction refuses is one the running code
-      // never brings; the code is refused when none is left.
+      // outcome whose types the instruction does not take is one the running
+      // code never brings; the code is refused when none is left, or when
+      // the model cannot follow one (its successors would be missing).
       const std::vector<Stack> shapes = m_states[m_at / 4];
       bool any = false;
       std::string refusal;
@@ -534,8 +541,9 @@ class CStackTypeModel {
           bool next = false, branch = false;
           m_handlerTargets.clear();
           m_extraFlows.clear();
+          m_refused = false;
           if (!Step(word, &next, &branch)) {
-            if (!m_forMap) return false;
+            if (!m_forMap || m_refused) return false;
             if (refusal.empty()) refusal = m_message;
             continue;
           }
@@ -587,6 +595,7 @@ class CStackTypeModel {
   std::vector<std::pair<int64_t, Stack>> m_extraFlows;  // targets reached with a stack of their own
   std::vector<std::pair<int32_t, int32_t>> m_path;      // outcomes chosen (and how many there were)
   size_t m_pathAt = 0;                                  // outcomes the running instruction has taken
+  bool m_refused = false;                               // the last failure was a stack effect the model does not follow
 };
 
 }  // namespace

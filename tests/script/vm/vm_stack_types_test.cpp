@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBuffer.h"
 #include "tests/script/vm/vm_assembler.h"
 
@@ -83,6 +84,50 @@ TEST(VMStackTypes, RefusalTable) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(StackTypes(Assemble(c.program)), std::string("code entry \"blob\": ") + c.reason) << c.program;
+}
+
+// The shapes the map for running code keeps at the end of a program, bottom
+// first and "|" between shapes; "refused" when the map refuses the code.
+std::string ShapesAtEnd(const std::string& program) {
+  const std::vector<uint8_t> code = Assemble(program);
+  VMBuffer* b = VMBuffer_Create("blob", code.data(), uint32_t(code.size()), 0, 0, true);
+  VMStackTypeMap map;
+  std::string out = "refused";
+  if (VMBuffer_StackTypeMap(b, &map)) {
+    out.clear();
+    const size_t word = code.size() / 4;
+    for (int32_t i = 0; i < map.starts[word * 2 + 1]; ++i) {
+      const int32_t* shape = &map.shapes[size_t(map.starts[word * 2] + i) * 2];
+      if (i > 0) out += "|";
+      for (int32_t k = 0; k < shape[1]; ++k) out += VM_TypeSuffix(map.types[size_t(shape[0] + k)]);
+    }
+  }
+  VMBuffer_Delete(b);
+  return out;
+}
+
+// Where an effect depends on run-time data the map keeps every shape the
+// code can bring; an instruction that takes only some of them keeps only
+// their successors, and one the model cannot follow refuses the code.
+TEST(VMStackTypes, TheMapKeepsEveryShapeAnEffectCanBring) {
+  const struct {
+    const char* program;
+    const char* shapes;
+  } cases[] = {
+      // A scope read from a variable: no target, a target, or a target and a key.
+      {"push.v -5 2; push.v -5 3; push.v -5 4; conv.v.i; .word 0xC0050000; .word 0x80000002", ".v.v.v|.v.v|.v"},
+      // A raw sum is one of the number types until conv.i.v takes the int32.
+      {"push.i 1; push.i 2; add.i.i", ".d|.i|.l|.b"},
+      {"push.i 1; push.i 2; add.i.i; conv.i.v", ".v"},
+      {"push.s 0; push.s 0; add.s.s", ".s"},
+      // pushv of a variable word the code read: with or without an index and
+      // a scope on the stack, which the two int32 below may be.
+      {"pushi 1; pushi 2; push.v -5 2; conv.v.i; pushv.v -5", ".i.i.v|.i.v|.v"},
+      // The move form: the top string goes under the real.
+      {"push.s 0; push.d 1; push.s 0; .word 0x456F0002", ".s.s.d"},
+      {"push.i 1; push.d 2; .word 0x452F0001", "refused"},  // the move would split the real
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShapesAtEnd(c.program), c.shapes) << c.program;
 }
 
 }  // namespace vm_stack_types_test
