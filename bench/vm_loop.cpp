@@ -1,11 +1,12 @@
 // The interpreter's dispatch on a loop of arithmetic and variable access:
 // sum = 0; i = 0; while (i < n) { sum = sum + i; i = i + 1 } return sum,
 // with sum and i as locals, globals or variables of self, and on recursive
-// Fibonacci of 25 (the script call path), each against the same written as
-// a compiled script. items_per_second counts the interpreted version's
-// executed instructions (13 per round of the loop), so its inverse is the
-// cost of one instruction. Also: a whole incremental collection while a
-// running context's value stack gives its words as roots.
+// Fibonacci of 25 (the script call path, also with a locals object made and
+// given back by every call), each against the same written as a compiled
+// script. items_per_second counts the interpreted version's executed
+// instructions (13 per round of the loop), so its inverse is the cost of
+// one instruction. Also: a whole incremental collection while a running
+// context's value stack gives its words as roots.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -116,14 +117,15 @@ int64_t FibonacciInstructions(int32_t n) {
   return n < 2 ? 6 : 14 + FibonacciInstructions(n - 1) + FibonacciInstructions(n - 2);
 }
 
-void BM_InterpretedFibonacci(benchmark::State& state) {
+// With locals > 0 every call makes (and gives back) a locals object.
+void InterpretedFibonacci(benchmark::State& state, int32_t locals) {
   World();
   const std::string arg = "push.v -15 " + std::to_string(BuiltinVariable_Find("argument_relative") + 2);
   const std::vector<uint8_t> bytes = vmtest::Assemble(
       arg + "; push.d 2; set.d.v <; bf @more; " + arg + "; ret.v; more: " + arg +
       "; push.d 1; sub.d.v; call.i 100000 1; " + arg + "; push.d 2; sub.d.v; call.i 100000 1; add.v.v; ret.v");
   g_fibonacci = new CCode(0, 0);
-  g_fibonacci->m_bytecode = VMBuffer_Create("bench_vm_fib", bytes.data(), uint32_t(bytes.size()), 0, 1, true);
+  g_fibonacci->m_bytecode = VMBuffer_Create("bench_vm_fib", bytes.data(), uint32_t(bytes.size()), locals, 1, true);
   const VMHooks saved = VM_Hooks;
   VM_Hooks.scriptCode = [](int32_t index, CCode** code, uint32_t* codeWord) {
     *code = g_fibonacci;
@@ -148,7 +150,10 @@ void BM_InterpretedFibonacci(benchmark::State& state) {
   delete g_fibonacci;
   g_fibonacci = nullptr;
 }
+void BM_InterpretedFibonacci(benchmark::State& state) { InterpretedFibonacci(state, 0); }
 BENCHMARK(BM_InterpretedFibonacci)->Unit(benchmark::kMillisecond);
+void BM_InterpretedFibonacciWithLocals(benchmark::State& state) { InterpretedFibonacci(state, 1); }
+BENCHMARK(BM_InterpretedFibonacciWithLocals)->Unit(benchmark::kMillisecond);
 
 void BM_CompiledFibonacci(benchmark::State& state) {
   World();
