@@ -434,48 +434,118 @@ void MergeSnapshot() {
   g_snapshot = nullptr;
 }
 
-// After marking, the same merge is spread over the freeing steps: the larger
-// set becomes the generation's at once (the barrier files into it), and the
-// smaller stays aside as g_snapshot, its entries moved over a chunk of
-// buckets at a time. Meanwhile a removal only empties an entry there, and
-// lookups see both sets, as during marking.
-uint32_t g_mergeCursor = 0;
+// Sets put together over freeing or compacting steps (the remembered set
+// after marking, the promoted sets after a sweep): the generation's set is
+// the one the barrier files into, and the sources are moved into it a chunk
+// of buckets at a time. Until then a source still counts as part of the set:
+// lookups see it, and a removal only empties an entry's value (its buckets
+// must not move under the cursor). When the larger set has no room for the
+// union, a new set is made for it: its buckets are cleared over steps before
+// it takes over, so that no step pays a whole rehash or a whole clearing.
+struct SetMerge {
+  int32_t generation = -1;  // -1: no merge
+  OpenHashMap* sources[2] = {nullptr, nullptr};
+  int32_t sourceCount = 0;
+  int32_t source = 0;              // the source being moved
+  uint32_t cursor = 0;             // its next bucket
+  OpenHashMap* pending = nullptr;  // the new set while its buckets are cleared
+  uint32_t cleared = 0;
+};
+SetMerge g_merge;
 
-void BeginSnapshotMerge() {
-  if (!g_snapshot) return;
-  OpenHashMap*& live = GCGenerations[g_collectingGen].remembered;
-  if (g_snapshot->Count() > live->Count()) {
-    // The snapshot is kept: its emptied entries go for good first.
-    for (uintptr_t key : g_snapshotRemoved) {
-      const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
-      if (b && !b->value) g_snapshot->Remove(key);
-    }
-    std::swap(live, g_snapshot);
+// Room kept for what the barrier files while the sources are moved.
+constexpr uint32_t kMergeSlackDivisor = 4;
+// Buckets of a source scanned, and of a new set cleared, for a unit of work.
+constexpr uint32_t kMergeScanPerUnit = 8;
+constexpr uint32_t kMergeClearPerUnit = 32;
+
+// Generation g's set becomes the union of a and b (either may be the set it
+// has now); the larger is kept when it can take the union without growing.
+void BeginSetMerge(int32_t generation, OpenHashMap* a, OpenHashMap* b) {
+  ENGINE_ASSERT(g_merge.generation < 0);
+  OpenHashMap* into = a->Count() >= b->Count() ? a : b;
+  OpenHashMap* from = into == a ? b : a;
+  GCGenerations[generation].remembered = into;
+  if (from->Count() == 0) {
+    delete from;
+    return;
   }
-  g_snapshotRemoved.clear();
-  g_mergeCursor = 0;
+  g_merge = SetMerge{};
+  g_merge.generation = generation;
+  g_merge.sources[g_merge.sourceCount++] = from;
+  const uint64_t total = static_cast<uint64_t>(into->Count()) + from->Count();
+  const uint64_t needed = total + total / kMergeSlackDivisor;
+  if (needed > into->GrowThreshold()) {
+    const auto capacity = static_cast<uint32_t>(needed * 5 / 3 + 1);
+    g_merge.pending = new OpenHashMap(HashMapKeys::Pointer, capacity, OpenHashMap::Uncleared{});
+  }
 }
 
-// Buckets of the set aside scanned for each unit of work.
-constexpr uint32_t kMergeScanPerUnit = 8;
+OpenHashMapBucket* FindInMergeSources(int32_t generation, uintptr_t key) {
+  if (g_merge.generation != generation) return nullptr;
+  for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) {
+    OpenHashMapBucket* b = g_merge.sources[i]->FindBucket(key);
+    if (b && b->value) return b;
+  }
+  return nullptr;
+}
 
 // False when the step ran out of time before the merge was complete.
-bool SnapshotMergeStep() {
-  if (!g_snapshot) return true;
-  OpenHashMap* live = GCGenerations[g_collectingGen].remembered;
-  while (g_mergeCursor < g_snapshot->Capacity()) {
-    const OpenHashMapBucket& b = g_snapshot->Bucket(g_mergeCursor++);
-    int64_t work = g_mergeCursor % kMergeScanPerUnit == 0 ? 1 : 0;
-    if (b.hash != 0 && b.value) {
-      live->Insert(b.key, b.value);
-      work += 1;
+bool SetMergeStep() {
+  if (g_merge.generation < 0) return true;
+  OpenHashMap*& live = GCGenerations[g_merge.generation].remembered;
+  if (OpenHashMap* pending = g_merge.pending) {
+    while (g_merge.cleared < pending->Capacity()) {
+      pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
+      g_merge.cleared += kMergeClearPerUnit;
+      if (Spend(1)) return false;
     }
-    if (work > 0 && Spend(work)) return false;
+    // The new set takes over; the one it replaces is moved in like the rest.
+    g_merge.sources[g_merge.sourceCount++] = live;
+    live = pending;
+    g_merge.pending = nullptr;
   }
-  delete g_snapshot;
-  g_snapshot = nullptr;
-  g_snapshotRemoved.clear();
+  while (g_merge.source < g_merge.sourceCount) {
+    OpenHashMap*& from = g_merge.sources[g_merge.source];
+    while (g_merge.cursor < from->Capacity()) {
+      const OpenHashMapBucket& b = from->Bucket(g_merge.cursor++);
+      int64_t work = g_merge.cursor % kMergeScanPerUnit == 0 ? 1 : 0;
+      if (b.hash != 0 && b.value) {
+        live->Insert(b.key, b.value);
+        work += 1;
+      }
+      if (work > 0 && Spend(work)) return false;
+    }
+    delete from;
+    from = nullptr;
+    ++g_merge.source;
+    g_merge.cursor = 0;
+  }
+  g_merge = SetMerge{};
   return true;
+}
+
+// Completes a merge without a deadline.
+void FinishSetMerge() {
+  const bool timed = g_timed;
+  g_timed = false;
+  SetMergeStep();
+  g_timed = timed;
+}
+
+// After marking, the snapshot and what the barrier filed meanwhile are put
+// together over the freeing steps. The snapshot's emptied entries go for
+// good first, in case it is the set kept.
+void BeginSnapshotMerge() {
+  if (!g_snapshot) return;
+  for (uintptr_t key : g_snapshotRemoved) {
+    const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
+    if (b && !b->value) g_snapshot->Remove(key);
+  }
+  g_snapshotRemoved.clear();
+  OpenHashMap* snapshot = g_snapshot;
+  g_snapshot = nullptr;
+  BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
 }
 
 void AbortMarking() {
@@ -1096,22 +1166,17 @@ bool DeadArraysStep() {
 
 // ---- promotion and compaction ---------------------------------------------------
 
-// Promote the remembered sets of the generations that compaction promotes.
-// Both sets use the same keys, so the smaller is merged into the larger,
-// which becomes generation h + 1's (every entry already carries 0x20).
+// Promote the remembered sets of the generations that compaction promotes:
+// each of generations 0..g-2 moves up one, so generation k (1..g-2) takes
+// k - 1's set as it is, generation g - 1 takes the union of its own and
+// g - 2's (put together over the following steps), and generation 0 starts
+// empty. Every entry already carries 0x20.
 void PromoteRememberedSets(int32_t generation) {
-  for (int32_t h = generation - 2; h >= 0; --h) {
-    OpenHashMap* from = GCGenerations[h].remembered;
-    OpenHashMap* into = GCGenerations[h + 1].remembered;
-    if (from->Count() > into->Count()) std::swap(from, into);
-    for (uint32_t i = 0; i < from->Capacity(); ++i) {
-      const OpenHashMapBucket& b = from->Bucket(i);
-      if (b.hash != 0) into->Insert(b.key, b.value);
-    }
-    delete from;
-    GCGenerations[h + 1].remembered = into;
-    GCGenerations[h].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
-  }
+  if (generation < 2) return;
+  OpenHashMap* below = GCGenerations[generation - 2].remembered;
+  for (int32_t k = generation - 2; k >= 1; --k) GCGenerations[k].remembered = GCGenerations[k - 1].remembered;
+  GCGenerations[0].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+  BeginSetMerge(generation - 1, GCGenerations[generation - 1].remembered, below);
 }
 
 // Takes the span of generations 0..g; false when it is empty (their slot
@@ -1202,6 +1267,8 @@ void EndSweep() {
     g_heldFree.clear();  // the packing rebuilds the free list
   } else {
     ReleaseHeldFree();
+    // No compaction to spread the promoted sets' merge over.
+    FinishSetMerge();
   }
   if (g_phase != Phase::Compacting) g_phase = Phase::Idle;
 }
@@ -1239,14 +1306,15 @@ bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
     PushRoots(g_collectingGen);
     if (!StepMarking(nonIncremental, minimum)) return false;
   }
-  if (g_phase == Phase::Finalizing && !SnapshotMergeStep()) return false;
+  if (g_phase == Phase::Finalizing && !SetMergeStep()) return false;
   if (g_phase == Phase::Finalizing && !FinalizeStep()) return false;
   if (g_phase == Phase::Sweeping && !SweepStep(nonIncremental)) return false;
   if (g_phase == Phase::DeadArrays) {
     if (!DeadArraysStep()) return false;
     EndSweep();
   }
-  if (g_phase == Phase::Compacting && !CompactStep()) return false;
+  // The promoted sets are put together before the packing goes on.
+  if (g_phase == Phase::Compacting && (!SetMergeStep() || !CompactStep())) return false;
   CompleteCollection(frame);
   return true;
 }
@@ -1330,6 +1398,9 @@ void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
   if (!object || !generation->remembered) return;
   const uintptr_t key = GC_RememberedKey(object);
   generation->remembered->Remove(key);
+  if (OpenHashMapBucket* b = FindInMergeSources(static_cast<int32_t>(generation - GCGenerations), key)) {
+    b->value = nullptr;
+  }
   if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
     OpenHashMapBucket* b = g_snapshot->FindBucket(key);
     if (b && b->value) {
@@ -1344,6 +1415,7 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
   const uintptr_t key = GC_RememberedKey(object);
   const OpenHashMap* set = GCGenerations[generation].remembered;
   if (set && set->FindBucket(key)) return true;
+  if (FindInMergeSources(generation, key)) return true;
   if (g_snapshot && generation == g_collectingGen) {
     const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
     return b && b->value;
@@ -1360,8 +1432,11 @@ bool GC_IsPendingRoot(const ZqrObjectBase* object) {
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
   if (generation < 0 || generation >= GC_GENERATIONS) return;
-  const OpenHashMap* sets[2] = {GCGenerations[generation].remembered,
-                                generation == g_collectingGen ? g_snapshot : nullptr};
+  const bool merging = generation == g_merge.generation;
+  const OpenHashMap* sets[4] = {GCGenerations[generation].remembered,
+                                generation == g_collectingGen ? g_snapshot : nullptr,
+                                merging && g_merge.source < 1 ? g_merge.sources[0] : nullptr,
+                                merging && g_merge.source < 2 ? g_merge.sources[1] : nullptr};
   for (const OpenHashMap* set : sets) {
     if (!set) continue;
     for (uint32_t i = 0; i < set->Capacity(); ++i) {
