@@ -404,13 +404,26 @@ void Settle(ZqrObjectBase* o) {
 }
 
 // An object is filed only in the sets of its own generation (as a stored
-// object) and of younger ones (as a container), and generations only grow.
-void RemoveFromAllRemembered(ZqrObjectBase* o) {
+// object) and of younger ones (as a container, which the barrier notes), and
+// generations only grow, each set moving up with its objects. The sets that
+// may hold it are [*low, *high]; it is settled first.
+void FiledGenerations(ZqrObjectBase* o, int32_t* low, int32_t* high) {
   Settle(o);
   int32_t top = o->m_generation;
   if (top < 0 || top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
-  for (int32_t g = 0; g <= top; ++g) GCRoots_Remove(&GCGenerations[g], o);
-  o->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+  *high = top;
+  *low = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top;
+}
+
+void RemoveFromFiledSets(ZqrObjectBase* o) {
+  int32_t low, high;
+  FiledGenerations(o, &low, &high);
+  for (int32_t g = low; g <= high; ++g) GCRoots_Remove(&GCGenerations[g], o);
+}
+
+void RemoveFromAllRemembered(ZqrObjectBase* o) {
+  RemoveFromFiledSets(o);
+  o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
 }
 
 // Puts the snapshot of the collected generation's set back together with
@@ -1075,10 +1088,15 @@ void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
     }
     if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
     const uintptr_t key = GC_RememberedKey(o);
-    for (int32_t g = 0; g <= o->m_generation && g < GC_GENERATIONS; ++g) {
+    const int32_t top = o->m_generation < GC_GENERATIONS ? o->m_generation : GC_GENERATIONS - 1;
+    for (int32_t g = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top; g <= top; ++g) {
       const OpenHashMap* set = GCGenerations[g].remembered;
       if (set->Count() == 0) continue;
-      __builtin_prefetch(&set->Bucket(set->HashOf(key) & (set->Capacity() - 1)));
+      // The entry may sit a bucket or two past its home, and the removal
+      // reads the buckets after it: the next line as well.
+      const uint32_t home = set->HashOf(key) & set->Mask();
+      __builtin_prefetch(&set->Bucket(home));
+      __builtin_prefetch(&set->Bucket((home + 2) & set->Mask()));
     }
   }
 }
@@ -1447,11 +1465,7 @@ void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, 
 }
 
 void GC_ForgetObject(ZqrObjectBase* object) {
-  if (!object) return;
-  Settle(object);
-  int32_t top = object->m_generation;
-  if (top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
-  for (int32_t g = 0; g <= top; ++g) GCRoots_Remove(&GCGenerations[g], object);
+  if (object) RemoveFromFiledSets(object);
 }
 
 void GC_ObjectDeleted(ZqrObjectBase* object) {
@@ -1638,6 +1652,7 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
     if (!pushed) incremental();
     for (int32_t g = stored->m_generation + 1; g < container->m_generation && g < GC_GENERATIONS; ++g) {
       GCGenerations[g].Remember(container);
+      container->m_flags |= OBJECT_FLAG_FILED_YOUNGER;
     }
   }
 }
@@ -1945,7 +1960,7 @@ void GC_ReleaseGlobals() {
   GCThread_WaitAndFlush();
   if (GlobalStruct) {
     GC_ForgetObject(GlobalStruct);
-    GlobalStruct->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+    GlobalStruct->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
   }
   GlobalStruct = nullptr;
   GlobalObjectContainer = nullptr;
@@ -1973,7 +1988,9 @@ void GC_Reset() {
     if (rec.remembered) {
       for (uint32_t i = 0; i < rec.remembered->Capacity(); ++i) {
         const OpenHashMapBucket& b = rec.remembered->Bucket(i);
-        if (b.hash != 0) static_cast<ZqrObjectBase*>(b.value)->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+        if (b.hash != 0) {
+          static_cast<ZqrObjectBase*>(b.value)->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
+        }
       }
       delete rec.remembered;
     }
