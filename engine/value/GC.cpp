@@ -467,17 +467,24 @@ struct SetMerge {
 SetMerge g_merge;
 
 // Room kept for what the barrier files while the sources are moved.
-constexpr uint32_t kMergeSlackDivisor = 4;
-// Buckets of a source scanned, and of a new set cleared, for a unit of work.
+constexpr uint32_t kMergeSlackDivisor = 8;
+// Buckets of a source scanned, and of a new set cleared, for a unit of work
+// (a new set's pages are touched for the first time: the clearing costs
+// their faults).
 constexpr uint32_t kMergeScanPerUnit = 8;
-constexpr uint32_t kMergeClearPerUnit = 32;
+constexpr uint32_t kMergeClearPerUnit = 4;
 
 // Generation g's set becomes the union of a and b (either may be the set it
-// has now); the larger is kept when it can take the union without growing.
+// has now). The set kept is one that can take the union without growing
+// (the larger when both can), so that only the other is moved; when neither
+// can, a new set is made for it.
 void BeginSetMerge(int32_t generation, OpenHashMap* a, OpenHashMap* b) {
   ENGINE_ASSERT(g_merge.generation < 0);
+  const uint64_t total = static_cast<uint64_t>(a->Count()) + b->Count();
+  const uint64_t needed = total + total / kMergeSlackDivisor;
   OpenHashMap* into = a->Count() >= b->Count() ? a : b;
   OpenHashMap* from = into == a ? b : a;
+  if (needed > into->GrowThreshold() && needed <= from->GrowThreshold()) std::swap(into, from);
   GCGenerations[generation].remembered = into;
   if (from->Count() == 0) {
     delete from;
@@ -486,8 +493,6 @@ void BeginSetMerge(int32_t generation, OpenHashMap* a, OpenHashMap* b) {
   g_merge = SetMerge{};
   g_merge.generation = generation;
   g_merge.sources[g_merge.sourceCount++] = from;
-  const uint64_t total = static_cast<uint64_t>(into->Count()) + from->Count();
-  const uint64_t needed = total + total / kMergeSlackDivisor;
   if (needed > into->GrowThreshold()) {
     const auto capacity = static_cast<uint32_t>(needed * 5 / 3 + 1);
     g_merge.pending = new OpenHashMap(HashMapKeys::Pointer, capacity, OpenHashMap::Uncleared{});
