@@ -426,25 +426,13 @@ void RemoveFromAllRemembered(ZqrObjectBase* o) {
   o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
 }
 
-// Puts the snapshot of the collected generation's set back together with
-// what the barrier filed meanwhile (the smaller is merged into the larger).
-void MergeSnapshot() {
-  if (!g_snapshot) return;
+// The snapshot's entries emptied by removals during marking go for good.
+void DropRemovedFromSnapshot() {
   for (uintptr_t key : g_snapshotRemoved) {
     const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
     if (b && !b->value) g_snapshot->Remove(key);
   }
   g_snapshotRemoved.clear();
-  OpenHashMap* from = GCGenerations[g_collectingGen].remembered;
-  OpenHashMap* into = g_snapshot;
-  if (from->Count() > into->Count()) std::swap(from, into);
-  for (uint32_t i = 0; i < from->Capacity(); ++i) {
-    const OpenHashMapBucket& b = from->Bucket(i);
-    if (b.hash != 0 && b.value) into->Insert(b.key, b.value);
-  }
-  delete from;
-  GCGenerations[g_collectingGen].remembered = into;
-  g_snapshot = nullptr;
 }
 
 // Sets put together over freeing or compacting steps (the remembered set
@@ -552,18 +540,20 @@ void FinishSetMerge() {
 }
 
 // After marking, the snapshot and what the barrier filed meanwhile are put
-// together over the freeing steps. The snapshot's emptied entries go for
-// good first, in case it is the set kept.
+// together over the freeing steps (the snapshot cleaned first, in case it is
+// the set kept).
 void BeginSnapshotMerge() {
   if (!g_snapshot) return;
-  for (uintptr_t key : g_snapshotRemoved) {
-    const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
-    if (b && !b->value) g_snapshot->Remove(key);
-  }
-  g_snapshotRemoved.clear();
+  DropRemovedFromSnapshot();
   OpenHashMap* snapshot = g_snapshot;
   g_snapshot = nullptr;
   BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
+}
+
+// The same at once, for a collection that ends with its marking.
+void MergeSnapshot() {
+  BeginSnapshotMerge();
+  FinishSetMerge();
 }
 
 void AbortMarking() {
