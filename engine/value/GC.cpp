@@ -1077,8 +1077,13 @@ void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
     const ZqrObjectBase* o = g_table[s];
     if (!o) continue;
     if (!sets) {
-      __builtin_prefetch(o);
-      __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      // The whole object: its release reads the member cells kept inline
+      // at its end, which may lie on a third or fourth line.
+      const char* p = reinterpret_cast<const char*>(o);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 64);
+      __builtin_prefetch(p + 128);
+      __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
       continue;
     }
     if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
