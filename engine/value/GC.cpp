@@ -440,9 +440,9 @@ void DropRemovedFromSnapshot() {
 // the one the barrier files into, and the sources are moved into it a chunk
 // of buckets at a time. Until then a source still counts as part of the set:
 // lookups see it, and a removal only empties an entry's value (its buckets
-// must not move under the cursor). When the larger set has no room for the
-// union, a new set is made for it: its buckets are cleared over steps before
-// it takes over, so that no step pays a whole rehash or a whole clearing.
+// must not move under the cursor). When neither set has room for the union,
+// a new set is made for it: its buckets are cleared over steps before it
+// takes over, so that no step pays a whole rehash or a whole clearing.
 struct SetMerge {
   int32_t generation = -1;  // -1: no merge
   OpenHashMap* sources[2] = {nullptr, nullptr};
@@ -550,7 +550,8 @@ void BeginSnapshotMerge() {
   BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
 }
 
-// The same at once, for a collection that ends with its marking.
+// The same at once, for a collection abandoned in its marking or ended by
+// dispose methods.
 void MergeSnapshot() {
   BeginSnapshotMerge();
   FinishSetMerge();
