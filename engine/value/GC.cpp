@@ -210,8 +210,8 @@ bool g_threadSetting = true;  // debug_event changes it
 bool g_threadFlag = true;     // the setting as taken over by the last collection
 int64_t g_budget = 100;
 constexpr int32_t kTimeCheckInterval = 32;
-// A container at least this large counts as one mark entry per member or
-// item, so that a step cannot hide a huge traversal behind one entry.
+// From this many members or items an object counts its size as work (see
+// MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
 // A freeing or compacting step does at least this many units for each object
@@ -259,9 +259,8 @@ bool FreeingPhase() {
   return g_phase == Phase::Finalizing || g_phase == Phase::Sweeping || g_phase == Phase::DeadArrays;
 }
 
-// The mark-list weight of an object: 1, or its member / item count when that
-// is large.
-int64_t MarkWeight(ZqrObjectBase* o) {
+// Member and item count of an object, when that is large (else 1).
+int64_t LargeSize(ZqrObjectBase* o) {
   int64_t size = 0;
   if (o->m_kind == OBJECT_KIND_ARRAY) {
     const CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
@@ -273,6 +272,20 @@ int64_t MarkWeight(ZqrObjectBase* o) {
   size += o->m_slotCount;
   return size >= kLargeContainer ? size : 1;
 }
+
+// The mark-list work an entry counts for itself. The minimum mark count
+// counts entries: what a struct marks in place counts one each as it goes,
+// like the entries it replaces, and what it queues counts when it is marked,
+// so a struct is one entry however many members it has. A large array or
+// container counts its items at once (mostly plain values, a read each), so
+// that a step cannot hide a huge traversal behind one entry.
+int64_t MarkWeight(ZqrObjectBase* o) {
+  return o->m_kind == OBJECT_KIND_ARRAY || o->m_kind == OBJECT_KIND_CONTAINER ? LargeSize(o) : 1;
+}
+
+// Units of work for releasing an object: 1, or its member / item count when
+// that is large.
+int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 
 // Adds work to the running step: true once a time check (one per 32 units)
 // finds the step's time up. A unit costs about what a mark entry does. Like
@@ -1025,7 +1038,7 @@ int64_t FlushReclaimBatch() {
   for (int32_t i = 0; i < n; ++i) {
     const PendingReclaim& p = g_reclaimBatch[i];
     if (!StillPending(p)) continue;
-    const int64_t weight = MarkWeight(p.object);
+    const int64_t weight = ReleaseWeight(p.object);
     if (weight > 2) extra += weight - 2;
     ZqrObjectBase_ReclaimSwept(p.object);
   }
@@ -1052,7 +1065,7 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
   } else {
     // Other classes delete themselves: the batch goes first, so that no
     // deletion meets an object still waiting in it.
-    *work += FlushReclaimBatch() + MarkWeight(o);
+    *work += FlushReclaimBatch() + ReleaseWeight(o);
     ZqrObjectBase_ReclaimSwept(o);
   }
   ++g_collected;
