@@ -210,8 +210,8 @@ bool g_threadSetting = true;  // debug_event changes it
 bool g_threadFlag = true;     // the setting as taken over by the last collection
 int64_t g_budget = 100;
 constexpr int32_t kTimeCheckInterval = 32;
-// A container at least this large counts as one mark entry per member or
-// item, so that a step cannot hide a huge traversal behind one entry.
+// From this many members or items an object counts its size as work (see
+// MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
 // A freeing or compacting step does at least this many units for each object
@@ -259,9 +259,8 @@ bool FreeingPhase() {
   return g_phase == Phase::Finalizing || g_phase == Phase::Sweeping || g_phase == Phase::DeadArrays;
 }
 
-// The mark-list weight of an object: 1, or its member / item count when that
-// is large.
-int64_t MarkWeight(ZqrObjectBase* o) {
+// Member and item count of an object, when that is large (else 1).
+int64_t LargeSize(ZqrObjectBase* o) {
   int64_t size = 0;
   if (o->m_kind == OBJECT_KIND_ARRAY) {
     const CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
@@ -273,6 +272,20 @@ int64_t MarkWeight(ZqrObjectBase* o) {
   size += o->m_slotCount;
   return size >= kLargeContainer ? size : 1;
 }
+
+// The mark-list work an entry counts for itself. The minimum mark count
+// counts entries: what a struct marks in place counts one each as it goes,
+// like the entries it replaces, and what it queues counts when it is marked,
+// so a struct is one entry however many members it has. A large array or
+// container counts its items at once (mostly plain values, a read each), so
+// that a step cannot hide a huge traversal behind one entry.
+int64_t MarkWeight(ZqrObjectBase* o) {
+  return o->m_kind == OBJECT_KIND_ARRAY || o->m_kind == OBJECT_KIND_CONTAINER ? LargeSize(o) : 1;
+}
+
+// Units of work for releasing an object: 1, or its member / item count when
+// that is large.
+int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 
 // Adds work to the running step: true once a time check (one per 32 units)
 // finds the step's time up. A unit costs about what a mark entry does. Like
@@ -404,78 +417,157 @@ void Settle(ZqrObjectBase* o) {
 }
 
 // An object is filed only in the sets of its own generation (as a stored
-// object) and of younger ones (as a container), and generations only grow.
-void RemoveFromAllRemembered(ZqrObjectBase* o) {
+// object) and of younger ones (as a container, which the barrier notes), and
+// generations only grow, each set moving up with its objects. The sets that
+// may hold it are [*low, *high]; it is settled first.
+void FiledGenerations(ZqrObjectBase* o, int32_t* low, int32_t* high) {
   Settle(o);
   int32_t top = o->m_generation;
   if (top < 0 || top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
-  for (int32_t g = 0; g <= top; ++g) GCRoots_Remove(&GCGenerations[g], o);
-  o->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+  *high = top;
+  *low = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top;
 }
 
-// Puts the snapshot of the collected generation's set back together with
-// what the barrier filed meanwhile (the smaller is merged into the larger).
-void MergeSnapshot() {
-  if (!g_snapshot) return;
+void RemoveFromFiledSets(ZqrObjectBase* o) {
+  int32_t low, high;
+  FiledGenerations(o, &low, &high);
+  for (int32_t g = low; g <= high; ++g) GCRoots_Remove(&GCGenerations[g], o);
+}
+
+void RemoveFromAllRemembered(ZqrObjectBase* o) {
+  RemoveFromFiledSets(o);
+  o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
+}
+
+// The snapshot's entries emptied by removals during marking go for good.
+void DropRemovedFromSnapshot() {
   for (uintptr_t key : g_snapshotRemoved) {
     const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
     if (b && !b->value) g_snapshot->Remove(key);
   }
   g_snapshotRemoved.clear();
-  OpenHashMap* from = GCGenerations[g_collectingGen].remembered;
-  OpenHashMap* into = g_snapshot;
-  if (from->Count() > into->Count()) std::swap(from, into);
-  for (uint32_t i = 0; i < from->Capacity(); ++i) {
-    const OpenHashMapBucket& b = from->Bucket(i);
-    if (b.hash != 0 && b.value) into->Insert(b.key, b.value);
-  }
-  delete from;
-  GCGenerations[g_collectingGen].remembered = into;
-  g_snapshot = nullptr;
 }
 
-// After marking, the same merge is spread over the freeing steps: the larger
-// set becomes the generation's at once (the barrier files into it), and the
-// smaller stays aside as g_snapshot, its entries moved over a chunk of
-// buckets at a time. Meanwhile a removal only empties an entry there, and
-// lookups see both sets, as during marking.
-uint32_t g_mergeCursor = 0;
+// Sets put together over freeing or compacting steps (the remembered set
+// after marking, the promoted sets after a sweep): the generation's set is
+// the one the barrier files into, and the sources are moved into it a chunk
+// of buckets at a time. Until then a source still counts as part of the set:
+// lookups see it, and a removal only empties an entry's value (its buckets
+// must not move under the cursor). When neither set has room for the union,
+// a new set is made for it: its buckets are cleared over steps before it
+// takes over, so that no step pays a whole rehash or a whole clearing.
+struct SetMerge {
+  int32_t generation = -1;  // -1: no merge
+  OpenHashMap* sources[2] = {nullptr, nullptr};
+  int32_t sourceCount = 0;
+  int32_t source = 0;              // the source being moved
+  uint32_t cursor = 0;             // its next bucket
+  OpenHashMap* pending = nullptr;  // the new set while its buckets are cleared
+  uint32_t cleared = 0;
+};
+SetMerge g_merge;
 
-void BeginSnapshotMerge() {
-  if (!g_snapshot) return;
-  OpenHashMap*& live = GCGenerations[g_collectingGen].remembered;
-  if (g_snapshot->Count() > live->Count()) {
-    // The snapshot is kept: its emptied entries go for good first.
-    for (uintptr_t key : g_snapshotRemoved) {
-      const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
-      if (b && !b->value) g_snapshot->Remove(key);
-    }
-    std::swap(live, g_snapshot);
-  }
-  g_snapshotRemoved.clear();
-  g_mergeCursor = 0;
-}
-
-// Buckets of the set aside scanned for each unit of work.
+// Room kept for what the barrier files while the sources are moved.
+constexpr uint32_t kMergeSlackDivisor = 8;
+// Buckets of a source scanned, and of a new set cleared, for a unit of work
+// (a new set's pages are touched for the first time: the clearing costs
+// their faults).
 constexpr uint32_t kMergeScanPerUnit = 8;
+constexpr uint32_t kMergeClearPerUnit = 4;
+
+// Generation g's set becomes the union of a and b (either may be the set it
+// has now). The set kept is one that can take the union without growing
+// (the larger when both can), so that only the other is moved; when neither
+// can, a new set is made for it.
+void BeginSetMerge(int32_t generation, OpenHashMap* a, OpenHashMap* b) {
+  ENGINE_ASSERT(g_merge.generation < 0);
+  const uint64_t total = static_cast<uint64_t>(a->Count()) + b->Count();
+  const uint64_t needed = total + total / kMergeSlackDivisor;
+  OpenHashMap* into = a->Count() >= b->Count() ? a : b;
+  OpenHashMap* from = into == a ? b : a;
+  if (needed > into->GrowThreshold() && needed <= from->GrowThreshold()) std::swap(into, from);
+  GCGenerations[generation].remembered = into;
+  if (from->Count() == 0) {
+    delete from;
+    return;
+  }
+  g_merge = SetMerge{};
+  g_merge.generation = generation;
+  g_merge.sources[g_merge.sourceCount++] = from;
+  if (needed > into->GrowThreshold()) {
+    const auto capacity = static_cast<uint32_t>(needed * 5 / 3 + 1);
+    g_merge.pending = new OpenHashMap(HashMapKeys::Pointer, capacity, OpenHashMap::Uncleared{});
+  }
+}
+
+OpenHashMapBucket* FindInMergeSources(int32_t generation, uintptr_t key) {
+  if (g_merge.generation != generation) return nullptr;
+  for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) {
+    OpenHashMapBucket* b = g_merge.sources[i]->FindBucket(key);
+    if (b && b->value) return b;
+  }
+  return nullptr;
+}
 
 // False when the step ran out of time before the merge was complete.
-bool SnapshotMergeStep() {
-  if (!g_snapshot) return true;
-  OpenHashMap* live = GCGenerations[g_collectingGen].remembered;
-  while (g_mergeCursor < g_snapshot->Capacity()) {
-    const OpenHashMapBucket& b = g_snapshot->Bucket(g_mergeCursor++);
-    int64_t work = g_mergeCursor % kMergeScanPerUnit == 0 ? 1 : 0;
-    if (b.hash != 0 && b.value) {
-      live->Insert(b.key, b.value);
-      work += 1;
+bool SetMergeStep() {
+  if (g_merge.generation < 0) return true;
+  OpenHashMap*& live = GCGenerations[g_merge.generation].remembered;
+  if (OpenHashMap* pending = g_merge.pending) {
+    while (g_merge.cleared < pending->Capacity()) {
+      pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
+      g_merge.cleared += kMergeClearPerUnit;
+      if (Spend(1)) return false;
     }
-    if (work > 0 && Spend(work)) return false;
+    // The new set takes over; the one it replaces is moved in like the rest.
+    g_merge.sources[g_merge.sourceCount++] = live;
+    live = pending;
+    g_merge.pending = nullptr;
   }
-  delete g_snapshot;
-  g_snapshot = nullptr;
-  g_snapshotRemoved.clear();
+  while (g_merge.source < g_merge.sourceCount) {
+    OpenHashMap*& from = g_merge.sources[g_merge.source];
+    while (g_merge.cursor < from->Capacity()) {
+      const OpenHashMapBucket& b = from->Bucket(g_merge.cursor++);
+      int64_t work = g_merge.cursor % kMergeScanPerUnit == 0 ? 1 : 0;
+      if (b.hash != 0 && b.value) {
+        live->Insert(b.key, b.value);
+        work += 1;
+      }
+      if (work > 0 && Spend(work)) return false;
+    }
+    delete from;
+    from = nullptr;
+    ++g_merge.source;
+    g_merge.cursor = 0;
+  }
+  g_merge = SetMerge{};
   return true;
+}
+
+// Completes a merge without a deadline.
+void FinishSetMerge() {
+  const bool timed = g_timed;
+  g_timed = false;
+  SetMergeStep();
+  g_timed = timed;
+}
+
+// After marking, the snapshot and what the barrier filed meanwhile are put
+// together over the freeing steps (the snapshot cleaned first, in case it is
+// the set kept).
+void BeginSnapshotMerge() {
+  if (!g_snapshot) return;
+  DropRemovedFromSnapshot();
+  OpenHashMap* snapshot = g_snapshot;
+  g_snapshot = nullptr;
+  BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
+}
+
+// The same at once, for a collection abandoned in its marking or ended by
+// dispose methods.
+void MergeSnapshot() {
+  BeginSnapshotMerge();
+  FinishSetMerge();
 }
 
 void AbortMarking() {
@@ -946,7 +1038,7 @@ int64_t FlushReclaimBatch() {
   for (int32_t i = 0; i < n; ++i) {
     const PendingReclaim& p = g_reclaimBatch[i];
     if (!StillPending(p)) continue;
-    const int64_t weight = MarkWeight(p.object);
+    const int64_t weight = ReleaseWeight(p.object);
     if (weight > 2) extra += weight - 2;
     ZqrObjectBase_ReclaimSwept(p.object);
   }
@@ -973,7 +1065,7 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
   } else {
     // Other classes delete themselves: the batch goes first, so that no
     // deletion meets an object still waiting in it.
-    *work += FlushReclaimBatch() + MarkWeight(o);
+    *work += FlushReclaimBatch() + ReleaseWeight(o);
     ZqrObjectBase_ReclaimSwept(o);
   }
   ++g_collected;
@@ -999,16 +1091,26 @@ void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
     const ZqrObjectBase* o = g_table[s];
     if (!o) continue;
     if (!sets) {
-      __builtin_prefetch(o);
-      __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      // The whole object: its release reads the member cells kept inline
+      // at its end, which may lie on a third or fourth line.
+      const char* p = reinterpret_cast<const char*>(o);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 64);
+      __builtin_prefetch(p + 128);
+      __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
       continue;
     }
     if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
     const uintptr_t key = GC_RememberedKey(o);
-    for (int32_t g = 0; g <= o->m_generation && g < GC_GENERATIONS; ++g) {
+    const int32_t top = o->m_generation < GC_GENERATIONS ? o->m_generation : GC_GENERATIONS - 1;
+    for (int32_t g = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top; g <= top; ++g) {
       const OpenHashMap* set = GCGenerations[g].remembered;
       if (set->Count() == 0) continue;
-      __builtin_prefetch(&set->Bucket(set->HashOf(key) & (set->Capacity() - 1)));
+      // The entry may sit a bucket or two past its home, and the removal
+      // reads the buckets after it: the next line as well.
+      const uint32_t home = set->HashOf(key) & set->Mask();
+      __builtin_prefetch(&set->Bucket(home));
+      __builtin_prefetch(&set->Bucket((home + 2) & set->Mask()));
     }
   }
 }
@@ -1096,22 +1198,17 @@ bool DeadArraysStep() {
 
 // ---- promotion and compaction ---------------------------------------------------
 
-// Promote the remembered sets of the generations that compaction promotes.
-// Both sets use the same keys, so the smaller is merged into the larger,
-// which becomes generation h + 1's (every entry already carries 0x20).
+// Promote the remembered sets of the generations that compaction promotes:
+// each of generations 0..g-2 moves up one, so generation k (1..g-2) takes
+// k - 1's set as it is, generation g - 1 takes the union of its own and
+// g - 2's (put together over the following steps), and generation 0 starts
+// empty. Every entry already carries 0x20.
 void PromoteRememberedSets(int32_t generation) {
-  for (int32_t h = generation - 2; h >= 0; --h) {
-    OpenHashMap* from = GCGenerations[h].remembered;
-    OpenHashMap* into = GCGenerations[h + 1].remembered;
-    if (from->Count() > into->Count()) std::swap(from, into);
-    for (uint32_t i = 0; i < from->Capacity(); ++i) {
-      const OpenHashMapBucket& b = from->Bucket(i);
-      if (b.hash != 0) into->Insert(b.key, b.value);
-    }
-    delete from;
-    GCGenerations[h + 1].remembered = into;
-    GCGenerations[h].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
-  }
+  if (generation < 2) return;
+  OpenHashMap* below = GCGenerations[generation - 2].remembered;
+  for (int32_t k = generation - 2; k >= 1; --k) GCGenerations[k].remembered = GCGenerations[k - 1].remembered;
+  GCGenerations[0].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+  BeginSetMerge(generation - 1, GCGenerations[generation - 1].remembered, below);
 }
 
 // Takes the span of generations 0..g; false when it is empty (their slot
@@ -1202,6 +1299,8 @@ void EndSweep() {
     g_heldFree.clear();  // the packing rebuilds the free list
   } else {
     ReleaseHeldFree();
+    // No compaction to spread the promoted sets' merge over.
+    FinishSetMerge();
   }
   if (g_phase != Phase::Compacting) g_phase = Phase::Idle;
 }
@@ -1239,14 +1338,15 @@ bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
     PushRoots(g_collectingGen);
     if (!StepMarking(nonIncremental, minimum)) return false;
   }
-  if (g_phase == Phase::Finalizing && !SnapshotMergeStep()) return false;
+  if (g_phase == Phase::Finalizing && !SetMergeStep()) return false;
   if (g_phase == Phase::Finalizing && !FinalizeStep()) return false;
   if (g_phase == Phase::Sweeping && !SweepStep(nonIncremental)) return false;
   if (g_phase == Phase::DeadArrays) {
     if (!DeadArraysStep()) return false;
     EndSweep();
   }
-  if (g_phase == Phase::Compacting && !CompactStep()) return false;
+  // The promoted sets are put together before the packing goes on.
+  if (g_phase == Phase::Compacting && (!SetMergeStep() || !CompactStep())) return false;
   CompleteCollection(frame);
   return true;
 }
@@ -1330,6 +1430,9 @@ void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
   if (!object || !generation->remembered) return;
   const uintptr_t key = GC_RememberedKey(object);
   generation->remembered->Remove(key);
+  if (OpenHashMapBucket* b = FindInMergeSources(static_cast<int32_t>(generation - GCGenerations), key)) {
+    b->value = nullptr;
+  }
   if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
     OpenHashMapBucket* b = g_snapshot->FindBucket(key);
     if (b && b->value) {
@@ -1344,6 +1447,7 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
   const uintptr_t key = GC_RememberedKey(object);
   const OpenHashMap* set = GCGenerations[generation].remembered;
   if (set && set->FindBucket(key)) return true;
+  if (FindInMergeSources(generation, key)) return true;
   if (g_snapshot && generation == g_collectingGen) {
     const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
     return b && b->value;
@@ -1360,8 +1464,11 @@ bool GC_IsPendingRoot(const ZqrObjectBase* object) {
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
   if (generation < 0 || generation >= GC_GENERATIONS) return;
-  const OpenHashMap* sets[2] = {GCGenerations[generation].remembered,
-                                generation == g_collectingGen ? g_snapshot : nullptr};
+  const bool merging = generation == g_merge.generation;
+  const OpenHashMap* sets[4] = {GCGenerations[generation].remembered,
+                                generation == g_collectingGen ? g_snapshot : nullptr,
+                                merging && g_merge.source < 1 ? g_merge.sources[0] : nullptr,
+                                merging && g_merge.source < 2 ? g_merge.sources[1] : nullptr};
   for (const OpenHashMap* set : sets) {
     if (!set) continue;
     for (uint32_t i = 0; i < set->Capacity(); ++i) {
@@ -1372,11 +1479,7 @@ void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, 
 }
 
 void GC_ForgetObject(ZqrObjectBase* object) {
-  if (!object) return;
-  Settle(object);
-  int32_t top = object->m_generation;
-  if (top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
-  for (int32_t g = 0; g <= top; ++g) GCRoots_Remove(&GCGenerations[g], object);
+  if (object) RemoveFromFiledSets(object);
 }
 
 void GC_ObjectDeleted(ZqrObjectBase* object) {
@@ -1563,6 +1666,7 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
     if (!pushed) incremental();
     for (int32_t g = stored->m_generation + 1; g < container->m_generation && g < GC_GENERATIONS; ++g) {
       GCGenerations[g].Remember(container);
+      container->m_flags |= OBJECT_FLAG_FILED_YOUNGER;
     }
   }
 }
@@ -1870,7 +1974,7 @@ void GC_ReleaseGlobals() {
   GCThread_WaitAndFlush();
   if (GlobalStruct) {
     GC_ForgetObject(GlobalStruct);
-    GlobalStruct->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+    GlobalStruct->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
   }
   GlobalStruct = nullptr;
   GlobalObjectContainer = nullptr;
@@ -1898,7 +2002,9 @@ void GC_Reset() {
     if (rec.remembered) {
       for (uint32_t i = 0; i < rec.remembered->Capacity(); ++i) {
         const OpenHashMapBucket& b = rec.remembered->Bucket(i);
-        if (b.hash != 0) static_cast<ZqrObjectBase*>(b.value)->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+        if (b.hash != 0) {
+          static_cast<ZqrObjectBase*>(b.value)->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
+        }
       }
       delete rec.remembered;
     }

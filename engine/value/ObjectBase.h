@@ -43,6 +43,10 @@ constexpr int32_t OBJECT_FLAG_DISPOSED = 0x2;
 constexpr int32_t OBJECT_FLAG_CONSTRUCTOR = 0x4;
 constexpr int32_t OBJECT_FLAG_MARK_QUEUED = 0x10;
 constexpr int32_t OBJECT_FLAG_REMEMBERED = 0x20;
+// The collector's own mark: filed as a container in the remembered set of a
+// generation younger than its own (without it, an object flagged 0x20 is
+// only in its own generation's set).
+constexpr int32_t OBJECT_FLAG_FILED_YOUNGER = 0x40;
 
 // Native property hooks (filled in by the struct property model).
 using GetOwnPropertyHook = void (*)(ZqrObjectBase* object, RValue* out, const char* name);

@@ -6,8 +6,10 @@
 #include "engine/value/OpenHashMap.h"
 
 #include "engine/value/Hash.h"
+#include "engine/value/MemoryManager.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 uint32_t Hash_Int(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u; }
@@ -60,13 +62,23 @@ OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Callback cb) : cal
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity));
 }
 
+OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Uncleared) : callback(nullptr), keys_(keys) {
+  Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity), false);
+}
+
+void OpenHashMap::ClearBuckets(uint32_t first, uint32_t count) {
+  if (first >= capacity_) return;
+  if (count > capacity_ - first) count = capacity_ - first;
+  std::memset(static_cast<void*>(buckets_ + first), 0, static_cast<size_t>(count) * sizeof(OpenHashMapBucket));
+}
+
 OpenHashMap::~OpenHashMap() {
   if (keys_ == HashMapKeys::Path) {
     for (uint32_t i = 0; i < capacity_; ++i) {
       if (buckets_[i].hash != 0) FreeKey(buckets_[i].key);
     }
   }
-  if (buckets_ != inline_) delete[] buckets_;
+  if (buckets_ != inline_) MemoryManager_Release(buckets_);
 }
 
 void OpenHashMap::FreeKey(uintptr_t key) const {
@@ -76,12 +88,15 @@ void OpenHashMap::FreeKey(uintptr_t key) const {
   delete path;
 }
 
-void OpenHashMap::Allocate(uint32_t capacity) {
+void OpenHashMap::Allocate(uint32_t capacity, bool clear) {
   if (capacity <= kInlineBuckets) {
     for (OpenHashMapBucket& b : inline_) b = OpenHashMapBucket{};
     buckets_ = inline_;
   } else {
-    buckets_ = new OpenHashMapBucket[capacity]();
+    const size_t bytes = static_cast<size_t>(capacity) * sizeof(OpenHashMapBucket);
+    buckets_ = static_cast<OpenHashMapBucket*>(clear ? MemoryManager_AllocateArray(capacity, sizeof(OpenHashMapBucket))
+                                                     : MemoryManager_AllocateNoClear(bytes));
+    if (!buckets_) throw std::bad_alloc();
   }
   capacity_ = capacity;
   mask_ = capacity - 1;
@@ -206,7 +221,7 @@ void OpenHashMap::Rebuild(uint32_t capacity) {
   for (uint32_t i = 0; i < oldCapacity; ++i) {
     if (old[i].hash != 0) Place(old[i].value, old[i].key, old[i].hash, false);
   }
-  if (old != saved) delete[] old;
+  if (old != saved) MemoryManager_Release(old);
 }
 
 bool OpenHashMap::Remove(uintptr_t key) {

@@ -55,6 +55,11 @@ class OpenHashMap {
   using Callback = void (*)(void* value, uintptr_t key);
 
   explicit OpenHashMap(HashMapKeys keys, uint32_t capacity = 8, Callback callback = nullptr);
+  // A map whose bucket array is left uncleared, so that a large one costs no
+  // more than its allocation up front: the owner clears it with ClearBuckets,
+  // a range at a time, and uses it only once every bucket is clear.
+  struct Uncleared {};
+  OpenHashMap(HashMapKeys keys, uint32_t capacity, Uncleared);
   ~OpenHashMap();
   OpenHashMap(const OpenHashMap&) = delete;
   OpenHashMap& operator=(const OpenHashMap&) = delete;
@@ -95,6 +100,9 @@ class OpenHashMap {
   bool Remove(uintptr_t key);
   // Empties every bucket, calling the callback on each entry when asked.
   void Clear(bool callCallback);
+  // Empties `count` buckets from `first` without looking at them (an
+  // uncleared map's preparation; the map holds no entry).
+  void ClearBuckets(uint32_t first, uint32_t count);
   // Re-creates the bucket array with `capacity` (a power of two, at least
   // the count / 0.6) and re-inserts every entry.
   void Rebuild(uint32_t capacity);
@@ -125,7 +133,7 @@ class OpenHashMap {
   void FreeKey(uintptr_t key) const;
   bool Equal(const OpenHashMapBucket& b, uintptr_t key, uint32_t hash) const;
   void Place(void* value, uintptr_t key, uint32_t hash, bool allowReplace);
-  void Allocate(uint32_t capacity);
+  void Allocate(uint32_t capacity, bool clear = true);
 
   // Maps of up to this many buckets (every struct's map starts at 8) keep
   // them in the map itself: one block, so reading a member of a small

@@ -4,9 +4,13 @@
 // that catches a store that bypassed the write barrier.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
+#include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
@@ -199,6 +203,29 @@ TEST_F(GCTest, YoungObjectStoredIntoAnOldOneSurvivesMinorCollections) {
   // ...and goes with a collection that reaches the old one.
   GC_Collect(4);
   EXPECT_EQ(w->Target(), nullptr);
+}
+
+TEST_F(GCTest, ADeadContainerLeavesEveryRememberedSetItWasFiledIn) {
+  // An old container holding a young object is filed in the sets of the
+  // generations between the two, the young object in its own; when both
+  // die, no set may keep either.
+  GC_SetLoadingGameData(true);
+  ZqrObjectBase* holder = Rooted();
+  ZqrObjectBase* container = NewStruct();
+  GC_SetLoadingGameData(false);
+  Store(holder, "container", container);
+  ZqrObjectBase* young = NewStruct();
+  Store(container, "young", young);
+  for (int32_t g = 1; g <= 3; ++g) EXPECT_TRUE(GC_IsRemembered(g, container)) << "generation " << g;
+  EXPECT_TRUE(GC_IsRemembered(0, young));
+  CWeakRef* wContainer = Watch(container);
+  CWeakRef* wYoung = Watch(young);
+  Store(holder, "container", nullptr);
+  GC_Collect(4);
+  ASSERT_EQ(wContainer->Target(), nullptr);
+  ASSERT_EQ(wYoung->Target(), nullptr);
+  std::vector<std::string> report;
+  EXPECT_EQ(GCValidate_Check(&report), 0) << (report.empty() ? "" : report[0]);
 }
 
 TEST_F(GCTest, MinorCollectionLeavesOlderGenerationsAlone) {

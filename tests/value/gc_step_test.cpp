@@ -149,6 +149,30 @@ TEST_F(GCStepTest, SmallStructsMarkedInPlaceCountAsEntriesAndAreKept) {
   GC_SetStepValidation(validating);
 }
 
+TEST_F(GCStepTest, AStructCountsAsOneEntryHoweverManyMembersItHolds) {
+  // The minimum mark count counts entries: a struct of 300 small structs is
+  // one, and each member it marks is one more, whether marked in place or
+  // queued; counting the members in the struct's own weight as well would
+  // let a step stop having marked half of what it counted.
+  ZqrObjectBase* root = Root();
+  for (int32_t i = 0; i < 300; ++i) Store(root, ("m" + std::to_string(i)).c_str(), NewStruct());
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  int32_t processed = 0, steps = 0;
+  do {
+    GC_Collect(-1);
+    processed += GC_LastStepProcessed();
+    if (++steps == 1) {
+      EXPECT_EQ(GC_LastStepProcessed(), 32);
+    }
+  } while (GC_IsMarking());
+  // The root, its members, and the few engine objects marked with them.
+  EXPECT_GE(processed, 301);
+  EXPECT_LT(processed, 301 + 32);
+  FinishCollection();
+}
+
 TEST_F(GCStepTest, AStepEndsRightAfterAHugeArray) {
   // 5,000 numbers, then a chain of structs behind the last item: the array
   // counts as 5,000 entries, so the clock is read as soon as it is marked.

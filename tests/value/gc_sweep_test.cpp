@@ -16,6 +16,7 @@
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"
+#include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
 #include "engine/value/Struct.h"
 #include "tests/value/gc_test_support.h"
@@ -210,6 +211,63 @@ TEST_F(GCSweepTest, SweepAndCompactionStepsKeepTheInvariantsWhileTheProgramWrite
       ASSERT_EQ(GC_TableEntry(held->obj->m_gcSlot), held->obj);
     }
   }
+}
+
+// The remembered sets put together after a marking (the set aside and what
+// the barrier filed meanwhile) and by the promotion after a sweep are often
+// too large for either part's buckets: a step must never rebuild a set the
+// size of the heap's old-to-young references. Every step that continues a
+// collection leaves each set it does not replace at its capacity, while the
+// program keeps filing young objects into old holders between the steps.
+TEST_F(GCSweepTest, NoStepRebuildsARememberedSetWhileTheSetsArePutTogether) {
+  GC_SetStepValidation(true);
+  ZqrObjectBase* root = Root();
+  std::vector<ZqrObjectBase*> holders;
+  for (int32_t i = 0; i < 64; ++i) {
+    holders.push_back(NewStruct());
+    Store(root, ("h" + std::to_string(i)).c_str(), holders.back());
+  }
+  GC_Collect(2);  // the holders move to generation 1
+  ASSERT_EQ(holders[0]->m_generation, 1);
+  uint32_t next = 0;
+  auto fileYoung = [&](int32_t count) {
+    for (int32_t i = 0; i < count; ++i, ++next) {
+      Store(holders[next % holders.size()], ("m" + std::to_string(next % 97)).c_str(), NewStruct());
+    }
+  };
+  fileYoung(600);
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  int32_t continuing = 0;
+  for (int32_t round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    // Rounds 1 and 3 collect generation 2, which promotes the sets.
+    if (round % 2 == 1) GC_NoteDroppedReference(holders[0]);
+    int32_t frames = 0;
+    do {
+      fileYoung(12);
+      const bool inProgress = GC_InProgress();
+      OpenHashMap* before[GC_GENERATIONS];
+      uint32_t capacity[GC_GENERATIONS];
+      for (int32_t g = 0; g < GC_GENERATIONS; ++g) {
+        before[g] = GCGenerations[g].remembered;
+        capacity[g] = before[g]->Capacity();
+      }
+      GC_Collect(-1);
+      if (inProgress) {
+        ++continuing;
+        for (int32_t g = 0; g < GC_GENERATIONS; ++g) {
+          if (GCGenerations[g].remembered == before[g]) {
+            ASSERT_EQ(before[g]->Capacity(), capacity[g]) << "generation " << g << ", frame " << frames;
+          }
+        }
+      }
+      ++frames;
+    } while (!GC_CompletedThisFrame() && frames < 100000);
+    ASSERT_TRUE(GC_CompletedThisFrame());
+  }
+  EXPECT_GT(continuing, 20);
 }
 
 TEST_F(GCSweepTest, ARequestedCollectionFirstCompletesTheOneBeingFreed) {
