@@ -1628,55 +1628,109 @@ void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitma
   ++g_markedInPlace;
 }
 
-void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
-  // Each pass only starts loads for the next one: the cells, the objects
-  // they hold (with their inline members), the maps of those objects, and
-  // the cells of those maps. The
-  // misses of the whole batch overlap; the last pass does the marking with
-  // everything it reads already fetched or on its way.
-  for (int32_t i = 0; i < count; ++i) __builtin_prefetch(values[i]);
-  RValue_PrefetchHeldObjects(values, count);
-  RValue_MarkRefsInPlaceFetched(values, count, bitmap, bitmapWords);
+namespace {
+
+// Marks a walk's values in place, in the order given, exactly as
+// RValue_MarkRefsInPlace would one by one, while fetching what later values
+// will read: a value enters the window with its cell fetched; kObjectStage
+// values later the object it holds (its header and first member) is fetched;
+// kHeaderStage values later that header tells which bitmap word and which
+// further members marking will touch, and those are fetched; kMarkStage
+// values after it entered the value is marked. The misses of a few dozen
+// values so overlap instead of each stalling the walk, without ever asking
+// for more lines than marking reads.
+class CMarkStream {
+ public:
+  CMarkStream(uint32_t* bitmap, int32_t bitmapWords) : m_bitmap(bitmap), m_words(bitmapWords) {}
+  CMarkStream(const CMarkStream&) = delete;
+  CMarkStream& operator=(const CMarkStream&) = delete;
+
+  [[gnu::always_inline]] void Add(const RValue* value) {
+    __builtin_prefetch(value);
+    m_ring[m_added & kMask] = value;
+    Advance(m_added++);
+  }
+  // Marks the values still in the window.
+  [[gnu::always_inline]] void Finish() {
+    for (uint32_t n = m_added; n < m_added + kMarkStage; ++n) Advance(n);
+  }
+
+ private:
+  static constexpr uint32_t kObjectStage = 6;
+  static constexpr uint32_t kHeaderStage = 14;
+  static constexpr uint32_t kMarkStage = 18;
+  static constexpr uint32_t kWindow = 32;
+  static constexpr uint32_t kMask = kWindow - 1;
+  static_assert(kMarkStage < kWindow && (kWindow & kMask) == 0);
+
+  // The object a value holds that marking would look at, else null.
+  static const ZqrObjectBase* HeldObject(const RValue* v) {
+    const uint32_t kind = RValue_Kind(v);
+    return kind == VALUE_OBJECT || kind == VALUE_ACCESSOR ? v->obj : nullptr;
+  }
+
+  // Runs the stages due when value n (which may lie past the last one) is
+  // the newest in the window.
+  // (Always inlined, like the stages: the compiler takes a call to a
+  // function that only prefetches for one without effects, and drops it.)
+  [[gnu::always_inline]] void Advance(uint32_t n) {
+    if (n >= kObjectStage && n - kObjectStage < m_added) FetchObject(m_ring[(n - kObjectStage) & kMask]);
+    if (n >= kHeaderStage && n - kHeaderStage < m_added) FetchReach(m_ring[(n - kHeaderStage) & kMask]);
+    if (n >= kMarkStage && n - kMarkStage < m_added) {
+      RValue_MarkRefsInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
+    }
+  }
+
+  // The object's header and first inline member: two lines in the 32-byte
+  // aligned slab.
+  [[gnu::always_inline]] static void FetchObject(const RValue* v) {
+    const ZqrObjectBase* o = HeldObject(v);
+    if (!o) return;
+    __builtin_prefetch(o);
+    __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
+  }
+
+  // What marking the object in place reads beyond its first lines: its
+  // bitmap word, its further inline members, or its small member map.
+  [[gnu::always_inline]] void FetchReach(const RValue* v) const {
+    const ZqrObjectBase* o = HeldObject(v);
+    if (!o || o->m_markStamp >= GCCollectionNumber) return;
+    const int32_t slot = o->m_gcSlot;
+    if (slot >= 0 && (slot >> 5) < m_words) __builtin_prefetch(&m_bitmap[slot >> 5]);
+    if (o->m_map) {
+      if (o->m_map->Capacity() <= kInPlaceMapCapacity) __builtin_prefetch(&o->m_map->Bucket(0));
+    } else if (o->m_inlineMask > 1) {
+      const uint32_t last = 31u - static_cast<uint32_t>(__builtin_clz(o->m_inlineMask));
+      __builtin_prefetch(&o->m_inline[last]);
+    }
+  }
+
+  const RValue* m_ring[kWindow];
+  uint32_t m_added = 0;
+  uint32_t* m_bitmap;
+  int32_t m_words;
+};
+
+}  // namespace
+
+void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bitmapWords) {
+  // Buckets are read in order: fetched far enough ahead that the cells they
+  // name can be asked for at once.
+  constexpr uint32_t kBucketsAhead = 24;
+  CMarkStream stream(bitmap, bitmapWords);
+  const uint32_t capacity = map->Capacity();
+  for (uint32_t b = 0; b < capacity; ++b) {
+    if (b + kBucketsAhead < capacity) __builtin_prefetch(&map->Bucket(b + kBucketsAhead));
+    const OpenHashMapBucket& bucket = map->Bucket(b);
+    if (bucket.hash != 0) stream.Add(static_cast<const RValue*>(bucket.value));
+  }
+  stream.Finish();
 }
 
-void RValue_PrefetchHeldObjects(RValue* const* values, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const RValue* v = values[i];
-    const uint32_t kind = RValue_Kind(v);
-    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->obj) {
-      const char* o = reinterpret_cast<const char*>(v->obj);
-      __builtin_prefetch(o);
-      __builtin_prefetch(o + 64);
-      __builtin_prefetch(o + 128);
-      __builtin_prefetch(o + sizeof(ZqrObjectBase) - 1);
-    }
-  }
-}
-
-void RValue_MarkRefsInPlaceFetched(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
-  for (int32_t i = 0; i < count; ++i) {
-    const RValue* v = values[i];
-    const uint32_t kind = RValue_Kind(v);
-    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !v->obj) continue;
-    const ZqrObjectBase* o = v->obj;
-    if (o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit || !o->m_map) continue;
-    const char* map = reinterpret_cast<const char*>(o->m_map);
-    for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) __builtin_prefetch(map + off);
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const RValue* v = values[i];
-    const uint32_t kind = RValue_Kind(v);
-    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !v->obj) continue;
-    const ZqrObjectBase* o = v->obj;
-    if (o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit || !o->m_map ||
-        o->m_map->Capacity() > kInPlaceMapCapacity) {
-      continue;
-    }
-    for (uint32_t b = 0; b < o->m_map->Capacity(); ++b) {
-      if (o->m_map->Bucket(b).hash != 0) __builtin_prefetch(o->m_map->Bucket(b).value);
-    }
-  }
-  for (int32_t i = 0; i < count; ++i) RValue_MarkRefsInPlace(values[i], bitmap, bitmapWords);
+void GC_MarkValuesInPlace(const RValue* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
+  CMarkStream stream(bitmap, bitmapWords);
+  for (int32_t i = 0; i < count; ++i) stream.Add(&values[i]);
+  stream.Finish();
 }
 
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
