@@ -1567,7 +1567,11 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
   }
 }
 
-void GC_MarkPush(ZqrObjectBase* object, bool forced) {
+namespace {
+
+// GC_MarkPush, inlined into the loops that mark (a call costs about as much
+// as the test, which mostly finds the object queued or marked already).
+[[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced) {
   if (!object) return;
   if (g_capture) {
     g_capture->push_back(object);
@@ -1580,22 +1584,24 @@ void GC_MarkPush(ZqrObjectBase* object, bool forced) {
   g_markList.push_back({object, forced});
 }
 
-void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) {
+// RValue_MarkRefs, inlined likewise.
+[[gnu::always_inline]] inline void PushHeld(const RValue* value) {
   switch (RValue_Kind(value)) {
     case VALUE_ARRAY:
-      if (value->arr && value->arr->holder) GC_MarkPush(value->arr->holder, false);
+      if (value->arr && value->arr->holder) PushObject(value->arr->holder, false);
       break;
     case VALUE_OBJECT:
     case VALUE_ACCESSOR:
-      if (value->obj) GC_MarkPush(value->obj, false);
+      PushObject(value->obj, false);
       break;
     default: break;
   }
 }
 
-namespace {
-// Set while a child is marked in place: its own children are queued.
-bool g_markingInPlace = false;
+[[gnu::always_inline]] inline void MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
+  if (slot < 0 || (slot >> 5) >= bitmapWords) return;
+  bitmap[slot >> 5] |= 1u << (slot & 31);
+}
 
 // A plain struct without a slot array whose members fit a map of this
 // capacity: marking it costs about as much as queueing it.
@@ -1604,28 +1610,57 @@ bool MarkableInPlace(const ZqrObjectBase* o) {
   return o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && (!o->m_map || o->m_map->Capacity() <= kInPlaceMapCapacity) &&
          typeid(*o) == typeid(ZqrObjectBase);
 }
-}  // namespace
 
-void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
+// ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
+// unforced, inside its generation limit and not yet marked: the same steps
+// in the same order, with what it holds queued rather than marked in place
+// (so that marking in place never nests).
+[[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
+  o->m_markStamp = GCCollectionNumber;
+  ++g_touched;
+  o->m_flags &= ~OBJECT_FLAG_DISPOSED;
+  MarkBit(bitmap, bitmapWords, o->m_gcSlot);
+  if (o->m_prototype) PushObject(o->m_prototype, false);
+  if (const OpenHashMap* map = o->m_map) {
+    for (uint32_t b = 0; b < map->Capacity(); ++b) {
+      const OpenHashMapBucket& bucket = map->Bucket(b);
+      if (bucket.hash != 0) PushHeld(static_cast<const RValue*>(bucket.value));
+    }
+  } else {
+    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
+      PushHeld(&o->m_inline[__builtin_ctz(mask)]);
+    }
+  }
+  for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false);
+}
+
+[[gnu::always_inline]] inline void MarkRefInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
   const uint32_t kind = RValue_Kind(value);
   if (kind == VALUE_ARRAY) {
-    if (value->arr && value->arr->holder) GC_MarkPush(value->arr->holder, false);
+    if (value->arr && value->arr->holder) PushObject(value->arr->holder, false);
     return;
   }
   if (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) return;
   ZqrObjectBase* object = value->obj;
   if (!object) return;
-  if (g_capture || g_markingInPlace || g_markedInPlace >= g_inPlaceAllowance ||
-      (object->m_flags & OBJECT_FLAG_MARK_QUEUED) ||
+  if (g_capture || g_markedInPlace >= g_inPlaceAllowance || (object->m_flags & OBJECT_FLAG_MARK_QUEUED) ||
       object->m_markStamp >= GCCollectionNumber || object->m_generation > GCMarkGenerationLimit ||
       !MarkableInPlace(object)) {
-    GC_MarkPush(object, false);
+    PushObject(object, false);
     return;
   }
-  g_markingInPlace = true;
-  object->ZqrObjectBase::GCMark(bitmap, bitmapWords);
-  g_markingInPlace = false;
+  MarkStructInPlace(object, bitmap, bitmapWords);
   ++g_markedInPlace;
+}
+
+}  // namespace
+
+void GC_MarkPush(ZqrObjectBase* object, bool forced) { PushObject(object, forced); }
+
+void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) { PushHeld(value); }
+
+void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
+  MarkRefInPlace(value, bitmap, bitmapWords);
 }
 
 namespace {
@@ -1677,7 +1712,7 @@ class CMarkStream {
     if (n >= kObjectStage && n - kObjectStage < m_added) FetchObject(m_ring[(n - kObjectStage) & kMask]);
     if (n >= kHeaderStage && n - kHeaderStage < m_added) FetchReach(m_ring[(n - kHeaderStage) & kMask]);
     if (n >= kMarkStage && n - kMarkStage < m_added) {
-      RValue_MarkRefsInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
+      MarkRefInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
     }
   }
 
@@ -1733,10 +1768,7 @@ void GC_MarkValuesInPlace(const RValue* values, int32_t count, uint32_t* bitmap,
   stream.Finish();
 }
 
-void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
-  if (slot < 0 || (slot >> 5) >= bitmapWords) return;
-  bitmap[slot >> 5] |= 1u << (slot & 31);
-}
+void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) { MarkBit(bitmap, bitmapWords, slot); }
 
 void GC_CountTouched() { ++g_touched; }
 
