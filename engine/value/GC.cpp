@@ -1606,7 +1606,7 @@ namespace {
 // A plain struct without a slot array whose members fit a map of this
 // capacity: marking it costs about as much as queueing it.
 constexpr uint32_t kInPlaceMapCapacity = 8;
-bool MarkableInPlace(const ZqrObjectBase* o) {
+[[gnu::always_inline]] inline bool MarkableInPlace(const ZqrObjectBase* o) {
   return o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && (!o->m_map || o->m_map->Capacity() <= kInPlaceMapCapacity) &&
          typeid(*o) == typeid(ZqrObjectBase);
 }
@@ -1682,8 +1682,16 @@ class CMarkStream {
 
   [[gnu::always_inline]] void Add(const RValue* value) {
     __builtin_prefetch(value);
-    m_ring[m_added & kMask] = value;
-    Advance(m_added++);
+    const uint32_t n = m_added++;
+    m_ring[n & kMask] = value;
+    if (n >= kMarkStage) {
+      // Every stage has a value: no bounds to test.
+      FetchObject(m_ring[(n - kObjectStage) & kMask]);
+      FetchReach(m_ring[(n - kHeaderStage) & kMask]);
+      MarkRefInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
+    } else {
+      Advance(n);
+    }
   }
   // Marks the values still in the window.
   [[gnu::always_inline]] void Finish() {
@@ -1730,8 +1738,9 @@ class CMarkStream {
   [[gnu::always_inline]] void FetchReach(const RValue* v) const {
     const ZqrObjectBase* o = HeldObject(v);
     if (!o || o->m_markStamp >= GCCollectionNumber) return;
-    const int32_t slot = o->m_gcSlot;
-    if (slot >= 0 && (slot >> 5) < m_words) __builtin_prefetch(&m_bitmap[slot >> 5]);
+    // (A slot of -1 gives a word past any bitmap.)
+    const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
+    if (word < static_cast<uint32_t>(m_words)) __builtin_prefetch(&m_bitmap[word]);
     if (o->m_map) {
       if (o->m_map->Capacity() <= kInPlaceMapCapacity) __builtin_prefetch(&o->m_map->Bucket(0));
     } else if (o->m_inlineMask > 1) {
@@ -1755,7 +1764,14 @@ void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bit
   CMarkStream stream(bitmap, bitmapWords);
   const uint32_t capacity = map->Capacity();
   for (uint32_t b = 0; b < capacity; ++b) {
-    if (b + kBucketsAhead < capacity) __builtin_prefetch(&map->Bucket(b + kBucketsAhead));
+    // Eight buckets fill three lines.
+    if ((b & 7) == 0 && b + kBucketsAhead < capacity) {
+      const char* ahead = reinterpret_cast<const char*>(&map->Bucket(b + kBucketsAhead));
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+      __builtin_prefetch(ahead + 191);
+    }
     const OpenHashMapBucket& bucket = map->Bucket(b);
     if (bucket.hash != 0) stream.Add(static_cast<const RValue*>(bucket.value));
   }

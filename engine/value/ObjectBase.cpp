@@ -120,6 +120,7 @@ struct ObjectSlab {
 };
 ObjectSlab g_objectSlab;
 
+#if defined(ENGINE_POOLED_MEMORY)
 // Adds a page of free objects to the slab (its lock held); false when the
 // memory manager has none.
 bool GrowObjectSlab() {
@@ -152,6 +153,7 @@ bool GrowObjectSlab() {
   g_objectSlab.freeCount += static_cast<int64_t>(count);
   return true;
 }
+#endif
 
 // Free cells and free slab objects count as free memory in the totals.
 int64_t ObjectStorageFreeBytes() {
