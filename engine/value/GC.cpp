@@ -1699,10 +1699,10 @@ class CMarkStream {
   }
 
  private:
-  static constexpr uint32_t kObjectStage = 6;
-  static constexpr uint32_t kHeaderStage = 14;
-  static constexpr uint32_t kMarkStage = 18;
-  static constexpr uint32_t kWindow = 32;
+  static constexpr uint32_t kObjectStage = 12;
+  static constexpr uint32_t kHeaderStage = 30;
+  static constexpr uint32_t kMarkStage = 34;
+  static constexpr uint32_t kWindow = 64;
   static constexpr uint32_t kMask = kWindow - 1;
   static_assert(kMarkStage < kWindow && (kWindow & kMask) == 0);
 
