@@ -1737,7 +1737,9 @@ class CMarkStream {
   // bitmap word, its further inline members, or its small member map.
   [[gnu::always_inline]] void FetchReach(const RValue* v) const {
     const ZqrObjectBase* o = HeldObject(v);
-    if (!o || o->m_markStamp >= GCCollectionNumber) return;
+    // Marked already, or older than the collection reaches: only queued
+    // (and the queue test reads no more than the header).
+    if (!o || o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit) return;
     // (A slot of -1 gives a word past any bitmap.)
     const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
     if (word < static_cast<uint32_t>(m_words)) __builtin_prefetch(&m_bitmap[word]);
