@@ -1671,7 +1671,11 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
   }
 }
 
-void GC_MarkPush(ZqrObjectBase* object, bool forced) {
+namespace {
+
+// GC_MarkPush, inlined into the loops that mark (a call costs about as much
+// as the test, which mostly finds the object queued or marked already).
+[[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced) {
   if (!object) return;
   if (g_capture) {
     g_capture->push_back(object);
@@ -1684,109 +1688,209 @@ void GC_MarkPush(ZqrObjectBase* object, bool forced) {
   g_markList.push_back({object, forced});
 }
 
-void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) {
+// RValue_MarkRefs, inlined likewise.
+[[gnu::always_inline]] inline void PushHeld(const RValue* value) {
   switch (RValue_Kind(value)) {
     case VALUE_ARRAY:
-      if (value->arr && value->arr->holder) GC_MarkPush(value->arr->holder, false);
+      if (value->arr && value->arr->holder) PushObject(value->arr->holder, false);
       break;
     case VALUE_OBJECT:
     case VALUE_ACCESSOR:
-      if (value->obj) GC_MarkPush(value->obj, false);
+      PushObject(value->obj, false);
       break;
     default: break;
   }
 }
 
-namespace {
-// Set while a child is marked in place: its own children are queued.
-bool g_markingInPlace = false;
+[[gnu::always_inline]] inline void MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
+  if (slot < 0 || (slot >> 5) >= bitmapWords) return;
+  bitmap[slot >> 5] |= 1u << (slot & 31);
+}
 
 // A plain struct without a slot array whose members fit a map of this
 // capacity: marking it costs about as much as queueing it.
 constexpr uint32_t kInPlaceMapCapacity = 8;
-bool MarkableInPlace(const ZqrObjectBase* o) {
+[[gnu::always_inline]] inline bool MarkableInPlace(const ZqrObjectBase* o) {
   return o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && (!o->m_map || o->m_map->Capacity() <= kInPlaceMapCapacity) &&
          typeid(*o) == typeid(ZqrObjectBase);
 }
-}  // namespace
 
-void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
+// ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
+// unforced, inside its generation limit and not yet marked: the same steps
+// in the same order, with what it holds queued rather than marked in place
+// (so that marking in place never nests).
+[[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
+  o->m_markStamp = GCCollectionNumber;
+  ++g_touched;
+  o->m_flags &= ~OBJECT_FLAG_DISPOSED;
+  MarkBit(bitmap, bitmapWords, o->m_gcSlot);
+  if (o->m_prototype) PushObject(o->m_prototype, false);
+  if (const OpenHashMap* map = o->m_map) {
+    for (uint32_t b = 0; b < map->Capacity(); ++b) {
+      const OpenHashMapBucket& bucket = map->Bucket(b);
+      if (bucket.hash != 0) PushHeld(static_cast<const RValue*>(bucket.value));
+    }
+  } else {
+    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
+      PushHeld(&o->m_inline[__builtin_ctz(mask)]);
+    }
+  }
+  for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false);
+}
+
+[[gnu::always_inline]] inline void MarkRefInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
   const uint32_t kind = RValue_Kind(value);
   if (kind == VALUE_ARRAY) {
-    if (value->arr && value->arr->holder) GC_MarkPush(value->arr->holder, false);
+    if (value->arr && value->arr->holder) PushObject(value->arr->holder, false);
     return;
   }
   if (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) return;
   ZqrObjectBase* object = value->obj;
   if (!object) return;
-  if (g_capture || g_markingInPlace || g_markedInPlace >= g_inPlaceAllowance ||
-      (object->m_flags & OBJECT_FLAG_MARK_QUEUED) ||
+  if (g_capture || g_markedInPlace >= g_inPlaceAllowance || (object->m_flags & OBJECT_FLAG_MARK_QUEUED) ||
       object->m_markStamp >= GCCollectionNumber || object->m_generation > GCMarkGenerationLimit ||
       !MarkableInPlace(object)) {
-    GC_MarkPush(object, false);
+    PushObject(object, false);
     return;
   }
-  g_markingInPlace = true;
-  object->ZqrObjectBase::GCMark(bitmap, bitmapWords);
-  g_markingInPlace = false;
+  MarkStructInPlace(object, bitmap, bitmapWords);
   ++g_markedInPlace;
 }
 
-void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
-  // Each pass only starts loads for the next one: the cells, the objects
-  // they hold (with their inline members), the maps of those objects, and
-  // the cells of those maps. The
-  // misses of the whole batch overlap; the last pass does the marking with
-  // everything it reads already fetched or on its way.
-  for (int32_t i = 0; i < count; ++i) __builtin_prefetch(values[i]);
-  RValue_PrefetchHeldObjects(values, count);
-  RValue_MarkRefsInPlaceFetched(values, count, bitmap, bitmapWords);
+}  // namespace
+
+void GC_MarkPush(ZqrObjectBase* object, bool forced) { PushObject(object, forced); }
+
+void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) { PushHeld(value); }
+
+void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
+  MarkRefInPlace(value, bitmap, bitmapWords);
 }
 
-void RValue_PrefetchHeldObjects(RValue* const* values, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const RValue* v = values[i];
-    const uint32_t kind = RValue_Kind(v);
-    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->obj) {
-      const char* o = reinterpret_cast<const char*>(v->obj);
-      __builtin_prefetch(o);
-      __builtin_prefetch(o + 64);
-      __builtin_prefetch(o + 128);
-      __builtin_prefetch(o + sizeof(ZqrObjectBase) - 1);
+namespace {
+
+// Marks a walk's values in place, in the order given, exactly as
+// RValue_MarkRefsInPlace would one by one, while fetching what later values
+// will read: a value enters the window with its cell fetched; kObjectStage
+// values later the object it holds (its header and first member) is fetched;
+// kHeaderStage values later that header tells which bitmap word and which
+// further members marking will touch, and those are fetched; kMarkStage
+// values after it entered the value is marked. The misses of a few dozen
+// values so overlap instead of each stalling the walk, without ever asking
+// for more lines than marking reads.
+class CMarkStream {
+ public:
+  CMarkStream(uint32_t* bitmap, int32_t bitmapWords) : m_bitmap(bitmap), m_words(bitmapWords) {}
+  CMarkStream(const CMarkStream&) = delete;
+  CMarkStream& operator=(const CMarkStream&) = delete;
+
+  [[gnu::always_inline]] void Add(const RValue* value) {
+    __builtin_prefetch(value);
+    const uint32_t n = m_added++;
+    m_ring[n & kMask] = value;
+    if (n >= kMarkStage) {
+      // Every stage has a value: no bounds to test.
+      FetchObject(m_ring[(n - kObjectStage) & kMask]);
+      FetchReach(m_ring[(n - kHeaderStage) & kMask]);
+      MarkRefInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
+    } else {
+      Advance(n);
     }
   }
+  // Marks the values still in the window.
+  [[gnu::always_inline]] void Finish() {
+    for (uint32_t n = m_added; n < m_added + kMarkStage; ++n) Advance(n);
+  }
+
+ private:
+  static constexpr uint32_t kObjectStage = 12;
+  static constexpr uint32_t kHeaderStage = 30;
+  static constexpr uint32_t kMarkStage = 34;
+  static constexpr uint32_t kWindow = 64;
+  static constexpr uint32_t kMask = kWindow - 1;
+  static_assert(kMarkStage < kWindow && (kWindow & kMask) == 0);
+
+  // The object a value holds that marking would look at, else null.
+  static const ZqrObjectBase* HeldObject(const RValue* v) {
+    const uint32_t kind = RValue_Kind(v);
+    return kind == VALUE_OBJECT || kind == VALUE_ACCESSOR ? v->obj : nullptr;
+  }
+
+  // Runs the stages due when value n (which may lie past the last one) is
+  // the newest in the window.
+  // (Always inlined, like the stages: the compiler takes a call to a
+  // function that only prefetches for one without effects, and drops it.)
+  [[gnu::always_inline]] void Advance(uint32_t n) {
+    if (n >= kObjectStage && n - kObjectStage < m_added) FetchObject(m_ring[(n - kObjectStage) & kMask]);
+    if (n >= kHeaderStage && n - kHeaderStage < m_added) FetchReach(m_ring[(n - kHeaderStage) & kMask]);
+    if (n >= kMarkStage && n - kMarkStage < m_added) {
+      MarkRefInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
+    }
+  }
+
+  // The object's header and first inline member: two lines in the 32-byte
+  // aligned slab.
+  [[gnu::always_inline]] static void FetchObject(const RValue* v) {
+    const ZqrObjectBase* o = HeldObject(v);
+    if (!o) return;
+    __builtin_prefetch(o);
+    __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
+  }
+
+  // What marking the object in place reads beyond its first lines: its
+  // bitmap word, its further inline members, or its small member map.
+  [[gnu::always_inline]] void FetchReach(const RValue* v) const {
+    const ZqrObjectBase* o = HeldObject(v);
+    // Marked already, or older than the collection reaches: only queued
+    // (and the queue test reads no more than the header).
+    if (!o || o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit) return;
+    // (A slot of -1 gives a word past any bitmap.)
+    const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
+    if (word < static_cast<uint32_t>(m_words)) __builtin_prefetch(&m_bitmap[word]);
+    if (o->m_map) {
+      if (o->m_map->Capacity() <= kInPlaceMapCapacity) __builtin_prefetch(&o->m_map->Bucket(0));
+    } else if (o->m_inlineMask > 1) {
+      const uint32_t last = 31u - static_cast<uint32_t>(__builtin_clz(o->m_inlineMask));
+      __builtin_prefetch(&o->m_inline[last]);
+    }
+  }
+
+  const RValue* m_ring[kWindow];
+  uint32_t m_added = 0;
+  uint32_t* m_bitmap;
+  int32_t m_words;
+};
+
+}  // namespace
+
+void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bitmapWords) {
+  // Buckets are read in order: fetched far enough ahead that the cells they
+  // name can be asked for at once.
+  constexpr uint32_t kBucketsAhead = 24;
+  CMarkStream stream(bitmap, bitmapWords);
+  const uint32_t capacity = map->Capacity();
+  for (uint32_t b = 0; b < capacity; ++b) {
+    // Eight buckets fill three lines.
+    if ((b & 7) == 0 && b + kBucketsAhead < capacity) {
+      const char* ahead = reinterpret_cast<const char*>(&map->Bucket(b + kBucketsAhead));
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + 128);
+      __builtin_prefetch(ahead + 191);
+    }
+    const OpenHashMapBucket& bucket = map->Bucket(b);
+    if (bucket.hash != 0) stream.Add(static_cast<const RValue*>(bucket.value));
+  }
+  stream.Finish();
 }
 
-void RValue_MarkRefsInPlaceFetched(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
-  for (int32_t i = 0; i < count; ++i) {
-    const RValue* v = values[i];
-    const uint32_t kind = RValue_Kind(v);
-    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !v->obj) continue;
-    const ZqrObjectBase* o = v->obj;
-    if (o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit || !o->m_map) continue;
-    const char* map = reinterpret_cast<const char*>(o->m_map);
-    for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) __builtin_prefetch(map + off);
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const RValue* v = values[i];
-    const uint32_t kind = RValue_Kind(v);
-    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !v->obj) continue;
-    const ZqrObjectBase* o = v->obj;
-    if (o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit || !o->m_map ||
-        o->m_map->Capacity() > kInPlaceMapCapacity) {
-      continue;
-    }
-    for (uint32_t b = 0; b < o->m_map->Capacity(); ++b) {
-      if (o->m_map->Bucket(b).hash != 0) __builtin_prefetch(o->m_map->Bucket(b).value);
-    }
-  }
-  for (int32_t i = 0; i < count; ++i) RValue_MarkRefsInPlace(values[i], bitmap, bitmapWords);
+void GC_MarkValuesInPlace(const RValue* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
+  CMarkStream stream(bitmap, bitmapWords);
+  for (int32_t i = 0; i < count; ++i) stream.Add(&values[i]);
+  stream.Finish();
 }
 
-void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
-  if (slot < 0 || (slot >> 5) >= bitmapWords) return;
-  bitmap[slot >> 5] |= 1u << (slot & 31);
-}
+void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) { MarkBit(bitmap, bitmapWords, slot); }
 
 void GC_CountTouched() { ++g_touched; }
 

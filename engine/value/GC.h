@@ -81,15 +81,11 @@ void RValue_MarkRefs(const RValue* value, ZqrObjectBase* parent);
 // at once, while the check has it in the cache, rather than queued and read
 // again later; what that struct holds is queued.
 void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords);
-// RValue_MarkRefsInPlace on each value in order, with the memory it will
-// read fetched for the whole batch first (GC_MARK_BATCH values at most).
-constexpr int32_t GC_MARK_BATCH = 16;
-void RValue_MarkRefsInPlaceBatch(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords);
-// The two halves of the batch, for callers that overlap batches: starts the
-// loads of the objects the values hold (the values themselves should be in
-// the cache or on their way), and marks a batch whose objects were fetched.
-void RValue_PrefetchHeldObjects(RValue* const* values, int32_t count);
-void RValue_MarkRefsInPlaceFetched(RValue* const* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords);
+// RValue_MarkRefsInPlace on each member cell of an object's map in bucket
+// order, and on each of `count` values in order, with the memory later values
+// will read fetched while earlier ones are marked.
+void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bitmapWords);
+void GC_MarkValuesInPlace(const RValue* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords);
 // Marks the object's bit when its slot lies in the bitmap.
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot);
 // Set while a forced mark entry is processed; GCMark consumes it.

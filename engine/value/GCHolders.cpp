@@ -31,14 +31,7 @@ GCArrayThing::~GCArrayThing() {
 
 bool GCArrayThing::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   if (!ZqrObjectBase::GCMark(bitmap, bitmapWords)) return false;
-  if (m_array) {
-    RValue* batch[GC_MARK_BATCH];
-    for (int32_t i = 0; i < m_array->length; i += GC_MARK_BATCH) {
-      const int32_t n = m_array->length - i < GC_MARK_BATCH ? m_array->length - i : GC_MARK_BATCH;
-      for (int32_t k = 0; k < n; ++k) batch[k] = &m_array->items[i + k];
-      RValue_MarkRefsInPlaceBatch(batch, n, bitmap, bitmapWords);
-    }
-  }
+  if (m_array) GC_MarkValuesInPlace(m_array->items, m_array->length, bitmap, bitmapWords);
   return true;
 }
 

@@ -8,6 +8,7 @@
 // container.
 #include "engine/value/ObjectBase.h"
 
+#include <sys/mman.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,19 +98,62 @@ RValue* PoolTakeCell() {
 
 // ---- the slab of plain objects ---------------------------------------------------
 
-// Plain objects are carved from 1 MiB pages like cells; the sanitizer build
-// gives every object its own block.
+// Plain objects are carved from pages of 1 MiB like cells, and once the
+// slab is large, of 8 MiB whose aligned 2 MiB stretches the system is asked
+// to back with huge pages: marking a large heap visits objects in no
+// particular order, and on small pages nearly every visit would first walk
+// the page tables. The sanitizer build gives every object its own block.
 constexpr size_t kObjectPageBytes = 1048576;
+constexpr size_t kLargeObjectPageBytes = 8 * kObjectPageBytes;
+constexpr int32_t kSmallObjectPages = 8;
+constexpr size_t kHugePageBytes = 2 * kObjectPageBytes;
 constexpr size_t kObjectBytes = sizeof(ZqrObjectBase);
-static_assert(kObjectBytes % 16 == 0, "objects keep 16-byte alignment in the slab");
+static_assert(kObjectBytes == 160, "a plain object fills 160 bytes of its slab");
+constexpr size_t kCacheLine = 64;
 
 struct ObjectSlab {
   std::mutex lock;
   void* pages = nullptr;
+  int32_t pageCount = 0;
   void* freeList = nullptr;
   int64_t freeCount = 0;
 };
 ObjectSlab g_objectSlab;
+
+#if defined(ENGINE_POOLED_MEMORY)
+// Adds a page of free objects to the slab (its lock held); false when the
+// memory manager has none.
+bool GrowObjectSlab() {
+  const size_t bytes = g_objectSlab.pageCount < kSmallObjectPages ? kObjectPageBytes : kLargeObjectPageBytes;
+  // Not cleared: the free list below writes every object's first word, and
+  // every object is cleared when handed out. (A cleared block would be
+  // backed by small pages before the advice could be given.)
+  auto* page = static_cast<uint8_t*>(MemoryManager_AllocateNoClear(bytes));
+  if (!page) return false;
+  const auto start = reinterpret_cast<uintptr_t>(page);
+  if (bytes == kLargeObjectPageBytes) {
+    const uintptr_t low = (start + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
+    const uintptr_t high = (start + bytes) & ~uintptr_t{kHugePageBytes - 1};
+    if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+  }
+  *reinterpret_cast<void**>(page) = g_objectSlab.pages;
+  g_objectSlab.pages = page;
+  ++g_objectSlab.pageCount;
+  // The first 16 bytes link the pages. Objects start on a cache line, so
+  // that each one begins at byte 0 or 32 of a line and its first 96 bytes
+  // (what marking a one-member struct reads) span two lines.
+  const uintptr_t first = (start + 16 + kCacheLine - 1) & ~uintptr_t{kCacheLine - 1};
+  uint8_t* objects = page + (first - start);
+  const size_t count = (bytes - kCacheLine) / kObjectBytes;
+  for (size_t i = count; i-- > 0;) {
+    void* element = objects + i * kObjectBytes;
+    *static_cast<void**>(element) = g_objectSlab.freeList;
+    g_objectSlab.freeList = element;
+  }
+  g_objectSlab.freeCount += static_cast<int64_t>(count);
+  return true;
+}
+#endif
 
 // Free cells and free slab objects count as free memory in the totals.
 int64_t ObjectStorageFreeBytes() {
@@ -231,20 +275,7 @@ void* ZqrObjectBase::operator new(size_t bytes) {
     void* block;
     {
       std::lock_guard<std::mutex> guard(g_objectSlab.lock);
-      if (!g_objectSlab.freeList) {
-        auto* page = static_cast<uint8_t*>(EngineAlloc(kObjectPageBytes));
-        if (!page) throw std::bad_alloc();
-        *reinterpret_cast<void**>(page) = g_objectSlab.pages;
-        g_objectSlab.pages = page;
-        // The first 16 bytes link the pages.
-        const size_t count = (kObjectPageBytes - 16) / kObjectBytes;
-        for (size_t i = count; i-- > 0;) {
-          void* element = page + 16 + i * kObjectBytes;
-          *static_cast<void**>(element) = g_objectSlab.freeList;
-          g_objectSlab.freeList = element;
-        }
-        g_objectSlab.freeCount += static_cast<int64_t>(count);
-      }
+      if (!g_objectSlab.freeList && !GrowObjectSlab()) throw std::bad_alloc();
       block = g_objectSlab.freeList;
       g_objectSlab.freeList = *static_cast<void**>(block);
       --g_objectSlab.freeCount;
@@ -692,34 +723,13 @@ bool ZqrObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
   GC_MarkBit(bitmap, bitmapWords, m_gcSlot);
   if (m_prototype) GC_MarkPush(m_prototype, false);
   if (m_map) {
-    // In batches of members, three stages deep: the cells of batch k are
-    // fetched while the objects that batch k-1 holds are fetched and batch
-    // k-2 is marked, so the misses of a few dozen members overlap.
-    RValue* ring[3][GC_MARK_BATCH];
-    int32_t counts[3] = {0, 0, 0};
-    const uint32_t capacity = m_map->Capacity();
-    uint32_t bucket = 0;
-    for (uint32_t k = 0;; ++k) {
-      RValue** batch = ring[k % 3];
-      int32_t n = 0;
-      while (bucket < capacity && n < GC_MARK_BATCH) {
-        const OpenHashMapBucket& b = m_map->Bucket(bucket++);
-        if (b.hash != 0) batch[n++] = static_cast<RValue*>(b.value);
-      }
-      counts[k % 3] = n;
-      for (int32_t i = 0; i < n; ++i) __builtin_prefetch(batch[i]);
-      if (k >= 1) RValue_PrefetchHeldObjects(ring[(k + 2) % 3], counts[(k + 2) % 3]);
-      if (k >= 2) RValue_MarkRefsInPlaceFetched(ring[(k + 1) % 3], counts[(k + 1) % 3], bitmap, bitmapWords);
-      if (n == 0 && (k == 0 || counts[(k + 2) % 3] == 0)) break;
-    }
+    GC_MarkMembersInPlace(m_map, bitmap, bitmapWords);
   } else if (m_inlineMask) {
     for (uint32_t i = 0; i < kInlineMembers; ++i) {
       if ((m_inlineMask >> i) & 1u) RValue_MarkRefsInPlace(&m_inline[i], bitmap, bitmapWords);
     }
   }
-  if (m_slots) {
-    for (uint32_t i = 0; i < m_slotCount; ++i) RValue_MarkRefsInPlace(&m_slots[i], bitmap, bitmapWords);
-  }
+  if (m_slots) GC_MarkValuesInPlace(m_slots, static_cast<int32_t>(m_slotCount), bitmap, bitmapWords);
   // A weak reference lives as long as its target; it never marks the target.
   for (uint32_t i = 0; i < m_weakRefCount; ++i) GC_MarkPush(m_weakRefs[i], false);
   return true;

@@ -235,8 +235,11 @@ class ZqrObjectBase : public CInstanceBase {
   int8_t m_kind = OBJECT_KIND_STRUCT;
   CValueKindByte m_defaultKind;
   uint8_t m_inlineMask = 0;  // bit i: inline cell i holds a member
-  // The inline members' ids; a pooled object (no members) keeps its free
-  // list links here instead.
+  // Right after the fields marking reads, so that marking a struct with one
+  // member reads 96 bytes: two cache lines in the slab (see operator new).
+  RValue m_inline[kInlineMembers];
+  // The inline members' ids, which marking does not read; a pooled object
+  // (no members) keeps its free list links here instead.
   union {
     int32_t m_inlineIds[kInlineMembers];
     struct {
@@ -244,7 +247,6 @@ class ZqrObjectBase : public CInstanceBase {
       ZqrObjectBase* m_poolPrev;
     };
   };
-  RValue m_inline[kInlineMembers];
 
  protected:
   // Releases and frees the slot array (slot count and capacity become 0).

@@ -173,6 +173,86 @@ TEST_F(GCStepTest, AStructCountsAsOneEntryHoweverManyMembersItHolds) {
   FinishCollection();
 }
 
+TEST_F(GCStepTest, AWalkMarksSmallStructsInPlaceInWalkOrderUntilTheStepsShareIsUsed) {
+  // A container's members (map order) or an array's items (index order):
+  // those that can be marked in place are, in walk order, until the entry's
+  // share of the step is used; the rest are queued, as is everything the
+  // marked ones hold. A struct too large to mark in place is queued wherever
+  // it sits in the walk.
+  struct Case {
+    const char* name;
+    bool array;
+  };
+  const Case cases[] = {{"map members", false}, {"array items", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZqrObjectBase* root = Root();
+    std::vector<ZqrObjectBase*> members;
+    for (int i = 0; i < 48; ++i) {
+      members.push_back(NewStruct());
+      const int fields = i == 7 ? 6 : 1;  // six members spill into a 16-bucket map
+      for (int f = 0; f < fields; ++f) Store(members.back(), ("f" + std::to_string(f)).c_str(), NewStruct());
+    }
+    if (c.array) {
+      RValue list;
+      RValue_InitUndefined(&list);
+      list.flags = 0;
+      GCOwnerStack_Push(root);
+      for (int32_t i = 0; i < 48; ++i) {
+        RValue item;
+        RValue_InitObject(&item, members[static_cast<size_t>(i)]);
+        item.flags = 0;
+        RValue_ArrayAssign(&list, &item, nullptr, i);
+      }
+      GCOwnerStack_PopOne();
+      root->SetNamedValue("list", &list, RVALUE_FLAG_ALL_PROPERTIES);
+      RValue_Free(&list);
+    } else {
+      for (int i = 0; i < 48; ++i) Store(root, ("m" + std::to_string(i)).c_str(), members[static_cast<size_t>(i)]);
+      members.clear();
+      for (ZqrMemberWalk walk(root); walk.Next();) members.push_back(walk.Cell()->obj);
+    }
+    ZqrObjectBase* large = nullptr;
+    for (ZqrObjectBase* m : members) {
+      if (m->MemberCount() > 1) large = m;
+    }
+    ASSERT_NE(large, nullptr);
+
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(0);
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_IsMarking());
+    ASSERT_EQ(GC_LastStepProcessed(), 32);
+    auto marked = [](const ZqrObjectBase* o) { return o->m_markStamp >= GCCollectionNumber; };
+    auto queued = [](const ZqrObjectBase* o) { return (o->m_flags & OBJECT_FLAG_MARK_QUEUED) != 0; };
+    ASSERT_TRUE(marked(root));
+    EXPECT_FALSE(marked(large));
+    EXPECT_TRUE(queued(large));
+    size_t inPlace = 0;
+    bool pastShare = false;
+    for (ZqrObjectBase* m : members) {
+      if (m == large) continue;
+      if (marked(m)) {
+        EXPECT_FALSE(pastShare) << "a struct marked in place after one that was queued";
+        EXPECT_FALSE(queued(m));
+        for (ZqrMemberWalk walk(m); walk.Next();) EXPECT_TRUE(queued(walk.Cell()->obj));
+        ++inPlace;
+      } else {
+        pastShare = true;
+        EXPECT_TRUE(queued(m));
+      }
+    }
+    // The step's 32 entries: the root and the entries before it (the array
+    // holder one more) and the structs marked in place.
+    EXPECT_GT(inPlace, 20u);
+    EXPECT_LT(inPlace, 32u);
+    FinishCollection();
+    GC_Shutdown();
+    Object_CreateGlobals(16);
+  }
+}
+
 TEST_F(GCStepTest, AStepEndsRightAfterAHugeArray) {
   // 5,000 numbers, then a chain of structs behind the last item: the array
   // counts as 5,000 entries, so the clock is read as soon as it is marked.
