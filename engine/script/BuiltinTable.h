@@ -98,6 +98,58 @@ inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* sel
   BuiltinFunction_InvokeSlow(index, result, self, other, argc, args);
 }
 
+// dst := src bit for bit, as two 8-byte moves rather than one 16-byte move:
+// callers build arguments just before the call with 8-byte stores, which a
+// 16-byte load cannot be forwarded from, and that stall used to cost more
+// than the call itself.
+[[gnu::always_inline]] inline void BuiltinArgs_CopyBits(RValue* dst, const RValue* src) {
+  uint64_t payload;
+  uint64_t kindWord;
+  __builtin_memcpy(&payload, src, 8);
+  __builtin_memcpy(&kindWord, reinterpret_cast<const unsigned char*>(src) + 8, 8);
+  // Keeps the compiler from fusing the two loads back into one.
+  asm("" : "+r"(payload), "+r"(kindWord));
+  __builtin_memcpy(dst, &payload, 8);
+  __builtin_memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
+}
+
+// Calls with up to this many arguments run inline in the caller: the
+// arguments are copied into a small frame there and the body is called
+// directly when it needs no padding.
+constexpr int32_t kShortCallArgs = 4;
+
+// Everything BuiltinFunction_Call does not answer inline: an unknown id,
+// longer calls, bodies that need padding or that are missing.
+RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
+                                 RValue** args);
+
+// Calls built-in `index` with a byte copy of the arguments (no references
+// taken); result is released and made undefined first. Compiled code calls
+// built-ins through this at every call site, so the common case (a known id,
+// a short call, a body that gets all its declared arguments) is inline:
+// with the argument count known there, the copy is a few moves.
+[[gnu::always_inline]] inline RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result,
+                                                           int32_t argc, int32_t index, RValue** args) {
+  // The id is tested against the count rather than through
+  // BuiltinFunction_Entry, which would leave a null test of the entry too.
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(BuiltinFunction_Table.count) ||
+      static_cast<uint32_t>(argc) > static_cast<uint32_t>(kShortCallArgs)) {
+    return BuiltinFunction_CallSlow(self, other, result, argc, index, args);
+  }
+  const BuiltinFunction* entry = &BuiltinFunction_Table.entries[index];
+  const NativeFunction function = entry->function;
+  if (function == nullptr || argc < entry->argCount) {
+    return BuiltinFunction_CallSlow(self, other, result, argc, index, args);
+  }
+  RValue values[kShortCallArgs];
+  for (int32_t i = 0; i < argc; ++i) BuiltinArgs_CopyBits(&values[i], args[i]);
+  RValue_Free(result);
+  RValue_InitUndefined(result);
+  CCurrentBuiltinScope scope(entry);
+  function(result, self, other, argc, values);
+  return result;
+}
+
 // The script built-ins of the table's own protocol, registered by the
 // Resource group: script_execute, script_execute_ext, script_exists,
 // script_get_name.
