@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/data/DsCore.h"
 #include "engine/script/ArgGetters.h"
 
@@ -40,17 +44,23 @@ inline bool DsArgs_Between(int32_t argc, int32_t minimum, int32_t maximum) {
 // (range and used slot); the structure, or null after a suppressed error.
 void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
                               int32_t* index);
-// The same, with a handle of the right kind naming a used slot answered
-// inline: exactly the case in which ZqrGRefRanged passes without a word.
+// The structure a handle of the right kind names when its slot is in use:
+// exactly the case in which ZqrGRefRanged passes without a word. Null sends
+// the caller to the checked read, which reports what is wrong.
+[[gnu::always_inline]] inline void* DsArgs_StructureIfUsed(const RValue* args, int32_t n, uint32_t refType,
+                                                           const DsHandleTable* table) {
+  const RValue* v = &args[n];
+  if (RValue_Kind(v) != VALUE_REF || RValue_RefType(v) != refType) return nullptr;
+  // One unsigned compare covers a negative index too.
+  const auto i = static_cast<uint32_t>(RValue_RefIndex(v));
+  return i < static_cast<uint32_t>(table->count) ? table->items[i] : nullptr;
+}
+// The same, with the checked read behind it.
 [[gnu::always_inline]] inline void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType,
                                                      const DsHandleTable* table, int32_t* index = nullptr) {
-  const RValue* v = &args[n];
-  if (RValue_Kind(v) == VALUE_REF && RValue_RefType(v) == refType) {
-    const int32_t i = RValue_RefIndex(v);
-    if (i >= 0 && i < table->count && table->items[i] != nullptr) {
-      if (index != nullptr) *index = i;
-      return table->items[i];
-    }
+  if (void* structure = DsArgs_StructureIfUsed(args, n, refType, table)) {
+    if (index != nullptr) *index = RValue_RefIndex(&args[n]);
+    return structure;
   }
   return DsArgs_StructureChecked(args, n, refType, table, index);
 }
@@ -62,6 +72,25 @@ inline int32_t DsArgs_Position(const RValue* args, int32_t n) {
     return static_cast<int32_t>(v->real);
   }
   return ZqrGI32(args, n);
+}
+// True, with *pos, when argument n is a real that DsArgs_Position reads as a
+// position in 0 .. limit-1 (limit >= 0); false leaves every other case to
+// the caller's checked path.
+[[gnu::always_inline]] inline bool DsArgs_PositionBelow(const RValue* args, int32_t n, int32_t limit, uint32_t* pos) {
+  const RValue* v = &args[n];
+  if (RValue_Kind(v) != VALUE_REAL) return false;
+#if defined(__x86_64__)
+  // A 64-bit truncation is exact for every real that can pass and gives
+  // INT64_MIN for NaN and the rest, so one unsigned compare is both the
+  // conversion's range test and the position's.
+  const int64_t t = _mm_cvttsd_si64(_mm_set_sd(v->real));
+#else
+  if (!(v->real > -1.0 && v->real < static_cast<double>(limit))) return false;
+  const auto t = static_cast<int64_t>(v->real);
+#endif
+  if (static_cast<uint64_t>(t) >= static_cast<uint64_t>(static_cast<uint32_t>(limit))) return false;
+  *pos = static_cast<uint32_t>(t);
+  return true;
 }
 // Argument n as an index checked against the table's range only.
 int32_t DsArgs_RangeIndex(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table);
