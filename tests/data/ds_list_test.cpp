@@ -2,6 +2,8 @@
 // shuffle, marks and the children that a clear (not a delete) destroys,
 // cycles of marked children, and values that the collector must see.
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/data/DsList.h"
@@ -380,6 +382,94 @@ TEST_F(DsListTest, CopyTakesCountCapacityAndEveryEntry) {
   Call("ds_list_clear", {a});
   Call("ds_list_copy", {b, a});
   EXPECT_EQ(Call("ds_list_size", {b}).Real(), 0);
+}
+
+TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32) {
+  const V l = Call("ds_list_create");
+  Call("ds_list_add", {l, V(10), V("twenty"), V(30)});
+  struct Case {
+    const char* what;
+    V pos;
+    const char* expected;  // the entry's text form; null: undefined
+  };
+  const Case cases[] = {
+      {"first", V(0), "10"},
+      {"truncated", V(2.9), "30"},
+      {"truncated towards 0", V(-0.5), "10"},
+      {"NaN reads as 0", V(std::nan("")), "10"},
+      {"last plus one", V(3), nullptr},
+      {"negative", V(-1), nullptr},
+      {"beyond int32", V(1e10), nullptr},
+      {"below int32", V(-1e10), nullptr},
+      {"int32", V::Int32(1), "twenty"},
+      {"int64", V::Int64(2), "30"},
+      {"bool", V::Bool(true), "twenty"},
+      {"digit-led string", V("2"), "30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const V found = Call("ds_list_find_value", {l, c.pos});
+    if (c.expected == nullptr) {
+      EXPECT_TRUE(found.IsUndefined());
+    } else {
+      EXPECT_EQ(found.kind() == VALUE_STRING ? found.Text() : std::to_string(static_cast<int>(found.Real())),
+                c.expected);
+    }
+  }
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {l, V()}),
+            "ds_list_find_value argument 2 incorrect type (undefined) expecting a Number (ZqrGI32)");
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {l, V("x")}),
+            "ds_list_find_value argument 2 incorrect type (string) expecting a Number (ZqrGI32)");
+}
+
+TEST_F(DsListTest, FindValueAndAddCheckTheirHandleAndCount) {
+  const V list = Call("ds_list_create");
+  const V map = Call("ds_map_create");
+  Call("ds_list_add", {list, V(5)});
+  EXPECT_EQ(Call("ds_list_find_value", {V(list.Index()), V(0)}).Real(), 5) << "a plain number names the slot";
+  const std::string invalid = " argument 1 invalid reference to (ds_list) - requested " + std::to_string(list.Index()) +
+                              " max is " + std::to_string(DsListTable.count);
+  Call("ds_list_destroy", {list});
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {list, V(0)}), "ds_list_find_value" + invalid);
+  EXPECT_EQ(ErrorOf("ds_list_add", {list, V(1)}), "ds_list_add" + invalid);
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {map, V(0)}),
+            "ds_list_find_value argument 1 incorrect type (ds_map) expecting a ds_list");
+  EXPECT_EQ(ErrorOf("ds_list_add", {map, V(0)}), "ds_list_add argument 1 incorrect type (ds_map) expecting a ds_list");
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {map, V(0), V(0)}), "ds_list_find_value() - wrong number of arguments");
+}
+
+TEST_F(DsListTest, ResultsAndStoredStringsKeepTheirCounts) {
+  const V l = Call("ds_list_create");
+  const V text("held");
+  const uint32_t before = text.raw()->str->count;
+  Call("ds_list_add", {l, text, V(2)});
+  EXPECT_EQ(text.raw()->str->count, before + 1) << "the list holds its own reference";
+
+  // A result that still holds a string is released before the read fills it.
+  const V old("previous");
+  const uint32_t oldBefore = old.raw()->str->count;
+  V result(old);
+  RValue args[2] = {*l.raw(), *V(1).raw()};
+  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("ds_list_find_value"), result.raw(), nullptr, nullptr, 2, args);
+  EXPECT_EQ(result.Real(), 2);
+  EXPECT_EQ(old.raw()->str->count, oldBefore);
+  RValue_Assign(result.raw(), old.raw());
+  args[1] = *V(0).raw();
+  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("ds_list_find_value"), result.raw(), nullptr, nullptr, 2, args);
+  EXPECT_EQ(result.Text(), "held");
+  EXPECT_EQ(old.raw()->str->count, oldBefore);
+  EXPECT_EQ(text.raw()->str->count, before + 2) << "the read is a copy with its own reference";
+
+  // A clear and a destroy release what entries hold; cleared storage reads 0.
+  RValue_Free(result.raw());
+  RValue_InitUndefined(result.raw());
+  Call("ds_list_clear", {l});
+  EXPECT_EQ(text.raw()->str->count, before);
+  Call("ds_list_set", {l, V(3), V(1)});
+  EXPECT_EQ(Reals(l), (std::vector<double>{0, 0, 0, 1}));
+  Call("ds_list_add", {l, text});
+  Call("ds_list_destroy", {l});
+  EXPECT_EQ(text.raw()->str->count, before);
 }
 
 }  // namespace
