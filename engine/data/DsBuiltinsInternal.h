@@ -8,10 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/data/DsCore.h"
 #include "engine/script/ArgGetters.h"
 
@@ -28,6 +24,9 @@ DsBuiltinSection DsBuiltins_QueueSection();
 DsBuiltinSection DsBuiltins_PrioritySection();
 DsBuiltinSection DsBuiltins_ListSection();
 DsBuiltinSection DsBuiltins_MapSection();
+// After the sections are registered: the reads the built-in call answers
+// inline (ds_list_find_value).
+void DsBuiltins_InstallListReads();
 
 // Raise "<name>() - wrong number of arguments" and return false unless the
 // count is allowed.
@@ -78,19 +77,7 @@ inline int32_t DsArgs_Position(const RValue* args, int32_t n) {
 // the caller's checked path.
 [[gnu::always_inline]] inline bool DsArgs_PositionBelow(const RValue* args, int32_t n, int32_t limit, uint32_t* pos) {
   const RValue* v = &args[n];
-  if (RValue_Kind(v) != VALUE_REAL) return false;
-#if defined(__x86_64__)
-  // A 64-bit truncation is exact for every real that can pass and gives
-  // INT64_MIN for NaN and the rest, so one unsigned compare is both the
-  // conversion's range test and the position's.
-  const int64_t t = _mm_cvttsd_si64(_mm_set_sd(v->real));
-#else
-  if (!(v->real > -1.0 && v->real < static_cast<double>(limit))) return false;
-  const auto t = static_cast<int64_t>(v->real);
-#endif
-  if (static_cast<uint64_t>(t) >= static_cast<uint64_t>(static_cast<uint32_t>(limit))) return false;
-  *pos = static_cast<uint32_t>(t);
-  return true;
+  return RValue_Kind(v) == VALUE_REAL && Script_PositionBelow(v->real, limit, pos);
 }
 // Argument n as an index checked against the table's range only.
 int32_t DsArgs_RangeIndex(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table);

@@ -10,6 +10,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/value/Error.h"
 
 namespace {
@@ -209,6 +210,10 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
   if (list->Set(DsArgs_Position(args, 1), &args[2], nullptr)) RValue_Assign(result, &args[2]);
 }
 
+// ds_list_find_value's common case, which the built-in call answers itself
+// (list[| i] in scripts); F_DsListFindValue makes the same read.
+BuiltinIndexedRead g_findValueRead;
+
 BuiltinListEntry g_listSection[] = {
     {"ds_list_create", &F_DsListCreate, 0},
     {"ds_list_destroy", &F_DsListDestroy, 1},
@@ -236,5 +241,19 @@ BuiltinListEntry g_listSection[] = {
 };
 
 }  // namespace
+
+void DsBuiltins_InstallListReads() {
+  // Where a list keeps its run, measured on one: the class is not standard
+  // layout, so offsetof is not the tool.
+  const CDS_List probe;
+  const auto* base = reinterpret_cast<const unsigned char*>(&probe);
+  g_findValueRead.refType = REFTYPE_DS_LIST;
+  g_findValueRead.slots = &DsListTable.items;
+  g_findValueRead.slotCount = &DsListTable.count;
+  g_findValueRead.countOffset = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_count) - base);
+  g_findValueRead.entriesOffset =
+      static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_entries) - base);
+  BuiltinFunction_SetIndexedRead("ds_list_find_value", &g_findValueRead);
+}
 
 DsBuiltinSection DsBuiltins_ListSection() { return {g_listSection, sizeof g_listSection / sizeof g_listSection[0]}; }

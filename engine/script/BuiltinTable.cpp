@@ -123,7 +123,7 @@ void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t
     g_table.entries = static_cast<BuiltinFunction*>(
         MemoryManager_Reallocate(g_table.entries, sizeof(BuiltinFunction) * g_table.capacity, __FILE__, __LINE__));
   }
-  g_table.entries[g_table.count] = BuiltinFunction{name, function, argCount};
+  g_table.entries[g_table.count] = BuiltinFunction{name, function, argCount, nullptr};
   NativeFunction_NoteArgCount(function, argCount);
   ++g_table.count;
 }
@@ -140,7 +140,13 @@ void BuiltinFunction_Replace(const char* name, NativeFunction function) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   if (index < 0) return;
   g_table.entries[index].function = function;
+  g_table.entries[index].indexedRead = nullptr;
   NativeFunction_NoteArgCount(function, g_table.entries[index].argCount);
+}
+
+void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read) {
+  const int32_t index = BuiltinFunction_IndexOf(name);
+  if (index >= 0) g_table.entries[index].indexedRead = read;
 }
 
 void BuiltinFunction_Free() {

@@ -7,12 +7,29 @@
 
 #include <cstdint>
 
+#include "engine/script/ArgGetters.h"
 #include "engine/value/ObjectBase.h"
+
+// The common case of a reading built-in (handle, position), which the call
+// answers in the caller: the handle, a reference of refType, names a used
+// slot of a table, the structure there holds a run of values, and a real
+// position inside the run gives a copy of a plain value with its marks
+// cleared. It stands for the body only where the body would do exactly that
+// without a word; every other case (another kind, a bad handle or position,
+// a counted value or result) goes to the body, which checks and reports.
+struct BuiltinIndexedRead {
+  uint32_t refType;
+  void* const* const* slots;  // the handle table's slot array and its count
+  const int32_t* slotCount;
+  uint32_t countOffset;    // the run's int32 count within the structure
+  uint32_t entriesOffset;  // the run's RValue* within the structure
+};
 
 struct BuiltinFunction {
   const char* name;         // the registering code's constant text, not copied
   NativeFunction function;
   int32_t argCount;         // -1: any number
+  const BuiltinIndexedRead* indexedRead = nullptr;  // what the call answers inline
 };
 
 // Function ids: one integer space for every callable.
@@ -40,8 +57,12 @@ bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n);
 void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t argCount, int32_t flag = 0);
 // The entry's fields; nothing for an index outside the table.
 void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* function, int32_t* argCount);
-// The first entry with exactly that name gets the new function.
+// The first entry with exactly that name gets the new function (and loses
+// its inline read, which stood for the old one).
 void BuiltinFunction_Replace(const char* name, NativeFunction function);
+// The first entry with exactly that name gets an inline read (kept by the
+// caller for as long as the table lives); nothing when there is none.
+void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read);
 // Shutdown: empties the table.
 void BuiltinFunction_Free();
 // Fills the value layer's hooks that ask the built-in table (start-up).
@@ -113,6 +134,36 @@ inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* sel
   __builtin_memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
 }
 
+// The indexed read of a call (handle, position) through the pointer table;
+// false, with nothing changed, for every case it leaves to the body.
+[[gnu::always_inline]] inline bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result,
+                                                          RValue* const* args) {
+  const RValue* handle = args[0];
+  const RValue* position = args[1];
+  // Whole kind words: a marked handle or value is left to the body too.
+  if (handle->kind != VALUE_REF || RValue_RefType(handle) != read->refType || position->kind != VALUE_REAL ||
+      RValue_IsReferenceKind(result->kind)) {
+    return false;
+  }
+  const auto slot = static_cast<uint32_t>(RValue_RefIndex(handle));
+  if (slot >= static_cast<uint32_t>(*read->slotCount)) return false;
+  const auto* structure = static_cast<const unsigned char*>((*read->slots)[slot]);
+  if (structure == nullptr) return false;
+  int32_t count;
+  const RValue* entries;
+  __builtin_memcpy(&count, structure + read->countOffset, sizeof count);
+  __builtin_memcpy(&entries, structure + read->entriesOffset, sizeof entries);
+  uint32_t pos;
+  if (!Script_PositionBelow(position->real, count, &pos)) return false;
+  // Reals, the run's common content; the body copies every other kind.
+  const RValue* v = &entries[pos];
+  if (v->kind != VALUE_REAL) return false;
+  result->bits = v->bits;
+  result->flags = v->flags;
+  result->kind = VALUE_REAL;
+  return true;
+}
+
 // Calls with up to this many arguments run inline in the caller: the
 // arguments are copied into a small frame there and the body is called
 // directly when it needs no padding.
@@ -137,6 +188,11 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
     return BuiltinFunction_CallSlow(self, other, result, argc, index, args);
   }
   const BuiltinFunction* entry = &BuiltinFunction_Table.entries[index];
+  // No argument copy and no CurrentBuiltin for an inline read: nothing runs
+  // that could see either, and the body would leave the same result.
+  if (entry->indexedRead != nullptr && argc == 2 && BuiltinIndexedRead_Try(entry->indexedRead, result, args)) {
+    return result;
+  }
   const NativeFunction function = entry->function;
   if (function == nullptr || argc < entry->argCount) {
     return BuiltinFunction_CallSlow(self, other, result, argc, index, args);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/DsBuiltinsInternal.h"
 #include "engine/data/DsList.h"
 #include "engine/data/DsMap.h"
 #include "engine/platform/Console.h"
@@ -384,42 +385,83 @@ TEST_F(DsListTest, CopyTakesCountCapacityAndEveryEntry) {
   EXPECT_EQ(Call("ds_list_size", {b}).Real(), 0);
 }
 
-TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32) {
+// ds_list_find_value as compiled code calls it: by id through the table with
+// a pointer table, into a result that may still hold a value.
+V FindThroughTable(const V& list, const V& pos, const V& previous) {
+  V result(previous);
+  RValue* pointers[2] = {const_cast<RValue*>(list.raw()), const_cast<RValue*>(pos.raw())};
+  BuiltinFunction_Call(nullptr, nullptr, result.raw(), 2, BuiltinFunction_IndexOf("ds_list_find_value"), pointers);
+  return result;
+}
+
+// What a read gave: the kind word and the value's text form.
+std::string Seen(const V& v) {
+  if (v.IsUndefined()) return "undefined";
+  const std::string text = v.kind() == VALUE_STRING ? v.Text() : std::to_string(static_cast<int>(v.Real()));
+  return text + "/" + std::to_string(v.kindWord());
+}
+
+TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32ByEveryRoute) {
+  ASSERT_NE(BuiltinFunction_Entry(BuiltinFunction_IndexOf("ds_list_find_value"))->indexedRead, nullptr)
+      << "a call by id reads inline";
   const V l = Call("ds_list_create");
-  Call("ds_list_add", {l, V(10), V("twenty"), V(30)});
+  Call("ds_list_add", {l, V(10), V("twenty"), V(30), V::Int32(40)});
+  Call("ds_list_mark_as_map", {l, V(2)});
+  const std::string real = "/" + std::to_string(VALUE_REAL);
   struct Case {
     const char* what;
     V pos;
-    const char* expected;  // the entry's text form; null: undefined
+    std::string expected;
   };
   const Case cases[] = {
-      {"first", V(0), "10"},
-      {"truncated", V(2.9), "30"},
-      {"truncated towards 0", V(-0.5), "10"},
-      {"NaN reads as 0", V(std::nan("")), "10"},
-      {"last plus one", V(3), nullptr},
-      {"negative", V(-1), nullptr},
-      {"beyond int32", V(1e10), nullptr},
-      {"below int32", V(-1e10), nullptr},
-      {"int32", V::Int32(1), "twenty"},
-      {"int64", V::Int64(2), "30"},
-      {"bool", V::Bool(true), "twenty"},
-      {"digit-led string", V("2"), "30"},
+      {"first", V(0), "10" + real},
+      {"truncated", V(2.9), "30" + real + ""},
+      {"truncated towards 0", V(-0.5), "10" + real},
+      {"NaN reads as 0", V(std::nan("")), "10" + real},
+      {"a string entry", V(1), "twenty/" + std::to_string(VALUE_STRING)},
+      {"an int32 entry", V(3), "40/" + std::to_string(VALUE_INT32)},
+      {"last plus one", V(4), "undefined"},
+      {"negative", V(-1), "undefined"},
+      {"beyond int32", V(1e10), "undefined"},
+      {"below int32", V(-1e10), "undefined"},
+      {"int32 position", V::Int32(1), "twenty/" + std::to_string(VALUE_STRING)},
+      {"int64 position", V::Int64(2), "30" + real},
+      {"bool position", V::Bool(true), "twenty/" + std::to_string(VALUE_STRING)},
+      {"digit-led string position", V("2"), "30" + real},
   };
+  const V held("held");
+  const uint32_t before = held.raw()->str->count;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const V found = Call("ds_list_find_value", {l, c.pos});
-    if (c.expected == nullptr) {
-      EXPECT_TRUE(found.IsUndefined());
-    } else {
-      EXPECT_EQ(found.kind() == VALUE_STRING ? found.Text() : std::to_string(static_cast<int>(found.Real())),
-                c.expected);
-    }
+    EXPECT_EQ(Seen(Call("ds_list_find_value", {l, c.pos})), c.expected) << "the body";
+    EXPECT_EQ(Seen(FindThroughTable(l, c.pos, V())), c.expected) << "a call by id";
+    EXPECT_EQ(Seen(FindThroughTable(l, c.pos, held)), c.expected) << "a call by id over a string";
+    EXPECT_EQ(held.raw()->str->count, before);
   }
   EXPECT_EQ(ErrorOf("ds_list_find_value", {l, V()}),
             "ds_list_find_value argument 2 incorrect type (undefined) expecting a Number (ZqrGI32)");
-  EXPECT_EQ(ErrorOf("ds_list_find_value", {l, V("x")}),
+  EXPECT_EQ(MessageOf([&] { FindThroughTable(l, V("x"), V()); }),
             "ds_list_find_value argument 2 incorrect type (string) expecting a Number (ZqrGI32)");
+  const V stale = Call("ds_list_create");
+  Call("ds_list_add", {stale, V(1)});
+  Call("ds_list_destroy", {stale});
+  EXPECT_EQ(MessageOf([&] { FindThroughTable(stale, V(0), V()); }),
+            "ds_list_find_value argument 1 invalid reference to (ds_list) - requested " +
+                std::to_string(stale.Index()) + " max is " + std::to_string(DsListTable.count));
+}
+
+TEST_F(DsListTest, AReplacedFindValueIsCalledByEveryRoute) {
+  const int32_t id = BuiltinFunction_IndexOf("ds_list_find_value");
+  const NativeFunction body = BuiltinFunction_Entry(id)->function;
+  BuiltinFunction_Replace("ds_list_find_value",
+                          [](RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, -7); });
+  const V l = Call("ds_list_create");
+  Call("ds_list_add", {l, V(1)});
+  EXPECT_EQ(FindThroughTable(l, V(0), V()).Real(), -7) << "the inline read stood for the old body only";
+  BuiltinFunction_Replace("ds_list_find_value", body);
+  EXPECT_EQ(FindThroughTable(l, V(0), V()).Real(), 1);
+  DsBuiltins_InstallListReads();
+  EXPECT_NE(BuiltinFunction_Entry(id)->indexedRead, nullptr);
 }
 
 TEST_F(DsListTest, FindValueAndAddCheckTheirHandleAndCount) {
