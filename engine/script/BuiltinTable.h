@@ -2,7 +2,8 @@
 // in registration order. Invariant: a built-in's function id is its position
 // in the table, fixed when it is registered and never changed (entries are
 // only appended, and Replace swaps a function in place), so ids bound by name
-// at load time stay valid for the whole run.
+// at load time stay valid for the whole run. An entry's inline read stands
+// for its function and goes when the function is replaced.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,11 @@
 // The common case of a reading built-in (handle, position), which the call
 // answers in the caller: the handle, a reference of refType, names a used
 // slot of a table, the structure there holds a run of values, and a real
-// position inside the run gives a copy of a plain value with its marks
-// cleared. It stands for the body only where the body would do exactly that
-// without a word; every other case (another kind, a bad handle or position,
-// a counted value or result) goes to the body, which checks and reports.
+// position inside the run that holds an unmarked real gives a copy of it.
+// It stands for the body only where the body would do exactly that without
+// a word; every other case (another kind, a bad handle or position, a value
+// of another kind, a counted result) goes to the body, which checks and
+// reports.
 struct BuiltinIndexedRead {
   uint32_t refType;
   void* const* const* slots;  // the handle table's slot array and its count
