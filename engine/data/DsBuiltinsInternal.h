@@ -63,15 +63,8 @@ void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, c
   }
   return DsArgs_StructureChecked(args, n, refType, table, index);
 }
-// Argument n as a position, read as ZqrGI32 reads it; a real within the
-// int32 range (what scripts pass) is truncated inline.
-inline int32_t DsArgs_Position(const RValue* args, int32_t n) {
-  const RValue* v = &args[n];
-  if (RValue_Kind(v) == VALUE_REAL && v->real > -2147483648.0 && v->real < 2147483647.0) {
-    return static_cast<int32_t>(v->real);
-  }
-  return ZqrGI32(args, n);
-}
+// Argument n as a position, read by ZqrGI32 (a real inline).
+inline int32_t DsArgs_Position(const RValue* args, int32_t n) { return ZqrGI32(args, n); }
 // True, with *pos, when argument n is a real that DsArgs_Position reads as a
 // position in 0 .. limit-1 (limit >= 0); false leaves every other case to
 // the caller's checked path.

@@ -14,10 +14,24 @@
 
 #include "engine/value/ObjectBase.h"
 
-int32_t ZqrGI32(const RValue* args, int32_t n);
+// ZqrGI32 and ZqrGR answer a real inline (the argument scripts pass almost
+// always); every other kind, and the messages, are out of line.
+int32_t ZqrGI32_Other(const RValue* args, int32_t n);
+inline int32_t ZqrGI32(const RValue* args, int32_t n) {
+  const RValue* v = &args[n];
+  // Inside this range truncation is what the clamping conversion gives.
+  if (RValue_Kind(v) == VALUE_REAL && v->real > -2147483648.0 && v->real < 2147483647.0) {
+    return static_cast<int32_t>(v->real);
+  }
+  return ZqrGI32_Other(args, n);
+}
 int64_t ZqrGI64(const RValue* args, int32_t n);
 uint32_t ZqrGU32(const RValue* args, int32_t n);
-double ZqrGR(const RValue* args, int32_t n);
+double ZqrGR_Other(const RValue* args, int32_t n);
+inline double ZqrGR(const RValue* args, int32_t n) {
+  const RValue* v = &args[n];
+  return RValue_Kind(v) == VALUE_REAL ? v->real : ZqrGR_Other(args, n);
+}
 float ZqrGF(const RValue* args, int32_t n);
 bool ZqrGB(const RValue* args, int32_t n);
 // The text of a string, or the text form of most other kinds (in the nursery).
