@@ -120,10 +120,12 @@ void PushRun(benchmark::State& state, bool byBuiltin) {
   for (auto _ : state) {
     timer.Engine([&] {
       if (byBuiltin) {
+        // By id with a table of argument pointers, as compiled code calls.
         RValue args[2] = {*array, Real(0)};
+        RValue* pointers[2] = {&args[0], &args[1]};
         for (int32_t i = 0; i < n; ++i) {
           args[1] = Real(i);
-          BuiltinFunction_Invoke(push, &result, nullptr, nullptr, 2, args);
+          BuiltinFunction_Call(nullptr, nullptr, &result, 2, push, pointers);
         }
       } else {
         for (int32_t i = 0; i < n; ++i) {

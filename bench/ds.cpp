@@ -299,9 +299,10 @@ void FillList(const RValue& list, int64_t n) {
   RValue result = Undefined();
   uint32_t x = 88172645u;
   RValue a[2] = {list, list};
+  const int32_t listAdd = B().listAdd;
   for (int64_t i = 0; i < n; ++i) {
     a[1] = Real(ListValue(&x));
-    Call(B().listAdd, &result, a, 2);
+    Call(listAdd, &result, a, 2);
   }
 }
 
@@ -335,12 +336,14 @@ void ListIndex(benchmark::State& state) {
   for (int64_t i = 0; i < n; ++i) items.push_back(Real(ListValue(&x)));
   RValue result = Undefined();
   RValue a[2] = {list, list};
+  // Compiled code reads the id from its binding.
+  const int32_t listFind = B().listFind;
   CRatioTimer timer(n);
   for (auto _ : state) {
     timer.Engine([&] {
       for (int64_t i = 0; i < n; ++i) {
         a[1] = Real(static_cast<double>(i));
-        Call(B().listFind, &result, a, 2);
+        Call(listFind, &result, a, 2);
       }
       benchmark::DoNotOptimize(result);
     });

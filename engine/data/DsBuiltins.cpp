@@ -182,6 +182,7 @@ void DS_RegisterBuiltins() {
       BuiltinFunction_Register(entry.name, entry.function ? entry.function : &Builtin_Placeholder, entry.argCount, 1);
     }
   }
+  DsBuiltins_InstallListReads();
 }
 
 std::size_t DsBuiltins_Count() {

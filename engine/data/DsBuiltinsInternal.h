@@ -24,6 +24,9 @@ DsBuiltinSection DsBuiltins_QueueSection();
 DsBuiltinSection DsBuiltins_PrioritySection();
 DsBuiltinSection DsBuiltins_ListSection();
 DsBuiltinSection DsBuiltins_MapSection();
+// After the sections are registered: the reads the built-in call answers
+// inline (ds_list_find_value).
+void DsBuiltins_InstallListReads();
 
 // Raise "<name>() - wrong number of arguments" and return false unless the
 // count is allowed.
@@ -40,28 +43,34 @@ inline bool DsArgs_Between(int32_t argc, int32_t minimum, int32_t maximum) {
 // (range and used slot); the structure, or null after a suppressed error.
 void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
                               int32_t* index);
-// The same, with a handle of the right kind naming a used slot answered
-// inline: exactly the case in which ZqrGRefRanged passes without a word.
+// The structure a handle of the right kind names when its slot is in use:
+// exactly the case in which ZqrGRefRanged passes without a word. Null sends
+// the caller to the checked read, which reports what is wrong.
+[[gnu::always_inline]] inline void* DsArgs_StructureIfUsed(const RValue* args, int32_t n, uint32_t refType,
+                                                           const DsHandleTable* table) {
+  const RValue* v = &args[n];
+  if (RValue_Kind(v) != VALUE_REF || RValue_RefType(v) != refType) return nullptr;
+  // One unsigned compare covers a negative index too.
+  const auto i = static_cast<uint32_t>(RValue_RefIndex(v));
+  return i < static_cast<uint32_t>(table->count) ? table->items[i] : nullptr;
+}
+// The same, with the checked read behind it.
 [[gnu::always_inline]] inline void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType,
                                                      const DsHandleTable* table, int32_t* index = nullptr) {
-  const RValue* v = &args[n];
-  if (RValue_Kind(v) == VALUE_REF && RValue_RefType(v) == refType) {
-    const int32_t i = RValue_RefIndex(v);
-    if (i >= 0 && i < table->count && table->items[i] != nullptr) {
-      if (index != nullptr) *index = i;
-      return table->items[i];
-    }
+  if (void* structure = DsArgs_StructureIfUsed(args, n, refType, table)) {
+    if (index != nullptr) *index = RValue_RefIndex(&args[n]);
+    return structure;
   }
   return DsArgs_StructureChecked(args, n, refType, table, index);
 }
-// Argument n as a position, read as ZqrGI32 reads it; a real within the
-// int32 range (what scripts pass) is truncated inline.
-inline int32_t DsArgs_Position(const RValue* args, int32_t n) {
+// Argument n as a position, read by ZqrGI32 (a real inline).
+inline int32_t DsArgs_Position(const RValue* args, int32_t n) { return ZqrGI32(args, n); }
+// True, with *pos, when argument n is a real that DsArgs_Position reads as a
+// position in 0 .. limit-1 (limit >= 0); false leaves every other case to
+// the caller's checked path.
+[[gnu::always_inline]] inline bool DsArgs_PositionBelow(const RValue* args, int32_t n, int32_t limit, uint32_t* pos) {
   const RValue* v = &args[n];
-  if (RValue_Kind(v) == VALUE_REAL && v->real > -2147483648.0 && v->real < 2147483647.0) {
-    return static_cast<int32_t>(v->real);
-  }
-  return ZqrGI32(args, n);
+  return RValue_Kind(v) == VALUE_REAL && Script_PositionBelow(v->real, limit, pos);
 }
 // Argument n as an index checked against the table's range only.
 int32_t DsArgs_RangeIndex(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table);

@@ -10,6 +10,7 @@
 #include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/BuiltinTable.h"
 #include "engine/value/Error.h"
 
 namespace {
@@ -52,11 +53,21 @@ void F_DsListEmpty(RValue* result, CInstance*, CInstance*, int32_t argc, RValue*
   if (CDS_List* list = ListArg(args, 0)) DsResult_Real(result, list->Size() == 0 ? 1.0 : 0.0);
 }
 
-void F_DsListAdd(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+[[gnu::noinline]] void AddChecked(int32_t argc, RValue* args) {
   if (!DsArgs_Between(argc, 1, INT32_MAX)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
   for (int32_t i = 1; i < argc; ++i) list->Add(&args[i]);
+}
+
+// One plain value appended to a used handle's list with room left is
+// answered with no frame; everything else goes through the checked body.
+void F_DsListAdd(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc == 2) {
+    auto* list = static_cast<CDS_List*>(DsArgs_StructureIfUsed(args, 0, REFTYPE_DS_LIST, &DsListTable));
+    if (list != nullptr && list->AddPlain(&args[1])) return;
+  }
+  AddChecked(argc, args);
 }
 
 void F_DsListInsert(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -90,7 +101,9 @@ void F_DsListFindIndex(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
   if (CDS_List* list = ListArg(args, 0)) DsResult_Real(result, list->FindIndex(&args[1]));
 }
 
-void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+// Every case the inline path of ds_list_find_value leaves: a bad count or
+// handle, a position that is not a real or lies outside the list.
+[[gnu::noinline]] void FindValueChecked(RValue* result, int32_t argc, RValue* args) {
   if (!DsArgs_Exactly(argc, 2)) return;
   CDS_List* list = ListArg(args, 0);
   if (list == nullptr) return;
@@ -100,6 +113,21 @@ void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
   } else {
     DsResult_Undefined(result);
   }
+}
+
+// The list accessor of scripts: a used handle and a real position inside
+// the list are answered with no frame; everything else is checked.
+void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  if (argc == 2) {
+    if (auto* list = static_cast<CDS_List*>(DsArgs_StructureIfUsed(args, 0, REFTYPE_DS_LIST, &DsListTable))) {
+      uint32_t pos;
+      if (DsArgs_PositionBelow(args, 1, list->m_count, &pos)) {
+        DsValue_CopyOut(result, &list->m_entries[pos]);
+        return;
+      }
+    }
+  }
+  FindValueChecked(result, argc, args);
 }
 
 void IsMarked(RValue* result, int32_t argc, RValue* args, uint32_t mark) {
@@ -182,6 +210,10 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
   if (list->Set(DsArgs_Position(args, 1), &args[2], nullptr)) RValue_Assign(result, &args[2]);
 }
 
+// ds_list_find_value's common case, which the built-in call answers itself
+// (list[| i] in scripts); F_DsListFindValue makes the same read.
+BuiltinIndexedRead g_findValueRead;
+
 BuiltinListEntry g_listSection[] = {
     {"ds_list_create", &F_DsListCreate, 0},
     {"ds_list_destroy", &F_DsListDestroy, 1},
@@ -209,5 +241,19 @@ BuiltinListEntry g_listSection[] = {
 };
 
 }  // namespace
+
+void DsBuiltins_InstallListReads() {
+  // Where a list keeps its run, measured on one: the class is not standard
+  // layout, so offsetof is not the tool.
+  const CDS_List probe;
+  const auto* base = reinterpret_cast<const unsigned char*>(&probe);
+  g_findValueRead.refType = REFTYPE_DS_LIST;
+  g_findValueRead.slots = &DsListTable.items;
+  g_findValueRead.slotCount = &DsListTable.count;
+  g_findValueRead.countOffset = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_count) - base);
+  g_findValueRead.entriesOffset =
+      static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_entries) - base);
+  BuiltinFunction_SetIndexedRead("ds_list_find_value", &g_findValueRead);
+}
 
 DsBuiltinSection DsBuiltins_ListSection() { return {g_listSection, sizeof g_listSection / sizeof g_listSection[0]}; }

@@ -376,6 +376,11 @@ void DsValue_StoreCollected(RValue* dst, const RValue* src, DS_GCProxy** link, i
   GCOwnerStack_Pop(1);
 }
 
+void DsValue_CopyOutSlow(RValue* result, const RValue* v) {
+  RValue_Assign(result, v);
+  result->kind &= RVALUE_KIND_MASK;
+}
+
 // ---------------------------------------------------------------------------
 // Marked children
 

@@ -269,6 +269,9 @@ inline void DsValue_CopyBits(RValue* dst, const RValue* src) {
   __builtin_memcpy(&dst->flags, &kindWord, 8);
 }
 
+// DsValue_CopyOut of a counted or undefined value, or over a counted result:
+// out of line, so that the plain case needs no frame.
+void DsValue_CopyOutSlow(RValue* result, const RValue* v);
 // A copy for a script with the marks cleared (result's old content released).
 // Plain values are written in 8-byte words with the marks already cleared:
 // a 16-byte copy followed by a narrow rewrite of the kind word makes the
@@ -281,8 +284,7 @@ inline void DsValue_CopyOut(RValue* result, const RValue* v) {
     result->kind = v->kind & RVALUE_KIND_MASK;
     return;
   }
-  RValue_Assign(result, v);
-  result->kind &= RVALUE_KIND_MASK;
+  DsValue_CopyOutSlow(result, v);
 }
 
 // ---- teardown ------------------------------------------------------------------------------

@@ -355,14 +355,18 @@ void CDS_List::ReleaseEntries(bool keepStorage) {
   DsLockGuard lock;
   if (m_clearing) return;  // reached again through a cycle of marked children
   m_clearing = true;
+  // Plain entries are left as they are: the storage is zeroed or freed
+  // below, and until then they own nothing a collection could trip on.
   for (int32_t i = 0; i < m_count; ++i) {
     RValue* e = &m_entries[i];
     if (e->kind > 0x3FFFFFFFu) {
       DsChild_DestroyMarked(e);
       e->kind &= 0xFFFFu;
     }
-    RValue_Free(e);
-    RValue_InitUndefined(e);
+    if (RValue_IsReferenceKind(e->kind)) {
+      RValue_Free(e);
+      RValue_InitUndefined(e);
+    }
   }
   if (keepStorage && m_entries != nullptr) {
     std::memset(static_cast<void*>(m_entries), 0, static_cast<size_t>(m_capacity) * sizeof(RValue));

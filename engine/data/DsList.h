@@ -22,14 +22,18 @@ class CDS_List {
   // Appends; capacity grows to count + max(16, capacity / 8). A plain value
   // into room that exists is stored inline.
   void Add(const RValue* value) {
+    if (!AddPlain(value)) AddSlow(value);
+  }
+  // Add of a plain value into room that exists: what DsValue_Store does for
+  // it over the real 0 there. False (nothing done) for every other case.
+  bool AddPlain(const RValue* value) {
     const uint32_t kind = value->kind;
-    if (m_count < m_capacity && !RValue_IsReferenceKind(kind) && (kind & RVALUE_KIND_MASK) != VALUE_UNDEFINED) {
-      // What DsValue_Store does for a plain value over the real 0 there.
-      DsValue_CopyBits(&m_entries[m_count], value);
-      ++m_count;
-      return;
+    if (m_count >= m_capacity || RValue_IsReferenceKind(kind) || (kind & RVALUE_KIND_MASK) == VALUE_UNDEFINED) {
+      return false;
     }
-    AddSlow(value);
+    DsValue_CopyBits(&m_entries[m_count], value);
+    ++m_count;
+    return true;
   }
   // Stores at pos, growing the list to pos + 1 entries when needed (new
   // entries the real 0). previous (when given) first receives a copy of the

@@ -68,7 +68,7 @@ void TypeError(const RValue* v, int32_t n, const char* expecting) {
 
 }  // namespace
 
-int32_t ZqrGI32(const RValue* args, int32_t n) {
+int32_t ZqrGI32_Other(const RValue* args, int32_t n) {
   const RValue* v = &args[n];
   switch (RValue_Kind(v)) {
     case VALUE_REAL: case VALUE_BOOL:
@@ -138,7 +138,7 @@ uint32_t ZqrGU32(const RValue* args, int32_t n) {
   return 0;
 }
 
-double ZqrGR(const RValue* args, int32_t n) {
+double ZqrGR_Other(const RValue* args, int32_t n) {
   const RValue* v = &args[n];
   switch (RValue_Kind(v)) {
     case VALUE_REAL: case VALUE_BOOL:

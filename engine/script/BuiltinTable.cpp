@@ -123,7 +123,7 @@ void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t
     g_table.entries = static_cast<BuiltinFunction*>(
         MemoryManager_Reallocate(g_table.entries, sizeof(BuiltinFunction) * g_table.capacity, __FILE__, __LINE__));
   }
-  g_table.entries[g_table.count] = BuiltinFunction{name, function, argCount};
+  g_table.entries[g_table.count] = BuiltinFunction{name, function, argCount, nullptr};
   NativeFunction_NoteArgCount(function, argCount);
   ++g_table.count;
 }
@@ -140,7 +140,13 @@ void BuiltinFunction_Replace(const char* name, NativeFunction function) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   if (index < 0) return;
   g_table.entries[index].function = function;
+  g_table.entries[index].indexedRead = nullptr;
   NativeFunction_NoteArgCount(function, g_table.entries[index].argCount);
+}
+
+void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read) {
+  const int32_t index = BuiltinFunction_IndexOf(name);
+  if (index >= 0) g_table.entries[index].indexedRead = read;
 }
 
 void BuiltinFunction_Free() {
@@ -197,39 +203,13 @@ void BuiltinFunction_InvokeSlow(int32_t index, RValue* result, CInstance* self, 
   NativeFunction_Call(entry->function, entry->argCount, result, self, other, argc, args);
 }
 
-// Two 8-byte moves rather than one 16-byte move: callers build arguments
-// just before the call with 8-byte stores, which a 16-byte load cannot be
-// forwarded from, and that stall used to cost more than the call itself.
-inline void CopyArgumentBits(RValue* dst, const RValue* src) {
-  uint64_t payload;
-  uint64_t kindWord;
-  std::memcpy(&payload, src, 8);
-  std::memcpy(&kindWord, reinterpret_cast<const unsigned char*>(src) + 8, 8);
-  // Keeps the compiler from fusing the two loads back into one.
-  asm("" : "+r"(payload), "+r"(kindWord));
-  std::memcpy(dst, &payload, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
-}
-
-// Calls with up to this many arguments copy them into a small frame and
-// call the body directly when it needs no padding.
-constexpr int32_t kShortCallArgs = 4;
-
-RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
-                             RValue** args) {
+RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
+                                 RValue** args) {
   if (BuiltinFunction_Entry(index) == nullptr) {
     Error_Raise("unable to call built-in function with id %d", index);
     return result;
   }
   if (argc < 0) argc = 0;
-  if (argc <= kShortCallArgs) {
-    RValue values[kShortCallArgs];
-    for (int32_t i = 0; i < argc; ++i) CopyArgumentBits(&values[i], args[i]);
-    RValue_Free(result);
-    RValue_InitUndefined(result);
-    BuiltinFunction_Invoke(index, result, self, other, argc, values);
-    return result;
-  }
   // A shallow view on the stack for short calls: the callee must not keep
   // these values beyond the call.
   RValue inlineValues[kInlineArgs];
@@ -241,7 +221,7 @@ RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result, 
     }
   } block{argc <= kInlineArgs ? inlineValues : static_cast<RValue*>(Code_AllocBlock(sizeof(RValue) * argc)),
           inlineValues};
-  for (int32_t i = 0; i < argc; ++i) CopyArgumentBits(&block.values[i], args[i]);
+  for (int32_t i = 0; i < argc; ++i) BuiltinArgs_CopyBits(&block.values[i], args[i]);
   RValue_Free(result);
   RValue_InitUndefined(result);
   BuiltinFunction_Invoke(index, result, self, other, argc, block.values);

@@ -2,17 +2,36 @@
 // in registration order. Invariant: a built-in's function id is its position
 // in the table, fixed when it is registered and never changed (entries are
 // only appended, and Replace swaps a function in place), so ids bound by name
-// at load time stay valid for the whole run.
+// at load time stay valid for the whole run. An entry's inline read stands
+// for its function and goes when the function is replaced.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/script/ArgGetters.h"
 #include "engine/value/ObjectBase.h"
+
+// The common case of a reading built-in (handle, position), which the call
+// answers in the caller: the handle, a reference of refType, names a used
+// slot of a table, the structure there holds a run of values, and a real
+// position inside the run that holds an unmarked real gives a copy of it.
+// It stands for the body only where the body would do exactly that without
+// a word; every other case (another kind, a bad handle or position, a value
+// of another kind, a counted result) goes to the body, which checks and
+// reports.
+struct BuiltinIndexedRead {
+  uint32_t refType;
+  void* const* const* slots;  // the handle table's slot array and its count
+  const int32_t* slotCount;
+  uint32_t countOffset;    // the run's int32 count within the structure
+  uint32_t entriesOffset;  // the run's RValue* within the structure
+};
 
 struct BuiltinFunction {
   const char* name;         // the registering code's constant text, not copied
   NativeFunction function;
   int32_t argCount;         // -1: any number
+  const BuiltinIndexedRead* indexedRead = nullptr;  // what the call answers inline
 };
 
 // Function ids: one integer space for every callable.
@@ -40,8 +59,12 @@ bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n);
 void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t argCount, int32_t flag = 0);
 // The entry's fields; nothing for an index outside the table.
 void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* function, int32_t* argCount);
-// The first entry with exactly that name gets the new function.
+// The first entry with exactly that name gets the new function (and loses
+// its inline read, which stood for the old one).
 void BuiltinFunction_Replace(const char* name, NativeFunction function);
+// The first entry with exactly that name gets an inline read (kept by the
+// caller for as long as the table lives); nothing when there is none.
+void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read);
 // Shutdown: empties the table.
 void BuiltinFunction_Free();
 // Fills the value layer's hooks that ask the built-in table (start-up).
@@ -96,6 +119,93 @@ inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* sel
     return;
   }
   BuiltinFunction_InvokeSlow(index, result, self, other, argc, args);
+}
+
+// dst := src bit for bit, as two 8-byte moves rather than one 16-byte move:
+// callers build arguments just before the call with 8-byte stores, which a
+// 16-byte load cannot be forwarded from, and that stall used to cost more
+// than the call itself.
+[[gnu::always_inline]] inline void BuiltinArgs_CopyBits(RValue* dst, const RValue* src) {
+  uint64_t payload;
+  uint64_t kindWord;
+  __builtin_memcpy(&payload, src, 8);
+  __builtin_memcpy(&kindWord, reinterpret_cast<const unsigned char*>(src) + 8, 8);
+  // Keeps the compiler from fusing the two loads back into one.
+  asm("" : "+r"(payload), "+r"(kindWord));
+  __builtin_memcpy(dst, &payload, 8);
+  __builtin_memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
+}
+
+// The indexed read of a call (handle, position) through the pointer table;
+// false, with nothing changed, for every case it leaves to the body.
+[[gnu::always_inline]] inline bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result,
+                                                          RValue* const* args) {
+  const RValue* handle = args[0];
+  const RValue* position = args[1];
+  // Whole kind words: a marked handle or value is left to the body too.
+  if (handle->kind != VALUE_REF || RValue_RefType(handle) != read->refType || position->kind != VALUE_REAL ||
+      RValue_IsReferenceKind(result->kind)) {
+    return false;
+  }
+  const auto slot = static_cast<uint32_t>(RValue_RefIndex(handle));
+  if (slot >= static_cast<uint32_t>(*read->slotCount)) return false;
+  const auto* structure = static_cast<const unsigned char*>((*read->slots)[slot]);
+  if (structure == nullptr) return false;
+  int32_t count;
+  const RValue* entries;
+  __builtin_memcpy(&count, structure + read->countOffset, sizeof count);
+  __builtin_memcpy(&entries, structure + read->entriesOffset, sizeof entries);
+  uint32_t pos;
+  if (!Script_PositionBelow(position->real, count, &pos)) return false;
+  // Reals, the run's common content; the body copies every other kind.
+  const RValue* v = &entries[pos];
+  if (v->kind != VALUE_REAL) return false;
+  result->bits = v->bits;
+  result->flags = v->flags;
+  result->kind = VALUE_REAL;
+  return true;
+}
+
+// Calls with up to this many arguments run inline in the caller: the
+// arguments are copied into a small frame there and the body is called
+// directly when it needs no padding.
+constexpr int32_t kShortCallArgs = 4;
+
+// Everything BuiltinFunction_Call does not answer inline: an unknown id,
+// longer calls, bodies that need padding or that are missing.
+RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
+                                 RValue** args);
+
+// Calls built-in `index` with a byte copy of the arguments (no references
+// taken); result is released and made undefined first. Compiled code calls
+// built-ins through this at every call site, so the common case (a known id,
+// a short call, a body that gets all its declared arguments) is inline:
+// with the argument count known there, the copy is a few moves.
+[[gnu::always_inline]] inline RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result,
+                                                           int32_t argc, int32_t index, RValue** args) {
+  // The id is tested against the count rather than through
+  // BuiltinFunction_Entry, which would leave a null test of the entry too.
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(BuiltinFunction_Table.count) ||
+      static_cast<uint32_t>(argc) > static_cast<uint32_t>(kShortCallArgs)) {
+    return BuiltinFunction_CallSlow(self, other, result, argc, index, args);
+  }
+  const BuiltinFunction* entry = &BuiltinFunction_Table.entries[index];
+  // No argument copy and no CurrentBuiltin for an inline read: nothing runs
+  // that could see either, and the body would leave the same result.
+  if (entry->indexedRead != nullptr && argc == 2 && BuiltinIndexedRead_Try(entry->indexedRead, result, args)) {
+    return result;
+  }
+  const NativeFunction function = entry->function;
+  if (function == nullptr || argc < entry->argCount) {
+    return BuiltinFunction_CallSlow(self, other, result, argc, index, args);
+  }
+  RValue values[kShortCallArgs];
+  for (int32_t i = 0; i < argc; ++i) BuiltinArgs_CopyBits(&values[i], args[i]);
+  RValue_Free(result);
+  RValue_InitUndefined(result);
+  CCurrentBuiltinScope scope(entry);
+  function(result, self, other, argc, values);
+  return result;
 }
 
 // The script built-ins of the table's own protocol, registered by the

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/script/BuiltinTable.h"
 #include "engine/script/StackTrace.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/ObjectBase.h"
@@ -112,10 +113,8 @@ void ScriptArgs_Free(ScriptArgsCopy* copy);
 
 // ---- calls -------------------------------------------------------------------
 
-// Calls built-in `index` with a byte copy of the arguments (no references
-// taken); result is released and made undefined first.
-RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
-                             RValue** args);
+// BuiltinFunction_Call (self, other, result, argc, index, args) is inline in
+// BuiltinTable.h.
 // Calls a method value, or a function id as an unbound method.
 RValue* Method_Call(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* callee,
                     RValue** args);

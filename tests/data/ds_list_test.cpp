@@ -2,8 +2,11 @@
 // shuffle, marks and the children that a clear (not a delete) destroys,
 // cycles of marked children, and values that the collector must see.
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/data/DsBuiltinsInternal.h"
 #include "engine/data/DsList.h"
 #include "engine/data/DsMap.h"
 #include "engine/platform/Console.h"
@@ -380,6 +383,135 @@ TEST_F(DsListTest, CopyTakesCountCapacityAndEveryEntry) {
   Call("ds_list_clear", {a});
   Call("ds_list_copy", {b, a});
   EXPECT_EQ(Call("ds_list_size", {b}).Real(), 0);
+}
+
+// ds_list_find_value as compiled code calls it: by id through the table with
+// a pointer table, into a result that may still hold a value.
+V FindThroughTable(const V& list, const V& pos, const V& previous) {
+  V result(previous);
+  RValue* pointers[2] = {const_cast<RValue*>(list.raw()), const_cast<RValue*>(pos.raw())};
+  BuiltinFunction_Call(nullptr, nullptr, result.raw(), 2, BuiltinFunction_IndexOf("ds_list_find_value"), pointers);
+  return result;
+}
+
+// What a read gave: the kind word and the value's text form.
+std::string Seen(const V& v) {
+  if (v.IsUndefined()) return "undefined";
+  const std::string text = v.kind() == VALUE_STRING ? v.Text() : std::to_string(static_cast<int>(v.Real()));
+  return text + "/" + std::to_string(v.kindWord());
+}
+
+TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32ByEveryRoute) {
+  ASSERT_NE(BuiltinFunction_Entry(BuiltinFunction_IndexOf("ds_list_find_value"))->indexedRead, nullptr)
+      << "a call by id reads inline";
+  const V l = Call("ds_list_create");
+  Call("ds_list_add", {l, V(10), V("twenty"), V(30), V::Int32(40)});
+  Call("ds_list_mark_as_map", {l, V(2)});
+  const std::string real = "/" + std::to_string(VALUE_REAL);
+  struct Case {
+    const char* what;
+    V pos;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"first", V(0), "10" + real},
+      {"truncated", V(2.9), "30" + real + ""},
+      {"truncated towards 0", V(-0.5), "10" + real},
+      {"NaN reads as 0", V(std::nan("")), "10" + real},
+      {"a string entry", V(1), "twenty/" + std::to_string(VALUE_STRING)},
+      {"an int32 entry", V(3), "40/" + std::to_string(VALUE_INT32)},
+      {"last plus one", V(4), "undefined"},
+      {"negative", V(-1), "undefined"},
+      {"beyond int32", V(1e10), "undefined"},
+      {"below int32", V(-1e10), "undefined"},
+      {"int32 position", V::Int32(1), "twenty/" + std::to_string(VALUE_STRING)},
+      {"int64 position", V::Int64(2), "30" + real},
+      {"bool position", V::Bool(true), "twenty/" + std::to_string(VALUE_STRING)},
+      {"digit-led string position", V("2"), "30" + real},
+  };
+  const V held("held");
+  const uint32_t before = held.raw()->str->count;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Seen(Call("ds_list_find_value", {l, c.pos})), c.expected) << "the body";
+    EXPECT_EQ(Seen(FindThroughTable(l, c.pos, V())), c.expected) << "a call by id";
+    EXPECT_EQ(Seen(FindThroughTable(l, c.pos, held)), c.expected) << "a call by id over a string";
+    EXPECT_EQ(held.raw()->str->count, before);
+  }
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {l, V()}),
+            "ds_list_find_value argument 2 incorrect type (undefined) expecting a Number (ZqrGI32)");
+  EXPECT_EQ(MessageOf([&] { FindThroughTable(l, V("x"), V()); }),
+            "ds_list_find_value argument 2 incorrect type (string) expecting a Number (ZqrGI32)");
+  const V stale = Call("ds_list_create");
+  Call("ds_list_add", {stale, V(1)});
+  Call("ds_list_destroy", {stale});
+  EXPECT_EQ(MessageOf([&] { FindThroughTable(stale, V(0), V()); }),
+            "ds_list_find_value argument 1 invalid reference to (ds_list) - requested " +
+                std::to_string(stale.Index()) + " max is " + std::to_string(DsListTable.count));
+}
+
+TEST_F(DsListTest, AReplacedFindValueIsCalledByEveryRoute) {
+  const int32_t id = BuiltinFunction_IndexOf("ds_list_find_value");
+  const NativeFunction body = BuiltinFunction_Entry(id)->function;
+  BuiltinFunction_Replace("ds_list_find_value",
+                          [](RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, -7); });
+  const V l = Call("ds_list_create");
+  Call("ds_list_add", {l, V(1)});
+  EXPECT_EQ(FindThroughTable(l, V(0), V()).Real(), -7) << "the inline read stood for the old body only";
+  BuiltinFunction_Replace("ds_list_find_value", body);
+  EXPECT_EQ(FindThroughTable(l, V(0), V()).Real(), 1);
+  DsBuiltins_InstallListReads();
+  EXPECT_NE(BuiltinFunction_Entry(id)->indexedRead, nullptr);
+}
+
+TEST_F(DsListTest, FindValueAndAddCheckTheirHandleAndCount) {
+  const V list = Call("ds_list_create");
+  const V map = Call("ds_map_create");
+  Call("ds_list_add", {list, V(5)});
+  EXPECT_EQ(Call("ds_list_find_value", {V(list.Index()), V(0)}).Real(), 5) << "a plain number names the slot";
+  const std::string invalid = " argument 1 invalid reference to (ds_list) - requested " + std::to_string(list.Index()) +
+                              " max is " + std::to_string(DsListTable.count);
+  Call("ds_list_destroy", {list});
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {list, V(0)}), "ds_list_find_value" + invalid);
+  EXPECT_EQ(ErrorOf("ds_list_add", {list, V(1)}), "ds_list_add" + invalid);
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {map, V(0)}),
+            "ds_list_find_value argument 1 incorrect type (ds_map) expecting a ds_list");
+  EXPECT_EQ(ErrorOf("ds_list_add", {map, V(0)}), "ds_list_add argument 1 incorrect type (ds_map) expecting a ds_list");
+  EXPECT_EQ(ErrorOf("ds_list_find_value", {map, V(0), V(0)}), "ds_list_find_value() - wrong number of arguments");
+}
+
+TEST_F(DsListTest, ResultsAndStoredStringsKeepTheirCounts) {
+  const V l = Call("ds_list_create");
+  const V text("held");
+  const uint32_t before = text.raw()->str->count;
+  Call("ds_list_add", {l, text, V(2)});
+  EXPECT_EQ(text.raw()->str->count, before + 1) << "the list holds its own reference";
+
+  // A result that still holds a string is released before the read fills it.
+  const V old("previous");
+  const uint32_t oldBefore = old.raw()->str->count;
+  V result(old);
+  RValue args[2] = {*l.raw(), *V(1).raw()};
+  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("ds_list_find_value"), result.raw(), nullptr, nullptr, 2, args);
+  EXPECT_EQ(result.Real(), 2);
+  EXPECT_EQ(old.raw()->str->count, oldBefore);
+  RValue_Assign(result.raw(), old.raw());
+  args[1] = *V(0).raw();
+  BuiltinFunction_Invoke(BuiltinFunction_IndexOf("ds_list_find_value"), result.raw(), nullptr, nullptr, 2, args);
+  EXPECT_EQ(result.Text(), "held");
+  EXPECT_EQ(old.raw()->str->count, oldBefore);
+  EXPECT_EQ(text.raw()->str->count, before + 2) << "the read is a copy with its own reference";
+
+  // A clear and a destroy release what entries hold; cleared storage reads 0.
+  RValue_Free(result.raw());
+  RValue_InitUndefined(result.raw());
+  Call("ds_list_clear", {l});
+  EXPECT_EQ(text.raw()->str->count, before);
+  Call("ds_list_set", {l, V(3), V(1)});
+  EXPECT_EQ(Reals(l), (std::vector<double>{0, 0, 0, 1}));
+  Call("ds_list_add", {l, text});
+  Call("ds_list_destroy", {l});
+  EXPECT_EQ(text.raw()->str->count, before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/script/ArgGetters.h"
@@ -80,6 +81,32 @@ TEST_F(ArgGettersTest, NumberGettersConvertEachKind) {
   EXPECT_EQ(ZqrGI32(&huge, 0), INT32_MAX);
   RValue nan = Real(std::nan(""));
   EXPECT_EQ(ZqrGI32(&nan, 0), 0);
+}
+
+// Reals either side of the int32 limits, where the inline truncation hands
+// over to the clamping one: both give the same integer.
+TEST_F(ArgGettersTest, RealsAtTheInt32LimitsTruncateOrClamp) {
+  struct Case {
+    double in;
+    int32_t out;
+  };
+  const Case cases[] = {
+      {2147483646.9, 2147483646},
+      {2147483647.0, INT32_MAX},
+      {2147483647.5, INT32_MAX},
+      {2147483648.0, INT32_MAX},
+      {-2147483647.9, -2147483647},
+      {-2147483648.0, INT32_MIN},
+      {-2147483648.5, INT32_MIN},
+      {-1e300, INT32_MIN},
+      {-0.9, 0},
+      {std::numeric_limits<double>::infinity(), INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    RValue v = Real(c.in);
+    EXPECT_EQ(ZqrGI32(&v, 0), c.out) << c.in;
+    EXPECT_EQ(ZqrGR(&v, 0), c.in) << c.in;
+  }
 }
 
 // Digit-led strings (and "-" then a digit for ZqrGF) are read through the

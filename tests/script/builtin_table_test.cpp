@@ -16,6 +16,7 @@
 #include "engine/script/CodeExecution.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
+#include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/Error.h"
@@ -37,6 +38,16 @@ void Record(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) 
 }
 
 void Other(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, -1); }
+
+// Declared with three arguments: records argc, then each value it can read
+// (at least three), "u" for undefined; leaves the result alone.
+void Shape(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  std::string call = BuiltinFunction_Name(CurrentBuiltin) + std::string("/") + std::to_string(argc);
+  for (int32_t i = 0; i < (argc > 3 ? argc : 3); ++i) {
+    call += RValue_Kind(&args[i]) == VALUE_UNDEFINED ? " u" : " " + std::to_string(RValue_GetInt32(&args[i]));
+  }
+  g_calls.push_back(call);
+}
 
 void Throws(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Error_Raise("thrown by %s", CurrentBuiltin->name); }
 
@@ -269,6 +280,36 @@ TEST_F(BuiltinTableTest, CallSetsAndRestoresTheCurrentBuiltin) {
   RValue_InitUndefined(&none);
   EXPECT_EQ(MessageOf([&] { BuiltinFunction_Call(nullptr, nullptr, &none, 0, 4000, nullptr); }),
             "unable to call built-in function with id 4000");
+}
+
+TEST_F(BuiltinTableTest, CallsOfEveryLengthGetTheirArgumentsAndAnEmptiedResult) {
+  BuiltinFunction_Register("shape", &Shape, 3);
+  // Short calls run inline at the call site, longer ones and those the body
+  // must pad out of line: each gets the values in order and the true count.
+  struct Case {
+    int32_t argc;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {0, "shape/0 u u u"},   {2, "shape/2 1 2 u"},     {3, "shape/3 1 2 3"},
+      {4, "shape/4 1 2 3 4"}, {5, "shape/5 1 2 3 4 5"}, {17, "shape/17 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17"},
+  };
+  const CValue held("held");
+  const uint32_t before = held.v.str->count;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argc);
+    g_calls.clear();
+    std::vector<CValue> args;
+    std::vector<RValue*> pointers;
+    for (int32_t i = 0; i < c.argc; ++i) args.emplace_back(i + 1);
+    for (CValue& a : args) pointers.push_back(&a.v);
+    CValue result(held);
+    BuiltinFunction_Call(nullptr, nullptr, &result.v, c.argc, BuiltinFunction_IndexOf("shape"), pointers.data());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{c.seen}));
+    EXPECT_EQ(RValue_Kind(&result.v), VALUE_UNDEFINED) << "the result is released and left undefined";
+    EXPECT_EQ(held.v.str->count, before);
+    EXPECT_EQ(CurrentBuiltin, nullptr);
+  }
 }
 
 TEST_F(BuiltinTableTest, ScriptExecuteRunsBuiltinsAndScripts) {
