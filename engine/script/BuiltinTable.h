@@ -137,34 +137,9 @@ inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* sel
 }
 
 // The indexed read of a call (handle, position) through the pointer table;
-// false, with nothing changed, for every case it leaves to the body.
-[[gnu::always_inline]] inline bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result,
-                                                          RValue* const* args) {
-  const RValue* handle = args[0];
-  const RValue* position = args[1];
-  // Whole kind words: a marked handle or value is left to the body too.
-  if (handle->kind != VALUE_REF || RValue_RefType(handle) != read->refType || position->kind != VALUE_REAL ||
-      RValue_IsReferenceKind(result->kind)) {
-    return false;
-  }
-  const auto slot = static_cast<uint32_t>(RValue_RefIndex(handle));
-  if (slot >= static_cast<uint32_t>(*read->slotCount)) return false;
-  const auto* structure = static_cast<const unsigned char*>((*read->slots)[slot]);
-  if (structure == nullptr) return false;
-  int32_t count;
-  const RValue* entries;
-  __builtin_memcpy(&count, structure + read->countOffset, sizeof count);
-  __builtin_memcpy(&entries, structure + read->entriesOffset, sizeof entries);
-  uint32_t pos;
-  if (!Script_PositionBelow(position->real, count, &pos)) return false;
-  // Reals, the run's common content; the body copies every other kind.
-  const RValue* v = &entries[pos];
-  if (v->kind != VALUE_REAL) return false;
-  result->bits = v->bits;
-  result->flags = v->flags;
-  result->kind = VALUE_REAL;
-  return true;
-}
+// false, with nothing changed, for every case it leaves to the body. Out of
+// line so that a call site carries only the test for an inline read.
+bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result, RValue* const* args);
 
 // Calls with up to this many arguments run inline in the caller: the
 // arguments are copied into a small frame there and the body is called
