@@ -107,9 +107,16 @@ int32_t g_touched = 0;
 // was marked: they count as mark-list work like the entries they replace,
 // and no more of them are taken than keep the count from passing the next
 // point where a timed step reads the clock (so a step still stops at the
-// same counts as if each of them had been an entry of its own).
+// same counts as if each of them had been an entry of its own). At that
+// point the clock is read as it would be there: with time left the walk
+// goes on marking in place for another interval (g_inPlaceTimed), past the
+// deadline the rest of it is queued.
 int64_t g_markedInPlace = 0;
 int64_t g_inPlaceAllowance = 0;
+bool g_inPlaceTimed = false;
+int64_t g_inPlaceBase = 0;        // the step's count with the entry itself
+int64_t g_inPlaceReadAt = -1;     // the count at the walk's last reading
+bool g_inPlaceOutOfTime = false;  // that reading found the step's time up
 
 // Collector state.
 Phase g_phase = Phase::Idle;
@@ -670,6 +677,10 @@ Feed FeedSnapshot(bool timed, bool mayStop) {
 // step would read the clock.
 void BeginInPlaceMarking(int64_t processed, int64_t weight, bool timed, int32_t minimum) {
   g_markedInPlace = 0;
+  g_inPlaceTimed = false;
+  g_inPlaceBase = processed;
+  g_inPlaceReadAt = -1;
+  g_inPlaceOutOfTime = false;
   if (!timed || weight > 1) {
     g_inPlaceAllowance = INT64_MAX;
     return;
@@ -677,6 +688,28 @@ void BeginInPlaceMarking(int64_t processed, int64_t weight, bool timed, int32_t 
   const int64_t from = processed > minimum ? processed : minimum;
   const int64_t checkPoint = (from + kTimeCheckInterval - 1) / kTimeCheckInterval * kTimeCheckInterval;
   g_inPlaceAllowance = checkPoint - processed;
+  g_inPlaceTimed = true;
+}
+
+// Outside an entry's marking nothing is marked in place.
+void EndInPlaceMarking() {
+  g_inPlaceAllowance = 0;
+  g_inPlaceTimed = false;
+}
+
+// The walk marking in place has reached a check point (at or past the
+// step's minimum): true, with one more interval allowed, while the step has
+// time; else the clock is not read again for this entry.
+[[gnu::noinline]] bool ExtendInPlaceMarking() {
+  if (!g_inPlaceTimed) return false;
+  g_inPlaceReadAt = g_inPlaceBase + g_inPlaceAllowance;
+  if (NowMicros() > g_deadline) {
+    g_inPlaceTimed = false;
+    g_inPlaceOutOfTime = true;
+    return false;
+  }
+  g_inPlaceAllowance += kTimeCheckInterval;
+  return true;
 }
 
 // Runs the mark list from `from` (fed from the remembered-set snapshot when
@@ -696,11 +729,12 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
       if (timed && IsChunkedArray(e.object)) {
         GCMarkForced = e.forced;
         BeginInPlaceMarking(processed + 1, 1, timed, minimum);
+        g_inPlaceTimed = false;  // the array's scan reads the clock from here
         const bool fresh = e.object->ZqrObjectBase::GCMark(bitmap, words);
         GCMarkForced = false;
         e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
         processed += 1 + g_markedInPlace;
-        g_inPlaceAllowance = 0;
+        EndInPlaceMarking();
         if (fresh) {
           g_scanHolder = e.object;
           g_scanNext = 0;
@@ -721,11 +755,15 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
       GCMarkForced = false;
       e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
       processed += g_markedInPlace;
-      g_inPlaceAllowance = 0;
+      const bool outOfTime = g_inPlaceOutOfTime;
+      const int64_t readAt = g_inPlaceReadAt;
+      EndInPlaceMarking();
       // The clock is read each time the work crosses a multiple of the check
       // interval: every 32 ordinary objects, and after any large container.
+      // A walk marking in place has read it at the multiples it reached.
+      const int64_t lastMultiple = processed / kTimeCheckInterval * kTimeCheckInterval;
       if (timed && processed >= minimum && processed / kTimeCheckInterval != before / kTimeCheckInterval &&
-          NowMicros() > g_deadline) {
+          (outOfTime || (lastMultiple > readAt && NowMicros() > g_deadline))) {
         g_resume = i + 1;
         g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
         return false;
@@ -1747,9 +1785,9 @@ constexpr uint32_t kInPlaceMapCapacity = 8;
   if (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) return;
   ZqrObjectBase* object = value->obj;
   if (!object) return;
-  if (g_capture || g_markedInPlace >= g_inPlaceAllowance || (object->m_flags & OBJECT_FLAG_MARK_QUEUED) ||
-      object->m_markStamp >= GCCollectionNumber || object->m_generation > GCMarkGenerationLimit ||
-      !MarkableInPlace(object)) {
+  if (g_capture || (g_markedInPlace >= g_inPlaceAllowance && !ExtendInPlaceMarking()) ||
+      (object->m_flags & OBJECT_FLAG_MARK_QUEUED) || object->m_markStamp >= GCCollectionNumber ||
+      object->m_generation > GCMarkGenerationLimit || !MarkableInPlace(object)) {
     PushObject(object, false);
     return;
   }

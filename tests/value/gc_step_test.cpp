@@ -63,15 +63,29 @@ class GCStepTest : public ::testing::Test {
 
 TEST_F(GCStepTest, TheClockIsReadEveryThirtyTwoMarkedObjectsUntilTheDeadlinePasses) {
   // Each reading advances the clock 1 us: a budget of B us lets B + 1 checks
-  // pass before one sees the deadline behind it.
+  // pass before one sees the deadline behind it. A chain queues one struct
+  // after another; a wide struct's members are marked in place inside its
+  // walk, which reads the clock at the same counts and no more often.
+  // (A chain with one more struct beside it shifts which counts the queued
+  // entries land on: an entry can then fill a multiple of 32 itself.)
+  enum class Shape { Chain, ShiftedChain, Wide };
   struct Case {
     int64_t budget;
     int32_t processed;
+    Shape shape;
   };
-  const Case cases[] = {{0, 32}, {1, 64}, {4, 160}};
+  const Case cases[] = {{0, 32, Shape::Chain},        {1, 64, Shape::Chain},        {4, 160, Shape::Chain},
+                        {0, 32, Shape::ShiftedChain}, {1, 64, Shape::ShiftedChain}, {4, 160, Shape::ShiftedChain},
+                        {0, 32, Shape::Wide},         {1, 64, Shape::Wide},         {4, 160, Shape::Wide}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.budget);
-    BuildChain(Root(), 2000);
+    SCOPED_TRACE(testing::Message() << c.budget << " shape " << static_cast<int>(c.shape));
+    ZqrObjectBase* root = Root();
+    if (c.shape == Shape::Wide) {
+      for (int32_t i = 0; i < 300; ++i) Store(root, ("m" + std::to_string(i)).c_str(), NewStruct());
+    } else {
+      if (c.shape == Shape::ShiftedChain) Store(root, "beside", NewStruct());
+      BuildChain(root, 2000);
+    }
     TickingClock clock(1);
     CClockOverride use(&clock);
     GC_SetTargetFrameTime(c.budget);
