@@ -15,6 +15,10 @@
 #include <cstring>
 #include <random>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "engine/data/DsCore.h"
 #include "engine/data/DsList.h"
 #include "engine/script/ArgGetters.h"
@@ -29,17 +33,123 @@ inline uint32_t CrcOf8(const void* bytes) { return CRC32_Bytes(bytes, 8); }
 
 // ---- nodes and index -------------------------------------------------------------
 
-DsMapNode* NewNode() {
-  return static_cast<DsMapNode*>(MemoryManager_Allocate(sizeof(DsMapNode), __FILE__, __LINE__, false));
+// ---- node storage --------------------------------------------------------------------
+// Each map carves its nodes from chunks of its own, handed out in address
+// order, so that entries added one after another lie one after another: a
+// walk over them in that order reads memory the way the hardware prefetches
+// it. Deleted nodes wait on the map's free list; chunks go back when the map
+// is emptied.
+
+constexpr uint32_t kFirstChunkNodes = 8;
+constexpr uint32_t kLargestChunkNodes = 1024;
+constexpr size_t kNodeAlignment = 64;
+
+// Under AddressSanitizer, a node not in use stays unreadable, as a freed
+// block would be.
+inline void HideNodes(void* first, size_t count) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(first, count * sizeof(DsMapNode));
+#else
+  (void)first;
+  (void)count;
+#endif
+}
+inline void ShowNode(DsMapNode* node) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(node, sizeof(DsMapNode));
+#else
+  (void)node;
+#endif
 }
 
-void FreeNode(DsMapNode* node) {
+// A chunk: one node-sized header (the link to the previous chunk) and then
+// its nodes, aligned so that no node straddles two cache lines.
+DsMapNode* NewNode(DsHashTable* t) {
+  DsMapNode* node = t->freeNodes;
+  if (node != nullptr) {
+    ShowNode(node);
+    t->freeNodes = node->next;
+    return node;
+  }
+  if (t->carveNext == t->carveEnd) {
+    const uint32_t nodes = t->chunkNodes != 0 ? t->chunkNodes : kFirstChunkNodes;
+    auto* chunk = static_cast<DsMapNode*>(
+        MemoryManager_AllocateAligned((nodes + 1) * sizeof(DsMapNode), kNodeAlignment, __FILE__, __LINE__));
+    if (chunk == nullptr) return nullptr;
+    *reinterpret_cast<DsMapNode**>(chunk) = t->chunks;
+    t->chunks = chunk;
+    t->carveNext = chunk + 1;
+    t->carveEnd = chunk + 1 + nodes;
+    t->chunkNodes = nodes < kLargestChunkNodes ? nodes * 2 : nodes;
+    HideNodes(t->carveNext, nodes);
+  }
+  node = t->carveNext++;
+  ShowNode(node);
+  return node;
+}
+
+void FreeNode(DsHashTable* t, DsMapNode* node) {
   RValue_Free(&node->entry.key);
   RValue_Free(&node->entry.value);
-  MemoryManager_Release(node);
+  node->next = t->freeNodes;
+  t->freeNodes = node;
+  HideNodes(node, 1);
+}
+
+// Every node of the map must already be released.
+void FreeChunks(DsHashTable* t) {
+  for (DsMapNode* chunk = t->chunks; chunk != nullptr;) {
+    DsMapNode* previous = *reinterpret_cast<DsMapNode**>(chunk);
+    MemoryManager_Release(chunk);
+    chunk = previous;
+  }
+  t->chunks = nullptr;
+  t->carveNext = nullptr;
+  t->carveEnd = nullptr;
+  t->chunkNodes = 0;
+  t->freeNodes = nullptr;
 }
 
 inline uint32_t IndexHome(uint32_t hash, uint32_t shift) { return (hash * 0x9E3779B1u) >> shift; }
+
+// ---- index slots and group links: see DsMapIndexSlot and DsMapNode::sameLink.
+
+constexpr uint64_t kSlotAddressMask = (uint64_t{1} << 48) - 1;
+
+inline uint64_t SlotTag(uint32_t keyed) { return static_cast<uint64_t>(keyed & 0xFFFFu) << 48; }
+inline DsMapNode* SlotNode(uint64_t word) { return reinterpret_cast<DsMapNode*>(word & kSlotAddressMask); }
+inline bool FitsSlot(const DsMapNode* node) { return (reinterpret_cast<uintptr_t>(node) & ~kSlotAddressMask) == 0; }
+inline uint64_t SlotWord(DsMapNode* node, uint32_t keyed) { return reinterpret_cast<uintptr_t>(node) | SlotTag(keyed); }
+
+inline DsMapNode* SameNext(const DsMapNode* node) {
+  return reinterpret_cast<DsMapNode*>(node->sameLink & ~static_cast<uintptr_t>(1));
+}
+inline bool IsGroupHead(const DsMapNode* node) { return (node->sameLink & 1u) != 0; }
+inline void SetSameNext(DsMapNode* node, const DsMapNode* next) {
+  node->sameLink = reinterpret_cast<uintptr_t>(next) | (node->sameLink & 1u);
+}
+inline void SetGroupHead(DsMapNode* node, bool head) {
+  node->sameLink = (node->sameLink & ~static_cast<uintptr_t>(1)) | (head ? 1u : 0u);
+}
+
+// The slot of the group with this keyed hash, or (found false) the empty
+// slot where such a group would go. Other groups are passed on their tags;
+// a node is read only when the tag agrees.
+[[gnu::always_inline]] inline uint32_t IndexProbe(const DsHashTable* t, uint32_t keyed, bool* found) {
+  const uint32_t mask = t->indexCapacity - 1;
+  const uint64_t tag = SlotTag(keyed);
+  for (uint32_t pos = IndexHome(keyed, t->indexShift);; pos = (pos + 1) & mask) {
+    const uint64_t word = t->index[pos].word;
+    if (word == 0) {
+      *found = false;
+      return pos;
+    }
+    if ((word & ~kSlotAddressMask) == tag && SlotNode(word)->indexHash == keyed) {
+      *found = true;
+      return pos;
+    }
+  }
+}
 
 struct DsIndexKey {
   uint64_t k0;
@@ -99,16 +209,24 @@ inline uint64_t Fold(uint64_t a, uint64_t b) {
   return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
 }
 
+// Whether any byte of the word is zero (exact, not only for the lowest).
+inline uint64_t ZeroBytes(uint64_t w) { return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull; }
+
 // A keyed multiply-fold hash: 16 bytes per step, the tail read as two
 // overlapping words, length and secret words in the finish. A few
-// nanoseconds for a table key, a fraction of what SipHash takes.
-uint32_t KeyedHashOf(const void* bytes, int64_t length) {
+// nanoseconds for a table key, a fraction of what SipHash takes. With
+// kWatchZero, *zeros is nonzero afterwards when one of the bytes was 0.
+template <bool kWatchZero>
+[[gnu::always_inline]] inline uint32_t KeyedHashBytes(const void* bytes, int64_t length, uint64_t* zeros) {
   const DsIndexKey& k = IndexKey();
   const auto* p = static_cast<const unsigned char*>(bytes);
   uint64_t h = k.k0 ^ static_cast<uint64_t>(length);
   int64_t n = length;
   while (n > 16) {
-    h = Fold(Load8(p) ^ k.k1, Load8(p + 8) ^ h);
+    const uint64_t w0 = Load8(p);
+    const uint64_t w1 = Load8(p + 8);
+    if constexpr (kWatchZero) *zeros |= ZeroBytes(w0) | ZeroBytes(w1);
+    h = Fold(w0 ^ k.k1, w1 ^ h);
     p += 16;
     n -= 16;
   }
@@ -117,15 +235,40 @@ uint32_t KeyedHashOf(const void* bytes, int64_t length) {
   if (n >= 8) {
     a = Load8(p);
     b = Load8(p + n - 8);
+    if constexpr (kWatchZero) *zeros |= ZeroBytes(a) | ZeroBytes(b);
   } else if (n >= 4) {
     a = Load4(p);
     b = Load4(p + n - 4);
+    if constexpr (kWatchZero) *zeros |= ZeroBytes(a | 0xFFFFFFFF00000000ull) | ZeroBytes(b | 0xFFFFFFFF00000000ull);
   } else if (n > 0) {
     a = (static_cast<uint64_t>(p[0]) << 16) | (static_cast<uint64_t>(p[n >> 1]) << 8) | p[n - 1];
+    if constexpr (kWatchZero) *zeros |= ZeroBytes(a | 0xFFFFFFFFFF000000ull);
   }
   h = Fold(a ^ k.k1, b ^ h ^ k.k2);
   h = Fold(h ^ k.k3, static_cast<uint64_t>(length) ^ k.k1);
   return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+uint32_t KeyedHashOf(const void* bytes, int64_t length) { return KeyedHashBytes<false>(bytes, length, nullptr); }
+
+// The 8 bytes of a real or a payload, inline: the common key.
+[[gnu::always_inline]] inline uint32_t KeyedHashOf8(const void* bytes) {
+  return KeyedHashBytes<false>(bytes, 8, nullptr);
+}
+
+// The keyed hash of a text up to its first zero byte. A record's length is
+// the text's length unless the text holds a zero byte, so the hash reads the
+// record's length of bytes and watches for a zero in them instead of first
+// measuring the text; only when one turns up (or the byte at the length is
+// not the terminator) does it measure and hash again.
+uint32_t KeyedHashOfText(const CountedString* record) {
+  const char* text = record != nullptr ? record->text : nullptr;
+  if (text == nullptr) return KeyedHashOf(nullptr, 0);
+  const uint32_t length = record->length & COUNTED_STRING_LENGTH_MASK;
+  uint64_t zeros = 0;
+  const uint32_t hash = KeyedHashBytes<true>(text, length, &zeros);
+  if (zeros == 0 && text[length] == '\0') return hash;
+  return KeyedHashOf(text, static_cast<int64_t>(std::strlen(text)));
 }
 
 // Entries per bucket on average before a map keeps a lookup index.
@@ -200,19 +343,17 @@ uint32_t DsValue_Hash(const RValue* key) {
 uint32_t DsValue_IndexHash(const RValue* key) {
   switch (key->kind & RVALUE_KIND_MASK) {
     case VALUE_REAL:
-      return KeyedHashOf(&key->real, 8);
-    case VALUE_STRING: {
-      const char* text = key->str != nullptr ? key->str->text : nullptr;
-      return KeyedHashOf(text, text != nullptr ? static_cast<int64_t>(std::strlen(text)) : 0);
-    }
+      return KeyedHashOf8(&key->real);
+    case VALUE_STRING:
+      return KeyedHashOfText(key->str);
     case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT: case VALUE_VEC4: case VALUE_VEC44:
     case VALUE_ACCESSOR:
-      return KeyedHashOf(&key->bits, 8);
+      return KeyedHashOf8(&key->bits);
     case VALUE_UNDEFINED: case VALUE_UNSET:
       return 0;
     default: {
       const double real = RValue_GetReal(key);
-      return KeyedHashOf(&real, 8);
+      return KeyedHashOf8(&real);
     }
   }
 }
@@ -246,17 +387,13 @@ DsMapNode* CDS_Dictionary::FindNodeHashed(const RValue* key, uint32_t hash) cons
   const DsHashTable* t = m_table;
   const int32_t h = static_cast<int32_t>(hash);
   if (t->index != nullptr) {
-    const uint32_t keyed = DsValue_IndexHash(key);
-    const uint32_t mask = t->indexCapacity - 1;
-    for (uint32_t pos = IndexHome(keyed, t->indexShift);; pos = (pos + 1) & mask) {
-      const DsMapIndexSlot& slot = t->index[pos];
-      if (slot.head == nullptr) return nullptr;
-      if (slot.hash != keyed) continue;
-      for (DsMapNode* n = slot.head; n != nullptr; n = n->sameNext) {
-        if (n->hash == h && KeyEqual(&n->entry.key, key)) return n;
-      }
-      return nullptr;
+    bool found;
+    const uint32_t pos = IndexProbe(t, DsValue_IndexHash(key), &found);
+    if (!found) return nullptr;
+    for (DsMapNode* n = SlotNode(t->index[pos].word); n != nullptr; n = SameNext(n)) {
+      if (n->hash == h && KeyEqual(&n->entry.key, key)) return n;
     }
+    return nullptr;
   }
   for (DsMapNode* n = t->buckets[hash & static_cast<uint32_t>(t->mask)].first; n != nullptr; n = n->next) {
     if (n->hash == h && KeyEqual(&n->entry.key, key)) return n;
@@ -265,7 +402,7 @@ DsMapNode* CDS_Dictionary::FindNodeHashed(const RValue* key, uint32_t hash) cons
 }
 
 bool CDS_Dictionary::IsFirstOfHash(const DsMapNode* node) const {
-  if (m_table->index != nullptr) return node->groupHead != 0;
+  if (m_table->index != nullptr) return IsGroupHead(node);
   const DsMapBucket& bucket = m_table->buckets[static_cast<uint32_t>(node->hash) & static_cast<uint32_t>(m_table->mask)];
   for (const DsMapNode* n = bucket.first; n != node; n = n->next) {
     if (n == nullptr) return false;
@@ -289,26 +426,22 @@ DsMapNode* CDS_Dictionary::FindNode(const RValue* key) {
 
 DsMapNode* CDS_Dictionary::FindNodeIndexed(const RValue* key) const {
   const DsHashTable* t = m_table;
-  const uint32_t keyed = DsValue_IndexHash(key);
-  const uint32_t mask = t->indexCapacity - 1;
+  bool found;
+  const uint32_t pos = IndexProbe(t, DsValue_IndexHash(key), &found);
+  if (!found) return nullptr;
   bool crcKnown = false;
   int32_t crc = 0;
-  for (uint32_t pos = IndexHome(keyed, t->indexShift);; pos = (pos + 1) & mask) {
-    const DsMapIndexSlot& slot = t->index[pos];
-    if (slot.head == nullptr) return nullptr;
-    if (slot.hash != keyed) continue;
-    for (DsMapNode* n = slot.head; n != nullptr; n = n->sameNext) {
-      const int match = KeyMatchWithoutCrc(&n->entry.key, key);
-      if (match > 0) return n;
-      if (match == 0) continue;
-      if (!crcKnown) {
-        crc = static_cast<int32_t>(DsValue_Hash(key));
-        crcKnown = true;
-      }
-      if (n->hash == crc && KeyEqual(&n->entry.key, key)) return n;
+  for (DsMapNode* n = SlotNode(t->index[pos].word); n != nullptr; n = SameNext(n)) {
+    const int match = KeyMatchWithoutCrc(&n->entry.key, key);
+    if (match > 0) return n;
+    if (match == 0) continue;
+    if (!crcKnown) {
+      crc = static_cast<int32_t>(DsValue_Hash(key));
+      crcKnown = true;
     }
-    return nullptr;
+    if (n->hash == crc && KeyEqual(&n->entry.key, key)) return n;
   }
+  return nullptr;
 }
 
 DsMapEntry* CDS_Dictionary::Find(const RValue* key) {
@@ -324,7 +457,7 @@ DsMapNode* CDS_Dictionary::FindNodeByCompare(const RValue* key) const {
 }
 
 DsMapNode* CDS_Dictionary::Append(const RValue* key, const RValue* value, uint32_t hash) {
-  DsMapNode* node = NewNode();
+  DsMapNode* node = NewNode(m_table);
   if (node == nullptr) return nullptr;
   const bool collected = DsValue_IsCollectedKind(key->kind) || DsValue_IsCollectedKind(value->kind);
   if (collected) DsProxy_PushOwner(DsProxy_Ensure(&m_proxy, DS_TYPE_MAP, this));
@@ -332,10 +465,8 @@ DsMapNode* CDS_Dictionary::Append(const RValue* key, const RValue* value, uint32
   RValue_CopyConstruct(&node->entry.value, value);
   if (collected) DsProxy_PopOwner(m_proxy);
   node->hash = static_cast<int32_t>(hash);
-  node->groupHead = 0;
-  node->sameNext = nullptr;
+  node->sameLink = 0;
   node->indexHash = 0;
-  node->reserved = 0;
   DsHashTable* t = m_table;
   DsMapBucket& bucket = t->buckets[hash & static_cast<uint32_t>(t->mask)];
   node->prev = bucket.last;
@@ -349,7 +480,7 @@ DsMapNode* CDS_Dictionary::Append(const RValue* key, const RValue* value, uint32
   ++t->count;
   if (t->index != nullptr) {
     IndexInsert(node);
-  } else {
+  } else if (!t->indexRefused) {
     const int32_t threshold = (t->mask + 1) * kIndexEntriesPerBucket;
     if (t->count > (threshold > kIndexMinimumEntries ? threshold : kIndexMinimumEntries)) BuildIndex();
   }
@@ -418,7 +549,7 @@ bool CDS_Dictionary::Delete(const RValue* key) {
   DsMapNode* node = FindNode(key);
   if (node == nullptr) return false;
   Unlink(node);
-  FreeNode(node);
+  FreeNode(m_table, node);
   return true;
 }
 
@@ -431,17 +562,16 @@ void CDS_Dictionary::FreeEntries(bool destroyChildren) {
     while (n != nullptr) {
       DsMapNode* next = n->next;
       if (destroyChildren && n->entry.value.kind > 0x3FFFFFFFu) DsChild_DestroyMarked(&n->entry.value);
-      FreeNode(n);
+      RValue_Free(&n->entry.key);
+      RValue_Free(&n->entry.value);
       n = next;
     }
     t->buckets[b].first = nullptr;
     t->buckets[b].last = nullptr;
   }
   t->count = 0;
-  MemoryManager_Release(t->index);
-  t->index = nullptr;
-  t->indexCapacity = 0;
-  t->indexGroups = 0;
+  FreeChunks(t);
+  DropIndex(false);
 }
 
 void CDS_Dictionary::Clear() {
@@ -530,12 +660,27 @@ void CDS_Dictionary::BuildIndex() {
   t->indexCapacity = capacity;
   t->indexShift = 32 - static_cast<uint32_t>(__builtin_ctz(capacity));
   t->indexGroups = 0;
-  for (DsMapNode* n = First(); n != nullptr; n = Next(n)) IndexInsert(n);
+  for (DsMapNode* n = First(); n != nullptr && t->index != nullptr; n = Next(n)) IndexInsert(n);
+}
+
+void CDS_Dictionary::DropIndex(bool refuse) {
+  DsHashTable* t = m_table;
+  MemoryManager_Release(t->index);
+  t->index = nullptr;
+  t->indexCapacity = 0;
+  t->indexGroups = 0;
+  t->indexRefused = refuse;
 }
 
 void CDS_Dictionary::IndexInsert(DsMapNode* node) {
   DsHashTable* t = m_table;
-  node->sameNext = nullptr;
+  node->sameLink = 0;
+  if (!FitsSlot(node)) {
+    // Lookups stay right along the bucket chains; only the speed of
+    // crafted keys is lost, on an address space no allocator here gives out.
+    DropIndex(true);
+    return;
+  }
   if ((t->indexGroups + 1) * 2 > t->indexCapacity) {
     // Rehash the groups into twice the slots; group contents stay as they are.
     const uint32_t oldCapacity = t->indexCapacity;
@@ -543,12 +688,16 @@ void CDS_Dictionary::IndexInsert(DsMapNode* node) {
     const uint32_t capacity = oldCapacity * 2;
     auto* slots = static_cast<DsMapIndexSlot*>(
         MemoryManager_Allocate(static_cast<size_t>(capacity) * sizeof(DsMapIndexSlot), __FILE__, __LINE__, true));
-    if (slots == nullptr) return;
+    if (slots == nullptr) {
+      // Out of memory: the chains still answer every lookup.
+      DropIndex(false);
+      return;
+    }
     const uint32_t shift = t->indexShift - 1;
     for (uint32_t i = 0; i < oldCapacity; ++i) {
-      if (old[i].head == nullptr) continue;
-      uint32_t pos = IndexHome(old[i].hash, shift);
-      while (slots[pos].head != nullptr) pos = (pos + 1) & (capacity - 1);
+      if (old[i].word == 0) continue;
+      uint32_t pos = IndexHome(SlotNode(old[i].word)->indexHash, shift);
+      while (slots[pos].word != 0) pos = (pos + 1) & (capacity - 1);
       slots[pos] = old[i];
     }
     MemoryManager_Release(old);
@@ -558,67 +707,57 @@ void CDS_Dictionary::IndexInsert(DsMapNode* node) {
   }
   const uint32_t hash = DsValue_IndexHash(&node->entry.key);
   node->indexHash = hash;
-  const uint32_t mask = t->indexCapacity - 1;
-  for (uint32_t pos = IndexHome(hash, t->indexShift);; pos = (pos + 1) & mask) {
-    DsMapIndexSlot& slot = t->index[pos];
-    if (slot.head == nullptr) {
-      slot.head = node;
-      slot.hash = hash;
-      node->groupHead = 1;
-      ++t->indexGroups;
-      return;
-    }
-    if (slot.hash == hash) {
-      // Groups hold more than one entry only for keys whose keyed hashes
-      // meet by chance, or that hash alike and do not compare equal (NaN): a
-      // short walk.
-      DsMapNode* tail = slot.head;
-      while (tail->sameNext != nullptr) tail = tail->sameNext;
-      tail->sameNext = node;
-      node->groupHead = 0;
-      return;
-    }
+  bool found;
+  const uint32_t pos = IndexProbe(t, hash, &found);
+  if (!found) {
+    t->index[pos].word = SlotWord(node, hash);
+    SetGroupHead(node, true);
+    ++t->indexGroups;
+    return;
   }
+  // Groups hold more than one entry only for keys whose keyed hashes meet by
+  // chance, or that hash alike and do not compare equal (NaN): a short walk.
+  DsMapNode* tail = SlotNode(t->index[pos].word);
+  while (SameNext(tail) != nullptr) tail = SameNext(tail);
+  SetSameNext(tail, node);
 }
 
 void CDS_Dictionary::IndexRemove(DsMapNode* node) {
   DsHashTable* t = m_table;
-  const uint32_t hash = node->indexHash;
-  const uint32_t mask = t->indexCapacity - 1;
-  uint32_t pos = IndexHome(hash, t->indexShift);
-  for (;; pos = (pos + 1) & mask) {
-    if (t->index[pos].head == nullptr) return;  // not indexed (cannot happen)
-    if (t->index[pos].hash == hash) break;
-  }
+  bool found;
+  const uint32_t pos = IndexProbe(t, node->indexHash, &found);
+  if (!found) return;  // not indexed (cannot happen)
   DsMapIndexSlot& slot = t->index[pos];
   DsMapNode* before = nullptr;
-  DsMapNode* n = slot.head;
+  DsMapNode* n = SlotNode(slot.word);
   while (n != nullptr && n != node) {
     before = n;
-    n = n->sameNext;
+    n = SameNext(n);
   }
   if (n == nullptr) return;
+  DsMapNode* const after = SameNext(node);
+  node->sameLink = 0;
   if (before != nullptr) {
-    before->sameNext = node->sameNext;
-  } else {
-    slot.head = node->sameNext;
-    if (slot.head != nullptr) slot.head->groupHead = 1;
+    SetSameNext(before, after);
+    return;
   }
-  node->sameNext = nullptr;
-  node->groupHead = 0;
-  if (slot.head != nullptr) return;
+  if (after != nullptr) {
+    slot.word = SlotWord(after, after->indexHash);
+    SetGroupHead(after, true);
+    return;
+  }
   // The group is gone: close the gap so that later probes still reach their groups.
   --t->indexGroups;
+  const uint32_t mask = t->indexCapacity - 1;
   uint32_t hole = pos;
-  for (uint32_t j = (hole + 1) & mask; t->index[j].head != nullptr; j = (j + 1) & mask) {
-    const uint32_t home = IndexHome(t->index[j].hash, t->indexShift);
+  for (uint32_t j = (hole + 1) & mask; t->index[j].word != 0; j = (j + 1) & mask) {
+    const uint32_t home = IndexHome(SlotNode(t->index[j].word)->indexHash, t->indexShift);
     const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
     if (stays) continue;
     t->index[hole] = t->index[j];
     hole = j;
   }
-  t->index[hole].head = nullptr;
-  t->index[hole].hash = 0;
+  t->index[hole].word = 0;
 }
 
 // ---------------------------------------------------------------------------
