@@ -160,10 +160,14 @@ struct DsIndexKey {
 
 uint64_t DrawKeyWord(std::random_device& device) { return (static_cast<uint64_t>(device()) << 32) ^ device(); }
 
+// The key of this process; zero until IndexKey draws it. A map draws it
+// before it builds its index, so lookups through an index read it directly.
+DsIndexKey g_indexKey;
+
 // Drawn once per process. The index never shows through iteration, so runs
 // stay deterministic whatever the key is.
 const DsIndexKey& IndexKey() {
-  static const DsIndexKey key = [] {
+  static const bool drawn = [] {
     DsIndexKey k{0, 0, 0, 0};
     try {
       std::random_device device;
@@ -185,9 +189,11 @@ const DsIndexKey& IndexKey() {
     k.k1 |= 1;
     k.k2 |= 1;
     k.k3 |= 1;
-    return k;
+    g_indexKey = k;
+    return true;
   }();
-  return key;
+  (void)drawn;
+  return g_indexKey;
 }
 
 inline uint64_t Load8(const unsigned char* p) {
@@ -217,8 +223,8 @@ inline uint64_t ZeroBytes(uint64_t w) { return (w - 0x0101010101010101ull) & ~w 
 // nanoseconds for a table key, a fraction of what SipHash takes. With
 // kWatchZero, *zeros is nonzero afterwards when one of the bytes was 0.
 template <bool kWatchZero>
-[[gnu::always_inline]] inline uint32_t KeyedHashBytes(const void* bytes, int64_t length, uint64_t* zeros) {
-  const DsIndexKey& k = IndexKey();
+[[gnu::always_inline]] inline uint32_t KeyedHashBytes(const DsIndexKey& k, const void* bytes, int64_t length,
+                                                      uint64_t* zeros) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   uint64_t h = k.k0 ^ static_cast<uint64_t>(length);
   int64_t n = length;
@@ -249,11 +255,16 @@ template <bool kWatchZero>
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-uint32_t KeyedHashOf(const void* bytes, int64_t length) { return KeyedHashBytes<false>(bytes, length, nullptr); }
+uint32_t KeyedHashOf(const DsIndexKey& k, const void* bytes, int64_t length) {
+  return KeyedHashBytes<false>(k, bytes, length, nullptr);
+}
 
-// The 8 bytes of a real or a payload, inline: the common key.
-[[gnu::always_inline]] inline uint32_t KeyedHashOf8(const void* bytes) {
-  return KeyedHashBytes<false>(bytes, 8, nullptr);
+// The 8 bytes of a real or a payload, the common key: one product of the
+// word and its halves swapped, each under its own secret word.
+[[gnu::always_inline]] inline uint32_t KeyedHashOf8(const DsIndexKey& k, const void* bytes) {
+  const uint64_t x = Load8(static_cast<const unsigned char*>(bytes));
+  const uint64_t h = Fold(x ^ k.k1, ((x << 32) | (x >> 32)) ^ k.k2);
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 // The keyed hash of a text up to its first zero byte. A record's length is
@@ -261,14 +272,39 @@ uint32_t KeyedHashOf(const void* bytes, int64_t length) { return KeyedHashBytes<
 // record's length of bytes and watches for a zero in them instead of first
 // measuring the text; only when one turns up (or the byte at the length is
 // not the terminator) does it measure and hash again.
-uint32_t KeyedHashOfText(const CountedString* record) {
+[[gnu::always_inline]] inline uint32_t KeyedHashOfText(const DsIndexKey& k, const CountedString* record) {
   const char* text = record != nullptr ? record->text : nullptr;
-  if (text == nullptr) return KeyedHashOf(nullptr, 0);
+  if (text == nullptr) return KeyedHashOf(k, nullptr, 0);
   const uint32_t length = record->length & COUNTED_STRING_LENGTH_MASK;
   uint64_t zeros = 0;
-  const uint32_t hash = KeyedHashBytes<true>(text, length, &zeros);
+  const uint32_t hash = KeyedHashBytes<true>(k, text, length, &zeros);
   if (zeros == 0 && text[length] == '\0') return hash;
-  return KeyedHashOf(text, static_cast<int64_t>(std::strlen(text)));
+  return KeyedHashOf(k, text, static_cast<int64_t>(std::strlen(text)));
+}
+
+// DsValue_IndexHash under a drawn key.
+[[gnu::always_inline]] inline uint32_t IndexHashOf(const DsIndexKey& k, const RValue* key) {
+  switch (key->kind & RVALUE_KIND_MASK) {
+    case VALUE_REAL:
+      return KeyedHashOf8(k, &key->real);
+    case VALUE_STRING:
+      return KeyedHashOfText(k, key->str);
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_OBJECT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+      return KeyedHashOf8(k, &key->bits);
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+      return 0;
+    default: {
+      const double real = RValue_GetReal(key);
+      return KeyedHashOf8(k, &real);
+    }
+  }
 }
 
 // Entries per bucket on average before a map keeps a lookup index.
@@ -340,23 +376,7 @@ uint32_t DsValue_Hash(const RValue* key) {
 }
 
 // The bytes DsValue_Hash reads, under the keyed hash.
-uint32_t DsValue_IndexHash(const RValue* key) {
-  switch (key->kind & RVALUE_KIND_MASK) {
-    case VALUE_REAL:
-      return KeyedHashOf8(&key->real);
-    case VALUE_STRING:
-      return KeyedHashOfText(key->str);
-    case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT: case VALUE_VEC4: case VALUE_VEC44:
-    case VALUE_ACCESSOR:
-      return KeyedHashOf8(&key->bits);
-    case VALUE_UNDEFINED: case VALUE_UNSET:
-      return 0;
-    default: {
-      const double real = RValue_GetReal(key);
-      return KeyedHashOf8(&real);
-    }
-  }
-}
+uint32_t DsValue_IndexHash(const RValue* key) { return IndexHashOf(IndexKey(), key); }
 
 // ---------------------------------------------------------------------------
 // CDS_Dictionary
@@ -388,7 +408,7 @@ DsMapNode* CDS_Dictionary::FindNodeHashed(const RValue* key, uint32_t hash) cons
   const int32_t h = static_cast<int32_t>(hash);
   if (t->index != nullptr) {
     bool found;
-    const uint32_t pos = IndexProbe(t, DsValue_IndexHash(key), &found);
+    const uint32_t pos = IndexProbe(t, IndexHashOf(g_indexKey, key), &found);
     if (!found) return nullptr;
     for (DsMapNode* n = SlotNode(t->index[pos].word); n != nullptr; n = SameNext(n)) {
       if (n->hash == h && KeyEqual(&n->entry.key, key)) return n;
@@ -411,6 +431,49 @@ bool CDS_Dictionary::IsFirstOfHash(const DsMapNode* node) const {
   return true;
 }
 
+namespace {
+
+// The key kinds other than real and string, out of line.
+[[gnu::noinline]] uint32_t IndexHashOfOther(const RValue* key) { return IndexHashOf(g_indexKey, key); }
+
+// The rest of a group walk once a stored key needs the CRC to decide; out of
+// line, so that the common walk keeps few registers.
+[[gnu::noinline]] DsMapNode* GroupMatchFrom(DsMapNode* n, const RValue* key) {
+  const int32_t crc = static_cast<int32_t>(DsValue_Hash(key));
+  for (; n != nullptr; n = SameNext(n)) {
+    const int match = KeyMatchWithoutCrc(&n->entry.key, key);
+    if (match > 0) return n;
+    if (match < 0 && n->hash == crc && KeyEqual(&n->entry.key, key)) return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Inline in FindNode: a find is mostly this. The key's kind is tested first,
+// so that a real or a string hashes inline.
+[[gnu::always_inline]] inline DsMapNode* CDS_Dictionary::FindNodeIndexed(const RValue* key) const {
+  const DsHashTable* t = m_table;
+  const uint32_t kind = key->kind & RVALUE_KIND_MASK;
+  uint32_t keyed;
+  if (kind == VALUE_STRING) {
+    keyed = KeyedHashOfText(g_indexKey, key->str);
+  } else if (kind == VALUE_REAL) {
+    keyed = KeyedHashOf8(g_indexKey, &key->real);
+  } else {
+    keyed = IndexHashOfOther(key);
+  }
+  bool found;
+  const uint32_t pos = IndexProbe(t, keyed, &found);
+  if (!found) return nullptr;
+  for (DsMapNode* n = SlotNode(t->index[pos].word); n != nullptr; n = SameNext(n)) {
+    const int match = KeyMatchWithoutCrc(&n->entry.key, key);
+    if (match > 0) return n;
+    if (match < 0) return GroupMatchFrom(n, key);
+  }
+  return nullptr;
+}
+
 DsMapNode* CDS_Dictionary::FindNode(const RValue* key) {
   if (m_table == nullptr) return nullptr;
   DsMapNode* last = m_lastVisited;
@@ -422,26 +485,6 @@ DsMapNode* CDS_Dictionary::FindNode(const RValue* key) {
   }
   if (m_table->index != nullptr) return FindNodeIndexed(key);
   return FindNodeHashed(key, DsValue_Hash(key));
-}
-
-DsMapNode* CDS_Dictionary::FindNodeIndexed(const RValue* key) const {
-  const DsHashTable* t = m_table;
-  bool found;
-  const uint32_t pos = IndexProbe(t, DsValue_IndexHash(key), &found);
-  if (!found) return nullptr;
-  bool crcKnown = false;
-  int32_t crc = 0;
-  for (DsMapNode* n = SlotNode(t->index[pos].word); n != nullptr; n = SameNext(n)) {
-    const int match = KeyMatchWithoutCrc(&n->entry.key, key);
-    if (match > 0) return n;
-    if (match == 0) continue;
-    if (!crcKnown) {
-      crc = static_cast<int32_t>(DsValue_Hash(key));
-      crcKnown = true;
-    }
-    if (n->hash == crc && KeyEqual(&n->entry.key, key)) return n;
-  }
-  return nullptr;
 }
 
 DsMapEntry* CDS_Dictionary::Find(const RValue* key) {
@@ -651,8 +694,10 @@ DsMapNode* CDS_Dictionary::Previous(const DsMapNode* node) const {
 
 void CDS_Dictionary::BuildIndex() {
   DsHashTable* t = m_table;
+  IndexKey();
+  // At most half the slots in use, then and after each growth.
   uint32_t capacity = 64;
-  while (capacity < static_cast<uint32_t>(t->count) * 4) capacity <<= 1;
+  while (capacity < static_cast<uint32_t>(t->count) * 2) capacity <<= 1;
   MemoryManager_Release(t->index);
   t->index = static_cast<DsMapIndexSlot*>(
       MemoryManager_Allocate(static_cast<size_t>(capacity) * sizeof(DsMapIndexSlot), __FILE__, __LINE__, true));
@@ -705,7 +750,7 @@ void CDS_Dictionary::IndexInsert(DsMapNode* node) {
     t->indexCapacity = capacity;
     t->indexShift = shift;
   }
-  const uint32_t hash = DsValue_IndexHash(&node->entry.key);
+  const uint32_t hash = IndexHashOf(g_indexKey, &node->entry.key);
   node->indexHash = hash;
   bool found;
   const uint32_t pos = IndexProbe(t, hash, &found);
