@@ -267,19 +267,34 @@ uint32_t KeyedHashOf(const DsIndexKey& k, const void* bytes, int64_t length) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+[[gnu::noinline]] uint32_t KeyedHashOfMeasuredText(const DsIndexKey& k, const char* text) {
+  return KeyedHashOf(k, text, static_cast<int64_t>(std::strlen(text)));
+}
+
 // The keyed hash of a text up to its first zero byte. A record's length is
 // the text's length unless the text holds a zero byte, so the hash reads the
 // record's length of bytes and watches for a zero in them instead of first
 // measuring the text; only when one turns up (or the byte at the length is
 // not the terminator) does it measure and hash again.
+[[gnu::always_inline]] inline uint32_t KeyedHashOfTextBytes(const DsIndexKey& k, const char* text, uint32_t length) {
+  uint64_t zeros = 0;
+  const uint32_t hash = KeyedHashBytes<true>(k, text, length, &zeros);
+  if (zeros == 0 && text[length] == '\0') return hash;
+  return KeyedHashOfMeasuredText(k, text);
+}
+
+// Texts past 16 bytes, out of line so that the common short key hashes
+// with few registers.
+[[gnu::noinline]] uint32_t KeyedHashOfLongText(const DsIndexKey& k, const char* text, uint32_t length) {
+  return KeyedHashOfTextBytes(k, text, length);
+}
+
 [[gnu::always_inline]] inline uint32_t KeyedHashOfText(const DsIndexKey& k, const CountedString* record) {
   const char* text = record != nullptr ? record->text : nullptr;
   if (text == nullptr) return KeyedHashOf(k, nullptr, 0);
   const uint32_t length = record->length & COUNTED_STRING_LENGTH_MASK;
-  uint64_t zeros = 0;
-  const uint32_t hash = KeyedHashBytes<true>(k, text, length, &zeros);
-  if (zeros == 0 && text[length] == '\0') return hash;
-  return KeyedHashOf(k, text, static_cast<int64_t>(std::strlen(text)));
+  if (length > 16) return KeyedHashOfLongText(k, text, length);
+  return KeyedHashOfTextBytes(k, text, length);
 }
 
 // DsValue_IndexHash under a drawn key.
@@ -487,7 +502,8 @@ DsMapNode* CDS_Dictionary::FindNode(const RValue* key) {
   return FindNodeHashed(key, DsValue_Hash(key));
 }
 
-DsMapEntry* CDS_Dictionary::Find(const RValue* key) {
+// The built-ins' find: FindNode and the paths under it in one body.
+[[gnu::flatten]] DsMapEntry* CDS_Dictionary::Find(const RValue* key) {
   DsMapNode* node = FindNode(key);
   return node != nullptr ? &node->entry : nullptr;
 }
