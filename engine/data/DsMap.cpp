@@ -112,6 +112,15 @@ void FreeChunks(DsHashTable* t) {
 
 inline uint32_t IndexHome(uint32_t hash, uint32_t shift) { return (hash * 0x9E3779B1u) >> shift; }
 
+// Whether an index of this many slots is too full for this many groups.
+// Small indexes stay at most a quarter full, so that most probes end at the
+// first slot; large ones at most half full, since there the index's share of
+// the caches costs more than a second probe.
+constexpr uint32_t kQuarterFullBelowSlots = 1u << 15;
+inline bool IndexOverfull(uint32_t groups, uint32_t capacity) {
+  return groups > (capacity < kQuarterFullBelowSlots ? capacity / 4 : capacity / 2);
+}
+
 // ---- index slots and group links: see DsMapIndexSlot and DsMapNode::sameLink.
 
 constexpr uint64_t kSlotAddressMask = (uint64_t{1} << 48) - 1;
@@ -713,7 +722,7 @@ void CDS_Dictionary::BuildIndex() {
   IndexKey();
   // At most half the slots in use, then and after each growth.
   uint32_t capacity = 64;
-  while (capacity < static_cast<uint32_t>(t->count) * 2) capacity <<= 1;
+  while (IndexOverfull(static_cast<uint32_t>(t->count), capacity)) capacity <<= 1;
   MemoryManager_Release(t->index);
   t->index = static_cast<DsMapIndexSlot*>(
       MemoryManager_Allocate(static_cast<size_t>(capacity) * sizeof(DsMapIndexSlot), __FILE__, __LINE__, true));
@@ -742,7 +751,7 @@ void CDS_Dictionary::IndexInsert(DsMapNode* node) {
     DropIndex(true);
     return;
   }
-  if ((t->indexGroups + 1) * 2 > t->indexCapacity) {
+  if (IndexOverfull(t->indexGroups + 1, t->indexCapacity)) {
     // Rehash the groups into twice the slots; group contents stay as they are.
     const uint32_t oldCapacity = t->indexCapacity;
     DsMapIndexSlot* old = t->index;
