@@ -7,7 +7,8 @@
 // hash that compares equal is the first match of the chain walk. Groups are
 // keyed by DsValue_IndexHash, whose key no outside source can know, so keys
 // crafted to share one CRC (and so one bucket) still land in groups of about
-// one entry each.
+// one entry each. Every node in use lies in one of its map's own chunks,
+// which live until the map is emptied.
 #include "engine/data/DsMap.h"
 
 #include <chrono>
