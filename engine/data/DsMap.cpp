@@ -359,22 +359,31 @@ inline bool KeyEqual(const RValue* stored, const RValue* key) { return DsValue_C
 // Whether a stored key matches (equal CRC and compares equal): 1 yes, 0 no,
 // -1 only the CRC can tell. Equal real bits and equal texts hash to equal
 // CRCs, so the usual hit and miss are decided without computing one.
-inline int KeyMatchWithoutCrc(const RValue* stored, const RValue* key) {
-  const uint32_t ks = stored->kind & RVALUE_KIND_MASK;
-  const uint32_t kk = key->kind & RVALUE_KIND_MASK;
-  if (ks == VALUE_REAL && kk == VALUE_REAL) {
-    const int order = DsCompareReals(stored->real, key->real, DsPrecision);
-    if (stored->bits == key->bits) return order == 0 ? 1 : 0;
-    return order == 0 ? -1 : 0;
-  }
-  if (ks == VALUE_STRING && kk == VALUE_STRING && key->str != nullptr && key->str->text != nullptr) {
-    // A key stored from the same record: no need to read the stored one.
-    if (stored->str == key->str) return 1;
-    if (stored->str != nullptr && stored->str->text != nullptr) {
-      return std::strcmp(stored->str->text, key->str->text) == 0 ? 1 : 0;
-    }
+// KeyMatchWithoutCrc for a real key and for a key of kind string.
+inline int RealKeyMatch(const RValue* stored, const RValue* key) {
+  if ((stored->kind & RVALUE_KIND_MASK) != VALUE_REAL) return -1;
+  const int order = DsCompareReals(stored->real, key->real, DsPrecision);
+  if (stored->bits == key->bits) return order == 0 ? 1 : 0;
+  return order == 0 ? -1 : 0;
+}
+inline int TextKeyMatch(const RValue* stored, const RValue* key) {
+  if ((stored->kind & RVALUE_KIND_MASK) != VALUE_STRING || key->str == nullptr || key->str->text == nullptr) return -1;
+  // A key stored from the same record: no need to read the stored one.
+  if (stored->str == key->str) return 1;
+  if (stored->str != nullptr && stored->str->text != nullptr) {
+    return std::strcmp(stored->str->text, key->str->text) == 0 ? 1 : 0;
   }
   return -1;
+}
+inline int KeyMatchWithoutCrc(const RValue* stored, const RValue* key) {
+  switch (key->kind & RVALUE_KIND_MASK) {
+    case VALUE_REAL:
+      return RealKeyMatch(stored, key);
+    case VALUE_STRING:
+      return TextKeyMatch(stored, key);
+    default:
+      return -1;
+  }
 }
 
 }  // namespace
@@ -473,30 +482,34 @@ namespace {
   return nullptr;
 }
 
+// The group of the keyed hash walked for the first match, with the key's
+// kind known to the matcher.
+template <int (*kMatch)(const RValue*, const RValue*)>
+[[gnu::always_inline]] inline DsMapNode* WalkGroup(const DsHashTable* t, uint32_t keyed, const RValue* key) {
+  bool found;
+  const uint32_t pos = IndexProbe(t, keyed, &found);
+  if (!found) return nullptr;
+  for (DsMapNode* n = SlotNode(t->index[pos].word); n != nullptr; n = SameNext(n)) {
+    const int match = kMatch(&n->entry.key, key);
+    if (match > 0) return n;
+    if (match < 0) return GroupMatchFrom(n, key);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // Inline in FindNode: a find is mostly this. The key's kind is tested first,
 // so that a real or a string hashes inline.
 [[gnu::always_inline]] inline DsMapNode* CDS_Dictionary::FindNodeIndexed(const RValue* key) const {
-  const DsHashTable* t = m_table;
-  const uint32_t kind = key->kind & RVALUE_KIND_MASK;
-  uint32_t keyed;
-  if (kind == VALUE_STRING) {
-    keyed = KeyedHashOfText(g_indexKey, key->str);
-  } else if (kind == VALUE_REAL) {
-    keyed = KeyedHashOf8(g_indexKey, &key->real);
-  } else {
-    keyed = IndexHashOfOther(key);
+  switch (key->kind & RVALUE_KIND_MASK) {
+    case VALUE_STRING:
+      return WalkGroup<TextKeyMatch>(m_table, KeyedHashOfText(g_indexKey, key->str), key);
+    case VALUE_REAL:
+      return WalkGroup<RealKeyMatch>(m_table, KeyedHashOf8(g_indexKey, &key->real), key);
+    default:
+      return WalkGroup<KeyMatchWithoutCrc>(m_table, IndexHashOfOther(key), key);
   }
-  bool found;
-  const uint32_t pos = IndexProbe(t, keyed, &found);
-  if (!found) return nullptr;
-  for (DsMapNode* n = SlotNode(t->index[pos].word); n != nullptr; n = SameNext(n)) {
-    const int match = KeyMatchWithoutCrc(&n->entry.key, key);
-    if (match > 0) return n;
-    if (match < 0) return GroupMatchFrom(n, key);
-  }
-  return nullptr;
 }
 
 DsMapNode* CDS_Dictionary::FindNode(const RValue* key) {
