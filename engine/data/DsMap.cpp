@@ -32,8 +32,6 @@ namespace {
 // The real and payload keys hash their 8 bytes in memory order.
 inline uint32_t CrcOf8(const void* bytes) { return CRC32_Bytes(bytes, 8); }
 
-// ---- nodes and index -------------------------------------------------------------
-
 // ---- node storage --------------------------------------------------------------------
 // Each map carves its nodes from chunks of its own, handed out in address
 // order, so that entries added one after another lie one after another: a
@@ -356,10 +354,7 @@ inline bool KeyIsIllegalForSet(const RValue* key) {
 
 inline bool KeyEqual(const RValue* stored, const RValue* key) { return DsValue_Compare(stored, key) == 0; }
 
-// Whether a stored key matches (equal CRC and compares equal): 1 yes, 0 no,
-// -1 only the CRC can tell. Equal real bits and equal texts hash to equal
-// CRCs, so the usual hit and miss are decided without computing one.
-// KeyMatchWithoutCrc for a real key and for a key of kind string.
+// KeyMatchWithoutCrc (below) for a real key and for a key of kind string.
 inline int RealKeyMatch(const RValue* stored, const RValue* key) {
   if ((stored->kind & RVALUE_KIND_MASK) != VALUE_REAL) return -1;
   const int order = DsCompareReals(stored->real, key->real, DsPrecision);
@@ -375,6 +370,9 @@ inline int TextKeyMatch(const RValue* stored, const RValue* key) {
   }
   return -1;
 }
+// Whether a stored key matches (equal CRC and compares equal): 1 yes, 0 no,
+// -1 only the CRC can tell. Equal real bits and equal texts hash to equal
+// CRCs, so the usual hit and miss are decided without computing one.
 inline int KeyMatchWithoutCrc(const RValue* stored, const RValue* key) {
   switch (key->kind & RVALUE_KIND_MASK) {
     case VALUE_REAL:
@@ -734,7 +732,7 @@ DsMapNode* CDS_Dictionary::Previous(const DsMapNode* node) const {
 void CDS_Dictionary::BuildIndex() {
   DsHashTable* t = m_table;
   IndexKey();
-  // At most half the slots in use, then and after each growth.
+  // No fuller than IndexOverfull allows, then and after each growth.
   uint32_t capacity = 64;
   while (IndexOverfull(static_cast<uint32_t>(t->count), capacity)) capacity <<= 1;
   MemoryManager_Release(t->index);

@@ -24,8 +24,8 @@ struct DsMapEntry {
   RValue value;
 };
 
-// The entry leads and the node fills one 64-byte pool block: a find reads
-// the key, the value and the index hash from one cache line.
+// The entry leads and the node fills one aligned 64-byte line of its map's
+// node storage: a find reads the key, the value and the index hash at once.
 struct DsMapNode {
   DsMapEntry entry;
   DsMapNode* prev;      // chain of the bucket
@@ -36,7 +36,7 @@ struct DsMapNode {
   int32_t hash;
   uint32_t indexHash;  // DsValue_IndexHash of the key (set while the index exists)
 };
-static_assert(sizeof(DsMapNode) == 64, "a node fills one 64-byte pool block");
+static_assert(sizeof(DsMapNode) == 64, "a node fills one 64-byte line");
 
 struct DsMapBucket {
   DsMapNode* first;
