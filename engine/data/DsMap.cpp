@@ -39,8 +39,10 @@ inline uint32_t CrcOf8(const void* bytes) { return CRC32_Bytes(bytes, 8); }
 // it. Deleted nodes wait on the map's free list; chunks go back when the map
 // is emptied.
 
-constexpr uint32_t kFirstChunkNodes = 8;
-constexpr uint32_t kLargestChunkNodes = 1024;
+// Chunk sizes double from one small pool block (the few entries of most
+// result maps) to 64 KiB.
+constexpr uint32_t kFirstChunkBytes = 512;
+constexpr uint32_t kLargestChunkBytes = 65536;
 constexpr size_t kNodeAlignment = 64;
 
 // Under AddressSanitizer, a node not in use stays unreadable, as a freed
@@ -62,7 +64,8 @@ inline void ShowNode(DsMapNode* node) {
 }
 
 // A chunk: one node-sized header (the link to the previous chunk) and then
-// its nodes, aligned so that no node straddles two cache lines.
+// its nodes, aligned (where pools are on) so that no node straddles two
+// cache lines.
 DsMapNode* NewNode(DsHashTable* t) {
   DsMapNode* node = t->freeNodes;
   if (node != nullptr) {
@@ -71,15 +74,18 @@ DsMapNode* NewNode(DsHashTable* t) {
     return node;
   }
   if (t->carveNext == t->carveEnd) {
-    const uint32_t nodes = t->chunkNodes != 0 ? t->chunkNodes : kFirstChunkNodes;
-    auto* chunk = static_cast<DsMapNode*>(
-        MemoryManager_AllocateAligned((nodes + 1) * sizeof(DsMapNode), kNodeAlignment, __FILE__, __LINE__));
-    if (chunk == nullptr) return nullptr;
+    const uint32_t bytes = t->chunkBytes != 0 ? t->chunkBytes : kFirstChunkBytes;
+    // A pool block is aligned to its size; larger chunks ask for the alignment.
+    void* block = bytes <= kFirstChunkBytes ? MemoryManager_Allocate(bytes, __FILE__, __LINE__, false)
+                                            : MemoryManager_AllocateAligned(bytes, kNodeAlignment, __FILE__, __LINE__);
+    if (block == nullptr) return nullptr;
+    auto* chunk = static_cast<DsMapNode*>(block);
+    const uint32_t nodes = bytes / sizeof(DsMapNode) - 1;
     *reinterpret_cast<DsMapNode**>(chunk) = t->chunks;
     t->chunks = chunk;
     t->carveNext = chunk + 1;
     t->carveEnd = chunk + 1 + nodes;
-    t->chunkNodes = nodes < kLargestChunkNodes ? nodes * 2 : nodes;
+    t->chunkBytes = bytes < kLargestChunkBytes ? bytes * 2 : bytes;
     HideNodes(t->carveNext, nodes);
   }
   node = t->carveNext++;
@@ -105,7 +111,7 @@ void FreeChunks(DsHashTable* t) {
   t->chunks = nullptr;
   t->carveNext = nullptr;
   t->carveEnd = nullptr;
-  t->chunkNodes = 0;
+  t->chunkBytes = 0;
   t->freeNodes = nullptr;
 }
 

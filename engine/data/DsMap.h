@@ -65,7 +65,7 @@ struct DsHashTable {
   DsMapNode* carveNext;
   DsMapNode* carveEnd;
   DsMapNode* freeNodes;
-  uint32_t chunkNodes;  // nodes of the next chunk (0: the first size)
+  uint32_t chunkBytes;  // size of the next chunk (0: the first size)
 };
 
 constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
