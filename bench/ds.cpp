@@ -235,6 +235,25 @@ void MapFind(benchmark::State& state, bool strings) {
   FreeKeys(keys);
 }
 
+// The maps engine events hand to scripts: a few string keys, built, read
+// once and destroyed.
+void MapSmall(benchmark::State& state) {
+  std::vector<RValue> keys = MakeKeys(state.range(0), true);
+  RValue result = Undefined();
+  for (auto _ : state) {
+    RValue map = NewMap();
+    FillMap(map, keys);
+    RValue a[2] = {map, map};
+    for (const RValue& k : keys) {
+      a[1] = k;
+      Call(B().mapFind, &result, a, 2);
+    }
+    Call(B().mapDestroy, &result, {map});
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  FreeKeys(keys);
+}
+
 void MapDelete(benchmark::State& state, bool strings) {
   std::vector<RValue> keys = MakeKeys(state.range(0), strings);
   RValue result = Undefined();
@@ -386,6 +405,7 @@ BENCHMARK(MapAddCrcColliding)->Arg(65536);
 BENCHMARK(MapReadCrcColliding)->Arg(65536);
 BENCHMARK_CAPTURE(MapFind, real, false)->RangeMultiplier(10)->Range(1000, 100000);
 BENCHMARK_CAPTURE(MapFind, string, true)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK(MapSmall)->Arg(1)->Arg(6);
 BENCHMARK_CAPTURE(MapDelete, real, false)->RangeMultiplier(10)->Range(1000, 100000);
 BENCHMARK_CAPTURE(MapDelete, string, true)->RangeMultiplier(10)->Range(1000, 100000);
 BENCHMARK_CAPTURE(MapIterate, real, false)->RangeMultiplier(10)->Range(1000, 100000);

@@ -24,28 +24,30 @@ struct DsMapEntry {
   RValue value;
 };
 
-// The entry leads: a find reads the key and then the value, and at the
-// front they share one cache line for most block positions.
+// The entry leads and the node fills one aligned 64-byte line of its map's
+// node storage: a find reads the key, the value and the index hash at once.
 struct DsMapNode {
   DsMapEntry entry;
   DsMapNode* prev;      // chain of the bucket
   DsMapNode* next;
-  DsMapNode* sameNext;  // next entry with the same hash (lookup index only)
+  // Lookup index only: the next entry of the same index group, with bit 0
+  // set on the group's first entry (meaningful while the index exists).
+  uintptr_t sameLink;
   int32_t hash;
-  int32_t groupHead;    // 1: first of its index group (meaningful while the index exists)
-  uint32_t indexHash;   // DsValue_IndexHash of the key (set while the index exists)
-  uint32_t reserved;
+  uint32_t indexHash;  // DsValue_IndexHash of the key (set while the index exists)
 };
+static_assert(sizeof(DsMapNode) == 64, "a node fills one 64-byte line");
 
 struct DsMapBucket {
   DsMapNode* first;
   DsMapNode* last;
 };
 
+// One word per index group: the first entry's address in the low 48 bits
+// and the low 16 bits of the group's keyed hash above it, so that probing
+// passes other groups without touching their nodes; 0: empty slot.
 struct DsMapIndexSlot {
-  DsMapNode* head;  // first entry of the index group (chain order), null: empty slot
-  uint32_t hash;    // the group's keyed hash, so that probing touches no node
-  uint32_t reserved;
+  uint64_t word;
 };
 
 struct DsHashTable {
@@ -56,6 +58,14 @@ struct DsHashTable {
   uint32_t indexShift;       // slot = (hash * golden) >> shift
   uint32_t indexCapacity;    // power of two
   uint32_t indexGroups;      // occupied slots
+  bool indexRefused;         // an entry's address does not fit a slot: bucket chains only
+  // Node storage (DsMap.cpp): chunks of the map's own, the unused rest of
+  // the newest one, and the nodes that deletes gave back (linked by next).
+  DsMapNode* chunks;
+  DsMapNode* carveNext;
+  DsMapNode* carveEnd;
+  DsMapNode* freeNodes;
+  uint32_t chunkBytes;  // size of the next chunk (0: the first size)
 };
 
 constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
@@ -128,6 +138,8 @@ class CDS_Dictionary {
   void Unlink(DsMapNode* node);
   void FreeEntries(bool destroyChildren);
   void BuildIndex();
+  // Frees the index; refuse keeps the map on its bucket chains until it is emptied.
+  void DropIndex(bool refuse);
   void IndexInsert(DsMapNode* node);
   void IndexRemove(DsMapNode* node);
 };

@@ -10,6 +10,7 @@
 
 #include "engine/data/DsMap.h"
 #include "engine/value/CountedArray.h"
+#include "engine/value/CountedString.h"
 #include "engine/value/Hash.h"
 #include "engine/value/ValueOps.h"
 #include "tests/data/ds_fixture.h"
@@ -473,6 +474,180 @@ TEST_F(DsMapTest, LargeMapsStayConsistentThroughAddsDeletesAndSets) {
     }
   }
   EXPECT_EQ(Walk(map).size(), static_cast<size_t>(kKeys / 2 + kKeys / 4));
+}
+
+TEST_F(DsMapTest, ATextHoldingAZeroByteIsTheKeyOfTheTextBeforeIt) {
+  // Keys compare and hash up to the first zero byte, whatever the record's
+  // length says; the lookup index must agree with the chains on that.
+  struct Case {
+    const char* what;
+    const char* plain;
+    const char* bytes;  // the same text, then a zero byte and more
+    size_t length;
+  };
+  const Case cases[] = {
+      {"short", "abc", "abc\0def", 7},
+      {"past 16 bytes", "a longer key text", "a longer key text\0and a tail", 29},
+      {"zero first", "", "\0x", 2},
+      {"a tail past 16 bytes", "abc", "abc\0a tail past sixteen bytes", 33},
+  };
+  for (const Case& c : cases) {
+    RValue raw;
+    raw.flags = 0;
+    raw.kind = VALUE_STRING;
+    raw.str = CountedString_New(c.bytes, c.length);
+    const V withZero(raw);
+    RValue_Free(&raw);
+    for (const int fillers : {0, 600}) {
+      SCOPED_TRACE(std::string(c.what) + (fillers ? ", indexed" : ", chains"));
+      DS_FreeAll();
+      const V map = Call("ds_map_create");
+      for (int i = 0; i < fillers; ++i) Call("ds_map_add", {map, V(("filler" + std::to_string(i)).c_str()), V(i)});
+      ASSERT_EQ(DsMap_Get(map.Index())->m_table->index != nullptr, fillers > 0);
+      EXPECT_EQ(Call("ds_map_add", {map, V(c.plain), V("plain")}).Real(), 1);
+      EXPECT_EQ(Call("ds_map_find_value", {map, withZero}).Text(), "plain");
+      EXPECT_EQ(Call("ds_map_add", {map, withZero, V("second")}).Real(), 0);
+      Call("ds_map_delete", {map, withZero});
+      EXPECT_TRUE(Call("ds_map_find_value", {map, V(c.plain)}).IsUndefined());
+      EXPECT_EQ(Call("ds_map_add", {map, withZero, V("zero")}).Real(), 1);
+      EXPECT_EQ(Call("ds_map_find_value", {map, V(c.plain)}).Text(), "zero");
+    }
+  }
+}
+
+TEST_F(DsMapTest, LookupIndexAgreesWithAPlainMapThroughAddsSetsDeletesAndClears) {
+  // Keys of several kinds found through other records and kinds, deletes
+  // closing gaps in the index, freed nodes reused by later adds.
+  constexpr int kKeys = 6000;
+  std::vector<V> keys;
+  std::vector<std::string> names;
+  for (int i = 0; i < kKeys; ++i) {
+    names.push_back(i % 3 == 0 ? "key " + std::to_string(i) + (i % 2 ? " with a longer tail" : "")
+                               : std::to_string(i * 0.25));
+    keys.push_back(i % 3 == 0 ? V(names.back().c_str()) : V(i * 0.25));
+  }
+  // The same key as another kind (int32, int64, bool) or another record.
+  auto alias = [&](int i) {
+    if (i % 3 == 0) return V(names[static_cast<size_t>(i)].c_str());
+    if (i % 8 == 0) return V::Int32(i / 4);
+    if (i % 8 == 4) return V::Int64(i / 4);
+    if (i == 4) return V::Bool(true);
+    return keys[static_cast<size_t>(i)];
+  };
+  CDS_Dictionary map;
+  std::vector<double> model(kKeys, -1);  // -1: absent
+  uint32_t x = 12345;
+  auto next = [&] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    int present = 0;
+    for (int i = 0; i < kKeys; ++i) {
+      const V probe = alias(i);
+      const DsMapEntry* e = map.Find(probe.raw());
+      if (model[static_cast<size_t>(i)] < 0) {
+        ASSERT_EQ(e, nullptr) << i;
+      } else {
+        ASSERT_NE(e, nullptr) << i;
+        ASSERT_EQ(e->value.real, model[static_cast<size_t>(i)]) << i;
+        ++present;
+      }
+    }
+    ASSERT_EQ(map.Size(), present);
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int step = 0; step < 3 * kKeys; ++step) {
+      const int i = static_cast<int>(next() % kKeys);
+      const double value = step;
+      const V key = (step & 1) ? alias(i) : keys[static_cast<size_t>(i)];
+      switch (next() % 4) {
+        case 0:
+        case 1:
+          ASSERT_EQ(map.Add(key.raw(), V(value).raw()), model[static_cast<size_t>(i)] < 0) << i;
+          if (model[static_cast<size_t>(i)] < 0) model[static_cast<size_t>(i)] = value;
+          break;
+        case 2:
+          map.Set(key.raw(), V(value).raw(), nullptr);
+          model[static_cast<size_t>(i)] = value;
+          break;
+        default:
+          ASSERT_EQ(map.Delete(key.raw()), model[static_cast<size_t>(i)] >= 0) << i;
+          model[static_cast<size_t>(i)] = -1;
+      }
+    }
+    ASSERT_NE(map.m_table->index, nullptr);
+    check("after the mixed steps");
+    CDS_Dictionary copy;
+    copy.CopyFrom(&map);
+    std::swap(copy.m_table, map.m_table);  // the copy's index and nodes answer the same
+    check("in a copy");
+    std::swap(copy.m_table, map.m_table);
+    if (round == 1) {
+      map.Clear();
+      std::fill(model.begin(), model.end(), -1);
+      check("after a clear");
+    }
+  }
+}
+
+TEST_F(DsMapTest, IndexSlotsSharingATagAndAHomeKeepTheirGroupsApart) {
+  // A slot holds only 16 bits of its group's hash: a key whose slot tag
+  // matches another's must still get a group of its own (a group walk of
+  // only the key's own hash), and both must stay reachable as they come
+  // and go.
+  CDS_Dictionary map;
+  for (int i = 0; i < 1000; ++i) map.Add(V(("filler" + std::to_string(i)).c_str()).raw(), V(-1).raw());
+  ASSERT_NE(map.m_table->index, nullptr);
+  const uint32_t capacity = map.m_table->indexCapacity;
+  const uint32_t shift = 32 - static_cast<uint32_t>(__builtin_ctz(capacity));
+  auto home = [&](uint32_t hash) { return (hash * 0x9E3779B1u) >> shift; };
+
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::pair<uint32_t, std::string>> seen;
+  std::vector<std::vector<size_t>> bySlot(static_cast<size_t>(capacity) << 4);
+  for (int i = 0; pairs.size() < 8 && i < 400000; ++i) {
+    const std::string text = "probe " + std::to_string(i);
+    const uint32_t hash = DsValue_IndexHash(V(text.c_str()).raw());
+    // Same home and the same top 4 bits of the tag: a 16th of the rest to check.
+    std::vector<size_t>& near = bySlot[(static_cast<size_t>(home(hash)) << 4) | ((hash >> 12) & 15u)];
+    for (size_t j : near) {
+      if ((seen[j].first & 0xFFFFu) == (hash & 0xFFFFu) && seen[j].first != hash) {
+        pairs.emplace_back(seen[j].second, text);
+        break;
+      }
+    }
+    near.push_back(seen.size());
+    seen.emplace_back(hash, text);
+  }
+  ASSERT_EQ(pairs.size(), 8u);
+
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    SCOPED_TRACE(pairs[p].first + " / " + pairs[p].second);
+    const V first(pairs[p].first.c_str());
+    const V second(pairs[p].second.c_str());
+    const uint32_t groups = map.m_table->indexGroups;
+    EXPECT_EQ(map.Find(second.raw()), nullptr);
+    ASSERT_TRUE(map.Add(first.raw(), V(1).raw()));
+    EXPECT_EQ(map.Find(second.raw()), nullptr);
+    ASSERT_TRUE(map.Add(second.raw(), V(2).raw()));
+    EXPECT_EQ(map.m_table->indexGroups, groups + 2) << "the second key joined the first one's group";
+    EXPECT_EQ(map.Find(first.raw())->value.real, 1);
+    EXPECT_EQ(map.Find(second.raw())->value.real, 2);
+    // Alternate which one goes, so that both the group ahead and the one
+    // behind lose their neighbour.
+    const V& gone = p % 2 ? first : second;
+    const V& kept = p % 2 ? second : first;
+    ASSERT_TRUE(map.Delete(gone.raw()));
+    EXPECT_EQ(map.Find(gone.raw()), nullptr);
+    ASSERT_NE(map.Find(kept.raw()), nullptr);
+    EXPECT_EQ(map.Find(kept.raw())->value.real, p % 2 ? 2 : 1);
+  }
+  EXPECT_EQ(map.m_table->indexCapacity, capacity) << "the slots moved: the pairs no longer share a home";
+  EXPECT_EQ(map.Size(), 1000 + 8);
 }
 
 TEST_F(DsMapTest, KeysCraftedToShareACrcStillSpreadInTheLookupIndex) {
