@@ -41,6 +41,7 @@ class CodeErrorTest : public ::testing::Test {
   }
   void TearDown() override {
     CodeEntriesError_Hooks = savedHooks_;
+    Error_Context = ErrorContext();
     Error_ResetQuitting();
     GameOptions_Settings = GameOptionSettings();
   }
