@@ -42,6 +42,8 @@ class ArrayTest : public ::testing::Test {
   void TearDown() override {
     ArrayOwnerContext = nullptr;
     ArrayCopyOnWriteEnabled = true;
+    ErrorsSuppressed = false;
+    ScriptErrorPending = false;
     for (RValue* v : m_values) RValue_Free(v);
     for (CountedArray* a : m_arrays)
       if (!a->holder) Array_FreeRecord(a);
