@@ -44,5 +44,12 @@ int32_t Variable_RuntimeCapacity();
 int32_t Variable_GlobalNameCount();
 int32_t Variable_LoaderCount();
 const OpenHashMap* Variable_RuntimeMap();
+// A name's id kept by its caller across calls; looked up again once the
+// tables were made anew (names then get new ids).
+struct VariableIdCache {
+  uint32_t generation = 0;
+  int32_t id = -1;
+};
+int32_t Variable_CachedIdForName(VariableIdCache* cache, const char* name);
 // Shutdown / tests: frees every name table (built-in names excluded).
 void Variable_FreeTables();
