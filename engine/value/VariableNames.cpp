@@ -226,12 +226,16 @@ int32_t Variable_LoaderCount() { return g_loader.count; }
 const OpenHashMap* Variable_RuntimeMap() { return RuntimeMap(); }
 
 int32_t Variable_CachedIdForName(VariableIdCache* cache, const char* name) {
-  if (cache->generation != g_mapGeneration || cache->id < 0) {
+  if (cache->generation != Variable_TablesGeneration() || cache->id < 0) {
     cache->id = Variable_IdForName(name);
-    // Read after the lookup, which may have made the map.
     cache->generation = g_mapGeneration;
   }
   return cache->id;
+}
+
+uint32_t Variable_TablesGeneration() {
+  RuntimeMap();  // made first, so that making it later does not change the answer
+  return g_mapGeneration;
 }
 
 void Variable_FreeTables() {
