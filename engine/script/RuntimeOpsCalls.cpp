@@ -28,13 +28,8 @@ constexpr int32_t kCodeKeepsLocals = 0x2;
 enum BytecodeMode : int32_t { kModeCall = 0, kModeGetter = 1, kModeSetter = 2 };
 
 int32_t LengthId() {
-  static const void* map = nullptr;
-  static int32_t id = -1;
-  if (map != Variable_RuntimeMap() || id < 0) {
-    map = Variable_RuntimeMap();
-    id = Variable_IdForName("length");
-  }
-  return id;
+  static VariableIdCache cache;
+  return Variable_CachedIdForName(&cache, "length");
 }
 
 ZqrObjectBase* CreateLocals(int32_t slotCount) {

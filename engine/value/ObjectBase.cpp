@@ -802,6 +802,13 @@ void ZqrObjectBase::SetupNativeClass(ZqrObjectBase** holder, const char* classNa
   InstallNativeHooks(this);
   m_className = className;
   if (!holder) return;
+  // A holder that outlived its prototype (freed with the globals, its memory
+  // perhaps reused by another object since) gets a new one.
+  if (*holder && (!GlobalObjectContainer || !GlobalObjectContainer->Contains(*holder) ||
+                  (*holder)->m_kind != OBJECT_KIND_PROTOTYPE || !(*holder)->m_className || !prototypeClassName ||
+                  std::strcmp((*holder)->m_className, prototypeClassName) != 0)) {
+    *holder = nullptr;
+  }
   if (!*holder) {
     ZqrObjectBase* proto = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
     proto->m_flags |= OBJECT_FLAG_EXTENSIBLE;

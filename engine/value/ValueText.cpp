@@ -112,11 +112,16 @@ void AppendQuoted(TextBuffer* out, const char* text) {
 // container counts a visit (the outermost one starts the budget afresh);
 // too deep a container is replaced by a marker, and past the budget one
 // marker ends the production: every container after it writes nothing.
+// Outside every container a production starts afresh: a cut ends with the
+// production it cut, not with the next one.
+void StartIfOutermost() {
+  if (g_nesting != 0) return;
+  g_visits = 0;
+  g_textCut = false;
+}
+
 bool TextMayGoOn(TextBuffer* out, bool entering) {
-  if (entering && g_nesting == 0) {
-    g_visits = 0;
-    g_textCut = false;
-  }
+  if (entering) StartIfOutermost();
   if (g_textCut) return false;
   const char* why = nullptr;
   if (out->length > kTextByteBudget || (entering && ++g_visits > kTextVisitBudget)) {
@@ -673,6 +678,9 @@ void RValue_AppendString(char** write, char** base, uint32_t* capacity, const RV
 }
 
 void Struct_DefaultToString(RValue* result, ZqrObjectBase* object) {
+  // Called directly (the shared prototype's toString), this is a production
+  // of its own; the members check the cut of an earlier one otherwise.
+  StartIfOutermost();
   CTextBufferScope text;
   TextBuffer* out = &text.buffer;
   TextBuffer_AppendText(out, "{ ");

@@ -63,6 +63,9 @@ NameList g_runtime;  // index = id - 100000
 NameList g_loader;   // binding order of the loader's first phase
 NameList g_global;   // index = id - 100000 (old layout, late bindings)
 OpenHashMap* g_runtimeMap = nullptr;
+// Raised each time the run-time map is made or freed: a new map's address
+// may be the old one's, so callers' cached ids are keyed on this instead.
+uint32_t g_mapGeneration = 1;
 NameList g_mapKeys;  // the run-time map's own key copies
 bool g_newLayout = true;
 // Keys point into g_global's copies; an entry is dropped before its copy goes.
@@ -95,7 +98,10 @@ void ResetGlobals(int32_t capacity) {
 }
 
 OpenHashMap* RuntimeMap() {
-  if (!g_runtimeMap) g_runtimeMap = new OpenHashMap(HashMapKeys::Text, 8);
+  if (!g_runtimeMap) {
+    g_runtimeMap = new OpenHashMap(HashMapKeys::Text, 8);
+    ++g_mapGeneration;
+  }
   return g_runtimeMap;
 }
 
@@ -126,6 +132,7 @@ void FreeMapKeys() { g_mapKeys.Free(); }
 void Variable_InitTables(int32_t loaderCapacity, int32_t runtimeCapacity) {
   delete g_runtimeMap;
   g_runtimeMap = new OpenHashMap(HashMapKeys::Text, 8);
+  ++g_mapGeneration;
   FreeMapKeys();
   g_loader.Reset(loaderCapacity);
   g_runtime.Reset(runtimeCapacity);
@@ -218,9 +225,23 @@ int32_t Variable_GlobalNameCount() { return g_global.count; }
 int32_t Variable_LoaderCount() { return g_loader.count; }
 const OpenHashMap* Variable_RuntimeMap() { return RuntimeMap(); }
 
+int32_t Variable_CachedIdForName(VariableIdCache* cache, const char* name) {
+  if (cache->generation != Variable_TablesGeneration() || cache->id < 0) {
+    cache->id = Variable_IdForName(name);
+    cache->generation = g_mapGeneration;
+  }
+  return cache->id;
+}
+
+uint32_t Variable_TablesGeneration() {
+  RuntimeMap();  // made first, so that making it later does not change the answer
+  return g_mapGeneration;
+}
+
 void Variable_FreeTables() {
   delete g_runtimeMap;
   g_runtimeMap = nullptr;
+  ++g_mapGeneration;
   FreeMapKeys();
   g_runtime.Free();
   g_loader.Free();

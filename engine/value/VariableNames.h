@@ -44,5 +44,15 @@ int32_t Variable_RuntimeCapacity();
 int32_t Variable_GlobalNameCount();
 int32_t Variable_LoaderCount();
 const OpenHashMap* Variable_RuntimeMap();
+// A name's id kept by its caller across calls; looked up again once the
+// tables were made anew (names then get new ids).
+struct VariableIdCache {
+  uint32_t generation = 0;
+  int32_t id = -1;
+};
+int32_t Variable_CachedIdForName(VariableIdCache* cache, const char* name);
+// Changes each time the tables are made anew: a table of ids is made again
+// when this differs from the value it was made under.
+uint32_t Variable_TablesGeneration();
 // Shutdown / tests: frees every name table (built-in names excluded).
 void Variable_FreeTables();

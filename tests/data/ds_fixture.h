@@ -1,6 +1,7 @@
 // Shared helpers of the data-structure tests: owning values, calls through
 // the built-in table exactly as scripts make them, and a fixture that
-// registers the ds_ group once and frees every structure after each test.
+// registers the ds_ group once per suite and frees every structure after
+// each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -89,8 +90,16 @@ inline std::string ErrorOf(const char* name, std::vector<V> args = {}) { return 
 
 class DsTest : public ::testing::Test {
  protected:
+  // A suite that found the table empty empties it again when it ends (with
+  // what its tests added), so a later suite that fills the whole table
+  // does not find a part of it and leave it at that.
   static void SetUpTestSuite() {
+    ownsTable_ = BuiltinFunction_Count() == 0;
     if (BuiltinFunction_IndexOf("ds_list_create") < 0) DS_RegisterBuiltins();
+  }
+  static void TearDownTestSuite() {
+    if (ownsTable_) BuiltinFunction_Free();
+    ownsTable_ = false;
   }
   void SetUp() override {
     DS_FreeAll();
@@ -102,6 +111,9 @@ class DsTest : public ::testing::Test {
     ErrorsSuppressed = false;
     ScriptErrorPending = false;
   }
+
+ private:
+  static inline bool ownsTable_ = false;
 };
 
 }  // namespace dstest

@@ -46,8 +46,10 @@ class DebugViewsTest : public DebugFixture {
   void TearDown() override {
     while (DbgView_First() != nullptr) DbgView_Delete(DbgView_First());
     // Two shown frames without the views: the GUI lets go of any widget that
-    // was active or hovered in them.
+    // was active or hovered in them. A second later, so that the next test's
+    // first click is not the second of a double click (which selects a word).
     Debug_Overlay.flags = DEBUG_OVERLAY_SHOWN;
+    Wait(1000000);
     Frame();
     Frame();
     ObjectContainer_Remove(m_owner.Obj());

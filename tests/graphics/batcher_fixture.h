@@ -117,6 +117,9 @@ class BatcherFixture : public ::testing::Test {
       CConsoleCapture quiet(PlatformConsole::Debug);
       ASSERT_TRUE(GR_D3D_Init(0, 640, 480, 0));
     }
+    // The first start-up of the process leaves a ring buffer behind, later
+    // ones do not: every test starts without one, and with the shaders.
+    VertexBuilder_CreateDeviceObjects();
     VertexBuilder_EndFrame();
     VertexBuilder_ResetDrawCalls();
     Recorder()->ClearRecording();

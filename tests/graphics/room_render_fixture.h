@@ -83,8 +83,9 @@ class RoomRenderTest : public RoomTest {
     g_renderLog.clear();
     g_renderClearsSeen = 0;
 
-    // Surfaces get real textures of the recording device.
+    // Surfaces get real textures of the recording device, every kind of them.
     SurfaceFakes::textures.clear();
+    SurfaceFakes::failKind = -1;
     const SurfaceHooks fakes = SurfaceFakes::Hooks();
     Surface_Hooks.createTexture = fakes.createTexture;
     Surface_Hooks.unloadTexture = fakes.unloadTexture;

@@ -90,6 +90,7 @@ class SurfaceFixture : public GraphicsFixture {
       FreeD3DTexture(t);
     }
     SurfaceFakes::textures.clear();
+    SurfaceFakes::failKind = -1;
     Surface_Hooks = m_saved;
     GraphicsFixture::TearDown();
   }

@@ -327,6 +327,8 @@ class RollbackTest : public LoggingTest {
   void SetUp() override {
     LoggingTest::SetUp();
     g_rollback = RollbackState{};
+    // The hooks registration filled come back after the test.
+    savedHooks_ = Object_Hooks;
     Object_Hooks.rollbackForbidsChanges = [](const char** reason) {
       *reason = "(in a draw event)";
       return g_rollback.forbid;
@@ -336,9 +338,10 @@ class RollbackTest : public LoggingTest {
     Object_Hooks.rollbackFrame = [] { return g_rollback.frame; };
   }
   void TearDown() override {
-    Object_Hooks = {};
+    Object_Hooks = savedHooks_;
     LoggingTest::TearDown();
   }
+  ObjectHooks savedHooks_{};
 };
 
 TEST_F(RollbackTest, ManagedInstancesFollowTheRollbackLayer) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/value/VariableNames.h"
 #include "tests/room/flex_fixture.h"
 
 namespace flex_layout_test {
@@ -191,6 +192,21 @@ TEST_F(FlexLayoutTest, ComputedEdgesDirectionAndOverflow) {
   const FlexBox& second = root->children[1]->layout;
   EXPECT_FLOAT_EQ(second.right, 100 - second.left - second.width);
   EXPECT_FLOAT_EQ(second.bottom, 0);
+}
+
+// The style keys are variable names: once the name tables are made anew
+// (another game, another test) they have other ids, and are looked up again.
+TEST_F(FlexLayoutTest, StyleKeysFollowTheNameTablesMadeAnew) {
+  const LayoutCase c = {"row",
+                        R"({"flexDirection":"row","width":30,"height":10,"nodes":[{"width":5},{"width":7}]})",
+                        kNaN,
+                        kNaN,
+                        FLEX_DIRECTION_LTR,
+                        {{0, 0, 30, 10}, {0, 0, 5, 10}, {5, 0, 7, 10}}};
+  Run(c);
+  Variable_InitTables(0, 64);
+  for (const char* name : {"one", "two", "three"}) Variable_IdForName(name);
+  Run(c);
 }
 
 TEST_F(FlexLayoutTest, BaselineLaysOutAsFlexStart) {

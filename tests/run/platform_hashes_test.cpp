@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/data/FileRoots.h"
 #include "engine/run/ZelvonGroup.h"
 #include "engine/script/BuiltinTable.h"
@@ -66,7 +68,8 @@ TEST_F(PlatformHashes, UnicodeFormHashesSixteenBitUnits) {
 
 TEST_F(PlatformHashes, FilesFromEitherRootAndEmptyWhenMissing) {
   const std::string savedSave = LoadSave_SaveDirectory(), savedProgram = LoadSave_ProgramDirectory();
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "platform_hashes_test";
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("platform_hashes_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "save");
   std::filesystem::create_directories(root / "program");

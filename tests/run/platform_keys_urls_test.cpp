@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "engine/data/FileRoots.h"
@@ -99,7 +101,8 @@ TEST_F(PlatformKeysUrls, UrlOpenRefusesSchemesAndMissingFilesAndPassesTheRest) {
 
 TEST_F(PlatformKeysUrls, UrlOpenOfAFileOpensItsPathInTheSaveAreaFirst) {
   const std::string savedSave = LoadSave_SaveDirectory(), savedProgram = LoadSave_ProgramDirectory();
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "platform_keys_urls_test";
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("platform_keys_urls_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "save");
   std::filesystem::create_directories(root / "program");
@@ -123,7 +126,8 @@ TEST_F(PlatformKeysUrls, UrlOpenOfAFileOpensItsPathInTheSaveAreaFirst) {
 
 TEST_F(PlatformKeysUrls, RecorderSeesOnlyMappedPaths) {
   const std::string savedSave = LoadSave_SaveDirectory(), savedProgram = LoadSave_ProgramDirectory();
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "platform_keys_urls_recorder";
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("platform_keys_urls_recorder_" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "save");
   std::filesystem::create_directories(root / "program");

@@ -24,6 +24,8 @@ class CodeErrorTest : public ::testing::Test {
     g_dialogs = 0;
     g_quits = 0;
     g_answer = false;
+    // The hooks other areas filled (the interpreter's place) come back after.
+    savedHooks_ = CodeEntriesError_Hooks;
     CodeEntriesError_Hooks = {};
     CodeEntriesError_Hooks.showCodeErrorDialog = [](const char* text, bool allowContinue) {
       ++g_dialogs;
@@ -38,11 +40,13 @@ class CodeErrorTest : public ::testing::Test {
     GameOptions_Settings = GameOptionSettings();
   }
   void TearDown() override {
-    CodeEntriesError_Hooks = {};
+    CodeEntriesError_Hooks = savedHooks_;
+    Error_Context = ErrorContext();
     Error_ResetQuitting();
     GameOptions_Settings = GameOptionSettings();
   }
   CConsoleCapture capture;
+  CodeEntriesErrorHooks savedHooks_{};
 };
 
 TEST_F(CodeErrorTest, DialogTextBreaksLinesAndExpandsTabs) {

@@ -15,6 +15,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
+#include "engine/value/VariableNames.h"
 #include "tests/support/error_text.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -36,11 +37,12 @@ class DataFileTest : public ::testing::Test {
     GameData_SetWalkImage(nullptr, 0);
     GameData_Free();
     GameData_Hooks = savedHooks_;
-    // An OPTN chunk switches these process-wide; the next test starts with
-    // the defaults.
+    // An OPTN chunk switches these process-wide, and the header's version
+    // the layout of the variable names; the next test starts with the defaults.
     ArrayCopyOnWriteEnabled = true;
     StrictNumberParsing = true;
     MethodCallSetsOther = true;
+    Variable_SetNewLayout(true);
   }
 
   GameDataHooks savedHooks_{};

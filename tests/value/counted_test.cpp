@@ -12,6 +12,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
+#include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
 #include "tests/support/error_text.h"
@@ -29,7 +30,7 @@ RValue Real(double d) {
 }
 
 // Arrays made here are freed at the end of each test unless a collector
-// holder owns them (the collector frees those).
+// holder owns them (the collector frees those, also at the end of the test).
 class ArrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,9 +42,13 @@ class ArrayTest : public ::testing::Test {
   void TearDown() override {
     ArrayOwnerContext = nullptr;
     ArrayCopyOnWriteEnabled = true;
+    ErrorsSuppressed = false;
+    ScriptErrorPending = false;
     for (RValue* v : m_values) RValue_Free(v);
     for (CountedArray* a : m_arrays)
       if (!a->holder) Array_FreeRecord(a);
+    // The holders are collected here rather than in whichever test runs next.
+    GC_Shutdown();
   }
   // An array value of reals owned by the current owner.
   RValue* NewArray(std::initializer_list<double> items) {

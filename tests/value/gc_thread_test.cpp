@@ -30,6 +30,9 @@ class GCThreadTest : public ::testing::TestWithParam<GCThreadMode> {
  protected:
   void SetUp() override {
     GC_SetTorture(false);
+    // The counts below are of this test's objects alone: whatever an earlier
+    // test left to the collector goes first.
+    GC_Shutdown();
     failuresBefore_ = GC_ValidationFailures();
     Object_CreateGlobals(16);
     ASSERT_TRUE(GCThread_Start(GetParam()));

@@ -755,9 +755,14 @@ TEST(MemoryManagerHeapTotals, StayExactAcrossThreadsAndLargeRuns) {
   };
   for (const Case c : {Case{4096, 40}, Case{70000, 20}, Case{600000, 5}}) {
     SCOPED_TRACE(c.size);
+    // The lists are made before the count is read: with the pools off (this
+    // test may run first) their own blocks would be heap blocks too.
+    std::vector<void*> mine;
+    std::vector<void*> theirs;
+    mine.reserve(static_cast<size_t>(c.count));
+    theirs.reserve(static_cast<size_t>(c.count));
     const int64_t before = MemoryManager_HeapBytes();
     const auto bytes = [&](int n) { return before + static_cast<int64_t>(c.size) * n; };
-    std::vector<void*> mine;
     for (int i = 0; i < c.count; ++i) {
       mine.push_back(MemoryManager_Allocate(c.size, __FILE__, __LINE__, false));
       ASSERT_EQ(MemoryManager_HeapBytes(), bytes(i + 1));
@@ -765,7 +770,6 @@ TEST(MemoryManagerHeapTotals, StayExactAcrossThreadsAndLargeRuns) {
     }
     // A thread allocates more, releases half of the main thread's blocks and
     // ends holding what it made.
-    std::vector<void*> theirs;
     std::thread worker([&] {
       for (int i = 0; i < c.count; ++i) theirs.push_back(MemoryManager_Allocate(c.size, __FILE__, __LINE__, false));
       for (int i = 0; i < c.count / 2; ++i) MemoryManager_Free(mine[static_cast<size_t>(i)]);

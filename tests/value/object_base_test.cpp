@@ -280,6 +280,20 @@ TEST_P(ObjectBaseTest, NativeClassSharesOnePrototypeWithPropertyObjects) {
   EXPECT_TRUE(GlobalObjectContainer->Contains(holder));
   GC_Collect(4);
   EXPECT_EQ(holder->FindNamedVariable("height")->obj->m_kind, OBJECT_KIND_PROPERTY) << "prototype kept alive";
+
+  // A holder left over from freed globals may point at memory another live
+  // object took since: a plain struct, or another class's prototype.
+  ZqrObjectBase* otherHolder = nullptr;
+  a->SetupNativeClass(&otherHolder, "Knob", "KnobPrototype", nullptr, 0);
+  ZqrObjectBase* plain = NewStruct();
+  GlobalContainer_Add(plain);
+  for (ZqrObjectBase* stale : {plain, otherHolder}) {
+    holder = stale;
+    b->SetupNativeClass(&holder, "Panel", "PanelPrototype", table, 2);
+    EXPECT_NE(holder, stale);
+    EXPECT_STREQ(holder->m_className, "PanelPrototype");
+    EXPECT_EQ(b->m_prototype, holder);
+  }
 }
 
 TEST_P(ObjectBaseTest, InvalidIdsRaiseInsteadOfCorruptingTheMap) {

@@ -12,6 +12,7 @@
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
+#include "engine/value/GC.h"
 #include "engine/value/Hash.h"
 #include "engine/value/RValue.h"
 #include "tests/support/error_text.h"
@@ -53,6 +54,9 @@ class ValueTest : public ::testing::Test {
   void TearDown() override {
     ErrorsSuppressed = false;
     ScriptErrorPending = false;
+    // Arrays a collector holder owns are collected here rather than in
+    // whichever test runs next.
+    GC_Shutdown();
   }
 };
 

@@ -237,6 +237,19 @@ TEST_F(ValueTextWorld, SharedSubArraysAreCutAtTheWorkBound) {
   EXPECT_EQ(text.rfind("[ [ [ ", 0), 0u);
   EXPECT_EQ(ValueText_ContainerDepth(), 0);
   RValue_Free(&level);
+
+  // The cut ends with its production: a struct's default text called
+  // directly afterwards still prints its members.
+  ZqrObjectBase* s = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+  Struct_InitPlainObject(s);
+  GlobalContainer_Add(s);
+  s->SetNamedReal("x", 3, RVALUE_FLAG_ALL_PROPERTIES);
+  RValue direct;
+  direct.flags = 0;
+  RValue_InitUndefined(&direct);
+  Struct_DefaultToString(&direct, s);
+  EXPECT_STREQ(RValue_StringText(&direct), "{ x : 3 }");
+  RValue_Free(&direct);
 }
 
 TEST(ValueText, AppendStringKeepsItsThreeCursorsInStep) {

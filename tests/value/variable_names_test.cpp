@@ -89,6 +89,24 @@ TEST_F(VariableNamesTest, RuntimeListGrowsByHalfAndTheMapDoublesBeforeInserting)
   }
 }
 
+// The tables made anew give the name another id; the new map may sit at
+// the old one's address, so only the remaking tells the cache.
+TEST_F(VariableNamesTest, ACachedIdIsLookedUpAgainAfterTheTablesAreMadeAnew) {
+  for (bool freed : {false, true}) {
+    VariableIdCache cache;
+    Variable_IdForName("first");
+    EXPECT_EQ(Variable_CachedIdForName(&cache, "length"), 100001);
+    EXPECT_EQ(Variable_CachedIdForName(&cache, "length"), 100001);
+    if (freed)
+      Variable_FreeTables();
+    else
+      Variable_InitTables(0, 0);
+    EXPECT_EQ(Variable_CachedIdForName(&cache, "length"), 100000) << freed;
+    EXPECT_EQ(Variable_FindRuntimeId("length"), 100000) << freed;
+    Variable_InitTables(0, 0);
+  }
+}
+
 TEST_F(VariableNamesTest, UnknownIdsHaveFixedNames) {
   Variable_IdForName("one");
   EXPECT_STREQ(Variable_GetName(nullptr, 100001), "<unknown variable>");

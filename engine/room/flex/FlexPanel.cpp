@@ -180,10 +180,17 @@ bool g_flexHasLastError = false;
 // Attachments per data struct.
 std::unordered_map<ZqrObjectBase*, int32_t> g_flexDataPins;
 
-// FlexPanel_InitKeyIds: once, with the first node.
+// The name tables the key ids were taken from.
+uint32_t g_flexKeyGeneration = 0;
+
+// FlexPanel_InitKeyIds: with the first node, and again once the name tables
+// were made anew (the names then have other ids).
 void InitKeyIds() {
-  if (g_flexKeyById) return;
-  g_flexKeyById = new std::unordered_map<int32_t, int32_t>();
+  const uint32_t generation = Variable_TablesGeneration();
+  if (g_flexKeyById && g_flexKeyGeneration == generation) return;
+  g_flexKeyGeneration = generation;
+  if (!g_flexKeyById) g_flexKeyById = new std::unordered_map<int32_t, int32_t>();
+  g_flexKeyById->clear();
   for (int32_t i = 0; i < kFlexKeyCount; ++i) {
     g_flexKeyIds[i] = Variable_IdForName(kFlexKeys[i].name);
     g_flexKeyById->emplace(g_flexKeyIds[i], i);

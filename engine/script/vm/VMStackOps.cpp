@@ -171,23 +171,13 @@ CInstance* CallvSelf(const RValue& selector, VMContext* ctx) {
 }
 
 int32_t LengthVariableId() {
-  static const void* map = nullptr;
-  static int32_t id = -1;
-  if (map != Variable_RuntimeMap() || id < 0) {
-    map = Variable_RuntimeMap();
-    id = Variable_IdForName("length");
-  }
-  return id;
+  static VariableIdCache cache;
+  return Variable_CachedIdForName(&cache, "length");
 }
 
 int32_t BoundArgsVariableId() {
-  static const void* map = nullptr;
-  static int32_t id = -1;
-  if (map != Variable_RuntimeMap() || id < 0) {
-    map = Variable_RuntimeMap();
-    id = Variable_IdForName("[[BoundArgs]]");
-  }
-  return id;
+  static VariableIdCache cache;
+  return Variable_CachedIdForName(&cache, "[[BoundArgs]]");
 }
 
 // Lays the call's arguments out anew so that they end where the stacked
