@@ -27,6 +27,7 @@
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/vm/SourceLines.h"
 #include "engine/value/ClockUtil.h"
 
 CommandLineGiven CommandLine_Given = {};
@@ -292,8 +293,12 @@ int32_t Crash_Report(char* out, int32_t room, int32_t signal, const void* addres
   out[0] = '\0';
   Append(out, room, &at, "\nException detected during headless!\nQXL stack frame is!\n");
   // Interpreted calls keep their lines with the interpreter: brought up to
-  // date first, as every other reader of the chain does.
+  // date first, as every other reader of the chain does, but only from line
+  // tables already built: the failure may lie in the heap, and an
+  // allocation here could hang the process instead of ending it.
+  SourceLines_SetCachedOnly(true);
   StackTrace_Refresh();
+  SourceLines_SetCachedOnly(false);
   char line[512];
   for (const StackTraceFrame* f = StackTraceTop; f != nullptr; f = f->previous) {
     if (f->line >= 0) {

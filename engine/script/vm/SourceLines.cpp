@@ -50,10 +50,18 @@ bool ReadLineDirective(const char* p, const char* end, std::string* name, int32_
   return true;
 }
 
+// Set while lines may come only from tables already built.
+bool g_cachedOnly = false;
+
+// The text's table, built on first use; null in cached-only mode when it
+// has none.
 const SourceLines* CachedTable(const char* text) {
-  if (!g_lineTables) g_lineTables = new OpenHashMap(HashMapKeys::Pointer, 8);
+  if (!g_lineTables) {
+    if (g_cachedOnly) return nullptr;
+    g_lineTables = new OpenHashMap(HashMapKeys::Pointer, 8);
+  }
   auto* table = static_cast<SourceLines*>(g_lineTables->Find(reinterpret_cast<uintptr_t>(text)));
-  if (table) return table;
+  if (table || g_cachedOnly) return table;
   table = new SourceLines;
   SourceLines_Build(table, text);
   g_lineTables->Insert(reinterpret_cast<uintptr_t>(text), table);
@@ -97,6 +105,7 @@ int32_t SourceLines_FindLine(const VMDebugPosition* pair, const char* text, std:
   if (fileName) fileName->clear();
   if (!pair || !text) return -1;
   const SourceLines* table = CachedTable(text);
+  if (!table) return -1;
   const std::vector<SourceLineEntry>& e = table->entries;
   // The last entry i (not the closing one) whose position is at or below.
   size_t lo = 0, hi = e.size() - 1;
@@ -130,6 +139,8 @@ const char* SourceLines_GetLineText(const VMDebugPosition* pair, const char* tex
   line[n] = '\0';
   return line;
 }
+
+void SourceLines_SetCachedOnly(bool cachedOnly) { g_cachedOnly = cachedOnly; }
 
 void SourceLines_ClearCache() {
   if (!g_lineTables) return;

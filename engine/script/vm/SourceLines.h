@@ -41,6 +41,10 @@ int32_t SourceLines_FindLine(const VMDebugPosition* pair, const char* text, std:
 // The text of the line holding the pair's position, at most 255 bytes, in
 // a static buffer; "<unknown source line>" without a pair.
 const char* SourceLines_GetLineText(const VMDebugPosition* pair, const char* text);
+// While on, lookups use only tables already built and build none (so no
+// allocation): a text without one finds no line. For the crash report,
+// whose process may have failed inside the heap.
+void SourceLines_SetCachedOnly(bool cachedOnly);
 // Forgets every cached line table (texts about to be freed; tests).
 void SourceLines_ClearCache();
 

@@ -172,6 +172,26 @@ TEST(VMSourceLines, LineNumbersAndDirectives) {
   SourceLines_ClearCache();
 }
 
+TEST(VMSourceLines, CachedOnlyLookupsBuildNoTable) {
+  // The crash report's mode: a text whose table was built finds its line,
+  // one without finds none and gets no table.
+  static const char kSeen[] = "a\nb\nc";
+  static const char kUnseen[] = "x\ny\nz";
+  const VMDebugPosition pair{0, 4};
+  SourceLines_ClearCache();
+  EXPECT_EQ(SourceLines_FindLine(&pair, kSeen, nullptr), 3);
+  SourceLines_SetCachedOnly(true);
+  EXPECT_EQ(SourceLines_FindLine(&pair, kSeen, nullptr), 3);
+  EXPECT_EQ(SourceLines_FindLine(&pair, kUnseen, nullptr), -1);
+  SourceLines_SetCachedOnly(false);
+  EXPECT_EQ(SourceLines_FindLine(&pair, kUnseen, nullptr), 3);
+  SourceLines_ClearCache();
+  SourceLines_SetCachedOnly(true);
+  EXPECT_EQ(SourceLines_FindLine(&pair, kSeen, nullptr), -1) << "no cache at all";
+  SourceLines_SetCachedOnly(false);
+  SourceLines_ClearCache();
+}
+
 TEST(VMSourceLines, LineTexts) {
   EXPECT_STREQ(SourceLines_GetLineText(nullptr, "abc"), "<unknown source line>");
   static const char kText[] = "first\nsecond line\nlast";
