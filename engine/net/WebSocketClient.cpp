@@ -512,6 +512,9 @@ struct ZqrWebSocketClient::Impl {
       // With reads paused only the wake (a taken message, a send, the end) matters.
       WaitIo(paused ? short(0) : want);
     }
+    // Closing: what Send accepted still goes out, as far as the connection
+    // takes it without waiting (a write that would block ends it).
+    FlushSends();
   }
 
   void Run() {

@@ -4,6 +4,8 @@
 // resolution, WebSocket sockets, and the errno-to-Winsock table.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -325,6 +327,35 @@ TEST_F(SocketTest, AWebSocketSocketSendsFramedPacketsAndDeliversMessagesWithThei
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].opcode, 2);
   EXPECT_EQ(frames[0].payload, FrameBytes("abc"));
+}
+
+TEST_F(SocketTest, WebSocketMessagesSentJustBeforeTheSocketIsClosedStillGoOut) {
+  // A game sends a last message and destroys the socket in the same step:
+  // what Send accepted must reach the server, in order.
+  wstest::WsTestServer server(false);
+  std::vector<wstest::Frame> frames;
+  server.OnConnection([&](wstest::Conn& c) {
+    if (!c.Upgrade()) return;
+    for (wstest::Frame f; c.ReadFrame(&f);) {
+      std::lock_guard<std::mutex> lock(server.Mutex());
+      frames.push_back(f);
+    }
+  });
+  zqrSocket* socket = NewSlotSocket(eSocketType_ws);
+  Network_SetConnectTimeout(2000);
+  ASSERT_EQ(ConnectWrap(socket, "ws://127.0.0.1/socket", server.Port(), false), 0) << log.Text();
+  for (const char* text : {"first", "second", "last"})
+    EXPECT_EQ(socket->SendWebSocket(text, int32_t(std::strlen(text)), true, false), int64_t(std::strlen(text)));
+  socket->webSocketClient.reset();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server.Finished() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.Finished(), 1);
+  std::lock_guard<std::mutex> lock(server.Mutex());
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].payload, FrameBytes("first"));
+  EXPECT_EQ(frames[1].payload, FrameBytes("second"));
+  EXPECT_EQ(frames[2].payload, FrameBytes("last"));
 }
 
 TEST(NetworkErrorTest, ErrnoValuesPrintTheirWinsockNumbers) {
