@@ -426,9 +426,8 @@ void Settle(ZqrObjectBase* o) {
 // An object is filed only in the sets of its own generation (as a stored
 // object) and of younger ones (as a container, which the barrier notes), and
 // generations only grow, each set moving up with its objects. The sets that
-// may hold it are [*low, *high]; it is settled first.
-void FiledGenerations(ZqrObjectBase* o, int32_t* low, int32_t* high) {
-  Settle(o);
+// may hold it are [*low, *high] (for a settled object).
+void FiledGenerations(const ZqrObjectBase* o, int32_t* low, int32_t* high) {
   int32_t top = o->m_generation;
   if (top < 0 || top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
   *high = top;
@@ -436,6 +435,7 @@ void FiledGenerations(ZqrObjectBase* o, int32_t* low, int32_t* high) {
 }
 
 void RemoveFromFiledSets(ZqrObjectBase* o) {
+  Settle(o);
   int32_t low, high;
   FiledGenerations(o, &low, &high);
   for (int32_t g = low; g <= high; ++g) GCRoots_Remove(&GCGenerations[g], o);
@@ -1140,8 +1140,9 @@ void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
     }
     if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
     const uintptr_t key = GC_RememberedKey(o);
-    const int32_t top = o->m_generation < GC_GENERATIONS ? o->m_generation : GC_GENERATIONS - 1;
-    for (int32_t g = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top; g <= top; ++g) {
+    int32_t low, high;
+    FiledGenerations(o, &low, &high);
+    for (int32_t g = low; g <= high; ++g) {
       const OpenHashMap* set = GCGenerations[g].remembered;
       if (set->Count() == 0) continue;
       // The entry may sit a bucket or two past its home, and the removal
@@ -2114,10 +2115,7 @@ void GC_FinalCollect() {
 
 void GC_ReleaseGlobals() {
   GCThread_WaitAndFlush();
-  if (GlobalStruct) {
-    GC_ForgetObject(GlobalStruct);
-    GlobalStruct->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
-  }
+  if (GlobalStruct) RemoveFromAllRemembered(GlobalStruct);
   GlobalStruct = nullptr;
   GlobalObjectContainer = nullptr;
   ObjectPrototype = nullptr;
