@@ -867,14 +867,11 @@ bool Property_GetParts(ZqrObjectBase* property, PropertyAccessorParts* parts) {
 
 ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind, int32_t objectKind,
                                        bool withSlotArray) {
-  ZqrObjectBase* o = nullptr;
-  if (objectKind >= 0 && objectKind < OBJECT_KIND_COUNT && g_pooled[objectKind]) {
-    o = g_pooled[objectKind];
+  ZqrObjectBase* o = ZqrObjectBase_TakePooled(objectKind);
+  if (o) {
     ENGINE_ASSERT(o->m_gcSlot < 0 && !o->m_prototype && !o->m_className);
     ENGINE_ASSERT(!o->m_map || o->m_map->Count() == 0);
     ENGINE_ASSERT(o->m_inlineMask == 0);
-    g_pooled[objectKind] = o->m_poolNext;
-    if (g_pooled[objectKind]) g_pooled[objectKind]->m_poolPrev = nullptr;
     // The links lived in the inline ids.
     for (int32_t& id : o->m_inlineIds) id = -1;
     if (o->m_slotCapacity < slotCount) {
