@@ -243,10 +243,7 @@ void CDsMutex::EnterSlow(uintptr_t self) {
     m_fastChosen = true;
     if (DsBarrier_Register()) m_fastThread.store(self, std::memory_order_relaxed);
   }
-  const uintptr_t fast = m_fastThread.load(std::memory_order_relaxed);
-  if (fast != 0 && fast != self) {
-    m_othersInside.store(1, std::memory_order_relaxed);
-    DsBarrier_All();
+  if (AnnounceOther(self)) {
     // The fast thread either saw the announcement or is visibly inside.
     for (int spins = 0; m_fastInside.load(std::memory_order_acquire) != 0; ++spins) {
       if (spins < 64) {
@@ -259,9 +256,18 @@ void CDsMutex::EnterSlow(uintptr_t self) {
       }
     }
   }
-  m_owner.store(self, std::memory_order_relaxed);
-  m_depth = 1;
-  m_heldFast = false;
+  Own(self, false);
+}
+
+// With the inner lock held by a thread other than the fast one: announces
+// it and makes the fast thread see that before it looks (true), or nothing
+// to do (false).
+bool CDsMutex::AnnounceOther(uintptr_t self) {
+  const uintptr_t fast = m_fastThread.load(std::memory_order_relaxed);
+  if (fast == 0 || fast == self) return false;
+  m_othersInside.store(1, std::memory_order_relaxed);
+  DsBarrier_All();
+  return true;
 }
 
 void CDsMutex::LeaveSlow() {
@@ -271,19 +277,11 @@ void CDsMutex::LeaveSlow() {
 
 bool CDsMutex::TryEnterSlow(uintptr_t self) {
   if (!TryLockInner()) return false;
-  const uintptr_t fast = m_fastThread.load(std::memory_order_relaxed);
-  if (fast != 0 && fast != self) {
-    m_othersInside.store(1, std::memory_order_relaxed);
-    DsBarrier_All();
-    if (m_fastInside.load(std::memory_order_acquire) != 0) {
-      m_othersInside.store(0, std::memory_order_release);
-      UnlockInner();
-      return false;
-    }
+  if (AnnounceOther(self) && m_fastInside.load(std::memory_order_acquire) != 0) {
+    LeaveSlow();
+    return false;
   }
-  m_owner.store(self, std::memory_order_relaxed);
-  m_depth = 1;
-  m_heldFast = false;
+  Own(self, false);
   return true;
 }
 

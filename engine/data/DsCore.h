@@ -166,16 +166,21 @@ class CDsMutex {
     // the load below as far as that side can tell.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (m_othersInside.load(std::memory_order_acquire) == 0) {
-      m_owner.store(self, std::memory_order_relaxed);
-      m_depth = 1;
-      m_heldFast = true;
+      Own(self, true);
       return true;
     }
     m_fastInside.store(0, std::memory_order_release);
     return false;
   }
+  // The lock is now self's, taken on the fast path or not.
+  void Own(uintptr_t self, bool fast) {
+    m_owner.store(self, std::memory_order_relaxed);
+    m_depth = 1;
+    m_heldFast = fast;
+  }
   void EnterSlow(uintptr_t self);
   bool TryEnterSlow(uintptr_t self);
+  bool AnnounceOther(uintptr_t self);
   void LeaveSlow();
   void LockInner();
   bool TryLockInner();
