@@ -23,9 +23,7 @@ namespace {
 
 constexpr int32_t kGrowth = 500;
 
-BuiltinFunctionTable& g_table = BuiltinFunction_Table;
-
-int32_t BuiltinCountHook() { return g_table.count; }
+int32_t BuiltinCountHook() { return BuiltinFunction_Table.count; }
 bool ScriptIndexExists(int32_t index) { return index >= 0 && ScriptTable_Exists(index); }
 int32_t FunctionIdOfName(const char* name) {
   int32_t id = FUNCTION_ID_NONE;
@@ -102,7 +100,7 @@ void RunScript(int32_t id, RValue* result, CInstance* self, CInstance* other, in
 }
 
 void ExecuteById(int32_t id, RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* values) {
-  if (id >= FUNCTION_ID_SCRIPT_BASE || id < 0 || id >= g_table.count) {
+  if (id >= FUNCTION_ID_SCRIPT_BASE || id < 0 || id >= BuiltinFunction_Table.count) {
     if (!ScriptTable_Exists(id)) {
       Error_Raise("Trying to execute non-existing script.");
       return;
@@ -118,14 +116,14 @@ void ExecuteById(int32_t id, RValue* result, CInstance* self, CInstance* other, 
 void BuiltinTable_InstallHooks() { InstallValueHooks(); }
 
 void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t argCount, int32_t /*flag*/) {
-  if (g_table.count >= g_table.capacity) {
-    g_table.capacity += kGrowth;
-    g_table.entries = static_cast<BuiltinFunction*>(
-        MemoryManager_Reallocate(g_table.entries, sizeof(BuiltinFunction) * g_table.capacity, __FILE__, __LINE__));
+  if (BuiltinFunction_Table.count >= BuiltinFunction_Table.capacity) {
+    BuiltinFunction_Table.capacity += kGrowth;
+    BuiltinFunction_Table.entries = static_cast<BuiltinFunction*>(MemoryManager_Reallocate(
+        BuiltinFunction_Table.entries, sizeof(BuiltinFunction) * BuiltinFunction_Table.capacity, __FILE__, __LINE__));
   }
-  g_table.entries[g_table.count] = BuiltinFunction{name, function, argCount, nullptr};
+  BuiltinFunction_Table.entries[BuiltinFunction_Table.count] = BuiltinFunction{name, function, argCount, nullptr};
   NativeFunction_NoteArgCount(function, argCount);
-  ++g_table.count;
+  ++BuiltinFunction_Table.count;
 }
 
 void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* function, int32_t* argCount) {
@@ -139,19 +137,19 @@ void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* 
 void BuiltinFunction_Replace(const char* name, NativeFunction function) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   if (index < 0) return;
-  g_table.entries[index].function = function;
-  g_table.entries[index].indexedRead = nullptr;
-  NativeFunction_NoteArgCount(function, g_table.entries[index].argCount);
+  BuiltinFunction_Table.entries[index].function = function;
+  BuiltinFunction_Table.entries[index].indexedRead = nullptr;
+  NativeFunction_NoteArgCount(function, BuiltinFunction_Table.entries[index].argCount);
 }
 
 void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read) {
   const int32_t index = BuiltinFunction_IndexOf(name);
-  if (index >= 0) g_table.entries[index].indexedRead = read;
+  if (index >= 0) BuiltinFunction_Table.entries[index].indexedRead = read;
 }
 
 void BuiltinFunction_Free() {
-  MemoryManager_Release(g_table.entries);
-  g_table = BuiltinFunctionTable{};
+  MemoryManager_Release(BuiltinFunction_Table.entries);
+  BuiltinFunction_Table = BuiltinFunctionTable{};
   CurrentBuiltin = nullptr;
 }
 
@@ -161,15 +159,15 @@ const char* BuiltinFunction_Name(const BuiltinFunction* entry) {
 
 int32_t BuiltinFunction_IndexOf(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < g_table.count; ++i) {
-    if (std::strcmp(g_table.entries[i].name, name) == 0) return i;
+  for (int32_t i = 0; i < BuiltinFunction_Table.count; ++i) {
+    if (std::strcmp(BuiltinFunction_Table.entries[i].name, name) == 0) return i;
   }
   return -1;
 }
 
 int32_t BuiltinFunction_IndexOfFunction(NativeFunction fn) {
-  for (int32_t i = g_table.count - 1; i >= 0; --i) {
-    if (g_table.entries[i].function == fn) return i;
+  for (int32_t i = BuiltinFunction_Table.count - 1; i >= 0; --i) {
+    if (BuiltinFunction_Table.entries[i].function == fn) return i;
   }
   return -1;
 }
@@ -310,8 +308,8 @@ void F_ScriptGetName(RValue* result, CInstance*, CInstance*, int32_t argc, RValu
     name = "<undefined>";
   } else if (id >= FUNCTION_ID_SCRIPT_BASE) {
     name = ScriptDisplayName(id);
-  } else if (id < g_table.count) {
-    name = g_table.entries[id].name;
+  } else if (id < BuiltinFunction_Table.count) {
+    name = BuiltinFunction_Table.entries[id].name;
   } else {
     name = "<unknown>";
   }
