@@ -488,17 +488,24 @@ void VM_RunDebug(VMContext* ctx, RValue* result, bool) { RunLoop<true>(ctx, resu
 
 namespace {
 
+// What every call of a run holds when the run stops where it stands (a fault,
+// a native exception): the parts a dispatch took for an outer try when it
+// took any, else each call's items from the instruction in progress.
+void ReleaseEveryCall(VMContext* ctx) {
+  if (ctx->releases || ctx->unwound) {
+    VMStack_ReleaseDeferred(ctx);
+  } else {
+    VMStack_ReleaseAll(ctx, ctx->instructionOffset, 0, ctx->sp);
+  }
+}
+
 // What a run leaves on its stack when it ends without a native exception:
 // the parts a dispatch took for an outer try, everything of every call when
 // a fault stopped the code, or what the code left under its outermost
 // frame (below a returned value, at an exit, or at the end of the code).
 void ReleaseLeftItems(VMContext* ctx) {
-  if (ctx->releases || ctx->unwound) {
-    VMStack_ReleaseDeferred(ctx);
-    return;
-  }
-  if (ctx->faulted) {
-    VMStack_ReleaseAll(ctx, ctx->instructionOffset, 0, ctx->sp);
+  if (ctx->releases || ctx->unwound || ctx->faulted) {
+    ReleaseEveryCall(ctx);
     return;
   }
   uint8_t* sp = ctx->sp;
@@ -606,10 +613,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
       if (previous) previous->inner = nullptr;
       VM_FreeWithLists(&ctx);
       // The instruction that threw left its operands in place.
-      if (ctx.releases || ctx.unwound)
-        VMStack_ReleaseDeferred(&ctx);
-      else
-        VMStack_ReleaseAll(&ctx, ctx.instructionOffset, 0, ctx.sp);
+      ReleaseEveryCall(&ctx);
       VM_FreeTryRecords(ctx.frame);
       uint8_t* movedArgs = ctx.stackBlock + ctx.stackSize - 16 - size_t(count) * 16;
       if (argc > 0) std::memcpy(static_cast<void*>(args), movedArgs, size_t(argc) * 16);
