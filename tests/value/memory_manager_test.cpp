@@ -476,10 +476,14 @@ constinit CBucket<32, 4096, false> g_testUnregistered;
 TEST_F(MemoryManagerTest, RegisteredPoolCarvesPagesHighestBlockFirst) {
   if (!kPooled) GTEST_SKIP() << "pools are off in this build";
   EXPECT_EQ(g_testRegistered.ElementSize(), 64u);
+  // Pages outlive a run of this test (pools never shrink): hold every block an
+  // earlier run left free, so that the first block below opens a fresh page.
+  std::vector<void*> leftover;
+  while (g_testRegistered.FreeCount() > 0) leftover.push_back(g_testRegistered.AllocElement(false));
   auto* first = static_cast<unsigned char*>(g_testRegistered.AllocElement(false));
   ASSERT_NE(first, nullptr);
   const int32_t perPage = 4096 / 64 - 1;
-  EXPECT_EQ(g_testRegistered.UsedCount(), 1);
+  EXPECT_EQ(g_testRegistered.UsedCount(), int32_t(leftover.size()) + 1);
   EXPECT_EQ(g_testRegistered.FreeCount(), perPage - 1);
   // A fresh block still carries the page fill past its link word.
   EXPECT_TRUE(AllBytes(first + 8, 56, 0x78));
@@ -502,12 +506,14 @@ TEST_F(MemoryManagerTest, RegisteredPoolCarvesPagesHighestBlockFirst) {
     EXPECT_FALSE(MemoryManager_IsHeapBlock(block));
     MemoryManager_Release(block);
   }
-  EXPECT_EQ(g_testRegistered.UsedCount(), 0);
+  EXPECT_EQ(g_testRegistered.UsedCount(), int32_t(leftover.size()));
   EXPECT_EQ(g_testRegistered.FreeCount(), 2 * perPage);
   EXPECT_EQ(g_testRegistered.ValidateFreeList(), 2 * perPage);
   // The last block released is the first handed out again.
   EXPECT_EQ(g_testRegistered.AllocElement(false), blocks.back());
   MemoryManager_Release(blocks.back());
+  for (void* block : leftover) MemoryManager_Release(block);
+  EXPECT_EQ(g_testRegistered.UsedCount(), 0);
 }
 
 TEST_F(MemoryManagerTest, UnregisteredPoolRefusesForeignBlocks) {
