@@ -4,8 +4,7 @@
 // tables that route method calls of the compiled-script interface here.
 // Invariants: a bytecode call frees its padded copy and, unless the code
 // entry lets its locals outlive the call, reclaims the locals object on
-// every exit; the remembered id of "length" is re-read whenever the name
-// tables have been rebuilt.
+// every exit.
 #include <cstdio>
 #include <string>
 
@@ -26,11 +25,6 @@ constexpr int32_t kCodeNeedsArguments = 0x1;
 constexpr int32_t kCodeKeepsLocals = 0x2;
 
 enum BytecodeMode : int32_t { kModeCall = 0, kModeGetter = 1, kModeSetter = 2 };
-
-int32_t LengthId() {
-  static VariableIdCache cache;
-  return Variable_CachedIdForName(&cache, "length");
-}
 
 ZqrObjectBase* CreateLocals(int32_t slotCount) {
   if (RuntimeOps_Hooks.createLocals) return RuntimeOps_Hooks.createLocals(slotCount);
@@ -98,7 +92,7 @@ void CallBytecode(CInstance* self, CInstance* other, RValue* result, CScriptRef*
     ~Padded() { Code_FreeBlock(values); }
   } padded;
   if (mode == kModeCall) {
-    const RValue* length = function->FindOwnVariable(LengthId());
+    const RValue* length = function->FindOwnVariable(Variable_LengthId());
     const uint32_t k = length ? RValue_Kind(length) : VALUE_UNSET;
     const int32_t declared = (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) ? RValue_GetInt32(length) : 0;
     if (declared > n) {

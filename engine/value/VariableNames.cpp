@@ -233,6 +233,11 @@ int32_t Variable_CachedIdForName(VariableIdCache* cache, const char* name) {
   return cache->id;
 }
 
+int32_t Variable_LengthId() {
+  static VariableIdCache cache;
+  return Variable_CachedIdForName(&cache, "length");
+}
+
 uint32_t Variable_TablesGeneration() {
   RuntimeMap();  // made first, so that making it later does not change the answer
   return g_mapGeneration;

@@ -51,6 +51,8 @@ struct VariableIdCache {
   int32_t id = -1;
 };
 int32_t Variable_CachedIdForName(VariableIdCache* cache, const char* name);
+// The id of "length", read by every call that pads its arguments; cached.
+int32_t Variable_LengthId();
 // Changes each time the tables are made anew: a table of ids is made again
 // when this differs from the value it was made under.
 uint32_t Variable_TablesGeneration();

@@ -170,11 +170,6 @@ CInstance* CallvSelf(const RValue& selector, VMContext* ctx) {
   return nullptr;
 }
 
-int32_t LengthVariableId() {
-  static VariableIdCache cache;
-  return Variable_CachedIdForName(&cache, "length");
-}
-
 int32_t BoundArgsVariableId() {
   static VariableIdCache cache;
   return Variable_CachedIdForName(&cache, "[[BoundArgs]]");
@@ -193,7 +188,7 @@ uint8_t* LayOutCallvArguments(CScriptRef* function, bool bound, int32_t n, uint8
   }
   const int32_t b = extra ? extra->length : 0;
   int32_t total = b + n;
-  const RValue* length = function->FindOwnVariable(LengthVariableId());
+  const RValue* length = function->FindOwnVariable(Variable_LengthId());
   if (length && IsNumberKind(RValue_Kind(length))) {
     const int32_t declared = ZqrGI32(length, 0);
     if (declared > total && declared <= 0x1FFF) total = declared;
