@@ -5,7 +5,9 @@
 // Invariant: integer forms wrap and never divide the smallest integer by
 // -1 natively; reals become integers only through the clamping truncation
 // of compiled code (NaN gives 0). An error leaves both operands in place.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "engine/script/ArgGetters.h"
@@ -435,6 +437,45 @@ uint8_t* DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
 }
 uint8_t* DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {
   return RunArith(word, sp, ctx, kShrInfo, ComputeShr);
+}
+
+int32_t VM_RawArithResultType(uint32_t word) {
+  static constexpr struct {
+    uint32_t opcode;
+    const ArithHandlerInfo* info;
+    ArithCompute compute;
+  } kFamilies[] = {
+      {VMOP_ADD, &kAddInfo, ComputeAdd}, {VMOP_SUB, &kSubInfo, ComputeSub}, {VMOP_MUL, &kMulInfo, ComputeMul},
+      {VMOP_DIV, &kDivInfo, ComputeDiv}, {VMOP_REM, &kRemInfo, ComputeRem}, {VMOP_MOD, &kModInfo, ComputeMod},
+      {VMOP_AND, &kAndInfo, ComputeAnd}, {VMOP_OR, &kOrInfo, ComputeOr},    {VMOP_XOR, &kXorInfo, ComputeXor},
+      {VMOP_SHL, &kShlInfo, ComputeShl}, {VMOP_SHR, &kShrInfo, ComputeShr},
+  };
+  const auto* family = std::find_if(std::begin(kFamilies), std::end(kFamilies),
+                                    [word](const auto& f) { return f.opcode == VM_Opcode(word); });
+  if (family == std::end(kFamilies)) return -1;
+  // The handler's own parsing and operation on operands worth 1 (text "1"):
+  // no divisor is zero and every text parses, so only the combination can
+  // fail, and the result's type is the one every successful run gives.
+  CountedString one{"1", 1, COUNTED_STRING_CONSTANT | 1};
+  const auto operand = [&one](uint32_t type) {
+    VMOperand op;
+    op.type = type;
+    op.d = 1.0;
+    op.f = 1.0f;
+    op.i = 1;
+    op.l = 1;
+    op.s = &one;
+    return op;
+  };
+  VMOperand s = operand(VM_Type2(word)), t = operand(VM_Type1(word));
+  if (family->info->parseStrings) {
+    ParseArithString(nullptr, *family->info, &t, true);
+    ParseArithString(nullptr, *family->info, &s, false);
+  }
+  VMResult result;
+  if (family->compute((s.type << 4) | t.type, s, t, word, nullptr, &result) != ArithOutcome::Done) return -1;
+  if (result.type == VMTYPE_STRING && result.s) CountedString_Release(result.s);
+  return int32_t(result.type);
 }
 
 uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx) {

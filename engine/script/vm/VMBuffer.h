@@ -71,9 +71,9 @@ constexpr uint8_t VMSTACKMAP_WITH_RECORD = 14;
 inline uint32_t VMStack_WithRecordBytes(uint64_t head) { return head == 0 ? 24 : head == uint64_t(-1) ? 40 : 32; }
 // The same model run for the stack map of running code (calls through a
 // value, array break sub-operations, `with` blocks, pushv, popv, pop's move
-// form, arithmetic between raw types and scopes that are not constants
-// modelled too). Where an effect depends on run-time data (a scope or an
-// operand word on the stack, a raw result type) each possible effect gives
+// form, arithmetic between raw types (typed as its handler types the result)
+// and scopes that are not constants modelled too). Where an effect depends on
+// run-time data (a scope or an operand word on the stack) each possible effect gives
 // a stack shape of its own, so a word may be reached with several shapes
 // (at most VM_STACK_MAX_SHAPES); the running stack's shape is one of them.
 constexpr int32_t VM_STACK_MAX_SHAPES = 16;

@@ -28,6 +28,10 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ct
 uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
 uint8_t* DoConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);
+// The type an arithmetic or bitwise word between two raw types pushes when it
+// succeeds: a function of the word alone (the operand types choose the
+// operation). -1 when the word fails whatever its operands.
+int32_t VM_RawArithResultType(uint32_t word);
 
 // Stack, variable and flow instructions.
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx);

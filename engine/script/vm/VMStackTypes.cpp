@@ -21,6 +21,7 @@
 #include "engine/script/vm/Bytecode.h"
 #include "engine/script/vm/VMBreakpoints.h"
 #include "engine/script/vm/VMBuffer.h"
+#include "engine/script/vm/VMHandlers.h"
 
 namespace {
 
@@ -208,21 +209,23 @@ class CStackTypeModel {
     return Pop(t) && Pop(s) && Push(result);
   }
 
-  bool Arithmetic(uint32_t word) {
+  bool Arithmetic(uint32_t word, bool* next) {
     const uint32_t t = VM_Type1(word), s = VM_Type2(word);
-    // With a dynamic operand the result is dynamic. Between raw types only
-    // add's join of two strings and mul's repeat of one give a string; the
-    // other results are numbers whose type follows each family's table:
-    // for the map each is an outcome, and the code that takes the result
-    // picks among them.
+    // With a dynamic operand the result is dynamic. Between raw types the
+    // handler's operation, and so its result type, follows from the word:
+    // the map takes that type (a result of 4 or 8 bytes that were only
+    // guessed would leave strings beside it in doubt), and a word that
+    // always fails goes nowhere.
     if (t != VMTYPE_VALUE && s != VMTYPE_VALUE) {
       if (!m_forMap) return Refuse("arithmetic without a dynamic operand");
       if (!IsStackItemType(t) || !IsStackItemType(s)) return Fail(m_at, "operand types %u and %u", s, t);
-      const uint32_t opcode = VM_Opcode(word);
-      const bool joins = opcode == VMOP_ADD && s == VMTYPE_STRING && t == VMTYPE_STRING;
-      const bool repeats = opcode == VMOP_MUL && t == VMTYPE_STRING && (s == VMTYPE_DOUBLE || s == VMTYPE_INT32);
-      static constexpr uint32_t kNumbers[] = {VMTYPE_DOUBLE, VMTYPE_INT32, VMTYPE_INT64, VMTYPE_BOOL};
-      return Pop(t) && Pop(s) && Push(joins || repeats ? VMTYPE_STRING : kNumbers[Choose(4)]);
+      if (!Pop(t) || !Pop(s)) return false;
+      const int32_t result = VM_RawArithResultType(word);
+      if (result < 0) {
+        *next = false;
+        return true;
+      }
+      return Push(uint32_t(result));
     }
     return Binary(word, VMTYPE_VALUE);
   }
@@ -424,7 +427,7 @@ class CStackTypeModel {
       }
       case VMOP_MUL: case VMOP_DIV: case VMOP_REM: case VMOP_MOD: case VMOP_ADD: case VMOP_SUB:
       case VMOP_AND: case VMOP_OR: case VMOP_XOR: case VMOP_SHL: case VMOP_SHR:
-        return Arithmetic(word);
+        return Arithmetic(word, next);
       case VMOP_NEG:
       case VMOP_NOT: {
         const uint32_t type = VM_Type1(word);

@@ -116,10 +116,20 @@ TEST(VMStackTypes, TheMapKeepsEveryShapeAnEffectCanBring) {
   } cases[] = {
       // A scope read from a variable: no target, a target, or a target and a key.
       {"push.v -5 2; push.v -5 3; push.v -5 4; conv.v.i; .word 0xC0050000; .word 0x80000002", ".v.v.v|.v.v|.v"},
-      // A raw sum is one of the number types until conv.i.v takes the int32.
-      {"push.i 1; push.i 2; add.i.i", ".d|.i|.l|.b"},
+      // Between raw types the result has the one type the handler gives the
+      // word's combination (strings parsed where the family parses them);
+      // after a combination that always fails nothing reaches the end.
+      {"push.i 1; push.i 2; add.i.i", ".i"},
+      {"push.i 1; push.d 2; add.d.i", ".d"},
+      {"push.l 1; push.i 2; sub.i.l", ".l"},
+      {"push.b 1; push.b 0; and.b.b", ".b"},
       {"push.i 1; push.i 2; add.i.i; conv.i.v", ".v"},
+      // However many raw results an expression keeps, they give one shape.
+      {"push.i 1; push.i 2; add.i.i; push.d 3; push.d 4; mul.d.d; push.l 5; push.i 6; shr.i.l", ".i.d.l"},
       {"push.s 0; push.s 0; add.s.s", ".s"},
+      {"push.d 2; push.s 0; mul.s.d", ".s"},
+      {"push.s 0; push.s 0; sub.s.s", ".d"},
+      {"push.s 0; push.d 1; add.d.s; pushi 3", ""},
       // pushv of a variable word the code read: with or without an index and
       // a scope on the stack, which the two int32 below may be.
       {"pushi 1; pushi 2; push.v -5 2; conv.v.i; pushv.v -5", ".i.i.v|.i.v|.v"},

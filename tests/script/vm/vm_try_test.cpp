@@ -314,6 +314,14 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
       {"popv", items + "; push.d 2; conv.d.v; " + word + "; popv.v.v -5", ""},
       {"a scope from a variable", items + "; " + scope + "; .word 0xC0050000; .word " + scalarGlobal + "; popz.v", ""},
       {"raw arithmetic", "push.d 1; push.i 2; add.i.d; " + string + "; " + string + "; add.s.s; " + items, ""},
+      // Raw results of 4 and 8 bytes on both sides of raw strings: only
+      // the result types each combination gives place the strings.
+      {"raw results around raw strings",
+       "push.i 1; push.i 2; add.i.i; " + string + "; push.d 1; push.d 2; add.d.d; push.i 2; " + string +
+           "; mul.s.i; push.l 3; push.i 4; sub.i.l; " + items,
+       ""},
+      {"a joined string under raw results of both widths",
+       string + "; " + string + "; add.s.s; push.l 3; push.l 4; and.l.l; push.i 1; push.i 2; shl.i.i; " + items, ""},
       {"the move form", items + "; " + string + "; .word 0x456F0004", ""},
       {"a with block over a scope from a variable", items + "; " + self + "; pushenv @end; body: " + items,
        "end: popenv @body; exit.e"},
@@ -333,6 +341,9 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
       {"caught, from a callee", callThrower + "; exit.e", true, false, false},
       {"caught", Throw(5) + "; exit.e", true, false, false},
       {"a fault stops the code", faultingRead + "; exit.e", false, false, true},
+      // Raw arithmetic that faults leaves its operands, a string among them.
+      {"a raw division by zero", string + "; push.i 1; push.i 0; div.i.i; exit.e", false, false, true},
+      {"a raw combination that always fails", string + "; push.d 1; add.d.s; exit.e", false, false, true},
       {"exit", "exit.e", false, false, false},
   };
   for (const Construct& c : constructs) {
