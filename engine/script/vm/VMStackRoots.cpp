@@ -2,13 +2,14 @@
 // items an unwinding abandons. Invariant: the roots are found without
 // knowing the types (any word that equals the address of a live object or
 // array counts), so an item in the middle of an instruction is never missed;
-// a release needs the types and takes them from the code's stack map, and a
-// part whose size the map does not explain is left alone, so an item is
-// never released twice.
+// a release needs the types and takes them from the code's stack map: it
+// frees only what every shape of the map that explains the part's size
+// places alike, so an item is never released twice.
 #include "engine/script/vm/VMStackRoots.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -134,41 +135,34 @@ void VM_PushStackRoots() {
 
 namespace {
 
-// Whether the items of a shape (the top `count` of them, from the top down)
-// fill the part exactly; a with record's size is read from its first word.
-bool ShapeFits(const VMStackShape& shape, int32_t count, const uint8_t* top, const uint8_t* bottom) {
+// An item a release frees: where it lies (bytes below the part's top) and
+// its type.
+struct VMHeldItem {
+  uint32_t at;
+  uint8_t type;
+  bool operator<(const VMHeldItem& o) const { return at != o.at ? at < o.at : type < o.type; }
+};
+
+// The items that the shape's bottom `count` items place in the part, from the
+// top down; false unless they fill it exactly. A with record's size is read
+// from its first word.
+bool HeldItems(const VMStackShape& shape, int32_t count, const uint8_t* top, const uint8_t* bottom,
+               std::vector<VMHeldItem>* held) {
+  held->clear();
   const uint8_t* at = top;
   for (int32_t i = count - 1; i >= 0; --i) {
-    uint32_t size = VM_StackSlotSize(shape.types[i]);
-    if (shape.types[i] == VMSTACKMAP_WITH_RECORD) {
+    const uint8_t type = shape.types[i];
+    uint32_t size = VM_StackSlotSize(type);
+    if (type == VMSTACKMAP_WITH_RECORD) {
       if (at + 8 > bottom) return false;
-      size = VMStack_WithRecordBytes(VMStack_Read<uint64_t>(at));
+      size = VMStack_WithRecordBytes(VMStack_Read<uint64_t>(at));  // instances only: nothing to release
+    } else if (type == VMTYPE_STRING || type == VMTYPE_VALUE) {
+      held->push_back({uint32_t(at - top), type});
     }
     at += size;
     if (at > bottom) return false;
   }
   return at == bottom;
-}
-
-// What a release does with an item of a type: shapes that differ only in
-// types released alike (a real or a 64-bit integer; 4-byte numbers) are
-// the same to it.
-uint8_t ReleaseClass(uint8_t type) {
-  switch (type) {
-    case VMTYPE_INT64:
-      return VMTYPE_DOUBLE;
-    case VMTYPE_FLOAT:
-    case VMTYPE_BOOL:
-      return VMTYPE_INT32;
-    default:
-      return type;
-  }
-}
-
-bool ReleasedAlike(const VMStackShape& a, const VMStackShape& b, int32_t count) {
-  for (int32_t i = 0; i < count; ++i)
-    if (ReleaseClass(a.types[i]) != ReleaseClass(b.types[i])) return false;
-  return true;
 }
 
 }  // namespace
@@ -178,31 +172,24 @@ void VMStack_ReleasePart(VMBuffer* buffer, uint32_t offset, int32_t dropTop, uin
   if (!top || top >= bottom) return;
   VMStackShape shapes[VM_STACK_MAX_SHAPES];
   const int32_t n = VMBuffer_StackShapesAt(buffer, offset, shapes);
-  // The part's items are typed by the one shape that fills it; shapes that
-  // fill it as well must release alike, else nothing is released.
-  const VMStackShape* chosen = nullptr;
-  int32_t count = 0;
+  // The stack's real shape is one of those that fill the part exactly, so an
+  // item that all of them place alike is there; one they disagree on is left.
+  std::vector<VMHeldItem> agreed, held, common;
+  bool fits = false;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t c = shapes[i].count - dropTop;
-    if (c < 0 || !ShapeFits(shapes[i], c, top, bottom)) continue;
-    if (!chosen) {
-      chosen = &shapes[i];
-      count = c;
-    } else if (c != count || !ReleasedAlike(*chosen, shapes[i], c)) {
-      return;
-    }
-  }
-  if (!chosen) return;
-  uint8_t* p = top;
-  for (int32_t i = count - 1; i >= 0 && p < limit; --i) {
-    const uint8_t type = chosen->types[i];
-    if (type == VMSTACKMAP_WITH_RECORD) {
-      p += VMStack_WithRecordBytes(VMStack_Read<uint64_t>(p));  // instances only: nothing to release
+    if (c < 0 || !HeldItems(shapes[i], c, top, bottom, &held)) continue;
+    if (!fits) {
+      agreed.swap(held);
+      fits = true;
       continue;
     }
-    VMStack_ReleaseItem(type, p);
-    p += VM_StackSlotSize(type);
+    common.clear();
+    std::set_intersection(agreed.begin(), agreed.end(), held.begin(), held.end(), std::back_inserter(common));
+    agreed.swap(common);
   }
+  for (const VMHeldItem& item : agreed)
+    if (top + item.at < limit) VMStack_ReleaseItem(item.type, top + item.at);
 }
 
 namespace {

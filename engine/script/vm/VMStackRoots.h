@@ -3,9 +3,9 @@
 // Invariant: while interpreted code runs, every collected object that an
 // item of a live stack part refers to is a root of each collection; and an
 // item is released exactly once, either by the instruction that consumes it
-// or, when the stack is abandoned, by the release below, which types the
-// items with the one shape of the code's stack-type map that fills the part
-// and releases nothing where no shape, or shapes that release unlike, fit.
+// or, when the stack is abandoned, by the release below, which frees the
+// items that every shape of the code's stack-type map filling the part
+// places alike (same place, same type) and leaves the others.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,9 @@ void VM_PushStackRoots();
 // Releases the items of one call's stack part [top, bottom) that lie above
 // `limit` (limit <= bottom), typed by the map at the offset with the top
 // `dropTop` modelled items absent (a call's result not yet pushed). Of the
-// shapes the map keeps there, the one whose items fill the part exactly
-// types it; nothing is released when none does, or when several do that
-// would release different items.
+// shapes the map keeps there, those whose items fill the part exactly type
+// it: a string or value that all of them place at the same bytes is
+// released; nothing else is (nothing at all when no shape fits).
 void VMStack_ReleasePart(VMBuffer* buffer, uint32_t offset, int32_t dropTop, uint8_t* top, uint8_t* bottom,
                          uint8_t* limit);
 // Releases everything a context's stack still holds below the outermost

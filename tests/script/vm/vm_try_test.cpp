@@ -300,6 +300,9 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
                            setGlobal("vm_try_gap_word", double(int32_t(uint32_t(global) | (1u << 29) | (1u << 31)))) +
                            "; conv.v.i";
   const std::string scope = "push.v -5 " + setGlobal("vm_try_gap_scope", -5) + "; conv.v.i";
+  // The same access taking its scope from the stack.
+  const std::string stackedScopeWord =
+      "push.v -5 " + setGlobal("vm_try_gap_scoped_word", double(int32_t(uint32_t(global) | (1u << 31)))) + "; conv.v.i";
   const std::string self = "push.v -5 " + setGlobal("vm_try_gap_self", -1) + "; conv.v.i";
   const std::string scalarGlobal = std::to_string(uint32_t(global) | (1u << 31));
   const std::string items = Arg(0) + "; conv.v.s; " + Arg(0) + "; call.i " + Id("@@NewObject@@") + " 0";
@@ -323,6 +326,13 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
       {"a joined string under raw results of both widths",
        string + "; " + string + "; add.s.s; push.l 3; push.l 4; and.l.l; push.i 1; push.i 2; shl.i.i; " + items, ""},
       {"the move form", items + "; " + string + "; .word 0x456F0004", ""},
+      // Two pushv whose words may take an index and a scope from the int32
+      // below them: shapes of the same size that disagree on the numbers
+      // under the items, and agree on the items.
+      {"shapes that agree only on the items",
+       "pushi 1; pushi -5; " + stackedScopeWord + "; pushv.v -5; conv.v.l; pushi 3; pushi -5; " + stackedScopeWord +
+           "; pushv.v -5; popz.v; " + items,
+       ""},
       {"a with block over a scope from a variable", items + "; " + self + "; pushenv @end; body: " + items,
        "end: popenv @body; exit.e"},
   };
@@ -353,7 +363,8 @@ TEST_F(VMTryTest, ItemsPastRunTimeStackEffectsAreReleasedOnce) {
       ExpectStringReleasedOnce(e.caught ? Try(body, "popz.v; exit.e") : body, e.raises, e.suppressed);
     }
   }
-  for (const char* name : {"vm_try_gap_global", "vm_try_gap_word", "vm_try_gap_scope", "vm_try_gap_self"}) {
+  for (const char* name :
+       {"vm_try_gap_global", "vm_try_gap_word", "vm_try_gap_scope", "vm_try_gap_self", "vm_try_gap_scoped_word"}) {
     const CValue gone;
     GlobalStruct->SetNamedValue(name, &gone.v, RVALUE_FLAG_ALL_PROPERTIES);
   }
