@@ -8,9 +8,16 @@
 #include "engine/value/Hash.h"
 #include "engine/value/MemoryManager.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 #include <utility>
+
+namespace {
+constexpr size_t kBucketHugePageBytes = size_t{2} << 20;
+constexpr size_t kHugeBucketBytes = size_t{4} << 20;
+}  // namespace
 
 uint32_t Hash_Int(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u; }
 
@@ -94,8 +101,22 @@ void OpenHashMap::Allocate(uint32_t capacity, bool clear) {
     buckets_ = inline_;
   } else {
     const size_t bytes = static_cast<size_t>(capacity) * sizeof(OpenHashMapBucket);
-    buckets_ = static_cast<OpenHashMapBucket*>(clear ? MemoryManager_AllocateArray(capacity, sizeof(OpenHashMapBucket))
-                                                     : MemoryManager_AllocateNoClear(bytes));
+    if (bytes >= kHugeBucketBytes) {
+      // Probes of a bucket array this large land on pages at random: backed
+      // by huge pages, they cost a TLB entry per 2 MB rather than per 4 KB.
+      // The advice must come before the first write, so the clearing follows.
+      buckets_ = static_cast<OpenHashMapBucket*>(MemoryManager_AllocateNoClear(bytes));
+      if (!buckets_) throw std::bad_alloc();
+      const auto start = reinterpret_cast<uintptr_t>(buckets_);
+      const uintptr_t low = (start + kBucketHugePageBytes - 1) & ~uintptr_t{kBucketHugePageBytes - 1};
+      const uintptr_t high = (start + bytes) & ~uintptr_t{kBucketHugePageBytes - 1};
+      if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+      if (clear) std::memset(static_cast<void*>(buckets_), 0, bytes);
+    } else {
+      buckets_ =
+          static_cast<OpenHashMapBucket*>(clear ? MemoryManager_AllocateArray(capacity, sizeof(OpenHashMapBucket))
+                                                : MemoryManager_AllocateNoClear(bytes));
+    }
     if (!buckets_) throw std::bad_alloc();
   }
   capacity_ = capacity;
