@@ -65,6 +65,25 @@ uint32_t HashMap_RoundPow2(uint32_t n) {
   return p;
 }
 
+void* HashMap_AllocateBuckets(size_t bytes, bool clear) {
+  if (bytes < kHugeBucketBytes) {
+    void* block = clear ? MemoryManager_AllocateArray(1, bytes) : MemoryManager_AllocateNoClear(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  // Probes of a bucket array this large land on pages at random: backed by
+  // huge pages, they cost a TLB entry per 2 MB rather than per 4 KB. The
+  // advice must come before the first write, so the clearing follows.
+  void* block = MemoryManager_AllocateNoClear(bytes);
+  if (!block) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t low = (start + kBucketHugePageBytes - 1) & ~uintptr_t{kBucketHugePageBytes - 1};
+  const uintptr_t high = (start + bytes) & ~uintptr_t{kBucketHugePageBytes - 1};
+  if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+  if (clear) std::memset(block, 0, bytes);
+  return block;
+}
+
 OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Callback cb) : callback(cb), keys_(keys) {
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity));
 }
@@ -100,24 +119,8 @@ void OpenHashMap::Allocate(uint32_t capacity, bool clear) {
     for (OpenHashMapBucket& b : inline_) b = OpenHashMapBucket{};
     buckets_ = inline_;
   } else {
-    const size_t bytes = static_cast<size_t>(capacity) * sizeof(OpenHashMapBucket);
-    if (bytes >= kHugeBucketBytes) {
-      // Probes of a bucket array this large land on pages at random: backed
-      // by huge pages, they cost a TLB entry per 2 MB rather than per 4 KB.
-      // The advice must come before the first write, so the clearing follows.
-      buckets_ = static_cast<OpenHashMapBucket*>(MemoryManager_AllocateNoClear(bytes));
-      if (!buckets_) throw std::bad_alloc();
-      const auto start = reinterpret_cast<uintptr_t>(buckets_);
-      const uintptr_t low = (start + kBucketHugePageBytes - 1) & ~uintptr_t{kBucketHugePageBytes - 1};
-      const uintptr_t high = (start + bytes) & ~uintptr_t{kBucketHugePageBytes - 1};
-      if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
-      if (clear) std::memset(static_cast<void*>(buckets_), 0, bytes);
-    } else {
-      buckets_ =
-          static_cast<OpenHashMapBucket*>(clear ? MemoryManager_AllocateArray(capacity, sizeof(OpenHashMapBucket))
-                                                : MemoryManager_AllocateNoClear(bytes));
-    }
-    if (!buckets_) throw std::bad_alloc();
+    buckets_ = static_cast<OpenHashMapBucket*>(
+        HashMap_AllocateBuckets(static_cast<size_t>(capacity) * sizeof(OpenHashMapBucket), clear));
   }
   capacity_ = capacity;
   mask_ = capacity - 1;

@@ -164,3 +164,6 @@ inline int32_t StringHashMap_Value(const OpenHashMapBucket* b) {
 }
 // Rounds up to a power of two (at least 1).
 uint32_t HashMap_RoundPow2(uint32_t n);
+// A bucket array of `bytes` from the memory manager, cleared when asked;
+// throws std::bad_alloc when there is none.
+void* HashMap_AllocateBuckets(size_t bytes, bool clear);
