@@ -1084,9 +1084,52 @@ int64_t FlushReclaimBatch() {
   return extra;
 }
 
+// The sweep's removals from the remembered sets, a few objects behind: the
+// sets lie anywhere in a large array, so each dead object's home buckets are
+// fetched when it is swept and its entries removed a number of dead objects
+// later, the misses of those in between overlapping. A set looks only at an
+// object's address, so the removal may follow the object's release; it comes
+// before the step ends, before any of those addresses can be handed out again.
+struct PendingForget {
+  const ZqrObjectBase* object;
+  int32_t low;
+  int32_t high;
+};
+constexpr uint32_t kForgetDepth = 16;
+PendingForget g_forget[kForgetDepth];
+uint32_t g_forgetHead = 0;
+uint32_t g_forgetCount = 0;
+
+void ForgetOldest() {
+  const PendingForget& f = g_forget[g_forgetHead];
+  for (int32_t g = f.low; g <= f.high; ++g) GCRoots_Remove(&GCGenerations[g], const_cast<ZqrObjectBase*>(f.object));
+  g_forgetHead = (g_forgetHead + 1) % kForgetDepth;
+  --g_forgetCount;
+}
+
+void DrainForgets() {
+  while (g_forgetCount > 0) ForgetOldest();
+}
+
+// Takes a dead object out of the remembered sets (its flags at once, its
+// entries kForgetDepth dead objects later).
+void ForgetSwept(ZqrObjectBase* o) {
+  Settle(o);
+  int32_t low, high;
+  FiledGenerations(o, &low, &high);
+  o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
+  for (int32_t g = low; g <= high; ++g) {
+    const CRememberedSet* set = GCGenerations[g].remembered;
+    __builtin_prefetch(set->BucketAddress(set->HomeOf(o)));
+  }
+  if (g_forgetCount == kForgetDepth) ForgetOldest();
+  g_forget[(g_forgetHead + g_forgetCount) % kForgetDepth] = {o, low, high};
+  ++g_forgetCount;
+}
+
 void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
   if (o->m_gcSlot != s) GC_DebugPrint("Entry in wrong slot - entry = %d, actual = %d\n", o->m_gcSlot, s);
-  if (o->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(o);
+  if (o->m_flags & OBJECT_FLAG_REMEMBERED) ForgetSwept(o);
   if (g_toThread && GCThread_Accepts(o)) {
     o->ClearWeakRefs();
     GC_ReleaseSlot(o);
@@ -1111,14 +1154,11 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
 }
 
 // The sweep reads every dead object (its generation, flags and slot), and
-// they lie anywhere in memory; a remembered one is also looked up in the
-// remembered sets. The dead objects of a word a few words ahead of the one
-// being swept are fetched, and, two words later, the buckets where the sets
-// keep the remembered ones, so that the misses overlap.
+// they lie anywhere in memory: the dead objects of a word a few words ahead
+// of the one being swept are fetched, so that the misses overlap.
 constexpr int32_t kSweepFetchAhead = 4;
-constexpr int32_t kSweepFetchSets = 2;
 
-void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
+void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
   const uint32_t dead = ~g_bitmap[static_cast<size_t>(w)];
   if (dead == 0) return;
@@ -1128,28 +1168,13 @@ void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
     if (!((dead >> (s & 31)) & 1u)) continue;
     const ZqrObjectBase* o = g_table[s];
     if (!o) continue;
-    if (!sets) {
-      // The whole object: its release reads the member cells kept inline
-      // at its end, which may lie on a third or fourth line.
-      const char* p = reinterpret_cast<const char*>(o);
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + 64);
-      __builtin_prefetch(p + 128);
-      __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
-      continue;
-    }
-    if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
-    int32_t low, high;
-    FiledGenerations(o, &low, &high);
-    for (int32_t g = low; g <= high; ++g) {
-      const CRememberedSet* set = GCGenerations[g].remembered;
-      if (set->Count() == 0) continue;
-      // The entry may sit a few buckets past its home, and the removal
-      // reads the buckets after it: the next line as well.
-      const uint32_t home = set->HomeOf(o);
-      __builtin_prefetch(set->BucketAddress(home));
-      __builtin_prefetch(set->BucketAddress((home + 7) & set->Mask()));
-    }
+    // The whole object: its release reads the member cells kept inline at
+    // its end, which may lie on a third or fourth line.
+    const char* p = reinterpret_cast<const char*>(o);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
   }
 }
 
@@ -1162,14 +1187,10 @@ bool SweepStep(bool nonIncremental) {
   }
   const int32_t lastWord = g_rangeHigh > g_rangeLow ? (g_rangeHigh - 1) >> 5 : -1;
   bool done = lastWord < 0;
-  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) {
-    PrefetchSweepWord(g_cursor + ahead, lastWord, false);
-    if (ahead < kSweepFetchSets) PrefetchSweepWord(g_cursor + ahead, lastWord, true);
-  }
+  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) PrefetchSweepWord(g_cursor + ahead, lastWord);
   while (!done && g_cursor <= lastWord) {
     const int32_t w = g_cursor++;
-    PrefetchSweepWord(w + kSweepFetchAhead, lastWord, false);
-    PrefetchSweepWord(w + kSweepFetchSets, lastWord, true);
+    PrefetchSweepWord(w + kSweepFetchAhead, lastWord);
     const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
     const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
     int64_t work = 1;
@@ -1196,6 +1217,7 @@ bool SweepStep(bool nonIncremental) {
     }
   }
   g_stepWork += FlushReclaimBatch();
+  DrainForgets();
   if (g_toThread) GCThread_HandOver();
   if (!done) return false;
   g_phase = Phase::DeadArrays;
