@@ -92,10 +92,14 @@ OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Uncleared) : callb
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity), false);
 }
 
-void OpenHashMap::ClearBuckets(uint32_t first, uint32_t count) {
+void CHashTableSize::ClearBucketRange(void* buckets, size_t bucketBytes, uint32_t first, uint32_t count) const {
   if (first >= capacity_) return;
   if (count > capacity_ - first) count = capacity_ - first;
-  std::memset(static_cast<void*>(buckets_ + first), 0, static_cast<size_t>(count) * sizeof(OpenHashMapBucket));
+  std::memset(static_cast<char*>(buckets) + first * bucketBytes, 0, count * bucketBytes);
+}
+
+void OpenHashMap::ClearBuckets(uint32_t first, uint32_t count) {
+  ClearBucketRange(buckets_, sizeof(OpenHashMapBucket), first, count);
 }
 
 OpenHashMap::~OpenHashMap() {
@@ -122,9 +126,7 @@ void OpenHashMap::Allocate(uint32_t capacity, bool clear) {
     buckets_ = static_cast<OpenHashMapBucket*>(
         HashMap_AllocateBuckets(static_cast<size_t>(capacity) * sizeof(OpenHashMapBucket), clear));
   }
-  capacity_ = capacity;
-  mask_ = capacity - 1;
-  threshold_ = static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
+  SetCapacity(capacity);
 }
 
 uint32_t OpenHashMap::HashOf(uintptr_t key) const {

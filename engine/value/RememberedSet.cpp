@@ -5,11 +5,9 @@
 // address rather than stored: a multiply, against a third of the memory.
 #include "engine/value/RememberedSet.h"
 
-#include <cstring>
 #include <utility>
 
 #include "engine/value/MemoryManager.h"
-#include "engine/value/OpenHashMap.h"
 
 CRememberedSet::CRememberedSet(uint32_t capacity) { Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity), true); }
 
@@ -21,15 +19,11 @@ CRememberedSet::~CRememberedSet() { MemoryManager_Release(buckets_); }
 
 void CRememberedSet::Allocate(uint32_t capacity, bool clear) {
   buckets_ = static_cast<uintptr_t*>(HashMap_AllocateBuckets(static_cast<size_t>(capacity) * sizeof(uintptr_t), clear));
-  capacity_ = capacity;
-  mask_ = capacity - 1;
-  threshold_ = static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
+  SetCapacity(capacity);
 }
 
 void CRememberedSet::ClearBuckets(uint32_t first, uint32_t count) {
-  if (first >= capacity_) return;
-  if (count > capacity_ - first) count = capacity_ - first;
-  std::memset(static_cast<void*>(buckets_ + first), 0, static_cast<size_t>(count) * sizeof(uintptr_t));
+  ClearBucketRange(buckets_, sizeof(uintptr_t), first, count);
 }
 
 int64_t CRememberedSet::Find(const ZqrObjectBase* object) const {

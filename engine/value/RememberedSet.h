@@ -15,9 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/value/OpenHashMap.h"
+
 class ZqrObjectBase;
 
-class CRememberedSet {
+class CRememberedSet : public CHashTableSize {
  public:
   explicit CRememberedSet(uint32_t capacity = 16);
   // A set whose bucket array is left uncleared, so that a large one costs no
@@ -66,11 +68,6 @@ class CRememberedSet {
   // the count / 0.6) and re-files every entry.
   void Rebuild(uint32_t capacity);
 
-  uint32_t Capacity() const { return capacity_; }
-  uint32_t Count() const { return count_; }
-  uint32_t Mask() const { return mask_; }
-  uint32_t GrowThreshold() const { return threshold_; }
-
  private:
   static constexpr uintptr_t kEmptied = 1;
   static const ZqrObjectBase* ObjectOf(uintptr_t word) {
@@ -81,8 +78,4 @@ class CRememberedSet {
   void Place(uintptr_t word);
 
   uintptr_t* buckets_ = nullptr;
-  uint32_t capacity_ = 0;
-  uint32_t count_ = 0;
-  uint32_t mask_ = 0;
-  uint32_t threshold_ = 0;
 };
