@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "engine/platform/Assert.h"
 #include "engine/value/MemoryManager.h"
 
 CRememberedSet::CRememberedSet(uint32_t capacity) { Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity), true); }
@@ -61,6 +62,7 @@ void CRememberedSet::Place(uintptr_t word) {
 
 void CRememberedSet::Insert(ZqrObjectBase* object) {
   if (!object) return;
+  ENGINE_ASSERT((reinterpret_cast<uintptr_t>(object) & kEmptied) == 0);
   // Grown first, like the engine's map, whether or not the object is new.
   if (count_ > threshold_) Rebuild(capacity_ * 2);
   const int64_t found = Find(object);
