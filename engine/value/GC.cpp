@@ -276,7 +276,9 @@ int64_t LargeSize(ZqrObjectBase* o) {
   } else if (o->m_kind == OBJECT_KIND_CONTAINER) {
     if (auto* container = dynamic_cast<GCObjectContainer*>(o)) size = container->Count();
   }
-  size += o->MemberCount();
+  // Inline members matter only beside a slot count that nearly makes the
+  // object large on its own: most dead structs are spared the count.
+  if (o->m_map || size + o->m_slotCount + ZqrObjectBase::kInlineMembers >= kLargeContainer) size += o->MemberCount();
   size += o->m_slotCount;
   return size >= kLargeContainer ? size : 1;
 }
