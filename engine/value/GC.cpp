@@ -1170,13 +1170,18 @@ void PrefetchSweepWord(int32_t w, int32_t lastWord) {
     if (!((dead >> (s & 31)) & 1u)) continue;
     const ZqrObjectBase* o = g_table[s];
     if (!o) continue;
-    // The whole object: its release reads the member cells kept inline at
-    // its end, which may lie on a third or fourth line.
+    // The header the sweep reads (two lines at most); for a release on this
+    // thread the whole object, whose member cells are kept inline at its end
+    // and may lie on a third or fourth line. An object handed to the
+    // collector thread is released there: fetching the rest of it here would
+    // only take fetches from the objects still to be swept.
     const char* p = reinterpret_cast<const char*>(o);
     __builtin_prefetch(p);
     __builtin_prefetch(p + 64);
-    __builtin_prefetch(p + 128);
-    __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
+    if (!g_toThread) {
+      __builtin_prefetch(p + 128);
+      __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
+    }
   }
 }
 
