@@ -40,6 +40,7 @@
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
+#include "engine/value/RememberedSet.h"
 #include "engine/value/VariableNames.h"
 
 GCGeneration GCGenerations[GC_GENERATIONS];
@@ -168,10 +169,10 @@ bool g_disposedAny = false;
 // entries are pushed as roots a few at a time while the barrier files into
 // a fresh set; a removal only empties the entry's value (buckets must not
 // move under the cursor). The two sets are merged when marking ends.
-OpenHashMap* g_snapshot = nullptr;
+CRememberedSet* g_snapshot = nullptr;
 uint32_t g_snapshotCursor = 0;
 int64_t g_snapshotScanned = 0;
-std::vector<uintptr_t> g_snapshotRemoved;
+std::vector<const ZqrObjectBase*> g_snapshotRemoved;
 // The large array whose items marking pushes a chunk at a time, and the
 // next item.
 ZqrObjectBase* g_scanHolder = nullptr;
@@ -275,7 +276,9 @@ int64_t LargeSize(ZqrObjectBase* o) {
   } else if (o->m_kind == OBJECT_KIND_CONTAINER) {
     if (auto* container = dynamic_cast<GCObjectContainer*>(o)) size = container->Count();
   }
-  size += o->MemberCount();
+  // Inline members matter only beside a slot count that nearly makes the
+  // object large on its own: most dead structs are spared the count.
+  if (o->m_map || size + o->m_slotCount + ZqrObjectBase::kInlineMembers >= kLargeContainer) size += o->MemberCount();
   size += o->m_slotCount;
   return size >= kLargeContainer ? size : 1;
 }
@@ -322,7 +325,7 @@ void EnsureTable() {
 
 void EnsureGenerations() {
   for (GCGeneration& g : GCGenerations) {
-    if (!g.remembered) g.remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+    if (!g.remembered) g.remembered = new CRememberedSet(16);
   }
 }
 
@@ -448,9 +451,9 @@ void RemoveFromAllRemembered(ZqrObjectBase* o) {
 
 // The snapshot's entries emptied by removals during marking go for good.
 void DropRemovedFromSnapshot() {
-  for (uintptr_t key : g_snapshotRemoved) {
-    const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
-    if (b && !b->value) g_snapshot->Remove(key);
+  for (const ZqrObjectBase* o : g_snapshotRemoved) {
+    const int64_t i = g_snapshot->Find(o);
+    if (i >= 0 && !g_snapshot->At(static_cast<uint32_t>(i))) g_snapshot->Remove(o);
   }
   g_snapshotRemoved.clear();
 }
@@ -465,11 +468,11 @@ void DropRemovedFromSnapshot() {
 // takes over, so that no step pays a whole rehash or a whole clearing.
 struct SetMerge {
   int32_t generation = -1;  // -1: no merge
-  OpenHashMap* sources[2] = {nullptr, nullptr};
+  CRememberedSet* sources[2] = {nullptr, nullptr};
   int32_t sourceCount = 0;
   int32_t source = 0;              // the source being moved
   uint32_t cursor = 0;             // its next bucket
-  OpenHashMap* pending = nullptr;  // the new set while its buckets are cleared
+  CRememberedSet* pending = nullptr;  // the new set while its buckets are cleared
   uint32_t cleared = 0;
 };
 SetMerge g_merge;
@@ -478,20 +481,20 @@ SetMerge g_merge;
 constexpr uint32_t kMergeSlackDivisor = 8;
 // Buckets of a source scanned, and of a new set cleared, for a unit of work
 // (a new set's pages are touched for the first time: the clearing costs
-// their faults).
-constexpr uint32_t kMergeScanPerUnit = 8;
-constexpr uint32_t kMergeClearPerUnit = 4;
+// their faults): about 200 and 100 bytes.
+constexpr uint32_t kMergeScanPerUnit = 24;
+constexpr uint32_t kMergeClearPerUnit = 12;
 
 // Generation g's set becomes the union of a and b (either may be the set it
 // has now). The set kept is one that can take the union without growing
 // (the larger when both can), so that only the other is moved; when neither
 // can, a new set is made for it.
-void BeginSetMerge(int32_t generation, OpenHashMap* a, OpenHashMap* b) {
+void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
   ENGINE_ASSERT(g_merge.generation < 0);
   const uint64_t total = static_cast<uint64_t>(a->Count()) + b->Count();
   const uint64_t needed = total + total / kMergeSlackDivisor;
-  OpenHashMap* into = a->Count() >= b->Count() ? a : b;
-  OpenHashMap* from = into == a ? b : a;
+  CRememberedSet* into = a->Count() >= b->Count() ? a : b;
+  CRememberedSet* from = into == a ? b : a;
   if (needed > into->GrowThreshold() && needed <= from->GrowThreshold()) std::swap(into, from);
   GCGenerations[generation].remembered = into;
   if (from->Count() == 0) {
@@ -503,15 +506,20 @@ void BeginSetMerge(int32_t generation, OpenHashMap* a, OpenHashMap* b) {
   g_merge.sources[g_merge.sourceCount++] = from;
   if (needed > into->GrowThreshold()) {
     const auto capacity = static_cast<uint32_t>(needed * 5 / 3 + 1);
-    g_merge.pending = new OpenHashMap(HashMapKeys::Pointer, capacity, OpenHashMap::Uncleared{});
+    g_merge.pending = new CRememberedSet(capacity, CRememberedSet::Uncleared{});
   }
 }
 
-OpenHashMapBucket* FindInMergeSources(int32_t generation, uintptr_t key) {
+// The source of a running merge into generation g's set that holds the
+// object with its value, and its bucket there; null when none does.
+CRememberedSet* FindInMergeSources(int32_t generation, const ZqrObjectBase* o, uint32_t* bucket) {
   if (g_merge.generation != generation) return nullptr;
   for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) {
-    OpenHashMapBucket* b = g_merge.sources[i]->FindBucket(key);
-    if (b && b->value) return b;
+    const int64_t found = g_merge.sources[i]->Find(o);
+    if (found >= 0 && g_merge.sources[i]->At(static_cast<uint32_t>(found))) {
+      *bucket = static_cast<uint32_t>(found);
+      return g_merge.sources[i];
+    }
   }
   return nullptr;
 }
@@ -519,8 +527,8 @@ OpenHashMapBucket* FindInMergeSources(int32_t generation, uintptr_t key) {
 // False when the step ran out of time before the merge was complete.
 bool SetMergeStep() {
   if (g_merge.generation < 0) return true;
-  OpenHashMap*& live = GCGenerations[g_merge.generation].remembered;
-  if (OpenHashMap* pending = g_merge.pending) {
+  CRememberedSet*& live = GCGenerations[g_merge.generation].remembered;
+  if (CRememberedSet* pending = g_merge.pending) {
     while (g_merge.cleared < pending->Capacity()) {
       pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
       g_merge.cleared += kMergeClearPerUnit;
@@ -532,12 +540,12 @@ bool SetMergeStep() {
     g_merge.pending = nullptr;
   }
   while (g_merge.source < g_merge.sourceCount) {
-    OpenHashMap*& from = g_merge.sources[g_merge.source];
+    CRememberedSet*& from = g_merge.sources[g_merge.source];
     while (g_merge.cursor < from->Capacity()) {
-      const OpenHashMapBucket& b = from->Bucket(g_merge.cursor++);
+      ZqrObjectBase* o = from->At(g_merge.cursor++);
       int64_t work = g_merge.cursor % kMergeScanPerUnit == 0 ? 1 : 0;
-      if (b.hash != 0 && b.value) {
-        live->Insert(b.key, b.value);
+      if (o) {
+        live->Insert(o);
         work += 1;
       }
       if (work > 0 && Spend(work)) return false;
@@ -565,7 +573,7 @@ void FinishSetMerge() {
 void BeginSnapshotMerge() {
   if (!g_snapshot) return;
   DropRemovedFromSnapshot();
-  OpenHashMap* snapshot = g_snapshot;
+  CRememberedSet* snapshot = g_snapshot;
   g_snapshot = nullptr;
   BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
 }
@@ -605,11 +613,8 @@ void PushRoots(int32_t generation) {
 }
 
 void PushRemembered(int32_t generation) {
-  OpenHashMap* set = GCGenerations[generation].remembered;
-  for (uint32_t i = 0; i < set->Capacity(); ++i) {
-    const OpenHashMapBucket& b = set->Bucket(i);
-    if (b.hash != 0) GC_MarkPush(static_cast<ZqrObjectBase*>(b.value), true);
-  }
+  const CRememberedSet* set = GCGenerations[generation].remembered;
+  for (uint32_t i = 0; i < set->Capacity(); ++i) GC_MarkPush(set->At(i), true);
 }
 
 // An array longer than this is marked a chunk of items at a time: its
@@ -655,10 +660,7 @@ Feed FeedSnapshot(bool timed, bool mayStop) {
   while (g_snapshotCursor < capacity) {
     const size_t before = g_markList.size();
     const uint32_t end = capacity - g_snapshotCursor > kSnapshotChunk ? g_snapshotCursor + kSnapshotChunk : capacity;
-    for (; g_snapshotCursor < end; ++g_snapshotCursor) {
-      const OpenHashMapBucket& b = g_snapshot->Bucket(g_snapshotCursor);
-      if (b.hash != 0 && b.value) GC_MarkPush(static_cast<ZqrObjectBase*>(b.value), true);
-    }
+    for (; g_snapshotCursor < end; ++g_snapshotCursor) GC_MarkPush(g_snapshot->At(g_snapshotCursor), true);
     if (g_markList.size() > before) return Feed::Queued;
     const int64_t scanned = g_snapshotScanned;
     g_snapshotScanned += kSnapshotChunk;
@@ -879,7 +881,7 @@ void BeginCollection(int32_t generation) {
   // The set's entries are roots of the whole collection; they are pushed as
   // marking goes, while the barrier files into a fresh set.
   g_snapshot = GCGenerations[generation].remembered;
-  GCGenerations[generation].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+  GCGenerations[generation].remembered = new CRememberedSet(16);
   g_snapshotCursor = 0;
   g_snapshotScanned = 0;
   g_snapshotRemoved.clear();
@@ -1084,9 +1086,52 @@ int64_t FlushReclaimBatch() {
   return extra;
 }
 
+// The sweep's removals from the remembered sets, a few objects behind: the
+// sets lie anywhere in a large array, so each dead object's home buckets are
+// fetched when it is swept and its entries removed a number of dead objects
+// later, the misses of those in between overlapping. A set looks only at an
+// object's address, so the removal may follow the object's release; it comes
+// before the step ends, before any of those addresses can be handed out again.
+struct PendingForget {
+  const ZqrObjectBase* object;
+  int32_t low;
+  int32_t high;
+};
+constexpr uint32_t kForgetDepth = 16;
+PendingForget g_forget[kForgetDepth];
+uint32_t g_forgetHead = 0;
+uint32_t g_forgetCount = 0;
+
+void ForgetOldest() {
+  const PendingForget& f = g_forget[g_forgetHead];
+  for (int32_t g = f.low; g <= f.high; ++g) GCRoots_Remove(&GCGenerations[g], const_cast<ZqrObjectBase*>(f.object));
+  g_forgetHead = (g_forgetHead + 1) % kForgetDepth;
+  --g_forgetCount;
+}
+
+void DrainForgets() {
+  while (g_forgetCount > 0) ForgetOldest();
+}
+
+// Takes a dead object out of the remembered sets (its flags at once, its
+// entries kForgetDepth dead objects later).
+void ForgetSwept(ZqrObjectBase* o) {
+  Settle(o);
+  int32_t low, high;
+  FiledGenerations(o, &low, &high);
+  o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
+  for (int32_t g = low; g <= high; ++g) {
+    const CRememberedSet* set = GCGenerations[g].remembered;
+    __builtin_prefetch(set->BucketAddress(set->HomeOf(o)));
+  }
+  if (g_forgetCount == kForgetDepth) ForgetOldest();
+  g_forget[(g_forgetHead + g_forgetCount) % kForgetDepth] = {o, low, high};
+  ++g_forgetCount;
+}
+
 void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
   if (o->m_gcSlot != s) GC_DebugPrint("Entry in wrong slot - entry = %d, actual = %d\n", o->m_gcSlot, s);
-  if (o->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(o);
+  if (o->m_flags & OBJECT_FLAG_REMEMBERED) ForgetSwept(o);
   if (g_toThread && GCThread_Accepts(o)) {
     o->ClearWeakRefs();
     GC_ReleaseSlot(o);
@@ -1111,14 +1156,11 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
 }
 
 // The sweep reads every dead object (its generation, flags and slot), and
-// they lie anywhere in memory; a remembered one is also looked up in the
-// remembered sets. The dead objects of a word a few words ahead of the one
-// being swept are fetched, and, two words later, the buckets where the sets
-// keep the remembered ones, so that the misses overlap.
+// they lie anywhere in memory: the dead objects of a word a few words ahead
+// of the one being swept are fetched, so that the misses overlap.
 constexpr int32_t kSweepFetchAhead = 4;
-constexpr int32_t kSweepFetchSets = 2;
 
-void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
+void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
   const uint32_t dead = ~g_bitmap[static_cast<size_t>(w)];
   if (dead == 0) return;
@@ -1128,28 +1170,17 @@ void PrefetchSweepWord(int32_t w, int32_t lastWord, bool sets) {
     if (!((dead >> (s & 31)) & 1u)) continue;
     const ZqrObjectBase* o = g_table[s];
     if (!o) continue;
-    if (!sets) {
-      // The whole object: its release reads the member cells kept inline
-      // at its end, which may lie on a third or fourth line.
-      const char* p = reinterpret_cast<const char*>(o);
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + 64);
+    // The header the sweep reads (two lines at most); for a release on this
+    // thread the whole object, whose member cells are kept inline at its end
+    // and may lie on a third or fourth line. An object handed to the
+    // collector thread is released there: fetching the rest of it here would
+    // only take fetches from the objects still to be swept.
+    const char* p = reinterpret_cast<const char*>(o);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    if (!g_toThread) {
       __builtin_prefetch(p + 128);
       __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
-      continue;
-    }
-    if (!(o->m_flags & OBJECT_FLAG_REMEMBERED) || o->m_generation > g_collectingGen) continue;
-    const uintptr_t key = GC_RememberedKey(o);
-    int32_t low, high;
-    FiledGenerations(o, &low, &high);
-    for (int32_t g = low; g <= high; ++g) {
-      const OpenHashMap* set = GCGenerations[g].remembered;
-      if (set->Count() == 0) continue;
-      // The entry may sit a bucket or two past its home, and the removal
-      // reads the buckets after it: the next line as well.
-      const uint32_t home = set->HashOf(key) & set->Mask();
-      __builtin_prefetch(&set->Bucket(home));
-      __builtin_prefetch(&set->Bucket((home + 2) & set->Mask()));
     }
   }
 }
@@ -1163,14 +1194,10 @@ bool SweepStep(bool nonIncremental) {
   }
   const int32_t lastWord = g_rangeHigh > g_rangeLow ? (g_rangeHigh - 1) >> 5 : -1;
   bool done = lastWord < 0;
-  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) {
-    PrefetchSweepWord(g_cursor + ahead, lastWord, false);
-    if (ahead < kSweepFetchSets) PrefetchSweepWord(g_cursor + ahead, lastWord, true);
-  }
+  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) PrefetchSweepWord(g_cursor + ahead, lastWord);
   while (!done && g_cursor <= lastWord) {
     const int32_t w = g_cursor++;
-    PrefetchSweepWord(w + kSweepFetchAhead, lastWord, false);
-    PrefetchSweepWord(w + kSweepFetchSets, lastWord, true);
+    PrefetchSweepWord(w + kSweepFetchAhead, lastWord);
     const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
     const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
     int64_t work = 1;
@@ -1197,6 +1224,7 @@ bool SweepStep(bool nonIncremental) {
     }
   }
   g_stepWork += FlushReclaimBatch();
+  DrainForgets();
   if (g_toThread) GCThread_HandOver();
   if (!done) return false;
   g_phase = Phase::DeadArrays;
@@ -1244,9 +1272,9 @@ bool DeadArraysStep() {
 // empty. Every entry already carries 0x20.
 void PromoteRememberedSets(int32_t generation) {
   if (generation < 2) return;
-  OpenHashMap* below = GCGenerations[generation - 2].remembered;
+  CRememberedSet* below = GCGenerations[generation - 2].remembered;
   for (int32_t k = generation - 2; k >= 1; --k) GCGenerations[k].remembered = GCGenerations[k - 1].remembered;
-  GCGenerations[0].remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+  GCGenerations[0].remembered = new CRememberedSet(16);
   BeginSetMerge(generation - 1, GCGenerations[generation - 1].remembered, below);
 }
 
@@ -1440,7 +1468,7 @@ bool GC_OnMainThread() {
 // ---------------------------------------------------------------------------
 // Generations
 
-uintptr_t GC_RememberedKey(const ZqrObjectBase* object) {
+uintptr_t GC_ObjectKey(const ZqrObjectBase* object) {
   // Objects come from size-class pools, so their addresses share their low
   // bits and the map's pointer hash would pile them onto a fraction of the
   // buckets. The key is a bijection of the address (odd multiplier, then a
@@ -1462,57 +1490,53 @@ void GCGeneration::Remember(ZqrObjectBase* object) {
   if (!object) return;
   EnsureGenerations();
   object->m_flags |= OBJECT_FLAG_REMEMBERED;
-  remembered->Insert(GC_RememberedKey(object), object);
+  remembered->Insert(object);
 }
 
 void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
   if (!object || !generation->remembered) return;
-  const uintptr_t key = GC_RememberedKey(object);
-  generation->remembered->Remove(key);
-  if (OpenHashMapBucket* b = FindInMergeSources(static_cast<int32_t>(generation - GCGenerations), key)) {
-    b->value = nullptr;
+  generation->remembered->Remove(object);
+  uint32_t bucket = 0;
+  if (CRememberedSet* source = FindInMergeSources(static_cast<int32_t>(generation - GCGenerations), object, &bucket)) {
+    source->EmptyAt(bucket);
   }
   if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
-    OpenHashMapBucket* b = g_snapshot->FindBucket(key);
-    if (b && b->value) {
-      b->value = nullptr;
-      g_snapshotRemoved.push_back(key);
+    const int64_t found = g_snapshot->Find(object);
+    if (found >= 0 && g_snapshot->At(static_cast<uint32_t>(found))) {
+      g_snapshot->EmptyAt(static_cast<uint32_t>(found));
+      g_snapshotRemoved.push_back(object);
     }
   }
 }
 
 bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
   if (generation < 0 || generation >= GC_GENERATIONS || !object) return false;
-  const uintptr_t key = GC_RememberedKey(object);
-  const OpenHashMap* set = GCGenerations[generation].remembered;
-  if (set && set->FindBucket(key)) return true;
-  if (FindInMergeSources(generation, key)) return true;
-  if (g_snapshot && generation == g_collectingGen) {
-    const OpenHashMapBucket* b = g_snapshot->FindBucket(key);
-    return b && b->value;
-  }
+  const CRememberedSet* set = GCGenerations[generation].remembered;
+  if (set && set->Find(object) >= 0) return true;
+  uint32_t bucket = 0;
+  if (FindInMergeSources(generation, object, &bucket)) return true;
+  if (g_snapshot && generation == g_collectingGen) return g_snapshot->Contains(object);
   return false;
 }
 
 bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == g_scanHolder) return true;
   if (!g_snapshot || !object || g_phase != Phase::Marking) return false;
-  const OpenHashMapBucket* b = g_snapshot->FindBucket(GC_RememberedKey(object));
-  return b && b->value && static_cast<uint32_t>(b - &g_snapshot->Bucket(0)) >= g_snapshotCursor;
+  const int64_t found = g_snapshot->Find(object);
+  return found >= 0 && g_snapshot->At(static_cast<uint32_t>(found)) && static_cast<uint32_t>(found) >= g_snapshotCursor;
 }
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
   if (generation < 0 || generation >= GC_GENERATIONS) return;
   const bool merging = generation == g_merge.generation;
-  const OpenHashMap* sets[4] = {GCGenerations[generation].remembered,
-                                generation == g_collectingGen ? g_snapshot : nullptr,
-                                merging && g_merge.source < 1 ? g_merge.sources[0] : nullptr,
-                                merging && g_merge.source < 2 ? g_merge.sources[1] : nullptr};
-  for (const OpenHashMap* set : sets) {
+  const CRememberedSet* sets[4] = {GCGenerations[generation].remembered,
+                                   generation == g_collectingGen ? g_snapshot : nullptr,
+                                   merging && g_merge.source < 1 ? g_merge.sources[0] : nullptr,
+                                   merging && g_merge.source < 2 ? g_merge.sources[1] : nullptr};
+  for (const CRememberedSet* set : sets) {
     if (!set) continue;
     for (uint32_t i = 0; i < set->Capacity(); ++i) {
-      const OpenHashMapBucket& b = set->Bucket(i);
-      if (b.hash != 0 && b.value) fn(static_cast<ZqrObjectBase*>(b.value), data);
+      if (ZqrObjectBase* o = set->At(i)) fn(o, data);
     }
   }
 }
@@ -1642,7 +1666,7 @@ void GC_RegisterObject(ZqrObjectBase* object) {
   WidenNewRange(object->m_generation, object->m_gcSlot);
   if (object->m_kind == OBJECT_KIND_WEAKREF && dynamic_cast<CWeakRef*>(object)) {
     if (!g_weakRefs) g_weakRefs = new OpenHashMap(HashMapKeys::Pointer, 16);
-    g_weakRefs->Insert(GC_RememberedKey(object), object);
+    g_weakRefs->Insert(GC_ObjectKey(object), object);
   }
 }
 
@@ -1650,7 +1674,7 @@ void GC_ReleaseSlot(ZqrObjectBase* object) {
   const int32_t slot = object->m_gcSlot;
   if (slot < 0) return;
   ENGINE_ASSERT(slot < g_tableLength && g_table[slot] == object);
-  if (object->m_kind == OBJECT_KIND_WEAKREF && g_weakRefs) g_weakRefs->Remove(GC_RememberedKey(object));
+  if (object->m_kind == OBJECT_KIND_WEAKREF && g_weakRefs) g_weakRefs->Remove(GC_ObjectKey(object));
   if (slot < g_tableLength && g_table[slot] == object) {
     g_table[slot] = nullptr;
     if (!Excluded(slot)) {
@@ -2032,7 +2056,7 @@ void GC_Collect(int32_t requested) {
     }
     EnsureGenerations();
     for (int32_t h = 0; h < g_nextGen; ++h) {
-      OpenHashMap* set = GCGenerations[h].remembered;
+      CRememberedSet* set = GCGenerations[h].remembered;
       if (set->Capacity() > 16 && set->Capacity() > 16 * set->Count()) {
         uint32_t wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * 1.6666666);
         if (wanted < 16) wanted = 16;
@@ -2141,14 +2165,12 @@ void GC_Reset() {
     rec.rootCount = 0;
     if (rec.remembered) {
       for (uint32_t i = 0; i < rec.remembered->Capacity(); ++i) {
-        const OpenHashMapBucket& b = rec.remembered->Bucket(i);
-        if (b.hash != 0) {
-          static_cast<ZqrObjectBase*>(b.value)->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
-        }
+        if (ZqrObjectBase* o = rec.remembered->At(i))
+          o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
       }
       delete rec.remembered;
     }
-    rec.remembered = new OpenHashMap(HashMapKeys::Pointer, 16);
+    rec.remembered = new CRememberedSet(16);
     rec.lowestSlot = INT32_MAX;
     rec.highestSlot = -1;
     rec.lastFrame = -1;

@@ -15,13 +15,14 @@
 #include <cstdint>
 
 class ZqrObjectBase;
+class CRememberedSet;
 class OpenHashMap;
 struct RValue;
 
 constexpr int32_t GC_GENERATIONS = 5;
 
 struct GCGeneration {
-  OpenHashMap* remembered = nullptr;  // keyed by object pointer
+  CRememberedSet* remembered = nullptr;
   ZqrObjectBase** roots = nullptr;
   uint32_t rootCount = 0;
   uint32_t rootCapacity = 0;
@@ -41,9 +42,9 @@ struct GCGeneration {
 
 extern GCGeneration GCGenerations[GC_GENERATIONS];
 
-// The key under which an object is filed in a remembered set (a bijection of
-// its address; the value stored is the object itself).
-uintptr_t GC_RememberedKey(const ZqrObjectBase* object);
+// The key under which an object is filed in a pointer-keyed hash map (a
+// bijection of its address; the value stored is the object itself).
+uintptr_t GC_ObjectKey(const ZqrObjectBase* object);
 
 // ---- objects and slots -------------------------------------------------------
 

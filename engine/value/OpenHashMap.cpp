@@ -8,9 +8,16 @@
 #include "engine/value/Hash.h"
 #include "engine/value/MemoryManager.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 #include <utility>
+
+namespace {
+constexpr size_t kBucketHugePageBytes = size_t{2} << 20;
+constexpr size_t kHugeBucketBytes = size_t{4} << 20;
+}  // namespace
 
 uint32_t Hash_Int(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u; }
 
@@ -58,6 +65,25 @@ uint32_t HashMap_RoundPow2(uint32_t n) {
   return p;
 }
 
+void* HashMap_AllocateBuckets(size_t bytes, bool clear) {
+  if (bytes < kHugeBucketBytes) {
+    void* block = clear ? MemoryManager_AllocateArray(1, bytes) : MemoryManager_AllocateNoClear(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  // Probes of a bucket array this large land on pages at random: backed by
+  // huge pages, they cost a TLB entry per 2 MB rather than per 4 KB. The
+  // advice must come before the first write, so the clearing follows.
+  void* block = MemoryManager_AllocateNoClear(bytes);
+  if (!block) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t low = (start + kBucketHugePageBytes - 1) & ~uintptr_t{kBucketHugePageBytes - 1};
+  const uintptr_t high = (start + bytes) & ~uintptr_t{kBucketHugePageBytes - 1};
+  if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+  if (clear) std::memset(block, 0, bytes);
+  return block;
+}
+
 OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Callback cb) : callback(cb), keys_(keys) {
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity));
 }
@@ -66,10 +92,14 @@ OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Uncleared) : callb
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity), false);
 }
 
-void OpenHashMap::ClearBuckets(uint32_t first, uint32_t count) {
+void CHashTableSize::ClearBucketRange(void* buckets, size_t bucketBytes, uint32_t first, uint32_t count) const {
   if (first >= capacity_) return;
   if (count > capacity_ - first) count = capacity_ - first;
-  std::memset(static_cast<void*>(buckets_ + first), 0, static_cast<size_t>(count) * sizeof(OpenHashMapBucket));
+  std::memset(static_cast<char*>(buckets) + first * bucketBytes, 0, count * bucketBytes);
+}
+
+void OpenHashMap::ClearBuckets(uint32_t first, uint32_t count) {
+  ClearBucketRange(buckets_, sizeof(OpenHashMapBucket), first, count);
 }
 
 OpenHashMap::~OpenHashMap() {
@@ -93,14 +123,10 @@ void OpenHashMap::Allocate(uint32_t capacity, bool clear) {
     for (OpenHashMapBucket& b : inline_) b = OpenHashMapBucket{};
     buckets_ = inline_;
   } else {
-    const size_t bytes = static_cast<size_t>(capacity) * sizeof(OpenHashMapBucket);
-    buckets_ = static_cast<OpenHashMapBucket*>(clear ? MemoryManager_AllocateArray(capacity, sizeof(OpenHashMapBucket))
-                                                     : MemoryManager_AllocateNoClear(bytes));
-    if (!buckets_) throw std::bad_alloc();
+    buckets_ = static_cast<OpenHashMapBucket*>(
+        HashMap_AllocateBuckets(static_cast<size_t>(capacity) * sizeof(OpenHashMapBucket), clear));
   }
-  capacity_ = capacity;
-  mask_ = capacity - 1;
-  threshold_ = static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
+  SetCapacity(capacity);
 }
 
 uint32_t OpenHashMap::HashOf(uintptr_t key) const {

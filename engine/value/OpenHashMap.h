@@ -49,7 +49,33 @@ bool Int_Equal(int32_t a, int32_t b);
 uint32_t Hash_Pointer(const void* p);
 bool Pointer_Equal(const void* a, const void* b);
 
-class OpenHashMap {
+// The size bookkeeping of the engine's open-addressing tables: a power-of-two
+// capacity and its mask, the count, and the count past which the next
+// insertion doubles the capacity (0.6 of it).
+class CHashTableSize {
+ public:
+  uint32_t Capacity() const { return capacity_; }
+  uint32_t Count() const { return count_; }
+  uint32_t Mask() const { return mask_; }
+  uint32_t GrowThreshold() const { return threshold_; }
+
+ protected:
+  void SetCapacity(uint32_t capacity) {
+    capacity_ = capacity;
+    mask_ = capacity - 1;
+    threshold_ = static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
+  }
+  // Empties `count` buckets of `bucketBytes` each from `first` (clamped to
+  // the capacity) without looking at them.
+  void ClearBucketRange(void* buckets, size_t bucketBytes, uint32_t first, uint32_t count) const;
+
+  uint32_t capacity_ = 0;
+  uint32_t count_ = 0;
+  uint32_t mask_ = 0;
+  uint32_t threshold_ = 0;
+};
+
+class OpenHashMap : public CHashTableSize {
  public:
   // Called on an entry that is replaced or removed.
   using Callback = void (*)(void* value, uintptr_t key);
@@ -107,10 +133,6 @@ class OpenHashMap {
   // the count / 0.6) and re-inserts every entry.
   void Rebuild(uint32_t capacity);
 
-  uint32_t Capacity() const { return capacity_; }
-  uint32_t Count() const { return count_; }
-  uint32_t Mask() const { return mask_; }
-  uint32_t GrowThreshold() const { return threshold_; }
   HashMapKeys Keys() const { return keys_; }
   OpenHashMapBucket& Bucket(uint32_t i) const { return buckets_[i]; }
   Callback callback;
@@ -141,10 +163,6 @@ class OpenHashMap {
   static constexpr uint32_t kInlineBuckets = 8;
 
   OpenHashMapBucket* buckets_ = nullptr;
-  uint32_t capacity_ = 0;
-  uint32_t count_ = 0;
-  uint32_t mask_ = 0;
-  uint32_t threshold_ = 0;
   HashMapKeys keys_;
   OpenHashMapBucket inline_[kInlineBuckets];
 };
@@ -164,3 +182,6 @@ inline int32_t StringHashMap_Value(const OpenHashMapBucket* b) {
 }
 // Rounds up to a power of two (at least 1).
 uint32_t HashMap_RoundPow2(uint32_t n);
+// A bucket array of `bytes` from the memory manager, cleared when asked;
+// throws std::bad_alloc when there is none.
+void* HashMap_AllocateBuckets(size_t bytes, bool clear);

@@ -18,6 +18,7 @@
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
+#include "engine/value/RememberedSet.h"
 #include "engine/value/Struct.h"
 #include "tests/value/gc_test_support.h"
 
@@ -248,7 +249,7 @@ TEST_F(GCSweepTest, NoStepRebuildsARememberedSetWhileTheSetsArePutTogether) {
     do {
       fileYoung(12);
       const bool inProgress = GC_InProgress();
-      OpenHashMap* before[GC_GENERATIONS];
+      CRememberedSet* before[GC_GENERATIONS];
       uint32_t capacity[GC_GENERATIONS];
       for (int32_t g = 0; g < GC_GENERATIONS; ++g) {
         before[g] = GCGenerations[g].remembered;

@@ -135,6 +135,24 @@ TEST(OpenHashMap, ManyEntriesSurviveGrowthAndRemoval) {
   for (int32_t k = 1; k < 1000; k += 2) ASSERT_EQ(map.Find(K(k * 31)), V(k + 1));
 }
 
+// Bucket arrays of several megabytes are allocated and cleared on another
+// path (advised to use huge pages before their first write): a new one reads
+// empty, and one grown onto it keeps every entry.
+TEST(OpenHashMap, LargeBucketArraysStartEmptyAndKeepTheirEntries) {
+  OpenHashMap big(HashMapKeys::Pointer, 1u << 19);
+  ASSERT_EQ(big.Capacity(), 1u << 19);
+  uint32_t occupied = 0;
+  for (uint32_t i = 0; i < big.Capacity(); ++i) occupied += big.Bucket(i).hash != 0 ? 1u : 0u;
+  EXPECT_EQ(occupied, 0u);
+
+  OpenHashMap grown(HashMapKeys::Int, 8);
+  constexpr int32_t kCount = 200000;
+  for (int32_t k = 0; k < kCount; ++k) grown.Insert(K(k), V(k + 1));
+  ASSERT_GE(grown.Capacity() * sizeof(OpenHashMapBucket), size_t{4} << 20);
+  for (int32_t k = 0; k < kCount; ++k) ASSERT_EQ(grown.Find(K(k)), V(k + 1)) << k;
+  EXPECT_EQ(grown.Count(), static_cast<uint32_t>(kCount));
+}
+
 }  // namespace
 
 }  // namespace object_hashmap_test
