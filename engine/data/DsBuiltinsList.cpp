@@ -211,8 +211,32 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
 }
 
 // ds_list_find_value's common case, which the built-in call answers itself
-// (list[| i] in scripts); F_DsListFindValue makes the same read.
-BuiltinIndexedRead g_findValueRead;
+// (list[| i] in scripts): a list handle naming a used slot, a real position
+// inside the list, an unmarked real there and a result holding nothing
+// counted. The table and the list's layout are constants here, so the read
+// is a short run of independent loads; F_DsListFindValue gives the same.
+bool FindValueRead(RValue* result, const RValue* handle, const RValue* position) {
+  // Whole kind words: a marked handle or value is left to the body too.
+  if (handle->kind != VALUE_REF || position->kind != VALUE_REAL || RValue_IsReferenceKind(result->kind)) return false;
+  // One compare tests the type and the slot range: a handle of another type
+  // leaves bits in the upper half, which no count reaches.
+  const uint64_t slot = handle->bits ^ (static_cast<uint64_t>(REFTYPE_DS_LIST) << 32);
+  if (slot >= static_cast<uint32_t>(DsListTable.count)) return false;
+  const auto* list = static_cast<const CDS_List*>(DsListTable.items[slot]);
+  if (list == nullptr) return false;
+  uint32_t pos;
+  if (!Script_PositionBelow(position->real, list->m_count, &pos)) return false;
+  // The entry's flags and kind word in one load: an unmarked real has a
+  // zero upper half.
+  const RValue* v = &list->m_entries[pos];
+  uint64_t flagsAndKind;
+  __builtin_memcpy(&flagsAndKind, &v->flags, sizeof flagsAndKind);
+  if ((flagsAndKind >> 32) != VALUE_REAL) return false;
+  result->bits = v->bits;
+  result->flags = static_cast<uint32_t>(flagsAndKind);
+  result->kind = VALUE_REAL;
+  return true;
+}
 
 BuiltinListEntry g_listSection[] = {
     {"ds_list_create", &F_DsListCreate, 0},
@@ -242,18 +266,6 @@ BuiltinListEntry g_listSection[] = {
 
 }  // namespace
 
-void DsBuiltins_InstallListReads() {
-  // Where a list keeps its run, measured on one: the class is not standard
-  // layout, so offsetof is not the tool.
-  const CDS_List probe;
-  const auto* base = reinterpret_cast<const unsigned char*>(&probe);
-  g_findValueRead.refType = REFTYPE_DS_LIST;
-  g_findValueRead.slots = &DsListTable.items;
-  g_findValueRead.slotCount = &DsListTable.count;
-  g_findValueRead.countOffset = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_count) - base);
-  g_findValueRead.entriesOffset =
-      static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_entries) - base);
-  BuiltinFunction_SetIndexedRead("ds_list_find_value", &g_findValueRead);
-}
+void DsBuiltins_InstallListReads() { BuiltinFunction_SetIndexedRead("ds_list_find_value", &FindValueRead); }
 
 DsBuiltinSection DsBuiltins_ListSection() { return {g_listSection, sizeof g_listSection / sizeof g_listSection[0]}; }

@@ -142,7 +142,7 @@ void BuiltinFunction_Replace(const char* name, NativeFunction function) {
   NativeFunction_NoteArgCount(function, BuiltinFunction_Table.entries[index].argCount);
 }
 
-void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read) {
+void BuiltinFunction_SetIndexedRead(const char* name, BuiltinIndexedRead read) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   if (index >= 0) BuiltinFunction_Table.entries[index].indexedRead = read;
 }
@@ -320,31 +320,4 @@ bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n) {
   if (argc >= n) return true;
   Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
   return false;
-}
-
-bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result, RValue* const* args) {
-  const RValue* handle = args[0];
-  const RValue* position = args[1];
-  // Whole kind words: a marked handle or value is left to the body too.
-  if (handle->kind != VALUE_REF || RValue_RefType(handle) != read->refType || position->kind != VALUE_REAL ||
-      RValue_IsReferenceKind(result->kind)) {
-    return false;
-  }
-  const auto slot = static_cast<uint32_t>(RValue_RefIndex(handle));
-  if (slot >= static_cast<uint32_t>(*read->slotCount)) return false;
-  const auto* structure = static_cast<const unsigned char*>((*read->slots)[slot]);
-  if (structure == nullptr) return false;
-  int32_t count;
-  const RValue* entries;
-  __builtin_memcpy(&count, structure + read->countOffset, sizeof count);
-  __builtin_memcpy(&entries, structure + read->entriesOffset, sizeof entries);
-  uint32_t pos;
-  if (!Script_PositionBelow(position->real, count, &pos)) return false;
-  // Reals, the run's common content; the body copies every other kind.
-  const RValue* v = &entries[pos];
-  if (v->kind != VALUE_REAL) return false;
-  result->bits = v->bits;
-  result->flags = v->flags;
-  result->kind = VALUE_REAL;
-  return true;
 }

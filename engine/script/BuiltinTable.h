@@ -12,26 +12,20 @@
 #include "engine/value/ObjectBase.h"
 
 // The common case of a reading built-in (handle, position), which the call
-// answers in the caller: the handle, a reference of refType, names a used
-// slot of a table, the structure there holds a run of values, and a real
-// position inside the run that holds an unmarked real gives a copy of it.
-// It stands for the body only where the body would do exactly that without
-// a word; every other case (another kind, a bad handle or position, a value
-// of another kind, a counted result) goes to the body, which checks and
-// reports.
-struct BuiltinIndexedRead {
-  uint32_t refType;
-  void* const* const* slots;  // the handle table's slot array and its count
-  const int32_t* slotCount;
-  uint32_t countOffset;    // the run's int32 count within the structure
-  uint32_t entriesOffset;  // the run's RValue* within the structure
-};
+// answers in the caller: given the two arguments (in registers, not through
+// the pointer table) and a result that still holds what it held, it either leaves exactly what the body would
+// leave without a word and gives true, or changes nothing and gives false
+// (every other case: a bad handle or position, a value of another kind, a
+// counted result), and the body then checks and reports. A function of the
+// structure's own code, so that what it reads (the table, the layout) is
+// known where it is compiled rather than loaded from a descriptor.
+using BuiltinIndexedRead = bool (*)(RValue* result, const RValue* handle, const RValue* position);
 
 struct BuiltinFunction {
   const char* name;         // the registering code's constant text, not copied
   NativeFunction function;
   int32_t argCount;         // -1: any number
-  const BuiltinIndexedRead* indexedRead = nullptr;  // what the call answers inline
+  BuiltinIndexedRead indexedRead = nullptr;  // what the call answers inline
 };
 
 // Function ids: one integer space for every callable.
@@ -62,9 +56,9 @@ void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* 
 // The first entry with exactly that name gets the new function (and loses
 // its inline read, which stood for the old one).
 void BuiltinFunction_Replace(const char* name, NativeFunction function);
-// The first entry with exactly that name gets an inline read (kept by the
-// caller for as long as the table lives); nothing when there is none.
-void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read);
+// The first entry with exactly that name gets an inline read; nothing when
+// there is none.
+void BuiltinFunction_SetIndexedRead(const char* name, BuiltinIndexedRead read);
 // Shutdown: empties the table.
 void BuiltinFunction_Free();
 // Fills the value layer's hooks that ask the built-in table (start-up).
@@ -136,11 +130,6 @@ inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* sel
   __builtin_memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
 }
 
-// The indexed read of a call (handle, position) through the pointer table;
-// false, with nothing changed, for every case it leaves to the body. Out of
-// line so that a call site carries only the test for an inline read.
-bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result, RValue* const* args);
-
 // Calls with up to this many arguments run inline in the caller: the
 // arguments are copied into a small frame there and the body is called
 // directly when it needs no padding.
@@ -167,7 +156,7 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
   const BuiltinFunction* entry = &BuiltinFunction_Table.entries[index];
   // No argument copy and no CurrentBuiltin for an inline read: nothing runs
   // that could see either, and the body would leave the same result.
-  if (entry->indexedRead != nullptr && argc == 2 && BuiltinIndexedRead_Try(entry->indexedRead, result, args)) {
+  if (entry->indexedRead != nullptr && argc == 2 && entry->indexedRead(result, args[0], args[1])) {
     return result;
   }
   const NativeFunction function = entry->function;
