@@ -24,9 +24,9 @@ DsBuiltinSection DsBuiltins_QueueSection();
 DsBuiltinSection DsBuiltins_PrioritySection();
 DsBuiltinSection DsBuiltins_ListSection();
 DsBuiltinSection DsBuiltins_MapSection();
-// After the sections are registered: the reads the built-in call answers
-// inline (ds_list_find_value).
-void DsBuiltins_InstallListReads();
+// After the sections are registered: the cases the built-in call answers
+// inline (ds_list_find_value, ds_list_add).
+void DsBuiltins_InstallListCases();
 
 // Raise "<name>() - wrong number of arguments" and return false unless the
 // count is allowed.
@@ -49,9 +49,11 @@ void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, c
 [[gnu::always_inline]] inline void* DsArgs_StructureIfUsed(const RValue* args, int32_t n, uint32_t refType,
                                                            const DsHandleTable* table) {
   const RValue* v = &args[n];
-  if (RValue_Kind(v) != VALUE_REF || RValue_RefType(v) != refType) return nullptr;
-  // One unsigned compare covers a negative index too.
-  const auto i = static_cast<uint32_t>(RValue_RefIndex(v));
+  if (RValue_Kind(v) != VALUE_REF) return nullptr;
+  // One unsigned compare tests the type and the slot range, a negative index
+  // included: a handle of another type leaves bits in the upper half, which
+  // no count reaches.
+  const uint64_t i = v->bits ^ (static_cast<uint64_t>(refType) << 32);
   return i < static_cast<uint32_t>(table->count) ? table->items[i] : nullptr;
 }
 // The same, with the checked read behind it.

@@ -210,19 +210,22 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
   if (list->Set(DsArgs_Position(args, 1), &args[2], nullptr)) RValue_Assign(result, &args[2]);
 }
 
-// ds_list_find_value's common case, which the built-in call answers itself
-// (list[| i] in scripts): a list handle naming a used slot, a real position
-// inside the list, an unmarked real there and a result holding nothing
-// counted. The table and the list's layout are constants here, so the read
-// is a short run of independent loads; F_DsListFindValue gives the same.
-bool FindValueRead(RValue* result, const RValue* handle, const RValue* position) {
-  // Whole kind words: a marked handle or value is left to the body too.
-  if (handle->kind != VALUE_REF || position->kind != VALUE_REAL || RValue_IsReferenceKind(result->kind)) return false;
-  // One compare tests the type and the slot range: a handle of another type
-  // leaves bits in the upper half, which no count reaches.
-  const uint64_t slot = handle->bits ^ (static_cast<uint64_t>(REFTYPE_DS_LIST) << 32);
-  if (slot >= static_cast<uint32_t>(DsListTable.count)) return false;
-  const auto* list = static_cast<const CDS_List*>(DsListTable.items[slot]);
+// The list a handle names in the cases the built-in call answers itself:
+// a list reference to a used slot, with a result holding nothing counted.
+// The table, type and layout are constants here, so these are short runs of
+// independent loads.
+[[gnu::always_inline]] inline CDS_List* InlineCaseList(const RValue* result, const RValue* handle) {
+  if (RValue_IsReferenceKind(result->kind)) return nullptr;
+  return static_cast<CDS_List*>(DsArgs_StructureIfUsed(handle, 0, REFTYPE_DS_LIST, &DsListTable));
+}
+
+// ds_list_find_value's common case (list[| i] in scripts): a real position
+// inside the list and an unmarked real there; F_DsListFindValue gives the
+// same.
+bool FindValueCase(RValue* result, const RValue* handle, const RValue* position) {
+  // Whole kind words: a marked position or value is left to the body.
+  if (position->kind != VALUE_REAL) return false;
+  const CDS_List* list = InlineCaseList(result, handle);
   if (list == nullptr) return false;
   uint32_t pos;
   if (!Script_PositionBelow(position->real, list->m_count, &pos)) return false;
@@ -235,6 +238,15 @@ bool FindValueRead(RValue* result, const RValue* handle, const RValue* position)
   result->bits = v->bits;
   result->flags = static_cast<uint32_t>(flagsAndKind);
   result->kind = VALUE_REAL;
+  return true;
+}
+
+// ds_list_add's common case: one plain value into room the list has. The
+// call leaves an undefined result, as the body's call does.
+bool AddCase(RValue* result, const RValue* handle, const RValue* value) {
+  CDS_List* list = InlineCaseList(result, handle);
+  if (list == nullptr || !list->AddPlain(value)) return false;
+  RValue_InitUndefined(result);
   return true;
 }
 
@@ -266,6 +278,9 @@ BuiltinListEntry g_listSection[] = {
 
 }  // namespace
 
-void DsBuiltins_InstallListReads() { BuiltinFunction_SetIndexedRead("ds_list_find_value", &FindValueRead); }
+void DsBuiltins_InstallListCases() {
+  BuiltinFunction_SetInlineCase("ds_list_find_value", &FindValueCase);
+  BuiltinFunction_SetInlineCase("ds_list_add", &AddCase);
+}
 
 DsBuiltinSection DsBuiltins_ListSection() { return {g_listSection, sizeof g_listSection / sizeof g_listSection[0]}; }

@@ -18,6 +18,7 @@
 
 const BuiltinFunction* CurrentBuiltin = nullptr;
 BuiltinFunctionTable BuiltinFunction_Table;
+BuiltinInlineCase BuiltinFunction_InlineCases[kInlineCaseIds];
 
 namespace {
 
@@ -121,7 +122,7 @@ void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t
     BuiltinFunction_Table.entries = static_cast<BuiltinFunction*>(MemoryManager_Reallocate(
         BuiltinFunction_Table.entries, sizeof(BuiltinFunction) * BuiltinFunction_Table.capacity, __FILE__, __LINE__));
   }
-  BuiltinFunction_Table.entries[BuiltinFunction_Table.count] = BuiltinFunction{name, function, argCount, nullptr};
+  BuiltinFunction_Table.entries[BuiltinFunction_Table.count] = BuiltinFunction{name, function, argCount};
   NativeFunction_NoteArgCount(function, argCount);
   ++BuiltinFunction_Table.count;
 }
@@ -138,18 +139,19 @@ void BuiltinFunction_Replace(const char* name, NativeFunction function) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   if (index < 0) return;
   BuiltinFunction_Table.entries[index].function = function;
-  BuiltinFunction_Table.entries[index].indexedRead = nullptr;
+  if (index < kInlineCaseIds) BuiltinFunction_InlineCases[index] = nullptr;
   NativeFunction_NoteArgCount(function, BuiltinFunction_Table.entries[index].argCount);
 }
 
-void BuiltinFunction_SetIndexedRead(const char* name, BuiltinIndexedRead read) {
+void BuiltinFunction_SetInlineCase(const char* name, BuiltinInlineCase inlineCase) {
   const int32_t index = BuiltinFunction_IndexOf(name);
-  if (index >= 0) BuiltinFunction_Table.entries[index].indexedRead = read;
+  if (index >= 0 && index < kInlineCaseIds) BuiltinFunction_InlineCases[index] = inlineCase;
 }
 
 void BuiltinFunction_Free() {
   MemoryManager_Release(BuiltinFunction_Table.entries);
   BuiltinFunction_Table = BuiltinFunctionTable{};
+  for (BuiltinInlineCase& inlineCase : BuiltinFunction_InlineCases) inlineCase = nullptr;
   CurrentBuiltin = nullptr;
 }
 
