@@ -211,21 +211,26 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
 }
 
 // The list a handle names in the cases the built-in call answers itself:
-// a list reference to a used slot, with a result holding nothing counted.
-// The table, type and layout are constants here, so these are short runs of
-// independent loads.
-[[gnu::always_inline]] inline CDS_List* InlineCaseList(const RValue* result, const RValue* handle) {
-  if (RValue_IsReferenceKind(result->kind)) return nullptr;
-  return static_cast<CDS_List*>(DsArgs_StructureIfUsed(handle, 0, REFTYPE_DS_LIST, &DsListTable));
+// a list reference to a used slot. The table, type and layout are constants
+// here, so these are short runs of independent loads.
+[[gnu::always_inline]] inline CDS_List* InlineCaseList(const RValue* handle) {
+  // Whole kind words: a marked handle is left to the body.
+  if (handle->kind != VALUE_REF) return nullptr;
+  return static_cast<CDS_List*>(DsArgs_UsedSlotOf(handle, REFTYPE_DS_LIST, &DsListTable));
 }
 
 // ds_list_find_value's common case (list[| i] in scripts): a real position
 // inside the list and an unmarked real there; F_DsListFindValue gives the
 // same.
 bool FindValueCase(RValue* result, const RValue* handle, const RValue* position) {
-  // Whole kind words: a marked position or value is left to the body.
-  if (position->kind != VALUE_REAL) return false;
-  const CDS_List* list = InlineCaseList(result, handle);
+  // A real position into a result holding a real (a loop's previous read)
+  // passes with one test of both kind words; a result holding something
+  // counted is left to the body, which releases it.
+  if ((position->kind | result->kind) != VALUE_REAL &&
+      (position->kind != VALUE_REAL || RValue_IsReferenceKind(result->kind))) {
+    return false;
+  }
+  const CDS_List* list = InlineCaseList(handle);
   if (list == nullptr) return false;
   uint32_t pos;
   if (!Script_PositionBelow(position->real, list->m_count, &pos)) return false;
@@ -244,7 +249,8 @@ bool FindValueCase(RValue* result, const RValue* handle, const RValue* position)
 // ds_list_add's common case: one plain value into room the list has. The
 // call leaves an undefined result, as the body's call does.
 bool AddCase(RValue* result, const RValue* handle, const RValue* value) {
-  CDS_List* list = InlineCaseList(result, handle);
+  if (RValue_IsReferenceKind(result->kind)) return false;
+  CDS_List* list = InlineCaseList(handle);
   if (list == nullptr || !list->AddPlain(value)) return false;
   RValue_InitUndefined(result);
   return true;

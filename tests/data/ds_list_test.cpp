@@ -439,6 +439,7 @@ TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32ByEveryRoute) {
     EXPECT_EQ(Seen(Call("ds_list_find_value", {l, c.pos})), c.expected) << "the body";
     EXPECT_EQ(Seen(FindThroughTable(l, c.pos, V())), c.expected) << "a call by id";
     EXPECT_EQ(Seen(FindThroughTable(l, c.pos, held)), c.expected) << "a call by id over a string";
+    EXPECT_EQ(Seen(FindThroughTable(l, c.pos, V(99))), c.expected) << "a call by id over a real";
     EXPECT_EQ(held.raw()->str->count, before);
   }
   EXPECT_EQ(ErrorOf("ds_list_find_value", {l, V()}),
