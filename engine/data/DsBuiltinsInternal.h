@@ -43,22 +43,16 @@ inline bool DsArgs_Between(int32_t argc, int32_t minimum, int32_t maximum) {
 // (range and used slot); the structure, or null after a suppressed error.
 void* DsArgs_StructureChecked(const RValue* args, int32_t n, uint32_t refType, const DsHandleTable* table,
                               int32_t* index);
-// The structure in the used slot that a reference value (kind already
-// tested) names, when its type is refType; null otherwise.
-[[gnu::always_inline]] inline void* DsArgs_UsedSlotOf(const RValue* v, uint32_t refType, const DsHandleTable* table) {
-  // One unsigned compare tests the type and the slot range, a negative index
-  // included: a handle of another type leaves bits in the upper half, which
-  // no count reaches.
-  const uint64_t i = v->bits ^ (static_cast<uint64_t>(refType) << 32);
-  return i < static_cast<uint32_t>(table->count) ? table->items[i] : nullptr;
-}
 // The structure a handle of the right kind names when its slot is in use:
 // exactly the case in which ZqrGRefRanged passes without a word. Null sends
 // the caller to the checked read, which reports what is wrong.
 [[gnu::always_inline]] inline void* DsArgs_StructureIfUsed(const RValue* args, int32_t n, uint32_t refType,
                                                            const DsHandleTable* table) {
   const RValue* v = &args[n];
-  return RValue_Kind(v) == VALUE_REF ? DsArgs_UsedSlotOf(v, refType, table) : nullptr;
+  if (RValue_Kind(v) != VALUE_REF || RValue_RefType(v) != refType) return nullptr;
+  // One unsigned compare covers a negative index too.
+  const auto i = static_cast<uint32_t>(RValue_RefIndex(v));
+  return i < static_cast<uint32_t>(table->count) ? table->items[i] : nullptr;
 }
 // The same, with the checked read behind it.
 [[gnu::always_inline]] inline void* DsArgs_Structure(const RValue* args, int32_t n, uint32_t refType,

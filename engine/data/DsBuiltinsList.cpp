@@ -216,7 +216,11 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
 [[gnu::always_inline]] inline CDS_List* InlineCaseList(const RValue* handle) {
   // Whole kind words: a marked handle is left to the body.
   if (handle->kind != VALUE_REF) return nullptr;
-  return static_cast<CDS_List*>(DsArgs_UsedSlotOf(handle, REFTYPE_DS_LIST, &DsListTable));
+  // One unsigned compare tests the type and the slot range, a negative index
+  // included: a handle of another type leaves bits in the upper half, which
+  // no count reaches.
+  const uint64_t slot = handle->bits ^ (static_cast<uint64_t>(REFTYPE_DS_LIST) << 32);
+  return slot < static_cast<uint32_t>(DsListTable.count) ? static_cast<CDS_List*>(DsListTable.items[slot]) : nullptr;
 }
 
 // ds_list_find_value's common case (list[| i] in scripts): a real position
