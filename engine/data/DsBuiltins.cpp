@@ -182,7 +182,7 @@ void DS_RegisterBuiltins() {
       BuiltinFunction_Register(entry.name, entry.function ? entry.function : &Builtin_Placeholder, entry.argCount, 1);
     }
   }
-  DsBuiltins_InstallListReads();
+  DsBuiltins_InstallListCases();
 }
 
 std::size_t DsBuiltins_Count() {

@@ -24,9 +24,9 @@ DsBuiltinSection DsBuiltins_QueueSection();
 DsBuiltinSection DsBuiltins_PrioritySection();
 DsBuiltinSection DsBuiltins_ListSection();
 DsBuiltinSection DsBuiltins_MapSection();
-// After the sections are registered: the reads the built-in call answers
-// inline (ds_list_find_value).
-void DsBuiltins_InstallListReads();
+// After the sections are registered: the cases the built-in call answers
+// inline (ds_list_find_value, ds_list_add).
+void DsBuiltins_InstallListCases();
 
 // Raise "<name>() - wrong number of arguments" and return false unless the
 // count is allowed.

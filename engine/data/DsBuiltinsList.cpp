@@ -210,9 +210,55 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
   if (list->Set(DsArgs_Position(args, 1), &args[2], nullptr)) RValue_Assign(result, &args[2]);
 }
 
-// ds_list_find_value's common case, which the built-in call answers itself
-// (list[| i] in scripts); F_DsListFindValue makes the same read.
-BuiltinIndexedRead g_findValueRead;
+// The list a handle names in the cases the built-in call answers itself:
+// a list reference to a used slot. The table, type and layout are constants
+// here, so these are short runs of independent loads.
+[[gnu::always_inline]] inline CDS_List* InlineCaseList(const RValue* handle) {
+  // Whole kind words: a marked handle is left to the body.
+  if (handle->kind != VALUE_REF) return nullptr;
+  // One unsigned compare tests the type and the slot range, a negative index
+  // included: a handle of another type leaves bits in the upper half, which
+  // no count reaches.
+  const uint64_t slot = handle->bits ^ (static_cast<uint64_t>(REFTYPE_DS_LIST) << 32);
+  return slot < static_cast<uint32_t>(DsListTable.count) ? static_cast<CDS_List*>(DsListTable.items[slot]) : nullptr;
+}
+
+// ds_list_find_value's common case (list[| i] in scripts): a real position
+// inside the list and an unmarked real there; F_DsListFindValue gives the
+// same.
+bool FindValueCase(RValue* result, const RValue* handle, const RValue* position) {
+  // A real position into a result holding a real (a loop's previous read)
+  // passes with one test of both kind words; a result holding something
+  // counted is left to the body, which releases it.
+  if ((position->kind | result->kind) != VALUE_REAL &&
+      (position->kind != VALUE_REAL || RValue_IsReferenceKind(result->kind))) {
+    return false;
+  }
+  const CDS_List* list = InlineCaseList(handle);
+  if (list == nullptr) return false;
+  uint32_t pos;
+  if (!Script_PositionBelow(position->real, list->m_count, &pos)) return false;
+  // The entry's flags and kind word in one load: an unmarked real has a
+  // zero upper half.
+  const RValue* v = &list->m_entries[pos];
+  uint64_t flagsAndKind;
+  __builtin_memcpy(&flagsAndKind, &v->flags, sizeof flagsAndKind);
+  if ((flagsAndKind >> 32) != VALUE_REAL) return false;
+  result->bits = v->bits;
+  result->flags = static_cast<uint32_t>(flagsAndKind);
+  result->kind = VALUE_REAL;
+  return true;
+}
+
+// ds_list_add's common case: one plain value into room the list has. The
+// call leaves an undefined result, as the body's call does.
+bool AddCase(RValue* result, const RValue* handle, const RValue* value) {
+  if (RValue_IsReferenceKind(result->kind)) return false;
+  CDS_List* list = InlineCaseList(handle);
+  if (list == nullptr || !list->AddPlain(value)) return false;
+  RValue_InitUndefined(result);
+  return true;
+}
 
 BuiltinListEntry g_listSection[] = {
     {"ds_list_create", &F_DsListCreate, 0},
@@ -242,18 +288,9 @@ BuiltinListEntry g_listSection[] = {
 
 }  // namespace
 
-void DsBuiltins_InstallListReads() {
-  // Where a list keeps its run, measured on one: the class is not standard
-  // layout, so offsetof is not the tool.
-  const CDS_List probe;
-  const auto* base = reinterpret_cast<const unsigned char*>(&probe);
-  g_findValueRead.refType = REFTYPE_DS_LIST;
-  g_findValueRead.slots = &DsListTable.items;
-  g_findValueRead.slotCount = &DsListTable.count;
-  g_findValueRead.countOffset = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_count) - base);
-  g_findValueRead.entriesOffset =
-      static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&probe.m_entries) - base);
-  BuiltinFunction_SetIndexedRead("ds_list_find_value", &g_findValueRead);
+void DsBuiltins_InstallListCases() {
+  BuiltinFunction_SetInlineCase("ds_list_find_value", &FindValueCase);
+  BuiltinFunction_SetInlineCase("ds_list_add", &AddCase);
 }
 
 DsBuiltinSection DsBuiltins_ListSection() { return {g_listSection, sizeof g_listSection / sizeof g_listSection[0]}; }

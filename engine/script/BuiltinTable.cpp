@@ -18,6 +18,7 @@
 
 const BuiltinFunction* CurrentBuiltin = nullptr;
 BuiltinFunctionTable BuiltinFunction_Table;
+BuiltinInlineCase BuiltinFunction_InlineCases[kInlineCaseIds];
 
 namespace {
 
@@ -121,7 +122,7 @@ void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t
     BuiltinFunction_Table.entries = static_cast<BuiltinFunction*>(MemoryManager_Reallocate(
         BuiltinFunction_Table.entries, sizeof(BuiltinFunction) * BuiltinFunction_Table.capacity, __FILE__, __LINE__));
   }
-  BuiltinFunction_Table.entries[BuiltinFunction_Table.count] = BuiltinFunction{name, function, argCount, nullptr};
+  BuiltinFunction_Table.entries[BuiltinFunction_Table.count] = BuiltinFunction{name, function, argCount};
   NativeFunction_NoteArgCount(function, argCount);
   ++BuiltinFunction_Table.count;
 }
@@ -138,18 +139,19 @@ void BuiltinFunction_Replace(const char* name, NativeFunction function) {
   const int32_t index = BuiltinFunction_IndexOf(name);
   if (index < 0) return;
   BuiltinFunction_Table.entries[index].function = function;
-  BuiltinFunction_Table.entries[index].indexedRead = nullptr;
+  if (index < kInlineCaseIds) BuiltinFunction_InlineCases[index] = nullptr;
   NativeFunction_NoteArgCount(function, BuiltinFunction_Table.entries[index].argCount);
 }
 
-void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read) {
+void BuiltinFunction_SetInlineCase(const char* name, BuiltinInlineCase inlineCase) {
   const int32_t index = BuiltinFunction_IndexOf(name);
-  if (index >= 0) BuiltinFunction_Table.entries[index].indexedRead = read;
+  if (index >= 0 && index < kInlineCaseIds) BuiltinFunction_InlineCases[index] = inlineCase;
 }
 
 void BuiltinFunction_Free() {
   MemoryManager_Release(BuiltinFunction_Table.entries);
   BuiltinFunction_Table = BuiltinFunctionTable{};
+  for (BuiltinInlineCase& inlineCase : BuiltinFunction_InlineCases) inlineCase = nullptr;
   CurrentBuiltin = nullptr;
 }
 
@@ -320,31 +322,4 @@ bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n) {
   if (argc >= n) return true;
   Error_Raise("%s() - wrong number of arguments", BuiltinFunction_Name(CurrentBuiltin));
   return false;
-}
-
-bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result, RValue* const* args) {
-  const RValue* handle = args[0];
-  const RValue* position = args[1];
-  // Whole kind words: a marked handle or value is left to the body too.
-  if (handle->kind != VALUE_REF || RValue_RefType(handle) != read->refType || position->kind != VALUE_REAL ||
-      RValue_IsReferenceKind(result->kind)) {
-    return false;
-  }
-  const auto slot = static_cast<uint32_t>(RValue_RefIndex(handle));
-  if (slot >= static_cast<uint32_t>(*read->slotCount)) return false;
-  const auto* structure = static_cast<const unsigned char*>((*read->slots)[slot]);
-  if (structure == nullptr) return false;
-  int32_t count;
-  const RValue* entries;
-  __builtin_memcpy(&count, structure + read->countOffset, sizeof count);
-  __builtin_memcpy(&entries, structure + read->entriesOffset, sizeof entries);
-  uint32_t pos;
-  if (!Script_PositionBelow(position->real, count, &pos)) return false;
-  // Reals, the run's common content; the body copies every other kind.
-  const RValue* v = &entries[pos];
-  if (v->kind != VALUE_REAL) return false;
-  result->bits = v->bits;
-  result->flags = v->flags;
-  result->kind = VALUE_REAL;
-  return true;
 }

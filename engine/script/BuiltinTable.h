@@ -2,7 +2,7 @@
 // in registration order. Invariant: a built-in's function id is its position
 // in the table, fixed when it is registered and never changed (entries are
 // only appended, and Replace swaps a function in place), so ids bound by name
-// at load time stay valid for the whole run. An entry's inline read stands
+// at load time stay valid for the whole run. A built-in's inline case stands
 // for its function and goes when the function is replaced.
 #pragma once
 
@@ -11,27 +11,22 @@
 #include "engine/script/ArgGetters.h"
 #include "engine/value/ObjectBase.h"
 
-// The common case of a reading built-in (handle, position), which the call
-// answers in the caller: the handle, a reference of refType, names a used
-// slot of a table, the structure there holds a run of values, and a real
-// position inside the run that holds an unmarked real gives a copy of it.
-// It stands for the body only where the body would do exactly that without
-// a word; every other case (another kind, a bad handle or position, a value
-// of another kind, a counted result) goes to the body, which checks and
-// reports.
-struct BuiltinIndexedRead {
-  uint32_t refType;
-  void* const* const* slots;  // the handle table's slot array and its count
-  const int32_t* slotCount;
-  uint32_t countOffset;    // the run's int32 count within the structure
-  uint32_t entriesOffset;  // the run's RValue* within the structure
-};
+// The common case of a built-in called with two arguments (a list read, a
+// list append), which the call answers in the caller: given the arguments
+// (in registers, not through the pointer table) and a result that still
+// holds what it held, it either leaves exactly what the call of the body
+// would leave without a word and gives true, or changes nothing and gives
+// false (every other case: a bad handle or position, a value of another
+// kind, a counted result, no room), and the body then checks and reports.
+// A function of the structure's own code, so that what it reads (the
+// table, the layout) is known where it is compiled rather than loaded from
+// a descriptor.
+using BuiltinInlineCase = bool (*)(RValue* result, const RValue* first, const RValue* second);
 
 struct BuiltinFunction {
   const char* name;         // the registering code's constant text, not copied
   NativeFunction function;
-  int32_t argCount;         // -1: any number
-  const BuiltinIndexedRead* indexedRead = nullptr;  // what the call answers inline
+  int32_t argCount;  // -1: any number
 };
 
 // Function ids: one integer space for every callable.
@@ -50,6 +45,12 @@ struct BuiltinFunctionTable {
   int32_t capacity = 0;
 };
 extern BuiltinFunctionTable BuiltinFunction_Table;
+// Inline cases by function id, beside the table rather than in its entries:
+// a fixed array, so that a call finds its case with one load and no test of
+// the table's count (ids the table does not hold have none). Ids from
+// kInlineCaseIds up never get one.
+constexpr int32_t kInlineCaseIds = 8192;
+extern BuiltinInlineCase BuiltinFunction_InlineCases[kInlineCaseIds];
 // True when argc >= n; else raises "<name>() - wrong number of arguments"
 // for the running built-in.
 bool BuiltinFunction_NeedArgs(int32_t argc, int32_t n);
@@ -60,11 +61,16 @@ void BuiltinFunction_Register(const char* name, NativeFunction function, int32_t
 // The entry's fields; nothing for an index outside the table.
 void BuiltinFunction_GetEntry(int32_t index, const char** name, NativeFunction* function, int32_t* argCount);
 // The first entry with exactly that name gets the new function (and loses
-// its inline read, which stood for the old one).
+// its inline case, which stood for the old one).
 void BuiltinFunction_Replace(const char* name, NativeFunction function);
-// The first entry with exactly that name gets an inline read (kept by the
-// caller for as long as the table lives); nothing when there is none.
-void BuiltinFunction_SetIndexedRead(const char* name, const BuiltinIndexedRead* read);
+// The first entry with exactly that name gets an inline case; nothing when
+// there is none.
+void BuiltinFunction_SetInlineCase(const char* name, BuiltinInlineCase inlineCase);
+// The inline case of a function id; null for none.
+inline BuiltinInlineCase BuiltinFunction_InlineCase(int32_t index) {
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(kInlineCaseIds) ? BuiltinFunction_InlineCases[index]
+                                                                              : nullptr;
+}
 // Shutdown: empties the table.
 void BuiltinFunction_Free();
 // Fills the value layer's hooks that ask the built-in table (start-up).
@@ -136,11 +142,6 @@ inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* sel
   __builtin_memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
 }
 
-// The indexed read of a call (handle, position) through the pointer table;
-// false, with nothing changed, for every case it leaves to the body. Out of
-// line so that a call site carries only the test for an inline read.
-bool BuiltinIndexedRead_Try(const BuiltinIndexedRead* read, RValue* result, RValue* const* args);
-
 // Calls with up to this many arguments run inline in the caller: the
 // arguments are copied into a small frame there and the body is called
 // directly when it needs no padding.
@@ -158,6 +159,12 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
 // with the argument count known there, the copy is a few moves.
 [[gnu::always_inline]] inline RValue* BuiltinFunction_Call(CInstance* self, CInstance* other, RValue* result,
                                                            int32_t argc, int32_t index, RValue** args) {
+  // No argument copy and no CurrentBuiltin for an inline case: nothing runs
+  // that could see either, and the body would leave the same result.
+  if (argc == 2 && static_cast<uint32_t>(index) < static_cast<uint32_t>(kInlineCaseIds)) {
+    const BuiltinInlineCase inlineCase = BuiltinFunction_InlineCases[index];
+    if (inlineCase != nullptr && inlineCase(result, args[0], args[1])) return result;
+  }
   // The id is tested against the count rather than through
   // BuiltinFunction_Entry, which would leave a null test of the entry too.
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(BuiltinFunction_Table.count) ||
@@ -165,11 +172,6 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
     return BuiltinFunction_CallSlow(self, other, result, argc, index, args);
   }
   const BuiltinFunction* entry = &BuiltinFunction_Table.entries[index];
-  // No argument copy and no CurrentBuiltin for an inline read: nothing runs
-  // that could see either, and the body would leave the same result.
-  if (entry->indexedRead != nullptr && argc == 2 && BuiltinIndexedRead_Try(entry->indexedRead, result, args)) {
-    return result;
-  }
   const NativeFunction function = entry->function;
   if (function == nullptr || argc < entry->argCount) {
     return BuiltinFunction_CallSlow(self, other, result, argc, index, args);

@@ -385,13 +385,16 @@ TEST_F(DsListTest, CopyTakesCountCapacityAndEveryEntry) {
   EXPECT_EQ(Call("ds_list_size", {b}).Real(), 0);
 }
 
-// ds_list_find_value as compiled code calls it: by id through the table with
-// a pointer table, into a result that may still hold a value.
-V FindThroughTable(const V& list, const V& pos, const V& previous) {
+// A two-argument list built-in as compiled code calls it: by id through the
+// table with a pointer table, into a result that may still hold a value.
+V CallById(const char* name, const V& list, const V& second, const V& previous) {
   V result(previous);
-  RValue* pointers[2] = {const_cast<RValue*>(list.raw()), const_cast<RValue*>(pos.raw())};
-  BuiltinFunction_Call(nullptr, nullptr, result.raw(), 2, BuiltinFunction_IndexOf("ds_list_find_value"), pointers);
+  RValue* pointers[2] = {const_cast<RValue*>(list.raw()), const_cast<RValue*>(second.raw())};
+  BuiltinFunction_Call(nullptr, nullptr, result.raw(), 2, BuiltinFunction_IndexOf(name), pointers);
   return result;
+}
+V FindThroughTable(const V& list, const V& pos, const V& previous) {
+  return CallById("ds_list_find_value", list, pos, previous);
 }
 
 // What a read gave: the kind word and the value's text form.
@@ -402,7 +405,7 @@ std::string Seen(const V& v) {
 }
 
 TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32ByEveryRoute) {
-  ASSERT_NE(BuiltinFunction_Entry(BuiltinFunction_IndexOf("ds_list_find_value"))->indexedRead, nullptr)
+  ASSERT_NE(BuiltinFunction_InlineCase(BuiltinFunction_IndexOf("ds_list_find_value")), nullptr)
       << "a call by id reads inline";
   const V l = Call("ds_list_create");
   Call("ds_list_add", {l, V(10), V("twenty"), V(30), V::Int32(40)});
@@ -436,6 +439,7 @@ TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32ByEveryRoute) {
     EXPECT_EQ(Seen(Call("ds_list_find_value", {l, c.pos})), c.expected) << "the body";
     EXPECT_EQ(Seen(FindThroughTable(l, c.pos, V())), c.expected) << "a call by id";
     EXPECT_EQ(Seen(FindThroughTable(l, c.pos, held)), c.expected) << "a call by id over a string";
+    EXPECT_EQ(Seen(FindThroughTable(l, c.pos, V(99))), c.expected) << "a call by id over a real";
     EXPECT_EQ(held.raw()->str->count, before);
   }
   EXPECT_EQ(ErrorOf("ds_list_find_value", {l, V()}),
@@ -450,18 +454,74 @@ TEST_F(DsListTest, FindValueReadsItsPositionAsZqrGI32ByEveryRoute) {
                 std::to_string(stale.Index()) + " max is " + std::to_string(DsListTable.count));
 }
 
-TEST_F(DsListTest, AReplacedFindValueIsCalledByEveryRoute) {
+TEST_F(DsListTest, AReplacedListBuiltinIsCalledByEveryRoute) {
   const int32_t id = BuiltinFunction_IndexOf("ds_list_find_value");
   const NativeFunction body = BuiltinFunction_Entry(id)->function;
   BuiltinFunction_Replace("ds_list_find_value",
                           [](RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, -7); });
   const V l = Call("ds_list_create");
   Call("ds_list_add", {l, V(1)});
-  EXPECT_EQ(FindThroughTable(l, V(0), V()).Real(), -7) << "the inline read stood for the old body only";
+  EXPECT_EQ(FindThroughTable(l, V(0), V()).Real(), -7) << "the inline case stood for the old body only";
   BuiltinFunction_Replace("ds_list_find_value", body);
   EXPECT_EQ(FindThroughTable(l, V(0), V()).Real(), 1);
-  DsBuiltins_InstallListReads();
-  EXPECT_NE(BuiltinFunction_Entry(id)->indexedRead, nullptr);
+  DsBuiltins_InstallListCases();
+  EXPECT_NE(BuiltinFunction_InlineCase(id), nullptr);
+
+  const int32_t addId = BuiltinFunction_IndexOf("ds_list_add");
+  const NativeFunction add = BuiltinFunction_Entry(addId)->function;
+  BuiltinFunction_Replace("ds_list_add",
+                          [](RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, -8); });
+  EXPECT_EQ(CallById("ds_list_add", l, V(2), V()).Real(), -8);
+  EXPECT_EQ(Call("ds_list_size", {l}).Real(), 1) << "the inline add stood for the old body only";
+  BuiltinFunction_Replace("ds_list_add", add);
+  DsBuiltins_InstallListCases();
+  EXPECT_TRUE(CallById("ds_list_add", l, V(2), V()).IsUndefined());
+  EXPECT_EQ(Call("ds_list_size", {l}).Real(), 2);
+}
+
+TEST_F(DsListTest, AddByIdAppendsEveryKindAndLeavesAnUndefinedResult) {
+  ASSERT_NE(BuiltinFunction_InlineCase(BuiltinFunction_IndexOf("ds_list_add")), nullptr) << "a call by id adds inline";
+  const V l = Call("ds_list_create");
+  const V held("held");
+  const V text("text");
+  const uint32_t heldBefore = held.raw()->str->count;
+  const uint32_t textBefore = text.raw()->str->count;
+  const CDS_List* list = DsList_Find(l.Index());
+  // Past several capacity steps, so that adds into room and adds that grow
+  // the list both run, into results that hold nothing and a string.
+  std::vector<double> expected;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    const bool counted = i % 7 == 3;
+    const V result = CallById("ds_list_add", l, counted ? text : V(i), i % 2 == 0 ? held : V(i));
+    EXPECT_TRUE(result.IsUndefined());
+    expected.push_back(counted ? -1 : i);
+  }
+  EXPECT_EQ(held.raw()->str->count, heldBefore) << "every result released what it held";
+  EXPECT_EQ(text.raw()->str->count, textBefore + 6) << "each stored string holds its own reference";
+  EXPECT_EQ(list->m_count, 40);
+  EXPECT_EQ(list->m_capacity, 48);
+  for (int i = 0; i < 40; ++i) {
+    if (expected[i] < 0) {
+      EXPECT_EQ(Call("ds_list_find_value", {l, V(i)}).Text(), "text");
+    } else {
+      EXPECT_EQ(Call("ds_list_find_value", {l, V(i)}).Real(), expected[i]);
+    }
+  }
+  CallById("ds_list_add", l, V(), V());
+  CallById("ds_list_add", l, V::Int64(5), V());
+  CallById("ds_list_add", V(l.Index()), V(6), V());
+  EXPECT_TRUE(Call("ds_list_find_value", {l, V(40)}).IsUndefined());
+  EXPECT_EQ(Call("ds_list_find_value", {l, V(41)}).kind(), static_cast<uint32_t>(VALUE_INT64));
+  EXPECT_EQ(Call("ds_list_find_value", {l, V(42)}).Real(), 6) << "a plain number names the slot";
+
+  const V map = Call("ds_map_create");
+  EXPECT_EQ(MessageOf([&] { CallById("ds_list_add", map, V(1), V()); }),
+            "ds_list_add argument 1 incorrect type (ds_map) expecting a ds_list");
+  Call("ds_list_destroy", {l});
+  EXPECT_EQ(MessageOf([&] { CallById("ds_list_add", l, V(1), V()); }),
+            "ds_list_add argument 1 invalid reference to (ds_list) - requested " + std::to_string(l.Index()) +
+                " max is " + std::to_string(DsListTable.count));
 }
 
 TEST_F(DsListTest, FindValueAndAddCheckTheirHandleAndCount) {
