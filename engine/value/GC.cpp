@@ -1755,6 +1755,13 @@ struct CMarkContext {
   }
 }
 
+// Whether PushHeld may queue something for the value: one test of its kind.
+[[gnu::always_inline]] inline bool HoldsHeldKind(const RValue* value) {
+  constexpr uint32_t kHeldKinds = (1u << VALUE_ARRAY) | (1u << VALUE_OBJECT) | (1u << VALUE_ACCESSOR);
+  const uint32_t kind = RValue_Kind(value);
+  return kind < 32 && ((kHeldKinds >> kind) & 1u);
+}
+
 [[gnu::always_inline]] inline void MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
   if (slot < 0 || (slot >> 5) >= bitmapWords) return;
   bitmap[slot >> 5] |= 1u << (slot & 31);
@@ -1832,12 +1839,17 @@ template <class Count>
       const OpenHashMapBucket& bucket = map->Bucket(b);
       if (bucket.hash != 0) PushHeld(static_cast<const RValue*>(bucket.value), context);
     }
+  } else if (o->m_inlineMask == 1) {
+    // The most common struct: one member, most often not a reference.
+    if (HoldsHeldKind(&o->m_inline[0])) PushHeld(&o->m_inline[0], context);
   } else {
     for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
       PushHeld(&o->m_inline[__builtin_ctz(mask)], context);
     }
   }
-  for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
+  if (__builtin_expect(o->m_weakRefCount != 0, 0)) {
+    for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
+  }
 }
 
 // RValue_MarkRefsInPlace for a value holding `object` (not null).
