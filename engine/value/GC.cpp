@@ -1736,33 +1736,54 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
 
 namespace {
 
+// What the marking tests read from the collector's state. None of it changes
+// while one container's values are marked, so a walk takes it once: read
+// from the globals, the collection number would be loaded again after every
+// stored mark stamp (the compiler must assume the two may alias).
+struct CMarkContext {
+  uint32_t collection = GCCollectionNumber;
+  int32_t generationLimit = GCMarkGenerationLimit;
+  bool capture = g_capture != nullptr;
+};
+
 // GC_MarkPush, inlined into the loops that mark (a call costs about as much
 // as the test, which mostly finds the object queued or marked already).
-[[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced) {
+[[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced, const CMarkContext& context) {
   if (!object) return;
-  if (g_capture) {
+  if (context.capture) {
     g_capture->push_back(object);
     return;
   }
   if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) return;
-  if (object->m_markStamp >= GCCollectionNumber) return;
-  if (!forced && object->m_generation > GCMarkGenerationLimit) return;
+  if (object->m_markStamp >= context.collection) return;
+  if (!forced && object->m_generation > context.generationLimit) return;
   object->m_flags |= OBJECT_FLAG_MARK_QUEUED;
   g_markList.push_back({object, forced});
 }
 
+[[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced) {
+  PushObject(object, forced, CMarkContext{});
+}
+
 // RValue_MarkRefs, inlined likewise.
-[[gnu::always_inline]] inline void PushHeld(const RValue* value) {
+[[gnu::always_inline]] inline void PushHeld(const RValue* value, const CMarkContext& context) {
   switch (RValue_Kind(value)) {
     case VALUE_ARRAY:
-      if (value->arr && value->arr->holder) PushObject(value->arr->holder, false);
+      if (value->arr && value->arr->holder) PushObject(value->arr->holder, false, context);
       break;
     case VALUE_OBJECT:
     case VALUE_ACCESSOR:
-      PushObject(value->obj, false);
+      PushObject(value->obj, false, context);
       break;
     default: break;
   }
+}
+
+// Whether PushHeld may queue something for the value: one test of its kind.
+[[gnu::always_inline]] inline bool HoldsHeldKind(const RValue* value) {
+  constexpr uint32_t kHeldKinds = (1u << VALUE_ARRAY) | (1u << VALUE_OBJECT) | (1u << VALUE_ACCESSOR);
+  const uint32_t kind = RValue_Kind(value);
+  return kind < 32 && ((kHeldKinds >> kind) & 1u);
 }
 
 [[gnu::always_inline]] inline void MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
@@ -1778,56 +1799,121 @@ constexpr uint32_t kInPlaceMapCapacity = 8;
          typeid(*o) == typeid(ZqrObjectBase);
 }
 
+// How a value marked in place counts against the entry's allowance (see
+// BeginInPlaceMarking). A lone value keeps the counts in the globals.
+struct CGlobalInPlaceCount {
+  [[gnu::always_inline]] bool Take() { return g_markedInPlace < g_inPlaceAllowance || ExtendInPlaceMarking(); }
+  [[gnu::always_inline]] void Count() {
+    ++g_markedInPlace;
+    ++g_touched;
+  }
+  // Nothing to remember: every prototype is pushed (and the push finds it
+  // queued or marked already when it has been).
+  [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase*) { return true; }
+};
+
+// A walk keeps them in registers and settles with the globals when it ends
+// or reaches the allowance. It also remembers the last prototype it pushed:
+// within a walk that object stays queued or marked (or too old), so pushing
+// it again would do nothing.
+struct CWalkInPlaceCount {
+  int64_t room = g_inPlaceAllowance - g_markedInPlace;
+  int64_t marked = 0;
+  const ZqrObjectBase* prototype = nullptr;
+
+  [[gnu::always_inline]] bool Take() {
+    if (room > 0) return true;
+    Settle();
+    if (!ExtendInPlaceMarking()) return false;
+    room = g_inPlaceAllowance - g_markedInPlace;
+    return true;
+  }
+  [[gnu::always_inline]] void Count() {
+    --room;
+    ++marked;
+  }
+  [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase* p) {
+    if (p == prototype) return false;
+    prototype = p;
+    return true;
+  }
+  void Settle() {
+    g_markedInPlace += marked;
+    g_touched += static_cast<int32_t>(marked);
+    marked = 0;
+  }
+};
+
 // ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
 // unforced, inside its generation limit and not yet marked: the same steps
 // in the same order, with what it holds queued rather than marked in place
 // (so that marking in place never nests).
-[[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
-  o->m_markStamp = GCCollectionNumber;
-  ++g_touched;
-  o->m_flags &= ~OBJECT_FLAG_DISPOSED;
+template <class Count>
+[[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
+                                                     const CMarkContext& context, Count& count) {
+  o->m_markStamp = context.collection;
+  count.Count();
+  // Stored only when set: a store would dirty the flags' line, and its
+  // write-back costs memory traffic on nearly every marked object.
+  if (o->m_flags & OBJECT_FLAG_DISPOSED) o->m_flags &= ~OBJECT_FLAG_DISPOSED;
   MarkBit(bitmap, bitmapWords, o->m_gcSlot);
-  if (o->m_prototype) PushObject(o->m_prototype, false);
+  if (o->m_prototype && count.FreshPrototype(o->m_prototype)) PushObject(o->m_prototype, false, context);
   if (const OpenHashMap* map = o->m_map) {
     for (uint32_t b = 0; b < map->Capacity(); ++b) {
       const OpenHashMapBucket& bucket = map->Bucket(b);
-      if (bucket.hash != 0) PushHeld(static_cast<const RValue*>(bucket.value));
+      if (bucket.hash != 0) PushHeld(static_cast<const RValue*>(bucket.value), context);
     }
+  } else if (o->m_inlineMask == 1) {
+    // The most common struct: one member, most often not a reference.
+    if (HoldsHeldKind(&o->m_inline[0])) PushHeld(&o->m_inline[0], context);
   } else {
     for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
-      PushHeld(&o->m_inline[__builtin_ctz(mask)]);
+      PushHeld(&o->m_inline[__builtin_ctz(mask)], context);
     }
   }
-  for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false);
+  if (__builtin_expect(o->m_weakRefCount != 0, 0)) {
+    for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
+  }
 }
 
-[[gnu::always_inline]] inline void MarkRefInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
-  const uint32_t kind = RValue_Kind(value);
-  if (kind == VALUE_ARRAY) {
-    if (value->arr && value->arr->holder) PushObject(value->arr->holder, false);
+// RValue_MarkRefsInPlace for a value holding `object` (not null).
+template <class Count>
+[[gnu::always_inline]] inline void MarkHeldInPlace(ZqrObjectBase* object, uint32_t* bitmap, int32_t bitmapWords,
+                                                   const CMarkContext& context, Count& count) {
+  if (context.capture || !count.Take() || (object->m_flags & OBJECT_FLAG_MARK_QUEUED) ||
+      object->m_markStamp >= context.collection || object->m_generation > context.generationLimit ||
+      !MarkableInPlace(object)) {
+    PushObject(object, false, context);
     return;
   }
-  if (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) return;
-  ZqrObjectBase* object = value->obj;
-  if (!object) return;
-  if (g_capture || (g_markedInPlace >= g_inPlaceAllowance && !ExtendInPlaceMarking()) ||
-      (object->m_flags & OBJECT_FLAG_MARK_QUEUED) || object->m_markStamp >= GCCollectionNumber ||
-      object->m_generation > GCMarkGenerationLimit || !MarkableInPlace(object)) {
-    PushObject(object, false);
+  MarkStructInPlace(object, bitmap, bitmapWords, context, count);
+}
+
+// The object a value holds that marking would look at, else null.
+[[gnu::always_inline]] inline ZqrObjectBase* HeldObject(const RValue* v) {
+  const uint32_t kind = RValue_Kind(v);
+  return kind == VALUE_OBJECT || kind == VALUE_ACCESSOR ? v->obj : nullptr;
+}
+
+template <class Count>
+[[gnu::always_inline]] inline void MarkRefInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords,
+                                                  const CMarkContext& context, Count& count) {
+  if (RValue_Kind(value) == VALUE_ARRAY) {
+    if (value->arr && value->arr->holder) PushObject(value->arr->holder, false, context);
     return;
   }
-  MarkStructInPlace(object, bitmap, bitmapWords);
-  ++g_markedInPlace;
+  if (ZqrObjectBase* object = HeldObject(value)) MarkHeldInPlace(object, bitmap, bitmapWords, context, count);
 }
 
 }  // namespace
 
 void GC_MarkPush(ZqrObjectBase* object, bool forced) { PushObject(object, forced); }
 
-void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) { PushHeld(value); }
+void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) { PushHeld(value, CMarkContext{}); }
 
 void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
-  MarkRefInPlace(value, bitmap, bitmapWords);
+  CGlobalInPlaceCount count;
+  MarkRefInPlace(value, bitmap, bitmapWords, CMarkContext{}, count);
 }
 
 namespace {
@@ -1835,12 +1921,12 @@ namespace {
 // Marks a walk's values in place, in the order given, exactly as
 // RValue_MarkRefsInPlace would one by one, while fetching what later values
 // will read: a value enters the window with its cell fetched; kObjectStage
-// values later the object it holds (its header and first member) is fetched;
-// kHeaderStage values later that header tells which bitmap word and which
-// further members marking will touch, and those are fetched; kMarkStage
-// values after it entered the value is marked. The misses of a few dozen
-// values so overlap instead of each stalling the walk, without ever asking
-// for more lines than marking reads.
+// values later the object it holds (its header and first member) is fetched
+// and noted; kHeaderStage values later that header tells which bitmap word
+// and which further members marking will touch, and those are fetched;
+// kMarkStage values after it entered the value is marked. The misses of a
+// few dozen values so overlap instead of each stalling the walk, without
+// ever asking for more lines than marking reads.
 class CMarkStream {
  public:
   CMarkStream(uint32_t* bitmap, int32_t bitmapWords) : m_bitmap(bitmap), m_words(bitmapWords) {}
@@ -1850,12 +1936,12 @@ class CMarkStream {
   [[gnu::always_inline]] void Add(const RValue* value) {
     __builtin_prefetch(value);
     const uint32_t n = m_added++;
-    m_ring[n & kMask] = value;
+    m_cells[n & kMask] = value;
     if (n >= kMarkStage) {
       // Every stage has a value: no bounds to test.
-      FetchObject(m_ring[(n - kObjectStage) & kMask]);
-      FetchReach(m_ring[(n - kHeaderStage) & kMask]);
-      MarkRefInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
+      FetchObject(n - kObjectStage);
+      FetchReach(m_objects[(n - kHeaderStage) & kMask]);
+      Mark(n - kMarkStage);
     } else {
       Advance(n);
     }
@@ -1863,6 +1949,7 @@ class CMarkStream {
   // Marks the values still in the window.
   [[gnu::always_inline]] void Finish() {
     for (uint32_t n = m_added; n < m_added + kMarkStage; ++n) Advance(n);
+    m_count.Settle();
   }
 
  private:
@@ -1873,28 +1960,21 @@ class CMarkStream {
   static constexpr uint32_t kMask = kWindow - 1;
   static_assert(kMarkStage < kWindow && (kWindow & kMask) == 0);
 
-  // The object a value holds that marking would look at, else null.
-  static const ZqrObjectBase* HeldObject(const RValue* v) {
-    const uint32_t kind = RValue_Kind(v);
-    return kind == VALUE_OBJECT || kind == VALUE_ACCESSOR ? v->obj : nullptr;
-  }
-
   // Runs the stages due when value n (which may lie past the last one) is
   // the newest in the window.
   // (Always inlined, like the stages: the compiler takes a call to a
   // function that only prefetches for one without effects, and drops it.)
   [[gnu::always_inline]] void Advance(uint32_t n) {
-    if (n >= kObjectStage && n - kObjectStage < m_added) FetchObject(m_ring[(n - kObjectStage) & kMask]);
-    if (n >= kHeaderStage && n - kHeaderStage < m_added) FetchReach(m_ring[(n - kHeaderStage) & kMask]);
-    if (n >= kMarkStage && n - kMarkStage < m_added) {
-      MarkRefInPlace(m_ring[(n - kMarkStage) & kMask], m_bitmap, m_words);
-    }
+    if (n >= kObjectStage && n - kObjectStage < m_added) FetchObject(n - kObjectStage);
+    if (n >= kHeaderStage && n - kHeaderStage < m_added) FetchReach(m_objects[(n - kHeaderStage) & kMask]);
+    if (n >= kMarkStage && n - kMarkStage < m_added) Mark(n - kMarkStage);
   }
 
-  // The object's header and first inline member: two lines in the 32-byte
-  // aligned slab.
-  [[gnu::always_inline]] static void FetchObject(const RValue* v) {
-    const ZqrObjectBase* o = HeldObject(v);
+  // Notes the object value i holds, and fetches the lines of it that
+  // marking reads first (the first 64 bytes: see ObjectBase.h).
+  [[gnu::always_inline]] void FetchObject(uint32_t i) {
+    ZqrObjectBase* o = HeldObject(m_cells[i & kMask]);
+    m_objects[i & kMask] = o;
     if (!o) return;
     __builtin_prefetch(o);
     __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
@@ -1902,11 +1982,10 @@ class CMarkStream {
 
   // What marking the object in place reads beyond its first lines: its
   // bitmap word, its further inline members, or its small member map.
-  [[gnu::always_inline]] void FetchReach(const RValue* v) const {
-    const ZqrObjectBase* o = HeldObject(v);
+  [[gnu::always_inline]] void FetchReach(const ZqrObjectBase* o) const {
     // Marked already, or older than the collection reaches: only queued
     // (and the queue test reads no more than the header).
-    if (!o || o->m_markStamp >= GCCollectionNumber || o->m_generation > GCMarkGenerationLimit) return;
+    if (!o || o->m_markStamp >= m_context.collection || o->m_generation > m_context.generationLimit) return;
     // (A slot of -1 gives a word past any bitmap.)
     const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
     if (word < static_cast<uint32_t>(m_words)) __builtin_prefetch(&m_bitmap[word]);
@@ -1918,31 +1997,45 @@ class CMarkStream {
     }
   }
 
-  const RValue* m_ring[kWindow];
+  // Marks value i: its object as noted, or whatever else it holds.
+  [[gnu::always_inline]] void Mark(uint32_t i) {
+    if (ZqrObjectBase* o = m_objects[i & kMask]) {
+      MarkHeldInPlace(o, m_bitmap, m_words, m_context, m_count);
+    } else {
+      MarkRefInPlace(m_cells[i & kMask], m_bitmap, m_words, m_context, m_count);
+    }
+  }
+
+  const RValue* m_cells[kWindow];
+  ZqrObjectBase* m_objects[kWindow];
   uint32_t m_added = 0;
   uint32_t* m_bitmap;
   int32_t m_words;
+  const CMarkContext m_context;
+  CWalkInPlaceCount m_count;
 };
 
 }  // namespace
 
 void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bitmapWords) {
-  // Buckets are read in order: fetched far enough ahead that the cells they
-  // name can be asked for at once.
+  // Buckets are read in order, eight (three lines) at a time: fetched far
+  // enough ahead that the cells they name can be asked for at once.
   constexpr uint32_t kBucketsAhead = 24;
   CMarkStream stream(bitmap, bitmapWords);
+  const OpenHashMapBucket* buckets = &map->Bucket(0);
   const uint32_t capacity = map->Capacity();
-  for (uint32_t b = 0; b < capacity; ++b) {
-    // Eight buckets fill three lines.
-    if ((b & 7) == 0 && b + kBucketsAhead < capacity) {
-      const char* ahead = reinterpret_cast<const char*>(&map->Bucket(b + kBucketsAhead));
+  for (uint32_t group = 0; group < capacity; group += 8) {
+    if (group + kBucketsAhead < capacity) {
+      const char* ahead = reinterpret_cast<const char*>(&buckets[group + kBucketsAhead]);
       __builtin_prefetch(ahead);
       __builtin_prefetch(ahead + 64);
       __builtin_prefetch(ahead + 128);
       __builtin_prefetch(ahead + 191);
     }
-    const OpenHashMapBucket& bucket = map->Bucket(b);
-    if (bucket.hash != 0) stream.Add(static_cast<const RValue*>(bucket.value));
+    const uint32_t end = capacity - group > 8 ? group + 8 : capacity;
+    for (uint32_t b = group; b < end; ++b) {
+      if (buckets[b].hash != 0) stream.Add(static_cast<const RValue*>(buckets[b].value));
+    }
   }
   stream.Finish();
 }

@@ -140,8 +140,8 @@ bool GrowObjectSlab() {
   g_objectSlab.pages = page;
   ++g_objectSlab.pageCount;
   // The first 16 bytes link the pages. Objects start on a cache line, so
-  // that each one begins at byte 0 or 32 of a line and its first 96 bytes
-  // (what marking a one-member struct reads) span two lines.
+  // that each one begins at byte 0 or 32 of a line and its first 64 bytes
+  // (what marking a one-member struct reads) span one line or two.
   const uintptr_t first = (start + 16 + kCacheLine - 1) & ~uintptr_t{kCacheLine - 1};
   uint8_t* objects = page + (first - start);
   const size_t count = (bytes - kCacheLine) / kObjectBytes;

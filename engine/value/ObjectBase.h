@@ -216,27 +216,24 @@ class ZqrObjectBase : public CInstanceBase {
   static constexpr uint32_t kInlineMembers = 4;
 
   // ---- fields (their order fixes the object layout: 160 bytes) ----------
+  // Everything marking reads of a struct with one inline member lies in the
+  // first 64 bytes, the vtable pointer included: one cache line for an
+  // object at the start of a line, two for one in its middle (the slab puts
+  // objects at byte 0 or 32 of a line; see operator new). The marking
+  // writes (mark stamp, flags) share that line too.
   RValue* m_slots = nullptr;
   ZqrObjectBase* m_prototype = nullptr;
-  const char* m_className = nullptr;
   // Made when a fifth member arrives; from then on it indexes every member.
   OpenHashMap* m_map = nullptr;
-  CWeakRef** m_weakRefs = nullptr;
   uint32_t m_weakRefCount = 0;
-  uint32_t m_slotCount = 0;
-  uint32_t m_slotCapacity = 0;
   uint32_t m_markStamp = 0;
   int32_t m_gcSlot = -1;
-  int32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
-  CPropertyHookRef<GetOwnPropertyHook> m_getOwnProperty;
-  CPropertyHookRef<DeletePropertyHook> m_deleteProperty;
-  CPropertyHookRef<DefinePropertyHook> m_defineOwnProperty;
+  // OBJECT_FLAG_* bits: every one of them fits a byte.
+  uint8_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+  static_assert(OBJECT_FLAG_FILED_YOUNGER <= 0xFF);
   int8_t m_generation = 0;
   int8_t m_kind = OBJECT_KIND_STRUCT;
-  CValueKindByte m_defaultKind;
   uint8_t m_inlineMask = 0;  // bit i: inline cell i holds a member
-  // Right after the fields marking reads, so that marking a struct with one
-  // member reads 96 bytes: two cache lines in the slab (see operator new).
   RValue m_inline[kInlineMembers];
   // The inline members' ids, which marking does not read; a pooled object
   // (no members) keeps its free list links here instead.
@@ -247,6 +244,15 @@ class ZqrObjectBase : public CInstanceBase {
       ZqrObjectBase* m_poolPrev;
     };
   };
+  // Fields marking never reads.
+  const char* m_className = nullptr;
+  CWeakRef** m_weakRefs = nullptr;
+  uint32_t m_slotCount = 0;
+  uint32_t m_slotCapacity = 0;
+  CPropertyHookRef<GetOwnPropertyHook> m_getOwnProperty;
+  CPropertyHookRef<DeletePropertyHook> m_deleteProperty;
+  CPropertyHookRef<DefinePropertyHook> m_defineOwnProperty;
+  CValueKindByte m_defaultKind;
 
  protected:
   // Releases and frees the slot array (slot count and capacity become 0).

@@ -267,6 +267,94 @@ TEST_F(GCStepTest, AWalkMarksSmallStructsInPlaceInWalkOrderUntilTheStepsShareIsU
   }
 }
 
+TEST_F(GCStepTest, WhatTheOneMemberOfAStructMarkedInPlaceHoldsIsKept) {
+  // Structs of one member, marked in place during a walk: the member's
+  // struct or array (reached only through it) is queued, and survives.
+  struct Case {
+    const char* name;
+    bool array;
+  };
+  const Case cases[] = {{"a struct", false}, {"an array", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZqrObjectBase* root = Root();
+    std::vector<ZqrObjectBase*> members;
+    std::vector<ZqrObjectBase*> held;
+    for (int32_t i = 0; i < 48; ++i) {
+      members.push_back(NewStruct());
+      if (c.array) {
+        RValue list;
+        RValue_InitUndefined(&list);
+        list.flags = 0;
+        RValue number;
+        RValue_InitReal(&number, i);
+        GCOwnerStack_Push(members.back());
+        RValue_ArrayAssign(&list, &number, nullptr, 0);
+        GCOwnerStack_PopOne();
+        members.back()->SetNamedValue("held", &list, RVALUE_FLAG_ALL_PROPERTIES);
+        held.push_back(list.arr->holder);
+        RValue_Free(&list);
+      } else {
+        held.push_back(NewStruct());
+        Store(members.back(), "held", held.back());
+      }
+      Store(root, ("m" + std::to_string(i)).c_str(), members.back());
+    }
+    std::vector<CWeakRef*> watches = {Watch(held.front()), Watch(held.back())};
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(0);
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_IsMarking());
+    size_t inPlace = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (members[i]->m_markStamp < GCCollectionNumber) continue;
+      ++inPlace;
+      EXPECT_TRUE(held[i]->m_flags & OBJECT_FLAG_MARK_QUEUED);
+    }
+    EXPECT_GT(inPlace, 20u);
+    FinishCollection();
+    for (CWeakRef* w : watches) EXPECT_NE(w->Target(), nullptr);
+    GC_Shutdown();
+    Object_CreateGlobals(16);
+  }
+}
+
+TEST_F(GCStepTest, EveryPrototypeOfAStructMarkedInPlaceIsQueued) {
+  // Structs marked in place during one walk, whose prototypes repeat and
+  // alternate: each prototype (reached only through them) is queued or
+  // marked by the end of the step, and survives the collection.
+  ZqrObjectBase* root = Root();
+  std::vector<ZqrObjectBase*> prototypes = {NewStruct(), NewStruct(), NewStruct()};
+  std::vector<CWeakRef*> watches;
+  for (ZqrObjectBase* p : prototypes) watches.push_back(Watch(p));
+  const size_t order[] = {0, 1, 0, 2, 2, 1};
+  std::vector<ZqrObjectBase*> members;
+  for (size_t i = 0; i < 48; ++i) {
+    members.push_back(NewStruct());
+    members.back()->SetPrototype(prototypes[order[i % 6]]);
+    Store(root, ("m" + std::to_string(i)).c_str(), members.back());
+  }
+  prototypes.clear();
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_IsMarking());
+  auto markedOrQueued = [](const ZqrObjectBase* o) {
+    return o->m_markStamp >= GCCollectionNumber || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) != 0;
+  };
+  size_t inPlace = 0;
+  for (ZqrObjectBase* m : members) {
+    if (m->m_markStamp < GCCollectionNumber) continue;
+    ++inPlace;
+    EXPECT_TRUE(markedOrQueued(m->m_prototype));
+  }
+  EXPECT_GT(inPlace, 20u);
+  FinishCollection();
+  for (CWeakRef* w : watches) EXPECT_NE(w->Target(), nullptr);
+}
+
 TEST_F(GCStepTest, AStepEndsRightAfterAHugeArray) {
   // 5,000 numbers, then a chain of structs behind the last item: the array
   // counts as 5,000 entries, so the clock is read as soon as it is marked.
