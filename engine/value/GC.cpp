@@ -1160,7 +1160,9 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
 // of the one being swept are fetched, so that the misses overlap.
 constexpr int32_t kSweepFetchAhead = 4;
 
-void PrefetchSweepWord(int32_t w, int32_t lastWord) {
+// Inlined before the compiler's side-effect analysis: a function whose only
+// effect is fetching counts as one without effects, and its calls vanish.
+[[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
   const uint32_t dead = ~g_bitmap[static_cast<size_t>(w)];
   if (dead == 0) return;
