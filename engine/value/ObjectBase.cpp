@@ -675,7 +675,11 @@ void ZqrObjectBase::ReleaseObjectOnGCThread(bool keepMap, GCDeferredList* deferr
 // ---------------------------------------------------------------------------
 // Weak references
 
+// An object without weak references has no list either (RemoveWeakRef frees
+// an emptied one), so the common case reads only the count, beside the
+// header the collector has fetched, and not the list pointer further on.
 void ZqrObjectBase::ClearWeakRefs() {
+  if (m_weakRefCount == 0) return;
   for (uint32_t i = 0; i < m_weakRefCount; ++i) {
     if (m_weakRefs[i]) m_weakRefs[i]->m_target = nullptr;
   }
@@ -697,7 +701,10 @@ void ZqrObjectBase::RemoveWeakRef(CWeakRef* ref) {
   for (uint32_t i = 0; i < m_weakRefCount; ++i) {
     if (m_weakRefs[i] == ref) {
       m_weakRefs[i] = m_weakRefs[m_weakRefCount - 1];
-      --m_weakRefCount;
+      if (--m_weakRefCount == 0) {
+        EngineFree(m_weakRefs);
+        m_weakRefs = nullptr;
+      }
       return;
     }
   }

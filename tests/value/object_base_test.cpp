@@ -213,6 +213,7 @@ TEST_P(ObjectBaseTest, WeakReferenceLeavesItsOldTargetsList) {
   EXPECT_EQ(a->m_weakRefCount, 1u);
   ref->SetTarget(b);
   EXPECT_EQ(a->m_weakRefCount, 0u);
+  EXPECT_EQ(a->m_weakRefs, nullptr) << "an emptied list is freed: releasing an object looks only at the count";
   b->AddWeakRef(ref);
   Step();
   GC_Collect(4);
