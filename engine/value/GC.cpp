@@ -1172,16 +1172,18 @@ constexpr int32_t kSweepFetchAhead = 4;
     if (!((dead >> (s & 31)) & 1u)) continue;
     const ZqrObjectBase* o = g_table[s];
     if (!o) continue;
-    // The header the sweep reads (two lines at most); for a release on this
-    // thread the whole object, whose member cells are kept inline at its end
-    // and may lie on a third or fourth line. An object handed to the
-    // collector thread is released there: fetching the rest of it here would
-    // only take fetches from the objects still to be swept.
+    // The header the sweep reads (up to the inline members: one line for an
+    // object at the start of a line, two for one in its middle); for a
+    // release on this thread the whole object, three lines either way. An
+    // object handed to the collector thread is released there: fetching the
+    // rest of it here would only take fetches from the objects still to be
+    // swept.
     const char* p = reinterpret_cast<const char*>(o);
     __builtin_prefetch(p);
-    __builtin_prefetch(p + 64);
-    if (!g_toThread) {
-      __builtin_prefetch(p + 128);
+    if (g_toThread) {
+      __builtin_prefetch(reinterpret_cast<const char*>(o->m_inline) - 1);
+    } else {
+      __builtin_prefetch(p + 64);
       __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
     }
   }
