@@ -1160,17 +1160,22 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
 // of the one being swept are fetched, so that the misses overlap.
 constexpr int32_t kSweepFetchAhead = 4;
 
+// The bits of bitmap word w whose slots lie in the collected range. The
+// sweep visits the set or clear bits of a word one after another rather
+// than testing each slot, a branch that goes either way at random.
+uint32_t SweepWordMask(int32_t w) {
+  const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
+  const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+  const uint32_t below = end - w * 32 == 32 ? ~0u : (1u << (end - w * 32)) - 1;
+  return below & ~((1u << (first - w * 32)) - 1);
+}
+
 // Inlined before the compiler's side-effect analysis: a function whose only
 // effect is fetching counts as one without effects, and its calls vanish.
 [[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
-  const uint32_t dead = ~g_bitmap[static_cast<size_t>(w)];
-  if (dead == 0) return;
-  const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
-  const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
-  for (int32_t s = first; s < end; ++s) {
-    if (!((dead >> (s & 31)) & 1u)) continue;
-    const ZqrObjectBase* o = g_table[s];
+  for (uint32_t dead = ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w); dead != 0; dead &= dead - 1) {
+    const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)];
     if (!o) continue;
     // The header the sweep reads (up to the inline members: one line for an
     // object at the start of a line, two for one in its middle); for a
@@ -1202,21 +1207,23 @@ bool SweepStep(bool nonIncremental) {
   while (!done && g_cursor <= lastWord) {
     const int32_t w = g_cursor++;
     PrefetchSweepWord(w + kSweepFetchAhead, lastWord);
-    const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
-    const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+    const uint32_t inRange = SweepWordMask(w);
+    const uint32_t bits = g_bitmap[static_cast<size_t>(w)];
     int64_t work = 1;
-    if (first == w * 32 && end == w * 32 + 32 && g_bitmap[static_cast<size_t>(w)] == ~0u) {
+    if (inRange == ~0u && bits == ~0u) {
       g_visited += 32;  // a word of survivors counts at once
       g_marked += 32;
     } else {
-      for (int32_t s = first; s < end; ++s) {
+      for (uint32_t marked = bits & inRange; marked != 0; marked &= marked - 1) {
+        if (!g_table[w * 32 + __builtin_ctz(marked)]) continue;
+        ++g_visited;
+        ++g_marked;
+      }
+      for (uint32_t dead = ~bits & inRange; dead != 0; dead &= dead - 1) {
+        const int32_t s = w * 32 + __builtin_ctz(dead);
         ZqrObjectBase* o = g_table[s];
         if (!o) continue;
         ++g_visited;
-        if (Marked(s)) {
-          ++g_marked;
-          continue;
-        }
         if (o->m_generation > g_collectingGen) continue;
         SweepOne(o, s, &work);
       }
