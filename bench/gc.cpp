@@ -2,7 +2,8 @@
 // replaces 1% of a population of live structs (or writes into one array of a
 // million items), then the frame's collection step runs; the time of every
 // step is recorded and its median, 99th percentile and maximum reported,
-// with the marking cost per mark-list entry (steps that only marked) and the
+// with the marking cost per mark-list entry (steps that only marked), the
+// freeing cost per freed object (steps that only swept) and the
 // peak heap against the heap of the settled start. Pool pages are never
 // returned, so a variant run after another in the same process starts with
 // the first one's pages: its heap_ratio reads low, and used_ratio (bytes in
@@ -64,6 +65,9 @@ struct Pauses {
   // Steps that only marked: their time and mark-list work.
   int64_t markingMicros = 0;
   int64_t markingWork = 0;
+  // Steps that only freed: their time and the objects they freed.
+  int64_t freeingMicros = 0;
+  int64_t freed = 0;
   // Heap bytes after the settled start (the live data) and their peak; the
   // same for the bytes in use.
   int64_t liveBytes = 0;
@@ -84,6 +88,8 @@ struct Pauses {
     state.counters["max_us"] = static_cast<double>(steps.back());
     state.counters["mark_ns_per_object"] =
         markingWork > 0 ? static_cast<double>(markingMicros) * 1000.0 / static_cast<double>(markingWork) : 0.0;
+    state.counters["free_ns_per_object"] =
+        freed > 0 ? static_cast<double>(freeingMicros) * 1000.0 / static_cast<double>(freed) : 0.0;
     state.counters["heap_ratio"] =
         liveBytes > 0 ? static_cast<double>(peakBytes) / static_cast<double>(liveBytes) : 0.0;
     state.counters["used_ratio"] = liveUsed > 0 ? static_cast<double>(peakUsed) / static_cast<double>(liveUsed) : 0.0;
@@ -108,10 +114,16 @@ int64_t UsedBytes() {
 
 int64_t TimedStep(CClock& clock, Pauses* pauses) {
   const bool wasMarking = GC_IsMarking();
+  const bool wasSweeping = GC_IsSweeping();
+  const int64_t collected = GC_TotalCollected();
   const int64_t start = clock.NowMicros();
   GC_Collect(-1);
   const int64_t time = clock.NowMicros() - start;
   pauses->steps.push_back(time);
+  if (wasSweeping && GC_IsSweeping()) {
+    pauses->freeingMicros += time;
+    pauses->freed += GC_TotalCollected() - collected;
+  }
   if (GC_CompletedThisFrame()) ++pauses->completed;
   if (wasMarking && GC_IsMarking()) {
     pauses->markingMicros += time;
