@@ -106,7 +106,7 @@ RValue* PoolTakeCell() {
 // block headers in front the system maps it as exactly 8 MiB, which it
 // aligns to 2 MiB: every stretch of it can then be a huge page (the first
 // one, holding the headers written before the advice, is collapsed into one
-// once filled). The sanitizer build gives every object its own block.
+// before it is filled). The sanitizer build gives every object its own block.
 constexpr size_t kObjectPageBytes = 1048576;
 constexpr size_t kLargeObjectPageBytes = 8 * kObjectPageBytes - 64;
 constexpr int32_t kSmallObjectPages = 8;
@@ -144,14 +144,18 @@ bool GrowObjectSlab() {
   // The advice covers the 2 MiB stretches within the small pages the block
   // lies on (a small page belongs to one mapping, so those are the block's
   // own, but for its headers).
-  uintptr_t low = 0;
-  uintptr_t high = 0;
   if (bytes == kLargeObjectPageBytes) {
     const uintptr_t pagesLow = start & ~uintptr_t{kSmallPageBytes - 1};
     const uintptr_t pagesHigh = (start + bytes + kSmallPageBytes - 1) & ~uintptr_t{kSmallPageBytes - 1};
-    low = (pagesLow + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
-    high = pagesHigh & ~uintptr_t{kHugePageBytes - 1};
-    if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+    const uintptr_t low = (pagesLow + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
+    const uintptr_t high = pagesHigh & ~uintptr_t{kHugePageBytes - 1};
+    if (high > low) {
+      madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+      // The stretch holding the headers, written before the advice, has a
+      // small page: made one huge page while nothing else of it is touched
+      // (where the system can; else it stays on small pages).
+      if (low < start) madvise(reinterpret_cast<void*>(low), kHugePageBytes, kCollapse);
+    }
   }
   *reinterpret_cast<void**>(page) = g_objectSlab.pages;
   g_objectSlab.pages = page;
@@ -168,9 +172,6 @@ bool GrowObjectSlab() {
     g_objectSlab.freeList = element;
   }
   g_objectSlab.freeCount += static_cast<int64_t>(count);
-  // The stretch whose headers were written before the advice has small
-  // pages: made one huge page now (where the system can; else it stays).
-  if (high > low && low < start) madvise(reinterpret_cast<void*>(low), kHugePageBytes, kCollapse);
   return true;
 }
 #endif
