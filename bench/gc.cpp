@@ -188,30 +188,52 @@ int64_t ThreadMicros() {
 // Marking alone: a settled world of live small structs in 1,000 holders is
 // marked by incremental steps of 1 ms; the counter is the marking time per
 // live object (processor time) of the fastest of seven whole markings.
+// churned = 0: the structs are made first and handed out in a shuffled
+// order, so that, as in a heap that has lived a while, neighbours in a
+// holder are far apart in memory. churned = 1: the heap the replacing
+// workload leaves (200 frames of 1% replaced, each with its collection
+// step), then collected in full: live objects lie among freed slots.
 void BM_GC_MarkLive(benchmark::State& state) {
   CRealClock clock;
   CClockOverride use(&clock);
   const int32_t live = static_cast<int32_t>(state.range(0));
+  const bool churned = state.range(1) != 0;
   for (auto _ : state) {
     StartWorld(false);
     const int32_t valueId = Variable_IdForName("v");
     const int32_t perHolder = live / kHolders;
     std::vector<int32_t> memberIds(static_cast<size_t>(perHolder));
-    for (int32_t m = 0; m < perHolder; ++m) memberIds[static_cast<size_t>(m)] = Variable_IdForName(("m" + std::to_string(m)).c_str());
-    // Made first and handed out in a shuffled order, so that, as in a heap
-    // that has lived a while, neighbours in a holder are far apart in memory.
+    for (int32_t m = 0; m < perHolder; ++m)
+      memberIds[static_cast<size_t>(m)] = Variable_IdForName(("m" + std::to_string(m)).c_str());
     std::vector<ZqrObjectBase*> made;
-    for (int32_t i = 0; i < perHolder * kHolders; ++i) made.push_back(NewStruct(i, valueId));
     Xorshift rng;
-    for (size_t i = made.size(); i > 1; --i) std::swap(made[i - 1], made[rng.Next() % i]);
+    if (!churned) {
+      for (int32_t i = 0; i < perHolder * kHolders; ++i) made.push_back(NewStruct(i, valueId));
+      for (size_t i = made.size(); i > 1; --i) std::swap(made[i - 1], made[rng.Next() % i]);
+    }
     size_t next = 0;
+    std::vector<ZqrObjectBase*> holders;
     for (int32_t h = 0; h < kHolders; ++h) {
       ZqrObjectBase* holder = NewStruct(h, valueId);
       GlobalContainer_Add(holder);
-      for (int32_t m = 0; m < perHolder; ++m) Put(holder, memberIds[static_cast<size_t>(m)], made[next++]);
+      for (int32_t m = 0; m < perHolder; ++m) {
+        Put(holder, memberIds[static_cast<size_t>(m)], churned ? NewStruct(m, valueId) : made[next++]);
+      }
+      holders.push_back(holder);
     }
     GC_RequestCollection();
     GC_Collect(-1);
+    if (churned) {
+      for (int32_t f = 0; f < 200; ++f) {
+        for (int32_t k = 0; k < live / 100; ++k) {
+          ZqrObjectBase* holder = holders[rng.Next() % kHolders];
+          Put(holder, memberIds[rng.Next() % static_cast<uint32_t>(perHolder)], NewStruct(f, valueId));
+        }
+        GC_Collect(-1);
+      }
+      GC_RequestCollection();
+      GC_Collect(-1);
+    }
     const int64_t savedBudget = GC_GetTargetFrameTime();
     GC_SetTargetFrameTime(1000);
     double best = 0.0;
@@ -286,7 +308,11 @@ BENCHMARK(BM_GC_ReplaceOnePercent)
     ->ArgNames({"live", "thread"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GC_MarkLive)->Arg(1000000)->ArgName("live")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GC_MarkLive)
+    ->ArgsProduct({{1000000}, {0, 1}})
+    ->ArgNames({"live", "churned"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_MillionItemArray)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -714,6 +714,31 @@ void EndInPlaceMarking() {
   return true;
 }
 
+// Queued entries are mostly objects far apart in memory (the rest of a walk
+// that ran out of time, remembered-set roots): marked one by one, each would
+// stall. So kEntryAhead entries ahead an entry's first two lines are
+// fetched, and kReachAhead entries ahead, its header having arrived, the
+// bitmap word it will set. Fetches only: what is marked, in which order and
+// at which counts, is untouched.
+constexpr size_t kEntryAhead = 16;
+constexpr size_t kReachAhead = 6;
+[[gnu::always_inline]] inline void PrefetchQueued(size_t i, const uint32_t* bitmap, int32_t words) {
+  const size_t size = g_markList.size();
+  if (i + kEntryAhead < size) {
+    if (const ZqrObjectBase* o = g_markList[i + kEntryAhead].object) {
+      __builtin_prefetch(o);
+      __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+    }
+  }
+  if (i + kReachAhead < size) {
+    if (const ZqrObjectBase* o = g_markList[i + kReachAhead].object) {
+      // (A slot of -1 gives a word past any bitmap.)
+      const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
+      if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
+    }
+  }
+}
+
 // Runs the mark list from `from` (fed from the remembered-set snapshot when
 // asked); with a deadline, stops (returning false) at a time check past it.
 bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed) {
@@ -726,6 +751,7 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
       return false;
     }
     for (; i < g_markList.size(); ++i) {
+      PrefetchQueued(i, bitmap, words);
       const MarkEntry e = g_markList[i];
       if (!e.object) continue;
       if (timed && IsChunkedArray(e.object)) {

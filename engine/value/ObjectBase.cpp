@@ -102,11 +102,21 @@ RValue* PoolTakeCell() {
 // slab is large, of 8 MiB whose aligned 2 MiB stretches the system is asked
 // to back with huge pages: marking a large heap visits objects in no
 // particular order, and on small pages nearly every visit would first walk
-// the page tables. The sanitizer build gives every object its own block.
+// the page tables. A large page is a little under 8 MiB, so that with the
+// block headers in front the system maps it as exactly 8 MiB, which it
+// aligns to 2 MiB: every stretch of it can then be a huge page (the first
+// one, holding the headers written before the advice, is collapsed into one
+// before it is filled). The sanitizer build gives every object its own block.
 constexpr size_t kObjectPageBytes = 1048576;
-constexpr size_t kLargeObjectPageBytes = 8 * kObjectPageBytes;
+constexpr size_t kLargeObjectPageBytes = 8 * kObjectPageBytes - 64;
 constexpr int32_t kSmallObjectPages = 8;
 constexpr size_t kHugePageBytes = 2 * kObjectPageBytes;
+constexpr size_t kSmallPageBytes = 4096;
+#if defined(MADV_COLLAPSE)
+constexpr int kCollapse = MADV_COLLAPSE;
+#else
+constexpr int kCollapse = 25;  // older headers lack the name
+#endif
 constexpr size_t kObjectBytes = sizeof(ZqrObjectBase);
 static_assert(kObjectBytes == 160, "a plain object fills 160 bytes of its slab");
 constexpr size_t kCacheLine = 64;
@@ -131,10 +141,21 @@ bool GrowObjectSlab() {
   auto* page = static_cast<uint8_t*>(MemoryManager_AllocateNoClear(bytes));
   if (!page) return false;
   const auto start = reinterpret_cast<uintptr_t>(page);
+  // The advice covers the 2 MiB stretches within the small pages the block
+  // lies on (a small page belongs to one mapping, so those are the block's
+  // own, but for its headers).
   if (bytes == kLargeObjectPageBytes) {
-    const uintptr_t low = (start + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
-    const uintptr_t high = (start + bytes) & ~uintptr_t{kHugePageBytes - 1};
-    if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+    const uintptr_t pagesLow = start & ~uintptr_t{kSmallPageBytes - 1};
+    const uintptr_t pagesHigh = (start + bytes + kSmallPageBytes - 1) & ~uintptr_t{kSmallPageBytes - 1};
+    const uintptr_t low = (pagesLow + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
+    const uintptr_t high = pagesHigh & ~uintptr_t{kHugePageBytes - 1};
+    if (high > low) {
+      madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+      // The stretch holding the headers, written before the advice, has a
+      // small page: made one huge page while nothing else of it is touched
+      // (where the system can; else it stays on small pages).
+      if (low < start) madvise(reinterpret_cast<void*>(low), kHugePageBytes, kCollapse);
+    }
   }
   *reinterpret_cast<void**>(page) = g_objectSlab.pages;
   g_objectSlab.pages = page;

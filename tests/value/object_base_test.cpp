@@ -180,6 +180,32 @@ TEST_P(ObjectBaseTest, PooledObjectIsRebornEmpty) {
   EXPECT_EQ(again->FindNamedVariable("a"), nullptr);
 }
 
+// Past its first small pages the slab carves objects from large pages laid
+// over huge pages: every object lies apart from the others and keeps what
+// was written into it.
+TEST_P(ObjectBaseTest, PlainObjectsFromLargeSlabPagesAreWholeAndApart) {
+  constexpr int32_t kCount = 150000;  // more than the small pages hold
+  const int32_t id = Variable_IdForName("n");
+  std::vector<ZqrObjectBase*> made;
+  for (int32_t i = 0; i < kCount; ++i) {
+    ZqrObjectBase* o = NewLoose();
+    o->SetVariableReal(id, i, RVALUE_FLAG_ALL_PROPERTIES);
+    made.push_back(o);
+  }
+  for (int32_t i = 0; i < kCount; ++i) {
+    const RValue* v = made[static_cast<size_t>(i)]->FindOwnVariable(id);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(RValue_AsReal(v), i) << "object " << i;
+  }
+  std::vector<ZqrObjectBase*> sorted = made;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    ASSERT_GE(reinterpret_cast<uintptr_t>(sorted[i]) - reinterpret_cast<uintptr_t>(sorted[i - 1]),
+              sizeof(ZqrObjectBase));
+  }
+  GC_Collect(4);
+}
+
 TEST_P(ObjectBaseTest, WeakReferenceReadsItsTargetUntilItIsFreed) {
   ZqrObjectBase* target = NewStruct();
   auto* ref = new CWeakRef();
