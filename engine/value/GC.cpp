@@ -716,8 +716,8 @@ void EndInPlaceMarking() {
 
 // Queued entries are mostly objects far apart in memory (the rest of a walk
 // that ran out of time, remembered-set roots): marked one by one, each would
-// stall. So kEntryAhead entries ahead an entry's first two lines are
-// fetched, and kReachAhead entries ahead, its header having arrived, the
+// stall. So kEntryAhead entries ahead the lines of an entry's first 64
+// bytes are fetched, and kReachAhead entries ahead, its header having arrived, the
 // bitmap word it will set. Fetches only: what is marked, in which order and
 // at which counts, is untouched.
 constexpr size_t kEntryAhead = 16;
@@ -726,8 +726,10 @@ constexpr size_t kReachAhead = 6;
   const size_t size = g_markList.size();
   if (i + kEntryAhead < size) {
     if (const ZqrObjectBase* o = g_markList[i + kEntryAhead].object) {
+      // Its first 64 bytes (see ObjectBase.h): a second line only for an
+      // object that starts in the middle of one.
       __builtin_prefetch(o);
-      __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
     }
   }
   if (i + kReachAhead < size) {
@@ -737,6 +739,17 @@ constexpr size_t kReachAhead = 6;
       if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
     }
   }
+}
+
+bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords);
+
+// Marks a mark-list entry. An object without a marking of its own (a plain
+// struct, mostly) is marked by the inlined steps of ZqrObjectBase::GCMark:
+// a queued entry is often such a struct whose marking is a few tests and
+// stores, and the calls of the out-of-line method cost as much again.
+[[gnu::always_inline]] inline bool MarkQueued(ZqrObjectBase* o, uint32_t* bitmap, int32_t words) {
+  if (typeid(*o) == typeid(ZqrObjectBase)) return MarkObjectFields(o, bitmap, words);
+  return o->GCMark(bitmap, words);
 }
 
 // Runs the mark list from `from` (fed from the remembered-set snapshot when
@@ -779,7 +792,7 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
       processed += weight;
       GCMarkForced = e.forced;
       BeginInPlaceMarking(processed, weight, timed, minimum);
-      e.object->GCMark(bitmap, words);
+      MarkQueued(e.object, bitmap, words);
       GCMarkForced = false;
       e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
       processed += g_markedInPlace;
@@ -2081,6 +2094,40 @@ void GC_MarkValuesInPlace(const RValue* values, int32_t count, uint32_t* bitmap,
   CMarkStream stream(bitmap, bitmapWords);
   for (int32_t i = 0; i < count; ++i) stream.Add(&values[i]);
   stream.Finish();
+}
+
+namespace {
+
+// ZqrObjectBase::GCMark (which calls it): the object's own mark, then what
+// it holds, in the order of its fields.
+bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
+  if (!GCMarkForced && o->m_generation > GCMarkGenerationLimit) return false;
+  GCMarkForced = false;
+  if (o->m_markStamp >= GCCollectionNumber) return false;
+  o->m_markStamp = GCCollectionNumber;
+  ++g_touched;
+  if (o->m_flags & OBJECT_FLAG_DISPOSED) o->m_flags &= ~OBJECT_FLAG_DISPOSED;
+  MarkBit(bitmap, bitmapWords, o->m_gcSlot);
+  const CMarkContext context;
+  if (o->m_prototype) PushObject(o->m_prototype, false, context);
+  if (o->m_map) {
+    GC_MarkMembersInPlace(o->m_map, bitmap, bitmapWords);
+  } else {
+    CGlobalInPlaceCount count;
+    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
+      MarkRefInPlace(&o->m_inline[__builtin_ctz(mask)], bitmap, bitmapWords, context, count);
+    }
+  }
+  if (o->m_slots) GC_MarkValuesInPlace(o->m_slots, static_cast<int32_t>(o->m_slotCount), bitmap, bitmapWords);
+  // A weak reference lives as long as its target; it never marks the target.
+  for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
+  return true;
+}
+
+}  // namespace
+
+bool GC_MarkObject(ZqrObjectBase* object, uint32_t* bitmap, int32_t bitmapWords) {
+  return MarkObjectFields(object, bitmap, bitmapWords);
 }
 
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) { MarkBit(bitmap, bitmapWords, slot); }

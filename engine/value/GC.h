@@ -87,6 +87,9 @@ void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitma
 // will read fetched while earlier ones are marked.
 void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bitmapWords);
 void GC_MarkValuesInPlace(const RValue* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords);
+// The marking of a ZqrObjectBase (its GCMark): false when the object is out
+// of the collection's reach or marked already.
+bool GC_MarkObject(ZqrObjectBase* object, uint32_t* bitmap, int32_t bitmapWords);
 // Marks the object's bit when its slot lies in the bitmap.
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot);
 // Set while a forced mark entry is processed; GCMark consumes it.

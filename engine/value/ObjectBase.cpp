@@ -741,27 +741,8 @@ RValue* ZqrObjectBase::FindDisposeMethod() {
 // ---------------------------------------------------------------------------
 // Marking
 
-bool ZqrObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapWords) {
-  if (!GCMarkForced && m_generation > GCMarkGenerationLimit) return false;
-  GCMarkForced = false;
-  if (m_markStamp >= GCCollectionNumber) return false;
-  m_markStamp = GCCollectionNumber;
-  GC_CountTouched();
-  m_flags &= ~OBJECT_FLAG_DISPOSED;
-  GC_MarkBit(bitmap, bitmapWords, m_gcSlot);
-  if (m_prototype) GC_MarkPush(m_prototype, false);
-  if (m_map) {
-    GC_MarkMembersInPlace(m_map, bitmap, bitmapWords);
-  } else if (m_inlineMask) {
-    for (uint32_t i = 0; i < kInlineMembers; ++i) {
-      if ((m_inlineMask >> i) & 1u) RValue_MarkRefsInPlace(&m_inline[i], bitmap, bitmapWords);
-    }
-  }
-  if (m_slots) GC_MarkValuesInPlace(m_slots, static_cast<int32_t>(m_slotCount), bitmap, bitmapWords);
-  // A weak reference lives as long as its target; it never marks the target.
-  for (uint32_t i = 0; i < m_weakRefCount; ++i) GC_MarkPush(m_weakRefs[i], false);
-  return true;
-}
+// Kept with the mark loop, which inlines it for objects of this class.
+bool ZqrObjectBase::GCMark(uint32_t* bitmap, int32_t bitmapWords) { return GC_MarkObject(this, bitmap, bitmapWords); }
 
 uint32_t ZqrObjectBase::GCMarkSelf(uint32_t* bitmap, int32_t bitmapWords) {
   if (m_markStamp >= GCCollectionNumber) return 0;
