@@ -397,7 +397,36 @@ bool Variable_GetOnValue(const RValue* value, int32_t id, int32_t arrayIndex, RV
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace {
+bool VariableSetOnObjectSlow(ZqrObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value);
+
+// A plain value over a plain member (a whole value): what the general store
+// comes to, with nothing to release, count, bar or call. False, with nothing
+// done, for every other case.
+[[gnu::always_inline]] inline bool StorePlainOverPlain(RValue* own, int32_t arrayIndex, const RValue* value) {
+  if (!own || arrayIndex != ARRAY_INDEX_NONE || RValue_IsReferenceKind(value->kind)) return false;
+  const uint32_t kind = RValue_Kind(own);
+  if (RValue_IsReferenceKind(kind) || kind == VALUE_ACCESSOR) return false;
+  *own = *value;
+  return true;
+}
+}  // namespace
+
+// A struct's member (no instance: no rollback hook, no built-in variables)
+// takes a plain value here with no frame; every other case goes the general
+// way.
 bool Variable_SetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value) {
+  if (object && object->m_kind != OBJECT_KIND_INSTANCE &&
+      StorePlainOverPlain(object->FindOwnVariable(id), arrayIndex, value)) {
+    return true;
+  }
+  return VariableSetOnObjectSlow(object, id, arrayIndex, value);
+}
+
+namespace {
+
+__attribute__((noinline)) bool VariableSetOnObjectSlow(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
+                                                       const RValue* value) {
   if (!object) return false;
   if (IsInstance(object) && Variable_Hooks.rollbackBlocksWrite &&
       Variable_Hooks.rollbackBlocksWrite(object, id, value)) {
@@ -409,15 +438,7 @@ bool Variable_SetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
     return false;
   }
   RValue* own = object->FindOwnVariable(id);
-  if (own && arrayIndex == ARRAY_INDEX_NONE && !RValue_IsReferenceKind(value->kind)) {
-    // A plain value over a plain member: what the general store comes to,
-    // with nothing to release, count, bar or call.
-    const uint32_t kind = RValue_Kind(own);
-    if (!RValue_IsReferenceKind(kind) && kind != VALUE_ACCESSOR) {
-      *own = *value;
-      return true;
-    }
-  }
+  if (StorePlainOverPlain(own, arrayIndex, value)) return true;
   OwnerScope scope(object);
   if (!own && object->m_prototype) {
     RValue* inherited = object->m_prototype->FindOwnVariable(id);
@@ -431,6 +452,8 @@ bool Variable_SetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
   RValue_ArrayAssign(own, value, AsInstance(object), arrayIndex);
   return true;
 }
+
+}  // namespace
 
 bool ZqrObjectBase::SetVariable(int32_t id, int32_t arrayIndex, const RValue* value) {
   return Variable_SetOnObject(this, id, arrayIndex, value);
