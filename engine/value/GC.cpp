@@ -1898,15 +1898,28 @@ struct CWalkInPlaceCount {
 // unforced, inside its generation limit and not yet marked: the same steps
 // in the same order, with what it holds queued rather than marked in place
 // (so that marking in place never nests).
-template <class Count>
-[[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
-                                                     const CMarkContext& context, Count& count) {
-  o->m_markStamp = context.collection;
-  count.Count();
+// The object's own mark: its stamp, its disposed flag cleared, its bit.
+[[gnu::always_inline]] inline void StampObject(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
+                                               uint32_t collection) {
+  o->m_markStamp = collection;
   // Stored only when set: a store would dirty the flags' line, and its
   // write-back costs memory traffic on nearly every marked object.
   if (o->m_flags & OBJECT_FLAG_DISPOSED) o->m_flags &= ~OBJECT_FLAG_DISPOSED;
   MarkBit(bitmap, bitmapWords, o->m_gcSlot);
+}
+
+// A weak reference lives as long as its target; it never marks the target.
+[[gnu::always_inline]] inline void PushWeakRefs(const ZqrObjectBase* o, const CMarkContext& context) {
+  if (__builtin_expect(o->m_weakRefCount != 0, 0)) {
+    for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
+  }
+}
+
+template <class Count>
+[[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
+                                                     const CMarkContext& context, Count& count) {
+  StampObject(o, bitmap, bitmapWords, context.collection);
+  count.Count();
   if (o->m_prototype && count.FreshPrototype(o->m_prototype)) PushObject(o->m_prototype, false, context);
   if (const OpenHashMap* map = o->m_map) {
     for (uint32_t b = 0; b < map->Capacity(); ++b) {
@@ -1921,9 +1934,7 @@ template <class Count>
       PushHeld(&o->m_inline[__builtin_ctz(mask)], context);
     }
   }
-  if (__builtin_expect(o->m_weakRefCount != 0, 0)) {
-    for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
-  }
+  PushWeakRefs(o, context);
 }
 
 // RValue_MarkRefsInPlace for a value holding `object` (not null).
@@ -2104,10 +2115,8 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
   if (!GCMarkForced && o->m_generation > GCMarkGenerationLimit) return false;
   GCMarkForced = false;
   if (o->m_markStamp >= GCCollectionNumber) return false;
-  o->m_markStamp = GCCollectionNumber;
+  StampObject(o, bitmap, bitmapWords, GCCollectionNumber);
   ++g_touched;
-  if (o->m_flags & OBJECT_FLAG_DISPOSED) o->m_flags &= ~OBJECT_FLAG_DISPOSED;
-  MarkBit(bitmap, bitmapWords, o->m_gcSlot);
   const CMarkContext context;
   if (o->m_prototype) PushObject(o->m_prototype, false, context);
   if (o->m_map) {
@@ -2119,8 +2128,7 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
     }
   }
   if (o->m_slots) GC_MarkValuesInPlace(o->m_slots, static_cast<int32_t>(o->m_slotCount), bitmap, bitmapWords);
-  // A weak reference lives as long as its target; it never marks the target.
-  for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
+  PushWeakRefs(o, context);
   return true;
 }
 
