@@ -162,7 +162,8 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
   // No argument copy and no CurrentBuiltin for an inline case: nothing runs
   // that could see either, and the body would leave the same result.
   if (argc == 2 && static_cast<uint32_t>(index) < static_cast<uint32_t>(kInlineCaseIds)) {
-    const BuiltinInlineCase inlineCase = BuiltinFunction_InlineCases[index];
+    // (Indexed unsigned: the tested id serves as it is, with no widened copy.)
+    const BuiltinInlineCase inlineCase = BuiltinFunction_InlineCases[static_cast<uint32_t>(index)];
     if (inlineCase != nullptr && inlineCase(result, args[0], args[1])) return result;
   }
   // The id is tested against the count rather than through

@@ -1364,16 +1364,20 @@ bool BeginCompaction(int32_t generation) {
 // objects lie anywhere in memory and each one's generation is read.
 constexpr int32_t kCompactFetchAhead = 16;
 
+// The line compaction reads and writes: the object's generation and slot
+// (neighbours in its header, never split by a line).
+[[gnu::always_inline]] inline void PrefetchCompacted(int32_t s) {
+  if (const ZqrObjectBase* o = g_table[s]) __builtin_prefetch(&o->m_gcSlot);
+}
+
 bool CompactStep() {
   const int32_t generation = g_collectingGen;
   for (int32_t s = g_compactCursor; s < g_compactCursor + kCompactFetchAhead && s <= g_compactHigh; ++s) {
-    if (g_table[s]) __builtin_prefetch(reinterpret_cast<const char*>(g_table[s]) + 64);
+    PrefetchCompacted(s);
   }
   while (g_compactCursor <= g_compactHigh) {
     const int32_t s = g_compactCursor++;
-    if (s + kCompactFetchAhead <= g_compactHigh && g_table[s + kCompactFetchAhead]) {
-      __builtin_prefetch(reinterpret_cast<const char*>(g_table[s + kCompactFetchAhead]) + 64);
-    }
+    if (s + kCompactFetchAhead <= g_compactHigh) PrefetchCompacted(s + kCompactFetchAhead);
     ZqrObjectBase* o = g_table[s];
     if (!o) {
       if (Spend(1)) return false;
