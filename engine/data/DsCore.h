@@ -262,18 +262,6 @@ inline void DsValue_Store(RValue* dst, const RValue* src, DS_GCProxy** link, int
   DsValue_StoreCollected(dst, src, link, dsType, owner);
 }
 
-// dst := src bit for bit, moved as two 8-byte words: arguments arrive just
-// written by 8-byte stores, which a single 16-byte load could not be
-// forwarded from.
-inline void DsValue_CopyBits(RValue* dst, const RValue* src) {
-  uint64_t payload = src->bits;
-  uint64_t kindWord;
-  __builtin_memcpy(&kindWord, &src->flags, 8);
-  asm("" : "+r"(payload), "+r"(kindWord));
-  dst->bits = payload;
-  __builtin_memcpy(&dst->flags, &kindWord, 8);
-}
-
 // DsValue_CopyOut of a counted or undefined value, or over a counted result:
 // out of line, so that the plain case needs no frame.
 void DsValue_CopyOutSlow(RValue* result, const RValue* v);

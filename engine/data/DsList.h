@@ -31,7 +31,7 @@ class CDS_List {
     if (m_count >= m_capacity || RValue_IsReferenceKind(kind) || (kind & RVALUE_KIND_MASK) == VALUE_UNDEFINED) {
       return false;
     }
-    DsValue_CopyBits(&m_entries[m_count], value);
+    RValue_CopyBits(&m_entries[m_count], value);
     ++m_count;
     return true;
   }

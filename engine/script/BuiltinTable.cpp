@@ -221,7 +221,7 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
     }
   } block{argc <= kInlineArgs ? inlineValues : static_cast<RValue*>(Code_AllocBlock(sizeof(RValue) * argc)),
           inlineValues};
-  for (int32_t i = 0; i < argc; ++i) BuiltinArgs_CopyBits(&block.values[i], args[i]);
+  for (int32_t i = 0; i < argc; ++i) RValue_CopyBits(&block.values[i], args[i]);
   RValue_Free(result);
   RValue_InitUndefined(result);
   BuiltinFunction_Invoke(index, result, self, other, argc, block.values);

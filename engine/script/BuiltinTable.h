@@ -127,21 +127,6 @@ inline void BuiltinFunction_Invoke(int32_t index, RValue* result, CInstance* sel
   BuiltinFunction_InvokeSlow(index, result, self, other, argc, args);
 }
 
-// dst := src bit for bit, as two 8-byte moves rather than one 16-byte move:
-// callers build arguments just before the call with 8-byte stores, which a
-// 16-byte load cannot be forwarded from, and that stall used to cost more
-// than the call itself.
-[[gnu::always_inline]] inline void BuiltinArgs_CopyBits(RValue* dst, const RValue* src) {
-  uint64_t payload;
-  uint64_t kindWord;
-  __builtin_memcpy(&payload, src, 8);
-  __builtin_memcpy(&kindWord, reinterpret_cast<const unsigned char*>(src) + 8, 8);
-  // Keeps the compiler from fusing the two loads back into one.
-  asm("" : "+r"(payload), "+r"(kindWord));
-  __builtin_memcpy(dst, &payload, 8);
-  __builtin_memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
-}
-
 // Calls with up to this many arguments run inline in the caller: the
 // arguments are copied into a small frame there and the body is called
 // directly when it needs no padding.
@@ -178,7 +163,7 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
     return BuiltinFunction_CallSlow(self, other, result, argc, index, args);
   }
   RValue values[kShortCallArgs];
-  for (int32_t i = 0; i < argc; ++i) BuiltinArgs_CopyBits(&values[i], args[i]);
+  for (int32_t i = 0; i < argc; ++i) RValue_CopyBits(&values[i], args[i]);
   RValue_Free(result);
   RValue_InitUndefined(result);
   CCurrentBuiltinScope scope(entry);

@@ -129,6 +129,22 @@ inline void RValue_Free(RValue* v) {
   if (RValue_IsReferenceKind(v->kind)) RValue_ReleasePayload(v);
 }
 
+// dst := src bit for bit (no reference taken), as two 8-byte moves rather
+// than one 16-byte move. A 16-byte load cannot take its value from two
+// 8-byte stores still in flight (arguments built just before a call), nor a
+// later 4-byte read of the kind word from a 16-byte store (a result read
+// just after it was written); either stall costs more than the copy.
+[[gnu::always_inline]] inline void RValue_CopyBits(RValue* dst, const RValue* src) {
+  uint64_t payload;
+  uint64_t kindWord;
+  __builtin_memcpy(&payload, src, 8);
+  __builtin_memcpy(&kindWord, reinterpret_cast<const unsigned char*>(src) + 8, 8);
+  // Keeps the compiler from fusing the moves back into 16-byte ones.
+  asm("" : "+r"(payload), "+r"(kindWord));
+  __builtin_memcpy(static_cast<void*>(dst), &payload, 8);
+  __builtin_memcpy(reinterpret_cast<unsigned char*>(dst) + 8, &kindWord, 8);
+}
+
 // dst is uninitialised: takes kind, flags and payload, and a reference.
 inline RValue* RValue_CopyConstruct(RValue* dst, const RValue* src) {
   if (RValue_IsReferenceKind(src->kind)) return RValue_CopyConstructRef(dst, src);

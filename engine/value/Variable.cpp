@@ -252,6 +252,25 @@ int32_t BuiltinVariable_InstanceSetCount() { return InstanceSetCount(); }
 namespace {
 __attribute__((noinline)) bool VariableGetOnObjectSlow(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
                                                        RValue* out, bool write, bool grow);
+
+// An own uncounted member read whole: copied out, true; else false with
+// nothing done.
+[[gnu::always_inline]] inline bool CopyPlainOwn(const RValue* variable, RValue* out) {
+  if (!variable || RValue_IsReferenceKind(variable->kind)) return false;
+  // (Read back soon by kind: see RValue_CopyBits.)
+  RValue_CopyBits(out, variable);
+  return true;
+}
+
+// The same read for an object whose members are in a map: apart, so that
+// its probe's registers do not give the inline-member read a frame.
+__attribute__((noinline)) bool VariableGetMapped(ZqrObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
+                                                 bool write, bool grow) {
+  if (CopyPlainOwn(static_cast<const RValue*>(object->m_map->FindVariableIdValue(static_cast<uint32_t>(id))), out)) {
+    return true;
+  }
+  return VariableGetOnObjectSlow(object, id, arrayIndex, out, write, grow);
+}
 }  // namespace
 
 // The common read, an own uncounted member read whole, is kept free of the
@@ -261,11 +280,8 @@ bool Variable_GetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex,
                           bool grow) {
   if (object && arrayIndex == ARRAY_INDEX_NONE &&
       (object->m_kind != OBJECT_KIND_INSTANCE || id < 0 || id > BUILTIN_VARIABLE_ID_LIMIT || id >= InstanceSetCount())) {
-    const RValue* variable = object->FindOwnVariable(id);
-    if (variable && !RValue_IsReferenceKind(variable->kind)) {
-      *out = *variable;
-      return true;
-    }
+    if (object->m_map) return VariableGetMapped(object, id, arrayIndex, out, write, grow);
+    if (CopyPlainOwn(object->FindOwnVariable(id), out)) return true;
   }
   return VariableGetOnObjectSlow(object, id, arrayIndex, out, write, grow);
 }
