@@ -811,6 +811,12 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
       }
     }
     if (!feed) break;
+    // Every entry so far is marked: the list starts over, so that feeding a
+    // large remembered set keeps it as short as the work outstanding. (Grown
+    // instead, past 260,000 entries at 10^5 live structs, the step that
+    // doubled it spent 2 to 5 ms copying and faulting in the larger block.)
+    g_markList.clear();
+    i = 0;
     const Feed fed = FeedSnapshot(timed, processed >= minimum);
     if (fed == Feed::Exhausted) break;
     if (fed == Feed::OutOfTime) {

@@ -525,6 +525,38 @@ TEST_F(GCStepTest, AnOldContainerWrittenDuringMarkingKeepsWhatItReceives) {
   GC_SetStepValidation(validating);
 }
 
+TEST_F(GCStepTest, YoungStructsKeptOnlyByOldOnesSurviveWhenTheirRootsAreFedOverManyShortSteps) {
+  // Old structs (game data) receive young ones: those are roots of the young
+  // collection through the remembered set, which feeds them to the mark
+  // list a few at a time. With no budget each step stops at its first check
+  // point, so the feeding, the marking of what it queued and the resumption
+  // of a half-marked list meet at every kind of step boundary.
+  GC_SetLoadingGameData(true);
+  std::vector<ZqrObjectBase*> holders;
+  for (int32_t h = 0; h < 8; ++h) {
+    holders.push_back(ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false));
+    GlobalStruct->SetNamedObject(("holder" + std::to_string(h)).c_str(), holders.back(), RVALUE_FLAG_ALL_PROPERTIES);
+  }
+  GC_SetLoadingGameData(false);
+  std::vector<CWeakRef*> kept;
+  std::vector<CWeakRef*> dropped;
+  for (int32_t i = 0; i < 3000; ++i) {
+    ZqrObjectBase* young = NewStruct();
+    ZqrObjectBase* child = NewStruct();  // reached only through the root
+    Store(young, "child", child);
+    Store(holders[static_cast<size_t>(i % 8)], ("m" + std::to_string(i)).c_str(), young);
+    kept.push_back(Watch(young));
+    kept.push_back(Watch(child));
+    if (i % 3 == 0) dropped.push_back(Watch(NewStruct()));
+  }
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  EXPECT_GT(FinishCollection(), 10);
+  for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
+  for (CWeakRef* w : dropped) EXPECT_EQ(w->Target(), nullptr);
+}
+
 }  // namespace
 
 }  // namespace gc_step_test
