@@ -9,7 +9,9 @@
 // the first one's pages: its heap_ratio reads low, and used_ratio (bytes in
 // use, free pool blocks and free cells left out) is the figure to compare.
 // Variants: the sweep freeing on the main thread, or handing to the
-// collector thread. The clock is the real one whatever the backend.
+// collector thread; at 10^6 live structs, 200 frames (the first two
+// collections) or 1,000 (the steady state, where collections of the older
+// generations come round). The clock is the real one whatever the backend.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,13 +138,14 @@ int64_t TimedStep(CClock& clock, Pauses* pauses) {
   return time;
 }
 
-// state.range(0): live structs; range(1): 1 with the collector thread.
+// state.range(0): live structs; range(1): 1 with the collector thread;
+// range(2): frames.
 void BM_GC_ReplaceOnePercent(benchmark::State& state) {
   CRealClock clock;
   CClockOverride use(&clock);
   const int32_t live = static_cast<int32_t>(state.range(0));
   const bool thread = state.range(1) != 0;
-  const int32_t frames = live >= 1000000 ? 200 : 1000;
+  const auto frames = static_cast<int32_t>(state.range(2));
   for (auto _ : state) {
     StartWorld(thread);
     const int32_t valueId = Variable_IdForName("v");
@@ -304,8 +307,9 @@ void BM_GC_MillionItemArray(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GC_ReplaceOnePercent)
-    ->ArgsProduct({{100000, 1000000}, {0, 1}})
-    ->ArgNames({"live", "thread"})
+    ->ArgsProduct({{100000}, {0, 1}, {1000}})
+    ->ArgsProduct({{1000000}, {0, 1}, {200, 1000}})
+    ->ArgNames({"live", "thread", "frames"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_MarkLive)
