@@ -653,14 +653,25 @@ bool ScanArray(int64_t* processed, bool timed, int32_t minimum) {
 enum class Feed { Queued, Exhausted, OutOfTime };
 
 // Pushes the next roots of the remembered-set snapshot, forced. A run of
-// buckets that queues nothing still reads the clock now and then.
+// buckets that queues nothing still reads the clock now and then. The push
+// reads each object's queue flag, stamp and generation, and the objects lie
+// anywhere: each is fetched kFeedAhead buckets before its push (those
+// fields share one line: see ObjectBase.h).
+constexpr uint32_t kFeedAhead = 16;
 Feed FeedSnapshot(bool timed, bool mayStop) {
   if (!g_snapshot) return Feed::Exhausted;
   const uint32_t capacity = g_snapshot->Capacity();
   while (g_snapshotCursor < capacity) {
     const size_t before = g_markList.size();
     const uint32_t end = capacity - g_snapshotCursor > kSnapshotChunk ? g_snapshotCursor + kSnapshotChunk : capacity;
-    for (; g_snapshotCursor < end; ++g_snapshotCursor) GC_MarkPush(g_snapshot->At(g_snapshotCursor), true);
+    for (; g_snapshotCursor < end; ++g_snapshotCursor) {
+      if (g_snapshotCursor + kFeedAhead < capacity) {
+        if (const ZqrObjectBase* ahead = g_snapshot->At(g_snapshotCursor + kFeedAhead)) {
+          __builtin_prefetch(&ahead->m_markStamp);
+        }
+      }
+      GC_MarkPush(g_snapshot->At(g_snapshotCursor), true);
+    }
     if (g_markList.size() > before) return Feed::Queued;
     const int64_t scanned = g_snapshotScanned;
     g_snapshotScanned += kSnapshotChunk;
