@@ -276,10 +276,12 @@ int64_t LargeSize(ZqrObjectBase* o) {
   } else if (o->m_kind == OBJECT_KIND_CONTAINER) {
     if (auto* container = dynamic_cast<GCObjectContainer*>(o)) size = container->Count();
   }
-  // Inline members matter only beside a slot count that nearly makes the
-  // object large on its own: most dead structs are spared the count.
-  if (o->m_map || size + o->m_slotCount + ZqrObjectBase::kInlineMembers >= kLargeContainer) size += o->MemberCount();
-  size += o->m_slotCount;
+  // Slots count only where there is a slot array, and inline members only
+  // beside a slot count that nearly makes the object large on its own: a
+  // dead plain struct is weighed from its first 64 bytes (see ObjectBase.h).
+  const uint32_t slots = o->m_slots ? o->m_slotCount : 0;
+  if (o->m_map || size + slots + ZqrObjectBase::kInlineMembers >= kLargeContainer) size += o->MemberCount();
+  size += slots;
   return size >= kLargeContainer ? size : 1;
 }
 
@@ -1233,20 +1235,13 @@ uint32_t SweepWordMask(int32_t w) {
   for (uint32_t dead = ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w); dead != 0; dead &= dead - 1) {
     const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)];
     if (!o) continue;
-    // The header the sweep reads (up to the inline members: one line for an
-    // object at the start of a line, two for one in its middle); for a
-    // release on this thread the whole object, three lines either way. An
-    // object handed to the collector thread is released there: fetching the
-    // rest of it here would only take fetches from the objects still to be
-    // swept.
-    const char* p = reinterpret_cast<const char*>(o);
-    __builtin_prefetch(p);
-    if (g_toThread) {
-      __builtin_prefetch(reinterpret_cast<const char*>(o->m_inline) - 1);
-    } else {
-      __builtin_prefetch(p + 64);
-      __builtin_prefetch(p + sizeof(ZqrObjectBase) - 1);
-    }
+    // Its first 64 bytes: one line for an object at the start of a line, two
+    // for one in its middle. The sweep reads the header; a release here
+    // reads and writes nothing else of a plain struct without a map (see
+    // ObjectBase.h), and one handed to the collector thread is released
+    // there.
+    __builtin_prefetch(o);
+    __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
   }
 }
 

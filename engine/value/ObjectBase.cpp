@@ -591,13 +591,12 @@ void ZqrObjectBase::ReleaseMembers(bool keepMap, GCDeferredList* deferred) {
       }
       RValue_InitUndefined(cell);
       cell->flags = 0;
-      m_inlineIds[i] = -1;
       continue;
     }
     RValue_Free(cell);
     RValue_InitUndefined(cell);
-    m_inlineIds[i] = -1;
   }
+  // (The ids stay: with their bits clear they name nothing.)
   m_inlineMask = 0;
 }
 
@@ -878,10 +877,12 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
                                        bool withSlotArray) {
   ZqrObjectBase* o = ZqrObjectBase_TakePooled(objectKind);
   if (o) {
-    ENGINE_ASSERT(o->m_gcSlot < 0 && !o->m_prototype && !o->m_className);
+    ENGINE_ASSERT(o->m_gcSlot < 0 && !o->m_prototype);
     ENGINE_ASSERT(!o->m_map || o->m_map->Count() == 0);
     ENGINE_ASSERT(o->m_inlineMask == 0);
-    // The links lived in the inline ids.
+    // Cleared here rather than when the object was reclaimed: they lie past
+    // the lines the sweep fetches.
+    o->m_className = nullptr;
     for (int32_t& id : o->m_inlineIds) id = -1;
     if (o->m_slotCapacity < slotCount) {
       if (withSlotArray && o->m_slots) {
@@ -996,15 +997,20 @@ void ReclaimObject(ZqrObjectBase* o, bool callDispose) {
     ObjectBase_Hooks.callValue(o, &result, &dispose, 0, nullptr);
     RValue_Free(&result);
   }
-  o->m_className = nullptr;
   o->m_prototype = nullptr;
   o->m_flags = OBJECT_FLAG_EXTENSIBLE;
   const int32_t kind = o->m_kind;
   const bool plain = typeid(*o) == typeid(ZqrObjectBase);
   if (plain && (kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY)) {
+    // A pooled object's class name is cleared when it is taken again
+    // (ZqrObjectBase_NewPooled): nothing sees it meanwhile, and the field
+    // lies past the lines the sweep fetched.
     o->ZqrObjectBase::ReleaseObject(true);
     ZqrObjectBase_PushPooled(o);
-  } else if (plain) {
+    return;
+  }
+  o->m_className = nullptr;
+  if (plain) {
     // A plain object of another kind (a shared prototype, a fake instance)
     // has no slot-6 override that deletes it. Only plain objects are pooled:
     // the pool hands objects back as plain ZqrObjectBase.

@@ -234,16 +234,19 @@ class ZqrObjectBase : public CInstanceBase {
   int8_t m_generation = 0;
   int8_t m_kind = OBJECT_KIND_STRUCT;
   uint8_t m_inlineMask = 0;  // bit i: inline cell i holds a member
-  RValue m_inline[kInlineMembers];
-  // The inline members' ids, which marking does not read; a pooled object
-  // (no members) keeps its free list links here instead.
+  // A pooled object (no members) keeps its free list links in its first
+  // inline cells: releasing a plain struct then writes nothing past its
+  // first 64 bytes, the lines the sweep fetched.
   union {
-    int32_t m_inlineIds[kInlineMembers];
+    RValue m_inline[kInlineMembers];
     struct {
       ZqrObjectBase* m_poolNext;
       ZqrObjectBase* m_poolPrev;
     };
   };
+  // The inline members' ids, which marking does not read; only those under
+  // m_inlineMask mean anything.
+  int32_t m_inlineIds[kInlineMembers];
   // Fields marking never reads.
   const char* m_className = nullptr;
   CWeakRef** m_weakRefs = nullptr;

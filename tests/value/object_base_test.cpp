@@ -178,6 +178,12 @@ TEST_P(ObjectBaseTest, PooledObjectIsRebornEmpty) {
   EXPECT_GE(again->m_gcSlot, 0);
   EXPECT_EQ(GC_TableEntry(again->m_gcSlot), again);
   EXPECT_EQ(again->FindNamedVariable("a"), nullptr);
+  // The free list's links lived in its inline cells: new members start clean.
+  again->SetNamedReal("c", 2.0, 0);
+  ASSERT_NE(again->FindNamedVariable("c"), nullptr);
+  EXPECT_EQ(again->FindNamedVariable("c")->real, 2.0);
+  EXPECT_EQ(again->FindNamedVariable("b"), nullptr);
+  EXPECT_EQ(MapCount(again), 1u);
 }
 
 // Past its first small pages the slab carves objects from large pages laid
