@@ -1392,6 +1392,16 @@ bool CompactStep() {
     if (s + kCompactFetchAhead <= g_compactHigh) PrefetchCompacted(s + kCompactFetchAhead);
     ZqrObjectBase* o = g_table[s];
     if (!o) {
+      // A run of up to 32 empty slots costs one unit, as a bitmap word does
+      // in the sweep: the slots are read in order and nothing else is. (A
+      // unit a slot made a sparse span take several times the frames its
+      // work needs.)
+      const int32_t runLast = g_compactHigh - s > 31 ? s + 31 : g_compactHigh;
+      while (g_compactCursor <= runLast && !g_table[g_compactCursor]) {
+        if (g_compactCursor + kCompactFetchAhead <= g_compactHigh)
+          PrefetchCompacted(g_compactCursor + kCompactFetchAhead);
+        ++g_compactCursor;
+      }
       if (Spend(1)) return false;
       continue;
     }
