@@ -92,6 +92,10 @@ constexpr int32_t kUnresolvedId = -2;
 
 // Object table.
 ZqrObjectBase** g_table = nullptr;
+// One bit a table slot, set while the slot holds an object: the sweep finds
+// the dead among a word's unmarked slots without reading the entries of the
+// empty ones, which are most of a sparse range.
+std::vector<uint32_t> g_occupied;
 int32_t g_tableLength = 0;
 int32_t g_live = 0;
 int32_t g_hint = 0;
@@ -322,8 +326,12 @@ void EnsureTable() {
   if (g_table) return;
   g_table = static_cast<ZqrObjectBase**>(std::calloc(kInitialTableLength, sizeof(ZqrObjectBase*)));
   g_tableLength = kInitialTableLength;
+  g_occupied.assign((kInitialTableLength + 31) / 32, 0);
   g_freeRanges.push_back({0, kInitialTableLength - 1});
 }
+
+void SetOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] |= 1u << (slot & 31); }
+void ClearOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] &= ~(1u << (slot & 31)); }
 
 void EnsureGenerations() {
   for (GCGeneration& g : GCGenerations) {
@@ -1232,7 +1240,8 @@ uint32_t SweepWordMask(int32_t w) {
 // effect is fetching counts as one without effects, and its calls vanish.
 [[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
-  for (uint32_t dead = ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w); dead != 0; dead &= dead - 1) {
+  const uint32_t candidates = ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w) & g_occupied[static_cast<size_t>(w)];
+  for (uint32_t dead = candidates; dead != 0; dead &= dead - 1) {
     const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)];
     if (!o) continue;
     // Its first 64 bytes: one line for an object at the start of a line, two
@@ -1265,12 +1274,12 @@ bool SweepStep(bool nonIncremental) {
       g_visited += 32;  // a word of survivors counts at once
       g_marked += 32;
     } else {
-      for (uint32_t marked = bits & inRange; marked != 0; marked &= marked - 1) {
-        if (!g_table[w * 32 + __builtin_ctz(marked)]) continue;
-        ++g_visited;
-        ++g_marked;
-      }
-      for (uint32_t dead = ~bits & inRange; dead != 0; dead &= dead - 1) {
+      const uint32_t occupied = g_occupied[static_cast<size_t>(w)];
+      const auto survivors = static_cast<int32_t>(__builtin_popcount(bits & inRange & occupied));
+      g_visited += survivors;
+      g_marked += survivors;
+      // (A release may still empty a slot of this word before its turn.)
+      for (uint32_t dead = ~bits & inRange & occupied; dead != 0; dead &= dead - 1) {
         const int32_t s = w * 32 + __builtin_ctz(dead);
         ZqrObjectBase* o = g_table[s];
         if (!o) continue;
@@ -1412,6 +1421,8 @@ bool CompactStep() {
     if (target < s) {
       g_table[target] = o;
       g_table[s] = nullptr;
+      SetOccupied(target);
+      ClearOccupied(s);
       o->m_gcSlot = target;
       placed = target;
     }
@@ -1674,6 +1685,7 @@ void GrowTable(int32_t reserved) {
   g_freeRanges.push_back({g_tableLength, grown - 1});
   g_table = table;
   g_tableLength = grown;
+  g_occupied.resize((static_cast<size_t>(grown) + 31) / 32, 0);
 }
 }  // namespace
 
@@ -1729,6 +1741,7 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
   }
   ENGINE_ASSERT(!g_table[slot] && !Excluded(slot));
   g_table[slot] = object;
+  SetOccupied(slot);
   ++g_live;
   g_hint = slot;
   return slot;
@@ -1753,6 +1766,7 @@ void GC_ReleaseSlot(ZqrObjectBase* object) {
   if (object->m_kind == OBJECT_KIND_WEAKREF && g_weakRefs) g_weakRefs->Remove(GC_ObjectKey(object));
   if (slot < g_tableLength && g_table[slot] == object) {
     g_table[slot] = nullptr;
+    ClearOccupied(slot);
     if (!Excluded(slot)) {
       AddFreeSlot(&g_freeRanges, slot);
     } else if (g_phase != Phase::Compacting) {
