@@ -66,10 +66,11 @@ void BuiltinFunction_Replace(const char* name, NativeFunction function);
 // The first entry with exactly that name gets an inline case; nothing when
 // there is none.
 void BuiltinFunction_SetInlineCase(const char* name, BuiltinInlineCase inlineCase);
-// The inline case of a function id; null for none.
+// The inline case of a function id; null for none. (Indexed unsigned: at a
+// call site the tested id serves as it is, with no widened copy kept.)
 inline BuiltinInlineCase BuiltinFunction_InlineCase(int32_t index) {
-  return static_cast<uint32_t>(index) < static_cast<uint32_t>(kInlineCaseIds) ? BuiltinFunction_InlineCases[index]
-                                                                              : nullptr;
+  const auto i = static_cast<uint32_t>(index);
+  return i < static_cast<uint32_t>(kInlineCaseIds) ? BuiltinFunction_InlineCases[i] : nullptr;
 }
 // Shutdown: empties the table.
 void BuiltinFunction_Free();
@@ -146,9 +147,8 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
                                                            int32_t argc, int32_t index, RValue** args) {
   // No argument copy and no CurrentBuiltin for an inline case: nothing runs
   // that could see either, and the body would leave the same result.
-  if (argc == 2 && static_cast<uint32_t>(index) < static_cast<uint32_t>(kInlineCaseIds)) {
-    // (Indexed unsigned: the tested id serves as it is, with no widened copy.)
-    const BuiltinInlineCase inlineCase = BuiltinFunction_InlineCases[static_cast<uint32_t>(index)];
+  if (argc == 2) {
+    const BuiltinInlineCase inlineCase = BuiltinFunction_InlineCase(index);
     if (inlineCase != nullptr && inlineCase(result, args[0], args[1])) return result;
   }
   // The id is tested against the count rather than through

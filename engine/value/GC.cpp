@@ -525,8 +525,8 @@ void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
 CRememberedSet* FindInMergeSources(int32_t generation, const ZqrObjectBase* o, uint32_t* bucket) {
   if (g_merge.generation != generation) return nullptr;
   for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) {
-    const int64_t found = g_merge.sources[i]->Find(o);
-    if (found >= 0 && g_merge.sources[i]->At(static_cast<uint32_t>(found))) {
+    const int64_t found = g_merge.sources[i]->FindHeld(o);
+    if (found >= 0) {
       *bucket = static_cast<uint32_t>(found);
       return g_merge.sources[i];
     }
@@ -735,6 +735,16 @@ void EndInPlaceMarking() {
   return true;
 }
 
+// Fetches an object's first 64 bytes, everything marking reads of a struct
+// with one inline member and all that releasing a plain struct touches (see
+// ObjectBase.h): one line for an object at the start of a line, two for one
+// in its middle. (Always inlined: the compiler takes a call to a function
+// that only fetches for one without effects, and drops it.)
+[[gnu::always_inline]] inline void PrefetchFirstBytes(const ZqrObjectBase* o) {
+  __builtin_prefetch(o);
+  __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
+}
+
 // Queued entries are mostly objects far apart in memory (the rest of a walk
 // that ran out of time, remembered-set roots): marked one by one, each would
 // stall. So kEntryAhead entries ahead the lines of an entry's first 64
@@ -746,12 +756,7 @@ constexpr size_t kReachAhead = 6;
 [[gnu::always_inline]] inline void PrefetchQueued(size_t i, const uint32_t* bitmap, int32_t words) {
   const size_t size = g_markList.size();
   if (i + kEntryAhead < size) {
-    if (const ZqrObjectBase* o = g_markList[i + kEntryAhead].object) {
-      // Its first 64 bytes (see ObjectBase.h): a second line only for an
-      // object that starts in the middle of one.
-      __builtin_prefetch(o);
-      __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
-    }
+    if (const ZqrObjectBase* o = g_markList[i + kEntryAhead].object) PrefetchFirstBytes(o);
   }
   if (i + kReachAhead < size) {
     if (const ZqrObjectBase* o = g_markList[i + kReachAhead].object) {
@@ -1242,15 +1247,10 @@ uint32_t SweepWordMask(int32_t w) {
   if (w > lastWord) return;
   const uint32_t candidates = ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w) & g_occupied[static_cast<size_t>(w)];
   for (uint32_t dead = candidates; dead != 0; dead &= dead - 1) {
-    const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)];
-    if (!o) continue;
-    // Its first 64 bytes: one line for an object at the start of a line, two
-    // for one in its middle. The sweep reads the header; a release here
-    // reads and writes nothing else of a plain struct without a map (see
-    // ObjectBase.h), and one handed to the collector thread is released
-    // there.
-    __builtin_prefetch(o);
-    __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
+    // The sweep reads the header; a release here reads and writes nothing
+    // else of a plain struct without a map, and one handed to the collector
+    // thread is released there.
+    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) PrefetchFirstBytes(o);
   }
 }
 
@@ -1588,8 +1588,8 @@ void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
     source->EmptyAt(bucket);
   }
   if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
-    const int64_t found = g_snapshot->Find(object);
-    if (found >= 0 && g_snapshot->At(static_cast<uint32_t>(found))) {
+    const int64_t found = g_snapshot->FindHeld(object);
+    if (found >= 0) {
       g_snapshot->EmptyAt(static_cast<uint32_t>(found));
       g_snapshotRemoved.push_back(object);
     }
@@ -1609,8 +1609,8 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
 bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == g_scanHolder) return true;
   if (!g_snapshot || !object || g_phase != Phase::Marking) return false;
-  const int64_t found = g_snapshot->Find(object);
-  return found >= 0 && g_snapshot->At(static_cast<uint32_t>(found)) && static_cast<uint32_t>(found) >= g_snapshotCursor;
+  const int64_t found = g_snapshot->FindHeld(object);
+  return found >= 0 && static_cast<uint32_t>(found) >= g_snapshotCursor;
 }
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
@@ -1934,10 +1934,6 @@ struct CWalkInPlaceCount {
   }
 };
 
-// ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
-// unforced, inside its generation limit and not yet marked: the same steps
-// in the same order, with what it holds queued rather than marked in place
-// (so that marking in place never nests).
 // The object's own mark: its stamp, its disposed flag cleared, its bit.
 [[gnu::always_inline]] inline void StampObject(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
                                                uint32_t collection) {
@@ -1955,6 +1951,10 @@ struct CWalkInPlaceCount {
   }
 }
 
+// ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
+// unforced, inside its generation limit and not yet marked: the same steps
+// in the same order, with what it holds queued rather than marked in place
+// (so that marking in place never nests).
 template <class Count>
 [[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
                                                      const CMarkContext& context, Count& count) {
@@ -2076,9 +2076,7 @@ class CMarkStream {
   [[gnu::always_inline]] void FetchObject(uint32_t i) {
     ZqrObjectBase* o = HeldObject(m_cells[i & kMask]);
     m_objects[i & kMask] = o;
-    if (!o) return;
-    __builtin_prefetch(o);
-    __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
+    if (o) PrefetchFirstBytes(o);
   }
 
   // What marking the object in place reads beyond its first lines: its

@@ -880,10 +880,10 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
     ENGINE_ASSERT(o->m_gcSlot < 0 && !o->m_prototype);
     ENGINE_ASSERT(!o->m_map || o->m_map->Count() == 0);
     ENGINE_ASSERT(o->m_inlineMask == 0);
-    // Cleared here rather than when the object was reclaimed: they lie past
-    // the lines the sweep fetches.
+    // Cleared here rather than when the object was reclaimed: it lies past
+    // the lines the sweep fetches. (The inline ids need nothing: with their
+    // mask bits clear they name nothing.)
     o->m_className = nullptr;
-    for (int32_t& id : o->m_inlineIds) id = -1;
     if (o->m_slotCapacity < slotCount) {
       if (withSlotArray && o->m_slots) {
         auto* grown = static_cast<RValue*>(EngineResize(o->m_slots, slotCount * sizeof(RValue)));

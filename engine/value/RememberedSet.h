@@ -43,11 +43,13 @@ class CRememberedSet : public CHashTableSize {
   bool Remove(const ZqrObjectBase* object);
   // The bucket of the object's entry (emptied or not), or -1.
   int64_t Find(const ZqrObjectBase* object) const;
-  // Holds the object with its value.
-  bool Contains(const ZqrObjectBase* object) const {
+  // The bucket of the object's entry when it holds its value, or -1.
+  int64_t FindHeld(const ZqrObjectBase* object) const {
     const int64_t i = Find(object);
-    return i >= 0 && At(static_cast<uint32_t>(i));
+    return i >= 0 && At(static_cast<uint32_t>(i)) ? i : -1;
   }
+  // Holds the object with its value.
+  bool Contains(const ZqrObjectBase* object) const { return FindHeld(object) >= 0; }
 
   // The object of bucket i; null when the bucket is empty or its entry emptied.
   ZqrObjectBase* At(uint32_t i) const {
