@@ -662,36 +662,9 @@ bool ScanArray(int64_t* processed, bool timed, int32_t minimum) {
 
 enum class Feed { Queued, Exhausted, OutOfTime };
 
-// Pushes the next roots of the remembered-set snapshot, forced. A run of
-// buckets that queues nothing still reads the clock now and then. The push
-// reads each object's queue flag, stamp and generation, and the objects lie
-// anywhere: each is fetched kFeedAhead buckets before its push (those
-// fields share one line: see ObjectBase.h).
-constexpr uint32_t kFeedAhead = 16;
-Feed FeedSnapshot(bool timed, bool mayStop) {
-  if (!g_snapshot) return Feed::Exhausted;
-  const uint32_t capacity = g_snapshot->Capacity();
-  while (g_snapshotCursor < capacity) {
-    const size_t before = g_markList.size();
-    const uint32_t end = capacity - g_snapshotCursor > kSnapshotChunk ? g_snapshotCursor + kSnapshotChunk : capacity;
-    for (; g_snapshotCursor < end; ++g_snapshotCursor) {
-      if (g_snapshotCursor + kFeedAhead < capacity) {
-        if (const ZqrObjectBase* ahead = g_snapshot->At(g_snapshotCursor + kFeedAhead)) {
-          __builtin_prefetch(&ahead->m_markStamp);
-        }
-      }
-      GC_MarkPush(g_snapshot->At(g_snapshotCursor), true);
-    }
-    if (g_markList.size() > before) return Feed::Queued;
-    const int64_t scanned = g_snapshotScanned;
-    g_snapshotScanned += kSnapshotChunk;
-    if (timed && mayStop && scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck &&
-        NowMicros() > g_deadline) {
-      return Feed::OutOfTime;
-    }
-  }
-  return Feed::Exhausted;
-}
+// Marks or queues the next roots of the remembered-set snapshot, counting
+// what it marks into *processed (see its definition below).
+Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum);
 
 // Sets how many objects the entry about to be marked may mark in place,
 // `processed` already counting the entry itself: any number without a
@@ -843,7 +816,7 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
     // doubled it spent 2 to 5 ms copying and faulting in the larger block.)
     g_markList.clear();
     i = 0;
-    const Feed fed = FeedSnapshot(timed, processed >= minimum);
+    const Feed fed = FeedSnapshot(bitmap, words, &processed, timed, minimum);
     if (fed == Feed::Exhausted) break;
     if (fed == Feed::OutOfTime) {
       g_resume = i;
@@ -1975,6 +1948,76 @@ template <class Count>
     }
   }
   PushWeakRefs(o, context);
+}
+
+// The roots of the remembered-set snapshot, forced, a chunk of buckets at a
+// time. A root is mostly a young struct that an old one once stored, far from
+// the previous one in memory, and marking it is a few tests and stores: a
+// plain struct that MarkableInPlace accepts is marked here, as its forced
+// entry would be (what it holds is queued), and counts one unit of the step's
+// work like that entry; any other root is queued. Its first 64 bytes are
+// fetched kFeedAhead buckets before it is reached, and kFeedReachAhead
+// buckets before, its header having arrived, its bitmap word. A chunk that
+// leaves something queued returns so that the list is marked first; a run of
+// buckets that queues nothing reads the clock as the mark loop would.
+constexpr uint32_t kFeedAhead = 32;
+constexpr uint32_t kFeedReachAhead = 8;
+
+// A walk over the snapshot's roots counts them as the step's work and, like
+// CWalkInPlaceCount, pushes a prototype once: pushed, it stays queued or
+// marked (or too old) while marking lasts.
+struct CRootInPlaceCount {
+  const ZqrObjectBase* prototype = nullptr;
+  [[gnu::always_inline]] void Count() { ++g_touched; }
+  [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase* p) {
+    if (p == prototype) return false;
+    prototype = p;
+    return true;
+  }
+};
+
+Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum) {
+  if (!g_snapshot) return Feed::Exhausted;
+  const uint32_t capacity = g_snapshot->Capacity();
+  const CMarkContext context;
+  CRootInPlaceCount count;
+  while (g_snapshotCursor < capacity) {
+    const size_t queued = g_markList.size();
+    const uint32_t end = capacity - g_snapshotCursor > kSnapshotChunk ? g_snapshotCursor + kSnapshotChunk : capacity;
+    for (; g_snapshotCursor < end; ++g_snapshotCursor) {
+      if (g_snapshotCursor + kFeedAhead < capacity) {
+        if (const ZqrObjectBase* ahead = g_snapshot->At(g_snapshotCursor + kFeedAhead)) PrefetchFirstBytes(ahead);
+      }
+      if (g_snapshotCursor + kFeedReachAhead < capacity) {
+        if (const ZqrObjectBase* ahead = g_snapshot->At(g_snapshotCursor + kFeedReachAhead)) {
+          // (A slot of -1 gives a word past any bitmap.)
+          const uint32_t word = static_cast<uint32_t>(ahead->m_gcSlot) >> 5;
+          if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
+        }
+      }
+      ZqrObjectBase* o = g_snapshot->At(g_snapshotCursor);
+      if (!o || context.capture || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) || o->m_markStamp >= context.collection ||
+          !MarkableInPlace(o)) {
+        PushObject(o, true, context);
+        continue;
+      }
+      MarkStructInPlace(o, bitmap, words, context, count);
+      const int64_t before = (*processed)++;
+      if (timed && *processed >= minimum && *processed / kTimeCheckInterval != before / kTimeCheckInterval &&
+          NowMicros() > g_deadline) {
+        ++g_snapshotCursor;
+        return Feed::OutOfTime;
+      }
+    }
+    if (g_markList.size() > queued) return Feed::Queued;
+    const int64_t scanned = g_snapshotScanned;
+    g_snapshotScanned += kSnapshotChunk;
+    if (timed && *processed >= minimum &&
+        scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck && NowMicros() > g_deadline) {
+      return Feed::OutOfTime;
+    }
+  }
+  return Feed::Exhausted;
 }
 
 // RValue_MarkRefsInPlace for a value holding `object` (not null).

@@ -2,8 +2,9 @@
 // every 32 marked objects, the minimum mark count, large containers), the
 // choice of the next generation after small and large collections, the
 // "-headless" option, the statistics, small structs marked in place during a
-// container walk, and the barrier while an old container is written in the
-// middle of an incremental collection.
+// container walk or as they are fed from the remembered set, and the barrier
+// while an old container is written in the middle of an incremental
+// collection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -67,8 +68,10 @@ TEST_F(GCStepTest, TheClockIsReadEveryThirtyTwoMarkedObjectsUntilTheDeadlinePass
   // after another; a wide struct's members are marked in place inside its
   // walk, which reads the clock at the same counts and no more often.
   // (A chain with one more struct beside it shifts which counts the queued
-  // entries land on: an entry can then fill a multiple of 32 itself.)
-  enum class Shape { Chain, ShiftedChain, Wide };
+  // entries land on: an entry can then fill a multiple of 32 itself.) Young
+  // structs an old one holds are roots of the remembered set, marked as they
+  // are fed, each counting as its entry would.
+  enum class Shape { Chain, ShiftedChain, Wide, Roots };
   struct Case {
     int64_t budget;
     int32_t processed;
@@ -76,12 +79,19 @@ TEST_F(GCStepTest, TheClockIsReadEveryThirtyTwoMarkedObjectsUntilTheDeadlinePass
   };
   const Case cases[] = {{0, 32, Shape::Chain},        {1, 64, Shape::Chain},        {4, 160, Shape::Chain},
                         {0, 32, Shape::ShiftedChain}, {1, 64, Shape::ShiftedChain}, {4, 160, Shape::ShiftedChain},
-                        {0, 32, Shape::Wide},         {1, 64, Shape::Wide},         {4, 160, Shape::Wide}};
+                        {0, 32, Shape::Wide},         {1, 64, Shape::Wide},         {4, 160, Shape::Wide},
+                        {0, 32, Shape::Roots},        {1, 64, Shape::Roots},        {4, 160, Shape::Roots}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.budget << " shape " << static_cast<int>(c.shape));
     ZqrObjectBase* root = Root();
     if (c.shape == Shape::Wide) {
       for (int32_t i = 0; i < 300; ++i) Store(root, ("m" + std::to_string(i)).c_str(), NewStruct());
+    } else if (c.shape == Shape::Roots) {
+      GC_SetLoadingGameData(true);
+      ZqrObjectBase* holder = NewStruct();
+      GlobalStruct->SetNamedObject("holder", holder, RVALUE_FLAG_ALL_PROPERTIES);
+      GC_SetLoadingGameData(false);
+      for (int32_t i = 0; i < 2000; ++i) Store(holder, ("m" + std::to_string(i)).c_str(), NewStruct());
     } else {
       if (c.shape == Shape::ShiftedChain) Store(root, "beside", NewStruct());
       BuildChain(root, 2000);
