@@ -1963,12 +1963,13 @@ template <class Count>
 constexpr uint32_t kFeedAhead = 32;
 constexpr uint32_t kFeedReachAhead = 8;
 
-// A walk over the snapshot's roots counts them as the step's work and, like
-// CWalkInPlaceCount, pushes a prototype once: pushed, it stays queued or
-// marked (or too old) while marking lasts.
+// A walk over the snapshot's roots counts what it marks, settling with the
+// globals when it ends, and, like CWalkInPlaceCount, pushes a prototype once:
+// pushed, it stays queued or marked (or too old) while marking lasts.
 struct CRootInPlaceCount {
+  int32_t marked = 0;
   const ZqrObjectBase* prototype = nullptr;
-  [[gnu::always_inline]] void Count() { ++g_touched; }
+  [[gnu::always_inline]] void Count() { ++marked; }
   [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase* p) {
     if (p == prototype) return false;
     prototype = p;
@@ -1978,46 +1979,57 @@ struct CRootInPlaceCount {
 
 Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum) {
   if (!g_snapshot) return Feed::Exhausted;
-  const uint32_t capacity = g_snapshot->Capacity();
+  // The walk's state stays in locals: the stores marking makes would
+  // otherwise make the compiler read the globals again after each.
+  const CRememberedSet& snapshot = *g_snapshot;
+  const uint32_t capacity = snapshot.Capacity();
   const CMarkContext context;
   CRootInPlaceCount count;
-  while (g_snapshotCursor < capacity) {
+  uint32_t cursor = g_snapshotCursor;
+  int64_t work = *processed;
+  auto finish = [&](Feed fed) {
+    g_snapshotCursor = cursor;
+    *processed = work;
+    g_touched += count.marked;
+    return fed;
+  };
+  while (cursor < capacity) {
     const size_t queued = g_markList.size();
-    const uint32_t end = capacity - g_snapshotCursor > kSnapshotChunk ? g_snapshotCursor + kSnapshotChunk : capacity;
-    for (; g_snapshotCursor < end; ++g_snapshotCursor) {
-      if (g_snapshotCursor + kFeedAhead < capacity) {
-        if (const ZqrObjectBase* ahead = g_snapshot->At(g_snapshotCursor + kFeedAhead)) PrefetchFirstBytes(ahead);
+    const uint32_t end = capacity - cursor > kSnapshotChunk ? cursor + kSnapshotChunk : capacity;
+    for (; cursor < end; ++cursor) {
+      if (cursor + kFeedAhead < capacity) {
+        if (const ZqrObjectBase* ahead = snapshot.At(cursor + kFeedAhead)) PrefetchFirstBytes(ahead);
       }
-      if (g_snapshotCursor + kFeedReachAhead < capacity) {
-        if (const ZqrObjectBase* ahead = g_snapshot->At(g_snapshotCursor + kFeedReachAhead)) {
+      if (cursor + kFeedReachAhead < capacity) {
+        if (const ZqrObjectBase* ahead = snapshot.At(cursor + kFeedReachAhead)) {
           // (A slot of -1 gives a word past any bitmap.)
           const uint32_t word = static_cast<uint32_t>(ahead->m_gcSlot) >> 5;
           if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
         }
       }
-      ZqrObjectBase* o = g_snapshot->At(g_snapshotCursor);
+      ZqrObjectBase* o = snapshot.At(cursor);
       if (!o || context.capture || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) || o->m_markStamp >= context.collection ||
           !MarkableInPlace(o)) {
         PushObject(o, true, context);
         continue;
       }
       MarkStructInPlace(o, bitmap, words, context, count);
-      const int64_t before = (*processed)++;
-      if (timed && *processed >= minimum && *processed / kTimeCheckInterval != before / kTimeCheckInterval &&
+      const int64_t before = work++;
+      if (timed && work >= minimum && work / kTimeCheckInterval != before / kTimeCheckInterval &&
           NowMicros() > g_deadline) {
-        ++g_snapshotCursor;
-        return Feed::OutOfTime;
+        ++cursor;
+        return finish(Feed::OutOfTime);
       }
     }
-    if (g_markList.size() > queued) return Feed::Queued;
+    if (g_markList.size() > queued) return finish(Feed::Queued);
     const int64_t scanned = g_snapshotScanned;
     g_snapshotScanned += kSnapshotChunk;
-    if (timed && *processed >= minimum &&
-        scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck && NowMicros() > g_deadline) {
-      return Feed::OutOfTime;
+    if (timed && work >= minimum && scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck &&
+        NowMicros() > g_deadline) {
+      return finish(Feed::OutOfTime);
     }
   }
-  return Feed::Exhausted;
+  return finish(Feed::Exhausted);
 }
 
 // RValue_MarkRefsInPlace for a value holding `object` (not null).
