@@ -1355,8 +1355,10 @@ bool BeginCompaction(int32_t generation) {
 // generation g - 1 by one. The slot ranges in force stay wide enough for
 // every object meanwhile; generations 0..g get the rebuilt ones at the end.
 // Slots ahead of the compaction cursor whose objects are fetched: the
-// objects lie anywhere in memory and each one's generation is read.
-constexpr int32_t kCompactFetchAhead = 16;
+// objects lie anywhere in memory and each one's generation is read. (A span
+// left by a large collection is mostly empty slots: 16 ahead were a few
+// objects, too close for their misses to arrive in time.)
+constexpr int32_t kCompactFetchAhead = 64;
 
 // The line compaction reads and writes: the object's generation and slot
 // (neighbours in its header, never split by a line).
