@@ -273,6 +273,8 @@ bool FreeingPhase() {
 
 // Member and item count of an object, when that is large (else 1).
 int64_t LargeSize(ZqrObjectBase* o) {
+  // Most objects weighed are dead plain structs with inline members only.
+  if (!o->m_map && !o->m_slots && o->m_kind != OBJECT_KIND_ARRAY && o->m_kind != OBJECT_KIND_CONTAINER) return 1;
   int64_t size = 0;
   if (o->m_kind == OBJECT_KIND_ARRAY) {
     const CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
@@ -311,15 +313,20 @@ int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 // sweep holds down itself). Those steps then run for the collection's
 // freeing share (see StepMarking) rather than the plain budget: no longer
 // than its average marking step, so that they add no longer pauses.
-bool Spend(int64_t units) {
+// The rest of Spend once the work crossed a multiple of the check interval.
+[[gnu::noinline]] bool SpendPastCheckPoint() {
+  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
+  if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum)) return false;
+  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
+}
+[[gnu::always_inline]] inline bool Spend(int64_t units) {
   const int64_t before = g_stepWork;
   g_stepWork += units;
-  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
-  if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum) ||
-      g_stepWork / kTimeCheckInterval == before / kTimeCheckInterval) {
+  // (The work only grows from 0 in a step.)
+  if (static_cast<uint64_t>(g_stepWork) / kTimeCheckInterval == static_cast<uint64_t>(before) / kTimeCheckInterval) {
     return false;
   }
-  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
+  return SpendPastCheckPoint();
 }
 
 void EnsureTable() {
@@ -345,7 +352,7 @@ bool Marked(int32_t slot) {
 
 // The slots allocation may not take now: the collected range until the
 // sweep is over, then the part of the compaction span still to be packed.
-bool ExcludedSpan(int32_t* low, int32_t* high) {
+[[gnu::always_inline]] inline bool ExcludedSpan(int32_t* low, int32_t* high) {
   if (g_phase == Phase::Marking || FreeingPhase()) {
     *low = g_rangeLow;
     *high = g_rangeHigh - 1;
@@ -362,7 +369,7 @@ int32_t ExcludedSize() {
   int32_t low, high;
   return ExcludedSpan(&low, &high) ? high - low + 1 : 0;
 }
-bool Excluded(int32_t slot) {
+[[gnu::always_inline]] inline bool Excluded(int32_t slot) {
   int32_t low, high;
   return ExcludedSpan(&low, &high) && slot >= low && slot <= high;
 }
@@ -378,7 +385,7 @@ void ReleaseHeldFree() {
 
 // Adds a one-slot free range, merged into the last range when adjacent
 // (a sweep frees slots in ascending order, often side by side).
-void AddFreeSlot(CollectorList<FreeRange>* list, int32_t slot) {
+[[gnu::always_inline]] inline void AddFreeSlot(CollectorList<FreeRange>* list, int32_t slot) {
   if (!list->empty()) {
     FreeRange& last = list->back();
     if (slot == last.last + 1) {
@@ -399,7 +406,7 @@ bool Condemned(const ZqrObjectBase* o) {
   return s >= g_rangeLow && s < g_rangeHigh && g_table[s] == o && o->m_generation <= g_collectingGen && !Marked(s);
 }
 
-void WidenRange(int32_t generation, int32_t slot) {
+[[gnu::always_inline]] inline void WidenRange(int32_t generation, int32_t slot) {
   if (generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
   GCGeneration& g = GCGenerations[generation];
   if (slot < g.lowestSlot) g.lowestSlot = slot;
@@ -407,7 +414,7 @@ void WidenRange(int32_t generation, int32_t slot) {
 }
 
 // The ranges a running compaction rebuilds.
-void WidenNewRange(int32_t generation, int32_t slot) {
+[[gnu::always_inline]] inline void WidenNewRange(int32_t generation, int32_t slot) {
   if (g_phase != Phase::Compacting || generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
   if (slot < g_newLowest[generation]) g_newLowest[generation] = slot;
   if (slot > g_newHighest[generation]) g_newHighest[generation] = slot;

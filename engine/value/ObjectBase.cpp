@@ -574,9 +574,8 @@ void ZqrObjectBase::ReleaseMembers(bool keepMap, GCDeferredList* deferred) {
       m_map = nullptr;
     }
   }
-  for (uint32_t i = 0; i < kInlineMembers; ++i) {
-    if (!((m_inlineMask >> i) & 1u)) continue;
-    RValue* cell = &m_inline[i];
+  for (uint32_t mask = m_inlineMask; mask != 0; mask &= mask - 1) {
+    RValue* cell = &m_inline[__builtin_ctz(mask)];
     const uint32_t k = RValue_Kind(cell);
     if (deferred && (k == VALUE_STRING || k == VALUE_ARRAY)) {
       // The object may be reused or freed before the list is flushed, so the
