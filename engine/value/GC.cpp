@@ -1562,9 +1562,10 @@ void GCGeneration::Remember(ZqrObjectBase* object) {
   remembered->Insert(object);
 }
 
-void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
-  if (!object || !generation->remembered) return;
-  generation->remembered->Remove(object);
+namespace {
+// The entry may also lie in a set being moved into the generation's, or in
+// the snapshot of the generation being marked: there only its value goes.
+[[gnu::noinline]] void RemoveFromPendingSets(GCGeneration* generation, ZqrObjectBase* object) {
   uint32_t bucket = 0;
   if (CRememberedSet* source = FindInMergeSources(static_cast<int32_t>(generation - GCGenerations), object, &bucket)) {
     source->EmptyAt(bucket);
@@ -1576,6 +1577,13 @@ void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
       g_snapshotRemoved.push_back(object);
     }
   }
+}
+}  // namespace
+
+void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
+  if (!object || !generation->remembered) return;
+  generation->remembered->Remove(object);
+  if (g_merge.generation >= 0 || g_snapshot) RemoveFromPendingSets(generation, object);
 }
 
 bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {

@@ -548,32 +548,40 @@ void ZqrObjectBase::ReleaseSlots() {
 
 void ZqrObjectBase::ReleaseMapNow(bool keepMap) { ReleaseMembers(keepMap, nullptr); }
 
-void ZqrObjectBase::ReleaseMembers(bool keepMap, GCDeferredList* deferred) {
-  if (m_map) {
-    for (uint32_t i = 0; i < m_map->Capacity(); ++i) {
-      OpenHashMapBucket& b = m_map->Bucket(i);
-      if (b.hash == 0) continue;
-      RValue* cell = static_cast<RValue*>(b.value);
-      if (IsInlineCell(cell)) continue;  // released below with the object's own cells
-      const uint32_t k = RValue_Kind(cell);
-      if (deferred && (k == VALUE_STRING || k == VALUE_ARRAY)) {
-        GCDeferred_AppendValue(deferred, cell, 1);
-        continue;
-      }
-      RValue_Free(cell);
-      RValue_InitUndefined(cell);
-      if (deferred) {
-        GCDeferred_PushCell(deferred, cell);
-      } else {
-        RValueCell_Recycle(cell);
-      }
+namespace {
+
+// The members a map holds (the inline cells it indexes are released with
+// the object's own).
+[[gnu::noinline]] void ReleaseMapMembers(ZqrObjectBase* o, bool keepMap, GCDeferredList* deferred) {
+  for (uint32_t i = 0; i < o->m_map->Capacity(); ++i) {
+    OpenHashMapBucket& b = o->m_map->Bucket(i);
+    if (b.hash == 0) continue;
+    RValue* cell = static_cast<RValue*>(b.value);
+    if (o->IsInlineCell(cell)) continue;  // released below with the object's own cells
+    const uint32_t k = RValue_Kind(cell);
+    if (deferred && (k == VALUE_STRING || k == VALUE_ARRAY)) {
+      GCDeferred_AppendValue(deferred, cell, 1);
+      continue;
     }
-    m_map->Clear(false);
-    if (!keepMap || m_map->Capacity() >= 9) {
-      delete m_map;
-      m_map = nullptr;
+    RValue_Free(cell);
+    RValue_InitUndefined(cell);
+    if (deferred) {
+      GCDeferred_PushCell(deferred, cell);
+    } else {
+      RValueCell_Recycle(cell);
     }
   }
+  o->m_map->Clear(false);
+  if (!keepMap || o->m_map->Capacity() >= 9) {
+    delete o->m_map;
+    o->m_map = nullptr;
+  }
+}
+
+}  // namespace
+
+void ZqrObjectBase::ReleaseMembers(bool keepMap, GCDeferredList* deferred) {
+  if (m_map) ReleaseMapMembers(this, keepMap, deferred);
   for (uint32_t mask = m_inlineMask; mask != 0; mask &= mask - 1) {
     RValue* cell = &m_inline[__builtin_ctz(mask)];
     const uint32_t k = RValue_Kind(cell);
