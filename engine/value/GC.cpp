@@ -305,6 +305,13 @@ int64_t MarkWeight(ZqrObjectBase* o) {
 // that is large.
 int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 
+// The rest of Spend once the work crossed a multiple of the check interval.
+[[gnu::noinline]] bool SpendPastCheckPoint() {
+  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
+  if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum)) return false;
+  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
+}
+
 // Adds work to the running step: true once a time check (one per 32 units)
 // finds the step's time up. A unit costs about what a mark entry does. Like
 // marking, a step first does at least the minimum mark count W of work;
@@ -313,12 +320,6 @@ int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 // sweep holds down itself). Those steps then run for the collection's
 // freeing share (see StepMarking) rather than the plain budget: no longer
 // than its average marking step, so that they add no longer pauses.
-// The rest of Spend once the work crossed a multiple of the check interval.
-[[gnu::noinline]] bool SpendPastCheckPoint() {
-  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
-  if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum)) return false;
-  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
-}
 [[gnu::always_inline]] inline bool Spend(int64_t units) {
   const int64_t before = g_stepWork;
   g_stepWork += units;
@@ -1942,9 +1943,9 @@ struct CWalkInPlaceCount {
 }
 
 // ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
-// unforced, inside its generation limit and not yet marked: the same steps
-// in the same order, with what it holds queued rather than marked in place
-// (so that marking in place never nests).
+// unforced inside its generation limit or forced (a remembered-set root),
+// and not yet marked: the same steps in the same order, with what it holds
+// queued rather than marked in place (so that marking in place never nests).
 template <class Count>
 [[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
                                                      const CMarkContext& context, Count& count) {
