@@ -331,38 +331,53 @@ TEST_F(GCStepTest, WhatTheOneMemberOfAStructMarkedInPlaceHoldsIsKept) {
 }
 
 TEST_F(GCStepTest, EveryPrototypeOfAStructMarkedInPlaceIsQueued) {
-  // Structs marked in place during one walk, whose prototypes repeat and
+  // Structs marked in place in one step, whose prototypes repeat and
   // alternate: each prototype (reached only through them) is queued or
-  // marked by the end of the step, and survives the collection.
-  ZqrObjectBase* root = Root();
-  std::vector<ZqrObjectBase*> prototypes = {NewStruct(), NewStruct(), NewStruct()};
-  std::vector<CWeakRef*> watches;
-  for (ZqrObjectBase* p : prototypes) watches.push_back(Watch(p));
-  const size_t order[] = {0, 1, 0, 2, 2, 1};
-  std::vector<ZqrObjectBase*> members;
-  for (size_t i = 0; i < 48; ++i) {
-    members.push_back(NewStruct());
-    members.back()->SetPrototype(prototypes[order[i % 6]]);
-    Store(root, ("m" + std::to_string(i)).c_str(), members.back());
+  // marked by the end of the step, and survives the collection. The structs
+  // are the members of a young struct (marked during its walk) or of an old
+  // one (remembered-set roots, marked as they are fed).
+  for (const bool roots : {false, true}) {
+    SCOPED_TRACE(roots ? "remembered roots" : "walk");
+    ZqrObjectBase* holder = nullptr;
+    if (roots) {
+      GC_SetLoadingGameData(true);
+      holder = NewStruct();
+      GlobalStruct->SetNamedObject("holder", holder, RVALUE_FLAG_ALL_PROPERTIES);
+      GC_SetLoadingGameData(false);
+    } else {
+      holder = Root();
+    }
+    std::vector<ZqrObjectBase*> prototypes = {NewStruct(), NewStruct(), NewStruct()};
+    std::vector<CWeakRef*> watches;
+    for (ZqrObjectBase* p : prototypes) watches.push_back(Watch(p));
+    const size_t order[] = {0, 1, 0, 2, 2, 1};
+    std::vector<ZqrObjectBase*> members;
+    for (size_t i = 0; i < 48; ++i) {
+      members.push_back(NewStruct());
+      members.back()->SetPrototype(prototypes[order[i % 6]]);
+      Store(holder, ("m" + std::to_string(i)).c_str(), members.back());
+    }
+    prototypes.clear();
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(0);
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_IsMarking());
+    auto markedOrQueued = [](const ZqrObjectBase* o) {
+      return o->m_markStamp >= GCCollectionNumber || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) != 0;
+    };
+    size_t inPlace = 0;
+    for (ZqrObjectBase* m : members) {
+      if (m->m_markStamp < GCCollectionNumber) continue;
+      ++inPlace;
+      EXPECT_TRUE(markedOrQueued(m->m_prototype));
+    }
+    EXPECT_GT(inPlace, 20u);
+    FinishCollection();
+    for (CWeakRef* w : watches) EXPECT_NE(w->Target(), nullptr);
+    GC_Shutdown();
+    Object_CreateGlobals(16);
   }
-  prototypes.clear();
-  TickingClock clock(1);
-  CClockOverride use(&clock);
-  GC_SetTargetFrameTime(0);
-  GC_Collect(-1);
-  ASSERT_TRUE(GC_IsMarking());
-  auto markedOrQueued = [](const ZqrObjectBase* o) {
-    return o->m_markStamp >= GCCollectionNumber || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) != 0;
-  };
-  size_t inPlace = 0;
-  for (ZqrObjectBase* m : members) {
-    if (m->m_markStamp < GCCollectionNumber) continue;
-    ++inPlace;
-    EXPECT_TRUE(markedOrQueued(m->m_prototype));
-  }
-  EXPECT_GT(inPlace, 20u);
-  FinishCollection();
-  for (CWeakRef* w : watches) EXPECT_NE(w->Target(), nullptr);
 }
 
 TEST_F(GCStepTest, AStepEndsRightAfterAHugeArray) {
