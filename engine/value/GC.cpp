@@ -386,6 +386,9 @@ void ReleaseHeldFree() {
 
 // Adds a one-slot free range, merged into the last range when adjacent
 // (a sweep frees slots in ascending order, often side by side).
+// (A new range, which may grow the list, is out of line: it would make every
+// caller save registers for it.)
+[[gnu::noinline]] void AppendFreeRange(CollectorList<FreeRange>* list, int32_t slot) { list->push_back({slot, slot}); }
 [[gnu::always_inline]] inline void AddFreeSlot(CollectorList<FreeRange>* list, int32_t slot) {
   if (!list->empty()) {
     FreeRange& last = list->back();
@@ -398,7 +401,7 @@ void ReleaseHeldFree() {
       return;
     }
   }
-  list->push_back({slot, slot});
+  AppendFreeRange(list, slot);
 }
 
 bool Condemned(const ZqrObjectBase* o) {
