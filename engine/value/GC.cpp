@@ -729,6 +729,13 @@ void EndInPlaceMarking() {
   __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
 }
 
+// Fetches the bitmap word marking an object will set, once its header has
+// arrived. (A slot of -1 gives a word past any bitmap.)
+[[gnu::always_inline]] inline void PrefetchBitmapWord(const ZqrObjectBase* o, const uint32_t* bitmap, int32_t words) {
+  const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
+  if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
+}
+
 // Queued entries are mostly objects far apart in memory (the rest of a walk
 // that ran out of time, remembered-set roots): marked one by one, each would
 // stall. So kEntryAhead entries ahead the lines of an entry's first 64
@@ -743,11 +750,7 @@ constexpr size_t kReachAhead = 6;
     if (const ZqrObjectBase* o = g_markList[i + kEntryAhead].object) PrefetchFirstBytes(o);
   }
   if (i + kReachAhead < size) {
-    if (const ZqrObjectBase* o = g_markList[i + kReachAhead].object) {
-      // (A slot of -1 gives a word past any bitmap.)
-      const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
-      if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
-    }
+    if (const ZqrObjectBase* o = g_markList[i + kReachAhead].object) PrefetchBitmapWord(o, bitmap, words);
   }
 }
 
@@ -1896,14 +1899,22 @@ struct CGlobalInPlaceCount {
   [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase*) { return true; }
 };
 
+// The last prototype a walk pushed: while marking lasts that object stays
+// queued or marked (or too old), so pushing it again would do nothing.
+struct CPrototypeMemo {
+  const ZqrObjectBase* prototype = nullptr;
+  [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase* p) {
+    if (p == prototype) return false;
+    prototype = p;
+    return true;
+  }
+};
+
 // A walk keeps them in registers and settles with the globals when it ends
-// or reaches the allowance. It also remembers the last prototype it pushed:
-// within a walk that object stays queued or marked (or too old), so pushing
-// it again would do nothing.
-struct CWalkInPlaceCount {
+// or reaches the allowance, and pushes a prototype once.
+struct CWalkInPlaceCount : CPrototypeMemo {
   int64_t room = g_inPlaceAllowance - g_markedInPlace;
   int64_t marked = 0;
-  const ZqrObjectBase* prototype = nullptr;
 
   [[gnu::always_inline]] bool Take() {
     if (room > 0) return true;
@@ -1915,11 +1926,6 @@ struct CWalkInPlaceCount {
   [[gnu::always_inline]] void Count() {
     --room;
     ++marked;
-  }
-  [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase* p) {
-    if (p == prototype) return false;
-    prototype = p;
-    return true;
   }
   void Settle() {
     g_markedInPlace += marked;
@@ -1985,17 +1991,10 @@ constexpr uint32_t kFeedAhead = 32;
 constexpr uint32_t kFeedReachAhead = 8;
 
 // A walk over the snapshot's roots counts what it marks, settling with the
-// globals when it ends, and, like CWalkInPlaceCount, pushes a prototype once:
-// pushed, it stays queued or marked (or too old) while marking lasts.
-struct CRootInPlaceCount {
+// globals when it ends, and pushes a prototype once.
+struct CRootInPlaceCount : CPrototypeMemo {
   int32_t marked = 0;
-  const ZqrObjectBase* prototype = nullptr;
   [[gnu::always_inline]] void Count() { ++marked; }
-  [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase* p) {
-    if (p == prototype) return false;
-    prototype = p;
-    return true;
-  }
 };
 
 Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum) {
@@ -2022,11 +2021,8 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
         if (const ZqrObjectBase* ahead = snapshot.At(cursor + kFeedAhead)) PrefetchFirstBytes(ahead);
       }
       if (cursor + kFeedReachAhead < capacity) {
-        if (const ZqrObjectBase* ahead = snapshot.At(cursor + kFeedReachAhead)) {
-          // (A slot of -1 gives a word past any bitmap.)
-          const uint32_t word = static_cast<uint32_t>(ahead->m_gcSlot) >> 5;
-          if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
-        }
+        if (const ZqrObjectBase* ahead = snapshot.At(cursor + kFeedReachAhead))
+          PrefetchBitmapWord(ahead, bitmap, words);
       }
       ZqrObjectBase* o = snapshot.At(cursor);
       if (!o || context.capture || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) || o->m_markStamp >= context.collection ||
@@ -2161,9 +2157,7 @@ class CMarkStream {
     // Marked already, or older than the collection reaches: only queued
     // (and the queue test reads no more than the header).
     if (!o || o->m_markStamp >= m_context.collection || o->m_generation > m_context.generationLimit) return;
-    // (A slot of -1 gives a word past any bitmap.)
-    const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
-    if (word < static_cast<uint32_t>(m_words)) __builtin_prefetch(&m_bitmap[word]);
+    PrefetchBitmapWord(o, m_bitmap, m_words);
     if (o->m_map) {
       if (o->m_map->Capacity() <= kInPlaceMapCapacity) __builtin_prefetch(&o->m_map->Bucket(0));
     } else if (o->m_inlineMask > 1) {
