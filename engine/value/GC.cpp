@@ -174,9 +174,14 @@ bool g_disposedAny = false;
 // a fresh set; a removal only empties the entry's value (buckets must not
 // move under the cursor). The two sets are merged when marking ends.
 CRememberedSet* g_snapshot = nullptr;
-uint32_t g_snapshotCursor = 0;
+uint32_t g_snapshotCursor = 0;  // the next bucket to gather from
 int64_t g_snapshotScanned = 0;
 std::vector<const ZqrObjectBase*> g_snapshotRemoved;
+// Forgets the window of snapshot roots gathered and not yet marked (see
+// FeedSnapshot).
+void ClearFeedWindow();
+// Whether bucket `bucket` of the snapshot is gathered and not yet marked.
+bool InFeedWindow(uint32_t bucket);
 // The large array whose items marking pushes a chunk at a time, and the
 // next item.
 ZqrObjectBase* g_scanHolder = nullptr;
@@ -233,8 +238,8 @@ constexpr float kMinMarkFactor = 3.0f;
 // outpaces allocation by half.
 constexpr int64_t kFreeingUnitsPerAllocation = 3;
 constexpr float kMinMarkSmoothing = 0.02f;
-// Remembered-set buckets pushed as roots at a time, and how many empty or
-// already-marked ones may pass between two readings of the clock.
+// Remembered-set roots fed at a time, and how many empty buckets or
+// already-marked roots may pass between two readings of the clock.
 constexpr uint32_t kSnapshotChunk = 64;
 constexpr int64_t kSnapshotScanPerCheck = 1024;
 
@@ -596,6 +601,7 @@ void BeginSnapshotMerge() {
   DropRemovedFromSnapshot();
   CRememberedSet* snapshot = g_snapshot;
   g_snapshot = nullptr;
+  ClearFeedWindow();
   BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
 }
 
@@ -943,6 +949,7 @@ void BeginCollection(int32_t generation) {
   g_snapshotCursor = 0;
   g_snapshotScanned = 0;
   g_snapshotRemoved.clear();
+  ClearFeedWindow();
 }
 
 // The "@@Dispose@@" pass over the collected range, a bitmap word at a time;
@@ -1607,7 +1614,7 @@ bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == g_scanHolder) return true;
   if (!g_snapshot || !object || g_phase != Phase::Marking) return false;
   const int64_t found = g_snapshot->FindHeld(object);
-  return found >= 0 && static_cast<uint32_t>(found) >= g_snapshotCursor;
+  return found >= 0 && (static_cast<uint32_t>(found) >= g_snapshotCursor || InFeedWindow(static_cast<uint32_t>(found)));
 }
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
@@ -1977,18 +1984,92 @@ template <class Count>
   PushWeakRefs(o, context);
 }
 
-// The roots of the remembered-set snapshot, forced, a chunk of buckets at a
-// time. A root is mostly a young struct that an old one once stored, far from
-// the previous one in memory, and marking it is a few tests and stores: a
-// plain struct that MarkableInPlace accepts is marked here, as its forced
-// entry would be (what it holds is queued), and counts one unit of the step's
-// work like that entry; any other root is queued. Its first 64 bytes are
-// fetched kFeedAhead buckets before it is reached, and kFeedReachAhead
-// buckets before, its header having arrived, its bitmap word. A chunk that
-// leaves something queued returns so that the list is marked first; a run of
-// buckets that queues nothing reads the clock as the mark loop would.
+// The roots of the remembered-set snapshot, forced. A root is mostly a young
+// struct that an old one once stored, and the set's order is its hash's,
+// which scatters consecutive roots over the whole heap. So the roots are
+// marked a window at a time, in order of the 2 MiB stretch of memory they lie
+// in, each near the last (measured at 10^6 live structs, a root then costs
+// a fifth to a third less to mark); while a window is marked, the next is gathered
+// from the buckets, a bounded run per chunk of roots with no clock reading,
+// until it holds twice as many roots (at most kFeedWindow). A window entry
+// keeps its bucket: a root removed from the snapshot once gathered has its
+// entry emptied there, and is passed over. A plain struct that
+// MarkableInPlace accepts is marked as its forced entry would be (what it
+// holds is queued), and counts one unit of the step's work like that entry;
+// any other root is queued. Its first 64 bytes and its bucket are fetched
+// kFeedAhead entries before it is reached, and kFeedReachAhead entries
+// before, its header having arrived, its bitmap word. A chunk that leaves
+// something queued returns so that the list is marked first; a run of
+// entries or buckets that marks nothing reads the clock as the mark loop
+// would.
 constexpr uint32_t kFeedAhead = 32;
 constexpr uint32_t kFeedReachAhead = 8;
+constexpr uint32_t kFeedWindow = 131072;
+constexpr uint32_t kFeedGatherBuckets = 4096;  // at most, per gathering run
+constexpr uint32_t kFeedRegionShift = 21;
+constexpr uint32_t kFeedRegions = 1024;
+
+struct FeedEntry {
+  ZqrObjectBase* object;
+  uint32_t bucket;
+};
+CollectorList<FeedEntry> g_feedWindow;    // being marked, in region order
+size_t g_feedNext = 0;                    // its next entry
+CollectorList<FeedEntry> g_feedGathered;  // the next window, in bucket order
+uint32_t g_feedCounts[kFeedRegions];      // its entries by region
+
+void ClearFeedWindow() {
+  g_feedWindow.clear();
+  g_feedNext = 0;
+  g_feedGathered.clear();
+  std::memset(g_feedCounts, 0, sizeof g_feedCounts);
+}
+
+bool InFeedWindow(uint32_t bucket) {
+  for (size_t i = g_feedNext; i < g_feedWindow.size(); ++i) {
+    if (g_feedWindow[i].bucket == bucket) return true;
+  }
+  for (const FeedEntry& e : g_feedGathered) {
+    if (e.bucket == bucket) return true;
+  }
+  return false;
+}
+
+// The stretch of memory an object lies in, of kFeedRegions taken round.
+[[gnu::always_inline]] inline uint32_t FeedRegion(const ZqrObjectBase* o) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o) >> kFeedRegionShift) & (kFeedRegions - 1);
+}
+
+// Gathers roots from the snapshot's next buckets into the next window until
+// it has `roots` more or kFeedGatherBuckets buckets were read.
+void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots) {
+  const uint32_t capacity = snapshot.Capacity();
+  uint32_t cursor = g_snapshotCursor;
+  const uint32_t last = capacity - cursor > kFeedGatherBuckets ? cursor + kFeedGatherBuckets : capacity;
+  const size_t target = g_feedGathered.size() + roots;
+  for (; cursor < last && g_feedGathered.size() < target; ++cursor) {
+    if (ZqrObjectBase* o = snapshot.At(cursor)) {
+      g_feedGathered.push_back({o, cursor});
+      ++g_feedCounts[FeedRegion(o)];
+    }
+  }
+  g_snapshotCursor = cursor;
+}
+
+// The gathered roots become the window, ordered by region (a counting sort).
+void OrderFeedWindow() {
+  uint32_t at = 0;
+  for (uint32_t& c : g_feedCounts) {
+    const uint32_t n = c;
+    c = at;
+    at += n;
+  }
+  g_feedWindow.resize(g_feedGathered.size());
+  for (const FeedEntry& e : g_feedGathered) g_feedWindow[g_feedCounts[FeedRegion(e.object)]++] = e;
+  g_feedNext = 0;
+  g_feedGathered.clear();
+  std::memset(g_feedCounts, 0, sizeof g_feedCounts);
+}
 
 // A walk over the snapshot's roots counts what it marks, settling with the
 // globals when it ends, and pushes a prototype once.
@@ -2002,30 +2083,56 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
   // The walk's state stays in locals: the stores marking makes would
   // otherwise make the compiler read the globals again after each.
   const CRememberedSet& snapshot = *g_snapshot;
-  const uint32_t capacity = snapshot.Capacity();
   const CMarkContext context;
   CRootInPlaceCount count;
-  uint32_t cursor = g_snapshotCursor;
+  size_t next = g_feedNext;
   int64_t work = *processed;
   auto finish = [&](Feed fed) {
-    g_snapshotCursor = cursor;
+    g_feedNext = next;
     *processed = work;
     g_touched += count.marked;
     return fed;
   };
-  while (cursor < capacity) {
+  // Entries or buckets passed without marking: the clock is read each
+  // kSnapshotScanPerCheck of them.
+  auto passedDeadline = [&](uint32_t passed) {
+    const int64_t scanned = g_snapshotScanned;
+    g_snapshotScanned += passed;
+    return timed && work >= minimum && scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck &&
+           NowMicros() > g_deadline;
+  };
+  for (;;) {
+    if (next == g_feedWindow.size()) {
+      if (g_feedGathered.empty()) {
+        const uint32_t from = g_snapshotCursor;
+        if (from >= snapshot.Capacity()) return finish(Feed::Exhausted);
+        GatherFeedRoots(snapshot, kSnapshotChunk);
+        if (g_feedGathered.empty()) {
+          if (passedDeadline(g_snapshotCursor - from)) return finish(Feed::OutOfTime);
+          continue;
+        }
+      }
+      OrderFeedWindow();
+      next = 0;
+    }
+    const FeedEntry* window = g_feedWindow.data();
+    const size_t size = g_feedWindow.size();
     const size_t queued = g_markList.size();
-    const uint32_t end = capacity - cursor > kSnapshotChunk ? cursor + kSnapshotChunk : capacity;
-    for (; cursor < end; ++cursor) {
-      if (cursor + kFeedAhead < capacity) {
-        if (const ZqrObjectBase* ahead = snapshot.At(cursor + kFeedAhead)) PrefetchFirstBytes(ahead);
+    const size_t end = size - next > kSnapshotChunk ? next + kSnapshotChunk : size;
+    for (; next < end; ++next) {
+      if (next + kFeedAhead < size) {
+        const FeedEntry& ahead = window[next + kFeedAhead];
+        __builtin_prefetch(snapshot.BucketAddress(ahead.bucket));
+        PrefetchFirstBytes(ahead.object);
       }
-      if (cursor + kFeedReachAhead < capacity) {
-        if (const ZqrObjectBase* ahead = snapshot.At(cursor + kFeedReachAhead))
-          PrefetchBitmapWord(ahead, bitmap, words);
+      if (next + kFeedReachAhead < size) {
+        // Read only while it is still a root: a removed one may be gone.
+        const uint32_t bucket = window[next + kFeedReachAhead].bucket;
+        if (const ZqrObjectBase* ahead = snapshot.At(bucket)) PrefetchBitmapWord(ahead, bitmap, words);
       }
-      ZqrObjectBase* o = snapshot.At(cursor);
-      if (!o || context.capture || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) || o->m_markStamp >= context.collection ||
+      ZqrObjectBase* o = snapshot.At(window[next].bucket);
+      if (!o) continue;
+      if (context.capture || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) || o->m_markStamp >= context.collection ||
           !MarkableInPlace(o)) {
         PushObject(o, true, context);
         continue;
@@ -2034,19 +2141,15 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
       const int64_t before = work++;
       if (timed && work >= minimum && work / kTimeCheckInterval != before / kTimeCheckInterval &&
           NowMicros() > g_deadline) {
-        ++cursor;
+        ++next;
         return finish(Feed::OutOfTime);
       }
     }
+    const size_t ahead = 2 * size < kFeedWindow ? 2 * size : kFeedWindow;
+    if (g_feedGathered.size() < ahead) GatherFeedRoots(snapshot, 2 * kSnapshotChunk);
     if (g_markList.size() > queued) return finish(Feed::Queued);
-    const int64_t scanned = g_snapshotScanned;
-    g_snapshotScanned += kSnapshotChunk;
-    if (timed && work >= minimum && scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck &&
-        NowMicros() > g_deadline) {
-      return finish(Feed::OutOfTime);
-    }
+    if (passedDeadline(kSnapshotChunk)) return finish(Feed::OutOfTime);
   }
-  return finish(Feed::Exhausted);
 }
 
 // RValue_MarkRefsInPlace for a value holding `object` (not null).

@@ -582,6 +582,49 @@ TEST_F(GCStepTest, YoungStructsKeptOnlyByOldOnesSurviveWhenTheirRootsAreFedOverM
   for (CWeakRef* w : dropped) EXPECT_EQ(w->Target(), nullptr);
 }
 
+TEST_F(GCStepTest, ARootDeletedBeforeItsTurnIsPassedOverAndSoIsWhatTakesItsMemory) {
+  // The remembered set's roots are gathered ahead of being marked. Those
+  // still to come after the first short step are let go by their holder and
+  // deleted, and as many unreachable structs are made, which may take the
+  // deleted ones' memory: the collection must not read a deleted root (the
+  // sanitizer build catches any read), the others stay, and the new structs,
+  // made outside the range being collected, go with the next collection.
+  GC_SetLoadingGameData(true);
+  ZqrObjectBase* holder = NewStruct();
+  GlobalStruct->SetNamedObject("holder", holder, RVALUE_FLAG_ALL_PROPERTIES);
+  GC_SetLoadingGameData(false);
+  std::vector<ZqrObjectBase*> roots;
+  for (int32_t i = 0; i < 3000; ++i) {
+    roots.push_back(NewStruct());
+    Store(holder, ("m" + std::to_string(i)).c_str(), roots.back());
+  }
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_IsMarking());
+  std::vector<CWeakRef*> kept;
+  std::vector<const void*> deletedAt;
+  for (size_t i = 0; i < roots.size(); ++i) {
+    if (!GC_IsPendingRoot(roots[i])) {
+      kept.push_back(Watch(roots[i]));
+      continue;
+    }
+    Store(holder, ("m" + std::to_string(i)).c_str(), nullptr);
+    deletedAt.push_back(roots[i]);
+    delete roots[i];
+  }
+  ASSERT_FALSE(kept.empty());
+  ASSERT_FALSE(deletedAt.empty());
+  std::vector<CWeakRef*> garbage;
+  for (size_t i = 0; i < deletedAt.size(); ++i) garbage.push_back(Watch(NewStruct()));
+  FinishCollection();
+  for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
+  FinishCollection();
+  for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
+  for (CWeakRef* w : garbage) ASSERT_EQ(w->Target(), nullptr);
+}
+
 }  // namespace
 
 }  // namespace gc_step_test
