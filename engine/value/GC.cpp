@@ -20,6 +20,7 @@
 // bookkeeping looks at it, so generations read there are the final ones.
 #include "engine/value/GC.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -180,8 +181,9 @@ std::vector<const ZqrObjectBase*> g_snapshotRemoved;
 // Forgets the window of snapshot roots gathered and not yet marked (see
 // FeedSnapshot).
 void ClearFeedWindow();
-// Whether bucket `bucket` of the snapshot is gathered and not yet marked.
-bool InFeedWindow(uint32_t bucket);
+// Whether the snapshot's root `object`, in bucket `bucket`, is still to be
+// fed.
+bool FeedPending(const ZqrObjectBase* object, uint32_t bucket);
 // The large array whose items marking pushes a chunk at a time, and the
 // next item.
 ZqrObjectBase* g_scanHolder = nullptr;
@@ -1614,7 +1616,7 @@ bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == g_scanHolder) return true;
   if (!g_snapshot || !object || g_phase != Phase::Marking) return false;
   const int64_t found = g_snapshot->FindHeld(object);
-  return found >= 0 && (static_cast<uint32_t>(found) >= g_snapshotCursor || InFeedWindow(static_cast<uint32_t>(found)));
+  return found >= 0 && FeedPending(object, static_cast<uint32_t>(found));
 }
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
@@ -2009,35 +2011,57 @@ constexpr uint32_t kFeedGatherBuckets = 4096;  // at most, per gathering run
 constexpr uint32_t kFeedRegionShift = 21;
 constexpr uint32_t kFeedRegions = 1024;
 
+// The windows after the one being marked: the next one is gathered in
+// bucket order, then put in region order a run at a time (a counting sort),
+// then waits for its turn. Either run is a small share of a chunk's marking.
 struct FeedEntry {
   ZqrObjectBase* object;
   uint32_t bucket;
 };
+enum class FeedStage { Gathering, Ordering, Ordered };
 CollectorList<FeedEntry> g_feedWindow;    // being marked, in region order
 size_t g_feedNext = 0;                    // its next entry
 CollectorList<FeedEntry> g_feedGathered;  // the next window, in bucket order
-uint32_t g_feedCounts[kFeedRegions];      // its entries by region
+CollectorList<FeedEntry> g_feedOrdered;   // the same in region order
+FeedStage g_feedStage = FeedStage::Gathering;
+// Gathering reads the buckets in order: the window being marked came from
+// the buckets from g_feedWindowFrom, the next one from g_feedNextFrom.
+uint32_t g_feedWindowFrom = 0;
+uint32_t g_feedNextFrom = 0;
+// Per region: gathered entries; while ordering, the next place.
+uint32_t g_feedCounts[kFeedRegions];
+size_t g_feedPlaced = 0;  // gathered entries put in order
+constexpr size_t kFeedGatherRun = 4 * kSnapshotChunk;
+constexpr size_t kFeedOrderRun = 8 * kSnapshotChunk;
 
 void ClearFeedWindow() {
   g_feedWindow.clear();
   g_feedNext = 0;
   g_feedGathered.clear();
+  g_feedOrdered.clear();
+  g_feedStage = FeedStage::Gathering;
+  g_feedWindowFrom = g_feedNextFrom = 0;
   std::memset(g_feedCounts, 0, sizeof g_feedCounts);
-}
-
-bool InFeedWindow(uint32_t bucket) {
-  for (size_t i = g_feedNext; i < g_feedWindow.size(); ++i) {
-    if (g_feedWindow[i].bucket == bucket) return true;
-  }
-  for (const FeedEntry& e : g_feedGathered) {
-    if (e.bucket == bucket) return true;
-  }
-  return false;
+  g_feedPlaced = 0;
 }
 
 // The stretch of memory an object lies in, of kFeedRegions taken round.
 [[gnu::always_inline]] inline uint32_t FeedRegion(const ZqrObjectBase* o) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o) >> kFeedRegionShift) & (kFeedRegions - 1);
+}
+
+bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
+  if (bucket >= g_feedNextFrom) return true;
+  if (bucket < g_feedWindowFrom) return false;
+  // The window's order is by region, then bucket (the counting sort keeps
+  // the gathered order within a region).
+  auto before = [](const FeedEntry& e, std::pair<uint32_t, uint32_t> key) {
+    return std::make_pair(FeedRegion(e.object), e.bucket) < key;
+  };
+  const auto found =
+      std::lower_bound(g_feedWindow.begin(), g_feedWindow.end(), std::make_pair(FeedRegion(object), bucket), before);
+  return found != g_feedWindow.end() && found->bucket == bucket &&
+         static_cast<size_t>(found - g_feedWindow.begin()) >= g_feedNext;
 }
 
 // Gathers roots from the snapshot's next buckets into the next window until
@@ -2056,19 +2080,55 @@ void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots) {
   g_snapshotCursor = cursor;
 }
 
-// The gathered roots become the window, ordered by region (a counting sort).
-void OrderFeedWindow() {
+void BeginFeedOrder() {
   uint32_t at = 0;
   for (uint32_t& c : g_feedCounts) {
     const uint32_t n = c;
     c = at;
     at += n;
   }
-  g_feedWindow.resize(g_feedGathered.size());
-  for (const FeedEntry& e : g_feedGathered) g_feedWindow[g_feedCounts[FeedRegion(e.object)]++] = e;
-  g_feedNext = 0;
+  g_feedOrdered.resize(g_feedGathered.size());
+  g_feedPlaced = 0;
+  g_feedStage = FeedStage::Ordering;
+}
+
+// Puts up to `count` more gathered entries in their place.
+void OrderFeedRoots(size_t count) {
+  const size_t end = g_feedGathered.size() - g_feedPlaced > count ? g_feedPlaced + count : g_feedGathered.size();
+  FeedEntry* ordered = g_feedOrdered.data();
+  for (size_t i = g_feedPlaced; i < end; ++i) {
+    const FeedEntry& e = g_feedGathered[i];
+    ordered[g_feedCounts[FeedRegion(e.object)]++] = e;
+  }
+  g_feedPlaced = end;
+  if (end < g_feedGathered.size()) return;
   g_feedGathered.clear();
   std::memset(g_feedCounts, 0, sizeof g_feedCounts);
+  g_feedStage = FeedStage::Ordered;
+}
+
+// Moves the next window up, finishing what it still lacks.
+void NextFeedWindow() {
+  if (g_feedStage == FeedStage::Gathering) BeginFeedOrder();
+  if (g_feedStage == FeedStage::Ordering) OrderFeedRoots(SIZE_MAX);
+  std::swap(g_feedWindow, g_feedOrdered);
+  g_feedOrdered.clear();
+  g_feedNext = 0;
+  g_feedStage = FeedStage::Gathering;
+  g_feedWindowFrom = g_feedNextFrom;
+  g_feedNextFrom = g_snapshotCursor;
+}
+
+// After a chunk: a run of gathering, or of ordering once the next window has
+// twice the roots of this one (at most kFeedWindow) or the buckets are done.
+void PrepareFeedWindow(const CRememberedSet& snapshot) {
+  if (g_feedStage == FeedStage::Ordering) {
+    OrderFeedRoots(kFeedOrderRun);
+  } else if (g_feedStage == FeedStage::Gathering) {
+    const size_t target = std::clamp<size_t>(2 * g_feedWindow.size(), kSnapshotChunk, kFeedWindow);
+    if (g_feedGathered.size() < target) GatherFeedRoots(snapshot, kFeedGatherRun);
+    if (g_feedGathered.size() >= target || g_snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
+  }
 }
 
 // A walk over the snapshot's roots counts what it marks, settling with the
@@ -2103,7 +2163,7 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
   };
   for (;;) {
     if (next == g_feedWindow.size()) {
-      if (g_feedGathered.empty()) {
+      if (g_feedStage == FeedStage::Gathering && g_feedGathered.empty()) {
         const uint32_t from = g_snapshotCursor;
         if (from >= snapshot.Capacity()) return finish(Feed::Exhausted);
         GatherFeedRoots(snapshot, kSnapshotChunk);
@@ -2112,8 +2172,9 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
           continue;
         }
       }
-      OrderFeedWindow();
+      NextFeedWindow();
       next = 0;
+      continue;
     }
     const FeedEntry* window = g_feedWindow.data();
     const size_t size = g_feedWindow.size();
@@ -2145,8 +2206,7 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
         return finish(Feed::OutOfTime);
       }
     }
-    const size_t ahead = 2 * size < kFeedWindow ? 2 * size : kFeedWindow;
-    if (g_feedGathered.size() < ahead) GatherFeedRoots(snapshot, 2 * kSnapshotChunk);
+    PrepareFeedWindow(snapshot);
     if (g_markList.size() > queued) return finish(Feed::Queued);
     if (passedDeadline(kSnapshotChunk)) return finish(Feed::OutOfTime);
   }
