@@ -1989,20 +1989,18 @@ template <class Count>
 // The roots of the remembered-set snapshot, forced. A root is mostly a young
 // struct that an old one once stored, and the set's order is its hash's,
 // which scatters consecutive roots over the whole heap. So the roots are
-// marked a window at a time, in order of the 2 MiB stretch of memory they lie
-// in, each near the last (measured at 10^6 live structs, a root then costs
-// a fifth to a third less to mark); while a window is marked, the next is gathered
-// from the buckets, a bounded run per chunk of roots with no clock reading,
-// until it holds twice as many roots (at most kFeedWindow). A window entry
-// keeps its bucket: a root removed from the snapshot once gathered has its
-// entry emptied there, and is passed over. A plain struct that
-// MarkableInPlace accepts is marked as its forced entry would be (what it
-// holds is queued), and counts one unit of the step's work like that entry;
-// any other root is queued. Its first 64 bytes and its bucket are fetched
-// kFeedAhead entries before it is reached, and kFeedReachAhead entries
-// before, its header having arrived, its bitmap word. A chunk that leaves
-// something queued returns so that the list is marked first; a run of
-// entries or buckets that marks nothing reads the clock as the mark loop
+// marked a window at a time, in order of the 2 MiB stretch of memory they
+// lie in, each near the last: measured at 10^6 live structs, a root then
+// costs a fifth to a third less to mark. (How the windows are made is below.)
+// A window entry keeps its bucket: a root removed from the snapshot once
+// gathered has its entry emptied there, and is passed over. A plain struct
+// that MarkableInPlace accepts is marked as its forced entry would be (what
+// it holds is queued), and counts one unit of the step's work like that
+// entry; any other root is queued. Its first 64 bytes and its bucket are
+// fetched kFeedAhead entries before it is reached, and kFeedReachAhead
+// entries before, its header having arrived, its bitmap word. A chunk that
+// leaves something queued returns so that the list is marked first; a run
+// of entries or buckets that marks nothing reads the clock as the mark loop
 // would.
 constexpr uint32_t kFeedAhead = 32;
 constexpr uint32_t kFeedReachAhead = 8;
@@ -2011,9 +2009,12 @@ constexpr uint32_t kFeedGatherBuckets = 4096;  // at most, per gathering run
 constexpr uint32_t kFeedRegionShift = 21;
 constexpr uint32_t kFeedRegions = 1024;
 
-// The windows after the one being marked: the next one is gathered in
-// bucket order, then put in region order a run at a time (a counting sort),
-// then waits for its turn. Either run is a small share of a chunk's marking.
+// While a window is marked, the next is made a run after each chunk: its
+// roots are gathered in bucket order (a bounded run of buckets, with no clock
+// reading) until it holds twice as many (at most kFeedWindow), then they are
+// put in region order (a counting sort), and it waits for its turn. Either
+// run is a small share of a chunk's marking, so no step pays for a whole
+// window at once.
 struct FeedEntry {
   ZqrObjectBase* object;
   uint32_t bucket;
