@@ -494,9 +494,12 @@ void DropRemovedFromSnapshot() {
 // must not move under the cursor). When neither set has room for the union,
 // a new set is made for it: its buckets are cleared over steps before it
 // takes over, so that no step pays a whole rehash or a whole clearing.
+// The sets a merge moves: the other set, the one a larger set replaced at
+// the start, and those replaced when the set filled up during the merge.
+constexpr int32_t kMergeSources = 4;
 struct SetMerge {
   int32_t generation = -1;  // -1: no merge
-  CRememberedSet* sources[2] = {nullptr, nullptr};
+  CRememberedSet* sources[kMergeSources] = {};
   int32_t sourceCount = 0;
   int32_t source = 0;              // the source being moved
   uint32_t cursor = 0;             // its next bucket
@@ -552,24 +555,40 @@ CRememberedSet* FindInMergeSources(int32_t generation, const ZqrObjectBase* o, u
   return nullptr;
 }
 
+// A new set for the merge to fill when the generation's set is full (its
+// next insertion would re-file every entry at once): room for what the set
+// and the sources still to move hold, with slack. False when no further
+// source can be taken (the set then grows as it is filled).
+bool ReplaceFullMergeSet(const CRememberedSet* live) {
+  if (g_merge.sourceCount == kMergeSources) return false;
+  uint64_t total = live->Count();
+  for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) total += g_merge.sources[i]->Count();
+  const uint64_t needed = total + total / kMergeSlackDivisor;
+  g_merge.pending = new CRememberedSet(static_cast<uint32_t>(needed * 5 / 3 + 1), CRememberedSet::Uncleared{});
+  g_merge.cleared = 0;
+  return true;
+}
+
 // False when the step ran out of time before the merge was complete.
 bool SetMergeStep() {
   if (g_merge.generation < 0) return true;
   CRememberedSet*& live = GCGenerations[g_merge.generation].remembered;
-  if (CRememberedSet* pending = g_merge.pending) {
-    while (g_merge.cleared < pending->Capacity()) {
-      pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
-      g_merge.cleared += kMergeClearPerUnit;
-      if (Spend(1)) return false;
+  for (;;) {
+    if (CRememberedSet* pending = g_merge.pending) {
+      while (g_merge.cleared < pending->Capacity()) {
+        pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
+        g_merge.cleared += kMergeClearPerUnit;
+        if (Spend(1)) return false;
+      }
+      // The new set takes over; the one it replaces is moved in like the rest.
+      g_merge.sources[g_merge.sourceCount++] = live;
+      live = pending;
+      g_merge.pending = nullptr;
     }
-    // The new set takes over; the one it replaces is moved in like the rest.
-    g_merge.sources[g_merge.sourceCount++] = live;
-    live = pending;
-    g_merge.pending = nullptr;
-  }
-  while (g_merge.source < g_merge.sourceCount) {
+    if (g_merge.source == g_merge.sourceCount) break;
     CRememberedSet*& from = g_merge.sources[g_merge.source];
     while (g_merge.cursor < from->Capacity()) {
+      if (live->Count() > live->GrowThreshold() && ReplaceFullMergeSet(live)) break;
       ZqrObjectBase* o = from->At(g_merge.cursor++);
       int64_t work = g_merge.cursor % kMergeScanPerUnit == 0 ? 1 : 0;
       if (o) {
@@ -578,6 +597,7 @@ bool SetMergeStep() {
       }
       if (work > 0 && Spend(work)) return false;
     }
+    if (g_merge.pending) continue;
     delete from;
     from = nullptr;
     ++g_merge.source;
@@ -1622,10 +1642,11 @@ bool GC_IsPendingRoot(const ZqrObjectBase* object) {
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
   if (generation < 0 || generation >= GC_GENERATIONS) return;
   const bool merging = generation == g_merge.generation;
-  const CRememberedSet* sets[4] = {GCGenerations[generation].remembered,
-                                   generation == g_collectingGen ? g_snapshot : nullptr,
-                                   merging && g_merge.source < 1 ? g_merge.sources[0] : nullptr,
-                                   merging && g_merge.source < 2 ? g_merge.sources[1] : nullptr};
+  const CRememberedSet* sets[2 + kMergeSources] = {GCGenerations[generation].remembered,
+                                                   generation == g_collectingGen ? g_snapshot : nullptr};
+  for (int32_t i = merging ? g_merge.source : kMergeSources; i < g_merge.sourceCount; ++i) {
+    sets[2 + i] = g_merge.sources[i];
+  }
   for (const CRememberedSet* set : sets) {
     if (!set) continue;
     for (uint32_t i = 0; i < set->Capacity(); ++i) {

@@ -51,6 +51,8 @@ class GCSweepTest : public ::testing::Test {
     EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
     EXPECT_EQ(GC_LiveCount(), 0);
   }
+  // The body of NoStepRebuildsARememberedSetWhileTheSetsArePutTogether.
+  void NoStepRebuildsASetWhileFiling(bool brim);
   // GlobalStruct.root: a young struct the old global struct keeps.
   static ZqrObjectBase* Root() {
     ZqrObjectBase* root = NewStruct();
@@ -219,9 +221,23 @@ TEST_F(GCSweepTest, SweepAndCompactionStepsKeepTheInvariantsWhileTheProgramWrite
 // too large for either part's buckets: a step must never rebuild a set the
 // size of the heap's old-to-young references. Every step that continues a
 // collection leaves each set it does not replace at its capacity, while the
-// program keeps filing young objects into old holders between the steps.
+// program keeps filing young objects into old holders between the steps: a
+// few a frame, or, while the sets are freed and put together, as many as
+// fill the young generation's set to the brim, so that the next object the
+// merge moves in would not fit.
 TEST_F(GCSweepTest, NoStepRebuildsARememberedSetWhileTheSetsArePutTogether) {
-  GC_SetStepValidation(true);
+  for (const bool brim : {false, true}) {
+    SCOPED_TRACE(brim);
+    NoStepRebuildsASetWhileFiling(brim);
+    if (HasFatalFailure()) return;
+    GC_Shutdown();
+    Object_CreateGlobals(16);
+  }
+}
+
+void GCSweepTest::NoStepRebuildsASetWhileFiling(bool brim) {
+  // (A walk of the whole heap after each step: left to the smaller case.)
+  GC_SetStepValidation(!brim);
   ZqrObjectBase* root = Root();
   std::vector<ZqrObjectBase*> holders;
   for (int32_t i = 0; i < 64; ++i) {
@@ -236,7 +252,9 @@ TEST_F(GCSweepTest, NoStepRebuildsARememberedSetWhileTheSetsArePutTogether) {
       Store(holders[next % holders.size()], ("m" + std::to_string(next % 97)).c_str(), NewStruct());
     }
   };
-  fileYoung(600);
+  // Enough for the sets to be put together over several steps.
+  fileYoung(brim ? 8000 : 600);
+  const int32_t perFrame = brim ? 400 : 12;
   TickingClock clock(1);
   CClockOverride use(&clock);
   GC_SetTargetFrameTime(0);
@@ -247,7 +265,12 @@ TEST_F(GCSweepTest, NoStepRebuildsARememberedSetWhileTheSetsArePutTogether) {
     if (round % 2 == 1) GC_NoteDroppedReference(holders[0]);
     int32_t frames = 0;
     do {
-      fileYoung(12);
+      fileYoung(perFrame);
+      if (brim && GC_IsSweeping()) {
+        const CRememberedSet* young = GCGenerations[0].remembered;
+        const int32_t room = static_cast<int32_t>(young->GrowThreshold()) - static_cast<int32_t>(young->Count()) + 1;
+        if (room > 0) fileYoung(room);
+      }
       const bool inProgress = GC_InProgress();
       CRememberedSet* before[GC_GENERATIONS];
       uint32_t capacity[GC_GENERATIONS];
