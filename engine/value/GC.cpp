@@ -1602,9 +1602,13 @@ namespace {
 // The entry may also lie in a set being moved into the generation's, or in
 // the snapshot of the generation being marked: there only its value goes.
 [[gnu::noinline]] void RemoveFromPendingSets(GCGeneration* generation, ZqrObjectBase* object) {
-  uint32_t bucket = 0;
-  if (CRememberedSet* source = FindInMergeSources(static_cast<int32_t>(generation - GCGenerations), object, &bucket)) {
-    source->EmptyAt(bucket);
+  // Every source: one moved in part into a set that a larger one then
+  // replaced shares those entries with it.
+  if (g_merge.generation == static_cast<int32_t>(generation - GCGenerations)) {
+    for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) {
+      const int64_t found = g_merge.sources[i]->FindHeld(object);
+      if (found >= 0) g_merge.sources[i]->EmptyAt(static_cast<uint32_t>(found));
+    }
   }
   if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
     const int64_t found = g_snapshot->FindHeld(object);

@@ -255,6 +255,8 @@ void GCSweepTest::NoStepRebuildsASetWhileFiling(bool brim) {
   // Enough for the sets to be put together over several steps.
   fileYoung(brim ? 8000 : 600);
   const int32_t perFrame = brim ? 400 : 12;
+  uint32_t dropped = 0;
+  bool replaced = false;
   TickingClock clock(1);
   CClockOverride use(&clock);
   GC_SetTargetFrameTime(0);
@@ -270,6 +272,20 @@ void GCSweepTest::NoStepRebuildsASetWhileFiling(bool brim) {
         const CRememberedSet* young = GCGenerations[0].remembered;
         const int32_t room = static_cast<int32_t>(young->GrowThreshold()) - static_cast<int32_t>(young->Count()) + 1;
         if (room > 0) fileYoung(room);
+        // Right after the young set was replaced, the filed objects of a
+        // few holders are let go and deleted: their entries, wherever the
+        // merge holds them (moved ones in two of its sources), go with them.
+        if (replaced) {
+          for (int32_t i = 0; i < 4 * 97; ++i, ++dropped) {
+            ZqrObjectBase* holder = holders[(dropped / 97) % holders.size()];
+            const std::string name = "m" + std::to_string(dropped % 97);
+            const RValue* held = holder->FindNamedVariable(name.c_str());
+            if (!held || RValue_Kind(held) != VALUE_OBJECT) continue;
+            ZqrObjectBase* let = held->obj;
+            Store(holder, name.c_str(), nullptr);
+            delete let;
+          }
+        }
       }
       const bool inProgress = GC_InProgress();
       CRememberedSet* before[GC_GENERATIONS];
@@ -279,6 +295,7 @@ void GCSweepTest::NoStepRebuildsASetWhileFiling(bool brim) {
         capacity[g] = before[g]->Capacity();
       }
       GC_Collect(-1);
+      replaced = inProgress && GCGenerations[0].remembered != before[0] && GC_IsSweeping();
       if (inProgress) {
         ++continuing;
         for (int32_t g = 0; g < GC_GENERATIONS; ++g) {
@@ -292,6 +309,8 @@ void GCSweepTest::NoStepRebuildsASetWhileFiling(bool brim) {
     ASSERT_TRUE(GC_CompletedThisFrame());
   }
   EXPECT_GT(continuing, 20);
+  std::vector<std::string> report;
+  EXPECT_EQ(GCValidate_Check(&report), 0) << (report.empty() ? "" : report[0]);
 }
 
 TEST_F(GCSweepTest, ARequestedCollectionFirstCompletesTheOneBeingFreed) {
