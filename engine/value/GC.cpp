@@ -2016,7 +2016,8 @@ template <class Count>
 // which scatters consecutive roots over the whole heap. So the roots are
 // marked a window at a time, in order of the 2 MiB stretch of memory they
 // lie in, each near the last: measured at 10^6 live structs, a root then
-// costs a fifth to a third less to mark. (How the windows are made is below.)
+// costs a fifth to a quarter less to mark. (How the windows are made is
+// below.)
 // A window entry keeps its bucket: a root removed from the snapshot once
 // gathered has its entry emptied there, and is passed over. A plain struct
 // that MarkableInPlace accepts is marked as its forced entry would be (what
