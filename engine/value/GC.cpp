@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <thread>
 #include <typeinfo>
 #include <utility>
@@ -516,14 +517,24 @@ constexpr uint32_t kMergeSlackDivisor = 8;
 constexpr uint32_t kMergeScanPerUnit = 24;
 constexpr uint32_t kMergeClearPerUnit = 12;
 
+// The entries a merged set must have room for: the `total` moved in, and
+// what the barrier files meanwhile.
+uint64_t MergeRoom(uint64_t total) { return total + total / kMergeSlackDivisor; }
+
+// A new set with room for `needed` entries, whose buckets the merge clears
+// over steps before it takes over.
+void BeginPendingMergeSet(uint64_t needed) {
+  g_merge.pending = new CRememberedSet(static_cast<uint32_t>(needed * 5 / 3 + 1), CRememberedSet::Uncleared{});
+  g_merge.cleared = 0;
+}
+
 // Generation g's set becomes the union of a and b (either may be the set it
 // has now). The set kept is one that can take the union without growing
 // (the larger when both can), so that only the other is moved; when neither
 // can, a new set is made for it.
 void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
   ENGINE_ASSERT(g_merge.generation < 0);
-  const uint64_t total = static_cast<uint64_t>(a->Count()) + b->Count();
-  const uint64_t needed = total + total / kMergeSlackDivisor;
+  const uint64_t needed = MergeRoom(static_cast<uint64_t>(a->Count()) + b->Count());
   CRememberedSet* into = a->Count() >= b->Count() ? a : b;
   CRememberedSet* from = into == a ? b : a;
   if (needed > into->GrowThreshold() && needed <= from->GrowThreshold()) std::swap(into, from);
@@ -535,37 +546,25 @@ void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
   g_merge = SetMerge{};
   g_merge.generation = generation;
   g_merge.sources[g_merge.sourceCount++] = from;
-  if (needed > into->GrowThreshold()) {
-    const auto capacity = static_cast<uint32_t>(needed * 5 / 3 + 1);
-    g_merge.pending = new CRememberedSet(capacity, CRememberedSet::Uncleared{});
-  }
+  if (needed > into->GrowThreshold()) BeginPendingMergeSet(needed);
 }
 
-// The source of a running merge into generation g's set that holds the
-// object with its value, and its bucket there; null when none does.
-CRememberedSet* FindInMergeSources(int32_t generation, const ZqrObjectBase* o, uint32_t* bucket) {
-  if (g_merge.generation != generation) return nullptr;
-  for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) {
-    const int64_t found = g_merge.sources[i]->FindHeld(o);
-    if (found >= 0) {
-      *bucket = static_cast<uint32_t>(found);
-      return g_merge.sources[i];
-    }
-  }
-  return nullptr;
+// The sources a running merge into generation g's set has still to move
+// (none when no merge into it runs).
+std::span<CRememberedSet* const> MergeSourcesOf(int32_t generation) {
+  if (g_merge.generation != generation) return {};
+  return {g_merge.sources + g_merge.source, g_merge.sources + g_merge.sourceCount};
 }
 
 // A new set for the merge to fill when the generation's set is full (its
 // next insertion would re-file every entry at once): room for what the set
-// and the sources still to move hold, with slack. False when no further
-// source can be taken (the set then grows as it is filled).
+// and the sources still to move hold. False when no further source can be
+// taken (the set then grows as it is filled).
 bool ReplaceFullMergeSet(const CRememberedSet* live) {
   if (g_merge.sourceCount == kMergeSources) return false;
   uint64_t total = live->Count();
-  for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) total += g_merge.sources[i]->Count();
-  const uint64_t needed = total + total / kMergeSlackDivisor;
-  g_merge.pending = new CRememberedSet(static_cast<uint32_t>(needed * 5 / 3 + 1), CRememberedSet::Uncleared{});
-  g_merge.cleared = 0;
+  for (const CRememberedSet* source : MergeSourcesOf(g_merge.generation)) total += source->Count();
+  BeginPendingMergeSet(MergeRoom(total));
   return true;
 }
 
@@ -1604,11 +1603,9 @@ namespace {
 [[gnu::noinline]] void RemoveFromPendingSets(GCGeneration* generation, ZqrObjectBase* object) {
   // Every source: one moved in part into a set that a larger one then
   // replaced shares those entries with it.
-  if (g_merge.generation == static_cast<int32_t>(generation - GCGenerations)) {
-    for (int32_t i = g_merge.source; i < g_merge.sourceCount; ++i) {
-      const int64_t found = g_merge.sources[i]->FindHeld(object);
-      if (found >= 0) g_merge.sources[i]->EmptyAt(static_cast<uint32_t>(found));
-    }
+  for (CRememberedSet* source : MergeSourcesOf(static_cast<int32_t>(generation - GCGenerations))) {
+    const int64_t found = source->FindHeld(object);
+    if (found >= 0) source->EmptyAt(static_cast<uint32_t>(found));
   }
   if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
     const int64_t found = g_snapshot->FindHeld(object);
@@ -1630,8 +1627,9 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
   if (generation < 0 || generation >= GC_GENERATIONS || !object) return false;
   const CRememberedSet* set = GCGenerations[generation].remembered;
   if (set && set->Find(object) >= 0) return true;
-  uint32_t bucket = 0;
-  if (FindInMergeSources(generation, object, &bucket)) return true;
+  for (const CRememberedSet* source : MergeSourcesOf(generation)) {
+    if (source->Contains(object)) return true;
+  }
   if (g_snapshot && generation == g_collectingGen) return g_snapshot->Contains(object);
   return false;
 }
@@ -1645,12 +1643,9 @@ bool GC_IsPendingRoot(const ZqrObjectBase* object) {
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
   if (generation < 0 || generation >= GC_GENERATIONS) return;
-  const bool merging = generation == g_merge.generation;
   const CRememberedSet* sets[2 + kMergeSources] = {GCGenerations[generation].remembered,
                                                    generation == g_collectingGen ? g_snapshot : nullptr};
-  for (int32_t i = merging ? g_merge.source : kMergeSources; i < g_merge.sourceCount; ++i) {
-    sets[2 + i] = g_merge.sources[i];
-  }
+  std::ranges::copy(MergeSourcesOf(generation), sets + 2);
   for (const CRememberedSet* set : sets) {
     if (!set) continue;
     for (uint32_t i = 0; i < set->Capacity(); ++i) {

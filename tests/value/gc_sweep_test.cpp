@@ -274,7 +274,7 @@ void GCSweepTest::NoStepRebuildsASetWhileFiling(bool brim) {
         if (room > 0) fileYoung(room);
         // Right after the young set was replaced, the filed objects of a
         // few holders are let go and deleted: their entries, wherever the
-        // merge holds them (moved ones in two of its sources), go with them.
+        // merge holds them, go with them.
         if (replaced) {
           for (int32_t i = 0; i < 4 * 97; ++i, ++dropped) {
             ZqrObjectBase* holder = holders[(dropped / 97) % holders.size()];
