@@ -84,6 +84,15 @@ struct UnclearedAllocator {
   explicit UnclearedAllocator(const UnclearedAllocator<U>&) {}
   T* allocate(size_t n) { return static_cast<T*>(MemoryManager_AllocateNoClear(n * sizeof(T))); }
   void deallocate(T* p, size_t) { MemoryManager_Release(p); }
+  // Elements a resize adds are left as they are, for the same reason.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   bool operator==(const UnclearedAllocator&) const { return true; }
 };
 template <class T>
@@ -2033,9 +2042,11 @@ constexpr uint32_t kFeedRegions = 1024;
 // While a window is marked, the next is made a run after each chunk: its
 // roots are gathered in bucket order (a bounded run of buckets, with no clock
 // reading) until it holds twice as many (at most kFeedWindow), then they are
-// put in region order (a counting sort), and it waits for its turn. Either
-// run is a small share of a chunk's marking, so no step pays for a whole
-// window at once.
+// put in region order (a counting sort), and it waits for its turn. What is
+// left of that work is shared out evenly over the chunks the window being
+// marked has left, with a quarter to spare: done in fixed large runs, it
+// fell on the first steps of each window, which took twice as long as the
+// others (1.5 to 2 ms of a 3 ms step at 10^6 live structs).
 struct FeedEntry {
   ZqrObjectBase* object;
   uint32_t bucket;
@@ -2053,8 +2064,6 @@ uint32_t g_feedNextFrom = 0;
 // Per region: gathered entries; while ordering, the next place.
 uint32_t g_feedCounts[kFeedRegions];
 size_t g_feedPlaced = 0;  // gathered entries put in order
-constexpr size_t kFeedGatherRun = 4 * kSnapshotChunk;
-constexpr size_t kFeedOrderRun = 8 * kSnapshotChunk;
 
 void ClearFeedWindow() {
   g_feedWindow.clear();
@@ -2087,18 +2096,31 @@ bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
 }
 
 // Gathers roots from the snapshot's next buckets into the next window until
-// it has `roots` more or kFeedGatherBuckets buckets were read.
+// it has `roots` more (or up to kFeedGatherBlock - 1 beyond) or
+// kFeedGatherBuckets buckets were read. Every bucket is written at the end
+// and kept when it holds a root: a set is mostly empty buckets in no
+// pattern, and a test of each cost a mispredicted branch a root.
+constexpr uint32_t kFeedGatherBlock = 32;
 void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots) {
   const uint32_t capacity = snapshot.Capacity();
   uint32_t cursor = g_snapshotCursor;
   const uint32_t last = capacity - cursor > kFeedGatherBuckets ? cursor + kFeedGatherBuckets : capacity;
-  const size_t target = g_feedGathered.size() + roots;
-  for (; cursor < last && g_feedGathered.size() < target; ++cursor) {
-    if (ZqrObjectBase* o = snapshot.At(cursor)) {
-      g_feedGathered.push_back({o, cursor});
-      ++g_feedCounts[FeedRegion(o)];
+  size_t n = g_feedGathered.size();
+  const size_t target = n + roots;
+  g_feedGathered.resize(n + (last - cursor));
+  FeedEntry* out = g_feedGathered.data();
+  uint32_t* counts = g_feedCounts;
+  while (cursor < last && n < target) {
+    const uint32_t blockEnd = last - cursor > kFeedGatherBlock ? cursor + kFeedGatherBlock : last;
+    for (; cursor < blockEnd; ++cursor) {
+      ZqrObjectBase* o = snapshot.At(cursor);
+      out[n] = {o, cursor};
+      const uint32_t held = o != nullptr;
+      counts[FeedRegion(o)] += held;
+      n += held;
     }
   }
+  g_feedGathered.resize(n);
   g_snapshotCursor = cursor;
 }
 
@@ -2141,16 +2163,24 @@ void NextFeedWindow() {
   g_feedNextFrom = g_snapshotCursor;
 }
 
-// After a chunk: a run of gathering, or of ordering once the next window has
-// twice the roots of this one (at most kFeedWindow) or the buckets are done.
-void PrepareFeedWindow(const CRememberedSet& snapshot) {
+// After a chunk, with `next` the window's next entry: a run of gathering, or
+// of ordering once the next window has twice the roots of this one (at most
+// kFeedWindow) or the buckets are done. A run is the work left (entries to
+// gather, then to order) over the chunks left, and a quarter more.
+void PrepareFeedWindow(const CRememberedSet& snapshot, size_t next) {
+  if (g_feedStage == FeedStage::Ordered) return;
+  const size_t target = std::clamp<size_t>(2 * g_feedWindow.size(), kSnapshotChunk, kFeedWindow);
+  const size_t gathered = g_feedGathered.size();
+  const size_t left = g_feedStage == FeedStage::Ordering ? gathered - g_feedPlaced
+                                                         : (target > gathered ? target - gathered : 0) + target;
+  const size_t chunksLeft = (g_feedWindow.size() - next) / kSnapshotChunk + 1;
+  const size_t run = std::max<size_t>(kSnapshotChunk, (left + left / 4) / chunksLeft + 1);
   if (g_feedStage == FeedStage::Ordering) {
-    OrderFeedRoots(kFeedOrderRun);
-  } else if (g_feedStage == FeedStage::Gathering) {
-    const size_t target = std::clamp<size_t>(2 * g_feedWindow.size(), kSnapshotChunk, kFeedWindow);
-    if (g_feedGathered.size() < target) GatherFeedRoots(snapshot, kFeedGatherRun);
-    if (g_feedGathered.size() >= target || g_snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
+    OrderFeedRoots(run);
+    return;
   }
+  if (gathered < target) GatherFeedRoots(snapshot, std::min(run, target - gathered));
+  if (g_feedGathered.size() >= target || g_snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
 }
 
 // A walk over the snapshot's roots counts what it marks, settling with the
@@ -2228,7 +2258,7 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
         return finish(Feed::OutOfTime);
       }
     }
-    PrepareFeedWindow(snapshot);
+    PrepareFeedWindow(snapshot, next);
     if (g_markList.size() > queued) return finish(Feed::Queued);
     if (passedDeadline(kSnapshotChunk)) return finish(Feed::OutOfTime);
   }
