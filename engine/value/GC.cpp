@@ -32,6 +32,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/platform/Assert.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
@@ -107,6 +111,11 @@ ZqrObjectBase** g_table = nullptr;
 // the dead among a word's unmarked slots without reading the entries of the
 // empty ones, which are most of a sparse range.
 std::vector<uint32_t> g_occupied;
+// The generation of each slot's object, 32 to a bitmap word (an empty
+// slot's entry means nothing): a young collection's range spreads over most
+// of the table, and its sweep passes over the older objects there from this
+// rather than from their headers, which lie anywhere in memory.
+std::vector<int8_t> g_slotGeneration;
 int32_t g_tableLength = 0;
 int32_t g_live = 0;
 int32_t g_hint = 0;
@@ -352,11 +361,51 @@ void EnsureTable() {
   g_table = static_cast<ZqrObjectBase**>(std::calloc(kInitialTableLength, sizeof(ZqrObjectBase*)));
   g_tableLength = kInitialTableLength;
   g_occupied.assign((kInitialTableLength + 31) / 32, 0);
+  g_slotGeneration.assign(g_occupied.size() * 32, 0);
   g_freeRanges.push_back({0, kInitialTableLength - 1});
 }
 
 void SetOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] |= 1u << (slot & 31); }
 void ClearOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] &= ~(1u << (slot & 31)); }
+
+// Notes the generation of the object in `slot`.
+[[gnu::always_inline]] inline void NoteSlotGeneration(int32_t slot, int32_t generation) {
+  g_slotGeneration[static_cast<size_t>(slot)] = static_cast<int8_t>(generation);
+}
+
+// The slots of bitmap word w whose generation is at most g (occupied or not).
+[[gnu::always_inline]] inline uint32_t SlotsUpToGeneration(int32_t w, int32_t g) {
+  const int8_t* generations = g_slotGeneration.data() + static_cast<size_t>(w) * 32;
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(g + 1));
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(generations));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(generations + 16));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(low, limit))) |
+         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(high, limit))) << 16;
+#else
+  uint32_t slots = 0;
+  for (uint32_t i = 0; i < 32; ++i) slots |= static_cast<uint32_t>(generations[i] <= g) << i;
+  return slots;
+#endif
+}
+
+// The bits of bitmap word w whose slots lie in the collected range. The
+// passes over the dead visit the set or clear bits of a word one after
+// another rather than testing each slot, a branch that goes either way at
+// random.
+uint32_t SweepWordMask(int32_t w) {
+  const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
+  const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+  const uint32_t below = end - w * 32 == 32 ? ~0u : (1u << (end - w * 32)) - 1;
+  return below & ~((1u << (first - w * 32)) - 1);
+}
+
+// The slots of word w holding an unmarked object of a collected generation
+// inside the collected range: the dead, once marking is over.
+[[gnu::always_inline]] inline uint32_t UnmarkedCollected(int32_t w) {
+  return ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w) & g_occupied[static_cast<size_t>(w)] &
+         SlotsUpToGeneration(w, g_collectingGen);
+}
 
 void EnsureGenerations() {
   for (GCGeneration& g : GCGenerations) {
@@ -459,6 +508,7 @@ void Settle(ZqrObjectBase* o) {
   if (!PendingPromotion(o)) return;
   const int32_t s = o->m_gcSlot;
   ++o->m_generation;
+  NoteSlotGeneration(s, o->m_generation);
   const int32_t i = s - g_compactLow;
   g_promotedEarly[static_cast<size_t>(i) >> 5] |= 1u << (i & 31);
   WidenRange(o->m_generation, s);
@@ -992,21 +1042,21 @@ bool DisposePass() {
     const int32_t w = g_disposeCursor >> 5;
     const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
     int64_t work = 1;
-    if (g_bitmap[static_cast<size_t>(w)] != ~0u) {
-      for (int32_t s = g_disposeCursor; s < end; ++s) {
-        if (Marked(s)) continue;
-        ZqrObjectBase* o = g_table[s];
-        if (!o || o->m_generation > g_collectingGen || (o->m_flags & OBJECT_FLAG_DISPOSED)) continue;
-        ++work;
-        RValue* method = o->FindDisposeMethod();
-        if (method && RValue_Kind(method) != VALUE_UNSET) {
-          g_barrierQuiet = true;
-          CallDispose(o, method);
-          g_barrierQuiet = false;
-          o->m_flags |= OBJECT_FLAG_DISPOSED;
-          g_disposedAny = true;
-          work += kTimeCheckInterval / 4;
-        }
+    const uint32_t from = static_cast<uint32_t>(g_disposeCursor - w * 32);
+    for (uint32_t left = UnmarkedCollected(w) & (~0u << from); left != 0; left &= left - 1) {
+      const int32_t s = w * 32 + __builtin_ctz(left);
+      if (Marked(s)) continue;
+      ZqrObjectBase* o = g_table[s];
+      if (!o || o->m_generation > g_collectingGen || (o->m_flags & OBJECT_FLAG_DISPOSED)) continue;
+      ++work;
+      RValue* method = o->FindDisposeMethod();
+      if (method && RValue_Kind(method) != VALUE_UNSET) {
+        g_barrierQuiet = true;
+        CallDispose(o, method);
+        g_barrierQuiet = false;
+        o->m_flags |= OBJECT_FLAG_DISPOSED;
+        g_disposedAny = true;
+        work += kTimeCheckInterval / 4;
       }
     }
     g_disposeCursor = end;
@@ -1107,17 +1157,17 @@ bool FinalizeStep() {
       const int32_t w = g_cursor >> 5;
       const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
       int64_t work = 1;
-      if (g_bitmap[static_cast<size_t>(w)] != ~0u) {
-        for (int32_t s = g_cursor; s < end; ++s) {
-          if (Marked(s)) continue;  // read afresh: a call may have revived it
-          ZqrObjectBase* o = g_table[s];
-          if (!o || o->m_generation > g_collectingGen || o->m_kind != OBJECT_KIND_STRUCT) continue;
-          ++work;
-          RValue method;
-          if (ZqrObjectBase_FindReclaimDispose(o, &method)) {
-            CallReclaimDispose(o, &method);
-            work += kTimeCheckInterval / 4;
-          }
+      const uint32_t from = static_cast<uint32_t>(g_cursor - w * 32);
+      for (uint32_t left = UnmarkedCollected(w) & (~0u << from); left != 0; left &= left - 1) {
+        const int32_t s = w * 32 + __builtin_ctz(left);
+        if (Marked(s)) continue;  // read afresh: a call may have revived it
+        ZqrObjectBase* o = g_table[s];
+        if (!o || o->m_generation > g_collectingGen || o->m_kind != OBJECT_KIND_STRUCT) continue;
+        ++work;
+        RValue method;
+        if (ZqrObjectBase_FindReclaimDispose(o, &method)) {
+          CallReclaimDispose(o, &method);
+          work += kTimeCheckInterval / 4;
         }
       }
       g_cursor = end;
@@ -1255,22 +1305,11 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
 // of the one being swept are fetched, so that the misses overlap.
 constexpr int32_t kSweepFetchAhead = 4;
 
-// The bits of bitmap word w whose slots lie in the collected range. The
-// sweep visits the set or clear bits of a word one after another rather
-// than testing each slot, a branch that goes either way at random.
-uint32_t SweepWordMask(int32_t w) {
-  const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
-  const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
-  const uint32_t below = end - w * 32 == 32 ? ~0u : (1u << (end - w * 32)) - 1;
-  return below & ~((1u << (first - w * 32)) - 1);
-}
-
 // Inlined before the compiler's side-effect analysis: a function whose only
 // effect is fetching counts as one without effects, and its calls vanish.
 [[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
-  const uint32_t candidates = ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w) & g_occupied[static_cast<size_t>(w)];
-  for (uint32_t dead = candidates; dead != 0; dead &= dead - 1) {
+  for (uint32_t dead = UnmarkedCollected(w); dead != 0; dead &= dead - 1) {
     // The sweep reads the header; a release here reads and writes nothing
     // else of a plain struct without a map, and one handed to the collector
     // thread is released there.
@@ -1299,12 +1338,14 @@ bool SweepStep(bool nonIncremental) {
       g_marked += 32;
     } else {
       const uint32_t occupied = g_occupied[static_cast<size_t>(w)];
+      const uint32_t dead = UnmarkedCollected(w);
       const auto survivors = static_cast<int32_t>(__builtin_popcount(bits & inRange & occupied));
-      g_visited += survivors;
+      // Older objects are passed over unread.
+      g_visited += static_cast<int32_t>(__builtin_popcount(inRange & occupied & ~dead));
       g_marked += survivors;
       // (A release may still empty a slot of this word before its turn.)
-      for (uint32_t dead = ~bits & inRange & occupied; dead != 0; dead &= dead - 1) {
-        const int32_t s = w * 32 + __builtin_ctz(dead);
+      for (uint32_t left = dead; left != 0; left &= left - 1) {
+        const int32_t s = w * 32 + __builtin_ctz(left);
         ZqrObjectBase* o = g_table[s];
         if (!o) continue;
         ++g_visited;
@@ -1452,6 +1493,7 @@ bool CompactStep() {
       o->m_gcSlot = target;
       placed = target;
     }
+    NoteSlotGeneration(placed, o->m_generation);
     g_lastPlaced = placed;
     WidenRange(o->m_generation, placed);
     WidenNewRange(o->m_generation, placed);
@@ -1721,6 +1763,7 @@ void GrowTable(int32_t reserved) {
   g_table = table;
   g_tableLength = grown;
   g_occupied.resize((static_cast<size_t>(grown) + 31) / 32, 0);
+  g_slotGeneration.resize(g_occupied.size() * 32, 0);
 }
 }  // namespace
 
@@ -1786,6 +1829,7 @@ void GC_RegisterObject(ZqrObjectBase* object) {
   ++g_registered;
   object->m_gcSlot = GC_AllocSlot(object);
   object->m_generation = GC_GetAllocGeneration();
+  NoteSlotGeneration(object->m_gcSlot, object->m_generation);
   WidenRange(object->m_generation, object->m_gcSlot);
   WidenNewRange(object->m_generation, object->m_gcSlot);
   if (object->m_kind == OBJECT_KIND_WEAKREF && dynamic_cast<CWeakRef*>(object)) {
@@ -2779,6 +2823,9 @@ int32_t GC_LiveCount() { return g_live; }
 int32_t GC_TableLength() { return g_tableLength; }
 ZqrObjectBase* GC_TableEntry(int32_t slot) {
   return (slot >= 0 && slot < g_tableLength) ? g_table[slot] : nullptr;
+}
+int32_t GC_SlotGeneration(int32_t slot) {
+  return (slot >= 0 && slot < g_tableLength) ? g_slotGeneration[static_cast<size_t>(slot)] : -1;
 }
 int32_t GC_Frame() { return g_frame; }
 int32_t GC_LastGeneration() { return g_lastGen; }

@@ -154,6 +154,9 @@ int32_t GC_ValidationFailures();
 int32_t GC_LiveCount();
 int32_t GC_TableLength();
 ZqrObjectBase* GC_TableEntry(int32_t slot);
+// The generation the collector notes for the object in the slot (-1 outside
+// the table).
+int32_t GC_SlotGeneration(int32_t slot);
 int32_t GC_Frame();
 int32_t GC_LastGeneration();
 bool GC_CompletedThisFrame();

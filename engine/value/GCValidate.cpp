@@ -79,6 +79,9 @@ int32_t GCValidate_Check(std::vector<std::string>* report) {
       c.Fail("slot %d: generation %d out of range", s, o->m_generation);
       continue;
     }
+    if (GC_SlotGeneration(s) != o->m_generation) {
+      c.Fail("slot %d: generation %d, noted as %d", s, o->m_generation, GC_SlotGeneration(s));
+    }
     const GCGeneration& rec = GCGenerations[o->m_generation];
     if (s < rec.lowestSlot || s > rec.highestSlot) {
       c.Fail("slot %d: outside generation %d's slot range [%d, %d]", s, o->m_generation, rec.lowestSlot,

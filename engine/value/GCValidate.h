@@ -2,7 +2,8 @@
 // ENGINE_VALIDATE builds (GC_SetStepValidation turns it on elsewhere).
 // It walks every object of the table and checks:
 // - table: each object sits at the slot it records, the live count matches,
-//   its generation is 0..4 and its slot lies in its generation's slot range;
+//   its generation is 0..4, is the one the collector notes for its slot, and
+//   its slot lies in its generation's slot range;
 // - remembered sets: each entry is a registered object flagged 0x20 whose
 //   generation is at least the set's;
 // - generations: for every reference from an object O to a younger object C,

@@ -229,16 +229,26 @@ TEST_F(GCTest, ADeadContainerLeavesEveryRememberedSetItWasFiledIn) {
 }
 
 TEST_F(GCTest, MinorCollectionLeavesOlderGenerationsAlone) {
-  GC_SetLoadingGameData(true);
-  ZqrObjectBase* oldLoose = NewStruct();  // unreachable, but generation 4
-  GC_SetLoadingGameData(false);
-  CWeakRef* w = Watch(oldLoose);
+  // Old and young unreachable structs in alternate slots, so that the range
+  // of each minor collection holds older objects among its own dead.
+  std::vector<ZqrObjectBase*> old;
+  for (int32_t i = 0; i < 40; ++i) {
+    GC_SetLoadingGameData(true);
+    old.push_back(NewStruct());  // unreachable, but generation 4
+    GC_SetLoadingGameData(false);
+    NewStruct();
+  }
+  std::vector<CWeakRef*> oldWatch;
+  for (ZqrObjectBase* o : old) oldWatch.push_back(Watch(o));
   for (int32_t g = 0; g <= 3; ++g) {
+    const int64_t collected = GC_TotalCollected();
     GC_Collect(g);
-    EXPECT_EQ(w->Target(), oldLoose) << "generation " << g;
+    // The young ones are freed by the first.
+    EXPECT_EQ(GC_TotalCollected() - collected, g == 0 ? 40 : 0) << "generation " << g;
+    for (size_t i = 0; i < old.size(); ++i) ASSERT_EQ(oldWatch[i]->Target(), old[i]) << "generation " << g;
   }
   GC_Collect(4);
-  EXPECT_EQ(w->Target(), nullptr);
+  for (CWeakRef* w : oldWatch) EXPECT_EQ(w->Target(), nullptr);
 }
 
 TEST_F(GCTest, LargeCollectionsPromoteSurvivors) {

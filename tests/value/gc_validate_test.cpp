@@ -2,7 +2,7 @@
 // way (idle and between incremental steps), and naming each kind of fault:
 // a young object stored into an old one behind the barrier, a white object
 // stored into a black one during marking, a queued flag left while idle, a
-// table entry in the wrong slot.
+// table entry in the wrong slot, a generation the collector did not note.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,6 +132,11 @@ TEST_F(GCValidateTest, BookkeepingFaultsAreReported) {
   EXPECT_GE(Check("", &first), 1);
   EXPECT_NE(first.find("records slot"), std::string::npos) << first;
   s->m_gcSlot = slot;
+  EXPECT_EQ(Check("", &first), 0) << first;
+  s->m_generation = 1;  // behind the collector's back
+  EXPECT_GE(Check("", &first), 1);
+  EXPECT_NE(first.find("generation 1, noted as 0"), std::string::npos) << first;
+  s->m_generation = 0;
   EXPECT_EQ(Check("", &first), 0) << first;
 }
 
