@@ -12,6 +12,7 @@
 // collector thread; at 10^6 live structs, 200 frames (the first two
 // collections) or 1,000 (the steady state, where collections of the older
 // generations come round). The clock is the real one whatever the backend.
+// Also: marking alone, and a minor collection among older objects.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -306,6 +307,30 @@ void BM_GC_MillionItemArray(benchmark::State& state) {
   }
 }
 
+// A minor collection whose range holds as many older objects as dead young
+// ones: 10^6 structs made while loading (the oldest generation), each
+// followed by a young struct that nothing holds. The counter is the time of
+// the collection of generation 0 (processor time) per slot of its range.
+void BM_GC_YoungAmongOld(benchmark::State& state) {
+  for (auto _ : state) {
+    StartWorld(false);
+    const int32_t valueId = Variable_IdForName("v");
+    for (int32_t i = 0; i < 1000000; ++i) {
+      GC_SetLoadingGameData(true);
+      NewStruct(i, valueId);
+      GC_SetLoadingGameData(false);
+      NewStruct(i, valueId);
+    }
+    const int64_t start = ThreadMicros();
+    GC_Collect(0);
+    const int64_t micros = ThreadMicros() - start;
+    state.PauseTiming();
+    state.counters["ns_per_slot"] = static_cast<double>(micros) * 1000.0 / 2000000.0;
+    GC_Shutdown();
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_GC_ReplaceOnePercent)
     ->ArgsProduct({{100000}, {0, 1}, {1000}})
     ->ArgsProduct({{1000000}, {0, 1}, {200, 1000}})
@@ -317,6 +342,7 @@ BENCHMARK(BM_GC_MarkLive)
     ->ArgNames({"live", "churned"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GC_YoungAmongOld)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_MillionItemArray)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
