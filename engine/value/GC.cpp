@@ -2141,9 +2141,10 @@ bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
 
 // Gathers roots from the snapshot's next buckets into the next window until
 // it has `roots` more (or up to kFeedGatherBlock - 1 beyond) or
-// kFeedGatherBuckets buckets were read. Every bucket is written at the end
-// and kept when it holds a root: a set is mostly empty buckets in no
-// pattern, and a test of each cost a mispredicted branch a root.
+// kFeedGatherBuckets buckets were read. A set is mostly empty buckets in no
+// pattern, where a test of each would cost a mispredicted branch a root: the
+// buckets of a block are first turned into a mask of those holding a root,
+// with no branch and no store, and only those are taken.
 constexpr uint32_t kFeedGatherBlock = 32;
 void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots) {
   const uint32_t capacity = snapshot.Capacity();
@@ -2153,16 +2154,17 @@ void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots) {
   const size_t target = n + roots;
   g_feedGathered.resize(n + (last - cursor));
   FeedEntry* out = g_feedGathered.data();
-  uint32_t* counts = g_feedCounts;
   while (cursor < last && n < target) {
-    const uint32_t blockEnd = last - cursor > kFeedGatherBlock ? cursor + kFeedGatherBlock : last;
-    for (; cursor < blockEnd; ++cursor) {
-      ZqrObjectBase* o = snapshot.At(cursor);
-      out[n] = {o, cursor};
-      const uint32_t held = o != nullptr;
-      counts[FeedRegion(o)] += held;
-      n += held;
+    const uint32_t size = last - cursor > kFeedGatherBlock ? kFeedGatherBlock : last - cursor;
+    uint32_t held = 0;
+    for (uint32_t i = 0; i < size; ++i) held |= static_cast<uint32_t>(snapshot.At(cursor + i) != nullptr) << i;
+    for (; held != 0; held &= held - 1) {
+      const uint32_t bucket = cursor + static_cast<uint32_t>(__builtin_ctz(held));
+      ZqrObjectBase* o = snapshot.At(bucket);
+      out[n++] = {o, bucket};
+      ++g_feedCounts[FeedRegion(o)];
     }
+    cursor += size;
   }
   g_feedGathered.resize(n);
   g_snapshotCursor = cursor;
