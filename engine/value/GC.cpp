@@ -2140,16 +2140,18 @@ bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
 }
 
 // Gathers roots from the snapshot's next buckets into the next window until
-// it has `roots` more (or up to kFeedGatherBlock - 1 beyond) or
-// kFeedGatherBuckets buckets were read. A set is mostly empty buckets in no
-// pattern, where a test of each would cost a mispredicted branch a root: the
-// buckets of a block are first turned into a mask of those holding a root,
-// with no branch and no store, and only those are taken.
+// it has `roots` more (or up to kFeedGatherBlock - 1 beyond) or `buckets`
+// buckets (at most kFeedGatherBuckets) were read. A set is mostly empty
+// buckets in no pattern, where a test of each would cost a mispredicted
+// branch a root: the buckets of a block are first turned into a mask of
+// those holding a root, with no branch and no store, and only those are
+// taken.
 constexpr uint32_t kFeedGatherBlock = 32;
-void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots) {
+void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots, size_t buckets) {
   const uint32_t capacity = snapshot.Capacity();
   uint32_t cursor = g_snapshotCursor;
-  const uint32_t last = capacity - cursor > kFeedGatherBuckets ? cursor + kFeedGatherBuckets : capacity;
+  const uint32_t run = static_cast<uint32_t>(std::min<size_t>(buckets, kFeedGatherBuckets));
+  const uint32_t last = capacity - cursor > run ? cursor + run : capacity;
   size_t n = g_feedGathered.size();
   const size_t target = n + roots;
   g_feedGathered.resize(n + (last - cursor));
@@ -2211,21 +2213,26 @@ void NextFeedWindow() {
 
 // After a chunk, with `next` the window's next entry: a run of gathering, or
 // of ordering once the next window has twice the roots of this one (at most
-// kFeedWindow) or the buckets are done. A run is the work left (entries to
-// gather, then to order) over the chunks left, and a quarter more.
+// kFeedWindow) or the buckets are done. A run is the work left over the
+// chunks left, and a quarter more, counted in buckets read: a root still to
+// gather costs the snapshot's buckets per root (a sparse set is mostly
+// empty buckets to pass), one to put in order kFeedOrderCost.
+constexpr size_t kFeedOrderCost = 4;
 void PrepareFeedWindow(const CRememberedSet& snapshot, size_t next) {
   if (g_feedStage == FeedStage::Ordered) return;
   const size_t target = std::clamp<size_t>(2 * g_feedWindow.size(), kSnapshotChunk, kFeedWindow);
   const size_t gathered = g_feedGathered.size();
-  const size_t left = g_feedStage == FeedStage::Ordering ? gathered - g_feedPlaced
-                                                         : (target > gathered ? target - gathered : 0) + target;
+  const size_t perRoot = snapshot.Capacity() / std::max<uint32_t>(snapshot.Count(), 1) + 1;
+  const size_t toGather = g_feedStage == FeedStage::Gathering && target > gathered ? target - gathered : 0;
+  const size_t toOrder = g_feedStage == FeedStage::Ordering ? gathered - g_feedPlaced : target;
+  const size_t left = toGather * perRoot + toOrder * kFeedOrderCost;
   const size_t chunksLeft = (g_feedWindow.size() - next) / kSnapshotChunk + 1;
-  const size_t run = std::max<size_t>(kSnapshotChunk, (left + left / 4) / chunksLeft + 1);
+  const size_t run = std::max<size_t>(kSnapshotChunk * kFeedOrderCost, (left + left / 4) / chunksLeft + 1);
   if (g_feedStage == FeedStage::Ordering) {
-    OrderFeedRoots(run);
+    OrderFeedRoots(run / kFeedOrderCost);
     return;
   }
-  if (gathered < target) GatherFeedRoots(snapshot, std::min(run, target - gathered));
+  if (toGather > 0) GatherFeedRoots(snapshot, toGather, run);
   if (g_feedGathered.size() >= target || g_snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
 }
 
@@ -2264,7 +2271,7 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
       if (g_feedStage == FeedStage::Gathering && g_feedGathered.empty()) {
         const uint32_t from = g_snapshotCursor;
         if (from >= snapshot.Capacity()) return finish(Feed::Exhausted);
-        GatherFeedRoots(snapshot, kSnapshotChunk);
+        GatherFeedRoots(snapshot, kSnapshotChunk, kFeedGatherBuckets);
         if (g_feedGathered.empty()) {
           if (passedDeadline(g_snapshotCursor - from)) return finish(Feed::OutOfTime);
           continue;
