@@ -550,6 +550,43 @@ TEST_F(GCStepTest, AnOldContainerWrittenDuringMarkingKeepsWhatItReceives) {
   GC_SetStepValidation(validating);
 }
 
+TEST_F(GCStepTest, TheTableGrowingBetweenMarkingStepsKeepsTheMarksMadeSoFar) {
+  // A chain marked over many short steps, and between two of them enough
+  // new structs, half of them kept, to make the table grow (with it the mark
+  // bitmap): the links marked before the growth stay marked, and every
+  // link and every kept newcomer survives.
+  const bool validating = GC_StepValidation();
+  GC_SetStepValidation(true);
+  ZqrObjectBase* root = Root();
+  std::vector<ZqrObjectBase*> chain = BuildChain(root, 2000);
+  CWeakRef* first = Watch(chain.front());
+  CWeakRef* last = Watch(chain.back());
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  GC_Collect(-1);
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_IsMarking());
+  const int32_t length = GC_TableLength();
+  ZqrObjectBase* keeper = NewStruct();
+  Store(root, "keeper", keeper);
+  std::vector<CWeakRef*> kept;
+  for (int32_t i = 0; GC_TableLength() == length; ++i) {
+    ZqrObjectBase* born = NewStruct();
+    if (i % 2 == 0) {
+      Store(keeper, ("m" + std::to_string(i)).c_str(), born);
+      if (kept.size() < 50) kept.push_back(Watch(born));
+    }
+  }
+  ASSERT_TRUE(GC_IsMarking());
+  FinishCollection();
+  GC_Collect(0);
+  EXPECT_EQ(first->Target(), chain.front());
+  EXPECT_EQ(last->Target(), chain.back());
+  for (CWeakRef* w : kept) EXPECT_NE(w->Target(), nullptr);
+  GC_SetStepValidation(validating);
+}
+
 TEST_F(GCStepTest, YoungStructsKeptOnlyByOldOnesSurviveWhenTheirRootsAreFedOverManyShortSteps) {
   // Old structs (game data) receive young ones: those are roots of the young
   // collection through the remembered set, which feeds them to the mark
