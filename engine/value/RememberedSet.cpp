@@ -16,7 +16,9 @@ CRememberedSet::CRememberedSet(uint32_t capacity, Uncleared) {
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity), false);
 }
 
-CRememberedSet::~CRememberedSet() { MemoryManager_Release(buckets_); }
+CRememberedSet::~CRememberedSet() {
+  HashMap_ReleaseBuckets(buckets_, static_cast<size_t>(capacity_) * sizeof(uintptr_t));
+}
 
 void CRememberedSet::Allocate(uint32_t capacity, bool clear) {
   buckets_ = static_cast<uintptr_t*>(HashMap_AllocateBuckets(static_cast<size_t>(capacity) * sizeof(uintptr_t), clear));
@@ -97,5 +99,5 @@ void CRememberedSet::Rebuild(uint32_t capacity) {
   for (uint32_t i = 0; i < oldCapacity; ++i) {
     if (old[i] != 0) Place(old[i]);
   }
-  MemoryManager_Release(old);
+  HashMap_ReleaseBuckets(old, static_cast<size_t>(oldCapacity) * sizeof(uintptr_t));
 }
