@@ -2155,16 +2155,6 @@ bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
          static_cast<size_t>(found - g_feedWindow.begin()) >= g_feedNext;
 }
 
-// Makes room for `needed` entries in a feed list. One that grows past a
-// quarter of a full window is given the room of the largest at once (a
-// smaller one grows as lists do): grown by doubling, its last growth copied
-// a window's entries into new pages inside one step (some 500 page faults,
-// 2 ms at 10^6 live structs).
-constexpr size_t kFeedListRoom = kFeedWindow + kFeedGatherBuckets;
-void ReserveFeedList(CollectorList<FeedEntry>* list, size_t needed) {
-  if (list->capacity() < needed && needed > kFeedListRoom / 4) list->reserve(std::max(needed, kFeedListRoom));
-}
-
 // Gathers roots from the snapshot's next buckets into the next window until
 // it has `roots` more (or up to kFeedGatherBlock - 1 beyond) or `buckets`
 // buckets (at most kFeedGatherBuckets) were read. A set is mostly empty
@@ -2180,7 +2170,6 @@ void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots, size_t bucket
   const uint32_t last = capacity - cursor > run ? cursor + run : capacity;
   size_t n = g_feedGathered.size();
   const size_t target = n + roots;
-  ReserveFeedList(&g_feedGathered, n + (last - cursor));
   g_feedGathered.resize(n + (last - cursor));
   FeedEntry* out = g_feedGathered.data();
   while (cursor < last && n < target) {
@@ -2206,7 +2195,6 @@ void BeginFeedOrder() {
     c = at;
     at += n;
   }
-  ReserveFeedList(&g_feedOrdered, g_feedGathered.size());
   g_feedOrdered.resize(g_feedGathered.size());
   g_feedPlaced = 0;
   g_feedStage = FeedStage::Ordering;
