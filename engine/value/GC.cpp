@@ -2764,7 +2764,6 @@ void GC_Reset() {
   g_previousLive = -1;
   g_minMarkAverage = 0.0f;
   g_registeredAtStep = g_registered;
-  HashMap_ReleaseKeptBuckets();
 }
 
 void GC_Shutdown() {

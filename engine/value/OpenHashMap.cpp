@@ -11,55 +11,12 @@
 #include <sys/mman.h>
 
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <utility>
 
 namespace {
 constexpr size_t kBucketHugePageBytes = size_t{2} << 20;
 constexpr size_t kHugeBucketBytes = size_t{4} << 20;
-
-// Large bucket arrays given back are kept, two of them, and handed out again
-// for the same size: a new one's huge pages are first found by the system,
-// which may have to compact memory for them (2 ms a page, measured inside
-// collector steps that cleared a new remembered set), and the collector
-// makes and drops sets of the same few sizes collection after collection.
-// Any thread may release a map, hence the lock.
-constexpr int kKeptBucketArrays = 2;
-struct KeptBuckets {
-  void* block;
-  size_t bytes;
-};
-std::mutex g_keptLock;
-KeptBuckets g_kept[kKeptBucketArrays];
-int g_keptCount = 0;
-
-void* TakeKeptBuckets(size_t bytes) {
-  std::lock_guard<std::mutex> guard(g_keptLock);
-  for (int i = 0; i < g_keptCount; ++i) {
-    if (g_kept[i].bytes != bytes) continue;
-    void* block = g_kept[i].block;
-    for (int j = i + 1; j < g_keptCount; ++j) g_kept[j - 1] = g_kept[j];
-    --g_keptCount;
-    return block;
-  }
-  return nullptr;
-}
-
-// Keeps the block, releasing the one kept longest when there is no room.
-void KeepBuckets(void* block, size_t bytes) {
-  void* dropped = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_keptLock);
-    if (g_keptCount == kKeptBucketArrays) {
-      dropped = g_kept[0].block;
-      for (int j = 1; j < g_keptCount; ++j) g_kept[j - 1] = g_kept[j];
-      --g_keptCount;
-    }
-    g_kept[g_keptCount++] = {block, bytes};
-  }
-  if (dropped) MemoryManager_Release(dropped);
-}
 }  // namespace
 
 uint32_t Hash_Int(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u; }
@@ -114,10 +71,6 @@ void* HashMap_AllocateBuckets(size_t bytes, bool clear) {
     if (!block) throw std::bad_alloc();
     return block;
   }
-  if (void* kept = TakeKeptBuckets(bytes)) {
-    if (clear) std::memset(kept, 0, bytes);
-    return kept;
-  }
   // Probes of a bucket array this large land on pages at random: backed by
   // huge pages, they cost a TLB entry per 2 MB rather than per 4 KB. The
   // advice must come before the first write, so the clearing follows.
@@ -129,27 +82,6 @@ void* HashMap_AllocateBuckets(size_t bytes, bool clear) {
   if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
   if (clear) std::memset(block, 0, bytes);
   return block;
-}
-
-void HashMap_ReleaseBuckets(void* buckets, size_t bytes) {
-  if (!buckets) return;
-  if (bytes >= kHugeBucketBytes) {
-    KeepBuckets(buckets, bytes);
-  } else {
-    MemoryManager_Release(buckets);
-  }
-}
-
-void HashMap_ReleaseKeptBuckets() {
-  KeptBuckets kept[kKeptBucketArrays];
-  int count;
-  {
-    std::lock_guard<std::mutex> guard(g_keptLock);
-    count = g_keptCount;
-    for (int i = 0; i < count; ++i) kept[i] = g_kept[i];
-    g_keptCount = 0;
-  }
-  for (int i = 0; i < count; ++i) MemoryManager_Release(kept[i].block);
 }
 
 OpenHashMap::OpenHashMap(HashMapKeys keys, uint32_t capacity, Callback cb) : callback(cb), keys_(keys) {
@@ -176,7 +108,7 @@ OpenHashMap::~OpenHashMap() {
       if (buckets_[i].hash != 0) FreeKey(buckets_[i].key);
     }
   }
-  if (buckets_ != inline_) HashMap_ReleaseBuckets(buckets_, static_cast<size_t>(capacity_) * sizeof(OpenHashMapBucket));
+  if (buckets_ != inline_) MemoryManager_Release(buckets_);
 }
 
 void OpenHashMap::FreeKey(uintptr_t key) const {
@@ -315,7 +247,7 @@ void OpenHashMap::Rebuild(uint32_t capacity) {
   for (uint32_t i = 0; i < oldCapacity; ++i) {
     if (old[i].hash != 0) Place(old[i].value, old[i].key, old[i].hash, false);
   }
-  if (old != saved) HashMap_ReleaseBuckets(old, static_cast<size_t>(oldCapacity) * sizeof(OpenHashMapBucket));
+  if (old != saved) MemoryManager_Release(old);
 }
 
 bool OpenHashMap::Remove(uintptr_t key) {

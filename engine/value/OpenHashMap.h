@@ -185,8 +185,3 @@ uint32_t HashMap_RoundPow2(uint32_t n);
 // A bucket array of `bytes` from the memory manager, cleared when asked;
 // throws std::bad_alloc when there is none.
 void* HashMap_AllocateBuckets(size_t bytes, bool clear);
-// Gives back a bucket array of `bytes` (null does nothing). A few large ones
-// are kept for HashMap_AllocateBuckets to hand out again, until
-// HashMap_ReleaseKeptBuckets.
-void HashMap_ReleaseBuckets(void* buckets, size_t bytes);
-void HashMap_ReleaseKeptBuckets();

@@ -16,9 +16,7 @@ CRememberedSet::CRememberedSet(uint32_t capacity, Uncleared) {
   Allocate(HashMap_RoundPow2(capacity < 1 ? 1 : capacity), false);
 }
 
-CRememberedSet::~CRememberedSet() {
-  HashMap_ReleaseBuckets(buckets_, static_cast<size_t>(capacity_) * sizeof(uintptr_t));
-}
+CRememberedSet::~CRememberedSet() { MemoryManager_Release(buckets_); }
 
 void CRememberedSet::Allocate(uint32_t capacity, bool clear) {
   buckets_ = static_cast<uintptr_t*>(HashMap_AllocateBuckets(static_cast<size_t>(capacity) * sizeof(uintptr_t), clear));
@@ -99,5 +97,5 @@ void CRememberedSet::Rebuild(uint32_t capacity) {
   for (uint32_t i = 0; i < oldCapacity; ++i) {
     if (old[i] != 0) Place(old[i]);
   }
-  HashMap_ReleaseBuckets(old, static_cast<size_t>(oldCapacity) * sizeof(uintptr_t));
+  MemoryManager_Release(old);
 }

@@ -1,16 +1,12 @@
 // The open-addressing map: growth point, robin-hood placement (bucket order
 // is observable through iteration), early-stopping lookups, backward-shift
-// removal, the key rules of each key kind and the large bucket arrays kept
-// for reuse.
+// removal and the key rules of each key kind.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/value/Hash.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/OpenHashMap.h"
 
 namespace object_hashmap_test {
@@ -155,34 +151,6 @@ TEST(OpenHashMap, LargeBucketArraysStartEmptyAndKeepTheirEntries) {
   ASSERT_GE(grown.Capacity() * sizeof(OpenHashMapBucket), size_t{4} << 20);
   for (int32_t k = 0; k < kCount; ++k) ASSERT_EQ(grown.Find(K(k)), V(k + 1)) << k;
   EXPECT_EQ(grown.Count(), static_cast<uint32_t>(kCount));
-}
-
-// A large bucket array given back is kept (the memory manager still counts
-// it) and handed out again for the same size, cleared when asked; a small
-// one is released at once; past two kept, the one kept longest goes.
-TEST(OpenHashMap, LargeBucketArraysGivenBackAreHandedOutAgainForTheirSize) {
-  HashMap_ReleaseKeptBuckets();
-  constexpr size_t kMiB = size_t{1} << 20;
-  const int64_t start = MemoryManager_HeapBytes();
-  auto* large = static_cast<uint8_t*>(HashMap_AllocateBuckets(8 * kMiB, false));
-  std::memset(large, 0xAB, 8 * kMiB);
-  HashMap_ReleaseBuckets(large, 8 * kMiB);
-  EXPECT_GE(MemoryManager_HeapBytes() - start, static_cast<int64_t>(8 * kMiB));
-  auto* again = static_cast<uint8_t*>(HashMap_AllocateBuckets(8 * kMiB, true));
-  ASSERT_EQ(again, large);
-  EXPECT_EQ(std::count(again, again + 8 * kMiB, 0), static_cast<std::ptrdiff_t>(8 * kMiB));
-  HashMap_ReleaseBuckets(again, 8 * kMiB);
-
-  const int64_t withOne = MemoryManager_HeapBytes();
-  void* small = HashMap_AllocateBuckets(kMiB, false);
-  HashMap_ReleaseBuckets(small, kMiB);
-  EXPECT_EQ(MemoryManager_HeapBytes(), withOne);
-
-  // Two more sizes: the 8 MiB array, kept longest, is released.
-  for (size_t mib = 4; mib <= 5; ++mib) HashMap_ReleaseBuckets(HashMap_AllocateBuckets(mib * kMiB, false), mib * kMiB);
-  EXPECT_EQ(MemoryManager_HeapBytes() - withOne, static_cast<int64_t>((4 + 5 - 8) * kMiB));
-  HashMap_ReleaseKeptBuckets();
-  EXPECT_EQ(MemoryManager_HeapBytes(), start);
 }
 
 }  // namespace
