@@ -851,8 +851,6 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords);
   return o->GCMark(bitmap, words);
 }
 
-// Runs the mark list from `from` (fed from the remembered-set snapshot when
-// asked); with a deadline, stops (returning false) at a time check past it.
 // Mark loops running: they hold the bitmap, which a growing table moves.
 int32_t g_markLoops = 0;
 struct CMarkLoopScope {
@@ -862,6 +860,8 @@ struct CMarkLoopScope {
   CMarkLoopScope& operator=(const CMarkLoopScope&) = delete;
 };
 
+// Runs the mark list from `from` (fed from the remembered-set snapshot when
+// asked); with a deadline, stops (returning false) at a time check past it.
 bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed) {
   const CMarkLoopScope scope;
   int64_t processed = 0;
