@@ -2,8 +2,9 @@
 // and compaction, with the owner stack and the write barrier that keep the
 // remembered sets complete. Every phase of a collection may be spread over
 // frames under the step's time budget.
-// Invariants: table[o->m_gcSlot] == o for every registered object; every
-// object of generation k lies within generation k's [lowestSlot, highestSlot];
+// Invariants: table[o->m_gcSlot] == o for every registered object, and the
+// generation noted for its slot is o->m_generation; every object of
+// generation k lies within generation k's [lowestSlot, highestSlot];
 // until the sweep is over the slots of the collected range are never handed
 // out, so the mark bitmap covers exactly the objects that existed when the
 // collection began, and during a compaction no object is placed in the part
