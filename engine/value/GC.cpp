@@ -1043,37 +1043,47 @@ void BeginCollection(int32_t generation) {
   ClearFeedWindow();
 }
 
-// The "@@Dispose@@" pass over the collected range, a bitmap word at a time;
-// false when the step ran out of time. A method it calls stores nothing
-// that this collection could act on: if any ran, nothing is swept.
-bool DisposePass() {
-  if (g_disposeId == kUnresolvedId) g_disposeId = Variable_FindRuntimeId("@@Dispose@@");
-  if (g_disposeId < 0) return true;
-  while (g_disposeCursor < g_rangeHigh) {
-    const int32_t w = g_disposeCursor >> 5;
+// Calls visit(o) for each unmarked object of a collected generation in the
+// collected range from slot *cursor on, a bitmap word at a time, adding the
+// work it returns to the word's unit; false when the step ran out of time.
+// The mark is read afresh before each call: an earlier one may have revived
+// the object.
+template <class Visit>
+bool VisitUnmarkedCollected(int32_t* cursor, Visit visit) {
+  while (*cursor < g_rangeHigh) {
+    const int32_t w = *cursor >> 5;
     const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
     int64_t work = 1;
-    const uint32_t from = static_cast<uint32_t>(g_disposeCursor - w * 32);
+    const uint32_t from = static_cast<uint32_t>(*cursor - w * 32);
     for (uint32_t left = UnmarkedCollected(w) & (~0u << from); left != 0; left &= left - 1) {
       const int32_t s = w * 32 + __builtin_ctz(left);
       if (Marked(s)) continue;
       ZqrObjectBase* o = g_table[s];
-      if (!o || o->m_generation > g_collectingGen || (o->m_flags & OBJECT_FLAG_DISPOSED)) continue;
-      ++work;
-      RValue* method = o->FindDisposeMethod();
-      if (method && RValue_Kind(method) != VALUE_UNSET) {
-        g_barrierQuiet = true;
-        CallDispose(o, method);
-        g_barrierQuiet = false;
-        o->m_flags |= OBJECT_FLAG_DISPOSED;
-        g_disposedAny = true;
-        work += kTimeCheckInterval / 4;
-      }
+      if (o && o->m_generation <= g_collectingGen) work += visit(o);
     }
-    g_disposeCursor = end;
+    *cursor = end;
     if (Spend(work)) return false;
   }
   return true;
+}
+
+// The "@@Dispose@@" pass over the collected range; false when the step ran
+// out of time. A method it calls stores nothing that this collection could
+// act on: if any ran, nothing is swept.
+bool DisposePass() {
+  if (g_disposeId == kUnresolvedId) g_disposeId = Variable_FindRuntimeId("@@Dispose@@");
+  if (g_disposeId < 0) return true;
+  return VisitUnmarkedCollected(&g_disposeCursor, [](ZqrObjectBase* o) -> int64_t {
+    if (o->m_flags & OBJECT_FLAG_DISPOSED) return 0;
+    RValue* method = o->FindDisposeMethod();
+    if (!method || RValue_Kind(method) == VALUE_UNSET) return 1;
+    g_barrierQuiet = true;
+    CallDispose(o, method);
+    g_barrierQuiet = false;
+    o->m_flags |= OBJECT_FLAG_DISPOSED;
+    g_disposedAny = true;
+    return 1 + kTimeCheckInterval / 4;
+  });
 }
 
 // Every weak reference to a dead object reads undefined from now on.
@@ -1164,26 +1174,14 @@ void CallReclaimDispose(ZqrObjectBase* o, RValue* method) {
 
 bool FinalizeStep() {
   if (!g_toThread && ObjectBase_Hooks.getPropertyByName && ObjectBase_Hooks.callValue) {
-    while (g_cursor < g_rangeHigh) {
-      const int32_t w = g_cursor >> 5;
-      const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
-      int64_t work = 1;
-      const uint32_t from = static_cast<uint32_t>(g_cursor - w * 32);
-      for (uint32_t left = UnmarkedCollected(w) & (~0u << from); left != 0; left &= left - 1) {
-        const int32_t s = w * 32 + __builtin_ctz(left);
-        if (Marked(s)) continue;  // read afresh: a call may have revived it
-        ZqrObjectBase* o = g_table[s];
-        if (!o || o->m_generation > g_collectingGen || o->m_kind != OBJECT_KIND_STRUCT) continue;
-        ++work;
-        RValue method;
-        if (ZqrObjectBase_FindReclaimDispose(o, &method)) {
-          CallReclaimDispose(o, &method);
-          work += kTimeCheckInterval / 4;
-        }
-      }
-      g_cursor = end;
-      if (Spend(work)) return false;
-    }
+    const bool done = VisitUnmarkedCollected(&g_cursor, [](ZqrObjectBase* o) -> int64_t {
+      if (o->m_kind != OBJECT_KIND_STRUCT) return 0;
+      RValue method;
+      if (!ZqrObjectBase_FindReclaimDispose(o, &method)) return 1;
+      CallReclaimDispose(o, &method);
+      return 1 + kTimeCheckInterval / 4;
+    });
+    if (!done) return false;
   }
   g_phase = Phase::Sweeping;
   // Room for a held range per dead object up front (merged neighbours take
