@@ -73,13 +73,16 @@ void* HashMap_AllocateBuckets(size_t bytes, bool clear) {
   }
   // Probes of a bucket array this large land on pages at random: backed by
   // huge pages, they cost a TLB entry per 2 MB rather than per 4 KB. The
-  // advice must come before the first write, so the clearing follows.
-  void* block = MemoryManager_AllocateNoClear(bytes);
+  // advice must come before the first write, so the clearing follows. The
+  // array starts on a huge page, so that none of it lies in a stretch left
+  // to small pages: first touched a bucket range at a time, those cost a
+  // fault each 4 KB, a few milliseconds in one step for the stretches at
+  // the two ends of an unaligned array.
+  void* block = MemoryManager_AllocateAligned(bytes, kBucketHugePageBytes, __FILE__, __LINE__);
   if (!block) throw std::bad_alloc();
   const auto start = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t low = (start + kBucketHugePageBytes - 1) & ~uintptr_t{kBucketHugePageBytes - 1};
   const uintptr_t high = (start + bytes) & ~uintptr_t{kBucketHugePageBytes - 1};
-  if (high > low) madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+  if (high > start) madvise(block, high - start, MADV_HUGEPAGE);
   if (clear) std::memset(block, 0, bytes);
   return block;
 }

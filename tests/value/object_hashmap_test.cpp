@@ -136,11 +136,13 @@ TEST(OpenHashMap, ManyEntriesSurviveGrowthAndRemoval) {
 }
 
 // Bucket arrays of several megabytes are allocated and cleared on another
-// path (advised to use huge pages before their first write): a new one reads
+// path (advised to use huge pages before their first write, and starting on
+// one, so that no part of them is left to small pages): a new one reads
 // empty, and one grown onto it keeps every entry.
 TEST(OpenHashMap, LargeBucketArraysStartEmptyAndKeepTheirEntries) {
   OpenHashMap big(HashMapKeys::Pointer, 1u << 19);
   ASSERT_EQ(big.Capacity(), 1u << 19);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&big.Bucket(0)) % (uintptr_t{2} << 20), 0u);
   uint32_t occupied = 0;
   for (uint32_t i = 0; i < big.Capacity(); ++i) occupied += big.Bucket(i).hash != 0 ? 1u : 0u;
   EXPECT_EQ(occupied, 0u);
