@@ -40,6 +40,7 @@
 #include "engine/platform/Assert.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
+#include "engine/value/BackgroundClear.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
@@ -566,6 +567,7 @@ struct SetMerge {
   uint32_t cursor = 0;             // its next bucket
   CRememberedSet* pending = nullptr;  // the new set while its buckets are cleared
   uint32_t cleared = 0;
+  bool clearingAside = false;  // the helper thread clears them
 };
 SetMerge g_merge;
 
@@ -577,15 +579,39 @@ constexpr uint32_t kMergeSlackDivisor = 8;
 constexpr uint32_t kMergeScanPerUnit = 24;
 constexpr uint32_t kMergeClearPerUnit = 12;
 
+// A new set with at least this many bytes of buckets is cleared on the
+// helper thread (BackgroundClear.h): the first touch of megabytes of fresh
+// pages took several milliseconds of system time in the steps that cleared
+// them.
+size_t g_clearAsideBytes = size_t{4} << 20;
+
 // The entries a merged set must have room for: the `total` moved in, and
 // what the barrier files meanwhile.
 uint64_t MergeRoom(uint64_t total) { return total + total / kMergeSlackDivisor; }
 
-// A new set with room for `needed` entries, whose buckets the merge clears
-// over steps before it takes over.
+// A new set with room for `needed` entries, whose buckets are cleared before
+// it takes over: by the merge over steps, or by the helper thread.
 void BeginPendingMergeSet(uint64_t needed) {
-  g_merge.pending = new CRememberedSet(static_cast<uint32_t>(needed * 5 / 3 + 1), CRememberedSet::Uncleared{});
+  CRememberedSet* pending = new CRememberedSet(static_cast<uint32_t>(needed * 5 / 3 + 1), CRememberedSet::Uncleared{});
+  g_merge.pending = pending;
   g_merge.cleared = 0;
+  g_merge.clearingAside = pending->BucketBytes() >= g_clearAsideBytes &&
+                          BackgroundClear_Start(pending->BucketArray(), pending->BucketBytes());
+}
+
+// The buckets of the new set are clear (true), or a timed step is to leave
+// them to the helper thread for now (false). An untimed one takes them back
+// and clears the rest itself.
+bool PendingSetClearedAside(const CRememberedSet* pending) {
+  if (!g_merge.clearingAside) return true;
+  if (BackgroundClear_Done()) {
+    g_merge.cleared = pending->Capacity();
+  } else {
+    if (g_timed) return false;
+    g_merge.cleared = static_cast<uint32_t>(BackgroundClear_Finish() / sizeof(uintptr_t));
+  }
+  g_merge.clearingAside = false;
+  return true;
 }
 
 // Generation g's set becomes the union of a and b (either may be the set it
@@ -634,6 +660,7 @@ bool SetMergeStep() {
   CRememberedSet*& live = GCGenerations[g_merge.generation].remembered;
   for (;;) {
     if (CRememberedSet* pending = g_merge.pending) {
+      if (!PendingSetClearedAside(pending)) return false;
       while (g_merge.cleared < pending->Capacity()) {
         pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
         g_merge.cleared += kMergeClearPerUnit;
@@ -2812,6 +2839,7 @@ int TortureFromEnvironment() {
 // can run with a collection at every safe point whatever its fixtures ask;
 // =0 only turns the default off.
 void GC_SetTorture(bool on) { g_torture = on ? 1 : 0; }
+size_t GC_SetClearAsideBytes(size_t bytes) { return std::exchange(g_clearAsideBytes, bytes); }
 bool GC_IsTorture() {
   const int environment = TortureFromEnvironment();
   if (environment == 1) return true;

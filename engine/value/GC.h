@@ -12,6 +12,7 @@
 // backend, so a headless step finishes its marking in one go).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class ZqrObjectBase;
@@ -146,6 +147,10 @@ void GC_SetTorture(bool on);
 bool GC_IsTorture();
 // A point where everything the caller still uses is reachable from the roots.
 void GC_SafePoint();
+// Remembered sets made new for a merge with at least this many bytes of
+// buckets are cleared on a helper thread (4 MiB; tests lower it). Returns the
+// previous value.
+size_t GC_SetClearAsideBytes(size_t bytes);
 // Barrier faults found by validation since start (torture or ENGINE_VALIDATE).
 int32_t GC_ValidationFailures();
 

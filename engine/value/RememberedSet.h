@@ -66,6 +66,9 @@ class CRememberedSet : public CHashTableSize {
   // Empties `count` buckets from `first` without looking at them (an
   // uncleared set's preparation; the set holds no entry).
   void ClearBuckets(uint32_t first, uint32_t count);
+  // The bucket array as bytes, for an uncleared set cleared elsewhere.
+  void* BucketArray() { return buckets_; }
+  size_t BucketBytes() const { return static_cast<size_t>(capacity_) * sizeof(uintptr_t); }
   // Re-creates the bucket array with `capacity` (a power of two, at least
   // the count / 0.6) and re-files every entry.
   void Rebuild(uint32_t capacity);

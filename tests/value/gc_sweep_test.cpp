@@ -224,15 +224,23 @@ TEST_F(GCSweepTest, SweepAndCompactionStepsKeepTheInvariantsWhileTheProgramWrite
 // program keeps filing young objects into old holders between the steps: a
 // few a frame, or, while the sets are freed and put together, as many as
 // fill the young generation's set to the brim, so that the next object the
-// merge moves in would not fit.
+// merge moves in would not fit. Once more with every new set's buckets
+// cleared on the helper thread, which steps leave the set to until it is
+// done.
 TEST_F(GCSweepTest, NoStepRebuildsARememberedSetWhileTheSetsArePutTogether) {
-  for (const bool brim : {false, true}) {
-    SCOPED_TRACE(brim);
-    NoStepRebuildsASetWhileFiling(brim);
-    if (HasFatalFailure()) return;
-    GC_Shutdown();
-    Object_CreateGlobals(16);
+  const size_t clearAside = GC_SetClearAsideBytes(0);
+  for (const bool aside : {false, true}) {
+    GC_SetClearAsideBytes(aside ? 0 : clearAside);
+    for (const bool brim : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "aside " << aside << ", brim " << brim);
+      NoStepRebuildsASetWhileFiling(brim);
+      if (HasFatalFailure()) break;
+      GC_Shutdown();
+      Object_CreateGlobals(16);
+    }
+    if (HasFatalFailure()) break;
   }
+  GC_SetClearAsideBytes(clearAside);
 }
 
 void GCSweepTest::NoStepRebuildsASetWhileFiling(bool brim) {

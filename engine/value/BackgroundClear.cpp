@@ -1,0 +1,98 @@
+// The helper behind BackgroundClear.h. Invariant: `block` is set only while
+// a request is open; the helper clears a stretch with the lock released and
+// `busy` set, so that Finish, which waits for `busy` to drop under the lock
+// and then closes the request, never returns while the helper is writing.
+#include "engine/value/BackgroundClear.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "engine/platform/Thread.h"
+
+namespace {
+
+// A huge page: a stretch's first write is then one fault.
+constexpr size_t kStretchBytes = size_t{2} << 20;
+
+struct Helper {
+  std::mutex lock;
+  std::condition_variable wake;  // a request opened, or stop
+  std::condition_variable idle;  // a stretch ended
+  unsigned char* block = nullptr;
+  size_t bytes = 0;
+  size_t cleared = 0;
+  bool busy = false;
+  bool stop = false;
+  std::atomic<bool> done{false};
+  bool started = false;
+  CPlatformThread thread;
+
+  ~Helper() {
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      stop = true;
+    }
+    wake.notify_one();
+    thread.Join();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      wake.wait(guard, [this] { return stop || (block != nullptr && cleared < bytes); });
+      if (stop) return;
+      unsigned char* at = block + cleared;
+      const size_t n = std::min(kStretchBytes, bytes - cleared);
+      busy = true;
+      guard.unlock();
+      std::memset(at, 0, n);
+      guard.lock();
+      busy = false;
+      cleared += n;
+      // Release: the caller that sees it done sees the zeros.
+      if (cleared == bytes) done.store(true, std::memory_order_release);
+      idle.notify_all();
+    }
+  }
+};
+
+Helper& TheHelper() {
+  static Helper helper;
+  return helper;
+}
+
+}  // namespace
+
+bool BackgroundClear_Start(void* block, size_t bytes) {
+  Helper& h = TheHelper();
+  // An open request is taken back first: the helper serves one block.
+  BackgroundClear_Finish();
+  const std::lock_guard<std::mutex> guard(h.lock);
+  if (!h.started) {
+    h.started = h.thread.Start(
+        "Clear", [](void* helper) { static_cast<Helper*>(helper)->Run(); }, &h);
+    if (!h.started) return false;
+  }
+  h.block = static_cast<unsigned char*>(block);
+  h.bytes = bytes;
+  h.cleared = 0;
+  h.done.store(bytes == 0, std::memory_order_relaxed);
+  h.wake.notify_one();
+  return true;
+}
+
+bool BackgroundClear_Done() { return TheHelper().done.load(std::memory_order_acquire); }
+
+size_t BackgroundClear_Finish() {
+  Helper& h = TheHelper();
+  std::unique_lock<std::mutex> guard(h.lock);
+  h.idle.wait(guard, [&h] { return !h.busy; });
+  const size_t cleared = h.cleared;
+  h.block = nullptr;
+  h.bytes = 0;
+  h.cleared = 0;
+  return cleared;
+}
