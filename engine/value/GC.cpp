@@ -229,7 +229,8 @@ int32_t g_compactLow = 0;
 int32_t g_compactHigh = -1;
 int32_t g_compactCursor = 0;
 int32_t g_lastPlaced = -1;
-// By slot - low: objects ahead of the cursor that were promoted early.
+// By slot - low: objects ahead of the cursor that were promoted early (a
+// bit a table slot, grown with the table).
 std::vector<uint32_t> g_promotedEarly;
 // The slot ranges being rebuilt for generations 0..g.
 int32_t g_newLowest[GC_GENERATIONS];
@@ -1474,7 +1475,9 @@ bool BeginCompaction(int32_t generation) {
   g_compactHigh = hi;
   g_compactCursor = lo;
   g_lastPlaced = lo - 1;
-  g_promotedEarly.assign((static_cast<size_t>(hi - lo) + 32) / 32, 0);
+  const size_t promotedWords = (static_cast<size_t>(hi - lo) + 32) / 32;
+  if (g_promotedEarly.size() < promotedWords) g_promotedEarly.resize(promotedWords);
+  std::fill_n(g_promotedEarly.begin(), promotedWords, 0u);
   g_phase = Phase::Compacting;
   return true;
 }
@@ -1542,8 +1545,6 @@ bool CompactStep() {
   g_freeRanges.clear();
   if (g_lastPlaced + 1 <= g_tableLength - 1) g_freeRanges.push_back({g_lastPlaced + 1, g_tableLength - 1});
   if (g_hint > g_lastPlaced + 1) g_hint = g_lastPlaced + 1;
-  g_promotedEarly.clear();
-  g_promotedEarly.shrink_to_fit();
   return true;
 }
 
@@ -1806,6 +1807,10 @@ void GrowTable(int32_t reserved) {
   // there; marking, which holds the bitmap, makes no object.
   ENGINE_ASSERT(g_markLoops == 0);
   if (!g_bitmap.empty()) g_bitmap.resize(g_occupied.size(), 0);
+  // So does the compaction's record of early promotions, kept between
+  // compactions: made anew for each, its pages cost the first step about
+  // as much. Words past a running compaction's span are never read.
+  g_promotedEarly.resize(g_occupied.size(), 0);
 }
 }  // namespace
 
