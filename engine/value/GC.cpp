@@ -569,6 +569,7 @@ struct SetMerge {
   CRememberedSet* pending = nullptr;  // the new set while its buckets are cleared
   uint32_t cleared = 0;
   bool clearingAside = false;  // the helper thread clears them
+  bool waitedAside = false;    // a step has left them to it
 };
 SetMerge g_merge;
 
@@ -598,17 +599,25 @@ void BeginPendingMergeSet(uint64_t needed) {
   g_merge.cleared = 0;
   g_merge.clearingAside = pending->BucketBytes() >= g_clearAsideBytes &&
                           BackgroundClear_Start(pending->BucketArray(), pending->BucketBytes());
+  g_merge.waitedAside = false;
 }
 
-// The buckets of the new set are clear (true), or a timed step is to leave
-// them to the helper thread for now (false). An untimed one takes them back
-// and clears the rest itself.
-bool PendingSetClearedAside(const CRememberedSet* pending) {
+// The buckets of the new set are clear (true), or a timed step leaves them
+// to the helper thread until the next step (false). The helper gets that
+// one wait, and only while the set the barrier files into meanwhile has
+// room: a step that finds it not done yet (a loaded machine, or steps run
+// back to back), or the set full, takes the buckets back and clears the
+// rest itself, so that the merge is not held up longer than the clearing
+// steps would hold it.
+bool PendingSetClearedAside(const CRememberedSet* pending, const CRememberedSet* live) {
   if (!g_merge.clearingAside) return true;
   if (BackgroundClear_Done()) {
     g_merge.cleared = pending->Capacity();
   } else {
-    if (g_timed) return false;
+    if (g_timed && !g_merge.waitedAside && live->Count() <= live->GrowThreshold()) {
+      g_merge.waitedAside = true;
+      return false;
+    }
     g_merge.cleared = static_cast<uint32_t>(BackgroundClear_Finish() / sizeof(uintptr_t));
   }
   g_merge.clearingAside = false;
@@ -661,7 +670,7 @@ bool SetMergeStep() {
   CRememberedSet*& live = GCGenerations[g_merge.generation].remembered;
   for (;;) {
     if (CRememberedSet* pending = g_merge.pending) {
-      if (!PendingSetClearedAside(pending)) return false;
+      if (!PendingSetClearedAside(pending, live)) return false;
       while (g_merge.cleared < pending->Capacity()) {
         pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
         g_merge.cleared += kMergeClearPerUnit;
