@@ -1,7 +1,9 @@
 // The helper behind BackgroundClear.h. Invariant: `block` is set only while
-// a request is open; the helper clears a stretch with the lock released and
-// `busy` set, so that Finish, which waits for `busy` to drop under the lock
-// and then closes the request, never returns while the helper is writing.
+// a request is open; the helper clears [cleared, claimed) with the lock
+// released and `busy` set, and takes a new stretch only below `bytes`, so
+// that Finish, which waits for `busy` to drop under the lock and then closes
+// the request, never returns while the helper is writing, and TakeBack,
+// which lowers `bytes` to `claimed`, leaves it only the stretch in hand.
 #include "engine/value/BackgroundClear.h"
 
 #include <algorithm>
@@ -24,6 +26,7 @@ struct Helper {
   unsigned char* block = nullptr;
   size_t bytes = 0;
   size_t cleared = 0;
+  size_t claimed = 0;  // the end of the stretch in hand while busy
   bool busy = false;
   bool stop = false;
   std::atomic<bool> done{false};
@@ -46,6 +49,7 @@ struct Helper {
       if (stop) return;
       unsigned char* at = block + cleared;
       const size_t n = std::min(kStretchBytes, bytes - cleared);
+      claimed = cleared + n;
       busy = true;
       guard.unlock();
       std::memset(at, 0, n);
@@ -85,6 +89,15 @@ bool BackgroundClear_Start(void* block, size_t bytes) {
 }
 
 bool BackgroundClear_Done() { return TheHelper().done.load(std::memory_order_acquire); }
+
+size_t BackgroundClear_TakeBack() {
+  Helper& h = TheHelper();
+  const std::lock_guard<std::mutex> guard(h.lock);
+  if (h.block == nullptr) return 0;
+  h.bytes = h.busy ? h.claimed : h.cleared;
+  if (h.cleared == h.bytes) h.done.store(true, std::memory_order_release);
+  return h.bytes;
+}
 
 size_t BackgroundClear_Finish() {
   Helper& h = TheHelper();

@@ -3,8 +3,9 @@
 // them: milliseconds for a few megabytes) falls on that thread instead of a
 // collection step. Invariant: the helper writes the block only between
 // BackgroundClear_Start and the moment BackgroundClear_Done first answers
-// true or BackgroundClear_Finish returns; the caller uses no byte of it in
-// between, and afterwards sees every byte the helper cleared.
+// true or BackgroundClear_Finish returns, and after BackgroundClear_TakeBack
+// only below the end it returned; the caller uses no byte the helper may
+// still write, and afterwards sees every byte the helper cleared.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,12 @@ bool BackgroundClear_Start(void* block, size_t bytes);
 
 // True once the whole block started last is zero.
 bool BackgroundClear_Done();
+
+// Takes the rest of the block back without waiting: the helper keeps only
+// the stretch it has in hand, and BackgroundClear_Done answers true once
+// that is zero too. Returns where the helper's part ends: the caller clears
+// from there on.
+size_t BackgroundClear_TakeBack();
 
 // Takes the block back before it is done: waits for the stretch the helper
 // is clearing, if any, and returns how many bytes from the start are zero

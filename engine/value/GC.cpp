@@ -569,7 +569,7 @@ struct SetMerge {
   CRememberedSet* pending = nullptr;  // the new set while its buckets are cleared
   uint32_t cleared = 0;
   bool clearingAside = false;  // the helper thread clears them
-  bool waitedAside = false;    // a step has left them to it
+  bool takenBack = false;      // all but the helper's stretch in hand
 };
 SetMerge g_merge;
 
@@ -599,26 +599,38 @@ void BeginPendingMergeSet(uint64_t needed) {
   g_merge.cleared = 0;
   g_merge.clearingAside = pending->BucketBytes() >= g_clearAsideBytes &&
                           BackgroundClear_Start(pending->BucketArray(), pending->BucketBytes());
-  g_merge.waitedAside = false;
+  g_merge.takenBack = false;
 }
 
-// The buckets of the new set are clear (true), or a timed step leaves them
-// to the helper thread until the next step (false). The helper gets that
-// one wait, and only while the set the barrier files into meanwhile has
-// room: a step that finds it not done yet (a loaded machine, or steps run
-// back to back), or the set full, takes the buckets back and clears the
-// rest itself, so that the merge is not held up longer than the clearing
-// steps would hold it.
+// Whether the merge may go on with the new set's buckets (the helper
+// thread's part of them, when it clears them). A timed step leaves them to
+// the helper (false) while the set the barrier files into meanwhile has
+// room: on a loaded machine the helper can take several frames, and a step
+// clearing them itself would pay their first touch. Once that set is full,
+// the rest is taken back and cleared here, a range at a time; the stretch
+// the helper has in hand is never waited for in a timed step (a fault on a
+// loaded machine can take many milliseconds), only checked before the set
+// takes over.
 bool PendingSetClearedAside(const CRememberedSet* pending, const CRememberedSet* live) {
-  if (!g_merge.clearingAside) return true;
+  if (!g_merge.clearingAside || g_merge.takenBack) return true;
   if (BackgroundClear_Done()) {
     g_merge.cleared = pending->Capacity();
-  } else {
-    if (g_timed && !g_merge.waitedAside && live->Count() <= live->GrowThreshold()) {
-      g_merge.waitedAside = true;
-      return false;
-    }
-    g_merge.cleared = static_cast<uint32_t>(BackgroundClear_Finish() / sizeof(uintptr_t));
+    g_merge.clearingAside = false;
+    return true;
+  }
+  if (g_timed && live->Count() <= live->GrowThreshold()) return false;
+  g_merge.cleared = static_cast<uint32_t>(BackgroundClear_TakeBack() / sizeof(uintptr_t));
+  g_merge.takenBack = true;
+  return true;
+}
+
+// Whether the helper's part of the new set's buckets is clear: a timed step
+// goes on in a later one (false) while it is not; an untimed one waits.
+bool HelperPartCleared() {
+  if (!g_merge.clearingAside) return true;
+  if (!BackgroundClear_Done()) {
+    if (g_timed) return false;
+    BackgroundClear_Finish();
   }
   g_merge.clearingAside = false;
   return true;
@@ -676,6 +688,7 @@ bool SetMergeStep() {
         g_merge.cleared += kMergeClearPerUnit;
         if (Spend(1)) return false;
       }
+      if (!HelperPartCleared()) return false;
       // The new set takes over; the one it replaces is moved in like the rest.
       g_merge.sources[g_merge.sourceCount++] = live;
       live = pending;

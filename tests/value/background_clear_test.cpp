@@ -1,5 +1,6 @@
 // The helper that zero-fills large blocks: what the caller sees once it is
-// done, and that a block taken back early is left exactly as reported.
+// done, and that a block taken back early, waiting for the helper or not,
+// is left exactly as reported.
 #include "engine/value/BackgroundClear.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,23 @@ TEST(BackgroundClear, ABlockTakenBackKeepsWhatWasNotReportedCleared) {
   ASSERT_TRUE(WaitDone());
   EXPECT_EQ(FirstNot(second, 0, second.size(), 0), second.size());
   EXPECT_EQ(FirstNot(block, firstCleared, bytes, kDirt), bytes);
+}
+
+// Taken back without waiting: the helper ends the stretch in hand and no
+// more, and reports done once that is zero.
+TEST(BackgroundClear, ABlockTakenBackWithoutWaitingKeepsThePartTheHelperLeft) {
+  const size_t bytes = size_t{96} << 20;
+  std::vector<unsigned char> block(bytes, kDirt);
+  ASSERT_TRUE(BackgroundClear_Start(block.data(), bytes));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const size_t helperEnd = BackgroundClear_TakeBack();
+  ASSERT_LE(helperEnd, bytes);
+  ASSERT_TRUE(WaitDone());
+  EXPECT_EQ(FirstNot(block, 0, helperEnd, 0), helperEnd);
+  EXPECT_EQ(FirstNot(block, helperEnd, bytes, kDirt), bytes);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(FirstNot(block, helperEnd, bytes, kDirt), bytes);
+  EXPECT_EQ(BackgroundClear_Finish(), helperEnd);
 }
 
 }  // namespace

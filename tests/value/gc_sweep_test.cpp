@@ -225,8 +225,8 @@ TEST_F(GCSweepTest, SweepAndCompactionStepsKeepTheInvariantsWhileTheProgramWrite
 // few a frame, or, while the sets are freed and put together, as many as
 // fill the young generation's set to the brim, so that the next object the
 // merge moves in would not fit. Once more with every new set's buckets
-// cleared on the helper thread, which a step leaves them to once before it
-// takes back what is left.
+// cleared on the helper thread, which steps leave them to until it is done
+// or the set being filed into is full, when they take the rest back.
 TEST_F(GCSweepTest, NoStepRebuildsARememberedSetWhileTheSetsArePutTogether) {
   const size_t clearAside = GC_SetClearAsideBytes(0);
   for (const bool aside : {false, true}) {
