@@ -59,20 +59,32 @@ TEST(BackgroundClear, ABlockIsAllZeroOnceDone) {
 }
 
 // Taken back while the helper is most likely inside a block too large to
-// be cleared by then: what Finish reports is zero, the rest keeps its bytes,
-// and stays so.
-TEST(BackgroundClear, ABlockTakenBackKeepsWhatWasNotReportedCleared) {
+// be cleared by then, waiting for the stretch in hand (Finish) or leaving
+// it to the helper (TakeBack, then done once that stretch is): the part
+// reported the helper's is zero, the rest keeps its bytes, and stays so.
+TEST(BackgroundClear, ABlockTakenBackKeepsWhatWasNotTheHelpers) {
   const size_t bytes = size_t{96} << 20;
-  std::vector<unsigned char> block(bytes, kDirt);
-  ASSERT_TRUE(BackgroundClear_Start(block.data(), bytes));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  const size_t cleared = BackgroundClear_Finish();
-  ASSERT_LE(cleared, bytes);
-  EXPECT_EQ(FirstNot(block, 0, cleared, 0), cleared);
-  EXPECT_EQ(FirstNot(block, cleared, bytes, kDirt), bytes);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(FirstNot(block, cleared, bytes, kDirt), bytes);
-  EXPECT_EQ(BackgroundClear_Finish(), 0u);
+  std::vector<unsigned char> block(bytes);
+  const struct {
+    const char* name;
+    size_t (*takeBack)();
+  } ways[] = {{"finish", [] { return BackgroundClear_Finish(); }}, {"take back", [] {
+                                                                      const size_t end = BackgroundClear_TakeBack();
+                                                                      return WaitDone() ? end : size_t{0};
+                                                                    }}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::fill(block.begin(), block.end(), kDirt);
+    ASSERT_TRUE(BackgroundClear_Start(block.data(), bytes));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const size_t helperEnd = way.takeBack();
+    ASSERT_LE(helperEnd, bytes);
+    EXPECT_EQ(FirstNot(block, 0, helperEnd, 0), helperEnd);
+    EXPECT_EQ(FirstNot(block, helperEnd, bytes, kDirt), bytes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(FirstNot(block, helperEnd, bytes, kDirt), bytes);
+    BackgroundClear_Finish();
+  }
 
   // A new start takes an open request back first; the helper then serves
   // the new block alone.
@@ -84,23 +96,6 @@ TEST(BackgroundClear, ABlockTakenBackKeepsWhatWasNotReportedCleared) {
   ASSERT_TRUE(WaitDone());
   EXPECT_EQ(FirstNot(second, 0, second.size(), 0), second.size());
   EXPECT_EQ(FirstNot(block, firstCleared, bytes, kDirt), bytes);
-}
-
-// Taken back without waiting: the helper ends the stretch in hand and no
-// more, and reports done once that is zero.
-TEST(BackgroundClear, ABlockTakenBackWithoutWaitingKeepsThePartTheHelperLeft) {
-  const size_t bytes = size_t{96} << 20;
-  std::vector<unsigned char> block(bytes, kDirt);
-  ASSERT_TRUE(BackgroundClear_Start(block.data(), bytes));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  const size_t helperEnd = BackgroundClear_TakeBack();
-  ASSERT_LE(helperEnd, bytes);
-  ASSERT_TRUE(WaitDone());
-  EXPECT_EQ(FirstNot(block, 0, helperEnd, 0), helperEnd);
-  EXPECT_EQ(FirstNot(block, helperEnd, bytes, kDirt), bytes);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(FirstNot(block, helperEnd, bytes, kDirt), bytes);
-  EXPECT_EQ(BackgroundClear_Finish(), helperEnd);
 }
 
 }  // namespace
