@@ -15,7 +15,8 @@
 // thread can run: the caller clears the block itself.
 bool BackgroundClear_Start(void* block, size_t bytes);
 
-// True once the whole block started last is zero.
+// True once the helper's part of the block started last is zero: all of
+// it, unless it was taken back.
 bool BackgroundClear_Done();
 
 // Takes the rest of the block back without waiting: the helper keeps only
