@@ -30,7 +30,6 @@ struct Helper {
   bool busy = false;
   bool stop = false;
   std::atomic<bool> done{false};
-  bool started = false;
   CPlatformThread thread;
 
   ~Helper() {
@@ -63,6 +62,8 @@ struct Helper {
   }
 };
 
+void RunHelper(void* helper) { static_cast<Helper*>(helper)->Run(); }
+
 Helper& TheHelper() {
   static Helper helper;
   return helper;
@@ -75,11 +76,7 @@ bool BackgroundClear_Start(void* block, size_t bytes) {
   // An open request is taken back first: the helper serves one block.
   BackgroundClear_Finish();
   const std::lock_guard<std::mutex> guard(h.lock);
-  if (!h.started) {
-    h.started = h.thread.Start(
-        "Clear", [](void* helper) { static_cast<Helper*>(helper)->Run(); }, &h);
-    if (!h.started) return false;
-  }
+  if (!h.thread.Joinable() && !h.thread.Start("Clear", RunHelper, &h)) return false;
   h.block = static_cast<unsigned char*>(block);
   h.bytes = bytes;
   h.cleared = 0;

@@ -365,6 +365,7 @@ void EnsureTable() {
   g_tableLength = kInitialTableLength;
   g_occupied.assign((kInitialTableLength + 31) / 32, 0);
   g_slotGeneration.assign(g_occupied.size() * 32, 0);
+  g_promotedEarly.assign(g_occupied.size(), 0);
   g_freeRanges.push_back({0, kInitialTableLength - 1});
 }
 
@@ -1497,9 +1498,8 @@ bool BeginCompaction(int32_t generation) {
   g_compactHigh = hi;
   g_compactCursor = lo;
   g_lastPlaced = lo - 1;
-  const size_t promotedWords = (static_cast<size_t>(hi - lo) + 32) / 32;
-  if (g_promotedEarly.size() < promotedWords) g_promotedEarly.resize(promotedWords);
-  std::fill_n(g_promotedEarly.begin(), promotedWords, 0u);
+  // (The span lies in the table, whose words the record has.)
+  std::fill_n(g_promotedEarly.begin(), (static_cast<size_t>(hi - lo) + 32) / 32, 0u);
   g_phase = Phase::Compacting;
   return true;
 }
