@@ -226,38 +226,38 @@ void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int32_t argc, RValue
 // ds_list_find_value's common case (list[| i] in scripts): a real position
 // inside the list and an unmarked real there; F_DsListFindValue gives the
 // same.
-bool FindValueCase(RValue* result, const RValue* handle, const RValue* position) {
+RValue* FindValueCase(RValue* result, const RValue* handle, const RValue* position) {
   // A real position into a result holding a real (a loop's previous read)
   // passes with one test of both kind words; a result holding something
   // counted is left to the body, which releases it.
   if ((position->kind | result->kind) != VALUE_REAL &&
       (position->kind != VALUE_REAL || RValue_IsReferenceKind(result->kind))) {
-    return false;
+    return nullptr;
   }
   const CDS_List* list = InlineCaseList(handle);
-  if (list == nullptr) return false;
+  if (list == nullptr) return nullptr;
   uint32_t pos;
-  if (!Script_PositionBelow(position->real, list->m_count, &pos)) return false;
+  if (!Script_PositionBelow(position->real, list->m_count, &pos)) return nullptr;
   // The entry's flags and kind word in one load: an unmarked real has a
   // zero upper half.
   const RValue* v = &list->m_entries[pos];
   uint64_t flagsAndKind;
   __builtin_memcpy(&flagsAndKind, &v->flags, sizeof flagsAndKind);
-  if ((flagsAndKind >> 32) != VALUE_REAL) return false;
+  if ((flagsAndKind >> 32) != VALUE_REAL) return nullptr;
   result->bits = v->bits;
   result->flags = static_cast<uint32_t>(flagsAndKind);
   result->kind = VALUE_REAL;
-  return true;
+  return result;
 }
 
 // ds_list_add's common case: one plain value into room the list has. The
 // call leaves an undefined result, as the body's call does.
-bool AddCase(RValue* result, const RValue* handle, const RValue* value) {
-  if (RValue_IsReferenceKind(result->kind)) return false;
+RValue* AddCase(RValue* result, const RValue* handle, const RValue* value) {
+  if (RValue_IsReferenceKind(result->kind)) return nullptr;
   CDS_List* list = InlineCaseList(handle);
-  if (list == nullptr || !list->AddPlain(value)) return false;
+  if (list == nullptr || !list->AddPlain(value)) return nullptr;
   RValue_InitUndefined(result);
-  return true;
+  return result;
 }
 
 BuiltinListEntry g_listSection[] = {

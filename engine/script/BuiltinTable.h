@@ -15,13 +15,15 @@
 // list append), which the call answers in the caller: given the arguments
 // (in registers, not through the pointer table) and a result that still
 // holds what it held, it either leaves exactly what the call of the body
-// would leave without a word and gives true, or changes nothing and gives
-// false (every other case: a bad handle or position, a value of another
-// kind, a counted result, no room), and the body then checks and reports.
+// would leave without a word and gives the result, or changes nothing and
+// gives null (every other case: a bad handle or position, a value of
+// another kind, a counted result, no room), and the body then checks and
+// reports. (The result rather than a flag: the call gives it back, so the
+// case's answer is the call's with no conversion.)
 // A function of the structure's own code, so that what it reads (the
 // table, the layout) is known where it is compiled rather than loaded from
 // a descriptor.
-using BuiltinInlineCase = bool (*)(RValue* result, const RValue* first, const RValue* second);
+using BuiltinInlineCase = RValue* (*)(RValue* result, const RValue* first, const RValue* second);
 
 struct BuiltinFunction {
   const char* name;         // the registering code's constant text, not copied
@@ -149,7 +151,9 @@ RValue* BuiltinFunction_CallSlow(CInstance* self, CInstance* other, RValue* resu
   // that could see either, and the body would leave the same result.
   if (argc == 2) {
     const BuiltinInlineCase inlineCase = BuiltinFunction_InlineCase(index);
-    if (inlineCase != nullptr && inlineCase(result, args[0], args[1])) return result;
+    if (inlineCase != nullptr) {
+      if (RValue* answered = inlineCase(result, args[0], args[1])) return answered;
+    }
   }
   // The id is tested against the count rather than through
   // BuiltinFunction_Entry, which would leave a null test of the entry too.
