@@ -41,6 +41,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/value/BackgroundClear.h"
+#include "engine/value/CollectorList.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
@@ -49,6 +50,7 @@
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
 #include "engine/value/RememberedSet.h"
+#include "engine/value/RootWindow.h"
 #include "engine/value/VariableNames.h"
 
 GCGeneration GCGenerations[GC_GENERATIONS];
@@ -78,31 +80,6 @@ struct MarkEntry {
   ZqrObjectBase* object;
   bool forced;
 };
-
-// The collector's lists grow to millions of entries in a collection of a
-// large heap; their blocks skip the zero fill of operator new, which every
-// element is written over anyway.
-template <class T>
-struct UnclearedAllocator {
-  using value_type = T;
-  UnclearedAllocator() = default;
-  template <class U>
-  explicit UnclearedAllocator(const UnclearedAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(MemoryManager_AllocateNoClear(n * sizeof(T))); }
-  void deallocate(T* p, size_t) { MemoryManager_Release(p); }
-  // Elements a resize adds are left as they are, for the same reason.
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-  bool operator==(const UnclearedAllocator&) const { return true; }
-};
-template <class T>
-using CollectorList = std::vector<T, UnclearedAllocator<T>>;
 
 constexpr int32_t kInitialTableLength = 1024;
 constexpr int32_t kUnresolvedId = -2;
@@ -730,10 +707,11 @@ void FinishSetMerge() {
 // the set kept).
 void BeginSnapshotMerge() {
   if (!g_snapshot) return;
+  // The helper first leaves the snapshot: its buckets move next.
+  ClearFeedWindow();
   DropRemovedFromSnapshot();
   CRememberedSet* snapshot = g_snapshot;
   g_snapshot = nullptr;
-  ClearFeedWindow();
   BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
 }
 
@@ -2148,50 +2126,42 @@ template <class Count>
 constexpr uint32_t kFeedAhead = 32;
 constexpr uint32_t kFeedReachAhead = 8;
 constexpr uint32_t kFeedWindow = 131072;
-constexpr uint32_t kFeedGatherBuckets = 4096;  // at most, per gathering run
-constexpr uint32_t kFeedRegionShift = 21;
-constexpr uint32_t kFeedRegions = 1024;
+// Windows of at least this many roots are made on the helper thread (see
+// RootWindow.h): marking the window before takes long enough (a quarter of
+// a millisecond and more) for the helper to wake and finish first, and the
+// collector's steps are spared a third of what a root costs them.
+constexpr size_t kFeedAwayRoots = 16384;
 
-// While a window is marked, the next is made a run after each chunk: its
-// roots are gathered in bucket order (a bounded run of buckets, with no clock
-// reading) until it holds twice as many (at most kFeedWindow), then they are
-// put in region order (a counting sort), and it waits for its turn. What is
-// left of that work is shared out evenly over the chunks the window being
-// marked has left, with a quarter to spare: done in fixed large runs, it
-// fell on the first steps of each window, which took twice as long as the
-// others (1.5 to 2 ms of a 3 ms step at 10^6 live structs).
-struct FeedEntry {
-  ZqrObjectBase* object;
-  uint32_t bucket;
-};
-enum class FeedStage { Gathering, Ordering, Ordered };
-CollectorList<FeedEntry> g_feedWindow;    // being marked, in region order
-size_t g_feedNext = 0;                    // its next entry
-CollectorList<FeedEntry> g_feedGathered;  // the next window, in bucket order
-CollectorList<FeedEntry> g_feedOrdered;   // the same in region order
+// While a window is marked, the next is made: on the helper, or else on the
+// collector a run after each chunk: its roots are gathered in bucket order
+// (a bounded run of buckets, with no clock reading) until it holds twice as
+// many (at most kFeedWindow), then they are put in region order, and it
+// waits for its turn. What is left of that work is shared out evenly over
+// the chunks the window being marked has left, with a quarter to spare: done
+// in fixed large runs, it fell on the first steps of each window, which took
+// twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
+// structs).
+enum class FeedStage { Gathering, Ordering, Ordered, Away };
+CollectorList<FeedEntry> g_feedWindow;  // being marked, in region order
+size_t g_feedNext = 0;                  // its next entry
+// The next window's build: one of two, so that a window the helper did not
+// finish in time can be left to it while the collector makes the next one.
+CRootWindowBuild g_feedBuilds[2];
+CRootWindowBuild* g_feedBuild = &g_feedBuilds[0];
 FeedStage g_feedStage = FeedStage::Gathering;
 // Gathering reads the buckets in order: the window being marked came from
 // the buckets from g_feedWindowFrom, the next one from g_feedNextFrom.
 uint32_t g_feedWindowFrom = 0;
 uint32_t g_feedNextFrom = 0;
-// Per region: gathered entries; while ordering, the next place.
-uint32_t g_feedCounts[kFeedRegions];
-size_t g_feedPlaced = 0;  // gathered entries put in order
 
 void ClearFeedWindow() {
+  RootWindow_Quiesce();
   g_feedWindow.clear();
   g_feedNext = 0;
-  g_feedGathered.clear();
-  g_feedOrdered.clear();
+  for (CRootWindowBuild& build : g_feedBuilds) build.Clear();
+  g_feedBuild = &g_feedBuilds[0];
   g_feedStage = FeedStage::Gathering;
   g_feedWindowFrom = g_feedNextFrom = 0;
-  std::memset(g_feedCounts, 0, sizeof g_feedCounts);
-  g_feedPlaced = 0;
-}
-
-// The stretch of memory an object lies in, of kFeedRegions taken round.
-[[gnu::always_inline]] inline uint32_t FeedRegion(const ZqrObjectBase* o) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o) >> kFeedRegionShift) & (kFeedRegions - 1);
 }
 
 bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
@@ -2209,91 +2179,73 @@ bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
 }
 
 // Gathers roots from the snapshot's next buckets into the next window until
-// it has `roots` more (or up to kFeedGatherBlock - 1 beyond) or `buckets`
-// buckets (at most kFeedGatherBuckets) were read. A set is mostly empty
-// buckets in no pattern, where a test of each would cost a mispredicted
-// branch a root: the buckets of a block are first turned into a mask of
-// those holding a root, with no branch and no store, and only those are
-// taken.
-constexpr uint32_t kFeedGatherBlock = 32;
+// it has `roots` more or `buckets` buckets were read.
 void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots, size_t buckets) {
-  const uint32_t capacity = snapshot.Capacity();
-  uint32_t cursor = g_snapshotCursor;
-  const uint32_t run = static_cast<uint32_t>(std::min<size_t>(buckets, kFeedGatherBuckets));
-  const uint32_t last = capacity - cursor > run ? cursor + run : capacity;
-  size_t n = g_feedGathered.size();
-  const size_t target = n + roots;
-  g_feedGathered.resize(n + (last - cursor));
-  FeedEntry* out = g_feedGathered.data();
-  while (cursor < last && n < target) {
-    const uint32_t size = last - cursor > kFeedGatherBlock ? kFeedGatherBlock : last - cursor;
-    uint32_t held = 0;
-    for (uint32_t i = 0; i < size; ++i) held |= static_cast<uint32_t>(snapshot.At(cursor + i) != nullptr) << i;
-    for (; held != 0; held &= held - 1) {
-      const uint32_t bucket = cursor + static_cast<uint32_t>(__builtin_ctz(held));
-      ZqrObjectBase* o = snapshot.At(bucket);
-      out[n++] = {o, bucket};
-      ++g_feedCounts[FeedRegion(o)];
-    }
-    cursor += size;
-  }
-  g_feedGathered.resize(n);
-  g_snapshotCursor = cursor;
+  g_snapshotCursor = g_feedBuild->Gather<false>(snapshot, g_snapshotCursor, roots, buckets);
 }
 
 void BeginFeedOrder() {
-  uint32_t at = 0;
-  for (uint32_t& c : g_feedCounts) {
-    const uint32_t n = c;
-    c = at;
-    at += n;
-  }
-  g_feedOrdered.resize(g_feedGathered.size());
-  g_feedPlaced = 0;
+  g_feedBuild->BeginOrder();
   g_feedStage = FeedStage::Ordering;
 }
 
 // Puts up to `count` more gathered entries in their place.
 void OrderFeedRoots(size_t count) {
-  const size_t end = g_feedGathered.size() - g_feedPlaced > count ? g_feedPlaced + count : g_feedGathered.size();
-  FeedEntry* ordered = g_feedOrdered.data();
-  for (size_t i = g_feedPlaced; i < end; ++i) {
-    const FeedEntry& e = g_feedGathered[i];
-    ordered[g_feedCounts[FeedRegion(e.object)]++] = e;
+  if (g_feedBuild->Order(count)) g_feedStage = FeedStage::Ordered;
+}
+
+// The window the helper was making, when it is ready; else the helper is
+// left with it and the collector goes on in its other build, from where the
+// helper began.
+void CollectAwayWindow() {
+  uint32_t cursor = 0;
+  if (RootWindow_Done(&cursor)) {
+    g_snapshotCursor = cursor;
+    g_feedStage = FeedStage::Ordered;
+    return;
   }
-  g_feedPlaced = end;
-  if (end < g_feedGathered.size()) return;
-  g_feedGathered.clear();
-  std::memset(g_feedCounts, 0, sizeof g_feedCounts);
-  g_feedStage = FeedStage::Ordered;
+  RootWindow_Drop();
+  g_feedBuild = g_feedBuild == &g_feedBuilds[0] ? &g_feedBuilds[1] : &g_feedBuilds[0];
+  g_feedBuild->Clear();
+  g_feedStage = FeedStage::Gathering;
 }
 
 // Moves the next window up, finishing what it still lacks.
 void NextFeedWindow() {
   if (g_feedStage == FeedStage::Gathering) BeginFeedOrder();
   if (g_feedStage == FeedStage::Ordering) OrderFeedRoots(SIZE_MAX);
-  std::swap(g_feedWindow, g_feedOrdered);
-  g_feedOrdered.clear();
+  std::swap(g_feedWindow, g_feedBuild->Ordered());
+  g_feedBuild->Ordered().clear();
   g_feedNext = 0;
   g_feedStage = FeedStage::Gathering;
   g_feedWindowFrom = g_feedNextFrom;
   g_feedNextFrom = g_snapshotCursor;
 }
 
-// After a chunk, with `next` the window's next entry: a run of gathering, or
-// of ordering once the next window has twice the roots of this one (at most
-// kFeedWindow) or the buckets are done. A run is the work left over the
-// chunks left, and a quarter more, counted in buckets read: a root still to
-// gather costs the snapshot's buckets per root (a sparse set is mostly
-// empty buckets to pass), one to put in order kFeedOrderCost.
+// After a chunk, with `next` the window's next entry: a large next window is
+// handed to the helper; else a run of gathering, or of ordering once the
+// next window has twice the roots of this one (at most kFeedWindow) or the
+// buckets are done. A run is the work left over the chunks left, and a
+// quarter more, counted in buckets read: a root still to gather costs the
+// snapshot's buckets per root (a sparse set is mostly empty buckets to
+// pass), one to put in order kFeedOrderCost.
 constexpr size_t kFeedOrderCost = 4;
 void PrepareFeedWindow(const CRememberedSet& snapshot, size_t next) {
-  if (g_feedStage == FeedStage::Ordered) return;
+  if (g_feedStage == FeedStage::Ordered || g_feedStage == FeedStage::Away) return;
   const size_t target = std::clamp<size_t>(2 * g_feedWindow.size(), kSnapshotChunk, kFeedWindow);
-  const size_t gathered = g_feedGathered.size();
+  const size_t gathered = g_feedBuild->Gathered();
+  if (g_feedStage == FeedStage::Gathering && gathered == 0 && target >= kFeedAwayRoots &&
+      g_snapshotCursor < snapshot.Capacity()) {
+    // Room first: the helper allocates nothing.
+    g_feedBuild->Reserve(target);
+    if (RootWindow_Start(g_feedBuild, &snapshot, g_snapshotCursor, target)) {
+      g_feedStage = FeedStage::Away;
+      return;
+    }
+  }
   const size_t perRoot = snapshot.Capacity() / std::max<uint32_t>(snapshot.Count(), 1) + 1;
   const size_t toGather = g_feedStage == FeedStage::Gathering && target > gathered ? target - gathered : 0;
-  const size_t toOrder = g_feedStage == FeedStage::Ordering ? gathered - g_feedPlaced : target;
+  const size_t toOrder = g_feedStage == FeedStage::Ordering ? g_feedBuild->LeftToOrder() : target;
   const size_t left = toGather * perRoot + toOrder * kFeedOrderCost;
   const size_t chunksLeft = (g_feedWindow.size() - next) / kSnapshotChunk + 1;
   const size_t run = std::max<size_t>(kSnapshotChunk * kFeedOrderCost, (left + left / 4) / chunksLeft + 1);
@@ -2302,7 +2254,7 @@ void PrepareFeedWindow(const CRememberedSet& snapshot, size_t next) {
     return;
   }
   if (toGather > 0) GatherFeedRoots(snapshot, toGather, run);
-  if (g_feedGathered.size() >= target || g_snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
+  if (g_feedBuild->Gathered() >= target || g_snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
 }
 
 // A walk over the snapshot's roots counts what it marks, settling with the
@@ -2337,11 +2289,12 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
   };
   for (;;) {
     if (next == g_feedWindow.size()) {
-      if (g_feedStage == FeedStage::Gathering && g_feedGathered.empty()) {
+      if (g_feedStage == FeedStage::Away) CollectAwayWindow();
+      if (g_feedStage == FeedStage::Gathering && g_feedBuild->Gathered() == 0) {
         const uint32_t from = g_snapshotCursor;
         if (from >= snapshot.Capacity()) return finish(Feed::Exhausted);
         GatherFeedRoots(snapshot, kSnapshotChunk, kFeedGatherBuckets);
-        if (g_feedGathered.empty()) {
+        if (g_feedBuild->Gathered() == 0) {
           if (passedDeadline(g_snapshotCursor - from)) return finish(Feed::OutOfTime);
           continue;
         }

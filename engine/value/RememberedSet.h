@@ -56,10 +56,17 @@ class CRememberedSet : public CHashTableSize {
     const uintptr_t word = buckets_[i];
     return (word & kEmptied) ? nullptr : reinterpret_cast<ZqrObjectBase*>(word);
   }
+  // The same, read while the owner may empty entries on another thread
+  // (EmptyAt is the only change a set read that way may see).
+  ZqrObjectBase* AtShared(uint32_t i) const {
+    const uintptr_t word = __atomic_load_n(&buckets_[i], __ATOMIC_RELAXED);
+    return (word & kEmptied) ? nullptr : reinterpret_cast<ZqrObjectBase*>(word);
+  }
   bool Occupied(uint32_t i) const { return buckets_[i] != 0; }
-  // Empties the value of the entry in bucket i.
+  // Empties the value of the entry in bucket i (a whole-word store: another
+  // thread may be reading the bucket through AtShared).
   void EmptyAt(uint32_t i) {
-    if (buckets_[i] != 0) buckets_[i] |= kEmptied;
+    if (buckets_[i] != 0) __atomic_store_n(&buckets_[i], buckets_[i] | kEmptied, __ATOMIC_RELAXED);
   }
   const void* BucketAddress(uint32_t i) const { return &buckets_[i]; }
 

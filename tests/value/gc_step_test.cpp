@@ -7,6 +7,7 @@
 // collection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/value/GCValidate.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
+#include "engine/value/RootWindow.h"
 #include "tests/value/gc_test_support.h"
 
 namespace gc_step_test {
@@ -587,79 +589,114 @@ TEST_F(GCStepTest, TheTableGrowingBetweenMarkingStepsKeepsTheMarksMadeSoFar) {
   GC_SetStepValidation(validating);
 }
 
+// Remembered-set roots in the thousands are fed from windows the collector
+// makes itself, here over steps that each stop at their first check point;
+// in the tens of thousands, over steps of a hundred checks, the larger
+// windows come from the helper thread, or, while it is held, each is given
+// up when its turn comes and the collector makes it.
+struct RootCase {
+  int32_t roots;
+  int64_t budget;  // microseconds, read as a check each
+  bool helperHeld;
+};
+constexpr RootCase kRootCases[] = {{3000, 0, false}, {40000, 100, false}, {40000, 100, true}};
+
 TEST_F(GCStepTest, YoungStructsKeptOnlyByOldOnesSurviveWhenTheirRootsAreFedOverManyShortSteps) {
   // Old structs (game data) receive young ones: those are roots of the young
   // collection through the remembered set, which feeds them to the mark
-  // list a few at a time. With no budget each step stops at its first check
-  // point, so the feeding, the marking of what it queued and the resumption
-  // of a half-marked list meet at every kind of step boundary.
-  GC_SetLoadingGameData(true);
-  std::vector<ZqrObjectBase*> holders;
-  for (int32_t h = 0; h < 8; ++h) {
-    holders.push_back(ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false));
-    GlobalStruct->SetNamedObject(("holder" + std::to_string(h)).c_str(), holders.back(), RVALUE_FLAG_ALL_PROPERTIES);
+  // list a few at a time. Short steps (with no budget each stops at its
+  // first check point) make the feeding, the marking of what it queued and
+  // the resumption of a half-marked list meet at every kind of step boundary.
+  for (const auto [roots, budget, helperHeld] : kRootCases) {
+    SCOPED_TRACE(testing::Message() << roots << (helperHeld ? " held" : ""));
+    RootWindow_SetHeld(helperHeld);
+    GC_SetLoadingGameData(true);
+    std::vector<ZqrObjectBase*> holders;
+    for (int32_t h = 0; h < 8; ++h) {
+      holders.push_back(ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false));
+      GlobalStruct->SetNamedObject(("holder" + std::to_string(h)).c_str(), holders.back(), RVALUE_FLAG_ALL_PROPERTIES);
+    }
+    GC_SetLoadingGameData(false);
+    std::vector<CWeakRef*> kept;
+    std::vector<CWeakRef*> dropped;
+    for (int32_t i = 0; i < roots; ++i) {
+      ZqrObjectBase* young = NewStruct();
+      ZqrObjectBase* child = NewStruct();  // reached only through the root
+      Store(young, "child", child);
+      Store(holders[static_cast<size_t>(i % 8)], ("m" + std::to_string(i)).c_str(), young);
+      kept.push_back(Watch(young));
+      kept.push_back(Watch(child));
+      if (i % 3 == 0) dropped.push_back(Watch(NewStruct()));
+    }
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(budget);
+    EXPECT_GT(FinishCollection(), 10);
+    for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
+    for (CWeakRef* w : dropped) EXPECT_EQ(w->Target(), nullptr);
+    GC_Shutdown();
+    RootWindow_SetHeld(false);
+    Object_CreateGlobals(16);
   }
-  GC_SetLoadingGameData(false);
-  std::vector<CWeakRef*> kept;
-  std::vector<CWeakRef*> dropped;
-  for (int32_t i = 0; i < 3000; ++i) {
-    ZqrObjectBase* young = NewStruct();
-    ZqrObjectBase* child = NewStruct();  // reached only through the root
-    Store(young, "child", child);
-    Store(holders[static_cast<size_t>(i % 8)], ("m" + std::to_string(i)).c_str(), young);
-    kept.push_back(Watch(young));
-    kept.push_back(Watch(child));
-    if (i % 3 == 0) dropped.push_back(Watch(NewStruct()));
-  }
-  TickingClock clock(1);
-  CClockOverride use(&clock);
-  GC_SetTargetFrameTime(0);
-  EXPECT_GT(FinishCollection(), 10);
-  for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
-  for (CWeakRef* w : dropped) EXPECT_EQ(w->Target(), nullptr);
 }
 
 TEST_F(GCStepTest, ARootDeletedBeforeItsTurnIsPassedOverAndSoIsWhatTakesItsMemory) {
   // The remembered set's roots are gathered ahead of being marked. Those
-  // still to come after the first short step are let go by their holder and
+  // still to come after a short step are let go by their holder and
   // deleted, and as many unreachable structs are made, which may take the
   // deleted ones' memory: the collection must not read a deleted root (the
   // sanitizer build catches any read), the others stay, and the new structs,
   // made outside the range being collected, go with the next collection.
-  GC_SetLoadingGameData(true);
-  ZqrObjectBase* holder = NewStruct();
-  GlobalStruct->SetNamedObject("holder", holder, RVALUE_FLAG_ALL_PROPERTIES);
-  GC_SetLoadingGameData(false);
-  std::vector<ZqrObjectBase*> roots;
-  for (int32_t i = 0; i < 3000; ++i) {
-    roots.push_back(NewStruct());
-    Store(holder, ("m" + std::to_string(i)).c_str(), roots.back());
-  }
-  TickingClock clock(1);
-  CClockOverride use(&clock);
-  GC_SetTargetFrameTime(0);
-  GC_Collect(-1);
-  ASSERT_TRUE(GC_IsMarking());
-  std::vector<CWeakRef*> kept;
-  std::vector<const void*> deletedAt;
-  for (size_t i = 0; i < roots.size(); ++i) {
-    if (!GC_IsPendingRoot(roots[i])) {
-      kept.push_back(Watch(roots[i]));
-      continue;
+  // With many roots they are deleted later, when windows made on the helper
+  // hold some of them.
+  for (const auto [count, budget, helperHeld] : kRootCases) {
+    SCOPED_TRACE(testing::Message() << count << (helperHeld ? " held" : ""));
+    RootWindow_SetHeld(helperHeld);
+    GC_SetLoadingGameData(true);
+    ZqrObjectBase* holder = NewStruct();
+    GlobalStruct->SetNamedObject("holder", holder, RVALUE_FLAG_ALL_PROPERTIES);
+    GC_SetLoadingGameData(false);
+    std::vector<ZqrObjectBase*> roots;
+    for (int32_t i = 0; i < count; ++i) {
+      roots.push_back(NewStruct());
+      Store(holder, ("m" + std::to_string(i)).c_str(), roots.back());
     }
-    Store(holder, ("m" + std::to_string(i)).c_str(), nullptr);
-    deletedAt.push_back(roots[i]);
-    delete roots[i];
+    TickingClock clock(1);
+    CClockOverride use(&clock);
+    GC_SetTargetFrameTime(budget);
+    std::vector<CWeakRef*> kept;
+    std::vector<const void*> deletedAt;
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_IsMarking());
+    if (count > 10000) {
+      // Until a fifth of the roots are still to come: the collector marks a
+      // window the helper made, and the helper has made the last.
+      auto pending = [&] { return std::ranges::count_if(roots, [](auto* r) { return GC_IsPendingRoot(r); }); };
+      for (int32_t step = 0; step < 10000 && pending() > count / 5; ++step) GC_Collect(-1);
+      ASSERT_TRUE(GC_IsMarking());
+    }
+    for (size_t i = 0; i < roots.size(); ++i) {
+      if (!GC_IsPendingRoot(roots[i])) {
+        kept.push_back(Watch(roots[i]));
+        continue;
+      }
+      Store(holder, ("m" + std::to_string(i)).c_str(), nullptr);
+      deletedAt.push_back(roots[i]);
+      delete roots[i];
+    }
+    ASSERT_FALSE(kept.empty());
+    ASSERT_FALSE(deletedAt.empty());
+    std::vector<CWeakRef*> garbage;
+    for (size_t i = 0; i < deletedAt.size(); ++i) garbage.push_back(Watch(NewStruct()));
+    FinishCollection();
+    for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
+    FinishCollection();
+    for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
+    for (CWeakRef* w : garbage) ASSERT_EQ(w->Target(), nullptr);
+    GC_Shutdown();
+    RootWindow_SetHeld(false);
+    Object_CreateGlobals(16);
   }
-  ASSERT_FALSE(kept.empty());
-  ASSERT_FALSE(deletedAt.empty());
-  std::vector<CWeakRef*> garbage;
-  for (size_t i = 0; i < deletedAt.size(); ++i) garbage.push_back(Watch(NewStruct()));
-  FinishCollection();
-  for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
-  FinishCollection();
-  for (CWeakRef* w : kept) ASSERT_NE(w->Target(), nullptr);
-  for (CWeakRef* w : garbage) ASSERT_EQ(w->Target(), nullptr);
 }
 
 }  // namespace
