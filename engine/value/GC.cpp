@@ -175,7 +175,10 @@ bool g_disposedAny = false;
 CRememberedSet* g_snapshot = nullptr;
 uint32_t g_snapshotCursor = 0;  // the next bucket to gather from
 int64_t g_snapshotScanned = 0;
-std::vector<const ZqrObjectBase*> g_snapshotRemoved;
+// The roots removed from it meanwhile (their entries there emptied), or
+// null when there are none: the feed tests a window's roots against this
+// rather than reading each one's bucket again, a line of memory a root.
+CRememberedSet* g_snapshotRemoved = nullptr;
 // Forgets the window of snapshot roots gathered and not yet marked (see
 // FeedSnapshot).
 void ClearFeedWindow();
@@ -520,11 +523,15 @@ void RemoveFromAllRemembered(ZqrObjectBase* o) {
 
 // The snapshot's entries emptied by removals during marking go for good.
 void DropRemovedFromSnapshot() {
-  for (const ZqrObjectBase* o : g_snapshotRemoved) {
+  if (!g_snapshotRemoved) return;
+  for (uint32_t b = 0; b < g_snapshotRemoved->Capacity(); ++b) {
+    const ZqrObjectBase* o = g_snapshotRemoved->At(b);
+    if (!o) continue;
     const int64_t i = g_snapshot->Find(o);
     if (i >= 0 && !g_snapshot->At(static_cast<uint32_t>(i))) g_snapshot->Remove(o);
   }
-  g_snapshotRemoved.clear();
+  delete g_snapshotRemoved;
+  g_snapshotRemoved = nullptr;
 }
 
 // Sets put together over freeing or compacting steps (the remembered set
@@ -1068,7 +1075,8 @@ void BeginCollection(int32_t generation) {
   GCGenerations[generation].remembered = new CRememberedSet(16);
   g_snapshotCursor = 0;
   g_snapshotScanned = 0;
-  g_snapshotRemoved.clear();
+  delete g_snapshotRemoved;
+  g_snapshotRemoved = nullptr;
   ClearFeedWindow();
 }
 
@@ -1699,7 +1707,8 @@ namespace {
     const int64_t found = g_snapshot->FindHeld(object);
     if (found >= 0) {
       g_snapshot->EmptyAt(static_cast<uint32_t>(found));
-      g_snapshotRemoved.push_back(object);
+      if (!g_snapshotRemoved) g_snapshotRemoved = new CRememberedSet(16);
+      g_snapshotRemoved->Insert(object);
     }
   }
 }
@@ -2113,16 +2122,15 @@ template <class Count>
 // lie in, each near the last: measured at 10^6 live structs, a root then
 // costs a fifth to a quarter less to mark. (How the windows are made is
 // below.)
-// A window entry keeps its bucket: a root removed from the snapshot once
-// gathered has its entry emptied there, and is passed over. A plain struct
-// that MarkableInPlace accepts is marked as its forced entry would be (what
-// it holds is queued), and counts one unit of the step's work like that
-// entry; any other root is queued. Its first 64 bytes and its bucket are
-// fetched kFeedAhead entries before it is reached, and kFeedReachAhead
-// entries before, its header having arrived, its bitmap word. A chunk that
-// leaves something queued returns so that the list is marked first; a run
-// of entries or buckets that marks nothing reads the clock as the mark loop
-// would.
+// A root removed from the snapshot once gathered is passed over (and never
+// read: it may be gone). A plain struct that MarkableInPlace accepts is
+// marked as its forced entry would be (what it holds is queued), and counts
+// one unit of the step's work like that entry; any other root is queued.
+// Its first 64 bytes are fetched kFeedAhead entries before it is reached,
+// and kFeedReachAhead entries before, its header having arrived, its bitmap
+// word. A chunk that leaves something queued returns so that the list is
+// marked first; a run of entries or buckets that marks nothing reads the
+// clock as the mark loop would.
 constexpr uint32_t kFeedAhead = 32;
 constexpr uint32_t kFeedReachAhead = 8;
 constexpr uint32_t kFeedWindow = 131072;
@@ -2264,6 +2272,13 @@ struct CRootInPlaceCount : CPrototypeMemo {
   [[gnu::always_inline]] void Count() { ++marked; }
 };
 
+// A window's root that was removed from the snapshot after it was gathered.
+// (A removed root's memory may hold a new object by now, but never one of
+// the snapshot's: those all lived when it was taken.)
+[[gnu::always_inline]] inline bool RemovedRoot(const ZqrObjectBase* o) {
+  return g_snapshotRemoved != nullptr && g_snapshotRemoved->Contains(o);
+}
+
 Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum) {
   if (!g_snapshot) return Feed::Exhausted;
   // The walk's state stays in locals: the stores marking makes would
@@ -2308,18 +2323,14 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
     const size_t queued = g_markList.size();
     const size_t end = size - next > kSnapshotChunk ? next + kSnapshotChunk : size;
     for (; next < end; ++next) {
-      if (next + kFeedAhead < size) {
-        const FeedEntry& ahead = window[next + kFeedAhead];
-        __builtin_prefetch(snapshot.BucketAddress(ahead.bucket));
-        PrefetchFirstBytes(ahead.object);
-      }
+      if (next + kFeedAhead < size) PrefetchFirstBytes(window[next + kFeedAhead].object);
       if (next + kFeedReachAhead < size) {
         // Read only while it is still a root: a removed one may be gone.
-        const uint32_t bucket = window[next + kFeedReachAhead].bucket;
-        if (const ZqrObjectBase* ahead = snapshot.At(bucket)) PrefetchBitmapWord(ahead, bitmap, words);
+        const ZqrObjectBase* ahead = window[next + kFeedReachAhead].object;
+        if (!RemovedRoot(ahead)) PrefetchBitmapWord(ahead, bitmap, words);
       }
-      ZqrObjectBase* o = snapshot.At(window[next].bucket);
-      if (!o) continue;
+      ZqrObjectBase* o = window[next].object;
+      if (RemovedRoot(o)) continue;
       if (context.capture || (o->m_flags & OBJECT_FLAG_MARK_QUEUED) || o->m_markStamp >= context.collection ||
           !MarkableInPlace(o)) {
         PushObject(o, true, context);
