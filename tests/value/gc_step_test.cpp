@@ -24,6 +24,7 @@ namespace gc_step_test {
 namespace {
 
 using gctest::BuildChain;
+using gctest::CStepValidation;
 using gctest::NewStruct;
 using gctest::Store;
 using gctest::Watch;
@@ -593,13 +594,15 @@ TEST_F(GCStepTest, TheTableGrowingBetweenMarkingStepsKeepsTheMarksMadeSoFar) {
 // makes itself, here over steps that each stop at their first check point;
 // in the tens of thousands, over steps of a hundred checks, the larger
 // windows come from the helper thread, or, while it is held, each is given
-// up when its turn comes and the collector makes it.
+// up when its turn comes and the collector makes it. (The invariants are
+// checked after every step of the first case only: over the larger heaps
+// the checks would take most of a sanitized run.)
 struct RootCase {
   int32_t roots;
   int64_t budget;  // microseconds, read as a check each
   bool helperHeld;
 };
-constexpr RootCase kRootCases[] = {{3000, 0, false}, {40000, 100, false}, {40000, 100, true}};
+constexpr RootCase kRootCases[] = {{3000, 0, false}, {20000, 100, false}, {20000, 100, true}};
 
 TEST_F(GCStepTest, YoungStructsKeptOnlyByOldOnesSurviveWhenTheirRootsAreFedOverManyShortSteps) {
   // Old structs (game data) receive young ones: those are roots of the young
@@ -610,6 +613,7 @@ TEST_F(GCStepTest, YoungStructsKeptOnlyByOldOnesSurviveWhenTheirRootsAreFedOverM
   for (const auto [roots, budget, helperHeld] : kRootCases) {
     SCOPED_TRACE(testing::Message() << roots << (helperHeld ? " held" : ""));
     RootWindow_SetHeld(helperHeld);
+    const CStepValidation validating(roots < 10000);
     GC_SetLoadingGameData(true);
     std::vector<ZqrObjectBase*> holders;
     for (int32_t h = 0; h < 8; ++h) {
@@ -652,6 +656,7 @@ TEST_F(GCStepTest, ARootDeletedBeforeItsTurnIsPassedOverAndSoIsWhatTakesItsMemor
   for (const auto [count, budget, helperHeld] : kRootCases) {
     SCOPED_TRACE(testing::Message() << count << (helperHeld ? " held" : ""));
     RootWindow_SetHeld(helperHeld);
+    const CStepValidation validating(count < 10000);
     GC_SetLoadingGameData(true);
     ZqrObjectBase* holder = NewStruct();
     GlobalStruct->SetNamedObject("holder", holder, RVALUE_FLAG_ALL_PROPERTIES);

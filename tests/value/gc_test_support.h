@@ -1,12 +1,14 @@
 // Helpers shared by the collector tests: a clock that moves a fixed step on
 // every reading (so a test can count the readings a step makes and place
-// its deadline exactly), and small builders for structs and references.
+// its deadline exactly), small builders for structs and references, and a
+// scope for the check after every step.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/platform/Clock.h"
+#include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
@@ -34,6 +36,18 @@ class TickingClock final : public CClock {
 };
 
 namespace gctest {
+
+// Turns the collector's check after every step on or off for a scope.
+class CStepValidation {
+ public:
+  explicit CStepValidation(bool on) : saved_(GC_StepValidation()) { GC_SetStepValidation(on); }
+  ~CStepValidation() { GC_SetStepValidation(saved_); }
+  CStepValidation(const CStepValidation&) = delete;
+  CStepValidation& operator=(const CStepValidation&) = delete;
+
+ private:
+  bool saved_;
+};
 
 inline ZqrObjectBase* NewStruct() {
   ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
