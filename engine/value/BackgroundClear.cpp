@@ -8,61 +8,47 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
-#include "engine/platform/Thread.h"
+#include "engine/value/HelperThread.h"
 
 namespace {
 
 // A huge page: a stretch's first write is then one fault.
 constexpr size_t kStretchBytes = size_t{2} << 20;
 
+struct Stretch {
+  unsigned char* at;
+  size_t bytes;
+};
+
 struct Helper {
-  std::mutex lock;
-  std::condition_variable wake;  // a request opened, or stop
-  std::condition_variable idle;  // a stretch ended
   unsigned char* block = nullptr;
   size_t bytes = 0;
   size_t cleared = 0;
   size_t claimed = 0;  // the end of the stretch in hand while busy
-  bool busy = false;
-  bool stop = false;
   std::atomic<bool> done{false};
-  CPlatformThread thread;
+  CHelperThread thread;  // last: joined before the rest goes
 
-  ~Helper() {
-    {
-      const std::lock_guard<std::mutex> guard(lock);
-      stop = true;
-    }
-    wake.notify_one();
-    thread.Join();
-  }
-
-  void Run() {
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-      wake.wait(guard, [this] { return stop || (block != nullptr && cleared < bytes); });
-      if (stop) return;
-      unsigned char* at = block + cleared;
-      const size_t n = std::min(kStretchBytes, bytes - cleared);
-      claimed = cleared + n;
-      busy = true;
-      guard.unlock();
-      std::memset(at, 0, n);
-      guard.lock();
-      busy = false;
-      cleared += n;
-      // Release: the caller that sees it done sees the zeros.
-      if (cleared == bytes) done.store(true, std::memory_order_release);
-      idle.notify_all();
-    }
+  void Serve() {
+    thread.Serve([this] { return block != nullptr && cleared < bytes; },
+                 [this] {
+                   const Stretch stretch{block + cleared, std::min(kStretchBytes, bytes - cleared)};
+                   claimed = cleared + stretch.bytes;
+                   return stretch;
+                 },
+                 [](const Stretch& stretch) {
+                   std::memset(stretch.at, 0, stretch.bytes);
+                   return true;
+                 },
+                 [this](const Stretch& stretch, bool) {
+                   cleared += stretch.bytes;
+                   // Release: the caller that sees it done sees the zeros.
+                   if (cleared == bytes) done.store(true, std::memory_order_release);
+                 });
   }
 };
-
-void RunHelper(void* helper) { static_cast<Helper*>(helper)->Run(); }
 
 Helper& TheHelper() {
   static Helper helper;
@@ -75,13 +61,13 @@ bool BackgroundClear_Start(void* block, size_t bytes) {
   Helper& h = TheHelper();
   // An open request is taken back first: the helper serves one block.
   BackgroundClear_Finish();
-  const std::lock_guard<std::mutex> guard(h.lock);
-  if (!h.thread.Joinable() && !h.thread.Start("Clear", RunHelper, &h)) return false;
+  const std::lock_guard<std::mutex> guard(h.thread.lock);
+  if (!h.thread.EnsureRunning("Clear", &h)) return false;
   h.block = static_cast<unsigned char*>(block);
   h.bytes = bytes;
   h.cleared = 0;
   h.done.store(bytes == 0, std::memory_order_relaxed);
-  h.wake.notify_one();
+  h.thread.wake.notify_one();
   return true;
 }
 
@@ -89,17 +75,17 @@ bool BackgroundClear_Done() { return TheHelper().done.load(std::memory_order_acq
 
 size_t BackgroundClear_TakeBack() {
   Helper& h = TheHelper();
-  const std::lock_guard<std::mutex> guard(h.lock);
+  const std::lock_guard<std::mutex> guard(h.thread.lock);
   if (h.block == nullptr) return 0;
-  h.bytes = h.busy ? h.claimed : h.cleared;
+  h.bytes = h.thread.busy ? h.claimed : h.cleared;
   if (h.cleared == h.bytes) h.done.store(true, std::memory_order_release);
   return h.bytes;
 }
 
 size_t BackgroundClear_Finish() {
   Helper& h = TheHelper();
-  std::unique_lock<std::mutex> guard(h.lock);
-  h.idle.wait(guard, [&h] { return !h.busy; });
+  std::unique_lock<std::mutex> guard(h.thread.lock);
+  h.thread.idle.wait(guard, [&h] { return !h.thread.busy; });
   const size_t cleared = h.cleared;
   h.block = nullptr;
   h.bytes = 0;

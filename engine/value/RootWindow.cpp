@@ -1,17 +1,16 @@
 // Window building and its helper thread. Invariant: the helper holds a job
-// (`job.build` set) from Start until it has left it, with `busy` set while it
-// works outside the lock; `done` is set, with release, only for a job that
-// was not dropped, after its last write to the build, so that the caller that
-// reads it true sees the whole window.
+// (`job.build` set) from Start until it has left it, with the thread's `busy`
+// set while it works outside the lock; `done` is set, with release, only for
+// a job that was not dropped, after its last write to the build, so that the
+// caller that reads it true sees the whole window.
 #include "engine/value/RootWindow.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
-#include "engine/platform/Thread.h"
+#include "engine/value/HelperThread.h"
 
 namespace {
 
@@ -105,70 +104,47 @@ struct Job {
   size_t roots = 0;
 };
 
+struct Built {
+  bool whole;  // false: given up on the way
+  uint32_t end;
+};
+
 struct Helper {
-  std::mutex lock;
-  std::condition_variable wake;  // a job, or stop
-  std::condition_variable idle;  // a job left
   Job job;
-  bool busy = false;
-  bool stop = false;
   bool held = false;  // takes no job unless it was given up
   std::atomic<bool> dropped{false};
   std::atomic<bool> done{false};
   uint32_t endCursor = 0;  // written before `done`
-  CPlatformThread thread;
+  CHelperThread thread;    // last: joined before the rest goes
 
-  ~Helper() {
-    {
-      const std::lock_guard<std::mutex> guard(lock);
-      stop = true;
-    }
-    dropped.store(true, std::memory_order_relaxed);
-    wake.notify_one();
-    thread.Join();
-  }
+  ~Helper() { dropped.store(true, std::memory_order_relaxed); }
 
-  // Builds the window; false when the job was dropped on the way.
-  bool Build(const Job& j, uint32_t* end) {
+  Built Build(const Job& j) {
     const uint32_t capacity = j.set->Capacity();
     uint32_t cursor = j.cursor;
     while (cursor < capacity && j.build->Gathered() < j.roots) {
-      if (dropped.load(std::memory_order_relaxed)) return false;
+      if (dropped.load(std::memory_order_relaxed)) return {false, 0};
       cursor = j.build->Gather<true>(*j.set, cursor, j.roots - j.build->Gathered(), kFeedGatherBuckets);
     }
     j.build->BeginOrder();
     while (!j.build->Order(kOrderRun)) {
-      if (dropped.load(std::memory_order_relaxed)) return false;
+      if (dropped.load(std::memory_order_relaxed)) return {false, 0};
     }
-    *end = cursor;
-    return true;
+    return {true, cursor};
   }
 
-  void Run() {
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-      wake.wait(guard, [this] {
-        return stop || (job.build != nullptr && (!held || dropped.load(std::memory_order_relaxed)));
-      });
-      if (stop) return;
-      const Job j = job;
-      busy = true;
-      guard.unlock();
-      uint32_t end = 0;
-      const bool built = Build(j, &end);
-      guard.lock();
-      busy = false;
-      job = Job{};
-      if (built && !dropped.load(std::memory_order_relaxed)) {
-        endCursor = end;
-        done.store(true, std::memory_order_release);
-      }
-      idle.notify_all();
-    }
+  void Serve() {
+    thread.Serve([this] { return job.build != nullptr && (!held || dropped.load(std::memory_order_relaxed)); },
+                 [this] { return job; }, [this](const Job& j) { return Build(j); },
+                 [this](const Job&, const Built& built) {
+                   job = Job{};
+                   if (built.whole && !dropped.load(std::memory_order_relaxed)) {
+                     endCursor = built.end;
+                     done.store(true, std::memory_order_release);
+                   }
+                 });
   }
 };
-
-void RunHelper(void* helper) { static_cast<Helper*>(helper)->Run(); }
 
 Helper& TheHelper() {
   static Helper helper;
@@ -179,13 +155,13 @@ Helper& TheHelper() {
 
 bool RootWindow_Start(CRootWindowBuild* build, const CRememberedSet* set, uint32_t cursor, size_t roots) {
   Helper& h = TheHelper();
-  const std::lock_guard<std::mutex> guard(h.lock);
-  if (h.job.build != nullptr || h.busy) return false;
-  if (!h.thread.Joinable() && !h.thread.Start("Roots", RunHelper, &h)) return false;
+  const std::lock_guard<std::mutex> guard(h.thread.lock);
+  if (h.job.build != nullptr || h.thread.busy) return false;
+  if (!h.thread.EnsureRunning("Roots", &h)) return false;
   h.job = Job{build, set, cursor, roots};
   h.dropped.store(false, std::memory_order_relaxed);
   h.done.store(false, std::memory_order_relaxed);
-  h.wake.notify_one();
+  h.thread.wake.notify_one();
   return true;
 }
 
@@ -200,30 +176,30 @@ bool RootWindow_Done(uint32_t* cursor) {
 void RootWindow_Drop() {
   Helper& h = TheHelper();
   // Under the lock: the helper tests `dropped` and sets `done` in one hold.
-  const std::lock_guard<std::mutex> guard(h.lock);
+  const std::lock_guard<std::mutex> guard(h.thread.lock);
   h.dropped.store(true, std::memory_order_relaxed);
   h.done.store(false, std::memory_order_relaxed);
-  h.wake.notify_one();
+  h.thread.wake.notify_one();
 }
 
 bool RootWindow_Quiet() {
   Helper& h = TheHelper();
-  const std::lock_guard<std::mutex> guard(h.lock);
-  return h.job.build == nullptr && !h.busy;
+  const std::lock_guard<std::mutex> guard(h.thread.lock);
+  return h.job.build == nullptr && !h.thread.busy;
 }
 
 void RootWindow_Quiesce() {
   Helper& h = TheHelper();
-  std::unique_lock<std::mutex> guard(h.lock);
+  std::unique_lock<std::mutex> guard(h.thread.lock);
   h.dropped.store(true, std::memory_order_relaxed);
-  h.wake.notify_one();
-  h.idle.wait(guard, [&h] { return h.job.build == nullptr && !h.busy; });
+  h.thread.wake.notify_one();
+  h.thread.idle.wait(guard, [&h] { return h.job.build == nullptr && !h.thread.busy; });
   h.done.store(false, std::memory_order_relaxed);
 }
 
 void RootWindow_SetHeld(bool held) {
   Helper& h = TheHelper();
-  const std::lock_guard<std::mutex> guard(h.lock);
+  const std::lock_guard<std::mutex> guard(h.thread.lock);
   h.held = held;
-  h.wake.notify_one();
+  h.thread.wake.notify_one();
 }
