@@ -90,8 +90,9 @@ void CRootWindowBuild::Clear() {
 }
 
 void CRootWindowBuild::Reserve(size_t roots) {
-  // A run may take a whole block's roots past the target.
-  gathered_.reserve(roots + kGatherBlock);
+  // A run first makes room for every bucket it may read, and may end a
+  // whole block's roots past the target.
+  gathered_.reserve(roots + kFeedGatherBuckets);
   ordered_.reserve(roots + kGatherBlock);
 }
 

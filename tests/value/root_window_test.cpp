@@ -1,7 +1,7 @@
 // Windows of remembered-set roots: the window the helper thread makes is the
 // one the collector would make itself (the same roots, emptied entries left
-// out, in region order, ending at the same bucket); a window given up is
-// left without waiting and never handed over. The objects
+// out, in region order, ending at the same bucket) in the room reserved for
+// it; a window given up is left without waiting and never handed over. The objects
 // are addresses only: neither side reads through them.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/value/MemoryManager.h"
 #include "engine/value/RootWindow.h"
 
 namespace root_window_test {
@@ -67,6 +68,14 @@ TEST(RootWindowTest, TheHelpersWindowIsTheOneTheCollectorWouldMake) {
       {"a window from the middle", 60000, 40000, 32768},
       {"the set ends first", 3000, 100, 16384},
   };
+  // The helper's thread is started first: the heap totals below then see
+  // the windows alone.
+  CRememberedSet empty;
+  CRootWindowBuild warmUp;
+  warmUp.Reserve(16);
+  ASSERT_TRUE(RootWindow_Start(&warmUp, &empty, 0, 16));
+  uint32_t warmUpEnd = 0;
+  ASSERT_TRUE(AwaitDone(&warmUpEnd));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CRememberedSet set;
@@ -76,9 +85,11 @@ TEST(RootWindowTest, TheHelpersWindowIsTheOneTheCollectorWouldMake) {
 
     CRootWindowBuild away;
     away.Reserve(c.window);
+    const int64_t heapBefore = MemoryManager_HeapBytes();
     ASSERT_TRUE(RootWindow_Start(&away, &set, c.from, c.window));
     uint32_t awayEnd = 0;
     ASSERT_TRUE(AwaitDone(&awayEnd));
+    EXPECT_EQ(MemoryManager_HeapBytes(), heapBefore) << "the helper allocated: the room reserved was short";
     EXPECT_EQ(awayEnd, hereEnd);
     const CollectorList<FeedEntry>& window = away.Ordered();
     ASSERT_EQ(window.size(), here.Ordered().size());
