@@ -18,8 +18,9 @@
 
 class ZqrObjectBase;
 
-// A root of a window: the entry is re-read from its bucket when it is
-// marked, since the root may have been removed from the set meanwhile.
+// A root of a window, with its bucket (by which the collector tells whether
+// a root is still to come). The root may be removed from the set before its
+// turn: the collector notes removals, and passes such a root over unread.
 struct FeedEntry {
   ZqrObjectBase* object;
   uint32_t bucket;
