@@ -21,6 +21,7 @@ namespace gc_collect_test {
 
 namespace {
 
+using gctest::CStepValidation;
 using gctest::NewStruct;
 using gctest::Store;
 using gctest::Watch;
@@ -314,8 +315,7 @@ TEST_F(GCTest, FreedSlotsAreReusedAndTheTableGrows) {
 TEST_F(GCTest, ValidationCatchesAStoreThatBypassedTheBarrier) {
   // The step checker would report the same fault (and the stale pointer
   // left behind) again: only the full-trace comparison is counted here.
-  const bool validating = GC_StepValidation();
-  GC_SetStepValidation(false);
+  const CStepValidation validating(false);
   GC_SetTorture(true);
   GC_SetLoadingGameData(true);
   ZqrObjectBase* old = Rooted();
@@ -333,7 +333,6 @@ TEST_F(GCTest, ValidationCatchesAStoreThatBypassedTheBarrier) {
   EXPECT_EQ(GC_ValidationFailures(), failuresBefore_ + 1);
   RValue_InitUndefined(cell);  // the minor collection freed it; drop the stale pointer
   GC_SetTorture(false);
-  GC_SetStepValidation(validating);
 }
 
 TEST_F(GCTest, ContainerMembersSurviveUntilRemoved) {

@@ -146,8 +146,7 @@ TEST_F(GCStepTest, SmallStructsMarkedInPlaceCountAsEntriesAndAreKept) {
   // A container walk marks the small structs it holds at once instead of
   // queueing them; they still count one each, so the step stops at exactly
   // 32, and everything they reach survives the collection.
-  const bool validating = GC_StepValidation();
-  GC_SetStepValidation(true);
+  const CStepValidation validating(true);
   ZqrObjectBase* root = Root();
   std::vector<ZqrObjectBase*> members;
   std::vector<ZqrObjectBase*> leaves;
@@ -173,7 +172,6 @@ TEST_F(GCStepTest, SmallStructsMarkedInPlaceCountAsEntriesAndAreKept) {
   GC_RequestCollection();
   GC_Collect(-1);
   for (CWeakRef* w : watches) EXPECT_EQ(w->Target(), nullptr);
-  GC_SetStepValidation(validating);
 }
 
 TEST_F(GCStepTest, AStructCountsAsOneEntryHoweverManyMembersItHolds) {
@@ -516,8 +514,7 @@ TEST_F(GCStepTest, AnOldContainerWrittenDuringMarkingKeepsWhatItReceives) {
   // Generation 1 is collected incrementally while an old struct that sits
   // inside the collected slot range (but is never traversed by this
   // collection) receives the only reference to a young struct.
-  const bool validating = GC_StepValidation();
-  GC_SetStepValidation(true);
+  const CStepValidation validating(true);
   NewStruct();  // the lowest young slot, below the old struct
   GC_SetLoadingGameData(true);
   // No prototype: a young one would file the old struct in the remembered
@@ -550,7 +547,6 @@ TEST_F(GCStepTest, AnOldContainerWrittenDuringMarkingKeepsWhatItReceives) {
   EXPECT_EQ(GCValidate_Check(&report), 0) << (report.empty() ? "" : report[0]);
   FinishCollection();
   EXPECT_EQ(watch->Target(), last);
-  GC_SetStepValidation(validating);
 }
 
 TEST_F(GCStepTest, TheTableGrowingBetweenMarkingStepsKeepsTheMarksMadeSoFar) {
@@ -558,8 +554,7 @@ TEST_F(GCStepTest, TheTableGrowingBetweenMarkingStepsKeepsTheMarksMadeSoFar) {
   // new structs, half of them kept, to make the table grow (with it the mark
   // bitmap): the links marked before the growth stay marked, and every
   // link and every kept newcomer survives.
-  const bool validating = GC_StepValidation();
-  GC_SetStepValidation(true);
+  const CStepValidation validating(true);
   ZqrObjectBase* root = Root();
   std::vector<ZqrObjectBase*> chain = BuildChain(root, 2000);
   CWeakRef* first = Watch(chain.front());
@@ -587,7 +582,6 @@ TEST_F(GCStepTest, TheTableGrowingBetweenMarkingStepsKeepsTheMarksMadeSoFar) {
   EXPECT_EQ(first->Target(), chain.front());
   EXPECT_EQ(last->Target(), chain.back());
   for (CWeakRef* w : kept) EXPECT_NE(w->Target(), nullptr);
-  GC_SetStepValidation(validating);
 }
 
 // Remembered-set roots in the thousands are fed from windows the collector

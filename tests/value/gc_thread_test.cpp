@@ -22,6 +22,7 @@ namespace gc_thread_test {
 
 namespace {
 
+using gctest::CStepValidation;
 using gctest::NewStruct;
 using gctest::Store;
 using gctest::Watch;
@@ -207,8 +208,7 @@ TEST_P(GCThreadTest, AMixedWorkloadKeepsEveryReachableValue) {
   // Each frame replaces some members of a ring of holders with new structs
   // carrying texts, arrays, methods and weak references; the steps are
   // incremental and the sweeps go to the thread.
-  const bool validating = GC_StepValidation();
-  GC_SetStepValidation(true);
+  const CStepValidation validating(true);
   TickingClock clock(3);
   CClockOverride use(&clock);
   const int64_t budget = GC_GetTargetFrameTime();
@@ -282,7 +282,6 @@ TEST_P(GCThreadTest, AMixedWorkloadKeepsEveryReachableValue) {
     }
   }
   GC_SetTargetFrameTime(budget);
-  GC_SetStepValidation(validating);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GCThreadTest, ::testing::Values(GCThreadMode::Inline, GCThreadMode::Thread),
