@@ -10,8 +10,9 @@
 // use, free pool blocks and free cells left out) is the figure to compare.
 // Variants: the sweep freeing on the main thread, or handing to the
 // collector thread; at 10^6 live structs, 200 frames (the first two
-// collections) or 1,000 (the steady state, where collections of the older
-// generations come round). The clock is the real one whatever the backend.
+// collections), 1,000 (the steady state, where collections of the older
+// generations come round) or 3,000 (whether the heap stays bounded). The
+// clock is the real one whatever the backend.
 // Also: marking alone, and a minor collection among older objects.
 #include <benchmark/benchmark.h>
 
@@ -333,7 +334,7 @@ void BM_GC_YoungAmongOld(benchmark::State& state) {
 
 BENCHMARK(BM_GC_ReplaceOnePercent)
     ->ArgsProduct({{100000}, {0, 1}, {1000}})
-    ->ArgsProduct({{1000000}, {0, 1}, {200, 1000}})
+    ->ArgsProduct({{1000000}, {0, 1}, {200, 1000, 3000}})
     ->ArgNames({"live", "thread", "frames"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -145,6 +145,7 @@ bool g_completed = false;
 int32_t g_droppedGen = -1;
 float g_minMarkAverage = 0.0f;
 int32_t g_previousLive = -1;
+int64_t g_collectedAtStep = 0;  // g_totalCollected at the previous step
 int64_t g_deadline = 0;
 int64_t g_stepStart = 0;
 int64_t g_totalCollected = 0;
@@ -162,6 +163,19 @@ int64_t g_freeingShare = 0;
 int64_t g_registered = 0;
 int64_t g_registeredAtStep = 0;
 int64_t g_freeingMinimum = 0;
+// The freeing schedule of the running collection (see ScheduleFreeing): the
+// steps it may take, those begun, its estimated work and the work done in
+// the steps before the running one.
+int64_t g_freeingSteps = 0;
+int64_t g_freeingStepsDone = 0;
+int64_t g_freeingEstimate = 0;
+int64_t g_freeingDone = 0;
+// Marking work of the running collection, and the objects registered when
+// it began.
+int64_t g_markingWork = 0;
+int64_t g_registeredAtBegin = 0;
+// Registered objects of each generation.
+int32_t g_generationObjects[GC_GENERATIONS] = {};
 
 // Marking, continued.
 bool g_threadChecked = false;  // the collector thread was found idle and flushed
@@ -208,6 +222,14 @@ int32_t g_deadItemCursor = 0;
 int32_t g_compactLow = 0;
 int32_t g_compactHigh = -1;
 int32_t g_compactCursor = 0;
+bool g_packedOdd = false;  // an odd object was placed: its half unit is owed
+int32_t g_gapCursor = 0;   // below it, the emptied slots behind the packing are taken
+// The slots taken above the span while packing, and the last pass over them.
+int32_t g_madeAboveLow = INT32_MAX;
+int32_t g_madeAboveHigh = -1;
+int32_t g_tailCursor = -1;
+int32_t g_tailEnd = -1;
+int32_t g_tailTarget = 0;
 int32_t g_lastPlaced = -1;
 // By slot - low: objects ahead of the cursor that were promoted early (a
 // bit a table slot, grown with the table).
@@ -315,9 +337,11 @@ int64_t MarkWeight(ZqrObjectBase* o) {
 int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 
 // The rest of Spend once the work crossed a multiple of the check interval.
+bool BehindSchedule();
 [[gnu::noinline]] bool SpendPastCheckPoint() {
   const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
   if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum)) return false;
+  if (BehindSchedule()) return false;
   return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
 }
 
@@ -325,10 +349,10 @@ int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 // finds the step's time up. A unit costs about what a mark entry does. Like
 // marking, a step first does at least the minimum mark count W of work;
 // freeing and compacting steps at least their share of the objects made
-// since the previous step (W follows the growth of the live count, which a
-// sweep holds down itself). Those steps then run for the collection's
-// freeing share (see StepMarking) rather than the plain budget: no longer
-// than its average marking step, so that they add no longer pauses.
+// since the previous step, and whatever brings the collection's freeing up
+// to its schedule (see ScheduleFreeing). Those steps then run for the
+// collection's freeing share (see StepMarking) rather than the plain
+// budget: as long as its average marking step.
 [[gnu::always_inline]] inline bool Spend(int64_t units) {
   const int64_t before = g_stepWork;
   g_stepWork += units;
@@ -351,6 +375,16 @@ void EnsureTable() {
 
 void SetOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] |= 1u << (slot & 31); }
 void ClearOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] &= ~(1u << (slot & 31)); }
+// The first empty slot from `from` on, else `end` (a word of 32 occupied
+// slots is passed at once).
+int32_t FirstEmptySlot(int32_t from, int32_t end) {
+  while (from < end) {
+    const uint32_t empty = ~g_occupied[static_cast<size_t>(from) >> 5] & (~0u << (from & 31));
+    if (empty != 0) return std::min(end, (from & ~31) + __builtin_ctz(empty));
+    from = (from & ~31) + 32;
+  }
+  return end;
+}
 
 // Notes the generation of the object in `slot`.
 [[gnu::always_inline]] inline void NoteSlotGeneration(int32_t slot, int32_t generation) {
@@ -402,7 +436,8 @@ bool Marked(int32_t slot) {
 }
 
 // The slots allocation may not take now: the collected range until the
-// sweep is over, then the part of the compaction span still to be packed.
+// sweep is over, then the part of the compaction span the packing has not
+// reached. (Behind it, a new object is passed over like any occupied slot.)
 [[gnu::always_inline]] inline bool ExcludedSpan(int32_t* low, int32_t* high) {
   if (g_phase == Phase::Marking || FreeingPhase()) {
     *low = g_rangeLow;
@@ -410,7 +445,7 @@ bool Marked(int32_t slot) {
     return g_rangeHigh > g_rangeLow;
   }
   if (g_phase == Phase::Compacting) {
-    *low = g_lastPlaced + 1;
+    *low = g_compactCursor;
     *high = g_compactHigh;
     return *high >= *low;
   }
@@ -470,6 +505,8 @@ bool Condemned(const ZqrObjectBase* o) {
 // The ranges a running compaction rebuilds.
 [[gnu::always_inline]] inline void WidenNewRange(int32_t generation, int32_t slot) {
   if (g_phase != Phase::Compacting || generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
+  // (An object made above the span is placed, and counted, when the packing ends.)
+  if (slot > g_compactHigh) return;
   if (slot < g_newLowest[generation]) g_newLowest[generation] = slot;
   if (slot > g_newHighest[generation]) g_newHighest[generation] = slot;
 }
@@ -487,11 +524,17 @@ bool PendingPromotion(const ZqrObjectBase* o) {
   return g_table[s] == o && !PromotedEarly(s);
 }
 
+void Promote(ZqrObjectBase* o) {
+  --g_generationObjects[o->m_generation];
+  ++o->m_generation;
+  ++g_generationObjects[o->m_generation];
+}
+
 // Gives an object the generation the running compaction would give it.
 void Settle(ZqrObjectBase* o) {
   if (!PendingPromotion(o)) return;
   const int32_t s = o->m_gcSlot;
-  ++o->m_generation;
+  Promote(o);
   NoteSlotGeneration(s, o->m_generation);
   const int32_t i = s - g_compactLow;
   g_promotedEarly[static_cast<size_t>(i) >> 5] |= 1u << (i & 31);
@@ -1069,6 +1112,9 @@ void BeginCollection(int32_t generation) {
   g_markingSteps = 0;
   g_markingTime = 0;
   g_freeingShare = 0;
+  g_freeingSteps = 0;
+  g_markingWork = 0;
+  g_registeredAtBegin = g_registered;
   // The set's entries are roots of the whole collection; they are pushed as
   // marking goes, while the barrier files into a fresh set.
   g_snapshot = GCGenerations[generation].remembered;
@@ -1138,12 +1184,67 @@ void ClearDeadWeakRefs() {
   }
 }
 
+// Freeing is scheduled once the mark list is done, from an estimate of its
+// work (the "@@Dispose@@" pass over the dead, the sweep, the packing): in
+// steps of the average marking step's work, unless that takes more steps
+// than marking did (and kLeastFreeingSteps); then in as many steps as that,
+// of at most twice that work each. Each step from then on goes on, beyond
+// its least work and its time, until the freeing work done reaches its
+// place in the schedule. Paced by allocation alone, a collection that found
+// much to free spent far longer freeing than marking; the objects made
+// meanwhile, remembered-set roots of the next collections of their
+// generation, made each collection longer than the one before, and under
+// steady replacement the heap grew without bound (16 times the live data
+// after 10,000 frames at 10^6 live structs, 1% replaced a frame). At the
+// marking pace freeing still fell behind there; at up to twice that, the
+// object count levels off. The estimate errs towards more (objects marked
+// outside the collected range count as dead): a step that finds less to do
+// ends sooner.
+constexpr int64_t kLeastFreeingSteps = 8;
+void ScheduleFreeing() {
+  int64_t collectable = 0;
+  for (int32_t h = 0; h <= g_collectingGen; ++h) collectable += g_generationObjects[h];
+  // Objects made since the collection began lie outside its range.
+  collectable -= g_registered - g_registeredAtBegin;
+  const int64_t dead = std::max<int64_t>(0, collectable - g_touched);
+  const int64_t range = g_rangeHigh > g_rangeLow ? g_rangeHigh - g_rangeLow : 0;
+  // The sweep: a unit a bitmap word, two a dead object, one more where this
+  // thread looks for "dispose" methods. The packing, when there is one: a
+  // unit for two objects of its span and one a run of empty slots.
+  int64_t work = range / 32 + 2 * dead + (ThreadOn() ? 0 : range / 32 + dead);
+  // The "@@Dispose@@" pass, where the name is known: a unit a word and one a
+  // dead object.
+  if (g_disposeId == kUnresolvedId) g_disposeId = Variable_FindRuntimeId("@@Dispose@@");
+  if (g_disposeId >= 0) work += range / 32 + dead;
+  if (range > 2 * static_cast<int64_t>(g_touched) || g_collectingGen > 1) {
+    work += std::max<int64_t>(0, g_live - dead) / 2 + range / 32;
+  }
+  const int64_t marked = g_markingWork + g_stepProcessed;  // with this step's
+  const int64_t perStep = std::max<int64_t>({1, g_stepMinimum, marked / std::max(1, g_markingSteps)});
+  const int64_t atMarkingPace = (work + perStep - 1) / perStep;
+  const int64_t atDoublePace = (work + 2 * perStep - 1) / (2 * perStep);
+  g_freeingEstimate = work;
+  g_freeingSteps =
+      std::clamp<int64_t>(atMarkingPace, 1, std::max({kLeastFreeingSteps, int64_t{g_markingSteps}, atDoublePace}));
+  g_freeingStepsDone = 0;
+  g_freeingDone = 0;
+}
+
+// Whether the running freeing step is short of its place in the schedule.
+bool BehindSchedule() {
+  if (g_freeingSteps <= 0 || g_freeingStepsDone <= 0) return false;
+  const int64_t due = g_freeingStepsDone >= g_freeingSteps ? g_freeingEstimate
+                                                           : g_freeingEstimate / g_freeingSteps * g_freeingStepsDone;
+  return g_freeingDone + g_stepWork < due;
+}
+
 // Marking steps: the mark list fed from the remembered-set snapshot, then
 // the wait for the collector thread and the "@@Dispose@@" pass. True when
 // marking is over and the step goes on freeing (phase Finalizing).
 bool StepMarking(bool nonIncremental, int32_t minimum) {
   const int32_t words = static_cast<int32_t>(g_bitmap.size());
   if (!RunMarkLoop(g_bitmap.data(), words, g_resume, !nonIncremental, minimum, true)) return false;
+  if (g_freeingSteps == 0) ScheduleFreeing();
   // The collector thread may still be releasing the previous sweep: an
   // incremental step comes back next frame, anything else waits for it.
   if (!g_threadChecked) {
@@ -1484,6 +1585,10 @@ bool BeginCompaction(int32_t generation) {
   g_compactHigh = hi;
   g_compactCursor = lo;
   g_lastPlaced = lo - 1;
+  g_gapCursor = lo;
+  g_madeAboveLow = INT32_MAX;
+  g_madeAboveHigh = -1;
+  g_tailCursor = -1;
   // (The span lies in the table, whose words the record has.)
   std::fill_n(g_promotedEarly.begin(), (static_cast<size_t>(hi - lo) + 32) / 32, 0u);
   g_phase = Phase::Compacting;
@@ -1503,6 +1608,66 @@ constexpr int32_t kCompactFetchAhead = 64;
 // (neighbours in its header, never split by a line).
 [[gnu::always_inline]] inline void PrefetchCompacted(int32_t s) {
   if (const ZqrObjectBase* o = g_table[s]) __builtin_prefetch(&o->m_gcSlot);
+}
+
+// Moves an object of the table down to `target` (empty).
+void MoveSlot(ZqrObjectBase* o, int32_t from, int32_t target) {
+  g_table[target] = o;
+  g_table[from] = nullptr;
+  SetOccupied(target);
+  ClearOccupied(from);
+  o->m_gcSlot = target;
+}
+
+// Objects made above the span while the packing had left no emptied slot
+// behind it (at its start, mostly) join the packed ones, unpromoted, in a
+// last pass over the slots they took. Left above, they kept the top of
+// their generation's slot range there: the next collection's range reached
+// up to them and its objects were made above that, so that the collected
+// range and the table grew with every collection (to 67 million slots for
+// 2.4 million objects in 3,000 frames at 10^6 live structs, 1% replaced a
+// frame). Above the span, an object of a packed generation is one of them:
+// every older one was inside it. Where no slot behind the packed ones is
+// empty, they stay.
+bool PlaceMadeAbovePacking() {
+  const int32_t generation = g_collectingGen;
+  auto include = [](int32_t gen, int32_t slot) {
+    if (slot < g_newLowest[gen]) g_newLowest[gen] = slot;
+    if (slot > g_newHighest[gen]) g_newHighest[gen] = slot;
+  };
+  if (g_madeAboveHigh < 0) return true;
+  if (g_tailCursor < 0) {
+    g_tailEnd = g_madeAboveHigh;
+    g_tailTarget = FirstEmptySlot(g_lastPlaced + 1, g_madeAboveLow);
+    g_tailCursor = g_tailTarget < g_madeAboveLow ? g_madeAboveLow : g_tailEnd + 1;
+  }
+  while (g_tailCursor <= g_tailEnd) {
+    const int32_t s = g_tailCursor++;
+    const int32_t gen = g_slotGeneration[static_cast<size_t>(s)];
+    ZqrObjectBase* o = g_table[s];
+    if (o && gen <= generation) {
+      g_tailTarget = FirstEmptySlot(g_tailTarget, s);
+      const int32_t placed = g_tailTarget;
+      g_tailTarget = placed + 1;
+      if (placed != s) {
+        MoveSlot(o, s, placed);
+        NoteSlotGeneration(placed, gen);
+        g_lastPlaced = placed;
+      }
+      WidenRange(gen, placed);
+      include(gen, placed);
+    }
+    if ((s & 1) && Spend(1)) return false;
+  }
+  // The range of those that stayed, or were made meanwhile, is taken whole.
+  if (g_madeAboveLow <= g_madeAboveHigh && (g_tailEnd < g_madeAboveHigh || g_tailTarget >= g_madeAboveLow)) {
+    const int32_t gen = GC_GetAllocGeneration();
+    if (gen <= generation) {
+      include(gen, g_tailTarget >= g_madeAboveLow ? g_madeAboveLow : g_tailEnd + 1);
+      include(gen, g_madeAboveHigh);
+    }
+  }
+  return true;
 }
 
 bool CompactStep() {
@@ -1528,24 +1693,23 @@ bool CompactStep() {
       if (Spend(1)) return false;
       continue;
     }
-    if (o->m_generation < generation - 1 && !PromotedEarly(s)) ++o->m_generation;
+    if (o->m_generation < generation - 1 && !PromotedEarly(s)) Promote(o);
     int32_t target = g_lastPlaced + 1;
     while (target < s && g_table[target]) ++target;
     int32_t placed = s;
     if (target < s) {
-      g_table[target] = o;
-      g_table[s] = nullptr;
-      SetOccupied(target);
-      ClearOccupied(s);
-      o->m_gcSlot = target;
+      MoveSlot(o, s, target);
       placed = target;
     }
     NoteSlotGeneration(placed, o->m_generation);
     g_lastPlaced = placed;
     WidenRange(o->m_generation, placed);
     WidenNewRange(o->m_generation, placed);
-    if (Spend(2)) return false;
+    // An object costs half a unit: one header line, fetched well ahead.
+    g_packedOdd = !g_packedOdd;
+    if (!g_packedOdd && Spend(1)) return false;
   }
+  if (!PlaceMadeAbovePacking()) return false;
   for (int32_t h = 0; h <= generation; ++h) {
     GCGenerations[h].lowestSlot = g_newLowest[h];
     GCGenerations[h].highestSlot = g_newHighest[h];
@@ -1600,6 +1764,7 @@ void CompleteCollection(int32_t frame) {
 
 // Runs the collection on from its phase; true when it completed.
 bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
+  if (g_freeingSteps > 0) ++g_freeingStepsDone;
   if (g_phase == Phase::Marking) {
     ++g_markingSteps;
     PushRoots(g_collectingGen);
@@ -1823,6 +1988,16 @@ void GrowTable(int32_t reserved) {
 }
 }  // namespace
 
+namespace {
+// During a compaction, objects are made in the slots the packing has emptied
+// behind it, so that the span's top comes down (see PlaceMadeAbovePacking).
+int32_t TakePackedGap() {
+  if (g_gapCursor <= g_lastPlaced) g_gapCursor = g_lastPlaced + 1;
+  while (g_gapCursor < g_compactCursor && g_table[g_gapCursor]) ++g_gapCursor;
+  return g_gapCursor < g_compactCursor ? g_gapCursor++ : -1;
+}
+}  // namespace
+
 int32_t GC_AllocSlot(ZqrObjectBase* object) {
   if (!GC_OnMainThread()) {
     GC_DebugPrint("You are allocating a struct/array on a thread - this can also be caused by putting an "
@@ -1834,7 +2009,7 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
   if (g_live >= g_tableLength - reserved) GrowTable(reserved);
   int32_t exLow = 0, exHigh = -1;
   const bool excluding = ExcludedSpan(&exLow, &exHigh);
-  int32_t slot = -1;
+  int32_t slot = g_phase == Phase::Compacting ? TakePackedGap() : -1;
   while (slot < 0 && !g_freeRanges.empty()) {
     FreeRange& r = g_freeRanges.back();
     while (r.first <= r.last) {
@@ -1874,6 +2049,10 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
     slot = first;
   }
   ENGINE_ASSERT(!g_table[slot] && !Excluded(slot));
+  if (g_phase == Phase::Compacting && slot > g_compactHigh) {
+    g_madeAboveLow = std::min(g_madeAboveLow, slot);
+    g_madeAboveHigh = std::max(g_madeAboveHigh, slot);
+  }
   g_table[slot] = object;
   SetOccupied(slot);
   ++g_live;
@@ -1885,6 +2064,7 @@ void GC_RegisterObject(ZqrObjectBase* object) {
   ++g_registered;
   object->m_gcSlot = GC_AllocSlot(object);
   object->m_generation = GC_GetAllocGeneration();
+  ++g_generationObjects[object->m_generation];
   NoteSlotGeneration(object->m_gcSlot, object->m_generation);
   WidenRange(object->m_generation, object->m_gcSlot);
   WidenNewRange(object->m_generation, object->m_gcSlot);
@@ -1908,6 +2088,7 @@ void GC_ReleaseSlot(ZqrObjectBase* object) {
       AddFreeSlot(&g_heldFree, slot);
     }
     --g_live;
+    --g_generationObjects[object->m_generation];
     if (slot < g_hint) g_hint = slot;
   }
   object->m_gcSlot = -1;
@@ -2594,10 +2775,17 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   if (beginning) BeginCollection(generation);
   GCGeneration& rec = GCGenerations[g_collectingGen];
 
-  // Minimum mark count: a smoothed share of the growth in live objects.
+  // Minimum mark count: a smoothed share of the growth in live objects. The
+  // objects freed since the previous step by this collector's own sweep are
+  // counted back: a collection frees all at once in the step that ends its
+  // marking, and its freeing, spread over later steps here, would otherwise
+  // hold the growth at zero through them and shrink W for the next marking.
   int32_t minimum = 0;
+  const int64_t swept = g_totalCollected - g_collectedAtStep;
+  g_collectedAtStep = g_totalCollected;
   if (g_previousLive >= 0) {
-    const int32_t growth = g_live > g_previousLive ? g_live - g_previousLive : 0;
+    const int64_t change = static_cast<int64_t>(g_live) - g_previousLive + swept;
+    const int32_t growth = change > 0 ? static_cast<int32_t>(change) : 0;
     g_minMarkAverage = static_cast<float>(growth) * kMinMarkFactor * kMinMarkSmoothing +
                        (1.0f - kMinMarkSmoothing) * g_minMarkAverage;
     minimum = static_cast<int32_t>(g_minMarkAverage);
@@ -2615,6 +2803,14 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   RunPhases(nonIncremental, frame, minimum);
   const int64_t spent = NowMicros() - g_stepStart;
   if (marking && g_phase == Phase::Marking) g_markingTime += spent;
+  if (marking) g_markingWork += g_stepProcessed;
+  if (g_freeingSteps > 0) {
+    // (A marking step adds its marking work to its own when it ends marking.)
+    g_freeingDone += g_stepWork - (marking && g_phase != Phase::Marking ? g_stepProcessed : 0);
+    // A step that only waited (for the collector thread, or a helper) takes
+    // no place in the schedule.
+    if (g_stepWork == 0 && g_freeingStepsDone > 0) --g_freeingStepsDone;
+  }
   rec.traversalTime += spent;
   g_timed = false;
   g_inStep = false;
@@ -2773,9 +2969,12 @@ void GC_Reset() {
     rec.collectionRatio = 4096.0f;
     rec.traversalTime = 0;
   }
-  // Objects still registered keep their generation's slot range.
+  // Objects still registered keep their generation's slot range and count.
+  std::fill(std::begin(g_generationObjects), std::end(g_generationObjects), 0);
   for (int32_t s = 0; s < g_tableLength; ++s) {
-    if (g_table[s]) WidenRange(g_table[s]->m_generation, s);
+    if (!g_table[s]) continue;
+    WidenRange(g_table[s]->m_generation, s);
+    ++g_generationObjects[g_table[s]->m_generation];
   }
   g_droppedGen = -1;
   g_previousLive = -1;

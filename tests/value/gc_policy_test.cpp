@@ -3,6 +3,7 @@
 // program keeps moving references around between the steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
+#include "engine/value/VariableNames.h"
 #include "tests/value/gc_test_support.h"
 
 namespace gc_policy_test {
@@ -116,6 +118,60 @@ TEST_F(GCPolicyTest, IncrementalCollectionSurvivesMutationBetweenSteps) {
     ASSERT_GE(chain[i]->m_gcSlot, 0) << "link " << i << " freed while reachable (frames: " << frames << ")";
     ASSERT_EQ(chain[i]->FindNamedVariable("index")->real, static_cast<double>(i));
   }
+}
+
+// A program that keeps replacing a share of the structs held by older ones
+// (each new one a remembered-set root of its generation until a larger
+// collection) must find the collector keeping up: the objects registered,
+// and the collector's table, stay within a bound however long it runs.
+TEST_F(GCPolicyTest, SteadyReplacementKeepsTheHeapBounded) {
+  // Every step does its least work and no more; thousands of steps go
+  // unchecked.
+  GC_SetTargetFrameTime(0);
+  const gctest::CStepValidation unchecked(false);
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  constexpr int kHolders = 20;
+  constexpr int kPerHolder = 250;
+  constexpr int kLive = kHolders * kPerHolder;
+  // As in a game, the collector knows the name of dispose methods, and
+  // looks for them among the dead before freeing anything.
+  Variable_IdForName("@@Dispose@@");
+  std::vector<std::string> names;
+  for (int m = 0; m < kPerHolder; ++m) names.push_back("m" + std::to_string(m));
+  std::vector<ZqrObjectBase*> holders;
+  for (int h = 0; h < kHolders; ++h) {
+    ZqrObjectBase* holder = NewStruct();
+    GlobalContainer_Add(holder);
+    for (const std::string& name : names) Store(holder, name.c_str(), NewStruct());
+    holders.push_back(holder);
+  }
+  GC_RequestCollection();
+  GC_Collect(-1);
+  uint32_t x = 2463534242u;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  int32_t mostLive = 0;
+  int32_t longestTable = 0;
+  for (int frame = 0; frame < 12000; ++frame) {
+    for (int k = 0; k < kLive / 100; ++k) {
+      Store(holders[next() % kHolders], names[next() % kPerHolder].c_str(), NewStruct());
+    }
+    GC_Collect(-1);
+    mostLive = std::max(mostLive, GC_LiveCount());
+    longestTable = std::max(longestTable, GC_TableLength());
+  }
+  // Kept for a whole generation's collections, the replaced structs are
+  // many: here the count levels off at about 25 times the live ones. When
+  // freeing went at the pace of allocation alone it grew all along (65 times
+  // at the end), and the table, which each growth makes half as long again
+  // as itself and the collected range together, to 300 times.
+  EXPECT_LT(mostLive, 40 * kLive) << "most objects registered at once";
+  EXPECT_LT(longestTable, 150 * kLive) << "the longest table";
 }
 
 }  // namespace

@@ -216,6 +216,46 @@ TEST_F(GCSweepTest, SweepAndCompactionStepsKeepTheInvariantsWhileTheProgramWrite
   }
 }
 
+// Objects the program makes while a collection packs its survivors take the
+// slots emptied behind the packing, or, made above its span while there are
+// none yet, are moved down when it ends: at the end of the collection every
+// object lies below the live count (and the few slots the globals leave),
+// with nothing made during it left above the packed ones to raise the next
+// collection's range.
+TEST_F(GCSweepTest, ObjectsMadeWhileThePackingRunsEndUpBelowTheLiveCount) {
+  GC_SetStepValidation(true);
+  ZqrObjectBase* root = Root();
+  // Survivors among twice as many dead, so that the packing has far to go.
+  ZqrObjectBase* previous = root;
+  for (int32_t i = 0; i < 1800; ++i) {
+    ZqrObjectBase* s = NewStruct();
+    if (i % 3 == 0) {
+      Store(previous, "next", s);
+      previous = s;
+    }
+  }
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  GC_SetTargetFrameTime(0);
+  GC_NoteDroppedReference(root);  // the next collection takes generation 1, and packs
+  int32_t made = 0, frames = 0;
+  bool packed = false;
+  do {
+    GC_Collect(-1);
+    packed = packed || GC_IsCompacting();
+    // Between the steps, new objects the program keeps.
+    for (int32_t k = 0; k < 8; ++k) Store(root, ("made" + std::to_string(made++)).c_str(), NewStruct());
+    ++frames;
+  } while (!GC_CompletedThisFrame() && frames < 100000);
+  ASSERT_TRUE(GC_CompletedThisFrame());
+  ASSERT_TRUE(packed) << "the collection was packed over several steps";
+  int32_t highest = -1;
+  for (int32_t slot = 0; slot < GC_TableLength(); ++slot) {
+    if (GC_TableEntry(slot)) highest = slot;
+  }
+  EXPECT_LT(highest, GC_LiveCount() + 8) << made << " objects made over " << frames << " frames";
+}
+
 // The remembered sets put together after a marking (the set aside and what
 // the barrier filed meanwhile) and by the promotion after a sweep are often
 // too large for either part's buckets: a step must never rebuild a set the
