@@ -169,7 +169,7 @@ TEST_F(GCPolicyTest, SteadyReplacementKeepsTheHeapBounded) {
   // many: here the count levels off at about 25 times the live ones. When
   // freeing went at the pace of allocation alone it grew all along (65 times
   // at the end), and the table, which each growth makes half as long again
-  // as itself and the collected range together, to 300 times.
+  // as itself and the collected range together, to 420 times.
   EXPECT_LT(mostLive, 40 * kLive) << "most objects registered at once";
   EXPECT_LT(longestTable, 150 * kLive) << "the longest table";
 }
