@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,36 @@ TEST_F(GCPolicyTest, IncrementalCollectionSurvivesMutationBetweenSteps) {
     ASSERT_GE(chain[i]->m_gcSlot, 0) << "link " << i << " freed while reachable (frames: " << frames << ")";
     ASSERT_EQ(chain[i]->FindNamedVariable("index")->real, static_cast<double>(i));
   }
+}
+
+// The minimum mark count follows the program's allocation through the
+// steps that free: the collector's own frees do not count as the live count
+// shrinking (freed at once, they would fall in one step), so that W keeps
+// rising towards three times a frame's allocation instead of lagging behind.
+TEST_F(GCPolicyTest, TheMinimumMarkCountFollowsAllocationWhileACollectionFrees) {
+  GC_SetTargetFrameTime(0);
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  ZqrObjectBase* root = NewStruct();
+  GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+  // Garbage, there before the first step, which only notes the live count.
+  for (int i = 0; i < 20000; ++i) NewStruct();
+  int32_t frames = 0;
+  bool freeing = false;
+  do {
+    for (int k = 0; k < 100; ++k) Store(root, "young", NewStruct());
+    GC_Collect(-1);
+    freeing = freeing || (GC_InProgress() && !GC_IsMarking());
+    ++frames;
+  } while (!GC_CompletedThisFrame() && frames < 100000);
+  ASSERT_TRUE(GC_CompletedThisFrame());
+  ASSERT_TRUE(freeing) << "the freeing took steps of its own";
+  // From the second step on, avg += (growth x 3 - avg) x 0.02 and W = avg:
+  // with a growth of 100 a frame, 300 less what is left of the start at 0.
+  // (Counting the sweep's frees as shrinking, W read 258 where 298 was due.)
+  const double due = 300.0 * (1.0 - std::pow(0.98, frames - 1));
+  EXPECT_GE(GC_MinimumMarkCount(), static_cast<int32_t>(0.95 * due)) << "after " << frames << " frames";
+  EXPECT_LE(GC_MinimumMarkCount(), 300);
 }
 
 // A program that keeps replacing a share of the structs held by older ones
