@@ -503,12 +503,15 @@ bool Condemned(const ZqrObjectBase* o) {
 }
 
 // The ranges a running compaction rebuilds.
+[[gnu::always_inline]] inline void IncludeInNewRange(int32_t generation, int32_t slot) {
+  if (slot < g_newLowest[generation]) g_newLowest[generation] = slot;
+  if (slot > g_newHighest[generation]) g_newHighest[generation] = slot;
+}
 [[gnu::always_inline]] inline void WidenNewRange(int32_t generation, int32_t slot) {
   if (g_phase != Phase::Compacting || generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
   // (An object made above the span is placed, and counted, when the packing ends.)
   if (slot > g_compactHigh) return;
-  if (slot < g_newLowest[generation]) g_newLowest[generation] = slot;
-  if (slot > g_newHighest[generation]) g_newHighest[generation] = slot;
+  IncludeInNewRange(generation, slot);
 }
 
 bool PromotedEarly(int32_t slot) {
@@ -1201,6 +1204,14 @@ void ClearDeadWeakRefs() {
 // outside the collected range count as dead): a step that finds less to do
 // ends sooner.
 constexpr int64_t kLeastFreeingSteps = 8;
+
+// Whether the collection packs its survivors after the sweep, with `marked`
+// of them found: when the range is mostly empty or older generations were
+// collected.
+bool Packs(int64_t marked) {
+  return static_cast<int64_t>(g_rangeHigh) - g_rangeLow > 2 * marked || g_collectingGen > 1;
+}
+
 void ScheduleFreeing() {
   int64_t collectable = 0;
   for (int32_t h = 0; h <= g_collectingGen; ++h) collectable += g_generationObjects[h];
@@ -1216,7 +1227,7 @@ void ScheduleFreeing() {
   // dead object.
   if (g_disposeId == kUnresolvedId) g_disposeId = Variable_FindRuntimeId("@@Dispose@@");
   if (g_disposeId >= 0) work += range / 32 + dead;
-  if (range > 2 * static_cast<int64_t>(g_touched) || g_collectingGen > 1) {
+  if (Packs(g_touched)) {
     work += std::max<int64_t>(0, g_live - dead) / 2 + range / 32;
   }
   const int64_t marked = g_markingWork + g_stepProcessed;  // with this step's
@@ -1631,10 +1642,6 @@ void MoveSlot(ZqrObjectBase* o, int32_t from, int32_t target) {
 // empty, they stay.
 bool PlaceMadeAbovePacking() {
   const int32_t generation = g_collectingGen;
-  auto include = [](int32_t gen, int32_t slot) {
-    if (slot < g_newLowest[gen]) g_newLowest[gen] = slot;
-    if (slot > g_newHighest[gen]) g_newHighest[gen] = slot;
-  };
   if (g_madeAboveHigh < 0) return true;
   if (g_tailCursor < 0) {
     g_tailEnd = g_madeAboveHigh;
@@ -1655,7 +1662,7 @@ bool PlaceMadeAbovePacking() {
         g_lastPlaced = placed;
       }
       WidenRange(gen, placed);
-      include(gen, placed);
+      IncludeInNewRange(gen, placed);
     }
     if ((s & 1) && Spend(1)) return false;
   }
@@ -1663,8 +1670,8 @@ bool PlaceMadeAbovePacking() {
   if (g_madeAboveLow <= g_madeAboveHigh && (g_tailEnd < g_madeAboveHigh || g_tailTarget >= g_madeAboveLow)) {
     const int32_t gen = GC_GetAllocGeneration();
     if (gen <= generation) {
-      include(gen, g_tailTarget >= g_madeAboveLow ? g_madeAboveLow : g_tailEnd + 1);
-      include(gen, g_madeAboveHigh);
+      IncludeInNewRange(gen, g_tailTarget >= g_madeAboveLow ? g_madeAboveLow : g_tailEnd + 1);
+      IncludeInNewRange(gen, g_madeAboveHigh);
     }
   }
   return true;
@@ -1694,8 +1701,7 @@ bool CompactStep() {
       continue;
     }
     if (o->m_generation < generation - 1 && !PromotedEarly(s)) Promote(o);
-    int32_t target = g_lastPlaced + 1;
-    while (target < s && g_table[target]) ++target;
+    const int32_t target = FirstEmptySlot(g_lastPlaced + 1, s);
     int32_t placed = s;
     if (target < s) {
       MoveSlot(o, s, target);
@@ -1725,7 +1731,7 @@ bool CompactStep() {
 void EndSweep() {
   const int32_t generation = g_collectingGen;
   PromoteRememberedSets(generation);
-  const bool compact = (g_rangeHigh - g_rangeLow) > 2 * g_marked || generation > 1;
+  const bool compact = Packs(g_marked);
   if (compact && BeginCompaction(generation)) {
     g_heldFree.clear();  // the packing rebuilds the free list
   } else {
@@ -1992,8 +1998,7 @@ namespace {
 // During a compaction, objects are made in the slots the packing has emptied
 // behind it, so that the span's top comes down (see PlaceMadeAbovePacking).
 int32_t TakePackedGap() {
-  if (g_gapCursor <= g_lastPlaced) g_gapCursor = g_lastPlaced + 1;
-  while (g_gapCursor < g_compactCursor && g_table[g_gapCursor]) ++g_gapCursor;
+  g_gapCursor = FirstEmptySlot(std::max(g_gapCursor, g_lastPlaced + 1), g_compactCursor);
   return g_gapCursor < g_compactCursor ? g_gapCursor++ : -1;
 }
 }  // namespace
