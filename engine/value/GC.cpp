@@ -22,6 +22,7 @@
 #include "engine/value/GC.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -622,16 +623,20 @@ size_t g_clearAsideBytes = size_t{4} << 20;
 // what the barrier files meanwhile.
 uint64_t MergeRoom(uint64_t total) { return total + total / kMergeSlackDivisor; }
 
-// A new set with room for `needed` entries, whose buckets are cleared before
-// it takes over: by the merge over steps, or by the helper thread.
-void BeginPendingMergeSet(uint64_t needed) {
-  CRememberedSet* pending = new CRememberedSet(static_cast<uint32_t>(needed * 5 / 3 + 1), CRememberedSet::Uncleared{});
+// A new set of `capacity` buckets (rounded up to a power of two), which are
+// cleared before it takes over: by the merge over steps, or by the helper
+// thread.
+void BeginPendingSet(uint64_t capacity) {
+  CRememberedSet* pending = new CRememberedSet(static_cast<uint32_t>(capacity), CRememberedSet::Uncleared{});
   g_merge.pending = pending;
   g_merge.cleared = 0;
   g_merge.clearingAside = pending->BucketBytes() >= g_clearAsideBytes &&
                           BackgroundClear_Start(pending->BucketArray(), pending->BucketBytes());
   g_merge.takenBack = false;
 }
+
+// The same with room for `needed` entries.
+void BeginPendingMergeSet(uint64_t needed) { BeginPendingSet(needed * 5 / 3 + 1); }
 
 // Whether the merge may go on with the new set's buckets (the helper
 // thread's part of them, when it clears them). A timed step leaves them to
@@ -755,10 +760,67 @@ void FinishSetMerge() {
   g_timed = timed;
 }
 
+// The remembered sets to shrink before a collection (see GC_Collect), one
+// bit a generation. A timed collection does not rebuild them at once: such a
+// set is one that sweeps emptied, tens of megabytes of buckets, and the pass
+// over them paused a step for 15 ms. Each is replaced instead by a set of the
+// shrunk capacity, which the marking steps fill from it after their marking
+// (the merge that puts sets together: lookups and removals see the old set
+// until it is moved). Marking's end completes what is left.
+uint32_t g_shrinkQueue = 0;
+// Work a marking step spends on them beyond its marking: as much again as
+// its least work, at least this.
+constexpr int32_t kShrinkLeastWork = 1024;
+
+bool ShrinkWanted(const CRememberedSet* set) { return set->Capacity() > 16 && set->Capacity() > 16 * set->Count(); }
+
+uint32_t ShrunkCapacity(const CRememberedSet* set) {
+  const auto wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * 1.6666666);
+  return HashMap_RoundPow2(wanted < 16 ? 16 : wanted);
+}
+
+// Starts the next queued shrink (a merge with no source until its new set
+// takes over); false when none is left. The capacity follows the count the
+// set has now, which the barrier may have raised since the collection began.
+bool BeginNextShrink() {
+  ENGINE_ASSERT(g_merge.generation < 0);
+  while (g_shrinkQueue != 0) {
+    const auto generation = static_cast<int32_t>(std::countr_zero(g_shrinkQueue));
+    g_shrinkQueue &= g_shrinkQueue - 1;
+    const CRememberedSet* set = GCGenerations[generation].remembered;
+    if (!ShrinkWanted(set)) continue;
+    g_merge = SetMerge{};
+    g_merge.generation = generation;
+    BeginPendingSet(ShrunkCapacity(set));
+    return true;
+  }
+  return false;
+}
+
+// After a marking step's marking: the shrinks go on for their share of work.
+void ShrinkStep() {
+  if (g_merge.generation < 0 && g_shrinkQueue == 0) return;
+  // Spend's least work for a marking step is W: raised for the shrinks.
+  const int32_t least = g_stepMinimum;
+  const int64_t more = std::max<int64_t>(least, kShrinkLeastWork);
+  g_stepMinimum = static_cast<int32_t>(std::min<int64_t>(g_stepWork + more, INT32_MAX));
+  while (SetMergeStep() && BeginNextShrink()) {
+  }
+  g_stepMinimum = least;
+}
+
+// Completes the queued shrinks without a deadline.
+void FinishShrinks() {
+  do {
+    FinishSetMerge();
+  } while (BeginNextShrink());
+}
+
 // After marking, the snapshot and what the barrier filed meanwhile are put
 // together over the freeing steps (the snapshot cleaned first, in case it is
-// the set kept).
+// the set kept). The shrinks are completed first: one merge runs at a time.
 void BeginSnapshotMerge() {
+  FinishShrinks();
   if (!g_snapshot) return;
   // The helper first leaves the snapshot: its buckets move next.
   ClearFeedWindow();
@@ -1774,7 +1836,10 @@ bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
   if (g_phase == Phase::Marking) {
     ++g_markingSteps;
     PushRoots(g_collectingGen);
-    if (!StepMarking(nonIncremental, minimum)) return false;
+    if (!StepMarking(nonIncremental, minimum)) {
+      if (g_phase == Phase::Marking) ShrinkStep();
+      return false;
+    }
   }
   if (g_phase == Phase::Finalizing && !SetMergeStep()) return false;
   if (g_phase == Phase::Finalizing && !FinalizeStep()) return false;
@@ -1900,6 +1965,13 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
   }
   if (g_snapshot && generation == g_collectingGen) return g_snapshot->Contains(object);
   return false;
+}
+
+int64_t GC_RememberedBuckets(int32_t generation) {
+  if (generation < 0 || generation >= GC_GENERATIONS || !GCGenerations[generation].remembered) return 0;
+  int64_t buckets = GCGenerations[generation].remembered->Capacity();
+  for (const CRememberedSet* source : MergeSourcesOf(generation)) buckets += source->Capacity();
+  return buckets;
 }
 
 bool GC_IsPendingRoot(const ZqrObjectBase* object) {
@@ -2852,10 +2924,11 @@ void GC_Collect(int32_t requested) {
     EnsureGenerations();
     for (int32_t h = 0; h < g_nextGen; ++h) {
       CRememberedSet* set = GCGenerations[h].remembered;
-      if (set->Capacity() > 16 && set->Capacity() > 16 * set->Count()) {
-        uint32_t wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * 1.6666666);
-        if (wanted < 16) wanted = 16;
-        set->Rebuild(HashMap_RoundPow2(wanted));
+      if (!ShrinkWanted(set)) continue;
+      if (nonIncremental) {
+        set->Rebuild(ShrunkCapacity(set));
+      } else {
+        g_shrinkQueue |= 1u << h;
       }
     }
   }
@@ -2988,6 +3061,9 @@ void GC_Reset() {
 }
 
 void GC_Shutdown() {
+  // A collection under way is completed while the globals still hold what
+  // they refer to: released, they are filed in no remembered set.
+  if (g_enabled) FinishPending();
   GC_ReleaseGlobals();
   // Unlike GC_FinalCollect, collects even when headless: nothing may be
   // left behind at exit.

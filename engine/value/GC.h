@@ -183,6 +183,9 @@ int32_t GC_EffectiveGeneration(const ZqrObjectBase* object);
 // Whether the object is filed in the generation's remembered set (counting
 // the part that a running collection has set aside to push as roots).
 bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object);
+// The buckets of the generation's remembered set, with those of the sets
+// still being moved into it.
+int64_t GC_RememberedBuckets(int32_t generation);
 // Marking has still to finish this object: an entry of the collected
 // generation's remembered set not pushed yet, or the large array whose items
 // are being pushed a chunk at a time.

@@ -151,6 +151,88 @@ TEST_F(GCPolicyTest, TheMinimumMarkCountFollowsAllocationWhileACollectionFrees) 
   EXPECT_LE(GC_MinimumMarkCount(), 300);
 }
 
+// A remembered set that sweeps have emptied is shrunk before the next
+// collection of an older generation. A timed collection moves its entries
+// into the smaller set over its marking steps, rather than passing over all
+// of its buckets in the first, and every step leaves the sets whole while
+// the program files more holders into it.
+TEST_F(GCPolicyTest, AnEmptiedRememberedSetShrinksOverTheMarkingSteps) {
+  ZqrObjectBase* root = NewStruct();
+  GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+  // Holders 0-99 are kept with a young struct (a root of generation 0's
+  // collections), 100-199 kept and given one during the shrink, the rest
+  // given one and dropped.
+  constexpr int32_t kKept = 100;
+  constexpr int32_t kLate = 100;
+  constexpr int32_t kHolders = 40000;
+  const std::vector<ZqrObjectBase*> holders = gctest::BuildChain(root, kHolders);
+  // Old structs no set holds, whose marking takes many steps.
+  ZqrObjectBase* ballast = NewStruct();
+  GlobalStruct->SetNamedObject("ballast", ballast, RVALUE_FLAG_ALL_PROPERTIES);
+  gctest::BuildChain(ballast, 30000);
+  GC_Collect(2);
+  ASSERT_EQ(holders[0]->m_generation, 1);
+  std::vector<ZqrObjectBase*> young;
+  for (int32_t i = 0; i < kHolders; ++i) {
+    if (i >= kKept && i < kKept + kLate) continue;
+    young.push_back(NewStruct());
+    Store(holders[i], "young", young.back());
+  }
+  young.resize(kKept);
+  ASSERT_GE(GC_RememberedBuckets(0), 65536);
+  Store(holders[kKept + kLate - 1], "next", nullptr);
+  GC_Collect(1);
+  const int64_t emptied = GC_RememberedBuckets(0);
+  ASSERT_GE(emptied, 65536) << "a sweep leaves a set's capacity as it is";
+  GC_NoteDroppedReference(holders[0]);  // the next collection is of an older generation
+
+  GC_SetTargetFrameTime(0);
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  const gctest::CStepValidation checked(true);
+  int32_t shrinking = 0;  // marking steps that left part of the old set
+  int32_t late = 0;
+  int64_t buckets = emptied;
+  do {
+    GC_Collect(-1);
+    if (!GC_IsMarking()) continue;
+    ASSERT_GE(GC_CollectingGeneration(), 1);
+    buckets = GC_RememberedBuckets(0);
+    if (buckets > 256) ++shrinking;
+    for (int32_t i = 0; i < kKept; ++i) ASSERT_TRUE(GC_IsRemembered(0, young[i])) << "struct " << i;
+    if (late < kLate) {
+      young.push_back(NewStruct());
+      Store(holders[kKept + late++], "young", young.back());
+      ASSERT_TRUE(GC_IsRemembered(0, young.back()));
+    }
+  } while (!GC_CompletedThisFrame());
+  // 200 entries at most: 256 buckets.
+  EXPECT_EQ(buckets, 256) << "the shrink was over before marking ended";
+  EXPECT_GE(shrinking, 2) << "the old set's buckets were moved over several steps";
+}
+
+// Shutting down while a collection frees: the collection is completed while
+// the globals still hold what they refer to, so that every step, the last
+// included, leaves the sets whole.
+TEST_F(GCPolicyTest, ShuttingDownWhileACollectionFreesLeavesTheSetsWhole) {
+  ZqrObjectBase* root = NewStruct();
+  GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+  gctest::BuildChain(root, 2000);
+  GC_Collect(2);
+  ASSERT_EQ(root->m_generation, 1) << "the global struct refers to an older generation's struct";
+  for (int32_t i = 0; i < 2000; ++i) NewStruct();
+  GC_NoteDroppedReference(root);
+  GC_SetTargetFrameTime(0);
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  const gctest::CStepValidation checked(true);
+  for (int32_t frame = 0; frame < 10000 && (GC_IsMarking() || !GC_InProgress()); ++frame) GC_Collect(-1);
+  ASSERT_TRUE(GC_InProgress() && !GC_IsMarking()) << "the collection frees over steps";
+  GC_Shutdown();
+  EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
+  Object_CreateGlobals(16);
+}
+
 // A program that keeps replacing a share of the structs held by older ones
 // (each new one a remembered-set root of its generation until a larger
 // collection) must find the collector keeping up: the objects registered,
