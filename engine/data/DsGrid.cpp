@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,29 +240,77 @@ inline bool IsInert(const RValue* v) {
 // operations reduce to arithmetic on the payloads.
 enum class AreaKinds { kMixed, kInert, kPlainReals };
 
+// The kinds of a row of n cells whose kind words ORed give `bits`: the usual
+// row holds only reals, which that tells without a branch per cell.
+AreaKinds RowKinds(const RValue* row, int32_t n, uint32_t bits) {
+  if (bits == VALUE_REAL) return AreaKinds::kPlainReals;
+  for (int32_t c = 0; c < n; ++c) {
+    if (!IsInert(&row[c])) return AreaKinds::kMixed;
+  }
+  return AreaKinds::kInert;
+}
+
+// A scan reads whole areas once, at the speed of memory: the cells a
+// kilobyte ahead are fetched, which the hardware alone did not keep up with.
+// (The address is formed as a number: it may lie past the last cell.)
+constexpr uintptr_t kScanFetchAhead = 64 * sizeof(RValue);
+[[gnu::always_inline]] inline void PrefetchScan(const RValue* cell) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(cell) + kScanFetchAhead));
+}
+
 AreaKinds ScanArea(const CDS_Array2D* grid, const DsGridArea& a) {
   const int32_t n = a.x1 - a.x0 + 1;
-  bool plain = true;
+  AreaKinds kinds = AreaKinds::kPlainReals;
   for (int32_t y = a.y0; y <= a.y1; ++y) {
     const RValue* row = grid->Cell(a.x0, y);
-    // The usual row holds only reals: one pass of ORed kind words tells,
-    // without a branch per cell (four chains, so that the ORs overlap).
+    // Four chains, so that the ORs overlap.
     uint32_t k0 = 0, k1 = 0, k2 = 0, k3 = 0;
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
+      PrefetchScan(&row[i]);
       k0 |= row[i].kind;
       k1 |= row[i + 1].kind;
       k2 |= row[i + 2].kind;
       k3 |= row[i + 3].kind;
     }
     for (; i < n; ++i) k0 |= row[i].kind;
-    if ((k0 | k1 | k2 | k3) == VALUE_REAL) continue;
-    plain = false;
-    for (int32_t c = 0; c < n; ++c) {
-      if (!IsInert(&row[c])) return AreaKinds::kMixed;
-    }
+    kinds = std::min(kinds, RowKinds(row, n, k0 | k1 | k2 | k3));
+    if (kinds == AreaKinds::kMixed) break;
   }
-  return plain ? AreaKinds::kPlainReals : AreaKinds::kInert;
+  return kinds;
+}
+
+// The same over two areas of one size (in one grid or two), rows of both
+// read side by side: two streams of memory in flight, where one area after
+// the other kept one.
+AreaKinds ScanAreas(const CDS_Array2D* grid, const DsGridArea& a, const CDS_Array2D* other, const DsGridArea& b) {
+  const int32_t n = a.x1 - a.x0 + 1;
+  AreaKinds kinds = AreaKinds::kPlainReals;
+  for (int32_t j = 0; j <= a.y1 - a.y0; ++j) {
+    const RValue* row = grid->Cell(a.x0, a.y0 + j);
+    const RValue* otherRow = other->Cell(b.x0, b.y0 + j);
+    uint32_t k0 = 0, k1 = 0, o0 = 0, o1 = 0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      PrefetchScan(&row[i]);
+      PrefetchScan(&otherRow[i]);
+      k0 |= row[i].kind;
+      o0 |= otherRow[i].kind;
+      k1 |= row[i + 1].kind;
+      o1 |= otherRow[i + 1].kind;
+      k0 |= row[i + 2].kind;
+      o0 |= otherRow[i + 2].kind;
+      k1 |= row[i + 3].kind;
+      o1 |= otherRow[i + 3].kind;
+    }
+    for (; i < n; ++i) {
+      k0 |= row[i].kind;
+      o0 |= otherRow[i].kind;
+    }
+    kinds = std::min({kinds, RowKinds(row, n, k0 | k1), RowKinds(otherRow, n, o0 | o1)});
+    if (kinds == AreaKinds::kMixed) break;
+  }
+  return kinds;
 }
 
 // Region walks over plain-real cells: the same arithmetic ApplyInline does
@@ -399,11 +448,7 @@ void CDS_Array2D::ApplyGridRegion(const CDS_Array2D* source, int32_t x1, int32_t
                            static_cast<int32_t>(sy1)};
   const DsGridArea written = {static_cast<int32_t>(dx0), static_cast<int32_t>(dx0 + nx - 1), static_cast<int32_t>(dy0),
                          static_cast<int32_t>(dy0 + ny - 1)};
-  AreaKinds kinds = AreaKinds::kInert;
-  if (op != DS_GRID_SET) {
-    kinds = ScanArea(source, read);
-    if (kinds != AreaKinds::kMixed) kinds = std::min(kinds, ScanArea(this, written));
-  }
+  const AreaKinds kinds = op == DS_GRID_SET ? AreaKinds::kInert : ScanAreas(source, read, this, written);
   if (kinds == AreaKinds::kPlainReals && (op == DS_GRID_ADD || op == DS_GRID_MULTIPLY)) {
     for (int64_t j = 0; j < ny; ++j) {
       const int64_t oy = stepY > 0 ? j : ny - 1 - j;

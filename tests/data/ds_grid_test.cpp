@@ -417,6 +417,21 @@ TEST_F(DsGridTest, OverlappingCopiesWithinAGridActAsIfTheSourceWereCopiedFirst) 
   }
 }
 
+// Between two grids, an undefined cell in either area sends add down the
+// column walk, which raises as it reaches the cell: the cells of the
+// columns before it are done, and those after it are not.
+TEST_F(DsGridTest, AnUndefinedCellInEitherGridKeepsTheColumnWalk) {
+  for (const bool inSource : {true, false}) {
+    SCOPED_TRACE(inSource ? "in the source" : "in the destination");
+    const V source = Numbered(3, 2);
+    const V target = Numbered(3, 2);
+    Call("ds_grid_set", {inSource ? source : target, V(1), V(0), V()});
+    EXPECT_NE(ErrorOf("ds_grid_add_grid_region", {target, source, V(0), V(0), V(2), V(1), V(0), V(0)}), "");
+    EXPECT_EQ(Picture(target), inSource ? "0 1 2|20 11 12" : "0 u 2|20 11 12");
+    for (const V& v : {source, target}) Call("ds_grid_destroy", {v});
+  }
+}
+
 TEST_F(DsGridTest, ShiftedOneCellRightWithinAGridTheRegionArrivesIntact) {
   const V g = Numbered(4, 2);
   Call("ds_grid_set_grid_region", {g, g, V(0), V(0), V(2), V(1), V(1), V(0)});
