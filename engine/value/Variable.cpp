@@ -278,8 +278,10 @@ __attribute__((noinline)) bool VariableGetMapped(ZqrObjectBase* object, int32_t 
 // tail-calls the rest (strings, arrays, objects, prototypes, built-ins).
 bool Variable_GetOnObject(ZqrObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool write,
                           bool grow) {
-  if (object && arrayIndex == ARRAY_INDEX_NONE &&
-      (object->m_kind != OBJECT_KIND_INSTANCE || id < 0 || id > BUILTIN_VARIABLE_ID_LIMIT || id >= InstanceSetCount())) {
+  if (object == nullptr || arrayIndex != ARRAY_INDEX_NONE) [[unlikely]] {
+    return VariableGetOnObjectSlow(object, id, arrayIndex, out, write, grow);
+  }
+  if (object->m_kind != OBJECT_KIND_INSTANCE || id < 0 || id > BUILTIN_VARIABLE_ID_LIMIT || id >= InstanceSetCount()) {
     if (object->m_map) return VariableGetMapped(object, id, arrayIndex, out, write, grow);
     if (CopyPlainOwn(object->FindOwnVariable(id), out)) return true;
   }
