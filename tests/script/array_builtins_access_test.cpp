@@ -191,6 +191,44 @@ TEST_F(ArrayAccessTest, DirectReadsReleaseTheOldResultCountWhatTheyCopyAndAdoptT
   EXPECT_EQ(text.v.str->count, shared + 1);
 }
 
+// By id with two arguments, as compiled code calls it, a push of a plain
+// value into room is answered in the call: the same elements, counts and
+// undefined result as the body gives, through growth, counted values,
+// results that held a string, and an immutable array with room.
+TEST_F(ArrayAccessTest, PushByIdAppendsEveryKindAndLeavesAnUndefinedResult) {
+  const int32_t id = BuiltinFunction_IndexOf("array_push");
+  ASSERT_NE(BuiltinFunction_InlineCase(id), nullptr) << "a call by id pushes inline";
+  CValue a = Arr({});
+  const CValue text("text");
+  const CValue held("held");
+  const uint32_t textBefore = text.v.str->count;
+  const uint32_t heldBefore = held.v.str->count;
+  auto push = [&](const CValue& value, CValue* result) {
+    CValue argument = value;
+    RValue* args[2] = {&a.v, &argument.v};
+    BuiltinFunction_Call(nullptr, nullptr, &result->v, 2, id, args);
+  };
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    const bool counted = i % 7 == 3;
+    CValue result = i % 2 == 0 ? held : CValue(i);
+    push(counted ? text : CValue(i), &result);
+    EXPECT_TRUE(result.IsUndefined());
+    expected += (i > 0 ? "," : "") + (counted ? std::string("\"text\"") : std::to_string(i));
+  }
+  EXPECT_EQ(Show(a), "[" + expected + "]");
+  EXPECT_EQ(held.v.str->count, heldBefore) << "every result released what it held";
+  EXPECT_EQ(text.v.str->count, textBefore + 6) << "each stored string holds its own reference";
+
+  a.v.arr->flags |= COUNTED_ARRAY_IMMUTABLE;
+  ASSERT_GT(a.v.arr->capacity, a.v.arr->length);
+  CValue result;
+  EXPECT_EQ(MessageOf([&] { push(CValue(1), &result); }), "array_push :: argument 0 cannot be an immutable array");
+  EXPECT_EQ(a.v.arr->length, 40);
+  a.v.arr->flags &= static_cast<uint8_t>(~COUNTED_ARRAY_IMMUTABLE);
+}
+
 TEST_F(ArrayAccessTest, WritesIntoAnImmutableArrayAreRefused) {
   CValue a = Arr({1, 2});
   a.v.arr->flags |= COUNTED_ARRAY_IMMUTABLE;

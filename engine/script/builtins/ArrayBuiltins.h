@@ -141,3 +141,8 @@ ARRAY_BUILTIN(ArrayUnion);
 ARRAY_BUILTIN(ArrayIntersection);
 ARRAY_BUILTIN(ArrayEquals);
 #undef ARRAY_BUILTIN
+
+// array_push's case answered in the call by id (see BuiltinInlineCase): one
+// plain value into room the array has, leaving an undefined result as the
+// body does.
+RValue* ArrayBuiltins_PushCase(RValue* result, const RValue* array, const RValue* value);

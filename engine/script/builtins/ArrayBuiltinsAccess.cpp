@@ -490,12 +490,27 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The common push, one plain value into room the array has, done; false
+// with nothing done otherwise.
+bool PushPlain(const RValue* array, const RValue* value) {
+  return RValue_Kind(array) == VALUE_ARRAY && array->arr != nullptr &&
+         Array_TryStorePlain(array->arr, array->arr->length, value);
+}
+
+}  // namespace
+
 void F_ArrayPush(RValue*, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-  if (argc == 2 && RValue_Kind(&args[0]) == VALUE_ARRAY && args[0].arr != nullptr &&
-      Array_TryStorePlain(args[0].arr, args[0].arr->length, &args[1])) {
-    return;
-  }
+  if (argc == 2 && PushPlain(&args[0], &args[1])) return;
   PushValues(self, argc, args);
+}
+
+RValue* ArrayBuiltins_PushCase(RValue* result, const RValue* array, const RValue* value) {
+  // A result holding something counted is left to the body, which releases it.
+  if (RValue_IsReferenceKind(result->kind) || !PushPlain(array, value)) return nullptr;
+  RValue_InitUndefined(result);
+  return result;
 }
 
 void F_ArrayPop(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {

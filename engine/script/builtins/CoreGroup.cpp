@@ -1008,6 +1008,7 @@ const BuiltinListEntry* CoreGroup_List(size_t* count) {
 // belong to no other group; they follow the core list in the math group.
 void CoreGroup_Register() {
   BuiltinGroup_RegisterList(kCoreGroup);
+  BuiltinFunction_SetInlineCase("array_push", &ArrayBuiltins_PushCase);
   // The runtime operations close the platform group; a program without that
   // group (the lower areas' own tests) still needs them, and gets them here.
   if (BuiltinGroup_Installed(BUILTIN_GROUP_ZELVON) == nullptr) RuntimeFunctions_Register();
