@@ -339,10 +339,15 @@ int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 
 // The rest of Spend once the work crossed a multiple of the check interval.
 bool BehindSchedule();
+// How many freeing shares a step behind the schedule may take.
+constexpr int64_t kFreeingStretch = 2;
 [[gnu::noinline]] bool SpendPastCheckPoint() {
   const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
   if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum)) return false;
-  if (BehindSchedule()) return false;
+  // A step behind the freeing schedule goes on, but not past twice the
+  // share: where units cost more than usual (a sparse part of a packing),
+  // the schedule's work would have taken several times a marking step.
+  if (BehindSchedule()) return NowMicros() > g_stepStart + kFreeingStretch * g_freeingShare;
   return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
 }
 
@@ -351,9 +356,9 @@ bool BehindSchedule();
 // marking, a step first does at least the minimum mark count W of work;
 // freeing and compacting steps at least their share of the objects made
 // since the previous step, and whatever brings the collection's freeing up
-// to its schedule (see ScheduleFreeing). Those steps then run for the
-// collection's freeing share (see StepMarking) rather than the plain
-// budget: as long as its average marking step.
+// to its schedule (see ScheduleFreeing) within twice its freeing share. Those
+// steps then run for the freeing share (see StepMarking) rather than the
+// plain budget: as long as the collection's average marking step.
 [[gnu::always_inline]] inline bool Spend(int64_t units) {
   const int64_t before = g_stepWork;
   g_stepWork += units;

@@ -233,6 +233,41 @@ TEST_F(GCPolicyTest, ShuttingDownWhileACollectionFreesLeavesTheSetsWhole) {
   Object_CreateGlobals(16);
 }
 
+// A freeing step behind its schedule goes on past the freeing share (the
+// average marking step), but not past twice it. The clock here moves only
+// when read: 1 us a reading while marking, whose steps end at their first
+// time check past the budget, then 8 us, as if freeing's units cost eight
+// times marking's. A freeing step reads it once a check interval (32
+// units), so twice a share of some 55 us is about 15 readings: some 400
+// dead structs swept.
+TEST_F(GCPolicyTest, AFreeingStepBehindItsScheduleStopsAtTwiceTheAverageMarkingStep) {
+  constexpr int64_t kBudget = 50;
+  GC_SetTargetFrameTime(kBudget);
+  TickingClock clock(1);
+  CClockOverride use(&clock);
+  ZqrObjectBase* root = NewStruct();
+  GlobalStruct->SetNamedObject("root", root, RVALUE_FLAG_ALL_PROPERTIES);
+  gctest::BuildChain(root, 8000);
+  for (int i = 0; i < 20000; ++i) NewStruct();
+  int32_t markingSteps = 0;
+  do {
+    GC_Collect(-1);
+    ++markingSteps;
+  } while (GC_IsMarking());
+  ASSERT_GE(markingSteps, 3);
+  ASSERT_TRUE(GC_InProgress()) << "the freeing takes steps of its own";
+  clock.SetStep(8);
+  int64_t mostFreed = 0;
+  for (int32_t frame = 0; frame < 100000 && GC_InProgress(); ++frame) {
+    const int64_t before = GC_TotalCollected();
+    GC_Collect(-1);
+    mostFreed = std::max(mostFreed, GC_TotalCollected() - before);
+  }
+  ASSERT_FALSE(GC_InProgress());
+  EXPECT_GT(mostFreed, 0);
+  EXPECT_LE(mostFreed, 600) << "the schedule alone asked for some 1,500 a step";
+}
+
 // A program that keeps replacing a share of the structs held by older ones
 // (each new one a remembered-set root of its generation until a larger
 // collection) must find the collector keeping up: the objects registered,
