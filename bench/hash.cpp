@@ -1,12 +1,16 @@
 // Throughput of the engine's checksums, digests, string hash and base64 codec
-// on a small (1 KiB) and a large (1 MiB) input. Every run hashes the same
-// deterministic bytes, so results are comparable between builds.
+// on a small (1 KiB) and a large (1 MiB) input, the CRC against zlib's. Every
+// run hashes the same deterministic bytes, so results are comparable between
+// builds.
 #include "engine/value/Hash.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "bench/RatioTimer.h"
 
 namespace {
 
@@ -20,11 +24,25 @@ std::vector<uint8_t> MakeInput(size_t size) {
   return bytes;
 }
 
+// Against zlib's crc32 over the same bytes (counter ratio; the engine's
+// variant differs only in the final inversion).
 void Crc32(benchmark::State& state) {
   const std::vector<uint8_t> input = MakeInput(size_t(state.range(0)));
   CRC32_InitTable();
-  for (auto _ : state) benchmark::DoNotOptimize(CRC32_Bytes(input.data(), int64_t(input.size())));
-  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  constexpr int kRepeats = 16;
+  CRatioTimer timer(kRepeats * state.range(0));
+  for (auto _ : state) {
+    timer.Engine([&] {
+      for (int r = 0; r < kRepeats; ++r) benchmark::DoNotOptimize(CRC32_Bytes(input.data(), int64_t(input.size())));
+    });
+    timer.Baseline(state, [&] {
+      for (int r = 0; r < kRepeats; ++r) {
+        benchmark::DoNotOptimize(crc32(0L, input.data(), static_cast<uInt>(input.size())));
+      }
+    });
+  }
+  timer.Report(state);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kRepeats * state.range(0));
 }
 
 void Md5(benchmark::State& state) {
