@@ -52,16 +52,10 @@ class CRememberedSet : public CHashTableSize {
   bool Contains(const ZqrObjectBase* object) const { return FindHeld(object) >= 0; }
 
   // The object of bucket i; null when the bucket is empty or its entry emptied.
-  ZqrObjectBase* At(uint32_t i) const {
-    const uintptr_t word = buckets_[i];
-    return (word & kEmptied) ? nullptr : reinterpret_cast<ZqrObjectBase*>(word);
-  }
+  ZqrObjectBase* At(uint32_t i) const { return HeldObject(buckets_[i]); }
   // The same, read while the owner may empty entries on another thread
   // (EmptyAt is the only change a set read that way may see).
-  ZqrObjectBase* AtShared(uint32_t i) const {
-    const uintptr_t word = __atomic_load_n(&buckets_[i], __ATOMIC_RELAXED);
-    return (word & kEmptied) ? nullptr : reinterpret_cast<ZqrObjectBase*>(word);
-  }
+  ZqrObjectBase* AtShared(uint32_t i) const { return HeldObject(__atomic_load_n(&buckets_[i], __ATOMIC_RELAXED)); }
   bool Occupied(uint32_t i) const { return buckets_[i] != 0; }
   // Empties the value of the entry in bucket i (a whole-word store: another
   // thread may be reading the bucket through AtShared).
@@ -82,6 +76,10 @@ class CRememberedSet : public CHashTableSize {
 
  private:
   static constexpr uintptr_t kEmptied = 1;
+  // The object of a bucket word; null for an empty bucket or emptied entry.
+  static ZqrObjectBase* HeldObject(uintptr_t word) {
+    return (word & kEmptied) ? nullptr : reinterpret_cast<ZqrObjectBase*>(word);
+  }
   static const ZqrObjectBase* ObjectOf(uintptr_t word) {
     return reinterpret_cast<const ZqrObjectBase*>(word & ~kEmptied);
   }
