@@ -13,7 +13,8 @@
 // collections), 1,000 (the steady state, where collections of the older
 // generations come round) or 3,000 (whether the heap stays bounded). The
 // clock is the real one whatever the backend.
-// Also: marking alone, and a minor collection among older objects.
+// Also: marking alone, freeing alone, and a minor collection among older
+// objects.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,6 +143,39 @@ int64_t TimedStep(CClock& clock, Pauses* pauses) {
 
 // state.range(0): live structs; range(1): 1 with the collector thread;
 // range(2): frames.
+// 1,000 holders in the global container, each with live / 1,000 members
+// ("m0", "m1" ...), every member a small struct. Shuffled: the structs are
+// all made first and handed out in a shuffled order, so that, as in a heap
+// that has lived a while, neighbours in a holder are far apart in memory;
+// otherwise each is made as it is stored.
+struct CHolders {
+  std::vector<ZqrObjectBase*> holders;
+  std::vector<int32_t> memberIds;
+  int32_t perHolder = 0;
+};
+CHolders MakeHolders(int32_t live, int32_t valueId, bool shuffled, Xorshift* rng) {
+  CHolders made;
+  const int32_t perHolder = live / kHolders;
+  made.perHolder = perHolder;
+  for (int32_t m = 0; m < perHolder; ++m)
+    made.memberIds.push_back(Variable_IdForName(("m" + std::to_string(m)).c_str()));
+  std::vector<ZqrObjectBase*> structs;
+  if (shuffled) {
+    for (int32_t i = 0; i < perHolder * kHolders; ++i) structs.push_back(NewStruct(i, valueId));
+    for (size_t i = structs.size(); i > 1; --i) std::swap(structs[i - 1], structs[rng->Next() % i]);
+  }
+  size_t next = 0;
+  for (int32_t h = 0; h < kHolders; ++h) {
+    ZqrObjectBase* holder = NewStruct(h, valueId);
+    GlobalContainer_Add(holder);
+    for (int32_t m = 0; m < perHolder; ++m) {
+      Put(holder, made.memberIds[static_cast<size_t>(m)], shuffled ? structs[next++] : NewStruct(m, valueId));
+    }
+    made.holders.push_back(holder);
+  }
+  return made;
+}
+
 void BM_GC_ReplaceOnePercent(benchmark::State& state) {
   CRealClock clock;
   CClockOverride use(&clock);
@@ -151,19 +185,11 @@ void BM_GC_ReplaceOnePercent(benchmark::State& state) {
   for (auto _ : state) {
     StartWorld(thread);
     const int32_t valueId = Variable_IdForName("v");
-    const int32_t perHolder = live / kHolders;
-    std::vector<int32_t> memberIds(static_cast<size_t>(perHolder));
-    for (int32_t m = 0; m < perHolder; ++m) memberIds[static_cast<size_t>(m)] = Variable_IdForName(("m" + std::to_string(m)).c_str());
-    std::vector<ZqrObjectBase*> holders;
-    for (int32_t h = 0; h < kHolders; ++h) {
-      ZqrObjectBase* holder = NewStruct(h, valueId);
-      GlobalContainer_Add(holder);
-      for (int32_t m = 0; m < perHolder; ++m) Put(holder, memberIds[static_cast<size_t>(m)], NewStruct(m, valueId));
-      holders.push_back(holder);
-    }
+    Xorshift rng;
+    const CHolders made = MakeHolders(live, valueId, false, &rng);
+    const auto& [holders, memberIds, perHolder] = made;
     GC_RequestCollection();  // start from a settled heap
     GC_Collect(-1);
-    Xorshift rng;
     Pauses pauses;
     pauses.liveBytes = MemoryManager_HeapBytes();
     pauses.liveUsed = UsedBytes();
@@ -206,26 +232,9 @@ void BM_GC_MarkLive(benchmark::State& state) {
   for (auto _ : state) {
     StartWorld(false);
     const int32_t valueId = Variable_IdForName("v");
-    const int32_t perHolder = live / kHolders;
-    std::vector<int32_t> memberIds(static_cast<size_t>(perHolder));
-    for (int32_t m = 0; m < perHolder; ++m)
-      memberIds[static_cast<size_t>(m)] = Variable_IdForName(("m" + std::to_string(m)).c_str());
-    std::vector<ZqrObjectBase*> made;
     Xorshift rng;
-    if (!churned) {
-      for (int32_t i = 0; i < perHolder * kHolders; ++i) made.push_back(NewStruct(i, valueId));
-      for (size_t i = made.size(); i > 1; --i) std::swap(made[i - 1], made[rng.Next() % i]);
-    }
-    size_t next = 0;
-    std::vector<ZqrObjectBase*> holders;
-    for (int32_t h = 0; h < kHolders; ++h) {
-      ZqrObjectBase* holder = NewStruct(h, valueId);
-      GlobalContainer_Add(holder);
-      for (int32_t m = 0; m < perHolder; ++m) {
-        Put(holder, memberIds[static_cast<size_t>(m)], churned ? NewStruct(m, valueId) : made[next++]);
-      }
-      holders.push_back(holder);
-    }
+    const CHolders made = MakeHolders(live, valueId, !churned, &rng);
+    const auto& [holders, memberIds, perHolder] = made;
     GC_RequestCollection();
     GC_Collect(-1);
     if (churned) {
@@ -257,6 +266,58 @@ void BM_GC_MarkLive(benchmark::State& state) {
     }
     state.PauseTiming();
     state.counters["mark_ns_per_object"] = best;
+    GC_SetTargetFrameTime(savedBudget);
+    GC_Shutdown();
+    state.ResumeTiming();
+  }
+}
+
+// Freeing alone: 10^6 live small structs in 1,000 holders, made in a
+// shuffled order as for marking; each round replaces every other member
+// with a new struct (the replaced ones die) and collects everything in
+// incremental steps of 1 ms. The counter is the time of the steps after
+// marking (the sweep and the packing; processor time of this thread) per
+// freed object, of the fastest of five rounds. thread = 1 hands the dead
+// to the collector thread.
+void BM_GC_FreeDead(benchmark::State& state) {
+  CRealClock clock;
+  CClockOverride use(&clock);
+  const bool thread = state.range(0) != 0;
+  constexpr int32_t kLive = 1000000;
+  for (auto _ : state) {
+    StartWorld(thread);
+    const int32_t valueId = Variable_IdForName("v");
+    Xorshift rng;
+    const CHolders made = MakeHolders(kLive, valueId, true, &rng);
+    const auto& [holders, memberIds, perHolder] = made;
+    GC_RequestCollection();
+    GC_Collect(-1);
+    const int64_t savedBudget = GC_GetTargetFrameTime();
+    GC_SetTargetFrameTime(1000);
+    double best = 0.0;
+    for (int32_t round = 0; round < 5; ++round) {
+      for (ZqrObjectBase* holder : holders) {
+        for (int32_t m = round % 2; m < perHolder; m += 2)
+          Put(holder, memberIds[static_cast<size_t>(m)], NewStruct(m, valueId));
+      }
+      const int64_t before = GC_LiveCount();
+      int64_t micros = 0;
+      int32_t frame = GC_Frame();
+      do {
+        GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
+      } while (GC_IsMarking());
+      while (GC_InProgress()) {
+        const int64_t start = ThreadMicros();
+        GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
+        micros += ThreadMicros() - start;
+      }
+      GCThread_WaitAndFlush();
+      const int64_t freed = before - GC_LiveCount();
+      const double perObject = freed > 0 ? static_cast<double>(micros) * 1000.0 / static_cast<double>(freed) : 0.0;
+      if (round == 0 || perObject < best) best = perObject;
+    }
+    state.PauseTiming();
+    state.counters["free_ns_per_object"] = best;
     GC_SetTargetFrameTime(savedBudget);
     GC_Shutdown();
     state.ResumeTiming();
@@ -343,6 +404,7 @@ BENCHMARK(BM_GC_MarkLive)
     ->ArgNames({"live", "churned"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GC_FreeDead)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_YoungAmongOld)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_MillionItemArray)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -205,6 +205,7 @@ void JS_NewError(const char* name, ZqrObjectBase* prototype, RValue* out, int32_
   auto* slots = static_cast<RValue*>(MemoryManager_Allocate(sizeof(RValue), __FILE__, __LINE__, true));
   slots[0].flags = 0;
   RValue_InitObject(&slots[0], constructorHolder);
+  error->LeavePlainShape();
   error->m_slots = slots;
   error->m_slotCount = 1;
   error->m_slotCapacity = 1;

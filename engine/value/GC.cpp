@@ -306,6 +306,7 @@ bool FreeingPhase() {
 // Member and item count of an object, when that is large (else 1).
 int64_t LargeSize(ZqrObjectBase* o) {
   // Most objects weighed are dead plain structs with inline members only.
+  if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) return 1;
   if (!o->m_map && !o->m_slots && o->m_kind != OBJECT_KIND_ARRAY && o->m_kind != OBJECT_KIND_CONTAINER) return 1;
   int64_t size = 0;
   if (o->m_kind == OBJECT_KIND_ARRAY) {
@@ -956,13 +957,25 @@ void EndInPlaceMarking() {
 }
 
 // Fetches an object's first 64 bytes, everything marking reads of a struct
-// with one inline member and all that releasing a plain struct touches (see
-// ObjectBase.h): one line for an object at the start of a line, two for one
-// in its middle. (Always inlined: the compiler takes a call to a function
+// with one inline member (see ObjectBase.h): one line for an object at the
+// start of a line, two for one in its middle. (Always inlined: the compiler takes a call to a function
 // that only fetches for one without effects, and drops it.)
 [[gnu::always_inline]] inline void PrefetchFirstBytes(const ZqrObjectBase* o) {
   __builtin_prefetch(o);
   __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
+}
+
+// Walks that mark structs in place fetch less: first only the line of an
+// object's bytes 32 to 63 (its header and first inline member), all that
+// marking reads of a struct with OBJECT_FLAG_PLAIN_STRUCT; then, once that
+// header has arrived, the first 32 bytes of any other object. Half the
+// objects start in the middle of a line, and their first bytes are a line
+// of their own.
+[[gnu::always_inline]] inline void PrefetchHeaderLine(const ZqrObjectBase* o) {
+  __builtin_prefetch(reinterpret_cast<const char*>(o) + 32);
+}
+[[gnu::always_inline]] inline void PrefetchStartUnlessPlain(const ZqrObjectBase* o) {
+  if (!(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT)) __builtin_prefetch(o);
 }
 
 // Fetches the bitmap word marking an object will set, once its header has
@@ -1431,14 +1444,18 @@ bool StillPending(const PendingReclaim& p) { return g_table[p.slot] == p.object;
 int64_t FlushReclaimBatch() {
   const int32_t n = g_reclaimCount;
   for (int32_t i = 0; i < n; ++i) {
-    const OpenHashMap* map = g_reclaimBatch[i].object->m_map;
+    const ZqrObjectBase* o = g_reclaimBatch[i].object;
+    if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) continue;  // no map, and its first bytes unread
+    const OpenHashMap* map = o->m_map;
     if (!map) continue;
     for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) {
       __builtin_prefetch(reinterpret_cast<const char*>(map) + off);
     }
   }
   for (int32_t i = 0; i < n; ++i) {
-    const OpenHashMap* map = g_reclaimBatch[i].object->m_map;
+    const ZqrObjectBase* o = g_reclaimBatch[i].object;
+    if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) continue;
+    const OpenHashMap* map = o->m_map;
     if (!map || map->Capacity() > 8) continue;
     for (uint32_t b = 0; b < map->Capacity(); ++b) {
       if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
@@ -1502,15 +1519,22 @@ void ForgetSwept(ZqrObjectBase* o) {
 void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
   if (o->m_gcSlot != s) GC_DebugPrint("Entry in wrong slot - entry = %d, actual = %d\n", o->m_gcSlot, s);
   if (o->m_flags & OBJECT_FLAG_REMEMBERED) ForgetSwept(o);
-  if (g_toThread && GCThread_Accepts(o)) {
-    o->ClearWeakRefs();
+  // A plain-shaped struct's class is known: nothing reads its first bytes
+  // (the call through its table included).
+  const bool plain = o->m_flags & OBJECT_FLAG_PLAIN_STRUCT;
+  if (g_toThread && (plain || GCThread_Accepts(o))) {
+    if (plain) {
+      o->ZqrObjectBase::ClearWeakRefs();
+    } else {
+      o->ClearWeakRefs();
+    }
     GC_ReleaseSlot(o);
     GCThread_Hand(o);
     *work += 2;
   } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
     g_deadArrays.push_back(o);
     *work += 1;
-  } else if (typeid(*o) == typeid(ZqrObjectBase)) {
+  } else if (plain || typeid(*o) == typeid(ZqrObjectBase)) {
     // Releasing reads the object, its map and its cells: about two entries' worth.
     *work += 2;
     g_reclaimBatch[g_reclaimCount++] = {o, s};
@@ -1529,16 +1553,24 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
 // they lie anywhere in memory: the dead objects of a word a few words ahead
 // of the one being swept are fetched, so that the misses overlap.
 constexpr int32_t kSweepFetchAhead = 4;
+// Sweeping and releasing a plain-shaped struct (here or on the collector
+// thread) read and write nothing beyond its header line: only that line is
+// fetched kSweepFetchAhead words ahead, and this many words ahead, its header
+// having arrived, the first bytes of any other object, whose class is read.
+constexpr int32_t kSweepStartAhead = 2;
 
 // Inlined before the compiler's side-effect analysis: a function whose only
 // effect is fetching counts as one without effects, and its calls vanish.
 [[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
   for (uint32_t dead = UnmarkedCollected(w); dead != 0; dead &= dead - 1) {
-    // The sweep reads the header; a release here reads and writes nothing
-    // else of a plain struct without a map, and one handed to the collector
-    // thread is released there.
-    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) PrefetchFirstBytes(o);
+    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) PrefetchHeaderLine(o);
+  }
+}
+[[gnu::always_inline]] inline void PrefetchSweepStarts(int32_t w, int32_t lastWord) {
+  if (w > lastWord) return;
+  for (uint32_t dead = UnmarkedCollected(w); dead != 0; dead &= dead - 1) {
+    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) PrefetchStartUnlessPlain(o);
   }
 }
 
@@ -1552,9 +1584,11 @@ bool SweepStep(bool nonIncremental) {
   const int32_t lastWord = g_rangeHigh > g_rangeLow ? (g_rangeHigh - 1) >> 5 : -1;
   bool done = lastWord < 0;
   for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) PrefetchSweepWord(g_cursor + ahead, lastWord);
+  for (int32_t ahead = 0; ahead < kSweepStartAhead && !done; ++ahead) PrefetchSweepStarts(g_cursor + ahead, lastWord);
   while (!done && g_cursor <= lastWord) {
     const int32_t w = g_cursor++;
     PrefetchSweepWord(w + kSweepFetchAhead, lastWord);
+    PrefetchSweepStarts(w + kSweepStartAhead, lastWord);
     const uint32_t inRange = SweepWordMask(w);
     const uint32_t bits = g_bitmap[static_cast<size_t>(w)];
     int64_t work = 1;
@@ -2283,6 +2317,7 @@ struct CMarkContext {
 // capacity: marking it costs about as much as queueing it.
 constexpr uint32_t kInPlaceMapCapacity = 8;
 [[gnu::always_inline]] inline bool MarkableInPlace(const ZqrObjectBase* o) {
+  if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) return true;
   return o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && (!o->m_map || o->m_map->Capacity() <= kInPlaceMapCapacity) &&
          typeid(*o) == typeid(ZqrObjectBase);
 }
@@ -2352,6 +2387,18 @@ struct CWalkInPlaceCount : CPrototypeMemo {
   }
 }
 
+// What a struct without a member map holds in its inline cells.
+[[gnu::always_inline]] inline void PushInlineMembers(const ZqrObjectBase* o, const CMarkContext& context) {
+  if (o->m_inlineMask == 1) {
+    // The most common struct: one member, most often not a reference.
+    if (HoldsHeldKind(&o->m_inline[0])) PushHeld(&o->m_inline[0], context);
+  } else {
+    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
+      PushHeld(&o->m_inline[__builtin_ctz(mask)], context);
+    }
+  }
+}
+
 // ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
 // unforced inside its generation limit or forced (a remembered-set root),
 // and not yet marked: the same steps in the same order, with what it holds
@@ -2361,19 +2408,23 @@ template <class Count>
                                                      const CMarkContext& context, Count& count) {
   StampObject(o, bitmap, bitmapWords, context.collection);
   count.Count();
+  if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) {
+    // Its prototype is the shared one and it has no map: nothing of its
+    // first 32 bytes is read (a separate path, so that the compiler cannot
+    // load those fields ahead of the test).
+    if (count.FreshPrototype(StructPrototype)) PushObject(StructPrototype, false, context);
+    PushInlineMembers(o, context);
+    PushWeakRefs(o, context);
+    return;
+  }
   if (o->m_prototype && count.FreshPrototype(o->m_prototype)) PushObject(o->m_prototype, false, context);
   if (const OpenHashMap* map = o->m_map) {
     for (uint32_t b = 0; b < map->Capacity(); ++b) {
       const OpenHashMapBucket& bucket = map->Bucket(b);
       if (bucket.hash != 0) PushHeld(static_cast<const RValue*>(bucket.value), context);
     }
-  } else if (o->m_inlineMask == 1) {
-    // The most common struct: one member, most often not a reference.
-    if (HoldsHeldKind(&o->m_inline[0])) PushHeld(&o->m_inline[0], context);
   } else {
-    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
-      PushHeld(&o->m_inline[__builtin_ctz(mask)], context);
-    }
+    PushInlineMembers(o, context);
   }
   PushWeakRefs(o, context);
 }
@@ -2586,11 +2637,14 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
     const size_t queued = g_markList.size();
     const size_t end = size - next > kSnapshotChunk ? next + kSnapshotChunk : size;
     for (; next < end; ++next) {
-      if (next + kFeedAhead < size) PrefetchFirstBytes(window[next + kFeedAhead].object);
+      if (next + kFeedAhead < size) PrefetchHeaderLine(window[next + kFeedAhead].object);
       if (next + kFeedReachAhead < size) {
         // Read only while it is still a root: a removed one may be gone.
         const ZqrObjectBase* ahead = window[next + kFeedReachAhead].object;
-        if (!RemovedRoot(ahead)) PrefetchBitmapWord(ahead, bitmap, words);
+        if (!RemovedRoot(ahead)) {
+          PrefetchBitmapWord(ahead, bitmap, words);
+          PrefetchStartUnlessPlain(ahead);
+        }
       }
       ZqrObjectBase* o = window[next].object;
       if (RemovedRoot(o)) continue;
@@ -2707,24 +2761,24 @@ class CMarkStream {
     if (n >= kMarkStage && n - kMarkStage < m_added) Mark(n - kMarkStage);
   }
 
-  // Notes the object value i holds, and fetches the lines of it that
-  // marking reads first (the first 64 bytes: see ObjectBase.h).
+  // Notes the object value i holds, and fetches the line of its header.
   [[gnu::always_inline]] void FetchObject(uint32_t i) {
     ZqrObjectBase* o = HeldObject(m_cells[i & kMask]);
     m_objects[i & kMask] = o;
-    if (o) PrefetchFirstBytes(o);
+    if (o) PrefetchHeaderLine(o);
   }
 
-  // What marking the object in place reads beyond its first lines: its
-  // bitmap word, its further inline members, or its small member map.
+  // What marking the object in place reads beyond its header line: its
+  // bitmap word, its further inline members, and the first 32 bytes of an
+  // object without the plain-struct shape (its map, when it has one, is
+  // read when it is marked).
   [[gnu::always_inline]] void FetchReach(const ZqrObjectBase* o) const {
     // Marked already, or older than the collection reaches: only queued
     // (and the queue test reads no more than the header).
     if (!o || o->m_markStamp >= m_context.collection || o->m_generation > m_context.generationLimit) return;
     PrefetchBitmapWord(o, m_bitmap, m_words);
-    if (o->m_map) {
-      if (o->m_map->Capacity() <= kInPlaceMapCapacity) __builtin_prefetch(&o->m_map->Bucket(0));
-    } else if (o->m_inlineMask > 1) {
+    PrefetchStartUnlessPlain(o);
+    if (o->m_inlineMask > 1) {
       const uint32_t last = 31u - static_cast<uint32_t>(__builtin_clz(o->m_inlineMask));
       __builtin_prefetch(&o->m_inline[last]);
     }

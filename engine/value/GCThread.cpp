@@ -89,6 +89,16 @@ void PushThreadList(ThreadRecord& r, ZqrObjectBase* o) {
 // Releases one handed object on the releasing side.
 void ReleaseOne(ThreadRecord& r, ZqrObjectBase* o) {
   GCDeferredList* d = &r.deferred;
+  if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) {
+    // Released through its header line alone, as the main thread's sweep
+    // does (no slot array, no map; its prototype and class name are cleared
+    // when it is taken again).
+    o->ReleaseInlineMembers(d);
+    o->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    o->m_generation = 0;
+    PushThreadList(r, o);
+    return;
+  }
   // Slot arrays and method values are freed in place by the release below;
   // their strings and arrays must wait for the main thread.
   if (o->m_slots) {

@@ -88,6 +88,10 @@ int32_t GCValidate_Check(std::vector<std::string>* report) {
              rec.highestSlot);
     }
     if (!marking && (o->m_flags & OBJECT_FLAG_MARK_QUEUED)) c.Fail("slot %d: queued while no collection marks", s);
+    // Marking trusts the mark instead of reading what it vouches for.
+    if ((o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) && !ZqrObjectBase_HasPlainShape(o)) {
+      c.Fail("slot %d: marked as a plain struct without that shape", s);
+    }
   }
   if (live != GC_LiveCount()) c.Fail("live count %d, table holds %d", GC_LiveCount(), live);
   if (!marking && GC_MarkListLength() != 0) c.Fail("%d mark entries left while idle", GC_MarkListLength());

@@ -3,7 +3,8 @@
 // It walks every object of the table and checks:
 // - table: each object sits at the slot it records, the live count matches,
 //   its generation is 0..4, is the one the collector notes for its slot, and
-//   its slot lies in its generation's slot range;
+//   its slot lies in its generation's slot range; an object marked as a
+//   plain struct (OBJECT_FLAG_PLAIN_STRUCT) has that shape;
 // - remembered sets: each entry is a registered object flagged 0x20 whose
 //   generation is at least the set's;
 // - generations: for every reference from an object O to a younger object C,

@@ -356,6 +356,7 @@ ZqrObjectBase::~ZqrObjectBase() {
 }
 
 void ZqrObjectBase::SetPrototype(ZqrObjectBase* prototype) {
+  LeavePlainShape();
   m_prototype = prototype;
   GC_WriteBarrier(this, prototype);
 }
@@ -384,6 +385,7 @@ RValue* ZqrObjectBase::AddMember(int32_t id) {
   const uint32_t freeInline = static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(m_inlineMask)));
   if (!m_map && freeInline >= kInlineMembers) {
     // The fifth member: the map indexes the inline cells where they are.
+    LeavePlainShape();
     m_map = new OpenHashMap(HashMapKeys::VariableId, 8);
     for (uint32_t i = 0; i < kInlineMembers; ++i) IntHashMap_Insert(m_map, m_inlineIds[i], &m_inline[i]);
   }
@@ -582,6 +584,10 @@ namespace {
 
 void ZqrObjectBase::ReleaseMembers(bool keepMap, GCDeferredList* deferred) {
   if (m_map) ReleaseMapMembers(this, keepMap, deferred);
+  ReleaseInlineMembers(deferred);
+}
+
+void ZqrObjectBase::ReleaseInlineMembers(GCDeferredList* deferred) {
   for (uint32_t mask = m_inlineMask; mask != 0; mask &= mask - 1) {
     RValue* cell = &m_inline[__builtin_ctz(mask)];
     const uint32_t k = RValue_Kind(cell);
@@ -610,6 +616,7 @@ void ZqrObjectBase::ReleaseMembers(bool keepMap, GCDeferredList* deferred) {
 void ZqrObjectBase::ReleaseVariables(bool keepMap, GCDeferredList* deferred) {
   ReleaseSlots();
   ReleaseMembers(keepMap, deferred);
+  LeavePlainShape();
   m_prototype = nullptr;
 }
 
@@ -854,6 +861,12 @@ void Struct_InitPlainObject(ZqrObjectBase* object) {
   InstallNativeHooks(object);
   if (!StructPrototype) StructPrototype = NewSharedPrototype("___struct___", nullptr);
   object->SetPrototype(StructPrototype);
+  if (ZqrObjectBase_HasPlainShape(object)) object->m_flags |= OBJECT_FLAG_PLAIN_STRUCT;
+}
+
+bool ZqrObjectBase_HasPlainShape(const ZqrObjectBase* object) {
+  return object->m_kind == OBJECT_KIND_STRUCT && !object->m_slots && !object->m_map && object->m_prototype &&
+         object->m_prototype == StructPrototype && typeid(*object) == typeid(ZqrObjectBase);
 }
 
 ZqrObjectBase* Property_Create(void* store, NativeFunction getter, NativeFunction setter) {
@@ -884,7 +897,8 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
                                        bool withSlotArray) {
   ZqrObjectBase* o = ZqrObjectBase_TakePooled(objectKind);
   if (o) {
-    ENGINE_ASSERT(o->m_gcSlot < 0 && !o->m_prototype);
+    // (Its prototype may still be set: see ReclaimPlainShaped.)
+    ENGINE_ASSERT(o->m_gcSlot < 0);
     ENGINE_ASSERT(!o->m_map || o->m_map->Count() == 0);
     ENGINE_ASSERT(o->m_inlineMask == 0);
     // Cleared here rather than when the object was reclaimed: it lies past
@@ -985,7 +999,26 @@ bool ZqrObjectBase_FindReclaimDispose(ZqrObjectBase* o, RValue* method) {
 
 namespace {
 
+// A swept struct with the plain-struct shape, released through the line of
+// its header alone: it has no slot array and no map, and its class is known.
+// Its prototype (the shared one) is left for ZqrObjectBase_NewPooled to
+// clear, and so is its class name.
+void ReclaimPlainShaped(ZqrObjectBase* o) {
+  if (o->m_gcSlot >= 0) {
+    GC_ReleaseSlot(o);
+    o->m_generation = 0;
+  }
+  o->ZqrObjectBase::ClearWeakRefs();
+  o->ReleaseInlineMembers(nullptr);
+  o->m_flags = OBJECT_FLAG_EXTENSIBLE;
+  ZqrObjectBase_PushPooled(o);
+}
+
 void ReclaimObject(ZqrObjectBase* o, bool callDispose) {
+  if (!callDispose && (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT)) {
+    ReclaimPlainShaped(o);
+    return;
+  }
   if (o->m_kind == OBJECT_KIND_METHOD) {
     GC_ReleaseSlot(o);
     o->ClearWeakRefs();

@@ -47,6 +47,14 @@ constexpr int32_t OBJECT_FLAG_REMEMBERED = 0x20;
 // generation younger than its own (without it, an object flagged 0x20 is
 // only in its own generation's set).
 constexpr int32_t OBJECT_FLAG_FILED_YOUNGER = 0x40;
+// The collector's own mark of the common struct: set by
+// Struct_InitPlainObject on a plain ZqrObjectBase of kind struct with no slot
+// array, no member map and the shared struct prototype, and dropped by
+// anything that changes one of those (ZqrObjectBase::LeavePlainShape). Those
+// fields lie in the object's first 32 bytes, which for half the objects are
+// a cache line of their own: with the mark, marking and the sweep take such
+// a struct from the line of its header alone (see the layout below).
+constexpr int32_t OBJECT_FLAG_PLAIN_STRUCT = 0x80;
 
 // Native property hooks (filled in by the struct property model).
 using GetOwnPropertyHook = void (*)(ZqrObjectBase* object, RValue* out, const char* name);
@@ -213,6 +221,10 @@ class ZqrObjectBase : public CInstanceBase {
   // Sets the prototype through the write barrier.
   void SetPrototype(ZqrObjectBase* prototype);
 
+  // Called before the slot array, the member map, the prototype or the kind
+  // change: the object no longer vouches for the plain-struct shape.
+  void LeavePlainShape() { m_flags &= ~OBJECT_FLAG_PLAIN_STRUCT; }
+
   static constexpr uint32_t kInlineMembers = 4;
 
   // ---- fields (their order fixes the object layout: 160 bytes) ----------
@@ -220,7 +232,10 @@ class ZqrObjectBase : public CInstanceBase {
   // first 64 bytes, the vtable pointer included: one cache line for an
   // object at the start of a line, two for one in its middle (the slab puts
   // objects at byte 0 or 32 of a line; see operator new). The marking
-  // writes (mark stamp, flags) share that line too.
+  // writes (mark stamp, flags) share that line too. Bytes 32 to 63 (the
+  // header from m_weakRefCount on, and the first inline cell) lie in one
+  // line either way: of a struct with OBJECT_FLAG_PLAIN_STRUCT and one
+  // member, marking, the sweep and the release read nothing else.
   RValue* m_slots = nullptr;
   ZqrObjectBase* m_prototype = nullptr;
   // Made when a fifth member arrives; from then on it indexes every member.
@@ -230,7 +245,7 @@ class ZqrObjectBase : public CInstanceBase {
   int32_t m_gcSlot = -1;
   // OBJECT_FLAG_* bits: every one of them fits a byte.
   uint8_t m_flags = OBJECT_FLAG_EXTENSIBLE;
-  static_assert(OBJECT_FLAG_FILED_YOUNGER <= 0xFF);
+  static_assert(OBJECT_FLAG_PLAIN_STRUCT <= 0xFF);
   int8_t m_generation = 0;
   int8_t m_kind = OBJECT_KIND_STRUCT;
   uint8_t m_inlineMask = 0;  // bit i: inline cell i holds a member
@@ -272,6 +287,9 @@ class ZqrObjectBase : public CInstanceBase {
   void ReleaseMembers(bool keepMap, GCDeferredList* deferred);
 
  public:
+  // The inline part of ReleaseMembers: all the members of an object without
+  // a map, released from its header line (see OBJECT_FLAG_PLAIN_STRUCT).
+  void ReleaseInlineMembers(GCDeferredList* deferred);
   bool IsInlineCell(const RValue* cell) const { return cell >= m_inline && cell < m_inline + kInlineMembers; }
 };
 
@@ -372,6 +390,9 @@ void ZqrObjectBase_SplicePooled(int32_t kind, ZqrObjectBase* head, ZqrObjectBase
 ZqrObjectBase* ZqrObjectBase_TakePooled(int32_t kind);
 
 void Struct_InitPlainObject(ZqrObjectBase* object);
+
+// Whether the object has the shape OBJECT_FLAG_PLAIN_STRUCT vouches for.
+bool ZqrObjectBase_HasPlainShape(const ZqrObjectBase* object);
 bool RValue_IsCallable(const RValue* value);
 
 // A property object (kind 4, class "Property", three pointer slots: the

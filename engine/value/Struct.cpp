@@ -422,6 +422,7 @@ bool JS_ArrayDefineElement(ZqrObjectBase* elements, int32_t index, const RValue*
       return false;
     }
     const uint32_t old = elements->m_slots ? elements->m_slotCapacity : 0;
+    elements->LeavePlainShape();
     elements->m_slots = slots;
     elements->m_slotCapacity = static_cast<uint32_t>(grown);
     UnsetSlots(elements, old);
@@ -494,6 +495,7 @@ void JS_NewArguments(RValue* out, ZqrObjectBase* function, int32_t n, const RVal
       RValue_InitUnset(&slots[i]);
     }
     if (arguments->m_slots) MemoryManager_Release(arguments->m_slots);
+    arguments->LeavePlainShape();
     arguments->m_slots = slots;
     arguments->m_slotCount = 2;
     arguments->m_slotCapacity = 2;

@@ -80,6 +80,38 @@ TEST_F(GCTest, UnreachableStructIsFreedAndRootedOnesSurvive) {
   EXPECT_EQ(wHeld->Target(), nullptr);
 }
 
+// A struct made plain is marked from its header alone: one that has since
+// grown a member map or taken another prototype is marked through what it
+// became.
+TEST_F(GCTest, AStructIsMarkedThroughWhatItBecameAfterItWasMade) {
+  struct Case {
+    const char* what;
+    void (*change)(ZqrObjectBase* holder, ZqrObjectBase* young);
+  };
+  const Case cases[] = {
+      {"a fifth member, kept in a member map",
+       [](ZqrObjectBase* holder, ZqrObjectBase* young) {
+         for (const char* name : {"a", "b", "c", "d"}) Store(holder, name, nullptr);
+         Store(holder, "fifth", young);
+       }},
+      {"another prototype", [](ZqrObjectBase* holder, ZqrObjectBase* young) { holder->SetPrototype(young); }},
+  };
+  const CStepValidation validate(true);
+  for (const Case& c : cases) {
+    ZqrObjectBase* holder = NewStruct();
+    EXPECT_NE(holder->m_flags & OBJECT_FLAG_PLAIN_STRUCT, 0) << c.what;
+    // Held by a member: marked in place, as most structs are.
+    Store(Rooted(), "holder", holder);
+    ZqrObjectBase* young = NewStruct();
+    CWeakRef* w = Watch(young);
+    c.change(holder, young);
+    EXPECT_EQ(holder->m_flags & OBJECT_FLAG_PLAIN_STRUCT, 0) << c.what;
+    GC_Collect(4);
+    EXPECT_EQ(w->Target(), young) << c.what;
+    EXPECT_EQ(GC_ValidationFailures(), failuresBefore_) << c.what;
+  }
+}
+
 TEST_F(GCTest, CyclesAreCollected) {
   ZqrObjectBase* a = NewStruct();
   ZqrObjectBase* b = NewStruct();

@@ -2,7 +2,8 @@
 // way (idle and between incremental steps), and naming each kind of fault:
 // a young object stored into an old one behind the barrier, a white object
 // stored into a black one during marking, a queued flag left while idle, a
-// table entry in the wrong slot, a generation the collector did not note.
+// table entry in the wrong slot, a generation the collector did not note, a
+// struct marked as plain-shaped that no longer is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,6 +138,11 @@ TEST_F(GCValidateTest, BookkeepingFaultsAreReported) {
   EXPECT_GE(Check("", &first), 1);
   EXPECT_NE(first.find("generation 1, noted as 0"), std::string::npos) << first;
   s->m_generation = 0;
+  EXPECT_EQ(Check("", &first), 0) << first;
+  ASSERT_NE(s->m_flags & OBJECT_FLAG_PLAIN_STRUCT, 0);
+  s->m_prototype = nullptr;  // without leaving the plain shape
+  EXPECT_EQ(Check("marked as a plain struct without that shape", &first), 1) << first;
+  s->SetPrototype(StructPrototype);
   EXPECT_EQ(Check("", &first), 0) << first;
 }
 

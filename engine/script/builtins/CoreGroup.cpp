@@ -351,6 +351,7 @@ ZqrObjectBase* MethodPrototype_Get() {
     RValue_NewStruct(&made);
     ZqrObjectBase* proto = made.obj;
     proto->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    proto->LeavePlainShape();
     proto->m_prototype = nullptr;
     proto->m_className = "[[Method]]";
     proto->m_kind = OBJECT_KIND_PROTOTYPE;

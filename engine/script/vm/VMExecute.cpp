@@ -536,6 +536,7 @@ void VM_SetArgumentsObject(ZqrObjectBase* locals, ZqrObjectBase* argumentsObject
       slots[i].flags = 0;
       RValue_InitUnset(&slots[i]);
     }
+    locals->LeavePlainShape();
     locals->m_slots = slots;
     locals->m_slotCapacity = locals->m_slotCount;
   }
