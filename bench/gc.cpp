@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/Clock.h"
@@ -278,7 +279,8 @@ void BM_GC_MarkLive(benchmark::State& state) {
 // incremental steps of 1 ms. The counter is the time of the steps after
 // marking (the sweep and the packing; processor time of this thread) per
 // freed object, of the fastest of five rounds. thread = 1 hands the dead
-// to the collector thread.
+// to the collector thread (its time is not counted; each step waits until
+// it is idle, as the next frame's would).
 void BM_GC_FreeDead(benchmark::State& state) {
   CRealClock clock;
   CClockOverride use(&clock);
@@ -307,6 +309,9 @@ void BM_GC_FreeDead(benchmark::State& state) {
         GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
       } while (GC_IsMarking());
       while (GC_InProgress()) {
+        // As between frames: a step that finds the thread busy would only
+        // return.
+        while (GCThread_Busy()) std::this_thread::yield();
         const int64_t start = ThreadMicros();
         GC_RunCollection(GC_GENERATIONS - 1, ++frame, false);
         micros += ThreadMicros() - start;
