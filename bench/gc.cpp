@@ -38,10 +38,17 @@ namespace {
 
 constexpr int32_t kHolders = 1000;
 
-ZqrObjectBase* NewStruct(double v, int32_t valueId) {
+// A struct of `members` reals: "v" and, past the first, "x1", "x2" ...
+ZqrObjectBase* NewStruct(double v, int32_t valueId, int32_t members = 1) {
   ZqrObjectBase* o = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
   Struct_InitPlainObject(o);
   o->SetVariableReal(valueId, v, RVALUE_FLAG_ALL_PROPERTIES);
+  for (int32_t m = 1; m < members; ++m) {
+    static std::vector<int32_t> ids;
+    while (static_cast<int32_t>(ids.size()) < m)
+      ids.push_back(Variable_IdForName(("x" + std::to_string(ids.size() + 1)).c_str()));
+    o->SetVariableReal(ids[static_cast<size_t>(m - 1)], v, RVALUE_FLAG_ALL_PROPERTIES);
+  }
   return o;
 }
 
@@ -154,7 +161,7 @@ struct CHolders {
   std::vector<int32_t> memberIds;
   int32_t perHolder = 0;
 };
-CHolders MakeHolders(int32_t live, int32_t valueId, bool shuffled, Xorshift* rng) {
+CHolders MakeHolders(int32_t live, int32_t valueId, bool shuffled, Xorshift* rng, int32_t members = 1) {
   CHolders made;
   const int32_t perHolder = live / kHolders;
   made.perHolder = perHolder;
@@ -162,7 +169,7 @@ CHolders MakeHolders(int32_t live, int32_t valueId, bool shuffled, Xorshift* rng
     made.memberIds.push_back(Variable_IdForName(("m" + std::to_string(m)).c_str()));
   std::vector<ZqrObjectBase*> structs;
   if (shuffled) {
-    for (int32_t i = 0; i < perHolder * kHolders; ++i) structs.push_back(NewStruct(i, valueId));
+    for (int32_t i = 0; i < perHolder * kHolders; ++i) structs.push_back(NewStruct(i, valueId, members));
     for (size_t i = structs.size(); i > 1; --i) std::swap(structs[i - 1], structs[rng->Next() % i]);
   }
   size_t next = 0;
@@ -170,7 +177,7 @@ CHolders MakeHolders(int32_t live, int32_t valueId, bool shuffled, Xorshift* rng
     ZqrObjectBase* holder = NewStruct(h, valueId);
     GlobalContainer_Add(holder);
     for (int32_t m = 0; m < perHolder; ++m) {
-      Put(holder, made.memberIds[static_cast<size_t>(m)], shuffled ? structs[next++] : NewStruct(m, valueId));
+      Put(holder, made.memberIds[static_cast<size_t>(m)], shuffled ? structs[next++] : NewStruct(m, valueId, members));
     }
     made.holders.push_back(holder);
   }
@@ -225,16 +232,18 @@ int64_t ThreadMicros() {
 // holder are far apart in memory. churned = 1: the heap the replacing
 // workload leaves (200 frames of 1% replaced, each with its collection
 // step), then collected in full: live objects lie among freed slots.
+// members: 1, or 6 (a struct with a member map, which marking queues).
 void BM_GC_MarkLive(benchmark::State& state) {
   CRealClock clock;
   CClockOverride use(&clock);
   const int32_t live = static_cast<int32_t>(state.range(0));
   const bool churned = state.range(1) != 0;
+  const auto members = static_cast<int32_t>(state.range(2));
   for (auto _ : state) {
     StartWorld(false);
     const int32_t valueId = Variable_IdForName("v");
     Xorshift rng;
-    const CHolders made = MakeHolders(live, valueId, !churned, &rng);
+    const CHolders made = MakeHolders(live, valueId, !churned, &rng, members);
     const auto& [holders, memberIds, perHolder] = made;
     GC_RequestCollection();
     GC_Collect(-1);
@@ -242,7 +251,7 @@ void BM_GC_MarkLive(benchmark::State& state) {
       for (int32_t f = 0; f < 200; ++f) {
         for (int32_t k = 0; k < live / 100; ++k) {
           ZqrObjectBase* holder = holders[rng.Next() % kHolders];
-          Put(holder, memberIds[rng.Next() % static_cast<uint32_t>(perHolder)], NewStruct(f, valueId));
+          Put(holder, memberIds[rng.Next() % static_cast<uint32_t>(perHolder)], NewStruct(f, valueId, members));
         }
         GC_Collect(-1);
       }
@@ -405,8 +414,10 @@ BENCHMARK(BM_GC_ReplaceOnePercent)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_MarkLive)
-    ->ArgsProduct({{1000000}, {0, 1}})
-    ->ArgNames({"live", "churned"})
+    ->Args({1000000, 0, 1})
+    ->Args({1000000, 1, 1})
+    ->Args({1000000, 0, 6})
+    ->ArgNames({"live", "churned", "members"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GC_FreeDead)->ArgsProduct({{0, 1}})->ArgNames({"thread"})->Iterations(1)->Unit(benchmark::kMillisecond);

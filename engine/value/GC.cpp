@@ -986,20 +986,52 @@ void EndInPlaceMarking() {
 }
 
 // Queued entries are mostly objects far apart in memory (the rest of a walk
-// that ran out of time, remembered-set roots): marked one by one, each would
-// stall. So kEntryAhead entries ahead the lines of an entry's first 64
-// bytes are fetched, and kReachAhead entries ahead, its header having arrived, the
-// bitmap word it will set. Fetches only: what is marked, in which order and
-// at which counts, is untouched.
+// that ran out of time, remembered-set roots, structs with a member map):
+// marked one by one, each would stall, and a struct with a map on each link
+// of its chain (object, map, buckets, cells). So each link is fetched some
+// entries ahead of the entry, once the one before has arrived: the first 64
+// bytes kEntryAhead entries ahead; the map kMapAhead ahead; its buckets (of
+// a small map, all of them) and the bitmap word kReachAhead ahead; the cells
+// of a small map kCellsAhead ahead. Fetches only: what is marked, in which
+// order and at which counts, is untouched.
 constexpr size_t kEntryAhead = 16;
+constexpr size_t kMapAhead = 11;
 constexpr size_t kReachAhead = 6;
+constexpr size_t kCellsAhead = 2;
+// A map of at most this many buckets is marked from the queue in place, its
+// buckets and cells fetched ahead (a larger one streams, see CMarkStream).
+constexpr uint32_t kQueuedSmallMapCapacity = 16;
+
+// The member map of a queued object, read once its first bytes have arrived
+// (a plain-shaped struct has none).
+[[gnu::always_inline]] inline const OpenHashMap* QueuedMap(size_t i) {
+  const ZqrObjectBase* o = g_markList[i].object;
+  return o && !(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) ? o->m_map : nullptr;
+}
+
 [[gnu::always_inline]] inline void PrefetchQueued(size_t i, const uint32_t* bitmap, int32_t words) {
   const size_t size = g_markList.size();
   if (i + kEntryAhead < size) {
     if (const ZqrObjectBase* o = g_markList[i + kEntryAhead].object) PrefetchFirstBytes(o);
   }
+  if (i + kMapAhead < size) {
+    if (const OpenHashMap* map = QueuedMap(i + kMapAhead)) __builtin_prefetch(map);
+  }
   if (i + kReachAhead < size) {
     if (const ZqrObjectBase* o = g_markList[i + kReachAhead].object) PrefetchBitmapWord(o, bitmap, words);
+    if (const OpenHashMap* map = QueuedMap(i + kReachAhead)) {
+      const char* buckets = reinterpret_cast<const char*>(&map->Bucket(0));
+      const size_t bytes = std::min(map->Capacity(), kQueuedSmallMapCapacity) * sizeof(OpenHashMapBucket);
+      for (size_t off = 0; off < bytes; off += 64) __builtin_prefetch(buckets + off);
+    }
+  }
+  if (i + kCellsAhead < size) {
+    const OpenHashMap* map = QueuedMap(i + kCellsAhead);
+    if (map && map->Capacity() <= kQueuedSmallMapCapacity) {
+      for (uint32_t b = 0; b < map->Capacity(); ++b) {
+        if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
+      }
+    }
   }
 }
 
@@ -2845,7 +2877,15 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
   ++g_touched;
   const CMarkContext context;
   if (o->m_prototype) PushObject(o->m_prototype, false, context);
-  if (o->m_map) {
+  if (const OpenHashMap* map = o->m_map; map && map->Capacity() <= kQueuedSmallMapCapacity) {
+    // Its cells were fetched ahead (see PrefetchQueued): too few for a stream.
+    CGlobalInPlaceCount count;
+    for (uint32_t b = 0; b < map->Capacity(); ++b) {
+      const OpenHashMapBucket& bucket = map->Bucket(b);
+      if (bucket.hash != 0)
+        MarkRefInPlace(static_cast<const RValue*>(bucket.value), bitmap, bitmapWords, context, count);
+    }
+  } else if (o->m_map) {
     GC_MarkMembersInPlace(o->m_map, bitmap, bitmapWords);
   } else {
     CGlobalInPlaceCount count;

@@ -112,6 +112,31 @@ TEST_F(GCTest, AStructIsMarkedThroughWhatItBecameAfterItWasMade) {
   }
 }
 
+// A struct with a member map is queued and marked through its map: a small
+// one bucket by bucket, a larger one as a stream; every member survives, and
+// goes with the struct.
+TEST_F(GCTest, EveryMemberOfAStructWithAMapIsMarked) {
+  for (const int members : {6, 12, 40}) {
+    ZqrObjectBase* holder = NewStruct();
+    ZqrObjectBase* root = Rooted();
+    Store(root, "holder", holder);
+    std::vector<CWeakRef*> watched;
+    for (int m = 0; m < members; ++m) {
+      ZqrObjectBase* member = NewStruct();
+      watched.push_back(Watch(member));
+      Store(holder, ("m" + std::to_string(m)).c_str(), member);
+    }
+    ASSERT_NE(holder->m_map, nullptr) << members;
+    GC_Collect(4);
+    for (int m = 0; m < members; ++m) {
+      EXPECT_NE(watched[static_cast<size_t>(m)]->Target(), nullptr) << members << " members, m" << m;
+    }
+    Store(root, "holder", nullptr);
+    GC_Collect(4);
+    for (CWeakRef* w : watched) EXPECT_EQ(w->Target(), nullptr) << members << " members";
+  }
+}
+
 TEST_F(GCTest, CyclesAreCollected) {
   ZqrObjectBase* a = NewStruct();
   ZqrObjectBase* b = NewStruct();
