@@ -958,8 +958,9 @@ void EndInPlaceMarking() {
 
 // Fetches an object's first 64 bytes, everything marking reads of a struct
 // with one inline member (see ObjectBase.h): one line for an object at the
-// start of a line, two for one in its middle. (Always inlined: the compiler takes a call to a function
-// that only fetches for one without effects, and drops it.)
+// start of a line, two for one in its middle. (Always inlined: the compiler
+// takes a call to a function that only fetches for one without effects, and
+// drops it.)
 [[gnu::always_inline]] inline void PrefetchFirstBytes(const ZqrObjectBase* o) {
   __builtin_prefetch(o);
   __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
@@ -2878,7 +2879,8 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
   const CMarkContext context;
   if (o->m_prototype) PushObject(o->m_prototype, false, context);
   if (const OpenHashMap* map = o->m_map; map && map->Capacity() <= kQueuedSmallMapCapacity) {
-    // Its cells were fetched ahead (see PrefetchQueued): too few for a stream.
+    // Bucket by bucket: from the queue its cells were fetched ahead (see
+    // PrefetchQueued), and a stream would not get ahead of so few.
     CGlobalInPlaceCount count;
     for (uint32_t b = 0; b < map->Capacity(); ++b) {
       const OpenHashMapBucket& bucket = map->Bucket(b);
