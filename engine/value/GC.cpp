@@ -1003,12 +1003,14 @@ constexpr size_t kCellsAhead = 2;
 // buckets and cells fetched ahead (a larger one streams, see CMarkStream).
 constexpr uint32_t kQueuedSmallMapCapacity = 16;
 
-// The member map of a queued object, read once its first bytes have arrived
-// (a plain-shaped struct has none).
-[[gnu::always_inline]] inline const OpenHashMap* QueuedMap(size_t i) {
-  const ZqrObjectBase* o = g_markList[i].object;
+// An object's member map, read only where it may have one: a plain-shaped
+// struct has none, and its first bytes (where the pointer lies) are not
+// fetched.
+[[gnu::always_inline]] inline const OpenHashMap* MapUnlessPlain(const ZqrObjectBase* o) {
   return o && !(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) ? o->m_map : nullptr;
 }
+// The member map of a queued object, read once its first bytes have arrived.
+[[gnu::always_inline]] inline const OpenHashMap* QueuedMap(size_t i) { return MapUnlessPlain(g_markList[i].object); }
 
 [[gnu::always_inline]] inline void PrefetchQueued(size_t i, const uint32_t* bitmap, int32_t words) {
   const size_t size = g_markList.size();
@@ -1477,18 +1479,14 @@ bool StillPending(const PendingReclaim& p) { return g_table[p.slot] == p.object;
 int64_t FlushReclaimBatch() {
   const int32_t n = g_reclaimCount;
   for (int32_t i = 0; i < n; ++i) {
-    const ZqrObjectBase* o = g_reclaimBatch[i].object;
-    if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) continue;  // no map, and its first bytes unread
-    const OpenHashMap* map = o->m_map;
+    const OpenHashMap* map = MapUnlessPlain(g_reclaimBatch[i].object);
     if (!map) continue;
     for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) {
       __builtin_prefetch(reinterpret_cast<const char*>(map) + off);
     }
   }
   for (int32_t i = 0; i < n; ++i) {
-    const ZqrObjectBase* o = g_reclaimBatch[i].object;
-    if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) continue;
-    const OpenHashMap* map = o->m_map;
+    const OpenHashMap* map = MapUnlessPlain(g_reclaimBatch[i].object);
     if (!map || map->Capacity() > 8) continue;
     for (uint32_t b = 0; b < map->Capacity(); ++b) {
       if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
@@ -1594,17 +1592,18 @@ constexpr int32_t kSweepStartAhead = 2;
 
 // Inlined before the compiler's side-effect analysis: a function whose only
 // effect is fetching counts as one without effects, and its calls vanish.
-[[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
+template <void (*Fetch)(const ZqrObjectBase*)>
+[[gnu::always_inline]] inline void PrefetchDeadOfWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
   for (uint32_t dead = UnmarkedCollected(w); dead != 0; dead &= dead - 1) {
-    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) PrefetchHeaderLine(o);
+    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) Fetch(o);
   }
 }
+[[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
+  PrefetchDeadOfWord<PrefetchHeaderLine>(w, lastWord);
+}
 [[gnu::always_inline]] inline void PrefetchSweepStarts(int32_t w, int32_t lastWord) {
-  if (w > lastWord) return;
-  for (uint32_t dead = UnmarkedCollected(w); dead != 0; dead &= dead - 1) {
-    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) PrefetchStartUnlessPlain(o);
-  }
+  PrefetchDeadOfWord<PrefetchStartUnlessPlain>(w, lastWord);
 }
 
 bool SweepStep(bool nonIncremental) {
@@ -2878,22 +2877,21 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
   ++g_touched;
   const CMarkContext context;
   if (o->m_prototype) PushObject(o->m_prototype, false, context);
-  if (const OpenHashMap* map = o->m_map; map && map->Capacity() <= kQueuedSmallMapCapacity) {
+  CGlobalInPlaceCount count;
+  if (const OpenHashMap* map = o->m_map; !map) {
+    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
+      MarkRefInPlace(&o->m_inline[__builtin_ctz(mask)], bitmap, bitmapWords, context, count);
+    }
+  } else if (map->Capacity() <= kQueuedSmallMapCapacity) {
     // Bucket by bucket: from the queue its cells were fetched ahead (see
     // PrefetchQueued), and a stream would not get ahead of so few.
-    CGlobalInPlaceCount count;
     for (uint32_t b = 0; b < map->Capacity(); ++b) {
       const OpenHashMapBucket& bucket = map->Bucket(b);
       if (bucket.hash != 0)
         MarkRefInPlace(static_cast<const RValue*>(bucket.value), bitmap, bitmapWords, context, count);
     }
-  } else if (o->m_map) {
-    GC_MarkMembersInPlace(o->m_map, bitmap, bitmapWords);
   } else {
-    CGlobalInPlaceCount count;
-    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
-      MarkRefInPlace(&o->m_inline[__builtin_ctz(mask)], bitmap, bitmapWords, context, count);
-    }
+    GC_MarkMembersInPlace(map, bitmap, bitmapWords);
   }
   if (o->m_slots) GC_MarkValuesInPlace(o->m_slots, static_cast<int32_t>(o->m_slotCount), bitmap, bitmapWords);
   PushWeakRefs(o, context);
