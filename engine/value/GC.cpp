@@ -966,6 +966,14 @@ void EndInPlaceMarking() {
   __builtin_prefetch(reinterpret_cast<const char*>(&o->m_inline[1]) - 1);
 }
 
+// Fetches the cells a map's used buckets name (for a small map, whose
+// buckets are already here or on their way).
+[[gnu::always_inline]] inline void PrefetchMapCells(const OpenHashMap* map) {
+  for (uint32_t b = 0; b < map->Capacity(); ++b) {
+    if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
+  }
+}
+
 // Walks that mark structs in place fetch less: first only the line of an
 // object's bytes 32 to 63 (its header and first inline member), all that
 // marking reads of a struct with OBJECT_FLAG_PLAIN_STRUCT; then, once that
@@ -1030,11 +1038,7 @@ constexpr uint32_t kQueuedSmallMapCapacity = 16;
   }
   if (i + kCellsAhead < size) {
     const OpenHashMap* map = QueuedMap(i + kCellsAhead);
-    if (map && map->Capacity() <= kQueuedSmallMapCapacity) {
-      for (uint32_t b = 0; b < map->Capacity(); ++b) {
-        if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
-      }
-    }
+    if (map && map->Capacity() <= kQueuedSmallMapCapacity) PrefetchMapCells(map);
   }
 }
 
@@ -1487,10 +1491,7 @@ int64_t FlushReclaimBatch() {
   }
   for (int32_t i = 0; i < n; ++i) {
     const OpenHashMap* map = MapUnlessPlain(g_reclaimBatch[i].object);
-    if (!map || map->Capacity() > 8) continue;
-    for (uint32_t b = 0; b < map->Capacity(); ++b) {
-      if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
-    }
+    if (map && map->Capacity() <= 8) PrefetchMapCells(map);
   }
   int64_t extra = 0;
   for (int32_t i = 0; i < n; ++i) {
