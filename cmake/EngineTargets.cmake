@@ -1,7 +1,8 @@
 # The three kinds of target and the flags each is built with.
 #
-# engine_area(<area> [DEPENDS <areas>] [LIBS <targets>] [UNITY_SKIP <files>])
-#   static library engine_<area> from every .cpp under engine/<area>/; links
+# engine_area(<area> [DIR <dir>] [DEPENDS <areas>] [LIBS <targets>] [UNITY_SKIP <files>])
+#   static library engine_<area> from every .cpp under engine/<area>/ (or the
+#   given source-relative DIR: the script libraries and the game); links
 #   the areas it is built on (engine_<dep>) and the given libraries. The
 #   sources compile in batches of ENGINE_UNITY_BATCH (one unit each), so file-
 #   local names must differ between the files of an area (any two may meet as
@@ -9,8 +10,8 @@
 #   to the area) compiled alone until their clashes go. With
 #   ENGINE_SANITIZER_TWINS also engine_<area>_san, the same sources under
 #   AddressSanitizer and UndefinedBehaviorSanitizer with validation on.
-# engine_test(<area> AREAS <areas> [LIBS <targets>] [UNITY_SKIP <files>])
-#   test binary test_<area> from every .cpp under tests/<area>/ (its main.cpp
+# engine_test(<area> [DIR <dir>] AREAS <areas> [LIBS <targets>] [UNITY_SKIP <files>])
+#   test binary test_<area> from every .cpp under tests/<area>/ or DIR (its main.cpp
 #   registers the areas it needs), run by ctest as ENGINE_TEST_SHARDS shards;
 #   with twins, the same objects linked again as test_<area>_san against the
 #   sanitized areas. Test files compile in batches of ENGINE_TEST_UNITY_BATCH:
@@ -46,8 +47,8 @@ else()
 endif()
 
 # One flavour of an area's library.
-function(engine_area_library target area sanitized)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/${area}/*.cpp)
+function(engine_area_library target dir sanitized)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   add_library(${target} STATIC ${sources})
   # Sources of one area share most headers: compiled in batches, each header
   # is parsed once per batch instead of once per file.
@@ -71,17 +72,20 @@ function(engine_area_library target area sanitized)
 endfunction()
 
 function(engine_area area)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPENDS;LIBS;UNITY_SKIP" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR engine/${area})
+  endif()
   foreach(file ${ARG_UNITY_SKIP})
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/engine/${area}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${ARG_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
-  engine_area_library(engine_${area} ${area} OFF)
+  engine_area_library(engine_${area} ${ARG_DIR} OFF)
   foreach(dep ${ARG_DEPENDS})
     target_link_libraries(engine_${area} PUBLIC engine_${dep})
   endforeach()
   target_link_libraries(engine_${area} PUBLIC Threads::Threads ${ARG_LIBS})
   if(ENGINE_SANITIZER_TWINS)
-    engine_area_library(engine_${area}_san ${area} ON)
+    engine_area_library(engine_${area}_san ${ARG_DIR} ON)
     foreach(dep ${ARG_DEPENDS})
       target_link_libraries(engine_${area}_san PUBLIC engine_${dep}_san)
     endforeach()
@@ -101,10 +105,13 @@ function(engine_add_shards name binary)
 endfunction()
 
 function(engine_test area)
-  cmake_parse_arguments(ARG "" "" "AREAS;LIBS;UNITY_SKIP" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "AREAS;LIBS;UNITY_SKIP" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR tests/${area})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   foreach(file ${ARG_UNITY_SKIP})
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${area}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${ARG_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   add_library(test_${area}_objects OBJECT ${sources})
   # Test files are half the compile time; in batches the engine headers and
@@ -119,7 +126,7 @@ function(engine_test area)
   target_compile_options(test_${area}_objects PRIVATE ${ENGINE_WARNINGS} -Wno-subobject-linkage
                          ${ENGINE_LIGHT_TEST_FLAGS})
   add_test(NAME test_units.${area} COMMAND ${PROJECT_SOURCE_DIR}/tools/checks/test_units.sh
-           ${PROJECT_SOURCE_DIR}/tests/${area} ${ARG_UNITY_SKIP})
+           ${PROJECT_SOURCE_DIR}/${ARG_DIR} ${ARG_UNITY_SKIP})
   # One precompiled GoogleTest header serves every test binary.
   if(NOT TARGET test_pch)
     add_library(test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/pch.cpp)
