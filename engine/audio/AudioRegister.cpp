@@ -66,7 +66,10 @@ void Audio_Register() {
   DataFile_SetChunkLoader(DataFile_Tag("AGRP"), &AGRP_Load);
   GameData_Hooks.audioInit = &Audio_Init;
   Run_Hooks.audioTick = &Audio_Tick;
-  Run_Hooks.audioStopAll = [] { Audio_SoundStopAll(1); };
+  // A start that failed before the audio start-up has nothing to stop.
+  Run_Hooks.audioStopAll = [] {
+    if (Audio_IsInitialised()) Audio_SoundStopAll(1);
+  };
   Run_Hooks.audioStatusEvent = &Audio_SendSystemStatusEvent;
   Run_Hooks.videoUpdate = &VideoPlayer_Update;
   g_shutdownServicesBeforeAudio = ProcessChange_Hooks.shutdownServices;

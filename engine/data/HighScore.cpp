@@ -124,7 +124,9 @@ void HighScore_ReadBytes(const uint8_t* bytes, std::size_t length) {
 
 void HighScore_Load() {
   std::string bytes;
-  if (!LoadSave_ReadSaveFile(kHighScoreFile, &bytes)) {
+  // Without a save area (no game named yet) there is no table to read, and
+  // asking would only be refused.
+  if (LoadSave_SaveDirectory().empty() || !LoadSave_ReadSaveFile(kHighScoreFile, &bytes)) {
     g_highScoresChanged = false;
     return;
   }

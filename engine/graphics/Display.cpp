@@ -14,6 +14,8 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuDisplay.h"
+#include "engine/platform/gpu/GpuGL.h"
+#include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/value/RValue.h"
 
 namespace {
@@ -154,7 +156,17 @@ bool GR_CreateDevice() {
       Log("DirectX11: Using reference device\n");
       break;
   }
+  // The line above names only the driver type; this one names what draws.
+  Log(GR_DeviceLine(s.device.get()).c_str());
   return true;
+}
+
+std::string GR_DeviceLine(GpuDevice* device) {
+  if (dynamic_cast<CGpuRecordingDevice*>(device) != nullptr)
+    return "Graphics device: recording (draw commands are recorded, no pixels are drawn)\n";
+  const std::string renderer = GpuGL_RendererName(device);
+  if (!renderer.empty()) return "Graphics device: OpenGL, renderer \"" + renderer + "\"\n";
+  return "Graphics device: none\n";
 }
 
 void GR_CreateSwapChain(uintptr_t window, int32_t width, int32_t height, uint32_t flags) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/platform/gpu/GpuDevice.h"
 
@@ -65,6 +66,9 @@ void GR_DisplayResetForTests();
 bool GR_D3D_Init(uintptr_t window, int32_t width, int32_t height, uint32_t flags);
 bool GR_CreateDisplay(uintptr_t window, int32_t width, int32_t height, uint32_t flags);
 bool GR_CreateDevice();
+// Our start-up line naming the device in use: recording, or OpenGL with the
+// driver's renderer string.
+std::string GR_DeviceLine(GpuDevice* device);
 void GR_CreateSwapChain(uintptr_t window, int32_t width, int32_t height, uint32_t flags);
 void GR_ResetDevice();
 void GR_ReleaseDevice();

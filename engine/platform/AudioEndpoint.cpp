@@ -5,11 +5,13 @@
 #include "engine/platform/AudioEndpoint.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "engine/platform/Backend.h"
+#include "engine/platform/Console.h"
 
 CAudioEndpoint::~CAudioEndpoint() = default;
 
@@ -78,7 +80,12 @@ bool CWavAudioEndpoint::Open(AudioEndpointFormat* format) {
   if (!(f.bitsPerSample == 16 && !f.isFloat) && !(f.bitsPerSample == 32 && f.isFloat)) return false;
   if (!CManualAudioEndpoint::Open(format)) return false;
   m_file = std::fopen(m_path.c_str(), "wb");
-  if (!m_file) return false;
+  if (!m_file) {
+    // The device start-up's own warning that follows does not say which file.
+    Platform_ConsolePrintf(PlatformConsole::Error, "Cannot write the audio output file \"%s\": %s\n", m_path.c_str(),
+                           std::strerror(errno));
+    return false;
+  }
   m_dataBytes = 0;
   WriteHeader(0);
   return true;

@@ -13,6 +13,12 @@ bool Platform_ParseBackend(const char* name, PlatformBackend* out) {
   return false;
 }
 
+static bool DisplayNamed() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
 static PlatformBackend ChooseBackend() {
   const char* env = std::getenv("ENGINE_BACKEND");
   PlatformBackend backend;
@@ -20,11 +26,10 @@ static PlatformBackend ChooseBackend() {
     if (Platform_ParseBackend(env, &backend)) return backend;
     std::fprintf(stderr, "Warning: unknown ENGINE_BACKEND \"%s\", choosing automatically\n", env);
   }
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool hasDisplay = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
-  return hasDisplay ? PlatformBackend::Desktop : PlatformBackend::Headless;
+  return DisplayNamed() ? PlatformBackend::Desktop : PlatformBackend::Headless;
 }
+
+bool Platform_HasDisplay() { return Platform_Backend() == PlatformBackend::Desktop && DisplayNamed(); }
 
 PlatformBackend Platform_Backend() {
   static const PlatformBackend backend = ChooseBackend();

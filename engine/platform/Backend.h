@@ -10,5 +10,9 @@ enum class PlatformBackend { Headless, Desktop };
 PlatformBackend Platform_Backend();
 const char* Platform_BackendName(PlatformBackend backend);
 
+// Whether someone can see and answer a window: the desktop backend with a
+// display named in the environment. The headless backend never has one.
+bool Platform_HasDisplay();
+
 // Parses a backend name; returns false for anything else.
 bool Platform_ParseBackend(const char* name, PlatformBackend* out);

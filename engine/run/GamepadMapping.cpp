@@ -168,7 +168,8 @@ int GamepadMapping_ParseList(const char* text, std::size_t length) {
 int GamepadMapping_LoadFile(const char* name) {
   std::string data;
   if (!name || !*name) return 0;
-  if (LoadSave_SaveFileExists(name)) {
+  // Without a save area (no game named yet) only the program folder can hold it.
+  if (!LoadSave_SaveDirectory().empty() && LoadSave_SaveFileExists(name)) {
     if (!LoadSave_ReadSaveFile(name, &data)) return 0;
   } else if (!LoadSave_ReadBundleFile(name, &data)) {
     return 0;

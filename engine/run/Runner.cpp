@@ -128,6 +128,39 @@ bool LoadGameFile() {
   return loaded && g_loadExitCode < 0;
 }
 
+// The save area is named after the game, so it exists from the header on;
+// the built-in groups registered right after the header read from it (the
+// high-score table, the pad mappings), so it is set before they register.
+void (*g_registerGroups)() = nullptr;
+
+void SetSaveAreaThenRegisterGroups() {
+  LoadSave_SetSaveDirectory(SaveArea_GetDirectory());
+  if (g_registerGroups != nullptr) {
+    g_registerGroups();
+  } else {
+    InitQXLFunctions();
+  }
+}
+
+// The first pass over the file; false, with the reason on the debug console,
+// when the file fails it (a failed load, not a script error).
+bool PreScanGameFile() {
+  g_registerGroups = GameData_Hooks.initQXLFunctions;
+  GameData_Hooks.initQXLFunctions = &SetSaveAreaThenRegisterGroups;
+  bool scanned = true;
+  try {
+    Wad_PreScan(GameData_Image(), GameData_Size());
+  } catch (const ZqrQXLException& exception) {
+    std::string message = exception.what();
+    if (message.empty() || message.back() != '\n') message += '\n';
+    DebugConsole->Output("%s", message.c_str());
+    scanned = false;
+  }
+  GameData_Hooks.initQXLFunctions = g_registerGroups;
+  if (scanned) LoadSave_SetSaveDirectory(SaveArea_GetDirectory());
+  return scanned;
+}
+
 }  // namespace
 
 int32_t Runner_TimerPeriod() { return g_timerRaised ? g_timerPeriod : 0; }
@@ -298,11 +331,14 @@ void Runner_Init() {
       "\n***************************************\n*     Zelvon Runner v%d.%d(%d)[r%d]    *\n"
       "***************************************\t \n",
       2024, 11, 0, 226);
-  if (GameData_FileName().empty() && (Options_Headless || GameData_Hooks.askForFile == nullptr)) {
-    // Nothing to load and nobody to ask: end through the shutdown, not past it.
+  if (GameData_FileName().empty()) {
+    // Said on every backend; the open dialog follows only where someone can
+    // answer it. Nothing to load and nobody to ask: end through the shutdown.
     DebugConsole->Output("No game file: put data.win beside the runner or name one with -game <file>\n");
-    Runner_ExitCode = 1;
-    return;
+    if (Options_Headless || GameData_Hooks.askForFile == nullptr || !Platform_HasDisplay()) {
+      Runner_ExitCode = 1;
+      return;
+    }
   }
   if (!LoadGameFile()) {
     Runner_ExitCode = 1;
@@ -313,16 +349,11 @@ void Runner_Init() {
   Runner_RandomSeed = headless ? 0 : int64_t(std::time(nullptr));
 
   InfoConsole->Output("Get Resolution\n");
-  try {
-    Wad_PreScan(GameData_Image(), GameData_Size());
-  } catch (const ZqrQXLException&) {
-    // A file that fails its first pass is a failed load, not a script error.
+  if (!PreScanGameFile()) {
     DebugConsole->Output("Failed to load the game\n");
     Runner_ExitCode = 1;
     return;
   }
-  // The save area is named after the game, known from the header.
-  LoadSave_SetSaveDirectory(SaveArea_GetDirectory());
   InfoConsole->Output("Create Window\n");
   const GameDataHeader& header = GameData_Header;
   if (h.windowCreate && !h.windowCreate(int32_t(header.windowWidth), int32_t(header.windowHeight))) {

@@ -46,7 +46,9 @@ TEST_F(DisplayTest, InitClampsRenderSizeSetsViewAndMakesWhiteTexture) {
   EXPECT_FLOAT_EQ(GraphicsFakes::view[14], 16000.0f);
   EXPECT_FLOAT_EQ(GraphicsFakes::projection[5], -2.0f / 500);
   EXPECT_FLOAT_EQ(GraphicsFakes::projection[10], 1.0f / 31999);
-  EXPECT_NE(capture.Text().find("DirectX11: Using hardware device\n"), std::string::npos);
+  EXPECT_NE(capture.Text().find("DirectX11: Using hardware device\n"
+                                "Graphics device: recording (draw commands are recorded, no pixels are drawn)\n"),
+            std::string::npos);
 
   // A later render size is clamped the same way and resets the view.
   GR_SetRenderSize(5000, 5000);

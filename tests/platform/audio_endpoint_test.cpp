@@ -4,6 +4,7 @@
 // backend.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "engine/platform/AudioEndpoint.h"
 #include "engine/platform/Backend.h"
+#include "engine/platform/Console.h"
 
 namespace audio_endpoint_test {
 
@@ -97,8 +99,13 @@ TEST(AudioEndpointTest, WavEndpointWritesAWellFormedFile) {
   AudioEndpointFormat format;
   CWavAudioEndpoint eightBit(path, {48000, 2, 8, false});
   EXPECT_FALSE(eightBit.Open(&format));
-  CWavAudioEndpoint nowhere(testing::TempDir() + "no/such/folder/out.wav");
+  // An unwritable path is named in the error, with the system's reason.
+  const std::string unwritable = testing::TempDir() + "no/such/folder/out.wav";
+  CWavAudioEndpoint nowhere(unwritable);
+  CConsoleCapture capture(PlatformConsole::Error);
   EXPECT_FALSE(nowhere.Open(&format));
+  EXPECT_EQ(capture.Text(),
+            "Cannot write the audio output file \"" + unwritable + "\": " + std::strerror(ENOENT) + "\n");
 }
 
 TEST(AudioEndpointTest, RunEndpointFollowsTheEnvironment) {

@@ -147,9 +147,9 @@ const char* const kGoldenTranscript =
     "*     Zelvon Runner v2024.11(0)[r226]    *\n"
     "***************************************\t \n"
     "Get Resolution\n"
+    "SavePrePend = %SAVE%\n"
     "HighScore..Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics.."
     "Gamepad..Buffers..Networking..Shaders..Zelvon..Multiplayer..Fini\n"
-    "SavePrePend = %SAVE%\n"
     "Create Window\n"
     "AdjustWindowRectEx\n"
     "RegisterClassEx\n"
@@ -252,17 +252,36 @@ TEST_F(RunnerTest, ExitRunsTheWholeSequenceAgainWithTheNextGame) {
 
 TEST_F(RunnerTest, FailedStartsEndWithExitCodeOne) {
   CConsoleCapture capture;
-  // A file that fails its first pass.
+  // A file that fails its first pass says why, then that the load failed.
   const std::string damaged = WriteGame("damaged.win", true);
   EXPECT_EQ(Run({"runner", "-game", damaged, "-headless"}), 1);
-  EXPECT_NE(capture.Text().find("Failed to load the game\n"), std::string::npos);
+  const std::string text = capture.Text();
+  const size_t reason = text.find("Corrupt game data: the file ends at offset ");
+  const size_t raised = text.find("Error attempting to load wad file with unexpected size ");
+  const size_t failed = text.find("Failed to load the game\n");
+  ASSERT_NE(reason, std::string::npos) << text;
+  ASSERT_NE(raised, std::string::npos) << text;
+  ASSERT_NE(failed, std::string::npos) << text;
+  EXPECT_LT(reason, raised);
+  EXPECT_LT(raised, failed);
   // The game never ran, so it ends (and no room started).
   EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
 
-  // No game file while headless.
-  capture.Clear();
-  EXPECT_EQ(Run({"runner", "-headless"}), 1);
-  EXPECT_NE(capture.Text().find("No game file"), std::string::npos);
+  // No game file: said with or without "-headless", and the open dialog is
+  // not shown where no display can answer it (tests run headless).
+  GameData_Hooks.askForFile = [](std::string*) {
+    Call("askForFile");
+    return false;
+  };
+  for (const bool headlessOption : {true, false}) {
+    SCOPED_TRACE(headlessOption);
+    capture.Clear();
+    g_calls.clear();
+    EXPECT_EQ(headlessOption ? Run({"runner", "-headless"}) : Run({"runner"}), 1);
+    EXPECT_NE(capture.Text().find("No game file: put data.win beside the runner or name one with -game <file>\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "askForFile"), 0);
+  }
 
   // A graphics start that fails.
   const std::string game = WriteGame("data.win");
@@ -270,6 +289,31 @@ TEST_F(RunnerTest, FailedStartsEndWithExitCodeOne) {
   g_calls.clear();
   EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 1);
   EXPECT_EQ(g_calls, std::vector<std::string>{"roomEnd game"});
+}
+
+// The save area is named after the game, and the built-in groups that read
+// from it (the high-score table, the pad mappings) register right after the
+// header: by then it exists, with no ENGINE_SAVE_ROOT to stand in for it.
+TEST_F(RunnerTest, SaveAreaExistsWhenTheBuiltinGroupsRegister) {
+  const std::string game = WriteGame("data.win");
+  const char* xdg = getenv("XDG_DATA_HOME");
+  const std::string savedXdg = xdg != nullptr ? xdg : "";
+  unsetenv("ENGINE_SAVE_ROOT");
+  setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
+  static std::string seen;
+  seen = "not registered";
+  GameData_Hooks.initQXLFunctions = [] { seen = LoadSave_SaveDirectory(); };
+  CConsoleCapture capture;
+  EXPECT_EQ(Run({"runner", "-game", game, "-headless"}), 0);
+  EXPECT_EQ(seen, dir_ + "/xdg/roadtrip/");
+  EXPECT_EQ(capture.Text().find("Error! not allowing file operation"), std::string::npos) << capture.Text();
+  if (xdg != nullptr) {
+    setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  rmdir((dir_ + "/xdg/roadtrip").c_str());
+  rmdir((dir_ + "/xdg").c_str());
 }
 
 TEST_F(RunnerTest, RoomRequestsMadeBeforeTheFirstFrame) {

@@ -4,6 +4,7 @@
 // carry the full names, code index i runs compiled entry i, and a data file
 // whose names disagree with the program is refused.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/script/CompiledScript.h"
@@ -230,13 +231,23 @@ TEST_F(CodeTest, DataFileForAnotherProgramIsRefused) {
   EXPECT_FALSE(Process(a));
   EXPECT_NE(GameData_LastError().find("chunk CODE, record 1"), std::string::npos) << GameData_LastError();
 
-  // Fewer code entries than compiled functions.
-  std::vector<DataFileCodeDesc> shorter = Code();
-  shorter.pop_back();
-  DataFileImage b = Game({{"qxl_Script_scr_a", 0}}, shorter);
-  ASSERT_EQ(PreScan(b), "");
-  EXPECT_FALSE(Process(b));
-  EXPECT_NE(GameData_LastError().find("2 code entries, but this program has 3"), std::string::npos);
+  // Fewer or more code entries than compiled functions: said once, as a file
+  // for another program rather than a damaged one.
+  for (const int32_t entries : {2, 4}) {
+    SCOPED_TRACE(entries);
+    std::vector<DataFileCodeDesc> other = Code();
+    other.resize(size_t(entries), other.back());
+    DataFileImage b = Game({{"qxl_Script_scr_a", 0}}, other);
+    ASSERT_EQ(PreScan(b), "");
+    capture.Clear();
+    EXPECT_FALSE(Process(b));
+    const std::string expected = "Game data built for another program: " + std::to_string(entries) +
+                                 " code entries, this program has 3 compiled functions (chunk CODE, offset " +
+                                 std::to_string(b.ChunkData("CODE")) + ")";
+    EXPECT_EQ(GameData_LastError(), expected);
+    EXPECT_NE(capture.Text().find(expected + "\n"), std::string::npos) << capture.Text();
+    EXPECT_EQ(capture.Text().find("Corrupt game data"), std::string::npos) << capture.Text();
+  }
 }
 
 TEST_F(CodeTest, ScriptWhoseCodeIndexNamesAnotherFunctionFailsPreparation) {

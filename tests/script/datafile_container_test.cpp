@@ -2,6 +2,8 @@
 // writer library read back field for field, the edge cases of the
 // walk, and the loader table that later subsystems fill.
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/value/VariableNames.h"
@@ -140,6 +142,53 @@ TEST_F(ContainerTest, TrailingByteFailsTheFirstPassAndTheSecondLoadsNothing) {
   EXPECT_TRUE(Process(image));
   EXPECT_TRUE(GameData_Features().empty());
   EXPECT_TRUE(g_roomOrder.empty());
+}
+
+// A file that fails the size test says where it goes wrong, beside the
+// raised size message: the offset, and the chunk when there is one.
+TEST_F(ContainerTest, SizeMismatchNamesTheOffsetAndTheChunk) {
+  CDataFileWriter w;
+  DataFileWrite_GEN8(w, TestHeader());
+  DataFileWrite_FEAT(w, {"x"});
+  const DataFileImage whole = w.Finish();
+  const uint32_t feat = whole.ChunkData("FEAT") - 8;  // the FEAT chunk's header
+  const uint32_t featData = whole.GetU32(feat + 4);
+  const std::string declared = std::to_string(whole.Size());
+  struct Case {
+    const char* name;
+    std::function<void(DataFileImage&)> damage;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"empty", [](DataFileImage& i) { i.Truncate(0); }, "Corrupt game data: the file is empty (0 bytes)"},
+      {"shorter than the header", [](DataFileImage& i) { i.Truncate(5); },
+       "Corrupt game data: the file is 5 bytes, shorter than its 8-byte FORM header"},
+      {"not a game data file", [](DataFileImage& i) { std::memcpy(i.Data(), "PK\x03\x04", 4); i.Append(1); },
+       "Corrupt game data: offset 0 holds \"PK??\", not \"FORM\": this is not a game data file"},
+      {"cut inside a chunk", [&](DataFileImage& i) { i.Truncate(feat + 10); },
+       "Corrupt game data: the file ends at offset " + std::to_string(feat + 10) + ", inside chunk FEAT (at offset " +
+           std::to_string(feat) + ", " + std::to_string(featData) + " bytes of data); the FORM header says " + declared +
+           " bytes"},
+      {"cut inside a chunk header", [&](DataFileImage& i) { i.Truncate(feat + 3); },
+       "Corrupt game data: the file ends at offset " + std::to_string(feat + 3) +
+           ", inside the chunk header at offset " + std::to_string(feat) + "; the FORM header says " + declared +
+           " bytes"},
+      {"a whole chunk missing", [&](DataFileImage& i) { i.Truncate(feat); },
+       "Corrupt game data: the file ends at offset " + std::to_string(feat) +
+           ", after chunk GEN8; the FORM header says " + declared + " bytes, so chunks are missing"},
+      {"bytes past the end", [](DataFileImage& i) { i.Append(0); i.Append(0); },
+       "Corrupt game data: the FORM header ends the file at offset " + declared + ", but 2 more bytes follow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFileImage image = whole;
+    c.damage(image);
+    capture.Clear();
+    const std::string error = PreScan(image);
+    EXPECT_NE(error.find("Error attempting to load wad file with unexpected size"), std::string::npos) << error;
+    EXPECT_EQ(GameData_LastError(), c.reason);
+    EXPECT_NE(capture.Text().find(c.reason + "\n"), std::string::npos) << capture.Text();
+  }
 }
 
 TEST_F(ContainerTest, VariablesBeforeTheHeaderAreReadWithTheOldLayout) {

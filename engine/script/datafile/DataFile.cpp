@@ -192,6 +192,17 @@ bool CODE_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   DataFileChunk c(chunk, size, image);
   uint32_t count = 0;
   if (!c.U32(0, &count) || !c.Table(4, count, "code entry table")) return false;
+  const int32_t functions = Code_CompiledFunctionCount();
+  if (functions >= 0 && uint32_t(functions) != count) {
+    // Not damage: the file's scripts were compiled into another program, so
+    // no entry of it can be matched with a function of this one.
+    DataFilePass_Fail(Platform_Format("Game data built for another program: %u code entries, this program has %d "
+                                      "compiled functions (chunk CODE, offset %u)\n",
+                                      count, functions, c.Offset())
+                          .c_str());
+    DataFile_Pass.anotherProgram = true;
+    return false;
+  }
   const bool newLayout = g_version >= 15;
   bool ok = true;
   for (uint32_t i = 0; i < count; ++i) {
@@ -235,11 +246,6 @@ bool CODE_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
       c.RefuseRecord(i, entry, "code entry \"%s\" is \"%s\" in this program", name, expected);
       ok = false;
     }
-  }
-  const int32_t functions = Code_CompiledFunctionCount();
-  if (functions >= 0 && uint32_t(functions) != count) {
-    c.Refuse(c.Offset(), "%u code entries, but this program has %d compiled functions", count, functions);
-    ok = false;
   }
   return ok;
 }
@@ -349,6 +355,44 @@ bool SizeMatches(const uint8_t* image, uint32_t size) {
   return size >= 8 && uint64_t(DataFile_GetU32(image + 4)) + 8 == size;
 }
 
+// Why a file failed the size test, with the offset (and the chunk) where it
+// goes wrong: an empty or short file, one that is not a game data file, one
+// cut off inside a chunk, or one with bytes past its end.
+std::string SizeMismatchReason(const uint8_t* image, uint32_t size) {
+  if (image == nullptr || size == 0) return "Corrupt game data: the file is empty (0 bytes)";
+  if (size < 8)
+    return Platform_Format("Corrupt game data: the file is %u bytes, shorter than its 8-byte FORM header", size);
+  if (DataFile_GetU32(image) != DataFile_Tag("FORM"))
+    return Platform_Format("Corrupt game data: offset 0 holds \"%s\", not \"FORM\": this is not a game data file",
+                           DataFile_TagText(DataFile_GetU32(image)).c_str());
+  const uint64_t declared = uint64_t(DataFile_GetU32(image + 4)) + 8;
+  if (declared < size)
+    return Platform_Format("Corrupt game data: the FORM header ends the file at offset %llu, but %llu more bytes follow",
+                           static_cast<unsigned long long>(declared), static_cast<unsigned long long>(size - declared));
+  uint32_t at = 8;
+  uint32_t last = 0;
+  while (at < size) {
+    if (size - at < 8)
+      return Platform_Format(
+          "Corrupt game data: the file ends at offset %u, inside the chunk header at offset %u; the FORM header says "
+          "%llu bytes",
+          size, at, static_cast<unsigned long long>(declared));
+    const uint32_t tag = DataFile_GetU32(image + at);
+    const uint32_t dataSize = DataFile_GetU32(image + at + 4);
+    if (dataSize > size - at - 8)
+      return Platform_Format(
+          "Corrupt game data: the file ends at offset %u, inside chunk %s (at offset %u, %u bytes of data); the FORM "
+          "header says %llu bytes",
+          size, DataFile_TagText(tag).c_str(), at, dataSize, static_cast<unsigned long long>(declared));
+    last = tag;
+    at += 8 + dataSize;
+  }
+  return Platform_Format(
+      "Corrupt game data: the file ends at offset %u, after chunk %s; the FORM header says %llu bytes, so chunks are "
+      "missing",
+      size, last != 0 ? DataFile_TagText(last).c_str() : "(none)", static_cast<unsigned long long>(declared));
+}
+
 }  // namespace
 
 // ---- loader table ---------------------------------------------------------------------
@@ -439,12 +483,12 @@ void Wad_PreScan(uint8_t* image, uint32_t size) {
   // Chunks are read where they stand: one before the header sees version 0.
   g_version = 0;
   DataFile_Pass.failed = false;
+  DataFile_Pass.anotherProgram = false;
   DataFile_Pass.lastError.clear();
   GameData_SetWalkImage(image, size);
   if (image == nullptr || !SizeMatches(image, size)) {
     const uint32_t body = image && size >= 8 ? DataFile_GetU32(image + 4) : 0;
-    DataFile_Pass.failed = true;
-    DataFile_Pass.lastError = "unexpected file size";
+    DataFilePass_Fail((SizeMismatchReason(image, size) + "\n").c_str());
     Error_Raise("Error attempting to load wad file with unexpected size %d szFORM %d\n", int32_t(size), int32_t(body));
     return;
   }
@@ -584,6 +628,7 @@ bool TXTR_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
 bool Wad_ProcessChunks(uint8_t* image, uint32_t size) {
   Platform_ConsolePrintf(PlatformConsole::Debug, "initialise everything! %p, %u\n", static_cast<void*>(image), size);
   DataFile_Pass.failed = false;
+  DataFile_Pass.anotherProgram = false;
   DataFile_Pass.lastError.clear();
   g_skipped.clear();
   g_tpag = nullptr;

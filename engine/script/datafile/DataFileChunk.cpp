@@ -30,7 +30,7 @@ void DataFilePass_RecordFailure(const char* message) {
 }
 
 void DataFilePass_Fail(const char* message) {
-  Platform_ConsoleWrite(PlatformConsole::Error, message);
+  if (!DataFile_Pass.anotherProgram) Platform_ConsoleWrite(PlatformConsole::Error, message);
   DataFilePass_RecordFailure(message);
 }
 

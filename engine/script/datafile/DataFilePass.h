@@ -18,6 +18,10 @@ struct DataFilePass {
   uint64_t textBudget = 0;
   uint64_t patchBudget = 0;
   bool failed = false;
+  // Set when the file's code table belongs to another program: every later
+  // refusal of a code index follows from that one, so it is recorded but not
+  // printed.
+  bool anotherProgram = false;
   std::string lastError;
 };
 extern DataFilePass DataFile_Pass;
