@@ -1,6 +1,7 @@
 // The high-score table: ordering, the file layout with its padding, writes
 // only after a change, and loads of damaged files that stay inside the bytes.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,23 @@ TEST_F(HighScoreTest, FileLayoutPadsNamesWithF0) {
   EXPECT_STREQ(HighScore_GetName(1), "abcde");
   EXPECT_EQ(HighScore_GetValue(2), 5);
   EXPECT_FALSE(HighScore_Changed());
+}
+
+// Before a game names its save area (a runner started without one) the table
+// is not looked for: no refused file operation, and the table stays as it was.
+TEST_F(HighScoreTest, NoSaveAreaMeansNoFileIsTried) {
+  const char* override = std::getenv("ENGINE_SAVE_ROOT");
+  const std::string savedOverride = override != nullptr ? override : "";
+  unsetenv("ENGINE_SAVE_ROOT");
+  LoadSave_SetSaveDirectory(nullptr);
+  ASSERT_EQ(LoadSave_SaveDirectory(), "");
+  HighScore_Add("kept", 3);
+  CConsoleCapture capture;
+  HighScore_Load();
+  EXPECT_EQ(capture.Text(), "");
+  EXPECT_STREQ(HighScore_GetName(1), "kept");
+  EXPECT_FALSE(HighScore_Changed());
+  if (override != nullptr) setenv("ENGINE_SAVE_ROOT", savedOverride.c_str(), 1);
 }
 
 TEST_F(HighScoreTest, LongNamesAreCutAtACharacterBoundary) {

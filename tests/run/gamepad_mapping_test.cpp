@@ -220,6 +220,19 @@ TEST_F(GamepadMappingTest, FileComesFromTheSaveAreaBeforeTheProgramFolder) {
   ASSERT_TRUE(PlatformFile_WriteWholeFile(saveFile.c_str(), inSave.data(), inSave.size()));
   EXPECT_EQ(GamepadMapping_LoadFile("gamecontrollerdb.txt"), 1);
   EXPECT_EQ(GamepadMapping_ListHead()->name, "save");
+  // With no save area (no game named yet) only the program folder is tried,
+  // and nothing is refused.
+  const char* override = std::getenv("ENGINE_SAVE_ROOT");
+  const std::string savedOverride = override != nullptr ? override : "";
+  unsetenv("ENGINE_SAVE_ROOT");
+  LoadSave_SetSaveDirectory(nullptr);
+  {
+    CConsoleCapture capture;
+    EXPECT_EQ(GamepadMapping_LoadFile("gamecontrollerdb.txt"), 2);
+    EXPECT_EQ(GamepadMapping_ListHead()->name, "program2");
+    EXPECT_EQ(capture.Text(), "");
+  }
+  if (override != nullptr) setenv("ENGINE_SAVE_ROOT", savedOverride.c_str(), 1);
   unlink(programFile.c_str());
   unlink(saveFile.c_str());
   rmdir(programDir);
