@@ -163,12 +163,16 @@ TEST_F(ContainerTest, SizeMismatchNamesTheOffsetAndTheChunk) {
       {"empty", [](DataFileImage& i) { i.Truncate(0); }, "Corrupt game data: the file is empty (0 bytes)"},
       {"shorter than the header", [](DataFileImage& i) { i.Truncate(5); },
        "Corrupt game data: the file is 5 bytes, shorter than its 8-byte FORM header"},
-      {"not a game data file", [](DataFileImage& i) { std::memcpy(i.Data(), "PK\x03\x04", 4); i.Append(1); },
+      {"not a game data file",
+       [](DataFileImage& i) {
+         std::memcpy(i.Data(), "PK\x03\x04", 4);
+         i.Append(1);
+       },
        "Corrupt game data: offset 0 holds \"PK??\", not \"FORM\": this is not a game data file"},
       {"cut inside a chunk", [&](DataFileImage& i) { i.Truncate(feat + 10); },
        "Corrupt game data: the file ends at offset " + std::to_string(feat + 10) + ", inside chunk FEAT (at offset " +
-           std::to_string(feat) + ", " + std::to_string(featData) + " bytes of data); the FORM header says " + declared +
-           " bytes"},
+           std::to_string(feat) + ", " + std::to_string(featData) + " bytes of data); the FORM header says " +
+           declared + " bytes"},
       {"cut inside a chunk header", [&](DataFileImage& i) { i.Truncate(feat + 3); },
        "Corrupt game data: the file ends at offset " + std::to_string(feat + 3) +
            ", inside the chunk header at offset " + std::to_string(feat) + "; the FORM header says " + declared +
@@ -176,7 +180,11 @@ TEST_F(ContainerTest, SizeMismatchNamesTheOffsetAndTheChunk) {
       {"a whole chunk missing", [&](DataFileImage& i) { i.Truncate(feat); },
        "Corrupt game data: the file ends at offset " + std::to_string(feat) +
            ", after chunk GEN8; the FORM header says " + declared + " bytes, so chunks are missing"},
-      {"bytes past the end", [](DataFileImage& i) { i.Append(0); i.Append(0); },
+      {"bytes past the end",
+       [](DataFileImage& i) {
+         i.Append(0);
+         i.Append(0);
+       },
        "Corrupt game data: the FORM header ends the file at offset " + declared + ", but 2 more bytes follow"},
   };
   for (const Case& c : cases) {

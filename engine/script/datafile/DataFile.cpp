@@ -367,8 +367,9 @@ std::string SizeMismatchReason(const uint8_t* image, uint32_t size) {
                            DataFile_TagText(DataFile_GetU32(image)).c_str());
   const uint64_t declared = uint64_t(DataFile_GetU32(image + 4)) + 8;
   if (declared < size)
-    return Platform_Format("Corrupt game data: the FORM header ends the file at offset %llu, but %llu more bytes follow",
-                           static_cast<unsigned long long>(declared), static_cast<unsigned long long>(size - declared));
+    return Platform_Format(
+        "Corrupt game data: the FORM header ends the file at offset %llu, but %llu more bytes follow",
+        static_cast<unsigned long long>(declared), static_cast<unsigned long long>(size - declared));
   uint32_t at = 8;
   uint32_t last = 0;
   while (at < size) {
