@@ -94,6 +94,16 @@ case "$case_name" in
     lacks err "open dialog"
     quiet_start
     ;;
+  no_game_desktop_with_display)
+    # Someone could answer the open dialog here, so it is asked for (this
+    # build's dialog answers Cancel); the message comes first all the same.
+    command -v xvfb-run >/dev/null || exit 77
+    ENGINE_BACKEND=desktop run xvfb-run -a "$runner"
+    exit_code 1
+    has err "No game file: put data.win beside the runner or name one with -game <file>"
+    has err "The open dialog"
+    quiet_start
+    ;;
   truncated_file | empty_file | random_file)
     write_probe
     case "$case_name" in
