@@ -244,8 +244,11 @@ TEST_F(StartupTest, AnEmptyEntryRaisesAndIsListedUntilFilled) {
   EXPECT_EQ(TextLib_ListPlaceholders(collect, &listed), 17);
   EXPECT_EQ(listed.front(), "__quill_get_font_directory");
   EXPECT_EQ(listed.back(), "__quill_get_glyph_data");
+  // Registering again lists nothing twice.
+  TextLib_Register();
   std::vector<std::string> engineWide;
   ScriptPlaceholders_List(collect, &engineWide);
+  EXPECT_EQ(std::count(engineWide.begin(), engineWide.end(), "__quill_tick"), 1);
   for (const std::string& name : listed)
     EXPECT_NE(std::find(engineWide.begin(), engineWide.end(), name), engineWide.end()) << name;
 
