@@ -148,12 +148,16 @@ TEST_F(StartupTest, ACreatorCallingBackFindsStartUpUnderWay) {
 
 TEST_F(StartupTest, TheTickRunsOnceEveryFrame) {
   FillWithRecorders();
+  // Only the time source holds the callback: collections must not take it.
+  GC_SetTorture(true);
   Run(qxl_Script___quill_initialize);
   EXPECT_EQ(Ticks(), 0);
   for (int frame = 1; frame <= 3; ++frame) {
+    GC_SafePoint();
     Dispatch_TimeSources(16667);
     EXPECT_EQ(Ticks(), frame);
   }
+  GC_SetTorture(false);
 }
 
 TEST_F(StartupTest, AFailedTimeSourceIsAnUnsupportedEngineAndCreatesNothing) {
