@@ -35,7 +35,10 @@ san="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
 # An object is reused only when it is newer than its source and than every
 # header: a header change otherwise leaves objects built against the old
 # layout, which the sanitizer then reports as false overflows.
-newest_header="$(find "$root/engine" "$root/tools" -name '*.h' -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)"
+# The script libraries are compiled too: some targets drive their scripts.
+libs=()
+[[ -d "$root/scriptlibs" ]] && libs=("$root/scriptlibs")
+newest_header="$(find "$root/engine" "$root/tools" "${libs[@]}" -name '*.h' -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)"
 export ROOT="$root" OUT="$out" SAN="$san" NEWEST_HEADER="$newest_header"
 object_of() { echo "$OUT/obj/$(echo "${1#$ROOT/}" | tr '/' '_').o"; }
 export -f object_of
@@ -50,7 +53,7 @@ compile_one() {
   fi
 }
 export -f compile_one
-sources=$(find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" -name '*.cpp' | sort)
+sources=$(find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" "${libs[@]}" -name '*.cpp' | sort)
 printf '%s\0' $sources | xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 
 # Only the objects of sources that exist now: a renamed file's old object

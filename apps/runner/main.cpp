@@ -27,6 +27,8 @@ int ListPlaceholders() {
               BuiltinFunction_PlaceholderCount());
   BuiltinFunction_ListPlaceholders([](void*, int32_t index, const char* name) { std::printf("%6d %s\n", index, name); },
                                    nullptr);
+  std::printf("scripts: %d not available in this build\n", ScriptPlaceholders_List(nullptr, nullptr));
+  ScriptPlaceholders_List([](void*, const char* name) { std::printf("       %s\n", name); }, nullptr);
   return 0;
 }
 

@@ -74,3 +74,27 @@ int32_t BuiltinFunction_ListPlaceholders(void (*visit)(void* user, int32_t index
   }
   return count;
 }
+
+namespace {
+// A handful of libraries at most: a fixed table keeps registration free of allocation.
+ScriptPlaceholderLister g_scriptListers[8] = {};
+}  // namespace
+
+void ScriptPlaceholders_AddLister(ScriptPlaceholderLister lister) {
+  for (ScriptPlaceholderLister& slot : g_scriptListers) {
+    if (slot == lister) return;
+    if (slot == nullptr) {
+      slot = lister;
+      return;
+    }
+  }
+  Error_Raise("too many script placeholder listers");
+}
+
+int32_t ScriptPlaceholders_List(void (*visit)(void* user, const char* name), void* user) {
+  int32_t count = 0;
+  for (ScriptPlaceholderLister lister : g_scriptListers) {
+    if (lister != nullptr) count += lister(visit, user);
+  }
+  return count;
+}

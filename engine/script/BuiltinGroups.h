@@ -72,3 +72,12 @@ bool BuiltinFunction_IsPlaceholder(int32_t index);
 int32_t BuiltinFunction_PlaceholderCount();
 // Calls visit for each placeholder in id order; returns how many there are.
 int32_t BuiltinFunction_ListPlaceholders(void (*visit)(void* user, int32_t index, const char* name), void* user);
+
+// Scripts that a script library reaches through a hook entry whose owner
+// has not landed yet: each library adds one lister when it registers, so the
+// placeholder listing shows them beside the built-ins. A lister calls visit
+// for each empty entry and returns how many there are.
+using ScriptPlaceholderLister = int32_t (*)(void (*visit)(void* user, const char* name), void* user);
+// Adding the same lister again changes nothing.
+void ScriptPlaceholders_AddLister(ScriptPlaceholderLister lister);
+int32_t ScriptPlaceholders_List(void (*visit)(void* user, const char* name), void* user);

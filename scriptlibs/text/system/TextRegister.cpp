@@ -1,0 +1,24 @@
+// The library's registration. It sits on the whole engine, so it registers
+// every engine area first; then it puts its hook table's empty entries in
+// the engine's placeholder listing.
+// Invariant: no entry of TextLib_Hooks is filled here until the script that
+// owns it is built; each empty entry raises when called and is listed.
+#include "engine/all/EngineRegister.h"
+#include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/system/TextHooks.h"
+#include "scriptlibs/text/system/TextLib.h"
+
+// Naming each file's initialiser here also keeps every script file of the
+// library in a program that links it.
+const ScriptFunction TextLib_FileInitialisers[] = {
+    &qxl_GlobalScript___quill_system,          &qxl_GlobalScript___quill_get_state,
+    &qxl_GlobalScript___quill_get_cache_state, &qxl_GlobalScript___quill_config_colours,
+    &qxl_GlobalScript___quill_class_event,
+};
+const int32_t TextLib_FileInitialiserCount =
+    int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);
+
+void TextLib_Register() {
+  Engine_Register();
+  ScriptPlaceholders_AddLister(&TextLib_ListPlaceholders);
+}
