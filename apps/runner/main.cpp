@@ -27,6 +27,8 @@ int ListPlaceholders() {
               BuiltinFunction_PlaceholderCount());
   BuiltinFunction_ListPlaceholders([](void*, int32_t index, const char* name) { std::printf("%6d %s\n", index, name); },
                                    nullptr);
+  std::printf("script-library entries: %d not available in this build\n", Placeholders_ListSources(nullptr, nullptr));
+  Placeholders_ListSources([](void*, const char* name) { std::printf("       %s\n", name); }, nullptr);
   return 0;
 }
 

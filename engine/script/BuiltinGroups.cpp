@@ -2,6 +2,8 @@
 // from any file's static initialisers find them ready.
 #include "engine/script/BuiltinGroups.h"
 
+#include <vector>
+
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/value/ClockUtil.h"
@@ -72,5 +74,21 @@ int32_t BuiltinFunction_ListPlaceholders(void (*visit)(void* user, int32_t index
     ++count;
     if (visit != nullptr) visit(user, i, BuiltinFunction_Entry(i)->name);
   }
+  return count;
+}
+
+namespace {
+std::vector<PlaceholderSource> g_placeholderSources;
+}  // namespace
+
+void Placeholders_AddSource(PlaceholderSource source) {
+  for (PlaceholderSource s : g_placeholderSources)
+    if (s == source) return;
+  g_placeholderSources.push_back(source);
+}
+
+int32_t Placeholders_ListSources(void (*visit)(void* user, const char* name), void* user) {
+  int32_t count = 0;
+  for (PlaceholderSource s : g_placeholderSources) count += s(visit, user);
   return count;
 }

@@ -72,3 +72,11 @@ bool BuiltinFunction_IsPlaceholder(int32_t index);
 int32_t BuiltinFunction_PlaceholderCount();
 // Calls visit for each placeholder in id order; returns how many there are.
 int32_t BuiltinFunction_ListPlaceholders(void (*visit)(void* user, int32_t index, const char* name), void* user);
+
+// Script libraries' seams not filled in this build are listed beside the
+// built-in placeholders: a source calls visit with each empty entry's name
+// and returns how many there are. A source added twice is kept once.
+using PlaceholderSource = int32_t (*)(void (*visit)(void* user, const char* name), void* user);
+void Placeholders_AddSource(PlaceholderSource source);
+// Every source's entries in the order the sources were added; the total.
+int32_t Placeholders_ListSources(void (*visit)(void* user, const char* name), void* user);
