@@ -24,7 +24,7 @@ CValue InputLib_ControllerObject(CScriptFrame&) {
 }
 
 QXL_EVENT(input_controller_object, Create, 0) {
-  const CValue object = f.Self(var_object_index);
+  const CValue object = InputLib_BuiltinVariable(f, "object_index");
   if (f.Call(fn_instance_number, {object}) >= 2.0) {
     const CValue name = f.Call(fn_object_get_name, {object});
     f.Call(qxl_Script___input_error, {"More than one instance of ", name, " has been created\nPlease ensure that ",

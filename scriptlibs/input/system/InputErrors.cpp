@@ -41,6 +41,11 @@ CValue InputLib_BuiltinVariable(CScriptFrame& f, const char* name) {
   return CValue::Adopt(out);
 }
 
+void InputLib_SetBuiltinVariable(const CValue& target, const char* name, const CValue& value) {
+  const int32_t id = BuiltinVariable_Find(name);
+  if (id >= 0) BuiltinVariable_SetOnValue(&target.v, id, ARRAY_INDEX_NONE, &value.v);
+}
+
 std::string InputLib_JoinArgs(CScriptFrame& f, int32_t first) {
   std::string joined;
   for (int32_t i = first; i < f.argc; ++i) {

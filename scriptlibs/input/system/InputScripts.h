@@ -33,6 +33,9 @@ ZqrObjectBase* InputLib_Statics(const NameBinding& script);
 CValue InputLib_StateOf(CScriptFrame& f, const NameBinding& script);
 // A built-in variable's value; undefined when the engine has none of that name.
 CValue InputLib_BuiltinVariable(CScriptFrame& f, const char* name);
+// Writes a built-in variable (persistent, depth) of what the target
+// designates: every live instance of an object index.
+void InputLib_SetBuiltinVariable(const CValue& target, const char* name, const CValue& value);
 // The pieces f's arguments from `first` on make, joined by their text forms.
 std::string InputLib_JoinArgs(CScriptFrame& f, int32_t first);
 QXL_DECLARE_SCRIPT(__input_controller_watchdog);

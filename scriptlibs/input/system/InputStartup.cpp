@@ -515,13 +515,13 @@ QXL_SCRIPT(__input_controller_watchdog) {
   if (!f.Of(controller, var_persistent).Bool()) {
     Trace(f, {"Warning! input_controller_object has been set as non-persistent. Please ensure that "
               "input_controller_object is always persistent"});
-    f.Of(controller, var_persistent) = true;
+    InputLib_SetBuiltinVariable(controller, "persistent", CValue(true));
   }
   const CValue depth = f.Of(controller, var_depth);
   if (depth != INPUT_CONTROLLER_DEPTH) {
     Trace(f, {"Warning! input_controller_object depth has been changed (expected ", INPUT_CONTROLLER_DEPTH, ", got ",
               depth,
               ")\nPlease ensure that input_controller_object is never manually created and depth is not manually set"});
-    f.Of(controller, var_depth) = INPUT_CONTROLLER_DEPTH;
+    InputLib_SetBuiltinVariable(controller, "depth", CValue(INPUT_CONTROLLER_DEPTH));
   }
 }

@@ -179,6 +179,5 @@ QXL_VAR(_initialized);
 QXL_VAR(_struct);
 QXL_VAR(depth);
 QXL_VAR(longMessage);
-QXL_VAR(object_index);
 QXL_VAR(persistent);
 QXL_VAR(x);
