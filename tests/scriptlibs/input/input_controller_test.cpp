@@ -15,6 +15,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/PlatformFile.h"
+#include "engine/platform/PlatformWindow.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunConsole.h"
@@ -136,6 +137,7 @@ class InputControllerTest : public ::testing::Test {
     GameOptions_Settings = GameOptionSettings();
     Console_ResetFiles();
     Frame_QuitAfter = 0;
+    Frame_Timing = FrameTiming();  // the input script's frames count from each run's start
     GameClock_SetFPS(GameClock_Main(), 0.0);
     Runner_Running = false;
     Runner_QuitSeen = false;
@@ -153,13 +155,26 @@ class InputControllerTest : public ::testing::Test {
     rmdir(dir_.c_str());
     unsetenv("ENGINE_SAVE_ROOT");
   }
-  // Runs the game for `frames` frames; the debug output.
-  std::string RunFrames(uint64_t frames) {
-    CConsoleCapture capture;
-    Frame_QuitAfter = frames;
-    const char* argv[] = {"runner", "-game", game_.c_str()};
-    exitCode_ = Runner_Main(3, argv);
-    return capture.Text();
+  // Runs the game for `frames` frames with the scripted input given (lines
+  // of the headless window's input script); the debug output.
+  std::string RunFrames(uint64_t frames, const std::string& input = "") {
+    const std::string script = dir_ + "/input.txt";
+    EXPECT_TRUE(PlatformFile_WriteWholeFile(script.c_str(), input.data(), input.size()));
+    setenv("ENGINE_INPUT_SCRIPT", script.c_str(), 1);
+    CHeadlessWindow window;
+    CPlatformWindow* previous = PlatformWindow_Install(&window);
+    std::string output;
+    {
+      CConsoleCapture capture;
+      Frame_QuitAfter = frames;
+      const char* argv[] = {"runner", "-game", game_.c_str()};
+      exitCode_ = Runner_Main(3, argv);
+      output = capture.Text();
+    }
+    PlatformWindow_Install(previous);
+    unsetenv("ENGINE_INPUT_SCRIPT");
+    PlatformFile_Remove(script.c_str());
+    return output;
   }
   static CValue Controller(CScriptFrame& f) { return InputLib_ControllerObject(f); }
   static int Count(CScriptFrame& f) { return CallBuiltin("instance_number", {Controller(f)}).Int(); }
@@ -185,6 +200,7 @@ TEST_F(InputControllerTest, WatchdogMakesTheControllerSilentlyAndTheClockCountsT
     int count;
     double time, previous, x, y, depth;
     bool persistent, restart;
+    double published;  // the time through the method value the script file published
   };
   static std::vector<Seen> seen;
   seen.clear();
@@ -193,7 +209,8 @@ TEST_F(InputControllerTest, WatchdogMakesTheControllerSilentlyAndTheClockCountsT
     seen.push_back(Seen{Count(f), f.Call(qxl_Script___input_get_time).Real(),
                         f.Call(qxl_Script___input_get_previous_time).Real(), f.Of(controller, var_x).Real(),
                         f.Of(controller, var_y).Real(), f.Of(controller, var_depth).Real(),
-                        f.Of(controller, var_persistent).Bool(), f.Call(qxl_Script___input_restart_get).Bool()});
+                        f.Of(controller, var_persistent).Bool(), f.Call(qxl_Script___input_restart_get).Bool(),
+                        f.CallMethod(CallBuiltin("variable_global_get", {CValue("__input_get_time")})).Real()});
   };
   const std::string output = RunFrames(4);
   EXPECT_EQ(exitCode_, 0);
@@ -209,6 +226,7 @@ TEST_F(InputControllerTest, WatchdogMakesTheControllerSilentlyAndTheClockCountsT
     EXPECT_EQ(seen[i].depth, 16001.0);
     EXPECT_TRUE(seen[i].persistent);
     EXPECT_FALSE(seen[i].restart);
+    EXPECT_EQ(seen[i].published, double(i));
   }
   EXPECT_EQ(output.find("Input: Warning! input_controller_object"), std::string::npos) << output;
   EXPECT_EQ(std::count(g_inputCalls.begin(), g_inputCalls.end(), "system_tick"), 3);
@@ -269,12 +287,13 @@ TEST_F(InputControllerTest, RestartClearsInputAndTheWatchdogAdvisesAgainstIt) {
   g_onStep = [](CScriptFrame& f, int step) {
     notes.push_back(std::to_string(step) + " restart " +
                     InputText(f.Call(qxl_Script___input_restart_get)) + " count " + std::to_string(Count(f)));
-    if (step == 3) {
+    // The player asks for the restart with R, pressed in the third step.
+    if (CallBuiltin("keyboard_check_pressed", {CValue(82)}).Bool()) {
       g_inputCalls.clear();
       CallBuiltin("game_restart", {});
     }
   };
-  const std::string output = RunFrames(6);
+  const std::string output = RunFrames(6, "2 keydown 82\n3 keyup 82\n");
   EXPECT_EQ(exitCode_, 0);
   // The Game End event marked the restart, consumed every verb and stopped every trigger effect.
   ASSERT_GE(g_inputCalls.size(), 2u);

@@ -3,7 +3,7 @@
 #include "tests/scriptlibs/input/input_fixture.h"
 
 QXL_CONSTRUCTOR(input_fake_binding) {}
-QXL_CONSTRUCTOR(input_fake_player) {}
+QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__slot"), f.Arg(1)});
@@ -27,12 +27,8 @@ QXL_SCRIPT(input_fake_set_as_background) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__background"), CValue(true)});
   f.Return(f.SelfValue());
 }
-// Notes the member names the state has when start-up makes its background button.
 QXL_SCRIPT(input_fake_virtual_create) {
-  CValue names = CallBuiltin("variable_struct_get_names", {InputStateNow(f)});
-  std::string line = "virtual_create sees";
-  for (int32_t i = 0; i < names.Length(); ++i) line += std::string(" ") + names[i].Get().Text();
-  g_inputCalls.push_back(line);
+  InputNoteSeen(f, "virtual_create");
   CValue button = CValue::NewStruct();
   CallBuiltin("variable_struct_set",
               {button, CValue("__set_as_background"), CValue::Method(&qxl_Script_input_fake_set_as_background, button.Obj())});
@@ -52,7 +48,10 @@ QXL_SCRIPT(input_fake_system_tick) {
   g_inputCalls.push_back("system_tick");
 }
 #define INPUT_FAKE_NOTE(fake, note) \
-  QXL_SCRIPT(fake) { InputNote(f, note); }
+  QXL_SCRIPT(fake) {                   \
+    InputNote(f, note);                \
+    InputNoteSeen(f, note);            \
+  }
 INPUT_FAKE_NOTE(input_fake_tester_init, "gamepad_tester_init")
 INPUT_FAKE_NOTE(input_fake_finalize_profiles, "finalize_default_profiles")
 INPUT_FAKE_NOTE(input_fake_finalize_groups, "finalize_verb_groups")

@@ -36,6 +36,8 @@
 
 // What the fakes saw, one line per call ("name arg arg").
 inline std::vector<std::string> g_inputCalls;
+// The member names of the library state each noting fake saw, by fake.
+inline std::vector<std::pair<std::string, std::vector<std::string>>> g_inputSeen;
 // The text each show_message call was given.
 inline std::vector<std::string> g_inputBoxes;
 
@@ -57,6 +59,14 @@ inline CValue InputMember(const CValue& s, const char* name) {
 }
 
 inline CValue InputStateNow(CScriptFrame& f) { return f.Call(qxl_Script___input_global); }
+
+// Notes the members the state has at this call (during start-up: the ones set so far).
+inline void InputNoteSeen(CScriptFrame& f, const char* name) {
+  CValue names = CallBuiltin("variable_struct_get_names", {InputStateNow(f)});
+  std::vector<std::string> seen;
+  for (int32_t i = 0; i < names.Length(); ++i) seen.push_back(names[i].Get().Text());
+  g_inputSeen.emplace_back(name, std::move(seen));
+}
 
 // The fakes of the seam's entries (input_fixture.cpp).
 InputLibHooks InputFakeHooks();
@@ -126,6 +136,7 @@ class InputLibTest : public ::testing::Test {
     OsInfo_Overrides.locale = [] { return "en_GB"; };
     g_inputCalls.clear();
     g_inputBoxes.clear();
+    g_inputSeen.clear();
   }
   void TearDown() override {
     TimeSource_DestroyAll();

@@ -146,6 +146,15 @@ TEST_F(InputReportsTest, PlayerIndexCheckRaisesBeforeAnyConversion) {
   }
 }
 
+TEST_F(InputReportsTest, WrapUnderflowKeepsTheSignOfItsArgument) {
+  const struct {
+    double in, out;
+  } cases[] = {{4294967297.0, 1}, {-1, -1}, {4294967296.0, 0}, {-5, -5}, {-4294967297.0, -1}, {12.5, 12.5}};
+  for (const auto& c : cases) EXPECT_EQ(Run(qxl_Script___input_wrap_underflow, {CValue(c.in)}).Real(), c.out) << c.in;
+  // A missing argument reads as undefined, which is no number.
+  EXPECT_NE(MessageOf([] { Run(qxl_Script___input_wrap_underflow); }), "(no error)");
+}
+
 TEST_F(InputReportsTest, EmptySeamEntriesRaiseAndAreListedWithThePlaceholders) {
   std::vector<std::string> listed;
   const auto collect = [](void* user, const char* name) { static_cast<std::vector<std::string>*>(user)->push_back(name); };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/CommandLine.h"
 #include "engine/value/Variable.h"
 #include "tests/scriptlibs/input/input_fixture.h"
 
@@ -115,8 +116,8 @@ const char* const kMembers[] = {
 TEST_F(InputStartupTest, FirstCallMakesEveryMemberInOrderAtItsFirstValue) {
   const std::string output = Start();
   const CValue names = CallBuiltin("variable_struct_get_names", {state_});
-  // The member table is not ordered; the order shows in what the calls made
-  // during start-up saw (the next test).
+  // The member table has no order of its own; the order shows in what the
+  // calls made during start-up saw (the next test).
   std::vector<std::string> got;
   for (int32_t i = 0; i < names.Length(); ++i) got.push_back(names[i].Text());
   std::vector<std::string> expected(std::begin(kMembers), std::end(kMembers));
@@ -170,11 +171,7 @@ TEST_F(InputStartupTest, FirstCallMakesEveryMemberInOrderAtItsFirstValue) {
   // Keyboard and mouse are one source.
   EXPECT_EQ(InputMember(state_, "__source_mouse").Obj(), InputMember(state_, "__source_keyboard").Obj());
   // The calls into the library's other parts, in start-up's order.
-  EXPECT_EQ(g_inputCalls.front().rfind("virtual_create sees", 0), std::string::npos);
-  std::vector<std::string> calls;
-  for (const std::string& c : g_inputCalls)
-    if (c.rfind("virtual_create sees", 0) != 0) calls.push_back(c);
-  EXPECT_EQ(calls, (std::vector<std::string>{"gamepad_tester_init", "define_gamepad_types", "finalize_default_profiles",
+  EXPECT_EQ(g_inputCalls, (std::vector<std::string>{"gamepad_tester_init", "define_gamepad_types", "finalize_default_profiles",
                                              "finalize_verb_groups", "source_mode_set 2"}));
   EXPECT_EQ(output.find("Input: Welcome"), 0u) << output;
 }
@@ -187,20 +184,33 @@ TEST_F(InputStartupTest, StartUpRunsOnceAndCallsDuringItSeeTheMembersSetSoFar) {
   EXPECT_TRUE(Run(qxl_Script___input_initialize).IsUndefined());
   const CValue state = State();
   EXPECT_EQ(State().Obj(), state.Obj());
-  // The background button was made in the middle of start-up: the state it
-  // saw already had the virtual array, not yet the button or the players.
-  std::string seen;
-  for (const std::string& c : g_inputCalls)
-    if (c.rfind("virtual_create sees ", 0) == 0) seen = c + " ";
-  ASSERT_FALSE(seen.empty());
-  // Exactly the members before the button, whatever their table order.
-  for (const char* member : kMembers) {
-    if (std::string(member) == "__virtual_background") break;
-    EXPECT_NE(seen.find(std::string(" ") + member + " "), std::string::npos) << member;
+  // Every call into the library's other parts saw exactly the members
+  // that come before it in the table: start-up makes them in that order.
+  ASSERT_FALSE(g_inputSeen.empty());
+  for (const auto& [call, seen] : g_inputSeen) {
+    SCOPED_TRACE(call);
+    ASSERT_LE(seen.size(), std::size(kMembers));
+    std::vector<std::string> prefix(std::begin(kMembers), std::begin(kMembers) + seen.size());
+    std::vector<std::string> sorted = seen;
+    std::sort(prefix.begin(), prefix.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, prefix);
   }
-  for (const char* member : {"__virtual_background", "__virtual_order_dirty", "__players", "__sdl2_database",
-                             "__source_gamepad"})
-    EXPECT_EQ(seen.find(std::string(" ") + member + " "), std::string::npos) << member;
+  const auto seenBy = [](const char* call) {
+    for (const auto& [name, seen] : g_inputSeen)
+      if (name == call) return seen.size();
+    return size_t(0);
+  };
+  const auto indexOf = [](const char* member) {
+    return size_t(std::find_if(std::begin(kMembers), std::end(kMembers),
+                               [&](const char* m) { return std::string(m) == member; }) -
+                  std::begin(kMembers));
+  };
+  EXPECT_EQ(seenBy("gamepad_tester_init"), indexOf("__allow_gamepad_enumerate"));
+  EXPECT_EQ(seenBy("virtual_create"), indexOf("__virtual_background"));
+  EXPECT_EQ(seenBy("class_player"), indexOf("__default_player"));
+  EXPECT_EQ(seenBy("define_gamepad_types"), indexOf("__raw_type_dictionary"));
+  EXPECT_EQ(seenBy("finalize_default_profiles"), std::size(kMembers));
   // No second start-up: nothing more was called.
   const size_t calls = g_inputCalls.size();
   State();
@@ -366,6 +376,29 @@ TEST_F(InputStartupTest, DatabaseFilesAndExternalMappings) {
   EXPECT_NE(g_inputBoxes[0].find("Input 1.0.0"), std::string::npos);
   EXPECT_NE(g_inputBoxes[0].find("2025-02-06"), std::string::npos);
   EXPECT_EQ(g_inputCalls.back(), "source_mode_set 2");
+}
+
+TEST_F(InputStartupTest, ALoopbackFirstParameterShowsTheNotice) {
+  const struct {
+    const char* parameter;
+    bool notice;
+  } cases[] = {{"http://127.0.0.1:8080/index.html", true}, {"http://localhost/game", true}, {"-game", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    const char* tokens[] = {c.parameter};
+    CommandLine_ParseTokens(1, tokens);
+    Start();
+    CommandLine_ResetAll();
+    ASSERT_EQ(g_inputBoxes.size(), c.notice ? 1u : 0u);
+    if (c.notice) {
+      EXPECT_EQ(g_inputBoxes[0].rfind("Due to changes in security policy, some browsers may not permit the use of "
+                                      "gamepads when testing locally.\n \n",
+                                      0),
+                0u);
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(InputStartupTest, EngineChecksAreFatalAndAnOverriddenSplitIsLoud) {
