@@ -13,7 +13,6 @@
 #include "scriptlibs/input/system/InputScripts.h"
 #include "scriptlibs/input/system/InputState.h"
 
-
 CValue InputLib_ControllerObject(CScriptFrame&) {
   const int32_t index = Object_FindByName("input_controller_object");
   if (index < 0) {

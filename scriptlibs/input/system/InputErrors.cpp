@@ -13,7 +13,6 @@
 #include "scriptlibs/input/system/InputScripts.h"
 #include "scriptlibs/input/system/InputState.h"
 
-
 ZqrObjectBase* InputLib_Statics(const NameBinding& script) {
   ZqrObjectBase* statics = Function_GetStaticStruct(script.id);
   if (statics == nullptr) Error_Raise("%s has no static variables in this program", script.name);

@@ -13,33 +13,33 @@
 
 struct InputLibHooks {
   // Bindings and profiles.
-  ScriptFunction bindingEmpty;                // input_binding_empty
-  const NameBinding* classBinding;            // __input_class_binding (constructor)
-  ScriptFunction keyNameSet;                  // __input_key_name_set
-  ScriptFunction finalizeDefaultProfiles;     // __input_finalize_default_profiles
+  ScriptFunction bindingEmpty;             // input_binding_empty
+  const NameBinding* classBinding;         // __input_class_binding (constructor)
+  ScriptFunction keyNameSet;               // __input_key_name_set
+  ScriptFunction finalizeDefaultProfiles;  // __input_finalize_default_profiles
   // Gamepad tester.
-  ScriptFunction gamepadTesterInit;           // __input_gamepad_tester_init
+  ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   // Pointer.
-  ScriptFunction virtualCreate;               // input_virtual_create
-  ScriptFunction ignoreKeyAdd;                // input_ignore_key_add
+  ScriptFunction virtualCreate;  // input_virtual_create
+  ScriptFunction ignoreKeyAdd;   // input_ignore_key_add
   // Players and sources.
-  const NameBinding* classPlayer;             // __input_class_player (constructor)
-  const NameBinding* classSource;             // __input_class_source (constructor)
-  ScriptFunction sourceModeSet;               // input_source_mode_set
+  const NameBinding* classPlayer;  // __input_class_player (constructor)
+  const NameBinding* classSource;  // __input_class_source (constructor)
+  ScriptFunction sourceModeSet;    // input_source_mode_set
   // Gamepads.
-  ScriptFunction loadSdl2FromFile;            // __input_load_sdl2_from_file
-  ScriptFunction loadSdl2FromString;          // __input_load_sdl2_from_string
-  ScriptFunction defineGamepadTypes;          // __input_define_gamepad_types
-  ScriptFunction loadTypeCsv;                 // __input_load_type_csv
-  ScriptFunction loadBlacklistCsv;            // __input_load_blacklist_csv
+  ScriptFunction loadSdl2FromFile;    // __input_load_sdl2_from_file
+  ScriptFunction loadSdl2FromString;  // __input_load_sdl2_from_string
+  ScriptFunction defineGamepadTypes;  // __input_define_gamepad_types
+  ScriptFunction loadTypeCsv;         // __input_load_type_csv
+  ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   // Feedback.
-  ScriptFunction steamTypeSet;                // __input_steam_type_set
-  ScriptFunction gamepadStopTriggerEffects;   // __input_gamepad_stop_trigger_effects
+  ScriptFunction steamTypeSet;               // __input_steam_type_set
+  ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects
   // Verbs.
-  ScriptFunction finalizeVerbGroups;          // __input_finalize_verb_groups
-  ScriptFunction verbConsume;                 // input_verb_consume
+  ScriptFunction finalizeVerbGroups;  // __input_finalize_verb_groups
+  ScriptFunction verbConsume;         // input_verb_consume
   // The per-frame tick.
-  ScriptFunction systemTick;                  // __input_system_tick
+  ScriptFunction systemTick;  // __input_system_tick
 };
 extern InputLibHooks InputLib_Hooks;
 

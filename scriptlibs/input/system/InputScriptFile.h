@@ -9,13 +9,13 @@
 
 //   INPUT_SCRIPT_FILE(__input_trace) {}
 //   INPUT_SCRIPT_FILE(__input_initialize) { f.Call(qxl_Script___input_initialize); }
-#define INPUT_SCRIPT_FILE(name)                                                      \
-  QXL_VAR(name);                                                                     \
-  static void input_prestep_##name(CScriptFrame& f);                                 \
-  QXL_GLOBAL_SCRIPT(name) {                                                          \
-    input_prestep_##name(f);                                                         \
-    Global(var_##name) = CValue::Method(&qxl_Script_##name, GlobalStruct);           \
-  }                                                                                  \
+#define INPUT_SCRIPT_FILE(name)                                            \
+  QXL_VAR(name);                                                           \
+  static void input_prestep_##name(CScriptFrame& f);                       \
+  QXL_GLOBAL_SCRIPT(name) {                                                \
+    input_prestep_##name(f);                                               \
+    Global(var_##name) = CValue::Method(&qxl_Script_##name, GlobalStruct); \
+  }                                                                        \
   static void input_prestep_##name([[maybe_unused]] CScriptFrame& f)
 
 // A file of constants only: its step does nothing.

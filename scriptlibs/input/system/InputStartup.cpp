@@ -19,7 +19,6 @@
 #include "scriptlibs/input/system/InputState.h"
 #include "scriptlibs/input/system/InputTables.h"
 
-
 namespace {
 
 CValue NewArray(CScriptFrame& f, int32_t size, const CValue& value) {
@@ -149,8 +148,7 @@ void Steam(CScriptFrame& f, CValue& s) {
       t.Caught(e);
       Trace(f, {"Steamworks extension unavailable"});
     }
-    if (Var(s, var___using_steamworks).Bool() &&
-        Equals(f.Call(fn_string, {f.Call(fn_steam_get_app_id)}), "480")) {
+    if (Var(s, var___using_steamworks).Bool() && Equals(f.Call(fn_string, {f.Call(fn_steam_get_app_id)}), "480")) {
       TraceLoud(f, {"Error!\nSteamworks extension incorrectly configured (Application ID 480).\nYou may see unexpected "
                     "behaviour when using gamepads.\n\nTo remove this error, set Application ID.\n\nInput ",
                     INPUT_VERSION, kAuthors, INPUT_DATE});
@@ -247,7 +245,7 @@ QXL_SCRIPT(__input_initialize) {
       Var(s, var___use_is_instanceof) = false;
     }
     Trace(f, {Var(s, var___use_is_instanceof).Bool() ? "Using is_instanceof() for comparisons"
-                                                      : "is_instanceof() unavailable, using legacy comparisons"});
+                                                     : "is_instanceof() unavailable, using legacy comparisons"});
   }
 
   Var(s, var___gp_guide) = 32799;
@@ -289,8 +287,8 @@ QXL_SCRIPT(__input_initialize) {
 
   // The watchdog: on the global root (no paused state), every frame, forever.
   const CValue source =
-      f.Call(fn_time_source_create, {0, 1, 1, CValue::Method(&qxl_Script___input_controller_watchdog, GlobalStruct),
-                                     EmptyArray(f), -1});
+      f.Call(fn_time_source_create,
+             {0, 1, 1, CValue::Method(&qxl_Script___input_controller_watchdog, GlobalStruct), EmptyArray(f), -1});
   Var(s, var___time_source) = source;
   f.Call(fn_time_source_start, {source});
 
@@ -501,7 +499,8 @@ QXL_SCRIPT(__input_controller_watchdog) {
     } else {
       if (Var(statics, var__created).Bool()) {
         if (f.Call(qxl_Script___input_restart_get).Bool()) {
-          Trace(f, {"Warning! Please consider an alternative method to reset game state: avoid using \"game_restart()\""});
+          Trace(f,
+                {"Warning! Please consider an alternative method to reset game state: avoid using \"game_restart()\""});
         } else {
           Trace(f, {"Warning! input_controller_object has been destroyed. Please ensure that input_controller_object "
                     "is never destroyed"});

@@ -85,7 +85,9 @@ DataFileImage WriteGame() {
   controller.persistent = true;
   for (const auto& e : {std::make_pair(0, 0), std::make_pair(3, 1), std::make_pair(7, 3)}) {
     const std::string name = "qxl_Object_input_controller_object_" +
-                             std::string(e.first == 0 ? "Create_" : e.first == 3 ? "Step_" : "Other_") +
+                             std::string(e.first == 0   ? "Create_"
+                                         : e.first == 3 ? "Step_"
+                                                        : "Other_") +
                              std::to_string(e.second);
     controller.events.push_back(DataFileObjectEventDesc{e.first, e.second, CodeIndex(name.c_str())});
   }
@@ -242,11 +244,20 @@ TEST_F(InputControllerTest, WatchdogRepairsWhatTheGameDidToTheController) {
                               InputText(f.Of(controller, var_persistent).Get());
     notes.push_back(state);
     switch (step) {
-      case 2: CallBuiltin("instance_destroy", {controller}); break;
-      case 4: CallBuiltin("instance_deactivate_object", {controller}); break;
-      case 6: InputLib_SetBuiltinVariable(controller, "depth", CValue(100)); break;
-      case 8: InputLib_SetBuiltinVariable(controller, "persistent", CValue(false)); break;
-      default: break;
+      case 2:
+        CallBuiltin("instance_destroy", {controller});
+        break;
+      case 4:
+        CallBuiltin("instance_deactivate_object", {controller});
+        break;
+      case 6:
+        InputLib_SetBuiltinVariable(controller, "depth", CValue(100));
+        break;
+      case 8:
+        InputLib_SetBuiltinVariable(controller, "persistent", CValue(false));
+        break;
+      default:
+        break;
     }
   };
   const std::string output = RunFrames(9);
@@ -285,8 +296,8 @@ TEST_F(InputControllerTest, RestartClearsInputAndTheWatchdogAdvisesAgainstIt) {
   static std::vector<std::string> notes;
   notes.clear();
   g_onStep = [](CScriptFrame& f, int step) {
-    notes.push_back(std::to_string(step) + " restart " +
-                    InputText(f.Call(qxl_Script___input_restart_get)) + " count " + std::to_string(Count(f)));
+    notes.push_back(std::to_string(step) + " restart " + InputText(f.Call(qxl_Script___input_restart_get)) + " count " +
+                    std::to_string(Count(f)));
     // The player asks for the restart with R, pressed in the third step.
     if (CallBuiltin("keyboard_check_pressed", {CValue(82)}).Bool()) {
       g_inputCalls.clear();
@@ -302,8 +313,9 @@ TEST_F(InputControllerTest, RestartClearsInputAndTheWatchdogAdvisesAgainstIt) {
   // True from the restart until a tick reads a later clock.
   EXPECT_EQ(notes, (std::vector<std::string>{"1 restart 0 count 1", "2 restart 0 count 1", "3 restart 0 count 1",
                                              "4 restart 1 count 1", "5 restart 0 count 1", "6 restart 0 count 1"}));
-  EXPECT_EQ(Occurrences(output, "Input: Warning! Please consider an alternative method to reset game state: avoid "
-                                "using \"game_restart()\"\n"),
+  EXPECT_EQ(Occurrences(output,
+                        "Input: Warning! Please consider an alternative method to reset game state: avoid "
+                        "using \"game_restart()\"\n"),
             1u)
       << output;
   EXPECT_EQ(output.find("has been destroyed"), std::string::npos);
@@ -324,8 +336,8 @@ TEST_F(InputControllerTest, ASecondControllerEndsTheGameNamingTheObjectTwice) {
     Runner_Main(3, argv);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
-      "Input 1.0.0:\nMore than one instance of input_controller_object has been created\nPlease ensure that "
-      "input_controller_object is never manually created\n ");
+              "Input 1.0.0:\nMore than one instance of input_controller_object has been created\nPlease ensure that "
+              "input_controller_object is never manually created\n ");
 }
 
 }  // namespace

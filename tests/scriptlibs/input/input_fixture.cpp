@@ -30,8 +30,8 @@ QXL_SCRIPT(input_fake_set_as_background) {
 QXL_SCRIPT(input_fake_virtual_create) {
   InputNoteSeen(f, "virtual_create");
   CValue button = CValue::NewStruct();
-  CallBuiltin("variable_struct_set",
-              {button, CValue("__set_as_background"), CValue::Method(&qxl_Script_input_fake_set_as_background, button.Obj())});
+  CallBuiltin("variable_struct_set", {button, CValue("__set_as_background"),
+                                      CValue::Method(&qxl_Script_input_fake_set_as_background, button.Obj())});
   f.Return(button);
 }
 QXL_SCRIPT(input_fake_load_sdl2_from_string) {
@@ -48,9 +48,9 @@ QXL_SCRIPT(input_fake_system_tick) {
   g_inputCalls.push_back("system_tick");
 }
 #define INPUT_FAKE_NOTE(fake, note) \
-  QXL_SCRIPT(fake) {                   \
-    InputNote(f, note);                \
-    InputNoteSeen(f, note);            \
+  QXL_SCRIPT(fake) {                \
+    InputNote(f, note);             \
+    InputNoteSeen(f, note);         \
   }
 INPUT_FAKE_NOTE(input_fake_tester_init, "gamepad_tester_init")
 INPUT_FAKE_NOTE(input_fake_finalize_profiles, "finalize_default_profiles")
@@ -92,4 +92,3 @@ InputLibHooks InputFakeHooks() {
 void InputRecordBox(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
   g_inputBoxes.push_back(argc > 0 ? InputText(&args[0]) : "");
 }
-

@@ -157,7 +157,9 @@ TEST_F(InputReportsTest, WrapUnderflowKeepsTheSignOfItsArgument) {
 
 TEST_F(InputReportsTest, EmptySeamEntriesRaiseAndAreListedWithThePlaceholders) {
   std::vector<std::string> listed;
-  const auto collect = [](void* user, const char* name) { static_cast<std::vector<std::string>*>(user)->push_back(name); };
+  const auto collect = [](void* user, const char* name) {
+    static_cast<std::vector<std::string>*>(user)->push_back(name);
+  };
   EXPECT_EQ(Placeholders_ListSources(collect, &listed), 0);  // every entry filled by the fakes
   InputLib_Hooks.virtualCreate = nullptr;
   InputLib_Hooks.classPlayer = nullptr;

@@ -33,7 +33,9 @@ void FakeSteamInputInit(RValue* result, CInstance*, CInstance*, int32_t, RValue*
   RValue_Assign(result, &g_steamInit.v);
 }
 void FakeSteamDeck(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_Assign(result, &g_steamDeck.v); }
-void FakeSteamAppId(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_Assign(result, &g_steamAppId.v); }
+void FakeSteamAppId(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_Assign(result, &g_steamAppId.v);
+}
 
 // The adapter description the engine's information map reports.
 const char* g_adapter = "";
@@ -87,30 +89,120 @@ class InputStartupTest : public InputLibTest {
 
 // The library state's members in the order start-up makes them.
 const char* const kMembers[] = {
-    "__use_is_instanceof", "__gp_guide", "__gp_misc1", "__gp_touchpad", "__gp_paddle1", "__gp_paddle2",
-    "__gp_paddle3", "__gp_paddle4", "__use_debug_overlay_status", "__allow_gamepad_tester",
-    "__allow_gamepad_enumerate", "__time_source", "__frame", "__current_time", "__previous_current_time",
-    "__restart_time", "__enumeration_time", "__cleared", "__window_focus", "__overlay_focus",
-    "__game_input_allowed", "__use_native_focus", "__toggle_momentary_dict", "__toggle_momentary_state",
-    "__cooldown_dict", "__cooldown_state", "__tap_presses", "__tap_releases", "__tap_click", "__pointer_index",
-    "__pointer_index_previous", "__pointer_pressed", "__pointer_released", "__pointer_coord_space", "__pointer_x",
-    "__pointer_y", "__pointer_dx", "__pointer_dy", "__pointer_moved", "__mouse_capture", "__mouse_capture_blocked",
-    "__mouse_capture_sensitivity", "__mouse_capture_frame", "__on_desktop", "__on_mobile", "__strict_binding_check",
-    "__any_keyboard_binding_defined", "__any_mouse_binding_defined", "__any_touch_binding_defined",
-    "__any_gamepad_binding_defined", "__gamepad_allowed", "__keyboard_allowed", "__mouse_allowed",
-    "__touch_allowed", "__vibration_allowed", "__window_focus_block_mouse", "__window_focus_frame",
-    "__cursor_verbs_valid", "__all_verb_dict", "__all_verb_array", "__basic_verb_dict", "__basic_verb_array",
-    "__chord_verb_dict", "__chord_verb_array", "__key_name_dict", "__ignore_key_dict", "__ignore_gamepad_types",
-    "__virtual_array", "__virtual_background", "__virtual_order_dirty", "__touch_player", "__players_status",
-    "__gamepads_status", "__default_player", "__players", "__source_mode", "__previous_source_mode",
-    "__hotswap_callback", "__join_player_min", "__join_player_max", "__join_leave_verb", "__join_abort_callback",
-    "__join_drop_down", "__gamepads", "__gamepad_connections_native", "__gamepad_connections_internal",
-    "__sdl2_database", "__sdl2_look_up_table", "__raw_type_dictionary", "__blacklist_dictionary",
-    "__gamepad_led_pattern_dict", "__ps_region_swap", "__keyboard_locale", "__steam_switch_labels",
-    "__using_steamworks", "__on_steam_deck", "__on_wine", "__steam_handles", "__steam_type_to_raw",
-    "__steam_type_to_name", "__steam_trigger_mode", "__keyboard_type", "__gamepad_motion_support",
-    "__profile_array", "__profile_dict", "__default_profile_dict", "__verb_to_group_dict", "__group_to_verbs_dict",
-    "__verb_group_array", "__icons", "__source_keyboard", "__source_mouse", "__source_touch", "__source_gamepad",
+    "__use_is_instanceof",
+    "__gp_guide",
+    "__gp_misc1",
+    "__gp_touchpad",
+    "__gp_paddle1",
+    "__gp_paddle2",
+    "__gp_paddle3",
+    "__gp_paddle4",
+    "__use_debug_overlay_status",
+    "__allow_gamepad_tester",
+    "__allow_gamepad_enumerate",
+    "__time_source",
+    "__frame",
+    "__current_time",
+    "__previous_current_time",
+    "__restart_time",
+    "__enumeration_time",
+    "__cleared",
+    "__window_focus",
+    "__overlay_focus",
+    "__game_input_allowed",
+    "__use_native_focus",
+    "__toggle_momentary_dict",
+    "__toggle_momentary_state",
+    "__cooldown_dict",
+    "__cooldown_state",
+    "__tap_presses",
+    "__tap_releases",
+    "__tap_click",
+    "__pointer_index",
+    "__pointer_index_previous",
+    "__pointer_pressed",
+    "__pointer_released",
+    "__pointer_coord_space",
+    "__pointer_x",
+    "__pointer_y",
+    "__pointer_dx",
+    "__pointer_dy",
+    "__pointer_moved",
+    "__mouse_capture",
+    "__mouse_capture_blocked",
+    "__mouse_capture_sensitivity",
+    "__mouse_capture_frame",
+    "__on_desktop",
+    "__on_mobile",
+    "__strict_binding_check",
+    "__any_keyboard_binding_defined",
+    "__any_mouse_binding_defined",
+    "__any_touch_binding_defined",
+    "__any_gamepad_binding_defined",
+    "__gamepad_allowed",
+    "__keyboard_allowed",
+    "__mouse_allowed",
+    "__touch_allowed",
+    "__vibration_allowed",
+    "__window_focus_block_mouse",
+    "__window_focus_frame",
+    "__cursor_verbs_valid",
+    "__all_verb_dict",
+    "__all_verb_array",
+    "__basic_verb_dict",
+    "__basic_verb_array",
+    "__chord_verb_dict",
+    "__chord_verb_array",
+    "__key_name_dict",
+    "__ignore_key_dict",
+    "__ignore_gamepad_types",
+    "__virtual_array",
+    "__virtual_background",
+    "__virtual_order_dirty",
+    "__touch_player",
+    "__players_status",
+    "__gamepads_status",
+    "__default_player",
+    "__players",
+    "__source_mode",
+    "__previous_source_mode",
+    "__hotswap_callback",
+    "__join_player_min",
+    "__join_player_max",
+    "__join_leave_verb",
+    "__join_abort_callback",
+    "__join_drop_down",
+    "__gamepads",
+    "__gamepad_connections_native",
+    "__gamepad_connections_internal",
+    "__sdl2_database",
+    "__sdl2_look_up_table",
+    "__raw_type_dictionary",
+    "__blacklist_dictionary",
+    "__gamepad_led_pattern_dict",
+    "__ps_region_swap",
+    "__keyboard_locale",
+    "__steam_switch_labels",
+    "__using_steamworks",
+    "__on_steam_deck",
+    "__on_wine",
+    "__steam_handles",
+    "__steam_type_to_raw",
+    "__steam_type_to_name",
+    "__steam_trigger_mode",
+    "__keyboard_type",
+    "__gamepad_motion_support",
+    "__profile_array",
+    "__profile_dict",
+    "__default_profile_dict",
+    "__verb_to_group_dict",
+    "__group_to_verbs_dict",
+    "__verb_group_array",
+    "__icons",
+    "__source_keyboard",
+    "__source_mouse",
+    "__source_touch",
+    "__source_gamepad",
 };
 
 TEST_F(InputStartupTest, FirstCallMakesEveryMemberInOrderAtItsFirstValue) {
@@ -131,21 +223,36 @@ TEST_F(InputStartupTest, FirstCallMakesEveryMemberInOrderAtItsFirstValue) {
     uint32_t kind;
   };
   const Value values[] = {
-      {"__use_is_instanceof", "1", VALUE_BOOL},     {"__gp_guide", "32799", VALUE_REAL},
-      {"__gp_paddle4", "32807", VALUE_REAL},        {"__use_debug_overlay_status", "1", VALUE_BOOL},
-      {"__allow_gamepad_enumerate", "0", VALUE_BOOL}, {"__frame", "0", VALUE_REAL},
-      {"__restart_time", "-inf", VALUE_REAL},       {"__cleared", "0", VALUE_BOOL},
-      {"__use_native_focus", "1", VALUE_REAL},      {"__pointer_coord_space", "0", VALUE_INT64},
-      {"__pointer_x", "[ 0,0,0 ]", VALUE_ARRAY},    {"__mouse_capture_sensitivity", "1", VALUE_REAL},
-      {"__on_desktop", "1", VALUE_REAL},            {"__on_mobile", "0", VALUE_REAL},
-      {"__gamepad_allowed", "1", VALUE_BOOL},       {"__keyboard_allowed", "1", VALUE_BOOL},
-      {"__mouse_allowed", "1", VALUE_BOOL},         {"__touch_allowed", "0", VALUE_BOOL},
-      {"__vibration_allowed", "1", VALUE_REAL},     {"__window_focus_frame", "-inf", VALUE_REAL},
-      {"__source_mode", "undefined", VALUE_UNDEFINED}, {"__previous_source_mode", "2", VALUE_INT64},
-      {"__join_player_max", "4", VALUE_REAL},       {"__join_leave_verb", "cancel", VALUE_STRING},
-      {"__join_drop_down", "1", VALUE_BOOL},        {"__keyboard_locale", "QWERTY", VALUE_STRING},
-      {"__using_steamworks", "0", VALUE_BOOL},      {"__on_steam_deck", "0", VALUE_BOOL},
-      {"__keyboard_type", "keyboard", VALUE_STRING}, {"__gamepad_motion_support", "0", VALUE_BOOL},
+      {"__use_is_instanceof", "1", VALUE_BOOL},
+      {"__gp_guide", "32799", VALUE_REAL},
+      {"__gp_paddle4", "32807", VALUE_REAL},
+      {"__use_debug_overlay_status", "1", VALUE_BOOL},
+      {"__allow_gamepad_enumerate", "0", VALUE_BOOL},
+      {"__frame", "0", VALUE_REAL},
+      {"__restart_time", "-inf", VALUE_REAL},
+      {"__cleared", "0", VALUE_BOOL},
+      {"__use_native_focus", "1", VALUE_REAL},
+      {"__pointer_coord_space", "0", VALUE_INT64},
+      {"__pointer_x", "[ 0,0,0 ]", VALUE_ARRAY},
+      {"__mouse_capture_sensitivity", "1", VALUE_REAL},
+      {"__on_desktop", "1", VALUE_REAL},
+      {"__on_mobile", "0", VALUE_REAL},
+      {"__gamepad_allowed", "1", VALUE_BOOL},
+      {"__keyboard_allowed", "1", VALUE_BOOL},
+      {"__mouse_allowed", "1", VALUE_BOOL},
+      {"__touch_allowed", "0", VALUE_BOOL},
+      {"__vibration_allowed", "1", VALUE_REAL},
+      {"__window_focus_frame", "-inf", VALUE_REAL},
+      {"__source_mode", "undefined", VALUE_UNDEFINED},
+      {"__previous_source_mode", "2", VALUE_INT64},
+      {"__join_player_max", "4", VALUE_REAL},
+      {"__join_leave_verb", "cancel", VALUE_STRING},
+      {"__join_drop_down", "1", VALUE_BOOL},
+      {"__keyboard_locale", "QWERTY", VALUE_STRING},
+      {"__using_steamworks", "0", VALUE_BOOL},
+      {"__on_steam_deck", "0", VALUE_BOOL},
+      {"__keyboard_type", "keyboard", VALUE_STRING},
+      {"__gamepad_motion_support", "0", VALUE_BOOL},
       {"__profile_array", "undefined", VALUE_UNDEFINED},
   };
   for (const Value& v : values) {
@@ -161,8 +268,7 @@ TEST_F(InputStartupTest, FirstCallMakesEveryMemberInOrderAtItsFirstValue) {
   EXPECT_EQ(InputMember(InputMember(state_, "__gamepads_status"), "__gamepads").Length(), 12);
   EXPECT_EQ(InputMember(state_, "__source_gamepad").Length(), 12);
   EXPECT_EQ(InputText(InputMember(InputMember(state_, "__source_gamepad")[11], "__slot")), "11");
-  for (int32_t p = 0; p < 4; ++p)
-    EXPECT_EQ(InputMember(InputMember(state_, "__players")[p], "__index").Real(), p);
+  for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(InputMember(InputMember(state_, "__players")[p], "__index").Real(), p);
   EXPECT_TRUE(InputMember(InputMember(state_, "__virtual_background"), "__background").Bool());
   EXPECT_EQ(InputMember(state_, "__sdl2_look_up_table").Obj() != nullptr, true);
   EXPECT_EQ(InputText(InputMember(InputMember(state_, "__sdl2_look_up_table"), "touchpad")), "32808");
@@ -171,8 +277,9 @@ TEST_F(InputStartupTest, FirstCallMakesEveryMemberInOrderAtItsFirstValue) {
   // Keyboard and mouse are one source.
   EXPECT_EQ(InputMember(state_, "__source_mouse").Obj(), InputMember(state_, "__source_keyboard").Obj());
   // The calls into the library's other parts, in start-up's order.
-  EXPECT_EQ(g_inputCalls, (std::vector<std::string>{"gamepad_tester_init", "define_gamepad_types", "finalize_default_profiles",
-                                             "finalize_verb_groups", "source_mode_set 2"}));
+  EXPECT_EQ(g_inputCalls,
+            (std::vector<std::string>{"gamepad_tester_init", "define_gamepad_types", "finalize_default_profiles",
+                                      "finalize_verb_groups", "source_mode_set 2"}));
   EXPECT_EQ(output.find("Input: Welcome"), 0u) << output;
 }
 
@@ -247,7 +354,7 @@ TEST_F(InputStartupTest, KeyNamesAndIgnoredKeys) {
   const struct {
     int32_t code;
     const char* name;
-  } names[] = {{13, "enter"}, {10, "enter"}, {143, "f32"}, {124, "f13"}, {220, "\\"},
+  } names[] = {{13, "enter"}, {10, "enter"},     {143, "f32"},   {124, "f13"}, {220, "\\"},
                {226, "<"},    {105, "numpad 9"}, {27, "escape"}, {112, "f1"}};
   for (const auto& n : names) EXPECT_EQ(KeyName(n.code), n.name) << n.code;
   const CValue ignored = InputMember(state_, "__ignore_key_dict");
