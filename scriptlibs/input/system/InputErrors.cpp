@@ -6,7 +6,6 @@
 // and all may run before the library has started.
 #include <string>
 
-#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/value/Variable.h"
 #include "scriptlibs/input/config/InputMacros.h"
 #include "scriptlibs/input/system/InputScriptFile.h"

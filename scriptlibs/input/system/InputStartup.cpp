@@ -8,7 +8,6 @@
 #include <string>
 
 #include "engine/script/BuiltinTable.h"
-#include "engine/script/ScriptHooks.h"
 #include "scriptlibs/input/config/InputConfigExternalData.h"
 #include "scriptlibs/input/config/InputConfigGeneral.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"

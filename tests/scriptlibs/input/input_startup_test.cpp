@@ -508,6 +508,13 @@ TEST_F(InputStartupTest, ALoopbackFirstParameterShowsTheNotice) {
   }
 }
 
+// A game without the object would have the watchdog create "self" (-1).
+TEST_F(InputStartupTest, TheWatchdogRefusesAGameWithoutTheControllerObject) {
+  Start();
+  EXPECT_EQ(MessageOf([] { Run(qxl_Script___input_controller_watchdog); }),
+            "input_controller_object is not an object of this game");
+}
+
 TEST_F(InputStartupTest, EngineChecksAreFatalAndAnOverriddenSplitIsLoud) {
   {
     // An engine whose `infinity` reads undefined.
