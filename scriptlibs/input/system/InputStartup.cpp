@@ -6,8 +6,10 @@
 // `__input_global`) returns at once and sees the members set so far; a
 // start-up stopped by an error is not tried again.
 #include <string>
+#include <vector>
 
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/CodeExecution.h"
 #include "scriptlibs/input/config/InputConfigExternalData.h"
 #include "scriptlibs/input/config/InputConfigGeneral.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
@@ -41,6 +43,20 @@ int32_t FunctionIndexOf(const char* name) {
   if (Function_Find((std::string("qxl_Script_") + name).c_str(), &id) && id >= INPUT_SCRIPT_FUNCTION_BASE) return id;
   Function_Find(name, &id);
   return id;
+}
+
+// A function of the store-platform extension. The name binds to the
+// extension's function when the game declares one (a package without its
+// library answers 0) and otherwise to whatever the engine has by that name.
+CValue CallPlatform(CScriptFrame& f, const CFunctionBinding& function, CArgs args = {}) {
+  const int32_t id = function.m_binding.id;
+  if (id < FUNCTION_ID_EXTENSION_BASE) return f.Call(function, args);
+  std::vector<RValue*> pointers;
+  for (const CArg& a : args) pointers.push_back(a.Get());
+  CValue result;
+  Extension_CallFunction(Script_Instance(f.self), Script_Instance(f.other), &result.v, int32_t(pointers.size()), id,
+                         pointers.data());
+  return result;
 }
 
 void NotFound(CScriptFrame& f, const char* path) {
@@ -141,13 +157,14 @@ void Steam(CScriptFrame& f, CValue& s) {
   if (INPUT_ALLOW_STEAMWORKS && f.Call(fn_extension_exists, {"Steamworks"}).Bool()) {
     CTryBlock t;
     try {
-      Var(s, var___using_steamworks) = f.Call(fn_steam_input_init, {true});
-      Var(s, var___on_steam_deck) = f.Call(fn_steam_utils_is_steam_running_on_steam_deck);
+      Var(s, var___using_steamworks) = CallPlatform(f, fn_steam_input_init, {true});
+      Var(s, var___on_steam_deck) = CallPlatform(f, fn_steam_utils_is_steam_running_on_steam_deck);
     } catch (ZqrQXLException& e) {
       t.Caught(e);
       Trace(f, {"Steamworks extension unavailable"});
     }
-    if (Var(s, var___using_steamworks).Bool() && Equals(f.Call(fn_string, {f.Call(fn_steam_get_app_id)}), "480")) {
+    if (Var(s, var___using_steamworks).Bool() &&
+        Equals(f.Call(fn_string, {CallPlatform(f, fn_steam_get_app_id)}), "480")) {
       TraceLoud(f, {"Error!\nSteamworks extension incorrectly configured (Application ID 480).\nYou may see unexpected "
                     "behaviour when using gamepads.\n\nTo remove this error, set Application ID.\n\nInput ",
                     INPUT_VERSION, kAuthors, INPUT_DATE});

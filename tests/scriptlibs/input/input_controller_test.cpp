@@ -23,8 +23,10 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/script/extensions/Extension.h"
 #include "engine/value/ClockUtil.h"
 #include "tests/scriptlibs/input/input_fixture.h"
+#include "tools/datafile/DataFileExtensionWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileWriter.h"
 
@@ -53,8 +55,9 @@ int32_t CodeIndex(const char* name) {
 }
 
 // Object 0 is the controller, object 1 the probe (persistent, so that it
-// counts on across a restart).
-DataFileImage WriteGame() {
+// counts on across a restart). With `store`, the game declares the
+// store-platform package, whose library is not there.
+DataFileImage WriteGame(bool store = false) {
   CDataFileWriter w;
   DataFileHeaderDesc header;
   header.gameName = "inputtest";
@@ -79,6 +82,18 @@ DataFileImage WriteGame() {
   }
   DataFileWrite_SCPT(w, scripts);
   DataFileWrite_CodeList(w, "GLOB", globals);
+  if (store) {
+    DataFileExtFileDesc file{true, "steamworks.so", "", "", 1, {}};
+    int32_t id = 1;
+    for (const char* name : {"steam_input_init", "steam_utils_is_steam_running_on_steam_deck", "steam_get_app_id"})
+      file.functions.push_back(DataFileExtFunctionDesc{true, name, id++, 1, 2, name, {2}});
+    DataFileExtPackageDesc package;
+    package.folder = "Steamworks";
+    package.name = "Steamworks";
+    package.version = "1.0.0";
+    package.files = {file};
+    DataFileWrite_EXTN(w, {package});
+  }
 
   DataFileObjectDesc controller;
   controller.name = "input_controller_object";
@@ -127,8 +142,11 @@ class InputControllerTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
     setenv("ENGINE_SAVE_ROOT", (dir_ + "/save").c_str(), 1);
-    const DataFileImage image = WriteGame();
     game_ = dir_ + "/data.win";
+    WriteGameFile(false);
+  }
+  void WriteGameFile(bool store) {
+    const DataFileImage image = WriteGame(store);
     ASSERT_TRUE(PlatformFile_WriteWholeFile(game_.c_str(), image.Data(), image.Size()));
   }
   void TearDown() override {
@@ -146,6 +164,7 @@ class InputControllerTest : public ::testing::Test {
     // The next test starts a library of its own; the other tests find the built-ins again.
     ScriptRegistry_ForgetStaticStructs();
     Method_ResetCache();
+    Extension_FreeAll();  // a declared package outlives the run
     Script_Hooks = savedScripts_;
     if (BuiltinFunction_Count() == 0) {
       CConsoleCapture quiet;
@@ -321,6 +340,25 @@ TEST_F(InputControllerTest, RestartClearsInputAndTheWatchdogAdvisesAgainstIt) {
   EXPECT_EQ(output.find("has been destroyed"), std::string::npos);
   // Start-up ran once for the whole run.
   EXPECT_EQ(Occurrences(output, "Input: Welcome"), 1u);
+}
+
+TEST_F(InputControllerTest, TheStorePlatformPackageWithoutItsLibraryLeavesSteamInputOff) {
+  WriteGameFile(true);
+  static std::string using_;
+  static std::string types;
+  g_onStep = [](CScriptFrame& f, int step) {
+    if (step != 1) return;
+    const CValue state = f.Call(qxl_Script___input_global);
+    using_ = InputText(InputMember(state, "__using_steamworks"));
+    types = InputText(CallBuiltin("variable_struct_get_names", {InputMember(state, "__steam_type_to_raw")}));
+  };
+  const std::string output = RunFrames(1);
+  EXPECT_EQ(exitCode_, 0);
+  // The package is there, so the library asks; the missing library answers 0.
+  EXPECT_EQ(using_, "0");
+  EXPECT_EQ(types, "[  ]");
+  EXPECT_EQ(output.find("Input: Steamworks extension unavailable"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Input: LOUD"), std::string::npos);
 }
 
 // An error no script catches ends the process: the run goes in a child.
