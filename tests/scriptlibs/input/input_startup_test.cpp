@@ -508,6 +508,29 @@ TEST_F(InputStartupTest, ALoopbackFirstParameterShowsTheNotice) {
   }
 }
 
+TEST_F(InputStartupTest, ClearAllAndRestartMarkTheStateAndCallTheOtherParts) {
+  Start();
+  g_inputCalls.clear();
+  EXPECT_FALSE(InputMember(state_, "__cleared").Bool());
+  EXPECT_FALSE(Run(qxl_Script___input_restart_get).Bool());  // minus infinity is no time
+  Run(qxl_Script___input_clear_all);
+  EXPECT_TRUE(InputMember(state_, "__cleared").Bool());
+  EXPECT_EQ(g_inputCalls, std::vector<std::string>{"verb_consume -3 -3"});
+  CallBuiltin("variable_struct_set", {state_, CValue("__cleared"), CValue(false)});
+  CallBuiltin("variable_struct_set", {state_, CValue("__current_time"), CValue(1234)});
+  Run(qxl_Script___input_restart);
+  EXPECT_EQ(InputMember(state_, "__restart_time").Real(), 1234.0);
+  EXPECT_TRUE(InputMember(state_, "__cleared").Bool());
+  EXPECT_TRUE(Run(qxl_Script___input_restart_get).Bool());
+  EXPECT_EQ(g_inputCalls,
+            (std::vector<std::string>{"verb_consume -3 -3", "verb_consume -3 -3", "stop_trigger_effects -3"}));
+  // Within the engine's epsilon the times are still the same.
+  CallBuiltin("variable_struct_set", {state_, CValue("__current_time"), CValue(1234.000001)});
+  EXPECT_TRUE(Run(qxl_Script___input_restart_get).Bool());
+  CallBuiltin("variable_struct_set", {state_, CValue("__current_time"), CValue(1250)});
+  EXPECT_FALSE(Run(qxl_Script___input_restart_get).Bool());
+}
+
 // A game without the object would have the watchdog create "self" (-1).
 TEST_F(InputStartupTest, TheWatchdogRefusesAGameWithoutTheControllerObject) {
   Start();
