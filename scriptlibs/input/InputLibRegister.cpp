@@ -1,0 +1,13 @@
+// The library's registration.
+// Invariant: the engine registers before the library (idempotently), and
+// the empty seam entries are always listed with the built-in placeholders.
+#include "scriptlibs/input/InputLibRegister.h"
+
+#include "engine/all/EngineRegister.h"
+#include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/input/system/InputHooks.h"
+
+void InputLib_Register() {
+  Engine_Register();
+  ScriptPlaceholders_AddLister(&InputLib_ListEmptyHooks);
+}

@@ -1,0 +1,103 @@
+// The seam's entries by name, for the error an empty entry raises and for
+// the placeholder listing.
+// Invariant: every member of InputLibHooks appears exactly once below.
+#include "scriptlibs/input/system/InputHooks.h"
+
+#include "engine/value/Error.h"
+
+InputLibHooks InputLib_Hooks = {};
+
+namespace {
+
+struct ScriptEntryName {
+  InputScriptEntry entry;
+  const char* name;
+};
+struct ConstructorEntryName {
+  InputConstructorEntry entry;
+  const char* name;
+};
+
+constexpr ScriptEntryName kScripts[] = {
+    {&InputLibHooks::bindingEmpty, "input_binding_empty"},
+    {&InputLibHooks::keyNameSet, "__input_key_name_set"},
+    {&InputLibHooks::finalizeDefaultProfiles, "__input_finalize_default_profiles"},
+    {&InputLibHooks::gamepadTesterInit, "__input_gamepad_tester_init"},
+    {&InputLibHooks::virtualCreate, "input_virtual_create"},
+    {&InputLibHooks::ignoreKeyAdd, "input_ignore_key_add"},
+    {&InputLibHooks::sourceModeSet, "input_source_mode_set"},
+    {&InputLibHooks::loadSdl2FromFile, "__input_load_sdl2_from_file"},
+    {&InputLibHooks::loadSdl2FromString, "__input_load_sdl2_from_string"},
+    {&InputLibHooks::defineGamepadTypes, "__input_define_gamepad_types"},
+    {&InputLibHooks::loadTypeCsv, "__input_load_type_csv"},
+    {&InputLibHooks::loadBlacklistCsv, "__input_load_blacklist_csv"},
+    {&InputLibHooks::steamTypeSet, "__input_steam_type_set"},
+    {&InputLibHooks::gamepadStopTriggerEffects, "__input_gamepad_stop_trigger_effects"},
+    {&InputLibHooks::finalizeVerbGroups, "__input_finalize_verb_groups"},
+    {&InputLibHooks::verbConsume, "input_verb_consume"},
+    {&InputLibHooks::systemTick, "__input_system_tick"},
+};
+constexpr ConstructorEntryName kConstructors[] = {
+    {&InputLibHooks::classBinding, "__input_class_binding"},
+    {&InputLibHooks::classPlayer, "__input_class_player"},
+    {&InputLibHooks::classSource, "__input_class_source"},
+};
+
+// Raises unless errors are suppressed; the caller then gives undefined.
+void RaiseMissing(const char* name) { Error_Raise("%s is not available in this build", name); }
+
+}  // namespace
+
+const char* InputLib_EntryName(InputScriptEntry entry) {
+  for (const ScriptEntryName& e : kScripts)
+    if (e.entry == entry) return e.name;
+  return "?";
+}
+
+const char* InputLib_EntryName(InputConstructorEntry entry) {
+  for (const ConstructorEntryName& e : kConstructors)
+    if (e.entry == entry) return e.name;
+  return "?";
+}
+
+CValue InputLib_Call(CScriptFrame& f, InputScriptEntry entry, CArgs args) {
+  const ScriptFunction script = InputLib_Hooks.*entry;
+  if (script == nullptr) {
+    RaiseMissing(InputLib_EntryName(entry));
+    return CValue();
+  }
+  return f.Call(script, args);
+}
+
+CValue InputLib_New(CScriptFrame& f, InputConstructorEntry entry, CArgs args) {
+  const NameBinding* constructor = InputLib_Hooks.*entry;
+  if (constructor == nullptr) {
+    RaiseMissing(InputLib_EntryName(entry));
+    return CValue();
+  }
+  return f.New(*constructor, args);
+}
+
+CValue InputLib_ConstructorValue(InputConstructorEntry entry) {
+  const NameBinding* constructor = InputLib_Hooks.*entry;
+  if (constructor == nullptr) {
+    RaiseMissing(InputLib_EntryName(entry));
+    return CValue();
+  }
+  return CValue(constructor->id);
+}
+
+int32_t InputLib_ListEmptyHooks(void (*visit)(void* user, const char* name), void* user) {
+  int32_t count = 0;
+  for (const ScriptEntryName& e : kScripts) {
+    if (InputLib_Hooks.*(e.entry) != nullptr) continue;
+    ++count;
+    if (visit != nullptr) visit(user, e.name);
+  }
+  for (const ConstructorEntryName& e : kConstructors) {
+    if (InputLib_Hooks.*(e.entry) != nullptr) continue;
+    ++count;
+    if (visit != nullptr) visit(user, e.name);
+  }
+  return count;
+}

@@ -1,0 +1,60 @@
+// The seam between this part of the input library and the scripts that the
+// library's other parts (players, pointer, gamepads, bindings, feedback,
+// verbs, the system tick) provide. Each call goes through one entry, filled
+// by its owner's registration; tests fill fakes.
+// Invariant: an empty entry is never skipped silently: calling it raises
+// "<script> is not available in this build", and the placeholder listing
+// names it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+
+struct InputLibHooks {
+  // Bindings and profiles.
+  ScriptFunction bindingEmpty;             // input_binding_empty
+  const NameBinding* classBinding;         // __input_class_binding (constructor)
+  ScriptFunction keyNameSet;               // __input_key_name_set
+  ScriptFunction finalizeDefaultProfiles;  // __input_finalize_default_profiles
+  // Gamepad tester.
+  ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
+  // Pointer.
+  ScriptFunction virtualCreate;  // input_virtual_create
+  ScriptFunction ignoreKeyAdd;   // input_ignore_key_add
+  // Players and sources.
+  const NameBinding* classPlayer;  // __input_class_player (constructor)
+  const NameBinding* classSource;  // __input_class_source (constructor)
+  ScriptFunction sourceModeSet;    // input_source_mode_set
+  // Gamepads.
+  ScriptFunction loadSdl2FromFile;    // __input_load_sdl2_from_file
+  ScriptFunction loadSdl2FromString;  // __input_load_sdl2_from_string
+  ScriptFunction defineGamepadTypes;  // __input_define_gamepad_types
+  ScriptFunction loadTypeCsv;         // __input_load_type_csv
+  ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
+  // Feedback.
+  ScriptFunction steamTypeSet;               // __input_steam_type_set
+  ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects
+  // Verbs.
+  ScriptFunction finalizeVerbGroups;  // __input_finalize_verb_groups
+  ScriptFunction verbConsume;         // input_verb_consume
+  // The per-frame tick.
+  ScriptFunction systemTick;  // __input_system_tick
+};
+extern InputLibHooks InputLib_Hooks;
+
+using InputScriptEntry = ScriptFunction InputLibHooks::*;
+using InputConstructorEntry = const NameBinding* InputLibHooks::*;
+
+// Calls the script of an entry with f's self and other.
+CValue InputLib_Call(CScriptFrame& f, InputScriptEntry entry, CArgs args = {});
+// `new` with the constructor of an entry.
+CValue InputLib_New(CScriptFrame& f, InputConstructorEntry entry, CArgs args = {});
+// The constructor of an entry as a value (its function index), for is_instanceof.
+CValue InputLib_ConstructorValue(InputConstructorEntry entry);
+
+// The script name of an entry.
+const char* InputLib_EntryName(InputScriptEntry entry);
+const char* InputLib_EntryName(InputConstructorEntry entry);
+// Calls visit with the script name of every empty entry; the count.
+int32_t InputLib_ListEmptyHooks(void (*visit)(void* user, const char* name), void* user);

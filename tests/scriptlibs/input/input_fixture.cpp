@@ -1,0 +1,94 @@
+// The seam's fakes: constructors and scripts standing in for the library's
+// other parts, registered once for the whole test binary.
+#include "tests/scriptlibs/input/input_fixture.h"
+
+QXL_CONSTRUCTOR(input_fake_binding) {}
+QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
+QXL_CONSTRUCTOR(input_fake_source) {
+  CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
+  CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__slot"), f.Arg(1)});
+}
+QXL_SCRIPT(input_fake_binding_empty) { f.Return(f.New(qxl_id_input_fake_binding)); }
+QXL_SCRIPT(input_fake_key_name_set) {
+  const CValue dict = InputMember(InputStateNow(f), "__key_name_dict");
+  CallBuiltin("variable_struct_set", {dict, CallBuiltin("string", {f.Arg(0)}), f.Arg(1)});
+}
+QXL_SCRIPT(input_fake_ignore_key_add) {
+  const CValue dict = InputMember(InputStateNow(f), "__ignore_key_dict");
+  CallBuiltin("variable_struct_set", {dict, CallBuiltin("string", {f.Arg(0)}), CValue(true)});
+}
+QXL_SCRIPT(input_fake_steam_type_set) {
+  const CValue s = InputStateNow(f);
+  const CValue key = CallBuiltin("string", {f.Arg(0)});
+  CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_raw"), key, f.Arg(1)});
+  CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_name"), key, f.Arg(2)});
+}
+QXL_SCRIPT(input_fake_set_as_background) {
+  CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__background"), CValue(true)});
+  f.Return(f.SelfValue());
+}
+QXL_SCRIPT(input_fake_virtual_create) {
+  InputNoteSeen(f, "virtual_create");
+  CValue button = CValue::NewStruct();
+  CallBuiltin("variable_struct_set", {button, CValue("__set_as_background"),
+                                      CValue::Method(&qxl_Script_input_fake_set_as_background, button.Obj())});
+  f.Return(button);
+}
+QXL_SCRIPT(input_fake_load_sdl2_from_string) {
+  InputNote(f, "load_sdl2_from_string");
+  if (InputText(f.Arg(0)) == "broken") Error_Raise("cannot parse the mapping");
+}
+// The clock part of the tick: the fake raises the frame and copies the clock.
+QXL_SCRIPT(input_fake_system_tick) {
+  const CValue s = InputStateNow(f);
+  CallBuiltin("variable_struct_set", {s, CValue("__frame"), InputMember(s, "__frame") + 1});
+  CallBuiltin("variable_struct_set", {s, CValue("__previous_current_time"), InputMember(s, "__current_time")});
+  CallBuiltin("variable_struct_set", {s, CValue("__current_time"), InputLib_BuiltinVariable(f, "current_time")});
+  CallBuiltin("variable_struct_set", {s, CValue("__cleared"), CValue(false)});
+  g_inputCalls.push_back("system_tick");
+}
+#define INPUT_FAKE_NOTE(fake, note) \
+  QXL_SCRIPT(fake) {                \
+    InputNote(f, note);             \
+    InputNoteSeen(f, note);         \
+  }
+INPUT_FAKE_NOTE(input_fake_tester_init, "gamepad_tester_init")
+INPUT_FAKE_NOTE(input_fake_finalize_profiles, "finalize_default_profiles")
+INPUT_FAKE_NOTE(input_fake_finalize_groups, "finalize_verb_groups")
+INPUT_FAKE_NOTE(input_fake_source_mode_set, "source_mode_set")
+INPUT_FAKE_NOTE(input_fake_load_sdl2_from_file, "load_sdl2_from_file")
+INPUT_FAKE_NOTE(input_fake_define_types, "define_gamepad_types")
+INPUT_FAKE_NOTE(input_fake_load_type_csv, "load_type_csv")
+INPUT_FAKE_NOTE(input_fake_load_blacklist_csv, "load_blacklist_csv")
+INPUT_FAKE_NOTE(input_fake_stop_trigger_effects, "stop_trigger_effects")
+INPUT_FAKE_NOTE(input_fake_verb_consume, "verb_consume")
+#undef INPUT_FAKE_NOTE
+
+InputLibHooks InputFakeHooks() {
+  InputLibHooks h = {};
+  h.bindingEmpty = &qxl_Script_input_fake_binding_empty;
+  h.classBinding = &qxl_id_input_fake_binding;
+  h.keyNameSet = &qxl_Script_input_fake_key_name_set;
+  h.finalizeDefaultProfiles = &qxl_Script_input_fake_finalize_profiles;
+  h.gamepadTesterInit = &qxl_Script_input_fake_tester_init;
+  h.virtualCreate = &qxl_Script_input_fake_virtual_create;
+  h.ignoreKeyAdd = &qxl_Script_input_fake_ignore_key_add;
+  h.classPlayer = &qxl_id_input_fake_player;
+  h.classSource = &qxl_id_input_fake_source;
+  h.sourceModeSet = &qxl_Script_input_fake_source_mode_set;
+  h.loadSdl2FromFile = &qxl_Script_input_fake_load_sdl2_from_file;
+  h.loadSdl2FromString = &qxl_Script_input_fake_load_sdl2_from_string;
+  h.defineGamepadTypes = &qxl_Script_input_fake_define_types;
+  h.loadTypeCsv = &qxl_Script_input_fake_load_type_csv;
+  h.loadBlacklistCsv = &qxl_Script_input_fake_load_blacklist_csv;
+  h.steamTypeSet = &qxl_Script_input_fake_steam_type_set;
+  h.gamepadStopTriggerEffects = &qxl_Script_input_fake_stop_trigger_effects;
+  h.finalizeVerbGroups = &qxl_Script_input_fake_finalize_groups;
+  h.verbConsume = &qxl_Script_input_fake_verb_consume;
+  h.systemTick = &qxl_Script_input_fake_system_tick;
+  return h;
+}
+
+void InputRecordBox(RValue*, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  g_inputBoxes.push_back(argc > 0 ? InputText(&args[0]) : "");
+}
