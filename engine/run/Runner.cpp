@@ -20,6 +20,7 @@
 #include "engine/object/ObjectType.h"
 #include "engine/object/PersistentInstances.h"
 #include "engine/platform/Backend.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/Directory.h"
 #include "engine/platform/PlatformFile.h"
 #include "engine/platform/Thread.h"
@@ -41,6 +42,7 @@
 #include "engine/script/RoomHooks.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/DateBuiltins.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
@@ -61,6 +63,11 @@ int32_t Runner_ApplicationSurface = kNoApplicationSurface;
 int64_t Runner_RandomSeed = 0;
 
 namespace {
+
+// A headless run's calendar starts at a fixed moment and follows the engine's
+// clock, so that scripts which seed from the date repeat as well.
+constexpr int64_t kHeadlessEpoch = 1767225600;  // 2026-01-01 00:00:00 UTC
+int64_t HeadlessDate() { return kHeadlessEpoch + Platform_ClockNow() / 1000000; }
 
 // The command line of the next pass: argv on the first, the relaunch line after.
 std::string g_relaunchLine;
@@ -347,6 +354,7 @@ void Runner_Init() {
   // Headless runs repeat exactly, so their seed is fixed.
   const bool headless = Options_Headless || Platform_Backend() == PlatformBackend::Headless;
   Runner_RandomSeed = headless ? 0 : int64_t(std::time(nullptr));
+  if (headless) Date_TimeSource = &HeadlessDate;
 
   InfoConsole->Output("Get Resolution\n");
   if (!PreScanGameFile()) {

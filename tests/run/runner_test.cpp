@@ -23,6 +23,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/RoomHooks.h"
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/DateBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/datafile/GameOptions.h"
@@ -49,6 +50,7 @@ class RunnerTest : public ::testing::Test {
     savedData_ = GameData_Hooks;
     automatic_ = GC_IsAutomatic();
     margin_ = Timing_SleepMargin;
+    savedDate_ = Date_TimeSource;
     g_calls.clear();
     Run_Hooks.installCrashFilter = nullptr;  // no signal handlers in the test process
     Run_Hooks.roomStart = [](int32_t room, bool gameStart) {
@@ -82,6 +84,7 @@ class RunnerTest : public ::testing::Test {
     GC_SetHeadless(false);
     GC_SetAutomatic(automatic_);
     Timing_SetSleepMargin(margin_);
+    Date_TimeSource = savedDate_;
     Frame_QuitAfter = 0;
     GameClock_SetFPS(GameClock_Main(), 0.0);
     Frame_Timing = FrameTiming();
@@ -133,6 +136,7 @@ class RunnerTest : public ::testing::Test {
   GameDataHooks savedData_{};
   bool automatic_ = true;
   int32_t margin_ = 10;
+  int64_t (*savedDate_)() = nullptr;
   bool hadSaveRoot_ = false;
   std::string savedSaveRoot_;
   // Whatever the backend, the runs here read a clock that only sleeps move.
@@ -194,6 +198,11 @@ TEST_F(RunnerTest, GoldenConsoleTranscriptOfAHeadlessStart) {
   golden.replace(golden.find("%SAVE%"), 6, dir_ + "/save/");
   EXPECT_EQ(transcript, golden);
   EXPECT_EQ(Runner_RandomSeed, 0);  // headless runs repeat
+  // ... and so does their calendar: a fixed start on the engine's clock.
+  const int64_t start = Date_TimeSource();
+  Platform_ClockSleep(3000000);
+  EXPECT_EQ(Date_TimeSource() - start, 3);
+  EXPECT_EQ(start, 1767225600 + Platform_ClockNow() / 1000000 - 3);
   // "-headless": the first room started, then shutdown with no frame and no game end.
   EXPECT_EQ(g_calls, (std::vector<std::string>{"startFrame", "debugInit", "roomStart 2 game"}));
   // The debug console wrote its file too.
