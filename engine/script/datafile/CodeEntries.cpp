@@ -7,8 +7,12 @@
 // allocated from them.
 #include "engine/script/datafile/CodeEntries.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
@@ -16,6 +20,7 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/value/Hash.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/VariableNames.h"
@@ -48,6 +53,26 @@ int32_t g_globalInitCount = 0;
 
 OpenHashMap* g_byFunction = nullptr;
 OpenHashMap* g_byCodeIndex = nullptr;
+
+// Script names to their highest slot, so that binding many function records
+// costs one lookup each instead of a scan of the script table. Keyed by a
+// per-process SipHash, so names crafted to collide cannot make it a list.
+struct ScriptNameHash {
+  uint64_t k0, k1;
+  ScriptNameHash() {
+    std::random_device device;
+    k0 = (uint64_t(device()) << 32) ^ device();
+    k1 = (uint64_t(device()) << 32) ^ device();
+  }
+  std::size_t operator()(std::string_view name) const {
+    return std::size_t(SipHash24(name.data(), int64_t(name.size()), k0, k1));
+  }
+};
+using ScriptNameIndex = std::unordered_map<std::string_view, int32_t, ScriptNameHash>;
+// Built on the first lookup after the table changed; the views point into
+// g_scriptNames, which only change after ClearCaches.
+ScriptNameIndex* g_byName = nullptr;
+bool g_byNameBuilt = false;
 
 char g_prepareError[512] = "";
 
@@ -124,6 +149,20 @@ void FatalLoadError(const char* format, const char* name) {
 void ClearCaches() {
   if (g_byFunction) g_byFunction->Clear(false);
   if (g_byCodeIndex) g_byCodeIndex->Clear(false);
+  if (g_byName) g_byName->clear();
+  g_byNameBuilt = false;
+}
+
+const ScriptNameIndex& ScriptNames() {
+  if (g_byName == nullptr) g_byName = new ScriptNameIndex();
+  if (!g_byNameBuilt) {
+    g_byName->reserve(size_t(g_scriptCount));
+    for (int32_t i = 0; i < g_scriptCount; ++i) {
+      if (g_scriptNames[i] != nullptr) (*g_byName)[g_scriptNames[i]] = i;
+    }
+    g_byNameBuilt = true;
+  }
+  return *g_byName;
 }
 
 void FreeScripts() {
@@ -569,21 +608,18 @@ bool Script_Exists(int32_t id) {
 
 int32_t Script_IndexByName(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = g_scriptCount - 1; i >= 0; --i)
-    if (g_scriptNames[i] != nullptr && std::strcmp(g_scriptNames[i], name) == 0) return i;
-  return -1;
+  const ScriptNameIndex& names = ScriptNames();
+  const auto found = names.find(name);
+  return found != names.end() ? found->second : -1;
 }
 
 int32_t Script_Find(const char* name) {
   if (name == nullptr) return -1;
   char prefixed[1024];
   std::snprintf(prefixed, sizeof prefixed, "qxl_Script_%s", name);
-  for (int32_t i = g_scriptCount - 1; i >= 0; --i) {
-    const char* n = g_scriptNames[i];
-    if (n != nullptr && (std::strcmp(n, prefixed) == 0 || std::strcmp(n, name) == 0))
-      return FUNCTION_ID_SCRIPT_BASE + i;
-  }
-  return -1;
+  // The highest slot under either name.
+  const int32_t index = std::max(Script_IndexByName(prefixed), Script_IndexByName(name));
+  return index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
 }
 
 const char* Script_GetName(int32_t id) {
