@@ -69,10 +69,9 @@ struct ScriptNameHash {
   }
 };
 using ScriptNameIndex = std::unordered_map<std::string_view, int32_t, ScriptNameHash>;
-// Built on the first lookup after the table changed; the views point into
-// g_scriptNames, which only change after ClearCaches.
+// Rebuilt whenever the table is (SCPT_Load, FreeScripts), so that a lookup
+// only reads it; the views point into g_scriptNames.
 ScriptNameIndex* g_byName = nullptr;
-bool g_byNameBuilt = false;
 
 char g_prepareError[512] = "";
 
@@ -149,20 +148,16 @@ void FatalLoadError(const char* format, const char* name) {
 void ClearCaches() {
   if (g_byFunction) g_byFunction->Clear(false);
   if (g_byCodeIndex) g_byCodeIndex->Clear(false);
-  if (g_byName) g_byName->clear();
-  g_byNameBuilt = false;
 }
 
-const ScriptNameIndex& ScriptNames() {
+// Each name to its highest slot.
+void IndexScriptNames() {
   if (g_byName == nullptr) g_byName = new ScriptNameIndex();
-  if (!g_byNameBuilt) {
-    g_byName->reserve(size_t(g_scriptCount));
-    for (int32_t i = 0; i < g_scriptCount; ++i) {
-      if (g_scriptNames[i] != nullptr) (*g_byName)[g_scriptNames[i]] = i;
-    }
-    g_byNameBuilt = true;
+  g_byName->clear();
+  g_byName->reserve(size_t(g_scriptCount));
+  for (int32_t i = 0; i < g_scriptCount; ++i) {
+    if (g_scriptNames[i] != nullptr) (*g_byName)[g_scriptNames[i]] = i;
   }
-  return *g_byName;
 }
 
 void FreeScripts() {
@@ -177,6 +172,7 @@ void FreeScripts() {
   g_scriptNames = nullptr;
   g_scriptCount = 0;
   g_scriptCapacity = 0;
+  if (g_byName) g_byName->clear();
 }
 
 // The hooks through which the compiled-script interface reaches the tables.
@@ -497,6 +493,7 @@ bool SCPT_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   if (!c.U32(0, &count) || !c.Table(4, count, "script table")) return false;
   InstallScriptHooks();
   ClearCaches();
+  if (g_byName) g_byName->clear();  // its names are freed below
   // Slots beyond the new count go; slots within it are refilled below.
   for (int32_t i = int32_t(count); i < g_scriptCount; ++i) {
     delete g_scripts[i];
@@ -533,6 +530,7 @@ bool SCPT_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     g_scripts[i] = script;
     g_scriptNames[i] = MemoryManager_DuplicateString(name);
   }
+  IndexScriptNames();
   return ok;
 }
 
@@ -607,10 +605,9 @@ bool Script_Exists(int32_t id) {
 }
 
 int32_t Script_IndexByName(const char* name) {
-  if (name == nullptr) return -1;
-  const ScriptNameIndex& names = ScriptNames();
-  const auto found = names.find(name);
-  return found != names.end() ? found->second : -1;
+  if (name == nullptr || g_byName == nullptr) return -1;
+  const auto found = g_byName->find(name);
+  return found != g_byName->end() ? found->second : -1;
 }
 
 int32_t Script_Find(const char* name) {
