@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
@@ -55,23 +54,38 @@ OpenHashMap* g_byFunction = nullptr;
 OpenHashMap* g_byCodeIndex = nullptr;
 
 // Script names to their highest slot, so that binding many function records
-// costs one lookup each instead of a scan of the script table. Keyed by a
-// per-process SipHash, so names crafted to collide cannot make it a list.
-struct ScriptNameHash {
-  uint64_t k0, k1;
-  ScriptNameHash() {
-    std::random_device device;
-    k0 = (uint64_t(device()) << 32) ^ device();
-    k1 = (uint64_t(device()) << 32) ^ device();
-  }
-  std::size_t operator()(std::string_view name) const {
-    return std::size_t(SipHash24(name.data(), int64_t(name.size()), k0, k1));
-  }
+// costs one lookup each instead of a scan of the script table: open
+// addressing over a power-of-two table at most half full, each entry with
+// its name's hash, so that a probe reads a name only when the hashes match.
+// The hash is a SipHash under a per-process key, so names crafted to collide
+// cannot make the probes long. Rebuilt whenever the table is (SCPT_Load,
+// FreeScripts), so a lookup only reads it; the names are g_scriptNames'.
+struct ScriptNameEntry {
+  uint64_t hash;
+  const char* name;  // null: empty
+  int32_t index;
 };
-using ScriptNameIndex = std::unordered_map<std::string_view, int32_t, ScriptNameHash>;
-// Rebuilt whenever the table is (SCPT_Load, FreeScripts), so that a lookup
-// only reads it; the views point into g_scriptNames.
-ScriptNameIndex* g_byName = nullptr;
+// Never destroyed, so that a table freed during exit still finds it.
+std::vector<ScriptNameEntry>& g_byName = *new std::vector<ScriptNameEntry>();
+uint64_t g_nameKey[2] = {0, 0};
+
+uint64_t ScriptNameHash(const char* name) {
+  if (g_nameKey[0] == 0 && g_nameKey[1] == 0) {
+    std::random_device device;
+    g_nameKey[0] = (uint64_t(device()) << 32 ^ device()) | 1;
+    g_nameKey[1] = uint64_t(device()) << 32 ^ device();
+  }
+  return SipHash24(name, int64_t(std::strlen(name)), g_nameKey[0], g_nameKey[1]);
+}
+
+// The entry of name, or the empty entry where it would go.
+ScriptNameEntry* ScriptNameFind(const char* name, uint64_t hash) {
+  const size_t mask = g_byName.size() - 1;
+  for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+    ScriptNameEntry& e = g_byName[at];
+    if (e.name == nullptr || (e.hash == hash && std::strcmp(e.name, name) == 0)) return &e;
+  }
+}
 
 char g_prepareError[512] = "";
 
@@ -152,11 +166,14 @@ void ClearCaches() {
 
 // Each name to its highest slot.
 void IndexScriptNames() {
-  if (g_byName == nullptr) g_byName = new ScriptNameIndex();
-  g_byName->clear();
-  g_byName->reserve(size_t(g_scriptCount));
+  size_t size = 16;
+  while (size < 2 * size_t(g_scriptCount)) size *= 2;
+  g_byName.assign(size, ScriptNameEntry{0, nullptr, -1});
   for (int32_t i = 0; i < g_scriptCount; ++i) {
-    if (g_scriptNames[i] != nullptr) (*g_byName)[g_scriptNames[i]] = i;
+    const char* name = g_scriptNames[i];
+    if (name == nullptr) continue;
+    const uint64_t hash = ScriptNameHash(name);
+    *ScriptNameFind(name, hash) = ScriptNameEntry{hash, name, i};
   }
 }
 
@@ -172,7 +189,7 @@ void FreeScripts() {
   g_scriptNames = nullptr;
   g_scriptCount = 0;
   g_scriptCapacity = 0;
-  if (g_byName) g_byName->clear();
+  g_byName.clear();
 }
 
 // The hooks through which the compiled-script interface reaches the tables.
@@ -493,7 +510,7 @@ bool SCPT_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   if (!c.U32(0, &count) || !c.Table(4, count, "script table")) return false;
   InstallScriptHooks();
   ClearCaches();
-  if (g_byName) g_byName->clear();  // its names are freed below
+  g_byName.clear();  // its names are freed below
   // Slots beyond the new count go; slots within it are refilled below.
   for (int32_t i = int32_t(count); i < g_scriptCount; ++i) {
     delete g_scripts[i];
@@ -605,9 +622,8 @@ bool Script_Exists(int32_t id) {
 }
 
 int32_t Script_IndexByName(const char* name) {
-  if (name == nullptr || g_byName == nullptr) return -1;
-  const auto found = g_byName->find(name);
-  return found != g_byName->end() ? found->second : -1;
+  if (name == nullptr || g_byName.empty()) return -1;
+  return ScriptNameFind(name, ScriptNameHash(name))->index;
 }
 
 int32_t Script_Find(const char* name) {
