@@ -60,11 +60,13 @@ Blob JpegBomb(int32_t side) {
 // bytes of image data.
 Blob GifBomb(int32_t side) {
   const uint8_t lo = uint8_t(side), hi = uint8_t(side >> 8);
+  // clang-format off
   return {'G', 'I', 'F', '8', '9', 'a', lo, hi, lo, hi, 0x80, 0, 0,  // screen, two-colour table
           0, 0, 0, 255, 255, 255,                                      // the table
           ',', 0, 0, 0, 0, lo, hi, lo, hi, 0,                          // the image
           2, 4, 0x84, 0x8F, 0xA9, 0x0B, 0,                             // code size, one data block
           ';'};
+  // clang-format on
 }
 
 template <uint8_t* (*Decode)(const Blob&, int32_t*, int32_t*)>

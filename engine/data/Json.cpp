@@ -743,8 +743,9 @@ bool JsonWidenHugeIntegers(const char* text, std::size_t length, std::string* ou
       if (!fraction && end > first && JsonBeyondInt64(text + first, end - first, negative)) ends.push_back(end);
       // The rest of a real (fraction, exponent) is one token with it.
       i = end > i ? end : i + 1;
-      while (fraction && i < length && (JsonIsDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' ||
-                                        text[i] == '+' || text[i] == '-')) {
+      while (fraction && i < length &&
+             (JsonIsDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+' ||
+              text[i] == '-')) {
         ++i;
       }
     } else {

@@ -16,8 +16,8 @@
 #include "engine/data/FileRoots.h"
 #include "engine/data/Json.h"
 #include "engine/data/MachineKey.h"
-#include "engine/platform/Console.h"
 #include "engine/data/SecureMap.h"
+#include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/value/Hash.h"
 

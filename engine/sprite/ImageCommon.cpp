@@ -27,10 +27,9 @@ uint8_t* ImageBlock_Allocate(size_t bytes, bool clear) {
 size_t Image_BlockBytes(int64_t width, int64_t height) {
   if (width < 1 || height < 1 || width > kImageMaxSide || height > kImageMaxSide) return 0;
   if (width * height > kImageMaxPixels) {
-    Platform_ConsolePrintf(PlatformConsole::Error,
-                           "Image of %lld x %lld pixels refused: more than %lld pixels (8192 x 8192)\n",
-                           static_cast<long long>(width), static_cast<long long>(height),
-                           static_cast<long long>(kImageMaxPixels));
+    Platform_ConsolePrintf(
+        PlatformConsole::Error, "Image of %lld x %lld pixels refused: more than %lld pixels (8192 x 8192)\n",
+        static_cast<long long>(width), static_cast<long long>(height), static_cast<long long>(kImageMaxPixels));
     return 0;
   }
   return size_t(width) * size_t(height) * 4;

@@ -65,8 +65,8 @@ void EmitMessage(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && info->is_decompressor) {
     const auto* d = reinterpret_cast<j_decompress_ptr>(info);
     if (d->output_scanline + kTailRows < d->output_height) {
-      std::snprintf(manager->message, sizeof manager->message,
-                    "JPEG data ends at row %u of %u; the image is refused", d->output_scanline, d->output_height);
+      std::snprintf(manager->message, sizeof manager->message, "JPEG data ends at row %u of %u; the image is refused",
+                    d->output_scanline, d->output_height);
       Platform_ConsolePrintf(PlatformConsole::Error, "%s\n", manager->message);
       manager->truncated = true;
       longjmp(manager->jump, 1);

@@ -187,10 +187,10 @@ void CSprite::FinishFromBitmaps(int32_t collision, int32_t x, int32_t y) {
   CreateMasksFromFrames();
 }
 
-bool CSprite::LoadFromPixels(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision,
-                             bool removeback, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
-  CBitmap32* strip = CBitmap32::AdoptPixels(pixels, w, h, keepAlpha ? false : removeback,
-                                            keepAlpha ? false : smoothFlag, keepAlpha);
+bool CSprite::LoadFromPixels(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision, bool removeback,
+                             bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
+  CBitmap32* strip =
+      CBitmap32::AdoptPixels(pixels, w, h, keepAlpha ? false : removeback, keepAlpha ? false : smoothFlag, keepAlpha);
   ClearKeepingIdentity();
   transparent = removeback;
   smooth = smoothFlag;

@@ -56,8 +56,8 @@ TEST_F(HostileJsonTest, SharedSubArraysStopAtTheValueBound) {
     const char* what;
     int levels;
     const char* builtin;
-    bool map;          // the array inside a map (json_encode) instead of the value itself
-    size_t textSize;   // 0: the bound is raised
+    bool map;         // the array inside a map (json_encode) instead of the value itself
+    size_t textSize;  // 0: the bound is raised
   };
   const Case cases[] = {
       {"json_stringify, 24 levels (about 5 * 10^7 values along every path)", 24, "json_stringify", false, 0},

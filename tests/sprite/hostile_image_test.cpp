@@ -90,8 +90,12 @@ uint8_t* DecodePng(const Bytes& b, int32_t* w, int32_t* h) {
 
 TEST(HostileImageTest, BombsAreRefusedBeforeTheirPixels) {
   using Decoder = std::function<uint8_t*(const Bytes&, int32_t*, int32_t*)>;
-  const Decoder jpeg = [](const Bytes& b, int32_t* w, int32_t* h) { return JPEG_DecodeQuiet(b.data(), b.size(), w, h); };
-  const Decoder gif = [](const Bytes& b, int32_t* w, int32_t* h) { return ReadGIF(b.data(), b.size(), w, h, false, true); };
+  const Decoder jpeg = [](const Bytes& b, int32_t* w, int32_t* h) {
+    return JPEG_DecodeQuiet(b.data(), b.size(), w, h);
+  };
+  const Decoder gif = [](const Bytes& b, int32_t* w, int32_t* h) {
+    return ReadGIF(b.data(), b.size(), w, h, false, true);
+  };
   const std::string budget = "pixels refused: more than 67108864 pixels";
   struct Case {
     const char* what;
