@@ -4,9 +4,12 @@
 // pixel budget both are refused from their headers; the 8192 x 8192 forms
 // (inside the budget) stop as soon as their data runs out. Counters:
 // peak_MiB (growth of the memory manager's peak while the benchmark ran)
-// and refused.
+// and refused. Beside them, a decoded 4096 x 4096 image made into a sprite:
+// peak_copies is the growth of the peak over the decoded block's size (the
+// block itself becomes the frame; the texture keeps the device's copy).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -16,6 +19,8 @@
 #include "engine/platform/Console.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ImageDecodeInternal.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureTable.h"
 #include "engine/value/MemoryManager.h"
 
 namespace {
@@ -92,8 +97,32 @@ uint8_t* DecodeBlob(const Blob& blob, int32_t* w, int32_t* h) {
                                             : ReadGIF(blob.data(), blob.size(), w, h, false, true);
 }
 
+// Runs first, while the process's peak is still its start-up heap.
+void BM_SpriteFromDecodedPixels(benchmark::State& state) {
+  const int32_t side = int32_t(state.range(0));
+  const size_t bytes = size_t(side) * size_t(side) * 4;
+  Sprite_Init();
+  double copies = 0;
+  for (auto _ : state) {
+    const int64_t heapBefore = MemoryManager_HeapBytes();
+    const int64_t peakBefore = MemoryManager_PeakBytes();
+    auto* block = static_cast<uint8_t*>(MemoryManager_Allocate(bytes, __FILE__, __LINE__, false));
+    for (size_t i = 0; i < bytes; i += 4096) block[i] = uint8_t(i >> 12);
+    CSprite* sprite = Sprite_Get(Sprite_NewEmpty());
+    sprite->LoadFromPixels(block, side, side, 1, 0, false, false, 0, 0, true);
+    const int64_t grown = MemoryManager_PeakBytes() - std::max(heapBefore, peakBefore);
+    copies = std::max(copies, double(grown) / double(bytes));
+    state.PauseTiming();
+    Sprite_FreeAll();
+    Textures_FreeAll();
+    state.ResumeTiming();
+  }
+  state.counters["peak_copies"] = copies;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SpriteFromDecodedPixels)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Arguments: the claimed side, then 0 for the JPEG and 1 for the GIF.
 BENCHMARK_TEMPLATE(BM_ImageBomb, DecodeBlob)
     ->Args({16384, 0})
