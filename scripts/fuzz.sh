@@ -85,6 +85,11 @@ if [[ "$name" == font ]]; then
   max_len=1048576
 fi
 timeout="${FUZZ_TIMEOUT:-$timeout}"
+# The Vorbis target checks that a refused stream gives back what it took.
+leaks=0
+if [[ "$name" == vorbis ]]; then
+  leaks=1
+fi
 cd "$out"
-ASAN_OPTIONS=detect_leaks=0 "$out/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
+ASAN_OPTIONS=detect_leaks=$leaks "$out/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
   -max_len="$max_len" -print_final_stats=1 "$out/corpus"

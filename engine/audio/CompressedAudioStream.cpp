@@ -2,7 +2,9 @@
 // of the open states (close, failure, destruction), and m_decoderOpen says
 // whether there is one to release. A file stream's decoder is set up on the
 // host's callback thread and published by the state's release store, so the
-// decoding thread touches it only after it reads "open".
+// decoding thread touches it only after it reads "open". A memory stream
+// ends before the first later link of a chain that does not open on its
+// own: the decoder's open leaks what it took for such a link's headers.
 #include "engine/audio/CompressedAudioStream.h"
 
 #include <tremor/ivorbisfile.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +40,39 @@ long VorbisHostTell(void* file) { return Audio_Files().Tell(file); }
 const ov_callbacks kVorbisMemoryCallbacks = {MemorySource_Read, VorbisMemorySeek, MemorySource_Close,
                                              MemorySource_Tell};
 const ov_callbacks kVorbisHostCallbacks = {VorbisHostRead, VorbisHostSeek, VorbisHostClose, VorbisHostTell};
+
+// Where the next link of a chained Ogg stream begins at or after `from`:
+// the first page that begins a logical stream after pages of data. Every
+// byte position where the decoder could find such a page counts, whether
+// its checksum holds or not. size when there is none.
+int64_t OggNextLinkStart(const uint8_t* data, int64_t size, int64_t from) {
+  bool dataSeen = false;
+  for (int64_t i = from; i + 6 <= size; ++i) {
+    if (data[i] != 'O' || std::memcmp(data + i, "OggS", 4) != 0 || data[i + 4] != 0) continue;
+    const bool beginsStream = (data[i + 5] & 0x02) != 0;
+    if (!beginsStream) {
+      dataSeen = true;
+    } else if (dataSeen) {
+      return i;
+    }
+  }
+  return size;
+}
+
+// The bytes of a memory stream the decoder is given: the whole stream when
+// every later link opens on its own, else the links before the first that
+// does not. Opening a link alone cannot leak (no later link is in view).
+int64_t VorbisUsableSize(const uint8_t* data, int64_t size) {
+  for (int64_t start = OggNextLinkStart(data, size, 0); start < size;) {
+    const int64_t end = OggNextLinkStart(data, size, start + 1);
+    MemorySource link{data + start, end - start, 0};
+    VorbisDecoder decoder;
+    if (ov_open_callbacks(&link, &decoder.file, nullptr, 0, kVorbisMemoryCallbacks) != 0) return start;
+    ov_clear(&decoder.file);
+    start = end;
+  }
+  return size;
+}
 
 // The stream's info from an open decoder; the failure text, or null.
 const char* VorbisReadInfo(OggVorbis_File* file, StreamInfo* info, int64_t* rawTotal, int64_t* pcmTotal) {
@@ -216,6 +252,7 @@ void VorbisMemoryStream::Open() {
     Fail(VorbisErrorName(OV_EREAD));
     return;
   }
+  m_memory.size = VorbisUsableSize(m_memory.data, m_memory.size);
   if (const int r = ov_open_callbacks(&m_memory, &m_decoder->file, nullptr, 0, kVorbisMemoryCallbacks)) {
     Fail(VorbisErrorName(r));
     return;

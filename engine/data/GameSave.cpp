@@ -167,14 +167,23 @@ bool GameSave_ReadHeader(IBuffer* buffer, GameSaveHeader* h) {
          GameSaveIO_GetS32(buffer, &h->drawEnabled);
 }
 
-void Game_SaveToFile(const char* name) {
+bool Game_SaveToFile(const char* name) {
+  if (name == nullptr) {
+    Platform_ConsoleWrite(PlatformConsole::Error, "Error! could not save the game: no file name\n");
+    return false;
+  }
   const int32_t index = Buffer_Create(131072, BUFFER_GROW, 1);
   IBuffer* buffer = Buffer_Get(index);
-  if (buffer == nullptr) return;
+  if (buffer == nullptr) {
+    Platform_ConsolePrintf(PlatformConsole::Error, "Error! could not save '%s': no buffer for the game\n", name);
+    return false;
+  }
   WriteGame(buffer);
   Log("Save game");
-  if (name != nullptr) LoadSave_WriteSaveFile(name, buffer->data, static_cast<std::size_t>(buffer->position));
+  // The file writer tells its own failures on the error console.
+  const bool saved = LoadSave_WriteSaveFile(name, buffer->data, static_cast<std::size_t>(buffer->position));
   Buffer_Destroy(index);
+  return saved;
 }
 
 bool Game_SaveToBuffer(int32_t index) {
@@ -264,7 +273,10 @@ int32_t GameBufferArg(const RValue* args, int32_t n) {
 
 }  // namespace
 
-void F_GameSave(RValue*, CInstance*, CInstance*, int32_t, RValue* args) { Game_SaveToFile(ZqrGS(args, 0)); }
+// No result when the game was saved; false (with the error line) when not.
+void F_GameSave(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  if (!Game_SaveToFile(ZqrGS(args, 0))) RValue_SetBool(result, 0);
+}
 
 void F_GameSaveBuffer(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
   RValue_SetBool(result, Game_SaveToBuffer(GameBufferArg(args, 0)) ? 1 : 0);

@@ -65,7 +65,8 @@ void GameSave_WriteHeader(IBuffer* buffer);
 // False on a wrong mark or too few bytes; fills out.
 bool GameSave_ReadHeader(IBuffer* buffer, GameSaveHeader* out);
 
-void Game_SaveToFile(const char* name);
+// False when the file was not written (the reason is on the error console).
+bool Game_SaveToFile(const char* name);
 bool Game_SaveToBuffer(int32_t buffer);
 void Game_LoadFromFile(const char* name);
 bool Game_LoadFromBuffer(int32_t buffer);

@@ -2,7 +2,10 @@
 // made here is owned by exactly one JsonHold (or handed on to a parent that
 // then owns it), so a script error raised by a filter or by the depth limit
 // unwinds without leaking; the visited set and the depth count are kept by
-// scopes for the same reason.
+// scopes for the same reason. A conversion's values are counted twice: a
+// walk over the value as it stands refuses it before anything is made, and
+// the conversion spends the same budget as it goes, which bounds what
+// filters and getters add.
 #include "engine/data/Json.h"
 
 #include <json-c/json.h>
@@ -99,6 +102,133 @@ class JsonVisitScope {
 
 bool JsonFilterActive() { return JsonState_Filter != nullptr && RValue_IsCallable(JsonState_Filter); }
 
+void RaiseTooManyValues() {
+  Error_Raise("%s : value holds more than %lld values, counting shared containers each time",
+              CurrentBuiltin ? BuiltinFunction_Name(CurrentBuiltin) : "JSON", static_cast<long long>(kJsonMaxValues));
+}
+
+// Spends n values of the conversion's budget; past it the bound is raised
+// once and every later container converts to null.
+bool JsonSpend(int64_t n) {
+  if (JsonState_Cut) return false;
+  JsonState_Left -= n;
+  if (JsonState_Left >= 0) return true;
+  JsonState_Cut = true;
+  RaiseTooManyValues();
+  return false;
+}
+
+// The budget of one outermost conversion (nested calls from filters get
+// their own through JsonStateScope).
+class JsonBudgetScope {
+ public:
+  JsonBudgetScope() : m_outer(JsonState_Depth == 0) {
+    if (!m_outer) return;
+    m_left = std::exchange(JsonState_Left, kJsonMaxValues);
+    m_cut = std::exchange(JsonState_Cut, false);
+  }
+  ~JsonBudgetScope() {
+    if (!m_outer) return;
+    JsonState_Left = m_left;
+    JsonState_Cut = m_cut;
+  }
+  JsonBudgetScope(const JsonBudgetScope&) = delete;
+  JsonBudgetScope& operator=(const JsonBudgetScope&) = delete;
+  bool Outer() const { return m_outer; }
+
+ private:
+  bool m_outer;
+  int64_t m_left = 0;
+  bool m_cut = false;
+};
+
+std::vector<int32_t> JsonMemberIds(ZqrObjectBase* object);
+RValue* JsonMemberCell(ZqrObjectBase* object, int32_t id);
+constexpr int32_t kJsonMaxChain = 4096;
+
+// Walks a value the way the conversion will (the same containers, members
+// and skips, the values as they stand) and spends the budget, allocating
+// nothing for JSON; false once it is passed. A container met again inside
+// itself, or below the depth limit, is not entered: the conversion makes
+// null of the one and raises for the other.
+class JsonMeasure {
+ public:
+  bool Value(const RValue* v) {
+    if (v->kind & DS_MARK_MAP) return Map(DsTable_At(&DsMapTable, static_cast<int32_t>(RValue_GetReal(v))));
+    if (v->kind & DS_MARK_LIST) return List(DsTable_At(&DsListTable, static_cast<int32_t>(RValue_GetReal(v))));
+    switch (RValue_Kind(v)) {
+      case VALUE_ARRAY:
+        return Array(v->arr);
+      case VALUE_OBJECT:
+        return v->obj == nullptr || v->obj->m_kind == OBJECT_KIND_METHOD ? true : Struct(v->obj);
+      default:
+        return true;
+    }
+  }
+
+  bool Map(void* address) {
+    auto* map = static_cast<CDS_Dictionary*>(address);
+    if (!Enter(map)) return true;
+    bool fits = Spend(map->Size());
+    for (const DsMapNode* n = map->First(); fits && n != nullptr; n = map->Next(n)) fits = Value(&n->entry.value);
+    m_path.pop_back();
+    return fits;
+  }
+
+ private:
+  bool Spend(int64_t n) {
+    m_left -= n;
+    return m_left >= 0;
+  }
+
+  bool Enter(const void* container) {
+    if (container == nullptr || m_path.size() >= static_cast<std::size_t>(kJsonMaxDepth)) return false;
+    for (const void* open : m_path) {
+      if (open == container) return false;
+    }
+    m_path.push_back(container);
+    return true;
+  }
+
+  bool Array(const CountedArray* array) {
+    if (!Enter(array)) return true;
+    bool fits = Spend(array->length);
+    for (int32_t i = 0; fits && i < array->length; ++i) fits = Value(&array->items[i]);
+    m_path.pop_back();
+    return fits;
+  }
+
+  bool List(void* address) {
+    auto* list = static_cast<CDS_List*>(address);
+    if (!Enter(list)) return true;
+    bool fits = Spend(list->Size());
+    for (int32_t i = 0; fits && i < list->Size(); ++i) fits = Value(list->GetItem(i));
+    m_path.pop_back();
+    return fits;
+  }
+
+  bool Struct(ZqrObjectBase* object) {
+    if (!Enter(object)) return true;
+    bool fits = true;
+    int32_t chain = 0;
+    for (ZqrObjectBase* p = object; fits && p != nullptr && chain < kJsonMaxChain; p = p->m_prototype, ++chain) {
+      for (const int32_t id : JsonMemberIds(p)) {
+        const RValue* cell = JsonMemberCell(p, id);
+        if (cell == nullptr || RValue_Kind(cell) == VALUE_UNSET) continue;
+        if (!Spend(1) || !Value(cell)) {
+          fits = false;
+          break;
+        }
+      }
+    }
+    m_path.pop_back();
+    return fits;
+  }
+
+  int64_t m_left = kJsonMaxValues;
+  std::vector<const void*> m_path;
+};
+
 // value := filter(key, value), called with the global object as self.
 void ApplyJsonFilter(const char* key, CValue* value) {
   CValue args[2] = {CValue(key), *value};
@@ -164,7 +294,7 @@ json_object* JsonFromArray(const RValue* v) {
   JsonVisitScope visit(hold.v.arr);
   if (!visit.Entered()) return nullptr;
   JsonDepthScope depth;
-  if (depth.TooDeep()) return nullptr;
+  if (depth.TooDeep() || !JsonSpend(hold.v.arr->length)) return nullptr;
   JsonHold out(json_object_new_array());
   for (int32_t i = 0; i < hold.v.arr->length; ++i) {
     CValue item(hold.v.arr->items[i]);
@@ -187,7 +317,7 @@ json_object* JsonFromMarkedList(int32_t index) {
   for (int32_t i = 0;; ++i) {
     if (DsTable_At(&DsListTable, index) != list) break;
     RValue* entry = list->GetItem(i);
-    if (entry == nullptr) break;
+    if (entry == nullptr || !JsonSpend(1)) break;
     CValue item(*entry);
     char key[16];
     std::snprintf(key, sizeof key, "%d", i);
@@ -234,6 +364,13 @@ bool Json_Strict() { return !GameOptions_Settings.jsonAllowTrailing; }
 
 json_object* Json_FromRValue(const char* key, const RValue* value) {
   DsLockGuard lock;
+  JsonBudgetScope budget;
+  // Without a filter the value converts as it stands: measured first, so
+  // that nothing is made for a value past the bound.
+  if (budget.Outer() && !JsonFilterActive() && !JsonMeasure().Value(value)) {
+    JsonSpend(kJsonMaxValues + 1);
+    return nullptr;
+  }
   CValue filtered;
   const RValue* v = value;
   if (JsonFilterActive()) {
@@ -275,6 +412,11 @@ json_object* Json_FromRValue(const char* key, const RValue* value) {
 
 json_object* Json_FromDsMap(CDS_Dictionary* map) {
   DsLockGuard lock;
+  JsonBudgetScope budget;
+  if (budget.Outer() && !JsonFilterActive() && !JsonMeasure().Map(map)) {
+    JsonSpend(kJsonMaxValues + 1);
+    return nullptr;
+  }
   JsonVisitScope visit(map);
   if (!visit.Entered()) return nullptr;
   JsonDepthScope depth;
@@ -287,6 +429,7 @@ json_object* Json_FromDsMap(CDS_Dictionary* map) {
     const char* text = RValue_Kind(key) == VALUE_STRING ? RValue_StringText(key) : nullptr;
     members.emplace_back(text != nullptr ? std::string(text) : ValueText_String(key), CValue(n->entry.value));
   }
+  if (!JsonSpend(static_cast<int64_t>(members.size()))) return nullptr;
   JsonHold out(json_object_new_object());
   for (auto& member : members) {
     json_object_object_add(out.Get(), member.first.c_str(), Json_FromRValue(member.first.c_str(), &member.second.v));
@@ -299,7 +442,7 @@ json_object* Json_FromStruct(ZqrObjectBase* object) {
   if (depth.TooDeep()) return nullptr;
   JsonHold out(json_object_new_object());
   int32_t chain = 0;
-  for (ZqrObjectBase* p = object; p != nullptr && chain < 4096; p = p->m_prototype, ++chain) {
+  for (ZqrObjectBase* p = object; p != nullptr && chain < kJsonMaxChain; p = p->m_prototype, ++chain) {
     for (const int32_t id : JsonMemberIds(p)) {
       if (id == kJsonStaticMarkerId) continue;
       RValue* cell = JsonMemberCell(p, id);
@@ -308,6 +451,7 @@ json_object* Json_FromStruct(ZqrObjectBase* object) {
         continue;
       const char* name = Variable_GetName(p, id);
       if (name == nullptr || json_object_object_get_ex(out.Get(), name, nullptr)) continue;
+      if (!JsonSpend(1)) return out.Release();
       const std::string memberName(name);
       RValue read;
       read.flags = 0;
@@ -407,7 +551,7 @@ void Json_ToRValue(RValue* out, const char* key, json_object* object) {
       RValue_SetReal(out, json_object_get_double(object));
       break;
     case json_type_int: {
-      // Beyond the 64-bit range the library saturates.
+      // In the 64-bit range: the parse made reals of wider integers.
       const int64_t n = json_object_get_int64(object);
       if (n > 2147483647 || n < -2147483647)
         RValue_SetInt64(out, n);
@@ -557,6 +701,71 @@ void Json_ParseRef(RValue* out, const char* text) {
   }
 }
 
+namespace {
+
+bool JsonIsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the integer digits (sign apart) lie beyond the 64-bit range.
+bool JsonBeyondInt64(const char* digits, std::size_t count, bool negative) {
+  while (count > 1 && *digits == '0') {
+    ++digits;
+    --count;
+  }
+  if (count != 19) return count > 19;
+  return std::strncmp(digits, negative ? "9223372036854775808" : "9223372036854775807", 19) > 0;
+}
+
+// json-c reads an integer beyond the 64-bit range as the nearest 64-bit
+// value. Such a literal is given a fraction part here, so that it reads as
+// the nearest double instead, as the same digits in a script do. Strings
+// and comments are passed over. False (out untouched) when no literal needs
+// it.
+bool JsonWidenHugeIntegers(const char* text, std::size_t length, std::string* out) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < length;) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      for (++i; i < length && text[i] != c; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == '/' && i + 1 < length && text[i + 1] == '*') {
+      const char* close = std::strstr(text + i + 2, "*/");
+      i = close != nullptr ? static_cast<std::size_t>(close - text) + 2 : length;
+    } else if (c == '/' && i + 1 < length && text[i + 1] == '/') {
+      while (i < length && text[i] != '\n') ++i;
+    } else if (c == '-' || JsonIsDigit(c)) {
+      const bool negative = c == '-';
+      const std::size_t first = negative ? i + 1 : i;
+      std::size_t end = first;
+      while (end < length && JsonIsDigit(text[end])) ++end;
+      const bool fraction = end < length && (text[end] == '.' || text[end] == 'e' || text[end] == 'E');
+      if (!fraction && end > first && JsonBeyondInt64(text + first, end - first, negative)) ends.push_back(end);
+      // The rest of a real (fraction, exponent) is one token with it.
+      i = end > i ? end : i + 1;
+      while (fraction && i < length &&
+             (JsonIsDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+' ||
+              text[i] == '-')) {
+        ++i;
+      }
+    } else {
+      ++i;
+    }
+  }
+  if (ends.empty()) return false;
+  out->reserve(length + 2 * ends.size());
+  std::size_t from = 0;
+  for (const std::size_t end : ends) {
+    out->append(text + from, end - from);
+    out->append(".0");
+    from = end;
+  }
+  out->append(text + from, length - from);
+  return true;
+}
+
+}  // namespace
+
 bool Json_ParseText(const char* text, bool strict, json_object** parsed, std::string* error) {
   *parsed = nullptr;
   json_tokener* tokener = json_tokener_new_ex(kJsonMaxDepth);
@@ -564,11 +773,21 @@ bool Json_ParseText(const char* text, bool strict, json_object** parsed, std::st
     *error = "out of memory";
     return false;
   }
-  const std::size_t length = std::strlen(text);
+  std::size_t length = std::strlen(text);
   if (length >= static_cast<std::size_t>(INT32_MAX)) {
     json_tokener_free(tokener);
     *error = "text too long";
     return false;
+  }
+  std::string widened;
+  if (JsonWidenHugeIntegers(text, length, &widened)) {
+    if (widened.size() >= static_cast<std::size_t>(INT32_MAX)) {
+      json_tokener_free(tokener);
+      *error = "text too long";
+      return false;
+    }
+    text = widened.c_str();
+    length = widened.size();
   }
   // The terminator is passed too, so that a number at the very end ends.
   json_object* object = json_tokener_parse_ex(tokener, text, static_cast<int>(length + 1));

@@ -6,7 +6,10 @@
 // read as a wide integer; 64-bit integers a double cannot hold through the
 // "@i64@" marker); a container is never converted inside itself (the
 // visited set, shared with the value printer, turns a cycle into null);
-// nothing nested deeper than kJsonMaxDepth is parsed or converted; the
+// nothing nested deeper than kJsonMaxDepth is parsed or converted; a value
+// is converted only when its walk goes through at most kJsonMaxValues
+// values (a container met along n paths counts n times), else one error
+// naming the bound is raised before any JSON is made; the
 // filter and raw-strings state of a call is restored when it ends, also
 // when a filter throws.
 #pragma once
@@ -21,6 +24,11 @@ class CDS_Dictionary;
 class CDS_List;
 
 constexpr int32_t kJsonMaxDepth = 512;
+// Most values (array elements, list items, map and struct members) one
+// conversion to JSON goes through, counted along every path: containers
+// shared level after level would otherwise make text exponential in the
+// value's size.
+constexpr int64_t kJsonMaxValues = int64_t{1} << 22;
 
 // StrictJson: text after the parsed value is an error (game option bit 30
 // clear, which is also the state before the options are read).
@@ -28,7 +36,10 @@ bool Json_Strict();
 
 // ---- values to JSON ------------------------------------------------------------
 // Each gives a new JSON object the caller releases (json_object_put); null
-// stands for JSON null. The ds forms take the data-structure lock.
+// stands for JSON null. The ds forms take the data-structure lock. A value
+// past kJsonMaxValues raises "<built-in> : value holds more than 4194304
+// values, counting shared containers each time" (while errors are
+// suppressed: null).
 
 json_object* Json_FromRValue(const char* key, const RValue* value);
 // The map in its iteration order (a later member of the same name replaces
@@ -56,7 +67,8 @@ void Json_ToDsValue(json_object* object, RValue* out);
 void Json_ParseRef(RValue* out, const char* text);
 
 // Parses text whole (depth kJsonMaxDepth). *parsed is the JSON value (null
-// for the literal null). False with the library's error text in *error; with
+// for the literal null). An integer beyond the 64-bit range is read as the
+// nearest double, as script numbers are. False with the library's error text in *error; with
 // strict set, text after the value also fails ("extra characters at the end
 // of JSON").
 bool Json_ParseText(const char* text, bool strict, json_object** parsed, std::string* error);

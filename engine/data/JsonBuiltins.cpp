@@ -17,6 +17,8 @@
 RValue* JsonState_Filter = nullptr;
 bool JsonState_RawStrings = false;
 int32_t JsonState_Depth = 0;
+int64_t JsonState_Left = kJsonMaxValues;
+bool JsonState_Cut = false;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "engine/data/Json.h"
 #include "engine/data/MachineKey.h"
 #include "engine/data/SecureMap.h"
+#include "engine/platform/Console.h"
 #include "engine/script/ArgGetters.h"
 #include "engine/value/Hash.h"
 
@@ -38,12 +39,21 @@ bool SecureMapBytes(const RValue* args, std::string* out) {
   return true;
 }
 
+// The real 0 when the file was written; false, with the error line, when
+// it was not (0 alone would read the same either way).
 void F_DsMapSecureSave(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue_SetReal(result, 0.0);
   if (!DsArgs_Exactly(argc, 2)) return;
+  const char* name = ZqrGS(args, 1);
   std::string bytes;
-  if (!SecureMapBytes(args, &bytes)) return;
-  LoadSave_WriteSaveFile(ZqrGS(args, 1), bytes.data(), bytes.size());
+  if (!SecureMapBytes(args, &bytes)) {
+    Platform_ConsolePrintf(PlatformConsole::Error, "Error! could not save '%s': the map's text is too long\n",
+                           name != nullptr ? name : "");
+    RValue_SetBool(result, 0);
+    return;
+  }
+  // The file writer tells its own failures on the error console.
+  if (!LoadSave_WriteSaveFile(name, bytes.data(), bytes.size())) RValue_SetBool(result, 0);
 }
 
 void F_DsMapSecureSaveBuffer(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {

@@ -130,6 +130,12 @@ class CBitmap32 {
   CBitmap32(const CBitmap32& source, int32_t x, int32_t y, int32_t width, int32_t height);
   CBitmap32(IBitmap* source, bool removeBackground, bool smooth);
   CBitmap32(IBitmap* source, bool removeBackground, bool smooth, bool keepAlpha);
+  // Takes over a memory-manager block of width x height RGBA pixels (rows
+  // from the top, as the decoders give them) and converts it in place, as
+  // the IBitmap constructors convert a copy: opaque and post-processed, or
+  // as it is with keepAlpha. Null, with the block freed, for bad sides.
+  static CBitmap32* AdoptPixels(uint8_t* block, int32_t width, int32_t height, bool removeBackground, bool smooth,
+                                bool keepAlpha);
   virtual ~CBitmap32();
   CBitmap32& operator=(const CBitmap32&) = delete;
 
@@ -154,6 +160,7 @@ class CBitmap32 {
   void Resize(int32_t width, int32_t height);
 
  private:
+  CBitmap32() = default;
   bool AllocatePixels(int32_t width, int32_t height);
   void Clear();
   void ConvertOpaque(IBitmap* source);

@@ -66,6 +66,27 @@ CBitmap32::CBitmap32(IBitmap* source, bool removeBackground, bool smooth, bool k
   PostProcess(removeBackground, smooth);
 }
 
+CBitmap32* CBitmap32::AdoptPixels(uint8_t* block, int32_t width, int32_t height, bool removeBackground, bool smooth,
+                                  bool keepAlpha) {
+  if (block == nullptr) return nullptr;
+  if (width < 1 || height < 1 || int64_t(width) * height * 4 > INT32_MAX) {
+    MemoryManager_Free(block);
+    return nullptr;
+  }
+  auto* bitmap = new CBitmap32();
+  bitmap->m_pixels = reinterpret_cast<uint32_t*>(block);
+  bitmap->m_valid = 1;
+  bitmap->m_width = width;
+  bitmap->m_height = height;
+  bitmap->m_byteSize = width * height * 4;
+  if (keepAlpha) return bitmap;
+  // Bytes red, green, blue, alpha read as one little-endian word are the
+  // bitmap's layout already; only the alpha is forced.
+  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) bitmap->m_pixels[i] |= kAlphaMask;
+  bitmap->PostProcess(removeBackground, smooth);
+  return bitmap;
+}
+
 CBitmap32::~CBitmap32() { Clear(); }
 
 void CBitmap32::Clear() {

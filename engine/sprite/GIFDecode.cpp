@@ -3,10 +3,12 @@
 // image's own); the graphics-control blocks before it name the transparent
 // index, the last one winning.
 // Invariants: the read callback hands out only bytes of the blob; the screen
-// is checked against kImageMaxSide before its block is allocated; the first
-// image is decoded one line at a time straight into its place, and later
-// images are skipped without being decoded, so no header can make the
-// decoder allocate more than the screen and one line.
+// is checked against the side and pixel bounds before anything is read, and
+// its block is allocated only when the first image has been found and the
+// bytes left could encode its pixels; the first image is decoded one line at
+// a time straight into its place, and later images are skipped without being
+// decoded, so no header can make the decoder allocate more than the screen
+// and one line, nor fill a screen its data cannot cover.
 // Pixels the first image does not cover, and every pixel when there is no
 // colour table, are transparent black; an index past the table is opaque
 // black.
@@ -22,6 +24,12 @@
 namespace {
 
 constexpr int kGraphicsControl = 0xF9;
+
+// One LZW code gives at most 4096 pixels and takes at least 3 bits, so an
+// image of P pixels needs at least P * 3 / 32768 bytes of data.
+bool DataCanCover(const ImageBlobReader* reader, int64_t pixels) {
+  return int64_t(reader->size - reader->pos) * 32768 >= pixels * 3;
+}
 
 int ReadCallback(GifFileType* gif, GifByteType* out, int length) {
   auto* reader = static_cast<ImageBlobReader*>(gif->UserData);
@@ -103,7 +111,15 @@ bool ReadRecords(GifFileType* gif, Screen* screen) {
         if (!SkipImage(gif)) return false;
       } else {
         screen->seen = true;
-        if (!ReadFirstImage(gif, screen)) return false;
+        const int64_t pixels = int64_t(gif->Image.Width) * gif->Image.Height;
+        if (!DataCanCover(static_cast<const ImageBlobReader*>(gif->UserData), pixels)) {
+          Platform_ConsolePrintf(PlatformConsole::Error,
+                                 "GIF data ends long before the %d x %d pixels of its image; the image is refused\n",
+                                 gif->Image.Width, gif->Image.Height);
+          return false;
+        }
+        screen->pixels = ImageBlock_Allocate(Image_BlockBytes(screen->width, screen->height), true);
+        if (screen->pixels == nullptr || !ReadFirstImage(gif, screen)) return false;
       }
     } else if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
@@ -151,12 +167,12 @@ uint8_t* ReadGIF(const uint8_t* blob, size_t size, int32_t* width, int32_t* heig
   if (gif == nullptr) return nullptr;
 
   const int32_t w = gif->SWidth, h = gif->SHeight;
-  Screen screen{ImageBlock_Allocate(Image_BlockBytes(w, h), true), w, h, nullptr, 0};
+  Screen screen{nullptr, w, h, nullptr, 0};
   if (gif->SColorMap != nullptr && gif->SColorMap->Colors != nullptr) {
     screen.globalTable = gif->SColorMap->Colors;
     screen.globalCount = gif->SColorMap->ColorCount;
   }
-  if (screen.pixels == nullptr || !ReadRecords(gif, &screen)) {
+  if (Image_BlockBytes(w, h) == 0 || !ReadRecords(gif, &screen)) {
     Platform_ConsoleWrite(PlatformConsole::Debug, "ReadGIF :: a GIF error occured\n");
     MemoryManager_Free(screen.pixels);
     screen.pixels = nullptr;

@@ -1,9 +1,11 @@
 // What every decoder shares: blob kinds, output blocks, the box filter and
 // the texture-scale halving.
 // Invariant: an output block is only ever sized through Image_BlockBytes, so
-// no decoder allocates for a side outside 1 .. kImageMaxSide.
+// no decoder allocates for a side outside 1 .. kImageMaxSide or for more
+// than kImageMaxPixels pixels.
 #include <cstring>
 
+#include "engine/platform/Console.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ImageDecodeInternal.h"
 #include "engine/value/Error.h"
@@ -24,6 +26,12 @@ uint8_t* ImageBlock_Allocate(size_t bytes, bool clear) {
 
 size_t Image_BlockBytes(int64_t width, int64_t height) {
   if (width < 1 || height < 1 || width > kImageMaxSide || height > kImageMaxSide) return 0;
+  if (width * height > kImageMaxPixels) {
+    Platform_ConsolePrintf(
+        PlatformConsole::Error, "Image of %lld x %lld pixels refused: more than %lld pixels (8192 x 8192)\n",
+        static_cast<long long>(width), static_cast<long long>(height), static_cast<long long>(kImageMaxPixels));
+    return 0;
+  }
   return size_t(width) * size_t(height) * 4;
 }
 

@@ -3,7 +3,9 @@
 // red, green, blue, alpha, each row exactly 4 x width bytes.
 // Invariants: blobs come from the data file, the save area and downloads, so
 // no decoder reads a byte outside [blob, blob + size) and none allocates an
-// output larger than kImageMaxSide on either side. Decoded blocks come from
+// output larger than kImageMaxSide on either side or of more than
+// kImageMaxPixels pixels; a stream whose data ends long before the pixels
+// its header claims fails at once instead of being filled out. Decoded blocks come from
 // the memory manager and belong to the caller (MemoryManager_Free), except
 // PNG_Decode's, which the shared decoder state keeps until PNG_Free.
 #pragma once
@@ -13,6 +15,9 @@
 
 // The largest side of an image any decoder will allocate for.
 constexpr int32_t kImageMaxSide = 16384;
+// The most pixels of one decoded image (8192 x 8192, 256 MiB of RGBA): a
+// header alone may claim 16384 x 16384, a gigabyte per copy.
+constexpr int64_t kImageMaxPixels = int64_t{1} << 26;
 
 // What the decoders need of later areas (the job manager and the global
 // texture scale). Empty entries mean: run each job at once on the calling

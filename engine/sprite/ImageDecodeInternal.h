@@ -12,7 +12,8 @@
 // the allocation fails.
 uint8_t* ImageBlock_Allocate(size_t bytes, bool clear);
 
-// Width x height x 4, or 0 when a side is outside 1 .. kImageMaxSide.
+// Width x height x 4, or 0 when a side is outside 1 .. kImageMaxSide or the
+// image has more than kImageMaxPixels pixels (said on the error console).
 size_t Image_BlockBytes(int64_t width, int64_t height);
 
 inline uint32_t Image_ReadU32(const uint8_t* p) {

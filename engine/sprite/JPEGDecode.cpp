@@ -3,7 +3,12 @@
 // are.
 // Invariants: the memory source never reads past the blob; once the data is
 // used up it supplies a fake end-of-image marker, so a truncated stream ends
-// instead of reading on. A fatal library error longjmps back to the frame
+// instead of reading on. The size is checked against the pixel budget before
+// the library allocates for the image; when the entropy decoder meets a
+// marker (the end of the data, real or supplied) while it still needs data
+// with more than kTailRows rows to come (or before any row, as a progressive
+// image's scans are read), the decode stops at once instead of filling the
+// rest of the image. A fatal library error longjmps back to the frame
 // that set the jump (only trivially destructible locals in between); the
 // decompressor is destroyed there and only then, on the main-thread path, is
 // the script error raised from our own frame.
@@ -11,6 +16,8 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+// The warning codes (after jpeglib.h, which it needs).
+#include <jerror.h>
 
 #include "engine/platform/Console.h"
 #include "engine/sprite/ImageDecode.h"
@@ -26,10 +33,16 @@ constexpr long kMaxLibraryMemory = 512L << 20;
 
 const JOCTET kFakeEnd[2] = {0xFF, JPEG_EOI};
 
+// Rows a truncated stream may still leave to the filler: a file cut inside
+// its last row of blocks keeps its picture.
+constexpr JDIMENSION kTailRows = 16;
+
 struct ErrorManager {
   jpeg_error_mgr base;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  void (*libraryEmit)(j_common_ptr, int);
+  bool truncated;  // stopped: the data ended long before the pixels
 };
 
 void OutputMessage(j_common_ptr info) {
@@ -43,6 +56,23 @@ void ErrorExit(j_common_ptr info) {
   info->err->format_message(info, manager->message);
   Platform_ConsolePrintf(PlatformConsole::Error, "%s\n", manager->message);
   longjmp(manager->jump, 1);
+}
+
+// Warnings pass to the library's own handler; data that ends far from the
+// last row stops the decode.
+void EmitMessage(j_common_ptr info, int level) {
+  auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+  if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && info->is_decompressor) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->output_scanline + kTailRows < d->output_height) {
+      std::snprintf(manager->message, sizeof manager->message, "JPEG data ends at row %u of %u; the image is refused",
+                    d->output_scanline, d->output_height);
+      Platform_ConsolePrintf(PlatformConsole::Error, "%s\n", manager->message);
+      manager->truncated = true;
+      longjmp(manager->jump, 1);
+    }
+  }
+  manager->libraryEmit(info, level);
 }
 
 void InitSource(j_decompress_ptr) {}
@@ -76,6 +106,8 @@ void Setup(JPEGRead* r, const uint8_t* blob, size_t size) {
   r->info.err = jpeg_std_error(&r->error.base);
   r->error.base.error_exit = ErrorExit;
   r->error.base.output_message = OutputMessage;
+  r->error.libraryEmit = r->error.base.emit_message;
+  r->error.base.emit_message = EmitMessage;
   jpeg_create_decompress(&r->info);
   r->created = true;
   r->info.mem->max_memory_to_use = kMaxLibraryMemory;
@@ -110,6 +142,12 @@ bool Decode(JPEGRead* r, const uint8_t* blob, size_t size, int32_t* width, int32
   const bool ran = Guarded(r, [&] {
     Setup(r, blob, size);
     if (jpeg_read_header(&r->info, TRUE) != JPEG_HEADER_OK) {
+      refused = true;
+      return;
+    }
+    // Sized before the library allocates its own buffers for the image.
+    jpeg_calc_output_dimensions(&r->info);
+    if (Image_BlockBytes(r->info.output_width, r->info.output_height) == 0) {
       refused = true;
       return;
     }
@@ -148,7 +186,7 @@ bool Decode(JPEGRead* r, const uint8_t* blob, size_t size, int32_t* width, int32
     *width = w;
     *height = h;
   });
-  *fatal = !ran;
+  *fatal = !ran && !r->error.truncated;
   return ran && !refused;
 }
 

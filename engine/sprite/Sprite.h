@@ -189,7 +189,10 @@ class CSprite {
   bool LoadSWFFile(const char* path, int32_t xOrigin, int32_t yOrigin);
   // Automatic box, preloaded, textures, entries, box and masks from the frame bitmaps just loaded.
   void FinishFromBitmaps(int32_t collision, int32_t x, int32_t y);
-  bool LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision, bool removeback,
+  // Takes over the decoded block (RGBA rows from the top): it becomes the
+  // strip in place, and a one-frame strip is the frame itself, so the
+  // sprite holds its pixels once besides the texture's.
+  bool LoadFromPixels(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision, bool removeback,
                       bool smoothFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   bool LoadJPEGData(const uint8_t* bytes, size_t size, int32_t frames, int32_t collision, bool removeback,
                     bool smoothFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);

@@ -5,7 +5,9 @@
 // only cleared once its new frames have been decoded, so a failed load keeps
 // the old frames; the workers touch a request only under the manager's lock,
 // found by id, and decode and scan pixels with the lock released; every frame
-// rectangle lies inside the decoded image.
+// rectangle lies inside the decoded image. A decoded image is converted in
+// the block the decoder filled, which then holds the frame (or is cut into
+// the frames), so a load never holds several copies of the pixels.
 #include "engine/sprite/SpriteLoad.h"
 
 #include <algorithm>
@@ -185,10 +187,30 @@ void CSprite::FinishFromBitmaps(int32_t collision, int32_t x, int32_t y) {
   CreateMasksFromFrames();
 }
 
-bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision,
-                             bool removeback, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
-  BitmapLoader loader(pixels, w, h);
-  LoadStrip(&loader, removeback, smoothFlag, frames, keepAlpha);
+bool CSprite::LoadFromPixels(uint8_t* pixels, int32_t w, int32_t h, int32_t frames, int32_t collision, bool removeback,
+                             bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
+  CBitmap32* strip =
+      CBitmap32::AdoptPixels(pixels, w, h, keepAlpha ? false : removeback, keepAlpha ? false : smoothFlag, keepAlpha);
+  ClearKeepingIdentity();
+  transparent = removeback;
+  smooth = smoothFlag;
+  frameCount = frames;
+  if (strip == nullptr) {
+    Platform_ConsoleWrite(PlatformConsole::Debug, "CSprite::LoadStrip :: Unable to load sprite data\n");
+  } else {
+    const int32_t n = LoadFrameCount(frames, strip->GetWidth());
+    frameCount = n;
+    width = strip->GetWidth() / n;
+    height = strip->GetHeight();
+    bitmaps = static_cast<CBitmap32**>(std::calloc(size_t(n), sizeof(CBitmap32*)));
+    bitmapCount = n;
+    if (n == 1) {
+      bitmaps[0] = strip;
+    } else {
+      for (int32_t i = 0; i < n; ++i) bitmaps[i] = new CBitmap32(*strip, i * width, 0, width, height);
+      delete strip;
+    }
+  }
   FinishFromBitmaps(collision, x, y);
   return true;
 }
@@ -200,9 +222,7 @@ bool LoadDecodedInto(CSprite* s, ImageBlobKind kind, const uint8_t* bytes, size_
   int32_t w = -1, h = -1;
   uint8_t* pixels = LoadDecodeNow(kind, bytes, size, &w, &h);
   if (pixels == nullptr) return false;
-  s->LoadFromPixels(pixels, w, h, frames, collision, removeback, smooth, x, y, keepAlpha);
-  MemoryManager_Free(pixels);
-  return true;
+  return s->LoadFromPixels(pixels, w, h, frames, collision, removeback, smooth, x, y, keepAlpha);
 }
 
 }  // namespace

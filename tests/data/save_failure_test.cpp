@@ -1,6 +1,8 @@
 // Saves that fail (here: past a file-size limit, as on a full device) keep
 // the old file, say so on the error console and give a result that differs
-// from success; without the limit the same calls succeed as before.
+// from success; without the limit the same calls succeed as before. Where
+// success has a result of its own (ds_map_secure_save's 0, game_save's
+// none), failure is the value false.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -8,7 +10,10 @@
 #include <string>
 
 #include "engine/data/BufferBuiltins.h"
+#include "engine/data/DsBuiltins.h"
+#include "engine/data/DsCore.h"
 #include "engine/data/FileBuiltins.h"
+#include "engine/data/GameSave.h"
 #include "engine/data/IniOpenFile.h"
 #include "engine/value/RValue.h"
 #include "tests/data/file_temp_root.h"
@@ -48,9 +53,11 @@ class SaveFailureTest : public FileTempRoot {
   static void SetUpTestSuite() {
     if (BuiltinFunction_IndexOf("ini_open") < 0) FileBuiltins_RegisterTextBinaryAndIni();
     if (BuiltinFunction_IndexOf("buffer_create") < 0) InitBufferFunctions();
+    if (BuiltinFunction_IndexOf("ds_map_create") < 0) DS_RegisterBuiltins();
   }
   void TearDown() override {
     Ini_DropOpenFile();
+    DS_FreeAll();
     FileTempRoot::TearDown();
   }
 
@@ -59,6 +66,7 @@ class SaveFailureTest : public FileTempRoot {
   }
   static bool IsUndefined(const CValue& v) { return RValue_Kind(&v.v) == VALUE_UNDEFINED; }
   static bool IsText(const CValue& v) { return RValue_Kind(&v.v) == VALUE_STRING; }
+  static bool IsFalse(const CValue& v) { return RValue_Kind(&v.v) == VALUE_BOOL && v.v.real == 0.0; }
 
   CConsoleCapture errors{PlatformConsole::Error};
 };
@@ -79,6 +87,26 @@ CValue SaveBuffer(const char* name, bool ranged) {
   CValue result = ranged ? CallBuiltin("buffer_save_ext", {buffer, name, 0, 4096})
                          : CallBuiltin("buffer_save", {buffer, name});
   CallBuiltin("buffer_delete", {buffer});
+  return result;
+}
+
+CValue SecureSave(const char* name) {
+  CValue map = CallBuiltin("ds_map_create", {});
+  CallBuiltin("ds_map_add", {map, "k", kLongValue.c_str()});
+  CValue result = CallBuiltin("ds_map_secure_save", {map, name});
+  CallBuiltin("ds_map_destroy", {map});
+  return result;
+}
+
+// game_save of a game whose header carries a long caption.
+CValue GameSave(const char* name) {
+  const GameSaveHooks saved = GameSave_Hooks;
+  GameSave_Hooks = {};
+  GameSave_Hooks.getHeader = [](GameSaveHeader* out) { out->scoreCaption = kLongValue; };
+  CValue result;
+  CValue args[1] = {CValue(name)};
+  F_GameSave(&result.v, nullptr, nullptr, 1, &args[0].v);
+  GameSave_Hooks = saved;
   return result;
 }
 
@@ -104,6 +132,9 @@ TEST_F(SaveFailureTest, FailedSavesKeepTheOldFileAndReportFailure) {
          return result;
        },
        IsUndefined, [](const CValue& v) { return IsReal(v, -1); }},
+      {"ds_map_secure_save", "e.sav", [] { return SecureSave("e.sav"); }, [](const CValue& v) { return IsReal(v, 0); },
+       IsFalse},
+      {"game_save", "f.sav", [] { return GameSave("f.sav"); }, IsUndefined, IsFalse},
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -183,14 +183,20 @@ TEST(JpegDecode, TruncatedDataEndsWithoutReadingOn) {
   Bytes rgb;
   for (int i = 0; i < 32 * 32; ++i) rgb.insert(rgb.end(), {uint8_t(i), uint8_t(i * 3), 7});
   const Bytes full = MakeJpeg(32, 32, 3, rgb);
-  // The copy is exactly as long as the cut, so a read past it is seen by the sanitizers.
-  const Bytes cut(full.begin(), full.begin() + long(full.size()) / 2);
+  // The copies are exactly as long as the cut, so a read past it is seen by
+  // the sanitizers. Cut in half, the data ends long before the last row: the
+  // decode stops there instead of filling the rest.
+  const Bytes half(full.begin(), full.begin() + long(full.size()) / 2);
   CConsoleCapture capture(PlatformConsole::Error);
   Block b;
-  b.pixels = JPEG_Decode(cut.data(), cut.size(), &b.width, &b.height);
+  b.pixels = JPEG_Decode(half.data(), half.size(), &b.width, &b.height);
+  EXPECT_EQ(b.pixels, nullptr);
+  EXPECT_NE(capture.Text().find("JPEG data ends at row"), std::string::npos) << capture.Text();
+  // Without only its end marker the image is whole.
+  const Bytes noEnd(full.begin(), full.end() - 2);
+  b.pixels = JPEG_Decode(noEnd.data(), noEnd.size(), &b.width, &b.height);
   ASSERT_NE(b.pixels, nullptr);
   EXPECT_EQ(b.width, 32);
-  EXPECT_NE(capture.Text(), "");  // the library's warning line
 }
 
 TEST(JpegDecode, FatalErrorRaisesOnlyOnTheMainThreadPath) {

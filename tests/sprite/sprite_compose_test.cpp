@@ -13,6 +13,7 @@
 #include "engine/graphics/GPUTexture.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
+#include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"

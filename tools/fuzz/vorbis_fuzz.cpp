@@ -5,7 +5,10 @@
 // stream's length. The seed corpus is the fixture writer's sounds
 // (tools/oggfixtures), which scripts/fuzz.sh builds and runs first.
 //
-// Build and run for a bounded time: scripts/fuzz.sh vorbis [seconds]
+// Build and run for a bounded time: scripts/fuzz.sh vorbis [seconds]. That
+// run, and the short run inside the audio test binary (entry renamed by
+// VORBIS_FUZZ_ENTRY), fail on a leak: a stream the decoder refuses must give
+// back everything it took.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,15 +17,19 @@
 #include "engine/audio/CompressedAudioStream.h"
 #include "engine/audio/ZqrALState.h"
 
+#ifndef VORBIS_FUZZ_ENTRY
+#define VORBIS_FUZZ_ENTRY LLVMFuzzerTestOneInput
+#endif
+
 namespace {
-void Quiet(int32_t, const char*, ...) {}
+void VorbisFuzzQuiet(int32_t, const char*, ...) {}
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int VORBIS_FUZZ_ENTRY(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
     ready = true;
-    const ZqrALLogFunctions log{Quiet};
+    const ZqrALLogFunctions log{VorbisFuzzQuiet};
     ZqrAL_SetLoggingFunction(&log);
   }
   // An exactly sized copy: a read past the end is a heap overflow.

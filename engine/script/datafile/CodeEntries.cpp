@@ -7,8 +7,11 @@
 // allocated from them.
 #include "engine/script/datafile/CodeEntries.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinTable.h"
@@ -16,6 +19,7 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/ScriptHooks.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/value/Hash.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/VariableNames.h"
@@ -48,6 +52,40 @@ int32_t g_globalInitCount = 0;
 
 OpenHashMap* g_byFunction = nullptr;
 OpenHashMap* g_byCodeIndex = nullptr;
+
+// Script names to their highest slot, so that binding many function records
+// costs one lookup each instead of a scan of the script table: open
+// addressing over a power-of-two table at most half full, each entry with
+// its name's hash, so that a probe reads a name only when the hashes match.
+// The hash is a SipHash under a per-process key, so names crafted to collide
+// cannot make the probes long. Rebuilt whenever the table is (SCPT_Load,
+// FreeScripts), so a lookup only reads it; the names are g_scriptNames'.
+struct ScriptNameEntry {
+  uint64_t hash;
+  const char* name;  // null: empty
+  int32_t index;
+};
+// Never destroyed, so that a table freed during exit still finds it.
+std::vector<ScriptNameEntry>& g_byName = *new std::vector<ScriptNameEntry>();
+uint64_t g_nameKey[2] = {0, 0};
+
+uint64_t ScriptNameHash(const char* name) {
+  if (g_nameKey[0] == 0 && g_nameKey[1] == 0) {
+    std::random_device device;
+    g_nameKey[0] = (uint64_t(device()) << 32 ^ device()) | 1;
+    g_nameKey[1] = uint64_t(device()) << 32 ^ device();
+  }
+  return SipHash24(name, int64_t(std::strlen(name)), g_nameKey[0], g_nameKey[1]);
+}
+
+// The entry of name, or the empty entry where it would go.
+ScriptNameEntry* ScriptNameFind(const char* name, uint64_t hash) {
+  const size_t mask = g_byName.size() - 1;
+  for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+    ScriptNameEntry& e = g_byName[at];
+    if (e.name == nullptr || (e.hash == hash && std::strcmp(e.name, name) == 0)) return &e;
+  }
+}
 
 char g_prepareError[512] = "";
 
@@ -126,6 +164,19 @@ void ClearCaches() {
   if (g_byCodeIndex) g_byCodeIndex->Clear(false);
 }
 
+// Each name to its highest slot.
+void IndexScriptNames() {
+  size_t size = 16;
+  while (size < 2 * size_t(g_scriptCount)) size *= 2;
+  g_byName.assign(size, ScriptNameEntry{0, nullptr, -1});
+  for (int32_t i = 0; i < g_scriptCount; ++i) {
+    const char* name = g_scriptNames[i];
+    if (name == nullptr) continue;
+    const uint64_t hash = ScriptNameHash(name);
+    *ScriptNameFind(name, hash) = ScriptNameEntry{hash, name, i};
+  }
+}
+
 void FreeScripts() {
   ClearCaches();
   for (int32_t i = 0; i < g_scriptCount; ++i) {
@@ -138,6 +189,7 @@ void FreeScripts() {
   g_scriptNames = nullptr;
   g_scriptCount = 0;
   g_scriptCapacity = 0;
+  g_byName.clear();
 }
 
 // The hooks through which the compiled-script interface reaches the tables.
@@ -458,6 +510,7 @@ bool SCPT_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   if (!c.U32(0, &count) || !c.Table(4, count, "script table")) return false;
   InstallScriptHooks();
   ClearCaches();
+  g_byName.clear();  // its names are freed below
   // Slots beyond the new count go; slots within it are refilled below.
   for (int32_t i = int32_t(count); i < g_scriptCount; ++i) {
     delete g_scripts[i];
@@ -494,6 +547,7 @@ bool SCPT_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     g_scripts[i] = script;
     g_scriptNames[i] = MemoryManager_DuplicateString(name);
   }
+  IndexScriptNames();
   return ok;
 }
 
@@ -568,22 +622,17 @@ bool Script_Exists(int32_t id) {
 }
 
 int32_t Script_IndexByName(const char* name) {
-  if (name == nullptr) return -1;
-  for (int32_t i = g_scriptCount - 1; i >= 0; --i)
-    if (g_scriptNames[i] != nullptr && std::strcmp(g_scriptNames[i], name) == 0) return i;
-  return -1;
+  if (name == nullptr || g_byName.empty()) return -1;
+  return ScriptNameFind(name, ScriptNameHash(name))->index;
 }
 
 int32_t Script_Find(const char* name) {
   if (name == nullptr) return -1;
   char prefixed[1024];
   std::snprintf(prefixed, sizeof prefixed, "qxl_Script_%s", name);
-  for (int32_t i = g_scriptCount - 1; i >= 0; --i) {
-    const char* n = g_scriptNames[i];
-    if (n != nullptr && (std::strcmp(n, prefixed) == 0 || std::strcmp(n, name) == 0))
-      return FUNCTION_ID_SCRIPT_BASE + i;
-  }
-  return -1;
+  // The highest slot under either name.
+  const int32_t index = std::max(Script_IndexByName(prefixed), Script_IndexByName(name));
+  return index >= 0 ? FUNCTION_ID_SCRIPT_BASE + index : -1;
 }
 
 const char* Script_GetName(int32_t id) {

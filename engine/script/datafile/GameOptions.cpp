@@ -1,7 +1,8 @@
 // Game options from the OPTN chunk and options.ini.
 // Invariant: a refused OPTN chunk (wrong version, positive marker) changes
 // nothing at all, the window colour included; a bad constant record is
-// refused alone and the others still apply.
+// refused alone and the others still apply. A marker of 0 carries no
+// options: the defaults stay, and the console says so.
 //
 // Layout note: the option word is the u64 at offset 8 (bytes 8..15), because
 // its bits 32 and 33 carry options; the unread area that follows is bytes
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/Console.h"
 #include "engine/script/CompiledScript.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/value/CountedArray.h"
@@ -103,6 +105,11 @@ bool OPTN_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     // Only the negative marker introduces a layout; anything above zero is damage.
     c.Refuse(c.Offset(), "option marker %d is not a layout this reader knows", marker);
     return false;
+  }
+  if (marker == 0) {
+    Platform_ConsolePrintf(PlatformConsole::Error,
+                           "Game data: chunk OPTN, offset %u: option marker 0 carries no options; the defaults stay\n",
+                           c.Offset());
   }
   if (marker < 0) {
     uint32_t version = 0;

@@ -1,9 +1,12 @@
 // LANG chunk: u32 (not read), u32 language count L, u32 key count N, N key
 // string offsets, then L records {name, region, N text offsets}.
-// Invariant: the tables are replaced whole; a chunk with a bad string or a
-// table that does not fit leaves no languages rather than a partial record.
+// Invariant: the tables are replaced whole; a chunk with a bad string, a
+// language without a name or a table that does not fit leaves no languages
+// rather than a partial record. Languages without keys load as none, and
+// the console says so.
 #include "engine/script/datafile/Language.h"
 
+#include "engine/platform/Console.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/value/MemoryManager.h"
 
@@ -37,6 +40,11 @@ bool LANG_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
     c.Refuse(c.Offset() + 4, "%d languages of %d keys is not a table", languages, keys);
     return false;
   }
+  if (languages > 0 && keys == 0) {
+    Platform_ConsolePrintf(PlatformConsole::Error,
+                           "Game data: chunk LANG, offset %u: %d languages have no keys; no languages are loaded\n",
+                           c.Offset() + 8, languages);
+  }
   if (languages == 0 || keys == 0) return true;
   // Keys, then each record of (N + 2) words.
   const uint64_t words = uint64_t(keys) + uint64_t(languages) * (uint64_t(keys) + 2);
@@ -61,6 +69,10 @@ bool LANG_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
         static_cast<const char**>(MemoryManager_Allocate(sizeof(const char*) * size_t(keys), __FILE__, __LINE__, true));
     built = l + 1;
     ok = text(at, &r.name) && text(at + 4, &r.region);
+    if (ok && r.name == nullptr) {
+      c.RefuseRecord(l, c.Offset() + at, "language without a name");
+      ok = false;
+    }
     for (int32_t k = 0; k < keys && ok; ++k) ok = text(at + 8 + 4 * uint32_t(k), &r.texts[k]);
   }
   if (!ok) {
