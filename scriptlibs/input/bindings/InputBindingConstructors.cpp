@@ -31,36 +31,33 @@ bool RequireBinding(const CScriptFrame& f, const CValue& value) {
 
 }  // namespace input_binding_constructors
 
-using input_binding_constructors::NewBinding;
-
-QXL_SCRIPT(input_binding_empty) { f.Return(NewBinding(f)); }
+QXL_SCRIPT(input_binding_empty) { f.Return(input_binding_constructors::NewBinding(f)); }
 INPUT_SCRIPT_FILE(input_binding_empty) {}
 
 QXL_SCRIPT(input_binding_key) {
-  f.Return(InputBinding_Invoke(f, NewBinding(f), var___set_key, {f.Arg(0), false}));
+  f.Return(InputBinding_Invoke(f, input_binding_constructors::NewBinding(f), var___set_key, {f.Arg(0), false}));
 }
 INPUT_SCRIPT_FILE(input_binding_key) {}
 
 QXL_SCRIPT(input_binding_mouse_button) {
-  f.Return(InputBinding_Invoke(f, NewBinding(f), var___set_mouse_button, {f.Arg(0)}));
+  f.Return(InputBinding_Invoke(f, input_binding_constructors::NewBinding(f), var___set_mouse_button, {f.Arg(0)}));
 }
 INPUT_SCRIPT_FILE(input_binding_mouse_button) {}
 
 QXL_SCRIPT(input_binding_mouse_wheel_up) {
-  f.Return(InputBinding_Invoke(f, NewBinding(f), var___set_mouse_wheel_up));
+  f.Return(InputBinding_Invoke(f, input_binding_constructors::NewBinding(f), var___set_mouse_wheel_up));
 }
 INPUT_SCRIPT_FILE(input_binding_mouse_wheel_up) {}
 
 QXL_SCRIPT(input_binding_mouse_wheel_down) {
-  f.Return(InputBinding_Invoke(f, NewBinding(f), var___set_mouse_wheel_down));
+  f.Return(InputBinding_Invoke(f, input_binding_constructors::NewBinding(f), var___set_mouse_wheel_down));
 }
 INPUT_SCRIPT_FILE(input_binding_mouse_wheel_down) {}
 
 QXL_SCRIPT(input_binding_gamepad_button) {
-  using namespace input_binding_constructors;
   const CValue button = f.Arg(0);
-  const CValue binding = NewBinding(f);
-  if (button == kGpShoulderLb || button == kGpShoulderRb) {
+  const CValue binding = input_binding_constructors::NewBinding(f);
+  if (button == input_binding_constructors::kGpShoulderLb || button == input_binding_constructors::kGpShoulderRb) {
     f.Return(InputBinding_Invoke(f, binding, var___set_gamepad_axis, {button, false}));
   } else {
     f.Return(InputBinding_Invoke(f, binding, var___set_gamepad_button, {button}));
@@ -69,12 +66,13 @@ QXL_SCRIPT(input_binding_gamepad_button) {
 INPUT_SCRIPT_FILE(input_binding_gamepad_button) {}
 
 QXL_SCRIPT(input_binding_gamepad_axis) {
-  f.Return(InputBinding_Invoke(f, NewBinding(f), var___set_gamepad_axis, {f.Arg(0), f.Arg(1)}));
+  f.Return(
+      InputBinding_Invoke(f, input_binding_constructors::NewBinding(f), var___set_gamepad_axis, {f.Arg(0), f.Arg(1)}));
 }
 INPUT_SCRIPT_FILE(input_binding_gamepad_axis) {}
 
 QXL_SCRIPT(input_binding_virtual_button) {
-  f.Return(InputBinding_Invoke(f, NewBinding(f), var___set_virtual_button));
+  f.Return(InputBinding_Invoke(f, input_binding_constructors::NewBinding(f), var___set_virtual_button));
 }
 INPUT_SCRIPT_FILE(input_binding_virtual_button) {}
 

@@ -12,8 +12,9 @@
 namespace input_binding_export {
 
 // The exported members, in the order they are written.
-const CVariableBinding* const kExported[] = {&var___type,           &var___value,           &var___axis_negative,
-                                             &var___gamepad_description, &var___threshold_min, &var___threshold_max};
+const CVariableBinding* const kExported[] = {&var___type,          &var___value,
+                                             &var___axis_negative, &var___gamepad_description,
+                                             &var___threshold_min, &var___threshold_max};
 
 // Codes of earlier versions for the extra gamepad controls, and the state
 // member that holds each control's code now.
@@ -23,8 +24,8 @@ struct LegacyCode {
   const CVariableBinding* current;
 };
 const LegacyCode kLegacyCodes[] = {
-    {32789, 32889, &var___gp_guide},    {32790, 32890, &var___gp_misc1},   {32791, 32891, &var___gp_touchpad},
-    {32792, 32892, &var___gp_paddle1},  {32793, 32893, &var___gp_paddle2}, {32794, 32894, &var___gp_paddle3},
+    {32789, 32889, &var___gp_guide},   {32790, 32890, &var___gp_misc1},   {32791, 32891, &var___gp_touchpad},
+    {32792, 32892, &var___gp_paddle1}, {32793, 32893, &var___gp_paddle2}, {32794, 32894, &var___gp_paddle3},
     {32795, 32895, &var___gp_paddle4},
 };
 
@@ -52,7 +53,7 @@ QXL_SCRIPT(__input_class_binding___export) {
 }
 
 QXL_SCRIPT(__input_class_binding___import) {
-  using namespace input_binding_export;
+  namespace be = input_binding_export;
   CValue form = f.Arg(0);
   if (!f.Call(fn_is_struct, {form}).Bool()) {
     f.Call(qxl_Script___input_trace,
@@ -63,33 +64,33 @@ QXL_SCRIPT(__input_class_binding___import) {
     InputBinding_Invoke(f, f.SelfValue(), var___set_empty);
     return;
   }
-  const CValue typeKey = KeyOf(f, form, "type");
-  const CValue valueKey = KeyOf(f, form, "value");
-  const CValue negativeKey = KeyOf(f, form, "axis_negative");
-  const CValue descriptionKey = KeyOf(f, form, "gamepad_description");
-  const CValue lowKey = KeyOf(f, form, "threshold_min");
-  const CValue highKey = KeyOf(f, form, "threshold_max");
+  const CValue typeKey = be::KeyOf(f, form, "type");
+  const CValue valueKey = be::KeyOf(f, form, "value");
+  const CValue negativeKey = be::KeyOf(f, form, "axis_negative");
+  const CValue descriptionKey = be::KeyOf(f, form, "gamepad_description");
+  const CValue lowKey = be::KeyOf(f, form, "threshold_min");
+  const CValue highKey = be::KeyOf(f, form, "threshold_max");
 
-  if (!Has(f, form, typeKey)) {
+  if (!be::Has(f, form, typeKey)) {
     f.Call(qxl_Script___input_error, {"Binding \"type\" not found; binding is corrupted"});
     return;
   }
-  const CValue type = Read(f, form, typeKey);
+  const CValue type = be::Read(f, form, typeKey);
   const bool valueless =
       type == CValue("mouse wheel up") || type == CValue("mouse wheel down") || type == CValue("virtual button");
-  if (!Has(f, form, valueKey) && !valueless) {
+  if (!be::Has(f, form, valueKey) && !valueless) {
     f.Call(qxl_Script___input_error, {"Binding \"value\" not found; binding is corrupted"});
     return;
   }
   const bool axis = type == CValue("gamepad axis");
-  if (axis && !Has(f, form, negativeKey)) {
+  if (axis && !be::Has(f, form, negativeKey)) {
     f.Call(qxl_Script___input_error, {"Binding \"axis_negative\" not found; binding is corrupted"});
     return;
   }
-  CValue value = Read(f, form, valueKey);
+  CValue value = be::Read(f, form, valueKey);
   const CValue state = f.Self(var___global);
   if (axis || type == CValue("gamepad button")) {
-    for (const LegacyCode& row : kLegacyCodes) {
+    for (const be::LegacyCode& row : be::kLegacyCodes) {
       if (value == double(row.older) || value == double(row.old)) {
         value = Var(state, *row.current).Get();
         f.Call(qxl_Script___input_trace, {"Warning! Legacy gamepad constant found, updating value (= ", value, ")"});
@@ -97,7 +98,7 @@ QXL_SCRIPT(__input_class_binding___import) {
       }
     }
   }
-  const CValue negative = Read(f, form, negativeKey);
+  const CValue negative = be::Read(f, form, negativeKey);
   // A form whose label cannot be made (a key that is neither a code nor a
   // text) fails here, before anything is stored.
   f.Call(qxl_Script___input_binding_get_label, {type, value, negative});
@@ -105,9 +106,9 @@ QXL_SCRIPT(__input_class_binding___import) {
   f.Self(var___type) = type;
   f.Self(var___value) = value;
   f.Self(var___axis_negative) = negative;
-  f.Self(var___gamepad_description) = Read(f, form, descriptionKey);
-  f.Self(var___threshold_min) = Read(f, form, lowKey);
-  f.Self(var___threshold_max) = Read(f, form, highKey);
+  f.Self(var___gamepad_description) = be::Read(f, form, descriptionKey);
+  f.Self(var___threshold_min) = be::Read(f, form, lowKey);
+  f.Self(var___threshold_max) = be::Read(f, form, highKey);
 
   const CValue description = f.Self(var___gamepad_description);
   if (!description.IsUndefined()) {

@@ -31,9 +31,12 @@ struct StateLabel {
   const char* label;
 };
 const StateLabel kExtraLabels[] = {
-    {&var___gp_guide, "gamepad guide"},       {&var___gp_misc1, "gamepad misc 1"},
-    {&var___gp_touchpad, "gamepad touchpad click"}, {&var___gp_paddle1, "gamepad paddle 1"},
-    {&var___gp_paddle2, "gamepad paddle 2"},  {&var___gp_paddle3, "gamepad paddle 3"},
+    {&var___gp_guide, "gamepad guide"},
+    {&var___gp_misc1, "gamepad misc 1"},
+    {&var___gp_touchpad, "gamepad touchpad click"},
+    {&var___gp_paddle1, "gamepad paddle 1"},
+    {&var___gp_paddle2, "gamepad paddle 2"},
+    {&var___gp_paddle3, "gamepad paddle 3"},
     {&var___gp_paddle4, "gamepad paddle 4"},
 };
 // The stick axes: the only rows whose label follows the direction.
@@ -70,7 +73,6 @@ const char* GamepadLabel(const CValue& state, const CValue& value, const CValue&
 }  // namespace input_binding_labels
 
 QXL_SCRIPT(__input_binding_get_label) {
-  using namespace input_binding_labels;
   const CValue state = InputLib_StateOf(f, qxl_id___input_binding_get_label);
   const CValue type = f.Arg(0);
   const CValue value = f.Arg(1);
@@ -80,13 +82,13 @@ QXL_SCRIPT(__input_binding_get_label) {
   } else if (type == CValue("key")) {
     f.Return(f.Call(qxl_Script___input_key_get_name, {value}));
   } else if (type == CValue("mouse button")) {
-    f.Return(CValue(MouseLabel(value)));
+    f.Return(CValue(input_binding_labels::MouseLabel(value)));
   } else if (type == CValue("mouse wheel up")) {
     f.Return(CValue("mouse wheel up"));
   } else if (type == CValue("mouse wheel down")) {
     f.Return(CValue("mouse wheel down"));
   } else if (type == CValue("gamepad button") || type == CValue("gamepad axis")) {
-    f.Return(CValue(GamepadLabel(state, value, f.Arg(2))));
+    f.Return(CValue(input_binding_labels::GamepadLabel(state, value, f.Arg(2))));
   } else if (type == CValue("virtual button")) {
     f.Return(CValue("virtual button"));
   } else {

@@ -38,9 +38,6 @@ constexpr KeyTranslation kKeyTranslations[] = {
 
 }  // namespace input_binding_record
 
-using input_binding_record::Relabel;
-using input_binding_record::State;
-
 QXL_SCRIPT(__input_class_binding___set_empty) {
   f.Self(var___type) = CValue();
   f.Self(var___value) = CValue();
@@ -73,11 +70,10 @@ QXL_SCRIPT(__input_class_binding_toString) {
 
 QXL_SCRIPT(__input_class_binding___source_type_get) {
   const CValue type = f.Self(var___type);
-  const CValue state = State(f);
+  const CValue state = input_binding_record::State(f);
   if (type == CValue("key")) {
     f.Return(Var(state, var___source_keyboard).Get());
-  } else if (type == CValue("mouse button") || type == CValue("mouse wheel up") ||
-             type == CValue("mouse wheel down")) {
+  } else if (type == CValue("mouse button") || type == CValue("mouse wheel up") || type == CValue("mouse wheel down")) {
     f.Return(Var(state, var___source_mouse).Get());
   } else if (type == CValue("virtual button")) {
     f.Return(Var(state, var___source_touch).Get());
@@ -129,7 +125,7 @@ QXL_SCRIPT(__input_class_binding___duplicate) {
 QXL_SCRIPT(__input_class_binding___set_key) {
   CValue key = f.Arg(0);
   if (f.Call(fn_is_string, {key}).Bool()) key = f.Call(fn_ord, {f.Call(fn_string_upper, {key})});
-  if (!f.Arg(1).Bool() && !Var(State(f), var___on_desktop).Bool()) {
+  if (!f.Arg(1).Bool() && !Var(input_binding_record::State(f), var___on_desktop).Bool()) {
     for (const input_binding_record::KeyTranslation& t : input_binding_record::kKeyTranslations) {
       if (key == double(t.code)) {
         key = CValue(t.becomes);
@@ -140,7 +136,7 @@ QXL_SCRIPT(__input_class_binding___set_key) {
   f.Self(var___type) = CValue("key");
   f.Self(var___value) = key;
   InputBinding_Invoke(f, f.SelfValue(), var___set_android_lowercase);
-  Relabel(f);
+  input_binding_record::Relabel(f);
   f.Return(f.SelfValue());
 }
 
@@ -148,14 +144,14 @@ QXL_SCRIPT(__input_class_binding___set_gamepad_axis) {
   f.Self(var___type) = CValue("gamepad axis");
   f.Self(var___value) = f.Arg(0);
   f.Self(var___axis_negative) = f.Arg(1);
-  Relabel(f);
+  input_binding_record::Relabel(f);
   f.Return(f.SelfValue());
 }
 
 QXL_SCRIPT(__input_class_binding___set_gamepad_button) {
   f.Self(var___type) = CValue("gamepad button");
   f.Self(var___value) = f.Arg(0);
-  Relabel(f);
+  input_binding_record::Relabel(f);
   f.Return(f.SelfValue());
 }
 
@@ -168,7 +164,7 @@ QXL_SCRIPT(__input_class_binding___set_mouse_button) {
   }
   f.Self(var___type) = CValue("mouse button");
   f.Self(var___value) = f.Arg(0);
-  Relabel(f);
+  input_binding_record::Relabel(f);
   f.Return(f.SelfValue());
 }
 
@@ -176,7 +172,7 @@ QXL_SCRIPT(__input_class_binding___set_mouse_button) {
 #define INPUT_BINDING_TYPE_ONLY_SETTER(method, type) \
   QXL_SCRIPT(method) {                               \
     f.Self(var___type) = CValue(type);               \
-    Relabel(f);                                      \
+    input_binding_record::Relabel(f);                \
     f.Return(f.SelfValue());                         \
   }
 INPUT_BINDING_TYPE_ONLY_SETTER(__input_class_binding___set_mouse_wheel_down, "mouse wheel down")
@@ -198,8 +194,7 @@ QXL_SCRIPT(__input_class_binding___get_source_type) {
   const CValue type = f.Self(var___type);
   if (type == CValue("key")) {
     f.Return(CValue::Int64(0));
-  } else if (type == CValue("mouse button") || type == CValue("mouse wheel up") ||
-             type == CValue("mouse wheel down")) {
+  } else if (type == CValue("mouse button") || type == CValue("mouse wheel up") || type == CValue("mouse wheel down")) {
     f.Return(CValue::Int64(1));
   } else if (type == CValue("gamepad button") || type == CValue("gamepad axis")) {
     f.Return(CValue::Int64(2));

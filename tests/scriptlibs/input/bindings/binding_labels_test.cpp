@@ -31,7 +31,7 @@ TEST_F(BindingLabelTest, LabelsFollowTypeValueAndDirection) {
       {{"gamepad axis", 32786}, "gamepad thumbstick l down"},
       {{"gamepad axis", 32787, 1}, "gamepad thumbstick r left"},
       {{"gamepad button", 32781, true}, "gamepad dpad up"},  // only the sticks read the flag
-      {{"gamepad axis", 32769}, "gamepad face south"},      // one table for both gamepad types
+      {{"gamepad axis", 32769}, "gamepad face south"},       // one table for both gamepad types
       {{"gamepad button", 32775}, "gamepad trigger l"},
       {{"gamepad button", 32777}, "gamepad select"},
       {{"gamepad button", 12345}, "gamepad input unknown"},
@@ -83,8 +83,8 @@ TEST_F(BindingLabelTest, KeyNamesComeFromStartUpsTableOrTheCharacter) {
     const char* name;
   };
   const Case cases[] = {
-      {13, "enter"}, {10, "enter"}, {65, "A"},     {"a", "A"},          {"ab", "A"},   {130, "f19"},
-      {55, "7"},     {220, "\\"},   {32, "space"}, {96, "numpad 0"},
+      {13, "enter"}, {10, "enter"}, {65, "A"},   {"a", "A"},    {"ab", "A"},
+      {130, "f19"},  {55, "7"},     {220, "\\"}, {32, "space"}, {96, "numpad 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyName(c.key), c.name) << Text(c.key);
   EXPECT_EQ(Text(Label({"key", "b"})), "B");

@@ -16,10 +16,14 @@ namespace {
 
 using BindingRecordTest = InputBindingTest;
 
-const char* const kDataMembers[] = {"__type",           "__value",
-                                    "__axis_negative",  "__label",
-                                    "__gamepad_index",  "__gamepad_description",
-                                    "__android_lowercase", "__threshold_min",
+const char* const kDataMembers[] = {"__type",
+                                    "__value",
+                                    "__axis_negative",
+                                    "__label",
+                                    "__gamepad_index",
+                                    "__gamepad_description",
+                                    "__android_lowercase",
+                                    "__threshold_min",
                                     "__threshold_max"};
 
 TEST_F(BindingRecordTest, ANewBindingIsEmptyAndOwnsOnlyItsData) {
@@ -53,8 +57,8 @@ TEST_F(BindingRecordTest, EachTypeAnswersItsSourceAndForeignTypesAreRefused) {
     const char* source;
   };
   const Case cases[] = {
-      {"key", 0, "__source_keyboard"},         {"mouse button", 1, "__source_mouse"},
-      {"mouse wheel up", 1, "__source_mouse"}, {"mouse wheel down", 1, "__source_mouse"},
+      {"key", 0, "__source_keyboard"},           {"mouse button", 1, "__source_mouse"},
+      {"mouse wheel up", 1, "__source_mouse"},   {"mouse wheel down", 1, "__source_mouse"},
       {"gamepad button", 2, "__source_gamepad"}, {"gamepad axis", 2, "__source_gamepad"},
       {"virtual button", 3, "__source_touch"},
   };
@@ -75,8 +79,7 @@ TEST_F(BindingRecordTest, EachTypeAnswersItsSourceAndForeignTypesAreRefused) {
   const CValue b = NewBinding();
   Var(b, var___type) = CValue("x");
   EXPECT_EQ(MessageOf([&] { Invoke(b, var___source_type_get); }), "Input 1.0.0:\nUnhandled binding type \"x\"\n ");
-  EXPECT_EQ(MessageOf([&] { Invoke(b, var___get_source_type); }),
-            "Input 1.0.0:\nBinding type \"x\" not recognised\n ");
+  EXPECT_EQ(MessageOf([&] { Invoke(b, var___get_source_type); }), "Input 1.0.0:\nBinding type \"x\" not recognised\n ");
   Var(b, var___type) = CValue(3);  // a number is no type text either
   EXPECT_EQ(MessageOf([&] { Invoke(b, var___get_source_type); }), "Input 1.0.0:\nBinding type \"3\" not recognised\n ");
 }
@@ -90,7 +93,7 @@ TEST_F(BindingRecordTest, KeysAreStoredAsCodesWithOneTranslationOffTheDesktop) {
     double stored;
   };
   const Case cases[] = {
-      {"a", false, true, 65},  {"A", false, true, 65},  {"ab", false, true, 65},  {"a", CValue(), false, 65},
+      {"a", false, true, 65},  {"A", false, true, 65},  {"ab", false, true, 65},    {"a", CValue(), false, 65},
       {188, false, false, 44}, {219, false, false, 91}, {192, CValue(), false, 96}, {188, true, false, 188},
       {188, false, true, 188}, {44, false, false, 44},  {"188", false, false, 49},  // the text's first character
   };
@@ -134,8 +137,8 @@ TEST_F(BindingRecordTest, SettersWriteOnlyTheirOwnMembers) {
   EXPECT_EQ(Text(Member(axis, "__type")), "gamepad button");
   EXPECT_EQ(Text(Member(axis, "__label")), "gamepad face east");
 
-  for (const CVariableBinding* setter : {&var___set_mouse_wheel_up, &var___set_mouse_wheel_down,
-                                         &var___set_virtual_button}) {
+  for (const CVariableBinding* setter :
+       {&var___set_mouse_wheel_up, &var___set_mouse_wheel_down, &var___set_virtual_button}) {
     const CValue b = Invoke(NewBinding(), *setter);
     EXPECT_TRUE(Member(b, "__value").IsUndefined());
     EXPECT_EQ(Text(Member(b, "__type")), Text(Member(b, "__label")));
@@ -204,8 +207,8 @@ TEST_F(BindingRecordTest, AGamepadIsTiedOnlyWhileConnected) {
   Start();
   Connect({{1, "Pad"}});
   const CValue b = Run(qxl_Script_input_binding_gamepad_button, {32769});
-  for (const CValue& slot : {CValue(0), CValue(2), CValue(-1), CValue(), CValue(1e300), CValue(std::nan("")),
-                             CValue(INPUT_GAMEPAD_SLOTS)}) {
+  for (const CValue& slot :
+       {CValue(0), CValue(2), CValue(-1), CValue(), CValue(1e300), CValue(std::nan("")), CValue(INPUT_GAMEPAD_SLOTS)}) {
     EXPECT_EQ(Invoke(b, var___gamepad_set, {slot}).Obj(), b.Obj());
     EXPECT_TRUE(Member(b, "__gamepad_index").IsUndefined()) << Text(slot);
     EXPECT_TRUE(Member(b, "__gamepad_description").IsUndefined()) << Text(slot);
@@ -234,6 +237,8 @@ TEST_F(BindingRecordTest, TheBindingTestInBothClassModes) {
   const Case cases[] = {
       {CValue(), false},
       {5, false},
+      {true, false},
+      {CValue::Int64(7), false},
       {"__input_class_binding", false},
       {CallBuiltin("array_create", {CValue(1), binding}), false},
       {literal, false},
