@@ -5,9 +5,13 @@
 
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/system/InputHooks.h"
 
 void InputLib_Register() {
   Engine_Register();
   ScriptPlaceholders_AddLister(&InputLib_ListEmptyHooks);
+  InputLib_Hooks.bindingEmpty = &qxl_Script_input_binding_empty;
+  InputLib_Hooks.classBinding = &qxl_id___input_class_binding;
+  InputLib_Hooks.keyNameSet = &qxl_Script___input_key_name_set;
 }

@@ -31,6 +31,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::defineGamepadTypes, "__input_define_gamepad_types"},
     {&InputLibHooks::loadTypeCsv, "__input_load_type_csv"},
     {&InputLibHooks::loadBlacklistCsv, "__input_load_blacklist_csv"},
+    {&InputLibHooks::gamepadIsConnected, "input_gamepad_is_connected"},
     {&InputLibHooks::steamTypeSet, "__input_steam_type_set"},
     {&InputLibHooks::gamepadStopTriggerEffects, "__input_gamepad_stop_trigger_effects"},
     {&InputLibHooks::finalizeVerbGroups, "__input_finalize_verb_groups"},

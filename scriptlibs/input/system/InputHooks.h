@@ -32,6 +32,7 @@ struct InputLibHooks {
   ScriptFunction defineGamepadTypes;  // __input_define_gamepad_types
   ScriptFunction loadTypeCsv;         // __input_load_type_csv
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
+  ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
   // Feedback.
   ScriptFunction steamTypeSet;               // __input_steam_type_set
   ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects

@@ -38,6 +38,13 @@ QXL_SCRIPT(input_fake_load_sdl2_from_string) {
   InputNote(f, "load_sdl2_from_string");
   if (InputText(f.Arg(0)) == "broken") Error_Raise("cannot parse the mapping");
 }
+// Connected: the slot lies in the state's connection table and is marked there.
+QXL_SCRIPT(input_fake_gamepad_is_connected) {
+  const CValue table = InputMember(InputStateNow(f), "__gamepad_connections_internal");
+  const CValue slot = f.Arg(0);
+  const bool inTable = slot.Kind() == VALUE_REAL && slot.Real() >= 0 && slot.Real() < table.Length();
+  f.Return(inTable && table[int32_t(slot.Real())].Bool());
+}
 // The clock part of the tick: the fake raises the frame and copies the clock.
 QXL_SCRIPT(input_fake_system_tick) {
   const CValue s = InputStateNow(f);
@@ -81,6 +88,7 @@ InputLibHooks InputFakeHooks() {
   h.defineGamepadTypes = &qxl_Script_input_fake_define_types;
   h.loadTypeCsv = &qxl_Script_input_fake_load_type_csv;
   h.loadBlacklistCsv = &qxl_Script_input_fake_load_blacklist_csv;
+  h.gamepadIsConnected = &qxl_Script_input_fake_gamepad_is_connected;
   h.steamTypeSet = &qxl_Script_input_fake_steam_type_set;
   h.gamepadStopTriggerEffects = &qxl_Script_input_fake_stop_trigger_effects;
   h.finalizeVerbGroups = &qxl_Script_input_fake_finalize_groups;
