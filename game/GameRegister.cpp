@@ -1,0 +1,39 @@
+// Game_Register and the placeholder list (see GameRegister.h).
+#include "game/GameRegister.h"
+
+#include "engine/all/EngineRegister.h"
+#include "engine/value/Error.h"
+#include "game/GamePlaceholder.h"
+
+namespace {
+
+CGamePlaceholder* g_placeholders = nullptr;
+bool g_registered = false;
+
+}  // namespace
+
+CGamePlaceholder::CGamePlaceholder(const char* name) : m_name(name), m_next(g_placeholders) { g_placeholders = this; }
+
+void Game_RaiseUnavailable(const char* name) {
+  // While errors are suppressed this returns, and the script answers undefined.
+  Error_Raise("%s is not available in this build", name);
+}
+
+int Game_ListPlaceholders(void (*visit)(void* user, const char* name), void* user) {
+  int count = 0;
+  for (CGamePlaceholder* p = g_placeholders; p != nullptr; p = p->m_next) {
+    if (visit != nullptr) visit(user, p->m_name);
+    ++count;
+  }
+  return count;
+}
+
+void Game_Register() {
+  if (g_registered) return;
+  g_registered = true;
+  Engine_Register();
+  // ---- script libraries: registered here, after the engine and before the game ----
+  // TextLib_Register();   (scriptlibs/text)
+  // InputLib_Register();  (scriptlibs/input)
+  // ----------------------------------------------------------------------------------
+}
