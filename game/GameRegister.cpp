@@ -5,6 +5,8 @@
 #include "engine/value/Error.h"
 #include "game/GamePlaceholder.h"
 
+std::vector<std::pair<std::string, double>> Game_BuildFlagOverrides;
+
 namespace {
 
 CGamePlaceholder* g_placeholders = nullptr;

@@ -187,6 +187,7 @@ void Builder::BindEvents() {
     }
     auto object = m_objectIndex.find(e.object);
     if (object == m_objectIndex.end()) {
+      if (m_in.skipForeignEvents) continue;
       m_out->errors.push_back("registry: " + name + ": unknown object " + e.object);
       continue;
     }
@@ -582,6 +583,7 @@ void Builder::MakeRooms() {
     const ManifestRoom& r = *at[i];
     DataFileRoomDesc room;
     room.name = r.name;
+    m_out->roomObjects.emplace_back();
     room.width = kRoomWidth;
     room.height = kRoomHeight;
     room.speed = m_m.fps;
@@ -614,6 +616,7 @@ void Builder::MakeRooms() {
       }
       room.instances.push_back(d);
       layer.instances.push_back(d.id);
+      m_out->roomObjects.back().push_back(inst.object);
     }
     room.layers.push_back(layer);
     m_rooms.push_back(std::move(room));
@@ -794,6 +797,7 @@ void Builder::Write() {
     DataFileObjectDesc d;
     d.name = mo.name;
     d.persistent = mo.persistent;
+    if (mo.persistent) m_out->persistentObjects.push_back(mo.name);
     d.events = m_events[i];
     bool draws = false;
     for (const DataFileObjectEventDesc& e : d.events) draws = draws || e.type == 8;
@@ -888,7 +892,11 @@ bool DataBuild_Run(const DataBuildInput& input, DataBuildOutput* out) {
   *out = DataBuildOutput{};
   Builder builder(input, out);
   const bool ok = builder.Run();
-  if (!ok) out->files.clear();
+  if (!ok) {
+    out->files.clear();
+    out->roomObjects.clear();
+    out->persistentObjects.clear();
+  }
   return ok;
 }
 

@@ -31,6 +31,10 @@ struct DataBuildInput {
   std::vector<std::string> functions;   // compiled function names, code index order
   DataBuildSoundEncoder encodeSounds;   // empty: 16-bit WAVE written in-process
   std::string fontDir = "/usr/share/fonts/truetype/dejavu";
+  // Events of objects the manifest does not list are skipped instead of
+  // refused: for a small manifest built inside a program that carries other
+  // compiled functions (the game's, in the scenario tests).
+  bool skipForeignEvents = false;
 };
 
 struct DataBuildFile {
@@ -41,6 +45,9 @@ struct DataBuildFile {
 struct DataBuildOutput {
   std::vector<DataBuildFile> files;  // data.win first
   std::vector<std::string> errors;   // "file:line: reason", in the order found
+  // The objects each room places, in order, and the persistent objects.
+  std::vector<std::vector<std::string>> roomObjects;
+  std::vector<std::string> persistentObjects;
   // Figures for the report.
   int32_t objects = 0, rooms = 0, sprites = 0, sounds = 0, fonts = 0, shaders = 0, pages = 0;
 };

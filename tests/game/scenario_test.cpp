@@ -1,0 +1,76 @@
+// Scenarios run headless against their golden dumps, and the start-up of
+// the full game data checked against what its manifest places.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "tests/game/ScenarioHarness.h"
+
+namespace scenario_test {
+
+class ScenarioGolden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScenarioGolden, DumpsMatchTheGoldenFile) {
+  const ScenarioResult r = Scenario_Run(std::string("tests/game/scenarios/") + GetParam() + ".scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(Scenario_CheckGolden(GetParam(), r.json), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioGolden, ::testing::Values("tiny_flow", "boot_to_disclaimer"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+// The tiny game's facts stated directly, so a golden file rewritten by
+// mistake cannot hide a fault in the engine or the builder.
+TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/tiny_flow.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.dumps.size(), 4u);
+  const int rooms[] = {0, 1, 2, 1};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(r.dumps[i].room, rooms[i]) << "dump " << i;
+  // The keeper came once with its fixed id and stays one; the visitor is placed at each entry.
+  EXPECT_EQ(r.dumps[3].census.at("obj_tiny_keeper"), 1);
+  EXPECT_EQ(r.dumps[3].census.at("obj_tiny_visitor"), 1);
+  EXPECT_NE(r.json.find("\"obj_tiny_keeper.id\": 100500"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"tiny_keeper_creates\": 1,"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"tiny_visitor_creates\": 2,"), std::string::npos) << r.json;
+  // zeta holds the fixed index 0, so it steps before alpha.
+  EXPECT_NE(r.json.find("\"tiny_order\": \"zeta alpha\""), std::string::npos) << r.json;
+  // Visible: set in the manifest, or by having a draw event; the painter's draw ran.
+  const std::string first = r.json.substr(0, r.json.find("\"frame\": 3"));
+  EXPECT_NE(first.find("\"obj_tiny_drawn.visible\": 1"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"obj_tiny_hidden.visible\": 0"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"obj_tiny_painter.visible\": 1"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"tiny_paints\": 1\n"), std::string::npos) << first;
+}
+
+// Room 0's census is its placements; after the first setup's stub moves on,
+// room 6 holds its own placements and what room 0 carries (the persistent ones).
+TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/boot_to_disclaimer.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.dumps.size(), 3u);
+  ASSERT_GT(r.roomObjects.size(), 6u);
+  auto placed = [&](size_t room, bool carriedOnly) {
+    std::map<std::string, int> census;
+    for (const std::string& o : r.roomObjects[room]) {
+      const bool persistent =
+          std::find(r.persistentObjects.begin(), r.persistentObjects.end(), o) != r.persistentObjects.end();
+      if (!carriedOnly || persistent) ++census[o];
+    }
+    return census;
+  };
+  EXPECT_EQ(r.dumps[0].room, 0);
+  EXPECT_EQ(r.dumps[0].census, placed(0, false));
+  std::map<std::string, int> disclaimer = placed(0, true);
+  for (const auto& [o, n] : placed(6, false)) disclaimer[o] += n;
+  EXPECT_EQ(r.dumps[1].room, 6);
+  EXPECT_EQ(r.dumps[1].census, disclaimer);
+  EXPECT_EQ(r.dumps[2].census, disclaimer);
+  EXPECT_NE(r.json.find("\"DEBUG_COMMANDS\": 1"), std::string::npos) << r.json;
+}
+
+}  // namespace scenario_test
