@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -14,15 +16,18 @@
 
 #include "engine/data/FileRoots.h"
 #include "engine/object/InstanceIterator.h"
+#include "engine/graphics/Display.h"
 #include "engine/object/ObjectType.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
+#include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/room/Room.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/Runner.h"
 #include "engine/script/ScriptError.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/value/GC.h"
@@ -37,6 +42,7 @@ struct Scenario {
   std::string manifest;
   int frames = 1;
   std::vector<int> dumps;
+  std::vector<int> hashes;  // dumps that carry the frame's draw hash
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
   std::vector<std::string> globals;
   std::vector<std::pair<std::string, double>> flags;
@@ -66,6 +72,12 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
     } else if (word == "dump") {
       int frame = 0;
       while (words >> frame) s->dumps.push_back(frame);
+    } else if (word == "hash") {
+      int frame = 0;
+      while (words >> frame) {
+        s->hashes.push_back(frame);
+        s->dumps.push_back(frame);
+      }
     } else if (word == "var") {
       std::string name;
       words >> name;
@@ -145,6 +157,44 @@ std::string JsonValue(const CValue& v) {
 
 bool Live(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
 
+// FNV-1a over the recording device's text of the frame's draws and clears.
+// The device numbers objects for the life of the process, and the batcher's
+// ring position and skipped constant updates carry over between runs in one
+// process: objects are renumbered by first appearance, and buffer updates
+// and vertex offsets are left out, so a hash does not depend on earlier runs.
+std::string DrawHash() {
+  const auto* recorder = dynamic_cast<const CGpuRecordingDevice*>(GR_Device());
+  if (recorder == nullptr) return "no recording device";
+  std::istringstream lines(recorder->Dump());
+  std::map<std::string, int> numbers;
+  std::string normal, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("update ", 0) == 0) continue;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const bool object = line[i] == '#';
+      const bool offset = line.compare(i, 7, "offset=") == 0;
+      if (!object && !offset) {
+        normal += line[i];
+        continue;
+      }
+      const size_t start = i + (object ? 1 : 7);
+      size_t end = start;
+      while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+      normal += object ? "#" : "offset=";
+      if (object && end > start) {
+        normal += std::to_string(numbers.emplace(line.substr(start, end - start), int(numbers.size())).first->second);
+      }
+      i = end - 1;
+    }
+    normal += '\n';
+  }
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : normal) h = (h ^ c) * 1099511628211ull;
+  char buffer[20];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(h));
+  return buffer;
+}
+
 // The state of the running game as one JSON object (and as a record).
 std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   std::map<std::string, int> census;
@@ -162,6 +212,9 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   record->census = census;
   out += "    \"room\": " + std::to_string(room) + ",\n";
   out += "    \"room_name\": " + JsonValue(CallBuiltin("room_get_name", {CValue(room)})) + ",\n";
+  if (std::find(s.hashes.begin(), s.hashes.end(), frame) != s.hashes.end()) {
+    out += "    \"draw_hash\": " + JsonText(DrawHash()) + ",\n";
+  }
   out += "    \"census\": {";
   bool first = true;
   for (const auto& [name, count] : census) {
@@ -204,6 +257,7 @@ struct Run {
   std::vector<std::string> dumps;
   std::vector<ScenarioDump> records;
   void (*previousEndFrame)(bool) = nullptr;
+  void (*previousStartFrame)() = nullptr;
 };
 Run* g_run = nullptr;
 
@@ -211,14 +265,21 @@ Run* g_run = nullptr;
 // stderr, past the console capture, so the failing scenario says why.
 void ReportToStderr(const char* text) { std::fprintf(stderr, "scenario: unhandled script error:\n%s\n", text); }
 
+// Each draw hash covers one frame's commands, from the start of its step.
+void RecordingStartFrame() {
+  if (auto* recorder = dynamic_cast<CGpuRecordingDevice*>(GR_Device())) recorder->ClearRecording();
+  if (g_run->previousStartFrame != nullptr) g_run->previousStartFrame();
+}
+
 void DumpingEndFrame(bool present) {
   if (g_run->previousEndFrame != nullptr) g_run->previousEndFrame(present);
   ++g_run->steps;
-  for (int frame : g_run->scenario->dumps) {
-    if (frame != g_run->steps) continue;
+  const std::vector<int>& dumps = g_run->scenario->dumps;
+  if (std::find(dumps.begin(), dumps.end(), g_run->steps) != dumps.end()) {
     g_run->records.emplace_back();
-    g_run->dumps.push_back(Dump(*g_run->scenario, frame, &g_run->records.back()));
+    g_run->dumps.push_back(Dump(*g_run->scenario, g_run->steps, &g_run->records.back()));
   }
+
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -326,6 +387,8 @@ ScenarioResult Scenario_Run(const std::string& path) {
     Run_Hooks.installCrashFilter = nullptr;
     run.previousEndFrame = Run_Hooks.endFrame;
     Run_Hooks.endFrame = &DumpingEndFrame;
+    run.previousStartFrame = Run_Hooks.startFrame;
+    Run_Hooks.startFrame = &RecordingStartFrame;
     g_run = &run;
     Game_BuildFlagOverrides = s.flags;
     Frame_QuitAfter = uint64_t(s.frames);
@@ -340,6 +403,9 @@ ScenarioResult Scenario_Run(const std::string& path) {
       result.console = capture.Text();
     }
     g_run = nullptr;
+    // The runner's shutdown leaves the game's sprite table loaded (the next
+    // game's load empties it); the harness frees it so no run outlives itself.
+    Sprite_FreeAll();
     Exception_SetErrorDisplay(display);
     Game_BuildFlagOverrides.clear();
     Run_Hooks = savedHooks;

@@ -5,14 +5,16 @@
 //   manifest <path>            the manifest, relative to the source root; built in-process
 //   frames <n>                 steps to run
 //   dump <frame> [<frame>...]  steps after which the state is dumped (1 = the first)
+//   hash <frame> [<frame>...]  dumps that also carry the hash of that frame's draw commands
 //   var <object>.<variable>    a variable of the object's first instance, in each dump
 //   global <name>              a global variable, in each dump
 //   flag <name> <number>       a build flag of the first setup
 //   input <frame> <event...>   a line of the scripted input (engine/platform/InputScript.cpp)
 //   file <path>                a starting file of the save area: the lines up to "end"
 //
-// A dump is {"frame", "room", "room_name", "census" (instances by object
-// name), "vars", "globals"}. Runs are repeatable: virtual clock, headless
+// A dump is {"frame", "room", "room_name", ["draw_hash",] "census"
+// (instances by object name), "vars", "globals"}; the draw hash is taken
+// from the recording device's text of the frame's commands. Runs are repeatable: virtual clock, headless
 // seed, scripted input and a fresh save root each time.
 // Invariant: every engine global the run touches is put back afterwards, so
 // scenarios and other tests can follow each other in one process.

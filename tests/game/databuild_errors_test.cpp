@@ -56,6 +56,8 @@ const Case kCases[] = {
     {"bad TOML line", "objects = 2 }", "objects = 2,, }", false, "", "manifest.toml:1: "},
     {"unknown manifest key", "instances =", "instancez = 1\ninstances =", false, "",
      "manifest.toml:16: unknown key \"instancez\" in a room"},
+    {"empty random tag", "object = [", "tag = [ { name = \"t\", random = true } ]\nobject = [", false, "",
+     "manifest.toml:2: the tag t is drawn at random but has no asset"},
     {"unknown object in a room", "{ object = \"obj_b\" }", "{ object = \"obj_z\" }", false, "",
      "manifest.toml:16: room rm_only places the unknown object obj_z"},
 };
@@ -122,6 +124,29 @@ TEST_F(BuilderErrors, EachBadInputStopsTheBuildWithItsMessage) {
       EXPECT_EQ(e.rfind(dir_, 0), 0u) << e;
     }
   }
+}
+
+// Literal names the game's sources pass to asset_get_index and the tag
+// functions must exist; other calls and longer names are not read.
+TEST_F(BuilderErrors, LiteralAssetAndTagNamesMustExist) {
+  Write("manifest.toml", std::string("tag = [ { name = \"fruit\", assets = [\"spr_0\"] } ]\n") + kManifest);
+  Write("tables/items.tmr", kTable);
+  DataBuildInput in;
+  in.manifestPath = dir_ + "/manifest.toml";
+  in.sources = {{"game/a.cpp",
+                 "QXL_SCRIPT(scr_a) {\n"
+                 "  f.Call(fn_asset_get_index, {CValue(\"spr_0\")});\n"
+                 "  f.Call(fn_asset_get_index, {CValue(\"spr_gone\")});\n"
+                 "  f.Call(fn_tag_get_asset_ids, {CValue(\"fruit\"), CValue(1)});\n"
+                 "  f.Call(fn_tag_get_asset_ids, {CValue(\"veg\"), CValue(1)});\n"
+                 "  f.Call(fn_asset_get_index_x, {CValue(\"not_read\")});\n"
+                 "}\n"}};
+  DataBuildOutput out;
+  EXPECT_FALSE(DataBuild_Run(in, &out));
+  const std::vector<std::string> want = {
+      "game/a.cpp:3: asset_get_index(\"spr_gone\") names no asset of the manifest",
+      "game/a.cpp:5: tag_get_asset_ids(\"veg\") names no tag of the manifest"};
+  EXPECT_EQ(out.errors, want);
 }
 
 // The table layout rules, each on the line that breaks it.

@@ -46,6 +46,17 @@ TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
   EXPECT_NE(first.find("\"tiny_paints\": 1\n"), std::string::npos) << first;
 }
 
+// Virtual clock, headless seed and a fresh save area: a second run gives
+// the same dumps, draw hashes included.
+TEST(TinyScenario, RepeatsExactly) {
+  const ScenarioResult a = Scenario_Run("tests/game/scenarios/tiny_flow.scenario");
+  const ScenarioResult b = Scenario_Run("tests/game/scenarios/tiny_flow.scenario");
+  ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+  EXPECT_NE(a.json.find("\"draw_hash\": \""), std::string::npos) << a.json;
+  EXPECT_EQ(a.json.find("no recording device"), std::string::npos) << a.json;
+  EXPECT_EQ(a.json, b.json);
+}
+
 // Room 0's census is its placements; after the first setup's stub moves on,
 // room 6 holds its own placements and what room 0 carries (the persistent ones).
 TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {

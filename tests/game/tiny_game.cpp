@@ -4,7 +4,7 @@
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 
-namespace tiny_game_test {
+namespace tiny_game {
 
 QXL_BUILTIN(room_goto);
 QXL_VAR(tiny_steps);
@@ -44,4 +44,4 @@ QXL_EVENT(obj_tiny_keeper, Create, 0) { Count(var_tiny_keeper_creates); }
 QXL_EVENT(obj_tiny_visitor, Create, 0) { Count(var_tiny_visitor_creates); }
 QXL_EVENT(obj_tiny_painter, Draw, 0) { Count(var_tiny_paints); }
 
-}  // namespace tiny_game_test
+}  // namespace tiny_game

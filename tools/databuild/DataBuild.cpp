@@ -65,6 +65,7 @@ class Builder {
   void MakeRooms();
   void ReadTables();
   void MakeTags();
+  void CheckLiterals();
   void Write();
 
   std::string Dir() const {
@@ -692,6 +693,20 @@ void Builder::ReadTables() {
   }
 }
 
+void Builder::CheckLiterals() {
+  std::set<std::string> tags;
+  for (const ManifestTag& t : m_m.tags) tags.insert(t.name);
+  for (const auto& [file, text] : m_in.sources) {
+    for (const DataBuildLiteral& lit : DataBuild_ScanLiterals(text)) {
+      const bool known = lit.kind == 'a' ? FindName(lit.name) != nullptr : tags.count(lit.name) != 0;
+      if (!known) {
+        m_out->errors.push_back(file + ":" + std::to_string(lit.line) + ": " + lit.function + "(\"" + lit.name +
+                                "\") names no " + (lit.kind == 'a' ? "asset" : "tag") + " of the manifest");
+      }
+    }
+  }
+}
+
 void Builder::MakeTags() {
   std::map<int32_t, std::vector<int32_t>> byAsset;  // key -> tag indexes
   for (const ManifestTag& t : m_m.tags) {
@@ -874,6 +889,7 @@ bool Builder::Run() {
   MakeRooms();
   ReadTables();
   MakeTags();
+  CheckLiterals();
   // The expensive steps run only on inputs that resolved.
   if (Failed()) return false;
   MakeSprites();

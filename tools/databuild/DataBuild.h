@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A generated sound: what the encoder is asked for.
@@ -35,6 +36,9 @@ struct DataBuildInput {
   // refused: for a small manifest built inside a program that carries other
   // compiled functions (the game's, in the scenario tests).
   bool skipForeignEvents = false;
+  // The game's sources, scanned for the literal names they pass to
+  // asset_get_index and to the tag functions: each must exist.
+  std::vector<std::pair<std::string, std::string>> sources;  // file, text
 };
 
 struct DataBuildFile {
@@ -76,5 +80,14 @@ struct DataBuildEventName {
   std::string tail;  // the number, or the other object of a collision
 };
 bool DataBuild_SplitEventName(const std::string& name, DataBuildEventName* out);
+// The literal names a source passes to asset_get_index (kind 'a') and to
+// the tag functions (kind 't'), written as f.Call(fn_<function>, {CValue("<name>")...
+struct DataBuildLiteral {
+  int32_t line = 0;
+  char kind = 'a';
+  std::string function, name;
+};
+std::vector<DataBuildLiteral> DataBuild_ScanLiterals(const std::string& text);
+
 // The engine's event type for an event name; -1 when unknown.
 int32_t DataBuild_EventType(const std::string& event);

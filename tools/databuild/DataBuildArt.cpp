@@ -73,7 +73,7 @@ ArtImage Art_Frame(const std::string& name, int32_t width, int32_t height, int32
     }
   }
   ArtDigits(&img, 2, 2, frame, 0xFFFFFFu);
-  ArtPut(&img, xorigin, yorigin, 0x0000FFu);
+  ArtPut(&img, xorigin, yorigin, 0x0000FFu);  // red
   return img;
 }
 

@@ -5,6 +5,7 @@
 // generator program (it links the Ogg Vorbis encoder, which must not meet
 // the engine's decoder); without one they are written as WAVE.
 // Invariant: on any error nothing is written and the exit code is 1.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,18 @@ int main(int argc, char** argv) {
   input.manifestPath = argv[1];
   const CompiledFunctionEntry* table = ScriptRegistry_Functions();
   for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) input.functions.push_back(table[i].name);
+  // The game's sources beside the manifest's folder (game/data -> game/).
+  const std::filesystem::path gameDir = std::filesystem::path(argv[1]).parent_path().parent_path();
+  std::error_code ec;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(gameDir, ec)) {
+    if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) {
+    std::vector<uint8_t> bytes;
+    if (ReadWhole(file, &bytes)) input.sources.emplace_back(file, std::string(bytes.begin(), bytes.end()));
+  }
   if (argc == 5) input.encodeSounds = GeneratorEncoder(argv[4], std::string(argv[2]) + "/.databuild-sounds");
   DataBuildOutput out;
   if (!DataBuild_Run(input, &out)) {

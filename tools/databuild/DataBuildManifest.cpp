@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr int32_t kMaxSlots = 100000;  // indices of one asset kind
+constexpr int32_t kMaxSide = 2048;     // a frame must fit a texture page
+constexpr int32_t kMaxFrames = 1024;
+
 class ManifestReader {
  public:
   ManifestReader(const std::string& file, std::vector<std::string>* errors) : m_file(file), m_errors(errors) {}
@@ -135,6 +139,15 @@ class ManifestReader {
     }
   }
 
+  // Sizes and counts beyond these are typing mistakes, and would make the
+  // build run out of memory or time rather than fail with a message.
+  void Range(int32_t line, const char* what, int32_t value, int32_t low, int32_t high) {
+    if (value < low || value > high) {
+      Error(line, std::string(what) + " " + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
+                      std::to_string(high));
+    }
+  }
+
   void Read(const toml::table& root, Manifest* m) {
     Known(root, {"game", "counts", "sprite_default", "fixed_objects", "object", "room", "sprite", "sound", "font",
                  "shader", "tag", "table", "extension"},
@@ -159,11 +172,21 @@ class ManifestReader {
       Int(*c, "shaders", &m->shaderCount);
       Int(*c, "objects", &m->objectCount);
       Int(*c, "audio_groups", &m->audioGroups);
+      const int32_t line = Line(*c);
+      Range(line, "the sprite count", m->spriteCount, 0, kMaxSlots);
+      Range(line, "the sound count", m->soundCount, 0, kMaxSlots);
+      Range(line, "the font count", m->fontCount, 0, kMaxSlots);
+      Range(line, "the shader count", m->shaderCount, 0, kMaxSlots);
+      Range(line, "the object count", m->objectCount, 0, kMaxSlots);
+      Range(line, "the audio group count", m->audioGroups, 1, 64);
     }
     if (const toml::table* d = root["sprite_default"].as_table()) {
       Known(*d, {"size", "frames"}, "sprite_default");
       Pair(*d, "size", &m->spriteWidth, &m->spriteHeight);
       Int(*d, "frames", &m->spriteFrames);
+      Range(Line(*d), "the default width", m->spriteWidth, 1, kMaxSide);
+      Range(Line(*d), "the default height", m->spriteHeight, 1, kMaxSide);
+      Range(Line(*d), "the default frame count", m->spriteFrames, 1, kMaxFrames);
     }
     if (const toml::table* f = root["fixed_objects"].as_table()) {
       for (const auto& [key, value] : *f) {
@@ -171,7 +194,13 @@ class ManifestReader {
           Error(Line(value), "a fixed object index must be a whole number");
           continue;
         }
-        m->fixedObjects.emplace_back(std::string(key.str()), int32_t(value.as_integer()->get()));
+        const int64_t index = value.as_integer()->get();
+        if (index < 0 || index >= kMaxSlots) {
+          Error(Line(value), "the fixed index of " + std::string(key.str()) + " is outside 0.." +
+                                 std::to_string(kMaxSlots - 1));
+          continue;
+        }
+        m->fixedObjects.emplace_back(std::string(key.str()), int32_t(index));
         m->fixedObjectLines.push_back(Line(value));
       }
     }
@@ -220,6 +249,11 @@ class ManifestReader {
       Int(t, "noise_seed", &s.noiseSeed);
       Bool(t, "precise", &s.precise);
       Int(t, "colour", &s.colour);
+      Range(line, "the sprite index", s.index, -1, kMaxSlots - 1);
+      Range(line, "the width", s.width, 0, kMaxSide);
+      Range(line, "the height", s.height, 0, kMaxSide);
+      Range(line, "the frame count", s.frames, 0, kMaxFrames);
+      if (s.glyphs.size() > size_t(kMaxFrames)) Error(line, "more glyphs than frames a sprite may have");
       m->sprites.push_back(s);
     });
     Each(root, "sound", [&](const toml::table& t, int32_t line) {
@@ -232,6 +266,9 @@ class ManifestReader {
       Number(t, "hz", &s.hz);
       Number(t, "seconds", &s.seconds);
       Int(t, "group", &s.group);
+      Range(line, "the sound index", s.index, -1, kMaxSlots - 1);
+      if (!(s.hz >= 1.0 && s.hz <= 20000.0)) Error(line, "the pitch must lie in 1..20000 Hz");
+      if (!(s.seconds >= 0.0 && s.seconds <= 600.0)) Error(line, "the length must lie in 0..600 s");
       m->sounds.push_back(s);
     });
     Each(root, "font", [&](const toml::table& t, int32_t line) {
@@ -243,6 +280,10 @@ class ManifestReader {
       String(t, "face", &f.face);
       Int(t, "px", &f.px);
       Pair(t, "cell", &f.cellWidth, &f.cellHeight);
+      Range(line, "the font index", f.index, -1, kMaxSlots - 1);
+      Range(line, "the pixel size", f.px, 1, 256);
+      Range(line, "the cell width", f.cellWidth, 0, 256);
+      Range(line, "the cell height", f.cellHeight, 0, 256);
       m->fonts.push_back(f);
     });
     Each(root, "shader", [&](const toml::table& t, int32_t line) {
@@ -254,6 +295,7 @@ class ManifestReader {
       String(t, "file", &s.file);
       Strings(t, "uniforms", &s.uniforms);
       Strings(t, "samplers", &s.samplers);
+      Range(line, "the shader index", s.index, -1, kMaxSlots - 1);
       m->shaders.push_back(s);
     });
     Each(root, "tag", [&](const toml::table& t, int32_t line) {

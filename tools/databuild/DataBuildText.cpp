@@ -4,7 +4,9 @@
 // error here, so a table that passes reads the way it looks.
 #include "tools/databuild/DataBuildText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -288,4 +290,50 @@ bool DataBuild_SplitEventName(const std::string& name, DataBuildEventName* out) 
   out->event = rest.substr(before + 1, last - before - 1);
   out->tail = rest.substr(last + 1);
   return true;
+}
+
+// ---- literal names in the game's sources ------------------------------------------------------
+
+std::vector<DataBuildLiteral> DataBuild_ScanLiterals(const std::string& text) {
+  static const struct {
+    const char* function;
+    char kind;
+  } kFunctions[] = {
+      {"asset_get_index", 'a'}, {"tag_get_asset_ids", 't'}, {"tag_get_assets", 't'},
+      {"asset_has_tags", 't'},  {"asset_has_any_tag", 't'},
+  };
+  std::vector<DataBuildLiteral> out;
+  for (const auto& fn : kFunctions) {
+    const std::string call = std::string("fn_") + fn.function;
+    for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+      const size_t end = at + call.size();
+      // Not a longer name that starts the same.
+      if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) continue;
+      size_t i = end;
+      auto skip = [&](char c) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size() || text[i] != c) return false;
+        ++i;
+        return true;
+      };
+      auto word = [&](const char* w) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (text.compare(i, std::strlen(w), w) != 0) return false;
+        i += std::strlen(w);
+        return true;
+      };
+      if (!skip(',') || !skip('{') || !word("CValue") || !skip('(') || !skip('"')) continue;
+      const size_t close = text.find('"', i);
+      if (close == std::string::npos) break;
+      DataBuildLiteral lit;
+      lit.kind = fn.kind;
+      lit.function = fn.function;
+      lit.name = text.substr(i, close - i);
+      lit.line = 1 + int32_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+      out.push_back(lit);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DataBuildLiteral& a, const DataBuildLiteral& b) { return a.line < b.line; });
+  return out;
 }
