@@ -16,7 +16,7 @@ namespace databuild_errors_test {
 
 const char kManifest[] = R"(counts = { sprites = 1, objects = 2 }
 object = [ { name = "obj_a" }, { name = "obj_b" } ]
-
+sprite = [ { index = 1, name = "spr_caf\u00e9" } ]
 [fixed_objects]
 obj_a = 0
 
@@ -54,6 +54,8 @@ const Case kCases[] = {
     {"// in a table", "name: Apple", "name: Apple // red", true, "", "items.tmr:3: \"//\" in a line"},
     {"unknown asset name", "sprite: spr_0", "sprite: spr_nothing", true, "", "items.tmr:4: unknown asset spr_nothing"},
     {"bad TOML line", "objects = 2 }", "objects = 2,, }", false, "", "manifest.toml:1: "},
+    {"non-ASCII character", "objects = 2 }", "objects = 2 } # caf\u00e9", false, "",
+     "manifest.toml:1: a non-ASCII character (the manifest is ASCII; write it as \\uXXXX in a text)"},
     {"unknown manifest key", "instances =", "instancez = 1\ninstances =", false, "",
      "manifest.toml:16: unknown key \"instancez\" in a room"},
     {"empty random tag", "object = [", "tag = [ { name = \"t\", random = true } ]\nobject = [", false, "",

@@ -5,7 +5,16 @@
 // the line of the value it is about.
 #include "tools/databuild/DataBuildManifest.h"
 
+// The TOML library asserts parser invariants that some malformed inputs
+// break (the fuzz target finds them) although its error path then refuses
+// the input cleanly. Its assertions are turned off here, and without
+// NDEBUG, so that they become neither an abort nor (under clang) an
+// assumption the optimiser may build on.
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_ASSERT(expr) static_cast<void>(0)
 #include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
 #include <initializer_list>
 #include <set>
@@ -346,11 +355,30 @@ class ManifestReader {
   std::vector<std::string>* m_errors;
 };
 
+// The TOML library (3.3) reaches an "unreachable" branch on some non-ASCII
+// characters (U+00A1 to U+049F among them) wherever it tests for white
+// space, which is undefined behaviour. The manifest is therefore ASCII: a
+// text that needs another character writes it as an escape ("\u00e9").
+// Returns the 1-based line of the first other byte, 0 when none.
+int32_t FirstNonAsciiLine(const std::string& text) {
+  int32_t line = 1;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return line;
+    line += c == '\n';
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool Manifest_Parse(const std::string& file, const std::string& text, Manifest* out, std::vector<std::string>* errors) {
   const size_t before = errors->size();
   out->file = file;
+  if (const int32_t line = FirstNonAsciiLine(text)) {
+    errors->push_back(file + ":" + std::to_string(line) +
+                      ": a non-ASCII character (the manifest is ASCII; write it as \\uXXXX in a text)");
+    return false;
+  }
   toml::table root;
   try {
     root = toml::parse(text, file);
