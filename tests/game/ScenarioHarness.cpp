@@ -17,6 +17,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/graphics/Display.h"
+#include "engine/graphics/Shader.h"
 #include "engine/object/ObjectType.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
@@ -45,6 +46,8 @@ struct Scenario {
   std::vector<int> hashes;  // dumps that carry the frame's draw hash
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
   std::vector<std::string> globals;
+  bool shaders = false;  // dumps list the shaders that failed to compile
+  std::string gpu;       // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
   std::vector<std::string> input;
   std::vector<std::pair<std::string, std::string>> files;  // save-area path, text
@@ -88,6 +91,10 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       std::string name;
       if (!(words >> name)) return fail("global needs a name");
       s->globals.push_back(name);
+    } else if (word == "shaders") {
+      s->shaders = true;
+    } else if (word == "gpu") {
+      if (!(words >> s->gpu)) return fail("gpu needs a device name");
     } else if (word == "flag") {
       std::string name;
       double value = 0;
@@ -214,6 +221,17 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   out += "    \"room_name\": " + JsonValue(CallBuiltin("room_get_name", {CValue(room)})) + ",\n";
   if (std::find(s.hashes.begin(), s.hashes.end(), frame) != s.hashes.end()) {
     out += "    \"draw_hash\": " + JsonText(DrawHash()) + ",\n";
+  }
+  if (s.shaders) {
+    out += "    \"shaders_failing\": [";
+    bool any = false;
+    for (int32_t i = 0; i < Shader_Count(); ++i) {
+      const ShaderAsset* a = Shader_Get(i);
+      if (a == nullptr || !a->hasError) continue;
+      out += std::string(any ? ", " : "") + JsonText(a->name + ": " + a->errorText);
+      any = true;
+    }
+    out += "],\n    \"shaders\": " + std::to_string(Shader_Count()) + ",\n";
   }
   out += "    \"census\": {";
   bool first = true;
@@ -381,6 +399,7 @@ ScenarioResult Scenario_Run(const std::string& path) {
     EnvSetting saveEnv("ENGINE_SAVE_ROOT", &saveRoot);
     EnvSetting inputEnv("ENGINE_INPUT_SCRIPT", inputPath.empty() ? nullptr : &inputPath);
     EnvSetting backendEnv("ENGINE_BACKEND", &backend);
+    EnvSetting gpuEnv("ENGINE_GPU", s.gpu.empty() ? nullptr : &s.gpu);
     const RunHooks savedHooks = Run_Hooks;
     const bool automatic = GC_IsAutomatic();
     const int32_t margin = Timing_SleepMargin;

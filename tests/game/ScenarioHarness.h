@@ -8,6 +8,8 @@
 //   hash <frame> [<frame>...]  dumps that also carry the hash of that frame's draw commands
 //   var <object>.<variable>    a variable of the object's first instance, in each dump
 //   global <name>              a global variable, in each dump
+//   shaders                    dumps list the shaders that failed to compile, and count them
+//   gpu <record|gl>            the headless graphics device (default: the recording device)
 //   flag <name> <number>       a build flag of the first setup
 //   input <frame> <event...>   a line of the scripted input (engine/platform/InputScript.cpp)
 //   file <path>                a starting file of the save area: the lines up to "end"

@@ -3,24 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/game/ScenarioHarness.h"
 
 namespace scenario_test {
 
-class ScenarioGolden : public ::testing::TestWithParam<const char*> {};
+// Every scenario file, by name (ctest runs each one on its own too).
+std::vector<std::string> ScenarioNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Scenario_SourceRoot() + "/tests/game/scenarios")) {
+    if (entry.path().extension() == ".scenario") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ScenarioGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScenarioGolden, DumpsMatchTheGoldenFile) {
-  const ScenarioResult r = Scenario_Run(std::string("tests/game/scenarios/") + GetParam() + ".scenario");
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/" + GetParam() + ".scenario");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.exitCode, 0) << r.console;
   EXPECT_EQ(Scenario_CheckGolden(GetParam(), r.json), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioGolden, ::testing::Values("tiny_flow", "boot_to_disclaimer"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioGolden, ::testing::ValuesIn(ScenarioNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // The tiny game's facts stated directly, so a golden file rewritten by
 // mistake cannot hide a fault in the engine or the builder.
