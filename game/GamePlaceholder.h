@@ -19,6 +19,7 @@ class CGamePlaceholder {
 // Raises the script error of a placeholder.
 void Game_RaiseUnavailable(const char* name);
 
-#define GAME_PLACEHOLDER_SCRIPT(name)                                                 \
-  static CGamePlaceholder qxl_placeholder_##name{"qxl_Script_" #name};                \
-  QXL_SCRIPT(name) { Game_RaiseUnavailable("qxl_Script_" #name); }
+// Declares script `name` (qxl_Script_<name>) as a placeholder.
+#define GAME_PLACEHOLDER_SCRIPT(name)                      \
+  static CGamePlaceholder qxl_placeholder_##name{#name};   \
+  QXL_SCRIPT(name) { Game_RaiseUnavailable(#name); }
