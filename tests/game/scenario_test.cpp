@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/game/ScenarioHarness.h"
+#include "tools/databuild/DataBuild.h"
 
 namespace scenario_test {
 
@@ -55,7 +56,11 @@ TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
   EXPECT_NE(first.find("\"obj_tiny_drawn.visible\": 1"), std::string::npos) << first;
   EXPECT_NE(first.find("\"obj_tiny_hidden.visible\": 0"), std::string::npos) << first;
   EXPECT_NE(first.find("\"obj_tiny_painter.visible\": 1"), std::string::npos) << first;
-  EXPECT_NE(first.find("\"tiny_paints\": 1\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"tiny_paints\": 1,"), std::string::npos) << first;
+  // The save area's starting file is there at the start; the key arrives before step 4 (frame 3).
+  EXPECT_NE(first.find("\"tiny_start_file\": 1"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"tiny_keys\": null"), std::string::npos) << first;
+  EXPECT_NE(r.json.find("\"tiny_keys\": 1\n"), std::string::npos) << r.json;
 }
 
 // Virtual clock, headless seed and a fresh save area: a second run gives
@@ -67,6 +72,29 @@ TEST(TinyScenario, RepeatsExactly) {
   EXPECT_NE(a.json.find("\"draw_hash\": \""), std::string::npos) << a.json;
   EXPECT_EQ(a.json.find("no recording device"), std::string::npos) << a.json;
   EXPECT_EQ(a.json, b.json);
+}
+
+// The builder's output depends on its inputs alone: the full game data comes
+// out byte for byte the same twice.
+TEST(GameData, BuildsTheSameBytesTwice) {
+  DataBuildInput input;
+  input.manifestPath = Scenario_SourceRoot() + "/game/data/manifest.toml";
+  input.skipForeignEvents = true;
+  input.functions = {"qxl_Object_obj_first_setup_Step_0", "qxl_Script_scr_a"};
+  DataBuildOutput a, b;
+  ASSERT_TRUE(DataBuild_Run(input, &a)) << a.errors[0];
+  ASSERT_TRUE(DataBuild_Run(input, &b)) << b.errors[0];
+  ASSERT_EQ(a.files.size(), b.files.size());
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    EXPECT_EQ(a.files[i].name, b.files[i].name);
+    EXPECT_TRUE(a.files[i].bytes == b.files[i].bytes) << a.files[i].name;
+  }
+  EXPECT_EQ(a.objects, 230);
+  EXPECT_EQ(a.rooms, 11);
+  EXPECT_EQ(a.sprites, 4613);
+  EXPECT_EQ(a.sounds, 588);
+  EXPECT_EQ(a.fonts, 47);
+  EXPECT_EQ(a.shaders, 60);
 }
 
 // Room 0's census is its placements; after the first setup's stub moves on,

@@ -7,7 +7,10 @@
 namespace tiny_game {
 
 QXL_BUILTIN(room_goto);
+QXL_BUILTIN(file_exists);
 QXL_VAR(tiny_steps);
+QXL_VAR(tiny_start_file);
+QXL_VAR(tiny_keys);
 QXL_VAR(tiny_order);
 QXL_VAR(tiny_keeper_creates);
 QXL_VAR(tiny_visitor_creates);
@@ -39,6 +42,10 @@ QXL_EVENT(obj_tiny_flow, Step, 2) {
   if (steps == 2 || steps == 6) f.Call(fn_room_goto, {CValue(1)});
   if (steps == 4) f.Call(fn_room_goto, {CValue(2)});
 }
+
+// What the scenario put in the save area, and the scripted key it presses.
+QXL_EVENT(obj_tiny_flow, Create, 0) { Global(var_tiny_start_file) = f.Call(fn_file_exists, {CValue("tiny_start.txt")}); }
+QXL_EVENT(obj_tiny_flow, KeyPress, 65) { Count(var_tiny_keys); }
 
 QXL_EVENT(obj_tiny_keeper, Create, 0) { Count(var_tiny_keeper_creates); }
 QXL_EVENT(obj_tiny_visitor, Create, 0) { Count(var_tiny_visitor_creates); }
