@@ -411,6 +411,9 @@ ScenarioResult Scenario_Run(const std::string& path) {
     g_run = &run;
     Game_BuildFlagOverrides = s.flags;
     Frame_QuitAfter = uint64_t(s.frames);
+    // Scripted input is keyed by the frames run, which the engine counts for
+    // the life of the process: each scenario counts from its own first frame.
+    Frame_Timing = FrameTiming();
     const ErrorDisplay display = Exception_SetErrorDisplay(&ReportToStderr);
     CVirtualClock clock(5000000);
     CClockOverride clockOverride(&clock);
