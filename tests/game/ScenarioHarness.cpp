@@ -46,6 +46,7 @@ struct Scenario {
   std::vector<int> hashes;  // dumps that carry the frame's draw hash
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
   std::vector<std::string> globals;
+  std::vector<std::string> indices;  // asset indices by name
   bool shaders = false;  // dumps list the shaders that failed to compile
   std::string gpu;       // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
@@ -91,6 +92,9 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       std::string name;
       if (!(words >> name)) return fail("global needs a name");
       s->globals.push_back(name);
+    } else if (word == "index") {
+      std::string name;
+      while (words >> name) s->indices.push_back(name);
     } else if (word == "shaders") {
       s->shaders = true;
     } else if (word == "gpu") {
@@ -257,6 +261,16 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
     first = false;
   }
   out += first ? "},\n" : "\n    },\n";
+  if (!s.indices.empty()) {
+    out += "    \"indices\": {";
+    first = true;
+    for (const std::string& name : s.indices) {
+      const CValue index = CallBuiltin("asset_get_index", {CValue(name.c_str())});
+      out += std::string(first ? "\n" : ",\n") + "      " + JsonText(name) + ": " + JsonValue(index);
+      first = false;
+    }
+    out += "\n    },\n";
+  }
   out += "    \"globals\": {";
   first = true;
   for (const std::string& name : s.globals) {

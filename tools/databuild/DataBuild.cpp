@@ -432,19 +432,16 @@ void Builder::MakeSounds() {
     static const std::map<std::string, double> kLength = {
         {"tone", 0.25}, {"loop", 1.5}, {"music", 8.0}, {"noise", 1.5}, {"silence", 1.0}};
     auto length = kLength.find(spec.kind);
+    const int32_t line = s != nullptr ? s->line : 1;
     if (length == kLength.end()) {
-      Error(s->line, "sound " + spec.name + " has an unknown kind \"" + spec.kind + "\"");
+      Error(line, "sound " + spec.name + " has an unknown kind \"" + spec.kind + "\"");
       continue;
     }
     spec.seconds = s != nullptr && s->seconds > 0.0 ? s->seconds : length->second;
-    if (spec.seconds > 600.0) {
-      Error(s->line, "sound " + spec.name + " is longer than ten minutes");
-      continue;
-    }
     const int32_t group = s != nullptr ? s->group : 0;
     if (group < 0 || group >= m_m.audioGroups) {
-      Error(s->line, "sound " + spec.name + " names audio group " + std::to_string(group) + " of " +
-                         std::to_string(m_m.audioGroups));
+      Error(line, "sound " + spec.name + " names audio group " + std::to_string(group) + " of " +
+                      std::to_string(m_m.audioGroups));
       continue;
     }
     specs.push_back(spec);
