@@ -132,6 +132,30 @@ TEST_F(BuilderErrors, EachBadInputStopsTheBuildWithItsMessage) {
   }
 }
 
+// Fixed objects take their index, the rest fill the free slots in name
+// order; assets without an index take the lowest free slot in name order,
+// past the count when none is free, and unnamed slots get <kind>_<index>.
+TEST_F(BuilderErrors, IndicesByNameAndByRole) {
+  Write("manifest.toml", R"(counts = { sprites = 3, fonts = 2, objects = 4 }
+object = [ { name = "obj_d" }, { name = "obj_c" }, { name = "obj_b" }, { name = "obj_a" } ]
+sprite = [ { name = "spr_role_b" }, { index = 0, name = "spr_first" }, { name = "spr_role_a" } ]
+font = [ { name = "fnt_z" }, { name = "fnt_y" }, { index = 0, name = "fnt_fixed" } ]
+[fixed_objects]
+obj_d = 0
+obj_a = 2
+[[room]]
+index = 0
+name = "rm_only"
+instances = []
+)");
+  DataBuildOutput out;
+  ASSERT_TRUE(Build({}, &out)) << out.errors[0];
+  EXPECT_EQ(out.objectNames, (std::vector<std::string>{"obj_d", "obj_b", "obj_a", "obj_c"}));
+  EXPECT_EQ(out.spriteNames, (std::vector<std::string>{"spr_first", "spr_role_a", "spr_role_b"}));
+  EXPECT_EQ(out.fontNames, (std::vector<std::string>{"fnt_fixed", "fnt_y", "fnt_z"}));
+  EXPECT_EQ(out.soundNames, (std::vector<std::string>{}));
+}
+
 // Literal names the game's sources pass to asset_get_index and the tag
 // functions must exist; other calls and longer names are not read.
 TEST_F(BuilderErrors, LiteralAssetAndTagNamesMustExist) {

@@ -860,6 +860,11 @@ void Builder::Write() {
     m_out->files.push_back(
         DataBuildFile{"audiogroup" + std::to_string(g) + ".dat", DataFileWrite_AudioGroupFile(m_audio[g])});
   }
+  m_out->objectNames = m_objectName;
+  m_out->spriteNames = m_spriteName;
+  m_out->soundNames = m_soundName;
+  m_out->fontNames = m_fontName;
+  m_out->shaderNames = m_shaderName;
   m_out->objects = int32_t(objects.size());
   m_out->rooms = int32_t(m_rooms.size());
   m_out->sprites = int32_t(m_sprites.size());

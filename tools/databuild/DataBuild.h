@@ -49,6 +49,8 @@ struct DataBuildFile {
 struct DataBuildOutput {
   std::vector<DataBuildFile> files;  // data.win first
   std::vector<std::string> errors;   // "file:line: reason", in the order found
+  // Names by index: objects and each asset kind.
+  std::vector<std::string> objectNames, spriteNames, soundNames, fontNames, shaderNames;
   // The objects each room places, in order, and the persistent objects.
   std::vector<std::vector<std::string>> roomObjects;
   std::vector<std::string> persistentObjects;
