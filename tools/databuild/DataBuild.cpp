@@ -403,18 +403,18 @@ void Builder::MakeFonts() {
 
 // ---- sounds ------------------------------------------------------------------------------------
 
-std::vector<uint8_t> WaveOf(const DataBuildSoundSpec& spec) {
+std::vector<uint8_t> WaveOf(const DataBuildSoundRequest& request) {
   constexpr int32_t kRate = 22050;
-  const size_t frames = size_t(spec.seconds * kRate);
+  const size_t frames = size_t(request.seconds * kRate);
   std::vector<int16_t> samples(frames, 0);
   uint32_t noise = 12345;
   for (size_t i = 0; i < frames; ++i) {
     double v = 0.0;
-    if (spec.kind == "noise") {
+    if (request.kind == "noise") {
       noise = noise * 1664525u + 1013904223u;
       v = (double(noise >> 16) / 32768.0 - 1.0) * 0.2;
-    } else if (spec.kind != "silence") {
-      v = 0.3 * std::sin(2.0 * M_PI * spec.hz * double(i) / kRate);
+    } else if (request.kind != "silence") {
+      v = 0.3 * std::sin(2.0 * M_PI * request.hz * double(i) / kRate);
     }
     samples[i] = int16_t(v * 32767.0);
   }
@@ -422,45 +422,45 @@ std::vector<uint8_t> WaveOf(const DataBuildSoundSpec& spec) {
 }
 
 void Builder::MakeSounds() {
-  std::vector<DataBuildSoundSpec> specs;
+  std::vector<DataBuildSoundRequest> requests;
   for (size_t i = 0; i < m_soundAt.size(); ++i) {
     const ManifestSound* s = m_soundAt[i];
-    DataBuildSoundSpec spec;
-    spec.name = m_soundName[i];
-    spec.kind = s != nullptr ? s->kind : "tone";
-    spec.hz = s != nullptr ? s->hz : 220.0 + double(i % 24) * 20.0;
+    DataBuildSoundRequest request;
+    request.name = m_soundName[i];
+    request.kind = s != nullptr ? s->kind : "tone";
+    request.hz = s != nullptr ? s->hz : 220.0 + double(i % 24) * 20.0;
     static const std::map<std::string, double> kLength = {
         {"tone", 0.25}, {"loop", 1.5}, {"music", 8.0}, {"noise", 1.5}, {"silence", 1.0}};
-    auto length = kLength.find(spec.kind);
+    auto length = kLength.find(request.kind);
     const int32_t line = s != nullptr ? s->line : 1;
     if (length == kLength.end()) {
-      Error(line, "sound " + spec.name + " has an unknown kind \"" + spec.kind + "\"");
+      Error(line, "sound " + request.name + " has an unknown kind \"" + request.kind + "\"");
       continue;
     }
-    spec.seconds = s != nullptr && s->seconds > 0.0 ? s->seconds : length->second;
+    request.seconds = s != nullptr && s->seconds > 0.0 ? s->seconds : length->second;
     const int32_t group = s != nullptr ? s->group : 0;
     if (group < 0 || group >= m_m.audioGroups) {
-      Error(line, "sound " + spec.name + " names audio group " + std::to_string(group) + " of " +
+      Error(line, "sound " + request.name + " names audio group " + std::to_string(group) + " of " +
                       std::to_string(m_m.audioGroups));
       continue;
     }
-    specs.push_back(spec);
+    requests.push_back(request);
     DataFileSoundDesc d;
-    d.name = spec.name;
+    d.name = request.name;
     d.group = group;
-    d.duration = float(spec.seconds);
+    d.duration = float(request.seconds);
     m_sounds.push_back(d);
   }
   if (Failed()) return;
   std::vector<std::vector<uint8_t>> blobs;
   if (m_in.encodeSounds) {
     std::string error;
-    if (!m_in.encodeSounds(specs, &blobs, &error) || blobs.size() != specs.size()) {
+    if (!m_in.encodeSounds(requests, &blobs, &error) || blobs.size() != requests.size()) {
       m_out->errors.push_back("sounds: " + (error.empty() ? std::string("the encoder gave no sounds") : error));
       return;
     }
   } else {
-    for (const DataBuildSoundSpec& spec : specs) blobs.push_back(WaveOf(spec));
+    for (const DataBuildSoundRequest& request : requests) blobs.push_back(WaveOf(request));
   }
   m_audio.assign(size_t(std::max(m_m.audioGroups, 1)), {});
   for (size_t i = 0; i < m_sounds.size(); ++i) {

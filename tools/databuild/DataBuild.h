@@ -13,17 +13,17 @@
 #include <vector>
 
 // A generated sound: what the encoder is asked for.
-struct DataBuildSoundSpec {
+struct DataBuildSoundRequest {
   std::string name;
   std::string kind;  // "tone", "loop", "music", "noise", "silence"
   double hz = 440.0;
   double seconds = 0.25;
 };
 
-// Encodes a batch of sounds; fills one byte blob per spec (an Ogg Vorbis or
+// Encodes a batch of sounds; fills one byte blob per request (an Ogg Vorbis or
 // WAVE file). False with a reason on failure.
 using DataBuildSoundEncoder =
-    std::function<bool(const std::vector<DataBuildSoundSpec>& specs, std::vector<std::vector<uint8_t>>* out,
+    std::function<bool(const std::vector<DataBuildSoundRequest>& requests, std::vector<std::vector<uint8_t>>* out,
                        std::string* error)>;
 
 struct DataBuildInput {

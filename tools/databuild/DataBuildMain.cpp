@@ -33,28 +33,28 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
 
 // Runs the generator on one batch in a scratch folder and reads the files back.
 DataBuildSoundEncoder GeneratorEncoder(const std::string& program, const std::string& scratch) {
-  return [program, scratch](const std::vector<DataBuildSoundSpec>& specs, std::vector<std::vector<uint8_t>>* out,
+  return [program, scratch](const std::vector<DataBuildSoundRequest>& requests, std::vector<std::vector<uint8_t>>* out,
                             std::string* error) {
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     std::filesystem::create_directories(scratch, ec);
-    const std::string requests = scratch + "/requests.txt";
+    const std::string list = scratch + "/requests.txt";
     {
-      std::ofstream r(requests);
-      for (size_t i = 0; i < specs.size(); ++i) {
-        r << scratch << "/" << i << ".ogg\t" << specs[i].kind << "\t" << specs[i].hz << "\t" << specs[i].seconds
+      std::ofstream r(list);
+      for (size_t i = 0; i < requests.size(); ++i) {
+        r << scratch << "/" << i << ".ogg\t" << requests[i].kind << "\t" << requests[i].hz << "\t" << requests[i].seconds
           << "\n";
       }
     }
-    const std::string command = "'" + program + "' '" + requests + "'";
+    const std::string command = "'" + program + "' '" + list + "'";
     if (std::system(command.c_str()) != 0) {
       *error = "the sound generator failed: " + command;
       return false;
     }
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < requests.size(); ++i) {
       out->emplace_back();
       if (!ReadWhole(scratch + "/" + std::to_string(i) + ".ogg", &out->back())) {
-        *error = "the sound generator wrote no file for " + specs[i].name;
+        *error = "the sound generator wrote no file for " + requests[i].name;
         return false;
       }
     }
