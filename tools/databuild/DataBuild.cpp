@@ -280,6 +280,31 @@ void Builder::CheckNames() {
 
 // ---- art -------------------------------------------------------------------------------------
 
+// The code points of a UTF-8 text (a sprite font's glyphs); a byte that
+// starts no valid sequence stands for itself.
+std::vector<uint32_t> CodePoints(const std::string& text) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    uint32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
+    bool ok = i + size_t(extra) < text.size() + (extra == 0 ? 1 : 0);
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + size_t(k)]);
+      ok = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (!ok) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += size_t(extra) + 1;
+  }
+  return out;
+}
+
 void Builder::MakeSprites() {
   ArtFonts fonts(m_in.fontDir);
   for (size_t i = 0; i < m_spriteAt.size(); ++i) {
@@ -289,7 +314,8 @@ void Builder::MakeSprites() {
     d.width = s != nullptr && s->width > 0 ? s->width : m_m.spriteWidth;
     d.height = s != nullptr && s->height > 0 ? s->height : m_m.spriteHeight;
     int32_t frames = s != nullptr && s->frames > 0 ? s->frames : m_m.spriteFrames;
-    if (s != nullptr && !s->glyphs.empty()) frames = int32_t(s->glyphs.size());
+    const std::vector<uint32_t> glyphs = s != nullptr ? CodePoints(s->glyphs) : std::vector<uint32_t>{};
+    if (!glyphs.empty()) frames = int32_t(glyphs.size());
     if (d.width <= 0 || d.height <= 0 || d.width > kPageSize || d.height > kPageSize) {
       Error(s != nullptr ? s->line : 1, "sprite " + d.name + " has a size that does not fit a page");
       continue;
@@ -307,8 +333,8 @@ void Builder::MakeSprites() {
     for (int32_t f = 0; f < frames; ++f) {
       ArtImage img;
       std::string error;
-      if (s != nullptr && !s->glyphs.empty()) {
-        if (!fonts.GlyphFrame("DejaVuSans", uint8_t(s->glyphs[size_t(f)]), d.width, d.height, &img, &error)) {
+      if (!glyphs.empty()) {
+        if (!fonts.GlyphFrame("DejaVuSans", glyphs[size_t(f)], d.width, d.height, &img, &error)) {
           Error(s->line, error);
           return;
         }
