@@ -156,6 +156,54 @@ instances = []
   EXPECT_EQ(out.soundNames, (std::vector<std::string>{}));
 }
 
+// Sprite options reach the sprite records: glyph frames (one per code
+// point), sizes, origins, and masks only for precise sprites.
+TEST_F(BuilderErrors, SpriteOptionsReachTheRecords) {
+  Write("manifest.toml", R"(counts = { sprites = 4, objects = 1 }
+object = [ { name = "obj_a" } ]
+sprite = [
+  { index = 0, name = "spr_font", size = [7, 9], glyphs = "A\u00a7B" },
+  { index = 1, name = "spr_lut", size = [64, 8], lut = "#ff8000", frames = 2 },
+  { index = 2, name = "spr_noise", size = [16, 16], noise_seed = 4, frames = 5 },
+  { index = 3, name = "spr_probe", size = [10, 6], frames = 3, precise = true, origin = [5, 3] },
+]
+[[room]]
+index = 0
+name = "rm_only"
+instances = []
+)");
+  DataBuildOutput out;
+  ASSERT_TRUE(Build({}, &out)) << out.errors[0];
+  const std::vector<uint8_t>& file = out.files[0].bytes;
+  auto u32 = [&](size_t at) {
+    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
+  };
+  // Find SPRT among the chunks after the FORM header.
+  size_t chunk = 8;
+  while (chunk + 8 <= file.size() && std::string(file.begin() + long(chunk), file.begin() + long(chunk) + 4) != "SPRT") {
+    chunk += 8 + u32(chunk + 4);
+  }
+  ASSERT_LT(chunk + 8, file.size());
+  const size_t data = chunk + 8;
+  ASSERT_EQ(u32(data), 4u);
+  const struct {
+    uint32_t width, height, frames, xorigin, yorigin, collisionKind, masks;
+  } kWant[] = {{7, 9, 3, 0, 0, 1, 0}, {64, 8, 2, 0, 0, 1, 0}, {16, 16, 5, 0, 0, 1, 0}, {10, 6, 3, 5, 3, 0, 3}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const size_t record = u32(data + 4 + 4 * i);
+    // name, width, height, bbox (4), transparent, smooth, preload, bbox mode, collision kind, origin (2)
+    EXPECT_EQ(u32(record + 4), kWant[i].width);
+    EXPECT_EQ(u32(record + 8), kWant[i].height);
+    EXPECT_EQ(u32(record + 44), kWant[i].collisionKind);
+    EXPECT_EQ(u32(record + 48), kWant[i].xorigin);
+    EXPECT_EQ(u32(record + 52), kWant[i].yorigin);
+    const uint32_t frames = u32(record + 56);
+    EXPECT_EQ(frames, kWant[i].frames);
+    EXPECT_EQ(u32(record + 60 + 4 * frames), kWant[i].masks);
+  }
+}
+
 // Literal names the game's sources pass to asset_get_index and the tag
 // functions must exist; other calls and longer names are not read.
 TEST_F(BuilderErrors, LiteralAssetAndTagNamesMustExist) {
