@@ -31,6 +31,8 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/value/CountedArray.h"
+#include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
 #include "engine/value/Instance.h"
 #include "game/GameRegister.h"
@@ -47,6 +49,7 @@ struct Scenario {
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
   std::vector<std::string> globals;
   std::vector<std::string> indices;  // asset indices by name
+  std::vector<std::pair<std::string, std::vector<double>>> calls;  // built-ins with number arguments
   bool shaders = false;  // dumps list the shaders that failed to compile
   std::string gpu;       // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
@@ -95,6 +98,13 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
     } else if (word == "index") {
       std::string name;
       while (words >> name) s->indices.push_back(name);
+    } else if (word == "call") {
+      std::string name;
+      if (!(words >> name)) return fail("call needs a built-in");
+      std::vector<double> args;
+      double arg = 0;
+      while (words >> arg) args.push_back(arg);
+      s->calls.emplace_back(name, args);
     } else if (word == "shaders") {
       s->shaders = true;
     } else if (word == "gpu") {
@@ -271,6 +281,22 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
     }
     out += "\n    },\n";
   }
+  if (!s.calls.empty()) {
+    out += "    \"calls\": {";
+    first = true;
+    for (const auto& [name, args] : s.calls) {
+      std::vector<CValue> values;
+      std::string text = name + "(";
+      for (size_t i = 0; i < args.size(); ++i) {
+        values.emplace_back(args[i]);
+        text += (i > 0 ? ", " : "") + JsonValue(values.back());
+      }
+      const CValue value = CallBuiltin(name.c_str(), values);
+      out += std::string(first ? "\n" : ",\n") + "      " + JsonText(text + ")") + ": " + JsonValue(value);
+      first = false;
+    }
+    out += "\n    },\n";
+  }
   out += "    \"globals\": {";
   first = true;
   for (const std::string& name : s.globals) {
@@ -288,6 +314,8 @@ struct Run {
   int steps = 0;
   std::vector<std::string> dumps;
   std::vector<ScenarioDump> records;
+  GameOptionSettings options;  // as the game runs (the shutdown resets them)
+  bool copyOnWrite = false, strictNumbers = false;
   void (*previousEndFrame)(bool) = nullptr;
   void (*previousStartFrame)() = nullptr;
 };
@@ -306,6 +334,9 @@ void RecordingStartFrame() {
 void DumpingEndFrame(bool present) {
   if (g_run->previousEndFrame != nullptr) g_run->previousEndFrame(present);
   ++g_run->steps;
+  g_run->options = GameOptions_Settings;
+  g_run->copyOnWrite = ArrayCopyOnWriteEnabled;
+  g_run->strictNumbers = StrictNumberParsing;
   const std::vector<int>& dumps = g_run->scenario->dumps;
   if (std::find(dumps.begin(), dumps.end(), g_run->steps) != dumps.end()) {
     g_run->records.emplace_back();
@@ -439,6 +470,9 @@ ScenarioResult Scenario_Run(const std::string& path) {
       result.console = capture.Text();
     }
     g_run = nullptr;
+    result.options = run.options;
+    result.copyOnWrite = run.copyOnWrite;
+    result.strictNumbers = run.strictNumbers;
     // The runner's shutdown leaves the game's sprite table loaded (the next
     // game's load empties it); the harness frees it so no run outlives itself.
     Sprite_FreeAll();

@@ -9,6 +9,7 @@
 //   var <object>.<variable>    a variable of the object's first instance, in each dump
 //   global <name>              a global variable, in each dump
 //   index <name> [<name>...]   asset indices by name (asset_get_index), in each dump
+//   call <built-in> [<n>...]   a built-in's answer to number arguments, in each dump
 //   shaders                    dumps list the shaders that failed to compile, and count them
 //   gpu <record|gl>            the headless graphics device (default: the recording device)
 //   flag <name> <number>       a build flag of the first setup
@@ -16,7 +17,7 @@
 //   file <path>                a starting file of the save area: the lines up to "end"
 //
 // A dump is {"frame", "room", "room_name", ["draw_hash",] ["shaders_failing",
-// "shaders",] "census" (instances by object name), "vars", ["indices",] "globals"}; the draw hash is taken
+// "shaders",] "census" (instances by object name), "vars", ["indices",] ["calls",] "globals"}; the draw hash is taken
 // from the recording device's text of the frame's commands. Runs are repeatable: virtual clock, headless
 // seed, scripted input and a fresh save root each time.
 // Invariant: every engine global the run touches is put back afterwards, so
@@ -26,6 +27,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "engine/script/datafile/GameOptions.h"
 
 struct ScenarioDump {
   int frame = 0;
@@ -43,6 +46,10 @@ struct ScenarioResult {
   // What the manifest places in each room, and its persistent objects.
   std::vector<std::vector<std::string>> roomObjects;
   std::vector<std::string> persistentObjects;
+  // The game's options as its data file set them, read at the end of the run.
+  GameOptionSettings options;
+  bool copyOnWrite = false;
+  bool strictNumbers = false;
 };
 
 // Runs the scenario file at `path` (relative to the source root).

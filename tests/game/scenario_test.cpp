@@ -122,6 +122,17 @@ TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
   EXPECT_EQ(r.dumps[1].census, disclaimer);
   EXPECT_EQ(r.dumps[2].census, disclaimer);
   EXPECT_NE(r.json.find("\"DEBUG_COMMANDS\": 1"), std::string::npos) << r.json;
+  // Start-up data: window, frame rate, version, software cursor, copy-on-write, strict numbers.
+  EXPECT_NE(r.json.find("\"window_get_width()\": 960"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"window_get_height()\": 540"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"game_get_speed(0)\": 60"), std::string::npos) << r.json;
+  EXPECT_EQ(r.options.versionMajor, 1);
+  EXPECT_EQ(r.options.versionMinor, 1);
+  EXPECT_EQ(r.options.versionBuild, 0);
+  EXPECT_EQ(r.options.versionRevision, 1);
+  EXPECT_FALSE(r.options.cursorShown);
+  EXPECT_TRUE(r.copyOnWrite);
+  EXPECT_TRUE(r.strictNumbers);
 }
 
 }  // namespace scenario_test
