@@ -49,7 +49,7 @@ struct Scenario {
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
   std::vector<std::string> globals;
   std::vector<std::string> indices;  // asset indices by name
-  std::vector<std::pair<std::string, std::vector<double>>> calls;  // built-ins with number arguments
+  std::vector<std::pair<std::string, std::vector<std::string>>> calls;  // built-ins and their arguments
   bool shaders = false;  // dumps list the shaders that failed to compile
   std::string gpu;       // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
@@ -101,8 +101,8 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
     } else if (word == "call") {
       std::string name;
       if (!(words >> name)) return fail("call needs a built-in");
-      std::vector<double> args;
-      double arg = 0;
+      std::vector<std::string> args;
+      std::string arg;
       while (words >> arg) args.push_back(arg);
       s->calls.emplace_back(name, args);
     } else if (word == "shaders") {
@@ -171,6 +171,11 @@ std::string JsonValue(const CValue& v) {
     case VALUE_REF:
       // A handle (an instance, a data structure...): its index, the id a script prints.
       return std::to_string(uint32_t(v.v.i64 & 0xFFFFFFFF));
+    case VALUE_ARRAY: {
+      std::string out = "[";
+      for (int32_t i = 0; i < v.Length(); ++i) out += (i > 0 ? ", " : "") + JsonValue(v[i]);
+      return out + "]";
+    }
     default:
       return JsonText("<kind " + std::to_string(v.Kind()) + ">");
   }
@@ -288,7 +293,10 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
       std::vector<CValue> values;
       std::string text = name + "(";
       for (size_t i = 0; i < args.size(); ++i) {
-        values.emplace_back(args[i]);
+        // A number is passed as a number, anything else as a text.
+        char* end = nullptr;
+        const double number = std::strtod(args[i].c_str(), &end);
+        values.push_back(end != nullptr && *end == '\0' ? CValue(number) : CValue(args[i].c_str()));
         text += (i > 0 ? ", " : "") + JsonValue(values.back());
       }
       const CValue value = CallBuiltin(name.c_str(), values);
@@ -296,6 +304,9 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
       first = false;
     }
     out += "\n    },\n";
+    // Arrays and structs the calls made wait for a collection, and the run
+    // may end before the next one: collect them now.
+    GC_RunCollection(4, frame, true);
   }
   out += "    \"globals\": {";
   first = true;

@@ -9,7 +9,7 @@
 //   var <object>.<variable>    a variable of the object's first instance, in each dump
 //   global <name>              a global variable, in each dump
 //   index <name> [<name>...]   asset indices by name (asset_get_index), in each dump
-//   call <built-in> [<n>...]   a built-in's answer to number arguments, in each dump
+//   call <built-in> [<arg>...] a built-in's answer (numbers as numbers, else texts), in each dump
 //   shaders                    dumps list the shaders that failed to compile, and count them
 //   gpu <record|gl>            the headless graphics device (default: the recording device)
 //   flag <name> <number>       a build flag of the first setup

@@ -61,6 +61,9 @@ TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
   EXPECT_NE(first.find("\"tiny_start_file\": 1"), std::string::npos) << first;
   EXPECT_NE(first.find("\"tiny_keys\": null"), std::string::npos) << first;
   EXPECT_NE(r.json.find("\"tiny_keys\": 1\n"), std::string::npos) << r.json;
+  // The manifest's tag reaches the engine's tag table: one sprite and one sound.
+  EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 1)\": [0]"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 2)\": [0]"), std::string::npos) << r.json;
 }
 
 // Virtual clock, headless seed and a fresh save area: a second run gives
