@@ -1,13 +1,15 @@
 # The three kinds of target and the flags each is built with.
 #
-# engine_area(<area> [DIR <dir>] [DEPENDS <areas>] [LIBS <targets>] [UNITY_SKIP <files>])
+# engine_area(<area> [DIR <dir>] [WHOLE_ARCHIVE] [DEPENDS <areas>] [LIBS <targets>] [UNITY_SKIP <files>])
 #   static library engine_<area> from every .cpp under engine/<area>/ (or the
 #   given source-relative DIR: the script libraries and the game); links
 #   the areas it is built on (engine_<dep>) and the given libraries. The
 #   sources compile in batches of ENGINE_UNITY_BATCH (one unit each), so file-
 #   local names must differ between the files of an area (any two may meet as
 #   files are added and the batches shift); UNITY_SKIP lists files (relative
-#   to the area) compiled alone until their clashes go. With
+#   to the area) compiled alone until their clashes go. WHOLE_ARCHIVE: the
+#   area's compiled scripts register through objects nothing references, so
+#   programs take every member of its archive. With
 #   ENGINE_SANITIZER_TWINS also engine_<area>_san, the same sources under
 #   AddressSanitizer and UndefinedBehaviorSanitizer with validation on.
 # engine_test(<area> [DIR <dir>] AREAS <areas> [LIBS <targets>] [UNITY_SKIP <files>])
@@ -71,8 +73,14 @@ function(engine_area_library target dir sanitized)
   endif()
 endfunction()
 
+# Every member of the archive is linked: put first on the link line, the
+# normal link that follows adds nothing twice.
+function(engine_link_whole target)
+  target_link_options(${target} INTERFACE "LINKER:--whole-archive" "$<TARGET_FILE:${target}>" "LINKER:--no-whole-archive")
+endfunction()
+
 function(engine_area area)
-  cmake_parse_arguments(ARG "" "DIR" "DEPENDS;LIBS;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "DIR" "DEPENDS;LIBS;UNITY_SKIP" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR engine/${area})
   endif()
@@ -84,12 +92,18 @@ function(engine_area area)
     target_link_libraries(engine_${area} PUBLIC engine_${dep})
   endforeach()
   target_link_libraries(engine_${area} PUBLIC Threads::Threads ${ARG_LIBS})
+  if(ARG_WHOLE_ARCHIVE)
+    engine_link_whole(engine_${area})
+  endif()
   if(ENGINE_SANITIZER_TWINS)
     engine_area_library(engine_${area}_san ${ARG_DIR} ON)
     foreach(dep ${ARG_DEPENDS})
       target_link_libraries(engine_${area}_san PUBLIC engine_${dep}_san)
     endforeach()
     target_link_libraries(engine_${area}_san PUBLIC Threads::Threads ${ARG_LIBS})
+    if(ARG_WHOLE_ARCHIVE)
+      engine_link_whole(engine_${area}_san)
+    endif()
   endif()
 endfunction()
 

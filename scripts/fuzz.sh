@@ -53,7 +53,8 @@ compile_one() {
   fi
 }
 export -f compile_one
-sources=$(find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" "${libs[@]}" -name '*.cpp' | sort)
+sources=$( (find "$root/engine" "$root/tools/datafile" "$root/tools/qiof" "${libs[@]}" -name '*.cpp'
+  find "$root/tools/databuild" -name 'DataBuild*.cpp' ! -name DataBuildMain.cpp) | sort)
 printf '%s\0' $sources | xargs -0 -n1 -P "$(nproc)" bash -c 'compile_one "$0"'
 
 # Only the objects of sources that exist now: a renamed file's old object
@@ -67,7 +68,7 @@ if grep -q "$seeds" "$target"; then
   "$out/${name}_seeds" "$out/corpus"
 fi
 if [[ "$name" == vorbis ]]; then
-  g++ -std=c++20 -O1 "$root/tools/oggfixtures/OggFixtureWriter.cpp" -lvorbisenc -lvorbis -logg -lm -o "$out/ogg_seeds"
+  g++ -std=c++20 -O1 -I"$root" "$root/tools/oggfixtures/OggFixtureWriter.cpp" "$root/tools/oggfixtures/OggEncode.cpp" -lvorbisenc -lvorbis -logg -lm -o "$out/ogg_seeds"
   "$out/ogg_seeds" "$out/corpus"
 fi
 # Per-input limits. A data file must load in time linear in its size, so its

@@ -24,6 +24,7 @@ PACKAGES=(
   libbox2d-dev  # the physics library under the object area's physics layer
   libimgui-dev  # the debug overlay's GUI (static library; its fonts use libstb)
   libvorbis-dev  # the Ogg test-fixture writer only, never linked with the engine
+  libtomlplusplus-dev  # the game manifest parser of the data-file builder (tools only, header-only)
 )
 
 missing=()

@@ -1,0 +1,63 @@
+// The scenario harness: runs a game headless inside the test process from a
+// small scenario file and returns JSON dumps of its state at chosen frames.
+// A scenario file holds one directive a line ("#" starts a comment):
+//
+//   manifest <path>            the manifest, relative to the source root; built in-process
+//   frames <n>                 steps to run
+//   dump <frame> [<frame>...]  steps after which the state is dumped (1 = the first)
+//   hash <frame> [<frame>...]  dumps that also carry the hash of that frame's draw commands
+//   var <object>.<variable>    a variable of the object's first instance, in each dump
+//   global <name>              a global variable, in each dump
+//   index <name> [<name>...]   asset indices by name (asset_get_index), in each dump
+//   call <built-in> [<arg>...] a built-in's answer (numbers as numbers, else texts), in each dump
+//   shaders                    dumps list the shaders that failed to compile, and count them
+//   gpu <record|gl>            the headless graphics device (default: the recording device)
+//   flag <name> <number>       a build flag of the first setup
+//   input <frame> <event...>   a line of the scripted input (engine/platform/InputScript.cpp)
+//   file <path>                a starting file of the save area: the lines up to "end"
+//
+// A dump is {"frame", "room", "room_name", ["draw_hash",] ["shaders_failing",
+// "shaders",] "census" (instances by object name), "vars", ["indices",] ["calls",] "globals"}; the draw hash is taken
+// from the recording device's text of the frame's commands. Runs are repeatable: virtual clock, headless
+// seed, scripted input and a fresh save root each time.
+// Invariant: every engine global the run touches is put back afterwards, so
+// scenarios and other tests can follow each other in one process.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/script/datafile/GameOptions.h"
+
+struct ScenarioDump {
+  int frame = 0;
+  int room = -1;
+  std::map<std::string, int> census;  // live instances by object name
+};
+
+struct ScenarioResult {
+  bool ok = false;
+  std::string error;    // why the scenario could not run
+  std::string json;     // the dumps, one JSON array, pretty-printed
+  std::string console;  // what the run printed
+  int exitCode = -1;
+  std::vector<ScenarioDump> dumps;  // the same dumps, for direct checks
+  // What the manifest places in each room, and its persistent objects.
+  std::vector<std::vector<std::string>> roomObjects;
+  std::vector<std::string> persistentObjects;
+  // The game's options as its data file set them, read at the end of the run.
+  GameOptionSettings options;
+  bool copyOnWrite = false;
+  bool strictNumbers = false;
+};
+
+// Runs the scenario file at `path` (relative to the source root).
+ScenarioResult Scenario_Run(const std::string& path);
+
+// Compares `json` with tests/game/golden/<name>.json; with ENGINE_WRITE_GOLDEN=1
+// rewrites the file instead. Returns an empty text when they match, else what differs.
+std::string Scenario_CheckGolden(const std::string& name, const std::string& json);
+
+// The source root (for building the full manifest in tests).
+std::string Scenario_SourceRoot();

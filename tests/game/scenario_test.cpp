@@ -1,0 +1,141 @@
+// Scenarios run headless against their golden dumps, and the start-up of
+// the full game data checked against what its manifest places.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/game/ScenarioHarness.h"
+#include "tools/databuild/DataBuild.h"
+
+namespace scenario_test {
+
+// Every scenario file, by name (ctest runs each one on its own too).
+std::vector<std::string> ScenarioNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Scenario_SourceRoot() + "/tests/game/scenarios")) {
+    if (entry.path().extension() == ".scenario") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ScenarioGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScenarioGolden, DumpsMatchTheGoldenFile) {
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/" + GetParam() + ".scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.exitCode, 0) << r.console;
+  EXPECT_EQ(Scenario_CheckGolden(GetParam(), r.json), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioGolden, ::testing::ValuesIn(ScenarioNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+// The tiny game's facts stated directly, so a golden file rewritten by
+// mistake cannot hide a fault in the engine or the builder.
+TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/tiny_flow.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.dumps.size(), 4u);
+  const int rooms[] = {0, 1, 2, 1};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(r.dumps[i].room, rooms[i]) << "dump " << i;
+  // The keeper came once with its fixed id and stays one; the visitor is placed at each entry.
+  EXPECT_EQ(r.dumps[3].census.at("obj_tiny_keeper"), 1);
+  EXPECT_EQ(r.dumps[3].census.at("obj_tiny_visitor"), 1);
+  EXPECT_NE(r.json.find("\"obj_tiny_keeper.id\": 100500"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"tiny_keeper_creates\": 1,"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"tiny_visitor_creates\": 2,"), std::string::npos) << r.json;
+  // zeta holds the fixed index 0, so it steps before alpha.
+  EXPECT_NE(r.json.find("\"tiny_order\": \"zeta alpha\""), std::string::npos) << r.json;
+  // Visible: set in the manifest, or by having a draw event; the painter's draw ran.
+  const std::string first = r.json.substr(0, r.json.find("\"frame\": 3"));
+  EXPECT_NE(first.find("\"obj_tiny_drawn.visible\": 1"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"obj_tiny_hidden.visible\": 0"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"obj_tiny_painter.visible\": 1"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"tiny_paints\": 1,"), std::string::npos) << first;
+  // The save area's starting file is there at the start; the key arrives before step 4 (frame 3).
+  EXPECT_NE(first.find("\"tiny_start_file\": 1"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"tiny_keys\": null"), std::string::npos) << first;
+  EXPECT_NE(r.json.find("\"tiny_keys\": 1\n"), std::string::npos) << r.json;
+  // The manifest's tag reaches the engine's tag table: one sprite and one sound.
+  EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 1)\": [0]"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 2)\": [0]"), std::string::npos) << r.json;
+}
+
+// Virtual clock, headless seed and a fresh save area: a second run gives
+// the same dumps, draw hashes included.
+TEST(TinyScenario, RepeatsExactly) {
+  const ScenarioResult a = Scenario_Run("tests/game/scenarios/tiny_flow.scenario");
+  const ScenarioResult b = Scenario_Run("tests/game/scenarios/tiny_flow.scenario");
+  ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+  EXPECT_NE(a.json.find("\"draw_hash\": \""), std::string::npos) << a.json;
+  EXPECT_EQ(a.json.find("no recording device"), std::string::npos) << a.json;
+  EXPECT_EQ(a.json, b.json);
+}
+
+// The builder's output depends on its inputs alone: the full game data comes
+// out byte for byte the same twice.
+TEST(GameData, BuildsTheSameBytesTwice) {
+  DataBuildInput input;
+  input.manifestPath = Scenario_SourceRoot() + "/game/data/manifest.toml";
+  input.skipForeignEvents = true;
+  input.functions = {"qxl_Object_obj_first_setup_Step_0", "qxl_Script_scr_a"};
+  DataBuildOutput a, b;
+  ASSERT_TRUE(DataBuild_Run(input, &a)) << a.errors[0];
+  ASSERT_TRUE(DataBuild_Run(input, &b)) << b.errors[0];
+  ASSERT_EQ(a.files.size(), b.files.size());
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    EXPECT_EQ(a.files[i].name, b.files[i].name);
+    EXPECT_TRUE(a.files[i].bytes == b.files[i].bytes) << a.files[i].name;
+  }
+  EXPECT_EQ(a.objects, 230);
+  EXPECT_EQ(a.rooms, 11);
+  EXPECT_EQ(a.sprites, 4613);
+  EXPECT_EQ(a.sounds, 588);
+  EXPECT_EQ(a.fonts, 47);
+  EXPECT_EQ(a.shaders, 60);
+}
+
+// Room 0's census is its placements; after the first setup's stub moves on,
+// room 6 holds its own placements and what room 0 carries (the persistent ones).
+TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/boot_to_disclaimer.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.exitCode, 0) << r.console;
+  ASSERT_EQ(r.dumps.size(), 3u);
+  ASSERT_GT(r.roomObjects.size(), 6u);
+  auto placed = [&](size_t room, bool carriedOnly) {
+    std::map<std::string, int> census;
+    for (const std::string& o : r.roomObjects[room]) {
+      const bool persistent =
+          std::find(r.persistentObjects.begin(), r.persistentObjects.end(), o) != r.persistentObjects.end();
+      if (!carriedOnly || persistent) ++census[o];
+    }
+    return census;
+  };
+  EXPECT_EQ(r.dumps[0].room, 0);
+  EXPECT_EQ(r.dumps[0].census, placed(0, false));
+  std::map<std::string, int> disclaimer = placed(0, true);
+  for (const auto& [o, n] : placed(6, false)) disclaimer[o] += n;
+  EXPECT_EQ(r.dumps[1].room, 6);
+  EXPECT_EQ(r.dumps[1].census, disclaimer);
+  EXPECT_EQ(r.dumps[2].census, disclaimer);
+  EXPECT_NE(r.json.find("\"DEBUG_COMMANDS\": 1"), std::string::npos) << r.json;
+  // Start-up data: window, frame rate, version, software cursor, copy-on-write, strict numbers.
+  EXPECT_NE(r.json.find("\"window_get_width()\": 960"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"window_get_height()\": 540"), std::string::npos) << r.json;
+  EXPECT_NE(r.json.find("\"game_get_speed(0)\": 60"), std::string::npos) << r.json;
+  EXPECT_EQ(r.options.versionMajor, 1);
+  EXPECT_EQ(r.options.versionMinor, 1);
+  EXPECT_EQ(r.options.versionBuild, 0);
+  EXPECT_EQ(r.options.versionRevision, 1);
+  EXPECT_FALSE(r.options.cursorShown);
+  EXPECT_TRUE(r.copyOnWrite);
+  EXPECT_TRUE(r.strictNumbers);
+}
+
+}  // namespace scenario_test

@@ -1,0 +1,67 @@
+// Fuzz target of the data-file builder's text readers: the manifest (TOML),
+// a ".tmr" table with its lints and a GLSL program, plus the splitting of
+// compiled function names. The first input byte picks the reader; the rest
+// is its text. They must report, never crash, hang or read out of bounds.
+// Built with -DDATABUILD_FUZZ_WRITE_SEEDS it is instead a program that writes
+// a seed corpus (one valid input of each reader) to a folder.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/databuild/DataBuild.h"
+#include "tools/databuild/DataBuildManifest.h"
+#include "tools/databuild/DataBuildText.h"
+#include "tools/fuzz/FuzzSeeds.h"
+
+#ifdef DATABUILD_FUZZ_WRITE_SEEDS
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> seeds = {
+      std::string(1, '\0') +
+          "game = { name = \"t\", window = [960, 540], fps = 60, version = [1, 0, 0, 0] }\n"
+          "counts = { sprites = 2, objects = 2 }\nobject = [ { name = \"obj_a\", persistent = true } ]\n"
+          "sprite = [ { index = 1, name = \"spr_a\", size = [16, 16], frames = 3, origin = [8, 8] } ]\n"
+          "[fixed_objects]\nobj_a = 0\n[[room]]\nindex = 0\nname = \"rm\"\n"
+          "instances = [ { object = \"obj_a\", id = 100001 } ]\n",
+      std::string(1, '\1') + "\t{\n\tdev_name: apple\n\tname: Apple\n\t}\n\t{\n\tdev_name: pear\n\t}\n",
+      std::string(1, '\2') +
+          "#version 330\nuniform sampler2D s_tex;\nlayout(std140) uniform PSBlock {\n  float u_a;\n  vec3 u_b;\n"
+          "  mat4 u_m[2];\n};\nin vec2 v_uv;\nout vec4 o;\nvoid main() { o = texture(s_tex, v_uv) * u_a; }\n",
+      std::string(1, '\3') + "qxl_Object_obj_a_Collision_obj_b",
+  };
+  return FuzzSeeds_Main(argc, argv, seeds);
+}
+
+#else
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 16)) return 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 4) {
+    case 0: {
+      Manifest m;
+      std::vector<std::string> errors;
+      Manifest_Parse("fuzz.toml", text, &m, &errors);
+      break;
+    }
+    case 1: {
+      std::vector<std::string> errors;
+      Table_Read("fuzz.tmr", text, {"dev_name:", "name:", "tags:"}, "dev_name:", &errors);
+      break;
+    }
+    case 2: {
+      GlslProgram p;
+      std::string error;
+      Glsl_Read(text, &p, &error);
+      break;
+    }
+    default: {
+      DataBuildEventName e;
+      if (DataBuild_SplitEventName(text, &e)) (void)DataBuild_EventType(e.event);
+      break;
+    }
+  }
+  return 0;
+}
+
+#endif
