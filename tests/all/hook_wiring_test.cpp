@@ -6,11 +6,13 @@
 
 #include <vector>
 
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuRecorder.h"
+#include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/sprite/Sprite.h"
@@ -45,6 +47,19 @@ TEST(HookWiring, ScriptErrorThatAbortsEndsTheGameAndQuits) {
   Run_NewRoom = newRoom;
   Runner_Running = running;
   Runner_QuitSeen = false;
+}
+
+// Room end: the cameras a room copied go, unless a persistent room keeps them.
+TEST(HookWiring, RoomEndFreesTheCamerasNoRoomKeeps) {
+  ViewCamera* kept = CameraPool::CreateCamera();
+  ViewCamera* dropped = CameraPool::CreateCamera();
+  kept->m_roomCopy = dropped->m_roomCopy = true;
+  const int32_t keptId = kept->GetID(), droppedId = dropped->GetID();
+  RoomSwitch_Hooks.cameraMarkPersistent(keptId);
+  RoomSwitch_Hooks.camerasFreeUnkept();
+  EXPECT_NE(CameraPool::GetCamera(keptId), nullptr);
+  EXPECT_EQ(CameraPool::GetCamera(droppedId), nullptr);
+  CameraPool::DestroyCamera(keptId);
 }
 
 TEST(HookWiring, ReadsBackTheCurrentTarget) {
