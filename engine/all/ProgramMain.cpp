@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/all/HookAudit.h"
 #include "engine/platform/Backend.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
@@ -37,6 +38,8 @@ int Engine_ProgramMain(int argc, char** argv, const char* banner, void (*registe
   std::printf("%s (backend: %s)\n", banner, Platform_BackendName(Platform_Backend()));
   std::fflush(stdout);
   registerAll();
+  // Validation builds refuse to run with a hook entry nothing filled.
+  if (!Engine_CheckHooks()) return 1;
   if (EnvOn("ENGINE_LIST_PLACEHOLDERS")) return ListPlaceholders();
   if (const char* frames = std::getenv("ENGINE_FRAMES")) {
     const long long n = std::strtoll(frames, nullptr, 10);

@@ -4,7 +4,8 @@
 #pragma once
 
 // Prints the banner ("<banner> (backend: <name>)") and registers what the
-// program is built with (registerAll). With
+// program is built with (registerAll); in validation builds, a hook entry
+// left empty stops it with 1 (Engine_CheckHooks). With
 // ENGINE_LIST_PLACEHOLDERS set, lists the built-ins and the script-library
 // and game scripts not built yet and returns 0; otherwise applies
 // ENGINE_FRAMES=N (end after the N-th frame that ran a step) and runs the

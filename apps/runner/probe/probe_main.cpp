@@ -8,6 +8,7 @@
 
 #include "apps/runner/probe/ProbeGame.h"
 #include "engine/all/EngineRegister.h"
+#include "engine/all/HookAudit.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Engine_Register();
+  if (!Engine_CheckHooks()) return 1;
   if (const char* frames = std::getenv("ENGINE_FRAMES")) {
     const long long n = std::strtoll(frames, nullptr, 10);
     Frame_QuitAfter = n > 0 ? uint64_t(n) : 0;
