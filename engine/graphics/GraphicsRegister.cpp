@@ -23,6 +23,7 @@
 #include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Surface.h"
+#include "engine/graphics/TextDraw.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/graphics/WindowBuiltins.h"
@@ -30,6 +31,7 @@
 #include "engine/object/physics/Physics.h"
 #include "engine/platform/Console.h"
 #include "engine/room/RoomRegister.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
@@ -96,6 +98,32 @@ void FillBatcherHooks() {
   GR_Hooks.freeGpuResources = GR_FreeGpuResources;
 }
 
+
+// The frame loop's device work: every frame opens with Start_Frame and
+// closes with End_Frame, the only way to GR_Present; the splash draws its
+// frames through the same pair. The render-state table is re-sent at each
+// step, kept at game start and reset at game end.
+void FillFrameHooks() {
+  RunHooks& run = Run_Hooks;
+  if (!run.startFrame) run.startFrame = [] { Start_Frame(); };
+  if (!run.endFrame) run.endFrame = [](bool present) { End_Frame(present); };
+  if (!run.beginFrame) run.beginFrame = [] { Start_Frame(); };
+  if (!run.clearFrame) run.clearFrame = &GR_Clear;
+  // The splash always presents with vertical sync; the interval itself is
+  // the display's (its timing method and vsync setting).
+  if (!run.presentFrame) run.presentFrame = [](bool) { End_Frame(true); };
+  if (!run.renderStatesApply) run.renderStatesApply = [] { GR_RenderStates().ApplyDirtyStates(); };
+  // Game start: back to the snapshot taken when the game data loaded, kept
+  // on the stack for the next start.
+  if (!run.renderStatesRepush)
+    run.renderStatesRepush = [] {
+      RenderStateManager& states = GR_RenderStates();
+      states.PopStates(false);
+      states.PushStates();
+    };
+  if (!run.renderStatesDefault) run.renderStatesDefault = [] { GR_RenderStates().SetDefaults(); };
+  if (!run.drawingDefaults) run.drawingDefaults = &GR_Text_ResetState;
+}
 
 // The physics debug views draw with the primitives in the current colour.
 void FillPhysicsDrawHooks() {
@@ -165,6 +193,7 @@ void Graphics_Register() {
   Room_Register();
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   FillBatcherHooks();
+  FillFrameHooks();
   // The virtual keys draw as untextured triangles in the batcher's textured layout.
   static_assert(sizeof(VirtualKeyVertex) == sizeof(GR_Vertex24));
   VirtualKey_Hooks.reserveTriangles = [](int32_t n) {

@@ -8,6 +8,7 @@
 
 #include "engine/data/Async.h"
 #include "engine/data/BufferTable.h"
+#include "engine/data/HighScore.h"
 #include "engine/object/Collision.h"
 #include "engine/object/EventDispatch.h"
 #include "engine/object/InstanceLifecycle.h"
@@ -146,6 +147,7 @@ void RunHooks_InstallDefaults(RunHooks* h) {
   h->collisionEvents = &HandleCollision;
   h->updateActiveLists = &UpdateActiveLists;
   h->collect = [] { GC_Collect(-1); };
+  h->highScoresInit = &HighScore_Init;
 }
 
 // ---- game clock ---------------------------------------------------------------------------

@@ -207,15 +207,15 @@ struct RunHooks {
   bool (*sequenceSpriteAdvance)(CInstance* instance);
   // Window messages: false when a quit message was taken.
   bool (*pumpMessages)();
-  // Early start-up of areas above this one: particles, the high-score
-  // table and the camera manager.
+  // Early start-up: particles (an area above this one) and the high-score
+  // table. The camera manager's start-up is the camera built-ins'
+  // registration, which Runner_EarlyInit runs through the group table.
   void (*particlesStartup)();
   // Game end: every particle system and type goes (a restart starts empty).
   void (*particlesShutdown)();
   // Game end: every socket and server goes, without events.
   void (*networkShutdown)();
   void (*highScoresInit)();
-  void (*cameraManagerInit)();
   // Replacement step (rollback); null: the normal step. Set through DoAStep_SetHook.
   void (*replacementStep)(void* context);
 };

@@ -260,7 +260,6 @@ bool Runner_EarlyInit() {
   InstanceList_Free(&Instance_ActivationChanged);
   InstanceList_Free(&Instance_ObjectChanged);
   InstanceList_Free(&Instance_DepthChanged);
-  if (Run_Hooks.cameraManagerInit) Run_Hooks.cameraManagerInit();
   BuiltinGroup_RegisterCamera();
   GC_SetHeadless(Options_Headless);
   GC_StartThread();

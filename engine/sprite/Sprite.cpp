@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/graphics/GPUTexture.h"
 #include "engine/platform/Console.h"
@@ -29,6 +30,10 @@ namespace {
 
 std::vector<CSprite*> g_sprites;
 std::vector<char*> g_spriteNames;
+// Skeletal payloads of the last SPRT load that did not load, and the last
+// message: start-up reports them once the game is running.
+int32_t g_skeletonErrors = 0;
+std::string g_lastSkeletonError;
 
 OpenHashMap& NameMap() {
   static OpenHashMap map(HashMapKeys::Text, 8);
@@ -178,6 +183,8 @@ bool CSpriteRecordReader::Skeleton(uint64_t at, CSprite* s) {
   if (s->skeleton == nullptr || !valid) {
     char message[512];
     std::snprintf(message, sizeof message, "Spine Error Detected: %s - %s\n", m_name ? m_name : "", error ? error : "");
+    ++g_skeletonErrors;
+    g_lastSkeletonError = message;
     static const char kBar[] = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
     Platform_ConsoleWrite(PlatformConsole::Output, kBar);
     Platform_ConsoleWrite(PlatformConsole::Output, kBar);
@@ -425,6 +432,8 @@ bool Sprite_Load(uint8_t* chunk, uint32_t size, uint8_t* image) {
   uint32_t count = 0;
   if (!c.U32(0, &count) || !c.Table(4, count, "sprite table")) return false;
   EmptyTable();
+  g_skeletonErrors = 0;
+  g_lastSkeletonError.clear();
   g_sprites.assign(count, nullptr);
   g_spriteNames.assign(count, nullptr);
   bool ok = true;
@@ -496,6 +505,11 @@ void Sprite_ListIds(std::vector<int32_t>* list) {
 }
 
 void Sprite_FreeAll() { EmptyTable(); }
+
+int32_t Sprite_SkeletonErrors(const char** lastError) {
+  if (lastError != nullptr) *lastError = g_lastSkeletonError.c_str();
+  return g_skeletonErrors;
+}
 
 int32_t Sprite_Add(CSprite* sprite, const char* name) {
   const int32_t index = int32_t(g_sprites.size());

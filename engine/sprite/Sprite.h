@@ -261,6 +261,9 @@ int32_t Sprite_Count();
 int32_t Sprite_CountLive();
 void Sprite_ListIds(std::vector<int32_t>* list);
 void Sprite_FreeAll();
+// Skeletal sprites of the last SPRT load whose payload did not load, and the
+// last of their messages (empty when none).
+int32_t Sprite_SkeletonErrors(const char** lastError);
 // Adds a sprite made at run time at the end of the table under the name
 // (copied); returns its index.
 int32_t Sprite_Add(CSprite* sprite, const char* name);

@@ -192,14 +192,6 @@ void F_SpriteSetSpeed(RValue*, CInstance*, CInstance*, int32_t, RValue* args) {
     SpriteBuiltin_Hooks.setSequenceSpeed(s->sequence, speed, type);
 }
 
-// The speed and type the sprite plays at: its sequence's when it has one.
-void SpritePlaybackOf(const CSprite* s, float* speed, int32_t* type) {
-  *speed = s->playbackSpeed;
-  *type = s->speedType;
-  if (s->sequence != nullptr && SpriteBuiltin_Hooks.sequenceSpeed)
-    SpriteBuiltin_Hooks.sequenceSpeed(s->sequence, speed, type);
-}
-
 // sprite_get_speed and sprite_get_speed_type: the speed or its type, -1 with the not-found line for no sprite.
 void SpritePlaybackResult(RValue* result, RValue* args, bool wantType) {
   int32_t index = -1;
@@ -211,7 +203,7 @@ void SpritePlaybackResult(RValue* result, RValue* args, bool wantType) {
   }
   float speed = 0.0f;
   int32_t type = 0;
-  SpritePlaybackOf(s, &speed, &type);
+  Sprite_GetPlayback(s, &speed, &type);
   RValue_SetReal(result, wantType ? double(type) : double(speed));
 }
 
@@ -339,6 +331,13 @@ void ZelvonWithTilesetQueries() {
 }
 
 }  // namespace
+
+void Sprite_GetPlayback(const CSprite* s, float* speed, int32_t* type) {
+  *speed = s->playbackSpeed;
+  *type = s->speedType;
+  if (s->sequence != nullptr && SpriteBuiltin_Hooks.sequenceSpeed)
+    SpriteBuiltin_Hooks.sequenceSpeed(s->sequence, speed, type);
+}
 
 void SpriteBuiltins_Install() {
   if (BuiltinGroup_Installed(BUILTIN_GROUP_RESOURCE) != &ResourceWithSpriteBuiltins)

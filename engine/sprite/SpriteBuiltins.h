@@ -32,6 +32,10 @@ struct SpriteBuiltinHooks {
 };
 extern SpriteBuiltinHooks SpriteBuiltin_Hooks;
 
+// The speed and type the sprite plays at (1: frames per game frame, else
+// per second): its sequence's when it has one.
+void Sprite_GetPlayback(const CSprite* sprite, float* speed, int32_t* type);
+
 // The frame's texture value for `sprite_get_texture` and prefetching: its
 // page entry, or (entry null) its texture id, -1 for vector kinds and for a
 // sprite without frames. The frame is wrapped into the frame count.

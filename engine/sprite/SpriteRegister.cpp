@@ -123,6 +123,21 @@ void FillRoomRenderHooks() {
   };
 }
 
+// The frame loop's questions about sprites: the playback speed of an
+// instance's sprite (a sprite element's too) and the skeletal payloads that
+// did not load, reported once start-up is done.
+void FillRunHooks() {
+  const auto playback = [](int32_t index, float* speed, int32_t* type) {
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return false;
+    Sprite_GetPlayback(sprite, speed, type);
+    return true;
+  };
+  if (!Run_Hooks.spritePlayback) Run_Hooks.spritePlayback = playback;
+  if (!RoomService_Hooks.spritePlayback) RoomService_Hooks.spritePlayback = playback;
+  if (!Run_Hooks.skeletonErrorCount) Run_Hooks.skeletonErrorCount = &Sprite_SkeletonErrors;
+}
+
 }  // namespace
 
 void Sprite_Register() {
@@ -158,6 +173,7 @@ void Sprite_Register() {
   SpriteDraw_InstallHooks();
   Vector_InstallHooks();
   FillRoomRenderHooks();
+  FillRunHooks();
   SpriteEffectTextures_InstallHooks();
   SpriteLoad_InstallHooks();
   SpriteLoadBuiltins_Install();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/data/FileRoots.h"
+#include "engine/graphics/Display.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/PlatformFile.h"
@@ -97,6 +98,16 @@ TEST_F(WholeRunnerTest, StartsHeadlessAndRunsFramesUntilTheQuit) {
   EXPECT_TRUE(Runner_QuitSeen);
   // Three frames at 60 fps on the virtual clock.
   EXPECT_EQ(Platform_ClockNow() - start, 3 * 16666);
+}
+
+// The real registration, not a fake, ends each frame on the device: one
+// present per frame that ran a step.
+TEST_F(WholeRunnerTest, PresentsEveryFrameThroughTheRealFrameHooks) {
+  CConsoleCapture capture;
+  Frame_QuitAfter = 4;
+  const int32_t before = GR_Display().framesPresented;
+  EXPECT_EQ(Run({"runner", "-game", game_.c_str()}), 0);
+  EXPECT_EQ(GR_Display().framesPresented - before, 4) << capture.Text();
 }
 
 }  // namespace
