@@ -40,6 +40,7 @@
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceRegister.h"
 #include "engine/sequence/SequenceTrack.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/ValueRegister.h"
@@ -57,6 +58,7 @@ void ShutdownAreas() {
   Font_Shutdown();
   Font_FreeBuiltin();
   Background_FreeAll();
+  Sprite_FreeAll();
   // The video surface goes before the textures under it.
   VideoPlayer_ReleaseSurface();
   Textures_FreeAll();

@@ -109,7 +109,7 @@ QXL_EVENT(obj_probe, Step, 0) {
     }
     if (g_steps == 5) {
       f.Call(fn_audio_play_sound, {CValue(0), CValue(10), CValue(false)});
-      Say(f, "Tone in step 5");
+      Say(f, "Tone in step 5 at " + std::to_string(Platform_ClockNow()) + " us");
     }
   }
   if (g_steps == g_endAtStep) f.Call(fn_game_end, {CValue(3)});
@@ -181,7 +181,11 @@ QXL_EVENT(probe, RestartAtTwo, 0) {
   if (g_steps < 2) g_restartAtStep = 2;
 }
 // Instance creation code of the "draw" variant.
-QXL_EVENT(probe, DrawScene, 0) { g_draw = true; }
+QXL_EVENT(probe, DrawScene, 0) {
+  g_draw = true;
+  // The recording device keeps every frame, so the hash at the end covers the whole run.
+  GpuRecord_Config().keepFrames = 0;
+}
 // Instance creation code of the "persist" variant.
 QXL_EVENT(probe, GotoAtTwo, 0) { g_gotoAtStep = 2; }
 // Room creation code of the "goto" variant.
@@ -264,6 +268,7 @@ void WriteDrawAssets(CDataFileWriter& w) {
   tone.audioIndex = 0;
   DataFileWrite_SOND(w, {tone});
   DataFileWrite_AUDO(w, {{true, DataFileWrite_Wave(kProbeToneRate, 2, ProbeArt_Tone())}});
+  DataFileWrite_AGRP(w, {{true, "audiogroup_default"}});
 }
 
 // The first room of the "draw" variant: 320 x 240 through view 0 onto the
