@@ -259,13 +259,14 @@ TEST(HeadlessSound, CaptureIsSilentUntilTheToneThenAtItsLevel) {
   EXPECT_LE(t.onset, expected + 2 * 800);
 }
 
-// A key press scripted for frame 3 (written "03", hex key "0x4B") fires the
-// key-press event on frame 3, once.
+// A key press scripted for frame 3 (hex key "0x4B"; the release on "08",
+// which is eight, not a bad octal number) fires the key-press event on
+// frame 3, once.
 TEST(HeadlessInput, ScriptedKeyPressFiresOnItsFrame) {
   const fs::path script = fs::path(PROBE_WORK_DIR) / "keys.txt";
   fs::create_directories(script.parent_path());
-  std::ofstream(script) << "# K down on frame 3, up on frame 4\n03 keydown 0x4B\n04 keyup 75\n";
-  const ProbeRun run = RunProbe("headless_input", 6, {{"ENGINE_BACKEND", "headless"}, {"ENGINE_INPUT_SCRIPT", script}});
+  std::ofstream(script) << "# K down on frame 3, up on frame 8\n03 keydown 0x4B\n08 keyup 75\n";
+  const ProbeRun run = RunProbe("headless_input", 10, {{"ENGINE_BACKEND", "headless"}, {"ENGINE_INPUT_SCRIPT", script}});
   ASSERT_EQ(run.rc, 0) << run.out;
   EXPECT_NE(run.out.find("Key press K on frame 3\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Key press K on frame 3"), run.out.rfind("Key press K on frame "));
