@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 // PROBE_RUNNER in the environment picks another build of the runner (the sanitized one).
 const std::string kRunner = std::getenv("PROBE_RUNNER") != nullptr ? std::getenv("PROBE_RUNNER") : PROBE_RUNNER;
 const std::string kGolden = PROBE_GOLDEN_DIR;
+// Each ctest entry names its own folder (PROBE_WORK), so entries running at once never share one.
+const fs::path kWork = std::getenv("PROBE_WORK") != nullptr ? std::getenv("PROBE_WORK") : PROBE_WORK_DIR;
 
 bool WriteGolden() {
   const char* write = std::getenv("ENGINE_WRITE_GOLDEN");
@@ -50,7 +52,7 @@ struct ProbeRun {
 // environment for `frames` frames; stdout and stderr together in out.
 ProbeRun RunProbe(const std::string& name, int frames, const std::map<std::string, std::string>& env) {
   ProbeRun run;
-  run.dir = fs::path(PROBE_WORK_DIR) / name;
+  run.dir = kWork / name;
   fs::remove_all(run.dir);
   fs::create_directories(run.dir);
   const std::string game = (run.dir / "game.win").string();
@@ -141,8 +143,10 @@ struct Wave {
 bool ReadWave(const fs::path& path, Wave* out) {
   std::ifstream in(path, std::ios::binary);
   const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-                                     uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24; };
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+  };
   auto u16 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; };
   if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
   out->channels = int(u16(22));
@@ -245,8 +249,8 @@ TEST(Recording, CommandStreamMatchesTheGoldenHash) {
 // device started, which is before the first frame: the tone played in step 5
 // starts where step 5's time falls, at most two frames later.
 TEST(HeadlessSound, CaptureIsSilentUntilTheToneThenAtItsLevel) {
-  const ProbeRun run = RunProbe("headless_sound", 60,
-                           {{"ENGINE_BACKEND", "headless"}, {"ENGINE_AUDIO_WAV", "capture.wav"}});
+  const ProbeRun run =
+      RunProbe("headless_sound", 60, {{"ENGINE_BACKEND", "headless"}, {"ENGINE_AUDIO_WAV", "capture.wav"}});
   ASSERT_EQ(run.rc, 0) << run.out;
   const int64_t toneAt = Number(run.out, "Tone in step 5 at ");
   ASSERT_GT(toneAt, 0) << run.out;
@@ -263,16 +267,18 @@ TEST(HeadlessSound, CaptureIsSilentUntilTheToneThenAtItsLevel) {
 // which is eight, not a bad octal number) fires the key-press event on
 // frame 3, once.
 TEST(HeadlessInput, ScriptedKeyPressFiresOnItsFrame) {
-  const fs::path script = fs::path(PROBE_WORK_DIR) / "keys.txt";
+  const fs::path script = kWork / "keys.txt";
   fs::create_directories(script.parent_path());
   std::ofstream(script) << "# K down on frame 3, up on frame 8\n03 keydown 0x4B\n08 keyup 75\n";
-  const ProbeRun run = RunProbe("headless_input", 10, {{"ENGINE_BACKEND", "headless"}, {"ENGINE_INPUT_SCRIPT", script}});
+  const ProbeRun run =
+      RunProbe("headless_input", 10, {{"ENGINE_BACKEND", "headless"}, {"ENGINE_INPUT_SCRIPT", script}});
   ASSERT_EQ(run.rc, 0) << run.out;
   EXPECT_NE(run.out.find("Key press K on frame 3\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Key press K on frame 3"), run.out.rfind("Key press K on frame "));
   // A bad line stops the run before its first frame, naming the line.
   std::ofstream(script) << "3 keydown 08a\n";
-  const ProbeRun bad = RunProbe("headless_input_bad", 6, {{"ENGINE_BACKEND", "headless"}, {"ENGINE_INPUT_SCRIPT", script}});
+  const ProbeRun bad =
+      RunProbe("headless_input_bad", 6, {{"ENGINE_BACKEND", "headless"}, {"ENGINE_INPUT_SCRIPT", script}});
   EXPECT_NE(bad.rc, 0);
   EXPECT_NE(bad.out.find("keys.txt:1: "), std::string::npos) << bad.out;
   EXPECT_EQ(bad.out.find("Step 1"), std::string::npos) << bad.out;
@@ -311,8 +317,7 @@ TEST(Desktop, HundredTwentyFramesTakeTwoSeconds) {
   EXPECT_NEAR(double(last - first), 2e6, 2e5) << "virtual microseconds for 120 frames";
   const ProbeRun wall = RunProbe("desktop_wall", 121, {{"ENGINE_BACKEND", "desktop"}});
   ASSERT_EQ(wall.rc, 0) << wall.out;
-  const double seconds =
-      double(Number(wall.out, "Clock at step 121: ") - Number(wall.out, "Clock at step 1: ")) / 1e6;
+  const double seconds = double(Number(wall.out, "Clock at step 121: ") - Number(wall.out, "Clock at step 1: ")) / 1e6;
   std::printf("desktop pacing: 120 frames took %.3f s of wall-clock time (2 s wanted)\n", seconds);
   // Loose: a machine busy with other work may run slow, but never at the swap's own speed.
   EXPECT_GT(seconds, 1.5);
@@ -320,7 +325,8 @@ TEST(Desktop, HundredTwentyFramesTakeTwoSeconds) {
 
 TEST(Desktop, CaptureIsSilentUntilTheToneThenAtItsLevel) {
   ASSERT_TRUE(HasDisplay()) << "run under xvfb-run (the ctest entry probe.desktop does)";
-  const ProbeRun run = RunProbe("desktop_sound", 60, {{"ENGINE_BACKEND", "desktop"}, {"ENGINE_AUDIO_WAV", "capture.wav"}});
+  const ProbeRun run =
+      RunProbe("desktop_sound", 60, {{"ENGINE_BACKEND", "desktop"}, {"ENGINE_AUDIO_WAV", "capture.wav"}});
   ASSERT_EQ(run.rc, 0) << run.out;
   Wave w;
   ASSERT_TRUE(ReadWave(run.dir / "capture.wav", &w));
@@ -334,7 +340,7 @@ TEST(Desktop, CaptureIsSilentUntilTheToneThenAtItsLevel) {
 
 TEST(Desktop, ScriptedKeyPressFiresOnItsFrame) {
   ASSERT_TRUE(HasDisplay()) << "run under xvfb-run (the ctest entry probe.desktop does)";
-  const fs::path script = fs::path(PROBE_WORK_DIR) / "desktop_keys.txt";
+  const fs::path script = kWork / "desktop_keys.txt";
   fs::create_directories(script.parent_path());
   std::ofstream(script) << "3 keydown 75\n4 keyup 75\n";
   const ProbeRun run = RunProbe("desktop_input", 6, {{"ENGINE_BACKEND", "desktop"}, {"ENGINE_INPUT_SCRIPT", script}});

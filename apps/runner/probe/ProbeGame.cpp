@@ -17,8 +17,8 @@
 #include "apps/runner/probe/ProbeArt.h"
 #include "engine/graphics/Display.h"
 #include "engine/platform/Clock.h"
-#include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/platform/PlatformFile.h"
+#include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -138,11 +138,11 @@ QXL_EVENT(obj_probe, KeyPress, 75) { Say(f, "Key press K on frame " + std::to_st
 // Room space, seen through a 320 x 240 view scaled to the 640 x 480 window.
 QXL_EVENT(obj_probe, Draw, 0) {
   const int turn = g_steps * 3;
-  f.Call(fn_draw_sprite_ext,
-         {CValue(0), CValue(0), CValue(64), CValue(64), CValue(2), CValue(2), CValue(30 + turn), CValue(kWhite), CValue(1)});
+  f.Call(fn_draw_sprite_ext, {CValue(0), CValue(0), CValue(64), CValue(64), CValue(2), CValue(2), CValue(30 + turn),
+                              CValue(kWhite), CValue(1)});
   f.Call(fn_gpu_set_blendmode, {CValue(1)});  // additive
-  f.Call(fn_draw_sprite_ext, {CValue(0), CValue(0), CValue(84), CValue(76), CValue(1.5), CValue(1.5), CValue(-20 - turn),
-                              CValue(kCyan), CValue(0.75)});
+  f.Call(fn_draw_sprite_ext, {CValue(0), CValue(0), CValue(84), CValue(76), CValue(1.5), CValue(1.5),
+                              CValue(-20 - turn), CValue(kCyan), CValue(0.75)});
   f.Call(fn_gpu_set_blendmode, {CValue(0)});
   f.Call(fn_draw_set_colour, {CValue(kYellow)});
   f.Call(fn_draw_rectangle, {CValue(140), CValue(20), CValue(190), CValue(50), CValue(false)});
@@ -339,10 +339,10 @@ bool ProbeGame_Write(const char* path, const char* variant) {
     int32_t type, number;
     const char* name;
   } kEvents[] = {
-      {0, 0, "qxl_Object_obj_probe_Create_0"},   {2, 0, "qxl_Object_obj_probe_Alarm_0"},
-      {3, 0, "qxl_Object_obj_probe_Step_0"},     {7, 2, "qxl_Object_obj_probe_Other_2"},
-      {7, 3, "qxl_Object_obj_probe_Other_3"},    {7, 4, "qxl_Object_obj_probe_Other_4"},
-      {7, 5, "qxl_Object_obj_probe_Other_5"},    {12, 0, "qxl_Object_obj_probe_CleanUp_0"},
+      {0, 0, "qxl_Object_obj_probe_Create_0"}, {2, 0, "qxl_Object_obj_probe_Alarm_0"},
+      {3, 0, "qxl_Object_obj_probe_Step_0"},   {7, 2, "qxl_Object_obj_probe_Other_2"},
+      {7, 3, "qxl_Object_obj_probe_Other_3"},  {7, 4, "qxl_Object_obj_probe_Other_4"},
+      {7, 5, "qxl_Object_obj_probe_Other_5"},  {12, 0, "qxl_Object_obj_probe_CleanUp_0"},
   };
   for (const auto& e : kEvents) probe.events.push_back(DataFileObjectEventDesc{e.type, e.number, CodeIndex(e.name)});
   if (draw) {
