@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/all/EngineRegister.h"
+#include "engine/all/HookAudit.h"
 #include "engine/platform/Backend.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   std::printf("runner %s (backend: %s)\n", ENGINE_VERSION, Platform_BackendName(Platform_Backend()));
   std::fflush(stdout);
   Engine_Register();
+  if (!Engine_CheckHooks()) return 1;
   if (EnvOn("ENGINE_LIST_PLACEHOLDERS")) return ListPlaceholders();
   if (const char* frames = std::getenv("ENGINE_FRAMES")) {
     const long long n = std::strtoll(frames, nullptr, 10);

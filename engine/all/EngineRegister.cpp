@@ -3,6 +3,7 @@
 // by a higher area must be filled after the lower area's defaults.
 #include "engine/all/EngineRegister.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/audio/AudioRegister.h"
@@ -12,6 +13,7 @@
 #include "engine/data/DataRegister.h"
 #include "engine/data/gif/GifWriter.h"
 #include "engine/debug/DebugRegister.h"
+#include "engine/debug/link/DebugLink.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/FontTable.h"
@@ -28,6 +30,8 @@
 #include "engine/platform/PlatformRegister.h"
 #include "engine/platform/PlatformWindow.h"
 #include "engine/room/Background.h"
+#include "engine/room/LayerScripts.h"
+#include "engine/room/Room.h"
 #include "engine/room/RoomRegister.h"
 #include "engine/run/Dialogs.h"
 #include "engine/run/FrameLoop.h"
@@ -43,6 +47,8 @@
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
+#include "engine/value/GC.h"
+#include "engine/value/Instance.h"
 #include "engine/value/ValueRegister.h"
 
 namespace {
@@ -77,6 +83,98 @@ bool CreateWindowForGraphics(int32_t width, int32_t height) {
   if (!Window_Create(width, height)) return false;
   GR_Display().window = Window_NativeHandle();
   return true;
+}
+
+// The monitor that holds the centre of the window (the first one when none does).
+bool WindowMonitor(PlatformMonitor* out) {
+  std::vector<PlatformMonitor> monitors;
+  PlatformWindow_Get().Monitors(&monitors);
+  if (monitors.empty()) return false;
+  *out = monitors.front();
+  const int32_t cx = Window_GetX() + Window_GetWidth() / 2, cy = Window_GetY() + Window_GetHeight() / 2;
+  for (const PlatformMonitor& m : monitors) {
+    if (cx >= m.left && cx < m.right && cy >= m.top && cy < m.bottom) {
+      *out = m;
+      break;
+    }
+  }
+  return true;
+}
+
+// What a frame adds around the client area now (0 x 0 without a frame).
+void FrameExtent(int32_t* width, int32_t* height) {
+  int32_t ow = 0, oh = 0, cw = 0, ch = 0;
+  PlatformWindow_Get().GetOuterSize(&ow, &oh);
+  PlatformWindow_Get().GetClientSize(&cw, &ch);
+  *width = std::max(ow - cw, 0);
+  *height = std::max(oh - ch, 0);
+}
+
+// The display's window operations while it changes size or goes full
+// screen (style 0 windowed, 1 full screen; both show the window).
+void FillGraphicsResizeHooks() {
+  WindowHooks& h = Window_Hooks;
+  h.monitorRect = [](int32_t rect[4]) {
+    PlatformMonitor m;
+    if (!WindowMonitor(&m)) return false;
+    rect[0] = m.left;
+    rect[1] = m.top;
+    rect[2] = m.right;
+    rect[3] = m.bottom;
+    return true;
+  };
+  h.setCursorScreenPosition = [](int32_t x, int32_t y) {
+    int32_t left = 0, top = 0;
+    PlatformWindow_Get().GetClientScreenPosition(&left, &top);
+    PlatformWindow_Get().WarpCursor(x - left, y - top);
+  };
+  h.setStyle = [](int32_t style) {
+    PlatformWindow_Get().SetBordered(style == 0 && Window_GetShowBorder());
+    PlatformWindow_Get().Show();
+  };
+  // A windowed style keeps the frame the window has now; the others have none.
+  h.outerSize = [](int32_t clientWidth, int32_t clientHeight, int32_t style, int32_t* width, int32_t* height) {
+    int32_t fw = 0, fh = 0;
+    if (style == 0) FrameExtent(&fw, &fh);
+    *width = clientWidth + fw;
+    *height = clientHeight + fh;
+  };
+  h.windowTopLeft = [](int32_t* x, int32_t* y) { PlatformWindow_Get().GetPosition(x, y); };
+  h.moveWindow = [](int32_t x, int32_t y, int32_t width, int32_t height) {
+    int32_t fw = 0, fh = 0;
+    FrameExtent(&fw, &fh);
+    PlatformWindow_Get().MoveOuter(x, y);
+    PlatformWindow_Get().SetClientSize(std::max(width - fw, 1), std::max(height - fh, 1));
+  };
+  GR_Hooks.monitorSize = [](int32_t* width, int32_t* height) {
+    PlatformMonitor m;
+    if (!WindowMonitor(&m)) return false;
+    *width = m.right - m.left;
+    *height = m.bottom - m.top;
+    return true;
+  };
+  // The window procedure lets size messages pass while the display resizes
+  // the swap chain itself.
+  static bool swapChainResizing = false;
+  GR_Hooks.setInResize = [](bool inResize) { swapChainResizing = inResize; };
+  WindowProc_Hooks.swapChainResizing = [] { return swapChainResizing; };
+  // Exclusive full screen follows activation: minimised while another
+  // program is active, restored when the game is again.
+  WindowProc_Hooks.restoreOrMinimise = [](bool activated) {
+    if (activated) {
+      Window_Restore();
+    } else {
+      Window_Minimise();
+    }
+  };
+}
+
+// The collector pushes the engine's internal instances (layer scripts,
+// camera scripts, debugger watches) while a room runs: each area keeps its own.
+void PushInternalRoots() {
+  if (Room_Current() == nullptr) return;
+  for (CInstance* instance : {LayerScriptInstance_Get(), CameraPool::ScriptInstance(), Debug_EvalInstance()})
+    if (instance != nullptr) GC_MarkPush(instance, true);
 }
 
 // The graphics window built-ins over the run area's window operations.
@@ -176,6 +274,7 @@ void JoinVideoAndSurfaces() {
 
 void JoinWindowAndGraphics() {
   FillGraphicsWindowHooks();
+  FillGraphicsResizeHooks();
   Run_Hooks.windowCreate = &CreateWindowForGraphics;
   GR_Hooks.pumpMessages = [] { Window_ProcessMessages(); };
   GR_Hooks.resizeCountdown = [] { return Window_State.resizeCountdown; };
@@ -224,6 +323,7 @@ void Engine_Register() {
   Net_Register();
   Debug_Register();
   Run_Hooks.shutdownAreas = &ShutdownAreas;
+  GC_Hooks.pushInternalRoots = &PushInternalRoots;
   JoinWindowAndGraphics();
   JoinVideoAndSurfaces();
 }

@@ -8,6 +8,7 @@
 #include "engine/graphics/View.h"
 #include "engine/object/ObjectType.h"
 #include "engine/room/Room.h"
+#include "engine/room/RoomSwitch.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/value/Instance.h"
@@ -174,6 +175,15 @@ void Camera_Register() {
       }
     };
   BuiltinGroup_Install(BUILTIN_GROUP_CAMERA, &Camera_RegisterBuiltins);
+  // Room changes: a persistent room keeps its view cameras, the others go
+  // at room end; a room start refreshes the view cameras.
+  RoomSwitchHooks& sw = RoomSwitch_Hooks;
+  if (!sw.cameraMarkPersistent)
+    sw.cameraMarkPersistent = [](int32_t id) {
+      if (ViewCamera* c = CameraPool::GetCamera(id)) c->m_keepAfterRoom = true;
+    };
+  if (!sw.camerasFreeUnkept) sw.camerasFreeUnkept = &CameraPool::EndRoom;
+  if (!sw.camerasRoomStart) sw.camerasRoomStart = &CameraPool::BeginRoom;
   GameData_Hooks.cameraManagerReset = CameraDataReset;
   GameData_Hooks.cameraCreateDefault = CameraCreateDefault;
 }

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 
+#include "engine/data/BufferIO.h"
+#include "engine/data/gif/GifWriter.h"
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/CameraRegister.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/DrawBuiltins.h"
@@ -20,24 +23,37 @@
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/RoomRender.h"
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderBuiltins.h"
 #include "engine/graphics/StateObjects.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/TextDraw.h"
+#include "engine/graphics/TextureReadback.h"
 #include "engine/graphics/Transforms.h"
 #include "engine/graphics/VertexBatcher.h"
+#include "engine/graphics/VertexBuffer.h"
+#include "engine/graphics/VertexFormat.h"
+#include "engine/graphics/View.h"
 #include "engine/graphics/WindowBuiltins.h"
 #include "engine/object/PathAsset.h"
 #include "engine/object/physics/Physics.h"
+#include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
+#include "engine/room/Room.h"
 #include "engine/room/RoomRegister.h"
+#include "engine/run/DeferredDelete.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/VirtualKeys.h"
+#include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/RoomHooks.h"
+#include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
+#include "engine/value/MemoryManager.h"
 
 namespace {
 
@@ -125,6 +141,126 @@ void FillFrameHooks() {
   if (!run.drawingDefaults) run.drawingDefaults = &GR_Text_ResetState;
 }
 
+// The display-state record: one per process. It could be shared with a
+// parent process that made the window; here no parent exists, so this
+// process always owns it.
+GR_DisplayRecord g_displayRecord;
+
+// The display's view of the run area: its record, the live-wallpaper flag,
+// the frame pacing settings and the game speed the vertical-blank wait
+// paces to, the idle work the wait lends its time to, and the room size.
+void FillDisplayHooks() {
+  GraphicsHooks& g = GR_Hooks;
+  if (!g.displayRecord) g.displayRecord = [] { return &g_displayRecord; };
+  if (!g.ownsDisplayRecord) g.ownsDisplayRecord = [] { return true; };
+  if (!g.isWallpaper) g.isWallpaper = [] { return Options_WallpaperMode; };
+  // An output that cannot wait for the blank (headless) is paced by the
+  // frame loop's sleep; presenting then waits for nothing more.
+  if (!g.timingMethod)
+    g.timingMethod = [] { return Display_Timing.vsyncAbandoned ? int32_t(0) : Display_Timing.timingMethod; };
+  if (!g.presentInterval) g.presentInterval = [] { return Display_Timing.presentInterval; };
+  if (!g.targetFrameRate) g.targetFrameRate = [] { return GameClock_GetFPS(GameClock_Main()); };
+  if (!g.sleepWithIdle)
+    g.sleepWithIdle = [](int64_t micros) {
+      int64_t left = micros;
+      if (left > 0 && Run_Hooks.jobsRunMain) left = Run_Hooks.jobsRunMain(left);
+      if (left > 0) left = DeferredDelete_Run(left);
+      if (left > 0) Platform_ClockSleep(left);
+    };
+  if (!g.roomSize)
+    g.roomSize = [](int32_t* width, int32_t* height) {
+      const CRoom* room = Room_Current();
+      if (room == nullptr) return false;
+      *width = room->width;
+      *height = room->height;
+      return true;
+    };
+  if (!g.readCurrentTarget) g.readCurrentTarget = &GR_ReadCurrentTarget;
+  // display_aa: the sample counts (2, 4, 8, 16) that colour and depth both support.
+  BuiltinVariable_Hooks.displayAA = [] {
+    int32_t counts = 0;
+    for (int32_t n : {2, 4, 8, 16})
+      if ((GR_Display().antialiasMask & (1u << n)) != 0) counts |= n;
+    return counts;
+  };
+  // The game's drawing colour from its options is also the current one.
+  GameOptions_Hooks.setDrawColour = [](uint32_t colour) { draw_set_colour_direct(colour); };
+}
+
+// World corners of a view's camera (x, y four times, going round): the
+// clip-space corners taken back through its inverse view-projection.
+bool ViewCorners(int32_t view, float corners[8]) {
+  const CRoom* room = Room_Current();
+  if (room == nullptr || view < 0 || view >= ROOM_VIEW_COUNT) return false;
+  ViewCamera* camera = CameraPool::GetCamera(room->views[view].camera);
+  if (camera == nullptr) return false;
+  if (camera->IsDirty()) camera->Rebuild();
+  float m[16];
+  camera->GetInvViewProjMat(m);
+  static const float kClip[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
+  for (int k = 0; k < 4; ++k) {
+    const float x = kClip[k][0], y = kClip[k][1];
+    const float w = x * m[3] + y * m[7] + m[15];
+    const float scale = w != 0.0f ? 1.0f / w : 1.0f;
+    corners[2 * k] = (x * m[0] + y * m[4] + m[12]) * scale;
+    corners[2 * k + 1] = (x * m[1] + y * m[5] + m[13]) * scale;
+  }
+  return true;
+}
+
+// The view variables of scripts and the view events of the object area.
+void FillViewHooks() {
+  RoomHooks& r = Room_Hooks;
+  if (!r.viewCurrent) r.viewCurrent = [] { return RoomRender_State().currentView; };
+  if (!r.viewMarkChanged) r.viewMarkChanged = &View_MarkChanged;
+  if (!r.viewCorners) r.viewCorners = &ViewCorners;
+}
+
+// Shaders by name and index for the asset lookups.
+void FillShaderAssetHooks() {
+  AssetKindHooks& shaders = Asset_Hooks.kinds[ASSET_SHADER];
+  shaders.find = &Shader_FindByName;
+  shaders.exists = &Shader_Exists;
+  shaders.name = [](int32_t index) { return Shader_Exists(index) ? Shader_GetName(index) : nullptr; };
+  shaders.collectIds = [](int32_t** list, int32_t* count, int32_t* capacity) {
+    for (int32_t i = 0; i < Shader_Count(); ++i)
+      if (Shader_Exists(i)) AssetIdList_Append(list, count, capacity, i);
+  };
+}
+
+// gif_add_surface reads surfaces through these.
+void FillGifHooks() {
+  GifHooks& h = Gif_Hooks;
+  h.surfaceExists = &Surface_Exists;
+  h.surfaceFormat = [](int32_t surface) { return int32_t(Surface_GetFormat(surface)); };
+  h.formatName = [](int32_t format) { return Surface_FormatName(format); };
+  h.readRgba = [](int32_t surface, int32_t* width, int32_t* height) -> void* {
+    if (!Surface_Exists(surface)) return nullptr;
+    *width = Surface_GetWidth(surface);
+    *height = Surface_GetHeight(surface);
+    return GR_Surface_Screenshot_Part(surface, 0, 0, *width, *height);
+  };
+}
+
+// The buffer built-ins that copy from vertex buffers.
+void FillBufferVertexHooks() {
+  BufferGraphicsHooks hooks = Buffer_GraphicsHooks();
+  hooks.vertexBufferGet = [](int32_t index, BufferVertexSource* out) {
+    const VertexBuffer* buffer = VertexBuffer_Get(index);
+    if (buffer == nullptr) return false;
+    out->data = buffer->data.empty() ? nullptr : buffer->data.data();
+    out->vertexCount = buffer->vertexCount;
+    out->format = buffer->format;
+    out->frozen = buffer->frozen;
+    return true;
+  };
+  hooks.vertexFormatBytes = [](int32_t format) {
+    const VertexFormat* f = VertexFormat_Get(format);
+    return f != nullptr ? f->stride : 0;
+  };
+  Buffer_SetGraphicsHooks(hooks);
+}
+
 // The physics debug views draw with the primitives in the current colour.
 void FillPhysicsDrawHooks() {
   PhysicsServiceHooks& h = PhysicsService_Hooks;
@@ -194,6 +330,9 @@ void Graphics_Register() {
   if (GR_Hooks.messageBox == nullptr) GR_Hooks.messageBox = ShowBox;
   FillBatcherHooks();
   FillFrameHooks();
+  FillDisplayHooks();
+  FillViewHooks();
+  FillShaderAssetHooks();
   // The virtual keys draw as untextured triangles in the batcher's textured layout.
   static_assert(sizeof(VirtualKeyVertex) == sizeof(GR_Vertex24));
   VirtualKey_Hooks.reserveTriangles = [](int32_t n) {
@@ -216,6 +355,8 @@ void Graphics_Register() {
     Surface_Hooks.setSpriteCullOff = [](uint8_t off) { GR_SetSpriteCullOff(off != 0); };
   }
   Surface_InstallBufferHooks();
+  FillBufferVertexHooks();
+  FillGifHooks();
   if (GR_Hooks.pixelToValue == nullptr) GR_Hooks.pixelToValue = GR_PixelToValue;
   if (GR_Hooks.setPendingWindowSize == nullptr) GR_Hooks.setPendingWindowSize = GR_SetPendingWindowSize;
   if (GR_Hooks.clearSavedWindowedSize == nullptr) {

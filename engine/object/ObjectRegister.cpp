@@ -26,11 +26,12 @@
 #include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CompiledScript.h"
-#include "engine/script/datafile/GameOptions.h"
 #include "engine/script/ScriptRegister.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/script/datafile/DataFile.h"
+#include "engine/script/datafile/GameOptions.h"
 #include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 
@@ -112,6 +113,8 @@ void InstallEventHooks() {
   BuiltinVariable_Hooks.eventType = [] { return Event_Current.type; };
   BuiltinVariable_Hooks.eventNumber = [] { return Event_Current.number; };
   BuiltinVariable_Hooks.eventObject = [] { return Event_Current.object; };
+  // Each event runs one compiled action: its index is the action counter.
+  BuiltinVariable_Hooks.eventAction = [] { return Event_Depth > 0 ? Error_Context.actionCounter : -1; };
   Async_Hooks.dispatchEvent = &Object_DispatchAsyncEvent;
 }
 

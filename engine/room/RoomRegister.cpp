@@ -20,9 +20,11 @@
 #include "engine/room/RoomSwitch.h"
 #include "engine/room/flex/FlexPanel.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/IO.h"
 #include "engine/run/RunRegister.h"
 #include "engine/run/VirtualKeys.h"
 #include "engine/run/ZelvonGroup.h"
+#include "engine/script/AssetLookup.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/DataFile.h"
@@ -241,6 +243,36 @@ void Room_Register() {
   InstallPhysicsWorldHooks();
   Tilemap_Hooks.find = &TilemapForCollision;
   Tilemap_Hooks.elementPosition = &TilemapPosition;
+  // The room's own asset tables: rooms and backgrounds (tile sets).
+  AssetKindHooks& rooms = Asset_Hooks.kinds[ASSET_ROOM];
+  rooms.find = &Room_FindByName;
+  rooms.exists = &Room_Exists;
+  rooms.name = [](int32_t index) { return Room_Exists(index) ? Room_GetName(index) : nullptr; };
+  rooms.collectIds = [](int32_t** list, int32_t* count, int32_t* capacity) {
+    for (int32_t i = 0; i < Room_Count(); ++i)
+      if (Room_Exists(i)) AssetIdList_Append(list, count, capacity, i);
+  };
+  AssetKindHooks& backgrounds = Asset_Hooks.kinds[ASSET_BACKGROUND];
+  backgrounds.find = &Background_FindByName;
+  backgrounds.exists = &Background_Exists;
+  backgrounds.name = [](int32_t index) { return Background_Exists(index) ? Background_GetName(index) : nullptr; };
+  backgrounds.collectIds = [](int32_t** list, int32_t* count, int32_t* capacity) {
+    for (int32_t i = 0; i < Background_Count(); ++i)
+      if (Background_Exists(i)) AssetIdList_Append(list, count, capacity, i);
+  };
+  // The current room's instances, active or deactivated, until visit says stop.
+  Asset_Hooks.forEachRoomInstance = [](bool deactivated, bool (*visit)(CInstance*, void*), void* user) {
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    for (CInstance* i = (deactivated ? room->deactivated : room->active).head; i != nullptr;) {
+      CInstance* next = i->m_roomNext;
+      if (visit(i, user)) return;
+      i = next;
+    }
+  };
+  // A read through `all` finds nothing while no room runs.
+  Variable_Hooks.roomRunning = [] { return Room_Current() != nullptr; };
+  RoomSwitch_Hooks.inputClear = &IO_Clear;
   if (!Variable_Hooks.lookupId)
     Variable_Hooks.lookupId = [](int32_t id) -> ZqrObjectBase* { return InstanceIdMap_Find(id); };
 }

@@ -14,12 +14,14 @@
 #include "engine/run/Gamepad.h"
 #include "engine/run/GamepadBuiltins.h"
 #include "engine/run/Gesture.h"
+#include "engine/run/GuiLayer.h"
 #include "engine/run/IO.h"
 #include "engine/run/InputEvents.h"
 #include "engine/run/InputRecorder.h"
 #include "engine/run/InteractionGroup.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/PlatformFunctions.h"
+#include "engine/run/ProcessChange.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/RunServices.h"
 #include "engine/run/Runner.h"
@@ -35,13 +37,16 @@
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
+#include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/script/datafile/DataFile.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/script/extensions/Extension.h"
 #include "engine/script/extensions/RunnerInterface.h"
 #include "engine/script/vm/VMBreakpoints.h"
+#include "engine/script/vm/VMContext.h"
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CoreBuiltins.h"
+#include "engine/value/GCThread.h"
 
 namespace {
 
@@ -156,4 +161,23 @@ void Run_Register() {
   BuiltinVariable_Hooks.deltaTime = [] { return double(Frame_Timing.stepTime); };
   if (BuiltinVariable_Hooks.applicationSurface == nullptr)
     BuiltinVariable_Hooks.applicationSurface = [] { return Runner_ApplicationSurface; };
+  // A script error that ends the game: input is dropped, then the game ends
+  // after the error (-400) and the loop takes a quit.
+  CodeEntriesError_Hooks.clearInput = &IO_Clear;
+  CodeEntriesError_Hooks.requestQuit = [] {
+    Run_NewRoom = ROOM_ABORT_GAME;
+    Runner_PostQuit();
+  };
+  // Long-running interpreted code keeps the window answering.
+  VM_Hooks.processMessages = [] { Window_ProcessMessages(); };
+  GameData_Hooks.showMessageBox = [](const char* text) { ShowMessageBox(text); };
+  GameOptions_Hooks.setWindowColour = &Window_SetColour;
+  ProcessChange_Hooks.leaveFullScreen = [] { Window_SetFullscreen(false); };
+  // Mouse events test GUI-layer instances at the GUI position.
+  InputEvent_Hooks.guiTransform = [](float* x, float* y) {
+    const float wx = *x, wy = *y;
+    *x = GUI_TransformX(wx, wy);
+    *y = GUI_TransformY(wx, wy);
+  };
+  GCThread_Hooks.gameFPS = [] { return GameClock_GetFPS(GameClock_Main()); };
 }

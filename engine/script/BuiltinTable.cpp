@@ -38,6 +38,14 @@ void InstallValueHooks() {
   ObjectBase_Hooks.builtinCount = &BuiltinCountHook;
   ObjectBase_Hooks.scriptExists = &ScriptIndexExists;
   Variable_Hooks.functionFind = &FunctionIdOfName;
+  // An unset global named like a built-in reads as a method of that built-in.
+  Variable_Hooks.makeBuiltinMethod = [](RValue* out, int32_t index) {
+    const BuiltinFunction* entry = BuiltinFunction_Entry(index);
+    RValue_NewMethodObject(out);
+    auto* method = static_cast<CScriptRef*>(out->obj);
+    method->m_native = entry != nullptr ? entry->function : nullptr;
+    method->m_name = entry != nullptr ? entry->name : nullptr;
+  };
 }
 
 // The function index a method value stands for: 100,000 + its script's

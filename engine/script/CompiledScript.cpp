@@ -304,10 +304,11 @@ bool Variable_GetOnValueSelfOther(const RValue* value, int32_t id, int32_t array
       ZqrObjectBase* designated = target == TARGET_OTHER ? Script_Object(other)
                                   : target == TARGET_SELF ? Script_Object(self)
                                                           : nullptr;
-      if (designated != nullptr && Variable_Hooks.instanceId != nullptr) {
+      if (designated != nullptr && designated->m_kind == OBJECT_KIND_INSTANCE && Variable_Hooks.instanceId != nullptr) {
         target = Variable_Hooks.instanceId(designated);
       } else if (designated != nullptr) {
-        // Without instance ids, self and other are read directly.
+        // A struct has no instance id, and without instance ids self and
+        // other are read directly.
         return Variable_GetOnObject(designated, id, arrayIndex, out, false, false);
       }
       return Variable_GetOnIdChecked(target, id, arrayIndex, out);

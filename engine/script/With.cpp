@@ -5,6 +5,8 @@
 // nor deactivated) are ever stored or put into self.
 #include "engine/script/With.h"
 
+#include <vector>
+
 #include "engine/script/WithLists.h"
 #include "engine/value/Error.h"
 #include "engine/value/Instance.h"
@@ -109,6 +111,22 @@ void AppendQueue(WithList list, const InstancePtrList& fallback, int32_t objectI
 }  // namespace
 
 int32_t WithIteration_LiveLists() { return g_liveLists; }
+
+void WithIteration_Collect(int32_t target, void (*add)(CInstance* instance, void* cookie), void* cookie) {
+  WithIterationSet set;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  RValue value;
+  RValue_InitReal(&value, double(target));
+  std::vector<CInstance*> visited;
+  if (WithIteration_Begin(&set, &self, &other, &value) > 0) {
+    do visited.push_back(self);
+    while (WithIteration_Next(&set, &self));
+  }
+  WithIteration_End(&set, &self, &other);
+  // The body visits the collection from its end.
+  for (auto it = visited.rbegin(); it != visited.rend(); ++it) add(*it, cookie);
+}
 
 int32_t WithIteration_CollectObject(WithIterationSet* set, CInstance** self, CInstance** other, int32_t objectIndex) {
   if (!Object_Find(objectIndex)) return 0;

@@ -35,5 +35,10 @@ void WithIteration_FreeList(WithIterationSet* set);
 // The object-index form of WithIteration_Begin.
 int32_t WithIteration_CollectObject(WithIterationSet* set, CInstance** self, CInstance** other, int32_t objectIndex);
 
+// The instances a numeric target names (-3 all, an object index or an
+// instance id), passed to add in collection order: the order in which the
+// interpreter's own with-list keeps them, the last one visited first.
+void WithIteration_Collect(int32_t target, void (*add)(CInstance* instance, void* cookie), void* cookie);
+
 // Blocks the with-iteration allocates and has not freed yet (tests).
 int32_t WithIteration_LiveLists();

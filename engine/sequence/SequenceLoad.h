@@ -31,6 +31,10 @@ void Sequence_FreeEmbedded(void* sequence);
 void SequenceLoad_InstallHooks();
 // Fills the sprite built-ins' sequence hooks (speed, messages, frame keys).
 void SequenceSpriteInfo_InstallHooks();
+// Fills the animation of sequence-driven sprites: the frame loop's advance
+// of an instance, the room's advance of a sprite element, the restart after
+// a sprite change and the frames-track keys of layer_sprite_index.
+void SequenceSprite_InstallHooks();
 
 // The deepest nesting of tracks a record may have.
 constexpr int32_t SEQUENCE_MAX_TRACK_DEPTH = 64;

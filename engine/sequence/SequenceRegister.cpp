@@ -4,6 +4,7 @@
 // audio façade.
 // Tables and the track registry are made on first use.
 #include "engine/sequence/SequenceRegister.h"
+#include "engine/sequence/SequenceLoad.h"
 
 #include "engine/audio/AudioRegister.h"
 #include "engine/room/RoomRegister.h"
@@ -72,4 +73,5 @@ void Sequence_Register() {
   Particle_InstallHooks();
   SequenceAudio_InstallHooks();
   SequenceElements_InstallHooks();
+  SequenceSprite_InstallHooks();
 }

@@ -7,30 +7,34 @@
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/SplashTexture.h"
 
+#include <vector>
+
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GraphicsBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
-#include "engine/run/FrameLoop.h"
 #include "engine/graphics/RoomRender.h"
 #include "engine/room/Background.h"
-#include "engine/sprite/Bitmap.h"
-#include "engine/sprite/TexturePageDraw.h"
+#include "engine/run/FrameLoop.h"
 #include "engine/run/JobManager.h"
 #include "engine/run/RunRegister.h"
+#include "engine/script/AssetLookup.h"
+#include "engine/sprite/Bitmap.h"
 #include "engine/sprite/ImageDecode.h"
 #include "engine/sprite/ShaderTextures.h"
 #include "engine/sprite/SkeletonAnimState.h"
 #include "engine/sprite/SkeletonResource.h"
-#include "engine/sprite/SurfaceTextures.h"
-#include "engine/sprite/TextureGroupBuiltins.h"
-#include "engine/sprite/TextureGroups.h"
-#include "engine/sprite/TextureLoadManager.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteBuiltins.h"
 #include "engine/sprite/SpriteDraw.h"
 #include "engine/sprite/SpriteEffectTextures.h"
 #include "engine/sprite/SpriteLoad.h"
 #include "engine/sprite/SpriteLoadBuiltins.h"
+#include "engine/sprite/SurfaceTextures.h"
+#include "engine/sprite/TextureGroupBuiltins.h"
+#include "engine/sprite/TextureGroups.h"
+#include "engine/sprite/TextureLoadManager.h"
+#include "engine/sprite/TexturePageDraw.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/sprite/Vector.h"
 #include "engine/value/Instance.h"
@@ -138,6 +142,27 @@ void FillRunHooks() {
   if (!Run_Hooks.skeletonErrorCount) Run_Hooks.skeletonErrorCount = &Sprite_SkeletonErrors;
 }
 
+// Sprites by name and index for the asset lookups, and the camera question
+// of tiled drawing (a perspective camera draws one stretched frame instead).
+void FillAssetAndCameraHooks() {
+  AssetKindHooks& sprites = Asset_Hooks.kinds[ASSET_SPRITE];
+  sprites.find = &Sprite_Find;
+  sprites.exists = &Sprite_Exists;
+  sprites.name = [](int32_t index) { return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr; };
+  sprites.collectIds = [](int32_t** list, int32_t* count, int32_t* capacity) {
+    std::vector<int32_t> ids;
+    Sprite_ListIds(&ids);
+    for (int32_t id : ids) AssetIdList_Append(list, count, capacity, id);
+  };
+  TexturePageDraw_Hooks.perspectiveCamera = [] {
+    const ViewCamera* camera = CameraPool::GetActiveCamera();
+    if (camera == nullptr) return false;
+    float projection[16];
+    camera->GetProjMat(projection);
+    return projection[11] != 0.0f;
+  };
+}
+
 }  // namespace
 
 void Sprite_Register() {
@@ -174,6 +199,7 @@ void Sprite_Register() {
   Vector_InstallHooks();
   FillRoomRenderHooks();
   FillRunHooks();
+  FillAssetAndCameraHooks();
   SpriteEffectTextures_InstallHooks();
   SpriteLoad_InstallHooks();
   SpriteLoadBuiltins_Install();

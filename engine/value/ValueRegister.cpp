@@ -3,6 +3,7 @@
 #include "engine/value/ValueRegister.h"
 
 #include "engine/platform/PlatformRegister.h"
+#include "engine/value/Instance.h"
 #include "engine/value/Struct.h"
 
 void Value_Register() {
@@ -11,4 +12,6 @@ void Value_Register() {
   registered = true;
   Platform_Register();
   Struct_InstallHooks();
+  // The variable layer's questions about instances (flags and id in read errors).
+  Instance_InstallVariableHooks();
 }

@@ -10,6 +10,7 @@
 
 #include "apps/runner/probe/ProbeGame.h"
 #include "engine/all/EngineRegister.h"
+#include "engine/all/HookAudit.h"
 #include "engine/platform/Clock.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Runner.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   if (const char* clock = std::getenv("PROBE_CLOCK"); clock != nullptr && std::strcmp(clock, "virtual") == 0)
     Platform_InstallClock(&virtualClock);
   Engine_Register();
+  if (!Engine_CheckHooks()) return 1;
   if (const char* frames = std::getenv("ENGINE_FRAMES")) {
     const long long n = std::strtoll(frames, nullptr, 10);
     Frame_QuitAfter = n > 0 ? uint64_t(n) : 0;

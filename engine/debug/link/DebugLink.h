@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class IBuffer;
 class zqrSocket;
 
@@ -37,6 +38,9 @@ void Debug_RearmAfterRestart();
 void Debug_ClearAllBreakpoints();
 void Debug_GetMemoryTotals(int64_t* inUse, int64_t* pooled, int64_t* peak);
 int32_t Debug_SelectedInstance();
+// The instance watches run on when no code is running; null until the first
+// evaluation made it (or after the collector let it go).
+CInstance* Debug_EvalInstance();
 // The frame-rate history (tests).
 int32_t Debug_FpsHistoryCount();
 

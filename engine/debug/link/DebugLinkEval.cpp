@@ -179,6 +179,12 @@ bool EvalRun(const DebugCodeBlob& blob, RValue* result) {
 
 }  // namespace
 
+CInstance* Debug_EvalInstance() {
+  const bool held =
+      g_evalInstance != nullptr && GlobalObjectContainer != nullptr && GlobalObjectContainer->Contains(g_evalInstance);
+  return held ? g_evalInstance : nullptr;
+}
+
 void Debug_EvaluateWatch(DebugReader* reader, bool condition, RValue* result) {
   DebugCodeBlob blob;
   const bool read = EvalReadBlob(reader, condition, &blob);

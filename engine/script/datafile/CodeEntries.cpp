@@ -187,6 +187,8 @@ void InstallScriptHooks() {
 
 }  // namespace
 
+void ScriptTable_InstallHooks() { InstallScriptHooks(); }
+
 // ---- CCode ------------------------------------------------------------------------------
 
 CCode::CCode(int32_t codeIndex, int32_t creationArgument) {

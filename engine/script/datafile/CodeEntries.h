@@ -89,6 +89,9 @@ CompiledFunctionEntry* Code_CompiledFunction(int32_t index);
 
 bool VARI_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
 bool FUNC_Load(uint8_t* chunk, uint32_t size, uint8_t* image);
+// Fills Script_Hooks from the script table (registration; the SCPT loader
+// fills them again).
+void ScriptTable_InstallHooks();
 // Before the chunk loaders / after the last chunk.
 void Code_BindFirstPhase();
 void Code_BindSecondPhase();

@@ -32,8 +32,10 @@
 #include "engine/script/vm/VMValueStack.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
+#include "engine/value/Instance.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
+#include "engine/value/Variable.h"
 
 VMContext* VM_CurrentContext = nullptr;
 bool VM_TraceScripts = false;
@@ -719,6 +721,16 @@ CCode* RunningCode() { return VM_CurrentContext ? VM_CurrentContext->code : null
 void VM_InstallExecution() {
   CodeExecution_Hooks.vmExecute = RunCodeEntryBytecode;
   RuntimeOps_Hooks.runningCode = RunningCode;
+  // Variable reads: an object without a prototype inherits from the running
+  // code's static struct, and a read error names the running self.
+  Variable_Hooks.runningStaticStruct = [] {
+    const CCode* code = RunningCode();
+    return code != nullptr ? code->m_staticStruct : nullptr;
+  };
+  Variable_Hooks.runningSelfId = [] {
+    const VMContext* ctx = VM_CurrentContext;
+    return ctx != nullptr && ctx->self != nullptr ? ctx->self->m_id : TARGET_SELF;
+  };
   StackTrace_RefreshLines = RefreshTraceLines;
   CodeEntriesError_Hooks.interpreterPlace = InterpreterPlace;
   RuntimeOps_Hooks.execute = RunFunctionBytecode;
