@@ -33,8 +33,13 @@ void SaveWindowPixels(SDL_Window* window, int32_t step) {
   SDL_GetWindowSize(window, &width, &height);
   if (width <= 0 || height <= 0) return;
   XSync(info.info.x11.display, False);
+  // A window the server cannot read (not mapped yet) gives no file rather
+  // than Xlib's default handler ending the run.
+  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* shown = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, unsigned(width), unsigned(height),
                             AllPlanes, ZPixmap);
+  XSync(info.info.x11.display, False);
+  XSetErrorHandler(previous);
   if (shown == nullptr) return;
   std::vector<uint8_t> image(size_t(width) * size_t(height) * 4);
   for (int y = 0; y < height; ++y) {
