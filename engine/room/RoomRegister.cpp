@@ -273,6 +273,8 @@ void Room_Register() {
   // A read through `all` finds nothing while no room runs.
   Variable_Hooks.roomRunning = [] { return Room_Current() != nullptr; };
   RoomSwitch_Hooks.inputClear = &IO_Clear;
+  // Layer animation paces by the game clock.
+  RoomService_Hooks.gameFPS = [] { return GameClock_GetFPS(GameClock_Main()); };
   if (!Variable_Hooks.lookupId)
     Variable_Hooks.lookupId = [](int32_t id) -> ZqrObjectBase* { return InstanceIdMap_Find(id); };
 }

@@ -36,6 +36,12 @@ void Script_Register() {
   ScriptTable_InstallHooks();
   // The interpreter's `with` finds its instances as compiled code does.
   VM_Hooks.withInstances = &WithIteration_Collect;
+  // An interpreter fault is a fatal report: the message box (else the error
+  // console), then the process ends with -1.
+  VM_Hooks.fatalError = [](const char* message) {
+    GameData_ShowMessage(message);
+    GameData_ExitProcess(-1);
+  };
   // New instances start with as many slots as the compiled names need.
   Instance_Hooks.slotHint = [] { return ScriptSlotHint; };
   GameData_Hooks.setWorkingDirectory = &BuiltinVariable_InitWorkingDirectory;

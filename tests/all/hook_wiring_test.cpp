@@ -1,10 +1,18 @@
-// Services that only the program's registration joins up, seen from the
-// scripts: asset lookups reach the sprite table, and a script error that
-// ends the game really ends it. With the hooks empty, each of these did
-// nothing in silence.
+// Services that only the program's registration joins up: asset lookups
+// reach the sprite table, a script error that ends the game really ends
+// it, and the screen can be read back (what screen_save and draw_getpixel
+// read). With the hooks empty, each of these did nothing in silence.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Display.h"
+#include "engine/graphics/GraphicsHooks.h"
+#include "engine/graphics/Primitives.h"
 #include "engine/platform/Console.h"
+#include "engine/platform/gpu/GpuRecorder.h"
+#include "engine/room/RoomSwitch.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/sprite/Sprite.h"
@@ -39,6 +47,39 @@ TEST(HookWiring, ScriptErrorThatAbortsEndsTheGameAndQuits) {
   Run_NewRoom = newRoom;
   Runner_Running = running;
   Runner_QuitSeen = false;
+}
+
+// Room end: the cameras a room copied go, unless a persistent room keeps them.
+TEST(HookWiring, RoomEndFreesTheCamerasNoRoomKeeps) {
+  ViewCamera* kept = CameraPool::CreateCamera();
+  ViewCamera* dropped = CameraPool::CreateCamera();
+  kept->m_roomCopy = dropped->m_roomCopy = true;
+  const int32_t keptId = kept->GetID(), droppedId = dropped->GetID();
+  RoomSwitch_Hooks.cameraMarkPersistent(keptId);
+  RoomSwitch_Hooks.camerasFreeUnkept();
+  EXPECT_NE(CameraPool::GetCamera(keptId), nullptr);
+  EXPECT_EQ(CameraPool::GetCamera(droppedId), nullptr);
+  CameraPool::DestroyCamera(keptId);
+}
+
+TEST(HookWiring, ReadsBackTheCurrentTarget) {
+  GpuRecord_Reset();
+  GR_DisplayResetForTests();
+  {
+    CConsoleCapture quiet;
+    ASSERT_TRUE(GR_D3D_Init(0, 64, 48, 0));
+  }
+  ASSERT_TRUE(Start_Frame());
+  GR_Clear(0xFF2040C0u);
+  std::vector<uint8_t> pixels;
+  GpuFormat delivered = kGpuFormatUnknown;
+  ASSERT_NE(GR_Hooks.readCurrentTarget, nullptr);
+  ASSERT_TRUE(GR_Hooks.readCurrentTarget(1, 1, 2, 2, 64, 48, kGpuFormatR8G8B8A8Unorm, &pixels, &delivered));
+  EXPECT_EQ(delivered, kGpuFormatR8G8B8A8Unorm);
+  ASSERT_EQ(pixels.size(), 16u);
+  EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0xC0, 0x40, 0x20, 0xFF}));
+  End_Frame(false);
+  GR_DisplayResetForTests();
 }
 
 }  // namespace hook_wiring_test
