@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-dejavu-core  # test fonts and the source of the built-in font atlas
   libsdl2-dev
   libegl-dev libgl-dev libgl1-mesa-dri libx11-dev  # the GL device (Mesa's software rasteriser headless)
-  xvfb  # the window test presents one frame to a virtual X server
+  xvfb xauth  # the desktop window tests run under xvfb-run, which needs xauth
   libogg-dev libvorbisidec-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev  # video clips
   libjson-c-dev libzip-dev

@@ -44,6 +44,7 @@
 #include "engine/sequence/SequenceManager.h"
 #include "engine/sequence/SequenceRegister.h"
 #include "engine/sequence/SequenceTrack.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteRegister.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/GC.h"
@@ -63,6 +64,7 @@ void ShutdownAreas() {
   Font_Shutdown();
   Font_FreeBuiltin();
   Background_FreeAll();
+  Sprite_FreeAll();
   // The video surface goes before the textures under it.
   VideoPlayer_ReleaseSurface();
   Textures_FreeAll();

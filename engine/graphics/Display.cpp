@@ -11,6 +11,7 @@
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/View.h"
+#include "engine/platform/Backend.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/gpu/GpuDisplay.h"
@@ -287,6 +288,9 @@ bool GR_CreateDisplay(uintptr_t window, int32_t width, int32_t height, uint32_t 
   }
   s.antialias = 0;
   s.vsync = (flags & kGR_FlagVsync) != 0;
+  // On the desktop the GL device draws in the window's own context, made on
+  // the SDL window; headless it has none (the headless handle is only a token).
+  GpuGL_UseWindow(Platform_Backend() == PlatformBackend::Desktop ? reinterpret_cast<void*>(window) : nullptr);
   if (!GR_CreateDevice()) return false;
   GR_CreateSwapChain(window, width, height, flags);
   if (GR_Hooks.createGpuResources) GR_Hooks.createGpuResources();

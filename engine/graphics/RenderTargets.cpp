@@ -12,6 +12,7 @@
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/RenderState.h"
 #include "engine/graphics/StateObjects.h"
+#include "engine/graphics/TextureReadback.h"
 #include "engine/graphics/VertexBatcher.h"
 #include "engine/platform/Console.h"
 
@@ -295,6 +296,7 @@ void GR_Textures_InstallHooks() {
   GR_Hooks.bindStageTextures = &GR_ResetTextureStages;
   GR_Hooks.setScreenTarget = [] { GR_SetRenderTarget(0, S().screen, S().screen); };
   GR_Hooks.recreateScreenTexture = &GR_Textures_RecreateScreenTexture;
+  GR_Hooks.readCurrentTarget = &GR_ReadCurrentTarget;
   VertexBuilder_Hooks.stageHasTexture = [](int32_t stage) { return GR_StageTexture(stage) != nullptr; };
   VertexBuilder_Hooks.screenTexture = &GR_ScreenTexture;
   VertexBuilder_Hooks.pushRenderTargets = &GR_PushRenderTargets;

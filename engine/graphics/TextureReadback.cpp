@@ -112,18 +112,25 @@ uint8_t* GR_Screen_ReadPixels(const int32_t* x, const int32_t* y, const int32_t*
   return GR_Texture_ReadPixels(screen, *x, *y, *width, *height);
 }
 
-bool GR_ReadCurrentTarget(int32_t x, int32_t y, int32_t width, int32_t height, int32_t, int32_t, GpuFormat,
-                          std::vector<uint8_t>* pixels, GpuFormat* delivered) {
+bool GR_ReadCurrentTarget(int32_t x, int32_t y, int32_t width, int32_t height, int32_t, int32_t,
+                          GpuFormat requested, std::vector<uint8_t>* pixels, GpuFormat* delivered) {
   ReadbackFlush();
   GPUTexture* target = GR_RenderTarget(GR_RenderTargetLevel(), 0);
   if (target == nullptr) target = GR_ScreenTexture();
-  if (target == nullptr) return false;
+  if (target == nullptr || pixels == nullptr || delivered == nullptr) return false;
   uint8_t* block = GR_Texture_ReadPixels(target, x, y, width, height);
   if (block == nullptr) return false;
   const size_t bytes = size_t(width) * size_t(height) * size_t(GR_Texture_BytesPerPixel(target->kind));
   pixels->assign(block, block + bytes);
   MemoryManager_Free(block);
-  *delivered = GR_Texture_Format(target->kind);
+  GpuFormat format = GR_Texture_Format(target->kind);
+  const bool swap = (format == kGpuFormatB8G8R8A8Unorm && requested == kGpuFormatR8G8B8A8Unorm) ||
+                    (format == kGpuFormatR8G8B8A8Unorm && requested == kGpuFormatB8G8R8A8Unorm);
+  if (swap) {
+    for (size_t i = 0; i + 3 < pixels->size(); i += 4) std::swap((*pixels)[i], (*pixels)[i + 2]);
+    format = requested;
+  }
+  *delivered = format;
   return true;
 }
 

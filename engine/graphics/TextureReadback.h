@@ -31,14 +31,15 @@ uint8_t* GR_Texture_ReadPixels(GPUTexture* texture, int32_t x, int32_t y, int32_
 // From the screen texture; the kind of its pixels is reported through kind.
 uint8_t* GR_Screen_ReadPixels(const int32_t* x, const int32_t* y, const int32_t* width, const int32_t* height,
                               uint32_t* kind);
-// Depth values 0 ... 1, one float a texel; null for a multisampled texture.
-// A rectangle of the current colour target (the screen texture when no
-// surface is set) in its own format, reported in *delivered; clipped parts
-// are zero. False when nothing can be read. The target size arguments are
-// those of the caller's rectangle space and are not needed here.
+// A rectangle of the current render target (colour slot 0 of the current
+// level, else the screen texture), as bytes of the requested format when the
+// target's pixels can be given in it (8-bit RGBA and BGRA swap), else in the
+// target's own; the format given is reported through delivered. False when
+// nothing of the rectangle lies inside the target.
 bool GR_ReadCurrentTarget(int32_t x, int32_t y, int32_t width, int32_t height, int32_t targetWidth,
                           int32_t targetHeight, GpuFormat requested, std::vector<uint8_t>* pixels,
                           GpuFormat* delivered);
+// Depth values 0 ... 1, one float a texel; null for a multisampled texture.
 float* GR_Texture_ReadDepth(GPUTexture* depthTexture);
 // Writes width x height floats (clamped to 0 ... 1) into the depth bits; the
 // stencil bits are kept. False for a multisampled texture or a device below

@@ -21,6 +21,7 @@
 // The name gesture is reserved for gestures; this build reads and skips it.
 // Invariant: a script is taken whole or not at all; frames never go back,
 // so the order of events is the order of the lines.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,13 +31,28 @@
 
 namespace {
 
+// Decimal, or hexadecimal after "0x": a leading zero is not octal, so "08"
+// is eight, as a person writing a script means it.
 bool ScriptNumber(const std::string& word, int64_t* out) {
-  if (word.empty()) return false;
+  size_t at = 0;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) at = 1;
+  int base = 10;
+  if (word.size() > at + 1 && word[at] == '0' && (word[at + 1] == 'x' || word[at + 1] == 'X')) {
+    base = 16;
+    at += 2;
+  }
+  // strtoll alone would take spaces, a second sign or a second "0x" here.
+  if (at >= word.size()) return false;
+  for (size_t i = at; i < word.size(); ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (base == 16 ? !std::isxdigit(c) : !std::isdigit(c)) return false;
+  }
   errno = 0;
   char* end = nullptr;
-  const long long value = std::strtoll(word.c_str(), &end, 0);
+  const long long value = std::strtoll(word.c_str() + at, &end, base);
   if (errno != 0 || end == nullptr || *end != '\0') return false;
-  *out = value;
+  *out = negative ? -value : value;
   return true;
 }
 

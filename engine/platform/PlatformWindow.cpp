@@ -115,20 +115,30 @@ void CHeadlessWindow::SendKey(int32_t key, bool down) {
 
 void CHeadlessWindow::Push(const WindowEvent& event) { m_pushed.push_back(event); }
 
-void CHeadlessWindow::SetScript(std::vector<InputScriptEvent> events) {
+void CPlatformWindow::SetScript(std::vector<InputScriptEvent> events) {
   m_script = std::move(events);
   m_next = 0;
 }
 
-void CHeadlessWindow::Reset() {
-  m_model = HeadlessWindowModel();
+void CPlatformWindow::ClearScript() {
   m_script.clear();
   m_next = 0;
+}
+
+bool CPlatformWindow::NextScripted(uint64_t frame, WindowEvent* out) {
+  if (m_next >= m_script.size() || m_script[m_next].frame > frame) return false;
+  *out = m_script[m_next++].event;
+  return true;
+}
+
+void CHeadlessWindow::Reset() {
+  m_model = HeadlessWindowModel();
+  ClearScript();
   m_pushed.clear();
   m_pushedNext = 0;
 }
 
-bool CHeadlessWindow::LoadScriptFromEnvironment(std::string* error) {
+bool CPlatformWindow::LoadScriptFromEnvironment(std::string* error) {
   std::string path, text;
   if (!PlatformFile_ReadNamedByEnvironment("ENGINE_INPUT_SCRIPT", &path, &text, error)) return false;
   if (path.empty()) return true;
@@ -164,9 +174,7 @@ bool CHeadlessWindow::Poll(uint64_t frame, WindowEvent* out) {
       m_pushed.clear();
       m_pushedNext = 0;
     }
-  } else if (m_next < m_script.size() && m_script[m_next].frame <= frame) {
-    *out = m_script[m_next++].event;
-  } else {
+  } else if (!NextScripted(frame, out)) {
     return false;
   }
   // The system state follows what was delivered.

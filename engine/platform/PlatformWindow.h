@@ -1,6 +1,7 @@
 // The one top-level window and the system's keyboard and mouse, behind one
 // interface with two backends: a headless window model fed by a scripted
-// event file (tests, CI, deterministic runs) and SDL2 for players.
+// event file (tests, CI, deterministic runs) and SDL2 for players (which
+// plays the same script ahead of the player's events when one is given).
 // Invariants: events come out in the order they happened and each exactly
 // once; key codes are already the engine's virtual-key codes (0..255), so
 // nothing above this layer knows a backend's own numbering; positions are
@@ -72,6 +73,17 @@ struct PlatformMonitor {
 // Cursor slots of the window's cursor table; 1 and 15 show no cursor.
 constexpr int32_t kWindowCursorSlots = 16;
 
+// One line of an input script, as parsed.
+struct InputScriptEvent {
+  uint64_t frame;
+  WindowEvent event;
+};
+
+// Parses the scripted event format (see InputScript.cpp); on a bad line
+// returns false with "<name>:<line>: <reason>" in error.
+bool InputScript_Parse(const std::string& text, const char* name, std::vector<InputScriptEvent>* out,
+                       std::string* error);
+
 class CPlatformWindow {
  public:
   virtual ~CPlatformWindow();
@@ -127,6 +139,21 @@ class CPlatformWindow {
   // The input-method context: detached while the virtual keyboard is hidden.
   virtual bool ImeAttached() = 0;
   virtual void SetImeAttached(bool attached) = 0;
+
+  // ---- scripted input (either backend) ----
+  // Loads the script named by ENGINE_INPUT_SCRIPT (nothing when unset);
+  // false with the reason when it cannot be read or a line is bad.
+  bool LoadScriptFromEnvironment(std::string* error);
+  void SetScript(std::vector<InputScriptEvent> events);
+
+ protected:
+  // Takes the next scripted event due by frame; false when none is due.
+  bool NextScripted(uint64_t frame, WindowEvent* out);
+  void ClearScript();
+
+ private:
+  std::vector<InputScriptEvent> m_script;
+  size_t m_next = 0;
 };
 
 // The window in force: the installed one, else the backend's (headless or
@@ -160,17 +187,6 @@ struct HeadlessWindowModel {
   bool keys[256] = {};
   int32_t warps = 0;  // cursor warps asked for
 };
-
-// One line of an input script, as parsed.
-struct InputScriptEvent {
-  uint64_t frame;
-  WindowEvent event;
-};
-
-// Parses the scripted event format (see InputScript.cpp); on a bad line
-// returns false with "<name>:<line>: <reason>" in error.
-bool InputScript_Parse(const std::string& text, const char* name, std::vector<InputScriptEvent>* out,
-                       std::string* error);
 
 class CHeadlessWindow final : public CPlatformWindow {
  public:
@@ -209,10 +225,6 @@ class CHeadlessWindow final : public CPlatformWindow {
   bool ImeAttached() override { return m_model.imeAttached; }
   void SetImeAttached(bool attached) override { m_model.imeAttached = attached; }
 
-  // Loads the script named by ENGINE_INPUT_SCRIPT (nothing when unset);
-  // false with the reason when it cannot be read or a line is bad.
-  bool LoadScriptFromEnvironment(std::string* error);
-  void SetScript(std::vector<InputScriptEvent> events);
   // Queues an event for the next poll, ahead of the script's later frames.
   void Push(const WindowEvent& event);
   HeadlessWindowModel& Model() { return m_model; }
@@ -221,8 +233,6 @@ class CHeadlessWindow final : public CPlatformWindow {
 
  private:
   HeadlessWindowModel m_model;
-  std::vector<InputScriptEvent> m_script;
-  size_t m_next = 0;
   std::vector<WindowEvent> m_pushed;
   size_t m_pushedNext = 0;
 };

@@ -4,7 +4,8 @@
 // state). Typed text becomes UTF-16 units; Backspace, Tab and Return also
 // arrive as the characters 8, 9 and 13. Touch fingers become pointers with
 // ids from 1 up (0 is the mouse's id). NumLock changes only SDL's modifier
-// state: SDL cannot set the keyboard's light.
+// state: SDL cannot set the keyboard's light. An input script plays here as
+// on the headless window, keyed by frame, before the player's own events.
 // Invariant: only the main thread calls in (SDL's video functions require it).
 #include "engine/platform/PlatformWindow.h"
 
@@ -311,7 +312,14 @@ class CSdlWindow final : public CPlatformWindow {
     if (InitVideo()) SDL_SetClipboardText(text.c_str());
   }
 
-  bool Poll(uint64_t, WindowEvent* out) override {
+  bool Poll(uint64_t frame, WindowEvent* out) override {
+    // A scripted run (ENGINE_INPUT_SCRIPT) plays its lines ahead of the
+    // player's events; a scripted key is held as a synthetic one.
+    if (NextScripted(frame, out)) {
+      const bool key = out->kind == WindowEventKind::KeyDown || out->kind == WindowEventKind::KeyUp;
+      if (key && out->key >= 0 && out->key < 256) m_synthetic[out->key] = out->kind == WindowEventKind::KeyDown;
+      return true;
+    }
     while (m_queue.empty()) {
       SDL_Event e;
       if (!SDL_PollEvent(&e)) return false;

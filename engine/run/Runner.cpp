@@ -288,8 +288,11 @@ bool Runner_EarlyInit() {
   MemoryManager_EnablePools();
   TempDir_Init();
   Display_Timing = DisplayTimingSettings();
-  // The headless backend cannot wait for a vertical blank: frames sleep on the clock.
-  Display_Timing.vsyncAbandoned = Platform_Backend() == PlatformBackend::Headless;
+  // No present here waits for a vertical blank: the headless backend has none,
+  // and the desktop's GL swap neither sets a swap interval nor blocks on a
+  // virtual X server. Frames sleep on the clock on both, or they would run
+  // as fast as the swaps go.
+  Display_Timing.vsyncAbandoned = true;
   if (CommandLine_Options.wallpaper) Display_Timing.frameWaitEnabled = false;
   if (Run_Hooks.particlesStartup) Run_Hooks.particlesStartup();
   Runner_InitGameGlobals();

@@ -204,9 +204,11 @@ bool Window_Create(int32_t width, int32_t height) {
   // What a parent process left in the block, before this window's values go in.
   const SharedRunnerBlock parent = b;
   const uint32_t flags = GameData_Header.windowFlags;
-  if (auto* headless = dynamic_cast<CHeadlessWindow*>(&platform)) {
+  {
+    // Either backend plays an input script; dialog answers are scripted headless only.
     std::string error;
-    if (!headless->LoadScriptFromEnvironment(&error) || !DialogScript_LoadFromEnvironment(&error)) {
+    const bool headless = dynamic_cast<CHeadlessWindow*>(&platform) != nullptr;
+    if (!platform.LoadScriptFromEnvironment(&error) || (headless && !DialogScript_LoadFromEnvironment(&error))) {
       // A run whose script is wrong would test something else: it stops here.
       DebugConsole->Output("%s\n", error.c_str());
       return false;

@@ -42,6 +42,36 @@ TEST(HeadlessWindow, SystemStateFollowsTheDeliveredEvents) {
   EXPECT_TRUE(window.KeyIsDown(66));
 }
 
+// Script numbers are decimal (a leading zero is not octal) or hex after 0x.
+TEST(InputScript, NumbersAreDecimalOrHexAfterPrefix) {
+  const struct {
+    const char* word;
+    int32_t key;  // -1: the line is refused
+  } kCases[] = {
+      {"08", 8},   {"010", 10}, {"0x1F", 31}, {"0X10", 16}, {"65", 65},  {"0", 0},
+      {"0x", -1},  {"08a", -1}, {"0x0x1", -1}, {"--1", -1}, {"+-1", -1}, {"0xG", -1},
+  };
+  for (const auto& c : kCases) {
+    std::vector<InputScriptEvent> events;
+    std::string error;
+    const bool parsed = InputScript_Parse(std::string("1 keydown ") + c.word + "\n", "s", &events, &error);
+    if (c.key < 0) {
+      EXPECT_FALSE(parsed) << c.word;
+      EXPECT_NE(error.find("s:1: "), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << c.word << ": " << error;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event.key, c.key) << c.word;
+  }
+  // The frame number follows the same rule.
+  std::vector<InputScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(InputScript_Parse("09 keydown 65\n0x0A keyup 65\n", "s", &events, &error)) << error;
+  EXPECT_EQ(events[0].frame, 9u);
+  EXPECT_EQ(events[1].frame, 10u);
+}
+
 TEST(SdlWindow, TheDummyDriverWindowAnswersTheInterface) {
   CPlatformWindow* sdl = PlatformWindow_SdlInstance();
   if (sdl == nullptr) GTEST_SKIP() << "built without SDL2";
@@ -73,6 +103,22 @@ TEST(SdlWindow, TheDummyDriverWindowAnswersTheInterface) {
     EXPECT_FALSE(sdl->NumLockOn());
     sdl->SetImeAttached(false);
     EXPECT_FALSE(sdl->ImeAttached());
+    // A script plays on the desktop window too, keyed by frame, and holds its keys.
+    std::vector<InputScriptEvent> script;
+    std::string error;
+    ASSERT_TRUE(InputScript_Parse("2 keydown 75\n3 keyup 75\n", "s", &script, &error)) << error;
+    sdl->SetScript(std::move(script));
+    auto scriptedKey = [&](uint64_t frame) {
+      bool seen = false;
+      while (sdl->Poll(frame, &e)) seen = seen || e.key == 75;
+      return seen;
+    };
+    EXPECT_FALSE(scriptedKey(1));
+    EXPECT_FALSE(sdl->KeyIsDown(75));
+    EXPECT_TRUE(scriptedKey(2));
+    EXPECT_TRUE(sdl->KeyIsDown(75));
+    EXPECT_TRUE(scriptedKey(3));
+    EXPECT_FALSE(sdl->KeyIsDown(75));
     sdl->Destroy();
     EXPECT_FALSE(sdl->Exists());
   }
