@@ -281,7 +281,7 @@ TEST_F(GCPolicyTest, AFreeingStepBehindItsScheduleStopsAtTwiceTheAverageMarkingS
 //
 // Measured from a fresh process (the test alone), 50 structs made a frame,
 // 5,000 live: per 1,000 frames W is 149 (three times the growth of 50),
-// four to six collections run, of generations 0 to 3, marking some 8,200
+// four to six collections run, of generations 0 to 3, marking 6,600-10,400
 // objects each on average, and the table stays at 111,000-112,000 slots.
 // The most objects registered at once level off by frame 10,000 at
 // 37,600-50,900 (7.5-10.2 times the live structs; which, depends on where
