@@ -258,12 +258,16 @@ constexpr int32_t kTimeCheckInterval = 32;
 // MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
-// A freeing or compacting step does at least this many units for each object
-// made since the previous step of the running collection (a dead object costs
-// two: its release on the main thread, or its hand-over to the collector
-// thread, which reads the object and its remembered-set entry), so freeing
-// outpaces allocation by half.
+// A freeing or compacting step does at least half as much again as the
+// collection's freeing work per dead object for each object made since the
+// previous step of the running collection, so that freeing outpaces
+// allocation by half (see ScheduleFreeing), and never less than this (a dead
+// object costs at least two units: its release on the main thread, or its
+// hand-over to the collector thread, which reads the object and its
+// remembered-set entry).
 constexpr int64_t kFreeingUnitsPerAllocation = 3;
+// The units a step owes for each object made in the running collection.
+int64_t g_freeingPerAllocation = kFreeingUnitsPerAllocation;
 constexpr float kMinMarkSmoothing = 0.02f;
 // Remembered-set roots fed at a time, and how many empty buckets or
 // already-marked roots may pass between two readings of the clock.
@@ -1235,6 +1239,7 @@ void BeginCollection(int32_t generation) {
   g_markingTime = 0;
   g_freeingShare = 0;
   g_freeingSteps = 0;
+  g_freeingPerAllocation = kFreeingUnitsPerAllocation;
   g_markingWork = 0;
   g_registeredAtBegin = g_registered;
   // The set's entries are roots of the whole collection; they are pushed as
@@ -1358,6 +1363,15 @@ void ScheduleFreeing() {
       std::clamp<int64_t>(atMarkingPace, 1, std::max({kLeastFreeingSteps, int64_t{g_markingSteps}, atDoublePace}));
   g_freeingStepsDone = 0;
   g_freeingDone = 0;
+  // A dead object here costs its sweep, the passes that look for dispose
+  // methods, its share of the bitmap words and of the packing: some five
+  // units on a main-thread sweep. At a flat three units an allocation such a
+  // freeing fell behind what the program made meanwhile, which was filed in
+  // the remembered sets and kept by the next collections: under steady
+  // replacement the heap then grew without bound (400 times the live data
+  // after 200,000 frames), where freeing at its own cost levels off.
+  g_freeingPerAllocation =
+      std::max(kFreeingUnitsPerAllocation, (3 * work + 2 * dead - 1) / std::max<int64_t>(1, 2 * dead));
 }
 
 // Whether the running freeing step is short of its place in the schedule.
@@ -2974,7 +2988,13 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   // a collection whose marking ends in that step free everything at once.
   const int64_t made = beginning ? 0 : g_registered - g_registeredAtStep;
   g_registeredAtStep = g_registered;
-  g_freeingMinimum = made * kFreeingUnitsPerAllocation > minimum ? made * kFreeingUnitsPerAllocation : minimum;
+  // (Beyond the least units an allocation, never more than an eighth of the
+  // whole freeing a step: a collection that finds few dead does not free and
+  // pack at once for that.)
+  const int64_t eighth = (g_freeingEstimate + kLeastFreeingSteps - 1) / kLeastFreeingSteps;
+  const int64_t owed = std::max(made * kFreeingUnitsPerAllocation,
+                                g_freeingSteps > 0 ? std::min(made * g_freeingPerAllocation, eighth) : 0);
+  g_freeingMinimum = owed > minimum ? owed : minimum;
 
   const bool marking = g_phase == Phase::Marking;
   RunPhases(nonIncremental, frame, minimum);
@@ -3158,6 +3178,21 @@ void GC_Reset() {
   g_previousLive = -1;
   g_minMarkAverage = 0.0f;
   g_registeredAtStep = g_registered;
+  // With nothing registered the table starts over as in a fresh process:
+  // the length a previous run grew it to would otherwise decide when the
+  // next one's first growth comes and how long its collected ranges are.
+  if (g_live == 0 && g_table) {
+    std::free(g_table);
+    g_table = nullptr;
+    g_tableLength = 0;
+    g_hint = 0;
+    g_occupied.clear();
+    g_slotGeneration.clear();
+    g_promotedEarly.clear();
+    g_freeRanges.clear();
+    g_heldFree.clear();
+    g_bitmap.clear();
+  }
 }
 
 void GC_Shutdown() {

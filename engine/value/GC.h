@@ -69,6 +69,8 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental);
 // collection of every generation, with the collector thread waited for.
 void GC_FinalCollect();
 void GC_ReleaseGlobals();
+// Also gives the table back when nothing is registered, so that the next
+// use starts from a fresh one.
 void GC_Reset();
 // The shutdown order: GC_ReleaseGlobals, a final full collection (even when
 // headless), the collector thread drained and stopped, the pooled objects

@@ -35,7 +35,6 @@ class GCTest : public ::testing::Test {
   }
   void TearDown() override {
     GC_Shutdown();
-    ObjectBase_Hooks = {};
     EXPECT_EQ(GCOwnerStack_Count(), 0);
     EXPECT_EQ(GC_LiveCount(), 0) << "objects left after shutdown";
   }
@@ -48,6 +47,8 @@ class GCTest : public ::testing::Test {
   }
 
   int32_t failuresBefore_ = 0;
+  // A test that replaces a hook leaves the registered ones to the next.
+  gctest::CRegisteredObjectHooks hooks_;
 };
 
 TEST_F(GCTest, UnreachableStructIsFreedAndRootedOnesSurvive) {
@@ -367,6 +368,12 @@ TEST_F(GCTest, FreedSlotsAreReusedAndTheTableGrows) {
       ASSERT_EQ(o->m_gcSlot, s);
     }
   }
+  // Shut down with nothing left, the collector starts again from a fresh
+  // table, not from the length this run grew it to.
+  GC_Shutdown();
+  ASSERT_EQ(GC_LiveCount(), 0);
+  Object_CreateGlobals(16);
+  EXPECT_LT(GC_TableLength(), length);
 }
 
 TEST_F(GCTest, ValidationCatchesAStoreThatBypassedTheBarrier) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,10 @@ class GCPolicyTest : public ::testing::Test {
   }
   int32_t failuresBefore_ = 0;
   int64_t budget_ = 0;
+  // What the collector does with the dead depends on these (a game's sweep
+  // looks up "dispose" methods through them): each test starts with them
+  // as registered, whatever ran before it in the process.
+  gctest::CRegisteredObjectHooks hooks_;
 };
 
 TEST_F(GCPolicyTest, RequestedCollectionRunsGenerationThreeOnTheNextFrame) {
@@ -272,6 +278,22 @@ TEST_F(GCPolicyTest, AFreeingStepBehindItsScheduleStopsAtTwiceTheAverageMarkingS
 // (each new one a remembered-set root of its generation until a larger
 // collection) must find the collector keeping up: the objects registered,
 // and the collector's table, stay within a bound however long it runs.
+//
+// Measured from a fresh process (the test alone), 50 structs made a frame,
+// 5,000 live: per 1,000 frames W is 149 (three times the growth of 50),
+// four to six collections run, of generations 0 to 3, marking 6,600-10,400
+// objects each on average, and the table stays at 111,000-112,000 slots.
+// The most objects registered at once level off by frame 10,000 at
+// 37,600-50,900 (7.5-10.2 times the live structs; which, depends on where
+// the objects lie, as the remembered sets hash their addresses) and stay
+// there through 100,000 frames; the longest table at 22.2-22.4 times. The
+// same alone, after the other tests, shuffled and sanitized. A freeing step
+// used to owe three units for each object made, while a dead struct costs
+// some five here (sweep, the two passes for dispose methods, bitmap words,
+// packing): freeing fell behind allocation and the heap grew all along, to
+// 56 times the live structs at 12,000 frames, 135-175 at 60,000 and 400 at
+// 200,000 (the table to 135, 310-780 and 780 times). The bounds are twice
+// the highest level measured.
 TEST_F(GCPolicyTest, SteadyReplacementKeepsTheHeapBounded) {
   // Every step does its least work and no more; thousands of steps go
   // unchecked.
@@ -279,6 +301,12 @@ TEST_F(GCPolicyTest, SteadyReplacementKeepsTheHeapBounded) {
   const gctest::CStepValidation unchecked(false);
   TickingClock clock(1);
   CClockOverride use(&clock);
+  // Large new sets are cleared here, not on the helper thread, whose pace
+  // is the real clock's: the steps are paced by the ticking clock alone.
+  struct ClearHere {
+    size_t saved = GC_SetClearAsideBytes(SIZE_MAX);
+    ~ClearHere() { GC_SetClearAsideBytes(saved); }
+  } clearHere;
   constexpr int kHolders = 20;
   constexpr int kPerHolder = 250;
   constexpr int kLive = kHolders * kPerHolder;
@@ -313,13 +341,8 @@ TEST_F(GCPolicyTest, SteadyReplacementKeepsTheHeapBounded) {
     mostLive = std::max(mostLive, GC_LiveCount());
     longestTable = std::max(longestTable, GC_TableLength());
   }
-  // Kept for a whole generation's collections, the replaced structs are
-  // many: here the count levels off at about 25 times the live ones. When
-  // freeing went at the pace of allocation alone it grew all along (65 times
-  // at the end), and the table, which each growth makes half as long again
-  // as itself and the collected range together, to 420 times.
-  EXPECT_LT(mostLive, 40 * kLive) << "most objects registered at once";
-  EXPECT_LT(longestTable, 150 * kLive) << "the longest table";
+  EXPECT_LT(mostLive, 20 * kLive) << "most objects registered at once";
+  EXPECT_LT(longestTable, 45 * kLive) << "the longest table";
 }
 
 }  // namespace

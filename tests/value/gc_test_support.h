@@ -1,7 +1,8 @@
 // Helpers shared by the collector tests: a clock that moves a fixed step on
 // every reading (so a test can count the readings a step makes and place
-// its deadline exactly), small builders for structs and references, and a
-// scope for the check after every step.
+// its deadline exactly), small builders for structs and references, a scope
+// for the check after every step, and one that gives a test the object hooks
+// the value area's registration installs whatever the tests before it left.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "engine/value/GCHolders.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RValue.h"
+#include "engine/value/Struct.h"
 
 // Each reading returns the current time and then advances it by `step`.
 class TickingClock final : public CClock {
@@ -47,6 +49,20 @@ class CStepValidation {
 
  private:
   bool saved_;
+};
+
+// The object hooks as the value area's registration leaves them (a game's
+// sweep looks up "dispose" through them), for a scope; the previous hooks
+// come back at its end, so no test hands its own to the next.
+class CRegisteredObjectHooks {
+ public:
+  CRegisteredObjectHooks() : saved_(ObjectBase_Hooks) { Struct_InstallHooks(); }
+  ~CRegisteredObjectHooks() { ObjectBase_Hooks = saved_; }
+  CRegisteredObjectHooks(const CRegisteredObjectHooks&) = delete;
+  CRegisteredObjectHooks& operator=(const CRegisteredObjectHooks&) = delete;
+
+ private:
+  ObjectBaseHooks saved_;
 };
 
 inline ZqrObjectBase* NewStruct() {
