@@ -2,7 +2,6 @@
 // reset between builds (which never touches a cell), the growth of the grids
 // (the parser's widening, the reserve before a write, the limit), and the
 // tag-argument routines of the non-breaking-space and cycle tags.
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>

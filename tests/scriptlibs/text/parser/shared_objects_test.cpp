@@ -3,7 +3,6 @@
 // and start-up reaching the scripts of this folder through the hook table.
 #include <map>
 #include <string>
-#include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "tests/scriptlibs/text/parser/parser_fixture.h"
