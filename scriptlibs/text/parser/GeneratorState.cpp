@@ -22,7 +22,7 @@ namespace {
 void RefuseGrowth(const CScriptFrame& f, double records, const char* gridName) {
   char message[160];
   std::snprintf(message, sizeof message,
-                "Text too large: %s would need %.0f records, more than the %d one text may use", gridName, records,
+                "Text too large: %s would need %.15g records, more than the %d one text may use", gridName, records,
                 QUILL_GRID_RECORD_LIMIT);
   const char* text = message;
   f.Call(qxl_Script___quill_error, {text});
@@ -60,7 +60,7 @@ void QuillGenerator_WidenForText(const CScriptFrame& f, const CValue& state, dou
   }
   for (const auto& g : grids) {
     const CValue grid = Var(state, g.member);
-    // Exactly the text's need: a text is laid out at most once per model.
+    // Exactly the text's need; a record past it is reserved by whoever writes it.
     if (f.Call(fn_ds_grid_width, {grid}).Real() < records) {
       f.Call(fn_ds_grid_resize, {grid, std::ceil(records), f.Call(fn_ds_grid_height, {grid})});
     }
