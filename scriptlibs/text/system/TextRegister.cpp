@@ -5,6 +5,7 @@
 // owns it is built; each empty entry raises when called and is listed.
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
 
@@ -13,12 +14,23 @@
 const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_system,          &qxl_GlobalScript___quill_get_state,
     &qxl_GlobalScript___quill_get_cache_state, &qxl_GlobalScript___quill_config_colours,
-    &qxl_GlobalScript___quill_class_event,
+    &qxl_GlobalScript___quill_class_event,     &qxl_GlobalScript___quill_class_generator_state,
+    &qxl_GlobalScript___quill_shared_objects,  &qxl_GlobalScript___quill_glyph_data,
+    &qxl_GlobalScript___quill_krutidev,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);
 
 void TextLib_Register() {
   Engine_Register();
+  // The generator state, shared buffers and maps, Unicode and Krutidev tables.
+  TextLib_Hooks.generatorState = &qxl_Script___quill_get_generator_state;
+  TextLib_Hooks.glyphDataInitialize = &qxl_Script___quill_glyph_data_initialize;
+  TextLib_Hooks.bufferA = &qxl_Script___quill_get_buffer_a;
+  TextLib_Hooks.bufferB = &qxl_Script___quill_get_buffer_b;
+  TextLib_Hooks.effectsMapsInitialize = &qxl_Script___quill_effects_maps_initialize;
+  TextLib_Hooks.krutidevLookup = &qxl_Script___quill_krutidev_lookup_map_initialize;
+  TextLib_Hooks.krutidevMatraLookup = &qxl_Script___quill_krutidev_matra_lookup_map_initialize;
+  TextLib_Hooks.glyphData = &qxl_Script___quill_get_glyph_data;
   ScriptPlaceholders_AddLister(&TextLib_ListPlaceholders);
 }

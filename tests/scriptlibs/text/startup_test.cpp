@@ -248,12 +248,15 @@ TEST_F(StartupTest, AnEmptyEntryRaisesAndIsListedUntilFilled) {
   EXPECT_EQ(TextLib_ListPlaceholders(collect, &listed), 17);
   EXPECT_EQ(listed.front(), "__quill_get_font_directory");
   EXPECT_EQ(listed.back(), "__quill_get_glyph_data");
-  // Registering again lists nothing twice.
+  // Registering again (which fills the entries of the pieces built) lists
+  // nothing twice.
   TextLib_Register();
+  std::vector<std::string> stillEmpty;
+  const int32_t emptyAfterRegister = TextLib_ListPlaceholders(collect, &stillEmpty);
   std::vector<std::string> engineWide;
   ScriptPlaceholders_List(collect, &engineWide);
   EXPECT_EQ(std::count(engineWide.begin(), engineWide.end(), "__quill_tick"), 1);
-  for (const std::string& name : listed)
+  for (const std::string& name : stillEmpty)
     EXPECT_NE(std::find(engineWide.begin(), engineWide.end(), name), engineWide.end()) << name;
 
   // A name bound to an entry reaches whatever fills it later.
@@ -262,7 +265,7 @@ TEST_F(StartupTest, AnEmptyEntryRaisesAndIsListedUntilFilled) {
   EXPECT_EQ(MessageOf([&] { Method_Call(nullptr, nullptr, &result.v, 0, const_cast<RValue*>(&bound.v), nullptr); }),
             "__quill_matrix_inverse is not available in this build");
   TextLib_Hooks.matrixInverse = &Record<&TextLibHooks::matrixInverse>;
-  EXPECT_EQ(TextLib_ListPlaceholders(nullptr, nullptr), 16);
+  EXPECT_EQ(TextLib_ListPlaceholders(nullptr, nullptr), emptyAfterRegister - 1);
   Method_Call(nullptr, nullptr, &result.v, 0, const_cast<RValue*>(&bound.v), nullptr);
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].rfind("__quill_matrix_inverse", 0), 0u);

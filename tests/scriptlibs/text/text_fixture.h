@@ -13,6 +13,7 @@
 #include "engine/platform/Console.h"
 #include "engine/run/TimeSource.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
 #include "tests/script/script_fixture.h"
@@ -31,6 +32,7 @@ class TextLibTest : public ScriptWorldTest {
     swapped_.clear();
     TimeSource_DestroyAll();
     TextLib_Hooks = savedHooks_;
+    Method_ResetCache();  // its methods (a constructor's among them) go with the collector
     ScriptWorldTest::TearDown();
   }
 
