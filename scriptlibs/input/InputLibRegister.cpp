@@ -5,9 +5,14 @@
 
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
 
 void InputLib_Register() {
   Engine_Register();
   ScriptPlaceholders_AddLister(&InputLib_ListEmptyHooks);
+  // Players and sources.
+  InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
+  InputLib_Hooks.classSource = &qxl_id___input_class_source;
+  ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }
