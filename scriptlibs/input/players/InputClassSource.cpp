@@ -30,21 +30,21 @@ void NotRecognised(CScriptFrame& f, const CValue& kind) {
   f.Call(qxl_Script___input_error, {"Source \"", kind, "\" not recognised"});
 }
 
-bool IsKind(const CValue& kind, double which) { return kind == which; }
+bool SourceIsKind(const CValue& kind, double which) { return kind == which; }
 
 // Keyboard and mouse form one source in this build: each kind also takes
 // the other's bindings.
 bool TakesKeys(const CValue& kind) {
-  return IsKind(kind, INPUT_SOURCE_KEYBOARD) ||
-         (INPUT_ASSIGN_KEYBOARD_AND_MOUSE_TOGETHER && IsKind(kind, INPUT_SOURCE_MOUSE));
+  return SourceIsKind(kind, INPUT_SOURCE_KEYBOARD) ||
+         (INPUT_ASSIGN_KEYBOARD_AND_MOUSE_TOGETHER && SourceIsKind(kind, INPUT_SOURCE_MOUSE));
 }
 bool TakesMouse(const CValue& kind) {
-  return IsKind(kind, INPUT_SOURCE_MOUSE) ||
-         (INPUT_ASSIGN_KEYBOARD_AND_MOUSE_TOGETHER && IsKind(kind, INPUT_SOURCE_KEYBOARD));
+  return SourceIsKind(kind, INPUT_SOURCE_MOUSE) ||
+         (INPUT_ASSIGN_KEYBOARD_AND_MOUSE_TOGETHER && SourceIsKind(kind, INPUT_SOURCE_KEYBOARD));
 }
 
 // The first of two members that is not undefined.
-CValue EitherMember(CScriptFrame& f, const CValue& entry, const char* first, const char* second) {
+CValue FirstDefinedMember(CScriptFrame& f, const CValue& entry, const char* first, const char* second) {
   CValue value = InputLib_Member(f, entry, first);
   if (value.IsUndefined()) value = InputLib_Member(f, entry, second);
   return value;
@@ -62,14 +62,14 @@ bool MappingDecides(CScriptFrame& f, const CValue& value, bool* result, CValue* 
   if (!InputLib_IsStruct(mapping)) return true;
   const CValue entry = f.Call(fn_variable_struct_get, {mapping, value});
   if (!InputLib_IsStruct(entry)) return true;
-  *raw = EitherMember(f, entry, "__raw", "__raw_negative");
+  *raw = FirstDefinedMember(f, entry, "__raw", "__raw_negative");
   if (raw->IsUndefined()) return true;
   if (InputLib_Member(f, pad, "__xinput").Bool() && (*raw == 4106.0 || *raw == 4107.0)) {
     *result = true;
     return true;
   }
   if (*raw == 0.0) {
-    const CValue hat = EitherMember(f, entry, "__hat_mask", "__hat_mask_negative");
+    const CValue hat = FirstDefinedMember(f, entry, "__hat_mask", "__hat_mask_negative");
     if (!hat.IsUndefined()) {
       *result = hat == 1.0 || hat == 2.0 || hat == 4.0 || hat == 8.0;
       return true;
@@ -79,7 +79,7 @@ bool MappingDecides(CScriptFrame& f, const CValue& value, bool* result, CValue* 
 }
 
 // raw < count, for numbers only (a raw index from a damaged mapping is no match).
-bool Below(const CValue& raw, const CValue& count) { return InputLib_IsNumber(raw) && raw < count; }
+bool RawBelowCount(const CValue& raw, const CValue& count) { return InputLib_IsNumber(raw) && raw < count; }
 
 }  // namespace
 
@@ -96,11 +96,11 @@ QXL_CONSTRUCTOR(__input_class_source) {
   const CValue kind = f.Arg(0);
   f.Self(var___source) = kind;
   f.Self(var___gamepad) = f.Arg(1);
-  if (IsKind(kind, INPUT_SOURCE_KEYBOARD) || IsKind(kind, INPUT_SOURCE_MOUSE)) {
+  if (SourceIsKind(kind, INPUT_SOURCE_KEYBOARD) || SourceIsKind(kind, INPUT_SOURCE_MOUSE)) {
     f.Self(var___name) = CValue("keyboard and mouse");
-  } else if (IsKind(kind, INPUT_SOURCE_GAMEPAD)) {
+  } else if (SourceIsKind(kind, INPUT_SOURCE_GAMEPAD)) {
     f.Self(var___name) = CValue("gamepad ") + f.Call(fn_string, {f.Arg(1)});
-  } else if (IsKind(kind, INPUT_SOURCE_TOUCH)) {
+  } else if (SourceIsKind(kind, INPUT_SOURCE_TOUCH)) {
     f.Self(var___name) = CValue("touch");
   } else {
     NotRecognised(f, kind);
@@ -112,9 +112,10 @@ INPUT_SOURCE_METHOD(_toString) { f.Return(f.Self(var___name).Get()); }
 
 INPUT_SOURCE_METHOD(__is_connected) {
   const CValue kind = f.Self(var___source).Get();
-  if (IsKind(kind, INPUT_SOURCE_KEYBOARD) || IsKind(kind, INPUT_SOURCE_MOUSE) || IsKind(kind, INPUT_SOURCE_TOUCH)) {
+  if (SourceIsKind(kind, INPUT_SOURCE_KEYBOARD) || SourceIsKind(kind, INPUT_SOURCE_MOUSE) ||
+      SourceIsKind(kind, INPUT_SOURCE_TOUCH)) {
     f.Return(true);
-  } else if (IsKind(kind, INPUT_SOURCE_GAMEPAD)) {
+  } else if (SourceIsKind(kind, INPUT_SOURCE_GAMEPAD)) {
     f.Return(InputLib_Call(f, &InputLibHooks::gamepadIsConnected, {f.Self(var___gamepad)}).Bool());
   } else {
     NotRecognised(f, kind);
@@ -129,11 +130,12 @@ INPUT_SOURCE_METHOD(__equal_to) {
   }
   const CValue kind = f.Self(var___source).Get();
   const CValue otherKind = Var(other, var___source).Get();
-  if (IsKind(otherKind, INPUT_SOURCE_KEYBOARD) || IsKind(otherKind, INPUT_SOURCE_MOUSE) ||
-      IsKind(otherKind, INPUT_SOURCE_TOUCH)) {
+  if (SourceIsKind(otherKind, INPUT_SOURCE_KEYBOARD) || SourceIsKind(otherKind, INPUT_SOURCE_MOUSE) ||
+      SourceIsKind(otherKind, INPUT_SOURCE_TOUCH)) {
     f.Return(kind == otherKind);
-  } else if (IsKind(otherKind, INPUT_SOURCE_GAMEPAD)) {
-    f.Return(IsKind(kind, INPUT_SOURCE_GAMEPAD) && f.Self(var___gamepad).Get() == Var(other, var___gamepad).Get());
+  } else if (SourceIsKind(otherKind, INPUT_SOURCE_GAMEPAD)) {
+    f.Return(SourceIsKind(kind, INPUT_SOURCE_GAMEPAD) &&
+             f.Self(var___gamepad).Get() == Var(other, var___gamepad).Get());
   } else {
     f.Return(false);
   }
@@ -146,7 +148,7 @@ INPUT_SOURCE_METHOD(__validate_binding) {
   const CValue kind = f.Self(var___source).Get();
   const CValue state = f.Self(var___global).Get();
   const bool padType = type == CValue("gamepad button") || type == CValue("gamepad axis");
-  const bool padSource = IsKind(kind, INPUT_SOURCE_GAMEPAD);
+  const bool padSource = SourceIsKind(kind, INPUT_SOURCE_GAMEPAD);
 
   CValue raw;
   if (padType && padSource) {
@@ -160,9 +162,9 @@ INPUT_SOURCE_METHOD(__validate_binding) {
   const bool mouseGates = Var(state, var___mouse_allowed).Bool() && TakesMouse(kind);
   const bool mobile = Var(state, var___on_mobile).Bool();
   if (type == CValue("gamepad button")) {
-    f.Return(padSource && Below(raw, f.Call(fn_gamepad_button_count, {f.Self(var___gamepad)})));
+    f.Return(padSource && RawBelowCount(raw, f.Call(fn_gamepad_button_count, {f.Self(var___gamepad)})));
   } else if (type == CValue("gamepad axis")) {
-    f.Return(padSource && Below(raw, f.Call(fn_gamepad_axis_count, {f.Self(var___gamepad)})));
+    f.Return(padSource && RawBelowCount(raw, f.Call(fn_gamepad_axis_count, {f.Self(var___gamepad)})));
   } else if (type == CValue("key")) {
     if (!Var(state, var___keyboard_allowed).Bool() || !TakesKeys(kind)) {
       f.Return(false);
@@ -183,7 +185,7 @@ INPUT_SOURCE_METHOD(__validate_binding) {
   } else if (type == CValue("mouse wheel up") || type == CValue("mouse wheel down")) {
     f.Return(mouseGates && !mobile);
   } else if (type == CValue("virtual button")) {
-    f.Return(IsKind(kind, INPUT_SOURCE_TOUCH));
+    f.Return(SourceIsKind(kind, INPUT_SOURCE_TOUCH));
   } else {
     f.Call(qxl_Script___input_error, {"Binding validity unhandled"});
   }

@@ -26,7 +26,7 @@ constexpr const char* kMotionMembers[] = {"acceleration_x",     "acceleration_y"
                                           "angular_velocity_x", "angular_velocity_y", "angular_velocity_z"};
 
 // Element `index` of a built-in variable (raises as the engine's read does).
-CValue BuiltinAt(CScriptFrame& f, const char* name, int32_t index) {
+CValue BuiltinVariableAt(CScriptFrame& f, const char* name, int32_t index) {
   const int32_t id = BuiltinVariable_Find(name);
   RValue out;
   out.flags = 0;
@@ -78,19 +78,20 @@ void RoomSpaceSize(CScriptFrame& f, CValue* width, CValue* height) {
   bool viewActive = false;
   CTryBlock t;
   try {
-    viewActive = BuiltinAt(f, "view_enabled", ARRAY_INDEX_NONE).Bool() && BuiltinAt(f, "view_visible", 0).Bool();
+    viewActive =
+        BuiltinVariableAt(f, "view_enabled", ARRAY_INDEX_NONE).Bool() && BuiltinVariableAt(f, "view_visible", 0).Bool();
   } catch (ZqrQXLException& e) {
     t.Caught(e);
     f.Call(qxl_Script___input_trace, {"Warning! Failed to determine whether a view is active"});
     viewActive = false;
   }
   if (viewActive) {
-    const CValue camera = BuiltinAt(f, "view_camera", 0);
+    const CValue camera = BuiltinVariableAt(f, "view_camera", 0);
     *width = f.Call(fn_camera_get_view_width, {camera});
     *height = f.Call(fn_camera_get_view_height, {camera});
   } else {
-    *width = BuiltinAt(f, "room_width", ARRAY_INDEX_NONE);
-    *height = BuiltinAt(f, "room_height", ARRAY_INDEX_NONE);
+    *width = BuiltinVariableAt(f, "room_width", ARRAY_INDEX_NONE);
+    *height = BuiltinVariableAt(f, "room_height", ARRAY_INDEX_NONE);
   }
 }
 

@@ -15,7 +15,7 @@ QXL_BUILTIN(variable_struct_exists);
 
 namespace {
 
-CValue Entry(CScriptFrame& f, const CVariableBinding& dict, const CValue& name) {
+CValue PlayerDictEntry(CScriptFrame& f, const CVariableBinding& dict, const CValue& name) {
   return f.Call(fn_variable_struct_get, {f.Self(dict), name});
 }
 
@@ -35,7 +35,7 @@ void ForGroupVerbs(CScriptFrame& f, const CValue& group, Visit visit) {
   const CValue verbs = f.Call(fn_variable_struct_get, {lists, group});
   const int32_t count = verbs.Length();  // a missing list counts as empty
   for (int32_t i = 0; i < count; ++i) {
-    const CValue state = Entry(f, var___verb_state_dict, verbs[i]);
+    const CValue state = PlayerDictEntry(f, var___verb_state_dict, verbs[i]);
     if (InputLib_IsStruct(state)) visit(state);
   }
 }
@@ -52,7 +52,7 @@ INPUT_PLAYER_METHOD(__verb_group_ensure) {
 INPUT_PLAYER_METHOD(__verb_group_active) {
   const CValue group = f.Arg(0);
   const CValue state = f.Arg(1);
-  if (Entry(f, var___verb_group_state_dict, group) != state) {
+  if (PlayerDictEntry(f, var___verb_group_state_dict, group) != state) {
     f.Call(fn_variable_struct_set, {f.Self(var___verb_group_state_dict), group, state});
     if (state.Bool()) {
       ForGroupVerbs(f, group, [&](const CValue& verb) { InputLib_SetMember(f, verb, "__group_inactive", false); });
@@ -77,7 +77,7 @@ INPUT_PLAYER_METHOD(__verb_group_active) {
   }
 }
 
-INPUT_PLAYER_METHOD(__verb_group_is_active) { f.Return(Entry(f, var___verb_group_state_dict, f.Arg(0))); }
+INPUT_PLAYER_METHOD(__verb_group_is_active) { f.Return(PlayerDictEntry(f, var___verb_group_state_dict, f.Arg(0))); }
 
 INPUT_PLAYER_METHOD(__verb_ensure) {
   const CValue profileName = f.Arg(0);
@@ -86,12 +86,12 @@ INPUT_PLAYER_METHOD(__verb_ensure) {
     f.Call(qxl_Script___input_error, {"Verb name cannot be an empty string"});
     return;
   }
-  const CValue profile = Entry(f, var___profiles_dict, profileName);
+  const CValue profile = PlayerDictEntry(f, var___profiles_dict, profileName);
   if (!InputLib_IsStruct(profile)) {
     f.Call(qxl_Script___input_error, {"Profile \"", profileName, "\" does not exist for player ", f.Self(var___index)});
     return;
   }
-  if (!InputLib_IsStruct(Entry(f, var___verb_state_dict, verb)))
+  if (!InputLib_IsStruct(PlayerDictEntry(f, var___verb_state_dict, verb)))
     f.Call(fn_variable_struct_set, {f.Self(var___verb_state_dict), verb, NewVerbState(f, verb, CValue::Int64(0))});
   if (f.Call(fn_variable_struct_get, {profile, verb}).Kind() != VALUE_ARRAY) {
     CValue alternates = f.Call(fn_array_create, {int32_t(INPUT_MAX_ALTERNATE_BINDINGS)});
@@ -103,7 +103,7 @@ INPUT_PLAYER_METHOD(__verb_ensure) {
 
 INPUT_PLAYER_METHOD(__add_complex_verb) {
   const CValue verb = f.Arg(0);
-  if (InputLib_IsStruct(Entry(f, var___verb_state_dict, verb))) {
+  if (InputLib_IsStruct(PlayerDictEntry(f, var___verb_state_dict, verb))) {
     f.Call(qxl_Script___input_error, {"Verb \"", verb, "\" has already been added to player ", f.Self(var___index)});
     return;
   }
@@ -114,7 +114,7 @@ INPUT_PLAYER_METHOD(__add_complex_verb) {
 
 INPUT_PLAYER_METHOD(__add_chord_state) {
   const CValue name = f.Arg(0);
-  if (InputLib_IsStruct(Entry(f, var___chord_state_dict, name))) {
+  if (InputLib_IsStruct(PlayerDictEntry(f, var___chord_state_dict, name))) {
     f.Call(qxl_Script___input_error,
            {"Chord state with name \"", name, "\" has already been added to player ", f.Self(var___index)});
     return;
@@ -124,7 +124,7 @@ INPUT_PLAYER_METHOD(__add_chord_state) {
 }
 
 INPUT_PLAYER_METHOD(__verb_set) {
-  const CValue state = Entry(f, var___verb_state_dict, f.Arg(0));
+  const CValue state = PlayerDictEntry(f, var___verb_state_dict, f.Arg(0));
   if (!InputLib_IsStruct(state)) return;
   InputLib_SetMember(f, state, "__force_value", f.Arg(1));
   InputLib_SetMember(f, state, "__force_analogue", f.Arg(2));
@@ -133,7 +133,7 @@ INPUT_PLAYER_METHOD(__verb_set) {
 INPUT_PLAYER_METHOD(__verb_set_from_virtual) {
   const CValue verb = f.Arg(0);
   if (verb.Kind() != VALUE_STRING) return;
-  const CValue state = Entry(f, var___verb_state_dict, verb);
+  const CValue state = PlayerDictEntry(f, var___verb_state_dict, verb);
   if (!InputLib_IsStruct(state)) return;
   CValue current = InputLib_Member(f, state, "__virtual_value");
   if (current.IsUndefined() || IsNullPointer(current)) current = -std::numeric_limits<double>::infinity();

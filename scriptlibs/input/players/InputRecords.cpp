@@ -61,8 +61,8 @@ bool InputLib_IsNumber(const CValue& value) {
 
 namespace {
 
-int32_t ListMissing(const char* owner, const InputMethodRow* rows, int32_t count,
-                    void (*visit)(void* user, const char* name), void* user) {
+int32_t ListMissingRows(const char* owner, const InputMethodRow* rows, int32_t count,
+                        void (*visit)(void* user, const char* name), void* user) {
   int32_t missing = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (rows[i].script != nullptr) continue;
@@ -75,6 +75,6 @@ int32_t ListMissing(const char* owner, const InputMethodRow* rows, int32_t count
 }  // namespace
 
 int32_t InputLib_ListMissingMethods(void (*visit)(void* user, const char* name), void* user) {
-  return ListMissing("__input_class_player", kInputPlayerMethods, kInputPlayerMethodCount, visit, user) +
-         ListMissing("__input_class_source", kInputSourceMethods, kInputSourceMethodCount, visit, user);
+  return ListMissingRows("__input_class_player", kInputPlayerMethods, kInputPlayerMethodCount, visit, user) +
+         ListMissingRows("__input_class_source", kInputSourceMethods, kInputSourceMethodCount, visit, user);
 }
