@@ -6,6 +6,7 @@
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
+#include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
 
 void InputLib_Register() {
@@ -14,4 +15,8 @@ void InputLib_Register() {
   InputLib_Hooks.bindingEmpty = &qxl_Script_input_binding_empty;
   InputLib_Hooks.classBinding = &qxl_id___input_class_binding;
   InputLib_Hooks.keyNameSet = &qxl_Script___input_key_name_set;
+  // Players and sources.
+  InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
+  InputLib_Hooks.classSource = &qxl_id___input_class_source;
+  ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

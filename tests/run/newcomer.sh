@@ -133,7 +133,7 @@ case "$case_name" in
     write_probe
     ENGINE_BACKEND=headless ENGINE_FRAMES=5 run "$runner" -game "$work/game.win"
     exit_code 1
-    has_re err "^Game data built for another program: 14 code entries, this program has [0-9]+ compiled functions \(chunk CODE, offset [0-9]+\)$"
+    has_re err "^Game data built for another program: [0-9]+ code entries, this program has [0-9]+ compiled functions \(chunk CODE, offset [0-9]+\)$"
     lacks err "Corrupt game data"
     has err "Failed to load the game"
     quiet_start

@@ -21,16 +21,12 @@ QXL_VAR(__android_lowercase);
 QXL_VAR(__threshold_min);
 QXL_VAR(__threshold_max);
 // Class-wide members: the state, then the methods.
-QXL_VAR(__global);
 QXL_VAR(__set_empty);
-QXL_VAR(toString);
 QXL_VAR(__source_type_get);
 QXL_VAR(__gamepad_set);
 QXL_VAR(__gamepad_get);
 QXL_VAR(__threshold_set);
 QXL_VAR(__threshold_get);
-QXL_VAR(__export);
-QXL_VAR(__import);
 QXL_VAR(__set_android_lowercase);
 QXL_VAR(__duplicate);
 QXL_VAR(__set_key);
@@ -54,7 +50,6 @@ QXL_BUILTIN(is_struct);
 QXL_BUILTIN(ord);
 QXL_BUILTIN(string_upper);
 QXL_BUILTIN(typeof);
-QXL_BUILTIN(variable_struct_exists);
 QXL_BUILTIN(variable_struct_names_count);
 
 QXL_DECLARE_SCRIPT(__input_class_binding);

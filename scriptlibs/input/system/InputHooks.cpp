@@ -25,6 +25,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::gamepadTesterInit, "__input_gamepad_tester_init"},
     {&InputLibHooks::virtualCreate, "input_virtual_create"},
     {&InputLibHooks::ignoreKeyAdd, "input_ignore_key_add"},
+    {&InputLibHooks::keyIsIgnored, "__input_key_is_ignored"},
     {&InputLibHooks::sourceModeSet, "input_source_mode_set"},
     {&InputLibHooks::loadSdl2FromFile, "__input_load_sdl2_from_file"},
     {&InputLibHooks::loadSdl2FromString, "__input_load_sdl2_from_string"},
@@ -32,6 +33,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::loadTypeCsv, "__input_load_type_csv"},
     {&InputLibHooks::loadBlacklistCsv, "__input_load_blacklist_csv"},
     {&InputLibHooks::gamepadIsConnected, "input_gamepad_is_connected"},
+    {&InputLibHooks::axisIsDirectional, "__input_axis_is_directional"},
     {&InputLibHooks::steamTypeSet, "__input_steam_type_set"},
     {&InputLibHooks::gamepadStopTriggerEffects, "__input_gamepad_stop_trigger_effects"},
     {&InputLibHooks::finalizeVerbGroups, "__input_finalize_verb_groups"},
@@ -42,6 +44,9 @@ constexpr ConstructorEntryName kConstructors[] = {
     {&InputLibHooks::classBinding, "__input_class_binding"},
     {&InputLibHooks::classPlayer, "__input_class_player"},
     {&InputLibHooks::classSource, "__input_class_source"},
+    {&InputLibHooks::classCursor, "__input_class_cursor"},
+    {&InputLibHooks::classVerbState, "__input_class_verb_state"},
+    {&InputLibHooks::classChordState, "__input_class_chord_state"},
 };
 
 // Raises unless errors are suppressed; the caller then gives undefined.

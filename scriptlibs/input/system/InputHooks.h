@@ -20,8 +20,10 @@ struct InputLibHooks {
   // Gamepad tester.
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   // Pointer.
-  ScriptFunction virtualCreate;  // input_virtual_create
-  ScriptFunction ignoreKeyAdd;   // input_ignore_key_add
+  ScriptFunction virtualCreate;    // input_virtual_create
+  ScriptFunction ignoreKeyAdd;     // input_ignore_key_add
+  ScriptFunction keyIsIgnored;     // __input_key_is_ignored
+  const NameBinding* classCursor;  // __input_class_cursor (constructor)
   // Players and sources.
   const NameBinding* classPlayer;  // __input_class_player (constructor)
   const NameBinding* classSource;  // __input_class_source (constructor)
@@ -33,12 +35,15 @@ struct InputLibHooks {
   ScriptFunction loadTypeCsv;         // __input_load_type_csv
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
+  ScriptFunction axisIsDirectional;   // __input_axis_is_directional
   // Feedback.
   ScriptFunction steamTypeSet;               // __input_steam_type_set
   ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects
   // Verbs.
-  ScriptFunction finalizeVerbGroups;  // __input_finalize_verb_groups
-  ScriptFunction verbConsume;         // input_verb_consume
+  ScriptFunction finalizeVerbGroups;   // __input_finalize_verb_groups
+  ScriptFunction verbConsume;          // input_verb_consume
+  const NameBinding* classVerbState;   // __input_class_verb_state (constructor)
+  const NameBinding* classChordState;  // __input_class_chord_state (constructor)
   // The per-frame tick.
   ScriptFunction systemTick;  // __input_system_tick
 };

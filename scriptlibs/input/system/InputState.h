@@ -5,6 +5,14 @@
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 
+// Names that more than one part of the library binds: a part's own names
+// header must not repeat them, or the files meet in one batch twice.
+QXL_VAR(__export);
+QXL_VAR(__global);
+QXL_VAR(__import);
+QXL_VAR(toString);
+QXL_BUILTIN(variable_struct_exists);
+
 QXL_VAR(__all_verb_array);
 QXL_VAR(__all_verb_dict);
 QXL_VAR(__allow_gamepad_enumerate);

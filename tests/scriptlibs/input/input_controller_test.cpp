@@ -168,6 +168,7 @@ class InputControllerTest : public ::testing::Test {
     Script_Hooks = savedScripts_;
     if (BuiltinFunction_Count() == 0) {
       CConsoleCapture quiet;
+      BuiltinGroup_RegisterCamera();
       InitQXLFunctions();
     }
     BuiltinVariable_Init();

@@ -3,6 +3,9 @@
 #include "tests/scriptlibs/input/input_fixture.h"
 
 QXL_CONSTRUCTOR(input_fake_binding) {}
+QXL_CONSTRUCTOR(input_fake_cursor) {}
+QXL_CONSTRUCTOR(input_fake_verb_state) {}
+QXL_CONSTRUCTOR(input_fake_chord_state) {}
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
@@ -69,6 +72,8 @@ INPUT_FAKE_NOTE(input_fake_load_type_csv, "load_type_csv")
 INPUT_FAKE_NOTE(input_fake_load_blacklist_csv, "load_blacklist_csv")
 INPUT_FAKE_NOTE(input_fake_stop_trigger_effects, "stop_trigger_effects")
 INPUT_FAKE_NOTE(input_fake_verb_consume, "verb_consume")
+INPUT_FAKE_NOTE(input_fake_key_is_ignored, "key_is_ignored")
+INPUT_FAKE_NOTE(input_fake_axis_is_directional, "axis_is_directional")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -94,6 +99,11 @@ InputLibHooks InputFakeHooks() {
   h.finalizeVerbGroups = &qxl_Script_input_fake_finalize_groups;
   h.verbConsume = &qxl_Script_input_fake_verb_consume;
   h.systemTick = &qxl_Script_input_fake_system_tick;
+  h.keyIsIgnored = &qxl_Script_input_fake_key_is_ignored;
+  h.classCursor = &qxl_id_input_fake_cursor;
+  h.axisIsDirectional = &qxl_Script_input_fake_axis_is_directional;
+  h.classVerbState = &qxl_id_input_fake_verb_state;
+  h.classChordState = &qxl_id_input_fake_chord_state;
   return h;
 }
 

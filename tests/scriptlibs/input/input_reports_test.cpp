@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/input/players/InputRecords.h"
 #include "scriptlibs/input/system/InputPlayerIndex.h"
 #include "tests/scriptlibs/input/input_fixture.h"
 
@@ -160,10 +161,13 @@ TEST_F(InputReportsTest, EmptySeamEntriesRaiseAndAreListedWithThePlaceholders) {
   const auto collect = [](void* user, const char* name) {
     static_cast<std::vector<std::string>*>(user)->push_back(name);
   };
-  EXPECT_EQ(ScriptPlaceholders_List(collect, &listed), 0);  // every entry filled by the fakes
+  // Every entry filled by the fakes: only the record methods not built yet remain.
+  const int32_t methods = InputLib_ListMissingMethods(nullptr, nullptr);
+  EXPECT_EQ(ScriptPlaceholders_List(nullptr, nullptr), methods);
   InputLib_Hooks.virtualCreate = nullptr;
   InputLib_Hooks.classPlayer = nullptr;
-  EXPECT_EQ(ScriptPlaceholders_List(collect, &listed), 2);
+  EXPECT_EQ(ScriptPlaceholders_List(nullptr, nullptr), methods + 2);
+  EXPECT_EQ(InputLib_ListEmptyHooks(collect, &listed), 2);
   EXPECT_EQ(listed, (std::vector<std::string>{"input_virtual_create", "__input_class_player"}));
   // Start-up reaches the first of them and stops there, visibly.
   CConsoleCapture quiet;

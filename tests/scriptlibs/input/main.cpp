@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   InputLib_Register();
   {
     CConsoleCapture quiet;
+    BuiltinGroup_RegisterCamera();
     InitQXLFunctions();
   }
   return RUN_ALL_TESTS();

@@ -1,0 +1,55 @@
+// The scripts of the player and source records: the two constructors and
+// the methods built so far. A method's script is named after its class and
+// member (`player.__verb_ensure` runs qxl_Script___input_class_player__verb_ensure).
+// Invariant: every method is reached through its record (InputLib_CallMethod),
+// never by its script name from another part, so a part may replace a
+// method's row without its callers changing.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+#include "scriptlibs/input/players/InputRecords.h"
+
+#define INPUT_PLAYER_METHOD(member) QXL_SCRIPT(__input_class_player##member)
+#define INPUT_SOURCE_METHOD(member) QXL_SCRIPT(__input_class_source##member)
+
+QXL_DECLARE_SCRIPT(__input_class_source);
+QXL_DECLARE_SCRIPT(__input_class_source_toString);
+QXL_DECLARE_SCRIPT(__input_class_source__is_connected);
+QXL_DECLARE_SCRIPT(__input_class_source__equal_to);
+QXL_DECLARE_SCRIPT(__input_class_source__validate_binding);
+
+QXL_DECLARE_SCRIPT(__input_class_player);
+// Verb, verb-group and chord state.
+QXL_DECLARE_SCRIPT(__input_class_player__verb_group_ensure);
+QXL_DECLARE_SCRIPT(__input_class_player__verb_group_active);
+QXL_DECLARE_SCRIPT(__input_class_player__verb_group_is_active);
+QXL_DECLARE_SCRIPT(__input_class_player__verb_ensure);
+QXL_DECLARE_SCRIPT(__input_class_player__add_complex_verb);
+QXL_DECLARE_SCRIPT(__input_class_player__add_chord_state);
+QXL_DECLARE_SCRIPT(__input_class_player__verb_set);
+QXL_DECLARE_SCRIPT(__input_class_player__verb_set_from_virtual);
+// Axis thresholds.
+QXL_DECLARE_SCRIPT(__input_class_player__axis_threshold_set);
+QXL_DECLARE_SCRIPT(__input_class_player__axis_threshold_get);
+// Motion data, gyro and mouse.
+QXL_DECLARE_SCRIPT(__input_class_player__motion_data_get);
+QXL_DECLARE_SCRIPT(__input_class_player__gyro_enabled_set);
+QXL_DECLARE_SCRIPT(__input_class_player__mouse_enabled_set);
+
+// The method tables, in binding order (a row without a script is a method
+// another part of the library builds).
+extern const InputMethodRow kInputPlayerMethods[];
+extern const int32_t kInputPlayerMethodCount;
+extern const InputMethodRow kInputSourceMethods[];
+extern const int32_t kInputSourceMethodCount;
+
+// Source kinds.
+inline constexpr double INPUT_SOURCE_KEYBOARD = 0;
+inline constexpr double INPUT_SOURCE_MOUSE = 1;
+inline constexpr double INPUT_SOURCE_GAMEPAD = 2;
+inline constexpr double INPUT_SOURCE_TOUCH = 3;
+// Source modes the player reads.
+inline constexpr double INPUT_SOURCE_MODE_MIXED = 3;
+inline constexpr double INPUT_SOURCE_MODE_MULTIDEVICE = 4;
