@@ -8,6 +8,7 @@
 #include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
+#include "scriptlibs/input/verbs/InputVerbs.h"
 
 void InputLib_Register() {
   Engine_Register();
@@ -18,5 +19,8 @@ void InputLib_Register() {
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
+  // Verbs.
+  InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
+  InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;
   ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

@@ -10,9 +10,8 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "scriptlibs/input/system/InputState.h"
 
-// The binding's data members, in the order a new binding gets them.
-QXL_VAR(__type);
-QXL_VAR(__value);
+// The binding's data members, in the order a new binding gets them
+// (`__type` and `__value`, which verb states have too, are in InputState.h).
 QXL_VAR(__axis_negative);
 QXL_VAR(__label);
 QXL_VAR(__gamepad_index);

@@ -16,7 +16,6 @@ QXL_BUILTIN(window_get_width);
 QXL_BUILTIN(window_get_height);
 QXL_BUILTIN(camera_get_view_width);
 QXL_BUILTIN(camera_get_view_height);
-QXL_BUILTIN(variable_struct_get_names);
 
 namespace {
 

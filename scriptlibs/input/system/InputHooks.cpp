@@ -27,6 +27,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::ignoreKeyAdd, "input_ignore_key_add"},
     {&InputLibHooks::keyIsIgnored, "__input_key_is_ignored"},
     {&InputLibHooks::sourceModeSet, "input_source_mode_set"},
+    {&InputLibHooks::sourceDetectInput, "input_source_detect_input"},
     {&InputLibHooks::loadSdl2FromFile, "__input_load_sdl2_from_file"},
     {&InputLibHooks::loadSdl2FromString, "__input_load_sdl2_from_string"},
     {&InputLibHooks::defineGamepadTypes, "__input_define_gamepad_types"},

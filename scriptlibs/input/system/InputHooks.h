@@ -25,9 +25,10 @@ struct InputLibHooks {
   ScriptFunction keyIsIgnored;     // __input_key_is_ignored
   const NameBinding* classCursor;  // __input_class_cursor (constructor)
   // Players and sources.
-  const NameBinding* classPlayer;  // __input_class_player (constructor)
-  const NameBinding* classSource;  // __input_class_source (constructor)
-  ScriptFunction sourceModeSet;    // input_source_mode_set
+  const NameBinding* classPlayer;    // __input_class_player (constructor)
+  const NameBinding* classSource;    // __input_class_source (constructor)
+  ScriptFunction sourceModeSet;      // input_source_mode_set
+  ScriptFunction sourceDetectInput;  // input_source_detect_input
   // Gamepads.
   ScriptFunction loadSdl2FromFile;    // __input_load_sdl2_from_file
   ScriptFunction loadSdl2FromString;  // __input_load_sdl2_from_string

@@ -12,6 +12,60 @@ QXL_VAR(__global);
 QXL_VAR(__import);
 QXL_VAR(toString);
 QXL_BUILTIN(variable_struct_exists);
+QXL_BUILTIN(variable_struct_get_names);
+QXL_BUILTIN(array_insert);
+QXL_BUILTIN(array_pop);
+QXL_BUILTIN(game_get_speed);
+
+// The verb state's members (its `__name` and `__tick` are the player's too,
+// in players/InputPlayerNames.h): the source evaluation writes the value
+// fields, the verb-group and consumption code the activity fields, and the
+// checks, chords and two-dimensional verbs read the rest.
+QXL_VAR(__type);
+QXL_VAR(__player);
+QXL_VAR(__inactive);
+QXL_VAR(__group_inactive);
+QXL_VAR(__consumed);
+QXL_VAR(__previous_value);
+QXL_VAR(__previous_raw_analogue);
+QXL_VAR(__value);
+QXL_VAR(__raw);
+QXL_VAR(__max_value);
+QXL_VAR(__analogue);
+QXL_VAR(__raw_analogue);
+QXL_VAR(__min_threshold);
+QXL_VAR(__max_threshold);
+QXL_VAR(__force_value);
+QXL_VAR(__force_analogue);
+QXL_VAR(__previous_held);
+QXL_VAR(__press);
+QXL_VAR(__held);
+QXL_VAR(__release);
+QXL_VAR(__press_time);
+QXL_VAR(__held_time);
+QXL_VAR(__release_time);
+QXL_VAR(__double_press);
+QXL_VAR(__double_held);
+QXL_VAR(__double_release);
+QXL_VAR(__double_press_time);
+QXL_VAR(__double_held_time);
+QXL_VAR(__double_release_time);
+QXL_VAR(__long_press);
+QXL_VAR(__long_held);
+QXL_VAR(__long_release);
+QXL_VAR(__long_press_time);
+QXL_VAR(__long_held_time);
+QXL_VAR(__long_release_time);
+QXL_VAR(__quick_press);
+QXL_VAR(__quick_press_time);
+QXL_VAR(__toggle_prev_value);
+QXL_VAR(__toggle_value);
+QXL_VAR(__toggle_state);
+QXL_VAR(__raw_history_array);
+QXL_VAR(__virtual_value);
+QXL_VAR(__virtual_raw_value);
+QXL_VAR(__virtual_analogue);
+QXL_VAR(__clear);
 
 QXL_VAR(__all_verb_array);
 QXL_VAR(__all_verb_dict);

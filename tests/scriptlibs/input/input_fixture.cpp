@@ -74,6 +74,7 @@ INPUT_FAKE_NOTE(input_fake_stop_trigger_effects, "stop_trigger_effects")
 INPUT_FAKE_NOTE(input_fake_verb_consume, "verb_consume")
 INPUT_FAKE_NOTE(input_fake_key_is_ignored, "key_is_ignored")
 INPUT_FAKE_NOTE(input_fake_axis_is_directional, "axis_is_directional")
+INPUT_FAKE_NOTE(input_fake_source_detect_input, "source_detect_input")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -102,6 +103,7 @@ InputLibHooks InputFakeHooks() {
   h.keyIsIgnored = &qxl_Script_input_fake_key_is_ignored;
   h.classCursor = &qxl_id_input_fake_cursor;
   h.axisIsDirectional = &qxl_Script_input_fake_axis_is_directional;
+  h.sourceDetectInput = &qxl_Script_input_fake_source_detect_input;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
   return h;
