@@ -1,0 +1,167 @@
+// Cost of the input library's verbs per frame: `__clear` and `__tick` of
+// 34 verb states (a few of them held, a few analogue, as a frame of play
+// gives them), and input_check_pressed of one verb and of a 4-verb array
+// (none pressed, so all four are looked up). The library starts for real
+// with its players and verb states; the parts of the library it does not
+// need here are no-ops.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/platform/Console.h"
+#include "engine/script/BuiltinGroups.h"
+#include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/CoreGroup.h"
+#include "engine/value/GC.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/VariableNames.h"
+#include "scriptlibs/input/InputLibRegister.h"
+#include "scriptlibs/input/players/InputPlayerNames.h"
+#include "scriptlibs/input/players/InputRecords.h"
+#include "scriptlibs/input/system/InputHooks.h"
+#include "scriptlibs/input/system/InputScripts.h"
+#include "scriptlibs/input/verbs/InputVerbs.h"
+
+namespace {
+
+constexpr int32_t kVerbCount = 34;
+
+std::string VerbName(int32_t i) { return "verb_" + std::to_string(i); }
+
+}  // namespace
+
+QXL_BUILTIN(array_push);
+
+QXL_SCRIPT(bench_input_noop) {}
+QXL_CONSTRUCTOR(bench_input_record) {}
+QXL_SCRIPT(bench_input_self) { f.Return(f.SelfValue()); }
+QXL_SCRIPT(bench_input_virtual_create) {
+  CValue button = CValue::NewStruct();
+  Var(button, var___set_as_background) = CValue::Method(&qxl_Script_bench_input_self, button.Obj());
+  f.Return(button);
+}
+// The default profiles: kVerbCount basic verbs on every player.
+QXL_SCRIPT(bench_input_profiles) {
+  const CValue s = f.Call(qxl_Script___input_global);
+  for (int32_t i = 0; i < kVerbCount; ++i) {
+    const CValue name(VerbName(i).c_str());
+    f.Call(fn_array_push, {Var(s, var___basic_verb_array), name});
+    f.Call(fn_array_push, {Var(s, var___all_verb_array), name});
+  }
+  for (int32_t p = 0; p < 4; ++p) {
+    const CValue player = Var(s, var___players)[p];
+    f.Call(fn_variable_struct_set, {Var(player, var___profiles_dict), "bench", CValue::NewStruct()});
+    for (int32_t i = 0; i < kVerbCount; ++i)
+      InputLib_CallMethod(f, player, var___verb_ensure, {"bench", VerbName(i).c_str()});
+  }
+}
+
+namespace {
+
+struct World {
+  CValue state;
+  std::vector<ZqrObjectBase*> verbs;
+  CValue groups;
+
+  World() {
+    CConsoleCapture quiet;
+    InputLib_Register();
+    BuiltinGroup_RegisterCamera();
+    InitQXLFunctions();
+    GC_SetTorture(false);
+    BuiltinVariable_Init();
+    Variable_InitTables(0, 64);
+    Object_CreateGlobals(16);
+    ScriptRegistry_UseWithoutDataFile();
+    InputLibHooks& h = InputLib_Hooks;
+    for (ScriptFunction* entry :
+         {&h.bindingEmpty, &h.keyNameSet, &h.gamepadTesterInit, &h.ignoreKeyAdd, &h.keyIsIgnored, &h.sourceModeSet,
+          &h.sourceDetectInput, &h.loadSdl2FromFile, &h.loadSdl2FromString, &h.defineGamepadTypes, &h.loadTypeCsv,
+          &h.loadBlacklistCsv, &h.gamepadIsConnected, &h.axisIsDirectional, &h.steamTypeSet,
+          &h.gamepadStopTriggerEffects, &h.finalizeVerbGroups, &h.systemTick})
+      if (*entry == nullptr) *entry = &qxl_Script_bench_input_noop;
+    for (const NameBinding** entry : {&h.classBinding, &h.classCursor, &h.classChordState})
+      if (*entry == nullptr) *entry = &qxl_id_bench_input_record;
+    h.virtualCreate = &qxl_Script_bench_input_virtual_create;
+    h.finalizeDefaultProfiles = &qxl_Script_bench_input_profiles;
+    state = Run(qxl_Script___input_global);
+    const CValue player = Var(state, var___players)[0];
+    groups = Var(player, var___verb_group_state_dict).Get();
+    const CValue dict = Var(player, var___verb_state_dict).Get();
+    for (int32_t i = 0; i < kVerbCount; ++i) {
+      const CValue verb = CallBuiltin("variable_struct_get", {dict, VerbName(i).c_str()});
+      verbs.push_back(verb.Obj());
+    }
+  }
+
+  static CValue Run(ScriptFunction fn, std::vector<CValue> args = {}) {
+    std::vector<RValue*> pointers;
+    for (CValue& a : args) pointers.push_back(&a.v);
+    CValue result;
+    fn(Script_Instance(GlobalStruct), Script_Instance(GlobalStruct), &result.v, int32_t(pointers.size()),
+       pointers.data());
+    return result;
+  }
+  static CValue CallBuiltin(const char* name, std::vector<CValue> args) {
+    CValue result;
+    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, nullptr, nullptr, int32_t(args.size()),
+                           reinterpret_cast<RValue*>(args.data()));
+    return result;
+  }
+};
+
+World& EnsureWorld() {
+  static World world;
+  return world;
+}
+
+// One frame of one player: clear every verb, write the sources' values
+// (about a third held, the last four analogue), tick every verb.
+void BM_VerbStateFrame(benchmark::State& state) {
+  World& w = EnsureWorld();
+  CValue result;
+  CValue active(true);
+  RValue* tickArgs[] = {&w.groups.v, &active.v};
+  int64_t frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    Var(w.state, var___frame) = double(frame);
+    for (ZqrObjectBase* verb : w.verbs)
+      qxl_Script___input_class_verb_state__clear(Script_Instance(verb), Script_Instance(GlobalStruct), &result.v, 0,
+                                                 nullptr);
+    for (int32_t i = 0; i < kVerbCount; ++i) {
+      const bool analogue = i >= kVerbCount - 4;
+      const double value = ((frame + i) % 8 < 3) ? (analogue ? 0.25 * double((frame + i) % 5) : 1.0) : 0.0;
+      Var(w.verbs[size_t(i)], var___value) = value;
+      Var(w.verbs[size_t(i)], var___raw) = value;
+      Var(w.verbs[size_t(i)], var___raw_analogue) = analogue;
+    }
+    for (ZqrObjectBase* verb : w.verbs)
+      qxl_Script___input_class_verb_state__tick(Script_Instance(verb), Script_Instance(GlobalStruct), &result.v, 2,
+                                                tickArgs);
+  }
+  state.counters["per_verb"] = benchmark::Counter(double(state.iterations()) * kVerbCount,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VerbStateFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CheckPressedOneVerb(benchmark::State& state) {
+  EnsureWorld();
+  CValue verb("verb_5");
+  for (auto _ : state) benchmark::DoNotOptimize(World::Run(qxl_Script_input_check_pressed, {verb}).v.real);
+}
+BENCHMARK(BM_CheckPressedOneVerb);
+
+void BM_CheckPressedFourVerbs(benchmark::State& state) {
+  EnsureWorld();
+  CValue verbs = World::CallBuiltin("array_create", {CValue(4)});
+  for (int32_t i = 0; i < 4; ++i) {
+    verbs[i] = CValue(VerbName(20 + i).c_str());
+    Var(EnsureWorld().verbs[size_t(20 + i)], var___press) = false;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(World::Run(qxl_Script_input_check_pressed, {verbs}).v.real);
+}
+BENCHMARK(BM_CheckPressedFourVerbs);
+
+}  // namespace
