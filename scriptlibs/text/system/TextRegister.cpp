@@ -5,6 +5,7 @@
 // owns it is built; each empty entry raises when called and is listed.
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/fonts/TextFonts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
 
@@ -14,6 +15,10 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_system,          &qxl_GlobalScript___quill_get_state,
     &qxl_GlobalScript___quill_get_cache_state, &qxl_GlobalScript___quill_config_colours,
     &qxl_GlobalScript___quill_class_event,
+    // Fonts.
+    &qxl_GlobalScript___quill_class_font, &qxl_GlobalScript___quill_font_add_all_from_project,
+    &qxl_GlobalScript___quill_font_add_msdf_from_project, &qxl_GlobalScript___quill_font_settings,
+    &qxl_GlobalScript___quill_font_styles,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);
@@ -21,4 +26,10 @@ const int32_t TextLib_FileInitialiserCount =
 void TextLib_Register() {
   Engine_Register();
   ScriptPlaceholders_AddLister(&TextLib_ListPlaceholders);
+  // Fonts.
+  TextLib_Hooks.fontDirectory = &qxl_Script___quill_get_font_directory;
+  TextLib_Hooks.fontDataMap = &qxl_Script___quill_get_font_data_map;
+  TextLib_Hooks.fontAddAllFromProject = &qxl_Script___quill_font_add_all_from_project;
+  TextLib_Hooks.fontData = &qxl_Script___quill_get_font_data;
+  TextLib_Hooks.assetIsKrutidev = &qxl_Script___quill_asset_is_krutidev;
 }

@@ -248,8 +248,9 @@ TEST_F(StartupTest, AnEmptyEntryRaisesAndIsListedUntilFilled) {
   EXPECT_EQ(TextLib_ListPlaceholders(collect, &listed), 17);
   EXPECT_EQ(listed.front(), "__quill_get_font_directory");
   EXPECT_EQ(listed.back(), "__quill_get_glyph_data");
-  // Registering again lists nothing twice.
+  // Registering again lists nothing twice (its filled entries emptied again).
   TextLib_Register();
+  TextLib_Hooks = {};
   std::vector<std::string> engineWide;
   ScriptPlaceholders_List(collect, &engineWide);
   EXPECT_EQ(std::count(engineWide.begin(), engineWide.end(), "__quill_tick"), 1);
