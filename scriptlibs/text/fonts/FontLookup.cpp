@@ -34,7 +34,8 @@ CValue WorkOutDirectory(const CScriptFrame& f) {
   f.Call(qxl_Script___quill_trace, {"Using font directory \"", directory, "\""});
   if (!f.Call(qf::fn_directory_exists, {directory}).Bool()) {
     f.Call(qxl_Script___quill_trace, {CValue("Warning! Font directory \"") + f.Call(qf::fn_string, {directory}) +
-                                      CValue("\" could not be found in \"") + GameSaveId(f) + CValue("\"!")});
+                                      CValue("\" could not be found in \"") + f.Call(qf::fn_string, {GameSaveId(f)}) +
+                                      CValue("\"!")});
   }
   return directory;
 }
