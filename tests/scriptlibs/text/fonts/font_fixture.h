@@ -31,6 +31,7 @@ struct FakeFont {
   std::vector<std::string> tags;
   double size = 12;
   std::vector<FakeGlyph> glyphs;
+  bool exists = true;
 };
 struct FakeSprite {
   std::string name;
@@ -90,7 +91,10 @@ inline int32_t SpriteNamed(const char* name) {
   return -1;
 }
 
-inline void FontExists(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) { Put(r, FontAt(Index(a, 0)) != nullptr); }
+inline void FontExists(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
+  const FakeFont* font = FontAt(Index(a, 0));
+  Put(r, font != nullptr && font->exists);
+}
 inline void FontGetName(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   const FakeFont* font = FontAt(Index(a, 0));
   Put(r, font ? font->name.c_str() : "<undefined>");
