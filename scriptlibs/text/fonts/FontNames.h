@@ -141,7 +141,6 @@ QXL_BUILTIN(ord);
 QXL_BUILTIN(lerp);
 QXL_BUILTIN(round);
 QXL_BUILTIN(ceil);
-QXL_BUILTIN(ptr);
 QXL_BUILTIN(buffer_load);
 QXL_BUILTIN(buffer_read);
 QXL_BUILTIN(buffer_delete);

@@ -2,6 +2,8 @@
 // the glyph-range and character queries, and renaming.
 // Invariant: a font is fetched by name through __quill_get_font_data, so an
 // unknown name stops the game; nothing here rebuilds text already laid out.
+#include <cstdio>
+
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "scriptlibs/text/fonts/FontNames.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
@@ -22,7 +24,14 @@ CValue FontDataMap(const CScriptFrame& f, const NameBinding& script) {
 // A closed range [first, last], as numbers or as hexadecimal texts.
 CValue Range(const CScriptFrame& f, const CValue& first, const CValue& last, bool hexadecimal) {
   if (!hexadecimal) return ArrayOf(f, {first, last});
-  const auto hex = [&](const CValue& code) { return f.Call(qf::fn_string, {f.Call(qf::fn_ptr, {code})}); };
+  // The text of the code as an address: 16 upper-case digits. Written here
+  // rather than through string(ptr(code)), whose form this engine gives as
+  // "0x41".
+  const auto hex = [](const CValue& code) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(code.Int64Value()));
+    return CValue(static_cast<const char*>(text));
+  };
   return ArrayOf(f, {hex(first), hex(last)});
 }
 
