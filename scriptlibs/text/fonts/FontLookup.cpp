@@ -28,14 +28,13 @@ CValue GameSaveId(const CScriptFrame& f) {
 CValue WorkOutDirectory(const CScriptFrame& f) {
   CValue directory(TextFonts_FontSubdirectory != nullptr ? TextFonts_FontSubdirectory : "");
   if (directory == CValue("")) return directory;
-  const CValue last =
-      f.Call(qf::fn_string_char_at, {directory, f.Call(qf::fn_string_length, {directory})});
+  const CValue last = f.Call(qf::fn_string_char_at, {directory, f.Call(qf::fn_string_length, {directory})});
   if (last != CValue("\\") && last != CValue("/")) directory = directory + CValue("\\");
   f.Call(qxl_Script___quill_trace, {"Using font directory \"", directory, "\""});
   if (!f.Call(qf::fn_directory_exists, {directory}).Bool()) {
-    f.Call(qxl_Script___quill_trace, {CValue("Warning! Font directory \"") + f.Call(qf::fn_string, {directory}) +
-                                      CValue("\" could not be found in \"") + f.Call(qf::fn_string, {GameSaveId(f)}) +
-                                      CValue("\"!")});
+    f.Call(qxl_Script___quill_trace,
+           {CValue("Warning! Font directory \"") + f.Call(qf::fn_string, {directory}) +
+            CValue("\" could not be found in \"") + f.Call(qf::fn_string, {GameSaveId(f)}) + CValue("\"!")});
   }
   return directory;
 }

@@ -144,6 +144,7 @@ QXL_BUILTIN(ceil);
 QXL_BUILTIN(buffer_load);
 QXL_BUILTIN(buffer_read);
 QXL_BUILTIN(buffer_delete);
+QXL_BUILTIN(buffer_get_size);
 QXL_BUILTIN(json_decode);
 QXL_BUILTIN(ds_exists);
 QXL_BUILTIN(directory_exists);

@@ -28,17 +28,16 @@ RValue* RunMethod(MethodBody body, const char* name, CInstance* self, CInstance*
 }
 
 CValue FontDataMap(const CScriptFrame& f) {
-  return TextStatic(qxl_id___quill_class_font, qf::var__font_data_map, [&] {
-           return f.Call(qxl_Script___quill_get_font_data_map);
-         }).Get();
+  return TextStatic(qxl_id___quill_class_font, qf::var__font_data_map,
+                    [&] { return f.Call(qxl_Script___quill_get_font_data_map); })
+      .Get();
 }
 
 // Sprite -> how many records hold it, for sprites held by more than one;
 // a sprite without an entry has its one maker as holder.
 CValue SpriteHolders(const CScriptFrame& f) {
-  return TextStatic(qxl_id___quill_class_font, qf::var__sprite_holders, [&] {
-           return f.Call(qf::fn_ds_map_create);
-         }).Get();
+  return TextStatic(qxl_id___quill_class_font, qf::var__sprite_holders, [&] { return f.Call(qf::fn_ds_map_create); })
+      .Get();
 }
 
 CValue HolderKey(const CScriptFrame& f, const CValue& sprite) { return f.Call(qf::fn_string, {sprite}); }
@@ -137,10 +136,10 @@ void Destroy(CScriptFrame& f) {
   }
 }
 
-#define FONT_METHOD(function, body)                                                                                \
-  RValue* function(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** args) {               \
+#define FONT_METHOD(function, body)                                                                             \
+  RValue* function(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** args) {            \
     return RunMethod(&body, "qxl_Script_" #function "@anon@__quill_class_font@__quill_class_font", self, other, \
-                     result, argc, args);                                                                          \
+                     result, argc, args);                                                                       \
   }
 FONT_METHOD(__copy_to, CopyTo)
 FONT_METHOD(__calculate_font_height, CalculateFontHeight)
@@ -150,8 +149,7 @@ FONT_METHOD(__destroy, Destroy)
 
 }  // namespace font_record
 
-CValue TextFonts_CallMember(const CScriptFrame& f, const CValue& object, const CVariableBinding& method,
-                            CArgs args) {
+CValue TextFonts_CallMember(const CScriptFrame& f, const CValue& object, const CVariableBinding& method, CArgs args) {
   CValue callee = Var(object, method).Get();
   RValue* pointers[kInlineArgs];
   int32_t n = 0;
@@ -178,7 +176,8 @@ QXL_CONSTRUCTOR(__quill_class_font) {
   // A record already under this name is only replaced here; its maker
   // destroys it.
   f.Call(qf::fn_ds_map_set, {map, f.Arg(0), f.SelfValue()});
-  f.Self(qf::var___glyph_data_grid) = f.Call(qf::fn_ds_grid_create, {CValue::Int32(f.Arg(1).Int()), GLYPH_PROPERTY_COUNT});
+  f.Self(qf::var___glyph_data_grid) =
+      f.Call(qf::fn_ds_grid_create, {CValue::Int32(f.Arg(1).Int()), GLYPH_PROPERTY_COUNT});
   f.Self(qf::var___glyphs_map) = f.Call(qf::fn_ds_map_create);
   f.Self(qf::var___kerning_map) = f.Call(qf::fn_ds_map_create);
   f.Self(qf::var___is_krutidev) = false;
@@ -196,8 +195,8 @@ QXL_CONSTRUCTOR(__quill_class_font) {
 }
 
 QXL_SCRIPT(__quill_get_font_data_map) {
-  f.Return(TextStatic(qxl_id___quill_get_font_data_map, qf::var__map, [&] { return f.Call(qf::fn_ds_map_create); })
-               .Get());
+  f.Return(
+      TextStatic(qxl_id___quill_get_font_data_map, qf::var__map, [&] { return f.Call(qf::fn_ds_map_create); }).Get());
 }
 
 QXL_SCRIPT(quill_font_exists) {

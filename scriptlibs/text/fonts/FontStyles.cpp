@@ -12,13 +12,10 @@
 
 namespace font_styles {
 
-CValue FontData(const CScriptFrame& f, const CValue& name) {
-  return f.Call(qxl_Script___quill_get_font_data, {name});
-}
+CValue FontData(const CScriptFrame& f, const CValue& name) { return f.Call(qxl_Script___quill_get_font_data, {name}); }
 
 CValue FontDataMap(const CScriptFrame& f, const NameBinding& script) {
-  return TextStatic(script, qf::var__font_data_map, [&] { return f.Call(qxl_Script___quill_get_font_data_map); })
-      .Get();
+  return TextStatic(script, qf::var__font_data_map, [&] { return f.Call(qxl_Script___quill_get_font_data_map); }).Get();
 }
 
 // A closed range [first, last], as numbers or as hexadecimal texts.

@@ -158,7 +158,9 @@ Description Load(const CScriptFrame& f, const CValue& name) {
                                                                       "Included Files")});
     return {};
   }
-  const CValue text = f.Call(qf::fn_buffer_read, {buffer, kBufferText});
+  // An empty file has no text to read (the read would be outside the buffer).
+  const CValue text =
+      f.Call(qf::fn_buffer_get_size, {buffer}) > 0 ? f.Call(qf::fn_buffer_read, {buffer, kBufferText}) : CValue("");
   f.Call(qf::fn_buffer_delete, {buffer});
   const CValue top = f.Call(qf::fn_json_decode, {text});
   Description d;
@@ -277,8 +279,8 @@ QXL_SCRIPT(__quill_font_add_msdf_from_project) {
   }
 
   if (!f.Call(qf::fn_ds_map_exists, {glyphsMap, 32}).Bool()) {
-    f.Call(qxl_Script___quill_trace, {CValue("Warning! Space character not found in character set for MSDF font \"") +
-                                      name + CValue("\"")});
+    f.Call(qxl_Script___quill_trace,
+           {CValue("Warning! Space character not found in character set for MSDF font \"") + name + CValue("\"")});
     f.Call(qf::fn_ds_grid_resize, {grid, n + 1, GLYPH_PROPERTY_COUNT});
     f.Call(qf::fn_ds_map_set, {glyphsMap, 32, n});
     const auto set = [&](QuillGlyphProperty property, const CValue& value) {
@@ -301,8 +303,7 @@ QXL_SCRIPT(__quill_font_add_msdf_from_project) {
   }
   // The space, found or added, is as wide as its advance and a line high.
   const CValue space = f.Call(qf::fn_ds_map_find_value, {glyphsMap, 32});
-  f.Call(qf::fn_ds_grid_set,
-         {grid, space, GLYPH_WIDTH, f.Call(qf::fn_ds_grid_get, {grid, space, GLYPH_ADVANCE})});
+  f.Call(qf::fn_ds_grid_set, {grid, space, GLYPH_WIDTH, f.Call(qf::fn_ds_grid_get, {grid, space, GLYPH_ADVANCE})});
   f.Call(qf::fn_ds_grid_set, {grid, space, GLYPH_HEIGHT, L});
 
   for (const Pair& p : d.kerning) {

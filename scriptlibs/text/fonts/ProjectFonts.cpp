@@ -126,12 +126,11 @@ CValue TextFonts_BidiClass(const CScriptFrame& f, const CValue& bidiMap, double 
     int32_t bidi;
   };
   static constexpr Range kRanges[] = {
-      {0x3000, 0x303F, 1},  // CJK symbols and punctuation
-      {0x3040, 0x30FF, 3},  // hiragana and katakana
-      {0x4E00, 0x9FFF, 3},  // CJK unified ideographs
-      {0xFF00, 0xFF0F, 1},  // fullwidth punctuation
-      {0xFF1A, 0xFF1F, 1},
-      {0xFF5B, 0xFF64, 1},  // fullwidth and halfwidth punctuation
+      {0x3000, 0x303F, 1},                       // CJK symbols and punctuation
+      {0x3040, 0x30FF, 3},                       // hiragana and katakana
+      {0x4E00, 0x9FFF, 3},                       // CJK unified ideographs
+      {0xFF00, 0xFF0F, 1},                       // fullwidth punctuation
+      {0xFF1A, 0xFF1F, 1}, {0xFF5B, 0xFF64, 1},  // fullwidth and halfwidth punctuation
   };
   for (const Range& r : kRanges)
     if (code >= r.first && code <= r.last) return r.bidi;
@@ -178,8 +177,8 @@ QXL_SCRIPT(__quill_font_add_from_project) {
                      }).Get();
   const CValue name = f.Call(qf::fn_font_get_name, {font});
   if (f.Call(qf::fn_ds_map_exists, {map, name}).Bool()) {
-    f.Call(qxl_Script___quill_trace,
-           {"Warning! A font for \"", name, "\" has already been added. Destroying the old font and creating a new one"});
+    f.Call(qxl_Script___quill_trace, {"Warning! A font for \"", name,
+                                      "\" has already been added. Destroying the old font and creating a new one"});
     TextFonts_CallMember(f, f.Call(qf::fn_ds_map_find_value, {map, name}), qf::var___destroy);
   }
   const CValue state = f.Call(qxl_Script___quill_get_state);

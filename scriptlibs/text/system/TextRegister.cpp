@@ -12,12 +12,15 @@
 // Naming each file's initialiser here also keeps every script file of the
 // library in a program that links it.
 const ScriptFunction TextLib_FileInitialisers[] = {
-    &qxl_GlobalScript___quill_system,          &qxl_GlobalScript___quill_get_state,
-    &qxl_GlobalScript___quill_get_cache_state, &qxl_GlobalScript___quill_config_colours,
+    &qxl_GlobalScript___quill_system,
+    &qxl_GlobalScript___quill_get_state,
+    &qxl_GlobalScript___quill_get_cache_state,
+    &qxl_GlobalScript___quill_config_colours,
     &qxl_GlobalScript___quill_class_event,
-    // Fonts.
-    &qxl_GlobalScript___quill_class_font, &qxl_GlobalScript___quill_font_add_all_from_project,
-    &qxl_GlobalScript___quill_font_add_msdf_from_project, &qxl_GlobalScript___quill_font_settings,
+    &qxl_GlobalScript___quill_class_font,
+    &qxl_GlobalScript___quill_font_add_all_from_project,
+    &qxl_GlobalScript___quill_font_add_msdf_from_project,
+    &qxl_GlobalScript___quill_font_settings,
     &qxl_GlobalScript___quill_font_styles,
 };
 const int32_t TextLib_FileInitialiserCount =

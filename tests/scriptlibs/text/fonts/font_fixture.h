@@ -156,7 +156,9 @@ inline void SpriteGetName(RValue* r, CInstance*, CInstance*, int32_t, RValue* a)
   const FakeSprite* sprite = SpriteAt(Index(a, 0));
   Put(r, sprite ? sprite->name.c_str() : "<undefined>");
 }
-inline void SpriteGetWidth(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) { Put(r, SpriteAt(Index(a, 0))->width); }
+inline void SpriteGetWidth(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
+  Put(r, SpriteAt(Index(a, 0))->width);
+}
 inline void SpriteGetHeight(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   Put(r, SpriteAt(Index(a, 0))->height);
 }

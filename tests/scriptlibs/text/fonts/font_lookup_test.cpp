@@ -52,9 +52,8 @@ TEST_F(FontLookupTest, ASetDirectoryEndsInASeparatorAndIsTracedOnce) {
     const std::string expected = std::string("Quill: Using font directory \"") + c.directory + "\"\n";
     ASSERT_EQ(Log().rfind(expected, 0), 0u) << Log();
     const std::string warning = Log().substr(expected.size());
-    EXPECT_EQ(warning.rfind(std::string("Quill: Warning! Font directory \"") + c.directory +
-                                "\" could not be found in \"",
-                            0),
+    EXPECT_EQ(warning.rfind(
+                  std::string("Quill: Warning! Font directory \"") + c.directory + "\" could not be found in \"", 0),
               0u)
         << warning;
     // Worked out once: no more lines.

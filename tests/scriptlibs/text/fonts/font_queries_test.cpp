@@ -105,8 +105,7 @@ TEST_F(FontQueriesTest, GlyphRangesJoinRunsOfCodes) {
   EXPECT_EQ(single[0][1].Real(), 65.0);
 
   FontOf("empty", {});
-  EXPECT_NE(ErrorOf(qxl_Script_quill_font_get_glyph_ranges, {"empty"}).find("index out of bounds"),
-            std::string::npos);
+  EXPECT_NE(ErrorOf(qxl_Script_quill_font_get_glyph_ranges, {"empty"}).find("index out of bounds"), std::string::npos);
 }
 
 TEST_F(FontQueriesTest, TheCharacterTestReadsTheFirstCodeOnly) {

@@ -155,7 +155,10 @@ TEST_F(MsdfFontsTest, AKrutidevSpriteShiftsItsLettersAndKeepsItsSpace) {
   g_project.sprites = {Untrimmed("spr_kd", {"quill msdf", "quill krutidev"})};
   WriteFile("spr_kd", R"({"atlas":{"size":32,"distanceRange":4},"metrics":{"lineHeight":1},
       "glyphs":[{"unicode":32,"advance":0.25},{"unicode":97,"advance":0.5}],"kerning":[]})");
-  const CValue font = Add(0);  // found under the bare name
+  CConsoleCapture debug(PlatformConsole::Debug);
+  const CValue font = Add(0);
+  // Found under the bare name after the ".json" name failed.
+  EXPECT_EQ(debug.Text(), "ERROR!!! :: Failed to open file: spr_kd.json for buffer_load()\n");
   EXPECT_TRUE(Member(font, "__is_krutidev").Bool());
   EXPECT_EQ(Glyph(font, 0x10060).Real(), 1.0);
   EXPECT_EQ(Cell(font, 1, GLYPH_UNICODE).Real(), double(0x10060));
@@ -182,10 +185,11 @@ TEST_F(MsdfFontsTest, AMalformedDescriptionIsRefusedByMemberWithNothingLeftBehin
     const char* expected;
   };
   const Case cases[] = {
+      {"", "atlas", "an object"},
       {"not json at all", "atlas", "an object"},
       {R"({"atlas":[],"metrics":{"lineHeight":1},"glyphs":[],"kerning":[]})", "atlas", "an object"},
-      {R"({"atlas":{"size":"32","distanceRange":4},"metrics":{"lineHeight":1},"glyphs":[],"kerning":[]})",
-       "atlas.size", "a finite number"},
+      {R"({"atlas":{"size":"32","distanceRange":4},"metrics":{"lineHeight":1},"glyphs":[],"kerning":[]})", "atlas.size",
+       "a finite number"},
       {R"({"atlas":{"size":32},"metrics":{"lineHeight":1},"glyphs":[],"kerning":[]})", "atlas.distanceRange",
        "a finite number"},
       {R"({"atlas":{"size":32,"distanceRange":4},"metrics":{"lineHeight":{}},"glyphs":[],"kerning":[]})",
@@ -196,8 +200,8 @@ TEST_F(MsdfFontsTest, AMalformedDescriptionIsRefusedByMemberWithNothingLeftBehin
           {"unicode":32,"advance":0.25},{"unicode":65,"advance":0.5},{"unicode":66,"advance":0.5},
           {"unicode":67,"advance":null}],"kerning":[]})",
        "glyphs[3].advance", "a finite number"},
-      {R"({"atlas":{"size":32,"distanceRange":4},"metrics":{"lineHeight":1},"glyphs":[7],"kerning":[]})",
-       "glyphs[0]", "an object"},
+      {R"({"atlas":{"size":32,"distanceRange":4},"metrics":{"lineHeight":1},"glyphs":[7],"kerning":[]})", "glyphs[0]",
+       "an object"},
       {R"({"atlas":{"size":32,"distanceRange":4},"metrics":{"lineHeight":1},"glyphs":[{"unicode":-5,"advance":1}],
           "kerning":[]})",
        "glyphs[0].unicode", "a code point"},
@@ -221,9 +225,9 @@ TEST_F(MsdfFontsTest, AMalformedDescriptionIsRefusedByMemberWithNothingLeftBehin
     WriteFile("spr_bad.json", c.json);
     const int32_t maps = LiveMaps();
     const int32_t lists = LiveLists();
-    EXPECT_EQ(ErrorOf(qxl_Script___quill_font_add_msdf_from_project, {0}),
-              std::string("Quill:\nCould not read \"spr_bad.json\": \"") + c.member + "\" should be " + c.expected +
-                  "\n ");
+    EXPECT_EQ(
+        ErrorOf(qxl_Script___quill_font_add_msdf_from_project, {0}),
+        std::string("Quill:\nCould not read \"spr_bad.json\": \"") + c.member + "\" should be " + c.expected + "\n ");
     EXPECT_EQ(LiveMaps(), maps);
     EXPECT_EQ(LiveLists(), lists);
     EXPECT_FALSE(Registered("spr_bad"));

@@ -15,8 +15,7 @@ using fonts_fixture::FakeGlyph;
 using fonts_fixture::g_project;
 
 // A font of a space 16 high and the letters given, 8 x 12, advance 9.
-FakeFont AssetFont(const std::string& name, std::vector<std::string> tags = {},
-                   const std::string& letters = "AB") {
+FakeFont AssetFont(const std::string& name, std::vector<std::string> tags = {}, const std::string& letters = "AB") {
   FakeFont font{name, std::move(tags), 12, {}};
   font.glyphs.push_back({" ", 32, 0, 0, 4, 16, 4, 0, {}});
   double x = 10;
@@ -65,8 +64,7 @@ TEST_F(ProjectFontsTest, AFontAssetsRecordFollowsItsDescription) {
   ASSERT_TRUE(record.Obj() != nullptr);
   EXPECT_EQ(Width(record), 4);
   // Columns follow the order in which the description's members come, not the codes.
-  const CValue names =
-      CallBuiltin("variable_struct_get_names", {Member(CallBuiltin("font_get_info", {0}), "glyphs")});
+  const CValue names = CallBuiltin("variable_struct_get_names", {Member(CallBuiltin("font_get_info", {0}), "glyphs")});
   ASSERT_EQ(names.Length(), 4);
   for (int32_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(names[i].Text());
