@@ -107,7 +107,9 @@ void AddFont(const CScriptFrame& f, const CValue& font, const CValue& name) {
   const CValue spaceHeight =
       f.Call(qf::fn_ds_grid_get, {grid, f.Call(qf::fn_ds_map_find_value, {glyphsMap, 32}), GLYPH_HEIGHT});
   const CValue size = Var(info, qf::var_size).Get();
-  const CValue scale = size / spaceHeight;
+  // A space without height gives nothing to compare (the quotient would be
+  // infinite and the scaling would ruin every metric).
+  const CValue scale = spaceHeight > 0 ? size / spaceHeight : CValue(1);
   if (scale > 1) {
     f.Call(qxl_Script___quill_trace,
            {"Warning! Font \"", name, "\" may have been scaled during compilation (font size = ", size,

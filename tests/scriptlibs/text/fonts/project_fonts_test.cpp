@@ -130,6 +130,7 @@ TEST_F(ProjectFontsTest, AFontCompiledLargerIsScaledBackByAWholeFactor) {
        "setting QUILL_ATTEMPT_FONT_SCALING_FIX to <false>\n",
        2},
       {16, 16, "", 1},
+      {12, 0, "", 1},  // a space without height: nothing to compare
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
