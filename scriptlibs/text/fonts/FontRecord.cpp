@@ -63,9 +63,9 @@ void ReleaseSprite(const CScriptFrame& f, const CValue& sprite) {
   f.Call(qf::fn_ds_map_set, {holders, key, count - 1});
 }
 
-bool IsStyleMember(const char* name) {
+bool IsStyleMember(std::string_view name) {
   for (const char* style : {"__style_regular", "__style_bold", "__style_italic", "__style_bold_italic"})
-    if (std::string_view(name) == style) return true;
+    if (name == style) return true;
   return false;
 }
 
@@ -90,7 +90,7 @@ void CopyTo(CScriptFrame& f) {
       f.Call(qf::fn_ds_map_copy, {Var(target, qf::var___glyphs_map).Get(), f.Self(qf::var___glyphs_map)});
     } else if (text == "__glyph_data_grid") {
       f.Call(qf::fn_ds_grid_copy, {Var(target, qf::var___glyph_data_grid).Get(), f.Self(qf::var___glyph_data_grid)});
-    } else if (text == "__name" || (!copyStyles && IsStyleMember(name.Text()))) {
+    } else if (text == "__name" || (!copyStyles && IsStyleMember(text))) {
       continue;
     } else {
       f.Call(qf::fn_variable_struct_set, {target, name, f.Call(qf::fn_variable_struct_get, {self, name})});
