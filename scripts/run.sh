@@ -1,24 +1,23 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the runner (and only what it links) and runs it
-# with the given arguments. Without arguments it runs the probe game (a small
-# game the data-file writer makes) instead: in a window when a display exists,
-# headless for a few frames otherwise. ENGINE_BACKEND, ENGINE_FRAMES and
-# ENGINE_SAVE_ROOT set by the caller are kept as they are; only unset ones get
-# a default here. ENGINE_LIST_PLACEHOLDERS=1 lists the built-ins whose bodies
-# are not built yet and runs nothing.
+# Sets up the machine, builds the game and its data file (and only what they
+# link) and runs the game with the given arguments: in a window when a display
+# exists, headless for a few frames otherwise. ENGINE_BACKEND, ENGINE_FRAMES
+# and ENGINE_SAVE_ROOT set by the caller are kept as they are; only unset ones
+# get a default here (a headless run saves into a scratch folder).
+# ENGINE_LIST_PLACEHOLDERS=1 lists the built-ins and scripts whose bodies are
+# not built yet and runs nothing. The engine's own runner, for data files made
+# without the game, is build/release/apps/runner/runner.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bin="$root/build/release/apps/runner"
+bin="$root/build/release/apps/game"
 "$root/scripts/setup.sh"
+"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo --target game_data
 
 on() { [ -n "${1:-}" ] && [ "$1" != "0" ]; }
-
-if [ "$#" -ne 0 ] || on "${ENGINE_LIST_PLACEHOLDERS:-}"; then
-  "$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo --target runner
-  exec "$bin/runner" "$@"
+if on "${ENGINE_LIST_PLACEHOLDERS:-}"; then
+  exec "$bin/game"
 fi
 
-"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo --target probe_runner
 if [ -z "${ENGINE_BACKEND:-}" ]; then
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     export ENGINE_BACKEND=desktop
@@ -26,17 +25,19 @@ if [ -z "${ENGINE_BACKEND:-}" ]; then
     export ENGINE_BACKEND=headless
   fi
 fi
-# A window stays until it is closed; a headless run has nobody to close it.
-if [ -z "${ENGINE_FRAMES:-}" ] && [ "$ENGINE_BACKEND" != "desktop" ]; then
-  export ENGINE_FRAMES=5
+# A window stays until it is closed; a headless run has nobody to close it,
+# and nobody to keep its saves.
+if [ "$ENGINE_BACKEND" != "desktop" ]; then
+  export ENGINE_FRAMES="${ENGINE_FRAMES:-5}"
+  if [ -z "${ENGINE_SAVE_ROOT:-}" ]; then
+    work="$(mktemp -d)"
+    trap 'rm -rf "$work"' EXIT
+    export ENGINE_SAVE_ROOT="$work/save"
+  fi
 fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export ENGINE_SAVE_ROOT="${ENGINE_SAVE_ROOT:-$work/save}"
 length="until its window is closed"
 if [ -n "${ENGINE_FRAMES:-}" ]; then length="ENGINE_FRAMES=$ENGINE_FRAMES"; fi
-echo "run.sh: the probe game on the $ENGINE_BACKEND backend, $length"
-"$bin/probe_runner" --write-probe "$work/probe.win"
+echo "run.sh: the game on the $ENGINE_BACKEND backend, $length"
 status=0
-(cd "$work" && "$bin/probe_runner" -game "$work/probe.win") || status=$?
+(cd "$bin" && "$bin/game" "$@") || status=$?
 exit "$status"

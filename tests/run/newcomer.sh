@@ -4,9 +4,10 @@
 # a damaged or foreign game file, an unwritable WAVE output and the device
 # line. Each case runs in a fresh folder with no save-area override, so a
 # file operation outside the save area would show as a refusal line.
-# Usage: newcomer.sh <case> <runner> <probe runner> <source root> <work folder>
+# Usage: newcomer.sh <case> <runner> <probe runner> <source root> <work folder> <game>
+# (the game's data.win lies beside the game)
 set -uo pipefail
-case_name="$1" runner="$2" probe="$3" source="$4" work="$5"
+case_name="$1" runner="$2" probe="$3" source="$4" work="$5" game="$6"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -38,13 +39,13 @@ quiet_start() {
 # run.sh in a copy of the tree whose setup and build are done already: the
 # script itself, the built programs, and setup and build steps that do nothing.
 fake_tree() {
-  mkdir -p "$work/tree/scripts" "$work/tree/build/release/apps/runner"
+  mkdir -p "$work/tree/scripts" "$work/tree/build/release/apps/game"
   cp "$source/scripts/run.sh" "$work/tree/scripts/run.sh"
   printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/setup.sh"
   printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/build.sh"
   chmod +x "$work/tree/scripts/"*.sh
-  ln -s "$runner" "$work/tree/build/release/apps/runner/runner"
-  ln -s "$probe" "$work/tree/build/release/apps/runner/probe_runner"
+  # A copy, not a link: the game looks for data.win beside itself.
+  cp "$game" "$(dirname "$game")/data.win" "$work/tree/build/release/apps/game/"
 }
 
 write_probe() {
@@ -57,16 +58,16 @@ case "$case_name" in
     ENGINE_LIST_PLACEHOLDERS=1 run "$work/tree/scripts/run.sh"
     exit_code 0
     has_re out "^built-ins: [0-9]+ registered, [0-9]+ not available in this build$"
-    lacks out "run.sh: the probe game"
+    lacks out "run.sh: the game"
     quiet_start
     ;;
   run_sh_headless_without_display)
     fake_tree
     run "$work/tree/scripts/run.sh"
     exit_code 0
-    has out "run.sh: the probe game on the headless backend, ENGINE_FRAMES=5"
-    has out "Step 5"
-    lacks out "Step 6"
+    has out "run.sh: the game on the headless backend, ENGINE_FRAMES=5"
+    has out "game (backend: headless)"
+    lacks err "Failed to load the game"
     quiet_start
     ;;
   run_sh_keeps_the_user_settings)
@@ -74,15 +75,15 @@ case "$case_name" in
     fake_tree
     DISPLAY=:97 ENGINE_BACKEND=headless ENGINE_FRAMES=2 run "$work/tree/scripts/run.sh"
     exit_code 0
-    has out "run.sh: the probe game on the headless backend, ENGINE_FRAMES=2"
-    has out "Step 2"
-    lacks out "Step 3"
+    exit_code 0
+    has out "run.sh: the game on the headless backend, ENGINE_FRAMES=2"
+    has out "game (backend: headless)"
     ;;
   run_sh_window_with_display)
     # No X server answers on :97, so only the choice is checked, not the window.
     fake_tree
     DISPLAY=:97 ENGINE_FRAMES=1 run "$work/tree/scripts/run.sh"
-    has out "run.sh: the probe game on the desktop backend, ENGINE_FRAMES=1"
+    has out "run.sh: the game on the desktop backend, ENGINE_FRAMES=1"
     ;;
   no_game_headless | no_game_desktop_without_display)
     backend=headless

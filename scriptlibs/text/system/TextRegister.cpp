@@ -5,6 +5,7 @@
 // owns it is built; each empty entry raises when called and is listed.
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/fonts/TextFonts.h"
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
@@ -12,10 +13,19 @@
 // Naming each file's initialiser here also keeps every script file of the
 // library in a program that links it.
 const ScriptFunction TextLib_FileInitialisers[] = {
-    &qxl_GlobalScript___quill_system,          &qxl_GlobalScript___quill_get_state,
-    &qxl_GlobalScript___quill_get_cache_state, &qxl_GlobalScript___quill_config_colours,
-    &qxl_GlobalScript___quill_class_event,     &qxl_GlobalScript___quill_class_generator_state,
-    &qxl_GlobalScript___quill_shared_objects,  &qxl_GlobalScript___quill_glyph_data,
+    &qxl_GlobalScript___quill_system,
+    &qxl_GlobalScript___quill_get_state,
+    &qxl_GlobalScript___quill_get_cache_state,
+    &qxl_GlobalScript___quill_config_colours,
+    &qxl_GlobalScript___quill_class_event,
+    &qxl_GlobalScript___quill_class_font,
+    &qxl_GlobalScript___quill_font_add_all_from_project,
+    &qxl_GlobalScript___quill_font_add_msdf_from_project,
+    &qxl_GlobalScript___quill_font_settings,
+    &qxl_GlobalScript___quill_font_styles,
+    &qxl_GlobalScript___quill_class_generator_state,
+    &qxl_GlobalScript___quill_shared_objects,
+    &qxl_GlobalScript___quill_glyph_data,
     &qxl_GlobalScript___quill_krutidev,
 };
 const int32_t TextLib_FileInitialiserCount =
@@ -33,4 +43,10 @@ void TextLib_Register() {
   TextLib_Hooks.krutidevMatraLookup = &qxl_Script___quill_krutidev_matra_lookup_map_initialize;
   TextLib_Hooks.glyphData = &qxl_Script___quill_get_glyph_data;
   ScriptPlaceholders_AddLister(&TextLib_ListPlaceholders);
+  // Fonts.
+  TextLib_Hooks.fontDirectory = &qxl_Script___quill_get_font_directory;
+  TextLib_Hooks.fontDataMap = &qxl_Script___quill_get_font_data_map;
+  TextLib_Hooks.fontAddAllFromProject = &qxl_Script___quill_font_add_all_from_project;
+  TextLib_Hooks.fontData = &qxl_Script___quill_get_font_data;
+  TextLib_Hooks.assetIsKrutidev = &qxl_Script___quill_asset_is_krutidev;
 }
