@@ -4,6 +4,9 @@
 // (none pressed, so all four are looked up). The library starts for real
 // with its players and verb states; the parts of the library it does not
 // need here are no-ops.
+// Seen on the 2-core build machine (RelWithDebInfo, loaded by other builds):
+// about 0.45 us per verb for the frame (value writes included), 0.25 us for
+// one pressed check and 0.75 us for the array of four.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -192,6 +192,12 @@ TEST_F(VerbStateTest, AnInactivePlayersVerbsKeepTheirEventsAndComeBackWithoutAPr
   EXPECT_EQ(Events("accept"), "held");
   EXPECT_TRUE(Call(qxl_Script_input_check, {"accept"}).Bool());
 
+  // A verb outside the player's active verb group is inactive the same way.
+  SetField("cancel", "__group_inactive", true);
+  Frame({{"accept", CValue(1)}, {"cancel", CValue(1)}});
+  EXPECT_EQ(Events("cancel"), "press held inactive");
+  EXPECT_EQ(Events("accept"), "held");
+
   // The player's tick always passes its flag; without one the verb is inactive.
   CallOn(Verb("accept"), var___clear);
   SetField("accept", "__value", 1);
