@@ -16,6 +16,7 @@ void InputLib_Register() {
   InputLib_Hooks.bindingEmpty = &qxl_Script_input_binding_empty;
   InputLib_Hooks.classBinding = &qxl_id___input_class_binding;
   InputLib_Hooks.keyNameSet = &qxl_Script___input_key_name_set;
+  InputLib_Hooks.bindingGetName = &qxl_Script_input_binding_get_name;
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;

@@ -16,6 +16,7 @@ QXL_BUILTIN(variable_struct_get_names);
 QXL_BUILTIN(array_insert);
 QXL_BUILTIN(array_pop);
 QXL_BUILTIN(game_get_speed);
+QXL_BUILTIN(ord);
 
 // The verb state's members (its `__name` and `__tick` are the player's too,
 // in players/InputPlayerNames.h): the source evaluation writes the value

@@ -75,6 +75,10 @@ INPUT_FAKE_NOTE(input_fake_verb_consume, "verb_consume")
 INPUT_FAKE_NOTE(input_fake_key_is_ignored, "key_is_ignored")
 INPUT_FAKE_NOTE(input_fake_axis_is_directional, "axis_is_directional")
 INPUT_FAKE_NOTE(input_fake_source_detect_input, "source_detect_input")
+INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
+INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
+INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
+INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -104,6 +108,10 @@ InputLibHooks InputFakeHooks() {
   h.classCursor = &qxl_id_input_fake_cursor;
   h.axisIsDirectional = &qxl_Script_input_fake_axis_is_directional;
   h.sourceDetectInput = &qxl_Script_input_fake_source_detect_input;
+  h.bindingGetName = &qxl_Script_input_fake_binding_get_name;
+  h.snapToJson = &qxl_Script_input_fake_snap_to_json;
+  h.gamepadConstantGetName = &qxl_Script_input_fake_gamepad_constant_get_name;
+  h.gamepadIsAnyConnected = &qxl_Script_input_fake_gamepad_is_any_connected;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
   return h;
