@@ -29,10 +29,10 @@ CValue FallbackProfile(CScriptFrame& f) {
   const bool desktop = Flag(state, var___on_desktop);
   const bool mobile = Flag(state, var___on_mobile);
   // The mouse's automatic profile is the keyboard's in this build.
-  const CValue keyboardProfile = INPUT_AUTO_PROFILE_FOR_KEYBOARD != nullptr ? CValue(INPUT_AUTO_PROFILE_FOR_KEYBOARD)
-                                                                            : CValue();
-  const CValue gamepadProfile = INPUT_AUTO_PROFILE_FOR_GAMEPAD != nullptr ? CValue(INPUT_AUTO_PROFILE_FOR_GAMEPAD)
-                                                                          : CValue();
+  const CValue keyboardProfile =
+      INPUT_AUTO_PROFILE_FOR_KEYBOARD != nullptr ? CValue(INPUT_AUTO_PROFILE_FOR_KEYBOARD) : CValue();
+  const CValue gamepadProfile =
+      INPUT_AUTO_PROFILE_FOR_GAMEPAD != nullptr ? CValue(INPUT_AUTO_PROFILE_FOR_GAMEPAD) : CValue();
   const CValue touchProfile = INPUT_AUTO_PROFILE_FOR_TOUCH != nullptr ? CValue(INPUT_AUTO_PROFILE_FOR_TOUCH) : CValue();
   if constexpr (INPUT_FALLBACK_PROFILE_BEHAVIOR == 0) {
     return CValue();
@@ -55,8 +55,8 @@ CValue FallbackProfile(CScriptFrame& f) {
     }
     return gamepad ? gamepadProfile : CValue();
   } else {
-    f.Call(qxl_Script___input_error, {"Unhandled INPUT_FALLBACK_PROFILE_BEHAVIOR value (",
-                                      INPUT_FALLBACK_PROFILE_BEHAVIOR, ")"});
+    f.Call(qxl_Script___input_error,
+           {"Unhandled INPUT_FALLBACK_PROFILE_BEHAVIOR value (", INPUT_FALLBACK_PROFILE_BEHAVIOR, ")"});
     return CValue();
   }
 }

@@ -69,9 +69,8 @@ void Corrupted(CScriptFrame& f, const char* what) {
 
 // The player's settings that an import sets, in the order it sets them.
 const CVariableBinding* const kSettings[] = {
-    &var___gyro_axis_x,         &var___gyro_axis_y,         &var___gyro_sensitivity_x,
-    &var___gyro_sensitivity_y,  &var___gamepad_type_override, &var___vibration_strength,
-    &var___trigger_effect_strength, &var___cursor_inverted,
+    &var___gyro_axis_x,           &var___gyro_axis_y,        &var___gyro_sensitivity_x,      &var___gyro_sensitivity_y,
+    &var___gamepad_type_override, &var___vibration_strength, &var___trigger_effect_strength, &var___cursor_inverted,
 };
 
 // What an import may change, kept as the objects themselves so that the
@@ -283,8 +282,7 @@ void ImportGyro(CScriptFrame& f, const CValue& root) {
     sensitivityY = Get(f, gyro, older ? "sensitivity_y" : "__sensitivity_y");
     // The cursor reads the velocity by these axes and scales by these
     // sensitivities in every frame the gyro moves it.
-    if (!GyroAxis(axisX) || !GyroAxis(axisY) || !InputLib_IsNumber(sensitivityX) ||
-        !InputLib_IsNumber(sensitivityY)) {
+    if (!GyroAxis(axisX) || !GyroAxis(axisY) || !InputLib_IsNumber(sensitivityX) || !InputLib_IsNumber(sensitivityY)) {
       Corrupted(f, corrupted);
       return;
     }
@@ -337,8 +335,8 @@ void ImportPlain(CScriptFrame& f, const CValue& root, const PlainSetting& settin
     const CValue fallback = setting.fallback();
     // The numbers' messages end with the default itself.
     const bool named = fallback.Kind() == VALUE_REAL;
-    f.Call(qxl_Script___input_trace, {"Warning! Player ", f.Self(var___index), setting.missing,
-                                      named ? fallback : CValue("")});
+    f.Call(qxl_Script___input_trace,
+           {"Warning! Player ", f.Self(var___index), setting.missing, named ? fallback : CValue("")});
     f.Self(*setting.field) = fallback;
     return;
   }

@@ -4,9 +4,9 @@
 // of INPUT_MAX_ALTERNATE_BINDINGS distinct empty bindings; a default
 // profile is never removed; the current profile, when there is one, is a
 // member of `__profiles_dict`.
+#include "scriptlibs/input/players/InputPlayerProfiles.h"
 #include "scriptlibs/input/config/InputConfigProfiles.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
-#include "scriptlibs/input/players/InputPlayerProfiles.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScripts.h"
@@ -70,7 +70,9 @@ INPUT_PLAYER_METHOD(__profile_exists) {
   f.Return(name.IsUndefined() || input_player_profiles::HasProfile(f, name));
 }
 
-INPUT_PLAYER_METHOD(__profile_get_array) { f.Return(f.Call(fn_variable_struct_get_names, {f.Self(var___profiles_dict)})); }
+INPUT_PLAYER_METHOD(__profile_get_array) {
+  f.Return(f.Call(fn_variable_struct_get_names, {f.Self(var___profiles_dict)}));
+}
 
 INPUT_PLAYER_METHOD(__profile_set) {
   const CValue name = f.Arg(0);

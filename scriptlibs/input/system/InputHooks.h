@@ -39,6 +39,7 @@ struct InputLibHooks {
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
+  // Gamepad queries of the players' binding rules.
   ScriptFunction gamepadConstantGetName;  // input_gamepad_constant_get_name
   ScriptFunction gamepadIsAnyConnected;   // input_gamepad_is_any_connected
   // Feedback.

@@ -98,8 +98,9 @@ TEST_F(PlayerExportTest, ResetRestoresProfilesAndSettingsAndKeepsTheRest) {
   const std::string before = Canons();
   EXPECT_EQ(MessageOf([] { Run(qxl_Script_input_player_reset, {CValue(-1)}); }),
             Error("Invalid player index provided (-1)"));
-  EXPECT_EQ(MessageOf([] { Run(qxl_Script_input_player_reset, {CValue(4)}); }),
-            Error("Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support more players"));
+  EXPECT_EQ(
+      MessageOf([] { Run(qxl_Script_input_player_reset, {CValue(4)}); }),
+      Error("Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support more players"));
   EXPECT_EQ(Canons(), before);
   Run(qxl_Script_input_player_reset, {CValue(1)});
   EXPECT_FALSE(CallOn(Player(1), var___profile_exists, {CValue("mine")}).Bool());
@@ -178,12 +179,11 @@ CValue Older(const CValue& current) {
     }
     return to;
   };
-  const std::vector<std::pair<const char*, const char*>> bindingKeys = {
-      {"__type", "type"},
-      {"__value", "value"},
-      {"__axis_negative", "axis_negative"},
-      {"__threshold_min", "threshold_min"},
-      {"__threshold_max", "threshold_max"}};
+  const std::vector<std::pair<const char*, const char*>> bindingKeys = {{"__type", "type"},
+                                                                        {"__value", "value"},
+                                                                        {"__axis_negative", "axis_negative"},
+                                                                        {"__threshold_min", "threshold_min"},
+                                                                        {"__threshold_max", "threshold_max"}};
   CValue profiles = CValue::NewStruct();
   const CValue from = InputMember(current, "__profiles");
   const CValue names = CallBuiltin("variable_struct_get_names", {from});
@@ -202,21 +202,20 @@ CValue Older(const CValue& current) {
   const CValue axes = InputMember(current, "__axis_thresholds");
   const CValue axisNames = CallBuiltin("variable_struct_get_names", {axes});
   for (int32_t i = 0; i < axisNames.Length(); ++i)
-    CallBuiltin("variable_struct_set", {thresholds, axisNames[i],
-                                        rename(InputMember(axes, InputText(axisNames[i]).c_str()),
-                                               {{"__mini", "mini"}, {"__maxi", "maxi"}})});
+    CallBuiltin("variable_struct_set",
+                {thresholds, axisNames[i],
+                 rename(InputMember(axes, InputText(axisNames[i]).c_str()), {{"__mini", "mini"}, {"__maxi", "maxi"}})});
   CValue root = rename(current, {{"__gamepad_type_override", "gamepad_type_override"},
                                  {"__vibration_strength", "vibration_strength"},
                                  {"__trigger_effect_strength", "trigger_effect_strength"},
                                  {"__cursor_inverted", "cursor_inverted"}});
   CallBuiltin("variable_struct_set", {root, CValue("profiles"), profiles});
   CallBuiltin("variable_struct_set", {root, CValue("axis_thresholds"), thresholds});
-  CallBuiltin("variable_struct_set",
-              {root, CValue("gyro"),
-               rename(InputMember(current, "__gyro"), {{"__axis_x", "axis_x"},
-                                                       {"__axis_y", "axis_y"},
-                                                       {"__sensitivity_x", "sensitivity_x"},
-                                                       {"__sensitivity_y", "sensitivity_y"}})});
+  CallBuiltin("variable_struct_set", {root, CValue("gyro"),
+                                      rename(InputMember(current, "__gyro"), {{"__axis_x", "axis_x"},
+                                                                              {"__axis_y", "axis_y"},
+                                                                              {"__sensitivity_x", "sensitivity_x"},
+                                                                              {"__sensitivity_y", "sensitivity_y"}})});
   return root;
 }
 
@@ -365,11 +364,13 @@ TEST_F(PlayerExportTest, BadPlayerDataIsRefusedWholeWithTheSameRecordsLeft) {
        Error("Player 0 gamepad axis thresholds are corrupted")},
       {"gyro not a struct", Root(profiles, R"("__axis_thresholds":{})", R"("gyro":4)"),
        Error("Player 0 gyro parameters are corrupted")},
-      {"a gyro axis of 3", Root(profiles, R"("__axis_thresholds":{})",
-                                R"("__gyro":{"__axis_x":3,"__axis_y":0,"__sensitivity_x":2,"__sensitivity_y":-2})"),
+      {"a gyro axis of 3",
+       Root(profiles, R"("__axis_thresholds":{})",
+            R"("__gyro":{"__axis_x":3,"__axis_y":0,"__sensitivity_x":2,"__sensitivity_y":-2})"),
        Error("Player 0 gyro parameters are corrupted")},
-      {"a text gyro sensitivity", Root(profiles, R"("__axis_thresholds":{})",
-                                       R"("gyro":{"axis_x":1,"axis_y":0,"sensitivity_x":"x","sensitivity_y":-2})"),
+      {"a text gyro sensitivity",
+       Root(profiles, R"("__axis_thresholds":{})",
+            R"("gyro":{"axis_x":1,"axis_y":0,"sensitivity_x":"x","sensitivity_y":-2})"),
        Error("Player 0 gyro parameters are corrupted")},
       {"a number type override", Root(profiles, R"("__axis_thresholds":{})", R"("__gamepad_type_override":5)"),
        Error("Player 0 gamepad type override is corrupted")},
@@ -402,8 +403,11 @@ TEST_F(PlayerExportTest, BadPlayerDataIsRefusedWholeWithTheSameRecordsLeft) {
   // A bad index changes no player, whatever the data.
   const std::string before = Canons();
   const CValue good = Export(1);
-  EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_player_import, {good, CValue(4)}); }),
-            Error("Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support more players"));
+  EXPECT_EQ(
+      MessageOf([&] {
+        Run(qxl_Script_input_player_import, {good, CValue(4)});
+      }),
+      Error("Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support more players"));
   EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_player_export, {CValue(-1)}); }),
             Error("Invalid player index provided (-1)"));
   EXPECT_EQ(Canons(), before);

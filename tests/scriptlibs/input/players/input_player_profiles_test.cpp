@@ -215,9 +215,12 @@ TEST_F(PlayerProfilesTest, SingleDeviceProfilesRefuseOtherDevicesAfterStartUpWit
   } cases[] = {
       {"gamepad", Key(CValue("A")), "Keyboard binding \"A\" not supported for profile \"gamepad\""},
       {"touch", Mouse(2), "Mouse binding \"mouse button right\" not supported for profile \"touch\""},
-      {"keyboard_and_mouse", Virtual(), "Touchscreen binding \"virtual button\" not supported for profile \"keyboard_and_mouse\""},
-      {"gamepad", Key(CValue(32769)), "Gamepad constant value gp_face1 cannot be used as keyboard binding for verb up in profile gamepad"},
-      {"touch", Key(CValue(32769)), "Gamepad constant value gp_face1 cannot be used as keyboard binding for verb up in profile touch"},
+      {"keyboard_and_mouse", Virtual(),
+       "Touchscreen binding \"virtual button\" not supported for profile \"keyboard_and_mouse\""},
+      {"gamepad", Key(CValue(32769)),
+       "Gamepad constant value gp_face1 cannot be used as keyboard binding for verb up in profile gamepad"},
+      {"touch", Key(CValue(32769)),
+       "Gamepad constant value gp_face1 cannot be used as keyboard binding for verb up in profile touch"},
       {"keyboard_and_mouse", Mouse(3), nullptr},
       {"keyboard_and_mouse", Key(CValue("Q")), nullptr},
       {"gamepad", PadAxis(32785, false), nullptr},
@@ -231,8 +234,9 @@ TEST_F(PlayerProfilesTest, SingleDeviceProfilesRefuseOtherDevicesAfterStartUpWit
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + " " + Label(c.binding));
     const CValue held = Slot(0, c.profile, "up", 1);
-    const std::string out =
-        Traced([&] { CallOn(Player(0), var___binding_set, {CValue(c.profile), CValue("up"), CValue(1), c.binding}); });
+    const std::string out = Traced([&] {
+      CallOn(Player(0), var___binding_set, {CValue(c.profile), CValue("up"), CValue(1), c.binding});
+    });
     if (c.refusal != nullptr) {
       EXPECT_EQ(out, "Input: Warning! " + std::string(c.refusal) + "\n");
       EXPECT_EQ(Slot(0, c.profile, "up", 1).Obj(), held.Obj());
@@ -260,10 +264,11 @@ TEST_F(PlayerProfilesTest, SetSharesTheCallersRecordAndResetGivesACopy) {
 
   // Removing stores an empty record of the slot's own.
   CallOn(Player(0), var___binding_remove, {CValue("keyboard_and_mouse"), CValue("up"), CValue(0)});
-  const CValue removed = CallOn(Player(0), var___binding_get, {CValue("keyboard_and_mouse"), CValue("up"), CValue(0),
-                                                               CValue(false)});
+  const CValue removed =
+      CallOn(Player(0), var___binding_get, {CValue("keyboard_and_mouse"), CValue("up"), CValue(0), CValue(false)});
   EXPECT_EQ(Label(removed), "empty binding");
-  EXPECT_NE(removed.Obj(), CallOn(Player(0), var___binding_get, {CValue(), CValue("up"), CValue(0), CValue(false)}).Obj());
+  EXPECT_NE(removed.Obj(),
+            CallOn(Player(0), var___binding_get, {CValue(), CValue("up"), CValue(0), CValue(false)}).Obj());
 
   // A verb the profile lacks fails in the array write.
   EXPECT_EQ(ErrorOf(Player(0), var___binding_remove, {CValue("gamepad"), CValue("jump"), CValue(0)}),
@@ -277,11 +282,14 @@ TEST_F(PlayerProfilesTest, WithoutAProfileTheWritesOnlyWarnAndCustomProfilesHave
     std::vector<CValue> args;
     const char* trace;
   } cases[] = {
-      {&var___binding_set, {CValue(), CValue("up"), CValue(0), key},
+      {&var___binding_set,
+       {CValue(), CValue("up"), CValue(0), key},
        "Input: Warning! Cannot set binding, profile was <undefined>\n"},
-      {&var___binding_remove, {CValue(), CValue("up"), CValue(0)},
+      {&var___binding_remove,
+       {CValue(), CValue("up"), CValue(0)},
        "Input: Warning! Cannot remove binding, profile was <undefined>\n"},
-      {&var___binding_reset, {CValue(), CValue("up"), CValue(0)},
+      {&var___binding_reset,
+       {CValue(), CValue("up"), CValue(0)},
        "Input: Warning! Cannot reset binding, profile was <undefined>\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Traced([&] { CallOn(Player(2), *c.method, c.args); }), c.trace);

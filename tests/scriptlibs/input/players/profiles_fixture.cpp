@@ -101,9 +101,7 @@ QXL_SCRIPT(input_profiles_fake_build) {
   for (int32_t p = 0; p < int32_t(INPUT_MAX_PLAYERS); ++p) InputLib_CallMethod(f, players[p], var___reset);
   Var(s, var___strict_binding_check) = false;
 }
-QXL_SCRIPT(input_profiles_fake_constant_name) {
-  f.Return(CValue(f.Arg(0) == 32769.0 ? "gp_face1" : "unknown"));
-}
+QXL_SCRIPT(input_profiles_fake_constant_name) { f.Return(CValue(f.Arg(0) == 32769.0 ? "gp_face1" : "unknown")); }
 QXL_SCRIPT(input_profiles_fake_any_connected) { f.Return(false); }
 QXL_SCRIPT(input_profiles_fake_snap) {
   g_snapCalls.push_back(InputText(f.Arg(1)) + " " + InputText(f.Arg(2)));
@@ -137,7 +135,9 @@ void InputProfilesTest::SetField(int32_t player, const char* name, const CValue&
   input_profiles_fixture::Put(Player(player), name, value);
 }
 
-void InputProfilesTest::SetStateField(const char* name, const CValue& value) const { input_profiles_fixture::Put(state_, name, value); }
+void InputProfilesTest::SetStateField(const char* name, const CValue& value) const {
+  input_profiles_fixture::Put(state_, name, value);
+}
 
 void InputProfilesTest::SetSources(int32_t player, const std::vector<CValue>& sources) const {
   CValue array = CallBuiltin("array_create", {CValue(0)});
