@@ -45,9 +45,9 @@ QXL_DECLARE_SCRIPT(input_player_export);
 QXL_DECLARE_SCRIPT(input_player_import);
 
 // The device rule of the single-device automatic profiles: whether the
-// profile may hold the binding. When it may not and `report` is set, the
-// refusal is reported: as the library error when `strict`, else as the
-// "Warning! " trace. Profiles other than those four take every binding; a
+// profile may hold the binding. A refusal is reported as the library error
+// when `strict`, else as the "Warning! " trace. Other profiles ("mixed" and
+// "multidevice" included) take every binding; in a single-device one, a
 // binding whose type is unknown raises the binding's own error.
 bool InputLib_ProfileTakesBinding(CScriptFrame& f, const CValue& profile, const CValue& verb, const CValue& binding,
                                   bool strict);

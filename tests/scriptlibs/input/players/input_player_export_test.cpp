@@ -413,6 +413,34 @@ TEST_F(PlayerExportTest, BadPlayerDataIsRefusedWholeWithTheSameRecordsLeft) {
   EXPECT_EQ(Canons(), before);
 }
 
+TEST_F(PlayerExportTest, TheVerifyPatternStillRestoresAfterATrialEitherWay) {
+  // Verifying saves the struct export, tries the data, and always imports
+  // the saved export back: after a refused trial and after an accepted one.
+  Enrich(0);
+  const std::string original = Canon(0);
+  const CValue saved = Export(0);
+  const CValue savedProfile =
+      CallOn(Player(0), var___profile_export, {CValue("keyboard_and_mouse"), CValue(false), CValue(false)});
+  CConsoleCapture quiet;
+  const std::vector<std::string> trials = {Root(R"("__profiles":{"mine":)" + kEmptyProfile + "}", ""),
+                                           Root(R"("__profiles":{"mine":)" + kEmptyProfile + "}")};
+  for (const std::string& trial : trials) {
+    SCOPED_TRACE(trial);
+    MessageOf([&] { CallOn(Player(0), var___import, {CValue(trial.c_str())}); });
+    EXPECT_EQ(MessageOf([&] { CallOn(Player(0), var___import, {saved}); }), "(no error)");
+    EXPECT_EQ(Canon(0), original);
+  }
+  for (const char* trial : {R"({"up":[{},{}]})", R"({"up":[{},{},{}],"fire":[{},{},{}],"menu":[{},{},{}]})"}) {
+    SCOPED_TRACE(trial);
+    MessageOf([&] { CallOn(Player(0), var___profile_import, {CValue(trial), CValue("keyboard_and_mouse")}); });
+    EXPECT_EQ(MessageOf([&] {
+                CallOn(Player(0), var___profile_import, {savedProfile, CValue("keyboard_and_mouse")});
+              }),
+              "(no error)");
+    EXPECT_EQ(Canon(0), original);
+  }
+}
+
 }  // namespace
 
 }  // namespace input_player_export_test

@@ -57,4 +57,7 @@ class InputProfilesTest : public InputPlayersTest {
   // The player's export as a struct, and in the canonical text.
   CValue Export(int32_t player) const { return CallOn(Player(player), var___export, {CValue(false), CValue(false)}); }
   std::string Canon(int32_t player) const { return Canonical(Export(player)); }
+
+  // The library's traces stay out of the test log (tests capture their own).
+  CConsoleCapture quiet_;
 };
