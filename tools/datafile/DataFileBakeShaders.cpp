@@ -1,5 +1,6 @@
 // The bake shaders' GLSL. An outline is the largest alpha found one (or up
-// to two) texels away in four or eight directions, painted in the outline
+// to two) texels away in four or eight directions (two out: every texel of
+// the 5 x 5 square around), painted in the outline
 // colour under the glyph; the shadow is the glyph's alpha read back along
 // the shadow's offset, in the shadow colour and alpha, under the glyph.
 #include "tools/datafile/DataFileBakeShaders.h"
@@ -49,8 +50,13 @@ DataFileShaderDesc Outline(const char* name, std::vector<std::pair<int, int>> of
 }  // namespace
 
 std::vector<DataFileShaderDesc> DataFileQuillBakeShaders() {
+  // Two pixels out: the eight directions at both distances and the texels
+  // between them (a knight's move away), or the outline would have gaps
+  // beside thin strokes.
   std::vector<std::pair<int, int>> twoPixels = Ring(1, true);
   for (const auto& o : Ring(2, true)) twoPixels.push_back(o);
+  for (const auto& o : {std::pair<int, int>{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}})
+    twoPixels.push_back(o);
 
   DataFileFilterShaderDesc shadow;
   shadow.effect = "__quill_bake_shadow";
