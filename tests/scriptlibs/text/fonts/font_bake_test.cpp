@@ -211,6 +211,27 @@ TEST_F(FontBakeTest, TheNewFontsGlyphData) {
   EXPECT_EQ(Cell(source, 0, FONT_GLYPH_TEXTURE), page);
 }
 
+TEST_F(FontBakeTest, ABakeReplacesANameAndOwnsOnlyItsOwnSprite) {
+  SourceFont("src", {Page()}, {{6, 5}});
+  const CValue older = SourceFont("taken", {Page()}, {{4, 4}});
+  const CValue olderGrid = Member(older, "__glyph_data_grid");
+  Bake(Args("src", "taken", 2, 1, 0, 64));
+  EXPECT_NE(Font("taken").Obj(), older.Obj());
+  EXPECT_TRUE(CallBuiltin("ds_exists", {olderGrid, 5}).Bool());  // 5: a grid; replaced, not destroyed
+
+  // A bake of a baked font takes no hold on the source's sprite: deleting
+  // the source deletes it, and the second bake keeps its own.
+  Bake(Args("taken", "again", 2, 1, 0, 64));
+  const CValue first = Member(Font("taken"), "__source_sprite");
+  const CValue second = Member(Font("again"), "__source_sprite");
+  EXPECT_FALSE(first == second);
+  Run(qxl_Script_quill_font_delete, {"taken"});
+  EXPECT_FALSE(CallBuiltin("sprite_exists", {first}).Bool());
+  EXPECT_TRUE(CallBuiltin("sprite_exists", {second}).Bool());
+  Run(qxl_Script_quill_font_delete, {"again"});
+  EXPECT_FALSE(CallBuiltin("sprite_exists", {second}).Bool());
+}
+
 // ---- outlines and shadows ----------------------------------------------------------------------
 
 TEST_F(FontBakeTest, ColoursAreResolvedBeforeAnyShaderState) {

@@ -83,9 +83,10 @@ TEST_F(FontCopiesTest, NamesAreChecked) {
 TEST_F(FontCopiesTest, DeletingTwiceDoesNothingTheSecondTime) {
   const CValue font = Font2("gone");
   const CValue grid = Member(font, "__glyph_data_grid");
+  ASSERT_TRUE(CallBuiltin("ds_exists", {grid, 5}).Bool());  // 5: a grid
   Run(qxl_Script_quill_font_delete, {"gone"});
   EXPECT_FALSE(Registered("gone"));
-  EXPECT_FALSE(CallBuiltin("ds_exists", {grid, 2}).Bool());
+  EXPECT_FALSE(CallBuiltin("ds_exists", {grid, 5}).Bool());
   EXPECT_EQ(ErrorOf(qxl_Script_quill_font_delete, {"gone"}), "(no error)");
   EXPECT_TRUE(fonts_fixture::g_project.deletedSprites.empty());  // no sprite of its own
 }

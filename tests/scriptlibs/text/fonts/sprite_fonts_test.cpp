@@ -239,7 +239,6 @@ TEST_F(SpriteFontsTest, ARepeatedNameWarnsAndReplaces) {
   const int32_t sprite = AddSprite("spr_again", 8, 8, {{{0, 0, 8, 8, 0}}});
   AddExt(sprite, "A", true, 0);
   const CValue old = Font("spr_again");
-  const CValue oldGrid = Member(old, "__glyph_data_grid");
   AddExt(sprite, "A", true, 3);
   EXPECT_NE(Log().find("Quill: Warning! A spritefont for \"spr_again\" has already been added. Destroying the old "
                        "spritefont and creating a new one"),
@@ -248,8 +247,8 @@ TEST_F(SpriteFontsTest, ARepeatedNameWarnsAndReplaces) {
   const CValue font = Font("spr_again");
   EXPECT_NE(font.Obj(), old.Obj());
   EXPECT_EQ(At(font, 'A', FONT_GLYPH_ADVANCE), 11.0);
-  EXPECT_FALSE(CallBuiltin("ds_exists", {oldGrid, 2}).Bool());  // 2: a grid
-  // The old record's engine-font name went with it; the new one has its own.
+  // The old record was destroyed: its engine-font name went with it (the
+  // new grid may reuse the old one's id); the new record has a name of its own.
   EXPECT_FALSE(Registered("__newfont0"));
   EXPECT_EQ(Font("__newfont1").Obj(), font.Obj());
 }
