@@ -18,6 +18,7 @@
 #include "tools/databuild/DataBuildArt.h"
 #include "tools/databuild/DataBuildManifest.h"
 #include "tools/databuild/DataBuildText.h"
+#include "tools/datafile/DataFileBakeShaders.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
@@ -527,8 +528,17 @@ void main() { o_colour = texture(kvg_BaseTexture, v_uv) * v_colour; }
 void Builder::MakeShaders() {
   const std::vector<uint8_t> vertex =
       DataFile_StageBlob("VSBlock", 0, 320, {{"kvg_Matrices", 0, 320, 5, 4, 5}}, {}, true, kShaderVertex);
+  // The text library's bake shaders are the writer's own programs: a slot
+  // the manifest gives one of their names (and no file) gets that program.
+  const std::vector<DataFileShaderDesc> bake = DataFileQuillBakeShaders();
   for (size_t i = 0; i < m_shaderAt.size(); ++i) {
     const ManifestShader* s = m_shaderAt[i];
+    const auto own =
+        std::find_if(bake.begin(), bake.end(), [&](const DataFileShaderDesc& d) { return d.name == m_shaderName[i]; });
+    if (own != bake.end() && (s == nullptr || s->file.empty())) {
+      m_shaders.push_back(*own);
+      continue;
+    }
     std::string text = kShaderPassThrough;
     std::string file = "(pass-through)";
     if (s != nullptr && !s->file.empty()) {

@@ -5,6 +5,7 @@
 // owns it is built; each empty entry raises when called and is listed.
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/fonts/RuntimeFonts.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
@@ -23,6 +24,12 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_font_add_msdf_from_project,
     &qxl_GlobalScript___quill_font_settings,
     &qxl_GlobalScript___quill_font_styles,
+    &qxl_GlobalScript___quill_font_add_sprite,
+    &qxl_GlobalScript_quill_font_bake_shader,
+    &qxl_GlobalScript___quill_font_bake_effects,
+    &qxl_GlobalScript___quill_font_copies,
+    &qxl_GlobalScript___quill_super,
+    &qxl_GlobalScript___quill_glyph_properties,
     &qxl_GlobalScript___quill_class_generator_state,
     &qxl_GlobalScript___quill_shared_objects,
     &qxl_GlobalScript___quill_glyph_data,
