@@ -8,6 +8,7 @@
 #include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
+#include "scriptlibs/input/system/InputTick.h"
 #include "scriptlibs/input/verbs/InputVerbs.h"
 
 void InputLib_Register() {
@@ -23,5 +24,7 @@ void InputLib_Register() {
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;
+  // The per-frame tick.
+  InputLib_Hooks.systemTick = &qxl_Script___input_system_tick;
   ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

@@ -11,9 +11,7 @@
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
 #include "scriptlibs/input/system/InputScripts.h"
-
-QXL_BUILTIN(gamepad_button_count);
-QXL_BUILTIN(gamepad_axis_count);
+#include "scriptlibs/input/system/InputTickNames.h"
 
 const InputMethodRow kInputSourceMethods[] = {
     {&var_toString, &qxl_Script___input_class_source_toString},

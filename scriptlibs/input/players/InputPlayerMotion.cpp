@@ -7,15 +7,10 @@
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputScripts.h"
+#include "scriptlibs/input/system/InputTickNames.h"
 
 QXL_BUILTIN(display_get_width);
 QXL_BUILTIN(display_get_height);
-QXL_BUILTIN(display_get_gui_width);
-QXL_BUILTIN(display_get_gui_height);
-QXL_BUILTIN(window_get_width);
-QXL_BUILTIN(window_get_height);
-QXL_BUILTIN(camera_get_view_width);
-QXL_BUILTIN(camera_get_view_height);
 
 namespace {
 

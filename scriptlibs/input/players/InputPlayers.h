@@ -30,6 +30,21 @@ QXL_DECLARE_SCRIPT(__input_class_player__add_complex_verb);
 QXL_DECLARE_SCRIPT(__input_class_player__add_chord_state);
 QXL_DECLARE_SCRIPT(__input_class_player__verb_set);
 QXL_DECLARE_SCRIPT(__input_class_player__verb_set_from_virtual);
+// Sources.
+QXL_DECLARE_SCRIPT(__input_class_player__sources_clear);
+QXL_DECLARE_SCRIPT(__input_class_player__source_add);
+QXL_DECLARE_SCRIPT(__input_class_player__source_remove);
+QXL_DECLARE_SCRIPT(__input_class_player__source_contains);
+QXL_DECLARE_SCRIPT(__input_class_player__source_get_gamepad);
+QXL_DECLARE_SCRIPT(__input_class_player__sources_any_rebind_allowed_input);
+QXL_DECLARE_SCRIPT(__input_class_player__sources_validate_binding);
+QXL_DECLARE_SCRIPT(__input_source_relinquish);
+// The frame update.
+QXL_DECLARE_SCRIPT(__input_class_player__tick);
+QXL_DECLARE_SCRIPT(__input_class_player__tick_basic_verbs);
+QXL_DECLARE_SCRIPT(__input_class_player__tick_chord_verbs);
+QXL_DECLARE_SCRIPT(__input_class_player__color_set);
+QXL_DECLARE_SCRIPT(__input_player_tick_sources);
 // Axis thresholds.
 QXL_DECLARE_SCRIPT(__input_class_player__axis_threshold_set);
 QXL_DECLARE_SCRIPT(__input_class_player__axis_threshold_get);

@@ -17,11 +17,11 @@ void InputLib_BindMethods(ZqrObjectBase* statics, const InputMethodRow* rows, in
   }
 }
 
-CValue InputLib_CallMethod(CScriptFrame& f, const CValue& record, const CVariableBinding& method, CArgs args) {
-  CValue callee;
-  if (InputLib_IsStruct(record)) callee = Var(record, method).Get();
+namespace {
+
+CValue InvokeRecordCallee(CScriptFrame& f, const CValue& record, CValue callee, const char* name, CArgs args) {
   if (callee.Kind() != VALUE_OBJECT || !RValue_IsCallable(&callee.v)) {
-    Error_Raise("%s is not available in this build", method.m_binding.name);
+    Error_Raise("%s is not available in this build", name);
     return CValue();
   }
   std::vector<RValue*> pointers;
@@ -31,6 +31,20 @@ CValue InputLib_CallMethod(CScriptFrame& f, const CValue& record, const CVariabl
   Method_Call(Script_Instance(record.Obj()), Script_Instance(f.self), &result.v, int32_t(pointers.size()), &callee.v,
               pointers.data());
   return result;
+}
+
+}  // namespace
+
+CValue InputLib_CallMethod(CScriptFrame& f, const CValue& record, const CVariableBinding& method, CArgs args) {
+  CValue callee;
+  if (InputLib_IsStruct(record)) callee = Var(record, method).Get();
+  return InvokeRecordCallee(f, record, callee, method.m_binding.name, args);
+}
+
+CValue InputLib_CallMember(CScriptFrame& f, const CValue& record, const char* method, CArgs args) {
+  CValue callee;
+  if (InputLib_IsStruct(record)) callee = InputLib_Member(f, record, method);
+  return InvokeRecordCallee(f, record, callee, method, args);
 }
 
 CValue InputLib_ElementAt(const CValue& array, const CValue& slot) {

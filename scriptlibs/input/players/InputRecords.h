@@ -23,6 +23,9 @@ void InputLib_BindMethods(ZqrObjectBase* statics, const InputMethodRow* rows, in
 // record.method(args): the method runs with the record as self and f's self
 // as other, as a method call of compiled code does.
 CValue InputLib_CallMethod(CScriptFrame& f, const CValue& record, const CVariableBinding& method, CArgs args = {});
+// The same for a method of a record of the library's other parts, by its
+// member name (those parts bind their names).
+CValue InputLib_CallMember(CScriptFrame& f, const CValue& record, const char* method, CArgs args = {});
 
 // The element of an array at a slot given by a script: undefined for a
 // slot that is not a number, is NaN, is below 0 or lies beyond the array; a

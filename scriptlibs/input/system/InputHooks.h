@@ -21,16 +21,23 @@ struct InputLibHooks {
   ScriptFunction snapToJson;               // __input_snap_to_json
   // Gamepad tester.
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
+  ScriptFunction gamepadTesterTick;  // __input_gamepad_tester_tick
   // Pointer.
   ScriptFunction virtualCreate;    // input_virtual_create
   ScriptFunction ignoreKeyAdd;     // input_ignore_key_add
   ScriptFunction keyIsIgnored;     // __input_key_is_ignored
   const NameBinding* classCursor;  // __input_class_cursor (constructor)
+  ScriptFunction mouseCaptureSet;  // input_mouse_capture_set
+  ScriptFunction mouseButton;      // __input_mouse_button
+  ScriptFunction mouseCheck;       // input_mouse_check
+  ScriptFunction virtualPlayerSet;  // __input_virtual_player_set
   // Players and sources.
   const NameBinding* classPlayer;    // __input_class_player (constructor)
   const NameBinding* classSource;    // __input_class_source (constructor)
   ScriptFunction sourceModeSet;      // input_source_mode_set
   ScriptFunction sourceDetectInput;  // input_source_detect_input
+  ScriptFunction hotswapTick;        // __input_hotswap_tick
+  ScriptFunction multiplayerAssignmentTick;  // __input_multiplayer_assignment_tick
   // Gamepads.
   ScriptFunction loadSdl2FromFile;    // __input_load_sdl2_from_file
   ScriptFunction loadSdl2FromString;  // __input_load_sdl2_from_string
@@ -39,12 +46,16 @@ struct InputLibHooks {
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
+  const NameBinding* classGamepad;    // __input_class_gamepad (constructor)
+  ScriptFunction gamepadResetColor;   // __input_gamepad_reset_color
   // Gamepad queries of the players' binding rules.
   ScriptFunction gamepadConstantGetName;  // input_gamepad_constant_get_name
   ScriptFunction gamepadIsAnyConnected;   // input_gamepad_is_any_connected
   // Feedback.
   ScriptFunction steamTypeSet;               // __input_steam_type_set
   ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects
+  ScriptFunction playerApplyTriggerEffects;  // __input_player_apply_trigger_effects
+  ScriptFunction steamHandlesChanged;        // __input_steam_handles_changed
   // Verbs.
   ScriptFunction finalizeVerbGroups;   // __input_finalize_verb_groups
   ScriptFunction verbConsume;          // input_verb_consume

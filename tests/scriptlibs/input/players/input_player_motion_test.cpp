@@ -182,9 +182,14 @@ TEST_F(InputPlayerMotionTest, OutsideMixedModeOnePadIsRead) {
   EXPECT_TRUE(CallOn(player_, var___motion_data_get).IsUndefined());
 }
 
-TEST_F(InputPlayerMotionTest, WithoutTheSourceListThePadLookupIsAVisibleGap) {
+TEST_F(InputPlayerMotionTest, WithoutAStandInThePlayersSourceListFindsItsPad) {
+  const CValue five = MotionPad(5, 0.5);
   SetState("__source_mode", CValue::Int64(2));
-  EXPECT_EQ(ErrorOf(player_, var___motion_data_get), "__source_get_gamepad is not available in this build");
+  EXPECT_TRUE(CallOn(player_, var___motion_data_get).IsUndefined());
+  CallBuiltin("array_push", {InputMember(player_, "__source_array"), InputMember(state_, "__source_gamepad")[5]});
+  EXPECT_TRUE(CallOn(player_, var___motion_data_get).IsUndefined());  // held, but not connected
+  g_padConnected[5] = true;
+  EXPECT_EQ(CallOn(player_, var___motion_data_get).Obj(), five.Obj());
 }
 
 TEST_F(InputPlayerMotionTest, EnablingTheGyroMeasuresTheCursorsCoordinateSpace) {

@@ -1,0 +1,223 @@
+// One frame of a player's raw input read into its basic verbs: a virtual
+// offer or forced value is the starting point, then every binding of the
+// current profile is read through every source the player holds.
+// Invariant: every basic verb that has a state is written every call
+// (value, raw, flags, thresholds), so nothing of an earlier frame survives;
+// an offer or forced value is used once, and only in a frame that allows
+// game input. A reading is always a number in 0..1 (never NaN).
+#include <cmath>
+
+#include "scriptlibs/input/config/InputConfigProfiles.h"
+#include "scriptlibs/input/players/InputPlayerNames.h"
+#include "scriptlibs/input/players/InputPlayers.h"
+#include "scriptlibs/input/system/InputHooks.h"
+#include "scriptlibs/input/system/InputScriptFile.h"
+#include "scriptlibs/input/system/InputScripts.h"
+#include "scriptlibs/input/system/InputTickNames.h"
+
+
+namespace {
+
+// The working values of one verb while it is read.
+struct VerbReading {
+  double value = 0;
+  double raw = 0;
+  bool analogue = false;
+  bool rawAnalogue = false;
+  double minThreshold = 0;
+  double maxThreshold = 1;
+};
+
+// Greater by more than the value model's epsilon.
+bool ReadingGreater(double a, double b) { return CValue(a) > CValue(b); }
+
+void Hit(VerbReading& r) {
+  r.value = 1;
+  r.raw = 1;
+  r.analogue = false;
+  r.rawAnalogue = false;
+}
+
+// A number from a script-chosen field, 0 when it is none.
+double ReadingNumber(const CValue& v) { return InputLib_IsNumber(v) ? v.Real() : 0.0; }
+
+// (raw - min) / (max - min) clamped to 0..1. Equal thresholds have no
+// width: the reading steps from 0 to 1 at the threshold instead of
+// dividing by zero.
+double Normalise(double raw, double min, double max) {
+  if (max == min) return raw >= min ? 1.0 : 0.0;
+  const double v = (raw - min) / (max - min);
+  if (std::isnan(v)) return 0.0;
+  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+struct SourceReadContext {
+  CScriptFrame& f;
+  const CValue& player;
+  const CValue& state;  // the library state
+  const CValue& verb;
+  bool multidevicePlayer0;
+  bool lenientModes;  // mixed and multidevice skip bindings a source cannot read
+};
+
+void Unsupported(const SourceReadContext& c, const CValue& source, int32_t alternate, const CValue& binding) {
+  if (c.lenientModes) return;
+  c.f.Call(qxl_Script___input_error,
+           {"Binding unsupported\nplayer index = ", Var(c.player, var___index), "\nprofile = ",
+            Var(c.player, var___profile_name), "\nsource = ", c.f.Call(fn_string, {source}), "\nverb = ", c.verb,
+            "\nalt = ", alternate, "\nbinding = ", c.f.Call(fn_string, {binding})});
+}
+
+// Key codes reach the engine as whole numbers; the engine clamps them.
+CValue WholeKey(const CValue& value) { return InputLib_IsNumber(value) ? CValue(std::trunc(value.Real())) : value; }
+
+// Keyboard and mouse bindings; `keys` is false for a mouse-only source.
+void ReadKeyboardMouse(const SourceReadContext& c, const CValue& source, const CValue& alternates, bool keys,
+                       VerbReading& r) {
+  for (int32_t a = 0; a < alternates.Length() && a < int32_t(INPUT_MAX_ALTERNATE_BINDINGS); ++a) {
+    const CValue binding = alternates[a];
+    const CValue type = InputLib_IsStruct(binding) ? Var(binding, var___type).Get() : CValue();
+    if (type.IsUndefined()) continue;
+    const CValue value = Var(binding, var___value).Get();
+    bool hit = false;
+    if (keys && type == CValue("key")) {
+      hit = c.f.Call(fn_keyboard_check, {WholeKey(value)}).Bool();
+    } else if (type == CValue("mouse button")) {
+      hit = InputLib_Call(c.f, &InputLibHooks::mouseCheck, {value}).Bool();
+    } else if (type == CValue("mouse wheel up")) {
+      hit = c.f.Call(fn_mouse_wheel_up).Bool();
+    } else if (type == CValue("mouse wheel down")) {
+      hit = c.f.Call(fn_mouse_wheel_down).Bool();
+    } else {
+      Unsupported(c, source, a, binding);
+      continue;
+    }
+    if (hit) Hit(r);
+  }
+}
+
+void ReadAxis(const SourceReadContext& c, const CValue& pad, const CValue& binding, VerbReading& r) {
+  const CValue axis = Var(binding, var___value).Get();
+  double raw = ReadingNumber(InputLib_CallMember(c.f, pad, "__get_value", {axis}));
+  CValue min = InputLib_Member(c.f, binding, "__threshold_min");
+  CValue max = InputLib_Member(c.f, binding, "__threshold_max");
+  if (min.IsUndefined() || max.IsUndefined()) {
+    const CValue thresholds = InputLib_CallMethod(c.f, c.player, var___axis_threshold_get, {axis});
+    min = Var(thresholds, var___mini).Get();
+    max = Var(thresholds, var___maxi).Get();
+  }
+  const double lo = ReadingNumber(min);
+  const double hi = ReadingNumber(max);
+  if (InputLib_Member(c.f, binding, "__axis_negative").Bool()) raw = -raw;
+  const double value = Normalise(raw, lo, hi);
+  if (ReadingGreater(raw, r.raw)) {
+    r.raw = raw;
+    r.rawAnalogue = true;
+    r.minThreshold = lo;
+    r.maxThreshold = hi;
+  }
+  if (ReadingGreater(value, r.value)) {
+    r.value = value;
+    r.analogue = true;
+  }
+}
+
+void ReadGamepad(const SourceReadContext& c, const CValue& source, const CValue& alternates, VerbReading& r) {
+  const CValue slot = Var(source, var___gamepad).Get();
+  if (!InputLib_Call(c.f, &InputLibHooks::gamepadIsConnected, {slot}).Bool()) return;
+  const CValue pad = InputLib_ElementAt(Var(c.state, var___gamepads).Get(), slot);
+  for (int32_t a = 0; a < alternates.Length() && a < int32_t(INPUT_MAX_ALTERNATE_BINDINGS); ++a) {
+    const CValue binding = alternates[a];
+    if (!InputLib_IsStruct(binding)) continue;
+    if (c.multidevicePlayer0) {
+      const CValue tied = InputLib_Member(c.f, binding, "__gamepad_index");
+      if (!tied.IsUndefined() && tied != slot) continue;
+    }
+    const CValue type = Var(binding, var___type).Get();
+    if (type.IsUndefined()) continue;
+    if (type == CValue("gamepad button")) {
+      if (InputLib_CallMember(c.f, pad, "__get_held", {Var(binding, var___value)}).Bool()) Hit(r);
+    } else if (type == CValue("gamepad axis")) {
+      ReadAxis(c, pad, binding, r);
+    } else {
+      Unsupported(c, source, a, binding);
+    }
+  }
+}
+
+// An offer is pending when every one of its fields is defined.
+bool OfferPending(const CValue& verbState, std::initializer_list<const CVariableBinding*> fields) {
+  for (const CVariableBinding* field : fields)
+    if (Var(verbState, *field).Get().IsUndefined()) return false;
+  return true;
+}
+
+}  // namespace
+
+QXL_SCRIPT(__input_player_tick_sources) {
+  const CValue player = f.Arg(0);
+  const CValue state = InputLib_StateOf(f, qxl_id___input_player_tick_sources);
+  const CValue name = Var(player, var___profile_name).Get();
+  const CValue profile = name.Kind() == VALUE_STRING
+                             ? f.Call(fn_variable_struct_get, {Var(player, var___profiles_dict), name})
+                             : CValue();
+  const CValue mode = Var(state, var___source_mode).Get();
+  const bool multidevice = mode == INPUT_SOURCE_MODE_MULTIDEVICE;
+  const bool lenient = multidevice || mode == INPUT_SOURCE_MODE_MIXED;
+  const bool multidevicePlayer0 = multidevice && Var(player, var___index).Get() == 0.0;
+  const bool allowed = Var(state, var___game_input_allowed).Bool();
+  const bool haveProfile = InputLib_IsStruct(profile);
+
+  const CValue verbs = Var(state, var___basic_verb_array).Get();
+  const CValue states = Var(player, var___verb_state_dict).Get();
+  const CValue sources = Var(player, var___source_array).Get();
+  for (int32_t v = 0; v < verbs.Length(); ++v) {
+    const CValue verb = verbs[v];
+    const CValue verbState = f.Call(fn_variable_struct_get, {states, verb});
+    if (!InputLib_IsStruct(verbState)) continue;
+    VerbReading r;
+    if (allowed) {
+      if (OfferPending(verbState, {&var___virtual_value, &var___virtual_raw_value, &var___virtual_analogue})) {
+        r.raw = ReadingNumber(Var(verbState, var___virtual_raw_value).Get());
+        r.value = ReadingNumber(Var(verbState, var___virtual_value).Get());
+        r.analogue = r.rawAnalogue = Var(verbState, var___virtual_analogue).Get().Bool();
+        Var(verbState, var___virtual_value) = CValue();
+        Var(verbState, var___virtual_raw_value) = CValue();
+        Var(verbState, var___virtual_analogue) = CValue();
+      }
+      if (OfferPending(verbState, {&var___force_value, &var___force_analogue})) {
+        r.raw = r.value = ReadingNumber(Var(verbState, var___force_value).Get());
+        r.analogue = r.rawAnalogue = Var(verbState, var___force_analogue).Get().Bool();
+        r.minThreshold = 0;
+        r.maxThreshold = 1;
+        Var(verbState, var___force_value) = CValue();
+        Var(verbState, var___force_analogue) = CValue();
+      }
+      // A profile without the verb (it cannot arise: profiles are made
+      // complete) reads no bindings for it.
+      const CValue alternates = haveProfile ? f.Call(fn_variable_struct_get, {profile, verb}) : CValue();
+      if (alternates.Kind() == VALUE_ARRAY) {
+        const SourceReadContext c{f, player, state, verb, multidevicePlayer0, lenient};
+        for (int32_t s = 0; s < sources.Length(); ++s) {
+          const CValue source = sources[s];
+          const CValue kind = Var(source, var___source).Get();
+          if (kind == INPUT_SOURCE_KEYBOARD) {
+            ReadKeyboardMouse(c, source, alternates, true, r);
+          } else if (kind == INPUT_SOURCE_MOUSE) {
+            ReadKeyboardMouse(c, source, alternates, false, r);
+          } else if (kind == INPUT_SOURCE_GAMEPAD) {
+            ReadGamepad(c, source, alternates, r);
+          }
+          // Touch reaches verbs only through the virtual offer.
+        }
+      }
+    }
+    Var(verbState, var___value) = r.value;
+    Var(verbState, var___raw) = r.raw;
+    Var(verbState, var___raw_analogue) = r.rawAnalogue;
+    Var(verbState, var___analogue) = r.analogue;
+    Var(verbState, var___min_threshold) = r.minThreshold;
+    Var(verbState, var___max_threshold) = r.maxThreshold;
+  }
+}
+INPUT_SCRIPT_FILE(__input_player_tick_sources) {}
