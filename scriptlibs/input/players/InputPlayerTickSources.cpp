@@ -77,7 +77,7 @@ void ReadKeyboardMouse(const SourceReadContext& c, const CValue& source, const C
   for (int32_t a = 0; a < alternates.Length() && a < int32_t(INPUT_MAX_ALTERNATE_BINDINGS); ++a) {
     const CValue binding = alternates[a];
     const CValue type = InputLib_IsStruct(binding) ? Var(binding, var___type).Get() : CValue();
-    if (type.IsUndefined()) continue;
+    if (InputLib_Unset(type)) continue;
     const CValue value = Var(binding, var___value).Get();
     bool hit = false;
     if (keys && type == CValue("key")) {
@@ -134,7 +134,7 @@ void ReadGamepad(const SourceReadContext& c, const CValue& source, const CValue&
       if (!tied.IsUndefined() && tied != slot) continue;
     }
     const CValue type = Var(binding, var___type).Get();
-    if (type.IsUndefined()) continue;
+    if (InputLib_Unset(type)) continue;
     if (type == CValue("gamepad button")) {
       if (InputLib_CallMember(c.f, pad, "__get_held", {Var(binding, var___value)}).Bool()) Hit(r);
     } else if (type == CValue("gamepad axis")) {
@@ -148,7 +148,7 @@ void ReadGamepad(const SourceReadContext& c, const CValue& source, const CValue&
 // An offer is pending when every one of its fields is defined.
 bool OfferPending(const CValue& verbState, std::initializer_list<const CVariableBinding*> fields) {
   for (const CVariableBinding* field : fields)
-    if (Var(verbState, *field).Get().IsUndefined()) return false;
+    if (InputLib_Unset(Var(verbState, *field).Get())) return false;
   return true;
 }
 
