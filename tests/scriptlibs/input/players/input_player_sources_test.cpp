@@ -9,6 +9,11 @@ namespace input_player_sources_test {
 
 class InputPlayerSourcesTest : public InputFramesTest {
  protected:
+  // Far from the start, so that no press counts as the second of a double.
+  void SetUp() override {
+    InputFramesTest::SetUp();
+    SetState("__frame", CValue(100));
+  }
   CValue Call(int32_t player, const CVariableBinding& method, std::vector<CValue> args = {}) {
     return CallOn(Player(player), method, std::move(args));
   }
@@ -25,6 +30,7 @@ class InputPlayerSourcesTest : public InputFramesTest {
   // One tick of every player, as the system tick's players phase runs it.
   void TickPlayers() {
     Step();
+    SetState("__frame", StateField("__frame") + 1);
     for (int32_t p = 0; p < 4; ++p) CallOn(Player(p), var___tick);
   }
 };
@@ -167,7 +173,7 @@ TEST_F(InputPlayerSourcesTest, ALostPadReleasesEveryVerbOnceAndThenThePlayerFree
   Plug(0, true);
   CallBuiltin("array_set", {StateField("__gamepad_connections_internal"), CValue(0), CValue(true)});
   TickPlayers();
-  EXPECT_EQ(Events("accept"), "press held");
+  EXPECT_EQ(Events("accept").rfind("press held", 0), 0u);  // a second press soon after: a double too
   calls = TakeCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "tick_binding_scan 0");
