@@ -6,7 +6,10 @@
 // an offer or forced value is used once, and only in a frame that allows
 // game input. A reading is always a number in 0..1 (never NaN).
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/config/InputConfigProfiles.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/players/InputPlayers.h"
@@ -27,6 +30,31 @@ struct VerbReading {
   double minThreshold = 0;
   double maxThreshold = 1;
 };
+
+// A binding's type, read once per binding: comparing texts is cheaper than
+// comparing values.
+enum class BindingKind { None, Key, MouseButton, WheelUp, WheelDown, PadButton, PadAxis, Other };
+
+BindingKind KindOfBinding(const CValue& binding) {
+  if (!InputLib_IsStruct(binding)) return BindingKind::None;
+  const CValue type = Var(binding, var___type).Get();
+  if (InputLib_Unset(type)) return BindingKind::None;
+  const char* t = type.Text();
+  if (t == nullptr) return BindingKind::Other;
+  if (std::strcmp(t, "key") == 0) return BindingKind::Key;
+  if (std::strcmp(t, "mouse button") == 0) return BindingKind::MouseButton;
+  if (std::strcmp(t, "mouse wheel up") == 0) return BindingKind::WheelUp;
+  if (std::strcmp(t, "mouse wheel down") == 0) return BindingKind::WheelDown;
+  if (std::strcmp(t, "gamepad button") == 0) return BindingKind::PadButton;
+  if (std::strcmp(t, "gamepad axis") == 0) return BindingKind::PadAxis;
+  return BindingKind::Other;
+}
+
+// A binding's own field; undefined when it has none.
+CValue BindingField(const CValue& binding, const CVariableBinding& field) {
+  CValue v = Var(binding, field).Get();
+  return InputLib_Unset(v) ? CValue() : v;
+}
 
 // Greater by more than the value model's epsilon.
 bool ReadingGreater(double a, double b) { return CValue(a) > CValue(b); }
@@ -76,17 +104,16 @@ void ReadKeyboardMouse(const SourceReadContext& c, const CValue& source, const C
                        VerbReading& r) {
   for (int32_t a = 0; a < alternates.Length() && a < int32_t(INPUT_MAX_ALTERNATE_BINDINGS); ++a) {
     const CValue binding = alternates[a];
-    const CValue type = InputLib_IsStruct(binding) ? Var(binding, var___type).Get() : CValue();
-    if (InputLib_Unset(type)) continue;
-    const CValue value = Var(binding, var___value).Get();
+    const BindingKind kind = KindOfBinding(binding);
+    if (kind == BindingKind::None) continue;
     bool hit = false;
-    if (keys && type == CValue("key")) {
-      hit = c.f.Call(fn_keyboard_check, {WholeKey(value)}).Bool();
-    } else if (type == CValue("mouse button")) {
-      hit = InputLib_Call(c.f, &InputLibHooks::mouseCheck, {value}).Bool();
-    } else if (type == CValue("mouse wheel up")) {
+    if (keys && kind == BindingKind::Key) {
+      hit = c.f.Call(fn_keyboard_check, {WholeKey(Var(binding, var___value).Get())}).Bool();
+    } else if (kind == BindingKind::MouseButton) {
+      hit = InputLib_Call(c.f, &InputLibHooks::mouseCheck, {Var(binding, var___value)}).Bool();
+    } else if (kind == BindingKind::WheelUp) {
       hit = c.f.Call(fn_mouse_wheel_up).Bool();
-    } else if (type == CValue("mouse wheel down")) {
+    } else if (kind == BindingKind::WheelDown) {
       hit = c.f.Call(fn_mouse_wheel_down).Bool();
     } else {
       Unsupported(c, source, a, binding);
@@ -96,11 +123,21 @@ void ReadKeyboardMouse(const SourceReadContext& c, const CValue& source, const C
   }
 }
 
-void ReadAxis(const SourceReadContext& c, const CValue& pad, const CValue& binding, VerbReading& r) {
+// A connected pad source, looked up once per call: its slot, its record
+// and the record's two readers.
+struct PadSource {
+  CValue slot;
+  CValue pad;
+  CValue getHeld;
+  CValue getValue;
+  bool connected = false;
+};
+
+void ReadAxis(const SourceReadContext& c, const PadSource& p, const CValue& binding, VerbReading& r) {
   const CValue axis = Var(binding, var___value).Get();
-  double raw = ReadingNumber(InputLib_CallMember(c.f, pad, "__get_value", {axis}));
-  CValue min = InputLib_Member(c.f, binding, "__threshold_min");
-  CValue max = InputLib_Member(c.f, binding, "__threshold_max");
+  double raw = ReadingNumber(InputLib_CallTaken(c.f, p.pad, p.getValue, "__get_value", {axis}));
+  CValue min = BindingField(binding, var___threshold_min);
+  CValue max = BindingField(binding, var___threshold_max);
   if (min.IsUndefined() || max.IsUndefined()) {
     const CValue thresholds = InputLib_CallMethod(c.f, c.player, var___axis_threshold_get, {axis});
     min = Var(thresholds, var___mini).Get();
@@ -108,7 +145,7 @@ void ReadAxis(const SourceReadContext& c, const CValue& pad, const CValue& bindi
   }
   const double lo = ReadingNumber(min);
   const double hi = ReadingNumber(max);
-  if (InputLib_Member(c.f, binding, "__axis_negative").Bool()) raw = -raw;
+  if (BindingField(binding, var___axis_negative).Bool()) raw = -raw;
   const double value = Normalise(raw, lo, hi);
   if (ReadingGreater(raw, r.raw)) {
     r.raw = raw;
@@ -122,23 +159,36 @@ void ReadAxis(const SourceReadContext& c, const CValue& pad, const CValue& bindi
   }
 }
 
-void ReadGamepad(const SourceReadContext& c, const CValue& source, const CValue& alternates, VerbReading& r) {
-  const CValue slot = Var(source, var___gamepad).Get();
-  if (!InputLib_Call(c.f, &InputLibHooks::gamepadIsConnected, {slot}).Bool()) return;
-  const CValue pad = InputLib_ElementAt(Var(c.state, var___gamepads).Get(), slot);
+PadSource TakePadSource(CScriptFrame& f, const CValue& state, const CValue& source) {
+  PadSource p;
+  p.slot = Var(source, var___gamepad).Get();
+  p.connected = InputLib_Call(f, &InputLibHooks::gamepadIsConnected, {p.slot}).Bool();
+  if (!p.connected) return p;
+  p.pad = InputLib_ElementAt(Var(state, var___gamepads).Get(), p.slot);
+  if (InputLib_IsStruct(p.pad)) {
+    p.getHeld = InputLib_Member(f, p.pad, "__get_held");
+    p.getValue = InputLib_Member(f, p.pad, "__get_value");
+  }
+  return p;
+}
+
+void ReadGamepad(const SourceReadContext& c, const CValue& source, const PadSource& p, const CValue& alternates,
+                 VerbReading& r) {
+  if (!p.connected) return;
+  const CValue& slot = p.slot;
   for (int32_t a = 0; a < alternates.Length() && a < int32_t(INPUT_MAX_ALTERNATE_BINDINGS); ++a) {
     const CValue binding = alternates[a];
     if (!InputLib_IsStruct(binding)) continue;
     if (c.multidevicePlayer0) {
-      const CValue tied = InputLib_Member(c.f, binding, "__gamepad_index");
+      const CValue tied = BindingField(binding, var___gamepad_index);
       if (!tied.IsUndefined() && tied != slot) continue;
     }
-    const CValue type = Var(binding, var___type).Get();
-    if (InputLib_Unset(type)) continue;
-    if (type == CValue("gamepad button")) {
-      if (InputLib_CallMember(c.f, pad, "__get_held", {Var(binding, var___value)}).Bool()) Hit(r);
-    } else if (type == CValue("gamepad axis")) {
-      ReadAxis(c, pad, binding, r);
+    const BindingKind kind = KindOfBinding(binding);
+    if (kind == BindingKind::None) continue;
+    if (kind == BindingKind::PadButton) {
+      if (InputLib_CallTaken(c.f, p.pad, p.getHeld, "__get_held", {Var(binding, var___value)}).Bool()) Hit(r);
+    } else if (kind == BindingKind::PadAxis) {
+      ReadAxis(c, p, binding, r);
     } else {
       Unsupported(c, source, a, binding);
     }
@@ -171,6 +221,13 @@ QXL_SCRIPT(__input_player_tick_sources) {
   const CValue verbs = Var(state, var___basic_verb_array).Get();
   const CValue states = Var(player, var___verb_state_dict).Get();
   const CValue sources = Var(player, var___source_array).Get();
+  // Whether each pad source is connected cannot change while the verbs
+  // are read: it is asked once per source.
+  std::vector<PadSource> pads(size_t(sources.Length()));
+  if (allowed && haveProfile) {
+    for (int32_t s = 0; s < sources.Length(); ++s)
+      if (Var(sources[s], var___source).Get() == INPUT_SOURCE_GAMEPAD) pads[size_t(s)] = TakePadSource(f, state, sources[s]);
+  }
   for (int32_t v = 0; v < verbs.Length(); ++v) {
     const CValue verb = verbs[v];
     const CValue verbState = f.Call(fn_variable_struct_get, {states, verb});
@@ -206,7 +263,7 @@ QXL_SCRIPT(__input_player_tick_sources) {
           } else if (kind == INPUT_SOURCE_MOUSE) {
             ReadKeyboardMouse(c, source, alternates, false, r);
           } else if (kind == INPUT_SOURCE_GAMEPAD) {
-            ReadGamepad(c, source, alternates, r);
+            ReadGamepad(c, source, pads[size_t(s)], alternates, r);
           }
           // Touch reaches verbs only through the virtual offer.
         }

@@ -47,6 +47,11 @@ CValue InputLib_CallMember(CScriptFrame& f, const CValue& record, const char* me
   return InvokeRecordCallee(f, record, callee, method, args);
 }
 
+CValue InputLib_CallTaken(CScriptFrame& f, const CValue& record, const CValue& method, const char* name,
+                          CArgs args) {
+  return InvokeRecordCallee(f, record, method, name, args);
+}
+
 CValue InputLib_ElementAt(const CValue& array, const CValue& slot) {
   if (!InputLib_IsNumber(slot)) return CValue();
   const double at = slot.Real();

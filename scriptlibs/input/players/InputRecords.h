@@ -26,6 +26,11 @@ CValue InputLib_CallMethod(CScriptFrame& f, const CValue& record, const CVariabl
 // The same for a method of a record of the library's other parts, by its
 // member name (those parts bind their names).
 CValue InputLib_CallMember(CScriptFrame& f, const CValue& record, const char* method, CArgs args = {});
+// The same with the method value already taken from the record (a loop
+// that calls one method many times looks it up once); `name` names it in
+// the error when it is not callable.
+CValue InputLib_CallTaken(CScriptFrame& f, const CValue& record, const CValue& method, const char* name,
+                          CArgs args = {});
 
 // The element of an array at a slot given by a script: undefined for a
 // slot that is not a number, is NaN, is below 0 or lies beyond the array; a
