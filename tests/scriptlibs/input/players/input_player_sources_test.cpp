@@ -49,14 +49,17 @@ TEST_F(InputPlayerSourcesTest, AddingAHeldSourceChangesNothing) {
 
 TEST_F(InputPlayerSourcesTest, ChangingTheListDuringAScanFailsItUnlessAnEmptyListIsCleared) {
   SetPlayer(0, "__rebind_state", CValue(1));
-  Call(0, var___sources_clear);
-  EXPECT_TRUE(TakeCalls().empty() || TakeCalls().front().rfind("binding_scan_failure", 0) != 0);
+  TakeCalls();
+  Call(0, var___sources_clear);  // an empty list: the scan goes on
+  EXPECT_TRUE(TakeCalls().empty());
   Call(0, var___source_add, {Source(-1)});
   const std::vector<std::string> calls = TakeCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "binding_scan_failure 0 -11");
   Call(0, var___sources_clear);
-  EXPECT_EQ(TakeCalls().front(), "binding_scan_failure 0 -11");
+  const std::vector<std::string> again = TakeCalls();
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.front(), "binding_scan_failure 0 -11");
 }
 
 TEST_F(InputPlayerSourcesTest, ClearingResetsEachPadsColourAndTriggersInListOrder) {
@@ -194,7 +197,7 @@ TEST_F(InputPlayerSourcesTest, AHeldChordIsOneAndOtherwiseZeroEvenWhenForced) {
   EXPECT_EQ(Events(kInputTestChord), "release");
 }
 
-TEST_F(InputPlayerSourcesTest, AColourGoesToEveryPadTheLeavesPlayerHoldsAndIsKept) {
+TEST_F(InputPlayerSourcesTest, AColourGoesToEveryPadThePlayerHoldsAndIsKept) {
   CallOn(Player(2), var___color_set, {CValue(16711680)});
   EXPECT_TRUE(TakeCalls().empty());
   EXPECT_EQ(InputMember(Player(2), "__color").Real(), 16711680);

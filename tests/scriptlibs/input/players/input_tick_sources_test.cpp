@@ -223,6 +223,18 @@ TEST_F(InputTickSourcesTest, AnUnpluggedPadGivesNothingEvenForBindingsItCannotRe
   EXPECT_EQ(Reading("accept"), "0 0 0 0 0 1");
 }
 
+TEST_F(InputTickSourcesTest, AProfileWithoutTheVerbReadsNoBindingsForIt) {
+  Hold(0, -1);
+  Bind("accept", 0, Key(65));
+  Bind("cancel", 0, Key(65));
+  CallBuiltin("variable_struct_remove",
+              {InputMember(InputMember(Player(0), "__profiles_dict"), "test"), CValue("accept")});
+  Script("0 keydown 65\n");
+  EXPECT_EQ(MessageOf([&] { Read(); }), "(no error)");
+  EXPECT_EQ(Reading("accept"), "0 0 0 0 0 1");
+  EXPECT_EQ(Reading("cancel"), "1 1 0 0 0 1");
+}
+
 TEST_F(InputTickSourcesTest, KeyCodesReachTheEngineWholeAndUnclampedByTheLibrary) {
   Hold(0, -1);
   Bind("accept", 0, Key(0));
