@@ -420,7 +420,10 @@ ScenarioResult Scenario_Run(const std::string& path) {
   input.manifestPath = Scenario_SourceRoot() + "/" + s.manifest;
   input.skipForeignEvents = true;
   const CompiledFunctionEntry* table = ScriptRegistry_Functions();
-  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) input.functions.push_back(table[i].name);
+  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) {
+    input.functions.push_back(table[i].name);
+    if (ScriptRegistry_ByCodeIndex(i)->m_constructor) input.constructors.push_back(table[i].name);
+  }
   DataBuildOutput built;
   if (!DataBuild_Run(input, &built)) {
     for (const std::string& e : built.errors) result.error += e + "\n";

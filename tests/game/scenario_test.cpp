@@ -64,6 +64,8 @@ TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
   // The manifest's tag reaches the engine's tag table: one sprite and one sound.
   EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 1)\": [0]"), std::string::npos) << r.json;
   EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 2)\": [0]"), std::string::npos) << r.json;
+  // A compiled constructor keeps its mark through the data file, so `new` runs it.
+  EXPECT_NE(first.find("\"tiny_constructed\": 1,"), std::string::npos) << first;
 }
 
 // Virtual clock, headless seed and a fresh save area: a second run gives

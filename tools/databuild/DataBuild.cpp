@@ -170,10 +170,12 @@ void Builder::PlaceObjects() {
 }
 
 void Builder::BindEvents() {
+  const std::set<std::string> constructors(m_in.constructors.begin(), m_in.constructors.end());
   for (size_t code = 0; code < m_in.functions.size(); ++code) {
     const std::string& name = m_in.functions[code];
     if (name.compare(0, 11, "qxl_Script_") == 0) {
-      m_scripts.push_back(DataFileScriptDesc{name, uint32_t(code)});
+      const uint32_t constructor = constructors.count(name) != 0 ? 0x80000000u : 0u;
+      m_scripts.push_back(DataFileScriptDesc{name, uint32_t(code) | constructor});
       continue;
     }
     if (name.compare(0, 17, "qxl_GlobalScript_") == 0) {

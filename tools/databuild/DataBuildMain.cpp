@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
   DataBuildInput input;
   input.manifestPath = argv[1];
   const CompiledFunctionEntry* table = ScriptRegistry_Functions();
-  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) input.functions.push_back(table[i].name);
+  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) {
+    input.functions.push_back(table[i].name);
+    if (ScriptRegistry_ByCodeIndex(i)->m_constructor) input.constructors.push_back(table[i].name);
+  }
   // The game's sources beside the manifest's folder (game/data -> game/).
   const std::filesystem::path gameDir = std::filesystem::path(argv[1]).parent_path().parent_path();
   std::error_code ec;
