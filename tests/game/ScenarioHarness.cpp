@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/data/FileRoots.h"
-#include "engine/object/InstanceIterator.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/Shader.h"
+#include "engine/object/InstanceIterator.h"
 #include "engine/object/ObjectType.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
@@ -28,9 +28,9 @@
 #include "engine/run/RunConsole.h"
 #include "engine/run/Runner.h"
 #include "engine/script/ScriptError.h"
-#include "engine/sprite/Sprite.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
@@ -45,13 +45,13 @@ struct Scenario {
   std::string manifest;
   int frames = 1;
   std::vector<int> dumps;
-  std::vector<int> hashes;  // dumps that carry the frame's draw hash
+  std::vector<int> hashes;                                // dumps that carry the frame's draw hash
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
   std::vector<std::string> globals;
-  std::vector<std::string> indices;  // asset indices by name
+  std::vector<std::string> indices;                                     // asset indices by name
   std::vector<std::pair<std::string, std::vector<std::string>>> calls;  // built-ins and their arguments
-  bool shaders = false;  // dumps list the shaders that failed to compile
-  std::string gpu;       // the graphics device ("record", "gl"); empty: the default
+  bool shaders = false;                                                 // dumps list the shaders that failed to compile
+  std::string gpu;  // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
   std::vector<std::string> input;
   std::vector<std::pair<std::string, std::string>> files;  // save-area path, text
@@ -226,7 +226,8 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   std::map<std::string, int> census;
   InstanceIterator it;
   InstanceIterator_Init(&it, -3, nullptr, nullptr, false);
-  for (CInstance* i = InstanceIterator_Get(&it); i != nullptr; InstanceIterator_Advance(&it), i = InstanceIterator_Get(&it)) {
+  for (CInstance* i = InstanceIterator_Get(&it); i != nullptr;
+       InstanceIterator_Advance(&it), i = InstanceIterator_Get(&it)) {
     if (!Live(i)) continue;
     const CObjectType* object = Object_Get(i->m_objectIndex);
     ++census[object != nullptr && object->m_name != nullptr ? object->m_name : "?"];
@@ -272,7 +273,8 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
       value = CallBuiltin("variable_instance_get", {CValue(i->m_id), CValue(variable.c_str())});
       break;
     }
-    out += std::string(first ? "\n" : ",\n") + "      " + JsonText(objectName + "." + variable) + ": " + JsonValue(value);
+    out +=
+        std::string(first ? "\n" : ",\n") + "      " + JsonText(objectName + "." + variable) + ": " + JsonValue(value);
     first = false;
   }
   out += first ? "},\n" : "\n    },\n";
@@ -353,7 +355,6 @@ void DumpingEndFrame(bool present) {
     g_run->records.emplace_back();
     g_run->dumps.push_back(Dump(*g_run->scenario, g_run->steps, &g_run->records.back()));
   }
-
 }
 
 bool ReadText(const std::string& path, std::string* text) {

@@ -36,7 +36,7 @@ const char kTable[] = "\t{\n\tdev_name: apple\n\tname: Apple\n\tsprite: spr_0\n\
 
 struct Case {
   const char* what;
-  const char* find;     // text replaced in the manifest or table ("" : none)
+  const char* find;  // text replaced in the manifest or table ("" : none)
   const char* replace;
   bool inTable;
   const char* function;  // an extra compiled function name ("" : none)
@@ -46,8 +46,10 @@ struct Case {
 const Case kCases[] = {
     {"unknown object in a function name", "", "", false, "qxl_Object_obj_nope_Step_0",
      "registry: qxl_Object_obj_nope_Step_0: unknown object obj_nope"},
-    {"unknown event name", "", "", false, "qxl_Object_obj_a_Stepp_0", "registry: qxl_Object_obj_a_Stepp_0: unknown event Stepp"},
-    {"duplicate index", "obj_a = 0", "obj_a = 0\nobj_b = 0", false, "", "manifest.toml:6: two objects on index 0: obj_a and obj_b"},
+    {"unknown event name", "", "", false, "qxl_Object_obj_a_Stepp_0",
+     "registry: qxl_Object_obj_a_Stepp_0: unknown event Stepp"},
+    {"duplicate index", "obj_a = 0", "obj_a = 0\nobj_b = 0", false, "",
+     "manifest.toml:6: two objects on index 0: obj_a and obj_b"},
     {"missing fixed index", "obj_a = 0", "obj_a = 0\nobj_c = 1", false, "",
      "manifest.toml:6: fixed index 1 is missing: no object obj_c is listed"},
     {"double quote in a table", "name: Apple", "name: \"Apple\"", true, "", "items.tmr:3: a double quote"},
@@ -176,11 +178,13 @@ instances = []
   ASSERT_TRUE(Build({}, &out)) << out.errors[0];
   const std::vector<uint8_t>& file = out.files[0].bytes;
   auto u32 = [&](size_t at) {
-    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
+    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+           uint32_t(file[at + 3]) << 24;
   };
   // Find SPRT among the chunks after the FORM header.
   size_t chunk = 8;
-  while (chunk + 8 <= file.size() && std::string(file.begin() + long(chunk), file.begin() + long(chunk) + 4) != "SPRT") {
+  while (chunk + 8 <= file.size() &&
+         std::string(file.begin() + long(chunk), file.begin() + long(chunk) + 4) != "SPRT") {
     chunk += 8 + u32(chunk + 4);
   }
   ASSERT_LT(chunk + 8, file.size());
@@ -221,9 +225,8 @@ TEST_F(BuilderErrors, LiteralAssetAndTagNamesMustExist) {
                  "}\n"}};
   DataBuildOutput out;
   EXPECT_FALSE(DataBuild_Run(in, &out));
-  const std::vector<std::string> want = {
-      "game/a.cpp:3: asset_get_index(\"spr_gone\") names no asset of the manifest",
-      "game/a.cpp:5: tag_get_asset_ids(\"veg\") names no tag of the manifest"};
+  const std::vector<std::string> want = {"game/a.cpp:3: asset_get_index(\"spr_gone\") names no asset of the manifest",
+                                         "game/a.cpp:5: tag_get_asset_ids(\"veg\") names no tag of the manifest"};
   EXPECT_EQ(out.errors, want);
 }
 
@@ -242,7 +245,8 @@ TEST(TableLint, LayoutRules) {
       {"\t{\n\tdev_name: a\n\tname: the name: A\n\t}\n", "t.tmr:3: the value contains the key \"name:\""},
       {"\t{\n\tdev_name: a\r\n\t}\n", "t.tmr:2: CR LF line end (LF only)"},
       {"\t{\n\tdev_name: a\n\t}", "t.tmr:3: the file does not end with a line break"},
-      {"\t{\n\tdev_name: a\n\t}\n\t{\n\tdev_name: a\n\t}\n", "t.tmr:5: the id \"a\" is also the id of the record at line 2"},
+      {"\t{\n\tdev_name: a\n\t}\n\t{\n\tdev_name: a\n\t}\n",
+       "t.tmr:5: the id \"a\" is also the id of the record at line 2"},
       {"\tdev_name: a\n", "t.tmr:1: \"dev_name:\" outside a record"},
       {"\t{\n\tdev_name: a\n", "t.tmr:2: the last record has no \"}\""},
       {"\t{\n\tcolour: red\n\t}\n", "t.tmr:2: no known key at the start of the line"},

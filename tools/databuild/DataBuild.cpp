@@ -565,8 +565,8 @@ void Builder::MakeShaders() {
     d.name = m_shaderName[i];
     d.type = 1;
     d.vertex = vertex;
-    d.pixel = DataFile_StageBlob(program.block.empty() ? nullptr : program.block.c_str(), 1, program.blockSize,
-                                 records, program.samplers, false, text);
+    d.pixel = DataFile_StageBlob(program.block.empty() ? nullptr : program.block.c_str(), 1, program.blockSize, records,
+                                 program.samplers, false, text);
     d.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
     m_shaders.push_back(std::move(d));
   }
@@ -696,8 +696,8 @@ void Builder::ReadTables() {
   for (const Read& r : reads) {
     for (const TableRecord& rec : r.records) {
       for (const TableField& f : rec.fields) {
-        const bool asset = std::find(r.table->assetKeys.begin(), r.table->assetKeys.end(), f.key) !=
-                           r.table->assetKeys.end();
+        const bool asset =
+            std::find(r.table->assetKeys.begin(), r.table->assetKeys.end(), f.key) != r.table->assetKeys.end();
         auto ref = r.table->refs.find(f.key);
         if (!asset && ref == r.table->refs.end()) continue;
         std::stringstream parts(f.value);

@@ -42,8 +42,8 @@ DataBuildSoundEncoder GeneratorEncoder(const std::string& program, const std::st
     {
       std::ofstream r(list);
       for (size_t i = 0; i < requests.size(); ++i) {
-        r << scratch << "/" << i << ".ogg\t" << requests[i].kind << "\t" << requests[i].hz << "\t" << requests[i].seconds
-          << "\n";
+        r << scratch << "/" << i << ".ogg\t" << requests[i].kind << "\t" << requests[i].hz << "\t"
+          << requests[i].seconds << "\n";
       }
     }
     const std::string command = "'" + program + "' '" + list + "'";
@@ -103,11 +103,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "databuild: %s\n", error.c_str());
     return 1;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("databuild: %d objects, %d rooms, %d sprites on %d pages, %d sounds, %d fonts, %d shaders, "
-              "%zu files in %.2f s\n",
-              out.objects, out.rooms, out.sprites, out.pages, out.sounds, out.fonts, out.shaders, out.files.size(),
-              seconds);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "databuild: %d objects, %d rooms, %d sprites on %d pages, %d sounds, %d fonts, %d shaders, "
+      "%zu files in %.2f s\n",
+      out.objects, out.rooms, out.sprites, out.pages, out.sounds, out.fonts, out.shaders, out.files.size(), seconds);
   return 0;
 }
