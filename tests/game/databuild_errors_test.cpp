@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/ObjectType.h"
 #include "tools/databuild/DataBuild.h"
 
 namespace databuild_errors_test {
@@ -159,15 +160,18 @@ instances = []
 }
 
 // Sprite options reach the sprite records: glyph frames (one per code
-// point), sizes, origins, and masks only for precise sprites.
+// point), sizes, origins, and masks only for precise sprites, which follow
+// the frame's cover (a whole rectangle for placeholder frames, the ink of a
+// glyph).
 TEST_F(BuilderErrors, SpriteOptionsReachTheRecords) {
-  Write("manifest.toml", R"(counts = { sprites = 4, objects = 1 }
+  Write("manifest.toml", R"(counts = { sprites = 5, objects = 1 }
 object = [ { name = "obj_a" } ]
 sprite = [
   { index = 0, name = "spr_font", size = [7, 9], glyphs = "A\u00a7B" },
   { index = 1, name = "spr_lut", size = [64, 8], lut = "#ff8000", frames = 2 },
   { index = 2, name = "spr_noise", size = [16, 16], noise_seed = 4, frames = 5 },
   { index = 3, name = "spr_probe", size = [10, 6], frames = 3, precise = true, origin = [5, 3] },
+  { index = 4, name = "spr_dot", size = [12, 12], glyphs = ".", precise = true },
 ]
 [[room]]
 index = 0
@@ -189,11 +193,16 @@ instances = []
   }
   ASSERT_LT(chunk + 8, file.size());
   const size_t data = chunk + 8;
-  ASSERT_EQ(u32(data), 4u);
+  ASSERT_EQ(u32(data), 5u);
   const struct {
     uint32_t width, height, frames, xorigin, yorigin, collisionKind, masks;
-  } kWant[] = {{7, 9, 3, 0, 0, 1, 0}, {64, 8, 2, 0, 0, 1, 0}, {16, 16, 5, 0, 0, 1, 0}, {10, 6, 3, 5, 3, 0, 3}};
-  for (uint32_t i = 0; i < 4; ++i) {
+  } kWant[] = {{7, 9, 3, 0, 0, 1, 0},
+               {64, 8, 2, 0, 0, 1, 0},
+               {16, 16, 5, 0, 0, 1, 0},
+               {10, 6, 3, 5, 3, 0, 3},
+               {12, 12, 1, 0, 0, 0, 1}};
+  std::vector<std::vector<uint8_t>> firstMask(5);
+  for (uint32_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const size_t record = u32(data + 4 + 4 * i);
     // name, width, height, bbox (4), transparent, smooth, preload, bbox mode, collision kind, origin (2)
@@ -205,7 +214,18 @@ instances = []
     const uint32_t frames = u32(record + 56);
     EXPECT_EQ(frames, kWant[i].frames);
     EXPECT_EQ(u32(record + 60 + 4 * frames), kWant[i].masks);
+    const size_t mask = record + 64 + 4 * frames;
+    if (kWant[i].masks > 0) firstMask[i].assign(file.begin() + long(mask), file.begin() + long(mask) + 24);
   }
+  // 10 px a row: a full first byte and two bits of the second, rows of 2 bytes.
+  for (size_t b = 0; b < 12; b += 2) {
+    EXPECT_EQ(firstMask[3][b], 0xFF) << b;
+    EXPECT_EQ(firstMask[3][b + 1], 0xC0) << b;
+  }
+  int32_t dotBits = 0;
+  for (size_t b = 0; b < 24; ++b) dotBits += __builtin_popcount(firstMask[4][b]);
+  EXPECT_GT(dotBits, 0);
+  EXPECT_LT(dotBits, 20) << "a full stop covers a few pixels of 12 x 12";
 }
 
 // Literal names the game's sources pass to asset_get_index and the tag
@@ -285,6 +305,35 @@ TEST(EventNames, SplitFromTheRight) {
     EXPECT_EQ(e.event, n.event);
     EXPECT_EQ(e.tail, n.tail);
   }
+}
+
+// The builder knows the event names by the engine's own numbers (it links no
+// engine, so it keeps its own list): every event type the engine runs has
+// its name, and a misspelt one has none.
+TEST(EventNames, TypesAreTheEnginesOwn) {
+  const struct {
+    const char* name;
+    int32_t type;
+  } kTypes[] = {
+      {"Create", EVENT_CREATE},
+      {"Destroy", EVENT_DESTROY},
+      {"Alarm", EVENT_ALARM},
+      {"Step", EVENT_STEP},
+      {"Collision", EVENT_COLLISION},
+      {"Keyboard", EVENT_KEYBOARD},
+      {"Mouse", EVENT_MOUSE},
+      {"Other", EVENT_OTHER},
+      {"Draw", EVENT_DRAW},
+      {"KeyPress", EVENT_KEYPRESS},
+      {"KeyRelease", EVENT_KEYRELEASE},
+      {"CleanUp", EVENT_CLEANUP},
+      {"Gesture", EVENT_GESTURE},
+      {"PreCreate", EVENT_PRECREATE},
+      {"Stepp", -1},
+      {"step", -1},
+      {"", -1},
+  };
+  for (const auto& t : kTypes) EXPECT_EQ(DataBuild_EventType(t.name), t.type) << t.name;
 }
 
 }  // namespace databuild_errors_test

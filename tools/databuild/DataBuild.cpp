@@ -307,6 +307,21 @@ std::vector<uint32_t> CodePoints(const std::string& text) {
   return out;
 }
 
+// A precise collision mask: one bit a pixel that has any cover, rows padded
+// to whole bytes, the leftmost pixel in the high bit.
+std::vector<uint8_t> MaskOf(const ArtImage& img) {
+  const size_t stride = size_t((img.width + 7) / 8);
+  std::vector<uint8_t> mask(stride * size_t(img.height), 0);
+  for (int32_t y = 0; y < img.height; ++y) {
+    for (int32_t x = 0; x < img.width; ++x) {
+      if (img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + 3] != 0) {
+        mask[size_t(y) * stride + size_t(x / 8)] |= uint8_t(0x80 >> (x & 7));
+      }
+    }
+  }
+  return mask;
+}
+
 void Builder::MakeSprites() {
   ArtFonts fonts(m_in.fontDir);
   for (size_t i = 0; i < m_spriteAt.size(); ++i) {
@@ -356,9 +371,9 @@ void Builder::MakeSprites() {
       } else {
         img = Art_Frame(d.name, d.width, d.height, f, d.xOrigin, d.yOrigin, s != nullptr ? s->colour : -1);
       }
+      if (precise) d.masks.push_back(MaskOf(img));
       d.entries.push_back(int32_t(m_images.size()));
       m_images.push_back(std::move(img));
-      if (precise) d.masks.push_back(std::vector<uint8_t>(size_t((d.width + 7) / 8) * size_t(d.height), 0xFF));
     }
     m_sprites.push_back(std::move(d));
   }

@@ -256,9 +256,9 @@ const struct {
   const char* name;
   int32_t type;
 } kEventTypes[] = {
-    {"Create", 0},      {"Destroy", 1},  {"Alarm", 2},      {"Step", 3}, {"Collision", 4},
-    {"Keyboard", 5},    {"Mouse", 6},    {"Other", 7},      {"Draw", 8}, {"KeyPress", 9},
-    {"KeyRelease", 10}, {"CleanUp", 12}, {"PreCreate", 14},
+    {"Create", 0},      {"Destroy", 1},  {"Alarm", 2},    {"Step", 3},       {"Collision", 4},
+    {"Keyboard", 5},    {"Mouse", 6},    {"Other", 7},    {"Draw", 8},       {"KeyPress", 9},
+    {"KeyRelease", 10}, {"CleanUp", 12}, {"Gesture", 13}, {"PreCreate", 14},
 };
 
 }  // namespace
