@@ -17,6 +17,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/Shader.h"
+#include "engine/graphics/TextureReadback.h"
 #include "engine/object/InstanceIterator.h"
 #include "engine/object/ObjectType.h"
 #include "engine/platform/Clock.h"
@@ -50,6 +51,7 @@ struct Scenario {
   std::vector<std::string> globals;
   std::vector<std::string> indices;                                     // asset indices by name
   std::vector<std::pair<std::string, std::vector<std::string>>> calls;  // built-ins and their arguments
+  std::vector<std::pair<int, int>> pixels;                              // screen pixels read back in each dump
   bool shaders = false;                                                 // dumps list the shaders that failed to compile
   std::string gpu;  // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
@@ -105,6 +107,10 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       std::string arg;
       while (words >> arg) args.push_back(arg);
       s->calls.emplace_back(name, args);
+    } else if (word == "pixel") {
+      int x = 0, y = 0;
+      if (!(words >> x >> y)) return fail("pixel needs x and y");
+      s->pixels.emplace_back(x, y);
     } else if (word == "shaders") {
       s->shaders = true;
     } else if (word == "gpu") {
@@ -241,6 +247,25 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   out += "    \"room_name\": " + JsonValue(CallBuiltin("room_get_name", {CValue(room)})) + ",\n";
   if (std::find(s.hashes.begin(), s.hashes.end(), frame) != s.hashes.end()) {
     out += "    \"draw_hash\": " + JsonText(DrawHash()) + ",\n";
+  }
+  if (!s.pixels.empty()) {
+    // Read back from the screen the frame was presented from (the GL device
+    // draws pixels; the recording device reads back zero).
+    out += "    \"pixels\": {";
+    bool any = false;
+    for (const auto& [x, y] : s.pixels) {
+      std::vector<uint8_t> rgba;
+      GpuFormat format = kGpuFormatUnknown;
+      char text[16] = "none";
+      if (GR_ReadCurrentTarget(x, y, 1, 1, 0, 0, kGpuFormatR8G8B8A8Unorm, &rgba, &format) &&
+          format == kGpuFormatR8G8B8A8Unorm && rgba.size() == 4) {
+        std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", rgba[0], rgba[1], rgba[2], rgba[3]);
+      }
+      out += std::string(any ? ",\n" : "\n") + "      " + JsonText(std::to_string(x) + "," + std::to_string(y)) + ": " +
+             JsonText(text);
+      any = true;
+    }
+    out += "\n    },\n";
   }
   if (s.shaders) {
     out += "    \"shaders_failing\": [";

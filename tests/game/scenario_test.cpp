@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "tests/game/ScenarioHarness.h"
 #include "tools/databuild/DataBuild.h"
+#include "tools/databuild/DataBuildArt.h"
 
 namespace scenario_test {
 
@@ -66,6 +68,31 @@ TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
   EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 2)\": [0]"), std::string::npos) << r.json;
   // A compiled constructor keeps its mark through the data file, so `new` runs it.
   EXPECT_NE(first.find("\"tiny_constructed\": 1,"), std::string::npos) << first;
+}
+
+// Default drawing seen in pixels: the engine draws the visible object's
+// sprite where it stands (its fill, its border and the origin mark of the
+// placeholder frame); the invisible object and the one whose draw event
+// draws nothing leave the clear colour.
+TEST(TinyScenario, DefaultDrawingInPixels) {
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/tiny_pixels.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  auto pixel = [&](const std::string& at) {
+    const std::string key = "\"" + at + "\": \"";
+    const size_t found = r.json.find(key);
+    return found == std::string::npos ? std::string("absent") : r.json.substr(found + key.size(), 9);
+  };
+  const ArtImage frame = Art_Frame("spr_tiny", 12, 10, 0, 6, 5, -1);
+  const uint8_t* p = frame.rgba.data() + (7 * 12 + 3) * 4;  // sprite pixel (3,7): screen (14,24)
+  char fill[16];
+  std::snprintf(fill, sizeof fill, "#%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+  EXPECT_EQ(pixel("14,24"), fill) << r.json;
+  EXPECT_EQ(pixel("8,10"), "#000000ff") << "the frame's top-left border pixel";
+  EXPECT_EQ(pixel("20,20"), "#ff0000ff") << "the origin mark at the instance's place";
+  const std::string clear = pixel("100,20");
+  EXPECT_NE(clear, fill);
+  EXPECT_NE(clear, "absent");
+  EXPECT_EQ(pixel("60,20"), clear) << "the invisible object drew nothing";
 }
 
 // Virtual clock, headless seed and a fresh save area: a second run gives
