@@ -28,6 +28,7 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/Runner.h"
+#include "engine/script/CodeExecution.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/datafile/GameOptions.h"
@@ -326,7 +327,16 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
         values.push_back(end != nullptr && *end == '\0' ? CValue(number) : CValue(args[i].c_str()));
         text += (i > 0 ? ", " : "") + JsonValue(values.back());
       }
-      const CValue value = CallBuiltin(name.c_str(), values);
+      CValue value;
+      int32_t id = -1;
+      if (Function_Find(name.c_str(), &id) && id >= FUNCTION_ID_EXTENSION_BASE) {
+        // An extension's function, as the game's code reaches it.
+        std::vector<RValue*> pointers;
+        for (CValue& v : values) pointers.push_back(&v.v);
+        Extension_CallFunction(nullptr, nullptr, &value.v, int32_t(pointers.size()), id, pointers.data());
+      } else {
+        value = CallBuiltin(name.c_str(), values);
+      }
       out += std::string(first ? "\n" : ",\n") + "      " + JsonText(text + ")") + ": " + JsonValue(value);
       first = false;
     }

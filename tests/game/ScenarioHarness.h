@@ -9,7 +9,8 @@
 //   var <object>.<variable>    a variable of the object's first instance, in each dump
 //   global <name>              a global variable, in each dump
 //   index <name> [<name>...]   asset indices by name (asset_get_index), in each dump
-//   call <built-in> [<arg>...] a built-in's answer (numbers as numbers, else texts), in each dump
+//   call <function> [<arg>...] a built-in's or extension function's answer (numbers as numbers, else
+//                              texts), in each dump
 //   pixel <x> <y>              a pixel of the presented screen, "#rrggbbaa", in each dump (gpu gl)
 //   shaders                    dumps list the shaders that failed to compile, and count them
 //   gpu <record|gl>            the headless graphics device (default: the recording device)

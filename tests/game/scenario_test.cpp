@@ -158,6 +158,8 @@ TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
   EXPECT_NE(r.json.find("\"window_get_width()\": 960"), std::string::npos) << r.json;
   EXPECT_NE(r.json.find("\"window_get_height()\": 540"), std::string::npos) << r.json;
   EXPECT_NE(r.json.find("\"game_get_speed(0)\": 60"), std::string::npos) << r.json;
+  // The store platform's library is not shipped: its calls answer 0, so the game sees it as not started.
+  EXPECT_NE(r.json.find("\"steam_initialised()\": 0,"), std::string::npos) << r.json;
   EXPECT_EQ(r.options.versionMajor, 1);
   EXPECT_EQ(r.options.versionMinor, 1);
   EXPECT_EQ(r.options.versionBuild, 0);
