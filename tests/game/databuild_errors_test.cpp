@@ -69,6 +69,8 @@ const Case kCases[] = {
      "manifest.toml:2: the tag t is drawn at random but has no asset"},
     {"unknown object in a room", "{ object = \"obj_b\" }", "{ object = \"obj_z\" }", false, "",
      "manifest.toml:16: room rm_only places the unknown object obj_z"},
+    {"an instance id past the placed range", "{ object = \"obj_b\" }", "{ object = \"obj_b\", id = 2147483647 }", false,
+     "", "manifest.toml:16: instance id 2147483647 is outside 100001..999999999"},
 };
 
 class BuilderErrors : public ::testing::Test {

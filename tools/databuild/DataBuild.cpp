@@ -29,6 +29,9 @@ namespace {
 
 constexpr int32_t kPageSize = 2048;
 constexpr int32_t kFirstInstanceId = 100001;
+// Placed ids stay far below the top of their range: the game's own
+// instances are numbered on from the highest placed one.
+constexpr int32_t kLastPlacedId = 999999999;
 constexpr int32_t kRoomWidth = 480, kRoomHeight = 270;
 
 // Where every name lives, for uniqueness and for resolving asset names.
@@ -607,8 +610,9 @@ void Builder::MakeRooms() {
   for (const ManifestRoom& r : m_m.rooms) {
     for (const ManifestInstance& inst : r.instances) {
       if (inst.id == 0) continue;
-      if (inst.id < kFirstInstanceId) {
-        Error(inst.line, "instance id " + std::to_string(inst.id) + " is below " + std::to_string(kFirstInstanceId));
+      if (inst.id < kFirstInstanceId || inst.id > kLastPlacedId) {
+        Error(inst.line, "instance id " + std::to_string(inst.id) + " is outside " + std::to_string(kFirstInstanceId) +
+                             ".." + std::to_string(kLastPlacedId));
       } else if (!ids.insert(inst.id).second) {
         Error(inst.line, "instance id " + std::to_string(inst.id) + " is placed twice");
       }
