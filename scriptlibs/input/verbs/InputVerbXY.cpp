@@ -258,7 +258,10 @@ QXL_SCRIPT(input_check_quick_pressed_2d) {
   }
   dx = dx / length;
   dy = dy / length;
-  const auto History = [&](int32_t side, int32_t i) { return Var(states[side], var___raw_history_array).Get()[i]; };
+  const auto History = [&](int32_t side, int32_t i) -> CValue {
+    const CValue history = Var(states[side], var___raw_history_array).Get();
+    return history[i];
+  };
   const auto Past = [&](int32_t i, CValue* hx, CValue* hy) {
     *hx = History(kSideRight, i) - History(kSideLeft, i);
     *hy = History(kSideDown, i) - History(kSideUp, i);
