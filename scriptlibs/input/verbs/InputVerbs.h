@@ -3,12 +3,12 @@
 // read it or write a few of its fields: the checks, held times, values,
 // consumption and forced values, opposing and two-dimensional readings,
 // chords, verb groups and the accessibility aids.
-// Invariant: the checks only read verb states (consumption and
-// input_clear_momentary aside); every verb argument that reaches a lookup
-// is either found in the player's `__verb_state_dict` or raised as
-// "Verb not recognised (", and arrays of verbs are followed at most
-// kInputVerbArrayDepth levels deep, so an array holding itself ends in that
-// error rather than in a stack overflow.
+// Invariant: the checks only read verb states (consumption, verb-group
+// switches and input_clear_momentary aside); every verb argument that
+// reaches a lookup is either found in the player's `__verb_state_dict` or
+// raised as "Verb not recognised (", and arrays of verbs are followed at
+// most kInputVerbArrayDepth levels deep, so an array holding itself ends in
+// that error rather than in a stack overflow.
 #pragma once
 
 #include <cstdint>

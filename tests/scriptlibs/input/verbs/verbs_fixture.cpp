@@ -1,7 +1,8 @@
 // The verbs' fixture: fake default profiles that declare the test verbs on
 // every player, and a frame that stands in for the players' tick.
 // Invariant: a frame touches verb states only through their own `__clear`
-// and `__tick` and the fields the sources write, in the players' order.
+// and `__tick` and the fields the sources write, and chord states only
+// through `__evaluate`, in the players' order.
 #include "tests/scriptlibs/input/verbs/verbs_fixture.h"
 
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
