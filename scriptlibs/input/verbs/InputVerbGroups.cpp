@@ -126,7 +126,9 @@ QXL_SCRIPT(input_verb_group_is_active) {
   const CValue global = InputLib_StateOf(f, qxl_id_input_verb_group_is_active);
   const CValue group = f.Arg(0);
   if (!GroupExists(f, global, group, "__input_config_verb_groups()")) return;
-  const int32_t player = f.Arg(1).IsUndefined() ? 0 : f.Arg(1).Int();
+  int32_t player = f.Arg(1).IsUndefined() ? 0 : f.Arg(1).Int();
+  // The lowest index means "no index" to the read: it is out of range all the same.
+  if (player == ARRAY_INDEX_NONE) ++player;
   // `_global.__players[player]` as compiled code reads it, with the
   // engine's own error for an index outside the array.
   RValue out;

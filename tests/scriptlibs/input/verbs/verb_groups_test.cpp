@@ -218,6 +218,7 @@ TEST_F(VerbGroupsTest, ThePlayerIndexIsCheckedBeforeTheGroupExceptWhenAsking) {
   // Asking reads the players' array as it is: the engine refuses the index.
   EXPECT_EQ(ErrorOf(qxl_Script_input_verb_group_is_active, {"g1", 5}).rfind("Variable Index [5] out of range [4]", 0),
             0u);
+  EXPECT_EQ(ErrorOf(qxl_Script_input_verb_group_is_active, {"g1", -1e12}).rfind("Variable Index [", 0), 0u);
   EXPECT_EQ(ErrorOf(qxl_Script_input_verb_group_is_active, {"nope", 5}).rfind(std::string(kHead) + "Verb group", 0),
             0u);
 }
