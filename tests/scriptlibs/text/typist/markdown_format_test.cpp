@@ -151,6 +151,20 @@ TEST_F(MarkdownFormatTest, TheDefaultsAreFreshAtEveryCall) {
   EXPECT_EQ(Format(std::string("*a*")), "[i]a");
 }
 
+TEST_F(MarkdownFormatTest, UncheckedRecordsOfTheWrongKindFailAsScriptErrors) {
+  // Stored without checks, they reach the engine's built-ins and operators
+  // when a change is applied: an error, never a crash.
+  for (const CValue& styles :
+       {Record({{"bold", Record({{"font", 2}})}}), Record({{"bold", Record({{"bold", "x"}})}})}) {
+    SetStyles(styles, CValue(true));
+    std::string out;
+    EXPECT_NE(MessageOf([&] { out = Format(std::string("**x**")); }), "(no error)") << out;
+  }
+  // A style that is a number has no members to read: no tags at all.
+  SetStyles(Record({{"bold", CValue(3)}}), CValue(true));
+  EXPECT_EQ(Format(std::string("**x**")), "x");
+}
+
 }  // namespace
 
 }  // namespace markdown_format_test
