@@ -238,6 +238,17 @@ CValue OnlyEmpty(CScriptFrame&) {
   return bad::Struct({{"p", bad::Struct({{"none", CValue()}, {"nothing", bad::Array({})}})}});
 }
 
+// With touch allowed (as start-up finds it on mobile), an undefined or
+// missing touch profile is an empty one.
+CValue TouchUndefined(CScriptFrame& f) {
+  CallBuiltin("variable_struct_set", {InputStateNow(f), CValue("__touch_allowed"), CValue(true)});
+  return bad::Struct({{"p", bad::Struct({{"v", bad::KeyIn(f)}})}, {"touch", CValue()}});
+}
+CValue TouchMissing(CScriptFrame& f) {
+  CallBuiltin("variable_struct_set", {InputStateNow(f), CValue("__touch_allowed"), CValue(true)});
+  return bad::Struct({{"p", bad::Struct({{"v", bad::KeyIn(f)}})}});
+}
+
 }  // namespace odd
 
 TEST_F(DefaultProfilesTest, EmptyAlternatesGiveEmptySlotsAndNoFlag) {
@@ -277,6 +288,19 @@ TEST_F(DefaultProfilesTest, EmptyAlternatesGiveEmptySlotsAndNoFlag) {
   for (const char* flag : {"__any_keyboard_binding_defined", "__any_mouse_binding_defined",
                            "__any_gamepad_binding_defined", "__any_touch_binding_defined"})
     EXPECT_FALSE(InputMember(State(), flag).Bool()) << flag;
+}
+
+TEST_F(DefaultProfilesTest, WithTouchAllowedAMissingTouchProfileIsEmpty) {
+  for (const InputConfigMaker maker : {&odd::TouchUndefined, &odd::TouchMissing}) {
+    TearDown();
+    SetUp();
+    ASSERT_EQ(StartWith(maker), "(no error)");
+    const std::vector<std::string> profiles = Texts(InputMember(State(), "__profile_array"));
+    EXPECT_EQ(std::set<std::string>(profiles.begin(), profiles.end()), (std::set<std::string>{"p", "touch"}));
+    EXPECT_EQ(Label(Slot(-1, "touch", "v", 0)), "empty binding");
+    EXPECT_EQ(Label(Slot(2, "touch", "v", 0)), "empty binding");
+    EXPECT_EQ(Label(Slot(2, "p", "v", 0)), "W");
+  }
 }
 
 QXL_SCRIPT(input_default_profiles_note_reset) {
