@@ -26,5 +26,8 @@ void InputLib_Register() {
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;
+  InputLib_Hooks.classChordState = &qxl_id___input_class_chord_state;
+  InputLib_Hooks.configVerbGroups = &qxl_Script___input_config_verb_groups;
+  InputLib_Hooks.finalizeVerbGroups = &qxl_Script___input_finalize_verb_groups;
   ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

@@ -42,6 +42,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::gamepadIsAnyConnected, "input_gamepad_is_any_connected"},
     {&InputLibHooks::steamTypeSet, "__input_steam_type_set"},
     {&InputLibHooks::gamepadStopTriggerEffects, "__input_gamepad_stop_trigger_effects"},
+    {&InputLibHooks::configVerbGroups, "__input_config_verb_groups"},
     {&InputLibHooks::finalizeVerbGroups, "__input_finalize_verb_groups"},
     {&InputLibHooks::verbConsume, "input_verb_consume"},
     {&InputLibHooks::systemTick, "__input_system_tick"},

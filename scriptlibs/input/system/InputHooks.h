@@ -46,7 +46,8 @@ struct InputLibHooks {
   // Feedback.
   ScriptFunction steamTypeSet;               // __input_steam_type_set
   ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects
-  // Verbs.
+  // Verbs, and the verb-group configuration the game declares.
+  ScriptFunction configVerbGroups;     // __input_config_verb_groups
   ScriptFunction finalizeVerbGroups;   // __input_finalize_verb_groups
   ScriptFunction verbConsume;          // input_verb_consume
   const NameBinding* classVerbState;   // __input_class_verb_state (constructor)

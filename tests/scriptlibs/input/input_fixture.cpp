@@ -26,6 +26,7 @@ QXL_SCRIPT(input_fake_steam_type_set) {
   CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_raw"), key, f.Arg(1)});
   CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_name"), key, f.Arg(2)});
 }
+QXL_SCRIPT(input_fake_config_verb_groups) { f.Return(CValue::NewStruct()); }
 QXL_SCRIPT(input_fake_set_as_background) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__background"), CValue(true)});
   f.Return(f.SelfValue());
@@ -103,6 +104,7 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsConnected = &qxl_Script_input_fake_gamepad_is_connected;
   h.steamTypeSet = &qxl_Script_input_fake_steam_type_set;
   h.gamepadStopTriggerEffects = &qxl_Script_input_fake_stop_trigger_effects;
+  h.configVerbGroups = &qxl_Script_input_fake_config_verb_groups;
   h.finalizeVerbGroups = &qxl_Script_input_fake_finalize_groups;
   h.verbConsume = &qxl_Script_input_fake_verb_consume;
   h.systemTick = &qxl_Script_input_fake_system_tick;
