@@ -22,6 +22,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::bindingEmpty, "input_binding_empty"},
     {&InputLibHooks::keyNameSet, "__input_key_name_set"},
     {&InputLibHooks::finalizeDefaultProfiles, "__input_finalize_default_profiles"},
+    {&InputLibHooks::configVerbs, "__input_config_verbs"},
     {&InputLibHooks::bindingGetName, "input_binding_get_name"},
     {&InputLibHooks::snapToJson, "__input_snap_to_json"},
     {&InputLibHooks::gamepadTesterInit, "__input_gamepad_tester_init"},

@@ -17,6 +17,7 @@ struct InputLibHooks {
   const NameBinding* classBinding;         // __input_class_binding (constructor)
   ScriptFunction keyNameSet;               // __input_key_name_set
   ScriptFunction finalizeDefaultProfiles;  // __input_finalize_default_profiles
+  ScriptFunction configVerbs;              // __input_config_verbs (the game's verbs)
   ScriptFunction bindingGetName;           // input_binding_get_name
   ScriptFunction snapToJson;               // __input_snap_to_json
   // Gamepad tester.

@@ -65,6 +65,7 @@ QXL_SCRIPT(input_fake_system_tick) {
   }
 INPUT_FAKE_NOTE(input_fake_tester_init, "gamepad_tester_init")
 INPUT_FAKE_NOTE(input_fake_finalize_profiles, "finalize_default_profiles")
+INPUT_FAKE_NOTE(input_fake_config_verbs, "config_verbs")
 INPUT_FAKE_NOTE(input_fake_finalize_groups, "finalize_verb_groups")
 INPUT_FAKE_NOTE(input_fake_source_mode_set, "source_mode_set")
 INPUT_FAKE_NOTE(input_fake_load_sdl2_from_file, "load_sdl2_from_file")
@@ -88,6 +89,7 @@ InputLibHooks InputFakeHooks() {
   h.classBinding = &qxl_id_input_fake_binding;
   h.keyNameSet = &qxl_Script_input_fake_key_name_set;
   h.finalizeDefaultProfiles = &qxl_Script_input_fake_finalize_profiles;
+  h.configVerbs = &qxl_Script_input_fake_config_verbs;
   h.gamepadTesterInit = &qxl_Script_input_fake_tester_init;
   h.virtualCreate = &qxl_Script_input_fake_virtual_create;
   h.ignoreKeyAdd = &qxl_Script_input_fake_ignore_key_add;
