@@ -11,15 +11,13 @@
 #include "scriptlibs/input/config/InputConfigCursor.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
 #include "scriptlibs/input/config/InputConfigProfiles.h"
+#include "scriptlibs/input/config/InputMacros.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/players/InputPlayerProfiles.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
 #include "scriptlibs/input/system/InputScripts.h"
-
-// Where the configuration's documentation lives, in the first error.
-inline constexpr const char* INPUT_DOCUMENTATION_ADDRESS = "https://docs.roadtrip.invalid/input/config-verbs";
 
 QXL_FUNCTION_NAMED(fn_input_defaults_array_push, "array_push");
 

@@ -188,7 +188,7 @@ CValue PadOnKeyboard(CScriptFrame& f) {
 TEST_F(DefaultProfilesTest, ConfigurationMistakesStopStartUp) {
   const std::string notAStruct =
       ")\nDocumentation on __input_config_verbs() can be found offline in __input_config_verbs()\nOnline "
-      "documentation can be found at https://docs.roadtrip.invalid/input/config-verbs";
+      "documentation can be found at docs/input.md";
   const std::string tooMany =
       "Verb \"v\" for default profile \"p\" has too many alternate bindings (4 versus max 3)\nPlease increase "
       "INPUT_MAX_ALTERNATE_BINDINGS if you'd like to use more alternate bindings";
