@@ -6,6 +6,8 @@
 #pragma once
 
 #include "engine/script/authoring/ScriptAuthoring.h"
+// array_push and point_distance are bound with the verbs' names.
+#include "scriptlibs/input/verbs/InputVerbNames.h"
 
 // Pointer and window.
 QXL_BUILTIN(device_mouse_x);
@@ -29,7 +31,6 @@ QXL_BUILTIN(camera_get_view_x);
 QXL_BUILTIN(camera_get_view_y);
 QXL_BUILTIN(camera_get_view_width);
 QXL_BUILTIN(camera_get_view_height);
-QXL_BUILTIN(point_distance);
 QXL_BUILTIN(mouse_wheel_up);
 QXL_BUILTIN(mouse_wheel_down);
 // Keyboard and focus.
@@ -54,7 +55,6 @@ QXL_BUILTIN(steam_input_get_connected_controllers);
 QXL_BUILTIN(steam_is_overlay_activated);
 // Arrays.
 QXL_BUILTIN(array_delete);
-QXL_BUILTIN(array_push);
 
 // Statics of the window-change detector and the deprecated focus query.
 QXL_VAR(_fullscreen_last);
