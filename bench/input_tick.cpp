@@ -6,6 +6,14 @@
 // engine's headless window and scripted pads; the parts of the library not
 // built yet are no-ops.
 // Aim: below 333 us a tick (2% of a 60 Hz frame).
+// Seen on the 15-core build machine with most cores busy building
+// (RelWithDebInfo): 140-260 us for the game's set-up and 400-1230 us with
+// the four pads, as the load swung. Counted in instructions (callgrind,
+// which load does not move): about 530,000 a tick for the game's set-up,
+// of which the 34 verb states' own `__clear` and `__tick` take 160,000 and
+// reading the 102 bindings 176,000, and about 2.3 million with the pads
+// (four players updating); at the machine's unloaded rate these are about
+// 70 us and 310 us.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,7 +56,9 @@ QXL_BUILTIN(gamepad_axis_value);
 QXL_SCRIPT(bench_tick_noop) {}
 QXL_SCRIPT(bench_tick_false) { f.Return(false); }
 QXL_SCRIPT(bench_tick_true) { f.Return(true); }
-QXL_CONSTRUCTOR(bench_tick_record) { Var(f.SelfValue(), var___tick) = CValue::Method(&qxl_Script_bench_tick_noop, nullptr); }
+QXL_CONSTRUCTOR(bench_tick_record) {
+  Var(f.SelfValue(), var___tick) = CValue::Method(&qxl_Script_bench_tick_noop, nullptr);
+}
 QXL_SCRIPT(bench_tick_self) { f.Return(f.SelfValue()); }
 QXL_SCRIPT(bench_tick_virtual_create) {
   CValue button = CValue::NewStruct();
@@ -100,14 +110,15 @@ QXL_SCRIPT(bench_tick_profiles) {
       for (int32_t i = 0; i < kVerbCount; ++i) {
         const CValue verb(TickVerbName(i).c_str());
         InputLib_CallMethod(f, player, var___verb_ensure, {profile, verb});
-        const CValue alternates = f.Call(fn_variable_struct_get,
-                                         {f.Call(fn_variable_struct_get, {Var(player, var___profiles_dict), profile}),
-                                          verb});
+        const CValue alternates =
+            f.Call(fn_variable_struct_get,
+                   {f.Call(fn_variable_struct_get, {Var(player, var___profiles_dict), profile}), verb});
         const bool pad = profile[0] == 'g';
         for (int32_t a = 0; a < 3; ++a) {
-          const CValue binding =
-              pad ? f.Call(qxl_Script_bench_tick_binding, {a == 2 ? "gamepad axis" : "gamepad button", 32769 + (i + a) % 12})
-                  : f.Call(qxl_Script_bench_tick_binding, {a == 2 ? "mouse button" : "key", a == 2 ? 1 : 65 + (i + a) % 26});
+          const CValue binding = pad ? f.Call(qxl_Script_bench_tick_binding,
+                                              {a == 2 ? "gamepad axis" : "gamepad button", 32769 + (i + a) % 12})
+                                     : f.Call(qxl_Script_bench_tick_binding,
+                                              {a == 2 ? "mouse button" : "key", a == 2 ? 1 : 65 + (i + a) % 26});
           if (pad && a == 2) {
             f.Call(fn_variable_struct_set, {binding, "__axis_negative", false});
             f.Call(fn_variable_struct_set, {binding, "__threshold_min", 0.3});
@@ -142,13 +153,31 @@ struct TickWorld {
     Gamepad_CreateSlots(kGamepadPoolSlots);
     Window_Create(1280, 720);
     InputLibHooks& h = InputLib_Hooks;
-    for (ScriptFunction* entry :
-         {&h.bindingEmpty, &h.keyNameSet, &h.gamepadTesterInit, &h.gamepadTesterTick, &h.ignoreKeyAdd,
-          &h.keyIsIgnored, &h.mouseCaptureSet, &h.mouseButton, &h.virtualPlayerSet, &h.sourceModeSet,
-          &h.sourceDetectInput, &h.hotswapTick, &h.multiplayerAssignmentTick, &h.loadSdl2FromFile,
-          &h.loadSdl2FromString, &h.defineGamepadTypes, &h.loadTypeCsv, &h.loadBlacklistCsv, &h.axisIsDirectional,
-          &h.gamepadResetColor, &h.steamTypeSet, &h.gamepadStopTriggerEffects, &h.playerApplyTriggerEffects,
-          &h.steamHandlesChanged, &h.finalizeVerbGroups})
+    for (ScriptFunction* entry : {&h.bindingEmpty,
+                                  &h.keyNameSet,
+                                  &h.gamepadTesterInit,
+                                  &h.gamepadTesterTick,
+                                  &h.ignoreKeyAdd,
+                                  &h.keyIsIgnored,
+                                  &h.mouseCaptureSet,
+                                  &h.mouseButton,
+                                  &h.virtualPlayerSet,
+                                  &h.sourceModeSet,
+                                  &h.sourceDetectInput,
+                                  &h.hotswapTick,
+                                  &h.multiplayerAssignmentTick,
+                                  &h.loadSdl2FromFile,
+                                  &h.loadSdl2FromString,
+                                  &h.defineGamepadTypes,
+                                  &h.loadTypeCsv,
+                                  &h.loadBlacklistCsv,
+                                  &h.axisIsDirectional,
+                                  &h.gamepadResetColor,
+                                  &h.steamTypeSet,
+                                  &h.gamepadStopTriggerEffects,
+                                  &h.playerApplyTriggerEffects,
+                                  &h.steamHandlesChanged,
+                                  &h.finalizeVerbGroups})
       if (*entry == nullptr) *entry = &qxl_Script_bench_tick_noop;
     if (h.mouseCheck == nullptr) h.mouseCheck = &qxl_Script_bench_tick_false;
     if (h.gamepadIsConnected == nullptr) h.gamepadIsConnected = &qxl_Script_bench_tick_pad_connected;

@@ -4,8 +4,8 @@
 // follow the player that last gained the touch or mouse source).
 // Invariant: `__source_array` never holds one record twice, is resized in
 // place (callers may hold it), and a removal takes every occurrence.
-#include "scriptlibs/input/config/InputConfigMultiplayer.h"
 #include "scriptlibs/input/config/InputConfigMouse.h"
+#include "scriptlibs/input/config/InputConfigMultiplayer.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/players/InputPlayerProfiles.h"
 #include "scriptlibs/input/players/InputPlayers.h"

@@ -11,11 +11,10 @@
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScripts.h"
 
-
 namespace {
 
 CValue PlayerVerbState(CScriptFrame& f, const CValue& name) {
-  return f.Call(fn_variable_struct_get, {f.Self(var___verb_state_dict), name});
+  return InputLib_NamedMember(f, f.Self(var___verb_state_dict).Get(), name);
 }
 
 void TickVerbState(CScriptFrame& f, const CValue& verbState) {
@@ -68,7 +67,7 @@ INPUT_PLAYER_METHOD(__tick_chord_verbs) {
   const CValue chords = Var(f.Self(var___global).Get(), var___chord_verb_array).Get();
   for (int32_t i = 0; i < chords.Length(); ++i) {
     const CValue name = chords[i];
-    const CValue chord = f.Call(fn_variable_struct_get, {f.Self(var___chord_state_dict), name});
+    const CValue chord = InputLib_NamedMember(f, f.Self(var___chord_state_dict).Get(), name);
     const CValue verbState = PlayerVerbState(f, name);
     if (!InputLib_IsStruct(verbState)) continue;
     if (InputLib_CallMember(f, chord, "__evaluate", {f.Self(var___verb_state_dict)}).Bool()) {

@@ -18,7 +18,6 @@
 #include "scriptlibs/input/system/InputScripts.h"
 #include "scriptlibs/input/system/InputTickNames.h"
 
-
 namespace {
 
 // The working values of one verb while it is read.
@@ -91,9 +90,9 @@ struct SourceReadContext {
 void Unsupported(const SourceReadContext& c, const CValue& source, int32_t alternate, const CValue& binding) {
   if (c.lenientModes) return;
   c.f.Call(qxl_Script___input_error,
-           {"Binding unsupported\nplayer index = ", Var(c.player, var___index), "\nprofile = ",
-            Var(c.player, var___profile_name), "\nsource = ", c.f.Call(fn_string, {source}), "\nverb = ", c.verb,
-            "\nalt = ", alternate, "\nbinding = ", c.f.Call(fn_string, {binding})});
+           {"Binding unsupported\nplayer index = ", Var(c.player, var___index),
+            "\nprofile = ", Var(c.player, var___profile_name), "\nsource = ", c.f.Call(fn_string, {source}),
+            "\nverb = ", c.verb, "\nalt = ", alternate, "\nbinding = ", c.f.Call(fn_string, {binding})});
 }
 
 // Key codes reach the engine as whole numbers; the engine clamps them.
@@ -208,9 +207,8 @@ QXL_SCRIPT(__input_player_tick_sources) {
   const CValue player = f.Arg(0);
   const CValue state = InputLib_StateOf(f, qxl_id___input_player_tick_sources);
   const CValue name = Var(player, var___profile_name).Get();
-  const CValue profile = name.Kind() == VALUE_STRING
-                             ? f.Call(fn_variable_struct_get, {Var(player, var___profiles_dict), name})
-                             : CValue();
+  const CValue profile =
+      name.Kind() == VALUE_STRING ? f.Call(fn_variable_struct_get, {Var(player, var___profiles_dict), name}) : CValue();
   const CValue mode = Var(state, var___source_mode).Get();
   const bool multidevice = mode == INPUT_SOURCE_MODE_MULTIDEVICE;
   const bool lenient = multidevice || mode == INPUT_SOURCE_MODE_MIXED;
@@ -226,11 +224,12 @@ QXL_SCRIPT(__input_player_tick_sources) {
   std::vector<PadSource> pads(size_t(sources.Length()));
   if (allowed && haveProfile) {
     for (int32_t s = 0; s < sources.Length(); ++s)
-      if (Var(sources[s], var___source).Get() == INPUT_SOURCE_GAMEPAD) pads[size_t(s)] = TakePadSource(f, state, sources[s]);
+      if (Var(sources[s], var___source).Get() == INPUT_SOURCE_GAMEPAD)
+        pads[size_t(s)] = TakePadSource(f, state, sources[s]);
   }
   for (int32_t v = 0; v < verbs.Length(); ++v) {
     const CValue verb = verbs[v];
-    const CValue verbState = f.Call(fn_variable_struct_get, {states, verb});
+    const CValue verbState = InputLib_NamedMember(f, states, verb);
     if (!InputLib_IsStruct(verbState)) continue;
     VerbReading r;
     if (allowed) {
@@ -252,7 +251,7 @@ QXL_SCRIPT(__input_player_tick_sources) {
       }
       // A profile without the verb (it cannot arise: profiles are made
       // complete) reads no bindings for it.
-      const CValue alternates = haveProfile ? f.Call(fn_variable_struct_get, {profile, verb}) : CValue();
+      const CValue alternates = haveProfile ? InputLib_NamedMember(f, profile, verb) : CValue();
       if (alternates.Kind() == VALUE_ARRAY) {
         const SourceReadContext c{f, player, state, verb, multidevicePlayer0, lenient};
         for (int32_t s = 0; s < sources.Length(); ++s) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/value/ObjectBase.h"
+#include "engine/value/VariableNames.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputState.h"
 
@@ -47,8 +48,7 @@ CValue InputLib_CallMember(CScriptFrame& f, const CValue& record, const char* me
   return InvokeRecordCallee(f, record, callee, method, args);
 }
 
-CValue InputLib_CallTaken(CScriptFrame& f, const CValue& record, const CValue& method, const char* name,
-                          CArgs args) {
+CValue InputLib_CallTaken(CScriptFrame& f, const CValue& record, const CValue& method, const char* name, CArgs args) {
   return InvokeRecordCallee(f, record, method, name, args);
 }
 
@@ -66,6 +66,16 @@ CValue InputLib_Member(CScriptFrame& f, const CValue& record, const char* name) 
 
 void InputLib_SetMember(CScriptFrame& f, const CValue& record, const char* name, const CValue& value) {
   f.Call(fn_variable_struct_set, {record, name, value});
+}
+
+CValue InputLib_NamedMember(CScriptFrame& f, const CValue& record, const CValue& name) {
+  const char* text = name.Text();
+  if (text == nullptr || !InputLib_IsStruct(record)) return f.Call(fn_variable_struct_get, {record, name});
+  const int32_t id = Variable_FindId(text);
+  if (id < 0) return CValue();
+  CValue value = CVarRef(record.Obj(), id).Get();
+  if (value.Kind() == VALUE_UNSET) return CValue();
+  return value;
 }
 
 bool InputLib_IsStruct(const CValue& value) {

@@ -42,6 +42,10 @@ CValue InputLib_ElementAt(const CValue& array, const CValue& slot);
 // those parts bind.
 CValue InputLib_Member(CScriptFrame& f, const CValue& record, const char* name);
 void InputLib_SetMember(CScriptFrame& f, const CValue& record, const char* name, const CValue& value);
+// A struct's member by a name a script holds (a verb's name): what
+// variable_struct_get gives, without the built-in's dispatch, for the
+// per-frame lookups; undefined when absent.
+CValue InputLib_NamedMember(CScriptFrame& f, const CValue& record, const CValue& name);
 bool InputLib_IsStruct(const CValue& value);
 bool InputLib_IsNumber(const CValue& value);
 

@@ -24,20 +24,20 @@ struct InputLibHooks {
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   ScriptFunction gamepadTesterTick;  // __input_gamepad_tester_tick
   // Pointer.
-  ScriptFunction virtualCreate;    // input_virtual_create
-  ScriptFunction ignoreKeyAdd;     // input_ignore_key_add
-  ScriptFunction keyIsIgnored;     // __input_key_is_ignored
-  const NameBinding* classCursor;  // __input_class_cursor (constructor)
-  ScriptFunction mouseCaptureSet;  // input_mouse_capture_set
-  ScriptFunction mouseButton;      // __input_mouse_button
-  ScriptFunction mouseCheck;       // input_mouse_check
+  ScriptFunction virtualCreate;     // input_virtual_create
+  ScriptFunction ignoreKeyAdd;      // input_ignore_key_add
+  ScriptFunction keyIsIgnored;      // __input_key_is_ignored
+  const NameBinding* classCursor;   // __input_class_cursor (constructor)
+  ScriptFunction mouseCaptureSet;   // input_mouse_capture_set
+  ScriptFunction mouseButton;       // __input_mouse_button
+  ScriptFunction mouseCheck;        // input_mouse_check
   ScriptFunction virtualPlayerSet;  // __input_virtual_player_set
   // Players and sources.
-  const NameBinding* classPlayer;    // __input_class_player (constructor)
-  const NameBinding* classSource;    // __input_class_source (constructor)
-  ScriptFunction sourceModeSet;      // input_source_mode_set
-  ScriptFunction sourceDetectInput;  // input_source_detect_input
-  ScriptFunction hotswapTick;        // __input_hotswap_tick
+  const NameBinding* classPlayer;            // __input_class_player (constructor)
+  const NameBinding* classSource;            // __input_class_source (constructor)
+  ScriptFunction sourceModeSet;              // input_source_mode_set
+  ScriptFunction sourceDetectInput;          // input_source_detect_input
+  ScriptFunction hotswapTick;                // __input_hotswap_tick
   ScriptFunction multiplayerAssignmentTick;  // __input_multiplayer_assignment_tick
   // Gamepads.
   ScriptFunction loadSdl2FromFile;    // __input_load_sdl2_from_file

@@ -276,8 +276,7 @@ void VirtualPhase(CScriptFrame& f, const CValue& s) {
 // Moves each code on (0 -> 1 -> 2 on connection, 2 -> -1 -> 0 on
 // disconnection) and lists this tick's changes.
 template <class Connected>
-void StatusPhase(CScriptFrame& f, const CValue& status, const CVariableBinding& codes, int32_t n,
-                 Connected connected) {
+void StatusPhase(CScriptFrame& f, const CValue& status, const CVariableBinding& codes, int32_t n, Connected connected) {
   const CValue connections = Var(status, var___new_connections).Get();
   const CValue disconnections = Var(status, var___new_disconnections).Get();
   f.Call(fn_array_resize, {connections, 0});
@@ -342,17 +341,15 @@ QXL_SCRIPT(__input_system_tick) {
     InputLib_CallMethod(f, TickAt(Var(s, var___players).Get(), p), var___tick);
 
   // Phase 11, player status.
-  StatusPhase(f, Var(s, var___players_status).Get(), var___players, int32_t(INPUT_MAX_PLAYERS), [&](int32_t p) {
-    return Var(TickAt(Var(s, var___players).Get(), p), var___connected).Get().Bool();
-  });
+  StatusPhase(f, Var(s, var___players_status).Get(), var___players, int32_t(INPUT_MAX_PLAYERS),
+              [&](int32_t p) { return Var(TickAt(Var(s, var___players).Get(), p), var___connected).Get().Bool(); });
   // Phase 12, gamepad status, by the library's view of each slot.
   {
     const CValue status = Var(s, var___gamepads_status).Get();
     const int32_t n = Var(s, var___gamepad_connections_native).Get().Length();
     if (Var(status, var___gamepads).Get().Length() != n) f.Call(fn_array_resize, {Var(status, var___gamepads), n});
-    StatusPhase(f, status, var___gamepads, n, [&](int32_t g) {
-      return InputLib_Call(f, &InputLibHooks::gamepadIsConnected, {g}).Bool();
-    });
+    StatusPhase(f, status, var___gamepads, n,
+                [&](int32_t g) { return InputLib_Call(f, &InputLibHooks::gamepadIsConnected, {g}).Bool(); });
   }
 
   // Phase 13, the source mode.

@@ -23,7 +23,8 @@ class InputTickSourcesTest : public InputFramesTest {
   // value raw analogue raw-analogue min max, as text.
   std::string Reading(const char* verb, int32_t player = 0) const {
     std::string out;
-    for (const char* field : {"__value", "__raw", "__analogue", "__raw_analogue", "__min_threshold", "__max_threshold"}) {
+    for (const char* field :
+         {"__value", "__raw", "__analogue", "__raw_analogue", "__min_threshold", "__max_threshold"}) {
       if (!out.empty()) out += " ";
       out += InputText(Field(verb, field, player));
     }

@@ -167,10 +167,11 @@ TEST_F(InputSystemTickTest, OnlyAReleaseWithoutACountedPressIsATap) {
   // The engine's clicks: a press the library saw before its first tick is
   // not counted, so its release is a tap; a click within one frame is a
   // release only to the engine (its press is withdrawn), so it taps too.
-  Script("0 mousedown 1 10 10\n"
-         "1 mouseup 1 10 10\n"
-         "3 mousedown 1 10 10\n4 mouseup 1 10 10\n"
-         "6 mousedown 1 10 10\n6 mouseup 1 10 10\n");
+  Script(
+      "0 mousedown 1 10 10\n"
+      "1 mouseup 1 10 10\n"
+      "3 mousedown 1 10 10\n4 mouseup 1 10 10\n"
+      "6 mousedown 1 10 10\n6 mouseup 1 10 10\n");
   Frame_Timing.framesRun = 0;
   Step();
   std::string taps;
