@@ -27,6 +27,7 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_shared_objects,
     &qxl_GlobalScript___quill_glyph_data,
     &qxl_GlobalScript___quill_krutidev,
+    &qxl_GlobalScript___quill_gen_2_parser,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);
