@@ -7,25 +7,13 @@
 
 #include <string>
 
-#include "engine/platform/Console.h"
-#include "engine/script/BuiltinGroups.h"
-#include "engine/value/ObjectBase.h"
-#include "engine/value/VariableNames.h"
-#include "scriptlibs/text/system/TextLib.h"
 #include "tests/scriptlibs/text/text_fixture.h"
 
 namespace {
 
 struct GeneratorWorld {
   GeneratorWorld() {
-    CConsoleCapture quiet;
-    TextLib_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
-    text_fixture::PrepareBuilds();
+    text_fixture::StartProgramForBuilds();
     element = text_fixture::RootedValue("bench_element", text_fixture::NewElement());
     model = text_fixture::RootedValue("bench_model", CValue::NewStruct());
   }

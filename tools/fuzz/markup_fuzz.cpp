@@ -181,22 +181,9 @@ extern "C" int MarkupFuzz_OneInput(const uint8_t* data, size_t size) {
 
 #ifndef MARKUP_FUZZ_IN_TESTS
 
-#include "engine/script/BuiltinGroups.h"
-#include "engine/script/ScriptRegistry.h"
-#include "engine/value/ObjectBase.h"
-#include "engine/value/VariableNames.h"
-#include "scriptlibs/text/system/TextHooks.h"
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    CConsoleCapture quiet;
-    TextLib_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
-    text_fixture::PrepareBuilds();
+    text_fixture::StartProgramForBuilds();
     return true;
   }();
   (void)ready;

@@ -15,8 +15,12 @@
 
 #include "engine/platform/Console.h"
 #include "engine/run/TimeSource.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/ScriptRegistry.h"
 #include "engine/script/builtins/CoreGroup.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/VariableNames.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
 #include "scriptlibs/text/parser/GeneratorState.h"
 #include "scriptlibs/text/parser/ParserScripts.h"
@@ -184,6 +188,19 @@ inline void PrepareBuilds() {
   for (const FixtureFont& font : kFixtureFonts) AddFixtureFont(font);
 }
 
+// A program of its own (a fuzz target, a benchmark) sets up the runtime the
+// test binary's main and fixture give the tests, once, then the builds.
+inline void StartProgramForBuilds() {
+  CConsoleCapture quiet;
+  TextLib_Register();
+  BuiltinGroup_RegisterCamera();
+  InitQXLFunctions();
+  Variable_InitTables(0, 64);
+  Object_CreateGlobals(16);
+  ScriptRegistry_UseWithoutDataFile();
+  PrepareBuilds();
+}
+
 // An element with the constructor's defaults that a build reads, font "F"
 // and the starting colour white.
 inline CValue NewElement() {
@@ -263,13 +280,20 @@ class TextBuildTest : public TextLibTest {
   static CValue State() { return Run(qxl_Script___quill_get_generator_state); }
   static int32_t GlyphCount() { return text_fixture::MemberOf(State(), "__glyph_count").Int(); }
   static int32_t ControlCount() { return text_fixture::MemberOf(State(), "__control_count").Int(); }
+  // A cell read by a built-in index looked up once (the search by name costs
+  // more than the reads of a long text).
+  static CValue Cell(const CValue& grid, int32_t x, int32_t y) {
+    static const int32_t gridGet = BuiltinFunction_IndexOf("ds_grid_get");
+    return Script_CallBuiltin(nullptr, nullptr, gridGet, {grid, x, y});
+  }
   static CValue Glyph(int32_t row, int32_t field) {
-    return CallBuiltin("ds_grid_get", {text_fixture::MemberOf(State(), "__glyph_grid"), row, field});
+    return Cell(text_fixture::MemberOf(State(), "__glyph_grid"), row, field);
   }
   // Field 0 of every row written before the end row.
   static std::vector<double> Codes() {
     std::vector<double> codes;
-    for (int32_t row = 0; row + 1 < GlyphCount(); ++row) codes.push_back(Glyph(row, GLYPH_UNICODE).Real());
+    const int32_t count = GlyphCount();
+    for (int32_t row = 0; row + 1 < count; ++row) codes.push_back(Glyph(row, GLYPH_UNICODE).Real());
     return codes;
   }
   struct Record {
@@ -279,8 +303,9 @@ class TextBuildTest : public TextLibTest {
   static std::vector<Record> Records() {
     const CValue grid = text_fixture::MemberOf(State(), "__control_grid");
     std::vector<Record> records;
-    for (int32_t i = 0; i < ControlCount(); ++i)
-      records.push_back({CallBuiltin("ds_grid_get", {grid, i, 0}).Int(), CallBuiltin("ds_grid_get", {grid, i, 1})});
+    const int32_t count = ControlCount();
+    for (int32_t i = 0; i < count; ++i)
+      records.push_back({Cell(grid, i, CONTROL_TYPE).Int(), Cell(grid, i, CONTROL_DATA)});
     return records;
   }
   // The records after the three the set-up writes.
