@@ -6,7 +6,11 @@
 // need here are no-ops.
 // Seen on the 2-core build machine (RelWithDebInfo, loaded by other builds):
 // about 0.45 us per verb for the frame (value writes included), 0.25 us for
-// one pressed check and 0.75 us for the array of four.
+// one pressed check and 0.75 us for the array of four. On a 2.0 GHz 15-core
+// machine with every core busy the times swing twofold (0.92-1.8 us per
+// verb, 0.63-1.3 us and 2.0-3.8 us for the checks); counted in instructions,
+// which load does not move, a verb costs about 2,200 for `__clear` and 3,360
+// for `__tick`, one check 3,030 and the array of four 10,600.
 #include <benchmark/benchmark.h>
 
 #include <string>

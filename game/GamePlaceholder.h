@@ -20,6 +20,6 @@ class CGamePlaceholder {
 void Game_RaiseUnavailable(const char* name);
 
 // Declares script `name` (qxl_Script_<name>) as a placeholder.
-#define GAME_PLACEHOLDER_SCRIPT(name)                      \
-  static CGamePlaceholder qxl_placeholder_##name{#name};   \
+#define GAME_PLACEHOLDER_SCRIPT(name)                    \
+  static CGamePlaceholder qxl_placeholder_##name{#name}; \
   QXL_SCRIPT(name) { Game_RaiseUnavailable(#name); }

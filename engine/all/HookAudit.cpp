@@ -29,6 +29,8 @@ const std::vector<HookException> kExceptions = {
     {"GameDataHooks.initQXLFunctions", "script", "test seam: empty runs InitQXLFunctions"},
     {"ExtensionHooks.temporaryInstance", "script", "test seam: empty makes a bare instance at (0, 0)"},
     {"ExtensionHooks.releaseInstance", "script", "test seam: empty deletes that bare instance"},
+    {"DebugLink_ReplySink", "debug", "test seam: empty sends the debugger's replies to its client socket only"},
+    {"Platform_OpenUrlOverride", "platform", "test seam: empty starts the desktop's opener"},
     {"RunHooks.replacementStep", "net", "optional: set by a rollback session while it runs (DoAStep_SetHook)"},
     // Optional by design: filled while something runs, or a default that is right here.
     {"VMHooks.debugString*", "debug", "optional: the debugger fills both only while it evaluates a watch"},

@@ -1,6 +1,8 @@
 // The hook audit: once Engine_Register has run, every entry of every hook
 // table is filled, except the few listed here with their owner and reason.
-// The entries are read from the headers by tools/checks/hook_tables.sh at
+// An entry is a member of a hook table, or a hook pointer declared on its
+// own (`extern R (*Name)(...);`), named by itself. The entries are read from
+// the headers by tools/checks/hook_tables.sh at
 // build time, so a table or an entry added later is audited without anyone
 // listing it; an empty entry does nothing in silence, so a missing wire
 // would otherwise look like a passing run.
@@ -10,9 +12,9 @@
 #include <vector>
 
 struct HookEntry {
-  const char* table;   // the struct, e.g. "RunHooks"
+  const char* table;   // the struct, e.g. "RunHooks" (a hook pointer: its name)
   const char* header;  // where it is declared
-  std::string name;    // "RunHooks.startFrame", "AssetHooks.kinds[3].find"
+  std::string name;    // "RunHooks.startFrame", "AssetHooks.kinds[3].find", "Timing_PumpMessages"
   bool filled;
 };
 

@@ -170,6 +170,9 @@ void Run_Register() {
   };
   // Long-running interpreted code keeps the window answering.
   VM_Hooks.processMessages = [] { Window_ProcessMessages(); };
+  // The frame wait's final spin answers the window too, so a close during the
+  // wait ends the loop before the next step.
+  Timing_PumpMessages = [] { Window_ProcessMessages(); };
   GameData_Hooks.showMessageBox = [](const char* text) { ShowMessageBox(text); };
   GameOptions_Hooks.setWindowColour = &Window_SetColour;
   ProcessChange_Hooks.leaveFullScreen = [] { Window_SetFullscreen(false); };

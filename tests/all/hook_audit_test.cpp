@@ -13,6 +13,7 @@
 #include "engine/platform/Console.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/script/AssetLookup.h"
+#include "engine/value/ClockUtil.h"
 #include "tests/all/StartHooks.h"
 
 namespace hook_audit_test {
@@ -35,6 +36,7 @@ TEST(HookAudit, EveryEntryIsFilledByTheRegistration) {
   EXPECT_TRUE(Lists(entries, "GameSaveHooks.cameras.read"));
   EXPECT_TRUE(Lists(entries, "AssetHooks.kinds[0].find"));
   EXPECT_TRUE(Lists(entries, "BufferGraphicsHooks.readPixels"));
+  EXPECT_TRUE(Lists(entries, "Timing_PumpMessages"));
 
   std::string report;
   for (const HookEntry& e : HookAudit_Missing(entries)) report += "  " + e.name + " (" + e.header + ")\n";
@@ -60,8 +62,9 @@ TEST(HookAudit, EachExceptionIsExplainedAndStillNeeded) {
   }
 }
 
-// Clearing one entry of each shape makes the audit, and the runner's check
-// in validation builds, name it.
+// Clearing one entry of each shape (a plain entry, a nested one, an array
+// element, a hook pointer of its own) makes the audit, and the runner's
+// check in validation builds, name it.
 TEST(HookAudit, NamesAnEntryThatIsCleared) {
   struct Case {
     const char* name;
@@ -71,6 +74,7 @@ TEST(HookAudit, NamesAnEntryThatIsCleared) {
   static RunHooks savedRun;
   static GameSaveHooks savedSave;
   static AssetHooks savedAsset;
+  static void (*savedPump)() = nullptr;
   const Case cases[] = {
       {"RunHooks.endFrame",
        [] {
@@ -90,6 +94,12 @@ TEST(HookAudit, NamesAnEntryThatIsCleared) {
          Asset_Hooks.kinds[0].find = nullptr;
        },
        [] { Asset_Hooks = savedAsset; }},
+      {"Timing_PumpMessages",
+       [] {
+         savedPump = Timing_PumpMessages;
+         Timing_PumpMessages = nullptr;
+       },
+       [] { Timing_PumpMessages = savedPump; }},
   };
   ASSERT_TRUE(HookAudit_Missing(StartHookEntries()).empty());
   for (const Case& c : cases) {

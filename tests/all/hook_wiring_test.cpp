@@ -1,7 +1,8 @@
 // Services that only the program's registration joins up: asset lookups
 // reach the sprite table, a script error that ends the game really ends
-// it, and the screen can be read back (what screen_save and draw_getpixel
-// read). With the hooks empty, each of these did nothing in silence.
+// it, the frame wait answers the window, and the screen can be read back
+// (what screen_save and draw_getpixel read). With the hooks empty, each of
+// these did nothing in silence.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,6 +17,8 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/script/datafile/CodeEntriesError.h"
 #include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureTable.h"
+#include "engine/value/ClockUtil.h"
 #include "engine/value/RValue.h"
 #include "tests/support/builtin_call.h"
 #include "tests/support/whole_builtin_table.h"
@@ -45,6 +48,20 @@ TEST(HookWiring, ScriptErrorThatAbortsEndsTheGameAndQuits) {
   EXPECT_TRUE(Runner_QuitSeen);
   Error_ResetQuitting();
   Run_NewRoom = newRoom;
+  Runner_Running = running;
+  Runner_QuitSeen = false;
+}
+
+// A quit that arrives while the frame waits is seen in the wait, so the
+// loop ends before another step runs.
+TEST(HookWiring, FrameWaitAnswersTheWindow) {
+  const bool running = Runner_Running;
+  Runner_Running = true;
+  Runner_QuitSeen = false;
+  Runner_PostQuit();
+  Timing_Sleep(1000, true);
+  EXPECT_FALSE(Runner_Running);
+  EXPECT_TRUE(Runner_QuitSeen);
   Runner_Running = running;
   Runner_QuitSeen = false;
 }
@@ -80,6 +97,8 @@ TEST(HookWiring, ReadsBackTheCurrentTarget) {
   EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0xC0, 0x40, 0x20, 0xFF}));
   End_Frame(false);
   GR_DisplayResetForTests();
+  // The display's white texture goes with it.
+  Textures_ClearTable();
 }
 
 }  // namespace hook_wiring_test

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "engine/data/FileRoots.h"
-#include "engine/object/InstanceIterator.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/Shader.h"
+#include "engine/graphics/TextureReadback.h"
+#include "engine/object/InstanceIterator.h"
 #include "engine/object/ObjectType.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
@@ -27,10 +28,11 @@
 #include "engine/run/FrameLoop.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/Runner.h"
+#include "engine/script/CodeExecution.h"
 #include "engine/script/ScriptError.h"
-#include "engine/sprite/Sprite.h"
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/datafile/GameOptions.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
@@ -45,13 +47,14 @@ struct Scenario {
   std::string manifest;
   int frames = 1;
   std::vector<int> dumps;
-  std::vector<int> hashes;  // dumps that carry the frame's draw hash
+  std::vector<int> hashes;                                // dumps that carry the frame's draw hash
   std::vector<std::pair<std::string, std::string>> vars;  // object, variable
   std::vector<std::string> globals;
-  std::vector<std::string> indices;  // asset indices by name
+  std::vector<std::string> indices;                                     // asset indices by name
   std::vector<std::pair<std::string, std::vector<std::string>>> calls;  // built-ins and their arguments
-  bool shaders = false;  // dumps list the shaders that failed to compile
-  std::string gpu;       // the graphics device ("record", "gl"); empty: the default
+  std::vector<std::pair<int, int>> pixels;                              // screen pixels read back in each dump
+  bool shaders = false;                                                 // dumps list the shaders that failed to compile
+  std::string gpu;  // the graphics device ("record", "gl"); empty: the default
   std::vector<std::pair<std::string, double>> flags;
   std::vector<std::string> input;
   std::vector<std::pair<std::string, std::string>> files;  // save-area path, text
@@ -105,6 +108,10 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       std::string arg;
       while (words >> arg) args.push_back(arg);
       s->calls.emplace_back(name, args);
+    } else if (word == "pixel") {
+      int x = 0, y = 0;
+      if (!(words >> x >> y)) return fail("pixel needs x and y");
+      s->pixels.emplace_back(x, y);
     } else if (word == "shaders") {
       s->shaders = true;
     } else if (word == "gpu") {
@@ -226,7 +233,8 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   std::map<std::string, int> census;
   InstanceIterator it;
   InstanceIterator_Init(&it, -3, nullptr, nullptr, false);
-  for (CInstance* i = InstanceIterator_Get(&it); i != nullptr; InstanceIterator_Advance(&it), i = InstanceIterator_Get(&it)) {
+  for (CInstance* i = InstanceIterator_Get(&it); i != nullptr;
+       InstanceIterator_Advance(&it), i = InstanceIterator_Get(&it)) {
     if (!Live(i)) continue;
     const CObjectType* object = Object_Get(i->m_objectIndex);
     ++census[object != nullptr && object->m_name != nullptr ? object->m_name : "?"];
@@ -240,6 +248,25 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
   out += "    \"room_name\": " + JsonValue(CallBuiltin("room_get_name", {CValue(room)})) + ",\n";
   if (std::find(s.hashes.begin(), s.hashes.end(), frame) != s.hashes.end()) {
     out += "    \"draw_hash\": " + JsonText(DrawHash()) + ",\n";
+  }
+  if (!s.pixels.empty()) {
+    // Read back from the screen the frame was presented from (the GL device
+    // draws pixels; the recording device reads back zero).
+    out += "    \"pixels\": {";
+    bool any = false;
+    for (const auto& [x, y] : s.pixels) {
+      std::vector<uint8_t> rgba;
+      GpuFormat format = kGpuFormatUnknown;
+      char text[16] = "none";
+      if (GR_ReadCurrentTarget(x, y, 1, 1, 0, 0, kGpuFormatR8G8B8A8Unorm, &rgba, &format) &&
+          format == kGpuFormatR8G8B8A8Unorm && rgba.size() == 4) {
+        std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", rgba[0], rgba[1], rgba[2], rgba[3]);
+      }
+      out += std::string(any ? ",\n" : "\n") + "      " + JsonText(std::to_string(x) + "," + std::to_string(y)) + ": " +
+             JsonText(text);
+      any = true;
+    }
+    out += "\n    },\n";
   }
   if (s.shaders) {
     out += "    \"shaders_failing\": [";
@@ -272,7 +299,8 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
       value = CallBuiltin("variable_instance_get", {CValue(i->m_id), CValue(variable.c_str())});
       break;
     }
-    out += std::string(first ? "\n" : ",\n") + "      " + JsonText(objectName + "." + variable) + ": " + JsonValue(value);
+    out +=
+        std::string(first ? "\n" : ",\n") + "      " + JsonText(objectName + "." + variable) + ": " + JsonValue(value);
     first = false;
   }
   out += first ? "},\n" : "\n    },\n";
@@ -299,7 +327,16 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
         values.push_back(end != nullptr && *end == '\0' ? CValue(number) : CValue(args[i].c_str()));
         text += (i > 0 ? ", " : "") + JsonValue(values.back());
       }
-      const CValue value = CallBuiltin(name.c_str(), values);
+      CValue value;
+      int32_t id = -1;
+      if (Function_Find(name.c_str(), &id) && id >= FUNCTION_ID_EXTENSION_BASE) {
+        // An extension's function, as the game's code reaches it.
+        std::vector<RValue*> pointers;
+        for (CValue& v : values) pointers.push_back(&v.v);
+        Extension_CallFunction(nullptr, nullptr, &value.v, int32_t(pointers.size()), id, pointers.data());
+      } else {
+        value = CallBuiltin(name.c_str(), values);
+      }
       out += std::string(first ? "\n" : ",\n") + "      " + JsonText(text + ")") + ": " + JsonValue(value);
       first = false;
     }
@@ -353,7 +390,6 @@ void DumpingEndFrame(bool present) {
     g_run->records.emplace_back();
     g_run->dumps.push_back(Dump(*g_run->scenario, g_run->steps, &g_run->records.back()));
   }
-
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -420,7 +456,10 @@ ScenarioResult Scenario_Run(const std::string& path) {
   input.manifestPath = Scenario_SourceRoot() + "/" + s.manifest;
   input.skipForeignEvents = true;
   const CompiledFunctionEntry* table = ScriptRegistry_Functions();
-  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) input.functions.push_back(table[i].name);
+  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) {
+    input.functions.push_back(table[i].name);
+    if (ScriptRegistry_ByCodeIndex(i)->m_constructor) input.constructors.push_back(table[i].name);
+  }
   DataBuildOutput built;
   if (!DataBuild_Run(input, &built)) {
     for (const std::string& e : built.errors) result.error += e + "\n";

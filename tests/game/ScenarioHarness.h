@@ -9,14 +9,16 @@
 //   var <object>.<variable>    a variable of the object's first instance, in each dump
 //   global <name>              a global variable, in each dump
 //   index <name> [<name>...]   asset indices by name (asset_get_index), in each dump
-//   call <built-in> [<arg>...] a built-in's answer (numbers as numbers, else texts), in each dump
+//   call <function> [<arg>...] a built-in's or extension function's answer (numbers as numbers, else
+//                              texts), in each dump
+//   pixel <x> <y>              a pixel of the presented screen, "#rrggbbaa", in each dump (gpu gl)
 //   shaders                    dumps list the shaders that failed to compile, and count them
 //   gpu <record|gl>            the headless graphics device (default: the recording device)
 //   flag <name> <number>       a build flag of the first setup
 //   input <frame> <event...>   a line of the scripted input (engine/platform/InputScript.cpp)
 //   file <path>                a starting file of the save area: the lines up to "end"
 //
-// A dump is {"frame", "room", "room_name", ["draw_hash",] ["shaders_failing",
+// A dump is {"frame", "room", "room_name", ["draw_hash",] ["pixels",] ["shaders_failing",
 // "shaders",] "census" (instances by object name), "vars", ["indices",] ["calls",] "globals"}; the draw hash is taken
 // from the recording device's text of the frame's commands. Runs are repeatable: virtual clock, headless
 // seed, scripted input and a fresh save root each time.

@@ -34,9 +34,9 @@ TEST(PlaceholderArt, FramesShowBorderNumberOriginAndNameColour) {
 TEST(PlaceholderArt, LookupStripIsIdentityUnlessTinted) {
   const ArtImage lut = Art_LutStrip(16 * 16, 16, 0xFFFFFF);
   EXPECT_EQ(Pixel(lut, 0, 0), 0xFF000000u);
-  EXPECT_EQ(Pixel(lut, 15, 0), 0xFF0000FFu);            // red ramps along a slice
-  EXPECT_EQ(Pixel(lut, 0, 15), 0xFF00FF00u);            // green down the strip
-  EXPECT_EQ(Pixel(lut, 15 * 16, 0), 0xFFFF0000u);       // blue by slice
+  EXPECT_EQ(Pixel(lut, 15, 0), 0xFF0000FFu);       // red ramps along a slice
+  EXPECT_EQ(Pixel(lut, 0, 15), 0xFF00FF00u);       // green down the strip
+  EXPECT_EQ(Pixel(lut, 15 * 16, 0), 0xFFFF0000u);  // blue by slice
   EXPECT_EQ(Pixel(lut, 16 * 16 - 1, 15), 0xFFFFFFFFu);
   const ArtImage tinted = Art_LutStrip(16 * 16, 16, 0xFF8000);  // 0xRRGGBB: no blue
   EXPECT_EQ(Pixel(tinted, 16 * 16 - 1, 15), 0xFF0080FFu);

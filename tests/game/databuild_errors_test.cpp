@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/object/ObjectType.h"
 #include "tools/databuild/DataBuild.h"
 
 namespace databuild_errors_test {
@@ -36,7 +37,7 @@ const char kTable[] = "\t{\n\tdev_name: apple\n\tname: Apple\n\tsprite: spr_0\n\
 
 struct Case {
   const char* what;
-  const char* find;     // text replaced in the manifest or table ("" : none)
+  const char* find;  // text replaced in the manifest or table ("" : none)
   const char* replace;
   bool inTable;
   const char* function;  // an extra compiled function name ("" : none)
@@ -46,13 +47,18 @@ struct Case {
 const Case kCases[] = {
     {"unknown object in a function name", "", "", false, "qxl_Object_obj_nope_Step_0",
      "registry: qxl_Object_obj_nope_Step_0: unknown object obj_nope"},
-    {"unknown event name", "", "", false, "qxl_Object_obj_a_Stepp_0", "registry: qxl_Object_obj_a_Stepp_0: unknown event Stepp"},
-    {"duplicate index", "obj_a = 0", "obj_a = 0\nobj_b = 0", false, "", "manifest.toml:6: two objects on index 0: obj_a and obj_b"},
+    {"unknown event name", "", "", false, "qxl_Object_obj_a_Stepp_0",
+     "registry: qxl_Object_obj_a_Stepp_0: unknown event Stepp"},
+    {"duplicate index", "obj_a = 0", "obj_a = 0\nobj_b = 0", false, "",
+     "manifest.toml:6: two objects on index 0: obj_a and obj_b"},
     {"missing fixed index", "obj_a = 0", "obj_a = 0\nobj_c = 1", false, "",
      "manifest.toml:6: fixed index 1 is missing: no object obj_c is listed"},
     {"double quote in a table", "name: Apple", "name: \"Apple\"", true, "", "items.tmr:3: a double quote"},
     {"// in a table", "name: Apple", "name: Apple // red", true, "", "items.tmr:3: \"//\" in a line"},
     {"unknown asset name", "sprite: spr_0", "sprite: spr_nothing", true, "", "items.tmr:4: unknown asset spr_nothing"},
+    {"unknown record of another table", "assets = [\"sprite:\"]",
+     "assets = [\"sprite:\"]\nrefs = { \"name:\" = \"items.tmr\" }", false, "",
+     "items.tmr:3: Apple is no record of items.tmr"},
     {"bad TOML line", "objects = 2 }", "objects = 2,, }", false, "", "manifest.toml:1: "},
     {"non-ASCII character", "objects = 2 }", "objects = 2 } # caf\u00e9", false, "",
      "manifest.toml:1: a non-ASCII character (the manifest is ASCII; write it as \\uXXXX in a text)"},
@@ -66,6 +72,8 @@ const Case kCases[] = {
      "manifest.toml:2: the tag t is drawn at random but has no asset"},
     {"unknown object in a room", "{ object = \"obj_b\" }", "{ object = \"obj_z\" }", false, "",
      "manifest.toml:16: room rm_only places the unknown object obj_z"},
+    {"an instance id past the placed range", "{ object = \"obj_b\" }", "{ object = \"obj_b\", id = 2147483647 }", false,
+     "", "manifest.toml:16: instance id 2147483647 is outside 100001..999999999"},
 };
 
 class BuilderErrors : public ::testing::Test {
@@ -157,15 +165,18 @@ instances = []
 }
 
 // Sprite options reach the sprite records: glyph frames (one per code
-// point), sizes, origins, and masks only for precise sprites.
+// point), sizes, origins, and masks only for precise sprites, which follow
+// the frame's cover (a whole rectangle for placeholder frames, the ink of a
+// glyph).
 TEST_F(BuilderErrors, SpriteOptionsReachTheRecords) {
-  Write("manifest.toml", R"(counts = { sprites = 4, objects = 1 }
+  Write("manifest.toml", R"(counts = { sprites = 5, objects = 1 }
 object = [ { name = "obj_a" } ]
 sprite = [
   { index = 0, name = "spr_font", size = [7, 9], glyphs = "A\u00a7B" },
   { index = 1, name = "spr_lut", size = [64, 8], lut = "#ff8000", frames = 2 },
   { index = 2, name = "spr_noise", size = [16, 16], noise_seed = 4, frames = 5 },
   { index = 3, name = "spr_probe", size = [10, 6], frames = 3, precise = true, origin = [5, 3] },
+  { index = 4, name = "spr_dot", size = [12, 12], glyphs = ".", precise = true },
 ]
 [[room]]
 index = 0
@@ -176,20 +187,27 @@ instances = []
   ASSERT_TRUE(Build({}, &out)) << out.errors[0];
   const std::vector<uint8_t>& file = out.files[0].bytes;
   auto u32 = [&](size_t at) {
-    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
+    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+           uint32_t(file[at + 3]) << 24;
   };
   // Find SPRT among the chunks after the FORM header.
   size_t chunk = 8;
-  while (chunk + 8 <= file.size() && std::string(file.begin() + long(chunk), file.begin() + long(chunk) + 4) != "SPRT") {
+  while (chunk + 8 <= file.size() &&
+         std::string(file.begin() + long(chunk), file.begin() + long(chunk) + 4) != "SPRT") {
     chunk += 8 + u32(chunk + 4);
   }
   ASSERT_LT(chunk + 8, file.size());
   const size_t data = chunk + 8;
-  ASSERT_EQ(u32(data), 4u);
+  ASSERT_EQ(u32(data), 5u);
   const struct {
     uint32_t width, height, frames, xorigin, yorigin, collisionKind, masks;
-  } kWant[] = {{7, 9, 3, 0, 0, 1, 0}, {64, 8, 2, 0, 0, 1, 0}, {16, 16, 5, 0, 0, 1, 0}, {10, 6, 3, 5, 3, 0, 3}};
-  for (uint32_t i = 0; i < 4; ++i) {
+  } kWant[] = {{7, 9, 3, 0, 0, 1, 0},
+               {64, 8, 2, 0, 0, 1, 0},
+               {16, 16, 5, 0, 0, 1, 0},
+               {10, 6, 3, 5, 3, 0, 3},
+               {12, 12, 1, 0, 0, 0, 1}};
+  std::vector<std::vector<uint8_t>> firstMask(5);
+  for (uint32_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const size_t record = u32(data + 4 + 4 * i);
     // name, width, height, bbox (4), transparent, smooth, preload, bbox mode, collision kind, origin (2)
@@ -201,7 +219,18 @@ instances = []
     const uint32_t frames = u32(record + 56);
     EXPECT_EQ(frames, kWant[i].frames);
     EXPECT_EQ(u32(record + 60 + 4 * frames), kWant[i].masks);
+    const size_t mask = record + 64 + 4 * frames;
+    if (kWant[i].masks > 0) firstMask[i].assign(file.begin() + long(mask), file.begin() + long(mask) + 24);
   }
+  // 10 px a row: a full first byte and two bits of the second, rows of 2 bytes.
+  for (size_t b = 0; b < 12; b += 2) {
+    EXPECT_EQ(firstMask[3][b], 0xFF) << b;
+    EXPECT_EQ(firstMask[3][b + 1], 0xC0) << b;
+  }
+  int32_t dotBits = 0;
+  for (size_t b = 0; b < 24; ++b) dotBits += __builtin_popcount(firstMask[4][b]);
+  EXPECT_GT(dotBits, 0);
+  EXPECT_LT(dotBits, 20) << "a full stop covers a few pixels of 12 x 12";
 }
 
 // Literal names the game's sources pass to asset_get_index and the tag
@@ -221,9 +250,8 @@ TEST_F(BuilderErrors, LiteralAssetAndTagNamesMustExist) {
                  "}\n"}};
   DataBuildOutput out;
   EXPECT_FALSE(DataBuild_Run(in, &out));
-  const std::vector<std::string> want = {
-      "game/a.cpp:3: asset_get_index(\"spr_gone\") names no asset of the manifest",
-      "game/a.cpp:5: tag_get_asset_ids(\"veg\") names no tag of the manifest"};
+  const std::vector<std::string> want = {"game/a.cpp:3: asset_get_index(\"spr_gone\") names no asset of the manifest",
+                                         "game/a.cpp:5: tag_get_asset_ids(\"veg\") names no tag of the manifest"};
   EXPECT_EQ(out.errors, want);
 }
 
@@ -242,7 +270,8 @@ TEST(TableLint, LayoutRules) {
       {"\t{\n\tdev_name: a\n\tname: the name: A\n\t}\n", "t.tmr:3: the value contains the key \"name:\""},
       {"\t{\n\tdev_name: a\r\n\t}\n", "t.tmr:2: CR LF line end (LF only)"},
       {"\t{\n\tdev_name: a\n\t}", "t.tmr:3: the file does not end with a line break"},
-      {"\t{\n\tdev_name: a\n\t}\n\t{\n\tdev_name: a\n\t}\n", "t.tmr:5: the id \"a\" is also the id of the record at line 2"},
+      {"\t{\n\tdev_name: a\n\t}\n\t{\n\tdev_name: a\n\t}\n",
+       "t.tmr:5: the id \"a\" is also the id of the record at line 2"},
       {"\tdev_name: a\n", "t.tmr:1: \"dev_name:\" outside a record"},
       {"\t{\n\tdev_name: a\n", "t.tmr:2: the last record has no \"}\""},
       {"\t{\n\tcolour: red\n\t}\n", "t.tmr:2: no known key at the start of the line"},
@@ -281,6 +310,35 @@ TEST(EventNames, SplitFromTheRight) {
     EXPECT_EQ(e.event, n.event);
     EXPECT_EQ(e.tail, n.tail);
   }
+}
+
+// The builder knows the event names by the engine's own numbers (it links no
+// engine, so it keeps its own list): every event type the engine runs has
+// its name, and a misspelt one has none.
+TEST(EventNames, TypesAreTheEnginesOwn) {
+  const struct {
+    const char* name;
+    int32_t type;
+  } kTypes[] = {
+      {"Create", EVENT_CREATE},
+      {"Destroy", EVENT_DESTROY},
+      {"Alarm", EVENT_ALARM},
+      {"Step", EVENT_STEP},
+      {"Collision", EVENT_COLLISION},
+      {"Keyboard", EVENT_KEYBOARD},
+      {"Mouse", EVENT_MOUSE},
+      {"Other", EVENT_OTHER},
+      {"Draw", EVENT_DRAW},
+      {"KeyPress", EVENT_KEYPRESS},
+      {"KeyRelease", EVENT_KEYRELEASE},
+      {"CleanUp", EVENT_CLEANUP},
+      {"Gesture", EVENT_GESTURE},
+      {"PreCreate", EVENT_PRECREATE},
+      {"Stepp", -1},
+      {"step", -1},
+      {"", -1},
+  };
+  for (const auto& t : kTypes) EXPECT_EQ(DataBuild_EventType(t.name), t.type) << t.name;
 }
 
 }  // namespace databuild_errors_test

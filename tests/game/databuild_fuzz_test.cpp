@@ -28,8 +28,7 @@ TEST(DataBuildFuzzTest, MutatedTextIsReadOrRefused) {
   };
   uint32_t random = 17;
   for (const std::string& seed : seeds) {
-    RunMutatedSeeds(reinterpret_cast<const uint8_t*>(seed.data()), seed.size(), random++, 500,
-                    &LLVMFuzzerTestOneInput);
+    RunMutatedSeeds(reinterpret_cast<const uint8_t*>(seed.data()), seed.size(), random++, 500, &LLVMFuzzerTestOneInput);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "tests/game/ScenarioHarness.h"
 #include "tools/databuild/DataBuild.h"
+#include "tools/databuild/DataBuildArt.h"
 
 namespace scenario_test {
 
@@ -64,6 +66,33 @@ TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
   // The manifest's tag reaches the engine's tag table: one sprite and one sound.
   EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 1)\": [0]"), std::string::npos) << r.json;
   EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 2)\": [0]"), std::string::npos) << r.json;
+  // A compiled constructor keeps its mark through the data file, so `new` runs it.
+  EXPECT_NE(first.find("\"tiny_constructed\": 1,"), std::string::npos) << first;
+}
+
+// Default drawing seen in pixels: the engine draws the visible object's
+// sprite where it stands (its fill, its border and the origin mark of the
+// placeholder frame); the invisible object and the one whose draw event
+// draws nothing leave the clear colour.
+TEST(TinyScenario, DefaultDrawingInPixels) {
+  const ScenarioResult r = Scenario_Run("tests/game/scenarios/tiny_pixels.scenario");
+  ASSERT_TRUE(r.ok) << r.error;
+  auto pixel = [&](const std::string& at) {
+    const std::string key = "\"" + at + "\": \"";
+    const size_t found = r.json.find(key);
+    return found == std::string::npos ? std::string("absent") : r.json.substr(found + key.size(), 9);
+  };
+  const ArtImage frame = Art_Frame("spr_tiny", 12, 10, 0, 6, 5, -1);
+  const uint8_t* p = frame.rgba.data() + (7 * 12 + 3) * 4;  // sprite pixel (3,7): screen (14,24)
+  char fill[16];
+  std::snprintf(fill, sizeof fill, "#%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+  EXPECT_EQ(pixel("14,24"), fill) << r.json;
+  EXPECT_EQ(pixel("8,10"), "#000000ff") << "the frame's top-left border pixel";
+  EXPECT_EQ(pixel("20,20"), "#ff0000ff") << "the origin mark at the instance's place";
+  const std::string clear = pixel("100,20");
+  EXPECT_NE(clear, fill);
+  EXPECT_NE(clear, "absent");
+  EXPECT_EQ(pixel("60,20"), clear) << "the invisible object drew nothing";
 }
 
 // Virtual clock, headless seed and a fresh save area: a second run gives
@@ -98,6 +127,82 @@ TEST(GameData, BuildsTheSameBytesTwice) {
   EXPECT_EQ(a.sounds, 588);
   EXPECT_EQ(a.fonts, 47);
   EXPECT_EQ(a.shaders, 60);
+  // The indices code relies on (objects run each event in index order): the
+  // input library's controller first, those the game's parts fix, and the
+  // late list past them. A line lost from the manifest's fixed list would
+  // move its object without any other error.
+  const struct {
+    size_t index;
+    const char* name;
+  } kFixed[] = {{0, "input_controller_object"},
+                {1, "obj_3d_ending"},
+                {4, "obj_banter_list"},
+                {9, "obj_bg_temp_object"},
+                {12, "obj_black_out"},
+                {14, "obj_button"},
+                {15, "obj_calendar"},
+                {27, "obj_credits"},
+                {29, "obj_dashboard"},
+                {37, "obj_destination_list"},
+                {43, "obj_ending_book"},
+                {44, "obj_ending_delayer"},
+                {45, "obj_ending_list"},
+                {46, "obj_ending_room_prop"},
+                {47, "obj_ending_unlock"},
+                {48, "obj_ending"},
+                {50, "obj_event_debug"},
+                {53, "obj_event"},
+                {56, "obj_explore_prop"},
+                {58, "obj_festival_controller"},
+                {76, "obj_hh_list"},
+                {81, "obj_hh_stop_buttons"},
+                {84, "obj_input_controller"},
+                {91, "obj_inventory"},
+                {97, "obj_journal"},
+                {102, "obj_map_3d_test"},
+                {103, "obj_map_blocker"},
+                {104, "obj_map_city"},
+                {106, "obj_map_desert"},
+                {107, "obj_map_dest_checker"},
+                {108, "obj_map_forest"},
+                {109, "obj_map_gen_road_blocker"},
+                {110, "obj_map_gen_traveller"},
+                {112, "obj_map_mountain_checker"},
+                {113, "obj_map_lake"},
+                {115, "obj_map_temp_road_blocker"},
+                {116, "obj_map_mountain"},
+                {117, "obj_map_marker_saver"},
+                {118, "obj_map_temp_dest_blocker"},
+                {120, "obj_map"},
+                {121, "obj_memory_list"},
+                {123, "obj_menu"},
+                {124, "obj_meta_save_controller"},
+                {126, "obj_move_car_tutorial_simplified"},
+                {129, "obj_music_menu"},
+                {132, "obj_options"},
+                {139, "obj_person"},
+                {141, "obj_prison_ending_controller"},
+                {150, "obj_quest_window"},
+                {151, "obj_popup_parent"},
+                {152, "obj_race_controller"},
+                {153, "obj_rain_spawner"},
+                {156, "obj_road_controller"},
+                {164, "obj_road_event_post"},
+                {170, "obj_road_temp_object"},
+                {189, "obj_social_ui"},
+                {190, "obj_sound_controller"},
+                {196, "obj_stats_controller"},
+                {205, "obj_title_screen_controller"},
+                {206, "obj_tooltip"},
+                {207, "obj_top_close_buttons"},
+                {209, "obj_traffic_controller"},
+                {214, "obj_tree_shader_test"},
+                {222, "obj_vignette"},
+                {227, "obj_work_ui"},
+                {228, "obj_world_drawer"},
+                {229, "obj_upgrade_list_OLD"}};
+  ASSERT_EQ(a.objectNames.size(), 230u);
+  for (const auto& f : kFixed) EXPECT_EQ(a.objectNames[f.index], f.name) << f.index;
 }
 
 // Room 0's census is its placements; after the first setup's stub moves on,
@@ -129,6 +234,8 @@ TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
   EXPECT_NE(r.json.find("\"window_get_width()\": 960"), std::string::npos) << r.json;
   EXPECT_NE(r.json.find("\"window_get_height()\": 540"), std::string::npos) << r.json;
   EXPECT_NE(r.json.find("\"game_get_speed(0)\": 60"), std::string::npos) << r.json;
+  // The store platform's library is not shipped: its calls answer 0, so the game sees it as not started.
+  EXPECT_NE(r.json.find("\"steam_initialised()\": 0,"), std::string::npos) << r.json;
   EXPECT_EQ(r.options.versionMajor, 1);
   EXPECT_EQ(r.options.versionMinor, 1);
   EXPECT_EQ(r.options.versionBuild, 0);

@@ -15,6 +15,7 @@ QXL_VAR(tiny_order);
 QXL_VAR(tiny_keeper_creates);
 QXL_VAR(tiny_visitor_creates);
 QXL_VAR(tiny_paints);
+QXL_VAR(tiny_constructed);
 
 // A global no event has written yet reads as unset.
 bool Fresh(const CValue& v) { return v.IsUndefined() || v.Kind() == VALUE_UNSET; }
@@ -43,8 +44,16 @@ QXL_EVENT(obj_tiny_flow, Step, 2) {
   if (steps == 4) f.Call(fn_room_goto, {CValue(2)});
 }
 
-// What the scenario put in the save area, and the scripted key it presses.
-QXL_EVENT(obj_tiny_flow, Create, 0) { Global(var_tiny_start_file) = f.Call(fn_file_exists, {CValue("tiny_start.txt")}); }
+// A constructor runs only through `new`, which asks the data file's script
+// entry whether the script is one.
+QXL_CONSTRUCTOR(scr_tiny_thing) { Count(var_tiny_constructed); }
+
+// What the scenario put in the save area, the scripted key it presses, and
+// one construction.
+QXL_EVENT(obj_tiny_flow, Create, 0) {
+  Global(var_tiny_start_file) = f.Call(fn_file_exists, {CValue("tiny_start.txt")});
+  f.New(qxl_id_scr_tiny_thing);
+}
 QXL_EVENT(obj_tiny_flow, KeyPress, 65) { Count(var_tiny_keys); }
 
 QXL_EVENT(obj_tiny_keeper, Create, 0) { Count(var_tiny_keeper_creates); }

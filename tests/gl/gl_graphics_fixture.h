@@ -33,6 +33,7 @@
 #include "engine/sprite/PNGWriter.h"
 #include "engine/sprite/TextureTable.h"
 #include "engine/value/MemoryManager.h"
+#include "tests/support/golden_image.h"
 
 class GLGraphicsTest : public testing::Test {
  protected:
@@ -104,34 +105,7 @@ class GLGraphicsTest : public testing::Test {
   // it when ENGINE_WRITE_GOLDEN=1.
   static void ExpectGolden(const std::string& name, const std::vector<uint8_t>& rgba, int32_t w = kW, int32_t h = kH,
                            int tolerance = 1) {
-    const std::string path = GoldenDir() + name + ".png";
-    if (const char* write = std::getenv("ENGINE_WRITE_GOLDEN"); write != nullptr && *write == '1') {
-      LoadSave_SetSaveDirectory(GoldenDir().c_str());
-      const int written = write_png_file((name + ".png").c_str(), rgba.data(), w, h);
-      LoadSave_SetSaveDirectory(nullptr);
-      ASSERT_EQ(written, 1) << path;
-      return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in.good()) << "no golden image " << path << " (ENGINE_WRITE_GOLDEN=1 writes it)";
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) << path;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> golden(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, golden.data(), 0, nullptr)) << path;
-    ASSERT_EQ(int32_t(image.width), w);
-    ASSERT_EQ(int32_t(image.height), h);
-    int bad = 0;
-    for (size_t i = 0; i < golden.size() && bad < 8; ++i) {
-      if (std::abs(int(golden[i]) - int(rgba[i])) > tolerance) {
-        ++bad;
-        ADD_FAILURE() << name << ": pixel (" << (i / 4) % size_t(w) << ", " << (i / 4) / size_t(w) << ") channel "
-                      << i % 4 << " is " << int(rgba[i]) << ", golden " << int(golden[i]);
-      }
-    }
+    ExpectGoldenImage(GoldenDir(), name, rgba, w, h, tolerance);
   }
 
   // Clears the bound target the way a frame starts.

@@ -5,7 +5,8 @@
 # instance (`extern XHooks X_Hooks;`) or an accessor (`const XHooks& F();`).
 # Every member is an entry: a pointer (a function pointer or an alias of one),
 # an array of them, or a struct of the same headers, expanded member by
-# member. The output is a C++ file defining HookAudit_Entries(); a member the
+# member. A hook pointer of its own (`extern R (*Name)(...);`) is an entry
+# too, named by itself. The output is a C++ file defining HookAudit_Entries(); a member the
 # scan misreads does not compile there, so nothing is skipped in silence. A
 # `struct ...Hooks` with no instance and used by no table stops the scan.
 # Usage: hook_tables.sh <source root> <output .cpp>
@@ -94,6 +95,10 @@ open != "" { line = $0; sub(/\/\/.*$/, "", line); body = body " " line; next }
   if (name ~ /Hooks$/) { hooks[++nh] = name }
   next
 }
+/^extern [^;(]*\( *\* *[A-Za-z_0-9]+ *\) *\(/ {
+  s = $0; match(s, /\( *\* *[A-Za-z_0-9]+ *\)/); p = substr(s, RSTART, RLENGTH); gsub(/[(* )]/, "", p)
+  pointers[++np] = p; pfile[p] = FILENAME; next
+}
 /^extern [A-Za-z_0-9]+Hooks [A-Za-z_0-9]+;/ { t = $2; v = $3; sub(/;.*/, "", v); inst[t] = v; ifile[t] = FILENAME; next }
 /^(const )?[A-Za-z_0-9]+Hooks& [A-Za-z_0-9]+\(\);/ {
   s = $0; sub(/^const /, "", s); split(s, w, /[& (]+/)
@@ -108,6 +113,7 @@ END {
   print "#include <iterator>"
   print ""
   for (i = 1; i <= nh; i++) if (hooks[i] in inst) incl[sfile[hooks[i]]] = 1
+  for (i = 1; i <= np; i++) incl[pfile[pointers[i]]] = 1
   ni = 0
   for (f in incl) files[++ni] = f
   # Include order does not matter, but a stable file diffs cleanly.
@@ -127,6 +133,10 @@ END {
     printf "  table = %s;  // %s\n", cstr(t), inst[t]
     printf "  header = %s;\n", cstr(sfile[t])
     emit(t, inst[t], "", 0)
+  }
+  for (i = 1; i <= np; i++) {
+    p = pointers[i]
+    printf "  out.push_back({%s, %s, %s, %s != nullptr});\n", cstr(p), cstr(pfile[p]), cstr(p), p
   }
   print "  return out;"
   print "}"

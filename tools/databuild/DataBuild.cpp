@@ -18,6 +18,7 @@
 #include "tools/databuild/DataBuildArt.h"
 #include "tools/databuild/DataBuildManifest.h"
 #include "tools/databuild/DataBuildText.h"
+#include "tools/datafile/DataFileBakeShaders.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
@@ -29,6 +30,9 @@ namespace {
 
 constexpr int32_t kPageSize = 2048;
 constexpr int32_t kFirstInstanceId = 100001;
+// Placed ids stay far below the top of their range: the game's own
+// instances are numbered on from the highest placed one.
+constexpr int32_t kLastPlacedId = 999999999;
 constexpr int32_t kRoomWidth = 480, kRoomHeight = 270;
 
 // Where every name lives, for uniqueness and for resolving asset names.
@@ -170,10 +174,12 @@ void Builder::PlaceObjects() {
 }
 
 void Builder::BindEvents() {
+  const std::set<std::string> constructors(m_in.constructors.begin(), m_in.constructors.end());
   for (size_t code = 0; code < m_in.functions.size(); ++code) {
     const std::string& name = m_in.functions[code];
     if (name.compare(0, 11, "qxl_Script_") == 0) {
-      m_scripts.push_back(DataFileScriptDesc{name, uint32_t(code)});
+      const uint32_t constructor = constructors.count(name) != 0 ? 0x80000000u : 0u;
+      m_scripts.push_back(DataFileScriptDesc{name, uint32_t(code) | constructor});
       continue;
     }
     if (name.compare(0, 17, "qxl_GlobalScript_") == 0) {
@@ -305,6 +311,21 @@ std::vector<uint32_t> CodePoints(const std::string& text) {
   return out;
 }
 
+// A precise collision mask: one bit a pixel that has any cover, rows padded
+// to whole bytes, the leftmost pixel in the high bit.
+std::vector<uint8_t> MaskOf(const ArtImage& img) {
+  const size_t stride = size_t((img.width + 7) / 8);
+  std::vector<uint8_t> mask(stride * size_t(img.height), 0);
+  for (int32_t y = 0; y < img.height; ++y) {
+    for (int32_t x = 0; x < img.width; ++x) {
+      if (img.rgba[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + 3] != 0) {
+        mask[size_t(y) * stride + size_t(x / 8)] |= uint8_t(0x80 >> (x & 7));
+      }
+    }
+  }
+  return mask;
+}
+
 void Builder::MakeSprites() {
   ArtFonts fonts(m_in.fontDir);
   for (size_t i = 0; i < m_spriteAt.size(); ++i) {
@@ -354,9 +375,9 @@ void Builder::MakeSprites() {
       } else {
         img = Art_Frame(d.name, d.width, d.height, f, d.xOrigin, d.yOrigin, s != nullptr ? s->colour : -1);
       }
+      if (precise) d.masks.push_back(MaskOf(img));
       d.entries.push_back(int32_t(m_images.size()));
       m_images.push_back(std::move(img));
-      if (precise) d.masks.push_back(std::vector<uint8_t>(size_t((d.width + 7) / 8) * size_t(d.height), 0xFF));
     }
     m_sprites.push_back(std::move(d));
   }
@@ -527,8 +548,17 @@ void main() { o_colour = texture(kvg_BaseTexture, v_uv) * v_colour; }
 void Builder::MakeShaders() {
   const std::vector<uint8_t> vertex =
       DataFile_StageBlob("VSBlock", 0, 320, {{"kvg_Matrices", 0, 320, 5, 4, 5}}, {}, true, kShaderVertex);
+  // The text library's bake shaders are the writer's own programs: a slot
+  // the manifest gives one of their names (and no file) gets that program.
+  const std::vector<DataFileShaderDesc> bake = DataFileQuillBakeShaders();
   for (size_t i = 0; i < m_shaderAt.size(); ++i) {
     const ManifestShader* s = m_shaderAt[i];
+    const auto own =
+        std::find_if(bake.begin(), bake.end(), [&](const DataFileShaderDesc& d) { return d.name == m_shaderName[i]; });
+    if (own != bake.end() && (s == nullptr || s->file.empty())) {
+      m_shaders.push_back(*own);
+      continue;
+    }
     std::string text = kShaderPassThrough;
     std::string file = "(pass-through)";
     if (s != nullptr && !s->file.empty()) {
@@ -563,8 +593,8 @@ void Builder::MakeShaders() {
     d.name = m_shaderName[i];
     d.type = 1;
     d.vertex = vertex;
-    d.pixel = DataFile_StageBlob(program.block.empty() ? nullptr : program.block.c_str(), 1, program.blockSize,
-                                 records, program.samplers, false, text);
+    d.pixel = DataFile_StageBlob(program.block.empty() ? nullptr : program.block.c_str(), 1, program.blockSize, records,
+                                 program.samplers, false, text);
     d.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
     m_shaders.push_back(std::move(d));
   }
@@ -590,8 +620,9 @@ void Builder::MakeRooms() {
   for (const ManifestRoom& r : m_m.rooms) {
     for (const ManifestInstance& inst : r.instances) {
       if (inst.id == 0) continue;
-      if (inst.id < kFirstInstanceId) {
-        Error(inst.line, "instance id " + std::to_string(inst.id) + " is below " + std::to_string(kFirstInstanceId));
+      if (inst.id < kFirstInstanceId || inst.id > kLastPlacedId) {
+        Error(inst.line, "instance id " + std::to_string(inst.id) + " is outside " + std::to_string(kFirstInstanceId) +
+                             ".." + std::to_string(kLastPlacedId));
       } else if (!ids.insert(inst.id).second) {
         Error(inst.line, "instance id " + std::to_string(inst.id) + " is placed twice");
       }
@@ -694,8 +725,8 @@ void Builder::ReadTables() {
   for (const Read& r : reads) {
     for (const TableRecord& rec : r.records) {
       for (const TableField& f : rec.fields) {
-        const bool asset = std::find(r.table->assetKeys.begin(), r.table->assetKeys.end(), f.key) !=
-                           r.table->assetKeys.end();
+        const bool asset =
+            std::find(r.table->assetKeys.begin(), r.table->assetKeys.end(), f.key) != r.table->assetKeys.end();
         auto ref = r.table->refs.find(f.key);
         if (!asset && ref == r.table->refs.end()) continue;
         std::stringstream parts(f.value);

@@ -22,15 +22,17 @@ struct DataBuildSoundRequest {
 
 // Encodes a batch of sounds; fills one byte blob per request (an Ogg Vorbis or
 // WAVE file). False with a reason on failure.
-using DataBuildSoundEncoder =
-    std::function<bool(const std::vector<DataBuildSoundRequest>& requests, std::vector<std::vector<uint8_t>>* out,
-                       std::string* error)>;
+using DataBuildSoundEncoder = std::function<bool(const std::vector<DataBuildSoundRequest>& requests,
+                                                 std::vector<std::vector<uint8_t>>* out, std::string* error)>;
 
 struct DataBuildInput {
-  std::string manifestPath;             // tables/ and shaders/ are read beside it
-  std::string manifestText;             // when not empty: used instead of reading manifestPath
-  std::vector<std::string> functions;   // compiled function names, code index order
-  DataBuildSoundEncoder encodeSounds;   // empty: 16-bit WAVE written in-process
+  std::string manifestPath;            // tables/ and shaders/ are read beside it
+  std::string manifestText;            // when not empty: used instead of reading manifestPath
+  std::vector<std::string> functions;  // compiled function names, code index order
+  // The scripts among them that may only run through `new`: their script
+  // entries carry the constructor bit, without which `new` refuses them.
+  std::vector<std::string> constructors;
+  DataBuildSoundEncoder encodeSounds;  // empty: 16-bit WAVE written in-process
   std::string fontDir = "/usr/share/fonts/truetype/dejavu";
   // Events of objects the manifest does not list are skipped instead of
   // refused: for a small manifest built inside a program that carries other

@@ -35,9 +35,9 @@ class ArtFonts {
 
   struct Glyph {
     uint16_t ch = 0;
-    ArtImage image;     // white, alpha = coverage (may be 0 x 0 for a space)
-    int32_t left = 0;   // pen to the image's left edge
-    int32_t top = 0;    // line top to the image's top edge
+    ArtImage image;    // white, alpha = coverage (may be 0 x 0 for a space)
+    int32_t left = 0;  // pen to the image's left edge
+    int32_t top = 0;   // line top to the image's top edge
     int32_t advance = 0;
   };
   // Renders codes [first, last] at px pixels; a cell font (cellWidth > 0)

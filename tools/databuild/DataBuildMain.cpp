@@ -42,8 +42,8 @@ DataBuildSoundEncoder GeneratorEncoder(const std::string& program, const std::st
     {
       std::ofstream r(list);
       for (size_t i = 0; i < requests.size(); ++i) {
-        r << scratch << "/" << i << ".ogg\t" << requests[i].kind << "\t" << requests[i].hz << "\t" << requests[i].seconds
-          << "\n";
+        r << scratch << "/" << i << ".ogg\t" << requests[i].kind << "\t" << requests[i].hz << "\t"
+          << requests[i].seconds << "\n";
       }
     }
     const std::string command = "'" + program + "' '" + list + "'";
@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
   DataBuildInput input;
   input.manifestPath = argv[1];
   const CompiledFunctionEntry* table = ScriptRegistry_Functions();
-  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) input.functions.push_back(table[i].name);
+  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) {
+    input.functions.push_back(table[i].name);
+    if (ScriptRegistry_ByCodeIndex(i)->m_constructor) input.constructors.push_back(table[i].name);
+  }
   // The game's sources beside the manifest's folder (game/data -> game/).
   const std::filesystem::path gameDir = std::filesystem::path(argv[1]).parent_path().parent_path();
   std::error_code ec;
@@ -100,11 +103,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "databuild: %s\n", error.c_str());
     return 1;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("databuild: %d objects, %d rooms, %d sprites on %d pages, %d sounds, %d fonts, %d shaders, "
-              "%zu files in %.2f s\n",
-              out.objects, out.rooms, out.sprites, out.pages, out.sounds, out.fonts, out.shaders, out.files.size(),
-              seconds);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "databuild: %d objects, %d rooms, %d sprites on %d pages, %d sounds, %d fonts, %d shaders, "
+      "%zu files in %.2f s\n",
+      out.objects, out.rooms, out.sprites, out.pages, out.sounds, out.fonts, out.shaders, out.files.size(), seconds);
   return 0;
 }

@@ -158,8 +158,9 @@ class ManifestReader {
   }
 
   void Read(const toml::table& root, Manifest* m) {
-    Known(root, {"game", "counts", "sprite_default", "fixed_objects", "object", "room", "sprite", "sound", "font",
-                 "shader", "tag", "table", "extension"},
+    Known(root,
+          {"game", "counts", "sprite_default", "fixed_objects", "object", "room", "sprite", "sound", "font", "shader",
+           "tag", "table", "extension"},
           "the manifest");
     if (const toml::table* g = root["game"].as_table()) {
       Known(*g, {"name", "window", "fps", "version"}, "game");
@@ -205,8 +206,8 @@ class ManifestReader {
         }
         const int64_t index = value.as_integer()->get();
         if (index < 0 || index >= kMaxSlots) {
-          Error(Line(value), "the fixed index of " + std::string(key.str()) + " is outside 0.." +
-                                 std::to_string(kMaxSlots - 1));
+          Error(Line(value),
+                "the fixed index of " + std::string(key.str()) + " is outside 0.." + std::to_string(kMaxSlots - 1));
           continue;
         }
         m->fixedObjects.emplace_back(std::string(key.str()), int32_t(index));

@@ -38,11 +38,11 @@ struct ManifestSprite {
   int32_t width = 0, height = 0, frames = 0;  // 0: the default
   int32_t xorigin = 0, yorigin = 0;
   bool hasOrigin = false;
-  std::string glyphs;        // a sprite font: one frame per glyph
-  std::string lut;           // "identity" or a tint "#rrggbb"
-  int32_t noiseSeed = -1;    // noise frames when >= 0
+  std::string glyphs;      // a sprite font: one frame per glyph
+  std::string lut;         // "identity" or a tint "#rrggbb"
+  int32_t noiseSeed = -1;  // noise frames when >= 0
   bool precise = false;
-  int32_t colour = -1;       // a flat colour where the art encodes data
+  int32_t colour = -1;  // a flat colour where the art encodes data
 };
 
 struct ManifestSound {
@@ -82,7 +82,7 @@ struct ManifestTag {
 struct ManifestTable {
   int32_t line = 0;
   std::string file;
-  std::string id;                            // the id key, "dev_name:"
+  std::string id;                           // the id key, "dev_name:"
   std::vector<std::string> keys;            // every key, id included
   std::vector<std::string> assetKeys;       // keys whose value names an asset
   std::map<std::string, std::string> refs;  // key -> the table file its values name

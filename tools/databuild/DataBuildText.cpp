@@ -160,7 +160,7 @@ bool Std140(const std::string& type, int32_t* size, int32_t* align, int32_t* blo
     const char* name;
     int32_t size, align, type, columns;
   } kTypes[] = {
-      {"float", 4, 4, 3, 1}, {"vec2", 8, 8, 3, 2},   {"vec3", 12, 16, 3, 3}, {"vec4", 16, 16, 3, 4},
+      {"float", 4, 4, 3, 1}, {"vec2", 8, 8, 3, 2},   {"vec3", 12, 16, 3, 3},  {"vec4", 16, 16, 3, 4},
       {"int", 4, 4, 2, 1},   {"ivec2", 8, 8, 2, 2},  {"ivec3", 12, 16, 2, 3}, {"ivec4", 16, 16, 2, 4},
       {"bool", 4, 4, 1, 1},  {"mat4", 64, 16, 5, 4}, {"mat3", 48, 16, 5, 3},  {"mat2", 32, 16, 5, 2},
   };
@@ -256,9 +256,9 @@ const struct {
   const char* name;
   int32_t type;
 } kEventTypes[] = {
-    {"Create", 0},  {"Destroy", 1},  {"Alarm", 2},    {"Step", 3},        {"Collision", 4},
-    {"Keyboard", 5}, {"Mouse", 6},   {"Other", 7},    {"Draw", 8},        {"KeyPress", 9},
-    {"KeyRelease", 10}, {"CleanUp", 12}, {"PreCreate", 14},
+    {"Create", 0},      {"Destroy", 1},  {"Alarm", 2},    {"Step", 3},       {"Collision", 4},
+    {"Keyboard", 5},    {"Mouse", 6},    {"Other", 7},    {"Draw", 8},       {"KeyPress", 9},
+    {"KeyRelease", 10}, {"CleanUp", 12}, {"Gesture", 13}, {"PreCreate", 14},
 };
 
 }  // namespace

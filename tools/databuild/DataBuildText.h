@@ -31,7 +31,7 @@ struct GlslUniform {
 struct GlslProgram {
   std::string block;  // the first uniform block's name, empty when none
   int32_t blockSize = 0;
-  std::vector<GlslUniform> uniforms;  // members of that block
+  std::vector<GlslUniform> uniforms;       // members of that block
   std::vector<std::string> looseUniforms;  // uniforms outside a block
   std::vector<std::string> samplers;
 };

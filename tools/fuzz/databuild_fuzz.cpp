@@ -1,9 +1,11 @@
 // Fuzz target of the data-file builder's text readers: the manifest (TOML),
-// a ".tmr" table with its lints and a GLSL program, plus the splitting of
-// compiled function names. The first input byte picks the reader; the rest
-// is its text. They must report, never crash, hang or read out of bounds.
+// built in memory when it reads and is small, a ".tmr" table with its lints
+// and a GLSL program, plus the splitting of compiled function names. The
+// first input byte picks the reader; the rest is its text. They must report,
+// never crash, hang or read out of bounds.
 // Built with -DDATABUILD_FUZZ_WRITE_SEEDS it is instead a program that writes
 // a seed corpus (one valid input of each reader) to a folder.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,7 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       Manifest m;
       std::vector<std::string> errors;
-      Manifest_Parse("fuzz.toml", text, &m, &errors);
+      if (!Manifest_Parse("fuzz.toml", text, &m, &errors)) break;
+      // A manifest that reads is built too (resolution, rooms, tags, art),
+      // when it is small enough to build in a moment.
+      int64_t slots = int64_t(m.spriteCount) + m.soundCount + m.fontCount + m.shaderCount + m.objectCount;
+      int64_t frames = int64_t(m.spriteFrames) * m.spriteCount;
+      for (const ManifestSprite& sp : m.sprites) {
+        slots += 1;
+        frames += std::max<int64_t>(std::max(sp.frames, 1), int64_t(sp.glyphs.size()));
+      }
+      slots += int64_t(m.sounds.size() + m.fonts.size() + m.shaders.size() + m.objects.size());
+      if (slots > 64 || frames > 256 || m.fontCount > 2 || m.fonts.size() > 2) break;
+      DataBuildInput in;
+      in.manifestPath = "fuzz.toml";
+      in.manifestText = text;
+      in.functions = {"qxl_Object_obj_a_Step_0", "qxl_Script_scr_a", "qxl_GlobalScript_g"};
+      in.constructors = {"qxl_Script_scr_a"};
+      DataBuildOutput out;
+      DataBuild_Run(in, &out);
       break;
     }
     case 1: {

@@ -4,9 +4,9 @@
 //   <output file> TAB <kind> TAB <hz> TAB <seconds>
 // with kind tone (a short sine with soft ends), loop (a whole number of
 // cycles, so it repeats without a click), music (a repeating phrase of
-// notes), noise (seeded per file) or silence.
-// Invariant: a file depends only on its request line, so a second build
-// writes the same bytes.
+// notes), noise (seeded by the file's name) or silence.
+// Invariant: a file depends only on its request's kind, pitch, length and
+// file name (not its folder), so a second build writes the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -63,7 +63,8 @@ bool Generate(const std::string& path, const std::string& kind, double hz, doubl
         serial, path);
   }
   if (kind == "noise") {
-    uint32_t s = NameSeed(path);
+    // Seeded by the file's name alone: the folder differs between builds.
+    uint32_t s = NameSeed(path.substr(path.find_last_of('/') + 1));
     return OggEncode_File(
         1, kRate, frames,
         [&](int, long) {
@@ -72,7 +73,9 @@ bool Generate(const std::string& path, const std::string& kind, double hz, doubl
         },
         serial, path);
   }
-  if (kind == "silence") return OggEncode_File(1, kRate, frames, [](int, long) { return 0.0f; }, serial, path);
+  if (kind == "silence")
+    return OggEncode_File(
+        1, kRate, frames, [](int, long) { return 0.0f; }, serial, path);
   std::fprintf(stderr, "game sounds: unknown kind \"%s\" for %s\n", kind.c_str(), path.c_str());
   return false;
 }

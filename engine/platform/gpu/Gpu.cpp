@@ -43,10 +43,9 @@ bool Gpu_ParseBackendName(const char* name, GpuBackendKind* out) {
   return false;
 }
 
-GpuBackendKind Gpu_BackendKind() {
-  static const GpuBackendKind kind = ChooseGpuBackend();
-  return kind;
-}
+// Read at each device creation: a process that runs several games one after
+// another (the scenario tests) may draw each with another device.
+GpuBackendKind Gpu_BackendKind() { return ChooseGpuBackend(); }
 
 const char* Gpu_BackendName(GpuBackendKind kind) { return kind == GpuBackendKind::GL ? "gl" : "record"; }
 

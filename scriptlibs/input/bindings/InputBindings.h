@@ -46,7 +46,6 @@ QXL_BUILTIN(gamepad_get_description);
 QXL_BUILTIN(instanceof);
 QXL_BUILTIN(is_string);
 QXL_BUILTIN(is_struct);
-QXL_BUILTIN(ord);
 QXL_BUILTIN(string_upper);
 QXL_BUILTIN(typeof);
 QXL_BUILTIN(variable_struct_names_count);

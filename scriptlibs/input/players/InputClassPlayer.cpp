@@ -10,6 +10,7 @@
 #include "scriptlibs/input/config/InputConfigGamepads.h"
 #include "scriptlibs/input/config/InputConfigVibration.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
+#include "scriptlibs/input/players/InputPlayerProfiles.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
@@ -18,18 +19,18 @@
 // The binding order of the player's methods. A part of the library that
 // builds one of the rows without a script puts its script in the row.
 const InputMethodRow kInputPlayerMethods[] = {
-    {&var___profile_create, nullptr},
-    {&var___profile_destroy, nullptr},
-    {&var___profile_exists, nullptr},
-    {&var___profile_get_array, nullptr},
-    {&var___profile_set, nullptr},
-    {&var___profile_get, nullptr},
-    {&var___profile_get_auto, nullptr},
-    {&var___profile_set_auto, nullptr},
-    {&var___profile_ensure, nullptr},
-    {&var___profile_reset_bindings, nullptr},
-    {&var___profile_export, nullptr},
-    {&var___profile_import, nullptr},
+    {&var___profile_create, &qxl_Script___input_class_player__profile_create},
+    {&var___profile_destroy, &qxl_Script___input_class_player__profile_destroy},
+    {&var___profile_exists, &qxl_Script___input_class_player__profile_exists},
+    {&var___profile_get_array, &qxl_Script___input_class_player__profile_get_array},
+    {&var___profile_set, &qxl_Script___input_class_player__profile_set},
+    {&var___profile_get, &qxl_Script___input_class_player__profile_get},
+    {&var___profile_get_auto, &qxl_Script___input_class_player__profile_get_auto},
+    {&var___profile_set_auto, &qxl_Script___input_class_player__profile_set_auto},
+    {&var___profile_ensure, &qxl_Script___input_class_player__profile_ensure},
+    {&var___profile_reset_bindings, &qxl_Script___input_class_player__profile_reset_bindings},
+    {&var___profile_export, &qxl_Script___input_class_player__profile_export},
+    {&var___profile_import, &qxl_Script___input_class_player__profile_import},
     {&var___sources_clear, nullptr},
     {&var___source_add, nullptr},
     {&var___source_remove, nullptr},
@@ -37,10 +38,10 @@ const InputMethodRow kInputPlayerMethods[] = {
     {&var___source_get_gamepad, nullptr},
     {&var___sources_any_rebind_allowed_input, nullptr},
     {&var___sources_validate_binding, nullptr},
-    {&var___binding_get, nullptr},
-    {&var___binding_set, nullptr},
-    {&var___binding_remove, nullptr},
-    {&var___binding_reset, nullptr},
+    {&var___binding_get, &qxl_Script___input_class_player__binding_get},
+    {&var___binding_set, &qxl_Script___input_class_player__binding_set},
+    {&var___binding_remove, &qxl_Script___input_class_player__binding_remove},
+    {&var___binding_reset, &qxl_Script___input_class_player__binding_reset},
     {&var___verb_group_ensure, &qxl_Script___input_class_player__verb_group_ensure},
     {&var___verb_group_active, &qxl_Script___input_class_player__verb_group_active},
     {&var___verb_group_is_active, &qxl_Script___input_class_player__verb_group_is_active},
@@ -52,9 +53,9 @@ const InputMethodRow kInputPlayerMethods[] = {
     {&var___verb_set, &qxl_Script___input_class_player__verb_set},
     {&var___verb_set_from_virtual, &qxl_Script___input_class_player__verb_set_from_virtual},
     {&var___get_invalid_gamepad_bindings, nullptr},
-    {&var___export, nullptr},
-    {&var___import, nullptr},
-    {&var___reset, nullptr},
+    {&var___export, &qxl_Script___input_class_player__export},
+    {&var___import, &qxl_Script___input_class_player__import},
+    {&var___reset, &qxl_Script___input_class_player__reset},
     {&var___vibration_add_event, nullptr},
     {&var___trigger_effect_set, nullptr},
     {&var___trigger_effect_pause, nullptr},

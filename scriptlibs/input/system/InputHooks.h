@@ -17,6 +17,8 @@ struct InputLibHooks {
   const NameBinding* classBinding;         // __input_class_binding (constructor)
   ScriptFunction keyNameSet;               // __input_key_name_set
   ScriptFunction finalizeDefaultProfiles;  // __input_finalize_default_profiles
+  ScriptFunction bindingGetName;           // input_binding_get_name
+  ScriptFunction snapToJson;               // __input_snap_to_json
   // Gamepad tester.
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   // Pointer.
@@ -37,10 +39,14 @@ struct InputLibHooks {
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
+  // Gamepad queries of the players' binding rules.
+  ScriptFunction gamepadConstantGetName;  // input_gamepad_constant_get_name
+  ScriptFunction gamepadIsAnyConnected;   // input_gamepad_is_any_connected
   // Feedback.
   ScriptFunction steamTypeSet;               // __input_steam_type_set
   ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects
-  // Verbs.
+  // Verbs, and the verb-group configuration the game declares.
+  ScriptFunction configVerbGroups;     // __input_config_verb_groups
   ScriptFunction finalizeVerbGroups;   // __input_finalize_verb_groups
   ScriptFunction verbConsume;          // input_verb_consume
   const NameBinding* classVerbState;   // __input_class_verb_state (constructor)

@@ -13,9 +13,11 @@ QXL_VAR(__import);
 QXL_VAR(toString);
 QXL_BUILTIN(variable_struct_exists);
 QXL_BUILTIN(variable_struct_get_names);
+QXL_BUILTIN(variable_struct_remove);
 QXL_BUILTIN(array_insert);
 QXL_BUILTIN(array_pop);
 QXL_BUILTIN(game_get_speed);
+QXL_BUILTIN(ord);
 
 // The verb state's members (its `__name` and `__tick` are the player's too,
 // in players/InputPlayerNames.h): the source evaluation writes the value

@@ -118,31 +118,42 @@ QXL_SCRIPT(__input_class_verb_state__clear) {
 }
 
 // Arguments: the player's verb-group states (not read), the player's active flag.
+// What the steps read again is kept in locals, and a member is written only
+// where it changes: every access is a lookup in the state's member map, and
+// this runs for every verb of every player in every frame.
 QXL_SCRIPT(__input_class_verb_state__tick) {
   const CValue state = f.Self(var___global).Get();
   const CValue time = f.Call(qxl_Script___input_get_time);
   bool reset = false;
 
-  f.Self(var___toggle_value) = f.Self(var___value).Get();
+  const CValue given = f.Self(var___value).Get();
+  f.Self(var___toggle_value) = given;
+  CValue value = given;
   const bool basic = f.Self(var___type).Get() == 0.0;
 
   if (Applies(f, state, var___toggle_momentary_state, var___toggle_momentary_dict, basic)) {
-    if (f.Self(var___toggle_prev_value).Get() < kToggleThreshold && f.Self(var___toggle_value).Get() > kToggleThreshold)
-      f.Self(var___toggle_state) = !f.Self(var___toggle_state).Bool();
-    f.Self(var___value) = f.Self(var___toggle_state).Get();
-    f.Self(var___raw) = f.Self(var___toggle_state).Get();
+    bool latch = f.Self(var___toggle_state).Bool();
+    if (f.Self(var___toggle_prev_value).Get() < kToggleThreshold && given > kToggleThreshold) {
+      latch = !latch;
+      f.Self(var___toggle_state) = latch;
+    }
+    value = CValue(latch);
+    f.Self(var___value) = value;
+    f.Self(var___raw) = value;
   }
 
   if (Applies(f, state, var___cooldown_state, var___cooldown_dict, basic)) {
     const CValue end = f.Self(var___release_time).Get() + kCooldownSeconds * f.Call(fn_game_get_speed, {0});
     if (time < end) {
+      value = CValue(0);
       f.Self(var___value) = 0;
       f.Self(var___raw) = 0;
     }
   }
 
-  const CValue value = f.Self(var___value).Get();
-  if (value > 0.0) {
+  // `__clear` left `__held` false; only a value above 0 makes it true.
+  const bool held = value > 0.0;
+  if (held) {
     if (f.Self(var___previous_value).Get() < value)
       Var(f.Self(var___player).Get(), var___last_input_time) = Var(state, var___current_time).Get();
     f.Self(var___held) = true;
@@ -151,74 +162,85 @@ QXL_SCRIPT(__input_class_verb_state__tick) {
     if (value.Real() > f.Self(var___max_value).Real()) f.Self(var___max_value) = value;
   }
 
-  const bool held = f.Self(var___held).Bool();
-  if (f.Self(var___previous_held).Get() != f.Self(var___held).Get()) {
+  bool doubleHeld = f.Self(var___double_held).Bool();
+  bool consumed = true;  // read below unless a press clears it
+  bool pressed = false;
+  if (f.Self(var___previous_held).Bool() != held) {
     if (held) {
       f.Self(var___consumed) = false;
+      consumed = false;
       if (time - f.Self(var___press_time).Get() < INPUT_DOUBLE_DELAY) {
         f.Self(var___double_press) = true;
         f.Self(var___double_press_time) = time;
         f.Self(var___double_held) = true;
-        f.Self(var___double_held_time) = time;
+        doubleHeld = true;
       }
       f.Self(var___press) = true;
       f.Self(var___press_time) = time;
+      pressed = true;
     } else {
       f.Self(var___release) = true;
       f.Self(var___release_time) = time;
       f.Self(var___max_value) = 0;
-      if (f.Self(var___double_held).Bool()) {
+      if (doubleHeld) {
         f.Self(var___double_held) = false;
+        doubleHeld = false;
         f.Self(var___double_release) = true;
         f.Self(var___double_release_time) = time;
       }
     }
+    f.Self(var___previous_held) = held;
   }
 
+  const bool longHeld = f.Self(var___long_held).Bool();
   if (held) {
-    if (time - f.Self(var___press_time).Get() > INPUT_LONG_DELAY) {
-      if (!f.Self(var___long_held).Bool()) {
+    const CValue pressTime = pressed ? time : f.Self(var___press_time).Get();
+    if (time - pressTime > INPUT_LONG_DELAY) {
+      if (!longHeld) {
         f.Self(var___long_press) = true;
         f.Self(var___long_press_time) = time;
+        f.Self(var___long_held) = true;
       }
-      f.Self(var___long_held) = true;
+      f.Self(var___long_held_time) = time;
+    } else if (longHeld) {
       f.Self(var___long_held_time) = time;
     }
-  } else {
-    if (f.Self(var___long_held).Bool()) {
-      f.Self(var___long_release) = true;
-      f.Self(var___long_release_time) = time;
-    }
+  } else if (longHeld) {
+    f.Self(var___long_release) = true;
+    f.Self(var___long_release_time) = time;
     f.Self(var___long_held) = false;
   }
 
-  f.Self(var___previous_held) = f.Self(var___held).Get();
-  if (f.Self(var___double_held).Bool()) f.Self(var___double_held_time) = time;
-  if (f.Self(var___long_held).Bool()) f.Self(var___long_held_time) = time;
+  if (doubleHeld) f.Self(var___double_held_time) = time;
 
-  const bool inactive = f.Self(var___group_inactive).Bool() || f.Self(var___consumed).Bool() || !f.Arg(1).Bool();
+  const bool inactive =
+      f.Self(var___group_inactive).Bool() || (consumed && f.Self(var___consumed).Bool()) || !f.Arg(1).Bool();
+  const bool wasInactive = f.Self(var___inactive).Bool();
 
-  if (inactive && !f.Self(var___inactive).Bool()) {
+  if (inactive && !wasInactive) {
     reset = true;
-  } else if (f.Self(var___raw_analogue).Bool()) {
-    const CValue history = f.Self(var___raw_history_array).Get();
-    f.Call(fn_array_insert, {history, 0, f.Self(var___raw)});
-    f.Call(fn_array_pop, {history});
-    const CValue top = f.Self(var___max_threshold).Get();
-    if (f.Self(var___previous_value).Get() < top && f.Self(var___value).Get() >= top) {
-      const CValue bottom = f.Self(var___min_threshold).Get();
-      for (int32_t k = 1; k <= int32_t(INPUT_QUICK_BUFFER); ++k) {
-        if (history[k] <= bottom) {
-          f.Self(var___quick_press) = true;
-          f.Self(var___quick_press_time) = time;
-          break;
+  } else {
+    const CValue rawAnalogue = f.Self(var___raw_analogue).Get();
+    if (rawAnalogue.Bool()) {
+      const CValue history = f.Self(var___raw_history_array).Get();
+      f.Call(fn_array_insert, {history, 0, f.Self(var___raw)});
+      f.Call(fn_array_pop, {history});
+      const CValue top = f.Self(var___max_threshold).Get();
+      if (f.Self(var___previous_value).Get() < top && value >= top) {
+        const CValue bottom = f.Self(var___min_threshold).Get();
+        for (int32_t k = 1; k <= int32_t(INPUT_QUICK_BUFFER); ++k) {
+          if (history[k] <= bottom) {
+            f.Self(var___quick_press) = true;
+            f.Self(var___quick_press_time) = time;
+            break;
+          }
         }
       }
+    } else if (rawAnalogue != f.Self(var___previous_raw_analogue).Get()) {
+      reset = true;
     }
-  } else if (f.Self(var___raw_analogue).Get() != f.Self(var___previous_raw_analogue).Get()) {
-    reset = true;
   }
 
-  f.Self(var___inactive) = inactive;
+  if (inactive != wasInactive) f.Self(var___inactive) = inactive;
   if (reset) f.Self(var___raw_history_array) = NewHistory(f);
 }

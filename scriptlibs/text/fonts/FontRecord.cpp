@@ -149,6 +149,8 @@ FONT_METHOD(__destroy, Destroy)
 
 }  // namespace font_record
 
+void TextFonts_ReleaseSprite(const CScriptFrame& f, const CValue& sprite) { font_record::ReleaseSprite(f, sprite); }
+
 CValue TextFonts_CallMember(const CScriptFrame& f, const CValue& object, const CVariableBinding& method, CArgs args) {
   CValue callee = Var(object, method).Get();
   RValue* pointers[kInlineArgs];

@@ -82,6 +82,9 @@ void TextFonts_SetGlyph(const CScriptFrame& f, const CValue& grid, int32_t colum
 // in bits 0-15 (codes taken through the clamping integer conversion).
 CValue TextFonts_KerningKey(const CValue& first, const CValue& second);
 
+// One holder of a font's sprite lets go of it; the last one deletes it.
+void TextFonts_ReleaseSprite(const CScriptFrame& f, const CValue& sprite);
+
 // Calls a method member of a struct with the struct as self, as
 // `record.method(args)` does in a script.
 CValue TextFonts_CallMember(const CScriptFrame& f, const CValue& object, const CVariableBinding& method,

@@ -5,10 +5,12 @@
 // owns it is built; each empty entry raises when called and is listed.
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/fonts/RuntimeFonts.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
+#include "scriptlibs/text/typist/TypistScripts.h"
 
 // Naming each file's initialiser here also keeps every script file of the
 // library in a program that links it.
@@ -23,10 +25,18 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_font_add_msdf_from_project,
     &qxl_GlobalScript___quill_font_settings,
     &qxl_GlobalScript___quill_font_styles,
+    &qxl_GlobalScript___quill_font_add_sprite,
+    &qxl_GlobalScript_quill_font_bake_shader,
+    &qxl_GlobalScript___quill_font_bake_effects,
+    &qxl_GlobalScript___quill_font_copies,
+    &qxl_GlobalScript___quill_super,
+    &qxl_GlobalScript___quill_glyph_properties,
     &qxl_GlobalScript___quill_class_generator_state,
     &qxl_GlobalScript___quill_shared_objects,
     &qxl_GlobalScript___quill_glyph_data,
     &qxl_GlobalScript___quill_krutidev,
+    &qxl_GlobalScript_quill_markdown_format,
+    &qxl_GlobalScript_quill_markdown_set_styles,
     &qxl_GlobalScript___quill_gen_2_parser,
 };
 const int32_t TextLib_FileInitialiserCount =

@@ -254,6 +254,23 @@ TEST_F(InputControllerTest, WatchdogMakesTheControllerSilentlyAndTheClockCountsT
   EXPECT_EQ(std::count(g_inputCalls.begin(), g_inputCalls.end(), "system_tick"), 3);
 }
 
+// The clock counts ticks: a second Begin Step in one frame moves it twice.
+TEST_F(InputControllerTest, TwoTicksInOneFrameCountTwo) {
+  static std::vector<double> times;
+  times.clear();
+  g_onStep = [](CScriptFrame& f, int step) {
+    times.push_back(f.Call(qxl_Script___input_get_time).Real());
+    if (step != 2) return;
+    CallBuiltin("event_perform_object", {Controller(f), CValue(3), CValue(1)}, Script_Instance(f.self),
+                Script_Instance(f.other));
+    times.push_back(f.Call(qxl_Script___input_get_time).Real());
+    times.push_back(f.Call(qxl_Script___input_get_previous_time).Real());
+  };
+  RunFrames(4);
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(times, (std::vector<double>{0, 1, 2, 1, 3, 4}));
+}
+
 TEST_F(InputControllerTest, WatchdogRepairsWhatTheGameDidToTheController) {
   static std::vector<std::string> notes;
   notes.clear();

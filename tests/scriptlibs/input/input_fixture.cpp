@@ -26,6 +26,7 @@ QXL_SCRIPT(input_fake_steam_type_set) {
   CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_raw"), key, f.Arg(1)});
   CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_name"), key, f.Arg(2)});
 }
+QXL_SCRIPT(input_fake_config_verb_groups) { f.Return(CValue::NewStruct()); }
 QXL_SCRIPT(input_fake_set_as_background) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__background"), CValue(true)});
   f.Return(f.SelfValue());
@@ -75,6 +76,10 @@ INPUT_FAKE_NOTE(input_fake_verb_consume, "verb_consume")
 INPUT_FAKE_NOTE(input_fake_key_is_ignored, "key_is_ignored")
 INPUT_FAKE_NOTE(input_fake_axis_is_directional, "axis_is_directional")
 INPUT_FAKE_NOTE(input_fake_source_detect_input, "source_detect_input")
+INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
+INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
+INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
+INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -97,6 +102,7 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsConnected = &qxl_Script_input_fake_gamepad_is_connected;
   h.steamTypeSet = &qxl_Script_input_fake_steam_type_set;
   h.gamepadStopTriggerEffects = &qxl_Script_input_fake_stop_trigger_effects;
+  h.configVerbGroups = &qxl_Script_input_fake_config_verb_groups;
   h.finalizeVerbGroups = &qxl_Script_input_fake_finalize_groups;
   h.verbConsume = &qxl_Script_input_fake_verb_consume;
   h.systemTick = &qxl_Script_input_fake_system_tick;
@@ -104,6 +110,10 @@ InputLibHooks InputFakeHooks() {
   h.classCursor = &qxl_id_input_fake_cursor;
   h.axisIsDirectional = &qxl_Script_input_fake_axis_is_directional;
   h.sourceDetectInput = &qxl_Script_input_fake_source_detect_input;
+  h.bindingGetName = &qxl_Script_input_fake_binding_get_name;
+  h.snapToJson = &qxl_Script_input_fake_snap_to_json;
+  h.gamepadConstantGetName = &qxl_Script_input_fake_gamepad_constant_get_name;
+  h.gamepadIsAnyConnected = &qxl_Script_input_fake_gamepad_is_any_connected;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
   return h;

@@ -411,34 +411,41 @@ TEST_F(InputStartupTest, TheStorePlatformExtension) {
   TearDown();
   SetUp();
 
-  // In use, with switch labels: the Switch controllers take the Xbox raw type and keep their names.
-  g_steamPresent = true;
-  CScopedEnv labels("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", "1");
-  CScopedEnv wine("WINEDLLPATH", "/opt/wine");
-  const std::string output = Start();
-  EXPECT_TRUE(InputMember(state_, "__using_steamworks").Bool());
-  EXPECT_TRUE(InputMember(state_, "__gamepad_motion_support").Bool());
-  EXPECT_TRUE(InputMember(state_, "__on_wine").Bool());
-  const CValue raw = InputMember(state_, "__steam_type_to_raw");
-  const CValue name = InputMember(state_, "__steam_type_to_name");
-  const struct {
-    const char* type;
-    const char* raw;
-    const char* name;
-  } types[] = {{"8", "XBox360Controller", "Joy-Con Pair"},
-               {"9", "XBox360Controller", "Joy-Con"},
-               {"10", "XBox360Controller", "Switch Pro Controller"},
-               {"13", "PS5Controller", "PS5 Controller"},
-               {"unknown", "UnknownNonSteamController", "Controller"}};
-  for (const auto& t : types) {
-    EXPECT_EQ(InputText(InputMember(raw, t.type)), t.raw) << t.type;
-    EXPECT_EQ(InputText(InputMember(name, t.type)), t.name) << t.type;
+  // In use: with switch labels the Switch controllers take the Xbox raw
+  // type, without them their own; either way they keep their names.
+  for (const bool switchLabels : {true, false}) {
+    SCOPED_TRACE(switchLabels ? "switch labels" : "own labels");
+    g_steamPresent = true;
+    CScopedEnv labels("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", switchLabels ? "1" : "0");
+    CScopedEnv wine("WINEDLLPATH", "/opt/wine");
+    const std::string output = Start();
+    EXPECT_TRUE(InputMember(state_, "__using_steamworks").Bool());
+    EXPECT_TRUE(InputMember(state_, "__gamepad_motion_support").Bool());
+    EXPECT_TRUE(InputMember(state_, "__on_wine").Bool());
+    const CValue raw = InputMember(state_, "__steam_type_to_raw");
+    const CValue name = InputMember(state_, "__steam_type_to_name");
+    const struct {
+      const char* type;
+      const char* raw;  // null: "XBox360Controller" with switch labels, else `own`
+      const char* own;
+      const char* name;
+    } types[] = {{"8", nullptr, "SwitchJoyConPair", "Joy-Con Pair"},
+                 {"9", nullptr, "SwitchJoyConSingle", "Joy-Con"},
+                 {"10", nullptr, "SwitchProController", "Switch Pro Controller"},
+                 {"13", "PS5Controller", nullptr, "PS5 Controller"},
+                 {"2", "XBox360Controller", nullptr, "Xbox 360 Controller"},
+                 {"unknown", "UnknownNonSteamController", nullptr, "Controller"}};
+    for (const auto& t : types) {
+      const char* expected = t.raw ? t.raw : switchLabels ? "XBox360Controller" : t.own;
+      EXPECT_EQ(InputText(InputMember(raw, t.type)), expected) << t.type;
+      EXPECT_EQ(InputText(InputMember(name, t.type)), t.name) << t.type;
+    }
+    EXPECT_EQ(CallBuiltin("variable_struct_get_names", {raw}).Length(), 12);
+    EXPECT_EQ(InputText(InputMember(InputMember(state_, "__steam_trigger_mode"), "3")), "3");
+    EXPECT_EQ(output.find("LOUD"), std::string::npos);
+    TearDown();
+    SetUp();
   }
-  EXPECT_EQ(CallBuiltin("variable_struct_get_names", {raw}).Length(), 12);
-  EXPECT_EQ(InputText(InputMember(InputMember(state_, "__steam_trigger_mode"), "3")), "3");
-  EXPECT_EQ(output.find("LOUD"), std::string::npos);
-  TearDown();
-  SetUp();
 
   // The test application id: a loud trace, and Steam Input stays on.
   g_steamPresent = true;

@@ -11,7 +11,7 @@
 
 namespace input_player_test {
 
-QXL_SCRIPT(input_player_test_call_missing) { InputLib_CallMethod(f, f.Arg(0), var___profile_create, {"p"}); }
+QXL_SCRIPT(input_player_test_call_missing) { InputLib_CallMethod(f, f.Arg(0), var___get_invalid_gamepad_bindings); }
 
 // A struct's member names, sorted (the engine enumerates them in its own order).
 std::vector<std::string> Names(const CValue& s) {
@@ -150,10 +150,10 @@ TEST_F(InputPlayerTest, PlayersShareOneMethodTableAndNoField) {
 
 TEST_F(InputPlayerTest, AMethodNotBuiltYetRaisesAndIsListedWithThePlaceholders) {
   EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_player_test_call_missing, {Player(0)}); }),
-            "__profile_create is not available in this build");
+            "__get_invalid_gamepad_bindings is not available in this build");
   // A value that is no record has no methods at all.
   EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_player_test_call_missing, {CValue(4)}); }),
-            "__profile_create is not available in this build");
+            "__get_invalid_gamepad_bindings is not available in this build");
 
   std::vector<std::string> listed;
   ScriptPlaceholders_List(
@@ -163,7 +163,8 @@ TEST_F(InputPlayerTest, AMethodNotBuiltYetRaisesAndIsListedWithThePlaceholders) 
       if (n == name) return true;
     return false;
   };
-  EXPECT_TRUE(has("__input_class_player.__profile_create"));
+  EXPECT_TRUE(has("__input_class_player.__get_invalid_gamepad_bindings"));
+  EXPECT_FALSE(has("__input_class_player.__profile_create"));
   EXPECT_TRUE(has("__input_class_player.__binding_scan_failure"));
   EXPECT_TRUE(has("__input_class_source.__scan_for_binding"));
   EXPECT_FALSE(has("__input_class_player.__verb_ensure"));
