@@ -11,7 +11,8 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "scriptlibs/input/players/InputRecords.h"
 
-#define INPUT_PAD_NAME(name) inline CVariableBinding pad_##name{#name}
+#define INPUT_PAD_NAME(name) \
+  inline CVariableBinding pad_##name { #name }
 #define INPUT_PAD_BUILTIN(name) QXL_FUNCTION_NAMED(padfn_##name, #name)
 
 // The mapping entry's fields and its one method.

@@ -12,10 +12,10 @@
 namespace input_gamepad_functions {
 
 enum Guard : unsigned {
-  kFocus = 1u << 0,    // A: game input allowed
-  kGamepads = 1u << 1, // B: gamepads in use
-  kCleared = 1u << 2,  // C: momentary input not cleared
-  kSlot = 1u << 3,     // D, E, F, G: the slot holds a gamepad record
+  kFocus = 1u << 0,     // A: game input allowed
+  kGamepads = 1u << 1,  // B: gamepads in use
+  kCleared = 1u << 2,   // C: momentary input not cleared
+  kSlot = 1u << 3,      // D, E, F, G: the slot holds a gamepad record
 };
 constexpr unsigned kAll = kFocus | kGamepads | kCleared | kSlot;
 
@@ -45,7 +45,7 @@ void Ask(CScriptFrame& f, const NameBinding& script, unsigned guards, const CVar
 }
 
 struct ConstantName {
-  double value;                    // used when `field` is null
+  double value;                   // used when `field` is null
   const CVariableBinding* field;  // a library constant read from the state
   const char* name;
 };

@@ -62,8 +62,7 @@ bool GateOpen(CScriptFrame& f) {
   if (Var(s, var___game_input_allowed).Bool()) return true;
   if (!Var(s, var___allow_gamepad_tester).Bool()) return false;
   const CValue tester = InputLib_Member(f, s, "__gamepad_tester_data");
-  return InputLib_IsStruct(tester) && Var(tester, pad___enabled).Bool() &&
-         f.Call(fn_is_debug_overlay_open).Bool();
+  return InputLib_IsStruct(tester) && Var(tester, pad___enabled).Bool() && f.Call(fn_is_debug_overlay_open).Bool();
 }
 
 }  // namespace input_gamepad_mapping

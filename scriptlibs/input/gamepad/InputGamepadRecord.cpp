@@ -199,7 +199,8 @@ INPUT_GAMEPAD_METHOD(__discover) {
                                       &InputLibHooks::gamepadFindInSdl2Database, &InputLibHooks::gamepadSetType,
                                       &InputLibHooks::gamepadSetBlacklist, &InputLibHooks::gamepadSetMapping})
     InputLib_Call(f, step);
-  for (const CVariableBinding* method : {&pad___virtual_set, &pad___led_set, &pad___swap_ab, &pad___vibration_initialize})
+  for (const CVariableBinding* method :
+       {&pad___virtual_set, &pad___led_set, &pad___swap_ab, &pad___vibration_initialize})
     InputLib_CallMethod(f, f.SelfValue(), *method);
   f.Self(pad___disconnection_frame) = CValue();
   if (Var(f.Self(var___global).Get(), var___gamepad_motion_support).Bool())
@@ -232,7 +233,8 @@ INPUT_GAMEPAD_METHOD(__tick) {
   for (int32_t i = 0; i < count; ++i) InputLib_CallMethod(f, entries[i], pad___tick, {slot, read});
   if (undamped) f.Call(padfn_gamepad_set_axis_deadzone, {slot, deadZone});
 
-  if (!connected && Var(s, var___frame).Get() - f.Self(pad___disconnection_frame).Get() >= double(gr::kDisconnectFrames)) {
+  if (!connected &&
+      Var(s, var___frame).Get() - f.Self(pad___disconnection_frame).Get() >= double(gr::kDisconnectFrames)) {
     f.Return(false);
     return;
   }
@@ -257,10 +259,9 @@ INPUT_GAMEPAD_METHOD(__get_any_pressed) {
   const auto pressed = [&](const CValue& constant) {
     return InputLib_CallMethod(f, self, pad___get_pressed, {constant}).Bool();
   };
-  for (const double constant :
-       {INPUT_GP_FACE1, INPUT_GP_FACE2, INPUT_GP_FACE3, INPUT_GP_FACE4, INPUT_GP_PADU, INPUT_GP_PADD, INPUT_GP_PADL,
-        INPUT_GP_PADR, INPUT_GP_SHOULDERL, INPUT_GP_SHOULDERR, INPUT_GP_START, INPUT_GP_SELECT, INPUT_GP_STICKL,
-        INPUT_GP_STICKR}) {
+  for (const double constant : {INPUT_GP_FACE1, INPUT_GP_FACE2, INPUT_GP_FACE3, INPUT_GP_FACE4, INPUT_GP_PADU,
+                                INPUT_GP_PADD, INPUT_GP_PADL, INPUT_GP_PADR, INPUT_GP_SHOULDERL, INPUT_GP_SHOULDERR,
+                                INPUT_GP_START, INPUT_GP_SELECT, INPUT_GP_STICKL, INPUT_GP_STICKR}) {
     if (pressed(constant)) {
       f.Return(true);
       return;

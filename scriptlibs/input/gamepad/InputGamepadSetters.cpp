@@ -61,8 +61,7 @@ namespace gs = input_gamepad_setters;
 // Arguments: constant, raw index, kind code, raw name, take over (default true).
 INPUT_GAMEPAD_METHOD(__set_mapping) {
   const bool takeOver = f.Arg(4).IsUndefined() || f.Arg(4).Bool();
-  if (takeOver && !f.Self(pad___custom_mapping).Bool())
-    InputLib_CallMethod(f, f.SelfValue(), pad___set_custom_mapping);
+  if (takeOver && !f.Self(pad___custom_mapping).Bool()) InputLib_CallMethod(f, f.SelfValue(), pad___set_custom_mapping);
   const CValue entry = f.New(qxl_id___input_class_gamepad_mapping, {f.Arg(0), f.Arg(1), f.Arg(2), f.Arg(3)});
   f.Call(fn_variable_struct_set, {f.Self(pad___mapping_kvg_to_raw), f.Call(fn_string, {f.Arg(0)}), entry});
   f.Call(padfn_array_push, {f.Self(pad___mapping_array), entry});
@@ -72,9 +71,9 @@ INPUT_GAMEPAD_METHOD(__set_mapping) {
 INPUT_GAMEPAD_METHOD(__set_custom_mapping) {
   f.Self(pad___custom_mapping) = true;
   if (!Var(gs::State(f), var___on_desktop).Bool()) return;
-  f.Call(qxl_Script___input_trace,
-         {"Gamepad ", f.Self(var___index), f.Self(pad___blacklisted).Bool() ? " is blacklisted" : " has a custom mapping",
-          ", clearing Quorvane's native mapping string"});
+  f.Call(qxl_Script___input_trace, {"Gamepad ", f.Self(var___index),
+                                    f.Self(pad___blacklisted).Bool() ? " is blacklisted" : " has a custom mapping",
+                                    ", clearing Quorvane's native mapping string"});
   f.Call(padfn_gamepad_remove_mapping, {f.Self(var___index)});
 }
 
@@ -106,7 +105,8 @@ INPUT_GAMEPAD_METHOD(__swap_ab) {
 
 INPUT_GAMEPAD_METHOD(__virtual_set) {
   if (!gs::UsingSteam(f)) return;
-  const CValue handle = InputLib_CallPlatform(f, padfn_steam_input_get_controller_for_gamepad_index, {f.Self(var___index)});
+  const CValue handle =
+      InputLib_CallPlatform(f, padfn_steam_input_get_controller_for_gamepad_index, {f.Self(var___index)});
   f.Self(pad___steam_handle) = handle;
   if (!(f.Self(pad___xinput).Get() == CValue(true)) || !gs::IsNumber(handle) || !(handle > 0.0)) {
     f.Self(pad___steam_handle) = CValue();
@@ -167,8 +167,7 @@ INPUT_GAMEPAD_METHOD(__color_set) {
 }
 
 INPUT_GAMEPAD_METHOD(__vibration_initialize) {
-  const bool support =
-      Var(gs::State(f), var___vibration_allowed).Bool() && f.Self(pad___xinput).Get() == CValue(true);
+  const bool support = Var(gs::State(f), var___vibration_allowed).Bool() && f.Self(pad___xinput).Get() == CValue(true);
   f.Self(pad___vibration_support) = support;
   if (!support) return;
   const bool joycon =

@@ -46,8 +46,10 @@ QXL_SCRIPT(input_gamepad_new_entry) {
 void InputGamepadTest::SetUp() {
   InputPlayersTest::SetUp();
   if (BuiltinFunction_IndexOf("steam_input_get_controller_for_gamepad_index") < 0) {
-    BuiltinFunction_Register("steam_input_get_controller_for_gamepad_index", &gamepad_fixture::FakeControllerForIndex, 1);
-    BuiltinFunction_Register("steam_input_get_gamepad_index_for_controller", &gamepad_fixture::FakeIndexForController, 1);
+    BuiltinFunction_Register("steam_input_get_controller_for_gamepad_index", &gamepad_fixture::FakeControllerForIndex,
+                             1);
+    BuiltinFunction_Register("steam_input_get_gamepad_index_for_controller", &gamepad_fixture::FakeIndexForController,
+                             1);
     BuiltinFunction_Register("steam_input_get_input_type_for_handle", &gamepad_fixture::FakeTypeForHandle, 1);
     BuiltinFunction_Register("steam_input_set_led_color", &gamepad_fixture::FakeSetLedColor, 3);
     ScriptRegistry_UseWithoutDataFile();

@@ -20,9 +20,9 @@
 #include "tests/scriptlibs/input/players/players_fixture.h"
 
 // The fake Steam extension's answers.
-inline CValue g_steamHandle;       // steam_input_get_controller_for_gamepad_index
-inline CValue g_steamPadIndex;     // steam_input_get_gamepad_index_for_controller
-inline CValue g_steamType;         // steam_input_get_input_type_for_handle
+inline CValue g_steamHandle;        // steam_input_get_controller_for_gamepad_index
+inline CValue g_steamPadIndex;      // steam_input_get_gamepad_index_for_controller
+inline CValue g_steamType;          // steam_input_get_input_type_for_handle
 inline bool g_gameHasFocus = true;  // input_game_has_focus
 
 class InputGamepadTest : public InputPlayersTest {

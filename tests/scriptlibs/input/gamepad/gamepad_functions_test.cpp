@@ -116,11 +116,12 @@ TEST_F(GamepadFunctionsTest, ConstantsAreNamedByValueAndTheMapTestNeedsNamedServ
   const struct {
     CValue constant;
     const char* name;
-  } names[] = {{CValue(32799), "gp_guide"},   {CValue(32782), "gp_padd"},  {CValue(32808), "gp_touchpad"},
-               {CValue(32807), "gp_paddle4"}, {CValue(32778), "gp_start"}, {CValue(0), "unknown"},
+  } names[] = {{CValue(32799), "gp_guide"},     {CValue(32782), "gp_padd"},  {CValue(32808), "gp_touchpad"},
+               {CValue(32807), "gp_paddle4"},   {CValue(32778), "gp_start"}, {CValue(0), "unknown"},
                {CValue("gp_face1"), "unknown"}, {CValue(), "unknown"}};
   for (const auto& n : names)
-    EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_constant_get_name, {n.constant})), n.name) << InputText(n.constant);
+    EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_constant_get_name, {n.constant})), n.name)
+        << InputText(n.constant);
   // The library's constants are read afresh at each call.
   SetState("__gp_guide", CValue(40000));
   EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_constant_get_name, {CValue(40000)})), "gp_guide");

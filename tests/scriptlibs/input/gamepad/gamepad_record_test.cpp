@@ -9,7 +9,9 @@
 
 namespace gamepad_record_test {
 
-QXL_SCRIPT(gamepad_record_test_xinput) { CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__xinput"), CValue(true)}); }
+QXL_SCRIPT(gamepad_record_test_xinput) {
+  CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__xinput"), CValue(true)});
+}
 QXL_SCRIPT(gamepad_record_test_joycon) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__raw_type"), CValue("SwitchJoyConLeft")});
 }
@@ -132,7 +134,11 @@ TEST_F(GamepadRecordTest, TheStadiaLayoutTestWaitsForItsTriggerAndFiresOnce) {
   };
   const Case cases[] = {
       {"default", {0, 0.5f, 0.5f, 0, 0.25f, 0.25f}, "Using default mapping for Stadia controller4", 4, 0},
-      {"alternate", {0, 0.1f, 0.5f, -0.25f, 0, 0.25f}, "Setting Stadia controller to alternate analogue mapping for gamepad 4", 5, 3},
+      {"alternate",
+       {0, 0.1f, 0.5f, -0.25f, 0, 0.25f},
+       "Setting Stadia controller to alternate analogue mapping for gamepad 4",
+       5,
+       3},
       {"analogue", {0, 0.1f, 0.5f, 0, 0, 0.25f}, "Setting Stadia controller to analogue mapping for gamepad 4", 3, 5},
   };
   for (const Case& c : cases) {

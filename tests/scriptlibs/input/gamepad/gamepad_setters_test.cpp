@@ -85,8 +85,8 @@ TEST_F(GamepadSettersTest, ARemappedConstantReadsTheNewEntryWhileTheArrayKeepsBo
   EXPECT_TRUE(CallOn(pad, pad___get_held, {CValue(INPUT_GP_FACE1)}).Bool());
 
   for (const bool right : {false, true}) {
-    const CValue made = CallOn(pad, pad___set_thumbstick_axis_mapping, right ? std::vector<CValue>{CValue(true)}
-                                                                             : std::vector<CValue>{});
+    const CValue made = CallOn(pad, pad___set_thumbstick_axis_mapping,
+                               right ? std::vector<CValue>{CValue(true)} : std::vector<CValue>{});
     ASSERT_EQ(made.Length(), right ? 4 : 2);
     EXPECT_EQ(InputMember(made[1], "__kvg").Real(), INPUT_GP_AXISLV);
     EXPECT_EQ(InputMember(made[made.Length() - 1], "__raw").Real(), right ? 3 : 1);
@@ -205,8 +205,8 @@ TEST_F(GamepadSettersTest, ATriggerEffectNamesItsTriggerAndIsRefusedForAnyOtherC
   const CValue pad = NewPad(1);
   EXPECT_EQ(InputPlayersTest::ErrorOf(pad, pad___trigger_effect_apply, {CValue(INPUT_GP_FACE1), CValue(), CValue(1)}),
             "Input 1.0.0:\nValue 32769 not a gamepad trigger\n ");
-  EXPECT_FALSE(CallOn(pad, pad___trigger_effect_apply, {CValue(INPUT_GP_SHOULDERRB), CValue("rumble"), CValue(1)})
-                   .Bool())
+  EXPECT_FALSE(
+      CallOn(pad, pad___trigger_effect_apply, {CValue(INPUT_GP_SHOULDERRB), CValue("rumble"), CValue(1)}).Bool())
       << "without Steam";
   EXPECT_TRUE(g_inputCalls.empty());
   UseSteam("PS5Controller", "ps5");
