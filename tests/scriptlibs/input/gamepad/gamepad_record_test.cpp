@@ -2,9 +2,11 @@
 // and the start delay, the live detections (XInput trigger range, the
 // Stadia and Saffun layouts), the engine's dead zone, rumble, and the
 // any-button test.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/script/BuiltinGroups.h"
 #include "tests/scriptlibs/input/gamepad/gamepad_fixture.h"
 
 namespace gamepad_record_test {
@@ -57,6 +59,14 @@ TEST_F(GamepadRecordTest, DiscoveryFillsTheRecordThroughItsStepsAndTracesWhatItF
   EXPECT_TRUE(InputMember(pad, "__motion").IsUndefined());
   EXPECT_TRUE(InputMember(pad, "__steam_handle").IsUndefined());
   EXPECT_EQ(pad.Obj()->m_prototype, NewPad(5).Obj()->m_prototype);
+
+  // The stand-ins are named with the placeholders while they fill their entries.
+  std::vector<std::string> listed;
+  ScriptPlaceholders_List(
+      [](void* user, const char* name) { static_cast<std::vector<std::string>*>(user)->push_back(name); }, &listed);
+  for (const char* name : {"__input_gamepad_set_vid_pid", "__input_gamepad_set_type", "__input_gamepad_set_mapping",
+                           "__input_gamepad_type_swap_ab"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
 
   // With motion support the record makes its motion record for the slot.
   SetState("__gamepad_motion_support", CValue(true));
