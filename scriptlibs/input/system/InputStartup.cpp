@@ -540,3 +540,7 @@ QXL_SCRIPT(__input_controller_watchdog) {
     InputLib_SetBuiltinVariable(controller, "depth", CValue(INPUT_CONTROLLER_DEPTH));
   }
 }
+
+CValue InputLib_CallPlatform(CScriptFrame& f, const CFunctionBinding& function, CArgs args) {
+  return CallPlatform(f, function, args);
+}

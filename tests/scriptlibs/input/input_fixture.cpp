@@ -6,6 +6,8 @@ QXL_CONSTRUCTOR(input_fake_binding) {}
 QXL_CONSTRUCTOR(input_fake_cursor) {}
 QXL_CONSTRUCTOR(input_fake_verb_state) {}
 QXL_CONSTRUCTOR(input_fake_chord_state) {}
+QXL_CONSTRUCTOR(input_fake_gamepad) {}
+QXL_CONSTRUCTOR(input_fake_gamepad_motion) {}
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
@@ -81,6 +83,9 @@ INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
 INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
 INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
 INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
+INPUT_FAKE_NOTE(input_fake_gamepad_discovery, "gamepad_discovery")
+INPUT_FAKE_NOTE(input_fake_steam_apply_trigger_effect, "steam_apply_trigger_effect")
+INPUT_FAKE_NOTE(input_fake_game_has_focus, "game_has_focus")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -118,6 +123,13 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsAnyConnected = &qxl_Script_input_fake_gamepad_is_any_connected;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
+  h.classGamepad = &qxl_id_input_fake_gamepad;
+  h.classGamepadMotion = &qxl_id_input_fake_gamepad_motion;
+  for (ScriptFunction* step : {&h.gamepadSetVidPid, &h.gamepadSetDescription, &h.gamepadFindInSdl2Database,
+                               &h.gamepadSetType, &h.gamepadSetBlacklist, &h.gamepadSetMapping, &h.gamepadTypeSwapAb})
+    *step = &qxl_Script_input_fake_gamepad_discovery;
+  h.steamApplyTriggerEffect = &qxl_Script_input_fake_steam_apply_trigger_effect;
+  h.gameHasFocus = &qxl_Script_input_fake_game_has_focus;
   return h;
 }
 
