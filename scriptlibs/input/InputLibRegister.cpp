@@ -7,6 +7,7 @@
 #include "engine/script/BuiltinGroups.h"
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
+#include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputTick.h"
@@ -30,7 +31,10 @@ void InputLib_Register() {
   InputLib_Hooks.classChordState = &qxl_id___input_class_chord_state;
   InputLib_Hooks.configVerbGroups = &qxl_Script___input_config_verb_groups;
   InputLib_Hooks.finalizeVerbGroups = &qxl_Script___input_finalize_verb_groups;
+  // Gamepads.
+  InputLib_RegisterGamepads();
   // The per-frame tick.
   InputLib_Hooks.systemTick = &qxl_Script___input_system_tick;
+  InputLib_Hooks.gameHasFocus = &qxl_Script_input_game_has_focus;
   ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

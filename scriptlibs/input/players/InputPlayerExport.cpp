@@ -13,6 +13,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "scriptlibs/input/config/InputConfigGamepads.h"
+#include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/config/InputConfigProfiles.h"
 #include "scriptlibs/input/config/InputConfigVibration.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"

@@ -49,6 +49,17 @@ struct InputLibHooks {
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
   const NameBinding* classGamepad;    // __input_class_gamepad (constructor)
   ScriptFunction gamepadResetColor;   // __input_gamepad_reset_color
+  // Gamepad discovery: identity, type, blacklist, mapping, the A/B swap rule, motion.
+  ScriptFunction gamepadSetVidPid;           // __input_gamepad_set_vid_pid
+  ScriptFunction gamepadSetDescription;      // __input_gamepad_set_description
+  ScriptFunction gamepadFindInSdl2Database;  // __input_gamepad_find_in_sdl2_database
+  ScriptFunction gamepadSetType;             // __input_gamepad_set_type
+  ScriptFunction gamepadSetBlacklist;        // __input_gamepad_set_blacklist
+  ScriptFunction gamepadSetMapping;          // __input_gamepad_set_mapping
+  ScriptFunction gamepadTypeSwapAb;          // __input_gamepad_type_swap_ab
+  const NameBinding* classGamepadMotion;     // __input_class_gamepad_motion (constructor)
+  ScriptFunction steamApplyTriggerEffect;    // __input_steam_apply_trigger_effect
+  ScriptFunction gameHasFocus;               // input_game_has_focus
   // Gamepad queries of the players' binding rules.
   ScriptFunction gamepadConstantGetName;  // input_gamepad_constant_get_name
   ScriptFunction gamepadIsAnyConnected;   // input_gamepad_is_any_connected

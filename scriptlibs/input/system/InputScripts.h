@@ -36,9 +36,8 @@ CValue InputLib_BuiltinVariable(CScriptFrame& f, const char* name);
 // Writes a built-in variable (persistent, depth) of what the target
 // designates: every live instance of an object index.
 void InputLib_SetBuiltinVariable(const CValue& target, const char* name, const CValue& value);
-// A function of the store-platform extension: the extension's function
-// when the game declares one (a package without its library answers 0),
-// otherwise whatever the engine has by that name.
+// A function of the store-platform extension: the extension's own when the
+// game declares one, else the engine's function of that name.
 CValue InputLib_CallPlatform(CScriptFrame& f, const CFunctionBinding& function, CArgs args = {});
 // The pieces f's arguments from `first` on make, joined by their text forms.
 std::string InputLib_JoinArgs(CScriptFrame& f, int32_t first);

@@ -6,8 +6,9 @@ QXL_CONSTRUCTOR(input_fake_binding) {}
 QXL_CONSTRUCTOR(input_fake_cursor) {}
 QXL_CONSTRUCTOR(input_fake_verb_state) {}
 QXL_CONSTRUCTOR(input_fake_chord_state) {}
-QXL_CONSTRUCTOR(input_fake_gamepad) { InputNote(f, "class_gamepad"); }
 QXL_SCRIPT(input_fake_mouse_button) { f.Return(0); }
+QXL_CONSTRUCTOR(input_fake_gamepad) {}
+QXL_CONSTRUCTOR(input_fake_gamepad_motion) {}
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
@@ -92,6 +93,9 @@ INPUT_FAKE_NOTE(input_fake_multiplayer_assignment_tick, "multiplayer_assignment_
 INPUT_FAKE_NOTE(input_fake_gamepad_reset_color, "gamepad_reset_color")
 INPUT_FAKE_NOTE(input_fake_player_apply_trigger_effects, "player_apply_trigger_effects")
 INPUT_FAKE_NOTE(input_fake_steam_handles_changed, "steam_handles_changed")
+INPUT_FAKE_NOTE(input_fake_gamepad_discovery, "gamepad_discovery")
+INPUT_FAKE_NOTE(input_fake_steam_apply_trigger_effect, "steam_apply_trigger_effect")
+INPUT_FAKE_NOTE(input_fake_game_has_focus, "game_has_focus")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -136,10 +140,16 @@ InputLibHooks InputFakeHooks() {
   h.virtualPlayerSet = &qxl_Script_input_fake_virtual_player_set;
   h.hotswapTick = &qxl_Script_input_fake_hotswap_tick;
   h.multiplayerAssignmentTick = &qxl_Script_input_fake_multiplayer_assignment_tick;
-  h.classGamepad = &qxl_id_input_fake_gamepad;
   h.gamepadResetColor = &qxl_Script_input_fake_gamepad_reset_color;
   h.playerApplyTriggerEffects = &qxl_Script_input_fake_player_apply_trigger_effects;
   h.steamHandlesChanged = &qxl_Script_input_fake_steam_handles_changed;
+  h.classGamepad = &qxl_id_input_fake_gamepad;
+  h.classGamepadMotion = &qxl_id_input_fake_gamepad_motion;
+  for (ScriptFunction* step : {&h.gamepadSetVidPid, &h.gamepadSetDescription, &h.gamepadFindInSdl2Database,
+                               &h.gamepadSetType, &h.gamepadSetBlacklist, &h.gamepadSetMapping, &h.gamepadTypeSwapAb})
+    *step = &qxl_Script_input_fake_gamepad_discovery;
+  h.steamApplyTriggerEffect = &qxl_Script_input_fake_steam_apply_trigger_effect;
+  h.gameHasFocus = &qxl_Script_input_fake_game_has_focus;
   return h;
 }
 
