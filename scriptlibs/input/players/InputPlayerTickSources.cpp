@@ -165,8 +165,8 @@ PadSource TakePadSource(CScriptFrame& f, const CValue& state, const CValue& sour
   if (!p.connected) return p;
   p.pad = InputLib_ElementAt(Var(state, var___gamepads).Get(), p.slot);
   if (InputLib_IsStruct(p.pad)) {
-    p.getHeld = InputLib_Member(f, p.pad, "__get_held");
-    p.getValue = InputLib_Member(f, p.pad, "__get_value");
+    p.getHeld = InputLib_MethodOf(p.pad, "__get_held");
+    p.getValue = InputLib_MethodOf(p.pad, "__get_value");
   }
   return p;
 }

@@ -42,10 +42,17 @@ CValue InputLib_CallMethod(CScriptFrame& f, const CValue& record, const CVariabl
   return InvokeRecordCallee(f, record, callee, method.m_binding.name, args);
 }
 
+CValue InputLib_MethodOf(const CValue& record, const char* method) {
+  if (!InputLib_IsStruct(record)) return CValue();
+  const int32_t id = Variable_FindId(method);
+  if (id < 0) return CValue();
+  // Read as a member access of compiled code reads it, so a method the
+  // record's class keeps on its constructor's statics is found too.
+  return CVarRef(record.Obj(), id).Get();
+}
+
 CValue InputLib_CallMember(CScriptFrame& f, const CValue& record, const char* method, CArgs args) {
-  CValue callee;
-  if (InputLib_IsStruct(record)) callee = InputLib_Member(f, record, method);
-  return InvokeRecordCallee(f, record, callee, method, args);
+  return InvokeRecordCallee(f, record, InputLib_MethodOf(record, method), method, args);
 }
 
 CValue InputLib_CallTaken(CScriptFrame& f, const CValue& record, const CValue& method, const char* name, CArgs args) {

@@ -26,6 +26,9 @@ CValue InputLib_CallMethod(CScriptFrame& f, const CValue& record, const CVariabl
 // The same for a method of a record of the library's other parts, by its
 // member name (those parts bind their names).
 CValue InputLib_CallMember(CScriptFrame& f, const CValue& record, const char* method, CArgs args = {});
+// A record's method value by member name (undefined when it has none),
+// for a loop that calls it many times.
+CValue InputLib_MethodOf(const CValue& record, const char* method);
 // The same with the method value already taken from the record (a loop
 // that calls one method many times looks it up once); `name` names it in
 // the error when it is not callable.

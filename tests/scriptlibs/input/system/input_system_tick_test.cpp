@@ -377,3 +377,41 @@ TEST_F(InputSystemTickTest, TheSourceModeAndTheTesterRunLast) {
 }
 
 }  // namespace input_system_tick_test
+
+namespace input_system_tick_test {
+
+// The library's own gamepad records (their methods live on the class):
+// the tick makes one for a plugged pad and the player reads its button.
+TEST_F(InputSystemTickTest, ThePadRecordOfTheGamepadPartFeedsThePlayersVerbs) {
+  InputLibHooks& h = InputLib_Hooks;
+  h.classGamepad = savedHooks_.classGamepad;
+  h.classGamepadMotion = savedHooks_.classGamepadMotion;
+  h.gamepadIsConnected = savedHooks_.gamepadIsConnected;
+  h.axisIsDirectional = savedHooks_.axisIsDirectional;
+  for (InputScriptEntry e :
+       {&InputLibHooks::gamepadSetVidPid, &InputLibHooks::gamepadSetDescription,
+        &InputLibHooks::gamepadFindInSdl2Database, &InputLibHooks::gamepadSetType, &InputLibHooks::gamepadSetBlacklist,
+        &InputLibHooks::gamepadSetMapping, &InputLibHooks::gamepadTypeSwapAb})
+    h.*e = savedHooks_.*e;
+  SetState("__source_mode", CValue::Int64(3));
+  Hold(0, 0);
+  Bind("accept", 0, Binding(CValue("gamepad button"), CValue(32769)));
+  Script("0 padconnect 0\n14 padbutton 0 12 1000\n");
+  {
+    CConsoleCapture quiet;
+    TickTo(14);
+  }
+  ASSERT_TRUE(InputLib_IsStruct(StateField("__gamepads")[0]));
+  EXPECT_TRUE(StateField("__gamepad_connections_internal")[0].Bool());
+  EXPECT_EQ(Field("accept", "__value").Real(), 0);
+  clock_.SleepMicros(2000000);  // past the new pad's settling time
+  {
+    CConsoleCapture quiet;
+    Tick();
+    Tick();
+  }
+  EXPECT_EQ(Field("accept", "__value").Real(), 1);
+  EXPECT_TRUE(Field("accept", "__held").Bool());
+}
+
+}  // namespace input_system_tick_test
