@@ -81,6 +81,7 @@ INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
 INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
 INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
 INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
+INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -118,6 +119,7 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsAnyConnected = &qxl_Script_input_fake_gamepad_is_any_connected;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
+  h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
   return h;
 }
 
