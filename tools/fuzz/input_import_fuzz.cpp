@@ -266,8 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           &InputLibHooks::loadBlacklistCsv, &InputLibHooks::gamepadIsConnected, &InputLibHooks::axisIsDirectional,
           &InputLibHooks::steamTypeSet, &InputLibHooks::gamepadStopTriggerEffects, &InputLibHooks::finalizeVerbGroups,
           &InputLibHooks::verbConsume, &InputLibHooks::systemTick, &InputLibHooks::snapToJson,
-          &InputLibHooks::gamepadIsAnyConnected, &InputLibHooks::mouseCaptureSet})
+          &InputLibHooks::gamepadIsAnyConnected})
       if (h.*entry == nullptr) h.*entry = &qxl_Script_input_import_fuzz_nothing;
+    if (h.mouseCaptureSet == nullptr) h.mouseCaptureSet = &qxl_Script_input_import_fuzz_nothing;
     if (h.gamepadConstantGetName == nullptr) h.gamepadConstantGetName = &qxl_Script_input_import_fuzz_unknown;
     if (h.virtualCreate == nullptr) h.virtualCreate = &qxl_Script_input_import_fuzz_virtual;
     if (h.finalizeDefaultProfiles == nullptr) h.finalizeDefaultProfiles = &qxl_Script_input_import_fuzz_profiles;

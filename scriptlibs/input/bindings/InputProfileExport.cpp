@@ -65,7 +65,10 @@ QXL_SCRIPT(input_profile_verify) {
   const CValue player = InputLib_PlayerOf(f, qxl_id_input_profile_verify, index);
   const CValue backup = f.Call(qxl_Script_input_profile_export, {name, index, false, CValue()});
   CValue error;
-  Try([&] { InputLib_CallMethod(f, player, var___profile_import, {data, name}); },
+  Try(
+      [&] {
+        InputLib_CallMethod(f, player, var___profile_import, {data, name});
+      },
       [&](const CValue& caught) {
         error = caught;
         f.Call(qxl_Script___input_trace, {"input_profile_verify() failed with the following error: ", error});

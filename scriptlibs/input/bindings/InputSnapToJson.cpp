@@ -64,7 +64,9 @@ QXL_FUNCTION_NAMED(kCopy, "string_copy");
 QXL_FUNCTION_NAMED(kShowError, "show_error");
 
 void Piece(CScriptFrame& f, const CValue& text) { f.Call(kBufferWrite, {f.Self(var___buffer), BUFFER_TEXT, text}); }
-void StepBack(CScriptFrame& f, int32_t bytes) { f.Call(kBufferSeek, {f.Self(var___buffer), BUFFER_SEEK_RELATIVE, -bytes}); }
+void StepBack(CScriptFrame& f, int32_t bytes) {
+  f.Call(kBufferSeek, {f.Self(var___buffer), BUFFER_SEEK_RELATIVE, -bytes});
+}
 
 void Indent(CScriptFrame& f) { f.Self(var___indent) = f.Self(var___indent).Get() + "    "; }
 void Outdent(CScriptFrame& f) {

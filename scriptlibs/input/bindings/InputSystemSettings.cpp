@@ -9,8 +9,8 @@
 // backup export held them.
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/Variable.h"
-#include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
+#include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
 #include "scriptlibs/input/players/InputRecords.h"
 #include "scriptlibs/input/system/InputHooks.h"
@@ -105,8 +105,8 @@ void Apply(CScriptFrame& f, const CValue& state, const CValue& document) {
   const CValue own = Var(state, var___players).Get();
   const int32_t found = players.Length();
   if (found != own.Length()) {
-    Raise(f, {"Player settings length mismatch\nFound ", found, " players in JSON but we are expecting ",
-              own.Length(), " players"});
+    Raise(f, {"Player settings length mismatch\nFound ", found, " players in JSON but we are expecting ", own.Length(),
+              " players"});
     return;
   }
   for (int32_t i = 0; i < found; ++i) InputLib_CallMethod(f, own[i], var___import, {players[i]});
@@ -123,7 +123,8 @@ QXL_SCRIPT(input_system_export) {
   const CValue players = f.Call(fn_array_create, {int32_t(INPUT_MAX_PLAYERS)});
   const CValue accessibility = CValue::NewStruct();
   Var(accessibility, var___momentary_state) = Var(state, var___toggle_momentary_state).Get();
-  Var(accessibility, var___momentary_verbs) = f.Call(fn_variable_struct_get_names, {Var(state, var___toggle_momentary_dict)});
+  Var(accessibility, var___momentary_verbs) =
+      f.Call(fn_variable_struct_get_names, {Var(state, var___toggle_momentary_dict)});
   Var(accessibility, var___cooldown_state) = Var(state, var___cooldown_state).Get();
   Var(accessibility, var___cooldown_verbs) = f.Call(fn_variable_struct_get_names, {Var(state, var___cooldown_dict)});
   const CValue mouse = CValue::NewStruct();

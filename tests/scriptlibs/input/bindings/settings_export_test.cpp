@@ -66,7 +66,8 @@ class SettingsExportTest : public InputProfilesTest {
     SetStateField("__toggle_momentary_dict", momentary);
     SetStateField("__cooldown_state", CValue(true));
     CValue cooldown = CValue::NewStruct();
-    for (const char* verb : {"fire", "menu"}) CallBuiltin("variable_struct_set", {cooldown, CValue(verb), CValue(true)});
+    for (const char* verb : {"fire", "menu"})
+      CallBuiltin("variable_struct_set", {cooldown, CValue(verb), CValue(true)});
     SetStateField("__cooldown_dict", cooldown);
     SetStateField("__mouse_capture", CValue(true));
     SetStateField("__mouse_capture_sensitivity", CValue(2.5));
@@ -127,10 +128,13 @@ TEST_F(SettingsExportTest, ProfileImportCreatesTheProfileOrRefusesWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
-    EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_profile_import, {CValue(c.data), CValue(c.name)}); }),
+    EXPECT_EQ(MessageOf([&] {
+                Run(qxl_Script_input_profile_import, {CValue(c.data), CValue(c.name)});
+              }),
               Error(c.error));
     EXPECT_EQ(Canonical(ProfileExport("keyboard_and_mouse")), before);
-    EXPECT_FALSE(Run(qxl_Script_input_profile_exists, {CValue(c.name)}).Bool() && std::string(c.name) != "keyboard_and_mouse");
+    EXPECT_FALSE(Run(qxl_Script_input_profile_exists, {CValue(c.name)}).Bool() &&
+                 std::string(c.name) != "keyboard_and_mouse");
   }
 }
 
@@ -162,7 +166,9 @@ TEST_F(SettingsExportTest, ProfileVerifyReimportsItsBackup) {
     EXPECT_NE(Slot(0, "keyboard_and_mouse", "up", 0).Obj(), record.Obj());
   }
   // Only the test import is guarded: a missing profile raises from the backup.
-  EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_profile_verify, {own, CValue("nope")}); }),
+  EXPECT_EQ(MessageOf([&] {
+              Run(qxl_Script_input_profile_verify, {own, CValue("nope")});
+            }),
             Error("Profile \"nope\" doesn't exist for player 0"));
 }
 
@@ -174,7 +180,8 @@ TEST_F(SettingsExportTest, ProfileCopyChecksBothIndicesFirst) {
   // Onto itself: the bindings are replaced by imports of its own export.
   const std::string before = Canonical(ProfileExport("keyboard_and_mouse"));
   const CValue record = Slot(0, "keyboard_and_mouse", "up", 0);
-  Run(qxl_Script_input_profile_copy, {CValue(0), CValue("keyboard_and_mouse"), CValue(0), CValue("keyboard_and_mouse")});
+  Run(qxl_Script_input_profile_copy,
+      {CValue(0), CValue("keyboard_and_mouse"), CValue(0), CValue("keyboard_and_mouse")});
   EXPECT_EQ(Canonical(ProfileExport("keyboard_and_mouse")), before);
   EXPECT_NE(Slot(0, "keyboard_and_mouse", "up", 0).Obj(), record.Obj());
 
@@ -274,7 +281,8 @@ TEST_F(SettingsExportTest, OlderAndMixedDocumentsImport) {
   const CValue mouse = InputMember(current, "__mouse");
   CValue older = CValue::NewStruct();
   for (const char* name : {"momentary_state", "momentary_verbs", "cooldown_state", "cooldown_verbs"})
-    CallBuiltin("variable_struct_set", {older, CValue(name), InputMember(accessibility, (std::string("__") + name).c_str())});
+    CallBuiltin("variable_struct_set",
+                {older, CValue(name), InputMember(accessibility, (std::string("__") + name).c_str())});
   CValue olderMouse = CValue::NewStruct();
   CallBuiltin("variable_struct_set", {olderMouse, CValue("capture"), InputMember(mouse, "__capture")});
   CallBuiltin("variable_struct_set", {olderMouse, CValue("sensitivity"), InputMember(mouse, "__sensitivity")});

@@ -85,8 +85,7 @@ TEST_F(SnapToJsonTest, TheSevenLineExampleByteForByte) {
   EXPECT_EQ(Json(value, false), "{\"b\":[1,\"x\"],\"a\":true}");
   // A struct inside an array inside a struct closes at each indent.
   const CValue nested = Struct({{"list", Array({Struct({{"k", CValue(false)}})})}});
-  EXPECT_EQ(Json(nested, true),
-            "{\n    \"list\" : [\n        {\n            \"k\" : false\n        }\n    ]\n}");
+  EXPECT_EQ(Json(nested, true), "{\n    \"list\" : [\n        {\n            \"k\" : false\n        }\n    ]\n}");
 }
 
 TEST_F(SnapToJsonTest, EscapesNamesSortingAndIntegers) {
@@ -105,7 +104,8 @@ TEST_F(SnapToJsonTest, EscapesNamesSortingAndIntegers) {
   const CValue listed = CallBuiltin("variable_struct_get_names", {names});
   std::string engineOrder = "{";
   for (int32_t i = 0; i < listed.Length(); ++i)
-    engineOrder += (i > 0 ? ",\"" : "\"") + InputText(listed[i]) + "\":" + InputText(InputMember(names, InputText(listed[i]).c_str()));
+    engineOrder += (i > 0 ? ",\"" : "\"") + InputText(listed[i]) +
+                   "\":" + InputText(InputMember(names, InputText(listed[i]).c_str()));
   engineOrder += "}";
   EXPECT_EQ(Json(names, false, false), engineOrder);
   EXPECT_EQ(InputText(Run(qxl_Script___input_snap_to_json, {names})), engineOrder);
@@ -121,9 +121,17 @@ TEST_F(SnapToJsonTest, RealsAsFixedPointWithTrailingZerosRemoved) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0, "0"},         {1, "1"},     {100, "100"},          {0.5, "0.5"}, {-3.25, "-3.25"},
-               {1.0 / 3, "0.3333333333"}, {2.00000000004, "2"}, {-1e-13, "-0"}, {1e15, "1000000000000000"}};
-  for (const auto& c : cases) EXPECT_EQ(Json(Array({CValue(c.value)}), false), std::string("[") + c.text + "]") << c.value;
+  } cases[] = {{0, "0"},
+               {1, "1"},
+               {100, "100"},
+               {0.5, "0.5"},
+               {-3.25, "-3.25"},
+               {1.0 / 3, "0.3333333333"},
+               {2.00000000004, "2"},
+               {-1e-13, "-0"},
+               {1e15, "1000000000000000"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Json(Array({CValue(c.value)}), false), std::string("[") + c.text + "]") << c.value;
 }
 
 TEST_F(SnapToJsonTest, NonFiniteRealsReadBackAsTheEngineWritesThem) {
@@ -166,8 +174,8 @@ TEST_F(SnapToJsonTest, RefusedRootsGiveEmptyTextAfterShowError) {
   }
   // At the limit itself the text is written.
   g_errors.clear();
-  EXPECT_EQ(Json(deep, false), std::string(size_t(kInputSnapMaxDepth - 1), '[') + "[]" +
-                                   std::string(size_t(kInputSnapMaxDepth - 1), ']'));
+  EXPECT_EQ(Json(deep, false),
+            std::string(size_t(kInputSnapMaxDepth - 1), '[') + "[]" + std::string(size_t(kInputSnapMaxDepth - 1), ']'));
   EXPECT_TRUE(g_errors.empty());
 }
 
