@@ -29,6 +29,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::virtualCreate, "input_virtual_create"},
     {&InputLibHooks::ignoreKeyAdd, "input_ignore_key_add"},
     {&InputLibHooks::keyIsIgnored, "__input_key_is_ignored"},
+    {&InputLibHooks::mouseCaptureSet, "input_mouse_capture_set"},
     {&InputLibHooks::sourceModeSet, "input_source_mode_set"},
     {&InputLibHooks::sourceDetectInput, "input_source_detect_input"},
     {&InputLibHooks::loadSdl2FromFile, "__input_load_sdl2_from_file"},

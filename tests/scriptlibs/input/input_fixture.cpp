@@ -86,6 +86,7 @@ INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
 INPUT_FAKE_NOTE(input_fake_gamepad_discovery, "gamepad_discovery")
 INPUT_FAKE_NOTE(input_fake_steam_apply_trigger_effect, "steam_apply_trigger_effect")
 INPUT_FAKE_NOTE(input_fake_game_has_focus, "game_has_focus")
+INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -130,6 +131,7 @@ InputLibHooks InputFakeHooks() {
     *step = &qxl_Script_input_fake_gamepad_discovery;
   h.steamApplyTriggerEffect = &qxl_Script_input_fake_steam_apply_trigger_effect;
   h.gameHasFocus = &qxl_Script_input_fake_game_has_focus;
+  h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
   return h;
 }
 
