@@ -6,6 +6,7 @@ QXL_CONSTRUCTOR(input_fake_binding) {}
 QXL_CONSTRUCTOR(input_fake_cursor) {}
 QXL_CONSTRUCTOR(input_fake_verb_state) {}
 QXL_CONSTRUCTOR(input_fake_chord_state) {}
+QXL_SCRIPT(input_fake_mouse_button) { f.Return(0); }
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
@@ -79,6 +80,9 @@ INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
 INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
 INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
 INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
+INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
+INPUT_FAKE_NOTE(input_fake_mouse_check, "mouse_check")
+INPUT_FAKE_NOTE(input_fake_virtual_player_set, "virtual_player_set")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -114,6 +118,10 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsAnyConnected = &qxl_Script_input_fake_gamepad_is_any_connected;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
+  h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
+  h.mouseButton = &qxl_Script_input_fake_mouse_button;
+  h.mouseCheck = &qxl_Script_input_fake_mouse_check;
+  h.virtualPlayerSet = &qxl_Script_input_fake_virtual_player_set;
   return h;
 }
 
