@@ -112,7 +112,8 @@ QXL_SCRIPT(input_keyboard_virtual_show) {
   const CValue global = InputLib_StateOf(f, qxl_id_input_keyboard_virtual_show);
   ZqrObjectBase* statics = InputLib_Statics(qxl_id_input_keyboard_virtual_show);
   if (statics == nullptr) return;
-  if (!Var(statics, var___warned).Bool()) {
+  const CValue warned = Var(statics, var___warned).Get();
+  if (InputLib_Unset(warned) || !warned.Bool()) {
     if (Var(global, var___keyboard_type).Get() != CValue("virtual"))
       f.Call(qxl_Script___input_trace, {"Warning! Onscreen keyboard is not suitable for use on the current platform"});
     Var(statics, var___warned) = true;
