@@ -162,19 +162,20 @@ TEST_F(PointerCaptureTest, ALeftClickRetriesABlockedCaptureAndAWindowChangeResta
   Centre(4, 0);
   for (int32_t i = 0; i < 11; ++i) Frame();
   EXPECT_EQ(Element(2), 4);
-  // A move restarts the settling period from that frame.
-  w.windowX += 10;
-  Centre(4, 0);
-  Frame();
-  const double restarted = Get("__frame").Real();
-  EXPECT_EQ(Get("__mouse_capture_frame").Real(), restarted);
-  EXPECT_EQ(Element(2), 0);
-  for (int32_t i = 1; i <= 10; ++i) {
+  // A move, and then a resize, restart the settling period from that frame.
+  for (double* disturbed : {&w.windowX, &w.windowW}) {
+    *disturbed += 10;
+    Centre(4, 0);
     Frame();
-    EXPECT_EQ(Element(2), 0) << i;
+    EXPECT_EQ(Get("__mouse_capture_frame").Real(), Get("__frame").Real());
+    EXPECT_EQ(Element(2), 0);
+    for (int32_t i = 1; i <= 10; ++i) {
+      Frame();
+      EXPECT_EQ(Element(2), 0) << i;
+    }
+    Frame();
+    EXPECT_EQ(Element(2), 4);
   }
-  Frame();
-  EXPECT_EQ(Element(2), 4);
 }
 
 TEST_F(PointerCaptureTest, TheMonitorsAreReadAtMostOnceALibraryFrame) {

@@ -1,5 +1,6 @@
 // The keyboard readers, the key down now, the ignored keys and the
 // on-screen keyboard with and without the store platform.
+#include <cmath>
 #include <string>
 
 #include "engine/platform/Console.h"
@@ -67,7 +68,7 @@ TEST_F(PointerKeyboardTest, TheChecksReadTheEngineUnderTheKeyboardFlagOnly) {
     CValue key;
     bool held;
   } cases[] = {{CValue(65), true}, {CValue(65.9), true}, {CValue(18), true}, {CValue(66), false}, {CValue(300), false},
-               {CValue(1), true},  {CValue(0), false}};
+               {CValue(1), true},  {CValue(0), false}, {CValue(double(NAN)), false}, {CValue(-double(INFINITY)), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(Call(qxl_Script_input_keyboard_check, {c.key}).Bool(), c.held) << InputText(c.key);
     EXPECT_EQ(Call(qxl_Script_input_keyboard_check_pressed, {c.key}).Bool(), c.held) << InputText(c.key);

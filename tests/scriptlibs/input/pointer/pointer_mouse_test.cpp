@@ -1,5 +1,6 @@
 // The mouse readers over the permission flags, the tap click and the clear,
 // the pointer arrays by coordinate space, and the window bounds.
+#include <cmath>
 #include <string>
 
 #include "tests/scriptlibs/input/pointer/pointer_fixture.h"
@@ -118,6 +119,10 @@ TEST_F(PointerMouseTest, ThePositionReadersTakeTheSpaceGivenOrTheDefault) {
   EXPECT_EQ(Call(qxl_Script_input_mouse_coord_space_get).Real(), 5);
   EXPECT_EQ(ErrorOf(&qxl_Script_input_mouse_x), "index out of bounds request 5 maximum size is 3");
   EXPECT_EQ(Call(qxl_Script_input_mouse_x, {2}).Real(), 12);
+  // Infinities are clamped by the conversion and then out of range; NaN converts to 0.
+  for (double space : {-1.0, double(INFINITY), -double(INFINITY)})
+    EXPECT_NE(ErrorOf(&qxl_Script_input_mouse_y, {space}), "(no error)") << space;
+  EXPECT_EQ(Call(qxl_Script_input_mouse_y, {double(NAN)}).Real(), 20);
 }
 
 TEST_F(PointerMouseTest, TheLeftAndTopEdgesAreInsideTheRightAndBottomOnesAreNot) {
