@@ -22,11 +22,7 @@ void InputLib_Register() {
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
   // Pointer.
-  InputLib_Hooks.ignoreKeyAdd = &input_pointer::qxl_Script_input_ignore_key_add;
-  InputLib_Hooks.keyIsIgnored = &input_pointer::qxl_Script___input_key_is_ignored;
-  InputLib_Hooks.mouseCaptureSet = &input_pointer::qxl_Script_input_mouse_capture_set;
-  InputLib_Hooks.mouseButton = &input_pointer::qxl_Script___input_mouse_button;
-  InputLib_Hooks.mouseCheck = &input_pointer::qxl_Script_input_mouse_check;
+  input_pointer::FillHooks(InputLib_Hooks);
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;

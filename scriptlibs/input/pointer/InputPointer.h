@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "scriptlibs/input/system/InputHooks.h"
 
 namespace input_pointer {
 
@@ -44,6 +45,9 @@ QXL_DECLARE_SCRIPT(input_keyboard_check_pressed);
 QXL_DECLARE_SCRIPT(input_keyboard_check_released);
 QXL_DECLARE_SCRIPT(input_keyboard_virtual_show);
 QXL_DECLARE_SCRIPT(input_keyboard_virtual_hide);
+
+// Puts the pointer scripts the rest of the library calls into the seam.
+void FillHooks(InputLibHooks& hooks);
 
 // Engine functions and names of the pointer files.
 QXL_BUILTIN(application_get_position);

@@ -149,11 +149,7 @@ void InputPointerTest::SetUp() {
   views_[0].camera = 3;
   Room_Hooks.current = &FakeRoom;
   // The pointer's own scripts in the seam.
-  InputLib_Hooks.ignoreKeyAdd = &input_pointer::qxl_Script_input_ignore_key_add;
-  InputLib_Hooks.keyIsIgnored = &input_pointer::qxl_Script___input_key_is_ignored;
-  InputLib_Hooks.mouseCaptureSet = &input_pointer::qxl_Script_input_mouse_capture_set;
-  InputLib_Hooks.mouseButton = &input_pointer::qxl_Script___input_mouse_button;
-  InputLib_Hooks.mouseCheck = &input_pointer::qxl_Script_input_mouse_check;
+  input_pointer::FillHooks(InputLib_Hooks);
 }
 
 void InputPointerTest::TearDown() {
