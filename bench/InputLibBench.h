@@ -62,8 +62,8 @@ inline CValue InputBench_Start(ScriptFunction profiles) {
   for (ScriptFunction* entry :
        {&h.bindingEmpty, &h.keyNameSet, &h.gamepadTesterInit, &h.ignoreKeyAdd, &h.keyIsIgnored, &h.sourceModeSet,
         &h.sourceDetectInput, &h.loadSdl2FromFile, &h.loadSdl2FromString, &h.defineGamepadTypes, &h.loadTypeCsv,
-        &h.loadBlacklistCsv, &h.gamepadIsConnected, &h.axisIsDirectional, &h.steamTypeSet,
-        &h.gamepadStopTriggerEffects, &h.finalizeVerbGroups, &h.systemTick})
+        &h.loadBlacklistCsv, &h.gamepadIsConnected, &h.axisIsDirectional, &h.steamTypeSet, &h.gamepadStopTriggerEffects,
+        &h.finalizeVerbGroups, &h.systemTick})
     if (*entry == nullptr) *entry = &qxl_Script_bench_input_noop;
   for (const NameBinding** entry : {&h.classBinding, &h.classCursor, &h.classChordState})
     if (*entry == nullptr) *entry = &qxl_id_bench_input_record;

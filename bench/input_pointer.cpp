@@ -46,8 +46,8 @@ void BM_TransformDeviceGuiFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(result.v.obj);
   }
-  state.counters["per_call"] = benchmark::Counter(double(state.iterations()) * 1000,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_call"] =
+      benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TransformDeviceGuiFrame)->Unit(benchmark::kMicrosecond);
 

@@ -107,8 +107,9 @@ QXL_SCRIPT(__input_transform_coordinate) {
     Var(result, var_x) = 0;
     Var(result, var_y) = 0;
     Var(s, var__result) = result;
-    for (const CVariableBinding* seen : {&var__windowW, &var__windowH, &var__appSurfW, &var__appSurfH,
-                                         &var__appSurfDrawL, &var__appSurfDrawT, &var__appSurfDrawW, &var__appSurfDrawH})
+    for (const CVariableBinding* seen :
+         {&var__windowW, &var__windowH, &var__appSurfW, &var__appSurfH, &var__appSurfDrawL, &var__appSurfDrawT,
+          &var__appSurfDrawW, &var__appSurfDrawH})
       Var(s, *seen) = CValue();
     Var(s, var__recacheTime) = -kInfinity;
   }

@@ -126,7 +126,7 @@ TEST_F(PointerCaptureTest, SensitivityScalesTheMotionAndMovedNeedsMoreThanTwoUni
     double sensitivity, offset;
     double motion;
     bool moved;
-  } cases[] = {{0, 40, 0, false}, {-2, 5, -10, true}, {0.5, 10, 5, true},
+  } cases[] = {{0, 40, 0, false}, {-2, 5, -10, true},  {0.5, 10, 5, true},
                {1, 2, 2, false},  {1, 2.1, 2.1, true}, {2, 1, 2, false}};
   for (const auto& c : cases) {
     Call(qxl_Script_input_mouse_capture_set, {true, c.sensitivity});

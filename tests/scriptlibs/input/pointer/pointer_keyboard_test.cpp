@@ -19,9 +19,7 @@ class PointerKeyboardTest : public InputPointerTest {
     StartQuietly();
   }
   static bool Ignored(const CValue& key) { return Call(qxl_Script___input_key_is_ignored, {key}).Bool(); }
-  int32_t IgnoredCount() const {
-    return CallBuiltin("variable_struct_get_names", {Get("__ignore_key_dict")}).Length();
-  }
+  int32_t IgnoredCount() const { return CallBuiltin("variable_struct_get_names", {Get("__ignore_key_dict")}).Length(); }
   // What a call writes to the debug output.
   static std::string Output(ScriptFunction script, std::vector<CValue> args = {}) {
     CConsoleCapture capture;
@@ -42,7 +40,8 @@ TEST_F(PointerKeyboardTest, StartUpIgnoresItsThirtyNineKeys) {
 TEST_F(PointerKeyboardTest, AddingAndRemovingKeepOneMemberAKeyAndOnlyTraceRepeats) {
   EXPECT_EQ(Output(qxl_Script_input_ignore_key_add, {"q"}), "");
   EXPECT_TRUE(Ignored(81));
-  EXPECT_EQ(Output(qxl_Script_input_ignore_key_add, {81}), "Input: Could not ignore keycode 81, it is already ignored\n");
+  EXPECT_EQ(Output(qxl_Script_input_ignore_key_add, {81}),
+            "Input: Could not ignore keycode 81, it is already ignored\n");
   EXPECT_EQ(IgnoredCount(), 40);
   EXPECT_EQ(Output(qxl_Script_input_ignore_key_add, {"Quiet"}),
             "Input: Could not ignore keycode 81, it is already ignored\n");
@@ -67,8 +66,9 @@ TEST_F(PointerKeyboardTest, TheChecksReadTheEngineUnderTheKeyboardFlagOnly) {
   const struct {
     CValue key;
     bool held;
-  } cases[] = {{CValue(65), true}, {CValue(65.9), true}, {CValue(18), true}, {CValue(66), false}, {CValue(300), false},
-               {CValue(1), true},  {CValue(0), false}, {CValue(double(NAN)), false}, {CValue(-double(INFINITY)), false}};
+  } cases[] = {{CValue(65), true},  {CValue(65.9), true},         {CValue(18), true},
+               {CValue(66), false}, {CValue(300), false},         {CValue(1), true},
+               {CValue(0), false},  {CValue(double(NAN)), false}, {CValue(-double(INFINITY)), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(Call(qxl_Script_input_keyboard_check, {c.key}).Bool(), c.held) << InputText(c.key);
     EXPECT_EQ(Call(qxl_Script_input_keyboard_check_pressed, {c.key}).Bool(), c.held) << InputText(c.key);
@@ -82,9 +82,8 @@ TEST_F(PointerKeyboardTest, TheChecksReadTheEngineUnderTheKeyboardFlagOnly) {
   EXPECT_FALSE(Call(qxl_Script_input_keyboard_check_released, {65}).Bool());
   SetState("__cleared", false);
   SetState("__keyboard_allowed", false);
-  for (ScriptFunction check :
-       {&qxl_Script_input_keyboard_check, &qxl_Script_input_keyboard_check_pressed,
-        &qxl_Script_input_keyboard_check_released})
+  for (ScriptFunction check : {&qxl_Script_input_keyboard_check, &qxl_Script_input_keyboard_check_pressed,
+                               &qxl_Script_input_keyboard_check_released})
     EXPECT_FALSE(Call(check, {65}).Bool());
   IO_Frame.currentKey = 65;
   EXPECT_EQ(Call(qxl_Script___input_keyboard_key).Real(), 0);

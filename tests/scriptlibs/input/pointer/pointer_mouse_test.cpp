@@ -30,8 +30,7 @@ TEST_F(PointerMouseTest, ARefusedMouseHoldsOnlyNone) {
   const struct {
     const char* flag;
     bool value;
-  } refusals[] = {
-      {"__window_focus_block_mouse", true}, {"__game_input_allowed", false}, {"__mouse_allowed", false}};
+  } refusals[] = {{"__window_focus_block_mouse", true}, {"__game_input_allowed", false}, {"__mouse_allowed", false}};
   EXPECT_EQ(Answers(&qxl_Script_input_mouse_check), "-tt-");
   for (const auto& r : refusals) {
     SetState(r.flag, r.value);
@@ -106,7 +105,9 @@ TEST_F(PointerMouseTest, ThePositionReadersTakeTheSpaceGivenOrTheDefault) {
   const struct {
     CValue space;
     double x, y, dx, dy;
-  } cases[] = {{CValue(), 11, 21, 31, 41}, {CValue(2), 12, 22, 32, 42}, {CValue(1.9), 11, 21, 31, 41},
+  } cases[] = {{CValue(), 11, 21, 31, 41},
+               {CValue(2), 12, 22, 32, 42},
+               {CValue(1.9), 11, 21, 31, 41},
                {CValue(0), 10, 20, 30, 40}};
   for (const auto& c : cases) {
     EXPECT_EQ(Call(qxl_Script_input_mouse_x, {c.space}).Real(), c.x) << InputText(c.space);
@@ -131,7 +132,7 @@ TEST_F(PointerMouseTest, TheLeftAndTopEdgesAreInsideTheRightAndBottomOnesAreNot)
   const struct {
     double x, y;
     bool inside;
-  } cases[] = {{100, 50, true},    {1099, 649, true},  {1100, 50, false},     {100, 650, false},
+  } cases[] = {{100, 50, true},    {1099, 649, true},  {1100, 50, false},   {100, 650, false},
                {99.5, 300, false}, {600, 49.9, false}, {1099.99, 300, true}};
   for (const auto& c : cases) {
     w.displayMouseX = c.x, w.displayMouseY = c.y;
