@@ -3,18 +3,21 @@
 // whether there is one to release. A file stream's decoder is set up on the
 // host's callback thread and published by the state's release store, so the
 // decoding thread touches it only after it reads "open". A memory stream
-// ends before the first later link of a chain that does not open on its
-// own: the decoder's open leaks what it took for such a link's headers.
+// is given to the decoder up to its first page of another logical stream,
+// so the decoder only ever opens one link: its open of a chain leaks what
+// it took for the links before one that fails (headers included).
 #include "engine/audio/CompressedAudioStream.h"
 
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/audio/AudioHost.h"
 
@@ -41,35 +44,59 @@ const ov_callbacks kVorbisMemoryCallbacks = {MemorySource_Read, VorbisMemorySeek
                                              MemorySource_Tell};
 const ov_callbacks kVorbisHostCallbacks = {VorbisHostRead, VorbisHostSeek, VorbisHostClose, VorbisHostTell};
 
-// Where the next link of a chained Ogg stream begins at or after `from`:
-// the first page that begins a logical stream after pages of data. Every
-// byte position where the decoder could find such a page counts, whether
-// its checksum holds or not. size when there is none.
-int64_t OggNextLinkStart(const uint8_t* data, int64_t size, int64_t from) {
-  bool dataSeen = false;
-  for (int64_t i = from; i + 6 <= size; ++i) {
-    if (data[i] != 'O' || std::memcmp(data + i, "OggS", 4) != 0 || data[i + 4] != 0) continue;
-    const bool beginsStream = (data[i + 5] & 0x02) != 0;
-    if (!beginsStream) {
-      dataSeen = true;
-    } else if (dataSeen) {
-      return i;
+// The checksum of an Ogg page (CRC-32 of polynomial 0x04C11DB7, not
+// reflected, over the page with its checksum field as zeros).
+uint32_t OggPageChecksum(const uint8_t* page, int64_t length) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
+      t[i] = r;
     }
+    return t;
+  }();
+  uint32_t crc = 0;
+  for (int64_t i = 0; i < length; ++i) {
+    const uint8_t byte = i >= 22 && i < 26 ? 0 : page[i];
+    crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
   }
-  return size;
+  return crc;
 }
 
-// The bytes of a memory stream the decoder is given: the whole stream when
-// every later link opens on its own, else the links before the first that
-// does not. Opening a link alone cannot leak (no later link is in view).
-int64_t VorbisUsableSize(const uint8_t* data, int64_t size) {
-  for (int64_t start = OggNextLinkStart(data, size, 0); start < size;) {
-    const int64_t end = OggNextLinkStart(data, size, start + 1);
-    MemorySource link{data + start, end - start, 0};
-    VorbisDecoder decoder;
-    if (ov_open_callbacks(&link, &decoder.file, nullptr, 0, kVorbisMemoryCallbacks) != 0) return start;
-    ov_clear(&decoder.file);
-    start = end;
+uint32_t OggU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Whether a whole page with a good checksum starts at data[at]: what the
+// decoder takes for a page, wherever it finds one.
+bool OggPageAt(const uint8_t* data, int64_t size, int64_t at) {
+  if (size - at < 27 || std::memcmp(data + at, "OggS", 4) != 0) return false;
+  const int64_t segments = data[at + 26];
+  int64_t length = 27 + segments;
+  if (size - at < length) return false;
+  for (int64_t k = 0; k < segments; ++k) length += data[at + 27 + k];
+  return size - at >= length && OggPageChecksum(data + at, length) == OggU32(data + at + 22);
+}
+
+// The bytes of a memory stream the decoder is given: those before the first
+// page, at any byte position, that begins a logical stream after the first
+// link's opening pages or belongs to none of their serial numbers. The
+// decoder then sees one link and never searches for others; no reading of
+// the bytes ahead could tell which chains its search would fail on.
+int64_t VorbisFirstLinkSize(const uint8_t* data, int64_t size) {
+  std::vector<uint32_t> serials;  // of the opening pages
+  bool opening = true;
+  for (int64_t at = 0; at + 27 <= size; ++at) {
+    if (data[at] != 'O' || !OggPageAt(data, size, at)) continue;
+    const bool begins = (data[at + 5] & 0x02) != 0;
+    const uint32_t serial = OggU32(data + at + 14);
+    if (opening && begins) {
+      serials.push_back(serial);
+      continue;
+    }
+    opening = false;
+    if (begins || std::find(serials.begin(), serials.end(), serial) == serials.end()) return at;
   }
   return size;
 }
@@ -252,7 +279,7 @@ void VorbisMemoryStream::Open() {
     Fail(VorbisErrorName(OV_EREAD));
     return;
   }
-  m_memory.size = VorbisUsableSize(m_memory.data, m_memory.size);
+  m_memory.size = VorbisFirstLinkSize(m_memory.data, m_memory.size);
   if (const int r = ov_open_callbacks(&m_memory, &m_decoder->file, nullptr, 0, kVorbisMemoryCallbacks)) {
     Fail(VorbisErrorName(r));
     return;

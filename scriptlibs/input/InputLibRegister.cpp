@@ -5,6 +5,7 @@
 
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/pointer/InputPointer.h"
@@ -18,6 +19,8 @@ void InputLib_Register() {
   InputLib_Hooks.classBinding = &qxl_id___input_class_binding;
   InputLib_Hooks.keyNameSet = &qxl_Script___input_key_name_set;
   InputLib_Hooks.bindingGetName = &qxl_Script_input_binding_get_name;
+  InputLib_Hooks.finalizeDefaultProfiles = &qxl_Script___input_finalize_default_profiles;
+  InputLib_Hooks.configVerbs = &qxl_Script___input_config_verbs;
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
@@ -26,5 +29,8 @@ void InputLib_Register() {
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;
+  InputLib_Hooks.classChordState = &qxl_id___input_class_chord_state;
+  InputLib_Hooks.configVerbGroups = &qxl_Script___input_config_verb_groups;
+  InputLib_Hooks.finalizeVerbGroups = &qxl_Script___input_finalize_verb_groups;
   ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

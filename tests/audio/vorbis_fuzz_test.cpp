@@ -35,27 +35,39 @@ TEST(VorbisFuzzTest, MutatedSoundsDecodeOrAreRefused) {
   }
 }
 
-// A chained stream whose second link has damaged headers: the decoder's
-// open refused it and kept 4 bytes each time. The stream now ends before
-// that link, so the sound opens with the first link's format and length,
-// and nothing is left behind (the sanitizer's leak check sees the rest).
-TEST(VorbisFuzzTest, ChainWithADamagedSecondLinkReadsItsFirstLink) {
+// Chains the decoder's open refused, keeping what it took: 4 bytes of a
+// second link with damaged headers, and the whole headers of a middle link
+// when the one after it could not be read (found by the fuzz target). A
+// memory stream now ends before its second link, so each opens with the
+// first link's format and length, and nothing is left behind (the
+// sanitizer's leak check sees the rest).
+TEST(VorbisFuzzTest, ChainsReadTheirFirstLinkAndLeaveNothingBehind) {
   const std::vector<uint8_t> first = OggFixtureBytes("click_stereo_32000.ogg");
   const std::vector<uint8_t> second = OggFixtureBytes("sine_mono_22050.ogg");
-  ASSERT_GT(second.size(), 200u);
-  for (const size_t damagedAt : {size_t{40}, size_t{91}}) {  // identification, then comment header
-    SCOPED_TRACE(damagedAt);
-    std::vector<uint8_t> chain = Chain(first, second);
-    chain[first.size() + damagedAt] ^= 0x5A;
+  const std::vector<uint8_t> third = OggFixtureBytes("click_mono_48000.ogg");
+  ASSERT_GT(second.size(), 4000u);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> chain;
+  };
+  std::vector<Case> cases = {{"identification header of the second link damaged", Chain(first, second)},
+                             {"comment header of the second link damaged", Chain(first, second)},
+                             {"middle link cut inside its audio, a third after it",
+                              Chain(Chain(first, std::vector<uint8_t>(second.begin(), second.begin() + 4000)), third)},
+                             {"three whole links", Chain(Chain(first, second), third)}};
+  cases[0].chain[first.size() + 40] ^= 0x5A;
+  cases[1].chain[first.size() + 91] ^= 0x5A;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     for (int i = 0; i < 50; ++i) {
       StreamInfo info;
-      ASSERT_TRUE(VorbisMemoryInfo(chain.data(), chain.size(), &info));
+      ASSERT_TRUE(VorbisMemoryInfo(c.chain.data(), c.chain.size(), &info));
       EXPECT_EQ(info.rate, 32000);
       EXPECT_EQ(info.channels, 2);
     }
-    AudioChunk* chunk = VorbisDecodeMemory(chain.data(), chain.size());
+    AudioChunk* chunk = VorbisDecodeMemory(c.chain.data(), c.chain.size());
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->filled, 16000u * 2 * 2) << "the first link's frames, nothing of the second";
+    EXPECT_EQ(chunk->filled, 16000u * 2 * 2) << "the first link's frames, nothing of the others";
     AudioChunk_FreeDecoded(chunk, true);
   }
 }

@@ -224,16 +224,26 @@ TEST_F(VorbisStreamTest, OversizedLengthsAreRefusedBeforeAllocating) {
   }
 }
 
-TEST_F(VorbisStreamTest, ChainedStreamThatEndsElsewhereWarns) {
-  // A stereo link followed by a mono one: the block sized from the first
-  // link's channels is not filled.
+TEST_F(VorbisStreamTest, ChainedStreamDecodesItsFirstLink) {
+  // A stereo link followed by a mono one: a memory stream ends where the
+  // second begins, so the block sized from the first link's channels is
+  // exactly filled.
   std::vector<uint8_t> ogg = OggFixtureBytes("click_stereo_32000.ogg");
   const std::vector<uint8_t> second = OggFixtureBytes("sine_mono_22050.ogg");
+  const size_t firstSize = ogg.size();
   ogg.insert(ogg.end(), second.begin(), second.end());
+  VorbisMemoryStream stream(ogg.data(), ogg.size());
+  stream.Open();
+  ASSERT_EQ(stream.GetState(), kStreamOpen);
+  EXPECT_EQ(stream.Info().channels, 2);
+  EXPECT_EQ(stream.Length(), 16000);
+  EXPECT_LE(stream.EncodedSize(), firstSize);
+  stream.Close();
   AudioChunk* chunk = VorbisDecodeMemory(ogg.data(), ogg.size());
   ASSERT_NE(chunk, nullptr);
+  EXPECT_EQ(chunk->filled, 16000u * 2 * 2);
   AudioChunk_FreeDecoded(chunk, true);
-  EXPECT_TRUE(HasLine(Log(), kAudioLogWarning, "Warning: Memory stream did not finish where expected\n"));
+  EXPECT_FALSE(HasLine(Log(), kAudioLogWarning, "Warning: Memory stream did not finish where expected\n"));
 }
 
 TEST_F(VorbisStreamTest, ErrorNamesCoverTheDecoderCodes) {

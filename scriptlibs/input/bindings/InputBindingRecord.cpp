@@ -8,6 +8,7 @@
 
 #include "engine/script/CompiledScript.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
+#include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
 #include "scriptlibs/input/system/InputScripts.h"
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "scriptlibs/input/system/InputState.h"
 
 // Names only these scripts bind.
 QXL_VAR(_empty_binding);
@@ -15,7 +16,6 @@ QXL_BUILTIN(array_set);
 QXL_BUILTIN(is_numeric);
 QXL_BUILTIN(json_parse);
 QXL_BUILTIN(json_stringify);
-QXL_BUILTIN(variable_struct_remove);
 
 // Profiles.
 QXL_DECLARE_SCRIPT(__input_class_player__profile_create);

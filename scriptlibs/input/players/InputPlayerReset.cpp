@@ -4,6 +4,7 @@
 // vibration strength, the gyro settings and the cursor inversion, and
 // nothing else (sources, trigger-effect strength and every state stay); a
 // public function checks its player index before it changes anything.
+#include "scriptlibs/input/config/InputConfigGamepads.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
 #include "scriptlibs/input/config/InputConfigVibration.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"

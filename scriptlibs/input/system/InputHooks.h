@@ -17,6 +17,7 @@ struct InputLibHooks {
   const NameBinding* classBinding;         // __input_class_binding (constructor)
   ScriptFunction keyNameSet;               // __input_key_name_set
   ScriptFunction finalizeDefaultProfiles;  // __input_finalize_default_profiles
+  ScriptFunction configVerbs;              // __input_config_verbs (the game's verbs)
   ScriptFunction bindingGetName;           // input_binding_get_name
   ScriptFunction snapToJson;               // __input_snap_to_json
   // Gamepad tester.
@@ -49,7 +50,8 @@ struct InputLibHooks {
   // Feedback.
   ScriptFunction steamTypeSet;               // __input_steam_type_set
   ScriptFunction gamepadStopTriggerEffects;  // __input_gamepad_stop_trigger_effects
-  // Verbs.
+  // Verbs, and the verb-group configuration the game declares.
+  ScriptFunction configVerbGroups;     // __input_config_verb_groups
   ScriptFunction finalizeVerbGroups;   // __input_finalize_verb_groups
   ScriptFunction verbConsume;          // input_verb_consume
   const NameBinding* classVerbState;   // __input_class_verb_state (constructor)

@@ -13,6 +13,7 @@ QXL_VAR(__import);
 QXL_VAR(toString);
 QXL_BUILTIN(variable_struct_exists);
 QXL_BUILTIN(variable_struct_get_names);
+QXL_BUILTIN(variable_struct_remove);
 QXL_BUILTIN(array_insert);
 QXL_BUILTIN(array_pop);
 QXL_BUILTIN(game_get_speed);

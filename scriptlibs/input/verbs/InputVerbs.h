@@ -1,13 +1,14 @@
 // The verb part of the input library: the verb state (one struct per player
 // and verb, updated once a frame by its player) and the public scripts that
 // read it or write a few of its fields: the checks, held times, values,
-// consumption and forced values.
-// Invariant: the checks only read verb states (consumption and
-// input_clear_momentary aside); every verb argument that reaches a lookup
-// is either found in the player's `__verb_state_dict` or raised as
-// "Verb not recognised (", and arrays of verbs are followed at most
-// kInputVerbArrayDepth levels deep, so an array holding itself ends in that
-// error rather than in a stack overflow.
+// consumption and forced values, opposing and two-dimensional readings,
+// chords, verb groups and the accessibility aids.
+// Invariant: the checks only read verb states (consumption, verb-group
+// switches and input_clear_momentary aside); every verb argument that
+// reaches a lookup is either found in the player's `__verb_state_dict` or
+// raised as "Verb not recognised (", and arrays of verbs are followed at
+// most kInputVerbArrayDepth levels deep, so an array holding itself ends in
+// that error rather than in a stack overflow.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,42 @@ QXL_DECLARE_SCRIPT(input_max_value);
 QXL_DECLARE_SCRIPT(input_is_analogue);
 QXL_DECLARE_SCRIPT(input_verb_consume);
 QXL_DECLARE_SCRIPT(input_verb_set);
+// Opposing verbs.
+QXL_DECLARE_SCRIPT(input_check_opposing);
+QXL_DECLARE_SCRIPT(input_check_opposing_pressed);
+QXL_DECLARE_SCRIPT(input_check_opposing_repeat);
+// Two-dimensional verbs.
+QXL_DECLARE_SCRIPT(input_xy);
+QXL_DECLARE_SCRIPT(input_x);
+QXL_DECLARE_SCRIPT(input_y);
+QXL_DECLARE_SCRIPT(input_direction);
+QXL_DECLARE_SCRIPT(input_distance);
+QXL_DECLARE_SCRIPT(input_radial_sector);
+QXL_DECLARE_SCRIPT(input_check_quick_pressed_2d);
+// Chords: the public creation, the shared definition and the per-player
+// state with its evaluation (the player's chord tick calls `__evaluate`).
+QXL_DECLARE_SCRIPT(input_chord_create);
+QXL_DECLARE_SCRIPT(__input_class_chord_definition);
+QXL_DECLARE_SCRIPT(__input_class_chord_state);
+QXL_DECLARE_SCRIPT(__input_class_chord_state__evaluate);
+// Verb groups.
+QXL_DECLARE_SCRIPT(__input_config_verb_groups);
+QXL_DECLARE_SCRIPT(__input_finalize_verb_groups);
+QXL_DECLARE_SCRIPT(input_verb_group_active);
+QXL_DECLARE_SCRIPT(input_verb_group_is_active);
+QXL_DECLARE_SCRIPT(input_verb_group_get_verbs);
+QXL_DECLARE_SCRIPT(input_verb_groups_get);
+QXL_DECLARE_SCRIPT(input_verb_get_group);
+QXL_DECLARE_SCRIPT(__input_ensure_unique_verb_name);
+// Accessibility: momentary toggles and cooldowns.
+QXL_DECLARE_SCRIPT(input_accessibility_global_toggle_get);
+QXL_DECLARE_SCRIPT(input_accessibility_global_toggle_set);
+QXL_DECLARE_SCRIPT(input_accessibility_global_cooldown_get);
+QXL_DECLARE_SCRIPT(input_accessibility_global_cooldown_set);
+QXL_DECLARE_SCRIPT(input_accessibility_verb_toggle_get);
+QXL_DECLARE_SCRIPT(input_accessibility_verb_toggle_set);
+QXL_DECLARE_SCRIPT(input_accessibility_verb_cooldown_get);
+QXL_DECLARE_SCRIPT(input_accessibility_verb_cooldown_set);
 
 // How many arrays deep a verb argument may nest.
 inline constexpr int32_t kInputVerbArrayDepth = 32;
@@ -56,6 +93,11 @@ CValue InputLib_VerbState(CScriptFrame& f, const CValue& global, int32_t player,
 // Raises "Verb not recognised (" for an array nested too deep; true when
 // `depth` arrays may still be entered.
 bool InputLib_VerbDepthOk(CScriptFrame& f, const CValue& array, int32_t depth);
+// Raises the chord-verb error for a chord and "Verb \"<name>\" not
+// recognised" for any other name that is no basic verb; true for a basic verb.
+bool InputLib_BasicVerbOk(CScriptFrame& f, const CValue& global, const CValue& verb);
+// Raises when a basic verb or a chord already has the name; true when free.
+bool InputLib_VerbNameFree(CScriptFrame& f, const CValue& global, const CValue& name);
 
 // One check of the boolean-and-time family: without a buffer it answers
 // the verb state's flag for this frame, with one whether the flag's time

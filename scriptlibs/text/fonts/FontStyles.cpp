@@ -63,8 +63,8 @@ QXL_SCRIPT(quill_font_scale) {
 QXL_SCRIPT(quill_font_force_bilinear_filtering) {
   const CValue record = font_styles::FontData(f, f.Arg(0));
   const CValue count = f.Call(qf::fn_ds_map_size, {Var(record, qf::var___glyphs_map).Get()});
-  f.Call(qf::fn_ds_grid_set_region,
-         {Var(record, qf::var___glyph_data_grid).Get(), 0, FONT_GLYPH_BILINEAR, count - 1, FONT_GLYPH_BILINEAR, f.Arg(1)});
+  f.Call(qf::fn_ds_grid_set_region, {Var(record, qf::var___glyph_data_grid).Get(), 0, FONT_GLYPH_BILINEAR, count - 1,
+                                     FONT_GLYPH_BILINEAR, f.Arg(1)});
 }
 
 QXL_SCRIPT(quill_font_get_glyph_ranges) {

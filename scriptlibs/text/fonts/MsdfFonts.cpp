@@ -299,11 +299,13 @@ QXL_SCRIPT(__quill_font_add_msdf_from_project) {
     set(FONT_GLYPH_FONT_SCALE, 1);
     set(FONT_GLYPH_TEXTURE, texture);
     for (QuillGlyphProperty p : {FONT_GLYPH_U0, FONT_GLYPH_V0, FONT_GLYPH_U1, FONT_GLYPH_V1}) set(p, 0);
-    for (QuillGlyphProperty p : {FONT_GLYPH_MSDF_PXRANGE, FONT_GLYPH_MSDF_THICKNESS_OFFSET, FONT_GLYPH_BILINEAR}) set(p, CValue());
+    for (QuillGlyphProperty p : {FONT_GLYPH_MSDF_PXRANGE, FONT_GLYPH_MSDF_THICKNESS_OFFSET, FONT_GLYPH_BILINEAR})
+      set(p, CValue());
   }
   // The space, found or added, is as wide as its advance and a line high.
   const CValue space = f.Call(qf::fn_ds_map_find_value, {glyphsMap, 32});
-  f.Call(qf::fn_ds_grid_set, {grid, space, FONT_GLYPH_WIDTH, f.Call(qf::fn_ds_grid_get, {grid, space, FONT_GLYPH_ADVANCE})});
+  f.Call(qf::fn_ds_grid_set,
+         {grid, space, FONT_GLYPH_WIDTH, f.Call(qf::fn_ds_grid_get, {grid, space, FONT_GLYPH_ADVANCE})});
   f.Call(qf::fn_ds_grid_set, {grid, space, FONT_GLYPH_HEIGHT, L});
 
   for (const Pair& p : d.kerning) {

@@ -10,6 +10,7 @@
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
+#include "scriptlibs/text/typist/TypistScripts.h"
 
 // Naming each file's initialiser here also keeps every script file of the
 // library in a program that links it.
@@ -34,6 +35,9 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_shared_objects,
     &qxl_GlobalScript___quill_glyph_data,
     &qxl_GlobalScript___quill_krutidev,
+    &qxl_GlobalScript_quill_markdown_format,
+    &qxl_GlobalScript_quill_markdown_set_styles,
+    &qxl_GlobalScript___quill_gen_2_parser,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);

@@ -27,6 +27,7 @@ QXL_SCRIPT(input_fake_steam_type_set) {
   CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_raw"), key, f.Arg(1)});
   CallBuiltin("variable_struct_set", {InputMember(s, "__steam_type_to_name"), key, f.Arg(2)});
 }
+QXL_SCRIPT(input_fake_config_verb_groups) { f.Return(CValue::NewStruct()); }
 QXL_SCRIPT(input_fake_set_as_background) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__background"), CValue(true)});
   f.Return(f.SelfValue());
@@ -65,6 +66,7 @@ QXL_SCRIPT(input_fake_system_tick) {
   }
 INPUT_FAKE_NOTE(input_fake_tester_init, "gamepad_tester_init")
 INPUT_FAKE_NOTE(input_fake_finalize_profiles, "finalize_default_profiles")
+INPUT_FAKE_NOTE(input_fake_config_verbs, "config_verbs")
 INPUT_FAKE_NOTE(input_fake_finalize_groups, "finalize_verb_groups")
 INPUT_FAKE_NOTE(input_fake_source_mode_set, "source_mode_set")
 INPUT_FAKE_NOTE(input_fake_load_sdl2_from_file, "load_sdl2_from_file")
@@ -91,6 +93,7 @@ InputLibHooks InputFakeHooks() {
   h.classBinding = &qxl_id_input_fake_binding;
   h.keyNameSet = &qxl_Script_input_fake_key_name_set;
   h.finalizeDefaultProfiles = &qxl_Script_input_fake_finalize_profiles;
+  h.configVerbs = &qxl_Script_input_fake_config_verbs;
   h.gamepadTesterInit = &qxl_Script_input_fake_tester_init;
   h.virtualCreate = &qxl_Script_input_fake_virtual_create;
   h.ignoreKeyAdd = &qxl_Script_input_fake_ignore_key_add;
@@ -105,6 +108,7 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsConnected = &qxl_Script_input_fake_gamepad_is_connected;
   h.steamTypeSet = &qxl_Script_input_fake_steam_type_set;
   h.gamepadStopTriggerEffects = &qxl_Script_input_fake_stop_trigger_effects;
+  h.configVerbGroups = &qxl_Script_input_fake_config_verb_groups;
   h.finalizeVerbGroups = &qxl_Script_input_fake_finalize_groups;
   h.verbConsume = &qxl_Script_input_fake_verb_consume;
   h.systemTick = &qxl_Script_input_fake_system_tick;

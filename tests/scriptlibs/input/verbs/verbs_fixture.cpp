@@ -1,12 +1,17 @@
 // The verbs' fixture: fake default profiles that declare the test verbs on
 // every player, and a frame that stands in for the players' tick.
 // Invariant: a frame touches verb states only through their own `__clear`
-// and `__tick` and the fields the sources write, in the players' order.
+// and `__tick` and the fields the sources write, and chord states only
+// through `__evaluate`, in the players' order.
 #include "tests/scriptlibs/input/verbs/verbs_fixture.h"
 
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
+#include "scriptlibs/input/verbs/InputVerbNames.h"
 
 namespace {
+
+// The basic verbs of the running suite, for the fake default profiles.
+std::vector<const char*> g_declaredVerbs;
 
 void Push(const CValue& s, const CVariableBinding& array, const CVariableBinding& dict, const char* verb) {
   CallBuiltin("array_push", {Var(s, array).Get(), CValue(verb)});
@@ -17,7 +22,7 @@ void Push(const CValue& s, const CVariableBinding& array, const CVariableBinding
 
 QXL_SCRIPT(input_verbs_fake_profiles) {
   const CValue s = InputStateNow(f);
-  for (const char* verb : kInputTestVerbs) {
+  for (const char* verb : g_declaredVerbs) {
     Push(s, var___basic_verb_array, var___basic_verb_dict, verb);
     Push(s, var___all_verb_array, var___all_verb_dict, verb);
   }
@@ -26,7 +31,7 @@ QXL_SCRIPT(input_verbs_fake_profiles) {
   for (int32_t p = 0; p < int32_t(INPUT_MAX_PLAYERS); ++p) {
     const CValue player = Var(s, var___players)[p];
     CallBuiltin("variable_struct_set", {Var(player, var___profiles_dict).Get(), CValue("test"), CValue::NewStruct()});
-    for (const char* verb : kInputTestVerbs) InputLib_CallMethod(f, player, var___verb_ensure, {"test", verb});
+    for (const char* verb : g_declaredVerbs) InputLib_CallMethod(f, player, var___verb_ensure, {"test", verb});
     InputLib_CallMethod(f, player, var___add_complex_verb, {kInputTestChord, CValue::Int64(1)});
   }
 }
@@ -45,6 +50,8 @@ void InputVerbsTest::SetUp() {
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;
   InputLib_Hooks.finalizeDefaultProfiles = &qxl_Script_input_verbs_fake_profiles;
+  g_declaredVerbs = BasicVerbs();
+  BeforeStart();
   CConsoleCapture quiet;
   Start();
 }
@@ -65,12 +72,16 @@ void InputVerbsTest::Renew(const char* verb, int32_t player) {
 void InputVerbsTest::Frame(const std::vector<VerbInput>& inputs, int32_t player) {
   SetTime(Time() + 1);
   CallBuiltin("variable_struct_set", {state_, CValue("__cleared"), CValue(false)});
+  const CValue basic = InputMember(state_, "__basic_verb_array");
+  const CValue chords = InputMember(state_, "__chord_verb_array");
+  const CValue every = InputMember(state_, "__all_verb_array");
   for (int32_t p = 0; p < int32_t(INPUT_MAX_PLAYERS); ++p) {
     const CValue groups = InputMember(Player(p), "__verb_group_state_dict");
     const CValue active = InputMember(Player(p), "__active");
-    for (const char* verb : kInputTestVerbs) CallOn(Verb(verb, p), var___clear);
-    CallOn(Verb(kInputTestChord, p), var___clear);
-    for (const char* verb : kInputTestVerbs) {
+    for (int32_t i = 0; i < every.Length(); ++i) CallOn(Verb(InputText(every[i]).c_str(), p), var___clear);
+    for (int32_t i = 0; i < basic.Length(); ++i) {
+      const std::string name = InputText(basic[i]);
+      const char* verb = name.c_str();
       const CValue forced = Field(verb, "__force_value", p);
       const CValue analogue = Field(verb, "__force_analogue", p);
       if (forced.IsUndefined() || analogue.IsUndefined()) continue;
@@ -86,8 +97,18 @@ void InputVerbsTest::Frame(const std::vector<VerbInput>& inputs, int32_t player)
         SetField(in.verb, "__max_threshold", CValue(in.max), p);
       }
     }
-    for (const char* verb : kInputTestVerbs) CallOn(Verb(verb, p), var___tick, {groups, active});
-    CallOn(Verb(kInputTestChord, p), var___tick, {groups, active});
+    for (int32_t i = 0; i < basic.Length(); ++i)
+      CallOn(Verb(InputText(basic[i]).c_str(), p), var___tick, {groups, active});
+    for (int32_t i = 0; i < chords.Length(); ++i) {
+      const std::string name = InputText(chords[i]);
+      const char* chord = name.c_str();
+      const CValue state = InputMember(InputMember(Player(p), "__chord_state_dict"), chord);
+      if (state.Obj() != nullptr &&
+          CallOn(state, var___evaluate, {InputMember(Player(p), "__verb_state_dict")}).Bool()) {
+        for (const char* field : {"__value", "__raw"}) SetField(chord, field, CValue(1), p);
+      }
+      CallOn(Verb(chord, p), var___tick, {groups, active});
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // The library started with its real players and verb states: the fake
-// default profiles declare four basic verbs and one chord for every
-// player, and Frame() plays what the players' tick does in one frame
-// (clear every verb, write this frame's values, tick the basic verbs, then
-// the chords), so tests run the verb state over frames.
+// default profiles declare the fixture's basic verbs (four unless a suite
+// names others) and one chord for every player, and Frame() plays what the
+// players' tick does in one frame (clear every verb, write this frame's
+// values, tick the basic verbs, then the chords, evaluating those that have
+// a chord state), so tests run the verb state over frames.
 // Invariant: each test starts at library time 0 with every verb at rest,
 // and leaves the seam and the room hooks as it found them.
 #pragma once
@@ -29,11 +30,16 @@ struct VerbInput {
 class InputVerbsTest : public InputPlayersTest {
  protected:
   void SetUp() override;
+  // The basic verbs the fake default profiles declare, in order.
+  virtual std::vector<const char*> BasicVerbs() const { return kInputTestVerbs; }
+  // Runs just before the library starts, with the fixture's seam in place.
+  virtual void BeforeStart() {}
 
   // One library frame at the next time: `__cleared` goes back to false, and
-  // every player's verbs are cleared, given their inputs (the chord's value
-  // is its own input) and ticked with the player's `__active`. A value
-  // forced with input_verb_set is taken first, as the sources take it.
+  // every player's verbs are cleared, given their inputs and ticked with the
+  // player's `__active`; a chord with a chord state is held when its
+  // `__evaluate` says so, one without (the fixture's own) takes its input.
+  // A value forced with input_verb_set is taken first, as the sources take it.
   void Frame(const std::vector<VerbInput>& inputs = {}, int32_t player = 0);
   // The same frame with one verb's value, for tables of values per frame.
   void Frame(const char* verb, double value) { Frame({{verb, CValue(value)}}); }

@@ -3,12 +3,17 @@
 // as the reader would, a texture page on the recording device, and the
 // engine's font and tag built-ins answering the adders. The texel sizes stay
 // the fonts fixture's (1/256, 1/128): the engine measures only page entries
-// its TPAG walk has learnt, and this test loads no whole data file.
+// its TPAG walk has learnt, and this test loads no whole data file. The MSDF
+// adder reads a trimmed sprite of the engine's sprite table through the
+// engine's own sprite and texture queries.
 #include <string>
 #include <vector>
 
+#include "engine/data/FileRoots.h"
 #include "engine/run/TagManager.h"
 #include "engine/script/AssetLookup.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureTable.h"
 #include "tests/scriptlibs/text/fonts/font_fixture.h"
 #include "tests/sprite/font_fixture.h"
 
@@ -98,6 +103,55 @@ TEST_F(EngineFontsTest, TheEnginesFontsAndTagsBecomeRecords) {
   EXPECT_EQ(Cell(record, a, FONT_GLYPH_TEXTURE), CallBuiltin("font_get_texture", {0}));
   EXPECT_EQ(Kerning(record, ('V' << 16) | 'A').Real(), -2.0);
   EXPECT_EQ(CallBuiltin("ds_map_size", {Member(record, "__kerning_map")}).Real(), 1.0);
+}
+
+TEST_F(EngineFontsTest, AnMsdfAtlasOfTheSpriteTableIsWidenedByItsTrim) {
+  // The fonts fixture's description folder, not the sprite fixture's.
+  LoadSave_SetProgramDirectory(scratch_.c_str());
+  for (const char* name : {"sprite_get_name", "sprite_get_width", "sprite_get_height", "sprite_get_uvs",
+                           "sprite_get_texture", "texture_get_texel_width", "texture_get_texel_height"})
+    BuiltinFunction_Replace(name, Original(name));
+  const int32_t page = Texture_CreateEmpty(256, 128, false, false, kGPUKind_RGBA8);
+  // A 64 x 64 frame packed as 48 x 40 at (64, 32), 4 and 8 pixels trimmed off its left and top.
+  auto* atlas = new CSprite();
+  atlas->width = 64;
+  atlas->height = 64;
+  atlas->frameCount = 1;
+  atlas->entriesOwned = true;
+  atlas->ownedEntryCount = 1;
+  atlas->entryCount = 1;
+  atlas->entries = static_cast<const TexturePageEntry**>(std::calloc(1, sizeof(void*)));
+  atlas->entries[0] = new TexturePageEntry{64, 32, 48, 40, 4, 8, 48, 40, 64, 64, int16_t(page)};
+  const int32_t sprite = Sprite_Add(atlas, "spr_atlas");
+  WriteFile("spr_atlas.json", R"({"atlas":{"size":32,"distanceRange":4},"metrics":{"lineHeight":1},
+      "glyphs":[{"unicode":32,"advance":0.25},
+                {"unicode":65,"advance":0.5,"atlasBounds":{"left":10,"top":40,"right":30,"bottom":12}}],
+      "kerning":[]})");
+
+  Run(qxl_Script___quill_font_add_msdf_from_project, {sprite});
+  const CValue record = Font("spr_atlas");
+  ASSERT_TRUE(record.Obj() != nullptr) << Log();
+  // U: the frame's corners widened by the trim (left 4, top 8; the kept
+  // share 48/64 and 40/64 of the frame).
+  const double u0 = 64.0 / 256 - 4.0 / 256, v0 = 32.0 / 128 - 8.0 / 128;
+  const double u2 = 112.0 / 256 + 64.0 / 256 * (1 - 48.0 / 64), v3 = 72.0 / 128 + 64.0 / 128 * (1 - 40.0 / 64);
+  const auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
+  const int32_t a = Glyph(record, 'A').Int();
+  EXPECT_DOUBLE_EQ(Cell(record, a, FONT_GLYPH_U0).Real(), lerp(u0, u2, 11.0 / 64));
+  EXPECT_DOUBLE_EQ(Cell(record, a, FONT_GLYPH_V0).Real(), lerp(v0, v3, 25.0 / 64));
+  EXPECT_DOUBLE_EQ(Cell(record, a, FONT_GLYPH_U1).Real(), lerp(u0, u2, 29.0 / 64));
+  EXPECT_DOUBLE_EQ(Cell(record, a, FONT_GLYPH_V1).Real(), lerp(v0, v3, 51.0 / 64));
+  EXPECT_EQ(Cell(record, a, FONT_GLYPH_WIDTH).Real(), 18.0);
+  EXPECT_EQ(Cell(record, a, FONT_GLYPH_HEIGHT).Real(), 26.0);
+  // The space has no atlas bounds: the widened rectangle's top left corner.
+  const int32_t space = Glyph(record, 32).Int();
+  EXPECT_DOUBLE_EQ(Cell(record, space, FONT_GLYPH_U0).Real(), u0);
+  EXPECT_DOUBLE_EQ(Cell(record, space, FONT_GLYPH_V0).Real(), v0);
+  EXPECT_EQ(Cell(record, a, FONT_GLYPH_TEXTURE), CallBuiltin("sprite_get_texture", {sprite, 0}));
+  EXPECT_EQ(Log(), "");
+
+  Sprite_Delete(sprite);
+  Texture_Unload(page);
 }
 
 }  // namespace
