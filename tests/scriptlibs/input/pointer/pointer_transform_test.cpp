@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/script/ScriptRegistry.h"
 #include "tests/scriptlibs/input/pointer/pointer_fixture.h"
 
 namespace pointer_transform_test {
@@ -38,6 +39,19 @@ TEST_F(PointerTransformTest, EqualCodesReturnThePointAndQueryNothing) {
   EXPECT_EQ(Convert(-1.5, 2, 2, 2.000004), "-1.50,2");
   EXPECT_EQ(Convert(3, 4, CValue(), CValue()), "3,4");
   EXPECT_EQ(Reads(), 0);
+}
+
+TEST_F(PointerTransformTest, TheFilesInitialiserMakesTheStaticsAndConvertsNothing) {
+  const CCompiledRegistration* init = ScriptRegistry_ByName("qxl_GlobalScript___input_transform_coordinate");
+  ASSERT_NE(init, nullptr);
+  ResetCounts();
+  Run(init->m_script);
+  EXPECT_EQ(Reads(), 0);
+  EXPECT_TRUE(
+      CallBuiltin("is_method", {CallBuiltin("variable_global_get", {CValue("__input_transform_coordinate")})}).Bool());
+  // The first device-space call still reads the drawn rectangle.
+  EXPECT_EQ(Convert(500, 300, 2, 1), "200,150");
+  EXPECT_EQ(g_pointerWorld.positionReads, 1);
 }
 
 TEST_F(PointerTransformTest, RoomSpaceIsTheCameraGivenOrViewZerosOrTheWholeRoom) {
