@@ -10,6 +10,7 @@
 #include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayers.h"
+#include "scriptlibs/input/pointer/InputPointer.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/verbs/InputVerbs.h"
 
@@ -26,6 +27,8 @@ void InputLib_Register() {
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
+  // Pointer.
+  input_pointer::FillHooks(InputLib_Hooks);
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;

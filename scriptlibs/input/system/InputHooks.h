@@ -23,11 +23,14 @@ struct InputLibHooks {
   // Gamepad tester.
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   // Pointer.
-  ScriptFunction virtualCreate;    // input_virtual_create
-  ScriptFunction ignoreKeyAdd;     // input_ignore_key_add
-  ScriptFunction keyIsIgnored;     // __input_key_is_ignored
-  const NameBinding* classCursor;  // __input_class_cursor (constructor)
-  ScriptFunction mouseCaptureSet;  // input_mouse_capture_set
+  ScriptFunction virtualCreate;     // input_virtual_create
+  ScriptFunction ignoreKeyAdd;      // input_ignore_key_add
+  ScriptFunction keyIsIgnored;      // __input_key_is_ignored
+  const NameBinding* classCursor;   // __input_class_cursor (constructor)
+  ScriptFunction mouseCaptureSet;   // input_mouse_capture_set
+  ScriptFunction mouseButton;       // __input_mouse_button
+  ScriptFunction mouseCheck;        // input_mouse_check
+  ScriptFunction virtualPlayerSet;  // __input_virtual_player_set
   // Players and sources.
   const NameBinding* classPlayer;    // __input_class_player (constructor)
   const NameBinding* classSource;    // __input_class_source (constructor)

@@ -8,6 +8,7 @@ QXL_CONSTRUCTOR(input_fake_verb_state) {}
 QXL_CONSTRUCTOR(input_fake_chord_state) {}
 QXL_CONSTRUCTOR(input_fake_gamepad) {}
 QXL_CONSTRUCTOR(input_fake_gamepad_motion) {}
+QXL_SCRIPT(input_fake_mouse_button) { f.Return(0); }
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
@@ -87,6 +88,8 @@ INPUT_FAKE_NOTE(input_fake_gamepad_discovery, "gamepad_discovery")
 INPUT_FAKE_NOTE(input_fake_steam_apply_trigger_effect, "steam_apply_trigger_effect")
 INPUT_FAKE_NOTE(input_fake_game_has_focus, "game_has_focus")
 INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
+INPUT_FAKE_NOTE(input_fake_mouse_check, "mouse_check")
+INPUT_FAKE_NOTE(input_fake_virtual_player_set, "virtual_player_set")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -132,6 +135,9 @@ InputLibHooks InputFakeHooks() {
   h.steamApplyTriggerEffect = &qxl_Script_input_fake_steam_apply_trigger_effect;
   h.gameHasFocus = &qxl_Script_input_fake_game_has_focus;
   h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
+  h.mouseButton = &qxl_Script_input_fake_mouse_button;
+  h.mouseCheck = &qxl_Script_input_fake_mouse_check;
+  h.virtualPlayerSet = &qxl_Script_input_fake_virtual_player_set;
   return h;
 }
 
