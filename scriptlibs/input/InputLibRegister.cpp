@@ -7,8 +7,10 @@
 #include "engine/script/BuiltinGroups.h"
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
+#include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayers.h"
+#include "scriptlibs/input/pointer/InputPointer.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputTick.h"
 #include "scriptlibs/input/verbs/InputVerbs.h"
@@ -22,9 +24,12 @@ void InputLib_Register() {
   InputLib_Hooks.bindingGetName = &qxl_Script_input_binding_get_name;
   InputLib_Hooks.finalizeDefaultProfiles = &qxl_Script___input_finalize_default_profiles;
   InputLib_Hooks.configVerbs = &qxl_Script___input_config_verbs;
+  InputLib_Hooks.snapToJson = &qxl_Script___input_snap_to_json;
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
+  // Pointer.
+  input_pointer::FillHooks(InputLib_Hooks);
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;

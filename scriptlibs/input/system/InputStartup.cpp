@@ -45,20 +45,6 @@ int32_t FunctionIndexOf(const char* name) {
   return id;
 }
 
-// A function of the store-platform extension. The name binds to the
-// extension's function when the game declares one (a package without its
-// library answers 0) and otherwise to whatever the engine has by that name.
-CValue CallPlatform(CScriptFrame& f, const CFunctionBinding& function, CArgs args = {}) {
-  const int32_t id = function.m_binding.id;
-  if (id < FUNCTION_ID_EXTENSION_BASE) return f.Call(function, args);
-  std::vector<RValue*> pointers;
-  for (const CArg& a : args) pointers.push_back(a.Get());
-  CValue result;
-  Extension_CallFunction(Script_Instance(f.self), Script_Instance(f.other), &result.v, int32_t(pointers.size()), id,
-                         pointers.data());
-  return result;
-}
-
 void NotFound(CScriptFrame& f, const char* path) {
   Trace(f, {"Warning! \"", CValue(path), "\" not found in Included Files"});
 }
@@ -157,14 +143,14 @@ void Steam(CScriptFrame& f, CValue& s) {
   if (INPUT_ALLOW_STEAMWORKS && f.Call(fn_extension_exists, {"Steamworks"}).Bool()) {
     CTryBlock t;
     try {
-      Var(s, var___using_steamworks) = CallPlatform(f, fn_steam_input_init, {true});
-      Var(s, var___on_steam_deck) = CallPlatform(f, fn_steam_utils_is_steam_running_on_steam_deck);
+      Var(s, var___using_steamworks) = InputLib_CallPlatform(f, fn_steam_input_init, {true});
+      Var(s, var___on_steam_deck) = InputLib_CallPlatform(f, fn_steam_utils_is_steam_running_on_steam_deck);
     } catch (ZqrQXLException& e) {
       t.Caught(e);
       Trace(f, {"Steamworks extension unavailable"});
     }
     if (Var(s, var___using_steamworks).Bool() &&
-        Equals(f.Call(fn_string, {CallPlatform(f, fn_steam_get_app_id)}), "480")) {
+        Equals(f.Call(fn_string, {InputLib_CallPlatform(f, fn_steam_get_app_id)}), "480")) {
       TraceLoud(f, {"Error!\nSteamworks extension incorrectly configured (Application ID 480).\nYou may see unexpected "
                     "behaviour when using gamepads.\n\nTo remove this error, set Application ID.\n\nInput ",
                     INPUT_VERSION, kAuthors, INPUT_DATE});
@@ -208,6 +194,20 @@ void Steam(CScriptFrame& f, CValue& s) {
 }
 
 }  // namespace
+
+// A function of the store-platform extension. The name binds to the
+// extension's function when the game declares one (a package without its
+// library answers 0) and otherwise to whatever the engine has by that name.
+CValue InputLib_CallPlatform(CScriptFrame& f, const CFunctionBinding& function, CArgs args) {
+  const int32_t id = function.m_binding.id;
+  if (id < FUNCTION_ID_EXTENSION_BASE) return f.Call(function, args);
+  std::vector<RValue*> pointers;
+  for (const CArg& a : args) pointers.push_back(a.Get());
+  CValue result;
+  Extension_CallFunction(Script_Instance(f.self), Script_Instance(f.other), &result.v, int32_t(pointers.size()), id,
+                         pointers.data());
+  return result;
+}
 
 QXL_SCRIPT(__input_global) {
   ZqrObjectBase* statics = InputLib_Statics(qxl_id___input_global);
@@ -539,8 +539,4 @@ QXL_SCRIPT(__input_controller_watchdog) {
               ")\nPlease ensure that input_controller_object is never manually created and depth is not manually set"});
     InputLib_SetBuiltinVariable(controller, "depth", CValue(INPUT_CONTROLLER_DEPTH));
   }
-}
-
-CValue InputLib_CallPlatform(CScriptFrame& f, const CFunctionBinding& function, CArgs args) {
-  return CallPlatform(f, function, args);
 }

@@ -6,9 +6,9 @@ QXL_CONSTRUCTOR(input_fake_binding) {}
 QXL_CONSTRUCTOR(input_fake_cursor) {}
 QXL_CONSTRUCTOR(input_fake_verb_state) {}
 QXL_CONSTRUCTOR(input_fake_chord_state) {}
-QXL_SCRIPT(input_fake_mouse_button) { f.Return(0); }
 QXL_CONSTRUCTOR(input_fake_gamepad) {}
 QXL_CONSTRUCTOR(input_fake_gamepad_motion) {}
+QXL_SCRIPT(input_fake_mouse_button) { f.Return(0); }
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
   CallBuiltin("variable_struct_set", {f.SelfValue(), CValue("__kind"), f.Arg(0)});
@@ -85,9 +85,6 @@ INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
 INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
 INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
 INPUT_FAKE_NOTE(input_fake_gamepad_tester_tick, "gamepad_tester_tick")
-INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
-INPUT_FAKE_NOTE(input_fake_mouse_check, "mouse_check")
-INPUT_FAKE_NOTE(input_fake_virtual_player_set, "virtual_player_set")
 INPUT_FAKE_NOTE(input_fake_hotswap_tick, "hotswap_tick")
 INPUT_FAKE_NOTE(input_fake_multiplayer_assignment_tick, "multiplayer_assignment_tick")
 INPUT_FAKE_NOTE(input_fake_gamepad_reset_color, "gamepad_reset_color")
@@ -96,6 +93,9 @@ INPUT_FAKE_NOTE(input_fake_steam_handles_changed, "steam_handles_changed")
 INPUT_FAKE_NOTE(input_fake_gamepad_discovery, "gamepad_discovery")
 INPUT_FAKE_NOTE(input_fake_steam_apply_trigger_effect, "steam_apply_trigger_effect")
 INPUT_FAKE_NOTE(input_fake_game_has_focus, "game_has_focus")
+INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
+INPUT_FAKE_NOTE(input_fake_mouse_check, "mouse_check")
+INPUT_FAKE_NOTE(input_fake_virtual_player_set, "virtual_player_set")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -134,10 +134,6 @@ InputLibHooks InputFakeHooks() {
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
   h.gamepadTesterTick = &qxl_Script_input_fake_gamepad_tester_tick;
-  h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
-  h.mouseButton = &qxl_Script_input_fake_mouse_button;
-  h.mouseCheck = &qxl_Script_input_fake_mouse_check;
-  h.virtualPlayerSet = &qxl_Script_input_fake_virtual_player_set;
   h.hotswapTick = &qxl_Script_input_fake_hotswap_tick;
   h.multiplayerAssignmentTick = &qxl_Script_input_fake_multiplayer_assignment_tick;
   h.gamepadResetColor = &qxl_Script_input_fake_gamepad_reset_color;
@@ -150,6 +146,10 @@ InputLibHooks InputFakeHooks() {
     *step = &qxl_Script_input_fake_gamepad_discovery;
   h.steamApplyTriggerEffect = &qxl_Script_input_fake_steam_apply_trigger_effect;
   h.gameHasFocus = &qxl_Script_input_fake_game_has_focus;
+  h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
+  h.mouseButton = &qxl_Script_input_fake_mouse_button;
+  h.mouseCheck = &qxl_Script_input_fake_mouse_check;
+  h.virtualPlayerSet = &qxl_Script_input_fake_virtual_player_set;
   return h;
 }
 

@@ -74,6 +74,9 @@ void InputGamepadTest::SetUp() {
   InputLib_Hooks.steamApplyTriggerEffect = &qxl_Script_input_gamepad_fake_apply_trigger_effect;
   InputLib_Hooks.gameHasFocus = &qxl_Script_input_gamepad_fake_has_focus;
   savedFrames_ = Frame_Timing.framesRun;
+  // Time 0 is the virtual clock's 0, whatever base a game run earlier in the process left.
+  savedCounterBase_ = Timing_CounterBase;
+  Timing_CounterBase = 0;
   Frame_Timing.framesRun = 0;
   {
     CConsoleCapture quiet;
@@ -90,6 +93,7 @@ void InputGamepadTest::TearDown() {
   }
   GamepadScript_Reset();
   Frame_Timing.framesRun = savedFrames_;
+  Timing_CounterBase = savedCounterBase_;
   g_steamHandle = g_steamPadIndex = g_steamType = CValue();
   InputPlayersTest::TearDown();
 }

@@ -16,6 +16,7 @@
 #include "engine/platform/Clock.h"
 #include "engine/run/FrameLoop.h"
 #include "engine/run/Gamepad.h"
+#include "engine/value/ClockUtil.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "tests/scriptlibs/input/players/players_fixture.h"
 
@@ -59,4 +60,5 @@ class InputGamepadTest : public InputPlayersTest {
   CVirtualClock clock_;
   CClockOverride clockOverride_{&clock_};
   uint64_t savedFrames_ = 0;
+  int64_t savedCounterBase_ = 0;
 };
