@@ -11,6 +11,7 @@
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/pointer/InputPointer.h"
+#include "scriptlibs/input/sources/InputSources.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputTick.h"
 #include "scriptlibs/input/verbs/InputVerbs.h"
@@ -28,6 +29,7 @@ void InputLib_Register() {
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
+  input_sources::FillHooks(InputLib_Hooks);
   // Pointer.
   input_pointer::FillHooks(InputLib_Hooks);
   // Verbs.

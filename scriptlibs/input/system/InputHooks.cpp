@@ -30,6 +30,7 @@ constexpr ScriptEntryName kScripts[] = {
     {&InputLibHooks::virtualCreate, "input_virtual_create"},
     {&InputLibHooks::ignoreKeyAdd, "input_ignore_key_add"},
     {&InputLibHooks::keyIsIgnored, "__input_key_is_ignored"},
+    {&InputLibHooks::keyboardKey, "__input_keyboard_key"},
     {&InputLibHooks::mouseCaptureSet, "input_mouse_capture_set"},
     {&InputLibHooks::mouseButton, "__input_mouse_button"},
     {&InputLibHooks::mouseCheck, "input_mouse_check"},

@@ -27,6 +27,7 @@ struct InputLibHooks {
   ScriptFunction virtualCreate;     // input_virtual_create
   ScriptFunction ignoreKeyAdd;      // input_ignore_key_add
   ScriptFunction keyIsIgnored;      // __input_key_is_ignored
+  ScriptFunction keyboardKey;       // __input_keyboard_key
   const NameBinding* classCursor;   // __input_class_cursor (constructor)
   ScriptFunction mouseCaptureSet;   // input_mouse_capture_set
   ScriptFunction mouseButton;       // __input_mouse_button

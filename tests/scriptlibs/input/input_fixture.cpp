@@ -78,6 +78,7 @@ INPUT_FAKE_NOTE(input_fake_load_blacklist_csv, "load_blacklist_csv")
 INPUT_FAKE_NOTE(input_fake_stop_trigger_effects, "stop_trigger_effects")
 INPUT_FAKE_NOTE(input_fake_verb_consume, "verb_consume")
 INPUT_FAKE_NOTE(input_fake_key_is_ignored, "key_is_ignored")
+INPUT_FAKE_NOTE(input_fake_keyboard_key, "keyboard_key")
 INPUT_FAKE_NOTE(input_fake_axis_is_directional, "axis_is_directional")
 INPUT_FAKE_NOTE(input_fake_source_detect_input, "source_detect_input")
 INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
@@ -124,6 +125,7 @@ InputLibHooks InputFakeHooks() {
   h.verbConsume = &qxl_Script_input_fake_verb_consume;
   h.systemTick = &qxl_Script_input_fake_system_tick;
   h.keyIsIgnored = &qxl_Script_input_fake_key_is_ignored;
+  h.keyboardKey = &qxl_Script_input_fake_keyboard_key;
   h.classCursor = &qxl_id_input_fake_cursor;
   h.axisIsDirectional = &qxl_Script_input_fake_axis_is_directional;
   h.sourceDetectInput = &qxl_Script_input_fake_source_detect_input;
