@@ -37,8 +37,9 @@ bool HotswapAvailable(CScriptFrame& f, const CValue& source) {
 
 // A function, an existing script's index, or (where allowed) undefined.
 bool IsFunction(CScriptFrame& f, const CValue& v) { return f.Call(fn_is_method, {v}).Bool(); }
+// A boolean is no script index, though it compares as a number.
 bool IsScriptIndex(CScriptFrame& f, const CValue& v) {
-  return InputLib_IsNumber(v) && f.Call(fn_script_exists, {v}).Bool();
+  return InputLib_IsNumber(v) && v.Kind() != VALUE_BOOL && f.Call(fn_script_exists, {v}).Bool();
 }
 
 // The slot's trace and win: the source of the slot.
