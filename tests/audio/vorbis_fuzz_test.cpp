@@ -100,13 +100,13 @@ TEST(VorbisFuzzTest, ChainedFilesReadTheirFirstLinkAndLeaveNothingBehind) {
     close(fd);
     for (int i = 0; i < 20; ++i) {
       StreamInfo info;
-      ASSERT_TRUE(VorbisFileInfo(name, &info));
+      EXPECT_TRUE(VorbisFileInfo(name, &info));
       EXPECT_EQ(info.rate, 32000);
       EXPECT_EQ(info.channels, 2);
     }
     VorbisFileStream stream(name);
     stream.Open();
-    ASSERT_EQ(stream.GetState(), kStreamOpen) << stream.ErrorText();
+    EXPECT_EQ(stream.GetState(), kStreamOpen) << stream.ErrorText();
     EXPECT_EQ(stream.Info().channels, 2);
     EXPECT_EQ(stream.Length(), 16000);
     std::vector<uint8_t> storage(16000 * 2 * 2 + 4096);
