@@ -159,8 +159,8 @@ int64_t VorbisFileFirstLinkSize(void* file) {
     const int64_t segments = got >= 27 ? header[26] : 0;
     int64_t length = 27 + segments;
     for (int64_t k = 0; k < segments && 27 + k < got; ++k) length += header[size_t(27 + k)];
-    const bool isHeader = got >= 27 + segments && std::memcmp(header.data(), "OggS", 4) == 0 && header[4] == 0 &&
-                          length <= size - at;
+    const bool isHeader =
+        got >= 27 + segments && std::memcmp(header.data(), "OggS", 4) == 0 && header[4] == 0 && length <= size - at;
     if (!isHeader) return HostScanForLinkEnd(link, file, size, at);
     if (link.EndsBefore(header.data())) return at;
     at += length;

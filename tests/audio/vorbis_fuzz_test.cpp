@@ -123,4 +123,45 @@ TEST(VorbisFuzzTest, ChainedFilesReadTheirFirstLinkAndLeaveNothingBehind) {
   }
 }
 
+// Mutated chains as files: whatever the file stream and the file info make
+// of them, they agree on the format, a decode stays inside its chunk, and a
+// refused file leaves nothing behind (the sanitizer's leak check).
+TEST(VorbisFuzzTest, MutatedChainedFilesOpenOrAreRefused) {
+  const std::vector<uint8_t> click = OggFixtureBytes("click_stereo_32000.ogg");
+  const std::vector<uint8_t> sine = OggFixtureBytes("sine_mono_22050.ogg");
+  const std::vector<uint8_t> third = OggFixtureBytes("click_mono_48000.ogg");
+  char name[] = "/tmp/ogg_mutated_chain_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const auto entry = [&name](const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(name, "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(data, 1, size, file), size);
+    std::fclose(file);
+    StreamInfo info;
+    const bool known = VorbisFileInfo(name, &info);
+    VorbisFileStream stream(name);
+    stream.Open();
+    ASSERT_EQ(stream.GetState() == kStreamOpen, known);
+    if (!known) return;
+    EXPECT_EQ(stream.Info().rate, info.rate);
+    EXPECT_EQ(stream.Info().channels, info.channels);
+    std::vector<uint8_t> storage(0x8000);
+    for (int i = 0; i < 64 && stream.GetState() == kStreamOpen; ++i) {
+      AudioChunk chunk;
+      AudioChunk_Init(chunk, storage.data(), uint32_t(storage.size()), 7);
+      stream.Decode(chunk);
+      ASSERT_LE(chunk.filled, chunk.capacity);
+    }
+    stream.Close();
+  };
+  const std::vector<uint8_t> two = Chain(click, sine);
+  const std::vector<uint8_t> three = Chain(Chain(click, sine), third);
+  for (const std::vector<uint8_t>* seed : {&two, &three}) {
+    RunMutatedSeeds(seed->data(), seed->size(), 211, 150, entry);
+  }
+  std::remove(name);
+}
+
 }  // namespace vorbis_fuzz_test
