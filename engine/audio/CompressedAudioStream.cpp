@@ -140,17 +140,14 @@ int64_t HostScanForLinkEnd(OggFirstLink& link, void* file, int64_t size, int64_t
   return size;
 }
 
-// The bytes of a host file the decoder is given: those before the first
-// link's end, found without reading the audio. The walk goes from page
+// The bytes of a host file of size bytes the decoder is given: those before
+// the first link's end, found without reading the audio. The walk goes from page
 // header to page header, skipping the bodies, so it cannot check their
 // checksums: a header where a page belongs is taken at its word (one that
 // ends the link ends the stream, even if the decoder would have skipped a
 // damaged page there). Where no page header is where one belongs, the
 // decoder would search byte by byte, and so does the walk from there on.
-int64_t VorbisFileFirstLinkSize(void* file) {
-  if (Audio_Files().Seek(file, 0, SEEK_END) != 0) return 0;
-  const int64_t size = Audio_Files().Tell(file);
-  if (size <= 0) return 0;
+int64_t VorbisFileFirstLinkSize(void* file, int64_t size) {
   OggFirstLink link;
   std::array<uint8_t, 27 + 255> header{};
   for (int64_t at = 0; at < size;) {
@@ -197,12 +194,17 @@ long VorbisViewTell(void* source) { return long(static_cast<VorbisFileView*>(sou
 const ov_callbacks kVorbisViewCallbacks = {VorbisViewRead, VorbisViewSeek, VorbisViewClose, VorbisViewTell};
 
 // Limits view to the first link of file and rewinds it; false when the
-// file cannot be rewound.
+// file cannot be rewound. A file whose end the host cannot find is left
+// whole: the decoder then reads it as a stream, which opens only the first
+// link and searches for no others.
 bool VorbisViewFirstLink(VorbisFileView& view, void* file) {
   view.file = file;
-  view.size = VorbisFileFirstLinkSize(file);
   view.position = 0;
-  return Audio_Files().Seek(file, 0, SEEK_SET) == 0;
+  view.size = INT64_MAX;
+  const bool measured = Audio_Files().Seek(file, 0, SEEK_END) == 0;
+  const int64_t size = measured ? int64_t(Audio_Files().Tell(file)) : -1;
+  if (size >= 0) view.size = VorbisFileFirstLinkSize(file, size);
+  return !measured || Audio_Files().Seek(file, 0, SEEK_SET) == 0;
 }
 
 // The stream's info from an open decoder; the failure text, or null.
