@@ -691,7 +691,7 @@ bool RollbackStep_AdvanceFrame() {
   Rollback_SetConfirmedFrame(RollbackSession_GetConfirmedFrame(g.session));
   if (Run_NewRoom != ROOM_NONE) {
     const int32_t target = Run_NewRoom;
-    if (Room_ProcessTransition() || target == ROOM_RESTART_GAME) return false;
+    if (DoAStep_Transition() || target == ROOM_RESTART_GAME) return false;
     RollbackPlayers_WarnForeignReferences();
     RollbackPlayers_CreateAll();
     RollbackSendStart(false, false);
@@ -721,7 +721,7 @@ void RollbackStep(void*) {
     DoAStep_IO();
     if (!g.gameRunning) {
       RollbackGuardScope guard("Managed object can't be changed before the game has started");
-      Frame_Update();
+      DoAStep_Update();
     } else {
       bool rest = true;
       if (!g.startEventSent) {
