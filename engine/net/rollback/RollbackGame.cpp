@@ -371,6 +371,18 @@ namespace {
 
 constexpr uint32_t kRollbackEventFlags = RVALUE_FLAG_ALL_PROPERTIES;
 
+constexpr char kRollbackNoPlayerLayer[] =
+    "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
+    "function or create Instances layer.";
+
+// The layer player objects are made on: the one rollback_define_player
+// named, else "Instances"; null when the current room has none.
+RoomLayer* RollbackPlayerLayer() {
+  const RollbackGlobals& g = Rollback_Globals;
+  CRoom* room = Room_Current();
+  return room ? Layer_FindByName(room, g.playerLayer.empty() ? "Instances" : g.playerLayer.c_str()) : nullptr;
+}
+
 // The game starts running: the local player (and every player in a sync
 // test) gets its slot, and a game not joined late starts from the session's
 // seed with every managed instance's image at 0.
@@ -481,17 +493,11 @@ void RollbackPrefsReceived(const SessionEvent& e, ZqrObjectBase* s) {
 
 // A player joined late: its object is made on the players' layer.
 void RollbackPlayerJoined(int32_t player) {
-  const RollbackGlobals& g = Rollback_Globals;
   RollbackOut(Platform_Format("Player %d joined the game.\n", player));
-  CRoom* room = Room_Current();
-  RoomLayer* layer =
-      room ? Layer_FindByName(room, g.playerLayer.empty() ? "Instances" : g.playerLayer.c_str()) : nullptr;
-  if (layer == nullptr) {
-    RollbackOut(
-        "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
-        "function or create Instances layer.");
-  } else {
+  if (RoomLayer* layer = RollbackPlayerLayer()) {
     RollbackPlayers_CreateObject(layer, player);
+  } else {
+    RollbackOut(kRollbackNoPlayerLayer);
   }
 }
 
@@ -610,13 +616,9 @@ void RollbackPlayers_WarnForeignReferences() {
 void RollbackPlayers_CreateAll() {
   RollbackGlobals& g = Rollback_Globals;
   RollbackOut(Platform_Format("Creating %d player objects in room.\n", static_cast<int32_t>(g.playerObjects.size())));
-  CRoom* room = Room_Current();
-  RoomLayer* layer =
-      room ? Layer_FindByName(room, g.playerLayer.empty() ? "Instances" : g.playerLayer.c_str()) : nullptr;
+  RoomLayer* layer = RollbackPlayerLayer();
   if (layer == nullptr) {
-    Error_Raise(
-        "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
-        "function or create Instances layer.");
+    Error_RaiseText(kRollbackNoPlayerLayer);
     return;
   }
   std::vector<int32_t> order;
