@@ -1,19 +1,20 @@
 // Cost of the input library's system tick per frame: the game's set-up
 // (player 0 on keyboard and mouse in hot-swap mode, 34 verbs with three
 // key and mouse alternates each) and the same with four pads plugged in,
-// each held by a player reading three pad alternates per verb. The library
+// pads 1 to 3 held by players 1 to 3 reading three pad alternates per
+// verb. The library
 // starts for real with its players, sources and verb states over the
-// engine's headless window and scripted pads; the parts of the library not
-// built yet are no-ops.
+// engine's headless window and scripted pads, with the library's own parts
+// where they are built (pointer, gamepads); the others are no-ops.
 // Aim: below 333 us a tick (2% of a 60 Hz frame).
 // Seen on the 15-core build machine with most cores busy building
-// (RelWithDebInfo): 140-260 us for the game's set-up and 400-1230 us with
+// (RelWithDebInfo): 140-260 us for the game's set-up and 400-1370 us with
 // the four pads, as the load swung. Counted in instructions (callgrind,
-// which load does not move): about 530,000 a tick for the game's set-up,
+// which load does not move): about 570,000 a tick for the game's set-up,
 // of which the 34 verb states' own `__clear` and `__tick` take 160,000 and
-// reading the 102 bindings 176,000, and about 2.3 million with the pads
-// (four players updating); at the machine's unloaded rate these are about
-// 70 us and 310 us.
+// reading the 102 bindings about 180,000, and about 3.3 million with the
+// pads (four players updating, the gamepad part's own records ticking
+// their mapping entries); at the machine's unloaded rate about 75 us and 430 us.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -41,6 +41,52 @@ void ForEachVoiceOf(int32_t assetId, F&& f) {
   }
 }
 
+// The voice of an instance id, or none for an asset id or a stopped instance.
+AudioNoise* InstanceVoice(int32_t id) { return IsInstance(id) ? Audio_FindNoiseByInstance(id) : nullptr; }
+
+// Runs onVoice on an instance's voice or onAsset on an asset, by the id's
+// range; a missing one is reported as the range's own error.
+template <typename OnVoice, typename OnAsset>
+int32_t WithSound(int32_t id, OnVoice&& onVoice, OnAsset&& onAsset) {
+  if (IsInstance(id)) {
+    AudioNoise* voice = Audio_FindNoiseByInstance(id);
+    if (!voice) return AudioError_NoSuchInstance();
+    return onVoice(voice);
+  }
+  AudioAsset* asset = Audio_GetAsset(id);
+  if (!asset) return AssetMissing();
+  return onAsset(asset);
+}
+
+// *out := a property of an instance's voice or of an asset.
+template <typename T, typename FromVoice, typename FromAsset>
+int32_t GetFromSound(int32_t id, T* out, FromVoice&& fromVoice, FromAsset&& fromAsset) {
+  if (!out) return SoundNullOut();
+  return WithSound(
+      id,
+      [&](const AudioNoise* voice) {
+        *out = fromVoice(voice);
+        return kAudioOk;
+      },
+      [&](const AudioAsset* asset) {
+        *out = fromAsset(asset);
+        return kAudioOk;
+      });
+}
+
+// f on one instance's voice, or on every voice of an asset that is not stopping.
+template <typename F>
+int32_t ForInstanceOrVoicesOf(int32_t id, F&& f) {
+  if (!IsInstance(id)) {
+    ForEachVoiceOf(id, f);
+    return kAudioOk;
+  }
+  AudioNoise* voice = Audio_FindNoiseByInstance(id);
+  if (!voice) return AudioError_NoSuchInstance();
+  f(voice);
+  return kAudioOk;
+}
+
 void SendPitch(AudioNoise* voice) {
   zqralSourcef(voice->SourceId(), AL_PITCH, voice->GetEffectivePitch());
   SoundCheck("Setting source pitch", "ZqrAL_AudioSetPitch", __LINE__);
@@ -148,31 +194,15 @@ int32_t ZqrAL_AudioGetDuration(int32_t id, float* seconds) {
 }
 
 int32_t ZqrAL_AudioGetGain(int32_t id, float* gain) {
-  if (!gain) return SoundNullOut();
-  if (IsInstance(id)) {
-    const AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    *gain = voice->gain.current;
-    return kAudioOk;
-  }
-  const AudioAsset* asset = Audio_GetAsset(id);
-  if (!asset) return AssetMissing();
-  *gain = asset->gain.current;
-  return kAudioOk;
+  return GetFromSound(
+      id, gain, [](const AudioNoise* voice) { return voice->gain.current; },
+      [](const AudioAsset* asset) { return asset->gain.current; });
 }
 
 int32_t ZqrAL_AudioGetPitch(int32_t id, float* pitch) {
-  if (!pitch) return SoundNullOut();
-  if (IsInstance(id)) {
-    const AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    *pitch = voice->pitch;
-    return kAudioOk;
-  }
-  const AudioAsset* asset = Audio_GetAsset(id);
-  if (!asset) return AssetMissing();
-  *pitch = asset->pitch;
-  return kAudioOk;
+  return GetFromSound(
+      id, pitch, [](const AudioNoise* voice) { return voice->pitch; },
+      [](const AudioAsset* asset) { return asset->pitch; });
 }
 
 int32_t ZqrAL_AudioGetGroupId(int32_t id, int32_t* group) {
@@ -186,7 +216,7 @@ int32_t ZqrAL_AudioGetGroupId(int32_t id, int32_t* group) {
 
 int32_t ZqrAL_AudioGetIdFromVoice(int32_t id, int32_t* assetId) {
   if (!assetId) return SoundNullOut();
-  const AudioNoise* voice = IsInstance(id) ? Audio_FindNoiseByInstance(id) : nullptr;
+  const AudioNoise* voice = InstanceVoice(id);
   if (!voice) return AudioError_NoSuchInstance();
   *assetId = int32_t(voice->soundId);
   return kAudioOk;
@@ -281,27 +311,9 @@ int32_t ZqrAL_AudioPlay(const SoundPlayParams* params, int32_t* instance) {
   return kAudioOk;
 }
 
-int32_t ZqrAL_AudioPause(int32_t id) {
-  if (IsInstance(id)) {
-    AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    Audio_PauseSoundNoise(voice);
-    return kAudioOk;
-  }
-  ForEachVoiceOf(id, Audio_PauseSoundNoise);
-  return kAudioOk;
-}
+int32_t ZqrAL_AudioPause(int32_t id) { return ForInstanceOrVoicesOf(id, Audio_PauseSoundNoise); }
 
-int32_t ZqrAL_AudioResume(int32_t id) {
-  if (IsInstance(id)) {
-    AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    Audio_ResumeSoundNoise(voice);
-    return kAudioOk;
-  }
-  ForEachVoiceOf(id, Audio_ResumeSoundNoise);
-  return kAudioOk;
-}
+int32_t ZqrAL_AudioResume(int32_t id) { return ForInstanceOrVoicesOf(id, Audio_ResumeSoundNoise); }
 
 int32_t ZqrAL_AudioPauseAll() {
   SyncGroup_PauseAllPlaying();
@@ -335,37 +347,37 @@ int32_t ZqrAL_AudioStopAll(bool immediately) {
 
 int32_t ZqrAL_AudioSetGain(int32_t id, double gain, double milliseconds) {
   const float g = gain > 0.0 ? Audio_ToFloat(gain) : 0.0f;
-  if (IsInstance(id)) {
-    AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    Audio_SetNoiseGain(voice, g, milliseconds);
-    return kAudioOk;
-  }
-  AudioAsset* asset = Audio_GetAsset(id);
-  if (!asset) return AssetMissing();
-  if (milliseconds != 0.0 && !std::isnan(milliseconds))
-    AudioGainRamp_Set(&asset->gain, g, milliseconds);
-  else
-    setGainForSoundImmediate(id, g);
-  return kAudioOk;
+  return WithSound(
+      id,
+      [&](AudioNoise* voice) {
+        Audio_SetNoiseGain(voice, g, milliseconds);
+        return kAudioOk;
+      },
+      [&](AudioAsset* asset) {
+        if (milliseconds != 0.0 && !std::isnan(milliseconds))
+          AudioGainRamp_Set(&asset->gain, g, milliseconds);
+        else
+          setGainForSoundImmediate(id, g);
+        return kAudioOk;
+      });
 }
 
 int32_t ZqrAL_AudioSetPitch(int32_t id, double pitch) {
   const float p = pitch > double(FLT_MIN) ? Audio_ToFloat(pitch) : FLT_MIN;
-  if (IsInstance(id)) {
-    AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    voice->pitch = p;
-    SendPitch(voice);
-    return kAudioOk;
-  }
-  AudioAsset* asset = Audio_GetAsset(id);
-  if (!asset) return AssetMissing();
-  asset->pitch = p;
-  ForEachVoiceOf(id, [](AudioNoise* voice) {
-    if (voice->active) SendPitch(voice);
-  });
-  return kAudioOk;
+  return WithSound(
+      id,
+      [&](AudioNoise* voice) {
+        voice->pitch = p;
+        SendPitch(voice);
+        return kAudioOk;
+      },
+      [&](AudioAsset* asset) {
+        asset->pitch = p;
+        ForEachVoiceOf(id, [](AudioNoise* voice) {
+          if (voice->active) SendPitch(voice);
+        });
+        return kAudioOk;
+      });
 }
 
 int32_t ZqrAL_AudioSetPlaybackPosition(int32_t id, double seconds) {
@@ -401,7 +413,7 @@ int32_t ZqrAL_AudioSetPlaybackPosition(int32_t id, double seconds) {
 }
 
 int32_t ZqrAL_AudioSetListenerMask(int32_t id, uint32_t mask) {
-  AudioNoise* voice = IsInstance(id) ? Audio_FindNoiseByInstance(id) : nullptr;
+  AudioNoise* voice = InstanceVoice(id);
   if (!voice) return AudioError_NoSuchInstance();
   voice->listenerMask = mask;
   zqralSourceListenerMask(voice->SourceId(), mask);
@@ -410,36 +422,20 @@ int32_t ZqrAL_AudioSetListenerMask(int32_t id, uint32_t mask) {
 }
 
 int32_t ZqrAL_AudioGetLoopStart(int32_t id, double* seconds) {
-  if (!seconds) return SoundNullOut();
-  if (IsInstance(id)) {
-    const AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    *seconds = voice->GetLoopStart();
-    return kAudioOk;
-  }
-  const AudioAsset* asset = Audio_GetAsset(id);
-  if (!asset) return AssetMissing();
-  *seconds = asset->GetLoopStart();
-  return kAudioOk;
+  return GetFromSound(
+      id, seconds, [](const AudioNoise* voice) { return voice->GetLoopStart(); },
+      [](const AudioAsset* asset) { return asset->GetLoopStart(); });
 }
 
 int32_t ZqrAL_AudioGetLoopEnd(int32_t id, double* seconds) {
-  if (!seconds) return SoundNullOut();
-  if (IsInstance(id)) {
-    const AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    *seconds = voice->GetLoopEnd();
-    return kAudioOk;
-  }
-  const AudioAsset* asset = Audio_GetAsset(id);
-  if (!asset) return AssetMissing();
-  *seconds = asset->GetLoopEnd();
-  return kAudioOk;
+  return GetFromSound(
+      id, seconds, [](const AudioNoise* voice) { return voice->GetLoopEnd(); },
+      [](const AudioAsset* asset) { return asset->GetLoopEnd(); });
 }
 
 int32_t ZqrAL_AudioGetLoopState(int32_t id, bool* loop) {
   if (!loop) return SoundNullOut();
-  const AudioNoise* voice = IsInstance(id) ? Audio_FindNoiseByInstance(id) : nullptr;
+  const AudioNoise* voice = InstanceVoice(id);
   if (!voice) return AudioError_NoSuchInstance();
   *loop = voice->GetLoopState();
   return kAudioOk;
@@ -447,34 +443,34 @@ int32_t ZqrAL_AudioGetLoopState(int32_t id, bool* loop) {
 
 // Loop start (true) or end of an asset and its voices, or of one instance.
 static int32_t SetSoundLoopPoint(int32_t id, double seconds, bool start) {
-  if (IsInstance(id)) {
-    AudioNoise* voice = Audio_FindNoiseByInstance(id);
-    if (!voice) return AudioError_NoSuchInstance();
-    const AudioAsset* asset = VoiceAsset(voice);
-    if (!asset) return InstanceWithoutAsset();
-    if (asset->playQueue) return QueueRefusesLooping();
-    start ? SetLoopStart(voice, seconds) : SetLoopEnd(voice, seconds);
-    return kAudioOk;
-  }
-  AudioAsset* asset = Audio_GetAsset(id);
-  if (!asset) return AssetMissing();
-  if (asset->playQueue) return QueueRefusesLooping();
-  if (!(asset->format.duration > 0.0))
-    return AudioError_Set(kAudioFailed, "Audio asset did not have a valid duration\n");
-  start ? AudioAsset_SetLoopStart(asset, seconds) : AudioAsset_SetLoopEnd(asset, seconds);
-  const double value = start ? asset->GetLoopStart() : asset->GetLoopEnd();
-  for (AudioNoise* voice : ZqrAL_State().voices) {
-    if (voice->soundId != uint32_t(id)) continue;
-    start ? SetLoopStart(voice, value) : SetLoopEnd(voice, value);
-  }
-  return kAudioOk;
+  return WithSound(
+      id,
+      [&](AudioNoise* voice) -> int32_t {
+        const AudioAsset* asset = VoiceAsset(voice);
+        if (!asset) return InstanceWithoutAsset();
+        if (asset->playQueue) return QueueRefusesLooping();
+        start ? SetLoopStart(voice, seconds) : SetLoopEnd(voice, seconds);
+        return kAudioOk;
+      },
+      [&](AudioAsset* asset) -> int32_t {
+        if (asset->playQueue) return QueueRefusesLooping();
+        if (!(asset->format.duration > 0.0))
+          return AudioError_Set(kAudioFailed, "Audio asset did not have a valid duration\n");
+        start ? AudioAsset_SetLoopStart(asset, seconds) : AudioAsset_SetLoopEnd(asset, seconds);
+        const double value = start ? asset->GetLoopStart() : asset->GetLoopEnd();
+        for (AudioNoise* voice : ZqrAL_State().voices) {
+          if (voice->soundId != uint32_t(id)) continue;
+          start ? SetLoopStart(voice, value) : SetLoopEnd(voice, value);
+        }
+        return kAudioOk;
+      });
 }
 
 int32_t ZqrAL_AudioSetLoopStart(int32_t id, double seconds) { return SetSoundLoopPoint(id, seconds, true); }
 int32_t ZqrAL_AudioSetLoopEnd(int32_t id, double seconds) { return SetSoundLoopPoint(id, seconds, false); }
 
 int32_t ZqrAL_AudioSetLoopState(int32_t id, bool loop) {
-  AudioNoise* voice = IsInstance(id) ? Audio_FindNoiseByInstance(id) : nullptr;
+  AudioNoise* voice = InstanceVoice(id);
   if (!voice) return AudioError_NoSuchInstance();
   const AudioAsset* asset = VoiceAsset(voice);
   if (!asset) return InstanceWithoutAsset();

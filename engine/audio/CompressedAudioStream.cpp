@@ -2,10 +2,11 @@
 // of the open states (close, failure, destruction), and m_decoderOpen says
 // whether there is one to release. A file stream's decoder is set up on the
 // host's callback thread and published by the state's release store, so the
-// decoding thread touches it only after it reads "open". A memory stream
-// is given to the decoder up to its first page of another logical stream,
-// so the decoder only ever opens one link: its open of a chain leaks what
-// it took for the links before one that fails (headers included).
+// decoding thread touches it only after it reads "open". A memory stream,
+// and a file stream or file info through a view of the host file, is given
+// to the decoder up to its first page of another logical stream, so the
+// decoder only ever opens one link: its open of a chain leaks what it took
+// for the links before one that fails (headers included).
 #include "engine/audio/CompressedAudioStream.h"
 
 #include <tremor/ivorbisfile.h>
@@ -14,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -31,18 +33,9 @@ namespace {
 int VorbisMemorySeek(void* source, ogg_int64_t offset, int whence) {
   return MemorySource_Seek(source, int64_t(offset), whence);
 }
-int VorbisHostSeek(void* file, ogg_int64_t offset, int whence) {
-  return Audio_Files().Seek(file, int64_t(offset), whence);
-}
-size_t VorbisHostRead(void* buffer, size_t itemSize, size_t count, void* file) {
-  return Audio_Files().Read(buffer, itemSize, count, file);
-}
-int VorbisHostClose(void* file) { return Audio_Files().Close(file); }
-long VorbisHostTell(void* file) { return Audio_Files().Tell(file); }
 
 const ov_callbacks kVorbisMemoryCallbacks = {MemorySource_Read, VorbisMemorySeek, MemorySource_Close,
                                              MemorySource_Tell};
-const ov_callbacks kVorbisHostCallbacks = {VorbisHostRead, VorbisHostSeek, VorbisHostClose, VorbisHostTell};
 
 // The checksum of an Ogg page (CRC-32 of polynomial 0x04C11DB7, not
 // reflected, over the page with its checksum field as zeros).
@@ -79,26 +72,139 @@ bool OggPageAt(const uint8_t* data, int64_t size, int64_t at) {
   return size - at >= length && OggPageChecksum(data + at, length) == OggU32(data + at + 22);
 }
 
-// The bytes of a memory stream the decoder is given: those before the first
-// page, at any byte position, that begins a logical stream after the first
-// link's opening pages or belongs to none of their serial numbers. The
-// decoder then sees one link and never searches for others; no reading of
-// the bytes ahead could tell which chains its search would fail on.
-int64_t VorbisFirstLinkSize(const uint8_t* data, int64_t size) {
-  std::vector<uint32_t> serials;  // of the opening pages
-  bool opening = true;
-  for (int64_t at = 0; at + 27 <= size; ++at) {
-    if (data[at] != 'O' || !OggPageAt(data, size, at)) continue;
-    const bool begins = (data[at + 5] & 0x02) != 0;
-    const uint32_t serial = OggU32(data + at + 14);
-    if (opening && begins) {
-      serials.push_back(serial);
-      continue;
+// Says, page by page in stream order, where a stream's first link ends:
+// at the first page that begins a logical stream after the opening pages
+// or belongs to none of their serial numbers.
+class OggFirstLink {
+ public:
+  // True when the stream ends before the page whose header is at page.
+  bool EndsBefore(const uint8_t* page) {
+    const bool begins = (page[5] & 0x02) != 0;
+    const uint32_t serial = OggU32(page + 14);
+    if (m_opening && begins) {
+      m_serials.push_back(serial);
+      return false;
     }
-    opening = false;
-    if (begins || std::find(serials.begin(), serials.end(), serial) == serials.end()) return at;
+    m_opening = false;
+    return begins || std::find(m_serials.begin(), m_serials.end(), serial) == m_serials.end();
+  }
+
+ private:
+  std::vector<uint32_t> m_serials;  // of the opening pages
+  bool m_opening = true;
+};
+
+// The first position in data[from, to) of a whole page with a good checksum
+// that ends the first link, or to. Any byte position counts: the decoder
+// finds pages wherever it looks, and it looks everywhere when it searches.
+int64_t OggScanForLinkEnd(OggFirstLink& link, const uint8_t* data, int64_t size, int64_t from, int64_t to) {
+  for (int64_t at = from; at < to; ++at) {
+    if (data[at] == 'O' && OggPageAt(data, size, at) && link.EndsBefore(data + at)) return at;
+  }
+  return to;
+}
+
+// The bytes of a memory stream the decoder is given: those before the first
+// link's end. The decoder then sees one link and never searches for others;
+// no reading of the bytes ahead could tell which chains its search would
+// fail on.
+int64_t VorbisFirstLinkSize(const uint8_t* data, int64_t size) {
+  OggFirstLink link;
+  return OggScanForLinkEnd(link, data, size, 0, size);
+}
+
+// The longest Ogg page: its header, 255 segments of 255 bytes.
+constexpr int64_t kOggMaxPage = 27 + 255 + 255 * 255;
+
+// Reads up to count bytes at offset of a host file; the bytes read.
+int64_t HostReadAt(void* file, int64_t offset, uint8_t* buffer, int64_t count) {
+  if (Audio_Files().Seek(file, offset, SEEK_SET) != 0) return 0;
+  return int64_t(Audio_Files().Read(buffer, 1, size_t(count), file));
+}
+
+// The first link's end in a host file of size bytes, searched byte by byte
+// from offset from, a block at a time (each block keeps a longest page of
+// the next one, so a page across them is seen whole).
+int64_t HostScanForLinkEnd(OggFirstLink& link, void* file, int64_t size, int64_t from) {
+  std::vector<uint8_t> block(size_t(4 * kOggMaxPage));
+  for (int64_t base = from; base < size;) {
+    const int64_t wanted = std::min<int64_t>(int64_t(block.size()), size - base);
+    const int64_t filled = HostReadAt(file, base, block.data(), wanted);
+    if (filled <= 0) return base;  // what cannot be read ends the stream
+    const bool last = filled < wanted || base + filled >= size;
+    const int64_t to = last ? filled : filled - kOggMaxPage;
+    const int64_t at = OggScanForLinkEnd(link, block.data(), filled, 0, to);
+    if (at < to || last) return base + at;
+    base += to;
   }
   return size;
+}
+
+// The bytes of a host file of size bytes the decoder is given: those before
+// the first link's end, found without reading the audio. The walk goes from page
+// header to page header, skipping the bodies, so it cannot check their
+// checksums: a header where a page belongs is taken at its word (one that
+// ends the link ends the stream, even if the decoder would have skipped a
+// damaged page there). Where no page header is where one belongs, the
+// decoder would search byte by byte, and so does the walk from there on.
+int64_t VorbisFileFirstLinkSize(void* file, int64_t size) {
+  OggFirstLink link;
+  std::array<uint8_t, 27 + 255> header{};
+  for (int64_t at = 0; at < size;) {
+    if (size - at < 27) return size;  // too short to hold a page
+    const int64_t got = HostReadAt(file, at, header.data(), int64_t(header.size()));
+    const int64_t segments = got >= 27 ? header[26] : 0;
+    int64_t length = 27 + segments;
+    for (int64_t k = 0; k < segments && 27 + k < got; ++k) length += header[size_t(27 + k)];
+    const bool isHeader =
+        got >= 27 + segments && std::memcmp(header.data(), "OggS", 4) == 0 && header[4] == 0 && length <= size - at;
+    if (!isHeader) return HostScanForLinkEnd(link, file, size, at);
+    if (link.EndsBefore(header.data())) return at;
+    at += length;
+  }
+  return size;
+}
+
+// The decoder's callbacks over a view of a host file.
+size_t VorbisViewRead(void* buffer, size_t itemSize, size_t count, void* source) {
+  VorbisFileView* view = static_cast<VorbisFileView*>(source);
+  if (itemSize == 0 || view->position >= view->size) return 0;
+  const int64_t left = view->size - view->position;
+  const size_t items = std::min<size_t>(count, size_t(left) / itemSize);
+  if (items == 0) return 0;
+  const size_t read = Audio_Files().Read(buffer, itemSize, items, view->file);
+  view->position += int64_t(read * itemSize);
+  return read;
+}
+int VorbisViewSeek(void* source, ogg_int64_t offset, int whence) {
+  VorbisFileView* view = static_cast<VorbisFileView*>(source);
+  const int64_t origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? view->position : view->size;
+  int64_t target = 0;
+  if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) ||
+      __builtin_add_overflow(origin, int64_t(offset), &target) || target < 0 || target > view->size) {
+    return -1;
+  }
+  if (const int r = Audio_Files().Seek(view->file, target, SEEK_SET)) return r;
+  view->position = target;
+  return 0;
+}
+int VorbisViewClose(void* source) { return Audio_Files().Close(static_cast<VorbisFileView*>(source)->file); }
+long VorbisViewTell(void* source) { return long(static_cast<VorbisFileView*>(source)->position); }
+
+const ov_callbacks kVorbisViewCallbacks = {VorbisViewRead, VorbisViewSeek, VorbisViewClose, VorbisViewTell};
+
+// Limits view to the first link of file and rewinds it; false when the
+// file cannot be rewound. A file whose end the host cannot find is left
+// whole: the decoder then reads it as a stream, which opens only the first
+// link and searches for no others.
+bool VorbisViewFirstLink(VorbisFileView& view, void* file) {
+  view.file = file;
+  view.position = 0;
+  view.size = INT64_MAX;
+  const bool measured = Audio_Files().Seek(file, 0, SEEK_END) == 0;
+  const int64_t size = measured ? int64_t(Audio_Files().Tell(file)) : -1;
+  if (size >= 0) view.size = VorbisFileFirstLinkSize(file, size);
+  return !measured || Audio_Files().Seek(file, 0, SEEK_SET) == 0;
 }
 
 // The stream's info from an open decoder; the failure text, or null.
@@ -301,7 +407,10 @@ void VorbisFileStream::Open() {
 
 int VorbisFileStream::OnOpened(void* file, void* context) {
   VorbisFileStream* stream = static_cast<VorbisFileStream*>(context);
-  if (const int r = ov_open_callbacks(file, &stream->m_decoder->file, nullptr, 0, kVorbisHostCallbacks)) {
+  const int r = VorbisViewFirstLink(stream->m_view, file)
+                    ? ov_open_callbacks(&stream->m_view, &stream->m_decoder->file, nullptr, 0, kVorbisViewCallbacks)
+                    : OV_EREAD;
+  if (r != 0) {
     Audio_Files().Close(file);
     stream->Fail(VorbisErrorName(r));
     return 0;
@@ -397,8 +506,12 @@ void VorbisFileInfo_Answer(void* context, bool ok, const StreamInfo& info) {
 
 int VorbisFileInfoOpened(void* file, void* context) {
   VorbisDecoder decoder;
+  VorbisFileView view;
   StreamInfo info;
-  if (const int r = ov_open_callbacks(file, &decoder.file, nullptr, 0, kVorbisHostCallbacks)) {
+  const int r = VorbisViewFirstLink(view, file)
+                    ? ov_open_callbacks(&view, &decoder.file, nullptr, 0, kVorbisViewCallbacks)
+                    : OV_EREAD;
+  if (r != 0) {
     Audio_Files().Close(file);
     Audio_Log(kAudioLogError, "Error: Failed to open file stream: %s", VorbisErrorName(r));
     VorbisFileInfo_Answer(context, false, info);

@@ -104,6 +104,14 @@ class VorbisMemoryStream final : public VorbisStream {
   MemorySource m_memory;
 };
 
+// A host file as the decoder sees it: its first [0, size) bytes, the
+// position within them. Closing it closes the host file.
+struct VorbisFileView {
+  void* file = nullptr;
+  int64_t size = 0;
+  int64_t position = 0;
+};
+
 // The host may answer its open after Open returns, even on another thread,
 // but before the stream is destroyed.
 class VorbisFileStream final : public VorbisStream {
@@ -117,6 +125,7 @@ class VorbisFileStream final : public VorbisStream {
   static int OnOpened(void* file, void* context);
   static int OnFailed(void* context);
   std::string m_path;
+  VorbisFileView m_view;
 };
 
 // The largest sound decoded whole into memory.

@@ -74,6 +74,7 @@ void DebugOverlayPlatform_AddChar(int32_t code);
 
 void DebugOverlayGfx_RenderDrawData(ImDrawData* data);
 void DebugOverlayGfx_CreateFontTexture();
+// Called as the device releases its objects; the font texture is kept.
 void DebugOverlayGfx_ReleaseDeviceObjects();
 GPUTexture* DebugOverlayGfx_FontTexture();
 // For tests working in a GUI context of their own: puts a font texture in

@@ -114,6 +114,7 @@ void FillOverlayHooks() {
   GR_Hooks.overlayInitTiming = &DebugOverlay_InitScreenText;
   GR_Hooks.overlayFrameStart = &DebugOverlay_BeginFrame;
   GR_Hooks.overlayFrameEnd = &DebugOverlay_EndFrame;
+  GR_Hooks.overlayReleaseDeviceObjects = &DebugOverlayGfx_ReleaseDeviceObjects;
   InputEvent_Hooks.overlayWantsKeyboard = &DebugOverlay_WantsKeyboard;
   InputEvent_Hooks.overlayWantsMouse = &DebugOverlay_WantsMouse;
   IO_Hooks.overlayChar = &DebugOverlayPlatform_AddChar;

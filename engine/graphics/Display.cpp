@@ -588,6 +588,7 @@ void FreeDeviceObjects(GR_DisplayModule& s) {
   // Everything made on the device is freed while the device still exists, so
   // its owners can release their handles; the device goes last.
   if (GR_Hooks.freeGpuResources) GR_Hooks.freeGpuResources();
+  if (GR_Hooks.overlayReleaseDeviceObjects) GR_Hooks.overlayReleaseDeviceObjects();
   if (GR_Hooks.texturePagesFreeGpu) GR_Hooks.texturePagesFreeGpu();
   if (GR_Hooks.releaseStateObjects) GR_Hooks.releaseStateObjects();
   ReleaseBackBuffer(s);

@@ -31,6 +31,7 @@
 #include "engine/value/FunctionObject.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/VariableNames.h"
 
 namespace {
@@ -289,6 +290,152 @@ void FilterHost::BeginLayer(int32_t) {
   }
 }
 
+namespace {
+
+// The state a filter pass changes, taken before it and put back after it,
+// also when the pass is left by a raise.
+class CFilterPassState {
+ public:
+  explicit CFilterPassState(RenderStateManager& rs) : m_rs(rs), m_shader(Shader_Active()) {
+    m_rs.PushStates();
+    GR_GetMatrix(kMatrix_World, m_world);
+    GR_GetMatrix(kMatrix_View, m_view);
+    GR_GetMatrix(kMatrix_Projection, m_projection);
+    m_depth = GR_Depth;
+  }
+  CFilterPassState(const CFilterPassState&) = delete;
+  CFilterPassState& operator=(const CFilterPassState&) = delete;
+  void Restore(bool targetPushed) {
+    if (targetPushed) GR_Surface_ResetTarget();
+    m_rs.PopStates(true);
+    Shader_SetPending(m_shader);
+    Shader_Apply();
+    GR_Depth = m_depth;
+    SetMatrixMarked(kMatrix_World, m_world);
+    SetMatrixMarked(kMatrix_View, m_view);
+    SetMatrixMarked(kMatrix_Projection, m_projection);
+  }
+
+ private:
+  RenderStateManager& m_rs;
+  ShaderAsset* m_shader;
+  float m_depth = 0.0f;
+  float m_world[16], m_view[16], m_projection[16];
+};
+
+// The shader pass draws the whole surface as it is: no depth, no blending,
+// every channel, both faces, identity matrices.
+void SetFilterPassStates(RenderStateManager& rs) {
+  rs.SetRenderState(kRS_ZTestEnable, 0);
+  rs.SetRenderState(kRS_ZWriteEnable, 0);
+  rs.SetRenderState(kRS_BlendEnable, 0);
+  rs.SetRenderState(kRS_ColorWriteEnable, kFilterColourWriteAll);
+  rs.SetRenderState(kRS_CullMode, 0);
+  SetIdentityMatrices();
+}
+
+// An array parameter: each number element, the others 0.
+void SetFilterArrayParameter(const EffectParamInfo& p, int32_t handle, const RValue* v, double seconds) {
+  const int32_t n = v->arr->length;
+  if (n <= 0) return;
+  if (p.kind == kEffectParam_Float) {
+    std::vector<float> values(size_t(n), 0.0f);
+    for (int32_t j = 0; j < n; ++j) {
+      const RValue* e = &v->arr->items[j];
+      if (NumberKind(e)) values[size_t(j)] = float(TimeModulated(RValue_GetReal(e), p.timeModulation, seconds));
+    }
+    Shader_SetUniformFloatArray(handle, n, values.data());
+  } else if (p.kind == kEffectParam_Int || p.kind == kEffectParam_Bool) {
+    std::vector<int32_t> values(size_t(n), 0);
+    for (int32_t j = 0; j < n; ++j) {
+      const RValue* e = &v->arr->items[j];
+      if (NumberKind(e)) values[size_t(j)] = ClampedInt(e);
+    }
+    Shader_SetUniformIntArray(handle, n, values.data());
+  }
+}
+
+// A sampler parameter: the sprite's texture in the stage, its size and
+// texel size in their uniforms, and the parameter's wrap and filter.
+void SetFilterSamplerParameter(const FilterHost& host, RenderStateManager& rs, int32_t k, int32_t handle,
+                               const RValue* v) {
+  const EffectParamInfo& p = host.m_info->params[k];
+  int32_t spriteWidth = 0, spriteHeight = 0;
+  CHeldValue texture;
+  const int32_t sprite = SpriteIndexOfValue(v);
+  if (handle < 0 || sprite < 0 || !Effects_Hooks.spriteSampler ||
+      !Effects_Hooks.spriteSampler(sprite, &spriteWidth, &spriteHeight, &texture.v))
+    return;
+  VertexBuilder_Flush();
+  if (ShaderBuiltins_Hooks.setStage) ShaderBuiltins_Hooks.setStage(handle, &texture.v);
+  SetFloats(host.m_dimensionHandles[k], float(spriteWidth), float(spriteHeight), 2);
+  SetFloats(host.m_texelHandles[k], Reciprocal(spriteWidth), Reciprocal(spriteHeight), 2);
+  rs.SetSamplerState(handle, kSS_AddressU, p.repeat ? 0 : 1);
+  rs.SetSamplerState(handle, kSS_AddressV, p.repeat ? 0 : 1);
+  rs.SetSamplerState(handle, kSS_MagFilter, p.filter ? 1 : 0);
+  rs.SetSamplerState(handle, kSS_MinFilter, p.filter ? 1 : 0);
+}
+
+// The filter's parameters from the struct's members of the same names; a
+// member that is missing or of the wrong kind leaves its uniform as it was.
+void SetFilterParameters(FilterHost& host, RenderStateManager& rs, double seconds) {
+  for (int32_t k = 0; host.m_info && host.m_paramHandles && k < host.m_info->paramCount; ++k) {
+    const EffectParamInfo& p = host.m_info->params[k];
+    bool found = false;
+    const RValue* v = Struct_FindMember(&host, p.name, &found);
+    if (!found) continue;
+    const int32_t handle = host.m_paramHandles[k];
+    if (RValue_Kind(v) == VALUE_ARRAY && v->arr) {
+      SetFilterArrayParameter(p, handle, v, seconds);
+    } else if (p.kind == kEffectParam_Float) {
+      if (NumberKind(v)) SetFloats(handle, float(TimeModulated(RValue_GetReal(v), p.timeModulation, seconds)));
+    } else if (p.kind == kEffectParam_Int || p.kind == kEffectParam_Bool) {
+      if (NumberKind(v)) {
+        const int32_t values[4] = {ClampedInt(v), 0, 0, 0};
+        Shader_SetUniformInts(handle, 1, values);
+      }
+    } else if (p.kind == kEffectParam_Sampler) {
+      SetFilterSamplerParameter(host, rs, k, handle, v);
+    }
+  }
+}
+
+// The layer alone was drawn with coverage in alpha: composite premultiplied.
+void SetPremultipliedComposite(RenderStateManager& rs) {
+  rs.SetRenderState(kRS_BlendEnable, 1);
+  rs.SetRenderState(kFilterRS_SepAlphaEnable, 0);
+  rs.SetRenderState(kRS_SrcBlend, kFilterBlend_One);
+  rs.SetRenderState(kRS_DestBlend, kFilterBlend_InvSrcAlpha);
+  // Our device always blends alpha with the alpha factors: without a
+  // separate alpha blend they are the colour ones.
+  rs.SetRenderState(kRS_SrcBlendAlpha, kFilterBlend_One);
+  rs.SetRenderState(kRS_DestBlendAlpha, kFilterBlend_InvSrcAlpha);
+}
+
+// The scissor of the room's current view: its surface, or its port.
+void ScissorToCurrentView() {
+  CRoom* room = Room_Current();
+  if (!room || !room->viewsEnabled) return;
+  const RoomRenderState& s = RoomRender_State();
+  const int32_t index = s.currentView >= 0 && s.currentView < ROOM_VIEW_COUNT ? s.currentView : 0;
+  const RoomView& v = room->views[index];
+  if (v.surfaceId >= 0 && Surface_Exists(v.surfaceId)) {
+    GR_D3D_SetScissor(0, 0, Surface_GetWidth(v.surfaceId), Surface_GetHeight(v.surfaceId));
+  } else {
+    GR_D3D_SetScissor(int32_t(float(v.xport) * s.viewScaleX), int32_t(float(v.yport) * s.viewScaleY),
+                      int32_t(float(v.wport) * s.viewScaleX), int32_t(float(v.hport) * s.viewScaleY));
+  }
+}
+
+// A surface drawn over the whole target in clip space.
+void DrawSurfaceFullTarget(int32_t surface, int32_t width, int32_t height) {
+  const float sign = GR_GetVerticalSign();
+  Surface_DrawExt(surface, -1.0f, sign, 2.0f / float(width), -2.0f * sign / float(height), 0.0f, 0xFFFFFF, 1.0f);
+  VertexBuilder_Flush();
+}
+
+}  // namespace
+
 void FilterHost::EndLayer(int32_t) {
   if (!IsDrawEvent()) return;
   const int32_t target = Surface_GetTarget();
@@ -298,6 +445,8 @@ void FilterHost::EndLayer(int32_t) {
   const int32_t height = Surface_GetHeight(target);
   const bool single = m_tempSurface >= 0;
   RenderStateManager& rs = GR_RenderStates();
+  // A pass over what the room drew so far goes through a scratch surface; a
+  // single layer's redirect ends here, back on the target it was drawn over.
   int32_t scratch = -1;
   if (!single) {
     scratch = g_EffectsManager.AcquireTempSurface(width, height);
@@ -312,39 +461,18 @@ void FilterHost::EndLayer(int32_t) {
     ApplySavedView(m_savedView, m_savedProjection);
   }
 
-  ShaderAsset* savedShader = Shader_Active();
-  rs.PushStates();
-  float world[16], view[16], projection[16];
-  GR_GetMatrix(kMatrix_World, world);
-  GR_GetMatrix(kMatrix_View, view);
-  GR_GetMatrix(kMatrix_Projection, projection);
-  const float savedDepth = GR_Depth;
+  CFilterPassState saved(rs);
   float camX = 0.0f, camY = 0.0f;
   if (const ViewCamera* camera = CameraPool::GetActiveCamera()) {
     camX = camera->GetViewX();
     camY = camera->GetViewY();
   }
   bool targetPushed = false;
-  auto restore = [&] {
-    if (targetPushed) GR_Surface_ResetTarget();
-    rs.PopStates(true);
-    Shader_SetPending(savedShader);
-    Shader_Apply();
-    GR_Depth = savedDepth;
-    SetMatrixMarked(kMatrix_World, world);
-    SetMatrixMarked(kMatrix_View, view);
-    SetMatrixMarked(kMatrix_Projection, projection);
-  };
   try {
     if (!single) targetPushed = GR_Surface_SetTarget(0, scratch, -1);
     Shader_SetPending(shader);
     Shader_Apply();
-    rs.SetRenderState(kRS_ZTestEnable, 0);
-    rs.SetRenderState(kRS_ZWriteEnable, 0);
-    rs.SetRenderState(kRS_BlendEnable, 0);
-    rs.SetRenderState(kRS_ColorWriteEnable, kFilterColourWriteAll);
-    rs.SetRenderState(kRS_CullMode, 0);
-    SetIdentityMatrices();
+    SetFilterPassStates(rs);
 
     const double seconds = double(m_elapsed) / 1000000.0;
     SetFloats(m_builtin[kFilterU_VTime], float(seconds));
@@ -353,106 +481,32 @@ void FilterHost::EndLayer(int32_t) {
     SetFloats(m_builtin[kFilterU_SurfaceTexelSize], Reciprocal(width), Reciprocal(height), 2);
     SetFloats(m_builtin[kFilterU_CamOffset], camX, camY, 2);
     SetFloats(m_builtin[kFilterU_PreMultiplyAlpha], single ? 1.0f : 0.0f);
+    SetFilterParameters(*this, rs, seconds);
 
-    for (int32_t k = 0; m_info && m_paramHandles && k < m_info->paramCount; ++k) {
-      const EffectParamInfo& p = m_info->params[k];
-      bool found = false;
-      const RValue* v = Struct_FindMember(this, p.name, &found);
-      if (!found) continue;
-      const int32_t handle = m_paramHandles[k];
-      if (RValue_Kind(v) == VALUE_ARRAY && v->arr) {
-        const int32_t n = v->arr->length;
-        if (n <= 0) continue;
-        if (p.kind == kEffectParam_Float) {
-          std::vector<float> values(size_t(n), 0.0f);
-          for (int32_t j = 0; j < n; ++j) {
-            const RValue* e = &v->arr->items[j];
-            if (NumberKind(e)) values[size_t(j)] = float(TimeModulated(RValue_GetReal(e), p.timeModulation, seconds));
-          }
-          Shader_SetUniformFloatArray(handle, n, values.data());
-        } else if (p.kind == kEffectParam_Int || p.kind == kEffectParam_Bool) {
-          std::vector<int32_t> values(size_t(n), 0);
-          for (int32_t j = 0; j < n; ++j) {
-            const RValue* e = &v->arr->items[j];
-            if (NumberKind(e)) values[size_t(j)] = ClampedInt(e);
-          }
-          Shader_SetUniformIntArray(handle, n, values.data());
-        }
-        continue;
-      }
-      if (p.kind == kEffectParam_Float) {
-        if (NumberKind(v)) SetFloats(handle, float(TimeModulated(RValue_GetReal(v), p.timeModulation, seconds)));
-      } else if (p.kind == kEffectParam_Int || p.kind == kEffectParam_Bool) {
-        if (NumberKind(v)) {
-          const int32_t values[4] = {ClampedInt(v), 0, 0, 0};
-          Shader_SetUniformInts(handle, 1, values);
-        }
-      } else if (p.kind == kEffectParam_Sampler) {
-        int32_t spriteWidth = 0, spriteHeight = 0;
-        RValue texture;
-        RValue_InitUndefined(&texture);
-        const int32_t sprite = SpriteIndexOfValue(v);
-        if (handle < 0 || sprite < 0 || !Effects_Hooks.spriteSampler ||
-            !Effects_Hooks.spriteSampler(sprite, &spriteWidth, &spriteHeight, &texture))
-          continue;
-        VertexBuilder_Flush();
-        if (ShaderBuiltins_Hooks.setStage) ShaderBuiltins_Hooks.setStage(handle, &texture);
-        RValue_Free(&texture);
-        SetFloats(m_dimensionHandles[k], float(spriteWidth), float(spriteHeight), 2);
-        SetFloats(m_texelHandles[k], Reciprocal(spriteWidth), Reciprocal(spriteHeight), 2);
-        rs.SetSamplerState(handle, kSS_AddressU, p.repeat ? 0 : 1);
-        rs.SetSamplerState(handle, kSS_AddressV, p.repeat ? 0 : 1);
-        rs.SetSamplerState(handle, kSS_MagFilter, p.filter ? 1 : 0);
-        rs.SetSamplerState(handle, kSS_MinFilter, p.filter ? 1 : 0);
-      }
-    }
-
-    if (single) {
-      // The layer alone was drawn with coverage in alpha: composite premultiplied.
-      rs.SetRenderState(kRS_BlendEnable, 1);
-      rs.SetRenderState(kFilterRS_SepAlphaEnable, 0);
-      rs.SetRenderState(kRS_SrcBlend, kFilterBlend_One);
-      rs.SetRenderState(kRS_DestBlend, kFilterBlend_InvSrcAlpha);
-      // Our device always blends alpha with the alpha factors: without a
-      // separate alpha blend they are the colour ones.
-      rs.SetRenderState(kRS_SrcBlendAlpha, kFilterBlend_One);
-      rs.SetRenderState(kRS_DestBlendAlpha, kFilterBlend_InvSrcAlpha);
-    }
+    if (single) SetPremultipliedComposite(rs);
     GR_Depth = 0.0f;
-    if (CRoom* room = Room_Current(); room && room->viewsEnabled) {
-      const RoomRenderState& s = RoomRender_State();
-      const int32_t index = s.currentView >= 0 && s.currentView < ROOM_VIEW_COUNT ? s.currentView : 0;
-      const RoomView& v = room->views[index];
-      if (v.surfaceId >= 0 && Surface_Exists(v.surfaceId)) {
-        GR_D3D_SetScissor(0, 0, Surface_GetWidth(v.surfaceId), Surface_GetHeight(v.surfaceId));
-      } else {
-        GR_D3D_SetScissor(int32_t(float(v.xport) * s.viewScaleX), int32_t(float(v.yport) * s.viewScaleY),
-                          int32_t(float(v.wport) * s.viewScaleX), int32_t(float(v.hport) * s.viewScaleY));
-      }
-    }
-    const float sign = GR_GetVerticalSign();
-    Surface_DrawExt(target, -1.0f, sign, 2.0f / float(width), -2.0f * sign / float(height), 0.0f, 0xFFFFFF, 1.0f);
-    VertexBuilder_Flush();
+    ScissorToCurrentView();
+    DrawSurfaceFullTarget(target, width, height);
     if (single) {
       g_EffectsManager.ReleaseTempSurface(m_tempSurface);
       m_tempSurface = -1;
     } else {
+      // The filtered scratch surface goes back onto the target, unshaded.
       if (targetPushed) GR_Surface_ResetTarget();
       targetPushed = false;
       GR_SetViewport(0, 0, width, height);
       SetIdentityMatrices();
       Shader_SetPending(nullptr);
       Shader_Apply();
-      Surface_DrawExt(scratch, -1.0f, sign, 2.0f / float(width), -2.0f * sign / float(height), 0.0f, 0xFFFFFF, 1.0f);
-      VertexBuilder_Flush();
+      DrawSurfaceFullTarget(scratch, width, height);
       g_EffectsManager.ReleaseTempSurface(scratch);
     }
   } catch (...) {
-    restore();
+    saved.Restore(targetPushed);
     if (!single) g_EffectsManager.ReleaseTempSurface(scratch);
     if (single && m_tempSurface >= 0) g_EffectsManager.ReleaseTempSurface(m_tempSurface);
     if (single) m_tempSurface = -1;
     throw;
   }
-  restore();
+  saved.Restore(targetPushed);
 }

@@ -398,88 +398,93 @@ GPUTexture* GR_Texture_FromImageData(const uint8_t* image, uint32_t size, GPUTex
 
 // ---- device objects -------------------------------------------------------------------------
 
-void SetupD3DTexture(GPUTexture* t, int32_t mipMode, const uint8_t* pixels, int32_t width, int32_t height) {
-  GpuDevice* device = GR_Device();
-  if (t == nullptr || device == nullptr) return;
-  t->flags &= ~kGPUTex_HasMips;  // describes the device texture about to be made
+namespace {
 
-  // 1. Source pixels and their size.
-  const bool isTarget = t->image == nullptr && t->cpuPixels == nullptr;
-  const bool isDepth = (t->flags & kGPUTex_Depth) != 0;
+// The pixels a device texture is made from, and their size: the record's own
+// pixels, the caller's, or the image blob (raw, or decoded by the hook).
+struct TextureSourcePixels {
   const uint8_t* src = nullptr;
-  uint64_t srcBytes = 0;
-  int32_t sw = t->width, sh = t->height;
+  uint64_t bytes = 0;
+  int32_t width = 0, height = 0;
   uint8_t* decoded = nullptr;
   GR_ImageKind decodedKind = GR_ImageKind::Unknown;
+
+  void ReleaseDecoded() {
+    if (decoded != nullptr && GR_TexHooks.releaseDecoded) GR_TexHooks.releaseDecoded(decodedKind, decoded);
+    decoded = nullptr;
+  }
+};
+
+// 1. Source pixels and their size.
+TextureSourcePixels FindSourcePixels(const GPUTexture* t, const uint8_t* pixels, int32_t width, int32_t height) {
+  TextureSourcePixels p;
+  p.width = t->width;
+  p.height = t->height;
   if (t->image == nullptr) {
-    src = t->cpuPixels;
-    srcBytes = uint64_t(sw) * uint64_t(sh) * uint64_t(GR_Texture_BytesPerPixel(t->kind));
+    p.src = t->cpuPixels;
+    p.bytes = uint64_t(p.width) * uint64_t(p.height) * uint64_t(GR_Texture_BytesPerPixel(t->kind));
   } else if (pixels != nullptr) {
-    src = pixels;
-    sw = width;
-    sh = height;
-    srcBytes = uint64_t(std::max(sw, 0)) * uint64_t(std::max(sh, 0)) * uint64_t(GR_Texture_BytesPerPixel(t->kind));
+    p.src = pixels;
+    p.width = width;
+    p.height = height;
+    p.bytes =
+        uint64_t(std::max(p.width, 0)) * uint64_t(std::max(p.height, 0)) * uint64_t(GR_Texture_BytesPerPixel(t->kind));
   } else {
     const GR_ImageKind kind = GR_Image_KindOf(t->image, t->imageSize);
     if (kind == GR_ImageKind::Raw) {
       uint32_t rawKind = 0;
-      src = RawPixels(t->image, t->imageSize, &sw, &sh, &rawKind);
-      if (src != nullptr) srcBytes = t->imageSize - kRawHeaderBytes;
-      if (src == nullptr) sw = t->width, sh = t->height;
+      p.src = RawPixels(t->image, t->imageSize, &p.width, &p.height, &rawKind);
+      if (p.src != nullptr) p.bytes = t->imageSize - kRawHeaderBytes;
+      if (p.src == nullptr) p.width = t->width, p.height = t->height;
     } else if (kind != GR_ImageKind::Unknown && GR_TexHooks.decode) {
       const bool mayScale = kind == GR_ImageKind::PNG && (t->flags & kGPUTex_NoScale) == 0;
       int32_t dw = 0, dh = 0;
       size_t bytes = 0;
-      decoded = GR_TexHooks.decode(kind, t->image, t->imageSize, mayScale, &dw, &dh, &bytes);
-      if (decoded != nullptr) {
-        decodedKind = kind;
-        src = decoded;
-        srcBytes = bytes;
-        sw = dw;
-        sh = dh;
+      p.decoded = GR_TexHooks.decode(kind, t->image, t->imageSize, mayScale, &dw, &dh, &bytes);
+      if (p.decoded != nullptr) {
+        p.decodedKind = kind;
+        p.src = p.decoded;
+        p.bytes = bytes;
+        p.width = dw;
+        p.height = dh;
       } else if (kind == GR_ImageKind::PNG) {
-        sw = sh = -1;
+        p.width = p.height = -1;
       }
     }
   }
-  auto releaseDecoded = [&] {
-    if (decoded != nullptr && GR_TexHooks.releaseDecoded) GR_TexHooks.releaseDecoded(decodedKind, decoded);
-    decoded = nullptr;
-  };
+  return p;
+}
 
-  // 2. The device's size limit.
-  if (sw > kDeviceMaxSide || sh > kDeviceMaxSide) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum "
-                  "allowable dimension (%d)\n",
-                  t->width, t->height, kDeviceMaxSide);
-    if (GR_Hooks.messageBox) {
-      GR_Hooks.messageBox(text);
-    } else {
-      Platform_ConsoleWrite(PlatformConsole::Error, text);
-    }
-    releaseDecoded();
-    return;
+// 2. The device's size limit: a larger texture is reported and not made.
+bool ExceedsDeviceSize(const GPUTexture* t, const TextureSourcePixels& p) {
+  if (p.width <= kDeviceMaxSide && p.height <= kDeviceMaxSide) return false;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum "
+                "allowable dimension (%d)\n",
+                t->width, t->height, kDeviceMaxSide);
+  if (GR_Hooks.messageBox) {
+    GR_Hooks.messageBox(text);
+  } else {
+    Platform_ConsoleWrite(PlatformConsole::Error, text);
   }
+  return true;
+}
 
-  // 3-4. Format and the description.
-  auto* objects = new D3DTextureObjects;
-  const GpuFormat format = GR_Texture_Format(t->kind);
-  const uint32_t rowFactor = RowFactor(format);
-  if (format == kGpuFormatR8G8B8A8Unorm && src != nullptr) objects->flags |= kD3DObj_RGBA8Data;
+// 3-5. Format, the description and its mip levels.
+GpuTexture2DDesc DescribeDeviceTexture(GPUTexture* t, D3DTextureObjects* objects, const TextureSourcePixels& p,
+                                       GpuFormat format, int32_t mipMode) {
+  if (format == kGpuFormatR8G8B8A8Unorm && p.src != nullptr) objects->flags |= kD3DObj_RGBA8Data;
   GpuTexture2DDesc desc;
-  desc.width = uint32_t(sw);
-  desc.height = uint32_t(sh);
+  desc.width = uint32_t(p.width);
+  desc.height = uint32_t(p.height);
   desc.mipLevels = 1;
   desc.format = format;
   desc.bindFlags = kGpuBindShaderResource;
-
-  // 5. Mip levels.
   if (((objects->flags & kD3DObj_RGBA8Data) != 0 && mipMode == 1) ||
       (mipMode == 2 && (t->flags & kGPUTex_MipMarked) != 0)) {
     uint32_t levels = 1;
-    for (uint32_t side = uint32_t(std::max(sw, sh)); side > 1; side /= 2) ++levels;
+    for (uint32_t side = uint32_t(std::max(p.width, p.height)); side > 1; side /= 2) ++levels;
     if (t->mipCount >= 1) levels = std::min(levels, uint32_t(t->mipCount) + 1);
     desc.mipLevels = levels;
     t->flags |= kGPUTex_HasMips;
@@ -488,125 +493,166 @@ void SetupD3DTexture(GPUTexture* t, int32_t mipMode, const uint8_t* pixels, int3
     desc.mipLevels = uint32_t(std::max(t->mipCount, 1));
     t->flags |= kGPUTex_HasMips;
   }
+  return desc;
+}
 
+// 7. Depth buffers: multisampled where the device allows the display's
+// sample count, with a depth view and a view to sample the depth.
+void CreateDepthObjects(GpuDevice* device, GPUTexture* t, D3DTextureObjects* objects, GpuTexture2DDesc desc,
+                        int32_t samples) {
+  desc.format = kGpuFormatR24G8Typeless;
+  desc.mipLevels = 1;
+  desc.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
+  if (samples > 0) {
+    uint32_t levels = 0;
+    const int32_t result = device->CheckMultisampleQualityLevels(kGpuFormatR24G8Typeless, uint32_t(samples), &levels);
+    GR_TEX_CHECK(result, "GR_D3D_Device->CheckMultisampleQualityLevels");
+    if (!Gpu_Failed(result) && levels > 0) {
+      t->sampleCount = samples;
+      objects->flags |= kD3DObj_Multisampled;
+      desc.sampleDesc.count = uint32_t(samples);
+      desc.sampleDesc.quality = 0;
+    }
+  }
+  const bool ms = (objects->flags & kD3DObj_Multisampled) != 0;
+  GR_TEX_CHECK(device->CreateTexture2D(desc, nullptr, &objects->texture), "GR_D3D_Device->CreateTexture2D");
+  if (!objects->texture) return;
+  GpuDepthStencilViewDesc dsv;
+  dsv.format = kGpuFormatD24UnormS8Uint;
+  dsv.dimension = ms ? kGpuDsvTexture2DMS : kGpuDsvTexture2D;
+  GR_TEX_CHECK(device->CreateDepthStencilView(objects->texture, &dsv, &objects->depthView),
+               "GR_D3D_Device->CreateDepthStencilView");
+  GpuShaderResourceViewDesc srv;
+  srv.format = kGpuFormatR24UnormX8Typeless;
+  srv.dimension = ms ? kGpuViewTexture2DMS : kGpuViewTexture2D;
+  GR_TEX_CHECK(device->CreateShaderResourceView(objects->texture, &srv, &objects->shaderView),
+               "GR_D3D_Device->CreateShaderResourceView");
+}
+
+// 6. Multisampling of colour render targets: a separate multisampled target
+// where the device allows it, else the main texture takes the target binding.
+void CreateMultisampledTarget(GpuDevice* device, GPUTexture* t, D3DTextureObjects* objects, GpuTexture2DDesc* desc,
+                              GpuFormat format, int32_t samples) {
+  uint32_t levels = 0;
+  if (samples > 0) {
+    const int32_t result = device->CheckMultisampleQualityLevels(format, uint32_t(samples), &levels);
+    GR_TEX_CHECK(result, "GR_D3D_Device->CheckMultisampleQualityLevels");
+    if (Gpu_Failed(result)) levels = 0;
+  }
+  if (levels < 1) {
+    desc->bindFlags |= kGpuBindRenderTarget;
+    return;
+  }
+  t->sampleCount = samples;
+  GpuTexture2DDesc msDesc = *desc;
+  msDesc.sampleDesc.count = uint32_t(samples);
+  msDesc.sampleDesc.quality = 0;
+  msDesc.bindFlags = kGpuBindRenderTarget;
+  GR_TEX_CHECK(device->CreateTexture2D(msDesc, nullptr, &objects->multisampled), "GR_D3D_Device->CreateTexture2D");
+  objects->flags |= kD3DObj_Multisampled;
+}
+
+// 9-10. Level 0, when the source holds all of it, then the further levels:
+// the stored chain, or levels made from RGBA8 pixels.
+void UploadTextureLevels(GpuDevice* device, const GPUTexture* t, D3DTextureObjects* objects,
+                         const GpuTexture2DDesc& desc, const TextureSourcePixels& p) {
+  const GpuFormat format = desc.format;
+  const uint32_t rowFactor = RowFactor(format);
+  uint32_t rowPitch = 0;
+  uint64_t depthPitch = 0;
+  LevelPitches(format, rowFactor, desc.width, desc.height, &rowPitch, &depthPitch);
+  if (depthPitch > p.bytes) return;
+  GpuBox box;
+  box.right = desc.width;
+  box.bottom = desc.height;
+  device->UpdateSubresource(objects->texture, 0, &box, p.src, rowPitch, uint32_t(depthPitch));
+  if (desc.mipLevels > 1 && (t->flags & kGPUTex_StoredChain) != 0) {
+    // Each stored level follows the previous one; a chain cut short by
+    // the end of the blob stops there. Level sizes halve as the device's do.
+    uint64_t at = depthPitch;
+    uint32_t w = desc.width, h = desc.height;
+    for (uint32_t level = 1; level < desc.mipLevels; ++level) {
+      w = std::max(w / 2, 1u);
+      h = std::max(h / 2, 1u);
+      uint64_t levelBytes = 0;
+      LevelPitches(format, rowFactor, w, h, &rowPitch, &levelBytes);
+      if (levelBytes > p.bytes - at) break;
+      GpuBox levelBox;
+      levelBox.right = w;
+      levelBox.bottom = h;
+      device->UpdateSubresource(objects->texture, level, &levelBox, p.src + at, rowPitch, uint32_t(levelBytes));
+      objects->flags |= kD3DObj_MipsUploaded;
+      at += levelBytes;
+    }
+  } else if (desc.mipLevels > 1 && (objects->flags & kD3DObj_RGBA8Data) != 0) {
+    GenerateMips(device, objects->texture, p.src, desc.width, desc.height, desc.mipLevels);
+    objects->flags |= kD3DObj_MipsUploaded;
+  }
+}
+
+// 11. Views: one to sample the texture and, for a target, one to draw into
+// it (into the multisampled target where there is one).
+void CreateColourViews(GpuDevice* device, D3DTextureObjects* objects, GpuFormat format, bool isTarget) {
+  if (objects->texture) {
+    GpuShaderResourceViewDesc srv;
+    srv.format = format;
+    srv.dimension = kGpuViewTexture2D;
+    GR_TEX_CHECK(device->CreateShaderResourceView(objects->texture, &srv, &objects->shaderView),
+                 "GR_D3D_Device->CreateShaderResourceView");
+  }
+  if (!isTarget) return;
+  GpuRenderTargetViewDesc rtv;
+  rtv.format = format;
+  if (objects->multisampled) {
+    rtv.dimension = kGpuViewTexture2DMS;
+    GR_TEX_CHECK(device->CreateRenderTargetView(objects->multisampled, &rtv, &objects->targetView),
+                 "GR_D3D_Device->CreateRenderTargetView");
+  } else if (objects->texture) {
+    rtv.dimension = kGpuViewTexture2D;
+    GR_TEX_CHECK(device->CreateRenderTargetView(objects->texture, &rtv, &objects->targetView),
+                 "GR_D3D_Device->CreateRenderTargetView");
+  }
+}
+
+// 6, 8-11. A colour texture: the multisampled target where it applies, the
+// main texture, its pixels and its views.
+void CreateColourObjects(GpuDevice* device, GPUTexture* t, D3DTextureObjects* objects, GpuTexture2DDesc desc,
+                         const TextureSourcePixels& p, bool isTarget, int32_t samples) {
+  const GpuFormat format = desc.format;
+  if (isTarget) CreateMultisampledTarget(device, t, objects, &desc, format, samples);
+  // 8. The main texture.
+  GR_TEX_CHECK(device->CreateTexture2D(desc, nullptr, &objects->texture), "GR_D3D_Device->CreateTexture2D");
+  if (objects->texture && p.src != nullptr) UploadTextureLevels(device, t, objects, desc, p);
+  objects->desc = desc;
+  CreateColourViews(device, objects, format, isTarget);
+}
+
+}  // namespace
+
+void SetupD3DTexture(GPUTexture* t, int32_t mipMode, const uint8_t* pixels, int32_t width, int32_t height) {
+  GpuDevice* device = GR_Device();
+  if (t == nullptr || device == nullptr) return;
+  t->flags &= ~kGPUTex_HasMips;  // describes the device texture about to be made
+  const bool isTarget = t->image == nullptr && t->cpuPixels == nullptr;
+  const bool isDepth = (t->flags & kGPUTex_Depth) != 0;
+  TextureSourcePixels source = FindSourcePixels(t, pixels, width, height);
+  if (ExceedsDeviceSize(t, source)) {
+    source.ReleaseDecoded();
+    return;
+  }
+  auto* objects = new D3DTextureObjects;
+  const GpuTexture2DDesc desc = DescribeDeviceTexture(t, objects, source, GR_Texture_Format(t->kind), mipMode);
   const int32_t samples = GR_Display().antialias;
   if (isDepth) {
-    // 7. Depth buffers.
-    desc.format = kGpuFormatR24G8Typeless;
-    desc.mipLevels = 1;
-    desc.bindFlags = kGpuBindDepthStencil | kGpuBindShaderResource;
-    if (samples > 0) {
-      uint32_t levels = 0;
-      const int32_t result = device->CheckMultisampleQualityLevels(kGpuFormatR24G8Typeless, uint32_t(samples), &levels);
-      GR_TEX_CHECK(result, "GR_D3D_Device->CheckMultisampleQualityLevels");
-      if (!Gpu_Failed(result) && levels > 0) {
-        t->sampleCount = samples;
-        objects->flags |= kD3DObj_Multisampled;
-        desc.sampleDesc.count = uint32_t(samples);
-        desc.sampleDesc.quality = 0;
-      }
-    }
-    const bool ms = (objects->flags & kD3DObj_Multisampled) != 0;
-    GR_TEX_CHECK(device->CreateTexture2D(desc, nullptr, &objects->texture), "GR_D3D_Device->CreateTexture2D");
-    if (objects->texture) {
-      GpuDepthStencilViewDesc dsv;
-      dsv.format = kGpuFormatD24UnormS8Uint;
-      dsv.dimension = ms ? kGpuDsvTexture2DMS : kGpuDsvTexture2D;
-      GR_TEX_CHECK(device->CreateDepthStencilView(objects->texture, &dsv, &objects->depthView),
-                   "GR_D3D_Device->CreateDepthStencilView");
-      GpuShaderResourceViewDesc srv;
-      srv.format = kGpuFormatR24UnormX8Typeless;
-      srv.dimension = ms ? kGpuViewTexture2DMS : kGpuViewTexture2D;
-      GR_TEX_CHECK(device->CreateShaderResourceView(objects->texture, &srv, &objects->shaderView),
-                   "GR_D3D_Device->CreateShaderResourceView");
-    }
+    CreateDepthObjects(device, t, objects, desc, samples);
   } else {
-    // 6. Multisampling of colour render targets.
-    if (isTarget) {
-      uint32_t levels = 0;
-      if (samples > 0) {
-        const int32_t result = device->CheckMultisampleQualityLevels(format, uint32_t(samples), &levels);
-        GR_TEX_CHECK(result, "GR_D3D_Device->CheckMultisampleQualityLevels");
-        if (Gpu_Failed(result)) levels = 0;
-      }
-      if (levels >= 1) {
-        t->sampleCount = samples;
-        GpuTexture2DDesc msDesc = desc;
-        msDesc.sampleDesc.count = uint32_t(samples);
-        msDesc.sampleDesc.quality = 0;
-        msDesc.bindFlags = kGpuBindRenderTarget;
-        GR_TEX_CHECK(device->CreateTexture2D(msDesc, nullptr, &objects->multisampled),
-                     "GR_D3D_Device->CreateTexture2D");
-        objects->flags |= kD3DObj_Multisampled;
-      } else {
-        desc.bindFlags |= kGpuBindRenderTarget;
-      }
-    }
-    // 8. The main texture.
-    GR_TEX_CHECK(device->CreateTexture2D(desc, nullptr, &objects->texture), "GR_D3D_Device->CreateTexture2D");
-    if (objects->texture && src != nullptr) {
-      // 9. Level 0, when the source holds all of it.
-      uint32_t rowPitch = 0;
-      uint64_t depthPitch = 0;
-      LevelPitches(format, rowFactor, desc.width, desc.height, &rowPitch, &depthPitch);
-      if (depthPitch <= srcBytes) {
-        GpuBox box;
-        box.right = desc.width;
-        box.bottom = desc.height;
-        device->UpdateSubresource(objects->texture, 0, &box, src, rowPitch, uint32_t(depthPitch));
-        // 10. Further levels.
-        if (desc.mipLevels > 1 && (t->flags & kGPUTex_StoredChain) != 0) {
-          // Each stored level follows the previous one; a chain cut short by
-          // the end of the blob stops there. Level sizes halve as the device's do.
-          uint64_t at = depthPitch;
-          uint32_t w = desc.width, h = desc.height;
-          for (uint32_t level = 1; level < desc.mipLevels; ++level) {
-            w = std::max(w / 2, 1u);
-            h = std::max(h / 2, 1u);
-            uint64_t levelBytes = 0;
-            LevelPitches(format, rowFactor, w, h, &rowPitch, &levelBytes);
-            if (levelBytes > srcBytes - at) break;
-            GpuBox levelBox;
-            levelBox.right = w;
-            levelBox.bottom = h;
-            device->UpdateSubresource(objects->texture, level, &levelBox, src + at, rowPitch, uint32_t(levelBytes));
-            objects->flags |= kD3DObj_MipsUploaded;
-            at += levelBytes;
-          }
-        } else if (desc.mipLevels > 1 && (objects->flags & kD3DObj_RGBA8Data) != 0) {
-          GenerateMips(device, objects->texture, src, desc.width, desc.height, desc.mipLevels);
-          objects->flags |= kD3DObj_MipsUploaded;
-        }
-      }
-    }
-    // 11. Views.
-    objects->desc = desc;
-    if (objects->texture) {
-      GpuShaderResourceViewDesc srv;
-      srv.format = format;
-      srv.dimension = kGpuViewTexture2D;
-      GR_TEX_CHECK(device->CreateShaderResourceView(objects->texture, &srv, &objects->shaderView),
-                   "GR_D3D_Device->CreateShaderResourceView");
-    }
-    if (isTarget) {
-      GpuRenderTargetViewDesc rtv;
-      rtv.format = format;
-      if (objects->multisampled) {
-        rtv.dimension = kGpuViewTexture2DMS;
-        GR_TEX_CHECK(device->CreateRenderTargetView(objects->multisampled, &rtv, &objects->targetView),
-                     "GR_D3D_Device->CreateRenderTargetView");
-      } else if (objects->texture) {
-        rtv.dimension = kGpuViewTexture2D;
-        GR_TEX_CHECK(device->CreateRenderTargetView(objects->texture, &rtv, &objects->targetView),
-                     "GR_D3D_Device->CreateRenderTargetView");
-      }
-    }
+    CreateColourObjects(device, t, objects, desc, source, isTarget, samples);
   }
 
   // 12. Bookkeeping.
   objects->generation = device->Generation();
   t->objects = objects;
-  releaseDecoded();
+  source.ReleaseDecoded();
   if ((t->flags & kGPUTex_Counted) == 0) {
     t->flags |= kGPUTex_Counted;
     if (g_debugLevel != 0) LogTextureLine(t, "unpacked");

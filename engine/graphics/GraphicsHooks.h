@@ -90,6 +90,8 @@ struct GraphicsHooks {
   void (*overlayInitTiming)();
   void (*overlayFrameStart)();
   void (*overlayFrameEnd)();
+  // The overlay's own device objects, released with the device's.
+  void (*overlayReleaseDeviceObjects)();
   // The current room's size; false when there is no room.
   bool (*roomSize)(int32_t* width, int32_t* height);
 

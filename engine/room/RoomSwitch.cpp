@@ -20,6 +20,7 @@
 #include "engine/script/CompiledScript.h"
 #include "engine/script/datafile/CodeEntries.h"
 #include "engine/value/Instance.h"
+#include "engine/value/ValueScopes.h"
 
 RoomSwitchHooks RoomSwitch_Hooks;
 
@@ -61,15 +62,8 @@ class CRoomCodeEventState {
 
 void RunCode(CInstance* self, CInstance* other, CCode* code) {
   if (!code) return;
-  RValue result;
-  RValue_InitUndefined(&result);
-  try {
-    Code_ExecuteChecked(self, other, code, &result, 0);
-  } catch (...) {
-    RValue_Free(&result);
-    throw;
-  }
-  RValue_Free(&result);
+  CHeldValue result;
+  Code_ExecuteChecked(self, other, code, &result.v, 0);
 }
 
 const char* HeldLayerName(CRoom* room, CInstance* instance) {
@@ -118,18 +112,11 @@ void RunCreationEvents(CRoom* room) {
 }
 
 void RunRoomCreationCode(CRoom* room) {
-  RValue scope;
-  RValue_InitUndefined(&scope);
-  RValue_NewStruct(&scope);
-  CInstance* self = Script_Instance(scope.obj);
-  try {
-    CRoomCodeEventState state;
-    RunCode(self, self, room->creationCode);
-  } catch (...) {
-    RValue_Free(&scope);
-    throw;
-  }
-  RValue_Free(&scope);
+  CHeldValue scope;
+  RValue_NewStruct(&scope.v);
+  CInstance* self = Script_Instance(scope.v.obj);
+  CRoomCodeEventState state;
+  RunCode(self, self, room->creationCode);
 }
 
 }  // namespace

@@ -364,7 +364,7 @@ void DoAStep() {
   // A game that freezes while inactive only reads its input until the focus returns.
   if (GameOptions_Settings.freezeWhenInactive && Run_Hooks.windowHasFocus && !Run_Hooks.windowHasFocus()) return;
   FrameBar(kFrameBar_Update, "Update");
-  Frame_Update();
+  DoAStep_Update();
   FrameBarEnd();
   if (Run_NewRoom != ROOM_NONE) return;
   FrameBar(kFrameBar_Draw, "Draw");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "engine/data/Async.h"
@@ -55,6 +56,7 @@
 #include "engine/value/Instance.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/Random.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/Variable.h"
 
 int32_t Runner_ExitCode = 0;
@@ -194,6 +196,15 @@ int32_t Timer_GetResolution() { return g_timerRaised ? g_timerPeriod : -1; }
 namespace {
 bool g_gameEnding = false;
 bool g_gameEndScriptsRan = false;
+
+// A game-end script that raises leaves the game not ending, as a finished run does.
+class CGameEndingReset {
+ public:
+  CGameEndingReset() = default;
+  ~CGameEndingReset() { g_gameEnding = false; }
+  CGameEndingReset(const CGameEndingReset&) = delete;
+  CGameEndingReset& operator=(const CGameEndingReset&) = delete;
+};
 }  // namespace
 
 bool Game_IsEnding() { return g_gameEnding; }
@@ -204,20 +215,11 @@ void Game_RequestEnd() {
   if (!g_gameEndScriptsRan) {
     g_gameEndScriptsRan = true;
     CInstance* global = reinterpret_cast<CInstance*>(GlobalStruct);
+    CGameEndingReset reset;
     for (int32_t index : GameData_GameEndCodes()) {
-      CCode* code = new CCode(index, 0);
-      RValue result;
-      RValue_InitUndefined(&result);
-      try {
-        Code_ExecuteChecked(global, global, code, &result, 0);
-      } catch (...) {
-        RValue_Free(&result);
-        delete code;
-        g_gameEnding = false;
-        throw;
-      }
-      RValue_Free(&result);
-      delete code;
+      const std::unique_ptr<CCode> code = std::make_unique<CCode>(index, 0);
+      CHeldValue result;
+      Code_ExecuteChecked(global, global, code.get(), &result.v, 0);
     }
   }
   g_gameEnding = false;

@@ -11,6 +11,7 @@
 
 #include "engine/value/CountedString.h"
 #include "engine/value/Error.h"
+#include "engine/value/ValueScopes.h"
 
 double ComparisonEpsilon = 1e-05;
 
@@ -396,21 +397,20 @@ namespace {
 // undefined.
 template <typename Init, typename Op>
 RValue* ApplyInto(RValue* out, const RValue* b, bool outIsB, Init init, Op op) {
-  RValue savedB;
+  CHeldValue savedB;
   if (outIsB) {
-    savedB = *b;
-    b = &savedB;
+    savedB.v = *b;
+    b = &savedB.v;
   }
   init(out);
   try {
     op(out, b);
   } catch (...) {
+    // The caller's out is reset, not a local let go: it stays readable.
     RValue_Free(out);
     RValue_InitUndefined(out);
-    if (outIsB) RValue_Free(&savedB);
     throw;
   }
-  if (outIsB) RValue_Free(&savedB);
   return out;
 }
 

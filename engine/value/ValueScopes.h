@@ -30,6 +30,13 @@ struct CHeldValue {
     RValue_InitUndefined(&v);
   }
   ~CHeldValue() { RValue_Free(&v); }
+  // Hands the value on (its reference with it) and holds undefined again.
+  RValue Release() {
+    RValue out = v;
+    v.flags = 0;
+    RValue_InitUndefined(&v);
+    return out;
+  }
   CHeldValue(const CHeldValue&) = delete;
   CHeldValue& operator=(const CHeldValue&) = delete;
 };

@@ -364,6 +364,22 @@ TEST_F(VorbisStreamTest, HostThatAnswersLaterLeavesTheStreamOpening) {
   g_deferred = nullptr;
 }
 
+TEST_F(VorbisStreamTest, HostThatCannotSeekLeavesTheFileWhole) {
+  // No end to measure the first link against: the decoder reads the file as
+  // a stream, which has no length to report, and closes nothing itself.
+  ZqrALFileFunctions files = AudioHost_DefaultFiles();
+  files.Seek = [](void*, int64_t, int) { return -1; };
+  files.Tell = [](void*) { return -1L; };
+  ZqrAL_SetFilesystemFunctions(&files);
+  VorbisFileStream stream(OggFixturePath("sine_mono_22050.ogg").c_str());
+  stream.Open();
+  EXPECT_EQ(stream.GetState(), kStreamFailed);
+  EXPECT_EQ(stream.ErrorText(), "Failed to read the length of the encoded stream\n");
+  StreamInfo info;
+  EXPECT_FALSE(VorbisFileInfo(stream.Path().c_str(), &info));
+  ZqrAL_SetFilesystemFunctions(nullptr);
+}
+
 // --- decoding in chunks ------------------------------------------------------------
 
 TEST_F(VorbisStreamTest, ChunksCarryMarkersAndLoopSampleExactly) {

@@ -36,6 +36,7 @@
 #include "engine/value/Instance.h"
 #include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
@@ -366,18 +367,149 @@ bool KvgSessionListener::ArePlayersReady() {
   return true;
 }
 
-bool KvgSessionListener::OnEvent(const SessionEvent& e) {
+namespace {
+
+constexpr uint32_t kRollbackEventFlags = RVALUE_FLAG_ALL_PROPERTIES;
+
+constexpr char kRollbackNoPlayerLayer[] =
+    "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
+    "function or create Instances layer.";
+
+// The layer player objects are made on: the one rollback_define_player
+// named, else "Instances"; null when the current room has none.
+RoomLayer* RollbackPlayerLayer() {
+  const RollbackGlobals& g = Rollback_Globals;
+  CRoom* room = Room_Current();
+  return room ? Layer_FindByName(room, g.playerLayer.empty() ? "Instances" : g.playerLayer.c_str()) : nullptr;
+}
+
+// The game starts running: the local player (and every player in a sync
+// test) gets its slot, and a game not joined late starts from the session's
+// seed with every managed instance's image at 0.
+void RollbackStartRunning() {
   RollbackGlobals& g = Rollback_Globals;
-  RValue holder;
-  ZqrObjectBase* s = Rollback_NewStruct(&holder);
-  const uint32_t all = RVALUE_FLAG_ALL_PROPERTIES;
-  int32_t third = 0;
-  std::memcpy(&third, e.payload, sizeof(third));
+  RollbackOut(Platform_Format("Game is running! You are player %u.\n", static_cast<uint32_t>(g.localPlayer)));
+  if (!g.joinedLate) g.playerObjects[g.localPlayer] = -1;
+  if (RollbackIsSyncTest())
+    for (int32_t p = 0; p < g.playerCount; ++p) g.playerObjects[p] = -1;
+  if (g.sessionMode == ROLLBACK_MODE_SINGLE || RollbackIsSyncTest()) RollbackInput_AllocateBuffers(g.playerCount);
+  g.gameRunning = true;
+  if (g.joinedLate) return;
+  Random_Seed(static_cast<uint32_t>(g.sessionSeed));
+  if (CRoom* room = Room_Current())
+    for (CInstance* i = room->active.head; i != nullptr; i = i->m_roomNext)
+      if ((i->m_instanceFlags & INSTANCE_MANAGED) && !(i->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE))
+        i->m_imageIndex = 0.0f;
+}
+
+// The session asks the step to wait a number of frames at the game's rate.
+void RollbackWaitFrames(int32_t frames) {
+  const double fps = GameClock_GetFPS(GameClock_Main());
+  Rollback_Globals.waitUntil =
+      Timing_Microseconds() + static_cast<int64_t>(frames * 1000000.0 / (fps > 0 ? fps : 60.0));
+}
+
+// A player left: its object goes, and its status says so.
+void RollbackPlayerDisconnected(const SessionEvent& e, ZqrObjectBase* s) {
+  RollbackGlobals& g = Rollback_Globals;
+  RollbackOut(Platform_Format("Disconnected from player %u.\n", static_cast<uint32_t>(e.a)));
+  s->SetNamedReal("player_id", e.a, kRollbackEventFlags);
+  if (auto it = g.playerObjects.find(e.a); it != g.playerObjects.end()) {
+    if (CInstance* object = it->second >= 0 ? InstanceIdMap_Find(it->second) : nullptr)
+      Instance_Destroy(object, object, TARGET_SELF, true, false);
+    g.playerObjects.erase(it);
+  }
+  RollbackSetStatus(e.a, "DISCONNECTED");
+}
+
+// The server names the local player and the player count (and, joining late,
+// the frame to start from): the session gets its settings and the input its buffers.
+void RollbackPlayerAssigned(const SessionEvent& e, ZqrObjectBase* s, int32_t frame) {
+  RollbackGlobals& g = Rollback_Globals;
+  RollbackOut(Platform_Format("Server says you are player %d of total %d players.\n", e.a, e.b));
+  s->SetNamedReal("player_id", e.a, kRollbackEventFlags);
+  s->SetNamedReal("num_players", e.b, kRollbackEventFlags);
+  Random_Seed(static_cast<uint32_t>(g.sessionSeed));
+  Rollback_SetFrame(frame >= 0 ? frame : 0);
+  if (frame >= 0) g.joinedLate = true;
+  g.localPlayer = e.a;
+  g.playerCount = e.b;
+  g.connected = true;
+  if (g.session != nullptr) {
+    RollbackSession_SetInputFrameDelay(g.session, g.inputFrameDelay);
+    RollbackSession_SetExtraNetworkLatency(g.session, g.extraLatency);
+    if (g.prefsEnabled && g.defaultPrefs.present)
+      RollbackSession_SetPlayerPrefs(g.session, g.defaultPrefs.data, g.defaultPrefs.size);
+  }
+  RollbackInput_AllocateBuffers(g.playerCount);
+}
+
+// The session ends with the server's text: an unsupported protocol (1011)
+// or the game's end (1012). The next step resets.
+void RollbackSessionEnded(const SessionEvent& e) {
+  RollbackGlobals& g = Rollback_Globals;
+  char text[sizeof(e.payload) + 8] = {};
+  // The text begins where a begins (one byte later for 1011).
+  uint8_t raw[sizeof(e.a) + sizeof(e.b) + sizeof(e.payload)];
+  std::memcpy(raw, &e.a, 4);
+  std::memcpy(raw + 4, &e.b, 4);
+  std::memcpy(raw + 8, e.payload, sizeof(e.payload));
+  const size_t from = e.code == 1011 ? 1 : 0;
+  std::memcpy(text, raw + from, sizeof(raw) - from);
+  text[sizeof(raw) - from - 1] = 0;
+  if (e.code == 1011) {
+    RollbackOut(Platform_Format("Unsupported protocol version. Error: %s\n", text));
+  } else {
+    RollbackOut(Platform_Format("The game has ended. Error: %s\n", text));
+    Rollback_DisableManaged();
+  }
+  g.resetRequested = true;
+  g.gameRunning = false;
+}
+
+// A chat message, to one player or (to -1) to everyone.
+void RollbackChatReceived(const SessionEvent& e, ZqrObjectBase* s) {
+  char text[ROLLBACK_CHAT_BYTES + 1] = {};
+  std::memcpy(text, e.payload, ROLLBACK_CHAT_BYTES);
+  if (e.b == -1)
+    RollbackOut(Platform_Format("Received chat message from player %d to everyone: \"%s\".\n", e.a, text));
+  else
+    RollbackOut(Platform_Format("Received chat message from player %d to %d: \"%s\".\n", e.a, e.b, text));
+  s->SetNamedString("message", text, kRollbackEventFlags);
+  s->SetNamedReal("from", e.a, kRollbackEventFlags);
+  s->SetNamedReal("to", e.b, kRollbackEventFlags);
+  if (Rollback_Globals.displayEvents) RollbackNotify(text);
+}
+
+// A player's preferences, stored and handed to the event as a struct.
+void RollbackPrefsReceived(const SessionEvent& e, ZqrObjectBase* s) {
+  RollbackOut(Platform_Format("Preferences set for player %d.\n", e.a));
+  RollbackStorePrefs(e.a, e.payload, e.b);
+  CHeldValue prefs;
+  Rollback_UnpackPrefs(Rollback_Globals.playerPrefs[e.a], &prefs.v);
+  s->SetNamedValue("preferences", &prefs.v, kRollbackEventFlags);
+  s->SetNamedReal("player_id", e.a, kRollbackEventFlags);
+}
+
+// A player joined late: its object is made on the players' layer.
+void RollbackPlayerJoined(int32_t player) {
+  RollbackOut(Platform_Format("Player %d joined the game.\n", player));
+  if (RoomLayer* layer = RollbackPlayerLayer()) {
+    RollbackPlayers_CreateObject(layer, player);
+  } else {
+    RollbackOut(kRollbackNoPlayerLayer);
+  }
+}
+
+// Fills the event's struct for the scripts (and acts on the event) for
+// every code the Other event is raised for.
+void RollbackDescribeEvent(const SessionEvent& e, ZqrObjectBase* s, int32_t third) {
+  const uint32_t all = kRollbackEventFlags;
   switch (e.code) {
     case 1000:
       RollbackOut(Platform_Format("Connected to player %d.\n", e.a));
       s->SetNamedReal("player_id", e.a, all);
-      g.playerObjects[e.a] = -1;
+      Rollback_Globals.playerObjects[e.a] = -1;
       break;
     case 1001:
       if (e.b == 1)
@@ -391,37 +523,9 @@ bool KvgSessionListener::OnEvent(const SessionEvent& e) {
       RollbackOut(Platform_Format("Synchronized with player %d.\n", e.a));
       s->SetNamedReal("player_id", e.a, all);
       break;
-    case ROLLBACK_EVENT_RUNNING: {
-      RollbackOut(Platform_Format("Game is running! You are player %u.\n", static_cast<uint32_t>(g.localPlayer)));
-      if (!g.joinedLate) g.playerObjects[g.localPlayer] = -1;
-      if (RollbackIsSyncTest())
-        for (int32_t p = 0; p < g.playerCount; ++p) g.playerObjects[p] = -1;
-      if (g.sessionMode == ROLLBACK_MODE_SINGLE || RollbackIsSyncTest()) RollbackInput_AllocateBuffers(g.playerCount);
-      g.gameRunning = true;
-      if (!g.joinedLate) {
-        Random_Seed(static_cast<uint32_t>(g.sessionSeed));
-        if (CRoom* room = Room_Current())
-          for (CInstance* i = room->active.head; i != nullptr; i = i->m_roomNext)
-            if ((i->m_instanceFlags & INSTANCE_MANAGED) && !(i->m_instanceFlags & INSTANCE_FLAGS_NOT_LIVE))
-              i->m_imageIndex = 0.0f;
-      }
-      return true;
-    }
     case 1004:
-      RollbackOut(Platform_Format("Disconnected from player %u.\n", static_cast<uint32_t>(e.a)));
-      s->SetNamedReal("player_id", e.a, all);
-      if (auto it = g.playerObjects.find(e.a); it != g.playerObjects.end()) {
-        if (CInstance* object = it->second >= 0 ? InstanceIdMap_Find(it->second) : nullptr)
-          Instance_Destroy(object, object, TARGET_SELF, true, false);
-        g.playerObjects.erase(it);
-      }
-      RollbackSetStatus(e.a, "DISCONNECTED");
+      RollbackPlayerDisconnected(e, s);
       break;
-    case 1005: {
-      const double fps = GameClock_GetFPS(GameClock_Main());
-      g.waitUntil = Timing_Microseconds() + static_cast<int64_t>(e.a * 1000000.0 / (fps > 0 ? fps : 60.0));
-      return true;
-    }
     case 1006:
       RollbackOut(
           Platform_Format("Connection to player %u interrupted, timeout: %d\n", static_cast<uint32_t>(e.a), e.b));
@@ -438,90 +542,49 @@ bool KvgSessionListener::OnEvent(const SessionEvent& e) {
       RollbackOut("Game is full!\n");
       break;
     case 1009:
-      RollbackOut(Platform_Format("Server says you are player %d of total %d players.\n", e.a, e.b));
-      s->SetNamedReal("player_id", e.a, all);
-      s->SetNamedReal("num_players", e.b, all);
-      Random_Seed(static_cast<uint32_t>(g.sessionSeed));
-      Rollback_SetFrame(third >= 0 ? third : 0);
-      if (third >= 0) g.joinedLate = true;
-      g.localPlayer = e.a;
-      g.playerCount = e.b;
-      g.connected = true;
-      if (g.session != nullptr) {
-        RollbackSession_SetInputFrameDelay(g.session, g.inputFrameDelay);
-        RollbackSession_SetExtraNetworkLatency(g.session, g.extraLatency);
-        if (g.prefsEnabled && g.defaultPrefs.present)
-          RollbackSession_SetPlayerPrefs(g.session, g.defaultPrefs.data, g.defaultPrefs.size);
-      }
-      RollbackInput_AllocateBuffers(g.playerCount);
+      RollbackPlayerAssigned(e, s, third);
       break;
     case 1010:
       RollbackOut("Client version unsupported\n");
       break;
     case 1011:
-    case 1012: {
-      char text[sizeof(e.payload) + 8] = {};
-      // The text begins where a begins (one byte later for 1011).
-      uint8_t raw[sizeof(e.a) + sizeof(e.b) + sizeof(e.payload)];
-      std::memcpy(raw, &e.a, 4);
-      std::memcpy(raw + 4, &e.b, 4);
-      std::memcpy(raw + 8, e.payload, sizeof(e.payload));
-      const size_t from = e.code == 1011 ? 1 : 0;
-      std::memcpy(text, raw + from, sizeof(raw) - from);
-      text[sizeof(raw) - from - 1] = 0;
-      if (e.code == 1011) {
-        RollbackOut(Platform_Format("Unsupported protocol version. Error: %s\n", text));
-      } else {
-        RollbackOut(Platform_Format("The game has ended. Error: %s\n", text));
-        Rollback_DisableManaged();
-      }
-      g.resetRequested = true;
-      g.gameRunning = false;
+    case 1012:
+      RollbackSessionEnded(e);
       break;
-    }
-    case ROLLBACK_EVENT_CHAT: {
-      char text[ROLLBACK_CHAT_BYTES + 1] = {};
-      std::memcpy(text, e.payload, ROLLBACK_CHAT_BYTES);
-      if (e.b == -1)
-        RollbackOut(Platform_Format("Received chat message from player %d to everyone: \"%s\".\n", e.a, text));
-      else
-        RollbackOut(Platform_Format("Received chat message from player %d to %d: \"%s\".\n", e.a, e.b, text));
-      s->SetNamedString("message", text, all);
-      s->SetNamedReal("from", e.a, all);
-      s->SetNamedReal("to", e.b, all);
-      if (g.displayEvents) RollbackNotify(text);
+    case ROLLBACK_EVENT_CHAT:
+      RollbackChatReceived(e, s);
       break;
-    }
-    case ROLLBACK_EVENT_PREFS: {
-      RollbackOut(Platform_Format("Preferences set for player %d.\n", e.a));
-      RollbackStorePrefs(e.a, e.payload, e.b);
-      RValue prefs;
-      Rollback_UnpackPrefs(g.playerPrefs[e.a], &prefs);
-      s->SetNamedValue("preferences", &prefs, all);
-      RValue_Free(&prefs);
-      s->SetNamedReal("player_id", e.a, all);
+    case ROLLBACK_EVENT_PREFS:
+      RollbackPrefsReceived(e, s);
       break;
-    }
     case 1015:
       RollbackOut("Latency too high, not allowed to join game.\n");
       break;
-    case 1016: {
-      RollbackOut(Platform_Format("Player %d joined the game.\n", e.a));
-      CRoom* room = Room_Current();
-      RoomLayer* layer =
-          room ? Layer_FindByName(room, g.playerLayer.empty() ? "Instances" : g.playerLayer.c_str()) : nullptr;
-      if (layer == nullptr) {
-        RollbackOut(
-            "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
-            "function or create Instances layer.");
-      } else {
-        RollbackPlayers_CreateObject(layer, e.a);
-      }
+    case 1016:
+      RollbackPlayerJoined(e.a);
       break;
-    }
     default:
       break;
   }
+}
+
+}  // namespace
+
+bool KvgSessionListener::OnEvent(const SessionEvent& e) {
+  RValue holder;
+  ZqrObjectBase* s = Rollback_NewStruct(&holder);
+  int32_t third = 0;
+  std::memcpy(&third, e.payload, sizeof(third));
+  // The start of the game and a wait raise no event of their own.
+  if (e.code == ROLLBACK_EVENT_RUNNING) {
+    RollbackStartRunning();
+    return true;
+  }
+  if (e.code == 1005) {
+    RollbackWaitFrames(e.a);
+    return true;
+  }
+  RollbackDescribeEvent(e, s, third);
   Rollback_SetEvent(e.code, s);
   PerformEvent_AllInstances(EVENT_OTHER, ROLLBACK_OTHER_EVENT);
   return true;
@@ -553,13 +616,9 @@ void RollbackPlayers_WarnForeignReferences() {
 void RollbackPlayers_CreateAll() {
   RollbackGlobals& g = Rollback_Globals;
   RollbackOut(Platform_Format("Creating %d player objects in room.\n", static_cast<int32_t>(g.playerObjects.size())));
-  CRoom* room = Room_Current();
-  RoomLayer* layer =
-      room ? Layer_FindByName(room, g.playerLayer.empty() ? "Instances" : g.playerLayer.c_str()) : nullptr;
+  RoomLayer* layer = RollbackPlayerLayer();
   if (layer == nullptr) {
-    Error_Raise(
-        "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
-        "function or create Instances layer.");
+    Error_RaiseText(kRollbackNoPlayerLayer);
     return;
   }
   std::vector<int32_t> order;
@@ -691,7 +750,7 @@ bool RollbackStep_AdvanceFrame() {
   Rollback_SetConfirmedFrame(RollbackSession_GetConfirmedFrame(g.session));
   if (Run_NewRoom != ROOM_NONE) {
     const int32_t target = Run_NewRoom;
-    if (Room_ProcessTransition() || target == ROOM_RESTART_GAME) return false;
+    if (DoAStep_Transition() || target == ROOM_RESTART_GAME) return false;
     RollbackPlayers_WarnForeignReferences();
     RollbackPlayers_CreateAll();
     RollbackSendStart(false, false);
@@ -721,7 +780,7 @@ void RollbackStep(void*) {
     DoAStep_IO();
     if (!g.gameRunning) {
       RollbackGuardScope guard("Managed object can't be changed before the game has started");
-      Frame_Update();
+      DoAStep_Update();
     } else {
       bool rest = true;
       if (!g.startEventSent) {

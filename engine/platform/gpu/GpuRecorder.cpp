@@ -395,24 +395,57 @@ int32_t CGpuRecordingDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const
 
 // ---- views ----------------------------------------------------------------------
 
+namespace {
+
+// The texture a view is made of, checked for the binding the view needs, and
+// the view's description: the caller's, or the texture's own format at the
+// dimension its sample count asks for. kGpuOk, or the failure recorded.
+template <typename Desc, typename Dimension>
+int32_t RecordedViewSource(CGpuRecordingDevice::Impl* m, GpuTexture2D texture, const Desc* desc, bool hasOut,
+                           const char* call, uint32_t bind, const char* binding, Dimension single, Dimension multi,
+                           TextureObj** tex, Desc* d) {
+  *tex = m->Get<TextureObj>(texture.value, GpuObjectKind::Texture2D, call);
+  if (*tex == nullptr || !hasOut) return m->Fail(kGpuErrInvalidArg, "%s: no texture or output", call);
+  if (((*tex)->desc.bindFlags & bind) == 0) {
+    return m->Fail(kGpuErrInvalidArg, "%s: texture #%u is not bound %s", call, (*tex)->id, binding);
+  }
+  if (desc != nullptr) {
+    *d = *desc;
+  } else {
+    d->format = (*tex)->desc.format;
+    d->dimension = (*tex)->desc.sampleDesc.count > 1 ? multi : single;
+  }
+  return kGpuOk;
+}
+
+// A view over levels [first, first + count) of tex; it keeps tex alive.
+uint64_t AddRecordedView(CGpuRecordingDevice::Impl* m, const TextureObj* tex, GpuFormat format, uint32_t first,
+                         uint32_t count, GpuObjectKind kind) {
+  auto view = std::make_unique<ViewObj>();
+  view->texture = tex->id;
+  view->format = format;
+  view->multisampled = tex->desc.sampleDesc.count > 1;
+  view->firstMip = first;
+  view->mipCount = count;
+  m->AddInner(tex->id);
+  return m->Add(std::move(view), kind);
+}
+
+}  // namespace
+
 int32_t CGpuRecordingDevice::CreateShaderResourceView(GpuTexture2D texture, const GpuShaderResourceViewDesc* desc,
                                                       GpuShaderResourceView* out) {
   Clear(out);
   GPU_CHECK_REMOVED();
   GPU_CHECK_INJECTED(GpuCall::CreateShaderResourceView);
-  auto* tex = m->Get<TextureObj>(texture.value, GpuObjectKind::Texture2D, "CreateShaderResourceView");
-  if (tex == nullptr || out == nullptr) return m->Invalid("CreateShaderResourceView: no texture or output");
-  if ((tex->desc.bindFlags & kGpuBindShaderResource) == 0) {
-    return m->Fail(kGpuErrInvalidArg, "CreateShaderResourceView: texture #%u is not bound for sampling", tex->id);
+  TextureObj* tex = nullptr;
+  GpuShaderResourceViewDesc d;
+  if (const int32_t r =
+          RecordedViewSource(m.get(), texture, desc, out != nullptr, "CreateShaderResourceView", kGpuBindShaderResource,
+                             "for sampling", kGpuViewTexture2D, kGpuViewTexture2DMS, &tex, &d)) {
+    return r;
   }
   const bool ms = tex->desc.sampleDesc.count > 1;
-  GpuShaderResourceViewDesc d;
-  if (desc != nullptr) {
-    d = *desc;
-  } else {
-    d.format = tex->desc.format;
-    d.dimension = ms ? kGpuViewTexture2DMS : kGpuViewTexture2D;
-  }
   if (d.format == kGpuFormatR24G8Typeless || !GpuFormat_ViewCompatible(tex->desc.format, d.format) ||
       (m->Support(d.format) & kGpuSupportShaderSample) == 0) {
     return m->Fail(kGpuErrInvalidArg, "CreateShaderResourceView: format %u cannot view texture #%u", d.format, tex->id);
@@ -424,14 +457,7 @@ int32_t CGpuRecordingDevice::CreateShaderResourceView(GpuTexture2D texture, cons
   const uint32_t first = ms ? 0 : d.mostDetailedMip;
   const uint32_t count = ms ? 1 : (d.mipLevels == 0xFFFFFFFFu ? mips - std::min(first, mips) : d.mipLevels);
   if (first >= mips || count == 0 || first + count > mips) return m->Invalid("CreateShaderResourceView: bad levels");
-  auto view = std::make_unique<ViewObj>();
-  view->texture = tex->id;
-  view->format = d.format;
-  view->multisampled = ms;
-  view->firstMip = first;
-  view->mipCount = count;
-  m->AddInner(tex->id);
-  out->value = m->Add(std::move(view), GpuObjectKind::ShaderResourceView);
+  out->value = AddRecordedView(m.get(), tex, d.format, first, count, GpuObjectKind::ShaderResourceView);
   return kGpuOk;
 }
 
@@ -440,19 +466,14 @@ int32_t CGpuRecordingDevice::CreateRenderTargetView(GpuTexture2D texture, const 
   Clear(out);
   GPU_CHECK_REMOVED();
   GPU_CHECK_INJECTED(GpuCall::CreateRenderTargetView);
-  auto* tex = m->Get<TextureObj>(texture.value, GpuObjectKind::Texture2D, "CreateRenderTargetView");
-  if (tex == nullptr || out == nullptr) return m->Invalid("CreateRenderTargetView: no texture or output");
-  if ((tex->desc.bindFlags & kGpuBindRenderTarget) == 0) {
-    return m->Fail(kGpuErrInvalidArg, "CreateRenderTargetView: texture #%u is not bound as a target", tex->id);
+  TextureObj* tex = nullptr;
+  GpuRenderTargetViewDesc d;
+  if (const int32_t r =
+          RecordedViewSource(m.get(), texture, desc, out != nullptr, "CreateRenderTargetView", kGpuBindRenderTarget,
+                             "as a target", kGpuViewTexture2D, kGpuViewTexture2DMS, &tex, &d)) {
+    return r;
   }
   const bool ms = tex->desc.sampleDesc.count > 1;
-  GpuRenderTargetViewDesc d;
-  if (desc != nullptr) {
-    d = *desc;
-  } else {
-    d.format = tex->desc.format;
-    d.dimension = ms ? kGpuViewTexture2DMS : kGpuViewTexture2D;
-  }
   if (!GpuFormat_ViewCompatible(tex->desc.format, d.format) || (m->Support(d.format) & kGpuSupportRenderTarget) == 0) {
     return m->Fail(kGpuErrInvalidArg, "CreateRenderTargetView: format %u cannot target texture #%u", d.format, tex->id);
   }
@@ -461,13 +482,7 @@ int32_t CGpuRecordingDevice::CreateRenderTargetView(GpuTexture2D texture, const 
   }
   const uint32_t slice = ms ? 0 : d.mipSlice;
   if (slice >= tex->desc.mipLevels) return m->Invalid("CreateRenderTargetView: no such level");
-  auto view = std::make_unique<ViewObj>();
-  view->texture = tex->id;
-  view->format = d.format;
-  view->multisampled = ms;
-  view->firstMip = slice;
-  m->AddInner(tex->id);
-  out->value = m->Add(std::move(view), GpuObjectKind::RenderTargetView);
+  out->value = AddRecordedView(m.get(), tex, d.format, slice, 1, GpuObjectKind::RenderTargetView);
   return kGpuOk;
 }
 
@@ -476,19 +491,14 @@ int32_t CGpuRecordingDevice::CreateDepthStencilView(GpuTexture2D texture, const 
   Clear(out);
   GPU_CHECK_REMOVED();
   GPU_CHECK_INJECTED(GpuCall::CreateDepthStencilView);
-  auto* tex = m->Get<TextureObj>(texture.value, GpuObjectKind::Texture2D, "CreateDepthStencilView");
-  if (tex == nullptr || out == nullptr) return m->Invalid("CreateDepthStencilView: no texture or output");
-  if ((tex->desc.bindFlags & kGpuBindDepthStencil) == 0) {
-    return m->Fail(kGpuErrInvalidArg, "CreateDepthStencilView: texture #%u is not bound as depth", tex->id);
+  TextureObj* tex = nullptr;
+  GpuDepthStencilViewDesc d;
+  if (const int32_t r =
+          RecordedViewSource(m.get(), texture, desc, out != nullptr, "CreateDepthStencilView", kGpuBindDepthStencil,
+                             "as depth", kGpuDsvTexture2D, kGpuDsvTexture2DMS, &tex, &d)) {
+    return r;
   }
   const bool ms = tex->desc.sampleDesc.count > 1;
-  GpuDepthStencilViewDesc d;
-  if (desc != nullptr) {
-    d = *desc;
-  } else {
-    d.format = tex->desc.format;
-    d.dimension = ms ? kGpuDsvTexture2DMS : kGpuDsvTexture2D;
-  }
   if (d.format != kGpuFormatD24UnormS8Uint || !GpuFormat_ViewCompatible(tex->desc.format, d.format)) {
     return m->Fail(kGpuErrInvalidArg, "CreateDepthStencilView: format %u cannot view texture #%u", d.format, tex->id);
   }
@@ -497,13 +507,7 @@ int32_t CGpuRecordingDevice::CreateDepthStencilView(GpuTexture2D texture, const 
   }
   const uint32_t slice = ms ? 0 : d.mipSlice;
   if (slice >= tex->desc.mipLevels) return m->Invalid("CreateDepthStencilView: no such level");
-  auto view = std::make_unique<ViewObj>();
-  view->texture = tex->id;
-  view->format = d.format;
-  view->multisampled = ms;
-  view->firstMip = slice;
-  m->AddInner(tex->id);
-  out->value = m->Add(std::move(view), GpuObjectKind::DepthStencilView);
+  out->value = AddRecordedView(m.get(), tex, d.format, slice, 1, GpuObjectKind::DepthStencilView);
   return kGpuOk;
 }
 

@@ -174,441 +174,554 @@ float AbsoluteOffset(int32_t where, bool mirrored, float lead, float trail, floa
   return lead + marginLead;
 }
 
-FlexSize LayoutImpl(CFlexNode* node, const FlexConstraints& c, bool perform) {
-  const FlexStyle& s = node->style;
-  const int32_t dir = ResolveDirection(s.direction, c.direction);
-  const FlexFrame frame = FrameOf(s, dir, c.ownerWidth);
-  const float pb[2] = {frame.Sum(0), frame.Sum(1)};
-  const float owner[2] = {c.ownerWidth, c.ownerHeight};
-  const float avail[2] = {c.availWidth, c.availHeight};
-  int8_t mode[2] = {c.widthMode, c.heightMode};
-  float minSize[2], maxSize[2], size[2];
-  const FlexLengthProp dimProp[2] = {FlexLengthProp::Width, FlexLengthProp::Height};
-  const FlexLengthProp minProp[2] = {FlexLengthProp::MinWidth, FlexLengthProp::MinHeight};
-  const FlexLengthProp maxProp[2] = {FlexLengthProp::MaxWidth, FlexLengthProp::MaxHeight};
+constexpr FlexLengthProp kFlexDimProp[2] = {FlexLengthProp::Width, FlexLengthProp::Height};
+constexpr FlexLengthProp kFlexMinProp[2] = {FlexLengthProp::MinWidth, FlexLengthProp::MinHeight};
+constexpr FlexLengthProp kFlexMaxProp[2] = {FlexLengthProp::MaxWidth, FlexLengthProp::MaxHeight};
+
+// One node's layout, shared by its steps: its own sizes per physical axis (0
+// horizontal, 1 vertical), the flow's axes, and the items and lines of the
+// flow as the steps fill them in.
+struct FlexPass {
+  FlexPass(CFlexNode* n, const FlexConstraints& constraints)
+      : node(n),
+        s(n->style),
+        c(constraints),
+        dir(ResolveDirection(s.direction, c.direction)),
+        frame(FrameOf(s, dir, c.ownerWidth)),
+        pb{frame.Sum(0), frame.Sum(1)},
+        owner{c.ownerWidth, c.ownerHeight},
+        avail{c.availWidth, c.availHeight},
+        mode{c.widthMode, c.heightMode} {}
+
+  CFlexNode* node;
+  const FlexStyle& s;
+  const FlexConstraints& c;
+  int32_t dir;
+  FlexFrame frame;
+  float pb[2], owner[2], avail[2];
+  int8_t mode[2];
+  float minSize[2], maxSize[2], size[2], inner[2], limit[2];
+  bool row, wrap, mirrorMain, mirrorCross;
+  int32_t mainAxis, crossAxis, mainLead, mainTrail, crossLead, crossTrail;
+  float gapMain, gapCross;
+  float childOwner[2];
+  std::vector<FlexItem> items;
+  std::vector<CFlexNode*> absolutes;
+  std::vector<FlexLine> lines;
+  float contentMain = 0, contentCross = 0;
+};
+
+// The node's own size where the constraints or its style fix it, its limits,
+// and the room its content has.
+void ResolveFlexOwnSizes(FlexPass& p) {
+  const FlexStyle& s = p.s;
   for (int32_t a = 0; a < 2; ++a) {
-    minSize[a] = ResolveValue(LengthOf(s, minProp[a]), owner[a]);
-    maxSize[a] = ResolveValue(LengthOf(s, maxProp[a]), owner[a]);
-    size[a] = kFlexNaN;
-    if (mode[a] == FLEX_MODE_EXACTLY) {
-      size[a] = avail[a];
+    p.minSize[a] = ResolveValue(LengthOf(s, kFlexMinProp[a]), p.owner[a]);
+    p.maxSize[a] = ResolveValue(LengthOf(s, kFlexMaxProp[a]), p.owner[a]);
+    p.size[a] = kFlexNaN;
+    if (p.mode[a] == FLEX_MODE_EXACTLY) {
+      p.size[a] = p.avail[a];
     } else {
       // A size of its own needs no measuring, whoever asks.
-      const float own = ResolveValue(LengthOf(s, dimProp[a]), owner[a]);
+      const float own = ResolveValue(LengthOf(s, kFlexDimProp[a]), p.owner[a]);
       if (Defined(own)) {
-        size[a] = std::max(Clamp(own, minSize[a], maxSize[a]), pb[a]);
-        mode[a] = FLEX_MODE_EXACTLY;
+        p.size[a] = std::max(Clamp(own, p.minSize[a], p.maxSize[a]), p.pb[a]);
+        p.mode[a] = FLEX_MODE_EXACTLY;
       }
     }
   }
-  float inner[2], limit[2];
   for (int32_t a = 0; a < 2; ++a) {
-    inner[a] = Defined(size[a]) ? std::max(0.0f, size[a] - pb[a]) : kFlexNaN;
-    limit[a] = inner[a];
-    if (!Defined(limit[a]) && mode[a] == FLEX_MODE_AT_MOST && Defined(avail[a]))
-      limit[a] = std::max(0.0f, avail[a] - pb[a]);
-    if (!Defined(inner[a]) && Defined(maxSize[a])) {
-      const float m = std::max(0.0f, maxSize[a] - pb[a]);
-      limit[a] = Defined(limit[a]) ? std::min(limit[a], m) : m;
+    p.inner[a] = Defined(p.size[a]) ? std::max(0.0f, p.size[a] - p.pb[a]) : kFlexNaN;
+    p.limit[a] = p.inner[a];
+    if (!Defined(p.limit[a]) && p.mode[a] == FLEX_MODE_AT_MOST && Defined(p.avail[a]))
+      p.limit[a] = std::max(0.0f, p.avail[a] - p.pb[a]);
+    if (!Defined(p.inner[a]) && Defined(p.maxSize[a])) {
+      const float m = std::max(0.0f, p.maxSize[a] - p.pb[a]);
+      p.limit[a] = Defined(p.limit[a]) ? std::min(p.limit[a], m) : m;
     }
   }
+}
 
-  const bool row = RowFlow(s.flexDirection);
-  const int32_t mainAxis = row ? 0 : 1, crossAxis = 1 - mainAxis;
-  const bool rtl = dir == FLEX_DIRECTION_RTL;
-  const bool mirrorMain = row ? (ReverseFlow(s.flexDirection) != rtl) : ReverseFlow(s.flexDirection);
-  const bool wrap = s.flexWrap != FLEX_WRAP_NO_WRAP;
-  const bool mirrorCross = (!row && rtl) != (s.flexWrap == FLEX_WRAP_REVERSE);
-  const int32_t mainLead = row ? 0 : 1, mainTrail = row ? 2 : 3;
-  const int32_t crossLead = row ? 1 : 0, crossTrail = row ? 3 : 2;
-  const float gapMain = GapOf(s, row ? FLEX_GUTTER_COLUMN : FLEX_GUTTER_ROW);
-  const float gapCross = GapOf(s, row ? FLEX_GUTTER_ROW : FLEX_GUTTER_COLUMN);
-  const float childOwner[2] = {limit[0], limit[1]};
+// The main and cross axes of the flow, which way each runs, and the gaps.
+void ResolveFlexAxes(FlexPass& p) {
+  const FlexStyle& s = p.s;
+  p.row = RowFlow(s.flexDirection);
+  p.mainAxis = p.row ? 0 : 1;
+  p.crossAxis = 1 - p.mainAxis;
+  const bool rtl = p.dir == FLEX_DIRECTION_RTL;
+  p.mirrorMain = p.row ? (ReverseFlow(s.flexDirection) != rtl) : ReverseFlow(s.flexDirection);
+  p.wrap = s.flexWrap != FLEX_WRAP_NO_WRAP;
+  p.mirrorCross = (!p.row && rtl) != (s.flexWrap == FLEX_WRAP_REVERSE);
+  p.mainLead = p.row ? 0 : 1;
+  p.mainTrail = p.row ? 2 : 3;
+  p.crossLead = p.row ? 1 : 0;
+  p.crossTrail = p.row ? 3 : 2;
+  p.gapMain = GapOf(s, p.row ? FLEX_GUTTER_COLUMN : FLEX_GUTTER_ROW);
+  p.gapCross = GapOf(s, p.row ? FLEX_GUTTER_ROW : FLEX_GUTTER_COLUMN);
+  p.childOwner[0] = p.limit[0];
+  p.childOwner[1] = p.limit[1];
+}
 
-  std::vector<FlexItem> items;
-  std::vector<CFlexNode*> absolutes;
-  const bool tooDeep = c.depth >= kFlexMaxLayoutDepth;
-  for (CFlexNode* child : node->children) {
+// An item's main size from its content, when neither its basis, its size
+// nor its aspect ratio gives one: a measuring layout of the child.
+float MeasureFlexBasis(const FlexPass& p, const FlexItem& it) {
+  const int32_t mainAxis = p.mainAxis, crossAxis = p.crossAxis;
+  float cw[2] = {kFlexNaN, kFlexNaN};
+  int8_t cm[2] = {FLEX_MODE_UNDEFINED, FLEX_MODE_UNDEFINED};
+  const float marginCross = it.crossStart + it.crossEnd;
+  const float marginMain = it.mainStart + it.mainEnd;
+  if (Defined(it.dimCross)) {
+    cw[crossAxis] = std::max(Clamp(it.dimCross, it.minCross, it.maxCross), it.pbCross);
+    cm[crossAxis] = FLEX_MODE_EXACTLY;
+  } else if (it.align == FLEX_ALIGN_STRETCH && !p.wrap && Defined(p.inner[crossAxis])) {
+    cw[crossAxis] = std::max(0.0f, p.inner[crossAxis] - marginCross);
+    cm[crossAxis] = FLEX_MODE_EXACTLY;
+  } else if (Defined(p.limit[crossAxis])) {
+    cw[crossAxis] = std::max(0.0f, p.limit[crossAxis] - marginCross);
+    cm[crossAxis] = FLEX_MODE_AT_MOST;
+  }
+  if (Defined(p.limit[mainAxis])) {
+    cw[mainAxis] = std::max(0.0f, p.limit[mainAxis] - marginMain);
+    cm[mainAxis] = FLEX_MODE_AT_MOST;
+  }
+  const FlexConstraints cc{
+      cw[0], cw[1], cm[0], cm[1], p.childOwner[0], p.childOwner[1], static_cast<int8_t>(p.dir), p.c.depth + 1};
+  const FlexSize m = LayoutNode(it.node, cc, false);
+  return mainAxis == 0 ? m.width : m.height;
+}
+
+// A child in the flow as an item: its margins along the flow, its limits,
+// its flex factors and its hypothetical main size.
+FlexItem MakeFlexItem(const FlexPass& p, CFlexNode* child) {
+  const FlexStyle& s = p.s;
+  const FlexStyle& cs = child->style;
+  const int32_t mainAxis = p.mainAxis, crossAxis = p.crossAxis;
+  const float* childOwner = p.childOwner;
+  FlexItem it{};
+  it.node = child;
+  it.direction = ResolveDirection(cs.direction, p.dir);
+  MarginsOf(cs, it.direction, childOwner[0], it.margin);
+  it.mainStart = it.margin[p.mirrorMain ? p.mainTrail : p.mainLead];
+  it.mainEnd = it.margin[p.mirrorMain ? p.mainLead : p.mainTrail];
+  it.crossStart = it.margin[p.mirrorCross ? p.crossTrail : p.crossLead];
+  it.crossEnd = it.margin[p.mirrorCross ? p.crossLead : p.crossTrail];
+  const FlexFrame cf = FrameOf(cs, it.direction, childOwner[0]);
+  it.pbMain = cf.Sum(mainAxis);
+  it.pbCross = cf.Sum(crossAxis);
+  it.minMain = ResolveValue(LengthOf(cs, kFlexMinProp[mainAxis]), childOwner[mainAxis]);
+  it.maxMain = ResolveValue(LengthOf(cs, kFlexMaxProp[mainAxis]), childOwner[mainAxis]);
+  it.minCross = ResolveValue(LengthOf(cs, kFlexMinProp[crossAxis]), childOwner[crossAxis]);
+  it.maxCross = ResolveValue(LengthOf(cs, kFlexMaxProp[crossAxis]), childOwner[crossAxis]);
+  const float dimMain = ResolveValue(LengthOf(cs, kFlexDimProp[mainAxis]), childOwner[mainAxis]);
+  it.dimCross = ResolveValue(LengthOf(cs, kFlexDimProp[crossAxis]), childOwner[crossAxis]);
+  const float ratio = AspectRatioOf(cs);
+  const float flex = cs.floats[static_cast<int32_t>(FlexFloatProp::Flex)];
+  const float grow = cs.floats[static_cast<int32_t>(FlexFloatProp::FlexGrow)];
+  const float shrink = cs.floats[static_cast<int32_t>(FlexFloatProp::FlexShrink)];
+  it.grow = Defined(grow) ? grow : (Defined(flex) && flex > 0 ? flex : 0.0f);
+  it.shrink = Defined(shrink) ? shrink : (Defined(flex) && flex < 0 ? -flex : 0.0f);
+  it.align = cs.alignSelf == FLEX_ALIGN_AUTO ? s.alignItems : cs.alignSelf;
+
+  const FlexValue basisStyle = LengthOf(cs, FlexLengthProp::FlexBasis);
+  float basis = ResolveValue(basisStyle, childOwner[mainAxis]);
+  if (!Defined(basis) && basisStyle.unit != FLEX_UNIT_POINT && Defined(flex) && flex > 0) basis = 0.0f;
+  if (!Defined(basis)) basis = dimMain;
+  if (!Defined(basis) && Defined(ratio) && Defined(it.dimCross))
+    basis = p.row ? it.dimCross * ratio : it.dimCross / ratio;
+  if (!Defined(basis)) basis = MeasureFlexBasis(p, it);
+  it.base = std::max(basis, it.pbMain);
+  it.hypo = std::max(Clamp(it.base, it.minMain, it.maxMain), it.pbMain);
+  it.crossFixed = Defined(it.dimCross) || Defined(ratio);
+  return it;
+}
+
+// The children sorted into items of the flow and absolutes; hidden ones,
+// and all below the depth limit, get zero boxes.
+void CollectFlexItems(FlexPass& p, bool perform) {
+  const bool tooDeep = p.c.depth >= kFlexMaxLayoutDepth;
+  for (CFlexNode* child : p.node->children) {
     if (tooDeep || child->style.display == FLEX_DISPLAY_NONE) {
       if (perform) ZeroSubtree(child);
       continue;
     }
     if (child->style.positionType == FLEX_POSITION_ABSOLUTE) {
-      absolutes.push_back(child);
+      p.absolutes.push_back(child);
       continue;
     }
-    const FlexStyle& cs = child->style;
-    FlexItem it{};
-    it.node = child;
-    it.direction = ResolveDirection(cs.direction, dir);
-    MarginsOf(cs, it.direction, childOwner[0], it.margin);
-    it.mainStart = it.margin[mirrorMain ? mainTrail : mainLead];
-    it.mainEnd = it.margin[mirrorMain ? mainLead : mainTrail];
-    it.crossStart = it.margin[mirrorCross ? crossTrail : crossLead];
-    it.crossEnd = it.margin[mirrorCross ? crossLead : crossTrail];
-    const FlexFrame cf = FrameOf(cs, it.direction, childOwner[0]);
-    it.pbMain = cf.Sum(mainAxis);
-    it.pbCross = cf.Sum(crossAxis);
-    it.minMain = ResolveValue(LengthOf(cs, minProp[mainAxis]), childOwner[mainAxis]);
-    it.maxMain = ResolveValue(LengthOf(cs, maxProp[mainAxis]), childOwner[mainAxis]);
-    it.minCross = ResolveValue(LengthOf(cs, minProp[crossAxis]), childOwner[crossAxis]);
-    it.maxCross = ResolveValue(LengthOf(cs, maxProp[crossAxis]), childOwner[crossAxis]);
-    const float dimMain = ResolveValue(LengthOf(cs, dimProp[mainAxis]), childOwner[mainAxis]);
-    it.dimCross = ResolveValue(LengthOf(cs, dimProp[crossAxis]), childOwner[crossAxis]);
-    const float ratio = AspectRatioOf(cs);
-    const float flex = cs.floats[static_cast<int32_t>(FlexFloatProp::Flex)];
-    const float grow = cs.floats[static_cast<int32_t>(FlexFloatProp::FlexGrow)];
-    const float shrink = cs.floats[static_cast<int32_t>(FlexFloatProp::FlexShrink)];
-    it.grow = Defined(grow) ? grow : (Defined(flex) && flex > 0 ? flex : 0.0f);
-    it.shrink = Defined(shrink) ? shrink : (Defined(flex) && flex < 0 ? -flex : 0.0f);
-    it.align = cs.alignSelf == FLEX_ALIGN_AUTO ? s.alignItems : cs.alignSelf;
-
-    const FlexValue basisStyle = LengthOf(cs, FlexLengthProp::FlexBasis);
-    float basis = ResolveValue(basisStyle, childOwner[mainAxis]);
-    if (!Defined(basis) && basisStyle.unit != FLEX_UNIT_POINT && Defined(flex) && flex > 0) basis = 0.0f;
-    if (!Defined(basis)) basis = dimMain;
-    if (!Defined(basis) && Defined(ratio) && Defined(it.dimCross)) basis = row ? it.dimCross * ratio : it.dimCross / ratio;
-    if (!Defined(basis)) {
-      FlexConstraints cc{};
-      float cw[2] = {kFlexNaN, kFlexNaN};
-      int8_t cm[2] = {FLEX_MODE_UNDEFINED, FLEX_MODE_UNDEFINED};
-      const float marginCross = it.crossStart + it.crossEnd;
-      const float marginMain = it.mainStart + it.mainEnd;
-      if (Defined(it.dimCross)) {
-        cw[crossAxis] = std::max(Clamp(it.dimCross, it.minCross, it.maxCross), it.pbCross);
-        cm[crossAxis] = FLEX_MODE_EXACTLY;
-      } else if (it.align == FLEX_ALIGN_STRETCH && !wrap && Defined(inner[crossAxis])) {
-        cw[crossAxis] = std::max(0.0f, inner[crossAxis] - marginCross);
-        cm[crossAxis] = FLEX_MODE_EXACTLY;
-      } else if (Defined(limit[crossAxis])) {
-        cw[crossAxis] = std::max(0.0f, limit[crossAxis] - marginCross);
-        cm[crossAxis] = FLEX_MODE_AT_MOST;
-      }
-      if (Defined(limit[mainAxis])) {
-        cw[mainAxis] = std::max(0.0f, limit[mainAxis] - marginMain);
-        cm[mainAxis] = FLEX_MODE_AT_MOST;
-      }
-      cc = FlexConstraints{cw[0], cw[1], cm[0], cm[1], childOwner[0], childOwner[1], static_cast<int8_t>(dir),
-                           c.depth + 1};
-      const FlexSize m = LayoutNode(child, cc, false);
-      basis = mainAxis == 0 ? m.width : m.height;
-    }
-    it.base = std::max(basis, it.pbMain);
-    it.hypo = std::max(Clamp(it.base, it.minMain, it.maxMain), it.pbMain);
-    it.crossFixed = Defined(it.dimCross) || Defined(ratio);
-    items.push_back(it);
+    p.items.push_back(MakeFlexItem(p, child));
   }
+}
 
-  // Lines.
-  std::vector<FlexLine> lines;
-  {
-    const float lineLimit = limit[mainAxis];
-    FlexLine line{0, 0, 0, 0, 0};
-    for (size_t i = 0; i < items.size(); ++i) {
-      const float outer = items[i].hypo + items[i].mainStart + items[i].mainEnd;
-      const float add = (line.end > line.begin ? gapMain : 0.0f) + outer;
-      if (wrap && line.end > line.begin && Defined(lineLimit) && line.used + add > lineLimit) {
-        lines.push_back(line);
-        line = FlexLine{i, i, 0, 0, 0};
-        line.used = outer;
-      } else {
-        line.used += add;
-      }
-      line.end = i + 1;
+// Lines: a wrapping flow starts a new one where the next item would pass the limit.
+void BreakFlexLines(FlexPass& p) {
+  const float lineLimit = p.limit[p.mainAxis];
+  FlexLine line{0, 0, 0, 0, 0};
+  for (size_t i = 0; i < p.items.size(); ++i) {
+    const float outer = p.items[i].hypo + p.items[i].mainStart + p.items[i].mainEnd;
+    const float add = (line.end > line.begin ? p.gapMain : 0.0f) + outer;
+    if (p.wrap && line.end > line.begin && Defined(lineLimit) && line.used + add > lineLimit) {
+      p.lines.push_back(line);
+      line = FlexLine{i, i, 0, 0, 0};
+      line.used = outer;
+    } else {
+      line.used += add;
     }
-    lines.push_back(line);
+    line.end = i + 1;
   }
+  p.lines.push_back(line);
+}
 
-  // Flexible lengths, line by line.
-  const float minInnerMain = Defined(minSize[mainAxis]) ? minSize[mainAxis] - pb[mainAxis] : kFlexNaN;
-  for (FlexLine& line : lines) {
-    float availMain = inner[mainAxis];
-    if (!Defined(availMain)) {
-      availMain = line.used;
-      if (Defined(limit[mainAxis]) && availMain > limit[mainAxis]) availMain = limit[mainAxis];
-      if (Defined(minInnerMain) && availMain < minInnerMain) availMain = minInnerMain;
+// Flexible lengths of one line: items grow or shrink into the free space,
+// round by round, freezing those their limits stop.
+void ResolveFlexibleLengths(FlexPass& p, const FlexLine& line) {
+  std::vector<FlexItem>& items = p.items;
+  const int32_t mainAxis = p.mainAxis;
+  const float minInnerMain = Defined(p.minSize[mainAxis]) ? p.minSize[mainAxis] - p.pb[mainAxis] : kFlexNaN;
+  float availMain = p.inner[mainAxis];
+  if (!Defined(availMain)) {
+    availMain = line.used;
+    if (Defined(p.limit[mainAxis]) && availMain > p.limit[mainAxis]) availMain = p.limit[mainAxis];
+    if (Defined(minInnerMain) && availMain < minInnerMain) availMain = minInnerMain;
+  }
+  const size_t n = line.end - line.begin;
+  const float gaps = n > 1 ? p.gapMain * static_cast<float>(n - 1) : 0.0f;
+  float sumHypo = gaps;
+  for (size_t i = line.begin; i < line.end; ++i) sumHypo += items[i].hypo + items[i].mainStart + items[i].mainEnd;
+  const bool growing = sumHypo < availMain;
+  for (size_t i = line.begin; i < line.end; ++i) {
+    FlexItem& it = items[i];
+    it.target = it.hypo;
+    const float factor = growing ? it.grow : it.shrink;
+    it.frozen = factor <= 0 || (growing && it.base > it.hypo) || (!growing && it.base < it.hypo);
+  }
+  auto freeSpace = [&]() {
+    float used = gaps;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const FlexItem& it = items[i];
+      used += (it.frozen ? it.target : it.base) + it.mainStart + it.mainEnd;
     }
-    const size_t n = line.end - line.begin;
-    const float gaps = n > 1 ? gapMain * static_cast<float>(n - 1) : 0.0f;
-    float sumHypo = gaps;
-    for (size_t i = line.begin; i < line.end; ++i) sumHypo += items[i].hypo + items[i].mainStart + items[i].mainEnd;
-    const bool growing = sumHypo < availMain;
+    return availMain - used;
+  };
+  const float initialFree = freeSpace();
+  for (size_t round = 0; round <= n; ++round) {
+    float sumFactors = 0, sumScaled = 0;
+    bool any = false;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const FlexItem& it = items[i];
+      if (it.frozen) continue;
+      any = true;
+      sumFactors += growing ? it.grow : it.shrink;
+      sumScaled += it.shrink * it.base;
+    }
+    if (!any) break;
+    float remaining = freeSpace();
+    if (sumFactors < 1) {
+      const float scaled = initialFree * sumFactors;
+      if (std::fabs(scaled) < std::fabs(remaining)) remaining = scaled;
+    }
+    float violation = 0;
     for (size_t i = line.begin; i < line.end; ++i) {
       FlexItem& it = items[i];
-      it.target = it.hypo;
-      const float factor = growing ? it.grow : it.shrink;
-      it.frozen = factor <= 0 || (growing && it.base > it.hypo) || (!growing && it.base < it.hypo);
+      if (it.frozen) continue;
+      float t = it.base;
+      if (growing && sumFactors > 0) t = it.base + remaining * it.grow / sumFactors;
+      if (!growing && sumScaled > 0) t = it.base + remaining * it.shrink * it.base / sumScaled;
+      const float clamped = std::max(Clamp(t, it.minMain, it.maxMain), it.pbMain);
+      violation += clamped - t;
+      it.target = clamped;
+      it.mainPos = clamped - t;  // the violation, kept for freezing
     }
-    auto freeSpace = [&]() {
-      float used = gaps;
-      for (size_t i = line.begin; i < line.end; ++i) {
-        const FlexItem& it = items[i];
-        used += (it.frozen ? it.target : it.base) + it.mainStart + it.mainEnd;
-      }
-      return availMain - used;
-    };
-    const float initialFree = freeSpace();
-    for (size_t round = 0; round <= n; ++round) {
-      float sumFactors = 0, sumScaled = 0;
-      bool any = false;
-      for (size_t i = line.begin; i < line.end; ++i) {
-        const FlexItem& it = items[i];
-        if (it.frozen) continue;
-        any = true;
-        sumFactors += growing ? it.grow : it.shrink;
-        sumScaled += it.shrink * it.base;
-      }
-      if (!any) break;
-      float remaining = freeSpace();
-      if (sumFactors < 1) {
-        const float scaled = initialFree * sumFactors;
-        if (std::fabs(scaled) < std::fabs(remaining)) remaining = scaled;
-      }
-      float violation = 0;
-      for (size_t i = line.begin; i < line.end; ++i) {
-        FlexItem& it = items[i];
-        if (it.frozen) continue;
-        float t = it.base;
-        if (growing && sumFactors > 0) t = it.base + remaining * it.grow / sumFactors;
-        if (!growing && sumScaled > 0) t = it.base + remaining * it.shrink * it.base / sumScaled;
-        const float clamped = std::max(Clamp(t, it.minMain, it.maxMain), it.pbMain);
-        violation += clamped - t;
-        it.target = clamped;
-        it.mainPos = clamped - t;  // the violation, kept for freezing
-      }
-      for (size_t i = line.begin; i < line.end; ++i) {
-        FlexItem& it = items[i];
-        if (it.frozen) continue;
-        if (violation == 0 || (violation > 0 && it.mainPos > 0) || (violation < 0 && it.mainPos < 0)) it.frozen = true;
-      }
+    for (size_t i = line.begin; i < line.end; ++i) {
+      FlexItem& it = items[i];
+      if (it.frozen) continue;
+      if (violation == 0 || (violation > 0 && it.mainPos > 0) || (violation < 0 && it.mainPos < 0)) it.frozen = true;
     }
   }
+}
 
-  // Cross sizes of the items (before stretching).
-  for (FlexItem& it : items) {
+// Cross sizes of the items (before stretching).
+void MeasureFlexCrossSizes(FlexPass& p) {
+  const int32_t mainAxis = p.mainAxis, crossAxis = p.crossAxis;
+  for (FlexItem& it : p.items) {
     const float ratio = AspectRatioOf(it.node->style);
     if (Defined(it.dimCross)) {
       it.cross = it.dimCross;
     } else if (Defined(ratio)) {
-      it.cross = row ? it.target / ratio : it.target * ratio;
+      it.cross = p.row ? it.target / ratio : it.target * ratio;
     } else {
       float cw[2];
       int8_t cm[2];
       cw[mainAxis] = it.target;
       cm[mainAxis] = FLEX_MODE_EXACTLY;
-      cw[crossAxis] = Defined(limit[crossAxis]) ? std::max(0.0f, limit[crossAxis] - it.crossStart - it.crossEnd)
-                                                : kFlexNaN;
-      cm[crossAxis] = Defined(limit[crossAxis]) ? FLEX_MODE_AT_MOST : FLEX_MODE_UNDEFINED;
-      const FlexConstraints cc{cw[0], cw[1], cm[0], cm[1], childOwner[0], childOwner[1], static_cast<int8_t>(dir),
-                               c.depth + 1};
+      cw[crossAxis] =
+          Defined(p.limit[crossAxis]) ? std::max(0.0f, p.limit[crossAxis] - it.crossStart - it.crossEnd) : kFlexNaN;
+      cm[crossAxis] = Defined(p.limit[crossAxis]) ? FLEX_MODE_AT_MOST : FLEX_MODE_UNDEFINED;
+      const FlexConstraints cc{
+          cw[0], cw[1], cm[0], cm[1], p.childOwner[0], p.childOwner[1], static_cast<int8_t>(p.dir), p.c.depth + 1};
       const FlexSize m = LayoutNode(it.node, cc, false);
       it.cross = crossAxis == 0 ? m.width : m.height;
     }
     it.cross = std::max(Clamp(it.cross, it.minCross, it.maxCross), it.pbCross);
   }
+}
 
-  // Line cross sizes and the container's own size.
-  float contentMain = 0, contentCross = 0;
-  for (FlexLine& line : lines) {
+// Line cross sizes and the container's own size.
+void SizeFlexContainer(FlexPass& p) {
+  for (FlexLine& line : p.lines) {
     line.cross = 0;
     line.used = 0;
     for (size_t i = line.begin; i < line.end; ++i) {
-      const FlexItem& it = items[i];
+      const FlexItem& it = p.items[i];
       line.cross = std::max(line.cross, it.cross + it.crossStart + it.crossEnd);
-      line.used += (i > line.begin ? gapMain : 0.0f) + it.target + it.mainStart + it.mainEnd;
+      line.used += (i > line.begin ? p.gapMain : 0.0f) + it.target + it.mainStart + it.mainEnd;
     }
-    contentMain = std::max(contentMain, line.used);
-    contentCross += line.cross;
+    p.contentMain = std::max(p.contentMain, line.used);
+    p.contentCross += line.cross;
   }
-  if (lines.size() > 1) contentCross += gapCross * static_cast<float>(lines.size() - 1);
-  const float content[2] = {mainAxis == 0 ? contentMain : contentCross, mainAxis == 0 ? contentCross : contentMain};
+  if (p.lines.size() > 1) p.contentCross += p.gapCross * static_cast<float>(p.lines.size() - 1);
+  const float content[2] = {p.mainAxis == 0 ? p.contentMain : p.contentCross,
+                            p.mainAxis == 0 ? p.contentCross : p.contentMain};
   for (int32_t a = 0; a < 2; ++a) {
-    if (Defined(size[a])) continue;
-    float v = content[a] + pb[a];
-    if (mode[a] == FLEX_MODE_AT_MOST && Defined(avail[a])) v = std::min(v, avail[a]);
-    size[a] = std::max(Clamp(v, minSize[a], maxSize[a]), pb[a]);
-    inner[a] = size[a] - pb[a];
+    if (Defined(p.size[a])) continue;
+    float v = content[a] + p.pb[a];
+    if (p.mode[a] == FLEX_MODE_AT_MOST && Defined(p.avail[a])) v = std::min(v, p.avail[a]);
+    p.size[a] = std::max(Clamp(v, p.minSize[a], p.maxSize[a]), p.pb[a]);
+    p.inner[a] = p.size[a] - p.pb[a];
   }
-  if (!perform) return FlexSize{size[0], size[1]};
+}
 
-  // Lines along the cross axis.
-  if (!wrap && lines.size() == 1) lines[0].cross = inner[crossAxis];
-  {
-    const size_t n = lines.size();
-    float freeCross = inner[crossAxis] - contentCross;
-    float lead = 0, between = gapCross;
-    if (wrap) {
-      switch (s.alignContent) {
-        case FLEX_ALIGN_FLEX_END: lead = freeCross; break;
-        case FLEX_ALIGN_CENTER: lead = freeCross / 2; break;
-        case FLEX_ALIGN_STRETCH:
-          if (freeCross > 0)
-            for (FlexLine& line : lines) line.cross += freeCross / static_cast<float>(n);
-          break;
-        case FLEX_ALIGN_SPACE_BETWEEN:
-          if (freeCross > 0 && n > 1) between += freeCross / static_cast<float>(n - 1);
-          break;
-        case FLEX_ALIGN_SPACE_AROUND:
-          if (freeCross > 0) {
-            lead = freeCross / static_cast<float>(2 * n);
-            between += freeCross / static_cast<float>(n);
-          }
-          break;
-        case FLEX_ALIGN_SPACE_EVENLY:
-          if (freeCross > 0) {
-            lead = freeCross / static_cast<float>(n + 1);
-            between += freeCross / static_cast<float>(n + 1);
-          }
-          break;
-        default: break;
-      }
-    }
-    float pos = lead;
-    for (FlexLine& line : lines) {
-      line.crossPos = pos;
-      pos += line.cross + between;
-    }
-  }
-
-  bool overflow = contentCross > inner[crossAxis] + 0.001f;
-  for (FlexLine& line : lines) {
-    const size_t n = line.end - line.begin;
-    const float freeMain = inner[mainAxis] - line.used;
-    if (freeMain < -0.001f) overflow = true;
-    float lead = 0, between = 0;
-    switch (s.justifyContent) {
-      case FLEX_JUSTIFY_CENTER: lead = freeMain / 2; break;
-      case FLEX_JUSTIFY_FLEX_END: lead = freeMain; break;
-      case FLEX_JUSTIFY_SPACE_BETWEEN:
-        if (freeMain > 0 && n > 1) between = freeMain / static_cast<float>(n - 1);
+// Lines along the cross axis, by the content alignment of a wrapping flow.
+void PlaceFlexLines(FlexPass& p) {
+  std::vector<FlexLine>& lines = p.lines;
+  if (!p.wrap && lines.size() == 1) lines[0].cross = p.inner[p.crossAxis];
+  const size_t n = lines.size();
+  float freeCross = p.inner[p.crossAxis] - p.contentCross;
+  float lead = 0, between = p.gapCross;
+  if (p.wrap) {
+    switch (p.s.alignContent) {
+      case FLEX_ALIGN_FLEX_END:
+        lead = freeCross;
         break;
-      case FLEX_JUSTIFY_SPACE_AROUND:
-        if (freeMain > 0 && n > 0) {
-          lead = freeMain / static_cast<float>(2 * n);
-          between = freeMain / static_cast<float>(n);
+      case FLEX_ALIGN_CENTER:
+        lead = freeCross / 2;
+        break;
+      case FLEX_ALIGN_STRETCH:
+        if (freeCross > 0)
+          for (FlexLine& line : lines) line.cross += freeCross / static_cast<float>(n);
+        break;
+      case FLEX_ALIGN_SPACE_BETWEEN:
+        if (freeCross > 0 && n > 1) between += freeCross / static_cast<float>(n - 1);
+        break;
+      case FLEX_ALIGN_SPACE_AROUND:
+        if (freeCross > 0) {
+          lead = freeCross / static_cast<float>(2 * n);
+          between += freeCross / static_cast<float>(n);
         }
         break;
-      case FLEX_JUSTIFY_SPACE_EVENLY:
-        if (freeMain > 0) {
-          lead = freeMain / static_cast<float>(n + 1);
-          between = lead;
+      case FLEX_ALIGN_SPACE_EVENLY:
+        if (freeCross > 0) {
+          lead = freeCross / static_cast<float>(n + 1);
+          between += freeCross / static_cast<float>(n + 1);
         }
         break;
       default: break;
     }
-    float pos = lead;
-    for (size_t i = line.begin; i < line.end; ++i) {
-      FlexItem& it = items[i];
-      it.mainPos = pos + it.mainStart;
-      pos += it.mainStart + it.target + it.mainEnd + gapMain + between;
-      int32_t align = it.align;
-      if (align == FLEX_ALIGN_STRETCH && !it.crossFixed) {
-        it.cross = std::max(Clamp(line.cross - it.crossStart - it.crossEnd, it.minCross, it.maxCross), it.pbCross);
-      }
-      const float outer = it.cross + it.crossStart + it.crossEnd;
-      float offset = it.crossStart;
-      if (align == FLEX_ALIGN_CENTER) offset = (line.cross - outer) / 2 + it.crossStart;
-      if (align == FLEX_ALIGN_FLEX_END) offset = line.cross - outer + it.crossStart;
-      it.crossPos = line.crossPos + offset;
-    }
   }
+  float pos = lead;
+  for (FlexLine& line : lines) {
+    line.crossPos = pos;
+    pos += line.cross + between;
+  }
+}
 
-  FlexBox& box = node->layout;
-  box.width = size[0];
-  box.height = size[1];
-  box.direction = dir;
-  for (int32_t i = 0; i < 4; ++i) {
-    box.padding[i] = frame.padding[i];
-    box.border[i] = frame.border[i];
+// Items along one line by the justification, and across it by their
+// alignment (stretched ones take the line's cross size). True when the
+// line's items overflow it.
+bool PlaceFlexItemsInLine(FlexPass& p, const FlexLine& line) {
+  const size_t n = line.end - line.begin;
+  const float freeMain = p.inner[p.mainAxis] - line.used;
+  float lead = 0, between = 0;
+  switch (p.s.justifyContent) {
+    case FLEX_JUSTIFY_CENTER:
+      lead = freeMain / 2;
+      break;
+    case FLEX_JUSTIFY_FLEX_END:
+      lead = freeMain;
+      break;
+    case FLEX_JUSTIFY_SPACE_BETWEEN:
+      if (freeMain > 0 && n > 1) between = freeMain / static_cast<float>(n - 1);
+      break;
+    case FLEX_JUSTIFY_SPACE_AROUND:
+      if (freeMain > 0 && n > 0) {
+        lead = freeMain / static_cast<float>(2 * n);
+        between = freeMain / static_cast<float>(n);
+      }
+      break;
+    case FLEX_JUSTIFY_SPACE_EVENLY:
+      if (freeMain > 0) {
+        lead = freeMain / static_cast<float>(n + 1);
+        between = lead;
+      }
+      break;
+    default:
+      break;
   }
-  const float contentStart[2] = {frame.padding[0] + frame.border[0], frame.padding[1] + frame.border[1]};
-  for (FlexItem& it : items) {
+  float pos = lead;
+  for (size_t i = line.begin; i < line.end; ++i) {
+    FlexItem& it = p.items[i];
+    it.mainPos = pos + it.mainStart;
+    pos += it.mainStart + it.target + it.mainEnd + p.gapMain + between;
+    int32_t align = it.align;
+    if (align == FLEX_ALIGN_STRETCH && !it.crossFixed) {
+      it.cross = std::max(Clamp(line.cross - it.crossStart - it.crossEnd, it.minCross, it.maxCross), it.pbCross);
+    }
+    const float outer = it.cross + it.crossStart + it.crossEnd;
+    float offset = it.crossStart;
+    if (align == FLEX_ALIGN_CENTER) offset = (line.cross - outer) / 2 + it.crossStart;
+    if (align == FLEX_ALIGN_FLEX_END) offset = line.cross - outer + it.crossStart;
+    it.crossPos = line.crossPos + offset;
+  }
+  return freeMain < -0.001f;
+}
+
+// The node's own box, then each item laid out at its final size and placed
+// in the content box. True when an item's subtree overflows.
+bool LayOutFlexItems(FlexPass& p) {
+  const int32_t mainAxis = p.mainAxis, crossAxis = p.crossAxis;
+  FlexBox& box = p.node->layout;
+  box.width = p.size[0];
+  box.height = p.size[1];
+  box.direction = p.dir;
+  for (int32_t i = 0; i < 4; ++i) {
+    box.padding[i] = p.frame.padding[i];
+    box.border[i] = p.frame.border[i];
+  }
+  const float contentStart[2] = {p.frame.padding[0] + p.frame.border[0], p.frame.padding[1] + p.frame.border[1]};
+  bool overflow = false;
+  for (FlexItem& it : p.items) {
     float w[2];
     w[mainAxis] = it.target;
     w[crossAxis] = it.cross;
-    const FlexConstraints cc{w[0], w[1], FLEX_MODE_EXACTLY, FLEX_MODE_EXACTLY, childOwner[0], childOwner[1],
-                             static_cast<int8_t>(dir), c.depth + 1};
+    const FlexConstraints cc{w[0],
+                             w[1],
+                             FLEX_MODE_EXACTLY,
+                             FLEX_MODE_EXACTLY,
+                             p.childOwner[0],
+                             p.childOwner[1],
+                             static_cast<int8_t>(p.dir),
+                             p.c.depth + 1};
     LayoutNode(it.node, cc, true);
     float pos[2];
-    pos[mainAxis] = mirrorMain ? inner[mainAxis] - it.mainPos - it.target : it.mainPos;
-    pos[crossAxis] = mirrorCross ? inner[crossAxis] - it.crossPos - it.cross : it.crossPos;
+    pos[mainAxis] = p.mirrorMain ? p.inner[mainAxis] - it.mainPos - it.target : it.mainPos;
+    pos[crossAxis] = p.mirrorCross ? p.inner[crossAxis] - it.crossPos - it.cross : it.crossPos;
     FlexBox& cb = it.node->layout;
-    cb.left = contentStart[0] + pos[0] + RelativeOffset(it.node->style, it.direction, 0, childOwner[0]);
-    cb.top = contentStart[1] + pos[1] + RelativeOffset(it.node->style, it.direction, 1, childOwner[1]);
-    cb.right = size[0] - cb.left - cb.width;
-    cb.bottom = size[1] - cb.top - cb.height;
+    cb.left = contentStart[0] + pos[0] + RelativeOffset(it.node->style, it.direction, 0, p.childOwner[0]);
+    cb.top = contentStart[1] + pos[1] + RelativeOffset(it.node->style, it.direction, 1, p.childOwner[1]);
+    cb.right = p.size[0] - cb.left - cb.width;
+    cb.bottom = p.size[1] - cb.top - cb.height;
     for (int32_t i = 0; i < 4; ++i) cb.margin[i] = it.margin[i];
     if (cb.hadOverflow) overflow = true;
   }
+  return overflow;
+}
 
-  // Absolute children, inside the padding box.
-  for (CFlexNode* child : absolutes) {
-    const FlexStyle& cs = child->style;
-    const int32_t cdir = ResolveDirection(cs.direction, dir);
-    const float block[2] = {size[0] - frame.border[0] - frame.border[2], size[1] - frame.border[1] - frame.border[3]};
-    float m[4];
-    MarginsOf(cs, cdir, block[0], m);
-    const FlexValue* posEdges = EdgesOf(cs, FlexEdgeProp::Position);
-    float inset[4];
-    for (int32_t i = 0; i < 4; ++i) inset[i] = EdgeValue(posEdges, i, cdir, block[i % 2]);
-    const FlexFrame cf = FrameOf(cs, cdir, block[0]);
-    float w[2];
-    for (int32_t a = 0; a < 2; ++a) {
-      w[a] = ResolveValue(LengthOf(cs, dimProp[a]), block[a]);
-      if (!Defined(w[a]) && Defined(inset[a]) && Defined(inset[a + 2]))
-        w[a] = block[a] - inset[a] - inset[a + 2] - m[a] - m[a + 2];
-    }
-    const float ratio = AspectRatioOf(cs);
-    if (Defined(ratio) && Defined(w[0]) && !Defined(w[1])) w[1] = w[0] / ratio;
-    if (Defined(ratio) && Defined(w[1]) && !Defined(w[0])) w[0] = w[1] * ratio;
-    if (!Defined(w[0]) || !Defined(w[1])) {
-      const FlexConstraints cc{w[0], w[1], Defined(w[0]) ? FLEX_MODE_EXACTLY : FLEX_MODE_UNDEFINED,
-                               Defined(w[1]) ? FLEX_MODE_EXACTLY : FLEX_MODE_UNDEFINED, block[0], block[1],
-                               static_cast<int8_t>(dir), c.depth + 1};
-      const FlexSize ms = LayoutNode(child, cc, false);
-      if (!Defined(w[0])) w[0] = ms.width;
-      if (!Defined(w[1])) w[1] = ms.height;
-    }
-    for (int32_t a = 0; a < 2; ++a) {
-      const float lo = ResolveValue(LengthOf(cs, minProp[a]), block[a]);
-      const float hi = ResolveValue(LengthOf(cs, maxProp[a]), block[a]);
-      w[a] = std::max(Clamp(w[a], lo, hi), cf.Sum(a));
-    }
-    const FlexConstraints cc{w[0], w[1], FLEX_MODE_EXACTLY, FLEX_MODE_EXACTLY, block[0], block[1],
-                             static_cast<int8_t>(dir), c.depth + 1};
-    LayoutNode(child, cc, true);
-    float at[2];
-    for (int32_t a = 0; a < 2; ++a) {
-      if (Defined(inset[a])) {
-        at[a] = frame.border[a] + inset[a] + m[a];
-      } else if (Defined(inset[a + 2])) {
-        at[a] = size[a] - frame.border[a + 2] - inset[a + 2] - w[a] - m[a + 2];
-      } else {
-        int32_t where = 0;
-        bool mirrored = false;
-        if (a == mainAxis) {
-          if (s.justifyContent == FLEX_JUSTIFY_CENTER) where = 1;
-          if (s.justifyContent == FLEX_JUSTIFY_FLEX_END) where = 2;
-          mirrored = mirrorMain;
-        } else {
-          const int32_t align = cs.alignSelf == FLEX_ALIGN_AUTO ? s.alignItems : cs.alignSelf;
-          if (align == FLEX_ALIGN_CENTER) where = 1;
-          if (align == FLEX_ALIGN_FLEX_END) where = 2;
-          mirrored = mirrorCross;
-        }
-        at[a] = AbsoluteOffset(where, mirrored, contentStart[a], frame.padding[a + 2] + frame.border[a + 2], size[a],
-                               w[a], m[a], m[a + 2]);
-      }
-    }
-    FlexBox& cb = child->layout;
-    cb.left = at[0];
-    cb.top = at[1];
-    cb.right = size[0] - cb.left - cb.width;
-    cb.bottom = size[1] - cb.top - cb.height;
-    for (int32_t i = 0; i < 4; ++i) cb.margin[i] = m[i];
+// An absolute child, inside the padding box: sized by its own style or its
+// insets (else measured), placed by its insets or else by the container's
+// alignment.
+void LayOutFlexAbsolute(const FlexPass& p, CFlexNode* child) {
+  const FlexStyle& s = p.s;
+  const FlexStyle& cs = child->style;
+  const float* size = p.size;
+  const FlexFrame& frame = p.frame;
+  const int32_t cdir = ResolveDirection(cs.direction, p.dir);
+  const float block[2] = {size[0] - frame.border[0] - frame.border[2], size[1] - frame.border[1] - frame.border[3]};
+  float m[4];
+  MarginsOf(cs, cdir, block[0], m);
+  const FlexValue* posEdges = EdgesOf(cs, FlexEdgeProp::Position);
+  float inset[4];
+  for (int32_t i = 0; i < 4; ++i) inset[i] = EdgeValue(posEdges, i, cdir, block[i % 2]);
+  const FlexFrame cf = FrameOf(cs, cdir, block[0]);
+  float w[2];
+  for (int32_t a = 0; a < 2; ++a) {
+    w[a] = ResolveValue(LengthOf(cs, kFlexDimProp[a]), block[a]);
+    if (!Defined(w[a]) && Defined(inset[a]) && Defined(inset[a + 2]))
+      w[a] = block[a] - inset[a] - inset[a + 2] - m[a] - m[a + 2];
   }
-  box.hadOverflow = overflow;
-  return FlexSize{size[0], size[1]};
+  const float ratio = AspectRatioOf(cs);
+  if (Defined(ratio) && Defined(w[0]) && !Defined(w[1])) w[1] = w[0] / ratio;
+  if (Defined(ratio) && Defined(w[1]) && !Defined(w[0])) w[0] = w[1] * ratio;
+  if (!Defined(w[0]) || !Defined(w[1])) {
+    const FlexConstraints cc{w[0],
+                             w[1],
+                             Defined(w[0]) ? FLEX_MODE_EXACTLY : FLEX_MODE_UNDEFINED,
+                             Defined(w[1]) ? FLEX_MODE_EXACTLY : FLEX_MODE_UNDEFINED,
+                             block[0],
+                             block[1],
+                             static_cast<int8_t>(p.dir),
+                             p.c.depth + 1};
+    const FlexSize ms = LayoutNode(child, cc, false);
+    if (!Defined(w[0])) w[0] = ms.width;
+    if (!Defined(w[1])) w[1] = ms.height;
+  }
+  for (int32_t a = 0; a < 2; ++a) {
+    const float lo = ResolveValue(LengthOf(cs, kFlexMinProp[a]), block[a]);
+    const float hi = ResolveValue(LengthOf(cs, kFlexMaxProp[a]), block[a]);
+    w[a] = std::max(Clamp(w[a], lo, hi), cf.Sum(a));
+  }
+  const FlexConstraints cc{w[0],     w[1],     FLEX_MODE_EXACTLY,          FLEX_MODE_EXACTLY,
+                           block[0], block[1], static_cast<int8_t>(p.dir), p.c.depth + 1};
+  LayoutNode(child, cc, true);
+  const float contentStart[2] = {frame.padding[0] + frame.border[0], frame.padding[1] + frame.border[1]};
+  float at[2];
+  for (int32_t a = 0; a < 2; ++a) {
+    if (Defined(inset[a])) {
+      at[a] = frame.border[a] + inset[a] + m[a];
+    } else if (Defined(inset[a + 2])) {
+      at[a] = size[a] - frame.border[a + 2] - inset[a + 2] - w[a] - m[a + 2];
+    } else {
+      int32_t where = 0;
+      bool mirrored = false;
+      if (a == p.mainAxis) {
+        if (s.justifyContent == FLEX_JUSTIFY_CENTER) where = 1;
+        if (s.justifyContent == FLEX_JUSTIFY_FLEX_END) where = 2;
+        mirrored = p.mirrorMain;
+      } else {
+        const int32_t align = cs.alignSelf == FLEX_ALIGN_AUTO ? s.alignItems : cs.alignSelf;
+        if (align == FLEX_ALIGN_CENTER) where = 1;
+        if (align == FLEX_ALIGN_FLEX_END) where = 2;
+        mirrored = p.mirrorCross;
+      }
+      at[a] = AbsoluteOffset(where, mirrored, contentStart[a], frame.padding[a + 2] + frame.border[a + 2], size[a],
+                             w[a], m[a], m[a + 2]);
+    }
+  }
+  FlexBox& cb = child->layout;
+  cb.left = at[0];
+  cb.top = at[1];
+  cb.right = size[0] - cb.left - cb.width;
+  cb.bottom = size[1] - cb.top - cb.height;
+  for (int32_t i = 0; i < 4; ++i) cb.margin[i] = m[i];
+}
+
+FlexSize LayoutImpl(CFlexNode* node, const FlexConstraints& c, bool perform) {
+  FlexPass p(node, c);
+  ResolveFlexOwnSizes(p);
+  ResolveFlexAxes(p);
+  CollectFlexItems(p, perform);
+  BreakFlexLines(p);
+  for (const FlexLine& line : p.lines) ResolveFlexibleLengths(p, line);
+  MeasureFlexCrossSizes(p);
+  SizeFlexContainer(p);
+  if (!perform) return FlexSize{p.size[0], p.size[1]};
+  PlaceFlexLines(p);
+  bool overflow = p.contentCross > p.inner[p.crossAxis] + 0.001f;
+  for (const FlexLine& line : p.lines) {
+    if (PlaceFlexItemsInLine(p, line)) overflow = true;
+  }
+  if (LayOutFlexItems(p)) overflow = true;
+  for (CFlexNode* child : p.absolutes) LayOutFlexAbsolute(p, child);
+  node->layout.hadOverflow = overflow;
+  return FlexSize{p.size[0], p.size[1]};
 }
 
 FlexSize LayoutNode(CFlexNode* node, const FlexConstraints& c, bool perform) {

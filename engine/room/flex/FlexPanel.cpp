@@ -25,6 +25,7 @@
 #include "engine/value/GCHolders.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/Struct.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/ValueText.h"
 #include "engine/value/VariableNames.h"
 
@@ -285,37 +286,23 @@ bool ApplyNodes(CFlexNode* node, const RValue* list, int32_t depth, ApplyBudget*
     return false;
   }
   // Held for the walk: a name's text conversion may run script code.
-  RValue held{};
-  RValue_CopyConstruct(&held, list);
+  CHeldValue held;
+  RValue_CopyConstruct(&held.v, list);
   FlexNode_RemoveAllChildren(node);
   bool ok = true;
-  try {
-    for (int32_t i = 0; held.arr && i < held.arr->length; ++i) {
-      if (++budget->nodes > kFlexMaxDescriptionNodes) {
-        SetLastError(Platform_Format("flexpanel description holds more than %d nodes", kFlexMaxDescriptionNodes));
-        ok = false;
-        break;
-      }
-      CFlexNode* child = FlexPanel_CreateNode();
-      if (!child) break;
-      FlexNode_InsertChild(node, child, FlexNode_ChildCount(node));
-      RValue element{};
-      RValue_CopyConstruct(&element, &held.arr->items[i]);
-      bool childOk = true;
-      try {
-        childOk = ApplyDescription(child, &element, depth + 1, budget);
-      } catch (...) {
-        RValue_Free(&element);
-        throw;
-      }
-      RValue_Free(&element);
-      ok = childOk && ok;
+  for (int32_t i = 0; held.v.arr && i < held.v.arr->length; ++i) {
+    if (++budget->nodes > kFlexMaxDescriptionNodes) {
+      SetLastError(Platform_Format("flexpanel description holds more than %d nodes", kFlexMaxDescriptionNodes));
+      ok = false;
+      break;
     }
-  } catch (...) {
-    RValue_Free(&held);
-    throw;
+    CFlexNode* child = FlexPanel_CreateNode();
+    if (!child) break;
+    FlexNode_InsertChild(node, child, FlexNode_ChildCount(node));
+    CHeldValue element;
+    RValue_CopyConstruct(&element.v, &held.v.arr->items[i]);
+    ok = ApplyDescription(child, &element.v, depth + 1, budget) && ok;
   }
-  RValue_Free(&held);
   return ok;
 }
 

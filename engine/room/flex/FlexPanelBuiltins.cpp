@@ -12,6 +12,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/value/Error.h"
 #include "engine/value/Struct.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/VariableNames.h"
 
 namespace {
@@ -61,21 +62,12 @@ void F_FlexpanelCreateNode(RValue* result, CInstance*, CInstance*, int32_t argc,
   if (RValue_Kind(&args[0]) == VALUE_OBJECT) {
     ok = FlexPanel_ApplyStruct(node, &args[0]);
   } else {
-    RValue description{};
-    RValue_InitUndefined(&description);
-    description.flags = 0;
-    if (!Json_Parse(&description, ZqrGS(args, 0))) {
-      RValue_Free(&description);
+    CHeldValue description;
+    if (!Json_Parse(&description.v, ZqrGS(args, 0))) {
       Error_Raise("json parsing error - %s", Json_LastError() ? Json_LastError() : "");
       return;
     }
-    try {
-      ok = FlexPanel_ApplyStruct(node, &description);
-    } catch (...) {
-      RValue_Free(&description);
-      throw;
-    }
-    RValue_Free(&description);
+    ok = FlexPanel_ApplyStruct(node, &description.v);
   }
   if (!ok) Error_Raise("%s", FlexPanel_LastError() ? FlexPanel_LastError() : "");
 }

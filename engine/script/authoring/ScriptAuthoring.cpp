@@ -10,6 +10,7 @@
 #include "engine/script/ScriptError.h"
 #include "engine/value/GC.h"
 #include "engine/value/ValueOps.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/Variable.h"
 
 namespace {
@@ -48,10 +49,9 @@ class CPointerTable {
 // constant) and the compound operator is applied.
 template <class Op>
 CValue Binary(Op op) {
-  RValue out;
-  out.flags = 0;
-  op(&out);
-  return CValue::Adopt(out);
+  CHeldValue out;  // freed if op raises part-way
+  op(&out.v);
+  return CValue::Adopt(out.Release());
 }
 
 RValue Real(double d) {
@@ -168,12 +168,7 @@ CValue operator+(int i, const CValue& b) {
 CValue operator+(double d, const CValue& b) {
   return Binary([&](RValue* o) {
     RValue_InitReal(o, d);
-    try {
-      RValue_AddAssign(o, &b.v);
-    } catch (...) {
-      RValue_Free(o);
-      throw;
-    }
+    RValue_AddAssign(o, &b.v);
   });
 }
 CValue operator-(const CValue& a, const CValue& b) {

@@ -26,6 +26,7 @@
 #include "engine/value/GC.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/Struct.h"
+#include "engine/value/ValueScopes.h"
 #include "engine/value/Variable.h"
 #include "engine/value/VariableNames.h"
 
@@ -105,6 +106,49 @@ class CBuiltinProfileNode {
   bool m_open;
 };
 
+// Puts the caller's context back when a native call leaves, also by a
+// raise: code the callee ran may have left another one current.
+class CCallContextRestore {
+ public:
+  explicit CCallContextRestore(VMContext* ctx) : m_ctx(ctx) {}
+  ~CCallContextRestore() { VM_CurrentContext = m_ctx; }
+  CCallContextRestore(const CCallContextRestore&) = delete;
+  CCallContextRestore& operator=(const CCallContextRestore&) = delete;
+
+ private:
+  VMContext* m_ctx;
+};
+
+// One owner-stack entry for what a native callee makes, popped when the
+// call leaves however it leaves.
+class CCalleeOwnerEntry {
+ public:
+  explicit CCalleeOwnerEntry(bool push) : m_pushed(push) {
+    if (m_pushed) GCOwnerStack_Push(nullptr);
+  }
+  ~CCalleeOwnerEntry() {
+    if (m_pushed) GCOwnerStack_Pop(1);
+  }
+  CCalleeOwnerEntry(const CCalleeOwnerEntry&) = delete;
+  CCalleeOwnerEntry& operator=(const CCalleeOwnerEntry&) = delete;
+
+ private:
+  bool m_pushed;
+};
+
+// The lowest stack address a callee's padded arguments reach, known to the
+// stack scan only while the call runs.
+class CLowWaterMark {
+ public:
+  CLowWaterMark(VMContext* ctx, uint8_t* low) : m_ctx(ctx) { m_ctx->lowWater = low; }
+  ~CLowWaterMark() { m_ctx->lowWater = nullptr; }
+  CLowWaterMark(const CLowWaterMark&) = delete;
+  CLowWaterMark& operator=(const CLowWaterMark&) = delete;
+
+ private:
+  VMContext* m_ctx;
+};
+
 int32_t OperandId(const uint8_t* operand) { return VMStack_Read<int32_t>(operand); }
 
 uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, bool ownerEntry) {
@@ -114,24 +158,16 @@ uint8_t* CallBuiltinById(int32_t id, int32_t n, uint8_t* sp, VMContext* ctx, boo
     VM_Error(ctx, "DoCall :: built-in function %d does not exist", id);
     return sp;
   }
-  RValue result = UndefinedValue();
+  CHeldValue result;
   {
     CCallArguments args(sp, n);
     CBuiltinTraceFrame trace(BuiltinFunction_Name(entry));
     CBuiltinProfileNode profile(id);
-    if (ownerEntry) GCOwnerStack_Push(nullptr);
-    try {
-      BuiltinFunction_Invoke(id, &result, ctx->self, ctx->other, n, args.Values());
-    } catch (...) {
-      if (ownerEntry) GCOwnerStack_Pop(1);
-      RValue_Free(&result);
-      VM_CurrentContext = ctx;
-      throw;
-    }
-    if (ownerEntry) GCOwnerStack_Pop(1);
+    CCallContextRestore context(ctx);
+    CCalleeOwnerEntry owner(ownerEntry);
+    BuiltinFunction_Invoke(id, &result.v, ctx->self, ctx->other, n, args.Values());
   }
-  VM_CurrentContext = ctx;
-  return ReplaceArguments(sp, n, result);
+  return ReplaceArguments(sp, n, result.Release());
 }
 
 uint8_t* CallExtensionById(int32_t index, int32_t n, uint8_t* sp, VMContext* ctx) {
@@ -253,26 +289,16 @@ uint8_t* CallvFunctionObject(CScriptRef* function, const RValue& selector, int32
   if (function->m_native) {
     int32_t count = 0;
     uint8_t* args = LayOutCallvArguments(function, bound, n, sp, ctx, &count);
-    RValue result = UndefinedValue();
+    CHeldValue result;
     {
       CCallArguments values(args, count);
       CBuiltinTraceFrame trace(function->m_name ? function->m_name : "");
-      GCOwnerStack_Push(nullptr);
-      ctx->lowWater = args;  // padded arguments may reach below sp
-      try {
-        function->m_native(&result, self, other, count, values.Values());
-      } catch (...) {
-        ctx->lowWater = nullptr;
-        GCOwnerStack_Pop(1);
-        RValue_Free(&result);
-        VM_CurrentContext = ctx;
-        throw;
-      }
-      ctx->lowWater = nullptr;
-      GCOwnerStack_Pop(1);
+      CCallContextRestore context(ctx);
+      CCalleeOwnerEntry owner(true);
+      CLowWaterMark lowWater(ctx, args);  // padded arguments may reach below sp
+      function->m_native(&result.v, self, other, count, values.Values());
     }
-    VM_CurrentContext = ctx;
-    return ReplaceArguments(args, count, result);
+    return ReplaceArguments(args, count, result.Release());
   }
   Error_Raise("Invalid callv target #1");
   return sp;
