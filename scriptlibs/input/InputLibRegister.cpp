@@ -8,6 +8,7 @@
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/players/InputPlayers.h"
+#include "scriptlibs/input/system/InputGamepadTester.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputTick.h"
 #include "scriptlibs/input/verbs/InputVerbs.h"
@@ -21,6 +22,13 @@ void InputLib_Register() {
   InputLib_Hooks.bindingGetName = &qxl_Script_input_binding_get_name;
   InputLib_Hooks.finalizeDefaultProfiles = &qxl_Script___input_finalize_default_profiles;
   InputLib_Hooks.configVerbs = &qxl_Script___input_config_verbs;
+  InputLib_Hooks.bindingMouseButton = &qxl_Script_input_binding_mouse_button;
+  InputLib_Hooks.bindingMouseWheelUp = &qxl_Script_input_binding_mouse_wheel_up;
+  InputLib_Hooks.bindingMouseWheelDown = &qxl_Script_input_binding_mouse_wheel_down;
+  InputLib_Hooks.bindingGamepadButton = &qxl_Script_input_binding_gamepad_button;
+  InputLib_Hooks.bindingGamepadAxis = &qxl_Script_input_binding_gamepad_axis;
+  InputLib_Hooks.valueIsBinding = &qxl_Script_input_value_is_binding;
+  InputLib_Hooks.axisThresholdGet = &qxl_Script_input_axis_threshold_get;
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
@@ -32,5 +40,8 @@ void InputLib_Register() {
   InputLib_Hooks.finalizeVerbGroups = &qxl_Script___input_finalize_verb_groups;
   // The per-frame tick.
   InputLib_Hooks.systemTick = &qxl_Script___input_system_tick;
+  // The gamepad tester.
+  InputLib_Hooks.gamepadTesterInit = &qxl_Script___input_gamepad_tester_init;
+  InputLib_Hooks.gamepadTesterTick = &qxl_Script___input_gamepad_tester_tick;
   ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

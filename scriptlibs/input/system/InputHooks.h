@@ -20,6 +20,14 @@ struct InputLibHooks {
   ScriptFunction configVerbs;              // __input_config_verbs (the game's verbs)
   ScriptFunction bindingGetName;           // input_binding_get_name
   ScriptFunction snapToJson;               // __input_snap_to_json
+  // Binding creators and queries of the binding scan.
+  ScriptFunction bindingMouseButton;     // input_binding_mouse_button
+  ScriptFunction bindingMouseWheelUp;    // input_binding_mouse_wheel_up
+  ScriptFunction bindingMouseWheelDown;  // input_binding_mouse_wheel_down
+  ScriptFunction bindingGamepadButton;   // input_binding_gamepad_button
+  ScriptFunction bindingGamepadAxis;     // input_binding_gamepad_axis
+  ScriptFunction valueIsBinding;         // input_value_is_binding
+  ScriptFunction axisThresholdGet;       // input_axis_threshold_get
   // Gamepad tester.
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   ScriptFunction gamepadTesterTick;  // __input_gamepad_tester_tick
@@ -30,6 +38,7 @@ struct InputLibHooks {
   const NameBinding* classCursor;  // __input_class_cursor (constructor)
   ScriptFunction mouseCaptureSet;  // input_mouse_capture_set
   ScriptFunction mouseButton;      // __input_mouse_button
+  ScriptFunction keyboardKey;      // __input_keyboard_key
   ScriptFunction mouseCheck;       // input_mouse_check
   ScriptFunction virtualPlayerSet;  // __input_virtual_player_set
   // Players and sources.
@@ -47,6 +56,12 @@ struct InputLibHooks {
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
+  // Gamepad queries of the binding scan and the gamepad tester.
+  ScriptFunction gamepadIsAxis;          // input_gamepad_is_axis
+  ScriptFunction gamepadValue;           // input_gamepad_value
+  ScriptFunction gamepadCheck;           // input_gamepad_check
+  ScriptFunction gamepadGetDescription;  // input_gamepad_get_description
+  ScriptFunction gamepadValueInternal;   // __input_gamepad_value_internal
   const NameBinding* classGamepad;    // __input_class_gamepad (constructor)
   ScriptFunction gamepadResetColor;   // __input_gamepad_reset_color
   // Gamepad queries of the players' binding rules.
