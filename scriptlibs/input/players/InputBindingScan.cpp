@@ -186,7 +186,10 @@ INPUT_PLAYER_METHOD(__tick_binding_scan) {
   CValue filter = f.Self(var___rebind_source_filter).Get();
   if (NoFilter(filter)) filter = sources;
 
-  if (InputLib_CallMethod(f, f.SelfValue(), var___source_contains, {Var(state, var___source_touch)}).Bool()) {
+  // Asked without the touch/mouse alias: where touch is not allowed the
+  // alias makes the touch source the mouse, and every keyboard-and-mouse
+  // player would then count as holding touch and could never rebind.
+  if (InputLib_CallMethod(f, f.SelfValue(), var___source_contains, {Var(state, var___source_touch), false}).Bool()) {
     ScanFails(f, kScanSourceUnusable,
               {"Binding scan failed: Player ", index, " is using INPUT_TOUCH which cannot be rebound"});
     return;
