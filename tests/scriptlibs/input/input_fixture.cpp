@@ -92,6 +92,20 @@ INPUT_FAKE_NOTE(input_fake_multiplayer_assignment_tick, "multiplayer_assignment_
 INPUT_FAKE_NOTE(input_fake_gamepad_reset_color, "gamepad_reset_color")
 INPUT_FAKE_NOTE(input_fake_player_apply_trigger_effects, "player_apply_trigger_effects")
 INPUT_FAKE_NOTE(input_fake_steam_handles_changed, "steam_handles_changed")
+// The binding scan's and the gamepad tester's queries.
+INPUT_FAKE_NOTE(input_fake_binding_mouse_button, "binding_mouse_button")
+INPUT_FAKE_NOTE(input_fake_binding_mouse_wheel_up, "binding_mouse_wheel_up")
+INPUT_FAKE_NOTE(input_fake_binding_mouse_wheel_down, "binding_mouse_wheel_down")
+INPUT_FAKE_NOTE(input_fake_binding_gamepad_button, "binding_gamepad_button")
+INPUT_FAKE_NOTE(input_fake_binding_gamepad_axis, "binding_gamepad_axis")
+INPUT_FAKE_NOTE(input_fake_value_is_binding, "value_is_binding")
+INPUT_FAKE_NOTE(input_fake_axis_threshold_get, "axis_threshold_get")
+INPUT_FAKE_NOTE(input_fake_keyboard_key, "keyboard_key")
+INPUT_FAKE_NOTE(input_fake_gamepad_is_axis, "gamepad_is_axis")
+INPUT_FAKE_NOTE(input_fake_gamepad_value, "gamepad_value")
+INPUT_FAKE_NOTE(input_fake_gamepad_check, "gamepad_check")
+INPUT_FAKE_NOTE(input_fake_gamepad_get_description, "gamepad_get_description")
+INPUT_FAKE_NOTE(input_fake_gamepad_value_internal, "gamepad_value_internal")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -138,6 +152,19 @@ InputLibHooks InputFakeHooks() {
   h.multiplayerAssignmentTick = &qxl_Script_input_fake_multiplayer_assignment_tick;
   h.classGamepad = &qxl_id_input_fake_gamepad;
   h.gamepadResetColor = &qxl_Script_input_fake_gamepad_reset_color;
+  h.bindingMouseButton = &qxl_Script_input_fake_binding_mouse_button;
+  h.bindingMouseWheelUp = &qxl_Script_input_fake_binding_mouse_wheel_up;
+  h.bindingMouseWheelDown = &qxl_Script_input_fake_binding_mouse_wheel_down;
+  h.bindingGamepadButton = &qxl_Script_input_fake_binding_gamepad_button;
+  h.bindingGamepadAxis = &qxl_Script_input_fake_binding_gamepad_axis;
+  h.valueIsBinding = &qxl_Script_input_fake_value_is_binding;
+  h.axisThresholdGet = &qxl_Script_input_fake_axis_threshold_get;
+  h.keyboardKey = &qxl_Script_input_fake_keyboard_key;
+  h.gamepadIsAxis = &qxl_Script_input_fake_gamepad_is_axis;
+  h.gamepadValue = &qxl_Script_input_fake_gamepad_value;
+  h.gamepadCheck = &qxl_Script_input_fake_gamepad_check;
+  h.gamepadGetDescription = &qxl_Script_input_fake_gamepad_get_description;
+  h.gamepadValueInternal = &qxl_Script_input_fake_gamepad_value_internal;
   h.playerApplyTriggerEffects = &qxl_Script_input_fake_player_apply_trigger_effects;
   h.steamHandlesChanged = &qxl_Script_input_fake_steam_handles_changed;
   return h;
