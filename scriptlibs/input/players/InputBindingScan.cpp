@@ -67,8 +67,9 @@ void RunCallback(CScriptFrame& f, const CValue& callback, const CValue& argument
   } else if (f.Call(scanfn_is_numeric, {callback}).Bool() && f.Call(scanfn_script_exists, {callback}).Bool()) {
     f.Call(scanfn_script_execute, {callback, argument});
   } else if (!callback.IsUndefined()) {
-    f.Call(qxl_Script___input_error, {"Binding scan ", which, " callback set to an illegal value (typeof=",
-                                      f.Call(scanfn_typeof, {callback}), ")"});
+    f.Call(
+        qxl_Script___input_error,
+        {"Binding scan ", which, " callback set to an illegal value (typeof=", f.Call(scanfn_typeof, {callback}), ")"});
   }
 }
 
@@ -195,8 +196,9 @@ INPUT_PLAYER_METHOD(__tick_binding_scan) {
     return;
   }
   if (!NonEmptyArray(sources)) {
-    ScanFails(f, kScanSourceUnusable,
-              {"Binding scan failed: Source array for player ", index, " is empty (the player has no source assigned)"});
+    ScanFails(
+        f, kScanSourceUnusable,
+        {"Binding scan failed: Source array for player ", index, " is empty (the player has no source assigned)"});
     return;
   }
   if (!NonEmptyArray(filter)) {
@@ -234,13 +236,13 @@ INPUT_PLAYER_METHOD(__tick_binding_scan) {
   for (int32_t i = 0; i < filter.Length(); ++i) {
     const CValue element = filter[i];
     if (!IsSource(f, state, element)) {
-      f.Call(qxl_Script___input_error, {"Value in filter array is not a source (index ", i, ", ",
-                                        f.Call(fn_string, {element}), ")"});
+      f.Call(qxl_Script___input_error,
+             {"Value in filter array is not a source (index ", i, ", ", f.Call(fn_string, {element}), ")"});
       return;
     }
-    const CValue found = InputLib_CallMethod(
-        f, element, var___scan_for_binding,
-        {index, false, f.Self(var___rebind_ignore_struct), f.Self(var___rebind_allow_struct)});
+    const CValue found =
+        InputLib_CallMethod(f, element, var___scan_for_binding,
+                            {index, false, f.Self(var___rebind_ignore_struct), f.Self(var___rebind_allow_struct)});
     if (!found.IsUndefined()) candidate = found;
   }
   if (InputLib_Call(f, &InputLibHooks::valueIsBinding, {candidate}).Bool())
@@ -249,8 +251,8 @@ INPUT_PLAYER_METHOD(__tick_binding_scan) {
 
 INPUT_PLAYER_METHOD(__binding_scan_success) {
   const CValue binding = f.Arg(0);
-  f.Call(qxl_Script___input_trace, {"Binding found for player ", f.Self(var___index), ": \"",
-                                    f.Call(fn_string, {binding}), "\""});
+  f.Call(qxl_Script___input_trace,
+         {"Binding found for player ", f.Self(var___index), ": \"", f.Call(fn_string, {binding}), "\""});
   f.Self(var___rebind_state) = 0;
   RunCallback(f, f.Self(var___rebind_success_callback).Get(), binding, "success");
 }

@@ -31,8 +31,8 @@ CValue PadRecord(CScriptFrame& f, const CValue& slot) {
 INPUT_PLAYER_METHOD(__vibration_add_event) {
   const CValue event = f.Arg(0);
   if (f.Self(var___vibration_paused).Get().Bool() && !InputLib_Member(f, event, "__force").Bool()) {
-    f.Call(qxl_Script___input_trace, {"Warning! New vibration event ignored, player ", f.Self(var___index),
-                                      " vibration is paused"});
+    f.Call(qxl_Script___input_trace,
+           {"Warning! New vibration event ignored, player ", f.Self(var___index), " vibration is paused"});
     return;
   }
   if (f.Self(var___vibration_event_array).Length() >= kVibrationQueueCap)
@@ -80,8 +80,8 @@ INPUT_PLAYER_METHOD(__trigger_effect_set) {
   const CValue slot = PlayerPad(f);
   if (slot < 0.0 || !InputLib_IsStruct(effect)) return;
   if (f.Self(var___trigger_effect_paused).Get().Bool()) {
-    f.Call(qxl_Script___input_trace, {"Warning! New trigger effect ignored, player ", f.Self(var___index),
-                                      " trigger effect is paused"});
+    f.Call(qxl_Script___input_trace,
+           {"Warning! New trigger effect ignored, player ", f.Self(var___index), " trigger effect is paused"});
     return;
   }
   const CValue applied = InputLib_CallMember(f, PadRecord(f, slot), "__trigger_effect_apply",

@@ -55,10 +55,10 @@ namespace {
 // The control table: rows 0 to 19 name engine constants; rows 20 to 25 are
 // the extended controls whose constants start-up chose.
 constexpr const char* kControlNames[] = {
-    "gp_face1",     "gp_face2",  "gp_face3",      "gp_face4",     "gp_padd",       "gp_padu",     "gp_padl",
-    "gp_padr",      "gp_axislh", "gp_axislv",     "gp_axisrh",    "gp_axisrv",     "gp_stickl",   "gp_stickr",
-    "gp_shoulderl", "gp_shoulderlb", "gp_shoulderr", "gp_shoulderrb", "gp_select", "gp_start",    "gp_paddle1",
-    "gp_paddle2",   "gp_paddle3", "gp_paddle4",   "gp_guide",     "gp_touchpad"};
+    "gp_face1",     "gp_face2",      "gp_face3",     "gp_face4",      "gp_padd",    "gp_padu",   "gp_padl",
+    "gp_padr",      "gp_axislh",     "gp_axislv",    "gp_axisrh",     "gp_axisrv",  "gp_stickl", "gp_stickr",
+    "gp_shoulderl", "gp_shoulderlb", "gp_shoulderr", "gp_shoulderrb", "gp_select",  "gp_start",  "gp_paddle1",
+    "gp_paddle2",   "gp_paddle3",    "gp_paddle4",   "gp_guide",      "gp_touchpad"};
 constexpr double kNativeConstants[] = {32769, 32770, 32771, 32772, 32782, 32781, 32783, 32784, 32785, 32786,
                                        32787, 32788, 32779, 32780, 32773, 32775, 32774, 32776, 32777, 32778};
 constexpr int32_t kLabelWidth = 13;
@@ -210,9 +210,9 @@ QXL_SCRIPT(__input_gamepad_tester_tick) {
       pad = 0;
     }
   }
-  f.Self(var___gamepad_desc) =
-      CValue("Description = \"") +
-      f.Call(fn_string, {InputLib_Call(f, &InputLibHooks::gamepadGetDescription, {pad})}) + CValue("\"");
+  f.Self(var___gamepad_desc) = CValue("Description = \"") +
+                               f.Call(fn_string, {InputLib_Call(f, &InputLibHooks::gamepadGetDescription, {pad})}) +
+                               CValue("\"");
 
   const CValue names = f.Self(var___binding_name_array).Get();
   const CValue inputBindings = f.Self(var___input_binding_array).Get();

@@ -15,7 +15,7 @@ namespace input_binding_scan_test {
 double g_key = 0;
 double g_mouse = 0;
 bool g_wheelUp = false;
-std::set<double> g_held;           // pad constants held
+std::set<double> g_held;                        // pad constants held
 std::vector<std::pair<double, double>> g_axes;  // pad constant, value
 std::vector<std::string> g_callbacks;
 
@@ -82,9 +82,7 @@ class InputBindingScanTest : public InputPlayersTest {
   }
   CValue Keyboard() const { return InputMember(state_, "__source_keyboard"); }
   CValue Pad(int32_t slot) const { return InputMember(state_, "__source_gamepad")[slot]; }
-  void Own(const CValue& source) const {
-    CallBuiltin("array_push", {InputMember(player_, "__source_array"), source});
-  }
+  void Own(const CValue& source) const { CallBuiltin("array_push", {InputMember(player_, "__source_array"), source}); }
   // A scan started now, as input_binding_scan_start leaves it.
   void Begin(double state = 1) const {
     Set(player_, "__rebind_state", CValue(state));
@@ -139,8 +137,7 @@ TEST_F(InputBindingScanTest, TheChecksEndTheScanInTheirOrder) {
       {"a ghost", false, false, true, true, true, "Input: Binding scan failed: Player 0 is a ghost\n", "-15"},
       {"inactive before disconnected", false, false, false, true, true,
        "Input: Binding scan failed: Player 0 is inactive\n", "-17"},
-      {"disconnected", false, false, false, false, true, "Input: Binding scan failed: Player 0 disconnected\n",
-       "-16"},
+      {"disconnected", false, false, false, false, true, "Input: Binding scan failed: Player 0 disconnected\n", "-16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -29,9 +29,7 @@ QXL_SCRIPT(input_haptics_event_tick) {
   CallBuiltin("variable_struct_set", {self, CValue("__output_right"), InputMember(self, "__right")});
   f.Return(ticks < InputMember(self, "__life").Real());
 }
-QXL_SCRIPT(input_haptics_pad_vibration_set) {
-  g_pad.push_back("vibration " + Num(f.Arg(0)) + " " + Num(f.Arg(1)));
-}
+QXL_SCRIPT(input_haptics_pad_vibration_set) { g_pad.push_back("vibration " + Num(f.Arg(0)) + " " + Num(f.Arg(1))); }
 QXL_SCRIPT(input_haptics_pad_trigger_apply) {
   g_pad.push_back("apply " + InputText(f.Arg(0)) + " " + InputText(InputMember(f.Arg(1), "__name")) + " " +
                   InputText(f.Arg(2)));
@@ -41,9 +39,9 @@ QXL_SCRIPT(input_haptics_pad_trigger_apply) {
 QXL_SCRIPT(input_haptics_apply_trigger_effects) {
   const CValue player = InputMember(InputStateNow(f), "__players")[f.Arg(0).Int()];
   InputLib_CallMethod(f, player, var___trigger_effect_set,
-                          {CValue(32775), InputMember(player, "__trigger_effect_left"), CValue(false)});
+                      {CValue(32775), InputMember(player, "__trigger_effect_left"), CValue(false)});
   InputLib_CallMethod(f, player, var___trigger_effect_set,
-                          {CValue(32776), InputMember(player, "__trigger_effect_right"), CValue(false)});
+                      {CValue(32776), InputMember(player, "__trigger_effect_right"), CValue(false)});
 }
 
 class InputPlayerHapticsTest : public InputPlayersTest {

@@ -33,9 +33,7 @@ Overlay* g_overlay = nullptr;
 double g_windowWidth = 1280;
 double g_windowHeight = 720;
 void WindowWidth(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, g_windowWidth); }
-void WindowHeight(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_InitReal(result, g_windowHeight);
-}
+void WindowHeight(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, g_windowHeight); }
 void RefsUnavailable(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Error_Raise("ref_create unavailable"); }
 
 // Library gamepads: slot 1 is "Pad One" and maps the left trigger and the
@@ -62,9 +60,8 @@ class InputGamepadTesterTest : public InputLibTest {
       return g_overlay->next++;
     };
     h.viewCreate = [](const char* name, bool visible, int32_t x, int32_t y, int32_t w, int32_t hgt) -> void* {
-      g_overlay->views.push_back(std::string("view ") + name + " " + std::to_string(visible) + " " +
-                                 std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + "x" +
-                                 std::to_string(hgt));
+      g_overlay->views.push_back(std::string("view ") + name + " " + std::to_string(visible) + " " + std::to_string(x) +
+                                 " " + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(hgt));
       ++g_overlay->liveViews;
       return reinterpret_cast<void*>(static_cast<intptr_t>(g_overlay->nextView++));
     };
@@ -109,7 +106,9 @@ class InputGamepadTesterTest : public InputLibTest {
     CValue result;
     Method_Call(Script_Instance(GlobalStruct), Script_Instance(GlobalStruct), &result.v, 0, &method.v, nullptr);
   }
-  void Type(const CValue& text) const { CallBuiltin("variable_struct_set", {record_, CValue("__target_gamepad"), text}); }
+  void Type(const CValue& text) const {
+    CallBuiltin("variable_struct_set", {record_, CValue("__target_gamepad"), text});
+  }
   // A value as a button row shows it: no decimals, two spaces after.
   static std::string AsButton(double value) {
     return InputText(CallBuiltin("string_format", {CValue(value), CValue(2), CValue(0)})) + "  ";
@@ -191,9 +190,9 @@ TEST_F(InputGamepadTesterTest, TheViewIsCentredAndAtMost800High) {
 TEST_F(InputGamepadTesterTest, TheControlsComeInTheirSectionsWithPaddedLabels) {
   StartWithWindow();
   SetTester(true);
-  EXPECT_EQ(overlay_.views, (std::vector<std::string>{"view Input Gamepad Tester 1 480 50 320x620",
-                                                      "section Control", "section Input (via SDL)",
-                                                      "section Quorvane Native", "section Raw"}));
+  EXPECT_EQ(overlay_.views,
+            (std::vector<std::string>{"view Input Gamepad Tester 1 480 50 320x620", "section Control",
+                                      "section Input (via SDL)", "section Quorvane Native", "section Raw"}));
   // Control: the field, the description, the check box, the button; then
   // 26 and 20 rows of a label, a same-line and a value; then the raw text.
   ASSERT_EQ(overlay_.controls.size(), 4u + 3u * 26u + 3u * 20u + 1u);
@@ -214,8 +213,9 @@ TEST_F(InputGamepadTesterTest, TheFieldPicksThePadAtTheNextRefresh) {
     CValue typed;
     const char* description;
   };
-  for (const Case& c : {Case{CValue("1"), "Description = \"Pad One\""}, Case{CValue("pad"), "Description = \"Unknown\""},
-                        Case{CValue(""), "Description = \"Unknown\""}, Case{CValue(1), "Description = \"Pad One\""}}) {
+  for (const Case& c :
+       {Case{CValue("1"), "Description = \"Pad One\""}, Case{CValue("pad"), "Description = \"Unknown\""},
+        Case{CValue(""), "Description = \"Unknown\""}, Case{CValue(1), "Description = \"Pad One\""}}) {
     SCOPED_TRACE(InputText(c.typed));
     Type(c.typed);
     Refresh();
