@@ -18,6 +18,7 @@ bool g_wheelUp = false;
 std::set<double> g_held;                        // pad constants held
 std::vector<std::pair<double, double>> g_axes;  // pad constant, value
 std::vector<std::string> g_callbacks;
+std::string g_foundLabel;  // the text of the binding the success callback was given
 
 QXL_SCRIPT(input_scan_keyboard_key) { f.Return(g_key); }
 QXL_SCRIPT(input_scan_mouse_button) { f.Return(g_mouse); }
@@ -30,6 +31,7 @@ QXL_SCRIPT(input_scan_value) {
 }
 QXL_SCRIPT(input_scan_check) { f.Return(g_held.count(f.Arg(1).Real()) > 0); }
 QXL_SCRIPT(input_scan_success) {
+  g_foundLabel = InputText(f.Arg(0));
   g_callbacks.push_back("success " + InputText(InputMember(f.Arg(0), "__type")) + " " +
                         InputText(InputMember(f.Arg(0), "__value")) + " state " +
                         InputText(InputMember(InputMember(InputStateNow(f), "__players")[0], "__rebind_state")));
@@ -165,8 +167,9 @@ TEST_F(InputBindingScanTest, TheKeyThatOpenedTheMenuIsWaitedOutThenTheNextKeyIsR
   EXPECT_EQ(ScanState(), 2);
   EXPECT_EQ(Frame(), "");
   g_key = 66;
-  const std::string trace = Frame();
-  EXPECT_EQ(trace.rfind("Input: Binding found for player 0: \"", 0), 0u) << trace;
+  const std::string found = Frame();
+  EXPECT_EQ(found, "Input: Binding found for player 0: \"" + g_foundLabel + "\"\n");
+  EXPECT_FALSE(g_foundLabel.empty());
   EXPECT_EQ(g_callbacks, std::vector<std::string>{"success key 66 state 0"});  // the state is cleared first
   EXPECT_EQ(ScanState(), 0);
 }

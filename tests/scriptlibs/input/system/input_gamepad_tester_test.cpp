@@ -36,9 +36,11 @@ void WindowWidth(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RVa
 void WindowHeight(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, g_windowHeight); }
 void RefsUnavailable(RValue*, CInstance*, CInstance*, int32_t, RValue*) { Error_Raise("ref_create unavailable"); }
 
-// Library gamepads: slot 1 is "Pad One" and maps the left trigger and the
+// Library gamepads: slot 0 is "Pad Zero"; slot 1 is "Pad One" and maps the left trigger and the
 // sticks to axes, every control reading 0.5; other slots are unknown.
-QXL_SCRIPT(input_tester_description) { f.Return(f.Arg(0) == 1.0 ? "Pad One" : "Unknown"); }
+QXL_SCRIPT(input_tester_description) {
+  f.Return(f.Arg(0) == 0.0 ? "Pad Zero" : f.Arg(0) == 1.0 ? "Pad One" : "Unknown");
+}
 QXL_SCRIPT(input_tester_is_axis) {
   const double c = f.Arg(1).Real();
   f.Return(f.Arg(0) == 1.0 && (c == 32775 || (c >= 32785 && c <= 32788)));
@@ -214,8 +216,8 @@ TEST_F(InputGamepadTesterTest, TheFieldPicksThePadAtTheNextRefresh) {
     const char* description;
   };
   for (const Case& c :
-       {Case{CValue("1"), "Description = \"Pad One\""}, Case{CValue("pad"), "Description = \"Unknown\""},
-        Case{CValue(""), "Description = \"Unknown\""}, Case{CValue(1), "Description = \"Pad One\""}}) {
+       {Case{CValue("1"), "Description = \"Pad One\""}, Case{CValue("pad"), "Description = \"Pad Zero\""},
+        Case{CValue(""), "Description = \"Pad Zero\""}, Case{CValue(1), "Description = \"Pad One\""}}) {
     SCOPED_TRACE(InputText(c.typed));
     Type(c.typed);
     Refresh();
