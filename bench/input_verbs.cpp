@@ -16,14 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Console.h"
-#include "engine/script/BuiltinGroups.h"
-#include "engine/script/builtins/BuiltinVariables.h"
-#include "engine/script/builtins/CoreGroup.h"
-#include "engine/value/GC.h"
-#include "engine/value/ObjectBase.h"
-#include "engine/value/VariableNames.h"
-#include "scriptlibs/input/InputLibRegister.h"
+#include "bench/InputLibBench.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/players/InputRecords.h"
 #include "scriptlibs/input/system/InputHooks.h"
@@ -40,14 +33,6 @@ std::string VerbName(int32_t i) { return "verb_" + std::to_string(i); }
 
 QXL_BUILTIN(array_push);
 
-QXL_SCRIPT(bench_input_noop) {}
-QXL_CONSTRUCTOR(bench_input_record) {}
-QXL_SCRIPT(bench_input_self) { f.Return(f.SelfValue()); }
-QXL_SCRIPT(bench_input_virtual_create) {
-  CValue button = CValue::NewStruct();
-  Var(button, var___set_as_background) = CValue::Method(&qxl_Script_bench_input_self, button.Obj());
-  f.Return(button);
-}
 // The default profiles: kVerbCount basic verbs on every player.
 QXL_SCRIPT(bench_input_profiles) {
   const CValue s = f.Call(qxl_Script___input_global);
@@ -72,27 +57,7 @@ struct World {
   CValue groups;
 
   World() {
-    CConsoleCapture quiet;
-    InputLib_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    GC_SetTorture(false);
-    BuiltinVariable_Init();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
-    InputLibHooks& h = InputLib_Hooks;
-    for (ScriptFunction* entry :
-         {&h.bindingEmpty, &h.keyNameSet, &h.gamepadTesterInit, &h.ignoreKeyAdd, &h.keyIsIgnored, &h.sourceModeSet,
-          &h.sourceDetectInput, &h.loadSdl2FromFile, &h.loadSdl2FromString, &h.defineGamepadTypes, &h.loadTypeCsv,
-          &h.loadBlacklistCsv, &h.gamepadIsConnected, &h.axisIsDirectional, &h.steamTypeSet,
-          &h.gamepadStopTriggerEffects, &h.finalizeVerbGroups, &h.systemTick})
-      if (*entry == nullptr) *entry = &qxl_Script_bench_input_noop;
-    for (const NameBinding** entry : {&h.classBinding, &h.classCursor, &h.classChordState})
-      if (*entry == nullptr) *entry = &qxl_id_bench_input_record;
-    h.virtualCreate = &qxl_Script_bench_input_virtual_create;
-    h.finalizeDefaultProfiles = &qxl_Script_bench_input_profiles;
-    state = Run(qxl_Script___input_global);
+    state = InputBench_Start(&qxl_Script_bench_input_profiles);
     const CValue player = Var(state, var___players)[0];
     groups = Var(player, var___verb_group_state_dict).Get();
     const CValue dict = Var(player, var___verb_state_dict).Get();
@@ -102,19 +67,9 @@ struct World {
     }
   }
 
-  static CValue Run(ScriptFunction fn, std::vector<CValue> args = {}) {
-    std::vector<RValue*> pointers;
-    for (CValue& a : args) pointers.push_back(&a.v);
-    CValue result;
-    fn(Script_Instance(GlobalStruct), Script_Instance(GlobalStruct), &result.v, int32_t(pointers.size()),
-       pointers.data());
-    return result;
-  }
+  static CValue Run(ScriptFunction fn, std::vector<CValue> args = {}) { return InputBench_Run(fn, std::move(args)); }
   static CValue CallBuiltin(const char* name, std::vector<CValue> args) {
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
-    return result;
+    return InputBench_CallBuiltin(name, std::move(args));
   }
 };
 

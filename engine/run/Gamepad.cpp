@@ -38,6 +38,7 @@ std::vector<std::unique_ptr<GamepadDevice>> g_gamepadSlots;
 // system backend runs (it refills them at each poll).
 using GamepadScriptState = PlatformPadSlot;
 GamepadScriptState g_gamepadScript[kGamepadFixedSlots + kGamepadPoolSlots];
+std::vector<GamepadVibrationSent> g_vibrationLog[kGamepadFixedSlots + kGamepadPoolSlots];
 CPlatformGamepads* g_gamepadBackend = nullptr;
 
 void GamepadQueueConnection(const char* type, int32_t padIndex) {
@@ -315,6 +316,22 @@ void GamepadScript_SetHat(int slot, int hat, int32_t mask) {
 
 void GamepadScript_Reset() {
   for (GamepadScriptState& s : g_gamepadScript) s = GamepadScriptState{};
+  for (std::vector<GamepadVibrationSent>& log : g_vibrationLog) log.clear();
+}
+
+void Gamepad_SetVibration(int slot, double left, double right) {
+  GamepadDevice* d = Gamepad_Slot(slot);
+  if (!d) return;
+  auto level = [](double v) { return float(v > 1.0 ? 1.0 : v >= 0.0 ? v : 0.0); };  // NaN reads 0
+  d->vibrationLeft = level(left);
+  d->vibrationRight = level(right);
+  if (g_gamepadBackend == nullptr && slot < kGamepadFixedSlots + kGamepadPoolSlots)
+    g_vibrationLog[slot].push_back({Frame_Timing.framesRun, d->vibrationLeft, d->vibrationRight});
+}
+
+const std::vector<GamepadVibrationSent>& GamepadScript_VibrationLog(int slot) {
+  static const std::vector<GamepadVibrationSent> kNone;
+  return slot >= 0 && slot < kGamepadFixedSlots + kGamepadPoolSlots ? g_vibrationLog[slot] : kNone;
 }
 
 void Gamepad_Poll() {

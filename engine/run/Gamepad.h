@@ -93,6 +93,17 @@ void GamepadScript_Reset();
 // are what a system backend fills.
 void GamepadScript_OnWindowEvent(const struct WindowEvent& event);
 
+// Sets a slot's motor levels (each clamped to 0..1, NaN read as 0), which
+// the next poll sends to a system backend; without one (headless) each
+// call is also logged for its slot with the frame it was made in.
+struct GamepadVibrationSent {
+  uint64_t frame;
+  float left, right;
+};
+void Gamepad_SetVibration(int slot, double left, double right);
+// The headless log of a slot (empty outside the table); Reset clears it.
+const std::vector<GamepadVibrationSent>& GamepadScript_VibrationLog(int slot);
+
 // Takes the raw states into the slots; IO_Update calls it every live step.
 void Gamepad_Poll();
 

@@ -126,11 +126,7 @@ void F_PadGetGuid(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
 }
 void F_PadSetVibration(RValue*, CInstance*, CInstance*, int32_t, RValue* a) {
   PadWarnUnsupported();
-  GamepadDevice* d = Gamepad_Slot(PadSlotArg(a));
-  if (!d) return;
-  auto level = [](double v) { return float(v > 1.0 ? 1.0 : v >= 0.0 ? v : 0.0); };  // NaN reads 0
-  d->vibrationLeft = level(ZqrGR(a, 1));
-  d->vibrationRight = level(ZqrGR(a, 2));
+  Gamepad_SetVibration(PadSlotArg(a), ZqrGR(a, 1), ZqrGR(a, 2));
 }
 void F_PadEnumerate(RValue*, CInstance*, CInstance*, int32_t, RValue*) {}
 void F_PadAddMappingString(RValue*, CInstance*, CInstance*, int32_t, RValue* a) {

@@ -7,7 +7,10 @@
 #include "engine/script/BuiltinGroups.h"
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
+#include "scriptlibs/input/bindings/InputSettingsExport.h"
+#include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayers.h"
+#include "scriptlibs/input/pointer/InputPointer.h"
 #include "scriptlibs/input/system/InputGamepadTester.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputTick.h"
@@ -22,6 +25,7 @@ void InputLib_Register() {
   InputLib_Hooks.bindingGetName = &qxl_Script_input_binding_get_name;
   InputLib_Hooks.finalizeDefaultProfiles = &qxl_Script___input_finalize_default_profiles;
   InputLib_Hooks.configVerbs = &qxl_Script___input_config_verbs;
+  InputLib_Hooks.snapToJson = &qxl_Script___input_snap_to_json;
   InputLib_Hooks.bindingMouseButton = &qxl_Script_input_binding_mouse_button;
   InputLib_Hooks.bindingMouseWheelUp = &qxl_Script_input_binding_mouse_wheel_up;
   InputLib_Hooks.bindingMouseWheelDown = &qxl_Script_input_binding_mouse_wheel_down;
@@ -32,12 +36,23 @@ void InputLib_Register() {
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
+  // Pointer.
+  input_pointer::FillHooks(InputLib_Hooks);
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;
   InputLib_Hooks.classChordState = &qxl_id___input_class_chord_state;
   InputLib_Hooks.configVerbGroups = &qxl_Script___input_config_verb_groups;
   InputLib_Hooks.finalizeVerbGroups = &qxl_Script___input_finalize_verb_groups;
+  // Gamepads.
+  InputLib_RegisterGamepads();
+  // The binding scan's and the gamepad tester's queries of the pointer and the gamepads.
+  InputLib_Hooks.keyboardKey = &input_pointer::qxl_Script___input_keyboard_key;
+  InputLib_Hooks.gamepadIsAxis = &qxl_Script_input_gamepad_is_axis;
+  InputLib_Hooks.gamepadValue = &qxl_Script_input_gamepad_value;
+  InputLib_Hooks.gamepadCheck = &qxl_Script_input_gamepad_check;
+  InputLib_Hooks.gamepadGetDescription = &qxl_Script_input_gamepad_get_description;
+  InputLib_Hooks.gamepadValueInternal = &qxl_Script___input_gamepad_value_internal;
   // The per-frame tick.
   InputLib_Hooks.systemTick = &qxl_Script___input_system_tick;
   // The gamepad tester.

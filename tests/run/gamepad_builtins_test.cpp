@@ -98,6 +98,11 @@ TEST_F(GamepadBuiltinsTest, RefusedSettingsKeepTheOldValue) {
   CallBuiltin("gamepad_set_vibration", {0, 2.0, -1.0});
   EXPECT_EQ(Gamepad_Slot(0)->vibrationLeft, 1.0f);
   EXPECT_EQ(Gamepad_Slot(0)->vibrationRight, 0.0f);
+  // Headless, every call is also logged for its slot, as clamped.
+  ASSERT_EQ(GamepadScript_VibrationLog(0).size(), 1u);
+  EXPECT_EQ(GamepadScript_VibrationLog(0)[0].left, 1.0f);
+  EXPECT_EQ(GamepadScript_VibrationLog(0)[0].right, 0.0f);
+  EXPECT_TRUE(GamepadScript_VibrationLog(12).empty());
 }
 
 TEST_F(GamepadBuiltinsTest, MappingBuiltins) {

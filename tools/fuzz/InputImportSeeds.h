@@ -1,6 +1,7 @@
 // Seeds of the input library's import fuzz target: saved player settings
-// in the current and the older form, and one profile alone, over the verbs
-// "up", "fire" and "menu".
+// in the current and the older form, one profile alone, and a whole
+// settings document that mixes both forms, over the verbs "up", "fire"
+// and "menu".
 #pragma once
 
 #include <string>
@@ -26,6 +27,13 @@ inline std::vector<std::string> InputImportSeeds() {
       R"("cursor_inverted":false})",
       R"({"up":[{"__type":"key","__value":69},{},{}],"fire":[{},{"__type":"mouse wheel up"},{}],)"
       R"("menu":[{"__type":"key","__value":27},{},{}],"jump":[{},{}]})",
+      R"({"accessibility":{"momentary_state":true,"momentary_verbs":["up"],"cooldown_state":false,)"
+      R"("cooldown_verbs":["fire","menu"]},"__mouse":{"__capture":false,"__sensitivity":2},"players":[)"
+      R"({"__profiles":{"touch":{"up":[{},{},{}],"fire":[{"__type":"virtual button"},{},{}],"menu":[{},{},{}]}},)"
+      R"("__axis_thresholds":{},"__vibration_strength":0.5},{"__profiles":{},"__axis_thresholds":{}},)"
+      R"({"profiles":{},"axis_thresholds":{"32785":{"mini":0.2,"maxi":0.9}}},)"
+      R"({"__profiles":{"keyboard_and_mouse":{"up":[{"__type":"key","__value":87},{},{}],"fire":[{},{},{}],)"
+      R"("menu":[{},{},{}]}},"__axis_thresholds":{},"__cursor_inverted":true}]})",
   };
 }
 

@@ -1,9 +1,11 @@
 // Fuzz target of the input library's saved-settings import: the input is
 // taken as text and handed to player 0's whole-player import, then to its
-// profile import into an automatic profile or into a new one. No input may
-// crash or read outside what it was given; an import that raises must leave
-// the player's export exactly as it was; one that succeeds must leave a
-// player whose own export imports back without an error and unchanged.
+// profile import into an automatic profile or into a new one, through the
+// player's method and the public profile import, and last to the whole
+// settings document's import. No input may crash or read outside what it
+// was given; an import that raises must leave the export (the player's, or
+// the whole document's) exactly as it was; one that succeeds must leave
+// settings whose own export imports back without an error and unchanged.
 // Standalone (scripts/fuzz.sh input_import) it starts the library on its
 // first input with a small configuration of its own. The test suite links
 // it with -DINPUT_IMPORT_FUZZ_IN_TESTS and calls InputImportFuzz_OneInput
@@ -28,6 +30,8 @@ int main(int argc, char** argv) { return FuzzSeeds_Main(argc, argv, inputimports
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/value/ObjectBase.h"
+#include "scriptlibs/input/bindings/InputBindingFunctions.h"
+#include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/players/InputPlayerProfiles.h"
 #include "scriptlibs/input/players/InputRecords.h"
@@ -108,6 +112,58 @@ std::string ExportOf(const CValue& player, CValue* exported = nullptr) {
   return text;
 }
 
+// A library script as compiled code calls it; false when it raised.
+bool TryScript(ScriptFunction script, std::vector<CValue> args, CValue* out = nullptr) {
+  std::vector<RValue*> pointers;
+  for (CValue& a : args) pointers.push_back(&a.v);
+  CTryBlock t;
+  try {
+    CValue result;
+    script(Script_Instance(GlobalStruct), Script_Instance(GlobalStruct), &result.v, int32_t(pointers.size()),
+           pointers.data());
+    if (out != nullptr) *out = result;
+    return true;
+  } catch (ZqrQXLException& e) {
+    t.Caught(e);
+    return false;
+  }
+}
+
+// The whole settings document, canonical.
+std::string DocumentOf(CValue* exported = nullptr) {
+  CValue value;
+  if (!TryScript(&qxl_Script_input_system_export, {CValue(false)}, &value)) __builtin_trap();
+  if (exported != nullptr) *exported = value;
+  std::string text;
+  Canonical(value, &text);
+  return text;
+}
+
+void ImportDocument(const CValue& text) {
+  const std::string before = DocumentOf();
+  if (!TryScript(&qxl_Script_input_system_import, {text})) {
+    if (DocumentOf() != before) __builtin_trap();
+    return;
+  }
+  CValue exported;
+  const std::string after = DocumentOf(&exported);
+  if (!TryScript(&qxl_Script_input_system_import, {exported}) || DocumentOf() != after) __builtin_trap();
+}
+
+// The public profile import into player 0's profile of that name.
+void ImportProfile(const CValue& player, const CValue& text, const CValue& name) {
+  const std::string before = ExportOf(player);
+  if (!TryScript(&qxl_Script_input_profile_import, {text, name, CValue(0)})) {
+    if (ExportOf(player) != before) __builtin_trap();
+    return;
+  }
+  CValue exported;
+  if (!TryScript(&qxl_Script_input_profile_export, {name, CValue(0), CValue(false)}, &exported)) __builtin_trap();
+  const std::string after = ExportOf(player);
+  if (!TryScript(&qxl_Script_input_profile_import, {exported, name, CValue(0)}) || ExportOf(player) != after)
+    __builtin_trap();
+}
+
 void ImportOnce(const CValue& player, const CVariableBinding& method, std::vector<CValue> args) {
   const std::string before = ExportOf(player);
   if (!TryMethod(player, method, std::move(args))) {
@@ -136,8 +192,10 @@ extern "C" int InputImportFuzz_OneInput(const uint8_t* data, size_t size) {
   // Odd and even sizes take turns: a default profile the player has, whose
   // device rule applies, and a new profile that a refusal must not leave.
   iif::ImportOnce(player, var___profile_import, {text, CValue(size % 2 == 0 ? "keyboard_and_mouse" : "fuzzed")});
-  // The next input starts from the configured player again.
-  if (!iif::TryMethod(player, var___reset, {})) __builtin_trap();
+  iif::ImportProfile(player, text, CValue(size % 2 == 0 ? "gamepad" : "fuzzed"));
+  iif::ImportDocument(text);
+  // The next input starts from the configured players again.
+  if (!iif::TryScript(&qxl_Script_input_system_reset, {})) __builtin_trap();
   Var(player, var___trigger_effect_strength) = CValue(1);
   return 0;
 }
@@ -210,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           &InputLibHooks::verbConsume, &InputLibHooks::systemTick, &InputLibHooks::snapToJson,
           &InputLibHooks::gamepadIsAnyConnected})
       if (h.*entry == nullptr) h.*entry = &qxl_Script_input_import_fuzz_nothing;
+    if (h.mouseCaptureSet == nullptr) h.mouseCaptureSet = &qxl_Script_input_import_fuzz_nothing;
     if (h.gamepadConstantGetName == nullptr) h.gamepadConstantGetName = &qxl_Script_input_import_fuzz_unknown;
     if (h.virtualCreate == nullptr) h.virtualCreate = &qxl_Script_input_import_fuzz_virtual;
     if (h.finalizeDefaultProfiles == nullptr) h.finalizeDefaultProfiles = &qxl_Script_input_import_fuzz_profiles;

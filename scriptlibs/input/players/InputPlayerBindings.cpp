@@ -5,6 +5,7 @@
 // Invariant: a slot holds either the caller's own record (set), a new empty
 // binding (remove) or a copy of the default (reset), never the default
 // player's record itself nor the shared empty binding.
+#include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/config/InputConfigProfiles.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/players/InputPlayerProfiles.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/config/InputConfigGamepads.h"
 #include "scriptlibs/input/config/InputConfigProfiles.h"
 #include "scriptlibs/input/config/InputConfigVibration.h"

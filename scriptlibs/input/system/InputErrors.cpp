@@ -30,12 +30,16 @@ CValue InputLib_StateOf(CScriptFrame& f, const NameBinding& script) {
 }
 
 CValue InputLib_BuiltinVariable(CScriptFrame& f, const char* name) {
+  return InputLib_BuiltinVariableAt(f, name, ARRAY_INDEX_NONE);
+}
+
+CValue InputLib_BuiltinVariableAt(CScriptFrame& f, const char* name, int32_t index) {
   const int32_t id = BuiltinVariable_Find(name);
   if (id < 0) return CValue();
   RValue out;
   out.flags = 0;
   RValue_InitUndefined(&out);
-  if (!BuiltinVariable_Get(Script_Instance(f.self), id, ARRAY_INDEX_NONE, &out)) RValue_InitUndefined(&out);
+  if (!BuiltinVariable_Get(Script_Instance(f.self), id, index, &out)) RValue_InitUndefined(&out);
   return CValue::Adopt(out);
 }
 

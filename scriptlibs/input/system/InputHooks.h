@@ -32,14 +32,14 @@ struct InputLibHooks {
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   ScriptFunction gamepadTesterTick;  // __input_gamepad_tester_tick
   // Pointer.
-  ScriptFunction virtualCreate;    // input_virtual_create
-  ScriptFunction ignoreKeyAdd;     // input_ignore_key_add
-  ScriptFunction keyIsIgnored;     // __input_key_is_ignored
-  const NameBinding* classCursor;  // __input_class_cursor (constructor)
-  ScriptFunction mouseCaptureSet;  // input_mouse_capture_set
-  ScriptFunction mouseButton;      // __input_mouse_button
+  ScriptFunction virtualCreate;     // input_virtual_create
+  ScriptFunction ignoreKeyAdd;      // input_ignore_key_add
+  ScriptFunction keyIsIgnored;      // __input_key_is_ignored
+  const NameBinding* classCursor;   // __input_class_cursor (constructor)
+  ScriptFunction mouseCaptureSet;   // input_mouse_capture_set
+  ScriptFunction mouseButton;       // __input_mouse_button
+  ScriptFunction mouseCheck;        // input_mouse_check
   ScriptFunction keyboardKey;      // __input_keyboard_key
-  ScriptFunction mouseCheck;       // input_mouse_check
   ScriptFunction virtualPlayerSet;  // __input_virtual_player_set
   // Players and sources.
   const NameBinding* classPlayer;    // __input_class_player (constructor)
@@ -56,13 +56,24 @@ struct InputLibHooks {
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
+  const NameBinding* classGamepad;    // __input_class_gamepad (constructor)
+  // Gamepad discovery: identity, type, blacklist, mapping, the A/B swap rule, motion.
+  ScriptFunction gamepadSetVidPid;           // __input_gamepad_set_vid_pid
+  ScriptFunction gamepadSetDescription;      // __input_gamepad_set_description
+  ScriptFunction gamepadFindInSdl2Database;  // __input_gamepad_find_in_sdl2_database
+  ScriptFunction gamepadSetType;             // __input_gamepad_set_type
+  ScriptFunction gamepadSetBlacklist;        // __input_gamepad_set_blacklist
+  ScriptFunction gamepadSetMapping;          // __input_gamepad_set_mapping
+  ScriptFunction gamepadTypeSwapAb;          // __input_gamepad_type_swap_ab
+  const NameBinding* classGamepadMotion;     // __input_class_gamepad_motion (constructor)
+  ScriptFunction steamApplyTriggerEffect;    // __input_steam_apply_trigger_effect
+  ScriptFunction gameHasFocus;               // input_game_has_focus
   // Gamepad queries of the binding scan and the gamepad tester.
   ScriptFunction gamepadIsAxis;          // input_gamepad_is_axis
   ScriptFunction gamepadValue;           // input_gamepad_value
   ScriptFunction gamepadCheck;           // input_gamepad_check
   ScriptFunction gamepadGetDescription;  // input_gamepad_get_description
   ScriptFunction gamepadValueInternal;   // __input_gamepad_value_internal
-  const NameBinding* classGamepad;    // __input_class_gamepad (constructor)
   ScriptFunction gamepadResetColor;   // __input_gamepad_reset_color
   // Gamepad queries of the players' binding rules.
   ScriptFunction gamepadConstantGetName;  // input_gamepad_constant_get_name

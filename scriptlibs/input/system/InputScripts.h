@@ -33,6 +33,8 @@ ZqrObjectBase* InputLib_Statics(const NameBinding& script);
 CValue InputLib_StateOf(CScriptFrame& f, const NameBinding& script);
 // A built-in variable's value; undefined when the engine has none of that name.
 CValue InputLib_BuiltinVariable(CScriptFrame& f, const char* name);
+// Element `index` of a built-in array variable (view_camera[0]); raises as the engine's read does.
+CValue InputLib_BuiltinVariableAt(CScriptFrame& f, const char* name, int32_t index);
 // Writes a built-in variable (persistent, depth) of what the target
 // designates: every live instance of an object index.
 void InputLib_SetBuiltinVariable(const CValue& target, const char* name, const CValue& value);

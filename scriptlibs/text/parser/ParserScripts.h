@@ -30,6 +30,8 @@ QXL_DECLARE_SCRIPT(__quill_get_krutidev_lookup_map);
 QXL_DECLARE_SCRIPT(__quill_krutidev_lookup_map_initialize);
 QXL_DECLARE_SCRIPT(__quill_get_krutidev_matra_lookup_map);
 QXL_DECLARE_SCRIPT(__quill_krutidev_matra_lookup_map_initialize);
+// Generator step 2, the markup parser (self: the model being built).
+QXL_DECLARE_SCRIPT(__quill_gen_2_parser);
 
 // Global initialisers (qxl_GlobalScript_<file>): each binds its file's
 // scripts to their global names.
@@ -39,5 +41,7 @@ RValue* qxl_GlobalScript___quill_shared_objects(CInstance* self, CInstance* othe
                                                 RValue** args);
 RValue* qxl_GlobalScript___quill_glyph_data(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                             RValue** args);
+RValue* qxl_GlobalScript___quill_gen_2_parser(CInstance* self, CInstance* other, RValue* result, int32_t argc,
+                                              RValue** args);
 RValue* qxl_GlobalScript___quill_krutidev(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                           RValue** args);

@@ -37,6 +37,7 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_krutidev,
     &qxl_GlobalScript_quill_markdown_format,
     &qxl_GlobalScript_quill_markdown_set_styles,
+    &qxl_GlobalScript___quill_gen_2_parser,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);

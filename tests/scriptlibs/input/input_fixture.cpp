@@ -7,6 +7,7 @@ QXL_CONSTRUCTOR(input_fake_cursor) {}
 QXL_CONSTRUCTOR(input_fake_verb_state) {}
 QXL_CONSTRUCTOR(input_fake_chord_state) {}
 QXL_CONSTRUCTOR(input_fake_gamepad) { InputNote(f, "class_gamepad"); }
+QXL_CONSTRUCTOR(input_fake_gamepad_motion) {}
 QXL_SCRIPT(input_fake_mouse_button) { f.Return(0); }
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
 QXL_CONSTRUCTOR(input_fake_source) {
@@ -83,10 +84,13 @@ INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
 INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
 INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
 INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
-INPUT_FAKE_NOTE(input_fake_gamepad_tester_tick, "gamepad_tester_tick")
+INPUT_FAKE_NOTE(input_fake_gamepad_discovery, "gamepad_discovery")
+INPUT_FAKE_NOTE(input_fake_steam_apply_trigger_effect, "steam_apply_trigger_effect")
+INPUT_FAKE_NOTE(input_fake_game_has_focus, "game_has_focus")
 INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
 INPUT_FAKE_NOTE(input_fake_mouse_check, "mouse_check")
 INPUT_FAKE_NOTE(input_fake_virtual_player_set, "virtual_player_set")
+INPUT_FAKE_NOTE(input_fake_gamepad_tester_tick, "gamepad_tester_tick")
 INPUT_FAKE_NOTE(input_fake_hotswap_tick, "hotswap_tick")
 INPUT_FAKE_NOTE(input_fake_multiplayer_assignment_tick, "multiplayer_assignment_tick")
 INPUT_FAKE_NOTE(input_fake_gamepad_reset_color, "gamepad_reset_color")
@@ -143,6 +147,13 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsAnyConnected = &qxl_Script_input_fake_gamepad_is_any_connected;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
+  h.classGamepad = &qxl_id_input_fake_gamepad;
+  h.classGamepadMotion = &qxl_id_input_fake_gamepad_motion;
+  for (ScriptFunction* step : {&h.gamepadSetVidPid, &h.gamepadSetDescription, &h.gamepadFindInSdl2Database,
+                               &h.gamepadSetType, &h.gamepadSetBlacklist, &h.gamepadSetMapping, &h.gamepadTypeSwapAb})
+    *step = &qxl_Script_input_fake_gamepad_discovery;
+  h.steamApplyTriggerEffect = &qxl_Script_input_fake_steam_apply_trigger_effect;
+  h.gameHasFocus = &qxl_Script_input_fake_game_has_focus;
   h.gamepadTesterTick = &qxl_Script_input_fake_gamepad_tester_tick;
   h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
   h.mouseButton = &qxl_Script_input_fake_mouse_button;

@@ -1,19 +1,29 @@
 // A fresh runtime for the text library's scripts: the script world of the
 // script tests, the library's hook table emptied, the output console (where
 // debug messages go) captured, and any built-in a test swapped for a fake
-// put back afterwards.
+// put back afterwards. Below it, what a model build needs until the model
+// exists: fonts made through the registry, an element with its members, a
+// model-shaped struct, and the build of one text with its rows and records.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/platform/Console.h"
 #include "engine/run/TimeSource.h"
+#include "engine/script/BuiltinGroups.h"
 #include "engine/script/BuiltinTable.h"
+#include "engine/script/ScriptRegistry.h"
 #include "engine/script/builtins/CoreGroup.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/VariableNames.h"
+#include "scriptlibs/text/fonts/TextFonts.h"
+#include "scriptlibs/text/parser/GeneratorState.h"
+#include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
 #include "tests/script/script_fixture.h"
@@ -85,4 +95,226 @@ class TextLibTest : public ScriptWorldTest {
   CConsoleCapture log_{PlatformConsole::Output};
   TextLibHooks savedHooks_{};
   std::vector<std::pair<std::string, NativeFunction>> swapped_;
+};
+
+// ---- a model build ----------------------------------------------------------------
+// Free functions, so that a fuzz target can set up the same world.
+namespace text_fixture {
+
+// Every fixture font draws ASCII 33 to 126, "À" (192), "é" (233) and two
+// Hebrew letters (0x5D0, 0x5D1) as glyphs 6 wide, 10 high, 12 of font height, advancing by
+// the font's `advance`; its space is 4 wide and advances by 4. The texture
+// field tells which font a row came from. A and V kern by -2.
+struct FixtureFont {
+  const char* name;
+  double advance;
+  double texture;
+  bool question;
+  bool space;
+  const char *regular, *bold, *italic, *boldItalic;
+};
+inline const FixtureFont kFixtureFonts[] = {
+    {"F", 8, 100, true, true, "F", "F-Bold", "F-Italic", "F-BoldItalic"},
+    {"F-Bold", 9, 101, true, true, "F", "F-Bold", "F-BoldItalic", "F-BoldItalic"},
+    {"F-Italic", 7, 102, true, true, "F", "F-BoldItalic", "F-Italic", "F-BoldItalic"},
+    {"F-BoldItalic", 10, 103, true, true, "F", "F-Bold", "F-Italic", "F-BoldItalic"},
+    {"X", 8, 104, true, true, nullptr, "X-Bold", nullptr, nullptr},  // X-Bold is never registered
+    {"NoQ", 8, 105, false, true, nullptr, nullptr, nullptr, nullptr},
+    {"NoSpace", 8, 106, true, false, nullptr, nullptr, nullptr, nullptr},
+};
+constexpr double kGlyphWidth = 6, kGlyphHeight = 10, kFontHeight = 12, kSpaceWidth = 4;
+constexpr double kKerningAV = -2;
+
+inline void SetMember(const CValue& object, const char* name, const CValue& value) {
+  object.Obj()->SetNamedValue(name, &value.v, RVALUE_FLAG_ALL_PROPERTIES);
+}
+inline CValue MemberOf(const CValue& object, const char* name) {
+  RValue* cell = object.Obj() ? object.Obj()->FindNamedVariable(name) : nullptr;
+  return cell ? CValue(*cell) : CValue();
+}
+// A struct kept alive by the global object.
+inline CValue RootedValue(const char* name, const CValue& value) {
+  GlobalStruct->SetNamedValue(name, &value.v, RVALUE_FLAG_ALL_PROPERTIES);
+  return value;
+}
+
+inline void AddFixtureFont(const FixtureFont& font) {
+  std::vector<int32_t> codes;
+  if (font.space) codes.push_back(32);
+  for (int32_t c = 33; c <= 126; ++c)
+    if (c != '?' || font.question) codes.push_back(c);
+  for (int32_t c : {192, 233, 0x5D0, 0x5D1}) codes.push_back(c);
+  const CValue record = CallBuiltin(
+      "@@NewQXLObject@@", {CValue(qxl_id___quill_class_font.id), font.name, CValue(int32_t(codes.size())), false});
+  const CValue grid = MemberOf(record, "__glyph_data_grid");
+  const CValue map = MemberOf(record, "__glyphs_map");
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int32_t code = codes[i];
+    const bool isSpace = code == 32;
+    const double width = isSpace ? kSpaceWidth : kGlyphWidth;
+    const double advance = isSpace ? kSpaceWidth : font.advance;
+    const double bidi = isSpace ? 0 : code >= 0x5D0 ? 6 : 4;
+    const double values[FONT_GLYPH_PROPERTY_COUNT] = {
+        double(code), double(code), bidi,  1, 2, width, kGlyphHeight, kFontHeight, advance, 0.5, 1, font.texture, 0.25,
+        0.5,          0.125,        0.375, 0, 0, 0};
+    // Looked up once: a search by name for each of these cells costs more than the tests.
+    static const int32_t gridSet = BuiltinFunction_IndexOf("ds_grid_set");
+    static const int32_t mapSet = BuiltinFunction_IndexOf("ds_map_set");
+    for (int32_t p = 0; p < FONT_GLYPH_PROPERTY_COUNT; ++p)
+      Script_CallBuiltin(nullptr, nullptr, gridSet, {grid, int32_t(i), p, values[p]});
+    Script_CallBuiltin(nullptr, nullptr, mapSet, {map, code, int32_t(i)});
+  }
+  CallBuiltin("ds_map_set",
+              {MemberOf(record, "__kerning_map"), TextFonts_KerningKey(CValue('A'), CValue('V')), kKerningAV});
+  const auto style = [&](const char* member, const char* name) {
+    if (name != nullptr) SetMember(record, member, name);
+  };
+  style("__style_regular", font.regular);
+  style("__style_bold", font.bold);
+  style("__style_italic", font.italic);
+  style("__style_bold_italic", font.boldItalic);
+}
+
+// Fills the hook entries and tables a build reads and registers the fonts.
+inline void PrepareBuilds() {
+  TextLibHooks& h = TextLib_Hooks;
+  h.fontDataMap = &qxl_Script___quill_get_font_data_map;
+  h.fontData = &qxl_Script___quill_get_font_data;
+  h.glyphData = &qxl_Script___quill_get_glyph_data;
+  CValue ignored;
+  qxl_GlobalScript___quill_class_font(nullptr, nullptr, &ignored.v, 0, nullptr);
+  qxl_Script___quill_effects_maps_initialize(nullptr, nullptr, &ignored.v, 0, nullptr);
+  qxl_Script___quill_glyph_data_initialize(nullptr, nullptr, &ignored.v, 0, nullptr);
+  for (const FixtureFont& font : kFixtureFonts) AddFixtureFont(font);
+}
+
+// A program of its own (a fuzz target, a benchmark) sets up the runtime the
+// test binary's main and fixture give the tests, once, then the builds.
+inline void StartProgramForBuilds() {
+  CConsoleCapture quiet;
+  TextLib_Register();
+  BuiltinGroup_RegisterCamera();
+  InitQXLFunctions();
+  Variable_InitTables(0, 64);
+  Object_CreateGlobals(16);
+  ScriptRegistry_UseWithoutDataFile();
+  PrepareBuilds();
+}
+
+// An element with the constructor's defaults that a build reads, font "F"
+// and the starting colour white.
+inline CValue NewElement() {
+  CValue element = CValue::NewStruct();
+  const std::pair<const char*, CValue> members[] = {
+      {"__text", ""},
+      {"__starting_font", "F"},
+      {"__starting_colour", 0xFFFFFF},
+      {"__starting_halign", 0},
+      {"__starting_valign", 0},
+      {"__ignore_command_tags", false},
+      {"__pre_scale", 1},
+      {"__bidi_hint", CValue()},
+      {"__wrap_max_width", -1},
+      {"__wrap_max_height", -1},
+      {"__padding_l", 0},
+      {"__padding_r", 0},
+      {"__padding_t", 0},
+      {"__padding_b", 0},
+      {"__line_height_min", -1},
+      {"__line_height_max", -1},
+      {"__line_spacing", "100%"},
+  };
+  for (const auto& [name, value] : members) SetMember(element, name, value);
+  return element;
+}
+
+// The members the model's constructor sets before the steps run.
+inline void ResetModel(const CValue& model) {
+  SetMember(model, "__valign", CValue());
+  for (const char* flag :
+       {"__has_r2l", "__has_arabic", "__has_thai", "__has_hebrew", "__has_devanagari", "__has_animation"})
+    SetMember(model, flag, false);
+}
+
+// What the model's constructor does around the parser: the state reset, the
+// element and its direction hint, then step 2 with the model as self.
+inline CValue ParseWith(const CValue& model, const CValue& element) {
+  ResetModel(model);
+  CValue state;
+  qxl_Script___quill_get_generator_state(nullptr, nullptr, &state.v, 0, nullptr);
+  CValue ignored;
+  qxl_Script___quill_class_generator_state___Reset(Script_Instance(state.Obj()), nullptr, &ignored.v, 0, nullptr);
+  SetMember(state, "__element", element);
+  SetMember(state, "__overall_bidi", MemberOf(element, "__bidi_hint"));
+  CValue result;
+  qxl_Script___quill_gen_2_parser(Script_Instance(model.Obj()), nullptr, &result.v, 0, nullptr);
+  return result;
+}
+
+}  // namespace text_fixture
+
+// Builds of one text: the element and the model live in the global object,
+// a test changes the element's members and reads the rows and records.
+class TextBuildTest : public TextLibTest {
+ protected:
+  void SetUp() override {
+    TextLibTest::SetUp();
+    text_fixture::PrepareBuilds();
+    element_ = text_fixture::RootedValue("text_fixture_element", text_fixture::NewElement());
+    model_ = text_fixture::RootedValue("text_fixture_model", CValue::NewStruct());
+    log_.Clear();
+  }
+
+  void Set(const char* member, const CValue& value) const { text_fixture::SetMember(element_, member, value); }
+  // Parses the text with the element as it stands; the parser's result.
+  CValue Build(const char* text) const {
+    Set("__text", text);
+    return text_fixture::ParseWith(model_, element_);
+  }
+  // The library error the build raises ("(no error)" when none).
+  std::string BuildError(const char* text) const {
+    return MessageOf([&] { Build(text); });
+  }
+  CValue Model(const char* member) const { return text_fixture::MemberOf(model_, member); }
+
+  static CValue State() { return Run(qxl_Script___quill_get_generator_state); }
+  static int32_t GlyphCount() { return text_fixture::MemberOf(State(), "__glyph_count").Int(); }
+  static int32_t ControlCount() { return text_fixture::MemberOf(State(), "__control_count").Int(); }
+  // A cell read by a built-in index looked up once (the search by name costs
+  // more than the reads of a long text).
+  static CValue Cell(const CValue& grid, int32_t x, int32_t y) {
+    static const int32_t gridGet = BuiltinFunction_IndexOf("ds_grid_get");
+    return Script_CallBuiltin(nullptr, nullptr, gridGet, {grid, x, y});
+  }
+  static CValue Glyph(int32_t row, int32_t field) {
+    return Cell(text_fixture::MemberOf(State(), "__glyph_grid"), row, field);
+  }
+  // Field 0 of every row written before the end row.
+  static std::vector<double> Codes() {
+    std::vector<double> codes;
+    const int32_t count = GlyphCount();
+    for (int32_t row = 0; row + 1 < count; ++row) codes.push_back(Glyph(row, GLYPH_UNICODE).Real());
+    return codes;
+  }
+  struct Record {
+    int32_t kind;
+    CValue value;
+  };
+  static std::vector<Record> Records() {
+    const CValue grid = text_fixture::MemberOf(State(), "__control_grid");
+    std::vector<Record> records;
+    const int32_t count = ControlCount();
+    for (int32_t i = 0; i < count; ++i)
+      records.push_back({Cell(grid, i, CONTROL_TYPE).Int(), Cell(grid, i, CONTROL_DATA)});
+    return records;
+  }
+  // The records after the three the set-up writes.
+  static std::vector<Record> TagRecords() {
+    std::vector<Record> records = Records();
+    records.erase(records.begin(), records.begin() + std::min<size_t>(3, records.size()));
+    return records;
+  }
+
+  CValue element_;
+  CValue model_;
 };

@@ -1,13 +1,15 @@
 // A short fuzz run of the saved-settings import in the test suite: the
 // target's seeds and a player's own export, each mutated by a fixed
 // sequence (bytes replaced, bits flipped, the text cut short). The target
-// traps when a refused import changed the player or an accepted one left
+// traps when a refused import (of a player, a profile or the whole
+// settings document) changed what it imports into, or an accepted one left
 // data that does not import back; under the sanitizer build any read outside
 // the input fails the run.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "tests/scriptlibs/input/players/profiles_fixture.h"
 #include "tests/support/mutated_seeds.h"
 #include "tools/fuzz/InputImportSeeds.h"
@@ -31,6 +33,7 @@ TEST_F(ImportFuzzTest, MutatedSavedSettingsAreTakenWholeOrNotAtAll) {
                 CallOn(Player(1), var___profile_import, {CValue(seeds[2].c_str()), CValue("keyboard_and_mouse")});
               }),
               "(no error)");
+    EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_system_import, {CValue(seeds[3].c_str())}); }), "(no error)");
   }
   seeds.push_back(InputText(CallOn(Player(1), var___export, {CValue(true), CValue(false)})));
   uint32_t round = 0;

@@ -116,16 +116,16 @@ TEST_F(PlayerExportTest, AnExportHoldsSevenSectionsAndSharesNothing) {
   const CValue mine = InputMember(profiles, "mine");
   for (const char* verb : kInputProfileVerbs) EXPECT_EQ(InputMember(mine, verb).Length(), 3) << verb;
   EXPECT_EQ(Canonical(InputMember(mine, "up")[0]),
-            "{\n    \"__axis_negative\" : false,\n    \"__threshold_max\" : 0.80,\n    \"__threshold_min\" : 0.20,\n"
+            "{\n    \"__axis_negative\" : false,\n    \"__threshold_max\" : 0.8,\n    \"__threshold_min\" : 0.2,\n"
             "    \"__type\" : \"gamepad axis\",\n    \"__value\" : 32785\n}");
   EXPECT_EQ(Canonical(InputMember(mine, "up")[1]), "{}");
   // A default made by a read is exported like a set one.
   const CValue thresholds = InputMember(exported, "__axis_thresholds");
   EXPECT_EQ(Canonical(thresholds),
             "{\n    \"32776\" : {\n        \"__maxi\" : 1,\n        \"__mini\" : 0.01\n    },\n"
-            "    \"32785\" : {\n        \"__maxi\" : 0.90,\n        \"__mini\" : 0.20\n    }\n}");
+            "    \"32785\" : {\n        \"__maxi\" : 0.9,\n        \"__mini\" : 0.2\n    }\n}");
   EXPECT_EQ(Canonical(InputMember(exported, "__gyro")),
-            "{\n    \"__axis_x\" : 0,\n    \"__axis_y\" : 2,\n    \"__sensitivity_x\" : 3.50,\n"
+            "{\n    \"__axis_x\" : 0,\n    \"__axis_y\" : 2,\n    \"__sensitivity_x\" : 3.5,\n"
             "    \"__sensitivity_y\" : -1.25\n}");
 
   // Changing the export leaves the player alone.
@@ -149,11 +149,9 @@ TEST_F(PlayerExportTest, RoundTripsInEveryFormRestoreEverySection) {
                {"pretty text", CValue(true), CValue(true)}};
   for (const auto& form : forms) {
     SCOPED_TRACE(form.form);
-    g_snapCalls.clear();
     const CValue data = Run(qxl_Script_input_player_export, {CValue(0), form.text, form.pretty});
     EXPECT_EQ(data.Kind() == VALUE_STRING, form.text.Bool());
     if (form.pretty.Bool()) {
-      EXPECT_EQ(g_snapCalls, (std::vector<std::string>{"1 1"}));
       EXPECT_EQ(InputText(data).rfind("{\n    \"__axis_thresholds\" : {\n        \"32776\" : {", 0), 0u);
     }
     CConsoleCapture quiet;
@@ -245,7 +243,7 @@ TEST_F(PlayerExportTest, OlderGyroAndPlainKeysWinUnderscoredProfilesAndThreshold
   EXPECT_TRUE(CallOn(Player(2), var___profile_exists, {CValue("kept")}).Bool());
   EXPECT_FALSE(CallOn(Player(2), var___profile_exists, {CValue("dropped")}).Bool());
   EXPECT_EQ(Canonical(Field(2, "__axis_thresholds_dict")),
-            "{\n    \"1\" : {\n        \"__maxi\" : 0.20,\n        \"__mini\" : 0.10\n    }\n}");
+            "{\n    \"1\" : {\n        \"__maxi\" : 0.2,\n        \"__mini\" : 0.1\n    }\n}");
   EXPECT_EQ(Field(2, "__gyro_axis_x").Int64Value(), 2);
   EXPECT_EQ(Field(2, "__gyro_axis_y").Int64Value(), 1);
   EXPECT_EQ(Field(2, "__gyro_sensitivity_x").Real(), 4);

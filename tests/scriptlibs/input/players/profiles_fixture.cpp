@@ -1,9 +1,8 @@
-// The profiles' fixture: the stand-in default-profile build, the fake JSON
-// writer (indented by four spaces, keys sorted) and the two gamepad fakes.
+// The profiles' fixture: the stand-in default-profile build and the two
+// gamepad fakes; the library's own JSON writer gives the canonical text.
 #include "tests/scriptlibs/input/players/profiles_fixture.h"
 
-#include <algorithm>
-
+#include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
 
 namespace input_profiles_fixture {
@@ -12,57 +11,6 @@ constexpr const char* kDefaultProfiles[] = {"keyboard_and_mouse", "gamepad", "to
 
 void Put(const CValue& s, const char* name, const CValue& value) {
   CallBuiltin("variable_struct_set", {s, CValue(name), value});
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-void Write(const CValue& v, int32_t depth, std::string* out) {
-  const std::string inner(size_t(depth + 1) * 4, ' ');
-  const std::string outer(size_t(depth) * 4, ' ');
-  if (v.Kind() == VALUE_ARRAY) {
-    if (v.Length() == 0) {
-      *out += "[]";
-      return;
-    }
-    *out += "[\n";
-    for (int32_t i = 0; i < v.Length(); ++i) {
-      *out += inner;
-      Write(v[i], depth + 1, out);
-      *out += i + 1 < v.Length() ? ",\n" : "\n";
-    }
-    *out += outer + "]";
-  } else if (v.Obj() != nullptr && CallBuiltin("is_struct", {v}).Bool()) {
-    const CValue list = CallBuiltin("variable_struct_get_names", {v});
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < list.Length(); ++i) names.push_back(InputText(list[i]));
-    std::sort(names.begin(), names.end());
-    if (names.empty()) {
-      *out += "{}";
-      return;
-    }
-    *out += "{\n";
-    for (size_t i = 0; i < names.size(); ++i) {
-      *out += inner + Quoted(names[i]) + " : ";
-      Write(InputMember(v, names[i].c_str()), depth + 1, out);
-      *out += i + 1 < names.size() ? ",\n" : "\n";
-    }
-    *out += outer + "}";
-  } else if (v.Kind() == VALUE_STRING) {
-    *out += Quoted(InputText(v));
-  } else if (v.Kind() == VALUE_BOOL) {
-    *out += v.Bool() ? "true" : "false";
-  } else if (v.IsUndefined()) {
-    *out += "null";
-  } else {
-    *out += InputText(v);
-  }
 }
 
 }  // namespace input_profiles_fixture
@@ -103,14 +51,8 @@ QXL_SCRIPT(input_profiles_fake_build) {
 }
 QXL_SCRIPT(input_profiles_fake_constant_name) { f.Return(CValue(f.Arg(0) == 32769.0 ? "gp_face1" : "unknown")); }
 QXL_SCRIPT(input_profiles_fake_any_connected) { f.Return(false); }
-QXL_SCRIPT(input_profiles_fake_snap) {
-  g_snapCalls.push_back(InputText(f.Arg(1)) + " " + InputText(f.Arg(2)));
-  f.Return(CValue(InputProfilesTest::Canonical(f.Arg(0)).c_str()));
-}
-
 void InputProfilesTest::SetUp() {
   InputPlayersTest::SetUp();
-  g_snapCalls.clear();
   InputLib_Hooks.bindingEmpty = &qxl_Script_input_binding_empty;
   InputLib_Hooks.classBinding = &qxl_id___input_class_binding;
   InputLib_Hooks.keyNameSet = &qxl_Script___input_key_name_set;
@@ -118,7 +60,7 @@ void InputProfilesTest::SetUp() {
   InputLib_Hooks.finalizeDefaultProfiles = &qxl_Script_input_profiles_fake_build;
   InputLib_Hooks.gamepadConstantGetName = &qxl_Script_input_profiles_fake_constant_name;
   InputLib_Hooks.gamepadIsAnyConnected = &qxl_Script_input_profiles_fake_any_connected;
-  InputLib_Hooks.snapToJson = &qxl_Script_input_profiles_fake_snap;
+  InputLib_Hooks.snapToJson = &qxl_Script___input_snap_to_json;
   CConsoleCapture quiet;
   Start();
 }
@@ -152,7 +94,5 @@ CValue InputProfilesTest::SourceOfKind(double kind) {
 }
 
 std::string InputProfilesTest::Canonical(const CValue& value) {
-  std::string out;
-  input_profiles_fixture::Write(value, 0, &out);
-  return out;
+  return InputText(Run(qxl_Script___input_snap_to_json, {value, CValue(true), CValue(true)}));
 }

@@ -3,12 +3,12 @@
 // three basic verbs and the "keyboard_and_mouse", "gamepad" and "touch"
 // default profiles built on the default player through `__binding_set`
 // while the strict check is on, ensured on every player, then every player
-// reset. The JSON writer, the gamepad constant names and the connection
-// query are small fakes.
+// reset. The gamepad constant names and the connection query are small
+// fakes; the JSON writer is the library's own.
 // Invariant: each test starts from that configuration with no player
-// holding a source or a current profile; the fake writer's text is a
-// canonical form (keys sorted at every level), so two equal exports give
-// the same text whatever their member order.
+// holding a source or a current profile; the canonical text is the
+// writer's indented text with keys sorted at every level, so two equal
+// exports give the same text whatever their member order.
 #pragma once
 
 #include <string>
@@ -20,13 +20,9 @@
 
 inline constexpr const char* kInputProfileVerbs[] = {"up", "fire", "menu"};
 
-// The arguments of the fake JSON writer's calls after the value ("1 1":
-// pretty and alphabetised).
-inline std::vector<std::string> g_snapCalls;
-
 class InputProfilesTest : public InputPlayersTest {
  public:
-  // A value as the fake JSON writer writes it.
+  // A value as the library's writer writes it, indented and sorted.
   static std::string Canonical(const CValue& value);
 
  protected:

@@ -2,6 +2,7 @@
 // texture pages, and font_add_sprite(_ext) making engine fonts whose glyphs
 // name frames (the mapping's own space, or one the engine adds past the
 // last frame). One case runs on the engine's own sprite and font built-ins.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,11 +209,16 @@ TEST_F(SpriteFontsTest, FoundByBothNamesWithOneTexturePerPage) {
   EXPECT_EQ(Font("__newfont0").Obj(), font.Obj());
   EXPECT_EQ(Font("__newfont1").Obj(), Font("spr_second").Obj());
   EXPECT_EQ(engineFirst.Real(), 0.0);
-  EXPECT_EQ(At(font, 'A', FONT_GLYPH_TEXTURE), 0.0);  // sprite 0, frame 0
+  // The glyphs are visited in the engine's member order, so page 7's texture is that of whichever of frames 0 and 2
+  // came first; every later frame on the page, of either font, shares it without asking again.
+  const double page7 = At(font, 'A', FONT_GLYPH_TEXTURE);
+  EXPECT_TRUE(page7 == 0.0 || page7 == 2.0) << page7;
+  EXPECT_EQ(At(font, 'C', FONT_GLYPH_TEXTURE), page7);
   EXPECT_EQ(At(font, 'B', FONT_GLYPH_TEXTURE), 1.0);  // frame 1, page 8
-  EXPECT_EQ(At(font, 'C', FONT_GLYPH_TEXTURE), 0.0);  // page 7 again
-  EXPECT_EQ(At(Font("spr_second"), 'Z', FONT_GLYPH_TEXTURE), 0.0);
-  EXPECT_EQ(g_textureCalls, (std::vector<std::string>{"0:0", "0:1"}));
+  EXPECT_EQ(At(Font("spr_second"), 'Z', FONT_GLYPH_TEXTURE), page7);
+  std::vector<std::string> calls = g_textureCalls;
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, page7 == 0.0 ? (std::vector<std::string>{"0:0", "0:1"}) : (std::vector<std::string>{"0:1", "0:2"}));
   // A sprite that does not exist: the engine's error, nothing registered.
   const CValue before = CallBuiltin("ds_map_size", {FontMap()});
   EXPECT_EQ(ErrorOf(qxl_Script___quill_font_add_sprite_ext, {99, "A", true, 0}),
