@@ -45,6 +45,8 @@ const TextTableDesc kMenus{
      {"ignore_def:", &var_text_ignore_definitions, TABLE_CLEAN_FIRST_SPACE | TABLE_CLEAN_QUOTES, TextTableConv::Flag,
       0}},
     &MenuDefaults,
+    nullptr,
+    &MenuAfter,
 };
 
 }  // namespace glossary_texts
