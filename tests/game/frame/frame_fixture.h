@@ -17,6 +17,7 @@
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "tests/script/script_fixture.h"
 
 class FrameScriptTest : public ScriptWorldTest {
@@ -48,6 +49,7 @@ class FrameScriptTest : public ScriptWorldTest {
     for (auto it = swapped_.rbegin(); it != swapped_.rend(); ++it)
       BuiltinFunction_Replace(it->first.c_str(), it->second);
     swapped_.clear();
+    Method_ResetCache();  // its methods go with the collector
     ScriptWorldTest::TearDown();
     if (ownTable_) BuiltinFunction_Free();
   }
