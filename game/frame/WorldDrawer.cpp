@@ -10,6 +10,8 @@
 #include "game/frame/TextTables.h"
 
 QXL_DECLARE_SCRIPT(scr_tween_in_out_sin);
+void WorldDrawer_RainCreate(const CScriptFrame& f);
+void WorldDrawer_RainStep(const CScriptFrame& f);
 
 namespace world_drawer {
 
@@ -109,7 +111,7 @@ QXL_EVENT(obj_world_drawer, Create, 0) {
   f.Self(var_bloom_enabled) = CValue(true);
   f.Self(var_debug_on) = CValue(false);
   f.Self(var_vsync) = CValue(false);
-  f.Self(var_rain_active) = CValue(false);
+  WorldDrawer_RainCreate(f);
   f.Self(var_depth) = CValue(100);
 }
 
@@ -177,7 +179,7 @@ QXL_EVENT(obj_world_drawer, Step, 0) {
       if (CValue(f.Self(var_current_lut_map)) >= CValue(f.Self(var_lut_maps))) f.Self(var_current_lut_map) = CValue(0);
     }
   }
-  // Step 8, the windscreen rain, joins here with its own layer.
+  WorldDrawer_RainStep(f);
   if (CValue(f.Self(var_shake)) > 0) {
     const CValue shake = f.Self(var_shake);
     f.Self(var_shake_x) = f.Call(fn_random_range, {CValue(0) - shake, shake});

@@ -2,6 +2,7 @@
 // creation, and camera requests at fixed steps (a zoom in at creation, a
 // one-step zoom back at step 61, a zoom in and a standard zoom out later).
 #include <cmath>
+#include <string>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
@@ -112,3 +113,88 @@ QXL_EVENT(obj_frame_fx, Step, 2) {
 }
 
 }  // namespace frame_fx
+
+// Stand-ins for the weather's drop structs: a drop lives three updates, a
+// trail two; each construction is counted.
+namespace frame_rain {
+
+QXL_VAR(rain_drops_made);
+QXL_VAR(rain_trails_made);
+QXL_VAR(rain_log);
+QXL_VAR(rain_steps);
+QXL_VAR(rain_seen_drops);
+QXL_VAR(rain_seen_trails);
+QXL_VAR(life);
+
+QXL_SCRIPT(frame_test_drop_update) {
+  --f.Self(var_life);
+  f.Self(var_dead) = CValue(CValue(f.Self(var_life)) <= 0);
+}
+
+QXL_CONSTRUCTOR(frame_test_water_drop) {
+  ++Global(var_rain_drops_made);
+  f.Self(var_life) = CValue(3);
+  f.Self(var_dead) = CValue(false);
+  f.Self(var_update) = CValue::Method(&qxl_Script_frame_test_drop_update, f.self);
+}
+
+QXL_CONSTRUCTOR(frame_test_water_drop_trail) {
+  ++Global(var_rain_trails_made);
+  f.Self(var_life) = CValue(2);
+  f.Self(var_dead) = CValue(false);
+  f.Self(var_alpha_dec) = CValue(0.02);
+  f.Self(var_update) = CValue::Method(&qxl_Script_frame_test_drop_update, f.self);
+}
+
+QXL_EVENT(obj_frame_rain, Create, 0) {
+  Global(var_struct_water_drop) = CValue::Method(&qxl_Script_frame_test_water_drop, nullptr);
+  Global(var_struct_water_drop_trail) = CValue::Method(&qxl_Script_frame_test_water_drop_trail, nullptr);
+  Global(var_rain_drops_made) = CValue(0);
+  Global(var_rain_trails_made) = CValue(0);
+  Global(var_rain_seen_drops) = CValue(0);
+  Global(var_rain_seen_trails) = CValue(0);
+  Global(var_rain_steps) = CValue(0);
+  Global(var_rain_log) = CValue("");
+}
+
+// Drizzle at intensity 0 from step 1, at 1 from step 200; steady rain alone
+// from 300; dry from 400.
+QXL_EVENT(obj_frame_rain, Step, 0) {
+  ++Global(var_rain_steps);
+  const int step = CValue(Global(var_rain_steps)).Int();
+  const CValue drawer = Game_ObjectIndex(f, "obj_world_drawer");
+  if (step == 1) {
+    f.Of(drawer, var_rain_active) = CValue(true);
+    f.Of(drawer, var_pre_rain) = CValue(true);
+  }
+  if (step == 200) f.Of(drawer, var_pre_rain_intensity) = CValue(1);
+  if (step == 300) {
+    f.Of(drawer, var_pre_rain) = CValue(false);
+    f.Of(drawer, var_raining) = CValue(true);
+  }
+  if (step == 400) f.Of(drawer, var_raining) = CValue(false);
+}
+
+// After the compositor's Step: "step:+drops/+trails" for each Step that
+// made any, and "step:dry" when the layer stops.
+QXL_EVENT(obj_frame_rain, Step, 2) {
+  const int step = CValue(Global(var_rain_steps)).Int();
+  const int drops = CValue(Global(var_rain_drops_made)).Int() - CValue(Global(var_rain_seen_drops)).Int();
+  const int trails = CValue(Global(var_rain_trails_made)).Int() - CValue(Global(var_rain_seen_trails)).Int();
+  std::string line;
+  if (drops > 0 || trails > 0)
+    line = std::to_string(step) + ":+" + std::to_string(drops) + "/+" + std::to_string(trails);
+  const CValue drawer = Game_ObjectIndex(f, "obj_world_drawer");
+  if (step > 1 && step < 420 && !f.Of(drawer, var_rain_active).Bool() && CValue(Global(var_rain_log)).Text() &&
+      std::string(CValue(Global(var_rain_log)).Text()).find("dry") == std::string::npos) {
+    line = std::to_string(step) + ":dry";
+  }
+  if (!line.empty()) {
+    const std::string log = CValue(Global(var_rain_log)).Text();
+    Global(var_rain_log) = CValue((log.empty() ? line : log + " " + line).c_str());
+  }
+  Global(var_rain_seen_drops) = Global(var_rain_drops_made);
+  Global(var_rain_seen_trails) = Global(var_rain_trails_made);
+}
+
+}  // namespace frame_rain
