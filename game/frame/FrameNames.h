@@ -63,6 +63,10 @@ QXL_BUILTIN(cos);
 QXL_BUILTIN(gpu_set_blendmode);
 QXL_BUILTIN(gpu_set_blendmode_ext);
 QXL_BUILTIN(irandom_range);
+QXL_BUILTIN(device_mouse_x_to_gui);
+QXL_BUILTIN(device_mouse_y_to_gui);
+QXL_BUILTIN(draw_sprite);
+QXL_BUILTIN(variable_instance_set);
 QXL_BUILTIN(random);
 QXL_BUILTIN(array_delete);
 QXL_FUNCTION_NAMED(fn_new_object, "@@NewQXLObject@@");
@@ -224,6 +228,39 @@ QXL_VAR(bloom_enabled);
 QXL_VAR(debug_on);
 QXL_VAR(vsync);
 QXL_VAR(rain_active);
+QXL_VAR(HOVERING_BUTTON);
+QXL_VAR(gp_deadzone_mode);
+QXL_VAR(gp_deadzone_normal);
+QXL_VAR(gp_deadzone_menus);
+QXL_VAR(gp_deadzone_max);
+QXL_VAR(deactivate_mouse);
+QXL_VAR(deactivate_mouse_t);
+QXL_VAR(deactivate_mouse_time);
+QXL_VAR(draw_mouse);
+QXL_VAR(mouse_sprite);
+QXL_VAR(mouse_ii);
+QXL_VAR(mouse_normal_sprite);
+QXL_VAR(mouse_mm_sprite);
+QXL_VAR(gamepad_screen_focus);
+QXL_VAR(draw_gp_screen_separator);
+QXL_VAR(inv_left);
+QXL_VAR(gamepad_index);
+QXL_VAR(gp_deadzone);
+QXL_VAR(active_buttons);
+QXL_VAR(current_button);
+QXL_VAR(using_gamepad);
+QXL_VAR(draw_gp_legend);
+QXL_VAR(gp_legend_w);
+QXL_VAR(gp_legend_w_original);
+QXL_VAR(active);
+QXL_VAR(show);
+QXL_VAR(gp_mode);
+QXL_VAR(gp_calendar_focus);
+QXL_VAR(gp_gb_mode);
+QXL_VAR(input_player_using_gamepad);
+QXL_VAR(input_axis_threshold_set);
+QXL_VAR(input_check_pressed);
+QXL_VAR(scr_top_close_button_active);
 QXL_VAR(raining);
 QXL_VAR(pre_rain);
 QXL_VAR(pre_rain_intensity);
@@ -246,6 +283,15 @@ QXL_VAR(x1);
 QXL_VAR(y1);
 QXL_VAR(x2);
 QXL_VAR(y2);
+
+// Calls a function of a script library (or of a later part of the game) by
+// its global name. While the function is not in this build the call answers
+// undefined and the name is listed with the placeholders, so it stays
+// visible and counted without stopping the game.
+CValue Game_CallByName(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {});
+
+// The built-in `depth` of self.
+void Game_SetDepth(const CScriptFrame& f, double depth);
 
 // The global initialiser of a script file of one script: binds the name.
 #define GAME_BIND_SCRIPT(name) \

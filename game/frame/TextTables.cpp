@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Instance.h"
 #include "game/frame/FrameNames.h"
 
 namespace text_tables {
@@ -75,6 +76,10 @@ void Text_ReplaceAll(std::string* text, const std::string& what, const std::stri
   }
   out.append(*text, from, std::string::npos);
   *text = std::move(out);
+}
+
+void Game_SetDepth(const CScriptFrame& f, double depth) {
+  f.Call(fn_variable_instance_set, {CValue(Script_Instance(f.self)->m_id), CValue("depth"), CValue(depth)});
 }
 
 CValue Game_ObjectIndex(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {name}); }

@@ -112,7 +112,7 @@ QXL_EVENT(obj_world_drawer, Create, 0) {
   f.Self(var_debug_on) = CValue(false);
   f.Self(var_vsync) = CValue(false);
   WorldDrawer_RainCreate(f);
-  f.Self(var_depth) = CValue(100);
+  Game_SetDepth(f, 100);
 }
 
 QXL_EVENT(obj_world_drawer, Step, 1) {
