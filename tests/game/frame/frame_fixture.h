@@ -89,6 +89,7 @@ class FrameScriptTest : public ScriptWorldTest {
   }
 
   std::string Log() const { return log_.Text(); }
+  std::string SaveArea() const { return root_ + "/save"; }
 
   CConsoleCapture log_{PlatformConsole::Output};
   CConsoleCapture quiet_{PlatformConsole::Debug};
