@@ -4,11 +4,8 @@
 // as 1, so the easing never divides by zero and no view goes NaN.
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
-
-QXL_DECLARE_SCRIPT(scr_tween_in_out_sin);
-QXL_DECLARE_SCRIPT(scr_camera_zoom);
-QXL_DECLARE_SCRIPT(scr_camera_zoom_out);
 
 namespace camera {
 

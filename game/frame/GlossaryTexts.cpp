@@ -6,9 +6,8 @@
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
-
-QXL_DECLARE_SCRIPT(scr_string_replace_definitions);
 
 namespace glossary_texts {
 

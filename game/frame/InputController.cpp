@@ -12,11 +12,8 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/GamePlaceholder.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
-
-QXL_DECLARE_SCRIPT(scr_draw_gui_begin);
-QXL_DECLARE_SCRIPT(scr_draw_gui_begin_unblurred);
-QXL_DECLARE_SCRIPT(scr_draw_gui_end);
 
 namespace input_controller {
 

@@ -7,9 +7,9 @@
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
 
-QXL_DECLARE_SCRIPT(scr_tween_in_out_sin);
 void WorldDrawer_RainCreate(const CScriptFrame& f);
 void WorldDrawer_RainStep(const CScriptFrame& f);
 

@@ -4,11 +4,8 @@
 // no state: everything lives on obj_world_drawer.
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
-
-void WorldDrawer_EnsureSurface(const CScriptFrame& f, const CValue& drawer, const CVariableBinding& surface);
-QXL_DECLARE_SCRIPT(scr_full_screen_blur);
-QXL_DECLARE_SCRIPT(scr_draw_gui_begin);
 
 namespace gui_blocks {
 

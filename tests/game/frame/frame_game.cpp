@@ -6,12 +6,8 @@
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
-
-QXL_DECLARE_SCRIPT(scr_instance_nth_nearest);
-QXL_DECLARE_SCRIPT(scr_camera_zoom);
-QXL_DECLARE_SCRIPT(scr_camera_zoom_time);
-QXL_DECLARE_SCRIPT(scr_camera_zoom_out);
 
 namespace frame_game {
 
@@ -46,15 +42,6 @@ QXL_EVENT(obj_frame_probe, Step, 0) {
   if (step == 70) f.Call(qxl_Script_scr_camera_zoom_time, {CValue(100), CValue(100), CValue(0.5), CValue(0)});
   if (step == 80) f.Call(qxl_Script_scr_camera_zoom_out);
 }
-
-}  // namespace frame_game
-
-QXL_DECLARE_SCRIPT(scr_dark_screen_left);
-QXL_DECLARE_SCRIPT(scr_screen_shake_set);
-QXL_DECLARE_SCRIPT(scr_screen_shake_add);
-QXL_DECLARE_SCRIPT(scr_full_screen_blur);
-QXL_DECLARE_SCRIPT(scr_create_blur_mask);
-QXL_DECLARE_SCRIPT(scr_remove_all_blur_masks);
 
 namespace frame_fx {
 
@@ -198,3 +185,5 @@ QXL_EVENT(obj_frame_rain, Step, 2) {
 }
 
 }  // namespace frame_rain
+
+}  // namespace frame_game

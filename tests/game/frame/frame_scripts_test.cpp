@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
 #include "tests/game/frame/frame_fixture.h"
-
-QXL_DECLARE_SCRIPT(scr_definition_get_name);
-QXL_DECLARE_SCRIPT(scr_string_replace_definitions);
-QXL_DECLARE_SCRIPT(scr_menu_text_get);
-QXL_DECLARE_SCRIPT(scr_string_get_tags_arr);
-QXL_DECLARE_SCRIPT(scr_string_get_tag);
-QXL_DECLARE_SCRIPT(scr_percent_chance);
-void qxl_Object_obj_definition_list_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_menu_text_list_Create_0(CInstance* self, CInstance* other);
 
 namespace frame_scripts_test {
 

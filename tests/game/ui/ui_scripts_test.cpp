@@ -8,30 +8,8 @@
 #include <vector>
 
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 #include "tests/game/frame/frame_fixture.h"
-
-QXL_DECLARE_SCRIPT(scr_tween_in_lin);
-QXL_DECLARE_SCRIPT(scr_tween_out_sin);
-QXL_DECLARE_SCRIPT(scr_tween_in_out_sin);
-QXL_DECLARE_SCRIPT(scr_tween_in_exp);
-QXL_DECLARE_SCRIPT(scr_tween_out_exp);
-QXL_DECLARE_SCRIPT(scr_tween_in_out_exp);
-QXL_DECLARE_SCRIPT(scr_tween_ease_in_circ);
-QXL_DECLARE_SCRIPT(scr_tween_ease_out_circ);
-QXL_DECLARE_SCRIPT(scr_tween_ease_out_back);
-QXL_DECLARE_SCRIPT(scr_tween_ease_in_out_back);
-QXL_DECLARE_SCRIPT(scr_tween_ease_out_bounce);
-QXL_DECLARE_SCRIPT(scr_tween_ease_in_bounce);
-QXL_DECLARE_SCRIPT(scr_tween_ease_in_out_bounce);
-QXL_DECLARE_SCRIPT(scr_font_get_id);
-QXL_DECLARE_SCRIPT(scr_font_get_xspacing);
-QXL_DECLARE_SCRIPT(scr_font_get_yspacing);
-QXL_DECLARE_SCRIPT(scr_draw_text_outline);
-QXL_DECLARE_SCRIPT(scr_draw_text_transformed_outline);
-QXL_DECLARE_SCRIPT(scr_string_remove_color);
-QXL_DECLARE_SCRIPT(scr_scrib_outline);
-QXL_DECLARE_SCRIPT(scr_draw_line);
-QXL_DECLARE_SCRIPT(scr_draw_text_script);
 
 namespace ui_scripts_test {
 
