@@ -10,9 +10,9 @@
 #include "tests/game/frame/frame_fixture.h"
 #include "tests/support/mutated_seeds.h"
 
-extern "C" int TextTableFuzz_OneInput(const uint8_t* data, size_t size, const char* saveArea);
-
 namespace text_tables_fuzz_test {
+
+extern "C" int TextTableFuzz_OneInput(const uint8_t* data, size_t size, const char* saveArea);
 
 class TextTablesFuzz : public FrameScriptTest {};
 
