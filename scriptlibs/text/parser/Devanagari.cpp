@@ -198,11 +198,12 @@ class Conversion {
     return true;
   }
 
-  // The code a record adds to the look-up window: converted glyphs and the
-  // parser's negative codes read as 0xFFFF, which no key holds.
+  // The code a record adds to the look-up window: converted glyphs, page
+  // breaks and in-line images read as 0xFFFF, which no key holds (a 0 would
+  // read as the end of a shorter key, and the glyph before would swallow it).
   uint64_t Field(int64_t record) const {
     const int64_t code = Code(record);
-    return code >= kOffset || code < 0 ? 0xFFFF : uint64_t(code) & 0xFFFF;
+    return code >= kOffset || code <= 0 ? 0xFFFF : uint64_t(code);
   }
 
   // Pass 4: the longest sequence of up to four that the lookup map knows.
