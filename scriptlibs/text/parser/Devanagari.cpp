@@ -261,9 +261,9 @@ class Conversion {
 
   void MissingGlyph(int64_t code) const {
     const CValue c = CValue::Int64(code);
-    f.Call(qxl_Script___quill_trace, {CValue("Couldn't find glyph data for character code ") + f.Call(fn_string, {c}) +
-                                      CValue(" (") + f.Call(fn_chr, {c}) + CValue(") in font \"") +
-                                      f.Call(fn_string, {fontName_}) + CValue("\"")});
+    f.Call(qxl_Script___quill_trace,
+           {CValue("Couldn't find glyph data for character code ") + f.Call(fn_string, {c}) + CValue(" (") +
+            f.Call(fn_chr, {c}) + CValue(") in font \"") + f.Call(fn_string, {fontName_}) + CValue("\"")});
   }
 
   // Pass 5: each glyph takes its data from the font in force where it stands.

@@ -37,13 +37,15 @@ constexpr int32_t kBezierSamples = 20;
 }  // namespace quill_limits
 
 QXL_SCRIPT(__quill_gen_1_model_limits_and_bezier_curves) {
-  const CValue state = TextStatic(qxl_id___quill_gen_1_model_limits_and_bezier_curves, quill_limits::var__generator_state, [&] {
-                         return f.Call(qxl_Script___quill_get_generator_state);
-                       }).Get();
+  const CValue state =
+      TextStatic(qxl_id___quill_gen_1_model_limits_and_bezier_curves, quill_limits::var__generator_state, [&] {
+        return f.Call(qxl_Script___quill_get_generator_state);
+      }).Get();
   const CValue element = Var(state, var___element).Get();
 
-  CValue width = Var(element, quill_limits::var___wrap_max_width).Get() -
-                 (Var(element, quill_limits::var___padding_l).Get() + Var(element, quill_limits::var___padding_r).Get());
+  CValue width =
+      Var(element, quill_limits::var___wrap_max_width).Get() -
+      (Var(element, quill_limits::var___padding_l).Get() + Var(element, quill_limits::var___padding_r).Get());
   if (width < 0) width = quill_limits::kInfinity;
   CValue height =
       Var(element, quill_limits::var___wrap_max_height).Get() -
@@ -67,10 +69,10 @@ QXL_SCRIPT(__quill_gen_1_model_limits_and_bezier_curves) {
       t += 1.0 / 19;
     }
     if (width >= 0 && width != quill_limits::kInfinity) {
-      f.Call(qxl_Script___quill_trace, {CValue("Warning! Maximum width (") + f.Call(fn_string, {width}) +
-                                        CValue(") has been replaced with Bezier curve length (") +
-                                        f.Call(fn_string, {length}) +
-                                        CValue("). Use -1 as the maximum width to turn off this warning")});
+      f.Call(qxl_Script___quill_trace,
+             {CValue("Warning! Maximum width (") + f.Call(fn_string, {width}) +
+              CValue(") has been replaced with Bezier curve length (") + f.Call(fn_string, {length}) +
+              CValue("). Use -1 as the maximum width to turn off this warning")});
     }
     width = length;
     Var(state, var___bezier_lengths_array) = lengths;
@@ -100,9 +102,8 @@ QXL_SCRIPT(__quill_gen_1_model_limits_and_bezier_curves) {
       }
     }
     if (!read) {
-      f.Call(qxl_Script___quill_error,
-             {"Could not parse line spacing \"", spacing,
-              "\"\nLine spacing must be number or percentage strings e.g. \"200%\""});
+      f.Call(qxl_Script___quill_error, {"Could not parse line spacing \"", spacing,
+                                        "\"\nLine spacing must be number or percentage strings e.g. \"200%\""});
       return;
     }
   }

@@ -47,8 +47,8 @@ RValue* qxl_GlobalScript___quill_glyph_data(CInstance* self, CInstance* other, R
                                             RValue** args);
 RValue* qxl_GlobalScript___quill_gen_2_parser(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                               RValue** args);
-RValue* qxl_GlobalScript___quill_gen_1_model_limits_and_bezier_curves(CInstance* self, CInstance* other,
-                                                                      RValue* result, int32_t argc, RValue** args);
+RValue* qxl_GlobalScript___quill_gen_1_model_limits_and_bezier_curves(CInstance* self, CInstance* other, RValue* result,
+                                                                      int32_t argc, RValue** args);
 RValue* qxl_GlobalScript___quill_gen_3_devanagari(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                                   RValue** args);
 RValue* qxl_GlobalScript___quill_krutidev(CInstance* self, CInstance* other, RValue* result, int32_t argc,

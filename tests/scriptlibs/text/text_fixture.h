@@ -106,8 +106,8 @@ namespace text_fixture {
 // the font's `advance`; its space is 4 wide and advances by 4. The texture
 // field tells which font a row came from. A and V kern by -2. A font with
 // `scripts` also draws the Arabic letters and marks with their presentation
-// forms, the Hebrew letters and Thai with its private-use positioned
-// variants (kScriptRanges). A `krutidev` font keeps its space at 32 and
+// forms, the Hebrew letters, Devanagari, and Thai with its private-use
+// positioned variants (kScriptRanges). A `krutidev` font keeps its space at 32 and
 // registers every other glyph, Windows-1252's upper half included, at
 // 65535 + its code, as the font adders do for a Krutidev-tagged asset.
 struct FixtureFont {
@@ -124,7 +124,7 @@ struct CodeRun {
   int32_t first, last;
 };
 inline const CodeRun kScriptRanges[] = {
-    {0x0621, 0x0652}, {0xFE80, 0xFEFC}, {0x05D2, 0x05EA}, {0x0E01, 0x0E5B}, {0xF700, 0xF71A},
+    {0x0621, 0x0652}, {0xFE80, 0xFEFC}, {0x05D2, 0x05EA}, {0x0900, 0x097F}, {0x0E01, 0x0E5B}, {0xF700, 0xF71A},
 };
 constexpr double kKrutidevOffset = 65535;
 inline const FixtureFont kFixtureFonts[] = {
@@ -180,7 +180,7 @@ inline void AddFixtureFont(const FixtureFont& font) {
     const double key = font.krutidev && !isSpace ? code + kKrutidevOffset : code;
     if (font.krutidev && !isSpace) bidi = 5;
     const double values[FONT_GLYPH_PROPERTY_COUNT] = {
-        double(code), key, bidi, 1, 2, width, kGlyphHeight, kFontHeight, advance, 0.5, 1, font.texture, 0.25,
+        double(code), key,   bidi,  1, 2, width, kGlyphHeight, kFontHeight, advance, 0.5, 1, font.texture, 0.25,
         0.5,          0.125, 0.375, 0, 0, 0};
     // Looked up once: a search by name for each of these cells costs more than the tests.
     static const int32_t gridSet = BuiltinFunction_IndexOf("ds_grid_set");
@@ -265,9 +265,9 @@ inline void ResetModel(const CValue& model) {
     SetMember(model, flag, false);
 }
 
-// What the model's constructor does around the parser: the state reset, the
-// element and its direction hint, then step 2 with the model as self.
-inline CValue ParseWith(const CValue& model, const CValue& element) {
+// What the model's constructor does before the steps: the state reset, the
+// element and its direction hint.
+inline void PrepareState(const CValue& model, const CValue& element) {
   ResetModel(model);
   CValue state;
   qxl_Script___quill_get_generator_state(nullptr, nullptr, &state.v, 0, nullptr);
@@ -275,9 +275,26 @@ inline CValue ParseWith(const CValue& model, const CValue& element) {
   qxl_Script___quill_class_generator_state___Reset(Script_Instance(state.Obj()), nullptr, &ignored.v, 0, nullptr);
   SetMember(state, "__element", element);
   SetMember(state, "__overall_bidi", MemberOf(element, "__bidi_hint"));
+}
+
+// Step 2 alone with the model as self; the parser's result.
+inline CValue ParseWith(const CValue& model, const CValue& element) {
+  PrepareState(model, element);
   CValue result;
   qxl_Script___quill_gen_2_parser(Script_Instance(model.Obj()), nullptr, &result.v, 0, nullptr);
   return result;
+}
+
+// Steps 1 to 3, as the model's constructor runs them (step 3 only after a
+// parse that did not stop).
+inline void BuildSteps(const CValue& model, const CValue& element) {
+  PrepareState(model, element);
+  CInstance* self = Script_Instance(model.Obj());
+  CValue ignored;
+  qxl_Script___quill_gen_1_model_limits_and_bezier_curves(self, nullptr, &ignored.v, 0, nullptr);
+  CValue result;
+  qxl_Script___quill_gen_2_parser(self, nullptr, &result.v, 0, nullptr);
+  if (result.IsUndefined()) qxl_Script___quill_gen_3_devanagari(self, nullptr, &ignored.v, 0, nullptr);
 }
 
 }  // namespace text_fixture

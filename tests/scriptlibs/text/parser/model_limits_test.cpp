@@ -18,10 +18,8 @@ class ModelLimitsTest : public TextBuildTest {
  protected:
   // The model constructor's reset and element, then step 1 alone.
   void Step() const {
-    const CValue state = State();
+    text_fixture::PrepareState(model_, element_);
     CValue ignored;
-    qxl_Script___quill_class_generator_state___Reset(Script_Instance(state.Obj()), nullptr, &ignored.v, 0, nullptr);
-    text_fixture::SetMember(state, "__element", element_);
     qxl_Script___quill_gen_1_model_limits_and_bezier_curves(Script_Instance(model_.Obj()), nullptr, &ignored.v, 0,
                                                             nullptr);
   }

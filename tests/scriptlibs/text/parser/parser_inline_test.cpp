@@ -123,8 +123,8 @@ TEST_F(ParserInlineTest, SpritesAnimateOnlyWithASpeedAndFrames) {
     bool animated;
   };
   const Case cases[] = {
-      {"[spr_many]", 0, 0.5, true},     {"[spr_many,2]", 2, 0, false}, {"[spr_many,1,4]", 1, 2, true},
-      {"[spr_many,1,0]", 1, 0, false},  {"[spr_one]", 0, 0.5, false},  {"[spr_one,0,3]", 0, 1.5, false},
+      {"[spr_many]", 0, 0.5, true},    {"[spr_many,2]", 2, 0, false}, {"[spr_many,1,4]", 1, 2, true},
+      {"[spr_many,1,0]", 1, 0, false}, {"[spr_one]", 0, 0.5, false},  {"[spr_one,0,3]", 0, 1.5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markup);
@@ -139,8 +139,14 @@ TEST_F(ParserInlineTest, SpritesAnimateOnlyWithASpeedAndFrames) {
   const struct {
     int32_t field;
     double value;
-  } row[] = {{GLYPH_X, 0},          {GLYPH_Y, 0},        {GLYPH_WIDTH, 16},      {GLYPH_HEIGHT, 20},
-             {GLYPH_FONT_HEIGHT, 20}, {GLYPH_SEPARATION, 16}, {GLYPH_LEFT_OFFSET, 0}, {GLYPH_SCALE, 1},
+  } row[] = {{GLYPH_X, 0},
+             {GLYPH_Y, 0},
+             {GLYPH_WIDTH, 16},
+             {GLYPH_HEIGHT, 20},
+             {GLYPH_FONT_HEIGHT, 20},
+             {GLYPH_SEPARATION, 16},
+             {GLYPH_LEFT_OFFSET, 0},
+             {GLYPH_SCALE, 1},
              {GLYPH_SPRITE_INDEX, 5}};
   for (const auto& r : row) EXPECT_EQ(Glyph(0, r.field).Real(), r.value) << r.field;
   EXPECT_TRUE(Glyph(0, GLYPH_MSDF_RANGE).IsUndefined());
@@ -153,9 +159,9 @@ TEST_F(ParserInlineTest, ASurfaceIsDrawnWholeFromItsTexture) {
   const struct {
     int32_t field;
     double value;
-  } row[] = {{GLYPH_BIDI, 1},    {GLYPH_WIDTH, 30}, {GLYPH_HEIGHT, 40}, {GLYPH_FONT_HEIGHT, 40},
-             {GLYPH_SEPARATION, 30}, {GLYPH_SCALE, 1}, {GLYPH_TEXTURE, 77}, {GLYPH_U0, 0},
-             {GLYPH_U1, 1},      {GLYPH_V0, 0},     {GLYPH_V1, 1}};
+  } row[] = {{GLYPH_BIDI, 1},        {GLYPH_WIDTH, 30}, {GLYPH_HEIGHT, 40},  {GLYPH_FONT_HEIGHT, 40},
+             {GLYPH_SEPARATION, 30}, {GLYPH_SCALE, 1},  {GLYPH_TEXTURE, 77}, {GLYPH_U0, 0},
+             {GLYPH_U1, 1},          {GLYPH_V0, 0},     {GLYPH_V1, 1}};
   for (const auto& r : row) EXPECT_EQ(Glyph(0, r.field).Real(), r.value) << r.field;
   EXPECT_TRUE(Glyph(0, GLYPH_MSDF_RANGE).IsUndefined());
 }
@@ -183,15 +189,17 @@ TEST_F(ParserInlineTest, MarkingTagsAddTheirRecords) {
   struct Case {
     const char* markup;
     int32_t kind;
-    const char* event;               // the event's name, or null for a region record
-    std::vector<std::string> data;   // the event's data, or the region's name
+    const char* event;              // the event's name, or null for a region record
+    std::vector<std::string> data;  // the event's data, or the region's name
   };
   const Case cases[] = {
       {"[region,Greeting]", CONTROL_REGION, nullptr, {"Greeting"}},
       {"[delay,500]", CONTROL_EVENT, "delay", {"500"}},
       {"[pause]", CONTROL_EVENT, "pause", {}},
       {"[typistSound,s,1,2,3]", CONTROL_EVENT, "__quill_typist_sound__", {"typistSound", "s", "1", "2", "3"}},
-      {"[typistSoundPerChar,s,1,2]", CONTROL_EVENT, "__quill_typist_sound_per_char__",
+      {"[typistSoundPerChar,s,1,2]",
+       CONTROL_EVENT,
+       "__quill_typist_sound_per_char__",
        {"typistSoundPerChar", "s", "1", "2"}},
       {"[snd_door,x]", CONTROL_EVENT, "__quill_audio_playback__", {"snd_door", "x"}},
       {"[bell]", CONTROL_EVENT, "__quill_audio_playback__", {"bell.ogg"}},
