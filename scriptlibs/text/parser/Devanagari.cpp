@@ -4,10 +4,11 @@
 // refreshed from the font that applies to each. Also the inverse, a glyph
 // grid read back as a string, for inspection.
 // Invariant: between passes the n glyph records are followed by four
-// sentinel records (code 65535, which no key holds); every insertion or
-// removal moves the whole tail, sentinels included, through a scratch grid
-// wide enough for it, into a glyph grid reserved for it first, so no look-
-// ahead reads a stale record and no copy is clipped.
+// sentinel records (code 65535, which no key holds); a pass that changes the
+// text's length either moves the whole tail, sentinels included, or writes
+// the text afresh from a copy, always through a scratch grid wide enough for
+// it into a glyph grid reserved for it first, so no look-ahead reads a stale
+// record and no copy is clipped.
 #include <cstdint>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -182,19 +183,60 @@ class Conversion {
     return true;
   }
 
+  // A pass that rewrites the whole text reads it from a copy in the scratch
+  // grid and writes it afresh from record 0, so no change of length moves
+  // the rest of the text (linear, where moving the tail at every change is
+  // quadratic). Output record k is written before k + 1, and never before its
+  // source record is read, so a record not yet written still holds its source.
+  bool BeginStream() {
+    const double count = double(n_ + kSentinels);
+    QuillGrid_Reserve(f, scratch_, count, "__temp2_grid");
+    if (f.Call(fn_ds_grid_width, {scratch_}).Real() < count) return false;
+    f.Call(fn_ds_grid_set_grid_region,
+           {scratch_, glyphs_, 0, 0, CValue::Int64(n_ + kSentinels - 1), QUILL_GLYPH_FIELDS - 1, 0, 0});
+    out_ = 0;
+    return true;
+  }
+  int64_t Source(int64_t record) const {
+    return f.Call(fn_ds_grid_get, {scratch_, CValue::Int64(record), GLYPH_UNICODE}).Int64Value();
+  }
+  // Source record `record` becomes the next output record.
+  bool Emit(int64_t record) {
+    if (!Reserve(out_ + 1)) return false;
+    if (record != out_) {
+      const CValue at = CValue::Int64(record);
+      f.Call(fn_ds_grid_set_grid_region,
+             {glyphs_, scratch_, at, 0, at, QUILL_GLYPH_FIELDS - 1, CValue::Int64(out_), 0});
+    }
+    ++out_;
+    return true;
+  }
+  void EndStream() {
+    n_ = out_;
+    WriteSentinels();
+  }
+
   // Pass 3: ra + virama before a syllable is drawn as "Z" after it.
   bool Repha() {
-    for (int64_t i = 0; i < n_; ++i) {
+    if (!BeginStream()) return false;
+    const int64_t n = n_;
+    for (int64_t s = 0; s < n;) {
       // With nothing after the pair there is no syllable to carry it.
-      if (Code(i) != kRa || Code(i + 1) != kVirama || i + 2 >= n_) continue;
-      int64_t j = i + 2;
-      while (j + 1 < n_ && f.Call(fn_ds_map_exists, {matras_, CValue::Int64(Code(j + 1))}).Bool()) ++j;
-      // The syllable two places earlier, the mark after it, the rest one earlier.
-      if (!MoveRecords(i + 2, j, i)) return false;
-      SetCode(j - 1, kOffset + 90);
-      CopyControl(j - 1, j - 2);
-      if (!MoveTail(j + 1, j)) return false;
+      if (Source(s) != kRa || Source(s + 1) != kVirama || s + 2 >= n) {
+        if (!Emit(s++)) return false;
+        continue;
+      }
+      int64_t j = s + 2;
+      while (j + 1 < n && f.Call(fn_ds_map_exists, {matras_, CValue::Int64(Source(j + 1))}).Bool()) ++j;
+      for (int64_t k = s + 2; k <= j; ++k)
+        if (!Emit(k)) return false;
+      // The mark keeps the fields of the record before the syllable's last.
+      if (!Emit(j - 1)) return false;
+      SetCode(out_ - 1, kOffset + 90);
+      CopyControl(out_ - 1, out_ - 2);
+      s = j + 1;
     }
+    EndStream();
     return true;
   }
 
@@ -202,23 +244,24 @@ class Conversion {
   // breaks and in-line images read as 0xFFFF, which no key holds (a 0 would
   // read as the end of a shorter key, and the glyph before would swallow it).
   uint64_t Field(int64_t record) const {
-    const int64_t code = Code(record);
+    const int64_t code = Source(record);
     return code >= kOffset || code <= 0 ? 0xFFFF : uint64_t(code);
   }
 
   // Pass 4: the longest sequence of up to four that the lookup map knows.
   bool Substitute() {
+    if (!BeginStream()) return false;
+    const int64_t n = n_;
     uint64_t w[4] = {0, 0, 0, 0};
-    bool reload = true;
-    for (int64_t i = 0; i < n_; ++i) {
-      if (reload) {
-        for (int32_t k = 0; k < 4; ++k) w[k] = Field(i + k);
-        reload = false;
-      } else {
+    bool slide = false;  // the window holds the records from one before s
+    for (int64_t s = 0; s < n;) {
+      if (slide) {
         w[0] = w[1];
         w[1] = w[2];
         w[2] = w[3];
-        w[3] = Field(i + 3);
+        w[3] = Field(s + 3);
+      } else {
+        for (int32_t k = 0; k < 4; ++k) w[k] = Field(s + k);
       }
       CValue replacement;
       int64_t length = 0;
@@ -231,31 +274,26 @@ class Conversion {
           length = l;
         }
       }
-      if (length == 0) continue;
-      const int64_t r = replacement.Length();
-      if (length == 1 && r == 1) {
-        SetCode(i, kOffset + replacement[0].Get().Int64Value());
+      slide = length <= 1;
+      if (length == 0) {
+        if (!Emit(s++)) return false;
         continue;
       }
+      const int64_t r = replacement.Length();
       if (r - length > 2) {
         f.Call(qxl_Script___quill_error, {"Devanagari substring insertion length > 2. Please report this error"});
         return false;
       }
-      const int64_t m = r < length ? r : length;
-      for (int64_t k = 0; k < m; ++k) SetCode(i + k, kOffset + replacement[int32_t(k)].Get().Int64Value());
-      if (length > r) {
-        if (!MoveTail(i + length, i + r)) return false;
-      } else if (length < r) {
-        const int64_t at = i + length;
-        if (!MoveTail(at, at + r - length)) return false;
-        for (int64_t k = 0; k < r - length; ++k) {
-          SetCode(at + k, kOffset + replacement[int32_t(length + k)].Get().Int64Value());
-          CopyControl(at + k, at - 1);
-        }
+      for (int64_t k = 0; k < r; ++k) {
+        // Glyphs beyond the source's take the fields of the record after it
+        // and the records of the glyph before them.
+        if (!Emit(k < length ? s + k : s + length)) return false;
+        SetCode(out_ - 1, kOffset + replacement[int32_t(k)].Get().Int64Value());
+        if (k >= length) CopyControl(out_ - 1, out_ - 2);
       }
-      i += r - 1;
-      reload = true;
+      s += length;
     }
+    EndStream();
     return true;
   }
 
@@ -313,6 +351,7 @@ class Conversion {
   const CScriptFrame& f;
   CValue lookup_, matras_, glyphs_, controls_, scratch_, fontName_, finalControls_;
   int64_t n_ = 0;
+  int64_t out_ = 0;
 };
 
 }  // namespace quill_devanagari
