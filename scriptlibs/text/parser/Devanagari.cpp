@@ -5,10 +5,9 @@
 // grid read back as a string, for inspection.
 // Invariant: between passes the n glyph records are followed by four
 // sentinel records (code 65535, which no key holds); a pass that changes the
-// text's length either moves the whole tail, sentinels included, or writes
-// the text afresh from a copy, always through a scratch grid wide enough for
-// it into a glyph grid reserved for it first, so no look-ahead reads a stale
-// record and no copy is clipped.
+// text's length writes it afresh from a copy in a scratch grid wide enough
+// for all of it, into a glyph grid reserved for every record first, so no
+// look-ahead reads a stale record and no copy is clipped.
 #include <cstdint>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -112,16 +111,6 @@ class Conversion {
   void WriteSentinels() const {
     for (int64_t k = n_; k < n_ + kSentinels; ++k) SetCode(k, kSentinel);
   }
-  // Records from..n+3 (the tail and its sentinels) move to start at `to`;
-  // n changes by the shift.
-  bool MoveTail(int64_t from, int64_t to) {
-    const int64_t last = n_ + kSentinels - 1;
-    if (!Reserve(n_ + (to - from))) return false;
-    if (!MoveRecords(from, last, to)) return false;
-    n_ += to - from;
-    WriteSentinels();
-    return true;
-  }
   // Records first..last, all fields, to start at `to`, through the scratch grid.
   bool MoveRecords(int64_t first, int64_t last, int64_t to) const {
     if (last < first) return true;
@@ -138,25 +127,27 @@ class Conversion {
 
   // Pass 1: straight quotes open and close; nukta letters split in two.
   bool QuotesAndNuktas() {
+    if (!BeginStream()) return false;
     bool single = false, twin = false;
-    const int64_t visits = n_;
-    int64_t i = 0;
-    for (int64_t v = 0; v < visits; ++v, ++i) {
-      const int64_t code = Code(i);
+    const int64_t n = n_;
+    for (int64_t s = 0; s < n; ++s) {
+      const int64_t code = Source(s);
+      if (!Emit(s)) return false;
       if (code == 39) {
         single = !single;
-        SetCode(i, kOffset + (single ? 94 : 42));
+        SetCode(out_ - 1, kOffset + (single ? 94 : 42));
       } else if (code == 34) {
         twin = !twin;
-        SetCode(i, kOffset + (twin ? 223 : 222));
+        SetCode(out_ - 1, kOffset + (twin ? 223 : 222));
       } else if (NuktaBase(code) != 0) {
-        SetCode(i, NuktaBase(code));
-        if (!MoveTail(i + 1, i + 2)) return false;
-        SetCode(i + 1, kNukta);
-        CopyControl(i + 1, i);
-        ++i;
+        SetCode(out_ - 1, NuktaBase(code));
+        // The nukta takes the fields of the record after the letter.
+        if (!Emit(s + 1)) return false;
+        SetCode(out_ - 1, kNukta);
+        CopyControl(out_ - 1, out_ - 2);
       }
     }
+    EndStream();
     return true;
   }
 

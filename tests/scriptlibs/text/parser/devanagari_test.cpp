@@ -69,6 +69,7 @@ TEST_F(DevanagariTest, TextsConvertToKrutidevCodes) {
       {"the repha after its syllable", {0x930, 0x94D, 0x915}, Kd("dZ")},
       {"the repha after the vowel signs", {0x930, 0x94D, 0x915, 0x940}, Cat(Kd("d"), Cat(Kd("h"), Kd("Z")))},
       {"a precomposed nukta letter", {0x958}, Kd("d")},
+      {"nukta letters among others", {0x915, 0x958, 0x915, 0x95B}, Kd("dddt")},
       {"U+0929 from its own entry", {0x929}, Kd("u")},
       {"U+0931 from its own entry", {0x931}, Kd("j")},
       {"double quotes open, then close", {'"', 0x915, '"'}, Cat(Cat({kK + 223}, Kd("d")), {kK + 222})},
@@ -137,6 +138,11 @@ TEST_F(DevanagariTest, ALongTextGrowsTheGridsItNeeds) {
     ASSERT_EQ(codes[i], kK + 'v') << i;
     ASSERT_EQ(codes[i + 2], kK + 's') << i;
   }
+  EXPECT_EQ(Log(), "");
+  // 3,000 nukta letters split into 6,000 glyphs before they join again.
+  Rows(std::vector<double>(3000, 0x958));
+  Step();
+  EXPECT_EQ(Codes(), std::vector<double>(3000, kK + 'd'));
   EXPECT_EQ(Log(), "");
 }
 
