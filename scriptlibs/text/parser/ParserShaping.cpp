@@ -6,6 +6,8 @@
 // already decoded there, and moves on only over characters it has seen
 // decoded (none is the terminator), so no peek or seek passes the zero bytes
 // behind the input.
+#include <cstddef>
+
 #include "scriptlibs/text/parser/Parser.h"
 #include "scriptlibs/text/parser/ParserNames.h"
 #include "scriptlibs/text/system/TextLib.h"
@@ -30,41 +32,21 @@ bool Holds(const CScriptFrame& f, const CValue& map, int64_t code) {
   return !value.IsUndefined() && value > 0.5;
 }
 
-int64_t LamAlef(int64_t alef) {
-  switch (alef) {
-    case 1570:
-      return 65269;
-    case 1571:
-      return 65271;
-    case 1573:
-      return 65273;
-    case 1575:
-      return 65275;
-    default:
-      return 0;
-  }
-}
+struct ShapingPair {
+  int64_t from, to;
+};
+// Lam before each alef: the ligature.
+const ShapingPair kLamAlef[] = {{1570, 65269}, {1571, 65271}, {1573, 65273}, {1575, 65275}};
+// An upper vowel on a tall base: its variant shifted left.
+const ShapingPair kUpperOnTall[] = {{3633, 63248}, {3636, 63233}, {3637, 63234}, {3638, 63235},
+                                    {3639, 63236}, {3661, 63249}, {3655, 63250}};
 
-// An upper vowel on a tall base: its shifted-left variant (0: none).
-int64_t UpperOnTall(int64_t code) {
-  switch (code) {
-    case 3633:
-      return 63248;
-    case 3636:
-      return 63233;
-    case 3637:
-      return 63234;
-    case 3638:
-      return 63235;
-    case 3639:
-      return 63236;
-    case 3661:
-      return 63249;
-    case 3655:
-      return 63250;
-    default:
-      return 0;
-  }
+// The pair's second code for `code`, 0 when the table has none.
+template <size_t N>
+int64_t ShapingPaired(const ShapingPair (&table)[N], int64_t code) {
+  for (const ShapingPair& p : table)
+    if (p.from == code) return p.to;
+  return 0;
 }
 
 }  // namespace
@@ -113,8 +95,8 @@ void ParserRun::ArabicPath(int64_t code) {
   };
   int64_t pos = f.Call(fn_buffer_tell, {stringBuffer}).Int64Value();
   int64_t next = peek(pos);
-  if (code == kLam && LamAlef(next) != 0) {
-    glyphWriteCode = join = LamAlef(next);
+  if (code == kLam && ShapingPaired(kLamAlef, next) != 0) {
+    glyphWriteCode = join = ShapingPaired(kLamAlef, next);
     // The alef is consumed: two bytes, as every alef is encoded.
     pos += 2;
     f.Call(fn_buffer_seek, {stringBuffer, 0, CValue::Int64(pos)});
@@ -178,7 +160,7 @@ void ParserRun::ThaiStep() {
       }
     }
   } else if (Holds(f, thaiUpperMap, g) && glyphCount > 0 && Holds(f, thaiBaseAscenderMap, glyphPrev)) {
-    const int64_t variant = UpperOnTall(g);
+    const int64_t variant = ShapingPaired(kUpperOnTall, g);
     if (variant != 0) g = variant;
   } else if (Holds(f, thaiLowerMap, g) && glyphCount > 0 && Holds(f, thaiBaseDescenderMap, glyphPrev)) {
     g += 59616;
