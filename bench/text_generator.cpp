@@ -2,7 +2,10 @@
 // game text with formatting tags (colours, an effect, a style, a scale
 // change, a macro-free reset) in the fixture fonts: nanoseconds per glyph
 // row written, the paragraph parsed afresh each iteration as a model build
-// does it. The goal is under 2 microseconds a glyph.
+// does it. The goal is under 2 microseconds a glyph. Shaping: 1,000
+// characters of Arabic and of Thai parsed the same way; the Devanagari step
+// over the rows a 1,000-character Devanagari text parses into (the parse
+// itself untimed), per glyph it is given.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,9 +40,22 @@ std::string Paragraph() {
   return text;
 }
 
-void BM_ParseParagraph(benchmark::State& state) {
+// `unit` repeated up to `characters` code points (each unit's characters
+// counted one by one).
+std::string Repeated(const std::string& unit, int32_t unitCharacters, int32_t characters) {
+  std::string text;
+  for (int32_t n = 0; n + unitCharacters <= characters; n += unitCharacters) text += unit;
+  return text;
+}
+
+void ReportPerGlyph(benchmark::State& state, int64_t glyphs) {
+  state.counters["glyphs"] = double(glyphs);
+  state.counters["time_per_glyph"] =
+      benchmark::Counter(double(glyphs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void ParseScript(benchmark::State& state, const std::string& text) {
   GeneratorWorld& world = World();
-  const std::string text = Paragraph();
   text_fixture::SetMember(world.element, "__text", text.c_str());
   CValue generatorState;
   qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
@@ -48,10 +64,45 @@ void BM_ParseParagraph(benchmark::State& state) {
     text_fixture::ParseWith(world.model, world.element);
     glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
   }
-  state.counters["glyphs"] = double(glyphs);
-  state.counters["time_per_glyph"] =
-      benchmark::Counter(double(glyphs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  ReportPerGlyph(state, glyphs);
 }
+
+void BM_ParseParagraph(benchmark::State& state) { ParseScript(state, Paragraph()); }
 BENCHMARK(BM_ParseParagraph)->Unit(benchmark::kMicrosecond);
+
+// Joined words with lam-alef, harakat and a shadda: 10 characters a unit.
+void BM_ParseArabic(benchmark::State& state) {
+  ParseScript(state, Repeated("\u0628\u0644\u0627\u062F \u0628\u064E\u0628\u0651 ", 10, 1000));
+}
+BENCHMARK(BM_ParseArabic)->Unit(benchmark::kMicrosecond);
+
+// Tones on tall and ordinary bases, sara am, lower vowels: 10 characters a unit.
+void BM_ParseThai(benchmark::State& state) {
+  ParseScript(state, Repeated("\u0E1B\u0E48\u0E33\u0E01\u0E48\u0E0E\u0E38\u0E01\u0E31 ", 10, 1000));
+}
+BENCHMARK(BM_ParseThai)->Unit(benchmark::kMicrosecond);
+
+// Conjuncts, the short-i sign, a repha and a three-glyph letter: 10 characters a unit.
+void BM_DevanagariStep(benchmark::State& state) {
+  GeneratorWorld& world = World();
+  const std::string text = Repeated("\u0915\u094D\u0937\u093F \u0930\u094D\u0915\u0940\u0913 ", 10, 1000);
+  text_fixture::SetMember(world.element, "__text", text.c_str());
+  CValue generatorState;
+  qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
+  int64_t glyphs = 0;
+  CValue ignored;
+  for (auto _ : state) {
+    state.PauseTiming();
+    text_fixture::ParseWith(world.model, world.element);
+    glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
+    // The rows are drawn from the Krutidev-flagged font, as a Krutidev text's would be.
+    Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("ds_grid_set"),
+                       {text_fixture::MemberOf(generatorState, "__control_grid"), 0, CONTROL_DATA, "K"});
+    state.ResumeTiming();
+    qxl_Script___quill_gen_3_devanagari(Script_Instance(world.model.Obj()), nullptr, &ignored.v, 0, nullptr);
+  }
+  ReportPerGlyph(state, glyphs);
+}
+BENCHMARK(BM_DevanagariStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

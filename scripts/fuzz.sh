@@ -38,6 +38,8 @@ san="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
 # The script libraries are compiled too: some targets drive their scripts.
 libs=()
 [[ -d "$root/scriptlibs" ]] && libs=("$root/scriptlibs")
+# The game's own targets (the table reader) drive game scripts too.
+[[ -d "$root/game" ]] && libs+=("$root/game")
 newest_header="$(find "$root/engine" "$root/tools" "${libs[@]}" -name '*.h' -printf '%T@ %p\n' | sort -n | tail -1 | cut -d' ' -f2-)"
 export ROOT="$root" OUT="$out" SAN="$san" NEWEST_HEADER="$newest_header"
 object_of() { echo "$OUT/obj/$(echo "${1#$ROOT/}" | tr '/' '_').o"; }

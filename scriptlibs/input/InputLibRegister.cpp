@@ -12,6 +12,7 @@
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/pointer/InputPointer.h"
 #include "scriptlibs/input/sources/InputSources.h"
+#include "scriptlibs/input/system/InputGamepadTester.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputTick.h"
 #include "scriptlibs/input/verbs/InputVerbs.h"
@@ -26,6 +27,13 @@ void InputLib_Register() {
   InputLib_Hooks.finalizeDefaultProfiles = &qxl_Script___input_finalize_default_profiles;
   InputLib_Hooks.configVerbs = &qxl_Script___input_config_verbs;
   InputLib_Hooks.snapToJson = &qxl_Script___input_snap_to_json;
+  InputLib_Hooks.bindingMouseButton = &qxl_Script_input_binding_mouse_button;
+  InputLib_Hooks.bindingMouseWheelUp = &qxl_Script_input_binding_mouse_wheel_up;
+  InputLib_Hooks.bindingMouseWheelDown = &qxl_Script_input_binding_mouse_wheel_down;
+  InputLib_Hooks.bindingGamepadButton = &qxl_Script_input_binding_gamepad_button;
+  InputLib_Hooks.bindingGamepadAxis = &qxl_Script_input_binding_gamepad_axis;
+  InputLib_Hooks.valueIsBinding = &qxl_Script_input_value_is_binding;
+  InputLib_Hooks.axisThresholdGet = &qxl_Script_input_axis_threshold_get;
   // Players and sources.
   InputLib_Hooks.classPlayer = &qxl_id___input_class_player;
   InputLib_Hooks.classSource = &qxl_id___input_class_source;
@@ -40,8 +48,18 @@ void InputLib_Register() {
   InputLib_Hooks.finalizeVerbGroups = &qxl_Script___input_finalize_verb_groups;
   // Gamepads.
   InputLib_RegisterGamepads();
+  // The binding scan's and the gamepad tester's queries of the pointer and the gamepads.
+  InputLib_Hooks.keyboardKey = &input_pointer::qxl_Script___input_keyboard_key;
+  InputLib_Hooks.gamepadIsAxis = &qxl_Script_input_gamepad_is_axis;
+  InputLib_Hooks.gamepadValue = &qxl_Script_input_gamepad_value;
+  InputLib_Hooks.gamepadCheck = &qxl_Script_input_gamepad_check;
+  InputLib_Hooks.gamepadGetDescription = &qxl_Script_input_gamepad_get_description;
+  InputLib_Hooks.gamepadValueInternal = &qxl_Script___input_gamepad_value_internal;
   // The per-frame tick.
   InputLib_Hooks.systemTick = &qxl_Script___input_system_tick;
   InputLib_Hooks.gameHasFocus = &qxl_Script_input_game_has_focus;
+  // The gamepad tester.
+  InputLib_Hooks.gamepadTesterInit = &qxl_Script___input_gamepad_tester_init;
+  InputLib_Hooks.gamepadTesterTick = &qxl_Script___input_gamepad_tester_tick;
   ScriptPlaceholders_AddLister(&InputLib_ListMissingMethods);
 }

@@ -26,6 +26,7 @@
 #include "engine/room/Room.h"
 #include "engine/run/CommandLine.h"
 #include "engine/run/FrameLoop.h"
+#include "engine/run/PlatformFunctions.h"
 #include "engine/run/RunConsole.h"
 #include "engine/run/Runner.h"
 #include "engine/script/CodeExecution.h"
@@ -531,6 +532,7 @@ ScenarioResult Scenario_Run(const std::string& path) {
     Run_Hooks = savedHooks;
     CommandLine_ResetAll();
     Options_Headless = false;
+    AppSurface_DrawAutomatically = true;  // a game's compositor turns it off
     GameOptions_Settings = GameOptionSettings();
     Console_ResetFiles();
     GC_SetHeadless(false);

@@ -205,8 +205,9 @@ TEST(GameData, BuildsTheSameBytesTwice) {
   for (const auto& f : kFixed) EXPECT_EQ(a.objectNames[f.index], f.name) << f.index;
 }
 
-// Room 0's census is its placements; after the first setup's stub moves on,
-// room 6 holds its own placements and what room 0 carries (the persistent ones).
+// Room 0's census is its placements and the gamepad screen controller that
+// the input controller creates; after the first setup moves on, room 6 holds
+// its own placements and what room 0 carries (the persistent ones).
 TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
   const ScenarioResult r = Scenario_Run("tests/game/scenarios/boot_to_disclaimer.scenario");
   ASSERT_TRUE(r.ok) << r.error;
@@ -223,8 +224,11 @@ TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
     return census;
   };
   EXPECT_EQ(r.dumps[0].room, 0);
-  EXPECT_EQ(r.dumps[0].census, placed(0, false));
+  std::map<std::string, int> first = placed(0, false);
+  ++first["obj_gamepad_screen_controller"];
+  EXPECT_EQ(r.dumps[0].census, first);
   std::map<std::string, int> disclaimer = placed(0, true);
+  ++disclaimer["obj_gamepad_screen_controller"];
   for (const auto& [o, n] : placed(6, false)) disclaimer[o] += n;
   EXPECT_EQ(r.dumps[1].room, 6);
   EXPECT_EQ(r.dumps[1].census, disclaimer);

@@ -1,10 +1,13 @@
-// Fuzz target of the text library's markup parser: the first four bytes of
+// Fuzz target of the text library's markup parser: the first ten bytes of
 // the input choose the element's settings (font, ignored tags, direction
-// hint, alignments, pre-scale, colour), the rest is the text, parsed with
-// the fixture fonts and two macros, one of which returns its own tag. The
-// build must finish with every row and record inside its grid, or stop with
-// a library or script error; nothing may crash, read outside a buffer or a
-// grid, hang or grow without bound.
+// hint, alignments, pre-scale, colour, then the six numbers of a Bezier
+// path), the rest is the text, built by the generator's first three steps
+// (limits, parser, Devanagari conversion) with the fixture fonts, two
+// macros (one returns its own tag), the typewriter events, an external
+// sound and a few sprite, sound and surface names the engine's built-ins
+// answer for while an input runs. The build must finish with every row and
+// record inside its grid, or stop with a library or script error; nothing
+// may crash, read outside a buffer or a grid, hang or grow without bound.
 // Standalone (scripts/fuzz.sh markup) it sets up a runtime on its first
 // input. The test suite links it with -DMARKUP_FUZZ_IN_TESTS and drives
 // MarkupFuzz_OneInput over the seeds (MarkupFuzz_Seed) inside its fixture.
@@ -22,7 +25,7 @@ extern "C" bool MarkupFuzz_Seed(int32_t i, std::string* seed);
 
 namespace {
 
-constexpr size_t kSettingsBytes = 4;
+constexpr size_t kSettingsBytes = 10;
 
 // The tests' texts, each behind a settings block.
 struct MarkupSeed {
@@ -49,6 +52,29 @@ const MarkupSeed kMarkupSeeds[] = {
     {{0, 0, 0, 0}, "[alpha][scale,big][cycle,1,two]"},
     {{0x0A, 0, 0, 0}, "no space"},
     {{0x0C, 0, 0, 0}, "\xE2\x82\xAC?"},
+    // Arabic: lam-alef, harakat, a shadda over a lam, all at the end too.
+    {{0, 0, 0, 0}, "\xD9\x84\xD8\xA7\xD8\xA8 \xD8\xA8\xD9\x8E\xD8\xA8 \xD9\x84\xD9\x91 \xD9\x84\xD8\xA7"},
+    {{0, 0, 0, 0}, "\xD8\xA8\xD9\x8E"},
+    // Thai: a tone on a tall base before sara am, lower vowels, at the end.
+    {{0, 0, 0, 0},
+     "\xE0\xB8\x9B\xE0\xB9\x88\xE0\xB8\xB3\xE0\xB8\x8E\xE0\xB8\xB8\xE0\xB8\x8D\xE0\xB8\xB9"
+     "\xE0\xB8\x81\xE0\xB8\xB8\xE0\xB9\x88\xE0\xB8\x9B\xE0\xB8\xB1\xE0\xB8\x9B\xE0\xB9\x88\xE0\xB8\xB3"},
+    // Devanagari, then the Krutidev font: short-i, repha, nukta letters, quotes.
+    {{0, 0, 0, 0},
+     "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF [K]\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\x95 "
+     "\xE0\xA5\x98\xE0\xA4\xBF\"\xE0\xA4\x93\" '\xE0\xA4\x95' ( ) \xE0\xA4\xB0\xE0\xA5\x8D"},
+    {{0x0E, 0, 0, 0}, "\xE0\xA4\x95"},
+    {{0, 0, 0, 0}, "\xE0\xA4\xBF\xE0\xA5\x8D\xE0\xA4\xBF[/page]\xE0\xA4\xB0\xE0\xA5\x8D[spr_a]\xE0\xA4\x95"},
+    // In-line content and events.
+    {{0, 0, 0, 0}, "a[nbsp,3][nbsp][nbsp,0][nbsp,2,x][/page][zwsp][r2l][l2r]b[&nbsp;]"},
+    {{0, 0, 0, 0}, "[spr_a][spr_a,1][spr_a,1,2][spr_one,0,3][surface,1][surface]"},
+    {{0, 0, 0, 0}, "[region,a]x[/region][delay,500][pause][snd_a,1][bell][region]"},
+    {{0, 0, 0, 0}, "[typistSound,a,b,c,d][typistSoundPerChar,a,b,c][typistSound,a]"},
+    {{0, 0, 0, 0}, "a[nbsp,1e9]"},
+    // Settings bytes 4 to 9: a Bezier path, with and without a maximum width.
+    {{0, 0, 0, 0, 33, 0, 66, 0, 100, 0}, "curved"},
+    {{0, 0, 0, 0, 10, 0, 50, 50, 10, 0}, "flat"},
+    {{0, 0, 0, 0, 0x80, 0x7F, 0xFF, 1, 0x81, 0xFE}, "[nbsp]"},
 };
 
 }  // namespace
@@ -111,7 +137,7 @@ CValue MarkupRooted(const char* name) {
 }
 
 void MarkupSettings(const CValue& element, const uint8_t* b) {
-  const char* const fonts[8] = {"F", "F-Bold", "F-Italic", "X", "NoQ", "NoSpace", nullptr, "F"};
+  const char* const fonts[8] = {"F", "F-Bold", "F-Italic", "X", "NoQ", "NoSpace", nullptr, "K"};
   const CValue hints[4] = {CValue(), CValue(4), CValue(6), CValue(0)};
   const double halign[4] = {0, 1, 2, 6};
   const double scales[8] = {1, 0.5, 2, 0, -1, 3, 0.25, 1e300};
@@ -124,7 +150,61 @@ void MarkupSettings(const CValue& element, const uint8_t* b) {
   text_fixture::SetMember(element, "__pre_scale", scales[b[1] & 7]);
   text_fixture::SetMember(element, "__starting_valign", valign[(b[1] >> 3) & 3]);
   text_fixture::SetMember(element, "__starting_colour", double((uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 4)));
+  // The path's points as signed bytes; a maximum width when the last is odd.
+  CValue bezier = MarkupBuiltin("array_create", {CValue(6), CValue(0)});
+  for (int32_t i = 0; i < 6; ++i) bezier[i] = double(int8_t(b[4 + i]));
+  text_fixture::SetMember(element, "__bezier_array", bezier);
+  text_fixture::SetMember(element, "__wrap_max_width", (b[9] & 1) != 0 ? 200.0 : -1.0);
 }
+
+// Sprites "spr_a" (two frames) and "spr_one" (one), the sound "snd_a" and
+// every surface, as the engine's built-ins answer for them during an input.
+bool MarkupName(const RValue* v, const char* name) {
+  return RValue_Kind(v) == VALUE_STRING && std::string(RValue_StringText(v)) == name;
+}
+void MarkupAssetType(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
+  RValue_SetReal(r, MarkupName(&a[0], "spr_a") || MarkupName(&a[0], "spr_one") ? 1
+                    : MarkupName(&a[0], "snd_a")                               ? 2
+                                                                               : -1);
+}
+void MarkupAssetIndex(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
+  RValue_SetReal(r, MarkupName(&a[0], "spr_one") ? 1 : 0);
+}
+void MarkupFrames(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
+  RValue_SetReal(r, RValue_GetReal(&a[0]) == 1 ? 1 : 2);
+}
+void MarkupEight(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(r, 8); }
+void MarkupOne(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(r, 1); }
+
+// Swaps those built-ins in for one input and puts the engine's back.
+class MarkupAssets {
+ public:
+  MarkupAssets() {
+    Swap("asset_get_type", &MarkupAssetType);
+    Swap("asset_get_index", &MarkupAssetIndex);
+    Swap("sprite_get_number", &MarkupFrames);
+    for (const char* name : {"sprite_get_width", "sprite_get_height", "surface_get_width", "surface_get_height"})
+      Swap(name, &MarkupEight);
+    for (const char* name : {"sprite_get_speed_type", "sprite_get_speed", "surface_get_texture"})
+      Swap(name, &MarkupOne);
+  }
+  ~MarkupAssets() {
+    for (int32_t i = count_ - 1; i >= 0; --i) BuiltinFunction_Replace(names_[i], saved_[i]);
+  }
+  MarkupAssets(const MarkupAssets&) = delete;
+  MarkupAssets& operator=(const MarkupAssets&) = delete;
+
+ private:
+  void Swap(const char* name, NativeFunction fake) {
+    names_[count_] = name;
+    saved_[count_] = BuiltinFunction_Entry(BuiltinFunction_IndexOf(name))->function;
+    BuiltinFunction_Replace(name, fake);
+    ++count_;
+  }
+  const char* names_[10] = {};
+  NativeFunction saved_[10] = {};
+  int32_t count_ = 0;
+};
 
 // Every row and record the build counts lies inside its grid, and every row
 // names records that were written.
@@ -162,12 +242,18 @@ extern "C" int MarkupFuzz_OneInput(const uint8_t* data, size_t size) {
   qxl_Script___quill_get_macros_map(nullptr, nullptr, &macros.v, 0, nullptr);
   MarkupBuiltin("ds_map_set", {macros, "echo", CValue::Method(&qxl_Script_markup_fuzz_echo, nullptr)});
   MarkupBuiltin("ds_map_set", {macros, "again", CValue::Method(&qxl_Script_markup_fuzz_again, nullptr)});
+  CValue events;
+  qxl_Script___quill_typewrite_events_map_initialize(nullptr, nullptr, &events.v, 0, nullptr);
+  CValue sounds;
+  qxl_Script___quill_get_external_sound_map(nullptr, nullptr, &sounds.v, 0, nullptr);
+  MarkupBuiltin("ds_map_set", {sounds, "bell", "bell.ogg"});
   MarkupSettings(element, settings);
   text_fixture::SetMember(element, "__text", text.c_str());
 
+  const MarkupAssets assets;
   CTryBlock t;
   try {
-    text_fixture::ParseWith(model, element);
+    text_fixture::BuildSteps(model, element);
   } catch (ZqrQXLException& e) {
     // The library's errors and the script run time's are outcomes, not faults.
     t.Caught(e);

@@ -17,7 +17,7 @@ const InputMethodRow kInputSourceMethods[] = {
     {&var_toString, &qxl_Script___input_class_source_toString},
     {&var___is_connected, &qxl_Script___input_class_source__is_connected},
     {&var___equal_to, &qxl_Script___input_class_source__equal_to},
-    {&var___scan_for_binding, nullptr},
+    {&var___scan_for_binding, &qxl_Script___input_class_source__scan_for_binding},
     {&var___validate_binding, &qxl_Script___input_class_source__validate_binding},
 };
 const int32_t kInputSourceMethodCount = int32_t(sizeof kInputSourceMethods / sizeof kInputSourceMethods[0]);

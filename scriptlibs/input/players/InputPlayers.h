@@ -19,6 +19,8 @@ QXL_DECLARE_SCRIPT(__input_class_source_toString);
 QXL_DECLARE_SCRIPT(__input_class_source__is_connected);
 QXL_DECLARE_SCRIPT(__input_class_source__equal_to);
 QXL_DECLARE_SCRIPT(__input_class_source__validate_binding);
+QXL_DECLARE_SCRIPT(__input_class_source__scan_for_binding);
+QXL_DECLARE_SCRIPT(__input_source_scan_for_binding);
 
 QXL_DECLARE_SCRIPT(__input_class_player);
 // Verb, verb-group and chord state.
@@ -45,6 +47,15 @@ QXL_DECLARE_SCRIPT(__input_class_player__tick_basic_verbs);
 QXL_DECLARE_SCRIPT(__input_class_player__tick_chord_verbs);
 QXL_DECLARE_SCRIPT(__input_class_player__color_set);
 QXL_DECLARE_SCRIPT(__input_player_tick_sources);
+// Haptics.
+QXL_DECLARE_SCRIPT(__input_class_player__vibration_add_event);
+QXL_DECLARE_SCRIPT(__input_class_player__tick_vibration);
+QXL_DECLARE_SCRIPT(__input_class_player__trigger_effect_set);
+QXL_DECLARE_SCRIPT(__input_class_player__trigger_effect_pause);
+// The binding scan.
+QXL_DECLARE_SCRIPT(__input_class_player__tick_binding_scan);
+QXL_DECLARE_SCRIPT(__input_class_player__binding_scan_success);
+QXL_DECLARE_SCRIPT(__input_class_player__binding_scan_failure);
 // Axis thresholds.
 QXL_DECLARE_SCRIPT(__input_class_player__axis_threshold_set);
 QXL_DECLARE_SCRIPT(__input_class_player__axis_threshold_get);

@@ -151,7 +151,6 @@ INPUT_SCRIPT_FILE(__input_mouse_button) {}
 void FillHooks(InputLibHooks& hooks) {
   hooks.ignoreKeyAdd = &qxl_Script_input_ignore_key_add;
   hooks.keyIsIgnored = &qxl_Script___input_key_is_ignored;
-  hooks.keyboardKey = &qxl_Script___input_keyboard_key;
   hooks.mouseCaptureSet = &qxl_Script_input_mouse_capture_set;
   hooks.mouseButton = &qxl_Script___input_mouse_button;
   hooks.mouseCheck = &qxl_Script_input_mouse_check;

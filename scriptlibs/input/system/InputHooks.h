@@ -20,6 +20,14 @@ struct InputLibHooks {
   ScriptFunction configVerbs;              // __input_config_verbs (the game's verbs)
   ScriptFunction bindingGetName;           // input_binding_get_name
   ScriptFunction snapToJson;               // __input_snap_to_json
+  // Binding creators and queries of the binding scan.
+  ScriptFunction bindingMouseButton;     // input_binding_mouse_button
+  ScriptFunction bindingMouseWheelUp;    // input_binding_mouse_wheel_up
+  ScriptFunction bindingMouseWheelDown;  // input_binding_mouse_wheel_down
+  ScriptFunction bindingGamepadButton;   // input_binding_gamepad_button
+  ScriptFunction bindingGamepadAxis;     // input_binding_gamepad_axis
+  ScriptFunction valueIsBinding;         // input_value_is_binding
+  ScriptFunction axisThresholdGet;       // input_axis_threshold_get
   // Gamepad tester.
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
   ScriptFunction gamepadTesterTick;  // __input_gamepad_tester_tick
@@ -27,11 +35,11 @@ struct InputLibHooks {
   ScriptFunction virtualCreate;     // input_virtual_create
   ScriptFunction ignoreKeyAdd;      // input_ignore_key_add
   ScriptFunction keyIsIgnored;      // __input_key_is_ignored
-  ScriptFunction keyboardKey;       // __input_keyboard_key
   const NameBinding* classCursor;   // __input_class_cursor (constructor)
   ScriptFunction mouseCaptureSet;   // input_mouse_capture_set
   ScriptFunction mouseButton;       // __input_mouse_button
   ScriptFunction mouseCheck;        // input_mouse_check
+  ScriptFunction keyboardKey;       // __input_keyboard_key
   ScriptFunction virtualPlayerSet;  // __input_virtual_player_set
   // Players and sources.
   const NameBinding* classPlayer;            // __input_class_player (constructor)
@@ -49,7 +57,6 @@ struct InputLibHooks {
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
   const NameBinding* classGamepad;    // __input_class_gamepad (constructor)
-  ScriptFunction gamepadResetColor;   // __input_gamepad_reset_color
   // Gamepad discovery: identity, type, blacklist, mapping, the A/B swap rule, motion.
   ScriptFunction gamepadSetVidPid;           // __input_gamepad_set_vid_pid
   ScriptFunction gamepadSetDescription;      // __input_gamepad_set_description
@@ -61,6 +68,13 @@ struct InputLibHooks {
   const NameBinding* classGamepadMotion;     // __input_class_gamepad_motion (constructor)
   ScriptFunction steamApplyTriggerEffect;    // __input_steam_apply_trigger_effect
   ScriptFunction gameHasFocus;               // input_game_has_focus
+  // Gamepad queries of the binding scan and the gamepad tester.
+  ScriptFunction gamepadIsAxis;          // input_gamepad_is_axis
+  ScriptFunction gamepadValue;           // input_gamepad_value
+  ScriptFunction gamepadCheck;           // input_gamepad_check
+  ScriptFunction gamepadGetDescription;  // input_gamepad_get_description
+  ScriptFunction gamepadValueInternal;   // __input_gamepad_value_internal
+  ScriptFunction gamepadResetColor;      // __input_gamepad_reset_color
   // Gamepad queries of the players' binding rules.
   ScriptFunction gamepadConstantGetName;  // input_gamepad_constant_get_name
   ScriptFunction gamepadIsAnyConnected;   // input_gamepad_is_any_connected

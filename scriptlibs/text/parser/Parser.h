@@ -33,6 +33,7 @@ enum QuillTagCode : int32_t {
   TAG_COLOUR_END = 2,
   TAG_ALPHA_END = 3,
   TAG_SCALE_END = 4,
+  TAG_PAGE = 6,
   TAG_SCALE = 7,
   TAG_SCALE_STACK = 8,
   TAG_ALPHA = 10,
@@ -46,12 +47,21 @@ enum QuillTagCode : int32_t {
   TAG_PIN_CENTER = 18,
   TAG_PIN_RIGHT = 19,
   TAG_FA_JUSTIFY = 20,
+  TAG_NBSP = 21,
   TAG_CYCLE = 22,
   TAG_CYCLE_END = 23,
   TAG_STYLE_REGULAR = 24,
   TAG_STYLE_BOLD = 25,
   TAG_STYLE_ITALIC = 26,
   TAG_STYLE_BOLD_ITALIC = 27,
+  TAG_SURFACE = 28,
+  TAG_REGION = 29,
+  TAG_REGION_END = 30,
+  TAG_ZWSP = 31,
+  TAG_TYPIST_SOUND = 32,
+  TAG_TYPIST_SOUND_PER_CHAR = 33,
+  TAG_R2L = 34,
+  TAG_L2R = 35,
   TAG_INDENT = 36,
   TAG_INDENT_END = 37,
 };
@@ -96,6 +106,10 @@ struct ParserRun {
   int64_t bufferLength = 0;
   int32_t overallBidi = 4;
   int32_t macroExpansions = 0;
+  // Shaping: the code the ordinary path is about to write, and the tables.
+  int64_t glyphWriteCode = 0;
+  CValue arabicJoinNextMap, arabicJoinPrevMap, arabicIsolatedMap, arabicInitialMap, arabicMedialMap, arabicFinalMap;
+  CValue thaiBaseMap, thaiBaseDescenderMap, thaiBaseAscenderMap, thaiTopMap, thaiLowerMap, thaiUpperMap;
 
   // Rows and records the grids hold (read back after every growth).
   double glyphCapacity = 0;
@@ -129,6 +143,19 @@ struct ParserRun {
   bool AfterTag();
   bool Macro(const CValue& function);
   void Unrecognised();
+
+  // In-line content and event tags (the in-line file); a name the tag table
+  // does not hold is tried there after the colours and again after the fonts.
+  bool RunInlineHandler(int32_t code);
+  bool TypewriterEvent();
+  // False when the name is no sprite, sound or external sound.
+  bool AssetTag();
+  void AddEvent(const CValue& name, const CValue& data);
+
+  // Script shaping (the shaping file).
+  void LoadShapingTables();
+  void ArabicPath(int64_t code);
+  void ThaiStep();
 
   // Formatting tags (the formatting file).
   bool RunTableHandler(int32_t code);

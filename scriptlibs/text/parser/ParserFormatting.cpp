@@ -109,9 +109,7 @@ bool ParserRun::RunTableHandler(int32_t code) {
       AddControl(CONTROL_INDENT_STOP, CValue());
       return true;
     default:
-      // A code without a handler in this build reads as an unknown name.
-      Unrecognised();
-      return true;
+      return RunInlineHandler(code);
   }
 }
 

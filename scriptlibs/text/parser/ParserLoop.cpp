@@ -61,11 +61,6 @@ void ParserRun::DirectionPreScan() {
   Var(generatorState, var___overall_bidi) = overallBidi;
 }
 
-void ParserRun::OrdinaryPath(int64_t code) {
-  GlyphWrite(code);
-  if (code == 91) literalBracket = true;
-}
-
 bool ParserRun::RunLoop() {
   for (;;) {
     // The buffer is read afresh: a macro swaps it.

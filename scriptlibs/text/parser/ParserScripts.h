@@ -30,8 +30,12 @@ QXL_DECLARE_SCRIPT(__quill_get_krutidev_lookup_map);
 QXL_DECLARE_SCRIPT(__quill_krutidev_lookup_map_initialize);
 QXL_DECLARE_SCRIPT(__quill_get_krutidev_matra_lookup_map);
 QXL_DECLARE_SCRIPT(__quill_krutidev_matra_lookup_map_initialize);
-// Generator step 2, the markup parser (self: the model being built).
+// Generator steps 1 to 3 (self: the model being built), and the Krutidev
+// glyph grid read back as a string.
+QXL_DECLARE_SCRIPT(__quill_gen_1_model_limits_and_bezier_curves);
 QXL_DECLARE_SCRIPT(__quill_gen_2_parser);
+QXL_DECLARE_SCRIPT(__quill_gen_3_devanagari);
+QXL_DECLARE_SCRIPT(__quill_debug_krutidev);
 
 // Global initialisers (qxl_GlobalScript_<file>): each binds its file's
 // scripts to their global names.
@@ -43,5 +47,9 @@ RValue* qxl_GlobalScript___quill_glyph_data(CInstance* self, CInstance* other, R
                                             RValue** args);
 RValue* qxl_GlobalScript___quill_gen_2_parser(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                               RValue** args);
+RValue* qxl_GlobalScript___quill_gen_1_model_limits_and_bezier_curves(CInstance* self, CInstance* other, RValue* result,
+                                                                      int32_t argc, RValue** args);
+RValue* qxl_GlobalScript___quill_gen_3_devanagari(CInstance* self, CInstance* other, RValue* result, int32_t argc,
+                                                  RValue** args);
 RValue* qxl_GlobalScript___quill_krutidev(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                           RValue** args);

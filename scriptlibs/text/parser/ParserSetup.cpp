@@ -37,6 +37,7 @@ const TagName kTagTable[] = {
     {"/a", TAG_ALPHA_END},
     {"/scale", TAG_SCALE_END},
     {"/s", TAG_SCALE_END},
+    {"/page", TAG_PAGE},
     {"scale", TAG_SCALE},
     {"scaleStack", TAG_SCALE_STACK},
     {"alpha", TAG_ALPHA},
@@ -52,6 +53,10 @@ const TagName kTagTable[] = {
     {"pin_centre", TAG_PIN_CENTER},
     {"pin_right", TAG_PIN_RIGHT},
     {"fa_justify", TAG_FA_JUSTIFY},
+    {"nbsp", TAG_NBSP},
+    {"&nbsp", TAG_NBSP},
+    {"nbsp;", TAG_NBSP},
+    {"&nbsp;", TAG_NBSP},
     {"cycle", TAG_CYCLE},
     {"/cycle", TAG_CYCLE_END},
     {"r", TAG_STYLE_REGULAR},
@@ -61,6 +66,14 @@ const TagName kTagTable[] = {
     {"b", TAG_STYLE_BOLD},
     {"i", TAG_STYLE_ITALIC},
     {"bi", TAG_STYLE_BOLD_ITALIC},
+    {"surface", TAG_SURFACE},
+    {"region", TAG_REGION},
+    {"/region", TAG_REGION_END},
+    {"zwsp", TAG_ZWSP},
+    {"typistSound", TAG_TYPIST_SOUND},
+    {"typistSoundPerChar", TAG_TYPIST_SOUND_PER_CHAR},
+    {"r2l", TAG_R2L},
+    {"l2r", TAG_L2R},
     {"indent", TAG_INDENT},
     {"/indent", TAG_INDENT_END},
 };
@@ -115,6 +128,7 @@ bool ParserRun::SetUp() {
   };
   for (const auto& t : tables) stat(t.local, [&] { return Var(glyphData, t.member).Get(); });
   bidiMap = stat(var__global_glyph_bidi_map, [] { return CValue(); });
+  LoadShapingTables();
   if (tableStatic.Get().IsUndefined()) tableStatic = BuildTagTable(f);
   tagTable = tableStatic.Get();
 

@@ -69,8 +69,10 @@ bool ParserRun::Dispatch() {
     NamedColour();
     return true;
   }
+  if (f.Call(fn_ds_map_exists, {typewriterEventsMap, name}).Bool()) return TypewriterEvent();
   if (f.Call(fn_ds_map_exists, {macrosMap, name}).Bool()) return Macro(f.Call(fn_ds_map_find_value, {macrosMap, name}));
   if (f.Call(fn_ds_map_exists, {fontDataMap, name}).Bool()) return FontByName();
+  if (AssetTag()) return true;
   ColourLiteral();
   return true;
 }

@@ -37,7 +37,9 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_krutidev,
     &qxl_GlobalScript_quill_markdown_format,
     &qxl_GlobalScript_quill_markdown_set_styles,
+    &qxl_GlobalScript___quill_gen_1_model_limits_and_bezier_curves,
     &qxl_GlobalScript___quill_gen_2_parser,
+    &qxl_GlobalScript___quill_gen_3_devanagari,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);

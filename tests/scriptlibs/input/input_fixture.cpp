@@ -6,7 +6,7 @@ QXL_CONSTRUCTOR(input_fake_binding) {}
 QXL_CONSTRUCTOR(input_fake_cursor) {}
 QXL_CONSTRUCTOR(input_fake_verb_state) {}
 QXL_CONSTRUCTOR(input_fake_chord_state) {}
-QXL_CONSTRUCTOR(input_fake_gamepad) {}
+QXL_CONSTRUCTOR(input_fake_gamepad) { InputNote(f, "class_gamepad"); }
 QXL_CONSTRUCTOR(input_fake_gamepad_motion) {}
 QXL_SCRIPT(input_fake_mouse_button) { f.Return(0); }
 QXL_CONSTRUCTOR(input_fake_player) { InputNoteSeen(f, "class_player"); }
@@ -78,25 +78,38 @@ INPUT_FAKE_NOTE(input_fake_load_blacklist_csv, "load_blacklist_csv")
 INPUT_FAKE_NOTE(input_fake_stop_trigger_effects, "stop_trigger_effects")
 INPUT_FAKE_NOTE(input_fake_verb_consume, "verb_consume")
 INPUT_FAKE_NOTE(input_fake_key_is_ignored, "key_is_ignored")
-INPUT_FAKE_NOTE(input_fake_keyboard_key, "keyboard_key")
 INPUT_FAKE_NOTE(input_fake_axis_is_directional, "axis_is_directional")
 INPUT_FAKE_NOTE(input_fake_source_detect_input, "source_detect_input")
 INPUT_FAKE_NOTE(input_fake_binding_get_name, "binding_get_name")
 INPUT_FAKE_NOTE(input_fake_snap_to_json, "snap_to_json")
 INPUT_FAKE_NOTE(input_fake_gamepad_constant_get_name, "gamepad_constant_get_name")
 INPUT_FAKE_NOTE(input_fake_gamepad_is_any_connected, "gamepad_is_any_connected")
-INPUT_FAKE_NOTE(input_fake_gamepad_tester_tick, "gamepad_tester_tick")
-INPUT_FAKE_NOTE(input_fake_hotswap_tick, "hotswap_tick")
-INPUT_FAKE_NOTE(input_fake_multiplayer_assignment_tick, "multiplayer_assignment_tick")
-INPUT_FAKE_NOTE(input_fake_gamepad_reset_color, "gamepad_reset_color")
-INPUT_FAKE_NOTE(input_fake_player_apply_trigger_effects, "player_apply_trigger_effects")
-INPUT_FAKE_NOTE(input_fake_steam_handles_changed, "steam_handles_changed")
 INPUT_FAKE_NOTE(input_fake_gamepad_discovery, "gamepad_discovery")
 INPUT_FAKE_NOTE(input_fake_steam_apply_trigger_effect, "steam_apply_trigger_effect")
 INPUT_FAKE_NOTE(input_fake_game_has_focus, "game_has_focus")
 INPUT_FAKE_NOTE(input_fake_mouse_capture_set, "mouse_capture_set")
 INPUT_FAKE_NOTE(input_fake_mouse_check, "mouse_check")
 INPUT_FAKE_NOTE(input_fake_virtual_player_set, "virtual_player_set")
+INPUT_FAKE_NOTE(input_fake_gamepad_tester_tick, "gamepad_tester_tick")
+INPUT_FAKE_NOTE(input_fake_hotswap_tick, "hotswap_tick")
+INPUT_FAKE_NOTE(input_fake_multiplayer_assignment_tick, "multiplayer_assignment_tick")
+INPUT_FAKE_NOTE(input_fake_gamepad_reset_color, "gamepad_reset_color")
+INPUT_FAKE_NOTE(input_fake_player_apply_trigger_effects, "player_apply_trigger_effects")
+INPUT_FAKE_NOTE(input_fake_steam_handles_changed, "steam_handles_changed")
+// The binding scan's and the gamepad tester's queries.
+INPUT_FAKE_NOTE(input_fake_binding_mouse_button, "binding_mouse_button")
+INPUT_FAKE_NOTE(input_fake_binding_mouse_wheel_up, "binding_mouse_wheel_up")
+INPUT_FAKE_NOTE(input_fake_binding_mouse_wheel_down, "binding_mouse_wheel_down")
+INPUT_FAKE_NOTE(input_fake_binding_gamepad_button, "binding_gamepad_button")
+INPUT_FAKE_NOTE(input_fake_binding_gamepad_axis, "binding_gamepad_axis")
+INPUT_FAKE_NOTE(input_fake_value_is_binding, "value_is_binding")
+INPUT_FAKE_NOTE(input_fake_axis_threshold_get, "axis_threshold_get")
+INPUT_FAKE_NOTE(input_fake_keyboard_key, "keyboard_key")
+INPUT_FAKE_NOTE(input_fake_gamepad_is_axis, "gamepad_is_axis")
+INPUT_FAKE_NOTE(input_fake_gamepad_value, "gamepad_value")
+INPUT_FAKE_NOTE(input_fake_gamepad_check, "gamepad_check")
+INPUT_FAKE_NOTE(input_fake_gamepad_get_description, "gamepad_get_description")
+INPUT_FAKE_NOTE(input_fake_gamepad_value_internal, "gamepad_value_internal")
 #undef INPUT_FAKE_NOTE
 
 InputLibHooks InputFakeHooks() {
@@ -125,7 +138,6 @@ InputLibHooks InputFakeHooks() {
   h.verbConsume = &qxl_Script_input_fake_verb_consume;
   h.systemTick = &qxl_Script_input_fake_system_tick;
   h.keyIsIgnored = &qxl_Script_input_fake_key_is_ignored;
-  h.keyboardKey = &qxl_Script_input_fake_keyboard_key;
   h.classCursor = &qxl_id_input_fake_cursor;
   h.axisIsDirectional = &qxl_Script_input_fake_axis_is_directional;
   h.sourceDetectInput = &qxl_Script_input_fake_source_detect_input;
@@ -135,12 +147,6 @@ InputLibHooks InputFakeHooks() {
   h.gamepadIsAnyConnected = &qxl_Script_input_fake_gamepad_is_any_connected;
   h.classVerbState = &qxl_id_input_fake_verb_state;
   h.classChordState = &qxl_id_input_fake_chord_state;
-  h.gamepadTesterTick = &qxl_Script_input_fake_gamepad_tester_tick;
-  h.hotswapTick = &qxl_Script_input_fake_hotswap_tick;
-  h.multiplayerAssignmentTick = &qxl_Script_input_fake_multiplayer_assignment_tick;
-  h.gamepadResetColor = &qxl_Script_input_fake_gamepad_reset_color;
-  h.playerApplyTriggerEffects = &qxl_Script_input_fake_player_apply_trigger_effects;
-  h.steamHandlesChanged = &qxl_Script_input_fake_steam_handles_changed;
   h.classGamepad = &qxl_id_input_fake_gamepad;
   h.classGamepadMotion = &qxl_id_input_fake_gamepad_motion;
   for (ScriptFunction* step : {&h.gamepadSetVidPid, &h.gamepadSetDescription, &h.gamepadFindInSdl2Database,
@@ -148,10 +154,30 @@ InputLibHooks InputFakeHooks() {
     *step = &qxl_Script_input_fake_gamepad_discovery;
   h.steamApplyTriggerEffect = &qxl_Script_input_fake_steam_apply_trigger_effect;
   h.gameHasFocus = &qxl_Script_input_fake_game_has_focus;
+  h.gamepadTesterTick = &qxl_Script_input_fake_gamepad_tester_tick;
   h.mouseCaptureSet = &qxl_Script_input_fake_mouse_capture_set;
   h.mouseButton = &qxl_Script_input_fake_mouse_button;
   h.mouseCheck = &qxl_Script_input_fake_mouse_check;
   h.virtualPlayerSet = &qxl_Script_input_fake_virtual_player_set;
+  h.hotswapTick = &qxl_Script_input_fake_hotswap_tick;
+  h.multiplayerAssignmentTick = &qxl_Script_input_fake_multiplayer_assignment_tick;
+  h.classGamepad = &qxl_id_input_fake_gamepad;
+  h.gamepadResetColor = &qxl_Script_input_fake_gamepad_reset_color;
+  h.bindingMouseButton = &qxl_Script_input_fake_binding_mouse_button;
+  h.bindingMouseWheelUp = &qxl_Script_input_fake_binding_mouse_wheel_up;
+  h.bindingMouseWheelDown = &qxl_Script_input_fake_binding_mouse_wheel_down;
+  h.bindingGamepadButton = &qxl_Script_input_fake_binding_gamepad_button;
+  h.bindingGamepadAxis = &qxl_Script_input_fake_binding_gamepad_axis;
+  h.valueIsBinding = &qxl_Script_input_fake_value_is_binding;
+  h.axisThresholdGet = &qxl_Script_input_fake_axis_threshold_get;
+  h.keyboardKey = &qxl_Script_input_fake_keyboard_key;
+  h.gamepadIsAxis = &qxl_Script_input_fake_gamepad_is_axis;
+  h.gamepadValue = &qxl_Script_input_fake_gamepad_value;
+  h.gamepadCheck = &qxl_Script_input_fake_gamepad_check;
+  h.gamepadGetDescription = &qxl_Script_input_fake_gamepad_get_description;
+  h.gamepadValueInternal = &qxl_Script_input_fake_gamepad_value_internal;
+  h.playerApplyTriggerEffects = &qxl_Script_input_fake_player_apply_trigger_effects;
+  h.steamHandlesChanged = &qxl_Script_input_fake_steam_handles_changed;
   return h;
 }
 

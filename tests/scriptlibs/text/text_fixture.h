@@ -104,7 +104,12 @@ namespace text_fixture {
 // Every fixture font draws ASCII 33 to 126, "À" (192), "é" (233) and two
 // Hebrew letters (0x5D0, 0x5D1) as glyphs 6 wide, 10 high, 12 of font height, advancing by
 // the font's `advance`; its space is 4 wide and advances by 4. The texture
-// field tells which font a row came from. A and V kern by -2.
+// field tells which font a row came from. A and V kern by -2. A font with
+// `scripts` also draws the Arabic letters and marks with their presentation
+// forms, the Hebrew letters, Devanagari, and Thai with its private-use
+// positioned variants (kScriptRanges). A `krutidev` font keeps its space at 32 and
+// registers every other glyph, Windows-1252's upper half included, at
+// 65535 + its code, as the font adders do for a Krutidev-tagged asset.
 struct FixtureFont {
   const char* name;
   double advance;
@@ -112,15 +117,25 @@ struct FixtureFont {
   bool question;
   bool space;
   const char *regular, *bold, *italic, *boldItalic;
+  bool scripts = false;
+  bool krutidev = false;
 };
+struct CodeRun {
+  int32_t first, last;
+};
+inline const CodeRun kScriptRanges[] = {
+    {0x0621, 0x0652}, {0xFE80, 0xFEFC}, {0x05D2, 0x05EA}, {0x0900, 0x097F}, {0x0E01, 0x0E5B}, {0xF700, 0xF71A},
+};
+constexpr double kKrutidevOffset = 65535;
 inline const FixtureFont kFixtureFonts[] = {
-    {"F", 8, 100, true, true, "F", "F-Bold", "F-Italic", "F-BoldItalic"},
+    {"F", 8, 100, true, true, "F", "F-Bold", "F-Italic", "F-BoldItalic", true},
     {"F-Bold", 9, 101, true, true, "F", "F-Bold", "F-BoldItalic", "F-BoldItalic"},
     {"F-Italic", 7, 102, true, true, "F", "F-BoldItalic", "F-Italic", "F-BoldItalic"},
     {"F-BoldItalic", 10, 103, true, true, "F", "F-Bold", "F-Italic", "F-BoldItalic"},
     {"X", 8, 104, true, true, nullptr, "X-Bold", nullptr, nullptr},  // X-Bold is never registered
     {"NoQ", 8, 105, false, true, nullptr, nullptr, nullptr, nullptr},
     {"NoSpace", 8, 106, true, false, nullptr, nullptr, nullptr, nullptr},
+    {"K", 8, 107, true, true, nullptr, nullptr, nullptr, nullptr, false, true},
 };
 constexpr double kGlyphWidth = 6, kGlyphHeight = 10, kFontHeight = 12, kSpaceWidth = 4;
 constexpr double kKerningAV = -2;
@@ -144,6 +159,12 @@ inline void AddFixtureFont(const FixtureFont& font) {
   for (int32_t c = 33; c <= 126; ++c)
     if (c != '?' || font.question) codes.push_back(c);
   for (int32_t c : {192, 233, 0x5D0, 0x5D1}) codes.push_back(c);
+  if (font.scripts)
+    for (const CodeRun& run : kScriptRanges)
+      for (int32_t c = run.first; c <= run.last; ++c) codes.push_back(c);
+  if (font.krutidev)
+    for (int32_t c = 161; c <= 255; ++c)
+      if (c != 192 && c != 233) codes.push_back(c);
   const CValue record = CallBuiltin(
       "@@NewQXLObject@@", {CValue(qxl_id___quill_class_font.id), font.name, CValue(int32_t(codes.size())), false});
   const CValue grid = MemberOf(record, "__glyph_data_grid");
@@ -153,17 +174,22 @@ inline void AddFixtureFont(const FixtureFont& font) {
     const bool isSpace = code == 32;
     const double width = isSpace ? kSpaceWidth : kGlyphWidth;
     const double advance = isSpace ? kSpaceWidth : font.advance;
-    const double bidi = isSpace ? 0 : code >= 0x5D0 ? 6 : 4;
+    const bool arabic = (code >= 0x0600 && code <= 0x06FF) || code >= 0xFE70;
+    const bool hebrew = code >= 0x0590 && code <= 0x05FF;
+    double bidi = isSpace ? 0 : arabic ? 7 : hebrew ? 6 : 4;
+    const double key = font.krutidev && !isSpace ? code + kKrutidevOffset : code;
+    if (font.krutidev && !isSpace) bidi = 5;
     const double values[FONT_GLYPH_PROPERTY_COUNT] = {
-        double(code), double(code), bidi,  1, 2, width, kGlyphHeight, kFontHeight, advance, 0.5, 1, font.texture, 0.25,
-        0.5,          0.125,        0.375, 0, 0, 0};
+        double(code), key,   bidi,  1, 2, width, kGlyphHeight, kFontHeight, advance, 0.5, 1, font.texture, 0.25,
+        0.5,          0.125, 0.375, 0, 0, 0};
     // Looked up once: a search by name for each of these cells costs more than the tests.
     static const int32_t gridSet = BuiltinFunction_IndexOf("ds_grid_set");
     static const int32_t mapSet = BuiltinFunction_IndexOf("ds_map_set");
     for (int32_t p = 0; p < FONT_GLYPH_PROPERTY_COUNT; ++p)
       Script_CallBuiltin(nullptr, nullptr, gridSet, {grid, int32_t(i), p, values[p]});
-    Script_CallBuiltin(nullptr, nullptr, mapSet, {map, code, int32_t(i)});
+    Script_CallBuiltin(nullptr, nullptr, mapSet, {map, key, int32_t(i)});
   }
+  if (font.krutidev) SetMember(record, "__is_krutidev", true);
   CallBuiltin("ds_map_set",
               {MemberOf(record, "__kerning_map"), TextFonts_KerningKey(CValue('A'), CValue('V')), kKerningAV});
   const auto style = [&](const char* member, const char* name) {
@@ -185,6 +211,8 @@ inline void PrepareBuilds() {
   qxl_GlobalScript___quill_class_font(nullptr, nullptr, &ignored.v, 0, nullptr);
   qxl_Script___quill_effects_maps_initialize(nullptr, nullptr, &ignored.v, 0, nullptr);
   qxl_Script___quill_glyph_data_initialize(nullptr, nullptr, &ignored.v, 0, nullptr);
+  qxl_Script___quill_krutidev_lookup_map_initialize(nullptr, nullptr, &ignored.v, 0, nullptr);
+  qxl_Script___quill_krutidev_matra_lookup_map_initialize(nullptr, nullptr, &ignored.v, 0, nullptr);
   for (const FixtureFont& font : kFixtureFonts) AddFixtureFont(font);
 }
 
@@ -223,6 +251,7 @@ inline CValue NewElement() {
       {"__line_height_min", -1},
       {"__line_height_max", -1},
       {"__line_spacing", "100%"},
+      {"__bezier_array", CallBuiltin("array_create", {CValue(6), CValue(0)})},
   };
   for (const auto& [name, value] : members) SetMember(element, name, value);
   return element;
@@ -236,9 +265,9 @@ inline void ResetModel(const CValue& model) {
     SetMember(model, flag, false);
 }
 
-// What the model's constructor does around the parser: the state reset, the
-// element and its direction hint, then step 2 with the model as self.
-inline CValue ParseWith(const CValue& model, const CValue& element) {
+// What the model's constructor does before the steps: the state reset, the
+// element and its direction hint.
+inline void PrepareState(const CValue& model, const CValue& element) {
   ResetModel(model);
   CValue state;
   qxl_Script___quill_get_generator_state(nullptr, nullptr, &state.v, 0, nullptr);
@@ -246,9 +275,26 @@ inline CValue ParseWith(const CValue& model, const CValue& element) {
   qxl_Script___quill_class_generator_state___Reset(Script_Instance(state.Obj()), nullptr, &ignored.v, 0, nullptr);
   SetMember(state, "__element", element);
   SetMember(state, "__overall_bidi", MemberOf(element, "__bidi_hint"));
+}
+
+// Step 2 alone with the model as self; the parser's result.
+inline CValue ParseWith(const CValue& model, const CValue& element) {
+  PrepareState(model, element);
   CValue result;
   qxl_Script___quill_gen_2_parser(Script_Instance(model.Obj()), nullptr, &result.v, 0, nullptr);
   return result;
+}
+
+// Steps 1 to 3, as the model's constructor runs them (step 3 only after a
+// parse that did not stop).
+inline void BuildSteps(const CValue& model, const CValue& element) {
+  PrepareState(model, element);
+  CInstance* self = Script_Instance(model.Obj());
+  CValue ignored;
+  qxl_Script___quill_gen_1_model_limits_and_bezier_curves(self, nullptr, &ignored.v, 0, nullptr);
+  CValue result;
+  qxl_Script___quill_gen_2_parser(self, nullptr, &result.v, 0, nullptr);
+  if (result.IsUndefined()) qxl_Script___quill_gen_3_devanagari(self, nullptr, &ignored.v, 0, nullptr);
 }
 
 }  // namespace text_fixture

@@ -60,8 +60,9 @@ TEST_F(SnapToJsonTest, EmptyContainersAndMethodsInBothLayouts) {
       {"method and undefined in an array", Array({Method(), CValue()}), "[null,null]", "[\n    null,\n    null\n]"},
       {"method member skipped", Struct({{"m", Method()}, {"x", CValue(1)}, {"n", Method()}}), "{\"x\":1}",
        "{\n    \"x\" : 1\n}"},
-      {"empty containers nested", Struct({{"s", CValue::NewStruct()}, {"a", Array({})}}), "{\"s\":{},\"a\":[]}",
-       "{\n    \"s\" : {},\n    \"a\" : []\n}"},
+      // One member each: the order of a struct's members is the engine's.
+      {"empty struct nested", Struct({{"s", CValue::NewStruct()}}), "{\"s\":{}}", "{\n    \"s\" : {}\n}"},
+      {"empty array nested", Struct({{"a", Array({})}}), "{\"a\":[]}", "{\n    \"a\" : []\n}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -165,8 +165,8 @@ TEST_F(InputPlayerTest, AMethodNotBuiltYetRaisesAndIsListedWithThePlaceholders) 
   };
   EXPECT_TRUE(has("__input_class_player.__get_invalid_gamepad_bindings"));
   EXPECT_FALSE(has("__input_class_player.__profile_create"));
-  EXPECT_TRUE(has("__input_class_player.__binding_scan_failure"));
-  EXPECT_TRUE(has("__input_class_source.__scan_for_binding"));
+  EXPECT_FALSE(has("__input_class_player.__binding_scan_failure"));
+  EXPECT_FALSE(has("__input_class_source.__scan_for_binding"));
   EXPECT_FALSE(has("__input_class_player.__verb_ensure"));
   EXPECT_FALSE(has("__input_class_player.__gyro_enabled_set"));
   EXPECT_FALSE(has("__input_class_source.__validate_binding"));

@@ -36,6 +36,7 @@ QXL_SCRIPT(input_sources_pad_quiet) {}
 
 void InputSourcesTest::BeforeStart() {
   input_pointer::FillHooks(InputLib_Hooks);
+  InputLib_Hooks.keyboardKey = &input_pointer::qxl_Script___input_keyboard_key;
   input_sources::FillHooks(InputLib_Hooks);
 }
 
