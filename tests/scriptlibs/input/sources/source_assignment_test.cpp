@@ -156,9 +156,16 @@ TEST_F(InputSourceAssignmentTest, AModeChangeRunsItsEntryActionOnceAndIsStoredAf
   Call(qxl_Script_input_source_mode_set, {CValue(7)});
   EXPECT_EQ(Call(qxl_Script_input_source_mode_get).Real(), 7);
   EXPECT_EQ(Sources(1), "gamepad 5");
-  g_inputCalls.clear();
+  // Acts as fixed: the tick moves nobody onto a pad that is pressed.
+  Call(qxl_Script_input_source_clear);
+  PlugPad(3);
+  Press(3);
   Tick();
-  for (const std::string& call : TakeCalls()) EXPECT_NE(call, "hotswap_tick");
+  EXPECT_EQ(Sources(0), "");
+  Call(qxl_Script_input_source_mode_set, {CValue(2)});
+  CallBuiltin("variable_struct_set", {Player(0), CValue("__last_input_time"), CValue(-1)});
+  Tick();
+  EXPECT_EQ(Sources(0), "gamepad 3");
 }
 
 TEST_F(InputSourceAssignmentTest, UsingGamepadAsksPlayerZeroAboutAnyPadItHoldsPluggedOrNot) {
@@ -197,12 +204,13 @@ TEST_F(InputSourceAssignmentTest, PlayersUsingASourceListsConnectedHoldersInOneA
 
 TEST_F(InputSourceAssignmentTest, DetectionIsBlockedWithoutGameInputAndSkipsIgnoredKeys) {
   Call(input_pointer::qxl_Script_input_ignore_key_add, {CValue(90)});
-  Script("1 keydown 90\n2 mousedown 1 10 10\n2 keydown 91\n");
+  Script("1 keydown 90\n2 keyup 90\n2 mousedown 1 10 10\n3 keydown 90\n");
   const CValue keyboard = StateField("__source_keyboard");
   Step();
   Step();
   EXPECT_FALSE(Call(qxl_Script_input_source_detect_input, {keyboard}).Bool());  // the ignored key alone
   Step();
+  Step();  // the ignored key again, with the mouse button held
   SetState("__game_input_allowed", CValue(false));
   EXPECT_FALSE(Call(qxl_Script_input_source_detect_input, {CValue(-3)}).Bool());
   EXPECT_FALSE(Call(qxl_Script_input_source_detect_input, {Array({keyboard})}).Bool());
