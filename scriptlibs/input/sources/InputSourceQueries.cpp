@@ -25,14 +25,10 @@ void UsingSource(CScriptFrame& f, const NameBinding& script, const CVariableBind
 }  // namespace
 
 // The pad array asks for any pad source, connected or not.
-QXL_SCRIPT(input_player_using_gamepad) {
-  UsingSource(f, qxl_id_input_player_using_gamepad, var___source_gamepad);
-}
+QXL_SCRIPT(input_player_using_gamepad) { UsingSource(f, qxl_id_input_player_using_gamepad, var___source_gamepad); }
 INPUT_SCRIPT_FILE(input_player_using_gamepad) {}
 
-QXL_SCRIPT(input_player_using_keyboard) {
-  UsingSource(f, qxl_id_input_player_using_keyboard, var___source_keyboard);
-}
+QXL_SCRIPT(input_player_using_keyboard) { UsingSource(f, qxl_id_input_player_using_keyboard, var___source_keyboard); }
 INPUT_SCRIPT_FILE(input_player_using_keyboard) {}
 
 QXL_SCRIPT(input_player_using_mouse) { UsingSource(f, qxl_id_input_player_using_mouse, var___source_mouse); }
@@ -47,7 +43,8 @@ INPUT_SCRIPT_FILE(input_player_using_touch) {}
 QXL_SCRIPT(input_players_using_source) {
   const CValue state = InputLib_StateOf(f, qxl_id_input_players_using_source);
   ZqrObjectBase* statics = InputLib_Statics(qxl_id_input_players_using_source);
-  if (InputLib_Unset(Var(statics, var__using_result).Get())) Var(statics, var__using_result) = f.Call(fn_array_create, {0});
+  if (InputLib_Unset(Var(statics, var__using_result).Get()))
+    Var(statics, var__using_result) = f.Call(fn_array_create, {0});
   const CValue result = Var(statics, var__using_result).Get();
   const bool firstOnly = f.argc > 1 && !f.Arg(1).IsUndefined() && f.Arg(1).Bool();
   if (!firstOnly) f.Call(fn_array_resize, {result, 0});

@@ -25,7 +25,9 @@ class InputHotswapTest : public InputSourcesTest {
     Call(qxl_Script_input_source_set, {Pads()[slot]});
     SetLastInput(since);
   }
-  void SetLastInput(double ms) { CallBuiltin("variable_struct_set", {Player(0), CValue("__last_input_time"), CValue(ms)}); }
+  void SetLastInput(double ms) {
+    CallBuiltin("variable_struct_set", {Player(0), CValue("__last_input_time"), CValue(ms)});
+  }
   double LastInput() const { return InputMember(Player(0), "__last_input_time").Real(); }
 
   CVirtualClock clock_{5000000};
@@ -135,12 +137,11 @@ TEST_F(InputHotswapTest, OnlyAnAnalogueMoveBeyondTheThresholdCounts) {
     bool switches;
   };
   const Case cases[] = {
-      {32786, 0.9, 0.0, false},   // a stick held beyond its threshold
-      {32786, 0.9, 0.1, false},   // moved by exactly 0.1
-      {32786, 0.2, 0.15, false},  // moved, but below the threshold 0.3
-      {32786, -0.9, -0.2, true},  // moved more than 0.1 beyond it
-      {32788, 0.5, 0.5, true},
-      {32775, 0.05, 0.05, false},  // a trigger's threshold is 0.01, its move too small
+      {32786, 0.9, 0.0, false},                               // a stick held beyond its threshold
+      {32786, 0.9, 0.1, false},                               // moved by exactly 0.1
+      {32786, 0.2, 0.15, false},                              // moved, but below the threshold 0.3
+      {32786, -0.9, -0.2, true},                              // moved more than 0.1 beyond it
+      {32788, 0.5, 0.5, true},   {32775, 0.05, 0.05, false},  // a trigger's threshold is 0.01, its move too small
       {32776, 0.5, 0.3, true},
   };
   for (const Case& c : cases) {

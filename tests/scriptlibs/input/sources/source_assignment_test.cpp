@@ -101,8 +101,9 @@ TEST_F(InputSourceAssignmentTest, AClaimNeedsABindingOfTheSourcesKind) {
 
   SetState("__any_mouse_binding_defined", CValue(false));
   std::string error = ErrorOf(qxl_Script_input_source_set, {keyboard, CValue(1)});
-  EXPECT_TRUE(Says(error, "Cannot claim keyboard and mouse, no keyboard or mouse bindings have been created in a "
-                          "default profile (see __input_config_verbs())"))
+  EXPECT_TRUE(Says(error,
+                   "Cannot claim keyboard and mouse, no keyboard or mouse bindings have been created in a "
+                   "default profile (see __input_config_verbs())"))
       << error;
   SetState("__any_gamepad_binding_defined", CValue(false));
   error = ErrorOf(qxl_Script_input_source_add, {Pads()[2], CValue(1)});
@@ -117,8 +118,9 @@ TEST_F(InputSourceAssignmentTest, ClearChecksTheIndexTakesEveryPlayerForMinusThr
   std::string error = ErrorOf(qxl_Script_input_source_clear, {CValue(-1)});
   EXPECT_TRUE(Says(error, "Invalid player index provided (-1)")) << error;
   error = ErrorOf(qxl_Script_input_source_clear, {CValue(4)});
-  EXPECT_TRUE(Says(error, "Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support "
-                          "more players"))
+  EXPECT_TRUE(Says(error,
+                   "Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support "
+                   "more players"))
       << error;
   for (int32_t p = 0; p < 4; ++p) Hold(p, p);
   Call(qxl_Script_input_source_clear, {CValue(3.5)});
@@ -183,7 +185,8 @@ TEST_F(InputSourceAssignmentTest, UsingGamepadAsksPlayerZeroAboutAnyPadItHoldsPl
 
 TEST_F(InputSourceAssignmentTest, PlayersUsingASourceListsConnectedHoldersInOneArray) {
   const CValue keyboard = StateField("__source_keyboard");
-  for (int32_t p = 0; p < 4; ++p) CallBuiltin("variable_struct_set", {Player(p), CValue("__connected"), CValue(p != 2)});
+  for (int32_t p = 0; p < 4; ++p)
+    CallBuiltin("variable_struct_set", {Player(p), CValue("__connected"), CValue(p != 2)});
   Hold(0, -1);
   Hold(2, -1);
   const CValue first = Call(qxl_Script_input_players_using_source, {keyboard});
