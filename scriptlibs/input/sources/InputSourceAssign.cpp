@@ -17,7 +17,7 @@ namespace {
 
 bool SameSource(const CValue& a, const CValue& b) { return a.Obj() != nullptr && a.Obj() == b.Obj(); }
 
-CValue PlayerAt(const CValue& state, int32_t p) { return Var(state, var___players).Get()[p]; }
+CValue AssignedPlayerAt(const CValue& state, int32_t p) { return Var(state, var___players).Get()[p]; }
 
 // Default applies when the argument is missing or undefined.
 CValue SourceArgOr(CScriptFrame& f, int32_t i, const CValue& fallback) {
@@ -81,7 +81,7 @@ QXL_SCRIPT(input_source_set) {
   const int32_t p = InputLib_PlayerIndex(f, f.Arg(1));
   const bool autoProfile = SourceArgOr(f, 2, true).Bool();
   const bool exclusive = SourceArgOr(f, 3, true).Bool();
-  const CValue player = PlayerAt(state, p);
+  const CValue player = AssignedPlayerAt(state, p);
   if (source.Kind() != VALUE_ARRAY && !InputLib_IsStruct(source) && source == INPUT_ALL) {
     if (exclusive) f.Call(qxl_Script_input_source_clear, {INPUT_ALL});
     if (Var(state, var___keyboard_allowed).Bool())
@@ -113,7 +113,7 @@ QXL_SCRIPT(input_source_add) {
   CheckSource(f, state, source);
   CheckClaim(f, state, source);
   if (exclusive) f.Call(qxl_Script___input_source_relinquish, {source});
-  InputLib_CallMethod(f, PlayerAt(state, p), var___source_add, {source});
+  InputLib_CallMethod(f, AssignedPlayerAt(state, p), var___source_add, {source});
 }
 INPUT_SCRIPT_FILE(input_source_add) {}
 
@@ -130,7 +130,7 @@ QXL_SCRIPT(input_source_share) {
   const int32_t n = indices.Kind() == VALUE_ARRAY ? indices.Length() : 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t p = InputLib_PlayerIndex(f, indices[i]);
-    Become(f, PlayerAt(state, p), source, autoProfile);
+    Become(f, AssignedPlayerAt(state, p), source, autoProfile);
   }
 }
 INPUT_SCRIPT_FILE(input_source_share) {}
@@ -141,10 +141,10 @@ QXL_SCRIPT(input_source_clear) {
   const CValue index = f.Arg(0);
   if (InputLib_IsNumber(index) && index == INPUT_ALL) {
     for (int32_t p = 0; p < int32_t(INPUT_MAX_PLAYERS); ++p)
-      InputLib_CallMethod(f, PlayerAt(state, p), var___sources_clear);
+      InputLib_CallMethod(f, AssignedPlayerAt(state, p), var___sources_clear);
     return;
   }
-  InputLib_CallMethod(f, PlayerAt(state, InputLib_PlayerIndex(f, index)), var___sources_clear);
+  InputLib_CallMethod(f, AssignedPlayerAt(state, InputLib_PlayerIndex(f, index)), var___sources_clear);
 }
 INPUT_SCRIPT_FILE(input_source_clear) {}
 
@@ -152,7 +152,7 @@ INPUT_SCRIPT_FILE(input_source_clear) {}
 QXL_SCRIPT(input_source_using) {
   const CValue state = InputLib_StateOf(f, qxl_id_input_source_using);
   const int32_t p = InputLib_PlayerIndex(f, f.Arg(1));
-  f.Return(InputLib_CallMethod(f, PlayerAt(state, p), var___source_contains, {f.Arg(0)}));
+  f.Return(InputLib_CallMethod(f, AssignedPlayerAt(state, p), var___source_contains, {f.Arg(0)}));
 }
 INPUT_SCRIPT_FILE(input_source_using) {}
 
@@ -160,7 +160,7 @@ INPUT_SCRIPT_FILE(input_source_using) {}
 QXL_SCRIPT(input_source_get_array) {
   const CValue state = InputLib_StateOf(f, qxl_id_input_source_get_array);
   const int32_t p = InputLib_PlayerIndex(f, f.Arg(0));
-  f.Return(Var(PlayerAt(state, p), var___source_array).Get());
+  f.Return(Var(AssignedPlayerAt(state, p), var___source_array).Get());
 }
 INPUT_SCRIPT_FILE(input_source_get_array) {}
 
@@ -168,7 +168,7 @@ INPUT_SCRIPT_FILE(input_source_get_array) {}
 QXL_SCRIPT(input_source_is_available) {
   const CValue state = InputLib_StateOf(f, qxl_id_input_source_is_available);
   for (int32_t p = 0; p < int32_t(INPUT_MAX_PLAYERS); ++p) {
-    if (InputLib_CallMethod(f, PlayerAt(state, p), var___source_contains, {f.Arg(0)}).Bool()) {
+    if (InputLib_CallMethod(f, AssignedPlayerAt(state, p), var___source_contains, {f.Arg(0)}).Bool()) {
       f.Return(false);
       return;
     }

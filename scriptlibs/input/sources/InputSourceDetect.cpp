@@ -14,7 +14,7 @@
 namespace {
 
 // Any key went down this frame.
-constexpr double kAnyKey = 1;
+constexpr double kDetectAnyKey = 1;
 
 bool DetectFree(CScriptFrame& f, bool availableOnly, const CValue& source) {
   return !availableOnly || f.Call(qxl_Script_input_source_is_available, {source}).Bool();
@@ -28,7 +28,7 @@ bool MouseGivesInput(CScriptFrame& f, const CValue& state, bool availableOnly, c
 
 bool KeyboardGivesInput(CScriptFrame& f, const CValue& state, bool availableOnly, const CValue& source) {
   if (!Var(state, var___keyboard_allowed).Bool() || !Var(state, var___any_keyboard_binding_defined).Bool() ||
-      !DetectFree(f, availableOnly, source) || !f.Call(fn_keyboard_check_pressed, {kAnyKey}).Bool())
+      !DetectFree(f, availableOnly, source) || !f.Call(fn_keyboard_check_pressed, {kDetectAnyKey}).Bool())
     return false;
   const CValue key = InputLib_Call(f, &InputLibHooks::keyboardKey);
   return !InputLib_Call(f, &InputLibHooks::keyIsIgnored, {key}).Bool();
