@@ -44,6 +44,8 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_gen_4_build_words,
     &qxl_GlobalScript___quill_gen_5_finalize_bidi,
     &qxl_GlobalScript___quill_gen_10_set_padding_flags,
+    &qxl_GlobalScript___quill_class_model,
+    &qxl_GlobalScript___quill_class_page,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);
