@@ -184,7 +184,8 @@ QXL_SCRIPT(__quill_class_page___submit) {
   const CValue state = qpg::Static(qpg::var___quill_state);
   if (qpg::kIncrementalFreeze && !f.Self(qpg::var___frozen).Bool() &&
       f.Self(qpg::var___created_frame).Real() < Var(state, qpg::var___frames).Real()) {
-    qxl_Script___quill_class_page___freeze(Script_Instance(f.self), nullptr, nullptr, 0, nullptr);
+    CValue ignored;
+    qxl_Script___quill_class_page___freeze(Script_Instance(f.self), nullptr, &ignored.v, 0, nullptr);
   }
   const auto uniform = [&](const CVariableBinding& name, const char* text) {
     return TextStatic(qxl_id___quill_class_page___submit, name,

@@ -27,7 +27,6 @@ std::string ArgText(const RValue& v) {
   return s;
 }
 
-
 struct Fake {
   const char* name;
   NativeFunction body;
@@ -37,6 +36,14 @@ void Record(const char* name, int32_t argc, const RValue* args) {
   std::string call = std::string(name) + "(";
   for (int32_t i = 0; i < argc; ++i) call += (i ? "," : "") + ArgText(args[i]);
   g_calls.push_back(call + ")");
+}
+
+// Handles 1 to 4 for the MSDF shader's four uniforms, in their order.
+int32_t UniformHandle(const std::string& name) {
+  const char* names[] = {"u_vTexel", "u_fMSDFRange", "u_fMSDFThicknessOffset", "u_fSecondDraw"};
+  for (int32_t i = 0; i < 4; ++i)
+    if (name == names[i]) return i + 1;
+  return -1;
 }
 
 #define MODEL_TEST_FAKE(fn, result_expr)                                               \
@@ -59,7 +66,7 @@ MODEL_TEST_FAKE(vertex_delete_buffer, CValue())
 MODEL_TEST_FAKE(vertex_submit, CValue())
 MODEL_TEST_FAKE(shader_set, CValue())
 MODEL_TEST_FAKE(shader_reset, CValue())
-MODEL_TEST_FAKE(shader_get_uniform, CValue(std::string(RValue_StringText(&args[1])) == "u_vTexel" ? 1 : 2))
+MODEL_TEST_FAKE(shader_get_uniform, CValue(UniformHandle(RValue_StringText(&args[1]))))
 MODEL_TEST_FAKE(shader_set_uniform_f, CValue())
 MODEL_TEST_FAKE(gpu_get_tex_filter, CValue(false))
 MODEL_TEST_FAKE(gpu_set_tex_filter, CValue())
@@ -292,6 +299,123 @@ TEST_F(ModelTest, ConstructionRunsTheStepsThatExist) {
   EXPECT_TRUE(Member(model, "__pad_bbox_r").Bool());
   EXPECT_EQ(Member(model, "__pages").Int(), 0) << "no page step yet";
   EXPECT_EQ(Member(model, "__cache_name").Text(), std::string("steps"));
+}
+
+using PageTest = ModelTest;
+
+TEST_F(PageTest, BuffersAreMadeOncePerTextureInOneFormat) {
+  const CValue model = NewModel("p", "page_test_buffers");
+  const CValue page = NewPage(model);
+  const CValue msdf = Buffer(page, model, 7, CValue(3));
+  EXPECT_TRUE(Member(model, "__uses_msdf_font").Bool());
+  EXPECT_FALSE(Member(model, "__uses_standard_font").Bool());
+  // Other MSDF values for the same texture: the first buffer, flags untouched.
+  EXPECT_EQ(Buffer(page, model, 7, CValue()).Real(), msdf.Real());
+  EXPECT_FALSE(Member(model, "__uses_standard_font").Bool());
+  // A texture whose text form is the same shares the record.
+  const CValue same = Call(page, qxl_Script___quill_class_page___get_vertex_buffer,
+                           {CValue("7"), CValue(), CValue(0), CValue(), model});
+  EXPECT_EQ(same.Real(), msdf.Real());
+  const CValue standard = Buffer(NewPage(model), model, 8, CValue(), CValue(true));
+  EXPECT_TRUE(Member(model, "__uses_standard_font").Bool());
+  const std::vector<std::string> format = {"vertex_format_begin()",        "vertex_format_add_position_3d()",
+                                           "vertex_format_add_normal()",   "vertex_format_add_colour()",
+                                           "vertex_format_add_texcoord()", "vertex_format_add_custom(2,2)",
+                                           "vertex_format_end()"};
+  std::vector<std::string> made;
+  for (const std::string& c : g_calls)
+    if (c.rfind("vertex_format", 0) == 0) made.push_back(c);
+  EXPECT_EQ(made, format) << "one format for every buffer";
+  EXPECT_EQ(Count("vertex_create_buffer"), 2u);
+  EXPECT_EQ(Count("vertex_begin(" + ArgText(msdf.v) + ",44)"), 1u);
+
+  const CValue records = Member(page, "__vertex_buffer_array");
+  ASSERT_EQ(Length(records), 1);
+  const CValue r = records[0];
+  ASSERT_EQ(Length(r), 9);
+  const std::vector<std::string> slots = {ArgText(msdf.v), "7", "3", "0.125", "0.25", "0.5", "4", "0", "undefined"};
+  for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(ArgText(r[i].v), slots[size_t(i)]) << "slot " << i;
+  const CValue s = Member(Member(model, "__pages_array")[1], "__vertex_buffer_array")[0];
+  EXPECT_EQ(ArgText(s[6].v), "5");
+  EXPECT_EQ(ArgText(s[2].v), "undefined");
+  EXPECT_EQ(ArgText(s[0].v), ArgText(standard.v));
+  // Both release arrays hold each buffer at one index.
+  const CValue ids = Member(CacheState(), "__gc_vbuff_ids");
+  EXPECT_EQ(Length(ids), 2);
+  EXPECT_EQ(Length(Member(CacheState(), "__gc_vbuff_refs")), 2);
+}
+
+TEST_F(PageTest, DrawsSetTheShadersUniformsAndFilters) {
+  const CValue model = NewModel("s", "page_test_submit");
+  const CValue empty = NewPage(model);
+  Call(empty, qxl_Script___quill_class_page___finalize_vertex_buffers, {CValue(true)});
+  g_calls.clear();
+  Call(empty, qxl_Script___quill_class_page___submit, {CValue(2), CValue(true)});
+  // The uniform handles are looked up on the first draw of any page only.
+  const auto draws = [] {
+    std::vector<std::string> got;
+    for (const std::string& c : g_calls)
+      if (c.rfind("shader_get_uniform", 0) != 0) got.push_back(c);
+    return got;
+  };
+  EXPECT_EQ(draws(), std::vector<std::string>{"shader_reset()"});
+
+  text_fixture::SetMember(Run(qxl_Script___quill_get_state), "__msdf_thickness_offset", 0.5);
+  const CValue page = NewPage(model);
+  const CValue msdf = Buffer(page, model, 7, CValue(3));
+  const CValue standard = Buffer(page, model, 8, CValue(), CValue(true));
+  Call(page, qxl_Script___quill_class_page___finalize_vertex_buffers, {CValue(true)});
+  const std::string m = ArgText(msdf.v), st = ArgText(standard.v);
+  for (bool twice : {false, true}) {
+    g_calls.clear();
+    Call(page, qxl_Script___quill_class_page___submit, {CValue(2), CValue(twice)});
+    std::vector<std::string> want = {"shader_set(4)", "shader_set_uniform_f(1,0.25,0.5)", "shader_set_uniform_f(2,6)",
+                                     "shader_set_uniform_f(3,0.625)", "vertex_submit(" + m + ",4,7)"};
+    if (twice)
+      want.insert(want.end(),
+                  {"shader_set_uniform_f(4,1)", "vertex_submit(" + m + ",4,7)", "shader_set_uniform_f(4,0)"});
+    want.insert(want.end(), {"shader_set(5)", "gpu_get_tex_filter()", "gpu_set_tex_filter(1)",
+                             "vertex_submit(" + st + ",4,8)", "gpu_set_tex_filter(0)", "shader_reset()"});
+    EXPECT_EQ(draws(), want) << twice;
+  }
+}
+
+TEST_F(PageTest, AnUnfrozenPageFreezesOnItsFirstDrawInALaterFrame) {
+  const CValue model = NewModel("z", "page_test_freeze");
+  const CValue page = NewPage(model);
+  Buffer(page, model, 7, CValue());
+  Call(page, qxl_Script___quill_class_page___finalize_vertex_buffers, {CValue(false)});
+  EXPECT_FALSE(Member(page, "__frozen").Bool());
+  Call(page, qxl_Script___quill_class_page___submit, {CValue(1), CValue(false)});
+  EXPECT_EQ(Count("vertex_freeze"), 0u) << "the creation frame";
+  const CValue state = Run(qxl_Script___quill_get_state);
+  text_fixture::SetMember(state, "__frames", Member(state, "__frames").Real() + 1);
+  Call(page, qxl_Script___quill_class_page___submit, {CValue(1), CValue(false)});
+  Call(page, qxl_Script___quill_class_page___submit, {CValue(1), CValue(false)});
+  EXPECT_EQ(Count("vertex_freeze"), 1u);
+  EXPECT_TRUE(Member(page, "__frozen").Bool());
+}
+
+TEST_F(PageTest, AFlushDeletesEveryBufferAndBothReleaseEntries) {
+  const CValue model = NewModel("x", "page_test_flush");
+  const CValue keep = NewPage(model);
+  const CValue kept = Buffer(keep, model, 1, CValue());
+  const CValue page = NewPage(model);
+  const CValue a = Buffer(page, model, 2, CValue()), b = Buffer(page, model, 3, CValue(4));
+  Call(page, qxl_Script___quill_class_page___flush);
+  EXPECT_EQ(Count("vertex_delete_buffer(" + ArgText(a.v) + ")"), 1u);
+  EXPECT_EQ(Count("vertex_delete_buffer(" + ArgText(b.v) + ")"), 1u);
+  const CValue ids = Member(CacheState(), "__gc_vbuff_ids");
+  const CValue refs = Member(CacheState(), "__gc_vbuff_refs");
+  ASSERT_EQ(Length(ids), 1);
+  ASSERT_EQ(Length(refs), 1);
+  EXPECT_EQ(ids[0].Real(), kept.Real());
+  EXPECT_EQ(CallBuiltin("variable_struct_get", {refs[0], CValue("ref")}).Obj(), keep.Obj());
+  EXPECT_EQ(Length(Member(page, "__vertex_buffer_array")), 0);
+  // A new request after the flush starts a new record.
+  g_calls.clear();
+  Buffer(page, model, 2, CValue());
+  EXPECT_EQ(Count("vertex_create_buffer"), 1u);
 }
 
 }  // namespace
