@@ -217,6 +217,7 @@ TEST_F(ModelTest, FreezeAndFlushRunOnce) {
   Call(model, qxl_Script___quill_class_model___flush);
   EXPECT_EQ(Count("vertex_delete_buffer"), 2u);
   EXPECT_EQ(Call(model, qxl_Script___quill_class_model___get_page_count).Int(), 0);
+  EXPECT_TRUE(CallBuiltin("variable_struct_get", {Member(CacheState(), "__mcache_dict"), CValue("f")}).IsUndefined());
   EXPECT_EQ(Length(pages), 2) << "an array taken before keeps the flushed pages";
   g_calls.clear();
   Call(model, qxl_Script___quill_class_model___submit, {CValue(0), CValue(1), CValue(true)});
