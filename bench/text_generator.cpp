@@ -5,7 +5,8 @@
 // does it. The goal is under 2 microseconds a glyph. Shaping: 1,000
 // characters of Arabic and of Thai parsed the same way; the Devanagari step
 // over the rows a 1,000-character Devanagari text parses into (the parse
-// itself untimed), per glyph it is given.
+// itself untimed), per glyph it is given. Words and their directions
+// (steps 4 and 5) over 1,000 characters of Latin and Hebrew, per glyph.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -104,5 +105,28 @@ void BM_DevanagariStep(benchmark::State& state) {
   ReportPerGlyph(state, glyphs);
 }
 BENCHMARK(BM_DevanagariStep)->Unit(benchmark::kMicrosecond);
+
+// Words and their directions over a paragraph of Latin and Hebrew words
+// with punctuation (the parse untimed): 10 characters a unit.
+void BM_WordsAndDirections(benchmark::State& state) {
+  GeneratorWorld& world = World();
+  const std::string text = Repeated("ab \u05D0\u05D1\u05D0, cd ", 10, 1000);
+  text_fixture::SetMember(world.element, "__text", text.c_str());
+  CValue generatorState;
+  qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
+  int64_t glyphs = 0;
+  CValue ignored;
+  CInstance* self = Script_Instance(world.model.Obj());
+  for (auto _ : state) {
+    state.PauseTiming();
+    text_fixture::ParseWith(world.model, world.element);
+    glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
+    state.ResumeTiming();
+    qxl_Script___quill_gen_4_build_words(self, nullptr, &ignored.v, 0, nullptr);
+    qxl_Script___quill_gen_5_finalize_bidi(self, nullptr, &ignored.v, 0, nullptr);
+  }
+  ReportPerGlyph(state, glyphs);
+}
+BENCHMARK(BM_WordsAndDirections)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

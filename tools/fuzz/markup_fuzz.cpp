@@ -1,8 +1,8 @@
 // Fuzz target of the text library's markup parser: the first ten bytes of
 // the input choose the element's settings (font, ignored tags, direction
 // hint, alignments, pre-scale, colour, then the six numbers of a Bezier
-// path), the rest is the text, built by the generator's first three steps
-// (limits, parser, Devanagari conversion) with the fixture fonts, two
+// path), the rest is the text, built by the generator's steps so far
+// (limits, parser, Devanagari conversion, words, directions, padding sides) with the fixture fonts, two
 // macros (one returns its own tag), the typewriter events, an external
 // sound and a few sprite, sound and surface names the engine's built-ins
 // answer for while an input runs. The build must finish with every row and
@@ -223,6 +223,19 @@ void MarkupCheck(const CValue& state) {
     const CValue before = MarkupBuiltin("ds_grid_get", {glyphs, CValue::Int64(row), 18});
     if (before.Int64Value() > controlCount) MarkupFail("a row names records not written", row);
   }
+  // Words cover the glyphs in order, the closing record inside the grid.
+  const CValue words = text_fixture::MemberOf(state, "__word_grid");
+  const int64_t wordCount = text_fixture::MemberOf(state, "__word_count").Int64Value();
+  if (wordCount < 1 || wordCount >= MarkupBuiltin("ds_grid_width", {words}).Int64Value())
+    MarkupFail("word count outside the grid", wordCount);
+  int64_t next = 0;
+  for (int64_t word = 0; word <= wordCount; ++word) {
+    const int64_t start = MarkupBuiltin("ds_grid_get", {words, CValue::Int64(word), 2}).Int64Value();
+    const int64_t end = MarkupBuiltin("ds_grid_get", {words, CValue::Int64(word), 3}).Int64Value();
+    if (start != next || (word < wordCount && end < start)) MarkupFail("words leave a gap", word);
+    next = end + 1;
+  }
+  if (next != glyphCount + 1) MarkupFail("words end elsewhere than the end row", next);
 }
 
 }  // namespace
@@ -253,7 +266,7 @@ extern "C" int MarkupFuzz_OneInput(const uint8_t* data, size_t size) {
   const MarkupAssets assets;
   CTryBlock t;
   try {
-    text_fixture::BuildSteps(model, element);
+    text_fixture::BuildModelSteps(model, element);
   } catch (ZqrQXLException& e) {
     // The library's errors and the script run time's are outcomes, not faults.
     t.Caught(e);

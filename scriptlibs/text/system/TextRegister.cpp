@@ -7,6 +7,7 @@
 #include "engine/script/BuiltinGroups.h"
 #include "scriptlibs/text/fonts/RuntimeFonts.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
+#include "scriptlibs/text/layout/LayoutScripts.h"
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
@@ -40,6 +41,11 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_gen_1_model_limits_and_bezier_curves,
     &qxl_GlobalScript___quill_gen_2_parser,
     &qxl_GlobalScript___quill_gen_3_devanagari,
+    &qxl_GlobalScript___quill_gen_4_build_words,
+    &qxl_GlobalScript___quill_gen_5_finalize_bidi,
+    &qxl_GlobalScript___quill_gen_10_set_padding_flags,
+    &qxl_GlobalScript___quill_class_model,
+    &qxl_GlobalScript___quill_class_page,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);

@@ -22,6 +22,7 @@
 #include "engine/value/ObjectBase.h"
 #include "engine/value/VariableNames.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
+#include "scriptlibs/text/layout/LayoutScripts.h"
 #include "scriptlibs/text/parser/GeneratorState.h"
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
@@ -243,6 +244,7 @@ inline CValue NewElement() {
       {"__pre_scale", 1},
       {"__bidi_hint", CValue()},
       {"__wrap_max_width", -1},
+      {"__wrap_per_char", false},
       {"__wrap_max_height", -1},
       {"__padding_l", 0},
       {"__padding_r", 0},
@@ -295,6 +297,23 @@ inline void BuildSteps(const CValue& model, const CValue& element) {
   CValue result;
   qxl_Script___quill_gen_2_parser(self, nullptr, &result.v, 0, nullptr);
   if (result.IsUndefined()) qxl_Script___quill_gen_3_devanagari(self, nullptr, &ignored.v, 0, nullptr);
+}
+
+// The steps that exist so far, as the model's constructor runs them: 1 to 3,
+// then words, directions and padding sides after a parse that did not stop.
+inline void BuildModelSteps(const CValue& model, const CValue& element) {
+  PrepareState(model, element);
+  for (const char* flag : {"__pad_bbox_l", "__pad_bbox_t", "__pad_bbox_r", "__pad_bbox_b"})
+    SetMember(model, flag, false);
+  CInstance* self = Script_Instance(model.Obj());
+  CValue ignored;
+  qxl_Script___quill_gen_1_model_limits_and_bezier_curves(self, nullptr, &ignored.v, 0, nullptr);
+  CValue result;
+  qxl_Script___quill_gen_2_parser(self, nullptr, &result.v, 0, nullptr);
+  if (!result.IsUndefined()) return;
+  for (ScriptFunction step : {&qxl_Script___quill_gen_3_devanagari, &qxl_Script___quill_gen_4_build_words,
+                              &qxl_Script___quill_gen_5_finalize_bidi, &qxl_Script___quill_gen_10_set_padding_flags})
+    step(self, nullptr, &ignored.v, 0, nullptr);
 }
 
 }  // namespace text_fixture
