@@ -540,6 +540,9 @@ void Runner_Shutdown() {
   DS_FreeAll();
   JobManager_Destroy();
   GC_FinalCollect();
+  // Holders of arrays the last sweep freed wait for a batch, which comes only
+  // with a later sweep: none follows here, so they go now.
+  GCThread_Drain();
   GCThread_Stop();
 }
 

@@ -29,8 +29,12 @@
 #include "engine/script/datafile/GameOptions.h"
 #include "engine/script/vm/VMExecute.h"
 #include "engine/value/ClockUtil.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
 #include "engine/value/GC.h"
+#include "engine/value/GCThread.h"
+#include "engine/value/ObjectBase.h"
+#include "engine/value/Struct.h"
 #include "tools/datafile/DataFileWriter.h"
 
 namespace runner_test {
@@ -222,6 +226,36 @@ TEST_F(RunnerTest, FramesRunUntilTheQuitThenTheGameEnds) {
   EXPECT_EQ(Run({"runner", "-game", game}), 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"roomStart 2 game", "step", "step", "step", "roomEnd game"}));
   EXPECT_TRUE(Runner_QuitSeen);
+}
+
+// A frame's collection sweeps a dead array and queues its holder for the
+// next batch; when no later collection of the run sweeps anything, that batch
+// never comes, so the shutdown deletes the queued holders itself.
+TEST_F(RunnerTest, TheShutdownDeletesTheArrayHoldersTheLastSweepQueued) {
+  const std::string game = WriteGame("data.win");
+  Run_Hooks.startFrame = nullptr;
+  Run_Hooks.step = [](int32_t kind) {
+    if (kind != 0) return;
+    // A struct and an array that hold each other and nothing else refers
+    // to: only a collection frees them.
+    ZqrObjectBase* owner = ZqrObjectBase_NewPooled(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitPlainObject(owner);
+    RValue items;
+    items.flags = 0;
+    RValue_InitUndefined(&items);
+    RValue back;
+    back.flags = 0;
+    RValue_InitObject(&back, owner);
+    GCOwnerStack_Push(owner);
+    RValue_ArrayAssign(&items, &back, nullptr, 9);
+    GCOwnerStack_PopOne();
+    owner->SetNamedValue("items", &items, RVALUE_FLAG_ALL_PROPERTIES);
+    RValue_Free(&items);
+  };
+  Frame_QuitAfter = 1;
+  CConsoleCapture quiet;
+  EXPECT_EQ(Run({"runner", "-game", game}), 0);
+  EXPECT_EQ(GCThread_QueuedArrayCount(), 0u);
 }
 
 TEST_F(RunnerTest, TheTraceSwitchReachesTheInterpreter) {
