@@ -27,8 +27,8 @@ constexpr int32_t kHistoryFrames = 10;
 
 #define INPUT_VIRTUAL_METHOD(member) QXL_SCRIPT(__input_class_virtual_##member)
 // Each method: its script and its member name (method_<name>).
-#define INPUT_VIRTUAL_DECLARE(member)                           \
-  QXL_DECLARE_SCRIPT(__input_class_virtual_##member);           \
+#define INPUT_VIRTUAL_DECLARE(member)                 \
+  QXL_DECLARE_SCRIPT(__input_class_virtual_##member); \
   inline CVariableBinding method_##member { #member }
 INPUT_VIRTUAL_DECLARE(destroy);
 INPUT_VIRTUAL_DECLARE(debug_draw);

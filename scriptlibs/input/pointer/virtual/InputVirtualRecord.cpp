@@ -13,7 +13,8 @@
 
 namespace input_virtual {
 
-#define INPUT_VIRTUAL_ROW(m) {&method_##m, &qxl_Script___input_class_virtual_##m}
+#define INPUT_VIRTUAL_ROW(m) \
+  { &method_##m, &qxl_Script___input_class_virtual_##m }
 const InputMethodRow kVirtualMethods[] = {
     INPUT_VIRTUAL_ROW(destroy),
     INPUT_VIRTUAL_ROW(debug_draw),
@@ -105,7 +106,6 @@ CValue ResultStruct(const NameBinding& script) {
 
 }  // namespace
 
-
 QXL_CONSTRUCTOR(__input_class_virtual) {
   ZqrObjectBase* statics = InputLib_Statics(qxl_id___input_class_virtual);
   if (statics == nullptr) return;
@@ -121,13 +121,14 @@ QXL_CONSTRUCTOR(__input_class_virtual) {
   Var(s, var___virtual_order_dirty) = true;
   f.Self(var___destroyed) = false;
   f.Self(var___background) = false;
-  for (const CVariableBinding* m : {&var___circular, &var___left, &var___top, &var___right, &var___bottom, &var___width,
-                                    &var___height, &var___x, &var___y, &var___radius, &var___start_x, &var___start_y,
-                                    &var___prev_x, &var___prev_y})
+  for (const CVariableBinding* m :
+       {&var___circular, &var___left, &var___top, &var___right, &var___bottom, &var___width, &var___height, &var___x,
+        &var___y, &var___radius, &var___start_x, &var___start_y, &var___prev_x, &var___prev_y})
     f.Self(*m) = CValue();
   f.Self(var___type) = CValue::Int64(0);
   f.Self(var___reference) = CValue::Int64(0);
-  for (const CVariableBinding* m : {&var___verb_click, &var___verb_left, &var___verb_right, &var___verb_up, &var___verb_down})
+  for (const CVariableBinding* m :
+       {&var___verb_click, &var___verb_left, &var___verb_right, &var___verb_up, &var___verb_down})
     f.Self(*m) = CValue();
   f.Self(var___max_distance) = 1;
   f.Self(var___threshold_min) = 50;
@@ -229,8 +230,7 @@ INPUT_VIRTUAL_METHOD(dpad) {
   f.Return(f.SelfValue());
 }
 INPUT_VIRTUAL_METHOD(thumbstick) {
-  if (!Refuses(f))
-    SetVerbs(f, 5, ArgOr(f, 0), ArgOr(f, 1), ArgOr(f, 2), ArgOr(f, 3), ArgOr(f, 4));
+  if (!Refuses(f)) SetVerbs(f, 5, ArgOr(f, 0), ArgOr(f, 1), ArgOr(f, 2), ArgOr(f, 3), ArgOr(f, 4));
   f.Return(f.SelfValue());
 }
 INPUT_VIRTUAL_METHOD(touchpad) {
@@ -267,7 +267,8 @@ INPUT_VIRTUAL_METHOD(threshold) {
 }
 INPUT_VIRTUAL_METHOD(active) {
   if (!Destroyed(f)) {
-    if (!f.Arg(0).Bool() && f.Self(var___active).Get().Bool()) InputLib_CallMethod(f, f.SelfValue(), method___clear_state);
+    if (!f.Arg(0).Bool() && f.Self(var___active).Get().Bool())
+      InputLib_CallMethod(f, f.SelfValue(), method___clear_state);
     f.Self(var___active) = f.Arg(0);
   }
   f.Return(f.SelfValue());

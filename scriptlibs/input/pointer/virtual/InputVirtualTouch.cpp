@@ -89,8 +89,8 @@ bool RefusedFrames(CScriptFrame& f, const CValue& n) {
     return true;
   }
   if (n > double(kHistoryFrames)) {
-    f.Call(qxl_Script___input_error, {"Number of sampling frames (", n, ") cannot exceed INPUT_TOUCH_HISTORY_FRAMES (",
-                                      kHistoryFrames, ")"});
+    f.Call(qxl_Script___input_error,
+           {"Number of sampling frames (", n, ") cannot exceed INPUT_TOUCH_HISTORY_FRAMES (", kHistoryFrames, ")"});
     return true;
   }
   return false;
@@ -119,7 +119,8 @@ INPUT_VIRTUAL_METHOD(__capture_touchpoint) {
     f.Self(var___touch_start_y) = ty;
     f.Self(var___touch_x) = tx;
     f.Self(var___touch_y) = ty;
-    if (f.Self(var___record_history).Get().Bool()) InputLib_CallMethod(f, f.SelfValue(), method___history_push, {tx, ty});
+    if (f.Self(var___record_history).Get().Bool())
+      InputLib_CallMethod(f, f.SelfValue(), method___history_push, {tx, ty});
     f.Self(var___touch_device) = device;
     f.Self(var___capture_frame) = Var(State(f), var___frame).Get();
   }

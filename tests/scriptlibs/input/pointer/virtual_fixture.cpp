@@ -25,10 +25,12 @@ void DrawCircle(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* ar
 void DrawRectangle(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue_InitUndefined(result);
   if (argc < 5) return;
-  g_virtualDraws.push_back("rectangle " + Num(args[0]) + " " + Num(args[1]) + " " + Num(args[2]) + " " +
-                           Num(args[3]) + " " + (RValue_GetBool(&args[4]) ? "outline" : "filled") + " " + Alpha());
+  g_virtualDraws.push_back("rectangle " + Num(args[0]) + " " + Num(args[1]) + " " + Num(args[2]) + " " + Num(args[3]) +
+                           " " + (RValue_GetBool(&args[4]) ? "outline" : "filled") + " " + Alpha());
 }
 void GetAlpha(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, g_virtualAlpha); }
+void DisplayWidth(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, 800); }
+void DisplayHeight(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, 600); }
 void SetAlpha(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   RValue_InitUndefined(result);
   if (argc > 0) g_virtualAlpha = RValue_GetReal(&args[0]);
@@ -41,7 +43,12 @@ QXL_SCRIPT(input_virtual_noting_offer) {
                          InputText(f.Arg(3)));
 }
 
-void InputVirtualTest::BeforeStart() { InputLib_Hooks.virtualCreate = &input_virtual::qxl_Script_input_virtual_create; }
+void InputVirtualTest::BeforeStart() {
+  InputLib_Hooks.virtualCreate = &input_virtual::qxl_Script_input_virtual_create;
+  // A display of 800 x 600 for the background button's square.
+  replaced_.push_back(std::make_unique<CReplacedBuiltin>("display_get_width", &virtual_fixture::DisplayWidth));
+  replaced_.push_back(std::make_unique<CReplacedBuiltin>("display_get_height", &virtual_fixture::DisplayHeight));
+}
 
 void InputVirtualTest::SetUp() {
   InputFramesTest::SetUp();

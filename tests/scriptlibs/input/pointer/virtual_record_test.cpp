@@ -9,7 +9,9 @@ namespace virtual_record_test {
 
 namespace iv = input_virtual;
 
-void Set(const CValue& b, const char* name, const CValue& v) { CallBuiltin("variable_struct_set", {b, CValue(name), v}); }
+void Set(const CValue& b, const char* name, const CValue& v) {
+  CallBuiltin("variable_struct_set", {b, CValue(name), v});
+}
 
 // A button that holds a touch of `device`, as a capture leaves it.
 void HoldTouch(const CValue& b, int32_t device) {
@@ -29,7 +31,8 @@ TEST_F(InputVirtualTest, NewRecordHasNoShapeNoVerbsAndDrawsNothing) {
   for (const char* m : {"__left", "__top", "__right", "__bottom", "__width", "__height", "__x", "__y", "__radius"})
     EXPECT_TRUE(Field(pos, m).IsUndefined()) << m;
   const CValue verbs = Do(b, iv::method_get_verbs);
-  for (const char* m : {"__click", "__left", "__right", "__up", "__down"}) EXPECT_TRUE(Field(verbs, m).IsUndefined()) << m;
+  for (const char* m : {"__click", "__left", "__right", "__up", "__down"})
+    EXPECT_TRUE(Field(verbs, m).IsUndefined()) << m;
   EXPECT_EQ(Do(b, iv::method_get_touch_dx).Real(), 0);
   Do(b, iv::method_debug_draw);
   EXPECT_TRUE(g_virtualDraws.empty());
@@ -49,8 +52,8 @@ TEST_F(InputVirtualTest, ShapesSetBoxCentreAndStart) {
     const CValue b = Create();
     EXPECT_EQ(Do(b, c.circle ? iv::method_circle : iv::method_rectangle, c.args).Obj(), b.Obj());
     const double want[] = {c.left, c.top, c.right, c.bottom, c.width, c.height, c.x, c.y, c.x, c.y};
-    const char* names[] = {"__left", "__top", "__right", "__bottom", "__width",
-                           "__height", "__x", "__y", "__start_x", "__start_y"};
+    const char* names[] = {"__left",   "__top", "__right", "__bottom",  "__width",
+                           "__height", "__x",   "__y",     "__start_x", "__start_y"};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Field(b, names[i]).Real(), want[i]) << names[i] << " circle " << c.circle;
     EXPECT_EQ(Field(b, "__radius").IsUndefined(), c.radius.IsUndefined());
     if (!c.radius.IsUndefined()) {
