@@ -11,6 +11,7 @@
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/pointer/InputPointer.h"
+#include "scriptlibs/input/pointer/virtual/InputVirtual.h"
 #include "scriptlibs/input/sources/InputSources.h"
 #include "scriptlibs/input/system/InputGamepadTester.h"
 #include "scriptlibs/input/system/InputHooks.h"
@@ -40,6 +41,7 @@ void InputLib_Register() {
   input_sources::FillHooks(InputLib_Hooks);
   // Pointer.
   input_pointer::FillHooks(InputLib_Hooks);
+  input_virtual::FillHooks(InputLib_Hooks);
   // Verbs.
   InputLib_Hooks.classVerbState = &qxl_id___input_class_verb_state;
   InputLib_Hooks.verbConsume = &qxl_Script_input_verb_consume;

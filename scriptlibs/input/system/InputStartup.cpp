@@ -14,6 +14,7 @@
 #include "scriptlibs/input/config/InputConfigGeneral.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
 #include "scriptlibs/input/config/InputMacros.h"
+#include "scriptlibs/input/players/InputRecords.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
 #include "scriptlibs/input/system/InputScripts.h"
@@ -391,7 +392,8 @@ QXL_SCRIPT(__input_initialize) {
   Var(s, var___virtual_array) = EmptyArray(f);
   {
     const CValue button = InputLib_Call(f, &InputLibHooks::virtualCreate);
-    Var(s, var___virtual_background) = f.CallMethod(Var(button, var___set_as_background).Get());
+    // The button's method runs with the button as self, as button.__set_as_background() does.
+    Var(s, var___virtual_background) = InputLib_CallMethod(f, button, var___set_as_background);
   }
   Var(s, var___virtual_order_dirty) = false;
   Var(s, var___touch_player) = CValue();

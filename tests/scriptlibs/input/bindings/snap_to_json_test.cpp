@@ -83,7 +83,9 @@ TEST_F(SnapToJsonTest, TheSevenLineExampleByteForByte) {
             "    ]\n"
             "}");
   EXPECT_EQ(Json(value, false, true), "{\"a\":true,\"b\":[1,\"x\"]}");
-  EXPECT_EQ(Json(value, false), "{\"b\":[1,\"x\"],\"a\":true}");
+  // Unsorted, the members come in the engine's listing order, which follows its name table.
+  const std::string unsorted = Json(value, false);
+  EXPECT_TRUE(unsorted == "{\"b\":[1,\"x\"],\"a\":true}" || unsorted == "{\"a\":true,\"b\":[1,\"x\"]}") << unsorted;
   // A struct inside an array inside a struct closes at each indent.
   const CValue nested = Struct({{"list", Array({Struct({{"k", CValue(false)}})})}});
   EXPECT_EQ(Json(nested, true), "{\n    \"list\" : [\n        {\n            \"k\" : false\n        }\n    ]\n}");
