@@ -62,11 +62,13 @@ void Gyro(CScriptFrame& f, const CValue& player, const CValue& invert) {
   const CValue rateY = GyroRate(f, motion, Var(player, var___gyro_axis_y).Get());
   const CValue dt = InputLib_Member(f, motion, "delta_time") / 1000000.0;
   if (!rateX.IsUndefined()) {
-    const CValue step = rateX * dt * Var(player, var___gyro_screen_width).Get() * Var(player, var___gyro_sensitivity_x).Get() * 10;
+    const CValue step =
+        rateX * dt * Var(player, var___gyro_screen_width).Get() * Var(player, var___gyro_sensitivity_x).Get() * 10;
     f.Self(var___x) = f.Self(var___x).Get() + f.Call(fn_round, {step}) / 10.0;
   }
   if (!rateY.IsUndefined()) {
-    const CValue step = rateY * dt * Var(player, var___gyro_screen_height).Get() * Var(player, var___gyro_sensitivity_y).Get() * 10;
+    const CValue step =
+        rateY * dt * Var(player, var___gyro_screen_height).Get() * Var(player, var___gyro_sensitivity_y).Get() * 10;
     f.Self(var___y) = f.Self(var___y).Get() + f.Call(fn_round, {step}) / 10.0 * invert;
   }
 }
@@ -75,8 +77,8 @@ void Gyro(CScriptFrame& f, const CValue& player, const CValue& invert) {
 bool VisibleArea(CScriptFrame& f, const CValue& space, CValue area[4], CValue* angle) {
   *angle = 0;
   if (space == 0.0) {
-    const bool view = InputLib_BuiltinVariable(f, "view_enabled").Bool() &&
-                      InputLib_BuiltinVariableAt(f, "view_visible", 0).Bool();
+    const bool view =
+        InputLib_BuiltinVariable(f, "view_enabled").Bool() && InputLib_BuiltinVariableAt(f, "view_visible", 0).Bool();
     if (view) {
       const CValue camera = InputLib_BuiltinVariableAt(f, "view_camera", 0);
       area[0] = f.Call(fn_camera_get_view_x, {camera});
@@ -155,8 +157,8 @@ QXL_CONSTRUCTOR(__input_class_cursor) {
   f.Self(var___elastic_strength) = 0;
   f.Self(var___translation_active) = false;
   for (const CVariableBinding* member :
-       {&var___translation_start_x, &var___translation_start_y, &var___translation_start_time,
-        &var___translation_end_x, &var___translation_end_y, &var___translation_end_time})
+       {&var___translation_start_x, &var___translation_start_y, &var___translation_start_time, &var___translation_end_x,
+        &var___translation_end_y, &var___translation_end_time})
     f.Self(*member) = none;
   f.Self(var___using_mouse) = false;
   f.Self(var___speed) = 5.0;
@@ -257,8 +259,9 @@ QXL_SCRIPT(__input_class_cursor__tick) {
 
   if (f.Self(var___translation_active).Bool()) {
     const CValue start = f.Self(var___translation_start_time).Get();
-    const CValue t = Clamp((f.Call(qxl_Script___input_get_time) - start) / (f.Self(var___translation_end_time).Get() - start),
-                           CValue(0), CValue(1));
+    const CValue t =
+        Clamp((f.Call(qxl_Script___input_get_time) - start) / (f.Self(var___translation_end_time).Get() - start),
+              CValue(0), CValue(1));
     const CValue endX = f.Self(var___translation_end_x).Get();
     const CValue endY = f.Self(var___translation_end_y).Get();
     if (!endX.IsUndefined()) f.Self(var___x) = Lerp(f.Self(var___translation_start_x).Get(), endX, t);
