@@ -12,6 +12,8 @@
 #include "scriptlibs/input/system/InputScripts.h"
 #include "scriptlibs/input/system/InputState.h"
 
+QXL_DECLARE_SCRIPT(__input_class_gamepad_motion);
+
 namespace input_gamepad_register {
 
 struct FallbackRow {
@@ -101,6 +103,7 @@ int32_t ListStandIns(void (*visit)(void* user, const char* name), void* user) {
 
 void InputLib_RegisterGamepads() {
   InputLib_Hooks.classGamepad = &qxl_id___input_class_gamepad;
+  InputLib_Hooks.classGamepadMotion = &qxl_id___input_class_gamepad_motion;
   InputLib_Hooks.gamepadIsConnected = &qxl_Script_input_gamepad_is_connected;
   InputLib_Hooks.axisIsDirectional = &qxl_Script___input_axis_is_directional;
   InputLib_Hooks.gamepadConstantGetName = &qxl_Script_input_gamepad_constant_get_name;
