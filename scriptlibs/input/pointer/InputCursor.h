@@ -16,6 +16,34 @@ QXL_DECLARE_SCRIPT(__input_class_cursor__translate);
 QXL_DECLARE_SCRIPT(__input_class_cursor__tick);
 QXL_DECLARE_SCRIPT(__input_class_cursor__limit);
 
+// The public cursor functions.
+QXL_DECLARE_SCRIPT(input_cursor_x);
+QXL_DECLARE_SCRIPT(input_cursor_y);
+QXL_DECLARE_SCRIPT(input_cursor_dx);
+QXL_DECLARE_SCRIPT(input_cursor_dy);
+QXL_DECLARE_SCRIPT(input_cursor_coord_space_get);
+QXL_DECLARE_SCRIPT(input_cursor_coord_space_set);
+QXL_DECLARE_SCRIPT(input_cursor_limit_aabb);
+QXL_DECLARE_SCRIPT(input_cursor_limit_circle);
+QXL_DECLARE_SCRIPT(input_cursor_limit_boundary);
+QXL_DECLARE_SCRIPT(input_cursor_limit_remove);
+QXL_DECLARE_SCRIPT(input_cursor_limit_get);
+QXL_DECLARE_SCRIPT(input_cursor_set);
+QXL_DECLARE_SCRIPT(input_cursor_translate);
+QXL_DECLARE_SCRIPT(input_cursor_speed_get);
+QXL_DECLARE_SCRIPT(input_cursor_speed_set);
+QXL_DECLARE_SCRIPT(input_cursor_inverted_get);
+QXL_DECLARE_SCRIPT(input_cursor_inverted_set);
+QXL_DECLARE_SCRIPT(input_cursor_elastic_get);
+QXL_DECLARE_SCRIPT(input_cursor_elastic_set);
+QXL_DECLARE_SCRIPT(input_cursor_elastic_remove);
+QXL_DECLARE_SCRIPT(input_cursor_gyro_enabled_get);
+QXL_DECLARE_SCRIPT(input_cursor_gyro_enabled_set);
+QXL_DECLARE_SCRIPT(input_cursor_gyro_params_get);
+QXL_DECLARE_SCRIPT(input_cursor_gyro_params_set);
+QXL_DECLARE_SCRIPT(input_cursor_mouse_enabled_get);
+QXL_DECLARE_SCRIPT(input_cursor_mouse_enabled_set);
+
 QXL_BUILTIN(round);
 QXL_BUILTIN(sqrt);
 

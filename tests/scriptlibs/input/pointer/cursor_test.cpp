@@ -1,5 +1,5 @@
-// The cursor record over frames: sets, the mouse, the aim verbs, the gyro,
-// the elastic, translations and the three limit modes.
+// The cursor record over frames (sets, the mouse, the aim verbs, the gyro,
+// the elastic, translations, the limit modes) and the public cursor functions.
 #include <cmath>
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "scriptlibs/input/pointer/InputCursor.h"
 #include "tests/scriptlibs/input/verbs/verbs_fixture.h"
 
-namespace cursor_record_test {
+namespace cursor_test {
 
 // What the player's motion read gives, and whether its sources hold the mouse.
 inline CValue g_motion;
@@ -43,6 +43,8 @@ namespace {
 
 class CursorRecordTest : public InputVerbsTest {
  protected:
+  using InputPlayersTest::ErrorOf;
+  using InputVerbsTest::ErrorOf;
   std::vector<const char*> BasicVerbs() const override { return {"aim_left", "aim_right", "aim_up", "aim_down"}; }
   void BeforeStart() override { InputLib_Hooks.classCursor = &input_pointer::qxl_id___input_class_cursor; }
   void SetUp() override {
@@ -290,6 +292,183 @@ TEST_F(CursorRecordTest, TheLimitModes) {
   EXPECT_LT(Get("__x"), 5000);
 }
 
+namespace ip = input_pointer;
+
+CValue Num(double v) { return CValue(v); }
+
+TEST_F(CursorRecordTest, GyroAndVerbsStillMoveTheCursorWithTheMouseDisabled) {
+  Call(ip::qxl_Script_input_cursor_mouse_enabled_set, {CValue(false)});
+  EXPECT_FALSE(Call(ip::qxl_Script_input_cursor_mouse_enabled_get).Bool());
+  Put(player_, "__gyro_enabled", CValue(true));
+  Put(player_, "__gyro_axis_x", CValue(0));
+  Put(player_, "__gyro_axis_y", CValue(7));
+  Put(player_, "__gyro_screen_width", CValue(1920));
+  g_motion = CValue::NewStruct();
+  Put(g_motion, "delta_time", CValue(1000000.0 / 60));
+  Put(g_motion, "angular_velocity_x", CValue(0.5));
+  Pointer(300, 300, 9, 9);
+  Put(state_, "__pointer_moved", CValue(true));
+  Tick({{"aim_down", CValue(1.0)}});
+  ExpectAt(32, 5);
+}
+
+TEST_F(CursorRecordTest, PositionReadsAndThePlayerIndex) {
+  At(12.25, -3.5);
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_x).Real(), 12.25);
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_y, {CValue(), CValue(0)}).Real(), -3.5);
+  CConsoleCapture quiet;  // the headless window has no client area to report
+  for (double space : {0.0, 1.0, 2.0}) {
+    EXPECT_EQ(Call(ip::qxl_Script_input_cursor_dx, {CValue(), Num(space)}).Real(), 0) << space;
+    EXPECT_EQ(Call(ip::qxl_Script_input_cursor_dy, {CValue(), Num(space)}).Real(), 0) << space;
+  }
+  CallOn(InputMember(Player(1), "__cursor"), ip::var___set, {CValue(7), CValue(8)});
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_x, {Num(1.5)}).Real(), 7);
+  struct Case {
+    ScriptFunction script;
+    std::vector<CValue> args;
+    const char* error;
+  } cases[] = {
+      {ip::qxl_Script_input_cursor_x, {Num(-0.5)}, "Invalid player index provided (-0.50)"},
+      {ip::qxl_Script_input_cursor_speed_get, {Num(4)}, "Player index too large (4 must be less than 4)"},
+      {ip::qxl_Script_input_cursor_translate, {Num(1), Num(1), Num(1), Num(-3)}, "Invalid player index provided (-3)"},
+      {ip::qxl_Script_input_cursor_elastic_remove, {Num(-3)}, "Invalid player index provided (-3)"},
+      {ip::qxl_Script_input_cursor_gyro_enabled_set, {CValue(true), Num(-3)}, "Invalid player index provided (-3)"},
+      {ip::qxl_Script_input_cursor_limit_get, {Num(-3)}, "Invalid player index provided (-3)"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(c.script, c.args);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  // -3 where the function allows it: every player.
+  Call(ip::qxl_Script_input_cursor_speed_set, {Num(10), Num(-3)});
+  for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(Call(ip::qxl_Script_input_cursor_speed_get, {Num(p)}).Real(), 10) << p;
+}
+
+TEST_F(CursorRecordTest, ChangingTheCoordinateSpace) {
+  Put(state_, "__pointer_x", Array({Num(10), Num(20), Num(30)}));
+  Put(state_, "__pointer_y", Array({Num(11), Num(21), Num(31)}));
+  Put(state_, "__pointer_dx", Array({Num(1), Num(2), Num(3)}));
+  Put(state_, "__pointer_dy", Array({Num(4), Num(5), Num(6)}));
+  At(50, 60);
+  Call(ip::qxl_Script_input_cursor_coord_space_set, {Num(0)});
+  ExpectAt(50, 60, "same space");
+  Call(ip::qxl_Script_input_cursor_coord_space_set, {Num(1)});
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_coord_space_get).Real(), 1);
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_x).Real(), 20);
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_dx).Real(), 2);
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_dy).Real(), 5);
+
+  // A space with no pointer entry: the array error, before any write.
+  EXPECT_NE(ErrorOf(ip::qxl_Script_input_cursor_coord_space_set, {Num(5)}).find("index out of bounds"),
+            std::string::npos);
+  ExpectAt(20, 21, "untouched");
+  EXPECT_EQ(Get("__coord_space"), 1);
+  // Every player, stopping at the first that raises: player 0 already has
+  // the space and is left; player 1 raises; players 2 and 3 are not reached.
+  Set("__coord_space", Num(5));
+  EXPECT_NE(ErrorOf(ip::qxl_Script_input_cursor_coord_space_set, {Num(5), Num(-3)}).find("index out of bounds"),
+            std::string::npos);
+  for (int32_t p = 1; p < 4; ++p) EXPECT_EQ(InputMember(InputMember(Player(p), "__cursor"), "__coord_space").Real(), 0);
+  Call(ip::qxl_Script_input_cursor_coord_space_set, {Num(2), Num(-3)});
+  for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(InputMember(InputMember(Player(p), "__cursor"), "__coord_space").Real(), 2);
+}
+
+TEST_F(CursorRecordTest, LimitFunctions) {
+  const CValue none;
+  At(150, -10);
+  Call(ip::qxl_Script_input_cursor_limit_aabb, {Num(0), none, Num(100), Num(50)});
+  ExpectAt(150, -10, "one edge undefined");
+  Call(ip::qxl_Script_input_cursor_limit_aabb, {Num(0), Num(0), Num(100), Num(50)});
+  ExpectAt(100, 0, "rectangle applied at once");
+  Call(ip::qxl_Script_input_cursor_limit_circle, {Num(4), Num(9), Num(0)});
+  ExpectAt(4, 9, "radius 0");
+  const CValue a = Call(ip::qxl_Script_input_cursor_limit_get);
+  const CValue b = Call(ip::qxl_Script_input_cursor_limit_get);
+  EXPECT_NE(a.Obj(), b.Obj());
+  EXPECT_EQ(InputMember(a, "__circle_radius").Real(), 0);
+  Put(a, "__circle_x", Num(99));
+  EXPECT_EQ(InputMember(b, "__circle_x").Real(), 4);
+  EXPECT_EQ(Get("__limit_x"), 4);
+
+  Call(ip::qxl_Script_input_cursor_limit_remove);
+  const CValue removed = Call(ip::qxl_Script_input_cursor_limit_get);
+  for (const char* m :
+       {"__left", "__top", "__right", "__bottom", "__circle_x", "__circle_y", "__circle_radius", "__boundary_margin"})
+    EXPECT_TRUE(InputMember(removed, m).IsUndefined()) << m;
+  Call(ip::qxl_Script_input_cursor_limit_boundary, {Num(10), Num(-3)});
+  for (int32_t p = 0; p < 4; ++p) {
+    const CValue got = Call(ip::qxl_Script_input_cursor_limit_get, {Num(p)});
+    EXPECT_EQ(InputMember(got, "__boundary_margin").Real(), 10) << p;
+    EXPECT_TRUE(InputMember(got, "__left").IsUndefined()) << p;
+  }
+}
+
+TEST_F(CursorRecordTest, MovementSettings) {
+  EXPECT_EQ(Call(ip::qxl_Script_input_cursor_speed_get).Real(), 5);
+  EXPECT_FALSE(Call(ip::qxl_Script_input_cursor_inverted_get).Bool());
+  Call(ip::qxl_Script_input_cursor_set, {Num(100), Num(50)});
+  Call(ip::qxl_Script_input_cursor_set, {Num(10), Num(0), Num(0), CValue(true)});
+  ExpectAt(110, 50);
+  EXPECT_EQ(Get("__prev_x"), 110);
+
+  Call(ip::qxl_Script_input_cursor_elastic_set, {Num(200), Num(100), Num(0.1)});
+  ExpectAt(110, 50, "first anchor");
+  Call(ip::qxl_Script_input_cursor_elastic_set, {Num(220), Num(100), Num(0.1)});
+  ExpectAt(130, 50, "anchor moved by 20");
+  EXPECT_EQ(Get("__prev_x"), 130);
+  Call(ip::qxl_Script_input_cursor_elastic_set, {Num(240), Num(100), Num(0.1), Num(0), CValue(false)});
+  ExpectAt(130, 50, "not relative");
+  const CValue e = Call(ip::qxl_Script_input_cursor_elastic_get);
+  EXPECT_EQ(InputMember(e, "x").Real(), 240);
+  EXPECT_DOUBLE_EQ(InputMember(e, "strength").Real(), 0.1);
+  Call(ip::qxl_Script_input_cursor_elastic_remove);
+  const CValue gone = Call(ip::qxl_Script_input_cursor_elastic_get);
+  EXPECT_TRUE(InputMember(gone, "x").IsUndefined());
+  EXPECT_EQ(InputMember(gone, "strength").Real(), 0);
+  Call(ip::qxl_Script_input_cursor_elastic_set, {Num(500), Num(500), Num(0.1)});
+  ExpectAt(130, 50, "after remove");
+
+  Call(ip::qxl_Script_input_cursor_speed_set, {CValue("fast")});
+  EXPECT_EQ(InputText(Call(ip::qxl_Script_input_cursor_speed_get)), "fast");
+  Frame({{"aim_right", CValue(1.0)}});
+  EXPECT_NE(ErrorOf(cursor_, ip::var___tick), "(no error)");
+}
+
+TEST_F(CursorRecordTest, GyroSettings) {
+  const CValue first = Call(ip::qxl_Script_input_cursor_gyro_params_get);
+  const double defaults[] = {1, 0, 2, -2};
+  const char* names[] = {"__axis_x", "__axis_y", "__sensitivity_x", "__sensitivity_y"};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(InputMember(first, names[i]).Real(), defaults[i]) << names[i];
+  EXPECT_TRUE(InputMember(first, "__gamepad").IsUndefined());
+  Call(ip::qxl_Script_input_cursor_gyro_params_set, {CValue(), CValue(), Num(3), CValue(), Num(1)});
+  const CValue second = Call(ip::qxl_Script_input_cursor_gyro_params_get, {Num(1)});
+  EXPECT_EQ(first.Obj(), second.Obj());
+  EXPECT_EQ(InputMember(first, "__sensitivity_x").Real(), 3);
+  const double changed[] = {1, 0, 3, -2};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(InputMember(first, names[i]).Real(), changed[i]) << names[i];
+  EXPECT_EQ(InputMember(Player(0), "__gyro_sensitivity_x").Real(), 2);
+
+  // Switching on in GUI space measures the GUI; a later size change waits
+  // for the next switch.
+  double gui = 960;
+  static double* guiSize = nullptr;
+  guiSize = &gui;
+  struct Size {
+    static void W(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(r, *guiSize); }
+    static void H(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(r, *guiSize / 2); }
+  };
+  CReplacedBuiltin w("display_get_gui_width", &Size::W);
+  CReplacedBuiltin h("display_get_gui_height", &Size::H);
+  Put(state_, "__pointer_coord_space", Num(1));
+  Call(ip::qxl_Script_input_cursor_gyro_enabled_set, {CValue(true)});
+  EXPECT_TRUE(Call(ip::qxl_Script_input_cursor_gyro_enabled_get).Bool());
+  gui = 1200;
+  EXPECT_EQ(InputMember(Player(0), "__gyro_screen_width").Real(), 960);
+  Call(ip::qxl_Script_input_cursor_gyro_enabled_set, {CValue(true)});
+  EXPECT_EQ(InputMember(Player(0), "__gyro_screen_width").Real(), 1200);
+  EXPECT_EQ(InputMember(Player(0), "__gyro_screen_height").Real(), 600);
+}
+
 }  // namespace
 
-}  // namespace cursor_record_test
+}  // namespace cursor_test
