@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
+#include "scriptlibs/input/gamepad/InputGamepadMotion.h"
+
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 #include "scriptlibs/input/system/InputPlayerIndex.h"

@@ -8,11 +8,10 @@
 // entry a stand-in still holds.
 #include "engine/script/BuiltinGroups.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
+#include "scriptlibs/input/gamepad/InputGamepadMotion.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScripts.h"
 #include "scriptlibs/input/system/InputState.h"
-
-QXL_DECLARE_SCRIPT(__input_class_gamepad_motion);
 
 namespace input_gamepad_register {
 

@@ -3,10 +3,8 @@
 #include <string>
 
 #include "engine/script/BuiltinTable.h"
+#include "scriptlibs/input/gamepad/InputGamepadMotion.h"
 #include "tests/scriptlibs/input/players/players_fixture.h"
-
-QXL_DECLARE_SCRIPT(__input_class_gamepad_motion);
-QXL_DECLARE_SCRIPT(input_motion_data_get);
 
 namespace gamepad_motion_test {
 
