@@ -8,6 +8,7 @@
 // entry a stand-in still holds.
 #include "engine/script/BuiltinGroups.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
+#include "scriptlibs/input/gamepad/InputGamepadMotion.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScripts.h"
 #include "scriptlibs/input/system/InputState.h"
@@ -101,6 +102,7 @@ int32_t ListStandIns(void (*visit)(void* user, const char* name), void* user) {
 
 void InputLib_RegisterGamepads() {
   InputLib_Hooks.classGamepad = &qxl_id___input_class_gamepad;
+  InputLib_Hooks.classGamepadMotion = &qxl_id___input_class_gamepad_motion;
   InputLib_Hooks.gamepadIsConnected = &qxl_Script_input_gamepad_is_connected;
   InputLib_Hooks.axisIsDirectional = &qxl_Script___input_axis_is_directional;
   InputLib_Hooks.gamepadConstantGetName = &qxl_Script_input_gamepad_constant_get_name;

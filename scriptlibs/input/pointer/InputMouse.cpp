@@ -5,6 +5,7 @@
 // is true) and raises nothing; only input_mouse_coord_space_set writes the
 // library state, and the position readers take their space through the
 // engine's array index, so a bad space raises its error and writes nothing.
+#include "scriptlibs/input/pointer/InputCursor.h"
 #include "scriptlibs/input/pointer/InputPointer.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
 #include "scriptlibs/input/system/InputScripts.h"
@@ -154,6 +155,7 @@ void FillHooks(InputLibHooks& hooks) {
   hooks.mouseCaptureSet = &qxl_Script_input_mouse_capture_set;
   hooks.mouseButton = &qxl_Script___input_mouse_button;
   hooks.mouseCheck = &qxl_Script_input_mouse_check;
+  hooks.classCursor = &qxl_id___input_class_cursor;
 }
 
 }  // namespace input_pointer
