@@ -38,7 +38,8 @@ CValue Quoted(const CValue& name) { return CValue("\"") + name + CValue("\""); }
 // it cannot be opened.
 CValue ReadFile(CScriptFrame& f, const CValue& name, bool skipMark) {
   const CValue buffer = f.Call(pidfn_buffer_load, {name});
-  if (!InputLib_IsNumber(buffer) || buffer < 0) return CValue();
+  // A buffer is a reference; a failed load answers a number below zero.
+  if (InputLib_IsNumber(buffer) ? bool(buffer < 0) : buffer.IsUndefined()) return CValue();
   const CValue size = f.Call(pidfn_buffer_get_size, {buffer});
   if (skipMark && size >= 4) {
     const CValue word = f.Call(pidfn_buffer_peek, {buffer, 0, kBufferU32});

@@ -20,6 +20,10 @@
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "tests/scriptlibs/input/players/players_fixture.h"
 
+// The fixture's record makers, as scripts.
+QXL_DECLARE_SCRIPT(input_gamepad_new_pad);
+QXL_DECLARE_SCRIPT(input_gamepad_new_entry);
+
 // The fake Steam extension's answers.
 inline CValue g_steamHandle;        // steam_input_get_controller_for_gamepad_index
 inline CValue g_steamPadIndex;      // steam_input_get_gamepad_index_for_controller
