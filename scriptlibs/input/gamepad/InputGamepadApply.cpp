@@ -41,80 +41,234 @@ constexpr Layout L(const Item (&items)[K]) {
   return {items, K};
 }
 
-constexpr Item kXInput[] = {B("dpup", 0),        B("dpdown", 1),        B("dpleft", 2),    B("dpright", 3),
-                            B("start", 4),       B("back", 5),          B("leftstick", 6), B("rightstick", 7),
-                            B("leftshoulder", 8), B("rightshoulder", 9), B("a", 12),        B("b", 13),
-                            B("x", 14),          B("y", 15),            A("leftx", 0),     A("rightx", 2),
-                            A("lefty", 1, kReverse), A("righty", 3, kReverse), A("lefttrigger", 4106),
+constexpr Item kXInput[] = {B("dpup", 0),
+                            B("dpdown", 1),
+                            B("dpleft", 2),
+                            B("dpright", 3),
+                            B("start", 4),
+                            B("back", 5),
+                            B("leftstick", 6),
+                            B("rightstick", 7),
+                            B("leftshoulder", 8),
+                            B("rightshoulder", 9),
+                            B("a", 12),
+                            B("b", 13),
+                            B("x", 14),
+                            B("y", 15),
+                            A("leftx", 0),
+                            A("rightx", 2),
+                            A("lefty", 1, kReverse),
+                            A("righty", 3, kReverse),
+                            A("lefttrigger", 4106),
                             A("righttrigger", 4107)};
-constexpr Item kStadia[] = {S(Op::Face),      B("leftshoulder", 4), B("rightshoulder", 5), B("leftstick", 6),
-                            B("rightstick", 7), B("back", 8),        B("start", 9),         B("guide", 10),
-                            B("misc1", 14),   S(Op::Dpad),          S(Op::LeftStick),      S(Op::StadiaTest),
+constexpr Item kStadia[] = {S(Op::Face),           B("leftshoulder", 4), B("rightshoulder", 5), B("leftstick", 6),
+                            B("rightstick", 7),    B("back", 8),         B("start", 9),         B("guide", 10),
+                            B("misc1", 14),        S(Op::Dpad),          S(Op::LeftStick),      S(Op::StadiaTest),
                             B("righttrigger", 11), B("lefttrigger", 12)};
-constexpr Item kMfi[] = {B("dpleft", 0),  B("dpdown", 1),     B("dpright", 2),     B("dpup", 3),
-                         B("a", 4),       B("b", 5),          B("x", 6),           B("y", 7),
-                         B("leftshoulder", 8), B("rightshoulder", 9), B("rightstick", 10), B("leftstick", 11),
-                         B("back", 13),   B("start", 14),     A("leftx", 0),       A("rightx", 2),
-                         N("lefttrigger", 0), N("righttrigger", 0), A("lefty", 1, kReverse), A("righty", 3, kReverse),
+constexpr Item kMfi[] = {B("dpleft", 0),
+                         B("dpdown", 1),
+                         B("dpright", 2),
+                         B("dpup", 3),
+                         B("a", 4),
+                         B("b", 5),
+                         B("x", 6),
+                         B("y", 7),
+                         B("leftshoulder", 8),
+                         B("rightshoulder", 9),
+                         B("rightstick", 10),
+                         B("leftstick", 11),
+                         B("back", 13),
+                         B("start", 14),
+                         A("leftx", 0),
+                         A("rightx", 2),
+                         N("lefttrigger", 0),
+                         N("righttrigger", 0),
+                         A("lefty", 1, kReverse),
+                         A("righty", 3, kReverse),
                          B("guide", 12)};
-constexpr Item kSaffunGameCube[] = {B("y", 0),     B("x", 1),          B("a", 2),           B("b", 3),
-                                    B("leftshoulder", 4), B("rightshoulder", 5), B("lefttrigger", 6),
-                                    B("righttrigger", 7), B("back", 8),  B("start", 9),      S(Op::DpadBothSticks),
-                                    B("leftstick", 10), B("rightstick", 11), B("guide", 12)};
-constexpr Item kGameCubeAdapter[] = {B("a", 0),      B("x", 1),        B("b", 2),
-                                     B("y", 3),      B("rightshoulder", 4), B("dpup", 8),
-                                     B("dpdown", 9), B("dpleft", 10),  B("dpright", 11),
-                                     S(Op::LeftStick), A("rightx", 3), A("righty", 4),
-                                     A("lefttrigger", 2, kClampPositive), A("righttrigger", 5, kClampPositive)};
-constexpr Item kN64[] = {B("a", 1),           B("b", 2),           B("start", 12),      B("leftshoulder", 4),
-                         B("rightshoulder", 5), B("lefttrigger", 6), B("righttrigger", 7), S(Op::Dpad),
-                         S(Op::LeftStick),    P("rightx", 3, 8),   P("righty", 9, 0)};
-constexpr Item kSaffunN64[] = {B("a", 2),           B("b", 1),           B("back", 8),        B("start", 9),
-                               B("guide", 12),      B("leftshoulder", 4), B("rightshoulder", 5), B("lefttrigger", 6),
-                               B("righttrigger", 7), S(Op::Dpad),        S(Op::LeftStick),    P("rightx", 0, 10),
+constexpr Item kSaffunGameCube[] = {B("y", 0),
+                                    B("x", 1),
+                                    B("a", 2),
+                                    B("b", 3),
+                                    B("leftshoulder", 4),
+                                    B("rightshoulder", 5),
+                                    B("lefttrigger", 6),
+                                    B("righttrigger", 7),
+                                    B("back", 8),
+                                    B("start", 9),
+                                    S(Op::DpadBothSticks),
+                                    B("leftstick", 10),
+                                    B("rightstick", 11),
+                                    B("guide", 12)};
+constexpr Item kGameCubeAdapter[] = {B("a", 0),
+                                     B("x", 1),
+                                     B("b", 2),
+                                     B("y", 3),
+                                     B("rightshoulder", 4),
+                                     B("dpup", 8),
+                                     B("dpdown", 9),
+                                     B("dpleft", 10),
+                                     B("dpright", 11),
+                                     S(Op::LeftStick),
+                                     A("rightx", 3),
+                                     A("righty", 4),
+                                     A("lefttrigger", 2, kClampPositive),
+                                     A("righttrigger", 5, kClampPositive)};
+constexpr Item kN64[] = {B("a", 1),
+                         B("b", 2),
+                         B("start", 12),
+                         B("leftshoulder", 4),
+                         B("rightshoulder", 5),
+                         B("lefttrigger", 6),
+                         B("righttrigger", 7),
+                         S(Op::Dpad),
+                         S(Op::LeftStick),
+                         P("rightx", 3, 8),
+                         P("righty", 9, 0)};
+constexpr Item kSaffunN64[] = {B("a", 2),
+                               B("b", 1),
+                               B("back", 8),
+                               B("start", 9),
+                               B("guide", 12),
+                               B("leftshoulder", 4),
+                               B("rightshoulder", 5),
+                               B("lefttrigger", 6),
+                               B("righttrigger", 7),
+                               S(Op::Dpad),
+                               S(Op::LeftStick),
+                               P("rightx", 0, 10),
                                P("righty", 11, 3)};
-constexpr Item kAnnePro[] = {A("lefttrigger", 0, kExtended), A("righttrigger", 1, kExtended), A("leftx", 3),
-                             B("leftshoulder", 0), B("back", 1), B("dpleft", 2), B("dpup", 3), B("dpdown", 4),
-                             B("dpright", 5), B("rightshoulder", 6), B("start", 7), B("b", 8), B("y", 9), B("a", 10),
+constexpr Item kAnnePro[] = {A("lefttrigger", 0, kExtended),
+                             A("righttrigger", 1, kExtended),
+                             A("leftx", 3),
+                             B("leftshoulder", 0),
+                             B("back", 1),
+                             B("dpleft", 2),
+                             B("dpup", 3),
+                             B("dpdown", 4),
+                             B("dpright", 5),
+                             B("rightshoulder", 6),
+                             B("start", 7),
+                             B("b", 8),
+                             B("y", 9),
+                             B("a", 10),
                              B("x", 11)};
-constexpr Item kNeoGeoMode1[] = {B("x", 0),          B("a", 1),     B("rightshoulder", 2), B("y", 3),
-                                 B("b", 4),          B("righttrigger", 5), B("guide", 9),  B("leftshoulder", 6),
-                                 B("lefttrigger", 7), B("back", 10), B("start", 11),       S(Op::Dpad)};
-constexpr Item kNeoGeoMode3[] = {B("a", 0),     B("b", 1),     B("righttrigger", 2), B("x", 3),
-                                 B("y", 4),     B("rightshoulder", 5), B("leftshoulder", 6), B("lefttrigger", 7),
-                                 B("back", 10), B("start", 11), S(Op::Dpad)};
-constexpr Item kNeoGeoMini[] = {B("a", 1),    B("b", 0),     B("x", 2), B("y", 3),
-                                B("back", 8), B("start", 9), S(Op::Dpad)};
-constexpr Item kJoyConLeft[] = {B("a", 9),    B("b", 8),     B("x", 7),          B("y", 10),
-                                B("leftshoulder", 2), B("rightshoulder", 4), B("back", 5), B("start", 0),
-                                B("leftstick", 6), A("leftx", 1, kLimited), A("lefty", 0, kLimited | kReverse)};
-constexpr Item kJoyConRight[] = {B("a", 1),    B("b", 2),     B("x", 0),          B("y", 3),
-                                 B("back", 9), B("start", 8), B("leftshoulder", 4), B("rightshoulder", 6),
-                                 B("leftstick", 10), A("leftx", 1, kLimited | kReverse), A("lefty", 0, kLimited)};
+constexpr Item kNeoGeoMode1[] = {B("x", 0),
+                                 B("a", 1),
+                                 B("rightshoulder", 2),
+                                 B("y", 3),
+                                 B("b", 4),
+                                 B("righttrigger", 5),
+                                 B("guide", 9),
+                                 B("leftshoulder", 6),
+                                 B("lefttrigger", 7),
+                                 B("back", 10),
+                                 B("start", 11),
+                                 S(Op::Dpad)};
+constexpr Item kNeoGeoMode3[] = {B("a", 0),
+                                 B("b", 1),
+                                 B("righttrigger", 2),
+                                 B("x", 3),
+                                 B("y", 4),
+                                 B("rightshoulder", 5),
+                                 B("leftshoulder", 6),
+                                 B("lefttrigger", 7),
+                                 B("back", 10),
+                                 B("start", 11),
+                                 S(Op::Dpad)};
+constexpr Item kNeoGeoMini[] = {B("a", 1), B("b", 0), B("x", 2), B("y", 3), B("back", 8), B("start", 9), S(Op::Dpad)};
+constexpr Item kJoyConLeft[] = {B("a", 9),
+                                B("b", 8),
+                                B("x", 7),
+                                B("y", 10),
+                                B("leftshoulder", 2),
+                                B("rightshoulder", 4),
+                                B("back", 5),
+                                B("start", 0),
+                                B("leftstick", 6),
+                                A("leftx", 1, kLimited),
+                                A("lefty", 0, kLimited | kReverse)};
+constexpr Item kJoyConRight[] = {B("a", 1),
+                                 B("b", 2),
+                                 B("x", 0),
+                                 B("y", 3),
+                                 B("back", 9),
+                                 B("start", 8),
+                                 B("leftshoulder", 4),
+                                 B("rightshoulder", 6),
+                                 B("leftstick", 10),
+                                 A("leftx", 1, kLimited | kReverse),
+                                 A("lefty", 0, kLimited)};
 constexpr Item kAtari[] = {B("a", 0), B("b", 1), B("back", 2), B("start", 3), S(Op::Dpad), B("guide", 4)};
-constexpr Item kWiiRemote[] = {B("dpleft", 5), B("dpdown", 6),      B("dpup", 7),    B("dpright", 8),
-                               B("a", 9),      B("b", 10),          B("leftshoulder", 0), B("lefttrigger", 1),
-                               B("back", 4),   B("start", 3),       B("guide", 2)};
-constexpr Item kWiiClassic[] = {B("dpup", 11), B("dpleft", 12),      B("dpdown", 14),   B("dpright", 13),
-                                B("a", 1),     B("b", 0),            B("x", 3),         B("y", 2),
-                                B("leftshoulder", 4), B("rightshoulder", 5), B("lefttrigger", 6), B("righttrigger", 7),
-                                B("back", 10), B("start", 9),        B("guide", 8)};
-constexpr Item kPowerA[] = {S(Op::Face),          S(Op::DpadBothSticks), B("leftshoulder", 4), B("rightshoulder", 5),
-                            B("lefttrigger", 6),  B("righttrigger", 7),  B("back", 8),         B("start", 9),
-                            B("guide", 12),       B("misc1", 13),        B("leftstick", 10),   B("rightstick", 11)};
-constexpr Item kXboxWireless[] = {B("a", 0),         B("b", 1),          B("x", 3),          B("y", 4),
-                                  B("leftshoulder", 6), B("rightshoulder", 7), B("back", 15), B("start", 11),
-                                  B("leftstick", 13), B("rightstick", 14), S(Op::LeftStick), A("rightx", 3),
-                                  A("righty", 4),    S(Op::Dpad),        N("lefttrigger", 0), N("righttrigger", 0),
+constexpr Item kWiiRemote[] = {B("dpleft", 5), B("dpdown", 6), B("dpup", 7),         B("dpright", 8),
+                               B("a", 9),      B("b", 10),     B("leftshoulder", 0), B("lefttrigger", 1),
+                               B("back", 4),   B("start", 3),  B("guide", 2)};
+constexpr Item kWiiClassic[] = {B("dpup", 11),
+                                B("dpleft", 12),
+                                B("dpdown", 14),
+                                B("dpright", 13),
+                                B("a", 1),
+                                B("b", 0),
+                                B("x", 3),
+                                B("y", 2),
+                                B("leftshoulder", 4),
+                                B("rightshoulder", 5),
+                                B("lefttrigger", 6),
+                                B("righttrigger", 7),
+                                B("back", 10),
+                                B("start", 9),
+                                B("guide", 8)};
+constexpr Item kPowerA[] = {S(Op::Face),         S(Op::DpadBothSticks), B("leftshoulder", 4), B("rightshoulder", 5),
+                            B("lefttrigger", 6), B("righttrigger", 7),  B("back", 8),         B("start", 9),
+                            B("guide", 12),      B("misc1", 13),        B("leftstick", 10),   B("rightstick", 11)};
+constexpr Item kXboxWireless[] = {B("a", 0),
+                                  B("b", 1),
+                                  B("x", 3),
+                                  B("y", 4),
+                                  B("leftshoulder", 6),
+                                  B("rightshoulder", 7),
+                                  B("back", 15),
+                                  B("start", 11),
+                                  B("leftstick", 13),
+                                  B("rightstick", 14),
+                                  S(Op::LeftStick),
+                                  A("rightx", 3),
+                                  A("righty", 4),
+                                  S(Op::Dpad),
+                                  N("lefttrigger", 0),
+                                  N("righttrigger", 0),
                                   B("guide", 16)};
-constexpr Item kPs3Windows[] = {B("back", 0),         B("leftstick", 1),     B("rightstick", 2), B("start", 3),
-                                B("dpup", 4),         B("dpright", 5),       B("dpdown", 6),     B("dpleft", 7),
-                                B("lefttrigger", 8),  B("righttrigger", 9),  B("leftshoulder", 10), B("rightshoulder", 11),
-                                B("y", 12),           B("b", 13),            B("a", 14),         B("x", 15),
-                                S(Op::BothSticks),    B("guide", 16)};
+constexpr Item kPs3Windows[] = {B("back", 0),
+                                B("leftstick", 1),
+                                B("rightstick", 2),
+                                B("start", 3),
+                                B("dpup", 4),
+                                B("dpright", 5),
+                                B("dpdown", 6),
+                                B("dpleft", 7),
+                                B("lefttrigger", 8),
+                                B("righttrigger", 9),
+                                B("leftshoulder", 10),
+                                B("rightshoulder", 11),
+                                B("y", 12),
+                                B("b", 13),
+                                B("a", 14),
+                                B("x", 15),
+                                S(Op::BothSticks),
+                                B("guide", 16)};
 
-enum class When { Always, NotGuessed, SaffunGameCube, AdapterKey, N64Key, SaffunN64, NeoGeoJJ, NeoGeoPlain, NeoGeoMini,
-                  PowerA };
+enum class When {
+  Always,
+  NotGuessed,
+  SaffunGameCube,
+  AdapterKey,
+  N64Key,
+  SaffunN64,
+  NeoGeoJJ,
+  NeoGeoPlain,
+  NeoGeoMini,
+  PowerA
+};
 
 struct Override {
   const char* rawType;
@@ -151,20 +305,29 @@ bool Holds(CScriptFrame& f, When when, const std::string& key) {
   const bool guessed = f.Self(pad___guessed_type).Get().Bool();
   const CValue saffun = f.Self(pad___saffun_axis_test).Get();
   switch (when) {
-    case When::Always: return true;
-    case When::NotGuessed: return !guessed;
-    case When::SaffunGameCube: return key == "6f0e1311" && saffun.Kind() == VALUE_BOOL && !saffun.Bool();
-    case When::AdapterKey: return key == "3412adbe";
-    case When::N64Key: return !guessed && key == "63257505";
-    case When::SaffunN64: return !guessed && key == "6f0e1311" && saffun == CValue(true);
+    case When::Always:
+      return true;
+    case When::NotGuessed:
+      return !guessed;
+    case When::SaffunGameCube:
+      return key == "6f0e1311" && saffun.Kind() == VALUE_BOOL && !saffun.Bool();
+    case When::AdapterKey:
+      return key == "3412adbe";
+    case When::N64Key:
+      return !guessed && key == "63257505";
+    case When::SaffunN64:
+      return !guessed && key == "6f0e1311" && saffun == CValue(true);
     case When::NeoGeoJJ:
     case When::NeoGeoPlain: {
       if (key != "bc200155") return false;
-      const bool jj = InputPad_Has(InputPad_Text(f, f.Call(padfn_gamepad_get_description, {f.Self(var___index)})), "JJ");
+      const bool jj =
+          InputPad_Has(InputPad_Text(f, f.Call(padfn_gamepad_get_description, {f.Self(var___index)})), "JJ");
       return when == When::NeoGeoJJ ? jj : !jj;
     }
-    case When::NeoGeoMini: return key == "63257505" && !guessed;
-    case When::PowerA: return key == "00000000";
+    case When::NeoGeoMini:
+      return key == "63257505" && !guessed;
+    case When::PowerA:
+      return key == "00000000";
   }
   return false;
 }
@@ -183,16 +346,27 @@ void Apply(CScriptFrame& f, const Layout& layout) {
   for (size_t i = 0; i < layout.count; ++i) {
     const Item& item = layout.items[i];
     switch (item.op) {
-      case Op::Face: InputLib_CallMethod(f, self, pad___set_face_button_mapping); continue;
-      case Op::Dpad: InputLib_CallMethod(f, self, pad___set_dpad_hat_mapping); continue;
-      case Op::LeftStick: InputLib_CallMethod(f, self, pad___set_thumbstick_axis_mapping); continue;
-      case Op::BothSticks: InputLib_CallMethod(f, self, pad___set_thumbstick_axis_mapping, {true}); continue;
+      case Op::Face:
+        InputLib_CallMethod(f, self, pad___set_face_button_mapping);
+        continue;
+      case Op::Dpad:
+        InputLib_CallMethod(f, self, pad___set_dpad_hat_mapping);
+        continue;
+      case Op::LeftStick:
+        InputLib_CallMethod(f, self, pad___set_thumbstick_axis_mapping);
+        continue;
+      case Op::BothSticks:
+        InputLib_CallMethod(f, self, pad___set_thumbstick_axis_mapping, {true});
+        continue;
       case Op::DpadBothSticks:
         InputLib_CallMethod(f, self, pad___set_dpad_hat_mapping);
         InputLib_CallMethod(f, self, pad___set_thumbstick_axis_mapping, {true});
         continue;
-      case Op::StadiaTest: f.Self(pad___stadia_trigger_test) = true; continue;
-      default: break;
+      case Op::StadiaTest:
+        f.Self(pad___stadia_trigger_test) = true;
+        continue;
+      default:
+        break;
     }
     const CValue constant = Constant(f, item.name);
     if (item.op == Op::Pair) {
@@ -214,21 +388,21 @@ void Apply(CScriptFrame& f, const Layout& layout) {
 
 void ApplyXInput(CScriptFrame& f) {
   Apply(f, L(kXInput));
-  const double range = InputLib_IsNumber(f.Self(pad___steam_handle).Get()) &&
-                               f.Self(pad___steam_handle).Get().Kind() != VALUE_BOOL
-                           ? 255.0 / 256.0
-                           : 63.0 / 256.0;
+  const double range =
+      InputLib_IsNumber(f.Self(pad___steam_handle).Get()) && f.Self(pad___steam_handle).Get().Kind() != VALUE_BOOL
+          ? 255.0 / 256.0
+          : 63.0 / 256.0;
   f.Self(pad___xinput_trigger_range) = range;
   for (const double trigger : {INPUT_GP_SHOULDERLB, INPUT_GP_SHOULDERRB}) {
-    const CValue entry = f.Call(fn_variable_struct_get, {f.Self(pad___mapping_kvg_to_raw), f.Call(fn_string, {trigger})});
+    const CValue entry =
+        f.Call(fn_variable_struct_get, {f.Self(pad___mapping_kvg_to_raw), f.Call(fn_string, {trigger})});
     if (InputLib_IsStruct(entry)) Var(entry, pad___scale) = 1.0 / range;
   }
 }
 
 bool ApplyWindows(CScriptFrame& f, const std::string& key) {
-  const bool wireless =
-      key == "5e04e002" || (key == "5e04fd02" && Axis(f, 1) == Axis(f, 2) && Axis(f, 4) == Axis(f, 5) &&
-                            Count(f, pad___button_count) == 17);
+  const bool wireless = key == "5e04e002" || (key == "5e04fd02" && Axis(f, 1) == Axis(f, 2) &&
+                                              Axis(f, 4) == Axis(f, 5) && Count(f, pad___button_count) == 17);
   if (wireless) {
     InputPad_Trace(f, {"Setting Xbox One Wireless controller to alternate mapping. Trigger data unavailable."});
     Apply(f, L(kXboxWireless));
@@ -268,8 +442,8 @@ void ParseEntry(CScriptFrame& f, const std::string& entry) {
   const CValue constant = Constant(f, name.c_str());
   if (constant.IsUndefined()) {
     if (name != "platform")
-      InputPad_Trace(f, {"Warning! Entry name \"", Quote(name), "\" not recognised (full string was \"", Quote(entry),
-                         "\")"});
+      InputPad_Trace(
+          f, {"Warning! Entry name \"", Quote(name), "\" not recognised (full string was \"", Quote(entry), "\")"});
     return;
   }
   bool invert = false;
@@ -329,8 +503,8 @@ void ParseEntry(CScriptFrame& f, const std::string& entry) {
     }
   } else {
     if (have) {
-      InputPad_Trace(f, {"Warning! Mapping for \"", Quote(entry), "\" is a redefinition of entry name \"", Quote(name),
-                         "\""});
+      InputPad_Trace(
+          f, {"Warning! Mapping for \"", Quote(entry), "\" is a redefinition of entry name \"", Quote(name), "\""});
       made = existing;
     } else {
       made = Map(f, constant, raw, kind, name.c_str());
@@ -432,8 +606,8 @@ QXL_SCRIPT(__input_gamepad_set_mapping) {
   if (gap::ApplyWindows(f, key)) return;
   const CValue definition = f.Self(pad___sdl2_definition).Get();
   if (!f.Call(pidfn_is_array, {definition}).Bool()) {
-    InputPad_Trace(f, {"No SDL2 remapping available, falling back to Quorvane's mapping (", f.Self(pad___mapping),
-                       ")"});
+    InputPad_Trace(f,
+                   {"No SDL2 remapping available, falling back to Quorvane's mapping (", f.Self(pad___mapping), ")"});
     gap::Fallback(f);
     return;
   }

@@ -11,8 +11,8 @@
 
 namespace input_gamepad_blacklist {
 
-constexpr const char* kPeripherals[] = {"Wheel", "Flightstick", "Throttle", "Guitar", "Drumkit", "Dancepad",
-                                        "Skateboard"};
+constexpr const char* kPeripherals[] = {"Wheel",   "Flightstick", "Throttle",  "Guitar",
+                                        "Drumkit", "Dancepad",    "Skateboard"};
 
 void Blacklist(CScriptFrame& f, CArgs message) {
   InputPad_Trace(f, message);
@@ -64,7 +64,8 @@ QXL_SCRIPT(__input_gamepad_set_blacklist) {
     return;
   }
 
-  const CValue windows = f.Call(fn_variable_struct_get, {Var(InputPad_State(f), var___blacklist_dictionary), "windows"});
+  const CValue windows =
+      f.Call(fn_variable_struct_get, {Var(InputPad_State(f), var___blacklist_dictionary), "windows"});
   if (!InputLib_IsStruct(windows)) return;
   if (gbl::Member(f, f.Call(fn_variable_struct_get, {windows, "guid"}), guid)) {
     gbl::Blacklist(f, {"Warning! Controller is blacklisted (found by GUID \"", guid, "\")"});
@@ -82,8 +83,8 @@ QXL_SCRIPT(__input_gamepad_set_blacklist) {
     const std::string text = InputPad_Text(f, fragment);
     // An empty fragment is found nowhere, as `string_pos` finds it nowhere.
     if (!text.empty() && InputPad_Has(description, text.c_str())) {
-      gbl::Blacklist(f, {"Warning! Controller is blacklisted (banned substring \"", fragment,
-                         "\" found in description)"});
+      gbl::Blacklist(f,
+                     {"Warning! Controller is blacklisted (banned substring \"", fragment, "\" found in description)"});
       return;
     }
   }

@@ -20,8 +20,8 @@ struct PlatformRow {
   bool kept;
 };
 constexpr PlatformRow kPlatforms[] = {
-    {"platform:Windows", true},  {"platform:Linux", false}, {"platform:Android", false}, {"platform:Mac OS X", false},
-    {"platform:iOS", false},     {"platform:MacOS", false}, {"platform:Mac", false},
+    {"platform:Windows", true}, {"platform:Linux", false}, {"platform:Android", false}, {"platform:Mac OS X", false},
+    {"platform:iOS", false},    {"platform:MacOS", false}, {"platform:Mac", false},
 };
 
 CValue NewArray(CScriptFrame& f) { return f.Call(fn_array_create, {0}); }
@@ -156,8 +156,8 @@ QXL_SCRIPT(__input_load_sdl2_from_string_internal) {
     ++active;
 
     const std::string description = InputPad_Text(f, Var(parsed, pid_description).Get());
-    const std::string key = InputPad_Text(f, Var(parsed, pid_vendor).Get()) +
-                            InputPad_Text(f, Var(parsed, pid_product).Get());
+    const std::string key =
+        InputPad_Text(f, Var(parsed, pid_vendor).Get()) + InputPad_Text(f, Var(parsed, pid_product).Get());
     const CValue* dictionary = !description.empty() ? &byDescription : !key.empty() ? &byVendorProduct : nullptr;
     if (dictionary != nullptr) {
       const CValue name(description.empty() ? key.c_str() : description.c_str());
@@ -169,8 +169,8 @@ QXL_SCRIPT(__input_load_sdl2_from_string_internal) {
       gdb::Push(f, list, definition);
     }
     if (f.Call(fn_variable_struct_exists, {byGuid, guid}).Bool())
-      InputPad_Trace(f, {"Warning! Overwriting GUID ", gdb::Quoted(guid), " with ", definition, " (old=",
-                         gdb::Get(f, byGuid, guid), ")"});
+      InputPad_Trace(f, {"Warning! Overwriting GUID ", gdb::Quoted(guid), " with ", definition,
+                         " (old=", gdb::Get(f, byGuid, guid), ")"});
     gdb::Set(f, byGuid, guid, definition);
   }
   InputPad_Trace(f, {lines, " controller definitions found, of which ", active, " are active for this platform"});

@@ -78,8 +78,7 @@ QXL_SCRIPT(__input_gamepad_set_vid_pid) {
   f.Self(pad___vendor) = Var(parsed, pid_vendor).Get();
   f.Self(pad___product) = Var(parsed, pid_product).Get();
   const CValue slot = f.Self(var___index).Get();
-  f.Self(pad___xinput) =
-      slot < 4 && f.Call(padfn_gamepad_get_description, {slot}) == CValue("XInput STANDARD GAMEPAD");
+  f.Self(pad___xinput) = slot < 4 && f.Call(padfn_gamepad_get_description, {slot}) == CValue("XInput STANDARD GAMEPAD");
 }
 INPUT_SCRIPT_FILE(__input_gamepad_set_vid_pid) {}
 
@@ -99,8 +98,8 @@ QXL_SCRIPT(__input_gamepad_find_in_sdl2_database) {
   }
   CValue list = f.Call(fn_variable_struct_get, {Var(database, var_by_description).Get(), gid::Cut(f, guid, 1, 20)});
   if (!f.Call(pidfn_is_array, {list}).Bool())
-    list = f.Call(fn_variable_struct_get,
-                  {Var(database, var_by_vendor_product).Get(), CValue(InputPad_Key(f).c_str())});
+    list =
+        f.Call(fn_variable_struct_get, {Var(database, var_by_vendor_product).Get(), CValue(InputPad_Key(f).c_str())});
   if (f.Call(pidfn_is_array, {list}).Bool() && list.Length() > 0) {
     gid::Take(f, list[0]);
     return;

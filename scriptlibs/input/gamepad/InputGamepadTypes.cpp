@@ -113,8 +113,7 @@ const char* EightBitDo(const std::string& d) {
 std::string Guess(const std::string& d) {
   for (const GuessRow& row : kGuesses)
     if (Any(d, row.texts)) return row.raw != nullptr ? row.raw : EightBitDo(d);
-  if (Any(d, {"flightstick", "hotas"}) ||
-      (Any(d, {"flight", "sim", "eclipse"}) && Any(d, {"stick", "yoke", "rudder"})))
+  if (Any(d, {"flightstick", "hotas"}) || (Any(d, {"flight", "sim", "eclipse"}) && Any(d, {"stick", "yoke", "rudder"})))
     return "SDLFlightstick";
   if (Any(d, {"driving force", "momo force", "openffboard"}) ||
       (InputPad_Has(d, "wheel") && Any(d, {"racing", "steering", "base", "feedback"})))
@@ -132,9 +131,7 @@ const char* Suffix(const std::string& d) {
 
 double Count(CScriptFrame& f, const CVariableBinding& field) { return f.Self(field).Get().Real(); }
 
-std::string SlotGuid(CScriptFrame& f, double slot) {
-  return InputPad_Text(f, f.Call(padfn_gamepad_get_guid, {slot}));
-}
+std::string SlotGuid(CScriptFrame& f, double slot) { return InputPad_Text(f, f.Call(padfn_gamepad_get_guid, {slot})); }
 // The slot after, or else the slot before, reports the same adapter.
 bool NeighbourIs(CScriptFrame& f, const char* vendor, const char* product) {
   const double slot = Count(f, var___index);
@@ -146,7 +143,7 @@ bool NeighbourIs(CScriptFrame& f, const char* vendor, const char* product) {
 }
 
 struct Known {
-  const char* message;  // after "Overriding controller <slot> type to "; null: no message
+  const char* message;      // after "Overriding controller <slot> type to "; null: no message
   const char* description;  // null: unchanged
   const char* raw;
   bool guessed;
@@ -249,8 +246,8 @@ QXL_SCRIPT(__input_gamepad_set_type) {
     f.Self(pad___guessed_type) = true;
     const CValue description = f.Self(pad___description).Get();
     if (key.empty()) {
-      InputPad_Trace(f, {"Warning! VID+PID not found. Guessing controller type based on description = \"",
-                         description, "\""});
+      InputPad_Trace(
+          f, {"Warning! VID+PID not found. Guessing controller type based on description = \"", description, "\""});
     } else {
       InputPad_Trace(f, {"Warning! VID+PID \"", CValue(key.c_str()),
                          "\" not found in raw type database. Guessing controller type based on description = \"",

@@ -21,9 +21,7 @@ class GamepadDatabaseTest : public InputGamepadTest {
     LoadSave_SetUnrestrictedAccess(false);
     InputGamepadTest::TearDown();
   }
-  CValue Dictionary(const char* name) const {
-    return InputMember(InputMember(state_, "__sdl2_database"), name);
-  }
+  CValue Dictionary(const char* name) const { return InputMember(InputMember(state_, "__sdl2_database"), name); }
   static std::string Load(const std::string& text) {
     return Output([&] { Run(qxl_Script___input_load_sdl2_from_string_internal, {CValue(text.c_str())}); });
   }
@@ -93,11 +91,14 @@ TEST_F(GamepadDatabaseTest, SeparatorsCaseAndRepeatsOfTheDatabaseLines) {
 
 TEST_F(GamepadDatabaseTest, TheEnvironmentTextLoadsAfterTheFileAndTheFileSkipsALongerMark) {
   const std::string mark = "\xEF\xBB\xBF";
-  const std::string path = File("sdl2_mark.txt", mark + "03000000123400005678000000000000,From file,platform:Windows\n");
-  std::string output = Output([&] { EXPECT_TRUE(Run(qxl_Script___input_load_sdl2_from_file, {CValue(path.c_str())}).Bool()); });
+  const std::string path =
+      File("sdl2_mark.txt", mark + "03000000123400005678000000000000,From file,platform:Windows\n");
+  std::string output =
+      Output([&] { EXPECT_TRUE(Run(qxl_Script___input_load_sdl2_from_file, {CValue(path.c_str())}).Bool()); });
   EXPECT_NE(output.find("Input: Loading SDL2 database from \"" + path + "\"\n"), std::string::npos);
   output = Output([&] {
-    Run(qxl_Script___input_load_sdl2_from_string, {CValue("03000000123400005678000000000000,From env,platform:Windows")});
+    Run(qxl_Script___input_load_sdl2_from_string,
+        {CValue("03000000123400005678000000000000,From env,platform:Windows")});
   });
   EXPECT_NE(output.find("Input: Loading SDL2 database from string \"03000000123400005678000000000000,From env,"),
             std::string::npos);
@@ -130,7 +131,8 @@ TEST_F(GamepadDatabaseTest, TheCsvTablesKeepTheirRowsAndLeaveTheCarriageReturnOn
   const CValue rows = Run(qxl_Script___input_csv_to_array, {CValue("a,,b,\r\n,,\nc")});
   EXPECT_EQ(InputText(rows), "[ [ \"a\",\"b\",\"\r\" ],[  ],[ \"c\" ] ]");
 
-  const std::string types = File("types.csv", "PS4Controller,4c05c405,4c05cc09\nXBoxOneController,4c05cc09\r\nLonely\n");
+  const std::string types =
+      File("types.csv", "PS4Controller,4c05c405,4c05cc09\nXBoxOneController,4c05cc09\r\nLonely\n");
   const std::string output = Output([&] { Run(qxl_Script___input_load_type_csv, {CValue(types.c_str())}); });
   EXPECT_NE(output.find("Input: 3 controller type definitions found\n"), std::string::npos);
   const CValue table = InputMember(state_, "__raw_type_dictionary");

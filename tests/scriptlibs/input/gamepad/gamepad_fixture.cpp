@@ -7,7 +7,6 @@
 #include "engine/script/BuiltinTable.h"
 #include "scriptlibs/input/gamepad/InputGamepadIdentify.h"
 
-
 namespace gamepad_fixture {
 
 void Answer(RValue* result, const CValue& value) { RValue_Assign(result, &value.v); }

@@ -19,13 +19,18 @@ class GamepadIdentityTest : public InputGamepadTest {
   // A record in an empty slot with the fields the identity steps read.
   CValue Record(std::vector<Field> fields) const {
     CValue r = CValue::NewStruct();
-    for (const Field& d :
-         std::vector<Field>{{"__index", CValue(8)},         {"__guid", CValue("03000000123400005678000000000000")},
-                            {"__description", CValue("Pad")}, {"__xinput", CValue(false)},
-                            {"__blacklisted", CValue(false)}, {"__button_count", CValue(12)},
-                            {"__axis_count", CValue(4)},     {"__hat_count", CValue(1)},
-                            {"__vendor", CValue("1234")},    {"__product", CValue("5678")},
-                            {"__raw_type", CValue("Unknown")}, {"__simple_type", CValue("unknown")}})
+    for (const Field& d : std::vector<Field>{{"__index", CValue(8)},
+                                             {"__guid", CValue("03000000123400005678000000000000")},
+                                             {"__description", CValue("Pad")},
+                                             {"__xinput", CValue(false)},
+                                             {"__blacklisted", CValue(false)},
+                                             {"__button_count", CValue(12)},
+                                             {"__axis_count", CValue(4)},
+                                             {"__hat_count", CValue(1)},
+                                             {"__vendor", CValue("1234")},
+                                             {"__product", CValue("5678")},
+                                             {"__raw_type", CValue("Unknown")},
+                                             {"__simple_type", CValue("unknown")}})
       Set(r, d.name, d.value);
     for (const Field& d : fields) Set(r, d.name, d.value);
     return r;
@@ -38,8 +43,9 @@ class GamepadIdentityTest : public InputGamepadTest {
   static std::string Text(const CValue& record, const char* name) { return InputText(InputMember(record, name)); }
   static std::string Parse(const char* guid, bool legacy, bool quiet, std::string* said = nullptr) {
     CValue r;
-    const std::string out =
-        Output([&] { r = Run(qxl_Script___input_gamepad_guid_parse, {CValue(guid), CValue(legacy), CValue(quiet)}); });
+    const std::string out = Output([&] {
+      r = Run(qxl_Script___input_gamepad_guid_parse, {CValue(guid), CValue(legacy), CValue(quiet)});
+    });
     if (said != nullptr) *said = out;
     return InputText(InputMember(r, "vendor")) + "|" + InputText(InputMember(r, "product")) + "|" +
            InputText(InputMember(r, "description"));
@@ -123,13 +129,15 @@ TEST_F(GamepadIdentityTest, TheLookupTakesTheGuidThenThePrefixThenTheKey) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.guid);
-    const CValue r = Record({{"__guid", CValue(c.guid)}, {"__vendor", CValue(c.vendor)}, {"__product", CValue(c.product)}});
+    const CValue r =
+        Record({{"__guid", CValue(c.guid)}, {"__vendor", CValue(c.vendor)}, {"__product", CValue(c.product)}});
     EXPECT_EQ(Output([&] { RunOn(r, qxl_Script___input_gamepad_find_in_sdl2_database); }), "");
     EXPECT_EQ(Text(r, "__description"), c.description);
     EXPECT_EQ(InputMember(r, "__sdl2_definition").Kind(), VALUE_ARRAY);
   }
   const CValue lost = Record({{"__guid", CValue("03000000aaaa0000bbbb000000000000")},
-                              {"__vendor", CValue("aaaa")}, {"__product", CValue("bbbb")},
+                              {"__vendor", CValue("aaaa")},
+                              {"__product", CValue("bbbb")},
                               {"__sdl2_definition", CValue(1)}});
   EXPECT_EQ(Output([&] { RunOn(lost, qxl_Script___input_gamepad_find_in_sdl2_database); }),
             "Input: Warning! No SDL definition found for 03000000aaaa0000bbbb000000000000 (vendor=aaaa, "

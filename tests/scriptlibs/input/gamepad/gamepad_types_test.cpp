@@ -79,20 +79,21 @@ TEST_F(GamepadTypesTest, TheDescriptionGuessFollowsRuleOrderAndTheSuffixes) {
     EXPECT_EQ(Text(r, "__simple_type"), c.simple);
     EXPECT_TRUE(InputMember(r, "__guessed_type").Bool());
     EXPECT_EQ(said.rfind(std::string("Input: Warning! VID+PID not found. Guessing controller type based on "
-                                     "description = \"") + c.description + "\"\n",
+                                     "description = \"") +
+                             c.description + "\"\n",
                          0),
               0u);
     // "Unknown" is in the table; the others outside it warn.
-    EXPECT_EQ(said.find("not found in lookup table") != std::string::npos, std::string(c.simple) == "unknown" &&
-                                                                                 std::string(c.raw) != "Unknown");
+    EXPECT_EQ(said.find("not found in lookup table") != std::string::npos,
+              std::string(c.simple) == "unknown" && std::string(c.raw) != "Unknown");
   }
   // XInput first, then the type table; the table's type is not guessed.
   const CValue xinput = Record({{"__xinput", CValue(true)}, {"__description", CValue("PS4")}});
   EXPECT_EQ(RunOn(xinput, qxl_Script___input_gamepad_set_type), "");
   EXPECT_EQ(Text(xinput, "__raw_type") + "/" + Text(xinput, "__simple_type"), "CommunityLikeXBox/xbox one");
   Set(InputMember(state_, "__raw_type_dictionary"), "12345678", CValue("PS5Controller"));
-  const CValue listed = Record({{"__vendor", CValue("1234")}, {"__product", CValue("5678")},
-                                {"__description", CValue("xbox")}});
+  const CValue listed =
+      Record({{"__vendor", CValue("1234")}, {"__product", CValue("5678")}, {"__description", CValue("xbox")}});
   EXPECT_EQ(RunOn(listed, qxl_Script___input_gamepad_set_type), "");
   EXPECT_EQ(Text(listed, "__raw_type") + "/" + Text(listed, "__simple_type"), "PS5Controller/ps5");
   EXPECT_FALSE(InputMember(listed, "__guessed_type").Bool());
@@ -122,9 +123,12 @@ TEST_F(GamepadTypesTest, KnownDevicesOverrideOnTheirExactCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.vendor) + c.product + " " + std::to_string(c.buttons));
-    const CValue r = Record({{"__vendor", CValue(c.vendor)}, {"__product", CValue(c.product)},
-                             {"__button_count", CValue(c.buttons)}, {"__axis_count", CValue(c.axes)},
-                             {"__hat_count", CValue(c.hats)}, {"__description", CValue(c.description)}});
+    const CValue r = Record({{"__vendor", CValue(c.vendor)},
+                             {"__product", CValue(c.product)},
+                             {"__button_count", CValue(c.buttons)},
+                             {"__axis_count", CValue(c.axes)},
+                             {"__hat_count", CValue(c.hats)},
+                             {"__description", CValue(c.description)}});
     RunOn(r, qxl_Script___input_gamepad_set_type);
     EXPECT_EQ(Text(r, "__raw_type"), c.raw);
     EXPECT_EQ(Text(r, "__description"), c.newDescription);
@@ -133,8 +137,9 @@ TEST_F(GamepadTypesTest, KnownDevicesOverrideOnTheirExactCounts) {
   // The Saffun adapter: N64 first, GameCube once its axis test has ended.
   const CValue saffun = Record({{"__vendor", CValue("6f0e")}, {"__product", CValue("1311")}});
   Set(saffun, "__saffun_axis_test", CValue());
-  EXPECT_NE(RunOn(saffun, qxl_Script___input_gamepad_set_type).find("Input: Overriding controller 8 type to Saffun N64\n"),
-            std::string::npos);
+  EXPECT_NE(
+      RunOn(saffun, qxl_Script___input_gamepad_set_type).find("Input: Overriding controller 8 type to Saffun N64\n"),
+      std::string::npos);
   EXPECT_EQ(Text(saffun, "__raw_type") + "/" + Text(saffun, "__saffun_axis_test"), "CommunityN64/1");
   Set(saffun, "__saffun_axis_test", CValue(false));
   RunOn(saffun, qxl_Script___input_gamepad_set_type);
@@ -175,39 +180,88 @@ TEST_F(GamepadTypesTest, TheBlacklistRulesInOrder) {
     const char* engineDescription;  // null: the scripted pad's own
     const char* trace;
   } cases[] = {
-      {"exempt", {{"__guid", CValue("030000001234000056780000000068ab")}, {"__vendor", CValue("1234")},
-                  {"__product", CValue("5678")}, {"__button_count", CValue(0)}, {"__axis_count", CValue(0)},
-                  {"__hat_count", CValue(0)}, {"__raw_type", CValue("SDLWheel")}}, nullptr, ""},
-      {"no controls", {{"__vendor", CValue("1234")}, {"__product", CValue("5678")}, {"__button_count", CValue(0)},
-                       {"__axis_count", CValue(0)}, {"__hat_count", CValue(0)}}, nullptr,
+      {"exempt",
+       {{"__guid", CValue("030000001234000056780000000068ab")},
+        {"__vendor", CValue("1234")},
+        {"__product", CValue("5678")},
+        {"__button_count", CValue(0)},
+        {"__axis_count", CValue(0)},
+        {"__hat_count", CValue(0)},
+        {"__raw_type", CValue("SDLWheel")}},
+       nullptr,
+       ""},
+      {"no controls",
+       {{"__vendor", CValue("1234")},
+        {"__product", CValue("5678")},
+        {"__button_count", CValue(0)},
+        {"__axis_count", CValue(0)},
+        {"__hat_count", CValue(0)}},
+       nullptr,
        "Input: Warning! Controller 8 (VID+PID \"12345678\") __blacklisted: no button or axis\n"},
-      {"wheel", {{"__raw_type", CValue("SDLWheel")}}, nullptr, "Input: Warning! Device 8 is blacklisted (Not a gamepad)\n"},
-      {"suffix", {{"__raw_type", CValue("CommunityXBox360Guitar")}}, nullptr,
+      {"wheel",
+       {{"__raw_type", CValue("SDLWheel")}},
+       nullptr,
+       "Input: Warning! Device 8 is blacklisted (Not a gamepad)\n"},
+      {"suffix",
+       {{"__raw_type", CValue("CommunityXBox360Guitar")}},
+       nullptr,
        "Input: Warning! Device 8 is blacklisted (Not a gamepad)\n"},
       {"unknown", {{"__raw_type", CValue("Unknown")}}, nullptr, ""},
-      {"switch 30/0", {{"__vendor", CValue("7e05")}, {"__product", CValue("0920")}, {"__button_count", CValue(30)},
-                       {"__hat_count", CValue(0)}}, nullptr, ""},
-      {"switch 30/1", {{"__vendor", CValue("7e05")}, {"__product", CValue("0920")}, {"__button_count", CValue(30)},
-                       {"__hat_count", CValue(1)}}, nullptr,
+      {"switch 30/0",
+       {{"__vendor", CValue("7e05")},
+        {"__product", CValue("0920")},
+        {"__button_count", CValue(30)},
+        {"__hat_count", CValue(0)}},
+       nullptr,
+       ""},
+      {"switch 30/1",
+       {{"__vendor", CValue("7e05")},
+        {"__product", CValue("0920")},
+        {"__button_count", CValue(30)},
+        {"__hat_count", CValue(1)}},
+       nullptr,
        "Input: Warning! Controller 8 is blacklisted (Switch Pro Controller over USB)\n"},
-      {"switch 22", {{"__vendor", CValue("7e05")}, {"__product", CValue("0920")}, {"__button_count", CValue(22)}},
-       nullptr, "Input: Warning! Controller 8 is blacklisted (Switch Pro Controller over USB)\n"},
-      {"switch 21", {{"__vendor", CValue("7e05")}, {"__product", CValue("0920")}, {"__button_count", CValue(21)}},
-       nullptr, ""},
-      {"ps3 4/19", {{"__vendor", CValue("4c05")}, {"__product", CValue("6802")}, {"__axis_count", CValue(4)},
-                    {"__button_count", CValue(19)}}, nullptr,
+      {"switch 22",
+       {{"__vendor", CValue("7e05")}, {"__product", CValue("0920")}, {"__button_count", CValue(22)}},
+       nullptr,
+       "Input: Warning! Controller 8 is blacklisted (Switch Pro Controller over USB)\n"},
+      {"switch 21",
+       {{"__vendor", CValue("7e05")}, {"__product", CValue("0920")}, {"__button_count", CValue(21)}},
+       nullptr,
+       ""},
+      {"ps3 4/19",
+       {{"__vendor", CValue("4c05")},
+        {"__product", CValue("6802")},
+        {"__axis_count", CValue(4)},
+        {"__button_count", CValue(19)}},
+       nullptr,
        "Input: Warning! Controller 8 is blacklisted (Incorrectly configured PS3 controller)\n"},
-      {"ps3 8/0", {{"__vendor", CValue("4c05")}, {"__product", CValue("6802")}, {"__axis_count", CValue(8)},
-                   {"__button_count", CValue(0)}}, nullptr,
+      {"ps3 8/0",
+       {{"__vendor", CValue("4c05")},
+        {"__product", CValue("6802")},
+        {"__axis_count", CValue(8)},
+        {"__button_count", CValue(0)}},
+       nullptr,
        "Input: Warning! Controller 8 is blacklisted (Incorrectly configured PS3 controller)\n"},
-      {"ps3 4/0", {{"__vendor", CValue("4c05")}, {"__product", CValue("6802")}, {"__axis_count", CValue(4)},
-                   {"__button_count", CValue(0)}}, nullptr, ""},
-      {"guid", {{"__guid", CValue("0300000099990000888800000000f00d")}}, nullptr,
+      {"ps3 4/0",
+       {{"__vendor", CValue("4c05")},
+        {"__product", CValue("6802")},
+        {"__axis_count", CValue(4)},
+        {"__button_count", CValue(0)}},
+       nullptr,
+       ""},
+      {"guid",
+       {{"__guid", CValue("0300000099990000888800000000f00d")}},
+       nullptr,
        "Input: Warning! Controller is blacklisted (found by GUID \"0300000099990000888800000000f00d\")\n"},
-      {"vid+pid", {{"__vendor", CValue("abcd")}, {"__product", CValue("0123")}}, nullptr,
+      {"vid+pid",
+       {{"__vendor", CValue("abcd")}, {"__product", CValue("0123")}},
+       nullptr,
        "Input: Warning! Controller is blacklisted (found by VID+PID \"abcd0123\")\n"},
       {"vid+pid near", {{"__vendor", CValue("abcd")}, {"__product", CValue("012")}}, nullptr, ""},
-      {"fragment across a space", {}, "Super Pad Deluxe",
+      {"fragment across a space",
+       {},
+       "Super Pad Deluxe",
        "Input: Warning! Controller is blacklisted (banned substring \"superpad\" found in description)\n"},
       {"capitals and spaces never", {}, "Mega Big Pad", ""},
   };
