@@ -6,9 +6,9 @@
 #include "tests/scriptlibs/input/gamepad/gamepad_fixture.h"
 #include "tests/support/mutated_seeds.h"
 
-extern "C" int GamepadDbFuzz_OneInput(const uint8_t* data, size_t size);
-
 namespace gamepad_database_fuzz_test {
+
+extern "C" int GamepadDbFuzz_OneInput(const uint8_t* data, size_t size);
 namespace {
 
 using GamepadDatabaseFuzzTest = InputGamepadTest;
