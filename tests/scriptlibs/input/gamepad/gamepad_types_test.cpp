@@ -15,6 +15,15 @@ void FakeDescription(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
   RValue_Assign(result, &text.v);
 }
 
+// The neighbour slots' GUIDs: slot 9's, then slot 7's; "none" elsewhere.
+const char* g_guidAfter = "none";
+const char* g_guidBefore = "none";
+void FakeGuid(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const double slot = RValue_GetReal(&args[0]);
+  const CValue text(slot == 9 ? g_guidAfter : slot == 7 ? g_guidBefore : "none");
+  RValue_Assign(result, &text.v);
+}
+
 struct Field {
   const char* name;
   CValue value;
@@ -145,6 +154,42 @@ TEST_F(GamepadTypesTest, KnownDevicesOverrideOnTheirExactCounts) {
   RunOn(saffun, qxl_Script___input_gamepad_set_type);
   EXPECT_EQ(Text(saffun, "__raw_type") + "/" + Text(saffun, "__simple_type") + "/" + Text(saffun, "__description"),
             "CommunityGameCube/gamecube/Saffun GameCube");
+}
+
+TEST_F(GamepadTypesTest, TheTwoSlotAdaptersNeedTheirOtherHalfBesideThem) {
+  CReplacedBuiltin guids("gamepad_get_guid", &FakeGuid);
+  const struct {
+    const char* vendor;
+    const char* product;
+    int buttons, axes, hats;
+    const char* after;
+    const char* before;
+    const char* raw;
+  } cases[] = {
+      {"8f0e", "1330", 25, 6, 0, "030000008f0e00001330000000000000", "none", "CommunityN64"},
+      {"8f0e", "1330", 25, 6, 0, "none", "030000008f0e00001330000000000000", "CommunityN64"},
+      {"8f0e", "1330", 25, 6, 0, "030000008f0e00001331000000000000", "none", "Unknown"},
+      {"8f0e", "1330", 24, 6, 0, "030000008f0e00001330000000000000", "none", "Unknown"},
+      {"d620", "10a7", 3, 3, 0, "03000000d620000010a7000000000000", "none", "CommunityN64"},
+      {"d620", "10a7", 3, 3, 1, "03000000d620000010a7000000000000", "none", "Unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.vendor) + c.product + " " + c.after + " " + c.before + " " + std::to_string(c.buttons));
+    g_guidAfter = c.after;
+    g_guidBefore = c.before;
+    const CValue r = Record({{"__vendor", CValue(c.vendor)},
+                             {"__product", CValue(c.product)},
+                             {"__button_count", CValue(c.buttons)},
+                             {"__axis_count", CValue(c.axes)},
+                             {"__hat_count", CValue(c.hats)}});
+    const std::string said = RunOn(r, qxl_Script___input_gamepad_set_type);
+    EXPECT_EQ(Text(r, "__raw_type"), c.raw);
+    EXPECT_EQ(said.find("Input: Overriding controller 8 type to N64\n") != std::string::npos,
+              std::string(c.raw) == "CommunityN64");
+    if (std::string(c.raw) == "CommunityN64") {
+      EXPECT_EQ(Text(r, "__description"), "N64 Adapter");
+    }
+  }
 }
 
 TEST_F(GamepadTypesTest, TheAbSwapIsOnlyTheRegionSwap) {
