@@ -1,5 +1,5 @@
 // Cost of the input library's gamepads per frame: the tick of four pads
-// (20, 22, 25 and 28 mapping entries: the stand-in mapping and a few more,
+// (20, 22, 25 and 28 mapping entries: the fallback mapping and a few more,
 // one button down and one stick moved on each), and 100 input_gamepad_check
 // calls spread over the pads and their constants. The library starts for
 // real; the parts of it not needed here are no-ops.
@@ -35,7 +35,7 @@ QXL_SCRIPT(bench_gamepad_virtual_create) {
   Var(button, var___set_as_background) = CValue::Method(&qxl_Script_bench_gamepad_self, button.Obj());
   f.Return(button);
 }
-// The pad in slot Arg(0), with Arg(1) entries beyond the stand-in's twenty.
+// The pad in slot Arg(0), with Arg(1) entries beyond the fallback's twenty.
 QXL_SCRIPT(bench_gamepad_new_pad) {
   const CValue s = f.Call(qxl_Script___input_global);
   const CValue pad = f.New(qxl_id___input_class_gamepad, {f.Arg(0)});

@@ -209,6 +209,5 @@ extern const int32_t kInputGamepadMethodCount;
 // non-numbers read 0, and the range is clamped before the cast.
 int64_t InputLib_PadInteger(const CValue& value);
 
-// Fills the seam entries this part owns, and stands in for the identity,
-// type, blacklist and mapping scripts while no other part fills them.
+// Fills the seam entries this part owns.
 void InputLib_RegisterGamepads();

@@ -5,12 +5,7 @@
 #include "tests/scriptlibs/input/gamepad/gamepad_fixture.h"
 
 #include "engine/script/BuiltinTable.h"
-
-QXL_DECLARE_SCRIPT(__input_gamepad_stand_in_identity);
-QXL_DECLARE_SCRIPT(__input_gamepad_stand_in_type);
-QXL_DECLARE_SCRIPT(__input_gamepad_stand_in_blacklist);
-QXL_DECLARE_SCRIPT(__input_gamepad_stand_in_mapping);
-QXL_DECLARE_SCRIPT(__input_gamepad_stand_in_swap_ab);
+#include "scriptlibs/input/gamepad/InputGamepadIdentify.h"
 
 namespace gamepad_fixture {
 
@@ -63,13 +58,14 @@ void InputGamepadTest::SetUp() {
   InputLib_Hooks.axisIsDirectional = &qxl_Script___input_axis_is_directional;
   InputLib_Hooks.gamepadConstantGetName = &qxl_Script_input_gamepad_constant_get_name;
   InputLib_Hooks.gamepadIsAnyConnected = &qxl_Script_input_gamepad_is_any_connected;
-  InputLib_Hooks.gamepadSetVidPid = &qxl_Script___input_gamepad_stand_in_identity;
-  InputLib_Hooks.gamepadSetDescription = &qxl_Script___input_gamepad_stand_in_identity;
-  InputLib_Hooks.gamepadFindInSdl2Database = &qxl_Script___input_gamepad_stand_in_identity;
-  InputLib_Hooks.gamepadSetType = &qxl_Script___input_gamepad_stand_in_type;
-  InputLib_Hooks.gamepadSetBlacklist = &qxl_Script___input_gamepad_stand_in_blacklist;
-  InputLib_Hooks.gamepadSetMapping = &qxl_Script___input_gamepad_stand_in_mapping;
-  InputLib_Hooks.gamepadTypeSwapAb = &qxl_Script___input_gamepad_stand_in_swap_ab;
+  InputLib_Hooks.defineGamepadTypes = &qxl_Script___input_define_gamepad_types;
+  InputLib_Hooks.gamepadSetVidPid = &qxl_Script___input_gamepad_set_vid_pid;
+  InputLib_Hooks.gamepadSetDescription = &qxl_Script___input_gamepad_set_description;
+  InputLib_Hooks.gamepadFindInSdl2Database = &qxl_Script___input_gamepad_find_in_sdl2_database;
+  InputLib_Hooks.gamepadSetType = &qxl_Script___input_gamepad_set_type;
+  InputLib_Hooks.gamepadSetBlacklist = &qxl_Script___input_gamepad_set_blacklist;
+  InputLib_Hooks.gamepadSetMapping = &qxl_Script___input_gamepad_set_mapping;
+  InputLib_Hooks.gamepadTypeSwapAb = &qxl_Script___input_gamepad_type_swap_ab;
   InputLib_Hooks.classGamepadMotion = &qxl_id_input_gamepad_fake_motion;
   InputLib_Hooks.steamApplyTriggerEffect = &qxl_Script_input_gamepad_fake_apply_trigger_effect;
   InputLib_Hooks.gameHasFocus = &qxl_Script_input_gamepad_fake_has_focus;

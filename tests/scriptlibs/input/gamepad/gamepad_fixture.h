@@ -1,8 +1,8 @@
 // The library started with its real gamepad records, mapping entries and
 // public gamepad functions over the engine's scripted gamepads and a
 // virtual clock. Discovery's identity, type, blacklist and mapping steps
-// are the stand-ins this build has, unless a test puts a fake in their
-// seam entry; the Steam platform extension is a fake whose answers each
+// are the real scripts, unless a test puts a fake in their seam entry;
+// start-up loads no database file; the Steam platform extension is a fake whose answers each
 // test sets and whose light calls are noted; the library's system tick is
 // the test's own (it raises the frame and ticks the records).
 // Invariant: each test starts at library frame 0, at time 0, with every
@@ -19,6 +19,10 @@
 #include "engine/value/ClockUtil.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "tests/scriptlibs/input/players/players_fixture.h"
+
+// The fixture's record makers, as scripts.
+QXL_DECLARE_SCRIPT(input_gamepad_new_pad);
+QXL_DECLARE_SCRIPT(input_gamepad_new_entry);
 
 // The fake Steam extension's answers.
 inline CValue g_steamHandle;        // steam_input_get_controller_for_gamepad_index

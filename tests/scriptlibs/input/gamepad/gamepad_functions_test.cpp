@@ -41,7 +41,7 @@ class GamepadFunctionsTest : public InputGamepadTest {
     Connect(0);
     pad_ = NewPad(0);
     Elapse(300);
-    GamepadScript_SetButton(0, 12, 1);  // gp_face1 of a fixed slot; the stand-in maps it to itself
+    GamepadScript_SetButton(0, 12, 1);  // gp_face1 of a fixed slot, raw 12 in the XInput layout
     Poll();
     Tick(pad_);
   }
@@ -70,8 +70,8 @@ TEST_F(GamepadFunctionsTest, WithoutGameInputTheMomentaryQueriesRefuseAndTheRest
     EXPECT_EQ(Ask(qxl_Script_input_gamepad_delta, CValue(0)).Real(), 0);
     EXPECT_EQ(Ask(qxl_Script_input_gamepad_delta, CValue(0)).Kind(), VALUE_REAL);
     EXPECT_TRUE(Ask(qxl_Script_input_gamepad_is_axis, CValue(0), INPUT_GP_AXISLH).Bool());
-    EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_get_description, {CValue(0)})), "XInput STANDARD GAMEPAD");
-    EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_get_type, {CValue(0)})), "unknown");
+    EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_get_description, {CValue(0)})), "XInput");
+    EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_get_type, {CValue(0)})), "xbox one");
     EXPECT_EQ(Run(qxl_Script_input_gamepad_get_map, {CValue(0)}).Length(), 20);
     EXPECT_TRUE(Ask(qxl_Script_input_gamepad_map_contains, CValue(0)).Bool());
     EXPECT_TRUE(Run(qxl_Script_input_gamepad_is_connected, {CValue(0)}).Bool());
@@ -109,7 +109,7 @@ TEST_F(GamepadFunctionsTest, ASlotOutsideTheRangeOrEmptyGetsEachFunctionsRefusal
   // 0.5 is slot 0.
   EXPECT_TRUE(Ask(qxl_Script_input_gamepad_check, CValue(0.5)).Bool());
   EXPECT_TRUE(Run(qxl_Script_input_gamepad_is_connected, {CValue(0.5)}).Bool());
-  EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_get_description, {CValue(0.5)})), "XInput STANDARD GAMEPAD");
+  EXPECT_EQ(InputText(Run(qxl_Script_input_gamepad_get_description, {CValue(0.5)})), "XInput");
 }
 
 TEST_F(GamepadFunctionsTest, ConstantsAreNamedByValueAndTheMapTestNeedsNamedServedConstants) {

@@ -41,8 +41,13 @@ TEST_F(GamepadRecordTest, DiscoveryFillsTheRecordThroughItsStepsAndTracesWhatItF
     output = capture.Text();
   }
   EXPECT_EQ(output,
-            "Input: Gamepad 4 discovered, type = \"unknown\" (unknown, guessed=0), description = \"Scripted gamepad\" "
-            "(vendor=undefined, product=undefined)\n");
+            "Input: Warning! GUID was empty\n"
+            "Input: Warning! No SDL definition found for 00000000000000000000000000000000 (vendor=, product=)\n"
+            "Input: Warning! VID+PID not found. Guessing controller type based on description = \"Scripted "
+            "gamepad\"\n"
+            "Input: No SDL2 remapping available, falling back to Quorvane's mapping (no mapping)\n"
+            "Input: Gamepad 4 discovered, type = \"unknown\" (Unknown, guessed=1), description = \"Scripted gamepad\" "
+            "(vendor=, product=)\n");
   EXPECT_EQ(Number(pad, "__index"), 4);
   EXPECT_EQ(Number(pad, "__button_count"), 16);
   EXPECT_EQ(Number(pad, "__axis_count"), 6);
@@ -50,7 +55,7 @@ TEST_F(GamepadRecordTest, DiscoveryFillsTheRecordThroughItsStepsAndTracesWhatItF
   EXPECT_EQ(Number(pad, "__connection_time"), 1000);
   EXPECT_EQ(Number(pad, "__scan_start_time"), 1250);
   EXPECT_FALSE(InputMember(pad, "__custom_mapping").Bool());
-  // The stand-in mapping: twenty constants mapped to themselves.
+  // No definition: the fallback, twenty constants mapped to themselves.
   const CValue entries = InputMember(pad, "__mapping_array");
   ASSERT_EQ(entries.Length(), 20);
   EXPECT_EQ(InputMember(entries[0], "__raw").Real(), INPUT_GP_FACE1);
@@ -60,13 +65,13 @@ TEST_F(GamepadRecordTest, DiscoveryFillsTheRecordThroughItsStepsAndTracesWhatItF
   EXPECT_TRUE(InputMember(pad, "__steam_handle").IsUndefined());
   EXPECT_EQ(pad.Obj()->m_prototype, NewPad(5).Obj()->m_prototype);
 
-  // The stand-ins are named with the placeholders while they fill their entries.
+  // Every discovery step is built: none is left to the placeholder listing.
   std::vector<std::string> listed;
   ScriptPlaceholders_List(
       [](void* user, const char* name) { static_cast<std::vector<std::string>*>(user)->push_back(name); }, &listed);
   for (const char* name : {"__input_gamepad_set_vid_pid", "__input_gamepad_set_type", "__input_gamepad_set_mapping",
                            "__input_gamepad_type_swap_ab"})
-    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
 
   // With motion support the record makes its motion record for the slot.
   SetState("__gamepad_motion_support", CValue(true));
@@ -78,7 +83,7 @@ TEST_F(GamepadRecordTest, DiscoveryFillsTheRecordThroughItsStepsAndTracesWhatItF
 TEST_F(GamepadRecordTest, ADisconnectionIsDebouncedForFiveFramesAndNothingIsReadForTheFirst250Ms) {
   Connect(4);
   const CValue pad = NewPad(4);
-  GamepadScript_SetButton(4, 32769 - 32769, 1);  // raw 0; the stand-in maps gp_face1 to code 32769
+  GamepadScript_SetButton(4, 32769 - 32769, 1);  // raw 0; the fallback maps gp_face1 to code 32769
   Poll();
   Tick(pad);
   EXPECT_FALSE(Held(pad, INPUT_GP_FACE1));
@@ -131,7 +136,7 @@ TEST_F(GamepadRecordTest, TheXInputTriggerRangeOnlyWidensAndRescalesBothTriggers
     EXPECT_EQ(Number(pad, "__xinput_trigger_range"), step.range);
     for (const char* trigger : {"32775", "32776"})
       EXPECT_EQ(InputMember(InputMember(InputMember(pad, "__mapping_kvg_to_raw"), trigger), "__scale").Real(),
-                step.range == 0.24609375 ? 1 : 1 / step.range);
+                1 / step.range);
   }
 }
 
@@ -255,7 +260,7 @@ TEST_F(GamepadRecordTest, ARumbleRequestIsSentInItsFrameAndZeroAfterOrWithoutFoc
   EXPECT_NEAR(sent.right, 0.2, 1e-6);
 
   // Without XInput there is no rumble at all.
-  InputLib_Hooks.gamepadSetVidPid = InputLib_Hooks.gamepadSetDescription;  // the stand-in: no XInput
+  InputLib_Hooks.gamepadSetVidPid = InputLib_Hooks.gamepadSetDescription;  // no XInput
   Connect(4);
   const CValue plain = NewPad(4);
   CallOn(plain, pad___vibration_set, {CValue(1), CValue(1)});

@@ -45,7 +45,7 @@ class GamepadSettersTest : public InputGamepadTest {
 TEST_F(GamepadSettersTest, TheFirstTakingOverMappingTracesOnceAndRemovesTheEnginesMapping) {
   CReplacedBuiltin remove("gamepad_remove_mapping", &RecordRemove);
   const CValue pad = NewPad(4);
-  EXPECT_TRUE(g_removed.empty()) << "the stand-in mapping keeps the engine's";
+  EXPECT_TRUE(g_removed.empty()) << "the fallback mapping keeps the engine's";
   const std::string first = Output([&] {
     CallOn(pad, pad___set_mapping, {CValue(INPUT_GP_FACE1), CValue(3), CValue(INPUT_MAPPING_BUTTON), CValue("a")});
     CallOn(pad, pad___set_mapping, {CValue(INPUT_GP_FACE2), CValue(2), CValue(INPUT_MAPPING_BUTTON), CValue("b")});
@@ -55,7 +55,8 @@ TEST_F(GamepadSettersTest, TheFirstTakingOverMappingTracesOnceAndRemovesTheEngin
   EXPECT_TRUE(InputMember(pad, "__custom_mapping").Bool());
 
   // A fifth argument false neither traces nor removes.
-  const CValue other = NewPad(1);
+  Connect(5);
+  const CValue other = NewPad(5);
   const std::string quiet = Output([&] {
     CallOn(other, pad___set_mapping,
            {CValue(INPUT_GP_FACE1), CValue(3), CValue(INPUT_MAPPING_BUTTON), CValue("a"), CValue(false)});
@@ -65,7 +66,7 @@ TEST_F(GamepadSettersTest, TheFirstTakingOverMappingTracesOnceAndRemovesTheEngin
   // A blacklisted pad says so.
   Set(other, "__blacklisted", CValue(true));
   EXPECT_EQ(Output([&] { CallOn(other, pad___set_custom_mapping); }),
-            "Input: Gamepad 1 is blacklisted, clearing Quorvane's native mapping string\n");
+            "Input: Gamepad 5 is blacklisted, clearing Quorvane's native mapping string\n");
 }
 
 TEST_F(GamepadSettersTest, ARemappedConstantReadsTheNewEntryWhileTheArrayKeepsBoth) {
