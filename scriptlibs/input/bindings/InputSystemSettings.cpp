@@ -12,6 +12,7 @@
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputSettingsExport.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
+#include "scriptlibs/input/players/InputPlayerProfiles.h"
 #include "scriptlibs/input/players/InputRecords.h"
 #include "scriptlibs/input/system/InputHooks.h"
 #include "scriptlibs/input/system/InputScriptFile.h"

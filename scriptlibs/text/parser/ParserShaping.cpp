@@ -10,6 +10,7 @@
 
 #include "scriptlibs/text/parser/Parser.h"
 #include "scriptlibs/text/parser/ParserNames.h"
+#include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextLib.h"
 #include "scriptlibs/text/system/TextNames.h"
 #include "scriptlibs/text/system/TextStatics.h"
