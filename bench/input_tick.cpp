@@ -18,8 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/InputLibBench.h"
 #include "engine/platform/Console.h"
 #include "engine/platform/PlatformWindow.h"
 #include "engine/platform/Thread.h"
@@ -211,19 +213,9 @@ struct TickWorld {
     for (int32_t g = 1; g < 4; ++g) Push(g, Var(state, var___source_gamepad)[g].Get());
   }
 
-  static CValue Run(ScriptFunction fn, std::vector<CValue> args = {}) {
-    std::vector<RValue*> pointers;
-    for (CValue& a : args) pointers.push_back(&a.v);
-    CValue result;
-    fn(Script_Instance(GlobalStruct), Script_Instance(GlobalStruct), &result.v, int32_t(pointers.size()),
-       pointers.data());
-    return result;
-  }
+  static CValue Run(ScriptFunction fn, std::vector<CValue> args = {}) { return InputBench_Run(fn, std::move(args)); }
   static CValue CallBuiltin(const char* name, std::vector<CValue> args) {
-    CValue result;
-    BuiltinFunction_Invoke(BuiltinFunction_IndexOf(name), &result.v, nullptr, nullptr, int32_t(args.size()),
-                           reinterpret_cast<RValue*>(args.data()));
-    return result;
+    return InputBench_CallBuiltin(name, std::move(args));
   }
 };
 
