@@ -8,6 +8,7 @@
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/bindings/InputSettingsExport.h"
+#include "scriptlibs/input/feedback/InputTriggerEffects.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
 #include "scriptlibs/input/players/InputPlayers.h"
 #include "scriptlibs/input/pointer/InputPointer.h"
@@ -50,6 +51,8 @@ void InputLib_Register() {
   InputLib_Hooks.finalizeVerbGroups = &qxl_Script___input_finalize_verb_groups;
   // Gamepads.
   InputLib_RegisterGamepads();
+  // Feedback.
+  input_feedback::FillHooks(InputLib_Hooks);
   // The binding scan's and the gamepad tester's queries of the pointer and the gamepads.
   InputLib_Hooks.keyboardKey = &input_pointer::qxl_Script___input_keyboard_key;
   InputLib_Hooks.gamepadIsAxis = &qxl_Script_input_gamepad_is_axis;
