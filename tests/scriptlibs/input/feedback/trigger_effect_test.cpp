@@ -70,6 +70,12 @@ class TriggerEffectTest : public InputGamepadTest {
     for (const char* m : {"0", "1", "2", "3"}) Set(modes, m, CValue(std::stod(m)));
     SetState("__steam_trigger_mode", modes);
   }
+  // The fakes' answers die with the world they were made in.
+  void TearDown() override {
+    g_controllers = CValue();
+    g_reading = CValue();
+    InputGamepadTest::TearDown();
+  }
   static CValue Effect(Kind kind, std::vector<CValue> args = {}) {
     args.insert(args.begin(), CValue(int32_t(kind)));
     return CallScript(&qxl_Script_trigger_effect_test_new, args);
