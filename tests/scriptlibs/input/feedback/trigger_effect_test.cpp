@@ -50,6 +50,11 @@ QXL_SCRIPT(trigger_effect_test_new) {
   f.Return(f.New(id, {f.Arg(1), f.Arg(2), f.Arg(3), f.Arg(4)}));
 }
 
+QXL_SCRIPT(trigger_effect_test_player_set) {
+  g_sent.push_back("player " + InputText(InputMember(f.SelfValue(), "__index")) + " " + InputText(f.Arg(0)) + " " +
+                   InputText(f.Arg(1)) + " " + InputText(f.Arg(2)));
+}
+
 enum Kind { kOff, kFeedback, kWeapon, kVibration };
 
 class TriggerEffectTest : public InputGamepadTest {
@@ -208,6 +213,25 @@ TEST_F(TriggerEffectTest, TypeRowsAreStoredUnderTheTypesText) {
   CallScript(&qxl_Script___input_steam_type_set, {CValue(13), CValue("PS5Controller"), CValue("PS5 Controller")});
   EXPECT_EQ(InputText(InputMember(InputMember(state_, "__steam_type_to_raw"), "13")), "PS5Controller");
   EXPECT_EQ(InputText(InputMember(InputMember(state_, "__steam_type_to_name"), "13")), "PS5 Controller");
+}
+
+TEST_F(TriggerEffectTest, ReapplyingSendsEachStoredSideOfEveryUnpausedPlayerInOrder) {
+  CValue players = CallBuiltin("array_create", {CValue(0)});
+  for (int32_t i = 0; i < 4; ++i) {
+    CValue player = CValue::NewStruct();
+    Set(player, "__index", CValue(i));
+    Set(player, "__trigger_effect_paused", CValue(i == 1));
+    Set(player, "__trigger_effect_left", CValue("L"));
+    Set(player, "__trigger_effect_right", i == 2 ? CValue() : CValue("R"));
+    Set(player, "__trigger_effect_set", CValue::Method(&qxl_Script_trigger_effect_test_player_set, nullptr));
+    CallBuiltin("array_push", {players, player});
+  }
+  SetState("__players", players);
+  CallScript(&qxl_Script___input_player_apply_trigger_effects, {CValue(-3)});
+  EXPECT_EQ(g_sent,
+            (std::vector<std::string>{"player 0 32775 L 0", "player 0 32776 R 0", "player 2 32775 L 0",
+                                      "player 2 32776 undefined 0", "player 3 32775 L 0", "player 3 32776 R 0"}))
+      << "player 1 is paused; a side without an effect is handed on undefined, which sends nothing";
 }
 
 }  // namespace trigger_effect_test
