@@ -8,3 +8,4 @@
 QXL_DECLARE_SCRIPT(input_join_params_set);
 QXL_DECLARE_SCRIPT(input_join_params_get);
 QXL_DECLARE_SCRIPT(input_join_is_finished);
+QXL_DECLARE_SCRIPT(__input_multiplayer_assignment_tick);
