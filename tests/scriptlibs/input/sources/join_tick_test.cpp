@@ -62,6 +62,18 @@ TEST_F(JoinTickTest, ConnectedPlayersFallIntoFreeSlotsInOneFrameUnlessDropDownIs
   EXPECT_EQ(Ghosts(), "0001");
 }
 
+TEST_F(JoinTickTest, DevicesThatGiveInputJoinTheLowestFreeSlotsInTheSameFrame) {
+  PlugPad(3);
+  PlugPad(6);
+  Press(3);
+  Press(6);
+  const std::string traced = TracedTick();
+  // The detection offers the highest pad slot first.
+  EXPECT_EQ(Sources(0) + "|" + Sources(1) + "|" + Sources(2), "gamepad 6|gamepad 3|") << traced;
+  EXPECT_TRUE(traced.find("Assignment: Player 0 joined") != std::string::npos) << traced;
+  EXPECT_TRUE(traced.find("Assignment: Player 1 joined") != std::string::npos) << traced;
+}
+
 TEST_F(JoinTickTest, SlotsAboveTheMaximumLoseTheirSourcesEveryFrame) {
   Call(qxl_Script_input_join_params_set, {CValue(1), CValue(2), CValue("cancel"), CValue()});
   for (int32_t frame = 0; frame < 2; ++frame) {
