@@ -59,6 +59,10 @@ void InputLib_Register() {
   InputLib_Hooks.gamepadValue = &qxl_Script_input_gamepad_value;
   InputLib_Hooks.gamepadCheck = &qxl_Script_input_gamepad_check;
   InputLib_Hooks.gamepadGetDescription = &qxl_Script_input_gamepad_get_description;
+  // The player gamepad queries' views of the gamepads and profiles.
+  InputLib_Hooks.gamepadGetType = &qxl_Script_input_gamepad_get_type;
+  InputLib_Hooks.gamepadGetMap = &qxl_Script_input_gamepad_get_map;
+  InputLib_Hooks.profileExists = &qxl_Script_input_profile_exists;
   InputLib_Hooks.gamepadValueInternal = &qxl_Script___input_gamepad_value_internal;
   // The per-frame tick.
   InputLib_Hooks.systemTick = &qxl_Script___input_system_tick;

@@ -52,7 +52,7 @@ const InputMethodRow kInputPlayerMethods[] = {
     {&var___axis_threshold_get, &qxl_Script___input_class_player__axis_threshold_get},
     {&var___verb_set, &qxl_Script___input_class_player__verb_set},
     {&var___verb_set_from_virtual, &qxl_Script___input_class_player__verb_set_from_virtual},
-    {&var___get_invalid_gamepad_bindings, nullptr},
+    {&var___get_invalid_gamepad_bindings, &qxl_Script___input_class_player__get_invalid_gamepad_bindings},
     {&var___export, &qxl_Script___input_class_player__export},
     {&var___import, &qxl_Script___input_class_player__import},
     {&var___reset, &qxl_Script___input_class_player__reset},

@@ -63,6 +63,8 @@ QXL_DECLARE_SCRIPT(__input_class_player__axis_threshold_get);
 QXL_DECLARE_SCRIPT(__input_class_player__motion_data_get);
 QXL_DECLARE_SCRIPT(__input_class_player__gyro_enabled_set);
 QXL_DECLARE_SCRIPT(__input_class_player__mouse_enabled_set);
+// Gamepad queries.
+QXL_DECLARE_SCRIPT(__input_class_player__get_invalid_gamepad_bindings);
 
 // The method tables, in binding order (a row without a script is a method
 // another part of the library builds).

@@ -4,6 +4,7 @@
 // the old mode), and setting the mode in force again changes nothing but
 // the stored value.
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
+#include "scriptlibs/input/sources/InputJoin.h"
 #include "scriptlibs/input/sources/InputSources.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
 #include "scriptlibs/input/system/InputScripts.h"
@@ -46,4 +47,5 @@ void input_sources::FillHooks(InputLibHooks& hooks) {
   hooks.sourceModeSet = &qxl_Script_input_source_mode_set;
   hooks.sourceDetectInput = &qxl_Script_input_source_detect_input;
   hooks.hotswapTick = &qxl_Script___input_hotswap_tick;
+  hooks.multiplayerAssignmentTick = &qxl_Script___input_multiplayer_assignment_tick;
 }

@@ -27,6 +27,7 @@ struct InputLibHooks {
   ScriptFunction bindingGamepadButton;   // input_binding_gamepad_button
   ScriptFunction bindingGamepadAxis;     // input_binding_gamepad_axis
   ScriptFunction valueIsBinding;         // input_value_is_binding
+  ScriptFunction profileExists;          // input_profile_exists
   ScriptFunction axisThresholdGet;       // input_axis_threshold_get
   // Gamepad tester.
   ScriptFunction gamepadTesterInit;  // __input_gamepad_tester_init
@@ -55,6 +56,8 @@ struct InputLibHooks {
   ScriptFunction loadTypeCsv;         // __input_load_type_csv
   ScriptFunction loadBlacklistCsv;    // __input_load_blacklist_csv
   ScriptFunction gamepadIsConnected;  // input_gamepad_is_connected
+  ScriptFunction gamepadGetType;      // input_gamepad_get_type
+  ScriptFunction gamepadGetMap;       // input_gamepad_get_map
   ScriptFunction axisIsDirectional;   // __input_axis_is_directional
   const NameBinding* classGamepad;    // __input_class_gamepad (constructor)
   // Gamepad discovery: identity, type, blacklist, mapping, the A/B swap rule, motion.

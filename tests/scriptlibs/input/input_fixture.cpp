@@ -109,6 +109,9 @@ INPUT_FAKE_NOTE(input_fake_gamepad_is_axis, "gamepad_is_axis")
 INPUT_FAKE_NOTE(input_fake_gamepad_value, "gamepad_value")
 INPUT_FAKE_NOTE(input_fake_gamepad_check, "gamepad_check")
 INPUT_FAKE_NOTE(input_fake_gamepad_get_description, "gamepad_get_description")
+INPUT_FAKE_NOTE(input_fake_gamepad_get_type, "gamepad_get_type")
+INPUT_FAKE_NOTE(input_fake_gamepad_get_map, "gamepad_get_map")
+INPUT_FAKE_NOTE(input_fake_profile_exists, "profile_exists")
 INPUT_FAKE_NOTE(input_fake_gamepad_value_internal, "gamepad_value_internal")
 #undef INPUT_FAKE_NOTE
 
@@ -175,6 +178,9 @@ InputLibHooks InputFakeHooks() {
   h.gamepadValue = &qxl_Script_input_fake_gamepad_value;
   h.gamepadCheck = &qxl_Script_input_fake_gamepad_check;
   h.gamepadGetDescription = &qxl_Script_input_fake_gamepad_get_description;
+  h.gamepadGetType = &qxl_Script_input_fake_gamepad_get_type;
+  h.gamepadGetMap = &qxl_Script_input_fake_gamepad_get_map;
+  h.profileExists = &qxl_Script_input_fake_profile_exists;
   h.gamepadValueInternal = &qxl_Script_input_fake_gamepad_value_internal;
   h.playerApplyTriggerEffects = &qxl_Script_input_fake_player_apply_trigger_effects;
   h.steamHandlesChanged = &qxl_Script_input_fake_steam_handles_changed;

@@ -148,9 +148,8 @@ TEST_F(InputPlayerTest, PlayersShareOneMethodTableAndNoField) {
   EXPECT_TRUE(InputMember(InputMember(Player(1), "__profiles_dict"), "p").IsUndefined());
 }
 
-TEST_F(InputPlayerTest, AMethodNotBuiltYetRaisesAndIsListedWithThePlaceholders) {
-  EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_player_test_call_missing, {Player(0)}); }),
-            "__get_invalid_gamepad_bindings is not available in this build");
+TEST_F(InputPlayerTest, EveryMethodIsBuiltAndAValueThatIsNoRecordHasNone) {
+  EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_player_test_call_missing, {Player(0)}); }), "(no error)");
   // A value that is no record has no methods at all.
   EXPECT_EQ(MessageOf([&] { Run(qxl_Script_input_player_test_call_missing, {CValue(4)}); }),
             "__get_invalid_gamepad_bindings is not available in this build");
@@ -163,7 +162,7 @@ TEST_F(InputPlayerTest, AMethodNotBuiltYetRaisesAndIsListedWithThePlaceholders) 
       if (n == name) return true;
     return false;
   };
-  EXPECT_TRUE(has("__input_class_player.__get_invalid_gamepad_bindings"));
+  EXPECT_FALSE(has("__input_class_player.__get_invalid_gamepad_bindings"));
   EXPECT_FALSE(has("__input_class_player.__profile_create"));
   EXPECT_FALSE(has("__input_class_player.__binding_scan_failure"));
   EXPECT_FALSE(has("__input_class_source.__scan_for_binding"));
