@@ -46,10 +46,8 @@ inline CValue InputBench_CallBuiltin(const char* name, std::vector<CValue> args)
   return result;
 }
 
-// Registers the engine and the library, fills the empty seam entries and
-// starts the library with `profiles` as its default profiles; the state.
-inline CValue InputBench_Start(ScriptFunction profiles) {
-  CConsoleCapture quiet;
+// Registers the engine and the library over a world without a data file.
+inline void InputBench_RegisterLibrary() {
   InputLib_Register();
   BuiltinGroup_RegisterCamera();
   InitQXLFunctions();
@@ -58,6 +56,13 @@ inline CValue InputBench_Start(ScriptFunction profiles) {
   Variable_InitTables(0, 64);
   Object_CreateGlobals(16);
   ScriptRegistry_UseWithoutDataFile();
+}
+
+// Registers the engine and the library, fills the empty seam entries and
+// starts the library with `profiles` as its default profiles; the state.
+inline CValue InputBench_Start(ScriptFunction profiles) {
+  CConsoleCapture quiet;
+  InputBench_RegisterLibrary();
   InputLibHooks& h = InputLib_Hooks;
   for (ScriptFunction* entry :
        {&h.bindingEmpty, &h.keyNameSet, &h.gamepadTesterInit, &h.ignoreKeyAdd, &h.keyIsIgnored, &h.sourceModeSet,

@@ -9,8 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/InputLibBench.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
 #include "engine/run/Gamepad.h"
@@ -57,14 +59,7 @@ struct World {
 
   World() {
     CConsoleCapture quiet;
-    InputLib_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    GC_SetTorture(false);
-    BuiltinVariable_Init();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
+    InputBench_RegisterLibrary();
     InputLibHooks& h = InputLib_Hooks;
     for (ScriptFunction* entry :
          {&h.bindingEmpty, &h.keyNameSet, &h.gamepadTesterInit, &h.ignoreKeyAdd, &h.keyIsIgnored, &h.sourceModeSet,
@@ -90,14 +85,7 @@ struct World {
     Platform_ClockSleep(300000);  // past the pads' start delay, so every entry reads
   }
 
-  static CValue Run(ScriptFunction fn, std::vector<CValue> args = {}) {
-    std::vector<RValue*> pointers;
-    for (CValue& a : args) pointers.push_back(&a.v);
-    CValue result;
-    fn(Script_Instance(GlobalStruct), Script_Instance(GlobalStruct), &result.v, int32_t(pointers.size()),
-       pointers.data());
-    return result;
-  }
+  static CValue Run(ScriptFunction fn, std::vector<CValue> args = {}) { return InputBench_Run(fn, std::move(args)); }
 };
 
 World& EnsureWorld() {

@@ -142,14 +142,7 @@ struct TickWorld {
 
   TickWorld() {
     CConsoleCapture quiet;
-    InputLib_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    GC_SetTorture(false);
-    BuiltinVariable_Init();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
+    InputBench_RegisterLibrary();
     Platform_RecordMainThread();
     PlatformWindow_Install(&window);
     IO_Init();
