@@ -41,6 +41,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/ScriptRegistry.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/DateBuiltins.h"
@@ -530,6 +531,9 @@ void Runner_Shutdown() {
   TimeSource_DestroyAll();
   TempDir_Delete();
   Script_Free();
+  // Function statics belong to the run: a relaunch in this process starts
+  // every script's statics afresh, as a new process would.
+  ScriptRegistry_ForgetStaticStructs();
   if (h.shutdownAreas) h.shutdownAreas();
   // The device is gone; the window it presented to goes last.
   Window_Destroy();
