@@ -71,7 +71,7 @@ QXL_SCRIPT(scr_gb_open) {
   f.Of(lid, var_mode) = CValue("open");
   f.Of(lid, var_gb_ii) = CValue(0);
   f.Of(lid, var_gb_iis) = f.Of(lid, var_gb_sprite_open_iis).Get();
-  glovebox::PlayLidSound(f, "snd_glovebox_open");
+  glovebox::PlayLidSound(f, "sfx_glovebox_open");
 }
 
 // From any mode: a second close restarts the animation and its sound.
@@ -81,7 +81,7 @@ QXL_SCRIPT(scr_gb_close) {
   f.Of(lid, var_mode) = CValue("close");
   f.Of(lid, var_gb_ii) = CValue(0);
   f.Of(lid, var_gb_iis) = f.Of(lid, var_gb_sprite_close_iis).Get();
-  glovebox::PlayLidSound(f, "snd_glovebox_close");
+  glovebox::PlayLidSound(f, "sfx_glovebox_close");
 }
 
 QXL_SCRIPT(scr_gb_gp_can_open) {
