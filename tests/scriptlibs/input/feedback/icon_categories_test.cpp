@@ -1,38 +1,23 @@
 // Icon categories: the tables the start-up configuration leaves, the
 // registration functions' get-or-make and overwrite rules, and the names
 // they refuse before making anything.
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "scriptlibs/input/feedback/InputIcons.h"
-#include "tests/scriptlibs/input/input_fixture.h"
+#include "tests/scriptlibs/input/bindings/binding_fixture.h"
 
 namespace icon_categories_test {
 
-class IconCategoriesTest : public InputLibTest {
+class IconCategoriesTest : public InputBindingTest {
  protected:
   static CValue Icons() { return InputMember(State(), "__icons"); }
   static CValue Category(const char* name) { return InputMember(Icons(), name); }
   static CValue Dictionary(const CValue& category) { return InputMember(category, "__dictionary"); }
-  static std::vector<std::string> Names(const CValue& s) {
-    std::vector<std::string> names;
-    const CValue list = CallBuiltin("variable_struct_get_names", {s});
-    for (int32_t i = 0; i < list.Length(); ++i) names.push_back(InputText(list[i]));
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   static bool Same(const CValue& a, const CValue& b) { return a.Obj() != nullptr && a.Obj() == b.Obj(); }
   static std::string Error(const std::string& text) { return "Input 1.0.0:\n" + text + "\n "; }
-  // category.add(label, icon), as a method call of compiled code.
   static CValue Add(const CValue& category, const char* label, const char* icon) {
-    CValue add = InputMember(category, "add");
-    CValue text(label);
-    CValue value(icon);
-    RValue* args[] = {&text.v, &value.v};
-    CValue result;
-    Method_Call(Script_Instance(category.Obj()), Script_Instance(GlobalStruct), &result.v, 2, &add.v, args);
-    return result;
+    return Invoke(category, icon_add, {CValue(label), CValue(icon)});
   }
   static void Configure() {
     CConsoleCapture quiet;
