@@ -105,7 +105,7 @@ void ScanGamepad(CScriptFrame& f, const Scan& scan, const CValue& slot) {
       CValue threshold;
       if (scan.player.IsUndefined()) {
         threshold = InputLib_Call(f, &InputLibHooks::axisIsDirectional, {constant}).Bool() ? kDirectionalThreshold
-                                                                                             : kAnalogueThreshold;
+                                                                                           : kAnalogueThreshold;
       } else {
         threshold = Var(f.Call(qxl_Script_input_axis_threshold_get, {constant, scan.player}), var___mini).Get();
       }
@@ -131,7 +131,8 @@ void ScanList(CScriptFrame& f, const Scan& scan, const CValue& list) {
       f.Call(qxl_Script___input_error, {"Value in filter array is not a source (index ", i, ", ", source, ")"});
       return;
     }
-    if (source == Var(state, var___source_keyboard).Get() && Var(state, var___any_keyboard_binding_defined).Get().Bool())
+    if (source == Var(state, var___source_keyboard).Get() &&
+        Var(state, var___any_keyboard_binding_defined).Get().Bool())
       ScanKeys(f, scan);
     if (source == Var(state, var___source_mouse).Get()) ScanMouse(f, scan);
     if (Var(source, var___source).Get() == INPUT_SOURCE_GAMEPAD &&

@@ -123,15 +123,16 @@ QXL_SCRIPT(input_binding_set_safe) {
     return;
   }
   if (collisions.Length() > 1)
-    f.Call(qxl_Script___input_trace, {"Warning! More than one binding collision found, resolution may not be desirable"});
+    f.Call(qxl_Script___input_trace,
+           {"Warning! More than one binding collision found, resolution may not be desirable"});
   const CValue player = Var(state, var___players).Get()[index.Int()];
   profile = InputLib_CallMethod(f, player, var___profile_get, {profile});
   const CValue otherVerb = Var(collisions[0], var___verb).Get();
   const CValue otherAlternate = Var(collisions[0], var___alternate).Get();
   if (otherVerb == verb && otherAlternate == alternate) {
-    f.Call(qxl_Script___input_trace, {"New binding (", f.Call(qxl_Script_input_binding_get_name, {binding}),
-                                      ") is the same as existing binding for profile=", profile, ", verb=", verb,
-                                      ", alternate=", alternate});
+    f.Call(qxl_Script___input_trace,
+           {"New binding (", f.Call(qxl_Script_input_binding_get_name, {binding}),
+            ") is the same as existing binding for profile=", profile, ", verb=", verb, ", alternate=", alternate});
     f.Return(true);
     return;
   }

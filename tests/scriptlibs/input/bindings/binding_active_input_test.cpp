@@ -76,8 +76,9 @@ TEST_F(ActiveInputTest, TheSourceListIsCheckedElementByElement) {
   EXPECT_EQ(All({CValue(), CValue(), keyboard}), "");  // one source is no list
   EXPECT_EQ(All({CValue(), CValue(), Array({})}), "");
   EXPECT_EQ(All({CValue(), CValue(), Array({Pads()[3], keyboard})}), "key 13");
-  const std::string error =
-      MessageOf([&] { Call(qxl_Script_input_debug_all_input, {CValue(), CValue(), Array({keyboard, CValue(5)})}); });
+  const std::string error = MessageOf([&] {
+    Call(qxl_Script_input_debug_all_input, {CValue(), CValue(), Array({keyboard, CValue(5)})});
+  });
   EXPECT_NE(error.find("Value in filter array is not a source (index 1, 5)"), std::string::npos) << error;
 }
 

@@ -65,14 +65,14 @@ TEST_F(ScanFunctionsTest, EveryFailureReachesTheFailureCallback) {
        },
        nothing, "-10"},
       {"no source", [this] { Call(qxl_Script_input_source_clear, {CValue(0)}); }, nothing, "-10"},
-      {"a new source", nothing, [this] { Call(qxl_Script_input_source_add, {Pads()[4]}); },
-       "-11"},
+      {"a new source", nothing, [this] { Call(qxl_Script_input_source_add, {Pads()[4]}); }, "-11"},
       {"cleared", nothing, [this] { Call(qxl_Script_input_source_clear, {CValue(0)}); }, "-11"},
       {"empty filter", nothing,
-       [this] { Call(qxl_Script_input_binding_scan_params_set, {CValue(), CValue(), Array({})}); },
+       [this] {
+         Call(qxl_Script_input_binding_scan_params_set, {CValue(), CValue(), Array({})});
+       },
        "-15"},
-      {"inactive", nothing,
-       [this] { Call(qxl_Script_input_player_active_set, {CValue(false)}); }, "-17"},
+      {"inactive", nothing, [this] { Call(qxl_Script_input_player_active_set, {CValue(false)}); }, "-17"},
       {"disconnected",
        [this] {
          PlugPad(4);

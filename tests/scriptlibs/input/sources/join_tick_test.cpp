@@ -131,8 +131,7 @@ TEST_F(JoinTickTest, APlayerLeavesWithCancelAndThePlayerAboveMovesDownNextFrame)
   EXPECT_TRUE(left.find("Assignment: Player 0 left") != std::string::npos) << left;
   EXPECT_EQ(Sources(0) + "|" + Sources(1), "|gamepad 3");
   const std::string moved = TracedTick();
-  EXPECT_TRUE(moved.find("Assignment: Moving player 1 (connected) to 0 (disconnected)") != std::string::npos)
-      << moved;
+  EXPECT_TRUE(moved.find("Assignment: Moving player 1 (connected) to 0 (disconnected)") != std::string::npos) << moved;
   EXPECT_EQ(Sources(0) + "|" + Sources(1), "gamepad 3|");
 }
 
