@@ -5,7 +5,6 @@
 // order, each part of a source (keys, mouse, gamepad) in its fixed order,
 // and an element that is no source stops the call before it is read.
 #include <cmath>
-#include <iterator>
 #include <vector>
 
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
@@ -28,9 +27,6 @@ QXL_FUNCTION_NAMED(aifn_mouse_wheel_down, "mouse_wheel_down");
 
 namespace input_active_input {
 
-// The gamepad constants tried, in order, before the state's extended ones.
-constexpr double kPadConstants[] = {32769, 32770, 32771, 32772, 32781, 32782, 32783, 32784, 32773, 32774,
-                                    32775, 32776, 32778, 32777, 32779, 32780, 32785, 32786, 32787, 32788};
 // Left, middle, right, back, forward.
 constexpr double kMouseButtons[] = {1, 3, 2, 4, 5};
 constexpr double kDirectionalThreshold = 0.3;
@@ -47,10 +43,7 @@ struct Scan {
 };
 
 bool Accepted(CScriptFrame& f, const Scan& scan, const CValue& value) {
-  const CValue name = f.Call(fn_string, {value});
-  if (InputLib_IsStruct(scan.ignore) && f.Call(fn_variable_struct_exists, {scan.ignore, name}).Bool()) return false;
-  if (InputLib_IsStruct(scan.allow) && !f.Call(fn_variable_struct_exists, {scan.allow, name}).Bool()) return false;
-  return true;
+  return InputLib_ScanAccepts(f, value, scan.ignore, scan.allow);
 }
 
 void Add(CScriptFrame& f, const Scan& scan, const CValue& binding) { f.Call(aifn_array_push, {scan.result, binding}); }
@@ -92,10 +85,7 @@ void ScanMouse(CScriptFrame& f, const Scan& scan) {
 
 void ScanGamepad(CScriptFrame& f, const Scan& scan, const CValue& slot) {
   const CValue& state = scan.state;
-  std::vector<CValue> constants(std::begin(kPadConstants), std::end(kPadConstants));
-  for (const CVariableBinding* extended : {&var___gp_paddle1, &var___gp_paddle2, &var___gp_paddle3, &var___gp_paddle4,
-                                           &var___gp_guide, &var___gp_touchpad, &var___gp_misc1})
-    constants.push_back(Var(state, *extended).Get());
+  const std::vector<CValue> constants = InputLib_ScanPadConstants(state);
   const CValue epsilon = f.Call(fn_math_get_epsilon);
   const bool tie = Var(state, var___source_mode).Get() == INPUT_SOURCE_MODE_MULTIDEVICE;
   for (const CValue& constant : constants) {

@@ -118,6 +118,8 @@ TEST_F(ScanFunctionsTest, TheTimeOutComesOnlyAfterTenThousandMilliseconds) {
   Start();
   CallBuiltin("variable_struct_set", {Player(0), CValue("__rebind_start_time"), StateField("__current_time") + 500});
   EXPECT_EQ(Remaining(), 10000);
+  CallBuiltin("variable_struct_set", {Player(0), CValue("__rebind_start_time"), StateField("__current_time") - 20000});
+  EXPECT_EQ(Remaining(), 0);
 }
 
 TEST_F(ScanFunctionsTest, AbortReportsEachScanningPlayerInOrderAndNothingElse) {
