@@ -5,8 +5,8 @@
 // reports exactly what the scripted input put there.
 #include "tests/scriptlibs/input/bindings/live_fixture.h"
 
-#include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/gamepad/InputGamepad.h"
+#include "tests/scriptlibs/input/bindings/binding_fixture.h"
 
 QXL_SCRIPT(input_live_scan_success) {
   g_scanCalls.push_back("success " + InputText(InputMember(f.Arg(0), "__type")) + " " +
@@ -20,16 +20,8 @@ QXL_SCRIPT(input_live_pad_check) { f.Return(CallBuiltin("gamepad_button_check", 
 void InputLiveBindingsTest::BeforeStart() {
   InputSourcesTest::BeforeStart();
   InputLibHooks& h = InputLib_Hooks;
-  h.bindingEmpty = &qxl_Script_input_binding_empty;
-  h.classBinding = &qxl_id___input_class_binding;
+  InputUseBindingMakers(h);
   h.bindingGetName = &qxl_Script_input_binding_get_name;
-  h.bindingMouseButton = &qxl_Script_input_binding_mouse_button;
-  h.bindingMouseWheelUp = &qxl_Script_input_binding_mouse_wheel_up;
-  h.bindingMouseWheelDown = &qxl_Script_input_binding_mouse_wheel_down;
-  h.bindingGamepadButton = &qxl_Script_input_binding_gamepad_button;
-  h.bindingGamepadAxis = &qxl_Script_input_binding_gamepad_axis;
-  h.valueIsBinding = &qxl_Script_input_value_is_binding;
-  h.axisThresholdGet = &qxl_Script_input_axis_threshold_get;
   h.axisIsDirectional = &qxl_Script___input_axis_is_directional;
   h.gamepadIsAxis = &qxl_Script_input_live_pad_is_axis;
   h.gamepadValue = &qxl_Script_input_live_pad_value;
