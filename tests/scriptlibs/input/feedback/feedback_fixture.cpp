@@ -5,6 +5,7 @@
 #include "tests/scriptlibs/input/feedback/feedback_fixture.h"
 
 #include "engine/script/BuiltinTable.h"
+#include "engine/sequence/AnimCurve.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
 
 namespace feedback_fixture {
@@ -56,6 +57,7 @@ void InputFeedbackTest::SetUp() {
 // The fakes' answers die with the world they were made in.
 void InputFeedbackTest::TearDown() {
   g_triggerAnswer = g_triggerReading = g_steamControllers = CValue();
+  AnimCurveTable::Shutdown();
   InputGamepadTest::TearDown();
 }
 
@@ -69,6 +71,25 @@ std::string InputDescribe(const CValue& v) {
     text += std::string(i ? " " : "") + InputText(name) + ":" + InputDescribe(InputMember(v, name.Text()));
   }
   return text + "}";
+}
+
+CValue InputFeedbackTest::NewCurve(const std::vector<Points>& channels) {
+  CAnimCurve* curve = AnimCurveTable::Add();
+  std::vector<CAnimCurveChannel*> made;
+  for (const Points& row : channels) {
+    auto* channel = new CAnimCurveChannel();
+    channel->name = Sequence_CopyText(("c" + std::to_string(made.size())).c_str());
+    std::vector<CCurvePoint*> points;
+    for (const auto& [x, value] : row) {
+      points.push_back(new CCurvePoint());
+      points.back()->posx = x;
+      points.back()->value = value;
+    }
+    channel->SetPoints(points.data(), int32_t(points.size()));
+    made.push_back(channel);
+  }
+  curve->SetChannels(made.data(), int32_t(made.size()));
+  return CValue::Object(curve);
 }
 
 CValue InputFeedbackTest::GivePad(int32_t player, int32_t slot) {

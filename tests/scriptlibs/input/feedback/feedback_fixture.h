@@ -3,11 +3,12 @@
 // Steam extension that notes every trigger command it is sent (one line
 // each) and answers as the test says. The trigger's reading is the test's.
 // Invariant: each test starts with no Steam Input, every player without a
-// gamepad and no command noted, and leaves the seam and the fakes' answers
-// as it found them.
+// gamepad, no curve and no command noted, and leaves the seam, the curve
+// table and the fakes' answers as it found them.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scriptlibs/input/feedback/InputTriggerEffects.h"
@@ -27,6 +28,10 @@ class InputFeedbackTest : public InputGamepadTest {
   void SetUp() override;
   void TearDown() override;
 
+  // A curve in the engine's table (kept until the test ends): one linear
+  // channel per row of (position, value) points; the curve struct.
+  using Points = std::vector<std::pair<float, float>>;
+  static CValue NewCurve(const std::vector<Points>& channels);
   // Player `player` holds a real pad record in `slot`, both connected; the record.
   CValue GivePad(int32_t player, int32_t slot);
   static CValue Call(ScriptFunction script, std::vector<CValue> args = {}) { return Run(script, std::move(args)); }
