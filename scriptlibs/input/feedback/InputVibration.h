@@ -27,7 +27,6 @@ INPUT_VIB_NAME(__sustain_level);
 INPUT_VIB_NAME(__tick);
 INPUT_VIB_NAME(__time);
 INPUT_VIB_NAME(__time_in_phase);
-INPUT_VIB_NAME(channels);
 INPUT_VIB_BUILTIN(animcurve_channel_evaluate);
 INPUT_VIB_BUILTIN(animcurve_exists);
 INPUT_VIB_BUILTIN(animcurve_get);
@@ -36,6 +35,7 @@ INPUT_VIB_BUILTIN(array_resize);
 INPUT_VIB_BUILTIN(clamp);
 INPUT_VIB_BUILTIN(is_array);
 INPUT_VIB_BUILTIN(max);
+INPUT_VIB_BUILTIN(variable_struct_get);
 
 QXL_DECLARE_SCRIPT(__input_class_vibration_constant);
 QXL_DECLARE_SCRIPT(__input_class_vibration_pulse);

@@ -109,7 +109,10 @@ QXL_SCRIPT(__input_vibration_curve__tick) {
   const CValue duration = f.Self(vib___duration).Get();
   const double x = time.Real() / duration.Real();  // the evaluation clamps it to [0, 1]
   const CValue curve = f.Self(vib___curve).Get();
-  const CValue channels = Var(curve, vib_channels).Get();
+  // Read into a value of our own: a direct member read of an accessor
+  // property parks the new array in the engine's temporary ring, where the
+  // collector does not see it and may free it under the ring.
+  const CValue channels = f.Call(vibfn_variable_struct_get, {curve, "channels"});
   const int32_t count = f.Call(vibfn_is_array, {channels}).Bool() ? channels.Length() : 0;
   if (count == 1) {
     const double level = ve::ChannelLevel(f, f.Call(vibfn_animcurve_get_channel, {curve, 0}), x);
