@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/value/GC.h"
 #include "scriptlibs/input/feedback/InputVibration.h"
 #include "tests/scriptlibs/input/feedback/feedback_fixture.h"
 
 namespace vibration_event_test {
 
 enum Kind { kConstant, kPulse, kCurve, kEnvelope };
+
+inline CVariableBinding vibration_event_test_name{"name"};
 
 QXL_SCRIPT(vibration_event_test_new) {
   static const NameBinding* const kClasses[] = {
@@ -153,6 +156,16 @@ TEST_F(VibrationEventTest, ACurveDrivesTheMotorsFromItsFirstTwoChannelsClampedAn
   EXPECT_EQ(MessageOf([&] { CallOn(empty, vib___tick, {CValue(1)}); }),
             "animcurve_get_channel() - specified channel index out of range")
       << "a curve without channels fails in the lookup";
+}
+
+// A direct read of an accessor property parks its value in the engine's
+// temporary ring, which the collector does not see; the sanitized build
+// catches a step that left its channel list there once a collection freed it.
+TEST_F(VibrationEventTest, ACurveStepLeavesNothingTheCollectorCanFreeUnderTheEngine) {
+  const CValue curve = NewCurve({{{0, 0}, {1, 1}}, {{0, 1}, {1, 0}}});
+  EXPECT_EQ(Play(Event(kCurve, {CValue(1), curve, CValue(0), CValue(2), CValue(false)})), "0.5 1,0.");
+  GC_Collect(4);
+  for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(InputText(Var(curve, vibration_event_test_name).Get()), "");
 }
 
 }  // namespace vibration_event_test
