@@ -37,6 +37,22 @@ double RightShare(const CValue& strength, const CValue& pan) {
   return strength.Real() * Math_Clamp(1 + pan.Real(), 0, 1);
 }
 
+// The members every shaped event (all but the constant) begins with: the
+// force, silent outputs and the strength split by the pan.
+void StartShaped(CScriptFrame& f, const CValue& strength, const CValue& pan, const CValue& force) {
+  f.Self(vib___force) = force;
+  f.Self(vib___output_left) = 0;
+  f.Self(vib___output_right) = 0;
+  f.Self(vib___strength_left) = LeftShare(strength, pan);
+  f.Self(vib___strength_right) = RightShare(strength, pan);
+}
+
+// A shaped event's outputs for a level of its wave or envelope.
+void Sound(CScriptFrame& f, double level) {
+  f.Self(vib___output_left) = level * f.Self(vib___strength_left).Real();
+  f.Self(vib___output_right) = level * f.Self(vib___strength_right).Real();
+}
+
 // The shared start of every timed step: the time advances by the delta.
 CValue Advance(CScriptFrame& f) {
   const CValue time = f.Self(vib___time).Get() + f.Arg(0);
@@ -68,11 +84,7 @@ QXL_SCRIPT(__input_vibration_constant__tick) { f.Return(ve::Advance(f) < f.Self(
 // Arguments: strength, pan, repeats, duration, force.
 QXL_CONSTRUCTOR(__input_class_vibration_pulse) {
   ve::SetTick(qxl_id___input_class_vibration_pulse, &qxl_Script___input_vibration_pulse__tick);
-  f.Self(vib___force) = f.Arg(4);
-  f.Self(vib___output_left) = 0;
-  f.Self(vib___output_right) = 0;
-  f.Self(vib___strength_left) = ve::LeftShare(f.Arg(0), f.Arg(1));
-  f.Self(vib___strength_right) = ve::RightShare(f.Arg(0), f.Arg(1));
+  ve::StartShaped(f, f.Arg(0), f.Arg(1), f.Arg(4));
   f.Self(vib___repeats) = f.Arg(2);
   f.Self(vib___time) = 0;
   f.Self(vib___duration) = f.Arg(3);
@@ -85,19 +97,14 @@ QXL_SCRIPT(__input_vibration_pulse__tick) {
   const double x = duration.Real() == 0 ? 1.0 : time.Real() / duration.Real();
   const double degrees = x * (360 * f.Self(vib___repeats).Real() - 180);
   const double level = 0.5 + 0.5 * std::sin(degrees * ve::kPi / 180.0);
-  f.Self(vib___output_left) = level * f.Self(vib___strength_left).Real();
-  f.Self(vib___output_right) = level * f.Self(vib___strength_right).Real();
+  ve::Sound(f, level);
   f.Return(time < duration);
 }
 
 // Arguments: strength, curve struct, pan, duration, force.
 QXL_CONSTRUCTOR(__input_class_vibration_curve) {
   ve::SetTick(qxl_id___input_class_vibration_curve, &qxl_Script___input_vibration_curve__tick);
-  f.Self(vib___force) = f.Arg(4);
-  f.Self(vib___output_left) = 0;
-  f.Self(vib___output_right) = 0;
-  f.Self(vib___strength_left) = ve::LeftShare(f.Arg(0), f.Arg(2));
-  f.Self(vib___strength_right) = ve::RightShare(f.Arg(0), f.Arg(2));
+  ve::StartShaped(f, f.Arg(0), f.Arg(2), f.Arg(4));
   f.Self(vib___curve) = f.Arg(1);
   f.Self(vib___time) = 0;
   f.Self(vib___duration) = f.Arg(3);
@@ -132,11 +139,7 @@ QXL_SCRIPT(__input_vibration_curve__tick) {
 // Arguments: strength, sustain level, pan, attack, decay, sustain, release, force.
 QXL_CONSTRUCTOR(__input_class_vibration_adsr) {
   ve::SetTick(qxl_id___input_class_vibration_adsr, &qxl_Script___input_vibration_adsr__tick);
-  f.Self(vib___force) = f.Arg(7);
-  f.Self(vib___output_left) = 0;
-  f.Self(vib___output_right) = 0;
-  f.Self(vib___strength_left) = ve::LeftShare(f.Arg(0), f.Arg(2));
-  f.Self(vib___strength_right) = ve::RightShare(f.Arg(0), f.Arg(2));
+  ve::StartShaped(f, f.Arg(0), f.Arg(2), f.Arg(7));
   f.Self(vib___sustain_level) = f.Arg(1);
   f.Self(vib___attack) = f.Arg(3);
   f.Self(vib___decay) = f.Arg(4);
@@ -170,8 +173,7 @@ QXL_SCRIPT(__input_vibration_adsr__tick) {
   // A phase of length 0 is at its end at once.
   const double t = length.Real() == 0 ? 1.0 : Math_Clamp(inPhase.Real() / length.Real(), 0, 1);
   const double level = start + (end - start) * t;
-  f.Self(vib___output_left) = level * f.Self(vib___strength_left).Real();
-  f.Self(vib___output_right) = level * f.Self(vib___strength_right).Real();
+  ve::Sound(f, level);
   if (inPhase > length) {
     f.Self(vib___time_in_phase) = inPhase - length;
     f.Self(vib___phase) = phase + 1;

@@ -4,6 +4,9 @@
 // that leave the library.
 #include "tests/scriptlibs/input/feedback/feedback_fixture.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "engine/script/BuiltinTable.h"
 #include "engine/sequence/AnimCurve.h"
 #include "scriptlibs/input/players/InputPlayerNames.h"
@@ -61,6 +64,16 @@ void InputFeedbackTest::TearDown() {
   InputGamepadTest::TearDown();
 }
 
+std::string InputLevel(double v) {
+  if (std::fabs(v) < 5e-5) return "0";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
 std::string InputDescribe(const CValue& v) {
   if (!CallBuiltin("is_struct", {v}).Bool()) return InputText(v);
   CValue names = CallBuiltin("variable_struct_get_names", {v});
@@ -107,4 +120,18 @@ std::string InputFeedbackTest::Traced(ScriptFunction script, std::vector<CValue>
   CConsoleCapture capture;
   Run(script, std::move(args));
   return capture.Text();
+}
+
+std::string InputFeedbackTest::TooLarge(int32_t index) {
+  return Error("Player index too large (" + std::to_string(index) +
+               " must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support more players");
+}
+
+std::string InputFeedbackTest::Invalid(int32_t index) {
+  return Error("Invalid player index provided (" + std::to_string(index) + ")");
+}
+
+void InputFeedbackTest::ExpectErrors(const std::vector<ErrorCase>& cases) {
+  for (const ErrorCase& c : cases)
+    EXPECT_EQ(ErrorOf(c.script, c.args), c.error) << (c.args.empty() ? "" : InputText(c.args.back()));
 }

@@ -20,6 +20,8 @@ inline CValue g_triggerAnswer;     // steam_input_set_dualsense_trigger_effect
 inline CValue g_triggerReading;    // input_gamepad_value
 inline CValue g_steamControllers;  // steam_input_get_connected_controllers
 
+// A level to four places, without trailing zeros ("0.8536", "1", "0").
+std::string InputLevel(double v);
 // A struct as "{a:1 b:{}}", members in name order (struct order is not insertion order).
 std::string InputDescribe(const CValue& v);
 
@@ -39,6 +41,15 @@ class InputFeedbackTest : public InputGamepadTest {
   static std::string ErrorOf(ScriptFunction script, std::vector<CValue> args = {});
   // The debug output of a script.
   static std::string Traced(ScriptFunction script, std::vector<CValue> args = {});
-  // The library's error text around a message.
+  // The library's error text around a message, and its two index errors.
   static std::string Error(const std::string& text) { return "Input 1.0.0:\n" + text + "\n "; }
+  static std::string TooLarge(int32_t index);
+  static std::string Invalid(int32_t index);
+  // Each script run with its arguments raises its error (or "(no error)").
+  struct ErrorCase {
+    ScriptFunction script;
+    std::vector<CValue> args;
+    std::string error;
+  };
+  static void ExpectErrors(const std::vector<ErrorCase>& cases);
 };

@@ -178,26 +178,18 @@ TEST_F(TriggerEffectFunctionTest, TheStrengthIsClampedAndOnlyAChangeSendsAgain) 
 }
 
 TEST_F(TriggerEffectFunctionTest, BadIndexesAndTriggersRaiseBeforeAnythingIsSent) {
-  const std::string tooLarge =
-      Error("Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support more players");
-  struct Case {
-    ScriptFunction script;
-    std::vector<CValue> args;
-    std::string error;
-  };
-  const Case cases[] = {
-      {&qxl_Script_input_trigger_effect_feedback, {kLeft, 0.5, 1, 4}, tooLarge},
-      {&qxl_Script_input_trigger_effect_off, {kLeft, -3}, Error("Invalid player index provided (-3)")},
-      {&qxl_Script_input_trigger_effect_get_state, {kLeft, -3}, Error("Invalid player index provided (-3)")},
-      {&qxl_Script_input_trigger_effect_get_pause, {4}, tooLarge},
-      {&qxl_Script_input_trigger_effect_set_strength, {0.5, 4}, tooLarge},
+  ExpectErrors({
+      {&qxl_Script_input_trigger_effect_feedback, {kLeft, 0.5, 1, 4}, TooLarge(4)},
+      {&qxl_Script_input_trigger_effect_off, {kLeft, -3}, Invalid(-3)},
+      {&qxl_Script_input_trigger_effect_get_state, {kLeft, -3}, Invalid(-3)},
+      {&qxl_Script_input_trigger_effect_get_pause, {4}, TooLarge(4)},
+      {&qxl_Script_input_trigger_effect_set_strength, {0.5, 4}, TooLarge(4)},
       {&qxl_Script_input_trigger_effect_get_state, {5}, Error("Value 5 not a gamepad trigger")},
       {&qxl_Script_input_trigger_effect_get_state, {5, 2}, Error("Value 5 not a gamepad trigger")},
       {&qxl_Script_input_trigger_effect_feedback, {5, 0.5, 1}, Error("Value 5 not a gamepad trigger")},
       // Without a pad the effect never reaches the trigger test.
       {&qxl_Script_input_trigger_effect_feedback, {5, 0.5, 1, 2}, "(no error)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.script, c.args), c.error);
+  });
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(Stored("__trigger_effect_left"), "none");
 }

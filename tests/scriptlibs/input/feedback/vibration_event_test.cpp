@@ -1,8 +1,6 @@
 // The four vibration event classes stepped frame by frame on their own:
 // the strength's split by the pan, when each kind ends, the pulse's wave,
 // the envelope's phases and the curve's channels, to four places.
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,17 +22,6 @@ QXL_SCRIPT(vibration_event_test_new) {
   f.Return(f.New(id, {f.Arg(1), f.Arg(2), f.Arg(3), f.Arg(4), f.Arg(5), f.Arg(6), f.Arg(7), f.Arg(8)}));
 }
 
-// A level to four places, without trailing zeros.
-std::string Level(double v) {
-  if (std::fabs(v) < 5e-5) return "0";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", v);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
-
 class VibrationEventTest : public InputFeedbackTest {
  protected:
   static CValue Event(Kind kind, std::vector<CValue> args) {
@@ -48,8 +35,8 @@ class VibrationEventTest : public InputFeedbackTest {
     std::string text;
     for (int32_t step = 0; step < 100; ++step) {
       const bool alive = CallOn(event, vib___tick, {CValue(1)}).Bool();
-      const std::string left = Level(InputMember(event, "__output_left").Real());
-      const std::string right = Level(InputMember(event, "__output_right").Real());
+      const std::string left = InputLevel(InputMember(event, "__output_left").Real());
+      const std::string right = InputLevel(InputMember(event, "__output_right").Real());
       text += (step ? " " : "") + (left == right ? left : left + "," + right);
       if (!alive) return text + ".";
     }
@@ -76,8 +63,8 @@ TEST_F(VibrationEventTest, ThePanOnlyAttenuatesTheFarSide) {
                              Event(kCurve, {s, curve, p, CValue(4), no}),
                              Event(kEnvelope, {s, CValue(0.5), p, CValue(1), CValue(1), CValue(1), CValue(1), no})};
     for (const CValue& event : others)
-      EXPECT_EQ(Level(InputMember(event, "__strength_left").Real()) + "," +
-                    Level(InputMember(event, "__strength_right").Real()),
+      EXPECT_EQ(InputLevel(InputMember(event, "__strength_left").Real()) + "," +
+                    InputLevel(InputMember(event, "__strength_right").Real()),
                 c.shares)
           << c.pan;
   }

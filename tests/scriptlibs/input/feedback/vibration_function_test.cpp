@@ -2,8 +2,6 @@
 // (player 0 slot 0, player 1 slot 1), frame by frame through the players'
 // vibration update: what each start plays, the index checks, the pause,
 // the strength and the stop.
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,17 +10,6 @@
 #include "tests/scriptlibs/input/feedback/feedback_fixture.h"
 
 namespace vibration_function_test {
-
-// A level to four places, without trailing zeros.
-std::string Level(double v) {
-  if (std::fabs(v) < 5e-5) return "0";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", v);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 double CurveIndex(const CValue& curve) { return static_cast<CAnimCurve*>(curve.Obj())->index; }
 
@@ -43,8 +30,8 @@ class VibrationFunctionTest : public InputFeedbackTest {
     Set(pads_[player], "__vibration_received_this_frame", CValue(false));
     CallOn(Player(player), var___tick_vibration);
     if (!InputMember(pads_[player], "__vibration_received_this_frame").Bool()) return "-";
-    const std::string left = Level(InputMember(pads_[player], "__vibration_left").Real());
-    const std::string right = Level(InputMember(pads_[player], "__vibration_right").Real());
+    const std::string left = InputLevel(InputMember(pads_[player], "__vibration_left").Real());
+    const std::string right = InputLevel(InputMember(pads_[player], "__vibration_right").Real());
     return left == right ? left : left + "," + right;
   }
   // Frames until the player's events are gone, and one more; runs of one
@@ -96,24 +83,16 @@ TEST_F(VibrationFunctionTest, EachStartBringsItsArgumentsIntoRangeAndPlaysOnItsP
 }
 
 TEST_F(VibrationFunctionTest, TheIndexIsCheckedFirstAndMinusThreeOnlyPauses) {
-  const std::string tooLarge =
-      Error("Player index too large (4 must be less than 4)\nIncrease INPUT_MAX_PLAYERS to support more players");
-  struct Case {
-    ScriptFunction script;
-    std::vector<CValue> args;
-    std::string error;
-  };
-  const Case cases[] = {
-      {&qxl_Script_input_vibrate_constant, {1, 0, 10, 4}, tooLarge},
-      {&qxl_Script_input_vibrate_constant, {1, 0, 10, -1}, Error("Invalid player index provided (-1)")},
+  ExpectErrors({
+      {&qxl_Script_input_vibrate_constant, {1, 0, 10, 4}, TooLarge(4)},
+      {&qxl_Script_input_vibrate_constant, {1, 0, 10, -1}, Invalid(-1)},
       // The index comes before the numbers, so a bad number never gets that far.
-      {&qxl_Script_input_vibrate_pulse, {"loud", 0, 1, 10, 4}, tooLarge},
-      {&qxl_Script_input_vibrate_adsr, {1, 1, 0, 1, 1, 1, 1, -1}, Error("Invalid player index provided (-1)")},
-      {&qxl_Script_input_vibrate_set_strength, {0.5, -3}, Error("Invalid player index provided (-3)")},
-      {&qxl_Script_input_vibrate_stop, {-3}, Error("Invalid player index provided (-3)")},
-      {&qxl_Script_input_vibrate_get_pause, {4}, tooLarge},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.script, c.args), c.error);
+      {&qxl_Script_input_vibrate_pulse, {"loud", 0, 1, 10, 4}, TooLarge(4)},
+      {&qxl_Script_input_vibrate_adsr, {1, 1, 0, 1, 1, 1, 1, -1}, Invalid(-1)},
+      {&qxl_Script_input_vibrate_set_strength, {0.5, -3}, Invalid(-3)},
+      {&qxl_Script_input_vibrate_stop, {-3}, Invalid(-3)},
+      {&qxl_Script_input_vibrate_get_pause, {4}, TooLarge(4)},
+  });
   for (int32_t p = 0; p < 4; ++p) {
     EXPECT_EQ(Queue(p).Length(), 0);
     EXPECT_EQ(Call(&qxl_Script_input_vibrate_get_strength, {p}).Real(), 1);
