@@ -161,7 +161,10 @@ TEST_F(TriggerEffectFunctionTest, TheStrengthIsClampedAndOnlyAChangeSendsAgain) 
     Lines sent;
   };
   const Case cases[] = {
-      {-1, 0, {zero}}, {-1, 0, {}}, {2, 1, {full}}, {1.000001, 1, {}},  // within the engine's tolerance: no change
+      {-1, 0, {zero}},
+      {-1, 0, {}},
+      {2, 1, {full}},
+      {0.999995, 1, {}},  // within the engine's tolerance of the stored 1: no change
   };
   for (const Case& c : cases) {
     Call(&qxl_Script_input_trigger_effect_set_strength, {c.strength});
