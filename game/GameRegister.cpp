@@ -5,6 +5,7 @@
 #include "engine/script/BuiltinGroups.h"
 #include "engine/value/Error.h"
 #include "game/GamePlaceholder.h"
+#include "scriptlibs/input/InputLibRegister.h"
 
 std::vector<std::pair<std::string, double>> Game_BuildFlagOverrides;
 
@@ -35,11 +36,11 @@ void Game_Register() {
   if (g_registered) return;
   g_registered = true;
   Engine_Register();
-  // The script libraries go here, between the engine and the game, once each
-  // library's start-up runs whole: today both start-ups still call scripts of
+  // The script libraries go between the engine and the game. The text
+  // library joins once its start-up runs whole: it still calls scripts of
   // later library issues through empty seam entries, which raise, so linking
-  // them would stop every game run before its first room.
+  // it would stop every game run before its first room.
   //   TextLib_Register();   (scriptlibs/text)
-  //   InputLib_Register();  (scriptlibs/input)
+  InputLib_Register();
   ScriptPlaceholders_AddLister(&Game_ListPlaceholders);
 }

@@ -41,6 +41,7 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/RoomHooks.h"
+#include "engine/script/ScriptRegistry.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/DateBuiltins.h"
@@ -272,9 +273,14 @@ int32_t Runner_Main(int32_t argc, const char* const* argv) {
       // A script error nothing caught: the game's handler or the report, then the exit.
       Exception_Unhandled(&exception);
     }
-    if (!Runner_Running) Game_End();
-    Runner_LeaveLoop();
-    Runner_Shutdown();
+    try {
+      // Game End and the last rooms' Clean Up events are scripts too.
+      if (!Runner_Running) Game_End();
+      Runner_LeaveLoop();
+      Runner_Shutdown();
+    } catch (ZqrQXLException& exception) {
+      Exception_Unhandled(&exception);
+    }
     Runner_PrepareRelaunch();
     Runner_ResetGlobals();
   } while (Runner_Relaunch);
@@ -530,6 +536,9 @@ void Runner_Shutdown() {
   TimeSource_DestroyAll();
   TempDir_Delete();
   Script_Free();
+  // Function statics belong to the run: a relaunch in this process starts
+  // every script's statics afresh, as a new process would.
+  ScriptRegistry_ForgetStaticStructs();
   if (h.shutdownAreas) h.shutdownAreas();
   // The device is gone; the window it presented to goes last.
   Window_Destroy();

@@ -68,6 +68,8 @@ TEST(TinyScenario, RoomFlowCarryOverOrderAndDrawing) {
   EXPECT_NE(r.json.find("\"tag_get_asset_ids(\\\"tiny_things\\\", 2)\": [0]"), std::string::npos) << r.json;
   // A compiled constructor keeps its mark through the data file, so `new` runs it.
   EXPECT_NE(first.find("\"tiny_constructed\": 1,"), std::string::npos) << first;
+  // Function statics belong to a run: every run in this process counts from 1.
+  EXPECT_NE(first.find("\"tiny_static_count\": 1,"), std::string::npos) << first;
 }
 
 // Default drawing seen in pixels: the engine draws the visible object's
@@ -205,8 +207,8 @@ TEST(GameData, BuildsTheSameBytesTwice) {
   for (const auto& f : kFixed) EXPECT_EQ(a.objectNames[f.index], f.name) << f.index;
 }
 
-// Room 0's census is its placements and the gamepad screen controller that
-// the input controller creates; after the first setup moves on, room 6 holds
+// Room 0's census is its placements, the gamepad screen controller that
+// the input controller creates and the input library's own controller; after the first setup moves on, room 6 holds
 // its own placements and what room 0 carries (the persistent ones).
 TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
   const ScenarioResult r = Scenario_Run("tests/game/scenarios/boot_to_disclaimer.scenario");
@@ -226,9 +228,11 @@ TEST(GameStartUp, ReachesTheDisclaimerWithTheManifestsCensus) {
   EXPECT_EQ(r.dumps[0].room, 0);
   std::map<std::string, int> first = placed(0, false);
   ++first["obj_gamepad_screen_controller"];
+  ++first["input_controller_object"];
   EXPECT_EQ(r.dumps[0].census, first);
   std::map<std::string, int> disclaimer = placed(0, true);
   ++disclaimer["obj_gamepad_screen_controller"];
+  ++disclaimer["input_controller_object"];
   for (const auto& [o, n] : placed(6, false)) disclaimer[o] += n;
   EXPECT_EQ(r.dumps[1].room, 6);
   EXPECT_EQ(r.dumps[1].census, disclaimer);

@@ -2,6 +2,7 @@
 // state in game globals only, so each run of the tiny game starts clean.
 #include <string>
 
+#include "engine/script/CompiledScript.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 
 namespace tiny_game {
@@ -16,6 +17,8 @@ QXL_VAR(tiny_keeper_creates);
 QXL_VAR(tiny_visitor_creates);
 QXL_VAR(tiny_paints);
 QXL_VAR(tiny_constructed);
+QXL_VAR(tiny_static_count);
+QXL_VAR(tiny_news);
 
 // A global no event has written yet reads as unset.
 bool Fresh(const CValue& v) { return v.IsUndefined() || v.Kind() == VALUE_UNSET; }
@@ -45,8 +48,16 @@ QXL_EVENT(obj_tiny_flow, Step, 2) {
 }
 
 // A constructor runs only through `new`, which asks the data file's script
-// entry whether the script is one.
-QXL_CONSTRUCTOR(scr_tiny_thing) { Count(var_tiny_constructed); }
+// entry whether the script is one. Its static count starts again with each
+// run of the game, so a repeated run in one process dumps the same 1.
+QXL_CONSTRUCTOR(scr_tiny_thing) {
+  Count(var_tiny_constructed);
+  ZqrObjectBase* statics = Function_GetStaticStruct(qxl_id_scr_tiny_thing.id);
+  if (statics == nullptr) return;
+  const CValue n = Var(statics, var_tiny_news).Get();
+  Var(statics, var_tiny_news) = CValue(Fresh(n) ? 1.0 : n.Real() + 1.0);
+  Global(var_tiny_static_count) = Var(statics, var_tiny_news).Get();
+}
 
 // What the scenario put in the save area, the scripted key it presses, and
 // one construction.
