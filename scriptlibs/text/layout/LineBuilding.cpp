@@ -7,6 +7,7 @@
 // is never closed), the lines cover the placed words in order, and the grids
 // left are those of the pass at the model's final fit scale. Every loop is
 // bounded by the word and glyph counts, whatever the settings.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -313,16 +314,21 @@ bool QuillFitSearch::Next(bool fitted, double* scale) {
     lower_ = *scale;
     hasLower_ = true;
   }
+  double next;
   if (passes_ >= quill_lines::kSettlePass) {
     if (hasLower_ && Eq(*scale, lower_)) return false;
-    *scale = hasLower_ ? lower_ : upper_;
+    next = hasLower_ ? lower_ : upper_;
   } else if (!hasLower_) {
-    *scale *= quill_lines::kShrink;
+    next = *scale * quill_lines::kShrink;
   } else if (hasUpper_) {
-    *scale = lower_ + quill_lines::kBisect * (upper_ - lower_);
+    next = lower_ + quill_lines::kBisect * (upper_ - lower_);
   } else {
-    *scale = MinOf(maxScale_, quill_lines::kGrow * *scale);
+    next = MinOf(maxScale_, quill_lines::kGrow * *scale);
   }
+  // A largest scale that is no number would make every size none: the pass
+  // just run stands instead.
+  if (!(next > 0) || !std::isfinite(next)) return false;
+  *scale = next;
   return true;
 }
 
