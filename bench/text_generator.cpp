@@ -7,9 +7,14 @@
 // over the rows a 1,000-character Devanagari text parses into (the parse
 // itself untimed), per glyph it is given. Words and their directions
 // (steps 4 and 5) over 1,000 characters of Latin and Hebrew, per glyph.
+// Layout (steps 4 to 8: words, directions, lines, pages, positions) over a
+// 1,000-character paragraph wrapped at 300 pixels, per glyph (the goal is
+// under 3 microseconds a glyph), and the same paragraph fitted to a box
+// that takes the scale search all seven passes.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/scriptlibs/text/text_fixture.h"
 
@@ -128,5 +133,41 @@ void BM_WordsAndDirections(benchmark::State& state) {
   ReportPerGlyph(state, glyphs);
 }
 BENCHMARK(BM_WordsAndDirections)->Unit(benchmark::kMicrosecond);
+
+// Steps 4 to 8 after an untimed build of steps 1 to 3 (limits, parse).
+void LayoutSteps(benchmark::State& state, double width, double height, bool fit) {
+  GeneratorWorld& world = World();
+  const std::string text = Repeated("The van rolls past tall pines, Mara counts coins. ", 50, 1000);
+  const std::pair<const char*, CValue> settings[] = {
+      {"__text", text.c_str()},      {"__wrap_apply", true},   {"__wrap_max_width", width},
+      {"__wrap_max_height", height}, {"__wrap_no_pages", fit}, {"__wrap_max_scale", 1},
+  };
+  for (const auto& [name, value] : settings) text_fixture::SetMember(world.element, name, value);
+  CValue generatorState;
+  qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
+  int64_t glyphs = 0;
+  CValue ignored;
+  CInstance* self = Script_Instance(world.model.Obj());
+  for (auto _ : state) {
+    state.PauseTiming();
+    text_fixture::BuildSteps(world.model, world.element);
+    glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
+    state.ResumeTiming();
+    for (ScriptFunction step : {&qxl_Script___quill_gen_4_build_words, &qxl_Script___quill_gen_5_finalize_bidi,
+                                &qxl_Script___quill_gen_6_build_lines, &qxl_Script___quill_gen_7_build_pages,
+                                &qxl_Script___quill_gen_8_position_glyphs})
+      step(self, nullptr, &ignored.v, 0, nullptr);
+  }
+  state.counters["lines"] = text_fixture::MemberOf(generatorState, "__line_count").Real();
+  state.counters["fit_scale"] = text_fixture::MemberOf(world.model, "__fit_scale").Real();
+  ReportPerGlyph(state, glyphs);
+}
+
+void BM_LayoutWrapped(benchmark::State& state) { LayoutSteps(state, 300, -1, false); }
+BENCHMARK(BM_LayoutWrapped)->Unit(benchmark::kMicrosecond);
+
+// A box 300 by 200: scales 1, 0.5, 0.75, 0.875, 0.8125, 0.84375, then 0.8125 again.
+void BM_LayoutFitted(benchmark::State& state) { LayoutSteps(state, 300, 200, true); }
+BENCHMARK(BM_LayoutFitted)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
