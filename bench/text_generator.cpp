@@ -13,6 +13,7 @@
 // that takes the scale search all seven passes.
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -111,12 +112,11 @@ void BM_DevanagariStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DevanagariStep)->Unit(benchmark::kMicrosecond);
 
-// Words and their directions over a paragraph of Latin and Hebrew words
-// with punctuation (the parse untimed): 10 characters a unit.
-void BM_WordsAndDirections(benchmark::State& state) {
+// `steps` timed over the rows an untimed `prepare` leaves each iteration
+// (the parse, or limits and parse), per glyph.
+void TimeSteps(benchmark::State& state, void (*prepare)(const CValue&, const CValue&),
+               std::initializer_list<ScriptFunction> steps) {
   GeneratorWorld& world = World();
-  const std::string text = Repeated("ab \u05D0\u05D1\u05D0, cd ", 10, 1000);
-  text_fixture::SetMember(world.element, "__text", text.c_str());
   CValue generatorState;
   qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
   int64_t glyphs = 0;
@@ -124,13 +124,21 @@ void BM_WordsAndDirections(benchmark::State& state) {
   CInstance* self = Script_Instance(world.model.Obj());
   for (auto _ : state) {
     state.PauseTiming();
-    text_fixture::ParseWith(world.model, world.element);
+    prepare(world.model, world.element);
     glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
     state.ResumeTiming();
-    qxl_Script___quill_gen_4_build_words(self, nullptr, &ignored.v, 0, nullptr);
-    qxl_Script___quill_gen_5_finalize_bidi(self, nullptr, &ignored.v, 0, nullptr);
+    for (ScriptFunction step : steps) step(self, nullptr, &ignored.v, 0, nullptr);
   }
   ReportPerGlyph(state, glyphs);
+}
+
+// Words and their directions over a paragraph of Latin and Hebrew words
+// with punctuation (the parse untimed): 10 characters a unit.
+void BM_WordsAndDirections(benchmark::State& state) {
+  const std::string text = Repeated("ab \u05D0\u05D1\u05D0, cd ", 10, 1000);
+  text_fixture::SetMember(World().element, "__text", text.c_str());
+  TimeSteps(state, [](const CValue& model, const CValue& element) { text_fixture::ParseWith(model, element); },
+            {&qxl_Script___quill_gen_4_build_words, &qxl_Script___quill_gen_5_finalize_bidi});
 }
 BENCHMARK(BM_WordsAndDirections)->Unit(benchmark::kMicrosecond);
 
@@ -143,24 +151,14 @@ void LayoutSteps(benchmark::State& state, double width, double height, bool fit)
       {"__wrap_max_height", height}, {"__wrap_no_pages", fit}, {"__wrap_max_scale", 1},
   };
   for (const auto& [name, value] : settings) text_fixture::SetMember(world.element, name, value);
+  TimeSteps(state, &text_fixture::BuildSteps,
+            {&qxl_Script___quill_gen_4_build_words, &qxl_Script___quill_gen_5_finalize_bidi,
+             &qxl_Script___quill_gen_6_build_lines, &qxl_Script___quill_gen_7_build_pages,
+             &qxl_Script___quill_gen_8_position_glyphs});
   CValue generatorState;
   qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
-  int64_t glyphs = 0;
-  CValue ignored;
-  CInstance* self = Script_Instance(world.model.Obj());
-  for (auto _ : state) {
-    state.PauseTiming();
-    text_fixture::BuildSteps(world.model, world.element);
-    glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
-    state.ResumeTiming();
-    for (ScriptFunction step : {&qxl_Script___quill_gen_4_build_words, &qxl_Script___quill_gen_5_finalize_bidi,
-                                &qxl_Script___quill_gen_6_build_lines, &qxl_Script___quill_gen_7_build_pages,
-                                &qxl_Script___quill_gen_8_position_glyphs})
-      step(self, nullptr, &ignored.v, 0, nullptr);
-  }
   state.counters["lines"] = text_fixture::MemberOf(generatorState, "__line_count").Real();
   state.counters["fit_scale"] = text_fixture::MemberOf(world.model, "__fit_scale").Real();
-  ReportPerGlyph(state, glyphs);
 }
 
 void BM_LayoutWrapped(benchmark::State& state) { LayoutSteps(state, 300, -1, false); }

@@ -312,6 +312,23 @@ TEST_F(ModelTest, ConstructionRunsTheStepsThatExist) {
   EXPECT_EQ(Member(model, "__cache_name").Text(), std::string("steps"));
 }
 
+TEST_F(ModelTest, ATextWithNoLineHasOneEmptyPage) {
+  // Fitted into a box too narrow for its first word at any scale.
+  Set("__wrap_apply", true);
+  Set("__wrap_no_pages", true);
+  Set("__wrap_max_width", 0.25);
+  Set("__wrap_max_height", 100);
+  Set("__text", "abcdef");
+  const CValue model = BuildModel("empty", "model_test_empty");
+  ASSERT_EQ(Member(model, "__pages").Int(), 1);
+  EXPECT_EQ(Call(model, qxl_Script___quill_class_model___get_line_count, {CValue(0)}).Int(), 0);
+  EXPECT_EQ(Call(model, qxl_Script___quill_class_model___get_glyph_count, {CValue(0)}).Int(), 0) << "not -1";
+  const CValue page = Member(model, "__pages_array")[0];
+  EXPECT_EQ(Member(page, "__line_end").Int(), -1);
+  EXPECT_EQ(Member(page, "__glyph_end").Int(), -1);
+  EXPECT_EQ(Member(page, "__character_count").Int(), 0);
+}
+
 using PageTest = ModelTest;
 
 TEST_F(PageTest, BuffersAreMadeOncePerTextureInOneFormat) {
