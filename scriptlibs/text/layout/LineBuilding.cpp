@@ -176,15 +176,16 @@ class LineLayout {
     }
   }
 
-  // A split opens lines at records it then overwrites: their left offset
-  // would be discarded anyway, so it is not read.
+  // A split opens lines at records it then overwrites, and a line opened
+  // after the last word starts at the closing record, which has no glyph:
+  // neither left offset would count, so neither is read.
   void Open(int64_t first, bool readOffset = true) {
     lines_.Reserve(lineCount_ + 1, "__line_grid");
     lines_.Set(lineCount_, LINE_X, indentX_);
     lines_.Set(lineCount_, LINE_WORD_START, double(first));
     lines_.Set(lineCount_, LINE_HALIGN, alignment_);
     lines_.Set(lineCount_, LINE_STARTS_MANUAL_PAGE, CValue(false));
-    if (readOffset && words_.Int(first, WORD_BIDI) < BIDI_R2L) {
+    if (readOffset && first < wordCount_ && words_.Int(first, WORD_BIDI) < BIDI_R2L) {
       const double offset = glyphs_.Get(words_.Int(first, WORD_GLYPH_START), GLYPH_LEFT_OFFSET);
       if (Gt(offset, 0)) advance_ += offset;
     }

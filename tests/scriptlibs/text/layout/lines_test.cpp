@@ -253,18 +253,21 @@ TEST_F(LinesTest, SettingsFromGameCodeStillEndInALayout) {
       {"negative spacing", 30, 40, false, 1, CValue(-20), -1, -1},
       {"a negative percentage", 30, 40, true, 4, "-50%", -1, -1},
   };
+  // A grid read or write outside a grid would be reported here.
+  const CConsoleCapture grids(PlatformConsole::Debug);
   for (const Case& c : cases) {
     Wrap(c.width, c.height, c.fit, c.maxScale);
     Set("__wrap_apply", true);
     Set("__line_spacing", c.spacing);
     Set("__line_height_min", c.least);
     Set("__line_height_max", c.most);
-    EXPECT_EQ(MessageOf([&] { Layout("ab cdefghijkl mn\nop[/page]q r"); }), "(no error)") << c.what;
+    EXPECT_EQ(MessageOf([&] { Layout("ab cdefghijkl mn\nop[/page]q r "); }), "(no error)") << c.what;
     EXPECT_GE(PageCount(), 1) << c.what;
     EXPECT_LE(LineCount(), GlyphCount()) << c.what;
     const double scale = Model("__fit_scale").Real();
     EXPECT_TRUE(std::isfinite(scale) && scale > 0) << c.what << " " << scale;
   }
+  EXPECT_EQ(grids.Text(), "");
 }
 
 TEST_F(LinesTest, LongTextsWidenTheLineRunAndScratchGrids) {
