@@ -1,7 +1,8 @@
 // Page building alone, over line records written straight into the grid
 // (spacing add 0, multiply 1, a maximum page height of 100 unless a case
 // says otherwise, one word a line): where pages break, the lines' tops,
-// the pages' sizes, vertical bounds and reveal order, plain and shuffled.
+// the pages' sizes, vertical bounds and reveal order, plain and shuffled;
+// then one whole build whose glyphs end inside their pages' bounds.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -158,6 +159,37 @@ TEST_F(PagesTest, EachPagesRevealOrderStartsFromZero) {
     for (int k = 0; k < 20; ++k) moved = moved || order[size_t(k)] != k;
   }
   EXPECT_TRUE(moved) << "the seed leaves some index elsewhere";
+}
+
+using PagedBuildTest = LayoutTest;
+
+// A whole build: words wrapped at 40 into lines of 12 (two words of 20 a
+// line), pages of at most 30, middle-aligned; letters drawn 2 below their pen.
+TEST_F(PagedBuildTest, AWrappedTextFillsPagesWhoseGlyphsSitInsideTheirBounds) {
+  Set("__starting_valign", 1);
+  Wrap(40, 30);
+  Layout("ab cd ef gh ij");
+  ASSERT_EQ(PageCount(), 2);
+  EXPECT_EQ(PageOf(0, "__line_end"), 1);
+  EXPECT_EQ(PageOf(1, "__line_start"), 2);
+  EXPECT_DOUBLE_EQ(PageOf(0, "__min_y"), -12);
+  EXPECT_DOUBLE_EQ(PageOf(0, "__max_y"), 12);
+  EXPECT_DOUBLE_EQ(PageOf(1, "__min_y"), -6);
+  EXPECT_DOUBLE_EQ(PageOf(1, "__max_y"), 6);
+  struct Expect {
+    int32_t glyph;
+    double y, index;
+  };
+  // a and c (line 0), e (line 1, the page's second), i (the next page's first).
+  const Expect glyphs[] = {{0, 2 - 12, 0}, {3, 2 - 12, 3000}, {6, 2 + 12 - 12, 6001}, {12, 2 - 6, 0}};
+  for (const Expect& e : glyphs) {
+    EXPECT_DOUBLE_EQ(Glyph(e.glyph, GLYPH_Y).Real(), e.y) << e.glyph;
+    EXPECT_EQ(Glyph(e.glyph, GLYPH_ANIMATION_INDEX).Real(), e.index) << e.glyph;
+  }
+  EXPECT_DOUBLE_EQ(Model("__min_y").Real(), -12);
+  EXPECT_DOUBLE_EQ(Model("__height").Real(), 25);
+  EXPECT_DOUBLE_EQ(Model("__max_x").Real(), 40) << "the hanging space cut back to the width";
+  EXPECT_DOUBLE_EQ(Model("__width").Real(), 41);
 }
 
 }  // namespace
