@@ -272,8 +272,11 @@ class LineLayout {
         const int64_t w = lines_.Int(i, LINE_WORD_END);
         const double width = lines_.Get(i, LINE_WIDTH);
         if (words_.Int(w, WORD_BIDI_RAW) != BIDI_WHITESPACE || !Gt(width, wrapWidth_)) continue;
-        const double d = wrapWidth_ - width;
-        lines_.Set(i, LINE_WIDTH, wrapWidth_);
+        // The space gives up its overhang, but never more than its own
+        // width: a line already past the width before it (a word on an
+        // indented line) keeps its true width.
+        const double d = MaxOf(wrapWidth_ - width, -words_.Get(w, WORD_WIDTH));
+        lines_.Set(i, LINE_WIDTH, width + d);
         words_.Set(w, WORD_WIDTH, words_.Get(w, WORD_WIDTH) + d);
         const int64_t g = words_.Int(w, WORD_GLYPH_START);
         glyphs_.Set(g, GLYPH_WIDTH, glyphs_.Get(g, GLYPH_WIDTH) + d);

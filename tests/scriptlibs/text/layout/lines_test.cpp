@@ -88,10 +88,10 @@ TEST_F(LinesTest, WrappingEndsLinesWhereTheNextWordWouldPassTheWidth) {
        "ab [indent]cd ef gh[/indent] ij kl",
        60,
        {{0, 5, 0, 60}, {6, 9, 20, 60}, {10, 10, 0, 16}}},
-      {"an empty line at an indent takes the word that overflows it",
+      {"an empty line at an indent takes the word that overflows it; its space is cut to 0, no further",
        "ab [indent]abcdef abcdef",
        56,
-       {{0, 1, 0, 20}, {2, 3, 20, 56}, {4, 4, 20, 68}}},
+       {{0, 1, 0, 20}, {2, 3, 20, 68.5}, {4, 4, 20, 68}}},
   };
   for (const Case& c : cases) {
     Wrap(c.width);
@@ -110,6 +110,9 @@ TEST_F(LinesTest, WrappingEndsLinesWhereTheNextWordWouldPassTheWidth) {
   EXPECT_DOUBLE_EQ(WordCell(1, WORD_WIDTH), 2);
   EXPECT_DOUBLE_EQ(Glyph(4, GLYPH_WIDTH).Real(), 2);
   EXPECT_DOUBLE_EQ(Glyph(4, GLYPH_SEPARATION).Real(), 2);
+  Wrap(56);
+  Layout("ab [indent]abcdef abcdef");
+  EXPECT_DOUBLE_EQ(WordCell(3, WORD_WIDTH), 0) << "never below 0";
 }
 
 TEST_F(LinesTest, AlignmentFlagsFollowEachWordWhileALineKeepsItsOpeningAlignment) {
