@@ -46,6 +46,9 @@ void WriteKey(const CScriptFrame& f, const CValue& buffer) {
     field(member(*name), kColon);
 }
 
+// text == "": only the empty string is equal (read without making one each call).
+bool IsEmptyText(const CValue& text) { return text.Text() != nullptr && text.Text()[0] == '\0'; }
+
 // The static null element of a method, made on the method's first call.
 CValue NullOf(const CScriptFrame& f, const NameBinding& script) {
   return TextStatic(script, qe::var__null, [&] { return f.New(qxl_id___quill_class_null_element); }).Get();
@@ -63,7 +66,7 @@ QXL_SCRIPT(__quill_class_element___get_model) {
                           return f.Call(qxl_Script___quill_get_buffer_a);
                         }).Get();
   // A flushed element is tested first: its text is not looked at then.
-  if (f.Self(qe::var___flushed).Bool() || f.Self(qe::var___text).Get() == CValue("")) {
+  if (f.Self(qe::var___flushed).Bool() || emod::IsEmptyText(f.Self(qe::var___text).Get())) {
     f.Self(qe::var___model) = CValue();
     f.Return(CValue());
     return;
