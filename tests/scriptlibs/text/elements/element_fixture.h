@@ -28,6 +28,7 @@ class ElementTest : public TextLibTest {
     log_.Clear();
   }
   void TearDown() override {
+    kept_ = CValue();  // before the collector shuts down
     TextLibTest::TearDown();
     BuiltinVariable_Free();
   }

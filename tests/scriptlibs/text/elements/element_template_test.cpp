@@ -30,6 +30,10 @@ class ElementTemplateTest : public ElementTest {
     gn_ = Keep(CValue::Method(&qxl_Script_element_template_test_g, nullptr));
     hn_ = Keep(CValue::Method(&qxl_Script_element_template_test_h, nullptr));
   }
+  void TearDown() override {
+    fn_ = gn_ = hn_ = CValue();
+    ElementTest::TearDown();
+  }
   // The runs since the last look, joined.
   static std::string Runs() {
     std::string joined;
