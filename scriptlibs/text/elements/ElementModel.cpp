@@ -9,15 +9,16 @@
 #include "scriptlibs/text/elements/ElementNames.h"
 #include "scriptlibs/text/elements/ElementScripts.h"
 #include "scriptlibs/text/layout/LayoutScripts.h"
+#include "scriptlibs/text/parser/Parser.h"
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextLib.h"
 #include "scriptlibs/text/system/TextStatics.h"
 
 namespace element_model {
 
-constexpr int kBufferU8 = 1;
-constexpr int kBufferString = 11;
-constexpr int kBufferText = 13;
+using quill_parser::kBufferString;
+using quill_parser::kBufferText;
+using quill_parser::kBufferU8;
 constexpr int kColon = 58;
 constexpr int kComma = 44;
 
