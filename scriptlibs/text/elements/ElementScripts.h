@@ -41,6 +41,44 @@ QXL_DECLARE_SCRIPT(__quill_class_element_get_z);
 QXL_DECLARE_SCRIPT(__quill_class_element_template);
 QXL_DECLARE_SCRIPT(__quill_class_element_overwrite);
 
+// Transforms, scale to box and the element matrix.
+QXL_DECLARE_SCRIPT(__quill_class_element_origin);
+QXL_DECLARE_SCRIPT(__quill_class_element_transform);
+QXL_DECLARE_SCRIPT(__quill_class_element_scale);
+QXL_DECLARE_SCRIPT(__quill_class_element_skew);
+QXL_DECLARE_SCRIPT(__quill_class_element_scale_to_box);
+QXL_DECLARE_SCRIPT(__quill_class_element___update_scale_to_box_scale);
+QXL_DECLARE_SCRIPT(__quill_class_element___update_matrix);
+// The inverse of a matrix (the system file binds its global name).
+QXL_DECLARE_SCRIPT(__quill_matrix_inverse);
+// Boxes and their queries.
+QXL_DECLARE_SCRIPT(__quill_class_element___update_bbox_matrix);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_left);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_top);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_right);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_bottom);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_width);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_height);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_bbox);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_bbox_revealed);
+QXL_DECLARE_SCRIPT(__quill_class_element_debug_draw_bbox);
+// Regions.
+QXL_DECLARE_SCRIPT(__quill_class_element_region_detect);
+QXL_DECLARE_SCRIPT(__quill_class_element_region_set_active);
+QXL_DECLARE_SCRIPT(__quill_class_element_region_get_active);
+// Pages and content.
+QXL_DECLARE_SCRIPT(__quill_class_element_page);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_page);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_pages);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_page_count);
+QXL_DECLARE_SCRIPT(__quill_class_element_on_last_page);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_wrapped);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_text);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_glyph_data);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_glyph_count);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_line_count);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_events);
+
 // One method of the element: its member name and its script (null while
 // the part that builds it is missing from this build).
 struct ElementMethodRow {
@@ -61,6 +99,10 @@ CValue Element_CacheName(const CScriptFrame& f, const CValue& text, const CValue
 // element holding the name is flushed first, with the collision warning
 // ending in `warningTail`; then the dictionary entry, the array and the name.
 void Element_Register(const CScriptFrame& f, const CValue& name, const char* warningTail);
+
+// The scale an element draws its model at along one axis: the
+// scale-to-box scale times the model's fit scale times the post scale.
+CValue Element_DrawScale(const CScriptFrame& f, const CValue& model, const CVariableBinding& postScale);
 
 // Visits "__quill_class_element.<method>" for each row without a script, in
 // table order; the count.
