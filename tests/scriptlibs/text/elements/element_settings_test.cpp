@@ -189,6 +189,31 @@ TEST_F(ElementSettingsTest, LayoutLimits) {
   });
 }
 
+TEST_F(ElementSettingsTest, Transforms) {
+  const unsigned kPlace = kMatrix | kBox;
+  RunCases({
+      {"the origin a new element has", {{"origin", {CValue(0), CValue(0)}}}, {}},
+      {"a new origin",
+       {{"origin", {CValue(10), CValue(0)}, kPlace}, {"origin", {CValue(10), CValue(0)}}},
+       {{"__origin_x", 10}, {"__origin_y", 0}}},
+      {"one scale for both",
+       {{"transform", {CValue(2)}, kPlace}},
+       {{"__post_xscale", 2}, {"__post_yscale", 2}, {"__post_angle", 0}}},
+      {"an undefined y scale is the x scale",
+       {{"transform", {CValue(2), kUndefined, CValue(45)}, kPlace}},
+       {{"__post_yscale", 2}, {"__post_angle", 45}}},
+      {"the layout scale is part of the key only",
+       {{"scale", {CValue(2)}, kName}, {"scale", {CValue(2.000001)}}},
+       {{"__pre_scale", 2}}},
+      {"skew raises nothing",
+       {{"skew", {CValue(0.5), CValue(0)}}, {"skew", {CValue(0.5), CValue(0)}}},
+       {{"__skew_x", 0.5}, {"__skew_y", 0}}},
+      {"scale to box raises its own flag",
+       {{"scale_to_box", {CValue(100), CValue(50)}, kScaleToBox}, {"scale_to_box", {CValue(100), CValue(50)}}},
+       {{"__scale_to_box_maximise", false}}},
+  });
+}
+
 TEST_F(ElementSettingsTest, CurveValuesAndHints) {
   const CValue element = NewElement("Hi");
   Call(element, "bezier",
