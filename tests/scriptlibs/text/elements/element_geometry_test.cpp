@@ -441,8 +441,9 @@ TEST_F(ElementRegionTest, TheHighlight) {
   for (const char* member : {"__region_glyph_start", "__region_glyph_end", "__region_colour", "__region_blend"})
     EXPECT_DOUBLE_EQ(Real(element, member), 0) << member;
   // Without a model the engine's own error, as the member read of undefined gives.
-  EXPECT_NE(CallError(NewElement(""), "region_set_active", {CValue("word")}), "(no error)");
-  EXPECT_NE(CallError(NewElement(""), "region_detect", {CValue(0), CValue(0), CValue(0), CValue(0)}), "(no error)");
+  const std::string noModel = "Unable to get variable __pages_array of a value of kind undefined";
+  EXPECT_EQ(CallError(NewElement(""), "region_set_active", {CValue("word")}), noModel);
+  EXPECT_EQ(CallError(NewElement(""), "region_detect", {CValue(0), CValue(0), CValue(0), CValue(0)}), noModel);
 }
 
 // ---- pages ------------------------------------------------------------------------------------
