@@ -85,7 +85,7 @@ class TextLibTest : public ScriptWorldTest {
     for (ScriptFunction* entry :
          {&h.fontDirectory, &h.generatorState, &h.glyphDataInitialize, &h.fontDataMap, &h.bufferA, &h.bufferB,
           &h.animProperties, &h.effectsMapsInitialize, &h.krutidevLookup, &h.krutidevMatraLookup, &h.animReset, &h.tick,
-          &h.fontAddAllFromProject, &h.fontData, &h.assetIsKrutidev, &h.matrixInverse, &h.glyphData})
+          &h.fontAddAllFromProject, &h.fontData, &h.assetIsKrutidev, &h.glyphData})
       *entry = script;
   }
   static RValue* NoOpScript(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
