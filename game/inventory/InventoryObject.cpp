@@ -61,8 +61,11 @@ const char* const kGloveboxStart[] = {"gum", "duct_tape", "chocolate"};
 // The engine's rounding: the nearest integer, ties to the even one.
 double Nearest(const CScriptFrame& f, double v) { return f.Call(fn_round, {v}).Real(); }
 
+// The inventory draws above the road scene; its kick button just above it.
+constexpr double kDepth = -10;
+
 void ScreenAndPrompts(const CScriptFrame& f) {
-  Game_SetDepth(f, -10);
+  Game_SetDepth(f, kDepth);
   f.Self(var_mode) = CValue("normal");
   f.Self(var_prompt) = CValue(-4);
   f.Self(var_prompt_mode) = CValue("standby");
@@ -332,7 +335,7 @@ void KickButton(const CScriptFrame& f, double bgX, double bgY, double bgW, doubl
   const double bh = f.Self(var_hh_kick_button_h).Real();
   f.Self(var_hh_kick_button_x) = CValue(bgX + bgW + 4 + bgW * 0.5 - bw * 0.5);
   f.Self(var_hh_kick_button_y) = CValue(bgY + bgH - 2 - bh);
-  const CValue depth = f.Self(var_depth).Get() - 1;
+  const CValue depth(kDepth - 1);
   const CValue button = Game_CallByName(
       f, var_scr_create_button,
       {f.Self(var_hh_kick_button_x).Get(), f.Self(var_hh_kick_button_y).Get(), depth, sprite, bw, bh});
