@@ -28,10 +28,6 @@ CValue Convert(const CScriptFrame& f, const TextTableDesc& desc, const TextTable
   bool bad = false;
   CValue value;
   auto attempt = [&](const CFunctionBinding& fn, const std::string& input) {
-    if (desc.conversionErrorsRaise) {
-      value = f.Call(fn, {CValue(input.c_str())});
-      return;
-    }
     Try([&] { value = f.Call(fn, {CValue(input.c_str())}); }, [&](const CValue&) { bad = true; });
   };
   switch (key.conv) {
@@ -48,10 +44,6 @@ CValue Convert(const CScriptFrame& f, const TextTableDesc& desc, const TextTable
         if (c >= '0' && c <= '9') digits += c;
       }
       // No digit at all is no number (the engine would read the empty text as 0).
-      if (digits.empty() && desc.conversionErrorsRaise) {
-        Error_Raise("unable to convert string \"%s\" to number", text.c_str());
-        return CValue();
-      }
       if (digits.empty()) {
         bad = true;
       } else {
@@ -110,7 +102,7 @@ void TextTable_Read(const CScriptFrame& f, ZqrObjectBase* list, const TextTableD
     text_tables::ReplaceFirst(&line, "\t", "");
     const int32_t record = Var(list, *desc.count).Int();
     if (line == "{" && desc.open != nullptr) desc.open(f, list, record);
-    if (line == "}") {
+    if (line == "}" && (desc.drop == nullptr || !desc.drop(f, list, record))) {
       if (desc.close != nullptr) desc.close(f, list, record);
       Var(list, *desc.count) = CValue(record + 1);
     }

@@ -48,9 +48,8 @@ struct TextTableDesc {
   // place; with this set the comment's own text is still tested and the line
   // after it goes unread (the item table's reader).
   bool commentSkipsNextLine = false;
-  // A value the engine cannot convert raises its conversion error and stops
-  // the read, instead of keeping the default.
-  bool conversionErrorsRaise = false;
+  // At "}", before `close`: true drops the record (the count stays).
+  bool (*drop)(const CScriptFrame& f, ZqrObjectBase* list, int32_t record) = nullptr;
 };
 
 // Reads the table into the list object's variables (arrays by record).

@@ -3,6 +3,8 @@
 // carries, so such duplicates weigh the draw.
 // Invariants: the table is only read; a random pick never returns an item
 // that carries an excluded tag, and never loops when none can pass.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,16 +38,38 @@ TagString Split(const CScriptFrame& f, const CValue& text) {
   return out;
 }
 
-bool Carries(const CScriptFrame& f, int32_t item, const std::string& tag) {
-  return f.Call(qxl_Script_scr_item_got_tag, {CValue(item), CValue(tag.c_str())}).Bool();
-}
-
-bool CarriesNone(const CScriptFrame& f, int32_t item, const std::vector<std::string>& excluded) {
-  for (const std::string& tag : excluded) {
-    if (Carries(f, item, tag)) return false;
+// The table's tag columns, read once per call (the scans touch every item).
+struct TagColumns {
+  CValue tags, counts, disabled;
+  int32_t items;
+  explicit TagColumns(const CScriptFrame& f) {
+    const CValue list = Game_ObjectIndex(f, "obj_item_list");
+    tags = f.Of(list, var_item_tag);
+    counts = f.Of(list, var_item_tags);
+    disabled = f.Of(list, var_item_disabled);
+    items = f.Of(list, var_items).Int();
   }
-  return true;
-}
+  // The tag test of scr_item_got_tag: one of the item's tags equals it.
+  bool Carries(int32_t item, const std::string& tag) const {
+    if (item < 0 || item >= tags.Length() || item >= counts.Length()) return false;
+    // Read in place: the scans touch every tag of every item.
+    const RValue& own = tags.v.arr->items[item];
+    const int32_t length = RValue_Kind(&own) == VALUE_ARRAY && own.arr != nullptr ? own.arr->length : 0;
+    const int32_t n = std::min(RValue_GetInt32(&counts.v.arr->items[item]), length);
+    for (int32_t k = 0; k < n; ++k) {
+      const char* t = RValue_StringText(&own.arr->items[k]);
+      if (t != nullptr && std::strcmp(t, tag.c_str()) == 0) return true;
+    }
+    return false;
+  }
+  bool CarriesNone(int32_t item, const std::vector<std::string>& excluded) const {
+    for (const std::string& tag : excluded) {
+      if (Carries(item, tag)) return false;
+    }
+    return true;
+  }
+  bool Disabled(int32_t item) const { return item < disabled.Length() && disabled[item].Bool(); }
+};
 
 struct Pool {
   const char* name;
@@ -72,29 +96,28 @@ const Pool kPools[] = {
 
 }  // namespace item_picks
 
+// An id that names no item carries no tag.
 QXL_SCRIPT(scr_item_got_tag) {
-  const CValue list = Game_ObjectIndex(f, "obj_item_list");
+  const item_picks::TagColumns table(f);
   const int32_t item = f.Arg(0).Int();
-  const int32_t count = f.Of(list, var_item_tags)[item].Int();
-  bool got = false;
-  for (int32_t k = 0; k < count && !got; ++k) got = f.Of(list, var_item_tag)[item][k].Get() == f.Arg(1);
-  f.Return(CValue(got));
+  const CValue tag = f.Arg(1);
+  const bool valid = item >= 0 && item < table.items && tag.Text() != nullptr;
+  f.Return(CValue(valid && table.Carries(item, tag.Text())));
 }
 
 QXL_SCRIPT(scr_item_get_from_tag_string) {
   using namespace item_picks;
   const TagString tags = Split(f, f.Arg(0));
-  const CValue list = Game_ObjectIndex(f, "obj_item_list");
-  const int32_t items = f.Of(list, var_items).Int();
+  const TagColumns table(f);
   std::vector<int32_t> candidates;
   for (const std::string& tag : tags.wanted) {
-    for (int32_t id = 0; id < items; ++id) {
-      if (Carries(f, id, tag) && !f.Of(list, var_item_disabled)[id].Bool()) candidates.push_back(id);
+    for (int32_t id = 0; id < table.items; ++id) {
+      if (table.Carries(id, tag) && !table.Disabled(id)) candidates.push_back(id);
     }
   }
   // Redraws are fresh draws over all candidates; when none can pass there is nothing to draw.
   bool any = false;
-  for (int32_t id : candidates) any = any || CarriesNone(f, id, tags.excluded);
+  for (int32_t id : candidates) any = any || table.CarriesNone(id, tags.excluded);
   if (!any) {
     f.Return(CValue(-1));
     return;
@@ -102,7 +125,7 @@ QXL_SCRIPT(scr_item_get_from_tag_string) {
   const int32_t last = int32_t(candidates.size()) - 1;
   for (;;) {
     const int32_t drawn = candidates[size_t(f.Call(fn_irandom, {last}).Int())];
-    if (CarriesNone(f, drawn, tags.excluded)) {
+    if (table.CarriesNone(drawn, tags.excluded)) {
       f.Return(CValue(drawn));
       return;
     }
@@ -113,12 +136,11 @@ QXL_SCRIPT(scr_item_get_from_tag_string) {
 QXL_SCRIPT(scr_item_array_get_from_tag_string) {
   using namespace item_picks;
   const TagString tags = Split(f, f.Arg(0));
-  const CValue list = Game_ObjectIndex(f, "obj_item_list");
-  const int32_t items = f.Of(list, var_items).Int();
+  const TagColumns table(f);
   std::vector<int32_t> found;
   for (const std::string& tag : tags.wanted) {
-    for (int32_t id = 0; id < items; ++id) {
-      if (Carries(f, id, tag) && CarriesNone(f, id, tags.excluded)) found.push_back(id);
+    for (int32_t id = 0; id < table.items; ++id) {
+      if (table.Carries(id, tag) && table.CarriesNone(id, tags.excluded)) found.push_back(id);
     }
   }
   if (found.empty()) {

@@ -1,9 +1,13 @@
 // The item table (items.tmr, read once by obj_item_list) and its getters.
 // Invariants: an item id is an index of the table's parallel arrays and stays
 // valid while the program runs (entries are only appended); a record is
-// always filled at index `items`, which rises only at its closing "}"; list
-// fields are two-level arrays whose count field says how many entries hold.
+// always filled at index `items`, which rises only at its closing "}" and
+// only for a record with a dev name; list fields are two-level arrays whose
+// count field says how many entries hold; a value the engine cannot convert
+// is reported and leaves the default; every item is 1 x 1 to 9 x 7 cells.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -17,7 +21,10 @@ namespace item_table {
 std::string TextOf(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
 
 // A count of whole units as the table writes it into texts ("5", not "5.00").
-std::string Whole(const CValue& v) { return std::to_string(static_cast<long long>(std::llround(v.Real()))); }
+std::string Whole(const CValue& v) {
+  const bool number = v.Kind() == VALUE_REAL || v.Kind() == VALUE_INT32 || v.Kind() == VALUE_INT64;
+  return std::to_string(number && std::isfinite(v.Real()) ? static_cast<long long>(std::llround(v.Real())) : 0LL);
+}
 
 void Defaults(const CScriptFrame& f, ZqrObjectBase* list, int32_t n) {
   Var(list, var_item_type)[n] = CValue("none");
@@ -41,23 +48,55 @@ void Defaults(const CScriptFrame& f, ZqrObjectBase* list, int32_t n) {
   Var(list, var_item_disabled)[n] = CValue(false);
 }
 
-// The record's dev name is part of the line, so a record without one stops
-// the read with the engine's error for text plus undefined.
+// Entry n of a field, undefined where the field was never written that far
+// (a key line before the first "{" finds no defaults yet).
+CValue At(ZqrObjectBase* list, const CVariableBinding& field, int32_t n) {
+  const CVarRef values = Var(list, field);
+  return n < values.Length() ? values[n].Get() : CValue();
+}
+// Entry k of the list entry n of a field; undefined where it was never written
+// (an amount line without its name line, say).
+CValue At2(ZqrObjectBase* list, const CVariableBinding& field, int32_t n, int32_t k) {
+  const CValue entry = At(list, field, n);
+  return entry.Kind() == VALUE_ARRAY && k >= 0 && k < entry.Length() ? entry[k] : CValue();
+}
+int32_t CountAt(ZqrObjectBase* list, const CVariableBinding& count, int32_t n) {
+  const CValue c = At(list, count, n);
+  return c.Kind() == VALUE_REAL || c.Kind() == VALUE_INT32 || c.Kind() == VALUE_INT64 ? c.Int() : 0;
+}
+
+// A record without a dev name cannot be named by anything: it is dropped
+// with a line, and its fields without a default are cleared so that nothing
+// carries into the record filled next at the same index.
+bool Drop(const CScriptFrame& f, ZqrObjectBase* list, int32_t n) {
+  if (At(list, var_item, n).Text() != nullptr) return false;
+  const std::string line = "items.tmr: record " + std::to_string(n) + " has no dev_name: and is dropped";
+  f.Call(fn_show_debug_message, {CValue(line.c_str())});
+  for (const CVariableBinding* field :
+       {&var_item, &var_item_name, &var_item_desc, &var_item_price, &var_item_tag_string, &var_item_cons_stat,
+        &var_item_cons_stat_amount, &var_item_cure, &var_item_buff, &var_item_bonus_cons_stat,
+        &var_item_bonus_cons_stat_amount, &var_item_bonus_cure, &var_item_bonus_buff}) {
+    Var(list, *field)[n] = CValue();
+  }
+  return true;
+}
+
 void Close(const CScriptFrame& f, ZqrObjectBase* list, int32_t n) {
   f.Call(fn_show_debug_message, {CValue("added item: ") + Var(list, var_item)[n].Get()});
 }
 
 // A list entry at the position its count names; `closes` moves the count on.
-void StoreAt(ZqrObjectBase* list, const CVariableBinding& field, const CVariableBinding& count, int32_t n,
-             const CValue& value, bool closes) {
-  const int32_t at = Var(list, count)[n].Int();
+void StoreAt(const CScriptFrame& f, ZqrObjectBase* list, const CVariableBinding& field, const CVariableBinding& count,
+             int32_t n, const CValue& value, bool closes) {
+  const int32_t at = CountAt(list, count, n);
+  if (At(list, field, n).Kind() != VALUE_ARRAY) Var(list, field)[n] = f.Call(fn_array_create, {0});
   Var(list, field)[n][at] = value;
   if (closes) Var(list, count)[n] = CValue(at + 1);
 }
 
 #define ITEM_LIST_STORE(fn, field, count, closes)                                          \
-  void fn(const CScriptFrame&, ZqrObjectBase* list, int32_t n, const CValue& value) {      \
-    StoreAt(list, var_##field, var_##count, n, value, closes);                             \
+  void fn(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) {    \
+    StoreAt(f, list, var_##field, var_##count, n, value, closes);                          \
   }
 ITEM_LIST_STORE(ConsStat, item_cons_stat, item_cons_stats, false)
 ITEM_LIST_STORE(ConsAmount, item_cons_stat_amount, item_cons_stats, true)
@@ -73,15 +112,15 @@ ITEM_LIST_STORE(BonusBuff, item_bonus_buff, item_bonus_buffs, true)
 // before this line fill their markers.
 void Description(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) {
   std::string text = TextOf(f.Call(qxl_Script_scr_string_replace_definitions, {value}));
-  const int32_t stats = Var(list, var_item_cons_stats)[n].Int();
+  const int32_t stats = CountAt(list, var_item_cons_stats, n);
   if (stats > 0) {
-    const CValue stat = Var(list, var_item_cons_stat)[n][stats - 1];
+    const CValue stat = At2(list, var_item_cons_stat, n, stats - 1);
     Text_ReplaceAll(&text, "\xC2\xA7st", TextOf(f.Call(qxl_Script_scr_definition_get_name, {stat})));
-    Text_ReplaceAll(&text, "\xC2\xA7" "amnt", Whole(Var(list, var_item_cons_stat_amount)[n][stats - 1]));
+    Text_ReplaceAll(&text, "\xC2\xA7" "amnt", Whole(At2(list, var_item_cons_stat_amount, n, stats - 1)));
   }
-  const int32_t cures = Var(list, var_item_cures)[n].Int();
+  const int32_t cures = CountAt(list, var_item_cures, n);
   if (cures > 0) {
-    const CValue id = Game_CallByName(f, var_scr_ailment_get_id, {Var(list, var_item_cure)[n][cures - 1].Get()});
+    const CValue id = Game_CallByName(f, var_scr_ailment_get_id, {At2(list, var_item_cure, n, cures - 1)});
     Text_ReplaceAll(&text, "\xC2\xA7" "cure", TextOf(Game_CallByName(f, var_scr_ailment_get_name, {id})));
   }
   Var(list, var_item_desc)[n] = CValue(text.c_str());
@@ -90,11 +129,11 @@ void Description(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CV
 // No glossary pass here; only the last bonus change fills its markers.
 void BonusText(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) {
   std::string text = TextOf(value);
-  const int32_t stats = Var(list, var_item_bonus_cons_stats)[n].Int();
+  const int32_t stats = CountAt(list, var_item_bonus_cons_stats, n);
   if (stats > 0) {
-    const CValue stat = Var(list, var_item_bonus_cons_stat)[n][stats - 1];
+    const CValue stat = At2(list, var_item_bonus_cons_stat, n, stats - 1);
     Text_ReplaceAll(&text, "\xC2\xA7" "bst", TextOf(f.Call(qxl_Script_scr_definition_get_name, {stat})));
-    Text_ReplaceAll(&text, "\xC2\xA7" "bamnt", Whole(Var(list, var_item_bonus_cons_stat_amount)[n][stats - 1]));
+    Text_ReplaceAll(&text, "\xC2\xA7" "bamnt", Whole(At2(list, var_item_bonus_cons_stat_amount, n, stats - 1)));
   }
   Var(list, var_item_bonus_text)[n] = CValue(text.c_str());
 }
@@ -108,15 +147,17 @@ const char kReadingLine[] =
 void After(const CScriptFrame& f, ZqrObjectBase* list) {
   const int32_t count = Var(list, var_items).Int();
   for (int32_t n = 0; n < count; ++n) {
-    const CVarRef strings = Var(list, var_item_tag_string);
-    const CValue written = n < strings.Length() ? strings[n].Get() : CValue();
+    const CValue written = At(list, var_item_tag_string, n);
     const CValue tagString = written.Text() != nullptr ? written : CValue("");
     const CValue tags = f.Call(qxl_Script_scr_string_get_tags_arr, {tagString});
-    const int32_t pieces = tags.Length();
-    for (int32_t j = 0; j < pieces; ++j) Var(list, var_item_tag)[n][j] = tags[j];
-    Var(list, var_item_tags)[n] = CValue(pieces);
-    if (TextOf(Var(list, var_item_type)[n]) == "book") {
-      Var(list, var_item_desc)[n] = CValue((TextOf(Var(list, var_item_desc)[n]) + kReadingLine).c_str());
+    // The splitter's fresh array, piece j at position j.
+    Var(list, var_item_tag)[n] = tags;
+    Var(list, var_item_tags)[n] = CValue(tags.Length());
+    // Items fit the car's grids: at least one cell, at most 9 x 7.
+    Var(list, var_item_w)[n] = CValue(std::clamp(CValue(At(list, var_item_w, n)).Real(), 1.0, 9.0));
+    Var(list, var_item_h)[n] = CValue(std::clamp(CValue(At(list, var_item_h, n)).Real(), 1.0, 7.0));
+    if (TextOf(At(list, var_item_type, n)) == "book") {
+      Var(list, var_item_desc)[n] = CValue((TextOf(At(list, var_item_desc, n)) + kReadingLine).c_str());
     }
   }
 }
@@ -140,9 +181,9 @@ const TextTableDesc kItems{
         {"desc:", nullptr, kClean, C::Text, 0, nullptr, &Description},
         {"tags:", &var_item_tag_string, kClean, C::Text},
         {"price:", &var_item_price, kClean, C::Number},
-        {"charges:", &var_item_charges, kClean, C::Digits},
-        {"w:", &var_item_w, kClean, C::Digits},
-        {"h:", &var_item_h, kClean, C::Digits},
+        {"charges:", &var_item_charges, kClean, C::Digits, 1},
+        {"w:", &var_item_w, kClean, C::Digits, 1},
+        {"h:", &var_item_h, kClean, C::Digits, 1},
         {"sprite:", &var_item_sprite, kClean, C::Asset},
         {"sound:", &var_item_sound, kClean, C::Asset},
         {"bonus_req:", &var_item_bonus_req, kClean, C::Text},
@@ -157,7 +198,7 @@ const TextTableDesc kItems{
     &Close,
     &After,
     true,
-    true,
+    &Drop,
 };
 
 // The table's field of an item id, read like the engine reads an array element.
@@ -202,14 +243,19 @@ QXL_SCRIPT(scr_item_get_type) {
 // The last entry with the dev name wins; the scan never stops early.
 QXL_SCRIPT(scr_item_get_id) {
   const CValue list = Game_ObjectIndex(f, "obj_item_list");
-  const std::string wanted = item_table::TextOf(f.Arg(0));
-  const bool text = f.Arg(0).Text() != nullptr;
+  const char* wanted = f.Arg(0).Text();
   int32_t found = -1;
   const int32_t count = f.Of(list, var_items).Int();
-  for (int32_t id = 0; id < count; ++id) {
-    const CValue dev = f.Of(list, var_item)[id];
-    if (text && dev.Text() != nullptr && wanted == dev.Text()) found = id;
+  const CValue devs = f.Of(list, var_item);
+  const int32_t scanned = std::min(count, devs.Length());
+  // Read in place: the scan runs over every entry on every call.
+  const RValue* entries = scanned > 0 ? devs.v.arr->items : nullptr;
+  for (int32_t id = 0; wanted != nullptr && id < scanned; ++id) {
+    const char* dev = RValue_StringText(&entries[id]);
+    if (dev != nullptr && std::strcmp(wanted, dev) == 0) found = id;
   }
+  // Ids past the written entries read the engine's range error, as a getter does.
+  if (scanned < count) (void)f.Of(list, var_item)[scanned].Get();
   f.Return(CValue(found));
 }
 

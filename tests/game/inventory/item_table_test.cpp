@@ -53,7 +53,7 @@ const char kItems[] =
     "\ttitle: \"Red Apple\"\n"
     "\titem_type:  two_spaces\n"
     "\tw: 2\n"
-    "\th: 1.5\n"
+    "\th: 0.5\n"
     "\tcons_stat: energy\n"
     "\tcons_amount: 2\n"
     "\tcons_stat: money\n"
@@ -86,7 +86,7 @@ TEST_F(ItemTable, KeysValuesListsAndPasses) {
   EXPECT_EQ(Text(Field(list, var_item_name, 0)), "Red Apple");
   EXPECT_EQ(Text(Field(list, var_item_type, 0)), " two_spaces");
   EXPECT_EQ(Field(list, var_item_w, 0).Real(), 2);
-  EXPECT_EQ(Field(list, var_item_h, 0).Real(), 15);  // digits only: 1.5 reads 15
+  EXPECT_EQ(Field(list, var_item_h, 0).Real(), 5);  // digits only: 0.5 reads 5
   EXPECT_EQ(Field(list, var_item_cons_stats, 0).Real(), 2);
   EXPECT_EQ(Text(Var(list, var_item_cons_stat)[0][1].Get()), "money");
   EXPECT_EQ(Var(list, var_item_cons_stat_amount)[0][1].Get().Real(), 5);  // the sign is dropped
@@ -152,21 +152,42 @@ TEST_F(ItemTable, GettersReadTheTable) {
   }
 }
 
-TEST_F(ItemTable, BadValuesStopTheLoad) {
-  struct Case {
-    const char* table;
-    const char* message;
-  } const cases[] = {
-      {"{\n\tdev_name: a\n\tcharges: many\n}\n", "unable to convert string \"many\" to number"},
-      {"{\n\tdev_name: a\n\tprice: cheap\n}\n", "unable to convert string \"cheap\" to number"},
-      {"{\n\ttitle: nameless\n}\n", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.table);
-    const std::string message = MessageOf([&] { Load(c.table); });
-    EXPECT_NE(message, "(no error)");
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+// Table values come from files a player can replace: nothing in them stops
+// the load, and nothing carries from a dropped record into the next.
+TEST_F(ItemTable, BadValuesAreReportedAndTheLoadGoesOn) {
+  ZqrObjectBase* list = Load(
+      "\tcons_stat: early\n"
+      "{\n\tdev_name: a\n\tcharges: many\n\tprice: cheap\n\tw: 0\n\th: 12\n\tsprite: spr_missing\n}\n"
+      "{\n\ttitle: nameless\n\tdesc: lost\n\ttags: secret\n}\n"
+      "{\n\tdev_name: b\n\tw: 20\n}\n");
+  ASSERT_EQ(Var(list, var_items).Int(), 2);
+  EXPECT_EQ(Field(list, var_item_charges, 0).Real(), 1);  // the default stays
+  EXPECT_EQ(Field(list, var_item_price, 0).Real(), 0);
+  EXPECT_EQ(Field(list, var_item_w, 0).Real(), 1);  // 0 cells becomes 1
+  EXPECT_EQ(Field(list, var_item_h, 0).Real(), 7);  // clamped to the grid
+  EXPECT_EQ(Field(list, var_item_sprite, 0).Real(), -1);
+  // The nameless record is gone; "b" filled its index without its title, text or tags.
+  EXPECT_EQ(Text(Field(list, var_item, 1)), "b");
+  EXPECT_TRUE(Field(list, var_item_name, 1).IsUndefined());
+  EXPECT_TRUE(Field(list, var_item_desc, 1).IsUndefined());
+  EXPECT_EQ(Texts(Field(list, var_item_tag, 1)), std::vector<std::string>{""});
+  EXPECT_EQ(Field(list, var_item_w, 1).Real(), 9);
+  const std::string log = Log();
+  for (const char* line : {"items.tmr: record 0, key charges:", "items.tmr: record 0, key price:",
+                           "items.tmr: record 1 has no dev_name: and is dropped", "added item: b"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
+  EXPECT_FALSE(Call(&qxl_Script_scr_item_got_tag, list, {CValue(7), CValue("secret")}).Bool());
+  EXPECT_FALSE(Call(&qxl_Script_scr_item_got_tag, list, {CValue(-1), CValue("")}).Bool());
+}
+
+TEST_F(ItemTable, AMissingTableNamesItsFile) {
+  Ship("definitions.tmr", kDefinitions);
+  ZqrObjectBase* list = RootedStruct("lists");
+  qxl_Object_obj_definition_list_Create_0(Script_Instance(list), nullptr);
+  EXPECT_NE(MessageOf([&] { qxl_Object_obj_item_list_Create_0(Script_Instance(list), nullptr); })
+                .find("File is not opened for reading: \"items.tmr\""),
+            std::string::npos);
 }
 
 // Tags: a "!" first excludes the name without its "!"s; spaces never count.
