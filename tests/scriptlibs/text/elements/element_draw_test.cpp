@@ -300,6 +300,10 @@ TEST_F(ElementDrawTest, AMethodOnDrawsResultReachesTheNullElement) {
             0u);
   EXPECT_EQ(Real(element, "__blend_colour"), 0xFFFFFF);
   EXPECT_EQ(Real(element, "__blend_alpha"), 1);
+  // draw keeps one null element of its own, for every element.
+  Draw(Drawable("other"));
+  EXPECT_EQ(last_.Obj(), null.Obj());
+  EXPECT_NE(Call(element, "build").Obj(), null.Obj());
 }
 
 TEST_F(ElementDrawTest, ANonNumberSettingFailsAtTheDraw) {
