@@ -8,6 +8,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/Instance.h"
+#include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 
 namespace text_tables {
@@ -80,6 +81,16 @@ void Text_ReplaceAll(std::string* text, const std::string& what, const std::stri
 
 void Game_SetDepth(const CScriptFrame& f, double depth) {
   f.Call(fn_variable_instance_set, {CValue(Script_Instance(f.self)->m_id), CValue("depth"), CValue(depth)});
+}
+
+CValue Game_BuiltinVariable(const CScriptFrame& f, const char* name) {
+  const int32_t id = BuiltinVariable_Find(name);
+  if (id < 0) return CValue();
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  if (!BuiltinVariable_Get(Script_Instance(f.self), id, ARRAY_INDEX_NONE, &out)) RValue_InitUndefined(&out);
+  return CValue::Adopt(out);
 }
 
 CValue Game_ObjectIndex(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {name}); }
