@@ -80,7 +80,10 @@ void Text_ReplaceAll(std::string* text, const std::string& what, const std::stri
 }
 
 void Game_SetDepth(const CScriptFrame& f, double depth) {
-  f.Call(fn_variable_instance_set, {CValue(Script_Instance(f.self)->m_id), CValue("depth"), CValue(depth)});
+  // Through self's value, so a struct standing in for an instance is safe.
+  const int32_t id = BuiltinVariable_Find("depth");
+  const CValue self = f.SelfValue(), value(depth);
+  if (id >= 0) BuiltinVariable_SetOnValue(&self.v, id, ARRAY_INDEX_NONE, &value.v);
 }
 
 CValue Game_BuiltinVariable(const CScriptFrame& f, const char* name) {
