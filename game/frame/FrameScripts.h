@@ -9,6 +9,7 @@ QXL_DECLARE_SCRIPT(scr_camera_zoom_out);
 QXL_DECLARE_SCRIPT(scr_camera_zoom_time);
 QXL_DECLARE_SCRIPT(scr_create_blur_mask);
 QXL_DECLARE_SCRIPT(scr_dark_screen_left);
+QXL_DECLARE_SCRIPT(scr_dark_screen_right);
 QXL_DECLARE_SCRIPT(scr_definition_get_name);
 QXL_DECLARE_SCRIPT(scr_draw_gui_begin);
 QXL_DECLARE_SCRIPT(scr_draw_gui_begin_unblurred);
