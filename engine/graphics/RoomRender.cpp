@@ -163,21 +163,12 @@ void RunCameraBegin(ViewCamera* camera) {
 void PrepareApplicationSurface(int32_t backWidth, int32_t backHeight) {
   RoomRenderState& s = g_render;
   AppSurfaceState& a = AppSurface_State;
-  // The window's mapping (screen fit, letterbox, GUI) reads the back buffer's size here.
-  a.displayWidth = backWidth;
-  a.displayHeight = backHeight;
   if (a.enabled) {
     if (!s.applicationSurfaceInUse && AppSurface_SavedWidth > 0 && AppSurface_SavedHeight > 0) {
       a.width = AppSurface_SavedWidth;
       a.height = AppSurface_SavedHeight;
     }
     int32_t app = Surface_ApplicationSurface();
-    if (!s.applicationSurfaceMade) {
-      // The first application surface takes the back buffer's size.
-      s.applicationSurfaceMade = true;
-      a.width = a.createdWidth = backWidth;
-      a.height = a.createdHeight = backHeight;
-    }
     if (app < 0 || !Surface_Exists(app)) {
       app = Surface_Create(a.width, a.height, -1, kSurfaceFormatRGBA8);
       Surface_SetApplicationSurface(app < 0 ? kSurface_NoApplicationSurface : app);

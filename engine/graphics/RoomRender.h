@@ -79,7 +79,6 @@ extern RoomRenderHooks RoomRender_Hooks;
 
 struct RoomRenderState {
   bool applicationSurfaceInUse = false;
-  bool applicationSurfaceMade = false;  // the first one was sized to the back buffer
   int32_t currentWidth = 640, currentHeight = 480;
   int32_t savedWidth = -1, savedHeight = -1;
   bool pendingResize = false;
