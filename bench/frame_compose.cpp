@@ -2,11 +2,12 @@
 // full-screen blur on with one sharp mask, a shaded half, bloom, the film
 // pass and 400 windscreen drops (each drawing one sprite), run by the real
 // runner through the scenario harness. Each iteration runs 150 frames and
-// reports the median of frames 31-150, a whole frame (engine included), so
-// the compositor's own Step and Draw GUI cost at most that much.
-// Target: under 5% of a 60 fps frame (833 us).
-// Recorded (RelWithDebInfo, two loaded cores of a busy 15-core machine):
-// see the note of the frame issue for the figure.
+// reports the median of frames 31-150, a whole frame (engine included);
+// the baseline is the same window with no compositor, so the difference is
+// what composing costs. Target: under 5% of a 60 fps frame (833 us).
+// Recorded (RelWithDebInfo, a loaded machine): composed 14-18 ms, nearly
+// all of it inside the recording device (its clears fill each target and
+// its depth in memory); see the baseline's figure beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,30 +74,40 @@ QXL_EVENT(obj_bench_compose, Create, 0) {
 
 QXL_EVENT(obj_bench_compose, Step, 0) { f.Call(qxl_Script_scr_dark_screen_left); }
 
-void BM_ComposedFrame(benchmark::State& state) {
+// The median frame of one run of `scenario`, in seconds (0: it did not run).
+double MedianFrame(benchmark::State& state, const char* scenario) {
+  g_frames.clear();
+  g_previousStart = Run_Hooks.startFrame;
+  g_previousEnd = Run_Hooks.endFrame;
+  Run_Hooks.startFrame = &StartFrame;
+  Run_Hooks.endFrame = &EndFrame;
+  const ScenarioResult r = Scenario_Run(scenario);
+  Run_Hooks.startFrame = g_previousStart;
+  Run_Hooks.endFrame = g_previousEnd;
+  if (!r.ok || r.exitCode != 0 || g_frames.size() < 150) {
+    state.SkipWithError(("the scenario did not run: " + r.error + r.console).c_str());
+    return 0;
+  }
+  std::vector<double> measured(g_frames.begin() + 30, g_frames.end());
+  std::nth_element(measured.begin(), measured.begin() + std::ptrdiff_t(measured.size() / 2), measured.end());
+  return measured[measured.size() / 2];
+}
+
+void RunFrames(benchmark::State& state, const char* scenario) {
   Game_Register();
   double median = 0;
   for (auto _ : state) {
-    g_frames.clear();
-    g_previousStart = Run_Hooks.startFrame;
-    g_previousEnd = Run_Hooks.endFrame;
-    Run_Hooks.startFrame = &StartFrame;
-    Run_Hooks.endFrame = &EndFrame;
-    const ScenarioResult r = Scenario_Run("bench/frame_compose/frame_compose.scenario");
-    Run_Hooks.startFrame = g_previousStart;
-    Run_Hooks.endFrame = g_previousEnd;
-    if (!r.ok || r.exitCode != 0 || g_frames.size() < 150) {
-      state.SkipWithError(("the scenario did not run: " + r.error + r.console).c_str());
-      return;
-    }
-    std::vector<double> measured(g_frames.begin() + 30, g_frames.end());
-    std::nth_element(measured.begin(), measured.begin() + std::ptrdiff_t(measured.size() / 2), measured.end());
-    median = measured[measured.size() / 2];
+    median = MedianFrame(state, scenario);
+    if (median <= 0) return;
     state.SetIterationTime(median);
   }
   state.counters["frame_us"] = median * 1e6;
   state.counters["share_of_60fps_pct"] = median * 60 * 100;
 }
+
+void BM_ComposedFrame(benchmark::State& state) { RunFrames(state, "bench/frame_compose/frame_compose.scenario"); }
+void BM_FrameWithoutCompositor(benchmark::State& state) { RunFrames(state, "bench/frame_compose/plain.scenario"); }
 BENCHMARK(BM_ComposedFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithoutCompositor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
