@@ -106,7 +106,8 @@ void MaskRectangles(const CScriptFrame& f, const CValue& mask) {
   f.Call(fn_draw_set_alpha, {alpha});
   Rectangle(f, x1, y1, x2, y2);
   f.Call(fn_draw_set_alpha, {alpha * 0.5});
-  const int rim[6][4] = {{-1, -1, 1, 1}, {1, -2, -1, 2}, {-2, 1, 2, -1}, {-2, -2, 2, 2}, {2, -4, -2, 4}, {-4, 2, 4, -2}};
+  const int rim[6][4] = {{-1, -1, 1, 1}, {1, -2, -1, 2}, {-2, 1, 2, -1},
+                         {-2, -2, 2, 2}, {2, -4, -2, 4}, {-4, 2, 4, -2}};
   for (const auto& r : rim) Rectangle(f, x1 + r[0], y1 + r[1], x2 + r[2], y2 + r[3]);
   f.Call(fn_draw_set_alpha, {CValue(1)});
 }
@@ -289,8 +290,8 @@ void Overlay(const Pass& p) {
 
 void WorldDrawer_LookUpHandles(const CScriptFrame& f) {
   for (const composition_pass::Handle& h : composition_pass::kHandles) {
-    f.Self(*h.variable) = f.Call(h.sampler ? fn_shader_get_sampler_index : fn_shader_get_uniform,
-                                 {CValue(h.shader), CValue(h.name)});
+    f.Self(*h.variable) =
+        f.Call(h.sampler ? fn_shader_get_sampler_index : fn_shader_get_uniform, {CValue(h.shader), CValue(h.name)});
   }
 }
 
@@ -307,8 +308,8 @@ QXL_EVENT(obj_world_drawer, Draw, 72) {
 QXL_EVENT(obj_world_drawer, Draw, 64) {
   using namespace composition_pass;
   const Pass p{f};
-  for (const CVariableBinding* surface : {&var_surf_ping, &var_surf_pong, &var_surf_master, &var_surf_gui,
-                                          &var_surf_test}) {
+  for (const CVariableBinding* surface :
+       {&var_surf_ping, &var_surf_pong, &var_surf_master, &var_surf_gui, &var_surf_test}) {
     WorldDrawer_EnsureSurface(f, f.SelfValue(), *surface);
   }
   Composite(p);

@@ -133,7 +133,8 @@ void WorldDrawer_RainDraw(const CScriptFrame& f) {
   f.Call(fn_surface_reset_target);
   f.Call(fn_surface_set_target, {f.Self(var_rain_surf_done)});
   f.Call(fn_shader_set, {CValue(kRainShader)});
-  f.Call(fn_texture_set_stage, {f.Self(var_u_rain_drop_tex), f.Call(fn_surface_get_texture, {f.Self(var_surf_master)})});
+  f.Call(fn_texture_set_stage,
+         {f.Self(var_u_rain_drop_tex), f.Call(fn_surface_get_texture, {f.Self(var_surf_master)})});
   f.Call(fn_draw_clear_alpha, {f.Self(var_rain_bg_col), CValue(0)});
   f.Call(fn_draw_surface, {f.Self(var_rain_surf), CValue(0), CValue(0)});
   f.Call(fn_shader_reset);

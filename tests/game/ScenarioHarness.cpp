@@ -59,7 +59,7 @@ struct Scenario {
   std::vector<std::pair<std::string, double>> flags;
   std::vector<std::string> input;
   std::vector<std::pair<std::string, std::string>> files;  // save-area path, text
-  std::vector<std::pair<int, std::string>> screens;       // frame, name of its screen save
+  std::vector<std::pair<int, std::string>> screens;        // frame, name of its screen save
 };
 
 bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {

@@ -29,7 +29,8 @@ std::vector<CValue> g_masks;
 int g_surfaces = 0;
 
 constexpr int kRoadSummary = 901, kVignette = 902, kBlurMask = 903;
-const char* const kSurfaceNames[] = {"?", "ping", "pong", "master", "gui", "unblurred", "test", "mask", "rain", "rain_done"};
+const char* const kSurfaceNames[] = {"?",         "ping", "pong", "master", "gui",
+                                     "unblurred", "test", "mask", "rain",   "rain_done"};
 
 std::string Num(const RValue& v) {
   const double d = RValue_GetReal(&v) + 0.0;
@@ -200,7 +201,8 @@ class CompositionPass : public FrameScriptTest {
     return Calls(at, calls.end());
   }
   static int Count(const Calls& calls, const std::string& prefix) {
-    return int(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    return int(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
   }
   void AddDrops(int n) {
     for (int i = 0; i < n; ++i) {
@@ -225,11 +227,12 @@ class CompositionPass : public FrameScriptTest {
 
 TEST_F(CompositionPass, LooksUpEveryHandleOnceAtCreate) {
   const std::vector<std::string> expected = {
-      "35:time", "35:texel", "35:high", "35:high_intensity", "35:heat_intensity", "35:distort_tex", "23:texel_size",
-      "23:blur_vector", "17:blur_tex", "21:texel_size", "21:blur_vector", "21:blur_amount", "21:left", "21:right",
-      "21:darken", "21:highlight_tex", "31:lut_tex", "31:noise_tex", "31:pure_noise_tex", "31:streamer_lut_tex",
-      "31:noise_pos1", "31:noise_pos2", "31:lut_strength", "31:streamer_mode", "31:uYrot", "31:uScale", "31:uFreq",
-      "54:tex"};
+      "35:time",          "35:texel",       "35:high",         "35:high_intensity", "35:heat_intensity",
+      "35:distort_tex",   "23:texel_size",  "23:blur_vector",  "17:blur_tex",       "21:texel_size",
+      "21:blur_vector",   "21:blur_amount", "21:left",         "21:right",          "21:darken",
+      "21:highlight_tex", "31:lut_tex",     "31:noise_tex",    "31:pure_noise_tex", "31:streamer_lut_tex",
+      "31:noise_pos1",    "31:noise_pos2",  "31:lut_strength", "31:streamer_mode",  "31:uYrot",
+      "31:uScale",        "31:uFreq",       "54:tex"};
   EXPECT_EQ(g_handles, expected);
   EXPECT_EQ(Handle(Drawer(var_u_lut_tex).Get().v), "31:lut_tex");
   DrawGui();
@@ -282,19 +285,31 @@ TEST_F(CompositionPass, SwitchesDecideTheFinalDraws) {
   };
   const Calls swaying = {"draw master at 5.5,2.5 scale 2x2 rot -3 alpha 1",
                          "draw master at -1.5,0.5 scale 2x2 rot 3 alpha 0.4",
-                         "draw master at 0.2,-0.8 scale 2x2 rot 0 alpha 0.2", "blend 2/6", "shader 53",
-                         "draw rain_done at 1,1 scale 2x2 rot 0 alpha 0.5", "shader off", "blend 0"};
+                         "draw master at 0.2,-0.8 scale 2x2 rot 0 alpha 0.2",
+                         "blend 2/6",
+                         "shader 53",
+                         "draw rain_done at 1,1 scale 2x2 rot 0 alpha 0.5",
+                         "shader off",
+                         "blend 0"};
   const Case cases[] = {
       {true, true, true, false, {"draw master at 0,0 scale 2x2 rot 0 alpha 1"}, true},
       // no interface at all with bloom on and draw_gui off
       {true, true, false, false, {"draw master at 0,0 scale 2x2 rot 0 alpha 1"}, false},
       // without bloom the GUI surface is drawn whatever draw_gui says
-      {true, false, false, false, {"draw app at 0,0 scale 1x1 rot 0 alpha 1", "draw gui at 0,0 scale 2x2 rot 0 alpha 1"},
+      {true,
+       false,
+       false,
+       false,
+       {"draw app at 0,0 scale 1x1 rot 0 alpha 1", "draw gui at 0,0 scale 2x2 rot 0 alpha 1"},
        false},
       {true, true, true, true, swaying, true},
       // shader off: no rotation, double vision or rain, even while asked for
       {false, true, true, true, {"draw master at 1,1 scale 2x2 rot 0 alpha 1"}, true},
-      {false, false, true, true, {"draw app at 0,0 scale 1x1 rot 0 alpha 1", "draw gui at 1,1 scale 2x2 rot 0 alpha 1"},
+      {false,
+       false,
+       true,
+       true,
+       {"draw app at 0,0 scale 1x1 rot 0 alpha 1", "draw gui at 1,1 scale 2x2 rot 0 alpha 1"},
        true},
   };
   for (const Case& c : cases) {

@@ -78,9 +78,8 @@ QXL_EVENT(obj_compose_probe, Create, 0) {
   f.Of(drawer, var_screen_alpha_dark) = CValue(0.5);
   f.Of(drawer, var_rain_active) = CValue(true);
   for (int i = 0; i < 12; ++i) {
-    f.Of(drawer, var_rain_drop)[i] =
-        f.Call(fn_new_object, {CValue::Method(&qxl_Script_compose_test_drop, nullptr), CValue(30 + 37 * i),
-                               CValue(20 + (i * 53) % 230)});
+    f.Of(drawer, var_rain_drop)[i] = f.Call(fn_new_object, {CValue::Method(&qxl_Script_compose_test_drop, nullptr),
+                                                            CValue(30 + 37 * i), CValue(20 + (i * 53) % 230)});
   }
 }
 
