@@ -59,6 +59,7 @@ QXL_EVENT(obj_frame_input, Create, 0) {
   Global(var_scr_top_close_button_active) = CValue::Method(&qxl_Script_frame_top_close_button_active, nullptr);
   // A release build's flags (the first setup is not in this game).
   Global(var_DEBUG_COMMANDS) = CValue(false);
+  Global(var_STREAMER_MODE) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
   Global(var_fi_steps) = CValue(0);
   Global(var_fi_gamepad) = CValue(false);
