@@ -1,0 +1,42 @@
+// The skill scripts, callable from other game files and from tests (each is
+// defined once, in its script file under game/skills/).
+#pragma once
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+
+QXL_DECLARE_SCRIPT(scr_skill_get_id);
+QXL_DECLARE_SCRIPT(scr_passive_skill_get_id);
+QXL_DECLARE_SCRIPT(scr_skill_get_devname);
+QXL_DECLARE_SCRIPT(scr_skill_get_name);
+QXL_DECLARE_SCRIPT(scr_passive_skill_get_name);
+QXL_DECLARE_SCRIPT(scr_passive_skill_get_devname);
+QXL_DECLARE_SCRIPT(scr_skill_get_desc);
+QXL_DECLARE_SCRIPT(scr_passive_skill_get_desc);
+QXL_DECLARE_SCRIPT(scr_skill_get_sprite);
+QXL_DECLARE_SCRIPT(scr_skill_get_uses);
+QXL_DECLARE_SCRIPT(scr_skill_get_type);
+QXL_DECLARE_SCRIPT(scr_skill_get_pattern);
+QXL_DECLARE_SCRIPT(scr_skill_get_text);
+QXL_DECLARE_SCRIPT(scr_skill_get_stat_modifier);
+QXL_DECLARE_SCRIPT(scr_skill_get_threat_solution_icon);
+
+QXL_DECLARE_SCRIPT(scr_skill_add);
+QXL_DECLARE_SCRIPT(scr_skill_gain);
+QXL_DECLARE_SCRIPT(scr_skill_got);
+QXL_DECLARE_SCRIPT(scr_skill_id_get_player_slot);
+QXL_DECLARE_SCRIPT(scr_skill_get_hh);
+QXL_DECLARE_SCRIPT(scr_skill_player_swap);
+QXL_DECLARE_SCRIPT(scr_skills_remove_empty);
+QXL_DECLARE_SCRIPT(scr_skill_add_old);
+QXL_DECLARE_SCRIPT(scr_skill_list_update);
+
+QXL_DECLARE_SCRIPT(scr_skills_refresh);
+QXL_DECLARE_SCRIPT(scr_skills_restore_uses);
+QXL_DECLARE_SCRIPT(scr_skills_reset_usability);
+
+QXL_DECLARE_SCRIPT(scr_skill_do_costs);
+QXL_DECLARE_SCRIPT(scr_skill_basic_played);
+QXL_DECLARE_SCRIPT(scr_skill_end_turn);
+
+void qxl_Object_obj_skill_list_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_skill_list_Step_0(CInstance* self, CInstance* other);
