@@ -14,8 +14,6 @@
 
 namespace skill_costs {
 
-CValue Sound(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {name}); }
-
 bool HasAilment(const CScriptFrame& f, const char* name) {
   return Game_CallByName(f, skcall_scr_ailment_got, {name}).Bool();
 }
@@ -30,6 +28,19 @@ double Paid(const CScriptFrame& f, const CValue& list, const CValue& skill, int3
 }
 
 }  // namespace skill_costs
+
+void Skill_ReplaceOnShownBar(const CScriptFrame& f, const CValue& skill, const char* next) {
+  const CValue ui = Game_ObjectIndex(f, "obj_skill_ui");
+  const int32_t bar = f.Of(ui, sk_skill_bar_current).Int();
+  const int32_t slots = f.Of(ui, sk_skill_slots)[bar].Int();
+  for (int32_t i = 0; i < slots; ++i) {
+    if (f.Of(ui, sk_skill)[bar][i].Get() != skill) continue;
+    f.Call(fn_show_debug_message, {"found skill"});
+    const std::string where = "bar: " + std::to_string(bar) + ",skill_slot: " + std::to_string(i);
+    f.Call(fn_show_debug_message, {where.c_str()});
+    f.Of(ui, sk_skill)[bar][i] = f.Call(qxl_Script_scr_skill_get_id, {next});
+  }
+}
 
 QXL_SCRIPT(scr_skill_do_costs) {
   const CValue skill = f.Arg(0);
@@ -50,8 +61,8 @@ QXL_SCRIPT(scr_skill_do_costs) {
     Game_CallByName(f, skcall_scr_create_passive_effect_flash_trait, {trait});
     Game_CallByName(f, skcall_scr_stat_change, {"durability", -1});
     Game_CallByName(f, skcall_scr_stat_change, {"gas", -1});
-    Game_CallByName(f, skcall_scr_sfx_play, {skill_costs::Sound(f, "snd_skill_mastery_1")});
-    Game_CallByName(f, skcall_scr_sfx_play, {skill_costs::Sound(f, "snd_skill_mastery_2")});
+    Game_CallByName(f, skcall_scr_sfx_play, {f.Call(fn_asset_get_index, {CValue("snd_skill_mastery_1")})});
+    Game_CallByName(f, skcall_scr_sfx_play, {f.Call(fn_asset_get_index, {CValue("snd_skill_mastery_2")})});
   }
   if (f.Of(list, sk_skill_swift)[id].Bool()) {
     const CValue brakes = Game_CallByName(f, skcall_scr_upgrade_get_id, {"sport_brakes"});
@@ -105,16 +116,7 @@ QXL_SCRIPT(scr_skill_basic_played) {
     const CValue destroyed = f.Of(Game_ObjectIndex(f, "obj_skill_ui"), sk_last_skill_threat_destroyed);
     Game_CallByName(f, skcall_scr_road_event_add_armor, {destroyed});
   } else if (name == "kid_game_1") {
-    const CValue ui = Game_ObjectIndex(f, "obj_skill_ui");
-    const int32_t bar = f.Of(ui, sk_skill_bar_current).Int();
-    const int32_t slots = f.Of(ui, sk_skill_slots)[bar].Int();
-    for (int32_t i = 0; i < slots; ++i) {
-      if (f.Of(ui, sk_skill)[bar][i].Get() != skill) continue;
-      f.Call(fn_show_debug_message, {"found skill"});
-      const std::string where = "bar: " + std::to_string(bar) + ",skill_slot: " + std::to_string(i);
-      f.Call(fn_show_debug_message, {where.c_str()});
-      f.Of(ui, sk_skill)[bar][i] = f.Call(qxl_Script_scr_skill_get_id, {"kid_game_2"});
-    }
+    Skill_ReplaceOnShownBar(f, skill, "kid_game_2");
   }
 }
 

@@ -191,3 +191,39 @@ inline double Skill_Number(const CValue& v, double fallback) {
   if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return v.Real();
   return fallback;
 }
+
+// Special skills: the road event's threat row and flight, the run's state.
+SK_FN(choose);
+SK_VAR(threat);
+SK_VAR(threat_target);
+SK_VAR(threat_status);
+SK_VAR(threat_attacking);
+SK_VAR(threat_dead);
+SK_VAR(armor);
+SK_VAR(flee_mode);
+SK_VAR(free_escape);
+SK_VAR(step_on_it_escape);
+SK_VAR(shatter_gambler);
+SK_VAR(ailments);
+SK_VAR(tired_stacks);
+SK_VAR(upg_id);
+SK_VAR(road_env);
+SK_VAR(item);
+SK_VAR(skill_bar_sleeping);
+SK_VAR(idiot_resource);
+SK_VAR(sing_along_active);
+SK_CALL(scr_threat_shatter_start);
+SK_CALL(scr_threat_shatter);
+SK_CALL(scr_road_event_add_threat);
+SK_CALL(scr_road_event_select_attackers);
+SK_CALL(scr_road_event_do_wheel_effect);
+SK_CALL(scr_road_event_threat_hit_effect);
+SK_CALL(scr_road_event_threat_death_effect);
+SK_CALL(scr_re_sound_threat_disappear);
+SK_CALL(scr_ailment_cure_all);
+SK_CALL(scr_ailment_cure_random_negative);
+SK_CALL(scr_item_get_id);
+SK_CALL(scr_item_get_price);
+SK_CALL(scr_item_trunk_remove);
+SK_CALL(scr_gb_add_item);
+SK_CALL(scr_trunk_get_random_item_tag);

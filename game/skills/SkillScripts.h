@@ -40,3 +40,12 @@ QXL_DECLARE_SCRIPT(scr_skill_end_turn);
 
 void qxl_Object_obj_skill_list_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_skill_list_Step_0(CInstance* self, CInstance* other);
+QXL_DECLARE_SCRIPT(scr_skill_play_special);
+QXL_DECLARE_SCRIPT(scr_skill_play);
+
+// Shared by the skill scripts: the kid games' 999-uses rule, the riders'
+// uses bonus (comfy seats + social mastery, 0..2), and turning every entry of
+// the shown bar that holds `skill` into the skill named `next`.
+bool Skill_IsKidGame(const CValue& name);
+int32_t Skill_RiderBonus(const CScriptFrame& f);
+void Skill_ReplaceOnShownBar(const CScriptFrame& f, const CValue& skill, const char* next);

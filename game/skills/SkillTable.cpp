@@ -24,8 +24,6 @@ CValue At(ZqrObjectBase* list, const CVariableBinding& field, int32_t i) {
   return array[i];
 }
 
-CValue Asset(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {name}); }
-
 void Report(const CScriptFrame& f, const char* file, int32_t record, const char* key, const std::string& what) {
   const std::string line = std::string(file) + ": record " + std::to_string(record) + ", key " + key + ": " + what;
   f.Call(fn_show_debug_message, {CValue(line.c_str())});
@@ -34,7 +32,7 @@ void Report(const CScriptFrame& f, const char* file, int32_t record, const char*
 void OpenSkill(const CScriptFrame& f, ZqrObjectBase* list, int32_t r) {
   Var(list, sk_skill_target_extra)[r] = CValue("none");
   Var(list, sk_skill_condition)[r] = CValue("none");
-  Var(list, sk_skill_sprite)[r] = Asset(f, "spr_skill_art_basic");
+  Var(list, sk_skill_sprite)[r] = f.Call(fn_asset_get_index, {CValue("spr_skill_art_basic")});
   Var(list, sk_skill_pattern)[r] = CValue("EXE");
   Var(list, sk_skill_swift)[r] = CValue(false);
   Var(list, sk_skill_pierce)[r] = CValue(false);
@@ -65,10 +63,10 @@ void CloseSkill(const CScriptFrame& f, ZqrObjectBase* list, int32_t r) {
 void StoreType(const CScriptFrame& f, ZqrObjectBase* list, int32_t r, const CValue& type) {
   Var(list, sk_skill_type)[r] = type;
   if (Skill_TextOf(type) == "basic") return;
-  const CValue basic = Asset(f, "spr_skill_art_basic");
+  const CValue basic = f.Call(fn_asset_get_index, {CValue("spr_skill_art_basic")});
   const CValue sprite = At(list, sk_skill_sprite, r);
   if (sprite.Kind() != VALUE_UNDEFINED && sprite == basic) {
-    Var(list, sk_skill_sprite)[r] = Asset(f, "spr_skill_art_special");
+    Var(list, sk_skill_sprite)[r] = f.Call(fn_asset_get_index, {CValue("spr_skill_art_special")});
   }
 }
 
@@ -119,7 +117,7 @@ void OpenPassive(const CScriptFrame& f, ZqrObjectBase* list, int32_t r) {
   Var(list, sk_passive_skill)[r] = CValue("error");
   Var(list, sk_passive_skill_name)[r] = CValue("error");
   Var(list, sk_passive_skill_desc)[r] = CValue("error");
-  Var(list, sk_passive_skill_sprite)[r] = Asset(f, "spr_skill_art_passive");
+  Var(list, sk_passive_skill_sprite)[r] = f.Call(fn_asset_get_index, {CValue("spr_skill_art_passive")});
 }
 
 const TextTableDesc kPassives{
@@ -197,8 +195,8 @@ void Derive(const CScriptFrame& f, ZqrObjectBase* list) {
 void Layout(const CScriptFrame& f, ZqrObjectBase* list) {
   auto self = [&](const CVariableBinding& b) { return Var(list, b); };
   auto round = [&](double x) { return f.Call(skfn_round, {CValue(x)}); };
-  self(sk_skill_threat_border_sprite) = Asset(f, "spr_skill_threat_border");
-  self(sk_skill_threat_bg_sprite) = Asset(f, "spr_skill_threat_bg");
+  self(sk_skill_threat_border_sprite) = f.Call(fn_asset_get_index, {CValue("spr_skill_threat_border")});
+  self(sk_skill_threat_bg_sprite) = f.Call(fn_asset_get_index, {CValue("spr_skill_threat_bg")});
   self(sk_skill_wh) = CValue(32);
   self(sk_skill_wh_patch) = CValue(40);
   self(sk_skill_border_w) = CValue(0);
@@ -209,15 +207,15 @@ void Layout(const CScriptFrame& f, ZqrObjectBase* list) {
   self(sk_skill_threat_border_x) = round(wh * 0.5 - bw * 0.5);
   self(sk_skill_threat_border_x_patch) = CValue(round(self(sk_skill_wh_patch).Real() * 0.5 - bw * 0.5).Real() - 4);
   self(sk_skill_threat_border_y) = CValue(round(wh - bh * 0.5).Real() - 2);
-  self(sk_uses_sprite) = Asset(f, "spr_skill_uses");
+  self(sk_uses_sprite) = f.Call(fn_asset_get_index, {CValue("spr_skill_uses")});
   self(sk_uses_w) = f.Call(skfn_sprite_get_width, {self(sk_uses_sprite)});
   self(sk_uses_h) = f.Call(skfn_sprite_get_height, {self(sk_uses_sprite)});
   const double border = self(sk_skill_border_w).Real();
   self(sk_uses_x) = CValue(wh - border - self(sk_uses_w).Real());
   self(sk_uses_y_start) = CValue(wh - border - self(sk_uses_h).Real());
-  self(sk_cost_frame_sprite) = Asset(f, "spr_skill_cost_frame");
+  self(sk_cost_frame_sprite) = f.Call(fn_asset_get_index, {CValue("spr_skill_cost_frame")});
   self(sk_cost_frame_w) = f.Call(skfn_sprite_get_width, {self(sk_cost_frame_sprite)});
-  self(sk_cost_effect_sprite) = Asset(f, "spr_skill_cost_effect");
+  self(sk_cost_effect_sprite) = f.Call(fn_asset_get_index, {CValue("spr_skill_cost_effect")});
   self(sk_cost_effect_ii) = CValue(0);
   self(sk_cost_effect_iis) = f.Call(skfn_sprite_get_number, {self(sk_cost_effect_sprite)});
   self(sk_cost_effect_is) = CValue(0.2);

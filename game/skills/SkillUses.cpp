@@ -17,36 +17,35 @@ namespace skill_uses {
 constexpr double kHitchhikerCap = 5;
 constexpr double kKidGameUses = 999;
 
-bool KidGame(const CValue& name) {
+void Floating(const CScriptFrame& f, const CValue& text) {
+  Game_CallByName(f, skcall_scr_create_floating_text_effect,
+                  {text, f.Call(fn_asset_get_index, {CValue("spr_skill_uses_icon")})});
+}
+
+}  // namespace skill_uses
+
+bool Skill_IsKidGame(const CValue& name) {
   // "kid_game_31" as the rule has always read; "kid_game_3" keeps its table uses.
   const std::string n = Skill_TextOf(name);
   return n == "kid_game_1" || n == "kid_game_2" || n == "kid_game_31";
 }
 
-// The two hitchhiker bonuses: the comfy seats upgrade and the social mastery trait.
-int32_t Bonus(const CScriptFrame& f) {
+int32_t Skill_RiderBonus(const CScriptFrame& f) {
   const CValue comfy_id = Game_CallByName(f, skcall_scr_upgrade_get_id, {"seat_comfy"});
   const bool comfy = Game_CallByName(f, skcall_scr_upgrade_got, {comfy_id}).Bool();
   const bool social = Game_CallByName(f, skcall_scr_got_trait, {"social_mastery"}).Bool();
   return (comfy ? 1 : 0) + (social ? 1 : 0);
 }
 
-void Floating(const CScriptFrame& f, const CValue& text) {
-  Game_CallByName(f, skcall_scr_create_floating_text_effect,
-                  {text, f.Call(fn_asset_get_index, {"spr_skill_uses_icon"})});
-}
-
-}  // namespace skill_uses
-
 QXL_SCRIPT(scr_skills_refresh) {
   const CValue list = Game_ObjectIndex(f, "obj_skill_list");
-  const int32_t bonus = skill_uses::Bonus(f);
+  const int32_t bonus = Skill_RiderBonus(f);
   const int32_t skills = f.Of(list, sk_skills).Int();
   for (int32_t i = 0; i < skills; ++i) {
     double uses = f.Of(list, sk_skill_uses)[i].Real();
     if (Skill_TextOf(f.Of(list, sk_skill_tribe)[i].Get()) == "hh") {
       uses = std::min(uses + bonus, skill_uses::kHitchhikerCap);
-      if (skill_uses::KidGame(f.Of(list, sk_skill)[i].Get())) uses = skill_uses::kKidGameUses;
+      if (Skill_IsKidGame(f.Of(list, sk_skill)[i].Get())) uses = skill_uses::kKidGameUses;
     }
     f.Of(list, sk_skill_active_uses)[i] = CValue(uses);
   }
@@ -58,17 +57,17 @@ QXL_SCRIPT(scr_skills_refresh) {
 QXL_SCRIPT(scr_skills_restore_uses) {
   const CValue amount = f.Arg(0).Kind() == VALUE_UNDEFINED ? CValue(1) : f.Arg(0);
   const CValue list = Game_ObjectIndex(f, "obj_skill_list");
-  const int32_t bonus = skill_uses::Bonus(f);
+  const int32_t bonus = Skill_RiderBonus(f);
   const int32_t skills = f.Of(list, sk_skills).Int();
   for (int32_t i = 0; i < skills; ++i) {
     double uses = f.Of(list, sk_skill_active_uses)[i].Real() + amount.Real();
     double most = f.Of(list, sk_skill_uses)[i].Real();
     if (Skill_TextOf(f.Of(list, sk_skill_tribe)[i].Get()) == "hh") most = std::min(most + bonus, skill_uses::kHitchhikerCap);
     if (uses >= most) uses = most;
-    if (skill_uses::KidGame(f.Of(list, sk_skill)[i].Get())) uses = skill_uses::kKidGameUses;
+    if (Skill_IsKidGame(f.Of(list, sk_skill)[i].Get())) uses = skill_uses::kKidGameUses;
     f.Of(list, sk_skill_active_uses)[i] = CValue(uses);
   }
-  Game_CallByName(f, skcall_scr_sfx_play, {f.Call(fn_asset_get_index, {"snd_skill_uses"})});
+  Game_CallByName(f, skcall_scr_sfx_play, {f.Call(fn_asset_get_index, {CValue("snd_skill_uses")})});
   skill_uses::Floating(f, CValue("Skill uses +") + f.Call(fn_string, {amount}));
   Game_CallByName(f, skcall_scr_skill_ui_reload_skills);
 }

@@ -132,6 +132,21 @@ inline const StandInName kStandIns[] = {
     {"scr_hh_got_perk", &skcall_scr_hh_got_perk},
     {"scr_road_event_add_armor", &skcall_scr_road_event_add_armor},
     {"scr_quest_objective_progress", &skcall_scr_quest_objective_progress},
+    {"scr_threat_shatter_start", &skcall_scr_threat_shatter_start},
+    {"scr_threat_shatter", &skcall_scr_threat_shatter},
+    {"scr_road_event_add_threat", &skcall_scr_road_event_add_threat},
+    {"scr_road_event_select_attackers", &skcall_scr_road_event_select_attackers},
+    {"scr_road_event_do_wheel_effect", &skcall_scr_road_event_do_wheel_effect},
+    {"scr_road_event_threat_hit_effect", &skcall_scr_road_event_threat_hit_effect},
+    {"scr_road_event_threat_death_effect", &skcall_scr_road_event_threat_death_effect},
+    {"scr_re_sound_threat_disappear", &skcall_scr_re_sound_threat_disappear},
+    {"scr_ailment_cure_all", &skcall_scr_ailment_cure_all},
+    {"scr_ailment_cure_random_negative", &skcall_scr_ailment_cure_random_negative},
+    {"scr_item_get_id", &skcall_scr_item_get_id},
+    {"scr_item_get_price", &skcall_scr_item_get_price},
+    {"scr_item_trunk_remove", &skcall_scr_item_trunk_remove},
+    {"scr_gb_add_item", &skcall_scr_gb_add_item},
+    {"scr_trunk_get_random_item_tag", &skcall_scr_trunk_get_random_item_tag},
 };
 template <int N>
 RValue* StandIn(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args) {
