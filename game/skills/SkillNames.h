@@ -227,3 +227,11 @@ SK_CALL(scr_item_get_price);
 SK_CALL(scr_item_trunk_remove);
 SK_CALL(scr_gb_add_item);
 SK_CALL(scr_trunk_get_random_item_tag);
+
+// Card drawing.
+SK_CALL(scr_skill_threat_get_color);
+SK_CALL(scr_skill_threat_get_note_sprite);
+SK_CALL(scr_skill_threat_get_note_icon_sprite);
+SK_CALL(scr_threat_get_icon_status);
+SK_CALL(scr_draw_threat_pattern);
+SK_CALL(scr_get_crafty_pattern);

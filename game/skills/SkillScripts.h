@@ -49,3 +49,5 @@ QXL_DECLARE_SCRIPT(scr_skill_play);
 bool Skill_IsKidGame(const CValue& name);
 int32_t Skill_RiderBonus(const CScriptFrame& f);
 void Skill_ReplaceOnShownBar(const CScriptFrame& f, const CValue& skill, const char* next);
+QXL_DECLARE_SCRIPT(scr_draw_skill);
+QXL_DECLARE_SCRIPT(scr_draw_skill_cost);

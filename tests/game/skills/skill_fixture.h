@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/frame/FrameScripts.h"
 #include "game/skills/SkillNames.h"
 #include "game/skills/SkillScripts.h"
 #include "tests/game/frame/frame_fixture.h"
@@ -43,7 +44,7 @@ inline std::string TextOfArg(const RValue& r) {
   if (v.Kind() == VALUE_UNDEFINED) return "undefined";
   if (v.Kind() == VALUE_OBJECT) return "object";
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v.Real());
+  std::snprintf(buffer, sizeof buffer, "%.10g", v.Real());
   return buffer;
 }
 
@@ -147,6 +148,12 @@ inline const StandInName kStandIns[] = {
     {"scr_item_trunk_remove", &skcall_scr_item_trunk_remove},
     {"scr_gb_add_item", &skcall_scr_gb_add_item},
     {"scr_trunk_get_random_item_tag", &skcall_scr_trunk_get_random_item_tag},
+    {"scr_skill_threat_get_color", &skcall_scr_skill_threat_get_color},
+    {"scr_skill_threat_get_note_sprite", &skcall_scr_skill_threat_get_note_sprite},
+    {"scr_skill_threat_get_note_icon_sprite", &skcall_scr_skill_threat_get_note_icon_sprite},
+    {"scr_threat_get_icon_status", &skcall_scr_threat_get_icon_status},
+    {"scr_draw_threat_pattern", &skcall_scr_draw_threat_pattern},
+    {"scr_get_crafty_pattern", &skcall_scr_get_crafty_pattern},
 };
 template <int N>
 RValue* StandIn(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args) {
@@ -155,6 +162,25 @@ RValue* StandIn(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** a
 template <int... N>
 void BindStandIns(std::integer_sequence<int, N...>) {
   ((Global(*kStandIns[N].binding) = CValue::Method(&StandIn<N>, nullptr)), ...);
+}
+
+// The drawing built-ins, recorded like the stand-ins ("draw_sprite_ext(art,frame,...)",
+// with art and fonts by name) and drawing nothing.
+inline const char* const kDrawing[] = {"draw_sprite_ext", "draw_sprite",      "draw_text",        "draw_set_colour",
+                                       "draw_set_alpha",  "draw_set_font",    "draw_set_halign",  "draw_set_valign",
+                                       "draw_rectangle",  "draw_triangle",    "draw_sprite_part_ext", "draw_text_ext"};
+inline std::string ArtOrText(const RValue& r) {
+  const CValue v(r);
+  const int32_t i = v.Text() == nullptr && v.Kind() != VALUE_UNDEFINED ? int32_t(v.Real()) - 1000 : -1;
+  if (i >= 0 && size_t(i) < Art().size() && double(i + 1000) == v.Real()) return Art()[size_t(i)];
+  return TextOfArg(r);
+}
+template <int N>
+void Drawn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  std::string line = std::string(kDrawing[N]) + "(";
+  for (int32_t i = 0; i < argc; ++i) line += (i ? "," : "") + (i == 0 ? ArtOrText(args[i]) : TextOfArg(args[i]));
+  Calls().push_back(line + ")");
+  RValue_SetReal(result, 0);
 }
 
 }  // namespace skill_fixture
@@ -173,7 +199,11 @@ class SkillWorldTest : public FrameScriptTest {
              "spr_skill_solution_energy",    "spr_skill_solution_gas",        "spr_skill_solution_money",
              "spr_skill_solution_durability", "spr_skill_solution_none",      "spr_skill_solution_all",
              "spr_custom",                   "snd_skill_uses",                "snd_skill_mastery_1",
-             "snd_skill_mastery_2",          "snd_skill_point"};
+             "snd_skill_mastery_2",          "snd_skill_point",               "spr_skill_swift_mark",
+             "spr_skill_cost_backdrop",      "spr_skill_cost_number",         "spr_skill_frame_even",
+             "spr_skill_frame_odd",          "spr_skill_master_emblem",       "spr_skill_cost_icon_energy",
+             "spr_skill_cost_icon_durability", "fnt_skill_card",              "spr_note",
+             "spr_note_icon",                "spr_status"};
     for (const char* name : {"obj_skill_list", "obj_skill_ui", "obj_definition_list", "obj_journal", "obj_hh_list",
                              "obj_stats_controller", "obj_road_controller", "obj_road_event"}) {
       Objects()[name] = RootedStruct(name);
@@ -183,6 +213,15 @@ class SkillWorldTest : public FrameScriptTest {
     Swap("sprite_get_height", &FakeHeight);
     Swap("sprite_get_number", &FakeFrames);
     InFrame([](CScriptFrame&) { BindStandIns(std::make_integer_sequence<int, int(std::size(kStandIns))>{}); });
+  }
+
+  // Drawing is recorded from here on.
+  template <int... N>
+  void RecordDrawing(std::integer_sequence<int, N...>) {
+    (Swap(skill_fixture::kDrawing[N], &skill_fixture::Drawn<N>), ...);
+  }
+  void RecordDrawing() {
+    RecordDrawing(std::make_integer_sequence<int, int(std::size(skill_fixture::kDrawing))>{});
   }
 
   static ZqrObjectBase* Object(const char* name) { return skill_fixture::Objects()[name]; }
