@@ -154,6 +154,14 @@ inline const StandInName kStandIns[] = {
     {"scr_threat_get_icon_status", &skcall_scr_threat_get_icon_status},
     {"scr_draw_threat_pattern", &skcall_scr_draw_threat_pattern},
     {"scr_get_crafty_pattern", &skcall_scr_get_crafty_pattern},
+    {"scr_queue_add_entry", &skcall_scr_queue_add_entry},
+    {"scr_trait_get_dev_name", &skcall_scr_trait_get_dev_name},
+    {"scr_create_skill_point_effect", &skcall_scr_create_skill_point_effect},
+    {"scr_upgrade_install", &skcall_scr_upgrade_install},
+    {"scr_upgrade_uninstall", &skcall_scr_upgrade_uninstall},
+    {"scr_hh_get_dev_name", &skcall_scr_hh_get_dev_name},
+    {"scr_hh_add_perk", &skcall_scr_hh_add_perk},
+    {"scr_map_add_hiker_paths", &skcall_scr_map_add_hiker_paths},
 };
 template <int N>
 RValue* StandIn(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args) {
@@ -162,6 +170,32 @@ RValue* StandIn(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** a
 template <int... N>
 void BindStandIns(std::integer_sequence<int, N...>) {
   ((Global(*kStandIns[N].binding) = CValue::Method(&StandIn<N>, nullptr)), ...);
+}
+
+// instance_exists answers true for the objects named here; instance_create_depth
+// answers a fresh struct, kept as "created" (the last one made).
+inline std::vector<std::string>& Existing() {
+  static std::vector<std::string> existing;
+  return existing;
+}
+inline void FakeExists(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  const CValue target(args[0]);
+  bool exists = false;
+  for (const auto& [name, object] : Objects()) {
+    if (target.Obj() == object) {
+      for (const std::string& e : Existing()) exists = exists || e == name;
+    }
+  }
+  RValue_SetBool(result, exists);
+}
+inline void FakeCreate(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  std::string line = "instance_create_depth(";
+  for (int32_t i = 0; i < argc; ++i) line += (i ? "," : "") + TextOfArg(args[i]);
+  Calls().push_back(line + ")");
+  CValue made = CValue::NewStruct();
+  GlobalStruct->SetNamedValue("created", &made.v, RVALUE_FLAG_ALL_PROPERTIES);
+  Objects()["created"] = made.Obj();
+  RValue_Assign(result, &made.v);
 }
 
 // The drawing built-ins, recorded like the stand-ins ("draw_sprite_ext(art,frame,...)",
@@ -205,13 +239,18 @@ class SkillWorldTest : public FrameScriptTest {
              "spr_skill_cost_icon_durability", "fnt_skill_card",              "spr_note",
              "spr_note_icon",                "spr_status"};
     for (const char* name : {"obj_skill_list", "obj_skill_ui", "obj_definition_list", "obj_journal", "obj_hh_list",
-                             "obj_stats_controller", "obj_road_controller", "obj_road_event"}) {
+                             "obj_stats_controller", "obj_road_controller", "obj_road_event", "obj_social_ui",
+                             "obj_inventory", "obj_skill_tree_list", "obj_popup_window",
+                             "obj_skill_tree_get_menu"}) {
       Objects()[name] = RootedStruct(name);
     }
     Swap("asset_get_index", &FakeAssetIndex);
     Swap("sprite_get_width", &FakeWidth);
     Swap("sprite_get_height", &FakeHeight);
     Swap("sprite_get_number", &FakeFrames);
+    Existing() = {"obj_road_event"};
+    Swap("instance_exists", &FakeExists);
+    Swap("instance_create_depth", &FakeCreate);
     InFrame([](CScriptFrame&) { BindStandIns(std::make_integer_sequence<int, int(std::size(kStandIns))>{}); });
   }
 

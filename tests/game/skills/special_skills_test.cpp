@@ -39,8 +39,6 @@ int32_t Id(const char* name) {
   return -1;
 }
 
-bool g_event = true;
-void FakeExists(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetBool(result, g_event); }
 double g_random = 0;
 void FakeIrandom(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, g_random); }
 int32_t g_choice = 0;
@@ -50,14 +48,10 @@ class SpecialSkills : public SkillWorldTest {
  protected:
   void SetUp() override {
     SkillWorldTest::SetUp();
-    g_event = true;
     g_random = 0;
     g_choice = 0;
-    Swap("instance_exists", &FakeExists);
     Swap("irandom", &FakeIrandom);
     Swap("choose", &FakeChoose);
-    Objects()["obj_social_ui"] = RootedStruct("obj_social_ui");
-    Objects()["obj_inventory"] = RootedStruct("obj_inventory");
     LoadTable(Table());
     InFrame([](CScriptFrame&) {
       ZqrObjectBase* ui = Object("obj_skill_ui");
@@ -362,7 +356,7 @@ TEST_F(SpecialSkills, DoNothingWithoutSomethingToActOn) {
   InFrame([](CScriptFrame&) { Var(Object("obj_stats_controller"), sk_upg_id)[5] = CValue(4); });
   Play("nice_wheels");
   EXPECT_EQ(CallsOf("scr_road_event_do_wheel"), "scr_road_event_do_wheel_effect(4,1)");
-  g_event = false;
+  skill_fixture::Existing().clear();
   Calls().clear();
   Play("refreshing_thoughts");
   Play("bribe");
