@@ -157,32 +157,7 @@ QXL_SCRIPT(scr_draw_skill) {
   f.Call(skfn_draw_set_alpha, {1});
 }
 
-QXL_SCRIPT(scr_draw_skill_cost) {
-  const CValue x = f.Arg(0), y = f.Arg(1);
-  const std::string type = Skill_TextOf(f.Arg(2));
-  const double amount = f.Arg(3).Real();
-  const CValue list = Game_ObjectIndex(f, "obj_skill_list");
-  auto row = [&](const CValue& icon) {
-    const double w = f.Call(skfn_sprite_get_width, {icon}).Real();
-    for (int32_t i = 0; i < amount; ++i) f.Call(fn_draw_sprite, {icon, 0, x.Real() + (w + 1) * i, y});
-  };
-  auto text = [&](const char* prefix, const CVariableBinding& colour) {
-    f.Call(skfn_draw_set_font, {f.Call(fn_asset_get_index, {CValue("fnt_skill_card")})});
-    f.Call(fn_draw_set_colour, {f.Of(list, colour)});
-    f.Call(fn_draw_set_halign, {0});
-    f.Call(fn_draw_set_valign, {0});
-    f.Call(fn_draw_text, {x, y, CValue(prefix) + f.Call(fn_string, {f.Arg(3)})});
-  };
-  if (type == "energy") {
-    row(f.Call(fn_asset_get_index, {CValue("spr_skill_cost_icon_energy")}));
-  } else if (type == "gas") {
-    text("Gas: ", sk_tc_gas);
-  } else if (type == "money") {
-    text("$: ", sk_tc_money);
-  } else if (type == "durability" || type == "car_health" || type == "carhealth") {
-    row(f.Call(fn_asset_get_index, {CValue("spr_skill_cost_icon_durability")}));
-  }
-}
+QXL_SCRIPT(scr_draw_skill_cost) { Skill_DrawCostMark(f, false); }
 
 SK_BIND_SCRIPT(scr_draw_skill)
 SK_BIND_SCRIPT(scr_draw_skill_cost)

@@ -66,3 +66,13 @@ QXL_DECLARE_SCRIPT(scr_gain_skill_point);
 QXL_DECLARE_SCRIPT(scr_passive_skill_gain);
 QXL_DECLARE_SCRIPT(scr_create_skill_check);
 void qxl_Object_obj_skill_tree_list_Create_0(CInstance* self, CInstance* other);
+QXL_DECLARE_SCRIPT(scr_draw_skill_summary);
+QXL_DECLARE_SCRIPT(scr_draw_skill_cost_summary);
+QXL_DECLARE_SCRIPT(scr_draw_skill_passive);
+QXL_DECLARE_SCRIPT(scr_draw_skill_miniature);
+QXL_DECLARE_SCRIPT(scr_draw_skill_hanger);
+QXL_DECLARE_SCRIPT(scr_draw_skill_old);
+QXL_DECLARE_SCRIPT(scr_draw_skill_old_newer);
+// One cost mark of a card (summary false) or of the summary strip, from the
+// calling script's arguments (x, y, cost type, amount).
+void Skill_DrawCostMark(const CScriptFrame& f, bool summary);

@@ -73,6 +73,8 @@ struct ArtSize {
 inline const ArtSize kArtSizes[] = {
     {"spr_skill_threat_border", 14, 10, 1}, {"spr_skill_uses", 4, 4, 2},
     {"spr_skill_cost_frame", 8, 8, 1},      {"spr_skill_cost_effect", 32, 32, 5},
+    {"spr_skill_pip_small", 4, 4, 1},       {"spr_skill_pip_energy", 3, 3, 1},
+    {"spr_skill_pip", 8, 8, 1},
 };
 inline ArtSize SizeOf(double index) {
   const int32_t i = int32_t(index) - 1000;
@@ -237,7 +239,11 @@ class SkillWorldTest : public FrameScriptTest {
              "spr_skill_cost_backdrop",      "spr_skill_cost_number",         "spr_skill_frame_even",
              "spr_skill_frame_odd",          "spr_skill_master_emblem",       "spr_skill_cost_icon_energy",
              "spr_skill_cost_icon_durability", "fnt_skill_card",              "spr_note",
-             "spr_note_icon",                "spr_status"};
+             "spr_note_icon",                "spr_status",                    "spr_skill_pip_small",
+             "spr_skill_pip_energy",         "spr_skill_pip",                 "spr_skill_pip_split",
+             "spr_skill_old_bg",             "spr_skill_old_frame",           "spr_skill_old_glow",
+             "spr_skill_border",             "spr_skill_threat_fill",         "spr_skill_cost_cap",
+             "spr_skill_cost_pip",           "spr_skill_pip_durability"};
     for (const char* name : {"obj_skill_list", "obj_skill_ui", "obj_definition_list", "obj_journal", "obj_hh_list",
                              "obj_stats_controller", "obj_road_controller", "obj_road_event", "obj_social_ui",
                              "obj_inventory", "obj_skill_tree_list", "obj_popup_window",
@@ -248,6 +254,8 @@ class SkillWorldTest : public FrameScriptTest {
     Swap("sprite_get_width", &FakeWidth);
     Swap("sprite_get_height", &FakeHeight);
     Swap("sprite_get_number", &FakeFrames);
+    // An empty glossary until a test reads one.
+    InFrame([](CScriptFrame&) { Var(Objects()["obj_definition_list"], var_definitions) = CValue(0); });
     Existing() = {"obj_road_event"};
     Swap("instance_exists", &FakeExists);
     Swap("instance_create_depth", &FakeCreate);
