@@ -133,8 +133,8 @@ QXL_SCRIPT(scr_skill_list_update) {
       ++f.Self(sk_skill_list_number);
     }
   }
-  f.Self(sk_skill_list_y) =
-      CValue(f.Self(sk_skill_list_y_bottom).Real() - f.Self(sk_skill_list_number).Real() * f.Self(sk_skill_list_entry_h).Real());
+  f.Self(sk_skill_list_y) = CValue(f.Self(sk_skill_list_y_bottom).Real() -
+                                   f.Self(sk_skill_list_number).Real() * f.Self(sk_skill_list_entry_h).Real());
 }
 
 QXL_SCRIPT(scr_skill_add_old) {

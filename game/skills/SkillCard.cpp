@@ -18,7 +18,7 @@ constexpr double kWhite = 16777215;
 constexpr double kCardColour = 1448724;
 
 // A sprite another part answers; -1 while it answers none.
-CValue Art(const CValue& v) { return CValue(Skill_Number(v, -1)); }
+CValue Art(const CValue& v) { return v.Kind() == VALUE_UNDEFINED ? CValue(-1) : v; }
 
 void Sprite(const CScriptFrame& f, const CValue& sprite, double frame, double x, double y, double blend, double alpha) {
   f.Call(fn_draw_sprite_ext, {sprite, frame, x, y, 1, 1, 0, blend, alpha});
@@ -113,14 +113,15 @@ QXL_SCRIPT(scr_draw_skill) {
       if (a < 0) a = 0;
     }
     if (a < a0) {
-      const double glow = tint != kWhite ? tint : Skill_Number(Game_CallByName(f, skcall_scr_skill_threat_get_color, {type}), kWhite);
+      const double glow =
+          tint != kWhite ? tint : Skill_Number(Game_CallByName(f, skcall_scr_skill_threat_get_color, {type}), kWhite);
       Sprite(f, f.Of(list, sk_cost_effect_sprite), f.Of(list, sk_cost_effect_ii).Real(), x, y, glow, alpha);
     }
     const CValue note = Art(Game_CallByName(f, skcall_scr_skill_threat_get_note_sprite, {type}));
     Sprite(f, note, n, x + tx, y + ty, blend, alpha);
     if (swift) Sprite(f, f.Call(fn_asset_get_index, {CValue("spr_skill_swift_mark")}), 0, x + tx, y + ty, blend, alpha);
     const double cx = x + tx + 0.5 * bw, cy = y + ty + 0.5 * bh + 1;
-    f.Call(skfn_draw_set_font, {f.Call(fn_asset_get_index, {CValue("fnt_skill_card")})});
+    f.Call(skfn_draw_set_font, {f.Of(Game_ObjectIndex(f, "obj_skill_list"), sk_skill_card_font)});
     f.Call(fn_draw_set_halign, {1});
     f.Call(fn_draw_set_valign, {1});
     f.Call(fn_draw_set_colour, {kWhite});
@@ -149,7 +150,8 @@ QXL_SCRIPT(scr_draw_skill) {
   if (basic && tint == kWhite) {
     const CValue pattern = Pattern(f, list, id);
     const bool even = Skill_Characters(pattern) % 2 == 0;
-    const CValue frame = f.Call(fn_asset_get_index, {even ? CValue("spr_skill_frame_even") : CValue("spr_skill_frame_odd")});
+    const CValue frame =
+        f.Call(fn_asset_get_index, {even ? CValue("spr_skill_frame_even") : CValue("spr_skill_frame_odd")});
     Sprite(f, frame, swift ? 1 : 0, x, y, blend, alpha);
     Game_CallByName(f, skcall_scr_draw_threat_pattern, {x + 16, y + 28, pattern, alpha});
   }

@@ -28,7 +28,7 @@ double Dim(const CScriptFrame& f, double colour) { return f.Call(skfn_merge_colo
 double ThreatColour(const CScriptFrame& f, const CValue& target) {
   return Skill_Number(Game_CallByName(f, skcall_scr_skill_threat_get_color, {target}), kWhite);
 }
-CValue Font(const CScriptFrame& f) { return f.Call(fn_asset_get_index, {CValue("fnt_skill_card")}); }
+CValue Font(const CScriptFrame& f) { return f.Of(Game_ObjectIndex(f, "obj_skill_list"), sk_skill_card_font); }
 void Align(const CScriptFrame& f, int h, int v) {
   f.Call(fn_draw_set_halign, {h});
   f.Call(fn_draw_set_valign, {v});
@@ -64,7 +64,8 @@ BarState FindOnBars(const CScriptFrame& f, const CValue& skill) {
 
 // A row of 8-pixel threat pips centred on cx, standing on y; a second target
 // repaints each pip's lower half and gets the split overlay.
-void ThreatPips(const CScriptFrame& f, const CValue& list, int32_t id, double cx, double y, double threat, bool usable) {
+void ThreatPips(const CScriptFrame& f, const CValue& list, int32_t id, double cx, double y, double threat,
+                bool usable) {
   const CValue pip = f.Call(fn_asset_get_index, {CValue("spr_skill_pip")});
   const double pitch = f.Call(skfn_sprite_get_width, {pip}).Real() + 1;
   const double x0 = cx - pitch * threat * 0.5 + 1;
@@ -81,7 +82,8 @@ void ThreatPips(const CScriptFrame& f, const CValue& list, int32_t id, double cx
     f.Call(fn_draw_sprite_ext, {pip, 0, px, y, 1, 1, 0, colour, 1});
     if (!split) continue;
     f.Call(skfn_draw_sprite_part_ext, {pip, 0, 0, 4, 8, 4, px, y + 4, 1, 1, second, 1});
-    f.Call(fn_draw_sprite_ext, {f.Call(fn_asset_get_index, {CValue("spr_skill_pip_split")}), 0, px, y, 1, 1, 0, kWhite, 1});
+    f.Call(fn_draw_sprite_ext,
+           {f.Call(fn_asset_get_index, {CValue("spr_skill_pip_split")}), 0, px, y, 1, 1, 0, kWhite, 1});
   }
 }
 
@@ -114,7 +116,8 @@ void CostMark(const CScriptFrame& f, const CValue& x, const CValue& y, const std
   auto row = [&](const char* sprite) {
     const CValue icon = f.Call(fn_asset_get_index, {CValue(sprite)});
     const double w = f.Call(skfn_sprite_get_width, {icon}).Real();
-    for (int32_t i = 0; i < amount.Real(); ++i) f.Call(fn_draw_sprite, {icon, 0, x.Real() + (w + 1) * i, y.Real() + rowY});
+    for (int32_t i = 0; i < amount.Real(); ++i)
+      f.Call(fn_draw_sprite, {icon, 0, x.Real() + (w + 1) * i, y.Real() + rowY});
   };
   auto number = [&](const char* prefix, const CVariableBinding& colour) {
     f.Call(skfn_draw_set_font, {Font(f)});
@@ -266,8 +269,10 @@ QXL_SCRIPT(scr_draw_skill_old) {
   }
   double tribe = TribeColour(f.Of(list, sk_skill_tribe)[id].Get());
   if (!state.usable) tribe = Dim(f, tribe);
-  f.Call(fn_draw_sprite_ext, {f.Call(fn_asset_get_index, {CValue("spr_skill_old_bg")}), 0, x, y, 1, 1, 0, background, alpha});
-  f.Call(fn_draw_sprite_ext, {f.Call(fn_asset_get_index, {CValue("spr_skill_old_frame")}), 0, x, y, 1, 1, 0, tribe, alpha});
+  f.Call(fn_draw_sprite_ext,
+         {f.Call(fn_asset_get_index, {CValue("spr_skill_old_bg")}), 0, x, y, 1, 1, 0, background, alpha});
+  f.Call(fn_draw_sprite_ext,
+         {f.Call(fn_asset_get_index, {CValue("spr_skill_old_frame")}), 0, x, y, 1, 1, 0, tribe, alpha});
   // The name plate, measured in the font current before the card's own.
   const CValue name = f.Of(list, sk_skill_name)[id].Get();
   const double cx = x + 24, cy = y + 24;
@@ -325,9 +330,11 @@ QXL_SCRIPT(scr_draw_skill_old_newer) {
   if (!state.usable) tribe = Dim(f, tribe);
   // The glow fades in over ten steps and is not clamped.
   const CValue glow = f.Call(qxl_Script_scr_tween_in_exp, {f.Arg(4), 0, 1, 10});
-  f.Call(fn_draw_sprite_ext, {f.Call(fn_asset_get_index, {CValue("spr_skill_old_glow")}), 0, x, y, 1, 1, 0, kWhite, glow});
+  f.Call(fn_draw_sprite_ext,
+         {f.Call(fn_asset_get_index, {CValue("spr_skill_old_glow")}), 0, x, y, 1, 1, 0, kWhite, glow});
   f.Call(fn_draw_set_colour, {background});
-  f.Call(fn_draw_sprite_ext, {f.Call(fn_asset_get_index, {CValue("spr_skill_border")}), 0, x, y, 1, 1, 0, tribe, alpha});
+  f.Call(fn_draw_sprite_ext,
+         {f.Call(fn_asset_get_index, {CValue("spr_skill_border")}), 0, x, y, 1, 1, 0, tribe, alpha});
   const double tint = state.usable ? kWhite : 4210752;
   const double b = f.Of(list, sk_skill_border_w).Real();
   f.Call(fn_draw_sprite_ext, {f.Call(qxl_Script_scr_skill_get_sprite, {skill}), 0, x + b, y + b, 1, 1, 0, tint, alpha});

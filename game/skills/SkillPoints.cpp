@@ -28,7 +28,8 @@ QXL_SCRIPT(scr_passive_skill_gain) {
     if (f.Of(stats, sk_counter)[78].Bool()) return;
     const CValue held = f.Of(stats, sk_upg_id)[2].Get();
     if (held != -1) Game_CallByName(f, skcall_scr_upgrade_uninstall, {held, 2});
-    Game_CallByName(f, skcall_scr_upgrade_install, {Game_CallByName(f, skcall_scr_upgrade_get_id, {"idiot_flowers"}), 2});
+    Game_CallByName(f, skcall_scr_upgrade_install,
+                    {Game_CallByName(f, skcall_scr_upgrade_get_id, {"idiot_flowers"}), 2});
     f.Of(stats, sk_counter)[78] = CValue(true);
   } else if (name == "demanding") {
     Game_CallByName(f, skcall_scr_ailment_add, {"tired"});

@@ -129,7 +129,6 @@ void Parse(const CScriptFrame& f, ZqrObjectBase* list) {
 
 }  // namespace skill_trees
 
-
 QXL_EVENT(obj_skill_tree_list, Create, 0) {
   TextTable_Read(f, f.self, skill_trees::kTrees);
   skill_trees::Parse(f, f.self);
@@ -138,7 +137,9 @@ QXL_EVENT(obj_skill_tree_list, Create, 0) {
 namespace skill_trees {
 
 CValue Trees(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_skill_tree_list"); }
-CValue Field(const CScriptFrame& f, const CVariableBinding& field) { return f.Of(Trees(f), field)[f.Arg(0).Int()].Get(); }
+CValue Field(const CScriptFrame& f, const CVariableBinding& field) {
+  return f.Of(Trees(f), field)[f.Arg(0).Int()].Get();
+}
 
 }  // namespace skill_trees
 
@@ -157,7 +158,8 @@ QXL_SCRIPT(scr_skill_tree_get_id) {
     if (f.Of(trees, sk_skill_tree)[t].Get() == f.Arg(0)) found = t;
   }
   if (found == -1) {
-    f.Call(fn_show_debug_message, {CValue("NO SKILL TREE FOUND WITH NAME <") + f.Call(fn_string, {f.Arg(0)}) + CValue(">")});
+    f.Call(fn_show_debug_message,
+           {CValue("NO SKILL TREE FOUND WITH NAME <") + f.Call(fn_string, {f.Arg(0)}) + CValue(">")});
     f.Call(fn_show_debug_message, {"-----> defaulted to BASIC"});
     found = 0;
   }
@@ -188,8 +190,7 @@ QXL_SCRIPT(scr_skill_tree_add) {
   f.Of(journal, sk_skill_tree)[owned] = name;
   f.Of(journal, sk_skill_trees) = CValue(owned + 1);
   f.Of(Game_ObjectIndex(f, "obj_stats_controller"), sk_skill_points) += CValue(1);
-  const CValue popup =
-      f.Call(fn_instance_create_depth, {0, 0, -20, Game_ObjectIndex(f, "obj_skill_tree_get_menu")});
+  const CValue popup = f.Call(fn_instance_create_depth, {0, 0, -20, Game_ObjectIndex(f, "obj_skill_tree_get_menu")});
   f.Of(popup, sk_skill_tree_id) = id;
 }
 

@@ -62,7 +62,8 @@ QXL_SCRIPT(scr_skills_restore_uses) {
   for (int32_t i = 0; i < skills; ++i) {
     double uses = f.Of(list, sk_skill_active_uses)[i].Real() + amount.Real();
     double most = f.Of(list, sk_skill_uses)[i].Real();
-    if (Skill_TextOf(f.Of(list, sk_skill_tribe)[i].Get()) == "hh") most = std::min(most + bonus, skill_uses::kHitchhikerCap);
+    if (Skill_TextOf(f.Of(list, sk_skill_tribe)[i].Get()) == "hh")
+      most = std::min(most + bonus, skill_uses::kHitchhikerCap);
     if (uses >= most) uses = most;
     if (Skill_IsKidGame(f.Of(list, sk_skill)[i].Get())) uses = skill_uses::kKidGameUses;
     f.Of(list, sk_skill_active_uses)[i] = CValue(uses);

@@ -332,15 +332,15 @@ TEST_F(SkillCosts, BookUsesAndCureTheAilmentsOfAPlay) {
 
 TEST_F(SkillCosts, KeepADiscountForTheNextSkillOnly) {
   SetBar(0, {0, 1, 2, 3, 11});
-  for (const CVariableBinding* b : {&sk_temp_energy_cost_mod, &sk_temp_gas_cost_mod, &sk_temp_durability_cost_mod,
-                                    &sk_temp_money_cost_mod}) {
+  for (const CVariableBinding* b :
+       {&sk_temp_energy_cost_mod, &sk_temp_gas_cost_mod, &sk_temp_durability_cost_mod, &sk_temp_money_cost_mod}) {
     SetUi(*b, CValue(-1));
   }
   Pay(3, 0, 3);  // the discount skill keeps them
   EXPECT_EQ(Field("obj_skill_ui", "temp_energy_cost_mod").Real(), -1);
   Pay(2, 0, 2);  // the next skill of another type clears them
-  for (const char* field : {"temp_energy_cost_mod", "temp_gas_cost_mod", "temp_durability_cost_mod",
-                            "temp_money_cost_mod"}) {
+  for (const char* field :
+       {"temp_energy_cost_mod", "temp_gas_cost_mod", "temp_durability_cost_mod", "temp_money_cost_mod"}) {
     EXPECT_EQ(Field("obj_skill_ui", field).Real(), 0) << field;
   }
 }

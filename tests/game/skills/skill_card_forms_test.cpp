@@ -84,8 +84,9 @@ TEST_F(SkillCardForms, DrawTheSummaryStrip) {
 TEST_F(SkillCardForms, DrawThePassiveCardAndTheHanger) {
   Run(&qxl_Script_scr_draw_skill_passive, {CValue(7), CValue(8), CValue(0), CValue(1)});
   Run(&qxl_Script_scr_draw_skill_passive, {CValue(7), CValue(8), CValue(0), CValue(0.5), CValue(1)});
-  EXPECT_EQ(Drawn("draw_sprite_ext"), "draw_sprite_ext(spr_custom,0,7,8,1,1,0,16777215,1); "
-                                      "draw_sprite_ext(spr_custom,1,7,8,1,1,0,16777215,0.5)");
+  EXPECT_EQ(Drawn("draw_sprite_ext"),
+            "draw_sprite_ext(spr_custom,0,7,8,1,1,0,16777215,1); "
+            "draw_sprite_ext(spr_custom,1,7,8,1,1,0,16777215,0.5)");
   const struct {
     CValue colour;
     const char* box;
@@ -137,7 +138,8 @@ TEST_F(SkillCardForms, DrawTheFirstEarlierLayout) {
   Run(&qxl_Script_scr_draw_skill_old, {CValue(0), CValue(0), CValue(2), CValue(true), CValue(0), CValue(1)});
   // The split pip: colour, the lower half in the second colour, the overlay.
   EXPECT_EQ(Drawn("draw_sprite_part_ext"), "draw_sprite_part_ext(spr_skill_pip,0,0,4,8,4,20.5,12,1,1,5740031,1)");
-  EXPECT_EQ(Drawn("draw_sprite_ext(spr_skill_pip_split"), "draw_sprite_ext(spr_skill_pip_split,0,20.5,8,1,1,0,16777215,1)");
+  EXPECT_EQ(Drawn("draw_sprite_ext(spr_skill_pip_split"),
+            "draw_sprite_ext(spr_skill_pip_split,0,20.5,8,1,1,0,16777215,1)");
   // Every cost, also one the modifiers bring to 0; the uses box "2/2" and the bar label.
   EXPECT_EQ(Drawn("draw_text(16,32"), "draw_text(16,32,$: 0)");
   EXPECT_EQ(Drawn("draw_text(46"), "draw_text(46,46,2/2)");
@@ -165,8 +167,9 @@ TEST_F(SkillCardForms, DrawTheSecondEarlierLayout) {
             "draw_sprite_ext(spr_skill_cost_pip,0,16,6,1,1,0,5740031,1); "
             "draw_sprite_ext(spr_skill_cost_pip,0,24,6,1,1,0,15773184,1)");
   // Three use pips, all full, in a column growing upwards; the badge shows the threat.
-  EXPECT_EQ(Drawn("draw_sprite(spr_skill_uses"),
-            "draw_sprite(spr_skill_uses,1,28,38); draw_sprite(spr_skill_uses,1,28,34); draw_sprite(spr_skill_uses,1,28,30)");
+  EXPECT_EQ(
+      Drawn("draw_sprite(spr_skill_uses"),
+      "draw_sprite(spr_skill_uses,1,28,38); draw_sprite(spr_skill_uses,1,28,34); draw_sprite(spr_skill_uses,1,28,30)");
   EXPECT_NE(Drawn("draw_text").find(",3)"), std::string::npos);
   // Eleven uses draw no pips; a skill without costs draws no row.
   Calls().clear();

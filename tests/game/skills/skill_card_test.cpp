@@ -67,7 +67,8 @@ class SkillCard : public SkillWorldTest {
 // Border 14 x 10: the tab of a basic card at x + 9, of another at x + 9 (patch), y - 1.
 TEST_F(SkillCard, PlaceTheArtTabAndFrameOfABasicCard) {
   Draw(0, false);
-  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_art_basic"), "draw_sprite_ext(spr_skill_art_basic,0,100,51,1,1,0,16777215,1)");
+  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_art_basic"),
+            "draw_sprite_ext(spr_skill_art_basic,0,100,51,1,1,0,16777215,1)");
   EXPECT_EQ(CallsOf("draw_sprite_ext(spr_note,"), "draw_sprite_ext(spr_note,3,109,50,1,1,0,16777215,1)");
   // Off the bars: the table amount, no glow, no backdrop, text colour TEXT_COL.
   EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_cost_number"),
@@ -75,7 +76,8 @@ TEST_F(SkillCard, PlaceTheArtTabAndFrameOfABasicCard) {
   EXPECT_EQ(CallsOf("draw_sprite_ext(spr_note_icon"), "draw_sprite_ext(spr_note_icon,0,109,54,1,1,0,111,1)");
   EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_cost_effect"), "");
   EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_cost_backdrop"), "");
-  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_frame"), "draw_sprite_ext(spr_skill_frame_odd,0,100,51,1,1,0,16777215,1)");
+  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_frame"),
+            "draw_sprite_ext(spr_skill_frame_odd,0,100,51,1,1,0,16777215,1)");
   EXPECT_EQ(CallsOf("scr_draw_threat_pattern"), "scr_draw_threat_pattern(116,79,EXE,1)");
   EXPECT_EQ(Calls().back(), "draw_set_alpha(1)");
   // Another type: 4 px left, no frame, no pattern.
@@ -92,7 +94,8 @@ TEST_F(SkillCard, ShowTheUsesOnTheTab) {
     double active;
     const char* note;
   } cases[] = {
-      {4, false, 0, "draw_sprite_ext(spr_note,2,109,50,1,1,0,16777215,1)"},  // the table's uses off the bar; the patch tab
+      {4, false, 0,
+       "draw_sprite_ext(spr_note,2,109,50,1,1,0,16777215,1)"},  // the table's uses off the bar; the patch tab
       {4, true, 0, "draw_sprite_ext(spr_note,0,109,50,1,1,0,16777215,1)"},
       {4, true, 5, "draw_sprite_ext(spr_note,5,109,50,1,1,0,16777215,1)"},
       {4, true, 6, "draw_sprite_ext(spr_note,0,109,50,1,1,0,16777215,1)"},
@@ -114,7 +117,8 @@ TEST_F(SkillCard, GreyAnUnusableEntryAndTintOverIt) {
   SetEntry(sk_skill_usable, 0, CValue(false));
   Draw(0, true);
   EXPECT_EQ(CallsOf("draw_set_colour").substr(0, 18), "draw_set_colour(0)");
-  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_art_basic"), "draw_sprite_ext(spr_skill_art_basic,0,100,51,1,1,0,4210752,1)");
+  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_art_basic"),
+            "draw_sprite_ext(spr_skill_art_basic,0,100,51,1,1,0,4210752,1)");
   // Off the bar the same skill is never grey.
   Draw(0, false);
   EXPECT_NE(CallsOf("draw_sprite_ext(spr_skill_art_basic").find(",16777215,1)"), std::string::npos);
@@ -161,16 +165,20 @@ TEST_F(SkillCard, DrawMoneySwiftAndTheRoadsPatterns) {
             "draw_sprite_ext(spr_skill_cost_number,0,119,54,1,1,0,16777215,1); "
             "draw_sprite_ext(spr_skill_cost_number,2,115,54,1,1,0,16777215,1)");
   Draw(3, false);
-  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_frame"), "draw_sprite_ext(spr_skill_frame_odd,1,100,51,1,1,0,16777215,1)");
-  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_swift"), "draw_sprite_ext(spr_skill_swift_mark,0,109,50,1,1,0,16777215,1)");
+  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_frame"),
+            "draw_sprite_ext(spr_skill_frame_odd,1,100,51,1,1,0,16777215,1)");
+  EXPECT_EQ(CallsOf("draw_sprite_ext(spr_skill_swift"),
+            "draw_sprite_ext(spr_skill_swift_mark,0,109,50,1,1,0,16777215,1)");
   const struct {
     int32_t skill;
     const char* road;
     const char* crafty;
     const char* pattern;
     const char* frame;
-  } cases[] = {{6, "city", "", "MM", "even"},      {6, "motorway", "", "GG", "even"},
-               {6, "dirt", "", "EXE", "odd"},      {7, "city", "X", "X", "odd"},
+  } cases[] = {{6, "city", "", "MM", "even"},
+               {6, "motorway", "", "GG", "even"},
+               {6, "dirt", "", "EXE", "odd"},
+               {7, "city", "X", "X", "odd"},
                {7, "city", "EGMDEA", "EGMDEA", "even"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -219,7 +227,8 @@ TEST_F(SkillCard, DrawOneCostAsIconsOrAText) {
     Run(&qxl_Script_scr_draw_skill_cost, {CValue(10), CValue(20), CValue(c.type), CValue(c.amount)});
     std::string drawn;
     for (const std::string& call : Calls()) {
-      if (call.rfind("draw_sprite", 0) == 0 || call.rfind("draw_text", 0) == 0) drawn += (drawn.empty() ? "" : "; ") + call;
+      if (call.rfind("draw_sprite", 0) == 0 || call.rfind("draw_text", 0) == 0)
+        drawn += (drawn.empty() ? "" : "; ") + call;
     }
     EXPECT_EQ(drawn, c.drawn);
     if (std::string(c.type) == "money") {

@@ -71,9 +71,12 @@ struct ArtSize {
   int w, h, frames;
 };
 inline const ArtSize kArtSizes[] = {
-    {"spr_skill_threat_border", 14, 10, 1}, {"spr_skill_uses", 4, 4, 2},
-    {"spr_skill_cost_frame", 8, 8, 1},      {"spr_skill_cost_effect", 32, 32, 5},
-    {"spr_skill_pip_small", 4, 4, 1},       {"spr_skill_pip_energy", 3, 3, 1},
+    {"spr_skill_threat_border", 14, 10, 1},
+    {"spr_skill_uses", 4, 4, 2},
+    {"spr_skill_cost_frame", 8, 8, 1},
+    {"spr_skill_cost_effect", 32, 32, 5},
+    {"spr_skill_pip_small", 4, 4, 1},
+    {"spr_skill_pip_energy", 3, 3, 1},
     {"spr_skill_pip", 8, 8, 1},
 };
 inline ArtSize SizeOf(double index) {
@@ -202,9 +205,9 @@ inline void FakeCreate(RValue* result, CInstance*, CInstance*, int32_t argc, RVa
 
 // The drawing built-ins, recorded like the stand-ins ("draw_sprite_ext(art,frame,...)",
 // with art and fonts by name) and drawing nothing.
-inline const char* const kDrawing[] = {"draw_sprite_ext", "draw_sprite",      "draw_text",        "draw_set_colour",
-                                       "draw_set_alpha",  "draw_set_font",    "draw_set_halign",  "draw_set_valign",
-                                       "draw_rectangle",  "draw_triangle",    "draw_sprite_part_ext", "draw_text_ext"};
+inline const char* const kDrawing[] = {
+    "draw_sprite_ext", "draw_sprite",     "draw_text",      "draw_set_colour", "draw_set_alpha",       "draw_set_font",
+    "draw_set_halign", "draw_set_valign", "draw_rectangle", "draw_triangle",   "draw_sprite_part_ext", "draw_text_ext"};
 inline std::string ArtOrText(const RValue& r) {
   const CValue v(r);
   const int32_t i = v.Text() == nullptr && v.Kind() != VALUE_UNDEFINED ? int32_t(v.Real()) - 1000 : -1;
@@ -229,25 +232,53 @@ class SkillWorldTest : public FrameScriptTest {
     Objects().clear();
     Calls().clear();
     Answers().clear();
-    Art() = {"spr_skill_art_basic",          "spr_skill_art_special",         "spr_skill_art_passive",
-             "spr_skill_threat_border",      "spr_skill_threat_bg",           "spr_skill_uses",
-             "spr_skill_cost_frame",         "spr_skill_cost_effect",         "spr_skill_uses_icon",
-             "spr_skill_solution_energy",    "spr_skill_solution_gas",        "spr_skill_solution_money",
-             "spr_skill_solution_durability", "spr_skill_solution_none",      "spr_skill_solution_all",
-             "spr_custom",                   "snd_skill_uses",                "snd_skill_mastery_1",
-             "snd_skill_mastery_2",          "snd_skill_point",               "spr_skill_swift_mark",
-             "spr_skill_cost_backdrop",      "spr_skill_cost_number",         "spr_skill_frame_even",
-             "spr_skill_frame_odd",          "spr_skill_master_emblem",       "spr_skill_cost_icon_energy",
-             "spr_skill_cost_icon_durability", "fnt_skill_card",              "spr_note",
-             "spr_note_icon",                "spr_status",                    "spr_skill_pip_small",
-             "spr_skill_pip_energy",         "spr_skill_pip",                 "spr_skill_pip_split",
-             "spr_skill_old_bg",             "spr_skill_old_frame",           "spr_skill_old_glow",
-             "spr_skill_border",             "spr_skill_threat_fill",         "spr_skill_cost_cap",
-             "spr_skill_cost_pip",           "spr_skill_pip_durability"};
+    Art() = {"spr_skill_art_basic",
+             "spr_skill_art_special",
+             "spr_skill_art_passive",
+             "spr_skill_threat_border",
+             "spr_skill_threat_bg",
+             "spr_skill_uses",
+             "spr_skill_cost_frame",
+             "spr_skill_cost_effect",
+             "spr_skill_uses_icon",
+             "spr_skill_solution_energy",
+             "spr_skill_solution_gas",
+             "spr_skill_solution_money",
+             "spr_skill_solution_durability",
+             "spr_skill_solution_none",
+             "spr_skill_solution_all",
+             "spr_custom",
+             "snd_skill_uses",
+             "snd_skill_mastery_1",
+             "snd_skill_mastery_2",
+             "snd_skill_point",
+             "spr_skill_swift_mark",
+             "spr_skill_cost_backdrop",
+             "spr_skill_cost_number",
+             "spr_skill_frame_even",
+             "spr_skill_frame_odd",
+             "spr_skill_master_emblem",
+             "spr_skill_cost_icon_energy",
+             "spr_skill_cost_icon_durability",
+             "fnt_skill_card",
+             "spr_note",
+             "spr_note_icon",
+             "spr_status",
+             "spr_skill_pip_small",
+             "spr_skill_pip_energy",
+             "spr_skill_pip",
+             "spr_skill_pip_split",
+             "spr_skill_old_bg",
+             "spr_skill_old_frame",
+             "spr_skill_old_glow",
+             "spr_skill_border",
+             "spr_skill_threat_fill",
+             "spr_skill_cost_cap",
+             "spr_skill_cost_pip",
+             "spr_skill_pip_durability"};
     for (const char* name : {"obj_skill_list", "obj_skill_ui", "obj_definition_list", "obj_journal", "obj_hh_list",
                              "obj_stats_controller", "obj_road_controller", "obj_road_event", "obj_social_ui",
-                             "obj_inventory", "obj_skill_tree_list", "obj_popup_window",
-                             "obj_skill_tree_get_menu"}) {
+                             "obj_inventory", "obj_skill_tree_list", "obj_popup_window", "obj_skill_tree_get_menu"}) {
       Objects()[name] = RootedStruct(name);
     }
     Swap("asset_get_index", &FakeAssetIndex);
@@ -267,9 +298,7 @@ class SkillWorldTest : public FrameScriptTest {
   void RecordDrawing(std::integer_sequence<int, N...>) {
     (Swap(skill_fixture::kDrawing[N], &skill_fixture::Drawn<N>), ...);
   }
-  void RecordDrawing() {
-    RecordDrawing(std::make_integer_sequence<int, int(std::size(skill_fixture::kDrawing))>{});
-  }
+  void RecordDrawing() { RecordDrawing(std::make_integer_sequence<int, int(std::size(skill_fixture::kDrawing))>{}); }
 
   static ZqrObjectBase* Object(const char* name) { return skill_fixture::Objects()[name]; }
   static double ArtIndex(const char* name) {

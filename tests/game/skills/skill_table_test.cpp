@@ -18,8 +18,8 @@ std::string Rec(std::initializer_list<const char*> lines) {
   return out + "\t}\n";
 }
 std::string Full(const char* dev, const char* extra = nullptr) {
-  std::string r = "\t{\n\tdev_name: " + std::string(dev) +
-                  "\n\ttribe: player\n\ttype: basic\n\tcost_string: energy:1\n\tuses: 3\n";
+  std::string r =
+      "\t{\n\tdev_name: " + std::string(dev) + "\n\ttribe: player\n\ttype: basic\n\tcost_string: energy:1\n\tuses: 3\n";
   if (extra != nullptr) r += std::string("\t") + extra + "\n";
   return r + "\t}\n";
 }
@@ -85,8 +85,8 @@ TEST_F(SkillTable, DeriveResourcesTargetsAndThePlayersSkills) {
   LoadTable(Full("a", "pattern: E") +
             Rec({"dev_name: b", "tribe: hh", "type: resource", "cost_string: none", "uses: 1",
                  "resource: energy:2, money:1"}) +
-            Full("c", "pattern: EXE") + Rec({"dev_name: d", "tribe: car", "type: basic", "cost_string: none",
-                                               "uses: 1"}));
+            Full("c", "pattern: EXE") +
+            Rec({"dev_name: d", "tribe: car", "type: basic", "cost_string: none", "uses: 1"}));
   EXPECT_EQ(At("obj_skill_list", "skill_resources", 1).Int(), 2);
   EXPECT_EQ(Text(At("obj_skill_list", "skill_resource", 1)[1]), "money");
   EXPECT_EQ(At("obj_skill_list", "skill_resource_amount", 1)[0].Real(), 2);
@@ -129,14 +129,12 @@ TEST_F(SkillTable, RewriteTextsByTheKeysBeforeThem) {
 }
 
 TEST_F(SkillTable, ReadTitlesCommentsAndArt) {
-  LoadTable(Full("a", "title: Two Words") +
-                "\t// one\n\t// two title: Second\n" +
-                Rec({"dev_name: s", "tribe: player", "type: special", "cost_string: none", "uses: 1"}) +
-                Rec({"dev_name: t", "sprite: spr_custom", "tribe: player", "type: special", "cost_string: none",
-                     "uses: 1"}) +
-                Rec({"dev_name: u", "sprite: spr_unknown", "tribe: player", "type: special", "cost_string: none",
-                     "uses: 1"}),
-            Rec({"dev_name: p", "title: Spaced Name"}) + Rec({"dev_name: q"}));
+  LoadTable(
+      Full("a", "title: Two Words") + "\t// one\n\t// two title: Second\n" +
+          Rec({"dev_name: s", "tribe: player", "type: special", "cost_string: none", "uses: 1"}) +
+          Rec({"dev_name: t", "sprite: spr_custom", "tribe: player", "type: special", "cost_string: none", "uses: 1"}) +
+          Rec({"dev_name: u", "sprite: spr_unknown", "tribe: player", "type: special", "cost_string: none", "uses: 1"}),
+      Rec({"dev_name: p", "title: Spaced Name"}) + Rec({"dev_name: q"}));
   EXPECT_EQ(Text(At("obj_skill_list", "skill_name", 0)), " Two Words");
   // The second comment line is data: it wrote record 1's title before its "{".
   EXPECT_EQ(Text(At("obj_skill_list", "skill_name", 1)), "// two  Second");
@@ -154,8 +152,8 @@ TEST_F(SkillTable, ReadTitlesCommentsAndArt) {
 TEST_F(SkillTable, ReportBadValuesAndMissingFieldsOnce) {
   // A missing file stops the build naming it (the passive table is not shipped yet).
   Ship("skills.tmr", Full("a"));
-  const std::string error = MessageOf(
-      [&] { qxl_Object_obj_skill_list_Create_0(Script_Instance(Object("obj_skill_list")), nullptr); });
+  const std::string error =
+      MessageOf([&] { qxl_Object_obj_skill_list_Create_0(Script_Instance(Object("obj_skill_list")), nullptr); });
   EXPECT_NE(error.find("passive_skills.tmr"), std::string::npos) << error;
 
   LoadTable(Full("a") + Rec({"dev_name: b", "title: B", "uses: lots", "threat: 2x"}) +
@@ -163,7 +161,10 @@ TEST_F(SkillTable, ReportBadValuesAndMissingFieldsOnce) {
   const struct {
     const char* field;
     const char* text;  // null: the number 0
-  } defaults[] = {{"skill_tribe", ""}, {"skill_type", ""}, {"skill_cost_string", "none"}, {"skill_uses", nullptr},
+  } defaults[] = {{"skill_tribe", ""},
+                  {"skill_type", ""},
+                  {"skill_cost_string", "none"},
+                  {"skill_uses", nullptr},
                   {"skill_threat", nullptr}};
   for (const auto& d : defaults) {
     SCOPED_TRACE(d.field);
@@ -182,8 +183,7 @@ TEST_F(SkillTable, ReportBadValuesAndMissingFieldsOnce) {
   // A cost entry without digits costs 0 and is named.
   EXPECT_EQ(At("obj_skill_list", "skill_cost_amount", 2)[0].Real(), 0);
   EXPECT_EQ(At("obj_skill_list", "skill_cost_amount", 2)[1].Real(), 1);
-  EXPECT_NE(Log().find("skills.tmr: record 2, key cost_string:: no amount in \"energy:\""), std::string::npos)
-      << Log();
+  EXPECT_NE(Log().find("skills.tmr: record 2, key cost_string:: no amount in \"energy:\""), std::string::npos) << Log();
 }
 
 TEST_F(SkillTable, SetTheLayoutAndLoopTheCostEffect) {
@@ -207,8 +207,7 @@ TEST_F(SkillTable, SetTheLayoutAndLoopTheCostEffect) {
 }
 
 TEST_F(SkillTable, LookSkillsUpByNameAndId) {
-  LoadTable(Full("a") + Full("twin") + Full("twin", "text: none"),
-            Rec({"dev_name: p"}) + Rec({"dev_name: p"}),
+  LoadTable(Full("a") + Full("twin") + Full("twin", "text: none"), Rec({"dev_name: p"}) + Rec({"dev_name: p"}),
             "\t{\n\tdev_name: basic_skill_text\n\tname: Plain card\n\t}\n");
   EXPECT_EQ(Run(&qxl_Script_scr_skill_get_id, {CValue("twin")}).Real(), 1);
   EXPECT_EQ(Run(&qxl_Script_scr_skill_get_id, {CValue("Twin")}).Real(), -1);
@@ -227,10 +226,20 @@ TEST_F(SkillTable, PickASolutionIconForEveryKey) {
   const struct {
     const char* key;
     const char* icon;
-  } cases[] = {{"E", "energy"},      {"energy", "energy"},    {"R", "energy"},   {"r", "energy"},
-               {"Energy", "energy"}, {"g", "gas"},            {"money", "money"}, {"D", "durability"},
-               {"car_health", "durability"}, {"carhealth", "durability"}, {"x", "none"}, {"none", "none"},
-               {"A", "all"},         {"all", "all"}};
+  } cases[] = {{"E", "energy"},
+               {"energy", "energy"},
+               {"R", "energy"},
+               {"r", "energy"},
+               {"Energy", "energy"},
+               {"g", "gas"},
+               {"money", "money"},
+               {"D", "durability"},
+               {"car_health", "durability"},
+               {"carhealth", "durability"},
+               {"x", "none"},
+               {"none", "none"},
+               {"A", "all"},
+               {"all", "all"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(Run(&qxl_Script_scr_skill_get_threat_solution_icon, {CValue(c.key)}).Real(),

@@ -13,13 +13,15 @@
 namespace skill_trees_test {
 
 std::string Skill(const char* dev) {
-  return std::string("\t{\n\tdev_name: ") + dev + "\n\ttribe: player\n\ttype: basic\n\tcost_string: none\n\tuses: 1\n\t}\n";
+  return std::string("\t{\n\tdev_name: ") + dev +
+         "\n\ttribe: player\n\ttype: basic\n\tcost_string: none\n\tuses: 1\n\t}\n";
 }
 const std::string kSkills = Skill("zero") + Skill("one") + Skill("two") + Skill("three");
-const std::string kPassives = "\t{\n\tdev_name: skill_points\n\t}\n\t{\n\tdev_name: idiot_flowers\n\t}\n"
-                              "\t{\n\tdev_name: demanding\n\t}\n\t{\n\tdev_name: dog_friend\n\t}\n"
-                              "\t{\n\tdev_name: hiker_new_roads\n\t}\n\t{\n\tdev_name: hh_drive_faster\n\t}\n"
-                              "\t{\n\tdev_name: oblivious\n\t}\n";
+const std::string kPassives =
+    "\t{\n\tdev_name: skill_points\n\t}\n\t{\n\tdev_name: idiot_flowers\n\t}\n"
+    "\t{\n\tdev_name: demanding\n\t}\n\t{\n\tdev_name: dog_friend\n\t}\n"
+    "\t{\n\tdev_name: hiker_new_roads\n\t}\n\t{\n\tdev_name: hh_drive_faster\n\t}\n"
+    "\t{\n\tdev_name: oblivious\n\t}\n";
 
 class SkillTrees : public SkillWorldTest {
  protected:
@@ -104,8 +106,9 @@ TEST_F(SkillTrees, ReadTheTreesAndTheirEntries) {
 }
 
 TEST_F(SkillTrees, LookTreesUpByNameAndSkill) {
-  LoadTrees("\t{\n\tname: basic\n\tskill: normal, one, 0, 0, none\n\tskill: normal, one, 1, 0, none\n\t}\n"
-            "\t{\n\tname: twin\n\t}\n\t{\n\tname: twin\n\t}\n");
+  LoadTrees(
+      "\t{\n\tname: basic\n\tskill: normal, one, 0, 0, none\n\tskill: normal, one, 1, 0, none\n\t}\n"
+      "\t{\n\tname: twin\n\t}\n\t{\n\tname: twin\n\t}\n");
   EXPECT_EQ(Run(&qxl_Script_scr_skill_tree_get_id, {CValue("twin")}).Real(), 2);
   EXPECT_EQ(Run(&qxl_Script_scr_skill_tree_get_id, {CValue("nowhere")}).Real(), 0);
   EXPECT_NE(Log().find("NO SKILL TREE FOUND WITH NAME <nowhere>\n-----> defaulted to BASIC"), std::string::npos);
@@ -146,19 +149,20 @@ TEST_F(SkillTrees, UnlockATreeOnceWithAPointAndAPopUp) {
 TEST_F(SkillTrees, GiveTheMasteryTraitOfACompleteTree) {
   Answer("scr_trait_get_id(drive_master)", CValue(12));
   Answer("scr_trait_get_dev_name(12)", CValue("drive_master"));
-  LoadTrees("\t{\n\tname: basic\n\t}\n"
-            "\t{\n\tname: driving\n\tmastery_trait: drive_master\n\tskill: normal, one, 0, 0, none\n"
-            "\tskill: passive, demanding, 1, 0, none\n\tskill: normal, two, 2, 0, one\n\t}\n"
-            "\t{\n\tname: bare\n\tskill: normal, one, 0, 0, none\n\t}\n");
+  LoadTrees(
+      "\t{\n\tname: basic\n\t}\n"
+      "\t{\n\tname: driving\n\tmastery_trait: drive_master\n\tskill: normal, one, 0, 0, none\n"
+      "\tskill: passive, demanding, 1, 0, none\n\tskill: normal, two, 2, 0, one\n\t}\n"
+      "\t{\n\tname: bare\n\tskill: normal, one, 0, 0, none\n\t}\n");
   const struct {
     std::vector<int> owned;
     int32_t tree;
     const char* gained;
   } cases[] = {
-      {{1}, 1, ""},                                     // one of two skills
-      {{1, 2}, 1, "scr_trait_gain(drive_master)"},      // the passive entry is not counted
-      {{}, 0, ""},                                      // empty and complete, but no trait
-      {{1}, 2, ""},                                     // complete, no trait
+      {{1}, 1, ""},                                 // one of two skills
+      {{1, 2}, 1, "scr_trait_gain(drive_master)"},  // the passive entry is not counted
+      {{}, 0, ""},                                  // empty and complete, but no trait
+      {{1}, 2, ""},                                 // complete, no trait
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tree);
@@ -215,8 +219,9 @@ TEST_F(PassiveSkills, PayTheOnceARunPassivesOnce) {
   InFrame([](CScriptFrame&) { Var(Object("obj_stats_controller"), sk_upg_id)[2] = CValue(8); });
   Gain(1);
   Gain(1);
-  EXPECT_EQ(CallsOf("scr_upgrade_"), "scr_upgrade_uninstall(8,2); scr_upgrade_get_id(idiot_flowers); "
-                                     "scr_upgrade_install(31,2)");
+  EXPECT_EQ(CallsOf("scr_upgrade_"),
+            "scr_upgrade_uninstall(8,2); scr_upgrade_get_id(idiot_flowers); "
+            "scr_upgrade_install(31,2)");
   EXPECT_TRUE(At("obj_stats_controller", "counter", 78).Bool());
 }
 
@@ -242,9 +247,9 @@ TEST_F(PassiveSkills, ApplyTheOtherGainTimeEffects) {
   EXPECT_EQ(Field("obj_road_controller", "road_t_inc_base").Real(), 2);
   Gain(2);
   Gain(4);
-  Calls().erase(std::remove_if(Calls().begin(), Calls().end(),
-                               [](const std::string& c) { return c.rfind("scr_hh", 0) == 0; }),
-                Calls().end());
+  Calls().erase(
+      std::remove_if(Calls().begin(), Calls().end(), [](const std::string& c) { return c.rfind("scr_hh", 0) == 0; }),
+      Calls().end());
   Gain(6);  // a passive without a gain-time effect
   EXPECT_EQ(CallsOf("scr_"), "scr_ailment_add(tired); scr_map_add_hiker_paths()");
 }

@@ -12,18 +12,20 @@
 namespace special_skills_test {
 
 const char* const kSpecials[] = {
-    "bribe",         "escape_plan",  "cower",      "safety_first",   "exploit",     "going_home",
-    "sleeper_armor", "hiker_resource", "improvise", "songwriter_soothe", "power_chord", "idiot_think",
-    "team_refresh",  "lose_status",  "refreshing_thoughts", "sing_along", "hh_restore", "scavenge",
-    "ambitious_plan", "smoke_break", "patience",   "power_break",    "convict_2",   "armor_shatter",
-    "snore",         "dont_worry_2", "poison_heart", "on_the_edge",  "big_gamble",  "hunger_rage",
-    "gourmet",       "nice_wheels",  "backrubber", "rowdy_bunch",    "kid_game_2",  "kid_game_3"};
+    "bribe",        "escape_plan",   "cower",          "safety_first",   "exploit",
+    "going_home",   "sleeper_armor", "hiker_resource", "improvise",      "songwriter_soothe",
+    "power_chord",  "idiot_think",   "team_refresh",   "lose_status",    "refreshing_thoughts",
+    "sing_along",   "hh_restore",    "scavenge",       "ambitious_plan", "smoke_break",
+    "patience",     "power_break",   "convict_2",      "armor_shatter",  "snore",
+    "dont_worry_2", "poison_heart",  "on_the_edge",    "big_gamble",     "hunger_rage",
+    "gourmet",      "nice_wheels",   "backrubber",     "rowdy_bunch",    "kid_game_2",
+    "kid_game_3"};
 
 std::string Table() {
   std::string out;
   auto rec = [&](const std::string& dev, const char* tribe, int uses, const char* extra) {
-    out += "\t{\n\tdev_name: " + dev + "\n\ttribe: " + tribe + "\n\ttype: special\n\tcost_string: none\n\tuses: " +
-           std::to_string(uses) + "\n" + extra + "\t}\n";
+    out += "\t{\n\tdev_name: " + dev + "\n\ttribe: " + tribe +
+           "\n\ttype: special\n\tcost_string: none\n\tuses: " + std::to_string(uses) + "\n" + extra + "\t}\n";
   };
   for (const char* name : kSpecials) rec(name, "player", 2, "");
   rec("swift_break", "player", 2, "\tswift: 1\n");  // 36: not a special name
@@ -42,7 +44,9 @@ int32_t Id(const char* name) {
 double g_random = 0;
 void FakeIrandom(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(result, g_random); }
 int32_t g_choice = 0;
-void FakeChoose(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) { RValue_Assign(result, &args[g_choice]); }
+void FakeChoose(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  RValue_Assign(result, &args[g_choice]);
+}
 
 class SpecialSkills : public SkillWorldTest {
  protected:
@@ -208,12 +212,15 @@ TEST_F(SpecialSkills, GiveArmourAndResources) {
     const char* env;
     const char* calls;
   } cases[] = {
-      {"city", "scr_road_event_add_armor(1); scr_stat_change(energy,1); scr_stat_change(gas,1); "
-               "scr_stat_change(money,1); scr_stat_change(durability,1)"},
-      {"town_country", "scr_road_event_add_armor(1); scr_stat_change(energy,1); scr_stat_change(gas,1); "
-                       "scr_stat_change(money,1); scr_stat_change(durability,1)"},
-      {"forest", "scr_road_event_add_armor(2); scr_stat_change(energy,2); scr_stat_change(gas,2); "
-                 "scr_stat_change(money,2); scr_stat_change(durability,2)"},
+      {"city",
+       "scr_road_event_add_armor(1); scr_stat_change(energy,1); scr_stat_change(gas,1); "
+       "scr_stat_change(money,1); scr_stat_change(durability,1)"},
+      {"town_country",
+       "scr_road_event_add_armor(1); scr_stat_change(energy,1); scr_stat_change(gas,1); "
+       "scr_stat_change(money,1); scr_stat_change(durability,1)"},
+      {"forest",
+       "scr_road_event_add_armor(2); scr_stat_change(energy,2); scr_stat_change(gas,2); "
+       "scr_stat_change(money,2); scr_stat_change(durability,2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.env);
