@@ -136,6 +136,59 @@ void CostMark(const CScriptFrame& f, const CValue& x, const CValue& y, const std
   }
 }
 
+// The opening the miniature and the earlier layouts share: position rounded,
+// alpha set, and the colours and uses of the card (from its bar entry when on a bar).
+struct Opening {
+  CValue list, skill;
+  int32_t id = 0;
+  bool on_bar = false;
+  double x = 0, y = 0, alpha = 1;
+  double background = kCardColour, text_colour = kWhite, tribe = 0;
+  CValue most;  // the table's uses
+  BarState state;
+};
+Opening Open(const CScriptFrame& f) {
+  Opening o;
+  o.list = Game_ObjectIndex(f, "obj_skill_list");
+  o.skill = f.Arg(2);
+  o.id = o.skill.Int();
+  o.on_bar = f.Arg(3).Bool();
+  o.alpha = f.Arg(5).Real();
+  o.x = f.Call(skfn_round, {f.Arg(0)}).Real();
+  o.y = f.Call(skfn_round, {f.Arg(1)}).Real();
+  f.Call(skfn_draw_set_alpha, {f.Arg(5)});
+  o.most = f.Of(o.list, sk_skill_uses)[o.id].Get();
+  o.state.uses = o.most;
+  if (o.on_bar) {
+    o.state = FindOnBars(f, o.skill);
+    if (!o.state.usable) o.background = 0, o.text_colour = 4210752;
+  }
+  o.tribe = TribeColour(f.Of(o.list, sk_skill_tribe)[o.id].Get());
+  if (!o.state.usable) o.tribe = Dim(f, o.tribe);
+  return o;
+}
+
+// A cost of an earlier layout as shown: on a bar with the player's modifier,
+// an energy cost free while "inspired"; never below 0.
+double ShownCost(const CScriptFrame& f, const Opening& o, const CValue& resource, double amount) {
+  if (o.on_bar) {
+    amount += Skill_Number(Game_CallByName(f, skcall_scr_skill_stat_adjust_cost, {o.skill, resource}), 0);
+    if (Skill_TextOf(resource) == "energy" && Game_CallByName(f, skcall_scr_ailment_got, {"inspired"}).Bool()) {
+      amount = 0;
+    }
+  }
+  return amount < 0 ? 0 : amount;
+}
+
+// The uses box: "left/most" right- and bottom-aligned at its corner (rx, ry).
+void UsesBox(const CScriptFrame& f, const Opening& o, double rx, double ry) {
+  Box(f, o.background, rx - 20, ry - 8, rx + 1, ry, false);
+  Align(f, 2, 2);
+  f.Call(skfn_draw_set_font, {Font(f)});
+  f.Call(fn_draw_set_colour, {o.text_colour});
+  f.Call(fn_draw_text, {rx, ry, f.Call(fn_string, {o.state.uses}) + CValue("/") + f.Call(fn_string, {o.most})});
+}
+
 }  // namespace skill_card_forms
 
 void Skill_DrawCostMark(const CScriptFrame& f, bool summary) {
@@ -219,56 +272,28 @@ QXL_SCRIPT(scr_draw_skill_hanger) {
 
 QXL_SCRIPT(scr_draw_skill_miniature) {
   using namespace skill_card_forms;
-  const CValue list = Game_ObjectIndex(f, "obj_skill_list");
-  const CValue skill = f.Arg(2);
-  const int32_t id = skill.Int();
-  const bool on_bar = f.Arg(3).Bool();
-  const double x = f.Call(skfn_round, {f.Arg(0)}).Real(), y = f.Call(skfn_round, {f.Arg(1)}).Real();
-  f.Call(skfn_draw_set_alpha, {f.Arg(5)});
-  double background = kCardColour, text_colour = kWhite;
-  const CValue uses = f.Of(list, sk_skill_uses)[id].Get();
-  BarState state;
-  state.uses = uses;
-  if (on_bar) {
-    state = FindOnBars(f, skill);
-    if (!state.usable) background = 0, text_colour = 4210752;
+  const Opening o = Open(f);
+  const double x = o.x, y = o.y;
+  Box(f, o.background, x, y, x + 32, y + 32, false);
+  Box(f, o.tribe, x + 2, y + 2, x + 30, y + 30, true);
+  if (Skill_TextOf(f.Of(o.list, sk_skill_type)[o.id]) == "basic") {
+    ThreatPips(f, o.list, o.id, x + 16, y + 8, f.Of(o.list, sk_skill_threat)[o.id].Real() + o.state.extra,
+               o.state.usable);
   }
-  Box(f, background, x, y, x + 32, y + 32, false);
-  double tribe = TribeColour(f.Of(list, sk_skill_tribe)[id].Get());
-  if (!state.usable) tribe = Dim(f, tribe);
-  Box(f, tribe, x + 2, y + 2, x + 30, y + 30, true);
-  if (Skill_TextOf(f.Of(list, sk_skill_type)[id]) == "basic") {
-    ThreatPips(f, list, id, x + 16, y + 8, f.Of(list, sk_skill_threat)[id].Real() + state.extra, state.usable);
-  }
-  const double ux = x + 30, uy = y + 30;
-  Box(f, background, ux - 20, uy - 8, ux + 1, uy, false);
-  Align(f, 2, 2);
-  f.Call(skfn_draw_set_font, {Font(f)});
-  f.Call(fn_draw_set_colour, {text_colour});
-  f.Call(fn_draw_text, {ux, uy, f.Call(fn_string, {state.uses}) + CValue("/") + f.Call(fn_string, {uses})});
-  LabelOrPanel(f, list, id, x, y, 32, 32, on_bar, state, background, tribe);
+  UsesBox(f, o, x + 30, y + 30);
+  LabelOrPanel(f, o.list, o.id, x, y, 32, 32, o.on_bar, o.state, o.background, o.tribe);
   f.Call(skfn_draw_set_alpha, {1});
 }
 
 QXL_SCRIPT(scr_draw_skill_old) {
   using namespace skill_card_forms;
-  const CValue list = Game_ObjectIndex(f, "obj_skill_list");
-  const CValue skill = f.Arg(2);
-  const int32_t id = skill.Int();
-  const bool on_bar = f.Arg(3).Bool();
-  const double alpha = f.Arg(5).Real();
-  const double x = f.Call(skfn_round, {f.Arg(0)}).Real(), y = f.Call(skfn_round, {f.Arg(1)}).Real();
-  f.Call(skfn_draw_set_alpha, {alpha});
-  double background = kCardColour, text_colour = kWhite;
-  const CValue most = f.Of(list, sk_skill_uses)[id].Get();
-  BarState state;
-  state.uses = most;
-  if (on_bar) {
-    state = FindOnBars(f, skill);
-    if (!state.usable) background = 0, text_colour = 4210752;
-  }
-  double tribe = TribeColour(f.Of(list, sk_skill_tribe)[id].Get());
-  if (!state.usable) tribe = Dim(f, tribe);
+  const Opening o = Open(f);
+  const CValue list = o.list, skill = o.skill;
+  const int32_t id = o.id;
+  const bool on_bar = o.on_bar;
+  const double x = o.x, y = o.y, alpha = o.alpha, background = o.background, tribe = o.tribe;
+  const BarState& state = o.state;
+  const CValue most = o.most;
   f.Call(fn_draw_sprite_ext,
          {f.Call(fn_asset_get_index, {CValue("spr_skill_old_bg")}), 0, x, y, 1, 1, 0, background, alpha});
   f.Call(fn_draw_sprite_ext,
@@ -279,7 +304,7 @@ QXL_SCRIPT(scr_draw_skill_old) {
   const double hw = f.Call(skfn_round, {(f.Call(skfn_string_width, {name}).Real() + 4) * 0.5}).Real();
   Box(f, background, cx - hw, cy - 5, cx + hw, cy + 5, false);
   Box(f, tribe, cx - hw, cy - 5, cx + hw, cy + 5, true);
-  f.Call(fn_draw_set_colour, {text_colour});
+  f.Call(fn_draw_set_colour, {o.text_colour});
   f.Call(skfn_draw_set_font, {Font(f)});
   Align(f, 1, 0);
   f.Call(fn_draw_text, {cx, cy - 3, name});
@@ -289,45 +314,23 @@ QXL_SCRIPT(scr_draw_skill_old) {
   const int32_t costs = f.Of(list, sk_skill_costs)[id].Int();
   for (int32_t i = 0; i < costs; ++i) {
     const CValue resource = f.Of(list, sk_skill_cost)[id][i].Get();
-    double amount = f.Of(list, sk_skill_cost_amount)[id][i].Real();
-    if (on_bar) {
-      amount += Skill_Number(Game_CallByName(f, skcall_scr_skill_stat_adjust_cost, {skill, resource}), 0);
-      if (Skill_TextOf(resource) == "energy" && Game_CallByName(f, skcall_scr_ailment_got, {"inspired"}).Bool()) {
-        amount = 0;
-      }
-    }
-    if (amount < 0) amount = 0;
+    const double amount = ShownCost(f, o, resource, f.Of(list, sk_skill_cost_amount)[id][i].Real());
     f.Call(qxl_Script_scr_draw_skill_cost, {x + 16, y + 32 + 10 * i, resource, amount});
   }
-  const double rx = x + 46, ry = y + 46;
-  Box(f, background, rx - 20, ry - 8, rx + 1, ry, false);
-  Align(f, 2, 2);
-  f.Call(skfn_draw_set_font, {Font(f)});
-  f.Call(fn_draw_set_colour, {text_colour});
-  f.Call(fn_draw_text, {rx, ry, f.Call(fn_string, {state.uses}) + CValue("/") + f.Call(fn_string, {most})});
+  UsesBox(f, o, x + 46, y + 46);
   LabelOrPanel(f, list, id, x, y, 48, 48, on_bar, state, background, tribe);
   f.Call(skfn_draw_set_alpha, {1});
 }
 
 QXL_SCRIPT(scr_draw_skill_old_newer) {
   using namespace skill_card_forms;
-  const CValue list = Game_ObjectIndex(f, "obj_skill_list");
-  const CValue skill = f.Arg(2);
-  const int32_t id = skill.Int();
-  const bool on_bar = f.Arg(3).Bool();
-  const double alpha = f.Arg(5).Real();
-  const double x = f.Call(skfn_round, {f.Arg(0)}).Real(), y = f.Call(skfn_round, {f.Arg(1)}).Real();
-  f.Call(skfn_draw_set_alpha, {alpha});
-  double background = kCardColour;
-  const CValue most = f.Of(list, sk_skill_uses)[id].Get();
-  BarState state;
-  state.uses = most;
-  if (on_bar) {
-    state = FindOnBars(f, skill);
-    if (!state.usable) background = 0;
-  }
-  double tribe = TribeColour(f.Of(list, sk_skill_tribe)[id].Get());
-  if (!state.usable) tribe = Dim(f, tribe);
+  const Opening o = Open(f);
+  const CValue list = o.list, skill = o.skill;
+  const int32_t id = o.id;
+  const bool on_bar = o.on_bar;
+  const double x = o.x, y = o.y, alpha = o.alpha, background = o.background, tribe = o.tribe;
+  const BarState& state = o.state;
+  const CValue most = o.most;
   // The glow fades in over ten steps and is not clamped.
   const CValue glow = f.Call(qxl_Script_scr_tween_in_exp, {f.Arg(4), 0, 1, 10});
   f.Call(fn_draw_sprite_ext,
@@ -366,14 +369,7 @@ QXL_SCRIPT(scr_draw_skill_old_newer) {
   for (int32_t i = 0; i < costs; ++i) {
     const CValue resource = f.Of(list, sk_skill_cost)[id][i].Get();
     const double base = f.Of(list, sk_skill_cost_amount_original)[id][i].Real();
-    double amount = base;
-    if (on_bar) {
-      amount += Skill_Number(Game_CallByName(f, skcall_scr_skill_stat_adjust_cost, {skill, resource}), 0);
-      if (Skill_TextOf(resource) == "energy" && Game_CallByName(f, skcall_scr_ailment_got, {"inspired"}).Bool()) {
-        amount = 0;
-      }
-      if (amount < 0) amount = 0;
-    }
+    const double amount = on_bar ? ShownCost(f, o, resource, base) : base;
     if (amount < base) {
       f.Call(fn_draw_sprite_ext, {f.Of(list, sk_cost_effect_sprite), f.Of(list, sk_cost_effect_ii), x, y, 1, 1, 0,
                                   ThreatColour(f, resource), 1});
