@@ -288,12 +288,7 @@ QXL_SCRIPT(scr_draw_skill_miniature) {
 QXL_SCRIPT(scr_draw_skill_old) {
   using namespace skill_card_forms;
   const Opening o = Open(f);
-  const CValue list = o.list, skill = o.skill;
-  const int32_t id = o.id;
-  const bool on_bar = o.on_bar;
-  const double x = o.x, y = o.y, alpha = o.alpha, background = o.background, tribe = o.tribe;
-  const BarState& state = o.state;
-  const CValue most = o.most;
+  [[maybe_unused]] const auto& [list, skill, id, on_bar, x, y, alpha, background, text_colour, tribe, most, state] = o;
   f.Call(fn_draw_sprite_ext,
          {f.Call(fn_asset_get_index, {CValue("spr_skill_old_bg")}), 0, x, y, 1, 1, 0, background, alpha});
   f.Call(fn_draw_sprite_ext,
@@ -325,12 +320,7 @@ QXL_SCRIPT(scr_draw_skill_old) {
 QXL_SCRIPT(scr_draw_skill_old_newer) {
   using namespace skill_card_forms;
   const Opening o = Open(f);
-  const CValue list = o.list, skill = o.skill;
-  const int32_t id = o.id;
-  const bool on_bar = o.on_bar;
-  const double x = o.x, y = o.y, alpha = o.alpha, background = o.background, tribe = o.tribe;
-  const BarState& state = o.state;
-  const CValue most = o.most;
+  [[maybe_unused]] const auto& [list, skill, id, on_bar, x, y, alpha, background, text_colour, tribe, most, state] = o;
   // The glow fades in over ten steps and is not clamped.
   const CValue glow = f.Call(qxl_Script_scr_tween_in_exp, {f.Arg(4), 0, 1, 10});
   f.Call(fn_draw_sprite_ext,
