@@ -81,8 +81,8 @@ void Start() {
   // A table of basic skills with one energy cost, and five full bars.
   const CValue list = *g_list, ui = *g_ui;
   Var(list, sk_skills) = CValue(kSkills);
-  for (const CVariableBinding* b : {&sk_skill_border_w, &sk_skill_threat_border_x, &sk_skill_threat_border_x_patch,
-                                    &sk_cost_effect_ii, &sk_skill_card_font}) {
+  for (const CVariableBinding* b :
+       {&sk_skill_border_w, &sk_skill_threat_border_x, &sk_skill_threat_border_x_patch, &sk_cost_effect_ii}) {
     Var(list, *b) = CValue(0);
   }
   Var(list, sk_skill_threat_border_w) = CValue(14);

@@ -97,12 +97,12 @@ void TextTable_Read(const CScriptFrame& f, ZqrObjectBase* list, const TextTableD
     // Once a line: the line read in a comment's place is not tested again.
     if (desc.comments && line.find("//") != std::string::npos) {
       f.Call(fn_file_text_readln, {file});
-      line = text_tables::ReadLine(f, file);
+      if (!desc.commentSkipsNextLine) line = text_tables::ReadLine(f, file);
     }
     text_tables::ReplaceFirst(&line, "\t", "");
     const int32_t record = Var(list, *desc.count).Int();
     if (line == "{" && desc.open != nullptr) desc.open(f, list, record);
-    if (line == "}") {
+    if (line == "}" && (desc.drop == nullptr || !desc.drop(f, list, record))) {
       if (desc.close != nullptr) desc.close(f, list, record);
       Var(list, *desc.count) = CValue(record + 1);
     }

@@ -121,7 +121,7 @@ QXL_SCRIPT(scr_draw_skill) {
     Sprite(f, note, n, x + tx, y + ty, blend, alpha);
     if (swift) Sprite(f, f.Call(fn_asset_get_index, {CValue("spr_skill_swift_mark")}), 0, x + tx, y + ty, blend, alpha);
     const double cx = x + tx + 0.5 * bw, cy = y + ty + 0.5 * bh + 1;
-    f.Call(skfn_draw_set_font, {f.Of(Game_ObjectIndex(f, "obj_skill_list"), sk_skill_card_font)});
+    f.Call(skfn_draw_set_font, {f.Call(fn_asset_get_index, {CValue("fnt_skill_card")})});
     f.Call(fn_draw_set_halign, {1});
     f.Call(fn_draw_set_valign, {1});
     f.Call(fn_draw_set_colour, {kWhite});

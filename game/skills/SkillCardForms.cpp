@@ -28,7 +28,7 @@ double Dim(const CScriptFrame& f, double colour) { return f.Call(skfn_merge_colo
 double ThreatColour(const CScriptFrame& f, const CValue& target) {
   return Skill_Number(Game_CallByName(f, skcall_scr_skill_threat_get_color, {target}), kWhite);
 }
-CValue Font(const CScriptFrame& f) { return f.Of(Game_ObjectIndex(f, "obj_skill_list"), sk_skill_card_font); }
+CValue Font(const CScriptFrame& f) { return f.Call(fn_asset_get_index, {CValue("fnt_skill_card")}); }
 void Align(const CScriptFrame& f, int h, int v) {
   f.Call(fn_draw_set_halign, {h});
   f.Call(fn_draw_set_valign, {v});

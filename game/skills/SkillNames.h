@@ -34,8 +34,6 @@ SK_FN(draw_triangle);
 SK_FN(draw_sprite_part_ext);
 SK_FN(string_width);
 SK_FN(show_message);
-SK_FN(font_exists);
-SK_FN(font_get_name);
 
 // The skill table.
 SK_VAR(skills);
@@ -100,7 +98,6 @@ SK_VAR(tc_gas);
 SK_VAR(tc_money);
 SK_VAR(tc_durability);
 SK_VAR(tc_all);
-SK_VAR(skill_card_font);
 
 // The skill bars (obj_skill_ui).
 SK_VAR(skill_bars);

@@ -219,12 +219,6 @@ void Layout(const CScriptFrame& f, ZqrObjectBase* list) {
   self(sk_cost_effect_ii) = CValue(0);
   self(sk_cost_effect_iis) = f.Call(skfn_sprite_get_number, {self(sk_cost_effect_sprite)});
   self(sk_cost_effect_is) = CValue(0.2);
-  // The small card font, found by name among the fonts: asking asset_get_index
-  // for a font passes the sound search, which raises for a name that is no sound.
-  self(sk_skill_card_font) = CValue(-1);
-  for (int32_t i = 0; f.Call(skfn_font_exists, {i}).Bool(); ++i) {
-    if (Skill_TextOf(f.Call(skfn_font_get_name, {i})) == "fnt_skill_card") self(sk_skill_card_font) = CValue(i);
-  }
   self(sk_tc_energy) = CValue(4831836);
   self(sk_tc_gas) = CValue(5740031);
   self(sk_tc_money) = CValue(48639);
