@@ -53,6 +53,7 @@
 #include "engine/value/RememberedSet.h"
 #include "engine/value/RootWindow.h"
 #include "engine/value/VariableNames.h"
+#include "engine/value/gc/GCState.h"
 
 GCGeneration GCGenerations[GC_GENERATIONS];
 GCHooks GC_Hooks = {};
@@ -62,249 +63,34 @@ uint32_t GCCollectionNumber = 1;
 
 namespace {
 
-// The phases of one collection, in order.
-enum class Phase {
-  Idle,
-  Marking,     // mark list and remembered-set roots, then the "@@Dispose@@" pass
-  Disposed,    // dispose methods ran: the collection ends without a sweep
-  Finalizing,  // "dispose" methods of the dead set, before anything is freed
-  Sweeping,
-  DeadArrays,  // items of dead arrays, then their holders (main-thread sweeps)
-  Compacting,
-};
-
-struct FreeRange {
-  int32_t first;
-  int32_t last;
-};
-struct MarkEntry {
-  ZqrObjectBase* object;
-  bool forced;
-};
-
 constexpr int32_t kInitialTableLength = 1024;
-constexpr int32_t kUnresolvedId = -2;
 
-// Object table.
-ZqrObjectBase** g_table = nullptr;
-// One bit a table slot, set while the slot holds an object: the sweep finds
-// the dead among a word's unmarked slots without reading the entries of the
-// empty ones, which are most of a sparse range.
-std::vector<uint32_t> g_occupied;
-// The generation of each slot's object, 32 to a bitmap word (an empty
-// slot's entry means nothing): a young collection's range spreads over most
-// of the table, and its sweep passes over the older objects there from this
-// rather than from their headers, which lie anywhere in memory.
-std::vector<int8_t> g_slotGeneration;
-int32_t g_tableLength = 0;
-int32_t g_live = 0;
-int32_t g_hint = 0;
-CollectorList<FreeRange> g_freeRanges;
-// Free slots that allocation may not take while the collected range is
-// reserved; they rejoin the free list when the sweep is over.
-CollectorList<FreeRange> g_heldFree;
-
-// Mark state.
-std::vector<uint32_t> g_bitmap;
-CollectorList<MarkEntry> g_markList;
-int32_t g_touched = 0;
-// Objects marked in place (RValue_MarkRefsInPlace) while the current entry
-// was marked: they count as mark-list work like the entries they replace,
-// and no more of them are taken than keep the count from passing the next
-// point where a timed step reads the clock (so a step still stops at the
-// same counts as if each of them had been an entry of its own). At that
-// point the clock is read as it would be there: with time left the walk
-// goes on marking in place for another interval (g_inPlaceTimed), past the
-// deadline the rest of it is queued.
-int64_t g_markedInPlace = 0;
-int64_t g_inPlaceAllowance = 0;
-bool g_inPlaceTimed = false;
-int64_t g_inPlaceBase = 0;        // the step's count with the entry itself
-int64_t g_inPlaceReadAt = -1;     // the count at the walk's last reading
-bool g_inPlaceOutOfTime = false;  // that reading found the step's time up
-
-// Collector state.
-Phase g_phase = Phase::Idle;
-// A "@@Dispose@@" method runs: the barrier queues nothing, since whatever
-// it queued now could not change what this collection does.
-bool g_barrierQuiet = false;
-// A "dispose" method runs before the sweep: a dead object it stores into a
-// live one is revived.
-bool g_reviving = false;
-// A step runs: a script it calls cannot start another.
-bool g_inStep = false;
-bool g_timed = false;  // the running step has a deadline
-int32_t g_collectingGen = 0;
-size_t g_resume = 0;
-int32_t g_rangeLow = 0;  // collected slots [low, high)
-int32_t g_rangeHigh = 0;
-int32_t g_nextGen = 0;
-int32_t g_lastGen = 0;
-int32_t g_frame = 0;
-bool g_collectRequested = false;
-bool g_completed = false;
-int32_t g_droppedGen = -1;
-float g_minMarkAverage = 0.0f;
-int32_t g_previousLive = -1;
-int64_t g_collectedAtStep = 0;  // g_totalCollected at the previous step
-int64_t g_deadline = 0;
-int64_t g_stepStart = 0;
-int64_t g_totalCollected = 0;
-int32_t g_stepProcessed = 0;  // mark-list work of the last step
-int32_t g_stepMinimum = 0;    // W of the last step
-int64_t g_stepWork = 0;       // work of the running step after marking
-// Steps the marking of the running collection took and their time, and the
-// time a freeing or compacting step may run beyond W: the average marking
-// step of the collection, at least the budget.
-int32_t g_markingSteps = 0;
-int64_t g_markingTime = 0;
-int64_t g_freeingShare = 0;
-// Objects registered since start and at the previous step, and the least
-// work of a freeing or compacting step (see Spend).
-int64_t g_registered = 0;
-int64_t g_registeredAtStep = 0;
-int64_t g_freeingMinimum = 0;
-// The freeing schedule of the running collection (see ScheduleFreeing): the
-// steps it may take, those begun, its estimated work and the work done in
-// the steps before the running one.
-int64_t g_freeingSteps = 0;
-int64_t g_freeingStepsDone = 0;
-int64_t g_freeingEstimate = 0;
-int64_t g_freeingDone = 0;
-// Marking work of the running collection, and the objects registered when
-// it began.
-int64_t g_markingWork = 0;
-int64_t g_registeredAtBegin = 0;
-// Registered objects of each generation.
-int32_t g_generationObjects[GC_GENERATIONS] = {};
-
-// Marking, continued.
-bool g_threadChecked = false;  // the collector thread was found idle and flushed
-int32_t g_disposeId = kUnresolvedId;
-int32_t g_disposeCursor = 0;
-bool g_disposedAny = false;
-// Generation g's remembered set as it stood when the collection began. Its
-// entries are pushed as roots a few at a time while the barrier files into
-// a fresh set; a removal only empties the entry's value (buckets must not
-// move under the cursor). The two sets are merged when marking ends.
-CRememberedSet* g_snapshot = nullptr;
-uint32_t g_snapshotCursor = 0;  // the next bucket to gather from
-int64_t g_snapshotScanned = 0;
-// The roots removed from it meanwhile (their entries there emptied), or
-// null when there are none: the feed tests a window's roots against this
-// rather than reading each one's bucket again, a line of memory a root.
-CRememberedSet* g_snapshotRemoved = nullptr;
-// Forgets the window of snapshot roots gathered and not yet marked (see
-// FeedSnapshot).
-void ClearFeedWindow();
-// Whether the snapshot's root `object`, in bucket `bucket`, is still to be
-// fed.
-bool FeedPending(const ZqrObjectBase* object, uint32_t bucket);
-// The large array whose items marking pushes a chunk at a time, and the
-// next item.
-ZqrObjectBase* g_scanHolder = nullptr;
-int32_t g_scanNext = 0;
-
-// Freeing.
-bool g_toThread = false;
-int32_t g_cursor = 0;  // slot (dispose calls) or bitmap word (sweep)
-int32_t g_liveAtSweep = 0;
-int32_t g_visited = 0;
-int32_t g_marked = 0;
-int32_t g_collected = 0;
-// Dead array holders of a main-thread sweep, deleted after everything else
-// that dies with them (their arrays' counts are still being dropped).
-std::vector<ZqrObjectBase*> g_deadArrays;
-size_t g_deadArrayCursor = 0;
-int32_t g_deadItemCursor = 0;
-
-// Compaction over the span [low, high]: slots below the cursor are done,
-// and (lastPlaced, high] is where the packed objects still go.
-int32_t g_compactLow = 0;
-int32_t g_compactHigh = -1;
-int32_t g_compactCursor = 0;
-bool g_packedOdd = false;  // an odd object was placed: its half unit is owed
-int32_t g_gapCursor = 0;   // below it, the emptied slots behind the packing are taken
-// The slots taken above the span while packing, and the last pass over them.
-int32_t g_madeAboveLow = INT32_MAX;
-int32_t g_madeAboveHigh = -1;
-int32_t g_tailCursor = -1;
-int32_t g_tailEnd = -1;
-int32_t g_tailTarget = 0;
-int32_t g_lastPlaced = -1;
-// By slot - low: objects ahead of the cursor that were promoted early (a
-// bit a table slot, grown with the table).
-std::vector<uint32_t> g_promotedEarly;
-// The slot ranges being rebuilt for generations 0..g.
-int32_t g_newLowest[GC_GENERATIONS];
-int32_t g_newHighest[GC_GENERATIONS];
-
-// Weak references in the table (keyed like remembered sets).
-OpenHashMap* g_weakRefs = nullptr;
-
-// Set while the validator lists an object's references through GCMark.
-std::vector<ZqrObjectBase*>* g_capture = nullptr;
-
-// Settings.
-bool g_enabled = true;
-bool g_automatic = true;
-bool g_escalate = true;
-bool g_headless = false;
-bool g_threadSetting = true;  // debug_event changes it
-bool g_threadFlag = true;     // the setting as taken over by the last collection
-int64_t g_budget = 100;
 constexpr int32_t kTimeCheckInterval = 32;
 // From this many members or items an object counts its size as work (see
 // MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
 constexpr float kMinMarkFactor = 3.0f;
-// A freeing or compacting step does at least half as much again as the
-// collection's freeing work per dead object for each object made since the
-// previous step of the running collection, so that freeing outpaces
-// allocation by half (see ScheduleFreeing), and never less than this (a dead
-// object costs at least two units: its release on the main thread, or its
-// hand-over to the collector thread, which reads the object and its
-// remembered-set entry).
-constexpr int64_t kFreeingUnitsPerAllocation = 3;
-// The units a step owes for each object made in the running collection.
-int64_t g_freeingPerAllocation = kFreeingUnitsPerAllocation;
 constexpr float kMinMarkSmoothing = 0.02f;
 // Remembered-set roots fed at a time, and how many empty buckets or
 // already-marked roots may pass between two readings of the clock.
 constexpr uint32_t kSnapshotChunk = 64;
 constexpr int64_t kSnapshotScanPerCheck = 1024;
 
-// Allocation generation.
-bool g_loading = false;
-
-// Owner stack and pinned singletons.
-std::vector<ZqrObjectBase*> g_ownerStack;
-std::vector<ZqrObjectBase*> g_pins;
-
-// Torture and validation.
-int g_torture = -1;  // -1: not decided yet
-uint32_t g_safePoints = 0;
-int32_t g_validationFailures = 0;
-
-std::thread::id g_mainThread;
-bool g_mainThreadKnown = false;
+// Forgets the window of snapshot roots gathered and not yet marked (see
+// FeedSnapshot).
+void ClearFeedWindow();
+// Whether the snapshot's root `object`, in bucket `bucket`, is still to be
+// fed.
+bool FeedPending(const ZqrObjectBase* object, uint32_t bucket);
 
 int64_t NowMicros() { return Platform_ClockNow(); }
 
-bool StepValidationOn() {
-#if defined(ENGINE_VALIDATE)
-  return true;
-#else
-  return false;
-#endif
-}
-bool g_stepValidation = StepValidationOn();
-
 // The collector thread takes part when the setting is on and it runs.
-bool ThreadOn() { return g_threadFlag && GCThread_Running(); }
+bool ThreadOn() { return GC_State.threadFlag && GCThread_Running(); }
 
 bool FreeingPhase() {
-  return g_phase == Phase::Finalizing || g_phase == Phase::Sweeping || g_phase == Phase::DeadArrays;
+  return GC_State.phase == gc::Phase::Finalizing || GC_State.phase == gc::Phase::Sweeping ||
+         GC_State.phase == gc::Phase::DeadArrays;
 }
 
 // Member and item count of an object, when that is large (else 1).
@@ -347,13 +133,13 @@ bool BehindSchedule();
 // How many freeing shares a step behind the schedule may take.
 constexpr int64_t kFreeingStretch = 2;
 [[gnu::noinline]] bool SpendPastCheckPoint() {
-  const bool freeing = FreeingPhase() || g_phase == Phase::Compacting;
-  if (!g_timed || g_stepWork < (freeing ? g_freeingMinimum : g_stepMinimum)) return false;
+  const bool freeing = FreeingPhase() || GC_State.phase == gc::Phase::Compacting;
+  if (!GC_State.timed || GC_State.stepWork < (freeing ? GC_State.freeingMinimum : GC_State.stepMinimum)) return false;
   // A step behind the freeing schedule goes on, but not past twice the
   // share: where units cost more than usual (a sparse part of a packing),
   // the schedule's work would have taken several times a marking step.
-  if (BehindSchedule()) return NowMicros() > g_stepStart + kFreeingStretch * g_freeingShare;
-  return NowMicros() > (freeing ? g_stepStart + g_freeingShare : g_deadline);
+  if (BehindSchedule()) return NowMicros() > GC_State.stepStart + kFreeingStretch * GC_State.freeingShare;
+  return NowMicros() > (freeing ? GC_State.stepStart + GC_State.freeingShare : GC_State.deadline);
 }
 
 // Adds work to the running step: true once a time check (one per 32 units)
@@ -365,32 +151,33 @@ constexpr int64_t kFreeingStretch = 2;
 // steps then run for the freeing share (see StepMarking) rather than the
 // plain budget: as long as the collection's average marking step.
 [[gnu::always_inline]] inline bool Spend(int64_t units) {
-  const int64_t before = g_stepWork;
-  g_stepWork += units;
+  const int64_t before = GC_State.stepWork;
+  GC_State.stepWork += units;
   // (The work only grows from 0 in a step.)
-  if (static_cast<uint64_t>(g_stepWork) / kTimeCheckInterval == static_cast<uint64_t>(before) / kTimeCheckInterval) {
+  if (static_cast<uint64_t>(GC_State.stepWork) / kTimeCheckInterval ==
+      static_cast<uint64_t>(before) / kTimeCheckInterval) {
     return false;
   }
   return SpendPastCheckPoint();
 }
 
 void EnsureTable() {
-  if (g_table) return;
-  g_table = static_cast<ZqrObjectBase**>(std::calloc(kInitialTableLength, sizeof(ZqrObjectBase*)));
-  g_tableLength = kInitialTableLength;
-  g_occupied.assign((kInitialTableLength + 31) / 32, 0);
-  g_slotGeneration.assign(g_occupied.size() * 32, 0);
-  g_promotedEarly.assign(g_occupied.size(), 0);
-  g_freeRanges.push_back({0, kInitialTableLength - 1});
+  if (GC_State.table) return;
+  GC_State.table = static_cast<ZqrObjectBase**>(std::calloc(kInitialTableLength, sizeof(ZqrObjectBase*)));
+  GC_State.tableLength = kInitialTableLength;
+  GC_State.occupied.assign((kInitialTableLength + 31) / 32, 0);
+  GC_State.slotGeneration.assign(GC_State.occupied.size() * 32, 0);
+  GC_State.promotedEarly.assign(GC_State.occupied.size(), 0);
+  GC_State.freeRanges.push_back({0, kInitialTableLength - 1});
 }
 
-void SetOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] |= 1u << (slot & 31); }
-void ClearOccupied(int32_t slot) { g_occupied[static_cast<size_t>(slot) >> 5] &= ~(1u << (slot & 31)); }
+void SetOccupied(int32_t slot) { GC_State.occupied[static_cast<size_t>(slot) >> 5] |= 1u << (slot & 31); }
+void ClearOccupied(int32_t slot) { GC_State.occupied[static_cast<size_t>(slot) >> 5] &= ~(1u << (slot & 31)); }
 // The first empty slot from `from` on, else `end` (a word of 32 occupied
 // slots is passed at once).
 int32_t FirstEmptySlot(int32_t from, int32_t end) {
   while (from < end) {
-    const uint32_t empty = ~g_occupied[static_cast<size_t>(from) >> 5] & (~0u << (from & 31));
+    const uint32_t empty = ~GC_State.occupied[static_cast<size_t>(from) >> 5] & (~0u << (from & 31));
     if (empty != 0) return std::min(end, (from & ~31) + __builtin_ctz(empty));
     from = (from & ~31) + 32;
   }
@@ -399,12 +186,12 @@ int32_t FirstEmptySlot(int32_t from, int32_t end) {
 
 // Notes the generation of the object in `slot`.
 [[gnu::always_inline]] inline void NoteSlotGeneration(int32_t slot, int32_t generation) {
-  g_slotGeneration[static_cast<size_t>(slot)] = static_cast<int8_t>(generation);
+  GC_State.slotGeneration[static_cast<size_t>(slot)] = static_cast<int8_t>(generation);
 }
 
 // The slots of bitmap word w whose generation is at most g (occupied or not).
 [[gnu::always_inline]] inline uint32_t SlotsUpToGeneration(int32_t w, int32_t g) {
-  const int8_t* generations = g_slotGeneration.data() + static_cast<size_t>(w) * 32;
+  const int8_t* generations = GC_State.slotGeneration.data() + static_cast<size_t>(w) * 32;
 #if defined(__SSE2__)
   const __m128i limit = _mm_set1_epi8(static_cast<char>(g + 1));
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(generations));
@@ -423,8 +210,8 @@ int32_t FirstEmptySlot(int32_t from, int32_t end) {
 // another rather than testing each slot, a branch that goes either way at
 // random.
 uint32_t SweepWordMask(int32_t w) {
-  const int32_t first = w * 32 > g_rangeLow ? w * 32 : g_rangeLow;
-  const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+  const int32_t first = w * 32 > GC_State.rangeLow ? w * 32 : GC_State.rangeLow;
+  const int32_t end = w * 32 + 32 < GC_State.rangeHigh ? w * 32 + 32 : GC_State.rangeHigh;
   const uint32_t below = end - w * 32 == 32 ? ~0u : (1u << (end - w * 32)) - 1;
   return below & ~((1u << (first - w * 32)) - 1);
 }
@@ -432,8 +219,8 @@ uint32_t SweepWordMask(int32_t w) {
 // The slots of word w holding an unmarked object of a collected generation
 // inside the collected range: the dead, once marking is over.
 [[gnu::always_inline]] inline uint32_t UnmarkedCollected(int32_t w) {
-  return ~g_bitmap[static_cast<size_t>(w)] & SweepWordMask(w) & g_occupied[static_cast<size_t>(w)] &
-         SlotsUpToGeneration(w, g_collectingGen);
+  return ~GC_State.bitmap[static_cast<size_t>(w)] & SweepWordMask(w) & GC_State.occupied[static_cast<size_t>(w)] &
+         SlotsUpToGeneration(w, GC_State.collectingGen);
 }
 
 void EnsureGenerations() {
@@ -442,22 +229,20 @@ void EnsureGenerations() {
   }
 }
 
-bool Marked(int32_t slot) {
-  return (g_bitmap[static_cast<size_t>(slot) >> 5] >> (slot & 31)) & 1u;
-}
+bool Marked(int32_t slot) { return (GC_State.bitmap[static_cast<size_t>(slot) >> 5] >> (slot & 31)) & 1u; }
 
 // The slots allocation may not take now: the collected range until the
 // sweep is over, then the part of the compaction span the packing has not
 // reached. (Behind it, a new object is passed over like any occupied slot.)
 [[gnu::always_inline]] inline bool ExcludedSpan(int32_t* low, int32_t* high) {
-  if (g_phase == Phase::Marking || FreeingPhase()) {
-    *low = g_rangeLow;
-    *high = g_rangeHigh - 1;
-    return g_rangeHigh > g_rangeLow;
+  if (GC_State.phase == gc::Phase::Marking || FreeingPhase()) {
+    *low = GC_State.rangeLow;
+    *high = GC_State.rangeHigh - 1;
+    return GC_State.rangeHigh > GC_State.rangeLow;
   }
-  if (g_phase == Phase::Compacting) {
-    *low = g_compactCursor;
-    *high = g_compactHigh;
+  if (GC_State.phase == gc::Phase::Compacting) {
+    *low = GC_State.compactCursor;
+    *high = GC_State.compactHigh;
     return *high >= *low;
   }
   return false;
@@ -475,19 +260,21 @@ int32_t ExcludedSize() {
 // object, so the longer list keeps its block and the shorter is appended:
 // the end of a sweep costs the few ranges freed meanwhile, not the sweep's.
 void ReleaseHeldFree() {
-  if (g_heldFree.size() > g_freeRanges.size()) g_freeRanges.swap(g_heldFree);
-  g_freeRanges.insert(g_freeRanges.end(), g_heldFree.begin(), g_heldFree.end());
-  g_heldFree.clear();
+  if (GC_State.heldFree.size() > GC_State.freeRanges.size()) GC_State.freeRanges.swap(GC_State.heldFree);
+  GC_State.freeRanges.insert(GC_State.freeRanges.end(), GC_State.heldFree.begin(), GC_State.heldFree.end());
+  GC_State.heldFree.clear();
 }
 
 // Adds a one-slot free range, merged into the last range when adjacent
 // (a sweep frees slots in ascending order, often side by side).
 // (A new range, which may grow the list, is out of line: it would make every
 // caller save registers for it.)
-[[gnu::noinline]] void AppendFreeRange(CollectorList<FreeRange>* list, int32_t slot) { list->push_back({slot, slot}); }
-[[gnu::always_inline]] inline void AddFreeSlot(CollectorList<FreeRange>* list, int32_t slot) {
+[[gnu::noinline]] void AppendFreeRange(CollectorList<gc::FreeRange>* list, int32_t slot) {
+  list->push_back({slot, slot});
+}
+[[gnu::always_inline]] inline void AddFreeSlot(CollectorList<gc::FreeRange>* list, int32_t slot) {
   if (!list->empty()) {
-    FreeRange& last = list->back();
+    gc::FreeRange& last = list->back();
     if (slot == last.last + 1) {
       last.last = slot;
       return;
@@ -503,7 +290,8 @@ void ReleaseHeldFree() {
 bool Condemned(const ZqrObjectBase* o) {
   if (!o || !FreeingPhase()) return false;
   const int32_t s = o->m_gcSlot;
-  return s >= g_rangeLow && s < g_rangeHigh && g_table[s] == o && o->m_generation <= g_collectingGen && !Marked(s);
+  return s >= GC_State.rangeLow && s < GC_State.rangeHigh && GC_State.table[s] == o &&
+         o->m_generation <= GC_State.collectingGen && !Marked(s);
 }
 
 [[gnu::always_inline]] inline void WidenRange(int32_t generation, int32_t slot) {
@@ -515,33 +303,34 @@ bool Condemned(const ZqrObjectBase* o) {
 
 // The ranges a running compaction rebuilds.
 [[gnu::always_inline]] inline void IncludeInNewRange(int32_t generation, int32_t slot) {
-  if (slot < g_newLowest[generation]) g_newLowest[generation] = slot;
-  if (slot > g_newHighest[generation]) g_newHighest[generation] = slot;
+  if (slot < GC_State.newLowest[generation]) GC_State.newLowest[generation] = slot;
+  if (slot > GC_State.newHighest[generation]) GC_State.newHighest[generation] = slot;
 }
 [[gnu::always_inline]] inline void WidenNewRange(int32_t generation, int32_t slot) {
-  if (g_phase != Phase::Compacting || generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
+  if (GC_State.phase != gc::Phase::Compacting || generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
   // (An object made above the span is placed, and counted, when the packing ends.)
-  if (slot > g_compactHigh) return;
+  if (slot > GC_State.compactHigh) return;
   IncludeInNewRange(generation, slot);
 }
 
 bool PromotedEarly(int32_t slot) {
-  const int32_t i = slot - g_compactLow;
-  return (g_promotedEarly[static_cast<size_t>(i) >> 5] >> (i & 31)) & 1u;
+  const int32_t i = slot - GC_State.compactLow;
+  return (GC_State.promotedEarly[static_cast<size_t>(i) >> 5] >> (i & 31)) & 1u;
 }
 
 // Ahead of the compaction cursor and due for promotion.
 bool PendingPromotion(const ZqrObjectBase* o) {
-  if (g_phase != Phase::Compacting) return false;
+  if (GC_State.phase != gc::Phase::Compacting) return false;
   const int32_t s = o->m_gcSlot;
-  if (s < g_compactCursor || s > g_compactHigh || o->m_generation >= g_collectingGen - 1) return false;
-  return g_table[s] == o && !PromotedEarly(s);
+  if (s < GC_State.compactCursor || s > GC_State.compactHigh || o->m_generation >= GC_State.collectingGen - 1)
+    return false;
+  return GC_State.table[s] == o && !PromotedEarly(s);
 }
 
 void Promote(ZqrObjectBase* o) {
-  --g_generationObjects[o->m_generation];
+  --GC_State.generationObjects[o->m_generation];
   ++o->m_generation;
-  ++g_generationObjects[o->m_generation];
+  ++GC_State.generationObjects[o->m_generation];
 }
 
 // Gives an object the generation the running compaction would give it.
@@ -550,8 +339,8 @@ void Settle(ZqrObjectBase* o) {
   const int32_t s = o->m_gcSlot;
   Promote(o);
   NoteSlotGeneration(s, o->m_generation);
-  const int32_t i = s - g_compactLow;
-  g_promotedEarly[static_cast<size_t>(i) >> 5] |= 1u << (i & 31);
+  const int32_t i = s - GC_State.compactLow;
+  GC_State.promotedEarly[static_cast<size_t>(i) >> 5] |= 1u << (i & 31);
   WidenRange(o->m_generation, s);
 }
 
@@ -580,15 +369,15 @@ void RemoveFromAllRemembered(ZqrObjectBase* o) {
 
 // The snapshot's entries emptied by removals during marking go for good.
 void DropRemovedFromSnapshot() {
-  if (!g_snapshotRemoved) return;
-  for (uint32_t b = 0; b < g_snapshotRemoved->Capacity(); ++b) {
-    const ZqrObjectBase* o = g_snapshotRemoved->At(b);
+  if (!GC_State.snapshotRemoved) return;
+  for (uint32_t b = 0; b < GC_State.snapshotRemoved->Capacity(); ++b) {
+    const ZqrObjectBase* o = GC_State.snapshotRemoved->At(b);
     if (!o) continue;
-    const int64_t i = g_snapshot->Find(o);
-    if (i >= 0 && !g_snapshot->At(static_cast<uint32_t>(i))) g_snapshot->Remove(o);
+    const int64_t i = GC_State.snapshot->Find(o);
+    if (i >= 0 && !GC_State.snapshot->At(static_cast<uint32_t>(i))) GC_State.snapshot->Remove(o);
   }
-  delete g_snapshotRemoved;
-  g_snapshotRemoved = nullptr;
+  delete GC_State.snapshotRemoved;
+  GC_State.snapshotRemoved = nullptr;
 }
 
 // Sets put together over freeing or compacting steps (the remembered set
@@ -599,22 +388,6 @@ void DropRemovedFromSnapshot() {
 // must not move under the cursor). When neither set has room for the union,
 // a new set is made for it: its buckets are cleared over steps before it
 // takes over, so that no step pays a whole rehash or a whole clearing.
-// The sets a merge moves: the other set, the one a larger set replaced at
-// the start, and those replaced when the set filled up during the merge.
-constexpr int32_t kMergeSources = 4;
-struct SetMerge {
-  int32_t generation = -1;  // -1: no merge
-  CRememberedSet* sources[kMergeSources] = {};
-  int32_t sourceCount = 0;
-  int32_t source = 0;              // the source being moved
-  uint32_t cursor = 0;             // its next bucket
-  CRememberedSet* pending = nullptr;  // the new set while its buckets are cleared
-  uint32_t cleared = 0;
-  bool clearingAside = false;  // the helper thread clears them
-  bool takenBack = false;      // all but the helper's stretch in hand
-};
-SetMerge g_merge;
-
 // Room kept for what the barrier files while the sources are moved.
 constexpr uint32_t kMergeSlackDivisor = 8;
 // Buckets of a source scanned, and of a new set cleared, for a unit of work
@@ -624,12 +397,6 @@ constexpr uint32_t kMergeScanPerUnit = 24;
 constexpr uint32_t kMergeClearPerUnit = 12;
 
 // A new set with at least this many bytes of buckets is cleared on the
-// helper thread (BackgroundClear.h): the first touch of megabytes of fresh
-// pages took several milliseconds of system time in the steps that cleared
-// them.
-size_t g_clearAsideBytes = size_t{4} << 20;
-
-// The entries a merged set must have room for: the `total` moved in, and
 // what the barrier files meanwhile.
 uint64_t MergeRoom(uint64_t total) { return total + total / kMergeSlackDivisor; }
 
@@ -638,11 +405,11 @@ uint64_t MergeRoom(uint64_t total) { return total + total / kMergeSlackDivisor; 
 // thread.
 void BeginPendingSet(uint64_t capacity) {
   CRememberedSet* pending = new CRememberedSet(static_cast<uint32_t>(capacity), CRememberedSet::Uncleared{});
-  g_merge.pending = pending;
-  g_merge.cleared = 0;
-  g_merge.clearingAside = pending->BucketBytes() >= g_clearAsideBytes &&
-                          BackgroundClear_Start(pending->BucketArray(), pending->BucketBytes());
-  g_merge.takenBack = false;
+  GC_State.merge.pending = pending;
+  GC_State.merge.cleared = 0;
+  GC_State.merge.clearingAside = pending->BucketBytes() >= GC_State.clearAsideBytes &&
+                                 BackgroundClear_Start(pending->BucketArray(), pending->BucketBytes());
+  GC_State.merge.takenBack = false;
 }
 
 // The same with room for `needed` entries.
@@ -658,27 +425,27 @@ void BeginPendingMergeSet(uint64_t needed) { BeginPendingSet(needed * 5 / 3 + 1)
 // loaded machine can take many milliseconds), only checked before the set
 // takes over.
 bool PendingSetClearedAside(const CRememberedSet* pending, const CRememberedSet* live) {
-  if (!g_merge.clearingAside || g_merge.takenBack) return true;
+  if (!GC_State.merge.clearingAside || GC_State.merge.takenBack) return true;
   if (BackgroundClear_Done()) {
-    g_merge.cleared = pending->Capacity();
-    g_merge.clearingAside = false;
+    GC_State.merge.cleared = pending->Capacity();
+    GC_State.merge.clearingAside = false;
     return true;
   }
-  if (g_timed && live->Count() <= live->GrowThreshold()) return false;
-  g_merge.cleared = static_cast<uint32_t>(BackgroundClear_TakeBack() / sizeof(uintptr_t));
-  g_merge.takenBack = true;
+  if (GC_State.timed && live->Count() <= live->GrowThreshold()) return false;
+  GC_State.merge.cleared = static_cast<uint32_t>(BackgroundClear_TakeBack() / sizeof(uintptr_t));
+  GC_State.merge.takenBack = true;
   return true;
 }
 
 // Whether the helper's part of the new set's buckets is clear: a timed step
 // goes on in a later one (false) while it is not; an untimed one waits.
 bool HelperPartCleared() {
-  if (!g_merge.clearingAside) return true;
+  if (!GC_State.merge.clearingAside) return true;
   if (!BackgroundClear_Done()) {
-    if (g_timed) return false;
+    if (GC_State.timed) return false;
     BackgroundClear_Finish();
   }
-  g_merge.clearingAside = false;
+  GC_State.merge.clearingAside = false;
   return true;
 }
 
@@ -687,7 +454,7 @@ bool HelperPartCleared() {
 // (the larger when both can), so that only the other is moved; when neither
 // can, a new set is made for it.
 void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
-  ENGINE_ASSERT(g_merge.generation < 0);
+  ENGINE_ASSERT(GC_State.merge.generation < 0);
   const uint64_t needed = MergeRoom(static_cast<uint64_t>(a->Count()) + b->Count());
   CRememberedSet* into = a->Count() >= b->Count() ? a : b;
   CRememberedSet* from = into == a ? b : a;
@@ -697,17 +464,17 @@ void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
     delete from;
     return;
   }
-  g_merge = SetMerge{};
-  g_merge.generation = generation;
-  g_merge.sources[g_merge.sourceCount++] = from;
+  GC_State.merge = gc::SetMerge{};
+  GC_State.merge.generation = generation;
+  GC_State.merge.sources[GC_State.merge.sourceCount++] = from;
   if (needed > into->GrowThreshold()) BeginPendingMergeSet(needed);
 }
 
 // The sources a running merge into generation g's set has still to move
 // (none when no merge into it runs).
 std::span<CRememberedSet* const> MergeSourcesOf(int32_t generation) {
-  if (g_merge.generation != generation) return {};
-  return {g_merge.sources + g_merge.source, g_merge.sources + g_merge.sourceCount};
+  if (GC_State.merge.generation != generation) return {};
+  return {GC_State.merge.sources + GC_State.merge.source, GC_State.merge.sources + GC_State.merge.sourceCount};
 }
 
 // A new set for the merge to fill when the generation's set is full (its
@@ -715,59 +482,59 @@ std::span<CRememberedSet* const> MergeSourcesOf(int32_t generation) {
 // and the sources still to move hold. False when no further source can be
 // taken (the set then grows as it is filled).
 bool ReplaceFullMergeSet(const CRememberedSet* live) {
-  if (g_merge.sourceCount == kMergeSources) return false;
+  if (GC_State.merge.sourceCount == gc::kMergeSources) return false;
   uint64_t total = live->Count();
-  for (const CRememberedSet* source : MergeSourcesOf(g_merge.generation)) total += source->Count();
+  for (const CRememberedSet* source : MergeSourcesOf(GC_State.merge.generation)) total += source->Count();
   BeginPendingMergeSet(MergeRoom(total));
   return true;
 }
 
 // False when the step ran out of time before the merge was complete.
 bool SetMergeStep() {
-  if (g_merge.generation < 0) return true;
-  CRememberedSet*& live = GCGenerations[g_merge.generation].remembered;
+  if (GC_State.merge.generation < 0) return true;
+  CRememberedSet*& live = GCGenerations[GC_State.merge.generation].remembered;
   for (;;) {
-    if (CRememberedSet* pending = g_merge.pending) {
+    if (CRememberedSet* pending = GC_State.merge.pending) {
       if (!PendingSetClearedAside(pending, live)) return false;
-      while (g_merge.cleared < pending->Capacity()) {
-        pending->ClearBuckets(g_merge.cleared, kMergeClearPerUnit);
-        g_merge.cleared += kMergeClearPerUnit;
+      while (GC_State.merge.cleared < pending->Capacity()) {
+        pending->ClearBuckets(GC_State.merge.cleared, kMergeClearPerUnit);
+        GC_State.merge.cleared += kMergeClearPerUnit;
         if (Spend(1)) return false;
       }
       if (!HelperPartCleared()) return false;
       // The new set takes over; the one it replaces is moved in like the rest.
-      g_merge.sources[g_merge.sourceCount++] = live;
+      GC_State.merge.sources[GC_State.merge.sourceCount++] = live;
       live = pending;
-      g_merge.pending = nullptr;
+      GC_State.merge.pending = nullptr;
     }
-    if (g_merge.source == g_merge.sourceCount) break;
-    CRememberedSet*& from = g_merge.sources[g_merge.source];
-    while (g_merge.cursor < from->Capacity()) {
+    if (GC_State.merge.source == GC_State.merge.sourceCount) break;
+    CRememberedSet*& from = GC_State.merge.sources[GC_State.merge.source];
+    while (GC_State.merge.cursor < from->Capacity()) {
       if (live->Count() > live->GrowThreshold() && ReplaceFullMergeSet(live)) break;
-      ZqrObjectBase* o = from->At(g_merge.cursor++);
-      int64_t work = g_merge.cursor % kMergeScanPerUnit == 0 ? 1 : 0;
+      ZqrObjectBase* o = from->At(GC_State.merge.cursor++);
+      int64_t work = GC_State.merge.cursor % kMergeScanPerUnit == 0 ? 1 : 0;
       if (o) {
         live->Insert(o);
         work += 1;
       }
       if (work > 0 && Spend(work)) return false;
     }
-    if (g_merge.pending) continue;
+    if (GC_State.merge.pending) continue;
     delete from;
     from = nullptr;
-    ++g_merge.source;
-    g_merge.cursor = 0;
+    ++GC_State.merge.source;
+    GC_State.merge.cursor = 0;
   }
-  g_merge = SetMerge{};
+  GC_State.merge = gc::SetMerge{};
   return true;
 }
 
 // Completes a merge without a deadline.
 void FinishSetMerge() {
-  const bool timed = g_timed;
-  g_timed = false;
+  const bool timed = GC_State.timed;
+  GC_State.timed = false;
   SetMergeStep();
-  g_timed = timed;
+  GC_State.timed = timed;
 }
 
 // The remembered sets to shrink before a collection (see GC_Collect), one
@@ -777,7 +544,6 @@ void FinishSetMerge() {
 // shrunk capacity, which the marking steps fill from it after their marking
 // (the merge that puts sets together: lookups and removals see the old set
 // until it is moved). Marking's end completes what is left.
-uint32_t g_shrinkQueue = 0;
 // Work a marking step spends on them beyond its marking: as much again as
 // its least work, at least this.
 constexpr int32_t kShrinkLeastWork = 1024;
@@ -793,14 +559,14 @@ uint32_t ShrunkCapacity(const CRememberedSet* set) {
 // takes over); false when none is left. The capacity follows the count the
 // set has now, which the barrier may have raised since the collection began.
 bool BeginNextShrink() {
-  ENGINE_ASSERT(g_merge.generation < 0);
-  while (g_shrinkQueue != 0) {
-    const auto generation = static_cast<int32_t>(std::countr_zero(g_shrinkQueue));
-    g_shrinkQueue &= g_shrinkQueue - 1;
+  ENGINE_ASSERT(GC_State.merge.generation < 0);
+  while (GC_State.shrinkQueue != 0) {
+    const auto generation = static_cast<int32_t>(std::countr_zero(GC_State.shrinkQueue));
+    GC_State.shrinkQueue &= GC_State.shrinkQueue - 1;
     const CRememberedSet* set = GCGenerations[generation].remembered;
     if (!ShrinkWanted(set)) continue;
-    g_merge = SetMerge{};
-    g_merge.generation = generation;
+    GC_State.merge = gc::SetMerge{};
+    GC_State.merge.generation = generation;
     BeginPendingSet(ShrunkCapacity(set));
     return true;
   }
@@ -809,14 +575,14 @@ bool BeginNextShrink() {
 
 // After a marking step's marking: the shrinks go on for their share of work.
 void ShrinkStep() {
-  if (g_merge.generation < 0 && g_shrinkQueue == 0) return;
+  if (GC_State.merge.generation < 0 && GC_State.shrinkQueue == 0) return;
   // Spend's least work for a marking step is W: raised for the shrinks.
-  const int32_t least = g_stepMinimum;
+  const int32_t least = GC_State.stepMinimum;
   const int64_t more = std::max<int64_t>(least, kShrinkLeastWork);
-  g_stepMinimum = static_cast<int32_t>(std::min<int64_t>(g_stepWork + more, INT32_MAX));
+  GC_State.stepMinimum = static_cast<int32_t>(std::min<int64_t>(GC_State.stepWork + more, INT32_MAX));
   while (SetMergeStep() && BeginNextShrink()) {
   }
-  g_stepMinimum = least;
+  GC_State.stepMinimum = least;
 }
 
 // Completes the queued shrinks without a deadline.
@@ -831,13 +597,13 @@ void FinishShrinks() {
 // the set kept). The shrinks are completed first: one merge runs at a time.
 void BeginSnapshotMerge() {
   FinishShrinks();
-  if (!g_snapshot) return;
+  if (!GC_State.snapshot) return;
   // The helper first leaves the snapshot: its buckets move next.
   ClearFeedWindow();
   DropRemovedFromSnapshot();
-  CRememberedSet* snapshot = g_snapshot;
-  g_snapshot = nullptr;
-  BeginSetMerge(g_collectingGen, GCGenerations[g_collectingGen].remembered, snapshot);
+  CRememberedSet* snapshot = GC_State.snapshot;
+  GC_State.snapshot = nullptr;
+  BeginSetMerge(GC_State.collectingGen, GCGenerations[GC_State.collectingGen].remembered, snapshot);
 }
 
 // The same at once, for a collection abandoned in its marking or ended by
@@ -848,16 +614,16 @@ void MergeSnapshot() {
 }
 
 void AbortMarking() {
-  g_scanHolder = nullptr;
-  for (const MarkEntry& e : g_markList) {
+  GC_State.scanHolder = nullptr;
+  for (const gc::MarkEntry& e : GC_State.markList) {
     if (e.object) e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
   }
-  g_markList.clear();
-  g_resume = 0;
+  GC_State.markList.clear();
+  GC_State.resume = 0;
   MergeSnapshot();
-  g_phase = Phase::Idle;
+  GC_State.phase = gc::Phase::Idle;
   GCMarkGenerationLimit = GC_GENERATIONS;
-  g_rangeLow = g_rangeHigh = 0;
+  GC_State.rangeLow = GC_State.rangeHigh = 0;
   ReleaseHeldFree();
 }
 
@@ -868,10 +634,10 @@ void PushRoots(int32_t generation) {
   if (GC_Hooks.pushInternalRoots) GC_Hooks.pushInternalRoots();
   if (GC_Hooks.pushScriptRoots) GC_Hooks.pushScriptRoots();
   // Containers being written are live whatever else refers to them.
-  for (ZqrObjectBase* o : g_ownerStack) {
+  for (ZqrObjectBase* o : GC_State.ownerStack) {
     if (o) GC_MarkPush(o, true);
   }
-  for (ZqrObjectBase* o : g_pins) GC_MarkPush(o, true);
+  for (ZqrObjectBase* o : GC_State.pins) GC_MarkPush(o, true);
 }
 
 void PushRemembered(int32_t generation) {
@@ -895,17 +661,17 @@ bool IsChunkedArray(ZqrObjectBase* o) {
 // Pushes the items of the array being scanned; false when a time check says
 // the step is over.
 bool ScanArray(int64_t* processed, bool timed, int32_t minimum) {
-  while (g_scanHolder) {
-    const CountedArray* array = static_cast<GCArrayThing*>(g_scanHolder)->m_array;
+  while (GC_State.scanHolder) {
+    const CountedArray* array = static_cast<GCArrayThing*>(GC_State.scanHolder)->m_array;
     const int32_t length = array ? array->length : 0;
-    const int32_t end = length - g_scanNext > kArrayChunk ? g_scanNext + kArrayChunk : length;
-    for (int32_t i = g_scanNext; i < end; ++i) RValue_MarkRefs(&array->items[i], g_scanHolder);
+    const int32_t end = length - GC_State.scanNext > kArrayChunk ? GC_State.scanNext + kArrayChunk : length;
+    for (int32_t i = GC_State.scanNext; i < end; ++i) RValue_MarkRefs(&array->items[i], GC_State.scanHolder);
     const int64_t before = *processed;
-    *processed += end > g_scanNext ? end - g_scanNext : 0;
-    g_scanNext = end;
-    if (g_scanNext >= length) g_scanHolder = nullptr;
+    *processed += end > GC_State.scanNext ? end - GC_State.scanNext : 0;
+    GC_State.scanNext = end;
+    if (GC_State.scanNext >= length) GC_State.scanHolder = nullptr;
     if (timed && *processed >= minimum && *processed / kTimeCheckInterval != before / kTimeCheckInterval &&
-        NowMicros() > g_deadline) {
+        NowMicros() > GC_State.deadline) {
       return false;
     }
   }
@@ -924,39 +690,39 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
 // anyway), else up to the next multiple of the check interval at which the
 // step would read the clock.
 void BeginInPlaceMarking(int64_t processed, int64_t weight, bool timed, int32_t minimum) {
-  g_markedInPlace = 0;
-  g_inPlaceTimed = false;
-  g_inPlaceBase = processed;
-  g_inPlaceReadAt = -1;
-  g_inPlaceOutOfTime = false;
+  GC_State.markedInPlace = 0;
+  GC_State.inPlaceTimed = false;
+  GC_State.inPlaceBase = processed;
+  GC_State.inPlaceReadAt = -1;
+  GC_State.inPlaceOutOfTime = false;
   if (!timed || weight > 1) {
-    g_inPlaceAllowance = INT64_MAX;
+    GC_State.inPlaceAllowance = INT64_MAX;
     return;
   }
   const int64_t from = processed > minimum ? processed : minimum;
   const int64_t checkPoint = (from + kTimeCheckInterval - 1) / kTimeCheckInterval * kTimeCheckInterval;
-  g_inPlaceAllowance = checkPoint - processed;
-  g_inPlaceTimed = true;
+  GC_State.inPlaceAllowance = checkPoint - processed;
+  GC_State.inPlaceTimed = true;
 }
 
 // Outside an entry's marking nothing is marked in place.
 void EndInPlaceMarking() {
-  g_inPlaceAllowance = 0;
-  g_inPlaceTimed = false;
+  GC_State.inPlaceAllowance = 0;
+  GC_State.inPlaceTimed = false;
 }
 
 // The walk marking in place has reached a check point (at or past the
 // step's minimum): true, with one more interval allowed, while the step has
 // time; else the clock is not read again for this entry.
 [[gnu::noinline]] bool ExtendInPlaceMarking() {
-  if (!g_inPlaceTimed) return false;
-  g_inPlaceReadAt = g_inPlaceBase + g_inPlaceAllowance;
-  if (NowMicros() > g_deadline) {
-    g_inPlaceTimed = false;
-    g_inPlaceOutOfTime = true;
+  if (!GC_State.inPlaceTimed) return false;
+  GC_State.inPlaceReadAt = GC_State.inPlaceBase + GC_State.inPlaceAllowance;
+  if (NowMicros() > GC_State.deadline) {
+    GC_State.inPlaceTimed = false;
+    GC_State.inPlaceOutOfTime = true;
     return false;
   }
-  g_inPlaceAllowance += kTimeCheckInterval;
+  GC_State.inPlaceAllowance += kTimeCheckInterval;
   return true;
 }
 
@@ -1022,18 +788,20 @@ constexpr uint32_t kQueuedSmallMapCapacity = 16;
   return o && !(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) ? o->m_map : nullptr;
 }
 // The member map of a queued object, read once its first bytes have arrived.
-[[gnu::always_inline]] inline const OpenHashMap* QueuedMap(size_t i) { return MapUnlessPlain(g_markList[i].object); }
+[[gnu::always_inline]] inline const OpenHashMap* QueuedMap(size_t i) {
+  return MapUnlessPlain(GC_State.markList[i].object);
+}
 
 [[gnu::always_inline]] inline void PrefetchQueued(size_t i, const uint32_t* bitmap, int32_t words) {
-  const size_t size = g_markList.size();
+  const size_t size = GC_State.markList.size();
   if (i + kEntryAhead < size) {
-    if (const ZqrObjectBase* o = g_markList[i + kEntryAhead].object) PrefetchFirstBytes(o);
+    if (const ZqrObjectBase* o = GC_State.markList[i + kEntryAhead].object) PrefetchFirstBytes(o);
   }
   if (i + kMapAhead < size) {
     if (const OpenHashMap* map = QueuedMap(i + kMapAhead)) __builtin_prefetch(map);
   }
   if (i + kReachAhead < size) {
-    if (const ZqrObjectBase* o = g_markList[i + kReachAhead].object) PrefetchBitmapWord(o, bitmap, words);
+    if (const ZqrObjectBase* o = GC_State.markList[i + kReachAhead].object) PrefetchBitmapWord(o, bitmap, words);
     if (const OpenHashMap* map = QueuedMap(i + kReachAhead)) {
       const char* buckets = reinterpret_cast<const char*>(&map->Bucket(0));
       const size_t bytes = std::min(map->Capacity(), kQueuedSmallMapCapacity) * sizeof(OpenHashMapBucket);
@@ -1057,11 +825,9 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords);
   return o->GCMark(bitmap, words);
 }
 
-// Mark loops running: they hold the bitmap, which a growing table moves.
-int32_t g_markLoops = 0;
 struct CMarkLoopScope {
-  CMarkLoopScope() { ++g_markLoops; }
-  ~CMarkLoopScope() { --g_markLoops; }
+  CMarkLoopScope() { ++GC_State.markLoops; }
+  ~CMarkLoopScope() { --GC_State.markLoops; }
   CMarkLoopScope(const CMarkLoopScope&) = delete;
   CMarkLoopScope& operator=(const CMarkLoopScope&) = delete;
 };
@@ -1074,30 +840,30 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
   size_t i = from;
   for (;;) {
     if (!ScanArray(&processed, timed, minimum)) {
-      g_resume = i;
-      g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+      GC_State.resume = i;
+      GC_State.stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
       return false;
     }
-    for (; i < g_markList.size(); ++i) {
+    for (; i < GC_State.markList.size(); ++i) {
       PrefetchQueued(i, bitmap, words);
-      const MarkEntry e = g_markList[i];
+      const gc::MarkEntry e = GC_State.markList[i];
       if (!e.object) continue;
       if (timed && IsChunkedArray(e.object)) {
         GCMarkForced = e.forced;
         BeginInPlaceMarking(processed + 1, 1, timed, minimum);
-        g_inPlaceTimed = false;  // the array's scan reads the clock from here
+        GC_State.inPlaceTimed = false;  // the array's scan reads the clock from here
         const bool fresh = e.object->ZqrObjectBase::GCMark(bitmap, words);
         GCMarkForced = false;
         e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
-        processed += 1 + g_markedInPlace;
+        processed += 1 + GC_State.markedInPlace;
         EndInPlaceMarking();
         if (fresh) {
-          g_scanHolder = e.object;
-          g_scanNext = 0;
+          GC_State.scanHolder = e.object;
+          GC_State.scanNext = 0;
         }
         if (!ScanArray(&processed, timed, minimum)) {
-          g_resume = i + 1;
-          g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+          GC_State.resume = i + 1;
+          GC_State.stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
           return false;
         }
         continue;
@@ -1110,18 +876,18 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
       MarkQueued(e.object, bitmap, words);
       GCMarkForced = false;
       e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
-      processed += g_markedInPlace;
-      const bool outOfTime = g_inPlaceOutOfTime;
-      const int64_t readAt = g_inPlaceReadAt;
+      processed += GC_State.markedInPlace;
+      const bool outOfTime = GC_State.inPlaceOutOfTime;
+      const int64_t readAt = GC_State.inPlaceReadAt;
       EndInPlaceMarking();
       // The clock is read each time the work crosses a multiple of the check
       // interval: every 32 ordinary objects, and after any large container.
       // A walk marking in place has read it at the multiples it reached.
       const int64_t lastMultiple = processed / kTimeCheckInterval * kTimeCheckInterval;
       if (timed && processed >= minimum && processed / kTimeCheckInterval != before / kTimeCheckInterval &&
-          (outOfTime || (lastMultiple > readAt && NowMicros() > g_deadline))) {
-        g_resume = i + 1;
-        g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+          (outOfTime || (lastMultiple > readAt && NowMicros() > GC_State.deadline))) {
+        GC_State.resume = i + 1;
+        GC_State.stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
         return false;
       }
     }
@@ -1130,19 +896,19 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
     // large remembered set keeps it as short as the work outstanding. (Grown
     // instead, past 260,000 entries at 10^5 live structs, the step that
     // doubled it spent 2 to 5 ms copying and faulting in the larger block.)
-    g_markList.clear();
+    GC_State.markList.clear();
     i = 0;
     const Feed fed = FeedSnapshot(bitmap, words, &processed, timed, minimum);
     if (fed == Feed::Exhausted) break;
     if (fed == Feed::OutOfTime) {
-      g_resume = i;
-      g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+      GC_State.resume = i;
+      GC_State.stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
       return false;
     }
   }
-  g_stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
-  g_markList.clear();
-  g_resume = 0;
+  GC_State.stepProcessed = static_cast<int32_t>(processed < INT32_MAX ? processed : INT32_MAX);
+  GC_State.markList.clear();
+  GC_State.resume = 0;
   return true;
 }
 
@@ -1150,37 +916,38 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
 // have been marked by this (possibly partial) collection. A miss means a
 // reference from an older object bypassed the write barrier.
 void ValidateAgainstFullTrace(int32_t generation) {
-  const int32_t touched = g_touched;
-  const int32_t stepProcessed = g_stepProcessed;
+  const int32_t touched = GC_State.touched;
+  const int32_t stepProcessed = GC_State.stepProcessed;
   ++GCCollectionNumber;
   const int32_t savedLimit = GCMarkGenerationLimit;
   GCMarkGenerationLimit = GC_GENERATIONS;
-  std::vector<uint32_t> scratch(g_bitmap.size(), 0);
+  std::vector<uint32_t> scratch(GC_State.bitmap.size(), 0);
   PushRemembered(GC_GENERATIONS - 1);
   GCGeneration& rec = GCGenerations[generation];
   for (uint32_t i = 0; i < rec.rootCount; ++i) GC_MarkPush(rec.roots[i], true);
-  for (ZqrObjectBase* o : g_ownerStack) {
+  for (ZqrObjectBase* o : GC_State.ownerStack) {
     if (o) GC_MarkPush(o, true);
   }
-  for (ZqrObjectBase* o : g_pins) GC_MarkPush(o, true);
+  for (ZqrObjectBase* o : GC_State.pins) GC_MarkPush(o, true);
   RunMarkLoop(scratch.data(), static_cast<int32_t>(scratch.size()), 0, false, 0, false);
   int32_t reported = 0;
-  for (int32_t s = g_rangeLow; s < g_rangeHigh; ++s) {
-    ZqrObjectBase* o = g_table[s];
+  for (int32_t s = GC_State.rangeLow; s < GC_State.rangeHigh; ++s) {
+    ZqrObjectBase* o = GC_State.table[s];
     if (!o || o->m_generation > generation) continue;
     const bool full = (scratch[static_cast<size_t>(s) >> 5] >> (s & 31)) & 1u;
     if (!full || Marked(s)) continue;
-    ++g_validationFailures;
+    ++GC_State.validationFailures;
     if (++reported <= 8) {
-      GC_DebugPrint("GC validation: object in slot %d (generation %d, kind %d) is reachable but was not marked "
-                    "by a collection of generation %d\n",
-                    s, o->m_generation, o->m_kind, generation);
+      GC_DebugPrint(
+          "GC validation: object in slot %d (generation %d, kind %d) is reachable but was not marked "
+          "by a collection of generation %d\n",
+          s, o->m_generation, o->m_kind, generation);
     }
   }
   // Later collections compare against a higher number; stamps stay valid.
   GCMarkGenerationLimit = savedLimit;
-  g_touched = touched;
-  g_stepProcessed = stepProcessed;
+  GC_State.touched = touched;
+  GC_State.stepProcessed = stepProcessed;
 }
 
 bool ValidationOn() {
@@ -1210,7 +977,7 @@ void CallDispose(ZqrObjectBase* o, RValue* method) {
 
 void BeginCollection(int32_t generation) {
   ++GCCollectionNumber;
-  g_collectingGen = generation;
+  GC_State.collectingGen = generation;
   GCGenerations[generation].traversalTime = 0;
   int32_t lo = INT32_MAX, hi = -1;
   for (int32_t h = 0; h <= generation; ++h) {
@@ -1218,38 +985,38 @@ void BeginCollection(int32_t generation) {
     if (GCGenerations[h].highestSlot > hi) hi = GCGenerations[h].highestSlot;
   }
   if (hi < 0) {
-    g_rangeLow = g_rangeHigh = 0;
+    GC_State.rangeLow = GC_State.rangeHigh = 0;
   } else {
-    g_rangeLow = lo;
-    g_rangeHigh = hi + 1 < g_tableLength ? hi + 1 : g_tableLength;
+    GC_State.rangeLow = lo;
+    GC_State.rangeHigh = hi + 1 < GC_State.tableLength ? hi + 1 : GC_State.tableLength;
   }
-  for (const MarkEntry& e : g_markList) {
+  for (const gc::MarkEntry& e : GC_State.markList) {
     if (e.object) e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
   }
-  g_markList.clear();
-  g_phase = Phase::Marking;
-  g_touched = 0;
+  GC_State.markList.clear();
+  GC_State.phase = gc::Phase::Marking;
+  GC_State.touched = 0;
   GCMarkGenerationLimit = generation;
-  g_resume = 0;
-  g_threadChecked = false;
-  g_disposeId = kUnresolvedId;
-  g_disposeCursor = g_rangeLow;
-  g_disposedAny = false;
-  g_markingSteps = 0;
-  g_markingTime = 0;
-  g_freeingShare = 0;
-  g_freeingSteps = 0;
-  g_freeingPerAllocation = kFreeingUnitsPerAllocation;
-  g_markingWork = 0;
-  g_registeredAtBegin = g_registered;
+  GC_State.resume = 0;
+  GC_State.threadChecked = false;
+  GC_State.disposeId = gc::kUnresolvedId;
+  GC_State.disposeCursor = GC_State.rangeLow;
+  GC_State.disposedAny = false;
+  GC_State.markingSteps = 0;
+  GC_State.markingTime = 0;
+  GC_State.freeingShare = 0;
+  GC_State.freeingSteps = 0;
+  GC_State.freeingPerAllocation = gc::kFreeingUnitsPerAllocation;
+  GC_State.markingWork = 0;
+  GC_State.registeredAtBegin = GC_State.registered;
   // The set's entries are roots of the whole collection; they are pushed as
   // marking goes, while the barrier files into a fresh set.
-  g_snapshot = GCGenerations[generation].remembered;
+  GC_State.snapshot = GCGenerations[generation].remembered;
   GCGenerations[generation].remembered = new CRememberedSet(16);
-  g_snapshotCursor = 0;
-  g_snapshotScanned = 0;
-  delete g_snapshotRemoved;
-  g_snapshotRemoved = nullptr;
+  GC_State.snapshotCursor = 0;
+  GC_State.snapshotScanned = 0;
+  delete GC_State.snapshotRemoved;
+  GC_State.snapshotRemoved = nullptr;
   ClearFeedWindow();
 }
 
@@ -1260,16 +1027,16 @@ void BeginCollection(int32_t generation) {
 // the object.
 template <class Visit>
 bool VisitUnmarkedCollected(int32_t* cursor, Visit visit) {
-  while (*cursor < g_rangeHigh) {
+  while (*cursor < GC_State.rangeHigh) {
     const int32_t w = *cursor >> 5;
-    const int32_t end = w * 32 + 32 < g_rangeHigh ? w * 32 + 32 : g_rangeHigh;
+    const int32_t end = w * 32 + 32 < GC_State.rangeHigh ? w * 32 + 32 : GC_State.rangeHigh;
     int64_t work = 1;
     const uint32_t from = static_cast<uint32_t>(*cursor - w * 32);
     for (uint32_t left = UnmarkedCollected(w) & (~0u << from); left != 0; left &= left - 1) {
       const int32_t s = w * 32 + __builtin_ctz(left);
       if (Marked(s)) continue;
-      ZqrObjectBase* o = g_table[s];
-      if (o && o->m_generation <= g_collectingGen) work += visit(o);
+      ZqrObjectBase* o = GC_State.table[s];
+      if (o && o->m_generation <= GC_State.collectingGen) work += visit(o);
     }
     *cursor = end;
     if (Spend(work)) return false;
@@ -1281,26 +1048,26 @@ bool VisitUnmarkedCollected(int32_t* cursor, Visit visit) {
 // out of time. A method it calls stores nothing that this collection could
 // act on: if any ran, nothing is swept.
 bool DisposePass() {
-  if (g_disposeId == kUnresolvedId) g_disposeId = Variable_FindRuntimeId("@@Dispose@@");
-  if (g_disposeId < 0) return true;
-  return VisitUnmarkedCollected(&g_disposeCursor, [](ZqrObjectBase* o) -> int64_t {
+  if (GC_State.disposeId == gc::kUnresolvedId) GC_State.disposeId = Variable_FindRuntimeId("@@Dispose@@");
+  if (GC_State.disposeId < 0) return true;
+  return VisitUnmarkedCollected(&GC_State.disposeCursor, [](ZqrObjectBase* o) -> int64_t {
     if (o->m_flags & OBJECT_FLAG_DISPOSED) return 0;
     RValue* method = o->FindDisposeMethod();
     if (!method || RValue_Kind(method) == VALUE_UNSET) return 1;
-    g_barrierQuiet = true;
+    GC_State.barrierQuiet = true;
     CallDispose(o, method);
-    g_barrierQuiet = false;
+    GC_State.barrierQuiet = false;
     o->m_flags |= OBJECT_FLAG_DISPOSED;
-    g_disposedAny = true;
+    GC_State.disposedAny = true;
     return 1 + kTimeCheckInterval / 4;
   });
 }
 
 // Every weak reference to a dead object reads undefined from now on.
 void ClearDeadWeakRefs() {
-  if (!g_weakRefs) return;
-  for (uint32_t i = 0; i < g_weakRefs->Capacity(); ++i) {
-    const OpenHashMapBucket& b = g_weakRefs->Bucket(i);
+  if (!GC_State.weakRefs) return;
+  for (uint32_t i = 0; i < GC_State.weakRefs->Capacity(); ++i) {
+    const OpenHashMapBucket& b = GC_State.weakRefs->Bucket(i);
     if (b.hash == 0) continue;
     auto* ref = static_cast<CWeakRef*>(b.value);
     ZqrObjectBase* target = ref->m_target;
@@ -1333,36 +1100,36 @@ constexpr int64_t kLeastFreeingSteps = 8;
 // of them found: when the range is mostly empty or older generations were
 // collected.
 bool Packs(int64_t marked) {
-  return static_cast<int64_t>(g_rangeHigh) - g_rangeLow > 2 * marked || g_collectingGen > 1;
+  return static_cast<int64_t>(GC_State.rangeHigh) - GC_State.rangeLow > 2 * marked || GC_State.collectingGen > 1;
 }
 
 void ScheduleFreeing() {
   int64_t collectable = 0;
-  for (int32_t h = 0; h <= g_collectingGen; ++h) collectable += g_generationObjects[h];
+  for (int32_t h = 0; h <= GC_State.collectingGen; ++h) collectable += GC_State.generationObjects[h];
   // Objects made since the collection began lie outside its range.
-  collectable -= g_registered - g_registeredAtBegin;
-  const int64_t dead = std::max<int64_t>(0, collectable - g_touched);
-  const int64_t range = g_rangeHigh > g_rangeLow ? g_rangeHigh - g_rangeLow : 0;
+  collectable -= GC_State.registered - GC_State.registeredAtBegin;
+  const int64_t dead = std::max<int64_t>(0, collectable - GC_State.touched);
+  const int64_t range = GC_State.rangeHigh > GC_State.rangeLow ? GC_State.rangeHigh - GC_State.rangeLow : 0;
   // The sweep: a unit a bitmap word, two a dead object, one more where this
   // thread looks for "dispose" methods. The packing, when there is one: a
   // unit for two objects of its span and one a run of empty slots.
   int64_t work = range / 32 + 2 * dead + (ThreadOn() ? 0 : range / 32 + dead);
   // The "@@Dispose@@" pass, where the name is known: a unit a word and one a
   // dead object.
-  if (g_disposeId == kUnresolvedId) g_disposeId = Variable_FindRuntimeId("@@Dispose@@");
-  if (g_disposeId >= 0) work += range / 32 + dead;
-  if (Packs(g_touched)) {
-    work += std::max<int64_t>(0, g_live - dead) / 2 + range / 32;
+  if (GC_State.disposeId == gc::kUnresolvedId) GC_State.disposeId = Variable_FindRuntimeId("@@Dispose@@");
+  if (GC_State.disposeId >= 0) work += range / 32 + dead;
+  if (Packs(GC_State.touched)) {
+    work += std::max<int64_t>(0, GC_State.live - dead) / 2 + range / 32;
   }
-  const int64_t marked = g_markingWork + g_stepProcessed;  // with this step's
-  const int64_t perStep = std::max<int64_t>({1, g_stepMinimum, marked / std::max(1, g_markingSteps)});
+  const int64_t marked = GC_State.markingWork + GC_State.stepProcessed;  // with this step's
+  const int64_t perStep = std::max<int64_t>({1, GC_State.stepMinimum, marked / std::max(1, GC_State.markingSteps)});
   const int64_t atMarkingPace = (work + perStep - 1) / perStep;
   const int64_t atDoublePace = (work + 2 * perStep - 1) / (2 * perStep);
-  g_freeingEstimate = work;
-  g_freeingSteps =
-      std::clamp<int64_t>(atMarkingPace, 1, std::max({kLeastFreeingSteps, int64_t{g_markingSteps}, atDoublePace}));
-  g_freeingStepsDone = 0;
-  g_freeingDone = 0;
+  GC_State.freeingEstimate = work;
+  GC_State.freeingSteps = std::clamp<int64_t>(
+      atMarkingPace, 1, std::max({kLeastFreeingSteps, int64_t{GC_State.markingSteps}, atDoublePace}));
+  GC_State.freeingStepsDone = 0;
+  GC_State.freeingDone = 0;
   // A dead object here costs its sweep, the passes that look for dispose
   // methods, its share of the bitmap words and of the packing: some five
   // units on a main-thread sweep. At a flat three units an allocation such a
@@ -1370,68 +1137,69 @@ void ScheduleFreeing() {
   // the remembered sets and kept by the next collections: under steady
   // replacement the heap then grew without bound (400 times the live data
   // after 200,000 frames), where freeing at its own cost levels off.
-  g_freeingPerAllocation =
-      std::max(kFreeingUnitsPerAllocation, (3 * work + 2 * dead - 1) / std::max<int64_t>(1, 2 * dead));
+  GC_State.freeingPerAllocation =
+      std::max(gc::kFreeingUnitsPerAllocation, (3 * work + 2 * dead - 1) / std::max<int64_t>(1, 2 * dead));
 }
 
 // Whether the running freeing step is short of its place in the schedule.
 bool BehindSchedule() {
-  if (g_freeingSteps <= 0 || g_freeingStepsDone <= 0) return false;
-  const int64_t due = g_freeingStepsDone >= g_freeingSteps ? g_freeingEstimate
-                                                           : g_freeingEstimate / g_freeingSteps * g_freeingStepsDone;
-  return g_freeingDone + g_stepWork < due;
+  if (GC_State.freeingSteps <= 0 || GC_State.freeingStepsDone <= 0) return false;
+  const int64_t due = GC_State.freeingStepsDone >= GC_State.freeingSteps
+                          ? GC_State.freeingEstimate
+                          : GC_State.freeingEstimate / GC_State.freeingSteps * GC_State.freeingStepsDone;
+  return GC_State.freeingDone + GC_State.stepWork < due;
 }
 
 // Marking steps: the mark list fed from the remembered-set snapshot, then
 // the wait for the collector thread and the "@@Dispose@@" pass. True when
 // marking is over and the step goes on freeing (phase Finalizing).
 bool StepMarking(bool nonIncremental, int32_t minimum) {
-  const int32_t words = static_cast<int32_t>(g_bitmap.size());
-  if (!RunMarkLoop(g_bitmap.data(), words, g_resume, !nonIncremental, minimum, true)) return false;
-  if (g_freeingSteps == 0) ScheduleFreeing();
+  const int32_t words = static_cast<int32_t>(GC_State.bitmap.size());
+  if (!RunMarkLoop(GC_State.bitmap.data(), words, GC_State.resume, !nonIncremental, minimum, true)) return false;
+  if (GC_State.freeingSteps == 0) ScheduleFreeing();
   // The collector thread may still be releasing the previous sweep: an
   // incremental step comes back next frame, anything else waits for it.
-  if (!g_threadChecked) {
+  if (!GC_State.threadChecked) {
     if (ThreadOn()) {
       if (!nonIncremental && GCThread_Busy()) return false;
       GCThread_WaitAndFlush();
     }
-    g_threadFlag = g_threadSetting;
-    g_threadChecked = true;
+    GC_State.threadFlag = GC_State.threadSetting;
+    GC_State.threadChecked = true;
   }
   if (!DisposePass()) return false;
   // Marking is over, in this very step: the dead set is what is unmarked now.
   // A collection that ends here (dispose methods ran) puts the remembered
   // set together at once; one that goes on freeing does so as it frees.
-  if (g_disposedAny) {
+  if (GC_State.disposedAny) {
     MergeSnapshot();
   } else {
     BeginSnapshotMerge();
   }
-  const int32_t generation = g_collectingGen;
+  const int32_t generation = GC_State.collectingGen;
   if (ValidationOn() && generation < GC_GENERATIONS - 1) ValidateAgainstFullTrace(generation);
   GCMarkGenerationLimit = GC_GENERATIONS;
-  if (g_disposedAny) {
+  if (GC_State.disposedAny) {
     // Dispose methods ran: nothing is freed (the next collection starts
     // afresh), and the collected range is free again.
-    g_phase = Phase::Disposed;
-    g_rangeLow = g_rangeHigh = 0;
+    GC_State.phase = gc::Phase::Disposed;
+    GC_State.rangeLow = GC_State.rangeHigh = 0;
     ReleaseHeldFree();
     return false;
   }
-  g_phase = Phase::Finalizing;
+  GC_State.phase = gc::Phase::Finalizing;
   // The marking work of this step counts towards its minimum.
-  g_stepWork += g_stepProcessed;
-  g_freeingShare = g_budget;
+  GC_State.stepWork += GC_State.stepProcessed;
+  GC_State.freeingShare = GC_State.budget;
   if (!nonIncremental) {
-    const int64_t markingTime = g_markingTime + (NowMicros() - g_stepStart);
-    const int64_t share = markingTime / (g_markingSteps > 0 ? g_markingSteps : 1);
-    if (share > g_freeingShare) g_freeingShare = share;
+    const int64_t markingTime = GC_State.markingTime + (NowMicros() - GC_State.stepStart);
+    const int64_t share = markingTime / (GC_State.markingSteps > 0 ? GC_State.markingSteps : 1);
+    if (share > GC_State.freeingShare) GC_State.freeingShare = share;
   }
   ClearDeadWeakRefs();
-  g_toThread = ThreadOn() && !nonIncremental;
-  g_cursor = g_rangeLow;
-  g_collected = 0;
+  GC_State.toThread = ThreadOn() && !nonIncremental;
+  GC_State.cursor = GC_State.rangeLow;
+  GC_State.collected = 0;
   return true;
 }
 
@@ -1442,21 +1210,21 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
 // meet only whole objects. A dead object it stores into a live one is
 // revived, with everything it reaches.
 void CallReclaimDispose(ZqrObjectBase* o, RValue* method) {
-  g_reviving = true;
+  GC_State.reviving = true;
   CallDispose(o, method);
-  g_reviving = false;
-  if (g_markList.empty()) return;
+  GC_State.reviving = false;
+  if (GC_State.markList.empty()) return;
   const int32_t limit = GCMarkGenerationLimit;
-  const int32_t processed = g_stepProcessed;
-  GCMarkGenerationLimit = g_collectingGen;
-  RunMarkLoop(g_bitmap.data(), static_cast<int32_t>(g_bitmap.size()), 0, false, 0, false);
+  const int32_t processed = GC_State.stepProcessed;
+  GCMarkGenerationLimit = GC_State.collectingGen;
+  RunMarkLoop(GC_State.bitmap.data(), static_cast<int32_t>(GC_State.bitmap.size()), 0, false, 0, false);
   GCMarkGenerationLimit = limit;
-  g_stepProcessed = processed;
+  GC_State.stepProcessed = processed;
 }
 
 bool FinalizeStep() {
-  if (!g_toThread && ObjectBase_Hooks.getPropertyByName && ObjectBase_Hooks.callValue) {
-    const bool done = VisitUnmarkedCollected(&g_cursor, [](ZqrObjectBase* o) -> int64_t {
+  if (!GC_State.toThread && ObjectBase_Hooks.getPropertyByName && ObjectBase_Hooks.callValue) {
+    const bool done = VisitUnmarkedCollected(&GC_State.cursor, [](ZqrObjectBase* o) -> int64_t {
       if (o->m_kind != OBJECT_KIND_STRUCT) return 0;
       RValue method;
       if (!ZqrObjectBase_FindReclaimDispose(o, &method)) return 1;
@@ -1465,14 +1233,15 @@ bool FinalizeStep() {
     });
     if (!done) return false;
   }
-  g_phase = Phase::Sweeping;
+  GC_State.phase = gc::Phase::Sweeping;
   // Room for a held range per dead object up front (merged neighbours take
   // one), so that the list never moves its entries in the middle of a step.
-  g_heldFree.reserve(g_heldFree.size() + static_cast<size_t>(g_rangeHigh - g_rangeLow) / 2 + 1);
-  g_cursor = g_rangeLow >> 5;
-  g_liveAtSweep = g_live;
-  g_visited = g_marked = 0;
-  if (g_toThread) GCThread_BeginSweep();
+  GC_State.heldFree.reserve(GC_State.heldFree.size() + static_cast<size_t>(GC_State.rangeHigh - GC_State.rangeLow) / 2 +
+                            1);
+  GC_State.cursor = GC_State.rangeLow >> 5;
+  GC_State.liveAtSweep = GC_State.live;
+  GC_State.visited = GC_State.marked = 0;
+  if (GC_State.toThread) GCThread_BeginSweep();
   return true;
 }
 
@@ -1483,39 +1252,32 @@ bool FinalizeStep() {
 // following one another object by object. A release can delete an object
 // it owns; one of the batch deleted so is no longer in its table slot and is
 // skipped, as the sweep would have skipped its emptied slot.
-struct PendingReclaim {
-  ZqrObjectBase* object;
-  int32_t slot;
-};
-constexpr int32_t kReclaimBatch = 64;
-PendingReclaim g_reclaimBatch[kReclaimBatch];
-int32_t g_reclaimCount = 0;
 
-bool StillPending(const PendingReclaim& p) { return g_table[p.slot] == p.object; }
+bool StillPending(const gc::PendingReclaim& p) { return GC_State.table[p.slot] == p.object; }
 
 // Returns the work the batch adds beyond two units an object (large maps).
 int64_t FlushReclaimBatch() {
-  const int32_t n = g_reclaimCount;
+  const int32_t n = GC_State.reclaimCount;
   for (int32_t i = 0; i < n; ++i) {
-    const OpenHashMap* map = MapUnlessPlain(g_reclaimBatch[i].object);
+    const OpenHashMap* map = MapUnlessPlain(GC_State.reclaimBatch[i].object);
     if (!map) continue;
     for (size_t off = 0; off < sizeof(OpenHashMap); off += 64) {
       __builtin_prefetch(reinterpret_cast<const char*>(map) + off);
     }
   }
   for (int32_t i = 0; i < n; ++i) {
-    const OpenHashMap* map = MapUnlessPlain(g_reclaimBatch[i].object);
+    const OpenHashMap* map = MapUnlessPlain(GC_State.reclaimBatch[i].object);
     if (map && map->Capacity() <= 8) PrefetchMapCells(map);
   }
   int64_t extra = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const PendingReclaim& p = g_reclaimBatch[i];
+    const gc::PendingReclaim& p = GC_State.reclaimBatch[i];
     if (!StillPending(p)) continue;
     const int64_t weight = ReleaseWeight(p.object);
     if (weight > 2) extra += weight - 2;
     ZqrObjectBase_ReclaimSwept(p.object);
   }
-  g_reclaimCount = 0;
+  GC_State.reclaimCount = 0;
   return extra;
 }
 
@@ -1525,25 +1287,16 @@ int64_t FlushReclaimBatch() {
 // later, the misses of those in between overlapping. A set looks only at an
 // object's address, so the removal may follow the object's release; it comes
 // before the step ends, before any of those addresses can be handed out again.
-struct PendingForget {
-  const ZqrObjectBase* object;
-  int32_t low;
-  int32_t high;
-};
-constexpr uint32_t kForgetDepth = 16;
-PendingForget g_forget[kForgetDepth];
-uint32_t g_forgetHead = 0;
-uint32_t g_forgetCount = 0;
 
 void ForgetOldest() {
-  const PendingForget& f = g_forget[g_forgetHead];
+  const gc::PendingForget& f = GC_State.forget[GC_State.forgetHead];
   for (int32_t g = f.low; g <= f.high; ++g) GCRoots_Remove(&GCGenerations[g], const_cast<ZqrObjectBase*>(f.object));
-  g_forgetHead = (g_forgetHead + 1) % kForgetDepth;
-  --g_forgetCount;
+  GC_State.forgetHead = (GC_State.forgetHead + 1) % gc::kForgetDepth;
+  --GC_State.forgetCount;
 }
 
 void DrainForgets() {
-  while (g_forgetCount > 0) ForgetOldest();
+  while (GC_State.forgetCount > 0) ForgetOldest();
 }
 
 // Takes a dead object out of the remembered sets (its flags at once, its
@@ -1557,9 +1310,9 @@ void ForgetSwept(ZqrObjectBase* o) {
     const CRememberedSet* set = GCGenerations[g].remembered;
     __builtin_prefetch(set->BucketAddress(set->HomeOf(o)));
   }
-  if (g_forgetCount == kForgetDepth) ForgetOldest();
-  g_forget[(g_forgetHead + g_forgetCount) % kForgetDepth] = {o, low, high};
-  ++g_forgetCount;
+  if (GC_State.forgetCount == gc::kForgetDepth) ForgetOldest();
+  GC_State.forget[(GC_State.forgetHead + GC_State.forgetCount) % gc::kForgetDepth] = {o, low, high};
+  ++GC_State.forgetCount;
 }
 
 void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
@@ -1568,7 +1321,7 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
   // A plain-shaped struct's class is known: nothing reads its first bytes
   // (the call through its table included).
   const bool plain = o->m_flags & OBJECT_FLAG_PLAIN_STRUCT;
-  if (g_toThread && (plain || GCThread_Accepts(o))) {
+  if (GC_State.toThread && (plain || GCThread_Accepts(o))) {
     if (plain) {
       o->ZqrObjectBase::ClearWeakRefs();
     } else {
@@ -1578,21 +1331,21 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
     GCThread_Hand(o);
     *work += 2;
   } else if (o->m_kind == OBJECT_KIND_ARRAY && typeid(*o) == typeid(GCArrayThing)) {
-    g_deadArrays.push_back(o);
+    GC_State.deadArrays.push_back(o);
     *work += 1;
   } else if (plain || typeid(*o) == typeid(ZqrObjectBase)) {
     // Releasing reads the object, its map and its cells: about two entries' worth.
     *work += 2;
-    g_reclaimBatch[g_reclaimCount++] = {o, s};
-    if (g_reclaimCount == kReclaimBatch) *work += FlushReclaimBatch();
+    GC_State.reclaimBatch[GC_State.reclaimCount++] = {o, s};
+    if (GC_State.reclaimCount == gc::kReclaimBatch) *work += FlushReclaimBatch();
   } else {
     // Other classes delete themselves: the batch goes first, so that no
     // deletion meets an object still waiting in it.
     *work += FlushReclaimBatch() + ReleaseWeight(o);
     ZqrObjectBase_ReclaimSwept(o);
   }
-  ++g_collected;
-  ++g_totalCollected;
+  ++GC_State.collected;
+  ++GC_State.totalCollected;
 }
 
 // The sweep reads every dead object (its generation, flags and slot), and
@@ -1611,7 +1364,7 @@ template <void (*Fetch)(const ZqrObjectBase*)>
 [[gnu::always_inline]] inline void PrefetchDeadOfWord(int32_t w, int32_t lastWord) {
   if (w > lastWord) return;
   for (uint32_t dead = UnmarkedCollected(w); dead != 0; dead &= dead - 1) {
-    if (const ZqrObjectBase* o = g_table[w * 32 + __builtin_ctz(dead)]) Fetch(o);
+    if (const ZqrObjectBase* o = GC_State.table[w * 32 + __builtin_ctz(dead)]) Fetch(o);
   }
 }
 [[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
@@ -1622,56 +1375,58 @@ template <void (*Fetch)(const ZqrObjectBase*)>
 }
 
 bool SweepStep(bool nonIncremental) {
-  if (g_toThread && !GCThread_Running()) g_toThread = false;
-  if (g_toThread) {
+  if (GC_State.toThread && !GCThread_Running()) GC_State.toThread = false;
+  if (GC_State.toThread) {
     // The thread reads the handed list while it releases a batch.
     if (!nonIncremental && GCThread_Busy()) return false;
     GCThread_WaitAndFlush();
   }
-  const int32_t lastWord = g_rangeHigh > g_rangeLow ? (g_rangeHigh - 1) >> 5 : -1;
+  const int32_t lastWord = GC_State.rangeHigh > GC_State.rangeLow ? (GC_State.rangeHigh - 1) >> 5 : -1;
   bool done = lastWord < 0;
-  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead) PrefetchSweepWord(g_cursor + ahead, lastWord);
-  for (int32_t ahead = 0; ahead < kSweepStartAhead && !done; ++ahead) PrefetchSweepStarts(g_cursor + ahead, lastWord);
-  while (!done && g_cursor <= lastWord) {
-    const int32_t w = g_cursor++;
+  for (int32_t ahead = 0; ahead < kSweepFetchAhead && !done; ++ahead)
+    PrefetchSweepWord(GC_State.cursor + ahead, lastWord);
+  for (int32_t ahead = 0; ahead < kSweepStartAhead && !done; ++ahead)
+    PrefetchSweepStarts(GC_State.cursor + ahead, lastWord);
+  while (!done && GC_State.cursor <= lastWord) {
+    const int32_t w = GC_State.cursor++;
     PrefetchSweepWord(w + kSweepFetchAhead, lastWord);
     PrefetchSweepStarts(w + kSweepStartAhead, lastWord);
     const uint32_t inRange = SweepWordMask(w);
-    const uint32_t bits = g_bitmap[static_cast<size_t>(w)];
+    const uint32_t bits = GC_State.bitmap[static_cast<size_t>(w)];
     int64_t work = 1;
     if (inRange == ~0u && bits == ~0u) {
-      g_visited += 32;  // a word of survivors counts at once
-      g_marked += 32;
+      GC_State.visited += 32;  // a word of survivors counts at once
+      GC_State.marked += 32;
     } else {
-      const uint32_t occupied = g_occupied[static_cast<size_t>(w)];
+      const uint32_t occupied = GC_State.occupied[static_cast<size_t>(w)];
       const uint32_t dead = UnmarkedCollected(w);
       const auto survivors = static_cast<int32_t>(__builtin_popcount(bits & inRange & occupied));
       // Older objects are passed over unread.
-      g_visited += static_cast<int32_t>(__builtin_popcount(inRange & occupied & ~dead));
-      g_marked += survivors;
+      GC_State.visited += static_cast<int32_t>(__builtin_popcount(inRange & occupied & ~dead));
+      GC_State.marked += survivors;
       // (A release may still empty a slot of this word before its turn.)
       for (uint32_t left = dead; left != 0; left &= left - 1) {
         const int32_t s = w * 32 + __builtin_ctz(left);
-        ZqrObjectBase* o = g_table[s];
+        ZqrObjectBase* o = GC_State.table[s];
         if (!o) continue;
-        ++g_visited;
-        if (o->m_generation > g_collectingGen) continue;
+        ++GC_State.visited;
+        if (o->m_generation > GC_State.collectingGen) continue;
         SweepOne(o, s, &work);
       }
     }
-    if (g_visited >= g_liveAtSweep || g_cursor > lastWord) {
+    if (GC_State.visited >= GC_State.liveAtSweep || GC_State.cursor > lastWord) {
       done = true;
     } else if (Spend(work)) {
       break;
     }
   }
-  g_stepWork += FlushReclaimBatch();
+  GC_State.stepWork += FlushReclaimBatch();
   DrainForgets();
-  if (g_toThread) GCThread_HandOver();
+  if (GC_State.toThread) GCThread_HandOver();
   if (!done) return false;
-  g_phase = Phase::DeadArrays;
-  g_deadArrayCursor = 0;
-  g_deadItemCursor = 0;
+  GC_State.phase = gc::Phase::DeadArrays;
+  GC_State.deadArrayCursor = 0;
+  GC_State.deadItemCursor = 0;
   return true;
 }
 
@@ -1679,29 +1434,29 @@ bool SweepStep(bool nonIncremental) {
 // dead array (an item may hold another dead array, whose count it drops),
 // then the holders themselves.
 bool DeadArraysStep() {
-  while (g_deadArrayCursor < g_deadArrays.size()) {
-    ZqrObjectBase* o = g_deadArrays[g_deadArrayCursor];
+  while (GC_State.deadArrayCursor < GC_State.deadArrays.size()) {
+    ZqrObjectBase* o = GC_State.deadArrays[GC_State.deadArrayCursor];
     CountedArray* array = o ? static_cast<GCArrayThing*>(o)->m_array : nullptr;
     if (array) {
-      while (g_deadItemCursor < array->length) {
-        RValue* item = &array->items[g_deadItemCursor++];
+      while (GC_State.deadItemCursor < array->length) {
+        RValue* item = &array->items[GC_State.deadItemCursor++];
         RValue_Free(item);
         RValue_InitUndefined(item);
         if (Spend(1)) return false;
       }
       array->length = 0;
     }
-    ++g_deadArrayCursor;
-    g_deadItemCursor = 0;
+    ++GC_State.deadArrayCursor;
+    GC_State.deadItemCursor = 0;
     if (Spend(1)) return false;
   }
-  while (!g_deadArrays.empty()) {
-    ZqrObjectBase* o = g_deadArrays.back();
-    g_deadArrays.pop_back();
+  while (!GC_State.deadArrays.empty()) {
+    ZqrObjectBase* o = GC_State.deadArrays.back();
+    GC_State.deadArrays.pop_back();
     if (o) ZqrObjectBase_ReclaimSwept(o);
     if (Spend(1)) return false;
   }
-  g_deadArrayCursor = 0;
+  GC_State.deadArrayCursor = 0;
   return true;
 }
 
@@ -1729,8 +1484,8 @@ bool BeginCompaction(int32_t generation) {
     if (GCGenerations[h].highestSlot > hi) hi = GCGenerations[h].highestSlot;
   }
   for (int32_t h = 0; h < GC_GENERATIONS; ++h) {
-    g_newLowest[h] = INT32_MAX;
-    g_newHighest[h] = -1;
+    GC_State.newLowest[h] = INT32_MAX;
+    GC_State.newHighest[h] = -1;
   }
   if (hi < 0 || lo > hi) {
     for (int32_t h = 0; h <= generation; ++h) {
@@ -1739,18 +1494,18 @@ bool BeginCompaction(int32_t generation) {
     }
     return false;
   }
-  if (hi >= g_tableLength) hi = g_tableLength - 1;
-  g_compactLow = lo;
-  g_compactHigh = hi;
-  g_compactCursor = lo;
-  g_lastPlaced = lo - 1;
-  g_gapCursor = lo;
-  g_madeAboveLow = INT32_MAX;
-  g_madeAboveHigh = -1;
-  g_tailCursor = -1;
+  if (hi >= GC_State.tableLength) hi = GC_State.tableLength - 1;
+  GC_State.compactLow = lo;
+  GC_State.compactHigh = hi;
+  GC_State.compactCursor = lo;
+  GC_State.lastPlaced = lo - 1;
+  GC_State.gapCursor = lo;
+  GC_State.madeAboveLow = INT32_MAX;
+  GC_State.madeAboveHigh = -1;
+  GC_State.tailCursor = -1;
   // (The span lies in the table, whose words the record has.)
-  std::fill_n(g_promotedEarly.begin(), (static_cast<size_t>(hi - lo) + 32) / 32, 0u);
-  g_phase = Phase::Compacting;
+  std::fill_n(GC_State.promotedEarly.begin(), (static_cast<size_t>(hi - lo) + 32) / 32, 0u);
+  GC_State.phase = gc::Phase::Compacting;
   return true;
 }
 
@@ -1766,13 +1521,13 @@ constexpr int32_t kCompactFetchAhead = 64;
 // The line compaction reads and writes: the object's generation and slot
 // (neighbours in its header, never split by a line).
 [[gnu::always_inline]] inline void PrefetchCompacted(int32_t s) {
-  if (const ZqrObjectBase* o = g_table[s]) __builtin_prefetch(&o->m_gcSlot);
+  if (const ZqrObjectBase* o = GC_State.table[s]) __builtin_prefetch(&o->m_gcSlot);
 }
 
 // Moves an object of the table down to `target` (empty).
 void MoveSlot(ZqrObjectBase* o, int32_t from, int32_t target) {
-  g_table[target] = o;
-  g_table[from] = nullptr;
+  GC_State.table[target] = o;
+  GC_State.table[from] = nullptr;
   SetOccupied(target);
   ClearOccupied(from);
   o->m_gcSlot = target;
@@ -1789,25 +1544,25 @@ void MoveSlot(ZqrObjectBase* o, int32_t from, int32_t target) {
 // every older one was inside it. Where no slot behind the packed ones is
 // empty, they stay.
 bool PlaceMadeAbovePacking() {
-  const int32_t generation = g_collectingGen;
-  if (g_madeAboveHigh < 0) return true;
-  if (g_tailCursor < 0) {
-    g_tailEnd = g_madeAboveHigh;
-    g_tailTarget = FirstEmptySlot(g_lastPlaced + 1, g_madeAboveLow);
-    g_tailCursor = g_tailTarget < g_madeAboveLow ? g_madeAboveLow : g_tailEnd + 1;
+  const int32_t generation = GC_State.collectingGen;
+  if (GC_State.madeAboveHigh < 0) return true;
+  if (GC_State.tailCursor < 0) {
+    GC_State.tailEnd = GC_State.madeAboveHigh;
+    GC_State.tailTarget = FirstEmptySlot(GC_State.lastPlaced + 1, GC_State.madeAboveLow);
+    GC_State.tailCursor = GC_State.tailTarget < GC_State.madeAboveLow ? GC_State.madeAboveLow : GC_State.tailEnd + 1;
   }
-  while (g_tailCursor <= g_tailEnd) {
-    const int32_t s = g_tailCursor++;
-    const int32_t gen = g_slotGeneration[static_cast<size_t>(s)];
-    ZqrObjectBase* o = g_table[s];
+  while (GC_State.tailCursor <= GC_State.tailEnd) {
+    const int32_t s = GC_State.tailCursor++;
+    const int32_t gen = GC_State.slotGeneration[static_cast<size_t>(s)];
+    ZqrObjectBase* o = GC_State.table[s];
     if (o && gen <= generation) {
-      g_tailTarget = FirstEmptySlot(g_tailTarget, s);
-      const int32_t placed = g_tailTarget;
-      g_tailTarget = placed + 1;
+      GC_State.tailTarget = FirstEmptySlot(GC_State.tailTarget, s);
+      const int32_t placed = GC_State.tailTarget;
+      GC_State.tailTarget = placed + 1;
       if (placed != s) {
         MoveSlot(o, s, placed);
         NoteSlotGeneration(placed, gen);
-        g_lastPlaced = placed;
+        GC_State.lastPlaced = placed;
       }
       WidenRange(gen, placed);
       IncludeInNewRange(gen, placed);
@@ -1815,88 +1570,92 @@ bool PlaceMadeAbovePacking() {
     if ((s & 1) && Spend(1)) return false;
   }
   // The range of those that stayed, or were made meanwhile, is taken whole.
-  if (g_madeAboveLow <= g_madeAboveHigh && (g_tailEnd < g_madeAboveHigh || g_tailTarget >= g_madeAboveLow)) {
+  if (GC_State.madeAboveLow <= GC_State.madeAboveHigh &&
+      (GC_State.tailEnd < GC_State.madeAboveHigh || GC_State.tailTarget >= GC_State.madeAboveLow)) {
     const int32_t gen = GC_GetAllocGeneration();
     if (gen <= generation) {
-      IncludeInNewRange(gen, g_tailTarget >= g_madeAboveLow ? g_madeAboveLow : g_tailEnd + 1);
-      IncludeInNewRange(gen, g_madeAboveHigh);
+      IncludeInNewRange(gen,
+                        GC_State.tailTarget >= GC_State.madeAboveLow ? GC_State.madeAboveLow : GC_State.tailEnd + 1);
+      IncludeInNewRange(gen, GC_State.madeAboveHigh);
     }
   }
   return true;
 }
 
 bool CompactStep() {
-  const int32_t generation = g_collectingGen;
-  for (int32_t s = g_compactCursor; s < g_compactCursor + kCompactFetchAhead && s <= g_compactHigh; ++s) {
+  const int32_t generation = GC_State.collectingGen;
+  for (int32_t s = GC_State.compactCursor; s < GC_State.compactCursor + kCompactFetchAhead && s <= GC_State.compactHigh;
+       ++s) {
     PrefetchCompacted(s);
   }
-  while (g_compactCursor <= g_compactHigh) {
-    const int32_t s = g_compactCursor++;
-    if (s + kCompactFetchAhead <= g_compactHigh) PrefetchCompacted(s + kCompactFetchAhead);
-    ZqrObjectBase* o = g_table[s];
+  while (GC_State.compactCursor <= GC_State.compactHigh) {
+    const int32_t s = GC_State.compactCursor++;
+    if (s + kCompactFetchAhead <= GC_State.compactHigh) PrefetchCompacted(s + kCompactFetchAhead);
+    ZqrObjectBase* o = GC_State.table[s];
     if (!o) {
       // A run of up to 32 empty slots costs one unit, as a bitmap word does
       // in the sweep: the slots are read in order and nothing else is. (A
       // unit a slot made a sparse span take several times the frames its
       // work needs.)
-      const int32_t runLast = g_compactHigh - s > 31 ? s + 31 : g_compactHigh;
-      while (g_compactCursor <= runLast && !g_table[g_compactCursor]) {
-        if (g_compactCursor + kCompactFetchAhead <= g_compactHigh)
-          PrefetchCompacted(g_compactCursor + kCompactFetchAhead);
-        ++g_compactCursor;
+      const int32_t runLast = GC_State.compactHigh - s > 31 ? s + 31 : GC_State.compactHigh;
+      while (GC_State.compactCursor <= runLast && !GC_State.table[GC_State.compactCursor]) {
+        if (GC_State.compactCursor + kCompactFetchAhead <= GC_State.compactHigh)
+          PrefetchCompacted(GC_State.compactCursor + kCompactFetchAhead);
+        ++GC_State.compactCursor;
       }
       if (Spend(1)) return false;
       continue;
     }
     if (o->m_generation < generation - 1 && !PromotedEarly(s)) Promote(o);
-    const int32_t target = FirstEmptySlot(g_lastPlaced + 1, s);
+    const int32_t target = FirstEmptySlot(GC_State.lastPlaced + 1, s);
     int32_t placed = s;
     if (target < s) {
       MoveSlot(o, s, target);
       placed = target;
     }
     NoteSlotGeneration(placed, o->m_generation);
-    g_lastPlaced = placed;
+    GC_State.lastPlaced = placed;
     WidenRange(o->m_generation, placed);
     WidenNewRange(o->m_generation, placed);
     // An object costs half a unit: one header line, fetched well ahead.
-    g_packedOdd = !g_packedOdd;
-    if (!g_packedOdd && Spend(1)) return false;
+    GC_State.packedOdd = !GC_State.packedOdd;
+    if (!GC_State.packedOdd && Spend(1)) return false;
   }
   if (!PlaceMadeAbovePacking()) return false;
   for (int32_t h = 0; h <= generation; ++h) {
-    GCGenerations[h].lowestSlot = g_newLowest[h];
-    GCGenerations[h].highestSlot = g_newHighest[h];
+    GCGenerations[h].lowestSlot = GC_State.newLowest[h];
+    GCGenerations[h].highestSlot = GC_State.newHighest[h];
   }
-  g_freeRanges.clear();
-  if (g_lastPlaced + 1 <= g_tableLength - 1) g_freeRanges.push_back({g_lastPlaced + 1, g_tableLength - 1});
-  if (g_hint > g_lastPlaced + 1) g_hint = g_lastPlaced + 1;
+  GC_State.freeRanges.clear();
+  if (GC_State.lastPlaced + 1 <= GC_State.tableLength - 1)
+    GC_State.freeRanges.push_back({GC_State.lastPlaced + 1, GC_State.tableLength - 1});
+  if (GC_State.hint > GC_State.lastPlaced + 1) GC_State.hint = GC_State.lastPlaced + 1;
   return true;
 }
 
 // The sweep is over: the remembered sets move up, and the survivors are
 // packed when the range is mostly empty or older generations were collected.
 void EndSweep() {
-  const int32_t generation = g_collectingGen;
+  const int32_t generation = GC_State.collectingGen;
   PromoteRememberedSets(generation);
-  const bool compact = Packs(g_marked);
+  const bool compact = Packs(GC_State.marked);
   if (compact && BeginCompaction(generation)) {
-    g_heldFree.clear();  // the packing rebuilds the free list
+    GC_State.heldFree.clear();  // the packing rebuilds the free list
   } else {
     ReleaseHeldFree();
     // No compaction to spread the promoted sets' merge over.
     FinishSetMerge();
   }
-  if (g_phase != Phase::Compacting) g_phase = Phase::Idle;
+  if (GC_State.phase != gc::Phase::Compacting) GC_State.phase = gc::Phase::Idle;
 }
 
 // Statistics of generation g's record once its collection is complete.
 void CompleteCollection(int32_t frame) {
-  const int32_t generation = g_collectingGen;
+  const int32_t generation = GC_State.collectingGen;
   GCGeneration& rec = GCGenerations[generation];
-  const int32_t collected = g_collected;
+  const int32_t collected = GC_State.collected;
   if (rec.lastFrame < 0) {
-    rec.baselineTouched = g_touched;
+    rec.baselineTouched = GC_State.touched;
     rec.baselineCollected = collected;
   } else if (frame - rec.lastFrame > 1) {
     bool higherSince = false;
@@ -1904,62 +1663,63 @@ void CompleteCollection(int32_t frame) {
       if (GCGenerations[h].lastFrame > rec.lastFrame) higherSince = true;
     }
     if (higherSince) {
-      rec.baselineTouched = g_touched;
-      rec.collectionRatio = g_touched > 0 ? static_cast<float>(collected) / static_cast<float>(g_touched) : 4096.0f;
+      rec.baselineTouched = GC_State.touched;
+      rec.collectionRatio =
+          GC_State.touched > 0 ? static_cast<float>(collected) / static_cast<float>(GC_State.touched) : 4096.0f;
     }
   }
   rec.lastFrame = frame;
-  rec.objectsTouched = g_touched;
+  rec.objectsTouched = GC_State.touched;
   rec.objectsCollected = collected;
-  g_phase = Phase::Idle;
-  g_rangeLow = g_rangeHigh = 0;
-  g_completed = true;
+  GC_State.phase = gc::Phase::Idle;
+  GC_State.rangeLow = GC_State.rangeHigh = 0;
+  GC_State.completed = true;
 }
 
 // Runs the collection on from its phase; true when it completed.
 bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
-  if (g_freeingSteps > 0) ++g_freeingStepsDone;
-  if (g_phase == Phase::Marking) {
-    ++g_markingSteps;
-    PushRoots(g_collectingGen);
+  if (GC_State.freeingSteps > 0) ++GC_State.freeingStepsDone;
+  if (GC_State.phase == gc::Phase::Marking) {
+    ++GC_State.markingSteps;
+    PushRoots(GC_State.collectingGen);
     if (!StepMarking(nonIncremental, minimum)) {
-      if (g_phase == Phase::Marking) ShrinkStep();
+      if (GC_State.phase == gc::Phase::Marking) ShrinkStep();
       return false;
     }
   }
-  if (g_phase == Phase::Finalizing && !SetMergeStep()) return false;
-  if (g_phase == Phase::Finalizing && !FinalizeStep()) return false;
-  if (g_phase == Phase::Sweeping && !SweepStep(nonIncremental)) return false;
-  if (g_phase == Phase::DeadArrays) {
+  if (GC_State.phase == gc::Phase::Finalizing && !SetMergeStep()) return false;
+  if (GC_State.phase == gc::Phase::Finalizing && !FinalizeStep()) return false;
+  if (GC_State.phase == gc::Phase::Sweeping && !SweepStep(nonIncremental)) return false;
+  if (GC_State.phase == gc::Phase::DeadArrays) {
     if (!DeadArraysStep()) return false;
     EndSweep();
   }
   // The promoted sets are put together before the packing goes on.
-  if (g_phase == Phase::Compacting && (!SetMergeStep() || !CompactStep())) return false;
+  if (GC_State.phase == gc::Phase::Compacting && (!SetMergeStep() || !CompactStep())) return false;
   CompleteCollection(frame);
   return true;
 }
 
 // Checks the collector's invariants after a step when validation is on.
 void AfterStep() {
-  if (!g_stepValidation) return;
+  if (!GC_State.stepValidation) return;
   const int32_t violations = GCValidate_Check(nullptr);
-  if (violations > 0) g_validationFailures += violations;
+  if (violations > 0) GC_State.validationFailures += violations;
 }
 
 // Completes a collection whose marking is over, without a deadline (marking
 // itself is abandoned instead: nothing has been freed yet).
 void FinishPending() {
-  if (g_phase == Phase::Idle) return;
-  if (g_phase == Phase::Marking) {
+  if (GC_State.phase == gc::Phase::Idle) return;
+  if (GC_State.phase == gc::Phase::Marking) {
     AbortMarking();
     return;
   }
-  if (g_phase == Phase::Disposed) {
-    g_phase = Phase::Idle;
+  if (GC_State.phase == gc::Phase::Disposed) {
+    GC_State.phase = gc::Phase::Idle;
     return;
   }
-  GC_RunCollection(g_collectingGen, g_frame, true);
+  GC_RunCollection(GC_State.collectingGen, GC_State.frame, true);
 }
 
 }  // namespace
@@ -1980,11 +1740,8 @@ void GC_DebugPrint(const char* format, ...) {
 }
 
 bool GC_OnMainThread() {
-  if (!g_mainThreadKnown) {
-    g_mainThread = std::this_thread::get_id();
-    g_mainThreadKnown = true;
-  }
-  return std::this_thread::get_id() == g_mainThread;
+  if (!GC_State.mainThread) GC_State.mainThread = std::this_thread::get_id();
+  return std::this_thread::get_id() == *GC_State.mainThread;
 }
 
 // ---------------------------------------------------------------------------
@@ -2025,12 +1782,12 @@ namespace {
     const int64_t found = source->FindHeld(object);
     if (found >= 0) source->EmptyAt(static_cast<uint32_t>(found));
   }
-  if (g_snapshot && generation == &GCGenerations[g_collectingGen]) {
-    const int64_t found = g_snapshot->FindHeld(object);
+  if (GC_State.snapshot && generation == &GCGenerations[GC_State.collectingGen]) {
+    const int64_t found = GC_State.snapshot->FindHeld(object);
     if (found >= 0) {
-      g_snapshot->EmptyAt(static_cast<uint32_t>(found));
-      if (!g_snapshotRemoved) g_snapshotRemoved = new CRememberedSet(16);
-      g_snapshotRemoved->Insert(object);
+      GC_State.snapshot->EmptyAt(static_cast<uint32_t>(found));
+      if (!GC_State.snapshotRemoved) GC_State.snapshotRemoved = new CRememberedSet(16);
+      GC_State.snapshotRemoved->Insert(object);
     }
   }
 }
@@ -2039,7 +1796,7 @@ namespace {
 void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
   if (!object || !generation->remembered) return;
   generation->remembered->Remove(object);
-  if (g_merge.generation >= 0 || g_snapshot) RemoveFromPendingSets(generation, object);
+  if (GC_State.merge.generation >= 0 || GC_State.snapshot) RemoveFromPendingSets(generation, object);
 }
 
 bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
@@ -2049,7 +1806,7 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
   for (const CRememberedSet* source : MergeSourcesOf(generation)) {
     if (source->Contains(object)) return true;
   }
-  if (g_snapshot && generation == g_collectingGen) return g_snapshot->Contains(object);
+  if (GC_State.snapshot && generation == GC_State.collectingGen) return GC_State.snapshot->Contains(object);
   return false;
 }
 
@@ -2061,16 +1818,16 @@ int64_t GC_RememberedBuckets(int32_t generation) {
 }
 
 bool GC_IsPendingRoot(const ZqrObjectBase* object) {
-  if (object && object == g_scanHolder) return true;
-  if (!g_snapshot || !object || g_phase != Phase::Marking) return false;
-  const int64_t found = g_snapshot->FindHeld(object);
+  if (object && object == GC_State.scanHolder) return true;
+  if (!GC_State.snapshot || !object || GC_State.phase != gc::Phase::Marking) return false;
+  const int64_t found = GC_State.snapshot->FindHeld(object);
   return found >= 0 && FeedPending(object, static_cast<uint32_t>(found));
 }
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
   if (generation < 0 || generation >= GC_GENERATIONS) return;
-  const CRememberedSet* sets[2 + kMergeSources] = {GCGenerations[generation].remembered,
-                                                   generation == g_collectingGen ? g_snapshot : nullptr};
+  const CRememberedSet* sets[2 + gc::kMergeSources] = {
+      GCGenerations[generation].remembered, generation == GC_State.collectingGen ? GC_State.snapshot : nullptr};
   std::ranges::copy(MergeSourcesOf(generation), sets + 2);
   for (const CRememberedSet* set : sets) {
     if (!set) continue;
@@ -2090,7 +1847,7 @@ void GC_ObjectDeleted(ZqrObjectBase* object) {
   if (!GC_OnMainThread()) return;
   if (object->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(object);
   if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) {
-    for (MarkEntry& e : g_markList) {
+    for (gc::MarkEntry& e : GC_State.markList) {
       if (e.object != object) continue;
       // Keep the list's positions (a resumed step continues from an
       // index): the entry stays, emptied, and the mark loop skips it.
@@ -2100,24 +1857,24 @@ void GC_ObjectDeleted(ZqrObjectBase* object) {
   // A dead holder deleted before the sweep reclaimed it (the sweep's own
   // deletions come after its slot is released).
   if (object->m_kind == OBJECT_KIND_ARRAY && object->m_gcSlot >= 0) {
-    for (ZqrObjectBase*& dead : g_deadArrays) {
+    for (ZqrObjectBase*& dead : GC_State.deadArrays) {
       if (dead == object) dead = nullptr;
     }
   }
-  if (object == g_scanHolder) g_scanHolder = nullptr;
+  if (object == GC_State.scanHolder) GC_State.scanHolder = nullptr;
   GC_Unpin(object);
   if (object->m_gcSlot >= 0) GC_ReleaseSlot(object);
 }
 
 void GC_Pin(ZqrObjectBase* object) {
-  if (object) g_pins.push_back(object);
+  if (object) GC_State.pins.push_back(object);
 }
 
 void GC_Unpin(ZqrObjectBase* object) {
-  for (size_t i = 0; i < g_pins.size(); ++i) {
-    if (g_pins[i] == object) {
-      g_pins[i] = g_pins.back();
-      g_pins.pop_back();
+  for (size_t i = 0; i < GC_State.pins.size(); ++i) {
+    if (GC_State.pins[i] == object) {
+      GC_State.pins[i] = GC_State.pins.back();
+      GC_State.pins.pop_back();
       return;
     }
   }
@@ -2128,27 +1885,28 @@ void GC_Unpin(ZqrObjectBase* object) {
 
 namespace {
 void GrowTable(int32_t reserved) {
-  int32_t grown = static_cast<int32_t>((static_cast<int64_t>(g_tableLength) + reserved) * 3 / 2);
-  if (grown < g_tableLength + 16) grown = g_tableLength + 16;
-  auto* table = static_cast<ZqrObjectBase**>(std::realloc(g_table, static_cast<size_t>(grown) * sizeof(ZqrObjectBase*)));
+  int32_t grown = static_cast<int32_t>((static_cast<int64_t>(GC_State.tableLength) + reserved) * 3 / 2);
+  if (grown < GC_State.tableLength + 16) grown = GC_State.tableLength + 16;
+  auto* table =
+      static_cast<ZqrObjectBase**>(std::realloc(GC_State.table, static_cast<size_t>(grown) * sizeof(ZqrObjectBase*)));
   if (!table) std::abort();  // the table is the collector's only record of its objects
-  std::memset(static_cast<void*>(table + g_tableLength), 0,
-              static_cast<size_t>(grown - g_tableLength) * sizeof(ZqrObjectBase*));
-  g_freeRanges.push_back({g_tableLength, grown - 1});
-  g_table = table;
-  g_tableLength = grown;
-  g_occupied.resize((static_cast<size_t>(grown) + 31) / 32, 0);
-  g_slotGeneration.resize(g_occupied.size() * 32, 0);
+  std::memset(static_cast<void*>(table + GC_State.tableLength), 0,
+              static_cast<size_t>(grown - GC_State.tableLength) * sizeof(ZqrObjectBase*));
+  GC_State.freeRanges.push_back({GC_State.tableLength, grown - 1});
+  GC_State.table = table;
+  GC_State.tableLength = grown;
+  GC_State.occupied.resize((static_cast<size_t>(grown) + 31) / 32, 0);
+  GC_State.slotGeneration.resize(GC_State.occupied.size() * 32, 0);
   // The mark bitmap grows with the table, here rather than in the next
   // collection step, which paid for its new pages (1,000 page faults and
   // 2 ms at 10^6 live structs). New words are unmarked, as they would be
   // there; marking, which holds the bitmap, makes no object.
-  ENGINE_ASSERT(g_markLoops == 0);
-  if (!g_bitmap.empty()) g_bitmap.resize(g_occupied.size(), 0);
+  ENGINE_ASSERT(GC_State.markLoops == 0);
+  if (!GC_State.bitmap.empty()) GC_State.bitmap.resize(GC_State.occupied.size(), 0);
   // So does the compaction's record of early promotions, kept between
   // compactions: made anew for each, its pages cost the first step about
   // as much. Words past a running compaction's span are never read.
-  g_promotedEarly.resize(g_occupied.size(), 0);
+  GC_State.promotedEarly.resize(GC_State.occupied.size(), 0);
 }
 }  // namespace
 
@@ -2156,28 +1914,29 @@ namespace {
 // During a compaction, objects are made in the slots the packing has emptied
 // behind it, so that the span's top comes down (see PlaceMadeAbovePacking).
 int32_t TakePackedGap() {
-  g_gapCursor = FirstEmptySlot(std::max(g_gapCursor, g_lastPlaced + 1), g_compactCursor);
-  return g_gapCursor < g_compactCursor ? g_gapCursor++ : -1;
+  GC_State.gapCursor = FirstEmptySlot(std::max(GC_State.gapCursor, GC_State.lastPlaced + 1), GC_State.compactCursor);
+  return GC_State.gapCursor < GC_State.compactCursor ? GC_State.gapCursor++ : -1;
 }
 }  // namespace
 
 int32_t GC_AllocSlot(ZqrObjectBase* object) {
   if (!GC_OnMainThread()) {
-    GC_DebugPrint("You are allocating a struct/array on a thread - this can also be caused by putting an "
-                  "object\\array into a data structure (i.e. a ds_map) on a thread\n");
+    GC_DebugPrint(
+        "You are allocating a struct/array on a thread - this can also be caused by putting an "
+        "object\\array into a data structure (i.e. a ds_map) on a thread\n");
   }
   EnsureTable();
   EnsureGenerations();
   const int32_t reserved = ExcludedSize();
-  if (g_live >= g_tableLength - reserved) GrowTable(reserved);
+  if (GC_State.live >= GC_State.tableLength - reserved) GrowTable(reserved);
   int32_t exLow = 0, exHigh = -1;
   const bool excluding = ExcludedSpan(&exLow, &exHigh);
-  int32_t slot = g_phase == Phase::Compacting ? TakePackedGap() : -1;
-  while (slot < 0 && !g_freeRanges.empty()) {
-    FreeRange& r = g_freeRanges.back();
+  int32_t slot = GC_State.phase == gc::Phase::Compacting ? TakePackedGap() : -1;
+  while (slot < 0 && !GC_State.freeRanges.empty()) {
+    gc::FreeRange& r = GC_State.freeRanges.back();
     while (r.first <= r.last) {
       const int32_t s = r.first;
-      if (s >= g_tableLength) {
+      if (s >= GC_State.tableLength) {
         r.first = r.last + 1;
         break;
       }
@@ -2185,108 +1944,108 @@ int32_t GC_AllocSlot(ZqrObjectBase* object) {
         // Not now: the part inside the reserved slots is free again once the
         // sweep is over (a compaction rebuilds the list anyway).
         const int32_t stop = r.last < exHigh ? r.last : exHigh;
-        if (g_phase != Phase::Compacting) g_heldFree.push_back({s, stop});
+        if (GC_State.phase != gc::Phase::Compacting) GC_State.heldFree.push_back({s, stop});
         r.first = stop + 1;
         continue;
       }
       ++r.first;
-      if (g_table[s]) continue;
+      if (GC_State.table[s]) continue;
       slot = s;
       break;
     }
-    if (r.first > r.last) g_freeRanges.pop_back();
+    if (r.first > r.last) GC_State.freeRanges.pop_back();
   }
   if (slot < 0) {
-    for (int32_t n = 0; n < g_tableLength; ++n) {
-      const int32_t s = (g_hint + n) % g_tableLength;
-      if (!g_table[s] && !Excluded(s)) {
+    for (int32_t n = 0; n < GC_State.tableLength; ++n) {
+      const int32_t s = (GC_State.hint + n) % GC_State.tableLength;
+      if (!GC_State.table[s] && !Excluded(s)) {
         slot = s;
         break;
       }
     }
   }
   if (slot < 0) {
-    const int32_t first = g_tableLength;
+    const int32_t first = GC_State.tableLength;
     GrowTable(reserved);
-    g_freeRanges.back().first = first + 1;
+    GC_State.freeRanges.back().first = first + 1;
     slot = first;
   }
-  ENGINE_ASSERT(!g_table[slot] && !Excluded(slot));
-  if (g_phase == Phase::Compacting && slot > g_compactHigh) {
-    g_madeAboveLow = std::min(g_madeAboveLow, slot);
-    g_madeAboveHigh = std::max(g_madeAboveHigh, slot);
+  ENGINE_ASSERT(!GC_State.table[slot] && !Excluded(slot));
+  if (GC_State.phase == gc::Phase::Compacting && slot > GC_State.compactHigh) {
+    GC_State.madeAboveLow = std::min(GC_State.madeAboveLow, slot);
+    GC_State.madeAboveHigh = std::max(GC_State.madeAboveHigh, slot);
   }
-  g_table[slot] = object;
+  GC_State.table[slot] = object;
   SetOccupied(slot);
-  ++g_live;
-  g_hint = slot;
+  ++GC_State.live;
+  GC_State.hint = slot;
   return slot;
 }
 
 void GC_RegisterObject(ZqrObjectBase* object) {
-  ++g_registered;
+  ++GC_State.registered;
   object->m_gcSlot = GC_AllocSlot(object);
   object->m_generation = GC_GetAllocGeneration();
-  ++g_generationObjects[object->m_generation];
+  ++GC_State.generationObjects[object->m_generation];
   NoteSlotGeneration(object->m_gcSlot, object->m_generation);
   WidenRange(object->m_generation, object->m_gcSlot);
   WidenNewRange(object->m_generation, object->m_gcSlot);
   if (object->m_kind == OBJECT_KIND_WEAKREF && dynamic_cast<CWeakRef*>(object)) {
-    if (!g_weakRefs) g_weakRefs = new OpenHashMap(HashMapKeys::Pointer, 16);
-    g_weakRefs->Insert(GC_ObjectKey(object), object);
+    if (!GC_State.weakRefs) GC_State.weakRefs = new OpenHashMap(HashMapKeys::Pointer, 16);
+    GC_State.weakRefs->Insert(GC_ObjectKey(object), object);
   }
 }
 
 void GC_ReleaseSlot(ZqrObjectBase* object) {
   const int32_t slot = object->m_gcSlot;
   if (slot < 0) return;
-  ENGINE_ASSERT(slot < g_tableLength && g_table[slot] == object);
-  if (object->m_kind == OBJECT_KIND_WEAKREF && g_weakRefs) g_weakRefs->Remove(GC_ObjectKey(object));
-  if (slot < g_tableLength && g_table[slot] == object) {
-    g_table[slot] = nullptr;
+  ENGINE_ASSERT(slot < GC_State.tableLength && GC_State.table[slot] == object);
+  if (object->m_kind == OBJECT_KIND_WEAKREF && GC_State.weakRefs) GC_State.weakRefs->Remove(GC_ObjectKey(object));
+  if (slot < GC_State.tableLength && GC_State.table[slot] == object) {
+    GC_State.table[slot] = nullptr;
     ClearOccupied(slot);
     if (!Excluded(slot)) {
-      AddFreeSlot(&g_freeRanges, slot);
-    } else if (g_phase != Phase::Compacting) {
-      AddFreeSlot(&g_heldFree, slot);
+      AddFreeSlot(&GC_State.freeRanges, slot);
+    } else if (GC_State.phase != gc::Phase::Compacting) {
+      AddFreeSlot(&GC_State.heldFree, slot);
     }
-    --g_live;
-    --g_generationObjects[object->m_generation];
-    if (slot < g_hint) g_hint = slot;
+    --GC_State.live;
+    --GC_State.generationObjects[object->m_generation];
+    if (slot < GC_State.hint) GC_State.hint = slot;
   }
   object->m_gcSlot = -1;
 }
 
-int32_t GC_GetAllocGeneration() { return g_loading ? GC_GENERATIONS - 1 : 0; }
-void GC_SetLoadingGameData(bool loading) { g_loading = loading; }
+int32_t GC_GetAllocGeneration() { return GC_State.loading ? GC_GENERATIONS - 1 : 0; }
+void GC_SetLoadingGameData(bool loading) { GC_State.loading = loading; }
 
 // ---------------------------------------------------------------------------
 // Barrier, owner stack, mark queue
 
 void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
-  if (!g_enabled) return;
+  if (!GC_State.enabled) return;
   if (!GC_OnMainThread()) {
     GC_DebugPrint("You are copying a struct/array to another struct/array or a data structure on a thread\n");
   }
   if (!container || !stored) return;
-  if (g_phase == Phase::Compacting) {
+  if (GC_State.phase == gc::Phase::Compacting) {
     Settle(container);
     Settle(stored);
-  } else if (g_reviving && Condemned(stored) && !Condemned(container)) {
+  } else if (GC_State.reviving && Condemned(stored) && !Condemned(container)) {
     GC_MarkPush(stored, true);
   }
   bool pushed = false;
   auto incremental = [&]() {
-    if (g_phase != Phase::Marking || g_barrierQuiet) return;
+    if (GC_State.phase != gc::Phase::Marking || GC_State.barrierQuiet) return;
     const int32_t s = stored->m_gcSlot;
     const int32_t c = container->m_gcSlot;
     // A container older than the collected generation is never traversed by
     // this collection (its remembered-set entries were taken when it began),
     // so it counts as already marked.
-    if (s >= g_rangeLow && s < g_rangeHigh && stored->m_markStamp < GCCollectionNumber &&
-        stored->m_generation <= g_collectingGen &&
-        (container->m_markStamp >= GCCollectionNumber || c < g_rangeLow || c >= g_rangeHigh ||
-         container->m_generation > g_collectingGen)) {
+    if (s >= GC_State.rangeLow && s < GC_State.rangeHigh && stored->m_markStamp < GCCollectionNumber &&
+        stored->m_generation <= GC_State.collectingGen &&
+        (container->m_markStamp >= GCCollectionNumber || c < GC_State.rangeLow || c >= GC_State.rangeHigh ||
+         container->m_generation > GC_State.collectingGen)) {
       GC_MarkPush(stored, false);
       pushed = true;
     }
@@ -2312,7 +2071,7 @@ namespace {
 struct CMarkContext {
   uint32_t collection = GCCollectionNumber;
   int32_t generationLimit = GCMarkGenerationLimit;
-  bool capture = g_capture != nullptr;
+  bool capture = GC_State.capture != nullptr;
 };
 
 // GC_MarkPush, inlined into the loops that mark (a call costs about as much
@@ -2320,14 +2079,14 @@ struct CMarkContext {
 [[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced, const CMarkContext& context) {
   if (!object) return;
   if (context.capture) {
-    g_capture->push_back(object);
+    GC_State.capture->push_back(object);
     return;
   }
   if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) return;
   if (object->m_markStamp >= context.collection) return;
   if (!forced && object->m_generation > context.generationLimit) return;
   object->m_flags |= OBJECT_FLAG_MARK_QUEUED;
-  g_markList.push_back({object, forced});
+  GC_State.markList.push_back({object, forced});
 }
 
 [[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced) {
@@ -2344,7 +2103,8 @@ struct CMarkContext {
     case VALUE_ACCESSOR:
       PushObject(value->obj, false, context);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -2372,10 +2132,12 @@ constexpr uint32_t kInPlaceMapCapacity = 8;
 // How a value marked in place counts against the entry's allowance (see
 // BeginInPlaceMarking). A lone value keeps the counts in the globals.
 struct CGlobalInPlaceCount {
-  [[gnu::always_inline]] bool Take() { return g_markedInPlace < g_inPlaceAllowance || ExtendInPlaceMarking(); }
+  [[gnu::always_inline]] bool Take() {
+    return GC_State.markedInPlace < GC_State.inPlaceAllowance || ExtendInPlaceMarking();
+  }
   [[gnu::always_inline]] void Count() {
-    ++g_markedInPlace;
-    ++g_touched;
+    ++GC_State.markedInPlace;
+    ++GC_State.touched;
   }
   // Nothing to remember: every prototype is pushed (and the push finds it
   // queued or marked already when it has been).
@@ -2396,14 +2158,14 @@ struct CPrototypeMemo {
 // A walk keeps them in registers and settles with the globals when it ends
 // or reaches the allowance, and pushes a prototype once.
 struct CWalkInPlaceCount : CPrototypeMemo {
-  int64_t room = g_inPlaceAllowance - g_markedInPlace;
+  int64_t room = GC_State.inPlaceAllowance - GC_State.markedInPlace;
   int64_t marked = 0;
 
   [[gnu::always_inline]] bool Take() {
     if (room > 0) return true;
     Settle();
     if (!ExtendInPlaceMarking()) return false;
-    room = g_inPlaceAllowance - g_markedInPlace;
+    room = GC_State.inPlaceAllowance - GC_State.markedInPlace;
     return true;
   }
   [[gnu::always_inline]] void Count() {
@@ -2411,8 +2173,8 @@ struct CWalkInPlaceCount : CPrototypeMemo {
     ++marked;
   }
   void Settle() {
-    g_markedInPlace += marked;
-    g_touched += static_cast<int32_t>(marked);
+    GC_State.markedInPlace += marked;
+    GC_State.touched += static_cast<int32_t>(marked);
     marked = 0;
   }
 };
@@ -2510,57 +2272,45 @@ constexpr size_t kFeedAwayRoots = 16384;
 // in fixed large runs, it fell on the first steps of each window, which took
 // twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
 // structs).
-enum class FeedStage { Gathering, Ordering, Ordered, Away };
-CollectorList<FeedEntry> g_feedWindow;  // being marked, in region order
-size_t g_feedNext = 0;                  // its next entry
-// The next window's build: one of two, so that a window the helper did not
-// finish in time can be left to it while the collector makes the next one.
-CRootWindowBuild g_feedBuilds[2];
-CRootWindowBuild* g_feedBuild = &g_feedBuilds[0];
-FeedStage g_feedStage = FeedStage::Gathering;
-// Gathering reads the buckets in order: the window being marked came from
-// the buckets from g_feedWindowFrom, the next one from g_feedNextFrom.
-uint32_t g_feedWindowFrom = 0;
-uint32_t g_feedNextFrom = 0;
 
 void ClearFeedWindow() {
   RootWindow_Quiesce();
-  g_feedWindow.clear();
-  g_feedNext = 0;
-  for (CRootWindowBuild& build : g_feedBuilds) build.Clear();
-  g_feedBuild = &g_feedBuilds[0];
-  g_feedStage = FeedStage::Gathering;
-  g_feedWindowFrom = g_feedNextFrom = 0;
+  GC_State.feedWindow.clear();
+  GC_State.feedNext = 0;
+  for (CRootWindowBuild& build : GC_State.feedBuilds) build.Clear();
+  GC_State.feedBuild = &GC_State.feedBuilds[0];
+  GC_State.feedStage = gc::FeedStage::Gathering;
+  GC_State.feedWindowFrom = GC_State.feedNextFrom = 0;
 }
 
 bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
-  if (bucket >= g_feedNextFrom) return true;
-  if (bucket < g_feedWindowFrom) return false;
+  if (bucket >= GC_State.feedNextFrom) return true;
+  if (bucket < GC_State.feedWindowFrom) return false;
   // The window's order is by region, then bucket (the counting sort keeps
   // the gathered order within a region).
   auto before = [](const FeedEntry& e, std::pair<uint32_t, uint32_t> key) {
     return std::make_pair(FeedRegion(e.object), e.bucket) < key;
   };
-  const auto found =
-      std::lower_bound(g_feedWindow.begin(), g_feedWindow.end(), std::make_pair(FeedRegion(object), bucket), before);
-  return found != g_feedWindow.end() && found->bucket == bucket &&
-         static_cast<size_t>(found - g_feedWindow.begin()) >= g_feedNext;
+  const auto found = std::lower_bound(GC_State.feedWindow.begin(), GC_State.feedWindow.end(),
+                                      std::make_pair(FeedRegion(object), bucket), before);
+  return found != GC_State.feedWindow.end() && found->bucket == bucket &&
+         static_cast<size_t>(found - GC_State.feedWindow.begin()) >= GC_State.feedNext;
 }
 
 // Gathers roots from the snapshot's next buckets into the next window until
 // it has `roots` more or `buckets` buckets were read.
 void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots, size_t buckets) {
-  g_snapshotCursor = g_feedBuild->Gather<false>(snapshot, g_snapshotCursor, roots, buckets);
+  GC_State.snapshotCursor = GC_State.feedBuild->Gather<false>(snapshot, GC_State.snapshotCursor, roots, buckets);
 }
 
 void BeginFeedOrder() {
-  g_feedBuild->BeginOrder();
-  g_feedStage = FeedStage::Ordering;
+  GC_State.feedBuild->BeginOrder();
+  GC_State.feedStage = gc::FeedStage::Ordering;
 }
 
 // Puts up to `count` more gathered entries in their place.
 void OrderFeedRoots(size_t count) {
-  if (g_feedBuild->Order(count)) g_feedStage = FeedStage::Ordered;
+  if (GC_State.feedBuild->Order(count)) GC_State.feedStage = gc::FeedStage::Ordered;
 }
 
 // The window the helper was making, when it is ready; else the helper is
@@ -2569,26 +2319,27 @@ void OrderFeedRoots(size_t count) {
 void CollectAwayWindow() {
   uint32_t cursor = 0;
   if (RootWindow_Done(&cursor)) {
-    g_snapshotCursor = cursor;
-    g_feedStage = FeedStage::Ordered;
+    GC_State.snapshotCursor = cursor;
+    GC_State.feedStage = gc::FeedStage::Ordered;
     return;
   }
   RootWindow_Drop();
-  g_feedBuild = g_feedBuild == &g_feedBuilds[0] ? &g_feedBuilds[1] : &g_feedBuilds[0];
-  g_feedBuild->Clear();
-  g_feedStage = FeedStage::Gathering;
+  GC_State.feedBuild =
+      GC_State.feedBuild == &GC_State.feedBuilds[0] ? &GC_State.feedBuilds[1] : &GC_State.feedBuilds[0];
+  GC_State.feedBuild->Clear();
+  GC_State.feedStage = gc::FeedStage::Gathering;
 }
 
 // Moves the next window up, finishing what it still lacks.
 void NextFeedWindow() {
-  if (g_feedStage == FeedStage::Gathering) BeginFeedOrder();
-  if (g_feedStage == FeedStage::Ordering) OrderFeedRoots(SIZE_MAX);
-  std::swap(g_feedWindow, g_feedBuild->Ordered());
-  g_feedBuild->Ordered().clear();
-  g_feedNext = 0;
-  g_feedStage = FeedStage::Gathering;
-  g_feedWindowFrom = g_feedNextFrom;
-  g_feedNextFrom = g_snapshotCursor;
+  if (GC_State.feedStage == gc::FeedStage::Gathering) BeginFeedOrder();
+  if (GC_State.feedStage == gc::FeedStage::Ordering) OrderFeedRoots(SIZE_MAX);
+  std::swap(GC_State.feedWindow, GC_State.feedBuild->Ordered());
+  GC_State.feedBuild->Ordered().clear();
+  GC_State.feedNext = 0;
+  GC_State.feedStage = gc::FeedStage::Gathering;
+  GC_State.feedWindowFrom = GC_State.feedNextFrom;
+  GC_State.feedNextFrom = GC_State.snapshotCursor;
 }
 
 // After a chunk, with `next` the window's next entry: a large next window is
@@ -2600,30 +2351,30 @@ void NextFeedWindow() {
 // pass), one to put in order kFeedOrderCost.
 constexpr size_t kFeedOrderCost = 4;
 void PrepareFeedWindow(const CRememberedSet& snapshot, size_t next) {
-  if (g_feedStage == FeedStage::Ordered || g_feedStage == FeedStage::Away) return;
-  const size_t target = std::clamp<size_t>(2 * g_feedWindow.size(), kSnapshotChunk, kFeedWindow);
-  const size_t gathered = g_feedBuild->Gathered();
-  if (g_feedStage == FeedStage::Gathering && gathered == 0 && target >= kFeedAwayRoots &&
-      g_snapshotCursor < snapshot.Capacity()) {
+  if (GC_State.feedStage == gc::FeedStage::Ordered || GC_State.feedStage == gc::FeedStage::Away) return;
+  const size_t target = std::clamp<size_t>(2 * GC_State.feedWindow.size(), kSnapshotChunk, kFeedWindow);
+  const size_t gathered = GC_State.feedBuild->Gathered();
+  if (GC_State.feedStage == gc::FeedStage::Gathering && gathered == 0 && target >= kFeedAwayRoots &&
+      GC_State.snapshotCursor < snapshot.Capacity()) {
     // Room first: the helper allocates nothing.
-    g_feedBuild->Reserve(target);
-    if (RootWindow_Start(g_feedBuild, &snapshot, g_snapshotCursor, target)) {
-      g_feedStage = FeedStage::Away;
+    GC_State.feedBuild->Reserve(target);
+    if (RootWindow_Start(GC_State.feedBuild, &snapshot, GC_State.snapshotCursor, target)) {
+      GC_State.feedStage = gc::FeedStage::Away;
       return;
     }
   }
   const size_t perRoot = snapshot.Capacity() / std::max<uint32_t>(snapshot.Count(), 1) + 1;
-  const size_t toGather = g_feedStage == FeedStage::Gathering && target > gathered ? target - gathered : 0;
-  const size_t toOrder = g_feedStage == FeedStage::Ordering ? g_feedBuild->LeftToOrder() : target;
+  const size_t toGather = GC_State.feedStage == gc::FeedStage::Gathering && target > gathered ? target - gathered : 0;
+  const size_t toOrder = GC_State.feedStage == gc::FeedStage::Ordering ? GC_State.feedBuild->LeftToOrder() : target;
   const size_t left = toGather * perRoot + toOrder * kFeedOrderCost;
-  const size_t chunksLeft = (g_feedWindow.size() - next) / kSnapshotChunk + 1;
+  const size_t chunksLeft = (GC_State.feedWindow.size() - next) / kSnapshotChunk + 1;
   const size_t run = std::max<size_t>(kSnapshotChunk * kFeedOrderCost, (left + left / 4) / chunksLeft + 1);
-  if (g_feedStage == FeedStage::Ordering) {
+  if (GC_State.feedStage == gc::FeedStage::Ordering) {
     OrderFeedRoots(run / kFeedOrderCost);
     return;
   }
   if (toGather > 0) GatherFeedRoots(snapshot, toGather, run);
-  if (g_feedBuild->Gathered() >= target || g_snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
+  if (GC_State.feedBuild->Gathered() >= target || GC_State.snapshotCursor >= snapshot.Capacity()) BeginFeedOrder();
 }
 
 // A walk over the snapshot's roots counts what it marks, settling with the
@@ -2637,41 +2388,42 @@ struct CRootInPlaceCount : CPrototypeMemo {
 // (A removed root's memory may hold a new object by now, but never one of
 // the snapshot's: those all lived when it was taken.)
 [[gnu::always_inline]] inline bool RemovedRoot(const ZqrObjectBase* o) {
-  return g_snapshotRemoved != nullptr && g_snapshotRemoved->Contains(o);
+  return GC_State.snapshotRemoved != nullptr && GC_State.snapshotRemoved->Contains(o);
 }
 
 Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum) {
-  if (!g_snapshot) return Feed::Exhausted;
+  if (!GC_State.snapshot) return Feed::Exhausted;
   // The walk's state stays in locals: the stores marking makes would
   // otherwise make the compiler read the globals again after each.
-  const CRememberedSet& snapshot = *g_snapshot;
+  const CRememberedSet& snapshot = *GC_State.snapshot;
   const CMarkContext context;
   CRootInPlaceCount count;
-  size_t next = g_feedNext;
+  size_t next = GC_State.feedNext;
   int64_t work = *processed;
   auto finish = [&](Feed fed) {
-    g_feedNext = next;
+    GC_State.feedNext = next;
     *processed = work;
-    g_touched += count.marked;
+    GC_State.touched += count.marked;
     return fed;
   };
   // Entries or buckets passed without marking: the clock is read each
   // kSnapshotScanPerCheck of them.
   auto passedDeadline = [&](uint32_t passed) {
-    const int64_t scanned = g_snapshotScanned;
-    g_snapshotScanned += passed;
-    return timed && work >= minimum && scanned / kSnapshotScanPerCheck != g_snapshotScanned / kSnapshotScanPerCheck &&
-           NowMicros() > g_deadline;
+    const int64_t scanned = GC_State.snapshotScanned;
+    GC_State.snapshotScanned += passed;
+    return timed && work >= minimum &&
+           scanned / kSnapshotScanPerCheck != GC_State.snapshotScanned / kSnapshotScanPerCheck &&
+           NowMicros() > GC_State.deadline;
   };
   for (;;) {
-    if (next == g_feedWindow.size()) {
-      if (g_feedStage == FeedStage::Away) CollectAwayWindow();
-      if (g_feedStage == FeedStage::Gathering && g_feedBuild->Gathered() == 0) {
-        const uint32_t from = g_snapshotCursor;
+    if (next == GC_State.feedWindow.size()) {
+      if (GC_State.feedStage == gc::FeedStage::Away) CollectAwayWindow();
+      if (GC_State.feedStage == gc::FeedStage::Gathering && GC_State.feedBuild->Gathered() == 0) {
+        const uint32_t from = GC_State.snapshotCursor;
         if (from >= snapshot.Capacity()) return finish(Feed::Exhausted);
         GatherFeedRoots(snapshot, kSnapshotChunk, kFeedGatherBuckets);
-        if (g_feedBuild->Gathered() == 0) {
-          if (passedDeadline(g_snapshotCursor - from)) return finish(Feed::OutOfTime);
+        if (GC_State.feedBuild->Gathered() == 0) {
+          if (passedDeadline(GC_State.snapshotCursor - from)) return finish(Feed::OutOfTime);
           continue;
         }
       }
@@ -2679,9 +2431,9 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
       next = 0;
       continue;
     }
-    const FeedEntry* window = g_feedWindow.data();
-    const size_t size = g_feedWindow.size();
-    const size_t queued = g_markList.size();
+    const FeedEntry* window = GC_State.feedWindow.data();
+    const size_t size = GC_State.feedWindow.size();
+    const size_t queued = GC_State.markList.size();
     const size_t end = size - next > kSnapshotChunk ? next + kSnapshotChunk : size;
     for (; next < end; ++next) {
       if (next + kFeedAhead < size) PrefetchHeaderLine(window[next + kFeedAhead].object);
@@ -2703,13 +2455,13 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
       MarkStructInPlace(o, bitmap, words, context, count);
       const int64_t before = work++;
       if (timed && work >= minimum && work / kTimeCheckInterval != before / kTimeCheckInterval &&
-          NowMicros() > g_deadline) {
+          NowMicros() > GC_State.deadline) {
         ++next;
         return finish(Feed::OutOfTime);
       }
     }
     PrepareFeedWindow(snapshot, next);
-    if (g_markList.size() > queued) return finish(Feed::Queued);
+    if (GC_State.markList.size() > queued) return finish(Feed::Queued);
     if (passedDeadline(kSnapshotChunk)) return finish(Feed::OutOfTime);
   }
 }
@@ -2889,7 +2641,7 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
   GCMarkForced = false;
   if (o->m_markStamp >= GCCollectionNumber) return false;
   StampObject(o, bitmap, bitmapWords, GCCollectionNumber);
-  ++g_touched;
+  ++GC_State.touched;
   const CMarkContext context;
   if (o->m_prototype) PushObject(o->m_prototype, false, context);
   CGlobalInPlaceCount count;
@@ -2921,50 +2673,51 @@ bool GC_MarkObject(ZqrObjectBase* object, uint32_t* bitmap, int32_t bitmapWords)
 
 void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) { MarkBit(bitmap, bitmapWords, slot); }
 
-void GC_CountTouched() { ++g_touched; }
+void GC_CountTouched() { ++GC_State.touched; }
 
 void GCOwnerStack_Push(ZqrObjectBase* container) {
-  if (!g_enabled) return;
-  g_ownerStack.push_back(container);
+  if (!GC_State.enabled) return;
+  GC_State.ownerStack.push_back(container);
 }
 void GCOwnerStack_Pop(int32_t n) {
   if (n <= 0) return;
-  const size_t drop = static_cast<size_t>(n) < g_ownerStack.size() ? static_cast<size_t>(n) : g_ownerStack.size();
-  g_ownerStack.resize(g_ownerStack.size() - drop);
+  const size_t drop =
+      static_cast<size_t>(n) < GC_State.ownerStack.size() ? static_cast<size_t>(n) : GC_State.ownerStack.size();
+  GC_State.ownerStack.resize(GC_State.ownerStack.size() - drop);
 }
 void GCOwnerStack_PopOne() { GCOwnerStack_Pop(1); }
-ZqrObjectBase* GCOwnerStack_Top() { return g_ownerStack.empty() ? nullptr : g_ownerStack.back(); }
-int32_t GCOwnerStack_Count() { return static_cast<int32_t>(g_ownerStack.size()); }
+ZqrObjectBase* GCOwnerStack_Top() { return GC_State.ownerStack.empty() ? nullptr : GC_State.ownerStack.back(); }
+int32_t GCOwnerStack_Count() { return static_cast<int32_t>(GC_State.ownerStack.size()); }
 
 void GC_NoteDroppedReference(ZqrObjectBase* object) {
   if (!object) return;
   Settle(object);
-  if (object->m_generation > g_droppedGen) g_droppedGen = object->m_generation;
+  if (object->m_generation > GC_State.droppedGen) GC_State.droppedGen = object->m_generation;
 }
 
 // ---------------------------------------------------------------------------
 // Collection step
 
 void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
-  if (!g_enabled || g_inStep || g_phase == Phase::Disposed) return;
+  if (!GC_State.enabled || GC_State.inStep || GC_State.phase == gc::Phase::Disposed) return;
   EnsureTable();
   EnsureGenerations();
-  const bool beginning = g_phase == Phase::Idle;
+  const bool beginning = GC_State.phase == gc::Phase::Idle;
   if (beginning && generation >= GC_GENERATIONS) return;
-  const size_t words = (static_cast<size_t>(g_tableLength) + 31) / 32;
+  const size_t words = (static_cast<size_t>(GC_State.tableLength) + 31) / 32;
   if (beginning) {
-    g_bitmap.assign(words, 0);
-  } else if (g_bitmap.size() < words) {
-    g_bitmap.resize(words, 0);
+    GC_State.bitmap.assign(words, 0);
+  } else if (GC_State.bitmap.size() < words) {
+    GC_State.bitmap.resize(words, 0);
   }
-  g_inStep = true;
-  g_stepStart = NowMicros();
-  g_deadline = g_stepStart + g_budget;
-  g_timed = !nonIncremental;
-  g_stepProcessed = 0;
-  g_stepWork = 0;
+  GC_State.inStep = true;
+  GC_State.stepStart = NowMicros();
+  GC_State.deadline = GC_State.stepStart + GC_State.budget;
+  GC_State.timed = !nonIncremental;
+  GC_State.stepProcessed = 0;
+  GC_State.stepWork = 0;
   if (beginning) BeginCollection(generation);
-  GCGeneration& rec = GCGenerations[g_collectingGen];
+  GCGeneration& rec = GCGenerations[GC_State.collectingGen];
 
   // Minimum mark count: a smoothed share of the growth in live objects. The
   // objects freed since the previous step by this collector's own sweep are
@@ -2972,45 +2725,46 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   // marking, and its freeing, spread over later steps here, would otherwise
   // hold the growth at zero through them and shrink W for the next marking.
   int32_t minimum = 0;
-  const int64_t swept = g_totalCollected - g_collectedAtStep;
-  g_collectedAtStep = g_totalCollected;
-  if (g_previousLive >= 0) {
-    const int64_t change = static_cast<int64_t>(g_live) - g_previousLive + swept;
+  const int64_t swept = GC_State.totalCollected - GC_State.collectedAtStep;
+  GC_State.collectedAtStep = GC_State.totalCollected;
+  if (GC_State.previousLive >= 0) {
+    const int64_t change = static_cast<int64_t>(GC_State.live) - GC_State.previousLive + swept;
     const int32_t growth = change > 0 ? static_cast<int32_t>(change) : 0;
-    g_minMarkAverage = static_cast<float>(growth) * kMinMarkFactor * kMinMarkSmoothing +
-                       (1.0f - kMinMarkSmoothing) * g_minMarkAverage;
-    minimum = static_cast<int32_t>(g_minMarkAverage);
+    GC_State.minMarkAverage = static_cast<float>(growth) * kMinMarkFactor * kMinMarkSmoothing +
+                              (1.0f - kMinMarkSmoothing) * GC_State.minMarkAverage;
+    minimum = static_cast<int32_t>(GC_State.minMarkAverage);
   }
-  g_previousLive = g_live;
-  g_stepMinimum = minimum;
+  GC_State.previousLive = GC_State.live;
+  GC_State.stepMinimum = minimum;
   // Only objects made while the collection runs are pace to keep: those made
   // before its first step are what it collects, and counting them would let
   // a collection whose marking ends in that step free everything at once.
-  const int64_t made = beginning ? 0 : g_registered - g_registeredAtStep;
-  g_registeredAtStep = g_registered;
+  const int64_t made = beginning ? 0 : GC_State.registered - GC_State.registeredAtStep;
+  GC_State.registeredAtStep = GC_State.registered;
   // (Beyond the least units an allocation, never more than an eighth of the
   // whole freeing a step: a collection that finds few dead does not free and
   // pack at once for that.)
-  const int64_t eighth = (g_freeingEstimate + kLeastFreeingSteps - 1) / kLeastFreeingSteps;
-  const int64_t owed = std::max(made * kFreeingUnitsPerAllocation,
-                                g_freeingSteps > 0 ? std::min(made * g_freeingPerAllocation, eighth) : 0);
-  g_freeingMinimum = owed > minimum ? owed : minimum;
+  const int64_t eighth = (GC_State.freeingEstimate + kLeastFreeingSteps - 1) / kLeastFreeingSteps;
+  const int64_t owed = std::max(made * gc::kFreeingUnitsPerAllocation,
+                                GC_State.freeingSteps > 0 ? std::min(made * GC_State.freeingPerAllocation, eighth) : 0);
+  GC_State.freeingMinimum = owed > minimum ? owed : minimum;
 
-  const bool marking = g_phase == Phase::Marking;
+  const bool marking = GC_State.phase == gc::Phase::Marking;
   RunPhases(nonIncremental, frame, minimum);
-  const int64_t spent = NowMicros() - g_stepStart;
-  if (marking && g_phase == Phase::Marking) g_markingTime += spent;
-  if (marking) g_markingWork += g_stepProcessed;
-  if (g_freeingSteps > 0) {
+  const int64_t spent = NowMicros() - GC_State.stepStart;
+  if (marking && GC_State.phase == gc::Phase::Marking) GC_State.markingTime += spent;
+  if (marking) GC_State.markingWork += GC_State.stepProcessed;
+  if (GC_State.freeingSteps > 0) {
     // (A marking step adds its marking work to its own when it ends marking.)
-    g_freeingDone += g_stepWork - (marking && g_phase != Phase::Marking ? g_stepProcessed : 0);
+    GC_State.freeingDone +=
+        GC_State.stepWork - (marking && GC_State.phase != gc::Phase::Marking ? GC_State.stepProcessed : 0);
     // A step that only waited (for the collector thread, or a helper) takes
     // no place in the schedule.
-    if (g_stepWork == 0 && g_freeingStepsDone > 0) --g_freeingStepsDone;
+    if (GC_State.stepWork == 0 && GC_State.freeingStepsDone > 0) --GC_State.freeingStepsDone;
   }
   rec.traversalTime += spent;
-  g_timed = false;
-  g_inStep = false;
+  GC_State.timed = false;
+  GC_State.inStep = false;
   AfterStep();
 }
 
@@ -3018,57 +2772,57 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
 // Policy
 
 void GC_Collect(int32_t requested) {
-  g_completed = false;
-  if (!g_enabled || g_inStep) return;
-  const bool wasRequested = g_collectRequested;
+  GC_State.completed = false;
+  if (!GC_State.enabled || GC_State.inStep) return;
+  const bool wasRequested = GC_State.collectRequested;
   // Only gc_collect's request overrides automatic collection being off; the
   // final collection turns it on for its duration.
-  if (!g_automatic && !wasRequested) return;
+  if (!GC_State.automatic && !wasRequested) return;
   bool nonIncremental = false;
   if (wasRequested || requested >= 0) {
     // Marking is abandoned; a collection that is already freeing is
     // completed first (its dead set is fixed and partly freed).
     FinishPending();
-    g_completed = false;
+    GC_State.completed = false;
     nonIncremental = true;
   }
-  g_collectRequested = false;
-  if (g_phase == Phase::Idle) {
+  GC_State.collectRequested = false;
+  if (GC_State.phase == gc::Phase::Idle) {
     if (requested >= 0) {
-      g_nextGen = requested < GC_GENERATIONS ? requested : GC_GENERATIONS - 1;
-    } else if (g_escalate) {
-      const int32_t dropped = g_droppedGen + 1 < 3 ? g_droppedGen + 1 : 3;
-      if (dropped > g_nextGen) g_nextGen = dropped;
-      g_droppedGen = -1;
+      GC_State.nextGen = requested < GC_GENERATIONS ? requested : GC_GENERATIONS - 1;
+    } else if (GC_State.escalate) {
+      const int32_t dropped = GC_State.droppedGen + 1 < 3 ? GC_State.droppedGen + 1 : 3;
+      if (dropped > GC_State.nextGen) GC_State.nextGen = dropped;
+      GC_State.droppedGen = -1;
     }
     EnsureGenerations();
-    for (int32_t h = 0; h < g_nextGen; ++h) {
+    for (int32_t h = 0; h < GC_State.nextGen; ++h) {
       CRememberedSet* set = GCGenerations[h].remembered;
       if (!ShrinkWanted(set)) continue;
       if (nonIncremental) {
         set->Rebuild(ShrunkCapacity(set));
       } else {
-        g_shrinkQueue |= 1u << h;
+        GC_State.shrinkQueue |= 1u << h;
       }
     }
   }
-  GC_RunCollection(g_nextGen, g_frame, nonIncremental);
-  if (g_phase == Phase::Disposed) {
-    g_lastGen = g_nextGen;
-    g_phase = Phase::Idle;
-    ++g_frame;
+  GC_RunCollection(GC_State.nextGen, GC_State.frame, nonIncremental);
+  if (GC_State.phase == gc::Phase::Disposed) {
+    GC_State.lastGen = GC_State.nextGen;
+    GC_State.phase = gc::Phase::Idle;
+    ++GC_State.frame;
     return;
   }
-  if (g_phase != Phase::Idle) return;  // the collection resumes next frame
-  const int32_t g = g_nextGen;
-  g_lastGen = g;
+  if (GC_State.phase != gc::Phase::Idle) return;  // the collection resumes next frame
+  const int32_t g = GC_State.nextGen;
+  GC_State.lastGen = g;
   GCGeneration& rec = GCGenerations[g];
   const int32_t touched = rec.objectsTouched;
   const int32_t collected = rec.objectsCollected;
   const int64_t time = rec.traversalTime;
   bool escalate = false;
   if (touched <= 200 && time <= 500) {
-    g_nextGen = 0;
+    GC_State.nextGen = 0;
   } else {
     const int32_t baseline = rec.baselineTouched - rec.baselineCollected;
     const double growth = baseline > 0 ? static_cast<double>(touched - collected) / baseline : 0.0;
@@ -3093,35 +2847,35 @@ void GC_Collect(int32_t requested) {
       escalate = true;
     }
     if (escalate) {
-      g_nextGen = g + 1;
-      if (g_nextGen >= GC_GENERATIONS - 1) {
-        g_nextGen = 3;
+      GC_State.nextGen = g + 1;
+      if (GC_State.nextGen >= GC_GENERATIONS - 1) {
+        GC_State.nextGen = 3;
         GCGenerations[3].baselineTouched = GCGenerations[3].objectsTouched;
       }
     } else {
-      g_nextGen = 0;
+      GC_State.nextGen = 0;
     }
   }
-  ++g_frame;
+  ++GC_State.frame;
 }
 
 void GC_RequestCollection() {
-  g_collectRequested = true;
-  g_nextGen = 3;
+  GC_State.collectRequested = true;
+  GC_State.nextGen = 3;
 }
 
 namespace {
 void FinalCollectNow() {
-  const bool automatic = g_automatic;
-  g_automatic = true;
+  const bool automatic = GC_State.automatic;
+  GC_State.automatic = true;
   GC_Collect(GC_GENERATIONS - 1);
   GCThread_WaitAndFlush();
-  g_automatic = automatic;
+  GC_State.automatic = automatic;
 }
 }  // namespace
 
 void GC_FinalCollect() {
-  if (!g_enabled || g_headless) return;
+  if (!GC_State.enabled || GC_State.headless) return;
   FinalCollectNow();
 }
 
@@ -3133,22 +2887,22 @@ void GC_ReleaseGlobals() {
   ObjectPrototype = nullptr;
   MethodPrototype = nullptr;
   StructPrototype = nullptr;
-  g_pins.clear();
+  GC_State.pins.clear();
 }
 
 void GC_Reset() {
-  if (g_phase != Phase::Idle && !g_inStep) {
+  if (GC_State.phase != gc::Phase::Idle && !GC_State.inStep) {
     // Whatever was begun is ended first, even with the collector off.
-    const bool enabled = g_enabled;
-    g_enabled = true;
+    const bool enabled = GC_State.enabled;
+    GC_State.enabled = true;
     FinishPending();
-    g_enabled = enabled;
+    GC_State.enabled = enabled;
   }
   GCThread_WaitAndFlush();
-  g_phase = Phase::Idle;
-  g_completed = false;
-  g_nextGen = 0;
-  g_frame = 0;
+  GC_State.phase = gc::Phase::Idle;
+  GC_State.completed = false;
+  GC_State.nextGen = 0;
+  GC_State.frame = 0;
   for (GCGeneration& rec : GCGenerations) {
     rec.rootCount = 0;
     if (rec.remembered) {
@@ -3168,41 +2922,41 @@ void GC_Reset() {
     rec.traversalTime = 0;
   }
   // Objects still registered keep their generation's slot range and count.
-  std::fill(std::begin(g_generationObjects), std::end(g_generationObjects), 0);
-  for (int32_t s = 0; s < g_tableLength; ++s) {
-    if (!g_table[s]) continue;
-    WidenRange(g_table[s]->m_generation, s);
-    ++g_generationObjects[g_table[s]->m_generation];
+  std::fill(std::begin(GC_State.generationObjects), std::end(GC_State.generationObjects), 0);
+  for (int32_t s = 0; s < GC_State.tableLength; ++s) {
+    if (!GC_State.table[s]) continue;
+    WidenRange(GC_State.table[s]->m_generation, s);
+    ++GC_State.generationObjects[GC_State.table[s]->m_generation];
   }
-  g_droppedGen = -1;
-  g_previousLive = -1;
-  g_minMarkAverage = 0.0f;
-  g_registeredAtStep = g_registered;
+  GC_State.droppedGen = -1;
+  GC_State.previousLive = -1;
+  GC_State.minMarkAverage = 0.0f;
+  GC_State.registeredAtStep = GC_State.registered;
   // With nothing registered the table starts over as in a fresh process:
   // the length a previous run grew it to would otherwise decide when the
   // next one's first growth comes and how long its collected ranges are.
-  if (g_live == 0 && g_table) {
-    std::free(g_table);
-    g_table = nullptr;
-    g_tableLength = 0;
-    g_hint = 0;
-    g_occupied.clear();
-    g_slotGeneration.clear();
-    g_promotedEarly.clear();
-    g_freeRanges.clear();
-    g_heldFree.clear();
-    g_bitmap.clear();
+  if (GC_State.live == 0 && GC_State.table) {
+    std::free(GC_State.table);
+    GC_State.table = nullptr;
+    GC_State.tableLength = 0;
+    GC_State.hint = 0;
+    GC_State.occupied.clear();
+    GC_State.slotGeneration.clear();
+    GC_State.promotedEarly.clear();
+    GC_State.freeRanges.clear();
+    GC_State.heldFree.clear();
+    GC_State.bitmap.clear();
   }
 }
 
 void GC_Shutdown() {
   // A collection under way is completed while the globals still hold what
   // they refer to: released, they are filed in no remembered set.
-  if (g_enabled) FinishPending();
+  if (GC_State.enabled) FinishPending();
   GC_ReleaseGlobals();
   // Unlike GC_FinalCollect, collects even when headless: nothing may be
   // left behind at exit.
-  if (g_enabled) FinalCollectNow();
+  if (GC_State.enabled) FinalCollectNow();
   GCThread_Drain();
   GCThread_Stop();
   ZqrObjectBase_FreePooled();
@@ -3212,22 +2966,22 @@ void GC_Shutdown() {
 // ---------------------------------------------------------------------------
 // Settings and statistics
 
-bool GC_IsEnabled() { return g_enabled; }
-void GC_SetEnabled(bool enabled) { g_enabled = enabled; }
-bool GC_IsAutomatic() { return g_automatic; }
-void GC_SetAutomatic(bool automatic) { g_automatic = automatic; }
+bool GC_IsEnabled() { return GC_State.enabled; }
+void GC_SetEnabled(bool enabled) { GC_State.enabled = enabled; }
+bool GC_IsAutomatic() { return GC_State.automatic; }
+void GC_SetAutomatic(bool automatic) { GC_State.automatic = automatic; }
 void GC_SetHeadless(bool headless) {
-  g_headless = headless;
-  if (headless) g_automatic = false;
+  GC_State.headless = headless;
+  if (headless) GC_State.automatic = false;
 }
-bool GC_IsHeadless() { return g_headless; }
-bool GC_GetThreadSetting() { return g_threadSetting; }
-void GC_SetThreadSetting(bool on) { g_threadSetting = on; }
-bool GC_ThreadFlag() { return g_threadFlag; }
-void GC_SetStepValidation(bool on) { g_stepValidation = on; }
-bool GC_StepValidation() { return g_stepValidation; }
-int64_t GC_GetTargetFrameTime() { return g_budget; }
-void GC_SetTargetFrameTime(int64_t microseconds) { g_budget = microseconds < 0 ? 0 : microseconds; }
+bool GC_IsHeadless() { return GC_State.headless; }
+bool GC_GetThreadSetting() { return GC_State.threadSetting; }
+void GC_SetThreadSetting(bool on) { GC_State.threadSetting = on; }
+bool GC_ThreadFlag() { return GC_State.threadFlag; }
+void GC_SetStepValidation(bool on) { GC_State.stepValidation = on; }
+bool GC_StepValidation() { return GC_State.stepValidation; }
+int64_t GC_GetTargetFrameTime() { return GC_State.budget; }
+void GC_SetTargetFrameTime(int64_t microseconds) { GC_State.budget = microseconds < 0 ? 0 : microseconds; }
 
 namespace {
 // ENGINE_GC_TORTURE=0/1, read once: -1 when unset.
@@ -3244,24 +2998,24 @@ int TortureFromEnvironment() {
 // ENGINE_GC_TORTURE=1 wins over GC_SetTorture, so that a whole test binary
 // can run with a collection at every safe point whatever its fixtures ask;
 // =0 only turns the default off.
-void GC_SetTorture(bool on) { g_torture = on ? 1 : 0; }
-size_t GC_SetClearAsideBytes(size_t bytes) { return std::exchange(g_clearAsideBytes, bytes); }
+void GC_SetTorture(bool on) { GC_State.torture = on ? 1 : 0; }
+size_t GC_SetClearAsideBytes(size_t bytes) { return std::exchange(GC_State.clearAsideBytes, bytes); }
 bool GC_IsTorture() {
   const int environment = TortureFromEnvironment();
   if (environment == 1) return true;
-  if (g_torture < 0) {
+  if (GC_State.torture < 0) {
 #if defined(ENGINE_VALIDATE)
-    g_torture = environment == 0 ? 0 : 1;
+    GC_State.torture = environment == 0 ? 0 : 1;
 #else
-    g_torture = 0;
+    GC_State.torture = 0;
 #endif
   }
-  return g_torture == 1;
+  return GC_State.torture == 1;
 }
 
 void GC_SafePoint() {
-  if (!GC_IsTorture() || !g_enabled || g_inStep) return;
-  const uint32_t n = ++g_safePoints;
+  if (!GC_IsTorture() || !GC_State.enabled || GC_State.inStep) return;
+  const uint32_t n = ++GC_State.safePoints;
   int32_t generation;
   if (n % 16 == 0) {
     generation = GC_GENERATIONS - 1;
@@ -3270,73 +3024,73 @@ void GC_SafePoint() {
     if (generation > 3) generation = 3;
   }
   // A safe point collects even where automatic collection is off.
-  const bool automatic = g_automatic;
-  g_automatic = true;
+  const bool automatic = GC_State.automatic;
+  GC_State.automatic = true;
   GC_Collect(generation);
-  g_automatic = automatic;
+  GC_State.automatic = automatic;
 }
 
-int32_t GC_ValidationFailures() { return g_validationFailures; }
-int32_t GC_LiveCount() { return g_live; }
-int32_t GC_TableLength() { return g_tableLength; }
+int32_t GC_ValidationFailures() { return GC_State.validationFailures; }
+int32_t GC_LiveCount() { return GC_State.live; }
+int32_t GC_TableLength() { return GC_State.tableLength; }
 ZqrObjectBase* GC_TableEntry(int32_t slot) {
-  return (slot >= 0 && slot < g_tableLength) ? g_table[slot] : nullptr;
+  return (slot >= 0 && slot < GC_State.tableLength) ? GC_State.table[slot] : nullptr;
 }
 int32_t GC_SlotGeneration(int32_t slot) {
-  return (slot >= 0 && slot < g_tableLength) ? g_slotGeneration[static_cast<size_t>(slot)] : -1;
+  return (slot >= 0 && slot < GC_State.tableLength) ? GC_State.slotGeneration[static_cast<size_t>(slot)] : -1;
 }
-int32_t GC_Frame() { return g_frame; }
-int32_t GC_LastGeneration() { return g_lastGen; }
-bool GC_CompletedThisFrame() { return g_completed; }
-int64_t GC_TotalCollected() { return g_totalCollected; }
-bool GC_IsMarking() { return g_phase == Phase::Marking; }
-bool GC_InProgress() { return g_phase != Phase::Idle; }
+int32_t GC_Frame() { return GC_State.frame; }
+int32_t GC_LastGeneration() { return GC_State.lastGen; }
+bool GC_CompletedThisFrame() { return GC_State.completed; }
+int64_t GC_TotalCollected() { return GC_State.totalCollected; }
+bool GC_IsMarking() { return GC_State.phase == gc::Phase::Marking; }
+bool GC_InProgress() { return GC_State.phase != gc::Phase::Idle; }
 bool GC_IsSweeping() { return FreeingPhase(); }
-bool GC_IsCompacting() { return g_phase == Phase::Compacting; }
+bool GC_IsCompacting() { return GC_State.phase == gc::Phase::Compacting; }
 bool GC_IsCondemned(const ZqrObjectBase* object) { return Condemned(object); }
 int32_t GC_EffectiveGeneration(const ZqrObjectBase* object) {
   return object->m_generation + (PendingPromotion(object) ? 1 : 0);
 }
-int32_t GC_CollectingGeneration() { return g_phase == Phase::Marking ? g_collectingGen : -1; }
+int32_t GC_CollectingGeneration() { return GC_State.phase == gc::Phase::Marking ? GC_State.collectingGen : -1; }
 void GC_CollectedRange(int32_t* low, int32_t* high) {
-  *low = g_phase == Phase::Marking ? g_rangeLow : 0;
-  *high = g_phase == Phase::Marking ? g_rangeHigh : 0;
+  *low = GC_State.phase == gc::Phase::Marking ? GC_State.rangeLow : 0;
+  *high = GC_State.phase == gc::Phase::Marking ? GC_State.rangeHigh : 0;
 }
 int32_t GC_MarkListLength() {
   int32_t n = 0;
-  for (size_t i = g_resume; i < g_markList.size(); ++i) {
-    if (g_markList[i].object) ++n;
+  for (size_t i = GC_State.resume; i < GC_State.markList.size(); ++i) {
+    if (GC_State.markList[i].object) ++n;
   }
   return n;
 }
-int32_t GC_LastStepProcessed() { return g_stepProcessed; }
-int32_t GC_MinimumMarkCount() { return g_stepMinimum; }
-int32_t GC_NextGeneration() { return g_nextGen; }
+int32_t GC_LastStepProcessed() { return GC_State.stepProcessed; }
+int32_t GC_MinimumMarkCount() { return GC_State.stepMinimum; }
+int32_t GC_NextGeneration() { return GC_State.nextGen; }
 
 void GC_GetStats(GCStats* stats) {
-  const GCGeneration& rec = GCGenerations[g_lastGen];
-  stats->objectsTouched = g_completed ? rec.objectsTouched : 0;
-  stats->objectsCollected = g_completed ? rec.objectsCollected : 0;
-  stats->traversalTime = g_completed ? rec.traversalTime : 0;
+  const GCGeneration& rec = GCGenerations[GC_State.lastGen];
+  stats->objectsTouched = GC_State.completed ? rec.objectsTouched : 0;
+  stats->objectsCollected = GC_State.completed ? rec.objectsCollected : 0;
+  stats->traversalTime = GC_State.completed ? rec.traversalTime : 0;
   stats->collectionTime = GCThread_CollectionTime();
-  stats->gcFrame = g_frame;
-  stats->generationCollected = g_lastGen;
+  stats->gcFrame = GC_State.frame;
+  stats->generationCollected = GC_State.lastGen;
   stats->numGenerations = GC_GENERATIONS;
 }
 
 void GC_EnumerateReferences(ZqrObjectBase* object, std::vector<ZqrObjectBase*>* out) {
   const uint32_t stamp = object->m_markStamp;
   const int32_t flags = object->m_flags;
-  const int32_t touched = g_touched;
+  const int32_t touched = GC_State.touched;
   const bool forced = GCMarkForced;
   object->m_markStamp = 0;
   GCMarkForced = true;
-  g_capture = out;
+  GC_State.capture = out;
   uint32_t noBitmap = 0;
   object->GCMark(&noBitmap, 0);
-  g_capture = nullptr;
+  GC_State.capture = nullptr;
   GCMarkForced = forced;
   object->m_markStamp = stamp;
   object->m_flags = flags;
-  g_touched = touched;
+  GC_State.touched = touched;
 }
