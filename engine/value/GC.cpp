@@ -34,10 +34,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/platform/Assert.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
@@ -56,29 +52,39 @@
 #include "engine/value/gc/GCState.h"
 
 GCGeneration GCGenerations[GC_GENERATIONS];
+#include "engine/value/gc/GCInternal.h"
+
 GCHooks GC_Hooks = {};
+
 bool GCMarkForced = false;
+
 int32_t GCMarkGenerationLimit = GC_GENERATIONS;
+
 uint32_t GCCollectionNumber = 1;
 
+namespace gc {
 namespace {
 
-constexpr int32_t kInitialTableLength = 1024;
-
 constexpr int32_t kTimeCheckInterval = 32;
+
 // From this many members or items an object counts its size as work (see
 // MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
+
 constexpr float kMinMarkFactor = 3.0f;
+
 constexpr float kMinMarkSmoothing = 0.02f;
+
 // Remembered-set roots fed at a time, and how many empty buckets or
 // already-marked roots may pass between two readings of the clock.
 constexpr uint32_t kSnapshotChunk = 64;
+
 constexpr int64_t kSnapshotScanPerCheck = 1024;
 
 // Forgets the window of snapshot roots gathered and not yet marked (see
 // FeedSnapshot).
 void ClearFeedWindow();
+
 // Whether the snapshot's root `object`, in bucket `bucket`, is still to be
 // fed.
 bool FeedPending(const ZqrObjectBase* object, uint32_t bucket);
@@ -87,11 +93,6 @@ int64_t NowMicros() { return Platform_ClockNow(); }
 
 // The collector thread takes part when the setting is on and it runs.
 bool ThreadOn() { return GC_State.threadFlag && GCThread_Running(); }
-
-bool FreeingPhase() {
-  return GC_State.phase == gc::Phase::Finalizing || GC_State.phase == gc::Phase::Sweeping ||
-         GC_State.phase == gc::Phase::DeadArrays;
-}
 
 // Member and item count of an object, when that is large (else 1).
 int64_t LargeSize(ZqrObjectBase* o) {
@@ -130,10 +131,12 @@ int64_t ReleaseWeight(ZqrObjectBase* o) { return LargeSize(o); }
 
 // The rest of Spend once the work crossed a multiple of the check interval.
 bool BehindSchedule();
+
 // How many freeing shares a step behind the schedule may take.
 constexpr int64_t kFreeingStretch = 2;
+
 [[gnu::noinline]] bool SpendPastCheckPoint() {
-  const bool freeing = FreeingPhase() || GC_State.phase == gc::Phase::Compacting;
+  const bool freeing = FreeingPhase() || GC_State.phase == Phase::Compacting;
   if (!GC_State.timed || GC_State.stepWork < (freeing ? GC_State.freeingMinimum : GC_State.stepMinimum)) return false;
   // A step behind the freeing schedule goes on, but not past twice the
   // share: where units cost more than usual (a sparse part of a packing),
@@ -161,156 +164,11 @@ constexpr int64_t kFreeingStretch = 2;
   return SpendPastCheckPoint();
 }
 
-void EnsureTable() {
-  if (GC_State.table) return;
-  GC_State.table = static_cast<ZqrObjectBase**>(std::calloc(kInitialTableLength, sizeof(ZqrObjectBase*)));
-  GC_State.tableLength = kInitialTableLength;
-  GC_State.occupied.assign((kInitialTableLength + 31) / 32, 0);
-  GC_State.slotGeneration.assign(GC_State.occupied.size() * 32, 0);
-  GC_State.promotedEarly.assign(GC_State.occupied.size(), 0);
-  GC_State.freeRanges.push_back({0, kInitialTableLength - 1});
-}
-
-void SetOccupied(int32_t slot) { GC_State.occupied[static_cast<size_t>(slot) >> 5] |= 1u << (slot & 31); }
-void ClearOccupied(int32_t slot) { GC_State.occupied[static_cast<size_t>(slot) >> 5] &= ~(1u << (slot & 31)); }
-// The first empty slot from `from` on, else `end` (a word of 32 occupied
-// slots is passed at once).
-int32_t FirstEmptySlot(int32_t from, int32_t end) {
-  while (from < end) {
-    const uint32_t empty = ~GC_State.occupied[static_cast<size_t>(from) >> 5] & (~0u << (from & 31));
-    if (empty != 0) return std::min(end, (from & ~31) + __builtin_ctz(empty));
-    from = (from & ~31) + 32;
-  }
-  return end;
-}
-
-// Notes the generation of the object in `slot`.
-[[gnu::always_inline]] inline void NoteSlotGeneration(int32_t slot, int32_t generation) {
-  GC_State.slotGeneration[static_cast<size_t>(slot)] = static_cast<int8_t>(generation);
-}
-
-// The slots of bitmap word w whose generation is at most g (occupied or not).
-[[gnu::always_inline]] inline uint32_t SlotsUpToGeneration(int32_t w, int32_t g) {
-  const int8_t* generations = GC_State.slotGeneration.data() + static_cast<size_t>(w) * 32;
-#if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(g + 1));
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(generations));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(generations + 16));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(low, limit))) |
-         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(high, limit))) << 16;
-#else
-  uint32_t slots = 0;
-  for (uint32_t i = 0; i < 32; ++i) slots |= static_cast<uint32_t>(generations[i] <= g) << i;
-  return slots;
-#endif
-}
-
-// The bits of bitmap word w whose slots lie in the collected range. The
-// passes over the dead visit the set or clear bits of a word one after
-// another rather than testing each slot, a branch that goes either way at
-// random.
-uint32_t SweepWordMask(int32_t w) {
-  const int32_t first = w * 32 > GC_State.rangeLow ? w * 32 : GC_State.rangeLow;
-  const int32_t end = w * 32 + 32 < GC_State.rangeHigh ? w * 32 + 32 : GC_State.rangeHigh;
-  const uint32_t below = end - w * 32 == 32 ? ~0u : (1u << (end - w * 32)) - 1;
-  return below & ~((1u << (first - w * 32)) - 1);
-}
-
-// The slots of word w holding an unmarked object of a collected generation
-// inside the collected range: the dead, once marking is over.
-[[gnu::always_inline]] inline uint32_t UnmarkedCollected(int32_t w) {
-  return ~GC_State.bitmap[static_cast<size_t>(w)] & SweepWordMask(w) & GC_State.occupied[static_cast<size_t>(w)] &
-         SlotsUpToGeneration(w, GC_State.collectingGen);
-}
-
-void EnsureGenerations() {
-  for (GCGeneration& g : GCGenerations) {
-    if (!g.remembered) g.remembered = new CRememberedSet(16);
-  }
-}
-
-bool Marked(int32_t slot) { return (GC_State.bitmap[static_cast<size_t>(slot) >> 5] >> (slot & 31)) & 1u; }
-
-// The slots allocation may not take now: the collected range until the
-// sweep is over, then the part of the compaction span the packing has not
-// reached. (Behind it, a new object is passed over like any occupied slot.)
-[[gnu::always_inline]] inline bool ExcludedSpan(int32_t* low, int32_t* high) {
-  if (GC_State.phase == gc::Phase::Marking || FreeingPhase()) {
-    *low = GC_State.rangeLow;
-    *high = GC_State.rangeHigh - 1;
-    return GC_State.rangeHigh > GC_State.rangeLow;
-  }
-  if (GC_State.phase == gc::Phase::Compacting) {
-    *low = GC_State.compactCursor;
-    *high = GC_State.compactHigh;
-    return *high >= *low;
-  }
-  return false;
-}
-int32_t ExcludedSize() {
-  int32_t low, high;
-  return ExcludedSpan(&low, &high) ? high - low + 1 : 0;
-}
-[[gnu::always_inline]] inline bool Excluded(int32_t slot) {
-  int32_t low, high;
-  return ExcludedSpan(&low, &high) && slot >= low && slot <= high;
-}
-
-// The held slots join the free list. A sweep can hold a range per dead
-// object, so the longer list keeps its block and the shorter is appended:
-// the end of a sweep costs the few ranges freed meanwhile, not the sweep's.
-void ReleaseHeldFree() {
-  if (GC_State.heldFree.size() > GC_State.freeRanges.size()) GC_State.freeRanges.swap(GC_State.heldFree);
-  GC_State.freeRanges.insert(GC_State.freeRanges.end(), GC_State.heldFree.begin(), GC_State.heldFree.end());
-  GC_State.heldFree.clear();
-}
-
-// Adds a one-slot free range, merged into the last range when adjacent
-// (a sweep frees slots in ascending order, often side by side).
-// (A new range, which may grow the list, is out of line: it would make every
-// caller save registers for it.)
-[[gnu::noinline]] void AppendFreeRange(CollectorList<gc::FreeRange>* list, int32_t slot) {
-  list->push_back({slot, slot});
-}
-[[gnu::always_inline]] inline void AddFreeSlot(CollectorList<gc::FreeRange>* list, int32_t slot) {
-  if (!list->empty()) {
-    gc::FreeRange& last = list->back();
-    if (slot == last.last + 1) {
-      last.last = slot;
-      return;
-    }
-    if (slot == last.first - 1) {
-      last.first = slot;
-      return;
-    }
-  }
-  AppendFreeRange(list, slot);
-}
-
 bool Condemned(const ZqrObjectBase* o) {
   if (!o || !FreeingPhase()) return false;
   const int32_t s = o->m_gcSlot;
   return s >= GC_State.rangeLow && s < GC_State.rangeHigh && GC_State.table[s] == o &&
          o->m_generation <= GC_State.collectingGen && !Marked(s);
-}
-
-[[gnu::always_inline]] inline void WidenRange(int32_t generation, int32_t slot) {
-  if (generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
-  GCGeneration& g = GCGenerations[generation];
-  if (slot < g.lowestSlot) g.lowestSlot = slot;
-  if (slot > g.highestSlot) g.highestSlot = slot;
-}
-
-// The ranges a running compaction rebuilds.
-[[gnu::always_inline]] inline void IncludeInNewRange(int32_t generation, int32_t slot) {
-  if (slot < GC_State.newLowest[generation]) GC_State.newLowest[generation] = slot;
-  if (slot > GC_State.newHighest[generation]) GC_State.newHighest[generation] = slot;
-}
-[[gnu::always_inline]] inline void WidenNewRange(int32_t generation, int32_t slot) {
-  if (GC_State.phase != gc::Phase::Compacting || generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
-  // (An object made above the span is placed, and counted, when the packing ends.)
-  if (slot > GC_State.compactHigh) return;
-  IncludeInNewRange(generation, slot);
 }
 
 bool PromotedEarly(int32_t slot) {
@@ -320,7 +178,7 @@ bool PromotedEarly(int32_t slot) {
 
 // Ahead of the compaction cursor and due for promotion.
 bool PendingPromotion(const ZqrObjectBase* o) {
-  if (GC_State.phase != gc::Phase::Compacting) return false;
+  if (GC_State.phase != Phase::Compacting) return false;
   const int32_t s = o->m_gcSlot;
   if (s < GC_State.compactCursor || s > GC_State.compactHigh || o->m_generation >= GC_State.collectingGen - 1)
     return false;
@@ -390,10 +248,12 @@ void DropRemovedFromSnapshot() {
 // takes over, so that no step pays a whole rehash or a whole clearing.
 // Room kept for what the barrier files while the sources are moved.
 constexpr uint32_t kMergeSlackDivisor = 8;
+
 // Buckets of a source scanned, and of a new set cleared, for a unit of work
 // (a new set's pages are touched for the first time: the clearing costs
 // their faults): about 200 and 100 bytes.
 constexpr uint32_t kMergeScanPerUnit = 24;
+
 constexpr uint32_t kMergeClearPerUnit = 12;
 
 // A new set with at least this many bytes of buckets is cleared on the
@@ -464,7 +324,7 @@ void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
     delete from;
     return;
   }
-  GC_State.merge = gc::SetMerge{};
+  GC_State.merge = SetMerge{};
   GC_State.merge.generation = generation;
   GC_State.merge.sources[GC_State.merge.sourceCount++] = from;
   if (needed > into->GrowThreshold()) BeginPendingMergeSet(needed);
@@ -482,7 +342,7 @@ std::span<CRememberedSet* const> MergeSourcesOf(int32_t generation) {
 // and the sources still to move hold. False when no further source can be
 // taken (the set then grows as it is filled).
 bool ReplaceFullMergeSet(const CRememberedSet* live) {
-  if (GC_State.merge.sourceCount == gc::kMergeSources) return false;
+  if (GC_State.merge.sourceCount == kMergeSources) return false;
   uint64_t total = live->Count();
   for (const CRememberedSet* source : MergeSourcesOf(GC_State.merge.generation)) total += source->Count();
   BeginPendingMergeSet(MergeRoom(total));
@@ -525,7 +385,7 @@ bool SetMergeStep() {
     ++GC_State.merge.source;
     GC_State.merge.cursor = 0;
   }
-  GC_State.merge = gc::SetMerge{};
+  GC_State.merge = SetMerge{};
   return true;
 }
 
@@ -565,7 +425,7 @@ bool BeginNextShrink() {
     GC_State.shrinkQueue &= GC_State.shrinkQueue - 1;
     const CRememberedSet* set = GCGenerations[generation].remembered;
     if (!ShrinkWanted(set)) continue;
-    GC_State.merge = gc::SetMerge{};
+    GC_State.merge = SetMerge{};
     GC_State.merge.generation = generation;
     BeginPendingSet(ShrunkCapacity(set));
     return true;
@@ -615,13 +475,13 @@ void MergeSnapshot() {
 
 void AbortMarking() {
   GC_State.scanHolder = nullptr;
-  for (const gc::MarkEntry& e : GC_State.markList) {
+  for (const MarkEntry& e : GC_State.markList) {
     if (e.object) e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
   }
   GC_State.markList.clear();
   GC_State.resume = 0;
   MergeSnapshot();
-  GC_State.phase = gc::Phase::Idle;
+  GC_State.phase = Phase::Idle;
   GCMarkGenerationLimit = GC_GENERATIONS;
   GC_State.rangeLow = GC_State.rangeHigh = 0;
   ReleaseHeldFree();
@@ -650,6 +510,7 @@ void PushRemembered(int32_t generation) {
 // check after each, so a step can end inside it. Stores into the holder
 // meanwhile pass the barrier like stores into any black container.
 constexpr int32_t kChunkedArray = 8192;
+
 constexpr int32_t kArrayChunk = 4096;
 
 bool IsChunkedArray(ZqrObjectBase* o) {
@@ -753,6 +614,7 @@ void EndInPlaceMarking() {
 [[gnu::always_inline]] inline void PrefetchHeaderLine(const ZqrObjectBase* o) {
   __builtin_prefetch(reinterpret_cast<const char*>(o) + 32);
 }
+
 [[gnu::always_inline]] inline void PrefetchStartUnlessPlain(const ZqrObjectBase* o) {
   if (!(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT)) __builtin_prefetch(o);
 }
@@ -774,9 +636,13 @@ void EndInPlaceMarking() {
 // of a small map kCellsAhead ahead. Fetches only: what is marked, in which
 // order and at which counts, is untouched.
 constexpr size_t kEntryAhead = 16;
+
 constexpr size_t kMapAhead = 11;
+
 constexpr size_t kReachAhead = 6;
+
 constexpr size_t kCellsAhead = 2;
+
 // A map of at most this many buckets is marked from the queue in place, its
 // buckets and cells fetched ahead (a larger one streams, see CMarkStream).
 constexpr uint32_t kQueuedSmallMapCapacity = 16;
@@ -787,6 +653,7 @@ constexpr uint32_t kQueuedSmallMapCapacity = 16;
 [[gnu::always_inline]] inline const OpenHashMap* MapUnlessPlain(const ZqrObjectBase* o) {
   return o && !(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) ? o->m_map : nullptr;
 }
+
 // The member map of a queued object, read once its first bytes have arrived.
 [[gnu::always_inline]] inline const OpenHashMap* QueuedMap(size_t i) {
   return MapUnlessPlain(GC_State.markList[i].object);
@@ -846,7 +713,7 @@ bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32
     }
     for (; i < GC_State.markList.size(); ++i) {
       PrefetchQueued(i, bitmap, words);
-      const gc::MarkEntry e = GC_State.markList[i];
+      const MarkEntry e = GC_State.markList[i];
       if (!e.object) continue;
       if (timed && IsChunkedArray(e.object)) {
         GCMarkForced = e.forced;
@@ -973,8 +840,6 @@ void CallDispose(ZqrObjectBase* o, RValue* method) {
   RValue_Free(&result);
 }
 
-// ---- marking ------------------------------------------------------------------
-
 void BeginCollection(int32_t generation) {
   ++GCCollectionNumber;
   GC_State.collectingGen = generation;
@@ -990,23 +855,23 @@ void BeginCollection(int32_t generation) {
     GC_State.rangeLow = lo;
     GC_State.rangeHigh = hi + 1 < GC_State.tableLength ? hi + 1 : GC_State.tableLength;
   }
-  for (const gc::MarkEntry& e : GC_State.markList) {
+  for (const MarkEntry& e : GC_State.markList) {
     if (e.object) e.object->m_flags &= ~OBJECT_FLAG_MARK_QUEUED;
   }
   GC_State.markList.clear();
-  GC_State.phase = gc::Phase::Marking;
+  GC_State.phase = Phase::Marking;
   GC_State.touched = 0;
   GCMarkGenerationLimit = generation;
   GC_State.resume = 0;
   GC_State.threadChecked = false;
-  GC_State.disposeId = gc::kUnresolvedId;
+  GC_State.disposeId = kUnresolvedId;
   GC_State.disposeCursor = GC_State.rangeLow;
   GC_State.disposedAny = false;
   GC_State.markingSteps = 0;
   GC_State.markingTime = 0;
   GC_State.freeingShare = 0;
   GC_State.freeingSteps = 0;
-  GC_State.freeingPerAllocation = gc::kFreeingUnitsPerAllocation;
+  GC_State.freeingPerAllocation = kFreeingUnitsPerAllocation;
   GC_State.markingWork = 0;
   GC_State.registeredAtBegin = GC_State.registered;
   // The set's entries are roots of the whole collection; they are pushed as
@@ -1048,7 +913,7 @@ bool VisitUnmarkedCollected(int32_t* cursor, Visit visit) {
 // out of time. A method it calls stores nothing that this collection could
 // act on: if any ran, nothing is swept.
 bool DisposePass() {
-  if (GC_State.disposeId == gc::kUnresolvedId) GC_State.disposeId = Variable_FindRuntimeId("@@Dispose@@");
+  if (GC_State.disposeId == kUnresolvedId) GC_State.disposeId = Variable_FindRuntimeId("@@Dispose@@");
   if (GC_State.disposeId < 0) return true;
   return VisitUnmarkedCollected(&GC_State.disposeCursor, [](ZqrObjectBase* o) -> int64_t {
     if (o->m_flags & OBJECT_FLAG_DISPOSED) return 0;
@@ -1116,7 +981,7 @@ void ScheduleFreeing() {
   int64_t work = range / 32 + 2 * dead + (ThreadOn() ? 0 : range / 32 + dead);
   // The "@@Dispose@@" pass, where the name is known: a unit a word and one a
   // dead object.
-  if (GC_State.disposeId == gc::kUnresolvedId) GC_State.disposeId = Variable_FindRuntimeId("@@Dispose@@");
+  if (GC_State.disposeId == kUnresolvedId) GC_State.disposeId = Variable_FindRuntimeId("@@Dispose@@");
   if (GC_State.disposeId >= 0) work += range / 32 + dead;
   if (Packs(GC_State.touched)) {
     work += std::max<int64_t>(0, GC_State.live - dead) / 2 + range / 32;
@@ -1138,7 +1003,7 @@ void ScheduleFreeing() {
   // replacement the heap then grew without bound (400 times the live data
   // after 200,000 frames), where freeing at its own cost levels off.
   GC_State.freeingPerAllocation =
-      std::max(gc::kFreeingUnitsPerAllocation, (3 * work + 2 * dead - 1) / std::max<int64_t>(1, 2 * dead));
+      std::max(kFreeingUnitsPerAllocation, (3 * work + 2 * dead - 1) / std::max<int64_t>(1, 2 * dead));
 }
 
 // Whether the running freeing step is short of its place in the schedule.
@@ -1182,12 +1047,12 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
   if (GC_State.disposedAny) {
     // Dispose methods ran: nothing is freed (the next collection starts
     // afresh), and the collected range is free again.
-    GC_State.phase = gc::Phase::Disposed;
+    GC_State.phase = Phase::Disposed;
     GC_State.rangeLow = GC_State.rangeHigh = 0;
     ReleaseHeldFree();
     return false;
   }
-  GC_State.phase = gc::Phase::Finalizing;
+  GC_State.phase = Phase::Finalizing;
   // The marking work of this step counts towards its minimum.
   GC_State.stepWork += GC_State.stepProcessed;
   GC_State.freeingShare = GC_State.budget;
@@ -1202,8 +1067,6 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
   GC_State.collected = 0;
   return true;
 }
-
-// ---- freeing ------------------------------------------------------------------
 
 // A "dispose" method of a dead object that the sweep reclaims on the main
 // thread is called before anything is freed, so that its lookup and its body
@@ -1233,7 +1096,7 @@ bool FinalizeStep() {
     });
     if (!done) return false;
   }
-  GC_State.phase = gc::Phase::Sweeping;
+  GC_State.phase = Phase::Sweeping;
   // Room for a held range per dead object up front (merged neighbours take
   // one), so that the list never moves its entries in the middle of a step.
   GC_State.heldFree.reserve(GC_State.heldFree.size() + static_cast<size_t>(GC_State.rangeHigh - GC_State.rangeLow) / 2 +
@@ -1253,7 +1116,7 @@ bool FinalizeStep() {
 // it owns; one of the batch deleted so is no longer in its table slot and is
 // skipped, as the sweep would have skipped its emptied slot.
 
-bool StillPending(const gc::PendingReclaim& p) { return GC_State.table[p.slot] == p.object; }
+bool StillPending(const PendingReclaim& p) { return GC_State.table[p.slot] == p.object; }
 
 // Returns the work the batch adds beyond two units an object (large maps).
 int64_t FlushReclaimBatch() {
@@ -1271,7 +1134,7 @@ int64_t FlushReclaimBatch() {
   }
   int64_t extra = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const gc::PendingReclaim& p = GC_State.reclaimBatch[i];
+    const PendingReclaim& p = GC_State.reclaimBatch[i];
     if (!StillPending(p)) continue;
     const int64_t weight = ReleaseWeight(p.object);
     if (weight > 2) extra += weight - 2;
@@ -1289,9 +1152,9 @@ int64_t FlushReclaimBatch() {
 // before the step ends, before any of those addresses can be handed out again.
 
 void ForgetOldest() {
-  const gc::PendingForget& f = GC_State.forget[GC_State.forgetHead];
+  const PendingForget& f = GC_State.forget[GC_State.forgetHead];
   for (int32_t g = f.low; g <= f.high; ++g) GCRoots_Remove(&GCGenerations[g], const_cast<ZqrObjectBase*>(f.object));
-  GC_State.forgetHead = (GC_State.forgetHead + 1) % gc::kForgetDepth;
+  GC_State.forgetHead = (GC_State.forgetHead + 1) % kForgetDepth;
   --GC_State.forgetCount;
 }
 
@@ -1310,8 +1173,8 @@ void ForgetSwept(ZqrObjectBase* o) {
     const CRememberedSet* set = GCGenerations[g].remembered;
     __builtin_prefetch(set->BucketAddress(set->HomeOf(o)));
   }
-  if (GC_State.forgetCount == gc::kForgetDepth) ForgetOldest();
-  GC_State.forget[(GC_State.forgetHead + GC_State.forgetCount) % gc::kForgetDepth] = {o, low, high};
+  if (GC_State.forgetCount == kForgetDepth) ForgetOldest();
+  GC_State.forget[(GC_State.forgetHead + GC_State.forgetCount) % kForgetDepth] = {o, low, high};
   ++GC_State.forgetCount;
 }
 
@@ -1337,7 +1200,7 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
     // Releasing reads the object, its map and its cells: about two entries' worth.
     *work += 2;
     GC_State.reclaimBatch[GC_State.reclaimCount++] = {o, s};
-    if (GC_State.reclaimCount == gc::kReclaimBatch) *work += FlushReclaimBatch();
+    if (GC_State.reclaimCount == kReclaimBatch) *work += FlushReclaimBatch();
   } else {
     // Other classes delete themselves: the batch goes first, so that no
     // deletion meets an object still waiting in it.
@@ -1352,6 +1215,7 @@ void SweepOne(ZqrObjectBase* o, int32_t s, int64_t* work) {
 // they lie anywhere in memory: the dead objects of a word a few words ahead
 // of the one being swept are fetched, so that the misses overlap.
 constexpr int32_t kSweepFetchAhead = 4;
+
 // Sweeping and releasing a plain-shaped struct (here or on the collector
 // thread) read and write nothing beyond its header line: only that line is
 // fetched kSweepFetchAhead words ahead, and this many words ahead, its header
@@ -1367,9 +1231,11 @@ template <void (*Fetch)(const ZqrObjectBase*)>
     if (const ZqrObjectBase* o = GC_State.table[w * 32 + __builtin_ctz(dead)]) Fetch(o);
   }
 }
+
 [[gnu::always_inline]] inline void PrefetchSweepWord(int32_t w, int32_t lastWord) {
   PrefetchDeadOfWord<PrefetchHeaderLine>(w, lastWord);
 }
+
 [[gnu::always_inline]] inline void PrefetchSweepStarts(int32_t w, int32_t lastWord) {
   PrefetchDeadOfWord<PrefetchStartUnlessPlain>(w, lastWord);
 }
@@ -1424,7 +1290,7 @@ bool SweepStep(bool nonIncremental) {
   DrainForgets();
   if (GC_State.toThread) GCThread_HandOver();
   if (!done) return false;
-  GC_State.phase = gc::Phase::DeadArrays;
+  GC_State.phase = Phase::DeadArrays;
   GC_State.deadArrayCursor = 0;
   GC_State.deadItemCursor = 0;
   return true;
@@ -1459,8 +1325,6 @@ bool DeadArraysStep() {
   GC_State.deadArrayCursor = 0;
   return true;
 }
-
-// ---- promotion and compaction ---------------------------------------------------
 
 // Promote the remembered sets of the generations that compaction promotes:
 // each of generations 0..g-2 moves up one, so generation k (1..g-2) takes
@@ -1505,7 +1369,7 @@ bool BeginCompaction(int32_t generation) {
   GC_State.tailCursor = -1;
   // (The span lies in the table, whose words the record has.)
   std::fill_n(GC_State.promotedEarly.begin(), (static_cast<size_t>(hi - lo) + 32) / 32, 0u);
-  GC_State.phase = gc::Phase::Compacting;
+  GC_State.phase = Phase::Compacting;
   return true;
 }
 
@@ -1646,7 +1510,7 @@ void EndSweep() {
     // No compaction to spread the promoted sets' merge over.
     FinishSetMerge();
   }
-  if (GC_State.phase != gc::Phase::Compacting) GC_State.phase = gc::Phase::Idle;
+  if (GC_State.phase != Phase::Compacting) GC_State.phase = Phase::Idle;
 }
 
 // Statistics of generation g's record once its collection is complete.
@@ -1671,7 +1535,7 @@ void CompleteCollection(int32_t frame) {
   rec.lastFrame = frame;
   rec.objectsTouched = GC_State.touched;
   rec.objectsCollected = collected;
-  GC_State.phase = gc::Phase::Idle;
+  GC_State.phase = Phase::Idle;
   GC_State.rangeLow = GC_State.rangeHigh = 0;
   GC_State.completed = true;
 }
@@ -1679,23 +1543,23 @@ void CompleteCollection(int32_t frame) {
 // Runs the collection on from its phase; true when it completed.
 bool RunPhases(bool nonIncremental, int32_t frame, int32_t minimum) {
   if (GC_State.freeingSteps > 0) ++GC_State.freeingStepsDone;
-  if (GC_State.phase == gc::Phase::Marking) {
+  if (GC_State.phase == Phase::Marking) {
     ++GC_State.markingSteps;
     PushRoots(GC_State.collectingGen);
     if (!StepMarking(nonIncremental, minimum)) {
-      if (GC_State.phase == gc::Phase::Marking) ShrinkStep();
+      if (GC_State.phase == Phase::Marking) ShrinkStep();
       return false;
     }
   }
-  if (GC_State.phase == gc::Phase::Finalizing && !SetMergeStep()) return false;
-  if (GC_State.phase == gc::Phase::Finalizing && !FinalizeStep()) return false;
-  if (GC_State.phase == gc::Phase::Sweeping && !SweepStep(nonIncremental)) return false;
-  if (GC_State.phase == gc::Phase::DeadArrays) {
+  if (GC_State.phase == Phase::Finalizing && !SetMergeStep()) return false;
+  if (GC_State.phase == Phase::Finalizing && !FinalizeStep()) return false;
+  if (GC_State.phase == Phase::Sweeping && !SweepStep(nonIncremental)) return false;
+  if (GC_State.phase == Phase::DeadArrays) {
     if (!DeadArraysStep()) return false;
     EndSweep();
   }
   // The promoted sets are put together before the packing goes on.
-  if (GC_State.phase == gc::Phase::Compacting && (!SetMergeStep() || !CompactStep())) return false;
+  if (GC_State.phase == Phase::Compacting && (!SetMergeStep() || !CompactStep())) return false;
   CompleteCollection(frame);
   return true;
 }
@@ -1710,22 +1574,20 @@ void AfterStep() {
 // Completes a collection whose marking is over, without a deadline (marking
 // itself is abandoned instead: nothing has been freed yet).
 void FinishPending() {
-  if (GC_State.phase == gc::Phase::Idle) return;
-  if (GC_State.phase == gc::Phase::Marking) {
+  if (GC_State.phase == Phase::Idle) return;
+  if (GC_State.phase == Phase::Marking) {
     AbortMarking();
     return;
   }
-  if (GC_State.phase == gc::Phase::Disposed) {
-    GC_State.phase = gc::Phase::Idle;
+  if (GC_State.phase == Phase::Disposed) {
+    GC_State.phase = Phase::Idle;
     return;
   }
   GC_RunCollection(GC_State.collectingGen, GC_State.frame, true);
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Diagnostics
+}  // namespace gc
 
 void GC_DebugPrint(const char* format, ...) {
   va_list args;
@@ -1739,13 +1601,7 @@ void GC_DebugPrint(const char* format, ...) {
   }
 }
 
-bool GC_OnMainThread() {
-  if (!GC_State.mainThread) GC_State.mainThread = std::this_thread::get_id();
-  return std::this_thread::get_id() == *GC_State.mainThread;
-}
-
-// ---------------------------------------------------------------------------
-// Generations
+bool GC_OnMainThread() { return gc::OnMainThread(); }
 
 uintptr_t GC_ObjectKey(const ZqrObjectBase* object) {
   // Objects come from size-class pools, so their addresses share their low
@@ -1767,12 +1623,14 @@ void GCGeneration::AddRoot(ZqrObjectBase* object) {
 
 void GCGeneration::Remember(ZqrObjectBase* object) {
   if (!object) return;
-  EnsureGenerations();
+  gc::EnsureGenerations();
   object->m_flags |= OBJECT_FLAG_REMEMBERED;
   remembered->Insert(object);
 }
 
+namespace gc {
 namespace {
+
 // The entry may also lie in a set being moved into the generation's, or in
 // the snapshot of the generation being marked: there only its value goes.
 [[gnu::noinline]] void RemoveFromPendingSets(GCGeneration* generation, ZqrObjectBase* object) {
@@ -1791,19 +1649,21 @@ namespace {
     }
   }
 }
+
 }  // namespace
+}  // namespace gc
 
 void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
   if (!object || !generation->remembered) return;
   generation->remembered->Remove(object);
-  if (GC_State.merge.generation >= 0 || GC_State.snapshot) RemoveFromPendingSets(generation, object);
+  if (GC_State.merge.generation >= 0 || GC_State.snapshot) gc::RemoveFromPendingSets(generation, object);
 }
 
 bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
   if (generation < 0 || generation >= GC_GENERATIONS || !object) return false;
   const CRememberedSet* set = GCGenerations[generation].remembered;
   if (set && set->Find(object) >= 0) return true;
-  for (const CRememberedSet* source : MergeSourcesOf(generation)) {
+  for (const CRememberedSet* source : gc::MergeSourcesOf(generation)) {
     if (source->Contains(object)) return true;
   }
   if (GC_State.snapshot && generation == GC_State.collectingGen) return GC_State.snapshot->Contains(object);
@@ -1813,7 +1673,7 @@ bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
 int64_t GC_RememberedBuckets(int32_t generation) {
   if (generation < 0 || generation >= GC_GENERATIONS || !GCGenerations[generation].remembered) return 0;
   int64_t buckets = GCGenerations[generation].remembered->Capacity();
-  for (const CRememberedSet* source : MergeSourcesOf(generation)) buckets += source->Capacity();
+  for (const CRememberedSet* source : gc::MergeSourcesOf(generation)) buckets += source->Capacity();
   return buckets;
 }
 
@@ -1821,14 +1681,14 @@ bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == GC_State.scanHolder) return true;
   if (!GC_State.snapshot || !object || GC_State.phase != gc::Phase::Marking) return false;
   const int64_t found = GC_State.snapshot->FindHeld(object);
-  return found >= 0 && FeedPending(object, static_cast<uint32_t>(found));
+  return found >= 0 && gc::FeedPending(object, static_cast<uint32_t>(found));
 }
 
 void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
   if (generation < 0 || generation >= GC_GENERATIONS) return;
   const CRememberedSet* sets[2 + gc::kMergeSources] = {
       GCGenerations[generation].remembered, generation == GC_State.collectingGen ? GC_State.snapshot : nullptr};
-  std::ranges::copy(MergeSourcesOf(generation), sets + 2);
+  std::ranges::copy(gc::MergeSourcesOf(generation), sets + 2);
   for (const CRememberedSet* set : sets) {
     if (!set) continue;
     for (uint32_t i = 0; i < set->Capacity(); ++i) {
@@ -1838,14 +1698,14 @@ void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, 
 }
 
 void GC_ForgetObject(ZqrObjectBase* object) {
-  if (object) RemoveFromFiledSets(object);
+  if (object) gc::RemoveFromFiledSets(object);
 }
 
 void GC_ObjectDeleted(ZqrObjectBase* object) {
   // The collector thread deletes only objects the sweep has already taken
   // out of every collector structure, which belong to the main thread.
-  if (!GC_OnMainThread()) return;
-  if (object->m_flags & OBJECT_FLAG_REMEMBERED) RemoveFromAllRemembered(object);
+  if (!gc::OnMainThread()) return;
+  if (object->m_flags & OBJECT_FLAG_REMEMBERED) gc::RemoveFromAllRemembered(object);
   if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) {
     for (gc::MarkEntry& e : GC_State.markList) {
       if (e.object != object) continue;
@@ -1880,158 +1740,16 @@ void GC_Unpin(ZqrObjectBase* object) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Slots
-
-namespace {
-void GrowTable(int32_t reserved) {
-  int32_t grown = static_cast<int32_t>((static_cast<int64_t>(GC_State.tableLength) + reserved) * 3 / 2);
-  if (grown < GC_State.tableLength + 16) grown = GC_State.tableLength + 16;
-  auto* table =
-      static_cast<ZqrObjectBase**>(std::realloc(GC_State.table, static_cast<size_t>(grown) * sizeof(ZqrObjectBase*)));
-  if (!table) std::abort();  // the table is the collector's only record of its objects
-  std::memset(static_cast<void*>(table + GC_State.tableLength), 0,
-              static_cast<size_t>(grown - GC_State.tableLength) * sizeof(ZqrObjectBase*));
-  GC_State.freeRanges.push_back({GC_State.tableLength, grown - 1});
-  GC_State.table = table;
-  GC_State.tableLength = grown;
-  GC_State.occupied.resize((static_cast<size_t>(grown) + 31) / 32, 0);
-  GC_State.slotGeneration.resize(GC_State.occupied.size() * 32, 0);
-  // The mark bitmap grows with the table, here rather than in the next
-  // collection step, which paid for its new pages (1,000 page faults and
-  // 2 ms at 10^6 live structs). New words are unmarked, as they would be
-  // there; marking, which holds the bitmap, makes no object.
-  ENGINE_ASSERT(GC_State.markLoops == 0);
-  if (!GC_State.bitmap.empty()) GC_State.bitmap.resize(GC_State.occupied.size(), 0);
-  // So does the compaction's record of early promotions, kept between
-  // compactions: made anew for each, its pages cost the first step about
-  // as much. Words past a running compaction's span are never read.
-  GC_State.promotedEarly.resize(GC_State.occupied.size(), 0);
-}
-}  // namespace
-
-namespace {
-// During a compaction, objects are made in the slots the packing has emptied
-// behind it, so that the span's top comes down (see PlaceMadeAbovePacking).
-int32_t TakePackedGap() {
-  GC_State.gapCursor = FirstEmptySlot(std::max(GC_State.gapCursor, GC_State.lastPlaced + 1), GC_State.compactCursor);
-  return GC_State.gapCursor < GC_State.compactCursor ? GC_State.gapCursor++ : -1;
-}
-}  // namespace
-
-int32_t GC_AllocSlot(ZqrObjectBase* object) {
-  if (!GC_OnMainThread()) {
-    GC_DebugPrint(
-        "You are allocating a struct/array on a thread - this can also be caused by putting an "
-        "object\\array into a data structure (i.e. a ds_map) on a thread\n");
-  }
-  EnsureTable();
-  EnsureGenerations();
-  const int32_t reserved = ExcludedSize();
-  if (GC_State.live >= GC_State.tableLength - reserved) GrowTable(reserved);
-  int32_t exLow = 0, exHigh = -1;
-  const bool excluding = ExcludedSpan(&exLow, &exHigh);
-  int32_t slot = GC_State.phase == gc::Phase::Compacting ? TakePackedGap() : -1;
-  while (slot < 0 && !GC_State.freeRanges.empty()) {
-    gc::FreeRange& r = GC_State.freeRanges.back();
-    while (r.first <= r.last) {
-      const int32_t s = r.first;
-      if (s >= GC_State.tableLength) {
-        r.first = r.last + 1;
-        break;
-      }
-      if (excluding && s >= exLow && s <= exHigh) {
-        // Not now: the part inside the reserved slots is free again once the
-        // sweep is over (a compaction rebuilds the list anyway).
-        const int32_t stop = r.last < exHigh ? r.last : exHigh;
-        if (GC_State.phase != gc::Phase::Compacting) GC_State.heldFree.push_back({s, stop});
-        r.first = stop + 1;
-        continue;
-      }
-      ++r.first;
-      if (GC_State.table[s]) continue;
-      slot = s;
-      break;
-    }
-    if (r.first > r.last) GC_State.freeRanges.pop_back();
-  }
-  if (slot < 0) {
-    for (int32_t n = 0; n < GC_State.tableLength; ++n) {
-      const int32_t s = (GC_State.hint + n) % GC_State.tableLength;
-      if (!GC_State.table[s] && !Excluded(s)) {
-        slot = s;
-        break;
-      }
-    }
-  }
-  if (slot < 0) {
-    const int32_t first = GC_State.tableLength;
-    GrowTable(reserved);
-    GC_State.freeRanges.back().first = first + 1;
-    slot = first;
-  }
-  ENGINE_ASSERT(!GC_State.table[slot] && !Excluded(slot));
-  if (GC_State.phase == gc::Phase::Compacting && slot > GC_State.compactHigh) {
-    GC_State.madeAboveLow = std::min(GC_State.madeAboveLow, slot);
-    GC_State.madeAboveHigh = std::max(GC_State.madeAboveHigh, slot);
-  }
-  GC_State.table[slot] = object;
-  SetOccupied(slot);
-  ++GC_State.live;
-  GC_State.hint = slot;
-  return slot;
-}
-
-void GC_RegisterObject(ZqrObjectBase* object) {
-  ++GC_State.registered;
-  object->m_gcSlot = GC_AllocSlot(object);
-  object->m_generation = GC_GetAllocGeneration();
-  ++GC_State.generationObjects[object->m_generation];
-  NoteSlotGeneration(object->m_gcSlot, object->m_generation);
-  WidenRange(object->m_generation, object->m_gcSlot);
-  WidenNewRange(object->m_generation, object->m_gcSlot);
-  if (object->m_kind == OBJECT_KIND_WEAKREF && dynamic_cast<CWeakRef*>(object)) {
-    if (!GC_State.weakRefs) GC_State.weakRefs = new OpenHashMap(HashMapKeys::Pointer, 16);
-    GC_State.weakRefs->Insert(GC_ObjectKey(object), object);
-  }
-}
-
-void GC_ReleaseSlot(ZqrObjectBase* object) {
-  const int32_t slot = object->m_gcSlot;
-  if (slot < 0) return;
-  ENGINE_ASSERT(slot < GC_State.tableLength && GC_State.table[slot] == object);
-  if (object->m_kind == OBJECT_KIND_WEAKREF && GC_State.weakRefs) GC_State.weakRefs->Remove(GC_ObjectKey(object));
-  if (slot < GC_State.tableLength && GC_State.table[slot] == object) {
-    GC_State.table[slot] = nullptr;
-    ClearOccupied(slot);
-    if (!Excluded(slot)) {
-      AddFreeSlot(&GC_State.freeRanges, slot);
-    } else if (GC_State.phase != gc::Phase::Compacting) {
-      AddFreeSlot(&GC_State.heldFree, slot);
-    }
-    --GC_State.live;
-    --GC_State.generationObjects[object->m_generation];
-    if (slot < GC_State.hint) GC_State.hint = slot;
-  }
-  object->m_gcSlot = -1;
-}
-
-int32_t GC_GetAllocGeneration() { return GC_State.loading ? GC_GENERATIONS - 1 : 0; }
-void GC_SetLoadingGameData(bool loading) { GC_State.loading = loading; }
-
-// ---------------------------------------------------------------------------
-// Barrier, owner stack, mark queue
-
 void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
   if (!GC_State.enabled) return;
-  if (!GC_OnMainThread()) {
+  if (!gc::OnMainThread()) {
     GC_DebugPrint("You are copying a struct/array to another struct/array or a data structure on a thread\n");
   }
   if (!container || !stored) return;
   if (GC_State.phase == gc::Phase::Compacting) {
-    Settle(container);
-    Settle(stored);
-  } else if (GC_State.reviving && Condemned(stored) && !Condemned(container)) {
+    gc::Settle(container);
+    gc::Settle(stored);
+  } else if (GC_State.reviving && gc::Condemned(stored) && !gc::Condemned(container)) {
     GC_MarkPush(stored, true);
   }
   bool pushed = false;
@@ -2052,7 +1770,7 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
   };
   incremental();
   if (stored->m_generation < container->m_generation) {
-    EnsureGenerations();
+    gc::EnsureGenerations();
     GCGenerations[stored->m_generation].Remember(stored);
     if (!pushed) incremental();
     for (int32_t g = stored->m_generation + 1; g < container->m_generation && g < GC_GENERATIONS; ++g) {
@@ -2062,6 +1780,7 @@ void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
   }
 }
 
+namespace gc {
 namespace {
 
 // What the marking tests read from the collector's state. None of it changes
@@ -2123,6 +1842,7 @@ struct CMarkContext {
 // A plain struct without a slot array whose members fit a map of this
 // capacity: marking it costs about as much as queueing it.
 constexpr uint32_t kInPlaceMapCapacity = 8;
+
 [[gnu::always_inline]] inline bool MarkableInPlace(const ZqrObjectBase* o) {
   if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) return true;
   return o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && (!o->m_map || o->m_map->Capacity() <= kInPlaceMapCapacity) &&
@@ -2255,8 +1975,11 @@ template <class Count>
 // marked first; a run of entries or buckets that marks nothing reads the
 // clock as the mark loop would.
 constexpr uint32_t kFeedAhead = 32;
+
 constexpr uint32_t kFeedReachAhead = 8;
+
 constexpr uint32_t kFeedWindow = 131072;
+
 // Windows of at least this many roots are made on the helper thread (see
 // RootWindow.h): marking the window before takes long enough (a quarter of
 // a millisecond and more) for the helper to wake and finish first, and the
@@ -2279,7 +2002,7 @@ void ClearFeedWindow() {
   GC_State.feedNext = 0;
   for (CRootWindowBuild& build : GC_State.feedBuilds) build.Clear();
   GC_State.feedBuild = &GC_State.feedBuilds[0];
-  GC_State.feedStage = gc::FeedStage::Gathering;
+  GC_State.feedStage = FeedStage::Gathering;
   GC_State.feedWindowFrom = GC_State.feedNextFrom = 0;
 }
 
@@ -2305,12 +2028,12 @@ void GatherFeedRoots(const CRememberedSet& snapshot, size_t roots, size_t bucket
 
 void BeginFeedOrder() {
   GC_State.feedBuild->BeginOrder();
-  GC_State.feedStage = gc::FeedStage::Ordering;
+  GC_State.feedStage = FeedStage::Ordering;
 }
 
 // Puts up to `count` more gathered entries in their place.
 void OrderFeedRoots(size_t count) {
-  if (GC_State.feedBuild->Order(count)) GC_State.feedStage = gc::FeedStage::Ordered;
+  if (GC_State.feedBuild->Order(count)) GC_State.feedStage = FeedStage::Ordered;
 }
 
 // The window the helper was making, when it is ready; else the helper is
@@ -2320,24 +2043,24 @@ void CollectAwayWindow() {
   uint32_t cursor = 0;
   if (RootWindow_Done(&cursor)) {
     GC_State.snapshotCursor = cursor;
-    GC_State.feedStage = gc::FeedStage::Ordered;
+    GC_State.feedStage = FeedStage::Ordered;
     return;
   }
   RootWindow_Drop();
   GC_State.feedBuild =
       GC_State.feedBuild == &GC_State.feedBuilds[0] ? &GC_State.feedBuilds[1] : &GC_State.feedBuilds[0];
   GC_State.feedBuild->Clear();
-  GC_State.feedStage = gc::FeedStage::Gathering;
+  GC_State.feedStage = FeedStage::Gathering;
 }
 
 // Moves the next window up, finishing what it still lacks.
 void NextFeedWindow() {
-  if (GC_State.feedStage == gc::FeedStage::Gathering) BeginFeedOrder();
-  if (GC_State.feedStage == gc::FeedStage::Ordering) OrderFeedRoots(SIZE_MAX);
+  if (GC_State.feedStage == FeedStage::Gathering) BeginFeedOrder();
+  if (GC_State.feedStage == FeedStage::Ordering) OrderFeedRoots(SIZE_MAX);
   std::swap(GC_State.feedWindow, GC_State.feedBuild->Ordered());
   GC_State.feedBuild->Ordered().clear();
   GC_State.feedNext = 0;
-  GC_State.feedStage = gc::FeedStage::Gathering;
+  GC_State.feedStage = FeedStage::Gathering;
   GC_State.feedWindowFrom = GC_State.feedNextFrom;
   GC_State.feedNextFrom = GC_State.snapshotCursor;
 }
@@ -2350,26 +2073,27 @@ void NextFeedWindow() {
 // snapshot's buckets per root (a sparse set is mostly empty buckets to
 // pass), one to put in order kFeedOrderCost.
 constexpr size_t kFeedOrderCost = 4;
+
 void PrepareFeedWindow(const CRememberedSet& snapshot, size_t next) {
-  if (GC_State.feedStage == gc::FeedStage::Ordered || GC_State.feedStage == gc::FeedStage::Away) return;
+  if (GC_State.feedStage == FeedStage::Ordered || GC_State.feedStage == FeedStage::Away) return;
   const size_t target = std::clamp<size_t>(2 * GC_State.feedWindow.size(), kSnapshotChunk, kFeedWindow);
   const size_t gathered = GC_State.feedBuild->Gathered();
-  if (GC_State.feedStage == gc::FeedStage::Gathering && gathered == 0 && target >= kFeedAwayRoots &&
+  if (GC_State.feedStage == FeedStage::Gathering && gathered == 0 && target >= kFeedAwayRoots &&
       GC_State.snapshotCursor < snapshot.Capacity()) {
     // Room first: the helper allocates nothing.
     GC_State.feedBuild->Reserve(target);
     if (RootWindow_Start(GC_State.feedBuild, &snapshot, GC_State.snapshotCursor, target)) {
-      GC_State.feedStage = gc::FeedStage::Away;
+      GC_State.feedStage = FeedStage::Away;
       return;
     }
   }
   const size_t perRoot = snapshot.Capacity() / std::max<uint32_t>(snapshot.Count(), 1) + 1;
-  const size_t toGather = GC_State.feedStage == gc::FeedStage::Gathering && target > gathered ? target - gathered : 0;
-  const size_t toOrder = GC_State.feedStage == gc::FeedStage::Ordering ? GC_State.feedBuild->LeftToOrder() : target;
+  const size_t toGather = GC_State.feedStage == FeedStage::Gathering && target > gathered ? target - gathered : 0;
+  const size_t toOrder = GC_State.feedStage == FeedStage::Ordering ? GC_State.feedBuild->LeftToOrder() : target;
   const size_t left = toGather * perRoot + toOrder * kFeedOrderCost;
   const size_t chunksLeft = (GC_State.feedWindow.size() - next) / kSnapshotChunk + 1;
   const size_t run = std::max<size_t>(kSnapshotChunk * kFeedOrderCost, (left + left / 4) / chunksLeft + 1);
-  if (GC_State.feedStage == gc::FeedStage::Ordering) {
+  if (GC_State.feedStage == FeedStage::Ordering) {
     OrderFeedRoots(run / kFeedOrderCost);
     return;
   }
@@ -2417,8 +2141,8 @@ Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool time
   };
   for (;;) {
     if (next == GC_State.feedWindow.size()) {
-      if (GC_State.feedStage == gc::FeedStage::Away) CollectAwayWindow();
-      if (GC_State.feedStage == gc::FeedStage::Gathering && GC_State.feedBuild->Gathered() == 0) {
+      if (GC_State.feedStage == FeedStage::Away) CollectAwayWindow();
+      if (GC_State.feedStage == FeedStage::Gathering && GC_State.feedBuild->Gathered() == 0) {
         const uint32_t from = GC_State.snapshotCursor;
         if (from >= snapshot.Capacity()) return finish(Feed::Exhausted);
         GatherFeedRoots(snapshot, kSnapshotChunk, kFeedGatherBuckets);
@@ -2496,16 +2220,18 @@ template <class Count>
 }
 
 }  // namespace
+}  // namespace gc
 
-void GC_MarkPush(ZqrObjectBase* object, bool forced) { PushObject(object, forced); }
+void GC_MarkPush(ZqrObjectBase* object, bool forced) { gc::PushObject(object, forced); }
 
-void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) { PushHeld(value, CMarkContext{}); }
+void RValue_MarkRefs(const RValue* value, ZqrObjectBase* /*parent*/) { gc::PushHeld(value, gc::CMarkContext{}); }
 
 void RValue_MarkRefsInPlace(const RValue* value, uint32_t* bitmap, int32_t bitmapWords) {
-  CGlobalInPlaceCount count;
-  MarkRefInPlace(value, bitmap, bitmapWords, CMarkContext{}, count);
+  gc::CGlobalInPlaceCount count;
+  gc::MarkRefInPlace(value, bitmap, bitmapWords, gc::CMarkContext{}, count);
 }
 
+namespace gc {
 namespace {
 
 // Marks a walk's values in place, in the order given, exactly as
@@ -2602,12 +2328,13 @@ class CMarkStream {
 };
 
 }  // namespace
+}  // namespace gc
 
 void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bitmapWords) {
   // Buckets are read in order, eight (three lines) at a time: fetched far
   // enough ahead that the cells they name can be asked for at once.
   constexpr uint32_t kBucketsAhead = 24;
-  CMarkStream stream(bitmap, bitmapWords);
+  gc::CMarkStream stream(bitmap, bitmapWords);
   const OpenHashMapBucket* buckets = &map->Bucket(0);
   const uint32_t capacity = map->Capacity();
   for (uint32_t group = 0; group < capacity; group += 8) {
@@ -2627,11 +2354,12 @@ void GC_MarkMembersInPlace(const OpenHashMap* map, uint32_t* bitmap, int32_t bit
 }
 
 void GC_MarkValuesInPlace(const RValue* values, int32_t count, uint32_t* bitmap, int32_t bitmapWords) {
-  CMarkStream stream(bitmap, bitmapWords);
+  gc::CMarkStream stream(bitmap, bitmapWords);
   for (int32_t i = 0; i < count; ++i) stream.Add(&values[i]);
   stream.Finish();
 }
 
+namespace gc {
 namespace {
 
 // ZqrObjectBase::GCMark (which calls it): the object's own mark, then what
@@ -2666,12 +2394,13 @@ bool MarkObjectFields(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords) {
 }
 
 }  // namespace
+}  // namespace gc
 
 bool GC_MarkObject(ZqrObjectBase* object, uint32_t* bitmap, int32_t bitmapWords) {
-  return MarkObjectFields(object, bitmap, bitmapWords);
+  return gc::MarkObjectFields(object, bitmap, bitmapWords);
 }
 
-void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) { MarkBit(bitmap, bitmapWords, slot); }
+void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) { gc::MarkBit(bitmap, bitmapWords, slot); }
 
 void GC_CountTouched() { ++GC_State.touched; }
 
@@ -2679,29 +2408,30 @@ void GCOwnerStack_Push(ZqrObjectBase* container) {
   if (!GC_State.enabled) return;
   GC_State.ownerStack.push_back(container);
 }
+
 void GCOwnerStack_Pop(int32_t n) {
   if (n <= 0) return;
   const size_t drop =
       static_cast<size_t>(n) < GC_State.ownerStack.size() ? static_cast<size_t>(n) : GC_State.ownerStack.size();
   GC_State.ownerStack.resize(GC_State.ownerStack.size() - drop);
 }
+
 void GCOwnerStack_PopOne() { GCOwnerStack_Pop(1); }
+
 ZqrObjectBase* GCOwnerStack_Top() { return GC_State.ownerStack.empty() ? nullptr : GC_State.ownerStack.back(); }
+
 int32_t GCOwnerStack_Count() { return static_cast<int32_t>(GC_State.ownerStack.size()); }
 
 void GC_NoteDroppedReference(ZqrObjectBase* object) {
   if (!object) return;
-  Settle(object);
+  gc::Settle(object);
   if (object->m_generation > GC_State.droppedGen) GC_State.droppedGen = object->m_generation;
 }
 
-// ---------------------------------------------------------------------------
-// Collection step
-
 void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   if (!GC_State.enabled || GC_State.inStep || GC_State.phase == gc::Phase::Disposed) return;
-  EnsureTable();
-  EnsureGenerations();
+  gc::EnsureTable();
+  gc::EnsureGenerations();
   const bool beginning = GC_State.phase == gc::Phase::Idle;
   if (beginning && generation >= GC_GENERATIONS) return;
   const size_t words = (static_cast<size_t>(GC_State.tableLength) + 31) / 32;
@@ -2711,12 +2441,12 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
     GC_State.bitmap.resize(words, 0);
   }
   GC_State.inStep = true;
-  GC_State.stepStart = NowMicros();
+  GC_State.stepStart = gc::NowMicros();
   GC_State.deadline = GC_State.stepStart + GC_State.budget;
   GC_State.timed = !nonIncremental;
   GC_State.stepProcessed = 0;
   GC_State.stepWork = 0;
-  if (beginning) BeginCollection(generation);
+  if (beginning) gc::BeginCollection(generation);
   GCGeneration& rec = GCGenerations[GC_State.collectingGen];
 
   // Minimum mark count: a smoothed share of the growth in live objects. The
@@ -2730,8 +2460,8 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   if (GC_State.previousLive >= 0) {
     const int64_t change = static_cast<int64_t>(GC_State.live) - GC_State.previousLive + swept;
     const int32_t growth = change > 0 ? static_cast<int32_t>(change) : 0;
-    GC_State.minMarkAverage = static_cast<float>(growth) * kMinMarkFactor * kMinMarkSmoothing +
-                              (1.0f - kMinMarkSmoothing) * GC_State.minMarkAverage;
+    GC_State.minMarkAverage = static_cast<float>(growth) * gc::kMinMarkFactor * gc::kMinMarkSmoothing +
+                              (1.0f - gc::kMinMarkSmoothing) * GC_State.minMarkAverage;
     minimum = static_cast<int32_t>(GC_State.minMarkAverage);
   }
   GC_State.previousLive = GC_State.live;
@@ -2744,14 +2474,14 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   // (Beyond the least units an allocation, never more than an eighth of the
   // whole freeing a step: a collection that finds few dead does not free and
   // pack at once for that.)
-  const int64_t eighth = (GC_State.freeingEstimate + kLeastFreeingSteps - 1) / kLeastFreeingSteps;
+  const int64_t eighth = (GC_State.freeingEstimate + gc::kLeastFreeingSteps - 1) / gc::kLeastFreeingSteps;
   const int64_t owed = std::max(made * gc::kFreeingUnitsPerAllocation,
                                 GC_State.freeingSteps > 0 ? std::min(made * GC_State.freeingPerAllocation, eighth) : 0);
   GC_State.freeingMinimum = owed > minimum ? owed : minimum;
 
   const bool marking = GC_State.phase == gc::Phase::Marking;
-  RunPhases(nonIncremental, frame, minimum);
-  const int64_t spent = NowMicros() - GC_State.stepStart;
+  gc::RunPhases(nonIncremental, frame, minimum);
+  const int64_t spent = gc::NowMicros() - GC_State.stepStart;
   if (marking && GC_State.phase == gc::Phase::Marking) GC_State.markingTime += spent;
   if (marking) GC_State.markingWork += GC_State.stepProcessed;
   if (GC_State.freeingSteps > 0) {
@@ -2765,11 +2495,8 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   rec.traversalTime += spent;
   GC_State.timed = false;
   GC_State.inStep = false;
-  AfterStep();
+  gc::AfterStep();
 }
-
-// ---------------------------------------------------------------------------
-// Policy
 
 void GC_Collect(int32_t requested) {
   GC_State.completed = false;
@@ -2782,7 +2509,7 @@ void GC_Collect(int32_t requested) {
   if (wasRequested || requested >= 0) {
     // Marking is abandoned; a collection that is already freeing is
     // completed first (its dead set is fixed and partly freed).
-    FinishPending();
+    gc::FinishPending();
     GC_State.completed = false;
     nonIncremental = true;
   }
@@ -2795,12 +2522,12 @@ void GC_Collect(int32_t requested) {
       if (dropped > GC_State.nextGen) GC_State.nextGen = dropped;
       GC_State.droppedGen = -1;
     }
-    EnsureGenerations();
+    gc::EnsureGenerations();
     for (int32_t h = 0; h < GC_State.nextGen; ++h) {
       CRememberedSet* set = GCGenerations[h].remembered;
-      if (!ShrinkWanted(set)) continue;
+      if (!gc::ShrinkWanted(set)) continue;
       if (nonIncremental) {
-        set->Rebuild(ShrunkCapacity(set));
+        set->Rebuild(gc::ShrunkCapacity(set));
       } else {
         GC_State.shrinkQueue |= 1u << h;
       }
@@ -2864,7 +2591,9 @@ void GC_RequestCollection() {
   GC_State.nextGen = 3;
 }
 
+namespace gc {
 namespace {
+
 void FinalCollectNow() {
   const bool automatic = GC_State.automatic;
   GC_State.automatic = true;
@@ -2872,16 +2601,18 @@ void FinalCollectNow() {
   GCThread_WaitAndFlush();
   GC_State.automatic = automatic;
 }
+
 }  // namespace
+}  // namespace gc
 
 void GC_FinalCollect() {
   if (!GC_State.enabled || GC_State.headless) return;
-  FinalCollectNow();
+  gc::FinalCollectNow();
 }
 
 void GC_ReleaseGlobals() {
   GCThread_WaitAndFlush();
-  if (GlobalStruct) RemoveFromAllRemembered(GlobalStruct);
+  if (GlobalStruct) gc::RemoveFromAllRemembered(GlobalStruct);
   GlobalStruct = nullptr;
   GlobalObjectContainer = nullptr;
   ObjectPrototype = nullptr;
@@ -2895,7 +2626,7 @@ void GC_Reset() {
     // Whatever was begun is ended first, even with the collector off.
     const bool enabled = GC_State.enabled;
     GC_State.enabled = true;
-    FinishPending();
+    gc::FinishPending();
     GC_State.enabled = enabled;
   }
   GCThread_WaitAndFlush();
@@ -2925,7 +2656,7 @@ void GC_Reset() {
   std::fill(std::begin(GC_State.generationObjects), std::end(GC_State.generationObjects), 0);
   for (int32_t s = 0; s < GC_State.tableLength; ++s) {
     if (!GC_State.table[s]) continue;
-    WidenRange(GC_State.table[s]->m_generation, s);
+    gc::WidenRange(GC_State.table[s]->m_generation, s);
     ++GC_State.generationObjects[GC_State.table[s]->m_generation];
   }
   GC_State.droppedGen = -1;
@@ -2952,38 +2683,49 @@ void GC_Reset() {
 void GC_Shutdown() {
   // A collection under way is completed while the globals still hold what
   // they refer to: released, they are filed in no remembered set.
-  if (GC_State.enabled) FinishPending();
+  if (GC_State.enabled) gc::FinishPending();
   GC_ReleaseGlobals();
   // Unlike GC_FinalCollect, collects even when headless: nothing may be
   // left behind at exit.
-  if (GC_State.enabled) FinalCollectNow();
+  if (GC_State.enabled) gc::FinalCollectNow();
   GCThread_Drain();
   GCThread_Stop();
   ZqrObjectBase_FreePooled();
   GC_Reset();
 }
 
-// ---------------------------------------------------------------------------
-// Settings and statistics
-
 bool GC_IsEnabled() { return GC_State.enabled; }
+
 void GC_SetEnabled(bool enabled) { GC_State.enabled = enabled; }
+
 bool GC_IsAutomatic() { return GC_State.automatic; }
+
 void GC_SetAutomatic(bool automatic) { GC_State.automatic = automatic; }
+
 void GC_SetHeadless(bool headless) {
   GC_State.headless = headless;
   if (headless) GC_State.automatic = false;
 }
+
 bool GC_IsHeadless() { return GC_State.headless; }
+
 bool GC_GetThreadSetting() { return GC_State.threadSetting; }
+
 void GC_SetThreadSetting(bool on) { GC_State.threadSetting = on; }
+
 bool GC_ThreadFlag() { return GC_State.threadFlag; }
+
 void GC_SetStepValidation(bool on) { GC_State.stepValidation = on; }
+
 bool GC_StepValidation() { return GC_State.stepValidation; }
+
 int64_t GC_GetTargetFrameTime() { return GC_State.budget; }
+
 void GC_SetTargetFrameTime(int64_t microseconds) { GC_State.budget = microseconds < 0 ? 0 : microseconds; }
 
+namespace gc {
 namespace {
+
 // ENGINE_GC_TORTURE=0/1, read once: -1 when unset.
 int TortureFromEnvironment() {
   static const int value = [] {
@@ -2993,15 +2735,19 @@ int TortureFromEnvironment() {
   }();
   return value;
 }
+
 }  // namespace
+}  // namespace gc
 
 // ENGINE_GC_TORTURE=1 wins over GC_SetTorture, so that a whole test binary
 // can run with a collection at every safe point whatever its fixtures ask;
 // =0 only turns the default off.
 void GC_SetTorture(bool on) { GC_State.torture = on ? 1 : 0; }
+
 size_t GC_SetClearAsideBytes(size_t bytes) { return std::exchange(GC_State.clearAsideBytes, bytes); }
+
 bool GC_IsTorture() {
-  const int environment = TortureFromEnvironment();
+  const int environment = gc::TortureFromEnvironment();
   if (environment == 1) return true;
   if (GC_State.torture < 0) {
 #if defined(ENGINE_VALIDATE)
@@ -3031,31 +2777,36 @@ void GC_SafePoint() {
 }
 
 int32_t GC_ValidationFailures() { return GC_State.validationFailures; }
-int32_t GC_LiveCount() { return GC_State.live; }
-int32_t GC_TableLength() { return GC_State.tableLength; }
-ZqrObjectBase* GC_TableEntry(int32_t slot) {
-  return (slot >= 0 && slot < GC_State.tableLength) ? GC_State.table[slot] : nullptr;
-}
-int32_t GC_SlotGeneration(int32_t slot) {
-  return (slot >= 0 && slot < GC_State.tableLength) ? GC_State.slotGeneration[static_cast<size_t>(slot)] : -1;
-}
+
 int32_t GC_Frame() { return GC_State.frame; }
+
 int32_t GC_LastGeneration() { return GC_State.lastGen; }
+
 bool GC_CompletedThisFrame() { return GC_State.completed; }
+
 int64_t GC_TotalCollected() { return GC_State.totalCollected; }
+
 bool GC_IsMarking() { return GC_State.phase == gc::Phase::Marking; }
+
 bool GC_InProgress() { return GC_State.phase != gc::Phase::Idle; }
-bool GC_IsSweeping() { return FreeingPhase(); }
+
+bool GC_IsSweeping() { return gc::FreeingPhase(); }
+
 bool GC_IsCompacting() { return GC_State.phase == gc::Phase::Compacting; }
-bool GC_IsCondemned(const ZqrObjectBase* object) { return Condemned(object); }
+
+bool GC_IsCondemned(const ZqrObjectBase* object) { return gc::Condemned(object); }
+
 int32_t GC_EffectiveGeneration(const ZqrObjectBase* object) {
-  return object->m_generation + (PendingPromotion(object) ? 1 : 0);
+  return object->m_generation + (gc::PendingPromotion(object) ? 1 : 0);
 }
+
 int32_t GC_CollectingGeneration() { return GC_State.phase == gc::Phase::Marking ? GC_State.collectingGen : -1; }
+
 void GC_CollectedRange(int32_t* low, int32_t* high) {
   *low = GC_State.phase == gc::Phase::Marking ? GC_State.rangeLow : 0;
   *high = GC_State.phase == gc::Phase::Marking ? GC_State.rangeHigh : 0;
 }
+
 int32_t GC_MarkListLength() {
   int32_t n = 0;
   for (size_t i = GC_State.resume; i < GC_State.markList.size(); ++i) {
@@ -3063,8 +2814,11 @@ int32_t GC_MarkListLength() {
   }
   return n;
 }
+
 int32_t GC_LastStepProcessed() { return GC_State.stepProcessed; }
+
 int32_t GC_MinimumMarkCount() { return GC_State.stepMinimum; }
+
 int32_t GC_NextGeneration() { return GC_State.nextGen; }
 
 void GC_GetStats(GCStats* stats) {
