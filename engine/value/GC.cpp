@@ -65,8 +65,6 @@ uint32_t GCCollectionNumber = 1;
 namespace gc {
 namespace {
 
-constexpr int32_t kTimeCheckInterval = 32;
-
 // From this many members or items an object counts its size as work (see
 // MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
@@ -80,10 +78,6 @@ constexpr float kMinMarkSmoothing = 0.02f;
 constexpr uint32_t kSnapshotChunk = 64;
 
 constexpr int64_t kSnapshotScanPerCheck = 1024;
-
-// Forgets the window of snapshot roots gathered and not yet marked (see
-// FeedSnapshot).
-void ClearFeedWindow();
 
 // Whether the snapshot's root `object`, in bucket `bucket`, is still to be
 // fed.
@@ -135,6 +129,11 @@ bool BehindSchedule();
 // How many freeing shares a step behind the schedule may take.
 constexpr int64_t kFreeingStretch = 2;
 
+}  // namespace
+}  // namespace gc
+
+namespace gc {
+
 [[gnu::noinline]] bool SpendPastCheckPoint() {
   const bool freeing = FreeingPhase() || GC_State.phase == Phase::Compacting;
   if (!GC_State.timed || GC_State.stepWork < (freeing ? GC_State.freeingMinimum : GC_State.stepMinimum)) return false;
@@ -145,38 +144,21 @@ constexpr int64_t kFreeingStretch = 2;
   return NowMicros() > (freeing ? GC_State.stepStart + GC_State.freeingShare : GC_State.deadline);
 }
 
-// Adds work to the running step: true once a time check (one per 32 units)
-// finds the step's time up. A unit costs about what a mark entry does. Like
-// marking, a step first does at least the minimum mark count W of work;
-// freeing and compacting steps at least their share of the objects made
-// since the previous step, and whatever brings the collection's freeing up
-// to its schedule (see ScheduleFreeing) within twice its freeing share. Those
-// steps then run for the freeing share (see StepMarking) rather than the
-// plain budget: as long as the collection's average marking step.
-[[gnu::always_inline]] inline bool Spend(int64_t units) {
-  const int64_t before = GC_State.stepWork;
-  GC_State.stepWork += units;
-  // (The work only grows from 0 in a step.)
-  if (static_cast<uint64_t>(GC_State.stepWork) / kTimeCheckInterval ==
-      static_cast<uint64_t>(before) / kTimeCheckInterval) {
-    return false;
-  }
-  return SpendPastCheckPoint();
-}
+}  // namespace gc
 
-bool Condemned(const ZqrObjectBase* o) {
-  if (!o || !FreeingPhase()) return false;
-  const int32_t s = o->m_gcSlot;
-  return s >= GC_State.rangeLow && s < GC_State.rangeHigh && GC_State.table[s] == o &&
-         o->m_generation <= GC_State.collectingGen && !Marked(s);
-}
+namespace gc {
+namespace {
 
 bool PromotedEarly(int32_t slot) {
   const int32_t i = slot - GC_State.compactLow;
   return (GC_State.promotedEarly[static_cast<size_t>(i) >> 5] >> (i & 31)) & 1u;
 }
 
-// Ahead of the compaction cursor and due for promotion.
+}  // namespace
+}  // namespace gc
+
+namespace gc {
+
 bool PendingPromotion(const ZqrObjectBase* o) {
   if (GC_State.phase != Phase::Compacting) return false;
   const int32_t s = o->m_gcSlot;
@@ -191,287 +173,10 @@ void Promote(ZqrObjectBase* o) {
   ++GC_State.generationObjects[o->m_generation];
 }
 
-// Gives an object the generation the running compaction would give it.
-void Settle(ZqrObjectBase* o) {
-  if (!PendingPromotion(o)) return;
-  const int32_t s = o->m_gcSlot;
-  Promote(o);
-  NoteSlotGeneration(s, o->m_generation);
-  const int32_t i = s - GC_State.compactLow;
-  GC_State.promotedEarly[static_cast<size_t>(i) >> 5] |= 1u << (i & 31);
-  WidenRange(o->m_generation, s);
-}
+}  // namespace gc
 
-// An object is filed only in the sets of its own generation (as a stored
-// object) and of younger ones (as a container, which the barrier notes), and
-// generations only grow, each set moving up with its objects. The sets that
-// may hold it are [*low, *high] (for a settled object).
-void FiledGenerations(const ZqrObjectBase* o, int32_t* low, int32_t* high) {
-  int32_t top = o->m_generation;
-  if (top < 0 || top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
-  *high = top;
-  *low = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top;
-}
-
-void RemoveFromFiledSets(ZqrObjectBase* o) {
-  Settle(o);
-  int32_t low, high;
-  FiledGenerations(o, &low, &high);
-  for (int32_t g = low; g <= high; ++g) GCRoots_Remove(&GCGenerations[g], o);
-}
-
-void RemoveFromAllRemembered(ZqrObjectBase* o) {
-  RemoveFromFiledSets(o);
-  o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_FILED_YOUNGER);
-}
-
-// The snapshot's entries emptied by removals during marking go for good.
-void DropRemovedFromSnapshot() {
-  if (!GC_State.snapshotRemoved) return;
-  for (uint32_t b = 0; b < GC_State.snapshotRemoved->Capacity(); ++b) {
-    const ZqrObjectBase* o = GC_State.snapshotRemoved->At(b);
-    if (!o) continue;
-    const int64_t i = GC_State.snapshot->Find(o);
-    if (i >= 0 && !GC_State.snapshot->At(static_cast<uint32_t>(i))) GC_State.snapshot->Remove(o);
-  }
-  delete GC_State.snapshotRemoved;
-  GC_State.snapshotRemoved = nullptr;
-}
-
-// Sets put together over freeing or compacting steps (the remembered set
-// after marking, the promoted sets after a sweep): the generation's set is
-// the one the barrier files into, and the sources are moved into it a chunk
-// of buckets at a time. Until then a source still counts as part of the set:
-// lookups see it, and a removal only empties an entry's value (its buckets
-// must not move under the cursor). When neither set has room for the union,
-// a new set is made for it: its buckets are cleared over steps before it
-// takes over, so that no step pays a whole rehash or a whole clearing.
-// Room kept for what the barrier files while the sources are moved.
-constexpr uint32_t kMergeSlackDivisor = 8;
-
-// Buckets of a source scanned, and of a new set cleared, for a unit of work
-// (a new set's pages are touched for the first time: the clearing costs
-// their faults): about 200 and 100 bytes.
-constexpr uint32_t kMergeScanPerUnit = 24;
-
-constexpr uint32_t kMergeClearPerUnit = 12;
-
-// A new set with at least this many bytes of buckets is cleared on the
-// what the barrier files meanwhile.
-uint64_t MergeRoom(uint64_t total) { return total + total / kMergeSlackDivisor; }
-
-// A new set of `capacity` buckets (rounded up to a power of two), which are
-// cleared before it takes over: by the merge over steps, or by the helper
-// thread.
-void BeginPendingSet(uint64_t capacity) {
-  CRememberedSet* pending = new CRememberedSet(static_cast<uint32_t>(capacity), CRememberedSet::Uncleared{});
-  GC_State.merge.pending = pending;
-  GC_State.merge.cleared = 0;
-  GC_State.merge.clearingAside = pending->BucketBytes() >= GC_State.clearAsideBytes &&
-                                 BackgroundClear_Start(pending->BucketArray(), pending->BucketBytes());
-  GC_State.merge.takenBack = false;
-}
-
-// The same with room for `needed` entries.
-void BeginPendingMergeSet(uint64_t needed) { BeginPendingSet(needed * 5 / 3 + 1); }
-
-// Whether the merge may go on with the new set's buckets (the helper
-// thread's part of them, when it clears them). A timed step leaves them to
-// the helper (false) while the set the barrier files into meanwhile has
-// room: on a loaded machine the helper can take several frames, and a step
-// clearing them itself would pay their first touch. Once that set is full,
-// the rest is taken back and cleared here, a range at a time; the stretch
-// the helper has in hand is never waited for in a timed step (a fault on a
-// loaded machine can take many milliseconds), only checked before the set
-// takes over.
-bool PendingSetClearedAside(const CRememberedSet* pending, const CRememberedSet* live) {
-  if (!GC_State.merge.clearingAside || GC_State.merge.takenBack) return true;
-  if (BackgroundClear_Done()) {
-    GC_State.merge.cleared = pending->Capacity();
-    GC_State.merge.clearingAside = false;
-    return true;
-  }
-  if (GC_State.timed && live->Count() <= live->GrowThreshold()) return false;
-  GC_State.merge.cleared = static_cast<uint32_t>(BackgroundClear_TakeBack() / sizeof(uintptr_t));
-  GC_State.merge.takenBack = true;
-  return true;
-}
-
-// Whether the helper's part of the new set's buckets is clear: a timed step
-// goes on in a later one (false) while it is not; an untimed one waits.
-bool HelperPartCleared() {
-  if (!GC_State.merge.clearingAside) return true;
-  if (!BackgroundClear_Done()) {
-    if (GC_State.timed) return false;
-    BackgroundClear_Finish();
-  }
-  GC_State.merge.clearingAside = false;
-  return true;
-}
-
-// Generation g's set becomes the union of a and b (either may be the set it
-// has now). The set kept is one that can take the union without growing
-// (the larger when both can), so that only the other is moved; when neither
-// can, a new set is made for it.
-void BeginSetMerge(int32_t generation, CRememberedSet* a, CRememberedSet* b) {
-  ENGINE_ASSERT(GC_State.merge.generation < 0);
-  const uint64_t needed = MergeRoom(static_cast<uint64_t>(a->Count()) + b->Count());
-  CRememberedSet* into = a->Count() >= b->Count() ? a : b;
-  CRememberedSet* from = into == a ? b : a;
-  if (needed > into->GrowThreshold() && needed <= from->GrowThreshold()) std::swap(into, from);
-  GCGenerations[generation].remembered = into;
-  if (from->Count() == 0) {
-    delete from;
-    return;
-  }
-  GC_State.merge = SetMerge{};
-  GC_State.merge.generation = generation;
-  GC_State.merge.sources[GC_State.merge.sourceCount++] = from;
-  if (needed > into->GrowThreshold()) BeginPendingMergeSet(needed);
-}
-
-// The sources a running merge into generation g's set has still to move
-// (none when no merge into it runs).
-std::span<CRememberedSet* const> MergeSourcesOf(int32_t generation) {
-  if (GC_State.merge.generation != generation) return {};
-  return {GC_State.merge.sources + GC_State.merge.source, GC_State.merge.sources + GC_State.merge.sourceCount};
-}
-
-// A new set for the merge to fill when the generation's set is full (its
-// next insertion would re-file every entry at once): room for what the set
-// and the sources still to move hold. False when no further source can be
-// taken (the set then grows as it is filled).
-bool ReplaceFullMergeSet(const CRememberedSet* live) {
-  if (GC_State.merge.sourceCount == kMergeSources) return false;
-  uint64_t total = live->Count();
-  for (const CRememberedSet* source : MergeSourcesOf(GC_State.merge.generation)) total += source->Count();
-  BeginPendingMergeSet(MergeRoom(total));
-  return true;
-}
-
-// False when the step ran out of time before the merge was complete.
-bool SetMergeStep() {
-  if (GC_State.merge.generation < 0) return true;
-  CRememberedSet*& live = GCGenerations[GC_State.merge.generation].remembered;
-  for (;;) {
-    if (CRememberedSet* pending = GC_State.merge.pending) {
-      if (!PendingSetClearedAside(pending, live)) return false;
-      while (GC_State.merge.cleared < pending->Capacity()) {
-        pending->ClearBuckets(GC_State.merge.cleared, kMergeClearPerUnit);
-        GC_State.merge.cleared += kMergeClearPerUnit;
-        if (Spend(1)) return false;
-      }
-      if (!HelperPartCleared()) return false;
-      // The new set takes over; the one it replaces is moved in like the rest.
-      GC_State.merge.sources[GC_State.merge.sourceCount++] = live;
-      live = pending;
-      GC_State.merge.pending = nullptr;
-    }
-    if (GC_State.merge.source == GC_State.merge.sourceCount) break;
-    CRememberedSet*& from = GC_State.merge.sources[GC_State.merge.source];
-    while (GC_State.merge.cursor < from->Capacity()) {
-      if (live->Count() > live->GrowThreshold() && ReplaceFullMergeSet(live)) break;
-      ZqrObjectBase* o = from->At(GC_State.merge.cursor++);
-      int64_t work = GC_State.merge.cursor % kMergeScanPerUnit == 0 ? 1 : 0;
-      if (o) {
-        live->Insert(o);
-        work += 1;
-      }
-      if (work > 0 && Spend(work)) return false;
-    }
-    if (GC_State.merge.pending) continue;
-    delete from;
-    from = nullptr;
-    ++GC_State.merge.source;
-    GC_State.merge.cursor = 0;
-  }
-  GC_State.merge = SetMerge{};
-  return true;
-}
-
-// Completes a merge without a deadline.
-void FinishSetMerge() {
-  const bool timed = GC_State.timed;
-  GC_State.timed = false;
-  SetMergeStep();
-  GC_State.timed = timed;
-}
-
-// The remembered sets to shrink before a collection (see GC_Collect), one
-// bit a generation. A timed collection does not rebuild them at once: such a
-// set is one that sweeps emptied, tens of megabytes of buckets, and the pass
-// over them paused a step for 15 ms. Each is replaced instead by a set of the
-// shrunk capacity, which the marking steps fill from it after their marking
-// (the merge that puts sets together: lookups and removals see the old set
-// until it is moved). Marking's end completes what is left.
-// Work a marking step spends on them beyond its marking: as much again as
-// its least work, at least this.
-constexpr int32_t kShrinkLeastWork = 1024;
-
-bool ShrinkWanted(const CRememberedSet* set) { return set->Capacity() > 16 && set->Capacity() > 16 * set->Count(); }
-
-uint32_t ShrunkCapacity(const CRememberedSet* set) {
-  const auto wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * 1.6666666);
-  return HashMap_RoundPow2(wanted < 16 ? 16 : wanted);
-}
-
-// Starts the next queued shrink (a merge with no source until its new set
-// takes over); false when none is left. The capacity follows the count the
-// set has now, which the barrier may have raised since the collection began.
-bool BeginNextShrink() {
-  ENGINE_ASSERT(GC_State.merge.generation < 0);
-  while (GC_State.shrinkQueue != 0) {
-    const auto generation = static_cast<int32_t>(std::countr_zero(GC_State.shrinkQueue));
-    GC_State.shrinkQueue &= GC_State.shrinkQueue - 1;
-    const CRememberedSet* set = GCGenerations[generation].remembered;
-    if (!ShrinkWanted(set)) continue;
-    GC_State.merge = SetMerge{};
-    GC_State.merge.generation = generation;
-    BeginPendingSet(ShrunkCapacity(set));
-    return true;
-  }
-  return false;
-}
-
-// After a marking step's marking: the shrinks go on for their share of work.
-void ShrinkStep() {
-  if (GC_State.merge.generation < 0 && GC_State.shrinkQueue == 0) return;
-  // Spend's least work for a marking step is W: raised for the shrinks.
-  const int32_t least = GC_State.stepMinimum;
-  const int64_t more = std::max<int64_t>(least, kShrinkLeastWork);
-  GC_State.stepMinimum = static_cast<int32_t>(std::min<int64_t>(GC_State.stepWork + more, INT32_MAX));
-  while (SetMergeStep() && BeginNextShrink()) {
-  }
-  GC_State.stepMinimum = least;
-}
-
-// Completes the queued shrinks without a deadline.
-void FinishShrinks() {
-  do {
-    FinishSetMerge();
-  } while (BeginNextShrink());
-}
-
-// After marking, the snapshot and what the barrier filed meanwhile are put
-// together over the freeing steps (the snapshot cleaned first, in case it is
-// the set kept). The shrinks are completed first: one merge runs at a time.
-void BeginSnapshotMerge() {
-  FinishShrinks();
-  if (!GC_State.snapshot) return;
-  // The helper first leaves the snapshot: its buckets move next.
-  ClearFeedWindow();
-  DropRemovedFromSnapshot();
-  CRememberedSet* snapshot = GC_State.snapshot;
-  GC_State.snapshot = nullptr;
-  BeginSetMerge(GC_State.collectingGen, GCGenerations[GC_State.collectingGen].remembered, snapshot);
-}
-
-// The same at once, for a collection abandoned in its marking or ended by
-// dispose methods.
-void MergeSnapshot() {
-  BeginSnapshotMerge();
-  FinishSetMerge();
-}
+namespace gc {
+namespace {
 
 void AbortMarking() {
   GC_State.scanHolder = nullptr;
@@ -485,24 +190,6 @@ void AbortMarking() {
   GCMarkGenerationLimit = GC_GENERATIONS;
   GC_State.rangeLow = GC_State.rangeHigh = 0;
   ReleaseHeldFree();
-}
-
-void PushRoots(int32_t generation) {
-  GCGeneration& rec = GCGenerations[generation];
-  for (uint32_t i = 0; i < rec.rootCount; ++i) GC_MarkPush(rec.roots[i], true);
-  rec.rootCount = 0;
-  if (GC_Hooks.pushInternalRoots) GC_Hooks.pushInternalRoots();
-  if (GC_Hooks.pushScriptRoots) GC_Hooks.pushScriptRoots();
-  // Containers being written are live whatever else refers to them.
-  for (ZqrObjectBase* o : GC_State.ownerStack) {
-    if (o) GC_MarkPush(o, true);
-  }
-  for (ZqrObjectBase* o : GC_State.pins) GC_MarkPush(o, true);
-}
-
-void PushRemembered(int32_t generation) {
-  const CRememberedSet* set = GCGenerations[generation].remembered;
-  for (uint32_t i = 0; i < set->Capacity(); ++i) GC_MarkPush(set->At(i), true);
 }
 
 // An array longer than this is marked a chunk of items at a time: its
@@ -1326,19 +1013,6 @@ bool DeadArraysStep() {
   return true;
 }
 
-// Promote the remembered sets of the generations that compaction promotes:
-// each of generations 0..g-2 moves up one, so generation k (1..g-2) takes
-// k - 1's set as it is, generation g - 1 takes the union of its own and
-// g - 2's (put together over the following steps), and generation 0 starts
-// empty. Every entry already carries 0x20.
-void PromoteRememberedSets(int32_t generation) {
-  if (generation < 2) return;
-  CRememberedSet* below = GCGenerations[generation - 2].remembered;
-  for (int32_t k = generation - 2; k >= 1; --k) GCGenerations[k].remembered = GCGenerations[k - 1].remembered;
-  GCGenerations[0].remembered = new CRememberedSet(16);
-  BeginSetMerge(generation - 1, GCGenerations[generation - 1].remembered, below);
-}
-
 // Takes the span of generations 0..g; false when it is empty (their slot
 // ranges are then simply emptied).
 bool BeginCompaction(int32_t generation) {
@@ -1603,181 +1277,11 @@ void GC_DebugPrint(const char* format, ...) {
 
 bool GC_OnMainThread() { return gc::OnMainThread(); }
 
-uintptr_t GC_ObjectKey(const ZqrObjectBase* object) {
-  // Objects come from size-class pools, so their addresses share their low
-  // bits and the map's pointer hash would pile them onto a fraction of the
-  // buckets. The key is a bijection of the address (odd multiplier, then a
-  // rotation bringing the well-mixed high bits down): one key per object.
-  const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<uintptr_t>((mixed >> 32) | (mixed << 32));
-}
-
-void GCGeneration::AddRoot(ZqrObjectBase* object) {
-  if (!object) return;
-  if (rootCount == rootCapacity) {
-    rootCapacity = rootCapacity ? rootCapacity * 2 : 1;
-    roots = static_cast<ZqrObjectBase**>(std::realloc(roots, rootCapacity * sizeof(ZqrObjectBase*)));
-  }
-  roots[rootCount++] = object;
-}
-
-void GCGeneration::Remember(ZqrObjectBase* object) {
-  if (!object) return;
-  gc::EnsureGenerations();
-  object->m_flags |= OBJECT_FLAG_REMEMBERED;
-  remembered->Insert(object);
-}
-
-namespace gc {
-namespace {
-
-// The entry may also lie in a set being moved into the generation's, or in
-// the snapshot of the generation being marked: there only its value goes.
-[[gnu::noinline]] void RemoveFromPendingSets(GCGeneration* generation, ZqrObjectBase* object) {
-  // Every source: one moved in part into a set that a larger one then
-  // replaced shares those entries with it.
-  for (CRememberedSet* source : MergeSourcesOf(static_cast<int32_t>(generation - GCGenerations))) {
-    const int64_t found = source->FindHeld(object);
-    if (found >= 0) source->EmptyAt(static_cast<uint32_t>(found));
-  }
-  if (GC_State.snapshot && generation == &GCGenerations[GC_State.collectingGen]) {
-    const int64_t found = GC_State.snapshot->FindHeld(object);
-    if (found >= 0) {
-      GC_State.snapshot->EmptyAt(static_cast<uint32_t>(found));
-      if (!GC_State.snapshotRemoved) GC_State.snapshotRemoved = new CRememberedSet(16);
-      GC_State.snapshotRemoved->Insert(object);
-    }
-  }
-}
-
-}  // namespace
-}  // namespace gc
-
-void GCRoots_Remove(GCGeneration* generation, ZqrObjectBase* object) {
-  if (!object || !generation->remembered) return;
-  generation->remembered->Remove(object);
-  if (GC_State.merge.generation >= 0 || GC_State.snapshot) gc::RemoveFromPendingSets(generation, object);
-}
-
-bool GC_IsRemembered(int32_t generation, const ZqrObjectBase* object) {
-  if (generation < 0 || generation >= GC_GENERATIONS || !object) return false;
-  const CRememberedSet* set = GCGenerations[generation].remembered;
-  if (set && set->Find(object) >= 0) return true;
-  for (const CRememberedSet* source : gc::MergeSourcesOf(generation)) {
-    if (source->Contains(object)) return true;
-  }
-  if (GC_State.snapshot && generation == GC_State.collectingGen) return GC_State.snapshot->Contains(object);
-  return false;
-}
-
-int64_t GC_RememberedBuckets(int32_t generation) {
-  if (generation < 0 || generation >= GC_GENERATIONS || !GCGenerations[generation].remembered) return 0;
-  int64_t buckets = GCGenerations[generation].remembered->Capacity();
-  for (const CRememberedSet* source : gc::MergeSourcesOf(generation)) buckets += source->Capacity();
-  return buckets;
-}
-
 bool GC_IsPendingRoot(const ZqrObjectBase* object) {
   if (object && object == GC_State.scanHolder) return true;
   if (!GC_State.snapshot || !object || GC_State.phase != gc::Phase::Marking) return false;
   const int64_t found = GC_State.snapshot->FindHeld(object);
   return found >= 0 && gc::FeedPending(object, static_cast<uint32_t>(found));
-}
-
-void GC_ForEachRemembered(int32_t generation, void (*fn)(ZqrObjectBase* object, void* data), void* data) {
-  if (generation < 0 || generation >= GC_GENERATIONS) return;
-  const CRememberedSet* sets[2 + gc::kMergeSources] = {
-      GCGenerations[generation].remembered, generation == GC_State.collectingGen ? GC_State.snapshot : nullptr};
-  std::ranges::copy(gc::MergeSourcesOf(generation), sets + 2);
-  for (const CRememberedSet* set : sets) {
-    if (!set) continue;
-    for (uint32_t i = 0; i < set->Capacity(); ++i) {
-      if (ZqrObjectBase* o = set->At(i)) fn(o, data);
-    }
-  }
-}
-
-void GC_ForgetObject(ZqrObjectBase* object) {
-  if (object) gc::RemoveFromFiledSets(object);
-}
-
-void GC_ObjectDeleted(ZqrObjectBase* object) {
-  // The collector thread deletes only objects the sweep has already taken
-  // out of every collector structure, which belong to the main thread.
-  if (!gc::OnMainThread()) return;
-  if (object->m_flags & OBJECT_FLAG_REMEMBERED) gc::RemoveFromAllRemembered(object);
-  if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) {
-    for (gc::MarkEntry& e : GC_State.markList) {
-      if (e.object != object) continue;
-      // Keep the list's positions (a resumed step continues from an
-      // index): the entry stays, emptied, and the mark loop skips it.
-      e.object = nullptr;
-    }
-  }
-  // A dead holder deleted before the sweep reclaimed it (the sweep's own
-  // deletions come after its slot is released).
-  if (object->m_kind == OBJECT_KIND_ARRAY && object->m_gcSlot >= 0) {
-    for (ZqrObjectBase*& dead : GC_State.deadArrays) {
-      if (dead == object) dead = nullptr;
-    }
-  }
-  if (object == GC_State.scanHolder) GC_State.scanHolder = nullptr;
-  GC_Unpin(object);
-  if (object->m_gcSlot >= 0) GC_ReleaseSlot(object);
-}
-
-void GC_Pin(ZqrObjectBase* object) {
-  if (object) GC_State.pins.push_back(object);
-}
-
-void GC_Unpin(ZqrObjectBase* object) {
-  for (size_t i = 0; i < GC_State.pins.size(); ++i) {
-    if (GC_State.pins[i] == object) {
-      GC_State.pins[i] = GC_State.pins.back();
-      GC_State.pins.pop_back();
-      return;
-    }
-  }
-}
-
-void GC_WriteBarrier(ZqrObjectBase* container, ZqrObjectBase* stored) {
-  if (!GC_State.enabled) return;
-  if (!gc::OnMainThread()) {
-    GC_DebugPrint("You are copying a struct/array to another struct/array or a data structure on a thread\n");
-  }
-  if (!container || !stored) return;
-  if (GC_State.phase == gc::Phase::Compacting) {
-    gc::Settle(container);
-    gc::Settle(stored);
-  } else if (GC_State.reviving && gc::Condemned(stored) && !gc::Condemned(container)) {
-    GC_MarkPush(stored, true);
-  }
-  bool pushed = false;
-  auto incremental = [&]() {
-    if (GC_State.phase != gc::Phase::Marking || GC_State.barrierQuiet) return;
-    const int32_t s = stored->m_gcSlot;
-    const int32_t c = container->m_gcSlot;
-    // A container older than the collected generation is never traversed by
-    // this collection (its remembered-set entries were taken when it began),
-    // so it counts as already marked.
-    if (s >= GC_State.rangeLow && s < GC_State.rangeHigh && stored->m_markStamp < GCCollectionNumber &&
-        stored->m_generation <= GC_State.collectingGen &&
-        (container->m_markStamp >= GCCollectionNumber || c < GC_State.rangeLow || c >= GC_State.rangeHigh ||
-         container->m_generation > GC_State.collectingGen)) {
-      GC_MarkPush(stored, false);
-      pushed = true;
-    }
-  };
-  incremental();
-  if (stored->m_generation < container->m_generation) {
-    gc::EnsureGenerations();
-    GCGenerations[stored->m_generation].Remember(stored);
-    if (!pushed) incremental();
-    for (int32_t g = stored->m_generation + 1; g < container->m_generation && g < GC_GENERATIONS; ++g) {
-      GCGenerations[g].Remember(container);
-      container->m_flags |= OBJECT_FLAG_FILED_YOUNGER;
-    }
-  }
 }
 
 namespace gc {
@@ -1986,15 +1490,10 @@ constexpr uint32_t kFeedWindow = 131072;
 // collector's steps are spared a third of what a root costs them.
 constexpr size_t kFeedAwayRoots = 16384;
 
-// While a window is marked, the next is made: on the helper, or else on the
-// collector a run after each chunk: its roots are gathered in bucket order
-// (a bounded run of buckets, with no clock reading) until it holds twice as
-// many (at most kFeedWindow), then they are put in region order, and it
-// waits for its turn. What is left of that work is shared out evenly over
-// the chunks the window being marked has left, with a quarter to spare: done
-// in fixed large runs, it fell on the first steps of each window, which took
-// twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
-// structs).
+}  // namespace
+}  // namespace gc
+
+namespace gc {
 
 void ClearFeedWindow() {
   RootWindow_Quiesce();
@@ -2005,6 +1504,11 @@ void ClearFeedWindow() {
   GC_State.feedStage = FeedStage::Gathering;
   GC_State.feedWindowFrom = GC_State.feedNextFrom = 0;
 }
+
+}  // namespace gc
+
+namespace gc {
+namespace {
 
 bool FeedPending(const ZqrObjectBase* object, uint32_t bucket) {
   if (bucket >= GC_State.feedNextFrom) return true;
@@ -2404,30 +1908,6 @@ void GC_MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) { gc::MarkB
 
 void GC_CountTouched() { ++GC_State.touched; }
 
-void GCOwnerStack_Push(ZqrObjectBase* container) {
-  if (!GC_State.enabled) return;
-  GC_State.ownerStack.push_back(container);
-}
-
-void GCOwnerStack_Pop(int32_t n) {
-  if (n <= 0) return;
-  const size_t drop =
-      static_cast<size_t>(n) < GC_State.ownerStack.size() ? static_cast<size_t>(n) : GC_State.ownerStack.size();
-  GC_State.ownerStack.resize(GC_State.ownerStack.size() - drop);
-}
-
-void GCOwnerStack_PopOne() { GCOwnerStack_Pop(1); }
-
-ZqrObjectBase* GCOwnerStack_Top() { return GC_State.ownerStack.empty() ? nullptr : GC_State.ownerStack.back(); }
-
-int32_t GCOwnerStack_Count() { return static_cast<int32_t>(GC_State.ownerStack.size()); }
-
-void GC_NoteDroppedReference(ZqrObjectBase* object) {
-  if (!object) return;
-  gc::Settle(object);
-  if (object->m_generation > GC_State.droppedGen) GC_State.droppedGen = object->m_generation;
-}
-
 void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   if (!GC_State.enabled || GC_State.inStep || GC_State.phase == gc::Phase::Disposed) return;
   gc::EnsureTable();
@@ -2610,17 +2090,6 @@ void GC_FinalCollect() {
   gc::FinalCollectNow();
 }
 
-void GC_ReleaseGlobals() {
-  GCThread_WaitAndFlush();
-  if (GlobalStruct) gc::RemoveFromAllRemembered(GlobalStruct);
-  GlobalStruct = nullptr;
-  GlobalObjectContainer = nullptr;
-  ObjectPrototype = nullptr;
-  MethodPrototype = nullptr;
-  StructPrototype = nullptr;
-  GC_State.pins.clear();
-}
-
 void GC_Reset() {
   if (GC_State.phase != gc::Phase::Idle && !GC_State.inStep) {
     // Whatever was begun is ended first, even with the collector off.
@@ -2743,8 +2212,6 @@ int TortureFromEnvironment() {
 // can run with a collection at every safe point whatever its fixtures ask;
 // =0 only turns the default off.
 void GC_SetTorture(bool on) { GC_State.torture = on ? 1 : 0; }
-
-size_t GC_SetClearAsideBytes(size_t bytes) { return std::exchange(GC_State.clearAsideBytes, bytes); }
 
 bool GC_IsTorture() {
   const int environment = gc::TortureFromEnvironment();

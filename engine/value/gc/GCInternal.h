@@ -20,13 +20,57 @@
 
 namespace gc {
 
+// ---- GC ----
+[[gnu::noinline]] bool SpendPastCheckPoint();
+// Ahead of the compaction cursor and due for promotion.
+bool PendingPromotion(const ZqrObjectBase* o);
+void Promote(ZqrObjectBase* o);
+// While a window is marked, the next is made: on the helper, or else on the
+// collector a run after each chunk: its roots are gathered in bucket order
+// (a bounded run of buckets, with no clock reading) until it holds twice as
+// many (at most kFeedWindow), then they are put in region order, and it
+// waits for its turn. What is left of that work is shared out evenly over
+// the chunks the window being marked has left, with a quarter to spare: done
+// in fixed large runs, it fell on the first steps of each window, which took
+// twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
+// structs).
+void ClearFeedWindow();
+
 // ---- GCSlots ----
 // The held slots join the free list. A sweep can hold a range per dead
 // object, so the longer list keeps its block and the shorter is appended:
 // the end of a sweep costs the few ranges freed meanwhile, not the sweep's.
 void ReleaseHeldFree();
 
+// ---- GCRemembered ----
+void RemoveFromAllRemembered(ZqrObjectBase* o);
+// False when the step ran out of time before the merge was complete.
+bool SetMergeStep();
+// Completes a merge without a deadline.
+void FinishSetMerge();
+// After a marking step's marking: the shrinks go on for their share of work.
+void ShrinkStep();
+// After marking, the snapshot and what the barrier filed meanwhile are put
+// together over the freeing steps (the snapshot cleaned first, in case it is
+// the set kept). The shrinks are completed first: one merge runs at a time.
+void BeginSnapshotMerge();
+// The same at once, for a collection abandoned in its marking or ended by
+// dispose methods.
+void MergeSnapshot();
+// Promote the remembered sets of the generations that compaction promotes:
+// each of generations 0..g-2 moves up one, so generation k (1..g-2) takes
+// k - 1's set as it is, generation g - 1 takes the union of its own and
+// g - 2's (put together over the following steps), and generation 0 starts
+// empty. Every entry already carries 0x20.
+void PromoteRememberedSets(int32_t generation);
+
+// ---- GCRoots ----
+void PushRoots(int32_t generation);
+void PushRemembered(int32_t generation);
+
 constexpr int32_t kInitialTableLength = 1024;
+
+constexpr int32_t kTimeCheckInterval = 32;
 
 // GC_OnMainThread, inlined where every store and allocation asks it.
 inline bool OnMainThread() {
@@ -37,6 +81,25 @@ inline bool OnMainThread() {
 inline bool FreeingPhase() {
   return GC_State.phase == Phase::Finalizing || GC_State.phase == Phase::Sweeping ||
          GC_State.phase == Phase::DeadArrays;
+}
+
+// Adds work to the running step: true once a time check (one per 32 units)
+// finds the step's time up. A unit costs about what a mark entry does. Like
+// marking, a step first does at least the minimum mark count W of work;
+// freeing and compacting steps at least their share of the objects made
+// since the previous step, and whatever brings the collection's freeing up
+// to its schedule (see ScheduleFreeing) within twice its freeing share. Those
+// steps then run for the freeing share (see StepMarking) rather than the
+// plain budget: as long as the collection's average marking step.
+[[gnu::always_inline]] inline bool Spend(int64_t units) {
+  const int64_t before = GC_State.stepWork;
+  GC_State.stepWork += units;
+  // (The work only grows from 0 in a step.)
+  if (static_cast<uint64_t>(GC_State.stepWork) / kTimeCheckInterval ==
+      static_cast<uint64_t>(before) / kTimeCheckInterval) {
+    return false;
+  }
+  return SpendPastCheckPoint();
 }
 
 inline void EnsureTable() {
@@ -111,6 +174,13 @@ inline void EnsureGenerations() {
 
 inline bool Marked(int32_t slot) { return (GC_State.bitmap[static_cast<size_t>(slot) >> 5] >> (slot & 31)) & 1u; }
 
+inline bool Condemned(const ZqrObjectBase* o) {
+  if (!o || !FreeingPhase()) return false;
+  const int32_t s = o->m_gcSlot;
+  return s >= GC_State.rangeLow && s < GC_State.rangeHigh && GC_State.table[s] == o &&
+         o->m_generation <= GC_State.collectingGen && !Marked(s);
+}
+
 [[gnu::always_inline]] inline void WidenRange(int32_t generation, int32_t slot) {
   if (generation < 0 || generation >= GC_GENERATIONS || slot < 0) return;
   GCGeneration& g = GCGenerations[generation];
@@ -129,6 +199,37 @@ inline bool Marked(int32_t slot) { return (GC_State.bitmap[static_cast<size_t>(s
   // (An object made above the span is placed, and counted, when the packing ends.)
   if (slot > GC_State.compactHigh) return;
   IncludeInNewRange(generation, slot);
+}
+
+// Gives an object the generation the running compaction would give it.
+inline void Settle(ZqrObjectBase* o) {
+  if (!PendingPromotion(o)) return;
+  const int32_t s = o->m_gcSlot;
+  Promote(o);
+  NoteSlotGeneration(s, o->m_generation);
+  const int32_t i = s - GC_State.compactLow;
+  GC_State.promotedEarly[static_cast<size_t>(i) >> 5] |= 1u << (i & 31);
+  WidenRange(o->m_generation, s);
+}
+
+// An object is filed only in the sets of its own generation (as a stored
+// object) and of younger ones (as a container, which the barrier notes), and
+// generations only grow, each set moving up with its objects. The sets that
+// may hold it are [*low, *high] (for a settled object).
+inline void FiledGenerations(const ZqrObjectBase* o, int32_t* low, int32_t* high) {
+  int32_t top = o->m_generation;
+  if (top < 0 || top >= GC_GENERATIONS) top = GC_GENERATIONS - 1;
+  *high = top;
+  *low = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top;
+}
+
+inline bool ShrinkWanted(const CRememberedSet* set) {
+  return set->Capacity() > 16 && set->Capacity() > 16 * set->Count();
+}
+
+inline uint32_t ShrunkCapacity(const CRememberedSet* set) {
+  const auto wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * 1.6666666);
+  return HashMap_RoundPow2(wanted < 16 ? 16 : wanted);
 }
 
 }  // namespace gc
