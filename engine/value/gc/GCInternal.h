@@ -20,21 +20,25 @@
 
 namespace gc {
 
+constexpr int32_t kInitialTableLength = 1024;
+
+constexpr int32_t kTimeCheckInterval = 32;
+
+// From this many members or items an object counts its size as work (see
+// MarkWeight and ReleaseWeight).
+constexpr int64_t kLargeContainer = 256;
+
+enum class Feed { Queued, Exhausted, OutOfTime };
+
+// A plain struct without a slot array whose members fit a map of this
+// capacity: marking it costs about as much as queueing it.
+constexpr uint32_t kInPlaceMapCapacity = 8;
+
 // ---- GC ----
 [[gnu::noinline]] bool SpendPastCheckPoint();
 // Ahead of the compaction cursor and due for promotion.
 bool PendingPromotion(const ZqrObjectBase* o);
 void Promote(ZqrObjectBase* o);
-// While a window is marked, the next is made: on the helper, or else on the
-// collector a run after each chunk: its roots are gathered in bucket order
-// (a bounded run of buckets, with no clock reading) until it holds twice as
-// many (at most kFeedWindow), then they are put in region order, and it
-// waits for its turn. What is left of that work is shared out evenly over
-// the chunks the window being marked has left, with a quarter to spare: done
-// in fixed large runs, it fell on the first steps of each window, which took
-// twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
-// structs).
-void ClearFeedWindow();
 
 // ---- GCSlots ----
 // The held slots join the free list. A sweep can hold a range per dead
@@ -68,9 +72,25 @@ void PromoteRememberedSets(int32_t generation);
 void PushRoots(int32_t generation);
 void PushRemembered(int32_t generation);
 
-constexpr int32_t kInitialTableLength = 1024;
+// ---- GCMark ----
+// Runs the mark list from `from` (fed from the remembered-set snapshot when
+// asked); with a deadline, stops (returning false) at a time check past it.
+bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed);
 
-constexpr int32_t kTimeCheckInterval = 32;
+// ---- GCRootFeed ----
+// While a window is marked, the next is made: on the helper, or else on the
+// collector a run after each chunk: its roots are gathered in bucket order
+// (a bounded run of buckets, with no clock reading) until it holds twice as
+// many (at most kFeedWindow), then they are put in region order, and it
+// waits for its turn. What is left of that work is shared out evenly over
+// the chunks the window being marked has left, with a quarter to spare: done
+// in fixed large runs, it fell on the first steps of each window, which took
+// twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
+// structs).
+void ClearFeedWindow();
+Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum);
+
+inline int64_t NowMicros() { return Platform_ClockNow(); }
 
 // GC_OnMainThread, inlined where every store and allocation asks it.
 inline bool OnMainThread() {
@@ -81,6 +101,27 @@ inline bool OnMainThread() {
 inline bool FreeingPhase() {
   return GC_State.phase == Phase::Finalizing || GC_State.phase == Phase::Sweeping ||
          GC_State.phase == Phase::DeadArrays;
+}
+
+// Member and item count of an object, when that is large (else 1).
+inline int64_t LargeSize(ZqrObjectBase* o) {
+  // Most objects weighed are dead plain structs with inline members only.
+  if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) return 1;
+  if (!o->m_map && !o->m_slots && o->m_kind != OBJECT_KIND_ARRAY && o->m_kind != OBJECT_KIND_CONTAINER) return 1;
+  int64_t size = 0;
+  if (o->m_kind == OBJECT_KIND_ARRAY) {
+    const CountedArray* array = static_cast<GCArrayThing*>(o)->m_array;
+    size = array ? array->length : 0;
+  } else if (o->m_kind == OBJECT_KIND_CONTAINER) {
+    if (auto* container = dynamic_cast<GCObjectContainer*>(o)) size = container->Count();
+  }
+  // Slots count only where there is a slot array, and inline members only
+  // beside a slot count that nearly makes the object large on its own: a
+  // dead plain struct is weighed from its first 64 bytes (see ObjectBase.h).
+  const uint32_t slots = o->m_slots ? o->m_slotCount : 0;
+  if (o->m_map || size + slots + ZqrObjectBase::kInlineMembers >= kLargeContainer) size += o->MemberCount();
+  size += slots;
+  return size >= kLargeContainer ? size : 1;
 }
 
 // Adds work to the running step: true once a time check (one per 32 units)
@@ -230,6 +271,174 @@ inline bool ShrinkWanted(const CRememberedSet* set) {
 inline uint32_t ShrunkCapacity(const CRememberedSet* set) {
   const auto wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * 1.6666666);
   return HashMap_RoundPow2(wanted < 16 ? 16 : wanted);
+}
+
+// Fetches the cells a map's used buckets name (for a small map, whose
+// buckets are already here or on their way).
+[[gnu::always_inline]] inline void PrefetchMapCells(const OpenHashMap* map) {
+  for (uint32_t b = 0; b < map->Capacity(); ++b) {
+    if (map->Bucket(b).hash != 0) __builtin_prefetch(map->Bucket(b).value);
+  }
+}
+
+// Walks that mark structs in place fetch less: first only the line of an
+// object's bytes 32 to 63 (its header and first inline member), all that
+// marking reads of a struct with OBJECT_FLAG_PLAIN_STRUCT; then, once that
+// header has arrived, the first 32 bytes of any other object. Half the
+// objects start in the middle of a line, and their first bytes are a line
+// of their own.
+[[gnu::always_inline]] inline void PrefetchHeaderLine(const ZqrObjectBase* o) {
+  __builtin_prefetch(reinterpret_cast<const char*>(o) + 32);
+}
+
+[[gnu::always_inline]] inline void PrefetchStartUnlessPlain(const ZqrObjectBase* o) {
+  if (!(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT)) __builtin_prefetch(o);
+}
+
+// Fetches the bitmap word marking an object will set, once its header has
+// arrived. (A slot of -1 gives a word past any bitmap.)
+[[gnu::always_inline]] inline void PrefetchBitmapWord(const ZqrObjectBase* o, const uint32_t* bitmap, int32_t words) {
+  const uint32_t word = static_cast<uint32_t>(o->m_gcSlot) >> 5;
+  if (word < static_cast<uint32_t>(words)) __builtin_prefetch(&bitmap[word]);
+}
+
+// An object's member map, read only where it may have one: a plain-shaped
+// struct has none, and its first bytes (where the pointer lies) are not
+// fetched.
+[[gnu::always_inline]] inline const OpenHashMap* MapUnlessPlain(const ZqrObjectBase* o) {
+  return o && !(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) ? o->m_map : nullptr;
+}
+
+// What the marking tests read from the collector's state. None of it changes
+// while one container's values are marked, so a walk takes it once: read
+// from the globals, the collection number would be loaded again after every
+// stored mark stamp (the compiler must assume the two may alias).
+struct CMarkContext {
+  uint32_t collection = GCCollectionNumber;
+  int32_t generationLimit = GCMarkGenerationLimit;
+  bool capture = GC_State.capture != nullptr;
+};
+
+// GC_MarkPush, inlined into the loops that mark (a call costs about as much
+// as the test, which mostly finds the object queued or marked already).
+[[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced, const CMarkContext& context) {
+  if (!object) return;
+  if (context.capture) {
+    GC_State.capture->push_back(object);
+    return;
+  }
+  if (object->m_flags & OBJECT_FLAG_MARK_QUEUED) return;
+  if (object->m_markStamp >= context.collection) return;
+  if (!forced && object->m_generation > context.generationLimit) return;
+  object->m_flags |= OBJECT_FLAG_MARK_QUEUED;
+  GC_State.markList.push_back({object, forced});
+}
+
+[[gnu::always_inline]] inline void PushObject(ZqrObjectBase* object, bool forced) {
+  PushObject(object, forced, CMarkContext{});
+}
+
+// RValue_MarkRefs, inlined likewise.
+[[gnu::always_inline]] inline void PushHeld(const RValue* value, const CMarkContext& context) {
+  switch (RValue_Kind(value)) {
+    case VALUE_ARRAY:
+      if (value->arr && value->arr->holder) PushObject(value->arr->holder, false, context);
+      break;
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR:
+      PushObject(value->obj, false, context);
+      break;
+    default:
+      break;
+  }
+}
+
+// Whether PushHeld may queue something for the value: one test of its kind.
+[[gnu::always_inline]] inline bool HoldsHeldKind(const RValue* value) {
+  constexpr uint32_t kHeldKinds = (1u << VALUE_ARRAY) | (1u << VALUE_OBJECT) | (1u << VALUE_ACCESSOR);
+  const uint32_t kind = RValue_Kind(value);
+  return kind < 32 && ((kHeldKinds >> kind) & 1u);
+}
+
+[[gnu::always_inline]] inline void MarkBit(uint32_t* bitmap, int32_t bitmapWords, int32_t slot) {
+  if (slot < 0 || (slot >> 5) >= bitmapWords) return;
+  bitmap[slot >> 5] |= 1u << (slot & 31);
+}
+
+[[gnu::always_inline]] inline bool MarkableInPlace(const ZqrObjectBase* o) {
+  if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) return true;
+  return o->m_kind == OBJECT_KIND_STRUCT && !o->m_slots && (!o->m_map || o->m_map->Capacity() <= kInPlaceMapCapacity) &&
+         typeid(*o) == typeid(ZqrObjectBase);
+}
+
+// The last prototype a walk pushed: while marking lasts that object stays
+// queued or marked (or too old), so pushing it again would do nothing.
+struct CPrototypeMemo {
+  const ZqrObjectBase* prototype = nullptr;
+  [[gnu::always_inline]] bool FreshPrototype(const ZqrObjectBase* p) {
+    if (p == prototype) return false;
+    prototype = p;
+    return true;
+  }
+};
+
+// The object's own mark: its stamp, its disposed flag cleared, its bit.
+[[gnu::always_inline]] inline void StampObject(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
+                                               uint32_t collection) {
+  o->m_markStamp = collection;
+  // Stored only when set: a store would dirty the flags' line, and its
+  // write-back costs memory traffic on nearly every marked object.
+  if (o->m_flags & OBJECT_FLAG_DISPOSED) o->m_flags &= ~OBJECT_FLAG_DISPOSED;
+  MarkBit(bitmap, bitmapWords, o->m_gcSlot);
+}
+
+// A weak reference lives as long as its target; it never marks the target.
+[[gnu::always_inline]] inline void PushWeakRefs(const ZqrObjectBase* o, const CMarkContext& context) {
+  if (__builtin_expect(o->m_weakRefCount != 0, 0)) {
+    for (uint32_t i = 0; i < o->m_weakRefCount; ++i) PushObject(o->m_weakRefs[i], false, context);
+  }
+}
+
+// What a struct without a member map holds in its inline cells.
+[[gnu::always_inline]] inline void PushInlineMembers(const ZqrObjectBase* o, const CMarkContext& context) {
+  if (o->m_inlineMask == 1) {
+    // The most common struct: one member, most often not a reference.
+    if (HoldsHeldKind(&o->m_inline[0])) PushHeld(&o->m_inline[0], context);
+  } else {
+    for (uint32_t mask = o->m_inlineMask; mask != 0; mask &= mask - 1) {
+      PushHeld(&o->m_inline[__builtin_ctz(mask)], context);
+    }
+  }
+}
+
+// ZqrObjectBase::GCMark of a struct that MarkableInPlace accepts, reached
+// unforced inside its generation limit or forced (a remembered-set root),
+// and not yet marked: the same steps in the same order, with what it holds
+// queued rather than marked in place (so that marking in place never nests).
+template <class Count>
+[[gnu::always_inline]] inline void MarkStructInPlace(ZqrObjectBase* o, uint32_t* bitmap, int32_t bitmapWords,
+                                                     const CMarkContext& context, Count& count) {
+  StampObject(o, bitmap, bitmapWords, context.collection);
+  count.Count();
+  if (o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) {
+    // Its prototype is the shared one and it has no map: nothing of its
+    // first 32 bytes is read (a separate path, so that the compiler cannot
+    // load those fields ahead of the test).
+    if (count.FreshPrototype(StructPrototype)) PushObject(StructPrototype, false, context);
+    PushInlineMembers(o, context);
+    PushWeakRefs(o, context);
+    return;
+  }
+  if (o->m_prototype && count.FreshPrototype(o->m_prototype)) PushObject(o->m_prototype, false, context);
+  if (const OpenHashMap* map = o->m_map) {
+    for (uint32_t b = 0; b < map->Capacity(); ++b) {
+      const OpenHashMapBucket& bucket = map->Bucket(b);
+      if (bucket.hash != 0) PushHeld(static_cast<const RValue*>(bucket.value), context);
+    }
+  } else {
+    PushInlineMembers(o, context);
+  }
+  PushWeakRefs(o, context);
 }
 
 }  // namespace gc
