@@ -36,15 +36,21 @@ constexpr uint32_t kInPlaceMapCapacity = 8;
 
 // ---- GC ----
 [[gnu::noinline]] bool SpendPastCheckPoint();
-// Ahead of the compaction cursor and due for promotion.
-bool PendingPromotion(const ZqrObjectBase* o);
-void Promote(ZqrObjectBase* o);
 
 // ---- GCSlots ----
 // The held slots join the free list. A sweep can hold a range per dead
 // object, so the longer list keeps its block and the shorter is appended:
 // the end of a sweep costs the few ranges freed meanwhile, not the sweep's.
 void ReleaseHeldFree();
+
+// ---- GCCompact ----
+// Ahead of the compaction cursor and due for promotion.
+bool PendingPromotion(const ZqrObjectBase* o);
+void Promote(ZqrObjectBase* o);
+bool CompactStep();
+// The sweep is over: the remembered sets move up, and the survivors are
+// packed when the range is mostly empty or older generations were collected.
+void EndSweep();
 
 // ---- GCRemembered ----
 void RemoveFromAllRemembered(ZqrObjectBase* o);
@@ -76,6 +82,20 @@ void PushRemembered(int32_t generation);
 // Runs the mark list from `from` (fed from the remembered-set snapshot when
 // asked); with a deadline, stops (returning false) at a time check past it.
 bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed);
+
+// ---- GCSweep ----
+// The "@@Dispose@@" pass over the collected range; false when the step ran
+// out of time. A method it calls stores nothing that this collection could
+// act on: if any ran, nothing is swept.
+bool DisposePass();
+// Every weak reference to a dead object reads undefined from now on.
+void ClearDeadWeakRefs();
+bool FinalizeStep();
+bool SweepStep(bool nonIncremental);
+// Main-thread release of the dead array holders: first every item of every
+// dead array (an item may hold another dead array, whose count it drops),
+// then the holders themselves.
+bool DeadArraysStep();
 
 // ---- GCRootFeed ----
 // While a window is marked, the next is made: on the helper, or else on the
@@ -307,6 +327,13 @@ inline uint32_t ShrunkCapacity(const CRememberedSet* set) {
 // fetched.
 [[gnu::always_inline]] inline const OpenHashMap* MapUnlessPlain(const ZqrObjectBase* o) {
   return o && !(o->m_flags & OBJECT_FLAG_PLAIN_STRUCT) ? o->m_map : nullptr;
+}
+
+// Whether the collection packs its survivors after the sweep, with `marked`
+// of them found: when the range is mostly empty or older generations were
+// collected.
+inline bool Packs(int64_t marked) {
+  return static_cast<int64_t>(GC_State.rangeHigh) - GC_State.rangeLow > 2 * marked || GC_State.collectingGen > 1;
 }
 
 // What the marking tests read from the collector's state. None of it changes
