@@ -28,14 +28,37 @@ constexpr int32_t kTimeCheckInterval = 32;
 // MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
 
+constexpr float kMinMarkFactor = 3.0f;
+
+constexpr float kMinMarkSmoothing = 0.02f;
+
 enum class Feed { Queued, Exhausted, OutOfTime };
+
+// Freeing is scheduled once the mark list is done, from an estimate of its
+// work (the "@@Dispose@@" pass over the dead, the sweep, the packing): in
+// steps of the average marking step's work, unless that takes more steps
+// than marking did (and kLeastFreeingSteps); then in as many steps as that,
+// of at most twice that work each. Each step from then on goes on, beyond
+// its least work and its time, until the freeing work done reaches its
+// place in the schedule. Paced by allocation alone, a collection that found
+// much to free spent far longer freeing than marking; the objects made
+// meanwhile, remembered-set roots of the next collections of their
+// generation, made each collection longer than the one before, and under
+// steady replacement the heap grew without bound (16 times the live data
+// after 10,000 frames at 10^6 live structs, 1% replaced a frame). At the
+// marking pace freeing still fell behind there; at up to twice that, the
+// object count levels off. The estimate errs towards more (objects marked
+// outside the collected range count as dead): a step that finds less to do
+// ends sooner.
+constexpr int64_t kLeastFreeingSteps = 8;
 
 // A plain struct without a slot array whose members fit a map of this
 // capacity: marking it costs about as much as queueing it.
 constexpr uint32_t kInPlaceMapCapacity = 8;
 
-// ---- GC ----
+// ---- GCPacing ----
 [[gnu::noinline]] bool SpendPastCheckPoint();
+void ScheduleFreeing();
 
 // ---- GCSlots ----
 // The held slots join the free list. A sweep can hold a range per dead
@@ -97,6 +120,11 @@ bool SweepStep(bool nonIncremental);
 // then the holders themselves.
 bool DeadArraysStep();
 
+// ---- GCCollect ----
+// Completes a collection whose marking is over, without a deadline (marking
+// itself is abandoned instead: nothing has been freed yet).
+void FinishPending();
+
 // ---- GCRootFeed ----
 // While a window is marked, the next is made: on the helper, or else on the
 // collector a run after each chunk: its roots are gathered in bucket order
@@ -117,6 +145,9 @@ inline bool OnMainThread() {
   if (!GC_State.mainThread) GC_State.mainThread = std::this_thread::get_id();
   return std::this_thread::get_id() == *GC_State.mainThread;
 }
+
+// The collector thread takes part when the setting is on and it runs.
+inline bool ThreadOn() { return GC_State.threadFlag && GCThread_Running(); }
 
 inline bool FreeingPhase() {
   return GC_State.phase == Phase::Finalizing || GC_State.phase == Phase::Sweeping ||

@@ -1,24 +1,4 @@
-// The collector: object table, marking from roots, dispose, sweep, promotion
-// and compaction, with the owner stack and the write barrier that keep the
-// remembered sets complete. Every phase of a collection may be spread over
-// frames under the step's time budget.
-// Invariants: table[o->m_gcSlot] == o for every registered object, and the
-// generation noted for its slot is o->m_generation; every object of
-// generation k lies within generation k's [lowestSlot, highestSlot];
-// until the sweep is over the slots of the collected range are never handed
-// out, so the mark bitmap covers exactly the objects that existed when the
-// collection began, and during a compaction no object is placed in the part
-// still to be packed. Between incremental marking steps no black object
-// (marked, or out of the collection's reach: older than the collected
-// generation or allocated after it began) refers to a white object of the
-// collection that is not queued; the write barrier keeps this true,
-// GCValidate checks it. Once marking ends the dead set is fixed: the step
-// that ends it clears every weak reference to a dead object, and from then on
-// no script can reach one (a "dispose" method that stores its dead self away
-// revives it, and marking takes its reach back before anything is freed).
-// During a compaction an object the cursor has not reached yet that is due
-// for promotion is promoted as soon as the barrier or the remembered-set
-// bookkeeping looks at it, so generations read there are the final ones.
+// @@INVARIANT GCCollect
 #include "engine/value/GC.h"
 
 #include <algorithm>
@@ -51,49 +31,7 @@
 #include "engine/value/VariableNames.h"
 #include "engine/value/gc/GCState.h"
 
-GCGeneration GCGenerations[GC_GENERATIONS];
 #include "engine/value/gc/GCInternal.h"
-
-GCHooks GC_Hooks = {};
-
-bool GCMarkForced = false;
-
-int32_t GCMarkGenerationLimit = GC_GENERATIONS;
-
-uint32_t GCCollectionNumber = 1;
-
-namespace gc {
-namespace {
-
-constexpr float kMinMarkFactor = 3.0f;
-
-constexpr float kMinMarkSmoothing = 0.02f;
-
-// The collector thread takes part when the setting is on and it runs.
-bool ThreadOn() { return GC_State.threadFlag && GCThread_Running(); }
-
-// The rest of Spend once the work crossed a multiple of the check interval.
-bool BehindSchedule();
-
-// How many freeing shares a step behind the schedule may take.
-constexpr int64_t kFreeingStretch = 2;
-
-}  // namespace
-}  // namespace gc
-
-namespace gc {
-
-[[gnu::noinline]] bool SpendPastCheckPoint() {
-  const bool freeing = FreeingPhase() || GC_State.phase == Phase::Compacting;
-  if (!GC_State.timed || GC_State.stepWork < (freeing ? GC_State.freeingMinimum : GC_State.stepMinimum)) return false;
-  // A step behind the freeing schedule goes on, but not past twice the
-  // share: where units cost more than usual (a sparse part of a packing),
-  // the schedule's work would have taken several times a marking step.
-  if (BehindSchedule()) return NowMicros() > GC_State.stepStart + kFreeingStretch * GC_State.freeingShare;
-  return NowMicros() > (freeing ? GC_State.stepStart + GC_State.freeingShare : GC_State.deadline);
-}
-
-}  // namespace gc
 
 namespace gc {
 namespace {
@@ -201,71 +139,6 @@ void BeginCollection(int32_t generation) {
   delete GC_State.snapshotRemoved;
   GC_State.snapshotRemoved = nullptr;
   ClearFeedWindow();
-}
-
-// Freeing is scheduled once the mark list is done, from an estimate of its
-// work (the "@@Dispose@@" pass over the dead, the sweep, the packing): in
-// steps of the average marking step's work, unless that takes more steps
-// than marking did (and kLeastFreeingSteps); then in as many steps as that,
-// of at most twice that work each. Each step from then on goes on, beyond
-// its least work and its time, until the freeing work done reaches its
-// place in the schedule. Paced by allocation alone, a collection that found
-// much to free spent far longer freeing than marking; the objects made
-// meanwhile, remembered-set roots of the next collections of their
-// generation, made each collection longer than the one before, and under
-// steady replacement the heap grew without bound (16 times the live data
-// after 10,000 frames at 10^6 live structs, 1% replaced a frame). At the
-// marking pace freeing still fell behind there; at up to twice that, the
-// object count levels off. The estimate errs towards more (objects marked
-// outside the collected range count as dead): a step that finds less to do
-// ends sooner.
-constexpr int64_t kLeastFreeingSteps = 8;
-
-void ScheduleFreeing() {
-  int64_t collectable = 0;
-  for (int32_t h = 0; h <= GC_State.collectingGen; ++h) collectable += GC_State.generationObjects[h];
-  // Objects made since the collection began lie outside its range.
-  collectable -= GC_State.registered - GC_State.registeredAtBegin;
-  const int64_t dead = std::max<int64_t>(0, collectable - GC_State.touched);
-  const int64_t range = GC_State.rangeHigh > GC_State.rangeLow ? GC_State.rangeHigh - GC_State.rangeLow : 0;
-  // The sweep: a unit a bitmap word, two a dead object, one more where this
-  // thread looks for "dispose" methods. The packing, when there is one: a
-  // unit for two objects of its span and one a run of empty slots.
-  int64_t work = range / 32 + 2 * dead + (ThreadOn() ? 0 : range / 32 + dead);
-  // The "@@Dispose@@" pass, where the name is known: a unit a word and one a
-  // dead object.
-  if (GC_State.disposeId == kUnresolvedId) GC_State.disposeId = Variable_FindRuntimeId("@@Dispose@@");
-  if (GC_State.disposeId >= 0) work += range / 32 + dead;
-  if (Packs(GC_State.touched)) {
-    work += std::max<int64_t>(0, GC_State.live - dead) / 2 + range / 32;
-  }
-  const int64_t marked = GC_State.markingWork + GC_State.stepProcessed;  // with this step's
-  const int64_t perStep = std::max<int64_t>({1, GC_State.stepMinimum, marked / std::max(1, GC_State.markingSteps)});
-  const int64_t atMarkingPace = (work + perStep - 1) / perStep;
-  const int64_t atDoublePace = (work + 2 * perStep - 1) / (2 * perStep);
-  GC_State.freeingEstimate = work;
-  GC_State.freeingSteps = std::clamp<int64_t>(
-      atMarkingPace, 1, std::max({kLeastFreeingSteps, int64_t{GC_State.markingSteps}, atDoublePace}));
-  GC_State.freeingStepsDone = 0;
-  GC_State.freeingDone = 0;
-  // A dead object here costs its sweep, the passes that look for dispose
-  // methods, its share of the bitmap words and of the packing: some five
-  // units on a main-thread sweep. At a flat three units an allocation such a
-  // freeing fell behind what the program made meanwhile, which was filed in
-  // the remembered sets and kept by the next collections: under steady
-  // replacement the heap then grew without bound (400 times the live data
-  // after 200,000 frames), where freeing at its own cost levels off.
-  GC_State.freeingPerAllocation =
-      std::max(kFreeingUnitsPerAllocation, (3 * work + 2 * dead - 1) / std::max<int64_t>(1, 2 * dead));
-}
-
-// Whether the running freeing step is short of its place in the schedule.
-bool BehindSchedule() {
-  if (GC_State.freeingSteps <= 0 || GC_State.freeingStepsDone <= 0) return false;
-  const int64_t due = GC_State.freeingStepsDone >= GC_State.freeingSteps
-                          ? GC_State.freeingEstimate
-                          : GC_State.freeingEstimate / GC_State.freeingSteps * GC_State.freeingStepsDone;
-  return GC_State.freeingDone + GC_State.stepWork < due;
 }
 
 // Marking steps: the mark list fed from the remembered-set snapshot, then
@@ -379,8 +252,11 @@ void AfterStep() {
   if (violations > 0) GC_State.validationFailures += violations;
 }
 
-// Completes a collection whose marking is over, without a deadline (marking
-// itself is abandoned instead: nothing has been freed yet).
+}  // namespace
+}  // namespace gc
+
+namespace gc {
+
 void FinishPending() {
   if (GC_State.phase == Phase::Idle) return;
   if (GC_State.phase == Phase::Marking) {
@@ -394,22 +270,7 @@ void FinishPending() {
   GC_RunCollection(GC_State.collectingGen, GC_State.frame, true);
 }
 
-}  // namespace
 }  // namespace gc
-
-void GC_DebugPrint(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const std::string text = Platform_FormatV(format, args);
-  va_end(args);
-  if (GC_Hooks.debugPrint) {
-    GC_Hooks.debugPrint(text.c_str());
-  } else {
-    Platform_ConsoleWrite(PlatformConsole::Debug, text.c_str());
-  }
-}
-
-bool GC_OnMainThread() { return gc::OnMainThread(); }
 
 void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   if (!GC_State.enabled || GC_State.inStep || GC_State.phase == gc::Phase::Disposed) return;
@@ -479,99 +340,6 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   GC_State.timed = false;
   GC_State.inStep = false;
   gc::AfterStep();
-}
-
-void GC_Collect(int32_t requested) {
-  GC_State.completed = false;
-  if (!GC_State.enabled || GC_State.inStep) return;
-  const bool wasRequested = GC_State.collectRequested;
-  // Only gc_collect's request overrides automatic collection being off; the
-  // final collection turns it on for its duration.
-  if (!GC_State.automatic && !wasRequested) return;
-  bool nonIncremental = false;
-  if (wasRequested || requested >= 0) {
-    // Marking is abandoned; a collection that is already freeing is
-    // completed first (its dead set is fixed and partly freed).
-    gc::FinishPending();
-    GC_State.completed = false;
-    nonIncremental = true;
-  }
-  GC_State.collectRequested = false;
-  if (GC_State.phase == gc::Phase::Idle) {
-    if (requested >= 0) {
-      GC_State.nextGen = requested < GC_GENERATIONS ? requested : GC_GENERATIONS - 1;
-    } else if (GC_State.escalate) {
-      const int32_t dropped = GC_State.droppedGen + 1 < 3 ? GC_State.droppedGen + 1 : 3;
-      if (dropped > GC_State.nextGen) GC_State.nextGen = dropped;
-      GC_State.droppedGen = -1;
-    }
-    gc::EnsureGenerations();
-    for (int32_t h = 0; h < GC_State.nextGen; ++h) {
-      CRememberedSet* set = GCGenerations[h].remembered;
-      if (!gc::ShrinkWanted(set)) continue;
-      if (nonIncremental) {
-        set->Rebuild(gc::ShrunkCapacity(set));
-      } else {
-        GC_State.shrinkQueue |= 1u << h;
-      }
-    }
-  }
-  GC_RunCollection(GC_State.nextGen, GC_State.frame, nonIncremental);
-  if (GC_State.phase == gc::Phase::Disposed) {
-    GC_State.lastGen = GC_State.nextGen;
-    GC_State.phase = gc::Phase::Idle;
-    ++GC_State.frame;
-    return;
-  }
-  if (GC_State.phase != gc::Phase::Idle) return;  // the collection resumes next frame
-  const int32_t g = GC_State.nextGen;
-  GC_State.lastGen = g;
-  GCGeneration& rec = GCGenerations[g];
-  const int32_t touched = rec.objectsTouched;
-  const int32_t collected = rec.objectsCollected;
-  const int64_t time = rec.traversalTime;
-  bool escalate = false;
-  if (touched <= 200 && time <= 500) {
-    GC_State.nextGen = 0;
-  } else {
-    const int32_t baseline = rec.baselineTouched - rec.baselineCollected;
-    const double growth = baseline > 0 ? static_cast<double>(touched - collected) / baseline : 0.0;
-    if (growth > 2.0) escalate = true;
-    float& r = rec.collectionRatio;
-    bool ratioRule = false;
-    if (g < 3 && touched > 0) {
-      if (r == 0.0f) {
-        escalate = true;
-      } else {
-        const double share = static_cast<double>(collected) / touched;
-        if (share < 4.0 && share / r < 0.5) {
-          escalate = true;
-          ratioRule = true;
-          r *= 1.1f;
-        }
-      }
-    }
-    if (r > 0.0f && !ratioRule) r *= 1.1f;
-    if ((g == 1 || g == 2) && GCGenerations[g - 1].traversalTime > 0 &&
-        static_cast<double>(time) / static_cast<double>(GCGenerations[g - 1].traversalTime) > 2.0) {
-      escalate = true;
-    }
-    if (escalate) {
-      GC_State.nextGen = g + 1;
-      if (GC_State.nextGen >= GC_GENERATIONS - 1) {
-        GC_State.nextGen = 3;
-        GCGenerations[3].baselineTouched = GCGenerations[3].objectsTouched;
-      }
-    } else {
-      GC_State.nextGen = 0;
-    }
-  }
-  ++GC_State.frame;
-}
-
-void GC_RequestCollection() {
-  GC_State.collectRequested = true;
-  GC_State.nextGen = 3;
 }
 
 namespace gc {
@@ -664,126 +432,4 @@ void GC_Shutdown() {
   GCThread_Stop();
   ZqrObjectBase_FreePooled();
   GC_Reset();
-}
-
-bool GC_IsEnabled() { return GC_State.enabled; }
-
-void GC_SetEnabled(bool enabled) { GC_State.enabled = enabled; }
-
-bool GC_IsAutomatic() { return GC_State.automatic; }
-
-void GC_SetAutomatic(bool automatic) { GC_State.automatic = automatic; }
-
-void GC_SetHeadless(bool headless) {
-  GC_State.headless = headless;
-  if (headless) GC_State.automatic = false;
-}
-
-bool GC_IsHeadless() { return GC_State.headless; }
-
-bool GC_GetThreadSetting() { return GC_State.threadSetting; }
-
-void GC_SetThreadSetting(bool on) { GC_State.threadSetting = on; }
-
-bool GC_ThreadFlag() { return GC_State.threadFlag; }
-
-void GC_SetStepValidation(bool on) { GC_State.stepValidation = on; }
-
-bool GC_StepValidation() { return GC_State.stepValidation; }
-
-int64_t GC_GetTargetFrameTime() { return GC_State.budget; }
-
-void GC_SetTargetFrameTime(int64_t microseconds) { GC_State.budget = microseconds < 0 ? 0 : microseconds; }
-
-namespace gc {
-namespace {
-
-// ENGINE_GC_TORTURE=0/1, read once: -1 when unset.
-int TortureFromEnvironment() {
-  static const int value = [] {
-    const char* env = std::getenv("ENGINE_GC_TORTURE");
-    if (!env || !env[0]) return -1;
-    return env[0] == '0' ? 0 : 1;
-  }();
-  return value;
-}
-
-}  // namespace
-}  // namespace gc
-
-// ENGINE_GC_TORTURE=1 wins over GC_SetTorture, so that a whole test binary
-// can run with a collection at every safe point whatever its fixtures ask;
-// =0 only turns the default off.
-void GC_SetTorture(bool on) { GC_State.torture = on ? 1 : 0; }
-
-bool GC_IsTorture() {
-  const int environment = gc::TortureFromEnvironment();
-  if (environment == 1) return true;
-  if (GC_State.torture < 0) {
-#if defined(ENGINE_VALIDATE)
-    GC_State.torture = environment == 0 ? 0 : 1;
-#else
-    GC_State.torture = 0;
-#endif
-  }
-  return GC_State.torture == 1;
-}
-
-void GC_SafePoint() {
-  if (!GC_IsTorture() || !GC_State.enabled || GC_State.inStep) return;
-  const uint32_t n = ++GC_State.safePoints;
-  int32_t generation;
-  if (n % 16 == 0) {
-    generation = GC_GENERATIONS - 1;
-  } else {
-    generation = __builtin_ctz(n);
-    if (generation > 3) generation = 3;
-  }
-  // A safe point collects even where automatic collection is off.
-  const bool automatic = GC_State.automatic;
-  GC_State.automatic = true;
-  GC_Collect(generation);
-  GC_State.automatic = automatic;
-}
-
-int32_t GC_ValidationFailures() { return GC_State.validationFailures; }
-
-int32_t GC_Frame() { return GC_State.frame; }
-
-int32_t GC_LastGeneration() { return GC_State.lastGen; }
-
-bool GC_CompletedThisFrame() { return GC_State.completed; }
-
-int64_t GC_TotalCollected() { return GC_State.totalCollected; }
-
-bool GC_IsMarking() { return GC_State.phase == gc::Phase::Marking; }
-
-bool GC_InProgress() { return GC_State.phase != gc::Phase::Idle; }
-
-bool GC_IsSweeping() { return gc::FreeingPhase(); }
-
-bool GC_IsCompacting() { return GC_State.phase == gc::Phase::Compacting; }
-
-int32_t GC_CollectingGeneration() { return GC_State.phase == gc::Phase::Marking ? GC_State.collectingGen : -1; }
-
-void GC_CollectedRange(int32_t* low, int32_t* high) {
-  *low = GC_State.phase == gc::Phase::Marking ? GC_State.rangeLow : 0;
-  *high = GC_State.phase == gc::Phase::Marking ? GC_State.rangeHigh : 0;
-}
-
-int32_t GC_LastStepProcessed() { return GC_State.stepProcessed; }
-
-int32_t GC_MinimumMarkCount() { return GC_State.stepMinimum; }
-
-int32_t GC_NextGeneration() { return GC_State.nextGen; }
-
-void GC_GetStats(GCStats* stats) {
-  const GCGeneration& rec = GCGenerations[GC_State.lastGen];
-  stats->objectsTouched = GC_State.completed ? rec.objectsTouched : 0;
-  stats->objectsCollected = GC_State.completed ? rec.objectsCollected : 0;
-  stats->traversalTime = GC_State.completed ? rec.traversalTime : 0;
-  stats->collectionTime = GCThread_CollectionTime();
-  stats->gcFrame = GC_State.frame;
-  stats->generationCollected = GC_State.lastGen;
-  stats->numGenerations = GC_GENERATIONS;
 }
