@@ -1,35 +1,19 @@
-// @@INVARIANT GCCollect
+// One collection step and the phases of a collection in their order (begin,
+// mark, finalize, sweep, dead arrays, pack, complete), and the ends of a
+// run (final collection, reset, shutdown).
+// Invariant: a phase runs only once those before it are complete; a step
+// out of time leaves the collection in the phase the next step resumes; only
+// a marking may be abandoned, since nothing is freed before it ends.
 #include "engine/value/GC.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
-#include <utility>
 #include <vector>
 
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
 #include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 
@@ -133,7 +117,7 @@ void BeginCollection(int32_t generation) {
   // The set's entries are roots of the whole collection; they are pushed as
   // marking goes, while the barrier files into a fresh set.
   GC_State.snapshot = GCGenerations[generation].remembered;
-  GCGenerations[generation].remembered = new CRememberedSet(16);
+  GCGenerations[generation].remembered = new CRememberedSet(kSmallestSet);
   GC_State.snapshotCursor = 0;
   GC_State.snapshotScanned = 0;
   delete GC_State.snapshotRemoved;
@@ -210,7 +194,7 @@ void CompleteCollection(int32_t frame) {
     if (higherSince) {
       rec.baselineTouched = GC_State.touched;
       rec.collectionRatio =
-          GC_State.touched > 0 ? static_cast<float>(collected) / static_cast<float>(GC_State.touched) : 4096.0f;
+          GC_State.touched > 0 ? static_cast<float>(collected) / static_cast<float>(GC_State.touched) : kNoRatio;
     }
   }
   rec.lastFrame = frame;
@@ -293,49 +277,11 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental) {
   if (beginning) gc::BeginCollection(generation);
   GCGeneration& rec = GCGenerations[GC_State.collectingGen];
 
-  // Minimum mark count: a smoothed share of the growth in live objects. The
-  // objects freed since the previous step by this collector's own sweep are
-  // counted back: a collection frees all at once in the step that ends its
-  // marking, and its freeing, spread over later steps here, would otherwise
-  // hold the growth at zero through them and shrink W for the next marking.
-  int32_t minimum = 0;
-  const int64_t swept = GC_State.totalCollected - GC_State.collectedAtStep;
-  GC_State.collectedAtStep = GC_State.totalCollected;
-  if (GC_State.previousLive >= 0) {
-    const int64_t change = static_cast<int64_t>(GC_State.live) - GC_State.previousLive + swept;
-    const int32_t growth = change > 0 ? static_cast<int32_t>(change) : 0;
-    GC_State.minMarkAverage = static_cast<float>(growth) * gc::kMinMarkFactor * gc::kMinMarkSmoothing +
-                              (1.0f - gc::kMinMarkSmoothing) * GC_State.minMarkAverage;
-    minimum = static_cast<int32_t>(GC_State.minMarkAverage);
-  }
-  GC_State.previousLive = GC_State.live;
-  GC_State.stepMinimum = minimum;
-  // Only objects made while the collection runs are pace to keep: those made
-  // before its first step are what it collects, and counting them would let
-  // a collection whose marking ends in that step free everything at once.
-  const int64_t made = beginning ? 0 : GC_State.registered - GC_State.registeredAtStep;
-  GC_State.registeredAtStep = GC_State.registered;
-  // (Beyond the least units an allocation, never more than an eighth of the
-  // whole freeing a step: a collection that finds few dead does not free and
-  // pack at once for that.)
-  const int64_t eighth = (GC_State.freeingEstimate + gc::kLeastFreeingSteps - 1) / gc::kLeastFreeingSteps;
-  const int64_t owed = std::max(made * gc::kFreeingUnitsPerAllocation,
-                                GC_State.freeingSteps > 0 ? std::min(made * GC_State.freeingPerAllocation, eighth) : 0);
-  GC_State.freeingMinimum = owed > minimum ? owed : minimum;
-
+  const int32_t minimum = gc::BeginStepPace(beginning);
   const bool marking = GC_State.phase == gc::Phase::Marking;
   gc::RunPhases(nonIncremental, frame, minimum);
   const int64_t spent = gc::NowMicros() - GC_State.stepStart;
-  if (marking && GC_State.phase == gc::Phase::Marking) GC_State.markingTime += spent;
-  if (marking) GC_State.markingWork += GC_State.stepProcessed;
-  if (GC_State.freeingSteps > 0) {
-    // (A marking step adds its marking work to its own when it ends marking.)
-    GC_State.freeingDone +=
-        GC_State.stepWork - (marking && GC_State.phase != gc::Phase::Marking ? GC_State.stepProcessed : 0);
-    // A step that only waited (for the collector thread, or a helper) takes
-    // no place in the schedule.
-    if (GC_State.stepWork == 0 && GC_State.freeingStepsDone > 0) --GC_State.freeingStepsDone;
-  }
+  gc::EndStepPace(marking, spent);
   rec.traversalTime += spent;
   GC_State.timed = false;
   GC_State.inStep = false;
@@ -383,13 +329,13 @@ void GC_Reset() {
       }
       delete rec.remembered;
     }
-    rec.remembered = new CRememberedSet(16);
+    rec.remembered = new CRememberedSet(gc::kSmallestSet);
     rec.lowestSlot = INT32_MAX;
     rec.highestSlot = -1;
     rec.lastFrame = -1;
     rec.baselineTouched = rec.baselineCollected = 0;
     rec.objectsTouched = rec.objectsCollected = 0;
-    rec.collectionRatio = 4096.0f;
+    rec.collectionRatio = gc::kNoRatio;
     rec.traversalTime = 0;
   }
   // Objects still registered keep their generation's slot range and count.

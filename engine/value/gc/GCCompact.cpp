@@ -1,66 +1,18 @@
-// @@INVARIANT GCCompact
+// Packing: after a sweep the survivors of the collected span are moved to
+// its low end in slot order, and those below generation g - 1 are promoted
+// by one.
+// Invariant: the slot ranges in force stay wide enough for every object
+// meanwhile; no object is placed in the part still to be packed; an object
+// ahead of the cursor that is due for promotion is promoted as soon as the
+// barrier or the remembered-set bookkeeping looks at it (Settle), so the
+// generations read there are the final ones.
 #include "engine/value/GC.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
-#include <utility>
-#include <vector>
 
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
-#include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
-#include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
-
-namespace gc {
-namespace {
-
-bool PromotedEarly(int32_t slot) {
-  const int32_t i = slot - GC_State.compactLow;
-  return (GC_State.promotedEarly[static_cast<size_t>(i) >> 5] >> (i & 31)) & 1u;
-}
-
-}  // namespace
-}  // namespace gc
-
-namespace gc {
-
-bool PendingPromotion(const ZqrObjectBase* o) {
-  if (GC_State.phase != Phase::Compacting) return false;
-  const int32_t s = o->m_gcSlot;
-  if (s < GC_State.compactCursor || s > GC_State.compactHigh || o->m_generation >= GC_State.collectingGen - 1)
-    return false;
-  return GC_State.table[s] == o && !PromotedEarly(s);
-}
-
-void Promote(ZqrObjectBase* o) {
-  --GC_State.generationObjects[o->m_generation];
-  ++o->m_generation;
-  ++GC_State.generationObjects[o->m_generation];
-}
-
-}  // namespace gc
 
 namespace gc {
 namespace {

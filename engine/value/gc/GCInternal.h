@@ -1,4 +1,10 @@
-// @@INVARIANT header
+// What the collector's files share: the small steps a phase takes on state
+// another phase owns (slot bits, settling a due promotion, the mark push,
+// a step's work count), inlined where they are used, and the entry points
+// of each phase.
+// Invariant: all of it runs on the main thread, inside a collection step,
+// the barrier or an allocation; nothing here takes a lock, so none of it
+// may be called from the collector thread or a helper.
 #pragma once
 
 #include <algorithm>
@@ -20,18 +26,26 @@
 
 namespace gc {
 
+// The object table's first length, before it first grows.
 constexpr int32_t kInitialTableLength = 1024;
 
+// The collection ratio of a generation with no figures yet: so high that no
+// collection's share of dead falls to half of it.
+constexpr float kNoRatio = GCGeneration{}.collectionRatio;
+
+// The buckets of a fresh remembered set, and the fewest a shrunk one keeps.
+constexpr uint32_t kSmallestSet = 16;
+
+// A step reads the clock each time its work crosses a multiple of this: a
+// reading costs about as much as marking an object.
 constexpr int32_t kTimeCheckInterval = 32;
 
 // From this many members or items an object counts its size as work (see
 // MarkWeight and ReleaseWeight).
 constexpr int64_t kLargeContainer = 256;
 
-constexpr float kMinMarkFactor = 3.0f;
-
-constexpr float kMinMarkSmoothing = 0.02f;
-
+// How a feed of snapshot roots ended: it queued objects to mark, the
+// snapshot is done, or the step's time is up.
 enum class Feed { Queued, Exhausted, OutOfTime };
 
 // Freeing is scheduled once the mark list is done, from an estimate of its
@@ -56,26 +70,25 @@ constexpr int64_t kLeastFreeingSteps = 8;
 // capacity: marking it costs about as much as queueing it.
 constexpr uint32_t kInPlaceMapCapacity = 8;
 
-// ---- GCPacing ----
+// GCPacing.cpp
+// The rest of Spend once the work crossed a multiple of the check interval.
 [[gnu::noinline]] bool SpendPastCheckPoint();
+// Sets the freeing schedule once the mark list is done (see kLeastFreeingSteps).
 void ScheduleFreeing();
+// Sets the running step's least work and gives its minimum mark count W.
+int32_t BeginStepPace(bool beginning);
+// The running step's marking time and work, and its place in the freeing
+// schedule, once its phases have run for `spent` microseconds.
+void EndStepPace(bool marking, int64_t spent);
 
-// ---- GCSlots ----
+// GCSlots.cpp
 // The held slots join the free list. A sweep can hold a range per dead
 // object, so the longer list keeps its block and the shorter is appended:
 // the end of a sweep costs the few ranges freed meanwhile, not the sweep's.
 void ReleaseHeldFree();
 
-// ---- GCCompact ----
-// Ahead of the compaction cursor and due for promotion.
-bool PendingPromotion(const ZqrObjectBase* o);
-void Promote(ZqrObjectBase* o);
-bool CompactStep();
-// The sweep is over: the remembered sets move up, and the survivors are
-// packed when the range is mostly empty or older generations were collected.
-void EndSweep();
-
-// ---- GCRemembered ----
+// GCRemembered.cpp
+// Takes the object out of every remembered set that may hold it.
 void RemoveFromAllRemembered(ZqrObjectBase* o);
 // False when the step ran out of time before the merge was complete.
 bool SetMergeStep();
@@ -97,22 +110,26 @@ void MergeSnapshot();
 // empty. Every entry already carries 0x20.
 void PromoteRememberedSets(int32_t generation);
 
-// ---- GCRoots ----
+// GCRoots.cpp
+// Pushes, forced, the roots of a collection of 0..generation that are not
+// in its remembered set; and every entry of the generation's set.
 void PushRoots(int32_t generation);
 void PushRemembered(int32_t generation);
 
-// ---- GCMark ----
+// GCMark.cpp
 // Runs the mark list from `from` (fed from the remembered-set snapshot when
 // asked); with a deadline, stops (returning false) at a time check past it.
 bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed);
 
-// ---- GCSweep ----
+// GCSweep.cpp
 // The "@@Dispose@@" pass over the collected range; false when the step ran
 // out of time. A method it calls stores nothing that this collection could
 // act on: if any ran, nothing is swept.
 bool DisposePass();
 // Every weak reference to a dead object reads undefined from now on.
 void ClearDeadWeakRefs();
+// The freeing steps, in their order; each gives false when the step ran
+// out of time (or must wait for the collector thread) before it was done.
 bool FinalizeStep();
 bool SweepStep(bool nonIncremental);
 // Main-thread release of the dead array holders: first every item of every
@@ -120,22 +137,23 @@ bool SweepStep(bool nonIncremental);
 // then the holders themselves.
 bool DeadArraysStep();
 
-// ---- GCCollect ----
+// GCCompact.cpp
+// Packs on from the cursor; false when the step ran out of time.
+bool CompactStep();
+// The sweep is over: the remembered sets move up, and the survivors are
+// packed when the range is mostly empty or older generations were collected.
+void EndSweep();
+
+// GCCollect.cpp
 // Completes a collection whose marking is over, without a deadline (marking
 // itself is abandoned instead: nothing has been freed yet).
 void FinishPending();
 
-// ---- GCRootFeed ----
-// While a window is marked, the next is made: on the helper, or else on the
-// collector a run after each chunk: its roots are gathered in bucket order
-// (a bounded run of buckets, with no clock reading) until it holds twice as
-// many (at most kFeedWindow), then they are put in region order, and it
-// waits for its turn. What is left of that work is shared out evenly over
-// the chunks the window being marked has left, with a quarter to spare: done
-// in fixed large runs, it fell on the first steps of each window, which took
-// twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
-// structs).
+// GCRootFeed.cpp
+// Forgets the window of snapshot roots gathered and not yet marked.
 void ClearFeedWindow();
+// Marks or queues the next roots of the remembered-set snapshot, counting
+// what it marks into *processed.
 Feed FeedSnapshot(uint32_t* bitmap, int32_t words, int64_t* processed, bool timed, int32_t minimum);
 
 inline int64_t NowMicros() { return Platform_ClockNow(); }
@@ -260,7 +278,7 @@ inline uint32_t SweepWordMask(int32_t w) {
 
 inline void EnsureGenerations() {
   for (GCGeneration& g : GCGenerations) {
-    if (!g.remembered) g.remembered = new CRememberedSet(16);
+    if (!g.remembered) g.remembered = new CRememberedSet(kSmallestSet);
   }
 }
 
@@ -293,6 +311,26 @@ inline bool Condemned(const ZqrObjectBase* o) {
   IncludeInNewRange(generation, slot);
 }
 
+inline bool PromotedEarly(int32_t slot) {
+  const int32_t i = slot - GC_State.compactLow;
+  return (GC_State.promotedEarly[static_cast<size_t>(i) >> 5] >> (i & 31)) & 1u;
+}
+
+// Ahead of the compaction cursor and due for promotion.
+inline bool PendingPromotion(const ZqrObjectBase* o) {
+  if (GC_State.phase != Phase::Compacting) return false;
+  const int32_t s = o->m_gcSlot;
+  if (s < GC_State.compactCursor || s > GC_State.compactHigh || o->m_generation >= GC_State.collectingGen - 1)
+    return false;
+  return GC_State.table[s] == o && !PromotedEarly(s);
+}
+
+inline void Promote(ZqrObjectBase* o) {
+  --GC_State.generationObjects[o->m_generation];
+  ++o->m_generation;
+  ++GC_State.generationObjects[o->m_generation];
+}
+
 // Gives an object the generation the running compaction would give it.
 inline void Settle(ZqrObjectBase* o) {
   if (!PendingPromotion(o)) return;
@@ -315,13 +353,17 @@ inline void FiledGenerations(const ZqrObjectBase* o, int32_t* low, int32_t* high
   *low = (o->m_flags & OBJECT_FLAG_FILED_YOUNGER) ? 0 : top;
 }
 
+// A remembered set is shrunk once it has this many buckets an entry (sweeps
+// emptied it), to hold its entries at three fifths of its buckets.
+constexpr uint32_t kShrinkSparseness = 16;
+constexpr double kShrunkBucketsPerEntry = 1.6666666;
 inline bool ShrinkWanted(const CRememberedSet* set) {
-  return set->Capacity() > 16 && set->Capacity() > 16 * set->Count();
+  return set->Capacity() > kSmallestSet && set->Capacity() > kShrinkSparseness * set->Count();
 }
 
 inline uint32_t ShrunkCapacity(const CRememberedSet* set) {
-  const auto wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * 1.6666666);
-  return HashMap_RoundPow2(wanted < 16 ? 16 : wanted);
+  const auto wanted = static_cast<uint32_t>(static_cast<double>(set->Count()) * kShrunkBucketsPerEntry);
+  return HashMap_RoundPow2(wanted < kSmallestSet ? kSmallestSet : wanted);
 }
 
 // Fetches the cells a map's used buckets name (for a small map, whose

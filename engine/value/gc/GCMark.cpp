@@ -1,35 +1,21 @@
-// @@INVARIANT GCMark
+// Marking: the mark list, and the marking in place of the small structs a
+// walk meets, with the memory they read fetched ahead.
+// Invariant: between incremental steps no black object (marked, or out of
+// the collection's reach: older than the collected generation or made after
+// it began) refers to a white object of the collection that is not queued.
+// Marking in place and the prefetches change only the order in which memory
+// is read, never what is marked nor the counts at which a step reads the
+// clock.
 #include "engine/value/GC.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
 #include <typeinfo>
-#include <utility>
 #include <vector>
 
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
 #include "engine/value/GCHolders.h"
-#include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
-#include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 
@@ -51,7 +37,6 @@ int64_t MarkWeight(ZqrObjectBase* o) {
 // check after each, so a step can end inside it. Stores into the holder
 // meanwhile pass the barrier like stores into any black container.
 constexpr int32_t kChunkedArray = 8192;
-
 constexpr int32_t kArrayChunk = 4096;
 
 bool IsChunkedArray(ZqrObjectBase* o) {
@@ -142,11 +127,8 @@ void EndInPlaceMarking() {
 // of a small map kCellsAhead ahead. Fetches only: what is marked, in which
 // order and at which counts, is untouched.
 constexpr size_t kEntryAhead = 16;
-
 constexpr size_t kMapAhead = 11;
-
 constexpr size_t kReachAhead = 6;
-
 constexpr size_t kCellsAhead = 2;
 
 // A map of at most this many buckets is marked from the queue in place, its

@@ -1,43 +1,29 @@
-// @@INVARIANT GCPacing
+// Pacing: how much work a step does before it may stop (the minimum mark
+// count W, the freeing owed for what the program made meanwhile, the
+// freeing schedule), and when it reads the clock.
+// Invariant: a step reads the clock only where its work crosses a multiple
+// of kTimeCheckInterval, and never stops short of its least work, so where
+// a step stops depends on its work counts and those readings alone.
 #include "engine/value/GC.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
-#include <utility>
-#include <vector>
 
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
-#include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
-#include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
-#include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
 #include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 
 namespace gc {
 namespace {
 
-// The rest of Spend once the work crossed a multiple of the check interval.
+// Whether the running freeing step is short of its place in the schedule.
 bool BehindSchedule();
+
+// Minimum mark count W: a smoothed share of the growth in live objects,
+// kMinMarkFactor times as many objects a step as the program adds, so that
+// marking gains on allocation; kMinMarkSmoothing averages over some fifty
+// steps, so that one frame's burst of allocations does not swing it.
+constexpr float kMinMarkFactor = 3.0f;
+constexpr float kMinMarkSmoothing = 0.02f;
 
 // How many freeing shares a step behind the schedule may take.
 constexpr int64_t kFreeingStretch = 2;
@@ -110,4 +96,57 @@ bool BehindSchedule() {
 }
 
 }  // namespace
+
+}  // namespace gc
+
+namespace gc {
+
+// Sets the running step's least work (W, and the freeing it owes) and gives
+// W. The objects freed since the previous step by this collector's own
+// sweep are counted back into the growth: a collection frees all at once in
+// the step that ends its marking, and its freeing, spread over later steps,
+// would otherwise hold the growth at zero through them and shrink W for the
+// next marking.
+int32_t BeginStepPace(bool beginning) {
+  int32_t minimum = 0;
+  const int64_t swept = GC_State.totalCollected - GC_State.collectedAtStep;
+  GC_State.collectedAtStep = GC_State.totalCollected;
+  if (GC_State.previousLive >= 0) {
+    const int64_t change = static_cast<int64_t>(GC_State.live) - GC_State.previousLive + swept;
+    const int32_t growth = change > 0 ? static_cast<int32_t>(change) : 0;
+    GC_State.minMarkAverage = static_cast<float>(growth) * kMinMarkFactor * kMinMarkSmoothing +
+                              (1.0f - kMinMarkSmoothing) * GC_State.minMarkAverage;
+    minimum = static_cast<int32_t>(GC_State.minMarkAverage);
+  }
+  GC_State.previousLive = GC_State.live;
+  GC_State.stepMinimum = minimum;
+  // Only objects made while the collection runs are pace to keep: those made
+  // before its first step are what it collects, and counting them would let
+  // a collection whose marking ends in that step free everything at once.
+  const int64_t made = beginning ? 0 : GC_State.registered - GC_State.registeredAtStep;
+  GC_State.registeredAtStep = GC_State.registered;
+  // (Beyond the least units an allocation, never more than an eighth of the
+  // whole freeing a step: a collection that finds few dead does not free and
+  // pack at once for that.)
+  const int64_t eighth = (GC_State.freeingEstimate + kLeastFreeingSteps - 1) / kLeastFreeingSteps;
+  const int64_t owed = std::max(made * kFreeingUnitsPerAllocation,
+                                GC_State.freeingSteps > 0 ? std::min(made * GC_State.freeingPerAllocation, eighth) : 0);
+  GC_State.freeingMinimum = owed > minimum ? owed : minimum;
+  return minimum;
+}
+
+// The step's marking time and work, and its place in the freeing schedule.
+void EndStepPace(bool marking, int64_t spent) {
+  if (marking && GC_State.phase == Phase::Marking) GC_State.markingTime += spent;
+  if (marking) GC_State.markingWork += GC_State.stepProcessed;
+  if (GC_State.freeingSteps > 0) {
+    // (A marking step adds its marking work to its own when it ends marking.)
+    GC_State.freeingDone +=
+        GC_State.stepWork - (marking && GC_State.phase != Phase::Marking ? GC_State.stepProcessed : 0);
+    // A step that only waited (for the collector thread, or a helper) takes
+    // no place in the schedule.
+    if (GC_State.stepWork == 0 && GC_State.freeingStepsDone > 0) --GC_State.freeingStepsDone;
+  }
+}
+
 }  // namespace gc

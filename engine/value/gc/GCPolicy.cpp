@@ -1,37 +1,45 @@
-// @@INVARIANT GCPolicy
+// Which generation a frame's collection takes: the automatic choice from
+// the figures of the last completed collection, explicit requests, and the
+// cycle of torture mode.
+// Invariant: the choice reads only figures of completed collections, so a
+// collection still running (resumed next frame) never changes it.
 #include "engine/value/GC.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
-#include <utility>
-#include <vector>
-
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
-#include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
-#include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
 #include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
+
+namespace gc {
+namespace {
+
+// The automatic choice of the next generation, from the figures of the one
+// just completed. A collection this small (objects touched, microseconds of
+// traversal) says nothing about the heap: the next is of generation 0.
+constexpr int32_t kTrivialTouched = 200;
+constexpr int64_t kTrivialMicros = 500;
+// Survivors grown past this multiple of the generation's baseline: the
+// young generations keep too much, and the next collection takes an older one.
+constexpr double kEscalateGrowth = 2.0;
+// A young collection that freed under this many objects per object touched,
+// and under this share of the generation's usual ratio, freed too little for
+// its work: the next takes an older one.
+constexpr double kEscalateRatioCeiling = 4.0;
+constexpr double kEscalateRatioDrop = 0.5;
+// The usual ratio grows by this each time it is consulted, so that a
+// generation whose ratio stays the same escalates again in time.
+constexpr float kRatioDrift = 1.1f;
+// A collection of generation 1 or 2 that took this many times as long as the
+// last one of the generation below: the one above is due.
+constexpr double kEscalateTime = 2.0;
+// The oldest generation an automatic choice, a dropped reference or
+// gc_collect's request takes; the oldest of all is collected only when asked
+// by number (the final collection, torture mode).
+constexpr int32_t kOldestAutomatic = 3;
+// Torture mode collects every generation at every this many safe points.
+constexpr uint32_t kTortureFullEvery = 16;
+
+}  // namespace
+}  // namespace gc
 
 void GC_Collect(int32_t requested) {
   GC_State.completed = false;
@@ -53,7 +61,8 @@ void GC_Collect(int32_t requested) {
     if (requested >= 0) {
       GC_State.nextGen = requested < GC_GENERATIONS ? requested : GC_GENERATIONS - 1;
     } else if (GC_State.escalate) {
-      const int32_t dropped = GC_State.droppedGen + 1 < 3 ? GC_State.droppedGen + 1 : 3;
+      const int32_t dropped =
+          GC_State.droppedGen + 1 < gc::kOldestAutomatic ? GC_State.droppedGen + 1 : gc::kOldestAutomatic;
       if (dropped > GC_State.nextGen) GC_State.nextGen = dropped;
       GC_State.droppedGen = -1;
     }
@@ -83,36 +92,36 @@ void GC_Collect(int32_t requested) {
   const int32_t collected = rec.objectsCollected;
   const int64_t time = rec.traversalTime;
   bool escalate = false;
-  if (touched <= 200 && time <= 500) {
+  if (touched <= gc::kTrivialTouched && time <= gc::kTrivialMicros) {
     GC_State.nextGen = 0;
   } else {
     const int32_t baseline = rec.baselineTouched - rec.baselineCollected;
     const double growth = baseline > 0 ? static_cast<double>(touched - collected) / baseline : 0.0;
-    if (growth > 2.0) escalate = true;
+    if (growth > gc::kEscalateGrowth) escalate = true;
     float& r = rec.collectionRatio;
     bool ratioRule = false;
-    if (g < 3 && touched > 0) {
+    if (g < gc::kOldestAutomatic && touched > 0) {
       if (r == 0.0f) {
         escalate = true;
       } else {
         const double share = static_cast<double>(collected) / touched;
-        if (share < 4.0 && share / r < 0.5) {
+        if (share < gc::kEscalateRatioCeiling && share / r < gc::kEscalateRatioDrop) {
           escalate = true;
           ratioRule = true;
-          r *= 1.1f;
+          r *= gc::kRatioDrift;
         }
       }
     }
-    if (r > 0.0f && !ratioRule) r *= 1.1f;
+    if (r > 0.0f && !ratioRule) r *= gc::kRatioDrift;
     if ((g == 1 || g == 2) && GCGenerations[g - 1].traversalTime > 0 &&
-        static_cast<double>(time) / static_cast<double>(GCGenerations[g - 1].traversalTime) > 2.0) {
+        static_cast<double>(time) / static_cast<double>(GCGenerations[g - 1].traversalTime) > gc::kEscalateTime) {
       escalate = true;
     }
     if (escalate) {
       GC_State.nextGen = g + 1;
       if (GC_State.nextGen >= GC_GENERATIONS - 1) {
-        GC_State.nextGen = 3;
-        GCGenerations[3].baselineTouched = GCGenerations[3].objectsTouched;
+        GC_State.nextGen = gc::kOldestAutomatic;
+        GCGenerations[gc::kOldestAutomatic].baselineTouched = GCGenerations[gc::kOldestAutomatic].objectsTouched;
       }
     } else {
       GC_State.nextGen = 0;
@@ -123,18 +132,18 @@ void GC_Collect(int32_t requested) {
 
 void GC_RequestCollection() {
   GC_State.collectRequested = true;
-  GC_State.nextGen = 3;
+  GC_State.nextGen = gc::kOldestAutomatic;
 }
 
 void GC_SafePoint() {
   if (!GC_IsTorture() || !GC_State.enabled || GC_State.inStep) return;
   const uint32_t n = ++GC_State.safePoints;
   int32_t generation;
-  if (n % 16 == 0) {
+  if (n % gc::kTortureFullEvery == 0) {
     generation = GC_GENERATIONS - 1;
   } else {
     generation = __builtin_ctz(n);
-    if (generation > 3) generation = 3;
+    if (generation > gc::kOldestAutomatic) generation = gc::kOldestAutomatic;
   }
   // A safe point collects even where automatic collection is off.
   const bool automatic = GC_State.automatic;

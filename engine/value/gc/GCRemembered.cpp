@@ -1,35 +1,23 @@
-// @@INVARIANT GCRemembered
+// Remembered sets and the write barrier. Generation k's set holds its
+// objects that an older one refers to, and the older containers of
+// generations above k that refer to younger ones (OBJECT_FLAG_FILED_YOUNGER).
+// Invariant: every reference from an object of a higher generation into
+// generations 0..g has gone through GC_WriteBarrier, which files it, so a
+// collection of 0..g finds each one in generation g's set, its snapshot or
+// the sources of a running merge (which lookups and removals treat as part
+// of the set until they are moved).
 #include "engine/value/GC.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
 #include <span>
-#include <thread>
-#include <typeinfo>
 #include <utility>
-#include <vector>
 
 #include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
 #include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
-#include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
 #include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 
@@ -86,7 +74,6 @@ constexpr uint32_t kMergeSlackDivisor = 8;
 // (a new set's pages are touched for the first time: the clearing costs
 // their faults): about 200 and 100 bytes.
 constexpr uint32_t kMergeScanPerUnit = 24;
-
 constexpr uint32_t kMergeClearPerUnit = 12;
 
 // A new set with at least this many bytes of buckets is cleared on the
@@ -320,7 +307,7 @@ void PromoteRememberedSets(int32_t generation) {
   if (generation < 2) return;
   CRememberedSet* below = GCGenerations[generation - 2].remembered;
   for (int32_t k = generation - 2; k >= 1; --k) GCGenerations[k].remembered = GCGenerations[k - 1].remembered;
-  GCGenerations[0].remembered = new CRememberedSet(16);
+  GCGenerations[0].remembered = new CRememberedSet(kSmallestSet);
   BeginSetMerge(generation - 1, GCGenerations[generation - 1].remembered, below);
 }
 
@@ -367,7 +354,7 @@ namespace {
     const int64_t found = GC_State.snapshot->FindHeld(object);
     if (found >= 0) {
       GC_State.snapshot->EmptyAt(static_cast<uint32_t>(found));
-      if (!GC_State.snapshotRemoved) GC_State.snapshotRemoved = new CRememberedSet(16);
+      if (!GC_State.snapshotRemoved) GC_State.snapshotRemoved = new CRememberedSet(kSmallestSet);
       GC_State.snapshotRemoved->Insert(object);
     }
   }

@@ -1,35 +1,17 @@
-// @@INVARIANT GCRootFeed
+// The roots of the remembered-set snapshot, fed to marking a window at a
+// time in the order of the memory they lie in.
+// Invariant: every entry of the snapshot is fed once, unless it is removed
+// before its turn; a removed root is never read (its memory may hold
+// another object by then); a window the helper thread makes is the
+// helper's until RootWindow_Done gives it back.
 #include "engine/value/GC.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
 #include <utility>
-#include <vector>
 
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
-#include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
 #include "engine/value/RememberedSet.h"
 #include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 
@@ -39,7 +21,6 @@ namespace {
 // Remembered-set roots fed at a time, and how many empty buckets or
 // already-marked roots may pass between two readings of the clock.
 constexpr uint32_t kSnapshotChunk = 64;
-
 constexpr int64_t kSnapshotScanPerCheck = 1024;
 
 // Whether the snapshot's root `object`, in bucket `bucket`, is still to be
@@ -76,9 +57,7 @@ namespace {
 // marked first; a run of entries or buckets that marks nothing reads the
 // clock as the mark loop would.
 constexpr uint32_t kFeedAhead = 32;
-
 constexpr uint32_t kFeedReachAhead = 8;
-
 constexpr uint32_t kFeedWindow = 131072;
 
 // Windows of at least this many roots are made on the helper thread (see
@@ -92,6 +71,15 @@ constexpr size_t kFeedAwayRoots = 16384;
 
 namespace gc {
 
+// While a window is marked, the next is made: on the helper, or else on the
+// collector a run after each chunk: its roots are gathered in bucket order
+// (a bounded run of buckets, with no clock reading) until it holds twice as
+// many (at most kFeedWindow), then they are put in region order, and it
+// waits for its turn. What is left of that work is shared out evenly over
+// the chunks the window being marked has left, with a quarter to spare: done
+// in fixed large runs, it fell on the first steps of each window, which took
+// twice as long as the others (1.5 to 2 ms of a 3 ms step at 10^6 live
+// structs).
 void ClearFeedWindow() {
   RootWindow_Quiesce();
   GC_State.feedWindow.clear();

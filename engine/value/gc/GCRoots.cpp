@@ -1,35 +1,15 @@
-// @@INVARIANT GCRoots
+// The roots of a collection besides the remembered sets (each generation's
+// root list, the engine's and the interpreter's through GC_Hooks, the owner
+// stack of containers being written, the pinned singletons), and what an
+// object's deletion takes out of the collector.
+// Invariant: a deleted object leaves every collector structure (remembered
+// sets, mark list, dead arrays, array scan, pins, its slot) before its
+// memory goes.
 #include "engine/value/GC.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
-#include <utility>
-#include <vector>
-
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
 #include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 

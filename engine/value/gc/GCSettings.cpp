@@ -1,35 +1,13 @@
-// @@INVARIANT GCSettings
+// The collector's settings, statistics and diagnostics as GC.h offers them.
+// Invariant: these read or set fields of GC_State only; none of them starts
+// or advances a collection.
 #include "engine/value/GC.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
-#include <utility>
-#include <vector>
 
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
 #include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
-#include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
-#include "engine/value/ObjectBase.h"
-#include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
-#include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 

@@ -1,35 +1,23 @@
-// @@INVARIANT GCSlots
+// The object table: a slot for each registered object, the occupancy and
+// generation of each slot kept beside it, and the free ranges allocation
+// takes from.
+// Invariant: table[o->m_gcSlot] == o for every registered object, a slot's
+// bit in `occupied` is set exactly while it holds one, and the generation
+// noted for it is its object's; while a collection's range is reserved
+// (marking and freeing) or the packing has not reached a slot, no object is
+// placed there, so the mark bitmap covers exactly the objects that existed
+// when the collection began.
 #include "engine/value/GC.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <span>
-#include <thread>
-#include <typeinfo>
-#include <utility>
-#include <vector>
 
 #include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
 #include "engine/value/CollectorList.h"
 #include "engine/value/GCHolders.h"
-#include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
-#include "engine/value/RValue.h"
-#include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
-#include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 

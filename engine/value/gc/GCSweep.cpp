@@ -1,40 +1,32 @@
-// @@INVARIANT GCSweep
+// Freeing: the "@@Dispose@@" pass, the "dispose" methods of the dead, the
+// sweep of the collected range (released here or handed to the collector
+// thread) and the dead arrays.
+// Invariant: once marking has ended the dead set is fixed (what a "dispose"
+// method revives is marked before anything is freed), weak references to
+// the dead were cleared in the step that ended marking, and an object is
+// freed only when it lies in the collected range, is of a collected
+// generation and is unmarked.
 #include "engine/value/GC.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <span>
-#include <thread>
 #include <typeinfo>
-#include <utility>
-#include <vector>
 
-#include "engine/platform/Assert.h"
-#include "engine/platform/Clock.h"
-#include "engine/platform/Console.h"
-#include "engine/value/BackgroundClear.h"
-#include "engine/value/CollectorList.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/GCThread.h"
-#include "engine/value/GCValidate.h"
-#include "engine/value/MemoryManager.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/OpenHashMap.h"
 #include "engine/value/RValue.h"
 #include "engine/value/RememberedSet.h"
-#include "engine/value/RootWindow.h"
 #include "engine/value/VariableNames.h"
-#include "engine/value/gc/GCState.h"
 
 #include "engine/value/gc/GCInternal.h"
 
 namespace gc {
 namespace {
+
+// A dispose method's call counts as this much work beyond its object: a
+// script call costs about as much as marking a quarter interval of objects.
+constexpr int64_t kDisposeCallUnits = kTimeCheckInterval / 4;
 
 // Units of work for releasing an object: 1, or its member / item count when
 // that is large.
@@ -96,7 +88,7 @@ bool DisposePass() {
     GC_State.barrierQuiet = false;
     o->m_flags |= OBJECT_FLAG_DISPOSED;
     GC_State.disposedAny = true;
-    return 1 + kTimeCheckInterval / 4;
+    return 1 + kDisposeCallUnits;
   });
 }
 
@@ -148,7 +140,7 @@ bool FinalizeStep() {
       RValue method;
       if (!ZqrObjectBase_FindReclaimDispose(o, &method)) return 1;
       CallReclaimDispose(o, &method);
-      return 1 + kTimeCheckInterval / 4;
+      return 1 + kDisposeCallUnits;
     });
     if (!done) return false;
   }
