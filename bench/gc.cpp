@@ -14,7 +14,9 @@
 // generations come round) or 3,000 (whether the heap stays bounded). The
 // clock is the real one whatever the backend.
 // Also: marking alone, freeing alone, and a minor collection among older
-// objects.
+// objects. Every case reports the same counters (0 where one does not
+// apply): the CSV reporter takes its columns from the first case it reports
+// and stops the program at a counter it has no column for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,6 +39,14 @@
 namespace {
 
 constexpr int32_t kHolders = 1000;
+
+// The counters of every case, set to 0 before a case sets its own.
+void ZeroCounters(benchmark::State& state) {
+  for (const char* name : {"frames", "collections", "mean_us", "median_us", "p99_us", "max_us", "mark_ns_per_object",
+                           "free_ns_per_object", "heap_ratio", "used_ratio", "live_end", "ns_per_slot"}) {
+    state.counters[name] = 0.0;
+  }
+}
 
 // A struct of `members` reals: "v" and, past the first, "x1", "x2" ...
 ZqrObjectBase* NewStruct(double v, int32_t valueId, int32_t members = 1) {
@@ -88,6 +98,7 @@ struct Pauses {
   int64_t liveUsed = 0;
   int64_t peakUsed = 0;
   void Report(benchmark::State& state) {
+    ZeroCounters(state);
     std::sort(steps.begin(), steps.end());
     const size_t n = steps.size();
     auto at = [&](double q) { return static_cast<double>(steps[std::min(n - 1, static_cast<size_t>(q * (n - 1) + 0.5))]); };
@@ -275,6 +286,7 @@ void BM_GC_MarkLive(benchmark::State& state) {
       if (round == 0 || perObject < best) best = perObject;
     }
     state.PauseTiming();
+    ZeroCounters(state);
     state.counters["mark_ns_per_object"] = best;
     GC_SetTargetFrameTime(savedBudget);
     GC_Shutdown();
@@ -331,6 +343,7 @@ void BM_GC_FreeDead(benchmark::State& state) {
       if (round == 0 || perObject < best) best = perObject;
     }
     state.PauseTiming();
+    ZeroCounters(state);
     state.counters["free_ns_per_object"] = best;
     GC_SetTargetFrameTime(savedBudget);
     GC_Shutdown();
@@ -401,6 +414,7 @@ void BM_GC_YoungAmongOld(benchmark::State& state) {
     GC_Collect(0);
     const int64_t micros = ThreadMicros() - start;
     state.PauseTiming();
+    ZeroCounters(state);
     state.counters["ns_per_slot"] = static_cast<double>(micros) * 1000.0 / 2000000.0;
     GC_Shutdown();
     state.ResumeTiming();

@@ -49,7 +49,7 @@ uintptr_t GC_ObjectKey(const ZqrObjectBase* object);
 
 // ---- objects and slots -------------------------------------------------------
 
-// Takes a table slot for the object (see GC.cpp for the free-range rules).
+// Takes a table slot for the object (see gc/GCSlots.cpp for the free-range rules).
 int32_t GC_AllocSlot(ZqrObjectBase* object);
 // Slot, allocation generation, creation stamp and slot range of a new object.
 void GC_RegisterObject(ZqrObjectBase* object);
