@@ -21,7 +21,8 @@ double Height(const CScriptFrame& f, int sprite) { return f.Call(qf_sprite_get_h
 CValue Round(const CScriptFrame& f, const CValue& v) { return f.Call(qf_round, {v}); }
 
 bool Active(const CScriptFrame& f, const char* object) {
-  return f.Of(Game_ObjectIndex(f, object), var_active).Bool();
+  const CValue index = Game_ObjectIndex(f, object);
+  return f.Call(fn_instance_exists, {index}).Bool() && f.Of(index, var_active).Bool();
 }
 
 // A field of a page button; nothing while the kit has made no button.
@@ -30,7 +31,7 @@ void ButtonSet(const CScriptFrame& f, const CValue& button, const CVariableBindi
 }
 
 CValue Button(const CScriptFrame& f, const CValue& x, const CValue& y, int sprite) {
-  const CValue depth = CValue(f.Self(var_depth)) - 1;
+  const CValue depth(-3);  // one step nearer than the calendar
   const CValue button = Game_CallByName(f, qv_scr_create_button,
                                         {x, y, depth, CValue(sprite), CValue(Width(f, sprite)), CValue(Height(f, sprite))});
   // The page buttons outlive a room change with the calendar.

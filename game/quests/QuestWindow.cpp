@@ -204,7 +204,9 @@ QXL_EVENT(obj_quest_window, Step, 0) {
       f.Self(qv_envelope_hover) = CValue(false);
       if (mx >= left && mx < left + CValue(f.Self(qv_envelope_w)) && my >= top &&
           my < top + CValue(f.Self(qv_envelope_h))) {
-        f.Of(quest_window::Object(f, "obj_input_controller"), var_mouse_ii) = CValue(1);
+        if (quest_window::Exists(f, "obj_input_controller")) {
+          f.Of(quest_window::Object(f, "obj_input_controller"), var_mouse_ii) = CValue(1);
+        }
         f.Self(qv_envelope_hover) = CValue(true);
       }
       ++f.Self(qv_envelope_bob_t);
