@@ -357,15 +357,20 @@ void QuestLog(const CScriptFrame& f, double mx, double my, bool gamepad, bool le
 }  // namespace calendar_step
 
 QXL_SCRIPT(scr_calendar_get_cell_coords) {
-  const CValue cal = calendar_step::Object(f, "obj_calendar");
-  const double step = f.Of(cal, qv_cell_wh).Real() + f.Of(cal, qv_cell_spacing).Real();
-  const double x1 = f.Of(cal, qv_x).Real() + f.Of(cal, qv_cell_start_x).Real() + f.Arg(0).Real() * step;
-  const double y1 = f.Of(cal, qv_y).Real() + f.Of(cal, qv_cell_start_y).Real() + f.Arg(1).Real() * step;
+  // The calendar's own position is a built-in of its instance: read it there.
+  double x1 = 0, y1 = 0, wh = 0;
+  QXL_WITH(w, f, calendar_step::Object(f, "obj_calendar")) {
+    const double step = w.Self(qv_cell_wh).Real() + w.Self(qv_cell_spacing).Real();
+    x1 = w.Self(qv_x).Real() + w.Self(qv_cell_start_x).Real() + f.Arg(0).Real() * step;
+    y1 = w.Self(qv_y).Real() + w.Self(qv_cell_start_y).Real() + f.Arg(1).Real() * step;
+    wh = w.Self(qv_cell_wh).Real();
+    break;
+  }
   CValue box = f.Call(fn_array_create, {CValue(4)});
   box[0] = CValue(x1);
   box[1] = CValue(y1);
-  box[2] = CValue(x1 + f.Of(cal, qv_cell_wh).Real());
-  box[3] = CValue(y1 + f.Of(cal, qv_cell_wh).Real());
+  box[2] = CValue(x1 + wh);
+  box[3] = CValue(y1 + wh);
   f.Return(box);
 }
 

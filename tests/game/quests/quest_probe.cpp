@@ -17,99 +17,20 @@
 #include "game/frame/TextTables.h"
 #include "game/quests/QuestNames.h"
 #include "game/quests/QuestScripts.h"
+#include "tests/game/quests/quest_stand_ins.h"
 
 namespace quest_probe {
 
-QXL_VAR(qp_log);
-QXL_VAR(qp_draws);
+std::string Str(const CScriptFrame& f, const CValue& v) { return QuestStandIns_Text(f, v); }
+void Append(const CVariableBinding& into, const std::string& item) { QuestStandIns_Append(into, item); }
+CValue Obj(const CScriptFrame& f, const char* name) { return Game_ObjectIndex(f, name); }
+
 QXL_VAR(qp_step);
-QXL_VAR(qp_lclick);
-QXL_VAR(qp_accept_held);
-QXL_VAR(qp_accept_pressed);
-QXL_VAR(qp_gamepad);
 QXL_VAR(qp_window);
-QXL_VAR(qp_name);
 QXL_VAR(qp_created);
 QXL_VAR(qp_service);
 QXL_VAR(qp_calendar);
 QXL_VAR(qp_window_state);
-QXL_FUNCTION_NAMED(qp_surface_get_width, "surface_get_width");
-QXL_FUNCTION_NAMED(qp_surface_get_height, "surface_get_height");
-QXL_FUNCTION_NAMED(qp_string, "string");
-QXL_FUNCTION_NAMED(qp_instance_number, "instance_number");
-
-std::string Str(const CScriptFrame& f, const CValue& v) {
-  if (v.Kind() == VALUE_ARRAY) {
-    std::string out = "[";
-    for (int32_t i = 0; i < v.Length(); ++i) out += (i ? "," : "") + Str(f, v[i]);
-    return out + "]";
-  }
-  const CValue text = f.Call(qp_string, {v});
-  return text.Text() != nullptr ? text.Text() : "";
-}
-
-void Append(const CVariableBinding& into, const std::string& item) {
-  const CValue now = Global(into);
-  const std::string old = now.Text() != nullptr ? now.Text() : "";
-  Global(into) = CValue((old.empty() ? item : old + " " + item).c_str());
-}
-void Log(const std::string& item) { Append(var_qp_log, item); }
-
-CValue Obj(const CScriptFrame& f, const char* name) { return Game_ObjectIndex(f, name); }
-
-// ---- stand-ins ------------------------------------------------------------------------------------
-
-CValue MakeButton(const CScriptFrame& f, const char* name, double w, double h) {
-  const CValue b = f.Call(fn_instance_create_depth, {f.Arg(0), f.Arg(1), f.Arg(2), Obj(f, "obj_button")});
-  f.Of(b, qv_w) = CValue(w);
-  f.Of(b, qv_h) = CValue(h);
-  f.Of(b, var_active) = CValue(true);
-  f.Of(b, qv_clicked) = CValue(false);
-  f.Of(b, var_qp_name) = CValue(name);
-  return b;
-}
-
-QXL_SCRIPT(qp_create_button) {
-  const int sprite = f.Arg(3).Int();
-  const char* name = sprite == 3558 ? "accept" : sprite == 3559 ? "decline" : sprite == 1673 ? "next" : "prev";
-  f.Return(MakeButton(f, name, f.Arg(4).Real(), f.Arg(5).Real()));
-}
-QXL_SCRIPT(qp_create_button_text) { f.Return(MakeButton(f, "location", 40, 10)); }
-QXL_SCRIPT(qp_draw_button) {
-  const CValue alpha = f.Arg(3).IsUndefined() ? CValue(1) : f.Arg(3);
-  Append(var_qp_draws, Str(f, f.Of(f.Arg(0), var_qp_name)) + "@" + Str(f, alpha));
-}
-// The harness runs without an audio device: the sound is asked for, none plays.
-QXL_SCRIPT(qp_sfx_play) { Log("sfx:" + Str(f, f.Arg(0)) + (f.Arg(1).Bool() ? "_loop" : "")); }
-QXL_SCRIPT(qp_lclick) { f.Return(Global(var_qp_lclick)); }
-QXL_SCRIPT(qp_input_check) { f.Return(CValue(Global(var_qp_accept_held).Bool() && f.Arg(0) == CValue("accept"))); }
-QXL_SCRIPT(qp_input_check_pressed) {
-  f.Return(CValue(Global(var_qp_accept_pressed).Bool() && f.Arg(0) == CValue("accept")));
-}
-QXL_SCRIPT(qp_using_gamepad) { f.Return(Global(var_qp_gamepad)); }
-QXL_SCRIPT(qp_map_open) {
-  Log("map_open:" + Str(f, f.Arg(0)));
-  f.Of(Obj(f, "obj_map"), var_show) = CValue(true);
-}
-QXL_SCRIPT(qp_map_close) {
-  Log("map_close");
-  f.Of(Obj(f, "obj_map"), var_show) = CValue(false);
-}
-QXL_SCRIPT(qp_map_pan) { Log("pan:" + Str(f, f.Arg(0)) + "," + Str(f, f.Arg(1))); }
-QXL_SCRIPT(qp_pins) { Log("pins:" + Str(f, f.Arg(0)) + "@" + Str(f, f.Arg(1))); }
-QXL_SCRIPT(qp_queue) { Log("queue:" + Str(f, f.Arg(0)) + ":" + Str(f, f.Arg(1))); }
-QXL_SCRIPT(qp_reward) { Log("reward:" + Str(f, f.Arg(0))); }
-QXL_SCRIPT(qp_save) { Log("save"); }
-QXL_SCRIPT(qp_note) { Log("note:" + Str(f, f.Arg(0)) + ":" + Str(f, f.Arg(1))); }
-QXL_SCRIPT(qp_ending_id) { f.Return(CValue(5)); }
-QXL_SCRIPT(qp_ending) { Log("ending:" + Str(f, f.Arg(0))); }
-QXL_SCRIPT(qp_journal_close) {
-  Log("journal_close");
-  f.Of(Obj(f, "obj_journal"), var_active) = CValue(false);
-}
-QXL_SCRIPT(qp_top) { Log("top:" + Str(f, f.Arg(0))); }
-
-void Stand(const CVariableBinding& name, ScriptFunction script) { Global(name) = CValue::Method(script, nullptr); }
 
 // ---- checks at creation -------------------------------------------------------------------------
 
@@ -279,32 +200,9 @@ CValue Offer(const CScriptFrame& f, int quest, bool undeclineable) {
 }
 
 QXL_EVENT(obj_quest_probe, Create, 0) {
-  Stand(qv_scr_create_button, &qxl_Script_qp_create_button);
-  Stand(qv_scr_create_button_text, &qxl_Script_qp_create_button_text);
-  Stand(qv_scr_draw_button, &qxl_Script_qp_draw_button);
-  Stand(qv_scr_sfx_play, &qxl_Script_qp_sfx_play);
-  Stand(qv_scr_input_lclick, &qxl_Script_qp_lclick);
-  Stand(qv_input_check, &qxl_Script_qp_input_check);
-  Stand(var_input_check_pressed, &qxl_Script_qp_input_check_pressed);
-  Stand(var_input_player_using_gamepad, &qxl_Script_qp_using_gamepad);
-  Stand(qv_scr_map_open, &qxl_Script_qp_map_open);
-  Stand(qv_scr_map_close, &qxl_Script_qp_map_close);
-  Stand(qv_scr_map_start_focus_tween, &qxl_Script_qp_map_pan);
-  Stand(qv_scr_map_add_pins_from_quest_obj, &qxl_Script_qp_pins);
-  Stand(qv_scr_queue_add_entry, &qxl_Script_qp_queue);
-  Stand(qv_scr_give_reward, &qxl_Script_qp_reward);
-  Stand(qv_scr_save_game, &qxl_Script_qp_save);
-  Stand(qv_scr_create_quest_notification, &qxl_Script_qp_note);
-  Stand(qv_scr_ending_get_id, &qxl_Script_qp_ending_id);
-  Stand(qv_scr_create_ending, &qxl_Script_qp_ending);
-  Stand(qv_scr_journal_close, &qxl_Script_qp_journal_close);
-  Stand(qv_scr_top_close_button_left_activate, &qxl_Script_qp_top);
-  for (const CVariableBinding* g : {&var_qp_log, &var_qp_draws, &var_qp_created, &var_qp_window_state}) {
-    Global(*g) = CValue("");
-  }
-  // A release build's flags (the first setup is not in this game).
-  Global(var_DEBUG_COMMANDS) = CValue(false);
-  Global(var_LOST_FOCUS) = CValue(false);
+  QuestStandIns_Install();
+  Global(var_qp_created) = CValue("");
+  Global(var_qp_window_state) = CValue("");
   Global(var_qp_step) = CValue(0);
   Global(var_qp_lclick) = CValue(false);
   Global(var_qp_accept_held) = CValue(false);

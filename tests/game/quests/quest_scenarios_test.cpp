@@ -1,6 +1,6 @@
-// The quest service, the calendar's scripts and the offer windows, stated
-// directly from the quest scenario's dumps (tests/game/quests/quest_probe.cpp
-// drives them), so that a golden file rewritten by mistake cannot hide a
+// The quest service, the calendar and the offer windows, stated
+// directly from the two scenarios' dumps (quest_probe.cpp, calendar_probe.cpp
+// drive them), so that a golden file rewritten by mistake cannot hide a
 // fault.
 #include <gtest/gtest.h>
 
@@ -8,11 +8,13 @@
 
 #include "tests/game/ScenarioHarness.h"
 
-namespace quest_offer_test {
+namespace quest_scenarios_test {
 
-class QuestScenario : public ::testing::Test {
+// One scenario run shared by a suite's tests, and its dumps by step.
+template <const char* kPath>
+class ScenarioSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { run_ = new ScenarioResult(Scenario_Run("tests/game/scenarios/quest_offer.scenario")); }
+  static void SetUpTestSuite() { run_ = new ScenarioResult(Scenario_Run(kPath)); }
   static void TearDownTestSuite() {
     delete run_;
     run_ = nullptr;
@@ -38,7 +40,13 @@ class QuestScenario : public ::testing::Test {
   }
   static ScenarioResult* run_;
 };
-ScenarioResult* QuestScenario::run_ = nullptr;
+template <const char* kPath>
+ScenarioResult* ScenarioSuite<kPath>::run_ = nullptr;
+
+constexpr char kQuestOffer[] = "tests/game/scenarios/quest_offer.scenario";
+constexpr char kCalendarInput[] = "tests/game/scenarios/calendar_input.scenario";
+using QuestScenario = ScenarioSuite<kQuestOffer>;
+using CalendarInput = ScenarioSuite<kCalendarInput>;
 
 TEST_F(QuestScenario, TheCalendarStartsOnAnEmptyLogWithItsSurfacesAndButtonsOff) {
   // February: days 0..28, 29 entries.
@@ -109,4 +117,45 @@ TEST_F(QuestScenario, TheEnvelopeTearsAfterSixtyStepsOfHolding) {
   Has(292, {"\"qp_window_state\": \"gone\"", "\"obj_calendar.quests\": 3"});
 }
 
-}  // namespace quest_offer_test
+// Ten collapsed quests: 10 x 14 + 7 = 147 high, a range of 7, a thumb of 133.
+TEST_F(CalendarInput, TheListScrollsByWheelAndThumbWithinItsRange) {
+  Has(1, {"list=147 thumb 133 scroll 0"});
+  Has(3, {"scroll -5"});
+  Has(4, {"scroll -7"});
+  // The first quest expanded (a range of 69): the thumb dragged 20 px moves the list 20, then stops at the range.
+  Has(8, {"list=209 thumb 71 scroll 0 drag 1"});
+  Has(9, {"scroll -20 drag 1"});
+  Has(10, {"scroll -69 drag 1"});
+  Has(11, {"scroll -69 drag 0"});
+}
+
+TEST_F(CalendarInput, TheGamepadWalksTheLogAndChecksTheMap) {
+  // The prompt a step shows is the previous step's End Step.
+  Has(13, {"gp=0,0 inside 1", "prompt=[spr_gp_icon_face3,0]: Toggle Pins. [spr_gp_icon_face4,0]: Check on map."});
+  // Leaving the expanded quest: already the collapsed quest's prompt.
+  Has(14, {"gp=1,0 inside 0"});
+  Has(15, {"prompt=[spr_gp_icon_face1,0]: Expand Quest."});
+  // "any_city" focuses the city nearest the car's place; the map opens beside the open calendar.
+  Has(15, {"map_open:choose closest:2 legend:1 pan:110,30", "map=1 calendar 1"});
+}
+
+TEST_F(CalendarInput, TheMonthGridFollowsItsDays) {
+  Has(20, {"modes=calendar/month_view", "buttons=11", "cells=[29,60,51,82][185,190,207,212]"});
+  // (0, 0) holds no day in March: hovered, but a click opens nothing.
+  Has(21, {"modes=calendar/month_view", "cell00 1 hover 1"});
+  Has(22, {"cursor=4,0"});
+  Has(23, {"cursor=3,0"});
+  Has(24, {"month=3 month3 days 30 start 6"});
+  // Next on the run's last month stays there but reads the month again.
+  Has(25, {"month=3 month3 days 30 start 6", "cursor=6,5"});
+  Has(26, {"modes=calendar/month_view", "cursor=6,5"});
+  Has(28, {"modes=calendar/day_view", "day=23 plans 6", "sfx:tag_sfx_skill_select"});
+}
+
+TEST_F(CalendarInput, AChosenPlanOpensItsQuestInTheLogInTheSameStep) {
+  Has(29, {"modes=quests/day_view", "expanded=[0,0,1,0,0,0,0,0,0,0]", "buttons=00", "tooltip:Gamma Trip"});
+  // The same click also reaches the list: theta's row lies under it and shuts again.
+  Has(31, {"expanded=[0,0,0,0,0,0,0,0,0,0]", "sfx:tag_sfx_pen_tap_hard sfx:tag_sfx_pen_tap_hard"});
+}
+
+}  // namespace quest_scenarios_test
