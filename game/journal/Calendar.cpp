@@ -336,10 +336,10 @@ QXL_SCRIPT(scr_calendar_day_view_set_plans) {
   }
 }
 
-GAME_BIND_SCRIPT(scr_calendar_open)
-GAME_BIND_SCRIPT(scr_calendar_close)
-GAME_BIND_SCRIPT(scr_calendar_get_quest_number)
-GAME_BIND_SCRIPT(scr_calendar_get_quest_n)
-GAME_BIND_SCRIPT(scr_calendar_quest_expand)
-GAME_BIND_SCRIPT(scr_calendar_set_active_quests)
-GAME_BIND_SCRIPT(scr_calendar_day_view_set_plans)
+QUEST_BIND_SCRIPT(scr_calendar_open)
+QUEST_BIND_SCRIPT(scr_calendar_close)
+QUEST_BIND_SCRIPT(scr_calendar_get_quest_number)
+QUEST_BIND_SCRIPT(scr_calendar_get_quest_n)
+QUEST_BIND_SCRIPT(scr_calendar_quest_expand)
+QUEST_BIND_SCRIPT(scr_calendar_set_active_quests)
+QUEST_BIND_SCRIPT(scr_calendar_day_view_set_plans)

@@ -442,5 +442,5 @@ QXL_EVENT(obj_calendar, Step, 2) {
                                                : "[spr_gp_icon_face1,0]: Expand Quest.");
 }
 
-GAME_BIND_SCRIPT(scr_calendar_get_cell_coords)
-GAME_BIND_SCRIPT(scr_calendar_get_quest_coords)
+QUEST_BIND_SCRIPT(scr_calendar_get_cell_coords)
+QUEST_BIND_SCRIPT(scr_calendar_get_quest_coords)

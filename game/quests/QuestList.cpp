@@ -142,9 +142,9 @@ QXL_SCRIPT(scr_quest_get_days) { f.Return(quest_list::Field(f, qv_quest_days)); 
 QXL_SCRIPT(scr_quest_get_reward) { f.Return(quest_list::Field(f, qv_quest_reward)); }
 QXL_SCRIPT(scr_quest_get_pc_sprite) { f.Return(quest_list::Field(f, qv_quest_pc_sprite)); }
 
-GAME_BIND_SCRIPT(scr_quest_get_id)
-GAME_BIND_SCRIPT(scr_quest_get_dev_name)
-GAME_BIND_SCRIPT(scr_quest_get_title)
-GAME_BIND_SCRIPT(scr_quest_get_desc)
-GAME_BIND_SCRIPT(scr_quest_get_type)
-GAME_BIND_SCRIPT(scr_quest_get_objectives)
+QUEST_BIND_SCRIPT(scr_quest_get_id)
+QUEST_BIND_SCRIPT(scr_quest_get_dev_name)
+QUEST_BIND_SCRIPT(scr_quest_get_title)
+QUEST_BIND_SCRIPT(scr_quest_get_desc)
+QUEST_BIND_SCRIPT(scr_quest_get_type)
+QUEST_BIND_SCRIPT(scr_quest_get_objectives)

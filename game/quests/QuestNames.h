@@ -12,6 +12,11 @@
   inline CVariableBinding qv_##name { #name }
 #define QUEST_BUILTIN(name) \
   inline CFunctionBinding qf_##name { #name }
+// The global initialiser that binds script `name` to its global name (as
+// GAME_BIND_SCRIPT does, through this folder's own binding).
+#define QUEST_BIND_SCRIPT(name) \
+  QUEST_VAR(name);              \
+  QXL_GLOBAL_SCRIPT(name) { Global(qv_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 
 QUEST_BUILTIN(audio_is_paused);
 QUEST_BUILTIN(audio_is_playing);

@@ -533,4 +533,4 @@ QXL_SCRIPT(scr_create_quest_window) {
   f.Return(window);
 }
 
-GAME_BIND_SCRIPT(scr_create_quest_window)
+QUEST_BIND_SCRIPT(scr_create_quest_window)
