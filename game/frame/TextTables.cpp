@@ -28,6 +28,10 @@ CValue Convert(const CScriptFrame& f, const TextTableDesc& desc, const TextTable
   bool bad = false;
   CValue value;
   auto attempt = [&](const CFunctionBinding& fn, const std::string& input) {
+    if (desc.conversionErrorsRaise) {
+      value = f.Call(fn, {CValue(input.c_str())});
+      return;
+    }
     Try([&] { value = f.Call(fn, {CValue(input.c_str())}); }, [&](const CValue&) { bad = true; });
   };
   switch (key.conv) {
@@ -44,6 +48,10 @@ CValue Convert(const CScriptFrame& f, const TextTableDesc& desc, const TextTable
         if (c >= '0' && c <= '9') digits += c;
       }
       // No digit at all is no number (the engine would read the empty text as 0).
+      if (digits.empty() && desc.conversionErrorsRaise) {
+        Error_Raise("unable to convert string \"%s\" to number", text.c_str());
+        return CValue();
+      }
       if (digits.empty()) {
         bad = true;
       } else {
@@ -97,7 +105,7 @@ void TextTable_Read(const CScriptFrame& f, ZqrObjectBase* list, const TextTableD
     // Once a line: the line read in a comment's place is not tested again.
     if (desc.comments && line.find("//") != std::string::npos) {
       f.Call(fn_file_text_readln, {file});
-      line = text_tables::ReadLine(f, file);
+      if (!desc.commentSkipsNextLine) line = text_tables::ReadLine(f, file);
     }
     text_tables::ReplaceFirst(&line, "\t", "");
     const int32_t record = Var(list, *desc.count).Int();
