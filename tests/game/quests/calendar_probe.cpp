@@ -28,32 +28,14 @@ QXL_EVENT(obj_a_calendar_probe, Create, 0) {
   Global(var_cp_step) = CValue(0);
   Global(var_cp_state) = CValue("");
   const CValue stats = Obj(f, "obj_stats_controller");
-  const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int start = 0;
-  for (int m = 0; m < 12; ++m) {
-    f.Of(stats, qv_month_days)[m] = CValue(lengths[m]);
-    f.Of(stats, qv_month_start_day)[m] = CValue(start);
-    f.Of(stats, qv_month_name_full)[m] = CValue(("month" + std::to_string(m)).c_str());
-    start = (start + lengths[m]) % 7;
-  }
+  QuestStandIns_Months(f, stats);
   f.Of(stats, qv_day) = CValue(20);
   f.Of(stats, qv_month) = CValue(2);
   f.Of(stats, qv_start_month) = CValue(2);
   f.Of(stats, qv_end_month) = CValue(3);
   f.Of(stats, qv_gp_status_mode) = CValue(false);
   const CValue map = Obj(f, "obj_map");
-  const char* const names[] = {"Home", "Brightwater", "Pinegrove"};
-  const char* const types[] = {"city", "city", "forest"};
-  for (int k = 0; k < 3; ++k) {
-    f.Of(map, qv_dest_exists)[k] = CValue(true);
-    f.Of(map, qv_dest_hidden)[k] = CValue(false);
-    f.Of(map, qv_dest_is_sidestop)[k] = CValue(false);
-    f.Of(map, qv_dest_name)[k] = CValue(names[k]);
-    f.Of(map, qv_dest_type)[k] = CValue(types[k]);
-    f.Of(map, qv_dest_x)[k] = CValue(10 + 100 * k);
-    f.Of(map, qv_dest_y)[k] = CValue(20 + 10 * k);
-  }
-  f.Of(map, qv_destinations) = CValue(3);
+  QuestStandIns_Map(f, map);
   f.Of(map, qv_dest_current) = CValue(2);
   f.Of(map, var_show) = CValue(false);
   f.Of(map, qv_opened_from_calendar) = CValue(false);

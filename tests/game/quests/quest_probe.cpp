@@ -41,14 +41,7 @@ void Put(std::string* out, const std::string& key, const std::string& value) {
 void Calendar(const CScriptFrame& f) {
   std::string out;
   const CValue stats = Obj(f, "obj_stats_controller");
-  const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int start = 0;
-  for (int m = 0; m < 12; ++m) {
-    f.Of(stats, qv_month_days)[m] = CValue(lengths[m]);
-    f.Of(stats, qv_month_start_day)[m] = CValue(start);
-    f.Of(stats, qv_month_name_full)[m] = CValue(("month" + std::to_string(m)).c_str());
-    start = (start + lengths[m]) % 7;
-  }
+  QuestStandIns_Months(f, stats);
   f.Of(stats, qv_day) = CValue(20);
   f.Of(stats, qv_month) = CValue(1);
   const CValue cal = f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-1), Obj(f, "obj_calendar")});
@@ -209,18 +202,7 @@ QXL_EVENT(obj_quest_probe, Create, 0) {
   Global(var_qp_accept_pressed) = CValue(false);
   Global(var_qp_gamepad) = CValue(false);
   const CValue map = Obj(f, "obj_map");
-  const char* const names[] = {"Home", "Brightwater", "Pinegrove"};
-  const char* const types[] = {"city", "city", "forest"};
-  for (int k = 0; k < 3; ++k) {
-    f.Of(map, qv_dest_exists)[k] = CValue(true);
-    f.Of(map, qv_dest_hidden)[k] = CValue(false);
-    f.Of(map, qv_dest_is_sidestop)[k] = CValue(false);
-    f.Of(map, qv_dest_name)[k] = CValue(names[k]);
-    f.Of(map, qv_dest_type)[k] = CValue(types[k]);
-    f.Of(map, qv_dest_x)[k] = CValue(10 + 100 * k);
-    f.Of(map, qv_dest_y)[k] = CValue(20 + 10 * k);
-  }
-  f.Of(map, qv_destinations) = CValue(3);
+  QuestStandIns_Map(f, map);
   f.Of(map, qv_dest_current) = CValue(0);
   f.Of(map, var_show) = CValue(true);
   f.Of(Obj(f, "obj_character_creation"), qv_main_mode) = CValue("survey");

@@ -147,4 +147,33 @@ void QuestStandIns_Install() {
   // A release build's flags (the first setup is not in these games).
   Global(var_DEBUG_COMMANDS) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
+  // The first setup's two colours (#FDFDDC, #141B16).
+  Global(var_TEXT_COL) = CValue(0xDCFDFD);
+  Global(var_MENU_COL) = CValue(0x161B14);
+}
+
+void QuestStandIns_Months(const CScriptFrame& f, const CValue& stats) {
+  const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int start = 0;
+  for (int m = 0; m < 12; ++m) {
+    f.Of(stats, qv_month_days)[m] = CValue(lengths[m]);
+    f.Of(stats, qv_month_start_day)[m] = CValue(start);
+    f.Of(stats, qv_month_name_full)[m] = CValue(("month" + std::to_string(m)).c_str());
+    start = (start + lengths[m]) % 7;
+  }
+}
+
+void QuestStandIns_Map(const CScriptFrame& f, const CValue& map) {
+  const char* const names[] = {"Home", "Brightwater", "Pinegrove"};
+  const char* const types[] = {"city", "city", "forest"};
+  for (int k = 0; k < 3; ++k) {
+    f.Of(map, qv_dest_exists)[k] = CValue(true);
+    f.Of(map, qv_dest_hidden)[k] = CValue(false);
+    f.Of(map, qv_dest_is_sidestop)[k] = CValue(false);
+    f.Of(map, qv_dest_name)[k] = CValue(names[k]);
+    f.Of(map, qv_dest_type)[k] = CValue(types[k]);
+    f.Of(map, qv_dest_x)[k] = CValue(10 + 100 * k);
+    f.Of(map, qv_dest_y)[k] = CValue(20 + 10 * k);
+  }
+  f.Of(map, qv_destinations) = CValue(3);
 }

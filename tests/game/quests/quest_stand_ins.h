@@ -30,5 +30,10 @@ std::string QuestStandIns_Text(const CScriptFrame& f, const CValue& v);
 // Appends an item to a global text, space-separated.
 void QuestStandIns_Append(const CVariableBinding& into, const std::string& item);
 void QuestStandIns_Log(const std::string& item);
+// The run calendar on the stats controller: twelve months named month0..month11,
+// the first weekday of January a Monday.
+void QuestStandIns_Months(const CScriptFrame& f, const CValue& stats);
+// Three places on the map: 0 "Home" and 1 "Brightwater" (cities), 2 "Pinegrove" (forest).
+void QuestStandIns_Map(const CScriptFrame& f, const CValue& map);
 // Sets every stand-in's global name and clears the input globals.
 void QuestStandIns_Install();
