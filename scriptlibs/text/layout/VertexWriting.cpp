@@ -128,7 +128,7 @@ class VertexWriter {
     // The region goes on over the page break: this page keeps its part.
     const int64_t end = start + count - 1;
     if (regionStart_ <= end) {
-      PushBox(boxStart_, end);
+      if (boxStart_ <= end) PushBox(boxStart_, end);
       PushRegion(end);
     }
     regionStart_ = boxStart_ = start + count;
@@ -156,7 +156,7 @@ class VertexWriter {
       scale_ = glyphs_.Get(i, GLYPH_SCALE);
       WriteQuad(i, Cell(i, GLYPH_TEXTURE), q);
     } else if (code == 0 || code == 10) {
-      LineEnd(code == 10 ? i : i - 1);
+      LineEnd(i, code == 0);
     }
   }
 
@@ -216,11 +216,14 @@ class VertexWriter {
     f.Call(fn_array_push, {list, event});
   }
 
-  // A line of an open region ends at `end`; the next line's box starts after it.
-  void LineEnd(int64_t end) {
+  // A line of an open region ends at `end`; the next line's box starts
+  // after it. A page's closing row (code 0, the last row of its page) is in
+  // no line's box, so the page's end adds no box of that row alone.
+  void LineEnd(int64_t i, bool closing) {
     if (regionName_.IsUndefined()) return;
+    const int64_t end = closing ? i - 1 : i;
     if (regionStart_ <= end) PushBox(boxStart_, end);
-    boxStart_ = end + 1;
+    boxStart_ = closing ? i + 1 : end + 1;
   }
   void PushBox(int64_t from, int64_t to) const {
     CValue box = CValue::NewStruct();
