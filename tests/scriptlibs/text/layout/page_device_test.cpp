@@ -1,6 +1,6 @@
 // The page's vertex buffers and draws on the engine's own graphics
-// built-ins over the recording device, with stand-in text shaders as assets
-// 4 (MSDF) and 5 (standard) after the four bake shaders: the buffers'
+// built-ins over the recording device, with the library's text shaders as
+// assets 4 (MSDF) and 5 (standard) after the four bake shaders: the buffers'
 // format and records, what each draw was given (shader, uniform block,
 // sampler filter), the freeze on a later frame, and the flush.
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "engine/platform/gpu/GpuRecorder.h"
 #include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/text_fixture.h"
-#include "tools/datafile/DataFileBakeShaders.h"
 
 namespace page_device_test {
 
@@ -23,9 +22,7 @@ class PageDeviceTest : public TextBuildTest {
   void SetUp() override {
     TextBuildTest::SetUp();
     if (Gpu_BackendKind() != GpuBackendKind::Recording) GTEST_SKIP() << "the draws are read from the recording device";
-    std::vector<DataFileShaderDesc> shaders = DataFileQuillBakeShaders();
-    for (const DataFileShaderDesc& s : TextDeviceScope::StandInTextShaders()) shaders.push_back(s);
-    device_.Start(shaders);
+    device_.Start(TextDeviceScope::LibraryShaders());
     if (HasFatalFailure()) return;
     Set("__text", "ab cd");
     model_ = text_fixture::RootedValue(
