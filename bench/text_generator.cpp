@@ -187,8 +187,8 @@ void BM_WholeBuild(benchmark::State& state) {
   GeneratorWorld& world = World();
   const std::string text = Repeated("The van rolls past tall pines, Mara counts coins. ", 50, 1000);
   const std::pair<const char*, CValue> settings[] = {
-      {"__text", text.c_str()}, {"__wrap_apply", true}, {"__wrap_max_width", 300}, {"__wrap_max_height", -1},
-      {"__wrap_no_pages", false},
+      {"__text", text.c_str()},  {"__wrap_apply", true},     {"__wrap_max_width", 300},
+      {"__wrap_max_height", -1}, {"__wrap_no_pages", false},
   };
   for (const auto& [name, value] : settings) text_fixture::SetMember(world.element, name, value);
   CValue generatorState;
@@ -256,8 +256,8 @@ void BM_DrawCachedModel(benchmark::State& state) {
   text_fixture::SetMember(world.element, "__freeze", true);
   const std::string name = "bench_draw_" + std::to_string(state.range(0));
   const CValue model = text_fixture::RootedValue(
-      name.c_str(), CallBuiltin("@@NewQXLObject@@",
-                                {CValue(qxl_id___quill_class_model.id), world.element, CValue(name.c_str())}));
+      name.c_str(),
+      CallBuiltin("@@NewQXLObject@@", {CValue(qxl_id___quill_class_model.id), world.element, CValue(name.c_str())}));
   text_fixture::SetMember(world.element, "__freeze", false);
   auto* recorder = static_cast<CGpuRecordingDevice*>(GR_Device());
   CInstance* self = Script_Instance(model.Obj());

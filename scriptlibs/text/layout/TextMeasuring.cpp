@@ -37,7 +37,8 @@ constexpr int32_t kWhite = 16777215;
 CValue Measure(const CScriptFrame& f, const NameBinding& owner, const CVariableBinding& query, bool wrapped) {
   const CValue state = TextStatic(owner, var__quill_state, [&] { return f.Call(qxl_Script___quill_get_state); }).Get();
   CValue font = f.Call(fn_draw_get_font);
-  font = f.Call(fn_font_exists, {font}).Bool() ? f.Call(fn_font_get_name, {font}) : Var(state, var___default_font).Get();
+  font =
+      f.Call(fn_font_exists, {font}).Bool() ? f.Call(fn_font_get_name, {font}) : Var(state, var___default_font).Get();
   const CValue element = f.Call(qxl_Script_quill, {f.Arg(0), CValue()});
   TextFonts_CallMember(f, element, var_starting_format, {font, kWhite});
   if (wrapped) TextFonts_CallMember(f, element, var_wrap, {f.Arg(1)});

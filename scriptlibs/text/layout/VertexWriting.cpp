@@ -143,16 +143,11 @@ class VertexWriter {
     if (code == -1) {
       Sprite(i);
     } else if (code == -2 || (code > 32 && code != 160 && code != 8203)) {
-      Quad q{positions_.Get(i, VBUFF_POS_LEFT),
-             positions_.Get(i, VBUFF_POS_TOP),
-             positions_.Get(i, VBUFF_POS_RIGHT),
-             positions_.Get(i, VBUFF_POS_BOTTOM),
-             glyphs_.Get(i, GLYPH_U0),
-             glyphs_.Get(i, GLYPH_V0),
-             glyphs_.Get(i, GLYPH_U1),
-             glyphs_.Get(i, GLYPH_V1),
-             0.5 * glyphs_.Get(i, GLYPH_WIDTH),
-             0.5 * glyphs_.Get(i, GLYPH_HEIGHT)};
+      Quad q{positions_.Get(i, VBUFF_POS_LEFT),  positions_.Get(i, VBUFF_POS_TOP),
+             positions_.Get(i, VBUFF_POS_RIGHT), positions_.Get(i, VBUFF_POS_BOTTOM),
+             glyphs_.Get(i, GLYPH_U0),           glyphs_.Get(i, GLYPH_V0),
+             glyphs_.Get(i, GLYPH_U1),           glyphs_.Get(i, GLYPH_V1),
+             0.5 * glyphs_.Get(i, GLYPH_WIDTH),  0.5 * glyphs_.Get(i, GLYPH_HEIGHT)};
       scale_ = glyphs_.Get(i, GLYPH_SCALE);
       WriteQuad(i, Cell(i, GLYPH_TEXTURE), q);
     } else if (code == 0 || code == 10) {
@@ -168,14 +163,13 @@ class VertexWriter {
     switch (kind) {
       case CONTROL_COLOUR:
         stateColour_ = data;
-        writeColour_ = data;
+        SetWriteColour(data);
         break;
       case CONTROL_EFFECT:
         effects_ = data.Real();
         break;
       case CONTROL_CYCLE:
-        cycleColour_ = data;
-        writeColour_ = data.IsUndefined() ? stateColour_ : data;
+        SetWriteColour(data.IsUndefined() ? stateColour_ : data);
         break;
       case CONTROL_EVENT:
         Event(data);
@@ -195,6 +189,12 @@ class VertexWriter {
       default:
         break;
     }
+  }
+
+  // The colour as vertices take it: the low 32 bits of its 64-bit integer
+  // (a number past 32 bits wraps there rather than saturating).
+  void SetWriteColour(const CValue& colour) {
+    writeColour_ = CValue::Int64(int64_t(uint32_t(uint64_t(colour.Int64Value()))));
   }
 
   void Event(const CValue& event) {
@@ -254,6 +254,8 @@ class VertexWriter {
     const CValue sprite = Cell(i, GLYPH_SPRITE_INDEX);
     const double image = glyphs_.Get(i, GLYPH_IMAGE_INDEX);
     double speed = glyphs_.Get(i, GLYPH_IMAGE_SPEED);
+    // No number is no speed: the sprite word must stay a whole number.
+    if (std::isnan(speed)) speed = 0;
     const double xFactor = f.Call(fn_sprite_get_width, {sprite}).Real() / width;
     const double yFactor = f.Call(fn_sprite_get_height, {sprite}).Real() / height;
     const double keptEffects = effects_;
@@ -308,10 +310,9 @@ class VertexWriter {
   void WriteQuad(int64_t i, const CValue& texture, Quad q) {
     if (!(texture == lastTexture_)) {
       lastTexture_ = texture;
-      buffer_ = TextFonts_CallMember(
-          f, page_, var___get_vertex_buffer,
-          {texture, Cell(i, GLYPH_MSDF_RANGE), Cell(i, GLYPH_MSDF_THICKNESS_OFFSET), Cell(i, GLYPH_TEXTURE_FILTER),
-           model_});
+      buffer_ = TextFonts_CallMember(f, page_, var___get_vertex_buffer,
+                                     {texture, Cell(i, GLYPH_MSDF_RANGE), Cell(i, GLYPH_MSDF_THICKNESS_OFFSET),
+                                      Cell(i, GLYPH_TEXTURE_FILTER), model_});
     }
     if (curve_) {
       const double cx = q.l + q.halfWidth, cy = q.t + q.halfHeight;
@@ -343,8 +344,8 @@ class VertexWriter {
     const double w = q.halfWidth, h = q.halfHeight;
     const struct {
       double x, y, u, v, nx, ey;
-    } corners[6] = {{q.l, q.t, q.u0, q.v0, w, h},  {q.r, q.b, q.u1, q.v1, -w, -h}, {q.l, q.b, q.u0, q.v1, w, -h},
-                    {q.r, q.b, q.u1, q.v1, -w, -h}, {q.l, q.t, q.u0, q.v0, w, h},  {q.r, q.t, q.u1, q.v0, -w, h}};
+    } corners[6] = {{q.l, q.t, q.u0, q.v0, w, h},   {q.r, q.b, q.u1, q.v1, -w, -h}, {q.l, q.b, q.u0, q.v1, w, -h},
+                    {q.r, q.b, q.u1, q.v1, -w, -h}, {q.l, q.t, q.u0, q.v0, w, h},   {q.r, q.t, q.u1, q.v0, -w, h}};
     for (const auto& c : corners) {
       f.Call(fn_vertex_position_3d, {buffer_, c.x, c.y, packed_});
       f.Call(fn_vertex_normal, {buffer_, c.nx, spriteWord_, effects_});
@@ -360,7 +361,6 @@ class VertexWriter {
   int64_t glyphCount_ = 0;
   // The write state, carried from page to page.
   CValue stateColour_ = CValue::Int64(4294967295LL);
-  CValue cycleColour_ = 0;
   CValue writeColour_ = CValue::Int64(4294967295LL);
   double effects_ = 0, spriteWord_ = 0, scale_ = 1;
   int64_t controlIndex_ = 0;

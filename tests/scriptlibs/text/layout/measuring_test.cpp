@@ -82,8 +82,8 @@ TEST_F(MeasuringTest, TheElementTest) {
   const struct {
     CValue value;
     bool expected;
-  } cases[] = {{element, true}, {null, false}, {CValue::NewStruct(), false}, {CValue(5), false},
-               {CValue("x"), false}, {CValue(), false}};
+  } cases[] = {{element, true},    {null, false},        {CValue::NewStruct(), false},
+               {CValue(5), false}, {CValue("x"), false}, {CValue(), false}};
   for (const auto& c : cases) EXPECT_EQ(Run(qxl_Script_quill_is_text_element, {c.value}).Bool(), c.expected);
   EXPECT_FALSE(Run(qxl_Script_quill_is_text_element).Bool()) << "no argument";
 }

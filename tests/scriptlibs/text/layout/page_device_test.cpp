@@ -4,15 +4,15 @@
 // format and records, what each draw was given (shader, uniform block,
 // sampler filter), the freeze on a later frame, and the flush.
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/VertexBuffer.h"
 #include "engine/platform/gpu/GpuRecorder.h"
-#include "tests/scriptlibs/text/device_fixture.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
+#include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/text_fixture.h"
 
 namespace page_device_test {
@@ -214,11 +214,11 @@ TEST_F(PageDeviceTest, ABuiltModelDrawsEachPageWithOneSubmitPerTexture) {
   for (const auto& [font, t] : {std::pair<const char*, int>{"F", 0}, {"F-Bold", 1}}) {
     const CValue grid = Member(Run(qxl_Script___quill_get_font_data, {CValue(font)}), "__glyph_data_grid");
     const double glyphs = CallBuiltin("ds_grid_width", {grid}).Real() - 1;
-    CallBuiltin("ds_grid_set_region", {grid, 0, int32_t(FONT_GLYPH_TEXTURE), glyphs, int32_t(FONT_GLYPH_TEXTURE),
-                                       textures_[t]});
+    CallBuiltin("ds_grid_set_region",
+                {grid, 0, int32_t(FONT_GLYPH_TEXTURE), glyphs, int32_t(FONT_GLYPH_TEXTURE), textures_[t]});
     if (t == 1)
-      CallBuiltin("ds_grid_set_region", {grid, 0, int32_t(FONT_GLYPH_MSDF_PXRANGE), glyphs,
-                                         int32_t(FONT_GLYPH_MSDF_PXRANGE), CValue()});
+      CallBuiltin("ds_grid_set_region",
+                  {grid, 0, int32_t(FONT_GLYPH_MSDF_PXRANGE), glyphs, int32_t(FONT_GLYPH_MSDF_PXRANGE), CValue()});
   }
   // Arabic in F and Latin in F-Bold on each of two pages.
   Set("__text", "\xD8\xA8\xD9\x8A\xD8\xAA [F-Bold]ab[/font][/page]\xD8\xA8\xD8\xAA [F-Bold]cd");

@@ -82,7 +82,8 @@ class TextGoldenTest : public TextBuildTest {
       if (code == kBehInitial) return INITIAL;
       if (code == kYehMedial) return MEDIAL;
       if (code == kTehFinal) return FINAL;
-      if ((code >= 0x0E31 && code <= 0x0E3A) || (code >= 0x0E47 && code <= 0x0E4E) || (code >= 0xF700 && code <= 0xF71A))
+      if ((code >= 0x0E31 && code <= 0x0E3A) || (code >= 0x0E47 && code <= 0x0E4E) ||
+          (code >= 0xF700 && code <= 0xF71A))
         return THAI_MARK;
       if (code >= 0x0E01 && code <= 0x0E30) return THAI_BASE;
       return BLOCK;

@@ -156,7 +156,7 @@ TEST_F(VerticesTest, AQuadsSixCornersAndWhatEachVertexCarries) {
     const float r = l + 6, b = t + 10;
     const struct {
       float x, y, u, v, nx, ey;
-    } corners[6] = {{l, t, 0.25f, 0.125f, 3, 5},   {r, b, 0.5f, 0.375f, -3, -5}, {l, b, 0.25f, 0.375f, 3, -5},
+    } corners[6] = {{l, t, 0.25f, 0.125f, 3, 5},  {r, b, 0.5f, 0.375f, -3, -5}, {l, b, 0.25f, 0.375f, 3, -5},
                     {r, b, 0.5f, 0.375f, -3, -5}, {l, t, 0.25f, 0.125f, 3, 5},  {r, t, 0.5f, 0.125f, -3, 5}};
     for (int32_t k = 0; k < 6; ++k) {
       const Vertex& x = v[size_t(6 * q + k)];
@@ -285,9 +285,7 @@ TEST_F(VerticesTest, RegionsGetOneBoxPerLinePerPage) {
 
 TEST_F(VerticesTest, EventsAreStampedAndFiledByCharacterAndLine) {
   // c is row 2; its packed index is set as a page's later line would have it.
-  const struct {
-    double packed, position, line;
-  } cases[] = {{5002, 5, 3}, {2, 0, 2}};
+  const struct { double packed, position, line; } cases[] = {{5002, 5, 3}, {2, 0, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.packed);
     LayoutUpTo8("ab[pause][delay,1]c");
