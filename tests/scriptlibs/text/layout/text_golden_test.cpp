@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/Surface.h"
-#include "engine/value/MemoryManager.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
 #include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/text_fixture.h"
@@ -159,14 +157,7 @@ class TextGoldenTest : public TextBuildTest {
     qxl_Script___quill_class_model___submit(Script_Instance(model.Obj()), nullptr, &ignored.v, 3, args);
     CallBuiltin("matrix_set", {2, CallBuiltin("matrix_build_identity", {})});
     CallBuiltin("surface_reset_target", {});
-    std::vector<uint8_t> out;
-    uint32_t* pixels = GR_Surface_Screenshot_Part(surface.Int(), 0, 0, kWidth, kHeight);
-    EXPECT_NE(pixels, nullptr);
-    if (pixels != nullptr) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-      out.assign(bytes, bytes + size_t(kWidth) * kHeight * 4);
-      MemoryManager_Free(pixels);
-    }
+    const std::vector<uint8_t> out = SurfacePixelsRGBA(surface.Int(), kWidth, kHeight);
     CallBuiltin("surface_free", {surface});
     qxl_Script___quill_class_model___flush(Script_Instance(model.Obj()), nullptr, &ignored.v, 0, nullptr);
     return out;
