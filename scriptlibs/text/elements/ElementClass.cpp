@@ -18,7 +18,7 @@
 
 // clang-format off
 const ElementMethodRow kElementMethods[kElementMethodCount] = {
-    {&qe::var_draw, nullptr},
+    {&qe::var_draw, &qxl_Script___quill_class_element_draw},
     {&qe::var_starting_format, &qxl_Script___quill_class_element_starting_format},
     {&qe::var_align, &qxl_Script___quill_class_element_align},
     {&qe::var_blend, &qxl_Script___quill_class_element_blend},
@@ -60,56 +60,56 @@ const ElementMethodRow kElementMethods[kElementMethodCount] = {
     {&qe::var_get_glyph_data, &qxl_Script___quill_class_element_get_glyph_data},
     {&qe::var_get_glyph_count, &qxl_Script___quill_class_element_get_glyph_count},
     {&qe::var_get_line_count, &qxl_Script___quill_class_element_get_line_count},
-    {&qe::var_pre_update_typist, nullptr},
-    {&qe::var_reveal, nullptr},
-    {&qe::var_get_reveal, nullptr},
-    {&qe::var_animation_tick_speed, nullptr},
-    {&qe::var_animation_speed, nullptr},
-    {&qe::var_get_animation_speed, nullptr},
-    {&qe::var_is_animated, nullptr},
-    {&qe::var_animation_sync, nullptr},
-    {&qe::var_animation_wave, nullptr},
-    {&qe::var_animation_shake, nullptr},
-    {&qe::var_animation_rainbow, nullptr},
-    {&qe::var_animation_wobble, nullptr},
-    {&qe::var_animation_pulse, nullptr},
-    {&qe::var_animation_wheel, nullptr},
-    {&qe::var_animation_cycle, nullptr},
-    {&qe::var_animation_jitter, nullptr},
-    {&qe::var_animation_blink, nullptr},
-    {&qe::var_msdf_shadow, nullptr},
-    {&qe::var_msdf_border, nullptr},
-    {&qe::var_msdf_feather, nullptr},
+    {&qe::var_pre_update_typist, &qxl_Script___quill_class_element_pre_update_typist},
+    {&qe::var_reveal, &qxl_Script___quill_class_element_reveal},
+    {&qe::var_get_reveal, &qxl_Script___quill_class_element_get_reveal},
+    {&qe::var_animation_tick_speed, &qxl_Script___quill_class_element_animation_tick_speed},
+    {&qe::var_animation_speed, &qxl_Script___quill_class_element_animation_speed},
+    {&qe::var_get_animation_speed, &qxl_Script___quill_class_element_get_animation_speed},
+    {&qe::var_is_animated, &qxl_Script___quill_class_element_is_animated},
+    {&qe::var_animation_sync, &qxl_Script___quill_class_element_animation_sync},
+    {&qe::var_animation_wave, &qxl_Script___quill_class_element_animation_wave},
+    {&qe::var_animation_shake, &qxl_Script___quill_class_element_animation_shake},
+    {&qe::var_animation_rainbow, &qxl_Script___quill_class_element_animation_rainbow},
+    {&qe::var_animation_wobble, &qxl_Script___quill_class_element_animation_wobble},
+    {&qe::var_animation_pulse, &qxl_Script___quill_class_element_animation_pulse},
+    {&qe::var_animation_wheel, &qxl_Script___quill_class_element_animation_wheel},
+    {&qe::var_animation_cycle, &qxl_Script___quill_class_element_animation_cycle},
+    {&qe::var_animation_jitter, &qxl_Script___quill_class_element_animation_jitter},
+    {&qe::var_animation_blink, &qxl_Script___quill_class_element_animation_blink},
+    {&qe::var_msdf_shadow, &qxl_Script___quill_class_element_msdf_shadow},
+    {&qe::var_msdf_border, &qxl_Script___quill_class_element_msdf_border},
+    {&qe::var_msdf_feather, &qxl_Script___quill_class_element_msdf_feather},
     {&qe::var_build, &qxl_Script___quill_class_element_build},
     {&qe::var_refresh, &qxl_Script___quill_class_element_refresh},
     {&qe::var_flush, &qxl_Script___quill_class_element_flush},
     {&qe::var_get_events, &qxl_Script___quill_class_element_get_events},
     {&qe::var_template, &qxl_Script___quill_class_element_template},
     {&qe::var_ignore_command_tags, &qxl_Script___quill_class_element_ignore_command_tags},
-    {&qe::var_randomize_animation, nullptr},
+    {&qe::var_randomize_animation, &qxl_Script___quill_class_element_randomize_animation},
     {&qe::var_z, &qxl_Script___quill_class_element_z},
     {&qe::var_get_z, &qxl_Script___quill_class_element_get_z},
     {&qe::var_overwrite, &qxl_Script___quill_class_element_overwrite},
     {&qe::var_debug_draw_bbox, &qxl_Script___quill_class_element_debug_draw_bbox},
     {&qe::var___get_model, &qxl_Script___quill_class_element___get_model},
-    {&qe::var___set_standard_uniforms, nullptr},
-    {&qe::var___set_msdf_uniforms, nullptr},
+    {&qe::var___set_standard_uniforms, &qxl_Script___quill_class_element___set_standard_uniforms},
+    {&qe::var___set_msdf_uniforms, &qxl_Script___quill_class_element___set_msdf_uniforms},
     {&qe::var___update_scale_to_box_scale, &qxl_Script___quill_class_element___update_scale_to_box_scale},
     {&qe::var___update_matrix, &qxl_Script___quill_class_element___update_matrix},
-    {&qe::var_typewriter_off, nullptr},
-    {&qe::var_typewriter_reset, nullptr},
-    {&qe::var_typewriter_in, nullptr},
-    {&qe::var_typewriter_out, nullptr},
-    {&qe::var_typewriter_skip, nullptr},
-    {&qe::var_typewriter_sound, nullptr},
-    {&qe::var_typewriter_sound_per_char, nullptr},
-    {&qe::var_typewriter_function, nullptr},
-    {&qe::var_typewriter_pause, nullptr},
-    {&qe::var_typewriter_unpause, nullptr},
-    {&qe::var_typewriter_ease, nullptr},
-    {&qe::var_get_typewriter_state, nullptr},
-    {&qe::var_get_typewriter_paused, nullptr},
-    {&qe::var_get_typewriter_pos, nullptr},
+    {&qe::var_typewriter_off, &qxl_Script___quill_class_element_typewriter_off},
+    {&qe::var_typewriter_reset, &qxl_Script___quill_class_element_typewriter_reset},
+    {&qe::var_typewriter_in, &qxl_Script___quill_class_element_typewriter_in},
+    {&qe::var_typewriter_out, &qxl_Script___quill_class_element_typewriter_out},
+    {&qe::var_typewriter_skip, &qxl_Script___quill_class_element_typewriter_skip},
+    {&qe::var_typewriter_sound, &qxl_Script___quill_class_element_typewriter_sound},
+    {&qe::var_typewriter_sound_per_char, &qxl_Script___quill_class_element_typewriter_sound_per_char},
+    {&qe::var_typewriter_function, &qxl_Script___quill_class_element_typewriter_function},
+    {&qe::var_typewriter_pause, &qxl_Script___quill_class_element_typewriter_pause},
+    {&qe::var_typewriter_unpause, &qxl_Script___quill_class_element_typewriter_unpause},
+    {&qe::var_typewriter_ease, &qxl_Script___quill_class_element_typewriter_ease},
+    {&qe::var_get_typewriter_state, &qxl_Script___quill_class_element_get_typewriter_state},
+    {&qe::var_get_typewriter_paused, &qxl_Script___quill_class_element_get_typewriter_paused},
+    {&qe::var_get_typewriter_pos, &qxl_Script___quill_class_element_get_typewriter_pos},
 };
 // clang-format on
 
@@ -130,16 +130,6 @@ constexpr std::array<ScriptFunction, kElementMethodCount> kPlaceholders =
     MakePlaceholders(std::make_index_sequence<kElementMethodCount>());
 
 constexpr double kWhite = 16777215;
-
-// The engine's current_time, as a script reads it.
-CValue CurrentTime(const CScriptFrame& f) {
-  RValue out;
-  out.flags = 0;
-  RValue_InitUndefined(&out);
-  const int32_t id = BuiltinVariable_Find("current_time");
-  if (id >= 0 && !BuiltinVariable_Get(Script_Instance(f.self), id, ARRAY_INDEX_NONE, &out)) RValue_InitUndefined(&out);
-  return CValue::Adopt(out);
-}
 
 void BindClass(const CScriptFrame& f, ZqrObjectBase* statics) {
   Var(statics, qe::var___quill_state) = f.Call(qxl_Script___quill_get_state);
@@ -165,6 +155,15 @@ CValue Element_CallMethod(const CScriptFrame& f, const CValue& record, const CVa
   Method_Call(Script_Instance(record.Obj()), Script_Instance(f.self), &result.v, int32_t(pointers.size()), &callee.v,
               pointers.data());
   return result;
+}
+
+CValue Element_BuiltinVariable(const CScriptFrame& f, const char* name) {
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  const int32_t id = BuiltinVariable_Find(name);
+  if (id >= 0 && !BuiltinVariable_Get(Script_Instance(f.self), id, ARRAY_INDEX_NONE, &out)) RValue_InitUndefined(&out);
+  return CValue::Adopt(out);
 }
 
 CValue Element_CacheName(const CScriptFrame& f, const CValue& text, const CValue& uniqueId) {
@@ -265,7 +264,7 @@ QXL_CONSTRUCTOR(__quill_class_element) {
   f.Self(qe::var___bezier_using) = false;
   f.Self(qe::var___tw_reveal) = none;
   f.Self(qe::var___tw_reveal_window_array) = zeros();
-  f.Self(qe::var___animation_time) = ec::CurrentTime(f);
+  f.Self(qe::var___animation_time) = Element_BuiltinVariable(f, "current_time");
   f.Self(qe::var___animation_speed) = 1;
   f.Self(qe::var___animation_blink_state) = true;
   for (const CVariableBinding* zero :

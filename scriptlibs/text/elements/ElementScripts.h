@@ -79,6 +79,50 @@ QXL_DECLARE_SCRIPT(__quill_class_element_get_glyph_count);
 QXL_DECLARE_SCRIPT(__quill_class_element_get_line_count);
 QXL_DECLARE_SCRIPT(__quill_class_element_get_events);
 
+// Drawing, the two shaders' uniforms and the MSDF effect settings.
+QXL_DECLARE_SCRIPT(__quill_class_element_draw);
+QXL_DECLARE_SCRIPT(__quill_class_element___set_standard_uniforms);
+QXL_DECLARE_SCRIPT(__quill_class_element___set_msdf_uniforms);
+QXL_DECLARE_SCRIPT(__quill_class_element_msdf_shadow);
+QXL_DECLARE_SCRIPT(__quill_class_element_msdf_border);
+QXL_DECLARE_SCRIPT(__quill_class_element_msdf_feather);
+// Animation settings, the shared animation properties and the removed
+// per-element effect methods.
+QXL_DECLARE_SCRIPT(__quill_get_anim_properties);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_speed);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_animation_speed);
+QXL_DECLARE_SCRIPT(__quill_class_element_is_animated);
+QXL_DECLARE_SCRIPT(__quill_class_element_randomize_animation);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_tick_speed);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_sync);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_wave);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_shake);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_rainbow);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_wobble);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_pulse);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_wheel);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_cycle);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_jitter);
+QXL_DECLARE_SCRIPT(__quill_class_element_animation_blink);
+// Typist hooks, the fixed reveal and the retired typewriter methods.
+QXL_DECLARE_SCRIPT(__quill_class_element_pre_update_typist);
+QXL_DECLARE_SCRIPT(__quill_class_element_reveal);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_reveal);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_off);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_reset);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_in);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_out);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_skip);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_sound);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_sound_per_char);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_function);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_pause);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_unpause);
+QXL_DECLARE_SCRIPT(__quill_class_element_typewriter_ease);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_typewriter_state);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_typewriter_paused);
+QXL_DECLARE_SCRIPT(__quill_class_element_get_typewriter_pos);
+
 // One method of the element: its member name and its script (null while
 // the part that builds it is missing from this build).
 struct ElementMethodRow {
@@ -95,6 +139,9 @@ CValue Element_CallMethod(const CScriptFrame& f, const CValue& record, const CVa
 // The element cache name: the text joined with ":default" when the unique
 // id is undefined, else with ":" and the id as `string` writes it.
 CValue Element_CacheName(const CScriptFrame& f, const CValue& text, const CValue& uniqueId);
+// A built-in variable (current_time, delta_time) as a script reads it;
+// undefined when the engine has none of that name.
+CValue Element_BuiltinVariable(const CScriptFrame& f, const char* name);
 // Registers f's self (an element) under its cache name: a live, unflushed
 // element holding the name is flushed first, with the collision warning
 // ending in `warningTail`; then the dictionary entry, the array and the name.
@@ -111,5 +158,7 @@ int32_t TextElements_ListPlaceholders(void (*visit)(void* user, const char* name
 // Global initialisers (qxl_GlobalScript_<file>).
 RValue* qxl_GlobalScript___quill_class_element(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                                RValue** args);
+RValue* qxl_GlobalScript___quill_get_anim_properties(CInstance* self, CInstance* other, RValue* result, int32_t argc,
+                                                     RValue** args);
 RValue* qxl_GlobalScript___quill_class_null_element(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                                     RValue** args);

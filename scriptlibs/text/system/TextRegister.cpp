@@ -53,6 +53,8 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_class_page,
     &qxl_GlobalScript___quill_class_element,
     &qxl_GlobalScript___quill_class_null_element,
+    &qxl_GlobalScript___quill_get_anim_properties,
+    &qxl_GlobalScript_quill_anim_parameters,
     &qxl_GlobalScript_quill,
     &qxl_GlobalScript_string_width_quill,
     &qxl_GlobalScript_quill_kerning_pair_get,
@@ -71,6 +73,9 @@ void TextLib_Register() {
   TextLib_Hooks.krutidevLookup = &qxl_Script___quill_krutidev_lookup_map_initialize;
   TextLib_Hooks.krutidevMatraLookup = &qxl_Script___quill_krutidev_matra_lookup_map_initialize;
   TextLib_Hooks.glyphData = &qxl_Script___quill_get_glyph_data;
+  // The shared animation properties and their reset, start-up's last step.
+  TextLib_Hooks.animProperties = &qxl_Script___quill_get_anim_properties;
+  TextLib_Hooks.animReset = &qxl_Script_quill_anim_reset;
   ScriptPlaceholders_AddLister(&TextLib_ListPlaceholders);
   ScriptPlaceholders_AddLister(&TextElements_ListPlaceholders);
   // Fonts.

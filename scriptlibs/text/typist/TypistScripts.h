@@ -15,6 +15,17 @@ QXL_DECLARE_SCRIPT(quill_typewriter_add_character_delay);
 QXL_DECLARE_SCRIPT(quill_typewriter_add_event);
 QXL_DECLARE_SCRIPT(quill_markdown_format);
 QXL_DECLARE_SCRIPT(quill_markdown_set_styles);
+// The global animation parameters and their reset.
+QXL_DECLARE_SCRIPT(quill_anim_wave);
+QXL_DECLARE_SCRIPT(quill_anim_shake);
+QXL_DECLARE_SCRIPT(quill_anim_rainbow);
+QXL_DECLARE_SCRIPT(quill_anim_wobble);
+QXL_DECLARE_SCRIPT(quill_anim_pulse);
+QXL_DECLARE_SCRIPT(quill_anim_wheel);
+QXL_DECLARE_SCRIPT(quill_anim_cycle);
+QXL_DECLARE_SCRIPT(quill_anim_jitter);
+QXL_DECLARE_SCRIPT(quill_anim_blink);
+QXL_DECLARE_SCRIPT(quill_anim_reset);
 
 // A new record holding the built-in look of every markdown style.
 CValue QuillMarkdown_DefaultStyles(const CScriptFrame& f);
@@ -25,3 +36,5 @@ RValue* qxl_GlobalScript_quill_markdown_format(CInstance* self, CInstance* other
                                                RValue** args);
 RValue* qxl_GlobalScript_quill_markdown_set_styles(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                                    RValue** args);
+RValue* qxl_GlobalScript_quill_anim_parameters(CInstance* self, CInstance* other, RValue* result, int32_t argc,
+                                               RValue** args);

@@ -134,28 +134,19 @@ TEST_F(ElementClassTest, ClassMembersAreTheCacheStatesOwnAndBoundOnce) {
   }
 }
 
-TEST_F(ElementClassTest, MethodsNotBuiltYetRaiseAndAreListed) {
-  const CValue element = NewElement("Hi");
+TEST_F(ElementClassTest, EveryMethodIsBuiltSoNoneIsListed) {
   std::vector<std::string> listed;
   const auto collect = [](void* user, const char* name) {
     static_cast<std::vector<std::string>*>(user)->push_back(name);
   };
-  const int32_t count = TextElements_ListPlaceholders(collect, &listed);
-  EXPECT_EQ(count, int32_t(listed.size()));
-  ASSERT_FALSE(listed.empty());
-  EXPECT_EQ(listed.front(), "__quill_class_element.draw");
-  for (const std::string& entry : listed) {
-    const std::string method = entry.substr(entry.find('.') + 1);
-    EXPECT_EQ(CallError(element, method.c_str()), method + " is not available in this build");
-  }
-  // Built ones are not listed.
-  for (const char* built : {"align", "wrap", "__get_model", "flush", "overwrite", "get_z"})
-    EXPECT_EQ(std::count(listed.begin(), listed.end(), std::string("__quill_class_element.") + built), 0) << built;
-  // The engine's listing shows them once the library is registered.
+  EXPECT_EQ(TextElements_ListPlaceholders(collect, &listed), 0);
+  EXPECT_TRUE(listed.empty()) << listed.front();
+  for (const ElementMethodRow& row : kElementMethods) EXPECT_NE(row.script, nullptr) << row.name->m_binding.name;
+  // Nor does the engine's listing once the library is registered.
   TextLib_Register();
   std::vector<std::string> engineWide;
   ScriptPlaceholders_List(collect, &engineWide);
-  EXPECT_EQ(std::count(engineWide.begin(), engineWide.end(), "__quill_class_element.draw"), 1);
+  for (const std::string& entry : engineWide) EXPECT_NE(entry.rfind("__quill_class_element.", 0), 0u) << entry;
 }
 
 TEST_F(ElementClassTest, InitialisersBindTheConstructorsAndTheEntry) {
