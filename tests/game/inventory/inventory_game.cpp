@@ -97,6 +97,7 @@ QXL_EVENT(obj_probe_inventory, Create, 0) {
   Global(var_CURRENT_CAR) = CValue(0);
   Global(var_DEBUG_COMMANDS) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
+  Global(var_STREAMER_MODE) = CValue(false);
   Bind(var_scr_inventory_set_for_car, &qxl_Script_probe_set_for_car);
   Bind(var_scr_inventory_items_take_space, &qxl_Script_probe_take_space);
   Bind(var_scr_inventory_update_items, &qxl_Script_probe_update_items);
