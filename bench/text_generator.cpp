@@ -10,14 +10,27 @@
 // Layout (steps 4 to 8: words, directions, lines, pages, positions) over a
 // 1,000-character paragraph wrapped at 300 pixels, per glyph (the goal is
 // under 3 microseconds a glyph), and the same paragraph fitted to a box
-// that takes the scale search all seven passes.
+// that takes the scale search all seven passes. A whole build (all ten
+// steps, vertex buffers included) of the wrapped paragraph, per glyph (the
+// goal is under 10 microseconds a glyph); and the draw of a cached model
+// whose page holds two textures on the recording device, at 100 and 1,000
+// glyphs: two submits whatever the glyph count.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
 #include <string>
 #include <utility>
 
+#include "engine/graphics/Display.h"
+#include "engine/graphics/Shader.h"
+#include "engine/graphics/VertexBatcher.h"
+#include "engine/platform/Console.h"
+#include "engine/platform/gpu/GpuRecorder.h"
+#include "engine/script/datafile/DataFile.h"
+#include "scriptlibs/text/fonts/TextFonts.h"
 #include "tests/scriptlibs/text/text_fixture.h"
+#include "tools/datafile/DataFileBakeShaders.h"
+#include "tools/datafile/DataFileTextShaders.h"
 
 namespace {
 
@@ -167,5 +180,105 @@ BENCHMARK(BM_LayoutWrapped)->Unit(benchmark::kMicrosecond);
 // A box 300 by 200: scales 1, 0.5, 0.75, 0.875, 0.8125, 0.84375, then 0.8125 again.
 void BM_LayoutFitted(benchmark::State& state) { LayoutSteps(state, 300, 200, true); }
 BENCHMARK(BM_LayoutFitted)->Unit(benchmark::kMicrosecond);
+
+// Steps 1 to 10 of the wrapped paragraph; the model's pages are flushed
+// (untimed) after each build.
+void BM_WholeBuild(benchmark::State& state) {
+  GeneratorWorld& world = World();
+  const std::string text = Repeated("The van rolls past tall pines, Mara counts coins. ", 50, 1000);
+  const std::pair<const char*, CValue> settings[] = {
+      {"__text", text.c_str()},  {"__wrap_apply", true},     {"__wrap_max_width", 300},
+      {"__wrap_max_height", -1}, {"__wrap_no_pages", false},
+  };
+  for (const auto& [name, value] : settings) text_fixture::SetMember(world.element, name, value);
+  CValue generatorState;
+  qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
+  CInstance* self = Script_Instance(world.model.Obj());
+  int64_t glyphs = 0;
+  CValue ignored;
+  for (auto _ : state) {
+    text_fixture::BuildModelSteps(world.model, world.element);
+    state.PauseTiming();
+    glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
+    qxl_Script___quill_class_model___reset(self, nullptr, &ignored.v, 0, nullptr);
+    state.ResumeTiming();
+  }
+  ReportPerGlyph(state, glyphs);
+}
+BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMicrosecond);
+
+// A started recording device with the library's shaders; fonts F (MSDF)
+// and F-Bold (standard) drawing from two real textures.
+struct DrawWorld {
+  DrawWorld() {
+    World();
+    CConsoleCapture quiet(PlatformConsole::Debug);
+    GR_D3D_Init(0, 64, 64, 0);
+    std::vector<DataFileShaderDesc> shaders = DataFileQuillBakeShaders();
+    for (const DataFileShaderDesc& d : DataFileQuillTextShaders()) shaders.push_back(d);
+    CDataFileWriter w;
+    DataFileWrite_SHDR(w, shaders);
+    image = w.Finish();
+    const uint32_t at = image.ChunkData("SHDR");
+    GameData_SetWalkImage(image.Data(), image.Size());
+    Shader_LoadChunk(image.Data() + at, image.GetU32(at - 4), image.Data());
+    Start_Frame();
+    for (const char* font : {"F", "F-Bold"}) {
+      const CValue surface = CallBuiltin("surface_create", {64, 64});
+      const CValue sprite = CallBuiltin("sprite_create_from_surface", {surface, 0, 0, 64, 64, false, false, 0, 0});
+      CallBuiltin("surface_free", {surface});
+      const CValue texture = CallBuiltin("sprite_get_texture", {sprite, 0});
+      CValue data;
+      const CValue name(font);
+      RValue* args[] = {const_cast<RValue*>(&name.v)};
+      qxl_Script___quill_get_font_data(nullptr, nullptr, &data.v, 1, args);
+      const CValue grid = text_fixture::MemberOf(data, "__glyph_data_grid");
+      const double last = CallBuiltin("ds_grid_width", {grid}).Real() - 1;
+      CallBuiltin("ds_grid_set_region",
+                  {grid, 0, int32_t(FONT_GLYPH_TEXTURE), last, int32_t(FONT_GLYPH_TEXTURE), texture});
+      if (font[1] != 0)
+        CallBuiltin("ds_grid_set_region",
+                    {grid, 0, int32_t(FONT_GLYPH_MSDF_PXRANGE), last, int32_t(FONT_GLYPH_MSDF_PXRANGE), CValue()});
+    }
+  }
+  DataFileImage image;
+};
+
+// The cached model of `glyphs` glyphs, half in each font, frozen; its
+// first page drawn each iteration.
+void BM_DrawCachedModel(benchmark::State& state) {
+  static DrawWorld draw;
+  GeneratorWorld& world = World();
+  std::string text;
+  for (int64_t i = 0; i < state.range(0) / 10; ++i) text += "abcde[F-Bold]abcde[/font]";
+  text_fixture::SetMember(world.element, "__text", text.c_str());
+  text_fixture::SetMember(world.element, "__wrap_apply", false);
+  text_fixture::SetMember(world.element, "__freeze", true);
+  const std::string name = "bench_draw_" + std::to_string(state.range(0));
+  const CValue model = text_fixture::RootedValue(
+      name.c_str(),
+      CallBuiltin("@@NewQXLObject@@", {CValue(qxl_id___quill_class_model.id), world.element, CValue(name.c_str())}));
+  text_fixture::SetMember(world.element, "__freeze", false);
+  auto* recorder = static_cast<CGpuRecordingDevice*>(GR_Device());
+  CInstance* self = Script_Instance(model.Obj());
+  const CValue page(0), feather(1), once(false);
+  RValue* args[] = {const_cast<RValue*>(&page.v), const_cast<RValue*>(&feather.v), const_cast<RValue*>(&once.v)};
+  CValue ignored;
+  size_t submits = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    qxl_Script___quill_class_model___submit(self, nullptr, &ignored.v, 3, args);
+    if (++n % 256 == 0) {
+      state.PauseTiming();
+      VertexBuilder_Flush();
+      submits = recorder->Draws().size() / 256;
+      recorder->ClearRecording();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["submits"] = double(submits);
+  qxl_Script___quill_class_model___flush(self, nullptr, &ignored.v, 0, nullptr);
+}
+BENCHMARK(BM_DrawCachedModel)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

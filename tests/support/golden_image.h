@@ -16,7 +16,23 @@
 #include <vector>
 
 #include "engine/data/FileRoots.h"
+#include "engine/graphics/Surface.h"
 #include "engine/sprite/PNGWriter.h"
+#include "engine/value/MemoryManager.h"
+
+// The top-left w x h pixels of a surface read back as RGBA, rows top first
+// (empty, with a failure, when the device gives none).
+inline std::vector<uint8_t> SurfacePixelsRGBA(int32_t surface, int32_t w, int32_t h) {
+  std::vector<uint8_t> out;
+  uint32_t* pixels = GR_Surface_Screenshot_Part(surface, 0, 0, w, h);
+  EXPECT_NE(pixels, nullptr);
+  if (pixels != nullptr) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+    out.assign(bytes, bytes + size_t(w) * size_t(h) * 4);
+    MemoryManager_Free(pixels);
+  }
+  return out;
+}
 
 // Decodes PNG bytes to RGBA (rows top first); false when they are no PNG.
 inline bool DecodePngRgba(const std::string& bytes, std::vector<uint8_t>* rgba, int32_t* w, int32_t* h) {

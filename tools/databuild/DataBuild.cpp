@@ -19,6 +19,7 @@
 #include "tools/databuild/DataBuildManifest.h"
 #include "tools/databuild/DataBuildText.h"
 #include "tools/datafile/DataFileBakeShaders.h"
+#include "tools/datafile/DataFileTextShaders.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
@@ -548,9 +549,11 @@ void main() { o_colour = texture(kvg_BaseTexture, v_uv) * v_colour; }
 void Builder::MakeShaders() {
   const std::vector<uint8_t> vertex =
       DataFile_StageBlob("VSBlock", 0, 320, {{"kvg_Matrices", 0, 320, 5, 4, 5}}, {}, true, kShaderVertex);
-  // The text library's bake shaders are the writer's own programs: a slot
-  // the manifest gives one of their names (and no file) gets that program.
-  const std::vector<DataFileShaderDesc> bake = DataFileQuillBakeShaders();
+  // The text library's bake and text shaders are the writer's own programs:
+  // a slot the manifest gives one of their names (and no file) gets that
+  // program.
+  std::vector<DataFileShaderDesc> bake = DataFileQuillBakeShaders();
+  for (DataFileShaderDesc& d : DataFileQuillTextShaders()) bake.push_back(std::move(d));
   for (size_t i = 0; i < m_shaderAt.size(); ++i) {
     const ManifestShader* s = m_shaderAt[i];
     const auto own =

@@ -13,6 +13,15 @@ std::vector<uint8_t> DataFile_StageBlob(const char* block, int32_t reg, int32_t 
                                         const std::vector<DataFileStageUniform>& uniforms,
                                         const std::vector<std::string>& samplers, bool inputs,
                                         const std::string& text) {
+  std::vector<DataFileStageInput> fixed;
+  if (inputs) fixed = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+  return DataFile_StageBlobInputs(block, reg, blockSize, uniforms, samplers, fixed, text);
+}
+
+std::vector<uint8_t> DataFile_StageBlobInputs(const char* block, int32_t reg, int32_t blockSize,
+                                              const std::vector<DataFileStageUniform>& uniforms,
+                                              const std::vector<std::string>& samplers,
+                                              const std::vector<DataFileStageInput>& inputs, const std::string& text) {
   std::vector<uint8_t> out(52, 0);
   auto reserve = [&out](size_t bytes) {
     const auto at = uint32_t(out.size());
@@ -29,8 +38,7 @@ std::vector<uint8_t> DataFile_StageBlob(const char* block, int32_t reg, int32_t 
   const uint32_t buffers = block != nullptr ? reserve(20) : 0;
   const uint32_t uniformsAt = uniforms.empty() ? 0 : reserve(uniforms.size() * 32);
   const uint32_t samplersAt = samplers.empty() ? 0 : reserve(samplers.size() * 12);
-  static const char* const kInputs[3] = {"POSITION", "COLOR", "TEXCOORD"};
-  const uint32_t inputsAt = inputs ? reserve(3 * 20) : 0;
+  const uint32_t inputsAt = inputs.empty() ? 0 : reserve(inputs.size() * 20);
   if (block != nullptr) {
     StageBlobPut(&out, buffers, name(block));
     StageBlobPut(&out, buffers + 4, uint32_t(reg));
@@ -48,8 +56,10 @@ std::vector<uint8_t> DataFile_StageBlob(const char* block, int32_t reg, int32_t 
     StageBlobPut(&out, at, name(samplers[i]));
     StageBlobPut(&out, at + 4, uint32_t(i));
   }
-  if (inputs) {
-    for (uint32_t i = 0; i < 3; ++i) StageBlobPut(&out, inputsAt + 20 * i, name(kInputs[i]));
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const auto at = uint32_t(inputsAt + 20 * i);
+    StageBlobPut(&out, at, name(inputs[i].semantic));
+    StageBlobPut(&out, at + 4, inputs[i].index);
   }
   const auto code = uint32_t(out.size());
   out.insert(out.end(), text.begin(), text.end());
@@ -58,7 +68,7 @@ std::vector<uint8_t> DataFile_StageBlob(const char* block, int32_t reg, int32_t 
                                uint32_t(uniforms.size()),
                                uint32_t(samplers.size()),
                                0,
-                               inputs ? 3u : 0u,
+                               uint32_t(inputs.size()),
                                uint32_t(text.size()),
                                buffers,
                                uniformsAt,

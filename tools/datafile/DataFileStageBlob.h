@@ -18,3 +18,15 @@ struct DataFileStageUniform {
 std::vector<uint8_t> DataFile_StageBlob(const char* block, int32_t reg, int32_t blockSize,
                                         const std::vector<DataFileStageUniform>& uniforms,
                                         const std::vector<std::string>& samplers, bool inputs, const std::string& text);
+
+// A vertex input: its semantic and index. The GL device feeds input i to
+// the attribute at location i.
+struct DataFileStageInput {
+  std::string semantic;
+  uint32_t index = 0;
+};
+// The same blob with the vertex inputs given in their order.
+std::vector<uint8_t> DataFile_StageBlobInputs(const char* block, int32_t reg, int32_t blockSize,
+                                              const std::vector<DataFileStageUniform>& uniforms,
+                                              const std::vector<std::string>& samplers,
+                                              const std::vector<DataFileStageInput>& inputs, const std::string& text);

@@ -9,7 +9,8 @@
 // sound and a few sprite, sound and surface names the engine's built-ins
 // answer for while an input runs. The build must finish with every row and
 // record inside its grid, the lines and pages covering what they hold in
-// order, or stop with a library or script error; nothing
+// order, or stop with a library or script error, and its model is flushed
+// after it, so every vertex buffer it made is deleted; nothing
 // may crash, read outside a buffer or a grid, hang or grow without bound.
 // Standalone (scripts/fuzz.sh markup) it sets up a runtime on its first
 // input. The test suite links it with -DMARKUP_FUZZ_IN_TESTS and drives
@@ -205,6 +206,18 @@ void MarkupFrames(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   RValue_SetReal(r, RValue_GetReal(&a[0]) == 1 ? 1 : 2);
 }
 void MarkupEight(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(r, 8); }
+// A frame of either sprite lies trimmed on its page: a pixel off the left,
+// two off the top, three quarters of it kept each way.
+void MarkupUVs(RValue* r, CInstance*, CInstance*, int32_t, RValue*) {
+  CValue uvs = MarkupBuiltin("array_create", {CValue(8), CValue(0)});
+  const double values[8] = {0.25, 0.25, 0.5, 0.5, 1, 2, 0.75, 0.75};
+  for (int32_t i = 0; i < 8; ++i) uvs[i] = values[i];
+  RValue_CopyConstruct(r, &uvs.v);
+}
+void MarkupSpriteName(RValue* r, CInstance*, CInstance*, int32_t, RValue*) {
+  const CValue name("spr_a");
+  RValue_CopyConstruct(r, &name.v);
+}
 void MarkupOne(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(r, 1); }
 
 // Swaps those built-ins in for one input and puts the engine's back.
@@ -216,8 +229,10 @@ class MarkupAssets {
     Swap("sprite_get_number", &MarkupFrames);
     for (const char* name : {"sprite_get_width", "sprite_get_height", "surface_get_width", "surface_get_height"})
       Swap(name, &MarkupEight);
-    for (const char* name : {"sprite_get_speed_type", "sprite_get_speed", "surface_get_texture"})
+    for (const char* name : {"sprite_get_speed_type", "sprite_get_speed", "surface_get_texture", "sprite_get_texture"})
       Swap(name, &MarkupOne);
+    Swap("sprite_get_uvs", &MarkupUVs);
+    Swap("sprite_get_name", &MarkupSpriteName);
   }
   ~MarkupAssets() {
     for (int32_t i = count_ - 1; i >= 0; --i) BuiltinFunction_Replace(names_[i], saved_[i]);
@@ -232,8 +247,8 @@ class MarkupAssets {
     BuiltinFunction_Replace(name, fake);
     ++count_;
   }
-  const char* names_[10] = {};
-  NativeFunction saved_[10] = {};
+  const char* names_[13] = {};
+  NativeFunction saved_[13] = {};
   int32_t count_ = 0;
 };
 
@@ -320,6 +335,15 @@ extern "C" int MarkupFuzz_OneInput(const uint8_t* data, size_t size) {
   text_fixture::SetMember(element, "__text", text.c_str());
 
   const MarkupAssets assets;
+  // Each input's pages give their vertex buffers back, finished or not, so
+  // a long run holds no more buffers than one build.
+  struct Flush {
+    const CValue& model;
+    ~Flush() {
+      CValue ignored;
+      qxl_Script___quill_class_model___reset(Script_Instance(model.Obj()), nullptr, &ignored.v, 0, nullptr);
+    }
+  } flush{model};
   CTryBlock t;
   try {
     text_fixture::BuildModelSteps(model, element);

@@ -1,7 +1,8 @@
 // The text model and its pages, and the layout steps of the generator that
 // run on the shared working state with the model being built as self:
-// words, neutral directions, lines, pages, glyph positions and the padding
-// sides. Each step reads only what earlier steps wrote.
+// words, neutral directions, lines, pages, glyph positions, vertex buffers
+// and the padding sides. Each step reads only what earlier steps wrote.
+// Also the library's public measuring, element test and kerning functions.
 #pragma once
 
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -11,6 +12,7 @@ QXL_DECLARE_SCRIPT(__quill_gen_5_finalize_bidi);
 QXL_DECLARE_SCRIPT(__quill_gen_6_build_lines);
 QXL_DECLARE_SCRIPT(__quill_gen_7_build_pages);
 QXL_DECLARE_SCRIPT(__quill_gen_8_position_glyphs);
+QXL_DECLARE_SCRIPT(__quill_gen_9_write_vbuffs);
 QXL_DECLARE_SCRIPT(__quill_gen_10_set_padding_flags);
 
 // The model: constructed with the element and the model cache name.
@@ -52,6 +54,8 @@ RValue* qxl_GlobalScript___quill_gen_7_build_pages(CInstance* self, CInstance* o
                                                    RValue** args);
 RValue* qxl_GlobalScript___quill_gen_8_position_glyphs(CInstance* self, CInstance* other, RValue* result, int32_t argc,
                                                        RValue** args);
+RValue* qxl_GlobalScript___quill_gen_9_write_vbuffs(CInstance* self, CInstance* other, RValue* result, int32_t argc,
+                                                    RValue** args);
 RValue* qxl_GlobalScript___quill_gen_10_set_padding_flags(CInstance* self, CInstance* other, RValue* result,
                                                           int32_t argc, RValue** args);
 RValue* qxl_GlobalScript___quill_class_model(CInstance* self, CInstance* other, RValue* result, int32_t argc,
@@ -76,3 +80,18 @@ class QuillFitSearch {
   bool hasLower_ = false, hasUpper_ = false;
   int32_t passes_ = 0;
 };
+
+// Game-facing functions: measuring as the library lays out, the element
+// test and the kerning pairs of a registered font.
+QXL_DECLARE_SCRIPT(string_width_quill);
+QXL_DECLARE_SCRIPT(string_height_quill);
+QXL_DECLARE_SCRIPT(string_width_quill_ext);
+QXL_DECLARE_SCRIPT(string_height_quill_ext);
+QXL_DECLARE_SCRIPT(string_length_quill);
+QXL_DECLARE_SCRIPT(quill_is_text_element);
+QXL_DECLARE_SCRIPT(quill_kerning_pair_get);
+QXL_DECLARE_SCRIPT(quill_kerning_pair_set);
+RValue* qxl_GlobalScript_string_width_quill(CInstance* self, CInstance* other, RValue* result, int32_t argc,
+                                            RValue** args);
+RValue* qxl_GlobalScript_quill_kerning_pair_get(CInstance* self, CInstance* other, RValue* result, int32_t argc,
+                                                RValue** args);

@@ -86,8 +86,7 @@ QXL_BUILTIN(array_create);
 constexpr bool kAllowTextGetter = false;
 constexpr bool kAllowGlyphDataGetter = false;
 
-// The generator's steps in their one order. An empty entry is a step not in
-// this build yet and is skipped.
+// The generator's steps in their one order.
 const ScriptFunction kSteps[10] = {
     &qxl_Script___quill_gen_1_model_limits_and_bezier_curves,
     &qxl_Script___quill_gen_2_parser,
@@ -97,7 +96,7 @@ const ScriptFunction kSteps[10] = {
     &qxl_Script___quill_gen_6_build_lines,
     &qxl_Script___quill_gen_7_build_pages,
     &qxl_Script___quill_gen_8_position_glyphs,
-    nullptr,  // vertex buffers
+    &qxl_Script___quill_gen_9_write_vbuffs,
     &qxl_Script___quill_gen_10_set_padding_flags,
 };
 
@@ -349,7 +348,6 @@ QXL_CONSTRUCTOR(__quill_class_model) {
   Var(state, var___overall_bidi) = Var(element, qm::var___bidi_hint).Get();
   CInstance* self = Script_Instance(f.self);
   for (ScriptFunction step : qm::kSteps) {
-    if (step == nullptr) continue;
     CValue result;
     step(self, nullptr, &result.v, 0, nullptr);
     // The parser's stop: the library's error has been raised already.

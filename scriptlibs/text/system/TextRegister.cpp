@@ -47,6 +47,7 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_gen_6_build_lines,
     &qxl_GlobalScript___quill_gen_7_build_pages,
     &qxl_GlobalScript___quill_gen_8_position_glyphs,
+    &qxl_GlobalScript___quill_gen_9_write_vbuffs,
     &qxl_GlobalScript___quill_gen_10_set_padding_flags,
     &qxl_GlobalScript___quill_class_model,
     &qxl_GlobalScript___quill_class_page,
@@ -55,6 +56,8 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_get_anim_properties,
     &qxl_GlobalScript_quill_anim_parameters,
     &qxl_GlobalScript_quill,
+    &qxl_GlobalScript_string_width_quill,
+    &qxl_GlobalScript_quill_kerning_pair_get,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);

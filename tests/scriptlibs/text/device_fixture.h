@@ -1,8 +1,9 @@
 // A started graphics device for the library's drawing tests: the display on
 // the device of the process (recording, or GL under ENGINE_GPU=gl), a
 // 64 x 64 back buffer, the test's shaders loaded from a writer-built SHDR
-// chunk (asset i is shaders[i]) and a frame begun; and the two stand-in
-// text shaders, whose programs declare the uniforms the page's draws set.
+// chunk (asset i is shaders[i]) and a frame begun; the library's own
+// shaders as the data-file writer ships them, or two stand-ins for the text
+// shaders, whose programs declare the uniforms the page's draws set.
 // Invariant: Stop puts back the graphics tables, the shader table, the
 // vertex buffers and formats and the render states Start found or made.
 #pragma once
@@ -29,7 +30,9 @@
 #include "engine/script/datafile/DataFile.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/TextureTable.h"
+#include "tools/datafile/DataFileBakeShaders.h"
 #include "tools/datafile/DataFileEffectWriter.h"
+#include "tools/datafile/DataFileTextShaders.h"
 #include "tools/datafile/DataFileWriter.h"
 
 class TextDeviceScope {
@@ -79,6 +82,14 @@ class TextDeviceScope {
     GR_TransformsResetForTests();
     GR_PrimitivesResetForTests();
     GR_RenderStates() = states_;
+  }
+
+  // The library's six shaders: the four bake shaders, then the MSDF and
+  // standard text shaders (assets 4 and 5) as the data-file writer ships them.
+  static std::vector<DataFileShaderDesc> LibraryShaders() {
+    std::vector<DataFileShaderDesc> shaders = DataFileQuillBakeShaders();
+    for (const DataFileShaderDesc& s : DataFileQuillTextShaders()) shaders.push_back(s);
+    return shaders;
   }
 
   // Stand-ins for the library's MSDF and standard text shaders: each draws

@@ -258,6 +258,7 @@ inline CValue NewElement() {
       {"__line_height_max", -1},
       {"__line_spacing", "100%"},
       {"__bezier_array", CallBuiltin("array_create", {CValue(6), CValue(0)})},
+      {"__freeze", false},
   };
   for (const auto& [name, value] : members) SetMember(element, name, value);
   return element;
@@ -275,6 +276,10 @@ inline void ResetModel(const CValue& model) {
   SetMember(model, "__fit_scale", 1);
   SetMember(model, "__pages_array", CallBuiltin("array_create", {CValue(0)}));
   SetMember(model, "__new_page", CValue::Method(&qxl_Script___quill_class_model___new_page, nullptr));
+  SetMember(model, "__uses_standard_font", false);
+  SetMember(model, "__uses_msdf_font", false);
+  SetMember(model, "__finalize_vertex_buffers",
+            CValue::Method(&qxl_Script___quill_class_model___finalize_vertex_buffers, nullptr));
 }
 
 // What the model's constructor does before the steps: the state reset, the
@@ -309,9 +314,9 @@ inline void BuildSteps(const CValue& model, const CValue& element) {
   if (result.IsUndefined()) qxl_Script___quill_gen_3_devanagari(self, nullptr, &ignored.v, 0, nullptr);
 }
 
-// The steps that exist so far, as the model's constructor runs them: 1 to 3,
-// then words, directions, lines, pages, positions and padding sides after a
-// parse that did not stop.
+// The steps as the model's constructor runs them: 1 to 3, then words,
+// directions, lines, pages, positions, vertex buffers and padding sides
+// after a parse that did not stop.
 inline void BuildModelSteps(const CValue& model, const CValue& element) {
   PrepareState(model, element);
   for (const char* flag : {"__pad_bbox_l", "__pad_bbox_t", "__pad_bbox_r", "__pad_bbox_b"})
@@ -325,7 +330,7 @@ inline void BuildModelSteps(const CValue& model, const CValue& element) {
   for (ScriptFunction step : {&qxl_Script___quill_gen_3_devanagari, &qxl_Script___quill_gen_4_build_words,
                               &qxl_Script___quill_gen_5_finalize_bidi, &qxl_Script___quill_gen_6_build_lines,
                               &qxl_Script___quill_gen_7_build_pages, &qxl_Script___quill_gen_8_position_glyphs,
-                              &qxl_Script___quill_gen_10_set_padding_flags})
+                              &qxl_Script___quill_gen_9_write_vbuffs, &qxl_Script___quill_gen_10_set_padding_flags})
     step(self, nullptr, &ignored.v, 0, nullptr);
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
-#include "engine/value/MemoryManager.h"
 #include "scriptlibs/text/fonts/RuntimeFonts.h"
 #include "tests/scriptlibs/text/fonts/bake_fixture.h"
 #include "tests/support/golden_image.h"
@@ -67,14 +66,7 @@ class FontBakeGoldenTest : public BakeTest {
     CallBuiltin("draw_sprite", {sprite, 0, 0, 0});
     CallBuiltin("gpu_set_blendenable", {true});
     CallBuiltin("surface_reset_target", {});
-    std::vector<uint8_t> out;
-    uint32_t* pixels = GR_Surface_Screenshot_Part(surface.Int(), 0, 0, kShownWidth, kShownHeight);
-    EXPECT_NE(pixels, nullptr);
-    if (pixels != nullptr) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-      out.assign(bytes, bytes + size_t(kShownWidth) * kShownHeight * 4);
-      MemoryManager_Free(pixels);
-    }
+    const std::vector<uint8_t> out = SurfacePixelsRGBA(surface.Int(), kShownWidth, kShownHeight);
     CallBuiltin("surface_free", {surface});
     return out;
   }

@@ -1,4 +1,4 @@
-// The layout steps' tests: a whole build of a text (steps 1 to 8 and 10,
+// The layout steps' tests: a whole build of a text (steps 1 to 10,
 // as the model's constructor runs them) into the fixture model, or one step
 // run alone over records a test writes straight into the working grids,
 // and the line grid, pages and glyph rows read back.

@@ -73,6 +73,8 @@ MODEL_TEST_FAKE(gpu_set_tex_filter, CValue())
 MODEL_TEST_FAKE(texture_get_texel_width, CValue(0.25))
 MODEL_TEST_FAKE(texture_get_texel_height, CValue(0.5))
 #undef MODEL_TEST_FAKE
+// The vertex writes of a build go nowhere: the fake buffers hold nothing.
+void Fake_vertex_write(RValue*, CInstance*, CInstance*, int32_t, RValue*) {}
 
 // A page stand-in whose __submit keeps its arguments.
 std::vector<std::string> g_pageSubmits;
@@ -106,6 +108,11 @@ class ModelTest : public TextBuildTest {
         {"gpu_set_tex_filter", &Fake_gpu_set_tex_filter},
         {"texture_get_texel_width", &Fake_texture_get_texel_width},
         {"texture_get_texel_height", &Fake_texture_get_texel_height},
+        {"vertex_position_3d", &Fake_vertex_write},
+        {"vertex_normal", &Fake_vertex_write},
+        {"vertex_argb", &Fake_vertex_write},
+        {"vertex_texcoord", &Fake_vertex_write},
+        {"vertex_float2", &Fake_vertex_write},
     };
     for (const Fake& fake : fakes) Swap(fake.name, fake.body);
     g_calls.clear();
@@ -118,9 +125,14 @@ class ModelTest : public TextBuildTest {
         root, CallBuiltin("@@NewQXLObject@@", {CValue(qxl_id___quill_class_model.id), element_, CValue(name)}));
   }
   // A model with the pages of its build dropped, for a test to add its own.
+  // Built from an empty text, so its build makes no buffer of its own.
   CValue NewModel(const char* name, const char* root) const {
+    const CValue text = Member(element_, "__text");
+    Set("__text", "");
     const CValue model = BuildModel(name, root);
+    Set("__text", text);
     Call(model, qxl_Script___quill_class_model___reset);
+    text_fixture::SetMember(model, "__uses_standard_font", false);  // an empty build's mark
     return model;
   }
   static CValue Call(const CValue& self, ScriptFunction script, const std::vector<CValue>& args = {}) {

@@ -1,18 +1,19 @@
 // The page's vertex buffers and draws on the engine's own graphics
-// built-ins over the recording device, with stand-in text shaders as assets
-// 4 (MSDF) and 5 (standard) after the four bake shaders: the buffers'
+// built-ins over the recording device, with the library's text shaders as
+// assets 4 (MSDF) and 5 (standard) after the four bake shaders: the buffers'
 // format and records, what each draw was given (shader, uniform block,
 // sampler filter), the freeze on a later frame, and the flush.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/ShaderProgram.h"
 #include "engine/graphics/VertexBuffer.h"
 #include "engine/platform/gpu/GpuRecorder.h"
+#include "scriptlibs/text/fonts/TextFonts.h"
 #include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/text_fixture.h"
-#include "tools/datafile/DataFileBakeShaders.h"
 
 namespace page_device_test {
 
@@ -23,9 +24,7 @@ class PageDeviceTest : public TextBuildTest {
   void SetUp() override {
     TextBuildTest::SetUp();
     if (Gpu_BackendKind() != GpuBackendKind::Recording) GTEST_SKIP() << "the draws are read from the recording device";
-    std::vector<DataFileShaderDesc> shaders = DataFileQuillBakeShaders();
-    for (const DataFileShaderDesc& s : TextDeviceScope::StandInTextShaders()) shaders.push_back(s);
-    device_.Start(shaders);
+    device_.Start(TextDeviceScope::LibraryShaders());
     if (HasFatalFailure()) return;
     Set("__text", "ab cd");
     model_ = text_fixture::RootedValue(
@@ -207,6 +206,43 @@ TEST_F(PageDeviceTest, AFlushDeletesEveryBufferAndBothReleaseEntries) {
   EXPECT_EQ(CValue(ids[0]).Int64Value(), kept.Int64Value());
   EXPECT_EQ(CallBuiltin("variable_struct_get", {refs[0], CValue("ref")}).Obj(), keep.Obj());
   EXPECT_EQ(Length(Member(page, "__vertex_buffer_array")), 0);
+}
+
+TEST_F(PageDeviceTest, ABuiltModelDrawsEachPageWithOneSubmitPerTexture) {
+  // F-Bold becomes a standard font; F stays MSDF (its range is 0, not
+  // undefined). Both draw from real textures.
+  for (const auto& [font, t] : {std::pair<const char*, int>{"F", 0}, {"F-Bold", 1}}) {
+    const CValue grid = Member(Run(qxl_Script___quill_get_font_data, {CValue(font)}), "__glyph_data_grid");
+    const double glyphs = CallBuiltin("ds_grid_width", {grid}).Real() - 1;
+    CallBuiltin("ds_grid_set_region",
+                {grid, 0, int32_t(FONT_GLYPH_TEXTURE), glyphs, int32_t(FONT_GLYPH_TEXTURE), textures_[t]});
+    if (t == 1)
+      CallBuiltin("ds_grid_set_region",
+                  {grid, 0, int32_t(FONT_GLYPH_MSDF_PXRANGE), glyphs, int32_t(FONT_GLYPH_MSDF_PXRANGE), CValue()});
+  }
+  // Arabic in F and Latin in F-Bold on each of two pages.
+  Set("__text", "\xD8\xA8\xD9\x8A\xD8\xAA [F-Bold]ab[/font][/page]\xD8\xA8\xD8\xAA [F-Bold]cd");
+  const CValue model = text_fixture::RootedValue(
+      "page_device_built",
+      CallBuiltin("@@NewQXLObject@@", {CValue(qxl_id___quill_class_model.id), element_, CValue("built")}));
+  ASSERT_EQ(Member(model, "__pages").Int(), 2) << "no step left out: the pages have buffers";
+  EXPECT_TRUE(Member(model, "__has_arabic").Bool());
+  for (int32_t p = 0; p < 2; ++p) {
+    for (bool twice : {false, true}) {
+      SCOPED_TRACE(std::to_string(p) + (twice ? " drawn twice" : " drawn once"));
+      Recorder()->ClearRecording();
+      Call(model, qxl_Script___quill_class_model___submit, {CValue(p), CValue(1), CValue(twice)});
+      const std::vector<GpuDrawRecord>& draws = Draws();
+      ASSERT_EQ(draws.size(), twice ? 3u : 2u);
+      for (size_t i = 0; i < draws.size(); ++i) {
+        const bool msdf = i + 1 < draws.size();
+        EXPECT_EQ(draws[i].state->pixelShader, PixelShaderOf(msdf ? 4 : 5)) << "draw " << i;
+        EXPECT_EQ(draws[i].vertexCount, msdf ? 18u - 6u * uint32_t(p) : 12u) << "draw " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(Recorder()->ValidationErrors().empty()) << Recorder()->ValidationErrors().front();
+  Call(model, qxl_Script___quill_class_model___flush);
 }
 
 }  // namespace
