@@ -867,6 +867,7 @@ void PushRoots(int32_t generation) {
   rec.rootCount = 0;
   if (GC_Hooks.pushInternalRoots) GC_Hooks.pushInternalRoots();
   if (GC_Hooks.pushScriptRoots) GC_Hooks.pushScriptRoots();
+  ObjectBase_PushParkedValues();
   // Containers being written are live whatever else refers to them.
   for (ZqrObjectBase* o : g_ownerStack) {
     if (o) GC_MarkPush(o, true);
@@ -3127,6 +3128,7 @@ void GC_FinalCollect() {
 
 void GC_ReleaseGlobals() {
   GCThread_WaitAndFlush();
+  ObjectBase_ReleaseParkedValues();
   if (GlobalStruct) RemoveFromAllRemembered(GlobalStruct);
   GlobalStruct = nullptr;
   GlobalObjectContainer = nullptr;

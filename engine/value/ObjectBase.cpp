@@ -198,6 +198,14 @@ ZqrObjectBase* g_pooled[OBJECT_KIND_COUNT] = {};
 
 // ---- temporaries for property reads without a nursery --------------------------
 
+// LookupVariable hands back a cell; a getter's answer has none, so it is
+// parked in a slot of this ring, which keeps its reference until the ring
+// comes round again. Releasing a parked array drops a count in its record,
+// so the collector marks every parked array as a root on each marking step
+// (ObjectBase_PushParkedValues) and none is freed under its slot; the ring
+// lets go of everything with the globals. A parked object is a bare pointer
+// whose release touches nothing: it is not kept (a weak reference's target
+// read through "ref" still goes with the next collection).
 RValue g_tempRing[16];
 uint32_t g_tempNext = 0;
 bool g_tempInit = false;
@@ -216,6 +224,14 @@ RValue* TempValue() {
   RValue_InitUndefined(v);
   v->flags = 0;
   return v;
+}
+
+// A "dispose" method reading its dead self's accessor may park a dead
+// array: it is revived, as a store into a live object would revive it, since
+// its slot outlives the sweep. Only a dying object's own dispose reaches one.
+void ReviveParkedArray(const RValue* v) {
+  ZqrObjectBase* holder = v->arr ? v->arr->holder : nullptr;
+  if (holder && GC_IsCondemned(holder)) GC_MarkPush(holder, true);
 }
 
 // A cell handed out for an id no map can hold (see OwnVariable).
@@ -420,6 +436,7 @@ RValue* ZqrObjectBase::LookupVariable(int32_t id) {
     RValue read;
     RValue_ArrayGet(&read, cell, reinterpret_cast<CInstance*>(this), ARRAY_INDEX_NONE, false, false);
     *temp = read;
+    if (RValue_Kind(temp) == VALUE_ARRAY) ReviveParkedArray(temp);
     return temp;
   }
   return cell;
@@ -449,6 +466,22 @@ bool ZqrObjectBase::HasNamedVariable(const char* name) {
 }
 
 RValue* Object_LookupVariable(ZqrObjectBase* o, int32_t id) { return o->LookupVariable(id); }
+
+void ObjectBase_PushParkedValues() {
+  if (!g_tempInit) return;
+  for (const RValue& v : g_tempRing) {
+    if (RValue_Kind(&v) == VALUE_ARRAY) RValue_MarkRefs(&v, nullptr);
+  }
+}
+
+void ObjectBase_ReleaseParkedValues() {
+  if (!g_tempInit) return;
+  for (RValue& v : g_tempRing) {
+    RValue_Free(&v);
+    RValue_InitUndefined(&v);
+    v.flags = 0;
+  }
+}
 RValue* Object_OwnVariable(ZqrObjectBase* o, int32_t id) { return o->OwnVariable(id); }
 
 // ---------------------------------------------------------------------------
