@@ -1446,6 +1446,7 @@ void CallReclaimDispose(ZqrObjectBase* o, RValue* method) {
   g_reviving = true;
   CallDispose(o, method);
   g_reviving = false;
+  ObjectBase_PushParkedValues();
   if (g_markList.empty()) return;
   const int32_t limit = GCMarkGenerationLimit;
   const int32_t processed = g_stepProcessed;

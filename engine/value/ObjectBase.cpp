@@ -201,11 +201,13 @@ ZqrObjectBase* g_pooled[OBJECT_KIND_COUNT] = {};
 // LookupVariable hands back a cell; a getter's answer has none, so it is
 // parked in a slot of this ring, which keeps its reference until the ring
 // comes round again. Releasing a parked array drops a count in its record,
-// so the collector marks every parked array as a root on each marking step
-// (ObjectBase_PushParkedValues) and none is freed under its slot; the ring
-// lets go of everything with the globals. A parked object is a bare pointer
-// whose release touches nothing: it is not kept (a weak reference's target
-// read through "ref" still goes with the next collection).
+// so the collector takes every parked array as a root
+// (ObjectBase_PushParkedValues): on each marking step, and after each
+// "dispose" method the sweep calls, which may park its dead self's array
+// (revived then, as a store into a live object would revive it). A parked
+// object is a bare pointer whose release touches nothing, so it is not kept:
+// a weak reference's target read through "ref" still goes with the next
+// collection. The ring lets go of everything with the globals.
 RValue g_tempRing[16];
 uint32_t g_tempNext = 0;
 bool g_tempInit = false;
@@ -224,14 +226,6 @@ RValue* TempValue() {
   RValue_InitUndefined(v);
   v->flags = 0;
   return v;
-}
-
-// A "dispose" method reading its dead self's accessor may park a dead
-// array: it is revived, as a store into a live object would revive it, since
-// its slot outlives the sweep. Only a dying object's own dispose reaches one.
-void ReviveParkedArray(const RValue* v) {
-  ZqrObjectBase* holder = v->arr ? v->arr->holder : nullptr;
-  if (holder && GC_IsCondemned(holder)) GC_MarkPush(holder, true);
 }
 
 // A cell handed out for an id no map can hold (see OwnVariable).
@@ -436,7 +430,6 @@ RValue* ZqrObjectBase::LookupVariable(int32_t id) {
     RValue read;
     RValue_ArrayGet(&read, cell, reinterpret_cast<CInstance*>(this), ARRAY_INDEX_NONE, false, false);
     *temp = read;
-    if (RValue_Kind(temp) == VALUE_ARRAY) ReviveParkedArray(temp);
     return temp;
   }
   return cell;

@@ -370,7 +370,8 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
 void ZqrObjectBase_FreePooled();
 // The values getters answered to direct reads, parked until their slot is
 // taken again: the arrays among them are the collector's roots (pushed on
-// every marking step); all are let go when the globals are released.
+// every marking step and after every "dispose" method the sweep calls); all
+// are let go when the globals are released.
 void ObjectBase_PushParkedValues();
 void ObjectBase_ReleaseParkedValues();
 // Objects currently on a kind's free list (for tests and statistics).
