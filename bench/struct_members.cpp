@@ -1,9 +1,11 @@
 // Struct member reads and writes by variable id, as compiled code does them,
 // against a flat open-addressing map from the same ids to values timed in
 // the same run (counter ratio, see RatioTimer.h); reads by name, as the
-// by-name built-ins do them; and stores of struct references, which pass the
-// collector's write barrier. And the allocator bytes a struct of 1..4
-// members takes (object, member storage, cells).
+// by-name built-ins do them; direct reads of an accessor property (a native
+// getter answering a real or a stored array), against calling the getter
+// itself; and stores of struct references, which pass the collector's write
+// barrier. And the allocator bytes a struct of 1..4 members takes (object,
+// member storage, cells).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bench/RatioTimer.h"
+#include "engine/value/CountedArray.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCHolders.h"
 #include "engine/value/MemoryManager.h"
@@ -160,6 +163,64 @@ void BM_MemberReadByName(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
 
+// The getters of BM_AccessorRead: a real, or a copy of the array kept here.
+RValue g_storedArray;
+void RealGetter(RValue* result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(result, 2.5); }
+void ArrayGetter(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_CopyConstruct(result, &g_storedArray);
+}
+
+// A direct read of an accessor property as compiled code makes it (the
+// lookup parks the getter's answer, the reader copies it), against the
+// getter's own call and the same copy. Argument: 0 a real, 1 an array.
+void BM_AccessorRead(benchmark::State& state) {
+  CWorld world;
+  const bool array = state.range(0) == 1;
+  NativeFunction getter = array ? &ArrayGetter : &RealGetter;
+  g_storedArray.flags = 0;
+  RValue_InitUndefined(&g_storedArray);
+  if (array) {
+    RValue one;
+    one.flags = 0;
+    RValue_InitReal(&one, 1);
+    RValue_ArrayAssign(&g_storedArray, &one, nullptr, 0);
+  }
+  ZqrObjectBase* object = NewStruct({});
+  const int32_t id = Variable_IdForName("accessor_read");
+  RValue property;
+  property.flags = 0;
+  RValue_InitObject(&property, Property_Create(nullptr, getter, nullptr));
+  object->SetNamedValue("accessor_read", &property, RVALUE_FLAG_ALL_PROPERTIES);
+  CRatioTimer timer(kPasses);
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  for (auto _ : state) {
+    timer.Engine([&] {
+      for (int p = 0; p < kPasses; ++p) {
+        RValue_Free(&out);
+        RValue_CopyConstruct(&out, Object_LookupVariable(object, id));
+        benchmark::DoNotOptimize(out);
+      }
+    });
+    timer.Baseline(state, [&] {
+      for (int p = 0; p < kPasses; ++p) {
+        RValue_Free(&out);
+        RValue answer;
+        answer.flags = 0;
+        getter(&answer, reinterpret_cast<CInstance*>(object), nullptr, 0, nullptr);
+        RValue_CopyConstruct(&out, &answer);
+        RValue_Free(&answer);
+        benchmark::DoNotOptimize(out);
+      }
+    });
+  }
+  timer.Report(state);
+  RValue_Free(&out);
+  RValue_Free(&g_storedArray);
+  state.SetItemsProcessed(state.iterations() * kPasses);
+}
+
 // An old struct takes references to young ones: every store passes the write
 // barrier, which files the container in the remembered set once per
 // collection.
@@ -220,5 +281,6 @@ void BM_StructBytes(benchmark::State& state) {
 BENCHMARK(BM_MemberRead)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(BM_MemberWrite)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(BM_MemberReadByName)->Arg(4)->Arg(16);
+BENCHMARK(BM_AccessorRead)->Arg(0)->Arg(1);
 BENCHMARK(BM_ReferenceStore);
 BENCHMARK(BM_StructBytes)->DenseRange(1, 4)->Iterations(1);

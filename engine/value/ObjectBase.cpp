@@ -198,6 +198,16 @@ ZqrObjectBase* g_pooled[OBJECT_KIND_COUNT] = {};
 
 // ---- temporaries for property reads without a nursery --------------------------
 
+// LookupVariable hands back a cell; a getter's answer has none, so it is
+// parked in a slot of this ring, which keeps its reference until the ring
+// comes round again. Releasing a parked array drops a count in its record,
+// so the collector takes every parked array as a root
+// (ObjectBase_PushParkedValues): on each marking step, and after each
+// "dispose" method the sweep calls, which may park its dead self's array
+// (revived then, as a store into a live object would revive it). A parked
+// object is a bare pointer whose release touches nothing, so it is not kept:
+// a weak reference's target read through "ref" still goes with the next
+// collection. The ring lets go of everything with the globals.
 RValue g_tempRing[16];
 uint32_t g_tempNext = 0;
 bool g_tempInit = false;
@@ -449,6 +459,22 @@ bool ZqrObjectBase::HasNamedVariable(const char* name) {
 }
 
 RValue* Object_LookupVariable(ZqrObjectBase* o, int32_t id) { return o->LookupVariable(id); }
+
+void ObjectBase_PushParkedValues() {
+  if (!g_tempInit) return;
+  for (const RValue& v : g_tempRing) {
+    if (RValue_Kind(&v) == VALUE_ARRAY) RValue_MarkRefs(&v, nullptr);
+  }
+}
+
+void ObjectBase_ReleaseParkedValues() {
+  if (!g_tempInit) return;
+  for (RValue& v : g_tempRing) {
+    RValue_Free(&v);
+    RValue_InitUndefined(&v);
+    v.flags = 0;
+  }
+}
 RValue* Object_OwnVariable(ZqrObjectBase* o, int32_t id) { return o->OwnVariable(id); }
 
 // ---------------------------------------------------------------------------

@@ -368,6 +368,12 @@ ZqrObjectBase* ZqrObjectBase_NewPooled(uint32_t slotCount, uint32_t defaultKind,
                                        bool withSlotArray);
 // Shutdown: deletes every pooled object and clears the list heads.
 void ZqrObjectBase_FreePooled();
+// The values getters answered to direct reads, parked until their slot is
+// taken again: the arrays among them are the collector's roots (pushed on
+// every marking step and after every "dispose" method the sweep calls); all
+// are let go when the globals are released.
+void ObjectBase_PushParkedValues();
+void ObjectBase_ReleaseParkedValues();
 // Objects currently on a kind's free list (for tests and statistics).
 int32_t ZqrObjectBase_PooledCount(int32_t objectKind);
 // The "dispose" method that reclaiming the object calls: a plain struct

@@ -21,6 +21,7 @@ void PushRoots(int32_t generation) {
   rec.rootCount = 0;
   if (GC_Hooks.pushInternalRoots) GC_Hooks.pushInternalRoots();
   if (GC_Hooks.pushScriptRoots) GC_Hooks.pushScriptRoots();
+  ObjectBase_PushParkedValues();
   // Containers being written are live whatever else refers to them.
   for (ZqrObjectBase* o : GC_State.ownerStack) {
     if (o) GC_MarkPush(o, true);
@@ -94,6 +95,7 @@ int32_t GCOwnerStack_Count() { return static_cast<int32_t>(GC_State.ownerStack.s
 
 void GC_ReleaseGlobals() {
   GCThread_WaitAndFlush();
+  ObjectBase_ReleaseParkedValues();
   if (GlobalStruct) gc::RemoveFromAllRemembered(GlobalStruct);
   GlobalStruct = nullptr;
   GlobalObjectContainer = nullptr;

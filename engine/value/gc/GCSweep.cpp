@@ -119,6 +119,8 @@ void CallReclaimDispose(ZqrObjectBase* o, RValue* method) {
   GC_State.reviving = true;
   CallDispose(o, method);
   GC_State.reviving = false;
+  // A dispose method that read a property of its dead object parked what it read.
+  ObjectBase_PushParkedValues();
   if (GC_State.markList.empty()) return;
   const int32_t limit = GCMarkGenerationLimit;
   const int32_t processed = GC_State.stepProcessed;

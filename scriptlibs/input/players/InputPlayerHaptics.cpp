@@ -86,7 +86,9 @@ INPUT_PLAYER_METHOD(__trigger_effect_set) {
   }
   const CValue applied = InputLib_CallMember(f, PadRecord(f, slot), "__trigger_effect_apply",
                                              {trigger, effect, f.Self(var___trigger_effect_strength)});
-  const bool intercepted = applied.Kind() == VALUE_BOOL && !applied.Bool();
+  // Refused is whatever equals false by the language's equality: a declared
+  // extension whose library is missing answers 0.
+  const bool intercepted = applied == CValue(false);
   if (!f.Arg(2).Bool()) return;
   if (trigger == kTriggerLeft) {
     f.Self(var___trigger_intercepted_left) = intercepted;

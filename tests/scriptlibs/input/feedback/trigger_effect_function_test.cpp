@@ -90,7 +90,7 @@ TEST_F(TriggerEffectFunctionTest, WithoutAPadNothingIsSentOrStoredAndTheStateIsU
 TEST_F(TriggerEffectFunctionTest, ARefusedEffectIsStoredAndReadsMinusOne) {
   struct Case {
     const char* what;
-    const char* member;  // of the state, or of player 0's pad with a "pad " prefix
+    const char* member;  // of the state, or of player 0's pad with a "pad " prefix; null: the extension's answer
     CValue value;
     bool called;
   };
@@ -98,7 +98,8 @@ TEST_F(TriggerEffectFunctionTest, ARefusedEffectIsStoredAndReadsMinusOne) {
       {"without Steam Input", "__using_steamworks", CValue(false), false},
       {"under Wine", "__on_wine", CValue(true), false},
       {"without a handle", "pad __steam_handle", CValue(), false},
-      {"when the extension says false", nullptr, CValue(), true},
+      {"when the extension says false", nullptr, CValue(false), true},
+      {"when the extension is declared without its library (it answers 0)", nullptr, CValue(0), true},
   };
   const CValue pad = InputMember(state_, "__gamepads")[0];
   for (const Case& c : cases) {
@@ -110,7 +111,7 @@ TEST_F(TriggerEffectFunctionTest, ARefusedEffectIsStoredAndReadsMinusOne) {
     Set(Player(0), "__trigger_intercepted_left", CValue(false));
     EXPECT_EQ(State(kLeft), 0) << c.what << ": before any effect";
     if (c.member == nullptr) {
-      g_triggerAnswer = CValue(false);
+      g_triggerAnswer = c.value;
     } else if (std::string(c.member).rfind("pad ", 0) == 0) {
       Set(pad, c.member + 4, c.value);
     } else {
