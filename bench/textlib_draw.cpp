@@ -3,6 +3,8 @@
 // text with every optional effect (gradient, skew, flash, region, curve,
 // reveal, MSDF shadow and border) in both fonts. Nanoseconds per element,
 // and the uniform writes a frame (counted in one frame before the timing).
+// The pages' vertex submits are counted, not sent: the fixture fonts have no
+// textures in this world, and the element's side of a draw is what is timed.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,6 +58,8 @@ void Counted(RValue* r, CInstance* s, CInstance* o, int32_t argc, RValue* args) 
   g_originals[I](r, s, o, argc, args);
 }
 const char* const kSetters[3] = {"shader_set_uniform_f", "shader_set_uniform_i", "shader_set_uniform_f_array"};
+int64_t g_submits = 0;
+void CountedSubmit(RValue*, CInstance*, CInstance*, int32_t, RValue*) { ++g_submits; }
 
 struct DrawWorld {
   DrawWorld() {
@@ -73,6 +77,7 @@ struct DrawWorld {
     GameData_SetWalkImage(image.Data(), image.Size());
     Shader_LoadChunk(image.Data() + at, image.GetU32(at - 4), image.Data());
     Start_Frame();
+    BuiltinFunction_Replace("vertex_submit", &CountedSubmit);
     Run(qxl_Script___quill_get_anim_properties);
     Run(qxl_Script_quill_anim_reset);
     draw = Variable_FindId("draw");
