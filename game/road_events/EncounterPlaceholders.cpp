@@ -1,0 +1,11 @@
+// Scripts of the road encounters that the run record and the dashboard call before
+// their owner has written them: each raises "<script> is not available in
+// this build" and is listed with the placeholders; the owner replaces it here.
+// Invariant: each is bound to its global name, where tests put stand-ins.
+#include "game/GamePlaceholder.h"
+#include "game/stats/StatsNames.h"
+
+GAME_PLACEHOLDER_BOUND(scr_road_event_do_wheel_effect)
+GAME_PLACEHOLDER_BOUND(scr_threat_shatter_start)
+GAME_PLACEHOLDER_BOUND(scr_road_event_add_armor)
+GAME_PLACEHOLDER_BOUND(scr_road_event_select_attackers)
