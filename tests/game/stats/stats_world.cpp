@@ -224,6 +224,7 @@ std::string StatsWorld_Run(StatsWorld& world) {
   g_statsWorld = &world;
   const ScenarioResult r = Scenario_Run("tests/game/stats/stats_world.scenario");
   g_statsWorld = nullptr;
+  world.console = r.console;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

@@ -26,6 +26,7 @@ struct StatsWorld {
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::vector<std::string> draws;  // drawing calls while recording
   bool recording = false;
+  std::string console;  // what the run printed
 };
 
 // The world the probe runs, set by the test for one scenario run.

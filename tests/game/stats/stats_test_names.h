@@ -1,0 +1,7 @@
+// Names only the run record's and the dashboard's tests bind (the rest come
+// from game/stats/StatsNames.h).
+#pragma once
+
+#include "game/stats/StatsNames.h"
+
+QXL_BUILTIN(instance_find);
