@@ -96,7 +96,7 @@ void Ornament(const CScriptFrame& f) {
 }
 
 void Glow(const CScriptFrame& f) {
-  const CValue shader = Asset(f, "shd_display_glow");
+  const CValue shader(kShaderDisplayGlow);
   Set(f, var_u_display_pixel_size, f.Call(fn_shader_get_uniform, {shader, CValue("pixel_size")}));
   Set(f, var_u_display_glow_col, f.Call(fn_shader_get_uniform, {shader, CValue("glow_col")}));
   f.Self(var_display_pixel_size)[0] = CValue(1) / Self(f, var_display_w);
@@ -114,7 +114,7 @@ void NowPlaying(const CScriptFrame& f) {
     Set(f, var_music_text, Read(f, "obj_music_list", var_no_music_text));
     return;
   }
-  f.Call(fn_draw_set_font, {Asset(f, "fnt_dashboard_mid")});
+  f.Call(fn_draw_set_font, {CValue(kFontDashboardMid)});
   Set(f, var_music_text_w, f.Call(fn_string_width, {Self(f, var_music_text)}));
   Set(f, var_music_text_center, f.Call(fn_round, {Self(f, var_display_w) * 0.5 - Self(f, var_music_text_w) * 0.5}));
   if (Flag(Self(f, var_music_text_move))) {
@@ -168,7 +168,7 @@ void CardDisplay(const CScriptFrame& f) {
       Set(f, var_road_event_card_show_text, false);
     }
     f.Self(var_road_event_card_scroll_x) -= Self(f, var_road_event_card_scroll_speed);
-    f.Call(fn_draw_set_font, {Asset(f, "fnt_dashboard_mid")});
+    f.Call(fn_draw_set_font, {CValue(kFontDashboardMid)});
     if (Self(f, var_road_event_card_scroll_x) + f.Call(fn_string_width, {f.Of(card, var_desc)}) < 0) {
       Set(f, var_road_event_card_scroll_x, Self(f, var_display_w));
     }

@@ -48,7 +48,7 @@ void TopStrip(const CScriptFrame& f) {
   if (Exists(f, "obj_tooltip")) {
     const CValue tip = Obj(f, "obj_tooltip");
     f.Call(fn_draw_set_colour, {f.Of(tip, var_display_text_col)});
-    f.Call(fn_draw_set_font, {Asset(f, "fnt_dashboard_strip")});
+    f.Call(fn_draw_set_font, {CValue(kFontDashboardStrip)});
     f.Call(fn_draw_set_halign, {CValue(kCentre)});
     f.Call(fn_draw_set_valign, {CValue(kMiddle)});
     f.Call(fn_draw_text, {Self(f, var_top_w) * 0.5 + CValue(f.Of(tip, var_title_scroll_x)), Self(f, var_top_h) * 0.5,
@@ -120,7 +120,7 @@ void NormalDisplay(const CScriptFrame& f) {
 
 void GlowPass(const CScriptFrame& f, const CVariableBinding& to, const CVariableBinding& from, int index) {
   f.Call(fn_surface_set_target, {f.Self(to)});
-  f.Call(fn_shader_set, {Asset(f, "shd_display_glow")});
+  f.Call(fn_shader_set, {CValue(kShaderDisplayGlow)});
   f.Call(fn_shader_set_uniform_f,
          {Self(f, var_u_display_pixel_size), f.Self(var_display_pixel_size)[0].Get(), f.Self(var_display_pixel_size)[1].Get()});
   f.Call(fn_shader_set_uniform_f,

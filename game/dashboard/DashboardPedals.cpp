@@ -30,7 +30,7 @@ void PlayTagged(const CScriptFrame& f, const char* tag) {
   Game_CallByName(f, call_scr_sfx_play, {f.Call(qxl_Script_scr_get_random_asset_from_tag, {CValue(tag)})});
 }
 
-bool RevSoundValid(const CValue& sound) { return IsNumber(sound) && sound.Real() >= 0; }
+bool RevSoundValid(const CValue& sound) { return Handle(sound); }
 
 void TurnEnd(const CScriptFrame& f) {
   Game_CallByName(f, call_scr_create_gui_effect,

@@ -32,7 +32,7 @@ void ArmGearTimer(const CScriptFrame& f) {
 }
 
 void PanelText(const CScriptFrame& f, const CValue& x, const CValue& y, const CValue& text) {
-  f.Call(fn_draw_set_font, {Asset(f, "fnt_drive_panel")});
+  f.Call(fn_draw_set_font, {CValue(kFontDrivePanel)});
   f.Call(fn_draw_set_halign, {CValue(kCentre)});
   f.Call(fn_draw_set_valign, {CValue(kBottom)});
   f.Call(fn_draw_text, {x, y, text});

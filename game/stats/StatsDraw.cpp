@@ -71,7 +71,7 @@ void Passenger(const CScriptFrame& f, const CValue& social) {
     f.Call(fn_draw_text_ext, {dx, dy, Game_CallByName(f, call_scr_hh_get_desc, {h}), CValue(8), Self(f, var_hh_desc_w)});
     Line(f, dx - half, dy - 3, dx + half, dy - 3, kWhite, 1);
     const CValue sp = Game_CallByName(f, call_scr_hh_get_sprite, {h, CValue("idle")});
-    if (IsNumber(sp)) {
+    if (Handle(sp)) {
       Draw(f, sp, CValue(0),
              x + Self(f, var_hh_sprite_x) - f.Call(fn_round, {f.Call(fn_sprite_get_width, {sp}) * 0.5}) -
                  f.Call(fn_sprite_get_xoffset, {sp}),

@@ -18,6 +18,9 @@
 namespace stats_kit {
 
 constexpr int kNoone = -4, kGameRoom = 3;
+// Fonts and shaders by index: a name look-up of those kinds is not reliable.
+constexpr int kFontDashboardTop = 30, kFontDashboardMid = 31, kFontDashboardStrip = 32, kFontDrivePanel = 33;
+constexpr int kShaderDisplayGlow = 27;
 
 // The object's index, or noone when the data file has no such object (an
 // index of -1 would designate self).
@@ -48,6 +51,11 @@ inline bool AtLeast(const CValue& a, const CValue& b) { return IsNumber(a) && Is
 
 // A number, or the fallback for anything else (a missing object's value).
 inline CValue Num(const CValue& v, double fallback) { return IsNumber(v) ? v : CValue(fallback); }
+
+// An asset or sound handle that names something: not undefined, a text, -1 or noone.
+inline bool Handle(const CValue& v) {
+  return !v.IsUndefined() && v.Text() == nullptr && v != CValue(-1) && v != CValue(kNoone);
+}
 
 // A variable of an object's first instance, undefined when it has none.
 inline CValue Read(const CScriptFrame& f, const char* object, const CVariableBinding& name) {

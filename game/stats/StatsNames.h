@@ -653,6 +653,7 @@ STATS_CALL(scr_input_lclick);
 STATS_CALL(scr_input_lclick_pressed);
 STATS_CALL(scr_input_lclick_released);
 STATS_CALL(scr_introspection_get_name);
+STATS_CALL(scr_is_night);
 STATS_CALL(scr_open_options);
 STATS_CALL(scr_quest_get_id);
 STATS_CALL(scr_quest_objective_complete);

@@ -89,8 +89,26 @@ void Time(const CScriptFrame& f) {
     f.Self(var_time_t) += CValue(3);
     if (Key(f, kShift)) f.Self(var_time_t) += CValue(17);
   }
-  // Dusk, dawn and the tick with its carries and hooks are the clock's own.
-  Game_CallByName(f, call_scr_time_tick);
+  f.Self(var_dusk_dawn_transition) = CValue(false);
+  f.Self(var_dusk) = CValue(false);
+  f.Self(var_dawn) = CValue(false);
+  const CValue p =
+      (Self(f, var_time_minute) + Self(f, var_time_t) / Self(f, var_time_tick) * Self(f, var_time_minute_inc)) / 60.0;
+  if (Self(f, var_time_hour) == Self(f, var_dusk_hour)) {
+    f.Self(var_dusk) = CValue(true);
+    f.Self(var_dusk_intensity) = p;
+    f.Self(var_night_intensity) = p;
+    f.Self(var_dusk_dawn_transition) = CValue(true);
+  } else if (Self(f, var_time_hour) == Self(f, var_dawn_hour)) {
+    f.Self(var_dawn) = CValue(true);
+    f.Self(var_dusk_intensity) = CValue(1) - p;
+    f.Self(var_night_intensity) = CValue(1) - p;
+  } else {
+    f.Self(var_dusk_intensity) = CValue(0);
+    f.Self(var_night_intensity) = Flag(Game_CallByName(f, call_scr_is_night)) ? CValue(1) : CValue(0);
+  }
+  // The tick itself, with the minute, hour and day carries and their hooks, is the clock's.
+  if (Self(f, var_time_t) >= Self(f, var_time_tick)) Game_CallByName(f, call_scr_time_tick);
 }
 
 void Warnings(const CScriptFrame& f) {
@@ -171,7 +189,7 @@ void SeatPanel(const CScriptFrame& f, const CValue& mx, const CValue& my) {
       f.Self(var_sm_hh_prompt_mode) = CValue("kick");
       const CValue text = CValue("Do you really wanna kick out ") +
                           f.Of(social, var_slot_name)[selected].Get() + CValue(" from your car?");
-      f.Self(var_prompt) = Game_CallByName(f, call_scr_create_prompt, {CValue("Warning"), text, f.SelfValue()});
+      f.Self(var_prompt) = Game_CallByName(f, call_scr_create_prompt, {CValue("Warning"), text, SelfId(f)});
       SetButton(f, kick, var_clicked, false);
     }
   } else if (IsText(Self(f, var_sm_hh_mode), "prompt")) {
@@ -235,7 +253,7 @@ bool AilmentKnown(const CScriptFrame& f, int slot) {
   const CValue reported = f.Self(var_ailment_reported);
   if (slot >= reported.Length() || reported[slot] != k) {
     f.Self(var_ailment_reported)[slot] = k;
-    f.Call(fn_show_debug_message, {CValue("obj_stats_controller: ailment slot ") + CValue(slot) +
+    f.Call(fn_show_debug_message, {CValue("obj_stats_controller: ailment slot ") + f.Call(fn_string, {CValue(slot)}) +
                                        CValue(" holds no ailment kind: ") + f.Call(fn_string, {k})});
   }
   return false;

@@ -7,3 +7,4 @@
 
 GAME_PLACEHOLDER_BOUND(scr_time_tick)
 GAME_PLACEHOLDER_BOUND(scr_get_time_string)
+GAME_PLACEHOLDER_BOUND(scr_is_night)

@@ -39,7 +39,7 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   QXL_SCRIPT(stats_stand_in_##name) { f.Return(StandIn(f, #name)); }         \
   CVariableBinding standin_##name{#name};
 #define STATS_STAND_INS(X)                                                                                            \
-  X(scr_ailment_got) X(scr_rc_calc_money) X(scr_time_tick) X(scr_get_time_string) X(scr_road_buffs_get_cost_mod)      \
+  X(scr_ailment_got) X(scr_rc_calc_money) X(scr_time_tick) X(scr_is_night) X(scr_get_time_string) X(scr_road_buffs_get_cost_mod)      \
   X(scr_road_log_reset) X(scr_road_log_stat_change) X(scr_drive_ui_drunk) X(scr_banter_deck_shuffle)                  \
   X(scr_introspection_get_name) X(scr_black_out) X(scr_car_wear_get_id) X(scr_car_wear_inc) X(scr_close_car_menu)     \
   X(scr_upgrade_get_id) X(scr_upgrade_got) X(scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain)          \
@@ -113,8 +113,15 @@ void Record(const char* name, int32_t argc, RValue* args) {
   X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
 STATS_RECORDERS(STATS_RECORDER)
 
+void KeyHeld(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  const bool held = g_statsWorld != nullptr && argc > 0 && g_statsWorld->keys.count(int(RValue_GetReal(&args[0]))) != 0;
+  RValue_Free(result);
+  RValue_InitBool(result, held ? 1 : 0);
+}
+
 void SwapRecorders() {
   Originals().clear();
+  BuiltinFunction_Replace("keyboard_check", &KeyHeld);
 #define STATS_SWAP(builtin, named)                                                              \
   {                                                                                             \
     const int32_t index = BuiltinFunction_IndexOf(#builtin);                                    \
@@ -215,7 +222,11 @@ QXL_EVENT(obj_test_scene, Create, 0) {
   if (w != nullptr && w->scene) w->scene(f);
   if (w != nullptr && !w->dashboard) return;
   make("obj_dashboard");
+  const CValue lid = Game_ObjectIndex(f, "obj_glovebox_lid");
+  f.Of(lid, var_mode) = CValue("closed");
+  f.Of(lid, var_gp_gb_mode) = CValue(false);
   make("obj_drive_ui");
+  if (w != nullptr && w->scene2) w->scene2(f);
 }
 
 }  // namespace stats_world

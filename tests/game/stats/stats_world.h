@@ -2,11 +2,12 @@
 // whose probe object runs a test's hooks. Stand-ins answer for every script
 // of another part (their calls are logged, answers are the test's), and
 // while `recording` is set the drawing built-ins log their calls instead of
-// drawing. Runs are headless and repeatable; each test sets a fresh world.
+// drawing; keyboard_check answers from `keys`. Runs are headless and repeatable; each test sets a fresh world.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct StatsWorld {
   std::function<void(const CScriptFrame&)> create;
   // Room 3's scene, after the road screen's stand-ins and before the dashboard.
   std::function<void(const CScriptFrame&)> scene;
+  // Room 3's scene after the dashboard and the driving panel are made.
+  std::function<void(const CScriptFrame&)> scene2;
   // Before and after every object's Step of step n (1 = the first).
   std::function<void(const CScriptFrame&, int n)> before, after;
   bool gameRoom = false;       // go to room 3 at the first step
@@ -26,6 +29,7 @@ struct StatsWorld {
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::vector<std::string> draws;  // drawing calls while recording
   bool recording = false;
+  std::set<int> keys;   // keys held, as keyboard_check answers
   std::string console;  // what the run printed
 };
 
