@@ -5,3 +5,4 @@
 #include "game/stats/StatsNames.h"
 
 QXL_BUILTIN(instance_find);
+QXL_BUILTIN(audio_emitter_create);

@@ -17,6 +17,8 @@ namespace stats_world {
 
 QXL_VAR(stats_probe_steps);
 QXL_BUILTIN(game_end);
+QXL_VAR(colour);
+QXL_VAR(text);
 
 std::string Text(const CScriptFrame& f, const CValue& v) {
   if (stats_kit::IsNumber(v) && v.Kind() != VALUE_BOOL) return StatsWorld_Number(v.Real());
@@ -113,6 +115,27 @@ void Record(const char* name, int32_t argc, RValue* args) {
   X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
 STATS_RECORDERS(STATS_RECORDER)
 
+// Sound calls: logged, then made.
+#define STATS_AUDIO(builtin)                                                                              \
+  void Audio_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) { \
+    if (g_statsWorld != nullptr) {                                                                        \
+      std::string line = #builtin;                                                                        \
+      for (int32_t i = 0; i < argc; ++i) line += " " + Arg(args[i]);                                      \
+      g_statsWorld->audio.push_back(line);                                                                \
+      if (g_statsWorld->fakeSounds) {                                                                     \
+        RValue_Free(result);                                                                              \
+        RValue_InitReal(result, 555);                                                                     \
+        return;                                                                                           \
+      }                                                                                                   \
+    }                                                                                                     \
+    for (auto& [n, fn] : Originals()) {                                                                   \
+      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                            \
+    }                                                                                                     \
+  }
+#define STATS_AUDIOS(X) \
+  X(audio_play_sound_on) X(audio_pause_sound) X(audio_resume_sound) X(audio_sound_pitch) X(audio_sound_gain) X(audio_stop_sound)
+STATS_AUDIOS(STATS_AUDIO)
+
 void KeyHeld(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   const bool held = g_statsWorld != nullptr && argc > 0 && g_statsWorld->keys.count(int(RValue_GetReal(&args[0]))) != 0;
   RValue_Free(result);
@@ -129,7 +152,33 @@ void SwapRecorders() {
     BuiltinFunction_Replace(#builtin, &Rec_##builtin);                                          \
   }
   STATS_RECORDERS(STATS_SWAP)
+#define STATS_SWAP_AUDIO(builtin)                                                               \
+  {                                                                                             \
+    const int32_t index = BuiltinFunction_IndexOf(#builtin);                                    \
+    Originals().emplace_back(#builtin, index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr); \
+    BuiltinFunction_Replace(#builtin, &Audio_##builtin);                                        \
+  }
+  STATS_AUDIOS(STATS_SWAP_AUDIO)
+#undef STATS_SWAP_AUDIO
 #undef STATS_SWAP
+}
+
+// Text elements: the format is kept, a draw is recorded like the drawing built-ins.
+QXL_SCRIPT(stats_quill_format) {
+  f.Self(var_font) = f.Arg(0);
+  f.Self(var_colour) = f.Arg(1);
+}
+QXL_SCRIPT(stats_quill_draw) {
+  if (g_statsWorld == nullptr || !g_statsWorld->recording) return;
+  g_statsWorld->draws.push_back("quill " + Text(f, f.Self(var_text)) + " " + Text(f, f.Self(var_font)) + " " +
+                                Text(f, f.Self(var_colour)) + " " + Text(f, f.Arg(0)) + " " + Text(f, f.Arg(1)));
+}
+CValue MakeElement(const CScriptFrame& f) {
+  const CValue element = CValue::NewStruct();
+  Var(element, var_text) = f.Arg(0);
+  Var(element, var_starting_format) = CValue::Method(&qxl_Script_stats_quill_format, element.Obj());
+  Var(element, var_draw) = CValue::Method(&qxl_Script_stats_quill_draw, element.Obj());
+  return element;
 }
 
 // Buttons and prompts made for the record: instances of the test's button object.
@@ -162,6 +211,7 @@ QXL_EVENT(obj_stats_probe, Create, 0) {
   for (const char* name : {"scr_create_button", "scr_create_button_text"}) {
     if (w->answers.count(name) == 0) w->answers[name] = &MakeButton;
   }
+  if (w->answers.count("quill") == 0) w->answers["quill"] = &MakeElement;
   if (w->create) w->create(f);
 }
 
@@ -260,3 +310,5 @@ std::string StatsWorld_Number(double d) {
 #undef STATS_STAND_INS
 #undef STATS_RECORDER
 #undef STATS_RECORDERS
+#undef STATS_AUDIO
+#undef STATS_AUDIOS

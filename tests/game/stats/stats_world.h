@@ -2,7 +2,8 @@
 // whose probe object runs a test's hooks. Stand-ins answer for every script
 // of another part (their calls are logged, answers are the test's), and
 // while `recording` is set the drawing built-ins log their calls instead of
-// drawing; keyboard_check answers from `keys`. Runs are headless and repeatable; each test sets a fresh world.
+// drawing (text elements of `quill` too); sound calls are logged and still
+// made; keyboard_check answers from `keys`. Runs are headless and repeatable; each test sets a fresh world.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,8 @@ struct StatsWorld {
   std::vector<std::string> draws;  // drawing calls while recording
   bool recording = false;
   std::set<int> keys;   // keys held, as keyboard_check answers
+  std::vector<std::string> audio;  // the sound calls made, always (they still play)
+  bool fakeSounds = false;         // sound calls are only logged; a play answers 555
   std::string console;  // what the run printed
 };
 
