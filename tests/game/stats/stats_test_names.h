@@ -6,3 +6,4 @@
 
 QXL_BUILTIN(instance_find);
 QXL_BUILTIN(audio_emitter_create);
+QXL_BUILTIN(alarm_get);
