@@ -232,6 +232,11 @@ QXL_EVENT(obj_stats_probe, Step, 2) {
   if (w->frames > 0 && n >= w->frames) f.Call(fn_game_end);
 }
 
+QXL_EVENT(obj_stats_probe, Draw, 64) {
+  StatsWorld* w = g_statsWorld;
+  if (w != nullptr && w->gui) w->gui(f, CValue(Global(var_stats_probe_steps)).Int());
+}
+
 // The road screen's stand-ins, in the order the game room places them; the
 // dashboard reads them at its creation, so it comes last.
 QXL_EVENT(obj_test_scene, Create, 0) {
@@ -281,14 +286,19 @@ QXL_EVENT(obj_test_scene, Create, 0) {
 
 }  // namespace stats_world
 
-std::string StatsWorld_Run(StatsWorld& world) {
+std::string StatsWorld_RunScenario(StatsWorld& world, const std::string& path, std::string* json) {
   g_statsWorld = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/stats/stats_world.scenario");
+  const ScenarioResult r = Scenario_Run(path);
   g_statsWorld = nullptr;
   world.console = r.console;
+  if (json != nullptr) *json = r.json;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();
+}
+
+std::string StatsWorld_Run(StatsWorld& world) {
+  return StatsWorld_RunScenario(world, "tests/game/stats/stats_world.scenario", nullptr);
 }
 
 std::vector<std::string> StatsWorld_Calls(const StatsWorld& world, const std::string& name) {

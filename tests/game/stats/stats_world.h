@@ -23,6 +23,8 @@ struct StatsWorld {
   std::function<void(const CScriptFrame&)> scene2;
   // Before and after every object's Step of step n (1 = the first).
   std::function<void(const CScriptFrame&, int n)> before, after;
+  // In the GUI pass of step n, after every Draw End.
+  std::function<void(const CScriptFrame&, int n)> gui;
   bool gameRoom = false;       // go to room 3 at the first step
   bool dashboard = true;       // room 3 makes the dashboard and the driving panel
   int frames = 0;              // end the run after this many steps (0: the scenario's)
@@ -41,6 +43,8 @@ extern StatsWorld* g_statsWorld;
 
 // Runs tests/game/stats/stats_world.scenario with `world`; empty when it ran.
 std::string StatsWorld_Run(StatsWorld& world);
+// The same with another scenario of the test game; its dumps go to `json`.
+std::string StatsWorld_RunScenario(StatsWorld& world, const std::string& path, std::string* json);
 
 // The calls of one stand-in, in order.
 std::vector<std::string> StatsWorld_Calls(const StatsWorld& world, const std::string& name);
