@@ -7,3 +7,4 @@
 
 GAME_PLACEHOLDER_BOUND(scr_ailment_got)
 GAME_PLACEHOLDER_BOUND(scr_rc_calc_money)
+GAME_PLACEHOLDER_BOUND(scr_ailments_time_inc)

@@ -38,7 +38,6 @@ std::string Glow(int r, int g, int b) {
 void RecordFrame(StatsWorld& w, std::function<void(const CScriptFrame&)> setUp) {
   w.gameRoom = true;
   w.frames = 4;
-  w.answers["scr_get_time_string"] = [](const CScriptFrame&) { return CValue("10:00"); };
   w.before = [&w, setUp](const CScriptFrame& f, int n) {
     if (n == 3) setUp(f);
     if (n == 4) w.recording = false;
@@ -63,7 +62,7 @@ TEST(DashboardDraw, NormalDisplayShowsClockMusicRoadAndWeather) {
   RecordFrame(w, [](const CScriptFrame&) {});
   ASSERT_EQ(StatsWorld_Run(w), "");
   // The green display is 146 x 40: its content 144 x 39, centred at 72.
-  EXPECT_TRUE(Has(w.draws, "quill [fa_center][fa_top]10:00 fnt_dashboard_top c_dashboard 72 3"));
+  EXPECT_TRUE(Has(w.draws, "quill [fa_center][fa_top] Sunday, JUN 3rd, 10:00 AM fnt_dashboard_top c_dashboard 72 3"));
   EXPECT_EQ(Count(w.draws, "quill [fa_left][fa_top][spr_text_music_note]"), 2u);
   EXPECT_TRUE(Has(w.draws, "quill [fa_center][fa_top]highway fnt_dashboard_mid c_dashboard 22 32"));
   EXPECT_TRUE(Has(w.draws, "quill [fa_center][fa_top][spr_text_weather] fnt_dashboard_mid c_dashboard 122 23"));

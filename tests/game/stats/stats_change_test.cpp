@@ -128,12 +128,7 @@ TEST_F(StatChange, UnknownNamesAndBadAmountsChangeNothing) {
   for (const std::string& call : world_.calls) {
     EXPECT_TRUE(call.rfind("scr_upgrade_", 0) == 0) << call;
   }
-  size_t lines = 0;
-  for (size_t at = world_.console.find("is not a finite number"); at != std::string::npos;
-       at = world_.console.find("is not a finite number", at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 3u) << world_.console;
+  EXPECT_EQ(StatsWorld_Lines(world_, "is not a finite number"), 3u) << world_.console;
 }
 
 TEST_F(StatChange, EnergyLossFlashesRedAndLosesSegmentsTopFirst) {

@@ -75,11 +75,11 @@ TEST(StatsStep, ClockRunsOnTheRoadAndDuskRises) {
                   Num(CValue(f.Of(s, var_dusk_intensity)) * 960) + " " + std::to_string(f.Of(s, var_dusk).Bool()));
   };
   ASSERT_EQ(StatsWorld_Run(w), "");
-  const std::vector<std::string> expected = {"1 1 1 1", "2 1 2 1", "2 0 2 1", "3 1 3 1", "239 1 239 1", "240 1 240 1",
-                                             "241 1 241 1"};
+  // At 240 the tick runs: the count starts again and the clock reads 21:15.
+  const std::vector<std::string> expected = {"1 1 1 1", "2 1 2 1", "2 0 2 1", "3 1 3 1", "239 1 239 1", "0 1 240 1",
+                                             "1 1 241 1"};
   EXPECT_EQ(got, expected);
-  // The stand-in tick leaves the count alone, so it is asked on every frame from 240 on.
-  EXPECT_EQ(StatsWorld_Calls(w, "scr_time_tick").size(), 2u);
+  EXPECT_EQ(StatsWorld_Calls(w, "scr_ailments_time_inc").size(), 1u);
 }
 
 TEST(StatsStep, ClockStandsAwayFromTheRoad) {
@@ -288,12 +288,7 @@ TEST(StatsStep, ASavedAilmentOutsideTheTableIsNeverTipped) {
   };
   ASSERT_EQ(StatsWorld_Run(w), "");
   EXPECT_TRUE(StatsWorld_Calls(w, "scr_tooltip_show").empty());
-  size_t lines = 0;
-  for (size_t at = w.console.find("holds no ailment kind"); at != std::string::npos;
-       at = w.console.find("holds no ailment kind", at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 1u) << w.console;
+  EXPECT_EQ(StatsWorld_Lines(w, "holds no ailment kind"), 1u) << w.console;
 }
 
 TEST(StatsStep, CountersEarnTraits) {

@@ -49,5 +49,8 @@ std::string StatsWorld_RunScenario(StatsWorld& world, const std::string& path, s
 // The calls of one stand-in, in order.
 std::vector<std::string> StatsWorld_Calls(const StatsWorld& world, const std::string& name);
 
+// How often `text` appears in what the run printed.
+size_t StatsWorld_Lines(const StatsWorld& world, const std::string& text);
+
 // A number as the recorder writes it (shortest form, "-0" as "0").
 std::string StatsWorld_Number(double d);
