@@ -5,6 +5,5 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_ailment_got)
 GAME_PLACEHOLDER_BOUND(scr_rc_calc_money)
-GAME_PLACEHOLDER_BOUND(scr_ailments_time_inc)
+GAME_PLACEHOLDER_BOUND(scr_ailment_cure)

@@ -41,7 +41,7 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   QXL_SCRIPT(stats_stand_in_##name) { f.Return(StandIn(f, #name)); }         \
   CVariableBinding standin_##name{#name};
 #define STATS_STAND_INS(X)                                                                                            \
-  X(scr_ailment_got) X(scr_rc_calc_money) X(scr_ailments_time_inc) X(scr_trigger_day_status_change)        \
+  X(scr_ailment_got) X(scr_ailment_cure) X(scr_rc_calc_money) X(scr_ailments_time_inc) X(scr_trigger_day_status_change)        \
   X(scr_trigger_new_day) X(scr_create_day_change_vignette) X(scr_weather_change) X(scr_road_buffs_get_cost_mod)      \
   X(scr_road_log_reset) X(scr_road_log_stat_change) X(scr_drive_ui_drunk) X(scr_banter_deck_shuffle)                  \
   X(scr_introspection_get_name) X(scr_black_out) X(scr_car_wear_get_id) X(scr_car_wear_inc) X(scr_close_car_menu)     \
