@@ -203,8 +203,8 @@ void CopyFade(const CScriptFrame& f) {
   if (Flag(Self(f, var_display_copy_fade))) {
     f.Self(var_display_copy_fade_t) += CValue(1);
     Set(f, var_display_copy_alpha,
-        CValue(0.25) * f.Call(qxl_Script_scr_tween_in_out_sin,
-                              {Self(f, var_display_copy_fade_t), CValue(1), CValue(-1), Self(f, var_display_copy_fade_time)}));
+        CValue(0.25) * f.Call(qxl_Script_scr_tween_in_out_sin, {Self(f, var_display_copy_fade_t), CValue(1), CValue(-1),
+                                                                Self(f, var_display_copy_fade_time)}));
   }
   if (Self(f, var_display_copy_fade_t) >= Self(f, var_display_copy_fade_time)) {
     Set(f, var_display_copy_fade_t, 0);
@@ -257,8 +257,8 @@ QXL_EVENT(obj_dashboard, Create, 0) {
   Set(f, var_gb_x, 333);
   Set(f, var_gb_y, 223);
   const CValue lid = Obj(f, "obj_glovebox_lid");
-  Set(f, var_lid, lid.Real() >= 0 ? f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-1), lid})
-                                  : CValue(kNoone));
+  Set(f, var_lid,
+      lid.Real() >= 0 ? f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-1), lid}) : CValue(kNoone));
   Dashboard_CreatePedals(f);
   Glow(f);
   Set(f, var_road_event_card_show_text, false);
@@ -307,13 +307,15 @@ QXL_EVENT(obj_dashboard, Step, 0) {
       IsNumber(speed) && IsNumber(top) && top.Real() != 0 ? f.Call(fn_abs, {speed}) / top : CValue(0));
   BobbleHead(f, in.mx, in.my);
   f.Self(var_display_ii) += Self(f, var_display_is);
-  if (Self(f, var_display_sprite) == Self(f, var_display_sprite_big_noise)) f.Self(var_display_ii) += Self(f, var_display_is);
+  if (Self(f, var_display_sprite) == Self(f, var_display_sprite_big_noise))
+    f.Self(var_display_ii) += Self(f, var_display_is);
   if (Self(f, var_display_ii) >= Self(f, var_display_iis)) Set(f, var_display_ii, 0);
   CopyFade(f);
 }
 
 QXL_EVENT(obj_dashboard, CleanUp, 0) {
-  for (const CVariableBinding* s : {&var_display_surf, &var_display_surf_render, &var_display_surf_copy, &var_top_surf}) {
+  for (const CVariableBinding* s :
+       {&var_display_surf, &var_display_surf_render, &var_display_surf_copy, &var_top_surf}) {
     const CValue surface = f.Self(*s);
     if (f.Call(fn_surface_exists, {surface}).Bool()) f.Call(fn_surface_free, {surface});
   }

@@ -105,11 +105,12 @@ void NormalDisplay(const CScriptFrame& f) {
                        CValue("[spr_text_music_note]");
   const CValue mx = Self(f, var_music_text_x);
   Text(f, music, "fnt_dashboard_mid", colour, mx, y0 + 10);
-  Text(f, music, "fnt_dashboard_mid", colour, mx + Self(f, var_music_text_w) * Self(f, var_music_spacing_factor), y0 + 10);
+  Text(f, music, "fnt_dashboard_mid", colour, mx + Self(f, var_music_text_w) * Self(f, var_music_spacing_factor),
+       y0 + 10);
   Line(f, CValue(16), y0 + 19, Self(f, var_display_w) - 16, y0 + 19, Self(f, var_display_text_col));
   const CValue centre("[fa_center][fa_top]");
-  Text(f, centre + f.Call(fn_string, {Self(f, var_road_text_top)}), "fnt_dashboard_mid", colour, Self(f, var_road_text_x),
-       Self(f, var_road_text_y));
+  Text(f, centre + f.Call(fn_string, {Self(f, var_road_text_top)}), "fnt_dashboard_mid", colour,
+       Self(f, var_road_text_x), Self(f, var_road_text_y));
   Text(f, centre + f.Call(fn_string, {Self(f, var_road_text_bottom)}), "fnt_dashboard_mid", colour,
        Self(f, var_road_text_x), Self(f, var_road_text_y) + 9);
   Text(f, centre + f.Call(fn_string, {Self(f, var_weather_text_top)}), "fnt_dashboard_mid", colour,
@@ -121,8 +122,8 @@ void NormalDisplay(const CScriptFrame& f) {
 void GlowPass(const CScriptFrame& f, const CVariableBinding& to, const CVariableBinding& from, int index) {
   f.Call(fn_surface_set_target, {f.Self(to)});
   f.Call(fn_shader_set, {CValue(kShaderDisplayGlow)});
-  f.Call(fn_shader_set_uniform_f,
-         {Self(f, var_u_display_pixel_size), f.Self(var_display_pixel_size)[0].Get(), f.Self(var_display_pixel_size)[1].Get()});
+  f.Call(fn_shader_set_uniform_f, {Self(f, var_u_display_pixel_size), f.Self(var_display_pixel_size)[0].Get(),
+                                   f.Self(var_display_pixel_size)[1].Get()});
   f.Call(fn_shader_set_uniform_f,
          {Self(f, var_u_display_glow_col), f.Self(var_display_glow_col_rgb)[index][0].Get(),
           f.Self(var_display_glow_col_rgb)[index][1].Get(), f.Self(var_display_glow_col_rgb)[index][2].Get()});
@@ -205,8 +206,8 @@ void Glovebox(const CScriptFrame& f) {
 
 void Pedals(const CScriptFrame& f) {
   const CValue px = Mine(f, "x") + Self(f, var_gp_bg_x);
-  const CValue py = Mine(f, "y") + Num(Read(f, "obj_stats_controller", var_bottom_ui_y_extra), 0) +
-                    Self(f, var_gp_bg_y);
+  const CValue py =
+      Mine(f, "y") + Num(Read(f, "obj_stats_controller", var_bottom_ui_y_extra), 0) + Self(f, var_gp_bg_y);
   if (Flag(Self(f, var_gp_hover)) && !Flag(Self(f, var_gp_returning)) && !Flag(Self(f, var_gp_pushing))) {
     f.Call(fn_draw_sprite, {Asset(f, "spr_dash_gp_hover"), CValue(0), px, py});
   }
@@ -240,7 +241,8 @@ QXL_EVENT(obj_dashboard, Draw, 73) {
   GlowPass(f, var_display_surf_render, var_display_surf, glow);
   GlowPass(f, var_display_surf, var_display_surf_render, glow);
   const CValue drawer = Obj(f, "obj_world_drawer");
-  if (Exists(f, "obj_world_drawer") && Flag(f.Of(drawer, var_full_screen_blur)) && !Flag(f.Of(drawer, var_blur_dashboard))) {
+  if (Exists(f, "obj_world_drawer") && Flag(f.Of(drawer, var_full_screen_blur)) &&
+      !Flag(f.Of(drawer, var_blur_dashboard))) {
     f.Call(qxl_Script_scr_draw_gui_begin_unblurred);
   } else {
     f.Call(qxl_Script_scr_draw_gui_begin);

@@ -27,8 +27,8 @@ void Turned(const CScriptFrame& f, const CValue& sprite, const CValue& frame, co
 }
 
 void ArmGearTimer(const CScriptFrame& f) {
-  f.Call(fn_alarm_set, {CValue(1), Self(f, var_gear_change_timer_min) +
-                                       f.Call(fn_irandom, {Self(f, var_gear_change_timer_extra)})});
+  f.Call(fn_alarm_set,
+         {CValue(1), Self(f, var_gear_change_timer_min) + f.Call(fn_irandom, {Self(f, var_gear_change_timer_extra)})});
 }
 
 void PanelText(const CScriptFrame& f, const CValue& x, const CValue& y, const CValue& text) {
@@ -40,7 +40,8 @@ void PanelText(const CScriptFrame& f, const CValue& x, const CValue& y, const CV
 
 void Wheel(const CScriptFrame& f, const CValue& mx, const CValue& my) {
   Turned(f, Self(f, var_wheel_sprite), Self(f, var_wheel_ii), mx, my, Self(f, var_wheel_angle));
-  Turned(f, Asset(f, "spr_drive_wheel_pointer"), Self(f, var_wheel_pointer_ii), mx, my, Self(f, var_wheel_pointer_angle));
+  Turned(f, Asset(f, "spr_drive_wheel_pointer"), Self(f, var_wheel_pointer_ii), mx, my,
+         Self(f, var_wheel_pointer_angle));
   if (Flag(Self(f, var_wheel_hl))) {
     Turned(f, Self(f, var_wheel_hl_sprite), Self(f, var_wheel_ii), mx, my, Self(f, var_wheel_angle));
   }

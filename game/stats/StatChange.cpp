@@ -165,7 +165,7 @@ QXL_SCRIPT(scr_stat_change) {
   // A bad amount from a table or reward text must never reach a resource.
   if (!IsNumber(amount) || !std::isfinite(amount.Real())) {
     f.Call(fn_show_debug_message, {CValue("scr_stat_change: amount of ") + f.Call(fn_string, {stat}) +
-                                       CValue(" is not a finite number: ") + f.Call(fn_string, {amount})});
+                                   CValue(" is not a finite number: ") + f.Call(fn_string, {amount})});
     return;
   }
   const CValue stats = Obj(f, "obj_stats_controller");

@@ -16,13 +16,13 @@ constexpr int kCounters = 83;
 
 // Start values of the run counters; slots listed in kFlags start as flags.
 constexpr double kCounterStart[kCounters] = {
-    0, 0, 3, 0, 14, 36, 0, 2, 0, 3, 0, 6, 0, 0, 8, 0, 7, 0.8, 0, 4,  // 0-19
-    0, 4, 0, 8, 0, 3, 3, -1, 0, 2, 0, 6, 0, 0, 9, 0, 0, 0, 0, 0,     // 20-39
-    0, 1, 1, 0, 0, 0, 0, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 6, 0, 3,     // 40-59
-    0, 4, 0, 3, 0, 7, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 12, 0, 0, 0,    // 60-79
-    5, 0, 15};                                                       // 80-82
-constexpr int kFlags[] = {32, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 50, 51, 52, 53,
-                          54, 55, 66, 67, 68, 69, 70, 71, 74, 77, 78};
+    0, 0, 3, 0, 14, 36, 0, 2,  0, 3,  0, 6, 0, 0,  8, 0, 7,  0.8, 0, 4,  // 0-19
+    0, 4, 0, 8, 0,  3,  3, -1, 0, 2,  0, 6, 0, 0,  9, 0, 0,  0,   0, 0,  // 20-39
+    0, 1, 1, 0, 0,  0,  0, 0,  0, 11, 0, 0, 0, 0,  0, 0, 0,  6,   0, 3,  // 40-59
+    0, 4, 0, 3, 0,  7,  0, 0,  0, 0,  0, 0, 0, 30, 0, 0, 12, 0,   0, 0,  // 60-79
+    5, 0, 15};                                                           // 80-82
+constexpr int kFlags[] = {32, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 50,
+                          51, 52, 53, 54, 55, 66, 67, 68, 69, 70, 71, 74, 77, 78};
 constexpr int kCrossRun[] = {37, 38, 40, 41, 42, 44, 45, 68, 69, 70, 74, 77};
 
 CValue CounterStart(int i) {
@@ -177,9 +177,9 @@ void Car(const CScriptFrame& f) {
   struct Slot {
     const char* kind;
     int x, y;
-  } const slots[] = {{"engine", 172, 54}, {"roof", 106, 40},   {"interior", 56, 53}, {"front", 172, 160},
-                     {"back", 56, 160},   {"wheels", 106, 161}, {"idol", 23, 55},     {"color", 23, 95},
-                     {"cosmetic", 23, 119}, {"cosmetic", 23, 0}, {"cosmetic", 23, 0}, {"engine", 172, 74}};
+  } const slots[] = {{"engine", 172, 54},   {"roof", 106, 40},    {"interior", 56, 53}, {"front", 172, 160},
+                     {"back", 56, 160},     {"wheels", 106, 161}, {"idol", 23, 55},     {"color", 23, 95},
+                     {"cosmetic", 23, 119}, {"cosmetic", 23, 0},  {"cosmetic", 23, 0},  {"engine", 172, 74}};
   for (int i = 0; i < 12; ++i) {
     f.Self(var_upg_slot)[i] = CValue(slots[i].kind);
     f.Self(var_upg_slot_x)[i] = CValue(slots[i].x);
@@ -302,8 +302,8 @@ void StatsWindow(const CScriptFrame& f) {
     Set(f, var_sm_tab_w, f.Call(fn_string_width, {f.Self(var_sm_tab_title)[i].Get()}));
     f.Self(var_sm_tab_button)[i] = Game_CallByName(
         f, call_scr_create_button_text,
-        {Get(f, var_sm_x) + Get(f, var_sm_tab_x_start) + Get(f, var_sm_tab_spc) * i, Get(f, var_sm_y) + Get(f, var_sm_tab_y),
-         Mine(f, "depth") - 1, f.Self(var_sm_tab_title)[i].Get(), CValue(8)});
+        {Get(f, var_sm_x) + Get(f, var_sm_tab_x_start) + Get(f, var_sm_tab_spc) * i,
+         Get(f, var_sm_y) + Get(f, var_sm_tab_y), Mine(f, "depth") - 1, f.Self(var_sm_tab_title)[i].Get(), CValue(8)});
     MakePersistent(f, f.Self(var_sm_tab_button)[i].Get(), true);
   }
   Set(f, var_sw_show, false);

@@ -38,7 +38,7 @@ void Align(const CScriptFrame& f, int h, int v) {
 CValue Portrait(const CScriptFrame& f, const CValue& social, int seat) {
   if (Flag(f.Of(social, var_slot_blocked)[seat].Get())) {
     return IsText(f.Of(social, var_slot_block_id)[seat].Get(), "dog") ? Sprite(f, "spr_stats_dog_portrait")
-                                                                       : Sprite(f, "spr_stats_blocked_portrait");
+                                                                      : Sprite(f, "spr_stats_blocked_portrait");
   }
   return Game_CallByName(f, call_scr_hh_get_portrait, {f.Of(social, var_slot_hh)[seat].Get()});
 }
@@ -68,20 +68,22 @@ void Passenger(const CScriptFrame& f, const CValue& social) {
     f.Call(fn_draw_rectangle, {x1, y1, x1 + p * Self(f, var_hh_exp_bar_w), y2, CValue(false)});
     const CValue dx = x + Self(f, var_hh_desc_x), dy = y + Self(f, var_hh_desc_y);
     f.Call(fn_draw_set_colour, {CValue(kWhite)});
-    f.Call(fn_draw_text_ext, {dx, dy, Game_CallByName(f, call_scr_hh_get_desc, {h}), CValue(8), Self(f, var_hh_desc_w)});
+    f.Call(fn_draw_text_ext,
+           {dx, dy, Game_CallByName(f, call_scr_hh_get_desc, {h}), CValue(8), Self(f, var_hh_desc_w)});
     Line(f, dx - half, dy - 3, dx + half, dy - 3, kWhite, 1);
     const CValue sp = Game_CallByName(f, call_scr_hh_get_sprite, {h, CValue("idle")});
     if (Handle(sp)) {
       Draw(f, sp, CValue(0),
-             x + Self(f, var_hh_sprite_x) - f.Call(fn_round, {f.Call(fn_sprite_get_width, {sp}) * 0.5}) -
-                 f.Call(fn_sprite_get_xoffset, {sp}),
-             y + Self(f, var_hh_sprite_y) - f.Call(fn_sprite_get_height, {sp}) - f.Call(fn_sprite_get_yoffset, {sp}));
+           x + Self(f, var_hh_sprite_x) - f.Call(fn_round, {f.Call(fn_sprite_get_width, {sp}) * 0.5}) -
+               f.Call(fn_sprite_get_xoffset, {sp}),
+           y + Self(f, var_hh_sprite_y) - f.Call(fn_sprite_get_height, {sp}) - f.Call(fn_sprite_get_yoffset, {sp}));
     }
     const CValue perks = f.Of(social, var_slot_perks)[s].Get();
     for (f.Self(var_i) = CValue(0); Self(f, var_i) < Self(f, var_hh_level_boxes); ++f.Self(var_i)) {
       const CValue i = Self(f, var_i);
       const int colour = perks > i ? kWhite : kGrey;
-      const CValue bx = x + Self(f, var_hh_level_box_x), by = y + Self(f, var_hh_level_box_y_start) + i * Self(f, var_hh_level_box_spc);
+      const CValue bx = x + Self(f, var_hh_level_box_x),
+                   by = y + Self(f, var_hh_level_box_y_start) + i * Self(f, var_hh_level_box_spc);
       f.Call(fn_draw_set_colour, {CValue(colour)});
       f.Call(fn_draw_rectangle,
              {bx, by, bx + Self(f, var_hh_level_box_w), by + Self(f, var_hh_level_box_h), CValue(true)});
@@ -177,7 +179,8 @@ void AilmentRow(const CScriptFrame& f) {
     const int i = Self(f, var_i).Int();
     const CValue kind = f.Self(var_ailment)[i].Get();
     if (!Drawable(kind)) continue;
-    const CValue x = Self(f, var_ailments_x_start) + CValue(i) * (Self(f, var_ailments_wh) + Self(f, var_ailments_spacing));
+    const CValue x =
+        Self(f, var_ailments_x_start) + CValue(i) * (Self(f, var_ailments_wh) + Self(f, var_ailments_spacing));
     const CValue y = Self(f, var_bottom_ui_y_extra) + Self(f, var_ailments_y) + rise;
     const CValue scale = f.Self(var_ailment_scale)[i].Get(), alpha = f.Self(var_ailment_alpha)[i].Get();
     SpriteExt(f, f.Of(list, var_ailment_sprite)[kind.Int()].Get(), CValue(0), x, y, scale, CValue(1), CValue(kWhite),
@@ -196,8 +199,9 @@ void Listing(const CScriptFrame& f, const CValue& deck, const CValue& x0, int co
   for (int i = 0; i < n; ++i) {
     const CValue card = f.Call(fn_ds_list_find_value, {cards, CValue(i)});
     const CValue name = Game_CallByName(f, call_scr_introspection_get_name, {f.Of(card, var_introspection_id)});
-    f.Call(qxl_Script_scr_draw_text_outline, {x0, CValue(4 + 8 * i), f.Call(fn_string, {CValue(i)}) + CValue(" ") + f.Call(fn_string, {name}),
-                                              CValue(colour), CValue(kBlack)});
+    f.Call(qxl_Script_scr_draw_text_outline,
+           {x0, CValue(4 + 8 * i), f.Call(fn_string, {CValue(i)}) + CValue(" ") + f.Call(fn_string, {name}),
+            CValue(colour), CValue(kBlack)});
   }
 }
 
@@ -213,9 +217,9 @@ void DeveloperListing(const CScriptFrame& f) {
     const int n = f.Call(fn_ds_list_size, {tags}).Int();
     for (int i = 0; i < n; ++i) {
       const CValue tag = f.Call(fn_ds_list_find_value, {tags, CValue(i)});
-      f.Call(qxl_Script_scr_draw_text_outline, {CValue(398), CValue(4 + 8 * i),
-                                                f.Call(fn_string, {CValue(i)}) + CValue(" ") + f.Call(fn_string, {tag}), CValue(kYellow),
-                                                CValue(kBlack)});
+      f.Call(qxl_Script_scr_draw_text_outline,
+             {CValue(398), CValue(4 + 8 * i), f.Call(fn_string, {CValue(i)}) + CValue(" ") + f.Call(fn_string, {tag}),
+              CValue(kYellow), CValue(kBlack)});
     }
   }
   Listing(f, Self(f, var_introspection_discard_pile), CValue(318), kRed);

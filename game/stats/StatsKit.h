@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/room/Room.h"
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/Instance.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
@@ -78,6 +78,8 @@ inline void SetBuiltin(const CScriptFrame& f, const CValue& target, const char* 
   f.Call(fn_variable_instance_set, {target, CValue(name), value});
 }
 inline CValue Mine(const CScriptFrame& f, const char* name) { return Builtin(f, SelfId(f), name); }
-inline void SetMine(const CScriptFrame& f, const char* name, const CValue& value) { SetBuiltin(f, SelfId(f), name, value); }
+inline void SetMine(const CScriptFrame& f, const char* name, const CValue& value) {
+  SetBuiltin(f, SelfId(f), name, value);
+}
 
 }  // namespace stats_kit

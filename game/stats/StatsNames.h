@@ -697,7 +697,7 @@ STATS_CALL(struct_introspection_deck);
   GAME_PLACEHOLDER_SCRIPT(name)      \
   QXL_GLOBAL_SCRIPT(name) { Global(call_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 // The same for a constructor.
-#define GAME_PLACEHOLDER_CONSTRUCTOR_BOUND(name)                        \
-  static CGamePlaceholder qxl_placeholder_##name{#name};                \
-  QXL_CONSTRUCTOR(name) { Game_RaiseUnavailable(#name); }               \
+#define GAME_PLACEHOLDER_CONSTRUCTOR_BOUND(name)          \
+  static CGamePlaceholder qxl_placeholder_##name{#name};  \
+  QXL_CONSTRUCTOR(name) { Game_RaiseUnavailable(#name); } \
   QXL_GLOBAL_SCRIPT(name) { Global(call_##name) = CValue::Method(&qxl_Script_##name, nullptr); }

@@ -47,8 +47,10 @@ void GrowIn(const CScriptFrame& f) {
 }
 
 bool ClockBlocked(const CScriptFrame& f) {
-  const char* present[] = {"obj_road_event", "obj_gui_sprite_scrolling", "obj_black_out", "obj_road_event_post",
-                           "obj_hh_menu",    "obj_options",              "obj_ending",    "obj_banter",
+  const char* present[] = {"obj_road_event",     "obj_gui_sprite_scrolling",
+                           "obj_black_out",      "obj_road_event_post",
+                           "obj_hh_menu",        "obj_options",
+                           "obj_ending",         "obj_banter",
                            "obj_hh_stop_buttons"};
   for (const char* object : present) {
     if (Exists(f, object)) return true;
@@ -149,7 +151,8 @@ void Tabs(const CScriptFrame& f, bool active) {
 
 // A seat takes part in a swap when it is free of blocks, or blocked by the dog.
 bool Swappable(const CScriptFrame& f, const CValue& social, int slot) {
-  return !Flag(f.Of(social, var_slot_blocked)[slot].Get()) || IsText(f.Of(social, var_slot_block_id)[slot].Get(), "dog");
+  return !Flag(f.Of(social, var_slot_blocked)[slot].Get()) ||
+         IsText(f.Of(social, var_slot_block_id)[slot].Get(), "dog");
 }
 
 void SeatPanel(const CScriptFrame& f, const CValue& mx, const CValue& my) {
@@ -187,8 +190,8 @@ void SeatPanel(const CScriptFrame& f, const CValue& mx, const CValue& my) {
     if (Clicked(f, kick)) {
       f.Self(var_sm_hh_mode) = CValue("prompt");
       f.Self(var_sm_hh_prompt_mode) = CValue("kick");
-      const CValue text = CValue("Do you really wanna kick out ") +
-                          f.Of(social, var_slot_name)[selected].Get() + CValue(" from your car?");
+      const CValue text = CValue("Do you really wanna kick out ") + f.Of(social, var_slot_name)[selected].Get() +
+                          CValue(" from your car?");
       f.Self(var_prompt) = Game_CallByName(f, call_scr_create_prompt, {CValue("Warning"), text, SelfId(f)});
       SetButton(f, kick, var_clicked, false);
     }
@@ -254,7 +257,7 @@ bool AilmentKnown(const CScriptFrame& f, int slot) {
   if (slot >= reported.Length() || reported[slot] != k) {
     f.Self(var_ailment_reported)[slot] = k;
     f.Call(fn_show_debug_message, {CValue("obj_stats_controller: ailment slot ") + f.Call(fn_string, {CValue(slot)}) +
-                                       CValue(" holds no ailment kind: ") + f.Call(fn_string, {k})});
+                                   CValue(" holds no ailment kind: ") + f.Call(fn_string, {k})});
   }
   return false;
 }
@@ -289,7 +292,8 @@ void GamepadCursor(const CScriptFrame& f) {
   }
   if (!Flag(Self(f, var_gp_status_mode))) return;
   if (ByNameFlag(f, var_input_check_pressed, {CValue("cancel")})) f.Self(var_gp_status_mode) = CValue(false);
-  if (ByNameFlag(f, var_input_check_pressed, {CValue("left")}) || ByNameFlag(f, call_input_check_repeat, {CValue("left")})) {
+  if (ByNameFlag(f, var_input_check_pressed, {CValue("left")}) ||
+      ByNameFlag(f, call_input_check_repeat, {CValue("left")})) {
     f.Self(var_gp_status_x) -= CValue(1);
   }
   if (ByNameFlag(f, var_input_check_pressed, {CValue("right")}) ||
@@ -367,7 +371,8 @@ void Slides(const CScriptFrame& f) {
   if (Flag(Self(f, var_bottom_ui_tween_up))) {
     f.Self(var_bottom_ui_tween_down) = CValue(false);
     Slide(f, down, CValue(0) - down, Self(f, var_bottom_ui_tween_time));
-    if (Self(f, var_bottom_ui_tween_t) >= Self(f, var_bottom_ui_tween_time)) f.Self(var_bottom_ui_tween_up) = CValue(false);
+    if (Self(f, var_bottom_ui_tween_t) >= Self(f, var_bottom_ui_tween_time))
+      f.Self(var_bottom_ui_tween_up) = CValue(false);
   }
   if (Flag(Self(f, var_bottom_ui_tween_up_fast))) {
     f.Self(var_bottom_ui_tween_down) = CValue(false);

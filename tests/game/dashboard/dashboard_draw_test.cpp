@@ -23,8 +23,8 @@ CValue Make(const CScriptFrame& f, const char* object) {
   return f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, object)});
 }
 size_t Count(const std::vector<std::string>& draws, const std::string& prefix) {
-  return size_t(std::count_if(draws.begin(), draws.end(),
-                              [&](const std::string& d) { return d.rfind(prefix, 0) == 0; }));
+  return size_t(
+      std::count_if(draws.begin(), draws.end(), [&](const std::string& d) { return d.rfind(prefix, 0) == 0; }));
 }
 bool Has(const std::vector<std::string>& draws, const std::string& line) {
   return std::find(draws.begin(), draws.end(), line) != draws.end();
@@ -89,7 +89,9 @@ TEST(DashboardDraw, TooltipAtTheBottomShowsOnlyTheStripAndTheBox) {
   EXPECT_EQ(Count(w.draws, "quill "), 0u);
   EXPECT_EQ(Count(w.draws, "draw_surface "), 4u) << "the strip, the two glow passes' sources and the display";
   EXPECT_NE(std::find_if(w.draws.begin(), w.draws.end(),
-                         [](const std::string& d) { return d.rfind("draw_surface ", 0) == 0 && d.find(" 32 2") != std::string::npos; }),
+                         [](const std::string& d) {
+                           return d.rfind("draw_surface ", 0) == 0 && d.find(" 32 2") != std::string::npos;
+                         }),
             w.draws.end());
   EXPECT_TRUE(Has(w.draws, "draw_text 40 5 Brake")) << "the title in the strip";
   EXPECT_EQ(StatsWorld_Calls(w, "scr_draw_tooltip").size(), 1u);
@@ -102,7 +104,8 @@ TEST(DashboardDraw, EncounterAndSlidingCard) {
     size_t texts;
     std::string first, glow;
   } const cases[] = {
-      {"encounter", nullptr, 1, "quill [fa_center][fa_top]Tailgater fnt_dashboard_top c_dashboard 72 3", Glow(185, 213, 61)},
+      {"encounter", nullptr, 1, "quill [fa_center][fa_top]Tailgater fnt_dashboard_top c_dashboard 72 3",
+       Glow(185, 213, 61)},
       {"card up", "shown", 2, "quill [fa_center][fa_top]Flat Tyre fnt_dashboard_top c_dashboard_o 72 3",
        Glow(214, 97, 62)},
       {"card sliding", "tween_in", 0, "", Glow(214, 97, 62)},
@@ -172,9 +175,8 @@ TEST(DriveUi, PanelBelowTheSurfaceAndItsGearbox) {
   for (const Case& c : cases) {
     StatsWorld w;
     const bool automatic = c.automatic;
-    RecordFrame(w, [automatic](const CScriptFrame& f) {
-      f.Of(Obj(f, "obj_drive_ui"), var_gear_auto) = CValue(automatic);
-    });
+    RecordFrame(
+        w, [automatic](const CScriptFrame& f) { f.Of(Obj(f, "obj_drive_ui"), var_gear_auto) = CValue(automatic); });
     ASSERT_EQ(StatsWorld_Run(w), "");
     EXPECT_TRUE(Has(w.draws, "draw_sprite spr_drive_panel_bg 0 71 334"));
     // "speed:0" 64 above the pedal module (y 334 + 43.2); the gear "0" 2 above the gearbox (y 352).
@@ -217,7 +219,8 @@ TEST(DriveUi, ARoadWarningShowsTheSignAndFreezesTheTargetGear) {
       CValue left;
       QXL_WITH(u, f, ui) { left = u.Call(fn_alarm_get, {CValue(1)}); }
       // Re-armed for 400 to 1200 frames each time it rang.
-      goals.push_back(StatsWorld_Number(f.Of(ui, var_gear_goal).Real()) + (left >= 399 && left <= 1200 ? " armed" : " idle"));
+      goals.push_back(StatsWorld_Number(f.Of(ui, var_gear_goal).Real()) +
+                      (left >= 399 && left <= 1200 ? " armed" : " idle"));
     }
     if (n == 4) w.recording = true;
   };

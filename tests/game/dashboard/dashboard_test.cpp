@@ -50,7 +50,9 @@ class Dashboard : public ::testing::Test {
   void SetUp() override {
     w_.gameRoom = true;
     w_.answers["scr_input_lclick_pressed"] = [this](const CScriptFrame&) { return CValue(step_ == press_); };
-    w_.answers["scr_input_lclick"] = [this](const CScriptFrame&) { return CValue(step_ >= press_ && step_ < release_); };
+    w_.answers["scr_input_lclick"] = [this](const CScriptFrame&) {
+      return CValue(step_ >= press_ && step_ < release_);
+    };
     w_.answers["scr_input_lclick_released"] = [this](const CScriptFrame&) { return CValue(step_ == release_); };
     w_.answers["input_player_using_gamepad"] = [this](const CScriptFrame&) { return CValue(gamepad_); };
     w_.answers["input_check_pressed"] = [this](const CScriptFrame& f) { return CValue(Verb(f, pressed_)); };
@@ -67,9 +69,7 @@ class Dashboard : public ::testing::Test {
   }
   // The gas pedal unlocked, the mouse on it.
   void OnGasPedal() {
-    w_.scene2 = [](const CScriptFrame& f) {
-      f.Of(Obj(f, "obj_stats_controller"), var_counter)[37] = CValue(true);
-    };
+    w_.scene2 = [](const CScriptFrame& f) { f.Of(Obj(f, "obj_stats_controller"), var_counter)[37] = CValue(true); };
     w_.before = [this](const CScriptFrame& f, int n) {
       step_ = n;
       Mouse(135, 220);
@@ -172,7 +172,8 @@ TEST_F(Dashboard, ATapEndsTheTurnALongPushDoesNot) {
     int hold;
     bool brakes;
     size_t ends, shatters;
-  } const cases[] = {{"tap", 1, false, 1, 0}, {"tap with improved brakes", 1, true, 1, 1}, {"long push", 12, false, 0, 0}};
+  } const cases[] = {
+      {"tap", 1, false, 1, 0}, {"tap with improved brakes", 1, true, 1, 1}, {"long push", 12, false, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     w_ = StatsWorld();
@@ -201,7 +202,8 @@ TEST_F(Dashboard, GamepadTriggersLtEndsTheTurnOnlyInARoadEvent) {
     const char* verb;
     bool roadEvent;
     size_t ends;
-  } const cases[] = {{"rt released", "rt", true, 0}, {"lt in a road event", "lt", true, 1}, {"lt outside", "lt", false, 0}};
+  } const cases[] = {
+      {"rt released", "rt", true, 0}, {"lt in a road event", "lt", true, 1}, {"lt outside", "lt", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     w_ = StatsWorld();

@@ -43,9 +43,11 @@ TEST(Clock, ANewRunAndTwelveHoursLater) {
   StatsWorld w;
   std::vector<std::string> got;
   RunClock(w, [&](const CScriptFrame& f) {
-    got.push_back(Text(f, qxl_Script_scr_get_time_string) + " " + std::to_string(f.Call(qxl_Script_scr_is_night).Bool()));
+    got.push_back(Text(f, qxl_Script_scr_get_time_string) + " " +
+                  std::to_string(f.Call(qxl_Script_scr_is_night).Bool()));
     Ticks(f, 48);
-    got.push_back(Text(f, qxl_Script_scr_get_time_string) + " " + std::to_string(f.Call(qxl_Script_scr_is_night).Bool()));
+    got.push_back(Text(f, qxl_Script_scr_get_time_string) + " " +
+                  std::to_string(f.Call(qxl_Script_scr_is_night).Bool()));
   });
   EXPECT_EQ(got, (std::vector<std::string>{" Sunday, JUN 3rd, 10:00 AM 0", " Sunday, JUN 3rd, 10:00 PM 1"}));
   // The night hook and the vignette at 22:00, the ailment timers at every tick.
@@ -104,9 +106,9 @@ TEST(Clock, DatesAndHoursInTheText) {
   struct Case {
     int day, hour, minute;
     const char* text;
-  } const cases[] = {{1, 0, 5, "1st, 12:05 AM"},  {2, 12, 0, "2nd, 12:00 PM"}, {11, 13, 30, "11th, 01:30 PM"},
-                     {12, 9, 0, "12th, 09:00 AM"}, {13, 23, 45, "13th, 11:45 PM"}, {21, 24, 0, "21st, 12:00 AM"},
-                     {22, 6, 15, "22nd, 06:15 AM"}, {23, 18, 0, "23rd, 06:00 PM"}, {30, 11, 0, "30th, 11:00 AM"}};
+  } const cases[] = {{1, 0, 5, "1st, 12:05 AM"},    {2, 12, 0, "2nd, 12:00 PM"},    {11, 13, 30, "11th, 01:30 PM"},
+                     {12, 9, 0, "12th, 09:00 AM"},  {13, 23, 45, "13th, 11:45 PM"}, {21, 24, 0, "21st, 12:00 AM"},
+                     {22, 6, 15, "22nd, 06:15 AM"}, {23, 18, 0, "23rd, 06:00 PM"},  {30, 11, 0, "30th, 11:00 AM"}};
   StatsWorld w;
   std::vector<std::string> got;
   RunClock(w, [&](const CScriptFrame& f) {

@@ -41,8 +41,8 @@ TEST(Ailments, IdsByLettersOfTheKey) {
   struct Case {
     const char* name;
     int id;
-  } const cases[] = {{"tired", 12}, {"zone", 9}, {"tired_2", 12}, {"In the Zone", -1}, {"Hot", -1},
-                     {"low", 11},   {"Withdrawal", -1}, {"", -1}};
+  } const cases[] = {{"tired", 12}, {"zone", 9}, {"tired_2", 12},    {"In the Zone", -1},
+                     {"Hot", -1},   {"low", 11}, {"Withdrawal", -1}, {"", -1}};
   StatsWorld w;
   std::vector<int> got;
   RunAfterFirstStep(w, [&](const CScriptFrame& f) {
@@ -79,8 +79,8 @@ TEST(Ailments, RandomKindsLeaveOutTheFour) {
   });
   EXPECT_EQ(both.size(), 18u);
   for (const char* never : {"low", "speeded", "starving", "drunk"}) EXPECT_EQ(both.count(never), 0u) << never;
-  EXPECT_EQ(negative, (std::set<std::string>{"headache", "hungry", "dirty", "hot", "tired", "cold", "saver", "sad",
-                                             "scared"}));
+  EXPECT_EQ(negative,
+            (std::set<std::string>{"headache", "hungry", "dirty", "hot", "tired", "cold", "saver", "sad", "scared"}));
   EXPECT_EQ(unknown, "");
 }
 

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <functional>
-#include <set>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,7 @@ using stats_kit::Obj;
 
 CValue Stats(const CScriptFrame& f) { return Obj(f, "obj_stats_controller"); }
 void Change(const CScriptFrame& f, const char* stat, double amount, const char* label = nullptr) {
-  f.Call(qxl_Script_scr_stat_change,
-         {CValue(stat), CValue(amount), CValue(true), label ? CValue(label) : CValue()});
+  f.Call(qxl_Script_scr_stat_change, {CValue(stat), CValue(amount), CValue(true), label ? CValue(label) : CValue()});
 }
 std::string Num(const CValue& v) { return StatsWorld_Number(v.Real()); }
 
@@ -89,10 +88,14 @@ TEST_F(StatChange, BoundsAndTheOpeningFloor) {
     bool opening;
     double expected;
   } const cases[] = {
-      {"money", &var_money, 99999, 5, false, 99999.99}, {"money", &var_money, 3, -10, true, 0},
-      {"gas", &var_gas, 2, -5, true, 1},                {"gas", &var_gas, 2, -5, false, 0},
-      {"gas", &var_gas, 12, 5, false, 13},              {"energy", &var_energy, 2, -5, true, 1},
-      {"carhealth", &var_car_health, 2, -5, true, 1},   {"durability", &var_car_health, 2, -5, false, 0},
+      {"money", &var_money, 99999, 5, false, 99999.99},
+      {"money", &var_money, 3, -10, true, 0},
+      {"gas", &var_gas, 2, -5, true, 1},
+      {"gas", &var_gas, 2, -5, false, 0},
+      {"gas", &var_gas, 12, 5, false, 13},
+      {"energy", &var_energy, 2, -5, true, 1},
+      {"carhealth", &var_car_health, 2, -5, true, 1},
+      {"durability", &var_car_health, 2, -5, false, 0},
       {"car_health", &var_car_health, 26, 5, false, 27},
   };
   std::vector<std::string> got;
@@ -157,7 +160,6 @@ TEST_F(StatChange, EnergyLossFlashesRedAndLosesSegmentsTopFirst) {
             std::vector<std::string>{"scr_create_stat_change_effect(energy, -3, )"});
 }
 
-
 TEST_F(StatChange, CarHealthLossMirrorsTheLostQuarter) {
   std::vector<std::string> one, two;
   Run(true, [&](const CScriptFrame& f) {
@@ -187,12 +189,50 @@ TEST_F(StatChange, TraitsUpgradesAndPerksReactToCarHealth) {
   } const cases[] = {
       {"savvy gain of 2 adds 3", {"car_savvy"}, {}, false, false, 20, 2, "car_health", 23, 13, ""},
       {"savvy leaves a gain below 1", {"car_savvy"}, {}, false, false, 20, 0.5, "car_health", 20.5, 13, ""},
-      {"old compressor below half sends damage to gas", {}, {"compressor_old"}, false, false, 10, -2, "durability", 10, 11, ""},
-      {"old compressor takes the third name too", {}, {"compressor_old"}, false, false, 10, -2, "carhealth", 10, 11, ""},
+      {"old compressor below half sends damage to gas",
+       {},
+       {"compressor_old"},
+       false,
+       false,
+       10,
+       -2,
+       "durability",
+       10,
+       11,
+       ""},
+      {"old compressor takes the third name too",
+       {},
+       {"compressor_old"},
+       false,
+       false,
+       10,
+       -2,
+       "carhealth",
+       10,
+       11,
+       ""},
       {"old compressor at half or more", {}, {"compressor_old"}, false, false, 14, -2, "durability", 12, 13, ""},
-      {"compressor in a road event", {}, {"compressor"}, true, false, 20, -1, "car_health", 19, 13,
+      {"compressor in a road event",
+       {},
+       {"compressor"},
+       true,
+       false,
+       20,
+       -1,
+       "car_health",
+       19,
+       13,
        "scr_threat_shatter_start(all, 1, passive)"},
-      {"compressor with the double engine", {}, {"compressor"}, true, true, 20, -1, "car_health", 19, 13,
+      {"compressor with the double engine",
+       {},
+       {"compressor"},
+       true,
+       true,
+       20,
+       -1,
+       "car_health",
+       19,
+       13,
        "scr_threat_shatter_start(all, 2, passive)"},
       {"compressor outside road events", {}, {"compressor"}, false, false, 20, -1, "car_health", 19, 13, ""},
   };
@@ -205,8 +245,8 @@ TEST_F(StatChange, TraitsUpgradesAndPerksReactToCarHealth) {
     std::string got;
     Run(true, [&](const CScriptFrame& f) {
       if (c.roadEvent) {
-        const CValue e = f.Call(fn_instance_create_depth,
-                                {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_road_event")});
+        const CValue e =
+            f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_road_event")});
         f.Of(e, var_mode) = CValue("passive");
       }
       f.Of(Stats(f), var_car_health) = CValue(c.start);
@@ -311,8 +351,8 @@ TEST_F(StatChange, StatsWindowTexts) {
       }
     });
     ASSERT_EQ(columns.size(), 2u);
-    EXPECT_EQ(columns[0], std::string("_-_-Player-_-_|Energy: 10/10|Socialmod: ") + "  1.00|Money: 75.50|" +
-                              c.energyMod + "|");
+    EXPECT_EQ(columns[0],
+              std::string("_-_-Player-_-_|Energy: 10/10|Socialmod: ") + "  1.00|Money: 75.50|" + c.energyMod + "|");
     EXPECT_EQ(columns[1], std::string("_-_-Car-_-_|Gas: 13/13|Durability: 27/27|") + c.gasMod +
                               "|Durability Cost Mod.: 100%|" + c.drain + "|");
   }

@@ -22,8 +22,8 @@ bool Has(const std::vector<std::string>& draws, const std::string& line) {
   return std::find(draws.begin(), draws.end(), line) != draws.end();
 }
 size_t Count(const std::vector<std::string>& draws, const std::string& prefix) {
-  return size_t(std::count_if(draws.begin(), draws.end(),
-                              [&](const std::string& d) { return d.rfind(prefix, 0) == 0; }));
+  return size_t(
+      std::count_if(draws.begin(), draws.end(), [&](const std::string& d) { return d.rfind(prefix, 0) == 0; }));
 }
 
 // Records the drawing of frame `frame`, after `setUp` ran in that frame's Begin Step.
@@ -55,8 +55,8 @@ TEST(StatsDraw, StatsTabColumnsOneRowEveryEightPixels) {
 
 // The seat panel's world: a rider with two perks in seat 0, seat 1 empty.
 void Seats(const CScriptFrame& f, int selected) {
-  const CValue social = f.Call(fn_instance_create_depth,
-                               {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_social_ui")});
+  const CValue social =
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_social_ui")});
   f.Of(social, var_slots) = CValue(2);
   for (int i = 0; i < 2; ++i) {
     f.Of(social, var_car_slot_x)[i] = CValue(100 + 50 * i);
@@ -96,7 +96,7 @@ TEST(StatsDraw, ARiderShowsLevelBoxesAndAHalfFullBar) {
   // Boxes at x 300..420, y 48, 90 and 132; two perks earned: white, white, grey.
   const std::vector<std::string> boxes = {"draw_set_colour 16777215", "draw_rectangle 300 48 420 82 1",
                                           "draw_set_colour 16777215", "draw_rectangle 300 90 420 124 1",
-                                          "draw_set_colour 8421504", "draw_rectangle 300 132 420 166 1"};
+                                          "draw_set_colour 8421504",  "draw_rectangle 300 132 420 166 1"};
   for (size_t i = 0; i < w.draws.size(); ++i) {
     if (w.draws[i].rfind("draw_rectangle 300 ", 0) == 0 && i > 0) {
       const auto at = std::find(boxes.begin(), boxes.end(), w.draws[i]);
@@ -160,7 +160,8 @@ TEST(StatsDraw, AilmentRowWithItsTimer) {
   EXPECT_TRUE(Has(w.draws, "draw_sprite_ext spr_ailment_hungry 0 20 243 1 1 1 16777215 0.8"));
   EXPECT_EQ(Count(w.draws, "draw_sprite_ext spr_ailment_"), 3u) << "two icons and one timer";
   // 30 of 60 minutes on a 10-frame timer: frame 5 at 0.75 of the icon's alpha; none for no maximum.
-  EXPECT_TRUE(Has(w.draws, "draw_sprite_ext spr_ailment_timer 5 9 243 1 1 1 16777215 " + StatsWorld_Number(0.8 * 0.75)));
+  EXPECT_TRUE(
+      Has(w.draws, "draw_sprite_ext spr_ailment_timer 5 9 243 1 1 1 16777215 " + StatsWorld_Number(0.8 * 0.75)));
 }
 
 }  // namespace stats_draw_test

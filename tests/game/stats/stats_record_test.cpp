@@ -44,10 +44,11 @@ TEST(AilmentTable, RowsInSaveOrder) {
   EXPECT_EQ(low.Real(), 3);
   // The index is what saves hold: order, kind and hours per row.
   const std::vector<std::string> expected = {
-      "headache negative 8", "social positive 8",  "drunk neutral 8",     "hungry negative -1", "dirty negative -1",
-      "inspired positive -1", "satisfied positive 2", "starving negative -1", "hot negative 4",     "zone positive -1",
-      "speeded positive -1", "low negative 24",    "tired negative -1",   "cold negative 4",    "spender positive -1",
-      "saver negative -1",   "happy positive 3",   "sad negative 5",      "high neutral 4",     "scared negative 3",
+      "headache negative 8", "social positive 8",    "drunk neutral 8",      "hungry negative -1",
+      "dirty negative -1",   "inspired positive -1", "satisfied positive 2", "starving negative -1",
+      "hot negative 4",      "zone positive -1",     "speeded positive -1",  "low negative 24",
+      "tired negative -1",   "cold negative 4",      "spender positive -1",  "saver negative -1",
+      "happy positive 3",    "sad negative 5",       "high neutral 4",       "scared negative 3",
       "wasted neutral 5",    "camping neutral -1"};
   EXPECT_EQ(rows, expected);
 }

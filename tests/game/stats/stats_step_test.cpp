@@ -76,8 +76,8 @@ TEST(StatsStep, ClockRunsOnTheRoadAndDuskRises) {
   };
   ASSERT_EQ(StatsWorld_Run(w), "");
   // At 240 the tick runs: the count starts again and the clock reads 21:15.
-  const std::vector<std::string> expected = {"1 1 1 1", "2 1 2 1", "2 0 2 1", "3 1 3 1", "239 1 239 1", "0 1 240 1",
-                                             "1 1 241 1"};
+  const std::vector<std::string> expected = {"1 1 1 1",     "2 1 2 1",   "2 0 2 1",  "3 1 3 1",
+                                             "239 1 239 1", "0 1 240 1", "1 1 241 1"};
   EXPECT_EQ(got, expected);
   EXPECT_EQ(StatsWorld_Calls(w, "scr_ailments_time_inc").size(), 1u);
 }
@@ -122,7 +122,8 @@ TEST(StatsStep, BlackOutsByResourceAndPlace) {
       f.Of(Obj(f, "obj_stats_controller"), *current->empty) = CValue(0);
     };
     w.after = [&](const CScriptFrame& f, int n) {
-      if (n == 3 && *c.sound) sound = "scr_sfx_play(" + std::string(f.Call(fn_string, {Game_ObjectIndex(f, c.sound)}).Text()) + ")";
+      if (n == 3 && *c.sound)
+        sound = "scr_sfx_play(" + std::string(f.Call(fn_string, {Game_ObjectIndex(f, c.sound)}).Text()) + ")";
     };
     ASSERT_EQ(StatsWorld_Run(w), "");
     EXPECT_EQ(StatsWorld_Calls(w, "scr_black_out").empty(), !c.blackOut);
@@ -146,7 +147,9 @@ class SeatPanel : public ::testing::Test {
       f.Of(prompt, var_choice) = CValue("");
       return prompt;
     };
-    w_.answers["scr_hh_get_portrait"] = [](const CScriptFrame& f) { return Game_ObjectIndex(f, "spr_stats_portrait_0"); };
+    w_.answers["scr_hh_get_portrait"] = [](const CScriptFrame& f) {
+      return Game_ObjectIndex(f, "spr_stats_portrait_0");
+    };
     w_.scene = [](const CScriptFrame& f) {
       const CValue social = Make(f, "obj_social_ui");
       f.Of(social, var_slots) = CValue(3);
@@ -224,8 +227,8 @@ TEST_F(SeatPanel, AKickAskedAndThePromptGoneUnanswered) {
   // A seated rider makes the button active; the click asks; a prompt that is gone returns the panel.
   EXPECT_EQ(got, (std::vector<std::string>{"normal 1", "prompt 1", "prompt 1", "normal 1", "normal 1"}));
   EXPECT_EQ(StatsWorld_Calls(w_, "scr_create_prompt"),
-            std::vector<std::string>{
-                "scr_create_prompt(Warning, Do you really wanna kick out Rook from your car?, " + self + ")"});
+            std::vector<std::string>{"scr_create_prompt(Warning, Do you really wanna kick out Rook from your car?, " +
+                                     self + ")"});
   EXPECT_TRUE(StatsWorld_Calls(w_, "scr_hh_kick").empty());
 }
 

@@ -37,27 +37,36 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 }
 
 // One stand-in script per name, bound to the name's global by the probe.
-#define STATS_STAND_IN(name)                                                 \
-  QXL_SCRIPT(stats_stand_in_##name) { f.Return(StandIn(f, #name)); }         \
+#define STATS_STAND_IN(name)                                         \
+  QXL_SCRIPT(stats_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding standin_##name{#name};
-#define STATS_STAND_INS(X)                                                                                            \
-  X(scr_ailment_got) X(scr_ailment_cure) X(scr_rc_calc_money) X(scr_ailments_time_inc) X(scr_trigger_day_status_change)        \
-  X(scr_trigger_new_day) X(scr_create_day_change_vignette) X(scr_weather_change) X(scr_road_buffs_get_cost_mod)      \
-  X(scr_road_log_reset) X(scr_road_log_stat_change) X(scr_drive_ui_drunk) X(scr_banter_deck_shuffle)                  \
-  X(scr_introspection_get_name) X(scr_black_out) X(scr_car_wear_get_id) X(scr_car_wear_inc) X(scr_close_car_menu)     \
-  X(scr_upgrade_get_id) X(scr_upgrade_got) X(scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain)          \
-  X(scr_trait_get_current_slot) X(scr_trait_get_desc) X(scr_trait_get_id) X(scr_trait_get_name) X(scr_trait_lose)     \
-  X(scr_skill_end_turn) X(scr_hh_get_desc) X(scr_hh_get_name) X(scr_hh_get_portrait) X(scr_hh_get_sprite)             \
-  X(scr_hh_got_perk) X(scr_hh_kick) X(scr_hh_swap_slots) X(scr_create_gui_effect)                                     \
-  X(scr_create_passive_effect_flash_trait) X(scr_create_passive_effect_flash_upgrade)                                 \
-  X(scr_create_stat_change_effect) X(scr_tutorial_current_action) X(scr_road_event_do_wheel_effect)                   \
-  X(scr_threat_shatter_start) X(scr_road_event_add_armor) X(scr_road_event_select_attackers) X(scr_quest_get_id)      \
-  X(scr_quest_objective_complete) X(scr_quest_objective_uncomplete) X(scr_gb_close) X(scr_draw_glovebox)              \
-  X(scr_draw_glovebox_items) X(scr_draw_glovebox_items_only_pattern) X(scr_sfx_play) X(scr_sound_fade_out)            \
-  X(scr_open_options) X(scr_create_button) X(scr_create_button_text) X(scr_create_prompt) X(scr_create_prompt_empty)  \
-  X(scr_draw_button) X(scr_tooltip_show) X(scr_draw_tooltip) X(scr_input_lclick) X(scr_input_lclick_pressed)          \
-  X(scr_input_lclick_released) X(scr_top_close_button_active) X(input_check) X(input_check_pressed)                   \
-  X(input_check_released) X(input_check_repeat) X(input_player_using_gamepad) X(quill) X(quill_color_get)
+#define STATS_STAND_INS(X)                                                                                             \
+  X(scr_ailment_got)                                                                                                   \
+  X(scr_ailment_cure)                                                                                                  \
+  X(scr_rc_calc_money) X(scr_ailments_time_inc) X(scr_trigger_day_status_change) X(scr_trigger_new_day)                \
+      X(scr_create_day_change_vignette) X(scr_weather_change) X(scr_road_buffs_get_cost_mod) X(scr_road_log_reset) X(  \
+          scr_road_log_stat_change) X(scr_drive_ui_drunk) X(scr_banter_deck_shuffle) X(scr_introspection_get_name)     \
+          X(scr_black_out) X(scr_car_wear_get_id) X(scr_car_wear_inc) X(scr_close_car_menu) X(scr_upgrade_get_id) X(   \
+              scr_upgrade_got) X(scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain)                       \
+              X(scr_trait_get_current_slot) X(scr_trait_get_desc) X(scr_trait_get_id) X(scr_trait_get_name) X(         \
+                  scr_trait_lose) X(scr_skill_end_turn) X(scr_hh_get_desc) X(scr_hh_get_name) X(scr_hh_get_portrait)   \
+                  X(scr_hh_get_sprite) X(scr_hh_got_perk) X(scr_hh_kick) X(scr_hh_swap_slots) X(scr_create_gui_effect) \
+                      X(scr_create_passive_effect_flash_trait) X(scr_create_passive_effect_flash_upgrade)              \
+                          X(scr_create_stat_change_effect) X(scr_tutorial_current_action) X(                           \
+                              scr_road_event_do_wheel_effect) X(scr_threat_shatter_start) X(scr_road_event_add_armor)  \
+                              X(scr_road_event_select_attackers) X(scr_quest_get_id) X(scr_quest_objective_complete)   \
+                                  X(scr_quest_objective_uncomplete) X(scr_gb_close) X(scr_draw_glovebox)               \
+                                      X(scr_draw_glovebox_items) X(scr_draw_glovebox_items_only_pattern)               \
+                                          X(scr_sfx_play) X(scr_sound_fade_out) X(scr_open_options)                    \
+                                              X(scr_create_button) X(scr_create_button_text) X(scr_create_prompt)      \
+                                                  X(scr_create_prompt_empty) X(scr_draw_button) X(scr_tooltip_show)    \
+                                                      X(scr_draw_tooltip) X(scr_input_lclick)                          \
+                                                          X(scr_input_lclick_pressed) X(scr_input_lclick_released)     \
+                                                              X(scr_top_close_button_active) X(input_check)            \
+                                                                  X(input_check_pressed) X(input_check_released)       \
+                                                                      X(input_check_repeat)                            \
+                                                                          X(input_player_using_gamepad) X(quill)       \
+                                                                              X(quill_color_get)
 STATS_STAND_INS(STATS_STAND_IN)
 
 QXL_SCRIPT(stats_stand_in_no_op) {}
@@ -100,41 +109,43 @@ void Record(const char* name, int32_t argc, RValue* args) {
 }
 
 // Drawing is recorded instead of done while recording; otherwise it draws.
-#define STATS_RECORDER(builtin, named)                                                                 \
+#define STATS_RECORDER(builtin, named)                                                                \
   void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) { \
-    if (g_statsWorld != nullptr && g_statsWorld->recording) {                                          \
-      Record<named>(#builtin, argc, args);                                                             \
-      return;                                                                                          \
-    }                                                                                                  \
-    for (auto& [n, fn] : Originals()) {                                                                \
-      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                         \
-    }                                                                                                  \
+    if (g_statsWorld != nullptr && g_statsWorld->recording) {                                         \
+      Record<named>(#builtin, argc, args);                                                            \
+      return;                                                                                         \
+    }                                                                                                 \
+    for (auto& [n, fn] : Originals()) {                                                               \
+      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                        \
+    }                                                                                                 \
   }
-#define STATS_RECORDERS(X)                                                                                     \
-  X(draw_sprite, 1) X(draw_sprite_ext, 1) X(draw_text, 0) X(draw_text_ext, 0) X(draw_rectangle, 0)             \
-  X(draw_surface, 0) X(draw_surface_ext, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) X(shader_set, 0)        \
-  X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
+#define STATS_RECORDERS(X)                                                                           \
+  X(draw_sprite, 1)                                                                                  \
+  X(draw_sprite_ext, 1)                                                                              \
+  X(draw_text, 0) X(draw_text_ext, 0) X(draw_rectangle, 0) X(draw_surface, 0) X(draw_surface_ext, 0) \
+      X(draw_set_colour, 0) X(draw_set_alpha, 0) X(shader_set, 0) X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
 STATS_RECORDERS(STATS_RECORDER)
 
 // Sound calls: logged, then made.
-#define STATS_AUDIO(builtin)                                                                              \
+#define STATS_AUDIO(builtin)                                                                            \
   void Audio_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) { \
-    if (g_statsWorld != nullptr) {                                                                        \
-      std::string line = #builtin;                                                                        \
-      for (int32_t i = 0; i < argc; ++i) line += " " + Arg(args[i]);                                      \
-      g_statsWorld->audio.push_back(line);                                                                \
-      if (g_statsWorld->fakeSounds) {                                                                     \
-        RValue_Free(result);                                                                              \
-        RValue_InitReal(result, 555);                                                                     \
-        return;                                                                                           \
-      }                                                                                                   \
-    }                                                                                                     \
-    for (auto& [n, fn] : Originals()) {                                                                   \
-      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                            \
-    }                                                                                                     \
+    if (g_statsWorld != nullptr) {                                                                      \
+      std::string line = #builtin;                                                                      \
+      for (int32_t i = 0; i < argc; ++i) line += " " + Arg(args[i]);                                    \
+      g_statsWorld->audio.push_back(line);                                                              \
+      if (g_statsWorld->fakeSounds) {                                                                   \
+        RValue_Free(result);                                                                            \
+        RValue_InitReal(result, 555);                                                                   \
+        return;                                                                                         \
+      }                                                                                                 \
+    }                                                                                                   \
+    for (auto& [n, fn] : Originals()) {                                                                 \
+      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                          \
+    }                                                                                                   \
   }
-#define STATS_AUDIOS(X) \
-  X(audio_play_sound_on) X(audio_pause_sound) X(audio_resume_sound) X(audio_sound_pitch) X(audio_sound_gain) X(audio_stop_sound)
+#define STATS_AUDIOS(X)  \
+  X(audio_play_sound_on) \
+  X(audio_pause_sound) X(audio_resume_sound) X(audio_sound_pitch) X(audio_sound_gain) X(audio_stop_sound)
 STATS_AUDIOS(STATS_AUDIO)
 
 void KeyHeld(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -146,18 +157,18 @@ void KeyHeld(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args)
 void SwapRecorders() {
   Originals().clear();
   BuiltinFunction_Replace("keyboard_check", &KeyHeld);
-#define STATS_SWAP(builtin, named)                                                              \
-  {                                                                                             \
-    const int32_t index = BuiltinFunction_IndexOf(#builtin);                                    \
+#define STATS_SWAP(builtin, named)                                                                     \
+  {                                                                                                    \
+    const int32_t index = BuiltinFunction_IndexOf(#builtin);                                           \
     Originals().emplace_back(#builtin, index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr); \
-    BuiltinFunction_Replace(#builtin, &Rec_##builtin);                                          \
+    BuiltinFunction_Replace(#builtin, &Rec_##builtin);                                                 \
   }
   STATS_RECORDERS(STATS_SWAP)
-#define STATS_SWAP_AUDIO(builtin)                                                               \
-  {                                                                                             \
-    const int32_t index = BuiltinFunction_IndexOf(#builtin);                                    \
+#define STATS_SWAP_AUDIO(builtin)                                                                      \
+  {                                                                                                    \
+    const int32_t index = BuiltinFunction_IndexOf(#builtin);                                           \
     Originals().emplace_back(#builtin, index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr); \
-    BuiltinFunction_Replace(#builtin, &Audio_##builtin);                                        \
+    BuiltinFunction_Replace(#builtin, &Audio_##builtin);                                               \
   }
   STATS_AUDIOS(STATS_SWAP_AUDIO)
 #undef STATS_SWAP_AUDIO
@@ -184,8 +195,7 @@ CValue MakeElement(const CScriptFrame& f) {
 
 // Buttons and prompts made for the record: instances of the test's button object.
 CValue MakeButton(const CScriptFrame& f) {
-  const CValue b = f.Call(fn_instance_create_depth,
-                          {f.Arg(0), f.Arg(1), f.Arg(2), Game_ObjectIndex(f, "obj_button")});
+  const CValue b = f.Call(fn_instance_create_depth, {f.Arg(0), f.Arg(1), f.Arg(2), Game_ObjectIndex(f, "obj_button")});
   f.Of(b, var_active) = CValue(true);
   f.Of(b, var_clicked) = CValue(false);
   return b;

@@ -25,17 +25,17 @@ struct StatsWorld {
   std::function<void(const CScriptFrame&, int n)> before, after;
   // In the GUI pass of step n, after every Draw End.
   std::function<void(const CScriptFrame&, int n)> gui;
-  bool gameRoom = false;       // go to room 3 at the first step
-  bool dashboard = true;       // room 3 makes the dashboard and the driving panel
-  int frames = 0;              // end the run after this many steps (0: the scenario's)
+  bool gameRoom = false;  // go to room 3 at the first step
+  bool dashboard = true;  // room 3 makes the dashboard and the driving panel
+  int frames = 0;         // end the run after this many steps (0: the scenario's)
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::vector<std::string> draws;  // drawing calls while recording
   bool recording = false;
-  std::set<int> keys;   // keys held, as keyboard_check answers
+  std::set<int> keys;              // keys held, as keyboard_check answers
   std::vector<std::string> audio;  // the sound calls made, always (they still play)
   bool fakeSounds = false;         // sound calls are only logged; a play answers 555
-  std::string console;  // what the run printed
+  std::string console;             // what the run printed
 };
 
 // The world the probe runs, set by the test for one scenario run.
