@@ -7,9 +7,15 @@
 // over the rows a 1,000-character Devanagari text parses into (the parse
 // itself untimed), per glyph it is given. Words and their directions
 // (steps 4 and 5) over 1,000 characters of Latin and Hebrew, per glyph.
+// Layout (steps 4 to 8: words, directions, lines, pages, positions) over a
+// 1,000-character paragraph wrapped at 300 pixels, per glyph (the goal is
+// under 3 microseconds a glyph), and the same paragraph fitted to a box
+// that takes the scale search all seven passes.
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "tests/scriptlibs/text/text_fixture.h"
 
@@ -106,12 +112,11 @@ void BM_DevanagariStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DevanagariStep)->Unit(benchmark::kMicrosecond);
 
-// Words and their directions over a paragraph of Latin and Hebrew words
-// with punctuation (the parse untimed): 10 characters a unit.
-void BM_WordsAndDirections(benchmark::State& state) {
+// `steps` timed over the rows an untimed `prepare` leaves each iteration
+// (the parse, or limits and parse), per glyph.
+void TimeSteps(benchmark::State& state, void (*prepare)(const CValue&, const CValue&),
+               std::initializer_list<ScriptFunction> steps) {
   GeneratorWorld& world = World();
-  const std::string text = Repeated("ab \u05D0\u05D1\u05D0, cd ", 10, 1000);
-  text_fixture::SetMember(world.element, "__text", text.c_str());
   CValue generatorState;
   qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
   int64_t glyphs = 0;
@@ -119,14 +124,48 @@ void BM_WordsAndDirections(benchmark::State& state) {
   CInstance* self = Script_Instance(world.model.Obj());
   for (auto _ : state) {
     state.PauseTiming();
-    text_fixture::ParseWith(world.model, world.element);
+    prepare(world.model, world.element);
     glyphs = text_fixture::MemberOf(generatorState, "__glyph_count").Int64Value() - 1;
     state.ResumeTiming();
-    qxl_Script___quill_gen_4_build_words(self, nullptr, &ignored.v, 0, nullptr);
-    qxl_Script___quill_gen_5_finalize_bidi(self, nullptr, &ignored.v, 0, nullptr);
+    for (ScriptFunction step : steps) step(self, nullptr, &ignored.v, 0, nullptr);
   }
   ReportPerGlyph(state, glyphs);
 }
+
+// Words and their directions over a paragraph of Latin and Hebrew words
+// with punctuation (the parse untimed): 10 characters a unit.
+void BM_WordsAndDirections(benchmark::State& state) {
+  const std::string text = Repeated("ab \u05D0\u05D1\u05D0, cd ", 10, 1000);
+  text_fixture::SetMember(World().element, "__text", text.c_str());
+  TimeSteps(state, [](const CValue& model, const CValue& element) { text_fixture::ParseWith(model, element); },
+            {&qxl_Script___quill_gen_4_build_words, &qxl_Script___quill_gen_5_finalize_bidi});
+}
 BENCHMARK(BM_WordsAndDirections)->Unit(benchmark::kMicrosecond);
+
+// Steps 4 to 8 after an untimed build of steps 1 to 3 (limits, parse).
+void LayoutSteps(benchmark::State& state, double width, double height, bool fit) {
+  GeneratorWorld& world = World();
+  const std::string text = Repeated("The van rolls past tall pines, Mara counts coins. ", 50, 1000);
+  const std::pair<const char*, CValue> settings[] = {
+      {"__text", text.c_str()},      {"__wrap_apply", true},   {"__wrap_max_width", width},
+      {"__wrap_max_height", height}, {"__wrap_no_pages", fit}, {"__wrap_max_scale", 1},
+  };
+  for (const auto& [name, value] : settings) text_fixture::SetMember(world.element, name, value);
+  TimeSteps(state, &text_fixture::BuildSteps,
+            {&qxl_Script___quill_gen_4_build_words, &qxl_Script___quill_gen_5_finalize_bidi,
+             &qxl_Script___quill_gen_6_build_lines, &qxl_Script___quill_gen_7_build_pages,
+             &qxl_Script___quill_gen_8_position_glyphs});
+  CValue generatorState;
+  qxl_Script___quill_get_generator_state(nullptr, nullptr, &generatorState.v, 0, nullptr);
+  state.counters["lines"] = text_fixture::MemberOf(generatorState, "__line_count").Real();
+  state.counters["fit_scale"] = text_fixture::MemberOf(world.model, "__fit_scale").Real();
+}
+
+void BM_LayoutWrapped(benchmark::State& state) { LayoutSteps(state, 300, -1, false); }
+BENCHMARK(BM_LayoutWrapped)->Unit(benchmark::kMicrosecond);
+
+// A box 300 by 200: scales 1, 0.5, 0.75, 0.875, 0.8125, 0.84375, then 0.8125 again.
+void BM_LayoutFitted(benchmark::State& state) { LayoutSteps(state, 300, 200, true); }
+BENCHMARK(BM_LayoutFitted)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

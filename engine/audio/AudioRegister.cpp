@@ -9,6 +9,7 @@
 #include "engine/audio/AudioRegister.h"
 
 #include "engine/audio/AudioAsset.h"
+#include "engine/audio/ZqrALState.h"
 #include "engine/audio/interface/AudioBuiltinsList.h"
 #include "engine/audio/interface/AudioInterface.h"
 #include "engine/audio/interface/AudioStructs.h"
@@ -35,7 +36,14 @@ void AudioAssetCollectIds(int32_t** list, int32_t* count, int32_t* capacity) {
 
 void InstallAudioAssetHooks() {
   AssetKindHooks& sounds = Asset_Hooks.kinds[ASSET_SOUND];
-  sounds.find = [](const char* name) { return Audio_IsInitialised() ? Audio_Find(name) : -1; };
+  // A name of another kind is tried here too (asset_get_index walks the
+  // kinds), so a miss answers -1 without the sound call's error.
+  sounds.find = [](const char* name) {
+    if (!Audio_IsInitialised() || name == nullptr) return -1;
+    const auto& slots = ZqrAL_State().soundSlots;
+    const auto found = slots.find(name);
+    return found == slots.end() ? -1 : found->second;
+  };
   sounds.exists = [](int32_t index) { return Audio_IsInitialised() && Audio_SoundExists(index); };
   sounds.name = [](int32_t index) { return Audio_IsInitialised() ? Audio_GetSoundName(index) : nullptr; };
   sounds.collectIds = [](int32_t** list, int32_t* count, int32_t* capacity) {

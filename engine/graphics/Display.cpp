@@ -17,6 +17,7 @@
 #include "engine/platform/gpu/GpuDisplay.h"
 #include "engine/platform/gpu/GpuGL.h"
 #include "engine/platform/gpu/GpuRecorder.h"
+#include "engine/run/ViewMapping.h"
 #include "engine/value/RValue.h"
 
 namespace {
@@ -178,6 +179,14 @@ void GR_CreateSwapChain(uintptr_t window, int32_t width, int32_t height, uint32_
   s.flags = flags;
   s.swapWidth = s.clientWidth = width;
   s.swapHeight = s.clientHeight = height;
+  // The window's mapping (screen fit, letterbox, GUI) reads the back buffer's
+  // size from the run layer; the first chain also sizes the application surface.
+  AppSurface_State.displayWidth = width;
+  AppSurface_State.displayHeight = height;
+  if (!s.swapChain) {
+    AppSurface_State.width = AppSurface_State.createdWidth = width;
+    AppSurface_State.height = AppSurface_State.createdHeight = height;
+  }
   GR_DisplayRecord* record = Record();
   if (s.swapChain) {
     Log("Resizing swap chain...\n");

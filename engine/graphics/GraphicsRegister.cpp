@@ -183,6 +183,8 @@ void FillDisplayHooks() {
       if ((GR_Display().antialiasMask & (1u << n)) != 0) counts |= n;
     return counts;
   };
+  // application_surface names the surface the room is really drawn to.
+  BuiltinVariable_Hooks.applicationSurface = &Surface_ApplicationSurface;
   // The game's drawing colour from its options is also the current one.
   GameOptions_Hooks.setDrawColour = [](uint32_t colour) { draw_set_colour_direct(colour); };
 }

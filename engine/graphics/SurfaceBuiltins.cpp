@@ -231,7 +231,9 @@ void F_SurfaceFree(RValue*, CInstance*, CInstance*, int32_t, Args args) {
 }
 
 void F_SurfaceExists(RValue* result, CInstance*, CInstance*, int32_t, Args args) {
-  const int64_t id = ZqrGRef(args, 0, BUILTIN_REF_SURFACE, nullptr, true, true);
+  const int64_t handle = ZqrGRef(args, 0, BUILTIN_REF_SURFACE, nullptr, true, true);
+  // A handle carries its type in the upper half: its index is the lower one.
+  const int64_t id = RValue_Kind(&args[0]) == VALUE_REF ? int64_t(int32_t(uint32_t(handle))) : handle;
   SetReal(result, id >= INT32_MIN && id <= INT32_MAX && Surface_Exists(int32_t(id)) ? 1.0 : 0.0);
 }
 

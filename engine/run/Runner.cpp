@@ -273,9 +273,14 @@ int32_t Runner_Main(int32_t argc, const char* const* argv) {
       // A script error nothing caught: the game's handler or the report, then the exit.
       Exception_Unhandled(&exception);
     }
-    if (!Runner_Running) Game_End();
-    Runner_LeaveLoop();
-    Runner_Shutdown();
+    try {
+      // Game End and the last rooms' Clean Up events are scripts too.
+      if (!Runner_Running) Game_End();
+      Runner_LeaveLoop();
+      Runner_Shutdown();
+    } catch (ZqrQXLException& exception) {
+      Exception_Unhandled(&exception);
+    }
     Runner_PrepareRelaunch();
     Runner_ResetGlobals();
   } while (Runner_Relaunch);

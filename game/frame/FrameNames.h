@@ -75,6 +75,23 @@ QXL_BUILTIN(shader_reset);
 QXL_BUILTIN(instance_create_depth);
 QXL_BUILTIN(instance_exists);
 QXL_BUILTIN(instance_destroy);
+QXL_BUILTIN(instance_find);
+QXL_BUILTIN(shader_get_uniform);
+QXL_BUILTIN(shader_get_sampler_index);
+QXL_BUILTIN(shader_set_uniform_f);
+QXL_BUILTIN(texture_set_stage);
+QXL_BUILTIN(texture_get_texel_width);
+QXL_BUILTIN(texture_get_texel_height);
+QXL_BUILTIN(surface_get_texture);
+QXL_BUILTIN(sprite_get_texture);
+QXL_BUILTIN(gpu_set_texfilter);
+QXL_BUILTIN(draw_clear_alpha);
+QXL_BUILTIN(draw_surface);
+QXL_BUILTIN(draw_surface_ext);
+QXL_BUILTIN(draw_set_alpha);
+QXL_BUILTIN(draw_set_font);
+QXL_BUILTIN(draw_rectangle);
+QXL_BUILTIN(floor);
 
 QXL_VAR(BUILD_STRING);
 QXL_VAR(REAL_BUILD);
@@ -228,6 +245,35 @@ QXL_VAR(bloom_enabled);
 QXL_VAR(debug_on);
 QXL_VAR(vsync);
 QXL_VAR(rain_active);
+QXL_VAR(u_hw_time);
+QXL_VAR(u_hw_texel);
+QXL_VAR(u_hw_high);
+QXL_VAR(u_hw_high_intensity);
+QXL_VAR(u_hw_intensity);
+QXL_VAR(u_hw_distort_tex);
+QXL_VAR(u_blur_hc_texel_size);
+QXL_VAR(u_blur_hc_blur_vector);
+QXL_VAR(u_bloom_blend_tex);
+QXL_VAR(u_blur_fs_hc_texel_size);
+QXL_VAR(u_blur_fs_hc_blur_vector);
+QXL_VAR(u_blur_fs_hc_blur_amount);
+QXL_VAR(u_blur_fs_hc_blur_left);
+QXL_VAR(u_blur_fs_hc_blur_right);
+QXL_VAR(u_blur_fs_hc_darken);
+QXL_VAR(u_blur_fs_hc_highlight_tex);
+QXL_VAR(u_lut_tex);
+QXL_VAR(u_tex);
+QXL_VAR(u_pure_tex);
+QXL_VAR(u_streamer_lut);
+QXL_VAR(u_noise_pos1);
+QXL_VAR(u_noise_pos2);
+QXL_VAR(u_lut_strength);
+QXL_VAR(u_streamer_mode);
+QXL_VAR(u_uYrot);
+QXL_VAR(u_uScale);
+QXL_VAR(u_uFreq);
+QXL_VAR(u_rain_drop_tex);
+QXL_VAR(alpha);
 QXL_VAR(HOVERING_BUTTON);
 QXL_VAR(gp_deadzone_mode);
 QXL_VAR(gp_deadzone_normal);
@@ -289,6 +335,10 @@ QXL_VAR(y2);
 // undefined and the name is listed with the placeholders, so it stays
 // visible and counted without stopping the game.
 CValue Game_CallByName(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {});
+
+// A built-in variable of self (application_surface, fps); undefined when
+// the engine has none by that name.
+CValue Game_BuiltinVariable(const CScriptFrame& f, const char* name);
 
 // The built-in `depth` of self.
 void Game_SetDepth(const CScriptFrame& f, double depth);

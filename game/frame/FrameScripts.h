@@ -9,6 +9,7 @@ QXL_DECLARE_SCRIPT(scr_camera_zoom_out);
 QXL_DECLARE_SCRIPT(scr_camera_zoom_time);
 QXL_DECLARE_SCRIPT(scr_create_blur_mask);
 QXL_DECLARE_SCRIPT(scr_dark_screen_left);
+QXL_DECLARE_SCRIPT(scr_dark_screen_right);
 QXL_DECLARE_SCRIPT(scr_definition_get_name);
 QXL_DECLARE_SCRIPT(scr_draw_gui_begin);
 QXL_DECLARE_SCRIPT(scr_draw_gui_begin_unblurred);
@@ -48,6 +49,10 @@ QXL_DECLARE_SCRIPT(scr_tween_out_sin);
 void qxl_Object_obj_definition_list_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_menu_text_list_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_input_controller_Draw_73(CInstance* self, CInstance* other);
+void qxl_Object_obj_world_drawer_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_world_drawer_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_world_drawer_Draw_72(CInstance* self, CInstance* other);
+void qxl_Object_obj_world_drawer_Draw_64(CInstance* self, CInstance* other);
 
 // The compositor's surfaces, made again (empty) when the engine lost them.
 void WorldDrawer_EnsureSurface(const CScriptFrame& f, const CValue& drawer, const CVariableBinding& surface);

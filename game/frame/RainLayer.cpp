@@ -2,9 +2,12 @@
 // at the onset of rain, drops and trails at a fixed rhythm while it rains,
 // every struct updated in index order (trails that drops add this Step
 // included) and every dead one removed the same Step. The drop structs are
-// the weather's, constructed through their global names.
+// the weather's, constructed through their global names; in Draw GUI they
+// draw themselves into rain_surf, which the rain shader bends over the frame
+// into rain_surf_done.
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/FrameScripts.h"
 
 namespace rain_layer {
 
@@ -37,6 +40,13 @@ void UpdateAll(const CScriptFrame& f, const CVariableBinding& list) {
   for (int32_t i = 0; i < f.Self(list).Length(); ++i) {
     const CValue item = f.Self(list)[i];
     f.CallMethod(f.Of(item, var_update));
+  }
+}
+
+void DrawAll(const CScriptFrame& f, const CVariableBinding& list) {
+  for (int32_t i = 0; i < f.Self(list).Length(); ++i) {
+    const CValue item = f.Self(list)[i];
+    f.CallMethod(f.Of(item, var_draw));
   }
 }
 
@@ -105,4 +115,28 @@ void WorldDrawer_RainStep(const CScriptFrame& f) {
       f.Self(var_rain_drop_trail).Length() == 0) {
     f.Self(var_rain_active) = CValue(false);
   }
+}
+
+void WorldDrawer_RainDraw(const CScriptFrame& f) {
+  using namespace rain_layer;
+  constexpr int kWhite = 16777215, kBlendOne = 2, kBlendInvSrcAlpha = 6, kGuiShader = 53, kRainShader = 54;
+  WorldDrawer_EnsureSurface(f, f.SelfValue(), var_rain_surf);
+  WorldDrawer_EnsureSurface(f, f.SelfValue(), var_rain_surf_done);
+  f.Call(fn_surface_set_target, {f.Self(var_rain_surf)});
+  f.Call(fn_gpu_set_blendmode_ext, {CValue(kBlendOne), CValue(kBlendInvSrcAlpha)});
+  f.Call(fn_shader_set, {CValue(kGuiShader)});
+  f.Call(fn_draw_clear_alpha, {CValue(kWhite), CValue(0)});
+  DrawAll(f, var_rain_drop);
+  DrawAll(f, var_rain_drop_trail);
+  f.Call(fn_shader_reset);
+  f.Call(fn_gpu_set_blendmode, {CValue(0)});
+  f.Call(fn_surface_reset_target);
+  f.Call(fn_surface_set_target, {f.Self(var_rain_surf_done)});
+  f.Call(fn_shader_set, {CValue(kRainShader)});
+  f.Call(fn_texture_set_stage,
+         {f.Self(var_u_rain_drop_tex), f.Call(fn_surface_get_texture, {f.Self(var_surf_master)})});
+  f.Call(fn_draw_clear_alpha, {f.Self(var_rain_bg_col), CValue(0)});
+  f.Call(fn_draw_surface, {f.Self(var_rain_surf), CValue(0), CValue(0)});
+  f.Call(fn_shader_reset);
+  f.Call(fn_surface_reset_target);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/Instance.h"
+#include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 
 namespace text_tables {
@@ -79,7 +80,20 @@ void Text_ReplaceAll(std::string* text, const std::string& what, const std::stri
 }
 
 void Game_SetDepth(const CScriptFrame& f, double depth) {
-  f.Call(fn_variable_instance_set, {CValue(Script_Instance(f.self)->m_id), CValue("depth"), CValue(depth)});
+  // Through self's value, so a struct standing in for an instance is safe.
+  const int32_t id = BuiltinVariable_Find("depth");
+  const CValue self = f.SelfValue(), value(depth);
+  if (id >= 0) BuiltinVariable_SetOnValue(&self.v, id, ARRAY_INDEX_NONE, &value.v);
+}
+
+CValue Game_BuiltinVariable(const CScriptFrame& f, const char* name) {
+  const int32_t id = BuiltinVariable_Find(name);
+  if (id < 0) return CValue();
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  if (!BuiltinVariable_Get(Script_Instance(f.self), id, ARRAY_INDEX_NONE, &out)) RValue_InitUndefined(&out);
+  return CValue::Adopt(out);
 }
 
 CValue Game_ObjectIndex(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {name}); }
@@ -97,12 +111,12 @@ void TextTable_Read(const CScriptFrame& f, ZqrObjectBase* list, const TextTableD
     // Once a line: the line read in a comment's place is not tested again.
     if (desc.comments && line.find("//") != std::string::npos) {
       f.Call(fn_file_text_readln, {file});
-      line = text_tables::ReadLine(f, file);
+      if (!desc.commentSkipsNextLine) line = text_tables::ReadLine(f, file);
     }
     text_tables::ReplaceFirst(&line, "\t", "");
     const int32_t record = Var(list, *desc.count).Int();
     if (line == "{" && desc.open != nullptr) desc.open(f, list, record);
-    if (line == "}") {
+    if (line == "}" && (desc.drop == nullptr || !desc.drop(f, list, record))) {
       if (desc.close != nullptr) desc.close(f, list, record);
       Var(list, *desc.count) = CValue(record + 1);
     }

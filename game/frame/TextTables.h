@@ -44,6 +44,12 @@ struct TextTableDesc {
   TextTableHook open = nullptr;    // defaults at "{", for index = count
   TextTableHook close = nullptr;   // at "}", before the count grows
   TextTableAfter after = nullptr;  // after the file is closed
+  // How a comment is passed over: by default the next line is read in its
+  // place; with this set the comment's own text is still tested and the line
+  // after it goes unread (the item table's reader).
+  bool commentSkipsNextLine = false;
+  // At "}", before `close`: true drops the record (the count stays).
+  bool (*drop)(const CScriptFrame& f, ZqrObjectBase* list, int32_t record) = nullptr;
 };
 
 // Reads the table into the list object's variables (arrays by record).

@@ -12,6 +12,7 @@
 
 void WorldDrawer_RainCreate(const CScriptFrame& f);
 void WorldDrawer_RainStep(const CScriptFrame& f);
+void WorldDrawer_LookUpHandles(const CScriptFrame& f);
 
 namespace world_drawer {
 
@@ -111,6 +112,7 @@ QXL_EVENT(obj_world_drawer, Create, 0) {
   f.Self(var_bloom_enabled) = CValue(true);
   f.Self(var_debug_on) = CValue(false);
   f.Self(var_vsync) = CValue(false);
+  WorldDrawer_LookUpHandles(f);
   WorldDrawer_RainCreate(f);
   Game_SetDepth(f, 100);
 }

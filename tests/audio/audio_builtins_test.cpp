@@ -11,6 +11,7 @@
 #include "engine/audio/AudioNoise.h"
 #include "engine/data/Buffer.h"
 #include "engine/data/BufferTable.h"
+#include "engine/script/AssetLookup.h"
 #include "engine/script/datafile/GameOptions.h"
 #include "facade_fixture.h"
 #include "tests/support/builtin_call.h"
@@ -43,6 +44,17 @@ class AudioBuiltinsTest : public FacadeTest {
   }
   DataFileImage m_image;
 };
+
+// The lookup by name across asset kinds reaches the sounds for every name:
+// a miss is -1 and no error, while the sound call itself still raises.
+TEST_F(AudioBuiltinsTest, AnUnknownNameIsNoSoundAndNoError) {
+  const AssetKindHooks& sounds = Asset_Hooks.kinds[ASSET_SOUND];
+  ASSERT_NE(sounds.find, nullptr);
+  EXPECT_EQ(sounds.find("snd_tone"), 0);
+  EXPECT_EQ(MessageOf([&] { EXPECT_EQ(sounds.find("obj_not_a_sound"), -1); }), "(no error)");
+  EXPECT_NE(MessageOf([] { Audio_Find("obj_not_a_sound"); }).find("Name did not map to an existing audio asset"),
+            std::string::npos);
+}
 
 TEST_F(AudioBuiltinsTest, OptionalPlayArgumentsAreReadOnlyWhenFourOrFewerFollow) {
   const CValue u = CValue::Undefined();

@@ -59,6 +59,7 @@ struct Scenario {
   std::vector<std::pair<std::string, double>> flags;
   std::vector<std::string> input;
   std::vector<std::pair<std::string, std::string>> files;  // save-area path, text
+  std::vector<std::pair<int, std::string>> screens;        // frame, name of its screen save
 };
 
 bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
@@ -113,6 +114,12 @@ bool ParseScenario(const std::string& text, Scenario* s, std::string* error) {
       int x = 0, y = 0;
       if (!(words >> x >> y)) return fail("pixel needs x and y");
       s->pixels.emplace_back(x, y);
+    } else if (word == "screen") {
+      int frame = 0;
+      std::string name;
+      if (!(words >> frame >> name)) return fail("screen needs a frame and a name");
+      s->screens.emplace_back(frame, name);
+      s->dumps.push_back(frame);
     } else if (word == "shaders") {
       s->shaders = true;
     } else if (word == "gpu") {
@@ -268,6 +275,10 @@ std::string Dump(const Scenario& s, int frame, ScenarioDump* record) {
       any = true;
     }
     out += "\n    },\n";
+  }
+  for (const auto& [at, name] : s.screens) {
+    // The engine's own screen save, into the save area; read after the run.
+    if (at == frame) CallBuiltin("screen_save", {CValue((name + ".png").c_str())});
   }
   if (s.shaders) {
     out += "    \"shaders_failing\": [";
@@ -542,6 +553,12 @@ ScenarioResult Scenario_Run(const std::string& path) {
     GameClock_SetFPS(GameClock_Main(), 0.0);
     Runner_Running = false;
     Runner_QuitSeen = false;
+  }
+  for (const auto& [at, name] : s.screens) {
+    // Wherever the save area put it (the game's folder name may come between).
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveRoot)) {
+      if (entry.path().filename() == name + ".png") ReadText(entry.path().string(), &result.screens[name]);
+    }
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -12,6 +12,8 @@
 //   call <function> [<arg>...] a built-in's or extension function's answer (numbers as numbers, else
 //                              texts), in each dump
 //   pixel <x> <y>              a pixel of the presented screen, "#rrggbbaa", in each dump (gpu gl)
+//   screen <frame> <name>      the engine's screen_save of the presented screen after that step, as
+//                              <name>.png in the save area; its bytes come back in the result (gpu gl)
 //   shaders                    dumps list the shaders that failed to compile, and count them
 //   gpu <record|gl>            the headless graphics device (default: the recording device)
 //   flag <name> <number>       a build flag of the first setup
@@ -45,6 +47,7 @@ struct ScenarioResult {
   std::string console;  // what the run printed
   int exitCode = -1;
   std::vector<ScenarioDump> dumps;  // the same dumps, for direct checks
+  std::map<std::string, std::string> screens;  // PNG bytes of each screen save, by name
   // What the manifest places in each room, and its persistent objects.
   std::vector<std::vector<std::string>> roomObjects;
   std::vector<std::string> persistentObjects;

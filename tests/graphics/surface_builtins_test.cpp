@@ -130,6 +130,8 @@ TEST_F(SurfaceBuiltinsTest, PixelsSavesAndFree) {
   EXPECT_EQ(SaveFake::name, "shots/b.png");
   EXPECT_EQ(MessageOf([&] { CallBuiltin("surface_save", {77, "c.png"}); }), "Trying to use non-existing surface.");
 
+  // The handle surface_create gave names a surface that exists.
+  EXPECT_EQ(Real(CallBuiltin("surface_exists", {s})), 1.0);
   // The current target is not freed.
   ASSERT_EQ(Real(CallBuiltin("surface_set_target", {s})), 1.0);
   EXPECT_EQ(MessageOf([&] { CallBuiltin("surface_free", {s}); }),

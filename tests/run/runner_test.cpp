@@ -31,6 +31,7 @@
 #include "engine/value/ClockUtil.h"
 #include "engine/value/CountedArray.h"
 #include "engine/value/CountedString.h"
+#include "engine/value/Error.h"
 #include "engine/value/GC.h"
 #include "engine/value/GCThread.h"
 #include "engine/value/ObjectBase.h"
@@ -291,6 +292,31 @@ TEST_F(RunnerTest, ExitRunsTheWholeSequenceAgainWithTheNextGame) {
   const size_t firstEntry = text.find("Entering main loop.");
   ASSERT_NE(firstEntry, std::string::npos);
   EXPECT_NE(text.find("Entering main loop.", firstEntry + 1), std::string::npos);
+}
+
+// A script error nothing catches in the Game End or the Clean Up of the last
+// rooms ends the game with the error report and exit code 1, as one in the
+// frame loop does, instead of escaping the runner. The run goes in a child.
+TEST_F(RunnerTest, AnErrorAfterTheLoopEndsWithTheReport) {
+  const std::string game = WriteGame("data.win");
+  Run_Hooks.startFrame = nullptr;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* where;
+    void (*raise)();
+  } cases[] = {
+      {"game end", [] { Run_Hooks.roomEnd = [](bool gameEnd) { if (gameEnd) Error_Raise("game end failed"); }; }},
+      {"clean up", [] { Run_Hooks.roomFreeAll = [] { Error_Raise("clean up failed"); }; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    const auto run = [&] {
+      c.raise();
+      Frame_QuitAfter = 2;
+      Run({"runner", "-game", game});
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), std::string(c.where) + " failed");
+  }
 }
 
 TEST_F(RunnerTest, FailedStartsEndWithExitCodeOne) {

@@ -1,17 +1,21 @@
-// Fuzz target of the text library's markup parser: the first ten bytes of
-// the input choose the element's settings (font, ignored tags, direction
-// hint, alignments, pre-scale, colour, then the six numbers of a Bezier
-// path), the rest is the text, built by the generator's steps so far
-// (limits, parser, Devanagari conversion, words, directions, padding sides) with the fixture fonts, two
+// Fuzz target of the text library's markup parser: the first fourteen bytes
+// of the input choose the element's settings (font, ignored tags, direction
+// hint, alignments, pre-scale, colour, the six numbers of a Bezier path,
+// then wrapping and fitting, the box, the line-height bounds and the line
+// spacing, odd values among them), the rest is the text, built by the
+// generator's steps so far (limits, parser, Devanagari conversion, words,
+// directions, lines, pages, positions, padding sides) with the fixture fonts, two
 // macros (one returns its own tag), the typewriter events, an external
 // sound and a few sprite, sound and surface names the engine's built-ins
 // answer for while an input runs. The build must finish with every row and
-// record inside its grid, or stop with a library or script error; nothing
+// record inside its grid, the lines and pages covering what they hold in
+// order, or stop with a library or script error; nothing
 // may crash, read outside a buffer or a grid, hang or grow without bound.
 // Standalone (scripts/fuzz.sh markup) it sets up a runtime on its first
 // input. The test suite links it with -DMARKUP_FUZZ_IN_TESTS and drives
 // MarkupFuzz_OneInput over the seeds (MarkupFuzz_Seed) inside its fixture.
 // Built with -DMARKUP_FUZZ_WRITE_SEEDS it writes the seeds to a folder.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +29,7 @@ extern "C" bool MarkupFuzz_Seed(int32_t i, std::string* seed);
 
 namespace {
 
-constexpr size_t kSettingsBytes = 10;
+constexpr size_t kSettingsBytes = 14;
 
 // The tests' texts, each behind a settings block.
 struct MarkupSeed {
@@ -75,6 +79,13 @@ const MarkupSeed kMarkupSeeds[] = {
     {{0, 0, 0, 0, 33, 0, 66, 0, 100, 0}, "curved"},
     {{0, 0, 0, 0, 10, 0, 50, 50, 10, 0}, "flat"},
     {{0, 0, 0, 0, 0x80, 0x7F, 0xFF, 1, 0x81, 0xFE}, "[nbsp]"},
+    // Bytes 10 to 13: wrapped, fitted, shuffled; odd boxes, bounds and spacings.
+    {{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x01}, "ab cdefghijklmnop q\nr[/page]s [indent]t u[/indent] v "},
+    {{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x0B, 0x18, 0x23, 0x01}, "ab cdefghijkl\nmn[/page]op"},
+    {{0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x13, 0x3C}, "[fa_justify]ab cd ef\ngh ij[pin_right] kl"},
+    {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x53, 0x21, 0x3D, 0x02}, "\xD7\x90\xD7\x91\xD7\x90\xD7\x91\xD7\x90 ab \xD7\x90 cd"},
+    {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x23, 0x0A, 0x76, 0x04}, "a b c d e f g h i j k l"},
+    {{0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x61, 0x07, 0x00, 0x06}, "\xD7\x90\xD7\x91 a \xD7\x90"},
 };
 
 }  // namespace
@@ -154,7 +165,27 @@ void MarkupSettings(const CValue& element, const uint8_t* b) {
   CValue bezier = MarkupBuiltin("array_create", {CValue(6), CValue(0)});
   for (int32_t i = 0; i < 6; ++i) bezier[i] = double(int8_t(b[4 + i]));
   text_fixture::SetMember(element, "__bezier_array", bezier);
-  text_fixture::SetMember(element, "__wrap_max_width", (b[9] & 1) != 0 ? 200.0 : -1.0);
+  // Wrapping: byte 10 turns it on, fits to the box, wraps per character,
+  // shuffles the reveal order and picks the largest scale; byte 11 the box
+  // (width 0 keeps byte 9's), byte 12 the line-height bounds, byte 13 the
+  // spacing (the last an unreadable one).
+  const double nan = std::nan("");
+  const double widths[8] = {(b[9] & 1) != 0 ? 200.0 : -1.0, 0, -5, nan, 1, 37.5, 1e300, 8};
+  const double heights[8] = {-1, 0, 30, 100, nan, 1e-300, 12, 1e300};
+  const double maxScales[8] = {1, 0, 0.5, 2, -1, nan, 1e300, 4};
+  const double bounds[8] = {-1, 0, 7, 10, 20, 25, nan, 1e300};
+  const CValue spacings[8] = {CValue("100%"), CValue("-50%"), CValue(-20), CValue(0),
+                              CValue(1e300),  CValue("200%"), CValue(nan), CValue("x%")};
+  text_fixture::SetMember(element, "__wrap_apply", (b[10] & 1) != 0);
+  text_fixture::SetMember(element, "__wrap_no_pages", (b[10] & 2) != 0);
+  text_fixture::SetMember(element, "__wrap_per_char", (b[10] & 4) != 0);
+  text_fixture::SetMember(element, "__randomize_animation", (b[10] & 8) != 0);
+  text_fixture::SetMember(element, "__wrap_max_scale", maxScales[(b[10] >> 4) & 7]);
+  text_fixture::SetMember(element, "__wrap_max_width", widths[b[11] & 7]);
+  text_fixture::SetMember(element, "__wrap_max_height", heights[(b[11] >> 3) & 7]);
+  text_fixture::SetMember(element, "__line_height_min", bounds[b[12] & 7]);
+  text_fixture::SetMember(element, "__line_height_max", bounds[(b[12] >> 3) & 7]);
+  text_fixture::SetMember(element, "__line_spacing", spacings[b[13] & 7]);
 }
 
 // Sprites "spr_a" (two frames) and "spr_one" (one), the sound "snd_a" and
@@ -208,7 +239,7 @@ class MarkupAssets {
 
 // Every row and record the build counts lies inside its grid, and every row
 // names records that were written.
-void MarkupCheck(const CValue& state) {
+void MarkupCheck(const CValue& state, const CValue& model) {
   const CValue glyphs = text_fixture::MemberOf(state, "__glyph_grid");
   const CValue controls = text_fixture::MemberOf(state, "__control_grid");
   const int64_t glyphCount = text_fixture::MemberOf(state, "__glyph_count").Int64Value();
@@ -236,6 +267,31 @@ void MarkupCheck(const CValue& state) {
     next = end + 1;
   }
   if (next != glyphCount + 1) MarkupFail("words end elsewhere than the end row", next);
+  // Lines take the words from the first, in order, none empty; pages take
+  // the lines the same way, at least one page.
+  const CValue lines = text_fixture::MemberOf(state, "__line_grid");
+  const int64_t lineCount = text_fixture::MemberOf(state, "__line_count").Int64Value();
+  if (lineCount < 0 || lineCount > MarkupBuiltin("ds_grid_width", {lines}).Int64Value())
+    MarkupFail("line count outside the grid", lineCount);
+  int64_t nextWord = 0;
+  for (int64_t line = 0; line < lineCount; ++line) {
+    const int64_t start = MarkupBuiltin("ds_grid_get", {lines, CValue::Int64(line), 2}).Int64Value();
+    const int64_t end = MarkupBuiltin("ds_grid_get", {lines, CValue::Int64(line), 3}).Int64Value();
+    if (start != nextWord || end < start || end >= wordCount + 1) MarkupFail("lines leave a gap", line);
+    nextWord = end + 1;
+  }
+  const int64_t pages = text_fixture::MemberOf(model, "__pages").Int64Value();
+  const CValue pageArray = text_fixture::MemberOf(model, "__pages_array");
+  if (pages < 1 || pages != MarkupBuiltin("array_length", {pageArray}).Int64Value()) MarkupFail("pages", pages);
+  int64_t nextLine = 0;
+  for (int64_t p = 0; p < pages; ++p) {
+    const CValue page = pageArray[int32_t(p)];
+    const int64_t start = text_fixture::MemberOf(page, "__line_start").Int64Value();
+    const int64_t end = text_fixture::MemberOf(page, "__line_end").Int64Value();
+    if (start != nextLine || (end < start && lineCount > 0)) MarkupFail("pages leave a gap", p);
+    nextLine = end + 1;
+  }
+  if (nextLine != lineCount) MarkupFail("pages end elsewhere than the last line", nextLine);
 }
 
 }  // namespace
@@ -274,7 +330,7 @@ extern "C" int MarkupFuzz_OneInput(const uint8_t* data, size_t size) {
   }
   CValue state;
   qxl_Script___quill_get_generator_state(nullptr, nullptr, &state.v, 0, nullptr);
-  MarkupCheck(state);
+  MarkupCheck(state, model);
   return 0;
 }
 

@@ -3,8 +3,8 @@
 // by lut_strength, the streamer strip instead in streamer mode, two
 // scrolling noise layers and a faint grain.
 layout(std140) uniform PSBlock {
-  vec2 noise_pos1;
-  vec2 noise_pos2;
+  float noise_pos1;
+  float noise_pos2;
   float lut_strength;
   float streamer_mode;
   float uYrot;
@@ -28,8 +28,8 @@ void main() {
   vec4 c = texture(kvg_BaseTexture, v_uv);
   vec3 looked = streamer_mode > 0.5 ? Look(streamer_lut_tex, c.rgb) : Look(lut_tex, c.rgb);
   vec3 graded = mix(c.rgb, looked, lut_strength);
-  float n1 = texture(noise_tex, fract(v_uv * uScale + noise_pos1)).r;
-  float n2 = texture(noise_tex, fract(v_uv * uScale + noise_pos2)).r;
+  float n1 = texture(noise_tex, fract(v_uv * uScale + vec2(noise_pos1, noise_pos1 * 0.5))).r;
+  float n2 = texture(noise_tex, fract(v_uv * uScale + vec2(noise_pos2 * 0.5, noise_pos2))).r;
   float grain = texture(pure_noise_tex, fract(v_uv + vec2(uYrot, 0.0) + sin(v_uv.y * uFreq) * 0.0)).r;
   graded += ((n1 + n2) * 0.5 - 0.5) * 0.03 + (grain - 0.5) * 0.02;
   o_colour = vec4(graded, c.a) * v_colour;

@@ -26,11 +26,39 @@ QXL_DECLARE_SCRIPT(input_profile_set);
 QXL_DECLARE_SCRIPT(input_binding_get);
 QXL_DECLARE_SCRIPT(input_binding_set);
 QXL_DECLARE_SCRIPT(input_binding_remove);
+// A binding against a player's sources and profiles.
+QXL_DECLARE_SCRIPT(input_binding_is_valid);
+QXL_DECLARE_SCRIPT(input_binding_get_verbs);
+QXL_DECLARE_SCRIPT(input_binding_test_collisions);
+QXL_DECLARE_SCRIPT(input_binding_swap);
+QXL_DECLARE_SCRIPT(input_binding_set_safe);
+// The rebinding scan.
+QXL_DECLARE_SCRIPT(input_binding_scan_start);
+QXL_DECLARE_SCRIPT(input_binding_scan_abort);
+QXL_DECLARE_SCRIPT(input_binding_scan_in_progress);
+QXL_DECLARE_SCRIPT(input_binding_scan_time_remaining);
+QXL_DECLARE_SCRIPT(input_binding_scan_params_set);
+QXL_DECLARE_SCRIPT(input_binding_scan_params_get);
+QXL_DECLARE_SCRIPT(input_binding_scan_params_clear);
+// What is pressed now, as bindings.
+QXL_DECLARE_SCRIPT(input_debug_all_input);
+QXL_DECLARE_SCRIPT(input_debug_player_input);
 // Thresholds.
 QXL_DECLARE_SCRIPT(input_axis_threshold_get);
 QXL_DECLARE_SCRIPT(input_axis_threshold_set);
 QXL_DECLARE_SCRIPT(input_binding_threshold_get);
 QXL_DECLARE_SCRIPT(input_binding_threshold_set);
+
+// The members of a verb slot, the entry of a binding search.
+QXL_VAR(__verb);
+QXL_VAR(__alternate);
+// A new {verb, alternate} struct.
+CValue InputLib_VerbSlot(const CValue& verb, const CValue& alternate);
+// An input set from a list of input values (one value alone is a list of
+// one; undefined gives undefined): a text other than the two wheel names
+// becomes its first character's code, and each member is the value's
+// text, holding true.
+CValue InputLib_InputSet(CScriptFrame& f, const CValue& list);
 
 // The player at an index argument (undefined: 0) after the player-index
 // check, with the state kept in the script's static `_global`.

@@ -49,6 +49,15 @@ QXL_DECLARE_SCRIPT(__input_gamepad_stop_trigger_effects);
 QXL_DECLARE_SCRIPT(__input_steam_apply_trigger_effect);
 QXL_DECLARE_SCRIPT(__input_steam_handles_changed);
 QXL_DECLARE_SCRIPT(__input_steam_type_set);
+QXL_DECLARE_SCRIPT(input_trigger_effect_off);
+QXL_DECLARE_SCRIPT(input_trigger_effect_feedback);
+QXL_DECLARE_SCRIPT(input_trigger_effect_weapon);
+QXL_DECLARE_SCRIPT(input_trigger_effect_vibration);
+QXL_DECLARE_SCRIPT(input_trigger_effect_get_state);
+QXL_DECLARE_SCRIPT(input_trigger_effect_set_pause);
+QXL_DECLARE_SCRIPT(input_trigger_effect_get_pause);
+QXL_DECLARE_SCRIPT(input_trigger_effect_set_strength);
+QXL_DECLARE_SCRIPT(input_trigger_effect_get_strength);
 
 namespace input_feedback {
 // Fills the seam entries the feedback part owns.

@@ -200,6 +200,12 @@ QXL_DECLARE_SCRIPT(input_gamepad_get_map);
 QXL_DECLARE_SCRIPT(input_gamepad_map_contains);
 QXL_DECLARE_SCRIPT(input_gamepad_constant_get_name);
 QXL_DECLARE_SCRIPT(input_gamepads_get_status);
+// Light colours and the pad-number lights.
+QXL_DECLARE_SCRIPT(input_color_get);
+QXL_DECLARE_SCRIPT(input_color_set);
+QXL_DECLARE_SCRIPT(input_color_reset);
+QXL_DECLARE_SCRIPT(__input_gamepad_reset_color);
+QXL_DECLARE_SCRIPT(input_led_pattern_get);
 
 // The record's method table, in binding order.
 extern const InputMethodRow kInputGamepadMethods[];

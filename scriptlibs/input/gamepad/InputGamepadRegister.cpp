@@ -1,6 +1,7 @@
 // The gamepad part's seam entries: the record and its public functions,
 // start-up's database loaders and type table, and the identity, type,
-// blacklist and mapping scripts that discovery calls.
+// blacklist and mapping scripts that discovery calls, and the colour reset
+// of a pad a player gives up.
 // Invariant: every gamepad entry of the seam is filled here, so none is
 // left to the placeholder listing.
 #include "engine/script/BuiltinGroups.h"
@@ -29,4 +30,5 @@ void InputLib_RegisterGamepads() {
   InputLib_Hooks.gamepadSetBlacklist = &qxl_Script___input_gamepad_set_blacklist;
   InputLib_Hooks.gamepadSetMapping = &qxl_Script___input_gamepad_set_mapping;
   InputLib_Hooks.gamepadTypeSwapAb = &qxl_Script___input_gamepad_type_swap_ab;
+  InputLib_Hooks.gamepadResetColor = &qxl_Script___input_gamepad_reset_color;
 }

@@ -73,19 +73,10 @@ void RunCallback(CScriptFrame& f, const CValue& callback, const CValue& argument
   }
 }
 
-// The acceptance filter: the raw value's text is not ignored and, when an
-// allow set exists, is in it.
-bool Accepted(CScriptFrame& f, const CValue& raw, const CValue& ignore, const CValue& allow) {
-  const CValue name = f.Call(fn_string, {raw});
-  if (InputLib_IsStruct(ignore) && f.Call(fn_variable_struct_exists, {ignore, name}).Bool()) return false;
-  if (InputLib_IsStruct(allow) && !f.Call(fn_variable_struct_exists, {allow, name}).Bool()) return false;
-  return true;
-}
-
 CValue ScanKeyboard(CScriptFrame& f, const CValue& state, bool flag, const CValue& ignore, const CValue& allow) {
   const CValue key = InputLib_Call(f, &InputLibHooks::keyboardKey);
   if (!Var(state, var___any_keyboard_binding_defined).Get().Bool() || !(key >= 8.0) || !(key <= 57343.0) ||
-      InputLib_Call(f, &InputLibHooks::keyIsIgnored, {key}).Bool() || !Accepted(f, key, ignore, allow))
+      InputLib_Call(f, &InputLibHooks::keyIsIgnored, {key}).Bool() || !InputLib_ScanAccepts(f, key, ignore, allow))
     return CValue();
   if (flag) return true;
   const CValue binding = InputLib_Call(f, &InputLibHooks::bindingEmpty);
@@ -95,16 +86,16 @@ CValue ScanKeyboard(CScriptFrame& f, const CValue& state, bool flag, const CValu
 CValue ScanMouse(CScriptFrame& f, const CValue& state, bool flag, const CValue& ignore, const CValue& allow) {
   const CValue button = InputLib_Call(f, &InputLibHooks::mouseButton);
   if (Var(state, var___mouse_allowed).Get().Bool() && !Var(state, var___window_focus_block_mouse).Get().Bool() &&
-      button != 0.0 && Accepted(f, button, ignore, allow)) {
+      button != 0.0 && InputLib_ScanAccepts(f, button, ignore, allow)) {
     if (flag) return true;
     return InputLib_Call(f, &InputLibHooks::bindingMouseButton, {button});
   }
   // The wheel needs neither the mouse allowed nor the focus block lifted.
-  if (f.Call(fn_mouse_wheel_up).Bool() && Accepted(f, "mouse wheel up", ignore, allow)) {
+  if (f.Call(fn_mouse_wheel_up).Bool() && InputLib_ScanAccepts(f, "mouse wheel up", ignore, allow)) {
     if (flag) return true;
     return InputLib_Call(f, &InputLibHooks::bindingMouseWheelUp);
   }
-  if (f.Call(fn_mouse_wheel_down).Bool() && Accepted(f, "mouse wheel down", ignore, allow)) {
+  if (f.Call(fn_mouse_wheel_down).Bool() && InputLib_ScanAccepts(f, "mouse wheel down", ignore, allow)) {
     if (flag) return true;
     return InputLib_Call(f, &InputLibHooks::bindingMouseWheelDown);
   }
@@ -116,10 +107,7 @@ CValue ScanMouse(CScriptFrame& f, const CValue& state, bool flag, const CValue& 
 CValue ScanGamepad(CScriptFrame& f, const CValue& state, const CValue& slot, const CValue& player, bool flag,
                    const CValue& ignore, const CValue& allow) {
   if (!Var(state, var___any_gamepad_binding_defined).Get().Bool()) return CValue();
-  std::vector<CValue> constants(std::begin(kScanPadConstants), std::end(kScanPadConstants));
-  for (const CVariableBinding* extended : {&var___gp_paddle1, &var___gp_paddle2, &var___gp_paddle3, &var___gp_paddle4,
-                                           &var___gp_guide, &var___gp_touchpad, &var___gp_misc1})
-    constants.push_back(Var(state, *extended).Get());
+  const std::vector<CValue> constants = InputLib_ScanPadConstants(state);
   const CValue epsilon = f.Call(scanfn_math_get_epsilon);
   for (const CValue& constant : constants) {
     CValue binding;
@@ -127,13 +115,13 @@ CValue ScanGamepad(CScriptFrame& f, const CValue& state, const CValue& slot, con
       const CValue value = InputLib_Call(f, &InputLibHooks::gamepadValue, {slot, constant});
       const CValue thresholds = InputLib_Call(f, &InputLibHooks::axisThresholdGet, {constant, player});
       if (!(f.Call(scanfn_abs, {value}) - Var(thresholds, var___mini).Get() > epsilon) ||
-          !Accepted(f, constant, ignore, allow))
+          !InputLib_ScanAccepts(f, constant, ignore, allow))
         continue;
       if (flag) return true;
       binding = InputLib_Call(f, &InputLibHooks::bindingGamepadAxis, {constant, value < 0.0});
     } else {
       if (!InputLib_Call(f, &InputLibHooks::gamepadCheck, {slot, constant}).Bool() ||
-          !Accepted(f, constant, ignore, allow))
+          !InputLib_ScanAccepts(f, constant, ignore, allow))
         continue;
       if (flag) return true;
       binding = InputLib_Call(f, &InputLibHooks::bindingGamepadButton, {constant});
@@ -146,6 +134,21 @@ CValue ScanGamepad(CScriptFrame& f, const CValue& state, const CValue& slot, con
 }
 
 }  // namespace
+
+std::vector<CValue> InputLib_ScanPadConstants(const CValue& state) {
+  std::vector<CValue> constants(std::begin(kScanPadConstants), std::end(kScanPadConstants));
+  for (const CVariableBinding* extended : {&var___gp_paddle1, &var___gp_paddle2, &var___gp_paddle3, &var___gp_paddle4,
+                                           &var___gp_guide, &var___gp_touchpad, &var___gp_misc1})
+    constants.push_back(Var(state, *extended).Get());
+  return constants;
+}
+
+bool InputLib_ScanAccepts(CScriptFrame& f, const CValue& raw, const CValue& ignore, const CValue& allow) {
+  const CValue name = f.Call(fn_string, {raw});
+  if (InputLib_IsStruct(ignore) && f.Call(fn_variable_struct_exists, {ignore, name}).Bool()) return false;
+  if (InputLib_IsStruct(allow) && !f.Call(fn_variable_struct_exists, {allow, name}).Bool()) return false;
+  return true;
+}
 
 // (source kind, gamepad slot, player index, flag, ignore set, allow set)
 QXL_SCRIPT(__input_source_scan_for_binding) {

@@ -6,6 +6,7 @@
 // is a new array of new records on every call.
 #include <vector>
 
+#include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/config/InputConfigMultiplayer.h"
 #include "scriptlibs/input/config/InputConfigProfiles.h"

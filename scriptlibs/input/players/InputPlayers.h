@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "scriptlibs/input/players/InputRecords.h"
@@ -65,6 +66,14 @@ QXL_DECLARE_SCRIPT(__input_class_player__gyro_enabled_set);
 QXL_DECLARE_SCRIPT(__input_class_player__mouse_enabled_set);
 // Gamepad queries.
 QXL_DECLARE_SCRIPT(__input_class_player__get_invalid_gamepad_bindings);
+
+// What a binding scan and the active-input report share: the gamepad
+// constants tried, in order (the fixed twenty, then the state's extended
+// ones as they are now), and the ignore/allow test of one raw input value
+// (refused by a set struct naming its text, or by an allow struct that
+// does not).
+std::vector<CValue> InputLib_ScanPadConstants(const CValue& state);
+bool InputLib_ScanAccepts(CScriptFrame& f, const CValue& raw, const CValue& ignore, const CValue& allow);
 
 // The method tables, in binding order (a row without a script is a method
 // another part of the library builds).

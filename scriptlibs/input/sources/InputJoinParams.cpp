@@ -10,6 +10,7 @@
 #include "scriptlibs/input/sources/InputSources.h"
 #include "scriptlibs/input/system/InputScriptFile.h"
 #include "scriptlibs/input/system/InputScripts.h"
+#include "scriptlibs/input/system/InputState.h"
 
 QXL_VAR(_join_params);
 

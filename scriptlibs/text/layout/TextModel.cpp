@@ -94,9 +94,9 @@ const ScriptFunction kSteps[10] = {
     &qxl_Script___quill_gen_3_devanagari,
     &qxl_Script___quill_gen_4_build_words,
     &qxl_Script___quill_gen_5_finalize_bidi,
-    nullptr,  // lines, wrapping and fitting
-    nullptr,  // pages
-    nullptr,  // glyph positions and bounds
+    &qxl_Script___quill_gen_6_build_lines,
+    &qxl_Script___quill_gen_7_build_pages,
+    &qxl_Script___quill_gen_8_position_glyphs,
     nullptr,  // vertex buffers
     &qxl_Script___quill_gen_10_set_padding_flags,
 };
@@ -251,7 +251,9 @@ QXL_SCRIPT(__quill_class_model___get_line_count) {
 QXL_SCRIPT(__quill_class_model___get_glyph_count) {
   if (!qm::PageExists(f, f.Arg(0))) return;
   // One less than the page's count: the count includes the page's end glyph.
-  f.Return(CValue(Var(qm::PageAt(f, f.Arg(0)), qm::var___glyph_count).Real() - 1));
+  // The empty page of a text with no line has none and answers 0, not -1.
+  const double count = Var(qm::PageAt(f, f.Arg(0)), qm::var___glyph_count).Real();
+  f.Return(CValue(count > 0 ? count - 1 : 0.0));
 }
 
 QXL_SCRIPT(__quill_class_model___get_glyph_data_grid) {

@@ -6,6 +6,7 @@
 // calls back into a guarded entry point returns at once, and a start-up that
 // failed half-way is never retried.
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "scriptlibs/text/elements/ElementScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
 #include "scriptlibs/text/system/TextNames.h"
@@ -80,5 +81,5 @@ QXL_GLOBAL_SCRIPT(__quill_system) {
   Global(var___quill_buffer_peek_unicode) = CValue::Method(&qxl_Script___quill_buffer_peek_unicode, nullptr);
   Global(var___quill_buffer_write_unicode) = CValue::Method(&qxl_Script___quill_buffer_write_unicode, nullptr);
   Global(var___quill_image_speed_get) = CValue::Method(&qxl_Script___quill_image_speed_get, nullptr);
-  Global(var___quill_matrix_inverse) = TextLib_HookMethod(&TextLibHooks::matrixInverse);
+  Global(var___quill_matrix_inverse) = CValue::Method(&qxl_Script___quill_matrix_inverse, nullptr);
 }

@@ -40,7 +40,6 @@ const HookEntry kHookEntries[] = {
     TEXT_HOOK(fontAddAllFromProject, "__quill_font_add_all_from_project"),
     TEXT_HOOK(fontData, "__quill_get_font_data"),
     TEXT_HOOK(assetIsKrutidev, "__quill_asset_is_krutidev"),
-    TEXT_HOOK(matrixInverse, "__quill_matrix_inverse"),
     TEXT_HOOK(glyphData, "__quill_get_glyph_data"),
 };
 #undef TEXT_HOOK

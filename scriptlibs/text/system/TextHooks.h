@@ -32,7 +32,6 @@ struct TextLibHooks {
   // Scripts of the system file built elsewhere; bound by name at start.
   ScriptFunction fontData;         // __quill_get_font_data
   ScriptFunction assetIsKrutidev;  // __quill_asset_is_krutidev
-  ScriptFunction matrixInverse;    // __quill_matrix_inverse
   // The parser's Unicode tables, whose bidi map the font adders read.
   ScriptFunction glyphData;  // __quill_get_glyph_data
 };

@@ -5,6 +5,7 @@
 // owns it is built; each empty entry raises when called and is listed.
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/elements/ElementScripts.h"
 #include "scriptlibs/text/fonts/RuntimeFonts.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
 #include "scriptlibs/text/layout/LayoutScripts.h"
@@ -43,9 +44,17 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript___quill_gen_3_devanagari,
     &qxl_GlobalScript___quill_gen_4_build_words,
     &qxl_GlobalScript___quill_gen_5_finalize_bidi,
+    &qxl_GlobalScript___quill_gen_6_build_lines,
+    &qxl_GlobalScript___quill_gen_7_build_pages,
+    &qxl_GlobalScript___quill_gen_8_position_glyphs,
     &qxl_GlobalScript___quill_gen_10_set_padding_flags,
     &qxl_GlobalScript___quill_class_model,
     &qxl_GlobalScript___quill_class_page,
+    &qxl_GlobalScript___quill_class_element,
+    &qxl_GlobalScript___quill_class_null_element,
+    &qxl_GlobalScript___quill_get_anim_properties,
+    &qxl_GlobalScript_quill_anim_parameters,
+    &qxl_GlobalScript_quill,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);
@@ -61,7 +70,11 @@ void TextLib_Register() {
   TextLib_Hooks.krutidevLookup = &qxl_Script___quill_krutidev_lookup_map_initialize;
   TextLib_Hooks.krutidevMatraLookup = &qxl_Script___quill_krutidev_matra_lookup_map_initialize;
   TextLib_Hooks.glyphData = &qxl_Script___quill_get_glyph_data;
+  // The shared animation properties and their reset, start-up's last step.
+  TextLib_Hooks.animProperties = &qxl_Script___quill_get_anim_properties;
+  TextLib_Hooks.animReset = &qxl_Script_quill_anim_reset;
   ScriptPlaceholders_AddLister(&TextLib_ListPlaceholders);
+  ScriptPlaceholders_AddLister(&TextElements_ListPlaceholders);
   // Fonts.
   TextLib_Hooks.fontDirectory = &qxl_Script___quill_get_font_directory;
   TextLib_Hooks.fontDataMap = &qxl_Script___quill_get_font_data_map;

@@ -50,9 +50,13 @@ QXL_VAR(fx_looks);
 QXL_VAR(fx_shake_ok);
 QXL_VAR(fx_last_look);
 
+// The tutorial's blur mask stands in fully faded in.
+QXL_EVENT(obj_blur_mask, Create, 0) { f.Self(var_alpha) = CValue(1); }
+
 // A debug build: the developer keys of the compositor answer.
 QXL_EVENT(obj_frame_fx, Create, 0) {
   Global(var_DEBUG_COMMANDS) = CValue(true);
+  Global(var_STREAMER_MODE) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
   Global(var_fx_steps) = CValue(0);
   Global(var_fx_looks) = CValue("0");
@@ -102,7 +106,7 @@ QXL_EVENT(obj_frame_fx, Step, 2) {
 }  // namespace frame_fx
 
 // Stand-ins for the weather's drop structs: a drop lives three updates, a
-// trail two; each construction is counted.
+// trail two, neither draws anything; each construction is counted.
 namespace frame_rain {
 
 QXL_VAR(rain_drops_made);
@@ -118,11 +122,14 @@ QXL_SCRIPT(frame_test_drop_update) {
   f.Self(var_dead) = CValue(CValue(f.Self(var_life)) <= 0);
 }
 
+QXL_SCRIPT(frame_test_drop_draw) {}
+
 QXL_CONSTRUCTOR(frame_test_water_drop) {
   ++Global(var_rain_drops_made);
   f.Self(var_life) = CValue(3);
   f.Self(var_dead) = CValue(false);
   f.Self(var_update) = CValue::Method(&qxl_Script_frame_test_drop_update, f.self);
+  f.Self(var_draw) = CValue::Method(&qxl_Script_frame_test_drop_draw, f.self);
 }
 
 QXL_CONSTRUCTOR(frame_test_water_drop_trail) {
@@ -131,6 +138,7 @@ QXL_CONSTRUCTOR(frame_test_water_drop_trail) {
   f.Self(var_dead) = CValue(false);
   f.Self(var_alpha_dec) = CValue(0.02);
   f.Self(var_update) = CValue::Method(&qxl_Script_frame_test_drop_update, f.self);
+  f.Self(var_draw) = CValue::Method(&qxl_Script_frame_test_drop_draw, f.self);
 }
 
 QXL_EVENT(obj_frame_rain, Create, 0) {

@@ -8,6 +8,7 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
+#include "game/inventory/InventoryNames.h"
 
 namespace frame_input {
 
@@ -43,13 +44,22 @@ QXL_SCRIPT(frame_top_close_button_active) {
   f.Return(CValue(f.Arg(0)) == CValue("left") ? Global(var_fi_left) : Global(var_fi_right));
 }
 
+// The packing grid the inventory's Create calls is not this game's subject.
+QXL_SCRIPT(frame_inventory_grid) {}
+
 QXL_EVENT(obj_frame_input, Create, 0) {
+  Global(var_scr_inventory_set_for_car) = CValue::Method(&qxl_Script_frame_inventory_grid, nullptr);
+  Global(var_scr_inventory_items_take_space) = CValue::Method(&qxl_Script_frame_inventory_grid, nullptr);
+  Global(var_CURRENT_CAR) = CValue(0);
+  f.Of(Game_ObjectIndex(f, "obj_car_list"), var_car_inv_background)[0] = CValue(3400);
+  f.Of(Game_ObjectIndex(f, "obj_stats_controller"), var_gp_status_mode) = CValue(false);
   Global(var_input_player_using_gamepad) = CValue::Method(&qxl_Script_frame_input_using_gamepad, nullptr);
   Global(var_input_axis_threshold_set) = CValue::Method(&qxl_Script_frame_input_axis_threshold_set, nullptr);
   Global(var_input_check_pressed) = CValue::Method(&qxl_Script_frame_input_check_pressed, nullptr);
   Global(var_scr_top_close_button_active) = CValue::Method(&qxl_Script_frame_top_close_button_active, nullptr);
   // A release build's flags (the first setup is not in this game).
   Global(var_DEBUG_COMMANDS) = CValue(false);
+  Global(var_STREAMER_MODE) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
   Global(var_fi_steps) = CValue(0);
   Global(var_fi_gamepad) = CValue(false);

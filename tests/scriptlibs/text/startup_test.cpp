@@ -245,7 +245,7 @@ TEST_F(StartupTest, AnEmptyEntryRaisesAndIsListedUntilFilled) {
   const auto collect = [](void* user, const char* name) {
     static_cast<std::vector<std::string>*>(user)->push_back(name);
   };
-  EXPECT_EQ(TextLib_ListPlaceholders(collect, &listed), 17);
+  EXPECT_EQ(TextLib_ListPlaceholders(collect, &listed), 16);
   EXPECT_EQ(listed.front(), "__quill_get_font_directory");
   EXPECT_EQ(listed.back(), "__quill_get_glyph_data");
   // Registering again (which fills the entries of the pieces built) lists
@@ -260,15 +260,15 @@ TEST_F(StartupTest, AnEmptyEntryRaisesAndIsListedUntilFilled) {
     EXPECT_NE(std::find(engineWide.begin(), engineWide.end(), name), engineWide.end()) << name;
 
   // A name bound to an entry reaches whatever fills it later.
-  const CValue bound = TextLib_HookMethod(&TextLibHooks::matrixInverse);
+  const CValue bound = TextLib_HookMethod(&TextLibHooks::tick);
   CValue result;
   EXPECT_EQ(MessageOf([&] { Method_Call(nullptr, nullptr, &result.v, 0, const_cast<RValue*>(&bound.v), nullptr); }),
-            "__quill_matrix_inverse is not available in this build");
-  TextLib_Hooks.matrixInverse = &Record<&TextLibHooks::matrixInverse>;
+            "__quill_tick is not available in this build");
+  TextLib_Hooks.tick = &Record<&TextLibHooks::tick>;
   EXPECT_EQ(TextLib_ListPlaceholders(nullptr, nullptr), emptyAfterRegister - 1);
   Method_Call(nullptr, nullptr, &result.v, 0, const_cast<RValue*>(&bound.v), nullptr);
   ASSERT_EQ(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls[0].rfind("__quill_matrix_inverse", 0), 0u);
+  EXPECT_EQ(g_calls[0].rfind("__quill_tick", 0), 0u);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ class TextLibTest : public ScriptWorldTest {
     for (ScriptFunction* entry :
          {&h.fontDirectory, &h.generatorState, &h.glyphDataInitialize, &h.fontDataMap, &h.bufferA, &h.bufferB,
           &h.animProperties, &h.effectsMapsInitialize, &h.krutidevLookup, &h.krutidevMatraLookup, &h.animReset, &h.tick,
-          &h.fontAddAllFromProject, &h.fontData, &h.assetIsKrutidev, &h.matrixInverse, &h.glyphData})
+          &h.fontAddAllFromProject, &h.fontData, &h.assetIsKrutidev, &h.glyphData})
       *entry = script;
   }
   static RValue* NoOpScript(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
@@ -246,6 +246,10 @@ inline CValue NewElement() {
       {"__wrap_max_width", -1},
       {"__wrap_per_char", false},
       {"__wrap_max_height", -1},
+      {"__wrap_apply", false},
+      {"__wrap_no_pages", false},
+      {"__wrap_max_scale", 1},
+      {"__randomize_animation", false},
       {"__padding_l", 0},
       {"__padding_r", 0},
       {"__padding_t", 0},
@@ -259,12 +263,18 @@ inline CValue NewElement() {
   return element;
 }
 
-// The members the model's constructor sets before the steps run.
+// The members the model's constructor sets before the steps run, and the
+// model's own __new_page, which the page step calls.
 inline void ResetModel(const CValue& model) {
   SetMember(model, "__valign", CValue());
   for (const char* flag :
-       {"__has_r2l", "__has_arabic", "__has_thai", "__has_hebrew", "__has_devanagari", "__has_animation"})
+       {"__has_r2l", "__has_arabic", "__has_thai", "__has_hebrew", "__has_devanagari", "__has_animation", "__wrapped"})
     SetMember(model, flag, false);
+  for (const char* size : {"__pages", "__width", "__height", "__min_x", "__min_y", "__max_x", "__max_y"})
+    SetMember(model, size, 0);
+  SetMember(model, "__fit_scale", 1);
+  SetMember(model, "__pages_array", CallBuiltin("array_create", {CValue(0)}));
+  SetMember(model, "__new_page", CValue::Method(&qxl_Script___quill_class_model___new_page, nullptr));
 }
 
 // What the model's constructor does before the steps: the state reset, the
@@ -300,7 +310,8 @@ inline void BuildSteps(const CValue& model, const CValue& element) {
 }
 
 // The steps that exist so far, as the model's constructor runs them: 1 to 3,
-// then words, directions and padding sides after a parse that did not stop.
+// then words, directions, lines, pages, positions and padding sides after a
+// parse that did not stop.
 inline void BuildModelSteps(const CValue& model, const CValue& element) {
   PrepareState(model, element);
   for (const char* flag : {"__pad_bbox_l", "__pad_bbox_t", "__pad_bbox_r", "__pad_bbox_b"})
@@ -312,7 +323,9 @@ inline void BuildModelSteps(const CValue& model, const CValue& element) {
   qxl_Script___quill_gen_2_parser(self, nullptr, &result.v, 0, nullptr);
   if (!result.IsUndefined()) return;
   for (ScriptFunction step : {&qxl_Script___quill_gen_3_devanagari, &qxl_Script___quill_gen_4_build_words,
-                              &qxl_Script___quill_gen_5_finalize_bidi, &qxl_Script___quill_gen_10_set_padding_flags})
+                              &qxl_Script___quill_gen_5_finalize_bidi, &qxl_Script___quill_gen_6_build_lines,
+                              &qxl_Script___quill_gen_7_build_pages, &qxl_Script___quill_gen_8_position_glyphs,
+                              &qxl_Script___quill_gen_10_set_padding_flags})
     step(self, nullptr, &ignored.v, 0, nullptr);
 }
 

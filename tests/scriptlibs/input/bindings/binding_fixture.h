@@ -12,9 +12,24 @@
 #include <vector>
 
 #include "engine/script/CompiledScript.h"
+#include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
 #include "scriptlibs/input/config/InputMacros.h"
 #include "tests/scriptlibs/input/input_fixture.h"
+
+// The binding part's real makers and queries in the seam, as the binding
+// scan and the active-input report call them.
+inline void InputUseBindingMakers(InputLibHooks& h) {
+  h.bindingEmpty = &qxl_Script_input_binding_empty;
+  h.classBinding = &qxl_id___input_class_binding;
+  h.bindingMouseButton = &qxl_Script_input_binding_mouse_button;
+  h.bindingMouseWheelUp = &qxl_Script_input_binding_mouse_wheel_up;
+  h.bindingMouseWheelDown = &qxl_Script_input_binding_mouse_wheel_down;
+  h.bindingGamepadButton = &qxl_Script_input_binding_gamepad_button;
+  h.bindingGamepadAxis = &qxl_Script_input_binding_gamepad_axis;
+  h.valueIsBinding = &qxl_Script_input_value_is_binding;
+  h.axisThresholdGet = &qxl_Script_input_axis_threshold_get;
+}
 
 class InputBindingTest : public InputLibTest {
  protected:

@@ -1,47 +1,14 @@
 // Trigger effects: the classes' device units and phases, the Steam trigger
 // command, the stop and the re-apply, over the real gamepad records and a
-// fake Steam extension that keeps the last command it was sent.
+// fake Steam extension that notes the commands it is sent.
 #include <string>
 #include <vector>
 
 #include "scriptlibs/input/feedback/InputTriggerEffects.h"
-#include "tests/scriptlibs/input/gamepad/gamepad_fixture.h"
+#include "tests/scriptlibs/input/feedback/feedback_fixture.h"
 
 namespace trigger_effect_test {
 
-std::vector<std::string> g_sent;  // "handle mask N | mode data | mode data"
-CValue g_reading;                 // input_gamepad_value
-CValue g_controllers;             // steam_input_get_connected_controllers
-
-// A struct as "{a:1 b:{}}", members in name order (struct order is not insertion order).
-std::string Describe(const CValue& v) {
-  if (CallBuiltin("is_struct", {v}).Bool() == false) return InputText(v);
-  CValue names = CallBuiltin("variable_struct_get_names", {v});
-  CallBuiltin("array_sort", {names, CValue(true)});
-  std::string text = "{";
-  for (int32_t i = 0; i < names.Length(); ++i) {
-    const CValue name(names[i]);
-    text += std::string(i ? " " : "") + InputText(name) + ":" + Describe(InputMember(v, name.Text()));
-  }
-  return text + "}";
-}
-
-void FakeConnectedControllers(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
-  RValue_Copy(result, &g_controllers.v);
-}
-
-void FakeSetTriggerEffect(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  const CValue command(args[1]);
-  CValue commands = InputMember(command, "command");
-  std::string line = InputText(&args[0]) + " mask " + InputText(InputMember(command, "trigger_mask"));
-  for (int32_t i = 0; i < 2; ++i)
-    line += " | " + InputText(InputMember(CValue(commands[i]), "mode")) + " " +
-            Describe(InputMember(CValue(commands[i]), "command_data"));
-  g_sent.push_back(line);
-  RValue_InitReal(result, 1);
-}
-
-QXL_SCRIPT(trigger_effect_test_reading) { f.Return(g_reading); }
 QXL_SCRIPT(trigger_effect_test_new) {
   static const NameBinding* const kClasses[] = {
       &qxl_id___input_class_trigger_effect_off, &qxl_id___input_class_trigger_effect_feedback,
@@ -51,44 +18,22 @@ QXL_SCRIPT(trigger_effect_test_new) {
 }
 
 QXL_SCRIPT(trigger_effect_test_player_set) {
-  g_sent.push_back("player " + InputText(InputMember(f.SelfValue(), "__index")) + " " + InputText(f.Arg(0)) + " " +
-                   InputText(f.Arg(1)) + " " + InputText(f.Arg(2)));
+  g_triggerSent.push_back("player " + InputText(InputMember(f.SelfValue(), "__index")) + " " + InputText(f.Arg(0)) +
+                          " " + InputText(f.Arg(1)) + " " + InputText(f.Arg(2)));
 }
 
 enum Kind { kOff, kFeedback, kWeapon, kVibration };
 
-class TriggerEffectTest : public InputGamepadTest {
+class TriggerEffectTest : public InputFeedbackTest {
  protected:
-  void SetUp() override {
-    InputGamepadTest::SetUp();
-    if (BuiltinFunction_IndexOf("steam_input_set_dualsense_trigger_effect") < 0) {
-      BuiltinFunction_Register("steam_input_set_dualsense_trigger_effect", &FakeSetTriggerEffect, 2);
-      BuiltinFunction_Register("steam_input_get_connected_controllers", &FakeConnectedControllers, 0);
-      ScriptRegistry_UseWithoutDataFile();
-    }
-    g_sent.clear();
-    g_reading = CValue(0);
-    g_controllers = CValue();
-    input_feedback::FillHooks(InputLib_Hooks);
-    InputLib_Hooks.gamepadValue = &qxl_Script_trigger_effect_test_reading;
-    CValue modes = CValue::NewStruct();
-    for (const char* m : {"0", "1", "2", "3"}) Set(modes, m, CValue(std::stod(m)));
-    SetState("__steam_trigger_mode", modes);
-  }
-  // The fakes' answers die with the world they were made in.
-  void TearDown() override {
-    g_controllers = CValue();
-    g_reading = CValue();
-    InputGamepadTest::TearDown();
-  }
   static CValue Effect(Kind kind, std::vector<CValue> args = {}) {
     args.insert(args.begin(), CValue(int32_t(kind)));
     return CallScript(&qxl_Script_trigger_effect_test_new, args);
   }
   static CValue CallScript(ScriptFunction script, std::vector<CValue> args) { return Run(script, args); }
-  static std::string Params(const CValue& effect) { return Describe(InputMember(effect, "__params")); }
+  static std::string Params(const CValue& effect) { return InputDescribe(InputMember(effect, "__params")); }
   static int64_t StateOf(const CValue& effect, double reading) {
-    g_reading = CValue(reading);
+    g_triggerReading = CValue(reading);
     return CallOn(effect, fx___steam_get_state, {CValue(0), CValue(INPUT_GP_SHOULDERLB)}).Real();
   }
 };
@@ -134,6 +79,17 @@ TEST_F(TriggerEffectTest, ThePhaseFollowsTheTriggerReadingWithTheEnginesToleranc
   EXPECT_EQ(StateOf(Effect(kOff), 1), 0);
 }
 
+TEST_F(TriggerEffectTest, ThePs5SendersAnswerWhatThisPlatformsStubsAnswer) {
+  const double lb = INPUT_GP_SHOULDERLB;
+  const CValue effects[] = {Effect(kOff), Effect(kFeedback, {CValue(0.5), CValue(1)}),
+                            Effect(kWeapon, {CValue(lb), CValue(0.2), CValue(0.6), CValue(1)}),
+                            Effect(kVibration, {CValue(0.25), CValue(0.5), CValue(0.5)})};
+  for (const CValue& effect : effects)
+    EXPECT_EQ(CallOn(effect, fx___apply_ps5, {CValue(0), CValue(lb), CValue(1)}).Real(), -1)
+        << InputText(InputMember(effect, "__mode_name"));
+  EXPECT_TRUE(g_triggerSent.empty());
+}
+
 TEST_F(TriggerEffectTest, TheSteamCommandAddressesOneTriggerAndScalesOnlyStrengthAndAmplitude) {
   const CValue feedback = Effect(kFeedback, {CValue(0.5), CValue(1)});
   for (int32_t round = 0; round < 2; ++round)
@@ -141,14 +97,14 @@ TEST_F(TriggerEffectTest, TheSteamCommandAddressesOneTriggerAndScalesOnlyStrengt
                   .Real(),
               1);
   const std::string right = "77 mask 2 | 0 {} | 1 {feedback_param:{position:5 strength:4}}";
-  EXPECT_EQ(g_sent, (std::vector<std::string>{right, right})) << "resending sends the same numbers";
+  EXPECT_EQ(g_triggerSent, (std::vector<std::string>{right, right})) << "resending sends the same numbers";
   EXPECT_EQ(Params(feedback), "{position:5 strength:8}");
 
-  g_sent.clear();
+  g_triggerSent.clear();
   CallScript(&qxl_Script___input_steam_apply_trigger_effect,
              {CValue(77), Effect(kVibration, {CValue(0.25), CValue(0.5), CValue(0.5)}), CValue(0), CValue(0)});
-  EXPECT_EQ(g_sent, (std::vector<std::string>{
-                        "77 mask 1 | 3 {vibration_param:{amplitude:0 frequency:127.50 position:2.50}} | 0 {}"}));
+  EXPECT_EQ(g_triggerSent, (std::vector<std::string>{
+                               "77 mask 1 | 3 {vibration_param:{amplitude:0 frequency:127.50 position:2.50}} | 0 {}"}));
 }
 
 TEST_F(TriggerEffectTest, TheSteamCommandIsRefusedWithoutACallUnderWineOrWithoutAHandleOrEffect) {
@@ -160,7 +116,7 @@ TEST_F(TriggerEffectTest, TheSteamCommandIsRefusedWithoutACallUnderWineOrWithout
   EXPECT_FALSE(apply(CValue(77), CValue("feedback")).Bool());
   SetState("__on_wine", CValue(true));
   EXPECT_FALSE(apply(CValue(77), feedback).Bool());
-  EXPECT_TRUE(g_sent.empty());
+  EXPECT_TRUE(g_triggerSent.empty());
 }
 
 TEST_F(TriggerEffectTest, AStopSendsOffToBothTriggersOfEveryPadAndForgetsNothing) {
@@ -172,12 +128,12 @@ TEST_F(TriggerEffectTest, AStopSendsOffToBothTriggersOfEveryPadAndForgetsNothing
   Set(pad0, "__steam_handle", CValue(5));
   Set(pad2, "__steam_handle", CValue(6));
   CallScript(&qxl_Script___input_gamepad_stop_trigger_effects, {CValue(-3)});
-  EXPECT_EQ(g_sent,
+  EXPECT_EQ(g_triggerSent,
             (std::vector<std::string>{"5 mask 1 | 0 {off_param:{}} | 0 {}", "5 mask 2 | 0 {} | 0 {off_param:{}}",
                                       "6 mask 1 | 0 {off_param:{}} | 0 {}", "6 mask 2 | 0 {} | 0 {off_param:{}}"}));
-  g_sent.clear();
+  g_triggerSent.clear();
   CallScript(&qxl_Script___input_gamepad_stop_trigger_effects, {CValue(1)});
-  EXPECT_TRUE(g_sent.empty()) << "a slot without a gamepad is skipped";
+  EXPECT_TRUE(g_triggerSent.empty()) << "a slot without a gamepad is skipped";
 }
 
 TEST_F(TriggerEffectTest, TheHandleTestSeesAnyChangeOfSteamsControllers) {
@@ -188,7 +144,7 @@ TEST_F(TriggerEffectTest, TheHandleTestSeesAnyChangeOfSteamsControllers) {
     return array;
   };
   const auto changed = [&](std::vector<double> now) {
-    g_controllers = list(now);
+    g_steamControllers = list(now);
     return CallScript(&qxl_Script___input_steam_handles_changed, {}).Bool();
   };
   SetState("__steam_handles", list({5, 6}));
@@ -196,7 +152,7 @@ TEST_F(TriggerEffectTest, TheHandleTestSeesAnyChangeOfSteamsControllers) {
   EXPECT_TRUE(changed({6, 5})) << "a reorder";
   EXPECT_TRUE(changed({5, 6, 7})) << "an addition";
   EXPECT_TRUE(changed({5})) << "a removal";
-  g_controllers = CValue("no list");
+  g_steamControllers = CValue("no list");
   EXPECT_FALSE(CallScript(&qxl_Script___input_steam_handles_changed, {}).Bool());
 
   Connect(0);
@@ -228,7 +184,7 @@ TEST_F(TriggerEffectTest, ReapplyingSendsEachStoredSideOfEveryUnpausedPlayerInOr
   }
   SetState("__players", players);
   CallScript(&qxl_Script___input_player_apply_trigger_effects, {CValue(-3)});
-  EXPECT_EQ(g_sent,
+  EXPECT_EQ(g_triggerSent,
             (std::vector<std::string>{"player 0 32775 L 0", "player 0 32776 R 0", "player 2 32775 L 0",
                                       "player 2 32776 undefined 0", "player 3 32775 L 0", "player 3 32776 R 0"}))
       << "player 1 is paused; a side without an effect is handed on undefined, which sends nothing";

@@ -8,6 +8,7 @@
 #include "engine/platform/Console.h"
 #include "scriptlibs/input/bindings/InputBindingFunctions.h"
 #include "scriptlibs/input/bindings/InputBindings.h"
+#include "tests/scriptlibs/input/bindings/binding_fixture.h"
 #include "tests/scriptlibs/input/players/players_fixture.h"
 
 namespace input_binding_scan_test {
@@ -51,15 +52,7 @@ class InputBindingScanTest : public InputPlayersTest {
     g_axes.clear();
     g_callbacks.clear();
     InputLibHooks& h = InputLib_Hooks;
-    h.bindingEmpty = &qxl_Script_input_binding_empty;
-    h.classBinding = &qxl_id___input_class_binding;
-    h.bindingMouseButton = &qxl_Script_input_binding_mouse_button;
-    h.bindingMouseWheelUp = &qxl_Script_input_binding_mouse_wheel_up;
-    h.bindingMouseWheelDown = &qxl_Script_input_binding_mouse_wheel_down;
-    h.bindingGamepadButton = &qxl_Script_input_binding_gamepad_button;
-    h.bindingGamepadAxis = &qxl_Script_input_binding_gamepad_axis;
-    h.valueIsBinding = &qxl_Script_input_value_is_binding;
-    h.axisThresholdGet = &qxl_Script_input_axis_threshold_get;
+    InputUseBindingMakers(h);
     h.keyboardKey = &qxl_Script_input_scan_keyboard_key;
     h.mouseButton = &qxl_Script_input_scan_mouse_button;
     h.gamepadIsAxis = &qxl_Script_input_scan_is_axis;

@@ -1,6 +1,5 @@
-// The fonts fixture over a started graphics device: the display on the
-// device of the process (recording, or GL under ENGINE_GPU=gl), the four
-// bake shaders loaded from a writer-built SHDR chunk, the engine's own
+// The fonts fixture over a started graphics device (device_fixture.h) with
+// the four bake shaders as its assets 0 to 3, the engine's own
 // sprite, texture and surface built-ins in place of the fixture's stand-ins,
 // and a log of the drawing built-ins the bake calls, in call order.
 // Invariant: the graphics tables, the shader table and the render states
@@ -12,21 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graphics/Display.h"
-#include "engine/graphics/Primitives.h"
-#include "engine/graphics/RenderState.h"
-#include "engine/graphics/Shader.h"
-#include "engine/graphics/StateObjects.h"
-#include "engine/graphics/Surface.h"
-#include "engine/graphics/Transforms.h"
-#include "engine/graphics/VertexBatcher.h"
-#include "engine/graphics/VertexFormat.h"
-#include "engine/graphics/View.h"
-#include "engine/platform/Clock.h"
 #include "engine/platform/gpu/GpuDevice.h"
-#include "engine/script/datafile/DataFile.h"
-#include "engine/sprite/Sprite.h"
-#include "engine/sprite/TextureTable.h"
+#include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/fonts/font_fixture.h"
 #include "tools/datafile/DataFileBakeShaders.h"
 
@@ -80,7 +66,7 @@ inline void RemoveLogs() {
 
 class BakeTest : public FontsTest {
  protected:
-  static constexpr int32_t kBackBuffer = 64;
+  static constexpr int32_t kBackBuffer = TextDeviceScope::kBackBuffer;
 
   void SetUp() override {
     FontsTest::SetUp();
@@ -88,48 +74,13 @@ class BakeTest : public FontsTest {
          {"sprite_get_uvs", "sprite_get_texture", "sprite_delete", "sprite_get_width", "sprite_get_height",
           "sprite_get_name", "texture_get_texel_width", "texture_get_texel_height"})
       BuiltinFunction_Replace(name, Original(name));
-    states_ = GR_RenderStates();
-    GR_RenderStates() = RenderStateManager();
-    GR_DisplayResetForTests();
-    {
-      CConsoleCapture quiet(PlatformConsole::Debug);
-      ASSERT_TRUE(GR_D3D_Init(0, kBackBuffer, kBackBuffer, 0));
-    }
-    VertexBuilder_EndFrame();
-    VertexBuilder_ResetDrawCalls();
-    GR_SetView(0, 0, float(kBackBuffer), float(kBackBuffer), 0);
-    GR_PrimitivesResetForTests();
-
-    CDataFileWriter w;
-    DataFileWrite_SHDR(w, DataFileQuillBakeShaders());
-    shaders_ = w.Finish();
-    const uint32_t at = shaders_.ChunkData("SHDR");
-    GameData_SetWalkImage(shaders_.Data(), shaders_.Size());
-    ASSERT_TRUE(Shader_LoadChunk(shaders_.Data() + at, shaders_.GetU32(at - 4), shaders_.Data()));
-    for (int32_t i = 0; i < 4; ++i) {
-      const ShaderAsset* a = Shader_Get(i);
-      ASSERT_NE(a, nullptr);
-      ASSERT_FALSE(a->hasError) << a->name << ": " << a->errorText;
-    }
-    ASSERT_TRUE(Start_Frame());
+    device_.Start(DataFileQuillBakeShaders());
+    if (HasFatalFailure()) return;
     bake_fixture::InstallLogs(std::make_integer_sequence<int, bake_fixture::kLoggedCount>());
   }
   void TearDown() override {
     bake_fixture::RemoveLogs();
-    End_Frame(false);
-    Sprite_FreeAll();
-    Surface_ResetForTests();
-    Shader_FreeAll();
-    GameData_SetWalkImage(nullptr, 0);
-    GR_D3D_Finish();
-    Textures_ClearTable();
-    VertexBuilder_ResetForTests();
-    GR_D3D_StateResetForTests();
-    GR_DisplayResetForTests();
-    VertexFormat_ResetForTests();
-    GR_TransformsResetForTests();
-    GR_PrimitivesResetForTests();
-    GR_RenderStates() = states_;
+    device_.Stop();
     FontsTest::TearDown();
   }
 
@@ -175,8 +126,5 @@ class BakeTest : public FontsTest {
   static void SetMember(const CValue& object, const char* name, const CValue& value) {
     fonts_fixture::SetMember(object, name, value);
   }
-  RenderStateManager states_;
-  DataFileImage shaders_;
-  CVirtualClock clock_{0};
-  CClockOverride clockScope_{&clock_};
+  TextDeviceScope device_;
 };

@@ -113,9 +113,15 @@ class ModelTest : public TextBuildTest {
     Set("__text", "ab cd");
   }
 
-  CValue NewModel(const char* name, const char* root) const {
+  CValue BuildModel(const char* name, const char* root) const {
     return text_fixture::RootedValue(
         root, CallBuiltin("@@NewQXLObject@@", {CValue(qxl_id___quill_class_model.id), element_, CValue(name)}));
+  }
+  // A model with the pages of its build dropped, for a test to add its own.
+  CValue NewModel(const char* name, const char* root) const {
+    const CValue model = BuildModel(name, root);
+    Call(model, qxl_Script___quill_class_model___reset);
+    return model;
   }
   static CValue Call(const CValue& self, ScriptFunction script, const std::vector<CValue>& args = {}) {
     std::vector<RValue*> pointers;
@@ -294,12 +300,33 @@ TEST_F(ModelTest, ASecondPassIsAskedOnlyForArabicOrThai) {
 
 TEST_F(ModelTest, ConstructionRunsTheStepsThatExist) {
   Set("__text", "ab \xD7\x90\xD7\x91 cd");
-  const CValue model = NewModel("steps", "model_test_steps");
+  const CValue model = BuildModel("steps", "model_test_steps");
   EXPECT_TRUE(Member(model, "__has_r2l").Bool());
   EXPECT_EQ(text_fixture::MemberOf(State(), "__word_count").Int(), 5);
   EXPECT_TRUE(Member(model, "__pad_bbox_r").Bool());
-  EXPECT_EQ(Member(model, "__pages").Int(), 0) << "no page step yet";
+  ASSERT_EQ(Member(model, "__pages").Int(), 1);
+  EXPECT_EQ(Call(model, qxl_Script___quill_class_model___get_line_count, {CValue(0)}).Int(), 1);
+  // Six letters of 8 and two spaces of 4, from x 0: the box spans 0 to 56.
+  EXPECT_DOUBLE_EQ(Member(model, "__max_x").Real(), 56);
+  EXPECT_DOUBLE_EQ(Member(model, "__width").Real(), 57);
   EXPECT_EQ(Member(model, "__cache_name").Text(), std::string("steps"));
+}
+
+TEST_F(ModelTest, ATextWithNoLineHasOneEmptyPage) {
+  // Fitted into a box too narrow for its first word at any scale.
+  Set("__wrap_apply", true);
+  Set("__wrap_no_pages", true);
+  Set("__wrap_max_width", 0.25);
+  Set("__wrap_max_height", 100);
+  Set("__text", "abcdef");
+  const CValue model = BuildModel("empty", "model_test_empty");
+  ASSERT_EQ(Member(model, "__pages").Int(), 1);
+  EXPECT_EQ(Call(model, qxl_Script___quill_class_model___get_line_count, {CValue(0)}).Int(), 0);
+  EXPECT_EQ(Call(model, qxl_Script___quill_class_model___get_glyph_count, {CValue(0)}).Int(), 0) << "not -1";
+  const CValue page = Member(model, "__pages_array")[0];
+  EXPECT_EQ(Member(page, "__line_end").Int(), -1);
+  EXPECT_EQ(Member(page, "__glyph_end").Int(), -1);
+  EXPECT_EQ(Member(page, "__character_count").Int(), 0);
 }
 
 using PageTest = ModelTest;

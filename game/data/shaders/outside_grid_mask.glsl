@@ -1,0 +1,16 @@
+#version 330
+// The outside area's mask: the drawn area shows where the mask ("alpha_tex")
+// is opaque (or, inverted, where it is clear), never above "alpha_max".
+uniform sampler2D kvg_BaseTexture;
+uniform sampler2D alpha_tex;
+uniform float invert;
+uniform float alpha_max;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() {
+  vec4 base = texture(kvg_BaseTexture, v_uv) * v_colour;
+  float mask = texture(alpha_tex, v_uv).a;
+  mask = mix(mask, 1.0 - mask, clamp(invert, 0.0, 1.0));
+  o_colour = vec4(base.rgb, base.a * min(mask, alpha_max));
+}

@@ -1,0 +1,138 @@
+// A started graphics device for the library's drawing tests: the display on
+// the device of the process (recording, or GL under ENGINE_GPU=gl), a
+// 64 x 64 back buffer, the test's shaders loaded from a writer-built SHDR
+// chunk (asset i is shaders[i]) and a frame begun; and the two stand-in
+// text shaders, whose programs declare the uniforms the page's draws set.
+// Invariant: Stop puts back the graphics tables, the shader table, the
+// vertex buffers and formats and the render states Start found or made.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/graphics/Display.h"
+#include "engine/graphics/Primitives.h"
+#include "engine/graphics/RenderState.h"
+#include "engine/graphics/Shader.h"
+#include "engine/graphics/StateObjects.h"
+#include "engine/graphics/Surface.h"
+#include "engine/graphics/Transforms.h"
+#include "engine/graphics/VertexBatcher.h"
+#include "engine/graphics/VertexBuffer.h"
+#include "engine/graphics/VertexFormat.h"
+#include "engine/graphics/View.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Console.h"
+#include "engine/platform/gpu/GpuDevice.h"
+#include "engine/script/datafile/DataFile.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/TextureTable.h"
+#include "tools/datafile/DataFileEffectWriter.h"
+#include "tools/datafile/DataFileWriter.h"
+
+class TextDeviceScope {
+ public:
+  static constexpr int32_t kBackBuffer = 64;
+
+  void Start(const std::vector<DataFileShaderDesc>& shaders) {
+    states_ = GR_RenderStates();
+    GR_RenderStates() = RenderStateManager();
+    GR_DisplayResetForTests();
+    {
+      CConsoleCapture quiet(PlatformConsole::Debug);
+      ASSERT_TRUE(GR_D3D_Init(0, kBackBuffer, kBackBuffer, 0));
+    }
+    VertexBuilder_EndFrame();
+    VertexBuilder_ResetDrawCalls();
+    GR_SetView(0, 0, float(kBackBuffer), float(kBackBuffer), 0);
+    GR_PrimitivesResetForTests();
+
+    CDataFileWriter w;
+    DataFileWrite_SHDR(w, shaders);
+    image_ = w.Finish();
+    const uint32_t at = image_.ChunkData("SHDR");
+    GameData_SetWalkImage(image_.Data(), image_.Size());
+    ASSERT_TRUE(Shader_LoadChunk(image_.Data() + at, image_.GetU32(at - 4), image_.Data()));
+    for (int32_t i = 0; i < int32_t(shaders.size()); ++i) {
+      const ShaderAsset* a = Shader_Get(i);
+      ASSERT_NE(a, nullptr);
+      ASSERT_FALSE(a->hasError) << a->name << ": " << a->errorText;
+    }
+    ASSERT_TRUE(Start_Frame());
+  }
+
+  void Stop() {
+    End_Frame(false);
+    Sprite_FreeAll();
+    Surface_ResetForTests();
+    VertexBuffer_ResetForTests();
+    Shader_FreeAll();
+    GameData_SetWalkImage(nullptr, 0);
+    GR_D3D_Finish();
+    Textures_ClearTable();
+    VertexBuilder_ResetForTests();
+    GR_D3D_StateResetForTests();
+    GR_DisplayResetForTests();
+    VertexFormat_ResetForTests();
+    GR_TransformsResetForTests();
+    GR_PrimitivesResetForTests();
+    GR_RenderStates() = states_;
+  }
+
+  // Stand-ins for the library's MSDF and standard text shaders: each draws
+  // the base texture's colour; the MSDF one declares the four uniforms its
+  // page draws set, in this order from offset 0 of its pixel block
+  // (register 1): the texel size (2 floats), the range, the thickness
+  // offset and the second-draw flag. After them (first in the standard
+  // one) come the element's uniforms, so that none of its handles is -1.
+  static std::vector<DataFileShaderDesc> StandInTextShaders() {
+    const char body[] = "  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;";
+    const std::vector<DataFileFilterUniform> element = {
+        {"u_fTime", false, 1, 0},
+        {"u_vColourBlend", false, 4, 0},
+        {"u_fBlinkState", false, 1, 0},
+        {"u_vGradient", false, 4, 0},
+        {"u_vSkew", false, 2, 0},
+        {"u_vFlash", false, 4, 0},
+        {"u_vRegionActive", false, 2, 0},
+        {"u_vRegionColour", false, 4, 0},
+        {"u_aDataFields", false, 1, 21},
+        {"u_aBezier", false, 1, 6},
+        {"u_iTypewriterUseLines", true, 1, 0},
+        {"u_iTypewriterMethod", true, 1, 0},
+        {"u_iTypewriterCharMax", true, 1, 0},
+        {"u_fTypewriterWindowArray", false, 1, 6},
+        {"u_fTypewriterSmoothness", false, 1, 0},
+        {"u_vTypewriterStartPos", false, 2, 0},
+        {"u_vTypewriterStartScale", false, 2, 0},
+        {"u_fTypewriterStartRotation", false, 1, 0},
+        {"u_fTypewriterAlphaDuration", false, 1, 0},
+    };
+    DataFileFilterShaderDesc msdf;
+    msdf.effect = "quill_stand_in_msdf";
+    msdf.uniforms = {{"u_vTexel", false, 2, 0},
+                     {"u_fMSDFRange", false, 1, 0},
+                     {"u_fMSDFThicknessOffset", false, 1, 0},
+                     {"u_fSecondDraw", false, 1, 0}};
+    msdf.uniforms.insert(msdf.uniforms.end(), element.begin(), element.end());
+    msdf.uniforms.insert(msdf.uniforms.end(), {{"u_vShadowOffsetAndSoftness", false, 3, 0},
+                                               {"u_vShadowColour", false, 4, 0},
+                                               {"u_vBorderColour", false, 3, 0},
+                                               {"u_fBorderThickness", false, 1, 0},
+                                               {"u_vOutputSize", false, 2, 0}});
+    msdf.body = body;
+    DataFileFilterShaderDesc standard;
+    standard.effect = "quill_stand_in_standard";
+    standard.uniforms = element;
+    standard.body = body;
+    return {DataFileFilterShader(msdf), DataFileFilterShader(standard)};
+  }
+
+ private:
+  RenderStateManager states_;
+  DataFileImage image_;
+  CVirtualClock clock_{0};
+  CClockOverride clockScope_{&clock_};
+};
