@@ -363,8 +363,8 @@ QXL_SCRIPT(scr_dashboard_tween_out) {
   f.Of(dash, var_tween_in) = CValue(false);
 }
 
-GAME_BIND_SCRIPT(scr_dashboard_set_text)
-GAME_BIND_SCRIPT(scr_dashboard_bobble_head_change_sprite)
-GAME_BIND_SCRIPT(scr_dashboard_start_copy_fade)
-GAME_BIND_SCRIPT(scr_dashboard_tween_in)
-GAME_BIND_SCRIPT(scr_dashboard_tween_out)
+STATS_BIND_SCRIPT(scr_dashboard_set_text)
+STATS_BIND_SCRIPT(scr_dashboard_bobble_head_change_sprite)
+STATS_BIND_SCRIPT(scr_dashboard_start_copy_fade)
+STATS_BIND_SCRIPT(scr_dashboard_tween_in)
+STATS_BIND_SCRIPT(scr_dashboard_tween_out)

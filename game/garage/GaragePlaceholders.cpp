@@ -5,6 +5,4 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_upgrade_get_id)
-GAME_PLACEHOLDER_BOUND(scr_upgrade_got)
 GAME_PLACEHOLDER_BOUND(scr_upgrade_get_item_sprite)

@@ -7,14 +7,11 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
 
-QXL_BUILTIN(shader_get_sampler_index);
-QXL_BUILTIN(shader_get_uniform);
 QXL_BUILTIN(sprite_get_width);
 QXL_BUILTIN(sprite_get_height);
 QXL_BUILTIN(sprite_get_number);
 QXL_BUILTIN(round);
 QXL_BUILTIN(string_copy);
-QXL_BUILTIN(instance_find);
 
 QXL_VAR(items);
 QXL_VAR(item);

@@ -5,6 +5,5 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_quest_get_id)
 GAME_PLACEHOLDER_BOUND(scr_quest_objective_complete)
 GAME_PLACEHOLDER_BOUND(scr_quest_objective_uncomplete)

@@ -5,11 +5,7 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_got_trait)
-GAME_PLACEHOLDER_BOUND(scr_trait_gain)
 GAME_PLACEHOLDER_BOUND(scr_trait_get_current_slot)
 GAME_PLACEHOLDER_BOUND(scr_trait_get_desc)
-GAME_PLACEHOLDER_BOUND(scr_trait_get_id)
 GAME_PLACEHOLDER_BOUND(scr_trait_get_name)
 GAME_PLACEHOLDER_BOUND(scr_trait_lose)
-GAME_PLACEHOLDER_BOUND(scr_skill_end_turn)

@@ -5,5 +5,4 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_sfx_play)
 GAME_PLACEHOLDER_BOUND(scr_sound_fade_out)

@@ -40,7 +40,8 @@ QXL_SCRIPT(scr_ailment_get_expire_time) { f.Return(ailment_lookups::Field(f, var
 QXL_SCRIPT(scr_ailment_get_id) {
   const CValue list = stats_kit::Obj(f, "obj_ailment_list");
   const CValue name = f.Call(fn_string_letters, {f.Arg(0)});
-  const int rows = CValue(f.Of(list, var_ailments)).Int();
+  // Without the table no name has a row.
+  const int rows = stats_kit::Num(stats_kit::Read(f, "obj_ailment_list", var_ailments), 0).Int();
   int id = -1;
   for (int i = 0; i < rows; ++i) {
     if (f.Of(list, var_ailment)[i].Get() == name) id = i;
@@ -63,7 +64,7 @@ QXL_SCRIPT(scr_ailment_get_random) {
   const CValue list = stats_kit::Obj(f, "obj_ailment_list");
   const CValue type = f.Arg(0).IsUndefined() ? CValue("both") : f.Arg(0);
   std::vector<CValue> candidates;
-  const int rows = CValue(f.Of(list, var_ailments)).Int();
+  const int rows = stats_kit::Num(stats_kit::Read(f, "obj_ailment_list", var_ailments), 0).Int();
   for (int i = 0; i < rows; ++i) {
     const CValue key = f.Of(list, var_ailment)[i].Get();
     const bool kind = f.Of(list, var_ailment_type)[i].Get() == type || stats_kit::IsText(type, "both");
@@ -86,14 +87,14 @@ QXL_SCRIPT(scr_check_spartan) {
   f.Return(CValue(stats_kit::Num(stats_kit::Read(f, "obj_inventory", var_items), 0) <= 0));
 }
 
-GAME_BIND_SCRIPT(scr_ailment_get_dev_name)
-GAME_BIND_SCRIPT(scr_ailment_get_name)
-GAME_BIND_SCRIPT(scr_ailment_get_sprite)
-GAME_BIND_SCRIPT(scr_ailment_get_type)
-GAME_BIND_SCRIPT(scr_ailment_get_expire_time)
-GAME_BIND_SCRIPT(scr_ailment_get_id)
-GAME_BIND_SCRIPT(scr_ailment_got)
-GAME_BIND_SCRIPT(scr_ailment_get_random)
-GAME_BIND_SCRIPT(scr_count_negative_ailments)
-GAME_BIND_SCRIPT(scr_count_positive_ailments)
-GAME_BIND_SCRIPT(scr_check_spartan)
+STATS_BIND_SCRIPT(scr_ailment_get_dev_name)
+STATS_BIND_SCRIPT(scr_ailment_get_name)
+STATS_BIND_SCRIPT(scr_ailment_get_sprite)
+STATS_BIND_SCRIPT(scr_ailment_get_type)
+STATS_BIND_SCRIPT(scr_ailment_get_expire_time)
+STATS_BIND_SCRIPT(scr_ailment_get_id)
+STATS_BIND_SCRIPT(scr_ailment_got)
+STATS_BIND_SCRIPT(scr_ailment_get_random)
+STATS_BIND_SCRIPT(scr_count_negative_ailments)
+STATS_BIND_SCRIPT(scr_count_positive_ailments)
+STATS_BIND_SCRIPT(scr_check_spartan)

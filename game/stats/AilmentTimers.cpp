@@ -20,4 +20,4 @@ QXL_SCRIPT(scr_ailments_time_inc) {
   }
 }
 
-GAME_BIND_SCRIPT(scr_ailments_time_inc)
+STATS_BIND_SCRIPT(scr_ailments_time_inc)

@@ -188,4 +188,4 @@ QXL_SCRIPT(scr_stat_change) {
   }
 }
 
-GAME_BIND_SCRIPT(scr_stat_change)
+STATS_BIND_SCRIPT(scr_stat_change)

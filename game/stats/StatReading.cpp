@@ -100,8 +100,8 @@ QXL_SCRIPT(scr_stat_strings_update) {
   }
 }
 
-GAME_BIND_SCRIPT(scr_stat_check)
-GAME_BIND_SCRIPT(scr_stat_durability_hl)
-GAME_BIND_SCRIPT(scr_stat_window_show)
-GAME_BIND_SCRIPT(scr_stat_menu_close)
-GAME_BIND_SCRIPT(scr_stat_strings_update)
+STATS_BIND_SCRIPT(scr_stat_check)
+STATS_BIND_SCRIPT(scr_stat_durability_hl)
+STATS_BIND_SCRIPT(scr_stat_window_show)
+STATS_BIND_SCRIPT(scr_stat_menu_close)
+STATS_BIND_SCRIPT(scr_stat_strings_update)

@@ -350,7 +350,7 @@ void GamepadCursor(const CScriptFrame& f) {
   Set(f, var_gp_status_icon_x, 49);
   Set(f, var_gp_status_icon_y, 231);
   Set(f, var_gp_status_icon_col_ol, 2831663);
-  Set(f, var_gp_status_icon_col, Global(var_TEXT_COL));
+  Set(f, var_gp_status_icon_col, Num(Global(var_TEXT_COL), 16777215));
   Set(f, var_marker_sprite, Sprite(f, "spr_stats_marker"));
   Set(f, var_marker_active, false);
   Set(f, var_marker_x1, 0);
@@ -415,5 +415,5 @@ QXL_SCRIPT(scr_stats_copy_from_meta) {
 // The car's effect on the record comes from the slots at creation and the car scripts.
 QXL_SCRIPT(scr_stats_set_for_car) {}
 
-GAME_BIND_SCRIPT(scr_stats_copy_from_meta)
-GAME_BIND_SCRIPT(scr_stats_set_for_car)
+STATS_BIND_SCRIPT(scr_stats_copy_from_meta)
+STATS_BIND_SCRIPT(scr_stats_set_for_car)

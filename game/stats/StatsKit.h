@@ -19,7 +19,7 @@ namespace stats_kit {
 
 constexpr int kNoone = -4, kGameRoom = 3;
 // Fonts and shaders by index: a name look-up of those kinds is not reliable.
-constexpr int kFontDashboardTop = 30, kFontDashboardMid = 31, kFontDashboardStrip = 32, kFontDrivePanel = 33;
+constexpr int kFontDashboardTop = 34, kFontDashboardMid = 35, kFontDashboardStrip = 36, kFontDrivePanel = 37;
 constexpr int kShaderDisplayGlow = 27;
 
 // The object's index, or noone when the data file has no such object (an

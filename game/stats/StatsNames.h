@@ -6,6 +6,8 @@
 #pragma once
 
 #include "game/frame/FrameNames.h"
+#include "game/inventory/InventoryNames.h"
+#include "game/skills/SkillNames.h"
 
 // A function of another part called by its global name.
 #define STATS_CALL(name) \
@@ -22,25 +24,12 @@ QXL_BUILTIN(audio_sound_pitch);
 QXL_BUILTIN(audio_stop_sound);
 QXL_BUILTIN(ceil);
 QXL_BUILTIN(clamp);
-QXL_BUILTIN(draw_clear_alpha);
-QXL_BUILTIN(draw_rectangle);
-QXL_BUILTIN(draw_set_alpha);
-QXL_BUILTIN(draw_set_font);
-QXL_BUILTIN(draw_surface);
-QXL_BUILTIN(draw_surface_ext);
 QXL_BUILTIN(ds_list_create);
 QXL_BUILTIN(ds_list_find_value);
 QXL_BUILTIN(ds_list_size);
-QXL_BUILTIN(floor);
 QXL_BUILTIN(keyboard_check);
 QXL_BUILTIN(max);
 QXL_BUILTIN(min);
-QXL_BUILTIN(round);
-QXL_BUILTIN(shader_get_uniform);
-QXL_BUILTIN(shader_set_uniform_f);
-QXL_BUILTIN(sprite_get_height);
-QXL_BUILTIN(sprite_get_number);
-QXL_BUILTIN(sprite_get_width);
 QXL_BUILTIN(sprite_get_xoffset);
 QXL_BUILTIN(sprite_get_yoffset);
 QXL_BUILTIN(string_format);
@@ -49,7 +38,6 @@ QXL_BUILTIN(string_width);
 QXL_BUILTIN(surface_copy);
 QXL_BUILTIN(variable_instance_get);
 
-QXL_VAR(CURRENT_CAR);
 QXL_VAR(RACING);
 QXL_VAR(activate);
 QXL_VAR(active_road_buffs);
@@ -90,9 +78,6 @@ QXL_VAR(armor_x);
 QXL_VAR(armor_y);
 QXL_VAR(attack_start_time);
 QXL_VAR(banter_deck);
-QXL_VAR(bg_h);
-QXL_VAR(bg_sprite);
-QXL_VAR(bg_w);
 QXL_VAR(bo_tow_money_cost);
 QXL_VAR(bo_walk_energy_cost);
 QXL_VAR(bo_walk_gas_gain);
@@ -244,8 +229,6 @@ QXL_VAR(gas_warning_threshold);
 QXL_VAR(gb_sprite_bg);
 QXL_VAR(gb_sprite_x);
 QXL_VAR(gb_sprite_y);
-QXL_VAR(gb_x);
-QXL_VAR(gb_y);
 QXL_VAR(gear_auto);
 QXL_VAR(gear_change_timer_extra);
 QXL_VAR(gear_change_timer_min);
@@ -283,7 +266,6 @@ QXL_VAR(gp_status_icon_col);
 QXL_VAR(gp_status_icon_col_ol);
 QXL_VAR(gp_status_icon_x);
 QXL_VAR(gp_status_icon_y);
-QXL_VAR(gp_status_mode);
 QXL_VAR(gp_status_x);
 QXL_VAR(gp_stuck);
 QXL_VAR(gp_title);
@@ -299,12 +281,6 @@ QXL_VAR(hh_exp_bar_h);
 QXL_VAR(hh_exp_bar_w);
 QXL_VAR(hh_exp_bar_x);
 QXL_VAR(hh_exp_bar_y);
-QXL_VAR(hh_kick_button);
-QXL_VAR(hh_kick_button_h);
-QXL_VAR(hh_kick_button_sprite);
-QXL_VAR(hh_kick_button_w);
-QXL_VAR(hh_kick_button_x);
-QXL_VAR(hh_kick_button_y);
 QXL_VAR(hh_lb_skill_h);
 QXL_VAR(hh_lb_skill_sprite);
 QXL_VAR(hh_lb_skill_w);
@@ -346,7 +322,6 @@ QXL_VAR(introspection_discard_pile);
 QXL_VAR(introspection_id);
 QXL_VAR(is);
 QXL_VAR(is_discard_pile);
-QXL_VAR(items);
 QXL_VAR(j);
 QXL_VAR(last_car_upg_id);
 QXL_VAR(lid);
@@ -355,17 +330,10 @@ QXL_VAR(main_stats_amount_sep);
 QXL_VAR(main_stats_sep);
 QXL_VAR(main_stats_start_y);
 QXL_VAR(main_stats_x);
-QXL_VAR(marker_active);
 QXL_VAR(marker_grid_wh);
-QXL_VAR(marker_sprite);
-QXL_VAR(marker_x1);
-QXL_VAR(marker_x2);
-QXL_VAR(marker_y1);
-QXL_VAR(marker_y2);
 QXL_VAR(memories);
 QXL_VAR(memories_max);
 QXL_VAR(meta_counter);
-QXL_VAR(mode);
 QXL_VAR(module);
 QXL_VAR(module_x);
 QXL_VAR(module_y);
@@ -412,7 +380,6 @@ QXL_VAR(pedal_bg_y);
 QXL_VAR(phase);
 QXL_VAR(phone_success_chance);
 QXL_VAR(play_rev_sound);
-QXL_VAR(prompt);
 QXL_VAR(rev_gain);
 QXL_VAR(rev_pitch);
 QXL_VAR(rev_pitch_base);
@@ -453,7 +420,6 @@ QXL_VAR(skill_points);
 QXL_VAR(slot_block_id);
 QXL_VAR(slot_blocked);
 QXL_VAR(slot_exp);
-QXL_VAR(slot_hh);
 QXL_VAR(slot_level);
 QXL_VAR(slot_name);
 QXL_VAR(slot_perks);
@@ -701,3 +667,8 @@ STATS_CALL(struct_introspection_deck);
   static CGamePlaceholder qxl_placeholder_##name{#name};  \
   QXL_CONSTRUCTOR(name) { Game_RaiseUnavailable(#name); } \
   QXL_GLOBAL_SCRIPT(name) { Global(call_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
+// Binds a script of these files to its global name (bind_<name>, so that
+// another part's by-name binding of the same script never meets it).
+#define STATS_BIND_SCRIPT(name)               \
+  inline CVariableBinding bind_##name{#name}; \
+  QXL_GLOBAL_SCRIPT(name) { Global(bind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }

@@ -6,4 +6,3 @@
 #include "game/stats/StatsNames.h"
 
 GAME_PLACEHOLDER_BOUND(scr_rc_calc_money)
-GAME_PLACEHOLDER_BOUND(scr_ailment_cure)

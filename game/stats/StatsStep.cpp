@@ -432,4 +432,4 @@ QXL_SCRIPT(scr_stats_controller_update_stats) {
   }
 }
 
-GAME_BIND_SCRIPT(scr_stats_controller_update_stats)
+STATS_BIND_SCRIPT(scr_stats_controller_update_stats)

@@ -6,7 +6,5 @@
 #include "game/stats/StatsNames.h"
 
 GAME_PLACEHOLDER_BOUND(scr_create_gui_effect)
-GAME_PLACEHOLDER_BOUND(scr_create_passive_effect_flash_trait)
-GAME_PLACEHOLDER_BOUND(scr_create_passive_effect_flash_upgrade)
 GAME_PLACEHOLDER_BOUND(scr_create_stat_change_effect)
 GAME_PLACEHOLDER_BOUND(scr_tutorial_current_action)

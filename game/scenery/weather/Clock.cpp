@@ -113,8 +113,8 @@ QXL_SCRIPT(scr_get_time_string) {
   f.Return(CValue(text.c_str()));
 }
 
-GAME_BIND_SCRIPT(scr_time_tick)
-GAME_BIND_SCRIPT(scr_inc_time)
-GAME_BIND_SCRIPT(scr_increase_day)
-GAME_BIND_SCRIPT(scr_is_night)
-GAME_BIND_SCRIPT(scr_get_time_string)
+STATS_BIND_SCRIPT(scr_time_tick)
+STATS_BIND_SCRIPT(scr_inc_time)
+STATS_BIND_SCRIPT(scr_increase_day)
+STATS_BIND_SCRIPT(scr_is_night)
+STATS_BIND_SCRIPT(scr_get_time_string)

@@ -16,8 +16,6 @@ namespace ailment_test {
 
 using stats_kit::Obj;
 
-QXL_BUILTIN(array_delete);
-
 CValue Stats(const CScriptFrame& f) { return Obj(f, "obj_stats_controller"); }
 
 // Holds the kinds in slots 0.. with their timer maxima.

@@ -60,12 +60,12 @@ TEST(StatsStep, ClockRunsOnTheRoadAndDuskRises) {
       f.Of(s, var_time_hour) = CValue(21);
       f.Of(s, var_time_t) = CValue(0);
     }
-    if (n == 4) f.Of(Make(f, "obj_inventory"), var_active) = CValue(true);
+    if (n == 4) f.Of(Make(f, "obj_journal"), var_active) = CValue(true);
     if (n == 5) w.keys.insert(32);
     if (n == 6) {
       w.keys.clear();
       f.Of(s, var_time_t) = CValue(238);
-      f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_inventory")});
+      f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_journal")});
     }
   };
   w.after = [&](const CScriptFrame& f, int n) {

@@ -4,6 +4,5 @@
 
 #include "game/stats/StatsNames.h"
 
-QXL_BUILTIN(instance_find);
 QXL_BUILTIN(audio_emitter_create);
 QXL_BUILTIN(alarm_get);

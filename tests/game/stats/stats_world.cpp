@@ -40,33 +40,33 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define STATS_STAND_IN(name)                                         \
   QXL_SCRIPT(stats_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding standin_##name{#name};
-#define STATS_STAND_INS(X)                                                                                             \
-  X(scr_ailment_got)                                                                                                   \
-  X(scr_ailment_cure)                                                                                                  \
-  X(scr_rc_calc_money) X(scr_ailments_time_inc) X(scr_trigger_day_status_change) X(scr_trigger_new_day)                \
-      X(scr_create_day_change_vignette) X(scr_weather_change) X(scr_road_buffs_get_cost_mod) X(scr_road_log_reset) X(  \
-          scr_road_log_stat_change) X(scr_drive_ui_drunk) X(scr_banter_deck_shuffle) X(scr_introspection_get_name)     \
-          X(scr_black_out) X(scr_car_wear_get_id) X(scr_car_wear_inc) X(scr_close_car_menu) X(scr_upgrade_get_id) X(   \
-              scr_upgrade_got) X(scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain)                       \
-              X(scr_trait_get_current_slot) X(scr_trait_get_desc) X(scr_trait_get_id) X(scr_trait_get_name) X(         \
-                  scr_trait_lose) X(scr_skill_end_turn) X(scr_hh_get_desc) X(scr_hh_get_name) X(scr_hh_get_portrait)   \
-                  X(scr_hh_get_sprite) X(scr_hh_got_perk) X(scr_hh_kick) X(scr_hh_swap_slots) X(scr_create_gui_effect) \
-                      X(scr_create_passive_effect_flash_trait) X(scr_create_passive_effect_flash_upgrade)              \
-                          X(scr_create_stat_change_effect) X(scr_tutorial_current_action) X(                           \
-                              scr_road_event_do_wheel_effect) X(scr_threat_shatter_start) X(scr_road_event_add_armor)  \
-                              X(scr_road_event_select_attackers) X(scr_quest_get_id) X(scr_quest_objective_complete)   \
-                                  X(scr_quest_objective_uncomplete) X(scr_gb_close) X(scr_draw_glovebox)               \
-                                      X(scr_draw_glovebox_items) X(scr_draw_glovebox_items_only_pattern)               \
-                                          X(scr_sfx_play) X(scr_sound_fade_out) X(scr_open_options)                    \
-                                              X(scr_create_button) X(scr_create_button_text) X(scr_create_prompt)      \
-                                                  X(scr_create_prompt_empty) X(scr_draw_button) X(scr_tooltip_show)    \
-                                                      X(scr_draw_tooltip) X(scr_input_lclick)                          \
-                                                          X(scr_input_lclick_pressed) X(scr_input_lclick_released)     \
-                                                              X(scr_top_close_button_active) X(input_check)            \
-                                                                  X(input_check_pressed) X(input_check_released)       \
-                                                                      X(input_check_repeat)                            \
-                                                                          X(input_player_using_gamepad) X(quill)       \
-                                                                              X(quill_color_get)
+#define STATS_STAND_INS(X)                                                                                            \
+  X(scr_ailment_got)                                                                                                  \
+  X(scr_ailment_cure)                                                                                                 \
+  X(scr_rc_calc_money)                                                                                                \
+  X(scr_ailments_time_inc)                                                                                            \
+  X(scr_trigger_day_status_change) X(scr_trigger_new_day) X(scr_create_day_change_vignette) X(scr_weather_change) X(  \
+      scr_road_buffs_get_cost_mod) X(scr_road_log_reset) X(scr_road_log_stat_change) X(scr_drive_ui_drunk)            \
+      X(scr_banter_deck_shuffle) X(scr_introspection_get_name) X(scr_black_out) X(scr_car_wear_get_id) X(             \
+          scr_car_wear_inc) X(scr_close_car_menu) X(scr_upgrade_get_id) X(scr_upgrade_got)                            \
+          X(scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain) X(scr_trait_get_current_slot) X(          \
+              scr_trait_get_desc) X(scr_trait_get_id) X(scr_trait_get_name) X(scr_trait_lose) X(scr_skill_end_turn)   \
+              X(scr_hh_get_desc) X(scr_hh_get_name) X(scr_hh_get_portrait) X(scr_hh_get_sprite) X(scr_hh_got_perk) X( \
+                  scr_hh_kick) X(scr_hh_swap_slots) X(scr_create_gui_effect) X(scr_create_passive_effect_flash_trait) \
+                  X(scr_create_passive_effect_flash_upgrade) X(scr_create_stat_change_effect)                         \
+                      X(scr_tutorial_current_action) X(scr_road_event_do_wheel_effect) X(scr_threat_shatter_start)    \
+                          X(scr_road_event_add_armor) X(scr_road_event_select_attackers) X(scr_quest_get_id)          \
+                              X(scr_quest_objective_complete) X(scr_quest_objective_uncomplete) X(scr_gb_close)       \
+                                  X(scr_draw_glovebox) X(scr_draw_glovebox_items)                                     \
+                                      X(scr_draw_glovebox_items_only_pattern) X(scr_sfx_play) X(scr_sound_fade_out)   \
+                                          X(scr_open_options) X(scr_create_button) X(scr_create_button_text)          \
+                                              X(scr_create_prompt) X(scr_create_prompt_empty) X(scr_draw_button)      \
+                                                  X(scr_tooltip_show) X(scr_draw_tooltip) X(scr_input_lclick)         \
+                                                      X(scr_input_lclick_pressed) X(scr_input_lclick_released)        \
+                                                          X(scr_top_close_button_active) X(input_check)               \
+                                                              X(input_check_pressed) X(input_check_released)          \
+                                                                  X(input_check_repeat) X(input_player_using_gamepad) \
+                                                                      X(quill) X(quill_color_get)
 STATS_STAND_INS(STATS_STAND_IN)
 
 QXL_SCRIPT(stats_stand_in_no_op) {}
@@ -119,11 +119,13 @@ void Record(const char* name, int32_t argc, RValue* args) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                        \
     }                                                                                                 \
   }
-#define STATS_RECORDERS(X)                                                                           \
-  X(draw_sprite, 1)                                                                                  \
-  X(draw_sprite_ext, 1)                                                                              \
-  X(draw_text, 0) X(draw_text_ext, 0) X(draw_rectangle, 0) X(draw_surface, 0) X(draw_surface_ext, 0) \
-      X(draw_set_colour, 0) X(draw_set_alpha, 0) X(shader_set, 0) X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
+#define STATS_RECORDERS(X)                                                                                  \
+  X(draw_sprite, 1)                                                                                         \
+  X(draw_sprite_ext, 1)                                                                                     \
+  X(draw_text, 0)                                                                                           \
+  X(draw_text_ext, 0)                                                                                       \
+  X(draw_rectangle, 0) X(draw_surface, 0) X(draw_surface_ext, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) \
+      X(shader_set, 0) X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
 STATS_RECORDERS(STATS_RECORDER)
 
 // Sound calls: logged, then made.
@@ -210,8 +212,8 @@ QXL_EVENT(obj_stats_probe, Create, 0) {
   Global(call_struct_introspection_deck) = CValue::Method(&qxl_Script_stats_stand_in_deck, nullptr);
   Global(var_stats_probe_steps) = CValue(0);
   // What the first setup leaves for the rest of the game.
-  for (const CVariableBinding* flag : {&var_LOST_FOCUS, &var_DEBUG_COMMANDS, &var_TRAILER_BUILD, &var_RACING,
-                                       &var_IS_LOADING, &var_PAUSE_FROM_GAME, &var_ALL_MENUS_UNLOCKED}) {
+  for (const CVariableBinding* flag : {&var_LOST_FOCUS, &var_STREAMER_MODE, &var_DEBUG_COMMANDS, &var_TRAILER_BUILD,
+                                       &var_RACING, &var_IS_LOADING, &var_PAUSE_FROM_GAME, &var_ALL_MENUS_UNLOCKED}) {
     Global(*flag) = CValue(false);
   }
   Global(var_MENU_COL) = CValue(1448724);
@@ -241,6 +243,11 @@ QXL_EVENT(obj_stats_probe, Step, 2) {
   if (w == nullptr) return;
   if (w->after) w->after(f, n);
   if (w->frames > 0 && n >= w->frames) f.Call(fn_game_end);
+}
+
+// The GUI passes are the compositor's: the recorded frame ends before them.
+QXL_EVENT(obj_stats_probe, Draw, 74) {
+  if (g_statsWorld != nullptr) g_statsWorld->recording = false;
 }
 
 QXL_EVENT(obj_stats_probe, Draw, 64) {

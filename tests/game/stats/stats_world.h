@@ -31,7 +31,7 @@ struct StatsWorld {
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::vector<std::string> draws;  // drawing calls while recording
-  bool recording = false;
+  bool recording = false;          // until the GUI passes of the frame
   std::set<int> keys;              // keys held, as keyboard_check answers
   std::vector<std::string> audio;  // the sound calls made, always (they still play)
   bool fakeSounds = false;         // sound calls are only logged; a play answers 555
