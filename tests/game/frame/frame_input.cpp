@@ -9,8 +9,23 @@
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
+#include "game/stats/StatsNames.h"
 
 namespace frame_input {
+
+// The run record's services that no part of this game provides: answered
+// before the record is made (this object comes first in the room).
+QXL_SCRIPT(frame_input_no_service) {}
+QXL_CONSTRUCTOR(frame_input_introspection_deck) {
+  f.Self(var_discard_pile_setup) = CValue::Method(&qxl_Script_frame_input_no_service, f.self);
+}
+QXL_EVENT(obj_frame_input_services, Create, 0) {
+  for (const CVariableBinding* name :
+       {&call_scr_road_log_reset, &call_scr_road_buffs_get_cost_mod, &call_scr_banter_deck_shuffle}) {
+    Global(*name) = CValue::Method(&qxl_Script_frame_input_no_service, nullptr);
+  }
+  Global(call_struct_introspection_deck) = CValue::Method(&qxl_Script_frame_input_introspection_deck, nullptr);
+}
 
 QXL_VAR(fi_steps);
 QXL_VAR(fi_gamepad);

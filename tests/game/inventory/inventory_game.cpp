@@ -9,6 +9,7 @@
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
+#include "game/stats/StatsNames.h"
 
 namespace inventory_game {
 
@@ -87,6 +88,18 @@ QXL_SCRIPT(probe_top_close) {
 
 void Bind(const CVariableBinding& name, ScriptFunction script) { Global(name) = CValue::Method(script, nullptr); }
 
+// The run record's services that no part of this game provides: answered
+// before the record is made (this object comes first in the room).
+QXL_SCRIPT(probe_no_service) {}
+QXL_CONSTRUCTOR(probe_introspection_deck) {
+  f.Self(var_discard_pile_setup) = CValue::Method(&qxl_Script_probe_no_service, f.self);
+}
+QXL_EVENT(obj_probe_inventory_services, Create, 0) {
+  Bind(call_scr_road_log_reset, &qxl_Script_probe_no_service);
+  Bind(call_scr_road_buffs_get_cost_mod, &qxl_Script_probe_no_service);
+  Bind(call_struct_introspection_deck, &qxl_Script_probe_introspection_deck);
+}
+
 QXL_EVENT(obj_probe_inventory, Create, 0) {
   Global(var_inv_log) = CValue("");
   Global(var_inv_steps) = CValue(0);
@@ -127,9 +140,9 @@ void CreateFacts(const CScriptFrame& f) {
   Log("outside " + TextOf(f.Call(fn_surface_get_width, {surface})) + "x" +
       TextOf(f.Call(fn_surface_get_height, {surface})));
   // The front seats stand beside the 9-column trunk: their top-left cells are taken.
-  Log("seat cells " + TextOf(f.Of(inv, var_slot_empty)[9][0].Get()) + " " + TextOf(f.Of(inv, var_slot_empty)[9][6].Get()) +
-      " " + TextOf(f.Of(inv, var_slot_empty)[4][3].Get()) + " cut " + TextOf(f.Of(inv, var_slot_disabled)[3][8].Get()) +
-      " " + TextOf(f.Of(inv, var_slot_disabled)[4][8].Get()));
+  Log("seat cells " + TextOf(f.Of(inv, var_slot_empty)[9][0].Get()) + " " +
+      TextOf(f.Of(inv, var_slot_empty)[9][6].Get()) + " " + TextOf(f.Of(inv, var_slot_empty)[4][3].Get()) + " cut " +
+      TextOf(f.Of(inv, var_slot_disabled)[3][8].Get()) + " " + TextOf(f.Of(inv, var_slot_disabled)[4][8].Get()));
   const CValue es = f.Of(inv, var_extra_space_inventory);
   Log("companion " + TextOf(f.Of(es, var_slot_disabled)[9][9].Get()) + " " +
       TextOf(f.Of(es, var_slot_hover)[0][0].Get()) + " options " + TextOf(f.Of(es, var_rc_menu_option).Get()));
@@ -305,7 +318,8 @@ void SetLegendCase(const CScriptFrame& f, const LegendCase& c) {
 void CleanUp(const CScriptFrame& f) {
   const CValue inv = Inventory(f);
   std::vector<CValue> surfaces;
-  for (const CVariableBinding* s : {&var_outside_grid_surf, &var_outside_grid_mask_surf, &var_outside_grid_mask_surf_done})
+  for (const CVariableBinding* s :
+       {&var_outside_grid_surf, &var_outside_grid_mask_surf, &var_outside_grid_mask_surf_done})
     surfaces.push_back(f.Of(inv, *s).Get());
   f.Call(fn_surface_free, {surfaces[1]});  // one already lost
   f.Call(fn_instance_destroy, {inv});

@@ -1,0 +1,11 @@
+// Scripts of the road scripts that the run record and the dashboard call before
+// their owner has written them: each raises "<script> is not available in
+// this build" and is listed with the placeholders; the owner replaces it here.
+// Invariant: each is bound to its global name, where tests put stand-ins.
+#include "game/GamePlaceholder.h"
+#include "game/stats/StatsNames.h"
+
+GAME_PLACEHOLDER_BOUND(scr_road_buffs_get_cost_mod)
+GAME_PLACEHOLDER_BOUND(scr_road_log_reset)
+GAME_PLACEHOLDER_BOUND(scr_road_log_stat_change)
+GAME_PLACEHOLDER_BOUND(scr_drive_ui_drunk)
