@@ -11,6 +11,7 @@
 #include "game/frame/TextTables.h"
 #include "game/skills/SkillNames.h"
 #include "game/skills/SkillScripts.h"
+#include "game/stats/StatsNames.h"
 
 namespace skills_scene {
 
@@ -26,10 +27,27 @@ QXL_SCRIPT(skills_scene_colour) { f.Return(CValue(4831836)); }
 
 CValue Id(const CScriptFrame& f, const char* name) { return f.Call(qxl_Script_scr_skill_get_id, {name}); }
 
+// The run record's services that no part of this game provides.
+QXL_SCRIPT(skills_scene_no_service) {}
+QXL_CONSTRUCTOR(skills_scene_introspection_deck) {
+  f.Self(var_discard_pile_setup) = CValue::Method(&qxl_Script_skills_scene_no_service, f.self);
+}
+QXL_EVENT(obj_skills_scene_services, Create, 0) {
+  for (const CVariableBinding* name :
+       {&call_scr_road_log_reset, &call_scr_road_buffs_get_cost_mod, &call_scr_banter_deck_shuffle}) {
+    Global(*name) = CValue::Method(&qxl_Script_skills_scene_no_service, nullptr);
+  }
+  Global(call_struct_introspection_deck) = CValue::Method(&qxl_Script_skills_scene_introspection_deck, nullptr);
+}
+
 QXL_EVENT(obj_skill_probe, Create, 0) {
   Global(skcall_scr_skill_threat_get_note_sprite) = CValue::Method(&qxl_Script_skills_scene_note_sprite, nullptr);
   Global(skcall_scr_skill_threat_get_note_icon_sprite) = CValue::Method(&qxl_Script_skills_scene_note_icon, nullptr);
   Global(skcall_scr_skill_threat_get_color) = CValue::Method(&qxl_Script_skills_scene_colour, nullptr);
+  // The resources are the run record's subject, not this scene's, and it
+  // draws nothing here (this game has no compositor).
+  Global(skcall_scr_stat_change) = CValue::Method(&qxl_Script_skills_scene_no_service, nullptr);
+  f.Call(fn_variable_instance_set, {Game_ObjectIndex(f, "obj_stats_controller"), "visible", false});
   Global(var_TEXT_COL) = CValue(16777215);
   Global(var_TEXT_COL_GOOD) = CValue(65280);
   Global(var_TEXT_COL_BAD) = CValue(255);
