@@ -11,8 +11,6 @@
 
 namespace glossary_texts {
 
-std::string TextOf(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
-
 const TextTableDesc kDefinitions{
     "definitions.tmr",
     &var_definitions,
@@ -55,7 +53,7 @@ QXL_EVENT(obj_menu_text_list, Create, 0) { TextTable_Read(f, f.self, glossary_te
 
 QXL_SCRIPT(scr_definition_get_name) {
   const CValue list = Game_ObjectIndex(f, "obj_definition_list");
-  const std::string wanted = glossary_texts::TextOf(f.Arg(0));
+  const std::string wanted = Game_TextOf(f.Arg(0));
   CValue result("undefined");
   const int32_t count = f.Of(list, var_definitions).Int();
   for (int32_t k = 0; k < count; ++k) {
@@ -66,7 +64,7 @@ QXL_SCRIPT(scr_definition_get_name) {
 }
 
 QXL_SCRIPT(scr_string_replace_definitions) {
-  std::string text = glossary_texts::TextOf(f.Arg(0));
+  std::string text = Game_TextOf(f.Arg(0));
   if (!text.empty() && text[0] == '!') {
     f.Return(CValue(text.substr(1).c_str()));
     return;
@@ -74,26 +72,25 @@ QXL_SCRIPT(scr_string_replace_definitions) {
   const CValue list = Game_ObjectIndex(f, "obj_definition_list");
   const int32_t count = f.Of(list, var_definitions).Int();
   for (int32_t k = 0; k < count; ++k) {
-    Text_ReplaceAll(&text, glossary_texts::TextOf(f.Of(list, var_def_dev_name)[k]),
-                    glossary_texts::TextOf(f.Of(list, var_def_name)[k]));
+    Text_ReplaceAll(&text, Game_TextOf(f.Of(list, var_def_dev_name)[k]), Game_TextOf(f.Of(list, var_def_name)[k]));
   }
   f.Return(CValue(text.c_str()));
 }
 
 QXL_SCRIPT(scr_menu_text_get) {
-  const std::string wanted = glossary_texts::TextOf(f.Arg(0));
+  const std::string wanted = Game_TextOf(f.Arg(0));
   const CValue list = Game_ObjectIndex(f, "obj_menu_text_list");
   std::string text = "ERROR no menu text found matching: " + wanted;
   const int32_t count = f.Of(list, var_texts).Int();
   for (int32_t k = 0; k < count; ++k) {
     const CValue dev = f.Of(list, var_text_dev_name)[k];
-    if (dev.Text() != nullptr && wanted == dev.Text()) text = glossary_texts::TextOf(f.Of(list, var_text_name)[k]);
+    if (dev.Text() != nullptr && wanted == dev.Text()) text = Game_TextOf(f.Of(list, var_text_name)[k]);
   }
   // The placeholders are counted once; each fill replaces the first "%t" left.
   int32_t placeholders = 0;
   for (size_t at = text.find("%t"); at != std::string::npos; at = text.find("%t", at + 2)) ++placeholders;
   for (int32_t i = 0; i < placeholders && i + 1 < f.argc; ++i) {
-    const std::string value = glossary_texts::TextOf(f.Call(fn_string, {f.Arg(i + 1)}));
+    const std::string value = Game_TextOf(f.Call(fn_string, {f.Arg(i + 1)}));
     const size_t at = text.find("%t");
     if (at != std::string::npos) text.replace(at, 2, value);
   }

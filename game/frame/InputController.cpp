@@ -38,10 +38,6 @@ bool UsingGamepad(const CScriptFrame& f) { return Game_CallByName(f, var_input_p
 // The built-in `room`.
 bool InGameRoom(const CScriptFrame&) { return Room_CurrentIndex() == kGameRoom; }
 
-bool Exists(const CScriptFrame& f, const char* object) {
-  return f.Call(fn_instance_exists, {Game_ObjectIndex(f, object)}).Bool();
-}
-
 bool PanelOpen(const CScriptFrame& f, const char* side) {
   return Game_CallByName(f, var_scr_top_close_button_active, {CValue(side)}).Bool();
 }
@@ -56,13 +52,13 @@ void DeadzoneMode(const CScriptFrame& f) {
   const CValue previous = f.Self(var_gp_deadzone_mode);
   int mode = 0;
   if (InGameRoom(f)) {
-    if (!PanelOpen(f, "left") && !PanelOpen(f, "right") && !Exists(f, "obj_road_event") &&
+    if (!PanelOpen(f, "left") && !PanelOpen(f, "right") && !Game_InstanceExists(f, "obj_road_event") &&
         !f.Of(Game_ObjectIndex(f, "obj_glovebox_lid"), var_gp_gb_mode).Bool()) {
       mode = 1;
     }
     const CValue map = Game_ObjectIndex(f, "obj_map");
-    if (Exists(f, "obj_map") && f.Of(map, var_show).Bool() && CValue(f.Of(map, var_gp_mode)) == CValue("normal") &&
-        !f.Of(map, var_gp_calendar_focus).Bool()) {
+    if (Game_InstanceExists(f, "obj_map") && f.Of(map, var_show).Bool() &&
+        CValue(f.Of(map, var_gp_mode)) == CValue("normal") && !f.Of(map, var_gp_calendar_focus).Bool()) {
       mode = 1;
     }
   }
@@ -153,7 +149,7 @@ QXL_EVENT(obj_input_controller, Create, 0) {
   f.Self(var_gp_legend_w_original) = CValue(0);
   f.Self(var_gp_legend_w) = CValue(0);
   input_controller::SetThresholds(f, CValue(0.7));
-  if (!input_controller::Exists(f, "obj_gamepad_screen_controller")) {
+  if (!Game_InstanceExists(f, "obj_gamepad_screen_controller")) {
     f.Call(fn_instance_create_depth,
            {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_gamepad_screen_controller")});
   }

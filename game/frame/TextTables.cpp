@@ -98,6 +98,12 @@ CValue Game_BuiltinVariable(const CScriptFrame& f, const char* name) {
 
 CValue Game_ObjectIndex(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {name}); }
 
+bool Game_InstanceExists(const CScriptFrame& f, const char* name) {
+  return f.Call(fn_instance_exists, {Game_ObjectIndex(f, name)}).Bool();
+}
+
+std::string Game_TextOf(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
+
 void TextTable_Read(const CScriptFrame& f, ZqrObjectBase* list, const TextTableDesc& desc) {
   Var(list, *desc.count) = CValue(0);
   const CValue file = f.Call(fn_file_text_open_read, {desc.file});

@@ -60,3 +60,7 @@ void Text_ReplaceAll(std::string* text, const std::string& what, const std::stri
 
 // The index of the named object: reading a variable through it reads its first instance.
 CValue Game_ObjectIndex(const CScriptFrame& f, const char* name);
+// Whether an instance of the named object exists.
+bool Game_InstanceExists(const CScriptFrame& f, const char* name);
+// A value's text, or the empty text when it holds none.
+std::string Game_TextOf(const CValue& v);

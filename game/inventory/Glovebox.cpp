@@ -17,10 +17,6 @@ namespace glovebox {
 CValue Inventory(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_inventory"); }
 CValue Lid(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_glovebox_lid"); }
 
-bool Exists(const CScriptFrame& f, const char* object) {
-  return f.Call(fn_instance_exists, {Game_ObjectIndex(f, object)}).Bool();
-}
-
 void PlayLidSound(const CScriptFrame& f, const char* sound) {
   Game_CallByName(f, var_scr_sfx_play, {f.Call(fn_asset_get_index, {sound}), false});
 }
@@ -85,13 +81,13 @@ QXL_SCRIPT(scr_gb_close) {
 }
 
 QXL_SCRIPT(scr_gb_gp_can_open) {
-  using glovebox::Exists;
   const bool can = !f.Of(glovebox::Inventory(f), var_active).Bool() &&
                    !f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_cm_active).Bool() &&
                    !Game_CallByName(f, var_scr_top_close_button_active, {"left"}).Bool() &&
                    !Game_CallByName(f, var_scr_top_close_button_active, {"right"}).Bool() &&
-                   !Exists(f, "obj_road_event") && !Exists(f, "obj_introspection") &&
-                   !Exists(f, "obj_gui_sprite_scrolling") && !Exists(f, "obj_hh_stop_buttons");
+                   !Game_InstanceExists(f, "obj_road_event") && !Game_InstanceExists(f, "obj_introspection") &&
+                   !Game_InstanceExists(f, "obj_gui_sprite_scrolling") &&
+                   !Game_InstanceExists(f, "obj_hh_stop_buttons");
   f.Return(CValue(can));
 }
 

@@ -12,12 +12,6 @@
 
 namespace inventory_events {
 
-bool Exists(const CScriptFrame& f, const char* object) {
-  return f.Call(fn_instance_exists, {Game_ObjectIndex(f, object)}).Bool();
-}
-
-std::string TextOf(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
-
 const char kSelectPickUp[] = "[spr_gp_icon_face1,0]: Select. [spr_gp_icon_face3,0]: Pick up.";
 
 // The hovered seat's hints; a seat without a social slot shows no hitchhiker hint.
@@ -49,29 +43,30 @@ QXL_EVENT(obj_inventory, Step, 2) {
   const CValue input = Game_ObjectIndex(f, "obj_input_controller");
   const bool gamepad = Game_CallByName(f, var_input_player_using_gamepad, {CValue()}).Bool() &&
                        !f.Of(Game_ObjectIndex(f, "obj_stats_controller"), var_gp_status_mode).Bool() &&
-                       !Exists(f, "obj_tutorial");
-  const bool focusLeft = TextOf(f.Of(input, var_gamepad_screen_focus)) == "left";
+                       !Game_InstanceExists(f, "obj_tutorial");
+  const bool focusLeft = Game_TextOf(f.Of(input, var_gamepad_screen_focus)) == "left";
   const bool focusRight = !focusLeft && !Game_CallByName(f, var_scr_top_close_button_active, {"right"}).Bool();
   f.Self(var_gp_rc_just_opened) = CValue(false);
   f.Self(var_gp_just_picked_up_item) = CValue(false);
   f.Self(var_gp_just_picked_up_seat) = CValue(false);
   f.Self(var_inventory_just_opened) = CValue(false);
   f.Self(var_rc_menu_active_this_step) = CValue(false);
-  if (!f.Self(var_active).Bool() || TextOf(f.Self(var_mode)) == "upgrades" || !gamepad) return;
-  if (Exists(f, "obj_hh_menu") && !focusLeft) return;
+  if (!f.Self(var_active).Bool() || Game_TextOf(f.Self(var_mode)) == "upgrades" || !gamepad) return;
+  if (Game_InstanceExists(f, "obj_hh_menu") && !focusLeft) return;
   if (!focusLeft && !focusRight && f.Self(var_active_shop).Get() == -4.0) return;
   const CValue garage = Game_ObjectIndex(f, "obj_garage_ui");
-  const bool garageOpen = Exists(f, "obj_garage_ui") && !focusLeft;
-  const bool customize = garageOpen && TextOf(f.Of(garage, var_mode)) == "customize";
-  const bool repair = garageOpen && TextOf(f.Of(garage, var_mode)) == "repair";
+  const bool garageOpen = Game_InstanceExists(f, "obj_garage_ui") && !focusLeft;
+  const bool customize = garageOpen && Game_TextOf(f.Of(garage, var_mode)) == "customize";
+  const bool repair = garageOpen && Game_TextOf(f.Of(garage, var_mode)) == "repair";
   const CVarRef legend = f.Of(input, var_gp_legend_string);
   if (!customize && !repair) {
     f.Of(input, var_draw_gp_legend) = CValue(true);
     legend = CValue(kSelectPickUp);
   }
   const CValue shop = f.Self(var_active_shop);
-  if (f.Call(fn_instance_exists, {shop}).Bool() && !customize && !repair && !Exists(f, "obj_gas_interface")) {
-    const bool home = TextOf(f.Of(shop, var_shop_type)) == "home";
+  if (f.Call(fn_instance_exists, {shop}).Bool() && !customize && !repair &&
+      !Game_InstanceExists(f, "obj_gas_interface")) {
+    const bool home = Game_TextOf(f.Of(shop, var_shop_type)) == "home";
     legend = CValue("[spr_gp_icon_face1,0]: Select. [spr_gp_icon_face3,0]: Pick up. [spr_gp_icon_face4,0]: Sell.");
     if (home) legend = CValue(kSelectPickUp);
     if (!focusLeft) {
@@ -80,8 +75,8 @@ QXL_EVENT(obj_inventory, Step, 2) {
     }
   }
   if (focusRight) {
-    legend = CValue(
-        "[spr_gp_icon_face1,0]: Select. [spr_gp_icon_face3,0]: Pick up. [spr_gp_icon_face4,0]: Move to trunk.");
+    legend =
+        CValue("[spr_gp_icon_face1,0]: Select. [spr_gp_icon_face3,0]: Pick up. [spr_gp_icon_face4,0]: Move to trunk.");
     if (f.Self(var_gp_floating_hh_hovered).Bool()) legend = CValue("[spr_gp_icon_face1,0]: Open Hitchhiker Menu");
   }
   if (!focusLeft) return;

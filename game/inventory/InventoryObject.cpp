@@ -336,9 +336,9 @@ void KickButton(const CScriptFrame& f, double bgX, double bgY, double bgW, doubl
   f.Self(var_hh_kick_button_x) = CValue(bgX + bgW + 4 + bgW * 0.5 - bw * 0.5);
   f.Self(var_hh_kick_button_y) = CValue(bgY + bgH - 2 - bh);
   const CValue depth(kDepth - 1);
-  const CValue button = Game_CallByName(
-      f, var_scr_create_button,
-      {f.Self(var_hh_kick_button_x).Get(), f.Self(var_hh_kick_button_y).Get(), depth, sprite, bw, bh});
+  const CValue button =
+      Game_CallByName(f, var_scr_create_button,
+                      {f.Self(var_hh_kick_button_x).Get(), f.Self(var_hh_kick_button_y).Get(), depth, sprite, bw, bh});
   f.Self(var_hh_kick_button) = button;
   if (button.IsUndefined()) return;  // no interface kit in this build
   f.Call(fn_variable_instance_set, {button, "persistent", true});

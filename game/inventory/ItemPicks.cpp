@@ -16,8 +16,6 @@
 
 namespace item_picks {
 
-std::string TextOf(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
-
 struct TagString {
   std::vector<std::string> wanted;
   std::vector<std::string> excluded;  // the names, every "!" removed
@@ -27,7 +25,7 @@ TagString Split(const CScriptFrame& f, const CValue& text) {
   TagString out;
   const CValue tags = f.Call(qxl_Script_scr_string_get_tags_arr, {text});
   for (int32_t i = 0; i < tags.Length(); ++i) {
-    std::string tag = TextOf(tags[i]);
+    std::string tag = Game_TextOf(tags[i]);
     if (!tag.empty() && tag[0] == '!') {
       Text_ReplaceAll(&tag, "!", "");
       out.excluded.push_back(tag);
@@ -154,7 +152,7 @@ QXL_SCRIPT(scr_item_array_get_from_tag_string) {
 
 QXL_SCRIPT(scr_item_get_from_pool) {
   using namespace item_picks;
-  const std::string name = TextOf(f.Arg(0));
+  const std::string name = Game_TextOf(f.Arg(0));
   for (const Pool& pool : kPools) {
     if (name != pool.name) continue;
     CValue result = f.Call(qxl_Script_scr_item_get_from_tag_string, {pool.tags});

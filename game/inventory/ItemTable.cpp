@@ -18,8 +18,6 @@
 
 namespace item_table {
 
-std::string TextOf(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
-
 // A count of whole units as the table writes it into texts ("5", not "5.00").
 std::string Whole(const CValue& v) {
   const bool number = v.Kind() == VALUE_REAL || v.Kind() == VALUE_INT32 || v.Kind() == VALUE_INT64;
@@ -94,9 +92,9 @@ void StoreAt(const CScriptFrame& f, ZqrObjectBase* list, const CVariableBinding&
   if (closes) Var(list, count)[n] = CValue(at + 1);
 }
 
-#define ITEM_LIST_STORE(fn, field, count, closes)                                          \
-  void fn(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) {    \
-    StoreAt(f, list, var_##field, var_##count, n, value, closes);                          \
+#define ITEM_LIST_STORE(fn, field, count, closes)                                       \
+  void fn(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) { \
+    StoreAt(f, list, var_##field, var_##count, n, value, closes);                       \
   }
 ITEM_LIST_STORE(ConsStat, item_cons_stat, item_cons_stats, false)
 ITEM_LIST_STORE(ConsAmount, item_cons_stat_amount, item_cons_stats, true)
@@ -111,29 +109,41 @@ ITEM_LIST_STORE(BonusBuff, item_bonus_buff, item_bonus_buffs, true)
 // The glossary pass, then the last resource change and the last cure read
 // before this line fill their markers.
 void Description(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) {
-  std::string text = TextOf(f.Call(qxl_Script_scr_string_replace_definitions, {value}));
+  std::string text = Game_TextOf(f.Call(qxl_Script_scr_string_replace_definitions, {value}));
   const int32_t stats = CountAt(list, var_item_cons_stats, n);
   if (stats > 0) {
     const CValue stat = At2(list, var_item_cons_stat, n, stats - 1);
-    Text_ReplaceAll(&text, "\xC2\xA7st", TextOf(f.Call(qxl_Script_scr_definition_get_name, {stat})));
-    Text_ReplaceAll(&text, "\xC2\xA7" "amnt", Whole(At2(list, var_item_cons_stat_amount, n, stats - 1)));
+    Text_ReplaceAll(&text, "\xC2\xA7st", Game_TextOf(f.Call(qxl_Script_scr_definition_get_name, {stat})));
+    Text_ReplaceAll(&text,
+                    "\xC2\xA7"
+                    "amnt",
+                    Whole(At2(list, var_item_cons_stat_amount, n, stats - 1)));
   }
   const int32_t cures = CountAt(list, var_item_cures, n);
   if (cures > 0) {
     const CValue id = Game_CallByName(f, var_scr_ailment_get_id, {At2(list, var_item_cure, n, cures - 1)});
-    Text_ReplaceAll(&text, "\xC2\xA7" "cure", TextOf(Game_CallByName(f, var_scr_ailment_get_name, {id})));
+    Text_ReplaceAll(&text,
+                    "\xC2\xA7"
+                    "cure",
+                    Game_TextOf(Game_CallByName(f, var_scr_ailment_get_name, {id})));
   }
   Var(list, var_item_desc)[n] = CValue(text.c_str());
 }
 
 // No glossary pass here; only the last bonus change fills its markers.
 void BonusText(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) {
-  std::string text = TextOf(value);
+  std::string text = Game_TextOf(value);
   const int32_t stats = CountAt(list, var_item_bonus_cons_stats, n);
   if (stats > 0) {
     const CValue stat = At2(list, var_item_bonus_cons_stat, n, stats - 1);
-    Text_ReplaceAll(&text, "\xC2\xA7" "bst", TextOf(f.Call(qxl_Script_scr_definition_get_name, {stat})));
-    Text_ReplaceAll(&text, "\xC2\xA7" "bamnt", Whole(At2(list, var_item_bonus_cons_stat_amount, n, stats - 1)));
+    Text_ReplaceAll(&text,
+                    "\xC2\xA7"
+                    "bst",
+                    Game_TextOf(f.Call(qxl_Script_scr_definition_get_name, {stat})));
+    Text_ReplaceAll(&text,
+                    "\xC2\xA7"
+                    "bamnt",
+                    Whole(At2(list, var_item_bonus_cons_stat_amount, n, stats - 1)));
   }
   Var(list, var_item_bonus_text)[n] = CValue(text.c_str());
 }
@@ -156,8 +166,8 @@ void After(const CScriptFrame& f, ZqrObjectBase* list) {
     // Items fit the car's grids: at least one cell, at most 9 x 7.
     Var(list, var_item_w)[n] = CValue(std::clamp(CValue(At(list, var_item_w, n)).Real(), 1.0, 9.0));
     Var(list, var_item_h)[n] = CValue(std::clamp(CValue(At(list, var_item_h, n)).Real(), 1.0, 7.0));
-    if (TextOf(At(list, var_item_type, n)) == "book") {
-      Var(list, var_item_desc)[n] = CValue((TextOf(At(list, var_item_desc, n)) + kReadingLine).c_str());
+    if (Game_TextOf(At(list, var_item_type, n)) == "book") {
+      Var(list, var_item_desc)[n] = CValue((Game_TextOf(At(list, var_item_desc, n)) + kReadingLine).c_str());
     }
   }
 }
