@@ -4,8 +4,8 @@
 // (scriptlibs/text/shaders) and is built into this writer.
 // Invariant: the vertex stage's inputs are the text vertex format's five
 // elements in its order (POSITION0, NORMAL0, COLOR0, TEXCOORD0, COLOR1), and
-// the MSDF pixel block's table gives each uniform the std140 offset its
-// GLSL declaration has.
+// each block's table (the vertex block, shared by both, and the MSDF pixel
+// block) gives each uniform the std140 offset its GLSL declaration has.
 #pragma once
 
 #include <vector>
