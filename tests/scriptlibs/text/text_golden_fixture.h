@@ -145,6 +145,7 @@ class TextGoldenFixture : public TextBuildTest {
   }
   // Distances for an MSDF block in every cell: 0.5 on the block's edge,
   // rising by 1/4 a texel inwards (a range of 4), the same in all channels.
+  // A glyph's quad covers 6 x 10 texels, a texel of room around the block.
   static CValue DistanceAtlas() {
     return SpriteOf(CELLS * kCell, 16, [] {
       for (int32_t y = 0; y < 16; ++y) {
