@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #include "engine/graphics/Shader.h"
+#include "engine/graphics/ShaderProgram.h"
 #include "tests/scriptlibs/text/text_golden_fixture.h"
 
 namespace text_shaders_test {
@@ -113,6 +117,55 @@ class TextGoldenShaders : public text_golden_fixture::TextGoldenFixture {
   }
 };
 
+// The uniform tables shipped with the shaders give each member the offset
+// (and arrays the 16-byte stride) that the driver gives the GLSL block;
+// a value written through a wrong offset would land in another uniform.
+TEST_F(TextGoldenShaders, TablesMatchTheDriversBlockLayout) {
+  ASSERT_NE(glGetString(GL_VERSION), nullptr) << "no current GL context";
+  for (const DataFileShaderDesc& shader : DataFileQuillTextShaders()) {
+    SCOPED_TRACE(shader.name);
+    ShaderStageInfo stages[2];
+    ASSERT_TRUE(ShaderStageInfo_Read(shader.vertex.data(), shader.vertex.size(), &stages[0]));
+    ASSERT_TRUE(ShaderStageInfo_Read(shader.pixel.data(), shader.pixel.size(), &stages[1]));
+    const GLuint program = glCreateProgram();
+    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    for (int32_t i = 0; i < 2; ++i) {
+      const GLuint stage = glCreateShader(kinds[i]);
+      const char* text = stages[i].bytecode.c_str();
+      glShaderSource(stage, 1, &text, nullptr);
+      glCompileShader(stage);
+      glAttachShader(program, stage);
+      glDeleteShader(stage);
+    }
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    int32_t checked = 0;
+    for (const ShaderStageInfo& stage : stages) {
+      for (const ShaderStageUniform& u : stage.uniforms) {
+        SCOPED_TRACE(u.name);
+        const char* name = u.name.c_str();
+        GLuint index = GL_INVALID_INDEX;
+        glGetUniformIndices(program, 1, &name, &index);
+        ASSERT_NE(index, GL_INVALID_INDEX);
+        GLint offset = -1, stride = -1, size = 0;
+        glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+        glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_ARRAY_STRIDE, &stride);
+        glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_SIZE, &size);
+        EXPECT_EQ(offset, u.offset);
+        EXPECT_EQ(size, std::max(u.arrayLength, 1));
+        if (u.arrayLength > 0 && u.name != "kvg_Matrices") {
+          EXPECT_EQ(stride, 16);
+        }
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 20);
+    glDeleteProgram(program);
+  }
+}
+
 TEST_F(TextGoldenShaders, ElementColoursAndSkewChangeThePlainText) {
   const char* text = "ab cd ef";
   const std::vector<uint8_t> plain = Draw(text);
@@ -137,7 +190,8 @@ TEST_F(TextGoldenShaders, ElementColoursAndSkewChangeThePlainText) {
   // The region leaves glyphs outside it as they were: "ab" (x 4..17) is plain.
   const std::vector<uint8_t> region = DrawWith(cases[4].uniforms, text);
   for (int32_t y = 0; y < kH; ++y) {
-    for (int32_t x = 0; x < 17; ++x) ASSERT_EQ(region[(size_t(y) * kW + x) * 4 + 1], plain[(size_t(y) * kW + x) * 4 + 1]);
+    for (int32_t x = 0; x < 17; ++x)
+      ASSERT_EQ(region[(size_t(y) * kW + x) * 4 + 1], plain[(size_t(y) * kW + x) * 4 + 1]);
   }
   // Red stays in the flash's own channel: the pixels turn toward red, not white.
   const std::vector<uint8_t> flash = DrawWith(cases[2].uniforms, text);
@@ -204,9 +258,8 @@ TEST_F(TextGoldenShaders, BlinkHidesOnlyItsGlyphsWhileOff) {
 TEST_F(TextGoldenShaders, RevealWindowsEasesAndDirections) {
   const char* text = "abcdefgh\nijklm";
   // Head 5, tail 2, smoothness 3: glyphs 0 to 2 shown, 3 and 4 fading.
-  const std::vector<Uniform> halfway = {{"u_iTypewriterMethod", {1}},
-                                        {"u_fTypewriterSmoothness", {3}},
-                                        {"u_fTypewriterWindowArray", {5, 2, 0, 0, 0, 0}}};
+  const std::vector<Uniform> halfway = {
+      {"u_iTypewriterMethod", {1}}, {"u_fTypewriterSmoothness", {3}}, {"u_fTypewriterWindowArray", {5, 2, 0, 0, 0, 0}}};
   const auto with = [&](std::vector<Uniform> extra) {
     std::vector<Uniform> u = halfway;
     u.insert(u.end(), extra.begin(), extra.end());
@@ -221,13 +274,14 @@ TEST_F(TextGoldenShaders, RevealWindowsEasesAndDirections) {
       // Counting from the page's end: 14 positions (13 glyphs and the line end).
       {"reveal_out_backwards", with({{"u_iTypewriterMethod", {16}}, {"u_iTypewriterCharMax", {14}}})},
       {"reveal_per_line",
-       {{"u_iTypewriterMethod", {1}}, {"u_iTypewriterUseLines", {1}}, {"u_fTypewriterWindowArray", {1, 1, 0, 0, 0, 0}}}},
+       {{"u_iTypewriterMethod", {1}},
+        {"u_iTypewriterUseLines", {1}},
+        {"u_fTypewriterWindowArray", {1, 1, 0, 0, 0, 0}}}},
       // Quadratic, from 8 pixels up at three times the size, opaque a quarter of the way in.
-      {"reveal_ease_offset_scale",
-       with({{"u_iTypewriterMethod", {2}},
-             {"u_vTypewriterStartPos", {0, -8}},
-             {"u_vTypewriterStartScale", {3, 3}},
-             {"u_fTypewriterAlphaDuration", {0.25}}})},
+      {"reveal_ease_offset_scale", with({{"u_iTypewriterMethod", {2}},
+                                         {"u_vTypewriterStartPos", {0, -8}},
+                                         {"u_vTypewriterStartScale", {3, 3}},
+                                         {"u_fTypewriterAlphaDuration", {0.25}}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,8 +395,8 @@ TEST_F(TextGoldenShaders, MsdfScaleBorderShadowAndSecondDraw) {
   // A shadow is drawn inside the glyph's quad: at three times the size the
   // texel of room around the block holds all of a shadow three pixels down
   // and to the right.
-  const std::vector<uint8_t> shadow = DrawWith(
-      {{"u_vShadowColour", {0, 0, 1, 1}}, {"u_vShadowOffsetAndSoftness", {3, 3, 0}}}, "ab", 2, 2, false, 3);
+  const std::vector<uint8_t> shadow =
+      DrawWith({{"u_vShadowColour", {0, 0, 1, 1}}, {"u_vShadowOffsetAndSoftness", {3, 3, 0}}}, "ab", 2, 2, false, 3);
   Expect("msdf_shadow", shadow);
   int32_t right = 0, bottom = 0;
   for (int32_t y = 0; y < kH; ++y) {
@@ -404,7 +458,8 @@ TEST_F(TextGoldenShaders, NanInfiniteAndZeroSettingsDrawAsDocumented) {
       {"smoothness NaN", plus({"u_fTypewriterSmoothness", {nan}}), plus({"u_fTypewriterSmoothness", {0}})},
       {"alpha duration 0", plus({"u_fTypewriterAlphaDuration", {0}}), plus({"u_fTypewriterAlphaDuration", {-1}})},
       {"alpha duration NaN", plus({"u_fTypewriterAlphaDuration", {nan}}), plus({"u_fTypewriterAlphaDuration", {0}})},
-      {"window NaN", {{"u_iTypewriterMethod", {1}}, {"u_fTypewriterWindowArray", {nan, nan, inf, -inf, 0, 0}}},
+      {"window NaN",
+       {{"u_iTypewriterMethod", {1}}, {"u_fTypewriterWindowArray", {nan, nan, inf, -inf, 0, 0}}},
        {{"u_iTypewriterMethod", {1}}}},
       {"skew infinite", {{"u_vSkew", {inf, nan}}}, {}},
   };
@@ -429,10 +484,13 @@ TEST_F(TextGoldenShaders, NanInfiniteAndZeroSettingsDrawAsDocumented) {
   EXPECT_NE(shadowWith({}), none);
   EXPECT_EQ(shadowWith({{"u_vOutputSize", {0, 0}}}), none);
   EXPECT_EQ(shadowWith({{"u_vOutputSize", {nan, 40}}}), none);
-  EXPECT_EQ(shadowWith({{"u_vShadowOffsetAndSoftness", {3, 3, inf}}}), shadowWith({{"u_vShadowOffsetAndSoftness", {3, 3, 0}}}));
+  EXPECT_EQ(shadowWith({{"u_vShadowOffsetAndSoftness", {3, 3, inf}}}),
+            shadowWith({{"u_vShadowOffsetAndSoftness", {3, 3, 0}}}));
   EXPECT_EQ(DrawWith({{"u_fBorderThickness", {nan}}, {"u_vBorderColour", {1, 0, 0}}}, "ab", 4, 4), none);
 }
 
 }  // namespace
 
 }  // namespace text_shaders_test
+
+#undef GL_GLEXT_PROTOTYPES
