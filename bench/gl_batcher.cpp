@@ -7,6 +7,7 @@
 // Recorded (RelWithDebInfo, a shared 8-core machine under load), per frame:
 // 1k sprites 0.8 ms submit, 4 ms raster; 10k 16 ms, 47 ms; 100k (steady
 // state) 280 ms, 360 ms, where submission waits on the rasteriser's queue.
+// A 2,000-glyph text page through the text shaders: bench/text_shaders_gl.cpp.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
