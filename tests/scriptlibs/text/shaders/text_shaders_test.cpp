@@ -491,6 +491,6 @@ TEST_F(TextGoldenShaders, NanInfiniteAndZeroSettingsDrawAsDocumented) {
 
 }  // namespace
 
-}  // namespace text_shaders_test
-
 #undef GL_GLEXT_PROTOTYPES
+
+}  // namespace text_shaders_test
