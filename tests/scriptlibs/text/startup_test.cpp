@@ -229,7 +229,10 @@ TEST_F(StartupTest, EveryFileInitialiserBindsItsFunctions) {
   FillHooks(&NoOpScript);
   for (int32_t i = 0; i < TextLib_FileInitialiserCount; ++i) Run(TextLib_FileInitialisers[i]);
   for (const char* name :
-       {"__quill_get_state", "__quill_get_cache_state", "__quill_config_colours", "__quill_class_event"}) {
+       {"__quill_get_state", "__quill_get_cache_state", "__quill_config_colours", "__quill_class_event", "__quill_tick",
+        "quill_add_macro", "draw_text_quill", "draw_text_quill_ext", "quill_typists_add_event",
+        "quill_external_sound_add", "quill_external_sound_remove", "quill_external_sound_exists", "quill_color_get",
+        "quill_color_set", "quill_flush_everything"}) {
     SCOPED_TRACE(name);
     RValue* cell = GlobalStruct->FindNamedVariable(name);
     ASSERT_NE(cell, nullptr);

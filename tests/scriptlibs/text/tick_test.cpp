@@ -202,6 +202,31 @@ TEST_F(TickTest, EachScanExaminesMaxOfThreeAndTheRootOfItsLength) {
   }
 }
 
+TEST_F(TickTest, ANameGoesWhenItsScanReachesItResumingWhereItStopped) {
+  const CValue alive = Keep(CValue::NewStruct());
+  const CValue names = CacheMember("__ecache_name_array");
+  const CValue dict = CacheMember("__ecache_dict");
+  // 20 names, 5 a tick from the end backwards: index 12 is reached at the
+  // second tick. Its entry is gone (the element scan took it), the others live.
+  for (int32_t i = 0; i < 20; ++i) {
+    const CValue name(("n" + std::to_string(i)).c_str());
+    CallBuiltin("array_push", {names, name});
+    if (i != 12) CallBuiltin("variable_struct_set", {dict, name, CallBuiltin("weak_ref_create", {alive})});
+  }
+  Frames(1);
+  EXPECT_EQ(Length(names), 20);
+  EXPECT_TRUE(Named("n12"));
+  EXPECT_EQ(TickStatic("_ecache_name_index").Real(), 15);
+  Frames(1);
+  EXPECT_EQ(Length(names), 19);
+  EXPECT_FALSE(Named("n12"));
+  EXPECT_TRUE(Named("n11"));
+  EXPECT_TRUE(Named("n13"));
+  // The next pass examines every name once more and takes nothing.
+  Frames(4);
+  EXPECT_EQ(Length(names), 19);
+}
+
 TEST_F(TickTest, TheFirstTickAndEachPauseChangeReArmTheUploads) {
   const char* const flags[] = {"__standard_anim_desync", "__standard_anim_desync_to_default", "__msdf_anim_desync",
                                "__msdf_anim_desync_to_default"};

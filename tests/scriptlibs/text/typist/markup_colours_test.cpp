@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/graphics/VertexBuffer.h"
+#include "engine/platform/gpu/GpuRecorder.h"
 #include "scriptlibs/text/typist/TypistServices.h"
+#include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/elements/element_fixture.h"
 
 namespace markup_colours_test {
@@ -73,13 +75,31 @@ TEST_F(MarkupColoursTest, ANonNumericColourIsRefusedNumericTextIncluded) {
   EXPECT_EQ(g_refreshes, 0);
 }
 
-class FlushEverythingTest : public ElementTest {};
+// On the recording device, so that a frozen buffer's device object is seen to go.
+class FlushEverythingTest : public ElementTest {
+ protected:
+  void SetUp() override {
+    ElementTest::SetUp();
+    if (Gpu_BackendKind() != GpuBackendKind::Recording)
+      GTEST_SKIP() << "the buffers are read from the recording device";
+    device_.Start(TextDeviceScope::StandInTextShaders());
+  }
+  void TearDown() override {
+    if (Gpu_BackendKind() == GpuBackendKind::Recording) device_.Stop();
+    ElementTest::TearDown();
+  }
+  static uint32_t DeviceObjects() { return static_cast<CGpuRecordingDevice*>(GR_Device())->LiveObjects(); }
+
+  TextDeviceScope device_;
+};
 
 TEST_F(FlushEverythingTest, EmptyCachesStayAsTheyAre) {
   const CValue before = Keep(Cache());
-  int32_t buffers = VertexBuffer_TableLength();
+  const int32_t buffers = VertexBuffer_TableLength();
+  const uint32_t objects = DeviceObjects();
   Run(qxl_Script_quill_flush_everything);
   EXPECT_EQ(VertexBuffer_TableLength(), buffers);
+  EXPECT_EQ(DeviceObjects(), objects);
   for (const char* list :
        {"__ecache_array", "__ecache_name_array", "__mcache_name_array", "__gc_vbuff_refs", "__gc_vbuff_ids"})
     EXPECT_EQ(Length(CacheMember(list)), 0) << list;
@@ -103,11 +123,16 @@ TEST_F(FlushEverythingTest, EverythingGoesAndTheSameContainersRemain) {
   std::vector<int32_t> buffers;
   for (int32_t i = 0; i < Length(ids); ++i) buffers.push_back(ids[i].Int());
   ASSERT_EQ(buffers.size(), 4u) << "four pages";
-  for (int32_t id : buffers) ASSERT_NE(VertexBuffer_Get(id), nullptr);
+  for (int32_t id : buffers) {
+    ASSERT_NE(VertexBuffer_Get(id), nullptr);
+    CallBuiltin("vertex_freeze", {CValue(id)});  // as a later frame's draw does
+  }
+  const uint32_t objects = DeviceObjects();
 
   EXPECT_TRUE(Run(qxl_Script_quill_flush_everything).IsUndefined());
   for (const CValue& element : elements) EXPECT_TRUE(Get(element, "__flushed").Bool());
   for (int32_t id : buffers) EXPECT_EQ(VertexBuffer_Get(id), nullptr) << id;
+  EXPECT_EQ(DeviceObjects(), objects - 4) << "each frozen buffer's device buffer";
   for (size_t i = 0; i < containers.size(); ++i) {
     SCOPED_TRACE(members[i]);
     EXPECT_EQ(CacheMember(members[i]).Kind(), containers[i].Kind());
