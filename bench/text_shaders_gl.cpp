@@ -14,9 +14,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/GLPixelWait.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Transforms.h"
@@ -68,17 +70,12 @@ struct GLTextWorld {
     };
     column(FONT_GLYPH_TEXTURE, CallBuiltin("sprite_get_texture", {sprite, 0}));
     column(FONT_GLYPH_MSDF_PXRANGE, CValue());
-    GpuTexture2DDesc desc;
-    desc.width = desc.height = 1;
-    desc.format = kGpuFormatB8G8R8A8Unorm;
-    desc.usage = kGpuUsageStaging;
-    desc.cpuAccessFlags = kGpuCpuAccessRead;
-    GR_Device()->CreateTexture2D(desc, nullptr, &staging);
+    wait = std::make_unique<CGLPixelWait>();
     ready = true;
   }
   CValue element;
   DataFileImage image;
-  GpuTexture2D staging;
+  std::unique_ptr<CGLPixelWait> wait;
   bool ready = false;
 };
 
@@ -117,15 +114,6 @@ void SendFrame(double time, bool effects) {
   CallBuiltin("shader_reset", {});
 }
 
-void WaitForPixels(GpuTexture2D staging) {
-  GpuDevice* device = GR_Device();
-  GpuBox box;
-  box.right = box.bottom = 1;
-  device->CopySubresourceRegion(staging, 0, 0, 0, 0, GR_Display().backBuffer, 0, &box);
-  GpuMappedSubresource mapped;
-  if (!Gpu_Failed(device->Map(staging, 0, kGpuMapRead, 0, &mapped))) device->Unmap(staging, 0);
-}
-
 void TextPage(benchmark::State& state, bool effects) {
   GLTextWorld& world = World();
   if (!world.ready) {
@@ -158,7 +146,7 @@ void TextPage(benchmark::State& state, bool effects) {
     qxl_Script___quill_class_model___submit(self, nullptr, &ignored.v, 3, args);
     VertexBuilder_Flush();
     const Clock::time_point submitted = Clock::now();
-    WaitForPixels(world.staging);
+    world.wait->WaitForBackBuffer();
     const Clock::time_point done = Clock::now();
     VertexBuilder_EndFrame();
     submit += std::chrono::duration<double, std::micro>(submitted - start).count();

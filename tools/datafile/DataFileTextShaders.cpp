@@ -11,19 +11,12 @@
 
 namespace {
 
-struct Member {
-  const char* name;
-  bool integer;
-  int32_t columns;      // 1 to 4
-  int32_t arrayLength;  // 0: not an array
-};
-
 // std140: scalars on 4 bytes, vec2 on 8, vec3 and vec4 on 16; an array's
 // elements one 16-byte register each. `offset` starts where the block's
 // earlier members end and is left at its end; the members follow it.
-std::vector<DataFileStageUniform> Std140(const std::vector<Member>& members, int32_t* offset) {
+std::vector<DataFileStageUniform> Std140(const std::vector<DataFileFilterUniform>& members, int32_t* offset) {
   std::vector<DataFileStageUniform> out;
-  for (const Member& m : members) {
+  for (const DataFileFilterUniform& m : members) {
     const int32_t bytes = 4 * m.columns;
     const int32_t align = m.arrayLength > 0 || m.columns >= 3 ? 16 : m.columns == 2 ? 8 : 4;
     *offset = (*offset + align - 1) / align * align;
@@ -36,49 +29,52 @@ std::vector<DataFileStageUniform> Std140(const std::vector<Member>& members, int
 
 int32_t Registers(int32_t bytes) { return (bytes + 15) / 16 * 16; }
 
-// What the element (without a typist) and the typist send to both shaders.
-const std::vector<Member> kShared = {
-    {"u_fTime", false, 1, 0},
-    {"u_vColourBlend", false, 4, 0},
-    {"u_fBlinkState", false, 1, 0},
-    {"u_vGradient", false, 4, 0},
-    {"u_vSkew", false, 2, 0},
-    {"u_vFlash", false, 4, 0},
-    {"u_vRegionActive", false, 2, 0},
-    {"u_vRegionColour", false, 4, 0},
-    {"u_aDataFields", false, 1, 21},
-    {"u_aBezier", false, 1, 6},
-    {"u_iTypewriterUseLines", true, 1, 0},
-    {"u_iTypewriterMethod", true, 1, 0},
-    {"u_iTypewriterCharMax", true, 1, 0},
-    {"u_fTypewriterWindowArray", false, 1, 6},
-    {"u_fTypewriterSmoothness", false, 1, 0},
-    {"u_vTypewriterStartPos", false, 2, 0},
-    {"u_vTypewriterStartScale", false, 2, 0},
-    {"u_fTypewriterStartRotation", false, 1, 0},
-    {"u_fTypewriterAlphaDuration", false, 1, 0},
-};
-
-// The page's four (set per texture by the model's submission), then the
-// element's MSDF effects.
-const std::vector<Member> kMsdfPixel = {
-    {"u_vTexel", false, 2, 0},
-    {"u_fMSDFRange", false, 1, 0},
-    {"u_fMSDFThicknessOffset", false, 1, 0},
-    {"u_fSecondDraw", false, 1, 0},
-    {"u_vShadowOffsetAndSoftness", false, 3, 0},
-    {"u_vShadowColour", false, 4, 0},
-    {"u_vBorderColour", false, 3, 0},
-    {"u_fBorderThickness", false, 1, 0},
-    {"u_vOutputSize", false, 2, 0},
-};
-
 }  // namespace
+
+// What the element (without a typist) and the typist send to both shaders.
+std::vector<DataFileFilterUniform> DataFileQuillTextSharedUniforms() {
+  return {
+      {"u_fTime", false, 1, 0},
+      {"u_vColourBlend", false, 4, 0},
+      {"u_fBlinkState", false, 1, 0},
+      {"u_vGradient", false, 4, 0},
+      {"u_vSkew", false, 2, 0},
+      {"u_vFlash", false, 4, 0},
+      {"u_vRegionActive", false, 2, 0},
+      {"u_vRegionColour", false, 4, 0},
+      {"u_aDataFields", false, 1, 21},
+      {"u_aBezier", false, 1, 6},
+      {"u_iTypewriterUseLines", true, 1, 0},
+      {"u_iTypewriterMethod", true, 1, 0},
+      {"u_iTypewriterCharMax", true, 1, 0},
+      {"u_fTypewriterWindowArray", false, 1, 6},
+      {"u_fTypewriterSmoothness", false, 1, 0},
+      {"u_vTypewriterStartPos", false, 2, 0},
+      {"u_vTypewriterStartScale", false, 2, 0},
+      {"u_fTypewriterStartRotation", false, 1, 0},
+      {"u_fTypewriterAlphaDuration", false, 1, 0},
+  };
+}
+
+std::vector<DataFileFilterUniform> DataFileQuillTextMsdfUniforms() {
+  return {
+      {"u_vTexel", false, 2, 0},
+      {"u_fMSDFRange", false, 1, 0},
+      {"u_fMSDFThicknessOffset", false, 1, 0},
+      {"u_fSecondDraw", false, 1, 0},
+      {"u_vShadowOffsetAndSoftness", false, 3, 0},
+      {"u_vShadowColour", false, 4, 0},
+      {"u_vBorderColour", false, 3, 0},
+      {"u_fBorderThickness", false, 1, 0},
+      {"u_vOutputSize", false, 2, 0},
+  };
+}
 
 std::vector<DataFileShaderDesc> DataFileQuillTextShaders() {
   int32_t vertexEnd = 320;
   std::vector<DataFileStageUniform> vertexUniforms = {{"kvg_Matrices", 0, 320, 5, 4, 5}};
-  for (DataFileStageUniform& u : Std140(kShared, &vertexEnd)) vertexUniforms.push_back(std::move(u));
+  for (DataFileStageUniform& u : Std140(DataFileQuillTextSharedUniforms(), &vertexEnd))
+    vertexUniforms.push_back(std::move(u));
   const std::vector<uint8_t> vertex = DataFile_StageBlobInputs(
       "VSBlock", 0, Registers(vertexEnd), vertexUniforms, {},
       {{"POSITION", 0}, {"NORMAL", 0}, {"COLOR", 0}, {"TEXCOORD", 0}, {"COLOR", 1}}, kQuillText_vertex);
@@ -88,7 +84,7 @@ std::vector<DataFileShaderDesc> DataFileQuillTextShaders() {
   msdf.name = "__quill_shd_msdf";
   msdf.vertex = vertex;
   int32_t pixelEnd = 0;
-  const std::vector<DataFileStageUniform> pixelUniforms = Std140(kMsdfPixel, &pixelEnd);
+  const std::vector<DataFileStageUniform> pixelUniforms = Std140(DataFileQuillTextMsdfUniforms(), &pixelEnd);
   msdf.pixel =
       DataFile_StageBlob("PSBlock", 1, Registers(pixelEnd), pixelUniforms, {"kvg_BaseTexture"}, false, kQuillText_msdf);
   msdf.attributes = attributes;
