@@ -16,7 +16,12 @@ namespace text_golden_test {
 
 namespace {
 
+using text_golden_fixture::Atlas;
+using text_golden_fixture::Box;
+using text_golden_fixture::DistanceAtlas;
 using text_golden_fixture::g_icon;
+using text_golden_fixture::SpriteOf;
+using text_golden_fixture::UseAtlas;
 
 class TextGoldenTest : public text_golden_fixture::TextGoldenFixture {
  protected:

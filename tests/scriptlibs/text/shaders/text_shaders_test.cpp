@@ -18,13 +18,19 @@
 
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/ShaderProgram.h"
+#include "tests/scriptlibs/text/elements/element_fixture.h"
 #include "tests/scriptlibs/text/text_golden_fixture.h"
 
 namespace text_shaders_test {
 
 namespace {
 
+using text_golden_fixture::Atlas;
+using text_golden_fixture::Box;
+using text_golden_fixture::DistanceAtlas;
+using text_golden_fixture::SpriteOf;
 using text_golden_fixture::Uniform;
+using text_golden_fixture::UseAtlas;
 
 // The names the library writes: shared by both shaders, the MSDF element's
 // own, and the page's (set per texture by the model's submission).
@@ -202,7 +208,7 @@ TEST_F(TextGoldenShaders, ElementColoursAndSkewChangeThePlainText) {
 TEST_F(TextGoldenShaders, EveryEffectAtClockZeroAndThirty) {
   const std::vector<uint8_t> plain = Draw("abcdef");
   // The wheel's default radius is a pixel, too little to see at two clocks.
-  std::vector<double> wideWheel = text_golden_fixture::TextGoldenFixture::Neutral(kW, kH)[8].values;
+  std::vector<double> wideWheel = text_golden_fixture::Neutral(kW, kH)[8].values;
   wideWheel[11] = 4;
   const struct {
     const char* name;
@@ -444,7 +450,7 @@ TEST_F(TextGoldenShaders, NanInfiniteAndZeroSettingsDrawAsDocumented) {
     all.push_back(std::move(u));
     return all;
   };
-  std::vector<double> badFields = text_golden_fixture::TextGoldenFixture::Neutral(kW, kH)[8].values;
+  std::vector<double> badFields = text_golden_fixture::Neutral(kW, kH)[8].values;
   std::vector<double> zeroFields = badFields;
   badFields[0] = nan, badFields[1] = inf, zeroFields[0] = 0, zeroFields[1] = 0;
   const struct {
@@ -487,6 +493,69 @@ TEST_F(TextGoldenShaders, NanInfiniteAndZeroSettingsDrawAsDocumented) {
   EXPECT_EQ(shadowWith({{"u_vShadowOffsetAndSoftness", {3, 3, inf}}}),
             shadowWith({{"u_vShadowOffsetAndSoftness", {3, 3, 0}}}));
   EXPECT_EQ(DrawWith({{"u_fBorderThickness", {nan}}, {"u_vBorderColour", {1, 0, 0}}}, "ab", 4, 4), none);
+}
+
+// Elements drawn by their own draw, with their own settings: the values
+// they send land where the shaders read them, and give the same images as
+// the uniforms sent directly above.
+class TextGoldenElementDraws : public ElementTest {
+ protected:
+  static constexpr int32_t kW = 64, kH = 40;
+
+  void SetUp() override {
+    ElementTest::SetUp();
+    if (Gpu_BackendKind() != GpuBackendKind::GL) GTEST_SKIP() << "golden images are drawn on the GL device";
+    device_.Start(TextDeviceScope::LibraryShaders());
+    if (HasFatalFailure()) return;
+    // The tail of start-up: the animation array made, then its defaults loaded.
+    Run(qxl_Script___quill_get_anim_properties);
+    Run(qxl_Script_quill_anim_reset);
+  }
+  void TearDown() override {
+    if (Gpu_BackendKind() == GpuBackendKind::GL) device_.Stop();
+    ElementTest::TearDown();
+  }
+
+  std::vector<uint8_t> DrawElement(const CValue& element, double x, double y) const {
+    const CValue surface = CallBuiltin("surface_create", {kW, kH});
+    CallBuiltin("surface_set_target", {surface});
+    CallBuiltin("draw_clear_alpha", {0, 0});
+    Call(element, "draw", {x, y});
+    CallBuiltin("surface_reset_target", {});
+    const std::vector<uint8_t> out = SurfacePixelsRGBA(surface.Int(), kW, kH);
+    CallBuiltin("surface_free", {surface});
+    return out;
+  }
+
+  TextDeviceScope device_;
+};
+
+TEST_F(TextGoldenElementDraws, AnElementsOwnSettingsGiveTheDirectImages) {
+  UseAtlas(Atlas(), CValue());
+  // Colours are the engine's: red in the low byte.
+  const struct {
+    const char* golden;
+    const char* method;
+    std::vector<CValue> args;
+  } cases[] = {
+      {"blend", "blend", {0x0080FF, 0.5}},
+      {"gradient", "gradient", {0xFF0000, 1}},
+      {"flash", "flash", {0x0000FF, 0.5}},
+      {"skew", "skew", {0.5, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const CValue element = Keep(NewElement("ab cd ef"));
+    Call(element, c.method, c.args);
+    ExpectGoldenImage(std::string(TEXTLIB_TEST_SOURCE_DIR) + "/shaders/golden/", c.golden, DrawElement(element, 4, 12),
+                      kW, kH, 2);
+  }
+  // An MSDF border makes the element draw its glyphs twice.
+  UseAtlas(DistanceAtlas(), CValue(4));
+  const CValue arabic = Keep(NewElement("\xD8\xA8\xD9\x8A\xD8\xAA"));
+  Call(arabic, "msdf_border", {0x0000FF, 1.5});
+  ExpectGoldenImage(std::string(TEXTLIB_TEST_SOURCE_DIR) + "/shaders/golden/", "msdf_arabic_border_second_draw",
+                    DrawElement(arabic, 4, 4), kW, kH, 2);
 }
 
 }  // namespace
