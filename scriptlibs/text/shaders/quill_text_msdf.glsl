@@ -25,6 +25,8 @@
 // over the one before; the second draw (1, for Arabic and Thai, whose glyphs
 // overlap) paints the fill alone again, so a glyph's border never covers a
 // neighbour's fill. With no border and no shadow both draws give the fill.
+// Border and shadow are drawn inside the glyph's quad, so they reach as far
+// as the padding the font's atlas leaves around each glyph.
 // NaN and infinite settings read as 0.
 uniform sampler2D kvg_BaseTexture;
 layout(std140) uniform PSBlock {

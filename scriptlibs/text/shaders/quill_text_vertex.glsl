@@ -57,10 +57,12 @@
 // image = floor(t S / 1024) (mod F); the other frames' quads collapse. At
 // S = 4096 (speed 4) the word passes 2^24 and loses its lowest bit.
 //
-// Curve: when any of the six u_aBezier values is not 0, the glyph's centre is
-// the cubic from (0, 0) through (b0, b1), (b2, b3), (b4, b5) at the
-// parameter in_Position.x (0..1), moved along the curve's normal by the
-// glyph's height in_Position.y, and the glyph turns with the tangent.
+// Curve: when (b0, b1) differs from (b4, b5) of u_aBezier (the layout's own
+// test for laying glyphs on a curve, so six zeros leave positions alone),
+// the glyph's centre is the cubic from (0, 0) through (b0, b1), (b2, b3),
+// (b4, b5) at the parameter in_Position.x (0..1), moved along the curve's
+// normal by the glyph's height in_Position.y, and the glyph turns with the
+// tangent.
 //
 // Reveal (u_iTypewriter*, u_fTypewriter*, u_vTypewriter*): method 0 shows
 // every glyph. Otherwise q is the glyph's index (its line with
@@ -257,7 +259,7 @@ void main() {
   vec2 centre = in_Position.xy + halfSize;
   float b[6] = float[6](fin(u_aBezier[0]), fin(u_aBezier[1]), fin(u_aBezier[2]), fin(u_aBezier[3]),
                         fin(u_aBezier[4]), fin(u_aBezier[5]));
-  if (b[0] != 0.0 || b[1] != 0.0 || b[2] != 0.0 || b[3] != 0.0 || b[4] != 0.0 || b[5] != 0.0) {
+  if (b[0] != b[4] || b[1] != b[5]) {
     vec2 p1 = vec2(b[0], b[1]), p2 = vec2(b[2], b[3]), p3 = vec2(b[4], b[5]);
     float s = clamp(in_Position.x, 0.0, 1.0), u = 1.0 - s;
     vec2 at = 3.0 * u * u * s * p1 + 3.0 * u * s * s * p2 + s * s * s * p3;

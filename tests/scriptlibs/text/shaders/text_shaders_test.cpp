@@ -341,6 +341,10 @@ TEST_F(TextGoldenShaders, GlyphsFollowABezierArc) {
   EXPECT_LT(topmost(26, 38), topmost(4, 12));
   EXPECT_LT(topmost(26, 38), topmost(52, 62));
   Expect("bezier_arc", image);
+  // A curve whose first control point is its end is no curve to the layout,
+  // nor to the shader: the glyphs keep their places.
+  Set("__bezier_array", CallBuiltin("array_create", {6, 0}));
+  EXPECT_EQ(DrawWith({{"u_aBezier", {10, -10, 20, -10, 10, -10}}}, "abcdefg", 4, 30), Draw("abcdefg", 4, 30));
 }
 
 TEST_F(TextGoldenShaders, AnAnimatedSpriteShowsOneFrameAtATime) {
