@@ -15,3 +15,5 @@ QXL_DECLARE_SCRIPT(scr_stats_set_for_car);
 QXL_DECLARE_SCRIPT(scr_stats_controller_update_stats);
 void qxl_Object_obj_ailment_list_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_stats_controller_Create_0(CInstance* self, CInstance* other);
+QXL_DECLARE_SCRIPT(scr_skill_stat_adjust_cost);
+QXL_DECLARE_SCRIPT(scr_skill_stat_adjust_cost_multipliers);
