@@ -34,9 +34,16 @@ void Rebuild(const CScriptFrame& f, const CValue& s, const CValue& name, const C
     ++kept;
   };
   const int held = CValue(f.Of(s, var_ailments)).Int();
+  const CValue rows = Num(Read(f, "obj_ailment_list", var_ailments), 0);
   for (int i = 0; i < held; ++i) {
     const CValue x = f.Of(s, var_ailment)[i].Get();
     if (x == id) continue;
+    // A kind outside the table (an old or edited save) is held by no name: it goes.
+    if (!IsNumber(x) || x < 0 || x >= rows) {
+      f.Call(fn_show_debug_message,
+             {CValue("scr_ailment_cure: dropped an ailment outside the table, ") + f.Call(fn_string, {x})});
+      continue;
+    }
     const CValue key = f.Call(qxl_Script_scr_ailment_get_dev_name, {x});
     if (IsText(key, "starving") && IsText(name, "hungry")) {
       keep(f.Call(qxl_Script_scr_ailment_get_id, {"hungry"}), CValue(0), CValue(-1));

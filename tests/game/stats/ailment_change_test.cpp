@@ -296,19 +296,28 @@ TEST_F(AilmentChange, RandomCuresTakeOnlyTheirType) {
   EXPECT_EQ(negative, "social 0/480");
 }
 
-TEST_F(AilmentChange, UnknownNamesChangeNothing) {
-  std::string slots;
-  size_t sounds = 0;
+TEST_F(AilmentChange, UnknownNamesChangeNothingAndUnknownKindsGo) {
+  std::string slots, outside;
+  size_t sounds = 0, effects = 0;
   Run([&](const CScriptFrame& f) {
     Add(f, "sour");
     Cure(f, "sour");
     slots = Slots(f) + "|" + Num(f.Of(Stats(f), var_ailments));
     sounds = StatsWorld_Calls(world_, "scr_sfx_play").size();
+    effects = StatsWorld_Calls(world_, "scr_create_ailment_effect").size();
+    // A save holding a kind the table no longer has: any cure drops it.
+    Add(f, "social");
+    f.Of(Stats(f), var_ailment)[1] = CValue(40);
+    f.Of(Stats(f), var_ailments) = CValue(2);
+    Cure(f, "headache");
+    outside = Slots(f);
   });
+  EXPECT_EQ(outside, "social 0/480");
+  EXPECT_EQ(StatsWorld_Lines(world_, "dropped an ailment outside the table, 40"), 1u);
   // An unknown name still sounds, adds nothing and shows no effect.
   EXPECT_EQ(slots, "|0");
   EXPECT_EQ(sounds, 1u);
-  EXPECT_TRUE(StatsWorld_Calls(world_, "scr_create_ailment_effect").empty());
+  EXPECT_EQ(effects, 0u);
 }
 
 }  // namespace ailment_change_test
