@@ -1,6 +1,9 @@
 // The probe of tests/game/inventory/grid.toml and its stand-ins (see grid_world.h).
 #include "tests/game/inventory/grid_world.h"
 
+#include <vector>
+
+#include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
@@ -83,6 +86,15 @@ void Put(const CScriptFrame& f, const CValue& owner, const char* dev, int32_t x,
   Var(owner, var_item_shake_y)[n] = CValue(0);
   Var(owner, var_item_quest)[n] = CValue(-1);
   Var(owner, var_items) = CValue(n + 1);
+}
+
+CValue CallAs(const CScriptFrame&, const CValue& self, ScriptFunction script, std::initializer_list<CValue> args) {
+  std::vector<RValue*> pointers;
+  for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
+  CValue result;
+  CInstance* instance = Instance_Find(self.Int());
+  script(instance, instance, &result.v, int32_t(pointers.size()), pointers.data());
+  return result;
 }
 
 // The car table's inventory columns: sizes of cars 0, 1 and 2.
