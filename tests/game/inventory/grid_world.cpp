@@ -119,7 +119,10 @@ QXL_EVENT(obj_probe_grid, Create, 0) {
 
 QXL_EVENT(obj_probe_grid, Step, 2) {
   GridWorld* w = g_gridWorld;
-  if (w != nullptr && w->run) w->run(f);
+  if (w != nullptr && w->run) {
+    w->hooked = true;
+    w->run(f);
+  }
   f.Call(fn_game_end);
 }
 

@@ -20,6 +20,7 @@ struct GridWorld {
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::string console;             // what the run printed
+  bool hooked = false;             // the hook is running (the inventory's own first step is over)
 };
 
 extern GridWorld* g_gridWorld;
