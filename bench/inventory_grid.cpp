@@ -86,8 +86,8 @@ QXL_EVENT(obj_bench_grid, Step, 2) {
   }
   Fill(f, owner, g_work == Work::ShopUpdateItems);
   const CValue holder = g_work == Work::ShopUpdateItems ? owner : Game_ObjectIndex(f, "obj_inventory");
-  ScriptFunction script = g_work == Work::TakeSpace ? &qxl_Script_scr_inventory_items_take_space
-                                                    : &qxl_Script_scr_inventory_update_items;
+  ScriptFunction script =
+      g_work == Work::TakeSpace ? &qxl_Script_scr_inventory_items_take_space : &qxl_Script_scr_inventory_update_items;
   for (int32_t i = 0; i < 200; ++i) {
     const Clock::time_point start = Clock::now();
     f.Call(script, {holder});

@@ -9,10 +9,10 @@
 #include "game/inventory/GridKit.h"
 
 QXL_SCRIPT(scr_inventory_free_item) {
-  const bool gamepad = Game_CallByName(f, gcall_input_player_using_gamepad, {CValue()}).Bool();
+  const bool gamepad = Game_CallByName(f, var_input_player_using_gamepad, {CValue()}).Bool();
   const CValue input = Game_ObjectIndex(f, "obj_input_controller");
-  const bool left = grid_kit::IsText(f.Of(input, gv_gamepad_screen_focus).Get(), "left");
-  const bool right = !left && !Game_CallByName(f, gcall_scr_top_close_button_active, {"right"}).Bool();
+  const bool left = grid_kit::IsText(f.Of(input, var_gamepad_screen_focus).Get(), "left");
+  const bool right = !left && !Game_CallByName(f, var_scr_top_close_button_active, {"right"}).Bool();
   const CValue inv = grid_kit::Inventory(f);
   if (inv.IsUndefined()) return;
   const CValue index = f.Arg(0);

@@ -87,7 +87,9 @@ inline bool IsInventory(const CScriptFrame& f, const CValue& owner) {
   return Variable_Hooks.belongsTo(o, object.Int());
 }
 
-inline bool IsText(const CValue& v, const char* text) { return v.Text() != nullptr && std::strcmp(v.Text(), text) == 0; }
+inline bool IsText(const CValue& v, const char* text) {
+  return v.Text() != nullptr && std::strcmp(v.Text(), text) == 0;
+}
 
 struct Size {
   int32_t w = 0, h = 0;

@@ -14,17 +14,17 @@
 #define GRID_CALL(name) \
   inline CVariableBinding gcall_##name { #name }
 // The file stub of a packing-grid script: binds its global name.
-#define GRID_BIND_SCRIPT(name)                  \
+#define GRID_BIND_SCRIPT(name)                 \
   inline CVariableBinding gbind_##name{#name}; \
   QXL_GLOBAL_SCRIPT(name) { Global(gbind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 
 // The stub of a script file that holds two scripts: binds both names.
-#define GRID_BIND_SCRIPTS(name, second)                                                              \
-  inline CVariableBinding gbind_##name{#name};                                                      \
-  inline CVariableBinding gbind_##second{#second};                                                  \
-  QXL_GLOBAL_SCRIPT(name) {                                                                         \
-    Global(gbind_##name) = CValue::Method(&qxl_Script_##name, nullptr);                             \
-    Global(gbind_##second) = CValue::Method(&qxl_Script_##second, nullptr);                         \
+#define GRID_BIND_SCRIPTS(name, second)                                     \
+  inline CVariableBinding gbind_##name{#name};                              \
+  inline CVariableBinding gbind_##second{#second};                          \
+  QXL_GLOBAL_SCRIPT(name) {                                                 \
+    Global(gbind_##name) = CValue::Method(&qxl_Script_##name, nullptr);     \
+    Global(gbind_##second) = CValue::Method(&qxl_Script_##second, nullptr); \
   }
 
 GRID_FN(clamp);
@@ -48,10 +48,8 @@ GRID_VAR(tcb_left_mode_sub_buttons);
 GRID_VAR(tcb_left_current_mode);
 GRID_VAR(tcb_left_sub_button);
 GRID_VAR(left_sub_button_enabled);
-GRID_VAR(gamepad_screen_focus);
 
 GRID_CALL(scr_item_discard);
-GRID_CALL(scr_quest_got);
 GRID_CALL(scr_quest_fail);
 GRID_CALL(scr_quest_get_objectives);
 GRID_CALL(scr_quest_objective_complete);
@@ -63,5 +61,3 @@ GRID_CALL(scr_check_spartan);
 GRID_CALL(scr_ailment_add);
 GRID_CALL(scr_ailment_cure);
 GRID_CALL(scr_upgrade_install);
-GRID_CALL(input_player_using_gamepad);
-GRID_CALL(scr_top_close_button_active);

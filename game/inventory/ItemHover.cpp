@@ -22,8 +22,8 @@ void Mark(const CValue& o, const CVariableBinding& hover, int32_t w, int32_t h, 
 QXL_SCRIPT(scr_inventory_item_hover) {
   using item_hover::Mark;
   const CValue input = Game_ObjectIndex(f, "obj_input_controller");
-  const bool left = grid_kit::IsText(f.Of(input, gv_gamepad_screen_focus).Get(), "left");
-  const bool gamepadOutside = !left && !Game_CallByName(f, gcall_scr_top_close_button_active, {"right"}).Bool();
+  const bool left = grid_kit::IsText(f.Of(input, var_gamepad_screen_focus).Get(), "left");
+  const bool gamepadOutside = !left && !Game_CallByName(f, var_scr_top_close_button_active, {"right"}).Bool();
   const CValue& item = f.Arg(1);
   if (item == -1.0) return;
   // A dragged item always has its entry; without one the table's turn is taken.

@@ -10,6 +10,7 @@ QXL_SCRIPT(scr_inventory_item_snap_back) {
   if (h < 0) return;  // nothing is dragged
   const CValue item = f.Self(var_item)[h].Get();
   if (f.Self(var_holding_item_from_garage_slot).Get() != -1.0) {
+    if (item == -1.0) return;  // an emptied entry stands for no upgrade
     const CValue list = grid_kit::ItemList(f);
     const CValue upgrade = f.Of(list, var_item_upg_id)[item.Int()].Get();
     const CValue slot = f.Of(list, var_item_upg_slot)[item.Int()].Get();

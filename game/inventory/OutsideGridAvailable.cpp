@@ -5,7 +5,7 @@
 
 QXL_SCRIPT(scr_inventory_outside_grid_check_available) {
   f.Self(var_outside_grid_available) = CValue(true);
-  if (Game_CallByName(f, gcall_scr_top_close_button_active, {"right"}).Bool()) {
+  if (Game_CallByName(f, var_scr_top_close_button_active, {"right"}).Bool()) {
     f.Self(var_outside_grid_available) = CValue(false);
   }
 }

@@ -8,8 +8,8 @@
 
 namespace pos_get_item {
 
-CValue At(const CScriptFrame& f, const CVariableBinding& gw, const CVariableBinding& gh,
-          const CVariableBinding& empty, const CVariableBinding& marking) {
+CValue At(const CScriptFrame& f, const CVariableBinding& gw, const CVariableBinding& gh, const CVariableBinding& empty,
+          const CVariableBinding& marking) {
   const CValue& x = f.Arg(0);
   const CValue& y = f.Arg(1);
   const CValue owner = grid_kit::Resolve(f, f.Arg(2));

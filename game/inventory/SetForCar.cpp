@@ -20,18 +20,18 @@ struct Seat {
 };
 
 struct CarLayout {
-  int32_t bgX, invDx, invDy;      // bg_x, and inv_x/inv_y from bg_x/bg_y
-  int32_t driverDx, driverDy;     // the driver's seat picture from bg_x/bg_y
+  int32_t bgX, invDx, invDy;   // bg_x, and inv_x/inv_y from bg_x/bg_y
+  int32_t driverDx, driverDy;  // the driver's seat picture from bg_x/bg_y
   const Seat* seats;
   int32_t seatCount;
-  const int32_t* backseats;       // gamepad visiting order
+  const int32_t* backseats;  // gamepad visiting order
   int32_t backseatCount;
 };
 
 // Car 0: a back bench of three over columns 4 to 7, the front seats beside the grid.
 const Seat kCar0[] = {
-    {4, 0, 1, true, "spr_inv_seat_top", {1, 0}, 1},    {4, 3, 2, true, "spr_inv_seat_middle", {0, 2}, 2},
-    {4, 6, 3, true, "spr_inv_seat_bottom", {1, 0}, 1}, {9, 0, -1, false, "spr_inv_seat_top", {0, 0}, 0},
+    {4, 0, 1, true, "spr_inv_seat_top", {1, 0}, 1},     {4, 3, 2, true, "spr_inv_seat_middle", {0, 2}, 2},
+    {4, 6, 3, true, "spr_inv_seat_bottom", {1, 0}, 1},  {9, 0, -1, false, "spr_inv_seat_top", {0, 0}, 0},
     {9, 6, 0, false, "spr_inv_seat_bottom", {0, 0}, 0},
 };
 // Car 1: a front bench of three, the whole grid is loading space.

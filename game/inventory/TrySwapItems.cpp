@@ -13,8 +13,9 @@
 namespace try_swap {
 
 bool Fits(const CScriptFrame& f, bool es, const CValue& x, const CValue& y, const CValue& item, const CValue& index) {
-  return f.Call(es ? qxl_Script_scr_inventory_extra_space_check_empty : qxl_Script_scr_inventory_check_empty,
-                {x, y, item, index})
+  return f
+      .Call(es ? qxl_Script_scr_inventory_extra_space_check_empty : qxl_Script_scr_inventory_check_empty,
+            {x, y, item, index})
       .Bool();
 }
 
@@ -60,7 +61,8 @@ bool WithinGrids(const CScriptFrame& f, bool es, int32_t h, int32_t other, const
 
 bool WithGlovebox(const CScriptFrame& f, int32_t h, int32_t other, const CValue& otherItem) {
   if (otherItem == -1.0) return false;
-  if (!(f.Call(qxl_Script_scr_item_get_w, {otherItem}) == 1.0 && f.Call(qxl_Script_scr_item_get_h, {otherItem}) == 1.0)) {
+  if (!(f.Call(qxl_Script_scr_item_get_w, {otherItem}) == 1.0 &&
+        f.Call(qxl_Script_scr_item_get_h, {otherItem}) == 1.0)) {
     return false;
   }
   const int32_t n = f.Self(var_gb_items).Int();
@@ -85,8 +87,9 @@ QXL_SCRIPT(scr_inventory_try_to_swap_items) {
   const bool es = !f.Arg(0).IsUndefined() && f.Arg(0).Bool();
   const int32_t h = f.Self(var_holding_item).Int();
   const CValue gx = f.Self(var_mouse_gridpos_x).Get(), gy = f.Self(var_mouse_gridpos_y).Get();
-  const CValue other = f.Call(es ? qxl_Script_scr_inventory_pos_get_item_extra_space : qxl_Script_scr_inventory_pos_get_item,
-                              {gx, gy, f.SelfValue()});
+  const CValue other =
+      f.Call(es ? qxl_Script_scr_inventory_pos_get_item_extra_space : qxl_Script_scr_inventory_pos_get_item,
+             {gx, gy, f.SelfValue()});
   if (other == -1.0 || h < 0) {
     f.Return(CValue(false));
     return;

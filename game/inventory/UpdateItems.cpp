@@ -13,10 +13,9 @@
 
 namespace update_items {
 
-const CVariableBinding* const kFields[] = {&var_item,          &var_item_x,        &var_item_y,
-                                           &var_item_charges,  &var_item_in_trunk, &var_item_in_es,
-                                           &var_item_rotated,  &var_item_shake_x,  &var_item_shake_y,
-                                           &var_item_quest};
+const CVariableBinding* const kFields[] = {&var_item,          &var_item_x,     &var_item_y,       &var_item_charges,
+                                           &var_item_in_trunk, &var_item_in_es, &var_item_rotated, &var_item_shake_x,
+                                           &var_item_shake_y,  &var_item_quest};
 constexpr size_t kFieldCount = sizeof(kFields) / sizeof(kFields[0]);
 
 void Compact(const CScriptFrame& f, const CValue& o) {
@@ -34,7 +33,7 @@ void Compact(const CScriptFrame& f, const CValue& o) {
     }
     if (!inTrunk && !inEs) Game_CallByName(f, gcall_scr_item_discard, {item});
     const CValue quest = Var(o, var_item_quest)[i].Get();
-    if (quest != -1.0 && Game_CallByName(f, gcall_scr_quest_got, {quest}).Bool()) {
+    if (quest != -1.0 && Game_CallByName(f, var_scr_quest_got, {quest}).Bool()) {
       Game_CallByName(f, gcall_scr_quest_fail, {quest});
     }
   }

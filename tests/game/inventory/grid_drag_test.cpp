@@ -64,19 +64,21 @@ TEST(GridDrag, HoverMarks) {
       {"over nothing", "normal", false, false, "left", false, 1, 1, " |  | "},
       {"past the trunk's corner", "normal", true, false, "left", false, 7, 8, "7,8 |  | "},
   };
-  for (const Case& c : cases) {
-    GridWorld world;
-    world.car = 1;
-    world.answers["scr_top_close_button_active"] = [&c](const CScriptFrame& f) {
-      return CValue(c.rightOpen && grid_kit::IsText(f.Arg(0), "right"));
-    };
-    world.run = [&c](const CScriptFrame& f) {
-      const CValue inv = Inv(f);
-      Put(f, inv, "easel", 0, 0, true, false, true);  // a turned 2 x 3: three wide, two high
+  const Case* current = nullptr;
+  GridWorld world;
+  world.car = 1;
+  world.answers["scr_top_close_button_active"] = [&current](const CScriptFrame& f) {
+    return CValue(current != nullptr && current->rightOpen && grid_kit::IsText(f.Arg(0), "right"));
+  };
+  world.run = [&](const CScriptFrame& f) {
+    const CValue inv = Inv(f);
+    Put(f, inv, "easel", 0, 0, true, false, true);  // a turned 2 x 3: three wide, two high
+    for (const Case& c : cases) {
+      current = &c;
       Var(inv, var_mode) = CValue(c.mode);
       Var(inv, var_mouse_in_inventory) = CValue(c.mouseIn);
       Var(inv, var_mouse_in_outside_grid) = CValue(c.mouseOutside);
-      f.Of(Game_ObjectIndex(f, "obj_input_controller"), gv_gamepad_screen_focus) = CValue(c.focus);
+      f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue(c.focus);
       const CValue empty = Var(inv, var_slot_empty).Get();
       CallAs(f, inv, qxl_Script_scr_inventory_item_hover, {inv, Id(f, "easel"), c.x, c.y, 0});
       EXPECT_EQ(Marks(inv), c.marks) << c.name;
@@ -87,9 +89,9 @@ TEST(GridDrag, HoverMarks) {
       f.Call(qxl_Script_scr_inventory_unhover_grid, {inv});
       EXPECT_EQ(Marks(inv), " |  | ") << c.name;
       EXPECT_EQ(Var(inv, var_slot_empty).Get(), empty) << c.name;
-    };
-    ASSERT_EQ(GridWorld_Run(world), "") << c.name;
-  }
+    }
+  };
+  ASSERT_EQ(GridWorld_Run(world), "");
 }
 
 TEST(GridDrag, AShopIsMarkedAndClearedAlone) {
@@ -175,9 +177,10 @@ void PickUp(const CScriptFrame& f, const CValue& inv, int32_t index, int gx, int
 // A release over the trunk as the step handles it: place, else swap, else snap back.
 std::string Release(const CScriptFrame& f, const CValue& inv, bool es = false) {
   const int32_t h = Var(inv, var_holding_item).Int();
-  const CValue fits = CallAs(f, inv, es ? qxl_Script_scr_inventory_extra_space_check_empty : qxl_Script_scr_inventory_check_empty,
-                             {Var(inv, var_mouse_gridpos_x).Get(), Var(inv, var_mouse_gridpos_y).Get(),
-                              Var(inv, var_item)[h].Get(), CValue(h)});
+  const CValue fits =
+      CallAs(f, inv, es ? qxl_Script_scr_inventory_extra_space_check_empty : qxl_Script_scr_inventory_check_empty,
+             {Var(inv, var_mouse_gridpos_x).Get(), Var(inv, var_mouse_gridpos_y).Get(), Var(inv, var_item)[h].Get(),
+              CValue(h)});
   std::string what = "placed";
   if (!fits.Bool()) {
     what = CallAs(f, inv, qxl_Script_scr_inventory_try_to_swap_items, {CValue(es)}).Bool() ? "swapped" : "snapped";
@@ -192,7 +195,9 @@ std::string Release(const CScriptFrame& f, const CValue& inv, bool es = false) {
 
 std::string Where(const CScriptFrame& f, const CValue& inv, int32_t i) {
   return Text(f, Var(inv, var_item_x)[i].Get()) + "," + Text(f, Var(inv, var_item_y)[i].Get()) +
-         (Var(inv, var_item_in_es)[i].Bool() ? " es" : Var(inv, var_item_in_trunk)[i].Bool() ? " trunk" : " outside") +
+         (Var(inv, var_item_in_es)[i].Bool()      ? " es"
+          : Var(inv, var_item_in_trunk)[i].Bool() ? " trunk"
+                                                  : " outside") +
          (Var(inv, var_item_rotated)[i].Bool() ? " turned" : "");
 }
 
@@ -383,7 +388,7 @@ TEST(GridDrag, WhereAShopItemLands) {
     EXPECT_EQ(probe(car, 130, 70), "true 6,2");  // the probe (133, 75)
     EXPECT_EQ(probe(car, 130 - 16, 70), "true 5,2");
     EXPECT_EQ(probe(car, 28 + 5 - 8 - 1e-7, 41 + 3 - 8), "true 0,0");  // within the tolerance of the left edge
-    EXPECT_EQ(probe(car, 0, 0), "false -1,-1");   // the probe (8, 5) lies left of the trunk
+    EXPECT_EQ(probe(car, 0, 0), "false -1,-1");                        // the probe (8, 5) lies left of the trunk
     Put(f, inv, "pebble", 6, 2);
     f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
     EXPECT_EQ(probe(car, 130, 70), "false -1,-1");

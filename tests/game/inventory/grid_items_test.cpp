@@ -69,29 +69,33 @@ TEST(GridItems, FreeingFollowsThePointer) {
       {"gamepad in the extra-space view", false, false, true, "left", false, "extra_space", false, false, true},
       {"mouse over the extra-space view", true, false, false, "left", false, "extra_space", false, false, true},
   };
-  for (const Case& c : cases) {
-    GridWorld world;
-    world.car = 1;  // 8 x 9, no seat on the grid
-    world.answers["input_player_using_gamepad"] = [&c](const CScriptFrame&) {
-      return CValue(c.gamepad && g_gridWorld->hooked);
-    };
-    world.answers["scr_top_close_button_active"] = [&c](const CScriptFrame& f) {
-      return CValue(c.rightOpen && grid_kit::IsText(f.Arg(0), "right"));
-    };
-    world.run = [&c](const CScriptFrame& f) {
-      const CValue inv = Inv(f);
-      Var(inv, var_extra_space_active)[0] = CValue(true);  // the good rack: (4..9, 3..6)
-      f.Call(qxl_Script_scr_inventory_extra_space_enable_space);
-      Put(f, inv, "plank", 6, 7);               // 0
-      Put(f, inv, "pebble", 7, 7);              // 1: over the plank's second cell, marked later
-      Put(f, inv, "plank", 7, 4);               // 2: reaches past the right edge
-      Put(f, inv, "plank", 9, 4, true, true);   // 3: on the rack
+  const Case* current = nullptr;
+  GridWorld world;
+  world.car = 1;  // 8 x 9, no seat on the grid
+  world.answers["input_player_using_gamepad"] = [&current](const CScriptFrame&) {
+    return CValue(current != nullptr && current->gamepad);
+  };
+  world.answers["scr_top_close_button_active"] = [&current](const CScriptFrame& f) {
+    return CValue(current != nullptr && current->rightOpen && grid_kit::IsText(f.Arg(0), "right"));
+  };
+  world.run = [&](const CScriptFrame& f) {
+    const CValue inv = Inv(f);
+    Var(inv, var_extra_space_active)[0] = CValue(true);  // the good rack: (4..9, 3..6)
+    f.Call(qxl_Script_scr_inventory_extra_space_enable_space);
+    for (const Case& c : cases) {
+      current = nullptr;
+      Var(inv, var_items) = CValue(0);
+      Put(f, inv, "plank", 6, 7);              // 0
+      Put(f, inv, "pebble", 7, 7);             // 1: over the plank's second cell, marked later
+      Put(f, inv, "plank", 7, 4);              // 2: reaches past the right edge
+      Put(f, inv, "plank", 9, 4, true, true);  // 3: on the rack
       f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
       for (int32_t x = 0; x < 15; ++x) Var(inv, var_outside_grid_empty)[x][7] = CValue(false);
       Var(inv, var_mouse_in_inventory) = CValue(c.mouseIn);
       Var(inv, var_mouse_in_outside_grid) = CValue(c.mouseOutside);
       Var(inv, var_mode) = CValue(c.mode);
-      f.Of(Game_ObjectIndex(f, "obj_input_controller"), gv_gamepad_screen_focus) = CValue(c.focus);
+      f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue(c.focus);
+      current = &c;
       f.Call(qxl_Script_scr_inventory_free_item, {0});
       EXPECT_EQ(Cell(inv, var_slot_empty, 6, 7).Bool(), c.trunkFreed) << c.name;
       EXPECT_FALSE(Cell(inv, var_slot_empty, 7, 7).Bool()) << c.name;  // marked with the pebble's index
@@ -106,9 +110,9 @@ TEST(GridItems, FreeingFollowsThePointer) {
       f.Call(qxl_Script_scr_inventory_free_item, {3});
       EXPECT_EQ(Cell(inv, var_es_grid_empty, 9, 4).Bool(), c.esFreed) << c.name;
       EXPECT_EQ(Var(inv, var_item_x)[0].Real(), 6) << c.name;
-    };
-    ASSERT_EQ(GridWorld_Run(world), "") << c.name;
-  }
+    }
+  };
+  ASSERT_EQ(GridWorld_Run(world), "");
 }
 
 TEST(GridItems, CompactingDropsAndDerives) {
@@ -116,19 +120,17 @@ TEST(GridItems, CompactingDropsAndDerives) {
   bool spartan = true;
   world.answers["scr_quest_got"] = [](const CScriptFrame& f) { return CValue(f.Arg(0) == 5.0); };
   world.answers["scr_got_trait"] = [&spartan](const CScriptFrame&) { return CValue(spartan); };
-  world.answers["scr_check_spartan"] = [](const CScriptFrame& f) {
-    return CValue(Var(Inv(f), var_items).Int() == 0);
-  };
+  world.answers["scr_check_spartan"] = [](const CScriptFrame& f) { return CValue(Var(Inv(f), var_items).Int() == 0); };
   world.run = [](const CScriptFrame& f) {
     const CValue inv = Inv(f);
     ClearHeld(f);
-    Put(f, inv, "plank", 0, 1);              // A, in the trunk
-    Put(f, inv, "pebble", 3, 3, false);      // B, emptied
+    Put(f, inv, "plank", 0, 1);          // A, in the trunk
+    Put(f, inv, "pebble", 3, 3, false);  // B, emptied
     Var(inv, var_item)[1] = CValue(-1);
     Var(inv, var_item_quest)[1] = CValue(5);  // its quest is active: failed
-    Put(f, inv, "crate", 2, 2, false);       // C, outside
+    Put(f, inv, "crate", 2, 2, false);        // C, outside
     Var(inv, var_item_quest)[2] = CValue(6);  // its quest is not active
-    Put(f, inv, "lamp", 4, 4, true, true);   // D, on a rack
+    Put(f, inv, "lamp", 4, 4, true, true);    // D, on a rack
     Var(inv, var_item_charges)[3] = CValue(9);
     Var(inv, var_item_rotated)[3] = CValue(true);
     Var(inv, var_item_shake_x)[3] = CValue(0.5);

@@ -3,6 +3,7 @@
 // the convict's seat blocks, on the real obj_inventory.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "game/frame/FrameNames.h"
@@ -19,7 +20,8 @@ std::string Taken(const CValue& inv) {
   const int32_t w = Var(inv, var_w).Int(), h = Var(inv, var_h).Int();
   for (int32_t x = 0; x < w; ++x) {
     for (int32_t y = 0; y < h; ++y) {
-      if (!Cell(inv, var_slot_empty, x, y).Bool()) out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
+      if (!Cell(inv, var_slot_empty, x, y).Bool())
+        out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
     }
   }
   return out;
@@ -250,43 +252,54 @@ TEST(GridLayout, TheConvictBlocksTheSeatsBesideHim) {
       {2, 1, "", ""},
       {2, 2, "2", "adjseat: 3"},
   };
-  for (const Case& c : cases) {
+  for (int car = 0; car < 3; ++car) {
     GridWorld world;
-    world.car = c.car;
+    world.car = car;
     world.run = [&](const CScriptFrame& f) {
       const CValue social = Game_ObjectIndex(f, "obj_social_ui");
-      for (int32_t s = 0; s < 4; ++s) {
-        f.Of(social, gv_slot_blocked)[s] = CValue(false);
-        f.Of(social, gv_slot_block_id)[s] = CValue("none");
+      for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        if (c.car != car) continue;
+        for (int32_t s = 0; s < 4; ++s) {
+          f.Of(social, gv_slot_blocked)[s] = CValue(false);
+          f.Of(social, gv_slot_block_id)[s] = CValue("none");
+        }
+        f.Call(fn_show_debug_message, {CValue(("-- case " + std::to_string(k)).c_str())});
+        f.Call(qxl_Script_scr_inventory_block_adjacent_seats, {CValue(c.seat), "convict"});
+        std::string blocked;
+        for (int32_t s = 0; s < 4; ++s) {
+          if (!f.Of(social, gv_slot_blocked)[s].Bool()) continue;
+          blocked += (blocked.empty() ? "" : " ") + std::to_string(s);
+          EXPECT_TRUE(grid_kit::IsText(f.Of(social, gv_slot_block_id)[s].Get(), "convict"));
+        }
+        EXPECT_EQ(blocked, c.blocked) << c.car << "/" << c.seat;
+        // Unblocking clears whatever tag the slot carried; no tag stores "none".
+        f.Call(qxl_Script_scr_inventory_unblock_adjacent_seats, {CValue(c.seat)});
+        for (int32_t s = 0; s < 4; ++s) {
+          EXPECT_FALSE(f.Of(social, gv_slot_blocked)[s].Bool());
+          EXPECT_TRUE(grid_kit::IsText(f.Of(social, gv_slot_block_id)[s].Get(), "none"));
+        }
+        f.Call(qxl_Script_scr_inventory_block_adjacent_seats, {CValue(c.seat)});
+        for (int32_t s = 0; s < 4; ++s) EXPECT_TRUE(grid_kit::IsText(f.Of(social, gv_slot_block_id)[s].Get(), "none"));
       }
-      f.Call(fn_show_debug_message, {"--"});
-      f.Call(qxl_Script_scr_inventory_block_adjacent_seats, {CValue(c.seat), "convict"});
-      std::string blocked;
-      for (int32_t s = 0; s < 4; ++s) {
-        if (!f.Of(social, gv_slot_blocked)[s].Bool()) continue;
-        blocked += (blocked.empty() ? "" : " ") + std::to_string(s);
-        EXPECT_TRUE(grid_kit::IsText(f.Of(social, gv_slot_block_id)[s].Get(), "convict"));
-      }
-      EXPECT_EQ(blocked, c.blocked) << c.car << "/" << c.seat;
-      // Unblocking clears whatever tag the slot carried; no tag stores "none".
-      f.Call(qxl_Script_scr_inventory_unblock_adjacent_seats, {CValue(c.seat)});
-      for (int32_t s = 0; s < 4; ++s) {
-        EXPECT_FALSE(f.Of(social, gv_slot_blocked)[s].Bool());
-        EXPECT_TRUE(grid_kit::IsText(f.Of(social, gv_slot_block_id)[s].Get(), "none"));
-      }
-      f.Call(qxl_Script_scr_inventory_block_adjacent_seats, {CValue(c.seat)});
-      for (int32_t s = 0; s < 4; ++s) EXPECT_TRUE(grid_kit::IsText(f.Of(social, gv_slot_block_id)[s].Get(), "none"));
+      f.Call(fn_show_debug_message, {"-- case end"});
     };
     ASSERT_EQ(GridWorld_Run(world), "");
-    const std::string console = world.console.substr(world.console.find("--\n") + 3);
-    std::string lines;
-    for (size_t at = console.find("adjseat: "); at != std::string::npos; at = console.find("adjseat: ", at + 1)) {
-      lines += (lines.empty() ? "" : "|") + console.substr(at, console.find('\n', at) - at);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      if (c.car != car) continue;
+      const size_t from = world.console.find("-- case " + std::to_string(k) + "\n");
+      ASSERT_NE(from, std::string::npos);
+      const std::string console = world.console.substr(from, world.console.find("-- case", from + 1) - from);
+      std::string lines;
+      for (size_t at = console.find("adjseat: "); at != std::string::npos; at = console.find("adjseat: ", at + 1)) {
+        lines += (lines.empty() ? "" : "|") + console.substr(at, console.find('\n', at) - at);
+      }
+      // Each neighbour's line comes once for the block, once for the unblock and once for the untagged block.
+      std::string expected;
+      for (int n = 0; n < 3 && *c.lines != '\0'; ++n) expected += (n ? "|" : "") + std::string(c.lines);
+      EXPECT_EQ(lines, expected) << c.car << "/" << c.seat;
     }
-    // Each neighbour's line comes once for the block, once for the unblock and once for the untagged block.
-    std::string expected;
-    for (int k = 0; k < 3 && *c.lines != '\0'; ++k) expected += (k ? "|" : "") + std::string(c.lines);
-    EXPECT_EQ(lines, expected) << c.car << "/" << c.seat;
   }
 }
 

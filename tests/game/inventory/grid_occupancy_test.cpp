@@ -76,8 +76,8 @@ TEST(GridOccupancy, OwnersPlacesAndFlags) {
       int x, y;
       const char* dev;
       bool blocked;
-    } outside[] = {{13, 7, "pebble", true}, {9, 3, "easel", true}, {14, 4, "pebble", false}, {10, 8, "plank", false},
-                   {8, 7, "plank", false}, {9, 7, "plank", true}};
+    } outside[] = {{13, 7, "pebble", true}, {9, 3, "easel", true},  {14, 4, "pebble", false},
+                   {10, 8, "plank", false}, {8, 7, "plank", false}, {9, 7, "plank", true}};
     for (const auto& c : outside) {
       Var(inv, var_items) = CValue(0);
       Put(f, inv, c.dev, c.x, c.y, false);
@@ -106,6 +106,7 @@ TEST(GridOccupancy, SeatsRoofLoadAndTheTireHolder) {
       }
     }
     EXPECT_TRUE(Cell(inv, var_slot_empty, 0, 5).Bool());
+    EXPECT_EQ(CallAs(f, inv, qxl_Script_scr_inventory_pos_get_item, {2, 3, inv}).Real(), -1);  // a raised seat
     Var(inv, var_seat_active)[0] = CValue(false);
     f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
     EXPECT_TRUE(Cell(inv, var_slot_empty, 2, 3).Bool());
@@ -217,7 +218,7 @@ TEST(GridOccupancy, FitTestsAndQueries) {
                              {CValue(9), CValue(0)},  {CValue(0), CValue(9)},  {CValue(0), CValue(-3)}};
     for (const auto& c : bad) EXPECT_FALSE(fits(c[0], c[1], pebble, -1)) << Text(f, c[0]) << "," << Text(f, c[1]);
     EXPECT_FALSE(fits(0, 0, -1, -1));
-    Put(f, inv, "plank", 2, 2);  // entry 1
+    Put(f, inv, "plank", 2, 2);   // entry 1
     Put(f, inv, "pebble", 5, 5);  // entry 2
     f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
     EXPECT_FALSE(fits(2, 2, pebble, -1));
@@ -229,7 +230,8 @@ TEST(GridOccupancy, FitTestsAndQueries) {
       double answer;
     } at[] = {{5, 5, 2}, {3, 2, 1}, {6, 6, -1}, {-1, 0, -1}, {9, 0, -1}, {0, 9, -1}};
     for (const auto& c : at) {
-      EXPECT_EQ(CallAs(f, inv, qxl_Script_scr_inventory_pos_get_item, {c.x, c.y, inv}).Real(), c.answer) << c.x << "," << c.y;
+      EXPECT_EQ(CallAs(f, inv, qxl_Script_scr_inventory_pos_get_item, {c.x, c.y, inv}).Real(), c.answer)
+          << c.x << "," << c.y;
     }
     // A stale marking on a freed cell names no item.
     Var(inv, var_item)[2] = CValue(-1);
@@ -305,7 +307,7 @@ TEST(GridOccupancy, ACorruptSavedInventory) {
     f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
     EXPECT_EQ(Cell(inv, var_slot_item_marking, 6, 8).Real(), 0);
     EXPECT_EQ(Cell(inv, var_slot_item_marking, 7, 8).Real(), 2);  // the later item wins a shared cell
-    EXPECT_TRUE(Cell(inv, var_slot_empty, 0, 4).Bool());           // the unknown item marks nothing
+    EXPECT_TRUE(Cell(inv, var_slot_empty, 0, 4).Bool());          // the unknown item marks nothing
     EXPECT_TRUE(Cell(inv, var_slot_empty, 0, 5).Bool());
     // No cell past an edge was written: the trunk's columns end with the front seats' (9 to 12).
     EXPECT_EQ(Var(inv, var_slot_empty).Length(), 13);
@@ -321,11 +323,13 @@ TEST(GridOccupancy, ACorruptSavedInventory) {
     EXPECT_EQ(Var(inv, var_item)[2].Get(), Id(f, "pebble"));
   };
   ASSERT_EQ(GridWorld_Run(world), "");
-  for (const char* line : {"held item 1 at (-1, 4) is off the grid, skipped", "held item 3 at (2, -3) is off the grid, skipped"}) {
+  for (const char* line :
+       {"held item 1 at (-1, 4) is off the grid, skipped", "held item 3 at (2, -3) is off the grid, skipped"}) {
     EXPECT_NE(world.console.find(line), std::string::npos) << line;
   }
   // The two outside items were discarded; the unknown one in the trunk was dropped without a discard.
-  EXPECT_EQ(GridWorld_Calls(world, "scr_item_discard"), (std::vector<std::string>{"scr_item_discard(4)", "scr_item_discard(6)"}));
+  EXPECT_EQ(GridWorld_Calls(world, "scr_item_discard"),
+            (std::vector<std::string>{"scr_item_discard(4)", "scr_item_discard(6)"}));
 }
 
 }  // namespace grid_occupancy_test

@@ -36,12 +36,14 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define GRID_STAND_IN(name)                                         \
   QXL_SCRIPT(grid_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   inline CVariableBinding grid_standin_##name{#name};
-#define GRID_STAND_INS(X)                                                                                             \
-  X(scr_item_discard)                                                                                                 \
-  X(scr_quest_got) X(scr_quest_fail) X(scr_quest_get_objectives) X(scr_quest_objective_complete) X(scr_quest_get_id)  \
-      X(scr_hh_got) X(scr_hh_get_id) X(scr_steam_achievement_unlock) X(scr_got_trait) X(scr_check_spartan)            \
-          X(scr_ailment_add) X(scr_ailment_cure) X(scr_upgrade_install) X(input_player_using_gamepad)                 \
-              X(scr_top_close_button_active) X(scr_create_button) X(scr_sfx_play)
+#define GRID_STAND_INS(X)                                                                                          \
+  X(scr_item_discard)                                                                                              \
+  X(scr_quest_got)                                                                                                 \
+  X(scr_quest_fail)                                                                                                \
+  X(scr_quest_get_objectives) X(scr_quest_objective_complete) X(scr_quest_get_id) X(scr_hh_got) X(scr_hh_get_id)   \
+      X(scr_steam_achievement_unlock) X(scr_got_trait) X(scr_check_spartan) X(scr_ailment_add) X(scr_ailment_cure) \
+          X(scr_upgrade_install) X(input_player_using_gamepad) X(scr_top_close_button_active) X(scr_create_button) \
+              X(scr_sfx_play)
 GRID_STAND_INS(GRID_STAND_IN)
 #undef GRID_STAND_IN
 
@@ -59,7 +61,8 @@ std::string TrueCells(const CValue& owner, const CVariableBinding& field, int32_
   std::string out;
   for (int32_t x = 0; x < w; ++x) {
     for (int32_t y = 0; y < h; ++y) {
-      if (Cell(owner, field, x, y).Bool()) out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
+      if (Cell(owner, field, x, y).Bool())
+        out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
     }
   }
   return out;

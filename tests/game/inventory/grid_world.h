@@ -48,7 +48,8 @@ void Put(const CScriptFrame& f, const CValue& owner, const char* dev, int32_t x,
          bool inEs = false, bool rotated = false);
 // A script run with `self` as its calling instance (the scripts that read
 // their caller's held items, turn or drag fields).
-CValue CallAs(const CScriptFrame& f, const CValue& self, ScriptFunction script, std::initializer_list<CValue> args = {});
+CValue CallAs(const CScriptFrame& f, const CValue& self, ScriptFunction script,
+              std::initializer_list<CValue> args = {});
 // A value's text as the engine writes it.
 std::string Text(const CScriptFrame& f, const CValue& v);
 
