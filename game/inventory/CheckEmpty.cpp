@@ -22,7 +22,8 @@ bool Fits(const CScriptFrame& f, const CVariableBinding& empty, const CVariableB
   if (!(x >= 0.0) || !(x < w) || !(y >= 0.0) || !(y < h)) return false;
   const int32_t cx = x.Int(), cy = y.Int();
   if (!Var(inv, empty)[cx][cy].Bool()) return false;
-  const bool rotated = index != -1.0 && f.Self(var_item_rotated)[index.Int()].Bool();
+  // A missing index is no held entry: the table's orientation.
+  const bool rotated = grid_kit::IsNumber(index) && index != -1.0 && f.Self(var_item_rotated)[index.Int()].Bool();
   const grid_kit::Size s = grid_kit::ItemSize(f, item, rotated);
   bool fits = true;
   const int32_t iw = Var(inv, gw).Int(), ih = Var(inv, gh).Int();

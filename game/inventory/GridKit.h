@@ -104,4 +104,30 @@ inline Size ItemSize(const CScriptFrame& f, const CValue& item, bool rotated) {
   return s;
 }
 
+// Sets a hover mark on every footprint cell at (x0, y0) that lies inside the
+// w x h grid; cells past an edge are neither written nor read.
+inline void MarkHover(const CValue& o, const CVariableBinding& hover, int32_t w, int32_t h, int32_t x0, int32_t y0,
+                      Size s) {
+  for (int32_t dx = 0; dx < s.w; ++dx) {
+    for (int32_t dy = 0; dy < s.h; ++dy) {
+      const int32_t x = x0 + dx, y = y0 + dy;
+      if (x >= 0 && y >= 0 && x < w && y < h) Var(o, hover)[x][y] = CValue(true);
+    }
+  }
+}
+
+// Appends a glovebox entry to self's lists in row 0 of a column (the
+// glovebox rebuild brings the lists into order afterwards).
+inline void AppendGlovebox(const CScriptFrame& f, const CValue& item, const CValue& column, const CValue& charges,
+                           const CValue& quest) {
+  const int32_t n = f.Self(var_gb_items).Int();
+  f.Self(var_gb_item)[n] = item;
+  f.Self(var_gb_item_x)[n] = column;
+  f.Self(var_gb_item_y)[n] = CValue(0);
+  f.Self(var_gb_item_in_gb)[n] = CValue(true);
+  f.Self(var_gb_item_charges)[n] = charges;
+  f.Self(var_gb_item_quest)[n] = quest;
+  f.Self(var_gb_items) = CValue(n + 1);
+}
+
 }  // namespace grid_kit

@@ -21,14 +21,8 @@ QXL_SCRIPT(scr_inventory_item_snap_back) {
     return;
   }
   if (f.Self(var_holding_item_from_glovebox).Get() != -1.0) {
-    const int32_t n = f.Self(var_gb_items).Int();
-    f.Self(var_gb_item)[n] = item;
-    f.Self(var_gb_item_x)[n] = f.Self(var_holding_item_gbx).Get();
-    f.Self(var_gb_item_y)[n] = CValue(0);
-    f.Self(var_gb_item_in_gb)[n] = CValue(true);
-    f.Self(var_gb_item_charges)[n] = f.Self(var_item_charges)[h].Get();
-    f.Self(var_gb_item_quest)[n] = f.Self(var_item_quest)[h].Get();
-    f.Self(var_gb_items) = CValue(n + 1);
+    grid_kit::AppendGlovebox(f, item, f.Self(var_holding_item_gbx).Get(), f.Self(var_item_charges)[h].Get(),
+                             f.Self(var_item_quest)[h].Get());
     f.Self(var_item)[h] = CValue(-1);
     f.Self(var_item_in_trunk)[h] = CValue(false);
     return;

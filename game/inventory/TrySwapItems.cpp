@@ -65,14 +65,8 @@ bool WithGlovebox(const CScriptFrame& f, int32_t h, int32_t other, const CValue&
         f.Call(qxl_Script_scr_item_get_h, {otherItem}) == 1.0)) {
     return false;
   }
-  const int32_t n = f.Self(var_gb_items).Int();
-  f.Self(var_gb_item)[n] = otherItem;
-  f.Self(var_gb_item_x)[n] = f.Self(var_holding_item_gbx).Get();
-  f.Self(var_gb_item_y)[n] = CValue(0);
-  f.Self(var_gb_item_in_gb)[n] = CValue(true);
-  f.Self(var_gb_item_charges)[n] = f.Self(var_item_charges)[other].Get();
-  f.Self(var_gb_item_quest)[n] = f.Self(var_item_quest)[other].Get();
-  f.Self(var_gb_items) = CValue(n + 1);
+  grid_kit::AppendGlovebox(f, otherItem, f.Self(var_holding_item_gbx).Get(), f.Self(var_item_charges)[other].Get(),
+                           f.Self(var_item_quest)[other].Get());
   f.Self(var_item)[other] = CValue(-1);  // dropped at the next compaction
   f.Self(var_item_x)[h] = f.Self(var_item_x)[other].Get();
   f.Self(var_item_y)[h] = f.Self(var_item_y)[other].Get();
