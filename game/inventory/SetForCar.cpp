@@ -56,7 +56,7 @@ const CarLayout kCars[] = {
     {3, 26, 35, 169, 33, kCar2, int32_t(std::size(kCar2)), kBack2, 2},
 };
 
-void Cells(const CScriptFrame& f, const CValue& inv, int32_t car) {
+void Cells(const CValue& inv, int32_t car) {
   const int32_t w = Var(inv, var_w).Int();
   const int32_t h = Var(inv, var_h).Int();
   for (int32_t x = 0; x < w; ++x) {
@@ -79,7 +79,6 @@ void Cells(const CScriptFrame& f, const CValue& inv, int32_t car) {
     }
     for (int32_t x = 5; x <= 8; ++x) Var(inv, var_slot_disabled)[x][3] = CValue(true);
   }
-  (void)f;
 }
 
 void Seats(const CScriptFrame& f, const CValue& inv, const CarLayout& car) {
@@ -133,7 +132,7 @@ void LayOut(const CScriptFrame& f, const CValue& inv, int32_t car) {
   Var(inv, var_bg_sprite) = sprite;
   Var(inv, var_bg_w) = f.Call(fn_sprite_get_width, {sprite});
   Var(inv, var_bg_h) = f.Call(fn_sprite_get_height, {sprite});
-  Cells(f, inv, car);
+  Cells(inv, car);
   if (car == 2) {
     Var(inv, var_bg_x) = CValue(layout.bgX);
     Var(inv, var_inv_x) = Var(inv, var_bg_x).Get() + layout.invDx;
