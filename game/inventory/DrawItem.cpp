@@ -101,7 +101,9 @@ QXL_SCRIPT(scr_draw_item) {
   if (quest != -1.0) {
     f.Call(fn_draw_set_font, {CValue(kLabelFont)});
     const double qx = x + 16 * (rotated ? h : w);
-    const CValue colour = Game_CallByName(f, iscall_scr_quest_get_color, {quest});
+    // Without the quest service's answer the mark is white, not an error.
+    CValue colour = Game_CallByName(f, iscall_scr_quest_get_color, {quest});
+    if (!grid_kit::IsNumber(colour)) colour = CValue(kWhite);
     f.Call(fn_draw_set_halign, {CValue(2)});
     f.Call(fn_draw_set_valign, {CValue(0)});
     f.Call(qxl_Script_scr_draw_text_outline, {CValue(qx), CValue(y), CValue("Q"), colour, Global(var_MENU_COL).Get()});

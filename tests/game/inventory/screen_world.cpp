@@ -22,6 +22,7 @@ QXL_BUILTIN(game_end);
 QXL_VAR(car_inv_base_w);
 QXL_VAR(car_inv_base_h);
 QXL_VAR(shoplifting);
+QXL_VAR(slot_blocked);
 QXL_VAR(slot_hover_col);
 QXL_VAR(slot_hover_alpha);
 
@@ -217,6 +218,7 @@ QXL_EVENT(obj_probe_screen, Create, 0) {
   Global(var_MX) = CValue(200);
   Global(var_MY) = CValue(100);
   f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_mode) = CValue("road");
+  for (int32_t k = 0; k < 4; ++k) f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_blocked)[k] = CValue(false);
   const CValue cars = Game_ObjectIndex(f, "obj_car_list");
   f.Of(cars, var_car_inv_base_w)[0] = CValue(9);
   f.Of(cars, var_car_inv_base_h)[0] = CValue(9);
