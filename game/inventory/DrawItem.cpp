@@ -2,7 +2,7 @@
 // the frame of its used charges (the letter animates instead and reminds the
 // player in a shop), glovebox items dimmed while nothing can use them, the
 // threat pattern when hovered (always in the glovebox) and the quest mark.
-// Invariants: an item of -1 draws nothing; a charge frame never passes the
+// Invariants: an item of -1 or without a sprite draws nothing; a charge frame never passes the
 // sprite's last frame; the cell size of the turning rule is 16 pixels.
 #include <algorithm>
 
@@ -43,6 +43,12 @@ QXL_SCRIPT(scr_draw_item) {
   const CValue list = grid_kit::ItemList(f);
   const int32_t id = item.Int();
   const CValue sprite = f.Of(list, var_item_sprite)[id].Get();
+  // A table row naming no sprite prints the engine's line and draws nothing,
+  // instead of stopping the frame.
+  if (!f.Call(isf_sprite_exists, {sprite}).Bool()) {
+    f.Call(fn_show_debug_message, {CValue(("Unable to render sprite " + Game_TextOf(f.Call(fn_string, {sprite}))).c_str())});
+    return;
+  }
   const int32_t w = f.Call(qxl_Script_scr_item_get_w, {item}).Int();
   const int32_t h = f.Call(qxl_Script_scr_item_get_h, {item}).Int();
   const double charges = f.Of(list, var_item_charges)[id].Real();

@@ -27,8 +27,12 @@ QXL_DECLARE_SCRIPT(scr_draw_items_only_patterns);
 
 #define SCREEN_VAR(name) \
   inline CVariableBinding isv_##name { #name }
+#define SCREEN_FN(name) \
+  inline CFunctionBinding isf_##name { #name }
 #define SCREEN_CALL(name) \
   inline CVariableBinding iscall_##name { #name }
+
+SCREEN_FN(sprite_exists);
 
 SCREEN_VAR(tooltip_item);
 SCREEN_VAR(dest_mode);

@@ -163,23 +163,23 @@ TEST(DrawItem, AStillItemKeepsItsOffsetsAndAShakingOneMoves) {
   EXPECT_GT(std::unique(shaking.begin(), shaking.end()) - shaking.begin(), 1) << "a fresh offset each call";
 }
 
-// Bad ids: an item of -1 draws nothing; a sprite that names nothing stops
-// at the engine's own error line, before anything else is drawn.
+// Bad ids: an item of -1 draws nothing; a sprite that names nothing prints
+// the engine's line and draws nothing else.
 TEST(DrawItem, BadIdsDrawNothing) {
   ScreenWorld w;
-  std::vector<std::string> none;
+  std::vector<std::string> none, unknown;
   w.run = [&](const CScriptFrame& f) {
     const CValue inv = Inv(f);
     none = Draw(f, 10, 10, CValue(-1), "trunk", -1, inv);
     const int32_t pebble = Put(f, inv, "pebble", 0, 1);
     f.Of(Game_ObjectIndex(f, "obj_item_list"), var_item_sprite)[Id(f, "pebble").Int()] = CValue(9999);
-    grid_world::CallAs(f, inv, &qxl_Script_scr_draw_item,
-                       {CValue(10), CValue(10), Id(f, "pebble"), CValue("trunk"), CValue(pebble), inv});
+    f.Of(inv, var_item_quest)[pebble] = CValue(1);
+    unknown = Draw(f, 10, 10, Id(f, "pebble"), "trunk", pebble, inv);
   };
-  const std::string error = ScreenWorld_Run(w);
+  ASSERT_EQ(ScreenWorld_Run(w), "");
   EXPECT_TRUE(none.empty());
-  EXPECT_NE(error.find("Unable to render sprite 9999"), std::string::npos) << error;
-  EXPECT_EQ(error.find("scr_draw_text_outline"), std::string::npos) << error;
+  EXPECT_TRUE(unknown.empty());
+  EXPECT_NE(w.console.find("Unable to render sprite 9999\n"), std::string::npos);
 }
 
 }  // namespace screen_draw_item_test
