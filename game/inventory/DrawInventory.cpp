@@ -34,7 +34,7 @@ struct Seats {
   CValue Portrait(int32_t s) const {
     if (Blocked(s)) return blocked;
     const CValue p = Game_CallByName(f, iscall_scr_hh_get_portrait, {Var(o, var_seat_passenger)[s].Get()});
-    return grid_kit::IsNumber(p) && p.Real() >= 0 ? p : portraitDefault;
+    return grid_kit::IsHandle(p) && p.Real() >= 0 ? p : portraitDefault;
   }
   void Sprite(const CValue& spr, const CValue& frame, double px, double py) const {
     f.Call(fn_draw_sprite, {spr, frame, CValue(px), CValue(py)});
