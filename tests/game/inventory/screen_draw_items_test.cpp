@@ -368,4 +368,48 @@ TEST(OutsideSpaceSort, PlacesAroundTheCentre) {
   }
 }
 
+
+std::string Pixel(const std::string& json, const std::string& at) {
+  const std::string key = "\"" + at + "\": \"";
+  const size_t p = json.find(key);
+  return p == std::string::npos ? "(none)" : json.substr(p + key.size(), 9);
+}
+
+// On the GL device: the turning rule's origin puts a turned item exactly on
+// its cells, as an unturned one.
+TEST(DrawItemGl, ItemsCoverExactlyTheirCells) {
+  ScreenWorld w;
+  w.run = [](const CScriptFrame& f) {
+    const CValue inv = Inv(f);
+    if (f.Of(inv, var_items).Int() > 0) return;
+    Put(f, inv, "tow_bar", 0, 1, true, false, true);
+    Put(f, inv, "tool_box", 2, 1);
+  };
+  w.draw = [](const CScriptFrame& f) {
+    const CValue inv = Inv(f);
+    if (f.Of(inv, var_items).Int() < 2) return;
+    const double x = f.Of(inv, var_inv_x).Real(), y = f.Of(inv, var_inv_y).Real();
+    for (int32_t slot = 0; slot < 2; ++slot) {
+      grid_world::CallAs(f, inv, &qxl_Script_scr_draw_item,
+                         {CValue(x + f.Of(inv, var_item_x)[slot].Real() * 16),
+                          CValue(y + f.Of(inv, var_item_y)[slot].Real() * 16), f.Of(inv, var_item)[slot].Get(),
+                          CValue("trunk"), CValue(slot), inv});
+    }
+  };
+  ScenarioResult r;
+  ASSERT_EQ(ScreenWorld_RunScenario(w, "tests/game/inventory/screen_gl.scenario", &r), "");
+  const std::string red = "#ff0000ff", blue = "#0000ffff";
+  // Screen pixels (the room shows at twice its size; see the scenario file).
+  for (const char* inside : {"56,114", "87,209"}) EXPECT_EQ(Pixel(r.json, inside), red) << inside;
+  for (const char* past : {"88,160", "55,160", "70,113", "70,210"}) {
+    EXPECT_EQ(Pixel(r.json, past).substr(0, 1), "#") << past;
+    EXPECT_NE(Pixel(r.json, past), red) << past;
+  }
+  for (const char* inside : {"120,114", "183,177"}) EXPECT_EQ(Pixel(r.json, inside), blue) << inside;
+  for (const char* past : {"184,140", "150,178", "119,140", "150,113"}) {
+    EXPECT_EQ(Pixel(r.json, past).substr(0, 1), "#") << past;
+    EXPECT_NE(Pixel(r.json, past), blue) << past;
+  }
+}
+
 }  // namespace screen_draw_items_test

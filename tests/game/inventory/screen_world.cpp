@@ -226,11 +226,17 @@ QXL_EVENT(obj_probe_screen, Create, 0) {
 }
 
 QXL_EVENT(obj_screen_stats, Create, 0) {}
+QXL_EVENT(obj_screen_input, Draw, 73) {}
 
 QXL_EVENT(obj_probe_screen, Step, 2) {
   ScreenWorld* w = g_screenWorld;
   if (w != nullptr && w->run) w->run(f);
-  f.Call(fn_game_end);
+  if (w == nullptr || !w->draw) f.Call(fn_game_end);
+}
+
+QXL_EVENT(obj_probe_screen, Draw, 0) {
+  ScreenWorld* w = g_screenWorld;
+  if (w != nullptr && w->draw && Game_InstanceExists(f, "obj_inventory")) w->draw(f);
 }
 
 }  // namespace screen_world
@@ -242,6 +248,16 @@ std::string ScreenWorld_Run(ScreenWorld& world) {
   world.console = r.console;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
+  return std::string();
+}
+
+std::string ScreenWorld_RunScenario(ScreenWorld& world, const std::string& path, ScenarioResult* result) {
+  g_screenWorld = &world;
+  *result = Scenario_Run(path);
+  g_screenWorld = nullptr;
+  world.console = result->console;
+  if (!result->ok) return result->error;
+  if (result->exitCode != 0) return "exit " + std::to_string(result->exitCode) + ": " + result->console;
   return std::string();
 }
 

@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "tests/game/ScenarioHarness.h"
 
 struct ScreenWorld {
   std::function<void(const CScriptFrame&)> run;
+  // Every frame's Draw of the probe, with the inventory made; with it set the
+  // run ends at the scenario's frame count, not after the first step.
+  std::function<void(const CScriptFrame&)> draw;
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::set<std::string> real;        // names that keep their own script (no stand-in)
   std::vector<std::string> calls;    // "name(arg, ...)" of every stand-in call
@@ -30,6 +34,9 @@ extern ScreenWorld* g_screenWorld;
 
 // Runs the world; empty when it ran to its end without an error.
 std::string ScreenWorld_Run(ScreenWorld& world);
+// The same with another scenario of the world's game (a GL one); its result
+// comes back whole.
+std::string ScreenWorld_RunScenario(ScreenWorld& world, const std::string& path, ScenarioResult* result);
 // The calls of one stand-in, in order.
 std::vector<std::string> ScreenWorld_Calls(const ScreenWorld& world, const std::string& name);
 
