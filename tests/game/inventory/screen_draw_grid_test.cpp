@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -17,22 +16,15 @@
 
 namespace screen_draw_grid_test {
 
+using screen_world::Has;
 using screen_world::Inv;
 using screen_world::Make;
 using screen_world::Put;
 using screen_world::Record;
 using screen_world::Starting;
 
-// A number as the recorder writes it.
-std::string N(double d) {
-  char buffer[32];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
-  return d == 0 ? "0" : std::string(buffer, r.ptr);
-}
+std::string N(double d) { return screen_world::Number(d); }
 
-bool Has(const std::vector<std::string>& draws, const std::string& line) {
-  return std::find(draws.begin(), draws.end(), line) != draws.end();
-}
 long At(const std::vector<std::string>& draws, const std::string& line) {
   return long(std::find(draws.begin(), draws.end(), line) - draws.begin());
 }

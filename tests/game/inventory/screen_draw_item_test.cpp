@@ -16,15 +16,13 @@
 namespace screen_draw_item_test {
 
 using screen_world::Id;
+using screen_world::Has;
 using screen_world::Inv;
 using screen_world::Make;
 using screen_world::Put;
 using screen_world::Record;
 using screen_world::Starting;
 
-bool Has(const std::vector<std::string>& draws, const std::string& line) {
-  return std::find(draws.begin(), draws.end(), line) != draws.end();
-}
 
 // draw_item(x, y, item, context, index, owner) with the inventory as self.
 std::vector<std::string> Draw(const CScriptFrame& f, double x, double y, const CValue& item, const char* context,

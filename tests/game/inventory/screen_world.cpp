@@ -2,6 +2,7 @@
 // recorder (see screen_world.h).
 #include "tests/game/inventory/screen_world.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -192,6 +193,10 @@ std::vector<std::string> Record(const CScriptFrame&, const std::function<void()>
   body();
   w->recording = false;
   return std::vector<std::string>(w->draws.begin() + long(from), w->draws.end());
+}
+
+bool Has(const std::vector<std::string>& draws, const std::string& line) {
+  return std::find(draws.begin(), draws.end(), line) != draws.end();
 }
 
 std::vector<std::string> Starting(const std::vector<std::string>& draws, const std::string& prefix) {

@@ -57,6 +57,10 @@ CValue MakeShop(const CScriptFrame& f, int32_t w, int32_t h, double x, double y)
 std::vector<std::string> Record(const CScriptFrame& f, const std::function<void()>& body);
 // The draws that start with `prefix`.
 std::vector<std::string> Starting(const std::vector<std::string>& draws, const std::string& prefix);
+// Whether one of the draws is exactly `line`.
+bool Has(const std::vector<std::string>& draws, const std::string& line);
+// A number as the recorder writes it (shortest form).
+std::string Number(double d);
 // A value's text as the engine writes it.
 std::string Text(const CScriptFrame& f, const CValue& v);
 
