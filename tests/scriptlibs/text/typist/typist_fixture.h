@@ -1,7 +1,8 @@
-// Typists over elements in a fresh library world. The library frame
-// counter moves as the library's per-frame step moves it, one a frame, with
-// delta_time and current_time from the test's clock; each frame then runs
-// the test's draw phase. Audio and the shader uniform setters are stand-ins
+// Typists over elements in a fresh library world, in whole headless
+// frames on the virtual clock: start-up hangs the library's tick on a time
+// source, the frame's update phase runs it (the library frame counter
+// moves), and the frame's draw phase runs the test's draws; delta_time and
+// current_time are the frame loop's own. Audio and the shader uniform setters are stand-ins
 // that record what the typist asks of them: sound instances count from
 // 400001, a sound lasts `g_soundLength` seconds, instances play until the
 // test stops them.
@@ -14,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Clock.h"
+#include "engine/run/FrameLoop.h"
+#include "engine/run/TimeSource.h"
+#include "engine/value/ClockUtil.h"
 #include "engine/value/GC.h"
 #include "scriptlibs/text/typist/TypistRecord.h"
 #include "scriptlibs/text/typist/TypistServices.h"
@@ -43,8 +48,8 @@ struct Uniform {
 inline std::vector<Uniform> g_uniforms;
 inline std::vector<std::string> g_uniformNames;
 
-inline double g_deltaTime = 16666;
-inline int64_t g_microseconds = 0;
+// The draw phase of every frame.
+inline std::function<void()> g_draw;
 
 inline double Arg(RValue* args, int32_t i) { return RValue_GetReal(&args[i]); }
 
@@ -123,8 +128,9 @@ class TypistTest : public ElementTest {
     for (ScriptFunction* entry :
          {&h.fontDirectory, &h.generatorState, &h.glyphDataInitialize, &h.fontDataMap, &h.bufferA, &h.bufferB,
           &h.animProperties, &h.effectsMapsInitialize, &h.krutidevLookup, &h.krutidevMatraLookup, &h.animReset,
-          &h.fontAddAllFromProject, &h.fontData, &h.assetIsKrutidev, &h.glyphData, &h.tick})
+          &h.fontAddAllFromProject, &h.fontData, &h.assetIsKrutidev, &h.glyphData})
       if (*entry == nullptr) *entry = &NoOpScript;
+    TextLib_Register();  // fills the tick's entry with the tick
     Swap("audio_play_sound", &PlaySound);
     Swap("audio_is_playing", &IsPlaying);
     Swap("audio_is_paused", &IsPaused);
@@ -148,32 +154,49 @@ class TypistTest : public ElementTest {
     g_audioPaused = false;
     g_uniforms.clear();
     g_calls.clear();
-    g_deltaTime = 16666;
-    g_microseconds = 1000000000;
-    saved_ = BuiltinVariable_Hooks;
-    BuiltinVariable_Hooks.deltaTime = [] { return g_deltaTime; };
-    BuiltinVariable_Hooks.microseconds = [] { return g_microseconds; };
+    g_draw = nullptr;
+    savedRun_ = Run_Hooks;
+    Run_Hooks = RunHooks{};
+    Run_Hooks.timeSources = [] { Dispatch_TimeSources(Frame_Timing.stepTime); };
+    Run_Hooks.drawRoom = [] {
+      if (g_draw) g_draw();
+    };
+    Fps(60);
+    Display_Timing.vsyncAbandoned = true;
     Run(qxl_Script___quill_initialize);
+    Frame_ResetTiming();
+    Frame_QuitAfter = 0;
     log_.Clear();
   }
   void TearDown() override {
-    draw_ = nullptr;
+    typist_fixture::g_draw = nullptr;
     typist_fixture::g_calls.clear();
-    BuiltinVariable_Hooks = saved_;
+    Run_Hooks = savedRun_;
+    Frame_QuitAfter = 0;
+    Display_Timing = DisplayTimingSettings();
+    GameClock_SetFPS(GameClock_Main(), 0.0);
+    Frame_Timing = FrameTiming();
+    Window_ProcessMessages();
+    Runner_Running = false;
+    Runner_QuitSeen = false;
     ElementTest::TearDown();
   }
 
-  // One frame: the library counter and the clock move, then the draws.
-  void Frame() const {
-    const CValue state = State();
-    Set(state, "__frames", Member(state, "__frames").Real() + 1);
-    typist_fixture::g_microseconds += int64_t(typist_fixture::g_deltaTime);
-    if (draw_) draw_();
+  // One whole frame: the tick in its update phase, then the draws.
+  static void Frame() {
+    Runner_Running = true;
+    MainLoop_RunFrame();
+    Window_ProcessMessages();
   }
-  void Frames(int n) const {
+  static void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
-  static double Now() { return double(typist_fixture::g_microseconds / 1000); }
+  // Time passing between frames (a sleep advances the virtual clock exactly).
+  void Advance(int64_t micros) { clock_.SleepMicros(micros); }
+  static void Fps(double fps) { GameClock_SetFPS(GameClock_Main(), fps); }
+  // current_time as the scripts read it, and the last frame's delta_time.
+  static double Now() { return double(Timing_Microseconds() / 1000); }
+  static double Delta() { return double(Frame_Timing.stepTime); }
 
   static CValue Typist(const CValue& perLine = CValue()) { return Run(qxl_Script_quill_typist, {perLine}); }
   // An element with its model built; drawing it only sets the uniforms.
@@ -216,6 +239,7 @@ class TypistTest : public ElementTest {
     return array;
   }
 
-  std::function<void()> draw_;
-  BuiltinVariableHooks saved_{};
+  RunHooks savedRun_{};
+  CVirtualClock clock_{1000000};
+  CClockOverride override_{&clock_};
 };

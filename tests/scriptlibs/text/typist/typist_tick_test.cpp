@@ -20,7 +20,7 @@ class TypistTickTest : public TypistTest {
   CValue Typing(const CValue& element, double speed, double smoothness = 0) {
     const CValue typist = Keep(Typist());
     Call(typist, "in", {CValue(speed), CValue(smoothness)});
-    draw_ = [element, typist] { Call(element, "draw", {CValue(0), CValue(0), typist}); };
+    g_draw = [element, typist] { Call(element, "draw", {CValue(0), CValue(0), typist}); };
     return typist;
   }
   // A user event that records its calls.
@@ -37,8 +37,8 @@ class TypistTickTest : public TypistTest {
 TEST_F(TypistTickTest, TheRevealAdvancesOnceAFrameHoweverOftenItIsTicked) {
   const CValue element = Element("abcdef");
   const CValue typist = Typing(element, 1);
-  const auto draw = draw_;
-  draw_ = [&, draw] {
+  const auto draw = g_draw;
+  g_draw = [&, draw] {
     draw();
     Update(element, typist);
     Call(typist, "__tick", {element, CValue()});
@@ -79,8 +79,8 @@ TEST_F(TypistTickTest, HalfSpeedHandlesAPositionEveryOtherTickAndThirtyFramesGoT
 
   const CValue slow = Keep(Typist());
   Call(slow, "in", {CValue(0.5), CValue(0)});
-  g_deltaTime = 33333;
-  draw_ = [&] { Update(element, slow); };
+  Fps(30);
+  g_draw = [&] { Update(element, slow); };
   Frames(2);
   EXPECT_NEAR(Head(slow), 2, 1e-3);
   // 33333 / 16666 is a hair above 2: the hair handles the next position too.
@@ -356,7 +356,7 @@ TEST_F(TypistTickTest, AnotherElementOrPageResetsTheTypistAndAnEarlySkipSurvives
   const CValue typist = Typing(first, 2);
   Frames(2);
   EXPECT_EQ(Head(typist), 4);
-  draw_ = [&] { Update(second, typist); };
+  g_draw = [&] { Update(second, typist); };
   Frame();
   EXPECT_EQ(Get(Call(typist, "get_text_element"), "ref").Obj(), second.Obj());
   EXPECT_EQ(Head(typist), 2) << "reset, then this frame's step";
@@ -366,13 +366,13 @@ TEST_F(TypistTickTest, AnotherElementOrPageResetsTheTypistAndAnEarlySkipSurvives
   EXPECT_EQ(Head(typist), 2) << "the page turned: reset";
   EXPECT_EQ(Num(typist, "__last_page"), 1);
   EXPECT_EQ(Get(typist, "__last_element").Obj(), weak.Obj()) << "the binding stays";
-  draw_ = [&] { Update(first, typist); };
+  g_draw = [&] { Update(first, typist); };
   Frame();
   EXPECT_EQ(Head(typist), 2) << "back to the first: reset again";
 
   const CValue early = Keep(Typist());
   Call(Call(early, "in", {CValue(1), CValue(0)}), "skip");
-  draw_ = [&] { Update(first, early); };
+  g_draw = [&] { Update(first, early); };
   Frame();
   EXPECT_EQ(Head(early), Size(first)) << "the skip outlived the first draw's reset";
   EXPECT_TRUE(Get(early, "__skip").Bool());
@@ -403,15 +403,15 @@ TEST_F(TypistTickTest, TypingSoundsByModeChoiceAndTiming) {
   for (double overlap : {100.0, -100.0}) {
     SCOPED_TRACE(overlap);
     Call(typist, "sound", {CValue(1), CValue(overlap), CValue(1), CValue(1)});
-    g_microseconds += 1000000;
+    Advance(1000000);
     const size_t before = g_played.size();
     const double start = Now();
     play(0);
     EXPECT_EQ(Num(typist, "__sound_finish_time"), start + 300 - overlap);
-    g_microseconds += int64_t((299 - overlap) * 1000);
+    Advance(int64_t((299 - overlap) * 1000));
     play(0);
     EXPECT_EQ(g_played.size(), before + 1);
-    g_microseconds += 1000;
+    Advance(1000);
     play(0);
     EXPECT_EQ(g_played.size(), before + 2);
   }
