@@ -35,7 +35,9 @@ class TypistTickTest : public TypistTest {
 };
 
 TEST_F(TypistTickTest, TheRevealAdvancesOnceAFrameHoweverOftenItIsTicked) {
+  // Standard and MSDF text: each draw ticks the typist twice.
   const CValue element = Element("abcdef");
+  Set(Call(element, "__get_model", {CValue(true)}), "__uses_msdf_font", true);
   const CValue typist = Typing(element, 1);
   const auto draw = g_draw;
   g_draw = [&, draw] {
@@ -43,11 +45,14 @@ TEST_F(TypistTickTest, TheRevealAdvancesOnceAFrameHoweverOftenItIsTicked) {
     Update(element, typist);
     Call(typist, "__tick", {element, CValue()});
   };
-  Frames(3);
+  {
+    CConsoleCapture quiet(PlatformConsole::Debug);  // the MSDF setter asks for a window there is none of
+    Frames(3);
+  }
   EXPECT_EQ(Head(typist), 3);
   EXPECT_EQ(Last(typist), 3);
   EXPECT_EQ(Writes("u_iTypewriterMethod"), 3) << "each draw sends the uniforms";
-  EXPECT_EQ(Writes("u_iTypewriterMethod", 4), 0) << "no MSDF text";
+  EXPECT_EQ(Writes("u_iTypewriterMethod", 4), 3) << "and through the MSDF shader's handles";
 }
 
 TEST_F(TypistTickTest, HalfSpeedHandlesAPositionEveryOtherTickAndThirtyFramesGoTwiceAsFar) {
