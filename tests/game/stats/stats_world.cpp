@@ -48,9 +48,10 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   X(scr_trigger_day_status_change)                                                                                     \
   X(scr_trigger_new_day)                                                                                               \
   X(scr_create_day_change_vignette)                                                                                    \
-  X(scr_weather_change) X(scr_road_buffs_get_cost_mod) X(scr_road_log_reset) X(scr_road_log_stat_change) X(            \
-      scr_drive_ui_drunk) X(scr_banter_deck_shuffle) X(scr_introspection_get_name) X(scr_black_out)                    \
-      X(scr_car_wear_get_id) X(scr_car_wear_inc) X(scr_close_car_menu) X(scr_upgrade_get_id) X(scr_upgrade_got) X(     \
+  X(scr_weather_change)                                                                                                \
+  X(scr_road_buffs_get_cost_mod) X(scr_road_log_reset) X(scr_road_log_stat_change) X(scr_drive_ui_drunk) X(            \
+      scr_banter_deck_shuffle) X(scr_introspection_get_name) X(scr_black_out) X(scr_car_wear_get_id)                   \
+      X(scr_car_wear_inc) X(scr_close_car_menu) X(scr_upgrade_get_id) X(scr_upgrade_got) X(                            \
           scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain) X(scr_trait_get_current_slot)                \
           X(scr_trait_get_desc) X(scr_trait_get_id) X(scr_trait_get_name) X(scr_trait_lose) X(scr_skill_end_turn) X(   \
               scr_hh_get_desc) X(scr_hh_get_name) X(scr_hh_get_portrait) X(scr_hh_get_sprite) X(scr_hh_got_perk)       \
@@ -262,6 +263,11 @@ QXL_EVENT(obj_stats_probe, Draw, 74) {
   if (g_statsWorld != nullptr) g_statsWorld->recording = false;
 }
 
+QXL_EVENT(obj_stats_probe, Draw, 73) {
+  StatsWorld* w = g_statsWorld;
+  if (w != nullptr && w->drawEnd) w->drawEnd(f, CValue(Global(var_stats_probe_steps)).Int());
+}
+
 QXL_EVENT(obj_stats_probe, Draw, 64) {
   StatsWorld* w = g_statsWorld;
   if (w != nullptr && w->gui) w->gui(f, CValue(Global(var_stats_probe_steps)).Int());
@@ -321,6 +327,7 @@ std::string StatsWorld_RunScenario(StatsWorld& world, const std::string& path, s
   const ScenarioResult r = Scenario_Run(path);
   g_statsWorld = nullptr;
   world.console = r.console;
+  world.screens = r.screens;
   if (json != nullptr) *json = r.json;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
