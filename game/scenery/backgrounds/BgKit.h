@@ -13,8 +13,8 @@
 
 namespace bg_kit {
 
-using stats_kit::IsNumber;
 using stats_kit::Flag;
+using stats_kit::IsNumber;
 using stats_kit::IsText;
 
 // Equal texts, or equal numbers; a text never equals a number.

@@ -9,12 +9,14 @@
 #include "game/stats/StatsNames.h"
 
 // The global name a script of these files is bound to.
-#define BG_BINDING(name) inline CVariableBinding bgbind_##name { #name }
+#define BG_BINDING(name) \
+  inline CVariableBinding bgbind_##name { #name }
 #define BG_BIND_SCRIPT(name) \
   BG_BINDING(name);          \
   QXL_GLOBAL_SCRIPT(name) { Global(bgbind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 // A script of another part, called through its global name.
-#define BG_CALL(name) inline CVariableBinding bgcall_##name { #name }
+#define BG_CALL(name) \
+  inline CVariableBinding bgcall_##name { #name }
 
 BG_CALL(scr_change_haze);
 BG_CALL(scr_trigger_env_change);

@@ -73,8 +73,8 @@ QXL_SCRIPT(struct_bg_sprite_draw) {
     frame = CValue(1);
     f.Call(fn_shader_enable_corner_id, {CValue(false)});
   }
-  f.Call(fn_draw_sprite_ext, {sprite, frame, sx, sy, CValue(1), CValue(1), CValue(0), CValue(16777215),
-                              f.Self(var_alpha)});
+  f.Call(fn_draw_sprite_ext,
+         {sprite, frame, sx, sy, CValue(1), CValue(1), CValue(0), CValue(16777215), f.Self(var_alpha)});
 }
 
 QXL_CONSTRUCTOR(struct_bg_sprite) {

@@ -54,8 +54,7 @@ QXL_SCRIPT(scr_bg_strip_create) {
   if (layer == -1) return f.Return(CValue(kNoone));
   int32_t count = 0;
   for (const CValue& s : Strips(f)) count += Same(f.Of(s, var_bg_layer).Get(), layer) ? 1 : 0;
-  const CValue strip =
-      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), StripObject(f)});
+  const CValue strip = f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), StripObject(f)});
   const CValue road = Road(f);
   f.Of(strip, var_layer_z) = CValue(count * 1000);
   f.Of(strip, var_bg_id) = bg;
@@ -115,8 +114,8 @@ QXL_SCRIPT(scr_bg_strip_add_part) {
     if (coast != -1 && WaterShows(f, layer)) sprite = coast;
     f.Of(strip, var_dead) = CValue(true);
   }
-  const CValue part = f.New(qxl_id_struct_bg_part,
-                            {f.Of(strip, var_right_x), CValue(0) - Field(f, var_bg_y, bg), sprite, strip});
+  const CValue part =
+      f.New(qxl_id_struct_bg_part, {f.Of(strip, var_right_x), CValue(0) - Field(f, var_bg_y, bg), sprite, strip});
   f.Call(fn_ds_list_add, {f.Of(strip, var_part_list), part});
   if (structs) f.Call(qxl_Script_scr_bg_strip_part_add_structs, {strip, sprite});
   if (f.Of(strip, var_short_lived).Bool()) {

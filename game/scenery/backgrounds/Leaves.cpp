@@ -28,8 +28,8 @@ QXL_CONSTRUCTOR(struct_leaf) {
   f.Self(var_y) = f.Arg(1);
   f.Self(var_parallax_multiplier) = f.Call(fn_choose, {CValue(1), CValue(1.15), CValue(1.25)});
   f.Self(var_dead) = CValue(false);
-  f.Self(var_sprite) =
-      f.Call(fn_choose, {Asset(f, "spr_leaf_1"), Asset(f, "spr_leaf_2"), Asset(f, "spr_leaf_3"), Asset(f, "spr_leaf_4")});
+  f.Self(var_sprite) = f.Call(
+      fn_choose, {Asset(f, "spr_leaf_1"), Asset(f, "spr_leaf_2"), Asset(f, "spr_leaf_3"), Asset(f, "spr_leaf_4")});
   f.Self(var_iis) = f.Call(fn_sprite_get_number, {f.Self(var_sprite)});
   f.Self(var_ii) = CValue(Irandom(f, f.Self(var_iis).Real() - 1));
   f.Self(var_is) = CValue(0.15);

@@ -26,9 +26,9 @@ QXL_SCRIPT(scr_bg_calc_parallax_y) {
 namespace bg_water {
 
 void Rgb(const CScriptFrame& f, const CValue& uniform, const CValue& colour) {
-  f.Call(fn_shader_set_uniform_f, {uniform, f.Call(fn_colour_get_red, {colour}) * (1.0 / 255),
-                                   f.Call(fn_colour_get_green, {colour}) * (1.0 / 255),
-                                   f.Call(fn_colour_get_blue, {colour}) * (1.0 / 255)});
+  f.Call(fn_shader_set_uniform_f,
+         {uniform, f.Call(fn_colour_get_red, {colour}) * (1.0 / 255),
+          f.Call(fn_colour_get_green, {colour}) * (1.0 / 255), f.Call(fn_colour_get_blue, {colour}) * (1.0 / 255)});
 }
 
 double Pattern(const CScriptFrame& f, const CVariableBinding& factor, double size, double scale) {
@@ -48,8 +48,8 @@ QXL_SCRIPT(scr_bg_draw_water_surfs) {
   double pattern_w = Pattern(f, var_ws_pattern_w, sw, 2);
   const double pattern_h = Pattern(f, var_ws_pattern_h, sh, 0.25);
   const auto channel = [&](const CVariableBinding& v) { return CValue(std::trunc(f.Self(v).Real() * 255)); };
-  CValue water = f.Call(fn_make_colour_rgb, {channel(var_ws_water_col_r), channel(var_ws_water_col_g),
-                                             channel(var_ws_water_col_b)});
+  CValue water = f.Call(fn_make_colour_rgb,
+                        {channel(var_ws_water_col_r), channel(var_ws_water_col_g), channel(var_ws_water_col_b)});
   CValue glitter = f.Self(var_water_glitter_col);
   const bool night = bg_kit::IsText(f.Of(Game_ObjectIndex(f, "obj_stats_controller"), var_day_status).Get(), "night");
   if (bg_kit::IsText(f.Self(var_weather).Get(), "rain")) {
@@ -62,10 +62,10 @@ QXL_SCRIPT(scr_bg_draw_water_surfs) {
   // A fixed green at night, not the background shader's night glitter.
   if (night) glitter = CValue(65280);
   f.Call(fn_shader_set, {f.Self(var_shader)});
-  f.Call(fn_shader_set_uniform_f,
-         {f.Self(var_u_water_shift_RGB), f.Self(var_water_shift_R), f.Self(var_water_shift_G), f.Self(var_water_shift_B)});
-  f.Call(fn_shader_set_uniform_f,
-         {f.Self(var_u_distort_strength), CValue(f.Self(var_ws_strength_x)) * 2, CValue(f.Self(var_ws_strength_y)) * 2});
+  f.Call(fn_shader_set_uniform_f, {f.Self(var_u_water_shift_RGB), f.Self(var_water_shift_R), f.Self(var_water_shift_G),
+                                   f.Self(var_water_shift_B)});
+  f.Call(fn_shader_set_uniform_f, {f.Self(var_u_distort_strength), CValue(f.Self(var_ws_strength_x)) * 2,
+                                   CValue(f.Self(var_ws_strength_y)) * 2});
   f.Call(fn_shader_set_uniform_f, {f.Self(var_u_pattern_size), CValue(pattern_w), CValue(pattern_h)});
   Rgb(f, f.Self(var_u_water_col), water);
   f.Call(fn_shader_set_uniform_f,

@@ -98,8 +98,7 @@ QXL_SCRIPT(struct_sprite_list_change_offset) {
   const CValue sprites = f.Self(var_sprite);
   for (int32_t i = 0; i < n; ++i) {
     const CValue s = sprites[i];
-    f.Call(fn_sprite_set_offset,
-           {s, f.Call(fn_sprite_get_width, {s}) * 0.5, f.Call(fn_sprite_get_height, {s})});
+    f.Call(fn_sprite_set_offset, {s, f.Call(fn_sprite_get_width, {s}) * 0.5, f.Call(fn_sprite_get_height, {s})});
   }
 }
 

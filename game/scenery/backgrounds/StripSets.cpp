@@ -72,8 +72,8 @@ QXL_SCRIPT(scr_bg_strips_set_for_env) {
   const CValue env = EnvStruct(f, e);
   const CValue set = Call(f, env, var_get_bgset);
   for (int32_t i = 0; i < Layers(f); ++i) {
-    const CValue bg = set != -1 ? f.Call(qxl_Script_scr_bg_get_from_bgset, {set, CValue(i)})
-                                : Call(f, env, var_get, {CValue(i)});
+    const CValue bg =
+        set != -1 ? f.Call(qxl_Script_scr_bg_get_from_bgset, {set, CValue(i)}) : Call(f, env, var_get, {CValue(i)});
     Replace(f, i, bg, from_left);
   }
 }
