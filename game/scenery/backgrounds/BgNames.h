@@ -23,6 +23,7 @@ BG_CALL(scr_trigger_env_change);
 BG_CALL(scr_introspection_deck_update);
 
 QXL_BUILTIN(asset_has_tags);
+QXL_BUILTIN(variable_instance_exists);
 QXL_BUILTIN(choose);
 QXL_BUILTIN(colour_get_blue);
 QXL_BUILTIN(colour_get_green);

@@ -94,7 +94,8 @@ QXL_CONSTRUCTOR(struct_bg_sprite) {
   f.Self(var_w) = f.Call(fn_sprite_get_width, {sprite});
   f.Self(var_h) = f.Call(fn_sprite_get_height, {sprite});
   // An owner without a depth of its own (the road controller of the layer parts) gives 0.
-  f.Self(var_layer_z) = stats_kit::Num(f.Of(strip, var_layer_z).Get(), 0);
+  const bool depth = f.Call(fn_variable_instance_exists, {strip, "layer_z"}).Bool();
+  f.Self(var_layer_z) = depth ? stats_kit::Num(f.Of(strip, var_layer_z).Get(), 0) : CValue(0);
   if (!f.Arg(6).IsUndefined()) f.Self(var_building) = f.Arg(6);
   f.Self(var_move) = f.Method(&qxl_Script_struct_bg_sprite_move);
   f.Self(var_draw) = f.Method(&qxl_Script_struct_bg_sprite_draw);

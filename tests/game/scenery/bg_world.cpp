@@ -68,11 +68,12 @@ std::string SpriteName(const RValue& v) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                                   \
     }                                                                                                            \
   }
-#define BG_RECORDERS(X)                                                                                              \
-  X(draw_sprite, 1)                                                                                                  \
-  X(draw_sprite_ext, 1)                                                                                              \
-  X(draw_surface_part, 0) X(draw_surface_part_ext, 0) X(shader_set, 0) X(shader_reset, 0) X(shader_set_uniform_f, 0) \
-      X(shader_set_uniform_f_array, 0) X(texture_set_stage, 0) X(shader_enable_corner_id, 0) X(draw_set_halign, 0)   \
+#define BG_RECORDERS(X)                                                                                            \
+  X(draw_sprite, 1)                                                                                                \
+  X(draw_sprite_ext, 1)                                                                                            \
+  X(draw_surface_part, 0)                                                                                          \
+  X(draw_surface_part_ext, 0) X(shader_set, 0) X(shader_reset, 0) X(shader_set_uniform_f, 0)                       \
+      X(shader_set_uniform_f_array, 0) X(texture_set_stage, 0) X(shader_enable_corner_id, 0) X(draw_set_halign, 0) \
           X(draw_set_valign, 0)
 BG_RECORDERS(BG_RECORDER)
 
@@ -124,6 +125,11 @@ void MakeRoad(const CScriptFrame& f) {
   f.Of(road, var_mountain_trail_y_extra) = CValue(0);
   f.Of(road, var_bg_layer_range) = CValue(1440);
   f.Of(road, var_bg_layer_range_clouds) = CValue(1920);
+  // The wind shader's uniform handles, as numbers the recorder shows.
+  f.Of(road, var_u_wind) = CValue(101);
+  f.Of(road, var_u_wind_x) = CValue(102);
+  f.Of(road, var_u_uv_sides) = CValue(103);
+  f.Of(road, var_u_extra_z) = CValue(104);
 }
 
 }  // namespace bg_world
