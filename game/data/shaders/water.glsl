@@ -39,10 +39,11 @@ void main() {
   float ramp = smoothstep(col_mix.x, col_mix.y, lum);
   vec3 tinted = blend_mode > 2.5 && blend_mode < 3.5 ? overlay(src.rgb, water_col) : src.rgb * water_col;
   vec3 c = mix(water_col, tinted, ramp) + water_shift_RGB * 0.01;
-  c += brt_sat_con.x * 0.25;
+  // brt_sat_con: a brightness offset (-1..1), then saturation and contrast factors (1 leaves them).
+  c += brt_sat_con.x * 0.5;
   float grey = dot(c, vec3(0.299, 0.587, 0.114));
-  c = mix(vec3(grey), c, brt_sat_con.y * 0.25);
-  c = (c - 0.5) * (brt_sat_con.z * 0.25) + 0.5;
+  c = mix(vec3(grey), c, brt_sat_con.y);
+  c = (c - 0.5) * brt_sat_con.z + 0.5;
   float sparkle = smoothstep(0.85, 1.0, abs(d.x * d.y) * 2.0 + lum * 0.5);
   c = mix(c, glitter_col, sparkle * 0.6);
   o_colour = vec4(clamp(c, 0.0, 1.0), src.a) * v_colour;

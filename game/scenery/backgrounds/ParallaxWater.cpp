@@ -51,7 +51,8 @@ QXL_SCRIPT(scr_bg_draw_water_surfs) {
   CValue water = f.Call(fn_make_colour_rgb,
                         {channel(var_ws_water_col_r), channel(var_ws_water_col_g), channel(var_ws_water_col_b)});
   CValue glitter = f.Self(var_water_glitter_col);
-  const bool night = bg_kit::IsText(f.Of(Game_ObjectIndex(f, "obj_stats_controller"), var_day_status).Get(), "night");
+  // Without the run record (a scene being set up) it is day.
+  const bool night = bg_kit::IsText(stats_kit::Read(f, "obj_stats_controller", var_day_status), "night");
   if (bg_kit::IsText(f.Self(var_weather).Get(), "rain")) {
     if (!night) {
       water = f.Self(var_water_rain_col);

@@ -21,6 +21,8 @@ struct BgWorld {
   // object's Step of step n (1 = the first).
   std::function<void(const CScriptFrame&)> create;
   std::function<void(const CScriptFrame&, int n)> before, after;
+  // In the probe's Draw event of step n.
+  std::function<void(const CScriptFrame&, int n)> draw;
   int frames = 1;  // end the run after this many steps
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
