@@ -37,7 +37,22 @@ QXL_SCRIPT(scr_bg_layer_part_update) {
   const CValue bg = f.Arg(2), road = f.SelfValue(), list = List(f);
   const bool initial = f.Arg(3).Bool();
   const std::string kind = Game_TextOf(f.Arg(4));
-  const auto set = [&](const CVariableBinding& field, int32_t p, const CValue& v) { f.Self(field)[layer][p] = v; };
+  // The per-part arrays and their rows are made by their first write.
+  const auto set = [&](const CVariableBinding& field, int32_t p, const CValue& v) {
+    if (f.Self(field).Kind() != VALUE_ARRAY) f.Self(field) = f.Call(fn_array_create, {CValue(0)});
+    if (f.Self(field).Length() <= layer || f.Self(field)[layer].Kind() != VALUE_ARRAY) {
+      f.Self(field)[layer] = f.Call(fn_array_create, {CValue(0)});
+    }
+    f.Self(field)[layer][p] = v;
+  };
+  const auto set_layer = [&](const CVariableBinding& field, const CValue& v) {
+    if (f.Self(field).Kind() != VALUE_ARRAY) f.Self(field) = f.Call(fn_array_create, {CValue(0)});
+    f.Self(field)[layer] = v;
+  };
+  const auto of_layer = [&](const CVariableBinding& field) {
+    const CValue row = f.Self(field);
+    return row.Length() > layer ? row[layer] : CValue();
+  };
   const auto get = [&](const CVariableBinding& field, int32_t p, const CValue& fallback) {
     return Cell(f, road, field, layer, p, fallback);
   };
@@ -136,13 +151,13 @@ QXL_SCRIPT(scr_bg_layer_part_update) {
       const CValue p = get(var_bg_part_y, left, y);
       if (p > bottom) {
         dir = CValue(-1);
-        f.Self(var_bg_layer_hill_mode)[layer] = CValue("rise");
+        set_layer(var_bg_layer_hill_mode, CValue("rise"));
       }
       if (p < top) {
         dir = CValue(1);
-        f.Self(var_bg_layer_hill_mode)[layer] = CValue("lower");
+        set_layer(var_bg_layer_hill_mode, CValue("lower"));
       }
-      const CValue hill = f.Self(var_bg_layer_hill_mode)[layer].Get();
+      const CValue hill = of_layer(var_bg_layer_hill_mode);
       if (IsText(hill, "rise")) {
         dir = CValue(-1);
       } else if (IsText(hill, "lower")) {
@@ -151,8 +166,8 @@ QXL_SCRIPT(scr_bg_layer_part_update) {
       if (p == top && p == bottom) dir = CValue(0);
       const int32_t ref = kind == "midr" ? right : left;
       CValue next = get(var_bg_part_y, ref, y) + dir * 2;
-      if (next <= bottom && IsText(hill, "rise")) f.Self(var_bg_layer_hill_mode)[layer] = CValue("none");
-      if (IsText(f.Self(var_bg_layer_hill_mode)[layer].Get(), "none")) {
+      if (next <= bottom && IsText(hill, "rise")) set_layer(var_bg_layer_hill_mode, CValue("none"));
+      if (IsText(of_layer(var_bg_layer_hill_mode), "none")) {
         next = f.Call(fn_clamp, {next, top, bottom});
       }
       drop = y - next;
@@ -166,10 +181,10 @@ QXL_SCRIPT(scr_bg_layer_part_update) {
     }
   }
   // 12: standing sprites; the chance is rolled for every try of every kind.
-  CValue pool = f.Self(var_bg_layer_structs)[layer].Get();
+  CValue pool = of_layer(var_bg_layer_structs);
   if (pool.Obj() == nullptr) {
     pool = f.New(qxl_id_struct_bg_sprites);
-    f.Self(var_bg_layer_structs)[layer] = pool;
+    set_layer(var_bg_layer_structs, pool);
   }
   Call(f, pool, var_kill, {CValue(part)});
   const int32_t groups = Bg(f, var_bg_structs, bg).Int();
