@@ -25,9 +25,20 @@ inline bool Same(const CValue& a, const CValue& b) {
   return IsNumber(a) && IsNumber(b) && a.Real() == b.Real();
 }
 
-inline CValue List(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_bg_list"); }
-inline CValue Road(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_road_controller"); }
-inline CValue StripObject(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_bg_strip"); }
+// An object's index, looked up by name once per game: parts and standing
+// sprites ask for the road controller on every move, and a name look-up
+// scans every object. The cache is a global, so a new game starts without it.
+inline CValue CachedObject(const CScriptFrame& f, const CVariableBinding& cache, const char* name) {
+  CValue index = Global(cache);
+  if (index.IsUndefined()) {
+    index = Game_ObjectIndex(f, name);
+    Global(cache) = index;
+  }
+  return index;
+}
+inline CValue List(const CScriptFrame& f) { return CachedObject(f, var___bg_obj_list, "obj_bg_list"); }
+inline CValue Road(const CScriptFrame& f) { return CachedObject(f, var___bg_obj_road, "obj_road_controller"); }
+inline CValue StripObject(const CScriptFrame& f) { return CachedObject(f, var___bg_obj_strip, "obj_bg_strip"); }
 
 inline void Say(const CScriptFrame& f, const std::string& text) {
   f.Call(fn_show_debug_message, {CValue(text.c_str())});

@@ -22,6 +22,11 @@ BG_CALL(scr_change_haze);
 BG_CALL(scr_trigger_env_change);
 BG_CALL(scr_introspection_deck_update);
 
+// The object indices the scripts look up once per game (see BgKit.h).
+QXL_VAR(__bg_obj_list);
+QXL_VAR(__bg_obj_road);
+QXL_VAR(__bg_obj_strip);
+
 QXL_BUILTIN(asset_has_tags);
 QXL_BUILTIN(variable_instance_exists);
 QXL_BUILTIN(choose);

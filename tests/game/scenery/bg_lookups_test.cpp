@@ -51,6 +51,7 @@ TEST(BgLookups, NamesTagsSidewalksAndWater) {
             "");
   EXPECT_EQ(got, (std::vector<std::string>{"2", "0", "-1", "1", "0", "1", "0", "0", "1", "0"}));
   EXPECT_EQ(BgWorld_Lines(w, "no bg found with name: nowhere. BG set to none."), 1u);
+  EXPECT_EQ(BgWorld_Lines(w, "nowhere"), 1u);  // the environment lookup said nothing
   // The other two sidewalk names are missing: their lookups answered 0 with the line,
   // and only for the backgrounds that were not sidewalk_7.
   EXPECT_EQ(BgWorld_Lines(w, "no bg found with name: sidewalk_desert_7"), 1u);

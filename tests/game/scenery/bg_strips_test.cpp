@@ -118,6 +118,23 @@ TEST(BgStrips, CreationDepthsRefusalsAndFlags) {
                                       "scr_change_haze(-1, 2, 1)"}));
 }
 
+// A save-area table without the sidewalk: its lookup names record 0, "none",
+// which has no layer, so no strip is made and one line says why.
+TEST(BgStrips, AMissingSidewalkMakesNoStrip) {
+  BgWorld w;
+  w.table = "{\n\tbg_name: none\n}\n{\n\tbg_name: sidewalk_dirt_7\n\tbg_layer: 7\n}\n";
+  std::string got;
+  ASSERT_EQ(BgWorld_Once(w,
+                         [&](const CScriptFrame& f) {
+                           got = T(Create(f, f.Call(qxl_Script_scr_bg_get_id, {"sidewalk_7"}).Int())) + " " +
+                                 T(f.Call(fn_instance_number, {bg_kit::StripObject(f)})) + " " +
+                                 T(f.Of(Road(f), var_sidewalk_active));
+                         }),
+            "");
+  EXPECT_EQ(got, "-4 0 0");
+  EXPECT_EQ(BgWorld_Lines(w, "no bg found with name: sidewalk_7. BG set to none."), 1u);
+}
+
 TEST(BgStrips, PartsBeginInTheMiddleAndEnd) {
   BgWorld w = World();
   std::vector<std::string> got;
