@@ -49,8 +49,8 @@ void Setup() {
     std::ofstream out(save + "/bgs.tmr");
     const char* envs[] = {"country", "rural", "forest", "city", "desert", "mountain", "water", "suburbs"};
     for (int i = 0; i < 300; ++i) {
-      out << "\t{\n\tbg_name: bench_" << i << "\n\tbg_layer: " << i % 10 << "\n\tbg_env: " << envs[i % 8]
-          << ", " << envs[(i + 3) % 8] << "\n\tbg_sprite_tag: none\n\tstruct: none\n\tstruct_wind: 1\n"
+      out << "\t{\n\tbg_name: bench_" << i << "\n\tbg_layer: " << i % 10 << "\n\tbg_env: " << envs[i % 8] << ", "
+          << envs[(i + 3) % 8] << "\n\tbg_sprite_tag: none\n\tstruct: none\n\tstruct_wind: 1\n"
           << "\tstruct_chance: 40\n\tbg_tag: bench\n\t}\n";
     }
     Global(var_bench_bg_roots) = CValue::NewStruct();
@@ -70,30 +70,35 @@ void BM_ReadBgsTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBgsTable)->Unit(benchmark::kMillisecond);
 
+// A part or standing sprite as its constructor leaves it, made by hand (there
+// are no sprites without a data file), with its move bound to it.
+CValue Record(ScriptFunction move, double x, double w, const CValue& strip) {
+  CValue r = CValue::NewStruct();
+  Var(r, var_x) = CValue(x);
+  Var(r, var_w) = CValue(w);
+  Var(r, var_ii) = CValue(0);
+  Var(r, var_iis) = CValue(4);
+  Var(r, var_is) = CValue(0.15);
+  Var(r, var_animate) = CValue(true);
+  Var(r, var_dead) = CValue(false);
+  Var(r, var_strip) = strip;
+  Var(r, var_mode) = CValue("road");
+  Var(r, var_move) = CValue::Method(move, r.Obj());
+  return r;
+}
+
 void BM_MoveFullScene(benchmark::State& state) {
   Setup();
   CConsoleCapture quiet;
   CValue result;
   CScriptFrame f(nullptr, nullptr, &result.v, 0, nullptr, "bench", 0);
-  // The owning strip: a struct with what a part reads of it.
   CValue strip = CValue::NewStruct();
-  Var(Global(var_bench_bg_roots).Get(), var_strip) = strip;
-  Var(strip, var_animate) = CValue(true);
-  Var(strip, var_layer_z) = CValue(0);
   Var(strip, var_remove_left) = CValue(false);
+  CValue roots = Global(var_bench_bg_roots).Get();
   std::vector<CValue> parts, sprites;
-  for (int i = 0; i < 150; ++i) {
-    parts.push_back(f.New(qxl_id_struct_bg_part, {CValue(i * 64), CValue(0), CValue(-1), strip}));
-    Var(parts.back(), var_mode) = CValue("road");
-    Var(parts.back(), var_w) = CValue(64);
-    Var(parts.back(), var_iis) = CValue(4);
-  }
-  for (int i = 0; i < 400; ++i) {
-    sprites.push_back(
-        f.New(qxl_id_struct_bg_sprite, {CValue(-1), CValue(i * 20), CValue(0), CValue(5), strip, CValue(0)}));
-    Var(sprites.back(), var_mode) = CValue("road");
-    Var(sprites.back(), var_w) = CValue(30);
-  }
+  for (int i = 0; i < 150; ++i) parts.push_back(Record(&qxl_Script_struct_bg_part_move, i * 64, 64, strip));
+  for (int i = 0; i < 400; ++i) sprites.push_back(Record(&qxl_Script_struct_bg_sprite_move, i * 20, 30, strip));
+  Var(roots, var_strip) = strip;
   const CValue dx(-0.001);
   for (auto _ : state) {
     for (const CValue& p : parts) f.CallMethod(Var(p, var_move).Get(), {dx});

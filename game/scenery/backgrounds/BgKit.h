@@ -4,6 +4,7 @@
 // Invariant: nothing here keeps state; every read goes through the objects.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "game/frame/FrameScripts.h"
@@ -19,9 +20,9 @@ using stats_kit::IsText;
 
 // Equal texts, or equal numbers; a text never equals a number.
 inline bool Same(const CValue& a, const CValue& b) {
-  if (a.Text() != nullptr || b.Text() != nullptr) {
-    return a.Text() != nullptr && b.Text() != nullptr && std::string(a.Text()) == b.Text();
-  }
+  const char* at = a.Text();
+  const char* bt = b.Text();
+  if (at != nullptr || bt != nullptr) return at != nullptr && bt != nullptr && std::strcmp(at, bt) == 0;
   return IsNumber(a) && IsNumber(b) && a.Real() == b.Real();
 }
 
@@ -30,7 +31,7 @@ inline bool Same(const CValue& a, const CValue& b) {
 // scans every object. The cache is a global, so a new game starts without it.
 inline CValue CachedObject(const CScriptFrame& f, const CVariableBinding& cache, const char* name) {
   CValue index = Global(cache);
-  if (index.IsUndefined()) {
+  if (index.Kind() == VALUE_UNSET || index.IsUndefined()) {  // not looked up yet in this game
     index = Game_ObjectIndex(f, name);
     Global(cache) = index;
   }

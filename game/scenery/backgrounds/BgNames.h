@@ -39,8 +39,6 @@ QXL_BUILTIN(ds_list_add);
 QXL_BUILTIN(ds_list_delete);
 QXL_BUILTIN(ds_list_destroy);
 QXL_BUILTIN(ds_list_shuffle);
-QXL_BUILTIN(lengthdir_x);
-QXL_BUILTIN(lengthdir_y);
 QXL_BUILTIN(make_colour_rgb);
 QXL_BUILTIN(ord);
 QXL_BUILTIN(shader_enable_corner_id);

@@ -68,15 +68,16 @@ std::string SpriteName(const RValue& v) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                                   \
     }                                                                                                            \
   }
-#define BG_RECORDERS(X)                                                                                             \
-  X(draw_sprite, 1)                                                                                                 \
-  X(draw_sprite_ext, 1)                                                                                             \
-  X(draw_surface_part, 0)                                                                                           \
-  X(draw_surface_part_ext, 0)                                                                                       \
-  X(shader_set, 0)                                                                                                  \
-  X(shader_reset, 0)                                                                                                \
-  X(shader_set_uniform_f, 0) X(shader_set_uniform_f_array, 0) X(texture_set_stage, 0) X(shader_enable_corner_id, 0) \
-      X(draw_set_halign, 0) X(draw_set_valign, 0)
+#define BG_RECORDERS(X)                                                                                        \
+  X(draw_sprite, 1)                                                                                            \
+  X(draw_sprite_ext, 1)                                                                                        \
+  X(draw_surface_part, 0)                                                                                      \
+  X(draw_surface_part_ext, 0)                                                                                  \
+  X(shader_set, 0)                                                                                             \
+  X(shader_reset, 0)                                                                                           \
+  X(shader_set_uniform_f, 0)                                                                                   \
+  X(shader_set_uniform_f_array, 0) X(texture_set_stage, 0) X(shader_enable_corner_id, 0) X(draw_set_halign, 0) \
+      X(draw_set_valign, 0)
 BG_RECORDERS(BG_RECORDER)
 
 void Pressed(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
