@@ -6,8 +6,9 @@
 // or at least 1, structure arrays as long as its structure count, and at
 // least one environment name; the 22 sets are always built.
 // Standalone (scripts/fuzz.sh) it sets up a runtime and a scratch save area
-// on its first input. The test suite links it with -DBGTABLE_FUZZ_IN_TESTS
-// and calls BgTableFuzz_OneInput inside its own fixture.
+// on its first input and reads into a fresh struct. The test suite links it
+// with -DBGTABLE_FUZZ_IN_TESTS and calls BgTableFuzz_OneInput inside a
+// running test game, on the game's own obj_bg_list instance.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -19,19 +20,20 @@
 #include "game/scenery/backgrounds/BgNames.h"
 #include "game/scenery/backgrounds/BgScripts.h"
 
-extern "C" int BgTableFuzz_OneInput(const uint8_t* data, size_t size, const char* saveArea);
+extern "C" int BgTableFuzz_OneInput(const uint8_t* data, size_t size, const char* saveArea, ZqrObjectBase* list);
 
 void qxl_Object_obj_bg_list_Create_0(CInstance* self, CInstance* other);
 
-extern "C" int BgTableFuzz_OneInput(const uint8_t* data, size_t size, const char* saveArea) {
+// Reads into `list` (a fresh struct when null).
+extern "C" int BgTableFuzz_OneInput(const uint8_t* data, size_t size, const char* saveArea, ZqrObjectBase* list) {
   if (size > (1u << 14)) return 0;
   {
     std::ofstream out(std::string(saveArea) + "/bgs.tmr", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
   CConsoleCapture quiet;
-  CValue list = CValue::NewStruct();
-  ZqrObjectBase* l = list.Obj();
+  CValue fresh = list == nullptr ? CValue::NewStruct() : CValue();
+  ZqrObjectBase* l = list != nullptr ? list : fresh.Obj();
   bool raised = false;
   Try([&] { qxl_Object_obj_bg_list_Create_0(Script_Instance(l), nullptr); }, [&](const CValue&) { raised = true; });
   if (raised) __builtin_trap();  // the file exists: nothing in it may stop the load
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  return BgTableFuzz_OneInput(data, size, save.c_str());
+  return BgTableFuzz_OneInput(data, size, save.c_str(), nullptr);
 }
 
 #endif
