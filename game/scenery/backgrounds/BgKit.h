@@ -46,6 +46,20 @@ inline void Say(const CScriptFrame& f, const std::string& text) {
 }
 inline std::string Str(const CScriptFrame& f, const CValue& v) { return Game_TextOf(f.Call(fn_string, {v})); }
 
+// The last index below the list's `count` whose name equals `name`, -1 for
+// none: the table's scans run to the end, so of two equal names the later wins.
+inline int32_t LastNamed(const CScriptFrame& f, const CVariableBinding& count, const CVariableBinding& names,
+                         const CValue& name) {
+  const CValue list = List(f);
+  const int32_t n = f.Of(list, count).Int();
+  const CValue all = f.Of(list, names);
+  int32_t found = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    if (Same(all[i], name)) found = i;
+  }
+  return found;
+}
+
 // A method of a struct: methods are bound to their struct when it is made.
 inline CValue Call(const CScriptFrame& f, const CValue& record, const CVariableBinding& method, CArgs args = {}) {
   return f.CallMethod(f.Of(record, method), args);

@@ -12,19 +12,9 @@
 
 QXL_SCRIPT(scr_bg_get_id) {
   using namespace bg_kit;
-  const CValue list = List(f);
-  const int32_t n = f.Of(list, var_bgs).Int();
-  const CValue names = f.Of(list, var_bg_name);
-  CValue id(0);
-  bool found = false;
-  for (int32_t i = 0; i < n; ++i) {
-    if (Same(names[i], f.Arg(0))) {
-      id = CValue(i);
-      found = true;
-    }
-  }
-  if (!found) Say(f, "no bg found with name: " + Str(f, f.Arg(0)) + ". BG set to none.");
-  f.Return(id);
+  const int32_t id = LastNamed(f, var_bgs, var_bg_name, f.Arg(0));
+  if (id < 0) Say(f, "no bg found with name: " + Str(f, f.Arg(0)) + ". BG set to none.");
+  f.Return(CValue(id < 0 ? 0 : id));
 }
 
 QXL_SCRIPT(scr_bg_got_tag) {
@@ -59,16 +49,7 @@ QXL_SCRIPT(scr_bg_is_water) {
   f.Return(CValue(false));
 }
 
-QXL_SCRIPT(scr_bg_get_env_id) {
-  const CValue list = bg_kit::List(f);
-  const int32_t n = f.Of(list, var_envs).Int();
-  const CValue names = f.Of(list, var_env);
-  CValue id(-1);
-  for (int32_t e = 0; e < n; ++e) {
-    if (bg_kit::Same(names[e], f.Arg(0))) id = CValue(e);
-  }
-  f.Return(id);
-}
+QXL_SCRIPT(scr_bg_get_env_id) { f.Return(CValue(bg_kit::LastNamed(f, var_envs, var_env, f.Arg(0)))); }
 
 QXL_SCRIPT(scr_env_get_from_bgset) {
   if (f.Arg(0) == -1) return f.Return(CValue("none"));

@@ -49,21 +49,10 @@ QXL_CONSTRUCTOR(struct_env) {
 }
 
 // The later of two sets of one name wins: the scan does not stop.
-QXL_SCRIPT(scr_bgset_get_id) {
-  const CValue list = bg_kit::List(f);
-  const int32_t n = f.Of(list, var_bgsets).Int();
-  const CValue names = f.Of(list, var_bgset);
-  CValue found(-1);
-  for (int32_t i = 0; i < n; ++i) {
-    if (bg_kit::Same(names[i], f.Arg(0))) found = CValue(i);
-  }
-  f.Return(found);
-}
+QXL_SCRIPT(scr_bgset_get_id) { f.Return(CValue(bg_kit::LastNamed(f, var_bgsets, var_bgset, f.Arg(0)))); }
 
-QXL_SCRIPT(scr_bgset_get_env) {
-  if (f.Arg(0) == -1) return f.Return(CValue("none"));
-  f.Return(f.Of(bg_kit::List(f), var_bgset_env)[f.Arg(0).Int()].Get());
-}
+// The same answer as scr_env_get_from_bgset: "none" for -1, else the set's environment.
+QXL_SCRIPT(scr_bgset_get_env) { f.Return(f.Call(qxl_Script_scr_env_get_from_bgset, {f.Arg(0)})); }
 
 BG_BIND_SCRIPT(struct_env)
 BG_BIND_SCRIPT(scr_bgset_get_id)
