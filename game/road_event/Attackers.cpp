@@ -7,6 +7,7 @@
 // left marked; no attacker position outside the row is touched.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/road_event/RoadEventKit.h"
@@ -119,10 +120,13 @@ QXL_SCRIPT(scr_road_event_attack) {
 QXL_SCRIPT(scr_road_event_create_attack_effect) {
   using namespace attackers;
   const CValue x = f.Arg(0), y = f.Arg(1), target = f.Arg(2);
+  // Car health lands on the durability point under each of its names.
+  const bool carHealth = Is(target, "durability") || Is(target, "car_health") || Is(target, "carhealth");
+  const std::string landing = carHealth ? "durability" : Text(target);
   double dest = 0;
   const double dests = Number(Mine(f, re_attack_dests));
   for (double i = 0; i < dests; ++i) {
-    if (target.Text() != nullptr && Is(At(f.Self(re_attack_dest), i), target.Text())) dest = i;
+    if (Is(At(f.Self(re_attack_dest), i), landing.c_str())) dest = i;
   }
   Call(f, recall_scr_screen_shake_add, {CValue(10)});
   const CValue effect = f.Call(refn_instance_create_depth,
@@ -143,7 +147,7 @@ QXL_SCRIPT(scr_road_event_create_attack_effect) {
   } else if (Is(target, "money")) {
     sprite = Obj(f, "spr_re_hit_money");
     Call(f, recall_scr_re_sound_hit_money);
-  } else if (Is(target, "durability") || Is(target, "car_health") || Is(target, "carhealth")) {
+  } else if (carHealth) {
     sprite = Obj(f, "spr_re_hit_durability");
     Call(f, recall_scr_re_sound_hit_durability);
   }

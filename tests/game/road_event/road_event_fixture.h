@@ -167,6 +167,12 @@ class RoadEventTest : public FrameScriptTest {
     InFrame([](CScriptFrame& f) {
       f.Call(road_event_fixture::fixture_random_set_seed, {CValue(171)});
       ZqrObjectBase* re = Object("obj_road_event");
+      // A new encounter: no attack deck yet.
+      const CValue attackDeck = Var(re, re_attack_deck);
+      if (!attackDeck.IsUndefined() && f.Call(refn_ds_exists, {attackDeck, CValue(2)}).Bool()) {
+        f.Call(refn_ds_list_destroy, {attackDeck});
+      }
+      Var(re, re_attack_deck) = CValue();
       Var(re, re_threat) = CValue(0);
       Var(re, re_enemy_id) = CValue(0);
       Var(re, re_armor) = CValue(0);
