@@ -72,11 +72,12 @@ QXL_SCRIPT(scr_road_event_create_attack_deck) {
   const bool speakers = UpgradeInstalled(f, "speakers");
   const CValue keys = f.Of(list, re_card), reqs = f.Of(list, re_card_reqs), req = f.Of(list, re_card_req);
   const CValue levels = f.Of(list, re_card_level), rarities = f.Of(list, re_card_rarity);
+  const TagWorld world = RoadEvent_TagWorld(f);
   for (double i = 0; i < cards; ++i) {
     const double n = Number(At(reqs, i));
     double passing = 0;
     for (double j = 0; j < n; ++j) {
-      if (f.Call(qxl_Script_scr_road_event_deck_check_tag, {At(req, i, j)}).Bool()) passing += 1;
+      if (RoadEvent_CheckTag(f, At(req, i, j), world)) passing += 1;
     }
     if (passing != n || !(roadLevel >= Number(At(levels, i)))) continue;
     double copies = Number(At(rarities, i));

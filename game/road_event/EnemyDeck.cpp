@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "game/frame/TextTables.h"
 #include "game/road_event/RoadEventKit.h"
@@ -16,13 +17,16 @@
 namespace enemy_deck {
 
 using namespace re_kit;
+using namespace std::literals;
 
 constexpr double kMaxCopies = 100;
 
 // Removes every occurrence of `prefix` and says whether there was one.
-bool Strip(std::string* tag, const char* prefix) {
+bool Strip(std::string* tag, std::string_view prefix) {
+  // Every prefix ends in a colon: a tag without one has none of them.
+  if (prefix.back() == ':' && tag->find(':') == std::string::npos) return false;
   if (tag->find(prefix) == std::string::npos) return false;
-  Text_ReplaceAll(tag, prefix, "");
+  Text_ReplaceAll(tag, std::string(prefix), "");
   return true;
 }
 
@@ -41,36 +45,48 @@ bool DrunkOrHigh(const CScriptFrame& f) { return HasAilment(f, "drunk") || HasAi
 double Copies(double copies) { return std::clamp(std::trunc(copies), 0.0, kMaxCopies); }
 
 // How many of an enemy's tags (or requirements) hold, asked as the calling instance.
+// The run's state cannot change between the checks of one set-up or draw, so
+// it is read once for all of them.
 double Holding(const CScriptFrame& f, const CValue& list, const CVariableBinding& count,
-               const CVariableBinding& tags, double e) {
+               const CVariableBinding& tags, double e, const TagWorld& world) {
   const double n = Number(At(f.Of(list, count), e));
   const CValue all = f.Of(list, tags);
   double holding = 0;
   for (double j = 0; j < n; ++j) {
-    if (f.Call(qxl_Script_scr_road_event_deck_check_tag, {At(all, e, j)}).Bool()) holding += 1;
+    if (RoadEvent_CheckTag(f, At(all, e, j), world)) holding += 1;
   }
   return holding;
 }
 
 }  // namespace enemy_deck
 
-QXL_SCRIPT(scr_road_event_deck_check_tag) {
+TagWorld RoadEvent_TagWorld(const CScriptFrame& f) {
+  using namespace re_kit;
+  TagWorld world;
+  world.day = Text(Read(f, "obj_stats_controller", re_day_status));
+  const CValue road = Obj(f, "obj_road_controller");
+  if (Exists(f, "obj_road_controller")) {
+    world.roadType = Text(f.Of(road, re_road_type));
+    world.env = Text(f.Of(road, re_road_env));
+    world.weather = Text(f.Of(road, re_weather));
+  }
+  return world;
+}
+
+bool RoadEvent_CheckTag(const CScriptFrame& f, const CValue& text, const TagWorld& world) {
   using namespace enemy_deck;
-  const std::string day = Text(Read(f, "obj_stats_controller", re_day_status));
-  const std::string roadType = Text(Read(f, "obj_road_controller", re_road_type));
-  const std::string env = Text(Read(f, "obj_road_controller", re_road_env));
-  const std::string weather = Text(Read(f, "obj_road_controller", re_weather));
-  std::string tag = Text(f.Arg(0));
+  using namespace std::literals;
+  std::string tag = Text(text);
   bool result = false;
-  const bool negated = Strip(&tag, "!");
-  if (Strip(&tag, "road:") && tag == roadType) result = true;
-  if (Strip(&tag, "env:") && tag == env) result = true;
-  if (Strip(&tag, "hh:")) {
+  const bool negated = Strip(&tag, "!"sv);
+  if (Strip(&tag, "road:"sv) && tag == world.roadType) result = true;
+  if (Strip(&tag, "env:"sv) && tag == world.env) result = true;
+  if (Strip(&tag, "hh:"sv)) {
     const CValue rider = Call(f, recall_scr_hh_get_id, {CValue(tag.c_str())});
     if (IsNumber(rider) && rider.Real() != -1 && Holds(f, recall_scr_hh_got, {rider})) result = true;
   }
-  if (Strip(&tag, "tribe:")) {
-    if (tag == "race" && HasTrait(f, "racer")) result = true;
+  if (Strip(&tag, "tribe:"sv)) {
+    if (tag == "race"sv && HasTrait(f, "racer")) result = true;
     if (Exists(f, "obj_road_event")) {
       const CValue e = f.Of(Obj(f, "obj_road_event"), re_enemy_id);
       const CValue list = Obj(f, "obj_road_event_list");
@@ -83,28 +99,33 @@ QXL_SCRIPT(scr_road_event_deck_check_tag) {
       }
     }
   }
-  if (Strip(&tag, "ail:") && HasAilment(f, tag.c_str())) result = true;
-  if (Strip(&tag, "spec:") && SameIndex(CallerEnemy(f), EnemyId(f, tag.c_str()))) result = true;
-  if (tag == day) result = true;
-  if (tag == weather) result = true;
-  if (tag == "hh_in_car" && Number(Read(f, "obj_social_ui", re_hhs)) > 1) result = true;
-  if (tag == "energy_low" && Number(Call(f, recall_scr_stat_check, {CValue("energy")}), 99) <= 3) result = true;
-  if (tag == "gb_organize" && RiderPerk(f, "gb_organize")) result = true;
-  if (tag == "durability_low" && Number(Call(f, recall_scr_stat_check, {CValue("durability")}), 99) <= 4) {
+  if (Strip(&tag, "ail:"sv) && HasAilment(f, tag.c_str())) result = true;
+  if (Strip(&tag, "spec:"sv) && SameIndex(CallerEnemy(f), EnemyId(f, tag.c_str()))) result = true;
+  if (tag == world.day) result = true;
+  if (tag == world.weather) result = true;
+  if (tag == "hh_in_car"sv && Number(Read(f, "obj_social_ui", re_hhs)) > 1) result = true;
+  if (tag == "energy_low"sv && Number(Call(f, recall_scr_stat_check, {CValue("energy")}), 99) <= 3) result = true;
+  if (tag == "gb_organize"sv && RiderPerk(f, "gb_organize")) result = true;
+  if (tag == "durability_low"sv && Number(Call(f, recall_scr_stat_check, {CValue("durability")}), 99) <= 4) {
     result = true;
   }
-  if (tag == "specific") result = false;
-  if (tag == "moving") {
+  if (tag == "specific"sv) result = false;
+  if (tag == "moving"sv) {
     const CValue e = CallerEnemy(f);
     if (IsNumber(e) && Flag(At(f.Of(Obj(f, "obj_road_event_list"), re_enemy_stop), e.Real()))) result = true;
   }
-  if (tag == "music_playing" && Flag(Read(f, "obj_music_menu", re_playing)) &&
+  if (tag == "music_playing"sv && Flag(Read(f, "obj_music_menu", re_playing)) &&
       !Flag(Read(f, "obj_music_menu", re_paused))) {
     result = true;
   }
-  if (tag == "none") result = true;
-  f.Return(CValue(negated ? !result : result));
+  if (tag == "none"sv) result = true;
+  return negated ? !result : result;
 }
+
+QXL_SCRIPT(scr_road_event_deck_check_tag) {
+  f.Return(CValue(RoadEvent_CheckTag(f, f.Arg(0), RoadEvent_TagWorld(f))));
+}
+
 
 QXL_SCRIPT(scr_road_event_deck_setup) {
   using namespace enemy_deck;
@@ -114,10 +135,10 @@ QXL_SCRIPT(scr_road_event_deck_setup) {
     w.Call(refn_ds_list_clear, {deck});
     const double police = Number(w.Call(qxl_Script_scr_road_event_enemy_get_id, {CValue("police_pull_over")}));
     const double enemies = Number(w.Self(re_enemies));
+    RE_AS(asList, w);
+    const TagWorld world = RoadEvent_TagWorld(asList);
     for (double i = 0; i < enemies; ++i) {
-      CValue result;
-      CScriptFrame asList(Script_Instance(w.Self()), Script_Instance(w.Other()), &result.v, 0, nullptr, "with", 0);
-      if (Holding(asList, w.SelfValue(), re_enemy_tags, re_enemy_tag, i) < 1) continue;
+      if (Holding(asList, w.SelfValue(), re_enemy_tags, re_enemy_tag, i, world) < 1) continue;
       double copies = Number(At(w.Self(re_enemy_rarity), i));
       if (i == police && DrunkOrHigh(asList)) copies += 7;
       copies = Copies(copies);
@@ -142,9 +163,10 @@ QXL_SCRIPT(scr_road_event_deck_draw) {
     e = take();
     const double police = EnemyId(f, "police_pull_over");
     const double roadLevel = Number(Read(f, "obj_stats_controller", re_road_level));
+    const TagWorld world = RoadEvent_TagWorld(f);
     for (;;) {
       const double reqs = Number(At(f.Of(list, re_enemy_reqs), e));
-      bool accepted = Holding(f, list, re_enemy_reqs, re_enemy_req, e) >= reqs;
+      bool accepted = Holding(f, list, re_enemy_reqs, re_enemy_req, e, world) >= reqs;
       if (accepted && Number(At(f.Of(list, re_enemy_level), e)) > roadLevel) {
         accepted = e == police && DrunkOrHigh(f);
       }

@@ -138,3 +138,12 @@ inline std::vector<std::string> Characters(const std::string& text) {
 }
 
 }  // namespace re_kit
+
+// The run's state a requirement tag reads: day status, road type,
+// environment and weather.
+struct TagWorld {
+  std::string day, roadType, env, weather;
+};
+TagWorld RoadEvent_TagWorld(const CScriptFrame& f);
+// One requirement tag against that state, asked as f's self.
+bool RoadEvent_CheckTag(const CScriptFrame& f, const CValue& tag, const TagWorld& world);
