@@ -62,7 +62,7 @@ QXL_SCRIPT(scr_road_event_attack_card_get_id) {
 QXL_SCRIPT(scr_road_event_create_attack_deck) {
   using namespace attack_deck;
   const CValue event = f.Arg(0);
-  const CValue old = f.Of(event, re_attack_deck);
+  const CValue old = Carried(f, event, re_attack_deck);
   if (IsList(f, old)) f.Call(refn_ds_list_destroy, {old});
   const CValue deck = f.Call(refn_ds_list_create);
   f.Of(event, re_attack_deck) = deck;
@@ -103,7 +103,7 @@ QXL_SCRIPT(scr_road_event_draw_attack_card) {
   using namespace attack_deck;
   const CValue event = f.Arg(0);
   auto rebuild = [&] { f.Call(qxl_Script_scr_road_event_create_attack_deck, {event}); };
-  auto deck = [&] { return CValue(f.Of(event, re_attack_deck)); };
+  auto deck = [&] { return Carried(f, event, re_attack_deck); };
   auto top = [&] { return Number(f.Call(refn_ds_list_find_value, {deck(), CValue(0)}), -1); };
   if (Size(f, deck()) <= 0) rebuild();
   if (Size(f, deck()) <= 0) {

@@ -47,10 +47,6 @@ inline bool Exists(const CScriptFrame& f, const char* name) {
 inline CValue Read(const CScriptFrame& f, const char* object, const CVariableBinding& name) {
   return Exists(f, object) ? CValue(f.Of(Obj(f, object), name)) : CValue();
 }
-// A variable of self; undefined without a self.
-inline CValue Mine(const CScriptFrame& f, const CVariableBinding& name) {
-  return f.self != nullptr ? CValue(f.Self(name)) : CValue();
-}
 
 // Element i of an array value; undefined when it is not an array or i is outside it.
 inline CValue At(const CValue& array, double i) {
@@ -71,6 +67,15 @@ inline CValue Builtin(const CScriptFrame& f, const CValue& target, const char* n
   return f.Call(refn_variable_instance_get, {target, CValue(name)});
 }
 inline CValue MyBuiltin(const CScriptFrame& f, const char* name) { return Builtin(f, Designate(f.self), name); }
+// A variable of self that self may not carry (the road controller asking a
+// tag has no enemy): undefined then, and without a self.
+inline CValue Mine(const CScriptFrame& f, const CVariableBinding& name) {
+  return f.self != nullptr ? MyBuiltin(f, name.m_binding.name) : CValue();
+}
+// The same for a variable of what a value designates (an instance or struct value, or an id).
+inline CValue Carried(const CScriptFrame& f, const CValue& target, const CVariableBinding& name) {
+  return Builtin(f, target.Obj() != nullptr ? Designate(target.Obj()) : target, name.m_binding.name);
+}
 
 // A script of another part by its global name (undefined while it is not built).
 inline CValue Call(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {}) {
