@@ -16,25 +16,15 @@ namespace attacks_test {
 using road_event_fixture::Card;
 using road_event_fixture::Threat;
 
-std::vector<std::string> g_debug;
 NativeFunction g_destroy = nullptr;
 std::vector<double> g_destroyed;
 void CountedDestroy(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   g_destroyed.push_back(CValue(args[0]).Real());
   g_destroy(result, self, other, argc, args);
 }
-void FakeDebug(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  g_debug.push_back(skill_fixture::TextOfArg(args[0]));
-  RValue_SetReal(result, 0);
-}
 
 class Attacks : public RoadEventTest {
  protected:
-  void SetUp() override {
-    RoadEventTest::SetUp();
-    g_debug.clear();
-    Swap("show_debug_message", &FakeDebug);
-  }
   static void Select(double count) { OnEvent(qxl_Script_scr_road_event_select_attackers, {CValue(count)}); }
   static int Marked() {
     int n = 0;
@@ -291,8 +281,8 @@ TEST_F(Attacks, DrawsEndWithoutACardToRepeatOrNone) {
   Set("obj_road_event", re_last_turn_attacks_zero, CValue(1));
   Set("obj_road_event", re_last_attack_card_id, CValue(-1));
   EXPECT_EQ(Draw(), 0);
-  ASSERT_EQ(g_debug.size(), 1u);
-  EXPECT_NE(g_debug[0].find("all_attack"), std::string::npos);
+  ASSERT_EQ(road_event_fixture::Said().size(), 1u);
+  EXPECT_NE(road_event_fixture::Said()[0].find("all_attack"), std::string::npos);
   // No card qualifies: no card and no card instance.
   Fresh();
   Cards({{.key = "city_only", .reqs = {"road:city"}}});

@@ -16,19 +16,8 @@ namespace enemy_deck_test {
 
 using road_event_fixture::Enemy;
 
-std::vector<std::string> g_messages;
-void FakeMessage(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
-  g_messages.push_back(skill_fixture::TextOfArg(args[0]));
-  RValue_SetReal(result, 0);
-}
-
 class EnemyDeck : public RoadEventTest {
  protected:
-  void SetUp() override {
-    RoadEventTest::SetUp();
-    g_messages.clear();
-    Swap("show_message", &FakeMessage);
-  }
   static bool Tag(const CValue& tag, const char* as = "obj_road_controller") {
     return As(as, qxl_Script_scr_road_event_deck_check_tag, {tag}).Bool();
   }
@@ -234,16 +223,16 @@ TEST_F(EnemyDeck, RandomEnemyOfARoadType) {
   for (int k = 0; k < 10; ++k) {
     EXPECT_EQ(Run(qxl_Script_scr_road_event_enemy_get_from_road_type, {CValue("motorway")}).Real(), 2);
   }
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(road_event_fixture::Said().empty());
   // An empty category: enemy 0 and the message once.
   EXPECT_EQ(Run(qxl_Script_scr_road_event_enemy_get_from_road_type, {CValue("rough")}).Real(), 0);
-  ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "NO ENEMY FOUND FOR ROAD TYPE: rough LEVEL: 1");
+  ASSERT_EQ(road_event_fixture::Said().size(), 1u);
+  EXPECT_EQ(road_event_fixture::Said()[0], "NO ENEMY FOUND FOR ROAD TYPE: rough LEVEL: 1");
   // No enemy of the level after the redraws: the message, then the last drawn.
   Set("obj_road_controller", re_road_level, CValue(3));
   const double e = Run(qxl_Script_scr_road_event_enemy_get_from_road_type, {CValue("motorway")}).Real();
   EXPECT_TRUE(e == 1 || e == 2);
-  EXPECT_EQ(g_messages.size(), 2u);
+  EXPECT_EQ(road_event_fixture::Said().size(), 2u);
   Answer("scr_ailment_got(drunk)", CValue(true));
   EXPECT_EQ(Run(qxl_Script_scr_road_event_enemy_get_from_road_type, {CValue("motorway")}).Real(), 0);
 }

@@ -73,6 +73,16 @@ void BindStandIns(std::integer_sequence<int, N...>) {
   ((Global(*kCalls[N].binding) = CValue::Method(&StandIn<N>, nullptr)), ...);
 }
 
+// What the game said through show_message or show_debug_message, in order.
+inline std::vector<std::string>& Said() {
+  static std::vector<std::string> said;
+  return said;
+}
+inline void FakeSay(RValue* result, CInstance*, CInstance*, int32_t, RValue* args) {
+  Said().push_back(skill_fixture::TextOfArg(args[0]));
+  RValue_SetReal(result, 0);
+}
+
 struct Made {
   std::string object;
   ZqrObjectBase* instance;
@@ -125,15 +135,18 @@ struct Threat {
 
 }  // namespace road_event_fixture
 
-class RoadEventTest : public FrameScriptTest {
+class RoadEventTest : public SkillWorldTest {
  protected:
   void SetUp() override {
-    FrameScriptTest::SetUp();
+    SkillWorldTest::SetUp();
     using namespace skill_fixture;
     Objects().clear();
     Calls().clear();
     Answers().clear();
     road_event_fixture::Created().clear();
+    road_event_fixture::Said().clear();
+    Swap("show_message", &road_event_fixture::FakeSay);
+    Swap("show_debug_message", &road_event_fixture::FakeSay);
     Art() = {"spr_re_hit_energy",      "spr_re_hit_gas",         "spr_re_hit_money", "spr_re_hit_durability",
              "spr_re_burst",           "snd_re_defeat_gas",      "snd_re_defeat_car", "snd_re_defeat_car_stop",
              "spr_threat_icon_energy", "spr_threat_icon_gas"};
@@ -239,20 +252,9 @@ class RoadEventTest : public FrameScriptTest {
         }
       }
     });
-    FrameScriptTest::TearDown();
+    SkillWorldTest::TearDown();
   }
 
-  static ZqrObjectBase* Object(const char* name) { return skill_fixture::Objects()[name]; }
-  static std::vector<std::string>& Calls() { return skill_fixture::Calls(); }
-  static void Answer(const std::string& key, const CValue& value) { skill_fixture::Answers()[key] = value; }
-  // The calls logged whose text starts with `prefix`, joined by "; ".
-  static std::string CallsOf(const std::string& prefix) {
-    std::string out;
-    for (const std::string& c : Calls()) {
-      if (c.compare(0, prefix.size(), prefix) == 0) out += (out.empty() ? "" : "; ") + c;
-    }
-    return out;
-  }
   static void Gone(const char* object) {
     auto& e = skill_fixture::Existing();
     e.erase(std::remove(e.begin(), e.end(), std::string(object)), e.end());
