@@ -9,6 +9,7 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
+#include "game/GamePlaceholder.h"
 
 #define RE_VAR(name) \
   inline CVariableBinding re_##name { #name }
@@ -16,6 +17,12 @@
   inline CFunctionBinding refn_##name { #name }
 #define RE_CALL(name) \
   inline CVariableBinding recall_##name { #name }
+// A script of another part that no one has written yet, bound to the global
+// name these files call it by: it raises "<name> is not available in this
+// build" and is listed with the placeholders (game/GamePlaceholder.h).
+#define RE_PLACEHOLDER(name)     \
+  GAME_PLACEHOLDER_SCRIPT(name) \
+  QXL_GLOBAL_SCRIPT(name) { Global(recall_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 // The global initialiser of an encounter script: binds the script's global name.
 #define RE_BIND_SCRIPT(name) \
   inline CVariableBinding rebind_##name{#name}; \

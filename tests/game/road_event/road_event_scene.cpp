@@ -30,6 +30,8 @@ QXL_SCRIPT(road_event_scene_icon) {
 // The run record's, the riders' and the garage's answers: nobody, nothing.
 QXL_SCRIPT(road_event_scene_nothing) { f.Return(CValue(false)); }
 
+QXL_SCRIPT(road_event_scene_threat_x) { f.Return(CValue(20 * f.Arg(0).Real())); }
+
 struct EnemyRow {
   const char* name;
   const char* pattern;
@@ -46,6 +48,8 @@ QXL_EVENT(obj_road_event_probe, Create, 0) {
         &recall_scr_stat_change, &recall_scr_dashboard_set_text, &recall_scr_is_night, &recall_scr_sfx_play}) {
     Global(*name) = CValue::Method(&qxl_Script_road_event_scene_nothing, nullptr);
   }
+  // The row's layout belongs to the battle objects: 20 pixels a threat here.
+  Global(recall_scr_road_event_threat_get_x) = CValue::Method(&qxl_Script_road_event_scene_threat_x, nullptr);
   Global(re_ROAD_MAX_LEVEL) = CValue(3);
   Global(re_RACING) = CValue(false);
   Global(re_SKIP_TUTORIALS) = CValue(true);
