@@ -50,10 +50,10 @@ double Copies(double copies) { return std::clamp(std::trunc(copies), 0.0, kMaxCo
 double Holding(const CScriptFrame& f, const CValue& list, const CVariableBinding& count,
                const CVariableBinding& tags, double e, const TagWorld& world) {
   const double n = Number(At(f.Of(list, count), e));
-  const CValue all = f.Of(list, tags);
+  const CValue row = At(f.Of(list, tags), e);
   double holding = 0;
   for (double j = 0; j < n; ++j) {
-    if (RoadEvent_CheckTag(f, At(all, e, j), world)) holding += 1;
+    if (RoadEvent_CheckTag(f, At(row, j), world)) holding += 1;
   }
   return holding;
 }
