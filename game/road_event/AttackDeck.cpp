@@ -36,7 +36,7 @@ double Required(const CScriptFrame& f, const char* key) {
 
 bool IsList(const CScriptFrame& f, const CValue& deck) {
   return IsNumber(deck) || deck.Kind() == VALUE_REF ? f.Call(refn_ds_exists, {deck, CValue(kDsTypeList)}).Bool()
-                                                      : false;
+                                                    : false;
 }
 
 double Size(const CScriptFrame& f, const CValue& deck) {
@@ -157,8 +157,8 @@ QXL_SCRIPT(scr_road_event_create_attack_card) {
   const double id = Number(f.Call(qxl_Script_scr_road_event_draw_attack_card, {me}), -1);
   // No card to draw: the road phase goes on as if one had played out.
   if (id < 0) return;
-  const CValue card = f.Call(refn_instance_create_depth,
-                             {CValue(0), CValue(0), CValue(0), Obj(f, "obj_road_event_card")});
+  const CValue card =
+      f.Call(refn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_road_event_card")});
   f.Self(re_attack_card) = card;
   const CValue list = Obj(f, "obj_road_event_card_list");
   f.Of(card, re_card_id) = CValue(id);

@@ -129,8 +129,8 @@ QXL_SCRIPT(scr_road_event_create_attack_effect) {
     if (Is(At(f.Self(re_attack_dest), i), landing.c_str())) dest = i;
   }
   Call(f, recall_scr_screen_shake_add, {CValue(10)});
-  const CValue effect = f.Call(refn_instance_create_depth,
-                               {x, y, MyBuiltin(f, "depth"), Obj(f, "obj_road_event_attack_effect")});
+  const CValue effect =
+      f.Call(refn_instance_create_depth, {x, y, MyBuiltin(f, "depth"), Obj(f, "obj_road_event_attack_effect")});
   const CValue energySprite = Obj(f, "spr_re_hit_energy");
   f.Call(refn_variable_instance_set, {effect, CValue("sprite_index"), energySprite});
   f.Of(effect, re_start_x) = x;
@@ -175,10 +175,10 @@ QXL_SCRIPT(scr_road_event_damage) {
     const double start = Number(g.Self(re_threat_x)) - (spc + w1) * Number(g.Self(re_threat_max)) * 0.5;
     const double x0 = Number(MyBuiltin(g, "x")), y0 = Number(MyBuiltin(g, "y")) + Number(g.Self(re_threat_y));
     for (double i = threats - amount; i < threats; ++i) {
-      const CValue burst = Call(g, recall_scr_create_gui_effect,
-                                {CValue(x0 + start + (spc + w1) * i + w1 * 0.5), CValue(y0 + h1 * 0.5),
-                                 Obj(g, "spr_re_burst"), CValue(Number(MyBuiltin(g, "depth")) - 1), CValue(1), colour,
-                                 CValue(1)});
+      const CValue burst =
+          Call(g, recall_scr_create_gui_effect,
+               {CValue(x0 + start + (spc + w1) * i + w1 * 0.5), CValue(y0 + h1 * 0.5), Obj(g, "spr_re_burst"),
+                CValue(Number(MyBuiltin(g, "depth")) - 1), CValue(1), colour, CValue(1)});
       if (burst.IsUndefined() || burst.Text() != nullptr) continue;
       g.Of(burst, re_is) = g.Call(refn_random, {CValue(0.5)}) + 0.2;
       g.Call(refn_variable_instance_set, {burst, CValue("image_angle"), g.Call(refn_irandom, {CValue(360)})});

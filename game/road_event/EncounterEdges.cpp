@@ -122,8 +122,8 @@ QXL_SCRIPT(scr_road_event_check_death) {
   if (gas) {
     sound = "snd_re_defeat_gas";
   } else if (car) {
-    sound = Is(Read(f, "obj_road_controller", re_road_event_mode), "stop") ? "snd_re_defeat_car_stop"
-                                                                         : "snd_re_defeat_car";
+    sound =
+        Is(Read(f, "obj_road_controller", re_road_event_mode), "stop") ? "snd_re_defeat_car_stop" : "snd_re_defeat_car";
   }
   if (sound != nullptr) Call(f, recall_scr_sfx_play, {Obj(f, sound)});
   Call(f, recall_scr_black_out, {CValue(busted)});

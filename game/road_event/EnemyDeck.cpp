@@ -47,8 +47,8 @@ double Copies(double copies) { return std::clamp(std::trunc(copies), 0.0, kMaxCo
 // How many of an enemy's tags (or requirements) hold, asked as the calling instance.
 // The run's state cannot change between the checks of one set-up or draw, so
 // it is read once for all of them.
-double Holding(const CScriptFrame& f, const CValue& list, const CVariableBinding& count,
-               const CVariableBinding& tags, double e, const TagWorld& world) {
+double Holding(const CScriptFrame& f, const CValue& list, const CVariableBinding& count, const CVariableBinding& tags,
+               double e, const TagWorld& world) {
   const double n = Number(At(f.Of(list, count), e));
   const CValue row = At(f.Of(list, tags), e);
   double holding = 0;
@@ -122,10 +122,7 @@ bool RoadEvent_CheckTag(const CScriptFrame& f, const CValue& text, const TagWorl
   return negated ? !result : result;
 }
 
-QXL_SCRIPT(scr_road_event_deck_check_tag) {
-  f.Return(CValue(RoadEvent_CheckTag(f, f.Arg(0), RoadEvent_TagWorld(f))));
-}
-
+QXL_SCRIPT(scr_road_event_deck_check_tag) { f.Return(CValue(RoadEvent_CheckTag(f, f.Arg(0), RoadEvent_TagWorld(f)))); }
 
 QXL_SCRIPT(scr_road_event_deck_setup) {
   using namespace enemy_deck;
@@ -218,15 +215,15 @@ QXL_SCRIPT(scr_road_event_enemy_get_from_road_type) {
   using namespace re_kit;
   const CValue list = Obj(f, "obj_road_event_list");
   const std::string roadType = Text(f.Arg(0));
-  const double level = std::min(std::floor(Number(Read(f, "obj_road_controller", re_road_level))),
-                                Number(Global(re_ROAD_MAX_LEVEL), 3));
+  const double level =
+      std::min(std::floor(Number(Read(f, "obj_road_controller", re_road_level))), Number(Global(re_ROAD_MAX_LEVEL), 3));
   double category = 0;
   const double cats = Number(f.Of(list, re_enemy_cats));
   for (double c = 0; c < cats; ++c) {
     if (Is(At(f.Of(list, re_enemy_cat), c), roadType.c_str())) category = c;
   }
-  const std::string message = "NO ENEMY FOUND FOR ROAD TYPE: " + roadType +
-                              " LEVEL: " + Text(f.Call(refn_string, {CValue(level)}));
+  const std::string message =
+      "NO ENEMY FOUND FOR ROAD TYPE: " + roadType + " LEVEL: " + Text(f.Call(refn_string, {CValue(level)}));
   const double count = Number(At(f.Of(list, re_ec_count), category));
   if (count <= 0) {
     // An empty category has nothing to draw: say so once and give the first enemy.

@@ -92,10 +92,10 @@ inline CValue CallAs(const CWith& w, const CVariableBinding& name, CArgs args = 
 }
 // A frame whose self is a with block's self, so that the frame helpers (and
 // calls by global name) run as that instance.
-#define RE_AS(frame, w)                                                                          \
-  CValue frame##_result;                                                                         \
-  CScriptFrame frame(Script_Instance((w).Self()), Script_Instance((w).Other()), &frame##_result.v, \
-                     0, nullptr, "with", 0)
+#define RE_AS(frame, w)                                                                                                \
+  CValue frame##_result;                                                                                               \
+  CScriptFrame frame(Script_Instance((w).Self()), Script_Instance((w).Other()), &frame##_result.v, 0, nullptr, "with", \
+                     0)
 
 // Where threat i's icon sits (self is the road event): x from the row's
 // layout for the current count, y from the row's anchor.
@@ -119,9 +119,7 @@ inline CValue MoveIcon(const CScriptFrame& f, double i) {
 inline bool UpgradeInstalled(const CScriptFrame& f, const char* name) {
   return Holds(f, recall_scr_upgrade_got, {Call(f, recall_scr_upgrade_get_id, {CValue(name)})});
 }
-inline bool HasTrait(const CScriptFrame& f, const char* name) {
-  return Holds(f, recall_scr_got_trait, {CValue(name)});
-}
+inline bool HasTrait(const CScriptFrame& f, const char* name) { return Holds(f, recall_scr_got_trait, {CValue(name)}); }
 inline bool HasAilment(const CScriptFrame& f, const char* name) {
   return Holds(f, recall_scr_ailment_got, {CValue(name)});
 }

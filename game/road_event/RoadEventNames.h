@@ -7,9 +7,9 @@
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/GamePlaceholder.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
-#include "game/GamePlaceholder.h"
 
 #define RE_VAR(name) \
   inline CVariableBinding re_##name { #name }
@@ -20,11 +20,11 @@
 // A script of another part that no one has written yet, bound to the global
 // name these files call it by: it raises "<name> is not available in this
 // build" and is listed with the placeholders (game/GamePlaceholder.h).
-#define RE_PLACEHOLDER(name)     \
+#define RE_PLACEHOLDER(name)    \
   GAME_PLACEHOLDER_SCRIPT(name) \
   QXL_GLOBAL_SCRIPT(name) { Global(recall_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 // The global initialiser of an encounter script: binds the script's global name.
-#define RE_BIND_SCRIPT(name) \
+#define RE_BIND_SCRIPT(name)                    \
   inline CVariableBinding rebind_##name{#name}; \
   QXL_GLOBAL_SCRIPT(name) { Global(rebind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 

@@ -19,17 +19,21 @@ constexpr double kMaxThreats = 10;
 const char* TargetOf(const CWith& w, char letter) {
   switch (letter) {
     case 'G':
-    case 'g': return "gas";
+    case 'g':
+      return "gas";
     case 'M':
-    case 'm': return "money";
+    case 'm':
+      return "money";
     case 'D':
-    case 'd': return "durability";
+    case 'd':
+      return "durability";
     case 'R':
     case 'r': {
       const CValue pick = w.Call(refn_choose, {"energy", "gas", "money", "durability"});
       return Is(pick, "gas") ? "gas" : Is(pick, "money") ? "money" : Is(pick, "durability") ? "durability" : "energy";
     }
-    default: return "energy";
+    default:
+      return "energy";
   }
 }
 

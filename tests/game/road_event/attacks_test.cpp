@@ -176,8 +176,8 @@ TEST_F(Attacks, HitsFlyToTheirResource) {
   };
   for (const Case& c : cases) {
     Fresh();
-    const CValue effect = OnEvent(qxl_Script_scr_road_event_create_attack_effect, {CValue(100), CValue(50),
-                                                                                  CValue(c.target)});
+    const CValue effect =
+        OnEvent(qxl_Script_scr_road_event_create_attack_effect, {CValue(100), CValue(50), CValue(c.target)});
     ASSERT_NE(effect.Obj(), nullptr);
     EXPECT_EQ(Member(effect.Obj(), "goal_x").Real(), c.x) << c.target;
     EXPECT_EQ(Member(effect.Obj(), "goal_y").Real(), c.y) << c.target;

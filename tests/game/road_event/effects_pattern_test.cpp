@@ -165,8 +165,8 @@ class Patterns : public RoadEventTest {
  protected:
   void SetUp() override {
     RoadEventTest::SetUp();
-    skill_fixture::Art().insert(skill_fixture::Art().end(), {"spr_threat_icon_money", "spr_solution_e",
-                                                             "spr_solution_g", "spr_solution_m"});
+    skill_fixture::Art().insert(skill_fixture::Art().end(),
+                                {"spr_threat_icon_money", "spr_solution_e", "spr_solution_g", "spr_solution_m"});
     Swap("draw_sprite_ext", &skill_fixture::Drawn<0>);
     Swap("sprite_get_name", &FakeSpriteName);
     Icons();

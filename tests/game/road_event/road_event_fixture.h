@@ -147,8 +147,8 @@ class RoadEventTest : public SkillWorldTest {
     road_event_fixture::Said().clear();
     Swap("show_message", &road_event_fixture::FakeSay);
     Swap("show_debug_message", &road_event_fixture::FakeSay);
-    Art() = {"spr_re_hit_energy",      "spr_re_hit_gas",         "spr_re_hit_money", "spr_re_hit_durability",
-             "spr_re_burst",           "snd_re_defeat_gas",      "snd_re_defeat_car", "snd_re_defeat_car_stop",
+    Art() = {"spr_re_hit_energy",      "spr_re_hit_gas",     "spr_re_hit_money",  "spr_re_hit_durability",
+             "spr_re_burst",           "snd_re_defeat_gas",  "snd_re_defeat_car", "snd_re_defeat_car_stop",
              "spr_threat_icon_energy", "spr_threat_icon_gas"};
     for (const char* name :
          {"obj_road_event", "obj_road_event_list", "obj_road_event_card_list", "obj_stats_controller",
@@ -162,8 +162,7 @@ class RoadEventTest : public SkillWorldTest {
     Swap("instance_exists", &FakeExists);
     Swap("instance_create_depth", &road_event_fixture::FakeCreate);
     InFrame([](CScriptFrame&) {
-      road_event_fixture::BindStandIns(
-          std::make_integer_sequence<int, int(std::size(road_event_fixture::kCalls))>{});
+      road_event_fixture::BindStandIns(std::make_integer_sequence<int, int(std::size(road_event_fixture::kCalls))>{});
     });
     Fresh();
   }
@@ -341,8 +340,8 @@ class RoadEventTest : public SkillWorldTest {
         Var(re, re_threat_target)[at] = CValue(row[i].target);
         Var(re, re_threat_status)[at] = CValue(row[i].status);
         Var(re, re_threat_dead)[at] = CValue(row[i].dead);
-        for (const CVariableBinding* flag : {&re_threat_attacking, &re_threat_attack_done, &re_threat_obscured,
-                                             &re_threat_hovered}) {
+        for (const CVariableBinding* flag :
+             {&re_threat_attacking, &re_threat_attack_done, &re_threat_obscured, &re_threat_hovered}) {
           Var(re, *flag)[at] = CValue(false);
         }
         Var(re, re_threat_fade_t)[at] = CValue(60);

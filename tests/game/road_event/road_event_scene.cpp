@@ -23,7 +23,10 @@ RE_VAR(road_event_scene_string);
 
 QXL_SCRIPT(road_event_scene_icon) {
   const std::string letter = Game_TextOf(f.Arg(0));
-  const std::string name = "spr_re_probe_solution_" + std::string(letter == "G" ? "g" : letter == "M" ? "m" : letter == "D" ? "d" : "e");
+  const std::string name = "spr_re_probe_solution_" + std::string(letter == "G"   ? "g"
+                                                                  : letter == "M" ? "m"
+                                                                  : letter == "D" ? "d"
+                                                                                  : "e");
   f.Return(f.Call(fn_asset_get_index, {CValue(name.c_str())}));
 }
 

@@ -140,8 +140,8 @@ TEST_F(ThreatRowTest, NewThreatsGoFrontThenBackAndUnknownResourcesAreEnergy) {
   Row({{"gas"}});
   Run(qxl_Script_scr_road_event_add_threat, {CValue::Object(Object("obj_road_event")), CValue("lava"), CValue(2)});
   EXPECT_EQ(Targets(), "energy,gas,energy");
-  Run(qxl_Script_scr_road_event_add_threat, {CValue::Object(Object("obj_road_event")), CValue("gas"),
-                                             CValue(std::nan(""))});
+  Run(qxl_Script_scr_road_event_add_threat,
+      {CValue::Object(Object("obj_road_event")), CValue("gas"), CValue(std::nan(""))});
   EXPECT_EQ(Targets(), "energy,gas,energy");
 }
 
@@ -297,8 +297,7 @@ TEST_F(ThreatRowTest, ClearingTheThirdGoldenWin) {
   EXPECT_TRUE(At("obj_stats_controller", re_road_event_golden_clear, 2).Bool());
   EXPECT_EQ(Get("obj_stats_controller", re_road_events_cleared).Real(), 3);
   EXPECT_EQ(CallsOf("scr_dashboard_set_text"), "scr_dashboard_set_text([blink]THREAT AVERTED)");
-  EXPECT_EQ(CallsOf("scr_trigger_road_event"),
-            "scr_trigger_road_event_clear(); scr_trigger_road_event_golden_clear()");
+  EXPECT_EQ(CallsOf("scr_trigger_road_event"), "scr_trigger_road_event_clear(); scr_trigger_road_event_golden_clear()");
   EXPECT_TRUE(Get("obj_road_event", re_tween_out).Bool());
   EXPECT_TRUE(Get("obj_road_event", re_give_reward).Bool());
   EXPECT_TRUE(Get("obj_skill_ui", re_outro_tween).Bool());
