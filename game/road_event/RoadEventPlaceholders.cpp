@@ -1,7 +1,7 @@
 // Scripts of other parts that the encounter calls before their owners have
 // written them and that no other part of the game calls yet: the battle
 // objects' row geometry, threat names and icons and hit sounds; the
-// hitchhikers' lookups; the trunk's tag test; the road types; the event
+// hitchhikers' seat lookup; the road types; the event
 // triggers. Each raises "<script> is not available in this build" and is
 // listed with the placeholders; its owner replaces it.
 // Invariant: each is bound to its global name, where tests put stand-ins.
@@ -15,10 +15,7 @@ RE_PLACEHOLDER(scr_re_sound_hit_energy)
 RE_PLACEHOLDER(scr_re_sound_hit_gas)
 RE_PLACEHOLDER(scr_re_sound_hit_money)
 RE_PLACEHOLDER(scr_re_sound_hit_durability)
-RE_PLACEHOLDER(scr_hh_get_id)
 RE_PLACEHOLDER(scr_hh_get_slot)
-RE_PLACEHOLDER(scr_hh_got)
-RE_PLACEHOLDER(scr_trunk_got_tag)
 RE_PLACEHOLDER(scr_road_type_get_id)
 RE_PLACEHOLDER(scr_trigger_road_event_clear)
 RE_PLACEHOLDER(scr_trigger_road_event_golden_clear)
