@@ -1,0 +1,39 @@
+// The encounter scripts, callable from other game files and from tests (each
+// is defined once, in its script file under game/road_event/).
+#pragma once
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+
+QXL_DECLARE_SCRIPT(scr_road_event_deck_check_tag);
+QXL_DECLARE_SCRIPT(scr_road_event_deck_setup);
+QXL_DECLARE_SCRIPT(scr_road_event_deck_draw);
+QXL_DECLARE_SCRIPT(scr_road_event_enemy_get_id);
+QXL_DECLARE_SCRIPT(scr_road_event_enemy_is_type);
+QXL_DECLARE_SCRIPT(scr_road_event_enemy_get_from_road_type);
+QXL_DECLARE_SCRIPT(scr_road_event_set_enemy);
+QXL_DECLARE_SCRIPT(scr_road_event_fetch);
+QXL_DECLARE_SCRIPT(scr_road_event_add_threat);
+QXL_DECLARE_SCRIPT(scr_road_event_shuffle_threat);
+QXL_DECLARE_SCRIPT(scr_road_event_order_threat);
+QXL_DECLARE_SCRIPT(scr_road_event_add_armor);
+QXL_DECLARE_SCRIPT(scr_road_event_armor_set_positions);
+QXL_DECLARE_SCRIPT(scr_road_event_remove_dead_threat);
+QXL_DECLARE_SCRIPT(scr_road_event_check_death);
+QXL_DECLARE_SCRIPT(scr_road_event_clear);
+QXL_DECLARE_SCRIPT(scr_road_event_select_attackers);
+QXL_DECLARE_SCRIPT(scr_road_event_attack);
+QXL_DECLARE_SCRIPT(scr_road_event_create_attack_effect);
+QXL_DECLARE_SCRIPT(scr_road_event_damage);
+QXL_DECLARE_SCRIPT(scr_road_event_get_target);
+QXL_DECLARE_SCRIPT(scr_road_event_attack_card_get_id);
+QXL_DECLARE_SCRIPT(scr_road_event_create_attack_deck);
+QXL_DECLARE_SCRIPT(scr_road_event_draw_attack_card);
+QXL_DECLARE_SCRIPT(scr_road_event_create_attack_card);
+QXL_DECLARE_SCRIPT(scr_road_event_do_item_effect);
+QXL_DECLARE_SCRIPT(scr_road_event_do_trait_effect);
+QXL_DECLARE_SCRIPT(scr_road_event_do_upgrade_effect);
+QXL_DECLARE_SCRIPT(scr_road_event_do_wheel_effect);
+QXL_DECLARE_SCRIPT(scr_draw_threat_pattern);
+QXL_DECLARE_SCRIPT(scr_hoverable_threat_pattern);
+QXL_DECLARE_SCRIPT(scr_draw_threat_pattern_tooltip);
+QXL_DECLARE_SCRIPT(scr_get_threat_pattern_sprite_string);
