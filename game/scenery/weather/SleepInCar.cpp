@@ -17,19 +17,17 @@ using namespace stats_kit;
 
 CValue Stats(const CScriptFrame& f) { return Obj(f, "obj_stats_controller"); }
 CValue Record(const CScriptFrame& f, const CVariableBinding& name) { return f.Of(Stats(f), name); }
-bool Got(const CScriptFrame& f, const char* name) {
-  return Flag(f.Call(qxl_Script_scr_ailment_got, {CValue(name)}));
-}
+bool Got(const CScriptFrame& f, const char* name) { return Flag(f.Call(qxl_Script_scr_ailment_got, {CValue(name)})); }
 bool Carries(const CScriptFrame& f, const char* item) {
   const CValue id = Game_CallByName(f, skip_call_scr_item_get_id, {CValue(item)});
   return Flag(Game_CallByName(f, skip_call_scr_item_got, {id}));
 }
 void Change(const CScriptFrame& f, const char* stat, const CValue& amount, const CValue& flag = CValue(),
             const CValue& source = CValue()) {
-  f.Call(qxl_Script_scr_stat_change, {CValue(stat), amount, flag, source});
+  Game_CallByName(f, skip_call_scr_stat_change, {CValue(stat), amount, flag, source});
 }
 bool Chance(const CScriptFrame& f, double percent) {
-  return Flag(f.Call(qxl_Script_scr_percent_chance, {CValue(percent)}));
+  return Flag(Game_CallByName(f, skip_call_scr_percent_chance, {CValue(percent)}));
 }
 
 CValue Tent(const CScriptFrame& f) { return Read(f, "obj_road_controller", skip_world_tent); }
@@ -38,10 +36,9 @@ void PitchTent(const CScriptFrame& f) {
   if (!Exists(f, "obj_road_controller")) return;
   const CValue old = Tent(f);
   if (Live(f, old)) f.Call(fn_instance_destroy, {old});
-  const CValue tent =
-      Game_CallByName(f, skip_call_scr_create_road_temp_object,
-                      {Game_ObjectIndex(f, "spr_tent_pitched"), CValue(240), CValue(0), CValue(false), CValue(true),
-                       CValue(true)});
+  const CValue tent = Game_CallByName(
+      f, skip_call_scr_create_road_temp_object,
+      {Game_ObjectIndex(f, "spr_tent_pitched"), CValue(240), CValue(0), CValue(false), CValue(true), CValue(true)});
   f.Of(Obj(f, "obj_road_controller"), skip_world_tent) = tent;
 }
 
@@ -89,8 +86,7 @@ void SleepInCar_Outcome(const CScriptFrame& f) {
     PackTent(f);
   }
   if (camping) Change(f, "energy", CValue(10), CValue(false), CValue(" [Camping]"));
-  if (HasTrait(f, "rain_lover") &&
-      (tent || (rack && IsText(Read(f, "obj_road_controller", var_weather), "rain")))) {
+  if (HasTrait(f, "rain_lover") && (tent || (rack && IsText(Read(f, "obj_road_controller", var_weather), "rain")))) {
     f.Call(qxl_Script_scr_ailment_add, {CValue("inspired")});
     Change(f, "energy", CValue(10));
     Game_CallByName(f, call_scr_create_passive_effect_flash_trait,

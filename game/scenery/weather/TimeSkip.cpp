@@ -32,13 +32,11 @@ double RunMinute(const CScriptFrame& f) {
 }
 
 void Change(const CScriptFrame& f, const char* stat, const CValue& amount) {
-  f.Call(qxl_Script_scr_stat_change, {CValue(stat), amount, CValue(), CValue()});
+  Game_CallByName(f, skip_call_scr_stat_change, {CValue(stat), amount, CValue(), CValue()});
 }
 void Add(const CScriptFrame& f, const char* name) { f.Call(qxl_Script_scr_ailment_add, {CValue(name)}); }
 void Cure(const CScriptFrame& f, const char* name) { f.Call(qxl_Script_scr_ailment_cure, {CValue(name), CValue()}); }
-bool Got(const CScriptFrame& f, const char* name) {
-  return Flag(f.Call(qxl_Script_scr_ailment_got, {CValue(name)}));
-}
+bool Got(const CScriptFrame& f, const char* name) { return Flag(f.Call(qxl_Script_scr_ailment_got, {CValue(name)})); }
 
 // An entry of another object's array field, undefined outside it.
 CValue Entry(const CScriptFrame& f, const char* object, const CVariableBinding& field, const CValue& index) {
@@ -56,7 +54,7 @@ void Hostel(const CScriptFrame& f) {
   Cure(f, "dirty");
   Add(f, "happy");
   Add(f, "satisfied");
-  if (HasTrait(f, "comfortable") && Flag(f.Call(qxl_Script_scr_percent_chance, {CValue(50)}))) {
+  if (HasTrait(f, "comfortable") && Flag(Game_CallByName(f, skip_call_scr_percent_chance, {CValue(50)}))) {
     Game_CallByName(f, skip_call_scr_gain_skill_point, {CValue(1)});
     Game_CallByName(f, call_scr_create_prompt_empty,
                     {CValue("Comfortable!"), CValue("You got a skill point!"), SelfId(f)});
@@ -112,10 +110,10 @@ struct BookEffect {
   const char* second;
 };
 constexpr BookEffect kBooks[] = {
-    {"book_tarvel", "inspired", nullptr}, {"book_bible", "inspired", nullptr},  {"book_horror", "scared", nullptr},
-    {"book_ombrin", "happy", nullptr},    {"book_kesh", "satisfied", nullptr},  {"book_lurn", "social", nullptr},
-    {"book_dovra", "inspired", nullptr},  {"book_poem", "inspired", nullptr},   {"book_road", "inspired", "sad"},
-    {"book_scifi", "zone", nullptr},      {"book_slaughter", "scared", nullptr}, {"book_surreal", "happy", nullptr},
+    {"book_tarvel", "inspired", nullptr},  {"book_bible", "inspired", nullptr},   {"book_horror", "scared", nullptr},
+    {"book_ombrin", "happy", nullptr},     {"book_kesh", "satisfied", nullptr},   {"book_lurn", "social", nullptr},
+    {"book_dovra", "inspired", nullptr},   {"book_poem", "inspired", nullptr},    {"book_road", "inspired", "sad"},
+    {"book_scifi", "zone", nullptr},       {"book_slaughter", "scared", nullptr}, {"book_surreal", "happy", nullptr},
     {"book_thirdp", "satisfied", nullptr}, {"book_walden", "inspired", nullptr},
 };
 
@@ -170,8 +168,9 @@ void TextFadedOut(const CScriptFrame& f) {
   const bool before = Flag(Mine(f, skip_is_night_before)), now = Night(f);
   if (before && !now) Card(f, "day");
   if (!before && now) Card(f, "night");
-  const CValue lut = now ? Game_ObjectIndex(f, "spr_lut_night")
-                         : Game_CallByName(f, skip_call_scr_env_get_lut, {Read(f, "obj_road_controller", var_road_env)});
+  const CValue lut =
+      now ? Game_ObjectIndex(f, "spr_lut_night")
+          : Game_CallByName(f, skip_call_scr_env_get_lut, {Read(f, "obj_road_controller", var_road_env)});
   Game_CallByName(f, skip_call_scr_change_env_lut, {lut});
 }
 
@@ -182,7 +181,8 @@ void PassTime(const CScriptFrame& f) {
   if (met) {
     f.Self(skip_mode) = CValue("text_fade_out");
   } else if (RunMinute(f) >= Num(Mine(f, skip_goal_run_minute), 0).Real() - 1e-6) {
-    f.Call(fn_show_debug_message, {CValue("scr_pass_time: the clock passed its goal without meeting it; the skip ends")});
+    f.Call(fn_show_debug_message,
+           {CValue("scr_pass_time: the clock passed its goal without meeting it; the skip ends")});
     f.Self(skip_mode) = CValue("text_fade_out");
   }
   f.Self(skip_beep_t) += CValue(1);
@@ -295,8 +295,8 @@ QXL_EVENT(obj_time_pass, Draw, 73) {
   f.Call(qxl_Script_scr_draw_line,
          {x1, y, Mine(f, skip_time_line_x2), y, Mine(f, skip_text_col), CValue(1), Mine(f, skip_text_alpha)});
   f.Call(fn_draw_sprite_ext, {Mine(f, skip_time_line_marker_sprite), Mine(f, skip_time_line_marker_ii),
-                              x1 + Mine(f, skip_time_line_marker_x), y, CValue(1), CValue(1), CValue(0),
-                              CValue(kWhite), Mine(f, skip_text_alpha)});
+                              x1 + Mine(f, skip_time_line_marker_x), y, CValue(1), CValue(1), CValue(0), CValue(kWhite),
+                              Mine(f, skip_text_alpha)});
   f.Call(fn_draw_set_alpha, {CValue(1)});
   f.Call(qxl_Script_scr_draw_gui_end);
 }
@@ -321,8 +321,7 @@ QXL_SCRIPT(scr_pass_time) {
     }
     if (CValue(w.Self(skip_goal_day)) > CValue(f.Of(s, var_day_max))) w.Self(skip_goal_day) = CValue(1);
     // The same goal as minutes of the run, for a clock that never meets it exactly.
-    w.Self(skip_goal_run_minute) =
-        CValue(RunMinute(f)) + f.Arg(0) * CValue(1440) + f.Arg(1) * CValue(60) + f.Arg(2);
+    w.Self(skip_goal_run_minute) = CValue(RunMinute(f)) + f.Arg(0) * CValue(1440) + f.Arg(1) * CValue(60) + f.Arg(2);
   }
   if (IsText(mode, "sleep_car") || IsText(mode, "hostel_6") || IsText(mode, "hostel_12")) {
     Game_CallByName(f, skip_call_scr_trigger_sleep_start);

@@ -73,6 +73,8 @@ SKIP_CALL(scr_create_road_temp_object);
 SKIP_CALL(scr_road_event_enemy_get_id);
 SKIP_CALL(scr_create_road_event);
 SKIP_CALL(scr_pass_time);
+SKIP_CALL(scr_stat_change);
+SKIP_CALL(scr_percent_chance);
 
 // The skip's text font (the interface's text font), by index.
 constexpr int kFontTimeSkip = 44;
