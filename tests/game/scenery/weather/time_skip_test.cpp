@@ -89,16 +89,16 @@ CValue Logged(const CScriptFrame& f, const char* name) {
 #define TIME_SKIP_STAND_IN(name)                                    \
   QXL_SCRIPT(time_skip_test_##name) { f.Return(Logged(f, #name)); } \
   CVariableBinding global_##name{#name};
-#define TIME_SKIP_STAND_INS(X)                                                                                         \
-  X(scr_stat_change)                                                                                                   \
-  X(scr_percent_chance)                                                                                                \
-  X(scr_trigger_sleep)                                                                                                 \
-  X(scr_trigger_sleep_start)                                                                                           \
-  X(scr_trigger_work)                                                                                                  \
-  X(scr_trigger_read_book) X(scr_sound_pc_change_mode) X(scr_gain_skill_point) X(scr_work_get_id) X(scr_ending_get_id) \
-      X(scr_create_ending) X(scr_item_get_id) X(scr_item_got) X(scr_item_get_dev_name) X(scr_save_game)                \
-          X(scr_env_get_lut) X(scr_change_env_lut) X(scr_create_road_temp_object) X(scr_road_event_enemy_get_id)       \
-              X(scr_create_road_event)
+#define TIME_SKIP_STAND_INS(X)                                                                                     \
+  X(scr_stat_change)                                                                                               \
+  X(scr_percent_chance)                                                                                            \
+  X(scr_trigger_sleep)                                                                                             \
+  X(scr_trigger_sleep_start)                                                                                       \
+  X(scr_trigger_work)                                                                                              \
+  X(scr_trigger_read_book)                                                                                         \
+  X(scr_sound_pc_change_mode) X(scr_gain_skill_point) X(scr_work_get_id) X(scr_ending_get_id) X(scr_create_ending) \
+      X(scr_item_get_id) X(scr_item_got) X(scr_item_get_dev_name) X(scr_save_game) X(scr_env_get_lut)              \
+          X(scr_change_env_lut) X(scr_create_road_temp_object) X(scr_road_event_enemy_get_id) X(scr_create_road_event)
 TIME_SKIP_STAND_INS(TIME_SKIP_STAND_IN)
 
 // A world in the game room whose car, driver and riders are the test's; the
