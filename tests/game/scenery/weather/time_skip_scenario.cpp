@@ -9,15 +9,12 @@
 #include "game/stats/StatsNames.h"
 #include "tests/game/stats/stats_world.h"
 
-namespace time_skip_scenario_test {
+namespace time_skip_scenario {
 
 QXL_VAR(time_skip_scenario_started);
 QXL_VAR(world_tent);
 
-}  // namespace time_skip_scenario_test
-
 QXL_EVENT(obj_time_skip_scenario, Step, 0) {
-  using namespace time_skip_scenario_test;
   if (g_statsWorld != nullptr || stats_kit::Flag(Global(var_time_skip_scenario_started))) return;
   if (Room_CurrentIndex() != stats_kit::kGameRoom) {
     f.Call(fn_room_goto, {CValue(stats_kit::kGameRoom)});
@@ -30,3 +27,5 @@ QXL_EVENT(obj_time_skip_scenario, Step, 0) {
   f.Of(road, var_world_tent) = CValue(stats_kit::kNoone);
   f.Call(qxl_Script_scr_pass_time, {CValue(0), CValue(1), CValue(0), CValue("walk_gas")});
 }
+
+}  // namespace time_skip_scenario

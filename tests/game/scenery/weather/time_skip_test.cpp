@@ -648,7 +648,7 @@ TEST_F(SleepInCar, ASecondNightReplacesTheTent) {
   EXPECT_EQ(StatsWorld_Calls(world_, "scr_create_road_temp_object"), std::vector<std::string>(2, pitched));
 }
 
-}  // namespace time_skip_test
-
 #undef TIME_SKIP_STAND_IN
 #undef TIME_SKIP_STAND_INS
+
+}  // namespace time_skip_test
