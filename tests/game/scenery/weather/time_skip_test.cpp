@@ -89,16 +89,17 @@ CValue Logged(const CScriptFrame& f, const char* name) {
 #define TIME_SKIP_STAND_IN(name)                                    \
   QXL_SCRIPT(time_skip_test_##name) { f.Return(Logged(f, #name)); } \
   CVariableBinding global_##name{#name};
-#define TIME_SKIP_STAND_INS(X)                                                                                     \
-  X(scr_stat_change)                                                                                               \
-  X(scr_percent_chance)                                                                                            \
-  X(scr_trigger_sleep)                                                                                             \
-  X(scr_trigger_sleep_start)                                                                                       \
-  X(scr_trigger_work)                                                                                              \
-  X(scr_trigger_read_book)                                                                                         \
-  X(scr_sound_pc_change_mode) X(scr_gain_skill_point) X(scr_work_get_id) X(scr_ending_get_id) X(scr_create_ending) \
-      X(scr_item_get_id) X(scr_item_got) X(scr_item_get_dev_name) X(scr_save_game) X(scr_env_get_lut)              \
-          X(scr_change_env_lut) X(scr_create_road_temp_object) X(scr_road_event_enemy_get_id) X(scr_create_road_event)
+#define TIME_SKIP_STAND_INS(X)                                                                            \
+  X(scr_stat_change)                                                                                      \
+  X(scr_percent_chance)                                                                                   \
+  X(scr_trigger_sleep)                                                                                    \
+  X(scr_trigger_sleep_start)                                                                              \
+  X(scr_trigger_work)                                                                                     \
+  X(scr_trigger_read_book)                                                                                \
+  X(scr_sound_pc_change_mode)                                                                             \
+  X(scr_gain_skill_point) X(scr_work_get_id) X(scr_ending_get_id) X(scr_create_ending) X(scr_item_get_id) \
+      X(scr_item_got) X(scr_item_get_dev_name) X(scr_save_game) X(scr_env_get_lut) X(scr_change_env_lut)  \
+          X(scr_create_road_temp_object) X(scr_road_event_enemy_get_id) X(scr_create_road_event)
 TIME_SKIP_STAND_INS(TIME_SKIP_STAND_IN)
 
 // A world in the game room whose car, driver and riders are the test's; the
@@ -316,6 +317,38 @@ TEST_F(TimeSkip, TheTimeLineMarker) {
   });
   // 21:45 is 14.75 of the day's 15 hours: goal 98.33, a fifth of it after one step.
   EXPECT_EQ(got, std::vector<std::string>{"0 " + StatsWorld_Number(14.75 / 15 * 100 * 0.2)});
+}
+
+// What the player sees while the text fades in: the cover in the menu
+// colour, the clock text centred, the line and the marker on it at the text's alpha.
+TEST_F(TimeSkip, TheCoverTheTextAndTheTimeLine) {
+  std::vector<std::string> draws;
+  Run(44, [&](const CScriptFrame& f, int n) {
+    if (n == 3) {
+      SetClock(f, 5, 21, 45);
+      f.Call(qxl_Script_scr_pass_time, {CValue(0), CValue(1), CValue(0), CValue("none")});
+    }
+    if (n == 43) world_.recording = true;
+  });
+  // From the cover to the marker, as the skip's Draw End makes them.
+  size_t from = 0;
+  while (from < world_.draws.size() && world_.draws[from] != "draw_rectangle 0 0 480 270 0") ++from;
+  ASSERT_GT(from, 1u);
+  for (size_t i = from - 2; i < world_.draws.size(); ++i) {
+    draws.push_back(world_.draws[i]);
+    if (world_.draws[i].rfind("draw_sprite_ext spr_time_line_marker", 0) == 0) break;
+  }
+  ASSERT_EQ(draws.size(), 8u);
+  // 21:45 is 14.75 of the day's 15 hours; after 40 steps the marker is within 0.02 of 98.33.
+  const std::string marker = draws.back();
+  EXPECT_EQ(marker.rfind("draw_sprite_ext spr_time_line_marker 0 288.3", 0), 0u) << marker;
+  EXPECT_EQ(marker.substr(marker.size() - 24), " 151 1 1 0 16777215 0.45") << marker;
+  draws.pop_back();
+  EXPECT_EQ(draws,
+            (std::vector<std::string>{"draw_set_alpha 1", "draw_set_colour 1448724", "draw_rectangle 0 0 480 270 0",
+                                      "draw_set_alpha 0.45", "draw_set_colour 16777215",
+                                      "draw_text 240 135  Tuesday, JUN 5th, 09:45 PM",
+                                      "draw_sprite_ext spr_line 0 190.5 151.5 100 1 0 16777215 0.45"}));
 }
 
 TEST_F(TimeSkip, PayForAJob) {
