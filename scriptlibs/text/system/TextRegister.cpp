@@ -13,6 +13,7 @@
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
+#include "scriptlibs/text/typist/TypistRecord.h"
 #include "scriptlibs/text/typist/TypistScripts.h"
 #include "scriptlibs/text/typist/TypistServices.h"
 
@@ -68,6 +69,7 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript_quill_external_sound,
     &qxl_GlobalScript_quill_color,
     &qxl_GlobalScript_quill_flush_everything,
+    &qxl_GlobalScript___quill_class_typist,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);

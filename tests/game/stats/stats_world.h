@@ -25,18 +25,21 @@ struct StatsWorld {
   std::function<void(const CScriptFrame&, int n)> before, after;
   // In the GUI pass of step n, after every Draw End.
   std::function<void(const CScriptFrame&, int n)> gui;
+  // In the probe's Draw End of step n (before the compositor's GUI pass).
+  std::function<void(const CScriptFrame&, int n)> drawEnd;
   bool gameRoom = false;  // go to room 3 at the first step
   bool dashboard = true;  // room 3 makes the dashboard and the driving panel
   int frames = 0;         // end the run after this many steps (0: the scenario's)
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
-  std::set<std::string> real;      // names that keep their own script (no stand-in)
-  std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
-  std::vector<std::string> draws;  // drawing calls while recording
-  bool recording = false;          // until the GUI passes of the frame
-  std::set<int> keys;              // keys held, as keyboard_check answers
-  std::vector<std::string> audio;  // the sound calls made, always (they still play)
-  bool fakeSounds = false;         // sound calls are only logged; a play answers 555
-  std::string console;             // what the run printed
+  std::set<std::string> real;                  // names that keep their own script (no stand-in)
+  std::vector<std::string> calls;              // "name(arg, ...)" of every stand-in call
+  std::vector<std::string> draws;              // drawing calls while recording
+  bool recording = false;                      // until the GUI passes of the frame
+  std::set<int> keys;                          // keys held, as keyboard_check answers
+  std::vector<std::string> audio;              // the sound calls made, always (they still play)
+  bool fakeSounds = false;                     // sound calls are only logged; a play answers 555
+  std::string console;                         // what the run printed
+  std::map<std::string, std::string> screens;  // the run's screen saves (gpu gl), PNG bytes by name
 };
 
 // The world the probe runs, set by the test for one scenario run.

@@ -232,7 +232,7 @@ TEST_F(StartupTest, EveryFileInitialiserBindsItsFunctions) {
        {"__quill_get_state", "__quill_get_cache_state", "__quill_config_colours", "__quill_class_event", "__quill_tick",
         "quill_add_macro", "draw_text_quill", "draw_text_quill_ext", "quill_typists_add_event",
         "quill_external_sound_add", "quill_external_sound_remove", "quill_external_sound_exists", "quill_color_get",
-        "quill_color_set", "quill_flush_everything"}) {
+        "quill_color_set", "quill_flush_everything", "__quill_class_typist", "quill_typist"}) {
     SCOPED_TRACE(name);
     RValue* cell = GlobalStruct->FindNamedVariable(name);
     ASSERT_NE(cell, nullptr);
