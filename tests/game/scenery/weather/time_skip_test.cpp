@@ -149,6 +149,8 @@ class TimeSkip : public ::testing::Test {
       f.Of(Road(f), var_mode) = CValue("destination");
       f.Of(Road(f), var_road_env) = CValue("forest");
       f.Of(Road(f), var_world_tent) = CValue(stats_kit::kNoone);
+      // No ambient buses for a card to dip.
+      f.Of(Obj(f, "obj_sound_controller"), var_audio_buses) = CValue(0);
       const CValue jobs = f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_work_list")});
       f.Of(jobs, var_work_id)[0] = CValue("bartender_work");
       f.Of(jobs, var_work_id)[1] = CValue("janitor_work");
