@@ -47,7 +47,7 @@ QXL_EVENT(obj_button, Step, 0) {
     TkSelfSet(f, "image_index", CValue(2));
     return;
   }
-  const double mx = CValue(Global(tk_MX)).Real(), my = CValue(Global(tk_MY)).Real();
+  const double mx = TkMX(), my = TkMY();
   const double x = TkSelfGet(f, "x").Real(), y = TkSelfGet(f, "y").Real();
   const double w = f.Self(tk_w).Real(), h = f.Self(tk_h).Real();
   const CValue style = f.Self(tk_style);

@@ -6,6 +6,7 @@
 // Invariant: every kit and title-flow file takes its bindings from here.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -80,6 +81,22 @@ inline void TkSfx(const CScriptFrame& f, const CValue& sound, bool loop = false,
 QXL_DECLARE_SCRIPT(scr_get_random_asset_from_tag);
 inline void TkHoverSound(const CScriptFrame& f) {
   TkSfx(f, f.Call(qxl_Script_scr_get_random_asset_from_tag, {CValue("sfx_mm_hover_over")}));
+}
+
+// The pointer (MX, MY); before anything has set it, NaN, which is inside nothing.
+inline double TkNumberOr(const CValue& v, double fallback) {
+  const uint32_t kind = v.Kind();
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ? v.Real() : fallback;
+}
+inline double TkMX() { return TkNumberOr(CValue(Global(tk_MX)), std::nan("")); }
+inline double TkMY() { return TkNumberOr(CValue(Global(tk_MY)), std::nan("")); }
+
+// A method member of a text-library element; nothing when it has none.
+inline CValue TkCallMember(const CScriptFrame& f, const CValue& element, const CVariableBinding& member,
+                           CArgs args = {}) {
+  const CValue method = f.Of(element, member);
+  if (method.Obj() == nullptr) return CValue();
+  return f.CallMethod(method, args);
 }
 
 // The input library's verb tests for the default player.

@@ -125,7 +125,7 @@ QXL_EVENT(obj_prompt, Create, 0) {
 
 QXL_EVENT(obj_prompt, Step, 0) {
   using namespace prompts;
-  const double mx = CValue(Global(tk_MX)).Real(), my = CValue(Global(tk_MY)).Real();
+  const double mx = TkMX(), my = TkMY();
   const double x = X(f), y = Y(f);
   f.Self(tk_mouse_in_prompt) =
       CValue(x <= mx && mx <= x + f.Self(tk_w).Real() && y <= my && my <= y + f.Self(tk_h).Real());

@@ -251,9 +251,15 @@ QXL_EVENT(obj_tooltip, Create, 0) {
   f.Self(tk_display_text_col) = CValue(kDisplayCol);
   f.Self(tk_font_title) = CValue(kTitleFont);
   f.Self(tk_font) = CValue(kTextFont);
-  const CValue fontId = f.Call(qxl_Script_scr_font_get_id, {CValue(kTextFont)});
-  f.Self(tk_fh) = f.Call(qxl_Script_scr_font_get_yspacing, {fontId});
-  f.Self(tk_border_w) = CValue(f.Self(tk_w).Real() * f.Call(qxl_Script_scr_font_get_xspacing, {fontId}).Real());
+  // The spacings come from the font table; a scene without one measures 0.
+  double xspacing = 0;
+  f.Self(tk_fh) = CValue(0);
+  if (TkExists(f, "obj_font_list")) {
+    const CValue fontId = f.Call(qxl_Script_scr_font_get_id, {CValue(kTextFont)});
+    f.Self(tk_fh) = f.Call(qxl_Script_scr_font_get_yspacing, {fontId});
+    xspacing = f.Call(qxl_Script_scr_font_get_xspacing, {fontId}).Real();
+  }
+  f.Self(tk_border_w) = CValue(f.Self(tk_w).Real() * xspacing);
   f.Self(tk_border_h) = CValue(0);
   // Placement.
   f.Self(tk_tt_x_bottom) = CValue(160);
@@ -351,10 +357,12 @@ QXL_EVENT(obj_tooltip, Step, 2) {
     f.Self(tk_title_scroll_x) = CValue(0);
     f.Self(tk_title_scroll_x_t) = CValue(0);
     f.Self(tk_title_scroll_mode) = CValue("linger_down");
-    const CValue lines =
-        f.Call(qxl_Script_scr_draw_text_script, {TkSelfGet(f, "x"), CValue(TkSelfGet(f, "y").Real() +
-                                                                           f.Self(tk_title_dist).Real()),
-                                                 text, f.Self(tk_w).Get(), CValue(false)});
+    // Measured on the font table's grid, as the Create's spacings (0 without one).
+    CValue lines(0);
+    if (TkExists(f, "obj_font_list")) {
+      const CValue y(TkSelfGet(f, "y").Real() + f.Self(tk_title_dist).Real());
+      lines = f.Call(qxl_Script_scr_draw_text_script, {TkSelfGet(f, "x"), y, text, f.Self(tk_w).Get(), CValue(false)});
+    }
     f.Self(tk_border_h) = CValue(lines.Real() * f.Self(tk_fh).Real() + f.Self(tk_title_dist).Real());
     if (TkIs(type, "map")) {
       const CValue rows = f.Call(tkfn_round, {CValue(f.Self(tk_map_tags).Real() / 4)});
@@ -397,7 +405,7 @@ QXL_EVENT(obj_tooltip, Step, 2) {
   }
   const CValue element = Element(f);
   if (element.Obj() != nullptr) {
-    const double height = f.CallMethod(f.Of(element, tk_get_height)).Real();
+    const double height = TkNumberOr(TkCallMember(f, element, tk_get_height), 0);
     if (height > f.Self(tk_tb_surf_h).Real()) {
       f.Self(tk_scrib_scroll_y_max) = CValue(f.Self(tk_tb_surf_h).Real() - height);
       TextPhase(f);
@@ -413,11 +421,11 @@ QXL_EVENT(obj_tooltip, Draw, 73) {
   f.Call(tkfn_draw_clear_alpha, {CValue(kTkWhite), CValue(0)});
   const CValue element = Element(f);
   if (element.Obj() != nullptr) {
-    f.CallMethod(f.Of(element, tk_starting_format),
+    TkCallMember(f, element, tk_starting_format,
                  {f.Call(tkfn_font_get_name, {f.Self(tk_font).Get()}), CValue("c_dashboard")});
-    f.CallMethod(f.Of(element, tk_wrap), {CValue(f.Self(tk_tt_w).Real() * 0.85), CValue(-1)});
-    f.CallMethod(f.Of(element, tk_blend), {CValue("c_white"), CValue(1)});
-    f.CallMethod(f.Of(element, tk_draw),
+    TkCallMember(f, element, tk_wrap, {CValue(f.Self(tk_tt_w).Real() * 0.85), CValue(-1)});
+    TkCallMember(f, element, tk_blend, {CValue("c_white"), CValue(1)});
+    TkCallMember(f, element, tk_draw,
                  {CValue(f.Self(tk_tb_surf_w).Real() * 0.5), f.Self(tk_scrib_scroll_y).Get()});
   }
   f.Call(tkfn_surface_reset_target);

@@ -13,10 +13,10 @@ void Corner(const CScriptFrame& f, const char* align, const CValue& text, const 
   const std::string markup = std::string(align) + TkText(f.Call(tkfn_string, {text}));
   const CValue element = Game_CallByName(f, tkcall_quill, {CValue(markup.c_str()), CValue()});
   if (element.Obj() == nullptr) return;  // no text library in this build
-  f.CallMethod(f.Of(element, tk_starting_format), {fontName, CValue("c_dashboard")});
-  f.CallMethod(f.Of(element, tk_blend), {CValue("c_white"), CValue(1)});
-  f.CallMethod(f.Of(element, tk_flash), {CValue(0), CValue(0)});
-  f.CallMethod(f.Of(element, tk_draw), {CValue(x), CValue(y)});
+  TkCallMember(f, element, tk_starting_format, {fontName, CValue("c_dashboard")});
+  TkCallMember(f, element, tk_blend, {CValue("c_white"), CValue(1)});
+  TkCallMember(f, element, tk_flash, {CValue(0), CValue(0)});
+  TkCallMember(f, element, tk_draw, {CValue(x), CValue(y)});
 }
 
 }  // namespace tooltip_draw

@@ -469,7 +469,7 @@ QXL_EVENT(obj_top_close_buttons, Alarm, 1) {
 
 QXL_EVENT(obj_top_close_buttons, Step, 0) {
   using namespace top_bar;
-  const double mx = CValue(Global(tk_MX)).Real(), my = CValue(Global(tk_MY)).Real();
+  const double mx = TkMX(), my = TkMY();
   const bool gp = TkUsingGamepad(f);
   const CValue left = f.Self(tk_tcb_left_button), right = f.Self(tk_tcb_right_button);
   if (gp != f.Self(tk_gp_buttons).Bool()) {
