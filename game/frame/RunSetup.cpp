@@ -74,16 +74,19 @@ QXL_SCRIPT(scr_game_restart) {
   }
   f.Call(tkfn_instance_activate_object, {TkObj(f, "obj_meta_save_controller")});
   if (track.Real() != -1) {
-    // A track that names no sound would stop the restart with an error; it is
-    // said once in the debug output and the title keeps its music as it was.
-    if (!f.Call(tkfn_audio_exists, {track}).Bool()) {
+    // A track that names no sound, or that the mixer does not start, would
+    // stop the restart with an error: it is said in the debug output and the
+    // title keeps its music as it was.
+    CValue voice(-1);
+    if (f.Call(tkfn_audio_exists, {track}).Bool()) {
+      voice = f.Call(tkfn_audio_play_sound_on, {f.Of(sound, tk_music_emitter), track, CValue(false), CValue(1)});
+    }
+    if (voice.Real() < 0) {
       f.Call(tkfn_show_debug_message,
-             {CValue(("scr_game_restart: no sound " + TkText(f.Call(tkfn_string, {track})) + ", none played").c_str())});
+             {CValue(("scr_game_restart: sound " + TkText(f.Call(tkfn_string, {track})) + " not played").c_str())});
     } else {
-      const CValue emitter = f.Of(sound, tk_music_emitter);
-      Global(tk_TITLE_SCREEN_MUSIC) =
-          f.Call(tkfn_audio_play_sound_on, {emitter, track, CValue(false), CValue(1)});
-      f.Call(tkfn_audio_sound_set_track_position, {Global(tk_TITLE_SCREEN_MUSIC).Get(), position});
+      Global(tk_TITLE_SCREEN_MUSIC) = voice;
+      f.Call(tkfn_audio_sound_set_track_position, {voice, position});
     }
   }
   f.Call(tkfn_room_goto, {CValue(run_setup::kSetupRoom)});
