@@ -43,11 +43,7 @@ CValue Lines(const CScriptFrame& f, std::initializer_list<const char*> lines) {
 
 // endings_done as a number; a missing or non-number value counts as 0.
 double EndingsDone(const CScriptFrame& f) {
-  if (!TkExists(f, "obj_meta_save_controller")) return 0;
-  const CValue done = f.Of(TkObj(f, "obj_meta_save_controller"), tk_endings_done);
-  const uint32_t kind = done.Kind();
-  if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL) return 0;
-  return done.Real();
+  return TkNumberOr(TkFieldOf(f, "obj_meta_save_controller", "endings_done"), 0);
 }
 
 void Draw(const CScriptFrame& f, const CValue& sprite, double x, double y, const CValue& alpha) {

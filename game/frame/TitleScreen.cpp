@@ -164,7 +164,8 @@ bool Actions(const CScriptFrame& f) {
 
 QXL_EVENT(obj_title_screen_controller, Create, 0) {
   using namespace title_screen;
-  f.Self(tk_save_exists) = f.Of(TkObj(f, "obj_meta_save_controller"), tk_save_exists);
+  // A meta save that has not said whether a run save exists counts as none.
+  f.Self(tk_save_exists) = CValue(TkFieldOf(f, "obj_meta_save_controller", "save_exists").Bool());
   Sfx(f, "snd_title_loop", true);
   if (!CValue(Global(tk_RESTARTING)).Bool()) {
     f.Call(tkfn_ini_open, {CValue("savedata/settings.ini")});
@@ -300,10 +301,8 @@ QXL_EVENT(obj_title_screen_controller, Step, 0) {
     const bool click = f.Call(qxl_Script_scr_input_lclick_pressed).Bool();
     const bool verb = TkVerbPressed(f, "accept") || TkVerbPressed(f, "pause");
     if ((key || click || verb) && !TkExists(f, "obj_splash_screens") && !keyA) {
-      const CValue meta = TkObj(f, "obj_meta_save_controller");
-      const CValue done = f.Of(meta, tk_endings_done);
-      const bool number = done.Kind() == VALUE_REAL || done.Kind() == VALUE_INT32 || done.Kind() == VALUE_INT64;
-      if (number && done.Real() > 0) {
+      // A missing or non-number count of endings counts as 0.
+      if (TkNumberOr(TkFieldOf(f, "obj_meta_save_controller", "endings_done"), 0) > 0) {
         StartZoom(f);
         MusicFilterBypass(f, false);
         Sfx(f, "snd_title_zoom_start", false);
@@ -413,9 +412,8 @@ QXL_SCRIPT(scr_title_screen_start_new_game) {
   Game_CallByName(f, tkcall_scr_hh_list_reset_talks);
   Game_CallByName(f, tkcall_scr_hh_list_reset_pickedup_status);
   f.Call(tkfn_audio_stop_all);
-  if (TkExists(f, "obj_meta_save_controller")) {
+  if (TkFieldOf(f, "obj_meta_save_controller", "reset_tutorials").Bool()) {
     QXL_WITH(w, f, TkObj(f, "obj_meta_save_controller")) {
-      if (!w.Self(tk_reset_tutorials).Bool()) continue;
       for (int i = 0; i <= 82; ++i) w.Self(tk_meta_counter)[i] = CValue(false);
       w.Self(tk_meta_counter)[42] = CValue(true);
       w.Self(tk_reset_tutorials) = CValue(false);

@@ -70,12 +70,12 @@ QXL_EVENT(obj_button, Step, 0) {
     }
   }
   if (f.Self(tk_hovered).Bool()) {
-    if (f.Call(qxl_Script_scr_input_lclick_pressed).Bool()) {
+    if (Game_CallByName(f, tkcall_scr_input_lclick_pressed).Bool()) {
       f.Self(tk_pressed) = CValue(true);
       TkSelfSet(f, "image_index", CValue(2));
       if (!f.Self(tk_silent).Bool()) TkSfx(f, CValue(kPressSound));
     }
-    if (f.Self(tk_pressed).Bool() && f.Call(qxl_Script_scr_input_lclick_released).Bool()) {
+    if (f.Self(tk_pressed).Bool() && Game_CallByName(f, tkcall_scr_input_lclick_released).Bool()) {
       if (!f.Self(tk_clicked).Bool()) f.Call(tkfn_alarm_set, {CValue(0), CValue(2)});
       f.Self(tk_clicked) = CValue(true);
       f.Self(tk_pressed) = CValue(false);

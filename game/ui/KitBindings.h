@@ -60,6 +60,7 @@ TK_FN(surface_exists);
 TK_FN(surface_free);
 TK_FN(surface_reset_target);
 TK_FN(surface_set_target);
+TK_FN(variable_instance_exists);
 TK_FN(variable_instance_get);
 TK_FN(variable_instance_set);
 
@@ -262,7 +263,6 @@ TK_VAR(draw_skill_pattern);
 TK_VAR(ending_button);
 TK_VAR(ending_button_x);
 TK_VAR(ending_button_y);
-TK_VAR(endings_done);
 TK_VAR(exit_button);
 TK_VAR(exit_button_x);
 TK_VAR(exit_button_y);

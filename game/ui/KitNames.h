@@ -36,7 +36,12 @@ constexpr double kTkWhite = 16777215;
 constexpr int kTkNoInstance = -4;
 
 inline CValue TkObj(const CScriptFrame& f, const char* name) { return Game_ObjectIndex(f, name); }
-inline bool TkExists(const CScriptFrame& f, const char* name) { return Game_InstanceExists(f, name); }
+// An object this data file does not hold has index -1, which would read
+// self: it counts as absent.
+inline bool TkExists(const CScriptFrame& f, const char* name) {
+  const CValue object = TkObj(f, name);
+  return object.Real() >= 0 && f.Call(tkfn_instance_exists, {object}).Bool();
+}
 inline bool TkExistsValue(const CScriptFrame& f, const CValue& instance) {
   return f.Call(tkfn_instance_exists, {instance}).Bool();
 }
@@ -81,6 +86,15 @@ inline void TkSfx(const CScriptFrame& f, const CValue& sound, bool loop = false,
 QXL_DECLARE_SCRIPT(scr_get_random_asset_from_tag);
 inline void TkHoverSound(const CScriptFrame& f) {
   TkSfx(f, f.Call(qxl_Script_scr_get_random_asset_from_tag, {CValue("sfx_mm_hover_over")}));
+}
+
+// A field of the first instance of an object, or undefined when the object,
+// its instance or the field is missing (owners that have not set it yet).
+inline CValue TkFieldOf(const CScriptFrame& f, const char* object, const char* field) {
+  if (!TkExists(f, object)) return CValue();
+  const CValue instance = f.Call(tkfn_instance_find, {TkObj(f, object), CValue(0)});
+  if (!f.Call(tkfn_variable_instance_exists, {instance, CValue(field)}).Bool()) return CValue();
+  return f.Call(tkfn_variable_instance_get, {instance, CValue(field)});
 }
 
 // The pointer (MX, MY); before anything has set it, NaN, which is inside nothing.

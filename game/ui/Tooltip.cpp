@@ -18,12 +18,13 @@ constexpr double kDisplayCol = 10016926;
 
 CValue Tip(const CScriptFrame& f) { return TkObj(f, "obj_tooltip"); }
 
-// A marker is replaced only while the object that owns its value exists.
+// A marker is replaced only while the object that owns its value exists
+// and holds it (a marker whose source is absent stays in the text).
 void ReplaceFrom(const CScriptFrame& f, const char* marker, const char* object, const CVariableBinding& field,
                  int index = -1) {
   const CValue tip = Tip(f);
-  if (!TkExists(f, object)) return;
-  CValue value = f.Of(TkObj(f, object), field);
+  CValue value = TkFieldOf(f, object, field.m_binding.name);
+  if (value.IsUndefined()) return;
   if (index >= 0) value = value[index];
   std::string text = TkText(f.Of(tip, tk_text));
   Text_ReplaceAll(&text, marker, TkText(f.Call(tkfn_string, {value})));

@@ -287,8 +287,13 @@ void DrawTabs(const CScriptFrame& f, const Half& half, int m) {
   }
 }
 
+// The title font lives in the font table (the sprite font of capitals).
+void TitleFont(const CScriptFrame& f) {
+  if (TkExists(f, "obj_font_list")) f.Call(tkfn_draw_set_font, {f.Of(TkObj(f, "obj_font_list"), tk_fnt_tcb_title).Get()});
+}
+
 void DrawTitle(const CScriptFrame& f, const Half& half, int m) {
-  f.Call(tkfn_draw_set_font, {f.Of(TkObj(f, "obj_font_list"), tk_fnt_tcb_title).Get()});
+  TitleFont(f);
   f.Call(tkfn_draw_set_colour, {f.Self(tk_tcb_title_col).Get()});
   f.Call(tkfn_draw_set_valign, {CValue(kTkAlignTop)});
   f.Call(tkfn_draw_set_halign, {CValue(half.left ? kTkAlignLeft : kTkAlignRight)});
@@ -320,7 +325,7 @@ void Icons(const CScriptFrame& f, int count, const CValue& claimed, bool always)
 
 // Titles measured once per mode; the underline spans the title.
 void MeasureTitles(const CScriptFrame& f) {
-  f.Call(tkfn_draw_set_font, {f.Of(TkObj(f, "obj_font_list"), tk_fnt_tcb_title).Get()});
+  TitleFont(f);
   const double l = f.Self(tk_tcb_left_line_x).Real(), ls = f.Self(tk_tcb_left_line_sprite_w).Real();
   for (int m = 0; m < f.Self(tk_tcb_left_modes).Int(); ++m) {
     const double w = f.Call(tkfn_string_width, {f.Self(tk_tcb_left_title)[m].Get()}).Real();

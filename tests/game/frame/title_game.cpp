@@ -27,6 +27,11 @@ TK_VAR(tp_prompt);
 TK_VAR(tp_button);
 TK_VAR(tp_emitter);
 TK_VAR(tp_audio);
+TK_VAR(endings_done);
+TK_VAR(gp_mode);
+TK_VAR(gp_calendar_focus);
+
+TK_VAR(gp_gb_mode);
 TK_FN(audio_sound_get_track_position);
 TK_FN(audio_emitter_create);
 
@@ -57,6 +62,7 @@ bool HasVerb(const CValue& verb) {
 QXL_SCRIPT(title_probe_gamepad) { f.Return(CValue(CValue(Global(tk_tp_gamepad)).Bool())); }
 QXL_SCRIPT(title_probe_pressed) { f.Return(CValue(HasVerb(f.Arg(0)))); }
 QXL_SCRIPT(title_probe_false) { f.Return(CValue(false)); }
+QXL_SCRIPT(title_probe_true) { f.Return(CValue(true)); }
 TK_FN(audio_get_name);
 TK_FN(audio_group_is_loaded);
 TK_FN(audio_play_sound);
@@ -206,9 +212,172 @@ void Restart(const CScriptFrame& f, int n) {
   }
 }
 
+
+// 7: the kit's bench in room 3: a sprite button driven by the mouse, the top
+// bar's halves, tabs and close buttons, the tooltip's requests, placement
+// and drawing anchor.
+std::string ButtonState(const CScriptFrame& f, const CValue& b) {
+  return "h" + Flag(f.Of(b, tk_hovered)) + " p" + Flag(f.Of(b, tk_pressed)) + " c" + Flag(f.Of(b, tk_clicked)) +
+         " i" + Num(TkGet(f, b, "image_index"));
+}
+std::string Array(const CValue& a) {
+  std::string out = "[";
+  for (int i = 0; i < a.Length(); ++i) out += (i ? "," : "") + Num(a[i]);
+  return out + "]";
+}
+CValue Bar(const CScriptFrame& f) { return Obj(f, "obj_top_close_buttons"); }
+std::string Tabs(const CScriptFrame& f, bool left) {
+  const CValue bar = Bar(f);
+  const int n = f.Of(bar, left ? tk_tcb_left_sub_buttons : tk_tcb_right_sub_buttons).Int();
+  std::string out;
+  for (int k = 0; k < n; ++k) {
+    out += Flag(f.Of(bar, left ? tk_left_sub_button_active : tk_right_sub_button_active)[k]);
+    out += Flag(f.Of(bar, left ? tk_left_sub_button_clicked : tk_right_sub_button_clicked)[k]);
+    out += k + 1 < n ? "," : "";
+  }
+  return out;
+}
+void Clicked(const std::string& what, bool result) { Log(what + " " + (result ? "true" : "false")); }
+
+void KitBench(const CScriptFrame& f, int n) {
+  const CValue bar = Bar(f);
+  if (n == 1) {
+    // The bar's tooltip texts come from the menu texts (the scenario's files).
+    for (const char* list : {"obj_definition_list", "obj_menu_text_list"}) {
+      f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, list)});
+    }
+    f.Call(tkfn_room_goto, {CValue(3)});
+  }
+  if (n == 2) {
+    f.Of(Obj(f, "obj_glovebox_lid"), tk_gp_gb_mode) = CValue(false);
+    Global(tk_tp_button) = f.Call(qxl_Script_scr_create_button,
+                                  {CValue(100), CValue(100), CValue(0), CValue(1667), CValue(32), CValue(32)});
+    Log("active buttons " + Num(f.Call(qxl_Script_scr_button_get_active).Length()));
+  }
+  const CValue b = Global(tk_tp_button);
+  if (n == 20) {
+    f.Call(qxl_Script_scr_keyboard_update_buttons);
+    Log("keyboard walk MX " + Num(Global(tk_MX)) + " MY " + Num(Global(tk_MY)));
+  }
+  // A press and a release in one step (the window's events give one or the other).
+  if (n == 14) {
+    Bind(tkcall_scr_input_lclick_pressed, &qxl_Script_title_probe_true);
+    Bind(tkcall_scr_input_lclick_released, &qxl_Script_title_probe_true);
+  }
+  if (n == 15) {
+    Global(tkcall_scr_input_lclick_pressed) = CValue::Method(&qxl_Script_scr_input_lclick_pressed, nullptr);
+    Global(tkcall_scr_input_lclick_released) = CValue::Method(&qxl_Script_scr_input_lclick_released, nullptr);
+  }
+  if (n == 30) f.Of(b, tk_active) = CValue(false);
+  if (n == 32) {
+    Log("active list " + Num(f.Call(qxl_Script_scr_button_get_active)));
+    f.Of(b, tk_active) = CValue(true);
+  }
+  // The bar: the trunk without extra space, the shoulder verbs on the left.
+  if (n == 40) {
+    // Both halves open, so the gamepad's focus stays where the triggers put it.
+    f.Call(qxl_Script_scr_top_close_button_right_activate, {CValue("shop")});
+    f.Call(qxl_Script_scr_top_close_button_left_activate, {CValue("inventory")});
+    Log("left mode " + Num(f.Of(bar, tk_tcb_left_current_mode)) + " x " + Array(f.Of(bar, tk_left_sub_button_x)) +
+        " enabled " + Array(f.Of(bar, tk_left_sub_button_enabled)) + " tabs " + Tabs(f, true));
+  }
+  if (n >= 41) Global(tk_tp_gamepad) = CValue(n < 70 || n >= 90);
+  Verbs(n, {{42, "rb"}, {44, "rb"}, {46, "lb"}, {48, "lb"}, {50, "lb"}, {60, "rt"}, {62, "rb"}, {64, "rb"}});
+  if (n == 43) Clicked("upgrades polled", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
+                                                  {CValue("left"), CValue("inventory"), CValue("upgrades")})
+                                               .Bool());
+  if (n == 43) Clicked("upgrades polled again", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
+                                                        {CValue("left"), CValue("inventory"), CValue("upgrades")})
+                                                     .Bool());
+  if (n == 51) Clicked("trunk tab polled late", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
+                                                        {CValue("left"), CValue("inventory"), CValue("trunk")})
+                                                     .Bool());
+  if (n == 58) {
+    f.Call(qxl_Script_scr_top_close_button_right_activate, {CValue("garage")});
+    Log("right mode " + Num(f.Of(bar, tk_tcb_right_current_mode)) + " tabs " + Tabs(f, false));
+  }
+  if (n == 63) {
+    Clicked("garage shop polled in another mode",
+            f.Call(qxl_Script_scr_top_sub_menu_button_clicked, {CValue("right"), CValue("quest"), CValue("shop")})
+                .Bool());
+  }
+  // The mouse: a quest tab hit 20 and 40 pixels right of its laid-out x.
+  if (n == 70) {
+    f.Call(qxl_Script_scr_top_close_button_right_activate, {CValue("quest")});
+    Log("quest x " + Array(f.Of(bar, tk_right_sub_button_x)) + " w " + Array(f.Of(bar, tk_right_sub_button_w)) +
+        " tabs " + Tabs(f, false));
+  }
+  if (n == 80) {
+    f.Call(qxl_Script_scr_top_close_button_right_activate, {CValue("no_such_screen")});
+    Log("unknown key opens mode " + Num(f.Of(bar, tk_tcb_right_current_mode)));
+    f.Of(f.Of(bar, tk_tcb_left_button), tk_clicked) = CValue(true);
+    Clicked("trunk close", f.Call(qxl_Script_scr_top_close_button_left_clicked).Bool());
+    Log("left mode after " + Num(f.Of(bar, tk_tcb_left_current_mode)));
+    const CValue road = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_road_controller")});
+    f.Of(road, tk_mode) = CValue("destination");
+    f.Call(qxl_Script_scr_top_close_button_left_activate, {CValue("journal")});
+    f.Of(f.Of(bar, tk_tcb_left_button), tk_clicked) = CValue(true);
+    Clicked("journal close", f.Call(qxl_Script_scr_top_close_button_left_clicked).Bool());
+    Log("left mode after " + Num(f.Of(bar, tk_tcb_left_current_mode)) + " open " +
+        Num(f.Call(qxl_Script_scr_top_close_button_active, {CValue("left")})));
+    Clicked("side other", f.Call(qxl_Script_scr_top_close_button_active, {CValue("middle")}).Bool());
+  }
+}
+
+// The kit bench's requests, made in the probe's Step (the tooltip drops the
+// previous frame's at its Begin Step).
+void KitRequests(const CScriptFrame& f, int n) {
+  const CValue tip = Obj(f, "obj_tooltip");
+  auto show = [&](const char* title, const char* text, const char* type, double id) {
+    f.Call(qxl_Script_scr_tooltip_show, {CValue(0), CValue(0), CValue(title), CValue(text), CValue(type), CValue(id)});
+  };
+  if (n == 100) {
+    show("First", "one", "default", -1);
+    show("Second", "two", "default", -1);
+  }
+  if (n == 101) {
+    show("Hidden", "three", "default", -1);
+    f.Call(qxl_Script_scr_tooltip_hide);
+    Log("after hide " + Flag(f.Of(tip, tk_show)));
+    show("Shown again", "four", "default", -1);
+  }
+  if (n == 102 || n == 103) show("Tags", "a, b, c,", "map", -1);
+  if (n == 104) {
+    show("Tags", "a,b,c,d,e,f", "map", -1);
+    Log("six tags without the last: " + Num(f.Of(tip, tk_map_tags)) + " x " + Array(f.Of(tip, tk_map_tag_x)) +
+        " y " + Array(f.Of(tip, tk_map_tag_y)));
+  }
+  if (n == 105) show("Plain", "\xC2\xA7" "amnt left", "normal", 4);
+  if (n == 106) {
+    const CValue shop = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_shop")});
+    f.Of(shop, tk_active) = CValue(true);
+    f.Of(shop, tk_sell_multiplier) = CValue(0.5);
+    f.Of(shop, tk_buy_multiplier) = CValue(2);
+  }
+  if (n >= 106 && n <= 108) show("Sling", "A shot", "item", 3);
+  if (n == 109) show("Sling", "A shot", "item_shop", 3);
+  if (n == 110) {
+    const CValue ui = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_skill_ui")});
+    f.Of(ui, tk_rm_frame_x) = CValue(300);
+    f.Of(ui, tk_rm_frame_y) = CValue(20);
+    f.Of(ui, tk_rm_tt_bg_alpha) = CValue(0.5);
+    f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_road_event")});
+  }
+  if (n == 110 || n == 111) show("Mirror", "In the mirror", "default", -1);
+  if (n == 111) f.Call(tkfn_instance_destroy, {Obj(f, "obj_road_event")});
+  if (n == 112) {
+    show("Icons", "a, b, c,", "map", -1);
+    const CValue list = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_destination_list")});
+    f.Of(list, tk_option_ss_icon) = ArrayOf(f, {CValue(1667)});
+    QXL_WITH(w, f, tip) { w.Call(qxl_Script_scr_draw_tooltip); }
+    Log("drawn at " + Num(TkGet(f, f.Call(tkfn_instance_find, {tip, CValue(0)}), "x")) + "," +
+        Num(TkGet(f, f.Call(tkfn_instance_find, {tip, CValue(0)}), "y")) + " i " + Num(f.Of(tip, tk_i)));
+  }
+}
+
 const std::map<int, Schedule>& Cases() {
   static const std::map<int, Schedule> cases = {{1, &Opening}, {2, &FromEnding}, {3, &Prompts},
-                                                {4, &Restart},  {5, &Restart},    {6, &Restart}};
+                                                {4, &Restart},  {5, &Restart},    {6, &Restart}, {7, &KitBench}};
   return cases;
 }
 
@@ -270,6 +439,11 @@ QXL_EVENT(obj_title_probe, Create, 0) {
   f.Of(meta, tk_endings_done) = CValue(0);
   f.Of(meta, tk_save_exists) = CValue(false);
   f.Of(meta, tk_reset_tutorials) = CValue(false);
+  // The map as the input controller reads it: closed.
+  const CValue map = TkObj(f, "obj_map");
+  f.Of(map, tk_show) = CValue(false);
+  f.Of(map, tk_gp_mode) = CValue("normal");
+  f.Of(map, tk_gp_calendar_focus) = CValue(false);
   // The sound controller's music filter, emitter and bus levels.
   const CValue sound = TkObj(f, "obj_sound_controller");
   f.Of(sound, tk_music_hp_effect) = StructOf(f, {"bypass", true});
@@ -286,6 +460,11 @@ QXL_EVENT(obj_title_probe, Step, 1) {
   if (it != Cases().end()) it->second(f, Step());
 }
 
+QXL_EVENT(obj_title_probe, Step, 0) {
+  using namespace title_game;
+  if (Case() == 7) KitRequests(f, Step());
+}
+
 QXL_EVENT(obj_title_probe, Step, 2) {
   using namespace title_game;
   const int n = Step();
@@ -294,6 +473,12 @@ QXL_EVENT(obj_title_probe, Step, 2) {
       (n == 6 || n == 304 || n == 305 || (n >= 349 && n <= 363))) {
     Log(MenuState(f) + " zoom " + Num(f.Of(Title(f), tk_zoom_t)) + "/" + Num(f.Of(Title(f), tk_zoom_time)) +
         " book " + Num(f.Of(Title(f), tk_book_ii)));
+  }
+  if (Case() == 7 && ((n >= 3 && n <= 36) || (n >= 41 && n <= 66) || (n >= 71 && n <= 80))) {
+    const CValue bar = Bar(f);
+    Log("button " + ButtonState(f, Global(tk_tp_button)) + " left tabs " + Tabs(f, true) + " right tabs " +
+        Tabs(f, false) + " hovered " + Num(f.Of(bar, tk_right_sub_button_hovered)) + " focus " +
+        Num(f.Of(Obj(f, "obj_input_controller"), tk_gamepad_screen_focus)));
   }
   if (Case() == 3) {
     if (TkExists(f, "obj_title_screen_controller") && ((n >= 4 && n <= 14) || (n >= 50 && n <= 56))) {
@@ -306,5 +491,19 @@ QXL_EVENT(obj_title_probe, Step, 2) {
     QXL_WITH(w, f, TkObj(f, "obj_prompt_empty")) {
       Log("message " + TkText(w.Self(tk_title)) + " choice " + TkText(w.Self(tk_choice)));
     }
+  }
+}
+
+// After every End Step: what the tooltip laid out in this frame.
+QXL_EVENT(obj_title_probe, Draw, 72) {
+  using namespace title_game;
+  const int n = Step();
+  if (Case() == 7 && n >= 100 && n <= 112) {
+    const CValue tip = Obj(f, "obj_tooltip");
+    Log("tooltip " + Num(TkFieldOf(f, "obj_tooltip", "title")) + " / " + Num(TkFieldOf(f, "obj_tooltip", "text")) + " show " + Flag(TkFieldOf(f, "obj_tooltip", "show")) +
+        " pos " + Num(TkFieldOf(f, "obj_tooltip", "tt_pos")) + " at " + Num(TkFieldOf(f, "obj_tooltip", "tt_x")) + "," + Num(TkFieldOf(f, "obj_tooltip", "tt_y")) +
+        " corners " + Num(TkFieldOf(f, "obj_tooltip", "tt_text_top_left")) + " | " + Num(TkFieldOf(f, "obj_tooltip", "tt_text_top_right")) +
+        " scroll " + Num(TkFieldOf(f, "obj_tooltip", "scrib_scroll_mode")) + " tags " + Num(TkFieldOf(f, "obj_tooltip", "map_tags")) + " " +
+        Array(TkFieldOf(f, "obj_tooltip", "map_tag_x")) + Array(TkFieldOf(f, "obj_tooltip", "map_tag_y")));
   }
 }
