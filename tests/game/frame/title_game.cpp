@@ -375,9 +375,39 @@ void KitRequests(const CScriptFrame& f, int n) {
   }
 }
 
+
+// 8: the intro's line sets by the endings done (a non-number counts as 0),
+// then one intro driven by presses to its fade-out.
+void Intro(const CScriptFrame& f, int n) {
+  const CValue meta = Obj(f, "obj_meta_save_controller");
+  if (n == 2) {
+    const CValue counts[] = {CValue(0), CValue(1), CValue(2), CValue(3), CValue(7), CValue("many")};
+    for (const CValue& done : counts) {
+      f.Of(meta, tk_endings_done) = done;
+      const CValue intro = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_intro")});
+      Log("endings " + Num(done) + ": " + Num(f.Of(intro, tk_texts)) + " lines, first \"" +
+          Num(f.Of(intro, tk_text)[0]) + "\"");
+      f.Call(tkfn_instance_destroy, {intro});
+    }
+    f.Of(meta, tk_endings_done) = CValue(0);
+    f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_intro")});
+  }
+}
+
+// 9: the first title of a trailer build with debug keys: the splash screens
+// run, a press in the first picture's linger shortens it, the press-start
+// line reads the trailer text and starts invisible, the A key fades it in.
+void Trailer(const CScriptFrame& f, int n) {
+  if (n == 1) {
+    Global(tk_TRAILER_BUILD) = CValue(true);
+    Global(tk_DEBUG_COMMANDS) = CValue(true);
+    f.Call(tkfn_room_goto, {CValue(4)});
+  }
+}
+
 const std::map<int, Schedule>& Cases() {
   static const std::map<int, Schedule> cases = {{1, &Opening}, {2, &FromEnding}, {3, &Prompts},
-                                                {4, &Restart},  {5, &Restart},    {6, &Restart}, {7, &KitBench}};
+                                                {4, &Restart},  {5, &Restart},    {6, &Restart}, {7, &KitBench}, {8, &Intro}, {9, &Trailer}};
   return cases;
 }
 
@@ -479,6 +509,11 @@ QXL_EVENT(obj_title_probe, Step, 2) {
     Log("button " + ButtonState(f, Global(tk_tp_button)) + " left tabs " + Tabs(f, true) + " right tabs " +
         Tabs(f, false) + " hovered " + Num(f.Of(bar, tk_right_sub_button_hovered)) + " focus " +
         Num(f.Of(Obj(f, "obj_input_controller"), tk_gamepad_screen_focus)));
+  }
+  if (Case() == 8 && TkExists(f, "obj_intro") && n >= 30) {
+    const CValue intro = Obj(f, "obj_intro");
+    Log(Num(f.Of(intro, tk_mode)) + " line " + Num(f.Of(intro, tk_current_text)) + " alpha " +
+        Num(f.Of(intro, tk_text_overall_alpha)));
   }
   if (Case() == 3) {
     if (TkExists(f, "obj_title_screen_controller") && ((n >= 4 && n <= 14) || (n >= 50 && n <= 56))) {
