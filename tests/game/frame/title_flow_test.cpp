@@ -11,10 +11,15 @@
 
 namespace title_flow_test {
 
-ScenarioResult RunScenario(const std::string& name) {
-  ScenarioResult r = Scenario_Run(name);
+// A run of tests/game/frame/<name>.scenario; with `golden`, its dumps are
+// also held against tests/game/golden/<name>.json (one run for both).
+ScenarioResult RunScenario(const std::string& name, bool golden = true) {
+  ScenarioResult r = Scenario_Run("tests/game/frame/" + name + ".scenario");
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.exitCode, 0) << r.console;
+  if (golden && r.ok) {
+    EXPECT_EQ(Scenario_CheckGolden(name, r.json), "");
+  }
   return r;
 }
 
@@ -35,7 +40,7 @@ int Count(const ScenarioDump* d, const char* object) {
 }
 
 TEST(TitleFlow, DisclaimerSetupAndSplashTimings) {
-  const ScenarioResult r = RunScenario("tests/game/scenarios/title_opening.scenario");
+  const ScenarioResult r = RunScenario("title_opening");
   // A press during line 2's fade grows the alpha list by one and adds a wait.
   EXPECT_TRUE(Has(r.json, "\"obj_disclaimer.text_alpha\": [1, 1, 0.2966316784620998, 0.3454915028125263]")) << r.json;
   ASSERT_NE(At(r, 431), nullptr);
@@ -55,7 +60,7 @@ TEST(TitleFlow, DisclaimerSetupAndSplashTimings) {
 }
 
 TEST(TitleFlow, FromAnEndingTheZoomTakes300StepsAndStandUpLeadsToTheEpilogue) {
-  const ScenarioResult r = RunScenario("tests/game/scenarios/title_from_ending.scenario");
+  const ScenarioResult r = RunScenario("title_from_ending");
   EXPECT_TRUE(Has(r.json, "304: menu/main gp_just 0 grid 0,0 slot 1 zoom 300/300")) << r.json;
   EXPECT_TRUE(Has(r.json, "351: menu/main gp_just 0 grid 0,0 slot 0")) << "up stops at STAND UP";
   EXPECT_TRUE(Has(r.json, "356: menu/main gp_just 0 grid 0,0 slot 4")) << "down stops at EXIT";
@@ -64,7 +69,7 @@ TEST(TitleFlow, FromAnEndingTheZoomTakes300StepsAndStandUpLeadsToTheEpilogue) {
 }
 
 TEST(TitleFlow, NewGameAsksWithASaveAndTheAnswersComeAsSpecified) {
-  const ScenarioResult r = RunScenario("tests/game/scenarios/title_prompts.scenario");
+  const ScenarioResult r = RunScenario("title_prompts");
   EXPECT_TRUE(Has(r.json, "10: question New game gp right choice none; 11: menu/prompt")) << r.json;
   EXPECT_TRUE(Has(r.json, "11: question New game gp right choice no")) << "accept answers the step after";
   EXPECT_TRUE(Has(r.json, "12: question New game gp right choice no; 13: menu/main gp_just 1")) << "gone 2 steps later";
@@ -76,7 +81,7 @@ TEST(TitleFlow, NewGameAsksWithASaveAndTheAnswersComeAsSpecified) {
 }
 
 TEST(TitleFlow, RestartLeavesOneOfEachRemadeControllerAndKeepsTheLastingOnes) {
-  const ScenarioResult r = RunScenario("tests/game/scenarios/title_restart.scenario");
+  const ScenarioResult r = RunScenario("title_restart");
   const ScenarioDump* after = At(r, 6);
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(after->room, 1);
@@ -91,22 +96,22 @@ TEST(TitleFlow, RestartLeavesOneOfEachRemadeControllerAndKeepsTheLastingOnes) {
 TEST(TitleFlow, RestartMusicLandsInTheTitleMusicOrLeavesItUnchanged) {
   // A later run in one process may have no audio: then the track cannot
   // start, and the restart still runs through without an error.
-  const ScenarioResult music = RunScenario("tests/game/frame/restart_music.scenario");
+  const ScenarioResult music = RunScenario("restart_music", false);
   if (Has(music.json, "\"tp_audio\": \"plays, ")) {
     EXPECT_TRUE(Has(music.json, "music playing at 12.5")) << music.json;
   } else {
     EXPECT_TRUE(Has(music.json, "music unchanged")) << music.json;
   }
-  const ScenarioResult none = RunScenario("tests/game/frame/restart_no_track.scenario");
+  const ScenarioResult none = RunScenario("restart_no_track", false);
   EXPECT_TRUE(Has(none.json, "5: music unchanged")) << none.json;
   EXPECT_TRUE(Has(none.json, "\"TITLE_SCREEN_MUSIC\": -77")) << none.json;
-  const ScenarioResult bad = RunScenario("tests/game/frame/restart_bad_track.scenario");
+  const ScenarioResult bad = RunScenario("restart_bad_track", false);
   EXPECT_TRUE(Has(bad.json, "5: music unchanged")) << bad.json;
   EXPECT_TRUE(Has(bad.console, "scr_game_restart: sound 4321 not played")) << bad.console;
 }
 
 TEST(KitBench, ButtonsTabsAndTooltipRequests) {
-  const ScenarioResult r = RunScenario("tests/game/scenarios/kit_bench.scenario");
+  const ScenarioResult r = RunScenario("kit_bench");
   const char* facts[] = {
       "6: button h1 p0 c0 i1",               // the exact corner hovers
       "11: button h1 p0 c1 i2",              // press, then release on it: clicked

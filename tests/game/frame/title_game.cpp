@@ -68,8 +68,10 @@ TK_FN(audio_group_is_loaded);
 TK_FN(audio_play_sound);
 TK_FN(audio_stop_sound);
 QXL_SCRIPT(title_probe_sfx) {
-  const CValue name = f.Call(tkfn_audio_get_name, {f.Arg(0)});
-  Append(tk_tp_sounds, std::to_string(Step()) + ":" + Num(name) + (f.Arg(1).Bool() ? "(loop)" : ""));
+  // The hover sounds are picked at random: logged by their tag.
+  std::string name = Num(f.Call(tkfn_audio_get_name, {f.Arg(0)}));
+  if (name.rfind("sfx_mm_hover_", 0) == 0) name = "hover";
+  Append(tk_tp_sounds, std::to_string(Step()) + ":" + name + (f.Arg(1).Bool() ? "(loop)" : ""));
 }
 const char* const kEndings[] = {"prison", "party", "festival", "original", "game_over",
                                 "mountain", "race", "rehab", "work", "inheritance"};
