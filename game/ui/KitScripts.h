@@ -43,3 +43,4 @@ QXL_DECLARE_SCRIPT(scr_top_close_button_set_hh_buttons);
 QXL_DECLARE_SCRIPT(scr_top_sub_menu_button_clicked);
 QXL_DECLARE_SCRIPT(scr_game_restart);
 QXL_DECLARE_SCRIPT(scr_title_screen_start_new_game);
+void qxl_Object_obj_title_screen_controller_Draw_73(CInstance* self, CInstance* other);
