@@ -413,10 +413,8 @@ const std::map<int, Schedule>& Cases() {
   return cases;
 }
 
-}  // namespace title_game
 
 QXL_EVENT(obj_title_probe, Create, 0) {
-  using namespace title_game;
   int which = 0;
   for (const auto& [name, value] : Game_BuildFlagOverrides) {
     if (name == "CASE") which = int(value);
@@ -486,19 +484,16 @@ QXL_EVENT(obj_title_probe, Create, 0) {
 }
 
 QXL_EVENT(obj_title_probe, Step, 1) {
-  using namespace title_game;
   ++Global(tk_tp_step);
   const auto it = Cases().find(Case());
   if (it != Cases().end()) it->second(f, Step());
 }
 
 QXL_EVENT(obj_title_probe, Step, 0) {
-  using namespace title_game;
   if (Case() == 7) KitRequests(f, Step());
 }
 
 QXL_EVENT(obj_title_probe, Step, 2) {
-  using namespace title_game;
   const int n = Step();
   if (Case() == 1 && n >= 858 && n <= 869 && TkExists(f, "obj_title_screen_controller")) Log(MenuState(f));
   if (Case() == 2 && TkExists(f, "obj_title_screen_controller") &&
@@ -533,7 +528,6 @@ QXL_EVENT(obj_title_probe, Step, 2) {
 
 // After every End Step: what the tooltip laid out in this frame.
 QXL_EVENT(obj_title_probe, Draw, 72) {
-  using namespace title_game;
   const int n = Step();
   if (Case() == 7 && n >= 100 && n <= 112) {
     const CValue tip = Obj(f, "obj_tooltip");
@@ -544,3 +538,5 @@ QXL_EVENT(obj_title_probe, Draw, 72) {
         Array(TkFieldOf(f, "obj_tooltip", "map_tag_x")) + Array(TkFieldOf(f, "obj_tooltip", "map_tag_y")));
   }
 }
+
+}  // namespace title_game
