@@ -196,7 +196,7 @@ void Restart(const CScriptFrame& f, int n) {
     f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, name)});
   }
   // Whether this run can play at all (a later run in one process may not).
-  const CValue probe = f.Call(tkfn_audio_play_sound, {CValue(577), CValue(1), CValue(false)});
+  const CValue probe = f.Call(tkfn_audio_play_sound, {CValue(583), CValue(1), CValue(false)});
   Global(tk_tp_audio) = CValue(probe.Real() >= 0 ? "plays" : "silent");
   f.Call(tkfn_audio_stop_sound, {probe});
   if (Case() == 4) f.Call(qxl_Script_scr_game_restart, {f.Call(tkfn_asset_get_index, {CValue("snd_title_loop")}),
