@@ -136,7 +136,9 @@ TEST(KitBench, ButtonsTabsAndTooltipRequests) {
       "105: tooltip Plain / \xC2\xA7" "amnt left",
       "107: tooltip Sling / A shot<AB> show 1 pos bottom at 160,208 corners "
       "[#f7dd6e][spr_debug_small_tm_dollar]15[/color] | 4/4",
-      "110: tooltip Mirror / In the mirror show 1 pos top at 316,24", "112: drawn at 232,207 i 3"};
+      "110: tooltip Mirror / In the mirror show 1 pos top at 316,24", "112: drawn at 232,207 i 3",
+      "120: scroll linger_down y 0 linger 1", "199: scroll down y 0 linger 0", "229: scroll down y -16",
+      "259: scroll linger_up y -32"};
   for (const char* fact : facts) EXPECT_TRUE(Has(r.json, fact)) << fact;
   // The press sound once per press, none for a click on the selected tab (step 76).
   EXPECT_FALSE(Has(r.json, "76:sfx_ui_press")) << r.json;

@@ -27,6 +27,8 @@ TK_VAR(tp_prompt);
 TK_VAR(tp_button);
 TK_VAR(tp_emitter);
 TK_VAR(tp_audio);
+TK_VAR(tp_height);
+TK_VAR(tp_element);
 TK_VAR(endings_done);
 TK_VAR(gp_mode);
 TK_VAR(gp_calendar_focus);
@@ -106,6 +108,18 @@ QXL_SCRIPT(title_probe_type) { f.Return(CValue("combat")); }
 QXL_SCRIPT(title_probe_pattern) { f.Return(CValue("AB")); }
 QXL_SCRIPT(title_probe_pattern_text) { f.Return(CValue(("<" + TkText(f.Arg(0)) + ">").c_str())); }
 QXL_SCRIPT(title_probe_option_id) { f.Return(CValue(0)); }
+// The text library's element, as the tooltip uses it: its height is tp_height.
+QXL_SCRIPT(title_probe_height) { f.Return(Global(tk_tp_height)); }
+QXL_SCRIPT(title_probe_element_call) {}
+QXL_SCRIPT(title_probe_quill) {
+  if (Global(tk_tp_element).Get().Obj() == nullptr) {
+    const CValue call = CValue::Method(&qxl_Script_title_probe_element_call, nullptr);
+    Global(tk_tp_element) = StructOf(f, {"get_height", CValue::Method(&qxl_Script_title_probe_height, nullptr),
+                                         "starting_format", call, "wrap", call, "blend", call, "flash", call, "draw",
+                                         call});
+  }
+  f.Return(Global(tk_tp_element));
+}
 
 void Bind(const CVariableBinding& name, ScriptFunction script) { Global(name) = CValue::Method(script, nullptr); }
 
@@ -251,6 +265,8 @@ void KitBench(const CScriptFrame& f, int n) {
     f.Call(tkfn_room_goto, {CValue(3)});
   }
   if (n == 2) {
+    Global(tk_tp_height) = CValue(10);
+    Bind(tkcall_quill, &qxl_Script_title_probe_quill);
     f.Of(Obj(f, "obj_glovebox_lid"), tk_gp_gb_mode) = CValue(false);
     Global(tk_tp_button) = f.Call(qxl_Script_scr_create_button,
                                   {CValue(100), CValue(100), CValue(0), CValue(1667), CValue(32), CValue(32)});
@@ -367,6 +383,11 @@ void KitRequests(const CScriptFrame& f, int n) {
   }
   if (n == 110 || n == 111) show("Mirror", "In the mirror", "default", -1);
   if (n == 111) f.Call(tkfn_instance_destroy, {Obj(f, "obj_road_event")});
+  // A text taller than the 28-pixel surface: an 80-step pause, then 60 steps down.
+  if (n >= 120 && n <= 262) {
+    Global(tk_tp_height) = CValue(60);
+    show("Tall", "many lines", "default", -1);
+  }
   if (n == 112) {
     show("Icons", "a, b, c,", "map", -1);
     const CValue list = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_destination_list")});
@@ -529,6 +550,11 @@ QXL_EVENT(obj_title_probe, Step, 2) {
 // After every End Step: what the tooltip laid out in this frame.
 QXL_EVENT(obj_title_probe, Draw, 72) {
   const int n = Step();
+  if (Case() == 7 && (n == 120 || n == 198 || n == 199 || n == 200 || n == 229 || n == 259 || n == 260)) {
+    Log("scroll " + Num(TkFieldOf(f, "obj_tooltip", "scrib_scroll_mode")) + " y " +
+        Num(TkFieldOf(f, "obj_tooltip", "scrib_scroll_y")) + " linger " +
+        Num(TkFieldOf(f, "obj_tooltip", "scrib_linger_t")));
+  }
   if (Case() == 7 && n >= 100 && n <= 112) {
     const CValue tip = Obj(f, "obj_tooltip");
     Log("tooltip " + Num(TkFieldOf(f, "obj_tooltip", "title")) + " / " + Num(TkFieldOf(f, "obj_tooltip", "text")) + " show " + Flag(TkFieldOf(f, "obj_tooltip", "show")) +
