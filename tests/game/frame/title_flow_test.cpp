@@ -77,6 +77,7 @@ TEST(TitleFlow, NewGameAsksWithASaveAndTheAnswersComeAsSpecified) {
   EXPECT_TRUE(Has(r.json, "20: question source undefined")) << r.json;
   EXPECT_TRUE(Has(r.json, "35: message source -4")) << r.json;
   EXPECT_TRUE(Has(r.json, "40: message Note choice yes")) << "accept without a gamepad";
+  EXPECT_TRUE(Has(r.json, "32:hover; 35:sfx_ui_prompt; 39:hover; 50")) << "one hover sound per entry";
   EXPECT_EQ(At(r, 57)->room, 7);
 }
 
