@@ -29,16 +29,12 @@ QXL_SCRIPT(scr_input_down) { f.Return(CValue(input_scripts::Held(f, 40, 83))); }
 QXL_SCRIPT(scr_input_left) { f.Return(CValue(input_scripts::Held(f, 37, 65))); }
 QXL_SCRIPT(scr_input_right) { f.Return(CValue(input_scripts::Held(f, 39, 68))); }
 
-QXL_SCRIPT(scr_input_lclick_pressed) {
-  f.Return(CValue(input_scripts::Gated(f, tkfn_mouse_check_button_pressed, 1)));
-}
+QXL_SCRIPT(scr_input_lclick_pressed) { f.Return(CValue(input_scripts::Gated(f, tkfn_mouse_check_button_pressed, 1))); }
 QXL_SCRIPT(scr_input_lclick_released) {
   f.Return(CValue(input_scripts::Gated(f, tkfn_mouse_check_button_released, 1)));
 }
 QXL_SCRIPT(scr_input_lclick) { f.Return(CValue(input_scripts::Gated(f, tkfn_mouse_check_button, 1))); }
-QXL_SCRIPT(scr_input_rclick_pressed) {
-  f.Return(CValue(input_scripts::Gated(f, tkfn_mouse_check_button_pressed, 2)));
-}
+QXL_SCRIPT(scr_input_rclick_pressed) { f.Return(CValue(input_scripts::Gated(f, tkfn_mouse_check_button_pressed, 2))); }
 QXL_SCRIPT(scr_input_rclick_released) {
   f.Return(CValue(input_scripts::Gated(f, tkfn_mouse_check_button_released, 2)));
 }

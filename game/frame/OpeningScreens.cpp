@@ -226,9 +226,9 @@ QXL_EVENT(obj_splash_screens, Draw, 73) {
 QXL_EVENT(obj_intro, Create, 0) {
   using namespace opening_screens;
   const double done = EndingsDone(f);
-  f.Self(tk_text) = Lines(f, {"The summer sprawls out before you as you're about to go on your first big road trip alone.",
-                              "It's the early 2000s, you've recently got your license.",
-                              "You're young, take it easy, you have time..."});
+  f.Self(tk_text) = Lines(
+      f, {"The summer sprawls out before you as you're about to go on your first big road trip alone.",
+          "It's the early 2000s, you've recently got your license.", "You're young, take it easy, you have time..."});
   f.Self(tk_texts) = CValue(3);
   if (done > 0) {
     f.Self(tk_text) =
@@ -244,8 +244,9 @@ QXL_EVENT(obj_intro, Create, 0) {
                                 "You're young, you mutter, you have time..."});
   }
   if (done > 2) {
-    f.Self(tk_text) = Lines(f, {"The memory invites you out again.", "It feels like nothing has changed.",
-                                "You're still looking for more.", "You were young, this life was yours, you had time..."});
+    f.Self(tk_text) =
+        Lines(f, {"The memory invites you out again.", "It feels like nothing has changed.",
+                  "You're still looking for more.", "You were young, this life was yours, you had time..."});
   }
   f.Self(tk_text_alpha) = f.Call(tkfn_array_create, {CValue(0)});
   for (int i = 0; i < f.Self(tk_texts).Int(); ++i) f.Self(tk_text_alpha)[i] = CValue(0);
@@ -300,8 +301,7 @@ QXL_EVENT(obj_intro, Draw, 73) {
   f.Call(tkfn_draw_set_halign, {CValue(kTkAlignCentre)});
   f.Call(tkfn_draw_set_valign, {CValue(kTkAlignTop)});
   for (int i = 0; i < f.Self(tk_texts).Int(); ++i) {
-    f.Call(tkfn_draw_set_alpha,
-           {CValue(f.Self(tk_text_alpha)[i].Real() * f.Self(tk_text_overall_alpha).Real())});
+    f.Call(tkfn_draw_set_alpha, {CValue(f.Self(tk_text_alpha)[i].Real() * f.Self(tk_text_overall_alpha).Real())});
     const double y = f.Self(tk_text_start_y).Real() + i * f.Self(tk_text_y_spc).Real();
     f.Call(qxl_Script_scr_draw_text_outline, {f.Self(tk_text_x).Get(), CValue(y), f.Self(tk_text)[i].Get(),
                                               Global(tk_TEXT_COL).Get(), Global(tk_MENU_COL).Get()});

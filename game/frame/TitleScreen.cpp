@@ -17,8 +17,8 @@ constexpr int kKeyA = 65, kKeyZ = 90, kKeyC = 67, kKeyCtrl = 17;
 constexpr int kNewRunRoom = 7, kEpilogueRoom = 9;
 constexpr double kTextCol = 14416637, kPressedCol = 8689561;
 
-const char* const kPropKeys[] = {"prison", "party",   "festival", "original", "game_over",
-                                 "mountain", "race", "rehab",    "work",     "inheritance"};
+const char* const kPropKeys[] = {"prison",   "party", "festival", "original", "game_over",
+                                 "mountain", "race",  "rehab",    "work",     "inheritance"};
 
 CValue Asset(const CScriptFrame& f, const char* name) { return f.Call(tkfn_asset_get_index, {CValue(name)}); }
 
@@ -47,9 +47,7 @@ bool Direction(const CScriptFrame& f, const char* verb) {
   return TkVerbPressed(f, verb) || Game_CallByName(f, tkcall_input_check_repeat, {CValue(verb)}).Bool();
 }
 
-bool Clicked(const CScriptFrame& f, const CVariableBinding& button) {
-  return f.Of(f.Self(button), tk_clicked).Bool();
-}
+bool Clicked(const CScriptFrame& f, const CVariableBinding& button) { return f.Of(f.Self(button), tk_clicked).Bool(); }
 void ClearClick(const CScriptFrame& f, const CVariableBinding& button) {
   f.Of(f.Self(button), tk_clicked) = CValue(false);
 }
@@ -124,9 +122,8 @@ void Navigate(const CScriptFrame& f) {
 bool Actions(const CScriptFrame& f) {
   if (Clicked(f, tk_new_game_button)) {
     if (f.Self(tk_save_exists).Bool()) {
-      f.Self(tk_new_game_prompt) = f.Call(qxl_Script_scr_create_prompt, {CValue("New game"),
-                                                                         f.Self(tk_new_game_prompt_text).Get(),
-                                                                         f.SelfValue()});
+      f.Self(tk_new_game_prompt) = f.Call(qxl_Script_scr_create_prompt,
+                                          {CValue("New game"), f.Self(tk_new_game_prompt_text).Get(), f.SelfValue()});
       f.Self(tk_menu_mode) = CValue("prompt");
     } else {
       f.Call(qxl_Script_scr_title_screen_start_new_game);
@@ -205,9 +202,9 @@ QXL_EVENT(obj_title_screen_controller, Create, 0) {
   f.Self(tk_button_x_right) = CValue(390);
   f.Self(tk_button_y_start_right) = CValue(132);
   f.Self(tk_menu_button_list) = CValue(false);
-  f.Self(tk_gp_button) = ArrayOf(f, {f.Self(tk_ending_button).Get(), f.Self(tk_continue_button).Get(),
-                                     f.Self(tk_new_game_button).Get(), f.Self(tk_options_button).Get(),
-                                     f.Self(tk_exit_button).Get()});
+  f.Self(tk_gp_button) =
+      ArrayOf(f, {f.Self(tk_ending_button).Get(), f.Self(tk_continue_button).Get(), f.Self(tk_new_game_button).Get(),
+                  f.Self(tk_options_button).Get(), f.Self(tk_exit_button).Get()});
   f.Self(tk_gp_buttons) = CValue(5);
   f.Self(tk_gp_button_current) = CValue(1);
   f.Self(tk_gp_start_button) =
@@ -288,8 +285,9 @@ QXL_EVENT(obj_title_screen_controller, Step, 0) {
   }
   if (f.Self(tk_bottom_text_alpha_tween).Bool()) {
     ++f.Self(tk_bottom_text_alpha_t);
-    f.Self(tk_bottom_text_alpha) = f.Call(qxl_Script_scr_tween_in_lin, {f.Self(tk_bottom_text_alpha_t).Get(), CValue(0),
-                                                                        CValue(1), f.Self(tk_bottom_text_alpha_time).Get()});
+    f.Self(tk_bottom_text_alpha) =
+        f.Call(qxl_Script_scr_tween_in_lin,
+               {f.Self(tk_bottom_text_alpha_t).Get(), CValue(0), CValue(1), f.Self(tk_bottom_text_alpha_time).Get()});
     if (f.Self(tk_bottom_text_alpha_t).Real() >= f.Self(tk_bottom_text_alpha_time).Real()) {
       f.Self(tk_bottom_text_alpha_t) = CValue(0);
       f.Self(tk_bottom_text_alpha_tween) = CValue(false);

@@ -45,8 +45,8 @@ QXL_EVENT(obj_title_screen_controller, Draw, 73) {
   }
   Background(f, f.Self(tk_book_sprite), f.Self(tk_book_ii), CValue(1));
   if (!f.Self(tk_zoom_done).Bool()) {
-    Ext(f, Asset(f, "spr_title_artwork"), f.Self(tk_main_menu_ii), f.Self(tk_title_sprite_x),
-        f.Self(tk_title_sprite_y), f.Self(tk_title_sprite_scale), CValue(1));
+    Ext(f, Asset(f, "spr_title_artwork"), f.Self(tk_main_menu_ii), f.Self(tk_title_sprite_x), f.Self(tk_title_sprite_y),
+        f.Self(tk_title_sprite_scale), CValue(1));
     Ext(f, f.Self(tk_smoker_sprite), f.Self(tk_smoker_ii), f.Self(tk_title_sprite_x), f.Self(tk_title_sprite_y),
         f.Self(tk_title_sprite_scale), CValue(1));
     Ext(f, Asset(f, "spr_title_bottom"), CValue(0), CValue(0), CValue(0), CValue(1), f.Self(tk_bottom_text_alpha));

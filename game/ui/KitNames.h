@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
+#include "engine/script/CompiledScript.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
-#include "engine/script/CompiledScript.h"
 #include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"

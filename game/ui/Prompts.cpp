@@ -102,7 +102,6 @@ CValue Open(const CScriptFrame& f, const char* object, const CValue& source) {
 
 }  // namespace prompts
 
-
 QXL_EVENT(obj_prompt, Create, 0) {
   using namespace prompts;
   Common(f, 16);

@@ -107,7 +107,7 @@ void ItemCorners(const CScriptFrame& f) {
     const CValue inventory = TkObj(f, "obj_inventory");
     const int slot = f.Self(tk_active_item_slot).Int();
     charges = (f.Self(tk_active_item_glovebox).Bool() ? f.Of(inventory, tk_gb_item_charges)[slot]
-                                                       : f.Of(inventory, tk_item_charges)[slot])
+                                                      : f.Of(inventory, tk_item_charges)[slot])
                   .Real();
   }
   CValue shop;
@@ -119,17 +119,15 @@ void ItemCorners(const CScriptFrame& f) {
     price *= (held ? f.Of(shop, tk_sell_multiplier) : f.Of(shop, tk_buy_multiplier)).Real();
   }
   if (full > 0) {
-    const double factor =
-        charges < full ? f.Of(TkObj(f, "obj_stats_controller"), tk_spoiled_item_mult).Real() : 1.0;
+    const double factor = charges < full ? f.Of(TkObj(f, "obj_stats_controller"), tk_spoiled_item_mult).Real() : 1.0;
     price = price * (factor * charges) / full;
   }
   const std::string priceText = TkText(f.Call(tkfn_string, {CValue(price)}));
   f.Self(tk_tt_text_top_left) = CValue(("[#f7dd6e][spr_debug_small_tm_dollar]" + priceText + "[/color]").c_str());
   const CValue kind = Game_CallByName(f, tkcall_scr_item_get_type, {id});
   if (full > 1 || TkIs(kind, "consumable") || TkIs(kind, "combat")) {
-    f.Self(tk_tt_text_top_right) = CValue((TkText(f.Call(tkfn_string, {CValue(charges)})) + "/" +
-                                           TkText(f.Call(tkfn_string, {CValue(full)})))
-                                              .c_str());
+    f.Self(tk_tt_text_top_right) = CValue(
+        (TkText(f.Call(tkfn_string, {CValue(charges)})) + "/" + TkText(f.Call(tkfn_string, {CValue(full)}))).c_str());
     if (TkIs(kind, "combat")) AppendPattern(f, Game_CallByName(f, tkcall_scr_item_get_pattern, {id}));
   }
 }
@@ -180,8 +178,8 @@ void GlowPass(const CScriptFrame& f, const CVariableBinding& into, const CVariab
 }  // namespace tooltip
 
 QXL_SCRIPT(scr_tooltip_show) {
-  CValue p[9] = {CValue(), CValue(), CValue(), CValue(), CValue("default"), CValue(-1), CValue(false), CValue(-1),
-                 CValue(false)};
+  CValue p[9] = {CValue(),   CValue(),      CValue(),   CValue(),     CValue("default"),
+                 CValue(-1), CValue(false), CValue(-1), CValue(false)};
   for (int i = 0; i < f.argc && i < 9; ++i) p[i] = f.Arg(i);
   const CValue tip = tooltip::Tip(f);
   const CValue x = f.Call(tkfn_round, {CValue(p[0].Real() + 8)}), y = f.Call(tkfn_round, {CValue(p[1].Real() + 11)});
@@ -200,7 +198,11 @@ QXL_SCRIPT(scr_tooltip_show) {
   tooltip::ReplaceFrom(f, "\xC2\xA7skills_used", "obj_skill_ui", tk_skills_used);
   const bool skill = TkIs(p[4], "skill") || TkIs(p[4], "skill_info");
   const bool hasId = p[5].Real() != -1;
-  if (skill && hasId) tooltip::ReplaceFrom(f, "\xC2\xA7" "amnt", "obj_skill_list", tk_skill_amount, p[5].Int());
+  if (skill && hasId)
+    tooltip::ReplaceFrom(f,
+                         "\xC2\xA7"
+                         "amnt",
+                         "obj_skill_list", tk_skill_amount, p[5].Int());
   if ((TkIs(p[4], "item") || TkIs(p[4], "item_shop")) && hasId) {
     f.Of(tip, tk_active_item) = p[6];
     f.Of(tip, tk_active_item_glovebox) = p[8];
@@ -426,8 +428,7 @@ QXL_EVENT(obj_tooltip, Draw, 73) {
                  {f.Call(tkfn_font_get_name, {f.Self(tk_font).Get()}), CValue("c_dashboard")});
     TkCallMember(f, element, tk_wrap, {CValue(f.Self(tk_tt_w).Real() * 0.85), CValue(-1)});
     TkCallMember(f, element, tk_blend, {CValue("c_white"), CValue(1)});
-    TkCallMember(f, element, tk_draw,
-                 {CValue(f.Self(tk_tb_surf_w).Real() * 0.5), f.Self(tk_scrib_scroll_y).Get()});
+    TkCallMember(f, element, tk_draw, {CValue(f.Self(tk_tb_surf_w).Real() * 0.5), f.Self(tk_scrib_scroll_y).Get()});
   }
   f.Call(tkfn_surface_reset_target);
   if (!TkExists(f, "obj_road_event")) return;

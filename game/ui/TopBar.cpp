@@ -32,7 +32,11 @@ struct Mode {
 
 const std::vector<Mode>& LeftModes() {
   static const std::vector<Mode> modes = {
-      {"inventory", "TRUNK", 0x255DFF, 0x122E7F, {{"trunk", "TRUNK"}, {"upgrades", "UPGRADES"}, {"extra_space", "EXTRA"}}},
+      {"inventory",
+       "TRUNK",
+       0x255DFF,
+       0x122E7F,
+       {{"trunk", "TRUNK"}, {"upgrades", "UPGRADES"}, {"extra_space", "EXTRA"}}},
       {"journal", "JOURNAL", 0x3DB148, 0x365C3A, {{"skills", "SKILLS"}, {"traits", "TRAITS"}}},
       {"calendar", "TASKS", 0x3DB148, 0x365C3A, {{"quests", "Log"}, {"calendar", "Calendar"}}},
       {"map_preview", "MAP", 0x255DFF, 0x3B4830, {}},
@@ -64,7 +68,7 @@ struct Half {
   bool left;
   const CVariableBinding &button, &currentMode, &modeKey, &modeCol, &modeSubCol, &modeSubButtons, &subKey, &subName;
   const CVariableBinding &title, &titleW, &tabs, &tabX, &tabW, &tabActive, &tabClicked, &tabHovered, &menuActive;
-  const CVariableBinding &menuX;
+  const CVariableBinding& menuX;
 };
 
 const Half kLeft{true,
@@ -235,9 +239,9 @@ void Portraits(const CScriptFrame& f, bool gp, double mx, double my) {
     }
   }
   if (!gp) return;
-  if (InventoryOpen(f) && (InventoryNum(f, tk_holding_item) != -1 ||
-                           f.Of(TkObj(f, "obj_inventory"), tk_rc_menu_active).Bool() ||
-                           InventoryNum(f, tk_seat_dragging) != -1)) {
+  if (InventoryOpen(f) &&
+      (InventoryNum(f, tk_holding_item) != -1 || f.Of(TkObj(f, "obj_inventory"), tk_rc_menu_active).Bool() ||
+       InventoryNum(f, tk_seat_dragging) != -1)) {
     return;
   }
   bool changed = false;
@@ -278,8 +282,8 @@ void DrawTabs(const CScriptFrame& f, const Half& half, int m) {
     CValue colour = f.Self(tk_sub_button_col_inactive);
     if (f.Self(half.tabActive)[k].Bool()) {
       colour = f.Self(tk_sub_button_col_active);
-      f.Call(qxl_Script_scr_draw_line, {CValue(x), CValue(y + 7), CValue(x + f.Self(half.tabW)[k].Real()),
-                                        CValue(y + 7), colour, CValue(1)});
+      f.Call(qxl_Script_scr_draw_line,
+             {CValue(x), CValue(y + 7), CValue(x + f.Self(half.tabW)[k].Real()), CValue(y + 7), colour, CValue(1)});
     }
     if (f.Self(half.tabHovered).Real() == k) colour = f.Self(tk_sub_button_col_hover);
     f.Call(tkfn_draw_set_colour, {colour});
@@ -289,7 +293,8 @@ void DrawTabs(const CScriptFrame& f, const Half& half, int m) {
 
 // The title font lives in the font table (the sprite font of capitals).
 void TitleFont(const CScriptFrame& f) {
-  if (TkExists(f, "obj_font_list")) f.Call(tkfn_draw_set_font, {f.Of(TkObj(f, "obj_font_list"), tk_fnt_tcb_title).Get()});
+  if (TkExists(f, "obj_font_list"))
+    f.Call(tkfn_draw_set_font, {f.Of(TkObj(f, "obj_font_list"), tk_fnt_tcb_title).Get()});
 }
 
 void DrawTitle(const CScriptFrame& f, const Half& half, int m) {
@@ -368,12 +373,11 @@ QXL_EVENT(obj_top_close_buttons, Create, 0) {
   f.Self(tk_tcb_right_x) = CValue(f.Self(tk_tcb_bg_right_x).Real() + 122);
   f.Self(tk_tcb_right_y) = CValue(f.Self(tk_tcb_bg_right_y).Real() + 1);
   for (const bool left : {true, false}) {
-    const CValue button = f.Call(
-        qxl_Script_scr_create_button,
-        {left ? f.Self(tk_tcb_left_x).Get() : f.Self(tk_tcb_right_x).Get(),
-         left ? f.Self(tk_tcb_left_y).Get() : f.Self(tk_tcb_right_y).Get(), CValue(depth - 1), CValue(kMouseLook),
-         left ? f.Self(tk_tcb_left_w).Get() : f.Self(tk_tcb_right_w).Get(),
-         left ? f.Self(tk_tcb_left_h).Get() : f.Self(tk_tcb_right_h).Get()});
+    const CValue button = f.Call(qxl_Script_scr_create_button,
+                                 {left ? f.Self(tk_tcb_left_x).Get() : f.Self(tk_tcb_right_x).Get(),
+                                  left ? f.Self(tk_tcb_left_y).Get() : f.Self(tk_tcb_right_y).Get(), CValue(depth - 1),
+                                  CValue(kMouseLook), left ? f.Self(tk_tcb_left_w).Get() : f.Self(tk_tcb_right_w).Get(),
+                                  left ? f.Self(tk_tcb_left_h).Get() : f.Self(tk_tcb_right_h).Get()});
     TkSet(f, button, "persistent", CValue(true));
     f.Of(button, tk_active) = CValue(false);
     f.Self(left ? tk_tcb_left_button : tk_tcb_right_button) = button;
@@ -401,12 +405,11 @@ QXL_EVENT(obj_top_close_buttons, Create, 0) {
   f.Self(tk_tcb_title_col) = CValue(0xBCF0ED);
   f.Self(tk_tcb_left_modes) = CValue(int(LeftModes().size()));
   f.Self(tk_tcb_right_modes) = CValue(int(RightModes().size()));
-  for (const CVariableBinding* v : {&tk_tcb_left_title, &tk_tcb_left_mode_col, &tk_tcb_left_mode_sub_col,
-                                    &tk_tcb_left_mode_sub_buttons, &tk_tcb_left_title_w, &tk_tcb_left_line_end_x,
-                                    &tk_tcb_left_line_center_x, &tk_tcb_left_line_center_w, &tk_tcb_right_title,
-                                    &tk_tcb_right_mode_col, &tk_tcb_right_mode_sub_col, &tk_tcb_right_mode_sub_buttons,
-                                    &tk_tcb_right_title_w, &tk_tcb_right_line_end_x, &tk_tcb_right_line_center_x,
-                                    &tk_tcb_right_line_center_w}) {
+  for (const CVariableBinding* v :
+       {&tk_tcb_left_title, &tk_tcb_left_mode_col, &tk_tcb_left_mode_sub_col, &tk_tcb_left_mode_sub_buttons,
+        &tk_tcb_left_title_w, &tk_tcb_left_line_end_x, &tk_tcb_left_line_center_x, &tk_tcb_left_line_center_w,
+        &tk_tcb_right_title, &tk_tcb_right_mode_col, &tk_tcb_right_mode_sub_col, &tk_tcb_right_mode_sub_buttons,
+        &tk_tcb_right_title_w, &tk_tcb_right_line_end_x, &tk_tcb_right_line_center_x, &tk_tcb_right_line_center_w}) {
     f.Self(*v) = f.Call(tkfn_array_create, {CValue(0)});
   }
   FillModes(f, kLeft, LeftModes());
@@ -431,10 +434,10 @@ QXL_EVENT(obj_top_close_buttons, Create, 0) {
   f.Self(tk_quest_extra_spacing_x) = CValue(20);
   f.Self(tk_tcb_left_sub_buttons) = CValue(0);
   f.Self(tk_tcb_right_sub_buttons) = CValue(0);
-  for (const CVariableBinding* v : {&tk_left_sub_button_x, &tk_left_sub_button_w, &tk_left_sub_button_active,
-                                    &tk_left_sub_button_clicked, &tk_left_sub_button_enabled, &tk_right_sub_button_x,
-                                    &tk_right_sub_button_w, &tk_right_sub_button_active, &tk_right_sub_button_clicked,
-                                    &tk_hh_button_hh, &tk_hh_button_slot, &tk_hh_button_sprite}) {
+  for (const CVariableBinding* v :
+       {&tk_left_sub_button_x, &tk_left_sub_button_w, &tk_left_sub_button_active, &tk_left_sub_button_clicked,
+        &tk_left_sub_button_enabled, &tk_right_sub_button_x, &tk_right_sub_button_w, &tk_right_sub_button_active,
+        &tk_right_sub_button_clicked, &tk_hh_button_hh, &tk_hh_button_slot, &tk_hh_button_sprite}) {
     f.Self(*v) = f.Call(tkfn_array_create, {CValue(0)});
   }
   f.Self(tk_left_sub_button_hovered) = CValue(-1);
@@ -452,9 +455,9 @@ QXL_EVENT(obj_top_close_buttons, Create, 0) {
   f.Self(tk_explore_bag_sprite_h) = f.Call(tkfn_sprite_get_height, {CValue(kBag)});
   f.Self(tk_explore_bag_x_start) = CValue(f.Self(tk_tcb_right_sub_button_start_x).Real() + 6);
   f.Self(tk_explore_bag_spc) = CValue(4);
-  f.Self(tk_explore_bag_y) = CValue(f.Self(tk_sub_button_y).Real() -
-                                    f.Call(tkfn_round, {CValue(f.Self(tk_explore_bag_sprite_h).Real() * 0.5)}).Real() +
-                                    1);
+  f.Self(tk_explore_bag_y) =
+      CValue(f.Self(tk_sub_button_y).Real() -
+             f.Call(tkfn_round, {CValue(f.Self(tk_explore_bag_sprite_h).Real() * 0.5)}).Real() + 1);
   f.Self(tk_explore_bags) = CValue(0);
   f.Self(tk_salvaged_cars) = CValue(0);
   f.Self(tk_gp_lb_left_x) = CValue(118);
@@ -487,8 +490,8 @@ QXL_EVENT(obj_top_close_buttons, Step, 0) {
   }
   if (f.Self(tk_sub_menu_left_active).Bool()) {
     if (f.Of(left, tk_hovered).Bool()) {
-      f.Call(qxl_Script_scr_tooltip_show, {CValue(0), CValue(0), f.Self(tk_tt_close_title).Get(),
-                                           f.Self(tk_tt_close_desc).Get()});
+      f.Call(qxl_Script_scr_tooltip_show,
+             {CValue(0), CValue(0), f.Self(tk_tt_close_title).Get(), f.Self(tk_tt_close_desc).Get()});
     }
     if (f.Self(tk_tcb_left_sub_buttons).Real() > 0) Tabs(f, kLeft, gp, mx, my);
     if (f.Self(tk_tcb_left_exit).Bool()) {
@@ -502,8 +505,8 @@ QXL_EVENT(obj_top_close_buttons, Step, 0) {
   }
   if (f.Self(tk_sub_menu_right_active).Bool()) {
     if (f.Of(right, tk_hovered).Bool()) {
-      f.Call(qxl_Script_scr_tooltip_show, {CValue(0), CValue(0), f.Self(tk_tt_close_title).Get(),
-                                           f.Self(tk_tt_close_desc).Get()});
+      f.Call(qxl_Script_scr_tooltip_show,
+             {CValue(0), CValue(0), f.Self(tk_tt_close_title).Get(), f.Self(tk_tt_close_desc).Get()});
     }
     if (f.Self(tk_tcb_right_sub_buttons).Real() > 0) Tabs(f, kRight, gp, mx, my);
     Portraits(f, gp, mx, my);

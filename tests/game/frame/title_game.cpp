@@ -75,8 +75,8 @@ QXL_SCRIPT(title_probe_sfx) {
   if (name.rfind("sfx_mm_hover_", 0) == 0) name = "hover";
   Append(tk_tp_sounds, std::to_string(Step()) + ":" + name + (f.Arg(1).Bool() ? "(loop)" : ""));
 }
-const char* const kEndings[] = {"prison", "party", "festival", "original", "game_over",
-                                "mountain", "race", "rehab", "work", "inheritance"};
+const char* const kEndings[] = {"prison",   "party", "festival", "original", "game_over",
+                                "mountain", "race",  "rehab",    "work",     "inheritance"};
 QXL_SCRIPT(title_probe_ending_id) {
   for (int i = 0; i < 10; ++i) {
     if (TkText(f.Arg(0)) == kEndings[i]) f.Return(CValue(i));
@@ -114,9 +114,9 @@ QXL_SCRIPT(title_probe_element_call) {}
 QXL_SCRIPT(title_probe_quill) {
   if (Global(tk_tp_element).Get().Obj() == nullptr) {
     const CValue call = CValue::Method(&qxl_Script_title_probe_element_call, nullptr);
-    Global(tk_tp_element) = StructOf(f, {"get_height", CValue::Method(&qxl_Script_title_probe_height, nullptr),
-                                         "starting_format", call, "wrap", call, "blend", call, "flash", call, "draw",
-                                         call});
+    Global(tk_tp_element) =
+        StructOf(f, {"get_height", CValue::Method(&qxl_Script_title_probe_height, nullptr), "starting_format", call,
+                     "wrap", call, "blend", call, "flash", call, "draw", call});
   }
   f.Return(Global(tk_tp_element));
 }
@@ -134,8 +134,8 @@ std::string Flag(const CValue& v) { return v.Bool() ? "1" : "0"; }
 // The title's menu state in one line.
 std::string MenuState(const CScriptFrame& f) {
   const CValue t = Title(f);
-  return TkText(f.Of(t, tk_mode)) + "/" + TkText(f.Of(t, tk_menu_mode)) +
-         " gp_just " + Flag(f.Of(t, tk_gp_button_just_pressed)) + " grid " + Num(f.Of(t, tk_gp_start_button_x)) + "," +
+  return TkText(f.Of(t, tk_mode)) + "/" + TkText(f.Of(t, tk_menu_mode)) + " gp_just " +
+         Flag(f.Of(t, tk_gp_button_just_pressed)) + " grid " + Num(f.Of(t, tk_gp_start_button_x)) + "," +
          Num(f.Of(t, tk_gp_start_button_y)) + " slot " + Num(f.Of(t, tk_gp_button_current));
 }
 
@@ -148,8 +148,8 @@ void Verbs(int n, std::map<int, const char*> table) {
 void Opening(const CScriptFrame& f, int n) {
   if (n == 1) f.Call(tkfn_room_goto, {CValue(6)});
   if (n >= 858) Global(tk_tp_gamepad) = CValue(true);
-  Verbs(n, {{861, "down"}, {863, "right"}, {864, "down"}, {865, "up left"}, {866, "up"}, {867, "down"},
-            {868, "accept"}});
+  Verbs(n,
+        {{861, "down"}, {863, "right"}, {864, "down"}, {865, "up left"}, {866, "up"}, {867, "down"}, {868, "accept"}});
 }
 
 // 2: from an ending, with the true ending's unlock: the slow zoom, the list,
@@ -163,8 +163,18 @@ void FromEnding(const CScriptFrame& f, int n) {
     f.Call(tkfn_room_goto, {CValue(4)});
   }
   if (n >= 340) Global(tk_tp_gamepad) = CValue(true);
-  Verbs(n, {{350, "up"}, {351, "up"}, {352, "down"}, {353, "down"}, {354, "down"}, {355, "down"}, {356, "down"},
-            {357, "up"}, {358, "up"}, {359, "up"}, {360, "up"}, {362, "accept"}});
+  Verbs(n, {{350, "up"},
+            {351, "up"},
+            {352, "down"},
+            {353, "down"},
+            {354, "down"},
+            {355, "down"},
+            {356, "down"},
+            {357, "up"},
+            {358, "up"},
+            {359, "up"},
+            {360, "up"},
+            {362, "accept"}});
   if (n == 370) f.Of(Title(f), tk_close_book) = CValue(true);
 }
 
@@ -181,8 +191,17 @@ void Prompts(const CScriptFrame& f, int n) {
     f.Call(tkfn_room_goto, {CValue(4)});
   }
   Global(tk_tp_gamepad) = CValue(n < 30 || n >= 45);
-  Verbs(n, {{5, "accept"}, {6, "accept"}, {7, "down"}, {8, "accept"}, {10, "accept"}, {40, "accept"},
-            {50, "accept"}, {52, "left"}, {53, "right"}, {54, "left"}, {55, "accept"}});
+  Verbs(n, {{5, "accept"},
+            {6, "accept"},
+            {7, "down"},
+            {8, "accept"},
+            {10, "accept"},
+            {40, "accept"},
+            {50, "accept"},
+            {52, "left"},
+            {53, "right"},
+            {54, "left"},
+            {55, "accept"}});
   if (n == 20) {
     Global(tk_tp_prompt) = f.Call(qxl_Script_scr_create_prompt, {CValue("Both"), CValue("Which?")});
     Log("question source " + Num(f.Of(Global(tk_tp_prompt), tk_source)));
@@ -213,14 +232,13 @@ void Restart(const CScriptFrame& f, int n) {
   const CValue probe = f.Call(tkfn_audio_play_sound, {CValue(583), CValue(1), CValue(false)});
   Global(tk_tp_audio) = CValue(probe.Real() >= 0 ? "plays" : "silent");
   f.Call(tkfn_audio_stop_sound, {probe});
-  if (Case() == 4) f.Call(qxl_Script_scr_game_restart, {f.Call(tkfn_asset_get_index, {CValue("snd_title_loop")}),
-                                                      CValue(12.5)});
+  if (Case() == 4)
+    f.Call(qxl_Script_scr_game_restart, {f.Call(tkfn_asset_get_index, {CValue("snd_title_loop")}), CValue(12.5)});
   if (Case() == 5) f.Call(qxl_Script_scr_game_restart);
   if (Case() == 6) f.Call(qxl_Script_scr_game_restart, {CValue(4321)});
   const CValue music = Global(tk_TITLE_SCREEN_MUSIC);
-  const std::string heard = music.Real() == -77 ? "unchanged"
-                                                : "playing at " + Num(f.Call(tkfn_audio_sound_get_track_position,
-                                                                              {music}));
+  const std::string heard =
+      music.Real() == -77 ? "unchanged" : "playing at " + Num(f.Call(tkfn_audio_sound_get_track_position, {music}));
   if (Case() == 4) {
     Global(tk_tp_audio) = CValue((TkText(Global(tk_tp_audio)) + ", music " + heard).c_str());
   } else {
@@ -228,13 +246,12 @@ void Restart(const CScriptFrame& f, int n) {
   }
 }
 
-
 // 7: the kit's bench in room 3: a sprite button driven by the mouse, the top
 // bar's halves, tabs and close buttons, the tooltip's requests, placement
 // and drawing anchor.
 std::string ButtonState(const CScriptFrame& f, const CValue& b) {
-  return "h" + Flag(f.Of(b, tk_hovered)) + " p" + Flag(f.Of(b, tk_pressed)) + " c" + Flag(f.Of(b, tk_clicked)) +
-         " i" + Num(TkGet(f, b, "image_index"));
+  return "h" + Flag(f.Of(b, tk_hovered)) + " p" + Flag(f.Of(b, tk_pressed)) + " c" + Flag(f.Of(b, tk_clicked)) + " i" +
+         Num(TkGet(f, b, "image_index"));
 }
 std::string Array(const CValue& a) {
   std::string out = "[";
@@ -301,23 +318,26 @@ void KitBench(const CScriptFrame& f, int n) {
   }
   if (n >= 41) Global(tk_tp_gamepad) = CValue(n < 70 || n >= 90);
   Verbs(n, {{42, "rb"}, {44, "rb"}, {46, "lb"}, {48, "lb"}, {50, "lb"}, {60, "rt"}, {62, "rb"}, {64, "rb"}});
-  if (n == 43) Clicked("upgrades polled", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
-                                                  {CValue("left"), CValue("inventory"), CValue("upgrades")})
-                                               .Bool());
-  if (n == 43) Clicked("upgrades polled again", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
-                                                        {CValue("left"), CValue("inventory"), CValue("upgrades")})
-                                                     .Bool());
-  if (n == 51) Clicked("trunk tab polled late", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
-                                                        {CValue("left"), CValue("inventory"), CValue("trunk")})
-                                                     .Bool());
+  if (n == 43)
+    Clicked("upgrades polled", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
+                                      {CValue("left"), CValue("inventory"), CValue("upgrades")})
+                                   .Bool());
+  if (n == 43)
+    Clicked("upgrades polled again", f.Call(qxl_Script_scr_top_sub_menu_button_clicked,
+                                            {CValue("left"), CValue("inventory"), CValue("upgrades")})
+                                         .Bool());
+  if (n == 51)
+    Clicked("trunk tab polled late",
+            f.Call(qxl_Script_scr_top_sub_menu_button_clicked, {CValue("left"), CValue("inventory"), CValue("trunk")})
+                .Bool());
   if (n == 58) {
     f.Call(qxl_Script_scr_top_close_button_right_activate, {CValue("garage")});
     Log("right mode " + Num(f.Of(bar, tk_tcb_right_current_mode)) + " tabs " + Tabs(f, false));
   }
   if (n == 63) {
-    Clicked("garage shop polled in another mode",
-            f.Call(qxl_Script_scr_top_sub_menu_button_clicked, {CValue("right"), CValue("quest"), CValue("shop")})
-                .Bool());
+    Clicked(
+        "garage shop polled in another mode",
+        f.Call(qxl_Script_scr_top_sub_menu_button_clicked, {CValue("right"), CValue("quest"), CValue("shop")}).Bool());
   }
   // The mouse: a quest tab hit 20 and 40 pixels right of its laid-out x.
   if (n == 70) {
@@ -331,7 +351,8 @@ void KitBench(const CScriptFrame& f, int n) {
     f.Of(f.Of(bar, tk_tcb_left_button), tk_clicked) = CValue(true);
     Clicked("trunk close", f.Call(qxl_Script_scr_top_close_button_left_clicked).Bool());
     Log("left mode after " + Num(f.Of(bar, tk_tcb_left_current_mode)));
-    const CValue road = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_road_controller")});
+    const CValue road =
+        f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_road_controller")});
     f.Of(road, tk_mode) = CValue("destination");
     f.Call(qxl_Script_scr_top_close_button_left_activate, {CValue("journal")});
     f.Of(f.Of(bar, tk_tcb_left_button), tk_clicked) = CValue(true);
@@ -362,10 +383,14 @@ void KitRequests(const CScriptFrame& f, int n) {
   if (n == 102 || n == 103) show("Tags", "a, b, c,", "map", -1);
   if (n == 104) {
     show("Tags", "a,b,c,d,e,f", "map", -1);
-    Log("six tags without the last: " + Num(f.Of(tip, tk_map_tags)) + " x " + Array(f.Of(tip, tk_map_tag_x)) +
-        " y " + Array(f.Of(tip, tk_map_tag_y)));
+    Log("six tags without the last: " + Num(f.Of(tip, tk_map_tags)) + " x " + Array(f.Of(tip, tk_map_tag_x)) + " y " +
+        Array(f.Of(tip, tk_map_tag_y)));
   }
-  if (n == 105) show("Plain", "\xC2\xA7" "amnt left", "normal", 4);
+  if (n == 105)
+    show("Plain",
+         "\xC2\xA7"
+         "amnt left",
+         "normal", 4);
   if (n == 106) {
     const CValue shop = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_shop")});
     f.Of(shop, tk_active) = CValue(true);
@@ -390,14 +415,14 @@ void KitRequests(const CScriptFrame& f, int n) {
   }
   if (n == 112) {
     show("Icons", "a, b, c,", "map", -1);
-    const CValue list = f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_destination_list")});
+    const CValue list =
+        f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_destination_list")});
     f.Of(list, tk_option_ss_icon) = ArrayOf(f, {CValue(1667)});
     QXL_WITH(w, f, tip) { w.Call(qxl_Script_scr_draw_tooltip); }
     Log("drawn at " + Num(TkGet(f, f.Call(tkfn_instance_find, {tip, CValue(0)}), "x")) + "," +
         Num(TkGet(f, f.Call(tkfn_instance_find, {tip, CValue(0)}), "y")) + " i " + Num(f.Of(tip, tk_i)));
   }
 }
-
 
 // 8: the intro's line sets by the endings done (a non-number counts as 0),
 // then one intro driven by presses to its fade-out.
@@ -429,11 +454,11 @@ void Trailer(const CScriptFrame& f, int n) {
 }
 
 const std::map<int, Schedule>& Cases() {
-  static const std::map<int, Schedule> cases = {{1, &Opening}, {2, &FromEnding}, {3, &Prompts},
-                                                {4, &Restart},  {5, &Restart},    {6, &Restart}, {7, &KitBench}, {8, &Intro}, {9, &Trailer}};
+  static const std::map<int, Schedule> cases = {{1, &Opening},  {2, &FromEnding}, {3, &Prompts},
+                                                {4, &Restart},  {5, &Restart},    {6, &Restart},
+                                                {7, &KitBench}, {8, &Intro},      {9, &Trailer}};
   return cases;
 }
-
 
 QXL_EVENT(obj_title_probe, Create, 0) {
   int which = 0;
@@ -519,8 +544,8 @@ QXL_EVENT(obj_title_probe, Step, 2) {
   if (Case() == 1 && n >= 858 && n <= 869 && TkExists(f, "obj_title_screen_controller")) Log(MenuState(f));
   if (Case() == 2 && TkExists(f, "obj_title_screen_controller") &&
       (n == 6 || n == 304 || n == 305 || (n >= 349 && n <= 363))) {
-    Log(MenuState(f) + " zoom " + Num(f.Of(Title(f), tk_zoom_t)) + "/" + Num(f.Of(Title(f), tk_zoom_time)) +
-        " book " + Num(f.Of(Title(f), tk_book_ii)));
+    Log(MenuState(f) + " zoom " + Num(f.Of(Title(f), tk_zoom_t)) + "/" + Num(f.Of(Title(f), tk_zoom_time)) + " book " +
+        Num(f.Of(Title(f), tk_book_ii)));
   }
   if (Case() == 7 && ((n >= 3 && n <= 36) || (n >= 41 && n <= 66) || (n >= 71 && n <= 80))) {
     const CValue bar = Bar(f);
@@ -557,11 +582,14 @@ QXL_EVENT(obj_title_probe, Draw, 72) {
   }
   if (Case() == 7 && n >= 100 && n <= 112) {
     const CValue tip = Obj(f, "obj_tooltip");
-    Log("tooltip " + Num(TkFieldOf(f, "obj_tooltip", "title")) + " / " + Num(TkFieldOf(f, "obj_tooltip", "text")) + " show " + Flag(TkFieldOf(f, "obj_tooltip", "show")) +
-        " pos " + Num(TkFieldOf(f, "obj_tooltip", "tt_pos")) + " at " + Num(TkFieldOf(f, "obj_tooltip", "tt_x")) + "," + Num(TkFieldOf(f, "obj_tooltip", "tt_y")) +
-        " corners " + Num(TkFieldOf(f, "obj_tooltip", "tt_text_top_left")) + " | " + Num(TkFieldOf(f, "obj_tooltip", "tt_text_top_right")) +
-        " scroll " + Num(TkFieldOf(f, "obj_tooltip", "scrib_scroll_mode")) + " tags " + Num(TkFieldOf(f, "obj_tooltip", "map_tags")) + " " +
-        Array(TkFieldOf(f, "obj_tooltip", "map_tag_x")) + Array(TkFieldOf(f, "obj_tooltip", "map_tag_y")));
+    Log("tooltip " + Num(TkFieldOf(f, "obj_tooltip", "title")) + " / " + Num(TkFieldOf(f, "obj_tooltip", "text")) +
+        " show " + Flag(TkFieldOf(f, "obj_tooltip", "show")) + " pos " + Num(TkFieldOf(f, "obj_tooltip", "tt_pos")) +
+        " at " + Num(TkFieldOf(f, "obj_tooltip", "tt_x")) + "," + Num(TkFieldOf(f, "obj_tooltip", "tt_y")) +
+        " corners " + Num(TkFieldOf(f, "obj_tooltip", "tt_text_top_left")) + " | " +
+        Num(TkFieldOf(f, "obj_tooltip", "tt_text_top_right")) + " scroll " +
+        Num(TkFieldOf(f, "obj_tooltip", "scrib_scroll_mode")) + " tags " +
+        Num(TkFieldOf(f, "obj_tooltip", "map_tags")) + " " + Array(TkFieldOf(f, "obj_tooltip", "map_tag_x")) +
+        Array(TkFieldOf(f, "obj_tooltip", "map_tag_y")));
   }
 }
 

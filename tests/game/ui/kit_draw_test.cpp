@@ -133,7 +133,7 @@ TEST_F(KitDraw, TextButtonColourFollowsItsStateAndTheOverride) {
   g_draws.clear();
   Run(&qxl_Script_scr_draw_button, {CValue::Object(TextButton("button", "GO", 50, 60))});
   EXPECT_EQ(g_draws, (std::vector<std::string>{"align 1", "align 1", "alpha 1", "colour 1", "font 44",
-                                                "text GO at 50,60", "alpha 1"}));
+                                               "text GO at 50,60", "alpha 1"}));
 }
 
 TEST_F(KitDraw, SpriteButtonDrawsItsFrameAndOtherStylesNothing) {
