@@ -79,14 +79,18 @@ TEST(DashboardDraw, NormalDisplayShowsClockMusicRoadAndWeather) {
 
 TEST(DashboardDraw, TooltipAtTheBottomShowsOnlyTheStripAndTheBox) {
   StatsWorld w;
-  RecordFrame(w, [](const CScriptFrame& f) {
+  RecordFrame(w, [](const CScriptFrame&) {});
+  // A request stands only from a Step: the tooltip's Begin Step drops the last one.
+  w.during = [](const CScriptFrame& f, int n) {
+    if (n != 3) return;
     const CValue tip = Obj(f, "obj_tooltip");
     f.Of(tip, var_show) = CValue(true);
     f.Of(tip, var_tt_pos) = CValue("bottom");
     f.Of(tip, var_title) = CValue("Brake");
-  });
+  };
   ASSERT_EQ(StatsWorld_Run(w), "");
-  EXPECT_EQ(Count(w.draws, "quill "), 0u);
+  // Only the tooltip's own body text goes through the text library.
+  EXPECT_EQ(Count(w.draws, "quill "), Count(w.draws, "quill [fa_center][fa_top]This is an important description"));
   EXPECT_EQ(Count(w.draws, "draw_surface "), 4u) << "the strip, the two glow passes' sources and the display";
   EXPECT_NE(std::find_if(w.draws.begin(), w.draws.end(),
                          [](const std::string& d) {

@@ -163,7 +163,10 @@ TEST_F(Dashboard, LockedGasPedalButBrakeAndHornWork) {
     EXPECT_EQ(c.find("Pedal to the metal"), std::string::npos) << c;
   }
   EXPECT_EQ(Calls("scr_open_options"), 1u);
-  EXPECT_EQ(StatsWorld_Calls(w_, "scr_sfx_play").size(), 1u);
+  // The horn once; the buttons under the pointer add their own press sound (306).
+  size_t sounds = 0;
+  for (const std::string& c : StatsWorld_Calls(w_, "scr_sfx_play")) sounds += c.find("(306") == std::string::npos;
+  EXPECT_EQ(sounds, 1u);
 }
 
 TEST_F(Dashboard, ATapEndsTheTurnALongPushDoesNot) {

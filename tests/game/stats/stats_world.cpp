@@ -250,6 +250,11 @@ QXL_EVENT(obj_stats_probe, Step, 1) {
   if (w->before) w->before(f, n);
 }
 
+QXL_EVENT(obj_stats_probe, Step, 0) {
+  StatsWorld* w = g_statsWorld;
+  if (w != nullptr && w->during) w->during(f, CValue(Global(var_stats_probe_steps)).Int());
+}
+
 QXL_EVENT(obj_stats_probe, Step, 2) {
   const int n = CValue(Global(var_stats_probe_steps)).Int();
   StatsWorld* w = g_statsWorld;

@@ -23,6 +23,8 @@ struct StatsWorld {
   std::function<void(const CScriptFrame&)> scene2;
   // Before and after every object's Step of step n (1 = the first).
   std::function<void(const CScriptFrame&, int n)> before, after;
+  // In the probe's Step of step n, where the game's objects make their requests.
+  std::function<void(const CScriptFrame&, int n)> during;
   // In the GUI pass of step n, after every Draw End.
   std::function<void(const CScriptFrame&, int n)> gui;
   // In the probe's Draw End of step n (before the compositor's GUI pass).
