@@ -44,6 +44,7 @@
 #include "engine/script/ScriptRegistry.h"
 #include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/script/builtins/DateBuiltins.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
@@ -539,6 +540,9 @@ void Runner_Shutdown() {
   // Function statics belong to the run: a relaunch in this process starts
   // every script's statics afresh, as a new process would.
   ScriptRegistry_ForgetStaticStructs();
+  // So are the methods `method` keeps by function id: they live in this
+  // run's globals, which the next world's collector frees.
+  Method_ResetCache();
   if (h.shutdownAreas) h.shutdownAreas();
   // The device is gone; the window it presented to goes last.
   Window_Destroy();
