@@ -147,6 +147,7 @@ void QuestStandIns_Install() {
   // A release build's flags (the first setup is not in these games).
   Global(var_DEBUG_COMMANDS) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
+  Global(var_STREAMER_MODE) = CValue(false);
   // The first setup's two colours (#FDFDDC, #141B16).
   Global(var_TEXT_COL) = CValue(0xDCFDFD);
   Global(var_MENU_COL) = CValue(0x161B14);
