@@ -41,9 +41,10 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/RoomHooks.h"
-#include "engine/script/ScriptRegistry.h"
 #include "engine/script/ScriptError.h"
+#include "engine/script/ScriptRegistry.h"
 #include "engine/script/builtins/BuiltinVariables.h"
+#include "engine/script/builtins/CoreGroup.h"
 #include "engine/script/builtins/DateBuiltins.h"
 #include "engine/script/builtins/MiscBuiltins.h"
 #include "engine/script/datafile/CodeEntries.h"
@@ -119,8 +120,7 @@ void QueueAudioStatus() {
     Run_Hooks.audioStatusEvent();
     return;
   }
-  const int32_t map =
-      DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0, "unavailable");
+  const int32_t map = DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0, "unavailable");
   if (map >= 0) Async_QueueEvent(map, ASYNC_EVENT_SYSTEM);
 }
 
@@ -539,6 +539,9 @@ void Runner_Shutdown() {
   // Function statics belong to the run: a relaunch in this process starts
   // every script's statics afresh, as a new process would.
   ScriptRegistry_ForgetStaticStructs();
+  // So are the methods `method` keeps by function id: they live in this
+  // run's globals, which the next world's collector frees.
+  Method_ResetCache();
   if (h.shutdownAreas) h.shutdownAreas();
   // The device is gone; the window it presented to goes last.
   Window_Destroy();

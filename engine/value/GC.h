@@ -68,6 +68,8 @@ void GC_RunCollection(int32_t generation, int32_t frame, bool nonIncremental);
 // Nothing when the collector is off or the runner is headless; otherwise a
 // collection of every generation, with the collector thread waited for.
 void GC_FinalCollect();
+// The global struct of this world and of every earlier one still filed stop
+// being roots; the prototypes and pins are forgotten.
 void GC_ReleaseGlobals();
 // Also gives the table back when nothing is registered, so that the next
 // use starts from a fresh one.

@@ -157,6 +157,25 @@ TEST_F(GCTest, CyclesAreCollected) {
   EXPECT_EQ(wb->Target(), nullptr);
 }
 
+// Two worlds in one process: a run ends without releasing its globals (as
+// the runner's shutdown leaves them) and the next world makes its own. The
+// next shutdown frees both worlds: left a root, the first one's global
+// struct would outlive it, its filings forgotten by the reset, and the next
+// partial collection would free its young member under it.
+TEST_F(GCTest, AShutdownFreesTheGlobalsOfEveryWorld) {
+  Store(GlobalStruct, "held", NewStruct());
+  Object_CreateGlobals(16);
+  Store(GlobalStruct, "held", NewStruct());
+  GC_Shutdown();
+  EXPECT_EQ(GC_LiveCount(), 0) << "objects of the first world left";
+  // A third world's partial collection, checked after each step.
+  Object_CreateGlobals(16);
+  Store(GlobalStruct, "held", NewStruct());
+  const CStepValidation validate(true);
+  GC_Collect(0);
+  EXPECT_EQ(GC_ValidationFailures(), failuresBefore_);
+}
+
 TEST_F(GCTest, ArraysKeepTheirItemsAliveAndTheirHoldersAreFreed) {
   ZqrObjectBase* root = Rooted();
   ZqrObjectBase* item = NewStruct();

@@ -7,6 +7,8 @@
 // memory goes.
 #include "engine/value/GC.h"
 
+#include <vector>
+
 #include "engine/value/GCThread.h"
 #include "engine/value/ObjectBase.h"
 #include "engine/value/RememberedSet.h"
@@ -96,7 +98,19 @@ int32_t GCOwnerStack_Count() { return static_cast<int32_t>(GC_State.ownerStack.s
 void GC_ReleaseGlobals() {
   GCThread_WaitAndFlush();
   ObjectBase_ReleaseParkedValues();
-  if (GlobalStruct) gc::RemoveFromAllRemembered(GlobalStruct);
+  // The oldest generation's set holds global structs only (no generation is
+  // older, to refer to its objects): this world's, and those of earlier runs
+  // that a new world replaced without releasing them (a run's shutdown
+  // leaves its globals). Each stops being a root, so the final collection
+  // frees every world. One left filed would outlive GC_Reset, which forgets
+  // the remembered sets, and a later partial collection would free what it
+  // holds while it still refers to it.
+  std::vector<ZqrObjectBase*> globals;
+  if (GlobalStruct) globals.push_back(GlobalStruct);
+  GC_ForEachRemembered(
+      GC_GENERATIONS - 1,
+      [](ZqrObjectBase* o, void* out) { static_cast<std::vector<ZqrObjectBase*>*>(out)->push_back(o); }, &globals);
+  for (ZqrObjectBase* o : globals) gc::RemoveFromAllRemembered(o);
   GlobalStruct = nullptr;
   GlobalObjectContainer = nullptr;
   ObjectPrototype = nullptr;
