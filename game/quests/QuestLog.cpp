@@ -24,13 +24,25 @@ bool Exists(const CScriptFrame& f, const char* object) {
 
 // Every array of an entry, shifted together on removal.
 const CVariableBinding* const kEntryArrays[] = {
-    &qv_quest_id,         &qv_quest_log_id,       &qv_quest_type,
-    &qv_quest_desc,       &qv_quest_end_month,    &qv_quest_end_day,
-    &qv_quest_color_id,   &qv_quest_expanded,     &qv_quest_desc_h,
-    &qv_quest_objectives, &qv_quest_expanded_h,   &qv_quest_hh,
-    &qv_quest_dest,       &qv_quest_dest_name,    &qv_quest_objective_done,
-    &qv_quest_objective_progress_id,               &qv_quest_objective_progress,
-    &qv_quest_objective_dest,                      &qv_quest_objective_dest_descriptor,
+    &qv_quest_id,
+    &qv_quest_log_id,
+    &qv_quest_type,
+    &qv_quest_desc,
+    &qv_quest_end_month,
+    &qv_quest_end_day,
+    &qv_quest_color_id,
+    &qv_quest_expanded,
+    &qv_quest_desc_h,
+    &qv_quest_objectives,
+    &qv_quest_expanded_h,
+    &qv_quest_hh,
+    &qv_quest_dest,
+    &qv_quest_dest_name,
+    &qv_quest_objective_done,
+    &qv_quest_objective_progress_id,
+    &qv_quest_objective_progress,
+    &qv_quest_objective_dest,
+    &qv_quest_objective_dest_descriptor,
     &qv_quest_objective_pin_active,
 };
 
@@ -80,9 +92,7 @@ QXL_SCRIPT(scr_quest_objective_set_dest) {
   }
   const CValue map = Game_ObjectIndex(f, "obj_map");
   const int32_t count = f.Of(map, qv_destinations).Int();
-  auto usable = [&](int32_t k) {
-    return f.Of(map, qv_dest_exists)[k].Bool() && !f.Of(map, qv_dest_hidden)[k].Bool();
-  };
+  auto usable = [&](int32_t k) { return f.Of(map, qv_dest_exists)[k].Bool() && !f.Of(map, qv_dest_hidden)[k].Bool(); };
   if (text == "any_city") {
     CValue cities = f.Call(fn_array_create, {CValue(0)});
     int32_t n = 0;
@@ -149,7 +159,12 @@ QXL_SCRIPT(scr_quest_add) {
   f.Of(cal, qv_quest_expanded)[t] = CValue(false);
   f.Of(cal, qv_quest_hh)[t] = hh;
   const CValue wrap = CValue(f.Of(cal, qv_quest_list_segment_w)) - 8;
+  // Measured in the font the log draws descriptions with (7), whatever font
+  // the caller left current, which stays current after.
+  const CValue font = f.Call(qf_draw_get_font);
+  f.Call(qf_draw_set_font, {CValue(7)});
   const CValue descH = f.Call(qf_string_height_ext, {desc, CValue(8), wrap}) + 8;
+  f.Call(qf_draw_set_font, {font});
   f.Of(cal, qv_quest_desc_h)[t] = descH;
   const int32_t n = f.Of(list, qv_quest_objectives)[qi].Int();
   f.Of(cal, qv_quest_objectives)[t] = CValue(n);
@@ -283,8 +298,8 @@ void End(const CScriptFrame& f, const CValue& q, bool completed) {
   if (t == -1) return;
   const CValue cal = Calendar(f);
   const CValue title = f.Call(qxl_Script_scr_quest_get_title, {q});
-  const CValue popup = f.Call(fn_instance_create_depth,
-                              {CValue(0), CValue(0), CValue(-12), Game_ObjectIndex(f, "obj_popup_window")});
+  const CValue popup =
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-12), Game_ObjectIndex(f, "obj_popup_window")});
   f.Of(popup, qv_title) = CValue(completed ? "Quest Complete!" : "Quest Failed");
   f.Of(popup, qv_text) = title;
   const CValue hh = f.Of(cal, qv_quest_hh)[t];

@@ -25,6 +25,7 @@ QUEST_BUILTIN(audio_resume_sound);
 QUEST_BUILTIN(audio_sound_pitch);
 QUEST_BUILTIN(audio_stop_sound);
 QUEST_BUILTIN(draw_clear_alpha);
+QUEST_BUILTIN(draw_get_font);
 QUEST_BUILTIN(draw_rectangle);
 QUEST_BUILTIN(draw_set_alpha);
 QUEST_BUILTIN(draw_set_font);

@@ -58,8 +58,10 @@ TEST_F(QuestScenario, TheCalendarStartsOnAnEmptyLogWithItsSurfacesAndButtonsOff)
 TEST_F(QuestScenario, TheTableAndTheLogKeepTheirEntriesInStep) {
   Has(1, {"ids=0,2,-1", "beta=Late Beta/2/[Count cats,Say goodbye]/[cats,]/[2,0]",
           // The repeated and the unknown quest are refused; log id 7 takes colour 0 (mod 7).
-          "log=4 ids [0,3,2,4] log [0,1,2,7] colours [0,1,2,0] next 8",
-          "deadlines=[7,7,7,8][23,23,25,29]", "alpha_entry=[1] Brightwater h 62=44+14+4", "progress_ids=[cats,]"});
+          "log=4 ids [0,3,2,4] log [0,1,2,7] colours [0,1,2,0] next 8", "deadlines=[7,7,7,8][23,23,25,29]",
+          // The description's two lines are measured in the log's font (7), not the one the run
+          // record's Create left current (8): 2 x 9 + 8, one objective of 14, 4 more.
+          "alpha_entry=[1] Brightwater h 44=26+14+4", "progress_ids=[cats,]"});
   EXPECT_NE(run_->console.find("scr_quest_add: no quest named nope"), std::string::npos) << run_->console;
 }
 
@@ -92,8 +94,9 @@ TEST_F(QuestScenario, TheSideQuestSlidesPreviewsAndClosesOnce) {
   // A second click leaves the view on the right (the counter is past its end).
   Has(131, {"bg=289.88,22 |"});
   // Accept and decline in one step: one entry, one close, the new place shown, the intro page.
-  Has(140, {"\"qp_window_state\": \"gone\"", "\"obj_calendar.quests\": 1", "map_close pins:1@0 map_open:show_new_dest\"",
-            "\"obj_map.show_dest\": 2", "\"obj_character_creation.main_mode\": \"intro\""});
+  Has(140,
+      {"\"qp_window_state\": \"gone\"", "\"obj_calendar.quests\": 1", "map_close pins:1@0 map_open:show_new_dest\"",
+       "\"obj_map.show_dest\": 2", "\"obj_character_creation.main_mode\": \"intro\""});
 }
 
 TEST_F(QuestScenario, AnUndeclineableOfferShowsOnlyAccept) {
@@ -122,11 +125,11 @@ TEST_F(CalendarInput, TheListScrollsByWheelAndThumbWithinItsRange) {
   Has(1, {"list=147 thumb 133 scroll 0"});
   Has(3, {"scroll -5"});
   Has(4, {"scroll -7"});
-  // The first quest expanded (a range of 69): the thumb dragged 20 px moves the list 20, then stops at the range.
-  Has(8, {"list=209 thumb 71 scroll 0 drag 1"});
+  // The first quest expanded (a range of 51): the thumb dragged 20 px moves the list 20, then stops at the range.
+  Has(8, {"list=191 thumb 89 scroll 0 drag 1"});
   Has(9, {"scroll -20 drag 1"});
-  Has(10, {"scroll -69 drag 1"});
-  Has(11, {"scroll -69 drag 0"});
+  Has(10, {"scroll -51 drag 1"});
+  Has(11, {"scroll -51 drag 0"});
 }
 
 TEST_F(CalendarInput, TheGamepadWalksTheLogAndChecksTheMap) {

@@ -3,6 +3,7 @@
 
 #include "game/frame/TextTables.h"
 #include "game/quests/QuestNames.h"
+#include "game/stats/StatsNames.h"
 
 namespace {
 
@@ -36,6 +37,21 @@ void QuestStandIns_Append(const CVariableBinding& into, const std::string& item)
 }
 void QuestStandIns_Log(const std::string& item) { QuestStandIns_Append(var_qp_log, item); }
 
+// ---- the run record's host -------------------------------------------------------------------------
+
+// The run record's services that no part of these games provides: answered
+// before the stats controller is made (this object comes first in the room).
+QXL_SCRIPT(qp_no_service) {}
+QXL_CONSTRUCTOR(qp_introspection_deck) {
+  f.Self(var_discard_pile_setup) = CValue::Method(&qxl_Script_qp_no_service, f.self);
+}
+QXL_EVENT(obj_quest_services, Create, 0) {
+  for (const CVariableBinding* name :
+       {&call_scr_road_log_reset, &call_scr_road_buffs_get_cost_mod, &call_scr_banter_deck_shuffle}) {
+    Global(*name) = CValue::Method(&qxl_Script_qp_no_service, nullptr);
+  }
+  Global(call_struct_introspection_deck) = CValue::Method(&qxl_Script_qp_introspection_deck, nullptr);
+}
 
 // ---- stand-ins ------------------------------------------------------------------------------------
 
@@ -81,7 +97,9 @@ QXL_SCRIPT(qp_closest_city) {
   Log("closest:" + Str(f, f.Arg(0)));
   f.Return(CValue(1));
 }
-QXL_SCRIPT(qp_random_asset) { f.Return(CValue((std::string("tag_") + (f.Arg(0).Text() ? f.Arg(0).Text() : "")).c_str())); }
+QXL_SCRIPT(qp_random_asset) {
+  f.Return(CValue((std::string("tag_") + (f.Arg(0).Text() ? f.Arg(0).Text() : "")).c_str()));
+}
 QXL_SCRIPT(qp_unpins) { Log("unpins:" + Str(f, f.Arg(0)) + "@" + Str(f, f.Arg(1))); }
 QXL_SCRIPT(qp_using_gamepad) { f.Return(Global(var_qp_gamepad)); }
 QXL_SCRIPT(qp_map_open) {
