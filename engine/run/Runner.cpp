@@ -41,8 +41,8 @@
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/CodeExecution.h"
 #include "engine/script/RoomHooks.h"
-#include "engine/script/ScriptError.h"
 #include "engine/script/ScriptRegistry.h"
+#include "engine/script/ScriptError.h"
 #include "engine/script/builtins/BuiltinVariables.h"
 #include "engine/script/builtins/CoreGroup.h"
 #include "engine/script/builtins/DateBuiltins.h"
@@ -120,7 +120,8 @@ void QueueAudioStatus() {
     Run_Hooks.audioStatusEvent();
     return;
   }
-  const int32_t map = DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0, "unavailable");
+  const int32_t map =
+      DsMap_CreateWithValues(2, "event_type", 0.0, "audio_system_status", "status", 0.0, "unavailable");
   if (map >= 0) Async_QueueEvent(map, ASYNC_EVENT_SYSTEM);
 }
 
