@@ -361,12 +361,11 @@ QXL_EVENT(obj_quest_window, Draw, 73) {
     f.Call(fn_draw_text_ext, {dx, dy, f.Self(qv_qv_desc), CValue(8), f.Self(qv_qv_desc_w)});
   } else {
     const CValue markup = CValue("[fa_left][fa_top][") + f.Self(qv_text_col_hex) + CValue("]") + f.Self(qv_qv_desc);
-    CValue element = Game_CallByName(f, var_quill, {markup});
-    if (element.Obj() != nullptr) {
-      element = f.CallMethod(f.Of(element, var_starting_format), {CValue("fnt_work_desc"), CValue("c_vanilla_text")});
-      element = f.CallMethod(f.Of(element, var_wrap), {f.Self(qv_qv_desc_w), CValue(-1)});
-      f.CallMethod(f.Of(element, var_draw), {dx, dy});
-    }
+    // The element's methods run with the element as self.
+    const CValue element = Game_CallByName(f, var_quill, {markup});
+    Game_CallMember(f, element, var_starting_format, {CValue("fnt_work_desc"), CValue("c_vanilla_text")});
+    Game_CallMember(f, element, var_wrap, {f.Self(qv_qv_desc_w), CValue(-1)});
+    Game_CallMember(f, element, var_draw, {dx, dy});
   }
   if (f.Self(qv_draw_objectives).Bool()) {
     f.Call(fn_draw_set_halign, {CValue(0)});
