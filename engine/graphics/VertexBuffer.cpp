@@ -638,7 +638,6 @@ void VertexBuffer_Delete(int32_t index) {
   if (b->gpu != nullptr) {
     VertexBuilder_Flush();
     b->gpu->Release();
-    delete b->gpu;
   }
   VbTable()[size_t(index)].reset();
 }
@@ -779,9 +778,6 @@ void VertexBuffer_FillFromBuffer(VertexBuffer* buffer, int32_t binary, const Ver
 
 void VertexBuffer_ResetForTests() {
   VertexBuffer_FreeAllGPU();
-  for (auto& b : VbTable()) {
-    if (b) delete b->gpu;
-  }
   VbTable().clear();
 }
 

@@ -25,6 +25,13 @@ struct VertexBuffer {
   VertexFormat* building = nullptr;
   VertexBufferGPU* gpu = nullptr;
 
+  VertexBuffer() = default;
+  VertexBuffer(const VertexBuffer&) = delete;
+  VertexBuffer& operator=(const VertexBuffer&) = delete;
+  // A frozen buffer's GPU copy goes with it, also when the table is dropped
+  // at exit with buffers no script deleted (the device released them first).
+  ~VertexBuffer() { delete gpu; }
+
   uint32_t Capacity() const { return uint32_t(data.size()); }
 };
 

@@ -213,8 +213,8 @@ TEST(GridItems, QuestObjectivesTheAchievementAndTheSunglasses) {
   world.answers["scr_steam_achievement_unlock"] = [](const CScriptFrame&) { return CValue(0); };
   world.run = [](const CScriptFrame& f) {
     const CValue inv = Inv(f);
-    const CValue calendar = f.Call(fn_instance_create_depth, {0, 0, 0, Game_ObjectIndex(f, "obj_calendar")});
-    const CValue quests = f.Call(fn_instance_create_depth, {0, 0, 0, Game_ObjectIndex(f, "obj_quest_list")});
+    const CValue calendar = f.Call(fn_instance_create_depth, {0, 0, 0, Game_ObjectIndex(f, "obj_grid_calendar")});
+    const CValue quests = f.Call(fn_instance_create_depth, {0, 0, 0, Game_ObjectIndex(f, "obj_grid_quest_list")});
     const CValue skills = f.Call(fn_instance_create_depth, {0, 0, 0, Game_ObjectIndex(f, "obj_skill_ui")});
     Var(skills, gv_sunglasses) = CValue(false);
     Var(calendar, gv_quests) = CValue(1);

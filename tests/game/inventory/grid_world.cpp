@@ -120,6 +120,12 @@ QXL_EVENT(obj_probe_grid, Create, 0) {
   }
 }
 
+// A calendar and a quest list holding only what the test writes: the real
+// Creates read the run record and the quest table, which this world has not.
+QXL_EVENT(obj_grid_calendar, Create, 0) {}
+QXL_EVENT(obj_grid_calendar, CleanUp, 0) {}
+QXL_EVENT(obj_grid_quest_list, Create, 0) {}
+
 QXL_EVENT(obj_probe_grid, Step, 2) {
   GridWorld* w = g_gridWorld;
   if (w != nullptr && w->run) {
