@@ -63,7 +63,8 @@ void InteractGlow(const CScriptFrame& f) {
   RC_SET(interact_glow_y, 0);
   RC_SET(ig_surf_alpha, 0);
   f.Self(rc_ig_col) = ::Global(rc_TEXT_COL).Get();
-  const CValue col = f.Self(rc_ig_col).Get();
+  // A theme colour not set yet (a scene built before the first setup) reads as black.
+  const CValue col(Num(f.Self(rc_ig_col).Get()));
   f.Self(rc_ig_bg_base_col) = f.Call(rfn_merge_color, {col, CValue(0), CValue(0.5)});
   f.Self(rc_ig_col_rgb)[0] = f.Call(rfn_colour_get_red, {col}) * kByte;
   f.Self(rc_ig_col_rgb)[1] = f.Call(rfn_colour_get_green, {col}) * kByte;
