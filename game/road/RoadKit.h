@@ -32,9 +32,10 @@ namespace road_kit {
 
 constexpr int kNoone = -4, kGameRoom = 3, kWhite = 16777215;
 
+// Asset references (what asset_get_index answers) read as their index.
 inline bool IsNumber(const CValue& v) {
   const uint32_t k = v.Kind();
-  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF;
 }
 // A finite number, or the fallback for anything else.
 inline double Num(const CValue& v, double fallback = 0) {

@@ -1,0 +1,14 @@
+// The road controller's test world: the run record's world
+// (tests/game/stats/stats_world.h) with tests/game/road/road.toml. Entering
+// the game room, the road scene binds a logging stand-in for every script of
+// another part the controller calls (answers are the test's `answers`), runs
+// the test's `scene`, makes obj_road_controller (its Create runs there) and
+// then runs `scene2`.
+#pragma once
+
+#include <string>
+
+#include "tests/game/stats/stats_world.h"
+
+// Runs tests/game/road/road_world.scenario; empty when it ran.
+std::string RoadWorld_Run(StatsWorld& world);
