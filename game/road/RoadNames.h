@@ -37,6 +37,7 @@ ROAD_FN(sprite_get_yoffset);
 ROAD_FN(surface_create);
 ROAD_FN(surface_exists);
 ROAD_FN(surface_free);
+ROAD_FN(variable_instance_exists);
 ROAD_FN(variable_instance_set);
 
 ROAD_CALL(input_player_using_gamepad);

@@ -17,7 +17,8 @@ void Answer(const CScriptFrame& f) {
   if (!B(f, rc_hh_active)) return;
   const CValue buttons = f.Self(rc_hh_close_buttons).Get();
   const bool live = IsNumber(buttons) && buttons.Real() >= 0 && f.Call(rfn_instance_exists, {buttons}).Bool();
-  if (!live) return;
+  // Buttons that have not set up their answer yet have given none.
+  if (!live || !f.Call(rfn_variable_instance_exists, {buttons, CValue("choice")}).Bool()) return;
   const CValue choice = f.Of(buttons, rc_choice).Get();
   if (IsText(choice, "none") || choice.IsUndefined()) return;
   if (IsText(choice, "stop")) {
