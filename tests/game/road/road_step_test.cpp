@@ -170,7 +170,7 @@ TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
   }
 }
 
-TEST(RoadStepDriving, DISABLED_SlowDownOnceThenArrival) {
+TEST(RoadStepDriving, SlowDownOnceThenArrival) {
   StatsWorld w;
   w.frames = 80;
   w.answers["scr_car_slow_down"] = [](const CScriptFrame& f) {
@@ -185,8 +185,8 @@ TEST(RoadStepDriving, DISABLED_SlowDownOnceThenArrival) {
   });
   std::string arrival;
   w.after = [&](const CScriptFrame& f, int n) {
-    if (!arrival.empty() || !road_kit::Is(f, rc_mode, "destination")) return;
     (void)n;
+    if (!arrival.empty() || !road_kit::IsText(f.Of(Road(f), rc_mode).Get(), "destination")) return;
     arrival = std::string(f.Of(Road(f), rc_dest_mode).Get().Text()) + " " + StatsWorld_Number(Num(f, rc_car_pos)) +
               " " + StatsWorld_Number(Num(f, rc_dest_pos)) + " " + StatsWorld_Number(Num(f, rc_old_dest_pos)) + " " +
               StatsWorld_Number(Num(f, rc_current_dest_option)) + " " + StatsWorld_Number(Num(f, rc_dest_intro_t));
@@ -428,22 +428,24 @@ TEST(RoadStepMotion, SpeedByModeAndTilt) {
   }
 }
 
-TEST(RoadStepRing, DISABLED_TilesWrapAndKeepPicturesBackward) {
+TEST(RoadStepRing, TilesWrapAndKeepPicturesBackward) {
   struct Case {
     const char* what;
     double speed, chance, extra;
-    int left;
-    double leftX, rightX;
-  } cases[] = {{"lands on the span's end", -10, 100, -1, 1, -600, -536 + 64 * 22},
-               {"chance 0 keeps the old extra", -10, 0, 7, 1, -600, 0},
-               {"backward keeps pictures", 10, 100, -1, 22, 0, 0}};
+    const char* seen;  // leftmost tile, extras of tiles 0 and 22, pictures of 0 and 22, x of 0 and 1
+  } cases[] = {
+      // Tile 0 lands exactly on -600: it wraps to the right end; an unknown
+      // road type keeps its picture, and chance 100 copies even -1.
+      {"lands on the span's end", -10, 100, -1, "1 -1 5 100 122 872 -536"},
+      {"chance 0 keeps the old extra", -10, 0, 7, "1 5 5 100 122 872 -536"},
+      // Tile 22 reaches 840: it becomes the leftmost with its own pictures.
+      {"backward keeps pictures", 10, 100, -1, "22 5 5 100 122 -568 -504"},
+  };
   for (const Case& c : cases) {
     StatsWorld w;
-    w.frames = 4;
+    w.frames = 3;
     Driving(w, [&](const CScriptFrame& f) {
-      Set(f, rc_mode, CValue("side_stop_slow_down"));
-      Set(f, rc_side_stop_slow_down_time, CValue(1000));
-      Set(f, rc_side_stop_start_x_car_pos, CValue(0));
+      Set(f, rc_mode, CValue("destination"));
       Set(f, rc_road_parts, CValue(23));
       Set(f, rc_road_part_w, CValue(64));
       Set(f, rc_road_part_left, CValue(0));
@@ -460,8 +462,11 @@ TEST(RoadStepRing, DISABLED_TilesWrapAndKeepPicturesBackward) {
       }
     });
     std::string seen;
+    // At a place the scenery follows the car's move along it: this frame, by c.speed.
     w.before = [&](const CScriptFrame& f, int n) {
-      if (n == 2) Set(f, rc_side_stop_slow_down_speed, CValue(c.speed));
+      if (n != 2) return;
+      Set(f, rc_old_dest_pos, CValue(0));
+      Set(f, rc_dest_pos, CValue(-c.speed));
     };
     w.after = [&](const CScriptFrame& f, int n) {
       if (n != 2) return;
@@ -473,20 +478,7 @@ TEST(RoadStepRing, DISABLED_TilesWrapAndKeepPicturesBackward) {
              StatsWorld_Number(x[1].Real());
     };
     ASSERT_EQ(RoadWorld_Run(w), "") << c.what;
-    (void)c.leftX;
-    (void)c.rightX;
-    (void)c.left;
-    if (std::string(c.what) == "lands on the span's end") {
-      // Tile 0 reached -600 exactly: it wraps to the right end (an unknown road type keeps its picture) and takes -1.
-      EXPECT_EQ(seen, "1 -1 5 100 122 " + StatsWorld_Number(-610 + 64 * 22 + 64) + " -610") << c.what;
-    } else if (std::string(c.what) == "chance 0 keeps the old extra") {
-      EXPECT_EQ(seen, "1 5 5 100 122 " + StatsWorld_Number(-610 + 64 * 23) + " -610") << c.what;
-    } else {
-      // Tile 22 reached 840: it becomes the leftmost with its own pictures.
-      EXPECT_EQ(seen, "22 5 5 100 122 " + StatsWorld_Number(840 - 64 * 22 + 10 - 64 + 64) + " " +
-                          StatsWorld_Number(840 - 64 * 22 + 10 - 64 + 128))
-          << c.what;
-    }
+    EXPECT_EQ(seen, c.seen) << c.what;
   }
 }
 
