@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <map>
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -90,6 +91,23 @@ TEST(RoadControllerCreate, FreshSceneStandsAtItsFirstOption) {
   EXPECT_DOUBLE_EQ(checks[9], 193.0 / 255);
   EXPECT_EQ(StatsWorld_Calls(w, "scr_load_destination").size(), 0u);
   EXPECT_EQ(StatsWorld_Calls(w, "scr_road_load").size(), 1u);
+}
+
+// Every handle of the ten shaders, each looked up once, at creation only.
+TEST(RoadControllerCreate, EveryUniformIsLookedUpOnce) {
+  StatsWorld w;
+  w.frames = 6;
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  const std::map<std::string, int>& lookups = RoadWorld_UniformLookups();
+  int total = 0;
+  for (const auto& [name, count] : lookups) {
+    EXPECT_EQ(count, 1) << name;
+    total += count;
+  }
+  EXPECT_EQ(total, 76);
+  EXPECT_EQ(lookups.count("shd_road_foreground shadow_tex"), 1u);
+  EXPECT_EQ(lookups.count("shd_road_water show_result"), 1u);
+  EXPECT_EQ(lookups.count("shd_road_rain_layers night_tex"), 1u);
 }
 
 // The multiplier scales road durations; one at or below 0 counts as 1.

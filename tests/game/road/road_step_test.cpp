@@ -17,6 +17,9 @@ namespace road_step_test {
 
 using road_kit::Obj;
 
+ROAD_VAR(show);
+ROAD_VAR(slots);
+
 CValue Road(const CScriptFrame& f) { return Obj(f, "obj_road_controller"); }
 double Num(const CScriptFrame& f, const CVariableBinding& b) { return road_kit::Num(f.Of(Road(f), b).Get(), NAN); }
 void Set(const CScriptFrame& f, const CVariableBinding& b, const CValue& v) { f.Of(Road(f), b) = v; }
@@ -480,6 +483,266 @@ TEST(RoadStepRing, TilesWrapAndKeepPicturesBackward) {
     ASSERT_EQ(RoadWorld_Run(w), "") << c.what;
     EXPECT_EQ(seen, c.seen) << c.what;
   }
+}
+
+
+TEST(RoadStepFrame, OutsideTheGameRoomNothingChanges) {
+  StatsWorld w;
+  w.frames = 9;
+  Driving(w);
+  std::vector<double> t;
+  w.before = [&](const CScriptFrame& f, int n) {
+    if (n == 4) f.Call(fn_room_goto, {CValue(0)});
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n >= 6) t.push_back(Num(f, rc_road_t) + Num(f, rc_road_part_speed) + Num(f, rc_car_wheel_angle));
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0], t[3]);
+}
+
+TEST(RoadStepHitchhiker, FirstAnimationPlaysOnceThenTheLoop) {
+  StatsWorld w;
+  w.frames = 12;
+  Driving(w, [](const CScriptFrame& f) {
+    Set(f, rc_mode, CValue("stopped"));
+    Set(f, rc_hh_exists, CValue(true));
+    Set(f, rc_hh_sprite, CValue(2917));
+    Set(f, rc_hh_iis, CValue(3));
+    Set(f, rc_hh_is, CValue(1));
+    Set(f, rc_hh_ii, CValue(0));
+  });
+  std::vector<std::string> seen;
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n >= 2) seen.push_back(StatsWorld_Number(Num(f, rc_hh_sprite)) + ":" + StatsWorld_Number(Num(f, rc_hh_ii)));
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"2917:1", "2917:2", "2915:0", "2915:1", "2915:2", "2915:3", "2915:0",
+                                            "2915:1", "2915:2", "2915:3", "2915:0"}));
+}
+
+// Passing a hitchhiker counts only with nobody aboard; the buttons go with any answer.
+TEST(RoadStepHitchhiker, AnswersToTheStopQuestion) {
+  struct Case {
+    const char* choice;
+    int riders;
+    double passes;
+    bool active;
+    const char* call;
+  } cases[] = {{"leave", 0, 1, false, "scr_create_road_temp_object(91, 480, 0, 0)"},
+               {"leave", 1, 0, false, "scr_create_road_temp_object(91, 480, 0, 0)"},
+               {"stop", 0, 0, false, "scr_car_stop(hh)"},
+               {"none", 0, 0, true, ""}};
+  for (const Case& c : cases) {
+    StatsWorld w;
+    w.frames = 3;
+    w.answers["scr_hh_get_sprite"] = [](const CScriptFrame& f) { return CValue(f.Arg(0).Real() + 90); };
+    Driving(w, [&](const CScriptFrame& f) {
+      Set(f, rc_mode, CValue("stopped"));
+      Set(f, rc_hh_active, CValue(true));
+      Set(f, rc_hh_sign_number, CValue(0));
+      f.Of(Road(f), rc_road_sign_id)[0] = CValue(1);
+      const CValue buttons = road_kit::Make(f, "obj_hh_stop_buttons");
+      f.Of(buttons, rc_choice) = CValue(c.choice);
+      Set(f, rc_hh_close_buttons, buttons);
+      const CValue social = road_kit::Make(f, "obj_social_ui");
+      f.Of(social, rc_hhs) = CValue(c.riders);
+      f.Of(social, rc_slots) = CValue(0);  // the run record reads the seats
+    });
+    double passes0 = 0, passes = 0;
+    bool active = false, buttons = false;
+    w.before = [&](const CScriptFrame& f, int n) {
+      if (n == 2) passes0 = road_kit::Num(road_kit::Counter(f, 6));
+    };
+    w.after = [&](const CScriptFrame& f, int n) {
+      if (n != 2) return;
+      passes = road_kit::Num(road_kit::Counter(f, 6));
+      active = f.Of(Road(f), rc_hh_active).Get().Bool();
+      buttons = road_kit::Exists(f, "obj_hh_stop_buttons");
+    };
+    ASSERT_EQ(RoadWorld_Run(w), "") << c.choice;
+    EXPECT_EQ(passes - passes0, c.passes) << c.choice << c.riders;
+    EXPECT_EQ(active, c.active) << c.choice;
+    EXPECT_EQ(buttons, c.active) << c.choice;
+    if (*c.call != 0) {
+      const std::string name = std::string(c.call).substr(0, std::string(c.call).find('('));
+      EXPECT_EQ(StatsWorld_Calls(w, name), (std::vector<std::string>{c.call})) << c.choice;
+    }
+  }
+}
+
+TEST(RoadStepSideStop, PullInIsLinearAndTriggersOnce) {
+  StatsWorld w;
+  w.frames = 66;
+  Driving(w, [](const CScriptFrame& f) {
+    Set(f, rc_mode, CValue("side_stop_slow_down"));
+    Set(f, rc_side_stop_slow_down_start, CValue(20));
+    Set(f, rc_side_stop_start_x_car_pos, CValue(32));
+    Set(f, rc_stop_car_speed_x, CValue(10));
+    Set(f, rc_dest_car_dist, CValue(0));
+  });
+  std::vector<double> pos, speed;
+  std::string end;
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n >= 2 && n <= 4) pos.push_back(Num(f, rc_car_pos));
+    if (n >= 2 && n <= 4) speed.push_back(Num(f, rc_road_part_speed));
+    if (n == 61) {
+      end = std::string(f.Of(Road(f), rc_mode).Get().Text()) + " " + f.Of(Road(f), rc_dest_mode).Get().Text() + " " +
+            StatsWorld_Number(Num(f, rc_car_pos)) + " " + StatsWorld_Number(Num(f, rc_car_speed_x));
+    }
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  ASSERT_EQ(pos.size(), 3u);
+  EXPECT_NEAR(pos[0], 20.2, 1e-9);
+  EXPECT_NEAR(pos[1] - pos[0], 0.2, 1e-9);
+  EXPECT_NEAR(pos[2] - pos[1], 0.2, 1e-9);
+  // The road scrolls steadily: 0.2 % of 72,000 px a frame.
+  EXPECT_NEAR(speed[1], -144, 1e-6);
+  EXPECT_NEAR(speed[2], -144, 1e-6);
+  EXPECT_EQ(end, "side_stop intro 32 0");
+  EXPECT_EQ(StatsWorld_Calls(w, "scr_trigger_side_stop").size(), 1u);
+}
+
+TEST(RoadStepStops, ClosedInventoryDrivesOnUnlessABlackOut) {
+  for (bool blackOut : {false, true}) {
+    StatsWorld w;
+    w.frames = 3;
+    Driving(w, [&](const CScriptFrame& f) {
+      Set(f, rc_road_mode, CValue("stopped"));
+      Set(f, rc_stop_mode, CValue("inventory"));
+      Set(f, rc_stopped, CValue(true));
+      Set(f, rc_road_type, CValue("rough"));
+      if (blackOut) road_kit::Make(f, "obj_black_out");
+    });
+    std::string seen;
+    w.after = [&](const CScriptFrame& f, int n) {
+      if (n == 2) seen = std::string(f.Of(Road(f), rc_road_mode).Get().Text()) +
+                         (f.Of(Road(f), rc_starting_up).Get().Bool() ? " starting" : " standing");
+    };
+    ASSERT_EQ(RoadWorld_Run(w), "");
+    EXPECT_EQ(seen, blackOut ? "stopped standing" : "driving starting");
+    EXPECT_EQ(StatsWorld_Calls(w, "scr_road_y_tween"),
+              blackOut ? std::vector<std::string>{} : std::vector<std::string>{"scr_road_y_tween(196, undefined)"});
+    EXPECT_EQ(StatsWorld_Calls(w, "scr_sound_tire_condition_change").size(), blackOut ? 0u : 1u);
+  }
+}
+
+// No new-quest notice for a rider whose help quest the run has finished.
+TEST(RoadStepStops, PickedUpHitchhikerQuestNotice) {
+  struct Case {
+    const char* dev;
+    int counter;
+    bool notice;
+  } cases[] = {{"suit", 35, false}, {"hiker", 66, false}, {"suit", 66, true}, {"hiker", -1, true}};
+  for (const Case& c : cases) {
+    StatsWorld w;
+    w.frames = 3;
+    w.answers["scr_hh_get_pick_up_quest"] = [](const CScriptFrame&) { return CValue(12); };
+    w.answers["scr_hh_get_dev_name"] = [&](const CScriptFrame&) { return CValue(c.dev); };
+    Driving(w, [&](const CScriptFrame& f) {
+      Set(f, rc_road_mode, CValue("stopped"));
+      Set(f, rc_stop_mode, CValue("hh"));
+      Set(f, rc_hh_exists, CValue(false));
+      Set(f, rc_picked_up_hh, CValue(true));
+      const CValue stats = Obj(f, "obj_stats_controller");
+      f.Of(stats, rc_counter)[35] = CValue(false);
+      f.Of(stats, rc_counter)[66] = CValue(false);
+      if (c.counter >= 0) f.Of(stats, rc_counter)[c.counter] = CValue(true);
+    });
+    ASSERT_EQ(RoadWorld_Run(w), "") << c.dev;
+    EXPECT_EQ(StatsWorld_Calls(w, "scr_create_quest_notification_new_quest").size(), c.notice ? 1u : 0u)
+        << c.dev << " " << c.counter;
+  }
+}
+
+TEST(RoadStepChanges, PeeBreaksRollEveryTwoHundredMovingFrames) {
+  struct Case {
+    const char* what;
+    bool racing, standing;
+    size_t breaks;
+  } cases[] = {{"moving", false, false, 1}, {"race", true, false, 0}, {"standing", false, true, 0}};
+  for (const Case& c : cases) {
+    StatsWorld w;
+    w.frames = 205;
+    w.answers["scr_road_event_enemy_get_id"] = [](const CScriptFrame&) { return CValue(6); };
+    Driving(w, [&](const CScriptFrame& f) {
+      Set(f, rc_do_pee_breaks, CValue(true));
+      Set(f, rc_pee_break_chance, CValue(100));
+      ::Global(rc_RACING) = CValue(c.racing);
+      if (c.standing) {
+        Set(f, rc_traffic_jam, CValue(true));
+        Set(f, rc_traffic_jam_stuck, CValue(true));
+        Set(f, rc_traffic_jam_time, CValue(100000));
+      }
+    });
+    int at = 0;
+    double wait = 0;
+    w.after = [&](const CScriptFrame& f, int n) {
+      if (at == 0 && !StatsWorld_Calls(w, "scr_road_controller_start_road_event").empty()) {
+        at = n;
+        wait = Num(f, rc_pee_break_time);
+      }
+    };
+    ASSERT_EQ(RoadWorld_Run(w), "") << c.what;
+    ::Global(rc_RACING) = CValue(false);
+    EXPECT_EQ(StatsWorld_Calls(w, "scr_road_controller_start_road_event").size(), c.breaks) << c.what;
+    if (c.breaks == 0) continue;
+    // The scene starts moving in step 2 (its first road speed), so the roll is 200 frames later.
+    EXPECT_EQ(at, 202) << c.what;
+    EXPECT_EQ(wait, 400) << c.what;
+  }
+}
+
+TEST(RoadStepChanges, IndustryAtAQuarterUnlessBoundForTheMountainTop) {
+  for (bool mountain : {false, true}) {
+    StatsWorld w;
+    w.frames = 12;
+    Driving(w, [&](const CScriptFrame& f) {
+      Set(f, rc_road_t, CValue(1795));
+      Set(f, rc_road_id, CValue(1));
+      const CValue map = road_kit::Make(f, "obj_map");
+      f.Of(map, rc_show) = CValue(false);  // the run record looks whether the map is open
+      f.Of(map, rc_road_industry)[0] = CValue(-1);
+      f.Of(map, rc_road_industry)[1] = CValue(0.25);
+      for (int i = 0; i < 6; ++i) f.Of(map, rc_special_dest)[i] = CValue(i == 5 ? 9 : -1);
+      f.Of(map, rc_dest_selected) = CValue(mountain ? 9 : 4);
+      f.Of(road_kit::Make(f, "obj_traffic_controller"), rc_pause_all_cars) = CValue(false);
+    });
+    double rise = 0;
+    bool paused = false;
+    w.after = [&](const CScriptFrame& f, int n) {
+      if (n != 10) return;
+      rise = Num(f, rc_mountain_trail_y_extra);
+      paused = road_kit::Flag(road_kit::Read(f, "obj_traffic_controller", rc_pause_all_cars));
+    };
+    ASSERT_EQ(RoadWorld_Run(w), "");
+    EXPECT_EQ(StatsWorld_Calls(w, "scr_bg_get_id"),
+              mountain ? std::vector<std::string>{} : std::vector<std::string>{"scr_bg_get_id(industry_3_short_lived)"});
+    EXPECT_EQ(paused, mountain);
+    EXPECT_EQ(rise > 15, mountain);
+  }
+}
+
+TEST(RoadStepMotion, MotorwayStreetLightEveryFourHundredPixels) {
+  StatsWorld w;
+  w.frames = 86;
+  Driving(w, [](const CScriptFrame& f) { Set(f, rc_road_type, CValue("motorway")); });
+  int lights = 0;
+  std::string first;
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n != 85) return;
+    const CValue index = Obj(f, "obj_street_light");
+    lights = f.Call(fn_instance_number, {index}).Int();
+    const CValue light = f.Call(fn_instance_find, {index, CValue(0)});
+    first = StatsWorld_Number(f.Of(light, rc_draw_x).Get().Real()) + " " +
+            (f.Of(light, rc_way_back).Get().Bool() ? "back" : "ahead") + " " +
+            (f.Of(light, rc_front).Get().Bool() ? "front" : "behind");
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  // 10 px a frame from step 2: lights after 40 and 80 frames.
+  EXPECT_EQ(lights, 2);
+  EXPECT_EQ(first, "480 back behind");
 }
 
 }  // namespace road_step_test

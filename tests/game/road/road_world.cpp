@@ -1,6 +1,7 @@
 // The road scene of tests/game/road/road.toml (see road_world.h).
 #include "tests/game/road/road_world.h"
 
+#include "engine/script/BuiltinTable.h"
 #include "game/road/RoadKit.h"
 #include "game/stats/StatsKit.h"
 
@@ -89,13 +90,51 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   QXL_SCRIPT(road_stand_in_##name) { f.Return(StandIn(f, #name)); }
 ROAD_STAND_INS(ROAD_STAND_IN)
 
+std::map<std::string, int> g_lookups;
+NativeFunction g_uniform = nullptr, g_sampler = nullptr;
+
+void Count(int32_t argc, RValue* args) {
+  if (argc < 2) return;
+  const CValue name = Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("shader_get_name"), {CValue(args[0])});
+  ++g_lookups[std::string(name.Text() ? name.Text() : "?") + " " + (RValue_StringText(&args[1]) ? RValue_StringText(&args[1]) : "?")];
+}
+void Uniform(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  Count(argc, args);
+  if (g_uniform != nullptr) g_uniform(result, self, other, argc, args);
+}
+void Sampler(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  Count(argc, args);
+  if (g_sampler != nullptr) g_sampler(result, self, other, argc, args);
+}
+
+// The look-ups are counted from the scene on, then the built-ins go back.
+void Swap() {
+  const int32_t u = BuiltinFunction_IndexOf("shader_get_uniform"), s = BuiltinFunction_IndexOf("shader_get_sampler_index");
+  if (u < 0 || s < 0) return;
+  if (BuiltinFunction_Entry(u)->function != &Uniform) g_uniform = BuiltinFunction_Entry(u)->function;
+  if (BuiltinFunction_Entry(s)->function != &Sampler) g_sampler = BuiltinFunction_Entry(s)->function;
+  BuiltinFunction_Replace("shader_get_uniform", &Uniform);
+  BuiltinFunction_Replace("shader_get_sampler_index", &Sampler);
+}
+void Restore() {
+  if (BuiltinFunction_IndexOf("shader_get_uniform") >= 0 && g_uniform != nullptr) {
+    BuiltinFunction_Replace("shader_get_uniform", g_uniform);
+  }
+  if (BuiltinFunction_IndexOf("shader_get_sampler_index") >= 0 && g_sampler != nullptr) {
+    BuiltinFunction_Replace("shader_get_sampler_index", g_sampler);
+  }
+}
+
 }  // namespace road_world
+
+const std::map<std::string, int>& RoadWorld_UniformLookups() { return road_world::g_lookups; }
 
 QXL_EVENT(obj_road_scene, Create, 0) {
   using namespace road_world;
 #define ROAD_BIND(name) ::Global(rcall_##name) = CValue::Method(&qxl_Script_road_stand_in_##name, nullptr);
   ROAD_STAND_INS(ROAD_BIND)
 #undef ROAD_BIND
+  Swap();
   StatsWorld* w = g_statsWorld;
   if (w != nullptr && w->scene) w->scene(f);
   road_kit::Make(f, "obj_road_controller");
@@ -116,7 +155,9 @@ std::string RoadWorld_Run(StatsWorld& world) {
     if (n == 1) f.Call(fn_variable_instance_set, {Game_ObjectIndex(f, "obj_stats_controller"), "visible", false});
     if (before) before(f, n);
   };
+  road_world::g_lookups.clear();
   const std::string result = StatsWorld_RunScenario(world, "tests/game/road/road_world.scenario", nullptr);
+  road_world::Restore();
   world.before = before;
   return result;
 }

@@ -10,5 +10,11 @@
 
 #include "tests/game/stats/stats_world.h"
 
+#include <map>
+
 // Runs tests/game/road/road_world.scenario; empty when it ran.
 std::string RoadWorld_Run(StatsWorld& world);
+
+// The uniform and sampler look-ups of the last run, "<shader> <name>" with
+// how often each was made.
+const std::map<std::string, int>& RoadWorld_UniformLookups();
