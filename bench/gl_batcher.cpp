@@ -7,11 +7,14 @@
 // Recorded (RelWithDebInfo, a shared 8-core machine under load), per frame:
 // 1k sprites 0.8 ms submit, 4 ms raster; 10k 16 ms, 47 ms; 100k (steady
 // state) 280 ms, 360 ms, where submission waits on the rasteriser's queue.
+// A 2,000-glyph text page through the text shaders: bench/text_shaders_gl.cpp.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
+#include "bench/GLPixelWait.h"
 #include "engine/graphics/Display.h"
 #include "engine/graphics/GraphicsHooks.h"
 #include "engine/graphics/GraphicsRegister.h"
@@ -42,28 +45,12 @@ void StopGLDevice() {
   GR_DisplayResetForTests();
 }
 
-// Waits for every draw so far by reading one pixel of the back buffer.
-void WaitForPixels(GpuTexture2D staging) {
-  GpuDevice* device = GR_Device();
-  GpuBox box;
-  box.right = box.bottom = 1;
-  device->CopySubresourceRegion(staging, 0, 0, 0, 0, GR_Display().backBuffer, 0, &box);
-  GpuMappedSubresource mapped;
-  if (!Gpu_Failed(device->Map(staging, 0, kGpuMapRead, 0, &mapped))) device->Unmap(staging, 0);
-}
-
 void BM_GLSpritesPerFrame(benchmark::State& state) {
   if (!StartGLDevice()) {
     state.SkipWithError("no GL device");
     return;
   }
-  GpuTexture2DDesc desc;
-  desc.width = desc.height = 1;
-  desc.format = kGpuFormatB8G8R8A8Unorm;
-  desc.usage = kGpuUsageStaging;
-  desc.cpuAccessFlags = kGpuCpuAccessRead;
-  GpuTexture2D staging;
-  GR_Device()->CreateTexture2D(desc, nullptr, &staging);
+  auto wait = std::make_unique<CGLPixelWait>();
   const int64_t sprites = state.range(0);
   double submit = 0, raster = 0;
   using Clock = std::chrono::steady_clock;
@@ -83,7 +70,7 @@ void BM_GLSpritesPerFrame(benchmark::State& state) {
     VertexBuilder_Flush();
     VertexBuilder_EndFrame();
     const Clock::time_point submitted = Clock::now();
-    WaitForPixels(staging);
+    wait->WaitForBackBuffer();
     const Clock::time_point done = Clock::now();
     submit += std::chrono::duration<double, std::micro>(submitted - start).count();
     raster += std::chrono::duration<double, std::micro>(done - submitted).count();
@@ -92,7 +79,7 @@ void BM_GLSpritesPerFrame(benchmark::State& state) {
   state.counters["submit_us_per_frame"] = submit / frames;
   state.counters["raster_us_per_frame"] = raster / frames;
   state.SetItemsProcessed(state.iterations() * sprites);
-  GR_Device()->Release(staging);
+  wait.reset();
   StopGLDevice();
 }
 BENCHMARK(BM_GLSpritesPerFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

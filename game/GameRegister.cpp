@@ -6,6 +6,7 @@
 #include "engine/value/Error.h"
 #include "game/GamePlaceholder.h"
 #include "scriptlibs/input/InputLibRegister.h"
+#include "scriptlibs/text/system/TextLib.h"
 
 std::vector<std::pair<std::string, double>> Game_BuildFlagOverrides;
 
@@ -36,11 +37,8 @@ void Game_Register() {
   if (g_registered) return;
   g_registered = true;
   Engine_Register();
-  // The script libraries go between the engine and the game. The text
-  // library joins once its start-up runs whole: it still calls scripts of
-  // later library issues through empty seam entries, which raise, so linking
-  // it would stop every game run before its first room.
-  //   TextLib_Register();   (scriptlibs/text)
+  // The script libraries go between the engine and the game.
+  TextLib_Register();
   InputLib_Register();
   ScriptPlaceholders_AddLister(&Game_ListPlaceholders);
 }

@@ -34,8 +34,8 @@ void Text(const CScriptFrame& f, const CValue& text, const char* font, const CVa
           const CValue& y) {
   const CValue element = Game_CallByName(f, var_quill, {text});
   if (element.Obj() == nullptr) return;
-  f.CallMethod(f.Of(element, var_starting_format), {CValue(font), colour});
-  f.CallMethod(f.Of(element, var_draw), {x, y});
+  Game_CallMember(f, element, var_starting_format, {CValue(font), colour});
+  Game_CallMember(f, element, var_draw, {x, y});
 }
 
 void Line(const CScriptFrame& f, const CValue& x1, const CValue& y1, const CValue& x2, const CValue& y2,

@@ -335,6 +335,9 @@ QXL_VAR(y2);
 // undefined and the name is listed with the placeholders, so it stays
 // visible and counted without stopping the game.
 CValue Game_CallByName(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {});
+// element.method(args): a method of a struct (a text element) called with
+// the struct as self, as a member call binds it; undefined when it has none.
+CValue Game_CallMember(const CScriptFrame& f, const CValue& target, const CVariableBinding& method, CArgs args = {});
 
 // A built-in variable of self (application_surface, fps); undefined when
 // the engine has none by that name.

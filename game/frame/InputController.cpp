@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/room/Room.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -120,6 +121,19 @@ CValue Game_CallByName(const CScriptFrame& f, const CVariableBinding& name, CArg
     game_by_name::Entries().insert(std::make_unique<CGamePlaceholder>(game_by_name::Missing().find(text)->c_str()));
   }
   return CValue();
+}
+
+CValue Game_CallMember(const CScriptFrame& f, const CValue& target, const CVariableBinding& method, CArgs args) {
+  if (target.Obj() == nullptr) return CValue();
+  CValue callee = Var(target, method).Get();
+  if (callee.Obj() == nullptr) return CValue();
+  std::vector<RValue*> pointers;
+  pointers.reserve(args.size());
+  for (const CArg& a : args) pointers.push_back(a.Get());
+  CValue result;
+  Method_Call(Script_Instance(target.Obj()), Script_Instance(f.self), &result.v, int32_t(pointers.size()), &callee.v,
+              pointers.data());
+  return result;
 }
 
 QXL_EVENT(obj_input_controller, Create, 0) {

@@ -16,3 +16,8 @@ QXL_DECLARE_SCRIPT(scr_count_negative_ailments);
 QXL_DECLARE_SCRIPT(scr_count_positive_ailments);
 QXL_DECLARE_SCRIPT(scr_check_spartan);
 QXL_DECLARE_SCRIPT(scr_ailments_time_inc);
+QXL_DECLARE_SCRIPT(scr_ailment_add);
+QXL_DECLARE_SCRIPT(scr_ailment_cure);
+QXL_DECLARE_SCRIPT(scr_ailment_cure_all);
+QXL_DECLARE_SCRIPT(scr_ailment_cure_random_negative);
+QXL_DECLARE_SCRIPT(scr_ailment_cure_random_positive);

@@ -16,18 +16,9 @@ using namespace stats_kit;
 
 constexpr int kGreen = 32768, kRed = 255, kWhite = 16777215;
 
-bool UpgradeInstalled(const CScriptFrame& f, const char* name) {
-  const CValue id = Game_CallByName(f, call_scr_upgrade_get_id, {CValue(name)});
-  return Flag(Game_CallByName(f, call_scr_upgrade_got, {id}));
-}
-
 void FlashUpgrade(const CScriptFrame& f, const char* name) {
   Game_CallByName(f, call_scr_create_passive_effect_flash_upgrade,
                   {Game_CallByName(f, call_scr_upgrade_get_id, {CValue(name)})});
-}
-
-bool HasTrait(const CScriptFrame& f, const char* name) {
-  return Flag(Game_CallByName(f, call_scr_got_trait, {CValue(name)}));
 }
 
 bool IsCarHealth(const CValue& stat) {
@@ -131,7 +122,7 @@ void CarHealth(const CScriptFrame& f, const CValue& stats, CValue& amount, bool 
   if (!(amount < 0)) return;
   if (UpgradeInstalled(f, "compressor") && Exists(f, "obj_road_event")) {
     FlashUpgrade(f, "compressor");
-    const int n = Flag(Game_CallByName(f, call_scr_hh_got_perk, {CValue("double_engine")})) ? 2 : 1;
+    const int n = HasPerk(f, "double_engine") ? 2 : 1;
     Game_CallByName(f, call_scr_threat_shatter_start,
                     {CValue("all"), CValue(n), CValue(f.Of(Obj(f, "obj_road_event"), var_mode))});
   }

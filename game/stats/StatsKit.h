@@ -82,4 +82,16 @@ inline void SetMine(const CScriptFrame& f, const char* name, const CValue& value
   SetBuiltin(f, SelfId(f), name, value);
 }
 
+// Content the driver has: an installed upgrade, a trait, a rider's perk.
+inline bool UpgradeInstalled(const CScriptFrame& f, const char* name) {
+  const CValue id = Game_CallByName(f, call_scr_upgrade_get_id, {CValue(name)});
+  return Flag(Game_CallByName(f, call_scr_upgrade_got, {id}));
+}
+inline bool HasTrait(const CScriptFrame& f, const char* name) {
+  return Flag(Game_CallByName(f, call_scr_got_trait, {CValue(name)}));
+}
+inline bool HasPerk(const CScriptFrame& f, const char* name) {
+  return Flag(Game_CallByName(f, call_scr_hh_got_perk, {CValue(name)}));
+}
+
 }  // namespace stats_kit

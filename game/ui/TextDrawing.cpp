@@ -61,11 +61,10 @@ QXL_SCRIPT(scr_scrib_outline) {
   const double x = f.Arg(0).Real(), y = f.Arg(1).Real();
   const CValue wrapWidth = f.Arg(3), wrapHeight = f.Arg(4), colour = f.Arg(5), font = f.Arg(6);
   const CValue element = f.CallMethod(Global(var_quill), {f.Call(qxl_Script_scr_string_remove_color, {f.Arg(2)})});
-  f.CallMethod(f.Of(element, var_starting_format), {font, colour});
-  if (wrapWidth != -1) f.CallMethod(f.Of(element, var_wrap), {wrapWidth, wrapHeight});
-  for (const auto& o : text_drawing::kOffsets) {
-    f.CallMethod(f.Of(element, var_draw), {CValue(x + o[0]), CValue(y + o[1])});
-  }
+  Game_CallMember(f, element, var_starting_format, {font, colour});
+  if (wrapWidth != -1) Game_CallMember(f, element, var_wrap, {wrapWidth, wrapHeight});
+  for (const auto& o : text_drawing::kOffsets)
+    Game_CallMember(f, element, var_draw, {CValue(x + o[0]), CValue(y + o[1])});
 }
 
 QXL_SCRIPT(scr_draw_line) {

@@ -5,6 +5,7 @@
 // owns it is built; each empty entry raises when called and is listed.
 #include "engine/all/EngineRegister.h"
 #include "engine/script/BuiltinGroups.h"
+#include "scriptlibs/text/elements/DrawText.h"
 #include "scriptlibs/text/elements/ElementScripts.h"
 #include "scriptlibs/text/fonts/RuntimeFonts.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
@@ -12,7 +13,9 @@
 #include "scriptlibs/text/parser/ParserScripts.h"
 #include "scriptlibs/text/system/TextHooks.h"
 #include "scriptlibs/text/system/TextLib.h"
+#include "scriptlibs/text/typist/TypistRecord.h"
 #include "scriptlibs/text/typist/TypistScripts.h"
+#include "scriptlibs/text/typist/TypistServices.h"
 
 // Naming each file's initialiser here also keeps every script file of the
 // library in a program that links it.
@@ -58,6 +61,15 @@ const ScriptFunction TextLib_FileInitialisers[] = {
     &qxl_GlobalScript_quill,
     &qxl_GlobalScript_string_width_quill,
     &qxl_GlobalScript_quill_kerning_pair_get,
+    &qxl_GlobalScript___quill_tick,
+    &qxl_GlobalScript_quill_add_macro,
+    &qxl_GlobalScript_draw_text_quill,
+    &qxl_GlobalScript_draw_text_quill_ext,
+    &qxl_GlobalScript_quill_typists_add_event,
+    &qxl_GlobalScript_quill_external_sound,
+    &qxl_GlobalScript_quill_color,
+    &qxl_GlobalScript_quill_flush_everything,
+    &qxl_GlobalScript___quill_class_typist,
 };
 const int32_t TextLib_FileInitialiserCount =
     int32_t(sizeof TextLib_FileInitialisers / sizeof TextLib_FileInitialisers[0]);
@@ -76,6 +88,8 @@ void TextLib_Register() {
   // The shared animation properties and their reset, start-up's last step.
   TextLib_Hooks.animProperties = &qxl_Script___quill_get_anim_properties;
   TextLib_Hooks.animReset = &qxl_Script_quill_anim_reset;
+  // What start-up's time source runs every frame.
+  TextLib_Hooks.tick = &qxl_Script___quill_tick;
   ScriptPlaceholders_AddLister(&TextLib_ListPlaceholders);
   ScriptPlaceholders_AddLister(&TextElements_ListPlaceholders);
   // Fonts.

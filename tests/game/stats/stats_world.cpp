@@ -40,33 +40,41 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define STATS_STAND_IN(name)                                         \
   QXL_SCRIPT(stats_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding standin_##name{#name};
-#define STATS_STAND_INS(X)                                                                                            \
-  X(scr_ailment_got)                                                                                                  \
-  X(scr_ailment_cure)                                                                                                 \
-  X(scr_rc_calc_money)                                                                                                \
-  X(scr_ailments_time_inc)                                                                                            \
-  X(scr_trigger_day_status_change) X(scr_trigger_new_day) X(scr_create_day_change_vignette) X(scr_weather_change) X(  \
-      scr_road_buffs_get_cost_mod) X(scr_road_log_reset) X(scr_road_log_stat_change) X(scr_drive_ui_drunk)            \
-      X(scr_banter_deck_shuffle) X(scr_introspection_get_name) X(scr_black_out) X(scr_car_wear_get_id) X(             \
-          scr_car_wear_inc) X(scr_close_car_menu) X(scr_upgrade_get_id) X(scr_upgrade_got)                            \
-          X(scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain) X(scr_trait_get_current_slot) X(          \
-              scr_trait_get_desc) X(scr_trait_get_id) X(scr_trait_get_name) X(scr_trait_lose) X(scr_skill_end_turn)   \
-              X(scr_hh_get_desc) X(scr_hh_get_name) X(scr_hh_get_portrait) X(scr_hh_get_sprite) X(scr_hh_got_perk) X( \
-                  scr_hh_kick) X(scr_hh_swap_slots) X(scr_create_gui_effect) X(scr_create_passive_effect_flash_trait) \
-                  X(scr_create_passive_effect_flash_upgrade) X(scr_create_stat_change_effect)                         \
-                      X(scr_tutorial_current_action) X(scr_road_event_do_wheel_effect) X(scr_threat_shatter_start)    \
-                          X(scr_road_event_add_armor) X(scr_road_event_select_attackers) X(scr_quest_get_id)          \
-                              X(scr_quest_objective_complete) X(scr_quest_objective_uncomplete) X(scr_gb_close)       \
-                                  X(scr_draw_glovebox) X(scr_draw_glovebox_items)                                     \
-                                      X(scr_draw_glovebox_items_only_pattern) X(scr_sfx_play) X(scr_sound_fade_out)   \
-                                          X(scr_open_options) X(scr_create_button) X(scr_create_button_text)          \
-                                              X(scr_create_prompt) X(scr_create_prompt_empty) X(scr_draw_button)      \
-                                                  X(scr_tooltip_show) X(scr_draw_tooltip) X(scr_input_lclick)         \
-                                                      X(scr_input_lclick_pressed) X(scr_input_lclick_released)        \
-                                                          X(scr_top_close_button_active) X(input_check)               \
-                                                              X(input_check_pressed) X(input_check_released)          \
-                                                                  X(input_check_repeat) X(input_player_using_gamepad) \
-                                                                      X(quill) X(quill_color_get)
+#define STATS_STAND_INS(X)                                                                                             \
+  X(scr_ailment_got)                                                                                                   \
+  X(scr_ailment_cure)                                                                                                  \
+  X(scr_rc_calc_money)                                                                                                 \
+  X(scr_ailments_time_inc)                                                                                             \
+  X(scr_trigger_day_status_change)                                                                                     \
+  X(scr_trigger_new_day)                                                                                               \
+  X(scr_create_day_change_vignette)                                                                                    \
+  X(scr_weather_change) X(scr_road_buffs_get_cost_mod) X(scr_road_log_reset) X(scr_road_log_stat_change) X(            \
+      scr_drive_ui_drunk) X(scr_banter_deck_shuffle) X(scr_introspection_get_name) X(scr_black_out)                    \
+      X(scr_car_wear_get_id) X(scr_car_wear_inc) X(scr_close_car_menu) X(scr_upgrade_get_id) X(scr_upgrade_got) X(     \
+          scr_upgrade_get_item_sprite) X(scr_got_trait) X(scr_trait_gain) X(scr_trait_get_current_slot)                \
+          X(scr_trait_get_desc) X(scr_trait_get_id) X(scr_trait_get_name) X(scr_trait_lose) X(scr_skill_end_turn) X(   \
+              scr_hh_get_desc) X(scr_hh_get_name) X(scr_hh_get_portrait) X(scr_hh_get_sprite) X(scr_hh_got_perk)       \
+              X(scr_hh_kick) X(scr_hh_swap_slots) X(scr_create_gui_effect) X(scr_create_passive_effect_flash_trait) X( \
+                  scr_create_passive_effect_flash_upgrade) X(scr_create_stat_change_effect)                            \
+                  X(scr_tutorial_current_action) X(scr_road_event_do_wheel_effect) X(scr_threat_shatter_start) X(      \
+                      scr_road_event_add_armor) X(scr_road_event_select_attackers) X(scr_quest_get_id)                 \
+                      X(scr_quest_objective_complete) X(scr_quest_objective_uncomplete) X(scr_gb_close) X(             \
+                          scr_draw_glovebox) X(scr_draw_glovebox_items) X(scr_draw_glovebox_items_only_pattern)        \
+                          X(scr_sfx_play) X(scr_sound_fade_out) X(scr_open_options) X(scr_create_button) X(            \
+                              scr_create_button_text) X(scr_create_prompt) X(scr_create_prompt_empty)                  \
+                              X(scr_draw_button) X(scr_tooltip_show) X(scr_draw_tooltip) X(scr_input_lclick) X(        \
+                                  scr_input_lclick_pressed) X(scr_input_lclick_released)                               \
+                                  X(scr_top_close_button_active) X(input_check) X(input_check_pressed) X(              \
+                                      input_check_released) X(input_check_repeat) X(input_player_using_gamepad)        \
+                                      X(quill) X(quill_color_get) X(scr_create_ailment_effect) X(                      \
+                                          scr_create_passive_effect_flash)                                             \
+                                          X(scr_create_passive_effect_flash_passive_skill) X(scr_driver_change_sprite) \
+                                              X(scr_introspection_deck_update) X(scr_passive_skill_get_desc)           \
+                                                  X(scr_passive_skill_get_id) X(scr_passive_skill_get_name)            \
+                                                      X(scr_quest_objective_progress) X(scr_trigger_ailment_rotate)    \
+                                                          X(scr_skill_get_stat_modifier) X(scr_clear_clouds)           \
+                                                              X(scr_create_clouds_small) X(scr_env_get_lut)            \
+                                                                  X(scr_change_env_lut) X(scr_percent_chance)
 STATS_STAND_INS(STATS_STAND_IN)
 
 QXL_SCRIPT(stats_stand_in_no_op) {}
@@ -119,13 +127,15 @@ void Record(const char* name, int32_t argc, RValue* args) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                        \
     }                                                                                                 \
   }
-#define STATS_RECORDERS(X)                                                                                  \
-  X(draw_sprite, 1)                                                                                         \
-  X(draw_sprite_ext, 1)                                                                                     \
-  X(draw_text, 0)                                                                                           \
-  X(draw_text_ext, 0)                                                                                       \
-  X(draw_rectangle, 0) X(draw_surface, 0) X(draw_surface_ext, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) \
-      X(shader_set, 0) X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
+#define STATS_RECORDERS(X) \
+  X(draw_sprite, 1)        \
+  X(draw_sprite_ext, 1)    \
+  X(draw_text, 0)          \
+  X(draw_text_ext, 0)      \
+  X(draw_rectangle, 0)     \
+  X(draw_surface, 0)       \
+  X(draw_surface_ext, 0)   \
+  X(draw_set_colour, 0) X(draw_set_alpha, 0) X(shader_set, 0) X(shader_set_uniform_f, 0) X(draw_clear_alpha, 0)
 STATS_RECORDERS(STATS_RECORDER)
 
 // Sound calls: logged, then made.
@@ -206,7 +216,9 @@ CValue MakeButton(const CScriptFrame& f) {
 QXL_EVENT(obj_stats_probe, Create, 0) {
   SwapRecorders();
   StatsWorld* w = g_statsWorld;
-#define STATS_BIND(name) Global(standin_##name) = CValue::Method(&qxl_Script_stats_stand_in_##name, nullptr);
+#define STATS_BIND(name)                         \
+  if (w == nullptr || w->real.count(#name) == 0) \
+    Global(standin_##name) = CValue::Method(&qxl_Script_stats_stand_in_##name, nullptr);
   STATS_STAND_INS(STATS_BIND)
 #undef STATS_BIND
   Global(call_struct_introspection_deck) = CValue::Method(&qxl_Script_stats_stand_in_deck, nullptr);

@@ -29,6 +29,7 @@ struct StatsWorld {
   bool dashboard = true;  // room 3 makes the dashboard and the driving panel
   int frames = 0;         // end the run after this many steps (0: the scenario's)
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
+  std::set<std::string> real;      // names that keep their own script (no stand-in)
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::vector<std::string> draws;  // drawing calls while recording
   bool recording = false;          // until the GUI passes of the frame

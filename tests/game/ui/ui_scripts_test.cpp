@@ -178,23 +178,29 @@ TEST_F(KitDrawing, DrawLinesAsOneStretchedPixel) {
 }
 
 // The text library stands in: `quill` answers an element struct whose
-// methods record their calls.
+// methods record their calls, and whether they ran with the element as self
+// (its methods are unbound, as the library's are).
 std::vector<std::string> g_element;
-RValue* FakeStartingFormat(CInstance*, CInstance*, RValue* r, int32_t, RValue** a) {
-  g_element.push_back("format " + Str(*a[0]) + " " + Num(*a[1]));
+ZqrObjectBase* g_elementSelf = nullptr;
+std::string Self(CInstance* self) {
+  return reinterpret_cast<ZqrObjectBase*>(self) == g_elementSelf ? "" : " (not on the element)";
+}
+RValue* FakeStartingFormat(CInstance* self, CInstance*, RValue* r, int32_t, RValue** a) {
+  g_element.push_back("format " + Str(*a[0]) + " " + Num(*a[1]) + Self(self));
   return r;
 }
-RValue* FakeWrap(CInstance*, CInstance*, RValue* r, int32_t, RValue** a) {
-  g_element.push_back("wrap " + Num(*a[0]) + " " + Num(*a[1]));
+RValue* FakeWrap(CInstance* self, CInstance*, RValue* r, int32_t, RValue** a) {
+  g_element.push_back("wrap " + Num(*a[0]) + " " + Num(*a[1]) + Self(self));
   return r;
 }
-RValue* FakeDraw(CInstance*, CInstance*, RValue* r, int32_t, RValue** a) {
-  g_element.push_back("draw " + Num(*a[0]) + "," + Num(*a[1]));
+RValue* FakeDraw(CInstance* self, CInstance*, RValue* r, int32_t, RValue** a) {
+  g_element.push_back("draw " + Num(*a[0]) + "," + Num(*a[1]) + Self(self));
   return r;
 }
 RValue* FakeQuill(CInstance*, CInstance*, RValue* r, int32_t, RValue** a) {
   g_element.push_back("quill " + Str(*a[0]));
   CValue element = CValue::NewStruct();
+  g_elementSelf = element.Obj();
   Var(element, var_starting_format) = CValue::Method(&FakeStartingFormat, nullptr);
   Var(element, var_wrap) = CValue::Method(&FakeWrap, nullptr);
   Var(element, var_draw) = CValue::Method(&FakeDraw, nullptr);

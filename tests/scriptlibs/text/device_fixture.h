@@ -100,39 +100,14 @@ class TextDeviceScope {
   // one) come the element's uniforms, so that none of its handles is -1.
   static std::vector<DataFileShaderDesc> StandInTextShaders() {
     const char body[] = "  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;";
-    const std::vector<DataFileFilterUniform> element = {
-        {"u_fTime", false, 1, 0},
-        {"u_vColourBlend", false, 4, 0},
-        {"u_fBlinkState", false, 1, 0},
-        {"u_vGradient", false, 4, 0},
-        {"u_vSkew", false, 2, 0},
-        {"u_vFlash", false, 4, 0},
-        {"u_vRegionActive", false, 2, 0},
-        {"u_vRegionColour", false, 4, 0},
-        {"u_aDataFields", false, 1, 21},
-        {"u_aBezier", false, 1, 6},
-        {"u_iTypewriterUseLines", true, 1, 0},
-        {"u_iTypewriterMethod", true, 1, 0},
-        {"u_iTypewriterCharMax", true, 1, 0},
-        {"u_fTypewriterWindowArray", false, 1, 6},
-        {"u_fTypewriterSmoothness", false, 1, 0},
-        {"u_vTypewriterStartPos", false, 2, 0},
-        {"u_vTypewriterStartScale", false, 2, 0},
-        {"u_fTypewriterStartRotation", false, 1, 0},
-        {"u_fTypewriterAlphaDuration", false, 1, 0},
-    };
+    // The shipped shaders' own lists, so the stand-ins declare what they do.
+    const std::vector<DataFileFilterUniform> element = DataFileQuillTextSharedUniforms();
+    const std::vector<DataFileFilterUniform> own = DataFileQuillTextMsdfUniforms();
     DataFileFilterShaderDesc msdf;
     msdf.effect = "quill_stand_in_msdf";
-    msdf.uniforms = {{"u_vTexel", false, 2, 0},
-                     {"u_fMSDFRange", false, 1, 0},
-                     {"u_fMSDFThicknessOffset", false, 1, 0},
-                     {"u_fSecondDraw", false, 1, 0}};
+    msdf.uniforms.assign(own.begin(), own.begin() + 4);
     msdf.uniforms.insert(msdf.uniforms.end(), element.begin(), element.end());
-    msdf.uniforms.insert(msdf.uniforms.end(), {{"u_vShadowOffsetAndSoftness", false, 3, 0},
-                                               {"u_vShadowColour", false, 4, 0},
-                                               {"u_vBorderColour", false, 3, 0},
-                                               {"u_fBorderThickness", false, 1, 0},
-                                               {"u_vOutputSize", false, 2, 0}});
+    msdf.uniforms.insert(msdf.uniforms.end(), own.begin() + 4, own.end());
     msdf.body = body;
     DataFileFilterShaderDesc standard;
     standard.effect = "quill_stand_in_standard";

@@ -229,7 +229,10 @@ TEST_F(StartupTest, EveryFileInitialiserBindsItsFunctions) {
   FillHooks(&NoOpScript);
   for (int32_t i = 0; i < TextLib_FileInitialiserCount; ++i) Run(TextLib_FileInitialisers[i]);
   for (const char* name :
-       {"__quill_get_state", "__quill_get_cache_state", "__quill_config_colours", "__quill_class_event"}) {
+       {"__quill_get_state", "__quill_get_cache_state", "__quill_config_colours", "__quill_class_event", "__quill_tick",
+        "quill_add_macro", "draw_text_quill", "draw_text_quill_ext", "quill_typists_add_event",
+        "quill_external_sound_add", "quill_external_sound_remove", "quill_external_sound_exists", "quill_color_get",
+        "quill_color_set", "quill_flush_everything", "__quill_class_typist", "quill_typist"}) {
     SCOPED_TRACE(name);
     RValue* cell = GlobalStruct->FindNamedVariable(name);
     ASSERT_NE(cell, nullptr);
@@ -248,27 +251,26 @@ TEST_F(StartupTest, AnEmptyEntryRaisesAndIsListedUntilFilled) {
   EXPECT_EQ(TextLib_ListPlaceholders(collect, &listed), 16);
   EXPECT_EQ(listed.front(), "__quill_get_font_directory");
   EXPECT_EQ(listed.back(), "__quill_get_glyph_data");
-  // Registering again (which fills the entries of the pieces built) lists
-  // nothing twice.
-  TextLib_Register();
-  std::vector<std::string> stillEmpty;
-  const int32_t emptyAfterRegister = TextLib_ListPlaceholders(collect, &stillEmpty);
-  std::vector<std::string> engineWide;
-  ScriptPlaceholders_List(collect, &engineWide);
-  EXPECT_EQ(std::count(engineWide.begin(), engineWide.end(), "__quill_tick"), 1);
-  for (const std::string& name : stillEmpty)
-    EXPECT_NE(std::find(engineWide.begin(), engineWide.end(), name), engineWide.end()) << name;
-
   // A name bound to an entry reaches whatever fills it later.
   const CValue bound = TextLib_HookMethod(&TextLibHooks::tick);
   CValue result;
   EXPECT_EQ(MessageOf([&] { Method_Call(nullptr, nullptr, &result.v, 0, const_cast<RValue*>(&bound.v), nullptr); }),
             "__quill_tick is not available in this build");
   TextLib_Hooks.tick = &Record<&TextLibHooks::tick>;
-  EXPECT_EQ(TextLib_ListPlaceholders(nullptr, nullptr), emptyAfterRegister - 1);
+  EXPECT_EQ(TextLib_ListPlaceholders(nullptr, nullptr), 15);
   Method_Call(nullptr, nullptr, &result.v, 0, const_cast<RValue*>(&bound.v), nullptr);
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].rfind("__quill_tick", 0), 0u);
+
+  // Registering fills every entry, the tick's with the tick: nothing of the
+  // seam is listed any more.
+  TextLib_Register();
+  EXPECT_EQ(TextLib_Hooks.tick, &qxl_Script___quill_tick);
+  EXPECT_EQ(TextLib_ListPlaceholders(nullptr, nullptr), 0);
+  std::vector<std::string> engineWide;
+  ScriptPlaceholders_List(collect, &engineWide);
+  for (const std::string& name : listed)
+    EXPECT_EQ(std::find(engineWide.begin(), engineWide.end(), name), engineWide.end()) << name;
 }
 
 }  // namespace
