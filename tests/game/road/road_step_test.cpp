@@ -130,9 +130,10 @@ TEST(RoadStepDriving, NoWheelsCostsOneDurabilityEveryFortyFramesWithAScrape) {
 
 // Every blocker stops road_t while the position, the gas and the arrival still run.
 TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
+  // (The day-change card, obj_vignette, ends itself in this world, so it is not among them.)
   const std::vector<std::string> blockers = {
       "obj_road_event_post", "obj_introspection", "obj_prompt", "obj_black_out",
-      "obj_side_stop_sign", "obj_prompt_empty", "obj_event_debug", "obj_banter", "obj_ending", "obj_vignette",
+      "obj_side_stop_sign", "obj_prompt_empty", "obj_event_debug", "obj_banter", "obj_ending",
       "obj_options", "obj_quest_popup", "obj_hh_stop_buttons", "starting up",
       "stopping", "road event wait"};
   for (const std::string& b : blockers) {
@@ -152,7 +153,9 @@ TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
         Set(f, rc_road_mode, CValue("road_event_wait"));
         Set(f, rc_road_event_delay_time, CValue(1000));
       } else {
-        road_kit::Make(f, b.c_str());
+        // Made invisible: a blocker with its own drawing (the day-change card) draws nothing here.
+        const CValue made = road_kit::Make(f, b.c_str());
+        f.Call(fn_variable_instance_set, {made, CValue("visible"), CValue(false)});
       }
     });
     double t = 0, pos = 0, world = 0, gas0 = 0, gas = 0;
