@@ -18,10 +18,10 @@ constexpr double kFanRadius = 80;
 
 const char* const kOptionNames[kBaseOptions] = {"inventory", "sleep", "map",      "leave",    "journal", "tow",
                                                 "walk",      "phone", "tollmere", "calendar", "music"};
-const char* const kOptionIcons[kBaseOptions] = {
-    "spr_cm_icon_inventory", "spr_cm_icon_sleep", "spr_cm_icon_map",   "spr_cm_icon_leave",
-    "spr_cm_icon_journal",   "spr_cm_icon_tow",   "spr_cm_icon_walk",  "spr_cm_icon_phone",
-    "spr_cm_icon_leave",     "spr_cm_icon_calendar", "spr_cm_icon_music"};
+const char* const kOptionIcons[kBaseOptions] = {"spr_cm_icon_inventory", "spr_cm_icon_sleep",   "spr_cm_icon_map",
+                                                "spr_cm_icon_leave",     "spr_cm_icon_journal", "spr_cm_icon_tow",
+                                                "spr_cm_icon_walk",      "spr_cm_icon_phone",   "spr_cm_icon_leave",
+                                                "spr_cm_icon_calendar",  "spr_cm_icon_music"};
 
 struct Mode {
   int count;

@@ -297,26 +297,26 @@ void WorldSoundsAndLights(const CScriptFrame& f) {
 
 QXL_EVENT(obj_road_controller, Create, 0) {
   using namespace road_create;
-  Game_SetDepth(f, -3);                   // 1
-  SceneFields(f);                         // 2
-  SpeedsAndDrains(f);                     // 3
-  RoadProgress(f);                        // 4
-  road_setup::ThunderHeatRainbow(f);      // 5
-  PeeBreaks(f);                           //
-  road_setup::BannerAndGasHighlight(f);   // 6
-  TrafficAndRoadHeight(f);                //
-  Driver(f);                              // 7
-  CarSize(f);                             // 8
-  CarMotionAndCamera(f);                  // 9
-  road_setup::PanelsAndMeters(f);         // 10
-  StoppingAndSideStops(f);                // 11
-  Hitchhiker(f);                          // 12
-  road_setup::SkyAndWater(f);             // 13
-  Destination(f);                         // 14-16
-  road_setup::BackgroundLayers(f);        // 17
-  road_kit::Call(f, rcall_scr_road_load);  //
+  Game_SetDepth(f, -3);                                                // 1
+  SceneFields(f);                                                      // 2
+  SpeedsAndDrains(f);                                                  // 3
+  RoadProgress(f);                                                     // 4
+  road_setup::ThunderHeatRainbow(f);                                   // 5
+  PeeBreaks(f);                                                        //
+  road_setup::BannerAndGasHighlight(f);                                // 6
+  TrafficAndRoadHeight(f);                                             //
+  Driver(f);                                                           // 7
+  CarSize(f);                                                          // 8
+  CarMotionAndCamera(f);                                               // 9
+  road_setup::PanelsAndMeters(f);                                      // 10
+  StoppingAndSideStops(f);                                             // 11
+  Hitchhiker(f);                                                       // 12
+  road_setup::SkyAndWater(f);                                          // 13
+  Destination(f);                                                      // 14-16
+  road_setup::BackgroundLayers(f);                                     // 17
+  road_kit::Call(f, rcall_scr_road_load);                              //
   if (!road_kit::Is(f, rc_mode, "road")) RC_SET(mode, "destination");  // 18
-  ::Global(rc_LOAD_DEST_FROM_SAVE) = CValue(false);                   // 19
+  ::Global(rc_LOAD_DEST_FROM_SAVE) = CValue(false);                    // 19
   ::Global(rc_FIRST_DEST_LOADED) = CValue(true);
   road_setup::CarMenu(f);          // 20
   road_setup::RenderResources(f);  // 21 (the street lights and world sounds among them)

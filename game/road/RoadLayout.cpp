@@ -166,11 +166,19 @@ void HoverTexts(const CScriptFrame& f) {
     double values[4];
   };
   const Area areas[] = {
-      {&rc_energy_hover_x, &rc_energy_hover_y, &rc_energy_hover_w, &rc_energy_hover_h, &rc_energy_hovered,
+      {&rc_energy_hover_x,
+       &rc_energy_hover_y,
+       &rc_energy_hover_w,
+       &rc_energy_hover_h,
+       &rc_energy_hovered,
        {4, 4, 65, 17}},
       {&rc_money_hover_x, &rc_money_hover_y, &rc_money_hover_w, &rc_money_hover_h, &rc_money_hovered, {3, 40, 65, 16}},
-      {&rc_durability_hover_x, &rc_durability_hover_y, &rc_durability_hover_w, &rc_durability_hover_h,
-       &rc_durability_hovered, {4, 5, 65, 16}},
+      {&rc_durability_hover_x,
+       &rc_durability_hover_y,
+       &rc_durability_hover_w,
+       &rc_durability_hover_h,
+       &rc_durability_hovered,
+       {4, 5, 65, 16}},
       {&rc_gas_hover_x, &rc_gas_hover_y, &rc_gas_hover_w, &rc_gas_hover_h, &rc_gas_hovered, {3, 23, 65, 34}},
   };
   for (const Area& a : areas) {

@@ -168,8 +168,9 @@ void ShadowsLightReflection(const CScriptFrame& f) {
   RC_SET(city_reflection_x, 0);
   f.Self(rc_city_reflection_surf) = Surface(f, 480, 270);
   f.Self(rc_city_reflection_mask) = Surface(f, 480, 270);
-  Handles(f, "shd_road_reflection_mask",
-          {{&rc_u_alpha_tex, "alpha_tex", true}, {&rc_u_invert, "invert", false}, {&rc_u_max_alpha, "max_alpha", false}});
+  Handles(
+      f, "shd_road_reflection_mask",
+      {{&rc_u_alpha_tex, "alpha_tex", true}, {&rc_u_invert, "invert", false}, {&rc_u_max_alpha, "max_alpha", false}});
 }
 
 void Rain(const CScriptFrame& f) {

@@ -13,10 +13,10 @@ using namespace road_kit;
 namespace {
 
 // Objects whose instances hold the drive while they exist.
-const char* const kHoldingObjects[] = {
-    "obj_road_event", "obj_road_event_post", "obj_event",     "obj_introspection", "obj_time_pass",
-    "obj_prompt",     "obj_black_out",       "obj_side_stop_sign", "obj_prompt_empty", "obj_event_debug",
-    "obj_banter",     "obj_ending",          "obj_vignette",  "obj_options"};
+const char* const kHoldingObjects[] = {"obj_road_event",   "obj_road_event_post", "obj_event",     "obj_introspection",
+                                       "obj_time_pass",    "obj_prompt",          "obj_black_out", "obj_side_stop_sign",
+                                       "obj_prompt_empty", "obj_event_debug",     "obj_banter",    "obj_ending",
+                                       "obj_vignette",     "obj_options"};
 // Screens that are always there and hold the drive while `active`.
 const char* const kHoldingScreens[] = {"obj_calendar", "obj_journal", "obj_music_menu"};
 
@@ -63,9 +63,9 @@ bool Held(const CScriptFrame& f) {
 void CarPosition(const CScriptFrame& f) {
   const double time = Positive(R(f, rc_road_time)), max = R(f, rc_car_pos_max, 100);
   // Without a road time the car stands at the end of the road.
-  const double pos = time > 0 ? f.Call(qxl_Script_scr_tween_in_lin, {f.Self(rc_road_t), CValue(0), CValue(max),
-                                                                      CValue(time)}).Real()
-                              : max;
+  const double pos =
+      time > 0 ? f.Call(qxl_Script_scr_tween_in_lin, {f.Self(rc_road_t), CValue(0), CValue(max), CValue(time)}).Real()
+               : max;
   RC_SET(car_pos, pos);
   const double dec = max != 0 ? pos / max : 0;
   RC_SET(car_pos_dec, dec);

@@ -115,8 +115,8 @@ void CollisionBox(const Ctx& c) {
   const double oy = SpriteOk(f, body) ? Num(f.Call(rfn_sprite_get_yoffset, {body})) : 0;
   f.Call(rfn_variable_instance_set,
          {car, CValue("x"), CValue(R(f, rc_cam_x) + R(f, rc_car_x) + R(f, rc_car_speed_x) + ox)});
-  f.Call(rfn_variable_instance_set, {car, CValue("y"), CValue(R(f, rc_road_y) - R(f, rc_car_h) + 1 -
-                                                               R(f, rc_car_bump) + oy - offset)});
+  f.Call(rfn_variable_instance_set,
+         {car, CValue("y"), CValue(R(f, rc_road_y) - R(f, rc_car_h) + 1 - R(f, rc_car_bump) + oy - offset)});
 }
 
 void SpeedRecords(const Ctx& c) {

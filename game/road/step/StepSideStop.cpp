@@ -20,18 +20,19 @@ void CarScriptsAndPullIn(const Ctx& c) {
   Copy(f, rc__stop_cpx, rc_side_stop_start_x_car_pos);
   const double t = R(f, rc_side_stop_slow_down_t), time = R(f, rc_side_stop_slow_down_time);
   const double start = R(f, rc_side_stop_slow_down_start), goal = R(f, rc__stop_cpx);
-  const double pos = time > 0 ? f.Call(qxl_Script_scr_tween_in_lin,
-                                       {CValue(t), CValue(start), CValue(goal - start), CValue(time)})
-                                    .Real()
-                              : goal;
+  const double pos =
+      time > 0
+          ? f.Call(qxl_Script_scr_tween_in_lin, {CValue(t), CValue(start), CValue(goal - start), CValue(time)}).Real()
+          : goal;
   RC_SET(car_pos, pos);
   const double max = R(f, rc_car_pos_max, 100);
   RC_SET(car_pos_world, max != 0 ? pos / max * Positive(R(f, rc_road_length)) : 0);
   const double from = R(f, rc_stop_car_speed_x), to = R(f, rc_dest_car_dist);
-  RC_SET(car_speed_x, time > 0 ? f.Call(qxl_Script_scr_tween_in_out_sin,
-                                        {CValue(t), CValue(from), CValue(to - from), CValue(time)})
-                                     .Real()
-                               : to);
+  RC_SET(
+      car_speed_x,
+      time > 0
+          ? f.Call(qxl_Script_scr_tween_in_out_sin, {CValue(t), CValue(from), CValue(to - from), CValue(time)}).Real()
+          : to);
   RC_SET(side_stop_slow_down_speed, before - R(f, rc_car_pos_world));
   if (!Ge(t, time)) return;
   RC_SET(side_stop_slow_down_t, 0);

@@ -107,7 +107,8 @@ const int32_t kCarSizes[3][2] = {{9, 9}, {8, 9}, {9, 7}};
 // The road controller's Create asks for these before the probe exists; this game answers none.
 QXL_SCRIPT(grid_no_answer) {}
 QXL_EVENT(obj_probe_grid_services, Create, 0) {
-  for (const CVariableBinding* name : {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
+  for (const CVariableBinding* name :
+       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
     Global(*name) = CValue::Method(&qxl_Script_grid_no_answer, nullptr);
   }
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -68,7 +68,8 @@ TEST(RoadControllerCreate, FreshSceneStandsAtItsFirstOption) {
     checks[6] = f.Call(fn_surface_get_width, {Get(f, rc_interact_glow_surf)}).Real();
     checks[7] = f.Call(fn_surface_get_height, {Get(f, rc_interact_glow_surf)}).Real();
     checks[8] = 0;
-    for (int i = 0; i < 5; ++i) checks[8] += Get(f, rc_money_abs_ii)[i].Real() >= 0 && Get(f, rc_money_abs_ii)[i].Real() <= 9;
+    for (int i = 0; i < 5; ++i)
+      checks[8] += Get(f, rc_money_abs_ii)[i].Real() >= 0 && Get(f, rc_money_abs_ii)[i].Real() <= 9;
     checks[9] = Num(f, rc_ws_water_col_r);
   };
   ASSERT_EQ(RoadWorld_Run(w), "");
@@ -114,7 +115,9 @@ TEST(RoadControllerCreate, EveryUniformIsLookedUpOnce) {
 TEST(RoadControllerCreate, SpeedMultiplierScalesDrainAndSignTime) {
   struct Case {
     double multiplier, drain, signTime;
-  } cases[] = {{1, 0.0034722222222222225, 200}, {2, 0.0034722222222222225 / 2, 400}, {0, 0.0034722222222222225, 200},
+  } cases[] = {{1, 0.0034722222222222225, 200},
+               {2, 0.0034722222222222225 / 2, 400},
+               {0, 0.0034722222222222225, 200},
                {-3, 0.0034722222222222225, 200}};
   for (const Case& c : cases) {
     StatsWorld w;
@@ -268,8 +271,7 @@ TEST(RoadControllerEvents, NewRunOpensCharacterCreationWithThreeQuartersOfGas) {
     }
   }
   EXPECT_EQ(order, (std::vector<std::string>{"scr_load_special_objects", "scr_dest_hhs_check_for_talks",
-                                             "scr_dest_hhs_check_for_quest_completion",
-                                             "scr_road_parts_clean_up"}));
+                                             "scr_dest_hhs_check_for_quest_completion", "scr_road_parts_clean_up"}));
   ::Global(rc_NEW_GAME) = CValue(false);
 }
 
@@ -319,10 +321,11 @@ TEST(RoadControllerEvents, CleanUpOfAnUninitialisedSceneFreesItsThirteenSurfaces
   bool extraKept = false;
   w.after = [&](const CScriptFrame& f, int n) {
     if (n != 2) return;
-    const CVariableBinding* surfaces[] = {
-        &rc_fg_alpha_surf, &rc_bg_full_surf, &rc_front_full_surf, &rc_light_surf, &rc_rain_surf,
-        &rc_rain_surf_0, &rc_rain_surf_2, &rc_bg_car_surf, &rc_only_lights_surf, &rc_interact_glow_surf,
-        &rc_forest_shadow_surf, &rc_city_reflection_surf, &rc_city_reflection_mask};
+    const CVariableBinding* surfaces[] = {&rc_fg_alpha_surf,       &rc_bg_full_surf,       &rc_front_full_surf,
+                                          &rc_light_surf,          &rc_rain_surf,          &rc_rain_surf_0,
+                                          &rc_rain_surf_2,         &rc_bg_car_surf,        &rc_only_lights_surf,
+                                          &rc_interact_glow_surf,  &rc_forest_shadow_surf, &rc_city_reflection_surf,
+                                          &rc_city_reflection_mask};
     std::vector<CValue> ids;
     for (const CVariableBinding* s : surfaces) ids.push_back(Get(f, *s));
     // A surface of the set-up (not made by the Create) that an uninitialised scene keeps.

@@ -124,18 +124,17 @@ TEST(RoadStepDriving, NoWheelsCostsOneDurabilityEveryFortyFramesWithAScrape) {
   EXPECT_EQ(StatsWorld_Calls(w, "scr_stat_change"),
             (std::vector<std::string>{"scr_stat_change(durability, -1, undefined, undefined)",
                                       "scr_stat_change(durability, -1, undefined, undefined)"}));
-  EXPECT_EQ(StatsWorld_Calls(w, "scr_sfx_play"), (std::vector<std::string>{"scr_sfx_play(555, 0, undefined)",
-                                                                           "scr_sfx_play(555, 0, undefined)"}));
+  EXPECT_EQ(StatsWorld_Calls(w, "scr_sfx_play"),
+            (std::vector<std::string>{"scr_sfx_play(555, 0, undefined)", "scr_sfx_play(555, 0, undefined)"}));
 }
 
 // Every blocker stops road_t while the position, the gas and the arrival still run.
 TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
   // (The day-change card, obj_vignette, ends itself in this world, so it is not among them.)
   const std::vector<std::string> blockers = {
-      "obj_road_event_post", "obj_introspection", "obj_prompt", "obj_black_out",
-      "obj_side_stop_sign", "obj_prompt_empty", "obj_event_debug", "obj_banter", "obj_ending",
-      "obj_options", "obj_quest_popup", "obj_hh_stop_buttons", "starting up",
-      "stopping", "road event wait"};
+      "obj_road_event_post", "obj_introspection",   "obj_prompt",  "obj_black_out", "obj_side_stop_sign",
+      "obj_prompt_empty",    "obj_event_debug",     "obj_banter",  "obj_ending",    "obj_options",
+      "obj_quest_popup",     "obj_hh_stop_buttons", "starting up", "stopping",      "road event wait"};
   for (const std::string& b : blockers) {
     StatsWorld w;
     w.frames = 5;
@@ -247,7 +246,9 @@ TEST(RoadStepDriving, GasDrainPerFrame) {
   for (const Case& c : cases) {
     StatsWorld w;
     w.frames = 6;
-    w.answers["scr_ailment_got"] = [&](const CScriptFrame& f) { return CValue(c.zone && road_kit::IsText(f.Arg(0), "zone")); };
+    w.answers["scr_ailment_got"] = [&](const CScriptFrame& f) {
+      return CValue(c.zone && road_kit::IsText(f.Arg(0), "zone"));
+    };
     Driving(w, [&](const CScriptFrame& f) {
       Set(f, rc_road_time, CValue(1000));
       Set(f, rc_road_gas_cost, CValue(10));
@@ -304,7 +305,8 @@ TEST(RoadStepSigns, SignsFireAtTheirPlaceAndDeadOnesOnlyShow) {
   ASSERT_EQ(RoadWorld_Run(w), "");
   // The dead sign lies 28,800 px ahead (beyond 16,000) and is still drawn.
   EXPECT_EQ(seen, "1 1680 101 no menu buttons 2");
-  EXPECT_EQ(StatsWorld_Calls(w, "scr_create_side_stop_sign"), (std::vector<std::string>{"scr_create_side_stop_sign(7)"}));
+  EXPECT_EQ(StatsWorld_Calls(w, "scr_create_side_stop_sign"),
+            (std::vector<std::string>{"scr_create_side_stop_sign(7)"}));
   EXPECT_EQ(StatsWorld_Calls(w, "scr_top_close_button_right_deactivate").size(), 1u);
 }
 
@@ -398,8 +400,8 @@ TEST(RoadStepMotion, SpeedByModeAndTilt) {
     const char* mode;
     bool hardStop;
     double speed, angle;
-  } cases[] = {{"road", false, -10, 0}, {"destination", false, 0, 0}, {"side_stop", false, -3, 0},
-               {"road", true, -10, -2.5}};
+  } cases[] = {
+      {"road", false, -10, 0}, {"destination", false, 0, 0}, {"side_stop", false, -3, 0}, {"road", true, -10, -2.5}};
   for (const Case& c : cases) {
     StatsWorld w;
     w.frames = 4;
@@ -487,7 +489,6 @@ TEST(RoadStepRing, TilesWrapAndKeepPicturesBackward) {
     EXPECT_EQ(seen, c.seen) << c.what;
   }
 }
-
 
 TEST(RoadStepFrame, OutsideTheGameRoomNothingChanges) {
   StatsWorld w;
@@ -620,8 +621,9 @@ TEST(RoadStepStops, ClosedInventoryDrivesOnUnlessABlackOut) {
     });
     std::string seen;
     w.after = [&](const CScriptFrame& f, int n) {
-      if (n == 2) seen = std::string(f.Of(Road(f), rc_road_mode).Get().Text()) +
-                         (f.Of(Road(f), rc_starting_up).Get().Bool() ? " starting" : " standing");
+      if (n == 2)
+        seen = std::string(f.Of(Road(f), rc_road_mode).Get().Text()) +
+               (f.Of(Road(f), rc_starting_up).Get().Bool() ? " starting" : " standing");
     };
     ASSERT_EQ(RoadWorld_Run(w), "");
     EXPECT_EQ(seen, blackOut ? "stopped standing" : "driving starting");
@@ -720,8 +722,9 @@ TEST(RoadStepChanges, IndustryAtAQuarterUnlessBoundForTheMountainTop) {
       paused = road_kit::Flag(road_kit::Read(f, "obj_traffic_controller", rc_pause_all_cars));
     };
     ASSERT_EQ(RoadWorld_Run(w), "");
-    EXPECT_EQ(StatsWorld_Calls(w, "scr_bg_get_id"),
-              mountain ? std::vector<std::string>{} : std::vector<std::string>{"scr_bg_get_id(industry_3_short_lived)"});
+    EXPECT_EQ(
+        StatsWorld_Calls(w, "scr_bg_get_id"),
+        mountain ? std::vector<std::string>{} : std::vector<std::string>{"scr_bg_get_id(industry_3_short_lived)"});
     EXPECT_EQ(paused, mountain);
     EXPECT_EQ(rise > 15, mountain);
   }

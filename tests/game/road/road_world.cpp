@@ -83,7 +83,7 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_trigger_dest_arriving) \
   X(scr_trigger_side_stop) \
   X(scr_upgrade_get_car_sprite) \
-  X(scr_upgrade_in_slot) \
+  X(scr_upgrade_in_slot)
 
 // clang-format on
 #define ROAD_STAND_IN(name) \
@@ -95,8 +95,10 @@ NativeFunction g_uniform = nullptr, g_sampler = nullptr;
 
 void Count(int32_t argc, RValue* args) {
   if (argc < 2) return;
-  const CValue name = Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("shader_get_name"), {CValue(args[0])});
-  ++g_lookups[std::string(name.Text() ? name.Text() : "?") + " " + (RValue_StringText(&args[1]) ? RValue_StringText(&args[1]) : "?")];
+  const CValue name =
+      Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("shader_get_name"), {CValue(args[0])});
+  ++g_lookups[std::string(name.Text() ? name.Text() : "?") + " " +
+              (RValue_StringText(&args[1]) ? RValue_StringText(&args[1]) : "?")];
 }
 void Uniform(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
   Count(argc, args);
@@ -109,7 +111,8 @@ void Sampler(RValue* result, CInstance* self, CInstance* other, int32_t argc, RV
 
 // The look-ups are counted from the scene on, then the built-ins go back.
 void Swap() {
-  const int32_t u = BuiltinFunction_IndexOf("shader_get_uniform"), s = BuiltinFunction_IndexOf("shader_get_sampler_index");
+  const int32_t u = BuiltinFunction_IndexOf("shader_get_uniform"),
+                s = BuiltinFunction_IndexOf("shader_get_sampler_index");
   if (u < 0 || s < 0) return;
   if (BuiltinFunction_Entry(u)->function != &Uniform) g_uniform = BuiltinFunction_Entry(u)->function;
   if (BuiltinFunction_Entry(s)->function != &Sampler) g_sampler = BuiltinFunction_Entry(s)->function;
