@@ -8,6 +8,7 @@
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
+#include "game/road/RoadKit.h"
 #include "tests/game/ScenarioHarness.h"
 
 GridWorld* g_gridWorld = nullptr;
@@ -102,6 +103,15 @@ CValue CallAs(const CScriptFrame&, const CValue& self, ScriptFunction script, st
 
 // The car table's inventory columns: sizes of cars 0, 1 and 2.
 const int32_t kCarSizes[3][2] = {{9, 9}, {8, 9}, {9, 7}};
+
+// The road controller's Create asks for these before the probe exists; this game answers none.
+QXL_SCRIPT(grid_no_answer) {}
+QXL_EVENT(obj_probe_grid_services, Create, 0) {
+  for (const CVariableBinding* name :
+       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
+    Global(*name) = CValue::Method(&qxl_Script_grid_no_answer, nullptr);
+  }
+}
 
 QXL_EVENT(obj_probe_grid, Create, 0) {
 #define GRID_BIND(name) Global(grid_standin_##name) = CValue::Method(&qxl_Script_grid_stand_in_##name, nullptr);

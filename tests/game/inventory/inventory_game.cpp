@@ -97,6 +97,10 @@ QXL_CONSTRUCTOR(probe_introspection_deck) {
 QXL_EVENT(obj_probe_inventory_services, Create, 0) {
   Bind(call_scr_road_log_reset, &qxl_Script_probe_no_service);
   Bind(call_scr_road_buffs_get_cost_mod, &qxl_Script_probe_no_service);
+  // The road controller's Create asks for these.
+  Bind(call_scr_rc_calc_money, &qxl_Script_probe_no_service);
+  Bind(call_scr_hh_get_sprite, &qxl_Script_probe_no_service);
+  Bind(call_scr_hh_get_portrait, &qxl_Script_probe_no_service);
   Bind(call_struct_introspection_deck, &qxl_Script_probe_introspection_deck);
 }
 

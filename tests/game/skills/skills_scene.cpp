@@ -34,7 +34,9 @@ QXL_CONSTRUCTOR(skills_scene_introspection_deck) {
 }
 QXL_EVENT(obj_skills_scene_services, Create, 0) {
   for (const CVariableBinding* name :
-       {&call_scr_road_log_reset, &call_scr_road_buffs_get_cost_mod, &call_scr_banter_deck_shuffle}) {
+       {&call_scr_road_log_reset, &call_scr_road_buffs_get_cost_mod, &call_scr_banter_deck_shuffle,
+        // the road controller's Create asks for these
+        &call_scr_rc_calc_money, &call_scr_hh_get_sprite, &call_scr_hh_get_portrait}) {
     Global(*name) = CValue::Method(&qxl_Script_skills_scene_no_service, nullptr);
   }
   Global(call_struct_introspection_deck) = CValue::Method(&qxl_Script_skills_scene_introspection_deck, nullptr);
