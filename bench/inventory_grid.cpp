@@ -22,9 +22,19 @@
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "game/inventory/GridKit.h"
+#include "game/road/RoadKit.h"
 #include "tests/game/ScenarioHarness.h"
 
 namespace {
+
+// The road controller's Create asks for these before the bench's objects exist; this game answers none.
+QXL_SCRIPT(bench_grid_no_answer) {}
+QXL_EVENT(obj_bench_grid_services, Create, 0) {
+  for (const CVariableBinding* name :
+       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
+    Global(*name) = CValue::Method(&qxl_Script_bench_grid_no_answer, nullptr);
+  }
+}
 
 using Clock = std::chrono::steady_clock;
 

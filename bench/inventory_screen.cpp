@@ -20,9 +20,22 @@
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "game/inventory/ScreenNames.h"
+#include "game/road/RoadKit.h"
 #include "tests/game/ScenarioHarness.h"
 
 namespace {
+
+// The road controller's Create asks for these before the bench's objects exist; this game answers none.
+QXL_SCRIPT(bench_screen_no_answer) {}
+QXL_SCRIPT(bench_screen_white) { f.Return(CValue(16777215)); }
+QXL_EVENT(obj_bench_screen_services, Create, 0) {
+  for (const CVariableBinding* name :
+       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
+    Global(*name) = CValue::Method(&qxl_Script_bench_screen_no_answer, nullptr);
+  }
+  // The quest log's colour reads a calendar this world has none of.
+  Global(iscall_scr_quest_get_color) = CValue::Method(&qxl_Script_bench_screen_white, nullptr);
+}
 
 using Clock = std::chrono::steady_clock;
 
