@@ -10,6 +10,7 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
+#include "game/road/RoadKit.h"
 #include "game/road_event/RoadEventNames.h"
 #include "game/road_event/RoadEventScripts.h"
 
@@ -41,6 +42,15 @@ struct EnemyRow {
   const char* tag;
   int rarity;
 };
+
+// The road controller's Create asks for these before the probe exists; this scene answers none.
+QXL_SCRIPT(re_scene_no_answer) {}
+QXL_EVENT(obj_re_scene_services, Create, 0) {
+  for (const CVariableBinding* name :
+       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
+    Global(*name) = CValue::Method(&qxl_Script_re_scene_no_answer, nullptr);
+  }
+}
 
 QXL_EVENT(obj_road_event_probe, Create, 0) {
   Global(recall_scr_skill_get_threat_solution_icon) = CValue::Method(&qxl_Script_road_event_scene_icon, nullptr);

@@ -6,6 +6,7 @@
 
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/road/RoadKit.h"
 #include "game/scenery/backgrounds/BgKit.h"
 #include "game/scenery/backgrounds/BgScripts.h"
 #include "tests/game/ScenarioHarness.h"
@@ -68,16 +69,16 @@ std::string SpriteName(const RValue& v) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                                   \
     }                                                                                                            \
   }
-#define BG_RECORDERS(X)                                                                                        \
-  X(draw_sprite, 1)                                                                                            \
-  X(draw_sprite_ext, 1)                                                                                        \
-  X(draw_surface_part, 0)                                                                                      \
-  X(draw_surface_part_ext, 0)                                                                                  \
-  X(shader_set, 0)                                                                                             \
-  X(shader_reset, 0)                                                                                           \
-  X(shader_set_uniform_f, 0)                                                                                   \
-  X(shader_set_uniform_f_array, 0) X(texture_set_stage, 0) X(shader_enable_corner_id, 0) X(draw_set_halign, 0) \
-      X(draw_set_valign, 0)
+#define BG_RECORDERS(X)            \
+  X(draw_sprite, 1)                \
+  X(draw_sprite_ext, 1)            \
+  X(draw_surface_part, 0)          \
+  X(draw_surface_part_ext, 0)      \
+  X(shader_set, 0)                 \
+  X(shader_reset, 0)               \
+  X(shader_set_uniform_f, 0)       \
+  X(shader_set_uniform_f_array, 0) \
+  X(texture_set_stage, 0) X(shader_enable_corner_id, 0) X(draw_set_halign, 0) X(draw_set_valign, 0)
 BG_RECORDERS(BG_RECORDER)
 
 void Pressed(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -137,9 +138,16 @@ void MakeRoad(const CScriptFrame& f) {
 
 }  // namespace bg_world
 
+// The road controller's Create asks for these; this world answers none.
+QXL_SCRIPT(bg_no_answer) {}
+
 QXL_EVENT(obj_scenery_probe, Create, 0) {
   using namespace bg_world;
   SwapRecorders();
+  for (const CVariableBinding* name :
+       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
+    Global(*name) = CValue::Method(&qxl_Script_bg_no_answer, nullptr);
+  }
 #define BG_BIND(name) Global(standin_##name) = CValue::Method(&qxl_Script_bg_stand_in_##name, nullptr);
   BG_STAND_INS(BG_BIND)
 #undef BG_BIND
