@@ -100,7 +100,8 @@ bool RoadEvent_CheckTag(const CScriptFrame& f, const CValue& text, const TagWorl
     }
   }
   if (Strip(&tag, "ail:"sv) && HasAilment(f, tag.c_str())) result = true;
-  if (Strip(&tag, "spec:"sv) && SameIndex(CallerEnemy(f), EnemyId(f, tag.c_str()))) result = true;
+  // "enemy:<name>": the caller's own enemy is the one of that name.
+  if (Strip(&tag, "enemy:"sv) && SameIndex(CallerEnemy(f), EnemyId(f, tag.c_str()))) result = true;
   if (tag == world.day) result = true;
   if (tag == world.weather) result = true;
   if (tag == "hh_in_car"sv && Number(Read(f, "obj_social_ui", re_hhs)) > 1) result = true;

@@ -85,16 +85,16 @@ TEST_F(EnemyDeck, TagsHoldAsTheLanguageSays) {
       {"music_playing", [] { Set("obj_music_menu", re_playing, CValue(true)); }, true},
       {"gb_organize", [] { Answer("scr_hh_got_perk(gb_organize)", CValue(true)); }, true},
       // The caller's enemy: an unknown name matches enemy 0; a caller without one matches nothing.
-      {"spec:nobody_at_all", nothing, true, "obj_road_event"},
-      {"spec:mover", nothing, false, "obj_road_event"},
-      {"spec:nobody_at_all", nothing, false, "obj_road_controller"},
+      {"enemy:nobody_at_all", nothing, true, "obj_road_event"},
+      {"enemy:mover", nothing, false, "obj_road_event"},
+      {"enemy:nobody_at_all", nothing, false, "obj_road_controller"},
       {"moving", [] { Set("obj_road_event", re_enemy_id, CValue(1)); }, true, "obj_road_event"},
       {"moving", nothing, false, "obj_road_event"},
       {"moving", nothing, false, "obj_road_event_list"},
       // Odd shapes are evaluated, never raise.
       {"", nothing, false},
       {"!", nothing, true},
-      {"road:env:hh:tribe:ail:spec:", nothing, false},
+      {"road:env:hh:tribe:ail:enemy:", nothing, false},
       {"!!!road:!none", nothing, false},
   };
   for (const Case& c : cases) {
