@@ -10,11 +10,10 @@
 // its depth in memory); see the baseline's figure beside it.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <string>
 #include <vector>
 
-#include "engine/run/FrameLoop.h"
+#include "bench/RunMedian.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/GameRegister.h"
 #include "game/frame/FrameNames.h"
@@ -23,21 +22,6 @@
 #include "tests/game/ScenarioHarness.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-std::vector<double> g_frames;  // seconds per frame
-Clock::time_point g_start;
-void (*g_previousStart)() = nullptr;
-void (*g_previousEnd)(bool) = nullptr;
-
-void StartFrame() {
-  g_start = Clock::now();
-  if (g_previousStart != nullptr) g_previousStart();
-}
-void EndFrame(bool present) {
-  if (g_previousEnd != nullptr) g_previousEnd(present);
-  g_frames.push_back(std::chrono::duration<double>(Clock::now() - g_start).count());
-}
 
 QXL_VAR(bench_x);
 QXL_VAR(bench_y);
@@ -74,33 +58,17 @@ QXL_EVENT(obj_bench_compose, Create, 0) {
 
 QXL_EVENT(obj_bench_compose, Step, 0) { f.Call(qxl_Script_scr_dark_screen_left); }
 
-// The median frame of one run of `scenario`, in seconds (0: it did not run).
-double MedianFrame(benchmark::State& state, const char* scenario) {
-  g_frames.clear();
-  g_previousStart = Run_Hooks.startFrame;
-  g_previousEnd = Run_Hooks.endFrame;
-  Run_Hooks.startFrame = &StartFrame;
-  Run_Hooks.endFrame = &EndFrame;
-  const ScenarioResult r = Scenario_Run(scenario);
-  Run_Hooks.startFrame = g_previousStart;
-  Run_Hooks.endFrame = g_previousEnd;
-  if (!r.ok || r.exitCode != 0 || g_frames.size() < 150) {
-    state.SkipWithError(("the scenario did not run: " + r.error + r.console).c_str());
-    return 0;
-  }
-  std::vector<double> measured(g_frames.begin() + 30, g_frames.end());
-  std::nth_element(measured.begin(), measured.begin() + std::ptrdiff_t(measured.size() / 2), measured.end());
-  return measured[measured.size() / 2];
-}
-
 void RunFrames(benchmark::State& state, const char* scenario) {
   Game_Register();
-  double median = 0;
-  for (auto _ : state) {
-    median = MedianFrame(state, scenario);
-    if (median <= 0) return;
-    state.SetIterationTime(median);
-  }
+  std::vector<double> frames;
+  const double median = Bench_RunMedian(
+      state,
+      [&] {
+        const CBenchFrameTimes timed(&frames);
+        const ScenarioResult r = Scenario_Run(scenario);
+        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
+      },
+      &frames, 150, 30);
   state.counters["frame_us"] = median * 1e6;
   state.counters["share_of_60fps_pct"] = median * 60 * 100;
 }

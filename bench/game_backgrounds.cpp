@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScriptWorld.h"
 #include "engine/data/FileRoots.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
@@ -34,14 +35,7 @@ QXL_VAR(bench_bg_roots);
 void Setup() {
   static const bool ready = [] {
     CConsoleCapture quiet;
-    Game_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    GC_SetTorture(false);
-    BuiltinVariable_Init();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
+    Bench_StartScriptWorld(&Game_Register);
     char pattern[] = "/tmp/bench-bgs-XXXXXX";
     const std::string save = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
     LoadSave_SetSaveDirectory((save + "/").c_str());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScriptWorld.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/ScriptRegistry.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int kShipped = 160;   // a full items.tmr
-constexpr int kUpgrades = 40;   // appended by the upgrade list
+constexpr int kShipped = 160;  // a full items.tmr
+constexpr int kUpgrades = 40;  // appended by the upgrade list
 
 QXL_VAR(bench_item_list);
 CValue g_list;
@@ -31,14 +32,7 @@ CValue g_list;
 void Setup() {
   static const bool ready = [] {
     CConsoleCapture quiet;
-    Game_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    GC_SetTorture(false);
-    BuiltinVariable_Init();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
+    Bench_StartScriptWorld(&Game_Register);
     g_list = CValue::NewStruct();
     Global(var_bench_item_list) = g_list;  // rooted by the global object
     ZqrObjectBase* list = g_list.Obj();

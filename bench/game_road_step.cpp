@@ -7,6 +7,7 @@
 // other parts' scripts answer undefined.
 #include <benchmark/benchmark.h>
 
+#include "bench/ScriptWorld.h"
 #include "engine/platform/Console.h"
 #include "engine/script/BuiltinGroups.h"
 #include "engine/script/ScriptRegistry.h"
@@ -31,14 +32,7 @@ void Field(const CVariableBinding& b, const CValue& v) { Var(g_road.Obj(), b) = 
 void Setup() {
   static const bool ready = [] {
     CConsoleCapture quiet;
-    Game_Register();
-    BuiltinGroup_RegisterCamera();
-    InitQXLFunctions();
-    GC_SetTorture(false);
-    BuiltinVariable_Init();
-    Variable_InitTables(0, 64);
-    Object_CreateGlobals(16);
-    ScriptRegistry_UseWithoutDataFile();
+    Bench_StartScriptWorld(&Game_Register);
     g_road = CValue::NewStruct();
     ::Global(rc_bench_road_controller) = g_road;  // rooted by the global object
     ZqrObjectBase* road = g_road.Obj();

@@ -12,11 +12,11 @@
 // 900 cells over the trunk, outside, extra-space and glovebox grids).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/RunMedian.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/GameRegister.h"
 #include "game/frame/FrameNames.h"
@@ -111,19 +111,14 @@ QXL_EVENT(obj_bench_grid, Step, 2) {
 
 void RunCalls(benchmark::State& state, Work work) {
   Game_Register();
-  double median = 0;
-  for (auto _ : state) {
-    g_work = work;
-    g_calls.clear();
-    const ScenarioResult r = Scenario_Run("bench/inventory_grid/grid.scenario");
-    if (!r.ok || r.exitCode != 0 || g_calls.size() < 200) {
-      state.SkipWithError(("the scenario did not run: " + r.error + r.console).c_str());
-      return;
-    }
-    std::nth_element(g_calls.begin(), g_calls.begin() + std::ptrdiff_t(g_calls.size() / 2), g_calls.end());
-    median = g_calls[g_calls.size() / 2];
-    state.SetIterationTime(median);
-  }
+  g_work = work;
+  const double median = Bench_RunMedian(
+      state,
+      [] {
+        const ScenarioResult r = Scenario_Run("bench/inventory_grid/grid.scenario");
+        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
+      },
+      &g_calls, 200);
   state.counters["call_us"] = median * 1e6;
   state.counters["share_of_60fps_pct"] = median * 60 * 100;
 }

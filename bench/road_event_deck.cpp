@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/RecordingDevice.h"
+#include "bench/ScriptWorld.h"
 #include "engine/graphics/DrawBuiltins.h"
 #include "engine/graphics/GraphicsRegister.h"
 #include "engine/script/BuiltinGroups.h"
@@ -49,14 +50,7 @@ void Start() {
   if (started) return;
   started = true;
   CConsoleCapture quiet;
-  Graphics_Register();
-  BuiltinGroup_RegisterCamera();
-  InitQXLFunctions();
-  GC_SetTorture(false);
-  BuiltinVariable_Init();
-  Variable_InitTables(0, 64);
-  Object_CreateGlobals(16);
-  ScriptRegistry_UseWithoutDataFile();
+  Bench_StartScriptWorld(&Graphics_Register);
   BuiltinFunction_Replace("asset_get_index", &FakeAssetIndex);
   BuiltinFunction_Replace("instance_exists", &FakeExists);
   DrawBuiltin_Hooks.spriteExists = [](int32_t) { return true; };

@@ -12,11 +12,10 @@
 // three of them the dashboard's surfaces), little in the scripts.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <string>
 #include <vector>
 
-#include "engine/run/FrameLoop.h"
+#include "bench/RunMedian.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/GameRegister.h"
 #include "game/stats/StatsKit.h"
@@ -25,23 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-std::vector<double> g_frames;
-Clock::time_point g_start;
-void (*g_previousStart)() = nullptr;
-void (*g_previousEnd)(bool) = nullptr;
-
-void StartFrame() {
-  g_start = Clock::now();
-  if (g_previousStart != nullptr) g_previousStart();
-}
-void EndFrame(bool present) {
-  if (g_previousEnd != nullptr) g_previousEnd(present);
-  g_frames.push_back(std::chrono::duration<double>(Clock::now() - g_start).count());
-}
-
-// The median frame of one 120-frame run, in seconds (0: it did not run).
-double MedianFrame(benchmark::State& state, bool dashboard) {
+// One 120-frame run, with or without the dashboard and the ailment row.
+std::string RunWorld(bool dashboard) {
   StatsWorld world;
   world.gameRoom = true;
   world.dashboard = dashboard;
@@ -58,31 +42,19 @@ double MedianFrame(benchmark::State& state, bool dashboard) {
       f.Of(s, var_ailment_timer_max)[i] = CValue(240);
     }
   };
-  g_frames.clear();
-  g_previousStart = Run_Hooks.startFrame;
-  g_previousEnd = Run_Hooks.endFrame;
-  Run_Hooks.startFrame = &StartFrame;
-  Run_Hooks.endFrame = &EndFrame;
-  const std::string error = StatsWorld_Run(world);
-  Run_Hooks.startFrame = g_previousStart;
-  Run_Hooks.endFrame = g_previousEnd;
-  if (!error.empty() || g_frames.size() < 120) {
-    state.SkipWithError(("the world did not run: " + error).c_str());
-    return 0;
-  }
-  std::vector<double> measured(g_frames.begin() + 30, g_frames.end());
-  std::nth_element(measured.begin(), measured.begin() + std::ptrdiff_t(measured.size() / 2), measured.end());
-  return measured[measured.size() / 2];
+  return StatsWorld_Run(world);
 }
 
 void RunFrames(benchmark::State& state, bool dashboard) {
   Game_Register();
-  double median = 0;
-  for (auto _ : state) {
-    median = MedianFrame(state, dashboard);
-    if (median <= 0) return;
-    state.SetIterationTime(median);
-  }
+  std::vector<double> frames;
+  const double median = Bench_RunMedian(
+      state,
+      [&] {
+        const CBenchFrameTimes timed(&frames);
+        return RunWorld(dashboard);
+      },
+      &frames, 120, 30);
   state.counters["frame_us"] = median * 1e6;
 }
 
