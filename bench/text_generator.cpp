@@ -28,6 +28,7 @@
 #include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/script/datafile/DataFile.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
+#include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/text_fixture.h"
 #include "tools/datafile/DataFileBakeShaders.h"
 #include "tools/datafile/DataFileTextShaders.h"
@@ -216,12 +217,7 @@ struct DrawWorld {
     GR_D3D_Init(0, 64, 64, 0);
     std::vector<DataFileShaderDesc> shaders = DataFileQuillBakeShaders();
     for (const DataFileShaderDesc& d : DataFileQuillTextShaders()) shaders.push_back(d);
-    CDataFileWriter w;
-    DataFileWrite_SHDR(w, shaders);
-    image = w.Finish();
-    const uint32_t at = image.ChunkData("SHDR");
-    GameData_SetWalkImage(image.Data(), image.Size());
-    Shader_LoadChunk(image.Data() + at, image.GetU32(at - 4), image.Data());
+    TextDevice_LoadShaders(shaders, &image);
     Start_Frame();
     for (const char* font : {"F", "F-Bold"}) {
       const CValue surface = CallBuiltin("surface_create", {64, 64});

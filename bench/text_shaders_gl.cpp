@@ -28,6 +28,7 @@
 #include "engine/platform/gpu/GpuGL.h"
 #include "engine/script/datafile/DataFile.h"
 #include "scriptlibs/text/fonts/TextFonts.h"
+#include "tests/scriptlibs/text/device_fixture.h"
 #include "tests/scriptlibs/text/text_fixture.h"
 #include "tools/datafile/DataFileBakeShaders.h"
 #include "tools/datafile/DataFileTextShaders.h"
@@ -46,12 +47,7 @@ struct GLTextWorld {
     if (!GR_D3D_Init(0, kSize, kSize, 0) || GpuGL_RendererName(GR_Device()).empty()) return;
     std::vector<DataFileShaderDesc> shaders = DataFileQuillBakeShaders();
     for (const DataFileShaderDesc& d : DataFileQuillTextShaders()) shaders.push_back(d);
-    CDataFileWriter w;
-    DataFileWrite_SHDR(w, shaders);
-    image = w.Finish();
-    const uint32_t at = image.ChunkData("SHDR");
-    GameData_SetWalkImage(image.Data(), image.Size());
-    Shader_LoadChunk(image.Data() + at, image.GetU32(at - 4), image.Data());
+    TextDevice_LoadShaders(shaders, &image);
     // Font F (a standard font here) draws every glyph from one white block.
     const CValue surface = CallBuiltin("surface_create", {8, 16});
     CallBuiltin("surface_set_target", {surface});

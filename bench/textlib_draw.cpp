@@ -70,12 +70,7 @@ struct DrawWorld {
     GR_SetView(0, 0, float(TextDeviceScope::kBackBuffer), float(TextDeviceScope::kBackBuffer), 0);
     std::vector<DataFileShaderDesc> shaders = DataFileQuillBakeShaders();
     for (const DataFileShaderDesc& s : TextDeviceScope::StandInTextShaders()) shaders.push_back(s);
-    CDataFileWriter w;
-    DataFileWrite_SHDR(w, shaders);
-    image = w.Finish();
-    const uint32_t at = image.ChunkData("SHDR");
-    GameData_SetWalkImage(image.Data(), image.Size());
-    Shader_LoadChunk(image.Data() + at, image.GetU32(at - 4), image.Data());
+    TextDevice_LoadShaders(shaders, &image);
     Start_Frame();
     BuiltinFunction_Replace("vertex_submit", &CountedSubmit);
     Run(qxl_Script___quill_get_anim_properties);
@@ -128,7 +123,8 @@ void BM_DrawCachedElements(benchmark::State& state) {
   const int32_t variant = int32_t(state.range(0));
   world.Frame(variant);  // the first frame's one-time uploads and clears
   // One counted frame; the setters are put back before the timing.
-  for (int32_t i = 0; i < 3; ++i) g_originals[i] = BuiltinFunction_Entry(BuiltinFunction_IndexOf(kSetters[i]))->function;
+  for (int32_t i = 0; i < 3; ++i)
+    g_originals[i] = BuiltinFunction_Entry(BuiltinFunction_IndexOf(kSetters[i]))->function;
   BuiltinFunction_Replace(kSetters[0], &Counted<0>);
   BuiltinFunction_Replace(kSetters[1], &Counted<1>);
   BuiltinFunction_Replace(kSetters[2], &Counted<2>);

@@ -35,6 +35,18 @@
 #include "tools/datafile/DataFileTextShaders.h"
 #include "tools/datafile/DataFileWriter.h"
 
+// `shaders` written as a SHDR chunk into `image` and loaded (asset i is
+// shaders[i]); the image must outlive the shader table, which reads its
+// programs from there. False when the chunk was refused.
+inline bool TextDevice_LoadShaders(const std::vector<DataFileShaderDesc>& shaders, DataFileImage* image) {
+  CDataFileWriter w;
+  DataFileWrite_SHDR(w, shaders);
+  *image = w.Finish();
+  const uint32_t at = image->ChunkData("SHDR");
+  GameData_SetWalkImage(image->Data(), image->Size());
+  return Shader_LoadChunk(image->Data() + at, image->GetU32(at - 4), image->Data());
+}
+
 class TextDeviceScope {
  public:
   static constexpr int32_t kBackBuffer = 64;
@@ -52,12 +64,7 @@ class TextDeviceScope {
     GR_SetView(0, 0, float(kBackBuffer), float(kBackBuffer), 0);
     GR_PrimitivesResetForTests();
 
-    CDataFileWriter w;
-    DataFileWrite_SHDR(w, shaders);
-    image_ = w.Finish();
-    const uint32_t at = image_.ChunkData("SHDR");
-    GameData_SetWalkImage(image_.Data(), image_.Size());
-    ASSERT_TRUE(Shader_LoadChunk(image_.Data() + at, image_.GetU32(at - 4), image_.Data()));
+    ASSERT_TRUE(TextDevice_LoadShaders(shaders, &image_));
     for (int32_t i = 0; i < int32_t(shaders.size()); ++i) {
       const ShaderAsset* a = Shader_Get(i);
       ASSERT_NE(a, nullptr);
