@@ -29,13 +29,7 @@ namespace {
 
 constexpr int32_t kElements = 1000;
 
-CValue Run(ScriptFunction script, std::initializer_list<CValue> args = {}) {
-  std::vector<RValue*> pointers;
-  for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-  CValue result;
-  script(nullptr, nullptr, &result.v, int32_t(pointers.size()), pointers.data());
-  return result;
-}
+CValue Run(ScriptFunction script, const std::vector<CValue>& args = {}) { return TextLib_RunScript(script, args); }
 
 CValue CallMethod(const CValue& record, int32_t method, std::initializer_list<CValue> arguments) {
   CValue callee = CVarRef(record.Obj(), method).Get();

@@ -21,13 +21,7 @@ namespace {
 
 constexpr int32_t kTexts = 1000;
 
-CValue Run(ScriptFunction script, std::initializer_list<CValue> args) {
-  std::vector<RValue*> pointers;
-  for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-  CValue result;
-  script(nullptr, nullptr, &result.v, int32_t(pointers.size()), pointers.data());
-  return result;
-}
+CValue Run(ScriptFunction script, const std::vector<CValue>& args) { return TextLib_RunScript(script, args); }
 
 // element.method(argument), the member read at every call as compiled code does.
 CValue CallMethod(const CValue& element, int32_t method, std::initializer_list<CValue> arguments) {

@@ -17,13 +17,7 @@
 
 namespace {
 
-CValue Run(ScriptFunction script, std::initializer_list<CValue> args = {}) {
-  std::vector<RValue*> pointers;
-  for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-  CValue result;
-  script(nullptr, nullptr, &result.v, int32_t(pointers.size()), pointers.data());
-  return result;
-}
+CValue Run(ScriptFunction script, const std::vector<CValue>& args = {}) { return TextLib_RunScript(script, args); }
 
 // A built-in by name, its index looked up once (the search costs more than the set-up's calls).
 CValue Builtin(const char* name, CArgs args) {

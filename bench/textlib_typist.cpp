@@ -23,13 +23,7 @@ namespace {
 
 constexpr int32_t kEventEvery = 50;
 
-CValue Run(ScriptFunction script, std::initializer_list<CValue> args = {}) {
-  std::vector<RValue*> pointers;
-  for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-  CValue result;
-  script(nullptr, nullptr, &result.v, int32_t(pointers.size()), pointers.data());
-  return result;
-}
+CValue Run(ScriptFunction script, const std::vector<CValue>& args = {}) { return TextLib_RunScript(script, args); }
 
 // record.method(args), the member read at every call as compiled code does.
 CValue CallMethod(const CValue& record, const char* method, std::initializer_list<CValue> arguments = {}) {

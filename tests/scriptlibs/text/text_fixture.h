@@ -30,6 +30,15 @@
 #include "tests/script/script_fixture.h"
 #include "tests/support/builtin_call.h"
 
+// Runs a library script with no self, as the engine's start-up would.
+inline CValue TextLib_RunScript(ScriptFunction script, const std::vector<CValue>& args = {}) {
+  std::vector<RValue*> pointers;
+  for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
+  CValue result;
+  script(nullptr, nullptr, &result.v, int32_t(pointers.size()), pointers.data());
+  return result;
+}
+
 class TextLibTest : public ScriptWorldTest {
  protected:
   void SetUp() override {
@@ -47,13 +56,8 @@ class TextLibTest : public ScriptWorldTest {
     ScriptWorldTest::TearDown();
   }
 
-  // Runs a library script with no self, as the engine's start-up would.
   static CValue Run(ScriptFunction script, const std::vector<CValue>& args = {}) {
-    std::vector<RValue*> pointers;
-    for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-    CValue result;
-    script(nullptr, nullptr, &result.v, int32_t(pointers.size()), pointers.data());
-    return result;
+    return TextLib_RunScript(script, args);
   }
   // The text of the error a script raises ("(no error)" when none).
   static std::string ErrorOf(ScriptFunction script, const std::vector<CValue>& args = {}) {
