@@ -450,6 +450,36 @@ class EnvSetting {
   std::string m_previous;
 };
 
+// The data file of a manifest, built once per test process: building is
+// deterministic and takes much of a short run, and hundreds of runs share a
+// few manifests. Keyed by the manifest's text too, so a manifest that changed
+// under the process is built again; each run still writes its own copy.
+const DataBuildOutput* BuiltGame(const std::string& manifestPath, std::string* error) {
+  static std::map<std::pair<std::string, std::string>, DataBuildOutput> cache;
+  std::string text;
+  if (!ReadText(manifestPath, &text)) {
+    *error = "cannot read the manifest " + manifestPath;
+    return nullptr;
+  }
+  const auto key = std::make_pair(manifestPath, text);
+  const auto found = cache.find(key);
+  if (found != cache.end()) return &found->second;
+  DataBuildInput input;
+  input.manifestPath = manifestPath;
+  input.skipForeignEvents = true;
+  const CompiledFunctionEntry* table = ScriptRegistry_Functions();
+  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) {
+    input.functions.push_back(table[i].name);
+    if (ScriptRegistry_ByCodeIndex(i)->m_constructor) input.constructors.push_back(table[i].name);
+  }
+  DataBuildOutput built;
+  if (!DataBuild_Run(input, &built)) {
+    for (const std::string& e : built.errors) *error += e + "\n";
+    return nullptr;
+  }
+  return &cache.emplace(key, std::move(built)).first->second;
+}
+
 }  // namespace
 
 std::string Scenario_SourceRoot() { return TESTS_GAME_SOURCE_ROOT; }
@@ -464,19 +494,9 @@ ScenarioResult Scenario_Run(const std::string& path) {
   }
   if (!ParseScenario(text, &s, &result.error)) return result;
 
-  DataBuildInput input;
-  input.manifestPath = Scenario_SourceRoot() + "/" + s.manifest;
-  input.skipForeignEvents = true;
-  const CompiledFunctionEntry* table = ScriptRegistry_Functions();
-  for (int32_t i = 0; i < ScriptRegistry_FunctionCount(); ++i) {
-    input.functions.push_back(table[i].name);
-    if (ScriptRegistry_ByCodeIndex(i)->m_constructor) input.constructors.push_back(table[i].name);
-  }
-  DataBuildOutput built;
-  if (!DataBuild_Run(input, &built)) {
-    for (const std::string& e : built.errors) result.error += e + "\n";
-    return result;
-  }
+  const DataBuildOutput* builtFiles = BuiltGame(Scenario_SourceRoot() + "/" + s.manifest, &result.error);
+  if (builtFiles == nullptr) return result;
+  const DataBuildOutput& built = *builtFiles;
   char templ[] = "/tmp/scenarioXXXXXX";
   if (mkdtemp(templ) == nullptr) {
     result.error = "no scratch folder";

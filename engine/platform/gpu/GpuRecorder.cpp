@@ -219,8 +219,9 @@ const std::vector<uint8_t>* CGpuRecordingDevice::TextureLevel(GpuTexture2D textu
   if (GpuHandle_Generation(texture.value) != (m->generation & 0xFFFFFF)) return nullptr;
   const Obj* obj = m->Object(GpuHandle_Id(texture.value));
   if (obj == nullptr || obj->kind != GpuObjectKind::Texture2D) return nullptr;
-  const auto* tex = static_cast<const TextureObj*>(obj);
-  return level < tex->levels.size() ? &tex->levels[level] : nullptr;
+  // Reading a level writes a clear still waiting on it.
+  auto* tex = const_cast<TextureObj*>(static_cast<const TextureObj*>(obj));
+  return level < tex->LevelCount() ? &tex->Level(level) : nullptr;
 }
 
 const std::vector<uint8_t>* CGpuRecordingDevice::BufferBytes(GpuBuffer buffer) const {
@@ -374,14 +375,14 @@ int32_t CGpuRecordingDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const
     for (uint32_t level = 0; level < mips; ++level) {
       const uint32_t w = GpuFormat_MipSize(desc.width, level), h = GpuFormat_MipSize(desc.height, level);
       const uint32_t rowBytes = GpuFormat_RowBytes(desc.format, w), rows = GpuFormat_RowCount(desc.format, h);
-      texture->levels.emplace_back(static_cast<size_t>(rowBytes) * rows, 0);
+      texture->AddLevel(static_cast<size_t>(rowBytes) * rows);
       if (init == nullptr) continue;
       const GpuSubresourceData& data = init[level];
       if (data.data == nullptr || (rows > 1 && data.rowPitch < rowBytes)) {
         return m->Fail(kGpuErrInvalidArg, "CreateTexture2D: level %u data shorter than a row", level);
       }
       for (uint32_t row = 0; row < rows; ++row) {
-        std::memcpy(texture->levels.back().data() + static_cast<size_t>(row) * rowBytes,
+        std::memcpy(texture->Level(level).data() + static_cast<size_t>(row) * rowBytes,
                     static_cast<const uint8_t*>(data.data) + static_cast<size_t>(row) * data.rowPitch, rowBytes);
       }
     }
@@ -744,7 +745,7 @@ uint32_t MakeChainBuffer(CGpuRecordingDevice::Impl* m, uint32_t width, uint32_t 
   texture->desc.format = format;
   texture->desc.sampleDesc = samples;
   texture->desc.bindFlags = kGpuBindRenderTarget;
-  texture->levels.emplace_back(static_cast<size_t>(GpuFormat_RowBytes(format, width)) * height, 0);
+  texture->AddLevel(static_cast<size_t>(GpuFormat_RowBytes(format, width)) * height);
   texture->mapped.assign(1, false);
   texture->swapChainBuffer = true;
   texture->handleRefs = 0;

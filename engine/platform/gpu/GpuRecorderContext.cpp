@@ -274,9 +274,7 @@ int32_t CGpuRecordingDevice::ClearRenderTargetView(GpuRenderTargetView view, con
   uint8_t texel[16];
   if (!GpuFormat_EncodeColour(obj->format, rgba, texel))
     return m->Invalid("ClearRenderTargetView: not a colour format");
-  const uint32_t bytes = GpuFormat_Info(obj->format)->elementBytes;
-  Bytes& level = tex->levels[obj->firstMip];
-  for (size_t at = 0; at + bytes <= level.size(); at += bytes) std::memcpy(level.data() + at, texel, bytes);
+  tex->Fill(obj->firstMip, texel, GpuFormat_Info(obj->format)->elementBytes);
   m->Command(GpuCommandKind::ClearTarget, Format("clear_target rtv#%u tex#%u colour=(%.9g, %.9g, %.9g, %.9g)", obj->id,
                                                  tex->id, rgba[0], rgba[1], rgba[2], rgba[3]));
   return kGpuOk;
@@ -295,13 +293,26 @@ int32_t CGpuRecordingDevice::ClearDepthStencilView(GpuDepthStencilView view, uin
   }
   auto* tex = m->ObjectAs<TextureObj>(obj->texture);
   const uint32_t depthBits = static_cast<uint32_t>(std::lround(static_cast<double>(depth) * 16777215.0));
-  Bytes& level = tex->levels[obj->firstMip];
-  for (size_t at = 0; at + 4 <= level.size(); at += 4) {
-    uint32_t texel;
-    std::memcpy(&texel, level.data() + at, 4);
-    if ((flags & kGpuClearDepth) != 0) texel = (texel & 0xFF000000u) | depthBits;
-    if ((flags & kGpuClearStencil) != 0) texel = (texel & 0x00FFFFFFu) | (static_cast<uint32_t>(stencil) << 24);
-    std::memcpy(level.data() + at, &texel, 4);
+  const uint32_t stencilBits = static_cast<uint32_t>(stencil) << 24;
+  // One half of each texel is kept unless both are cleared.
+  const uint32_t keep = flags == (kGpuClearDepth | kGpuClearStencil) ? 0u
+                        : (flags & kGpuClearDepth) != 0               ? 0xFF000000u
+                                                                      : 0x00FFFFFFu;
+  const uint32_t put = ((flags & kGpuClearDepth) != 0 ? depthBits : 0u) | ((flags & kGpuClearStencil) != 0 ? stencilBits : 0u);
+  const uint8_t* waiting = tex->WaitingFill(obj->firstMip);
+  if (keep == 0 || waiting != nullptr) {
+    uint32_t texel = 0;
+    if (waiting != nullptr) std::memcpy(&texel, waiting, 4);
+    texel = (texel & keep) | put;
+    tex->Fill(obj->firstMip, &texel, 4);
+  } else {
+    Bytes& level = tex->Level(obj->firstMip);
+    for (size_t at = 0; at + 4 <= level.size(); at += 4) {
+      uint32_t texel;
+      std::memcpy(&texel, level.data() + at, 4);
+      texel = (texel & keep) | put;
+      std::memcpy(level.data() + at, &texel, 4);
+    }
   }
   m->Command(GpuCommandKind::ClearDepth, Format("clear_depth dsv#%u tex#%u flags=%u depth=%.9g stencil=%u", obj->id,
                                                 tex->id, flags, depth, stencil));
@@ -448,9 +459,11 @@ void CopyBlocks(const Sub& dst, uint32_t dbx, uint32_t dby, const Sub& src, cons
   const GpuFormat df = dst.texture->desc.format, sf = src.texture->desc.format;
   const uint32_t elementBytes = GpuFormat_Info(df)->elementBytes;
   const uint32_t dstRow = GpuFormat_RowBytes(df, dst.width), srcRow = GpuFormat_RowBytes(sf, src.width);
+  const Bytes& from = src.texture->Level(src.level);
+  Bytes& to = dst.texture->Level(dst.level);
   for (uint32_t row = 0; row < r.bh; ++row) {
-    std::memcpy(dst.texture->levels[dst.level].data() + static_cast<size_t>(dby + row) * dstRow + dbx * elementBytes,
-                src.texture->levels[src.level].data() + static_cast<size_t>(r.by + row) * srcRow + r.bx * elementBytes,
+    std::memcpy(to.data() + static_cast<size_t>(dby + row) * dstRow + dbx * elementBytes,
+                from.data() + static_cast<size_t>(r.by + row) * srcRow + r.bx * elementBytes,
                 static_cast<size_t>(r.bw) * elementBytes);
   }
 }
@@ -509,8 +522,9 @@ int32_t CGpuRecordingDevice::UpdateSubresource(GpuResource resource, uint32_t su
                    rowBytes);
   }
   const uint32_t levelRow = GpuFormat_RowBytes(texture->desc.format, sub.width);
+  Bytes& level = texture->Level(sub.level);
   for (uint32_t row = 0; row < r.bh; ++row) {
-    std::memcpy(texture->levels[sub.level].data() + static_cast<size_t>(r.by + row) * levelRow + r.bx * elementBytes,
+    std::memcpy(level.data() + static_cast<size_t>(r.by + row) * levelRow + r.bx * elementBytes,
                 static_cast<const uint8_t*>(data) + static_cast<size_t>(row) * rowPitch, rowBytes);
   }
   m->Command(GpuCommandKind::Update, Format("update tex#%u level %u box (%u, %u)-(%u, %u) pitch %u", texture->id,
@@ -543,7 +557,7 @@ int32_t CGpuRecordingDevice::CopyResource(GpuResource destination, GpuResource s
     for (bool mapped : d->mapped) {
       if (mapped) return m->Invalid("CopyResource: destination mapped");
     }
-    d->levels = s->levels;
+    for (uint32_t level = 0; level < s->LevelCount(); ++level) d->Assign(level, *s, level);
   }
   m->Command(GpuCommandKind::Copy, Format("copy #%u <- #%u", dst->id, src->id));
   return kGpuOk;
@@ -627,7 +641,7 @@ int32_t CGpuRecordingDevice::ResolveSubresource(GpuTexture2D destination, uint32
                    format);
   }
   // All samples of a pixel hold one value here, so the resolve is a copy.
-  d->levels[ds.level] = s->levels[ss.level];
+  d->Assign(ds.level, *s, ss.level);
   m->Command(GpuCommandKind::Resolve, Format("resolve tex#%u level %u <- tex#%u", d->id, ds.level, s->id));
   return kGpuOk;
 }
@@ -694,7 +708,7 @@ int32_t CGpuRecordingDevice::Map(GpuResource resource, uint32_t subresource, Gpu
   const GpuTexture2DDesc& desc = texture->desc;
   if (desc.usage == kGpuUsageDynamic) {
     if (type != kGpuMapWriteDiscard) return m->Invalid("Map: dynamic textures map with discard only");
-    std::fill(texture->levels[sub.level].begin(), texture->levels[sub.level].end(), kFreshByte);
+    texture->Fill(sub.level, &kFreshByte, 1);
   } else if (desc.usage == kGpuUsageStaging) {
     if (type == kGpuMapWriteDiscard || type == kGpuMapWriteNoOverwrite ||
         (read && (desc.cpuAccessFlags & kGpuCpuAccessRead) == 0) ||
@@ -705,7 +719,7 @@ int32_t CGpuRecordingDevice::Map(GpuResource resource, uint32_t subresource, Gpu
     return m->Fail(kGpuErrInvalidArg, "Map: texture #%u has no CPU access", texture->id);
   }
   texture->mapped[sub.level] = true;
-  out->data = texture->levels[sub.level].data();
+  out->data = texture->Level(sub.level).data();
   out->rowPitch = GpuFormat_RowBytes(desc.format, sub.width);
   out->depthPitch = out->rowPitch * GpuFormat_RowCount(desc.format, sub.height);
   return kGpuOk;

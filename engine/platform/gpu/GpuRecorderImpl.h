@@ -5,7 +5,9 @@
 // can reach it only while it still holds a reference of its own.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,11 +37,61 @@ struct BufferObj final : Obj {
   bool mapped = false;
 };
 
+// Fills `level` with one element repeated, in doubling runs.
+inline void FillRepeated(Bytes* level, const void* element, size_t bytes) {
+  const size_t size = level->size() / bytes * bytes;
+  if (size == 0) return;
+  uint8_t* data = level->data();
+  std::memcpy(data, element, bytes);
+  for (size_t filled = bytes; filled < size; filled *= 2) std::memcpy(data + filled, data, std::min(filled, size - filled));
+}
+
 struct TextureObj final : Obj {
   GpuTexture2DDesc desc;  // mipLevels resolved (never 0)
-  std::vector<Bytes> levels;
   std::vector<bool> mapped;
   bool swapChainBuffer = false;
+
+  // A level's bytes; a clear still waiting is written first. Every read or
+  // write of texels goes through here.
+  Bytes& Level(uint32_t level) {
+    if (level < fills.size() && fills[level].bytes != 0) {
+      FillRepeated(&levels[level], fills[level].element, fills[level].bytes);
+      fills[level].bytes = 0;
+    }
+    return levels[level];
+  }
+  // Clears a level to one element. Targets are cleared whole every frame and
+  // seldom read back, so the bytes are written only when something reads or
+  // writes the level.
+  void Fill(uint32_t level, const void* element, uint32_t bytes) {
+    if (fills.size() <= level) fills.resize(levels.size());
+    std::memcpy(fills[level].element, element, bytes);
+    fills[level].bytes = bytes;
+  }
+  // The element a level is waiting to be cleared to, or null.
+  const uint8_t* WaitingFill(uint32_t level) const {
+    return level < fills.size() && fills[level].bytes != 0 ? fills[level].element : nullptr;
+  }
+  // A level replaced whole by another texture's level (copy, resolve).
+  void Assign(uint32_t level, const TextureObj& from, uint32_t fromLevel) {
+    levels[level] = from.levels[fromLevel];
+    const uint8_t* waiting = from.WaitingFill(fromLevel);
+    if (waiting != nullptr) {
+      Fill(level, waiting, from.fills[fromLevel].bytes);
+    } else if (level < fills.size()) {
+      fills[level].bytes = 0;
+    }
+  }
+  size_t LevelCount() const { return levels.size(); }
+  void AddLevel(size_t bytes) { levels.emplace_back(bytes, 0); }
+
+ private:
+  struct PendingFill {
+    uint8_t element[16];
+    uint32_t bytes = 0;  // 0: nothing waiting
+  };
+  std::vector<Bytes> levels;
+  std::vector<PendingFill> fills;  // by level; a missing entry waits for nothing
 };
 
 struct ViewObj final : Obj {

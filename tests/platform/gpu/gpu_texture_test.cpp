@@ -207,6 +207,56 @@ TEST_F(GpuTextureTest, DepthClearsKeepTheOtherHalfOfTheTexel) {
   EXPECT_EQ(dev->CreateShaderResourceView(depth, &srv, &view), kGpuOk);
 }
 
+// A clear is written lazily; every later write, copy and read must still
+// see it, and see what came after it on top.
+TEST_F(GpuTextureTest, ClearsUnderLaterWritesCopiesAndReads) {
+  const GpuTexture2D target = MakeTexture(4, 1, kGpuFormatR8Unorm, kGpuBindRenderTarget);
+  GpuRenderTargetView rtv;
+  ASSERT_EQ(dev->CreateRenderTargetView(target, nullptr, &rtv), kGpuOk);
+  const float grey[4] = {0.2f, 0, 0, 0};
+  const auto level = [&](GpuTexture2D t) { return *dev->TextureLevel(t, 0); };
+  // A partial update lands on the cleared bytes.
+  ASSERT_EQ(dev->ClearRenderTargetView(rtv, grey), kGpuOk);
+  GpuBox box;
+  box.left = 1, box.right = 2, box.bottom = 1;
+  const uint8_t seven = 7;
+  ASSERT_EQ(dev->UpdateSubresource(target, 0, &box, &seven, 1, 1), kGpuOk);
+  EXPECT_EQ(level(target), (std::vector<uint8_t>{51, 7, 51, 51}));
+  // A clear after the update wins over it.
+  ASSERT_EQ(dev->ClearRenderTargetView(rtv, grey), kGpuOk);
+  EXPECT_EQ(level(target), (std::vector<uint8_t>{51, 51, 51, 51}));
+  // Copies carry a clear not yet written, whole or in part, onto a texture
+  // with a clear of its own waiting.
+  const GpuTexture2D other = MakeTexture(4, 1, kGpuFormatR8Unorm, kGpuBindRenderTarget);
+  GpuRenderTargetView otherView;
+  ASSERT_EQ(dev->CreateRenderTargetView(other, nullptr, &otherView), kGpuOk);
+  const float white[4] = {1, 0, 0, 0};
+  ASSERT_EQ(dev->ClearRenderTargetView(otherView, white), kGpuOk);
+  ASSERT_EQ(dev->ClearRenderTargetView(rtv, grey), kGpuOk);
+  GpuBox half;
+  half.right = 2, half.bottom = 1;
+  ASSERT_EQ(dev->CopySubresourceRegion(other, 0, 2, 0, 0, target, 0, &half), kGpuOk);
+  EXPECT_EQ(level(other), (std::vector<uint8_t>{255, 255, 51, 51}));
+  ASSERT_EQ(dev->ClearRenderTargetView(otherView, white), kGpuOk);
+  ASSERT_EQ(dev->CopyResource(target, other), kGpuOk);
+  EXPECT_EQ(level(target), (std::vector<uint8_t>{255, 255, 255, 255}));
+
+  // A stencil-only clear over texels already written keeps their depth.
+  const GpuTexture2D depth = MakeTexture(2, 1, kGpuFormatR24G8Typeless, kGpuBindDepthStencil);
+  GpuDepthStencilViewDesc desc;
+  desc.format = kGpuFormatD24UnormS8Uint;
+  GpuDepthStencilView dsv;
+  ASSERT_EQ(dev->CreateDepthStencilView(depth, &desc, &dsv), kGpuOk);
+  ASSERT_EQ(dev->ClearDepthStencilView(dsv, kGpuClearDepth | kGpuClearStencil, 1.0f, 1), kGpuOk);
+  uint32_t read[2];
+  std::memcpy(read, dev->TextureLevel(depth, 0)->data(), 8);
+  EXPECT_EQ(read[1], 0x01FFFFFFu);
+  ASSERT_EQ(dev->ClearDepthStencilView(dsv, kGpuClearStencil, 0.0f, 2), kGpuOk);
+  std::memcpy(read, dev->TextureLevel(depth, 0)->data(), 8);
+  EXPECT_EQ(read[0], 0x02FFFFFFu);
+  EXPECT_EQ(read[1], 0x02FFFFFFu);
+}
+
 TEST_F(GpuTextureTest, StagingReadWriteMapsCarryDepthBackAndForth) {
   // The depth write-back path: copy out, edit the depth bits in place, copy in.
   const GpuTexture2D depth = MakeTexture(4, 2, kGpuFormatR24G8Typeless, kGpuBindDepthStencil | kGpuBindShaderResource);
