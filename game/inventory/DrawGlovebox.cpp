@@ -56,7 +56,7 @@ QXL_SCRIPT(scr_draw_glovebox) {
         Shade(f, 0xC0C0C0, cx, cy, b.s);
       }
       f.Call(fn_draw_set_colour, {CValue(0xFFFFFF)});
-      f.Call(fn_draw_sprite, {cell, CValue(c), CValue(cx), CValue(cy)});
+      if (cell.Real() >= 0) f.Call(fn_draw_sprite, {cell, CValue(c), CValue(cx), CValue(cy)});
     }
   }
 }

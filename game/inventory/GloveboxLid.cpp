@@ -103,21 +103,38 @@ void Area(const CScriptFrame& f, const CVariableBinding& sprite, const CVariable
           const CVariableBinding& x2, const CVariableBinding& y1, const CVariableBinding& y2) {
   const CValue s = f.Self(sprite).Get();
   const double gx = Real(f.Self(var_gb_x).Get()), gy = Real(f.Self(var_gb_y).Get());
-  f.Self(x1) = CValue(gx + Real(f.Call(lidfn_sprite_get_bbox_left, {s})));
-  f.Self(x2) = CValue(gx + Real(f.Call(lidfn_sprite_get_bbox_right, {s})));
-  f.Self(y1) = CValue(gy + Real(f.Call(lidfn_sprite_get_bbox_top, {s})));
-  f.Self(y2) = CValue(gy + Real(f.Call(lidfn_sprite_get_bbox_bottom, {s})));
+  // A game without the sprite gets an empty area: nothing is ever hovered.
+  const bool known = Real(s) >= 0;
+  const auto edge = [&](const CFunctionBinding& fn) { return known ? Real(f.Call(fn, {s})) : 0; };
+  f.Self(x1) = CValue(gx + edge(lidfn_sprite_get_bbox_left));
+  f.Self(x2) = CValue(gx + edge(lidfn_sprite_get_bbox_right));
+  f.Self(y1) = CValue(gy + edge(lidfn_sprite_get_bbox_top));
+  f.Self(y2) = CValue(gy + edge(lidfn_sprite_get_bbox_bottom));
 }
 
-// Without a dashboard the lid keeps its place.
+// Without a dashboard (no road screen yet) the lid sits at its offset from
+// the origin; the bottom interface's slide applies all the same.
 void Place(const CScriptFrame& f, bool withLift) {
-  if (!Game_InstanceExists(f, "obj_dashboard")) return;
-  const CValue dash = f.Call(fn_instance_find, {Dash(f), CValue(0)});
-  const double dx = Real(f.Call(lidfn_variable_instance_get, {dash, "x"}));
-  const double dy = Real(f.Call(lidfn_variable_instance_get, {dash, "y"}));
-  f.Self(var_gb_x) = CValue(dx + Real(f.Of(dash, lidv_gb_sprite_x).Get()));
+  double dx = 0, dy = 0, ox = 0, oy = 0;
+  if (Exists(f, "obj_dashboard")) {
+    const CValue dash = f.Call(fn_instance_find, {Dash(f), CValue(0)});
+    dx = Real(f.Call(lidfn_variable_instance_get, {dash, "x"}));
+    dy = Real(f.Call(lidfn_variable_instance_get, {dash, "y"}));
+    ox = Real(f.Of(dash, lidv_gb_sprite_x).Get());
+    oy = Real(f.Of(dash, lidv_gb_sprite_y).Get());
+  }
   const double lift = withLift ? Real(f.Of(Stats(f), rwv_bottom_ui_y_extra).Get()) : 0;
-  f.Self(var_gb_y) = CValue(dy + Real(f.Of(dash, lidv_gb_sprite_y).Get()) + lift);
+  f.Self(var_gb_x) = CValue(dx + ox);
+  f.Self(var_gb_y) = CValue(dy + oy + lift);
+}
+
+// A missing animation counts one frame, so the lid still opens and closes.
+double Frames(const CScriptFrame& f, const CValue& sprite) {
+  return Real(sprite) >= 0 ? Real(f.Call(fn_sprite_get_number, {sprite})) : 1;
+}
+
+void Draw(const CScriptFrame& f, const CValue& sprite, const CValue& frame, const CValue& x, const CValue& y) {
+  if (Real(sprite) >= 0) f.Call(fn_draw_sprite, {sprite, frame, x, y});
 }
 
 void Hover(const CScriptFrame& f, const CVariableBinding& outline) {
@@ -186,7 +203,7 @@ void Opened(const CScriptFrame& f, double mx, double my, bool gamepad) {
                    CValue(true)});
   f.Of(Input(f), lidv_mouse_ii) = CValue(1);
   const bool use = Click(f) || (gamepad && gpMode() && Pressed(f, "accept"));
-  if (!use || Game_InstanceExists(f, "obj_road_event")) return;
+  if (!use || Exists(f, "obj_road_event")) return;
   Game_CallByName(f, lidcall_scr_item_consume, {item});
   const double left = Real(Var(inv, var_gb_item_charges)[slot].Get()) - 1;
   Var(inv, var_gb_item_charges)[slot] = CValue(left);
@@ -207,16 +224,14 @@ QXL_EVENT(obj_glovebox_lid, Create, 0) {
   f.Self(var_mode) = CValue("closed");
   f.Self(lidv_gb_slot_hovered) = CValue(-1);
   f.Self(lidv_gb_sprite_open) = Asset(f, "spr_gb_lid_open");
-  f.Self(var_gb_sprite_open_iis) = f.Call(fn_sprite_get_number, {f.Self(lidv_gb_sprite_open).Get()});
+  f.Self(var_gb_sprite_open_iis) = CValue(Frames(f, f.Self(lidv_gb_sprite_open).Get()));
   f.Self(lidv_gb_sprite_close) = Asset(f, "spr_gb_lid_close");
-  f.Self(var_gb_sprite_close_iis) = f.Call(fn_sprite_get_number, {f.Self(lidv_gb_sprite_close).Get()});
+  f.Self(var_gb_sprite_close_iis) = CValue(Frames(f, f.Self(lidv_gb_sprite_close).Get()));
   f.Self(lidv_gb_hover_x) = CValue(333);
   f.Self(lidv_gb_hover_y) = CValue(223);
   f.Self(var_gb_ii) = CValue(0);
   f.Self(lidv_gb_is) = CValue(0.15);
   f.Self(var_gb_iis) = f.Self(var_gb_sprite_open_iis).Get();
-  f.Self(var_gb_x) = CValue(0);
-  f.Self(var_gb_y) = CValue(0);
   Place(f, false);
   f.Self(lidv_hovered) = CValue(false);
   f.Self(lidv_outline_open_sprite) = Asset(f, "spr_gb_lid_outline_open");
@@ -239,7 +254,7 @@ QXL_EVENT(obj_glovebox_lid, Step, 0) {
   const double mx = Real(Global(var_MX).Get()), my = Real(Global(var_MY).Get());
   const bool gamepad = Gamepad(f);
   f.Self(lidv_hovered) = CValue(false);
-  if (!Game_InstanceExists(f, "obj_ending") && !Game_InstanceExists(f, "obj_character_creation")) {
+  if (!Exists(f, "obj_ending") && !Exists(f, "obj_character_creation")) {
     if (Is(f.Self(var_mode).Get(), "closed")) {
       if (Inside(mx, my, Real(f.Self(lidv_ol_c_x1).Get()), Real(f.Self(lidv_ol_c_y1).Get()),
                  Real(f.Self(lidv_ol_c_x2).Get()), Real(f.Self(lidv_ol_c_y2).Get()))) {
@@ -277,32 +292,34 @@ QXL_EVENT(obj_glovebox_lid, Draw, 73) {
   using namespace glovebox_lid;
   const CValue menu = Global(var_MENU_COL).Get(), text = Global(var_TEXT_COL).Get();
   const bool gamepad = UsingGamepad(f);
-  const bool plain = Game_InstanceExists(f, "obj_tutorial") || Game_InstanceExists(f, "obj_quest_window");
+  const bool plain = Exists(f, "obj_tutorial") || Exists(f, "obj_quest_window");
   Game_CallByName(f, plain ? lidcall_scr_draw_gui_begin : lidcall_scr_draw_gui_begin_unblurred);
   const CValue gx = f.Self(var_gb_x).Get(), gy = f.Self(var_gb_y).Get();
   const CValue mode = f.Self(var_mode).Get();
   const CValue frame(std::floor(Real(f.Self(var_gb_ii).Get())));
-  if (Is(mode, "closed")) f.Call(fn_draw_sprite, {f.Self(lidv_gb_sprite_open).Get(), CValue(0), gx, gy});
-  if (Is(mode, "opened")) f.Call(fn_draw_sprite, {f.Self(lidv_gb_sprite_close).Get(), CValue(0), gx, gy});
-  if (Is(mode, "open")) f.Call(fn_draw_sprite, {f.Self(lidv_gb_sprite_open).Get(), frame, gx, gy});
-  if (Is(mode, "close")) f.Call(fn_draw_sprite, {f.Self(lidv_gb_sprite_close).Get(), frame, gx, gy});
+  if (Is(mode, "closed")) Draw(f, f.Self(lidv_gb_sprite_open).Get(), CValue(0), gx, gy);
+  if (Is(mode, "opened")) Draw(f, f.Self(lidv_gb_sprite_close).Get(), CValue(0), gx, gy);
+  if (Is(mode, "open")) Draw(f, f.Self(lidv_gb_sprite_open).Get(), frame, gx, gy);
+  if (Is(mode, "close")) Draw(f, f.Self(lidv_gb_sprite_close).Get(), frame, gx, gy);
   if (gamepad && CanOpen(f) && !Is(mode, "open") && !Is(mode, "close")) {
     const bool inside = Yes(f.Self(var_gp_gb_mode).Get());
     const CValue hx(Real(gx) + 36), hy(Real(gy) + (inside ? 33 : 10));
     const CValue icon = Asset(f, inside ? "spr_gb_hint_icon_inside" : "spr_gb_hint_icon_outside");
-    f.Call(fn_draw_sprite_ext, {Asset(f, "spr_gb_hint_back"), CValue(0), hx, hy, CValue(1), CValue(1), CValue(0),
-                                menu, CValue(1)});
-    f.Call(fn_draw_sprite_ext, {icon, CValue(0), hx, hy, CValue(1), CValue(1), CValue(0), text, CValue(1)});
+    const CValue back = Asset(f, "spr_gb_hint_back");
+    if (Real(back) >= 0 && Real(icon) >= 0) {
+      f.Call(fn_draw_sprite_ext, {back, CValue(0), hx, hy, CValue(1), CValue(1), CValue(0), menu, CValue(1)});
+      f.Call(fn_draw_sprite_ext, {icon, CValue(0), hx, hy, CValue(1), CValue(1), CValue(0), text, CValue(1)});
+    }
   }
-  if (Yes(f.Self(lidv_hovered).Get())) f.Call(fn_draw_sprite, {f.Self(lidv_hover_sprite).Get(), CValue(0), gx, gy});
+  if (Yes(f.Self(lidv_hovered).Get())) Draw(f, f.Self(lidv_hover_sprite).Get(), CValue(0), gx, gy);
   if (gamepad && Yes(f.Self(lidv_marker_active).Get()) && Yes(f.Self(var_gp_gb_mode).Get())) {
     const CValue m = f.Self(lidv_marker_sprite).Get();
     const CValue x1 = f.Self(lidv_marker_x1).Get(), x2 = f.Self(lidv_marker_x2).Get();
     const CValue y1 = f.Self(lidv_marker_y1).Get(), y2 = f.Self(lidv_marker_y2).Get();
-    f.Call(fn_draw_sprite, {m, CValue(0), x1, y1});
-    f.Call(fn_draw_sprite, {m, CValue(1), x2, y1});
-    f.Call(fn_draw_sprite, {m, CValue(2), x1, y2});
-    f.Call(fn_draw_sprite, {m, CValue(3), x2, y2});
+    Draw(f, m, CValue(0), x1, y1);
+    Draw(f, m, CValue(1), x2, y1);
+    Draw(f, m, CValue(2), x1, y2);
+    Draw(f, m, CValue(3), x2, y2);
   }
   Game_CallByName(f, lidcall_scr_draw_gui_end);
 }

@@ -53,7 +53,7 @@ struct Use {
     if (Named("letter_festival")) {
       if (!TrunkTidy()) {
         Prompt(kOutsideTitle, kOutsideText);
-      } else if (!Game_InstanceExists(f, "obj_black_out") &&
+      } else if (!Exists(f, "obj_black_out") &&
                  !f.Of(Obj(f, "obj_road_controller"), rwv_hh_exists).Get().Bool()) {
         QuestWindow("festival");
       } else {

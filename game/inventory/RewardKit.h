@@ -81,6 +81,11 @@ namespace reward_kit {
 
 inline CValue Obj(const CScriptFrame& f, const char* name) { return Game_ObjectIndex(f, name); }
 inline CValue Asset(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {name}); }
+// Whether an instance of a named object lives; a game without the object has none.
+inline bool Exists(const CScriptFrame& f, const char* name) {
+  const CValue object = Obj(f, name);
+  return grid_kit::IsHandle(object) && object.Real() >= 0 && f.Call(fn_instance_exists, {object}).Bool();
+}
 inline bool Is(const CValue& v, const char* text) { return grid_kit::IsText(v, text); }
 inline bool Yes(const CValue& v) { return grid_kit::IsNumber(v) && v.Bool(); }
 inline void Debug(const CScriptFrame& f, const std::string& line) {

@@ -1,7 +1,8 @@
 // Giving and using items on the real inventory: where an award lands in the
 // outside area and how the inventory comes up for it, what reward strings
 // apply and record, what using an item does, the discard and macgyver
-// counters and the broken glasses. Other parts' scripts stand in and log
+// counters and the broken glasses; the glovebox's drawing and its lid on
+// the recorded drawing calls. Other parts' scripts stand in and log
 // their calls; each test checks its whole table of cases in one world.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,12 @@ QXL_DECLARE_SCRIPT(scr_item_discard);
 QXL_DECLARE_SCRIPT(scr_item_event_use);
 QXL_DECLARE_SCRIPT(scr_break_glasses);
 QXL_DECLARE_SCRIPT(scr_inventory_items_take_space);
+QXL_DECLARE_SCRIPT(scr_draw_glovebox);
+QXL_DECLARE_SCRIPT(scr_draw_glovebox_items);
+QXL_DECLARE_SCRIPT(scr_draw_glovebox_items_only_pattern);
+void qxl_Object_obj_glovebox_lid_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_glovebox_lid_Step_2(CInstance* self, CInstance* other);
+void qxl_Object_obj_glovebox_lid_Draw_73(CInstance* self, CInstance* other);
 
 namespace reward_test {
 
@@ -45,6 +52,17 @@ QXL_VAR(reward_type);
 QXL_VAR(reward_posneg);
 QXL_VAR(reward_amount);
 QXL_VAR(reward_item);
+QXL_VAR(bottom_ui_y_extra);
+QXL_VAR(gp_gb_x);
+QXL_VAR(gp_status_mode);
+QXL_VAR(gb_slot_hovered);
+QXL_VAR(ol_c_x1);
+QXL_VAR(ol_c_x2);
+QXL_VAR(ol_c_y1);
+QXL_VAR(marker_active);
+QXL_VAR(marker_x1);
+QXL_VAR(draw_gp_legend);
+QXL_VAR(gp_legend_string);
 
 const char kScenario[] = "tests/game/inventory/reward_world.scenario";
 
@@ -55,6 +73,8 @@ struct Answers {
   std::vector<bool> chances;
   size_t chance = 0;
   bool tidy = true;
+  std::set<std::string> pressed, repeating;
+  bool click = false, gamepad = false;
 };
 Answers* g_answers = nullptr;
 
@@ -77,6 +97,11 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
   if (name == "scr_hh_got_perk") return CValue(a->perks.count(first) > 0);
   if (name == "scr_inventory_outside_grid_empty") return CValue(a->tidy);
   if (name == "scr_quest_get_id") return CValue(first == "festival" ? 5 : first == "race" ? 6 : -1);
+  if (name == "input_check_pressed") return CValue(a->pressed.count(first) > 0);
+  if (name == "input_check_repeat") return CValue(a->repeating.count(first) > 0);
+  if (name == "scr_input_lclick_pressed") return CValue(a->click);
+  if (name == "input_player_using_gamepad") return CValue(a->gamepad);
+  if (name == "scr_top_close_button_active") return CValue(false);
   if (name == "scr_percent_chance") return CValue(a->chance < a->chances.size() ? a->chances[a->chance++] : true);
   return CValue();
 }
@@ -92,7 +117,13 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
                               X(scr_re_sound_hit_energy) X(scr_re_sound_hit_durability) X(scr_re_sound_hit_gas)     \
                                   X(scr_skill_tree_add) X(scr_skills_restore_uses) X(scr_hh_got_perk)               \
                                       X(scr_create_prompt_empty) X(scr_driver_change_sprite)                        \
-                                          X(scr_inventory_outside_grid_empty)
+                                          X(scr_inventory_outside_grid_empty) X(input_check_pressed)         \
+                                              X(input_check_repeat) X(scr_input_lclick_pressed)              \
+                                                  X(input_player_using_gamepad) X(scr_tooltip_show)          \
+                                                      X(scr_item_consume) X(scr_trigger_item_fully_consumed) \
+                                                          X(scr_inventory_update_marker) X(scr_draw_gui_begin) \
+                                                              X(scr_draw_gui_begin_unblurred)                \
+                                                                  X(scr_draw_gui_end) X(scr_top_close_button_active)
 #define REWARD_STAND_IN(name)                                        \
   QXL_SCRIPT(reward_stand_in_##name) { f.Return(Log(f, #name)); } \
   inline CVariableBinding reward_standin_##name{#name};
@@ -364,6 +395,8 @@ TEST(GiveReward, ALongStringAppliesEveryEntry) {
 CValue Stats(const CScriptFrame& f) {
   const CValue stats = screen_world::Make(f, "obj_screen_stats");
   for (int32_t i = 0; i < 80; ++i) f.Of(stats, var_counter)[i] = CValue(0);
+  f.Of(stats, var_gp_status_mode) = CValue(false);
+  f.Of(stats, var_bottom_ui_y_extra) = CValue(0);
   return stats;
 }
 
@@ -512,6 +545,206 @@ TEST(ItemCounters, GlassesBreakOnlyWithABreakableGlassAboard) {
   });
   EXPECT_EQ(whole, "tea | ");
   EXPECT_EQ(broken, "tea_broken thin_mug beer_glass_broken tea_broken | scr_sfx_play(snd_glass_break)");
+}
+
+void Event(const CValue& instance, void (*event)(CInstance*, CInstance*)) {
+  CInstance* i = Instance_Find(instance.Int());
+  event(i, i);
+}
+
+// The glovebox entries, each "item@column", set by hand and rebuilt.
+void Glovebox(const CScriptFrame& f, const std::vector<std::pair<const char*, int32_t>>& entries) {
+  const CValue inv = Inv(f);
+  f.Of(inv, var_gb_items) = CValue(0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const CValue id = entries[i].first != nullptr ? Id(f, entries[i].first) : CValue(-1);
+    f.Of(inv, var_gb_item)[int32_t(i)] = id;
+    f.Of(inv, var_gb_item_x)[int32_t(i)] = CValue(entries[i].second);
+    f.Of(inv, var_gb_item_y)[int32_t(i)] = CValue(0);
+    f.Of(inv, var_gb_item_in_gb)[int32_t(i)] = CValue(true);
+    f.Of(inv, var_gb_item_quest)[int32_t(i)] = CValue(-1);
+    f.Of(inv, var_gb_item_charges)[int32_t(i)] =
+        entries[i].first != nullptr ? f.Call(qxl_Script_scr_item_get_charges, {id}) : CValue(1);
+  }
+  f.Of(inv, var_gb_items) = CValue(int32_t(entries.size()));
+}
+
+TEST(GloveboxDrawing, CellsItemsAndPatternsFollowTheBottomInterface) {
+  ScreenWorld w;
+  Answers answers;
+  std::vector<std::string> cells, lowered, shades, gpShades, noGpShades, patterns, loweredPatterns;
+  RunWorld(w, answers, [&](const CScriptFrame& f) {
+    const CValue stats = Stats(f);
+    const CValue inv = Inv(f);
+    f.Of(stats, var_bottom_ui_y_extra) = CValue(0);
+    // gum (col 0), an emptied entry (col 1), duct tape (col 2, pattern DR), chocolate (col 3, no pattern).
+    Glovebox(f, {{"gum", 0}, {nullptr, 1}, {"duct_tape", 2}, {"chocolate", 3}});
+    f.Call(qxl_Script_scr_inventory_items_take_space, {Game_ObjectIndex(f, "obj_inventory")});
+    Glovebox(f, {{"gum", 0}, {nullptr, 1}, {"duct_tape", 2}, {"chocolate", 3}});
+    f.Of(inv, var_gp_glovebox) = CValue(false);
+    f.Of(inv, var_gp_gb_hover) = CValue(2);
+    for (int32_t c = 0; c < 4; ++c) f.Of(inv, var_gb_slot_hover)[c][0] = CValue(false);
+    f.Of(inv, var_gb_slot_empty)[1][0] = CValue(true);
+    f.Of(inv, var_gb_slot_hover)[1][0] = CValue(true);
+    const auto draw = [&] { f.Call(qxl_Script_scr_draw_glovebox, {CValue(333), CValue(223)}); };
+    const std::vector<std::string> d0 = screen_world::Record(f, draw);
+    cells = screen_world::Starting(d0, "draw_sprite spr_inv_glovebox_cell");
+    shades = screen_world::Starting(d0, "draw_rectangle");
+    noGpShades = shades;
+    f.Of(inv, var_gp_glovebox) = CValue(true);
+    gpShades = screen_world::Starting(screen_world::Record(f, draw), "draw_rectangle");
+    f.Of(inv, var_gp_glovebox) = CValue(false);
+    const auto pattern = [&] {
+      w.calls.clear();
+      screen_world::Record(f, [&] { f.Call(qxl_Script_scr_draw_glovebox_items_only_pattern, {CValue(333), CValue(223)}); });
+      return ScreenWorld_Calls(w, "scr_draw_threat_pattern");
+    };
+    patterns = pattern();
+    f.Of(stats, var_bottom_ui_y_extra) = CValue(10);
+    lowered = screen_world::Starting(screen_world::Record(f, draw), "draw_sprite spr_inv_glovebox_cell");
+    loweredPatterns = pattern();
+  });
+  EXPECT_EQ(Joined(cells),
+            "draw_sprite spr_inv_glovebox_cell 0 333 223; draw_sprite spr_inv_glovebox_cell 1 350 223; "
+            "draw_sprite spr_inv_glovebox_cell 2 367 223; draw_sprite spr_inv_glovebox_cell 3 384 223");
+  EXPECT_EQ(Joined(lowered),
+            "draw_sprite spr_inv_glovebox_cell 0 333 233; draw_sprite spr_inv_glovebox_cell 1 350 233; "
+            "draw_sprite spr_inv_glovebox_cell 2 367 233; draw_sprite spr_inv_glovebox_cell 3 384 233");
+  // Taken cells shaded (0, 2, 3), the hovered one (1); each ends at y 238.
+  EXPECT_EQ(Joined(noGpShades),
+            "draw_rectangle 333 223 348 238 0; draw_rectangle 350 223 365 238 0; draw_rectangle 367 223 382 238 0; "
+            "draw_rectangle 384 223 399 238 0");
+  // The gamepad's column 2 gets a second shading only while the cursor is in the glovebox.
+  EXPECT_EQ(gpShades.size(), noGpShades.size() + 1);
+  EXPECT_EQ(patterns, std::vector<std::string>{"scr_draw_threat_pattern(375, 235, DR)"});
+  EXPECT_EQ(loweredPatterns, std::vector<std::string>{"scr_draw_threat_pattern(375, 245, DR)"});
+}
+
+TEST(GloveboxLid, OpensUsesAndClosesOnItsRules) {
+  ScreenWorld w;
+  Answers answers;
+  std::string edge, inside, both, openingStep, steps, hovered, clamps, used, kept, legendPad, legendMouse, refused,
+      drawn, areasAfterLift;
+  RunWorld(w, answers, [&](const CScriptFrame& f) {
+    const CValue stats = Stats(f);
+    f.Of(stats, var_bottom_ui_y_extra) = CValue(0);
+    const CValue inv = Inv(f);
+    f.Of(inv, var_active) = CValue(false);
+    const CValue lid = screen_world::Make(f, "obj_glovebox_lid");
+    const auto mode = [&] { return Text(f, f.Of(lid, var_mode).Get()); };
+    const auto step = [&] { Event(lid, &qxl_Object_obj_glovebox_lid_Step_0); };
+    const double x2 = f.Of(lid, var_ol_c_x2).Real(), y1 = f.Of(lid, var_ol_c_y1).Real();
+    // A click on the right edge of the closed area; then one inside it.
+    Global(var_MX) = CValue(x2);
+    Global(var_MY) = CValue(y1);
+    answers.click = true;
+    step();
+    edge = mode();
+    Global(var_MX) = CValue(x2 - 1);
+    step();
+    inside = mode();
+    // A click and "dpad_down" in one step: one opening, the gamepad mode on; that
+    // step runs no "opened" handling (the cursor's column 1 holds entries).
+    f.Call(qxl_Script_scr_gb_close);
+    f.Of(lid, var_mode) = CValue("closed");
+    f.Of(lid, var_gp_gb_mode) = CValue(false);
+    f.Of(lid, var_gp_gb_x) = CValue(1);
+    Glovebox(f, {{"gum", 1}, {"chocolate", 1}, {"duct_tape", 2}});
+    answers.gamepad = true;
+    answers.pressed = {"dpad_down"};
+    w.calls.clear();
+    step();
+    both = mode() + " " + Text(f, f.Of(lid, var_gp_gb_mode).Get()) + " " +
+           std::to_string(ScreenWorld_Calls(w, "scr_sfx_play").size());
+    openingStep = std::to_string(ScreenWorld_Calls(w, "scr_tooltip_show").size());
+    int32_t n = 1;
+    while (mode() == "open" && n < 100) {
+      step();
+      ++n;
+    }
+    steps = std::to_string(n) + " " + mode();
+    // Opened: the pointer over column 1, where two entries lie; the later wins.
+    Global(var_MX) = CValue(333 + 16 + 2);
+    Global(var_MY) = CValue(225);
+    answers.pressed.clear();
+    answers.click = false;
+    answers.gamepad = false;
+    w.calls.clear();
+    step();
+    hovered = Text(f, f.Of(lid, var_gb_slot_hovered).Get()) + " " + Joined(ScreenWorld_Calls(w, "scr_tooltip_show"));
+    // The gamepad cursor: clamps at 0 and 3, left with right leaves it.
+    answers.gamepad = true;
+    f.Of(lid, var_gp_gb_mode) = CValue(true);
+    Global(var_MX) = CValue(0);
+    struct Move {
+      int32_t from;
+      std::set<std::string> verbs;
+    } const moves[] = {{0, {"left"}}, {3, {"right"}}, {1, {"left", "right"}}, {1, {"right"}}};
+    for (const Move& m : moves) {
+      f.Of(lid, var_gp_gb_x) = CValue(m.from);
+      answers.pressed = m.verbs;
+      step();
+      clamps += (clamps.empty() ? "" : " ") + Text(f, f.Of(lid, var_gp_gb_x).Get());
+    }
+    // Accept on column 1: the chocolate (1 charge) is used up and dropped.
+    f.Of(lid, var_gp_gb_x) = CValue(1);
+    answers.pressed = {"accept"};
+    w.calls.clear();
+    step();
+    used = CallsOf(w, {"scr_item_consume", "scr_trigger_item_fully_consumed"}) + " | " +
+           std::to_string(f.Of(inv, var_gb_items).Int());
+    // Now the gum (3 charges) is the column's entry: it keeps 2.
+    step();
+    int32_t gum = -1;
+    for (int32_t i = 0; i < f.Of(inv, var_gb_items).Int(); ++i) {
+      if (f.Of(inv, var_gb_item)[i].Get() == Id(f, "gum")) gum = i;
+    }
+    kept = gum >= 0 ? Text(f, f.Of(inv, var_gb_item_charges)[gum].Get()) : "gone";
+    // The legend in the gamepad mode over a consumable, never for the mouse.
+    answers.pressed.clear();
+    step();
+    const CValue input = Game_ObjectIndex(f, "obj_input_controller");
+    f.Of(input, var_draw_gp_legend) = CValue(false);
+    f.Of(input, var_gp_legend_string) = CValue("");
+    Event(lid, &qxl_Object_obj_glovebox_lid_Step_2);
+    legendPad = Text(f, f.Of(input, var_draw_gp_legend).Get()) + " " +
+                Text(f, f.Of(input, var_gp_legend_string).Get());
+    answers.gamepad = false;
+    f.Of(input, var_draw_gp_legend) = CValue(false);
+    Event(lid, &qxl_Object_obj_glovebox_lid_Step_2);
+    legendMouse = Text(f, f.Of(input, var_draw_gp_legend).Get());
+    // A road event refuses the use; the hover stays.
+    Global(var_MX) = CValue(333 + 16 + 2);
+    answers.click = true;
+    screen_world::Make(f, "obj_road_event");
+    w.calls.clear();
+    step();
+    refused = CallsOf(w, {"scr_item_consume"}) + "|" + Text(f, f.Of(lid, var_gb_slot_hovered).Get());
+    f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_road_event")});
+    // The bottom interface slid 10 px: the lid draws lower, its areas stay.
+    answers.click = false;
+    f.Of(stats, var_bottom_ui_y_extra) = CValue(10);
+    const std::string before = Text(f, f.Of(lid, var_ol_c_y1).Get());
+    step();
+    drawn = Joined(screen_world::Starting(
+        screen_world::Record(f, [&] { Event(lid, &qxl_Object_obj_glovebox_lid_Draw_73); }), "draw_sprite spr_gb_lid"));
+    areasAfterLift = before + " " + Text(f, f.Of(lid, var_ol_c_y1).Get());
+  });
+  EXPECT_EQ(edge, "closed");
+  EXPECT_EQ(inside, "open");
+  EXPECT_EQ(both, "open true 1");
+  EXPECT_EQ(openingStep, "0");
+  EXPECT_EQ(steps, "40 opened");  // six frames at 0.15 a step
+  EXPECT_NE(hovered.find("1 scr_tooltip_show(0, 0, "), std::string::npos) << hovered;
+  EXPECT_NE(hovered.find(", item, 21, true, 1, true)"), std::string::npos) << hovered;
+  EXPECT_EQ(clamps, "0 3 1 2");
+  EXPECT_EQ(used, "scr_item_consume(21); scr_trigger_item_fully_consumed(21) | 2");
+  EXPECT_EQ(kept, "2");
+  EXPECT_EQ(legendPad, "true [spr_gp_icon_face1,0]: Use.");
+  EXPECT_EQ(legendMouse, "false");
+  EXPECT_EQ(refused, "|0");
+  EXPECT_EQ(drawn, "draw_sprite spr_gb_lid_close 0 0 10");
+  EXPECT_EQ(areasAfterLift, "0 0");
 }
 
 }  // namespace reward_test
