@@ -91,7 +91,12 @@ bool UsingGamepad(const CScriptFrame& f) { return Yes(Game_CallByName(f, lidcall
 bool Gamepad(const CScriptFrame& f) {
   return UsingGamepad(f) && !Yes(f.Of(Stats(f), lidv_gp_status_mode).Get());
 }
-bool CanOpen(const CScriptFrame& f) { return f.Call(qxl_Script_scr_gb_gp_can_open).Bool(); }
+// The gamepad's test reads the inventory and the road controller: a game
+// without them (a menu) never opens the lid by gamepad.
+bool CanOpen(const CScriptFrame& f) {
+  return Exists(f, "obj_inventory") && Exists(f, "obj_road_controller") &&
+         f.Call(qxl_Script_scr_gb_gp_can_open).Bool();
+}
 
 bool Inside(double mx, double my, double x1, double y1, double x2, double y2) {
   return x1 <= mx && mx < x2 && y1 <= my && my < y2;
