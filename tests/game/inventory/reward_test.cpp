@@ -16,21 +16,9 @@
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
+#include "game/inventory/RewardScripts.h"
+#include "game/inventory/GridKit.h"
 #include "tests/game/inventory/screen_world.h"
-
-QXL_DECLARE_SCRIPT(scr_item_award);
-QXL_DECLARE_SCRIPT(scr_give_reward);
-QXL_DECLARE_SCRIPT(scr_item_consume);
-QXL_DECLARE_SCRIPT(scr_item_discard);
-QXL_DECLARE_SCRIPT(scr_item_event_use);
-QXL_DECLARE_SCRIPT(scr_break_glasses);
-QXL_DECLARE_SCRIPT(scr_inventory_items_take_space);
-QXL_DECLARE_SCRIPT(scr_draw_glovebox);
-QXL_DECLARE_SCRIPT(scr_draw_glovebox_items);
-QXL_DECLARE_SCRIPT(scr_draw_glovebox_items_only_pattern);
-void qxl_Object_obj_glovebox_lid_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_glovebox_lid_Step_2(CInstance* self, CInstance* other);
-void qxl_Object_obj_glovebox_lid_Draw_73(CInstance* self, CInstance* other);
 
 namespace reward_test {
 
@@ -746,5 +734,7 @@ TEST(GloveboxLid, OpensUsesAndClosesOnItsRules) {
   EXPECT_EQ(drawn, "draw_sprite spr_gb_lid_close 0 0 10");
   EXPECT_EQ(areasAfterLift, "0 0");
 }
+
+#undef REWARD_STAND_INS
 
 }  // namespace reward_test
