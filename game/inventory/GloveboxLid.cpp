@@ -297,6 +297,8 @@ QXL_EVENT(obj_glovebox_lid, Draw, 73) {
   using namespace glovebox_lid;
   const CValue menu = Global(var_MENU_COL).Get(), text = Global(var_TEXT_COL).Get();
   const bool gamepad = UsingGamepad(f);
+  // A game without the lid's picture (a test world) opens no drawing bracket.
+  if (Real(f.Self(lidv_gb_sprite_open).Get()) < 0) return;
   const bool plain = Exists(f, "obj_tutorial") || Exists(f, "obj_quest_window");
   Game_CallByName(f, plain ? lidcall_scr_draw_gui_begin : lidcall_scr_draw_gui_begin_unblurred);
   const CValue gx = f.Self(var_gb_x).Get(), gy = f.Self(var_gb_y).Get();
