@@ -128,7 +128,9 @@ QXL_SCRIPT(struct_traffic_car_update) {
     const double v = Num(f, tr_car_speed) * dir + scroll;
     // std::clamp keeps a NaN; the engine lowers a NaN pitch to its lowest.
     const double p = std::clamp(0.85 + 0.2 * Num(f, tr_rpm), 0.85, 1.05);
-    f.Call(trfn_audio_sound_pitch, {f.Self(tr_car_sound).Get(), CValue(p)});
+    // Without an audio device the play call hands back no sound to pitch.
+    const CValue engine = f.Self(tr_car_sound).Get();
+    if (!engine.IsUndefined() && engine.Real() >= 0) f.Call(trfn_audio_sound_pitch, {engine, CValue(p)});
     const CValue emitter = f.Self(tr_audio_emitter).Get();
     f.Call(trfn_audio_emitter_position, {emitter, CValue(e), CValue(135), CValue(0)});
     f.Call(trfn_audio_emitter_velocity, {emitter, CValue(v), CValue(0), CValue(0)});

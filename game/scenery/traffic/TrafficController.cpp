@@ -65,8 +65,7 @@ QXL_EVENT(obj_traffic_controller, Create, 0) {
 QXL_EVENT(obj_traffic_controller, Step, 0) {
   using namespace traffic_controller;
   for (const CVariableBinding* lane : kLanes) Call(f, f.Self(*lane).Get(), tr_update);
-  const CValue road = Road(f);
-  const CValue mode = f.Of(road, tr_mode).Get();
+  const CValue mode = RoadSoft(f, "mode");
   if (IsText(mode, "road") && !f.Self(tr_reacted_to_road_start).Bool()) {
     Freq(f, tr_speeding_cars, 800);
     Field(f, tr_speeding_cars, tr_base_speed, CValue(6));
@@ -82,7 +81,7 @@ QXL_EVENT(obj_traffic_controller, Step, 0) {
     f.Self(tr_reacted_to_road_end) = CValue(true);
     f.Self(tr_reacted_to_road_start) = CValue(false);
   }
-  const CValue types = f.Of(road, tr_bg_layer_type).Get();
+  const CValue types = RoadSoft(f, "bg_layer_type");
   const bool city = types.Length() > 6 && IsText(types[6], "town_country_6");
   if (city && !f.Self(tr_reacted_to_city_enter).Bool()) {
     // Cleared before spawning restarts, so new city cars are not shed off screen.

@@ -58,8 +58,11 @@ TR_FN(sprite_get_number);
 TR_FN(sprite_get_width);
 TR_FN(sprite_get_xoffset);
 TR_FN(sprite_get_yoffset);
+TR_FN(variable_instance_get);
+TR_FN(instance_find);
 
 TR_CALL(scr_sound_get_bus_id);
+TR_CALL(scr_is_night);
 
 // The kind table (obj_traffic_list).
 TR_VAR(car_types);
@@ -204,7 +207,9 @@ QXL_DECLARE_SCRIPT(scr_traffic_car_get_from_env);
 QXL_DECLARE_SCRIPT(scr_traffic_get_car_id);
 QXL_DECLARE_SCRIPT(scr_traffic_env_get_id);
 QXL_DECLARE_SCRIPT(scr_traffic_list_set_default_values);
-QXL_DECLARE_SCRIPT(scr_is_night);
+QXL_DECLARE_SCRIPT(scr_traffic_pause);
+QXL_DECLARE_SCRIPT(scr_road_controller_add_c_car);
+QXL_DECLARE_SCRIPT(scr_road_controller_clear_cars);
 
 namespace traffic_kit {
 
@@ -222,6 +227,13 @@ inline CValue Controller(const CScriptFrame& f) { return Game_ObjectIndex(f, "ob
 // A field of the kind table at one kind.
 inline CValue Kind(const CScriptFrame& f, const CVariableBinding& field, int32_t kind) {
   return f.Of(List(f), field)[kind].Get();
+}
+// A variable of the road controller, undefined while it has none (the road
+// controller of a destination scene may not have laid out its layers yet).
+inline CValue RoadSoft(const CScriptFrame& f, const char* name) {
+  if (!Game_InstanceExists(f, "obj_road_controller")) return CValue();
+  const CValue road = f.Call(trfn_instance_find, {Road(f), CValue(0)});
+  return f.Call(trfn_variable_instance_get, {road, name});
 }
 inline double RoadNum(const CScriptFrame& f, const CVariableBinding& field) { return f.Of(Road(f), field).Real(); }
 // A method of a struct, called with the struct as self.

@@ -98,7 +98,8 @@ QXL_SCRIPT(struct_traffic_line_update) {
       }
       f.Self(tr_spawn_t) = CValue(0);
       double freq = Num(f, tr_spawn_freq);
-      if (f.Call(qxl_Script_scr_is_night).Bool()) freq *= 4;
+      const CValue night = Game_CallByName(f, trcall_scr_is_night);
+      if (night.Text() == nullptr && !night.IsUndefined() && night.Bool()) freq *= 4;
       DrawTick(f, freq);
     }
   }
