@@ -152,7 +152,8 @@ QXL_SCRIPT(struct_traffic_car_draw) {
   const int32_t kind = f.Self(tr_car_id).Int();
   const double dx = Num(f, tr_x) + f.Of(road, tr_cam_x).Real() + f.Of(road, tr_cool_cam_x).Real();
   double dy = Num(f, tr_y);
-  if (baseline != -1) dy = baseline + Num(f, tr_offset_y) - Num(f, tr_car_h) + Kind(f, tr_car_overall_yoff, kind).Real();
+  if (baseline != -1)
+    dy = baseline + Num(f, tr_offset_y) - Num(f, tr_car_h) + Kind(f, tr_car_overall_yoff, kind).Real();
   const double c = silhouette ? kBlack : kWhite;
   if (!f.Self(tr_on_screen).Bool() && baseline == -1) return;
   const CValue ii = f.Self(tr_ii).Get();
@@ -240,8 +241,10 @@ QXL_CONSTRUCTOR(struct_traffic_car) {
   f.Self(tr_wheel_sprite) = Pick(f, tr_car_wheel_sprite, tr_car_wheel_sprites, kind);
   f.Self(tr_window_sprite) = Pick(f, tr_car_window_sprite, tr_car_window_sprites, kind);
   f.Self(tr_driver_sprite) = Pick(f, tr_car_driver_sprite, tr_car_driver_sprites, kind);
-  f.Self(tr_extra_sprite_inner) = Extra(f, tr_extra_sprite_inner, tr_extra_sprite_inner_chance, tr_extra_sprites_inner, kind);
-  f.Self(tr_extra_sprite_outer) = Extra(f, tr_extra_sprite_outer, tr_extra_sprite_outer_chance, tr_extra_sprites_outer, kind);
+  f.Self(tr_extra_sprite_inner) =
+      Extra(f, tr_extra_sprite_inner, tr_extra_sprite_inner_chance, tr_extra_sprites_inner, kind);
+  f.Self(tr_extra_sprite_outer) =
+      Extra(f, tr_extra_sprite_outer, tr_extra_sprite_outer_chance, tr_extra_sprites_outer, kind);
   f.Self(tr_wheel_front_x) = Kind(f, tr_car_wheel_front_x, kind);
   f.Self(tr_wheel_front_y) = Kind(f, tr_car_wheel_front_y, kind);
   f.Self(tr_wheel_back_x) = Kind(f, tr_car_wheel_back_x, kind);
@@ -284,8 +287,8 @@ QXL_CONSTRUCTOR(struct_traffic_car) {
   f.Call(trfn_audio_emitter_falloff, {emitter, CValue(100), CValue(400), CValue(1)});
   f.Call(trfn_audio_emitter_position,
          {emitter, CValue(f.Arg(1).Real() + f.Of(road, tr_cam_x).Real()), CValue(135), CValue(0)});
-  f.Self(tr_passing_sound) = f.Call(trfn_audio_play_sound_on,
-                                    {emitter, PassingSound(f, Kind(f, tr_car_size, kind)), CValue(true), CValue(2)});
+  f.Self(tr_passing_sound) =
+      f.Call(trfn_audio_play_sound_on, {emitter, PassingSound(f, Kind(f, tr_car_size, kind)), CValue(true), CValue(2)});
   f.Self(tr_car_sound) =
       f.Call(trfn_audio_play_sound_on, {emitter, Kind(f, tr_car_sound, kind), CValue(true), CValue(2)});
   f.Self(tr_destroy) = f.Method(&qxl_Script_struct_traffic_car_destroy);

@@ -25,9 +25,7 @@ void Field(const CScriptFrame& f, const CVariableBinding& lane, const CVariableB
 
 }  // namespace traffic_controller
 
-QXL_SCRIPT(scr_traffic_pause) {
-  f.Of(traffic_kit::Controller(f), tr_pause_all_cars) = f.Arg(0);
-}
+QXL_SCRIPT(scr_traffic_pause) { f.Of(traffic_kit::Controller(f), tr_pause_all_cars) = f.Arg(0); }
 TR_BIND_SCRIPT(scr_traffic_pause)
 
 QXL_EVENT(obj_traffic_controller, Create, 0) {

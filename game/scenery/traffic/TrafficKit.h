@@ -18,7 +18,7 @@
 #define TR_CALL(name) \
   inline CVariableBinding trcall_##name { #name }
 // The global name a traffic script is bound to.
-#define TR_BIND_SCRIPT(name)                  \
+#define TR_BIND_SCRIPT(name)                    \
   inline CVariableBinding trbind_##name{#name}; \
   QXL_GLOBAL_SCRIPT(name) { Global(trbind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 

@@ -17,9 +17,7 @@ int32_t Size(const CScriptFrame& f) { return f.Call(trfn_ds_list_size, {Cars(f)}
 CValue At(const CScriptFrame& f, int32_t i) { return f.Call(trfn_ds_list_find_value, {Cars(f), CValue(i)}); }
 double Num(const CScriptFrame& f, const CVariableBinding& field) { return f.Self(field).Real(); }
 
-void DrawTick(const CScriptFrame& f, double freq) {
-  f.Self(tr_spawn_tick) = CValue(freq + Irandom(f, freq * 0.5));
-}
+void DrawTick(const CScriptFrame& f, double freq) { f.Self(tr_spawn_tick) = CValue(freq + Irandom(f, freq * 0.5)); }
 
 // Out of the list first, then destroyed: the car is never left half-owned.
 void Drop(const CScriptFrame& f, int32_t i) {

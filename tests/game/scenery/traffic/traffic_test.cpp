@@ -85,7 +85,8 @@ TEST(TrafficTable, KeysWeightsLookupsAndSirenCounters) {
     f.Of(table, tr_car_rarity_env)[0][0] = CValue(0.9);
     f.Of(table, tr_car_rarity_env)[1][0] = CValue(1);
     double drawn = 0;
-    for (int i = 0; i < 200; ++i) drawn = std::max(drawn, f.Call(qxl_Script_scr_traffic_car_get_from_env, {"moon"}).Real());
+    for (int i = 0; i < 200; ++i)
+      drawn = std::max(drawn, f.Call(qxl_Script_scr_traffic_car_get_from_env, {"moon"}).Real());
     fraction = drawn;
     for (int i = 0; i < 200; ++i)
       if (f.Call(qxl_Script_scr_traffic_car_get_from_env, {"moon"}).Real() != 1) fraction = -1;
@@ -93,10 +94,10 @@ TEST(TrafficTable, KeysWeightsLookupsAndSirenCounters) {
   w.after = [&](const CScriptFrame& f, int) { siren.push_back(f.Of(List(f), tr_police_siren_ii).Real()); };
   ASSERT_EQ(TrafficWorld_Run(w), "");
   const std::vector<std::string> expected = {
-      "t01",         "boring_mini", "bug",         "bus",         "golf_cab",    "hatchback_golf", "malibu",
-      "minivan",     "transport_truck", "workvan", "semitruck",   "saab",        "stationwagon",   "taxi",
-      "transam",     "truck_b2000", "truck_ford",  "truck_small", "volvo_245",   "btruck",         "boring2door",
-      "boring4door", "ambulance",   "police",      "rally_240",   "rally_corolla", "rally_saab"};
+      "t01",         "boring_mini",     "bug",        "bus",         "golf_cab",      "hatchback_golf", "malibu",
+      "minivan",     "transport_truck", "workvan",    "semitruck",   "saab",          "stationwagon",   "taxi",
+      "transam",     "truck_b2000",     "truck_ford", "truck_small", "volvo_245",     "btruck",         "boring2door",
+      "boring4door", "ambulance",       "police",     "rally_240",   "rally_corolla", "rally_saab"};
   EXPECT_EQ(kinds, 27);
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(std::vector<double>(sums, sums + 6), (std::vector<double>{53, 35, 45, 59, 55, 0}));
@@ -341,13 +342,15 @@ TEST(TrafficCar, DrawingLayersSilhouetteShadowSirenAndMirror) {
     return out;
   };
   // Shadow: 100 px wide at dx 240 on road_y 200; a 1.5 degree tilt shifts it 1.5 px.
-  EXPECT_EQ(rects(police), (std::vector<std::string>{"draw_rectangle 218 199 262 201 0", "draw_rectangle 210 200 270 200 0"}));
+  EXPECT_EQ(rects(police),
+            (std::vector<std::string>{"draw_rectangle 218 199 262 201 0", "draw_rectangle 210 200 270 200 0"}));
   EXPECT_EQ(rects(tilted),
             (std::vector<std::string>{"draw_rectangle 219.5 199 263.5 201 0", "draw_rectangle 211.5 200 271.5 200 0"}));
   for (const std::string& l : silhouette) {
     if (!l.starts_with("draw_sprite_ext")) continue;
     const bool glow = l.find("_glow") != std::string::npos || l.find("siren") != std::string::npos;
-    const std::string colour = l.substr(l.rfind(' ', l.rfind(' ') - 1) + 1, l.rfind(' ') - l.rfind(' ', l.rfind(' ') - 1) - 1);
+    const std::string colour =
+        l.substr(l.rfind(' ', l.rfind(' ') - 1) + 1, l.rfind(' ') - l.rfind(' ', l.rfind(' ') - 1) - 1);
     EXPECT_EQ(colour, glow ? "16777215" : "0") << l;
   }
   EXPECT_NE(std::find(silhouette.begin(), silhouette.end(), "draw_set_colour 4210752"), silhouette.end());
@@ -511,7 +514,9 @@ TEST(TrafficController, ReactionsPauseAndScriptedCars) {
   w.controller = true;
   w.frames = 6;
   std::map<std::string, std::string> seen;
-  auto lane = [](const CScriptFrame& f, const CVariableBinding& b) { return f.Of(traffic_kit::Controller(f), b).Get(); };
+  auto lane = [](const CScriptFrame& f, const CVariableBinding& b) {
+    return f.Of(traffic_kit::Controller(f), b).Get();
+  };
   int bgAt960 = -1, bgAtMinus480 = -1, controlledAfter = -1, firstIndexIsNew = 0, centre = 0;
   bool soundAfterClear = true, releasedAtOnce = false;
   CValue kept;

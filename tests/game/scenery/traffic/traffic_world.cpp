@@ -38,38 +38,40 @@ std::string SpriteName(const RValue& v) {
   return name.Text() != nullptr ? name.Text() : Text(v);
 }
 
-#define TRAFFIC_RECORDER(builtin, named)                                                                  \
-  void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {      \
-    if (g_world != nullptr && g_world->recording) {                                                       \
-      std::string line = #builtin;                                                                        \
+#define TRAFFIC_RECORDER(builtin, named)                                                                          \
+  void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {             \
+    if (g_world != nullptr && g_world->recording) {                                                               \
+      std::string line = #builtin;                                                                                \
       for (int32_t i = 0; i < argc; ++i) line += " " + (i == 0 && (named) ? SpriteName(args[i]) : Text(args[i])); \
-      g_world->draws.push_back(line);                                                                     \
-      return;                                                                                             \
-    }                                                                                                     \
-    for (auto& [n, fn] : Originals()) {                                                                   \
-      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                            \
-    }                                                                                                     \
+      g_world->draws.push_back(line);                                                                             \
+      return;                                                                                                     \
+    }                                                                                                             \
+    for (auto& [n, fn] : Originals()) {                                                                           \
+      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                                    \
+    }                                                                                                             \
   }
 // The audio calls are logged always (sounds by name) and still made.
-#define TRAFFIC_AUDIO(builtin, named)                                                                     \
-  void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {      \
-    if (g_world != nullptr) {                                                                             \
-      std::string line = #builtin;                                                                        \
+#define TRAFFIC_AUDIO(builtin, named)                                                                       \
+  void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {       \
+    if (g_world != nullptr) {                                                                               \
+      std::string line = #builtin;                                                                          \
       for (int32_t i = 0; i < argc; ++i) line += " " + (i == (named) ? SoundName(args[i]) : Text(args[i])); \
-      g_world->audio.push_back(line);                                                                     \
-    }                                                                                                     \
-    for (auto& [n, fn] : Originals()) {                                                                   \
-      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                            \
-    }                                                                                                     \
+      g_world->audio.push_back(line);                                                                       \
+    }                                                                                                       \
+    for (auto& [n, fn] : Originals()) {                                                                     \
+      if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                              \
+    }                                                                                                       \
   }
-#define TRAFFIC_AUDIOS(X)                                                                                   \
-  X(audio_play_sound_on, 1) X(audio_stop_sound, -1) X(audio_emitter_free, -1) X(audio_emitter_position, -1) \
-  X(audio_emitter_create, -1) X(audio_sound_pitch, -1)
+#define TRAFFIC_AUDIOS(X)                                                                                     \
+  X(audio_play_sound_on, 1)                                                                                   \
+  X(audio_stop_sound, -1) X(audio_emitter_free, -1) X(audio_emitter_position, -1) X(audio_emitter_create, -1) \
+      X(audio_sound_pitch, -1)
 TRAFFIC_AUDIOS(TRAFFIC_AUDIO)
 
-#define TRAFFIC_RECORDERS(X)                                                                                    \
-  X(draw_sprite_ext, 1) X(draw_rectangle, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) X(gpu_set_blendmode, 0) \
-  X(gpu_set_blendmode_ext, 0) X(shader_set, 0) X(shader_reset, 0)
+#define TRAFFIC_RECORDERS(X)                                                                                          \
+  X(draw_sprite_ext, 1)                                                                                               \
+  X(draw_rectangle, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) \
+      X(shader_set, 0) X(shader_reset, 0)
 TRAFFIC_RECORDERS(TRAFFIC_RECORDER)
 
 void SwapRecorders() {
