@@ -20,12 +20,23 @@ namespace skill_aiming {
 
 const char* LetterType(char c) {
   switch (c) {
-    case 'E': case 'e': return "energy";
-    case 'G': case 'g': return "gas";
-    case 'M': case 'm': return "money";
-    case 'D': case 'd': return "durability";
-    case 'A': case 'a': return "all";
-    default: return "none";
+    case 'E':
+    case 'e':
+      return "energy";
+    case 'G':
+    case 'g':
+      return "gas";
+    case 'M':
+    case 'm':
+      return "money";
+    case 'D':
+    case 'd':
+      return "durability";
+    case 'A':
+    case 'a':
+      return "all";
+    default:
+      return "none";
   }
 }
 
@@ -64,7 +75,11 @@ QXL_SCRIPT(scr_skill_ui_set_target_pattern) {
   if (key == "adapt") {
     // The length stays the table pattern's.
     const std::string road = Skill_TextOf(f.Of(Game_ObjectIndex(f, "obj_road_controller"), sk_road_type).Get());
-    const char* aim = road == "motorway" ? "GG" : road == "country" ? "EE" : road == "city" ? "MM" : road == "rough" ? "DD" : nullptr;
+    const char* aim = road == "motorway"  ? "GG"
+                      : road == "country" ? "EE"
+                      : road == "city"    ? "MM"
+                      : road == "rough"   ? "DD"
+                                          : nullptr;
     if (aim != nullptr) f.Self(sk_target_pattern) = CValue(aim);
   }
   if (key == "crafting") skill_aiming::SetPattern(f, Game_CallByName(f, skcall_scr_get_crafty_pattern));

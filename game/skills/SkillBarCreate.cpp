@@ -72,8 +72,8 @@ void Panel(const CScriptFrame& f) {
   f.Self(sk_rm_par_y_bg_perc) = CValue(-0.85);
   f.Self(sk_rm_par_x) = CValue(0);
   f.Self(sk_rm_par_x_max) = CValue(4);
-  for (const CVariableBinding* v : {&sk_rm_par_x_fs, &sk_rm_par_x_bs, &sk_rm_par_x_bg, &sk_rm_par_y_fs,
-                                    &sk_rm_par_y_bs, &sk_rm_par_y_bg}) {
+  for (const CVariableBinding* v :
+       {&sk_rm_par_x_fs, &sk_rm_par_x_bs, &sk_rm_par_x_bg, &sk_rm_par_y_fs, &sk_rm_par_y_bs, &sk_rm_par_y_bg}) {
     f.Self(*v) = CValue(0);
   }
   // The driver's portrait and the sunglasses that fit it.
@@ -197,7 +197,7 @@ void Rest(const CScriptFrame& f) {
   f.Self(sk_target_sprite) = Art(f, "spr_target_marker");
   f.Self(sk_target_sprite_w) = CValue(13);
   f.Self(sk_target_sprite_spc) = CValue(2);
-  f.Self(sk_target_sprite_h) = f.Call(skfn_sprite_get_height, {Art(f, "spr_threat")});
+  f.Self(sk_target_sprite_h) = f.Call(skfn_sprite_get_height, {Art(f, "spr_re_threat")});
   f.Self(sk_gb_drag_targeting_t) = CValue(0);
   f.Self(sk_gb_drag_targeting_time) = CValue(6);
   f.Self(sk_last_played_skill) = CValue(-1);
@@ -251,7 +251,8 @@ QXL_EVENT(obj_skill_ui, Create, 0) {
   f.Self(sk_skill)[0][0] = f.Call(qxl_Script_scr_skill_get_id, {"have_a_go"});
   f.Self(sk_skill)[0][1] = f.Call(qxl_Script_scr_skill_get_id, {"relax"});
   for (int32_t s = 2; s < 5; ++s) f.Self(sk_skill)[0][s] = CValue(-1);
-  if (CValue(Global(var_DEBUG_COMMANDS)).Bool()) f.Self(sk_skill)[0][3] = f.Call(qxl_Script_scr_skill_get_id, {"god_hand"});
+  if (CValue(Global(var_DEBUG_COMMANDS)).Bool())
+    f.Self(sk_skill)[0][3] = f.Call(qxl_Script_scr_skill_get_id, {"god_hand"});
   // 11. Hover; the cards' values from the table.
   f.Self(sk_skill_spacing) = CValue(6);
   f.Self(sk_manage_cat) = CValue(0);

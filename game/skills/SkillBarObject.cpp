@@ -47,8 +47,11 @@ void LayOut(const CScriptFrame& f, const CWith& w) {
   w.Self(sk_front_seats) = CValue(2);
   FrontSeat(w, 0, standard, -1, 0, Place::Left);
   FrontSeat(w, 1, standard, 0, 1, Place::Right);
-  // 2. The car's background.
-  w.Self(sk_rear_mirror_bg) = f.Of(Game_ObjectIndex(f, "obj_car_list"), sk_car_rvm_bg)[car].Get();
+  // 2. The car's background; a car index from a save outside the table keeps the last one.
+  const CValue backgrounds = f.Of(Game_ObjectIndex(f, "obj_car_list"), sk_car_rvm_bg).Get();
+  if (backgrounds.Kind() == VALUE_ARRAY && car >= 0 && car < backgrounds.Length()) {
+    w.Self(sk_rear_mirror_bg) = backgrounds[car];
+  }
   // 3. One portrait row for every front seat.
   w.Self(sk_front_seat_char_y) = CValue(w.Self(sk_front_seat_y)[0].Real() + w.Self(sk_rm_front_seat_h).Real() -
                                         w.Self(sk_front_seat_char_h).Real() + 6);

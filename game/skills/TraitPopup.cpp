@@ -19,7 +19,9 @@
 namespace trait_popup {
 
 CValue Art(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {CValue(name)}); }
-void Sound(const CScriptFrame& f, const CValue& sound) { Game_CallByName(f, skcall_scr_sfx_play, {sound, false, false}); }
+void Sound(const CScriptFrame& f, const CValue& sound) {
+  Game_CallByName(f, skcall_scr_sfx_play, {sound, false, false});
+}
 bool Pressed(const CScriptFrame& f) {
   return Game_CallByName(f, skcall_scr_input_lclick_pressed).Bool() ||
          Game_CallByName(f, skcall_input_check_pressed, {"accept"}).Bool();
@@ -105,8 +107,7 @@ QXL_EVENT(obj_trait_get_menu, Step, 0) {
   const double bw = f.Self(sk_trait_border_w).Real(), bh = f.Self(sk_trait_border_h).Real();
   f.Self(sk_trait_border_x1) = CValue(bx + nx - bw * 0.5);
   f.Self(sk_trait_border_x2) = CValue(bx + nx + bw * 0.5);
-  f.Self(sk_trait_border_y1) =
-      CValue(f.Self(sk_real_bg_y).Real() + f.Self(sk_trait_name_y).Real() - bh * 0.5 + 6);
+  f.Self(sk_trait_border_y1) = CValue(f.Self(sk_real_bg_y).Real() + f.Self(sk_trait_name_y).Real() - bh * 0.5 + 6);
   if (Is(f, "tween_in_bg")) {
     f.Self(sk_bg_tween_t) += CValue(1);
     const double start = f.Self(sk_bg_start_y).Real();
@@ -135,8 +136,8 @@ QXL_EVENT(obj_trait_get_menu, Step, 0) {
   }
   if (Is(f, "tween_in_desc")) {
     f.Self(sk_desc_tween_t) += CValue(1);
-    f.Self(sk_desc_alpha) = CValue(Ease(f, qxl_Script_scr_tween_in_lin, f.Self(sk_desc_tween_t).Real(), 0, 1,
-                                        f.Self(sk_desc_tween_time).Real()));
+    f.Self(sk_desc_alpha) = CValue(
+        Ease(f, qxl_Script_scr_tween_in_lin, f.Self(sk_desc_tween_t).Real(), 0, 1, f.Self(sk_desc_tween_time).Real()));
     if (f.Self(sk_desc_tween_t).Real() >= f.Self(sk_desc_tween_time).Real()) f.Self(sk_mode) = CValue("idle");
   }
   if (Is(f, "idle") && Pressed(f)) {

@@ -110,8 +110,7 @@ QXL_SCRIPT(scr_trait_gain_do_instant_effect) {
   if (Skill_TextOf(f.Arg(0)) != "good_driver") return;
   CWith w(f, Game_ObjectIndex(f, "obj_road_controller"));
   while (w.Next()) {
-    w.Self(sk_road_t_inc_base) =
-        CValue(w.Self(sk_road_t_inc_base).Real() + w.Self(sk_road_t_inc_good_driver).Real());
+    w.Self(sk_road_t_inc_base) = CValue(w.Self(sk_road_t_inc_base).Real() + w.Self(sk_road_t_inc_good_driver).Real());
   }
 }
 SK_BIND_SCRIPT(scr_trait_gain_do_instant_effect);
