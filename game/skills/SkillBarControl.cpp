@@ -58,6 +58,8 @@ QXL_SCRIPT(scr_skill_ui_set_skill_bar) {
 SK_BIND_SCRIPT(scr_skill_ui_set_skill_bar);
 
 QXL_SCRIPT(scr_skill_ui_reload_skills) {
+  // A scene without the skill table has no cards to refresh.
+  if (!SkillBar_Has(f, "obj_skill_list")) return;
   const CValue list = Game_ObjectIndex(f, "obj_skill_list");
   CWith w(f, Game_ObjectIndex(f, "obj_skill_ui"));
   while (w.Next()) {

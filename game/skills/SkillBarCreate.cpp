@@ -15,6 +15,12 @@ namespace skill_bar_create {
 
 CValue Art(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {CValue(name)}); }
 
+// A skill's id; -1 in a scene without the skill table.
+CValue SkillId(const CScriptFrame& f, const char* name) {
+  if (!SkillBar_Has(f, "obj_skill_list")) return CValue(-1);
+  return f.Call(qxl_Script_scr_skill_get_id, {CValue(name)});
+}
+
 // A shader's uniform or sampler handle; -1 while the shader is not in the data.
 CValue Handle(const CScriptFrame& f, const char* shader, const char* name, bool sampler) {
   const CValue s = Art(f, shader);
@@ -26,14 +32,14 @@ void Mirror(const CScriptFrame& f) {
   f.Self(sk_rear_mirror_bg) = Art(f, "spr_rm_bg_240");
   const CValue frame = Art(f, "spr_rm_frame");
   f.Self(sk_rm_frame_sprite) = frame;
-  const double w = f.Call(skfn_sprite_get_width, {frame}).Real();
-  const double h = f.Call(skfn_sprite_get_height, {frame}).Real();
+  const double w = SkillBar_Measure(f, skfn_sprite_get_width, frame).Real();
+  const double h = SkillBar_Measure(f, skfn_sprite_get_height, frame).Real();
   f.Self(sk_rm_frame_w) = CValue(w);
   f.Self(sk_rm_frame_h) = CValue(h);
   f.Self(sk_rm_frame_ii) = CValue(3);
-  f.Self(sk_rm_frame_iis) = f.Call(skfn_sprite_get_number, {frame});
+  f.Self(sk_rm_frame_iis) = SkillBar_Measure(f, skfn_sprite_get_number, frame);
   f.Self(sk_rm_frame_ii_skill_x_extra) = CValue(0);
-  f.Self(sk_rm_y_offset) = f.Call(skfn_sprite_get_yoffset, {frame});
+  f.Self(sk_rm_y_offset) = SkillBar_Measure(f, skfn_sprite_get_yoffset, frame);
   f.Self(sk_rm_frame_y_out) = CValue(-h - 40);
   f.Self(sk_rm_frame_y_in) = CValue(1);
   f.Self(sk_rm_frame_x) = CValue(240 - w / 2);
@@ -41,7 +47,8 @@ void Mirror(const CScriptFrame& f) {
   f.Self(sk_rm_frame_y_in_normal) = CValue(1);
   f.Self(sk_rm_frame_y_in_manage) = CValue(-32);
   for (const CVariableBinding* s : {&sk_rm_surf_ping, &sk_rm_surf_pong, &sk_rm_blur_surf, &sk_rm_alpha_surf}) {
-    f.Self(*s) = f.Call(fn_surface_create, {CValue(w), CValue(h)});
+    // Without the frame's art (a test game) there is nothing to draw into.
+    f.Self(*s) = w > 0 && h > 0 ? f.Call(fn_surface_create, {CValue(w), CValue(h)}) : CValue(-1);
   }
   f.Self(sk_rm_hl_gradient_sprite) = Art(f, "spr_rm_hl_gradient");
   f.Self(sk_rm_hl_gradient_x) = CValue(0);
@@ -52,8 +59,8 @@ void Mirror(const CScriptFrame& f) {
   f.Self(sk_rm_border_wh) = CValue(3);
   const CValue seat = Art(f, "spr_rm_front_seat");
   f.Self(sk_rm_front_seat_sprite) = seat;
-  f.Self(sk_rm_front_seat_w) = f.Call(skfn_sprite_get_width, {seat});
-  f.Self(sk_rm_front_seat_h) = f.Call(skfn_sprite_get_height, {seat});
+  f.Self(sk_rm_front_seat_w) = SkillBar_Measure(f, skfn_sprite_get_width, seat);
+  f.Self(sk_rm_front_seat_h) = SkillBar_Measure(f, skfn_sprite_get_height, seat);
   f.Self(sk_front_seat_char_w) = CValue(64);
   f.Self(sk_front_seat_char_h) = CValue(64);
 }
@@ -77,12 +84,12 @@ void Panel(const CScriptFrame& f) {
     f.Self(*v) = CValue(0);
   }
   // The driver's portrait and the sunglasses that fit it.
-  const CValue stats = Game_ObjectIndex(f, "obj_stats_controller");
-  const CValue current = f.Of(stats, sk_rw_portrait_current).Get();
-  const CValue portraits = f.Of(stats, sk_rw_portrait).Get();
-  const CValue player = portraits.Kind() == VALUE_ARRAY && current.Int() >= 0 && current.Int() < portraits.Length()
-                            ? portraits[current.Int()]
-                            : CValue(-1);
+  const CValue current = SkillBar_Field(f, "obj_stats_controller", "rw_portrait_current", sk_rw_portrait_current);
+  const CValue portraits = SkillBar_Field(f, "obj_stats_controller", "rw_portrait", sk_rw_portrait);
+  const CValue player =
+      portraits.Kind() == VALUE_ARRAY && Skill_Number(current, -1) >= 0 && current.Int() < portraits.Length()
+          ? portraits[current.Int()]
+          : CValue(-1);
   f.Self(sk_player_sprite) = player;
   f.Self(sk_sunglasses) = CValue(false);
   const bool first = player == Art(f, "spr_stats_portrait_0");
@@ -140,7 +147,7 @@ void Bars(const CScriptFrame& f) {
   f.Self(sk_skill_bar_x_selecting) = CValue(240);
   f.Self(sk_skill_bar_x_manage) = CValue(120);
   f.Self(sk_skill_bar_current) = CValue(-1);
-  f.Self(sk_skill_bars) = CValue(f.Of(Game_ObjectIndex(f, "obj_social_ui"), sk_slots).Int() + 1);
+  f.Self(sk_skill_bars) = CValue(SkillBar_SeatSlots(f) + 1);
   f.Self(sk_skill_bar)[0] = CValue("player");
   f.Self(sk_skill_bar_hh)[0] = CValue(-1);
   f.Self(sk_skill_bar_hh_slot)[0] = CValue(-1);
@@ -197,7 +204,7 @@ void Rest(const CScriptFrame& f) {
   f.Self(sk_target_sprite) = Art(f, "spr_target_marker");
   f.Self(sk_target_sprite_w) = CValue(13);
   f.Self(sk_target_sprite_spc) = CValue(2);
-  f.Self(sk_target_sprite_h) = f.Call(skfn_sprite_get_height, {Art(f, "spr_re_threat")});
+  f.Self(sk_target_sprite_h) = SkillBar_Measure(f, skfn_sprite_get_height, Art(f, "spr_re_threat"));
   f.Self(sk_gb_drag_targeting_t) = CValue(0);
   f.Self(sk_gb_drag_targeting_time) = CValue(6);
   f.Self(sk_last_played_skill) = CValue(-1);
@@ -224,8 +231,9 @@ QXL_EVENT(obj_skill_ui, Create, 0) {
   // 2. The clamp.
   const CValue clamp = Art(f, "spr_skill_clamp");
   f.Self(sk_skill_clamp_sprite) = clamp;
-  f.Self(sk_skill_clamp_x) = f.Call(skfn_round, {CValue(16 - f.Call(skfn_sprite_get_width, {clamp}).Real() / 2)});
-  f.Self(sk_skill_clamp_y) = CValue(4 - f.Call(skfn_sprite_get_height, {clamp}).Real());
+  f.Self(sk_skill_clamp_x) =
+      f.Call(skfn_round, {CValue(16 - SkillBar_Measure(f, skfn_sprite_get_width, clamp).Real() / 2)});
+  f.Self(sk_skill_clamp_y) = CValue(4 - SkillBar_Measure(f, skfn_sprite_get_height, clamp).Real());
   // 3. The panel slides and the mirror frame.
   f.Self(sk_intro_tween_in) = CValue(false);
   f.Self(sk_intro_tween_t) = CValue(0);
@@ -248,11 +256,10 @@ QXL_EVENT(obj_skill_ui, Create, 0) {
   // 10. The player's bar.
   f.Self(sk_skill_slots)[0] = CValue(5);
   f.Self(sk_skills)[0] = CValue(5);
-  f.Self(sk_skill)[0][0] = f.Call(qxl_Script_scr_skill_get_id, {"have_a_go"});
-  f.Self(sk_skill)[0][1] = f.Call(qxl_Script_scr_skill_get_id, {"relax"});
+  f.Self(sk_skill)[0][0] = SkillId(f, "have_a_go");
+  f.Self(sk_skill)[0][1] = SkillId(f, "relax");
   for (int32_t s = 2; s < 5; ++s) f.Self(sk_skill)[0][s] = CValue(-1);
-  if (CValue(Global(var_DEBUG_COMMANDS)).Bool())
-    f.Self(sk_skill)[0][3] = f.Call(qxl_Script_scr_skill_get_id, {"god_hand"});
+  if (Skill_Number(Global(var_DEBUG_COMMANDS).Get(), 0) != 0) f.Self(sk_skill)[0][3] = SkillId(f, "god_hand");
   // 11. Hover; the cards' values from the table.
   f.Self(sk_skill_spacing) = CValue(6);
   f.Self(sk_manage_cat) = CValue(0);

@@ -4,6 +4,7 @@
 // Invariant: no name here is also in SkillNames.h.
 #pragma once
 
+#include "game/frame/TextTables.h"
 #include "game/skills/SkillNames.h"
 
 SK_VAR(CURRENT_CAR);
@@ -305,3 +306,31 @@ SK_CALL(scr_introspection_deck_update);
 SK_CALL(scr_journal_set_trait_text);
 SK_CALL(scr_memory_add);
 SK_CALL(scr_road_event_skill_wait);
+
+// A sprite's measure (sprite_get_width and the like); 0 for a sprite the
+// data file does not have, so a test game without the bar's art still runs.
+inline CValue SkillBar_Measure(const CScriptFrame& f, const CFunctionBinding& measure, const CValue& sprite) {
+  if (sprite.Kind() == VALUE_UNDEFINED || sprite.Real() < 0) return CValue(0);
+  return f.Call(measure, {sprite});
+}
+SK_FN(variable_instance_exists);
+// Whether the named object is in the data and has an instance (an undeclared
+// object's index is -1, which would read self).
+inline bool SkillBar_Has(const CScriptFrame& f, const char* object) {
+  const CValue index = Game_ObjectIndex(f, object);
+  if (index.Kind() != VALUE_OBJECT && Skill_Number(index, -1) < 0) return false;
+  return Game_InstanceExists(f, object);
+}
+// A field of another part's object; undefined while the object or the field
+// is missing (a scene or test game that has not set it).
+inline CValue SkillBar_Field(const CScriptFrame& f, const char* object, const char* name,
+                             const CVariableBinding& field) {
+  if (!SkillBar_Has(f, object)) return CValue();
+  const CValue target = Game_ObjectIndex(f, object);
+  if (!f.Call(skfn_variable_instance_exists, {target, CValue(name)}).Bool()) return CValue();
+  return f.Of(target, field).Get();
+}
+// The hitchhiker seat slots of the social screen (0 while it has none).
+inline int32_t SkillBar_SeatSlots(const CScriptFrame& f) {
+  return int32_t(Skill_Number(SkillBar_Field(f, "obj_social_ui", "slots", sk_slots), 0));
+}

@@ -18,8 +18,12 @@
 namespace skill_bar_object {
 
 CValue Art(const CScriptFrame& f, const char* name) { return f.Call(fn_asset_get_index, {CValue(name)}); }
-double Width(const CScriptFrame& f, const CValue& sprite) { return f.Call(skfn_sprite_get_width, {sprite}).Real(); }
-double Height(const CScriptFrame& f, const CValue& sprite) { return f.Call(skfn_sprite_get_height, {sprite}).Real(); }
+double Width(const CScriptFrame& f, const CValue& sprite) {
+  return SkillBar_Measure(f, skfn_sprite_get_width, sprite).Real();
+}
+double Height(const CScriptFrame& f, const CValue& sprite) {
+  return SkillBar_Measure(f, skfn_sprite_get_height, sprite).Real();
+}
 
 // One front seat: its sprite, slot, bar, x by place, and the portrait centred on it.
 enum class Place { Left, Right, Middle };
@@ -40,7 +44,7 @@ void FrontSeat(const CWith& w, int32_t s, const CValue& sprite, int32_t slot, in
 }
 
 void LayOut(const CScriptFrame& f, const CWith& w) {
-  const int32_t car = CValue(Global(sk_CURRENT_CAR)).Int();
+  const int32_t car = int32_t(Skill_Number(Global(sk_CURRENT_CAR).Get(), -1));
   const CValue standard = Art(f, "spr_rm_front_seat");
   // 1. The default front row.
   w.Self(sk_rm_front_seat_sprite) = standard;
@@ -48,7 +52,7 @@ void LayOut(const CScriptFrame& f, const CWith& w) {
   FrontSeat(w, 0, standard, -1, 0, Place::Left);
   FrontSeat(w, 1, standard, 0, 1, Place::Right);
   // 2. The car's background; a car index from a save outside the table keeps the last one.
-  const CValue backgrounds = f.Of(Game_ObjectIndex(f, "obj_car_list"), sk_car_rvm_bg).Get();
+  const CValue backgrounds = SkillBar_Field(f, "obj_car_list", "car_rvm_bg", sk_car_rvm_bg);
   if (backgrounds.Kind() == VALUE_ARRAY && car >= 0 && car < backgrounds.Length()) {
     w.Self(sk_rear_mirror_bg) = backgrounds[car];
   }
@@ -125,7 +129,7 @@ void EmptyRiderBar(const CWith& w, int32_t b) {
 }
 
 void Reset(const CScriptFrame& f, const CWith& w) {
-  w.Self(sk_skill_bars) = CValue(f.Of(Game_ObjectIndex(f, "obj_social_ui"), sk_slots).Int() + 1);
+  w.Self(sk_skill_bars) = CValue(SkillBar_SeatSlots(f) + 1);
   w.Self(sk_skill_bar_hh)[0] = CValue(-1);
   w.Self(sk_skill_bar_hh_slot)[0] = CValue(-1);
   w.Self(sk_sb_btn_h) = CValue(w.Self(sk_rm_frame_h).Real() - w.Self(sk_rm_y_offset).Real());
@@ -156,7 +160,7 @@ void SetOrder(const CWith& w, std::initializer_list<int32_t> order) {
 }
 
 void SetPositions(const CWith& w) {
-  const int32_t car = CValue(Global(sk_CURRENT_CAR)).Int();
+  const int32_t car = int32_t(Skill_Number(Global(sk_CURRENT_CAR).Get(), -1));
   const int32_t bars = w.Self(sk_skill_bars).Int();
   for (int32_t b = 0; b < bars; ++b) w.Self(sk_skill_bar_button_y)[b] = CValue(ButtonY(w));
   PlaceButton(w, 0, "front", 0);

@@ -39,8 +39,8 @@ QXL_EVENT(obj_trait_get_menu, Create, 0) {
   f.Self(sk_mode) = CValue("tween_in_bg");
   const CValue bg = Art(f, "spr_trait_get_bg");
   f.Self(sk_bg_sprite) = bg;
-  const double w = f.Call(skfn_sprite_get_width, {bg}).Real();
-  const double h = f.Call(skfn_sprite_get_height, {bg}).Real();
+  const double w = SkillBar_Measure(f, skfn_sprite_get_width, bg).Real();
+  const double h = SkillBar_Measure(f, skfn_sprite_get_height, bg).Real();
   f.Self(sk_bg_w) = CValue(w);
   f.Self(sk_bg_h) = CValue(h);
   f.Self(sk_bg_x) = CValue(std::nearbyint(240 - w * 0.5));

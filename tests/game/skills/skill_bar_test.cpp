@@ -86,6 +86,7 @@ class SkillBar : public SkillWorldTest {
     Swap("string_height", &FakeStringHeight);
     Swap("sprite_get_yoffset", &FakeYOffset);
     LoadTable(kSkills);
+    Exist({"obj_road_event"});
     InFrame([](CScriptFrame&) {
       Global(sk_CURRENT_CAR) = CValue(0);
       Global(var_DEBUG_COMMANDS) = CValue(false);
@@ -95,6 +96,11 @@ class SkillBar : public SkillWorldTest {
       Var(Object("obj_road_event"), sk_turn_flash) = CValue(false);
       Var(Object("obj_stats_controller"), sk_counter)[44] = CValue(false);
     });
+  }
+  // The instances that exist: the seats', cars' and stats' objects always, and `more`.
+  static void Exist(std::vector<std::string> more) {
+    more.insert(more.end(), {"obj_car_list", "obj_social_ui", "obj_stats_controller", "obj_skill_list"});
+    skill_fixture::Existing() = more;
   }
   static ZqrObjectBase* Ui() { return Object("obj_skill_ui"); }
   static void Create() { qxl_Object_obj_skill_ui_Create_0(Script_Instance(Ui()), nullptr); }
@@ -300,12 +306,12 @@ TEST_F(SkillBar, ReloadAndCurrentBar) {
   EXPECT_DOUBLE_EQ(Member(Object("created"), "step_blur_mask_y2")[1][0].Real(), 67 + 32 + 4);
   EXPECT_EQ(Ui("skill_bar_current").Real(), 2);
   EXPECT_TRUE(Ui("skills_tweening").Bool());
-  skill_fixture::Existing() = {"obj_road_event", "obj_tutorial"};
+  Exist({"obj_road_event", "obj_tutorial"});
   Calls().clear();
   Run(&qxl_Script_scr_skill_ui_set_skill_bar, {CValue(2)});
   EXPECT_EQ(CallsOf("instance_create_depth"), "");
   // Manage mode (no road event): never the tutorial; the amplitudes stay whole, 6..12.
-  skill_fixture::Existing() = {};
+  Exist({});
   for (int round = 0; round < 20; ++round) {
     Run(&qxl_Script_scr_skill_ui_open_manage);
     for (int i = 0; i < 5; ++i) {
@@ -426,17 +432,17 @@ TEST_F(Traits, GainingAndLosing) {
     Var(road, sk_road_t_inc_good_driver) = CValue(0.25);
   });
   // A blocker only queues, owned or not.
-  skill_fixture::Existing() = {"obj_popup_blocker"};
+  Exist({"obj_popup_blocker"});
   Run(&qxl_Script_scr_trait_gain, {CValue("good_driver")});
   Run(&qxl_Script_scr_trait_gain, {CValue("wanderlust")});
   EXPECT_EQ(CallsOf("scr_queue_add_entry"), "scr_queue_add_entry(trait,1); scr_queue_add_entry(trait,0)");
   EXPECT_EQ(Owned(), "0");
   EXPECT_EQ(CallsOf("scr_banter"), "");
-  skill_fixture::Existing() = {"obj_prison_ending_controller"};
+  Exist({"obj_prison_ending_controller"});
   Run(&qxl_Script_scr_trait_gain, {CValue("loner")});
   EXPECT_EQ(Owned(), "0");
   // Free: good_driver raises the base rate once, makes the pop-up, refreshes decks.
-  skill_fixture::Existing() = {};
+  Exist({});
   Calls().clear();
   Run(&qxl_Script_scr_trait_gain, {CValue("good_driver")});
   Run(&qxl_Script_scr_trait_gain, {CValue("good_driver")});
