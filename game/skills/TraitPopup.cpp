@@ -92,7 +92,8 @@ QXL_EVENT(obj_trait_get_menu, Create, 0) {
 
 QXL_EVENT(obj_trait_get_menu, Step, 0) {
   using namespace trait_popup;
-  f.Call(fn_draw_set_font, {Art(f, "fnt_trait_name")});
+  const CValue font = Art(f, "fnt_trait_name");
+  if (font.Real() >= 0) f.Call(fn_draw_set_font, {font});
   const CValue id = f.Self(sk_trait_id).Get();
   f.Self(sk_trait_name) = f.Call(qxl_Script_scr_trait_get_name, {id});
   f.Self(sk_trait_unlock_desc) = f.Call(qxl_Script_scr_trait_get_unlock, {id});

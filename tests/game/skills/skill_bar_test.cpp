@@ -75,9 +75,11 @@ class SkillBar : public SkillWorldTest {
           "obj_tutorial", "obj_swift_journal_tutorial", "obj_trait_get_menu"}) {
       Objects()[name] = RootedStruct(name);
     }
+    // No frame art: the surfaces' sizes would be 0, so none is made (the engine's
+    // surface table outlives a test).
     skill_fixture::Art().insert(
         skill_fixture::Art().end(),
-        {"spr_rm_frame", "spr_rm_front_seat", "spr_rm_240_back_middle", "spr_rm_240_back_left", "spr_rm_240_back_right",
+        {"spr_rm_front_seat", "spr_rm_240_back_middle", "spr_rm_240_back_left", "spr_rm_240_back_right",
          "spr_rm_truck_seat_left", "spr_rm_truck_seat_right", "spr_rm_truck_seat_middle", "spr_rm_muscle_seat_left",
          "spr_rm_muscle_seat_right", "spr_rm_muscle_back_left", "spr_rm_muscle_back_right", "snd_trait_new",
          "snd_trait_close"});
@@ -103,7 +105,19 @@ class SkillBar : public SkillWorldTest {
     skill_fixture::Existing() = more;
   }
   static ZqrObjectBase* Ui() { return Object("obj_skill_ui"); }
-  static void Create() { qxl_Object_obj_skill_ui_Create_0(Script_Instance(Ui()), nullptr); }
+  void TearDown() override {
+    CleanUp();
+    SkillWorldTest::TearDown();
+  }
+  // A new bar object in place of the last one, whose surfaces go first.
+  static void Create() {
+    CleanUp();
+    qxl_Object_obj_skill_ui_Create_0(Script_Instance(Ui()), nullptr);
+  }
+  static void CleanUp() {
+    if (Member(Ui(), "rm_surf_ping").Kind() != VALUE_UNDEFINED)
+      qxl_Object_obj_skill_ui_CleanUp_0(Script_Instance(Ui()), nullptr);
+  }
   static CValue Ui(const char* field) { return Member(Ui(), field); }
   static double Ui(const char* field, int i) { return Member(Ui(), field)[i].Real(); }
   static double Ui(const char* field, int i, int j) { return Member(Ui(), field)[i][j].Real(); }
@@ -157,12 +171,11 @@ TEST_F(SkillBar, CreationGivesThePlayersBarAndSleepingEmptyRiderBars) {
     for (int s = 0; s < 3; ++s) EXPECT_EQ(Ui("skill", b, s), -1);
   }
   EXPECT_FALSE(Member(Ui(), "skill_bar_sleeping")[0].Bool());
-  // Clean Up after the surfaces were lost frees and reports nothing.
-  InFrame([](CScriptFrame&) {
-    for (const CVariableBinding* s : {&sk_rm_surf_ping, &sk_rm_surf_pong, &sk_rm_blur_surf, &sk_rm_alpha_surf})
-      Var(Ui(), *s) = CValue(-1);
-  });
+  // Clean Up after the surfaces were lost (freed here first) frees and reports nothing.
   qxl_Object_obj_skill_ui_CleanUp_0(Script_Instance(Ui()), nullptr);
+  const double ping = Ui("rm_surf_ping").Real();
+  qxl_Object_obj_skill_ui_CleanUp_0(Script_Instance(Ui()), nullptr);
+  EXPECT_EQ(Ui("rm_surf_ping").Real(), ping);
   EXPECT_EQ(Log(), "");
 }
 
