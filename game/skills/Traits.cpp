@@ -36,7 +36,7 @@ CValue Stats(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_stats_cont
 // A field of the record `id`; undefined (and one debug line) for no record.
 CValue Field(const CScriptFrame& f, const CVariableBinding& field, const CValue& id) {
   const CValue list = List(f);
-  const int32_t count = f.Of(list, sk_traits).Int();
+  const int32_t count = int32_t(Skill_Number(SkillBar_Field(f, "obj_trait_list", "traits", sk_traits), 0));
   const double i = Skill_Number(id, -1);
   if (i < 0 || i >= count || i != double(int32_t(i))) {
     f.Call(fn_show_debug_message, {"---no trait found"});
@@ -74,7 +74,8 @@ QXL_EVENT(obj_trait_list, Create, 0) { TextTable_Read(f, f.self, traits::kTraits
 
 QXL_SCRIPT(scr_trait_get_id) {
   const CValue list = traits::List(f);
-  const int32_t n = f.Of(list, sk_traits).Int();
+  // Before the table is read (or in a scene without it) no dev name is known.
+  const int32_t n = int32_t(Skill_Number(SkillBar_Field(f, "obj_trait_list", "traits", sk_traits), 0));
   int32_t found = -1;
   for (int32_t i = 0; i < n; ++i) {
     if (f.Of(list, sk_trait)[i].Get() == f.Arg(0)) found = i;

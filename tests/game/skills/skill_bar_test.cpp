@@ -101,7 +101,8 @@ class SkillBar : public SkillWorldTest {
   }
   // The instances that exist: the seats', cars' and stats' objects always, and `more`.
   static void Exist(std::vector<std::string> more) {
-    more.insert(more.end(), {"obj_car_list", "obj_social_ui", "obj_stats_controller", "obj_skill_list"});
+    more.insert(more.end(),
+                {"obj_car_list", "obj_social_ui", "obj_stats_controller", "obj_skill_list", "obj_trait_list"});
     skill_fixture::Existing() = more;
   }
   static ZqrObjectBase* Ui() { return Object("obj_skill_ui"); }
