@@ -86,7 +86,8 @@ QXL_SCRIPT(scr_road_log_stat_change) {
     f.Call(fn_show_debug_message, {CValue(line.c_str())});
     return;
   }
-  const CValue value = Check(f, stat);
+  // Read by the table's own name, so an alias ("cash") reads the resource.
+  const CValue value = Check(f, CValue(kStats[k]));
   if (!Exists(f, "obj_stats_controller")) return;
   const double now = Now(f);
   const double roadTime = Num(Read(f, "obj_road_controller", lg_road_time));

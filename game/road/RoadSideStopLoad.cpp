@@ -4,7 +4,7 @@
 // begins. Runs with the controller as self.
 // Invariant: a margin of 128, then per option the spacing and its width,
 // then a margin of 128; entries beyond the new count are left as they were.
-#include "game/road/RoadKit.h"
+#include "game/road/step/PlaceNames.h"
 
 #define SIDE_STOP_VAR(name) \
   inline CVariableBinding ssl_##name { #name }
@@ -38,7 +38,7 @@ SIDE_STOP_VAR(scr_destination_option_get_type);
 SIDE_STOP_VAR(scr_create_shop);
 SIDE_STOP_VAR(scr_load_side_stop);
 
-using namespace road_kit;
+using namespace place_kit;
 
 // Element i of an array, undefined beyond its end.
 CValue Elem(const CValue& a, int32_t i) { return (i >= 0 && i < a.Length()) ? a[i] : CValue(); }
@@ -48,10 +48,7 @@ CValue Elem(const CValue& a, int32_t i) { return (i >= 0 && i < a.Length()) ? a[
 QXL_SCRIPT(scr_load_side_stop) {
   using namespace side_stop_load;
   const int32_t s = static_cast<int32_t>(Num(f.Arg(0)));
-  const CValue list = Obj(f, "obj_destination_list");
-  auto table = [&](const CVariableBinding& b) {
-    return Exists(f, "obj_destination_list") ? f.Of(list, b).Get() : CValue();
-  };
+  auto table = [&](const CVariableBinding& b) { return SafeRead(f, "obj_destination_list", b); };
   f.Self(ssl_start_up_from_nothing) = CValue(false);
   RC_SET(side_stop_exists, true);
   double xx = 128;

@@ -4,7 +4,7 @@
 // in, or leaves the stop's buildings on the road as the car drives past.
 // Invariant: clicks and hovering count only while the panel waits ("idle");
 // a sign acts once, in the step its slide-out ends, and then is gone.
-#include "game/road/RoadKit.h"
+#include "game/road/step/PlaceNames.h"
 
 #define SIGN_VAR(name) \
   inline CVariableBinding sgn_##name { #name }
@@ -52,10 +52,10 @@ SIGN_VAR(scr_load_side_stop);
 SIGN_VAR(scr_trigger_side_stop_slow_down);
 SIGN_VAR(scr_create_side_stop_sign);
 
-using namespace road_kit;
+using namespace place_kit;
 
 CValue Elem(const CValue& a, int32_t i) { return (i >= 0 && i < a.Length()) ? a[i] : CValue(); }
-CValue Table(const CScriptFrame& f, const CVariableBinding& b) { return Read(f, "obj_destination_list", b); }
+CValue Table(const CScriptFrame& f, const CVariableBinding& b) { return SafeRead(f, "obj_destination_list", b); }
 int32_t Kind(const CScriptFrame& f, const CValue& name) {
   return static_cast<int32_t>(Num(Game_CallByName(f, sgn_scr_destination_option_get_id, {name}), -1));
 }

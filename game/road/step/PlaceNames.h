@@ -74,6 +74,19 @@ namespace place_kit {
 
 using namespace road_kit;
 
+// A variable of another instance, undefined when that instance never set
+// it (reading an unset variable of another instance raises).
+inline CValue Field(const CScriptFrame& f, const CValue& instance, const CVariableBinding& b) {
+  if (!IsNumber(instance) || Num(instance, -1) < 0) return CValue();
+  if (!f.Call(rfn_variable_instance_exists, {instance, CValue(b.m_binding.name)}).Bool()) return CValue();
+  return f.Of(instance, b).Get();
+}
+// The same of an object's first instance.
+inline CValue SafeRead(const CScriptFrame& f, const char* object, const CVariableBinding& b) {
+  return road_kit::Exists(f, object) ? Field(f, f.Call(plfn_instance_find, {road_kit::Obj(f, object), CValue(0)}), b)
+                                     : CValue();
+}
+
 // Writes element i of an array field of self.
 inline void SetAt(const CScriptFrame& f, const CVariableBinding& b, int32_t i, const CValue& v) { f.Self(b)[i] = v; }
 // A field that must be a number, with the fallback of the controller's set-up.
@@ -83,7 +96,7 @@ inline int32_t Count(const CScriptFrame& f, const CVariableBinding& b) {
 }
 // A person's talking offset from the people list, 0 when it has none.
 inline double InteractX(const CScriptFrame& f, int32_t option) {
-  const CValue xs = Read(f, "obj_people_list", pl_person_interact_x);
+  const CValue xs = SafeRead(f, "obj_people_list", pl_person_interact_x);
   const int32_t id = static_cast<int32_t>(AtNum(f, pl_next_dest_option_person_id, option, -1));
   return (id >= 0 && id < xs.Length()) ? Num(xs[id]) : 0;
 }
@@ -96,6 +109,6 @@ inline bool Live(const CScriptFrame& f, const CValue& v) {
 }
 
 // The active flag of an object's first instance, false when it has none.
-inline bool Active(const CScriptFrame& f, const char* object) { return Flag(Read(f, object, rc_active)); }
+inline bool Active(const CScriptFrame& f, const char* object) { return Flag(SafeRead(f, object, rc_active)); }
 
 }  // namespace place_kit

@@ -41,7 +41,7 @@ void Intro(const CScriptFrame& f) {
       const int32_t n = static_cast<int32_t>(Num(f.Call(plfn_instance_number, {race})));
       for (int32_t k = 0; k < n; ++k) {
         const CValue id = f.Call(plfn_instance_find, {race, CValue(k)});
-        Game_CallByName(f, plcall_scr_sound_fade_out, {f.Of(id, pl_race_car_loop).Get(), CValue(180)});
+        Game_CallByName(f, plcall_scr_sound_fade_out, {Field(f, id, pl_race_car_loop), CValue(180)});
       }
     }
   }
@@ -89,15 +89,15 @@ bool HintShows(const CScriptFrame& f) {
     return false;
   }
   if (Active(f, "obj_work_ui") || Active(f, "obj_quest_board")) return false;
-  if (Active(f, "obj_inventory") || Active(f, "obj_journal") || Flag(Read(f, "obj_map", pl_show)) ||
-      Active(f, "obj_calendar") || Active(f, "obj_music_menu") || Flag(Read(f, "obj_map_3d_test", pl_show))) {
+  if (Active(f, "obj_inventory") || Active(f, "obj_journal") || Flag(SafeRead(f, "obj_map", pl_show)) ||
+      Active(f, "obj_calendar") || Active(f, "obj_music_menu") || Flag(SafeRead(f, "obj_map_3d_test", pl_show))) {
     return false;
   }
   if (AnyExists(f,
                 {"obj_dialogue", "obj_quest_window", "obj_garage_ui", "obj_gas_interface", "obj_hh_level_up_window"})) {
     return false;
   }
-  if (Flag(Read(f, "obj_stats_controller", pl_stat_menu_show))) return false;
+  if (Flag(SafeRead(f, "obj_stats_controller", pl_stat_menu_show))) return false;
   if (B(f, rc_cm_active)) return false;
   return !Flag(Call(f, plcall_scr_top_close_button_active, {CValue("right")}));
 }
@@ -125,7 +125,7 @@ void PromptAnswer(const CScriptFrame& f) {
     return;
   }
   if (!Is(f, rc_prompt_mode, "dest_leave")) return;
-  const CValue choice = f.Of(prompt, rc_choice).Get();
+  const CValue choice = Field(f, prompt, rc_choice);
   if (IsText(choice, "yes")) {
     Call(f, plcall_scr_leave_dest, {CValue()});
   } else if (IsText(choice, "no")) {

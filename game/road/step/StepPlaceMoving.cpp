@@ -29,12 +29,12 @@ bool Hidden(const CScriptFrame& f, int32_t j) {
   const CValue kind = At(f, pl_next_dest_option, j);
   if (IsText(kind, "person")) {
     const CValue person = At(f, pl_next_dest_option_person, j);
-    if (!Live(f, person) || !Flag(f.Of(person, pl_interactable).Get()) || !Flag(f.Of(person, rc_active).Get()) ||
+    if (!Live(f, person) || !Flag(Field(f, person, pl_interactable)) || !Flag(Field(f, person, rc_active)) ||
         B(f, rc_driver_outside_draw)) {
       return true;
     }
   }
-  if (Exists(f, "obj_race_controller") && Flag(Read(f, "obj_race_controller", pl_race_complete)) &&
+  if (Exists(f, "obj_race_controller") && Flag(SafeRead(f, "obj_race_controller", pl_race_complete)) &&
       (IsText(kind, "dest_leave") || IsText(kind, "race_goal") || IsText(kind, "mechanic_forest_race"))) {
     return true;
   }
@@ -57,7 +57,7 @@ void Markers(const Ctx& c, bool canMove) {
   const bool destination = Is(f, rc_mode, "destination");
   if (!destination && !Is(f, rc_mode, "side_stop")) return;
   bool keep = (canMove || (B(f, rc_driver_outside_draw) && !Exists(f, "obj_character_creation"))) &&
-              IsText(Read(f, "obj_camera", pl_zoom_mode), "idle") && !B(f, rc_cm_active);
+              IsText(SafeRead(f, "obj_camera", pl_zoom_mode), "idle") && !B(f, rc_cm_active);
   if (destination) {
     keep = keep && !Exists(f, "obj_car_menu_tutorial_simplified") && !Exists(f, "obj_move_car_tutorial_simplified") &&
            !Exists(f, "obj_tutorial");
