@@ -6,6 +6,7 @@
 // only the first road_log_stat_entries[k] samples of stat k count. A stat
 // name outside the table changes no curve.
 #include "game/road/RoadKit.h"
+#include "game/road/RoadScripts.h"
 #include "game/stats/StatsScripts.h"
 
 #define ROAD_LOG_VAR(name) \

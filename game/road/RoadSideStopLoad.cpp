@@ -4,6 +4,7 @@
 // begins. Runs with the controller as self.
 // Invariant: a margin of 128, then per option the spacing and its width,
 // then a margin of 128; entries beyond the new count are left as they were.
+#include "game/road/RoadScripts.h"
 #include "game/road/step/PlaceNames.h"
 
 #define SIDE_STOP_VAR(name) \

@@ -4,6 +4,7 @@
 // in, or leaves the stop's buildings on the road as the car drives past.
 // Invariant: clicks and hovering count only while the panel waits ("idle");
 // a sign acts once, in the step its slide-out ends, and then is gone.
+#include "game/road/RoadScripts.h"
 #include "game/road/step/PlaceNames.h"
 
 #define SIGN_VAR(name) \

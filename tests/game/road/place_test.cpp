@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/road/RoadScripts.h"
 #include "game/road/step/PlaceNames.h"
 #include "game/stats/StatsScripts.h"
 #include "tests/game/road/road_world.h"
-
-QXL_DECLARE_SCRIPT(scr_road_log_reset);
-QXL_DECLARE_SCRIPT(scr_road_log_stat_change);
-QXL_DECLARE_SCRIPT(scr_road_summary_store_log);
-QXL_DECLARE_SCRIPT(scr_load_side_stop);
-QXL_DECLARE_SCRIPT(scr_create_side_stop_sign);
 
 namespace place_test {
 
@@ -504,8 +499,8 @@ TEST(SideStop, LoadingLaysTheOptionsOutAndTheSignActsOnceAtItsEnd) {
   }
 }
 
-}  // namespace place_test
-
 #undef PLACE_STAND_IN
 #undef PLACE_STAND_INS
 #undef PLACE_BINDING
+
+}  // namespace place_test
