@@ -43,7 +43,7 @@ const Stage kStages[] = {
     {"car menu actions",                       Gate::Always,   nullptr},
     {"hitchhiker at the roadside",             Gate::Always,   &road_step::Hitchhiker},
     {"car scripts and side-stop pull-in",      Gate::Always,   &road_step::CarScriptsAndPullIn},
-    {"destination block",                      Gate::AtPlace,  nullptr},
+    {"destination block",                      Gate::AtPlace,  &road_step::DestinationBlock},
     {"road speed and car motion",              Gate::Always,   &road_step::RoadSpeedAndMotion},
     {"road parts ring",                        Gate::Always,   &road_step::RoadParts},
     {"scenery scroll and destination animations", Gate::Always, nullptr},

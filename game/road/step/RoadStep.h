@@ -29,6 +29,13 @@ void RoadEventWait(const Ctx& c);
 void Hitchhiker(const Ctx& c);
 // The car's own per-frame scripts and the pull-in to a side stop.
 void CarScriptsAndPullIn(const Ctx& c);
+// The destination block: the intro, the option positions, the "normal"
+// sub-steps below, the prompt answer, the glide and the place position.
+void DestinationBlock(const Ctx& c);
+void Markers(const Ctx& c, bool canMove);
+void MoveCar(const Ctx& c);
+void CurrentOption(const Ctx& c);
+void OptionTrack(const Ctx& c);
 // Road speed and car motion; the collision box and the speed records come later.
 void RoadSpeedAndMotion(const Ctx& c);
 void CollisionBox(const Ctx& c);

@@ -10,6 +10,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/road/RoadKit.h"
+#include "game/road/step/PlaceNames.h"
 #include "game/road/step/RoadStep.h"
 #include "tests/game/road/road_world.h"
 
@@ -209,7 +210,9 @@ TEST(RoadStepDriving, SlowDownOnceThenArrival) {
                        "scr_road_log_stat_change(durability, undefined)", "scr_road_log_stat_change(money, undefined)",
                        "scr_car_slow_down()", "scr_trigger_dest_arriving()",
                        "scr_dashboard_set_text(destination reached)", "scr_trigger_dest_arrive()"}));
-  EXPECT_EQ(arrival, "intro 0 0 0 0 0");
+  // The destination block runs the intro's first frame in the arrival frame:
+  // no option is current and one intro frame is done.
+  EXPECT_EQ(arrival, "intro 0 0 0 -1 1");
 }
 
 // A road without time or length arrives at once, standing, with no gas taken.
@@ -417,7 +420,9 @@ TEST(RoadStepMotion, SpeedByModeAndTilt) {
     double speed = 1, angle = 9, acc = 0, rpa = 0;
     w.before = [&](const CScriptFrame& f, int n) {
       // A glide at a side stop: the car moved 3 px along the place.
-      if (n == 3 && std::string(c.mode) == "side_stop") Set(f, rc_dest_pos, CValue(3));
+      // (The destination block derives dest_pos from car_pos over the stop's length.)
+      if (n == 3 && std::string(c.mode) == "side_stop") Set(f, rc_car_pos, CValue(3));
+      if (n == 3 && std::string(c.mode) == "side_stop") f.Of(Road(f), pl_side_stop_length) = CValue(100);
       if (n == 3 && std::string(c.mode) == "side_stop") Set(f, rc_old_dest_pos, CValue(0));
     };
     w.after = [&](const CScriptFrame& f, int n) {
@@ -473,8 +478,10 @@ TEST(RoadStepRing, TilesWrapAndKeepPicturesBackward) {
     // At a place the scenery follows the car's move along it: this frame, by c.speed.
     w.before = [&](const CScriptFrame& f, int n) {
       if (n != 2) return;
+      // The destination block derives dest_pos from car_pos over the place's length.
       Set(f, rc_old_dest_pos, CValue(0));
-      Set(f, rc_dest_pos, CValue(-c.speed));
+      Set(f, rc_next_dest_length, CValue(100));
+      Set(f, rc_car_pos, CValue(-c.speed));
     };
     w.after = [&](const CScriptFrame& f, int n) {
       if (n != 2) return;
@@ -604,7 +611,9 @@ TEST(RoadStepSideStop, PullInIsLinearAndTriggersOnce) {
   // The road scrolls steadily: 0.2 % of 72,000 px a frame.
   EXPECT_NEAR(speed[1], -144, 1e-6);
   EXPECT_NEAR(speed[2], -144, 1e-6);
-  EXPECT_EQ(end, "side_stop intro 32 0");
+  // The intro's first frame runs in the frame the pull-in ends; it rolls
+  // the car from the strip's start (no option here: to 0).
+  EXPECT_EQ(end, "side_stop intro 0 0");
   EXPECT_EQ(StatsWorld_Calls(w, "scr_trigger_side_stop").size(), 1u);
 }
 
