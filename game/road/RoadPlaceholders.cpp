@@ -5,7 +5,6 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_road_buffs_get_cost_mod)
 GAME_PLACEHOLDER_BOUND(scr_road_log_reset)
 GAME_PLACEHOLDER_BOUND(scr_road_log_stat_change)
 GAME_PLACEHOLDER_BOUND(scr_drive_ui_drunk)
