@@ -121,9 +121,8 @@ QXL_SCRIPT(scr_road_buffs_update) {
       const CValue stats = Obj(f, "obj_stats_controller");
       int32_t active = 0;
       const int32_t rows = int32_t(Num(f.Of(stats, rs_road_buffs).Get()));
-      const CValue types = f.Of(stats, rs_rb_type).Get();
       for (int32_t i = 0; i < rows; ++i) {
-        if (i < types.Length() && Same(types[i], rt)) f.Of(stats, rs_active_rb)[active++] = CValue(i);
+        if (Same(f.Of(stats, rs_rb_type)[i].Get(), rt)) f.Of(stats, rs_active_rb)[active++] = CValue(i);
       }
       f.Of(stats, rs_active_road_buffs) = CValue(active);
     }

@@ -10,64 +10,6 @@
 
 #include "game/road/RoadScriptKit.h"
 
-RS_VAR(road_id);
-RS_VAR(pixels_per_second);
-RS_VAR(car_pos_max);
-RS_VAR(road_time);
-RS_VAR(road_done_industry);
-RS_VAR(road_gas_cost);
-RS_VAR(road_gas_drained);
-RS_VAR(pee_breaks_max);
-RS_VAR(road_length_km);
-RS_VAR(road_signs);
-RS_VAR(hh_road_sign);
-RS_VAR(max_banters);
-RS_VAR(env_changes);
-RS_VAR(env_change_done);
-RS_VAR(introspections_this_road);
-RS_VAR(road_sign);
-RS_VAR(road_sign_x);
-RS_VAR(road_sign_world_x);
-RS_VAR(road_sign_id);
-RS_VAR(road_sign_dead);
-RS_VAR(road_sign_done);
-RS_VAR(road_sign_draw);
-RS_VAR(road_sign_world_draw);
-RS_VAR(road_sign_world_draw_x);
-RS_VAR(road_events_cleared);
-RS_VAR(counter);
-RS_VAR(road_dest_start);
-RS_VAR(road_dest_goal);
-RS_VAR(road_side_stops);
-RS_VAR(road_side_stop_id);
-RS_VAR(road_side_stop_pos);
-RS_VAR(road_type_changes);
-RS_VAR(road_start_road_type);
-RS_VAR(road_end_road_type);
-RS_VAR(road_type_change);
-RS_VAR(road_type_change_pos);
-RS_VAR(dest_bgset);
-RS_VAR(dest_coast);
-RS_VAR(reverse_mode);
-RS_VAR(dest_selected);
-RS_VAR(special_dest);
-RS_VAR(bgset_env);
-RS_VAR(roads);
-RS_VAR(RACING);
-RS_FN(irandom);
-RS_FN(choose);
-RS_CALL(scr_road_log_reset);
-RS_CALL(scr_road_calc_gas_cost);
-RS_CALL(scr_hh_get_new);
-RS_CALL(scr_hh_get_id);
-RS_CALL(scr_road_type_change_add);
-RS_CALL(scr_bg_queue_env);
-RS_CALL(scr_bg_queue_bgset);
-RS_CALL(scr_bg_queue_specific);
-RS_CALL(scr_bg_get_id);
-RS_CALL(scr_bgset_get_id);
-RS_CALL(scr_bgset_get_env);
-
 namespace road_load {
 
 using namespace road_scripts;

@@ -1,0 +1,21 @@
+// The road scripts, callable from other game files and from tests (each is
+// defined once, in its script file, which also binds its global name).
+// Invariant: declarations only; nothing here holds state.
+#pragma once
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+
+QXL_DECLARE_SCRIPT(scr_road_calc_time);
+QXL_DECLARE_SCRIPT(scr_road_calc_gas_cost);
+QXL_DECLARE_SCRIPT(scr_road_get_time_string);
+QXL_DECLARE_SCRIPT(scr_road_calc_est_time_of_arrival);
+QXL_DECLARE_SCRIPT(scr_road_buffs_update);
+QXL_DECLARE_SCRIPT(scr_road_buffs_get_cost_mod);
+QXL_DECLARE_SCRIPT(scr_road_add_env_change);
+QXL_DECLARE_SCRIPT(scr_road_add_env);
+QXL_DECLARE_SCRIPT(scr_road_bg_setup);
+QXL_DECLARE_SCRIPT(scr_road_type_change_add);
+QXL_DECLARE_SCRIPT(scr_road_type_change);
+QXL_DECLARE_SCRIPT(scr_road_type_get_icon);
+QXL_DECLARE_SCRIPT(scr_road_type_get_id);
+QXL_DECLARE_SCRIPT(scr_road_load);
