@@ -56,7 +56,7 @@ QXL_SCRIPT(scr_bg_railing_change) {
   if (IsText(env, "desert")) chosen = Id(f, "railing_desert");
   if (IsText(env, "country") || IsText(env, "rural")) chosen = Id(f, "railing_country");
   const CValue map = Game_ObjectIndex(f, "obj_map");
-  if (IsNumber(map) && map.Real() >= 0 && f.Call(fn_instance_exists, {map}).Bool()) {
+  if (Game_InstanceExists(f, "obj_map")) {
     const CValue special = f.Of(map, rl_special_dest).Get();
     if (special.Length() > 5 && Same(f.Of(map, rl_dest_selected).Get(), special[5])) {
       chosen = Id(f, "railing_mountain");

@@ -20,7 +20,7 @@ CValue Id(const CScriptFrame& f, const char* name) { return f.Call(qxl_Script_sc
 // The map's inherited land (special destination 6), undefined without a map.
 CValue InheritedLand(const CScriptFrame& f) {
   const CValue map = Game_ObjectIndex(f, "obj_map");
-  if (!IsNumber(map) || map.Real() < 0 || !f.Call(fn_instance_exists, {map}).Bool()) return CValue();
+  if (!Game_InstanceExists(f, "obj_map")) return CValue();
   const CValue special = f.Of(map, sw_special_dest).Get();
   return special.Length() > 6 ? special[6] : CValue();
 }
@@ -30,7 +30,8 @@ void Create(const CScriptFrame& f, const CValue& env, const CValue& dest, bool f
   if (IsText(env, "forest") || IsText(env, "mountain")) bg = Id(f, "sidewalk_dirt_7");
   if (IsText(env, "desert")) bg = Id(f, "sidewalk_desert_7");
   const CValue land = InheritedLand(f);
-  if (!land.IsUndefined() && Same(dest, land)) bg = Id(f, "sidewalk_dirt_7");
+  // A map without an inherited land keeps -1 there, which no destination is.
+  if (IsNumber(land) && land.Real() >= 0 && Same(dest, land)) bg = Id(f, "sidewalk_dirt_7");
   f.Call(qxl_Script_scr_bg_strip_create, {bg, CValue(fromLeft), CValue()});
 }
 
@@ -44,7 +45,7 @@ QXL_SCRIPT(scr_bg_sidewalk_start) {
 QXL_SCRIPT(scr_bg_sidewalk_set) {
   using namespace bg_sidewalks;
   const CValue map = Game_ObjectIndex(f, "obj_map");
-  const bool live = IsNumber(map) && map.Real() >= 0 && f.Call(fn_instance_exists, {map}).Bool();
+  const bool live = Game_InstanceExists(f, "obj_map");
   Create(f, f.Arg(0), live ? f.Of(map, sw_dest_current).Get() : CValue(), true);
 }
 
