@@ -57,7 +57,8 @@ QXL_SCRIPT(scr_road_load) {
   using namespace road_load;
   const bool racing = Flag(::Global(rs_RACING).Get());
   const char* stats = "obj_stats_controller";
-  Call(f, rscall_scr_road_log_reset);
+  // The log lives on the run record; without one there is nothing to reset.
+  if (Exists(f, stats)) Call(f, rscall_scr_road_log_reset);
   const int32_t road = RoadIndex(f);
   double time = Num(Call(f, rscall_scr_road_calc_time, {CValue(road)}));
   Set(f, rs_road_done_industry, CValue(false));

@@ -147,6 +147,32 @@ RS_CALL(scr_bg_get_id);
 RS_CALL(scr_bgset_get_id);
 RS_CALL(scr_bgset_get_env);
 
+// Road-event start and threat strings.
+RS_VAR(road_mode);
+RS_VAR(road_event_delay_t);
+RS_VAR(upcoming_road_event_id);
+RS_VAR(road_event_delay_time);
+RS_VAR(road_event_delay_time_base);
+RS_VAR(enemies);
+RS_VAR(enemy_name);
+RS_VAR(enemy_rt);
+RS_VAR(enemy_level);
+RS_VAR(enemy_pattern);
+RS_VAR(text);
+RS_VAR(w);
+RS_VAR(tween_time);
+RS_VAR(goal_x);
+RS_VAR(ws_w);
+RS_FN(string_upper);
+RS_FN(string_width);
+RS_FN(draw_set_font);
+RS_FN(instance_destroy);
+RS_FN(variable_instance_exists);
+RS_CALL(scr_close_car_menu);
+RS_CALL(scr_top_close_button_right_deactivate);
+RS_CALL(scr_road_event_deck_draw);
+RS_CALL(scr_sfx_play);
+
 namespace road_scripts {
 
 using namespace road_kit;

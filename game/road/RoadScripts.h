@@ -19,3 +19,5 @@ QXL_DECLARE_SCRIPT(scr_road_type_change);
 QXL_DECLARE_SCRIPT(scr_road_type_get_icon);
 QXL_DECLARE_SCRIPT(scr_road_type_get_id);
 QXL_DECLARE_SCRIPT(scr_road_load);
+QXL_DECLARE_SCRIPT(scr_road_controller_start_road_event);
+QXL_DECLARE_SCRIPT(scr_road_type_get_threat_string);

@@ -20,7 +20,8 @@ namespace road_scripts_test {
 using road_kit::Obj;
 
 CFunctionBinding rst_surface_get_width{"surface_get_width"}, rst_surface_get_height{"surface_get_height"},
-    rst_surface_free{"surface_free"}, rst_random_set_seed{"random_set_seed"}, rst_sprite_get_name{"sprite_get_name"};
+    rst_surface_free{"surface_free"}, rst_instance_number{"instance_number"}, rst_instance_find{"instance_find"},
+    rst_random_set_seed{"random_set_seed"}, rst_sprite_get_name{"sprite_get_name"};
 
 std::string Text(const CScriptFrame& f, const CValue& v) {
   if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
@@ -39,13 +40,12 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 }
 
 // Scripts of other parts that neither test world binds.
-#define RST_STAND_INS(X)                                                                                          \
-  X(scr_upgrade_get_stat)                                                                                         \
-  X(scr_upgrade_get_amount)                                                                                       \
-  X(scr_trigger_env_change)                                                                                       \
-  X(scr_ailment_add) X(scr_bg_railing_change) X(scr_road_event_deck_setup) X(scr_hh_get_new) X(scr_hh_get_id)     \
-      X(scr_bg_queue_env) X(scr_bg_queue_bgset) X(scr_bg_queue_specific) X(scr_bgset_get_id) X(scr_bgset_get_env) \
-          X(scr_road_log_reset)
+#define RST_STAND_INS(X)                                                                                            \
+  X(scr_close_car_menu)                                                                                             \
+  X(scr_top_close_button_right_deactivate) X(scr_road_event_deck_draw) X(scr_sfx_play) X(scr_upgrade_get_stat)      \
+      X(scr_upgrade_get_amount) X(scr_trigger_env_change) X(scr_ailment_add) X(scr_bg_railing_change)               \
+          X(scr_road_event_deck_setup) X(scr_hh_get_new) X(scr_hh_get_id) X(scr_bg_queue_env) X(scr_bg_queue_bgset) \
+              X(scr_bg_queue_specific) X(scr_bgset_get_id) X(scr_bgset_get_env) X(scr_road_log_reset)
 #define RST_STAND_IN(name)                                                  \
   QXL_SCRIPT(road_scripts_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
@@ -345,6 +345,74 @@ TEST(RoadScripts, RoadTypeChanges) {
                                       "motorway spr_road_type_icon_motorway", "motor_way spr_road_type_icon_motorway",
                                       "rough spr_road_type_icon_rough", "city spr_road_type_icon_city",
                                       "country spr_road_type_icon_country", "Country spr_road_type_icon_country"}));
+}
+
+// ---- road-event start and threat strings ---------------------------------------------------
+
+TEST(RoadScripts, RoadEventStartAndThreatStrings) {
+  StatsWorld w;
+  w.answers["scr_road_event_deck_draw"] = [](const CScriptFrame&) { return CValue(1); };
+  std::vector<std::string> got, threats;
+  RunScene(w, [&](const CScriptFrame& f) {
+    const CValue road = Road(f);
+    const CValue list = road_kit::Make(f, "obj_road_event_list");
+    // Enemy 0's name is 25 cells of the 8-pixel banner font wide: 200 pixels.
+    const char* names[] = {"a rather long enemy name!", "Pee break"};
+    for (int i = 0; i < 2; ++i) f.Of(list, rs_enemy_name)[i] = CValue(names[i]);
+    f.Of(road, rs_road_event_delay_time_base) = CValue(60);
+    auto start = [&](const char* label, std::initializer_list<CValue> args) {
+      w.calls.clear();
+      if (args.size() == 0) {
+        f.Call(qxl_Script_scr_road_controller_start_road_event);
+      } else {
+        f.Call(qxl_Script_scr_road_controller_start_road_event, {*args.begin()});
+      }
+      const CValue banners = Game_ObjectIndex(f, "obj_gui_sprite_scrolling");
+      const int32_t n = f.Call(rst_instance_number, {banners}).Int();
+      const CValue banner = f.Call(rst_instance_find, {banners, CValue(n - 1)});
+      std::string line = std::string(label) + ": " + Text(f, f.Of(road, rs_road_mode).Get()) + " t " +
+                         Text(f, f.Of(road, rs_road_event_delay_t).Get()) + " enemy " +
+                         Text(f, f.Of(road, rs_upcoming_road_event_id).Get()) + " wait " +
+                         Text(f, f.Of(road, rs_road_event_delay_time).Get()) + " banner " + std::to_string(n) + " " +
+                         Text(f, f.Of(banner, rs_text).Get()) + " " + Text(f, f.Of(banner, rs_w).Get()) + " " +
+                         Text(f, f.Of(banner, rs_tween_time).Get()) + " " + Text(f, f.Of(banner, rs_goal_x).Get()) +
+                         ":";
+      for (const std::string& c : w.calls) line += " " + c;
+      got.push_back(line);
+    };
+    start("chosen", {CValue(0)});
+    f.Of(road, rs_road_event_delay_t) = CValue(30);  // part-way through the wait
+    start("again", {CValue(-1)});
+    road_kit::Make(f, "obj_hh_menu");
+    start("menu open", {});
+    got.push_back("hh menu " + Text(f, CValue(Game_InstanceExists(f, "obj_hh_menu"))));
+
+    const char* rt[] = {"country", "country", "country", "city", "rough", "country", "motorway", "motorway"};
+    const double level[] = {1, 1, 1, 1, 1, 2, 1, 1};
+    const char* pattern[] = {"EE", "EG", "GD", "MMMM", "XAR", "ee", "eg", "GD"};
+    for (int i = 0; i < 8; ++i) {
+      f.Of(list, rs_enemy_rt)[i] = CValue(rt[i]);
+      f.Of(list, rs_enemy_level)[i] = CValue(level[i]);
+      f.Of(list, rs_enemy_pattern)[i] = CValue(pattern[i]);
+    }
+    f.Of(list, rs_enemies) = CValue(8);
+    for (auto [type, lvl] : std::vector<std::pair<const char*, double>>{
+             {"country", 1}, {"country", 2}, {"city", 1}, {"rough", 1}, {"motorway", 1}, {"city", 3}}) {
+      threats.push_back(Text(f, f.Call(qxl_Script_scr_road_type_get_threat_string, {CValue(type), CValue(lvl)})));
+    }
+  });
+  EXPECT_EQ(got,
+            (std::vector<std::string>{
+                "chosen: road_event_wait t 0 enemy 0 wait 160 banner 1 A RATHER LONG ENEMY NAME! 200 160 -200: "
+                "scr_close_car_menu() scr_sfx_play(-1)",
+                "again: road_event_wait t 0 enemy 1 wait 96 banner 2 PEE BREAK 72 96 -72: scr_close_car_menu() "
+                "scr_road_event_deck_draw() scr_sfx_play(-1)",
+                "menu open: road_event_wait t 0 enemy 1 wait 96 banner 3 PEE BREAK 72 96 -72: scr_close_car_menu() "
+                "scr_top_close_button_right_deactivate() scr_road_event_deck_draw() scr_sfx_play(-1)",
+                "hh menu 0"}));
+  // EE EG GD: E 3, G 2, D 1 of 6 -> 5, 3.3, 1.7 tenths; lower case counts; X, A, R count for nothing;
+  // eg GD: 2.5, 5, 2.5 tenths round to the even 2, 5, 2 (nine letters).
+  EXPECT_EQ(threats, (std::vector<std::string>{"eeeeegggdd", "eeeeeeeeee", "mmmmmmmmmm", "", "eegggggdd", ""}));
 }
 
 // ---- road loading --------------------------------------------------------------------------

@@ -40,8 +40,7 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define BG_STAND_IN(name)                                         \
   QXL_SCRIPT(bg_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding standin_##name{#name};
-#define BG_STAND_INS(X) \
-  X(scr_change_haze) X(scr_trigger_env_change) X(scr_introspection_deck_update) X(scr_env_change) X(scr_road_log_reset)
+#define BG_STAND_INS(X) X(scr_change_haze) X(scr_trigger_env_change) X(scr_introspection_deck_update) X(scr_env_change)
 BG_STAND_INS(BG_STAND_IN)
 
 // ---- the drawing recorder ------------------------------------------------------------
