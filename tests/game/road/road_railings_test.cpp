@@ -201,7 +201,7 @@ TEST(RoadRailings, SidewalkChoiceSideAndStop) {
                  }));
 }
 
-}  // namespace road_railings_test
-
 #undef RRT_ROW
 #undef RRT_RAILING
+
+}  // namespace road_railings_test

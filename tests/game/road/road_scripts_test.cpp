@@ -606,7 +606,7 @@ TEST(RoadScripts, RoadLoading) {
   EXPECT_EQ(bare.rt, "country@0 ");
 }
 
-}  // namespace road_scripts_test
-
 #undef RST_STAND_IN
 #undef RST_STAND_INS
+
+}  // namespace road_scripts_test
