@@ -15,7 +15,7 @@ using namespace road_scripts;
 double RoundEven(const CScriptFrame& f, double v) { return Num(f.Call(rfn_round, {CValue(v)})); }
 
 double Length(const CScriptFrame& f, const CValue& road) {
-  const CValue lengths = Read(f, "obj_map", rs_road_length);
+  const CValue lengths = Field(f, "obj_map", rs_road_length);
   const int32_t i = IsNumber(road) ? int32_t(road.Real()) : -1;
   return (i >= 0 && i < lengths.Length()) ? Num(lengths[i]) : 0;
 }
@@ -26,7 +26,7 @@ bool HasUpgrade(const CScriptFrame& f, const char* name) {
 }
 
 bool OnType(const CScriptFrame& f, const char* type) {
-  return IsText(Read(f, "obj_road_controller", rs_road_type), type);
+  return IsText(Field(f, "obj_road_controller", rs_road_type), type);
 }
 
 // Clock ticks of a drive of `steps` steps.
@@ -113,8 +113,8 @@ QXL_SCRIPT(scr_road_calc_est_time_of_arrival) {
 
 QXL_SCRIPT(scr_road_buffs_update) {
   using namespace road_costs;
-  if (Exists(f, "obj_road_controller") && Flag(Read(f, "obj_road_controller", rs_initialized))) {
-    const CValue rt = Read(f, "obj_road_controller", rs_road_type);
+  if (Exists(f, "obj_road_controller") && Flag(Field(f, "obj_road_controller", rs_initialized))) {
+    const CValue rt = Field(f, "obj_road_controller", rs_road_type);
     Write(f, "obj_road_controller", rs_rta_active, CValue(true));
     Write(f, "obj_road_controller", rs_rta_active_t, CValue(0));
     if (Exists(f, "obj_stats_controller")) {

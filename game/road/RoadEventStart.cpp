@@ -36,7 +36,7 @@ QXL_SCRIPT(scr_road_controller_start_road_event) {
     rc.Self(rs_upcoming_road_event_id) = id;
     const CValue banner = Make(f, "obj_gui_sprite_scrolling");
     if (Num(banner, -1) < 0) continue;
-    const CValue names = Read(f, "obj_road_event_list", rs_enemy_name);
+    const CValue names = Field(f, "obj_road_event_list", rs_enemy_name);
     const int32_t i = int32_t(Num(id, -1));
     const CValue name = (i >= 0 && i < names.Length()) ? names[i] : CValue("");
     f.Of(banner, rs_text) = f.Call(rsfn_string_upper, {name});

@@ -26,13 +26,19 @@ CValue MapAt2(const CScriptFrame& f, const CVariableBinding& b, int32_t i, int32
 double Round(const CScriptFrame& f, double v) { return Num(f.Call(rfn_round, {CValue(v)})); }
 double Irandom(const CScriptFrame& f, double n) { return Num(f.Call(rsfn_irandom, {CValue(n)})); }
 
+// A field of the controller, undefined when it never set it.
+CValue Mine(const CScriptFrame& f, const CVariableBinding& b) {
+  if (!f.Call(rfn_variable_instance_exists, {f.SelfValue(), CValue(b.m_binding.name)}).Bool()) return CValue();
+  return f.Self(b).Get();
+}
+
 bool SignDead(const CScriptFrame& f, int32_t i) { return Flag(At(f, rs_road_sign_dead, i)); }
 
 // The road of the map to load: an index outside the map's roads loads road 0.
 int32_t RoadIndex(const CScriptFrame& f) {
-  const CValue id = f.Self(rs_road_id).Get();
-  const double roads = Num(Read(f, "obj_map", rs_roads), -1);
-  const double lengths = Read(f, "obj_map", rs_road_length).Length();
+  const CValue id = Mine(f, rs_road_id);
+  const double roads = Num(Field(f, "obj_map", rs_roads), -1);
+  const double lengths = Field(f, "obj_map", rs_road_length).Length();
   const double count = roads >= 0 ? roads : lengths;
   if (!IsNumber(id) || id.Real() < 0 || id.Real() >= count || id.Real() != std::floor(id.Real())) {
     f.Call(rsfn_show_debug_message,
@@ -64,7 +70,7 @@ QXL_SCRIPT(scr_road_load) {
   Set(f, rs_road_done_industry, CValue(false));
   if (racing) time = 1200;
   Set(f, rs_road_time, CValue(time));
-  const double pps = R(f, rs_pixels_per_second, 600), posMax = R(f, rs_car_pos_max, 100);
+  const double pps = Num(Mine(f, rs_pixels_per_second), 600), posMax = Num(Mine(f, rs_car_pos_max), 100);
   const double length = time / 60 * pps;
   Set(f, rs_road_length, CValue(length));
   Set(f, rs_pee_breaks_max, CValue(Num(MapAt(f, rs_road_length_km, road)) > 70 ? 2 : 1));
@@ -75,7 +81,7 @@ QXL_SCRIPT(scr_road_load) {
   // Percent of the road a second of driving covers; signs past the festival
   // cut-off die (thirteen seconds before its end).
   const double rate = time > 0 ? 60 / time * 100 : 0;
-  const bool reverse = Flag(Read(f, "obj_map", rs_reverse_mode));
+  const bool reverse = Flag(Field(f, "obj_map", rs_reverse_mode));
   const CValue goal = reverse ? MapAt(f, rs_road_dest_start, road) : MapAt(f, rs_road_dest_goal, road);
   const CValue festival = MapAt(f, rs_special_dest, 0);
   const bool festivalRoad = IsNumber(goal) && Same(goal, festival);
@@ -89,17 +95,19 @@ QXL_SCRIPT(scr_road_load) {
   const double spacing = posMax / signs, jitter = 0.25 * spacing;
 
   double hh = Num(f.Call(rsfn_choose, {CValue(0), CValue(1), CValue(0), CValue(0)}));
-  const double reached = Num(Counter(f, 47));
+  const double reached = Num(ReadAt(f, "obj_stats_controller", rs_counter, 47));
   if (reached < 1) hh = 0;
   if (reached == 1) {
     hh = 1;
     hhSign = 1;
   }
   CValue who = Call(f, rscall_scr_hh_get_new);
-  if (Flag(Counter(f, 35)) && !Flag(Counter(f, 36))) who = Call(f, rscall_scr_hh_get_id, {CValue("suit")});
-  const bool toMountain = Same(Read(f, "obj_map", rs_dest_selected), MapAt(f, rs_special_dest, 5));
+  if (Flag(ReadAt(f, "obj_stats_controller", rs_counter, 35)) &&
+      !Flag(ReadAt(f, "obj_stats_controller", rs_counter, 36)))
+    who = Call(f, rscall_scr_hh_get_id, {CValue("suit")});
+  const bool toMountain = Same(Field(f, "obj_map", rs_dest_selected), MapAt(f, rs_special_dest, 5));
   if (toMountain) hh = 0;
-  if (Flag(Counter(f, 66)) && toMountain) {
+  if (Flag(ReadAt(f, "obj_stats_controller", rs_counter, 66)) && toMountain) {
     hh = 1;
     who = Call(f, rscall_scr_hh_get_id, {CValue("hiker")});
     hhSign = 6;
@@ -205,7 +213,7 @@ QXL_SCRIPT(scr_road_load) {
       Queue(f, coast(0), bgset, 0, 1);
       Queue(f, coast(1), bgset, 10, 2);
       if (festivalRoad) {
-        const CValue envs = Read(f, "obj_bg_list", rs_bgset_env);
+        const CValue envs = Field(f, "obj_bg_list", rs_bgset_env);
         const CValue env = Num(bgset) < envs.Length() ? envs[int32_t(Num(bgset))] : CValue();
         Call(f, rscall_scr_bg_queue_specific,
              {Call(f, rscall_scr_bg_get_id, {CValue("festival_3")}), CValue(cutoff), env});

@@ -21,6 +21,7 @@
   QXL_GLOBAL_SCRIPT(name) { Global(rsbind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 
 RS_FN(floor);
+RS_FN(instance_find);
 RS_FN(string);
 RS_FN(string_copy);
 RS_FN(show_debug_message);
@@ -177,13 +178,21 @@ namespace road_scripts {
 
 using namespace road_kit;
 
-// A field of an object's first instance (undefined without one), as a number.
+// A field of an object's first instance; undefined without one, or when the
+// instance never set it (maps and run records of other scenes lack fields).
+inline CValue Field(const CScriptFrame& f, const char* object, const CVariableBinding& b) {
+  if (!road_kit::Exists(f, object)) return CValue();
+  const CValue inst = f.Call(rsfn_instance_find, {road_kit::Obj(f, object), CValue(0)});
+  if (!f.Call(rfn_variable_instance_exists, {inst, CValue(b.m_binding.name)}).Bool()) return CValue();
+  return f.Of(inst, b).Get();
+}
+// The same as a number.
 inline double ReadNum(const CScriptFrame& f, const char* object, const CVariableBinding& b, double fallback = 0) {
-  return Num(Read(f, object, b), fallback);
+  return Num(Field(f, object, b), fallback);
 }
 // Element i of an array field of an object's first instance.
 inline CValue ReadAt(const CScriptFrame& f, const char* object, const CVariableBinding& b, int32_t i) {
-  const CValue a = Read(f, object, b);
+  const CValue a = Field(f, object, b);
   return (i >= 0 && i < a.Length()) ? a[i] : CValue();
 }
 inline std::string Text(const CScriptFrame& f, const CValue& v) { return Game_TextOf(f.Call(rsfn_string, {v})); }
