@@ -5,5 +5,4 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_road_buffs_get_cost_mod)
 GAME_PLACEHOLDER_BOUND(scr_drive_ui_drunk)

@@ -45,6 +45,13 @@ QXL_DECLARE_SCRIPT(scr_bg_get_rural_bg);
 QXL_DECLARE_SCRIPT(scr_bg_calc_parallax_y);
 QXL_DECLARE_SCRIPT(scr_bg_draw_water_surfs);
 QXL_DECLARE_SCRIPT(scr_bg_layer_part_update);
+QXL_DECLARE_SCRIPT(scr_bg_railing_change);
+QXL_DECLARE_SCRIPT(scr_bg_railing_start);
+QXL_DECLARE_SCRIPT(scr_bg_railing_end);
+QXL_DECLARE_SCRIPT(scr_bg_railing_end_forest_fence);
+QXL_DECLARE_SCRIPT(scr_bg_sidewalk_start);
+QXL_DECLARE_SCRIPT(scr_bg_sidewalk_set);
+QXL_DECLARE_SCRIPT(scr_bg_sidewalk_stop);
 
 // Reads bgs.tmr into the list object's arrays and builds the environments
 // and sets, as obj_bg_list's Create does (the reader's fuzz target calls it).
