@@ -35,6 +35,10 @@ void CollisionBox(const Ctx& c);
 void SpeedRecords(const Ctx& c);
 // The road parts ring.
 void RoadParts(const Ctx& c);
+// The radial car menu: modes, opening and animation; then the open menu's
+// pointing, choice and closing.
+void CarMenuOpening(const Ctx& c);
+void CarMenuChoice(const Ctx& c);
 
 }  // namespace road_step
 
