@@ -32,6 +32,17 @@ CM_CALL(scr_tooltip_show);
 CM_CALL(scr_stat_durability_hl);
 CM_CALL(scr_car_menu_sound_select);
 CM_CALL(scr_close_car_menu);
+CM_CALL(scr_inventory_close);
+CM_CALL(scr_inventory_close_action);
+CM_CALL(scr_trigger_side_stop_leave);
+CM_CALL(scr_map_open);
+CM_CALL(scr_create_prompt);
+CM_CALL(scr_create_prompt_empty);
+CM_CALL(scr_journal_open);
+CM_CALL(scr_music_menu_open);
+CM_CALL(scr_calendar_open);
+CM_CALL(scr_sleep_in_car);
+CM_CALL(scr_black_out_select_option);
 
 CM_VAR(gas_meter_angle_goal);
 CM_VAR(gp_gb_mode);
@@ -45,6 +56,9 @@ CM_VAR(bo_walk_money_cost);
 CM_VAR(bo_tow_money_cost);
 CM_VAR(phone_success_chance);
 CM_VAR(mouse_ii);
+CM_VAR(dest_locked);
+CM_VAR(dest_name);
+CM_VAR(MAP_DEST_ID);
 
 namespace car_menu {
 

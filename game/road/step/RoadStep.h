@@ -39,6 +39,9 @@ void RoadParts(const Ctx& c);
 // pointing, choice and closing.
 void CarMenuOpening(const Ctx& c);
 void CarMenuChoice(const Ctx& c);
+// The open menu's icon animation, and the pick carried out.
+void CarMenuIcons(const Ctx& c);
+void CarMenuActions(const Ctx& c);
 
 }  // namespace road_step
 

@@ -30,6 +30,7 @@ double Cell(const CScriptFrame& f, const CVariableBinding& b, int m, int j) {
 }
 
 CFunctionBinding cmt_string{"string"};
+CFunctionBinding cmt_find{"instance_find"};
 
 std::string Arg(const CScriptFrame& f, const CValue& v) {
   if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
@@ -54,7 +55,10 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_gb_close) X(input_check_pressed) X(input_direction) X(input_distance) X(scr_tutorial_action_done) \
   X(scr_stat_check) X(scr_item_got) X(scr_item_get_id) X(scr_upgrade_got) X(scr_upgrade_get_id) \
   X(scr_input_rclick_pressed) X(scr_menu_text_get) X(scr_tooltip_show) X(scr_stat_durability_hl) \
-  X(scr_car_menu_sound_select) X(scr_close_car_menu)
+  X(scr_car_menu_sound_select) X(scr_close_car_menu) X(scr_inventory_close) X(scr_inventory_close_action) \
+  X(scr_trigger_side_stop_leave) X(scr_map_open) X(scr_create_prompt) X(scr_create_prompt_empty) \
+  X(scr_journal_open) X(scr_music_menu_open) X(scr_calendar_open) X(scr_sleep_in_car) \
+  X(scr_black_out_select_option)
 // clang-format on
 #define CM_STAND_IN(name) \
   QXL_SCRIPT(cm_stand_in_##name) { f.Return(StandIn(f, #name)); }
@@ -281,6 +285,218 @@ TEST(CarMenu, OpensAnimatesPointsChoosesAndCloses) {
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "scr_sfx_play(527, undefined, undefined)"), 4);
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "scr_sfx_play(528, undefined, undefined)"),
             2);  // the two choices (closes go through the stand-in)
+}
+
+// The calls of the names given made in each frame, "n name(args)".
+struct Log {
+  std::vector<std::string> lines;
+  size_t seen = 0;
+  void Take(const StatsWorld& w, int n, const std::set<std::string>& names) {
+    for (; seen < w.calls.size(); ++seen) {
+      const std::string& c = w.calls[seen];
+      if (names.count(c.substr(0, c.find('('))) > 0) lines.push_back(std::to_string(n) + " " + c);
+    }
+  }
+};
+
+TEST(CarMenu, BlackOutListAvailabilityTooltipsIconsAndModes) {
+  StatsWorld w;
+  Input in;
+  w.frames = 92;
+  in.clicks[2] = true;
+  // Durability, energy and money by frame; with what makes sleep free.
+  struct Row {
+    int frame;
+    double durability, energy, money;
+    const char* free;
+    int sleep, walk, tow;
+  } rows[] = {
+      {3, 0, 5, 29, "", 0, 0, 0},          {4, 0, 5, 30, "tent", 1, 1, 0}, {5, 0, 4, 50, "camping", 1, 0, 1},
+      {6, 0, 9, 49, "tent_rack", 1, 1, 0}, {7, 1, 9, 50, "", 1, 1, 1},     {8, 0, 9, 50, "", 0, 1, 1},
+  };
+  std::map<int, std::string> freeBy;
+  for (const Row& r : rows) freeBy[r.frame] = r.free;
+  for (int n = 40; n <= 57; ++n) freeBy[n] = "tent";
+  freeBy[59] = "camping";
+  freeBy[60] = "tent_rack";
+  auto freeNow = [&](const char* what) {
+    auto it = freeBy.find(in.frame);
+    return it != freeBy.end() && it->second == what;
+  };
+  DrivingScene(w, true);
+  auto scene2 = w.scene2;
+  w.scene2 = [scene2](const CScriptFrame& f) {
+    scene2(f);
+    const CValue bo = road_kit::Make(f, "obj_black_out");
+    f.Of(bo, rc_mode) = CValue("none");
+  };
+  Wire(w, in);
+  w.answers["scr_item_got"] = [&](const CScriptFrame&) { return CValue(freeNow("tent")); };
+  w.answers["scr_ailment_got"] = [&](const CScriptFrame&) { return CValue(freeNow("camping")); };
+  w.answers["scr_upgrade_got"] = [&](const CScriptFrame&) { return CValue(freeNow("tent_rack")); };
+  Log log;
+  std::vector<std::string> avail;
+  std::map<std::string, double> seen;
+  w.before = [&, before = w.before](const CScriptFrame& f, int n) {
+    before(f, n);
+    in.stats.clear();
+    for (const Row& r : rows) {
+      if (r.frame == n) in.stats = {{"durability", r.durability}, {"energy", r.energy}, {"money", r.money}};
+    }
+    if (n >= 40 && n <= 60)
+      Point(f, 3, 1);
+    else if (n == 81)
+      Point(f, 3, 4);
+    else if (n == 82) {
+      in.stats = {{"money", 0}};
+      Point(f, 3, 2);
+    } else {
+      ::Global(rc_MX) = CValue(-1000);
+      ::Global(rc_MY) = CValue(-1000);
+    }
+    if (n == 90) {
+      road_kit::DestroyAll(f, "obj_black_out");
+      Set(f, rc_mode, CValue("side_stop"));
+    }
+    if (n == 91) f.Of(Obj(f, "obj_stats_controller"), rc_counter)[42] = CValue(false);
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    log.Take(w, n, {"scr_tooltip_show", "scr_stat_durability_hl"});
+    for (const Row& r : rows) {
+      if (r.frame != n) continue;
+      avail.push_back(std::to_string(n) + ":" + std::to_string(int(Cell(f, rc_cm_o_available, 3, 1))) +
+                      std::to_string(int(Cell(f, rc_cm_o_available, 3, 3))) +
+                      std::to_string(int(Cell(f, rc_cm_o_available, 3, 2))));
+    }
+    auto note = [&](const std::string& k, double v) { seen[k + "@" + std::to_string(n)] = v; };
+    if (n == 2) note("mode", Num(f, rc_cm_mode));
+    if (n == 54 || n == 60) {
+      note("ii", Cell(f, rc_cm_option_ii, 3, 1));
+      note("other_t", Cell(f, rc_cm_option_blend_t, 3, 0));
+      note("other_blend", Cell(f, rc_cm_option_blend, 3, 0));
+      note("own_blend", Cell(f, rc_cm_option_blend, 3, 1));
+    }
+    if (n == 65 || n == 70 || n == 80) {
+      note("ii", Cell(f, rc_cm_option_ii, 3, 1));
+      note("other_t", Cell(f, rc_cm_option_blend_t, 3, 0));
+    }
+    if (n == 90 || n == 91) note("mode", Num(f, rc_cm_mode));
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  EXPECT_EQ(seen["mode@2"], 3);  // the black-out list wins over the restricted one
+  // sleep, walk, tow
+  EXPECT_EQ(avail, (std::vector<std::string>{"3:000", "4:110", "5:101", "6:110", "7:111", "8:011"}));
+  // Icons: 3 frames at 0.2 a frame from 32 on; held on the last one, the others dim in 20 frames.
+  EXPECT_EQ(std::floor(seen["ii@54"]), 2);
+  EXPECT_EQ(std::floor(seen["ii@60"]), 2);
+  EXPECT_EQ(seen["other_t@60"], 20);
+  EXPECT_EQ(seen["other_blend@60"], 4210752);
+  EXPECT_EQ(seen["own_blend@60"], 16777215);
+  EXPECT_NEAR(seen["ii@65"], std::max(0.0, seen["ii@60"] - 2), 1e-9);  // back at twice the speed
+  EXPECT_EQ(seen["ii@70"], 0);
+  EXPECT_EQ(seen["other_t@70"], 10);
+  EXPECT_EQ(seen["other_t@80"], 0);
+  EXPECT_EQ(seen["mode@90"], 4);  // a side stop under the restricted list
+  EXPECT_EQ(seen["mode@91"], 2);
+  auto has = [&](const std::string& line) {
+    return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+  };
+  EXPECT_TRUE(has("40 scr_tooltip_show(0, 0, car_menu_sleep_option, car_menu_sleep_desc_tent 8 1, normal, -1)"));
+  EXPECT_TRUE(has("40 scr_stat_durability_hl(0)"));
+  EXPECT_TRUE(has("58 scr_tooltip_show(0, 0, car_menu_sleep_option, car_menu_sleep_desc 5 1, normal, -1)"));
+  EXPECT_TRUE(has("58 scr_stat_durability_hl(1)"));
+  EXPECT_TRUE(has("59 scr_tooltip_show(0, 0, car_menu_sleep_option, car_menu_sleep_desc_camping, normal, -1)"));
+  EXPECT_TRUE(has("60 scr_tooltip_show(0, 0, car_menu_sleep_option, car_menu_sleep_desc_tent_rack 10 1, normal, -1)"));
+  EXPECT_TRUE(
+      has("81 scr_tooltip_show(0, 0, car_menu_phone_option, car_menu_phone_desccar_menu_phone_desc_warning "
+          "80, normal, -1)"));
+  // An option that cannot be afforded still shows its tooltip.
+  EXPECT_TRUE(has("82 scr_tooltip_show(0, 0, car_menu_tow_option, car_menu_tow_desc, normal, -1)"));
+}
+
+TEST(CarMenu, PicksCarriedOut) {
+  StatsWorld w;
+  Input in;
+  w.frames = 20;
+  in.tutorial[5] = true;
+  DrivingScene(w, false);
+  auto scene2 = w.scene2;
+  w.scene2 = [scene2](const CScriptFrame& f) {
+    scene2(f);
+    const CValue map = road_kit::Make(f, "obj_map");
+    f.Of(map, cmv_dest_locked) = CValue(false);
+    for (const char* v : {"dest_selected", "special_dest", "road_industry", "show"}) {
+      f.Call(fn_variable_instance_set, {map, CValue(v), CValue(-1)});
+    }
+    f.Call(fn_variable_instance_set, {map, CValue("show"), CValue(false)});
+    f.Of(map, cmv_dest_name)[0] = CValue("Harrowby");
+    f.Of(map, cmv_dest_name)[1] = CValue("Pinegate");
+    ::Global(cmv_MAP_DEST_ID) = CValue(1);
+  };
+  Wire(w, in);
+  double wheels = -1;
+  w.answers["scr_upgrade_in_slot"] = [&](const CScriptFrame&) { return CValue(wheels); };
+  w.answers["scr_create_prompt"] = [](const CScriptFrame&) { return CValue(77); };
+  struct Pick {
+    int frame, option;
+    const char* mode;
+  } picks[] = {{2, 0, "road"},         {3, 0, "road"},         {4, 0, "road"},       {5, 2, "road"},
+               {6, 2, "road"},         {7, 2, "destination"},  {8, 4, "road"},       {9, 10, "road"},
+               {10, 9, "road"},        {11, 1, "road"},        {12, 3, "side_stop"}, {15, 3, "destination"},
+               {16, 3, "destination"}, {17, 3, "destination"}, {18, 5, "road"}};
+  Log log;
+  std::string self;
+  std::map<int, std::string> destMode;
+  w.before = [&, before = w.before](const CScriptFrame& f, int n) {
+    before(f, n);
+    Set(f, rc_stopping, CValue(n == 3));
+    Set(f, rc_hh_exists, CValue(n == 4));
+    if (n == 16) road_kit::Write(f, "obj_map", cmv_dest_locked, CValue(true));
+    if (n == 17) wheels = 3;
+    if (n == 18) {
+      road_kit::Make(f, "obj_black_out");
+      Set(f, rc_cm_option_hovered, CValue(2));
+    }
+    for (const Pick& p : picks) {
+      if (p.frame != n) continue;
+      Set(f, rc_mode, CValue(p.mode));
+      Set(f, rc_dest_mode, CValue("normal"));
+      Set(f, rc_cm_option_pressed, CValue(p.option));
+    }
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    log.Take(w, n,
+             {"scr_car_stop", "scr_inventory_open", "scr_map_open", "scr_journal_open", "scr_music_menu_open",
+              "scr_calendar_open", "scr_sleep_in_car", "scr_trigger_side_stop_leave", "scr_create_prompt",
+              "scr_create_prompt_empty", "scr_black_out_select_option", "scr_car_start_up"});
+    const CValue m = Get(f, rc_dest_mode);
+    destMode[n] = m.Text() ? m.Text() : "?";
+    if (n == 17) {
+      EXPECT_EQ(road_kit::Num(Get(f, rc_prompt)), 77);
+    }
+    self = StatsWorld_Number(road_kit::Num(f.Call(cmt_find, {Road(f), CValue(0)})));
+  };
+  ASSERT_EQ(RoadWorld_Run(w), "");
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "2 scr_car_stop(inventory)",
+                           "4 scr_inventory_open()",
+                           "6 scr_map_open(look)",
+                           "7 scr_map_open(choose)",
+                           "8 scr_journal_open()",
+                           "9 scr_music_menu_open()",
+                           "10 scr_calendar_open()",
+                           "11 scr_sleep_in_car()",
+                           "12 scr_trigger_side_stop_leave()",
+                           "14 scr_car_start_up()",
+                           "15 scr_map_open(choose)",
+                           "16 scr_create_prompt_empty(no_wheels_leave_title, no_wheels_leave_desc, " + self + ")",
+                           "17 scr_create_prompt(Leave destination, Tollmere towards next Pinegate?, " + self + ")",
+                           "18 scr_black_out_select_option(tow)",
+                       }));
+  EXPECT_EQ(destMode[7], "map");
+  EXPECT_EQ(destMode[12], "leaving");
+  EXPECT_EQ(destMode[16], "normal");  // the refused leave changes nothing
+  EXPECT_EQ(destMode[17], "prompt");
 }
 
 }  // namespace car_menu_test
