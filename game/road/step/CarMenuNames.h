@@ -56,6 +56,7 @@ CM_VAR(bo_walk_money_cost);
 CM_VAR(bo_tow_money_cost);
 CM_VAR(phone_success_chance);
 CM_VAR(mouse_ii);
+CM_VAR(bottom_ui_y_extra);
 CM_VAR(dest_locked);
 CM_VAR(dest_name);
 CM_VAR(MAP_DEST_ID);

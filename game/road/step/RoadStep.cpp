@@ -48,12 +48,12 @@ const Stage kStages[] = {
     {"road parts ring",                        Gate::Always,   &road_step::RoadParts},
     {"scenery scroll and destination animations", Gate::Always, nullptr},
     {"collision box",                          Gate::Always,   &road_step::CollisionBox},
-    {"gas-meter blink",                        Gate::Always,   nullptr},
+    {"gas-meter blink",                        Gate::Always,   &road_step::GasMeterBlink},
     {"environment wear and fog",               Gate::Always,   nullptr},
     {"car menu icon animation",                Gate::MenuOpen, &road_step::CarMenuIcons},
     {"speed records",                          Gate::Always,   &road_step::SpeedRecords},
     {"passenger lean, world sounds and front flag", Gate::Always, nullptr},
-    {"stat hover boxes",                       Gate::Always,   nullptr},
+    {"stat hover boxes",                       Gate::Always,   &road_step::StatHoverBoxes},
 };
 // clang-format on
 

@@ -42,6 +42,9 @@ void CarMenuChoice(const Ctx& c);
 // The open menu's icon animation, and the pick carried out.
 void CarMenuIcons(const Ctx& c);
 void CarMenuActions(const Ctx& c);
+// The gas meter's blink, and the resource read-outs' hover boxes.
+void GasMeterBlink(const Ctx& c);
+void StatHoverBoxes(const Ctx& c);
 
 }  // namespace road_step
 
