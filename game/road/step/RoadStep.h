@@ -45,6 +45,12 @@ void CarMenuActions(const Ctx& c);
 // The gas meter's blink, and the resource read-outs' hover boxes.
 void GasMeterBlink(const Ctx& c);
 void StatHoverBoxes(const Ctx& c);
+// The road screen's camera offsets and road height (with the debug keys),
+// the interact button's reset and the skill-point panel.
+void DebugRoadHeightKeys(const Ctx& c);
+void CameraOffsets(const Ctx& c);
+void InteractButtonReset(const Ctx& c);
+void SkillPointFrame(const Ctx& c);
 
 }  // namespace road_step
 

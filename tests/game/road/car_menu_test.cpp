@@ -137,6 +137,9 @@ void DrivingScene(StatsWorld& w, bool restricted) {
     Set(f, rc_car_w, CValue(60));
     Set(f, rc_cam_x, CValue(0));
     Set(f, rc_car_h, CValue(40));
+    // No look offset: the pointer would move the menu with the road.
+    Set(f, rc_cool_cam_max_x, CValue(0));
+    Set(f, rc_cool_cam_max_y, CValue(0));
     f.Of(Obj(f, "obj_stats_controller"), rc_counter)[42] = CValue(restricted);
   };
 }
