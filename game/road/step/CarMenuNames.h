@@ -5,7 +5,12 @@
 // Invariant: each name here is bound once in game/, under these prefixes.
 #pragma once
 
+#include <string>
+
 #include "game/road/RoadKit.h"
+#include "scriptlibs/input/system/InputScripts.h"
+
+QXL_DECLARE_SCRIPT(input_direction);
 
 #define CM_VAR(name) \
   inline CVariableBinding cmv_##name { #name }
@@ -45,6 +50,9 @@ CM_CALL(scr_sleep_in_car);
 CM_CALL(scr_black_out_select_option);
 
 CM_VAR(gas_meter_angle_goal);
+CM_VAR(__players);
+CM_VAR(__verb_state_dict);
+inline CFunctionBinding cmfn_variable_struct_exists{"variable_struct_exists"};
 CM_VAR(gp_gb_mode);
 CM_VAR(gp_status_mode);
 CM_VAR(car_rest_durability_cost);
@@ -102,6 +110,32 @@ inline bool HasAilment(const CScriptFrame& f, const char* ailment) {
 }
 inline double StatNow(const CScriptFrame& f, const char* stat) {
   return road_kit::Num(road_kit::Call(f, cmc_scr_stat_check, {CValue(stat)}));
+}
+
+// A stick as four verbs: its direction in degrees (0 at rest) and its
+// deflection. A verb the input configuration does not define answers no
+// value; such a stick reads at rest rather than raising inside the Step.
+struct Stick {
+  double dir = 0, dist = 0;
+};
+// Whether player 0 of the input library knows the verb (its readings raise
+// for one it does not).
+inline bool VerbKnown(const CScriptFrame& f, const CValue& verb) {
+  const CValue global = InputLib_StateOf(const_cast<CScriptFrame&>(f), qxl_id_input_direction);
+  const CValue players = Var(global, cmv___players).Get();
+  if (players.Length() == 0) return false;
+  const CValue dict = Var(players[0], cmv___verb_state_dict).Get();
+  return dict.Obj() != nullptr && f.Call(cmfn_variable_struct_exists, {dict, verb}).Bool();
+}
+inline Stick ReadStick(const CScriptFrame& f, const char* side) {
+  const std::string s(side);
+  const CValue v[] = {CValue((s + "_left").c_str()), CValue((s + "_right").c_str()), CValue((s + "_up").c_str()),
+                      CValue((s + "_down").c_str())};
+  for (const CValue& verb : v) {
+    if (!VerbKnown(f, verb)) return {};
+  }
+  return {road_kit::Num(road_kit::Call(f, cmc_input_direction, {CValue(0), v[0], v[1], v[2], v[3]})),
+          road_kit::Num(road_kit::Call(f, cmc_input_distance, {v[0], v[1], v[2], v[3]}))};
 }
 
 }  // namespace car_menu

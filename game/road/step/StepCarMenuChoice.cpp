@@ -51,9 +51,8 @@ int GamepadPoint(const CScriptFrame& f, double cx, double cy) {
   gp = std::clamp(gp, 0.0, std::max(0.0, double(Count(f) - 1)));
   RC_SET(gp_cm_option, gp);
   if (!B(f, rc_cm_radial_active)) hovered = int(gp);
-  const CValue dirs[] = {CValue("left_left"), CValue("left_right"), CValue("left_up"), CValue("left_down")};
-  const double dir = Num(Call(f, cmc_input_direction, {CValue(0), dirs[0], dirs[1], dirs[2], dirs[3]}));
-  const double dist = Num(Call(f, cmc_input_distance, {dirs[0], dirs[1], dirs[2], dirs[3]}));
+  const Stick stick = ReadStick(f, "left");
+  const double dir = stick.dir, dist = stick.dist;
   if (dist > kStickDeadZone) {
     RC_SET(cm_radial_active, true);
     const double ax = cx + Num(f.Call(rfn_lengthdir_x, {CValue(kRingRadius * dist), CValue(dir)}));

@@ -50,11 +50,9 @@ void Look(const Ctx& c) {
   const bool screenOpen = Num(Read(f, "obj_top_close_buttons", cmv_tcb_left_current_mode), -1) != -1 ||
                           Num(Read(f, "obj_top_close_buttons", cmv_tcb_right_current_mode), -1) != -1;
   if (screenOpen) return;
-  const CValue v[] = {CValue("right_left"), CValue("right_right"), CValue("right_up"), CValue("right_down")};
-  const CValue dir = Call(f, cmc_input_direction, {CValue(0), v[0], v[1], v[2], v[3]});
-  const CValue dist = Call(f, cmc_input_distance, {v[0], v[1], v[2], v[3]});
-  RC_SET(cool_cam_x, R(f, rc_cool_cam_max_x) * Num(f.Call(rfn_lengthdir_x, {CValue(Num(dist)), CValue(Num(dir))})));
-  RC_SET(cool_cam_y, R(f, rc_cool_cam_max_y) * Num(f.Call(rfn_lengthdir_y, {CValue(Num(dist)), CValue(Num(dir))})));
+  const car_menu::Stick stick = car_menu::ReadStick(f, "right");
+  RC_SET(cool_cam_x, R(f, rc_cool_cam_max_x) * Num(f.Call(rfn_lengthdir_x, {CValue(stick.dist), CValue(stick.dir)})));
+  RC_SET(cool_cam_y, R(f, rc_cool_cam_max_y) * Num(f.Call(rfn_lengthdir_y, {CValue(stick.dist), CValue(stick.dir)})));
 }
 
 void RoadHeightTween(const CScriptFrame& f) {
