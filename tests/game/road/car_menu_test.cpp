@@ -502,7 +502,7 @@ TEST(CarMenu, PicksCarriedOut) {
   EXPECT_EQ(destMode[17], "prompt");
 }
 
-}  // namespace car_menu_test
-
 #undef CM_STAND_IN
 #undef CM_STAND_INS
+
+}  // namespace car_menu_test
