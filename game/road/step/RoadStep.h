@@ -42,6 +42,22 @@ void CollisionBox(const Ctx& c);
 void SpeedRecords(const Ctx& c);
 // The road parts ring.
 void RoadParts(const Ctx& c);
+// The radial car menu: modes, opening and animation; then the open menu's
+// pointing, choice and closing.
+void CarMenuOpening(const Ctx& c);
+void CarMenuChoice(const Ctx& c);
+// The open menu's icon animation, and the pick carried out.
+void CarMenuIcons(const Ctx& c);
+void CarMenuActions(const Ctx& c);
+// The gas meter's blink, and the resource read-outs' hover boxes.
+void GasMeterBlink(const Ctx& c);
+void StatHoverBoxes(const Ctx& c);
+// The road screen's camera offsets and road height (with the debug keys),
+// the interact button's reset and the skill-point panel.
+void DebugRoadHeightKeys(const Ctx& c);
+void CameraOffsets(const Ctx& c);
+void InteractButtonReset(const Ctx& c);
+void SkillPointFrame(const Ctx& c);
 
 }  // namespace road_step
 
