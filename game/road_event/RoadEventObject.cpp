@@ -181,7 +181,7 @@ void SetAll(const CScriptFrame& f, const Default (&defaults)[N]) {
 CValue Sprite(const CScriptFrame& f, const char* name) { return Obj(f, name); }
 // A sprite's measures; 0 for a data file without that sprite (a test game).
 bool IsSprite(const CScriptFrame& f, const CValue& sprite) {
-  return Number(sprite, -1) >= 0 && f.Call(refn_sprite_exists, {sprite}).Bool();
+  return (IsNumber(sprite) || sprite.Kind() == VALUE_REF) && f.Call(refn_sprite_exists, {sprite}).Bool();
 }
 double Measure(const CScriptFrame& f, const CFunctionBinding& fn, const CValue& sprite) {
   return IsSprite(f, sprite) ? Number(f.Call(fn, {sprite})) : 0;

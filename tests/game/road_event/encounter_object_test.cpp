@@ -138,6 +138,7 @@ void CheckObject(const CScriptFrame& f) {
   EXPECT_EQ(Of(f, event, "attack_dest_x")[2].Real(), 440);
   EXPECT_EQ(Of(f, event, "attack_dest_y")[2].Real(), 217);
   EXPECT_TRUE(f.Call(refn_font_exists, {Of(f, event, "phase_font")}).Bool());
+  f.Call(refn_instance_destroy, {event});
 }
 
 void CheckLetters(const CScriptFrame& f) {
@@ -287,9 +288,14 @@ QXL_EVENT(obj_re172_probe, Create, 0) {
   }
   f.Call(refn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_road_event_attack_effect")});
   QXL_WITH(w, f, event) { w.Self(re_flee_mode) = CValue(false); }  // a running effect keeps its length
+  // No GUI surface in this world: the effects step unseen.
+  for (const char* name : {"obj_road_event_hit_effect", "obj_road_event_attack_effect"}) {
+    QXL_WITH(w, f, Game_ObjectIndex(f, name)) { w.Call(refn_variable_instance_set, {w.SelfValue(), CValue("visible"), CValue(false)}); }
+  }
 }
 
-QXL_EVENT(obj_re172_probe, Step, 0) {
+// At the end of each Step, after the effects (made later than the probe) have stepped.
+QXL_EVENT(obj_re172_probe, Step, 2) {
   using namespace encounter_object_test;
   ++g_frame;
   const CValue hit = Game_ObjectIndex(f, "obj_road_event_hit_effect");
@@ -308,12 +314,12 @@ TEST(EncounterObject, OneWorldOfTableObjectLettersRowAndEffects) {
   ASSERT_TRUE(r.ok) << r.error << r.console;
   EXPECT_NE(r.console.find("enemies.tmr: record 1, key level:"), std::string::npos) << r.console;
   EXPECT_NE(r.console.find("enemies.tmr: a \"}\" without its \"{\""), std::string::npos) << r.console;
-  // The hit icon swells through its back easing and is gone after its 8th Step.
-  const double expected[] = {0.95, 0.90, 1.03, 1.50, 1.97, 2.10, 2.05, 2.00};
-  ASSERT_GE(HitScales().size(), 9u);
-  for (int i = 0; i < 8; ++i) EXPECT_NEAR(HitScales()[size_t(i)], expected[i], 0.01) << "step " << i + 1;
-  EXPECT_EQ(HitScales()[8], -1);
-  // The fleeing attack mark lives 6 Steps (the probe, stepping after it, saw it last in Step 5).
+  // The hit icon swells through its back easing (2.00 at its 8th Step, in which it goes).
+  const double expected[] = {0.95, 0.90, 1.03, 1.50, 1.97, 2.10, 2.05};
+  ASSERT_GE(HitScales().size(), 8u);
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(HitScales()[size_t(i)], expected[i], 0.01) << "step " << i + 1;
+  EXPECT_EQ(HitScales()[7], -1);
+  // The fleeing attack mark lives 6 Steps: gone at the end of the 6th.
   EXPECT_EQ(g_attackLife, 5);
 }
 
