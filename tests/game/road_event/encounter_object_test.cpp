@@ -52,6 +52,14 @@ QXL_SCRIPT(re172_gui_effect) {
   Heard().push_back("piece " + Arg(f.Arg(0)) + " " + Arg(f.Arg(1)) + " " + Arg(f.Arg(2)) + " " + Arg(f.Arg(3)));
   f.Return(CValue::NewStruct());
 }
+QXL_SCRIPT(re172_no) { f.Return(CValue(false)); }
+QXL_SCRIPT(re172_yes) { f.Return(CValue(true)); }
+// Items by name: rope 1, crowbar 2, gum 3, flash_light 4; the car holds rope, gum and the light.
+QXL_SCRIPT(re172_item_id) {
+  const std::string name = Game_TextOf(f.Arg(0));
+  f.Return(CValue(name == "rope" ? 1 : name == "crowbar" ? 2 : name == "gum" ? 3 : name == "flash_light" ? 4 : -1));
+}
+QXL_SCRIPT(re172_item_got) { f.Return(CValue(f.Arg(0).Real() == 1 || f.Arg(0).Real() == 3 || f.Arg(0).Real() == 4)); }
 QXL_SCRIPT(re172_trait) { f.Return(CValue(Game_TextOf(f.Arg(0)) == Game_TextOf(Global(re_re172_trait)))); }
 QXL_SCRIPT(re172_ailment) { f.Return(CValue(Game_TextOf(f.Arg(0)) == Game_TextOf(Global(re_re172_ailment)))); }
 
@@ -263,6 +271,55 @@ void CheckRow(const CScriptFrame& f, const CValue& event) {
   }
 }
 
+// The row is energy, money (dead), gas; the enemy is gravel_rush (rope, crowbar, gum).
+void CheckPhases(const CScriptFrame& f, const CValue& event) {
+  Global(recall_scr_item_get_id) = CValue::Method(&qxl_Script_re172_item_id, nullptr);
+  Global(recall_scr_item_got) = CValue::Method(&qxl_Script_re172_item_got, nullptr);
+  Global(recall_scr_is_night) = CValue::Method(&qxl_Script_re172_yes, nullptr);
+  Global(re_SKIP_TUTORIALS) = CValue(true);
+  for (const CVariableBinding* name : {&recall_scr_item_get_name, &recall_scr_item_get_desc, &recall_scr_trait_get_name,
+                                       &recall_scr_trait_get_desc, &recall_scr_upgrade_get_name,
+                                       &recall_scr_upgrade_get_desc, &recall_scr_trait_get_id,
+                                       &recall_scr_upgrade_get_id, &recall_scr_upgrade_got}) {
+    Global(*name) = CValue::Method(&qxl_Script_re172_no, nullptr);
+  }
+  Global(recall_scr_stat_check) = CValue::Method(&qxl_Script_re172_yes, nullptr);  // every resource left
+  f.Of(event, re_enemy_id) = CValue(1);
+  auto entries = [&]() {
+    std::string out;
+    for (int32_t k = 0; k < int32_t(f.Of(event, re_phase_list_entries).Real()); ++k) {
+      out += Game_TextOf(f.Of(event, re_pl_type)[k]) + ":" + Arg(f.Of(event, re_pl_id)[k]) + " ";
+    }
+    return out;
+  };
+  f.Call(qxl_Script_scr_road_event_start_phase, {CValue("event_start")});
+  // No wheel (no run record), clear items in order, then the night's flash light.
+  EXPECT_EQ(entries(), "item:1 item:3 item:4 ");
+  EXPECT_EQ(Game_TextOf(f.Of(event, re_phase_mode)), "execute");
+  EXPECT_EQ(Game_TextOf(f.Of(event, re_mode)), "event_start_wait");
+  struct Case {
+    const char* trait;
+    const char* list;
+  };
+  // "broke" with a money threat (dead, still in the row); "loner" while nobody rides.
+  for (const Case& c : {Case{"broke", "trait:0 "}, Case{"loner", "trait:0 "}, Case{"bad_driver", ""}}) {
+    Global(re_re172_trait) = CValue(c.trait);
+    f.Call(qxl_Script_scr_road_event_start_phase, {CValue("player_phase")});
+    EXPECT_EQ(entries(), c.list) << c.trait;
+    EXPECT_EQ(Game_TextOf(f.Of(event, re_phase_text)), "PLAYER PHASE");
+    EXPECT_EQ(Game_TextOf(f.Of(event, re_mode)), "passive");
+  }
+  Global(re_re172_trait) = CValue("");
+  f.Call(qxl_Script_scr_road_event_start_phase, {CValue("road_phase")});
+  EXPECT_EQ(entries(), "");
+  EXPECT_EQ(Game_TextOf(f.Of(event, re_phase_text)), "ROAD PHASE");
+  f.Call(qxl_Script_scr_road_event_start_phase, {CValue("select_attackers")});
+  EXPECT_EQ(Game_TextOf(f.Of(event, re_mode)), "threat_status_tween_in");
+  f.Call(qxl_Script_scr_road_event_skill_wait, {CValue("extra_turn")});
+  EXPECT_EQ(Game_TextOf(f.Of(event, re_mode)), "waiting_for_skill");
+  EXPECT_EQ(Game_TextOf(f.Of(event, re_skill_wait_mode)), "extra_turn");
+}
+
 }  // namespace encounter_object_test
 
 QXL_EVENT(obj_re172_probe, Create, 0) {
@@ -271,6 +328,9 @@ QXL_EVENT(obj_re172_probe, Create, 0) {
   Global(recall_scr_create_gui_effect) = CValue::Method(&qxl_Script_re172_gui_effect, nullptr);
   Global(recall_scr_got_trait) = CValue::Method(&qxl_Script_re172_trait, nullptr);
   Global(recall_scr_ailment_got) = CValue::Method(&qxl_Script_re172_ailment, nullptr);
+  for (const CVariableBinding* name : {&recall_scr_dashboard_set_text, &recall_scr_is_night, &recall_scr_hh_got_perk}) {
+    Global(*name) = CValue::Method(&qxl_Script_re172_no, nullptr);
+  }
   HitScales().clear();
   g_attackLife = 0;
   g_frame = 0;
@@ -280,7 +340,15 @@ QXL_EVENT(obj_re172_probe, Create, 0) {
   CheckSounds(f);
   const CValue event = f.Call(refn_instance_create_depth, {CValue(0), CValue(0), CValue(-1),
                                                             Game_ObjectIndex(f, "obj_road_event")});
+  // The set-up marks an item reward once the enemy's reward string is known.
+  const CValue list = Game_ObjectIndex(f, "obj_road_event_list");
+  f.Of(list, re_enemy_reward)[1] = CValue("money:5,item:rope");
+  for (const auto& [enemy, item] : std::vector<std::pair<double, bool>>{{1, true}, {0, false}}) {
+    f.Call(qxl_Script_scr_road_event_set_enemy, {event, CValue(enemy)});
+    EXPECT_EQ(Of(f, event, "item_reward").Bool(), item) << enemy;
+  }
   CheckRow(f, event);
+  CheckPhases(f, event);
   // The effects run from the next Step on: a fleeing attack mark and a hit on threat 0.
   QXL_WITH(w, f, event) {
     w.Self(re_flee_mode) = CValue(true);
