@@ -210,7 +210,9 @@ QXL_EVENT(obj_road_event, Create, 0) {
     f.Self(re_tj_struct_goal_x)[i] = CValue(goal[i]);
   }
   SetAll(f, kModes);
-  Call(f, recall_scr_road_y_tween, {Read(f, "obj_road_controller", re_road_y_dest)});
+  // Read without raising: a controller placed after the encounter has not run its Create yet.
+  const CValue road = Exists(f, "obj_road_controller") ? Builtin(f, Obj(f, "obj_road_controller"), "road_y_dest") : CValue();
+  Call(f, recall_scr_road_y_tween, {road});
   Set(f, "order_ascending", CValue(true));
   Set(f, "golden_clear", CValue(true));
   Set(f, "depth", CValue(-5));
