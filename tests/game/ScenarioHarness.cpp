@@ -529,6 +529,11 @@ ScenarioResult Scenario_Run(const std::string& path) {
     EnvSetting gpuEnv("ENGINE_GPU", s.gpu.empty() ? nullptr : &s.gpu);
     const RunHooks savedHooks = Run_Hooks;
     const bool automatic = GC_IsAutomatic();
+    // Checking the collector against a full trace after every step is the
+    // collector's own tests' work (they run it under the sanitizers); a game
+    // world would pay it on every frame.
+    const bool validation = GC_StepValidation();
+    GC_SetStepValidation(false);
     const int32_t margin = Timing_SleepMargin;
     Run_Hooks.installCrashFilter = nullptr;
     run.previousEndFrame = Run_Hooks.endFrame;
@@ -568,6 +573,7 @@ ScenarioResult Scenario_Run(const std::string& path) {
     Console_ResetFiles();
     GC_SetHeadless(false);
     GC_SetAutomatic(automatic);
+    GC_SetStepValidation(validation);
     Timing_SetSleepMargin(margin);
     Frame_QuitAfter = 0;
     GameClock_SetFPS(GameClock_Main(), 0.0);

@@ -392,7 +392,10 @@ void Builder::MakeFonts() {
     f.name = m_fontName[i];
     std::vector<ArtFonts::Glyph> glyphs;
     std::string error;
-    if (!faces.Render(f.face, f.px, 32, 255, f.cellWidth, &glyphs, &error) ||
+    // A slot no manifest line declares only holds an index open: printable
+    // ASCII serves it, at less than half the glyphs every start-up reads.
+    const int32_t last = mf != nullptr ? 255 : 126;
+    if (!faces.Render(f.face, f.px, 32, last, f.cellWidth, &glyphs, &error) ||
         !faces.Render(f.face, f.px, 0x2026, 0x2026, f.cellWidth, &glyphs, &error)) {
       Error(f.line > 0 ? f.line : 1, "font " + f.name + ": " + error);
       return;

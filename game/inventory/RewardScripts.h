@@ -1,0 +1,20 @@
+// The scripts and events that give, use and count items and draw the
+// glovebox and its lid, callable from other game files and from tests (each
+// is defined once, in its script file).
+#pragma once
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+
+QXL_DECLARE_SCRIPT(scr_item_award);
+QXL_DECLARE_SCRIPT(scr_give_reward);
+QXL_DECLARE_SCRIPT(scr_item_consume);
+QXL_DECLARE_SCRIPT(scr_item_discard);
+QXL_DECLARE_SCRIPT(scr_item_event_use);
+QXL_DECLARE_SCRIPT(scr_break_glasses);
+QXL_DECLARE_SCRIPT(scr_draw_glovebox);
+QXL_DECLARE_SCRIPT(scr_draw_glovebox_items);
+QXL_DECLARE_SCRIPT(scr_draw_glovebox_items_only_pattern);
+void qxl_Object_obj_glovebox_lid_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_glovebox_lid_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_glovebox_lid_Step_2(CInstance* self, CInstance* other);
+void qxl_Object_obj_glovebox_lid_Draw_73(CInstance* self, CInstance* other);
