@@ -66,6 +66,8 @@ QXL_SCRIPT(scr_road_event_set_enemy) {
       g.Self(re_threat_status)[int32_t(pick)] = CValue("bomb");
     }
     g.Self(re_reward_string) = At(g.Of(list, re_enemy_reward), e);
+    // Known only now: an item among the rewards keeps the glovebox open afterwards.
+    g.Self(re_item_reward) = CValue(Text(g.Self(re_reward_string)).find("item:") != std::string::npos);
   }
 }
 

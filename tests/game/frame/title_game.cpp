@@ -65,6 +65,9 @@ QXL_SCRIPT(title_probe_gamepad) { f.Return(CValue(CValue(Global(tk_tp_gamepad)).
 QXL_SCRIPT(title_probe_pressed) { f.Return(CValue(HasVerb(f.Arg(0)))); }
 QXL_SCRIPT(title_probe_false) { f.Return(CValue(false)); }
 QXL_SCRIPT(title_probe_true) { f.Return(CValue(true)); }
+// The road event's Create asks the run record, which this game lacks: no trait, no ailment.
+CVariableBinding title_probe_ailment_got{"scr_ailment_got"};
+CVariableBinding title_probe_got_trait{"scr_got_trait"};
 TK_FN(audio_get_name);
 TK_FN(audio_group_is_loaded);
 TK_FN(audio_play_sound);
@@ -404,6 +407,8 @@ void KitRequests(const CScriptFrame& f, int n) {
     f.Of(ui, tk_rm_frame_x) = CValue(300);
     f.Of(ui, tk_rm_frame_y) = CValue(20);
     f.Of(ui, tk_rm_tt_bg_alpha) = CValue(0.5);
+    Global(title_probe_ailment_got) = CValue::Method(&qxl_Script_title_probe_false, nullptr);
+    Global(title_probe_got_trait) = CValue::Method(&qxl_Script_title_probe_false, nullptr);
     f.Call(tkfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_road_event")});
   }
   if (n == 110 || n == 111) show("Mirror", "In the mirror", "default", -1);

@@ -58,7 +58,7 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   X(scr_item_discard)                                                                                                 \
   X(scr_quest_got) X(scr_quest_fail) X(scr_quest_get_objectives) X(scr_quest_objective_complete) X(scr_quest_get_id)  \
       X(scr_hh_got) X(scr_hh_get_id) X(scr_steam_achievement_unlock) X(scr_got_trait) X(scr_check_spartan)            \
-          X(scr_ailment_add) X(scr_ailment_cure) X(scr_upgrade_install) X(input_player_using_gamepad)                  \
+          X(scr_ailment_add) X(scr_ailment_cure) X(scr_ailment_got) X(scr_upgrade_install) X(input_player_using_gamepad)                  \
               X(scr_top_close_button_active) X(scr_create_button) X(scr_sfx_play) X(scr_journal_close)                \
                   X(scr_calendar_close) X(scr_music_menu_close) X(scr_top_close_button_left_activate)                  \
                       X(scr_top_close_button_left_deactivate) X(scr_top_close_button_right_deactivate)                \

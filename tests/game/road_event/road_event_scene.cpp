@@ -50,6 +50,10 @@ QXL_EVENT(obj_re_scene_services, Create, 0) {
        {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
     Global(*name) = CValue::Method(&qxl_Script_re_scene_no_answer, nullptr);
   }
+  // The road event's Create (placed before the probe) asks the run record: no trait, no ailment.
+  for (const CVariableBinding* name : {&recall_scr_ailment_got, &recall_scr_got_trait}) {
+    Global(*name) = CValue::Method(&qxl_Script_road_event_scene_nothing, nullptr);
+  }
 }
 
 QXL_EVENT(obj_road_event_probe, Create, 0) {
@@ -144,6 +148,10 @@ QXL_EVENT(obj_road_event_probe, Create, 0) {
   f.Call(qxl_Script_scr_road_event_add_armor, {CValue(2)});
   QXL_WITH(w, f, event) {
     w.Call(qxl_Script_scr_road_event_select_attackers, {CValue(3)});
+    // This scene has no GUI surface: the attackers' spawn marks step unseen.
+    QXL_WITH(mark, w, w.Call(fn_asset_get_index, {CValue("obj_road_event_attack_spawn_effect")})) {
+      mark.Call(fn_variable_instance_set, {mark.SelfValue(), CValue("visible"), CValue(false)});
+    }
     w.Call(qxl_Script_scr_road_event_create_attack_deck, {w.SelfValue()});
     w.Call(qxl_Script_scr_road_event_create_attack_card);
   }

@@ -114,12 +114,14 @@ void MakeRoad(const CScriptFrame& f) {
 
 // The road controller's Create asks for these; this world answers none.
 QXL_SCRIPT(traffic_no_answer) {}
+// So does the road event's Create (no run record here: no ailment).
+CVariableBinding traffic_ailment_got{"scr_ailment_got"};
 
 QXL_EVENT(obj_traffic_probe, Create, 0) {
   using namespace traffic_world;
   SwapRecorders();
   for (const CVariableBinding* name :
-       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait}) {
+       {&rcall_scr_rc_calc_money, &rcall_scr_hh_get_sprite, &rcall_scr_hh_get_portrait, &traffic_ailment_got}) {
     Global(*name) = CValue::Method(&qxl_Script_traffic_no_answer, nullptr);
   }
   Global(var_traffic_probe_steps) = CValue(0);
