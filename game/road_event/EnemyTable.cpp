@@ -1,6 +1,6 @@
 // The enemy table object: the road-type target chances, the enemies of
 // enemies.tmr as parallel arrays with their split tag lists, the index by
-// road type and the (empty) road-event deck; and the road-type lookup.
+// road type and the (empty) road-event deck.
 // Invariants: the table is built once, at Create; record n is filled at
 // index `enemies` and counted only at a "}" that closes an opened "{"; a
 // value that cannot be read keeps its default and is reported once.
@@ -171,17 +171,3 @@ QXL_EVENT(obj_road_event_list, Draw, 73) {
   f.Call(qxl_Script_scr_draw_gui_end);
 }
 
-QXL_SCRIPT(scr_road_type_get_id) {
-  using namespace re_kit;
-  const CValue types = Read(f, "obj_road_event_list", re_road_type);
-  const double count = Number(Read(f, "obj_road_event_list", re_road_types));
-  for (int32_t i = 0; i < int32_t(count); ++i) {
-    if (f.Arg(0).Text() != nullptr && Is(At(types, i), Text(f.Arg(0)).c_str())) {
-      f.Return(CValue(i));
-      return;
-    }
-  }
-  f.Return(CValue(-1));
-}
-
-RE_BIND_SCRIPT(scr_road_type_get_id)

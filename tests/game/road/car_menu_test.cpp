@@ -31,6 +31,7 @@ double Cell(const CScriptFrame& f, const CVariableBinding& b, int m, int j) {
 
 CFunctionBinding cmt_string{"string"};
 CFunctionBinding cmt_find{"instance_find"};
+CFunctionBinding cmt_create{"instance_create_depth"};
 
 std::string Arg(const CScriptFrame& f, const CValue& v) {
   if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
@@ -439,7 +440,14 @@ TEST(CarMenu, PicksCarriedOut) {
   Wire(w, in);
   double wheels = -1;
   w.answers["scr_upgrade_in_slot"] = [&](const CScriptFrame&) { return CValue(wheels); };
-  w.answers["scr_create_prompt"] = [](const CScriptFrame&) { return CValue(77); };
+  // A live prompt: the destination block goes back to normal when its prompt is gone.
+  double prompt = -1;
+  w.answers["scr_create_prompt"] = [&](const CScriptFrame& f) {
+    const CValue made =
+        f.Call(cmt_create, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_place_test_summary")});
+    prompt = road_kit::Num(made);
+    return made;
+  };
   struct Pick {
     int frame, option;
     const char* mode;
@@ -475,7 +483,7 @@ TEST(CarMenu, PicksCarriedOut) {
     const CValue m = Get(f, rc_dest_mode);
     destMode[n] = m.Text() ? m.Text() : "?";
     if (n == 17) {
-      EXPECT_EQ(road_kit::Num(Get(f, rc_prompt)), 77);
+      EXPECT_EQ(road_kit::Num(Get(f, rc_prompt)), prompt);
     }
     self = StatsWorld_Number(road_kit::Num(f.Call(cmt_find, {Road(f), CValue(0)})));
   };
