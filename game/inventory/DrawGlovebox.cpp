@@ -8,7 +8,6 @@
 #include "game/inventory/RewardKit.h"
 #include "game/inventory/ScreenNames.h"
 
-
 namespace draw_glovebox {
 
 using namespace reward_kit;
@@ -71,8 +70,8 @@ QXL_SCRIPT(scr_draw_glovebox_items) {
   for (int32_t i = 0, n = b.Items(); i < n; ++i) {
     const CValue item = b.Item(i);
     if (item == CValue(-1)) continue;
-    f.Call(qxl_Script_scr_draw_item, {CValue(b.ItemX(i)), CValue(b.ItemY(i)), item, CValue("glovebox"), CValue(i),
-                                      grid_kit::InventoryObject(f)});
+    f.Call(qxl_Script_scr_draw_item,
+           {CValue(b.ItemX(i)), CValue(b.ItemY(i)), item, CValue("glovebox"), CValue(i), grid_kit::InventoryObject(f)});
   }
 }
 

@@ -170,4 +170,3 @@ QXL_EVENT(obj_road_event_list, Draw, 73) {
   }
   f.Call(qxl_Script_scr_draw_gui_end);
 }
-

@@ -19,11 +19,11 @@
 #include "tools/databuild/DataBuildManifest.h"
 #include "tools/databuild/DataBuildText.h"
 #include "tools/datafile/DataFileBakeShaders.h"
-#include "tools/datafile/DataFileTextShaders.h"
 #include "tools/datafile/DataFileExtensionWriter.h"
 #include "tools/datafile/DataFileFontWriter.h"
 #include "tools/datafile/DataFileRoomWriter.h"
 #include "tools/datafile/DataFileStageBlob.h"
+#include "tools/datafile/DataFileTextShaders.h"
 #include "tools/datafile/DataFileWriter.h"
 #include "tools/qiof/QiofEncoder.h"
 

@@ -296,9 +296,10 @@ int32_t CGpuRecordingDevice::ClearDepthStencilView(GpuDepthStencilView view, uin
   const uint32_t stencilBits = static_cast<uint32_t>(stencil) << 24;
   // One half of each texel is kept unless both are cleared.
   const uint32_t keep = flags == (kGpuClearDepth | kGpuClearStencil) ? 0u
-                        : (flags & kGpuClearDepth) != 0               ? 0xFF000000u
-                                                                      : 0x00FFFFFFu;
-  const uint32_t put = ((flags & kGpuClearDepth) != 0 ? depthBits : 0u) | ((flags & kGpuClearStencil) != 0 ? stencilBits : 0u);
+                        : (flags & kGpuClearDepth) != 0              ? 0xFF000000u
+                                                                     : 0x00FFFFFFu;
+  const uint32_t put =
+      ((flags & kGpuClearDepth) != 0 ? depthBits : 0u) | ((flags & kGpuClearStencil) != 0 ? stencilBits : 0u);
   const uint8_t* waiting = tex->WaitingFill(obj->firstMip);
   if (keep == 0 || waiting != nullptr) {
     uint32_t texel = 0;

@@ -43,7 +43,8 @@ inline void FillRepeated(Bytes* level, const void* element, size_t bytes) {
   if (size == 0) return;
   uint8_t* data = level->data();
   std::memcpy(data, element, bytes);
-  for (size_t filled = bytes; filled < size; filled *= 2) std::memcpy(data + filled, data, std::min(filled, size - filled));
+  for (size_t filled = bytes; filled < size; filled *= 2)
+    std::memcpy(data + filled, data, std::min(filled, size - filled));
 }
 
 struct TextureObj final : Obj {

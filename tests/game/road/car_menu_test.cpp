@@ -443,8 +443,7 @@ TEST(CarMenu, PicksCarriedOut) {
   // A live prompt: the destination block goes back to normal when its prompt is gone.
   double prompt = -1;
   w.answers["scr_create_prompt"] = [&](const CScriptFrame& f) {
-    const CValue made =
-        f.Call(cmt_create, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_place_test_summary")});
+    const CValue made = f.Call(cmt_create, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_place_test_summary")});
     prompt = road_kit::Num(made);
     return made;
   };
