@@ -4,7 +4,6 @@
 // Invariants: the model is always obj_inventory's, whoever draws it; every y
 // slides with the bottom interface (`bottom_ui_y_extra`); entries of -1 are
 // never drawn; the cells leave the colour white and the alpha 1.
-#include "game/frame/TextTables.h"
 #include "game/inventory/RewardKit.h"
 #include "game/inventory/ScreenNames.h"
 
@@ -18,9 +17,7 @@ struct Box {
   Box(const CScriptFrame& f, const CValue& at_x, const CValue& at_y)
       : inv(grid_kit::Inventory(f)), x(at_x.Real()), y(at_y.Real()) {
     // Without the run record (a lone inventory screen) the panel is not lifted.
-    const CValue lift = Game_InstanceExists(f, "obj_stats_controller")
-                            ? f.Of(Obj(f, "obj_stats_controller"), rwv_bottom_ui_y_extra).Get()
-                            : CValue();
+    const CValue lift = inventory_screen::FieldOf(f, "obj_stats_controller", rwv_bottom_ui_y_extra);
     e = grid_kit::IsNumber(lift) ? lift.Real() : 0;
     s = inv.IsUndefined() ? 16 : Var(inv, var_grid_size).Real();
     g = inv.IsUndefined() ? 1 : Var(inv, var_gb_spc).Real();
