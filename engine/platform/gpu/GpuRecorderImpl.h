@@ -73,10 +73,14 @@ struct TextureObj final : Obj {
   const uint8_t* WaitingFill(uint32_t level) const {
     return level < fills.size() && fills[level].bytes != 0 ? fills[level].element : nullptr;
   }
-  // A level replaced whole by another texture's level (copy, resolve).
+  // A level replaced whole by another texture's level (copy, resolve). A
+  // clear waiting there moves over as it is: the bytes it will overwrite are
+  // not copied (unless the sizes differ, which the level must then take).
   void Assign(uint32_t level, const TextureObj& from, uint32_t fromLevel) {
-    levels[level] = from.levels[fromLevel];
     const uint8_t* waiting = from.WaitingFill(fromLevel);
+    if (waiting == nullptr || levels[level].size() != from.levels[fromLevel].size()) {
+      levels[level] = from.levels[fromLevel];
+    }
     if (waiting != nullptr) {
       Fill(level, waiting, from.fills[fromLevel].bytes);
     } else if (level < fills.size()) {
