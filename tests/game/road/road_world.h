@@ -12,8 +12,9 @@
 
 #include <map>
 
-// Runs tests/game/road/road_world.scenario; empty when it ran.
-std::string RoadWorld_Run(StatsWorld& world);
+// Runs tests/game/road/road_world.scenario (or another scenario of a game
+// with the same road scene); empty when it ran.
+std::string RoadWorld_Run(StatsWorld& world, const char* scenario = "tests/game/road/road_world.scenario");
 
 // The uniform and sampler look-ups of the last run, "<shader> <name>" with
 // how often each was made.
