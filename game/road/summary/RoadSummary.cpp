@@ -35,8 +35,8 @@ void Panel(const CScriptFrame& f) {
   f.Self(sum_x_in) = CValue(xIn);
   f.Self(sum_y_in) = CValue(yIn);
   f.Self(sum_y_out) = CValue(270);
-  f.Self(sum_x) = CValue(xIn);
-  f.Self(sum_y) = CValue(270);
+  SetPos(f, "x", xIn);
+  SetPos(f, "y", 270);
 }
 
 void Line(const CScriptFrame& f) {

@@ -34,7 +34,7 @@ void Line(const CScriptFrame& f, double x1, double y1, double x2, double y2, con
 }
 
 void Graph(const CScriptFrame& f) {
-  const double x = R(f, sum_x), y = R(f, sum_y);
+  const double x = Pos(f, "x"), y = Pos(f, "y");
   const double startX = R(f, sum_dmg_stat_start_x), endX = R(f, sum_dmg_stat_end_x);
   const double startY = R(f, sum_dmg_stat_start_y), w = R(f, sum_dmg_stat_w), h = R(f, sum_dmg_stat_h);
   const double border = R(f, sum_dmg_stat_border_w);
@@ -98,7 +98,7 @@ void Events(const CScriptFrame& f) {
 void Rider(const CScriptFrame& f) {
   const int32_t slots = Whole(R(f, sum_hhe_slots)), k = Whole(R(f, sum_current_hh));
   if (slots <= 0 || k >= slots) return;
-  const double x = R(f, sum_x), y = R(f, sum_y);
+  const double x = Pos(f, "x"), y = Pos(f, "y");
   Game_CallByName(f, sumcall_scr_draw_hh_exp_gain, {CValue(x + SAt(f, sum_hhe_slot_x, k)),
                                                     CValue(y + SAt(f, sum_hhe_slot_y, k)), At(f, sum_hhe_slot, k),
                                                     At(f, sum_hhe_slot_exp_amount, k)});
@@ -119,7 +119,7 @@ QXL_EVENT(obj_road_summary, Draw, 73) {
   if (SpriteOk(f, line)) {
     f.Call(fn_draw_sprite, {line, f.Self(sum_line_ii).Get(), f.Self(sum_line_x).Get(), f.Self(sum_line_y).Get()});
   }
-  const double x = R(f, sum_x), y = R(f, sum_y);
+  const double x = Pos(f, "x"), y = Pos(f, "y");
   const CValue bg = f.Self(sum_bg_sprite).Get();
   if (SpriteOk(f, bg)) f.Call(fn_draw_sprite, {bg, CValue(0), CValue(x), CValue(y)});
   Style(f, 1, 1, "fnt_road_summary_title");

@@ -37,8 +37,6 @@ SUM_CALL(scr_draw_hh_exp_gain);
 SUM_VAR(bg_sprite);
 SUM_VAR(w);
 SUM_VAR(h);
-SUM_VAR(x);
-SUM_VAR(y);
 SUM_VAR(x_in);
 SUM_VAR(y_in);
 SUM_VAR(y_out);
@@ -146,7 +144,6 @@ SUM_VAR(hhe_dirty_bonus);
 SUM_VAR(slots);
 SUM_VAR(slot_hh);
 SUM_VAR(i);
-SUM_VAR(image_angle);
 
 namespace road_summary {
 
@@ -157,5 +154,8 @@ inline double SAt(const CScriptFrame& f, const CVariableBinding& b, int32_t i, d
   return AtNum(f, b, i, fallback);
 }
 inline int32_t Whole(double v) { return v > 0 ? static_cast<int32_t>(v) : 0; }
+// The panel's place is the instance's own built-in position.
+inline double Pos(const CScriptFrame& f, const char* axis) { return Num(Game_BuiltinVariable(f, axis)); }
+inline void SetPos(const CScriptFrame& f, const char* axis, double v) { SetBuiltinVar(f, axis, CValue(v)); }
 
 }  // namespace road_summary

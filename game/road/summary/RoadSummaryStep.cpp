@@ -87,7 +87,7 @@ void EventsPage(const CScriptFrame& f) {
           const CValue burst = Effect(f, At(f, sum_ec_icon_x, k), At(f, sum_ec_icon_y, k),
                                       Asset(f, "spr_road_summary_burst"), Depth(f) - 1);
           if (IsNumber(burst) && Num(burst, -1) >= 0) {
-            f.Of(burst, sum_image_angle) = f.Call(rfn_irandom, {CValue(360)});
+            f.Call(rfn_variable_instance_set, {burst, CValue("image_angle"), f.Call(rfn_irandom, {CValue(360)})});
           }
         }
         f.Self(sum_ec_icons_exp) = CValue(R(f, sum_ec_icons_exp) + exp);
@@ -98,8 +98,7 @@ void EventsPage(const CScriptFrame& f) {
     } else {
       f.Self(sum_ec_mode) = CValue("wait");
     }
-  }
-  if (Is(f, sum_ec_mode, "wait")) {
+  } else if (Is(f, sum_ec_mode, "wait")) {
     const double t = R(f, sum_ec_wait_t) + 1;
     f.Self(sum_ec_wait_t) = CValue(t);
     if (Ge(t, R(f, sum_ec_wait_time))) f.Self(sum_current_mode) = CValue(R(f, sum_current_mode) + 1);
@@ -153,7 +152,7 @@ void Panel(const CScriptFrame& f) {
   if (Is(f, sum_main_mode, "tween_in_line") && Same(f, sum_line_sprite, sum_line_sprite_intro_b)) {
     const double t = R(f, sum_tween_in_t) + 1, time = R(f, sum_tween_in_time);
     f.Self(sum_tween_in_t) = CValue(t);
-    f.Self(sum_y) = CValue(Tween(f, qxl_Script_scr_tween_ease_in_out_back, t, yOut, yIn - yOut, time));
+    SetPos(f, "y", Tween(f, qxl_Script_scr_tween_ease_in_out_back, t, yOut, yIn - yOut, time));
     if (Ge(t, time)) {
       f.Self(sum_main_mode) = CValue("idle");
       UseLine(f, sum_line_sprite_loop, false);
@@ -161,7 +160,7 @@ void Panel(const CScriptFrame& f) {
   } else if (Is(f, sum_main_mode, "tween_out")) {
     const double t = R(f, sum_tween_out_t) + 1, time = R(f, sum_tween_out_time);
     f.Self(sum_tween_out_t) = CValue(t);
-    f.Self(sum_y) = CValue(Tween(f, qxl_Script_scr_tween_in_out_sin, t, yIn, yOut - yIn, time));
+    SetPos(f, "y", Tween(f, qxl_Script_scr_tween_in_out_sin, t, yIn, yOut - yIn, time));
     if (Ge(t, time)) {
       f.Self(sum_main_mode) = CValue("tween_out_line");
       UseLine(f, sum_line_sprite_intro_b, true);

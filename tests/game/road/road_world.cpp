@@ -130,6 +130,8 @@ void Restore() {
 
 }  // namespace road_world
 
+CValue RoadWorld_StandIn(const CScriptFrame& f, const char* name) { return road_world::StandIn(f, name); }
+
 const std::map<std::string, int>& RoadWorld_UniformLookups() { return road_world::g_lookups; }
 
 QXL_EVENT(obj_road_scene, Create, 0) {

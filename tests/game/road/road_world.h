@@ -16,6 +16,10 @@
 // with the same road scene); empty when it ran.
 std::string RoadWorld_Run(StatsWorld& world, const char* scenario = "tests/game/road/road_world.scenario");
 
+// A logging stand-in's body: logs "name(arg, ...)" to the world's calls and
+// answers the test's answer for the name (undefined without one).
+CValue RoadWorld_StandIn(const CScriptFrame& f, const char* name);
+
 // The uniform and sampler look-ups of the last run, "<shader> <name>" with
 // how often each was made.
 const std::map<std::string, int>& RoadWorld_UniformLookups();
