@@ -5,12 +5,33 @@
 // Invariant: an object is only made through its creation script, which sets
 // every field the drawing passes read before returning it; a name that does
 // not resolve to a sprite makes nothing. An object's Destroy runs once.
+#include "engine/object/ObjectType.h"
+#include "engine/sprite/Sprite.h"
 #include "game/road/RoadScripts.h"
 #include "game/road/RoadTempNames.h"
 
 namespace road_temp {
 
 using namespace road_kit;
+
+// A name's index, kept from the last look-up and checked against the name
+// each time (a look-up by name walks every asset of its kind; another data
+// file may number them otherwise).
+struct KnownIndex {
+  const char* name;
+  bool sprite;
+  int32_t index = -1;
+};
+CValue Known(const CScriptFrame& f, KnownIndex& k) {
+  const bool exists = k.sprite ? Sprite_Exists(k.index) : Object_Exists(k.index);
+  const char* now = exists ? (k.sprite ? Sprite_GetName(k.index) : Object_GetName(k.index)) : nullptr;
+  if (k.index < 0 || now == nullptr || std::strcmp(now, k.name) != 0) {
+    k.index = static_cast<int32_t>(Num(f.Call(fn_asset_get_index, {CValue(k.name)}), -1));
+  }
+  return k.index < 0 ? CValue(k.sprite ? -1 : kNoone) : CValue(k.index);
+}
+KnownIndex g_road{"obj_road_controller", false}, g_splashA{"spr_road_splash_a", true},
+    g_splashB{"spr_road_splash_b", true};
 
 // Argument i, undefined when the caller left it out.
 CValue Opt(const CScriptFrame& f, int32_t i) { return i < f.argc ? f.Arg(i) : CValue(); }
@@ -40,6 +61,13 @@ void Place(const CScriptFrame& f, const CValue& inst, const CValue& sprite) {
 
 bool Tagged(const CScriptFrame& f, const CValue& sprite, const char* tag) {
   return f.Call(rtofn_asset_has_tags, {sprite, CValue(tag), CValue(1)}).Bool();
+}
+
+// A sprite's size for the Step, 0 for none (asked of the sprite table first,
+// which a built-in call per object and frame would double).
+double Size(const CScriptFrame& f, const CValue& sprite, const CFunctionBinding& measure) {
+  if (!IsNumber(sprite) || !Sprite_Exists(static_cast<int32_t>(Num(sprite, -1)))) return 0;
+  return Num(f.Call(measure, {sprite}));
 }
 
 // x positions of the car's wheels over [x1, x2], -1 when none.
@@ -136,7 +164,7 @@ QXL_EVENT(obj_road_temp_object, Create, 0) {
 
 QXL_EVENT(obj_road_temp_object, Step, 0) {
   using namespace road_temp;
-  const CValue road = Obj(f, "obj_road_controller");
+  const CValue road = Known(f, g_road);
   const bool haveRoad = Num(road, -1) >= 0 && f.Call(rfn_instance_exists, {road}).Bool();
   const CValue mode = haveRoad ? f.Of(road, rc_mode).Get() : CValue();
   const double speed = haveRoad ? Num(f.Of(road, rc_road_part_speed).Get()) : 0;
@@ -148,7 +176,7 @@ QXL_EVENT(obj_road_temp_object, Step, 0) {
   const CValue sprite = f.Self(rto_sprite).Get();
   const double roadY = haveRoad ? Num(f.Of(road, rc_road_y).Get()) : 0;
   const double x = R(f, rc_draw_x);
-  f.Self(rto_draw_y) = CValue(roadY - SpriteH(f, sprite) + R(f, rto_draw_y_extra));
+  f.Self(rto_draw_y) = CValue(roadY - Size(f, sprite, rfn_sprite_get_height) + R(f, rto_draw_y_extra));
   bool gone = false;
   if (Ge(R(f, rto_kill_x), x) && IsText(mode, "road")) {
     // A road event's own spawns go; its props stay until the event is over.
@@ -158,16 +186,16 @@ QXL_EVENT(obj_road_temp_object, Step, 0) {
     }
   }
   if (B(f, rto_make_splash) && !Eq(std::fabs(speed), 0)) {
-    const double w = Wheel(f, x + 8, x + SpriteW(f, sprite) - 8);
+    const double w = Wheel(f, x + 8, x + Size(f, sprite, rfn_sprite_get_width) - 8);
     if (!Eq(w, -1)) {
-      const CValue s = f.Call(rfn_choose, {Asset(f, "spr_road_splash_a"), Asset(f, "spr_road_splash_b")});
+      const CValue s = f.Call(rfn_choose, {Known(f, g_splashA), Known(f, g_splashB)});
       const CValue splash =
           f.Call(qxl_Script_scr_create_road_temp_object, {s, CValue(w), CValue(0), CValue(true), CValue(false)});
       if (Num(splash, -1) >= 0) f.Of(splash, rto_is) = f.Call(rfn_choose, {CValue(0.5), CValue(0.4)});
     }
   }
   if (B(f, rto_make_bump) && haveRoad) {
-    const double w = Wheel(f, x + 8, x + SpriteW(f, sprite) - 8);
+    const double w = Wheel(f, x + 8, x + Size(f, sprite, rfn_sprite_get_width) - 8);
     if (!Eq(w, -1)) f.Of(road, rc_car_bump) = f.Call(rtofn_random_range, {CValue(-1), CValue(2)});
   }
   const double ii = R(f, rto_ii) + R(f, rto_is);
