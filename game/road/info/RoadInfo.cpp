@@ -59,7 +59,8 @@ using namespace road_kit;
 constexpr int kCenter = 1, kTop = 0;
 
 double Ease(const CScriptFrame& f, double t, double start, double change) {
-  return Num(f.Call(qxl_Script_scr_tween_in_out_sin, {CValue(t), CValue(start), CValue(change), f.Self(rinfo_tween_time)}));
+  return Num(
+      f.Call(qxl_Script_scr_tween_in_out_sin, {CValue(t), CValue(start), CValue(change), f.Self(rinfo_tween_time)}));
 }
 
 // One step of a slide from (x0, y0, alpha a0) by (dx, dy, da); true when it ends.
@@ -140,15 +141,15 @@ QXL_EVENT(obj_road_info, Draw, 73) {
   const CValue alpha = f.Self(rinfo_alpha).Get(), part = f.Self(rinfo_bg_part_sprite).Get();
   const int32_t parts = static_cast<int32_t>(R(f, rinfo_bg_parts));
   for (int32_t i = 0; i < parts && SpriteOk(f, part); ++i) {
-    f.Call(fn_draw_sprite_ext, {part, CValue(0), CValue(x), CValue(y + partH * i), CValue(1), CValue(1), CValue(0),
-                                CValue(kWhite), alpha});
+    f.Call(fn_draw_sprite_ext,
+           {part, CValue(0), CValue(x), CValue(y + partH * i), CValue(1), CValue(1), CValue(0), CValue(kWhite), alpha});
   }
   f.Call(fn_draw_set_colour, {f.Self(rinfo_text_col).Get()});
   f.Call(fn_draw_set_halign, {CValue(kCenter)});
   f.Call(fn_draw_set_valign, {CValue(kTop)});
   const double tx = x + R(f, rinfo_ri_title_x), ty = y + R(f, rinfo_ri_title_y);
-  const std::string title = Game_TextOf(f.Self(rinfo_road_name).Get()) + "\n[fnt_debug]" +
-                            Game_TextOf(f.Self(rinfo_dest_name).Get());
+  const std::string title =
+      Game_TextOf(f.Self(rinfo_road_name).Get()) + "\n[fnt_debug]" + Game_TextOf(f.Self(rinfo_dest_name).Get());
   const CValue element = Game_CallByName(f, var_quill, {CValue(title.c_str())});
   Member(f, element, var_starting_format, {CValue("fnt_debug_small"), CValue("c_menu_bg")});
   Member(f, element, rinfo_align, {CValue(kCenter), CValue(kTop)});

@@ -67,9 +67,9 @@ void Graph(const CScriptFrame& f) {
     }
   }
   f.Call(sumfn_surface_reset_target);
-  f.Call(sumfn_draw_surface_part, {surf, CValue(0), CValue(0), CValue(w * R(f, sum_dmg_stat_surf_draw_perc)),
-                                   CValue(h), CValue(x + R(f, sum_dmg_stat_surf_x)),
-                                   CValue(y + R(f, sum_dmg_stat_surf_y) - border)});
+  f.Call(sumfn_draw_surface_part,
+         {surf, CValue(0), CValue(0), CValue(w * R(f, sum_dmg_stat_surf_draw_perc)), CValue(h),
+          CValue(x + R(f, sum_dmg_stat_surf_x)), CValue(y + R(f, sum_dmg_stat_surf_y) - border)});
   Style(f, 1, 1, "fnt_small");
   Outline(f, x + R(f, sum_title_x), y + startY + 16, f.Self(sum_dmg_stats_text).Get(), text,
           ::Global(var_MENU_COL).Get());
@@ -77,8 +77,8 @@ void Graph(const CScriptFrame& f) {
 
 void Events(const CScriptFrame& f) {
   Style(f, 1, 0, "fnt_small");
-  f.Call(fn_draw_text, {f.Self(sum_ec_icon_title_x).Get(), f.Self(sum_ec_icon_title_y).Get(),
-                        f.Self(sum_ec_icon_title).Get()});
+  f.Call(fn_draw_text,
+         {f.Self(sum_ec_icon_title_x).Get(), f.Self(sum_ec_icon_title_y).Get(), f.Self(sum_ec_icon_title).Get()});
   const int32_t goal = Whole(R(f, sum_ec_goal));
   const CValue frame = f.Self(sum_ec_gold_ii).Get();
   for (int32_t i = 0; i < goal; ++i) {
@@ -99,9 +99,9 @@ void Rider(const CScriptFrame& f) {
   const int32_t slots = Whole(R(f, sum_hhe_slots)), k = Whole(R(f, sum_current_hh));
   if (slots <= 0 || k >= slots) return;
   const double x = Pos(f, "x"), y = Pos(f, "y");
-  Game_CallByName(f, sumcall_scr_draw_hh_exp_gain, {CValue(x + SAt(f, sum_hhe_slot_x, k)),
-                                                    CValue(y + SAt(f, sum_hhe_slot_y, k)), At(f, sum_hhe_slot, k),
-                                                    At(f, sum_hhe_slot_exp_amount, k)});
+  Game_CallByName(f, sumcall_scr_draw_hh_exp_gain,
+                  {CValue(x + SAt(f, sum_hhe_slot_x, k)), CValue(y + SAt(f, sum_hhe_slot_y, k)), At(f, sum_hhe_slot, k),
+                   At(f, sum_hhe_slot_exp_amount, k)});
   Style(f, 1, 0, "fnt_small");
   const double cx = std::nearbyint(x + R(f, sum_w) * 0.5), cy = y + SAt(f, sum_hhe_slot_y, k) + 48;
   const CValue menu = ::Global(var_MENU_COL).Get();

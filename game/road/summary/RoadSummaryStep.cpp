@@ -185,9 +185,9 @@ QXL_EVENT(obj_road_summary, Step, 0) {
     f.Self(sum_sparkle_t) = CValue(t);
     if (Ge(t, R(f, sum_sparkle_tick))) {
       // Drawn in this order: the sprite, then x, then y.
-      const CValue sprite = f.Call(rfn_choose, {Asset(f, "spr_road_summary_sparkle_1"),
-                                                Asset(f, "spr_road_summary_sparkle_2"),
-                                                Asset(f, "spr_road_summary_sparkle_3")});
+      const CValue sprite =
+          f.Call(rfn_choose, {Asset(f, "spr_road_summary_sparkle_1"), Asset(f, "spr_road_summary_sparkle_2"),
+                              Asset(f, "spr_road_summary_sparkle_3")});
       const CValue x = f.Call(rfn_irandom, {CValue(480)});
       const CValue y = f.Call(rfn_irandom, {CValue(270)});
       Effect(f, x, y, sprite, Depth(f) + 1);

@@ -115,8 +115,8 @@ TEST(RoadInfoWindow, OpensFromTheMapSlidesAndClosesBehindANewOne) {
     look(w2, two);
     look(w3, three);
     if (k == 30) {
-      fields = Game_TextOf(f.Of(w3, rc_road_name).Get()) + " / " + Game_TextOf(f.Of(w3, rc_dest_name).Get()) + " / gas " +
-               StatsWorld_Number(Num(f.Of(w3, rc_gas_cost).Get())) + " / h " +
+      fields = Game_TextOf(f.Of(w3, rc_road_name).Get()) + " / " + Game_TextOf(f.Of(w3, rc_dest_name).Get()) +
+               " / gas " + StatsWorld_Number(Num(f.Of(w3, rc_gas_cost).Get())) + " / h " +
                StatsWorld_Number(Num(f.Of(w3, rc_ri_h).Get())) + " / parts " +
                StatsWorld_Number(Num(f.Of(w3, rc_bg_parts).Get()));
     }
@@ -162,7 +162,8 @@ TEST(RoadInfoWindow, OpensFromTheMapSlidesAndClosesBehindANewOne) {
   expected.push_back("quill Pine Pass to\n[fnt_debug]Dunes fnt_debug_small c_menu_bg " + StatsWorld_Number(drawX + 50) +
                      " 137");
   expected.push_back("detail " + StatsWorld_Number(drawX + 50) + " 162");
-  expected.push_back("draw_sprite_ext spr_road_temp_default 0 " + StatsWorld_Number(drawX + 30) + " 162 1 1 0 1448724 1");
+  expected.push_back("draw_sprite_ext spr_road_temp_default 0 " + StatsWorld_Number(drawX + 30) +
+                     " 162 1 1 0 1448724 1");
   expected.push_back("draw_sprite_ext spr_prop_high 0 " + StatsWorld_Number(drawX + 47) + " 162 1 1 0 1448724 1");
   expected.push_back("draw_set_alpha 1");
   // In this order among the frame's draws (the window leaving draws its own before them).

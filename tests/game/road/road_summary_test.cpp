@@ -48,7 +48,9 @@ void Riders(StatsWorld& w) {
   w.answers["scr_ailment_got"] = [](const CScriptFrame& f) {
     return CValue(g_ailments.count(Game_TextOf(f.Arg(0))) != 0);
   };
-  w.answers["scr_hh_got_perk"] = [](const CScriptFrame& f) { return CValue(g_perks.count(Game_TextOf(f.Arg(0))) != 0); };
+  w.answers["scr_hh_got_perk"] = [](const CScriptFrame& f) {
+    return CValue(g_perks.count(Game_TextOf(f.Arg(0))) != 0);
+  };
 }
 
 void Record(const CScriptFrame& f, int events, std::vector<bool> golden, std::vector<double> seats) {
@@ -57,7 +59,8 @@ void Record(const CScriptFrame& f, int events, std::vector<bool> golden, std::ve
   f.Of(stats, sum_road_events_cleared) = CValue(events);
   f.Of(stats, sum_road_event_golden_clear) = f.Call(rfn_array_create, {CValue(0)});
   for (size_t i = 0; i < golden.size(); ++i) f.Of(stats, sum_road_event_golden_clear)[int32_t(i)] = CValue(golden[i]);
-  const CValue social = road_kit::Exists(f, "obj_social_ui") ? Obj(f, "obj_social_ui") : road_kit::Make(f, "obj_social_ui");
+  const CValue social =
+      road_kit::Exists(f, "obj_social_ui") ? Obj(f, "obj_social_ui") : road_kit::Make(f, "obj_social_ui");
   f.Of(social, sum_slots) = CValue(int(seats.size()));
   for (size_t i = 0; i < seats.size(); ++i) f.Of(social, sum_slot_hh)[int32_t(i)] = CValue(seats[i]);
 }
@@ -78,14 +81,35 @@ TEST(RoadSummaryCreate, CountsIconsListsRidersAndWeighsTheirBonuses) {
     const char* expect;  // icons | total, count time | listed seats | goals | front social dirty
   } cases[] = {
       {"no event", 0, {}, {1, -1, 2}, {}, {}, "| 0 20 | 0 2 | 0 0 | 1 0 0, 0 0 0"},
-      {"three events, the second golden, a social driver", 3, {false, true, false}, {1, 2, 3}, {"social"}, {},
+      {"three events, the second golden, a social driver",
+       3,
+       {false, true, false},
+       {1, 2, 3},
+       {"social"},
+       {},
        "132 150 168 n g n | 50 80 | 0 1 2 | 87.5 62.5 62.5 | 1 1 0, 0 1 0, 0 1 0"},
-      {"a social and dirty driver", 3, {false, true, false}, {1, 2, 3}, {"social", "dirty"}, {},
+      {"a social and dirty driver",
+       3,
+       {false, true, false},
+       {1, 2, 3},
+       {"social", "dirty"},
+       {},
        "132 150 168 n g n | 50 80 | 0 1 2 | 75 50 50 | 1 1 1, 0 1 1, 0 1 1"},
-      {"a dirty driver", 3, {false, true, false}, {1, 2, 3}, {"dirty"}, {},
+      {"a dirty driver",
+       3,
+       {false, true, false},
+       {1, 2, 3},
+       {"dirty"},
+       {},
        "132 150 168 n g n | 50 80 | 0 1 2 | 62.5 37.5 37.5 | 1 0 1, 0 0 1, 0 0 1"},
       {"the dog without a dog lover", 1, {true}, {7, 1, -1}, {}, {}, "132 g | 20 40 | 1 | 20 | 0 0 0"},
-      {"the dog with a dog lover", 1, {true}, {7, 1, -1}, {}, {"dog_friend"}, "132 g | 20 40 | 0 1 | 30 20 | 1 0 0, 0 0 0"},
+      {"the dog with a dog lover",
+       1,
+       {true},
+       {7, 1, -1},
+       {},
+       {"dog_friend"},
+       "132 g | 20 40 | 0 1 | 30 20 | 1 0 0, 0 0 0"},
       {"a creep aboard", 0, {}, {5, 1, 6}, {}, {"creepy"}, "| 0 20 | 1 | 0 | 0 0 0"},
       {"an empty car", 2, {false, false}, {-1, -1, -1}, {}, {}, "132 150 n n | 30 60 | | |"},
   };
@@ -120,14 +144,13 @@ TEST(RoadSummaryCreate, CountsIconsListsRidersAndWeighsTheirBonuses) {
       seen.push_back(line);
       if (panel.empty()) {
         panel = StatsWorld_Number(Num(f.Call(sumfn_variable_instance_get, {s, CValue("x")}))) + " " +
-                StatsWorld_Number(Num(f.Call(sumfn_variable_instance_get, {s, CValue("y")}))) +
-                " " + StatsWorld_Number(Num(f.Of(s, sum_y_in).Get())) + " " +
+                StatsWorld_Number(Num(f.Call(sumfn_variable_instance_get, {s, CValue("y")}))) + " " +
+                StatsWorld_Number(Num(f.Of(s, sum_y_in).Get())) + " " +
                 StatsWorld_Number(Num(f.Call(sumfn_variable_instance_get, {s, CValue("depth")}))) + " " +
                 StatsWorld_Number(Num(f.Of(s, sum_tween_in_time).Get())) + " " +
                 StatsWorld_Number(Num(f.Of(s, sum_line_y).Get())) + " " +
                 StatsWorld_Number(Num(f.Of(s, sum_dmg_stat_w).Get())) + " " +
-                StatsWorld_Number(Num(f.Of(s, sum_dmg_stat_h).Get())) + " " +
-                Game_TextOf(f.Of(s, sum_main_mode).Get());
+                StatsWorld_Number(Num(f.Of(s, sum_dmg_stat_h).Get())) + " " + Game_TextOf(f.Of(s, sum_main_mode).Get());
       }
       const CValue surf = f.Of(s, sum_dmg_stat_surf).Get();
       f.Call(rfn_instance_destroy, {s});

@@ -41,9 +41,7 @@ QXL_EVENT(obj_road_pacer, Step, 0) {
 }
 
 // The car's wheels stand over x 150: a wheel is found for any span reaching left of 200.
-QXL_SCRIPT(road_temp_test_wheel) {
-  f.Return(CValue(f.Arg(0).Real() < 200 ? 150 : -1));
-}
+QXL_SCRIPT(road_temp_test_wheel) { f.Return(CValue(f.Arg(0).Real() < 200 ? 150 : -1)); }
 
 // The creation script with as many arguments as given.
 CValue Create(const CScriptFrame& f, const std::vector<CValue>& a) {
@@ -74,9 +72,21 @@ TEST(RoadTempCreate, DerivesFrontRemovalEdgeHeightAndTagsFromTheSprite) {
     bool front, splash, bump;
     double killX, drawY;  // the road line at 200
   } cases[] = {
-      {"origin 4 above the top goes in front", "spr_prop_high", {CValue(100), CValue(5)}, true, false, false, -480,
+      {"origin 4 above the top goes in front",
+       "spr_prop_high",
+       {CValue(100), CValue(5)},
+       true,
+       false,
+       false,
+       -480,
        200 - 30 - 4},
-      {"origin 3 above stays in the middle", "spr_prop_level", {CValue(100), CValue(5)}, false, false, false, -480,
+      {"origin 3 above stays in the middle",
+       "spr_prop_level",
+       {CValue(100), CValue(5)},
+       false,
+       false,
+       false,
+       -480,
        200 - 30 - 3},
       {"explicit undefined is the default",
        "spr_prop_high",
@@ -86,13 +96,38 @@ TEST(RoadTempCreate, DerivesFrontRemovalEdgeHeightAndTagsFromTheSprite) {
        false,
        -480,
        200 - 30 - 4},
-      {"300 px scrolls a screen past the edge", "spr_prop_300", {CValue(0), CValue(0)}, false, false, false, -480,
+      {"300 px scrolls a screen past the edge",
+       "spr_prop_300",
+       {CValue(0), CValue(0)},
+       false,
+       false,
+       false,
+       -480,
        200 - 50},
-      {"600 px scrolls its own width", "spr_prop_wide", {CValue(0), CValue(0)}, false, false, false, -600, 200 - 50 + 2},
-      {"a pothole given as front lies in the middle", "spr_road_pothole", {CValue(0), CValue(0), CValue(true)}, false,
-       false, true, -480, 200 - 6},
-      {"a puddle keeps the front it is given", "spr_road_puddle", {CValue(0), CValue(0), CValue(true)}, true, true,
-       false, -480, 200 - 6},
+      {"600 px scrolls its own width",
+       "spr_prop_wide",
+       {CValue(0), CValue(0)},
+       false,
+       false,
+       false,
+       -600,
+       200 - 50 + 2},
+      {"a pothole given as front lies in the middle",
+       "spr_road_pothole",
+       {CValue(0), CValue(0), CValue(true)},
+       false,
+       false,
+       true,
+       -480,
+       200 - 6},
+      {"a puddle keeps the front it is given",
+       "spr_road_puddle",
+       {CValue(0), CValue(0), CValue(true)},
+       true,
+       true,
+       false,
+       -480,
+       200 - 6},
   };
   StatsWorld w;
   w.frames = 2;
@@ -227,7 +262,8 @@ TEST(RoadTempStep, ScrollsLeavesSplashesBumpsAndAnimates) {
     for (int i = 0; i < count; ++i) {
       const CValue inst = f.Call(fn_instance_find, {temp, CValue(i)});
       const CValue sprite = f.Of(inst, rto_sprite).Get();
-      const bool splash = CValue(sprite) == Sprite(f, "spr_road_splash_a") || CValue(sprite) == Sprite(f, "spr_road_splash_b");
+      const bool splash =
+          CValue(sprite) == Sprite(f, "spr_road_splash_a") || CValue(sprite) == Sprite(f, "spr_road_splash_b");
       if (!splash || !splashes.insert(Num(inst)).second) continue;
       const double is = Field(f, inst, rto_is);
       splashLines.push_back(std::to_string(k) + " x " + StatsWorld_Number(Field(f, inst, rc_draw_x)) + " front " +
