@@ -59,6 +59,20 @@ void Place(const CScriptFrame& f, const CValue& inst, const CValue& sprite) {
   f.Of(inst, rto_draw_y) = CValue(roadY - SpriteH(f, sprite) + yoff);
 }
 
+// What both members take alike: the sprite and its frames, the place, the
+// loop (argument 4), the stop on the last frame (5) and the save flag (the
+// argument given), then the removal edge and the height.
+void Fill(const CScriptFrame& f, const CValue& inst, const CValue& sprite, int32_t saveArg) {
+  f.Of(inst, rto_sprite) = sprite;
+  f.Of(inst, rto_iis) = CValue(SpriteN(f, sprite));
+  f.Of(inst, rc_draw_x) = Opt(f, 1);
+  f.Of(inst, rto_draw_y_extra) = Opt(f, 2);
+  f.Of(inst, rto_save_me) = CValue(OptFlag(f, saveArg, true));
+  f.Of(inst, rto_loop) = CValue(OptFlag(f, 4, true));
+  f.Of(inst, rto_animate_once) = CValue(OptFlag(f, 5, false));
+  Place(f, inst, sprite);
+}
+
 bool Tagged(const CScriptFrame& f, const CValue& sprite, const char* tag) {
   return f.Call(rtofn_asset_has_tags, {sprite, CValue(tag), CValue(1)}).Bool();
 }
@@ -81,8 +95,7 @@ QXL_SCRIPT(scr_create_road_temp_object) {
   using namespace road_temp;
   const CValue sprite = f.Arg(0);
   if (Refused(f, sprite, "scr_create_road_temp_object")) return;
-  const bool loop = OptFlag(f, 4, true), once = OptFlag(f, 5, false), wayBack = OptFlag(f, 6, false);
-  const bool saveMe = OptFlag(f, 7, true);
+  const bool wayBack = OptFlag(f, 6, false);
   // Sprites drawn from well above their top edge (signs, trees) go in front.
   const bool high = !Ge(Num(f.Call(rfn_sprite_get_yoffset, {sprite})), -3);
   const bool front = OptFlag(f, 3, high);
@@ -91,16 +104,9 @@ QXL_SCRIPT(scr_create_road_temp_object) {
     f.Return(CValue(kNoone));
     return;
   }
-  f.Of(inst, rto_sprite) = sprite;
-  f.Of(inst, rto_iis) = CValue(SpriteN(f, sprite));
-  f.Of(inst, rc_draw_x) = Opt(f, 1);
-  f.Of(inst, rto_draw_y_extra) = Opt(f, 2);
+  Fill(f, inst, sprite, 7);
   f.Of(inst, rc_front) = CValue(front);
-  f.Of(inst, rto_save_me) = CValue(saveMe);
   f.Of(inst, rc_way_back) = CValue(wayBack);
-  f.Of(inst, rto_loop) = CValue(loop);
-  f.Of(inst, rto_animate_once) = CValue(once);
-  Place(f, inst, sprite);
   if (Tagged(f, sprite, "enemy_puddle")) f.Of(inst, rto_make_splash) = CValue(true);
   if (Tagged(f, sprite, "enemy_pothole")) {
     // A pothole lies in the road surface, never over the car.
@@ -114,21 +120,13 @@ QXL_SCRIPT(scr_create_temp_bg_object) {
   using namespace road_temp;
   const CValue sprite = f.Arg(0);
   if (Refused(f, sprite, "scr_create_temp_bg_object")) return;
-  const bool loop = OptFlag(f, 4, true), once = OptFlag(f, 5, false), saveMe = OptFlag(f, 6, true);
   const CValue inst = Make(f, "obj_bg_temp_object");
   if (Num(inst, -1) < 0) {
     f.Return(CValue(kNoone));
     return;
   }
-  f.Of(inst, rto_sprite) = sprite;
-  f.Of(inst, rto_iis) = CValue(SpriteN(f, sprite));
-  f.Of(inst, rc_draw_x) = Opt(f, 1);
-  f.Of(inst, rto_draw_y_extra) = Opt(f, 2);
+  Fill(f, inst, sprite, 6);
   f.Of(inst, rto_bg_layer) = Opt(f, 3);
-  f.Of(inst, rto_save_me) = CValue(saveMe);
-  f.Of(inst, rto_loop) = CValue(loop);
-  f.Of(inst, rto_animate_once) = CValue(once);
-  Place(f, inst, sprite);
   f.Return(inst);
 }
 
