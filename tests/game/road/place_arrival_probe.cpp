@@ -36,12 +36,9 @@ void Arrive(const CScriptFrame& f, const CValue& road) {
   List(f, road_kit::Make(f, "obj_people_list"), pl_person_interact_x, {CValue(40)});
 }
 
-}  // namespace place_arrival_probe
-
-QXL_EVENT(obj_place_arrival_probe, Create, 0) { Global(place_arrival_probe::place_arrival_probe_set) = CValue(false); }
+QXL_EVENT(obj_place_arrival_probe, Create, 0) { Global(place_arrival_probe_set) = CValue(false); }
 
 QXL_EVENT(obj_place_arrival_probe, Step, 1) {
-  using namespace place_arrival_probe;
   if (g_statsWorld != nullptr || road_kit::Flag(Global(place_arrival_probe_set).Get())) return;
   if (!road_kit::InGameRoom()) {
     f.Call(fn_room_goto, {CValue(3)});
@@ -51,3 +48,5 @@ QXL_EVENT(obj_place_arrival_probe, Step, 1) {
   Arrive(f, road_kit::Obj(f, "obj_road_controller"));
   Global(place_arrival_probe_set) = CValue(true);
 }
+
+}  // namespace place_arrival_probe

@@ -298,7 +298,7 @@ TEST(RoadSummarySequence, RevealsCountsGrantsAndEnds) {
   EXPECT_TRUE(has(draws[2], "draw_text 240 141 DIRTY PENALTY!"));
 }
 
-}  // namespace road_summary_test
-
 #undef SUMMARY_STAND_IN
 #undef SUMMARY_STAND_INS
+
+}  // namespace road_summary_test
