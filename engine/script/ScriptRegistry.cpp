@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
@@ -24,6 +25,9 @@ struct BuiltRegistry {
   int32_t builtFrom = -1;  // registration count the tables were built from
   std::vector<CCompiledRegistration*> byCode;
   std::vector<CCompiledRegistration*> scripts;
+  // Each bound method asks for its script's index: a scan per method made
+  // reading a big table quadratic.
+  std::unordered_map<ScriptFunction, int32_t> scriptByFunction;
   std::vector<CompiledFunctionEntry> table;
   std::vector<NameBinding*> variableBindings;  // null-terminated
   std::vector<NameBinding*> functionBindings;  // null-terminated
@@ -57,11 +61,9 @@ int32_t RegistryIndexByName(const char* name) {
 }
 
 int32_t RegistryIndexByFunction(ScriptFunction fn) {
-  const auto& scripts = EnsureBuilt().scripts;
-  for (size_t i = 0; i < scripts.size(); ++i) {
-    if (scripts[i]->m_script == fn) return static_cast<int32_t>(i);
-  }
-  return -1;
+  const auto& byFunction = EnsureBuilt().scriptByFunction;
+  const auto found = byFunction.find(fn);
+  return found == byFunction.end() ? -1 : found->second;
 }
 
 uint32_t RegistryCodeWord(int32_t index) {
@@ -94,8 +96,12 @@ ZqrObjectBase** RegistryCodeStaticSlot(int32_t codeIndex) {
 
 CCompiledRegistration::CCompiledRegistration(const char* name, ScriptFunction function, NameBinding* binding,
                                              bool constructor)
-    : m_name(name), m_kind(CompiledKind::Script), m_constructor(constructor), m_script(function),
-      m_binding(binding), m_next(g_registrations) {
+    : m_name(name),
+      m_kind(CompiledKind::Script),
+      m_constructor(constructor),
+      m_script(function),
+      m_binding(binding),
+      m_next(g_registrations) {
   g_registrations = this;
   ++g_registrationCount;
 }
@@ -126,10 +132,12 @@ void ScriptRegistry_Build() {
   BuiltRegistry& built = Built();
   built.byCode.clear();
   built.scripts.clear();
+  built.scriptByFunction.clear();
   built.table.clear();
   for (CCompiledRegistration* r = g_registrations; r != nullptr; r = r->m_next) built.byCode.push_back(r);
-  std::sort(built.byCode.begin(), built.byCode.end(),
-            [](const CCompiledRegistration* a, const CCompiledRegistration* b) { return ByName(a->m_name, b->m_name); });
+  std::sort(
+      built.byCode.begin(), built.byCode.end(),
+      [](const CCompiledRegistration* a, const CCompiledRegistration* b) { return ByName(a->m_name, b->m_name); });
   for (size_t i = 0; i < built.byCode.size(); ++i) {
     CCompiledRegistration* r = built.byCode[i];
     if (i > 0 && std::strcmp(built.byCode[i - 1]->m_name, r->m_name) == 0) {
@@ -150,6 +158,7 @@ void ScriptRegistry_Build() {
     if (r->m_kind == CompiledKind::Script) {
       r->m_scriptIndex = static_cast<int32_t>(built.scripts.size());
       built.scripts.push_back(r);
+      built.scriptByFunction.emplace(r->m_script, r->m_scriptIndex);  // the first of twins keeps the name
       if (r->m_binding != nullptr) r->m_binding->id = FUNCTION_ID_SCRIPT_BASE + r->m_scriptIndex;
     }
   }
