@@ -52,12 +52,15 @@ int32_t RegistryCount() { return static_cast<int32_t>(EnsureBuilt().scripts.size
 bool RegistryExists(int32_t index) { return index >= 0 && index < RegistryCount(); }
 CCompiledRegistration* Script(int32_t index) { return ScriptRegistry_ByScriptIndex(index); }
 
+// The script list is in name order (a subsequence of the sorted table) and
+// names are unique, so a binary search finds the one match.
 int32_t RegistryIndexByName(const char* name) {
+  if (name == nullptr) return -1;
   const auto& scripts = EnsureBuilt().scripts;
-  for (int32_t i = static_cast<int32_t>(scripts.size()) - 1; i >= 0; --i) {
-    if (std::strcmp(scripts[i]->m_name, name) == 0) return i;
-  }
-  return -1;
+  const auto at = std::lower_bound(scripts.begin(), scripts.end(), name,
+                                   [](const CCompiledRegistration* r, const char* n) { return ByName(r->m_name, n); });
+  if (at == scripts.end() || std::strcmp((*at)->m_name, name) != 0) return -1;
+  return static_cast<int32_t>(at - scripts.begin());
 }
 
 int32_t RegistryIndexByFunction(ScriptFunction fn) {
@@ -198,10 +201,10 @@ CCompiledRegistration* ScriptRegistry_ByScriptIndex(int32_t scriptIndex) {
 
 CCompiledRegistration* ScriptRegistry_ByName(const char* name) {
   if (name == nullptr) return nullptr;
-  for (CCompiledRegistration* r : EnsureBuilt().byCode) {
-    if (std::strcmp(r->m_name, name) == 0) return r;
-  }
-  return nullptr;
+  const auto& byCode = EnsureBuilt().byCode;
+  const auto at = std::lower_bound(byCode.begin(), byCode.end(), name,
+                                   [](const CCompiledRegistration* r, const char* n) { return ByName(r->m_name, n); });
+  return at != byCode.end() && std::strcmp((*at)->m_name, name) == 0 ? *at : nullptr;
 }
 
 int32_t ScriptRegistry_ScriptCount() { return static_cast<int32_t>(EnsureBuilt().scripts.size()); }
