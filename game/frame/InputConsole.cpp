@@ -27,7 +27,7 @@ const char* const kCommands[] = {"addItem",    "incRoadLevel", "setRoadLevel", "
 
 bool Held(const CScriptFrame& f, int key) { return f.Call(icfn_keyboard_check, {CValue(key)}).Bool(); }
 bool Pressed(const CScriptFrame& f, int key) { return f.Call(fn_keyboard_check_pressed, {CValue(key)}).Bool(); }
-bool Debug() { return CValue(Global(var_DEBUG_COMMANDS)).Bool(); }
+bool Debug() { return Input_GlobalFlag(var_DEBUG_COMMANDS); }
 
 std::string Typed(const CScriptFrame& f) { return Game_TextOf(Game_BuiltinVariable(f, "keyboard_string")); }
 void SetTyped(const CScriptFrame& f, const char* text) {
@@ -187,7 +187,7 @@ void Hotkeys(const CScriptFrame& f) {
   }
   if (Pressed(f, 'N')) Call(f, icc_scr_hh_gain_exp, {CValue(0), CValue(100)});
   // A restart in the middle of a save would leave a half-written file.
-  if (Pressed(f, 'R') && !CValue(Global(var_IS_SAVING)).Bool()) f.Call(icfn_game_restart);
+  if (Pressed(f, 'R') && !Input_GlobalFlag(var_IS_SAVING)) f.Call(icfn_game_restart);
 }
 
 void SmallText(const CScriptFrame& f, int colour) {
@@ -216,7 +216,7 @@ void InputConsole_BorderKey(const CScriptFrame& f) {
 
 void InputConsole_Step(const CScriptFrame& f) {
   using namespace input_console;
-  if (Held(f, kCtrl) && Held(f, kShift) && Pressed(f, 'D') && !CValue(Global(var_REAL_BUILD)).Bool()) {
+  if (Held(f, kCtrl) && Held(f, kShift) && Pressed(f, 'D') && !Input_GlobalFlag(var_REAL_BUILD)) {
     Global(var_DEBUG_COMMANDS) = CValue(!Debug());
   }
   if (!Debug()) return;

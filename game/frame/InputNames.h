@@ -139,6 +139,10 @@ CValue Input_CallPlatform(const CScriptFrame& f, const CFunctionBinding& functio
 // The connection is up and the statistics have arrived.
 bool Input_PlatformReady(const CScriptFrame& f);
 
+// A build or state flag of the first setup; one that no setup has given
+// yet (a world without the first setup) reads as off.
+bool Input_GlobalFlag(const CVariableBinding& flag);
+
 // The controller's own values of the legend, hints and console (Create).
 void InputLegend_Init(const CScriptFrame& f);
 void InputConsole_Init(const CScriptFrame& f);

@@ -93,9 +93,14 @@ bool CanClose(const CScriptFrame& f) {
 
 }  // namespace input_shortcuts
 
+bool Input_GlobalFlag(const CVariableBinding& flag) {
+  const CValue value = Global(flag);
+  return value.Kind() != VALUE_UNSET && !value.IsUndefined() && value.Bool();
+}
+
 void InputShortcuts_Screens(const CScriptFrame& f, bool usingGamepad) {
   using namespace input_shortcuts;
-  if (f.Call(icfn_keyboard_check, {CValue(kCtrl)}).Bool() || !CValue(Global(var_HOTKEYS_ENABLED)).Bool() ||
+  if (f.Call(icfn_keyboard_check, {CValue(kCtrl)}).Bool() || !Input_GlobalFlag(var_HOTKEYS_ENABLED) ||
       f.Self(icv_cheat_typing).Bool() || !Game_CallByName(f, icc_scr_can_open_car_menu).Bool()) {
     return;
   }
