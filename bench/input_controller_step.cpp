@@ -43,7 +43,7 @@ std::string g_asked;
 void AssetIndex(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   const char* name = RValue_StringText(&a[0]);
   g_asked = name != nullptr ? name : "";
-  RValue_SetReal(r, -1);
+  RValue_SetReal(r, g_asked == "obj_dest_dot" ? 7 : -1);  // the dots' object has an index; the rest read self
 }
 // The dots exist (and each dot found); no other object does.
 void Exists(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {

@@ -58,21 +58,21 @@ GAME_BIND_SCRIPT(scr_input_draw_gp_screen_blocker);
 QXL_EVENT(obj_gamepad_screen_controller, Create, 0) { Game_SetDepth(f, -99); }
 
 QXL_EVENT(obj_gamepad_screen_controller, Draw, 73) {
-  f.Call(qxl_Script_scr_draw_gui_begin);
   const CValue controller = Game_ObjectIndex(f, "obj_input_controller");
-  if (f.Of(controller, var_draw_gp_screen_separator).Bool()) {
-    double x = 0;
-    bool skip = false;
-    if (CValue(f.Of(controller, var_gamepad_screen_focus)) == CValue("left")) {
-      x = 240;
-      skip = f.Of(controller, var_inv_left).Bool();
-    }
-    if (!skip) {
-      f.Call(fn_draw_set_alpha, {CValue(0.6)});
-      f.Call(fn_draw_set_colour, {Global(var_MENU_COL)});
-      f.Call(fn_draw_rectangle, {CValue(x), CValue(0), CValue(x + 240), CValue(200), CValue(false)});
-      f.Call(fn_draw_set_alpha, {CValue(1)});
-    }
+  // The GUI block is opened only for the shade: an empty block draws nothing,
+  // and worlds without the compositor never see one.
+  if (!f.Of(controller, var_draw_gp_screen_separator).Bool()) return;
+  double x = 0;
+  bool skip = false;
+  if (CValue(f.Of(controller, var_gamepad_screen_focus)) == CValue("left")) {
+    x = 240;
+    skip = f.Of(controller, var_inv_left).Bool();
   }
+  if (skip) return;
+  f.Call(qxl_Script_scr_draw_gui_begin);
+  f.Call(fn_draw_set_alpha, {CValue(0.6)});
+  f.Call(fn_draw_set_colour, {Global(var_MENU_COL)});
+  f.Call(fn_draw_rectangle, {CValue(x), CValue(0), CValue(x + 240), CValue(200), CValue(false)});
+  f.Call(fn_draw_set_alpha, {CValue(1)});
   f.Call(qxl_Script_scr_draw_gui_end);
 }

@@ -21,9 +21,9 @@ constexpr int kShift = 16, kCtrl = 17, kAlt = 18, kEnter = 13, kRightAlt = 165, 
 constexpr int kPurple = 0x800080, kGreen = 0x008000, kWhite = 16777215;
 
 // In matching order: the last name the text holds wins.
-const char* const kCommands[] = {"addItem",    "incRoadLevel", "setRoadLevel", "addAilment",
-                                 "makeCoffeeCold", "addHH",    "weatherSet",   "addTrait",
-                                 "createEnding",   "addSkillTree", "addIS",    "addQuest"};
+const char* const kCommands[] = {"addItem",        "incRoadLevel", "setRoadLevel", "addAilment",
+                                 "makeCoffeeCold", "addHH",        "weatherSet",   "addTrait",
+                                 "createEnding",   "addSkillTree", "addIS",        "addQuest"};
 
 bool Held(const CScriptFrame& f, int key) { return f.Call(icfn_keyboard_check, {CValue(key)}).Bool(); }
 bool Pressed(const CScriptFrame& f, int key) { return f.Call(fn_keyboard_check_pressed, {CValue(key)}).Bool(); }
@@ -88,8 +88,9 @@ void Run(const CScriptFrame& f, const std::string& name, const std::string& text
   } else if (name == "makeCoffeeCold") {
     Call(f, icc_scr_item_transform_all,
          {Call(f, icc_scr_item_get_id, {CValue("coffee")}), Call(f, icc_scr_item_get_id, {CValue("cold_coffee")})});
-    Call(f, icc_scr_item_transform_all, {Call(f, icc_scr_item_get_id, {CValue("coffee_cafe")}),
-                                         Call(f, icc_scr_item_get_id, {CValue("coffee_cafe_cold")})});
+    Call(f, icc_scr_item_transform_all,
+         {Call(f, icc_scr_item_get_id, {CValue("coffee_cafe")}),
+          Call(f, icc_scr_item_get_id, {CValue("coffee_cafe_cold")})});
     f.Call(qxl_Script_scr_screen_shake_add, {CValue(5)});
   } else if (name == "createEnding") {
     const CValue id = Call(f, icc_scr_ending_get_id, {arg});
@@ -227,8 +228,7 @@ void InputConsole_Step(const CScriptFrame& f) {
 void InputConsole_DrawDeadzone(const CScriptFrame& f) {
   if (!input_console::Debug()) return;
   input_console::SmallText(f, input_console::kPurple);
-  f.Call(fn_draw_text,
-         {CValue(0), CValue(0), CValue("DZ_mode: ") + f.Call(fn_string, {f.Self(var_gp_deadzone_mode)})});
+  f.Call(fn_draw_text, {CValue(0), CValue(0), CValue("DZ_mode: ") + f.Call(fn_string, {f.Self(var_gp_deadzone_mode)})});
 }
 
 void InputConsole_DrawPrompt(const CScriptFrame& f) {
@@ -236,14 +236,13 @@ void InputConsole_DrawPrompt(const CScriptFrame& f) {
   if (f.Self(icv_draw_mouse_pos).Bool()) {
     SmallText(f, kGreen);
     const CValue x = Global(var_MX), y = Global(var_MY);
-    f.Call(fn_draw_text, {x, y,
-                          CValue("mx: ") + f.Call(fn_string, {x}) + CValue("\nmy: ") + f.Call(fn_string, {y})});
+    f.Call(fn_draw_text, {x, y, CValue("mx: ") + f.Call(fn_string, {x}) + CValue("\nmy: ") + f.Call(fn_string, {y})});
   }
   if (f.Self(icv_cheat_typing).Bool()) {
     f.Call(fn_draw_set_halign, {CValue(0)});
     f.Call(fn_draw_set_valign, {CValue(0)});
     f.Call(fn_draw_set_font, {CValue(kSmallFont)});
-    f.Call(qxl_Script_scr_draw_text_outline, {CValue(24), CValue(24), CValue(("> " + Typed(f)).c_str()),
-                                              CValue(kWhite), CValue(0)});
+    f.Call(qxl_Script_scr_draw_text_outline,
+           {CValue(24), CValue(24), CValue(("> " + Typed(f)).c_str()), CValue(kWhite), CValue(0)});
   }
 }

@@ -14,8 +14,7 @@ namespace input_legend {
 constexpr int kLbIcon = 2678, kRbIcon = 2681, kGameRoom = 3, kSkillHintY = 30;
 
 void Icon(const CScriptFrame& f, int sprite, int frame, const CValue& x, const CValue& y, const CValue& colour) {
-  f.Call(fn_draw_sprite_ext,
-         {CValue(sprite), CValue(frame), x, y, CValue(1), CValue(1), CValue(0), colour, CValue(1)});
+  f.Call(fn_draw_sprite_ext, {CValue(sprite), CValue(frame), x, y, CValue(1), CValue(1), CValue(0), colour, CValue(1)});
 }
 
 // LB and RB beside the tabs of an open half that has the gamepad's focus.
@@ -43,7 +42,8 @@ void SkillBarHints(const CScriptFrame& f, bool usingGamepad) {
   const CValue ui = Game_ObjectIndex(f, "obj_skill_ui");
   if (!f.Of(ui, var_active).Bool() || !Game_InstanceExists(f, "obj_road_event")) return;
   const CValue event = Game_ObjectIndex(f, "obj_road_event");
-  if (CValue(f.Of(event, icv_phase)) != CValue("player_phase") || !(CValue(f.Of(event, icv_threat)) > CValue(0))) return;
+  if (CValue(f.Of(event, icv_phase)) != CValue("player_phase") || !(CValue(f.Of(event, icv_threat)) > CValue(0)))
+    return;
   if (!(CValue(f.Of(Game_ObjectIndex(f, "obj_social_ui"), icv_hhs)) > CValue(0))) return;
   const CValue left = f.Of(ui, icv_rm_frame_x);
   const CValue right = left + CValue(f.Of(ui, icv_rm_frame_w));

@@ -148,20 +148,20 @@ void InputLegend_Init(const CScriptFrame& f);
 void InputConsole_Init(const CScriptFrame& f);
 
 // Step stages, in the controller's order (self is the controller).
-void InputPlatform_Pump(const CScriptFrame& f);                          // 3
-void InputConsole_BorderKey(const CScriptFrame& f);                      // 5
-void InputShortcuts_Screens(const CScriptFrame& f, bool usingGamepad);   // 6
-void InputConsole_Step(const CScriptFrame& f);                           // 7
-void InputShortcuts_Pause(const CScriptFrame& f);                        // 8
-void InputShortcuts_Cancel(const CScriptFrame& f, bool usingGamepad);    // 9
-void InputShortcuts_DestDots(const CScriptFrame& f);                     // 10
+void InputPlatform_Pump(const CScriptFrame& f);                         // 3
+void InputConsole_BorderKey(const CScriptFrame& f);                     // 5
+void InputShortcuts_Screens(const CScriptFrame& f, bool usingGamepad);  // 6
+void InputConsole_Step(const CScriptFrame& f);                          // 7
+void InputShortcuts_Pause(const CScriptFrame& f);                       // 8
+void InputShortcuts_Cancel(const CScriptFrame& f, bool usingGamepad);   // 9
+void InputShortcuts_DestDots(const CScriptFrame& f);                    // 10
 // The platform reset the debug hotkey Ctrl + right Alt + C runs.
 void InputPlatform_ResetAchievements(const CScriptFrame& f);
 
 // Draw End items inside the GUI draw block (self is the controller).
-void InputConsole_DrawDeadzone(const CScriptFrame& f);  // 3
-void InputConsole_DrawPrompt(const CScriptFrame& f);    // 5
-void InputLegend_Draw(const CScriptFrame& f);           // 6
+void InputConsole_DrawDeadzone(const CScriptFrame& f);                 // 3
+void InputConsole_DrawPrompt(const CScriptFrame& f);                   // 5
+void InputLegend_Draw(const CScriptFrame& f);                          // 6
 void InputLegend_DrawHints(const CScriptFrame& f, bool usingGamepad);  // 8
 
 QXL_DECLARE_SCRIPT(scr_input_draw_gp_screen_blocker);

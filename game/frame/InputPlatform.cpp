@@ -17,10 +17,9 @@
 namespace input_platform {
 
 // In the order the reset clears them.
-const char* const kResetNames[] = {"ACH_ENDING_FAIL",     "ACH_ENDING_FESTIVAL",    "ACH_ENDING_JAIL",
-                                   "ACH_ENDING_MOUNTAIN", "ACH_ENDING_WORK",        "ACH_ENDING_REHAB",
-                                   "ACH_ENDING_INHERITANCE", "ACH_ENDING_PARTY",    "ACH_ENDING_RACE",
-                                   "ACH_EXTRA_ALLMUSIC"};
+const char* const kResetNames[] = {
+    "ACH_ENDING_FAIL",  "ACH_ENDING_FESTIVAL",    "ACH_ENDING_JAIL",  "ACH_ENDING_MOUNTAIN", "ACH_ENDING_WORK",
+    "ACH_ENDING_REHAB", "ACH_ENDING_INHERITANCE", "ACH_ENDING_PARTY", "ACH_ENDING_RACE",     "ACH_EXTRA_ALLMUSIC"};
 
 bool IsNumber(const CValue& v) {
   const uint32_t k = v.Kind();
@@ -48,8 +47,8 @@ CValue Input_CallPlatform(const CScriptFrame& f, const CFunctionBinding& functio
 void InputPlatform_Pump(const CScriptFrame& f) {
   if (!Input_PlatformReady(f)) return;
   if (Input_CallPlatform(f, icpf_steam_is_screenshot_requested).Bool()) {
-    const CValue name = CValue("TollmereSCreenshot") + f.Call(fn_string, {f.Call(fn_irandom, {CValue(99999999)})}) +
-                        CValue(".png");
+    const CValue name =
+        CValue("TollmereSCreenshot") + f.Call(fn_string, {f.Call(fn_irandom, {CValue(99999999)})}) + CValue(".png");
     f.Call(icfn_screen_save, {name});
     Input_CallPlatform(f, icpf_steam_send_screenshot,
                        {name, f.Call(icfn_window_get_width), f.Call(icfn_window_get_height)});

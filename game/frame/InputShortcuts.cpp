@@ -38,12 +38,13 @@ void CallIn(const CScriptFrame& f, const CWith& w, const CVariableBinding& name,
 // inventory once it stands; at a destination, beside a hitchhiker or in a
 // black-out it opens at once.
 void OpenInventory(const CScriptFrame& f) {
-  const CValue inventory = Game_ObjectIndex(f, "obj_inventory");
+  const bool trunkOpen =
+      Game_InstanceExists(f, "obj_inventory") && f.Of(Game_ObjectIndex(f, "obj_inventory"), var_active).Bool();
   CWith w(f, Game_ObjectIndex(f, "obj_road_controller"));
   while (w.Next()) {
     if (CValue(w.Self(icv_mode)) != CValue("road")) {
       CallIn(f, w, icc_scr_inventory_open);
-    } else if (w.Self(icv_stopping).Bool() || f.Of(inventory, var_active).Bool()) {
+    } else if (w.Self(icv_stopping).Bool() || trunkOpen) {
       continue;
     } else if (w.Self(icv_hh_exists).Bool() || Game_InstanceExists(f, "obj_black_out")) {
       CallIn(f, w, icc_scr_inventory_open);
@@ -60,9 +61,11 @@ bool CanClose(const CScriptFrame& f) {
     return CValue(f.Of(Game_ObjectIndex(f, object), field));
   };
   auto live = [&](const char* object) { return Game_InstanceExists(f, object); };
-  if (of("obj_stats_controller", icv_gp_status_mode).Bool()) return false;
+  // The game room holds the run record and the inventory; a world without
+  // them (a test room) reads them as idle rather than stopping the game.
+  if (live("obj_stats_controller") && of("obj_stats_controller", icv_gp_status_mode).Bool()) return false;
   if (live("obj_prompt")) return false;
-  if (of("obj_inventory", var_active).Bool() &&
+  if (live("obj_inventory") && of("obj_inventory", var_active).Bool() &&
       (of("obj_inventory", icv_rc_menu_active).Bool() || of("obj_inventory", icv_holding_item) != CValue(-1) ||
        of("obj_inventory", icv_seat_dragging) != CValue(-1))) {
     return false;
@@ -77,7 +80,8 @@ bool CanClose(const CScriptFrame& f) {
     return false;
   }
   if (live("obj_calendar") && of("obj_calendar", var_active).Bool() &&
-      ((of("obj_calendar", icv_main_mode) == CValue("calendar") && of("obj_calendar", icv_mode) == CValue("day_view")) ||
+      ((of("obj_calendar", icv_main_mode) == CValue("calendar") &&
+        of("obj_calendar", icv_mode) == CValue("day_view")) ||
        of("obj_calendar", icv_gp_just_closed_day_view).Bool())) {
     return false;
   }
@@ -126,10 +130,10 @@ void InputShortcuts_Cancel(const CScriptFrame& f, bool usingGamepad) {
   if (Room_CurrentIndex() != kGameRoom || !Verb(f, "cancel") || !usingGamepad) return;
   const bool canClose = CanClose(f);
   const bool mapShown = Game_InstanceExists(f, "obj_map") && f.Of(Game_ObjectIndex(f, "obj_map"), var_show).Bool();
+  if (!canClose || !Game_InstanceExists(f, "obj_top_close_buttons")) return;
   const CValue buttons = Game_ObjectIndex(f, "obj_top_close_buttons");
   const bool left = CValue(f.Of(buttons, icv_tcb_left_current_mode)) != CValue(-1);
   const bool right = CValue(f.Of(buttons, icv_tcb_right_current_mode)) != CValue(-1);
-  if (!canClose) return;
   // The open map sits on the left and closes before a right-hand panel.
   const char* first = mapShown ? "left" : "right";
   const char* second = mapShown ? "right" : "left";
@@ -143,8 +147,9 @@ void InputShortcuts_Cancel(const CScriptFrame& f, bool usingGamepad) {
 
 void InputShortcuts_DestDots(const CScriptFrame& f) {
   using namespace input_shortcuts;
+  // A game without the object has no dots (its index of -1 would name self).
   const CValue dots = Game_ObjectIndex(f, "obj_dest_dot");
-  if (!f.Call(fn_instance_exists, {dots}).Bool()) return;
+  if (dots.Real() < 0 || !f.Call(fn_instance_exists, {dots}).Bool()) return;
   CValue best = CValue(-4);  // noone
   double bestDistance = 9999;
   const int32_t n = f.Call(fn_instance_number, {dots}).Int();

@@ -51,20 +51,30 @@ std::string Args(int32_t argc, RValue* a) {
   return out;
 }
 void Put(RValue* r, const CValue& v) { RValue_Assign(r, &v.v); }
-void Record(const char* name, int32_t argc, RValue* a) { g_calls.push_back(std::string(name) + "(" + Args(argc, a) + ")"); }
+void Record(const char* name, int32_t argc, RValue* a) {
+  g_calls.push_back(std::string(name) + "(" + Args(argc, a) + ")");
+}
 
 // ---- built-ins ------------------------------------------------------------------------
+// The dots' object has an index of its own: the search never reads through it.
+constexpr double kDotObject = 7;
 void AssetIndex(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   g_asked = Show(a[0]);
-  RValue_SetReal(r, -1);
+  RValue_SetReal(r, g_asked == "obj_dest_dot" ? kDotObject : -1);
 }
 void Exists(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   const CValue& v = reinterpret_cast<const CValue&>(a[0]);
-  RValue_SetBool(r, v.Obj() != nullptr || (v.Real() == -1 && g_existing.count(g_asked) > 0));
+  if (v.Obj() != nullptr) {
+    RValue_SetBool(r, true);
+    return;
+  }
+  RValue_SetBool(r, (v.Real() == -1 || v.Real() == kDotObject) && g_existing.count(g_asked) > 0);
 }
 void Number(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(r, double(g_dots.size())); }
 void Find(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) { Put(r, g_dots.at(size_t(RValue_GetReal(&a[1])))); }
-void Held(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) { RValue_SetBool(r, g_held.count(int(RValue_GetReal(&a[0]))) > 0); }
+void Held(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
+  RValue_SetBool(r, g_held.count(int(RValue_GetReal(&a[0]))) > 0);
+}
 void Pressed(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   RValue_SetBool(r, g_pressed.count(int(RValue_GetReal(&a[0]))) > 0);
 }
@@ -135,14 +145,16 @@ CValue Answer(const std::string& name, const CScriptFrame& f) {
   return *end == '\0' ? CValue(number) : CValue(answer.c_str());
 }
 #define STAND_INS(X)                                                                                                  \
-  X(scr_can_open_car_menu) X(scr_map_open) X(scr_journal_open) X(scr_calendar_open) X(scr_inventory_open)               \
-  X(scr_car_stop) X(scr_open_options) X(scr_force_top_close_button_click) X(scr_sfx_play) X(scr_dest_dot_pressed)       \
-  X(scr_item_get_id) X(scr_give_reward) X(scr_hh_get_id) X(scr_hh_add) X(scr_trait_get_id) X(scr_trait_gain)            \
-  X(scr_quest_get_id) X(scr_create_quest_window) X(scr_weather_change) X(scr_ailment_add) X(scr_skill_tree_add)         \
-  X(scr_item_transform_all) X(scr_ending_get_id) X(scr_create_ending) X(scr_introspection_get_id)                       \
-  X(scr_create_introspection) X(scr_save_game) X(scr_banter_deck_draw) X(scr_stat_change) X(scr_gain_skill_point)       \
-  X(scr_introspection_deck_draw) X(scr_hh_get_new) X(scr_black_out) X(scr_trigger_day_status_change) X(scr_hh_gain_exp) \
-  X(scr_skill_ui_draw_targeting_stuff)
+  X(scr_can_open_car_menu)                                                                                            \
+  X(scr_map_open)                                                                                                     \
+  X(scr_journal_open) X(scr_calendar_open) X(scr_inventory_open) X(scr_car_stop) X(scr_open_options)                  \
+      X(scr_force_top_close_button_click) X(scr_sfx_play) X(scr_dest_dot_pressed) X(scr_item_get_id)                  \
+          X(scr_give_reward) X(scr_hh_get_id) X(scr_hh_add) X(scr_trait_get_id) X(scr_trait_gain) X(scr_quest_get_id) \
+              X(scr_create_quest_window) X(scr_weather_change) X(scr_ailment_add) X(scr_skill_tree_add)               \
+                  X(scr_item_transform_all) X(scr_ending_get_id) X(scr_create_ending) X(scr_introspection_get_id)     \
+                      X(scr_create_introspection) X(scr_save_game) X(scr_banter_deck_draw) X(scr_stat_change)         \
+                          X(scr_gain_skill_point) X(scr_introspection_deck_draw) X(scr_hh_get_new) X(scr_black_out)   \
+                              X(scr_trigger_day_status_change) X(scr_hh_gain_exp) X(scr_skill_ui_draw_targeting_stuff)
 #define DEFINE(name) \
   QXL_SCRIPT(ist_##name) { f.Return(Answer(#name, f)); }
 STAND_INS(DEFINE)
@@ -158,7 +170,8 @@ QXL_SCRIPT(ist_width) {
   f.Return(CValue(double(markup.size() - markup.find("]", markup.find("]") + 1) - 1) * 6));
 }
 QXL_SCRIPT(ist_draw) {
-  g_calls.push_back("element " + Show(f.Self(var_ist_markup).Get().v) + " at " + Show(f.Arg(0).v) + "," + Show(f.Arg(1).v));
+  g_calls.push_back("element " + Show(f.Self(var_ist_markup).Get().v) + " at " + Show(f.Arg(0).v) + "," +
+                    Show(f.Arg(1).v));
 }
 QXL_SCRIPT(ist_quill) {
   CValue element = CValue::NewStruct();
@@ -176,11 +189,15 @@ class InputStages : public FrameScriptTest {
  protected:
   void SetUp() override {
     FrameScriptTest::SetUp();
-    for (const auto& [name, fn] : std::vector<std::pair<const char*, NativeFunction>>{
-             {"steam_initialised", &PlatformInitialised}, {"steam_stats_ready", &PlatformReady},
-             {"steam_is_screenshot_requested", &PlatformShot}, {"steam_send_screenshot", &PlatformSend},
-             {"steam_update", &PlatformUpdate}, {"steam_clear_achievement", &PlatformClear},
-             {"steam_set_achievement", &PlatformSet}, {"steam_set_stat_int", &PlatformStat}}) {
+    for (const auto& [name, fn] :
+         std::vector<std::pair<const char*, NativeFunction>>{{"steam_initialised", &PlatformInitialised},
+                                                             {"steam_stats_ready", &PlatformReady},
+                                                             {"steam_is_screenshot_requested", &PlatformShot},
+                                                             {"steam_send_screenshot", &PlatformSend},
+                                                             {"steam_update", &PlatformUpdate},
+                                                             {"steam_clear_achievement", &PlatformClear},
+                                                             {"steam_set_achievement", &PlatformSet},
+                                                             {"steam_set_stat_int", &PlatformStat}}) {
       if (BuiltinFunction_IndexOf(name) < 0) BuiltinFunction_Register(name, fn, -1);
       Swap(name, fn);
     }
@@ -334,7 +351,9 @@ TEST_F(InputStages, PlatformPumpReportsAndResetAskFirst) {
       {false, true, true, {"steam_initialised()"}},
       {true, false, true, asked},
       {true, true, false, {asked[0], asked[1], "steam_is_screenshot_requested()", "steam_update()"}},
-      {true, true, true,
+      {true,
+       true,
+       true,
        {asked[0], asked[1], "steam_is_screenshot_requested()", "screen_save(TollmereSCreenshot4711.png)",
         "steam_send_screenshot(TollmereSCreenshot4711.png,960,540)", "steam_update()"}},
   };
@@ -344,8 +363,9 @@ TEST_F(InputStages, PlatformPumpReportsAndResetAskFirst) {
   }
   // The wrappers: nothing reported before the statistics are ready, every report passed on (no record kept).
   g_initialised = true, g_ready = false;
-  EXPECT_EQ(Calls([](const CScriptFrame& f) { f.Call(qxl_Script_scr_steam_achievement_unlock, {CValue("ACH_HH_KID")}); }),
-            asked);
+  EXPECT_EQ(
+      Calls([](const CScriptFrame& f) { f.Call(qxl_Script_scr_steam_achievement_unlock, {CValue("ACH_HH_KID")}); }),
+      asked);
   g_ready = true;
   EXPECT_EQ(Calls([](const CScriptFrame& f) {
               f.Call(qxl_Script_scr_steam_achievement_unlock, {CValue("ACH_HH_KID")});
@@ -357,9 +377,9 @@ TEST_F(InputStages, PlatformPumpReportsAndResetAskFirst) {
                "steam_set_stat_int(cds_collected,7)", "steam_update()"}));
   // The debug reset: both message boxes, the ten names in order, the statistic at 2.
   V reset{asked[0], "show_message(initialised)", asked[1], "show_message(stats ready)"};
-  for (const char* name : {"ACH_ENDING_FAIL", "ACH_ENDING_FESTIVAL", "ACH_ENDING_JAIL", "ACH_ENDING_MOUNTAIN",
-                           "ACH_ENDING_WORK", "ACH_ENDING_REHAB", "ACH_ENDING_INHERITANCE", "ACH_ENDING_PARTY",
-                           "ACH_ENDING_RACE", "ACH_EXTRA_ALLMUSIC"}) {
+  for (const char* name :
+       {"ACH_ENDING_FAIL", "ACH_ENDING_FESTIVAL", "ACH_ENDING_JAIL", "ACH_ENDING_MOUNTAIN", "ACH_ENDING_WORK",
+        "ACH_ENDING_REHAB", "ACH_ENDING_INHERITANCE", "ACH_ENDING_PARTY", "ACH_ENDING_RACE", "ACH_EXTRA_ALLMUSIC"}) {
     reset.push_back(std::string("steam_clear_achievement(") + name + ")");
   }
   reset.push_back("steam_set_stat_int(cds_collected,2)");
@@ -368,8 +388,9 @@ TEST_F(InputStages, PlatformPumpReportsAndResetAskFirst) {
   g_ready = false;
   EXPECT_EQ(Calls([](const CScriptFrame& f) { InputPlatform_ResetAchievements(f); }),
             (V{asked[0], "show_message(initialised)", asked[1]}));
-  EXPECT_EQ(Calls([&](const CScriptFrame&) { qxl_Object_obj_steam_controller_Create_0(Script_Instance(self_), nullptr); }),
-            (V{"steam_update()"}));
+  EXPECT_EQ(
+      Calls([&](const CScriptFrame&) { qxl_Object_obj_steam_controller_Create_0(Script_Instance(self_), nullptr); }),
+      (V{"steam_update()"}));
 }
 
 TEST_F(InputStages, PadEventsKeepTheIndexAndLogTheChange) {
@@ -380,20 +401,27 @@ TEST_F(InputStages, PadEventsKeepTheIndexAndLogTheChange) {
     double index;
   };
   const Case cases[] = {
-      {"gamepad discovered", CValue(2),
-       {"show_debug_message(Gamepad connected: 2)", "gamepad_set_axis_deadzone(2,0.25)"}, 2},
+      {"gamepad discovered",
+       CValue(2),
+       {"show_debug_message(Gamepad connected: 2)", "gamepad_set_axis_deadzone(2,0.25)"},
+       2},
       {"gamepad lost", CValue(2), {"show_debug_message(Gamepad disconnected: 2)"}, 2},
       {"audio_system_status", CValue(5), {}, 2},
-      {"gamepad discovered", CValue("two"), {"show_debug_message(Gamepad event without a pad index: gamepad discovered)"}, 2},
-      {"gamepad discovered", CValue(), {"show_debug_message(Gamepad event without a pad index: gamepad discovered)"}, 2},
+      {"gamepad discovered",
+       CValue("two"),
+       {"show_debug_message(Gamepad event without a pad index: gamepad discovered)"},
+       2},
+      {"gamepad discovered",
+       CValue(),
+       {"show_debug_message(Gamepad event without a pad index: gamepad discovered)"},
+       2},
   };
   for (const Case& c : cases) {
     g_async = {{"event_type", CValue(c.type)}};
     if (!c.pad.IsUndefined()) g_async["pad_index"] = c.pad;
-    EXPECT_EQ(Calls([&](const CScriptFrame&) {
-                qxl_Object_obj_input_controller_Other_75(Script_Instance(self_), nullptr);
-              }),
-              c.calls)
+    EXPECT_EQ(
+        Calls([&](const CScriptFrame&) { qxl_Object_obj_input_controller_Other_75(Script_Instance(self_), nullptr); }),
+        c.calls)
         << c.type;
     EXPECT_EQ(Field(var_gamepad_index).Real(), c.index) << c.type;
   }
@@ -411,17 +439,57 @@ TEST_F(InputStages, ScreenShortcutsFollowTheirGates) {
   };
   const std::set<int> keys{'M', 'J', 'L', 'I'};
   const Case cases[] = {
-      {"all four keys at a place", {}, keys, {}, {}, {}, false, "destination", false, false, false,
+      {"all four keys at a place",
+       {},
+       keys,
+       {},
+       {},
+       {},
+       false,
+       "destination",
+       false,
+       false,
+       false,
        {"scr_map_open(choose)", "scr_journal_open()", "scr_calendar_open()", "scr_inventory_open()"}},
       {"Ctrl held", {17}, keys, {}, {}, {}, false, "destination", false, false, false, {}},
-      {"black-out: I opens the trunk at once", {}, keys, {}, {}, {"obj_black_out"}, false, "road", false, false, false,
+      {"black-out: I opens the trunk at once",
+       {},
+       keys,
+       {},
+       {},
+       {"obj_black_out"},
+       false,
+       "road",
+       false,
+       false,
+       false,
        {"scr_inventory_open()"}},
-      {"I while driving stops the car", {}, {'I'}, {}, {}, {}, false, "road", false, false, false,
+      {"I while driving stops the car",
+       {},
+       {'I'},
+       {},
+       {},
+       {},
+       false,
+       "road",
+       false,
+       false,
+       false,
        {"scr_car_stop(inventory)"}},
       {"I while braking", {}, {'I'}, {}, {}, {}, false, "road", true, false, false, {}},
-      {"I with the trunk open", {}, {'I'}, {}, {}, {}, false, "road", false, false, true, {}},
+      {"I with the trunk open", {}, {'I'}, {}, {}, {"obj_inventory"}, false, "road", false, false, true, {}},
       {"I beside a hitchhiker", {}, {'I'}, {}, {}, {}, false, "road", false, true, false, {"scr_inventory_open()"}},
-      {"RB and LB on the pad", {}, {}, {"rb", "lb"}, {}, {}, true, "road", false, false, false,
+      {"RB and LB on the pad",
+       {},
+       {},
+       {"rb", "lb"},
+       {},
+       {},
+       true,
+       "road",
+       false,
+       false,
+       false,
        {"scr_map_open(choose)", "scr_car_stop(inventory)"}},
       {"RB and LB with a panel open", {}, {}, {"rb", "lb"}, {"right"}, {}, true, "road", false, false, false, {}},
       {"RB and LB without the pad", {}, {}, {"rb", "lb"}, {}, {}, false, "road", false, false, false, {}},
@@ -468,11 +536,14 @@ TEST_F(InputStages, CancelClosesOnePanelAPressMapFirst) {
     int left, right;
     V calls;
   };
-  const Panels panels[] = {{true, 2, 1, left}, {false, 2, 1, right}, {false, 2, -1, left},
-                           {true, -1, 1, right}, {false, -1, -1, {}}};
+  const Panels panels[] = {
+      {true, 2, 1, left}, {false, 2, 1, right}, {false, 2, -1, left}, {true, -1, 1, right}, {false, -1, -1, {}}};
   g_verbs = {"cancel"};
+  // The game room's own objects; the others exist only where a case says so.
+  const std::set<std::string> room{"obj_top_close_buttons", "obj_stats_controller", "obj_inventory"};
   for (const Panels& p : panels) {
-    g_existing = p.map ? std::set<std::string>{"obj_map"} : std::set<std::string>{};
+    g_existing = room;
+    if (p.map) g_existing.insert("obj_map");
     Set(var_show, CValue(p.map));
     Set(var_gp_mode, CValue("normal"));
     Set(icv_tcb_left_current_mode, CValue(p.left));
@@ -503,14 +574,17 @@ TEST_F(InputStages, CancelClosesOnePanelAPressMapFirst) {
       {"day view",
        {"obj_calendar"},
        {{&var_active, CValue(true)}, {&icv_main_mode, CValue("calendar")}, {&icv_mode, CValue("day_view")}}},
-      {"day view just closed", {"obj_calendar"}, {{&var_active, CValue(true)}, {&icv_gp_just_closed_day_view, CValue(true)}}},
+      {"day view just closed",
+       {"obj_calendar"},
+       {{&var_active, CValue(true)}, {&icv_gp_just_closed_day_view, CValue(true)}}},
       {"skill held", {"obj_journal"}, {{&icv_gp_holding_skill, CValue(true)}}},
       {"portrait held", {"obj_hh_menu"}, {{&icv_portrait_holding, CValue(true)}}},
       {"skill focus", {"obj_skill_focus"}, {}},
       {"map legend page", {"obj_map"}, {{&var_show, CValue(true)}, {&var_gp_mode, CValue("legend")}}},
   };
   for (const Hold& h : holds) {
-    g_existing = h.existing;
+    g_existing = room;
+    g_existing.insert(h.existing.begin(), h.existing.end());
     for (const auto& [field, value] : h.fields) Set(*field, value);
     EXPECT_EQ(Calls([](const CScriptFrame& f) { InputShortcuts_Cancel(f, true); }), V{}) << h.what;
     // Back to a free pad: the same press now closes a panel.
@@ -522,7 +596,7 @@ TEST_F(InputStages, CancelClosesOnePanelAPressMapFirst) {
     Set(icv_gp_just_closed_day_view, CValue(false));
     Set(icv_mode, CValue("road"));
     Set(var_gp_mode, CValue("normal"));
-    g_existing.clear();
+    g_existing = room;
     EXPECT_EQ(Calls([](const CScriptFrame& f) { InputShortcuts_Cancel(f, true); }), right) << h.what;
   }
 }
@@ -555,8 +629,11 @@ TEST_F(InputStages, TheDotNearestTheCentreIsChosenTiesToTheFirst) {
 
 TEST_F(InputStages, ConsoleRunsTheLastNameTypedOnTheClosingEnter) {
   Global(var_DEBUG_COMMANDS) = CValue(true);
-  g_answers = {{"scr_item_get_id(coffee)", "3"},  {"scr_item_get_id", "-1"},   {"scr_quest_get_id(kid_auth)", "5"},
-               {"scr_quest_get_id", "-1"},        {"scr_introspection_get_id", "-1"}};
+  g_answers = {{"scr_item_get_id(coffee)", "3"},
+               {"scr_item_get_id", "-1"},
+               {"scr_quest_get_id(kid_auth)", "5"},
+               {"scr_quest_get_id", "-1"},
+               {"scr_introspection_get_id", "-1"}};
   struct Case {
     const char* typed;
     V calls;
@@ -665,8 +742,11 @@ TEST_F(InputStages, LegendAndTriggerBoxesAreSizedAndPlaced) {
   // The legend: 8 px wider than its text, y 194 to 206, in the menu colour; hidden by the vignette.
   Set(var_draw_gp_legend, CValue(true));
   Set(icv_gp_legend_string, CValue("ABCDE"));
-  const V legend{"format(fnt_dashboard_top,c_white_text)", "draw_set_colour(1448724)", "draw_set_alpha(1)",
-                 "draw_rectangle(221,194,259,206,0)", "draw_set_alpha(1)",
+  const V legend{"format(fnt_dashboard_top,c_white_text)",
+                 "draw_set_colour(1448724)",
+                 "draw_set_alpha(1)",
+                 "draw_rectangle(221,194,259,206,0)",
+                 "draw_set_alpha(1)",
                  "element [fa_center][fa_middle]ABCDE at 240,201"};
   EXPECT_EQ(Calls([](const CScriptFrame& f) { InputLegend_Draw(f); }), legend);
   g_existing = {"obj_vignette"};
@@ -675,10 +755,16 @@ TEST_F(InputStages, LegendAndTriggerBoxesAreSizedAndPlaced) {
   Set(var_draw_gp_legend, CValue(false));
   EXPECT_EQ(Calls([](const CScriptFrame& f) { InputLegend_Draw(f); }), V{});
   // The trigger box on the side the focus can move to.
-  const V right{"draw_set_colour(1448724)", "draw_set_alpha(1)", "draw_rectangle(425,22,480,38,0)",
-                "draw_set_alpha(1)", "format(fnt_dashboard_top,c_white_text)",
+  const V right{"draw_set_colour(1448724)",
+                "draw_set_alpha(1)",
+                "draw_rectangle(425,22,480,38,0)",
+                "draw_set_alpha(1)",
+                "format(fnt_dashboard_top,c_white_text)",
                 "element [fa_right][fa_middle][spr_gp_icon_rt,0]: Switch at 479,30"};
-  const V left{"draw_set_colour(1448724)", "draw_set_alpha(1)", "draw_rectangle(0,22,55,38,0)", "draw_set_alpha(1)",
+  const V left{"draw_set_colour(1448724)",
+               "draw_set_alpha(1)",
+               "draw_rectangle(0,22,55,38,0)",
+               "draw_set_alpha(1)",
                "format(fnt_dashboard_top,c_white_text)",
                "element [fa_left][fa_middle][spr_gp_icon_lt,0]: Switch at 1,30"};
   struct Case {
@@ -714,9 +800,13 @@ TEST_F(InputStages, SeparatorDimsTheUnfocusedHalf) {
     V calls;
   };
   const Case cases[] = {
-      {true, "right", false,
+      {true,
+       "right",
+       false,
        {"draw_set_alpha(0.6)", "draw_set_colour(1448724)", "draw_rectangle(0,0,240,200,0)", "draw_set_alpha(1)"}},
-      {true, "left", false,
+      {true,
+       "left",
+       false,
        {"draw_set_alpha(0.6)", "draw_set_colour(1448724)", "draw_rectangle(240,0,480,200,0)", "draw_set_alpha(1)"}},
       {true, "left", true, {}},
       {false, "right", false, {}},
@@ -729,7 +819,8 @@ TEST_F(InputStages, SeparatorDimsTheUnfocusedHalf) {
       qxl_Object_obj_gamepad_screen_controller_Draw_73(Script_Instance(self_), nullptr);
     });
     // The GUI block's own state calls around the drawing are not this case's subject.
-    std::erase_if(calls, [](const std::string& s) { return s.rfind("draw_rectangle", 0) != 0 && s.rfind("draw_set_", 0) != 0; });
+    std::erase_if(
+        calls, [](const std::string& s) { return s.rfind("draw_rectangle", 0) != 0 && s.rfind("draw_set_", 0) != 0; });
     if (!c.calls.empty()) {
       ASSERT_GE(calls.size(), c.calls.size());
       calls.erase(calls.begin(), calls.end() - long(c.calls.size()));
@@ -806,5 +897,7 @@ TEST_F(InputStages, DebugTextsShowTheModeThePointerAndThePrompt) {
                "draw_set_colour(32768)", "draw_text(120,80,mx: 120\nmy: 80)"}));
   EXPECT_EQ(calls.back(), "draw_text(24,24,> addHH)");
 }
+
+#undef STAND_INS
 
 }  // namespace input_stages_test
