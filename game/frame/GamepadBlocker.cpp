@@ -13,7 +13,7 @@ namespace gamepad_blocker {
 // A missing screen object counts as closed: a read through an object with no
 // instance would stop the game in the middle of its drawing.
 bool Flag(const CScriptFrame& f, const char* object, const CVariableBinding& field) {
-  return Game_InstanceExists(f, object) && f.Of(Game_ObjectIndex(f, object), field).Bool();
+  return Input_Exists(f, object) && f.Of(Game_ObjectIndex(f, object), field).Bool();
 }
 
 void Box(const CScriptFrame& f, double x1, double x2, const char* align, const CVariableBinding& text,
@@ -23,6 +23,7 @@ void Box(const CScriptFrame& f, double x1, double x2, const char* align, const C
   f.Call(fn_draw_set_alpha, {CValue(1)});
   f.Call(fn_draw_rectangle, {CValue(x1), CValue(y - h * 0.5), CValue(x2), CValue(y + h * 0.5), CValue(false)});
   f.Call(fn_draw_set_alpha, {CValue(1)});
+  if (!Input_LegendFontKnown(f)) return;
   const CValue element = Game_CallByName(f, var_quill, {CValue(align) + CValue(f.Self(text))});
   if (element.Obj() == nullptr) return;  // no text library in this build
   Game_CallMember(f, element, var_starting_format, {CValue("fnt_dashboard_top"), CValue("c_white_text")});

@@ -125,7 +125,7 @@ void Console(const CScriptFrame& f) {
 // An object of the debug tools: made when absent, removed when present.
 void Toggle(const CScriptFrame& f, const char* object) {
   const CValue index = Object(f, object);
-  if (f.Call(fn_instance_exists, {index}).Bool()) {
+  if (Input_Exists(f, object)) {
     f.Call(fn_instance_destroy, {index});
   } else {
     f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), index});
@@ -165,7 +165,7 @@ void Hotkeys(const CScriptFrame& f) {
   }
   f.Self(icv_draw_mouse_pos) = CValue(Held(f, 'M'));
   if (Pressed(f, 'I')) Call(f, icc_scr_create_introspection, {Call(f, icc_scr_introspection_deck_draw)});
-  if (Pressed(f, 'T') && Game_InstanceExists(f, "obj_road_controller")) {
+  if (Pressed(f, 'T') && Input_Exists(f, "obj_road_controller")) {
     f.Of(road, icv_skip_road_events) = CValue(!f.Of(road, icv_skip_road_events).Bool());
   }
   if (Pressed(f, 'H')) {

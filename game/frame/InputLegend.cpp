@@ -19,7 +19,7 @@ void Icon(const CScriptFrame& f, int sprite, int frame, const CValue& x, const C
 
 // LB and RB beside the tabs of an open half that has the gamepad's focus.
 void TopBarHints(const CScriptFrame& f, bool usingGamepad) {
-  if (!Game_InstanceExists(f, "obj_top_close_buttons")) return;
+  if (!Input_Exists(f, "obj_top_close_buttons")) return;
   const CValue bar = Game_ObjectIndex(f, "obj_top_close_buttons");
   const CValue text = Global(var_TEXT_COL);
   const bool left = CValue(f.Self(var_gamepad_screen_focus)) == CValue("left");
@@ -38,9 +38,9 @@ void TopBarHints(const CScriptFrame& f, bool usingGamepad) {
 
 // LB and RB at the skill menu's frame while the player may switch hitchhikers.
 void SkillBarHints(const CScriptFrame& f, bool usingGamepad) {
-  if (!Game_InstanceExists(f, "obj_skill_ui") || !usingGamepad) return;
+  if (!Input_Exists(f, "obj_skill_ui") || !usingGamepad) return;
   const CValue ui = Game_ObjectIndex(f, "obj_skill_ui");
-  if (!f.Of(ui, var_active).Bool() || !Game_InstanceExists(f, "obj_road_event")) return;
+  if (!f.Of(ui, var_active).Bool() || !Input_Exists(f, "obj_road_event")) return;
   const CValue event = Game_ObjectIndex(f, "obj_road_event");
   if (CValue(f.Of(event, icv_phase)) != CValue("player_phase") || !(CValue(f.Of(event, icv_threat)) > CValue(0)))
     return;
@@ -55,7 +55,7 @@ void SkillBarHints(const CScriptFrame& f, bool usingGamepad) {
 }
 
 void Targeting(const CScriptFrame& f) {
-  if (!Game_InstanceExists(f, "obj_skill_ui") || !Game_InstanceExists(f, "obj_road_event")) return;
+  if (!Input_Exists(f, "obj_skill_ui") || !Input_Exists(f, "obj_road_event")) return;
   const CValue script = Global(icc_scr_skill_ui_draw_targeting_stuff);
   if (script.Obj() == nullptr) {
     Game_CallByName(f, icc_scr_skill_ui_draw_targeting_stuff);
@@ -66,6 +66,12 @@ void Targeting(const CScriptFrame& f) {
 }
 
 }  // namespace input_legend
+
+bool Input_LegendFontKnown(const CScriptFrame& f) {
+  const CValue font = Game_ObjectIndex(f, "fnt_dashboard_top");
+  const uint32_t kind = font.Kind();
+  return !((kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64) && font.Real() < 0);
+}
 
 void InputLegend_Init(const CScriptFrame& f) {
   f.Self(var_draw_gp_legend) = CValue(false);
@@ -85,7 +91,7 @@ void InputLegend_Init(const CScriptFrame& f) {
 }
 
 void InputLegend_Draw(const CScriptFrame& f) {
-  if (!f.Self(var_draw_gp_legend).Bool() || Game_InstanceExists(f, "obj_vignette")) return;
+  if (!f.Self(var_draw_gp_legend).Bool() || Input_Exists(f, "obj_vignette") || !Input_LegendFontKnown(f)) return;
   const CValue element =
       Game_CallByName(f, var_quill, {CValue("[fa_center][fa_middle]") + CValue(f.Self(icv_gp_legend_string))});
   if (element.Obj() == nullptr) return;  // no text library in this build

@@ -139,6 +139,14 @@ CValue Input_CallPlatform(const CScriptFrame& f, const CFunctionBinding& functio
 // The connection is up and the statistics have arrived.
 bool Input_PlatformReady(const CScriptFrame& f);
 
+// Whether an instance of the named object exists; false in a game that does
+// not declare the object (its index of -1 would name self).
+bool Input_Exists(const CScriptFrame& f, const char* object);
+
+// Whether the data file has the legends' font; a game without it draws no
+// legend text (the text library would stop at an unknown font).
+bool Input_LegendFontKnown(const CScriptFrame& f);
+
 // A build or state flag of the first setup; one that no setup has given
 // yet (a world without the first setup) reads as off.
 bool Input_GlobalFlag(const CVariableBinding& flag);

@@ -39,14 +39,14 @@ void CallIn(const CScriptFrame& f, const CWith& w, const CVariableBinding& name,
 // black-out it opens at once.
 void OpenInventory(const CScriptFrame& f) {
   const bool trunkOpen =
-      Game_InstanceExists(f, "obj_inventory") && f.Of(Game_ObjectIndex(f, "obj_inventory"), var_active).Bool();
+      Input_Exists(f, "obj_inventory") && f.Of(Game_ObjectIndex(f, "obj_inventory"), var_active).Bool();
   CWith w(f, Game_ObjectIndex(f, "obj_road_controller"));
   while (w.Next()) {
     if (CValue(w.Self(icv_mode)) != CValue("road")) {
       CallIn(f, w, icc_scr_inventory_open);
     } else if (w.Self(icv_stopping).Bool() || trunkOpen) {
       continue;
-    } else if (w.Self(icv_hh_exists).Bool() || Game_InstanceExists(f, "obj_black_out")) {
+    } else if (w.Self(icv_hh_exists).Bool() || Input_Exists(f, "obj_black_out")) {
       CallIn(f, w, icc_scr_inventory_open);
     } else {
       CallIn(f, w, icc_scr_car_stop, {CValue("inventory")});
@@ -60,7 +60,7 @@ bool CanClose(const CScriptFrame& f) {
   auto of = [&](const char* object, const CVariableBinding& field) {
     return CValue(f.Of(Game_ObjectIndex(f, object), field));
   };
-  auto live = [&](const char* object) { return Game_InstanceExists(f, object); };
+  auto live = [&](const char* object) { return Input_Exists(f, object); };
   // The game room holds the run record and the inventory; a world without
   // them (a test room) reads them as idle rather than stopping the game.
   if (live("obj_stats_controller") && of("obj_stats_controller", icv_gp_status_mode).Bool()) return false;
@@ -97,6 +97,13 @@ bool CanClose(const CScriptFrame& f) {
 
 }  // namespace input_shortcuts
 
+bool Input_Exists(const CScriptFrame& f, const char* object) {
+  const CValue index = Game_ObjectIndex(f, object);
+  const uint32_t kind = index.Kind();
+  const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+  return !(number && index.Real() < 0) && f.Call(fn_instance_exists, {index}).Bool();
+}
+
 bool Input_GlobalFlag(const CVariableBinding& flag) {
   const CValue value = Global(flag);
   return value.Kind() != VALUE_UNSET && !value.IsUndefined() && value.Bool();
@@ -108,7 +115,7 @@ void InputShortcuts_Screens(const CScriptFrame& f, bool usingGamepad) {
       f.Self(icv_cheat_typing).Bool() || !Game_CallByName(f, icc_scr_can_open_car_menu).Bool()) {
     return;
   }
-  if (!Game_InstanceExists(f, "obj_black_out")) {
+  if (!Input_Exists(f, "obj_black_out")) {
     if (Pressed(f, kKeyM)) Game_CallByName(f, icc_scr_map_open, {CValue("choose")});
     if (Pressed(f, kKeyJ)) Game_CallByName(f, icc_scr_journal_open);
     if (Pressed(f, kKeyL)) Game_CallByName(f, icc_scr_calendar_open);
@@ -129,8 +136,8 @@ void InputShortcuts_Cancel(const CScriptFrame& f, bool usingGamepad) {
   using namespace input_shortcuts;
   if (Room_CurrentIndex() != kGameRoom || !Verb(f, "cancel") || !usingGamepad) return;
   const bool canClose = CanClose(f);
-  const bool mapShown = Game_InstanceExists(f, "obj_map") && f.Of(Game_ObjectIndex(f, "obj_map"), var_show).Bool();
-  if (!canClose || !Game_InstanceExists(f, "obj_top_close_buttons")) return;
+  const bool mapShown = Input_Exists(f, "obj_map") && f.Of(Game_ObjectIndex(f, "obj_map"), var_show).Bool();
+  if (!canClose || !Input_Exists(f, "obj_top_close_buttons")) return;
   const CValue buttons = Game_ObjectIndex(f, "obj_top_close_buttons");
   const bool left = CValue(f.Of(buttons, icv_tcb_left_current_mode)) != CValue(-1);
   const bool right = CValue(f.Of(buttons, icv_tcb_right_current_mode)) != CValue(-1);
@@ -147,9 +154,8 @@ void InputShortcuts_Cancel(const CScriptFrame& f, bool usingGamepad) {
 
 void InputShortcuts_DestDots(const CScriptFrame& f) {
   using namespace input_shortcuts;
-  // A game without the object has no dots (its index of -1 would name self).
+  if (!Input_Exists(f, "obj_dest_dot")) return;
   const CValue dots = Game_ObjectIndex(f, "obj_dest_dot");
-  if (dots.Real() < 0 || !f.Call(fn_instance_exists, {dots}).Bool()) return;
   CValue best = CValue(-4);  // noone
   double bestDistance = 9999;
   const int32_t n = f.Call(fn_instance_number, {dots}).Int();

@@ -56,19 +56,26 @@ void Record(const char* name, int32_t argc, RValue* a) {
 }
 
 // ---- built-ins ------------------------------------------------------------------------
-// The dots' object has an index of its own: the search never reads through it.
+// Every object name designates the controller's struct, so reads through an
+// object read self, except the dots' object, which has an index of its own:
+// the search never reads through it.
 constexpr double kDotObject = 7;
+ZqrObjectBase* g_self = nullptr;
 void AssetIndex(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   g_asked = Show(a[0]);
-  RValue_SetReal(r, g_asked == "obj_dest_dot" ? kDotObject : -1);
+  if (g_asked == "obj_dest_dot") {
+    RValue_SetReal(r, kDotObject);
+    return;
+  }
+  Put(r, CValue::Object(g_self));
 }
 void Exists(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) {
   const CValue& v = reinterpret_cast<const CValue&>(a[0]);
-  if (v.Obj() != nullptr) {
-    RValue_SetBool(r, true);
+  if (v.Obj() != nullptr && v.Obj() != g_self) {
+    RValue_SetBool(r, true);  // a dot found by the search
     return;
   }
-  RValue_SetBool(r, (v.Real() == -1 || v.Real() == kDotObject) && g_existing.count(g_asked) > 0);
+  RValue_SetBool(r, (v.Obj() == g_self || v.Real() == kDotObject) && g_existing.count(g_asked) > 0);
 }
 void Number(RValue* r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(r, double(g_dots.size())); }
 void Find(RValue* r, CInstance*, CInstance*, int32_t, RValue* a) { Put(r, g_dots.at(size_t(RValue_GetReal(&a[1])))); }
@@ -144,16 +151,17 @@ CValue Answer(const std::string& name, const CScriptFrame& f) {
   const double number = std::strtod(answer.c_str(), &end);
   return *end == '\0' ? CValue(number) : CValue(answer.c_str());
 }
-#define STAND_INS(X)                                                                                                  \
-  X(scr_can_open_car_menu)                                                                                            \
-  X(scr_map_open)                                                                                                     \
-  X(scr_journal_open) X(scr_calendar_open) X(scr_inventory_open) X(scr_car_stop) X(scr_open_options)                  \
-      X(scr_force_top_close_button_click) X(scr_sfx_play) X(scr_dest_dot_pressed) X(scr_item_get_id)                  \
-          X(scr_give_reward) X(scr_hh_get_id) X(scr_hh_add) X(scr_trait_get_id) X(scr_trait_gain) X(scr_quest_get_id) \
-              X(scr_create_quest_window) X(scr_weather_change) X(scr_ailment_add) X(scr_skill_tree_add)               \
-                  X(scr_item_transform_all) X(scr_ending_get_id) X(scr_create_ending) X(scr_introspection_get_id)     \
-                      X(scr_create_introspection) X(scr_save_game) X(scr_banter_deck_draw) X(scr_stat_change)         \
-                          X(scr_gain_skill_point) X(scr_introspection_deck_draw) X(scr_hh_get_new) X(scr_black_out)   \
+#define STAND_INS(X)                                                                                                 \
+  X(scr_can_open_car_menu)                                                                                           \
+  X(scr_map_open)                                                                                                    \
+  X(scr_journal_open)                                                                                                \
+  X(scr_calendar_open) X(scr_inventory_open) X(scr_car_stop) X(scr_open_options) X(scr_force_top_close_button_click) \
+      X(scr_sfx_play) X(scr_dest_dot_pressed) X(scr_item_get_id) X(scr_give_reward) X(scr_hh_get_id) X(scr_hh_add)   \
+          X(scr_trait_get_id) X(scr_trait_gain) X(scr_quest_get_id) X(scr_create_quest_window) X(scr_weather_change) \
+              X(scr_ailment_add) X(scr_skill_tree_add) X(scr_item_transform_all) X(scr_ending_get_id)                \
+                  X(scr_create_ending) X(scr_introspection_get_id) X(scr_create_introspection) X(scr_save_game)      \
+                      X(scr_banter_deck_draw) X(scr_stat_change) X(scr_gain_skill_point)                             \
+                          X(scr_introspection_deck_draw) X(scr_hh_get_new) X(scr_black_out)                          \
                               X(scr_trigger_day_status_change) X(scr_hh_gain_exp) X(scr_skill_ui_draw_targeting_stuff)
 #define DEFINE(name) \
   QXL_SCRIPT(ist_##name) { f.Return(Answer(#name, f)); }
@@ -260,6 +268,7 @@ class InputStages : public FrameScriptTest {
     g_typed.clear();
     g_gamepad = g_initialised = g_ready = g_shot = false;
     self_ = RootedStruct("controller");
+    g_self = self_;
     InFrame([&](CScriptFrame&) {
 #define BIND(name) Global(icc_##name) = CValue::Method(&qxl_Script_ist_##name, nullptr);
       STAND_INS(BIND)
@@ -693,8 +702,8 @@ TEST_F(InputStages, HotkeysNeedCtrlWithoutShiftAndAClosedConsole) {
       {"Q gives points", {17}, {'Q'}, {}, {"scr_gain_skill_point(5)"}},
       {"C draws banter", {17}, {'C'}, {}, {"scr_banter_deck_draw()"}},
       {"C with right Alt resets", {17, 165}, {'C'}, {}, {"steam_initialised()", "steam_stats_ready()"}},
-      {"E makes the event panel", {17}, {'E'}, {}, {"create(0,0,0,-1)"}},
-      {"E removes it", {17}, {'E'}, {"obj_event_debug"}, {"destroy(-1)"}},
+      {"E makes the event panel", {17}, {'E'}, {}, {"create(0,0,0,struct)"}},
+      {"E removes it", {17}, {'E'}, {"obj_event_debug"}, {"destroy(struct)"}},
       {"Y fog", {17}, {'Y'}, {}, {"scr_weather_change(fog)"}},
       {"W rain", {17}, {'W'}, {}, {"scr_weather_change(rain)"}},
       {"B black-out to jail", {17, 18}, {'B'}, {}, {"scr_black_out(1)"}},
