@@ -6,13 +6,11 @@
 // before the connection is up and its statistics have arrived; without the
 // platform only the hot-plug handling acts.
 #include <string>
-#include <vector>
 
-#include "engine/script/BuiltinTable.h"
-#include "engine/script/CodeExecution.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/InputNames.h"
 #include "game/frame/TextTables.h"
+#include "scriptlibs/input/system/InputScripts.h"
 
 namespace input_platform {
 
@@ -33,15 +31,10 @@ bool Input_PlatformReady(const CScriptFrame& f) {
 }
 
 CValue Input_CallPlatform(const CScriptFrame& f, const CFunctionBinding& function, CArgs args) {
-  const int32_t id = function.m_binding.id;
-  if (id < 0) return CValue();
-  if (id < FUNCTION_ID_EXTENSION_BASE) return f.Call(function, args);
-  std::vector<RValue*> pointers;
-  for (const CArg& a : args) pointers.push_back(a.Get());
-  CValue result;
-  Extension_CallFunction(Script_Instance(f.self), Script_Instance(f.other), &result.v, int32_t(pointers.size()), id,
-                         pointers.data());
-  return result;
+  // Unbound: neither a package nor a built-in has the name in this game.
+  if (function.m_binding.id < 0) return CValue();
+  // The input library's call only reads the frame.
+  return InputLib_CallPlatform(const_cast<CScriptFrame&>(f), function, args);
 }
 
 void InputPlatform_Pump(const CScriptFrame& f) {
