@@ -6,7 +6,7 @@
 // the road controller are structs passed as self; the dot search is given
 // its 40 dots by stand-ins for instance_number and instance_find, and the
 // scripts of other parts answer undefined.
-// Recorded (RelWithDebInfo, a shared machine at load 11): median 23.5 us, 0.14 % of a frame.
+// Recorded (RelWithDebInfo, a shared machine at load 10): median 20.6 us, 0.12 % of a frame.
 #include <benchmark/benchmark.h>
 
 #include <string>
