@@ -152,18 +152,19 @@ CValue Answer(const std::string& name, const CScriptFrame& f) {
   const double number = std::strtod(answer.c_str(), &end);
   return *end == '\0' ? CValue(number) : CValue(answer.c_str());
 }
-#define STAND_INS(X)                                                                                                   \
-  X(scr_can_open_car_menu)                                                                                             \
-  X(scr_map_open)                                                                                                      \
-  X(scr_journal_open)                                                                                                  \
-  X(scr_calendar_open)                                                                                                 \
-  X(scr_inventory_open) X(scr_car_stop) X(scr_open_options) X(scr_force_top_close_button_click) X(scr_sfx_play)        \
-      X(scr_dest_dot_pressed) X(scr_item_get_id) X(scr_give_reward) X(scr_hh_get_id) X(scr_hh_add) X(scr_trait_get_id) \
-          X(scr_trait_gain) X(scr_quest_get_id) X(scr_create_quest_window) X(scr_weather_change) X(scr_ailment_add)    \
-              X(scr_skill_tree_add) X(scr_item_transform_all) X(scr_ending_get_id) X(scr_create_ending)                \
-                  X(scr_introspection_get_id) X(scr_create_introspection) X(scr_save_game) X(scr_banter_deck_draw)     \
-                      X(scr_stat_change) X(scr_gain_skill_point) X(scr_introspection_deck_draw) X(scr_hh_get_new)      \
-                          X(scr_black_out) X(scr_trigger_day_status_change) X(scr_hh_gain_exp)                         \
+#define STAND_INS(X)                                                                                               \
+  X(scr_can_open_car_menu)                                                                                         \
+  X(scr_map_open)                                                                                                  \
+  X(scr_journal_open)                                                                                              \
+  X(scr_calendar_open)                                                                                             \
+  X(scr_inventory_open)                                                                                            \
+  X(scr_car_stop) X(scr_open_options) X(scr_force_top_close_button_click) X(scr_sfx_play) X(scr_dest_dot_pressed)  \
+      X(scr_item_get_id) X(scr_give_reward) X(scr_hh_get_id) X(scr_hh_add) X(scr_trait_get_id) X(scr_trait_gain)   \
+          X(scr_quest_get_id) X(scr_create_quest_window) X(scr_weather_change) X(scr_ailment_add)                  \
+              X(scr_skill_tree_add) X(scr_item_transform_all) X(scr_ending_get_id) X(scr_create_ending)            \
+                  X(scr_introspection_get_id) X(scr_create_introspection) X(scr_save_game) X(scr_banter_deck_draw) \
+                      X(scr_stat_change) X(scr_gain_skill_point) X(scr_introspection_deck_draw) X(scr_hh_get_new)  \
+                          X(scr_black_out) X(scr_trigger_day_status_change) X(scr_hh_gain_exp)                     \
                               X(scr_skill_ui_draw_targeting_stuff)
 #define DEFINE(name) \
   QXL_SCRIPT(ist_##name) { f.Return(Answer(#name, f)); }
