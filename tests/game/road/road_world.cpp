@@ -63,9 +63,13 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_inventory_open) \
   X(scr_load_destination) \
   X(scr_load_special_objects) \
+  X(scr_music_get_id) \
+  X(scr_music_get_track) \
   X(scr_music_resume) \
   X(scr_open_hh_menu) \
   X(scr_rc_calc_money) \
+  X(scr_road_controller_add_c_car) \
+  X(scr_road_controller_clear_cars) \
   X(scr_road_controller_start_road_event) \
   X(scr_road_event_enemy_get_id) \
   X(scr_road_load) \
@@ -81,6 +85,7 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_top_close_button_right_deactivate) \
   X(scr_trigger_dest_arrive) \
   X(scr_trigger_dest_arriving) \
+  X(scr_traffic_get_car_id) \
   X(scr_trigger_side_stop) \
   X(scr_upgrade_get_car_sprite) \
   X(scr_upgrade_in_slot)
@@ -144,7 +149,9 @@ QXL_EVENT(obj_road_scene, Create, 0) {
   if (w != nullptr && w->scene2) w->scene2(f);
 }
 
-std::string RoadWorld_Run(StatsWorld& world) {
+std::string RoadWorld_Run(StatsWorld& world) { return RoadWorld_Run(world, "tests/game/road/road_world.scenario"); }
+
+std::string RoadWorld_Run(StatsWorld& world, const std::string& scenario) {
   world.gameRoom = true;
   if (world.answers.count("scr_car_get_height") == 0) {
     world.answers["scr_car_get_height"] = [](const CScriptFrame&) { return CValue(40); };
@@ -159,7 +166,7 @@ std::string RoadWorld_Run(StatsWorld& world) {
     if (before) before(f, n);
   };
   road_world::g_lookups.clear();
-  const std::string result = StatsWorld_RunScenario(world, "tests/game/road/road_world.scenario", nullptr);
+  const std::string result = StatsWorld_RunScenario(world, scenario, nullptr);
   road_world::Restore();
   world.before = before;
   return result;

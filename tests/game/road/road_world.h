@@ -14,6 +14,8 @@
 
 // Runs tests/game/road/road_world.scenario; empty when it ran.
 std::string RoadWorld_Run(StatsWorld& world);
+// The same on another scenario whose manifest places obj_road_scene in room 3.
+std::string RoadWorld_Run(StatsWorld& world, const std::string& scenario);
 
 // The uniform and sampler look-ups of the last run, "<shader> <name>" with
 // how often each was made.
