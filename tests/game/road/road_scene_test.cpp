@@ -290,6 +290,267 @@ TEST(RoadScene, SetUpFreshAndFromSaveAndRingCleanUp) {
   EXPECT_EQ(wheels, 42);
 }
 
+
+// ---- the start and the side-stop exit ----------------------------------------------
+
+TEST(RoadScene, StartFromEachModeAndBackToNormal) {
+  StatsWorld w;
+  struct Case {
+    const char* what;
+    const char* mode;
+    double wheels;  // slot 5 of the run record's upgrades
+    // Expected afterwards.
+    const char* modeAfter;
+    bool loaded, noWheels;
+    int objects;
+  };
+  const Case cases[] = {
+      {"destination, no wheels", "destination", -1, "road", true, true, 0},
+      {"destination, wheels", "destination", 3, "road", true, false, 0},
+      {"side stop", "side_stop", -1, "road", false, false, 3},
+      {"stop", "stopped", -1, "road", false, false, 0},
+      {"driving (nothing to start)", "road_event", -1, "road_event", false, false, 0},
+  };
+  struct Seen {
+    std::string mode, social, glassesMode, lastDest, calls, objects;
+    double carPos = NAN, roadT = NAN, lastDestPos = NAN, banters = NAN, signs = NAN;
+    bool noWheels = false, lights = false;
+  };
+  std::vector<Seen> seen;
+  std::string atLoad;
+  std::vector<std::string> destModes;
+  w.answers["scr_road_load"] = [&](const CScriptFrame& f) {
+    atLoad = Text(f, f.Self(rs_car_pos).Get()) + "/" + Text(f, f.Self(rs_road_t).Get());
+    f.Self(rs_car_pos) = CValue(12);  // what a load might leave
+    return CValue();
+  };
+  std::string glassesMode;
+  w.answers["scr_break_glasses"] = [&](const CScriptFrame& f) {
+    glassesMode = Text(f, Safe(f, Road(f), rs_mode));
+    return CValue();
+  };
+  RunScene(w, [&](const CScriptFrame& f) {
+    const CValue road = Road(f), social = Make(f, "obj_social_ui");
+    for (const Case& c : cases) {
+      f.Of(road, rs_mode) = CValue(c.mode);
+      f.Of(road, rs_next_dest_id) = CValue(9);
+      f.Of(road, rs_car_pos) = CValue(40);
+      f.Of(road, rs_road_t) = CValue(300);
+      f.Of(road, rs_dest_pos) = CValue(77);
+      f.Of(road, rs_last_dest_pos) = CValue(-5);
+      f.Of(road, rs_banters_done_this_road) = CValue(2);
+      f.Of(road, rs_spawn_road_street_lights) = CValue(false);
+      f.Of(road, rs_no_wheels) = CValue(false);
+      f.Of(road, rs_road_signs) = CValue(4);
+      f.Of(road, rs_road_y) = CValue(196);
+      f.Of(road, rs_side_stop_options) = CValue(3);
+      List(f, road, rs_side_stop_option_sprite, {CValue(11), CValue(12), CValue(13)});
+      List(f, road, rs_side_stop_option_x, {CValue(100), CValue(300), CValue(600)});
+      List(f, road, rs_side_stop_option_x_extra, {CValue(0), CValue(10), CValue(20)});
+      List(f, road, rs_side_stop_option_h, {CValue(40), CValue(50), CValue(60)});
+      f.Of(Obj(f, "obj_stats_controller"), rs_upg_id)[5] = CValue(c.wheels);
+      f.Of(social, rs_mode) = CValue("journal");
+      ::Global(rsc_LAST_DEST_ID) = CValue(-1);
+      w.calls.clear();
+      glassesMode.clear();
+      QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_start);
+      Seen s;
+      s.mode = Text(f, f.Of(road, rs_mode).Get());
+      s.social = Text(f, f.Of(social, rs_mode).Get());
+      s.glassesMode = glassesMode;
+      s.lastDest = Text(f, ::Global(rsc_LAST_DEST_ID).Get());
+      for (const std::string& call : w.calls) {
+        if (call.rfind("scr_create_road_temp_object", 0) == 0) {
+          s.objects += call + " ";
+        } else {
+          s.calls += call.substr(0, call.find('(')) + " ";
+        }
+      }
+      s.carPos = Num(f, road, rs_car_pos);
+      s.roadT = Num(f, road, rs_road_t);
+      s.lastDestPos = Num(f, road, rs_last_dest_pos);
+      s.banters = Num(f, road, rs_banters_done_this_road);
+      s.signs = Num(f, road, rs_road_signs);
+      s.noWheels = road_kit::Flag(f.Of(road, rs_no_wheels).Get());
+      s.lights = road_kit::Flag(f.Of(road, rs_spawn_road_street_lights).Get());
+      seen.push_back(s);
+    }
+    f.Of(road, rs_mode) = CValue("destination_view");
+    EXPECT_TRUE(f.Call(qxl_Script_scr_side_stop_add_building).IsUndefined());
+  });
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const Case& c = cases[i];
+    const Seen& s = seen[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(s.mode, c.modeAfter);
+    EXPECT_EQ(s.social, "road");  // in every case, and the buffs are recomputed
+    EXPECT_NE(s.calls.find("scr_road_buffs_update"), std::string::npos);
+    EXPECT_EQ(s.noWheels, c.noWheels);
+    if (c.loaded) {
+      // Loaded, then the previous and next destinations; glasses break once the mode is "road".
+      EXPECT_EQ(s.calls, "scr_road_load scr_destination_set_prev scr_destination_load_next scr_break_glasses "
+                         "scr_road_buffs_update ");
+      EXPECT_EQ(s.carPos, 0);
+      EXPECT_EQ(s.roadT, 0);
+      EXPECT_EQ(s.glassesMode, "road");
+      EXPECT_EQ(s.lastDest, "9");
+      EXPECT_EQ(s.banters, 0);
+      EXPECT_TRUE(s.lights);
+      EXPECT_EQ(s.lastDestPos, 77);
+    } else {
+      EXPECT_EQ(s.calls.find("scr_road_load"), std::string::npos);
+      EXPECT_EQ(s.carPos, 40);
+      EXPECT_EQ(s.roadT, 300);
+      EXPECT_EQ(s.signs, 4);
+      EXPECT_EQ(s.banters, 2);
+      EXPECT_EQ(s.lastDest, "-1");
+      EXPECT_EQ(s.lastDestPos, std::string(c.mode) == "road_event" ? -5 : 77);
+    }
+  }
+  EXPECT_EQ(atLoad, "40/300");  // the load runs before the position is reset
+  // Three options leave three road objects at their screen places (x - dest_pos + 240 - extra, road_y - h).
+  EXPECT_EQ(seen[2].objects,
+            "scr_create_road_temp_object(11, 263, 156) scr_create_road_temp_object(12, 453, 146) "
+            "scr_create_road_temp_object(13, 743, 136) ");
+}
+
+TEST(RoadScene, BackToNormalTwiceSwitchesOnceTwoStepsAfterTheSecond) {
+  std::vector<std::string> modes;
+  StatsWorld v;
+  v.frames = 8;
+  v.during = [](const CScriptFrame& f, int n) {
+    if (n == 2) f.Of(Road(f), rs_dest_mode) = CValue("shop");
+    if (n == 2 || n == 3) f.Call(qxl_Script_scr_road_dest_back_to_normal);
+  };
+  v.after = [&](const CScriptFrame& f, int n) {
+    if (n >= 2 && road_kit::Exists(f, "obj_road_controller")) modes.push_back(Text(f, f.Of(Road(f), rs_dest_mode).Get()));
+  };
+  RunScene(v, [](const CScriptFrame& f) { f.Of(Road(f), rs_mode) = CValue("none"); });
+  EXPECT_EQ(modes, (std::vector<std::string>{"shop", "shop", "shop", "normal", "normal", "normal", "normal"}));
+}
+
+
+// ---- stopping distances, warnings, tweens, the road panel's icons --------------------
+
+TEST(RoadScene, StopsWarningsTweensAndDestinationIcons) {
+  StatsWorld w;
+  struct StopCase {
+    const char* what;
+    double stopTime, stoppingSpeed, speed, goal;
+  };
+  // 120 passes of a normal stop cover 60.5 x speed; a hard stop 100 passes, 50.5 x speed.
+  const StopCase stops[] = {
+      {"normal stop", 120, 1, 4, 500 - 60.5 * 4},
+      {"hard stop", 400, 4, 2, 500 - 50.5 * 2},
+      {"no stop time", 0, 1, 3, 500},
+      {"a counter that never moves", 120, 0, 3, 500},
+  };
+  std::vector<double> xs, factors;
+  double hhFromHalf = NAN, hhFromStart = NAN, stopT = NAN;
+  std::string warning, roadMode, tweens, icons, scrib, quillText, emptyIcons;
+  w.answers["scr_destination_option_get_id"] = [](const CScriptFrame& f) {
+    const std::string n = Game_TextOf(f.Arg(0));
+    return CValue(n == "gas_station" ? 0 : n == "diner" ? 1 : 2);
+  };
+  w.answers["quill"] = [](const CScriptFrame&) { return CValue(); };
+  RunScene(w, [&](const CScriptFrame& f) {
+    const CValue road = Road(f);
+    for (const StopCase& c : stops) {
+      f.Of(road, rs_stop_time) = CValue(c.stopTime);
+      f.Of(road, rs_stopping_speed) = CValue(c.stoppingSpeed);
+      f.Of(road, rs_road_part_speed) = CValue(c.speed);
+      f.Of(road, rs_slow_down_factor) = CValue(1);
+      xs.push_back(road_kit::Num(f.Call(qxl_Script_scr_road_stop_instance_calc_x, {CValue(500)})));
+      factors.push_back(Num(f, road, rs_slow_down_factor));
+    }
+    // The hitchhiker's dry run counts one unit a pass, from where the stop is.
+    f.Of(road, rs_stop_time) = CValue(120);
+    f.Of(road, rs_stopping_speed) = CValue(4);
+    f.Of(road, rs_road_part_speed) = CValue(2);
+    f.Of(road, rs_hh_x_goal) = CValue(304);
+    f.Of(road, rs_stop_t) = CValue(60);
+    f.Of(road, rs_slow_down_factor) = CValue(0.5);
+    QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_hh_calc_x_start);
+    hhFromHalf = Num(f, road, rs_hh_x_start);
+    stopT = Num(f, road, rs_stop_t);
+    f.Of(road, rs_slow_down_factor) = CValue(1);
+    QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_hh_calc_x_start);
+    hhFromStart = Num(f, road, rs_hh_x_start);
+
+    // A warning switches only the driving panel.
+    f.Of(road, rs_road_mode) = CValue("driving");
+    if (!road_kit::Exists(f, "obj_drive_ui")) Make(f, "obj_drive_ui");
+    f.Call(qxl_Script_scr_road_warning_start, {CValue(3)});
+    const CValue ui = Obj(f, "obj_drive_ui");
+    warning = Text(f, f.Of(ui, rs_mode).Get()) + " " + Text(f, f.Of(ui, rs_rw_current).Get());
+    roadMode = Text(f, f.Of(road, rs_road_mode).Get());
+
+    // Tweens: a missing time or -1 take the default; the explicit start keeps -1.
+    f.Of(road, rs_road_y_tween_time_default) = CValue(120);
+    auto tween = [&](ScriptFunction script, CArgs args) {
+      f.Of(road, rs_road_y) = CValue(188);
+      f.Of(road, rs_road_y_tween_t) = CValue(9);
+      f.Call(script, args);
+      tweens += Text(f, f.Of(road, rs_road_y_tweening).Get()) + " " + Text(f, f.Of(road, rs_road_y_tween_t).Get()) +
+                " " + Text(f, f.Of(road, rs_road_y_tween_start).Get()) + " " +
+                Text(f, f.Of(road, rs_road_y_tween_goal).Get()) + " " +
+                Text(f, f.Of(road, rs_road_y_tween_time).Get()) + "; ";
+    };
+    tween(qxl_Script_scr_road_y_tween, {CValue(150)});
+    tween(qxl_Script_scr_road_y_tween, {CValue(150), CValue(-1)});
+    tween(qxl_Script_scr_road_y_tween, {CValue(150), CValue(30)});
+    tween(qxl_Script_scr_road_y_tween_time, {CValue(150), CValue(-1)});
+
+    // The panel's icons for a destination of three options, then one of none.
+    const CValue map = Make(f, "obj_map"), list = Make(f, "obj_destination_list");
+    List(f, map, rs_dest_id, {CValue(0), CValue(0), CValue(4)});
+    List(f, list, rs_dest_options, {CValue(0), CValue(0), CValue(0), CValue(0), CValue(3)});
+    List(f, list, rs_dest_option, {CValue(), CValue(), CValue(), CValue(), CValue()});
+    {
+      CValue options = f.Call(rfn_array_create, {CValue(0)});
+      options[0] = CValue("gas_station");
+      options[1] = CValue("diner");
+      options[2] = CValue("motel");
+      f.Of(list, rs_dest_option)[4] = options;
+    }
+    List(f, list, rs_option_ss_icon, {CValue(21), CValue(22), CValue(23)});
+    const CValue realQuill = ::Global(rsc_quill).Get();
+    ::Global(rsc_quill) = CValue::Method(&qxl_Script_road_scene_stand_in_quill, nullptr);
+    const CValue panel = Thing(f);
+    f.Of(panel, rs_ri_w) = CValue(100);
+    f.Of(panel, rs_sss_icon_wh) = CValue(15);
+    f.Of(panel, rs_gas_cost) = CValue(4);
+    w.calls.clear();
+    QXL_WITH(p, f, panel) p.Call(qxl_Script_scr_road_info_update_dest_icons, {CValue(2)});
+    icons = Text(f, f.Of(panel, rs_legend_icons).Get()) + " [" + Joined(f, f.Of(panel, rs_legend_icon).Get()) + "] " +
+            Text(f, f.Of(panel, rs_icon_total_w).Get()) + " " + Text(f, f.Of(panel, rs_icon_start_x).Get());
+    scrib = Text(f, f.Of(panel, rs_icon_scrib_text).Get());
+    for (const std::string& c : Calls(w, "quill")) quillText += c;
+    f.Of(list, rs_dest_options)[4] = CValue(0);
+    QXL_WITH(p, f, panel) p.Call(qxl_Script_scr_road_info_update_dest_icons, {CValue(2)});
+    emptyIcons = Text(f, f.Of(panel, rs_legend_icons).Get()) + " " + Text(f, f.Of(panel, rs_icon_total_w).Get()) + " " +
+                 Text(f, f.Of(panel, rs_icon_start_x).Get());
+    ::Global(rsc_quill) = realQuill;
+    road_kit::DestroyAll(f, "obj_map");
+  });
+  for (size_t i = 0; i < std::size(stops); ++i) {
+    EXPECT_NEAR(xs[i], stops[i].goal, 1e-9) << stops[i].what;
+  }
+  EXPECT_NEAR(factors[0], 0, 1e-9);  // left at the last value computed
+  // From stop_t 60 only the last 60 passes run: 0.5 + (59 + ... + 1) / 120 = 15.25 of the speed.
+  EXPECT_NEAR(hhFromHalf, 304 - 2 * 15.25, 1e-9);
+  EXPECT_EQ(stopT, 0);
+  EXPECT_NEAR(hhFromStart, 304 - 2 * 60.5, 1e-9);
+  EXPECT_EQ(warning, "road_warning 3");
+  EXPECT_EQ(roadMode, "driving");
+  EXPECT_EQ(tweens, "1 0 188 150 120; 1 0 188 150 120; 1 0 188 150 30; 1 0 188 150 -1; ");
+  EXPECT_EQ(icons, "3 [21 22 23] 45 28");  // 27.5 to the even neighbour
+  EXPECT_EQ(scrib, "[c_menu_bg][fnt_debug_small][c_menu_bg]\nGas cost: 4");
+  EXPECT_EQ(quillText, "quill([c_menu_bg][fnt_debug_small][c_menu_bg]\nGas cost: 4)");
+  EXPECT_EQ(emptyIcons, "0 0 50");
+}
+
 }  // namespace road_scene_test
 
 #undef RSC_STAND_IN
