@@ -104,6 +104,8 @@ ROAD_CALL(scr_road_controller_add_c_car);
 ROAD_CALL(scr_road_controller_clear_cars);
 ROAD_CALL(scr_music_get_id);
 ROAD_CALL(scr_music_get_track);
+ROAD_CALL(scr_draw_gui_begin);
+ROAD_CALL(scr_draw_gui_end);
 
 ROAD_VAR(CURRENT_CAR);
 ROAD_VAR(DEBUG_COMMANDS);

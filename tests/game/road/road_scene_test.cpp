@@ -31,7 +31,7 @@ CFunctionBinding rsc_instance_number{"instance_number"}, rsc_random_set_seed{"ra
     rsc_path_add{"path_add"}, rsc_path_add_point{"path_add_point"}, rsc_variable_instance_get{"variable_instance_get"},
     rsc_alarm_get{"alarm_get"};
 CVariableBinding rsc_IS_LOADING{"IS_LOADING"}, rsc_CURRENT_CAR{"CURRENT_CAR"}, rsc_RACING{"RACING"},
-    rsc_LAST_DEST_ID{"LAST_DEST_ID"}, rsc_DEST_ID{"DEST_ID"}, rsc_MAP_DEST_ID{"MAP_DEST_ID"}, rsc_quill{"quill"};
+    rsc_LAST_DEST_ID{"LAST_DEST_ID"}, rsc_DEST_ID{"DEST_ID"}, rsc_MAP_DEST_ID{"MAP_DEST_ID"}, rsc_quill{"quill"}, rsc_show{"show"};
 
 std::string Text(const CScriptFrame& f, const CValue& v) {
   if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
@@ -549,6 +549,315 @@ TEST(RoadScene, StopsWarningsTweensAndDestinationIcons) {
   EXPECT_EQ(scrib, "[c_menu_bg][fnt_debug_small][c_menu_bg]\nGas cost: 4");
   EXPECT_EQ(quillText, "quill([c_menu_bg][fnt_debug_small][c_menu_bg]\nGas cost: 4)");
   EXPECT_EQ(emptyIcons, "0 0 50");
+}
+
+
+// ---- the race ---------------------------------------------------------------------------
+
+QXL_CONSTRUCTOR(road_scene_race_car) { f.Self(rs_x) = CValue(0); }
+
+TEST(RoadScene, RaceFromCreateToFinish) {
+  StatsWorld w;
+  w.frames = 228;
+  w.fakeSounds = true;
+  struct Made {
+    std::string sprite;
+    double x;
+    CValue inst;
+    int frame;
+  };
+  std::vector<Made> made;
+  int frame = 0;
+  w.answers["scr_create_road_temp_object"] = [&](const CScriptFrame& f) {
+    const CValue o = Thing(f);
+    f.Of(o, rs_draw_x) = f.Arg(1);
+    made.push_back({SpriteName(f, f.Arg(0)), road_kit::Num(f.Arg(1)), o, frame});
+    return o;
+  };
+  w.answers["scr_road_controller_add_c_car"] = [](const CScriptFrame& f) { return f.New(qxl_id_road_scene_race_car); };
+  w.answers["scr_traffic_get_car_id"] = [](const CScriptFrame& f) { return f.Arg(0); };
+  w.answers["scr_road_event_enemy_get_id"] = [](const CScriptFrame& f) { return f.Arg(0); };
+  w.answers["scr_music_get_id"] = [](const CScriptFrame&) { return CValue(3); };
+  w.answers["scr_music_get_track"] = [](const CScriptFrame&) { return CValue(900); };
+  w.answers["scr_sfx_play"] = [](const CScriptFrame&) { return CValue(555); };
+  w.answers["scr_get_random_asset_from_tag"] = [](const CScriptFrame& f) {
+    return road_kit::Asset(f, Game_TextOf(f.Arg(0)) == "race_yelp" ? "snd_race_yelp_1" : "spr_race_spectator_2");
+  };
+  auto race = [](const CScriptFrame& f) { return f.Call(rsfn_instance_find, {Obj(f, "obj_race_controller"), CValue(0)}); };
+  auto rival = [&](const CScriptFrame& f, int i) {
+    return road_kit::Num(f.Of(f.Of(race(f), rs_rc_struct)[i].Get(), rs_x).Get(), NAN);
+  };
+
+  // The world's script: what each step does (in the probe's step, before the
+  // controller's) and what is read after it.
+  std::string goalIndex, events, createProps, mode0, countdown, takeOffObjects;
+  double idleOff = 0;
+  std::vector<double> pitches;
+  std::string atSwitch, startCalls;
+  double fallBack[6][3];
+  std::vector<double> before(3);
+  std::string noCrowds, skipped;
+  int segments = 0, crowdFrame = 55;
+  std::string yelpCall;
+  double flashes = 0, standW = 0;
+  std::vector<double> losing;
+  std::string finish, duringRace;
+  int saves = 0, tweenEnd = -1, placedAt[3] = {-1, -1, -1};
+  double starts[3] = {0, 0, 0};
+  std::string afterAll;
+  // The controller steps before the probe: what `during` sets in step n acts
+  // in step n + 1, where `after` reads it.
+  w.before = [&](const CScriptFrame&, int n) { frame = n; };
+  std::string noGoal;
+  w.during = [&](const CScriptFrame& f, int n) {
+    if (n == 227) {
+      // A place without a race_goal: option 1, or option 0 with fewer than two options.
+      for (int options : {3, 1}) {
+        f.Of(Road(f), rs_next_dest_options) = CValue(options);
+        List(f, Road(f), rs_next_dest_option, {CValue("dest_leave"), CValue("shop"), CValue("diner")});
+        const CValue other = Make(f, "obj_race_controller");
+        noGoal += Text(f, f.Of(other, rs_race_goal_index).Get()) + " ";
+        f.Call(rsc_instance_destroy, {other});
+      }
+    }
+    if (!road_kit::Exists(f, "obj_race_controller")) return;
+    const CValue r = race(f);
+    auto set = [&](const CVariableBinding& b, const CValue& v) { f.Of(r, b) = v; };
+    if (n == 2) {
+      QXL_WITH(rc, f, r) rc.Call(qxl_Script_scr_race_start_countdown);
+    }
+    if (n == 3) {
+      f.Of(Obj(f, "obj_music_menu"), rs_playing) = CValue(false);
+      QXL_WITH(rc, f, r) rc.Call(qxl_Script_scr_race_start_countdown);
+      QXL_WITH(rc, f, r) rc.Call(qxl_Script_scr_race_take_off);
+      for (const Made& m : made) {
+        if (m.frame == 3) {
+          takeOffObjects += m.sprite + "@" + StatsWorld_Number(m.x) + " is " + Text(f, Safe(f, m.inst, rs_is)) + " ";
+        }
+      }
+    }
+    // Fall-backs: each step's target from the 1 % it moved the rival.
+    if (n >= 45 && n <= 50) {
+      for (int i = 0; i < 3; ++i) {
+        const double target = before[size_t(i)] + (rival(f, i) - before[size_t(i)]) * 100;
+        fallBack[n - 45][i] = std::round((100 + 240 - 8 * i - target) * 1e6) / 1e6;
+      }
+    }
+    if (n >= 44 && n <= 49) {
+      set(rs_race_event_current, CValue(n - 44));
+      set(rs_race_others_x, CValue(100));
+      set(rs_race_others_goal_x, CValue(100));
+      for (int i = 0; i < 3; ++i) f.Of(r, rs_rc_wob_freq)[i] = CValue(0);
+      set(rs_race_people_time, CValue(1e9));
+      set(rs_yelp_time, CValue(1e9));
+      for (int i = 0; i < 3; ++i) before[size_t(i)] = rival(f, i);
+    }
+    if (n >= 50 && n <= 52) {
+      set(rs_race_event_current, CValue(5));
+      set(rs_race_people_t, CValue(0));
+      set(rs_race_people_time, CValue(1));
+      set(rs_yelp_t, CValue(0));
+      set(rs_yelp_time, CValue(1));
+    }
+    if (n == 53) {
+      set(rs_race_event_current, CValue(0));
+      f.Of(Road(f), rs_skip_road_events) = CValue(true);
+      set(rs_race_people_t, CValue(0));
+      set(rs_race_people_time, CValue(1));
+      set(rs_yelp_time, CValue(1e9));
+    }
+    if (n == crowdFrame - 1) {
+      f.Of(Road(f), rs_skip_road_events) = CValue(false);
+      set(rs_race_people_t, CValue(0));
+      set(rs_race_people_time, CValue(1));
+      // Shorter gaps between bursts, so the whole run fits the world's steps.
+      set(rs_flash_t_tick_between_min, CValue(1));
+      set(rs_flash_t_tick_between_rand, CValue(1));
+    }
+    if (n == crowdFrame) set(rs_race_people_time, CValue(1e9));
+    if (n >= 120 && n <= 122) set(rs_race_mode, CValue("losing"));
+    if (n == 123) {
+      set(rs_race_mode, CValue("racing"));
+      ::Global(rsc_RACING) = CValue(true);
+      const size_t first = made.size();
+      f.Call(qxl_Script_scr_race_create_temp_objects);
+      for (size_t k = first; k < made.size(); ++k) {
+        duringRace += made[k].sprite + "@" + StatsWorld_Number(made[k].x) + " ";
+      }
+      duringRace += "raised " + Text(f, Safe(f, made.back().inst, rs_draw_y_extra));
+      for (int i = 0; i < 3; ++i) starts[i] = rival(f, i);
+      f.Call(qxl_Script_scr_race_complete);
+      finish = Text(f, f.Of(r, rs_race_mode).Get()) + " " + Text(f, f.Of(r, rs_racing).Get()) + " " +
+               Text(f, f.Of(r, rs_race_complete).Get()) + " " + Text(f, ::Global(rsc_RACING).Get());
+      saves = int(Calls(w, "scr_save_game").size());
+    }
+    if (n == 226) {
+      f.Call(rsc_instance_destroy, {r});
+      ::Global(rsc_RACING) = CValue(true);
+      f.Call(qxl_Script_scr_race_complete);
+      afterAll = Text(f, ::Global(rsc_RACING).Get()) + " saves " + std::to_string(Calls(w, "scr_save_game").size()) +
+                 " cleared " + std::to_string(Calls(w, "scr_road_controller_clear_cars").size());
+    }
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (!road_kit::Exists(f, "obj_race_controller")) return;
+    const CValue r = race(f), road = Road(f);
+    if (n == 1) {
+      // Idle: each rival exactly at the line, 8 px apart, plus its fixed wobble.
+      for (int i = 0; i < 3; ++i) {
+        const double wob = std::sin(road_kit::Num(f.Of(r, rs_rc_wob_t)[i].Get()) *
+                                    road_kit::Num(f.Of(r, rs_rc_wob_freq)[i].Get())) *
+                           road_kit::Num(f.Of(r, rs_rc_wob_amp)[i].Get());
+        idleOff += std::fabs(rival(f, i) - (700 + 8 - 50 + 240 - 8 * i + wob));
+      }
+    }
+    if (n == 2) {
+      countdown = Text(f, f.Of(r, rs_race_mode).Get()) + " " + Text(f, f.Of(r, rs_racing).Get()) + " " +
+                  SpriteName(f, f.Of(road, rs_next_dest_option_sprite)[3].Get()) + " " +
+                  Text(f, f.Of(road, rs_next_dest_option_iis)[3].Get()) + " " +
+                  Text(f, f.Of(road, rs_next_dest_option_ii)[3].Get());
+    }
+    if (n == 43) {
+      atSwitch = Text(f, Safe(f, r, rs_race_mode)) + " yelp_t " + Text(f, f.Of(r, rs_yelp_t).Get()) + " people_t " +
+                 Text(f, f.Of(r, rs_race_people_t).Get()) + " RACING " + Text(f, ::Global(rsc_RACING).Get()) +
+                 " loop " + Text(f, f.Of(r, rs_race_car_loop).Get()) + " music " +
+                 Text(f, f.Of(r, rs_race_music).Get()) + " dest " + Text(f, f.Of(road, rs_dest_id).Get()) + " " +
+                 Text(f, ::Global(rsc_DEST_ID).Get()) + " " + Text(f, ::Global(rsc_MAP_DEST_ID).Get()) + " " +
+                 Text(f, Safe(f, Obj(f, "obj_map"), rs_dest_selected));
+      for (const Made& m : made) {
+        if (m.frame == 43) startCalls += m.sprite + "@" + StatsWorld_Number(m.x) + " ";
+      }
+      startCalls += std::to_string(Calls(w, "scr_car_start_up").size());
+    }
+    if (n >= 51 && n <= 53) noCrowds += Text(f, f.Of(r, rs_race_people_t).Get()) + " ";
+    if (n == 54) skipped = Text(f, f.Of(r, rs_race_people_t).Get());
+    if (n == crowdFrame) {
+      for (const Made& m : made) {
+        if (m.frame != n) continue;
+        if (m.sprite.rfind("spr_race_stand_", 0) == 0) {
+          ++segments;
+          standW = road_kit::Num(f.Call(rfn_sprite_get_width, {road_kit::Asset(f, m.sprite.c_str())}));
+        }
+      }
+      flashes = Num(f, r, rs_flashes);
+    }
+    if (n >= 121 && n <= 123) losing.push_back(Num(f, r, rs_race_others_goal_x));
+    if (n >= 124 && n <= 225) {
+      if (tweenEnd < 0 && !road_kit::Flag(f.Of(r, rs_finish_car_place_tween).Get())) tweenEnd = n - 123;
+      for (int i = 0; i < 3; ++i) {
+        const double target = 700 + 8 - 50 + 240 - 8 * i + starts[i] + 200;
+        if (placedAt[i] < 0 && std::fabs(rival(f, i) - target) < 1e-9) placedAt[i] = n - 123;
+      }
+    }
+  };
+
+  RunScene(w, [&](const CScriptFrame& f) {
+    const CValue road = Road(f);
+    f.Of(road, rs_mode) = CValue("none");
+    f.Of(road, rs_next_dest_options) = CValue(4);
+    List(f, road, rs_next_dest_option, {CValue("dest_leave"), CValue("race_goal"), CValue("shop"), CValue("race_goal")});
+    List(f, road, rs_next_dest_option_x, {CValue(100), CValue(300), CValue(500), CValue(700)});
+    List(f, road, rs_next_dest_option_sprite, {CValue(-1), CValue(-1), CValue(-1), CValue(-1)});
+    f.Of(road, rs_dest_pos) = CValue(50);
+    f.Of(road, rs_car_x) = CValue(100);
+    f.Of(road, rs_car_speed_x) = CValue(2);
+    f.Of(road, rs_cam_x) = CValue(3);
+    f.Of(road, rs_skip_road_events) = CValue(false);
+    const CValue map = Make(f, "obj_map");
+    f.Of(map, rs_dest_current) = CValue(2);
+    f.Of(map, rsc_show) = CValue(false);  // the run record reads it each step
+    List(f, map, rs_dest_id, {CValue(0), CValue(0), CValue(11)});
+    f.Of(Make(f, "obj_sound_controller"), rs_music_emitter) = CValue(5);
+    const CValue cars = Make(f, "obj_car_list");
+    List(f, cars, rs_car_wheel_back_x, {CValue(0), CValue(-20)});
+    List(f, cars, rs_car_wheel_front_x, {CValue(0), CValue(25)});
+    const CValue music = Make(f, "obj_music_menu");
+    f.Of(music, rs_playing) = CValue(true);
+    f.Of(music, rs_active) = CValue(false);
+    ::Global(rsc_CURRENT_CAR) = CValue(1);
+    ::Global(rsc_RACING) = CValue(false);
+    f.Call(rsc_random_set_seed, {CValue(165)});
+    Make(f, "obj_race_controller");
+    yelpCall = "scr_sfx_play(" + StatsWorld_Number(road_kit::Num(road_kit::Asset(f, "snd_race_yelp_1"))) + ")";
+    goalIndex = Text(f, f.Of(race(f), rs_race_goal_index).Get());
+    events = Joined(f, f.Of(race(f), rs_race_event).Get());
+    mode0 = Text(f, f.Of(race(f), rs_race_mode).Get());
+    for (const Made& m : made) createProps += m.sprite + "@" + StatsWorld_Number(m.x) + " ";
+  });
+  ::Global(rsc_RACING) = CValue(false);
+
+  // Create: the last race_goal is the line; six props, none of R while not racing.
+  EXPECT_EQ(goalIndex, "3");
+  EXPECT_EQ(mode0, "idle");
+  EXPECT_EQ(events, "race_slow_start race_catching_up race_hard_turn muddy_road race_getting_ahead race_final_stretch");
+  EXPECT_EQ(createProps,
+            "spr_race_prop_1@1890 spr_race_prop_2@1930 spr_race_prop_3@2192 spr_race_prop_4@2240 "
+            "spr_race_prop_5@2340 spr_race_prop_6@2160 ");
+  EXPECT_NEAR(idleOff, 0, 1e-9);
+  // The countdown plays the start sprite from its first frame; the player was paused once.
+  EXPECT_EQ(countdown, "countdown 1 spr_race_start 12 0");
+  EXPECT_EQ(StatsWorld_Calls(w, "scr_music_pause").size(), 1u);
+  // Take-off: the spins at this car's own wheels (105 - 20, 105 + 25), not animating by themselves.
+  EXPECT_EQ(takeOffObjects, "spr_race_wheel_spin@85 is 0 spr_race_wheel_spin@130 is 0 ");
+  for (const std::string& a : w.audio) {
+    if (a.rfind("audio_sound_pitch 555 ", 0) == 0) pitches.push_back(std::stod(a.substr(22)));
+  }
+  ASSERT_EQ(pitches.size(), 40u);
+  EXPECT_GT(pitches.front(), 1);
+  EXPECT_NEAR(pitches.back(), 1.25, 1e-9);
+  for (size_t i = 1; i < pitches.size(); ++i) EXPECT_GT(pitches[i], pitches[i - 1]);
+  // The switch to racing runs the racing work in the same step.
+  EXPECT_EQ(atSwitch, "racing yelp_t 1 people_t 1 RACING 1 loop 555 music 555 dest 11 11 2 2");
+  EXPECT_EQ(startCalls, "spr_race_wheel_spin_end@85 spr_race_wheel_spin_end@130 1");
+  EXPECT_NE(std::find(w.audio.begin(), w.audio.end(), "audio_play_sound_on 5 900 1 1"), w.audio.end());
+  // Fall-backs by the race's event: 64 past 1, 128 past 3 (rival 0); 176 in the last (rival 1); 128 (rival 2).
+  const double expected[6][3] = {{0, 0, 0}, {0, 0, 0}, {64, 0, 0}, {64, 0, 0}, {128, 0, 0}, {128, 176, 128}};
+  for (int e = 0; e < 6; ++e) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fallBack[e][i], expected[e][i]) << "event " << e << " rival " << i;
+  }
+  // No crowds in the final stretch, nor on a road without road events; yelps go on.
+  EXPECT_EQ(noCrowds, "0 0 0 ");
+  const std::vector<std::string> sounds = StatsWorld_Calls(w, "scr_sfx_play");
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), yelpCall), 3);
+  EXPECT_EQ(skipped, "0");
+  // A crowd of n segments gets a run of 2n, 3n or 4n bursts of one to three flashes each.
+  ASSERT_GE(segments, 2);
+  ASSERT_LE(segments, 6);
+  EXPECT_TRUE(flashes == 2 * segments || flashes == 3 * segments || flashes == 4 * segments) << flashes;
+  EXPECT_TRUE(standW == 120 || standW == 180 || standW == 240);
+  if (standW == 240) {
+    EXPECT_EQ(segments, 2);
+  }
+  std::map<int, int> bursts;
+  for (const Made& m : made) {
+    if (m.sprite.rfind("spr_race_flash_", 0) != 0) continue;
+    ++bursts[m.frame];
+  }
+  EXPECT_EQ(double(bursts.size()), flashes);
+  for (const auto& [at, count] : bursts) {
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 3);
+    EXPECT_GT(at, crowdFrame + 6);  // the run waits its delay first
+  }
+  // Losing: the common target moves right a pixel a step.
+  ASSERT_EQ(losing.size(), 3u);
+  EXPECT_EQ(losing[1] - losing[0], 1);
+  EXPECT_EQ(losing[2] - losing[1], 1);
+  // During a race the arrival places R twice (eight objects), the front one raised.
+  EXPECT_EQ(duringRace,
+            "spr_race_prop_1@1890 spr_race_prop_2@1930 spr_race_prop_3@2192 spr_race_prop_4@2240 "
+            "spr_race_prop_5@2340 spr_race_prop_6@2160 spr_race_prop_r@1986 spr_race_prop_r@2113 raised -2");
+  EXPECT_EQ(finish, "finished 0 1 0");
+  EXPECT_EQ(saves, 1);
+  // The roll-in ends after 100 steps: rival 2 reaches the end first, the others land on the next step.
+  EXPECT_EQ(tweenEnd, 100);
+  EXPECT_EQ(placedAt[2], 100);
+  EXPECT_EQ(placedAt[0], 101);
+  EXPECT_EQ(placedAt[1], 101);
+  // Without a controller the finish only clears RACING; the controller's clean-up took the rivals.
+  EXPECT_EQ(afterAll, "0 saves 1 cleared 1");
+  EXPECT_EQ(noGoal, "1 0 ");
+  EXPECT_EQ(StatsWorld_Lines(w, "no race_goal among 1 options, rivals at option 0"), 1u);
 }
 
 }  // namespace road_scene_test

@@ -47,6 +47,8 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_create_side_stop_sign) \
   X(scr_dashboard_set_text) \
   X(scr_dest_hhs_check_for_quest_completion) \
+  X(scr_draw_gui_begin) \
+  X(scr_draw_gui_end) \
   X(scr_dest_hhs_check_for_talks) \
   X(scr_destination_load_next) \
   X(scr_destination_set_prev) \
