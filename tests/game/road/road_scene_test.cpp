@@ -6,10 +6,12 @@
 // layer rebuild. Scripts of other parts are logging stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
@@ -27,11 +29,12 @@ const char* const kScenario = "tests/game/road/road_scene.scenario";
 
 CFunctionBinding rsc_instance_number{"instance_number"}, rsc_random_set_seed{"random_set_seed"},
     rsc_sprite_get_name{"sprite_get_name"}, rsc_surface_get_width{"surface_get_width"},
-    rsc_surface_get_height{"surface_get_height"}, rsc_instance_destroy{"instance_destroy"},
-    rsc_path_add{"path_add"}, rsc_path_add_point{"path_add_point"}, rsc_variable_instance_get{"variable_instance_get"},
+    rsc_surface_get_height{"surface_get_height"}, rsc_instance_destroy{"instance_destroy"}, rsc_path_add{"path_add"},
+    rsc_path_add_point{"path_add_point"}, rsc_variable_instance_get{"variable_instance_get"},
     rsc_alarm_get{"alarm_get"};
 CVariableBinding rsc_IS_LOADING{"IS_LOADING"}, rsc_CURRENT_CAR{"CURRENT_CAR"}, rsc_RACING{"RACING"},
-    rsc_LAST_DEST_ID{"LAST_DEST_ID"}, rsc_DEST_ID{"DEST_ID"}, rsc_MAP_DEST_ID{"MAP_DEST_ID"}, rsc_quill{"quill"}, rsc_show{"show"};
+    rsc_LAST_DEST_ID{"LAST_DEST_ID"}, rsc_DEST_ID{"DEST_ID"}, rsc_MAP_DEST_ID{"MAP_DEST_ID"}, rsc_quill{"quill"},
+    rsc_show{"show"};
 
 std::string Text(const CScriptFrame& f, const CValue& v) {
   if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
@@ -54,14 +57,15 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 }
 
 // Scripts of other parts the road world does not stand in for.
-#define RSC_STAND_INS(X)                                                                                             \
-  X(scr_hhs_in_car_update)                                                                                           \
-  X(scr_car_stats_update) X(scr_upgrades_disable_items) X(scr_upgrade_get_id) X(scr_road_event_deck_setup)           \
-      X(scr_introspection_deck_update) X(scr_create_button_text) X(scr_create_button) X(scr_bg_strips_set_from_bgset) \
-          X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change) X(scr_road_buffs_update)            \
-              X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) X(scr_music_pause)      \
-                  X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
-#define RSC_STAND_IN(name)                                                 \
+#define RSC_STAND_INS(X)                                                                                            \
+  X(scr_hhs_in_car_update)                                                                                          \
+  X(scr_car_stats_update)                                                                                           \
+  X(scr_upgrades_disable_items) X(scr_upgrade_get_id) X(scr_road_event_deck_setup) X(scr_introspection_deck_update) \
+      X(scr_create_button_text) X(scr_create_button) X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id)            \
+          X(scr_create_temp_bg_object) X(scr_weather_change) X(scr_road_buffs_update) X(scr_music_disable_cds)      \
+              X(scr_break_glasses) X(scr_destination_option_get_id) X(scr_music_pause) X(scr_save_game)             \
+                  X(scr_trigger_env_change) X(scr_bg_layer_part_update)
+#define RSC_STAND_IN(name)                                                \
   QXL_SCRIPT(road_scene_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
 RSC_STAND_INS(RSC_STAND_IN)
@@ -137,12 +141,11 @@ TEST(RoadScene, SetUpFreshAndFromSaveAndRingCleanUp) {
     ::Global(rsc_IS_LOADING) = CValue(false);
     w.calls.clear();
     QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_initialize);
-    for (const std::string& c : w.calls) order.push_back(c.substr(0, c.find('(')) == "scr_bg_strip_create" ||
-                                                                 c.rfind("scr_bg_strips", 0) == 0 ||
-                                                                 c.rfind("scr_road_event", 0) == 0 ||
-                                                                 c.rfind("scr_introspection", 0) == 0
-                                                             ? c
-                                                             : "");
+    for (const std::string& c : w.calls)
+      order.push_back(c.substr(0, c.find('(')) == "scr_bg_strip_create" || c.rfind("scr_bg_strips", 0) == 0 ||
+                              c.rfind("scr_road_event", 0) == 0 || c.rfind("scr_introspection", 0) == 0
+                          ? c
+                          : "");
     parts = Num(f, road, rs_road_parts);
     w0 = Num(f, road, rs_road_part_w);
     const CValue xs = f.Of(road, rs_road_part_x).Get();
@@ -258,10 +261,10 @@ TEST(RoadScene, SetUpFreshAndFromSaveAndRingCleanUp) {
   for (const std::string& c : order) {
     if (!c.empty()) seen.push_back(c);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"scr_road_event_deck_setup()", "scr_introspection_deck_update(env)",
-                                            "scr_introspection_deck_update(road)", "scr_bg_strip_create(0, 1, undefined)",
-                                            "scr_bg_strips_set_from_bgset(5, 1)",
-                                            "scr_bg_strip_create(7, 1, undefined)"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"scr_road_event_deck_setup()", "scr_introspection_deck_update(env)",
+                                      "scr_introspection_deck_update(road)", "scr_bg_strip_create(0, 1, undefined)",
+                                      "scr_bg_strips_set_from_bgset(5, 1)", "scr_bg_strip_create(7, 1, undefined)"}));
   // From the save: x -1 is a fresh fill; the campers' strip ends at once.
   EXPECT_EQ(strips, "scr_bg_strip_create(3, 1, -1) scr_bg_strip_create(4, 0, 50) scr_bg_strip_create(66, 0, 12) ");
   EXPECT_EQ(killed, "undefined/undefined undefined/undefined 1/1 ");
@@ -289,7 +292,6 @@ TEST(RoadScene, SetUpFreshAndFromSaveAndRingCleanUp) {
             "scr_hhs_in_car_update() scr_hhs_in_car_update() scr_car_stats_update(7) scr_upgrades_disable_items() ");
   EXPECT_EQ(wheels, 42);
 }
-
 
 // ---- the start and the side-stop exit ----------------------------------------------
 
@@ -389,8 +391,9 @@ TEST(RoadScene, StartFromEachModeAndBackToNormal) {
     EXPECT_EQ(s.noWheels, c.noWheels);
     if (c.loaded) {
       // Loaded, then the previous and next destinations; glasses break once the mode is "road".
-      EXPECT_EQ(s.calls, "scr_road_load scr_destination_set_prev scr_destination_load_next scr_break_glasses "
-                         "scr_road_buffs_update ");
+      EXPECT_EQ(s.calls,
+                "scr_road_load scr_destination_set_prev scr_destination_load_next scr_break_glasses "
+                "scr_road_buffs_update ");
       EXPECT_EQ(s.carPos, 0);
       EXPECT_EQ(s.roadT, 0);
       EXPECT_EQ(s.glassesMode, "road");
@@ -424,12 +427,12 @@ TEST(RoadScene, BackToNormalTwiceSwitchesOnceTwoStepsAfterTheSecond) {
     if (n == 2 || n == 3) f.Call(qxl_Script_scr_road_dest_back_to_normal);
   };
   v.after = [&](const CScriptFrame& f, int n) {
-    if (n >= 2 && road_kit::Exists(f, "obj_road_controller")) modes.push_back(Text(f, f.Of(Road(f), rs_dest_mode).Get()));
+    if (n >= 2 && road_kit::Exists(f, "obj_road_controller"))
+      modes.push_back(Text(f, f.Of(Road(f), rs_dest_mode).Get()));
   };
   RunScene(v, [](const CScriptFrame& f) { f.Of(Road(f), rs_mode) = CValue("none"); });
   EXPECT_EQ(modes, (std::vector<std::string>{"shop", "shop", "shop", "normal", "normal", "normal", "normal"}));
 }
-
 
 // ---- stopping distances, warnings, tweens, the road panel's icons --------------------
 
@@ -551,7 +554,6 @@ TEST(RoadScene, StopsWarningsTweensAndDestinationIcons) {
   EXPECT_EQ(emptyIcons, "0 0 50");
 }
 
-
 // ---- the race ---------------------------------------------------------------------------
 
 QXL_CONSTRUCTOR(road_scene_race_car) { f.Self(rs_x) = CValue(0); }
@@ -583,7 +585,9 @@ TEST(RoadScene, RaceFromCreateToFinish) {
   w.answers["scr_get_random_asset_from_tag"] = [](const CScriptFrame& f) {
     return road_kit::Asset(f, Game_TextOf(f.Arg(0)) == "race_yelp" ? "snd_race_yelp_1" : "spr_race_spectator_2");
   };
-  auto race = [](const CScriptFrame& f) { return f.Call(rsfn_instance_find, {Obj(f, "obj_race_controller"), CValue(0)}); };
+  auto race = [](const CScriptFrame& f) {
+    return f.Call(rsfn_instance_find, {Obj(f, "obj_race_controller"), CValue(0)});
+  };
   auto rival = [&](const CScriptFrame& f, int i) {
     return road_kit::Num(f.Of(f.Of(race(f), rs_rc_struct)[i].Get(), rs_x).Get(), NAN);
   };
@@ -705,9 +709,9 @@ TEST(RoadScene, RaceFromCreateToFinish) {
     if (n == 1) {
       // Idle: each rival exactly at the line, 8 px apart, plus its fixed wobble.
       for (int i = 0; i < 3; ++i) {
-        const double wob = std::sin(road_kit::Num(f.Of(r, rs_rc_wob_t)[i].Get()) *
-                                    road_kit::Num(f.Of(r, rs_rc_wob_freq)[i].Get())) *
-                           road_kit::Num(f.Of(r, rs_rc_wob_amp)[i].Get());
+        const double wob =
+            std::sin(road_kit::Num(f.Of(r, rs_rc_wob_t)[i].Get()) * road_kit::Num(f.Of(r, rs_rc_wob_freq)[i].Get())) *
+            road_kit::Num(f.Of(r, rs_rc_wob_amp)[i].Get());
         idleOff += std::fabs(rival(f, i) - (700 + 8 - 50 + 240 - 8 * i + wob));
       }
     }
@@ -755,7 +759,8 @@ TEST(RoadScene, RaceFromCreateToFinish) {
     const CValue road = Road(f);
     f.Of(road, rs_mode) = CValue("none");
     f.Of(road, rs_next_dest_options) = CValue(4);
-    List(f, road, rs_next_dest_option, {CValue("dest_leave"), CValue("race_goal"), CValue("shop"), CValue("race_goal")});
+    List(f, road, rs_next_dest_option,
+         {CValue("dest_leave"), CValue("race_goal"), CValue("shop"), CValue("race_goal")});
     List(f, road, rs_next_dest_option_x, {CValue(100), CValue(300), CValue(500), CValue(700)});
     List(f, road, rs_next_dest_option_sprite, {CValue(-1), CValue(-1), CValue(-1), CValue(-1)});
     f.Of(road, rs_dest_pos) = CValue(50);
@@ -858,6 +863,123 @@ TEST(RoadScene, RaceFromCreateToFinish) {
   EXPECT_EQ(afterAll, "0 saves 1 cleared 1");
   EXPECT_EQ(noGoal, "1 0 ");
   EXPECT_EQ(StatsWorld_Lines(w, "no race_goal among 1 options, rivals at option 0"), 1u);
+}
+
+// ---- the glow and the rain ---------------------------------------------------------------
+
+// The drawing built-ins the two scripts use, logged instead of run while a
+// case draws: "name arg ...", numbers as the recorder writes them.
+const char* const kDrawn[] = {"gpu_set_blendmode",          "gpu_set_blendmode_ext", "shader_set",
+                              "shader_set_uniform_f",       "texture_set_stage",     "draw_surface_ext",
+                              "draw_surface_stretched_ext", "shader_reset"};
+std::vector<std::string> g_drawn;
+template <int I>
+void Drawn(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+  std::string line = kDrawn[I];
+  for (int32_t i = 0; i < argc; ++i) {
+    const uint32_t k = args[i].kind & 0xffffff;
+    line += " " + (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF
+                       ? StatsWorld_Number(RValue_GetReal(&args[i]))
+                       : std::string("tex"));
+  }
+  g_drawn.push_back(line);
+  RValue_Free(result);
+  RValue_InitReal(result, 0);
+}
+template <int... I>
+std::vector<NativeFunction> SwapDrawn(std::integer_sequence<int, I...>) {
+  std::vector<NativeFunction> saved;
+  ((saved.push_back(BuiltinFunction_Entry(BuiltinFunction_IndexOf(kDrawn[I]))->function),
+    BuiltinFunction_Replace(kDrawn[I], &Drawn<I>)),
+   ...);
+  return saved;
+}
+
+TEST(RoadScene, GlowAndRainDrawing) {
+  StatsWorld w;
+  std::vector<std::vector<std::string>> cases;
+  std::string shaders;
+  RunScene(w, [&](const CScriptFrame& f) {
+    const CValue road = Road(f), button = Thing(f);
+    f.Of(road, rs_cam_x) = CValue(3);
+    f.Of(road, rs_cam_y) = CValue(2);
+    f.Of(road, rs_dest_pos) = CValue(50);
+    f.Of(road, rs_interact_glow_x) = CValue(0);
+    f.Of(road, rs_interact_glow_y) = CValue(0);
+    f.Of(road, rs_road_y) = CValue(196);
+    f.Of(road, rs_interact_glow_h) = CValue(200);
+    f.Of(road, rs_interact_glow_surf) = CValue(31);
+    f.Of(road, rs_interact_button) = button;
+    List(f, road, rs_ig_col_rgb, {CValue(0.5), CValue(0.25), CValue(1)});
+    f.Of(road, rs_rain_surf) = CValue(41);
+    f.Of(road, rs_rain_surf_2) = CValue(42);
+    f.Of(road, rs_front_full_surf) = CValue(43);
+    // Handles of our own, so each input is seen where it goes.
+    const std::pair<const CVariableBinding*, int> handles[] = {
+        {&rs_u_interact_glow_time, 101},      {&rs_u_interact_glow_col, 102},
+        {&rs_u_interact_glow_noise_tex, 103}, {&rs_u_interact_glow_alpha_tex, 104},
+        {&rs_u_alpha_mask_invert_rain, 111},  {&rs_u_alpha_mask_invert_alpha_mask, 112},
+        {&rs_u_alpha_mask_night_rain, 113},   {&rs_u_alpha_mask_tex_rain, 114}};
+    for (const auto& [b, v] : handles) f.Of(road, *b) = CValue(v);
+    shaders =
+        Text(f, road_kit::Asset(f, "shd_road_interact_glow")) + " " + Text(f, road_kit::Asset(f, "shd_road_rain_mask"));
+    const std::vector<NativeFunction> saved = SwapDrawn(std::make_integer_sequence<int, int(std::size(kDrawn))>());
+    auto draw = [&](std::function<void()> run) {
+      g_drawn.clear();
+      run();
+      cases.push_back(g_drawn);
+    };
+    for (bool hovered : {false, true}) {
+      f.Of(button, rs_hovered) = CValue(hovered);
+      f.Of(road, rs_ig_surf_alpha) = CValue(0.5);
+      draw([&] { QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_controller_draw_interact_glow); });
+    }
+    f.Of(road, rs_ig_surf_alpha) = CValue(0);
+    draw([&] { QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_controller_draw_interact_glow); });
+    f.Of(road, rs_overall_rain_alpha) = CValue(0.6);
+    draw([&] { QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_controller_draw_rain, {CValue(true)}); });
+    draw([&] {
+      QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_controller_draw_rain, {CValue(false), CValue(true)});
+    });
+    f.Of(road, rs_overall_rain_alpha) = CValue(0);
+    draw([&] { QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_controller_draw_rain, {CValue(false), CValue()}); });
+    for (size_t i = 0; i < std::size(kDrawn); ++i) BuiltinFunction_Replace(kDrawn[i], saved[i]);
+  });
+  ASSERT_EQ(cases.size(), 6u);
+  const std::string glow = shaders.substr(0, shaders.find(' ')), mask = shaders.substr(shaders.find(' ') + 1);
+  // The glow: premultiplied, at (cam_x + 240 - dest_pos, 2 cam_y + road_y - h), alpha 0.8 or 0.9 of ig_surf_alpha.
+  auto glowCase = [&](const std::string& alpha) {
+    return std::vector<std::string>{"gpu_set_blendmode_ext 2 6",
+                                    "shader_set " + glow,
+                                    "shader_set_uniform_f 101 0",
+                                    "shader_set_uniform_f 102 0.5 0.25 1",
+                                    "texture_set_stage 103 tex",
+                                    "texture_set_stage 104 tex",
+                                    "draw_surface_ext 31 193 0 1 1 0 16777215 " + alpha,
+                                    "shader_reset",
+                                    "gpu_set_blendmode 0"};
+  };
+  EXPECT_EQ(cases[0], glowCase("0.4"));
+  EXPECT_EQ(cases[1], glowCase("0.45"));
+  EXPECT_EQ(cases[2], glowCase("0"));
+  // The rain: added at the rain's strength, then the masked layer at 0.15, one pixel up.
+  auto rainCase = [&](const std::string& alpha, const char* night, bool masked) {
+    std::vector<std::string> lines = {"gpu_set_blendmode 1", "draw_surface_ext 41 0 0 1 1 0 16777215 " + alpha,
+                                      "gpu_set_blendmode 0"};
+    if (!masked) return lines;
+    for (const std::string& line :
+         {std::string("gpu_set_blendmode 1"), "shader_set " + mask, std::string("shader_set_uniform_f 111 0"),
+          std::string("shader_set_uniform_f 112 0"), "shader_set_uniform_f 113 " + std::string(night),
+          std::string("texture_set_stage 114 -1"),
+          std::string("draw_surface_stretched_ext 42 0 -1 480 270 16777215 0.15"), std::string("shader_reset"),
+          std::string("gpu_set_blendmode 0")}) {
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(cases[3], rainCase("0.6", "1", true));   // (true): night, masked
+  EXPECT_EQ(cases[4], rainCase("0.6", "0", false));  // (false, true): the main layer only
+  EXPECT_EQ(cases[5], rainCase("0", "0", true));     // no rain strength: the masked layer still at 0.15
 }
 
 }  // namespace road_scene_test
