@@ -57,14 +57,15 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 }
 
 // Scripts of other parts the road world does not stand in for.
-#define RSC_STAND_INS(X)                                                                                            \
-  X(scr_hhs_in_car_update)                                                                                          \
-  X(scr_car_stats_update)                                                                                           \
-  X(scr_upgrades_disable_items) X(scr_upgrade_get_id) X(scr_road_event_deck_setup) X(scr_introspection_deck_update) \
-      X(scr_create_button_text) X(scr_create_button) X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id)            \
-          X(scr_create_temp_bg_object) X(scr_weather_change) X(scr_road_buffs_update) X(scr_music_disable_cds)      \
-              X(scr_break_glasses) X(scr_destination_option_get_id) X(scr_music_pause) X(scr_save_game)             \
-                  X(scr_trigger_env_change) X(scr_bg_layer_part_update)
+#define RSC_STAND_INS(X)                                                                                        \
+  X(scr_hhs_in_car_update)                                                                                      \
+  X(scr_car_stats_update)                                                                                       \
+  X(scr_upgrades_disable_items)                                                                                 \
+  X(scr_upgrade_get_id) X(scr_road_event_deck_setup) X(scr_introspection_deck_update) X(scr_create_button_text) \
+      X(scr_create_button) X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id) X(scr_create_temp_bg_object)     \
+          X(scr_weather_change) X(scr_road_buffs_update) X(scr_music_disable_cds) X(scr_break_glasses)          \
+              X(scr_destination_option_get_id) X(scr_music_pause) X(scr_save_game) X(scr_trigger_env_change)    \
+                  X(scr_bg_layer_part_update)
 #define RSC_STAND_IN(name)                                                \
   QXL_SCRIPT(road_scene_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
@@ -980,6 +981,201 @@ TEST(RoadScene, GlowAndRainDrawing) {
   EXPECT_EQ(cases[3], rainCase("0.6", "1", true));   // (true): night, masked
   EXPECT_EQ(cases[4], rainCase("0.6", "0", false));  // (false, true): the main layer only
   EXPECT_EQ(cases[5], rainCase("0", "0", true));     // no rain strength: the masked layer still at 0.15
+}
+
+// ---- the layer rebuild -----------------------------------------------------------------
+
+QXL_CONSTRUCTOR(road_scene_standing) {
+  f.Self(rs_part) = f.Arg(0);
+  f.Self(rs_swapped) = CValue(false);
+  f.Self(rs_dead) = CValue(false);
+}
+
+TEST(RoadScene, LayerRebuild) {
+  StatsWorld w;
+  // Backgrounds by id: 2 and 3 are hills; every one 480 px wide.
+  const std::map<std::string, int> ids = {{"hills_a", 1},  {"hills_b", 2},  {"hills_c", 3}, {"plain", 4},
+                                          {"water_1", 11}, {"water_2", 12}, {"water_3", 13}};
+  w.answers["scr_bg_get_id"] = [&ids](const CScriptFrame& f) {
+    auto it = ids.find(Game_TextOf(f.Arg(0)));
+    return CValue(it != ids.end() ? it->second : 0);
+  };
+  CVariableBinding add{"add"};
+  struct Layer {
+    std::vector<double> x, y;
+    int left;
+    const char* type;
+    std::vector<int> standing;  // the part each standing sprite is on
+  };
+  std::map<std::string, std::string> got;
+  RunScene(w, [&](const CScriptFrame& f) {
+    const CValue road = Road(f), list = Make(f, "obj_bg_list");
+    List(f, list, rs_bg_w, {});
+    List(f, list, rs_bg_height_hill, {});
+    for (int i = 0; i < 14; ++i) {
+      f.Of(list, rs_bg_w)[i] = CValue(480);
+      f.Of(list, rs_bg_height_hill)[i] = CValue(i == 2 || i == 3);
+    }
+    f.Of(road, rs_bg_layer_range) = CValue(1440);
+    f.Of(road, rs_bg_layer_range_clouds) = CValue(1920);
+    f.Of(road, rs_road_env) = CValue("country");
+    f.Of(road, rs_road_t) = CValue(0);
+    f.Of(road, rs_road_time) = CValue(100);
+    const CValue map = Make(f, "obj_map");
+    f.Of(map, rsc_show) = CValue(false);
+    const CValue path = f.Call(rsc_path_add);
+    f.Call(rsc_path_add_point, {path, CValue(0), CValue(0), CValue(100)});
+    f.Call(rsc_path_add_point, {path, CValue(1000), CValue(0), CValue(100)});
+    f.Of(map, rs_path_selected) = path;
+    CValue river = Make(f, "obj_map_river");
+    auto riverAt = [&](double x) { f.Call(rfn_variable_instance_set, {river, CValue("x"), CValue(x)}); };
+    riverAt(1000);
+
+    std::vector<CValue> standing;
+    auto reset = [&](int layer, const Layer& l) {
+      const int n = int(l.x.size());
+      f.Of(road, rs_bg_layer_type)[layer] = CValue(l.type);
+      f.Of(road, rs_bg_layer_parts)[layer] = CValue(n);
+      f.Of(road, rs_bg_part_left)[layer] = CValue(l.left);
+      f.Of(road, rs_bg_part_right)[layer] = CValue(n > 0 ? (l.left + n - 1) % n : 0);
+      for (const CVariableBinding* b : {&rs_bg_part_x, &rs_bg_part_y, &rs_bg_part_sprite, &rs_bg_part_ii, &rs_bg_part_w,
+                                        &rs_bg_part_type, &rs_bg_part_extra_sprite, &rs_bg_part_extra_sprite_y,
+                                        &rs_bg_part_extra_sprite_pos, &rs_bg_part_teleport_structs}) {
+        f.Of(road, *b)[layer] = f.Call(rfn_array_create, {CValue(0)});
+      }
+      for (int j = 0; j < n; ++j) {
+        f.Of(road, rs_bg_part_x)[layer][j] = CValue(l.x[size_t(j)]);
+        f.Of(road, rs_bg_part_y)[layer][j] = CValue(l.y.empty() ? 0 : l.y[size_t(j)]);
+        f.Of(road, rs_bg_part_sprite)[layer][j] = CValue(100 + j);  // follows its part through the unroll
+        f.Of(road, rs_bg_part_teleport_structs)[layer][j] = CValue(true);
+      }
+      const CValue pool = f.New(qxl_id_struct_bg_sprites);
+      standing.clear();
+      for (int part : l.standing) {
+        standing.push_back(f.New(qxl_id_road_scene_standing, {CValue(part)}));
+        Game_CallMember(f, pool, add, {standing.back()});
+      }
+      f.Of(road, rs_bg_layer_structs)[layer] = pool;
+    };
+    auto rebuild = [&](int layer, const char* name, const char* env) {
+      w.calls.clear();
+      QXL_WITH(rc, f, road) rc.Call(qxl_Script_scr_road_bg_update_layer, {CValue(layer), CValue(name), CValue(env)});
+      std::string parts;
+      for (const std::string& c : Calls(w, "scr_bg_layer_part_update")) parts += c.substr(c.find('(')) + " ";
+      return parts;
+    };
+    auto row = [&](int layer, const CVariableBinding& b) { return Joined(f, f.Of(road, b)[layer].Get()); };
+    const Layer flat = {{0, 100, 800, 900}, {}, 0, "plain", {}};
+
+    // Water near the car's point on the map: layers 1-3, 1-2 or only 1 by distance.
+    for (double dist : {100.0, 200.0, 400.0}) {
+      riverAt(dist);
+      std::string bgs;
+      for (int layer = 1; layer <= 3; ++layer) {
+        reset(layer, flat);
+        rebuild(layer, "hills_a", "none");
+        // The background the first new part is made from: the third argument.
+        const std::string first = Calls(w, "scr_bg_layer_part_update").at(0);
+        const size_t a = first.find(", ", first.find(", ") + 2) + 2;
+        bgs += first.substr(a, first.find(',', a) - a) + "/" + Text(f, f.Of(road, rs_bg_layer_type)[layer].Get()) + " ";
+      }
+      got["water " + StatsWorld_Number(dist)] = bgs;
+    }
+    f.Call(rsc_instance_destroy, {river});
+    reset(1, flat);
+    got["no river"] = rebuild(1, "hills_a", "none").substr(0, 16);
+    river = Make(f, "obj_map_river");
+    riverAt(1000);
+
+    // The environment hook: only layers 3, 6 and 7, only for a new environment.
+    std::string env;
+    for (const auto& [layer, e] :
+         std::vector<std::pair<int, const char*>>{{5, "forest"}, {3, "forest"}, {7, "forest"}, {6, "none"}}) {
+      reset(layer, flat);
+      rebuild(layer, "hills_a", e);
+      env += Text(f, f.Of(road, rs_road_env).Get()) + " " + std::to_string(Calls(w, "scr_trigger_env_change").size()) +
+             std::to_string(Calls(w, "scr_introspection_deck_update").size()) + "; ";
+    }
+    got["env"] = env;
+
+    // The same background again: nothing rebuilt.
+    reset(4, {{0, 100, 800, 900}, {}, 0, "hills_a", {}});
+    got["same"] = rebuild(4, "hills_a", "none");
+    got["same"] += "parts " + Text(f, f.Of(road, rs_bg_layer_parts)[4].Get());
+
+    // Unroll from part 2, then the cut after the first part past x 735.
+    reset(4, {{700, 900, -100, 300}, {}, 2, "plain", {2, 1, 0}});
+    got["unroll"] = rebuild(4, "hills_a", "none");
+    got["unroll x"] = row(4, rs_bg_part_x);
+    got["unroll sprites"] = row(4, rs_bg_part_sprite);
+    got["unroll ends"] =
+        Text(f, f.Of(road, rs_bg_part_left)[4].Get()) + " " + Text(f, f.Of(road, rs_bg_part_right)[4].Get()) + " " +
+        Text(f, f.Of(road, rs_bg_layer_parts)[4].Get()) + " " + Text(f, f.Of(road, rs_bg_layer_hill_mode)[4].Get());
+    std::string stood;
+    for (const CValue& st : standing)
+      stood += Text(f, f.Of(st, rs_part).Get()) + (road_kit::Flag(f.Of(st, rs_dead).Get()) ? "d " : " ");
+    got["unroll standing"] = stood;
+    reset(4, {{0, 100, 200, 300}, {}, 0, "plain", {3, 2}});
+    got["all on screen"] = rebuild(4, "hills_a", "none").substr(0, 14);
+    stood.clear();
+    for (const CValue& st : standing)
+      stood += Text(f, f.Of(st, rs_part).Get()) + (road_kit::Flag(f.Of(st, rs_dead).Get()) ? "d " : " ");
+    got["all on screen standing"] = stood;
+    reset(4, {{-100, 300, 800, 1200}, {}, 0, "plain", {3, 2, 1}});
+    got["cut"] = rebuild(4, "hills_a", "none").substr(0, 14);
+    got["cut"] += " parts " + Text(f, f.Of(road, rs_bg_layer_parts)[4].Get());
+    stood.clear();
+    for (const CValue& st : standing)
+      stood += Text(f, f.Of(st, rs_part).Get()) + (road_kit::Flag(f.Of(st, rs_dead).Get()) ? "d " : " ");
+    got["cut standing"] = stood;
+
+    // Hills: lowering over n parts of the old background, then the new one.
+    reset(5, {{0, 100, 800, 900}, {0, 0, -3, -9}, 0, "hills_b", {}});
+    got["lower 3"] = rebuild(5, "plain", "none");
+    got["lower 3"] += Text(f, f.Of(road, rs_bg_layer_hill_mode)[5].Get());
+    reset(5, {{0, 100, 800, 900}, {0, 0, -7, -9}, 0, "hills_b", {}});
+    got["lower 5"] = rebuild(5, "plain", "none");
+    got["lower 5"] += Text(f, f.Of(road, rs_bg_layer_hill_mode)[5].Get());
+    reset(5, {{0, 100, 800, 900}, {}, 0, "hills_b", {}});
+    got["hill to hill"] = rebuild(5, "hills_c", "none").substr(0, 34);
+    got["hill to hill"] += Text(f, f.Of(road, rs_bg_layer_hill_mode)[5].Get());
+    reset(0, {{0, 100, 800, 900}, {}, 0, "plain", {}});
+    rebuild(0, "hills_a", "none");
+    got["clouds"] = std::to_string(Calls(w, "scr_bg_layer_part_update").size());
+    reset(8, {{}, {}, 0, "plain", {}});
+    got["empty"] = rebuild(8, "hills_a", "none");
+    got["empty"] += Text(f, f.Of(road, rs_bg_layer_type)[8].Get());
+    road_kit::DestroyAll(f, "obj_map");
+  });
+  EXPECT_EQ(got["water 100"], "11/hills_a 12/hills_a 13/hills_a ");
+  EXPECT_EQ(got["water 200"], "11/hills_a 12/hills_a 1/hills_a ");
+  EXPECT_EQ(got["water 400"], "1/hills_a 1/hills_a 1/hills_a ");
+  EXPECT_EQ(StatsWorld_Lines(w, "Changing bg, water distance: 200"), 3u);
+  EXPECT_EQ(got["no river"], "(1, 3, 1, 0, sta");
+  EXPECT_EQ(StatsWorld_Lines(w, "no river on the map"), 1u);
+  EXPECT_EQ(got["env"], "country 00; forest 11; forest 00; forest 00; ");
+  EXPECT_EQ(got["same"], "parts 4");
+  // Ring [700 900 -100 300] from part 2 unrolls to [-100 300 700 900]; part 3 is the first past 735.
+  EXPECT_EQ(got["unroll"], "(4, 4, 1, 0, start) (4, 5, 1, 0, mid) (4, 6, 1, 0, mid) (4, 7, 1, 0, mid) ");
+  EXPECT_EQ(got["unroll x"].substr(0, 15), "-100 300 700 90");
+  EXPECT_EQ(got["unroll sprites"].substr(0, 15), "102 103 100 101");
+  EXPECT_EQ(got["unroll ends"], "0 7 8 rise");
+  EXPECT_EQ(got["unroll standing"], "0 3d 2 ");
+  // All parts on screen: all kept, only the last part's standing sprites die.
+  EXPECT_EQ(got["all on screen"], "(4, 4, 1, 0, s");
+  EXPECT_EQ(got["all on screen standing"], "3d 2 ");
+  // Parts past the first one beyond 735 are cut; their standing sprites die.
+  EXPECT_EQ(got["cut"], "(4, 3, 1, 0, s parts 7");
+  EXPECT_EQ(got["cut standing"], "3d 2d 1 ");
+  // y -3: n = 3 "mid" parts of the old hill, then a "start_empty" of the new background.
+  EXPECT_EQ(got["lower 3"], "(5, 3, 2, 0, mid) (5, 4, 2, 0, mid) (5, 5, 2, 0, mid) (5, 6, 4, 0, start_empty) none");
+  // y -7: n = 5 exceeds the 4 the range needs; all five lower, none left for the new one.
+  EXPECT_EQ(got["lower 5"],
+            "(5, 3, 2, 0, mid) (5, 4, 2, 0, mid) (5, 5, 2, 0, mid) (5, 6, 2, 0, mid) (5, 7, 2, 0, mid) none");
+  EXPECT_EQ(got["hill to hill"], "(5, 3, 3, 0, mid_hill_transition) rise");
+  EXPECT_EQ(got["clouds"], "5");  // the cloud layer covers 1920 px: ceil(1920 / 480) + 1
+  EXPECT_EQ(got["empty"], "plain");
+  EXPECT_EQ(StatsWorld_Lines(w, "layer 8 has no parts, left alone"), 1u);
 }
 
 }  // namespace road_scene_test
