@@ -57,15 +57,15 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 }
 
 // Scripts of other parts the road world does not stand in for.
-#define RSC_STAND_INS(X)                                                                                        \
-  X(scr_hhs_in_car_update)                                                                                      \
-  X(scr_car_stats_update)                                                                                       \
-  X(scr_upgrades_disable_items)                                                                                 \
-  X(scr_upgrade_get_id) X(scr_road_event_deck_setup) X(scr_introspection_deck_update) X(scr_create_button_text) \
-      X(scr_create_button) X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id) X(scr_create_temp_bg_object)     \
-          X(scr_weather_change) X(scr_road_buffs_update) X(scr_music_disable_cds) X(scr_break_glasses)          \
-              X(scr_destination_option_get_id) X(scr_music_pause) X(scr_save_game) X(scr_trigger_env_change)    \
-                  X(scr_bg_layer_part_update)
+#define RSC_STAND_INS(X)                                                                                          \
+  X(scr_hhs_in_car_update)                                                                                        \
+  X(scr_car_stats_update)                                                                                         \
+  X(scr_upgrades_disable_items)                                                                                   \
+  X(scr_upgrade_get_id)                                                                                           \
+  X(scr_road_event_deck_setup) X(scr_introspection_deck_update) X(scr_create_button_text) X(scr_create_button)    \
+      X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change)      \
+          X(scr_road_buffs_update) X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) \
+              X(scr_music_pause) X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
 #define RSC_STAND_IN(name)                                                \
   QXL_SCRIPT(road_scene_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
@@ -1178,7 +1178,7 @@ TEST(RoadScene, LayerRebuild) {
   EXPECT_EQ(StatsWorld_Lines(w, "layer 8 has no parts, left alone"), 1u);
 }
 
-}  // namespace road_scene_test
-
 #undef RSC_STAND_IN
 #undef RSC_STAND_INS
+
+}  // namespace road_scene_test
