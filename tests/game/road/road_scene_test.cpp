@@ -31,7 +31,8 @@ CFunctionBinding rsc_instance_number{"instance_number"}, rsc_random_set_seed{"ra
     rsc_sprite_get_name{"sprite_get_name"}, rsc_surface_get_width{"surface_get_width"},
     rsc_surface_get_height{"surface_get_height"}, rsc_instance_destroy{"instance_destroy"}, rsc_path_add{"path_add"},
     rsc_path_add_point{"path_add_point"}, rsc_variable_instance_get{"variable_instance_get"},
-    rsc_alarm_get{"alarm_get"};
+    rsc_file_text_open_write{"file_text_open_write"}, rsc_file_text_write_string{"file_text_write_string"},
+    rsc_file_text_close{"file_text_close"};
 CVariableBinding rsc_IS_LOADING{"IS_LOADING"}, rsc_CURRENT_CAR{"CURRENT_CAR"}, rsc_RACING{"RACING"},
     rsc_LAST_DEST_ID{"LAST_DEST_ID"}, rsc_DEST_ID{"DEST_ID"}, rsc_MAP_DEST_ID{"MAP_DEST_ID"}, rsc_quill{"quill"},
     rsc_show{"show"};
@@ -62,10 +63,11 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_car_stats_update)                                                                                         \
   X(scr_upgrades_disable_items)                                                                                   \
   X(scr_upgrade_get_id)                                                                                           \
-  X(scr_road_event_deck_setup) X(scr_introspection_deck_update) X(scr_create_button_text) X(scr_create_button)    \
-      X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change)      \
-          X(scr_road_buffs_update) X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) \
-              X(scr_music_pause) X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
+  X(scr_road_event_deck_setup)                                                                                    \
+  X(scr_introspection_deck_update) X(scr_create_button_text) X(scr_create_button) X(scr_bg_strips_set_from_bgset) \
+      X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change) X(scr_road_buffs_update)             \
+          X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) X(scr_music_pause)       \
+              X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
 #define RSC_STAND_IN(name)                                                \
   QXL_SCRIPT(road_scene_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
@@ -1009,6 +1011,11 @@ TEST(RoadScene, LayerRebuild) {
   };
   std::map<std::string, std::string> got;
   RunScene(w, [&](const CScriptFrame& f) {
+    // The background list reads its table at Create: one row in the save area, which the
+    // shipped table would yield to; the widths and hills below are the test's own.
+    const CValue file = f.Call(rsc_file_text_open_write, {CValue("bgs.tmr")});
+    f.Call(rsc_file_text_write_string, {file, CValue("\t{\n\tbg_name: none\n\t}\n")});
+    f.Call(rsc_file_text_close, {file});
     const CValue road = Road(f), list = Make(f, "obj_bg_list");
     List(f, list, rs_bg_w, {});
     List(f, list, rs_bg_height_hill, {});
