@@ -32,10 +32,10 @@ CFunctionBinding rsc_instance_number{"instance_number"}, rsc_random_set_seed{"ra
     rsc_surface_get_height{"surface_get_height"}, rsc_instance_destroy{"instance_destroy"}, rsc_path_add{"path_add"},
     rsc_path_add_point{"path_add_point"}, rsc_variable_instance_get{"variable_instance_get"},
     rsc_file_text_open_write{"file_text_open_write"}, rsc_file_text_write_string{"file_text_write_string"},
-    rsc_file_text_close{"file_text_close"};
+    rsc_file_text_close{"file_text_close"}, rsc_file_delete{"file_delete"}, rsc_path_delete{"path_delete"};
 CVariableBinding rsc_IS_LOADING{"IS_LOADING"}, rsc_CURRENT_CAR{"CURRENT_CAR"}, rsc_RACING{"RACING"},
     rsc_LAST_DEST_ID{"LAST_DEST_ID"}, rsc_DEST_ID{"DEST_ID"}, rsc_MAP_DEST_ID{"MAP_DEST_ID"}, rsc_quill{"quill"},
-    rsc_show{"show"};
+    rsc_show{"show"}, rsc_add{"add"};
 
 std::string Text(const CScriptFrame& f, const CValue& v) {
   if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
@@ -58,16 +58,18 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 }
 
 // Scripts of other parts the road world does not stand in for.
-#define RSC_STAND_INS(X)                                                                                          \
-  X(scr_hhs_in_car_update)                                                                                        \
-  X(scr_car_stats_update)                                                                                         \
-  X(scr_upgrades_disable_items)                                                                                   \
-  X(scr_upgrade_get_id)                                                                                           \
-  X(scr_road_event_deck_setup)                                                                                    \
-  X(scr_introspection_deck_update) X(scr_create_button_text) X(scr_create_button) X(scr_bg_strips_set_from_bgset) \
-      X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change) X(scr_road_buffs_update)             \
-          X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) X(scr_music_pause)       \
-              X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
+#define RSC_STAND_INS(X)                                                                                      \
+  X(scr_hhs_in_car_update)                                                                                    \
+  X(scr_car_stats_update)                                                                                     \
+  X(scr_upgrades_disable_items)                                                                               \
+  X(scr_upgrade_get_id)                                                                                       \
+  X(scr_road_event_deck_setup)                                                                                \
+  X(scr_introspection_deck_update)                                                                            \
+  X(scr_create_button_text)                                                                                   \
+  X(scr_create_button)                                                                                        \
+  X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change)      \
+      X(scr_road_buffs_update) X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) \
+          X(scr_music_pause) X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
 #define RSC_STAND_IN(name)                                                \
   QXL_SCRIPT(road_scene_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
@@ -1002,7 +1004,6 @@ TEST(RoadScene, LayerRebuild) {
     auto it = ids.find(Game_TextOf(f.Arg(0)));
     return CValue(it != ids.end() ? it->second : 0);
   };
-  CVariableBinding add{"add"};
   struct Layer {
     std::vector<double> x, y;
     int left;
@@ -1017,6 +1018,7 @@ TEST(RoadScene, LayerRebuild) {
     f.Call(rsc_file_text_write_string, {file, CValue("\t{\n\tbg_name: none\n\t}\n")});
     f.Call(rsc_file_text_close, {file});
     const CValue road = Road(f), list = Make(f, "obj_bg_list");
+    f.Call(rsc_file_delete, {CValue("bgs.tmr")});  // read; no other world may find it
     List(f, list, rs_bg_w, {});
     List(f, list, rs_bg_height_hill, {});
     for (int i = 0; i < 14; ++i) {
@@ -1060,7 +1062,7 @@ TEST(RoadScene, LayerRebuild) {
       standing.clear();
       for (int part : l.standing) {
         standing.push_back(f.New(qxl_id_road_scene_standing, {CValue(part)}));
-        Game_CallMember(f, pool, add, {standing.back()});
+        Game_CallMember(f, pool, rsc_add, {standing.back()});
       }
       f.Of(road, rs_bg_layer_structs)[layer] = pool;
     };
@@ -1152,6 +1154,7 @@ TEST(RoadScene, LayerRebuild) {
     reset(8, {{}, {}, 0, "plain", {}});
     got["empty"] = rebuild(8, "hills_a", "none");
     got["empty"] += Text(f, f.Of(road, rs_bg_layer_type)[8].Get());
+    f.Call(rsc_path_delete, {path});
     road_kit::DestroyAll(f, "obj_map");
   });
   EXPECT_EQ(got["water 100"], "11/hills_a 12/hills_a 13/hills_a ");
