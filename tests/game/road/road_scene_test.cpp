@@ -37,44 +37,31 @@ CVariableBinding rsc_IS_LOADING{"IS_LOADING"}, rsc_CURRENT_CAR{"CURRENT_CAR"}, r
     rsc_LAST_DEST_ID{"LAST_DEST_ID"}, rsc_DEST_ID{"DEST_ID"}, rsc_MAP_DEST_ID{"MAP_DEST_ID"}, rsc_quill{"quill"},
     rsc_show{"show"}, rsc_add{"add"};
 
-std::string Text(const CScriptFrame& f, const CValue& v) {
-  if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
-  if (road_kit::IsNumber(v) && v.Kind() != VALUE_BOOL) return StatsWorld_Number(v.Real());
-  return Game_TextOf(f.Call(rsfn_string, {v}));
-}
+std::string Text(const CScriptFrame& f, const CValue& v) { return RoadWorld_Text(f, v); }
 std::string SpriteName(const CScriptFrame& f, const CValue& v) {
   const CValue name = f.Call(rsc_sprite_get_name, {v});
   return name.Text() != nullptr ? name.Text() : Text(f, v);
 }
 
-CValue StandIn(const CScriptFrame& f, const char* name) {
-  StatsWorld* w = g_statsWorld;
-  if (w == nullptr) return CValue();
-  std::string call = std::string(name) + "(";
-  for (int32_t i = 0; i < f.argc; ++i) call += (i ? ", " : "") + Text(f, f.Arg(i));
-  w->calls.push_back(call + ")");
-  auto it = w->answers.find(name);
-  return it != w->answers.end() ? it->second(f) : CValue();
-}
-
 // Scripts of other parts the road world does not stand in for.
-#define RSC_STAND_INS(X)                                                                                      \
-  X(scr_hhs_in_car_update)                                                                                    \
-  X(scr_car_stats_update)                                                                                     \
-  X(scr_upgrades_disable_items)                                                                               \
-  X(scr_upgrade_get_id)                                                                                       \
-  X(scr_road_event_deck_setup)                                                                                \
-  X(scr_introspection_deck_update)                                                                            \
-  X(scr_create_button_text)                                                                                   \
-  X(scr_create_button)                                                                                        \
-  X(scr_bg_strips_set_from_bgset) X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change)      \
-      X(scr_road_buffs_update) X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) \
-          X(scr_music_pause) X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
-#define RSC_STAND_IN(name)                                                \
-  QXL_SCRIPT(road_scene_stand_in_##name) { f.Return(StandIn(f, #name)); } \
+#define RSC_STAND_INS(X)                                                                                \
+  X(scr_hhs_in_car_update)                                                                              \
+  X(scr_car_stats_update)                                                                               \
+  X(scr_upgrades_disable_items)                                                                         \
+  X(scr_upgrade_get_id)                                                                                 \
+  X(scr_road_event_deck_setup)                                                                          \
+  X(scr_introspection_deck_update)                                                                      \
+  X(scr_create_button_text)                                                                             \
+  X(scr_create_button)                                                                                  \
+  X(scr_bg_strips_set_from_bgset)                                                                       \
+  X(scr_bgset_get_id) X(scr_create_temp_bg_object) X(scr_weather_change) X(scr_road_buffs_update)       \
+      X(scr_music_disable_cds) X(scr_break_glasses) X(scr_destination_option_get_id) X(scr_music_pause) \
+          X(scr_save_game) X(scr_trigger_env_change) X(scr_bg_layer_part_update)
+#define RSC_STAND_IN(name)                                                          \
+  QXL_SCRIPT(road_scene_stand_in_##name) { f.Return(RoadWorld_StandIn(f, #name)); } \
   CVariableBinding bind_##name{#name};
 RSC_STAND_INS(RSC_STAND_IN)
-QXL_SCRIPT(road_scene_stand_in_quill) { f.Return(StandIn(f, "quill")); }
+QXL_SCRIPT(road_scene_stand_in_quill) { f.Return(RoadWorld_StandIn(f, "quill")); }
 
 void Bind() {
 #define RSC_BIND(name) ::Global(bind_##name) = CValue::Method(&qxl_Script_road_scene_stand_in_##name, nullptr);

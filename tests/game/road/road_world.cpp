@@ -137,6 +137,9 @@ void Restore() {
 
 }  // namespace road_world
 
+CValue RoadWorld_StandIn(const CScriptFrame& f, const char* name) { return road_world::StandIn(f, name); }
+std::string RoadWorld_Text(const CScriptFrame& f, const CValue& v) { return road_world::Text(f, v); }
+
 const std::map<std::string, int>& RoadWorld_UniformLookups() { return road_world::g_lookups; }
 
 QXL_EVENT(obj_road_scene, Create, 0) {

@@ -17,6 +17,11 @@ std::string RoadWorld_Run(StatsWorld& world);
 // The same on another scenario whose manifest places obj_road_scene in room 3.
 std::string RoadWorld_Run(StatsWorld& world, const std::string& scenario);
 
+// What the world's stand-ins do, for a test's own: log "name(arg, ...)" to
+// the world's calls and answer from its `answers`; and a value as they log it.
+CValue RoadWorld_StandIn(const CScriptFrame& f, const char* name);
+std::string RoadWorld_Text(const CScriptFrame& f, const CValue& v);
+
 // The uniform and sampler look-ups of the last run, "<shader> <name>" with
 // how often each was made.
 const std::map<std::string, int>& RoadWorld_UniformLookups();
