@@ -554,6 +554,7 @@ TEST(RoadScene, RaceFromCreateToFinish) {
   StatsWorld w;
   w.frames = 228;
   w.fakeSounds = true;
+  w.dashboard = false;  // nothing here reads the dashboard; its drawing would dominate the run
   struct Made {
     std::string sprite;
     double x;
