@@ -5,8 +5,8 @@
 // no map (the load says so on the console, captured here), the controller
 // is a struct, and the travel time comes from a stand-in bound to the
 // global name the load calls; other parts' scripts answer undefined.
-// Recorded (RelWithDebInfo, shared two-core machine, other tests running):
-// 0.52 ms a load, 100 signs.
+// Recorded (RelWithDebInfo, shared two-core machine, other builds running):
+// 0.28 ms a load, 100 signs (0.5-0.96 ms before the sign check kept its own copy).
 #include <benchmark/benchmark.h>
 
 #include "bench/ScriptWorld.h"
