@@ -8,6 +8,7 @@ layout(std140) uniform PSBlock {
 };
 uniform sampler2D kvg_BaseTexture;
 uniform sampler2D extra_tex;
+uniform sampler2D tex;
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
