@@ -326,7 +326,7 @@ void Resolve(const CScriptFrame& f, const CValue& ui) {
   QXL_WITH(w, f, ui) {
     RE_AS(g, w);
     if (p.skill) {
-      Call(g, rqcall_scr_skill_do_costs, {p.skillId, g.Self(rq_targeting_cat), g.Self(rq_targeting_slot)});
+      Call(g, rqcall_scr_skill_do_costs, {p.skillId, CValue(g.Self(rq_targeting_cat)), CValue(g.Self(rq_targeting_slot))});
       Call(g, rqcall_scr_skill_basic_played, {p.skillId});
     } else {
       UseItem(g, p.item);

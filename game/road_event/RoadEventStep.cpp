@@ -208,7 +208,7 @@ void SelectAttackers(const CScriptFrame& f) {
   if (Num(f, rq_sae_ii) >= Num(f, rq_sae_ii_trigger) && !Flag(f.Self(rq_sae_ii_triggered))) {
     double n = 1 + std::floor(Num(f, re_enemy_level) * 0.5) + Number(f.Call(refn_irandom, {CValue(1)}));
     if (HasAilment(f, "drunk")) n = Num(f, rq_drunk_attacks);
-    f.Call(qxl_Script_scr_road_event_select_attackers, {CValue(n)});
+    Call(f, rqcall_scr_road_event_select_attackers, {CValue(n)});
     Set(f, rq_sae_ii_triggered, CValue(true));
   }
   if (Num(f, rq_sae_ii) < Num(f, rq_sae_iis)) return;

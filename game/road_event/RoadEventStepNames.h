@@ -187,6 +187,7 @@ RQ_VAR(status_sprite);
 RQ_VAR(status_desc);
 RQ_VAR(statuses);
 
+RQ_CALL(scr_road_event_select_attackers);
 RQ_CALL(input_player_using_gamepad);
 RQ_CALL(input_check_pressed);
 RQ_CALL(scr_input_lclick_pressed);
