@@ -317,4 +317,6 @@ QXL_EVENT(obj_road_event, Step, 0) {
   SelectAttackers(f);
   Snap(f, mx, my, gamepad);
   RoadEventStep_Play(f, gamepad);
+  RoadEventStep_Attacks(f);
+  RoadEventStep_Turn(f, mx, my);
 }

@@ -17,3 +17,8 @@ void RoadEventStep_Opening(const CScriptFrame& f);
 // The player's play: which threats the aimed pattern covers, its
 // confirmation and resolution, and the hold after it.
 void RoadEventStep_Play(const CScriptFrame& f, bool gamepad);
+// The road phase: the attacks, the wait for the attack card, shattering.
+void RoadEventStep_Attacks(const CScriptFrame& f);
+void RoadEventStep_Shattering(const CScriptFrame& f);
+// Tooltips, the turn timer, the outro and the animation counters.
+void RoadEventStep_Turn(const CScriptFrame& f, double mx, double my);

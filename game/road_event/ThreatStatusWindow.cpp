@@ -74,6 +74,7 @@ QXL_EVENT(obj_threat_status_window, Step, 0) {
 
 QXL_EVENT(obj_threat_status_window, Draw, 73) {
   using namespace threat_status_window;
+  if (!Exists(f, "obj_world_drawer")) return;  // no interface surface to draw into
   Call(f, rqcall_scr_draw_gui_begin);
   const double x = Num(f, rq_bg_x), y = Num(f, rq_bg_y);
   f.Call(rqfn_draw_sprite, {f.Self(rq_bg_sprite), CValue(0), CValue(x), CValue(y)});

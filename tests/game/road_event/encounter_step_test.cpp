@@ -389,11 +389,15 @@ TEST_F(EncounterStepTest, StatusStripSlidesAndATutorialHoldsOnlyTheSlideOut) {
   EXPECT_EQ(ReText("mode"), "select_attackers_animation");
   EXPECT_NEAR(Re("threat_status_extra_y").Real(), 0, 1e-9);
   EXPECT_EQ(Count("scr_sfx_play"), 1);  // the warning
-  // Without the tutorial the slide-out ends in the attack card.
+  // Without the tutorial the slide-out deals the attack card; with no card to
+  // deal (an empty deck here) the strip comes back in that same frame.
   Answer("scr_waiting_for_tutorial", CValue(false));
   SetRe("mode", CValue("threat_status_tween_out"));
-  Step(30);
-  EXPECT_EQ(ReText("mode"), "attack_card");
+  Step(29);
+  EXPECT_EQ(ReText("mode"), "threat_status_tween_out");
+  Step();
+  EXPECT_EQ(ReText("mode"), "threat_status_tween_in");
+  EXPECT_EQ(Count("scr_sfx_play"), 2);  // and the slide-in sound
   EXPECT_NEAR(Re("threat_status_extra_y").Real(), 12, 1e-9);
 }
 
