@@ -61,7 +61,7 @@ void Markers(const CScriptFrame& f, double x, double y) {
   if (Flag(f.Self(rq_draw_perfect))) {
     const double py =
         y + Num(f, re_threat_y) + Num(f, rq_threat_status_y) + Num(f, re_threat_bg_extra_y) + Num(f, re_threat_status_extra_y) + 2;
-    const CValue font = Obj(f, "fnt_re_perfect");
+    const CValue font = Obj(f, "fnt_re_window_title");  // the heading font doubles as the banner's
     if (!(IsNumber(font) && font.Real() < 0)) f.Call(rqfn_draw_set_font, {font});
     f.Call(refn_draw_set_halign, {CValue(1)});
     f.Call(refn_draw_set_valign, {CValue(0)});
@@ -157,11 +157,11 @@ QXL_EVENT(obj_road_event, Draw, 73) {
   f.Call(refn_draw_set_halign, {CValue(1)});
   f.Call(refn_draw_set_valign, {CValue(0)});
   const CValue font = f.Self(rq_phase_font);
-  if (IsNumber(font) && font.Real() >= 0) f.Call(rqfn_draw_set_font, {font});
+  if (!font.IsUndefined() && !(IsNumber(font) && font.Real() < 0)) f.Call(rqfn_draw_set_font, {font});
   Call(f, rqcall_scr_draw_text_outline, {f.Self(rq_phase_text_x), f.Self(rq_phase_text_y), f.Self(re_phase_text),
                                          f.Self(rq_phase_text_col), f.Self(rq_phase_text_ol_col)});
   const CValue deck = f.Self(re_attack_deck);
-  if (IsNumber(deck) && f.Call(refn_ds_exists, {deck, CValue(2)}).Bool()) {
+  if (!deck.IsUndefined() && f.Call(refn_ds_exists, {deck, CValue(2)}).Bool()) {
     const CValue cards = Read(f, "obj_road_event_card_list", re_card);
     for (double j = 0; j < Number(f.Call(refn_ds_list_size, {deck})); ++j) {
       const CValue id = f.Call(refn_ds_list_find_value, {deck, CValue(j)});

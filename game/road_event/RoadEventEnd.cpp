@@ -16,9 +16,10 @@ namespace road_event_end {
 using namespace re_kit;
 
 double Num(const CScriptFrame& f, const CVariableBinding& name) { return Number(f.Self(name)); }
+// An instance that is there (an id, a reference or the instance itself); noone, -1 and undefined are not.
 bool Present(const CScriptFrame& f, const CValue& v) {
-  if (v.Obj() != nullptr) return true;
-  return IsNumber(v) && v.Real() >= 0 && f.Call(refn_instance_exists, {v}).Bool();
+  if (v.IsUndefined() || (IsNumber(v) && v.Real() < 0)) return false;
+  return f.Call(refn_instance_exists, {v}).Bool();
 }
 bool Struct(const CValue& v) { return !v.IsUndefined() && !(IsNumber(v) && v.Real() == -1); }
 std::string Kind(const CScriptFrame& f, const CValue& enemy) {
@@ -192,7 +193,7 @@ void Scene(const CScriptFrame& f, const std::string& kind) {
       if (!Flag(f.Of(special, re_tween_out))) {
         Play(f, "snd_re_deer_leave");
         Call(f, rqcall_scr_camera_zoom_time, {CValue(240), CValue(135), CValue(1), CValue(120)});
-        Call(f, recall_scr_road_y_tween, {Road(f, rq_road_y_road)});
+        Call(f, recall_scr_road_y_tween, {CValue(Number(Road(f, rq_road_y_road)))});
       }
       f.Of(special, re_tween_out) = CValue(true);
     } else {
@@ -259,7 +260,7 @@ void Finish(const CScriptFrame& f, const std::string& kind) {
   }
   if (zoomBack) {
     Call(f, rqcall_scr_camera_zoom_time, {CValue(240), CValue(135), CValue(1), CValue(120)});
-    Call(f, recall_scr_road_y_tween, {Road(f, rq_road_y_road)});
+    Call(f, recall_scr_road_y_tween, {CValue(Number(Road(f, rq_road_y_road)))});
   }
   const CValue reward = f.Self(re_reward_string);
   if (reward.Text() != nullptr && !Is(reward, "none") && Flag(f.Self(re_give_reward)) &&
@@ -279,7 +280,7 @@ void Finish(const CScriptFrame& f, const std::string& kind) {
 QXL_EVENT(obj_road_event, Destroy, 0) {
   using namespace road_event_end;
   const CValue deck = f.Self(re_attack_deck);
-  if (IsNumber(deck) && f.Call(refn_ds_exists, {deck, CValue(2)}).Bool()) f.Call(rqfn_ds_list_destroy, {deck});
+  if (!deck.IsUndefined() && f.Call(refn_ds_exists, {deck, CValue(2)}).Bool()) f.Call(rqfn_ds_list_destroy, {deck});
   f.Self(re_attack_deck) = CValue(-1);
   if (Exists(f, "obj_skill_ui")) f.Of(Obj(f, "obj_skill_ui"), rq_sing_along_active) = CValue(false);
   if (Exists(f, "obj_stats_controller")) {
@@ -290,7 +291,9 @@ QXL_EVENT(obj_road_event, Destroy, 0) {
   }
   if (Flag(f.Self(rq_paused_traffic))) PauseOff(f);
   const CValue font = f.Self(rq_phase_font);
-  if (IsNumber(font) && font.Real() >= 0 && f.Call(rqfn_font_exists, {font}).Bool()) f.Call(rqfn_font_delete, {font});
+  if (!font.IsUndefined() && !(IsNumber(font) && font.Real() < 0) && f.Call(rqfn_font_exists, {font}).Bool()) {
+    f.Call(rqfn_font_delete, {font});
+  }
   f.Self(rq_phase_font) = CValue(-1);
   if (Flag(f.Self(rq_start_road_after_event))) Call(f, rqcall_scr_leave_dest, {CValue(true)});
   if (!Flag(f.Self(re_item_reward))) Call(f, rqcall_scr_sound_tire_condition_change, {Road(f, re_road_type)});

@@ -22,9 +22,9 @@ std::string Enemy(const CScriptFrame& f) {
   return Text(At(Read(f, "obj_road_event_list", re_enemy), Number(f.Self(re_enemy_id), -1)));
 }
 // An instance (or struct) value that is there: not noone, not -1, existing.
+// An instance that is there (an id, a reference or the instance itself); noone, -1 and undefined are not.
 bool Present(const CScriptFrame& f, const CValue& v) {
-  if (v.Obj() != nullptr) return true;
-  if (!IsNumber(v) || v.Real() < 0) return false;
+  if (v.IsUndefined() || (IsNumber(v) && v.Real() < 0)) return false;
   return f.Call(refn_instance_exists, {v}).Bool();
 }
 bool Struct(const CValue& v) { return !(IsNumber(v) && v.Real() == -1) && !v.IsUndefined(); }

@@ -20,9 +20,10 @@ using namespace re_kit;
 
 double Num(const CScriptFrame& f, const CVariableBinding& name) { return Number(f.Self(name)); }
 void Add(const CScriptFrame& f, const CVariableBinding& name, double d) { f.Self(name) = CValue(Num(f, name) + d); }
+// An instance that is there (an id, a reference or the instance itself); noone, -1 and undefined are not.
 bool Present(const CScriptFrame& f, const CValue& v) {
-  if (v.Obj() != nullptr) return true;
-  return IsNumber(v) && v.Real() >= 0 && f.Call(refn_instance_exists, {v}).Bool();
+  if (v.IsUndefined() || (IsNumber(v) && v.Real() < 0)) return false;
+  return f.Call(refn_instance_exists, {v}).Bool();
 }
 
 void NegativeAilment(const CScriptFrame& f) {
