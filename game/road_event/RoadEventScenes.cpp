@@ -24,8 +24,8 @@ std::string Enemy(const CScriptFrame& f) {
 // An instance (or struct) value that is there: not noone, not -1, existing.
 // An instance that is there (an id, a reference or the instance itself); noone, -1 and undefined are not.
 bool Present(const CScriptFrame& f, const CValue& v) {
-  if (v.IsUndefined() || (IsNumber(v) && v.Real() < 0)) return false;
-  return f.Call(refn_instance_exists, {v}).Bool();
+  const bool designates = (IsNumber(v) && v.Real() >= 0) || v.Kind() == VALUE_REF || v.Kind() == VALUE_OBJECT;
+  return designates && f.Call(refn_instance_exists, {v}).Bool();
 }
 bool Struct(const CValue& v) { return !(IsNumber(v) && v.Real() == -1) && !v.IsUndefined(); }
 CValue Choose(const CScriptFrame& f, CArgs args) { return f.Call(refn_choose, args); }

@@ -22,8 +22,8 @@ double Num(const CScriptFrame& f, const CVariableBinding& name) { return Number(
 void Add(const CScriptFrame& f, const CVariableBinding& name, double d) { f.Self(name) = CValue(Num(f, name) + d); }
 // An instance that is there (an id, a reference or the instance itself); noone, -1 and undefined are not.
 bool Present(const CScriptFrame& f, const CValue& v) {
-  if (v.IsUndefined() || (IsNumber(v) && v.Real() < 0)) return false;
-  return f.Call(refn_instance_exists, {v}).Bool();
+  const bool designates = (IsNumber(v) && v.Real() >= 0) || v.Kind() == VALUE_REF || v.Kind() == VALUE_OBJECT;
+  return designates && f.Call(refn_instance_exists, {v}).Bool();
 }
 
 void NegativeAilment(const CScriptFrame& f) {
