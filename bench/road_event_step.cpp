@@ -39,7 +39,7 @@ RQ_VAR(bench_re_ui);
 std::vector<double> g_steps;  // seconds per Step
 int g_frame = 0;
 bool g_drawing = false;  // the second benchmark: Draw End and the attacking Step
-double g_snapped = -1;  // the threat under the pattern, reported so a figure without a snap shows
+double g_snapped = -1;   // the threat under the pattern, reported so a figure without a snap shows
 constexpr int32_t kThreats = 10;
 
 QXL_SCRIPT(bench_re_step_no) { f.Return(CValue(false)); }

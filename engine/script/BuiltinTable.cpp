@@ -93,8 +93,8 @@ void RunScript(int32_t id, RValue* result, CInstance* self, CInstance* other, in
   if (function != nullptr) {
     constexpr int32_t kInline = 16;
     RValue* inlinePointers[kInline];
-    RValue** pointers = argc <= kInline ? inlinePointers
-                                        : static_cast<RValue**>(Code_AllocBlock(sizeof(RValue*) * argc));
+    RValue** pointers =
+        argc <= kInline ? inlinePointers : static_cast<RValue**>(Code_AllocBlock(sizeof(RValue*) * argc));
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &values[i];
     struct PointerGuard {
       RValue** p;

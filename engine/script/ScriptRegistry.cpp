@@ -94,8 +94,12 @@ ZqrObjectBase** RegistryCodeStaticSlot(int32_t codeIndex) {
 
 CCompiledRegistration::CCompiledRegistration(const char* name, ScriptFunction function, NameBinding* binding,
                                              bool constructor)
-    : m_name(name), m_kind(CompiledKind::Script), m_constructor(constructor), m_script(function),
-      m_binding(binding), m_next(g_registrations) {
+    : m_name(name),
+      m_kind(CompiledKind::Script),
+      m_constructor(constructor),
+      m_script(function),
+      m_binding(binding),
+      m_next(g_registrations) {
   g_registrations = this;
   ++g_registrationCount;
 }
@@ -128,8 +132,9 @@ void ScriptRegistry_Build() {
   built.scripts.clear();
   built.table.clear();
   for (CCompiledRegistration* r = g_registrations; r != nullptr; r = r->m_next) built.byCode.push_back(r);
-  std::sort(built.byCode.begin(), built.byCode.end(),
-            [](const CCompiledRegistration* a, const CCompiledRegistration* b) { return ByName(a->m_name, b->m_name); });
+  std::sort(
+      built.byCode.begin(), built.byCode.end(),
+      [](const CCompiledRegistration* a, const CCompiledRegistration* b) { return ByName(a->m_name, b->m_name); });
   for (size_t i = 0; i < built.byCode.size(); ++i) {
     CCompiledRegistration* r = built.byCode[i];
     if (i > 0 && std::strcmp(built.byCode[i - 1]->m_name, r->m_name) == 0) {

@@ -45,7 +45,8 @@ void Special(const CScriptFrame& f, const CValue& encounter) {
   if (dev == "all_attack") {
     QXL_WITH(w, f, Obj(f, "obj_road_event")) { w.Self(re_all_attack) = CValue(true); }
   } else if (dev == "animal_instincts" || dev == "follow_the_law" || dev == "idiot_sort") {
-    f.Call(dev == "animal_instincts" ? qxl_Script_scr_road_event_shuffle_threat : qxl_Script_scr_road_event_order_threat);
+    f.Call(dev == "animal_instincts" ? qxl_Script_scr_road_event_shuffle_threat
+                                     : qxl_Script_scr_road_event_order_threat);
     f.Self(rq_wait_time) = CValue(f.Self(rq_shuffle_wait_time));
     Mode(f, "wait");
   } else if (dev == "foggy") {

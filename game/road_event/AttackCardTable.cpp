@@ -37,8 +37,14 @@ void Defaults(const CScriptFrame&, ZqrObjectBase* list, int32_t n) {
 void StoreDesc(const CScriptFrame& f, ZqrObjectBase* list, int32_t n, const CValue& value) {
   std::string text = Text(value);
   const CValue amount = CValue(std::fabs(Number(At(Var(list, re_card_amount).Get(), n), 1)));
-  Text_ReplaceAll(&text, "\xC2\xA7" "amnt", Text(f.Call(refn_string, {amount})));
-  Text_ReplaceAll(&text, "\xC2\xA7" "st", Text(At(Var(list, re_card_stat).Get(), n)));
+  Text_ReplaceAll(&text,
+                  "\xC2\xA7"
+                  "amnt",
+                  Text(f.Call(refn_string, {amount})));
+  Text_ReplaceAll(&text,
+                  "\xC2\xA7"
+                  "st",
+                  Text(At(Var(list, re_card_stat).Get(), n)));
   Var(list, re_card_desc)[n] = CValue(text.c_str());
 }
 

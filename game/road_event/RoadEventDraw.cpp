@@ -34,11 +34,11 @@ void SpriteExt(const CScriptFrame& f, const CValue& sprite, const CValue& frame,
 
 double ThreatColour(const CScriptFrame& f, const CValue& target) {
   const std::string t = Text(target);
-  const CVariableBinding* colour = t == "energy" ? &re_tc_energy
-                                   : t == "gas"   ? &re_tc_gas
-                                   : t == "money" ? &re_tc_money
+  const CVariableBinding* colour = t == "energy"                                                  ? &re_tc_energy
+                                   : t == "gas"                                                   ? &re_tc_gas
+                                   : t == "money"                                                 ? &re_tc_money
                                    : (t == "durability" || t == "car_health" || t == "carhealth") ? &re_tc_durability
-                                                                                                : nullptr;
+                                                                                                  : nullptr;
   return colour != nullptr ? Number(Read(f, "obj_skill_list", *colour), 16777215) : 16777215;
 }
 
@@ -59,8 +59,8 @@ Marker MarkerOf(const CScriptFrame& f, const CValue& status, const CValue& targe
 
 void Markers(const CScriptFrame& f, double x, double y) {
   if (Flag(f.Self(rq_draw_perfect))) {
-    const double py =
-        y + Num(f, re_threat_y) + Num(f, rq_threat_status_y) + Num(f, re_threat_bg_extra_y) + Num(f, re_threat_status_extra_y) + 2;
+    const double py = y + Num(f, re_threat_y) + Num(f, rq_threat_status_y) + Num(f, re_threat_bg_extra_y) +
+                      Num(f, re_threat_status_extra_y) + 2;
     const CValue font = Obj(f, "fnt_re_window_title");  // the heading font doubles as the banner's
     if (!(IsNumber(font) && font.Real() < 0)) f.Call(rqfn_draw_set_font, {font});
     f.Call(refn_draw_set_halign, {CValue(1)});
@@ -72,10 +72,12 @@ void Markers(const CScriptFrame& f, double x, double y) {
            {CValue(240), CValue(py), f.Self(rq_perfect_text), CValue(scale * scale), CValue(1), CValue(0)});
     f.Call(rqfn_draw_set_alpha, {CValue(1)});
     f.Call(refn_draw_set_colour, {f.Self(rq_perfect_col)});
-    f.Call(rqfn_draw_text_transformed, {CValue(240), CValue(py), f.Self(rq_perfect_text), CValue(scale), CValue(1), CValue(0)});
+    f.Call(rqfn_draw_text_transformed,
+           {CValue(240), CValue(py), f.Self(rq_perfect_text), CValue(scale), CValue(1), CValue(0)});
     return;
   }
-  const double sy = Num(f, re_threat_y) + Num(f, rq_threat_status_y) + Num(f, re_threat_bg_extra_y) + Num(f, re_threat_status_extra_y);
+  const double sy = Num(f, re_threat_y) + Num(f, rq_threat_status_y) + Num(f, re_threat_bg_extra_y) +
+                    Num(f, re_threat_status_extra_y);
   for (double i = 0; i < Num(f, re_threat); ++i) {
     const double tx = Number(f.Call(qxl_Script_scr_road_event_threat_get_x, {CValue(i)}));
     const CValue status = At(f.Self(re_threat_status), i), alpha = At(f.Self(rq_threat_status_alpha), i);
@@ -100,8 +102,8 @@ void Icons(const CScriptFrame& f, double x, double y) {
     const double tx = Number(f.Call(qxl_Script_scr_road_event_threat_get_x, {CValue(i)}));
     const CValue alpha(Num(f, rq_re_alpha) * Number(At(f.Self(rq_threat_alpha), i)));
     if (Flag(At(f.Self(re_threat_hovered), i))) {
-      SpriteExt(f, Obj(f, "spr_re_hover_frame"), CValue(0), x + tx, y + ty, obscured ? 8421504 : ThreatColour(f, target),
-                alpha);
+      SpriteExt(f, Obj(f, "spr_re_hover_frame"), CValue(0), x + tx, y + ty,
+                obscured ? 8421504 : ThreatColour(f, target), alpha);
     }
     const CValue icon = obscured ? Obj(f, "spr_re_hidden_threat") : f.Call(qxl_Script_scr_threat_get_icon, {target});
     SpriteExt(f, icon, CValue(0), x + tx, y + ty, 16777215, alpha);
@@ -112,12 +114,14 @@ void Timer(const CScriptFrame& f, double x) {
   const double lx = x + Num(f, rq_timer_x) - 1, ty = Num(f, rq_timer_y);
   const CValue plate = Obj(f, "spr_re_timer_plate");
   if (Art(f, plate)) {
-    f.Call(rqfn_draw_sprite_stretched_ext, {plate, CValue(0), CValue(lx), CValue(ty - 1), CValue(Num(f, rq_timer_w) + 2),
-                                            CValue(18), CValue(16777215), f.Self(rq_re_alpha)});
+    f.Call(rqfn_draw_sprite_stretched_ext,
+           {plate, CValue(0), CValue(lx), CValue(ty - 1), CValue(Num(f, rq_timer_w) + 2), CValue(18), CValue(16777215),
+            f.Self(rq_re_alpha)});
   }
   const CValue ui = Read(f, "obj_skill_ui", re_mode);
   if (!Is(ui, "targeting") && !Is(ui, "selecting")) return;
-  const double w = std::max(0.0, Num(f, rq_timer_w) * (1 - Num(f, rq_draw_time) / Num(f, rq_time_max)) - Num(f, rq_timer_end_w));
+  const double w =
+      std::max(0.0, Num(f, rq_timer_w) * (1 - Num(f, rq_draw_time) / Num(f, rq_time_max)) - Num(f, rq_timer_end_w));
   const CValue fill = f.Self(rq_timer_sprite);
   if (Art(f, fill)) {
     f.Call(rqfn_draw_sprite_stretched_ext, {fill, CValue(0), CValue(lx), CValue(ty + 1), CValue(w), CValue(14),
@@ -140,7 +144,8 @@ QXL_EVENT(obj_road_event, Draw, 73) {
   const double stripY = Num(f, rq_threat_status_bg_y) + Num(f, re_threat_bg_extra_y) + Num(f, re_threat_status_extra_y);
   Sprite(f, f.Self(rq_threat_status_bg_sprite), CValue(0), Num(f, rq_threat_status_bg_x), stripY);
   if (!Flag(f.Self(re_tween_out))) {
-    Sprite(f, f.Self(rq_info_button_sprite), f.Self(rq_info_button_ii), Num(f, rq_info_button_x), Num(f, rq_info_button_y));
+    Sprite(f, f.Self(rq_info_button_sprite), f.Self(rq_info_button_ii), Num(f, rq_info_button_x),
+           Num(f, rq_info_button_y));
   }
   Markers(f, x, y);
   if (Is(f.Self(re_mode), "select_attackers_animation")) {
@@ -151,15 +156,17 @@ QXL_EVENT(obj_road_event, Draw, 73) {
   Icons(f, x, y);
   if (Exists(f, "obj_dashboard")) {
     const CValue dash = Obj(f, "obj_dashboard");
-    Sprite(f, Obj(f, "spr_re_dashboard_overlay"), CValue(0), Number(Builtin(f, dash, "x")), Number(Builtin(f, dash, "y")));
+    Sprite(f, Obj(f, "spr_re_dashboard_overlay"), CValue(0), Number(Builtin(f, dash, "x")),
+           Number(Builtin(f, dash, "y")));
   }
   Timer(f, x);
   f.Call(refn_draw_set_halign, {CValue(1)});
   f.Call(refn_draw_set_valign, {CValue(0)});
   const CValue font = f.Self(rq_phase_font);
   if (!font.IsUndefined() && !(IsNumber(font) && font.Real() < 0)) f.Call(rqfn_draw_set_font, {font});
-  Call(f, rqcall_scr_draw_text_outline, {f.Self(rq_phase_text_x), f.Self(rq_phase_text_y), f.Self(re_phase_text),
-                                         f.Self(rq_phase_text_col), f.Self(rq_phase_text_ol_col)});
+  Call(f, rqcall_scr_draw_text_outline,
+       {f.Self(rq_phase_text_x), f.Self(rq_phase_text_y), f.Self(re_phase_text), f.Self(rq_phase_text_col),
+        f.Self(rq_phase_text_ol_col)});
   const CValue deck = f.Self(re_attack_deck);
   if (!deck.IsUndefined() && f.Call(refn_ds_exists, {deck, CValue(2)}).Bool()) {
     const CValue cards = Read(f, "obj_road_event_card_list", re_card);

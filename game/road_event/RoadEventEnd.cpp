@@ -102,7 +102,8 @@ void Hand(const CScriptFrame& f, const CValue& post, const std::string& kind) {
     if (lane.Obj() != nullptr) {
       Game_CallMember(f, lane, rq_clear);
       const double speed = Is(Road(f, re_mode), "road") ? 16 : 8;
-      Game_CallMember(f, lane, rq_add_car, {Call(f, rqcall_scr_traffic_get_car_id, {CValue("ambulance")}), CValue(speed)});
+      Game_CallMember(f, lane, rq_add_car,
+                      {Call(f, rqcall_scr_traffic_get_car_id, {CValue("ambulance")}), CValue(speed)});
     }
     Fade(f, "snd_re_siren_loop");
     Play(f, "snd_re_ambulance_pass");
@@ -130,9 +131,9 @@ void Scene(const CScriptFrame& f, const std::string& kind) {
       if (Flag(f.Of(container, rq_animation_done))) {
         f.Of(container, re_is) = CValue(0);
         f.Self(re_mode) = CValue("open_wait");
-        f.Self(rq_open_effect) = Call(f, rqcall_scr_create_road_temp_object,
-                                      {Obj(f, "spr_re_open_effect"), CValue(f.Of(container, rq_draw_x)), CValue(0),
-                                       CValue(true), CValue(false)});
+        f.Self(rq_open_effect) = Call(
+            f, rqcall_scr_create_road_temp_object,
+            {Obj(f, "spr_re_open_effect"), CValue(f.Of(container, rq_draw_x)), CValue(0), CValue(true), CValue(false)});
       }
     }
     if (Is(f.Self(re_mode), "open_wait") && !Present(f, f.Self(rq_open_effect))) {
@@ -246,9 +247,9 @@ void Finish(const CScriptFrame& f, const std::string& kind) {
       OnRoad(f, rq_clear_controlled_car_timer_active, CValue(true));
     }
   } else {
-    const char* scenes[] = {"hh_argument", "birds_on_road", "fallen_tree", "car_crash", "sun_in_eyes",
-                            "skate_kids",  "car_weird_sounds", "kids_playing", "biker_gang", "construction_area",
-                            "pot_holes",   "road_kill",    "water_puddles", "confusing_road", "window_cleaner"};
+    const char* scenes[] = {"hh_argument", "birds_on_road",    "fallen_tree",   "car_crash",      "sun_in_eyes",
+                            "skate_kids",  "car_weird_sounds", "kids_playing",  "biker_gang",     "construction_area",
+                            "pot_holes",   "road_kill",        "water_puddles", "confusing_road", "window_cleaner"};
     for (const char* s : scenes) {
       if (kind == s) Fade(f, "snd_re_scene_loop");
     }
@@ -285,7 +286,8 @@ QXL_EVENT(obj_road_event, Destroy, 0) {
   if (Exists(f, "obj_skill_ui")) f.Of(Obj(f, "obj_skill_ui"), rq_sing_along_active) = CValue(false);
   if (Exists(f, "obj_stats_controller")) {
     const CValue stats = Obj(f, "obj_stats_controller");
-    for (const CVariableBinding* v : {&rq_car_health_warning, &rq_energy_warning, &rq_energy_cost_hl, &rq_car_health_cost_hl}) {
+    for (const CVariableBinding* v :
+         {&rq_car_health_warning, &rq_energy_warning, &rq_energy_cost_hl, &rq_car_health_cost_hl}) {
       f.Of(stats, *v) = CValue(0);
     }
   }
@@ -300,9 +302,9 @@ QXL_EVENT(obj_road_event, Destroy, 0) {
   const CValue postObject = Obj(f, "obj_road_event_post");
   if (IsNumber(postObject) && postObject.Real() < 0) return;  // a data file without the aftermath (a test game)
   const CValue post = f.Call(refn_instance_create_depth, {CValue(0), CValue(0), CValue(0), postObject});
-  const CVariableBinding* handed[] = {&re_enemy_id,   &re_item_reward,     &re_reward_string,
-                                      &rq_reward_given, &re_give_reward,  &rq_special_object,
-                                      &rq_other_object, &rq_tmp_object,   &re_flee_mode};
+  const CVariableBinding* handed[] = {&re_enemy_id,     &re_item_reward, &re_reward_string,
+                                      &rq_reward_given, &re_give_reward, &rq_special_object,
+                                      &rq_other_object, &rq_tmp_object,  &re_flee_mode};
   for (const CVariableBinding* v : handed) f.Of(post, *v) = CValue(f.Self(*v));
   Hand(f, post, Kind(f, f.Self(re_enemy_id)));
 }
@@ -338,7 +340,8 @@ QXL_EVENT(obj_road_event_post, Step, 0) {
   const std::string kind = Kind(f, f.Self(re_enemy_id));
   Scene(f, kind);
   const CValue special = f.Self(rq_special_object);
-  if (Present(f, special) && Number(Builtin(f, special, "object_index"), -2) == Number(Obj(f, "obj_temp_player_effect"), -3)) {
+  if (Present(f, special) &&
+      Number(Builtin(f, special, "object_index"), -2) == Number(Obj(f, "obj_temp_player_effect"), -3)) {
     f.Of(special, re_tween_out) = CValue(true);
   }
   if (Flag(f.Self(rq_done))) Finish(f, kind);

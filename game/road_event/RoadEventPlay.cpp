@@ -223,8 +223,9 @@ void UseItem(const CScriptFrame& g, const CValue& item) {
   const double slot = Number(g.Self(rq_targeting_item_slot), -1);
   const bool hasInventory = Exists(g, "obj_inventory") && slot >= 0;
   auto charge = [&](double d) {
-    if (hasInventory) g.Of(inventory, rq_gb_item_charges)[int32_t(slot)] =
-        CValue(Number(At(g.Of(inventory, rq_gb_item_charges), slot)) - d);
+    if (hasInventory)
+      g.Of(inventory, rq_gb_item_charges)[int32_t(slot)] =
+          CValue(Number(At(g.Of(inventory, rq_gb_item_charges), slot)) - d);
   };
   Call(g, rqcall_scr_item_event_use, {item});
   if (Holds(g, rqcall_scr_item_got_tag, {item, CValue("cigarettes")})) {
@@ -294,11 +295,11 @@ void Resolve(const CScriptFrame& f, const CValue& ui) {
   if (HasTrait(f, "precision")) {
     const bool single = p.skill && Flag(At(Read(f, "obj_skill_list", rq_skill_single_target), skillId));
     const CValue pattern = p.skill ? CValue() : At(Read(f, "obj_item_list", rq_item_pattern), Number(p.item, -1));
-    const bool oneLetter = !p.skill && pattern.Text() != nullptr &&
-                           Number(f.Call(rqfn_string_length, {pattern})) == 1;
+    const bool oneLetter = !p.skill && pattern.Text() != nullptr && Number(f.Call(rqfn_string_length, {pattern})) == 1;
     if (single || oneLetter) pierce = flash = true;
   }
-  const bool matches = !p.skill && Number(p.item, -1) == Number(Call(f, recall_scr_item_get_id, {CValue("matches")}), -2);
+  const bool matches =
+      !p.skill && Number(p.item, -1) == Number(Call(f, recall_scr_item_get_id, {CValue("matches")}), -2);
   const double hits = Passes(f, ui, pierce, flash, matches);
   const CValue idOf = Call(f, rqcall_scr_skill_get_id, {CValue("step_on_it")});
   if (p.skill && IsNumber(idOf) && skillId == idOf.Real()) Set(f, rq_step_on_it_escape, CValue(true));
@@ -326,7 +327,8 @@ void Resolve(const CScriptFrame& f, const CValue& ui) {
   QXL_WITH(w, f, ui) {
     RE_AS(g, w);
     if (p.skill) {
-      Call(g, rqcall_scr_skill_do_costs, {p.skillId, CValue(g.Self(rq_targeting_cat)), CValue(g.Self(rq_targeting_slot))});
+      Call(g, rqcall_scr_skill_do_costs,
+           {p.skillId, CValue(g.Self(rq_targeting_cat)), CValue(g.Self(rq_targeting_slot))});
       Call(g, rqcall_scr_skill_basic_played, {p.skillId});
     } else {
       UseItem(g, p.item);

@@ -48,8 +48,7 @@ void RoadEventStep_Muddy(const CScriptFrame& f) {
   if (!Present(f, o)) return;
   const CValue road = Obj(f, "obj_road_controller");
   const bool roadThere = Exists(f, "obj_road_controller");
-  f.Of(o, rq_draw_x) =
-      CValue(roadThere ? Number(f.Of(road, rq_car_x)) + Number(f.Of(road, rq_car_w)) + 32 : 32.0);
+  f.Of(o, rq_draw_x) = CValue(roadThere ? Number(f.Of(road, rq_car_x)) + Number(f.Of(road, rq_car_w)) + 32 : 32.0);
   f.Of(o, rq_draw_y) = CValue(Number(f.Of(o, rq_draw_y)) + 1);
   f.Of(o, re_is) = Choose(f, {CValue(0.15), CValue(0.2), CValue(25)});
 }
@@ -146,7 +145,8 @@ void RoadEventStep_Opening(const CScriptFrame& f) {
     Add(f, rq_event_start_wait_t, 1);
     const double t = Num(f, rq_event_start_wait_t), d = Num(f, rq_event_start_wait_time);
     auto slide = [&](const CValue& car, double start, double goal) {
-      f.Of(car, rq_x) = Call(f, recall_scr_tween_in_out_sin, {CValue(t), CValue(start), CValue(goal - start), CValue(d)});
+      f.Of(car, rq_x) =
+          Call(f, recall_scr_tween_in_out_sin, {CValue(t), CValue(start), CValue(goal - start), CValue(d)});
     };
     const CValue car = f.Self(rq_car_struct);
     struct Slide {
@@ -166,7 +166,8 @@ void RoadEventStep_Opening(const CScriptFrame& f) {
     if (enemy == "traffic_jam") {
       for (double i = 0; i < Num(f, rq_tj_structs); ++i) {
         const CValue jam = At(f.Self(re_tj_struct), i);
-        if (Struct(jam)) slide(jam, Number(At(f.Self(re_tj_struct_start_x), i)), Number(At(f.Self(re_tj_struct_goal_x), i)));
+        if (Struct(jam))
+          slide(jam, Number(At(f.Self(re_tj_struct_start_x), i)), Number(At(f.Self(re_tj_struct_goal_x), i)));
       }
     }
     if (t >= d) {
@@ -176,8 +177,9 @@ void RoadEventStep_Opening(const CScriptFrame& f) {
           f.Of(car, rq_draw_driver) = CValue(false);
           f.Of(car, rq_left_behind) = CValue(true);
         }
-        f.Self(rq_police_exit) = RoadSprite(f, {Obj(f, "spr_re_officer_exit"), Struct(car) ? CValue(f.Of(car, rq_x)) : CValue(0),
-                                                CValue(0), CValue(false), CValue(false)});
+        f.Self(rq_police_exit) =
+            RoadSprite(f, {Obj(f, "spr_re_officer_exit"), Struct(car) ? CValue(f.Of(car, rq_x)) : CValue(0), CValue(0),
+                           CValue(false), CValue(false)});
       } else if (enemy == "window_cleaner") {
         f.Self(re_mode) = CValue("window_cleaner_wait");
       } else {
@@ -191,8 +193,7 @@ void RoadEventStep_Opening(const CScriptFrame& f) {
   if (Is(f.Self(rq_police_mode), "exit")) {
     const CValue leaving = f.Self(rq_police_exit);
     // A leaving officer that is gone counts as done, so the walk cannot hang.
-    if (!Present(f, leaving) ||
-        Number(f.Of(leaving, rq_ii)) >= Number(f.Of(leaving, rq_iis)) - 0.5) {
+    if (!Present(f, leaving) || Number(f.Of(leaving, rq_ii)) >= Number(f.Of(leaving, rq_iis)) - 0.5) {
       const double carX = Struct(car) ? Number(f.Of(car, rq_x)) : 0;
       f.Self(rq_police) = RoadSprite(f, {Obj(f, "spr_re_officer_walk"), CValue(carX - 82 + Num(f, rq_police_spawn_x)),
                                          CValue(0), CValue(false), CValue(true)});

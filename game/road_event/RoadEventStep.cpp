@@ -140,7 +140,8 @@ void Rise(const CScriptFrame& f) {
   Set(f, rq_re_alpha, CValue(1));
   const double out = Num(f, rq_threat_bg_extra_y_out);
   Set(f, re_threat_bg_extra_y,
-      CValue(std::round(Ease(f, recall_scr_tween_ease_in_out_back, Num(f, re_tween_t), out, -out, Num(f, re_tween_time)))));
+      CValue(std::round(
+          Ease(f, recall_scr_tween_ease_in_out_back, Num(f, re_tween_t), out, -out, Num(f, re_tween_time)))));
   if (Num(f, re_tween_t) >= Num(f, re_tween_time)) {
     Set(f, rq_tween_in, CValue(false));
     Set(f, re_tween_t, CValue(0));

@@ -57,7 +57,8 @@ QXL_EVENT(obj_re_upcoming, Step, 0) {
   if (Num(f, rq_ii) >= Num(f, rq_iis)) f.Self(rq_ii) = CValue(0);
   if (Flag(f.Self(re_tween_out))) {
     Add(f, rq_tween_out_t, 1);
-    f.Self(re_alpha) = CValue(Ease(f, recall_scr_tween_in_lin, Num(f, rq_tween_out_t), 1, -1, Num(f, rq_tween_out_time)));
+    f.Self(re_alpha) =
+        CValue(Ease(f, recall_scr_tween_in_lin, Num(f, rq_tween_out_t), 1, -1, Num(f, rq_tween_out_time)));
     if (Num(f, re_alpha) <= 0) {
       f.Call(refn_instance_destroy);
       return;
@@ -69,15 +70,19 @@ QXL_EVENT(obj_re_upcoming, Step, 0) {
 QXL_EVENT(obj_turn_start_effect, Create, 0) {
   using namespace roadside_markers;
   const std::pair<const CVariableBinding*, CValue> values[] = {
-      {&re_mode, CValue("intro")},          {&rq_text, CValue("Player Phase")},  {&rq_text_x, CValue(240)},
-      {&rq_text_y, CValue(135)},            {&rq_text_alpha, CValue(0)},         {&rq_text_size_start, CValue(6)},
-      {&rq_text_size_goal, CValue(1)},      {&rq_text_size, CValue(6)},          {&rq_tween_in_t, CValue(0)},
-      {&rq_tween_in_time, CValue(12)},      {&rq_linger_t, CValue(0)},           {&rq_linger_time, CValue(60)},
-      {&rq_linger_stretch_x, CValue(0)},    {&rq_linger_stretch_goal, CValue(0.2)}, {&rq_tween_out_t, CValue(0)},
-      {&rq_tween_out_time, CValue(20)},     {&rq_text_color, CValue(14416637)},  {&rq_ol_color, CValue(1906446)},
+      {&re_mode, CValue("intro")},        {&rq_text, CValue("Player Phase")},
+      {&rq_text_x, CValue(240)},          {&rq_text_y, CValue(135)},
+      {&rq_text_alpha, CValue(0)},        {&rq_text_size_start, CValue(6)},
+      {&rq_text_size_goal, CValue(1)},    {&rq_text_size, CValue(6)},
+      {&rq_tween_in_t, CValue(0)},        {&rq_tween_in_time, CValue(12)},
+      {&rq_linger_t, CValue(0)},          {&rq_linger_time, CValue(60)},
+      {&rq_linger_stretch_x, CValue(0)},  {&rq_linger_stretch_goal, CValue(0.2)},
+      {&rq_tween_out_t, CValue(0)},       {&rq_tween_out_time, CValue(20)},
+      {&rq_text_color, CValue(14416637)}, {&rq_ol_color, CValue(1906446)},
   };
   for (const auto& [name, value] : values) f.Self(*name) = value;
-  f.Self(rq_fade_out_stretch_goal) = CValue(Num(f, rq_linger_stretch_goal) * Num(f, rq_tween_out_time) / Num(f, rq_linger_time));
+  f.Self(rq_fade_out_stretch_goal) =
+      CValue(Num(f, rq_linger_stretch_goal) * Num(f, rq_tween_out_time) / Num(f, rq_linger_time));
 }
 
 QXL_EVENT(obj_turn_start_effect, Step, 0) {
@@ -95,15 +100,15 @@ QXL_EVENT(obj_turn_start_effect, Step, 0) {
   }
   if (Is(f.Self(re_mode), "linger")) {
     Add(f, rq_linger_t, 1);
-    f.Self(rq_linger_stretch_x) =
-        CValue(Ease(f, recall_scr_tween_in_lin, Num(f, rq_linger_t), 0, Num(f, rq_linger_stretch_goal), Num(f, rq_linger_time)));
+    f.Self(rq_linger_stretch_x) = CValue(Ease(f, recall_scr_tween_in_lin, Num(f, rq_linger_t), 0,
+                                              Num(f, rq_linger_stretch_goal), Num(f, rq_linger_time)));
     if (Num(f, rq_linger_t) >= Num(f, rq_linger_time)) f.Self(re_mode) = CValue("outro");
   }
   if (Is(f.Self(re_mode), "outro")) {
     Add(f, rq_tween_out_t, 1);
     const double t = Num(f, rq_tween_out_t), d = Num(f, rq_tween_out_time);
-    f.Self(rq_linger_stretch_x) =
-        CValue(Ease(f, recall_scr_tween_in_lin, t, Num(f, rq_linger_stretch_goal), Num(f, rq_fade_out_stretch_goal), d));
+    f.Self(rq_linger_stretch_x) = CValue(
+        Ease(f, recall_scr_tween_in_lin, t, Num(f, rq_linger_stretch_goal), Num(f, rq_fade_out_stretch_goal), d));
     f.Self(rq_text_alpha) = CValue(Ease(f, recall_scr_tween_in_lin, t, 1, -1, d));
     if (t >= d) f.Call(refn_instance_destroy);
   }
@@ -120,8 +125,9 @@ QXL_EVENT(obj_turn_start_effect, Draw, 73) {
   if (!(IsNumber(font) && font.Real() < 0)) f.Call(rqfn_draw_set_font, {font});
   f.Call(rqfn_draw_set_alpha, {f.Self(rq_text_alpha)});
   Call(f, rqcall_scr_draw_text_transformed_outline,
-       {f.Self(rq_text_x), f.Self(rq_text_y), f.Self(rq_text), CValue(Num(f, rq_text_size) + Num(f, rq_linger_stretch_x)),
-        f.Self(rq_text_size), CValue(0), f.Self(rq_text_color), f.Self(rq_ol_color)});
+       {f.Self(rq_text_x), f.Self(rq_text_y), f.Self(rq_text),
+        CValue(Num(f, rq_text_size) + Num(f, rq_linger_stretch_x)), f.Self(rq_text_size), CValue(0),
+        f.Self(rq_text_color), f.Self(rq_ol_color)});
   f.Call(rqfn_draw_set_alpha, {CValue(1)});
   Call(f, rqcall_scr_draw_gui_end);
 }

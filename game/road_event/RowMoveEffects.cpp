@@ -44,7 +44,8 @@ QXL_EVENT(obj_threat_move_effect, Draw, 73) {
   using namespace row_move_effects;
   if (!Exists(f, "obj_world_drawer")) return;  // no interface surface to draw into
   Call(f, rqcall_scr_draw_gui_begin);
-  const CValue xs = MyBuiltin(f, "image_xscale"), ys = MyBuiltin(f, "image_yscale"), blend = MyBuiltin(f, "image_blend");
+  const CValue xs = MyBuiltin(f, "image_xscale"), ys = MyBuiltin(f, "image_yscale"),
+               blend = MyBuiltin(f, "image_blend");
   const double alpha = Num(f, re_alpha);
   f.Call(rqfn_draw_sprite_ext, {f.Self(re_sprite), f.Self(rq_ii), f.Self(re_start_x), f.Self(re_start_y), xs, ys,
                                 CValue(0), blend, CValue(alpha)});

@@ -39,9 +39,10 @@ void NegativeAilment(const CScriptFrame& f) {
 void Land(const CScriptFrame& f, double ca) {
   const int32_t k = int32_t(ca);
   const CValue target = At(f.Self(re_threat_target), ca);
-  f.Self(rq_attack_effect) = f.Call(qxl_Script_scr_road_event_create_attack_effect,
-                                    {CValue(Number(MyBuiltin(f, "x")) + Number(f.Call(qxl_Script_scr_road_event_threat_get_x, {CValue(ca)}))),
-                                     CValue(Number(MyBuiltin(f, "y")) + Num(f, re_threat_y)), target});
+  f.Self(rq_attack_effect) =
+      f.Call(qxl_Script_scr_road_event_create_attack_effect,
+             {CValue(Number(MyBuiltin(f, "x")) + Number(f.Call(qxl_Script_scr_road_event_threat_get_x, {CValue(ca)}))),
+              CValue(Number(MyBuiltin(f, "y")) + Num(f, re_threat_y)), target});
   f.Self(rq_threat_attack_done)[k] = CValue(true);
   f.Self(re_golden_clear) = CValue(false);
   double amount = 1;
@@ -73,9 +74,9 @@ void Land(const CScriptFrame& f, double ca) {
     return;
   }
   const double piece = armor - 1;
-  const CValue effect = f.Call(refn_instance_create_depth,
-                               {At(f.Self(re_armor_x), piece), At(f.Self(re_armor_y), piece),
-                                CValue(Number(MyBuiltin(f, "depth")) + 2), Obj(f, "obj_armor_lose_effect")});
+  const CValue effect =
+      f.Call(refn_instance_create_depth, {At(f.Self(re_armor_x), piece), At(f.Self(re_armor_y), piece),
+                                          CValue(Number(MyBuiltin(f, "depth")) + 2), Obj(f, "obj_armor_lose_effect")});
   const double angle = Number(At(f.Self(re_armor_angle), piece));
   f.Of(effect, re_sprite) = CValue(f.Self(rq_armor_sprite));
   f.Call(refn_variable_instance_set, {effect, CValue("image_angle"), CValue(angle)});
@@ -136,9 +137,9 @@ void EndOfAttacks(const CScriptFrame& f) {
 void Attacking(const CScriptFrame& f) {
   const double ca = Num(f, re_current_attack);
   const CValue status = At(f.Self(re_threat_status), ca);
-  const bool attacks = ca < Num(f, re_threat) && !Flag(At(f.Self(re_threat_dead), ca)) &&
-                       (Flag(At(f.Self(re_threat_attacking), ca)) || Is(status, "crit") || Is(status, "shield") ||
-                        Is(status, "debuff"));
+  const bool attacks =
+      ca < Num(f, re_threat) && !Flag(At(f.Self(re_threat_dead), ca)) &&
+      (Flag(At(f.Self(re_threat_attacking), ca)) || Is(status, "crit") || Is(status, "shield") || Is(status, "debuff"));
   if (!attacks) {
     f.Self(rq_attack_played_sound) = CValue(false);
     Add(f, re_current_attack, 1);
@@ -148,9 +149,9 @@ void Attacking(const CScriptFrame& f) {
       f.Self(rq_attack_played_sound) = CValue(true);
     }
     const double t = Num(f, rq_attack_start_t), start = Num(f, rq_attack_blink_freq_start);
-    f.Self(rq_attack_blink_freq) = Call(f, recall_scr_tween_in_lin, {CValue(t), CValue(start),
-                                                                    CValue(Num(f, rq_attack_blink_freq_goal) - start),
-                                                                    f.Self(rq_attack_start_time)});
+    f.Self(rq_attack_blink_freq) = Call(
+        f, recall_scr_tween_in_lin,
+        {CValue(t), CValue(start), CValue(Num(f, rq_attack_blink_freq_goal) - start), f.Self(rq_attack_start_time)});
     const int32_t k = int32_t(ca);
     f.Self(rq_threat_status_alpha)[k] = CValue(std::sin(Num(f, rq_attack_blink_freq) * t));
     if (t < Num(f, rq_attack_start_time)) {

@@ -28,7 +28,8 @@ void Hit(const CScriptFrame& f, const CValue& type, const CValue& index) {
   const double threats = Num(f, re_threat);
   std::vector<double> candidates;
   for (double i = 0; i < threats; ++i) {
-    const bool matches = Is(type, "all") || (type.Text() != nullptr && Is(At(f.Self(re_threat_target), i), type.Text()));
+    const bool matches =
+        Is(type, "all") || (type.Text() != nullptr && Is(At(f.Self(re_threat_target), i), type.Text()));
     if (matches && !Flag(At(f.Self(re_threat_dead), i))) candidates.push_back(i);
   }
   const double explicitIndex = index.IsUndefined() ? -1 : Number(index, -1);
@@ -70,7 +71,8 @@ QXL_SCRIPT(scr_threat_shatter_start) {
   double amount = Number(f.Arg(1));
   const CValue type = f.Arg(0), waitMode = f.Arg(2);
   if (UpgradeInstalled(f, "carburetor")) {
-    Call(f, recall_scr_create_passive_effect_flash_upgrade, {Call(f, recall_scr_upgrade_get_id, {CValue("carburetor")})});
+    Call(f, recall_scr_create_passive_effect_flash_upgrade,
+         {Call(f, recall_scr_upgrade_get_id, {CValue("carburetor")})});
     amount += 1;
     if (RiderPerk(f, "double_engine")) amount += 1;
   }

@@ -82,8 +82,9 @@ QXL_EVENT(obj_threat_status_window, Draw, 73) {
   f.Call(refn_draw_set_halign, {CValue(1)});
   f.Call(refn_draw_set_valign, {CValue(0)});
   f.Call(refn_draw_set_colour, {f.Self(rq_status_text_col)});
-  Call(f, rqcall_scr_draw_text_outline, {CValue(x + Num(f, rq_bg_w) * 0.5), CValue(y - 2), CValue("THREAT WARNINGS"),
-                                         f.Self(rq_status_text_col), Global(rq_MENU_COL)});
+  Call(f, rqcall_scr_draw_text_outline,
+       {CValue(x + Num(f, rq_bg_w) * 0.5), CValue(y - 2), CValue("THREAT WARNINGS"), f.Self(rq_status_text_col),
+        Global(rq_MENU_COL)});
   Font(f, "fnt_re_window_body");
   f.Call(refn_draw_set_halign, {CValue(0)});
   f.Call(refn_draw_set_colour, {Global(rq_TEXT_COL)});

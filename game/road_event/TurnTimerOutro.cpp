@@ -26,8 +26,8 @@ void Pointing(const CScriptFrame& f) {
 
 void Tooltips(const CScriptFrame& f, double mx, double my) {
   if (Is(Read(f, "obj_skill_ui", re_mode), "targeting")) {
-    Call(f, recall_scr_tooltip_show, {CValue(0), CValue(0), Menu(f, "re_targeting_title"), Menu(f, "re_targeting"),
-                                      CValue("normal")});
+    Call(f, recall_scr_tooltip_show,
+         {CValue(0), CValue(0), Menu(f, "re_targeting_title"), Menu(f, "re_targeting"), CValue("normal")});
   }
   if (Is(f.Self(re_mode), "event_start_wait") || Is(f.Self(re_mode), "police_pull_over_walk") ||
       Flag(f.Self(rq_tween_in)) || Flag(f.Self(re_tween_out))) {
@@ -67,7 +67,8 @@ void Tooltips(const CScriptFrame& f, double mx, double my) {
     }
     if (Inside(mx, my, x1, rowY + slide)) {
       Pointing(f);
-      Call(f, recall_scr_tooltip_show, {CValue(0), CValue(0), CValue("Threat"), Menu(f, "threat_desc"), CValue("none")});
+      Call(f, recall_scr_tooltip_show,
+           {CValue(0), CValue(0), CValue("Threat"), Menu(f, "threat_desc"), CValue("none")});
     }
   }
 }

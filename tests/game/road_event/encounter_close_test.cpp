@@ -35,10 +35,10 @@ class EncounterCloseTest : public EncounterStepTest {
  protected:
   void SetUp() override {
     EncounterStepTest::SetUp();
-    for (const char* name : {"obj_road_event_card", "obj_threat_move_effect", "obj_armor_lose_effect",
-                             "obj_police_chase_creator", "obj_road_event_post", "obj_road_controller", "obj_black_out",
-                             "obj_traffic_controller", "obj_world_drawer", "obj_dashboard", "obj_temp_player_effect",
-                             "obj_prison_ending_controller", "obj_input_controller"}) {
+    for (const char* name :
+         {"obj_road_event_card", "obj_threat_move_effect", "obj_armor_lose_effect", "obj_police_chase_creator",
+          "obj_road_event_post", "obj_road_controller", "obj_black_out", "obj_traffic_controller", "obj_world_drawer",
+          "obj_dashboard", "obj_temp_player_effect", "obj_prison_ending_controller", "obj_input_controller"}) {
       if (skill_fixture::Objects().count(name) == 0) skill_fixture::Objects()[name] = RootedStruct(name);
     }
   }
@@ -150,8 +150,10 @@ TEST_F(EncounterCloseTest, CardTableReaderOddLines) {
   Ship("event_cards.tmr",
        "\t{\n\tdev_name: lone_name\n\t}\n"
        "\t{\n\tdev_name: lost\n"  // no "}": the next "{" resets the same record
-       "\t{\n\tdev_name: second\n\tdesc: Lose \xC2\xA7" "amnt \xC2\xA7st above\n\tamount: -15\n\tstat: gas\n"
-       "\tdesc: Lose \xC2\xA7" "amnt \xC2\xA7st\n\tname:  two spaces\n\treqs: road:rough, night\n\t}\n"
+       "\t{\n\tdev_name: second\n\tdesc: Lose \xC2\xA7"
+       "amnt \xC2\xA7st above\n\tamount: -15\n\tstat: gas\n"
+       "\tdesc: Lose \xC2\xA7"
+       "amnt \xC2\xA7st\n\tname:  two spaces\n\treqs: road:rough, night\n\t}\n"
        "\t{\n\tdev_name: third\n\tdesc: mentions stat: money here\n\t// a comment\n\tname: read in its place\n"
        "\tamount: lots\n\tname: First\n\tname: Later\n\t {\n\t}\n");
   Run(qxl_Object_obj_road_event_card_list_Create_0, "obj_road_event_card_list");
@@ -168,10 +170,13 @@ TEST_F(EncounterCloseTest, CardTableReaderOddLines) {
   EXPECT_EQ(TextOfArg(RoadEventTest::At(list, re_card_name, 2).v), "Later");
   EXPECT_EQ(RoadEventTest::At(list, re_card_amount, 2).Real(), 1);  // "lots" keeps the default
   bool reported = false;
-  for (const std::string& said : road_event_fixture::Said()) reported = reported || said.find("record 2, key amount:") != std::string::npos;
+  for (const std::string& said : road_event_fixture::Said())
+    reported = reported || said.find("record 2, key amount:") != std::string::npos;
   EXPECT_TRUE(reported);
   // The description read above "amount:" and "stat:" shows their defaults.
-  Ship("event_cards.tmr", "\t{\n\tdesc: Lose \xC2\xA7" "amnt \xC2\xA7st\n\tamount: -15\n\tstat: gas\n\t}\n");
+  Ship("event_cards.tmr",
+       "\t{\n\tdesc: Lose \xC2\xA7"
+       "amnt \xC2\xA7st\n\tamount: -15\n\tstat: gas\n\t}\n");
   Run(qxl_Object_obj_road_event_card_list_Create_0, "obj_road_event_card_list");
   EXPECT_EQ(TextOfArg(RoadEventTest::At(list, re_card_desc, 0).v), "Lose 1 error");
 }
@@ -337,7 +342,8 @@ TEST_F(EncounterCloseTest, AttacksLandByStatusArmourAndResource) {
     Answer("scr_ailment_got(headache)", CValue(c.headache));
     Answer("scr_ailment_get_random", CValue("sad"));
     Step(4);
-    const std::string log = CallsOf("scr_stat_change") + CallsOf("scr_ailment_add") + CallsOf("create(obj_armor_lose_effect");
+    const std::string log =
+        CallsOf("scr_stat_change") + CallsOf("scr_ailment_add") + CallsOf("create(obj_armor_lose_effect");
     EXPECT_EQ(log.substr(0, std::string(c.expected).size()), c.expected) << c.what << ": " << log;
     EXPECT_EQ(Re("armor").Real(), c.armor > 0 ? c.armor - 1 : 0) << c.what;
     EXPECT_EQ(Statuses(), "none") << c.what;
@@ -438,18 +444,20 @@ TEST_F(EncounterCloseTest, TooltipsTimerAndTheWin) {
   Answer("scr_menu_text_get(threat_bomb_title)", CValue("Volatile"));
   double x0 = 0, x1 = 0;
   InFrame([&](CScriptFrame&) {
-    x0 = 71 + CallScript(&qxl_Script_scr_road_event_threat_get_x, Object("obj_road_event"), nullptr, {CValue(0)}).Real();
-    x1 = 71 + CallScript(&qxl_Script_scr_road_event_threat_get_x, Object("obj_road_event"), nullptr, {CValue(1)}).Real();
+    x0 =
+        71 + CallScript(&qxl_Script_scr_road_event_threat_get_x, Object("obj_road_event"), nullptr, {CValue(0)}).Real();
+    x1 =
+        71 + CallScript(&qxl_Script_scr_road_event_threat_get_x, Object("obj_road_event"), nullptr, {CValue(1)}).Real();
   });
   struct Case {
     double mx, my;
     const char* shown;
   };
   const double row = 206 + 30, strip = row - 13;
-  for (const Case& c : {Case{x0, strip, "scr_tooltip_show(0,0,Volatile,menu,none)"},
-                        Case{x0 + 12, strip + 12, "scr_tooltip_show(0,0,Volatile,menu,none)"},
-                        Case{x0 + 13, strip, ""}, Case{x1, strip, ""},
-                        Case{x1, row, "scr_tooltip_show(0,0,Threat,menu,none)"}, Case{x1, row + 13, ""}}) {
+  for (const Case& c :
+       {Case{x0, strip, "scr_tooltip_show(0,0,Volatile,menu,none)"},
+        Case{x0 + 12, strip + 12, "scr_tooltip_show(0,0,Volatile,menu,none)"}, Case{x0 + 13, strip, ""},
+        Case{x1, strip, ""}, Case{x1, row, "scr_tooltip_show(0,0,Threat,menu,none)"}, Case{x1, row + 13, ""}}) {
     skill_fixture::Calls().clear();
     InFrame([&](CScriptFrame&) {
       Global(re_MX) = CValue(c.mx);
@@ -496,7 +504,8 @@ TEST_F(EncounterCloseTest, TooltipsTimerAndTheWin) {
 
 void FakeStretched(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   std::string line = "draw_sprite_stretched_ext(";
-  for (int32_t i = 0; i < argc; ++i) line += (i ? "," : "") + (i == 0 ? skill_fixture::ArtOrText(args[i]) : TextOfArg(args[i]));
+  for (int32_t i = 0; i < argc; ++i)
+    line += (i ? "," : "") + (i == 0 ? skill_fixture::ArtOrText(args[i]) : TextOfArg(args[i]));
   skill_fixture::Calls().push_back(line + ")");
   RValue_SetReal(result, 0);
 }
@@ -559,7 +568,8 @@ TEST_F(EncounterCloseTest, DrawingCasesOnRecordedDraws) {
     Var(re, re_threat_hovered)[0] = CValue(true);
   });
   draw();
-  EXPECT_NE(CallsOf("draw_sprite_ext(spr_re_hover_frame").find(",8421504,"), std::string::npos) << CallsOf("draw_sprite_ext");
+  EXPECT_NE(CallsOf("draw_sprite_ext(spr_re_hover_frame").find(",8421504,"), std::string::npos)
+      << CallsOf("draw_sprite_ext");
   EXPECT_EQ(drawn("spr_re_hidden_threat"), 1);
   EXPECT_EQ(drawn("spr_threat_icon_energy"), 0);
   // The timer fill is 0 wide once narrower than the end cap; the cap sits at lx.
@@ -567,7 +577,8 @@ TEST_F(EncounterCloseTest, DrawingCasesOnRecordedDraws) {
   SetRe("draw_time", CValue(779));
   draw();
   EXPECT_EQ(CallsOf("draw_sprite_ext(spr_re_timer_end").substr(0, 34), "draw_sprite_ext(spr_re_timer_end,0");
-  EXPECT_NE(CallsOf("draw_sprite_ext(spr_re_timer_end").find(",72,"), std::string::npos) << CallsOf("draw_sprite_ext(spr_re_timer_end");
+  EXPECT_NE(CallsOf("draw_sprite_ext(spr_re_timer_end").find(",72,"), std::string::npos)
+      << CallsOf("draw_sprite_ext(spr_re_timer_end");
   // An empty deck: no deck text.
   EXPECT_EQ(Count("draw_text("), 0);
 }
@@ -575,8 +586,14 @@ TEST_F(EncounterCloseTest, DrawingCasesOnRecordedDraws) {
 // ---- close ------------------------------------------------------------------------------
 
 TEST_F(EncounterCloseTest, DestroyHandsOverAndReleasesTraffic) {
-  Enemies({{"behind_large_truck"}, {"tailgating"}, {"police_chase"}, {"traffic_jam"}, {"ambulance"},
-           {"chicken_race"}, {"speed_cameras"}, {"cow"}});
+  Enemies({{"behind_large_truck"},
+           {"tailgating"},
+           {"police_chase"},
+           {"traffic_jam"},
+           {"ambulance"},
+           {"chicken_race"},
+           {"speed_cameras"},
+           {"cow"}});
   struct Case {
     double enemy;
     bool trafficFreed;
@@ -606,8 +623,8 @@ TEST_F(EncounterCloseTest, DestroyHandsOverAndReleasesTraffic) {
     std::vector<double>* speeds = &Randoms();
     speeds->clear();
     InFrame([&](CScriptFrame&) {
-      Var(lane.Obj(), rq_clear) = CValue::Method(
-          [](CInstance*, CInstance*, RValue* r, int32_t, RValue**) -> RValue* { return r; }, nullptr);
+      Var(lane.Obj(), rq_clear) =
+          CValue::Method([](CInstance*, CInstance*, RValue* r, int32_t, RValue**) -> RValue* { return r; }, nullptr);
       Var(lane.Obj(), rq_add_car) = CValue::Method(
           [](CInstance*, CInstance*, RValue* r, int32_t argc, RValue** args) -> RValue* {
             if (argc >= 2) Randoms().push_back(CValue(*args[1]).Real());
@@ -724,8 +741,9 @@ TEST_F(EncounterCloseTest, AftermathScenesRewardsAndTheCar) {
     bool give, given, stopped, blackOut;
     int rewards, starts;
   };
-  for (const Reward& r : {Reward{"money:5", true, false, true, false, 1, 1}, Reward{"money:5", true, true, false, false, 0, 0},
-                          Reward{"none", true, false, true, true, 0, 0}, Reward{"money:5", false, false, true, false, 0, 1}}) {
+  for (const Reward& r :
+       {Reward{"money:5", true, false, true, false, 1, 1}, Reward{"money:5", true, true, false, false, 0, 0},
+        Reward{"none", true, false, true, true, 0, 0}, Reward{"money:5", false, false, true, false, 0, 1}}) {
     Reset();
     skill_fixture::Existing().push_back("obj_road_controller");
     if (r.blackOut) skill_fixture::Existing().push_back("obj_black_out");

@@ -141,7 +141,8 @@ class EncounterStepTest : public RoadEventTest {
     Swap("instance_number", &encounter_step_fixture::FakeNumber);
     Swap("instance_destroy", &encounter_step_fixture::FakeDestroy);
     InFrame([](CScriptFrame&) {
-      encounter_step_fixture::BindStandIns(std::make_integer_sequence<int, int(std::size(encounter_step_fixture::kCalls))>{});
+      encounter_step_fixture::BindStandIns(
+          std::make_integer_sequence<int, int(std::size(encounter_step_fixture::kCalls))>{});
       Global(recall_scr_tween_in_out_sin) = CValue::Method(&qxl_Script_scr_tween_in_out_sin, nullptr);
       Global(recall_scr_tween_in_lin) = CValue::Method(&qxl_Script_scr_tween_in_lin, nullptr);
       Global(recall_scr_tween_ease_in_out_back) = CValue::Method(&qxl_Script_scr_tween_ease_in_out_back, nullptr);
@@ -152,7 +153,7 @@ class EncounterStepTest : public RoadEventTest {
   static void Reset() {
     Fresh();
     skill_fixture::Existing() = {"obj_road_event", "obj_road_event_list", "obj_stats_controller", "obj_skill_ui",
-                                 "obj_skill_list", "obj_inventory", "obj_item_list", "obj_social_ui"};
+                                 "obj_skill_list", "obj_inventory",       "obj_item_list",        "obj_social_ui"};
     InFrame([](CScriptFrame&) {
       ZqrObjectBase* re = Object("obj_road_event");
       const std::pair<const char*, CValue> values[] = {
@@ -268,7 +269,8 @@ class EncounterStepTest : public RoadEventTest {
           {"firefly_tick", CValue(16)},
           {"fireflies_max", CValue(100)},
       };
-      for (const auto& [name, value] : values) re->SetNamedValue(name, &const_cast<CValue&>(value).v, RVALUE_FLAG_ALL_PROPERTIES);
+      for (const auto& [name, value] : values)
+        re->SetNamedValue(name, &const_cast<CValue&>(value).v, RVALUE_FLAG_ALL_PROPERTIES);
       ZqrObjectBase* ui = Object("obj_skill_ui");
       Var(ui, re_mode) = CValue("selecting");
       Var(ui, rq_skill_bar_current) = CValue(-1);
@@ -293,7 +295,8 @@ class EncounterStepTest : public RoadEventTest {
   }
   static void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) {
-      InFrame([](CScriptFrame&) { qxl_Object_obj_road_event_Step_0(Script_Instance(Object("obj_road_event")), nullptr); });
+      InFrame(
+          [](CScriptFrame&) { qxl_Object_obj_road_event_Step_0(Script_Instance(Object("obj_road_event")), nullptr); });
     }
   }
   static void SetRe(const char* name, const CValue& value) {
@@ -305,7 +308,8 @@ class EncounterStepTest : public RoadEventTest {
   static std::string ReText(const char* name) { return skill_fixture::TextOfArg(Re(name).v); }
   static std::string Dead() {
     std::string out;
-    for (int32_t i = 0; i < Threats(); ++i) out += RoadEventTest::At("obj_road_event", re_threat_dead, i).Bool() ? "1" : "0";
+    for (int32_t i = 0; i < Threats(); ++i)
+      out += RoadEventTest::At("obj_road_event", re_threat_dead, i).Bool() ? "1" : "0";
     return out;
   }
   // A pattern of slot types held over the row, snapped on threat `snapped` with slot `point`.
@@ -334,4 +338,3 @@ class EncounterStepTest : public RoadEventTest {
     return result;
   }
 };
-

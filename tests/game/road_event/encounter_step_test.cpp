@@ -71,8 +71,9 @@ TEST_F(EncounterStepTest, PlayerTurnOpensOnTheSkillBar) {
     double current;
     const char* bar;
   };
-  for (const Case& c : {Case{true, 2, "scr_skill_ui_set_skill_bar(0)"}, Case{false, -1, "scr_skill_ui_set_skill_bar(0)"},
-                        Case{false, 2, "scr_skill_ui_set_skill_bar(2)"}}) {
+  for (const Case& c :
+       {Case{true, 2, "scr_skill_ui_set_skill_bar(0)"}, Case{false, -1, "scr_skill_ui_set_skill_bar(0)"},
+        Case{false, 2, "scr_skill_ui_set_skill_bar(2)"}}) {
     Reset();
     SetRe("phase", CValue("player_phase"));
     SetRe("phase_mode", CValue("execute"));
@@ -241,27 +242,106 @@ TEST_F(EncounterStepTest, PlaysOverTheRowHitMarkAndSwap) {
   };
   const std::vector<Threat> five = {{"energy"}, {"gas"}, {"money"}, {"durability"}, {"energy"}};
   const Case cases[] = {
-      {"three slots, one left of the row", {{"energy"}, {"energy"}, {"energy"}}, {"energy", "energy", "energy"}, 0, 1,
-       "plain_jab", "110", "none,none,none", "energy,energy,energy", false},
-      {"a none slot counts without hitting", {{"energy"}, {"gas"}, {"energy"}}, {"energy", "none", "energy"}, 1, 1,
-       "plain_jab", "101", "none,none,none", "energy,gas,energy", true},
-      {"time_out re-marks", {{"energy", "crit"}, {"gas", "shield"}}, {"energy", "energy"}, 0, 0, "time_out", "00",
-       "none,none", "energy,gas", false},
-      {"bandage re-marks", {{"energy", "crit"}, {"gas"}}, {"all", "all"}, 0, 0, "item:bandage", "00", "none,none",
-       "energy,gas", false},
-      {"songwriter_setup arms", {{"energy"}, {"gas"}}, {"energy", "gas"}, 0, 0, "songwriter_setup", "00", "bomb,bomb",
-       "energy,gas", false},
-      {"harmonica arms", {{"energy"}, {"gas"}}, {"energy", "gas"}, 0, 0, "item:harmonica", "00", "bomb,bomb",
-       "energy,gas", false},
+      {"three slots, one left of the row",
+       {{"energy"}, {"energy"}, {"energy"}},
+       {"energy", "energy", "energy"},
+       0,
+       1,
+       "plain_jab",
+       "110",
+       "none,none,none",
+       "energy,energy,energy",
+       false},
+      {"a none slot counts without hitting",
+       {{"energy"}, {"gas"}, {"energy"}},
+       {"energy", "none", "energy"},
+       1,
+       1,
+       "plain_jab",
+       "101",
+       "none,none,none",
+       "energy,gas,energy",
+       true},
+      {"time_out re-marks",
+       {{"energy", "crit"}, {"gas", "shield"}},
+       {"energy", "energy"},
+       0,
+       0,
+       "time_out",
+       "00",
+       "none,none",
+       "energy,gas",
+       false},
+      {"bandage re-marks",
+       {{"energy", "crit"}, {"gas"}},
+       {"all", "all"},
+       0,
+       0,
+       "item:bandage",
+       "00",
+       "none,none",
+       "energy,gas",
+       false},
+      {"songwriter_setup arms",
+       {{"energy"}, {"gas"}},
+       {"energy", "gas"},
+       0,
+       0,
+       "songwriter_setup",
+       "00",
+       "bomb,bomb",
+       "energy,gas",
+       false},
+      {"harmonica arms",
+       {{"energy"}, {"gas"}},
+       {"energy", "gas"},
+       0,
+       0,
+       "item:harmonica",
+       "00",
+       "bomb,bomb",
+       "energy,gas",
+       false},
       {"a bomb chain clears the row",
        {{"energy"}, {"gas", "bomb"}, {"money", "bomb"}, {"durability", "bomb"}, {"energy"}},
-       {"money"}, 2, 0, "plain_jab", "11111", "none,bomb,bomb,bomb,none", "energy,gas,money,durability,energy", true},
-      {"an end bomb blows one neighbour", {{"energy", "bomb"}, {"gas"}, {"money"}}, {"energy"}, 0, 0, "plain_jab",
-       "110", "bomb,none,none", "energy,gas,money", true},
-      {"resourceful over 1-3 of five", five, {"all", "all", "all"}, 2, 1, "resourceful", "00000",
-       "none,none,none,none,none", "energy,money,gas,energy,durability", true},
-      {"resourceful over the last", five, {"all"}, 4, 0, "resourceful", "00000", "none,none,none,none,none",
-       "energy,gas,money,durability,energy", true},
+       {"money"},
+       2,
+       0,
+       "plain_jab",
+       "11111",
+       "none,bomb,bomb,bomb,none",
+       "energy,gas,money,durability,energy",
+       true},
+      {"an end bomb blows one neighbour",
+       {{"energy", "bomb"}, {"gas"}, {"money"}},
+       {"energy"},
+       0,
+       0,
+       "plain_jab",
+       "110",
+       "bomb,none,none",
+       "energy,gas,money",
+       true},
+      {"resourceful over 1-3 of five",
+       five,
+       {"all", "all", "all"},
+       2,
+       1,
+       "resourceful",
+       "00000",
+       "none,none,none,none,none",
+       "energy,money,gas,energy,durability",
+       true},
+      {"resourceful over the last",
+       five,
+       {"all"},
+       4,
+       0,
+       "resourceful",
+       "00000",
+       "none,none,none,none,none",
+       "energy,gas,money,durability,energy",
+       true},
   };
   for (const Case& c : cases) {
     Reset();
@@ -371,9 +451,10 @@ TEST_F(EncounterStepTest, ExtraTurnsAndPerfectBonuses) {
     const char* skill;
     const char* calls;
   };
-  for (const Bonus& b : {Bonus{"spend_to_gain", "scr_stat_change(money,10,undefined,undefined); scr_skills_restore_uses(1)"},
-                         Bonus{"eco_driving", "scr_stat_change(gas,1,undefined,undefined)"},
-                         Bonus{"bride_happy", "scr_ailment_add(happy)"}, Bonus{"road_trip_2", "scr_ailment_add(social)"}}) {
+  for (const Bonus& b :
+       {Bonus{"spend_to_gain", "scr_stat_change(money,10,undefined,undefined); scr_skills_restore_uses(1)"},
+        Bonus{"eco_driving", "scr_stat_change(gas,1,undefined,undefined)"},
+        Bonus{"bride_happy", "scr_ailment_add(happy)"}, Bonus{"road_trip_2", "scr_ailment_add(social)"}}) {
     Reset();
     Row({{"energy"}});
     InFrame([&](CScriptFrame&) { Var(Object("obj_skill_list"), rq_skill)[0] = CValue(b.skill); });
@@ -514,9 +595,10 @@ TEST_F(EncounterStepTest, ScenesWearSpawnUnderCapsAndTheDeerWaits) {
     double alive, tick;
     int made;
   };
-  for (const Spawn& s : {Spawn{"spawn_insects", "obj_insect", 199, 2, 1}, Spawn{"spawn_insects", "obj_insect", 200, 2, 0},
-                         Spawn{"spawn_fireflies", "obj_fire_flies", 99, 16, 1},
-                         Spawn{"spawn_fireflies", "obj_fire_flies", 100, 16, 0}}) {
+  for (const Spawn& s :
+       {Spawn{"spawn_insects", "obj_insect", 199, 2, 1}, Spawn{"spawn_insects", "obj_insect", 200, 2, 0},
+        Spawn{"spawn_fireflies", "obj_fire_flies", 99, 16, 1},
+        Spawn{"spawn_fireflies", "obj_fire_flies", 100, 16, 0}}) {
     Reset();
     Population()[s.object] = s.alive;
     SetRe(s.flag, CValue(true));
