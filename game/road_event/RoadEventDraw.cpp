@@ -20,7 +20,8 @@ using namespace re_kit;
 double Num(const CScriptFrame& f, const CVariableBinding& name) { return Number(f.Self(name)); }
 // A sprite the data file holds (a test world may lack the frame art).
 bool Art(const CScriptFrame& f, const CValue& sprite) {
-  return (IsNumber(sprite) && sprite.Real() >= 0) && f.Call(refn_sprite_exists, {sprite}).Bool();
+  return ((IsNumber(sprite) && sprite.Real() >= 0) || sprite.Kind() == VALUE_REF) &&
+         f.Call(refn_sprite_exists, {sprite}).Bool();
 }
 void Sprite(const CScriptFrame& f, const CValue& sprite, const CValue& frame, double x, double y) {
   if (Art(f, sprite)) f.Call(rqfn_draw_sprite, {sprite, frame, CValue(x), CValue(y)});

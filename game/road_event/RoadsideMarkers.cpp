@@ -47,7 +47,8 @@ QXL_EVENT(obj_re_upcoming, Step, 0) {
   f.Self(rq_wob_y) = CValue(std::sin(Num(f, rq_wob_t) * Num(f, rq_wob_freq)) * Num(f, rq_wob_amp));
   const double zx = Number(Read(f, "obj_camera", rq_zoom_x)), zw = Number(Read(f, "obj_camera", rq_zoom_w));
   const CValue sprite = f.Self(re_sprite);
-  const bool art = IsNumber(sprite) && sprite.Real() >= 0 && f.Call(refn_sprite_exists, {sprite}).Bool();
+  const bool art = ((IsNumber(sprite) && sprite.Real() >= 0) || sprite.Kind() == VALUE_REF) &&
+                   f.Call(refn_sprite_exists, {sprite}).Bool();
   if (Is(f.Self(rq_pos), "right")) {
     f.Self(rq_draw_x) = CValue(zx + zw - (art ? Number(f.Call(refn_sprite_get_width, {sprite})) : 0) + 8);
   } else if (Is(f.Self(rq_pos), "left")) {

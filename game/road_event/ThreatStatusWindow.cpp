@@ -25,7 +25,8 @@ const Row kRows[] = {
 };
 
 double Measure(const CScriptFrame& f, const CFunctionBinding& fn, const CValue& sprite) {
-  const bool there = IsNumber(sprite) && sprite.Real() >= 0 && f.Call(refn_sprite_exists, {sprite}).Bool();
+  const bool there = ((IsNumber(sprite) && sprite.Real() >= 0) || sprite.Kind() == VALUE_REF) &&
+                     f.Call(refn_sprite_exists, {sprite}).Bool();
   return there ? Number(f.Call(fn, {sprite})) : 0;
 }
 double Num(const CScriptFrame& f, const CVariableBinding& name) { return Number(f.Self(name)); }
