@@ -10,20 +10,6 @@
 
 #include "tests/game/road_event/encounter_step_fixture.h"
 
-void qxl_Object_obj_road_event_card_list_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_road_event_card_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_road_event_card_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_threat_move_effect_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_threat_move_effect_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_armor_lose_effect_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_armor_lose_effect_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_police_chase_creator_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_police_chase_creator_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_road_event_Draw_73(CInstance* self, CInstance* other);
-void qxl_Object_obj_road_event_Destroy_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_road_event_post_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_road_event_post_Step_0(CInstance* self, CInstance* other);
-
 namespace encounter_close_test {
 
 using namespace encounter_step_fixture;

@@ -15,7 +15,24 @@
 #include "game/road_event/RoadEventStepNames.h"
 #include "tests/game/road_event/road_event_fixture.h"
 
+// The events the tests run on the structs (self is the struct).
 void qxl_Object_obj_road_event_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_road_event_card_list_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_road_event_card_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_road_event_card_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_threat_move_effect_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_threat_move_effect_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_armor_lose_effect_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_armor_lose_effect_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_police_chase_creator_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_police_chase_creator_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_road_event_Draw_73(CInstance* self, CInstance* other);
+void qxl_Object_obj_road_event_Destroy_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_road_event_post_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_road_event_post_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_threat_status_window_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_threat_status_window_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_threat_status_window_Destroy_0(CInstance* self, CInstance* other);
 
 namespace encounter_step_fixture {
 

@@ -13,10 +13,6 @@
 
 #include "tests/game/road_event/encounter_step_fixture.h"
 
-void qxl_Object_obj_threat_status_window_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_threat_status_window_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_threat_status_window_Destroy_0(CInstance* self, CInstance* other);
-
 namespace encounter_step_test {
 
 using namespace encounter_step_fixture;
