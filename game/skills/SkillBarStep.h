@@ -1,0 +1,29 @@
+// The pieces of the skill bar object's Step event that live in their own
+// files (cards, usability, glovebox), called in the Step's fixed order.
+// Invariant: each piece reads the frame's input branch from SkillStepInput
+// and never asks the input library again which branch it is on.
+#pragma once
+
+#include "engine/script/authoring/ScriptAuthoring.h"
+
+struct SkillStepInput {
+  bool gamepad;  // this frame is in gamepad mode (else mouse mode)
+  bool mayAct;   // the turn gate: no road event, or one in "passive" mode
+  double mx, my;
+};
+
+// Whether a saved id names a row of the skill table (ids outside it are
+// neither usable nor drawn).
+bool SkillBar_ValidSkill(const CScriptFrame& f, const CValue& id);
+// Cost entry u of a skill in its resource after the player's modifiers,
+// never below 0.
+double SkillBar_CostAfterModifiers(const CScriptFrame& f, const CValue& skill, int32_t u, const CValue& resource);
+
+void SkillBar_CardHover(const CScriptFrame& f, const SkillStepInput& in);
+void SkillBar_Usability(const CScriptFrame& f);
+void SkillBar_Glovebox(const CScriptFrame& f, const SkillStepInput& in);
+void SkillBar_CardPlay(const CScriptFrame& f, const SkillStepInput& in);
+void SkillBar_CardTooltipOutside(const CScriptFrame& f);
+void SkillBar_CardsManage(const CScriptFrame& f, const SkillStepInput& in);
+void SkillBar_CardTimers(const CScriptFrame& f);
+void SkillBar_Targeting(const CScriptFrame& f, const SkillStepInput& in);
