@@ -65,7 +65,7 @@ int32_t Move(const CScriptFrame& f, int32_t bar, int32_t from, int32_t start, in
 void PickUp(const CScriptFrame& f, int32_t g) {
   const CValue journal = Journal(f);
   f.Self(sk_gp_mode) = CValue("skills");
-  Game_CallByName(f, skcall_scr_skill_sound_remove);
+  f.Call(qxl_Script_scr_skill_sound_remove);
   f.Of(journal, sk_gp_holding_skill) = CValue(true);
   f.Of(journal, sk_gp_holding_skill_slot) = CValue(g);
   f.Of(journal, sk_gp_just_picked_up_skill) = CValue(true);
@@ -95,7 +95,7 @@ void GamepadCursor(const CScriptFrame& f, int32_t bar) {
   if (Is(f, "manage") && !JournalDriving(f)) {
     const CValue journal = Journal(f);
     if (Pressed(f, "special") && SkillBar_Field(f, "obj_journal", "active", sk_active).Bool() && !Empty(f, bar, g)) {
-      Game_CallByName(f, skcall_scr_skill_focus, {f.Self(sk_skill)[bar][g].Get(), 0, 0, CValue()});
+      f.Call(qxl_Script_scr_skill_focus, {f.Self(sk_skill)[bar][g].Get(), 0, 0, CValue()});
     }
     const bool holding = SkillBar_Field(f, "obj_journal", "gp_holding_skill", sk_gp_holding_skill).Bool();
     if (!holding && Pressed(f, "down")) {
@@ -171,6 +171,13 @@ double SkillBar_CostAfterModifiers(const CScriptFrame& f, const CValue& skill, i
   return skill_bar_cards::Cost(f, skill, u, resource);
 }
 
+CValue SkillBar_Column(const CScriptFrame& f, const CVariableBinding& column, const CValue& id) {
+  const CValue all = f.Of(Game_ObjectIndex(f, "obj_skill_list"), column).Get();
+  const double i = Skill_Number(id, -1);
+  if (all.Kind() != VALUE_ARRAY || i < 0 || i >= all.Length()) return CValue();
+  return all[int32_t(i)];
+}
+
 bool SkillBar_ValidSkill(const CScriptFrame& f, const CValue& id) {
   const double v = Skill_Number(id, -1);
   if (v < 0 || v != std::floor(v)) return false;
@@ -208,9 +215,9 @@ void SkillBar_CardPlay(const CScriptFrame& f, const SkillStepInput& in) {
       f.Self(sk_skill_holding_start_my) = CValue(in.my);
     }
     if (!in.gamepad || Game_CallByName(f, skcall_input_check, {"special"}).Bool()) {
-      const CValue text = f.Of(list, sk_skill_text)[h.Int()].Get();
+      const CValue text = SkillBar_Column(f, sk_skill_text, h);
       Game_CallByName(f, skcall_scr_tooltip_show,
-                      {CValue(in.mx), CValue(in.my), f.Of(list, sk_skill_name)[h.Int()].Get(),
+                      {CValue(in.mx), CValue(in.my), SkillBar_Column(f, sk_skill_name, h),
                        Skill_TextOf(text) == "none" ? CValue("") : text, "skill_info", h, true,
                        f.Self(sk_hovered_slot).Get()});
     }
@@ -225,14 +232,14 @@ void SkillBar_CardPlay(const CScriptFrame& f, const SkillStepInput& in) {
              f.Self(sk_skill_usable)[bar][held].Bool();
     }
     if (play) {
-      Game_CallByName(f, skcall_scr_skill_sound_select);
+      f.Call(qxl_Script_scr_skill_sound_select);
       const int32_t held = f.Self(sk_skill_holding).Int();
       if (held != -1) {
         f.Self(sk_skill_wob_amp_x)[held] = CValue(4);
         f.Self(sk_skill_wob_amp_y)[held] = CValue(10);
       }
       Game_CallByName(f, skcall_scr_gas_meter_hl_off);
-      if (Skill_TextOf(f.Of(list, sk_skill_type)[h.Int()].Get()) == "basic") {
+      if (Skill_TextOf(SkillBar_Column(f, sk_skill_type, h)) == "basic") {
         f.Call(qxl_Script_scr_set_target_skill, {"skill", h, CValue()});
       } else {
         const CValue sound = Game_CallByName(f, skcall_scr_get_random_asset_from_tag, {"sfx_re_card_select"});
@@ -257,10 +264,10 @@ void SkillBar_CardTooltipOutside(const CScriptFrame& f) {
   const CValue h = f.Self(sk_hovered_skill).Get();
   if (h.Real() == -1) return;
   const CValue list = skill_bar_cards::List(f);
-  const CValue text = f.Of(list, sk_skill_text)[h.Int()].Get();
+  const CValue text = SkillBar_Column(f, sk_skill_text, h);
   if (Skill_TextOf(text) == "none") return;
   Game_CallByName(f, skcall_scr_tooltip_show,
-                  {Global(var_MX).Get(), Global(var_MY).Get(), f.Of(list, sk_skill_name)[h.Int()].Get(), text, "huh"});
+                  {Global(var_MX).Get(), Global(var_MY).Get(), SkillBar_Column(f, sk_skill_name, h), text, "huh"});
 }
 
 void SkillBar_CardsManage(const CScriptFrame& f, const SkillStepInput& in) {
@@ -275,7 +282,7 @@ void SkillBar_CardsManage(const CScriptFrame& f, const SkillStepInput& in) {
     f.Self(sk_skill_holding_start_my) = CValue(in.my);
     f.Self(sk_skill_holding_x) = CValue(f.Self(sk_hovered_skill_center_x).Real() - wh / 2);
     f.Self(sk_skill_holding_y) = CValue(f.Self(sk_hovered_skill_center_y).Real() - wh / 2);
-    Game_CallByName(f, skcall_scr_skill_sound_select);
+    f.Call(qxl_Script_scr_skill_sound_select);
   }
   f.Call(qxl_Script_scr_skill_ui_holding_skill);
 }

@@ -19,6 +19,10 @@ bool SkillBar_ValidSkill(const CScriptFrame& f, const CValue& id);
 // never below 0.
 double SkillBar_CostAfterModifiers(const CScriptFrame& f, const CValue& skill, int32_t u, const CValue& resource);
 
+// Row `id` of a per-skill column of the skill table; undefined where the
+// column has no entry for it (a record without that key).
+CValue SkillBar_Column(const CScriptFrame& f, const CVariableBinding& column, const CValue& id);
+
 void SkillBar_CardHover(const CScriptFrame& f, const SkillStepInput& in);
 void SkillBar_Usability(const CScriptFrame& f);
 void SkillBar_Glovebox(const CScriptFrame& f, const SkillStepInput& in);

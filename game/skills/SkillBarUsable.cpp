@@ -61,7 +61,7 @@ void Card(const CScriptFrame& f, int32_t b, int32_t j, const CValue& t, bool hav
     f.Self(sk_skill_extra_threat)[b][j] = CValue(0);
     return;
   }
-  const std::string dev = Skill_TextOf(f.Of(list, sk_skill)[t.Int()].Get());
+  const std::string dev = Skill_TextOf(SkillBar_Column(f, sk_skill, t));
   bool usable = true;
   bool emblem = false;
   if (Skill_Number(f.Self(sk_skill_uses)[b][j].Get(), 0) <= 0) {
@@ -72,7 +72,7 @@ void Card(const CScriptFrame& f, int32_t b, int32_t j, const CValue& t, bool hav
     }
   }
   if (f.Self(sk_skill_bar_sleeping)[b].Bool()) usable = dev == "snore";
-  const std::string c = Skill_TextOf(f.Of(list, sk_skill_condition)[t.Int()].Get());
+  const std::string c = Skill_TextOf(SkillBar_Column(f, sk_skill_condition, t));
   if (usable && c != "none" && !c.empty()) usable = Condition(f, c, b, usable);
   if (relaxWait) usable = usable && dev == "relax";
   if (haveAGoWait) usable = usable && dev == "have_a_go";
