@@ -171,6 +171,15 @@ double SkillBar_CostAfterModifiers(const CScriptFrame& f, const CValue& skill, i
   return skill_bar_cards::Cost(f, skill, u, resource);
 }
 
+CValue SkillBar_CardField(const CScriptFrame& f, const CVariableBinding& field, int32_t i, int32_t j,
+                          const CValue& fallback) {
+  const CValue all = f.Self(field).Get();
+  if (all.Kind() != VALUE_ARRAY || i < 0 || i >= all.Length()) return fallback;
+  const CValue row = all[i];
+  if (row.Kind() != VALUE_ARRAY || j < 0 || j >= row.Length()) return fallback;
+  return row[j];
+}
+
 CValue SkillBar_Column(const CScriptFrame& f, const CVariableBinding& column, const CValue& id) {
   const CValue all = f.Of(Game_ObjectIndex(f, "obj_skill_list"), column).Get();
   const double i = Skill_Number(id, -1);
@@ -294,8 +303,8 @@ void SkillBar_CardTimers(const CScriptFrame& f) {
     const int32_t n = f.Self(sk_skills)[b].Int();
     for (int32_t j = 0; j < n; ++j) {
       if (f.Self(sk_skill)[b][j].Real() == -1) continue;
-      const double t = Skill_Number(f.Self(sk_skill_hover_t)[b][j].Get(), 0);
-      const bool hovered = f.Self(sk_skill_hovered)[b][j].Bool();
+      const double t = Skill_Number(SkillBar_CardField(f, sk_skill_hover_t, b, j, CValue(0)), 0);
+      const bool hovered = SkillBar_CardField(f, sk_skill_hovered, b, j, CValue(false)).Bool();
       f.Self(sk_skill_hover_t)[b][j] = CValue(hovered ? std::min(t + 1, max) : std::max(t - 1, 0.0));
     }
   }

@@ -222,7 +222,7 @@ void Cards(const CScriptFrame& f, bool gp) {
     if (s.Real() != -1) {
       if (!SkillBar_ValidSkill(f, s)) continue;
       Line(f, rx + 1, ry, cx - 1, y - 11, f.Self(sk_rope_col_dark).Get());
-      Game_CallByName(f, skcall_scr_draw_skill, {x, y, s, true, f.Self(sk_skill_hover_t)[i][j].Get(), 1});
+      Game_CallByName(f, skcall_scr_draw_skill, {x, y, s, true, SkillBar_CardField(f, sk_skill_hover_t, i, j, CValue(0)), 1});
       const CValue c = f.Of(list, sk_skill_swift)[s.Int()].Bool() ? Art(f, "spr_skill_clamp_swift") : clamp;
       Sprite(f, c, x + clampX, std::max(y + clampY, frameY));
       Line(f, rx - 1, ry, cx + 1, y - 11, f.Self(sk_rope_col).Get());
@@ -280,7 +280,7 @@ SK_BIND_SCRIPT(scr_rm_draw_backseat_hh);
 QXL_EVENT(obj_skill_ui, Draw, 73) {
   using namespace skill_bar_draw;
   if (!f.Self(sk_active).Bool()) return;
-  const double mx = Global(var_MX).Get().Real(), my = Global(var_MY).Get().Real();
+  const double mx = Skill_Number(Global(var_MX).Get(), 0), my = Skill_Number(Global(var_MY).Get(), 0);
   const bool gp = Game_CallByName(f, skcall_input_player_using_gamepad).Bool();
   const bool manage = Is(f, "manage");
   if (!manage) Mirror(f);

@@ -202,8 +202,8 @@ QXL_EVENT(obj_skill_ui, Step, 0) {
   SkillStepInput in{};
   in.gamepad = Game_CallByName(f, skcall_input_player_using_gamepad).Bool() &&
                !SkillBar_Field(f, "obj_stats_controller", "gp_status_mode", sk_gp_status_mode).Bool();
-  in.mx = Global(var_MX).Get().Real();
-  in.my = Global(var_MY).Get().Real();
+  in.mx = Skill_Number(Global(var_MX).Get(), 0);
+  in.my = Skill_Number(Global(var_MY).Get(), 0);
   Slides(f);
   in.mayAct = !(Game_InstanceExists(f, "obj_road_event") &&
                 Skill_TextOf(f.Of(Game_ObjectIndex(f, "obj_road_event"), sk_mode).Get()) != "passive");

@@ -23,6 +23,11 @@ double SkillBar_CostAfterModifiers(const CScriptFrame& f, const CValue& skill, i
 // column has no entry for it (a record without that key).
 CValue SkillBar_Column(const CScriptFrame& f, const CVariableBinding& column, const CValue& id);
 
+// Element [i][j] of one of the bar's per-card arrays, `fallback` where the
+// saved arrays have no entry (a slot filled after the last reload).
+CValue SkillBar_CardField(const CScriptFrame& f, const CVariableBinding& field, int32_t i, int32_t j,
+                          const CValue& fallback);
+
 void SkillBar_CardHover(const CScriptFrame& f, const SkillStepInput& in);
 void SkillBar_Usability(const CScriptFrame& f);
 void SkillBar_Glovebox(const CScriptFrame& f, const SkillStepInput& in);

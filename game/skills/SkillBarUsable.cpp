@@ -64,7 +64,7 @@ void Card(const CScriptFrame& f, int32_t b, int32_t j, const CValue& t, bool hav
   const std::string dev = Skill_TextOf(SkillBar_Column(f, sk_skill, t));
   bool usable = true;
   bool emblem = false;
-  if (Skill_Number(f.Self(sk_skill_uses)[b][j].Get(), 0) <= 0) {
+  if (Skill_Number(SkillBar_CardField(f, sk_skill_uses, b, j, CValue(0)), 0) <= 0) {
     usable = false;
     if (f.Self(sk_driving_mastery).Bool()) {
       usable = true;

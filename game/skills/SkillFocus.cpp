@@ -199,7 +199,7 @@ SK_BIND_SCRIPT(scr_skill_focus);
 
 QXL_EVENT(obj_skill_focus, Step, 0) {
   using namespace skill_focus;
-  const double mx = Global(var_MX).Get().Real(), my = Global(var_MY).Get().Real();
+  const double mx = Skill_Number(Global(var_MX).Get(), 0), my = Skill_Number(Global(var_MY).Get(), 0);
   const double x = TkSelfGet(f, "x").Real(), y = TkSelfGet(f, "y").Real();
   const CValue button = f.Self(sk_learn_button).Get();
   const bool button_exists = f.Call(fn_instance_exists, {button}).Bool();
