@@ -58,6 +58,7 @@ void qxl_Object_obj_skill_focus_Alarm_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_skill_focus_Draw_73(CInstance* self, CInstance* other);
 void qxl_Object_obj_skill_tree_get_menu_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_skill_tree_get_menu_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_skill_tree_get_menu_Draw_73(CInstance* self, CInstance* other);
 void qxl_Object_obj_skill_point_get_menu_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_skill_point_get_menu_Step_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_skill_point_get_menu_Draw_73(CInstance* self, CInstance* other);

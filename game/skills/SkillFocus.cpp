@@ -175,7 +175,7 @@ QXL_SCRIPT(scr_skill_focus) {
       w.Self(sk_learn_button) = Game_CallByName(
           w, skcall_scr_create_button,
           {x.Real() + w.Self(sk_learn_button_x).Real(), y.Real() + w.Self(sk_learn_button_y).Real(),
-           TkSelfGet(w, "depth").Real() - 1, w.Self(sk_learn_button_sprite).Get(), w.Self(sk_learn_button_w).Get(),
+           Skill_Number(TkSelfGet(w, "depth"), 0) - 1, w.Self(sk_learn_button_sprite).Get(), w.Self(sk_learn_button_w).Get(),
            w.Self(sk_learn_button_h).Get()});
     }
     w.Self(sk_journal_x) = CValue(0);
@@ -200,7 +200,7 @@ SK_BIND_SCRIPT(scr_skill_focus);
 QXL_EVENT(obj_skill_focus, Step, 0) {
   using namespace skill_focus;
   const double mx = Skill_Number(Global(var_MX).Get(), 0), my = Skill_Number(Global(var_MY).Get(), 0);
-  const double x = TkSelfGet(f, "x").Real(), y = TkSelfGet(f, "y").Real();
+  const double x = Skill_Number(TkSelfGet(f, "x"), 0), y = Skill_Number(TkSelfGet(f, "y"), 0);
   const CValue button = f.Self(sk_learn_button).Get();
   const bool button_exists = f.Call(fn_instance_exists, {button}).Bool();
   if (button_exists && f.Of(button, sk_clicked).Bool()) {
@@ -254,7 +254,7 @@ QXL_EVENT(obj_skill_focus, CleanUp, 0) {
 
 QXL_EVENT(obj_skill_focus, Draw, 73) {
   using namespace skill_focus;
-  const double x = TkSelfGet(f, "x").Real(), y = TkSelfGet(f, "y").Real();
+  const double x = Skill_Number(TkSelfGet(f, "x"), 0), y = Skill_Number(TkSelfGet(f, "y"), 0);
   const CValue list = Game_ObjectIndex(f, "obj_skill_list");
   const int32_t id = f.Self(sk_skill_id).Int();
   const bool swift = SkillBar_Has(f, "obj_skill_list") && f.Of(list, sk_skill_swift)[id].Bool();

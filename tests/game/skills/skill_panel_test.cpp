@@ -33,7 +33,11 @@ int& Made() {
 template <int N>
 void Recorded(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
   std::string line = std::string(kRecorded[N]) + "(";
-  for (int32_t i = 0; i < argc; ++i) line += (i ? "," : "") + skill_fixture::ArtOrText(args[i]);
+  for (int32_t i = 0; i < argc; ++i) {
+    const uint32_t kind = RValue_Kind(&args[i]);
+    const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+    line += (i ? "," : "") + (number || kind == VALUE_STRING ? skill_fixture::ArtOrText(args[i]) : std::string("?"));
+  }
   skill_fixture::Calls().push_back(line + ")");
   const std::string name = kRecorded[N];
   if (name == "surface_exists") {
@@ -355,6 +359,10 @@ class Focus : public Panel {
     skill_fixture::Objects()["obj_skill_focus"] = RootedStruct("obj_skill_focus");
     Swap("instance_create_depth", &FakeCreateFocus);
     Answer("scr_definition_get_name", CValue("Stuff"));
+    InFrame([](CScriptFrame&) {
+      Global(sk_TEXT_COL) = CValue(16777215);
+      Global(sk_MENU_COL) = CValue(555);
+    });
   }
   static CValue Open(int id, int x) {
     return CallScript(&qxl_Script_scr_skill_focus, nullptr, nullptr, {CValue(id), CValue(x), CValue(0)});
@@ -381,6 +389,282 @@ TEST_F(Focus, OpeningBuildsTheCostAndUsesText) {
     EXPECT_EQ(Window("right_desc_y").Real(), c.y) << c.id;
     EXPECT_EQ(Window("skill_id").Real(), c.id);
   }
+}
+
+TEST_F(Focus, ClosingAndLearning) {
+  // A locked window over skill 2 ("bribe") with its learn button.
+  const auto button = RootedStruct("learn_button");
+  skill_fixture::Objects()["learn_button"] = button;
+  InFrame([&](CScriptFrame&) {
+    Var(button, sk_clicked) = CValue(false);
+    Var(button, sk_hovered) = CValue(false);
+  });
+  Answer("scr_create_button", CValue::Object(button));
+  Exist({"obj_road_event", "learn_button", "obj_journal"});
+  CallScript(&qxl_Script_scr_skill_focus, nullptr, nullptr, {CValue(2), CValue(0), CValue(0), CValue(true)});
+  const auto window = Object("created");
+  EXPECT_EQ(Member(window, "learn_button").Obj(), button);
+  const auto step = [&] { qxl_Object_obj_skill_focus_Step_0(Script_Instance(window), nullptr); };
+  // The card (8 x 8 art at scale 2) spans 112..128 by 92..108.
+  struct Case {
+    double x, y;
+    const char* click;
+    bool prompt;
+    bool closes;
+  };
+  const Case cases[] = {{5, 5, "scr_input_rclick_pressed", false, true},
+                        {115, 95, "scr_input_lclick_pressed", false, false},
+                        {5, 5, "scr_input_lclick_pressed", true, false}};
+  for (const Case& c : cases) {
+    InFrame([&](CScriptFrame&) {
+      Global(var_MX) = CValue(c.x);
+      Global(var_MY) = CValue(c.y);
+    });
+    skill_fixture::Answers().erase("scr_input_rclick_pressed");
+    skill_fixture::Answers().erase("scr_input_lclick_pressed");
+    Answer(c.click, CValue(true));
+    Exist(c.prompt ? std::vector<std::string>{"learn_button", "obj_journal", "obj_prompt"}
+                   : std::vector<std::string>{"learn_button", "obj_journal"});
+    skill_fixture::Objects()["obj_prompt"] = RootedStruct("obj_prompt");
+    Calls().clear();
+    step();
+    EXPECT_EQ(CallsOf("alarm_set"), c.closes ? "alarm_set(0,2)" : "") << c.x << " " << c.click;
+  }
+  // The gamepad's cancel closes it even under a prompt.
+  Answer("input_player_using_gamepad", CValue(true));
+  Answer("input_check_pressed(cancel)", CValue(true));
+  Calls().clear();
+  step();
+  EXPECT_EQ(CallsOf("alarm_set"), "alarm_set(0,2)");
+  Answer("input_check_pressed(cancel)", CValue(false));
+  // Learning: without a point the message, with one the question naming the card.
+  InFrame([&](CScriptFrame&) {
+    Var(Object("obj_journal"), sk_focus_skill_id) = CValue(2);
+    Var(Object("obj_stats_controller"), sk_skill_points) = CValue(0);
+    Var(button, sk_clicked) = CValue(true);
+  });
+  Answer("scr_menu_text_get(journal_learn_skill_text)", CValue("Spend a point on \xC2\xA7skill?"));
+  Answer("scr_menu_text_get(journal_not_enough_skill_points)", CValue("No points."));
+  Calls().clear();
+  step();
+  EXPECT_NE(CallsOf("scr_create_prompt_empty").find("No points."), std::string::npos);
+  EXPECT_EQ(CallsOf("scr_create_prompt("), "");
+  EXPECT_FALSE(Member(button, "clicked").Bool());
+  InFrame([&](CScriptFrame&) {
+    Var(Object("obj_stats_controller"), sk_skill_points) = CValue(1);
+    Var(button, sk_clicked) = CValue(true);
+  });
+  Calls().clear();
+  step();
+  const std::string question = CallsOf("scr_create_prompt(");
+  EXPECT_NE(question.find("Card?"), std::string::npos) << question;
+  EXPECT_EQ(question.find("skill?"), std::string::npos) << question;
+  EXPECT_TRUE(Member(Object("obj_journal"), "skill_prompt_wait").Bool());
+  EXPECT_EQ(Member(Object("obj_journal"), "skill_prompt_id").Real(), 2);
+}
+
+TEST_F(Focus, DrawingTintPatternAndCosts) {
+  InFrame([](CScriptFrame&) {
+    Global(skcall_scr_skill_threat_get_note_sprite) =
+        CValue::Method(&qxl_Script_scr_skill_threat_get_note_sprite, nullptr);
+    Global(skcall_scr_skill_threat_get_note_icon_sprite) =
+        CValue::Method(&qxl_Script_scr_skill_threat_get_note_icon_sprite, nullptr);
+    Global(sk_MENU_COL) = CValue(555);
+    Var(Object("obj_skill_list"), sk_skill_pattern)[1] = CValue("GG");
+    Var(Object("obj_skill_list"), sk_skill_pattern)[2] = CValue("EXA");
+    Var(Object("obj_skill_list"), sk_skill_swift)[2] = CValue(true);
+  });
+  const auto draw = [](int id, bool locked) {
+    CallScript(&qxl_Script_scr_skill_focus, nullptr, nullptr, {CValue(id), CValue(0), CValue(0), CValue(locked)});
+    Calls().clear();
+    qxl_Object_obj_skill_focus_Draw_73(Script_Instance(Object("created")), nullptr);
+  };
+  draw(2, true);  // money 3, three letters, swift, locked
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_art_basic,0,112,92,2,2,0,555,1)"), 1);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_focus_pattern_odd,1,"), 1);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_focus_digits,"), 2) << "3 and the trailing 0";
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_note_money,3,"), 1) << "three uses";
+  draw(1, false);  // no costs, two letters
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_art_basic,0,112,92,2,2,0,16777215,1)"), 1);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_focus_pattern_even,0,"), 1);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_note_neutral,"), 1);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_focus_digits,"), 0);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_note_icon"), 0);
+  draw(3, false);  // gas 3, seven uses: frame 0
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_focus_digits,3,"), 1);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_focus_digits,0,"), 0);
+  EXPECT_EQ(Count("draw_sprite_ext(spr_skill_note_gas,0,"), 1);
+}
+
+class Popups : public Panel {
+ protected:
+  void SetUp() override {
+    Panel::SetUp();
+    for (const char* name : {"obj_skill_point_get_menu", "obj_skill_unlock", "close_button"}) {
+      skill_fixture::Objects()[name] = RootedStruct(name);
+    }
+    InFrame([](CScriptFrame&) {
+      const auto trees = Object("obj_skill_tree_list");
+      for (int t = 0; t < 10; ++t) {
+        Var(trees, sk_skill_tree_name)[t] = CValue(t == 9 ? "Towing" : "Basics");
+        Var(trees, sk_skill_tree_icon_big)[t] = CValue(-1);
+      }
+      const auto journal = Object("obj_journal");
+      Var(journal, sk_skill_trees) = CValue(2);
+      Var(journal, sk_skill_tree_id)[0] = CValue(5);
+      Var(journal, sk_skill_tree_id)[1] = CValue(9);
+      Var(Object("obj_stats_controller"), sk_skill_points) = CValue(0);
+      Var(Object("obj_inventory"), sk_active) = CValue(false);
+    });
+    Answer("scr_input_lclick_pressed", CValue(true));  // clicking all along
+  }
+  // Steps the pop-up until it destroys itself; answers the step it did.
+  static int StepsToClose(ZqrObjectBase* popup, void (*step)(CInstance*, CInstance*)) {
+    for (int i = 1; i <= 200; ++i) {
+      Calls().clear();
+      step(Script_Instance(popup), nullptr);
+      if (Count("instance_destroy") > 0) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(Popups, SkillPointsArriveWhenThePopUpCloses) {
+  const auto popup = Object("obj_skill_point_get_menu");
+  for (int points : {1, 3}) {
+    InFrame([](CScriptFrame&) { Var(Object("obj_stats_controller"), sk_skill_points) = CValue(0); });
+    qxl_Object_obj_skill_point_get_menu_Create_0(Script_Instance(popup), nullptr);
+    InFrame([&](CScriptFrame&) { Var(popup, sk_title_number) = CValue(points); });
+    Calls().clear();
+    qxl_Object_obj_skill_point_get_menu_Draw_73(Script_Instance(popup), nullptr);
+    const std::string texts = CallsOf("draw_text");
+    EXPECT_NE(texts.find(points == 1 ? ",Skill point!)" : ",Skill points!)"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("," + std::to_string(points) + ")"), std::string::npos) << texts;
+    // Clicks count only from "idle" (step 79): the slide-out ends at step 118.
+    EXPECT_EQ(StepsToClose(popup, &qxl_Object_obj_skill_point_get_menu_Step_0), 118);
+    EXPECT_EQ(Member(Object("obj_stats_controller"), "skill_points").Real(), points);
+    EXPECT_EQ(Count("scr_journal_open"), 1);
+  }
+}
+
+TEST_F(Popups, TreePopUpOpensTheJournalOnTheNewestTree) {
+  const auto popup = Object("obj_skill_tree_get_menu");
+  Exist({"obj_road_event", "obj_journal"});
+  for (bool inventoryOpen : {false, true}) {
+    InFrame([&](CScriptFrame&) { Var(Object("obj_inventory"), sk_active) = CValue(inventoryOpen); });
+    Exist({"obj_road_event", "obj_journal", "obj_inventory"});
+    qxl_Object_obj_skill_tree_get_menu_Create_0(Script_Instance(popup), nullptr);
+    EXPECT_EQ(Text(Member(popup, "skill_tree_name")), "error");
+    EXPECT_EQ(StepsToClose(popup, &qxl_Object_obj_skill_tree_get_menu_Step_0), 118);
+    EXPECT_EQ(Text(Member(popup, "skill_tree_name")), "Basics");
+    EXPECT_EQ(Count("scr_journal_open"), inventoryOpen ? 0 : 1) << inventoryOpen;
+    if (!inventoryOpen) {
+      EXPECT_EQ(Member(Object("obj_journal"), "current_skill_tree").Real(), 1);
+      EXPECT_EQ(CallsOf("scr_journal_set_active_skill_tree"), "scr_journal_set_active_skill_tree(9)");
+      EXPECT_TRUE(Member(Object("obj_journal"), "surf_fading").Bool());
+    }
+  }
+  // The hint follows the input source in every frame.
+  for (bool gamepad : {true, false}) {
+    Answer("input_player_using_gamepad", CValue(gamepad));
+    Calls().clear();
+    qxl_Object_obj_skill_tree_get_menu_Draw_73(Script_Instance(popup), nullptr);
+    EXPECT_NE(CallsOf("draw_text").find(gamepad ? "Press A to open journal" : "Click to open journal"),
+              std::string::npos);
+  }
+}
+
+TEST_F(Popups, UnlockWindowAddsItsSkillOnceOnClose) {
+  const auto window = Object("obj_skill_unlock"), button = Object("close_button");
+  Answer("scr_create_button_text", CValue::Object(button));
+  Exist({"obj_road_event", "close_button"});
+  Create();
+  InFrame([](CScriptFrame&) { Var(Object("obj_journal"), sk_active) = CValue(false); });
+  for (bool passive : {false, true}) {
+    qxl_Object_obj_skill_unlock_Create_0(Script_Instance(window), nullptr);
+    InFrame([&](CScriptFrame&) {
+      Var(window, sk_skill_id) = CValue(3);
+      Var(window, sk_passive) = CValue(passive);
+    });
+    EXPECT_FALSE(Member(button, "active").Bool()) << "the button waits 4 steps";
+    EXPECT_EQ(CallsOf("alarm_set"), "alarm_set(0,4)");
+    qxl_Object_obj_skill_unlock_Alarm_0(Script_Instance(window), nullptr);
+    EXPECT_TRUE(Member(button, "active").Bool());
+    EXPECT_TRUE(Member(window, "can_press").Bool());
+    const double before = Ui("skills", 0);
+    InFrame([&](CScriptFrame&) { Var(button, sk_clicked) = CValue(true); });
+    Calls().clear();
+    qxl_Object_obj_skill_unlock_Step_0(Script_Instance(window), nullptr);
+    EXPECT_EQ(Count("instance_destroy"), 1);
+    EXPECT_EQ(Ui("skills", 0), before + (passive ? 0 : 1)) << passive;
+    InFrame([&](CScriptFrame&) { Var(button, sk_clicked) = CValue(false); });
+  }
+}
+
+class Sorting : public Panel {
+ protected:
+  void SetUp() override {
+    Panel::SetUp();
+    // Ids: 0 have_a_go, 1 relax, 2 big, 3 small, 4 fix, 5 fuel, 6 pay
+    LoadTable(Card("have_a_go", "basic", "energy:1") + Card("relax", "basic", "none") +
+              Card("big", "basic", "energy:10") + Card("small", "basic", "energy:2") +
+              Card("fix", "basic", "durability:1") + Card("fuel", "basic", "gas:1") + Card("pay", "basic", "money:1"));
+    Create();
+    Collection({2, -1, 3, 4, 5, 6});
+  }
+  static void Collection(std::initializer_list<int> ids) {
+    InFrame([&](CScriptFrame&) {
+      int i = 5;
+      for (int id : ids) Var(Ui(), sk_skill)[0][i++] = CValue(id);
+      Var(Ui(), sk_skills)[0] = CValue(i);
+    });
+  }
+  static std::string Order() { return List0(); }
+  static std::string List0() {
+    std::string out;
+    for (int i = 5; i < int(Ui("skills", 0)); ++i) out += (i > 5 ? "," : "") + std::to_string(int(Ui("skill", 0, i)));
+    return out;
+  }
+  static void Sort(const char* method) {
+    if (method == nullptr) {
+      CallScript(&qxl_Script_scr_sort_skills, nullptr, nullptr, {});
+    } else {
+      CallScript(&qxl_Script_scr_sort_skills, nullptr, nullptr, {CValue(method)});
+    }
+  }
+};
+
+TEST_F(Sorting, MethodsOrderThePackedCollection) {
+  struct Case {
+    const char* method;
+    const char* order;
+  };
+  // cost_type keys: energy102, energy23, durability14, gas15, money16.
+  const Case cases[] = {{"cost_type", "4,2,3,5,6"}, {"zzz", "2,3,4,5,6"}, {"cost_amount", "4,5,6,3,2"}};
+  for (const Case& c : cases) {
+    Collection({2, -1, 3, 4, 5, 6});
+    Sort(c.method);
+    EXPECT_EQ(Order(), c.order) << c.method;
+    EXPECT_EQ(Text(Member(Object("obj_journal"), "last_sort_method")), c.method);
+  }
+  // By tree, then amount as text.
+  InFrame([](CScriptFrame&) {
+    const char* trees[] = {"", "", "tow", "basic", "tow", "basic", "basic"};
+    for (int i = 2; i < 7; ++i) Var(Object("obj_skill_list"), sk_skill_tree)[i] = CValue(trees[i]);
+  });
+  Collection({2, 3, 4});
+  Sort("skill_tree");
+  EXPECT_EQ(Order().substr(0, 1), "3") << "basic2 first, then tow1 and tow10";
+  EXPECT_EQ(Order().substr(2), "4,2");
+  // No argument repeats the last method.
+  Collection({6, 2, 4});
+  Sort(nullptr);
+  EXPECT_EQ(Order(), "6,4,2") << "by tree again: basic1, tow1, tow10";
+  // Six entries or fewer: only the method is kept.
+  Collection({6});
+  Sort("cost_type");
+  EXPECT_EQ(Order(), "6");
+  EXPECT_EQ(Text(Member(Object("obj_journal"), "last_sort_method")), "cost_type");
 }
 
 }  // namespace skill_panel_test
