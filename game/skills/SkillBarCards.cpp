@@ -136,8 +136,8 @@ double Cost(const CScriptFrame& f, const CValue& h, int32_t u, const CValue& r) 
   const CValue list = List(f);
   CValue amount = f.Of(list, sk_skill_cost_amount)[h.Int()][u].Get();
   amount = amount + CValue(Skill_Number(Game_CallByName(f, skcall_scr_skill_stat_adjust_cost, {h, r}), 0));
-  amount = CValue(Skill_Number(Game_CallByName(f, skcall_scr_skill_stat_adjust_cost_multipliers, {amount, h, r}),
-                               amount.Real()));
+  amount = CValue(
+      Skill_Number(Game_CallByName(f, skcall_scr_skill_stat_adjust_cost_multipliers, {amount, h, r}), amount.Real()));
   return std::max(0.0, amount.Real());
 }
 
@@ -225,10 +225,10 @@ void SkillBar_CardPlay(const CScriptFrame& f, const SkillStepInput& in) {
     }
     if (!in.gamepad || Game_CallByName(f, skcall_input_check, {"special"}).Bool()) {
       const CValue text = SkillBar_Column(f, sk_skill_text, h);
-      Game_CallByName(f, skcall_scr_tooltip_show,
-                      {CValue(in.mx), CValue(in.my), SkillBar_Column(f, sk_skill_name, h),
-                       Skill_TextOf(text) == "none" ? CValue("") : text, "skill_info", h, true,
-                       f.Self(sk_hovered_slot).Get()});
+      Game_CallByName(
+          f, skcall_scr_tooltip_show,
+          {CValue(in.mx), CValue(in.my), SkillBar_Column(f, sk_skill_name, h),
+           Skill_TextOf(text) == "none" ? CValue("") : text, "skill_info", h, true, f.Self(sk_hovered_slot).Get()});
     }
     Highlights(f, h);
     const int32_t bar = f.Self(sk_skill_bar_current).Int();

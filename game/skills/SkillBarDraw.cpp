@@ -212,8 +212,8 @@ void Cards(const CScriptFrame& f, bool gp) {
   for (int32_t j = 0; j < slots; ++j) {
     const double wobX = f.Self(sk_skill_wob_x)[j].Real(), moveX = f.Self(sk_skill_move_x)[j].Real();
     const double x = x0 + step * j + wobX + moveX + f.Self(sk_rm_frame_ii_skill_x_extra).Real();
-    double y = y0 + f.Self(sk_skill_wob_y)[j].Real() + f.Self(sk_skills_tween_y).Real() +
-               f.Self(sk_skill_move_y)[j].Real();
+    double y =
+        y0 + f.Self(sk_skill_wob_y)[j].Real() + f.Self(sk_skills_tween_y).Real() + f.Self(sk_skill_move_y)[j].Real();
     const bool cursor = gp && f.Self(sk_gp_skill_hovered).Real() == j;
     if (cursor && !(manage && gpMode != "skills")) y += 10;
     const double cx = x + wh * 0.5, rx = cx - wobX - moveX;
@@ -222,7 +222,8 @@ void Cards(const CScriptFrame& f, bool gp) {
     if (s.Real() != -1) {
       if (!SkillBar_ValidSkill(f, s)) continue;
       Line(f, rx + 1, ry, cx - 1, y - 11, f.Self(sk_rope_col_dark).Get());
-      Game_CallByName(f, skcall_scr_draw_skill, {x, y, s, true, SkillBar_CardField(f, sk_skill_hover_t, i, j, CValue(0)), 1});
+      Game_CallByName(f, skcall_scr_draw_skill,
+                      {x, y, s, true, SkillBar_CardField(f, sk_skill_hover_t, i, j, CValue(0)), 1});
       const CValue c = f.Of(list, sk_skill_swift)[s.Int()].Bool() ? Art(f, "spr_skill_clamp_swift") : clamp;
       Sprite(f, c, x + clampX, std::max(y + clampY, frameY));
       Line(f, rx - 1, ry, cx + 1, y - 11, f.Self(sk_rope_col).Get());

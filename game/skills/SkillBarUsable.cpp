@@ -35,8 +35,9 @@ bool TutorialWaits(const CScriptFrame& f, const char* action) {
 bool Condition(const CScriptFrame& f, const std::string& c, int32_t bar, bool current) {
   const CValue stats = Game_ObjectIndex(f, "obj_stats_controller");
   const auto energy = [&] { return Skill_Number(Game_CallByName(f, skcall_scr_stat_check, {"energy"}), 0); };
-  const auto energyMax = [&] { return Skill_Number(SkillBar_Field(f, "obj_stats_controller", "energy_max",
-                                                                  sk_energy_max), 0); };
+  const auto energyMax = [&] {
+    return Skill_Number(SkillBar_Field(f, "obj_stats_controller", "energy_max", sk_energy_max), 0);
+  };
   if (c == "energy_full") return energy() >= energyMax();
   if (c == "energy_half") return energy() <= energyMax() * 0.5;
   if (c == "hungry") return Ailment(f, "hungry") || Ailment(f, "starving");
@@ -175,10 +176,9 @@ void SkillBar_Glovebox(const CScriptFrame& f, const SkillStepInput& in) {
   using namespace skill_bar_usable;
   f.Self(sk_gb_slot_hovered) = CValue(-1);
   const CValue event = f.Self(sk_current_event).Get();
-  const bool eventPassive = f.Call(fn_instance_exists, {event}).Bool() &&
-                            Skill_TextOf(f.Of(event, sk_mode).Get()) == "passive";
-  const bool lidClosed =
-      Skill_TextOf(SkillBar_Field(f, "obj_glovebox_lid", "mode", sk_mode)) == "closed";
+  const bool eventPassive =
+      f.Call(fn_instance_exists, {event}).Bool() && Skill_TextOf(f.Of(event, sk_mode).Get()) == "passive";
+  const bool lidClosed = Skill_TextOf(SkillBar_Field(f, "obj_glovebox_lid", "mode", sk_mode)) == "closed";
   const bool open = !TutorialWaits(f, "haveago_wait") && !TutorialWaits(f, "relax_wait") && !lidClosed &&
                     Is(f, "selecting") && in.mayAct && eventPassive;
   if (!open) return;

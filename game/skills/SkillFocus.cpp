@@ -53,7 +53,7 @@ void Learn(const CScriptFrame& f) {
     if (points >= 1) {
       const CValue id = w.Self(sk_focus_skill_id).Get();
       const CValue text = f.Call(skfn_string_replace, {Menu(f, "journal_learn_skill_text"), "\xC2\xA7skill",
-                                                     f.Call(qxl_Script_scr_skill_get_name, {id})});
+                                                       f.Call(qxl_Script_scr_skill_get_name, {id})});
       w.Self(sk_skill_prompt_id) = id;
       w.Self(sk_skill_prompt_x) = w.Self(sk_focus_skill_xx).Get();
       w.Self(sk_skill_prompt_y) = w.Self(sk_focus_skill_yy).Get();
@@ -81,12 +81,10 @@ struct Region {
   const char* title;
   const char* text;
 };
-const Region kRegions[] = {{"threat", "threat_desc_title", "threat_desc"},
-                           {"armor", "armor_desc_title", "armor_desc"},
-                           {"exhausted", "exhausted_desc_title", "exhausted_desc"},
-                           {"bomb", "threat_bomb_title", "threat_bomb"},
-                           {"debuff", "threat_debuff_title", "threat_debuff"},
-                           {"shield", "threat_shield_title", "threat_shield"}};
+const Region kRegions[] = {
+    {"threat", "threat_desc_title", "threat_desc"},          {"armor", "armor_desc_title", "armor_desc"},
+    {"exhausted", "exhausted_desc_title", "exhausted_desc"}, {"bomb", "threat_bomb_title", "threat_bomb"},
+    {"debuff", "threat_debuff_title", "threat_debuff"},      {"shield", "threat_shield_title", "threat_shield"}};
 
 void Cursor(const CScriptFrame& f) {
   if (SkillBar_Has(f, "obj_input_controller"))
@@ -131,7 +129,8 @@ QXL_EVENT(obj_skill_focus, Create, 0) {
   f.Self(sk_right_desc_y_extra) = CValue(12);
   f.Self(sk_right_desc_y) = CValue(104 + 12);
   const CValue note = Game_CallByName(f, skcall_scr_skill_threat_get_note_sprite, {"E"});
-  f.Self(sk_cost_x) = CValue(f.Call(skfn_round, {CValue(240 * 0.8)}).Real() - Size(f, skfn_sprite_get_width, note).Real());
+  f.Self(sk_cost_x) =
+      CValue(f.Call(skfn_round, {CValue(240 * 0.8)}).Real() - Size(f, skfn_sprite_get_width, note).Real());
   f.Self(sk_cost_y) = CValue(104 - 27 - Size(f, skfn_sprite_get_height, note).Real());
   f.Self(sk_pattern_x_center) = f.Self(sk_desc_x).Get();
   f.Self(sk_pattern_y_top) = CValue(104 + 70);
@@ -172,11 +171,11 @@ QXL_SCRIPT(scr_skill_focus) {
     w.Self(sk_skill_y) = CValue(w.Self(sk_skill_y_center).Real() - w.Self(sk_skill_sprite_h).Real());
     w.Self(sk_locked) = CValue(locked);
     if (locked) {
-      w.Self(sk_learn_button) = Game_CallByName(
-          w, skcall_scr_create_button,
-          {x.Real() + w.Self(sk_learn_button_x).Real(), y.Real() + w.Self(sk_learn_button_y).Real(),
-           Skill_Number(TkSelfGet(w, "depth"), 0) - 1, w.Self(sk_learn_button_sprite).Get(), w.Self(sk_learn_button_w).Get(),
-           w.Self(sk_learn_button_h).Get()});
+      w.Self(sk_learn_button) =
+          Game_CallByName(w, skcall_scr_create_button,
+                          {x.Real() + w.Self(sk_learn_button_x).Real(), y.Real() + w.Self(sk_learn_button_y).Real(),
+                           Skill_Number(TkSelfGet(w, "depth"), 0) - 1, w.Self(sk_learn_button_sprite).Get(),
+                           w.Self(sk_learn_button_w).Get(), w.Self(sk_learn_button_h).Get()});
     }
     w.Self(sk_journal_x) = CValue(0);
     w.Self(sk_journal_y) = CValue(0);
@@ -213,8 +212,8 @@ QXL_EVENT(obj_skill_focus, Step, 0) {
   const bool leftBox = Inside(mx, my, x + dx - bw * 0.5, top, x + dx + bw * 0.5, bottom);
   const bool rightBox = Inside(mx, my, x + rx - bw * 0.5, top, x + rx + bw * 0.5, bottom);
   const double sx = x + f.Self(sk_skill_x).Real(), sy = y + f.Self(sk_skill_y).Real();
-  const bool image = Inside(mx, my, sx, sy, sx + 2 * f.Self(sk_skill_sprite_w).Real(),
-                            sy + 2 * f.Self(sk_skill_sprite_h).Real());
+  const bool image =
+      Inside(mx, my, sx, sy, sx + 2 * f.Self(sk_skill_sprite_w).Real(), sy + 2 * f.Self(sk_skill_sprite_h).Real());
   f.Self(sk_desc_left_hovered) = CValue(leftBox);
   f.Self(sk_desc_right_hovered) = CValue(rightBox);
   f.Self(sk_image_hovered) = CValue(image);
@@ -238,10 +237,10 @@ QXL_EVENT(obj_skill_focus, Step, 0) {
   }
   if (Skill_TextOf(f.Self(sk_skill_type).Get()) == "basic" && SkillBar_Has(f, "obj_skill_list")) {
     const CValue list = Game_ObjectIndex(f, "obj_skill_list");
-    Game_CallByName(f, skcall_scr_hoverable_threat_pattern,
-                    {x + f.Self(sk_pattern_x_center).Real() - 1,
-                     y + f.Self(sk_pattern_y_top).Real() - f.Self(sk_pattern_h).Real(),
-                     f.Of(list, sk_skill_pattern)[f.Self(sk_skill_id).Int()].Get(), 2});
+    Game_CallByName(
+        f, skcall_scr_hoverable_threat_pattern,
+        {x + f.Self(sk_pattern_x_center).Real() - 1, y + f.Self(sk_pattern_y_top).Real() - f.Self(sk_pattern_h).Real(),
+         f.Of(list, sk_skill_pattern)[f.Self(sk_skill_id).Int()].Get(), 2});
   }
 }
 
@@ -292,8 +291,8 @@ QXL_EVENT(obj_skill_focus, Draw, 73) {
   Game_CallMember(f, element, sk_starting_format, {"fnt_dashboard_mid", "c_dashboard"});
   Game_CallMember(f, element, sk_wrap, {f.Self(sk_desc_w).Get(), 100});
   Game_CallMember(f, element, sk_draw, {dx, dy});
-  const std::string region = Skill_TextOf(
-      Game_CallMember(f, element, sk_region_detect, {dx, dy, Global(var_MX).Get(), Global(var_MY).Get()}));
+  const std::string region =
+      Skill_TextOf(Game_CallMember(f, element, sk_region_detect, {dx, dy, Global(var_MX).Get(), Global(var_MY).Get()}));
   if (region == "threat" || region == "armor") Cursor(f);
   if (Skill_TextOf(f.Self(sk_skill_type).Get()) == "basic" && SkillBar_Has(f, "obj_skill_list")) {
     std::string pattern = Skill_TextOf(f.Of(list, sk_skill_pattern)[id].Get());
@@ -307,7 +306,8 @@ QXL_EVENT(obj_skill_focus, Draw, 73) {
     }
     if (dev == "crafting") pattern = Skill_TextOf(Game_CallByName(f, skcall_scr_get_crafty_pattern));
     const int32_t length = Skill_Characters(CValue(pattern.c_str()));
-    const CValue bg = length % 2 != 0 ? f.Self(sk_pattern_bg_sprite_odd).Get() : f.Self(sk_pattern_bg_sprite_even).Get();
+    const CValue bg =
+        length % 2 != 0 ? f.Self(sk_pattern_bg_sprite_odd).Get() : f.Self(sk_pattern_bg_sprite_even).Get();
     const double pcx = x + f.Self(sk_pattern_x_center).Real(), pyt = y + f.Self(sk_pattern_y_top).Real();
     const double pw = f.Self(sk_pattern_w).Real(), ph = f.Self(sk_pattern_h).Real();
     f.Call(fn_draw_sprite_ext, {bg, swift ? 1 : 0, pcx - pw, pyt - 2 * ph - 18, 2, 2, 0, 16777215, 1});

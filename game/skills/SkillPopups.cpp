@@ -78,7 +78,8 @@ bool States(const CScriptFrame& f) {
     f.Self(sk_bottom_text_fade_t) += CValue(1);
     f.Self(sk_bottom_text_alpha) = CValue(Ease(f, qxl_Script_scr_tween_in_lin, f.Self(sk_bottom_text_fade_t).Real(), 0,
                                                1, f.Self(sk_bottom_text_fade_time).Real()));
-    if (f.Self(sk_bottom_text_fade_t).Real() >= f.Self(sk_bottom_text_fade_time).Real()) f.Self(sk_mode) = CValue("idle");
+    if (f.Self(sk_bottom_text_fade_t).Real() >= f.Self(sk_bottom_text_fade_time).Real())
+      f.Self(sk_mode) = CValue("idle");
   }
   if (Is(f, "idle") && (Game_CallByName(f, skcall_scr_input_lclick_pressed).Bool() ||
                         Game_CallByName(f, skcall_input_check_pressed, {"accept"}).Bool())) {
@@ -277,8 +278,8 @@ QXL_EVENT(obj_skill_unlock, Alarm, 0) {
 
 QXL_EVENT(obj_skill_unlock, Step, 0) {
   f.Self(sk_skill_y_t) += CValue(1);
-  f.Self(sk_skill_y_wob) = CValue(std::sin(f.Self(sk_skill_y_t).Real() * f.Self(sk_skill_y_freq).Real()) *
-                                  f.Self(sk_skill_y_amp).Real());
+  f.Self(sk_skill_y_wob) =
+      CValue(std::sin(f.Self(sk_skill_y_t).Real() * f.Self(sk_skill_y_freq).Real()) * f.Self(sk_skill_y_amp).Real());
   const CValue button = f.Self(sk_close_button).Get();
   if (!f.Call(fn_instance_exists, {button}).Bool() || !f.Of(button, sk_clicked).Bool()) return;
   // A passive skill's id indexes the passive table: the skill bar would get

@@ -20,11 +20,25 @@ struct Key {
   const char* text;
   Class cls;
 };
-const Key kKeys[] = {{"energy", kEnergy},     {"E", kEnergy},         {"e", kEnergy},      {"gas", kGas},
-                     {"G", kGas},             {"g", kGas},            {"money", kMoney},   {"M", kMoney},
-                     {"m", kMoney},           {"durability", kDurability}, {"car_health", kDurability},
-                     {"carhealth", kDurability}, {"D", kDurability},  {"d", kDurability},  {"all", kAll},
-                     {"A", kAll},             {"a", kAll},            {"none", kNone},     {"X", kNone},
+const Key kKeys[] = {{"energy", kEnergy},
+                     {"E", kEnergy},
+                     {"e", kEnergy},
+                     {"gas", kGas},
+                     {"G", kGas},
+                     {"g", kGas},
+                     {"money", kMoney},
+                     {"M", kMoney},
+                     {"m", kMoney},
+                     {"durability", kDurability},
+                     {"car_health", kDurability},
+                     {"carhealth", kDurability},
+                     {"D", kDurability},
+                     {"d", kDurability},
+                     {"all", kAll},
+                     {"A", kAll},
+                     {"a", kAll},
+                     {"none", kNone},
+                     {"X", kNone},
                      {"x", kNone}};
 
 Class ClassOf(const CValue& v) {

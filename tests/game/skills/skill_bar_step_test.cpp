@@ -177,7 +177,7 @@ TEST_F(SkillStep, UsabilityIsDecidedEveryFrame) {
   Answer("scr_skill_stat_adjust_cost(7)", CValue(-5));  // "cheap" costs 2 - 5: counts 0
   Bar(0, {6, 4, 5, 0, 7});
   SetAt(sk_skill_uses, 0, 3, CValue(0));  // have_a_go used up
-  Bar(1, {2, 0});                        // a sleeping rider: snore (used up) and have_a_go
+  Bar(1, {2, 0});                         // a sleeping rider: snore (used up) and have_a_go
   SetAt(sk_skill_uses, 1, 0, CValue(0));
   SetAt(sk_skill_bar_sleeping, 1, CValue(true));
   Bar(2, {3, 2, 99});  // an awake rider: "asleep", snore, an id outside the table
@@ -188,11 +188,11 @@ TEST_F(SkillStep, UsabilityIsDecidedEveryFrame) {
     int bar, slot, usable, emblem;
     const char* why;
   };
-  const Case before[] = {{0, 0, 0, 0, "money 3 counts 30 > 25"},    {0, 1, 1, 0, "energy 5 is half of 10"},
-                         {0, 2, 0, 0, "energy 5 is not full"},       {0, 3, 0, 0, "no uses"},
-                         {0, 4, 1, 0, "a negative cost counts 0"},   {1, 0, 1, 0, "snore on a sleeping seat"},
-                         {1, 1, 0, 0, "a sleeping seat"},            {2, 0, 0, 0, "asleep on an awake seat"},
-                         {2, 1, 1, 0, "snore on an awake seat"},     {2, 2, 0, 0, "outside the table"}};
+  const Case before[] = {{0, 0, 0, 0, "money 3 counts 30 > 25"},   {0, 1, 1, 0, "energy 5 is half of 10"},
+                         {0, 2, 0, 0, "energy 5 is not full"},     {0, 3, 0, 0, "no uses"},
+                         {0, 4, 1, 0, "a negative cost counts 0"}, {1, 0, 1, 0, "snore on a sleeping seat"},
+                         {1, 1, 0, 0, "a sleeping seat"},          {2, 0, 0, 0, "asleep on an awake seat"},
+                         {2, 1, 1, 0, "snore on an awake seat"},   {2, 2, 0, 0, "outside the table"}};
   for (const Case& c : before) {
     EXPECT_EQ(Usable(c.bar, c.slot), c.usable) << c.why;
     EXPECT_EQ(Emblem(c.bar, c.slot), c.emblem) << c.why;

@@ -15,9 +15,9 @@
 #include "tests/game/skills/skill_bar_fixture.h"
 
 namespace skill_bar_test {
-using skill_bar_fixture::SkillBar;
 using skill_bar_fixture::kSkills;
 using skill_bar_fixture::Rec;
+using skill_bar_fixture::SkillBar;
 
 TEST_F(SkillBar, CreationGivesThePlayersBarAndSleepingEmptyRiderBars) {
   InFrame([](CScriptFrame&) { Var(Object("obj_social_ui"), sk_slots) = CValue(0); });

@@ -17,11 +17,10 @@ using skill_bar_fixture::SkillBar;
 
 // The surface, shader and instance built-ins, recorded like the drawing ones;
 // surfaces exist unless they are in Lost(), and a made one answers 900 + n.
-const char* const kRecorded[] = {"surface_exists",       "surface_create",  "surface_set_target",
-                                 "surface_reset_target", "draw_clear_alpha", "draw_surface",
-                                 "shader_set",           "shader_reset",     "shader_set_uniform_f",
-                                 "texture_set_stage",    "surface_get_texture", "alarm_set",
-                                 "instance_destroy"};
+const char* const kRecorded[] = {
+    "surface_exists",      "surface_create", "surface_set_target", "surface_reset_target", "draw_clear_alpha",
+    "draw_surface",        "shader_set",     "shader_reset",       "shader_set_uniform_f", "texture_set_stage",
+    "surface_get_texture", "alarm_set",      "instance_destroy"};
 std::vector<double>& Lost() {
   static std::vector<double> lost;
   return lost;
@@ -69,14 +68,29 @@ class Panel : public SkillBar {
  protected:
   void SetUp() override {
     SkillBar::SetUp();
-    skill_fixture::Art().insert(
-        skill_fixture::Art().end(),
-        {"spr_target_line_part", "spr_target_hidden", "spr_target_mismatch", "spr_target_frame", "spr_target_cap", "spr_rm_frame_back",
-         "spr_rm_glass", "spr_rm_glass_shade", "spr_skill_corner_marks", "spr_skill_clamp_swift", "spr_rm_mask",
-         "spr_skill_note_energy", "spr_skill_note_gas", "spr_skill_note_money", "spr_skill_note_durability",
-         "spr_skill_note_neutral", "spr_skill_note_icon_energy", "spr_skill_note_icon_durability",
-         "spr_skill_note_icon_neutral", "spr_skill_focus_digits",
-         "spr_skill_focus_pattern_odd", "spr_skill_focus_pattern_even", "spr_skill_popup_bg"});
+    skill_fixture::Art().insert(skill_fixture::Art().end(), {"spr_target_line_part",
+                                                             "spr_target_hidden",
+                                                             "spr_target_mismatch",
+                                                             "spr_target_frame",
+                                                             "spr_target_cap",
+                                                             "spr_rm_frame_back",
+                                                             "spr_rm_glass",
+                                                             "spr_rm_glass_shade",
+                                                             "spr_skill_corner_marks",
+                                                             "spr_skill_clamp_swift",
+                                                             "spr_rm_mask",
+                                                             "spr_skill_note_energy",
+                                                             "spr_skill_note_gas",
+                                                             "spr_skill_note_money",
+                                                             "spr_skill_note_durability",
+                                                             "spr_skill_note_neutral",
+                                                             "spr_skill_note_icon_energy",
+                                                             "spr_skill_note_icon_durability",
+                                                             "spr_skill_note_icon_neutral",
+                                                             "spr_skill_focus_digits",
+                                                             "spr_skill_focus_pattern_odd",
+                                                             "spr_skill_focus_pattern_even",
+                                                             "spr_skill_popup_bg"});
     Lost().clear();
     Made() = 0;
     InFrame([](CScriptFrame&) {
@@ -203,13 +217,18 @@ TEST_F(Panel, ThreatColoursAndNotes) {
     double colour;
     const char* note;
   };
-  const Case cases[] = {{"E", 4831836, "spr_skill_note_energy"},       {"e", 4831836, "spr_skill_note_energy"},
-                        {"energy", 4831836, "spr_skill_note_energy"},  {"Energy", 989454, "spr_skill_note_neutral"},
+  const Case cases[] = {{"E", 4831836, "spr_skill_note_energy"},
+                        {"e", 4831836, "spr_skill_note_energy"},
+                        {"energy", 4831836, "spr_skill_note_energy"},
+                        {"Energy", 989454, "spr_skill_note_neutral"},
                         {"car_health", 15773184, "spr_skill_note_durability"},
                         {"carhealth", 15773184, "spr_skill_note_durability"},
-                        {"D", 15773184, "spr_skill_note_durability"}, {"g", 5740031, "spr_skill_note_gas"},
-                        {"M", 48639, "spr_skill_note_money"},          {"A", 16777215, "spr_skill_note_neutral"},
-                        {"X", 0, "spr_skill_note_neutral"},            {"R", 989454, "spr_skill_note_neutral"},
+                        {"D", 15773184, "spr_skill_note_durability"},
+                        {"g", 5740031, "spr_skill_note_gas"},
+                        {"M", 48639, "spr_skill_note_money"},
+                        {"A", 16777215, "spr_skill_note_neutral"},
+                        {"X", 0, "spr_skill_note_neutral"},
+                        {"R", 989454, "spr_skill_note_neutral"},
                         {"", 989454, "spr_skill_note_neutral"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Run(&qxl_Script_scr_skill_threat_get_color, {CValue(c.key)}).Real(), c.colour) << c.key;
@@ -241,7 +260,8 @@ TEST_F(Panel, PanelDrawsCardsOnRopesUnderTheMirror) {
   EXPECT_EQ(Count("scr_draw_glovebox_items(333,223)"), 1);
   // Bar 0: have_a_go in slot 0, swifty in slot 2, the rest empty.
   Set(sk_skill_bar_current, CValue(0));
-  for (int j = 0; j < 5; ++j) InFrame([&](CScriptFrame&) { Var(Ui(), sk_skill)[0][j] = CValue(j == 0 ? 0 : j == 2 ? 3 : -1); });
+  for (int j = 0; j < 5; ++j)
+    InFrame([&](CScriptFrame&) { Var(Ui(), sk_skill)[0][j] = CValue(j == 0 ? 0 : j == 2 ? 3 : -1); });
   Calls().clear();
   Draw();
   EXPECT_EQ(CallsOf("scr_draw_skill"), "scr_draw_skill(145,100,0,1,0,1); scr_draw_skill(221,100,3,1,0,1)");
@@ -312,7 +332,8 @@ TEST_F(Panel, MirrorPictureByCarAndRace) {
     Global(sk_RACING) = CValue(false);
   });
   // The four surfaces are gone: each is made again before use.
-  for (const char* s : {"rm_surf_ping", "rm_surf_pong", "rm_blur_surf", "rm_alpha_surf"}) Lost().push_back(Ui(s).Real());
+  for (const char* s : {"rm_surf_ping", "rm_surf_pong", "rm_blur_surf", "rm_alpha_surf"})
+    Lost().push_back(Ui(s).Real());
   Calls().clear();
   Draw();
   EXPECT_EQ(Count("surface_create(200,64)"), 4);
@@ -352,9 +373,9 @@ class Focus : public Panel {
  protected:
   void SetUp() override {
     Panel::SetUp();
-    const std::string table = Card("have_a_go", "basic", "energy:1") +
-                              Card("relax", "basic", "none") + Card("bribe", "basic", "money:3") +
-                              Card("fillup", "basic", "gas:3", 6) + Card("gift", "basic", "none", -1);
+    const std::string table = Card("have_a_go", "basic", "energy:1") + Card("relax", "basic", "none") +
+                              Card("bribe", "basic", "money:3") + Card("fillup", "basic", "gas:3", 6) +
+                              Card("gift", "basic", "none", -1);
     LoadTable(table);
     skill_fixture::Objects()["obj_skill_focus"] = RootedStruct("obj_skill_focus");
     Swap("instance_create_depth", &FakeCreateFocus);
