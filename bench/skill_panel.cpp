@@ -67,6 +67,10 @@ QXL_EVENT(obj_bench_panel, Step, 2) {
   f.Of(ui, sk_active) = CValue(true);
   f.Of(ui, sk_mode) = CValue("selecting");
   f.Of(ui, sk_skill_bar_current) = CValue(0);
+  // The panel slid in: the frame at its resting y, the cards under it.
+  f.Of(ui, sk_rm_frame_y) = f.Of(ui, sk_rm_frame_y_in).Get();
+  f.Of(ui, sk_skill_bar_y) = CValue(f.Of(ui, sk_rm_frame_y).Real() + f.Of(ui, sk_rm_frame_h).Real() +
+                                    f.Of(ui, sk_skill_bar_frame_dist).Real() - f.Of(ui, sk_rm_y_offset).Real());
   for (const char* name : {"have_a_go", "relax", "step_on_it"}) {
     const CValue id = f.Call(qxl_Script_scr_skill_get_id, {name});
     const int32_t slot = name[0] == 'h' ? 0 : name[0] == 'r' ? 1 : 2;

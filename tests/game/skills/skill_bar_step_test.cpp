@@ -405,4 +405,48 @@ TEST_F(SkillStep, CardsHoverPlayAndAim) {
   EXPECT_EQ(CallsOf("scr_tooltip_show"), "");
 }
 
+TEST_F(SkillStep, EndStepLegendAndTooltipBackdrop) {
+  skill_fixture::Objects()["obj_input_controller"] = RootedStruct("obj_input_controller");
+  skill_fixture::Objects()["obj_tooltip"] = RootedStruct("obj_tooltip");
+  Exist({"obj_road_event", "obj_input_controller", "obj_tooltip"});
+  InFrame([](CScriptFrame&) {
+    Var(Object("obj_road_event"), sk_phase) = CValue("player_phase");
+    Var(Object("obj_input_controller"), sk_draw_gp_legend) = CValue(false);
+    Var(Object("obj_tooltip"), sk_show) = CValue(true);
+  });
+  const auto end = [] { qxl_Object_obj_skill_ui_Step_2(Script_Instance(Ui()), nullptr); };
+  const auto legend = [] { return Text(Member(Object("obj_input_controller"), "gp_legend_string")); };
+  Gamepad(true);
+  struct Case {
+    const char* gpMode;
+    const char* mode;
+    const char* starts;
+  };
+  const Case cases[] = {{"skills", "selecting", "[spr_gp_icon_face1,0]: Select. [spr_gp_icon_face4,0]"},
+                        {"items", "selecting", "[spr_gp_icon_face1,0]: Select. [spr_gp_icon_dpad_up,0]"},
+                        {"items", "targeting", "[spr_gp_icon_face1,0]: Confirm target."}};
+  for (const Case& c : cases) {
+    Set(sk_gp_mode, CValue(c.gpMode));
+    Set(sk_mode, CValue(c.mode));
+    end();
+    EXPECT_EQ(legend().rfind(c.starts, 0), 0u) << legend();
+  }
+  EXPECT_TRUE(Member(Object("obj_input_controller"), "draw_gp_legend").Bool());
+  // The backdrop fades in over 20 frames while a tooltip shows, then out.
+  EXPECT_EQ(Ui("rm_tt_bg_alpha_tween_t").Real(), 3);
+  for (int i = 0; i < 30; ++i) end();
+  EXPECT_EQ(Ui("rm_tt_bg_alpha_tween_t").Real(), 20);
+  EXPECT_NEAR(Ui("rm_tt_bg_alpha").Real(), 0.95, 0.002);
+  InFrame([](CScriptFrame&) { Var(Object("obj_tooltip"), sk_show) = CValue(false); });
+  end();
+  EXPECT_EQ(Ui("rm_tt_bg_alpha_tween_t").Real(), 19);
+  // Not the player's phase: the legend is left alone.
+  InFrame([](CScriptFrame&) {
+    Var(Object("obj_road_event"), sk_phase) = CValue("enemy_phase");
+    Var(Object("obj_input_controller"), sk_gp_legend_string) = CValue("kept");
+  });
+  end();
+  EXPECT_EQ(legend(), "kept");
+}
+
 }  // namespace skill_bar_step_test
