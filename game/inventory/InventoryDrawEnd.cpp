@@ -222,6 +222,9 @@ void DrawCarriedPortrait(const CScriptFrame& f, bool gamepad) {
 QXL_EVENT(obj_inventory, Draw, 73) {
   using namespace inventory_draw_end;
   if (!f.Self(var_active).Get().Bool()) return;
+  // A game without the screen's art (a test world that only opens the
+  // inventory) draws nothing rather than stop on a missing picture.
+  if (Real(Asset(f, "spr_inv_grid_cell")) < 0) return;
   const bool gamepad = Yes(Game_CallByName(f, var_input_player_using_gamepad, {CValue()}));
   const CValue input = Game_ObjectIndex(f, "obj_input_controller");
   const bool left = Is(f.Of(input, var_gamepad_screen_focus).Get(), "left");
