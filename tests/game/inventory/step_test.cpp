@@ -7,9 +7,11 @@
 // swapped for the test's own keys. Each test runs its table in one world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
@@ -19,6 +21,7 @@
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
+#include "tests/game/inventory/grid_world.h"
 #include "tests/game/inventory/screen_world.h"
 
 void qxl_Object_obj_inventory_Step_0(CInstance* self, CInstance* other);
@@ -36,6 +39,7 @@ QXL_VAR(hh_exists);
 QXL_VAR(hh_floating_portrait);
 QXL_VAR(hh_id);
 QXL_VAR(i);
+QXL_VAR(sprite);
 QXL_VAR(counter);
 QXL_VAR(prompt_discard_item);
 
@@ -73,20 +77,28 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
     f.Of(p, var_choice) = CValue(a->choice.c_str());
     return p;
   }
-  if (name == "scr_create_gui_effect") return Make(f, "obj_gui_effect");
+  if (name == "scr_create_gui_effect") {
+    const CValue effect = Make(f, "obj_gui_effect");
+    f.Of(effect, var_sprite) = f.Arg(2);
+    return effect;
+  }
+  if (name == "scr_sell_item") {  // the shop takes the entry
+    f.Of(Inv(f), var_item)[f.Arg(0).Int()] = CValue(-1);
+    f.Of(Inv(f), var_item_in_trunk)[f.Arg(0).Int()] = CValue(false);
+  }
   return CValue();
 }
 
-#define STEP_STAND_INS(X)                                                                                             \
-  X(input_player_using_gamepad)                                                                                       \
-  X(scr_input_lclick) X(scr_input_lclick_pressed) X(scr_input_lclick_released) X(scr_input_rclick_pressed)            \
-      X(input_check_pressed) X(scr_top_close_button_active) X(scr_top_close_button_left_clicked)                      \
-          X(scr_top_sub_menu_button_clicked) X(scr_create_prompt) X(scr_create_prompt_empty) X(scr_create_gui_effect) \
-              X(scr_tooltip_show) X(scr_tooltip_hide) X(scr_top_close_button_left_activate)                           \
-                  X(scr_top_close_button_right_deactivate) X(scr_create_road_temp_object) X(scr_open_hh_menu)         \
-                      X(scr_quest_fail) X(scr_sleep_in_car) X(scr_sell_item) X(scr_upgrade_install)                   \
-                          X(scr_upgrade_uninstall) X(scr_garage_unequip_upgrade) X(scr_sfx_play)                      \
-                              X(scr_dark_screen_left)
+#define STEP_STAND_INS(X)                                                                                            \
+  X(input_player_using_gamepad)                                                                                      \
+  X(scr_input_lclick)                                                                                                \
+  X(scr_input_lclick_pressed) X(scr_input_lclick_released) X(scr_input_rclick_pressed) X(input_check_pressed)        \
+      X(scr_top_close_button_active) X(scr_top_close_button_left_clicked) X(scr_top_sub_menu_button_clicked)         \
+          X(scr_create_prompt) X(scr_create_prompt_empty) X(scr_create_gui_effect) X(scr_tooltip_show)               \
+              X(scr_tooltip_hide) X(scr_top_close_button_left_activate) X(scr_top_close_button_right_deactivate)     \
+                  X(scr_create_road_temp_object) X(scr_open_hh_menu) X(scr_quest_fail) X(scr_sleep_in_car)           \
+                      X(scr_sell_item) X(scr_upgrade_install) X(scr_upgrade_uninstall) X(scr_garage_unequip_upgrade) \
+                          X(scr_sfx_play) X(scr_dark_screen_left)
 #define STEP_STAND_IN(name)                                     \
   QXL_SCRIPT(step_stand_in_##name) { f.Return(Log(f, #name)); } \
   inline CVariableBinding step_standin_##name{#name};
@@ -802,6 +814,167 @@ TEST(InventoryStep, GloveboxWithTheMouse) {
        },
        "0 false"},
   });
+}
+
+// The invariants of the inventory after a release; empty when they hold.
+std::string Broken(const CScriptFrame& f) {
+  const CValue inv = Inv(f);
+  const int32_t w = f.Of(inv, var_w).Int(), h = f.Of(inv, var_h).Int();
+  std::vector<int> trunk(size_t(w * h), -1);
+  for (int32_t k = 0, n = f.Of(inv, var_items).Int(); k < n; ++k) {
+    const CValue item = f.Of(inv, var_item)[k].Get();
+    if (item == CValue(-1)) continue;
+    const bool inTrunk = f.Of(inv, var_item_in_trunk)[k].Get().Bool(), inEs = f.Of(inv, var_item_in_es)[k].Get().Bool();
+    int32_t iw = f.Call(qxl_Script_scr_item_get_w, {item}).Int(), ih = f.Call(qxl_Script_scr_item_get_h, {item}).Int();
+    if (f.Of(inv, var_item_rotated)[k].Get().Bool()) std::swap(iw, ih);
+    const int32_t x = f.Of(inv, var_item_x)[k].Get().Int(), y = f.Of(inv, var_item_y)[k].Get().Int();
+    const int32_t gw = !inTrunk ? 15 : inEs ? f.Of(inv, var_es_w).Int() : w;
+    const int32_t gh = !inTrunk ? 13 : inEs ? f.Of(inv, var_es_h).Int() : h;
+    if (x < 0 || y < 0 || x + iw > gw || y + ih > gh) {
+      return "item " + std::to_string(k) + " off its grid at " + std::to_string(x) + "," + std::to_string(y);
+    }
+    if (!inTrunk || inEs) continue;
+    for (int32_t dx = 0; dx < iw; ++dx) {
+      for (int32_t dy = 0; dy < ih; ++dy) {
+        int& cell = trunk[size_t((y + dy) * w + x + dx)];
+        if (cell != -1) return "items " + std::to_string(cell) + " and " + std::to_string(k) + " share a cell";
+        cell = k;
+      }
+    }
+  }
+  return "";
+}
+
+int32_t LiveCount(const CScriptFrame& f) {
+  const CValue inv = Inv(f);
+  int32_t live = 0;
+  for (int32_t k = 0, n = f.Of(inv, var_items).Int(); k < n; ++k) live += f.Of(inv, var_item)[k].Get() != CValue(-1);
+  for (int32_t k = 0, n = f.Of(inv, var_gb_items).Int(); k < n; ++k)
+    live += f.Of(inv, var_gb_item)[k].Get() != CValue(-1);
+  return live;
+}
+
+// Seeded random frames of the mouse, both buttons, Shift, R and the tabs over
+// a car with 20 items, a shop that opens and closes and the close button's
+// question answered at random. A sale kills the held entry as the shop does.
+TEST(InventoryStep, RandomFramesKeepEveryItemInOnePlace) {
+  ScreenWorld w;
+  Answers answers;
+  std::string failure;
+  int32_t releases = 0, sales = 0;
+  RunWorld(w, answers, [&](const CScriptFrame& f) {
+    const CValue stats = Make(f, "obj_screen_stats");
+    f.Of(stats, var_gp_status_mode) = CValue(false);
+    for (int32_t k = 0; k < 80; ++k) f.Of(stats, var_counter)[k] = CValue(0);
+    Fresh(f, answers);
+    const CValue inv = Inv(f);
+    Make(f, "obj_step_top_bar");
+    const char* kinds[] = {"pebble", "gum", "plank", "crate", "chocolate", "house_key", "contraband", "pole"};
+    for (int32_t k = 0; k < 20; ++k) {
+      const bool outside = k >= 12;
+      Put(f, inv, kinds[k % 8], outside ? (k - 12) % 4 * 3 : k % 3 * 3, outside ? (k - 12) / 4 * 3 : k / 3 * 2,
+          !outside);
+    }
+    f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+    // Start from a valid car: drop the entries the layout refused.
+    for (int32_t k = 0; k < 20; ++k) {
+      if (!grid_world::CallAs(f, inv, &qxl_Script_scr_inventory_check_empty,
+                              {f.Of(inv, var_item_x)[k].Get(), f.Of(inv, var_item_y)[k].Get(),
+                               f.Of(inv, var_item)[k].Get(), CValue(k)})
+               .Bool() &&
+          f.Of(inv, var_item_in_trunk)[k].Get().Bool()) {
+        f.Of(inv, var_item)[k] = CValue(-1);
+        f.Of(inv, var_item_in_trunk)[k] = CValue(false);
+      }
+    }
+    f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+    failure = Broken(f);
+    uint32_t seed = 20261220;
+    const auto next = [&](uint32_t range) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % range;
+    };
+    CValue shop;
+    bool down = false;
+    int32_t expected = LiveCount(f);
+    for (int frame = 0; frame < 2000 && failure.empty(); ++frame) {
+      if (!f.Of(inv, var_active).Bool()) {
+        f.Call(qxl_Script_scr_inventory_open);
+        expected = LiveCount(f);
+      }
+      // Half the moves go to a random item's first cell, so lifts happen often.
+      Pointer(next(480), next(270));
+      std::vector<int32_t> live;
+      for (int32_t k = 0; k < f.Of(inv, var_items).Int(); ++k) {
+        if (f.Of(inv, var_item)[k].Get() != CValue(-1)) live.push_back(k);
+      }
+      if (next(2) == 0 && !live.empty()) {
+        const int32_t pick = live[next(uint32_t(live.size()))];
+        const bool inside = f.Of(inv, var_item_in_trunk)[pick].Get().Bool();
+        Pointer((inside ? Num(f, var_inv_x) : Num(f, var_outside_grid_x)) +
+                    f.Of(inv, var_item_x)[pick].Get().Real() * 16 + 8,
+                (inside ? Num(f, var_inv_y) : Num(f, var_outside_grid_y)) +
+                    f.Of(inv, var_item_y)[pick].Get().Real() * 16 + 8);
+      }
+      const bool wasDown = down;
+      down = next(3) != 0 ? down : !down;
+      answers.lclick = down;
+      answers.lpressed = down && !wasDown;
+      answers.lreleased = !down && wasDown;
+      answers.rpressed = next(40) == 0;
+      answers.keys = next(10) == 0 ? std::set<int>{16} : std::set<int>{};
+      answers.keysPressed = next(12) == 0 ? std::set<int>{82} : std::set<int>{};
+      answers.tabs.clear();
+      if (next(60) == 0) answers.tabs = {next(2) ? "trunk" : "extra_space"};
+      answers.closeClicked = next(150) == 0;
+      answers.choice = next(2) ? "yes" : "no";
+      if (next(100) == 0) {
+        if (Game_InstanceExists(f, "obj_shop")) {
+          f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_shop")});
+        } else {
+          shop = screen_world::MakeShop(f, 4, 4, 300, 40);
+        }
+      }
+      f.Of(inv, var_rc_menu_active) = CValue(false);  // the menu is the gamepad side's
+      const bool holding = f.Of(inv, var_holding_item).Get() != CValue(-1);
+      const size_t soldBefore = ScreenWorld_Calls(w, "scr_sell_item").size();
+      const int32_t outsideBefore = [&] {
+        int32_t n = 0;
+        for (int32_t k = 0; k < f.Of(inv, var_items).Int(); ++k) {
+          n += f.Of(inv, var_item)[k].Get() != CValue(-1) && !f.Of(inv, var_item_in_trunk)[k].Get().Bool() &&
+               k != f.Of(inv, var_holding_item).Get().Int();
+        }
+        return n;
+      }();
+      Step(f);
+      // An answered question goes away, as the prompt does two steps after the answer.
+      if (Game_InstanceExists(f, "obj_step_prompt") && Field(f, var_prompt_mode) == "standby") {
+        f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_step_prompt")});
+      }
+      if (ScreenWorld_Calls(w, "scr_sell_item").size() > soldBefore) {
+        ++sales;
+        --expected;
+      }
+      if (!f.Of(inv, var_active).Bool()) {
+        expected -= outsideBefore;  // closing leaves the outside area behind
+        continue;
+      }
+      if (holding && f.Of(inv, var_holding_item).Get() == CValue(-1)) {
+        ++releases;
+        failure = Broken(f);
+        if (failure.empty() && LiveCount(f) != expected) {
+          failure = "count " + std::to_string(LiveCount(f)) + ", expected " + std::to_string(expected);
+        }
+        if (!failure.empty()) failure = "frame " + std::to_string(frame) + ": " + failure;
+      }
+      w.calls.clear();
+    }
+    f.Of(inv, var_active) = CValue(false);
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_GT(releases, 20);
+  RecordProperty("releases", releases);
+  RecordProperty("sales", sales);
 }
 
 }  // namespace step_test
