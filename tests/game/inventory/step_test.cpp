@@ -21,10 +21,9 @@
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
+#include "game/inventory/RewardScripts.h"
 #include "tests/game/inventory/grid_world.h"
 #include "tests/game/inventory/screen_world.h"
-
-void qxl_Object_obj_inventory_Step_0(CInstance* self, CInstance* other);
 
 namespace step_test {
 
@@ -976,5 +975,7 @@ TEST(InventoryStep, RandomFramesKeepEveryItemInOnePlace) {
   RecordProperty("releases", releases);
   RecordProperty("sales", sales);
 }
+
+#undef STEP_STAND_INS
 
 }  // namespace step_test

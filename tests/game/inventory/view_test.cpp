@@ -590,4 +590,6 @@ TEST(InventoryDrawEndGl, OutsidePictureShowsOnlyOnTakenAndHoveredCells) {
                   r.screens.at("inventory_outside_mask"), 2);
 }
 
+#undef VIEW_STAND_INS
+
 }  // namespace view_test
