@@ -79,13 +79,13 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
   return CValue();
 }
 
-#define VIEW_STAND_INS(X)                                                                                             \
-  X(input_player_using_gamepad)                                                                                       \
-  X(input_check_pressed) X(scr_top_close_button_active) X(quill_color_get) X(scr_hh_get_dev_name)                     \
-      X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_ui_draw_divider) X(scr_tooltip_show) X(scr_upgrade_slot_get_id) \
-          X(scr_upgrade_get_title) X(scr_upgrade_get_desc) X(scr_car_get_width) X(scr_car_get_height)                 \
-              X(scr_car_get_y_offset) X(scr_draw_car) X(scr_draw_car_only_upgrades) X(scr_draw_threat_pattern)        \
-                  X(scr_dark_screen_left)
+#define VIEW_STAND_INS(X)                                                                                            \
+  X(input_player_using_gamepad)                                                                                      \
+  X(input_check_pressed)                                                                                             \
+  X(scr_top_close_button_active) X(quill_color_get) X(scr_hh_get_dev_name) X(scr_draw_gui_begin) X(scr_draw_gui_end) \
+      X(scr_ui_draw_divider) X(scr_tooltip_show) X(scr_upgrade_slot_get_id) X(scr_upgrade_get_title)                 \
+          X(scr_upgrade_get_desc) X(scr_car_get_width) X(scr_car_get_height) X(scr_car_get_y_offset) X(scr_draw_car) \
+              X(scr_draw_car_only_upgrades) X(scr_draw_threat_pattern) X(scr_dark_screen_left)
 #define VIEW_STAND_IN(name)                                     \
   QXL_SCRIPT(view_stand_in_##name) { f.Return(Log(f, #name)); } \
   inline CVariableBinding view_standin_##name{#name};
