@@ -6,6 +6,8 @@
 // item's rectangle is half-open (its right and bottom edge pixels belong to
 // the next cell); a lift records where the item came from and frees its
 // cells, and leaves nothing hovered for the rest of the step.
+#include <utility>
+
 #include "game/inventory/step/StepKit.h"
 
 namespace inventory_step_hover {
@@ -30,13 +32,16 @@ void Hover(const CScriptFrame& f, const StepLocals& s) {
   const bool extra = Is(f.Self(var_mode).Get(), "extra_space");
   const bool menu = Yes(f.Self(var_rc_menu_active).Get());
   const bool riderMenu = Exists(f, "obj_hh_menu");
+  // The sizes come straight from the item table: this loop runs over every item each step.
+  const CValue list = grid_kit::Resolve(f, grid_kit::ItemList(f));
   for (f.Self(stv_i) = CValue(0); f.Self(stv_i).Get().Int() < f.Self(var_items).Int();
        f.Self(stv_i) = CValue(f.Self(stv_i).Get().Int() + 1)) {
     const int32_t i = f.Self(stv_i).Get().Int();
     const CValue item = f.Self(var_item)[i].Get();
     if (item == CValue(-1)) continue;
     bool hoverable = true;
-    const grid_kit::Size size2 = grid_kit::ItemSize(f, item, f.Self(var_item_rotated)[i].Get().Bool());
+    grid_kit::Size size2{Var(list, var_item_w)[item.Int()].Int(), Var(list, var_item_h)[item.Int()].Int()};
+    if (f.Self(var_item_rotated)[i].Get().Bool()) std::swap(size2.w, size2.h);
     const double ix = Real(f.Self(var_item_x)[i].Get()), iy = Real(f.Self(var_item_y)[i].Get());
     const bool inTrunk = f.Self(var_item_in_trunk)[i].Get().Bool(), inEs = f.Self(var_item_in_es)[i].Get().Bool();
     double px = Real(f.Self(var_inv_x).Get()) + ix * size, py = Real(f.Self(var_inv_y).Get()) + iy * size;
