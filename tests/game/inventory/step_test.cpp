@@ -92,7 +92,8 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
   X(input_player_using_gamepad)                                                                                      \
   X(scr_input_lclick)                                                                                                \
   X(scr_input_lclick_pressed)                                                                                        \
-  X(scr_input_lclick_released) X(scr_input_rclick_pressed) X(input_check_pressed) X(scr_top_close_button_active)     \
+  X(scr_input_lclick_released)                                                                                       \
+  X(scr_input_rclick_pressed) X(input_check_pressed) X(scr_top_close_button_active)                                  \
       X(scr_top_close_button_left_clicked) X(scr_top_sub_menu_button_clicked) X(scr_create_prompt)                   \
           X(scr_create_prompt_empty) X(scr_create_gui_effect) X(scr_tooltip_show) X(scr_tooltip_hide)                \
               X(scr_top_close_button_left_activate) X(scr_top_close_button_right_deactivate)                         \
@@ -539,6 +540,27 @@ TEST(InventoryStep, HoldingAndDroppingWithTheMouse) {
          return Field(f, var_shop);
        },
        "-4"},
+      {"extra_space: a drop into the extra space sets both flags",
+       [&](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_extra_space_active)[0] = CValue(true);
+         f.Call(qxl_Script_scr_inventory_extra_space_enable_space);
+         const int32_t x0 = f.Of(inv, var_extra_space_x)[0].Get().Int(),
+                       y0 = f.Of(inv, var_extra_space_y)[0].Get().Int();
+         f.Of(inv, var_mode) = CValue("extra_space");
+         Put(f, inv, "pebble", x0, y0, false, false);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         lift(f, a, Num(f, var_outside_grid_x) + x0 * 16 + 1, Num(f, var_outside_grid_y) + y0 * 16 + 1);
+         release(f, a, Num(f, var_es_x) + (x0 + 1) * 16, Num(f, var_es_y) + y0 * 16);
+         const std::string out = std::to_string(f.Of(inv, var_item_x)[0].Get().Int() - x0) + "," +
+                                 std::to_string(f.Of(inv, var_item_y)[0].Get().Int() - y0) + " " +
+                                 Text(f, f.Of(inv, var_item_in_trunk)[0].Get()) + " " +
+                                 Text(f, f.Of(inv, var_item_in_es)[0].Get());
+         f.Of(inv, var_extra_space_active)[0] = CValue(false);
+         f.Call(qxl_Script_scr_inventory_extra_space_enable_space);
+         return out;
+       },
+       "1,0 true true"},
       {"a 1 x 1 onto a free glovebox slot becomes an entry; a plank (2 x 1) snaps back",
        [&](const CScriptFrame& f, Answers& a) {
          const CValue inv = Inv(f);
