@@ -8,6 +8,8 @@
 // opacity and is drawn behind a new one (depth -13 against -14).
 #include <cmath>
 
+#include "game/frame/FrameNames.h"
+#include "game/road/RoadKit.h"
 #include "game/road/RoadScripts.h"
 
 #define RINFO_VAR(name) \

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/road/RoadKit.h"
+#include "game/stats/StatsNames.h"
 #include "game/road/RoadScripts.h"
 #include "tests/game/road/road_world.h"
 
