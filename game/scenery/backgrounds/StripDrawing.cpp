@@ -14,8 +14,8 @@ QXL_SCRIPT(scr_bg_strip_draw) {
   const CValue menuCol = Global(at_MENU_COL).Get();
   const CValue road = Road(f);
   const CValue parts = f.Of(strip, at_part_list).Get();
-  const int32_t np = parts.Length();
-  for (int32_t i = 0; i < np; ++i) Method(f, parts[i], at_draw, {dx, dy});
+  const int32_t np = f.Call(afn_ds_list_size, {parts}).Int();
+  for (int32_t i = 0; i < np; ++i) Method(f, f.Call(afn_ds_list_find_value, {parts, CValue(i)}), at_draw, {dx, dy});
   f.Call(afn_gpu_set_ztestenable, {CValue(true)});
   f.Call(afn_gpu_set_zwriteenable, {CValue(true)});
   f.Call(afn_shader_set, {Asset(f, "shd_road_tree_wind")});
@@ -25,8 +25,8 @@ QXL_SCRIPT(scr_bg_strip_draw) {
   f.Call(afn_shader_set_uniform_f, {f.Of(road, at_u_wind_strength), strength});
   f.Of(road, at_tree_wind) += CValue(2) + f.Of(road, at_wind_strength).Get();
   const CValue sprites = f.Of(strip, at_dynamic_sprites).Get();
-  const int32_t ns = sprites.Length();
-  for (int32_t i = 0; i < ns; ++i) Method(f, sprites[i], at_draw, {dx, dy});
+  const int32_t ns = f.Call(afn_ds_list_size, {sprites}).Int();
+  for (int32_t i = 0; i < ns; ++i) Method(f, f.Call(afn_ds_list_find_value, {sprites, CValue(i)}), at_draw, {dx, dy});
   f.Call(afn_shader_reset);
   f.Call(afn_shader_enable_corner_id, {CValue(false)});
   f.Call(afn_gpu_set_ztestenable, {CValue(false)});
