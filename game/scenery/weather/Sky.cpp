@@ -141,12 +141,14 @@ QXL_EVENT(obj_sky, Step, 0) {
           : f.Self(at_day_col).Get();
   if (hasRoad) {
     const bool raining = IsText(f.Of(road, at_weather).Get(), "rain") || Flag(f.Self(at_rain_spawning).Get());
+    // The ramps compare exactly: each stops at the first value past its bound.
+    const double alpha = Num(f.Self(at_rain_alpha).Get()), wind = Num(f.Of(road, at_wind_strength).Get());
     if (raining) {
-      if (!Exists(f, SpawnerObj(f)) && CValue(f.Self(at_rain_alpha)) < 1) f.Self(at_rain_alpha) += CValue(0.015);
-      if (CValue(f.Of(road, at_wind_strength)) < 1) f.Of(road, at_wind_strength) += CValue(0.025);
+      if (!Exists(f, SpawnerObj(f)) && alpha < 1) f.Self(at_rain_alpha) = CValue(alpha + 0.015);
+      if (wind < 1) f.Of(road, at_wind_strength) = CValue(wind + 0.025);
     } else {
-      if (CValue(f.Self(at_rain_alpha)) > 0) f.Self(at_rain_alpha) -= CValue(0.015);
-      if (CValue(f.Of(road, at_wind_strength)) > 0) f.Of(road, at_wind_strength) -= CValue(0.025);
+      if (alpha > 0) f.Self(at_rain_alpha) = CValue(alpha - 0.015);
+      if (wind > 0) f.Of(road, at_wind_strength) = CValue(wind - 0.025);
     }
   }
   sky::SmallClouds(f);

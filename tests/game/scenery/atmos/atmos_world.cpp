@@ -24,8 +24,8 @@ QXL_VAR(atmos_drawable_name);
 QXL_FUNCTION_NAMED(atmos_fn_global_set, "variable_global_set");
 
 std::string Number(double d) {
-  if (d == 0) return "0";
   d = std::round(d * 1e9) / 1e9;
+  if (d == 0) return "0";
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, d).ptr;
   return std::string(buffer, end);
