@@ -16,8 +16,10 @@ QXL_SCRIPT(struct_water_drop_update) {
     if (Exists(f, drawer)) {
       const CValue trail = New(f, Global(acall_struct_water_drop_trail).Get(),
                                {f.Self(at_x), f.Self(at_y), f.Self(at_alpha), f.Self(at_scale)});
-      const int32_t at = f.Of(drawer, at_rain_drop_trail).Length();
-      f.Of(drawer, at_rain_drop_trail)[at] = trail;
+      QXL_WITH(w, f, drawer) {
+        const int32_t at = w.Self(at_rain_drop_trail).Length();
+        w.Self(at_rain_drop_trail)[at] = trail;
+      }
     }
   }
   const CValue spd = f.Call(afn_choose, {CValue(0), CValue(0.5), CValue(0.75), CValue(1), CValue(0.1)});

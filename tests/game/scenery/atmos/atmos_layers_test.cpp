@@ -186,7 +186,7 @@ TEST(AtmosProps, MotionHorizonLocksRemovalAndAnimationEnds) {
     const CValue event = AtmosWorld_Bare(f, "obj_road_event");
     step(c);
     got.push_back(std::string("kill event ") + alive(c));
-    f.Call(afn_instance_destroy, {event});
+    AtmosWorld_Drop(f, event);
     step(c);
     got.push_back(std::string("kill road ") + alive(c));
     // Animation: 0.15 a step on 20 frames wraps on step 134.
@@ -204,8 +204,8 @@ TEST(AtmosProps, MotionHorizonLocksRemovalAndAnimationEnds) {
   };
   ASSERT_EQ(AtmosWorld_Run(w), "");
   EXPECT_EQ(got, (Strings{"move 96 y 103", "locked road 100", "locked destination 96", "kill destination alive",
-                          "kill event alive", "kill road gone", "133: 19.95 19.95 alive",
-                          "134: 0 19 is 0 done 1 gone", "once stays 19 alive"}));
+                          "kill event alive", "kill road gone", "133: 19.95 19.95 alive", "134: 0 19 is 0 done 1 gone",
+                          "once stays 19 alive"}));
 }
 
 TEST(AtmosGrading, EnvironmentChangesAndTheTableByWeatherAndNight) {
@@ -394,10 +394,10 @@ TEST(AtmosDirector, StripsOnlyOnLongCountryRoadsAtItsInterval) {
     got.push_back(std::string("rural ") + (names.size() == 2 && rural.count(names[1]) ? "one of four" : names.back()));
   };
   ASSERT_EQ(AtmosWorld_Run(w), "");
-  EXPECT_EQ(got, (Strings{"tick in [180, 780]: yes", "city: t 0 names 0", "desert: t 0 names 0",
-                          "mountain: t 0 names 0", "forest 179: t 179 names 0", "still: t 0 names 0",
-                          "forest 180: t 0 names 1", "end of road: t 0 names 1", "new tick drawn",
-                          "rural one of four"}));
+  EXPECT_EQ(got,
+            (Strings{"tick in [180, 780]: yes", "city: t 0 names 0", "desert: t 0 names 0", "mountain: t 0 names 0",
+                     "forest 179: t 179 names 0", "still: t 0 names 0", "forest 180: t 0 names 1",
+                     "end of road: t 0 names 1", "new tick drawn", "rural one of four"}));
   EXPECT_EQ(AtmosWorld_Calls(w, "scr_bg_get_id").front(), "scr_bg_get_id(forest_house_6_sl)");
   EXPECT_EQ(AtmosWorld_Calls(w, "scr_bg_strip_create"), (Strings{"scr_bg_strip_create(5)", "scr_bg_strip_create(5)"}));
 }

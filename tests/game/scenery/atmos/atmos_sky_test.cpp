@@ -111,15 +111,14 @@ TEST(AtmosClouds, BatchesBanksDriftAndClear) {
     if (g.rfind("bank step", 0) == 0 && std::find(lines.begin(), lines.end(), g) != lines.end()) continue;
     lines.push_back(g);
   }
-  EXPECT_EQ(lines, (Strings{"no road 99.9 5", "create 10 in range spr_cloud_small_",
-                            "second 20 20 in range spr_cloud_small_", "windy 99.66 y 7",
-                            "bank step 99.96 [99.96,579.96]",
-                            "chonky 2 [100,580] y -64",
-                            "chonky 3 [100,580,1060] y -64",
-                            "chonky 4 [100,580,1060,1540] y -64 middle spr_cloud_chonky_middle last spr_cloud_chonky_end",
-                            "stack 2 [100,580] y -64", "stack 3 [100,580,1060] y -64",
-                            "stack 4 [100,580,1060,1540] y -64 middle spr_cloud_stack_part last spr_cloud_stack_end",
-                            "clear 0 0 0", "after 1 x 480"}));
+  EXPECT_EQ(lines,
+            (Strings{"no road 99.9 5", "create 10 in range spr_cloud_small_", "second 20 20 in range spr_cloud_small_",
+                     "windy 99.66 y 7", "bank step 99.96 [99.96,579.96]", "chonky 2 [100,580] y -64",
+                     "chonky 3 [100,580,1060] y -64",
+                     "chonky 4 [100,580,1060,1540] y -64 middle spr_cloud_chonky_middle last spr_cloud_chonky_end",
+                     "stack 2 [100,580] y -64", "stack 3 [100,580,1060] y -64",
+                     "stack 4 [100,580,1060,1540] y -64 middle spr_cloud_stack_part last spr_cloud_stack_end",
+                     "clear 0 0 0", "after 1 x 480"}));
 }
 
 TEST(AtmosSky, RampsRecyclingFramesBoltsAndRainbow) {
@@ -169,7 +168,7 @@ TEST(AtmosSky, RampsRecyclingFramesBoltsAndRainbow) {
     f.Of(road, at_weather) = CValue("clear");
     step(1);
     got.push_back("spawner clear " + T(f.Of(sky, at_rain_alpha)));
-    f.Call(afn_instance_destroy, {spawner, CValue(false)});
+    AtmosWorld_Drop(f, spawner);
     // Two clouds wrap in one step and both win: only the higher index goes (one a step).
     f.Of(sky, at_big_clouds) = CValue(1);
     f.Of(sky, at_big_cloud)[0] = New(f, Global(acall_struct_big_cloud).Get(), {CValue(2000)});
@@ -224,7 +223,7 @@ TEST(AtmosSky, RampsRecyclingFramesBoltsAndRainbow) {
       }
       got.push_back(row + " | lines " + std::to_string(lines));
     }
-    f.Call(afn_instance_destroy, {stats, CValue(false)});
+    AtmosWorld_Drop(f, stats);
     f.Call(afn_instance_destroy, {thunder, CValue(false)});
   };
   ASSERT_EQ(AtmosWorld_Run(w), "");

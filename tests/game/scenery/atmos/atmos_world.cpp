@@ -49,8 +49,8 @@ QXL_SCRIPT(atmos_stand_in) {
 
 QXL_SCRIPT(atmos_drawable_draw) {
   if (g_world == nullptr || !g_world->recording) return;
-  g_world->draws.push_back(Game_TextOf(f.Self(var_atmos_drawable_name).Get()) + " " + AtmosWorld_Text(f.Arg(0)) +
-                           " " + AtmosWorld_Text(f.Arg(1)));
+  g_world->draws.push_back(Game_TextOf(f.Self(var_atmos_drawable_name).Get()) + " " + AtmosWorld_Text(f.Arg(0)) + " " +
+                           AtmosWorld_Text(f.Arg(1)));
 }
 
 // ---- the drawing recorder ------------------------------------------------------------
@@ -65,36 +65,37 @@ std::string SpriteName(const RValue& v) {
   return name.Text() != nullptr && std::string(name.Text()) != "<undefined>" ? name.Text() : AtmosWorld_Text(CValue(v));
 }
 
-#define ATMOS_RECORDER(builtin, named)                                                                  \
-  void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {   \
-    if (g_world != nullptr && g_world->recording) {                                                     \
-      std::string line = #builtin;                                                                      \
-      for (int32_t i = 0; i < argc; ++i) {                                                              \
-        line += " " + (i == 0 && (named) ? SpriteName(args[i]) : AtmosWorld_Text(CValue(args[i])));     \
-      }                                                                                                 \
-      g_world->draws.push_back(line);                                                                   \
-      return;                                                                                           \
-    }                                                                                                   \
-    const NativeFunction original = Originals()[#builtin];                                              \
-    if (original != nullptr) original(result, self, other, argc, args);                                 \
+#define ATMOS_RECORDER(builtin, named)                                                                \
+  void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) { \
+    if (g_world != nullptr && g_world->recording) {                                                   \
+      std::string line = #builtin;                                                                    \
+      for (int32_t i = 0; i < argc; ++i) {                                                            \
+        line += " " + (i == 0 && (named) ? SpriteName(args[i]) : AtmosWorld_Text(CValue(args[i])));   \
+      }                                                                                               \
+      g_world->draws.push_back(line);                                                                 \
+      return;                                                                                         \
+    }                                                                                                 \
+    const NativeFunction original = Originals()[#builtin];                                            \
+    if (original != nullptr) original(result, self, other, argc, args);                               \
   }
-#define ATMOS_RECORDERS(X)                                                                            \
-  X(draw_sprite, 1)                                                                                   \
-  X(draw_sprite_ext, 1)                                                                               \
-  X(draw_surface, 0)                                                                                  \
-  X(draw_clear, 0)                                                                                    \
-  X(draw_clear_alpha, 0)                                                                              \
-  X(draw_text, 0)                                                                                     \
-  X(draw_rectangle, 0)                                                                                \
-  X(shader_set, 0)                                                                                    \
-  X(shader_reset, 0)                                                                                  \
-  X(shader_set_uniform_f, 0)                                                                          \
-  X(shader_set_uniform_f_array, 0)                                                                    \
-  X(shader_enable_corner_id, 0)                                                                       \
-  X(texture_set_stage, 0)                                                                             \
-  X(gpu_set_ztestenable, 0)                                                                           \
-  X(gpu_set_zwriteenable, 0) X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) X(surface_set_target, 0) \
-      X(surface_reset_target, 0) X(draw_set_halign, 0) X(draw_set_valign, 0) X(draw_set_font, 0)
+#define ATMOS_RECORDERS(X)                                                                                \
+  X(draw_sprite, 1)                                                                                       \
+  X(draw_sprite_ext, 1)                                                                                   \
+  X(draw_surface, 0)                                                                                      \
+  X(draw_clear, 0)                                                                                        \
+  X(draw_clear_alpha, 0)                                                                                  \
+  X(draw_text, 0)                                                                                         \
+  X(draw_rectangle, 0)                                                                                    \
+  X(shader_set, 0)                                                                                        \
+  X(shader_reset, 0)                                                                                      \
+  X(shader_set_uniform_f, 0)                                                                              \
+  X(shader_set_uniform_f_array, 0)                                                                        \
+  X(shader_enable_corner_id, 0)                                                                           \
+  X(texture_set_stage, 0)                                                                                 \
+  X(gpu_set_ztestenable, 0)                                                                               \
+  X(gpu_set_zwriteenable, 0)                                                                              \
+  X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) X(surface_set_target, 0) X(surface_reset_target, 0) \
+      X(draw_set_halign, 0) X(draw_set_valign, 0) X(draw_set_font, 0)
 ATMOS_RECORDERS(ATMOS_RECORDER)
 
 void Held(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -105,12 +106,12 @@ void Held(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
 
 void SwapRecorders() {
   BuiltinFunction_Replace("keyboard_check", &Held);
-#define ATMOS_SWAP(builtin, named)                                                  \
-  {                                                                                 \
-    const int32_t index = BuiltinFunction_IndexOf(#builtin);                        \
+#define ATMOS_SWAP(builtin, named)                                                            \
+  {                                                                                           \
+    const int32_t index = BuiltinFunction_IndexOf(#builtin);                                  \
     const NativeFunction now = index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr; \
-    if (now != &Rec_##builtin) Originals()[#builtin] = now;                         \
-    BuiltinFunction_Replace(#builtin, &Rec_##builtin);                              \
+    if (now != &Rec_##builtin) Originals()[#builtin] = now;                                   \
+    BuiltinFunction_Replace(#builtin, &Rec_##builtin);                                        \
   }
   ATMOS_RECORDERS(ATMOS_SWAP)
 #undef ATMOS_SWAP
@@ -133,8 +134,7 @@ QXL_EVENT(obj_atmos_probe, Create, 0) {
     const CValue record = CValue::NewStruct();
     Var(record, var_atmos_stand_in_name) = CValue(name.c_str());
     Global(var_atmos_stand_ins)[k++] = record;
-    f.Call(atmos_fn_global_set,
-           {CValue(name.c_str()), CValue::Method(&qxl_Script_atmos_stand_in, record.Obj())});
+    f.Call(atmos_fn_global_set, {CValue(name.c_str()), CValue::Method(&qxl_Script_atmos_stand_in, record.Obj())});
   }
   if (w->create) w->create(f);
 }
@@ -213,6 +213,14 @@ CValue AtmosWorld_Bare(const CScriptFrame& f, const char* object) {
   const CValue instance = AtmosWorld_Make(f, "obj_atmos_blank");
   QXL_WITH(w, f, instance) { w.Call(atmos_world::fn_instance_change, {Game_ObjectIndex(f, object), CValue(false)}); }
   return instance;
+}
+
+void AtmosWorld_Drop(const CScriptFrame& f, const CValue& instance) {
+  if (!f.Call(afn_instance_exists, {instance}).Bool()) return;
+  QXL_WITH(w, f, instance) {
+    w.Call(atmos_world::fn_instance_change, {Game_ObjectIndex(f, "obj_atmos_blank"), CValue(false)});
+  }
+  f.Call(afn_instance_destroy, {instance, CValue(false)});
 }
 
 void AtmosWorld_Event(const CScriptFrame& f, const CValue& instance, AtmosEvent event, int times) {

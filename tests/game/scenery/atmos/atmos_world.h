@@ -53,5 +53,7 @@ CValue AtmosWorld_Drawable(const CScriptFrame& f, const char* name);
 // a blank object changed into it), for objects whose own events need more
 // world than a test gives.
 CValue AtmosWorld_Bare(const CScriptFrame& f, const char* object);
+// Ends an instance made by AtmosWorld_Bare without any of its object's events.
+void AtmosWorld_Drop(const CScriptFrame& f, const CValue& instance);
 // Sets the road controller fields the scenery reads to a road's start.
 void AtmosWorld_RoadFields(const CScriptFrame& f, const CValue& road);
