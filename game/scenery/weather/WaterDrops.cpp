@@ -9,33 +9,41 @@
 
 QXL_SCRIPT(struct_water_drop_update) {
   using namespace atmos;
-  ++f.Self(at_trail_t);
-  if (CValue(f.Self(at_trail_t)) >= CValue(f.Self(at_trail_tick))) {
+  // Fields are read once and written once: the world drawer runs this for every drop each step.
+  const CValue trailT = CValue(f.Self(at_trail_t).Get()) + 1;
+  const CValue x = f.Self(at_x).Get(), y = f.Self(at_y).Get();
+  if (trailT >= CValue(f.Self(at_trail_tick).Get())) {
     f.Self(at_trail_t) = CValue(0);
     const CValue drawer = Drawer(f);
     if (Exists(f, drawer)) {
-      const CValue trail = New(f, Global(acall_struct_water_drop_trail).Get(),
-                               {f.Self(at_x), f.Self(at_y), f.Self(at_alpha), f.Self(at_scale)});
+      const CValue trail =
+          New(f, Global(acall_struct_water_drop_trail).Get(), {x, y, f.Self(at_alpha).Get(), f.Self(at_scale).Get()});
       QXL_WITH(w, f, drawer) {
         const int32_t at = w.Self(at_rain_drop_trail).Length();
         w.Self(at_rain_drop_trail)[at] = trail;
       }
     }
+  } else {
+    f.Self(at_trail_t) = trailT;
   }
   const CValue spd = f.Call(afn_choose, {CValue(0), CValue(0.5), CValue(0.75), CValue(1), CValue(0.1)});
-  f.Self(at_dir) =
-      f.Call(afn_clamp, {CValue(f.Self(at_dir)) - 5 + Random(f, 10), f.Self(at_dir_min), f.Self(at_dir_max)});
-  f.Self(at_x) += f.Call(afn_lengthdir_x, {spd, f.Self(at_dir)});
-  f.Self(at_y) += f.Call(afn_lengthdir_y, {spd, f.Self(at_dir)});
+  const CValue dir = f.Call(afn_clamp, {CValue(f.Self(at_dir).Get()) - 5 + Random(f, 10), f.Self(at_dir_min).Get(),
+                                        f.Self(at_dir_max).Get()});
+  f.Self(at_dir) = dir;
+  CValue nx = x + f.Call(afn_lengthdir_x, {spd, dir});
+  f.Self(at_y) = y + f.Call(afn_lengthdir_y, {spd, dir});
   const CValue road = Road(f);
-  if (Exists(f, road)) f.Self(at_x) += CValue(f.Of(road, at_road_part_speed)) * 0.02;
-  ++f.Self(at_life_t);
-  if (CValue(f.Self(at_life_t)) >= CValue(f.Self(at_life_time))) f.Self(at_dead) = CValue(true);
+  if (Exists(f, road)) nx = nx + CValue(f.Of(road, at_road_part_speed)) * 0.02;
+  f.Self(at_x) = nx;
+  const CValue life = CValue(f.Self(at_life_t).Get()) + 1;
+  f.Self(at_life_t) = life;
+  if (life >= CValue(f.Self(at_life_time).Get())) f.Self(at_dead) = CValue(true);
 }
 
 QXL_SCRIPT(struct_water_drop_draw) {
-  f.Call(afn_draw_sprite_ext, {f.Self(at_sprite), CValue(0), f.Self(at_x), f.Self(at_y), f.Self(at_scale),
-                               f.Self(at_scale), CValue(0), CValue(atmos::kWhite), f.Self(at_alpha)});
+  const CValue scale = f.Self(at_scale).Get();
+  f.Call(afn_draw_sprite_ext, {f.Self(at_sprite), CValue(0), f.Self(at_x), f.Self(at_y), scale, scale, CValue(0),
+                               CValue(atmos::kWhite), f.Self(at_alpha)});
 }
 
 QXL_CONSTRUCTOR(struct_water_drop) {
@@ -59,8 +67,11 @@ QXL_CONSTRUCTOR(struct_water_drop) {
 
 QXL_SCRIPT(struct_water_drop_trail_update) {
   using namespace atmos;
-  f.Self(at_alpha) = CValue(f.Self(at_alpha)) - CValue(f.Self(at_alpha_dec));
-  if (CValue(f.Self(at_alpha)) <= CValue(f.Self(at_alpha_dec))) f.Self(at_dead) = CValue(true);
+  // Each field is read once: 3,000 pieces run this every step.
+  const CValue dec = f.Self(at_alpha_dec).Get();
+  const CValue alpha = CValue(f.Self(at_alpha).Get()) - dec;
+  f.Self(at_alpha) = alpha;
+  if (alpha <= dec) f.Self(at_dead) = CValue(true);
   if (f.Self(at_move_with_road).Bool()) {
     const CValue road = Road(f);
     if (Exists(f, road)) f.Self(at_x) += CValue(f.Of(road, at_road_part_speed)) * 0.01;
