@@ -117,6 +117,25 @@ void SwapRecorders() {
 #undef ATMOS_SWAP
 }
 
+// With no test attached (tests/game/scenarios/atmos_scene.scenario), the
+// probe builds a small rainy mountain road: the road controller's fields,
+// the sky, the particle controller and the road director, then "rain"; on
+// step 120 the weather turns to "fog".
+void Scene(const CScriptFrame& f) {
+  const CValue road = AtmosWorld_Make(f, "obj_road_controller");
+  AtmosWorld_RoadFields(f, road);
+  f.Of(road, at_road_env) = CValue("mountain");
+  f.Of(road, at_road_part_speed) = CValue(-4);
+  AtmosWorld_Make(f, "obj_sky");
+  AtmosWorld_Make(f, "obj_particle_controller");
+  AtmosWorld_Make(f, "obj_road_director");
+  Game_CallByName(f, acall_scr_weather_change, {CValue("rain")});
+}
+
+void SceneStep(const CScriptFrame& f, int n) {
+  if (n == 120) Game_CallByName(f, acall_scr_weather_change, {CValue("fog")});
+}
+
 }  // namespace atmos_world
 
 QXL_EVENT(obj_atmos_probe, Create, 0) {
@@ -127,7 +146,7 @@ QXL_EVENT(obj_atmos_probe, Create, 0) {
   Global(at_MENU_COL) = CValue(1448724);
   Global(at_TEXT_COL) = CValue(14482941);
   AtmosWorld* w = g_world;
-  if (w == nullptr) return;
+  if (w == nullptr) return Scene(f);
   int32_t k = 0;
   Global(var_atmos_stand_ins) = f.Call(afn_array_create, {CValue(0)});
   for (const std::string& name : w->standIns) {
@@ -148,7 +167,7 @@ QXL_EVENT(obj_atmos_probe, Step, 1) {
 QXL_EVENT(obj_atmos_probe, Step, 2) {
   const int n = CValue(Global(atmos_world::var_atmos_probe_steps)).Int();
   AtmosWorld* w = atmos_world::g_world;
-  if (w == nullptr) return;
+  if (w == nullptr) return atmos_world::SceneStep(f, n);
   if (w->after) w->after(f, n);
   if (n >= w->frames) f.Call(atmos_world::fn_game_end);
 }
