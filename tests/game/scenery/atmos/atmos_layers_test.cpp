@@ -11,16 +11,8 @@
 
 #include "game/scenery/backgrounds/BgScripts.h"
 #include "game/scenery/weather/AtmosKit.h"
+#include "tests/game/scenery/atmos/atmos_events.h"
 #include "tests/game/scenery/atmos/atmos_world.h"
-
-void qxl_Object_obj_bg_temp_object_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_road_director_Step_0(CInstance* self, CInstance* other);
-QXL_DECLARE_SCRIPT(scr_layer_draw_bg_strips);
-QXL_DECLARE_SCRIPT(scr_env_change);
-QXL_DECLARE_SCRIPT(scr_env_get_lut);
-QXL_DECLARE_SCRIPT(scr_change_env_lut);
-QXL_DECLARE_SCRIPT(scr_change_all_haze);
-QXL_DECLARE_SCRIPT(scr_change_haze);
 
 namespace atmos_layers_test {
 

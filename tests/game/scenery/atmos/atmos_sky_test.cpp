@@ -10,13 +10,8 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/scenery/weather/AtmosKit.h"
+#include "tests/game/scenery/atmos/atmos_events.h"
 #include "tests/game/scenery/atmos/atmos_world.h"
-
-void qxl_Object_obj_sky_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_sky_Draw_0(CInstance* self, CInstance* other);
-QXL_DECLARE_SCRIPT(scr_create_clouds_small);
-QXL_DECLARE_SCRIPT(scr_create_cloud_big);
-QXL_DECLARE_SCRIPT(scr_clear_clouds);
 
 namespace atmos_sky_test {
 

@@ -10,16 +10,8 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/scenery/weather/AtmosKit.h"
+#include "tests/game/scenery/atmos/atmos_events.h"
 #include "tests/game/scenery/atmos/atmos_world.h"
-
-void qxl_Object_obj_rain_spawner_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_thunder_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_mist_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_particle_controller_Step_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_particle_controller_Draw_73(CInstance* self, CInstance* other);
-void qxl_Object_obj_water_controls_Step_0(CInstance* self, CInstance* other);
-QXL_DECLARE_SCRIPT(scr_weather_change);
-QXL_DECLARE_SCRIPT(scr_pre_draw_rain);
 
 namespace atmos_weather_test {
 

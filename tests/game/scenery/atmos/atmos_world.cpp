@@ -78,24 +78,25 @@ std::string SpriteName(const RValue& v) {
     const NativeFunction original = Originals()[#builtin];                                            \
     if (original != nullptr) original(result, self, other, argc, args);                               \
   }
-#define ATMOS_RECORDERS(X)                                                                                \
-  X(draw_sprite, 1)                                                                                       \
-  X(draw_sprite_ext, 1)                                                                                   \
-  X(draw_surface, 0)                                                                                      \
-  X(draw_clear, 0)                                                                                        \
-  X(draw_clear_alpha, 0)                                                                                  \
-  X(draw_text, 0)                                                                                         \
-  X(draw_rectangle, 0)                                                                                    \
-  X(shader_set, 0)                                                                                        \
-  X(shader_reset, 0)                                                                                      \
-  X(shader_set_uniform_f, 0)                                                                              \
-  X(shader_set_uniform_f_array, 0)                                                                        \
-  X(shader_enable_corner_id, 0)                                                                           \
-  X(texture_set_stage, 0)                                                                                 \
-  X(gpu_set_ztestenable, 0)                                                                               \
-  X(gpu_set_zwriteenable, 0)                                                                              \
-  X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) X(surface_set_target, 0) X(surface_reset_target, 0) \
-      X(draw_set_halign, 0) X(draw_set_valign, 0) X(draw_set_font, 0)
+#define ATMOS_RECORDERS(X)                                                                              \
+  X(draw_sprite, 1)                                                                                     \
+  X(draw_sprite_ext, 1)                                                                                 \
+  X(draw_surface, 0)                                                                                    \
+  X(draw_clear, 0)                                                                                      \
+  X(draw_clear_alpha, 0)                                                                                \
+  X(draw_text, 0)                                                                                       \
+  X(draw_rectangle, 0)                                                                                  \
+  X(shader_set, 0)                                                                                      \
+  X(shader_reset, 0)                                                                                    \
+  X(shader_set_uniform_f, 0)                                                                            \
+  X(shader_set_uniform_f_array, 0)                                                                      \
+  X(shader_enable_corner_id, 0)                                                                         \
+  X(texture_set_stage, 0)                                                                               \
+  X(gpu_set_ztestenable, 0)                                                                             \
+  X(gpu_set_zwriteenable, 0)                                                                            \
+  X(gpu_set_blendmode, 0)                                                                               \
+  X(gpu_set_blendmode_ext, 0) X(surface_set_target, 0) X(surface_reset_target, 0) X(draw_set_halign, 0) \
+      X(draw_set_valign, 0) X(draw_set_font, 0)
 ATMOS_RECORDERS(ATMOS_RECORDER)
 
 void Held(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
