@@ -121,7 +121,7 @@ void SwapRecorders() {
 // With no test attached (tests/game/scenarios/atmos_scene.scenario), the
 // probe builds a small rainy mountain road: the road controller's fields,
 // the sky, the particle controller and the road director, then "rain"; on
-// step 120 the weather turns to "fog".
+// step 30 the weather turns to "fog".
 void Scene(const CScriptFrame& f) {
   const CValue road = AtmosWorld_Make(f, "obj_road_controller");
   AtmosWorld_RoadFields(f, road);
@@ -134,7 +134,7 @@ void Scene(const CScriptFrame& f) {
 }
 
 void SceneStep(const CScriptFrame& f, int n) {
-  if (n == 120) Game_CallByName(f, acall_scr_weather_change, {CValue("fog")});
+  if (n == 30) Game_CallByName(f, acall_scr_weather_change, {CValue("fog")});
 }
 
 }  // namespace atmos_world
