@@ -19,6 +19,9 @@ using Strings = std::vector<std::string>;
 using atmos::Asset;
 std::string T(const CValue& v) { return AtmosWorld_Text(v); }
 
+QXL_FUNCTION_NAMED(sky_test_surface_get_width, "surface_get_width");
+QXL_FUNCTION_NAMED(sky_test_surface_get_height, "surface_get_height");
+
 const std::set<std::string> kRoadCreate = {"scr_rc_calc_money", "scr_hh_get_sprite", "scr_hh_get_portrait"};
 
 CValue Road(const CScriptFrame& f) {
@@ -218,6 +221,14 @@ TEST(AtmosSky, RampsRecyclingFramesBoltsAndRainbow) {
       }
       got.push_back(row + " | lines " + std::to_string(lines));
     }
+    // A lost canvas is made again, 480 x 270, before the sky paints it.
+    f.Call(afn_surface_free, {f.Of(sky, at_surf)});
+    w.recording = true;
+    AtmosWorld_Event(f, sky, &qxl_Object_obj_sky_Draw_0);
+    w.recording = false;
+    got.push_back("canvas " + T(f.Call(afn_surface_exists, {f.Of(sky, at_surf)})) + " " +
+                  T(f.Call(sky_test_surface_get_width, {f.Of(sky, at_surf)})) + "x" +
+                  T(f.Call(sky_test_surface_get_height, {f.Of(sky, at_surf)})));
     AtmosWorld_Drop(f, stats);
     f.Call(afn_instance_destroy, {thunder, CValue(false)});
   };
@@ -245,6 +256,7 @@ TEST(AtmosSky, RampsRecyclingFramesBoltsAndRainbow) {
                      "lines 0",
                      "dawn | draw_sprite spr_sky 2 0 0 | draw_sprite_ext spr_sky 1 0 0 1 1 0 16777215 0.25 | "
                      "draw_sprite_ext spr_sky_rain_1 0 0 0 1 1 0 16777215 0.425 | lines 14",
+                     "canvas 1 480x270",
                  }));
 }
 
