@@ -26,3 +26,7 @@ QXL_DECLARE_SCRIPT(scr_road_type_get_id);
 QXL_DECLARE_SCRIPT(scr_road_load);
 QXL_DECLARE_SCRIPT(scr_road_controller_start_road_event);
 QXL_DECLARE_SCRIPT(scr_road_type_get_threat_string);
+QXL_DECLARE_SCRIPT(scr_create_road_temp_object);
+QXL_DECLARE_SCRIPT(scr_create_temp_bg_object);
+QXL_DECLARE_SCRIPT(scr_create_road_info);
+QXL_DECLARE_SCRIPT(scr_delete_road_info);

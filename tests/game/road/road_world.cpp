@@ -130,6 +130,8 @@ void Restore() {
 
 }  // namespace road_world
 
+CValue RoadWorld_StandIn(const CScriptFrame& f, const char* name) { return road_world::StandIn(f, name); }
+
 const std::map<std::string, int>& RoadWorld_UniformLookups() { return road_world::g_lookups; }
 
 QXL_EVENT(obj_road_scene, Create, 0) {
@@ -144,7 +146,7 @@ QXL_EVENT(obj_road_scene, Create, 0) {
   if (w != nullptr && w->scene2) w->scene2(f);
 }
 
-std::string RoadWorld_Run(StatsWorld& world) {
+std::string RoadWorld_Run(StatsWorld& world, const char* scenario) {
   world.gameRoom = true;
   if (world.answers.count("scr_car_get_height") == 0) {
     world.answers["scr_car_get_height"] = [](const CScriptFrame&) { return CValue(40); };
@@ -159,7 +161,7 @@ std::string RoadWorld_Run(StatsWorld& world) {
     if (before) before(f, n);
   };
   road_world::g_lookups.clear();
-  const std::string result = StatsWorld_RunScenario(world, "tests/game/road/road_world.scenario", nullptr);
+  const std::string result = StatsWorld_RunScenario(world, scenario, nullptr);
   road_world::Restore();
   world.before = before;
   return result;
