@@ -2,12 +2,13 @@
 // layer. Each step it moves with its layer (a destination-locked prop only
 // at a destination), sits on the layer's horizon, and ends past kill_x on
 // the road while no road event runs, or at the end of a non-looping animation.
+// It starts with the road objects' default sprite.
 // Invariant: draw_y is the horizon placement after every step, whatever the
 // creator gave it.
 #include "game/scenery/weather/AtmosKit.h"
 
 QXL_EVENT(obj_bg_temp_object, Create, 0) {
-  f.Self(at_sprite) = atmos::Asset(f, "spr_road_object_placeholder");
+  f.Self(at_sprite) = atmos::Asset(f, "spr_road_temp_default");
   f.Self(at_draw_x) = CValue(480);
   f.Self(at_draw_y) = CValue(0);
   f.Self(at_draw_y_extra) = CValue(0);
