@@ -29,17 +29,36 @@ QXL_EVENT(obj_bg_temp_object, Create, 0) {
   f.Self(at_make_bump) = CValue(false);
 }
 
+namespace bg_prop {
+
+// A field of the road controller, undefined when it has none (yet).
+CValue Field(const CScriptFrame& f, const CValue& road, const CVariableBinding& b) {
+  if (!atmos::Exists(f, road)) return CValue();
+  if (!f.Call(afn_variable_instance_exists, {road, CValue(b.m_binding.name)}).Bool()) return CValue();
+  return f.Of(road, b).Get();
+}
+
+// Element i of an array, undefined when the value is no array or i is out of range.
+CValue Element(const CValue& array, int32_t i) { return i >= 0 && i < array.Length() ? array[i] : CValue(); }
+
+}  // namespace bg_prop
+
 QXL_EVENT(obj_bg_temp_object, Step, 0) {
   using namespace atmos;
+  using bg_prop::Element;
+  using bg_prop::Field;
   const CValue road = Road(f);
-  const CValue mode = Read(f, road, at_mode);
-  const int32_t layer = f.Self(at_bg_layer).Int();
-  if (!(f.Self(at_dest_locked).Bool() && !IsText(mode, "destination")) && Exists(f, road)) {
-    f.Self(at_draw_x) += CValue(f.Of(road, at_road_part_speed)) * f.Of(road, at_bg_layer_speed)[layer].Get();
+  const CValue mode = Field(f, road, at_mode);
+  const double at = Num(f.Self(at_bg_layer).Get(), -1);
+  const int32_t layer = at >= 0 && at < 10 ? int32_t(at) : -1;
+  // A road controller without layer tables (a scene not set up) neither moves nor places the prop.
+  const CValue speed = Element(Field(f, road, at_bg_layer_speed), layer);
+  const CValue horizon = Element(Field(f, road, at_bg_layer_horizon_y), layer);
+  if (!(f.Self(at_dest_locked).Bool() && !IsText(mode, "destination")) && IsNumber(speed)) {
+    f.Self(at_draw_x) += CValue(Num(Field(f, road, at_road_part_speed))) * speed;
   }
-  if (Exists(f, road)) {
-    f.Self(at_draw_y) = CValue(f.Of(road, at_bg_layer_horizon_y)[layer].Get()) -
-                        CValue(SpriteH(f, f.Self(at_sprite).Get())) + f.Self(at_draw_y_extra).Get();
+  if (IsNumber(horizon)) {
+    f.Self(at_draw_y) = horizon - CValue(SpriteH(f, f.Self(at_sprite).Get())) + f.Self(at_draw_y_extra).Get();
   }
   if (CValue(f.Self(at_draw_x)) <= CValue(f.Self(at_kill_x)) && IsText(mode, "road") && !Exists(f, EventObj(f))) {
     f.Call(afn_instance_destroy);

@@ -54,6 +54,7 @@ AT_FN(surface_get_width);
 AT_FN(surface_reset_target);
 AT_FN(surface_set_target);
 AT_FN(texture_set_stage);
+AT_FN(variable_instance_exists);
 
 AT_CALL(scr_ailment_add);
 AT_CALL(scr_bg_get_id);
