@@ -212,9 +212,15 @@ const TextTableDesc kItems{
 };
 
 // The table's field of an item id, read like the engine reads an array element.
+// A field that has no default and no line in the rows from some row on was
+// never written that far: those rows read undefined; an id outside the
+// table stays an error.
 CValue Field(const CScriptFrame& f, const CVariableBinding& field) {
   const int32_t id = RValue_GetInt32(&f.Arg(0).v);
-  return f.Of(Game_ObjectIndex(f, "obj_item_list"), field)[id];
+  const CValue list = Game_ObjectIndex(f, "obj_item_list");
+  const CVarRef values = f.Of(list, field);
+  if (id >= values.Length() && id < f.Of(list, var_items).Int()) return CValue();
+  return values[id];
 }
 
 }  // namespace item_table

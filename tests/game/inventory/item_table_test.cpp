@@ -58,7 +58,8 @@ const char kItems[] =
     "\tcons_amount: 2\n"
     "\tcons_stat: money\n"
     "\tcons_amount: -5\n"
-    "\tdesc: Gives \xC2\xA7" "amnt \xC2\xA7st, not energy\n"
+    "\tdesc: Gives \xC2\xA7"
+    "amnt \xC2\xA7st, not energy\n"
     "\ttags: food, sugar\n"
     "\t}\n"
     "{\n"
@@ -77,7 +78,9 @@ const char kItems[] =
     "\tdesc: width w: 3\n"
     "\tbonus_stat: money\n"
     "\tbonus_amount: 4\n"
-    "\tbonus_text: Also \xC2\xA7" "bamnt \xC2\xA7" "bst\n"
+    "\tbonus_text: Also \xC2\xA7"
+    "bamnt \xC2\xA7"
+    "bst\n"
     "}\n";
 
 TEST_F(ItemTable, KeysValuesListsAndPasses) {
@@ -136,6 +139,9 @@ TEST_F(ItemTable, GettersReadTheTable) {
   EXPECT_EQ(Text(Call(&qxl_Script_scr_item_get_dev_name, list, {CValue(1)})), "novel");
   EXPECT_EQ(Text(Call(&qxl_Script_scr_item_get_devname, list, {CValue(1)})), "novel");
   EXPECT_NE(MessageOf([&] { Call(&qxl_Script_scr_item_get_name, list, {CValue(-1)}); }), "(no error)");
+  EXPECT_NE(MessageOf([&] { Call(&qxl_Script_scr_item_get_name, list, {CValue(3)}); }), "(no error)");
+  // The last row has no title: its name was never written, and reads undefined.
+  EXPECT_EQ(Call(&qxl_Script_scr_item_get_name, list, {CValue(2)}).Kind(), uint32_t(VALUE_UNDEFINED));
   EXPECT_NE(MessageOf([&] { Call(&qxl_Script_scr_item_get_w, list, {}); }).find("I32 argument is undefined"),
             std::string::npos);
   // Small means 1 x 1 in the table.
@@ -185,8 +191,9 @@ TEST_F(ItemTable, AMissingTableNamesItsFile) {
   Ship("definitions.tmr", kDefinitions);
   ZqrObjectBase* list = RootedStruct("lists");
   qxl_Object_obj_definition_list_Create_0(Script_Instance(list), nullptr);
-  EXPECT_NE(MessageOf([&] { qxl_Object_obj_item_list_Create_0(Script_Instance(list), nullptr); })
-                .find("File is not opened for reading: \"items.tmr\""),
+  EXPECT_NE(MessageOf([&] {
+              qxl_Object_obj_item_list_Create_0(Script_Instance(list), nullptr);
+            }).find("File is not opened for reading: \"items.tmr\""),
             std::string::npos);
 }
 
