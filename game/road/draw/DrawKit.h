@@ -1,0 +1,181 @@
+// What the road scene's passes share: the frame values computed once at the
+// start of the Draw, the surface, blend and shader steps every pass is made
+// of, and sprite draws that skip a sprite that is missing (-1 or not a number).
+// Invariant: every pass built from these ends with the normal blend and the
+// default shader, and a surface it draws into exists before it is targeted.
+#pragma once
+
+#include "game/road/RoadKit.h"
+
+#define RD_VAR(name) \
+  inline CVariableBinding rd_##name { #name }
+#define RD_FN(name) \
+  inline CFunctionBinding rdf_##name { #name }
+#define RD_CALL(name) \
+  inline CVariableBinding rdc_##name { #name }
+
+#include "game/road/draw/DrawNames.h"
+
+// Adds `d` to field `name` of self.
+#define RD_ADD(name, d) f.Self(rd_##name) = CValue(road_draw::N(f, rd_##name) + (d))
+
+namespace road_draw {
+
+using namespace road_kit;
+
+constexpr int kBlack = 0, kRed = 255;
+
+// The frame values of one Draw.
+struct Scene {
+  const CScriptFrame& f;
+  double x = 0, y = 0;
+  bool night = false, rain = false;
+};
+
+inline CValue V(const CScriptFrame& f, const CVariableBinding& b) { return f.Self(b).Get(); }
+inline double N(const CScriptFrame& f, const CVariableBinding& b, double fallback = 0) {
+  return Num(f.Self(b).Get(), fallback);
+}
+inline bool Real(const CValue& v) { return IsNumber(v) && Num(v, -1) >= 0; }
+
+// A surface that exists: the one in `v`, or a new one of the size given.
+inline CValue Surface(const CScriptFrame& f, const CValue& v, double w, double h) {
+  if (IsNumber(v) && Num(v, -1) >= 0 && f.Call(rdf_surface_exists, {v}).Bool()) return v;
+  return f.Call(rdf_surface_create, {CValue(w > 0 ? w : 1), CValue(h > 0 ? h : 1)});
+}
+inline CValue Ensure(const CScriptFrame& f, const CVariableBinding& field, double w = 480, double h = 270) {
+  const CValue s = Surface(f, V(f, field), w, h);
+  f.Self(field) = s;
+  return s;
+}
+inline CValue EnsureAt(const CScriptFrame& f, const CVariableBinding& field, int32_t i, double w = 480,
+                       double h = 270) {
+  const CValue s = Surface(f, At(f, field, i), w, h);
+  f.Self(field)[i] = s;
+  return s;
+}
+inline void Into(const CScriptFrame& f, const CValue& surface, const CValue& colour, double alpha) {
+  f.Call(rdf_surface_set_target, {surface});
+  f.Call(rdf_draw_clear_alpha, {colour, CValue(alpha)});
+}
+inline void Out(const CScriptFrame& f) { f.Call(rdf_surface_reset_target); }
+
+inline CValue Shader(const CScriptFrame& f, const char* name) { return Asset(f, name); }
+inline void Use(const CScriptFrame& f, const char* shader) {
+  const CValue s = Shader(f, shader);
+  if (Real(s)) f.Call(rdf_shader_set, {s});
+}
+inline void Unshade(const CScriptFrame& f) { f.Call(rdf_shader_reset); }
+inline void PremulBlend(const CScriptFrame& f) { f.Call(rdf_gpu_set_blendmode_ext, {CValue(2), CValue(6)}); }
+inline void NormalBlend(const CScriptFrame& f) { f.Call(rdf_gpu_set_blendmode, {CValue(0)}); }
+// The premultiplied blend with the premultiply shader, and back.
+inline void Premul(const CScriptFrame& f) {
+  Use(f, "shd_road_premultiply");
+  PremulBlend(f);
+}
+inline void Normal(const CScriptFrame& f) {
+  Unshade(f);
+  NormalBlend(f);
+}
+
+inline void Uniform(const CScriptFrame& f, const CValue& handle, double a) {
+  f.Call(rdf_shader_set_uniform_f, {handle, CValue(a)});
+}
+inline void Uniform2(const CScriptFrame& f, const CValue& handle, double a, double b) {
+  f.Call(rdf_shader_set_uniform_f, {handle, CValue(a), CValue(b)});
+}
+// A colour as three floats, each channel / 255.
+inline void Colour(const CScriptFrame& f, const CValue& handle, const CValue& colour) {
+  const int64_t c = int64_t(Num(colour));
+  f.Call(rdf_shader_set_uniform_f, {handle, CValue(double(c & 255) / 255), CValue(double((c >> 8) & 255) / 255),
+                                    CValue(double((c >> 16) & 255) / 255)});
+}
+inline void Texture(const CScriptFrame& f, const CValue& sampler, const CValue& texture) {
+  f.Call(rdf_texture_set_stage, {sampler, texture});
+}
+inline CValue SpriteTex(const CScriptFrame& f, const CValue& sprite) {
+  return SpriteOk(f, sprite) ? f.Call(rdf_sprite_get_texture, {sprite, CValue(0)}) : CValue(-1);
+}
+inline CValue SurfaceTex(const CScriptFrame& f, const CValue& surface) {
+  if (!IsNumber(surface) || Num(surface, -1) < 0 || !f.Call(rdf_surface_exists, {surface}).Bool()) return CValue(-1);
+  return f.Call(rdf_surface_get_texture, {surface});
+}
+
+// The six colour-grading uniforms of one shader: base table and strength,
+// current environment's, previous environment's.
+struct LutHandles {
+  const CVariableBinding &map, &strength, &mapEnv, &strengthEnv, &mapPrev, &strengthPrev;
+};
+inline void Lut(const CScriptFrame& f, const LutHandles& h) {
+  Texture(f, V(f, h.map), SpriteTex(f, Asset(f, "spr_lut_road_base")));
+  Uniform(f, V(f, h.strength), N(f, rd_overall_lut_strength));
+  Texture(f, V(f, h.mapEnv), SpriteTex(f, V(f, rd_env_lut_current)));
+  Uniform(f, V(f, h.strengthEnv), N(f, rd_env_lut_current_strength));
+  Texture(f, V(f, h.mapPrev), SpriteTex(f, V(f, rd_env_lut_prev)));
+  Uniform(f, V(f, h.strengthPrev), N(f, rd_env_lut_prev_strength));
+}
+
+// Sprite draws that skip a missing sprite.
+inline void Spr(const CScriptFrame& f, const CValue& sprite, const CValue& frame, double x, double y) {
+  if (Real(sprite)) f.Call(rdf_draw_sprite, {sprite, frame, CValue(x), CValue(y)});
+}
+inline void SprExt(const CScriptFrame& f, const CValue& sprite, const CValue& frame, double x, double y, double xs,
+                   double ys, double angle, const CValue& colour, double alpha) {
+  if (!Real(sprite)) return;
+  f.Call(rdf_draw_sprite_ext,
+         {sprite, frame, CValue(x), CValue(y), CValue(xs), CValue(ys), CValue(angle), colour, CValue(alpha)});
+}
+inline void Tiled(const CScriptFrame& f, const CValue& sprite, double x, double y) {
+  if (Real(sprite)) f.Call(rdf_draw_sprite_tiled, {sprite, CValue(0), CValue(x), CValue(y)});
+}
+inline void TiledExt(const CScriptFrame& f, const CValue& sprite, double x, double y, double alpha) {
+  if (!Real(sprite)) return;
+  f.Call(rdf_draw_sprite_tiled_ext,
+         {sprite, CValue(0), CValue(x), CValue(y), CValue(1), CValue(1), CValue(kWhite), CValue(alpha)});
+}
+inline void Surf(const CScriptFrame& f, const CValue& surface, double x = 0, double y = 0) {
+  if (Real(surface)) f.Call(rdf_draw_surface, {surface, CValue(x), CValue(y)});
+}
+inline void SurfExt(const CScriptFrame& f, const CValue& surface, double alpha) {
+  if (!Real(surface)) return;
+  f.Call(rdf_draw_surface_ext,
+         {surface, CValue(0), CValue(0), CValue(1), CValue(1), CValue(0), CValue(kWhite), CValue(alpha)});
+}
+
+// Instances of an object in the engine's order (none for a missing object).
+inline int32_t Count(const CScriptFrame& f, const char* object) {
+  const CValue o = Obj(f, object);
+  return Num(o, -1) < 0 ? 0 : int32_t(Num(f.Call(rdf_instance_number, {o})));
+}
+inline CValue Find(const CScriptFrame& f, const char* object, int32_t k) {
+  return f.Call(rdf_instance_find, {Obj(f, object), CValue(k)});
+}
+inline CValue Field(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) { return f.Of(inst, b).Get(); }
+inline double FNum(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) {
+  return Num(f.Of(inst, b).Get());
+}
+inline CValue Builtin(const CScriptFrame& f, const CValue& inst, const char* name) {
+  return f.Call(rdf_variable_instance_get, {inst, CValue(name)});
+}
+
+inline bool Held(const CScriptFrame& f, int key) { return f.Call(rdf_keyboard_check, {CValue(key)}).Bool(); }
+inline bool Debug() { return GFlag(rd_DEBUG_COMMANDS); }
+
+// Scripts of other parts, by their global names.
+inline CValue Run(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {}) {
+  return Game_CallByName(f, name, args);
+}
+
+}  // namespace road_draw
+
+namespace road_draw {
+// The scene passes, in the order the Draw runs them.
+void Prepare(Scene& s);           // frame values, rain preparation, city cars and reflection
+void Layers(const Scene& s);      // the background layer pass
+void BlurWaterSky(const Scene& s);
+void Composite(const Scene& s);   // lights-only, background composite, interact glow, light surface
+void Foreground(const Scene& s);  // foreground, forest shadow, rain, composites, mask, car menu
+}  // namespace road_draw
+
+// Called after each pass with its name (tests watch the pass order); null in the game.
+extern void (*RoadDraw_PassDone)(const char* name);

@@ -1,0 +1,151 @@
+// The temporary road and background objects' drawing: three road passes by
+// depth (way back, back, front), the background pass of one layer, and the
+// scripts that draw one instance. Eight kinds of road actor add parts of
+// their own (offsets, legs, wheels, bodies, windows, exhausts and lights).
+// Invariant: a pass counts the instances once before its loop and draws in
+// the engine's order; wheels are drawn opaque, unscaled and without the
+// vertical shift whatever the instance's alpha, blend or shake.
+#include "game/road/draw/DrawKit.h"
+
+namespace road_temp_draw {
+
+using namespace road_draw;
+
+namespace {
+
+bool IsObject(const CScriptFrame& f, const CValue& kind, const char* name) {
+  const CValue o = Obj(f, name);
+  return Num(o, -1) >= 0 && Num(kind, -2) == Num(o);
+}
+
+// The sprite with the instance's own scale, angle, blend and alpha.
+void Own(const CScriptFrame& f, const CValue& o, const CValue& sprite, const CValue& frame, double x, double y) {
+  if (!Real(sprite)) return;
+  f.Call(rdf_draw_sprite_ext, {sprite, frame, CValue(x), CValue(y), Builtin(f, o, "image_xscale"),
+                               Builtin(f, o, "image_yscale"), Builtin(f, o, "image_angle"),
+                               Builtin(f, o, "image_blend"), Field(f, o, rd_alpha)});
+}
+
+void Wheel(const CScriptFrame& f, const CValue& sprite, double x, double y, double angle) {
+  SprExt(f, sprite, CValue(0), x, y, 1, 1, angle, CValue(kWhite), 1);
+}
+
+// Both wheels from a base point: back at the wheel angle, the front one
+// turned by `turn` degrees against it.
+void Wheels(const CScriptFrame& f, const CValue& o, const CValue& back, const CValue& front, double bx, double by,
+            double turn) {
+  const double ox = FNum(f, o, rd_xoff), oy = FNum(f, o, rd_yoff), angle = FNum(f, o, rd_wheel_angle);
+  Wheel(f, back, bx - ox + FNum(f, o, rd_back_wheel_x), by - oy + FNum(f, o, rd_back_wheel_y), angle);
+  Wheel(f, front, bx - ox + FNum(f, o, rd_front_wheel_x), by - oy + FNum(f, o, rd_front_wheel_y), angle + turn);
+}
+
+double Rounded(const CScriptFrame& f, double v) { return Num(f.Call(rdf_round, {CValue(v)})); }
+
+void RoadObject(const CScriptFrame& f, const CValue& o) {
+  const CValue road = Obj(f, "obj_road_controller");
+  const CValue kind = Builtin(f, o, "object_index");
+  double yShift = Num(f.Of(road, rd_cam_y).Get());
+  const bool tractor = IsObject(f, kind, "obj_tractor"), epa = IsObject(f, kind, "obj_epa");
+  const bool cyclist = IsObject(f, kind, "obj_cyclist"), biker = IsObject(f, kind, "obj_biker");
+  if (tractor || epa) yShift = -Rounded(f, Num(f.Call(rdf_random, {CValue(1)})));
+  double xShift = 0;
+  if (IsObject(f, kind, "obj_bird")) xShift = FNum(f, o, rd_x_origin_point);
+  if (IsObject(f, kind, "obj_falcon")) xShift = FNum(f, o, rd_x_wob);
+  if (IsObject(f, kind, "obj_deer")) xShift = FNum(f, o, rd_x_extra);
+  if (IsObject(f, kind, "obj_re_upcoming")) yShift = FNum(f, o, rd_wob_y);
+  const double cam = Num(f.Of(road, rd_cam_x).Get()) + Num(f.Of(road, rd_cool_cam_x).Get());
+  const double dx = FNum(f, o, rd_draw_x), dy = FNum(f, o, rd_draw_y);
+  if (cyclist) {
+    xShift = FNum(f, o, rd_x_extra);
+    Own(f, o, Field(f, o, rd_leg_sprite), Field(f, o, rd_ii), cam + dx + xShift, dy + yShift);
+  }
+  if (biker || epa) {
+    xShift = FNum(f, o, rd_x_extra);
+    const double bx = Rounded(f, cam + dx + xShift), by = Rounded(f, dy);
+    if (epa) {
+      Spr(f, Field(f, o, rd_bg_sprite), CValue(0), bx, by + yShift);
+      Spr(f, Field(f, o, rd_driver_sprite), Field(f, o, rd_driver_ii), bx, by + yShift);
+      Wheels(f, o, Field(f, o, rd_wheel_sprite), Field(f, o, rd_wheel_sprite), bx, by, 180);
+    } else {
+      Wheels(f, o, Field(f, o, rd_back_wheel_sprite), Field(f, o, rd_front_wheel_sprite), bx, by, 180);
+      Spr(f, Field(f, o, rd_body_sprite), CValue(0), bx, by);
+    }
+  }
+  Own(f, o, Field(f, o, rd_sprite), Field(f, o, rd_ii), Rounded(f, cam + dx + xShift), dy + yShift);
+  if (tractor) {
+    const double bx = cam + dx + xShift, by = dy;
+    Wheels(f, o, Field(f, o, rd_back_wheel_sprite), Field(f, o, rd_front_wheel_sprite), bx, by, 0);
+    Spr(f, Field(f, o, rd_window_sprite), CValue(0), bx, by + yShift);
+    Spr(f, Field(f, o, rd_extra_sprite), CValue(0), bx, by + yShift);
+  } else if (cyclist) {
+    const double bx = Rounded(f, cam + dx + xShift), by = Rounded(f, dy);
+    Wheels(f, o, Field(f, o, rd_back_wheel_sprite), Field(f, o, rd_front_wheel_sprite), bx, by, 180);
+  } else if (epa) {
+    xShift = FNum(f, o, rd_x_extra);
+    const double bx = Rounded(f, cam + dx + xShift), by = Rounded(f, dy);
+    Spr(f, Field(f, o, rd_exhaust_sprite), Field(f, o, rd_exhaust_ii), bx + FNum(f, o, rd_exhaust_x),
+        by + FNum(f, o, rd_exhaust_y) + yShift);
+    Spr(f, Field(f, o, rd_neon_sprite), Field(f, o, rd_neon_ii), bx + FNum(f, o, rd_neon_x),
+        by + FNum(f, o, rd_neon_y) + yShift);
+  }
+}
+
+void BgObject(const CScriptFrame& f, const CValue& o) {
+  const CValue road = Obj(f, "obj_road_controller");
+  const CValue layer = Field(f, o, rd_bg_layer);
+  const CValue speeds = f.Of(road, rd_bg_layer_speed).Get();
+  const int32_t l = int32_t(Num(layer, -1));
+  const double k = (l >= 0 && l < speeds.Length()) ? Num(speeds[l]) : 0;
+  const double camY = Num(f.Of(road, rd_cam_y).Get());
+  const double ty = camY * k;
+  const double bx = Num(f.Of(road, rd_cam_x).Get()) * k + Num(f.Of(road, rd_cool_cam_x).Get()) * k;
+  const double hy = camY + Num(Run(f, rdc_scr_bg_calc_parallax_y, {layer}));
+  Own(f, o, Field(f, o, rd_sprite), Field(f, o, rd_ii), Rounded(f, bx + FNum(f, o, rd_draw_x)),
+      hy + FNum(f, o, rd_draw_y) + ty);
+}
+
+enum class Depth { WayBack, Back, Front };
+
+void Pass(const CScriptFrame& f, Depth depth) {
+  if (!Exists(f, "obj_road_temp_object")) return;
+  const int32_t n = Count(f, "obj_road_temp_object");
+  for (int32_t i = 0; i < n; ++i) {
+    const CValue o = Find(f, "obj_road_temp_object", i);
+    const bool front = Flag(Field(f, o, rd_front)), wayBack = Flag(Field(f, o, rd_way_back));
+    const bool drawn = depth == Depth::WayBack ? wayBack : depth == Depth::Front ? front : (!front && !wayBack);
+    if (drawn) RoadObject(f, o);
+  }
+}
+
+}  // namespace
+
+}  // namespace road_temp_draw
+
+QXL_SCRIPT(scr_draw_road_temp_objects_way_back) { road_temp_draw::Pass(f, road_temp_draw::Depth::WayBack); }
+QXL_SCRIPT(scr_draw_road_temp_objects_back) { road_temp_draw::Pass(f, road_temp_draw::Depth::Back); }
+QXL_SCRIPT(scr_draw_road_temp_objects_front) { road_temp_draw::Pass(f, road_temp_draw::Depth::Front); }
+QXL_SCRIPT(scr_draw_road_temp_object_actual) { road_temp_draw::RoadObject(f, f.Arg(0)); }
+QXL_SCRIPT(scr_draw_bg_temp_objects) {
+  using namespace road_temp_draw;
+  if (!Exists(f, "obj_bg_temp_object")) return;
+  const int32_t n = Count(f, "obj_bg_temp_object");
+  const CValue layer = f.Arg(0);
+  for (int32_t i = 0; i < n; ++i) {
+    const CValue o = Find(f, "obj_bg_temp_object", i);
+    if (Field(f, o, rd_bg_layer) == layer) BgObject(f, o);
+  }
+}
+QXL_SCRIPT(scr_draw_bg_temp_object_actual) { road_temp_draw::BgObject(f, f.Arg(0)); }
+
+// One binder for the family's six names.
+QXL_GLOBAL_SCRIPT(scr_draw_road_temp_objects) {
+  ::Global(rdc_scr_draw_road_temp_objects_way_back) =
+      CValue::Method(&qxl_Script_scr_draw_road_temp_objects_way_back, nullptr);
+  ::Global(rdc_scr_draw_road_temp_objects_back) = CValue::Method(&qxl_Script_scr_draw_road_temp_objects_back, nullptr);
+  ::Global(rdc_scr_draw_road_temp_objects_front) =
+      CValue::Method(&qxl_Script_scr_draw_road_temp_objects_front, nullptr);
+  ::Global(rdc_scr_draw_road_temp_object_actual) =
+      CValue::Method(&qxl_Script_scr_draw_road_temp_object_actual, nullptr);
+  ::Global(rdc_scr_draw_bg_temp_objects) = CValue::Method(&qxl_Script_scr_draw_bg_temp_objects, nullptr);
+  ::Global(rdc_scr_draw_bg_temp_object_actual) = CValue::Method(&qxl_Script_scr_draw_bg_temp_object_actual, nullptr);
+}
