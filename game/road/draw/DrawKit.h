@@ -150,9 +150,18 @@ inline int32_t Count(const CScriptFrame& f, const char* object) {
 inline CValue Find(const CScriptFrame& f, const char* object, int32_t k) {
   return f.Call(rdf_instance_find, {Obj(f, object), CValue(k)});
 }
-inline CValue Field(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) { return f.Of(inst, b).Get(); }
+// A field of an instance (or of an object's first instance), undefined when
+// it was never set: reading an unset field of another instance raises.
+inline CValue Field(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) {
+  if (!IsNumber(inst) && inst.Obj() == nullptr) return CValue();
+  if (!f.Call(rdf_variable_instance_exists, {inst, CValue(b.m_binding.name)}).Bool()) return CValue();
+  return f.Of(inst, b).Get();
+}
 inline double FNum(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) {
-  return Num(f.Of(inst, b).Get());
+  return Num(Field(f, inst, b));
+}
+inline CValue SoftRead(const CScriptFrame& f, const char* object, const CVariableBinding& b) {
+  return Exists(f, object) ? Field(f, Find(f, object, 0), b) : CValue();
 }
 inline CValue Builtin(const CScriptFrame& f, const CValue& inst, const char* name) {
   return f.Call(rdf_variable_instance_get, {inst, CValue(name)});
@@ -164,6 +173,17 @@ inline bool Debug() { return GFlag(rd_DEBUG_COMMANDS); }
 // Scripts of other parts, by their global names.
 inline CValue Run(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {}) {
   return Game_CallByName(f, name, args);
+}
+
+// The road set-up has given layer l its scroll factor and horizon (the
+// layer scripts index both).
+inline bool LayerReady(const CScriptFrame& f, int32_t l) {
+  return l >= 0 && l < f.Self(rd_bg_layer_speed).Get().Length() && l < f.Self(rd_bg_layer_horizon_y).Get().Length();
+}
+// A layer's vertical parallax offset; 0 for a layer not set up yet.
+inline double Parallax(const CScriptFrame& f, const CValue& layer) {
+  if (!LayerReady(f, int32_t(Num(layer, -1)))) return 0;
+  return Num(Run(f, rdc_scr_bg_calc_parallax_y, {layer}));
 }
 
 }  // namespace road_draw

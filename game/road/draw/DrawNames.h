@@ -51,6 +51,7 @@ RD_FN(surface_get_texture);
 RD_FN(surface_reset_target);
 RD_FN(surface_set_target);
 RD_FN(texture_set_stage);
+RD_FN(variable_instance_exists);
 RD_FN(variable_instance_get);
 
 RD_CALL(scr_bg_calc_parallax_y);

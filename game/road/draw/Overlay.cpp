@@ -5,7 +5,8 @@
 // and the floating portrait, all in the GUI surface.
 // Invariant: it only reads state (the controller's `i` aside); before the
 // scene is set up or outside the game room it does not touch the GUI surface;
-// every step that lowers the alpha sets it back to 1.
+// every step that lowers the alpha sets it back to 1. Without the world
+// drawer (its GUI surface) nothing is drawn.
 #include "game/road/draw/DrawKit.h"
 
 namespace road_overlay {
@@ -54,7 +55,7 @@ void Signs(const CScriptFrame& f, double line) {
       Text(f, x, line, Str(f, At(f, rd_speed_sign_value, id)));
     } else if (IsText(kind, "warning_sign")) {
       Spr(f, Asset(f, "spr_road_warning_plate"), CValue(0), x, line);
-      const CValue sprites = Read(f, "obj_warning_signs_list", rd_rw_sprite);
+      const CValue sprites = SoftRead(f, "obj_warning_signs_list", rd_rw_sprite);
       const int32_t row = int32_t(AtNum(f, rd_warning_type, id, -1));
       if (row >= 0 && row < sprites.Length()) Spr(f, sprites[row], CValue(0), x, line);
     } else if (IsText(kind, "side_stop")) {
@@ -96,8 +97,8 @@ void Options(const CScriptFrame& f, double line) {
   auto at = [&](double p) { return ox + (max != 0 ? p / max : 0) * ow; };
   const double hovered = N(f, rd_hovered_dest_option, -1);
   if (Is(f, rd_mode, "destination")) {
-    const CValue shopTypes = Read(f, "obj_destination_list", rd_option_shop_type);
-    const CValue options = Read(f, "obj_destination_list", rd_option);
+    const CValue shopTypes = SoftRead(f, "obj_destination_list", rd_option_shop_type);
+    const CValue options = SoftRead(f, "obj_destination_list", rd_option);
     for (int32_t i = 0; i < int32_t(N(f, rd_next_dest_options)); ++i) {
       bool shown = true;
       double frame = hovered == i ? 1 : 0;
@@ -159,12 +160,12 @@ void SideStopSign(const CScriptFrame& f) {
 }
 
 void GamepadSeparator(const CScriptFrame& f) {
-  if (!Flag(Read(f, "obj_input_controller", rd_draw_gp_screen_separator))) return;
+  if (!Flag(SoftRead(f, "obj_input_controller", rd_draw_gp_screen_separator))) return;
   double left = 0;
   bool skip = false;
-  if (IsText(Read(f, "obj_input_controller", rd_gamepad_screen_focus), "left")) {
+  if (IsText(SoftRead(f, "obj_input_controller", rd_gamepad_screen_focus), "left")) {
     left = 240;
-    skip = Flag(Read(f, "obj_input_controller", rd_inv_left));
+    skip = Flag(SoftRead(f, "obj_input_controller", rd_inv_left));
   }
   if (skip) return;
   double right = left + 72;
@@ -186,13 +187,13 @@ void SkillPoints(const CScriptFrame& f, double bottom) {
   SmallFont(f);
   Align(f, kCentre, kTop);
   Text(f, x + N(f, rd_skill_point_frame_text_x), y + N(f, rd_skill_point_frame_text_y),
-       Str(f, Read(f, "obj_stats_controller", rd_skill_points)));
+       Str(f, SoftRead(f, "obj_stats_controller", rd_skill_points)));
 }
 
 void InteractLabel(const CScriptFrame& f) {
   const double gx = N(f, rd_cam_x) + (240 - N(f, rd_dest_pos)) + N(f, rd_interact_glow_x);
   const double tx = Num(f.Call(rdf_round, {CValue(gx + N(f, rd_interact_glow_w) * 0.5)})), ty = 80;
-  const CValue font = Read(f, "obj_font_list", rd_fnt_interact_sprite);
+  const CValue font = SoftRead(f, "obj_font_list", rd_fnt_interact_sprite);
   if (Real(font)) f.Call(rdf_draw_set_font, {font});
   CValue outline = Menu();
   const CValue text = f.Call(rdf_string_upper, {V(f, rd_ig_text)});
@@ -218,12 +219,14 @@ void InteractLabel(const CScriptFrame& f) {
 QXL_EVENT(obj_road_controller, Draw, 73) {
   using namespace road_overlay;
   if (!B(f, rc_initialized) || !InGameRoom()) return;
-  const bool unblurred = Flag(Read(f, "obj_world_drawer", rd_full_screen_blur)) &&
-                         !Flag(Read(f, "obj_world_drawer", rd_blur_dashboard));
+  // The GUI surface belongs to the world drawer: without one there is nothing to draw into.
+  if (!Exists(f, "obj_world_drawer")) return;
+  const bool unblurred = Flag(SoftRead(f, "obj_world_drawer", rd_full_screen_blur)) &&
+                         !Flag(SoftRead(f, "obj_world_drawer", rd_blur_dashboard));
   Run(f, unblurred ? rdc_scr_draw_gui_begin_unblurred : rdc_scr_draw_gui_begin);
   Colour(f, CValue(kWhite));
   Align(f, kCentre, kTop);
-  const double bottom = Num(Read(f, "obj_stats_controller", rd_bottom_ui_y_extra));
+  const double bottom = Num(SoftRead(f, "obj_stats_controller", rd_bottom_ui_y_extra));
   Spr(f, Asset(f, "spr_road_event_track"), V(f, rd_event_track_ii), N(f, rd_event_track_actual_x),
       N(f, rd_event_track_y) + bottom);
   const double line = N(f, rd_event_track_y) + N(f, rd_event_track_h) * 0.5 + bottom;
@@ -241,13 +244,13 @@ QXL_EVENT(obj_road_controller, Draw, 73) {
     Alpha(f, 1);
   }
   if (B(f, rd_draw_interact_glow) &&
-      Num(Read(f, "obj_top_close_buttons", rd_tcb_left_current_mode), -1) == -1 &&
-      Num(Read(f, "obj_top_close_buttons", rd_tcb_right_current_mode), -1) == -1) {
+      Num(SoftRead(f, "obj_top_close_buttons", rd_tcb_left_current_mode), -1) == -1 &&
+      Num(SoftRead(f, "obj_top_close_buttons", rd_tcb_right_current_mode), -1) == -1) {
     InteractLabel(f);
   }
   if (B(f, rd_hh_floating_portrait)) {
     SprExt(f, V(f, rd_hhfp_sprite), CValue(0), N(f, rd_hhfp_x), N(f, rd_hhfp_y), 1, 1, 0, CValue(kWhite),
-           Flag(Read(f, "obj_inventory", rd_og_hh_blocked)) ? 0.5 : 1);
+           Flag(SoftRead(f, "obj_inventory", rd_og_hh_blocked)) ? 0.5 : 1);
   }
   Run(f, rdc_scr_draw_gui_end);
 }

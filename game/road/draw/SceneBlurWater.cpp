@@ -62,7 +62,7 @@ void Blur(const CScriptFrame& f, int32_t i) {
 void Water(const Scene& s, int32_t w) {
   const CScriptFrame& f = s.f;
   const int32_t wl = int32_t(AtNum(f, rd_water_layer, w));
-  const double wy = Num(Run(f, rdc_scr_bg_calc_parallax_y, {CValue(wl)})) + s.y;
+  const double wy = Parallax(f, CValue(wl)) + s.y;
   const double wh = wy + AtNum(f, rd_bg_layer_horizon_y, wl);
   Into(f, EnsureAt(f, rd_water_surf, w, 480, 100), CValue(kWhite), 0);
   const CValue chunk = Asset(f, "spr_road_water_chunk"), xs = At(f, rd_wl_chunk_x, w);
@@ -88,7 +88,7 @@ void Sky(const CScriptFrame& f) {
   Uniform(f, V(f, rd_u_sky_thunder), N(f, rd_thunder_strength));
   Lut(f, {rd_u_LUT_map_sky, rd_u_LUT_strength_sky, rd_u_LUT_map_sky_env, rd_u_LUT_strength_sky_env,
           rd_u_LUT_map_sky_env_prev, rd_u_LUT_strength_sky_env_prev});
-  Surf(f, Read(f, "obj_sky", rd_surf));
+  Surf(f, SoftRead(f, "obj_sky", rd_surf));
   Unshade(f);
 }
 

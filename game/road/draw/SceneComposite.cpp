@@ -27,7 +27,9 @@ void Background(const Scene& s) {
   const int32_t bound = int32_t(std::min(N(f, rd_debug_draw_layers), 9.0));
   int32_t i = 1;
   for (f.Self(rd_i) = CValue(i); i < bound; f.Self(rd_i) = CValue(++i)) {
-    if (i <= 3 && Flag(At(f, rd_water_layer_active, i - 1))) Run(f, rdc_scr_bg_draw_water_surfs);
+    if (i <= 3 && Flag(At(f, rd_water_layer_active, i - 1)) && LayerReady(f, i)) {
+      Run(f, rdc_scr_bg_draw_water_surfs);
+    }
     const CValue layer = EnsureAt(f, rd_bg_layer_surf, i);
     PremulBlend(f);
     Use(f, "shd_road_premultiply");
@@ -77,7 +79,7 @@ void InteractGlow(const CScriptFrame& f) {
 
 // The player's car kind's sprites on obj_car_list (-1 when it has none).
 CValue CarList(const CScriptFrame& f, const CVariableBinding& b) {
-  const CValue list = Read(f, "obj_car_list", b);
+  const CValue list = SoftRead(f, "obj_car_list", b);
   const int32_t car = int32_t(GNum(rd_CURRENT_CAR, 0));
   return (car >= 0 && car < list.Length()) ? list[car] : CValue(-1);
 }
@@ -109,14 +111,14 @@ void LightSurface(const Scene& s) {
   for (int32_t k = 0; k < n; ++k) DrawLight(s, Find(f, "obj_road_light", k));
   Run(f, rdc_scr_draw_pedestrians, {CValue(0)});
   const bool traffic = Exists(f, "obj_traffic_controller");
-  const CValue tc = Obj(f, "obj_traffic_controller");
+  const CValue tc = traffic ? Find(f, "obj_traffic_controller", 0) : CValue(kNoone);
   // Black shapes with their lights, each at its lane's own y.
   auto shapes = [&](const CValue& lane) {
     Game_CallMember(f, lane, rd_draw, {CValue(-1), CValue(true), CValue(true)});
   };
   if (traffic) {
-    shapes(f.Of(tc, rd_behind_cars).Get());
-    shapes(f.Of(tc, rd_meeting_cars).Get());
+    shapes(Field(f, tc, rd_behind_cars));
+    shapes(Field(f, tc, rd_meeting_cars));
   }
   for (int32_t c = 0; c < int32_t(N(f, rd_controlled_cars)); ++c) shapes(At(f, rd_controlled_car, c));
   const double carX = s.x + N(f, rd_car_x) + N(f, rd_car_speed_x);
@@ -140,7 +142,7 @@ void LightSurface(const Scene& s) {
   double cy = carY - N(f, rd_car_bump) + yo;
   CValue wheel = CarList(f, rd_car_wheel);
   double sw = SpriteW(f, wheel);
-  const CValue slots = Read(f, "obj_stats_controller", rd_upg_id);
+  const CValue slots = SoftRead(f, "obj_stats_controller", rd_upg_id);
   const CValue upgrade = slots.Length() > 5 ? slots[5] : CValue(-1);
   if (Num(upgrade, -1) != -1) {
     wheel = Run(f, rdc_scr_upgrade_get_car_sprite, {upgrade});
@@ -152,7 +154,7 @@ void LightSurface(const Scene& s) {
   const double angle = Num(f.Call(rdf_round, {V(f, rd_car_angle)}));
   SprExt(f, Asset(f, lamp), CValue(0), cx, cy, 1, 1, angle, CValue(kWhite), 1);
   if (B(f, rd_draw_roof_light)) SprExt(f, Asset(f, "spr_road_roof_light"), CValue(0), cx, cy, 1, 1, angle, CValue(kWhite), 1);
-  if (traffic) shapes(f.Of(tc, rd_speeding_cars).Get());
+  if (traffic) shapes(Field(f, tc, rd_speeding_cars));
   Out(f);
   NormalBlend(f);
 }

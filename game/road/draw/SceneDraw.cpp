@@ -18,8 +18,8 @@ void Done(const char* name) {
 }
 
 bool CityAhead(const CScriptFrame& f) {
-  const CValue types = Read(f, "obj_map", rd_dest_type);
-  const CValue current = Read(f, "obj_map", rd_dest_current);
+  const CValue types = SoftRead(f, "obj_map", rd_dest_type);
+  const CValue current = SoftRead(f, "obj_map", rd_dest_current);
   const int32_t k = int32_t(Num(current, -1));
   if (k < 0 || k >= types.Length()) return false;
   const CValue type = types[k];
@@ -30,9 +30,9 @@ void BackgroundCars(const CScriptFrame& f) {
   const double h = N(f, rd_bg_car_surf_h);
   Into(f, Ensure(f, rd_bg_car_surf, N(f, rd_bg_car_surf_w), h), CValue(kWhite), 0);
   if (Exists(f, "obj_traffic_controller")) {
-    const CValue traffic = Obj(f, "obj_traffic_controller");
-    Game_CallMember(f, f.Of(traffic, rd_bg_cars_a).Get(), rd_draw, {CValue(h - 8)});
-    Game_CallMember(f, f.Of(traffic, rd_bg_cars_b).Get(), rd_draw, {CValue(h)});
+    const CValue traffic = Find(f, "obj_traffic_controller", 0);
+    Game_CallMember(f, Field(f, traffic, rd_bg_cars_a), rd_draw, {CValue(h - 8)});
+    Game_CallMember(f, Field(f, traffic, rd_bg_cars_b), rd_draw, {CValue(h)});
   }
   Out(f);
 }
@@ -82,7 +82,7 @@ void Prepare(Scene& s) {
   const CScriptFrame& f = s.f;
   s.x = N(f, rd_cam_x) + N(f, rd_cool_cam_x);
   s.y = N(f, rd_cam_y);
-  s.night = IsText(Read(f, "obj_stats_controller", rd_day_status), "night");
+  s.night = IsText(SoftRead(f, "obj_stats_controller", rd_day_status), "night");
   s.rain = Is(f, rd_weather, "rain");
   if (s.rain) Run(f, rdc_scr_pre_draw_rain);
   if (CityAhead(f)) BackgroundCars(f);
@@ -99,7 +99,7 @@ void Layers(const Scene& s) {
   for (f.Self(rd_i) = CValue(i); i < int32_t(N(f, rd_bg_layers)); f.Self(rd_i) = CValue(++i)) {
     const bool own = Flag(At(f, rd_bg_layer_has_surf, i));
     if (own) Into(f, EnsureAt(f, rd_bg_layer_surf, i), CValue(kWhite), 0);
-    const double py = Num(Run(f, rdc_scr_bg_calc_parallax_y, {CValue(i)}));
+    const double py = Parallax(f, CValue(i));
     if (strips) {
       Run(f, rdc_scr_layer_draw_bg_strips, {CValue(i), CValue(s.x), CValue(s.y)});
       Run(f, rdc_scr_draw_bg_temp_objects, {CValue(i)});

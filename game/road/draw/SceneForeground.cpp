@@ -38,13 +38,13 @@ void Hitchhiker(const Scene& s) {
   const double y = N(f, rd_road_y) + s.y + N(f, rd_hh_y), hx = N(f, rd_hh_x);
   if (CValue(V(f, rd_hh_id)) == Run(f, rdc_scr_hh_get_id, {CValue("punk")})) {
     // The dog stands by the camera's own offset, without the look offset.
-    Spr(f, Read(f, "obj_hh_list", rd_punk_dog_sprite), Read(f, "obj_hh_list", rd_punk_dog_ii), N(f, rd_cam_x) + hx, y);
+    Spr(f, SoftRead(f, "obj_hh_list", rd_punk_dog_sprite), SoftRead(f, "obj_hh_list", rd_punk_dog_ii), N(f, rd_cam_x) + hx, y);
   }
   const CValue sprite = V(f, rd_hh_sprite);
   Spr(f, sprite, V(f, rd_hh_ii), s.x + hx, y);
   const CValue mechanic = Asset(f, "spr_hh_mechanic_roadside");
   if (Real(mechanic) && CValue(sprite) == mechanic) {
-    Spr(f, Read(f, "obj_hh_list", rd_mechanic_smoke_sprite), Read(f, "obj_hh_list", rd_mechanic_smoke_ii),
+    Spr(f, SoftRead(f, "obj_hh_list", rd_mechanic_smoke_sprite), SoftRead(f, "obj_hh_list", rd_mechanic_smoke_ii),
         s.x + hx + 24, y + 14);
   }
 }
@@ -101,15 +101,15 @@ void Front(const Scene& s) {
   Run(f, rdc_scr_draw_pedestrians, {CValue()});
   Normal(f);
   const bool traffic = Exists(f, "obj_traffic_controller");
-  const CValue tc = Obj(f, "obj_traffic_controller");
-  if (traffic) Game_CallMember(f, f.Of(tc, rd_meeting_cars).Get(), rd_draw);
+  const CValue tc = traffic ? Find(f, "obj_traffic_controller", 0) : CValue(kNoone);
+  if (traffic) Game_CallMember(f, Field(f, tc, rd_meeting_cars), rd_draw);
   Road(s);
   Run(f, rdc_scr_draw_dest_front_sprites, {CValue("next"), nx, ny, CValue()});
   if (B(f, rd_hh_exists)) Hitchhiker(s);
   for (int32_t c = 0; c < int32_t(N(f, rd_controlled_cars)); ++c) {
     Game_CallMember(f, At(f, rd_controlled_car, c), rd_draw);
   }
-  if (traffic) Game_CallMember(f, f.Of(tc, rd_behind_cars).Get(), rd_draw);
+  if (traffic) Game_CallMember(f, Field(f, tc, rd_behind_cars), rd_draw);
   Premul(f);
   const double carX = s.x + N(f, rd_car_x) + N(f, rd_car_speed_x), roadY = N(f, rd_road_y) + s.y;
   if (B(f, rd_player_car_draw)) {
@@ -122,7 +122,7 @@ void Front(const Scene& s) {
     Spr(f, V(f, rd_driver_outside_idle_sprite), V(f, rd_driver_outside_ii), carX, roadY - N(f, rd_driver_outside_h));
   }
   Normal(f);
-  if (traffic) Game_CallMember(f, f.Of(tc, rd_speeding_cars).Get(), rd_draw);
+  if (traffic) Game_CallMember(f, Field(f, tc, rd_speeding_cars), rd_draw);
   Run(f, rdc_scr_draw_dest_front_sprites, {CValue("next"), nx, ny, CValue(true)});
   Premul(f);
   Run(f, rdc_scr_draw_road_temp_objects_front);
@@ -174,7 +174,7 @@ void Mask(const Scene& s) {
   const CScriptFrame& f = s.f;
   const CValue layer = EnsureAt(f, rd_bg_layer_surf, 9);
   Into(f, Ensure(f, rd_fg_alpha_surf), CValue(kBlack), 0);
-  const double zoom = Num(Read(f, "obj_camera", rd_zoom_w), 480);
+  const double zoom = Num(SoftRead(f, "obj_camera", rd_zoom_w), 480);
   const double zs = zoom != 0 ? 480 / zoom : 1;
   SprExt(f, Asset(f, "spr_road_fg_alpha_mask"), CValue(0), 240, 135, zs, zs, 0, CValue(kWhite),
          N(f, rd_fg_alpha_mask_alpha));

@@ -42,9 +42,9 @@ void Wheels(const CScriptFrame& f, const CValue& o, const CValue& back, const CV
 double Rounded(const CScriptFrame& f, double v) { return Num(f.Call(rdf_round, {CValue(v)})); }
 
 void RoadObject(const CScriptFrame& f, const CValue& o) {
-  const CValue road = Obj(f, "obj_road_controller");
+  const CValue road = Find(f, "obj_road_controller", 0);
   const CValue kind = Builtin(f, o, "object_index");
-  double yShift = Num(f.Of(road, rd_cam_y).Get());
+  double yShift = Num(Field(f, road, rd_cam_y));
   const bool tractor = IsObject(f, kind, "obj_tractor"), epa = IsObject(f, kind, "obj_epa");
   const bool cyclist = IsObject(f, kind, "obj_cyclist"), biker = IsObject(f, kind, "obj_biker");
   if (tractor || epa) yShift = -Rounded(f, Num(f.Call(rdf_random, {CValue(1)})));
@@ -53,7 +53,7 @@ void RoadObject(const CScriptFrame& f, const CValue& o) {
   if (IsObject(f, kind, "obj_falcon")) xShift = FNum(f, o, rd_x_wob);
   if (IsObject(f, kind, "obj_deer")) xShift = FNum(f, o, rd_x_extra);
   if (IsObject(f, kind, "obj_re_upcoming")) yShift = FNum(f, o, rd_wob_y);
-  const double cam = Num(f.Of(road, rd_cam_x).Get()) + Num(f.Of(road, rd_cool_cam_x).Get());
+  const double cam = Num(Field(f, road, rd_cam_x)) + Num(Field(f, road, rd_cool_cam_x));
   const double dx = FNum(f, o, rd_draw_x), dy = FNum(f, o, rd_draw_y);
   if (cyclist) {
     xShift = FNum(f, o, rd_x_extra);
@@ -91,15 +91,16 @@ void RoadObject(const CScriptFrame& f, const CValue& o) {
 }
 
 void BgObject(const CScriptFrame& f, const CValue& o) {
-  const CValue road = Obj(f, "obj_road_controller");
+  const CValue road = Find(f, "obj_road_controller", 0);
   const CValue layer = Field(f, o, rd_bg_layer);
-  const CValue speeds = f.Of(road, rd_bg_layer_speed).Get();
+  const CValue speeds = Field(f, road, rd_bg_layer_speed);
   const int32_t l = int32_t(Num(layer, -1));
-  const double k = (l >= 0 && l < speeds.Length()) ? Num(speeds[l]) : 0;
-  const double camY = Num(f.Of(road, rd_cam_y).Get());
+  const double k = (l >= 0 && l < speeds.Length()) ? Num(speeds[l]) : 0;  // no factor yet: at rest
+  const double camY = Num(Field(f, road, rd_cam_y));
   const double ty = camY * k;
-  const double bx = Num(f.Of(road, rd_cam_x).Get()) * k + Num(f.Of(road, rd_cool_cam_x).Get()) * k;
-  const double hy = camY + Num(Run(f, rdc_scr_bg_calc_parallax_y, {layer}));
+  const double bx = Num(Field(f, road, rd_cam_x)) * k + Num(Field(f, road, rd_cool_cam_x)) * k;
+  const bool known = l >= 0 && l < speeds.Length();
+  const double hy = camY + (known ? Num(Run(f, rdc_scr_bg_calc_parallax_y, {layer})) : 0);
   Own(f, o, Field(f, o, rd_sprite), Field(f, o, rd_ii), Rounded(f, bx + FNum(f, o, rd_draw_x)),
       hy + FNum(f, o, rd_draw_y) + ty);
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int kHazeLayers = 10;
 
 void Mask(const CScriptFrame& f) {
-  const double zoom = Num(Read(f, "obj_camera", rd_zoom_w), 480);
+  const double zoom = Num(SoftRead(f, "obj_camera", rd_zoom_w), 480);
   f.Self(rd_fg_alpha_mask_alpha) = CValue(std::fabs(zoom - 480) / 240);
   if (!Exists(f, "obj_ending")) return;
   if (!B(f, rd_ending_fg_alpha_tween)) {
@@ -74,9 +74,10 @@ void ForestShadows(const CScriptFrame& f) {
 void LightingAndLayers(const road_step::Ctx& c) {
   const CScriptFrame& f = c.f;
   Mask(f);
-  f.Self(rd_is_night) = CValue(Flag(Run(f, rdc_scr_is_night)));
-  f.Self(rd_overall_lut_strength) = CValue(Num(Read(f, "obj_stats_controller", rd_dusk_intensity)));
-  f.Self(rd_night_strength) = CValue(Num(Read(f, "obj_stats_controller", rd_night_intensity)));
+  // Without the run record (a scene being set up) it is day.
+  f.Self(rd_is_night) = CValue(Exists(f, "obj_stats_controller") && Flag(Run(f, rdc_scr_is_night)));
+  f.Self(rd_overall_lut_strength) = CValue(Num(SoftRead(f, "obj_stats_controller", rd_dusk_intensity)));
+  f.Self(rd_night_strength) = CValue(Num(SoftRead(f, "obj_stats_controller", rd_night_intensity)));
   RD_ADD(water_shore_i, 1);
   f.Self(rd_water_shore_extra) =
       CValue(std::sin(N(f, rd_water_shore_i) * N(f, rd_water_shore_freq)) * N(f, rd_water_shore_amp));

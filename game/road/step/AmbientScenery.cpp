@@ -75,17 +75,17 @@ void PlaceAhead(const CScriptFrame& f, double& spd) {
     }
     const CValue kind = At(f, rd_next_dest_option, i);
     const int32_t id = int32_t(Num(Run(f, rdc_scr_destination_option_get_id, {kind}), -1));
-    const CValue counts = Read(f, "obj_destination_list", rd_option_sprites);
+    const CValue counts = SoftRead(f, "obj_destination_list", rd_option_sprites);
     if (id >= 0 && id < counts.Length() && Num(counts[id]) > 1) {
       if (Flag(Run(f, rdc_scr_percent_chance, {CValue(60)}))) {
-        const CValue pictures = Read(f, "obj_destination_list", rd_option_sprite);
+        const CValue pictures = SoftRead(f, "obj_destination_list", rd_option_sprite);
         const CValue list = id < pictures.Length() ? pictures[id] : CValue();
         f.Self(rd_next_dest_option_sprite)[i] = list.Length() > 0 ? list[0] : CValue(-1);
       } else {
         f.Self(rd_next_dest_option_sprite)[i] = Run(f, rdc_scr_destination_option_get_sprite, {kind});
       }
     }
-    if (IsText(kind, "cafe_town_country") && (Flag(Run(f, rdc_scr_is_night)) || Is(f, rd_weather, "rain"))) {
+    if (IsText(kind, "cafe_town_country") && ((Exists(f, "obj_stats_controller") && Flag(Run(f, rdc_scr_is_night))) || Is(f, rd_weather, "rain"))) {
       f.Self(rd_next_dest_option_sprite)[i] = CValue(kCafeNight);
     }
     f.Self(rd_next_dest_option_iis)[i] = CValue(SpriteN(f, At(f, rd_next_dest_option_sprite, i)));

@@ -16,8 +16,11 @@ namespace {
 // (an enemy the table lacks is -1 and matches only an id of -1).
 bool EncounterIs(const CScriptFrame& f, const char* enemy) {
   if (!Exists(f, "obj_road_event")) return false;
-  const double id = Num(Read(f, "obj_road_event", rd_enemy_id), -2);
-  return id == Num(Run(f, rdc_scr_road_event_enemy_get_id, {CValue(enemy)}), -1);
+  const double id = Num(SoftRead(f, "obj_road_event", rd_enemy_id), -2);
+  // Without the enemy table no enemy has that name.
+  const double wanted =
+      Exists(f, "obj_road_event_list") ? Num(Run(f, rdc_scr_road_event_enemy_get_id, {CValue(enemy)}), -1) : -1;
+  return id == wanted;
 }
 
 void Rainbow(const CScriptFrame& f) {
