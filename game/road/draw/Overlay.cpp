@@ -31,7 +31,10 @@ void SmallFont(const CScriptFrame& f) {
   const CValue font = Asset(f, "fnt_road_small");
   if (Real(font)) f.Call(rdf_draw_set_font, {font});
 }
-CValue Str(const CScriptFrame& f, const CValue& v) { return f.Call(rdf_string, {v}); }
+// string() of a value; a field never set prints as undefined.
+CValue Str(const CScriptFrame& f, const CValue& v) {
+  return f.Call(rdf_string, {v.Kind() == VALUE_UNSET ? CValue() : v});
+}
 CValue Menu() { return ::Global(rd_MENU_COL).Get(); }
 CValue TextCol() { return ::Global(rd_TEXT_COL).Get(); }
 
@@ -196,7 +199,7 @@ void InteractLabel(const CScriptFrame& f) {
   const CValue font = SoftRead(f, "obj_font_list", rd_fnt_interact_sprite);
   if (Real(font)) f.Call(rdf_draw_set_font, {font});
   CValue outline = Menu();
-  const CValue text = f.Call(rdf_string_upper, {V(f, rd_ig_text)});
+  const CValue text = f.Call(rdf_string_upper, {Str(f, V(f, rd_ig_text))});
   const double alpha = N(f, rd_ig_text_alpha);
   Alpha(f, alpha);
   if (alpha < 1) outline = TextCol();
