@@ -34,13 +34,13 @@ struct Scene {
 
 inline CValue V(const CScriptFrame& f, const CVariableBinding& b) { return f.Self(b).Get(); }
 inline double N(const CScriptFrame& f, const CVariableBinding& b, double fallback = 0) {
-  return Num(f.Self(b).Get(), fallback);
+  return road_kit::Num(f.Self(b).Get(), fallback);
 }
-inline bool Real(const CValue& v) { return IsNumber(v) && Num(v, -1) >= 0; }
+inline bool Real(const CValue& v) { return road_kit::IsNumber(v) && road_kit::Num(v, -1) >= 0; }
 
 // A surface that exists: the one in `v`, or a new one of the size given.
 inline CValue Surface(const CScriptFrame& f, const CValue& v, double w, double h) {
-  if (IsNumber(v) && Num(v, -1) >= 0 && f.Call(rdf_surface_exists, {v}).Bool()) return v;
+  if (road_kit::IsNumber(v) && road_kit::Num(v, -1) >= 0 && f.Call(rdf_surface_exists, {v}).Bool()) return v;
   return f.Call(rdf_surface_create, {CValue(w > 0 ? w : 1), CValue(h > 0 ? h : 1)});
 }
 inline CValue Ensure(const CScriptFrame& f, const CVariableBinding& field, double w = 480, double h = 270) {
@@ -50,7 +50,7 @@ inline CValue Ensure(const CScriptFrame& f, const CVariableBinding& field, doubl
 }
 inline CValue EnsureAt(const CScriptFrame& f, const CVariableBinding& field, int32_t i, double w = 480,
                        double h = 270) {
-  const CValue s = Surface(f, At(f, field, i), w, h);
+  const CValue s = Surface(f, road_kit::At(f, field, i), w, h);
   f.Self(field)[i] = s;
   return s;
 }
@@ -60,7 +60,7 @@ inline void Into(const CScriptFrame& f, const CValue& surface, const CValue& col
 }
 inline void Out(const CScriptFrame& f) { f.Call(rdf_surface_reset_target); }
 
-inline CValue Shader(const CScriptFrame& f, const char* name) { return Asset(f, name); }
+inline CValue Shader(const CScriptFrame& f, const char* name) { return road_kit::Asset(f, name); }
 inline void Use(const CScriptFrame& f, const char* shader) {
   const CValue s = Shader(f, shader);
   if (Real(s)) f.Call(rdf_shader_set, {s});
@@ -86,7 +86,7 @@ inline void Uniform2(const CScriptFrame& f, const CValue& handle, double a, doub
 }
 // A colour as three floats, each channel / 255.
 inline void Colour(const CScriptFrame& f, const CValue& handle, const CValue& colour) {
-  const int64_t c = int64_t(Num(colour));
+  const int64_t c = int64_t(road_kit::Num(colour));
   f.Call(rdf_shader_set_uniform_f, {handle, CValue(double(c & 255) / 255), CValue(double((c >> 8) & 255) / 255),
                                     CValue(double((c >> 16) & 255) / 255)});
 }
@@ -94,10 +94,10 @@ inline void Texture(const CScriptFrame& f, const CValue& sampler, const CValue& 
   f.Call(rdf_texture_set_stage, {sampler, texture});
 }
 inline CValue SpriteTex(const CScriptFrame& f, const CValue& sprite) {
-  return SpriteOk(f, sprite) ? f.Call(rdf_sprite_get_texture, {sprite, CValue(0)}) : CValue(-1);
+  return road_kit::SpriteOk(f, sprite) ? f.Call(rdf_sprite_get_texture, {sprite, CValue(0)}) : CValue(-1);
 }
 inline CValue SurfaceTex(const CScriptFrame& f, const CValue& surface) {
-  if (!IsNumber(surface) || Num(surface, -1) < 0 || !f.Call(rdf_surface_exists, {surface}).Bool()) return CValue(-1);
+  if (!road_kit::IsNumber(surface) || road_kit::Num(surface, -1) < 0 || !f.Call(rdf_surface_exists, {surface}).Bool()) return CValue(-1);
   return f.Call(rdf_surface_get_texture, {surface});
 }
 
@@ -107,7 +107,7 @@ struct LutHandles {
   const CVariableBinding &map, &strength, &mapEnv, &strengthEnv, &mapPrev, &strengthPrev;
 };
 inline void Lut(const CScriptFrame& f, const LutHandles& h) {
-  Texture(f, V(f, h.map), SpriteTex(f, Asset(f, "spr_lut_road_base")));
+  Texture(f, V(f, h.map), SpriteTex(f, road_kit::Asset(f, "spr_lut_road_base")));
   Uniform(f, V(f, h.strength), N(f, rd_overall_lut_strength));
   Texture(f, V(f, h.mapEnv), SpriteTex(f, V(f, rd_env_lut_current)));
   Uniform(f, V(f, h.strengthEnv), N(f, rd_env_lut_current_strength));
@@ -144,31 +144,31 @@ inline void SurfExt(const CScriptFrame& f, const CValue& surface, double alpha) 
 
 // Instances of an object in the engine's order (none for a missing object).
 inline int32_t Count(const CScriptFrame& f, const char* object) {
-  const CValue o = Obj(f, object);
-  return Num(o, -1) < 0 ? 0 : int32_t(Num(f.Call(rdf_instance_number, {o})));
+  const CValue o = road_kit::Obj(f, object);
+  return road_kit::Num(o, -1) < 0 ? 0 : int32_t(road_kit::Num(f.Call(rdf_instance_number, {o})));
 }
 inline CValue Find(const CScriptFrame& f, const char* object, int32_t k) {
-  return f.Call(rdf_instance_find, {Obj(f, object), CValue(k)});
+  return f.Call(rdf_instance_find, {road_kit::Obj(f, object), CValue(k)});
 }
 // A field of an instance (or of an object's first instance), undefined when
 // it was never set: reading an unset field of another instance raises.
 inline CValue Field(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) {
-  if (!IsNumber(inst) && inst.Obj() == nullptr) return CValue();
+  if (!road_kit::IsNumber(inst) && inst.Obj() == nullptr) return CValue();
   if (!f.Call(rdf_variable_instance_exists, {inst, CValue(b.m_binding.name)}).Bool()) return CValue();
   return f.Of(inst, b).Get();
 }
 inline double FNum(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) {
-  return Num(Field(f, inst, b));
+  return road_kit::Num(Field(f, inst, b));
 }
 inline CValue SoftRead(const CScriptFrame& f, const char* object, const CVariableBinding& b) {
-  return Exists(f, object) ? Field(f, Find(f, object, 0), b) : CValue();
+  return road_kit::Exists(f, object) ? Field(f, Find(f, object, 0), b) : CValue();
 }
 inline CValue Builtin(const CScriptFrame& f, const CValue& inst, const char* name) {
   return f.Call(rdf_variable_instance_get, {inst, CValue(name)});
 }
 
 inline bool Held(const CScriptFrame& f, int key) { return f.Call(rdf_keyboard_check, {CValue(key)}).Bool(); }
-inline bool Debug() { return GFlag(rd_DEBUG_COMMANDS); }
+inline bool Debug() { return road_kit::GFlag(rd_DEBUG_COMMANDS); }
 
 // Scripts of other parts, by their global names.
 inline CValue Run(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {}) {
@@ -182,8 +182,8 @@ inline bool LayerReady(const CScriptFrame& f, int32_t l) {
 }
 // A layer's vertical parallax offset; 0 for a layer not set up yet.
 inline double Parallax(const CScriptFrame& f, const CValue& layer) {
-  if (!LayerReady(f, int32_t(Num(layer, -1)))) return 0;
-  return Num(Run(f, rdc_scr_bg_calc_parallax_y, {layer}));
+  if (!LayerReady(f, int32_t(road_kit::Num(layer, -1)))) return 0;
+  return road_kit::Num(Run(f, rdc_scr_bg_calc_parallax_y, {layer}));
 }
 
 }  // namespace road_draw
