@@ -31,6 +31,9 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
   int energy = 5;
   w.answers["input_player_using_gamepad"] = [](const CScriptFrame&) { return CValue(false); };
   log.answers["scr_stat_check"] = [&](const CScriptFrame&) { return CValue(energy); };
+  bool night = false;
+  log.answers["scr_is_night"] = [&](const CScriptFrame&) { return CValue(night); };
+  log.answers["scr_destination_option_get_id"] = [](const CScriptFrame&) { return CValue(-1); };
   std::map<std::string, double> seen;
   std::map<int, std::vector<std::string>> calls;
   auto note = [&](const std::string& k, int n, double v) { seen[k + "@" + std::to_string(n)] = v; };
@@ -101,6 +104,29 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
       Set(f, rd_world_sounds, CValue(0));
       Set(f, rd_mode, CValue("none"));
     }
+    if (n == 310) {  // at rest (no road mode): a chunk at exactly -480 stays, the glitter runs on
+      for (int c = 0; c < 3; ++c) f.Of(Road(f), rd_wl_chunk_x)[0][c] = CValue(480 * c - 480);
+      Set(f, rd_water_glitter_ii, CValue(0));
+      Set(f, rd_water_glitter_iis, CValue(4));
+    }
+    if (n == 320 || n == 321) {  // the race light at half speed, then the cafe by night
+      if (n == 320) road_kit::Make(f, "obj_race_controller");
+      night = n == 321;
+      Set(f, rd_next_dest_options, CValue(2));
+      SetAt(f, rd_next_dest_option, 0, CValue("race_start"));
+      SetAt(f, rd_next_dest_option, 1, CValue("cafe_town_country"));
+      for (int i = 0; i < 2; ++i) SetAt(f, rd_next_dest_option_type, i, CValue("building"));
+      SetAt(f, rd_next_dest_option_sprite, 0, CValue(3581));
+      SetAt(f, rd_next_dest_option_ii, 0, CValue(5.96));
+      SetAt(f, rd_next_dest_option_iis, 0, CValue(6));
+      SetAt(f, rd_next_dest_option_sprite, 1, Game_ObjectIndex(f, "spr_test_thing"));
+      SetAt(f, rd_next_dest_option_ii, 1, CValue(n == 320 ? 1.0 : 1.95));
+      SetAt(f, rd_next_dest_option_iis, 1, CValue(2));
+    }
+    if (n == 322) {
+      night = false;
+      Set(f, rd_next_dest_options, CValue(0));
+    }
     if (n == 360 || n == 365) {  // idle passes ending: sleepy at energy 2; at a place with 5
       energy = n == 360 ? 2 : 5;
       if (n == 365) Set(f, rd_mode, CValue("destination"));
@@ -126,7 +152,7 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
     }
     const std::set<int> at = {2,   13,  14,  26,  27,  28,  30,  31,  32,  35,  40,  51,  61,  101, 121, 122,
                               130, 200, 201, 229, 249, 250, 260, 261, 262, 263, 270, 279, 280, 300, 301, 302,
-                              303, 355, 356, 360, 365, 398, 399};
+                              303, 310, 311, 320, 321, 355, 356, 360, 365, 398, 399};
     if (at.count(n) == 0) return;
     for (const auto* b : {&rd_fg_alpha_mask_alpha, &rd_env_lut_current_strength, &rd_env_lut_prev,
                           &rd_env_lut_transitioning, &rd_forest_shadow_alpha, &rd_heat_t, &rd_overall_rain_alpha,
@@ -139,6 +165,12 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
       note("haze_alpha" + std::to_string(i), n, Num(f, rd_haze_alpha, i));
       note("haze_old_alpha" + std::to_string(i), n, Num(f, rd_haze_old_alpha, i));
     }
+    note("chunk0", n, road_kit::Num(f.Of(Road(f), rd_wl_chunk_x).Get()[0][0], NAN));
+    note("glitter", n, Num(f, rd_water_glitter_ii));
+    note("race_sprite", n, Num(f, rd_next_dest_option_sprite, 0));
+    note("cafe_sprite", n, Num(f, rd_next_dest_option_sprite, 1));
+    note("cafe_ii", n, Num(f, rd_next_dest_option_ii, 1));
+    note("cafe_iis", n, Num(f, rd_next_dest_option_iis, 1));
     note("hw_intensity", n, road_kit::Num(road_draw::SoftRead(f, "obj_world_drawer", rd_hw_intensity), NAN));
     note("thunders", n, road_draw::Count(f, "obj_thunder"));
     note("bees", n, road_draw::Count(f, "obj_bee"));
@@ -206,6 +238,12 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
       {"flag capped at 0.5",                         "front_flag_ii", 302, 1},
       {"flag 3.5 px: 0.25",                          "front_flag_ii", 303, 1.25},
       {"clearing timer over",                        "clear_controlled_car_timer_active", 249, 0},
+      {"a chunk at exactly -480 stays",              "chunk0", 311, -480},
+      {"the glitter runs on at rest",                "glitter", 311, 0.3},
+      {"the race light ends and turns green",        "race_sprite", 320, 3582},
+      {"a building after it at half speed",          "cafe_ii", 320, 1.05},
+      {"the cafe by night",                          "cafe_sprite", 321, 1671},
+      {"with the night picture's frame count",       "cafe_iis", 321, 4},
       {"bee pass not over at 66 frames",             "bees", 355, 0},
       {"bee pass over at 67 frames",                 "bees", 356, 1},
       {"the bee at the view's middle",               "bee_x", 356, 240},
@@ -245,6 +283,7 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
   }
   EXPECT_EQ(clears, 1);
   EXPECT_TRUE(has(241, "call scr_road_controller_clear_cars()"));
+  EXPECT_TRUE(has(320, "call scr_race_take_off()"));
   // The bee's animation ends in the idle sprite without a loop limit; the window closes again.
   EXPECT_TRUE(has(356, "call scr_driver_change_sprite("));
   EXPECT_EQ(StatsWorld_Calls(w, "scr_car_window_open").size(), 1u);
