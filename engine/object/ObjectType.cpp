@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/script/CodeExecution.h"
@@ -28,6 +30,10 @@ struct ObjectTable {
   // Every object of the table, by address: an instance the collector reclaims
   // after the table was freed must not reach its freed object.
   std::unordered_set<const CObjectType*> live;
+  // Names to the first index in table order, made on the first look-up after
+  // an insert: scripts look objects up by name every frame.
+  std::unordered_map<std::string_view, int32_t> byName;
+  bool byNameStale = true;
   int32_t count = 0;
   int32_t internalIndex = 0;
   bool anyManaged = false;
@@ -288,6 +294,7 @@ bool Object_Insert(CObjectType* object) {
   g_table->byIndex[size_t(index)] = object;
   g_table->buckets[index & (kBuckets - 1)].push_back(object);
   g_table->live.insert(object);
+  g_table->byNameStale = true;
   if (index >= g_table->count) g_table->count = index + 1;
   return true;
 }
@@ -328,12 +335,17 @@ void Object_ForEach(void (*visit)(CObjectType* object, void* user), void* user) 
 
 int32_t Object_FindByName(const char* name) {
   if (g_table == nullptr || name == nullptr) return -1;
-  for (const std::vector<CObjectType*>& bucket : g_table->buckets) {
-    for (const CObjectType* object : bucket) {
-      if (object->m_name && std::strcmp(object->m_name, name) == 0) return object->m_index;
+  if (g_table->byNameStale) {
+    g_table->byName.clear();
+    for (const std::vector<CObjectType*>& bucket : g_table->buckets) {
+      for (const CObjectType* object : bucket) {
+        if (object->m_name) g_table->byName.emplace(object->m_name, object->m_index);
+      }
     }
+    g_table->byNameStale = false;
   }
-  return -1;
+  const auto found = g_table->byName.find(name);
+  return found == g_table->byName.end() ? -1 : found->second;
 }
 
 void Object_ListIndices(std::vector<int32_t>* out) {

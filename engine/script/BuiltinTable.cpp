@@ -5,6 +5,8 @@
 #include "engine/script/BuiltinTable.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/script/ArgGetters.h"
 #include "engine/script/CodeExecution.h"
@@ -23,6 +25,11 @@ BuiltinInlineCase BuiltinFunction_InlineCases[kInlineCaseIds];
 namespace {
 
 constexpr int32_t kGrowth = 500;
+
+// Names to their first entry, extended on look-up with the entries
+// registered since: every function record of a data file is bound by name.
+std::unordered_map<std::string_view, int32_t> g_indexByName;
+int32_t g_namesIndexed = 0;
 
 int32_t BuiltinCountHook() { return BuiltinFunction_Table.count; }
 bool ScriptIndexExists(int32_t index) { return index >= 0 && ScriptTable_Exists(index); }
@@ -93,8 +100,8 @@ void RunScript(int32_t id, RValue* result, CInstance* self, CInstance* other, in
   if (function != nullptr) {
     constexpr int32_t kInline = 16;
     RValue* inlinePointers[kInline];
-    RValue** pointers = argc <= kInline ? inlinePointers
-                                        : static_cast<RValue**>(Code_AllocBlock(sizeof(RValue*) * argc));
+    RValue** pointers =
+        argc <= kInline ? inlinePointers : static_cast<RValue**>(Code_AllocBlock(sizeof(RValue*) * argc));
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &values[i];
     struct PointerGuard {
       RValue** p;
@@ -159,6 +166,8 @@ void BuiltinFunction_SetInlineCase(const char* name, BuiltinInlineCase inlineCas
 void BuiltinFunction_Free() {
   MemoryManager_Release(BuiltinFunction_Table.entries);
   BuiltinFunction_Table = BuiltinFunctionTable{};
+  g_indexByName.clear();
+  g_namesIndexed = 0;
   for (BuiltinInlineCase& inlineCase : BuiltinFunction_InlineCases) inlineCase = nullptr;
   CurrentBuiltin = nullptr;
 }
@@ -169,10 +178,12 @@ const char* BuiltinFunction_Name(const BuiltinFunction* entry) {
 
 int32_t BuiltinFunction_IndexOf(const char* name) {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < BuiltinFunction_Table.count; ++i) {
-    if (std::strcmp(BuiltinFunction_Table.entries[i].name, name) == 0) return i;
+  for (; g_namesIndexed < BuiltinFunction_Table.count; ++g_namesIndexed) {
+    const char* entryName = BuiltinFunction_Table.entries[g_namesIndexed].name;
+    if (entryName != nullptr) g_indexByName.emplace(entryName, g_namesIndexed);
   }
-  return -1;
+  const auto found = g_indexByName.find(name);
+  return found == g_indexByName.end() ? -1 : found->second;
 }
 
 int32_t BuiltinFunction_IndexOfFunction(NativeFunction fn) {

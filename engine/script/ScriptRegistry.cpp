@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
@@ -24,6 +25,9 @@ struct BuiltRegistry {
   int32_t builtFrom = -1;  // registration count the tables were built from
   std::vector<CCompiledRegistration*> byCode;
   std::vector<CCompiledRegistration*> scripts;
+  // Each bound method asks for its script's index: a scan per method made
+  // reading a big table quadratic.
+  std::unordered_map<ScriptFunction, int32_t> scriptByFunction;
   std::vector<CompiledFunctionEntry> table;
   std::vector<NameBinding*> variableBindings;  // null-terminated
   std::vector<NameBinding*> functionBindings;  // null-terminated
@@ -48,20 +52,21 @@ int32_t RegistryCount() { return static_cast<int32_t>(EnsureBuilt().scripts.size
 bool RegistryExists(int32_t index) { return index >= 0 && index < RegistryCount(); }
 CCompiledRegistration* Script(int32_t index) { return ScriptRegistry_ByScriptIndex(index); }
 
+// The script list is in name order (a subsequence of the sorted table) and
+// names are unique, so a binary search finds the one match.
 int32_t RegistryIndexByName(const char* name) {
+  if (name == nullptr) return -1;
   const auto& scripts = EnsureBuilt().scripts;
-  for (int32_t i = static_cast<int32_t>(scripts.size()) - 1; i >= 0; --i) {
-    if (std::strcmp(scripts[i]->m_name, name) == 0) return i;
-  }
-  return -1;
+  const auto at = std::lower_bound(scripts.begin(), scripts.end(), name,
+                                   [](const CCompiledRegistration* r, const char* n) { return ByName(r->m_name, n); });
+  if (at == scripts.end() || std::strcmp((*at)->m_name, name) != 0) return -1;
+  return static_cast<int32_t>(at - scripts.begin());
 }
 
 int32_t RegistryIndexByFunction(ScriptFunction fn) {
-  const auto& scripts = EnsureBuilt().scripts;
-  for (size_t i = 0; i < scripts.size(); ++i) {
-    if (scripts[i]->m_script == fn) return static_cast<int32_t>(i);
-  }
-  return -1;
+  const auto& byFunction = EnsureBuilt().scriptByFunction;
+  const auto found = byFunction.find(fn);
+  return found == byFunction.end() ? -1 : found->second;
 }
 
 uint32_t RegistryCodeWord(int32_t index) {
@@ -94,8 +99,12 @@ ZqrObjectBase** RegistryCodeStaticSlot(int32_t codeIndex) {
 
 CCompiledRegistration::CCompiledRegistration(const char* name, ScriptFunction function, NameBinding* binding,
                                              bool constructor)
-    : m_name(name), m_kind(CompiledKind::Script), m_constructor(constructor), m_script(function),
-      m_binding(binding), m_next(g_registrations) {
+    : m_name(name),
+      m_kind(CompiledKind::Script),
+      m_constructor(constructor),
+      m_script(function),
+      m_binding(binding),
+      m_next(g_registrations) {
   g_registrations = this;
   ++g_registrationCount;
 }
@@ -126,10 +135,12 @@ void ScriptRegistry_Build() {
   BuiltRegistry& built = Built();
   built.byCode.clear();
   built.scripts.clear();
+  built.scriptByFunction.clear();
   built.table.clear();
   for (CCompiledRegistration* r = g_registrations; r != nullptr; r = r->m_next) built.byCode.push_back(r);
-  std::sort(built.byCode.begin(), built.byCode.end(),
-            [](const CCompiledRegistration* a, const CCompiledRegistration* b) { return ByName(a->m_name, b->m_name); });
+  std::sort(
+      built.byCode.begin(), built.byCode.end(),
+      [](const CCompiledRegistration* a, const CCompiledRegistration* b) { return ByName(a->m_name, b->m_name); });
   for (size_t i = 0; i < built.byCode.size(); ++i) {
     CCompiledRegistration* r = built.byCode[i];
     if (i > 0 && std::strcmp(built.byCode[i - 1]->m_name, r->m_name) == 0) {
@@ -150,6 +161,7 @@ void ScriptRegistry_Build() {
     if (r->m_kind == CompiledKind::Script) {
       r->m_scriptIndex = static_cast<int32_t>(built.scripts.size());
       built.scripts.push_back(r);
+      built.scriptByFunction.emplace(r->m_script, r->m_scriptIndex);  // the first of twins keeps the name
       if (r->m_binding != nullptr) r->m_binding->id = FUNCTION_ID_SCRIPT_BASE + r->m_scriptIndex;
     }
   }
@@ -189,10 +201,10 @@ CCompiledRegistration* ScriptRegistry_ByScriptIndex(int32_t scriptIndex) {
 
 CCompiledRegistration* ScriptRegistry_ByName(const char* name) {
   if (name == nullptr) return nullptr;
-  for (CCompiledRegistration* r : EnsureBuilt().byCode) {
-    if (std::strcmp(r->m_name, name) == 0) return r;
-  }
-  return nullptr;
+  const auto& byCode = EnsureBuilt().byCode;
+  const auto at = std::lower_bound(byCode.begin(), byCode.end(), name,
+                                   [](const CCompiledRegistration* r, const char* n) { return ByName(r->m_name, n); });
+  return at != byCode.end() && std::strcmp((*at)->m_name, name) == 0 ? *at : nullptr;
 }
 
 int32_t ScriptRegistry_ScriptCount() { return static_cast<int32_t>(EnsureBuilt().scripts.size()); }

@@ -74,6 +74,10 @@ std::unordered_map<std::string_view, int32_t> g_globalIndex;
 // Stores a copy of name at index of the global list and keeps the index.
 void StoreGlobal(int32_t index, const char* name) {
   char** names = g_global.names;
+  // Every run binds its registered names again at the same places: the same
+  // text at the same index changes nothing (and the search below for another
+  // copy would make re-binding quadratic).
+  if (index < g_global.capacity && names[index] != nullptr && std::strcmp(names[index], name) == 0) return;
   if (index < g_global.capacity && names[index] != nullptr) {
     const auto found = g_globalIndex.find(names[index]);
     if (found != g_globalIndex.end() && found->second == index) {

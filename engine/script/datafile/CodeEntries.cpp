@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/platform/Console.h"
@@ -50,7 +51,8 @@ int32_t g_scriptCapacity = 0;
 CCode** g_globalInits = nullptr;
 int32_t g_globalInitCount = 0;
 
-OpenHashMap* g_byFunction = nullptr;
+// A compiled function to the first slot that runs it (-1 when none does).
+std::unordered_map<const void*, int32_t> g_slotByFunction;
 OpenHashMap* g_byCodeIndex = nullptr;
 
 // Script names to their highest slot, so that binding many function records
@@ -160,7 +162,7 @@ void FatalLoadError(const char* format, const char* name) {
 // The lookup caches hold script pointers: they are emptied with the tables
 // they point into, so that a second load never finds a deleted script.
 void ClearCaches() {
-  if (g_byFunction) g_byFunction->Clear(false);
+  g_slotByFunction.clear();
   if (g_byCodeIndex) g_byCodeIndex->Clear(false);
 }
 
@@ -196,13 +198,7 @@ void FreeScripts() {
 int32_t HookCount() { return g_scriptCount; }
 bool HookExists(int32_t index) { return Script_Exists(index); }
 int32_t HookIndexByName(const char* name) { return Script_IndexByName(name); }
-int32_t HookIndexByFunction(ScriptFunction fn) {
-  CScript* s = Script_FindByFunction(reinterpret_cast<void*>(fn));
-  if (s == nullptr) return -1;
-  for (int32_t i = 0; i < g_scriptCount; ++i)
-    if (g_scripts[i] == s) return i;
-  return -1;
-}
+int32_t HookIndexByFunction(ScriptFunction fn) { return Script_SlotByFunction(reinterpret_cast<void*>(fn)); }
 uint32_t HookCodeWord(int32_t index) {
   CScript* s = Script_Get(index);
   return s ? s->m_codeWord : 0;
@@ -644,18 +640,21 @@ const char* Script_GetName(int32_t id) {
   return StartsWith(name, "qxl_Script_", 11) ? name + 11 : name;
 }
 
-CScript* Script_FindByFunction(void* function) {
-  if (g_byFunction == nullptr) g_byFunction = new OpenHashMap(HashMapKeys::Pointer, 8);
-  if (OpenHashMapBucket* b = g_byFunction->FindBucket(reinterpret_cast<uintptr_t>(function)))
-    return static_cast<CScript*>(b->value);
-  CScript* found = nullptr;
-  for (int32_t i = 0; i < g_scriptCount && found == nullptr; ++i) {
-    CScript* s = g_scripts[i];
-    if (s && s->m_function && reinterpret_cast<void*>(s->m_function->script) == function) found = s;
+int32_t Script_SlotByFunction(void* function) {
+  const auto [entry, added] = g_slotByFunction.try_emplace(function, -1);
+  if (added) {
+    for (int32_t i = 0; i < g_scriptCount; ++i) {
+      CScript* s = g_scripts[i];
+      if (s && s->m_function && reinterpret_cast<void*>(s->m_function->script) == function) {
+        entry->second = i;
+        break;
+      }
+    }
   }
-  g_byFunction->Insert(reinterpret_cast<uintptr_t>(function), found);
-  return found;
+  return entry->second;
 }
+
+CScript* Script_FindByFunction(void* function) { return Script_Get(Script_SlotByFunction(function)); }
 
 CScript* Script_FindByCodeIndex(int32_t codeIndex) {
   if (g_byCodeIndex == nullptr) g_byCodeIndex = new OpenHashMap(HashMapKeys::Int, 8);

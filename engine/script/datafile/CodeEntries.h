@@ -120,6 +120,8 @@ int32_t Script_IndexByName(const char* name);
 int32_t Script_Find(const char* name);
 const char* Script_GetName(int32_t id);
 CScript* Script_FindByFunction(void* function);
+// The first slot whose script runs `function`, or -1.
+int32_t Script_SlotByFunction(void* function);
 CScript* Script_FindByCodeIndex(int32_t codeIndex);
 // Appends 100000 + i for every slot below the count, empty ones included.
 void Script_CollectIds(int32_t** list, int32_t* count, int32_t* capacity);
