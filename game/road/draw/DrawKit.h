@@ -97,7 +97,8 @@ inline CValue SpriteTex(const CScriptFrame& f, const CValue& sprite) {
   return road_kit::SpriteOk(f, sprite) ? f.Call(rdf_sprite_get_texture, {sprite, CValue(0)}) : CValue(-1);
 }
 inline CValue SurfaceTex(const CScriptFrame& f, const CValue& surface) {
-  if (!road_kit::IsNumber(surface) || road_kit::Num(surface, -1) < 0 || !f.Call(rdf_surface_exists, {surface}).Bool()) return CValue(-1);
+  if (!road_kit::IsNumber(surface) || road_kit::Num(surface, -1) < 0 || !f.Call(rdf_surface_exists, {surface}).Bool())
+    return CValue(-1);
   return f.Call(rdf_surface_get_texture, {surface});
 }
 
@@ -190,8 +191,8 @@ inline double Parallax(const CScriptFrame& f, const CValue& layer) {
 
 namespace road_draw {
 // The scene passes, in the order the Draw runs them.
-void Prepare(Scene& s);           // frame values, rain preparation, city cars and reflection
-void Layers(const Scene& s);      // the background layer pass
+void Prepare(Scene& s);       // frame values, rain preparation, city cars and reflection
+void Layers(const Scene& s);  // the background layer pass
 void BlurWaterSky(const Scene& s);
 void Composite(const Scene& s);   // lights-only, background composite, interact glow, light surface
 void Foreground(const Scene& s);  // foreground, forest shadow, rain, composites, mask, car menu

@@ -78,11 +78,10 @@ const char* TypeIcon(const CValue& type, const CValue& shopType, bool& shown) {
     const char* type;
     const char* icon;
   };
-  static const Entry kIcons[] = {{"home", "spr_road_option_home"},       {"work", "spr_road_option_work"},
-                                 {"sleep", "spr_road_option_sleep"},     {"gas", "spr_road_option_gas"},
-                                 {"garage", "spr_road_option_garage"},   {"explore", "spr_road_option_explore"},
-                                 {"quest", "spr_road_option_quest"},     {"leave", "spr_road_option_leave"},
-                                 {"race", "spr_road_option_race"}};
+  static const Entry kIcons[] = {
+      {"home", "spr_road_option_home"},   {"work", "spr_road_option_work"},     {"sleep", "spr_road_option_sleep"},
+      {"gas", "spr_road_option_gas"},     {"garage", "spr_road_option_garage"}, {"explore", "spr_road_option_explore"},
+      {"quest", "spr_road_option_quest"}, {"leave", "spr_road_option_leave"},   {"race", "spr_road_option_race"}};
   if (IsText(type, "shop") || IsText(type, "none")) {
     shown = !IsText(type, "none");
     if (IsText(shopType, "thrift")) return "spr_road_option_thrift";
@@ -139,8 +138,8 @@ void DebugColumn(const CScriptFrame& f) {
   Colour(f, CValue(kRed));
   SmallFont(f);
   const std::pair<const char*, const CVariableBinding*> rows[] = {
-      {"max_banters: ", &rd_max_banters}, {"dest_pos: ", &rd_dest_pos}, {"dest_id: ", &rd_dest_id},
-      {"road_part_speed: ", &rd_road_part_speed}, {"rpm: ", &rd_rpm}, {"jr_wave_pos: ", &rd_jr_wave_pos}};
+      {"max_banters: ", &rd_max_banters},         {"dest_pos: ", &rd_dest_pos}, {"dest_id: ", &rd_dest_id},
+      {"road_part_speed: ", &rd_road_part_speed}, {"rpm: ", &rd_rpm},           {"jr_wave_pos: ", &rd_jr_wave_pos}};
   const CValue env = V(f, rd_road_env);
   Text(f, 1, 1, CValue((std::string("road_env: ") + (env.Text() != nullptr ? env.Text() : "")).c_str()));
   double y = 12;
@@ -246,8 +245,7 @@ QXL_EVENT(obj_road_controller, Draw, 73) {
     Rect(f, 0, 0, 480, 270);
     Alpha(f, 1);
   }
-  if (B(f, rd_draw_interact_glow) &&
-      Num(SoftRead(f, "obj_top_close_buttons", rd_tcb_left_current_mode), -1) == -1 &&
+  if (B(f, rd_draw_interact_glow) && Num(SoftRead(f, "obj_top_close_buttons", rd_tcb_left_current_mode), -1) == -1 &&
       Num(SoftRead(f, "obj_top_close_buttons", rd_tcb_right_current_mode), -1) == -1) {
     InteractLabel(f);
   }

@@ -18,7 +18,7 @@ CValue Handle(const CScriptFrame& f, const CVariableBinding& field, const char* 
   const CValue h = V(f, field);
   if (IsNumber(h)) return h;
   const CValue s = Shader(f, shader);
-  const CValue found = !Real(s) ? CValue(-1)
+  const CValue found = !Real(s)  ? CValue(-1)
                        : sampler ? f.Call(rdf_shader_get_sampler_index, {s, CValue(name)})
                                  : f.Call(rdf_shader_get_uniform, {s, CValue(name)});
   f.Self(field) = found;
@@ -75,8 +75,8 @@ void Water(const Scene& s, int32_t w) {
   auto mirror = [&](int32_t layer, double ys, int colour) {
     const CValue surface = At(f, rd_bg_layer_surf, layer);
     if (!Real(surface)) return;
-    f.Call(rdf_draw_surface_part_ext, {surface, CValue(0), CValue(top), CValue(480), CValue(-135), CValue(0),
-                                       CValue(0), CValue(1), CValue(ys), CValue(colour), CValue(1)});
+    f.Call(rdf_draw_surface_part_ext, {surface, CValue(0), CValue(top), CValue(480), CValue(-135), CValue(0), CValue(0),
+                                       CValue(1), CValue(ys), CValue(colour), CValue(1)});
   };
   if (wl - 1 != 0 && !s.rain) mirror(wl - 1, -0.1, kBlack);
   mirror(wl, wl == 1 ? -0.1 : -0.8, 8421504);

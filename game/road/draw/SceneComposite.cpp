@@ -65,8 +65,7 @@ void Background(const Scene& s) {
 }
 
 void InteractGlow(const CScriptFrame& f) {
-  Into(f, Ensure(f, rd_interact_glow_surf, N(f, rd_interact_glow_w), N(f, rd_interact_glow_h)), V(f, rd_ig_col),
-       0);
+  Into(f, Ensure(f, rd_interact_glow_surf, N(f, rd_interact_glow_w), N(f, rd_interact_glow_h)), V(f, rd_ig_col), 0);
   Tiled(f, Asset(f, "spr_road_interact_pattern_a"), 0, N(f, rd_interact_pattern_y));
   Tiled(f, Asset(f, "spr_road_interact_pattern_b"), 0, 0);
   RD_ADD(interact_pattern_y, N(f, rd_interact_pattern_y_inc));
@@ -103,7 +102,8 @@ void LightSurface(const Scene& s) {
   const double yo = SpriteOk(f, carSprite) ? Num(f.Call(rdf_sprite_get_yoffset, {carSprite})) : 0;
   const double dx = 240 - N(f, rd_dest_pos), dy = s.y;
   if (Is(f, rd_mode, "destination")) {
-    Run(f, rdc_scr_draw_dest, {CValue("next"), CValue(s.x + dx), CValue(dy), CValue(true), CValue(), CValue(), CValue()});
+    Run(f, rdc_scr_draw_dest,
+        {CValue("next"), CValue(s.x + dx), CValue(dy), CValue(true), CValue(), CValue(), CValue()});
     Run(f, rdc_scr_draw_dest,
         {CValue("next"), CValue(s.x + dx), CValue(dy), CValue(false), CValue(false), CValue(1), CValue(true)});
   }
@@ -153,7 +153,8 @@ void LightSurface(const Scene& s) {
   const char* lamp = car == 2 ? "spr_road_headlights_2" : car == 1 ? "spr_road_headlights_1" : "spr_road_headlights";
   const double angle = Num(f.Call(rdf_round, {V(f, rd_car_angle)}));
   SprExt(f, Asset(f, lamp), CValue(0), cx, cy, 1, 1, angle, CValue(kWhite), 1);
-  if (B(f, rd_draw_roof_light)) SprExt(f, Asset(f, "spr_road_roof_light"), CValue(0), cx, cy, 1, 1, angle, CValue(kWhite), 1);
+  if (B(f, rd_draw_roof_light))
+    SprExt(f, Asset(f, "spr_road_roof_light"), CValue(0), cx, cy, 1, 1, angle, CValue(kWhite), 1);
   if (traffic) shapes(Field(f, tc, rd_speeding_cars));
   Out(f);
   NormalBlend(f);

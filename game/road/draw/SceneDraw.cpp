@@ -108,8 +108,7 @@ void Layers(const Scene& s) {
     if (i == 6 && Is(f, rd_weather, "fog")) Mist(f);
     if (i > 0 && i < 9 && Held(f, 17) && Debug()) {
       const double hy = py + AtNum(f, rd_bg_layer_horizon_y, i);
-      Run(f, rdc_scr_draw_line,
-          {CValue(0), CValue(hy), CValue(480), CValue(hy), CValue(kRed), CValue(2), CValue()});
+      Run(f, rdc_scr_draw_line, {CValue(0), CValue(hy), CValue(480), CValue(hy), CValue(kRed), CValue(2), CValue()});
     }
     if (own) Out(f);
   }

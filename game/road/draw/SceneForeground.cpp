@@ -38,7 +38,8 @@ void Hitchhiker(const Scene& s) {
   const double y = N(f, rd_road_y) + s.y + N(f, rd_hh_y), hx = N(f, rd_hh_x);
   if (CValue(V(f, rd_hh_id)) == Run(f, rdc_scr_hh_get_id, {CValue("punk")})) {
     // The dog stands by the camera's own offset, without the look offset.
-    Spr(f, SoftRead(f, "obj_hh_list", rd_punk_dog_sprite), SoftRead(f, "obj_hh_list", rd_punk_dog_ii), N(f, rd_cam_x) + hx, y);
+    Spr(f, SoftRead(f, "obj_hh_list", rd_punk_dog_sprite), SoftRead(f, "obj_hh_list", rd_punk_dog_ii),
+        N(f, rd_cam_x) + hx, y);
   }
   const CValue sprite = V(f, rd_hh_sprite);
   Spr(f, sprite, V(f, rd_hh_ii), s.x + hx, y);
@@ -83,8 +84,8 @@ void Front(const Scene& s) {
   Run(f, rdc_scr_draw_road_temp_objects_way_back);
   Run(f, rdc_scr_layer_draw_bg_strips, {CValue(8), CValue(s.x), CValue(s.y)});
   if (N(f, rd_insect_alpha) > 0) Insects(s);
-  const double dx = Is(f, rd_mode, "destination") ? 240 - N(f, rd_dest_pos)
-                                                  : N(f, rd_road_length) - N(f, rd_car_pos_world) + 240;
+  const double dx =
+      Is(f, rd_mode, "destination") ? 240 - N(f, rd_dest_pos) : N(f, rd_road_length) - N(f, rd_car_pos_world) + 240;
   const CValue nx(s.x + dx), ny(s.y);
   Run(f, rdc_scr_draw_dest, {CValue("next"), nx, ny, CValue(), CValue(), CValue(), CValue()});
   if (B(f, rd_city_reflection)) {

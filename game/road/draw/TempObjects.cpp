@@ -13,17 +13,36 @@ using namespace road_draw;
 
 namespace {
 
-bool IsObject(const CScriptFrame& f, const CValue& kind, const char* name) {
-  const CValue o = Obj(f, name);
-  return Num(o, -1) >= 0 && Num(kind, -2) == Num(o);
-}
+// What every object of a pass shares: the actors' object indices (name
+// look-ups scan the objects, so they are made once a pass) and the view.
+struct Pass {
+  double tractor, epa, cyclist, biker, bird, falcon, deer, upcoming;
+  double camX, coolX, camY;
+  explicit Pass(const CScriptFrame& f) {
+    auto index = [&](const char* name) { return Num(Obj(f, name), -1); };
+    tractor = index("obj_tractor");
+    epa = index("obj_epa");
+    cyclist = index("obj_cyclist");
+    biker = index("obj_biker");
+    bird = index("obj_bird");
+    falcon = index("obj_falcon");
+    deer = index("obj_deer");
+    upcoming = index("obj_re_upcoming");
+    const CValue road = Find(f, "obj_road_controller", 0);
+    camX = Num(Field(f, road, rd_cam_x));
+    coolX = Num(Field(f, road, rd_cool_cam_x));
+    camY = Num(Field(f, road, rd_cam_y));
+  }
+};
+
+bool Is(double kind, double object) { return object >= 0 && kind == object; }
 
 // The sprite with the instance's own scale, angle, blend and alpha.
 void Own(const CScriptFrame& f, const CValue& o, const CValue& sprite, const CValue& frame, double x, double y) {
   if (!Real(sprite)) return;
-  f.Call(rdf_draw_sprite_ext, {sprite, frame, CValue(x), CValue(y), Builtin(f, o, "image_xscale"),
-                               Builtin(f, o, "image_yscale"), Builtin(f, o, "image_angle"),
-                               Builtin(f, o, "image_blend"), Field(f, o, rd_alpha)});
+  f.Call(rdf_draw_sprite_ext,
+         {sprite, frame, CValue(x), CValue(y), Builtin(f, o, "image_xscale"), Builtin(f, o, "image_yscale"),
+          Builtin(f, o, "image_angle"), Builtin(f, o, "image_blend"), Field(f, o, rd_alpha)});
 }
 
 void Wheel(const CScriptFrame& f, const CValue& sprite, double x, double y, double angle) {
@@ -41,19 +60,18 @@ void Wheels(const CScriptFrame& f, const CValue& o, const CValue& back, const CV
 
 double Rounded(const CScriptFrame& f, double v) { return Num(f.Call(rdf_round, {CValue(v)})); }
 
-void RoadObject(const CScriptFrame& f, const CValue& o) {
-  const CValue road = Find(f, "obj_road_controller", 0);
-  const CValue kind = Builtin(f, o, "object_index");
-  double yShift = Num(Field(f, road, rd_cam_y));
-  const bool tractor = IsObject(f, kind, "obj_tractor"), epa = IsObject(f, kind, "obj_epa");
-  const bool cyclist = IsObject(f, kind, "obj_cyclist"), biker = IsObject(f, kind, "obj_biker");
+void RoadObject(const CScriptFrame& f, const Pass& p, const CValue& o) {
+  const double kind = Num(Builtin(f, o, "object_index"), -1);
+  double yShift = p.camY;
+  const bool tractor = Is(kind, p.tractor), epa = Is(kind, p.epa);
+  const bool cyclist = Is(kind, p.cyclist), biker = Is(kind, p.biker);
   if (tractor || epa) yShift = -Rounded(f, Num(f.Call(rdf_random, {CValue(1)})));
   double xShift = 0;
-  if (IsObject(f, kind, "obj_bird")) xShift = FNum(f, o, rd_x_origin_point);
-  if (IsObject(f, kind, "obj_falcon")) xShift = FNum(f, o, rd_x_wob);
-  if (IsObject(f, kind, "obj_deer")) xShift = FNum(f, o, rd_x_extra);
-  if (IsObject(f, kind, "obj_re_upcoming")) yShift = FNum(f, o, rd_wob_y);
-  const double cam = Num(Field(f, road, rd_cam_x)) + Num(Field(f, road, rd_cool_cam_x));
+  if (Is(kind, p.bird)) xShift = FNum(f, o, rd_x_origin_point);
+  if (Is(kind, p.falcon)) xShift = FNum(f, o, rd_x_wob);
+  if (Is(kind, p.deer)) xShift = FNum(f, o, rd_x_extra);
+  if (Is(kind, p.upcoming)) yShift = FNum(f, o, rd_wob_y);
+  const double cam = p.camX + p.coolX;
   const double dx = FNum(f, o, rd_draw_x), dy = FNum(f, o, rd_draw_y);
   if (cyclist) {
     xShift = FNum(f, o, rd_x_extra);
@@ -107,14 +125,15 @@ void BgObject(const CScriptFrame& f, const CValue& o) {
 
 enum class Depth { WayBack, Back, Front };
 
-void Pass(const CScriptFrame& f, Depth depth) {
+void DepthPass(const CScriptFrame& f, Depth depth) {
   if (!Exists(f, "obj_road_temp_object")) return;
+  const Pass p(f);
   const int32_t n = Count(f, "obj_road_temp_object");
   for (int32_t i = 0; i < n; ++i) {
     const CValue o = Find(f, "obj_road_temp_object", i);
     const bool front = Flag(Field(f, o, rd_front)), wayBack = Flag(Field(f, o, rd_way_back));
     const bool drawn = depth == Depth::WayBack ? wayBack : depth == Depth::Front ? front : (!front && !wayBack);
-    if (drawn) RoadObject(f, o);
+    if (drawn) RoadObject(f, p, o);
   }
 }
 
@@ -122,10 +141,10 @@ void Pass(const CScriptFrame& f, Depth depth) {
 
 }  // namespace road_temp_draw
 
-QXL_SCRIPT(scr_draw_road_temp_objects_way_back) { road_temp_draw::Pass(f, road_temp_draw::Depth::WayBack); }
-QXL_SCRIPT(scr_draw_road_temp_objects_back) { road_temp_draw::Pass(f, road_temp_draw::Depth::Back); }
-QXL_SCRIPT(scr_draw_road_temp_objects_front) { road_temp_draw::Pass(f, road_temp_draw::Depth::Front); }
-QXL_SCRIPT(scr_draw_road_temp_object_actual) { road_temp_draw::RoadObject(f, f.Arg(0)); }
+QXL_SCRIPT(scr_draw_road_temp_objects_way_back) { road_temp_draw::DepthPass(f, road_temp_draw::Depth::WayBack); }
+QXL_SCRIPT(scr_draw_road_temp_objects_back) { road_temp_draw::DepthPass(f, road_temp_draw::Depth::Back); }
+QXL_SCRIPT(scr_draw_road_temp_objects_front) { road_temp_draw::DepthPass(f, road_temp_draw::Depth::Front); }
+QXL_SCRIPT(scr_draw_road_temp_object_actual) { road_temp_draw::RoadObject(f, road_temp_draw::Pass(f), f.Arg(0)); }
 QXL_SCRIPT(scr_draw_bg_temp_objects) {
   using namespace road_temp_draw;
   if (!Exists(f, "obj_bg_temp_object")) return;

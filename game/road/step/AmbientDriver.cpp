@@ -25,8 +25,7 @@ void Animation(const CScriptFrame& f) {
   f.Self(rd_driver_ii) = CValue(0);
   if (Num(V(f, rd_driver_sprite), -1) == Num(V(f, rd_driver_idle_sprite), -2)) {
     // Without the run record there is no energy to run low.
-    const bool sleepy =
-        Exists(f, "obj_stats_controller") && Num(Run(f, rdc_scr_stat_check, {CValue("energy")}), 3) < 3;
+    const bool sleepy = Exists(f, "obj_stats_controller") && Num(Run(f, rdc_scr_stat_check, {CValue("energy")}), 3) < 3;
     if (sleepy) {
       f.Self(rd_driver_idle_sprite) = V(f, rd_driver_idle_sleepy_sprite);
     } else {

@@ -14,8 +14,7 @@ QXL_SCRIPT(scr_drive_ui_drunk) {
       {&rd_wheel_pointer_max, drunk ? &rd_wheel_pointer_max_drunk : &rd_wheel_pointer_max_normal},
       {&rd_wheel_pointer_min, drunk ? &rd_wheel_pointer_min_drunk : &rd_wheel_pointer_min_normal},
       {&rd_wheel_pointer_time_min, drunk ? &rd_wheel_pointer_time_min_drunk : &rd_wheel_pointer_time_min_normal},
-      {&rd_wheel_pointer_time_extra,
-       drunk ? &rd_wheel_pointer_time_extra_drunk : &rd_wheel_pointer_time_extra_normal}};
+      {&rd_wheel_pointer_time_extra, drunk ? &rd_wheel_pointer_time_extra_drunk : &rd_wheel_pointer_time_extra_normal}};
   for (const auto& [live, preset] : pairs) f.Of(ui, *live) = f.Of(ui, *preset).Get();
 }
 

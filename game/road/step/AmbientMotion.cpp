@@ -38,8 +38,7 @@ void LeanSoundsFlag(const road_step::Ctx& c) {
   const CScriptFrame& f = c.f;
   const double acceleration = N(f, rd_acceleration);
   Lean(f, {rd_back_seat_hhs, rd_back_seat_hh_ii, rd_back_seat_hh_move_t, rd_back_seat_hh_move_time}, acceleration);
-  Lean(f, {rd_front_seat_hhs, rd_front_seat_hh_ii, rd_front_seat_hh_move_t, rd_front_seat_hh_move_time},
-       acceleration);
+  Lean(f, {rd_front_seat_hhs, rd_front_seat_hh_ii, rd_front_seat_hh_move_t, rd_front_seat_hh_move_time}, acceleration);
   const double far = N(f, rd_world_sound_dist, 600), full = N(f, rd_world_sound_full_dist, 100);
   for (int32_t k = 0; k < int32_t(N(f, rd_world_sounds)); ++k) {
     const double d = std::fabs(N(f, rd_dest_pos) - AtNum(f, rd_world_sound_x, k));

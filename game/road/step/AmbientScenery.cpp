@@ -13,8 +13,7 @@ using namespace road_draw;
 
 namespace {
 
-constexpr double kRaceLight = 3581, kRaceLightDone = 3582, kCafeNight = 1671, kCafeDay = 1507,
-                 kCafeDayNext = 1506;
+constexpr double kRaceLight = 3581, kRaceLightDone = 3582, kCafeNight = 1671, kCafeDay = 1507, kCafeDayNext = 1506;
 
 // A script of another part by its global name, with `instance` as self.
 void RunAs(const CScriptFrame& f, const CVariableBinding& name, const CValue& instance) {
@@ -85,7 +84,8 @@ void PlaceAhead(const CScriptFrame& f, double& spd) {
         f.Self(rd_next_dest_option_sprite)[i] = Run(f, rdc_scr_destination_option_get_sprite, {kind});
       }
     }
-    if (IsText(kind, "cafe_town_country") && ((Exists(f, "obj_stats_controller") && Flag(Run(f, rdc_scr_is_night))) || Is(f, rd_weather, "rain"))) {
+    if (IsText(kind, "cafe_town_country") &&
+        ((Exists(f, "obj_stats_controller") && Flag(Run(f, rdc_scr_is_night))) || Is(f, rd_weather, "rain"))) {
       f.Self(rd_next_dest_option_sprite)[i] = CValue(kCafeNight);
     }
     f.Self(rd_next_dest_option_iis)[i] = CValue(SpriteN(f, At(f, rd_next_dest_option_sprite, i)));

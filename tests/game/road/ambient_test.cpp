@@ -150,15 +150,15 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
         calls[n].push_back(l);
       }
     }
-    const std::set<int> at = {2,   13,  14,  26,  27,  28,  30,  31,  32,  35,  40,  51,  61,  101, 121, 122,
-                              130, 200, 201, 229, 249, 250, 260, 261, 262, 263, 270, 279, 280, 300, 301, 302,
-                              303, 310, 311, 320, 321, 355, 356, 360, 365, 398, 399};
+    const std::set<int> at = {2,   13,  14,  26,  27,  28,  30,  31,  32,  35,  40,  51,  61,  101, 121,
+                              122, 130, 200, 201, 229, 249, 250, 260, 261, 262, 263, 270, 279, 280, 300,
+                              301, 302, 303, 310, 311, 320, 321, 355, 356, 360, 365, 398, 399};
     if (at.count(n) == 0) return;
-    for (const auto* b : {&rd_fg_alpha_mask_alpha, &rd_env_lut_current_strength, &rd_env_lut_prev,
-                          &rd_env_lut_transitioning, &rd_forest_shadow_alpha, &rd_heat_t, &rd_overall_rain_alpha,
-                          &rd_thunder_t, &rd_insect_alpha, &rd_insect_fade, &rd_fog_alpha, &rd_front_flag_ii,
-                          &rd_front_window_down, &rd_front_window_tween, &rd_front_window_goal,
-                          &rd_front_window_start, &rd_driver_sprite_loops, &rd_clear_controlled_car_timer_active}) {
+    for (const auto* b :
+         {&rd_fg_alpha_mask_alpha, &rd_env_lut_current_strength, &rd_env_lut_prev, &rd_env_lut_transitioning,
+          &rd_forest_shadow_alpha, &rd_heat_t, &rd_overall_rain_alpha, &rd_thunder_t, &rd_insect_alpha, &rd_insect_fade,
+          &rd_fog_alpha, &rd_front_flag_ii, &rd_front_window_down, &rd_front_window_tween, &rd_front_window_goal,
+          &rd_front_window_start, &rd_driver_sprite_loops, &rd_clear_controlled_car_timer_active}) {
       note(b->m_binding.name, n, Num(f, *b));
     }
     for (int i : {3, 4}) {
@@ -174,8 +174,11 @@ TEST(RoadAmbient, LightWeatherWearSoundsFlagDriverAndWindow) {
     note("hw_intensity", n, road_kit::Num(road_draw::SoftRead(f, "obj_world_drawer", rd_hw_intensity), NAN));
     note("thunders", n, road_draw::Count(f, "obj_thunder"));
     note("bees", n, road_draw::Count(f, "obj_bee"));
-    if (road_draw::Count(f, "obj_bee") > 0) note("bee_x", n, road_kit::Num(road_draw::SoftRead(f, "obj_bee", rd_draw_x)));
-    note("window_bee", n, road_kit::IsText(road_draw::Field(f, road_draw::Find(f, "obj_road_controller", 0), rd_front_window_mode), "bee"));
+    if (road_draw::Count(f, "obj_bee") > 0)
+      note("bee_x", n, road_kit::Num(road_draw::SoftRead(f, "obj_bee", rd_draw_x)));
+    note("window_bee", n,
+         road_kit::IsText(road_draw::Field(f, road_draw::Find(f, "obj_road_controller", 0), rd_front_window_mode),
+                          "bee"));
     const double idle = Num(f, rd_driver_idle_sprite);
     note("idle_sleepy", n, idle == Num(f, rd_driver_idle_sleepy_sprite));
     note("idle_dest", n, idle == Num(f, rd_driver_idle_dest_sprite));

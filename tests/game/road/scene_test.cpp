@@ -13,15 +13,12 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/road/draw/DrawKit.h"
+#include "game/road/draw/DrawScripts.h"
 #include "tests/game/road/scene_world.h"
-
-QXL_DECLARE_SCRIPT(scr_draw_bg_temp_objects);
-QXL_DECLARE_SCRIPT(scr_drive_ui_drunk);
 
 namespace scene_test {
 
 using Lines = std::vector<std::string>;
-
 
 CValue Road(const CScriptFrame& f) { return road_kit::Obj(f, "obj_road_controller"); }
 void Set(const CScriptFrame& f, const CVariableBinding& b, const CValue& v) { f.Of(Road(f), b) = v; }
@@ -250,10 +247,19 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
   CValue layer0;
   w.scene2 = [&](const CScriptFrame& f) {
     using road_kit::Make;
-    in = {Make(f, "obj_road_temp_object"), Make(f, "obj_tractor"), Make(f, "obj_biker"), Make(f, "obj_epa"),
-          Make(f, "obj_cyclist"), Make(f, "obj_bg_temp_object"), Make(f, "obj_bg_temp_object"), Make(f, "obj_mist"),
-          Make(f, "obj_car_list"), CValue(), CValue(),
-          Make(f, "obj_destination_list"), Make(f, "obj_camera")};
+    in = {Make(f, "obj_road_temp_object"),
+          Make(f, "obj_tractor"),
+          Make(f, "obj_biker"),
+          Make(f, "obj_epa"),
+          Make(f, "obj_cyclist"),
+          Make(f, "obj_bg_temp_object"),
+          Make(f, "obj_bg_temp_object"),
+          Make(f, "obj_mist"),
+          Make(f, "obj_car_list"),
+          CValue(),
+          CValue(),
+          Make(f, "obj_destination_list"),
+          Make(f, "obj_camera")};
     layer0 = f.Call(rdf_surface_create, {CValue(480), CValue(270)});
   };
   std::map<int, Lines> frames;
@@ -267,7 +273,7 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
     if (n == 2) {
       DayInFog(f, in);
       SetAt(f, rd_bg_layer_surf, 0, layer0);
-      w.keys = {18};  // Alt without the debug commands: no debug column
+      w.keys = {18};                // Alt without the debug commands: no debug column
       log.on = log.anySelf = true;  // the background objects of the layers the Draw draws
       for (int l = 1; l < 10; ++l) {
         log.lines.push_back("-- bg " + std::to_string(l));
@@ -330,7 +336,7 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
   EXPECT_EQ(SceneLog_Count(layers, "draw_sprite_ext spr_road_mist"), 1);
   EXPECT_TRUE(Has(layers, "draw_sprite_ext spr_road_mist 2 33 162 1 1 0 16777215 0.2"));
   EXPECT_EQ(SceneLog_Count(layers, "surface_set_target", 0, SceneLog_Find(layers, "draw_sprite_ext spr_road_mist")),
-            6);  // inside layer 6
+            6);                                                       // inside layer 6
   EXPECT_FALSE(Has(layers, "surface_set_target " + dayIds["cars"]));  // not a city: no background cars
   EXPECT_FALSE(Has(layers, "surface_set_target " + dayIds["reflection"]));
   // The blurred layer 1: its horizontal pass first draws layer 0's surface at alpha 0.
@@ -356,7 +362,8 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
   EXPECT_TRUE(Has(comp, "draw_surface_ext " + dayIds["layer8"] + " 0 0 1 1 0 16777215 1"));
   EXPECT_FALSE(Has(comp, "draw_surface_ext " + dayIds["layer9"]));
   EXPECT_EQ(SceneLog_Count(comp, "call scr_bg_draw_water_surfs"), 2);
-  EXPECT_LT(SceneLog_Find(comp, "call scr_bg_draw_water_surfs"), SceneLog_Find(comp, "draw_surface_ext " + dayIds["layer1"]));
+  EXPECT_LT(SceneLog_Find(comp, "call scr_bg_draw_water_surfs"),
+            SceneLog_Find(comp, "draw_surface_ext " + dayIds["layer1"]));
   // The light surface on the road: no place lights; the car's black shape although
   // it is not drawn; the headlights raised by half the wider wheel (26 - 18).
   EXPECT_FALSE(Has(Lines(comp.begin() + bgShader, comp.end()), "call scr_draw_dest"));

@@ -7,9 +7,8 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/road/draw/DrawKit.h"
+#include "game/road/draw/DrawScripts.h"
 #include "tests/game/road/scene_world.h"
-
-QXL_DECLARE_SCRIPT(scr_drive_ui_drunk);
 
 namespace warning_table_test {
 
@@ -33,8 +32,8 @@ TEST(RoadWarningTable, CountedRowsScaleAndAverageRowTwoNever) {
       std::vector<double> row0, row1;
       double average;
     };
-    for (const Want& want : {Want{1, {40, 120, 30, 120}, {40, 120, 30, 120}, 310},
-                             Want{2, {80, 240, 60, 240}, {80, 240, 60, 240}, 620}}) {
+    for (const Want& want :
+         {Want{1, {40, 120, 30, 120}, {40, 120, 30, 120}, 310}, Want{2, {80, 240, 60, 240}, {80, 240, 60, 240}, 620}}) {
       ::Global(rd_ROAD_SPEED_MULTIPLIER) = CValue(want.multiplier);
       const CValue list = road_kit::Make(f, "obj_warning_signs_list");
       EXPECT_EQ(Row(f, list, rd_rw_action_time, 0), want.row0) << want.multiplier;
@@ -67,8 +66,8 @@ TEST(RoadWheelPointer, DrunkAndSoberPresetsAreCopied) {
     const CValue ui = road_kit::Obj(f, "obj_drive_ui");
     auto live = [&] {
       std::vector<double> v;
-      for (const auto* b : {&rd_wheel_pointer_min, &rd_wheel_pointer_max, &rd_wheel_pointer_time_min,
-                            &rd_wheel_pointer_time_extra}) {
+      for (const auto* b :
+           {&rd_wheel_pointer_min, &rd_wheel_pointer_max, &rd_wheel_pointer_time_min, &rd_wheel_pointer_time_extra}) {
         v.push_back(road_kit::Num(f.Of(ui, *b).Get(), -1));
       }
       return v;
