@@ -5,6 +5,11 @@
 // default shader, and a surface it draws into exists before it is targeted.
 #pragma once
 
+#include <vector>
+
+#include "engine/object/InstanceIterator.h"
+#include "engine/object/InstanceLifecycle.h"
+#include "engine/value/Variable.h"
 #include "game/road/RoadKit.h"
 
 #define RD_VAR(name) \
@@ -151,12 +156,32 @@ inline int32_t Count(const CScriptFrame& f, const char* object) {
 inline CValue Find(const CScriptFrame& f, const char* object, int32_t k) {
   return f.Call(rdf_instance_find, {road_kit::Obj(f, object), CValue(k)});
 }
+// The live instances of an object (its descendants too) in the engine's
+// order, as instance_find would give them one by one, in one walk of the list.
+inline std::vector<CValue> Instances(const CScriptFrame& f, const char* object) {
+  std::vector<CValue> out;
+  const int32_t index = int32_t(road_kit::Num(road_kit::Obj(f, object), -1));
+  if (index < 0) return out;
+  InstanceIterator it;
+  InstanceIterator_Init(&it, index, nullptr, nullptr, false);
+  for (CInstance* i; (i = InstanceIterator_Get(&it)) != nullptr; InstanceIterator_Advance(&it)) {
+    if (Instance_IsInstance(i) && Instance_IsLive(i)) out.emplace_back(double(i->m_id));
+  }
+  return out;
+}
 // A field of an instance (or of an object's first instance), undefined when
 // it was never set: reading an unset field of another instance raises.
 inline CValue Field(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) {
-  if (!road_kit::IsNumber(inst) && inst.Obj() == nullptr) return CValue();
-  if (!f.Call(rdf_variable_instance_exists, {inst, CValue(b.m_binding.name)}).Bool()) return CValue();
-  return f.Of(inst, b).Get();
+  if (inst.Obj() != nullptr) return f.Of(inst, b).Get();
+  if (!road_kit::IsNumber(inst)) return CValue();
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  // The unchecked read: false (and nothing raised) for a field never set.
+  if (!Variable_GetOnId(int32_t(road_kit::Num(inst, -4)), b.m_binding.id, ARRAY_INDEX_NONE, &out, false, false)) {
+    RValue_InitUndefined(&out);
+  }
+  return CValue::Adopt(out);
 }
 inline double FNum(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) {
   return road_kit::Num(Field(f, inst, b));

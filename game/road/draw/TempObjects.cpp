@@ -2,7 +2,7 @@
 // depth (way back, back, front), the background pass of one layer, and the
 // scripts that draw one instance. Eight kinds of road actor add parts of
 // their own (offsets, legs, wheels, bodies, windows, exhausts and lights).
-// Invariant: a pass counts the instances once before its loop and draws in
+// Invariant: a pass takes the instances once before its loop and draws in
 // the engine's order; wheels are drawn opaque, unscaled and without the
 // vertical shift whatever the instance's alpha, blend or shake.
 #include "game/road/draw/DrawKit.h"
@@ -128,9 +128,7 @@ enum class Depth { WayBack, Back, Front };
 void DepthPass(const CScriptFrame& f, Depth depth) {
   if (!Exists(f, "obj_road_temp_object")) return;
   const Pass p(f);
-  const int32_t n = Count(f, "obj_road_temp_object");
-  for (int32_t i = 0; i < n; ++i) {
-    const CValue o = Find(f, "obj_road_temp_object", i);
+  for (const CValue& o : Instances(f, "obj_road_temp_object")) {
     const bool front = Flag(Field(f, o, rd_front)), wayBack = Flag(Field(f, o, rd_way_back));
     const bool drawn = depth == Depth::WayBack ? wayBack : depth == Depth::Front ? front : (!front && !wayBack);
     if (drawn) RoadObject(f, p, o);
@@ -148,10 +146,8 @@ QXL_SCRIPT(scr_draw_road_temp_object_actual) { road_temp_draw::RoadObject(f, roa
 QXL_SCRIPT(scr_draw_bg_temp_objects) {
   using namespace road_temp_draw;
   if (!Exists(f, "obj_bg_temp_object")) return;
-  const int32_t n = Count(f, "obj_bg_temp_object");
   const CValue layer = f.Arg(0);
-  for (int32_t i = 0; i < n; ++i) {
-    const CValue o = Find(f, "obj_bg_temp_object", i);
+  for (const CValue& o : Instances(f, "obj_bg_temp_object")) {
     if (Field(f, o, rd_bg_layer) == layer) BgObject(f, o);
   }
 }
