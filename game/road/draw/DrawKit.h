@@ -139,11 +139,15 @@ inline void TiledExt(const CScriptFrame& f, const CValue& sprite, double x, doub
   f.Call(rdf_draw_sprite_tiled_ext,
          {sprite, CValue(0), CValue(x), CValue(y), CValue(1), CValue(1), CValue(kWhite), CValue(alpha)});
 }
+// Surface draws that skip a surface that does not exist (layer 0's, never made here).
+inline bool Live(const CScriptFrame& f, const CValue& surface) {
+  return Real(surface) && f.Call(rdf_surface_exists, {surface}).Bool();
+}
 inline void Surf(const CScriptFrame& f, const CValue& surface, double x = 0, double y = 0) {
-  if (Real(surface)) f.Call(rdf_draw_surface, {surface, CValue(x), CValue(y)});
+  if (Live(f, surface)) f.Call(rdf_draw_surface, {surface, CValue(x), CValue(y)});
 }
 inline void SurfExt(const CScriptFrame& f, const CValue& surface, double alpha) {
-  if (!Real(surface)) return;
+  if (!Live(f, surface)) return;
   f.Call(rdf_draw_surface_ext,
          {surface, CValue(0), CValue(0), CValue(1), CValue(1), CValue(0), CValue(kWhite), CValue(alpha)});
 }

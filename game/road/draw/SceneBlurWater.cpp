@@ -74,7 +74,7 @@ void Water(const Scene& s, int32_t w) {
   const double top = wh + (wl - 1) * 4;
   auto mirror = [&](int32_t layer, double ys, int colour) {
     const CValue surface = At(f, rd_bg_layer_surf, layer);
-    if (!Real(surface)) return;
+    if (!Live(f, surface)) return;
     f.Call(rdf_draw_surface_part_ext, {surface, CValue(0), CValue(top), CValue(480), CValue(-135), CValue(0), CValue(0),
                                        CValue(1), CValue(ys), CValue(colour), CValue(1)});
   };

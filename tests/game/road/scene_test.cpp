@@ -15,6 +15,8 @@
 #include "game/road/draw/DrawKit.h"
 #include "game/road/draw/DrawScripts.h"
 #include "tests/game/road/scene_world.h"
+#include "tests/game/ScenarioHarness.h"
+#include "tests/support/golden_image.h"
 
 namespace scene_test {
 
@@ -179,6 +181,7 @@ void DayInFog(const CScriptFrame& f, const Instances& in) {
   Set(f, rd_car_sprite, Spr(f, "spr_test_thing"));
   Set(f, rd_dest_mode, CValue("none"));
   Set(f, rd_hh_floating_portrait, CValue(false));
+  if (in.input.IsUndefined()) return;
   f.Of(in.input, rd_draw_gp_screen_separator) = CValue(true);
   f.Of(in.input, rd_gamepad_screen_focus) = CValue("none");
   f.Of(in.input, rd_inv_left) = CValue(false);
@@ -466,6 +469,30 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
   EXPECT_TRUE(Has(nover, "draw_rectangle 408 200 480 270 false"));
   EXPECT_LT(SceneLog_Find(nover, "draw_rectangle 0 0 480 270 false"),
             SceneLog_Find(nover, "draw_sprite_ext spr_test_part 0 300 40 1 1 0 16777215 1"));
+}
+
+// The country road by day in fog through the real shaders on the GL device.
+TEST(RoadSceneGl, ADayInFogMatchesItsGoldenImage) {
+  StatsWorld w;
+  SceneLog log;
+  Instances in;
+  w.frames = 4;
+  w.answers["input_player_using_gamepad"] = [](const CScriptFrame&) { return CValue(false); };
+  w.answers["scr_upgrade_get_car_sprite"] = [](const CScriptFrame& f) { return Spr(f, "spr_test_wheel_big"); };
+  log.answers["scr_bg_calc_parallax_y"] = [](const CScriptFrame&) { return CValue(0); };
+  w.scene2 = [&](const CScriptFrame& f) {
+    using road_kit::Make;
+    in = {Make(f, "obj_road_temp_object"), Make(f, "obj_tractor"), Make(f, "obj_biker"), Make(f, "obj_epa"),
+          Make(f, "obj_cyclist"), Make(f, "obj_bg_temp_object"), Make(f, "obj_bg_temp_object"), Make(f, "obj_mist"),
+          Make(f, "obj_car_list"), CValue(), CValue(), Make(f, "obj_destination_list"), Make(f, "obj_camera")};
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 2) DayInFog(f, in);
+  };
+  ASSERT_EQ(SceneWorld_Run(w, log, "tests/game/road/scene_gl.scenario"), "");
+  ASSERT_EQ(w.screens.count("road_scene_day"), 1u) << w.console;
+  ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", "road_scene_day", w.screens.at("road_scene_day"), 2);
+  EXPECT_EQ(w.console.find("shader"), std::string::npos) << w.console;
 }
 
 }  // namespace scene_test

@@ -167,7 +167,7 @@ void PassDone(const char* name) {
 
 }  // namespace scene_world
 
-std::string SceneWorld_Run(StatsWorld& world, SceneLog& log) {
+std::string SceneWorld_Run(StatsWorld& world, SceneLog& log, const char* scenario) {
   using namespace scene_world;
   g_log = &log;
   world.gameRoom = true;
@@ -188,7 +188,7 @@ std::string SceneWorld_Run(StatsWorld& world, SceneLog& log) {
     if (before) before(f, n);
   };
   RoadDraw_PassDone = &PassDone;
-  const std::string result = StatsWorld_RunScenario(world, "tests/game/road/scene.scenario", nullptr);
+  const std::string result = StatsWorld_RunScenario(world, scenario, nullptr);
   RoadDraw_PassDone = nullptr;
   Restore();
   g_log = nullptr;

@@ -23,8 +23,9 @@ struct SceneLog {
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
 };
 
-// Runs tests/game/road/scene.scenario with `world` and `log`; empty when it ran.
-std::string SceneWorld_Run(StatsWorld& world, SceneLog& log);
+// Runs tests/game/road/scene.scenario (or `scenario`) with `world` and `log`;
+// empty when it ran.
+std::string SceneWorld_Run(StatsWorld& world, SceneLog& log, const char* scenario = "tests/game/road/scene.scenario");
 
 // Index of the first line at or after `from` that starts with `prefix`, or -1.
 int SceneLog_Find(const std::vector<std::string>& lines, const std::string& prefix, int from = 0);
