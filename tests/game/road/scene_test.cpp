@@ -14,8 +14,8 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/road/draw/DrawKit.h"
 #include "game/road/draw/DrawScripts.h"
-#include "tests/game/road/scene_world.h"
 #include "tests/game/ScenarioHarness.h"
+#include "tests/game/road/scene_world.h"
 #include "tests/support/golden_image.h"
 
 namespace scene_test {
@@ -482,9 +482,19 @@ TEST(RoadSceneGl, ADayInFogMatchesItsGoldenImage) {
   log.answers["scr_bg_calc_parallax_y"] = [](const CScriptFrame&) { return CValue(0); };
   w.scene2 = [&](const CScriptFrame& f) {
     using road_kit::Make;
-    in = {Make(f, "obj_road_temp_object"), Make(f, "obj_tractor"), Make(f, "obj_biker"), Make(f, "obj_epa"),
-          Make(f, "obj_cyclist"), Make(f, "obj_bg_temp_object"), Make(f, "obj_bg_temp_object"), Make(f, "obj_mist"),
-          Make(f, "obj_car_list"), CValue(), CValue(), Make(f, "obj_destination_list"), Make(f, "obj_camera")};
+    in = {Make(f, "obj_road_temp_object"),
+          Make(f, "obj_tractor"),
+          Make(f, "obj_biker"),
+          Make(f, "obj_epa"),
+          Make(f, "obj_cyclist"),
+          Make(f, "obj_bg_temp_object"),
+          Make(f, "obj_bg_temp_object"),
+          Make(f, "obj_mist"),
+          Make(f, "obj_car_list"),
+          CValue(),
+          CValue(),
+          Make(f, "obj_destination_list"),
+          Make(f, "obj_camera")};
   };
   w.after = [&](const CScriptFrame& f, int n) {
     if (n == 2) DayInFog(f, in);

@@ -97,17 +97,17 @@ void Rec(const char* name, RValue* result, CInstance* self, CInstance* other, in
   g_log->lines.push_back(line);
 }
 
-#define SCENE_RECORDERS(X)                                                                                    \
-  X(draw_sprite, 1)                                                                                           \
-  X(draw_sprite_ext, 1)                                                                                       \
-  X(draw_sprite_tiled, 1) X(draw_sprite_tiled_ext, 1) X(draw_surface, 0) X(draw_surface_ext, 0)               \
-      X(draw_surface_part_ext, 0) X(draw_clear_alpha, 0) X(surface_set_target, 0) X(surface_reset_target, 0)  \
-          X(surface_create, 0) X(surface_exists, 0) X(surface_free, 0) X(surface_get_texture, 0)              \
-              X(sprite_get_texture, 0) X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) X(shader_set, 2)   \
-                  X(shader_reset, 0) X(shader_set_uniform_f, 0) X(texture_set_stage, 0) X(draw_set_colour, 0) \
-                      X(draw_set_alpha, 0) X(draw_rectangle, 0) X(draw_text, 0) X(draw_text_transformed, 0)   \
-                          X(draw_set_font, 0) X(shader_enable_corner_id, 0) X(gpu_set_ztestenable, 0)         \
-                              X(gpu_set_zwriteenable, 0)
+#define SCENE_RECORDERS(X)                                                                                      \
+  X(draw_sprite, 1)                                                                                             \
+  X(draw_sprite_ext, 1)                                                                                         \
+  X(draw_sprite_tiled, 1)                                                                                       \
+  X(draw_sprite_tiled_ext, 1) X(draw_surface, 0) X(draw_surface_ext, 0) X(draw_surface_part_ext, 0)             \
+      X(draw_clear_alpha, 0) X(surface_set_target, 0) X(surface_reset_target, 0) X(surface_create, 0)           \
+          X(surface_exists, 0) X(surface_free, 0) X(surface_get_texture, 0) X(sprite_get_texture, 0)            \
+              X(gpu_set_blendmode, 0) X(gpu_set_blendmode_ext, 0) X(shader_set, 2) X(shader_reset, 0)           \
+                  X(shader_set_uniform_f, 0) X(texture_set_stage, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) \
+                      X(draw_rectangle, 0) X(draw_text, 0) X(draw_text_transformed, 0) X(draw_set_font, 0)      \
+                          X(shader_enable_corner_id, 0) X(gpu_set_ztestenable, 0) X(gpu_set_zwriteenable, 0)
 #define SCENE_REC(builtin, kind)                                                                      \
   void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) { \
     Rec<kind>(#builtin, result, self, other, argc, args);                                             \
