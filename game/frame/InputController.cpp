@@ -2,8 +2,8 @@
 // Step, the stick deadzone mode (thresholds handed to the input library only
 // on a change), the click lockout, the pointer in MX/MY (GUI halved, -1 under
 // a gamepad), the screen-half focus, and the software cursor drawn on the GUI
-// surface (and again, sharp, above the full-screen blur). Stages that later
-// parts fill are listed with the placeholders until they are written.
+// surface (and again, sharp, above the full-screen blur). The platform,
+// console, shortcut and legend stages live in their own files (InputNames.h).
 #include <memory>
 #include <set>
 #include <string>
@@ -14,25 +14,12 @@
 #include "game/GamePlaceholder.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
+#include "game/frame/InputNames.h"
 #include "game/frame/TextTables.h"
 
 namespace input_controller {
 
 constexpr int kAxisLH = 32785, kAxisLV = 32786, kGameRoom = 3;
-
-// The stages of later parts: empty here, listed until their owners fill them.
-CGamePlaceholder kStage3{"obj_input_controller Step stage 3 (platform screenshots)"};
-CGamePlaceholder kStage5{"obj_input_controller Step stage 5 (debug window-border key)"};
-CGamePlaceholder kStage6{"obj_input_controller Step stage 6 (screen shortcuts)"};
-CGamePlaceholder kStage7{"obj_input_controller Step stage 7 (debug console and hotkeys)"};
-CGamePlaceholder kStage8{"obj_input_controller Step stage 8 (pause verb)"};
-CGamePlaceholder kStage9{"obj_input_controller Step stage 9 (gamepad cancel)"};
-CGamePlaceholder kStage10{"obj_input_controller Step stage 10 (gamepad choice of destination dots)"};
-CGamePlaceholder kDraw3{"obj_input_controller Draw End item 3 (debug deadzone text)"};
-CGamePlaceholder kDraw5{"obj_input_controller Draw End item 5 (debug pointer and console prompt)"};
-CGamePlaceholder kDraw6{"obj_input_controller Draw End item 6 (gamepad legend)"};
-CGamePlaceholder kDraw7{"obj_input_controller Draw End item 7 (gamepad screen blocker)"};
-CGamePlaceholder kDraw8{"obj_input_controller Draw End item 8 (shoulder-button hints)"};
 
 bool UsingGamepad(const CScriptFrame& f) { return Game_CallByName(f, var_input_player_using_gamepad).Bool(); }
 
@@ -158,10 +145,8 @@ QXL_EVENT(obj_input_controller, Create, 0) {
   f.Self(var_active_buttons) = CValue(-1);
   f.Self(var_current_button) = CValue(0);
   f.Self(var_using_gamepad) = CValue(false);
-  // The legend's own values come with the legend; its Begin Step resets need them.
-  f.Self(var_draw_gp_legend) = CValue(false);
-  f.Self(var_gp_legend_w_original) = CValue(0);
-  f.Self(var_gp_legend_w) = CValue(0);
+  InputLegend_Init(f);
+  InputConsole_Init(f);
   input_controller::SetThresholds(f, CValue(0.7));
   if (!Game_InstanceExists(f, "obj_gamepad_screen_controller")) {
     f.Call(fn_instance_create_depth,
@@ -180,8 +165,10 @@ QXL_EVENT(obj_input_controller, Step, 1) {
 
 QXL_EVENT(obj_input_controller, Step, 0) {
   using namespace input_controller;
-  f.Self(var_using_gamepad) = CValue(UsingGamepad(f));
+  const bool usingGamepad = UsingGamepad(f);
+  f.Self(var_using_gamepad) = CValue(usingGamepad);
   DeadzoneMode(f);
+  InputPlatform_Pump(f);
   if (f.Self(var_deactivate_mouse).Bool()) {
     ++f.Self(var_deactivate_mouse_t);
     if (CValue(f.Self(var_deactivate_mouse_t)) >= CValue(f.Self(var_deactivate_mouse_time))) {
@@ -189,7 +176,14 @@ QXL_EVENT(obj_input_controller, Step, 0) {
       f.Self(var_deactivate_mouse_t) = CValue(0);
     }
   }
-  f.Self(var_draw_mouse) = CValue(!UsingGamepad(f));
+  InputConsole_BorderKey(f);
+  InputShortcuts_Screens(f, usingGamepad);
+  InputConsole_Step(f);
+  InputShortcuts_Pause(f);
+  InputShortcuts_Cancel(f, usingGamepad);
+  const bool gamepadNow = UsingGamepad(f);
+  f.Self(var_draw_mouse) = CValue(!gamepadNow);
+  if (gamepadNow) InputShortcuts_DestDots(f);
   PointerAndFocus(f);
 }
 
@@ -197,10 +191,15 @@ QXL_EVENT(obj_input_controller, Draw, 73) {
   const bool usingGamepad = input_controller::UsingGamepad(f);
   const CValue x = Global(var_MX), y = Global(var_MY);
   f.Call(qxl_Script_scr_draw_gui_begin);
+  InputConsole_DrawDeadzone(f);
   if (f.Self(var_draw_mouse).Bool() && !usingGamepad) {
     f.Call(fn_draw_sprite_ext, {f.Self(var_mouse_sprite), f.Self(var_mouse_ii), x, y, CValue(1), CValue(1), CValue(0),
                                 CValue(16777215), CValue(1)});
   }
+  InputConsole_DrawPrompt(f);
+  InputLegend_Draw(f);
+  if (usingGamepad && input_controller::InGameRoom(f)) f.Call(qxl_Script_scr_input_draw_gp_screen_blocker);
+  InputLegend_DrawHints(f, usingGamepad);
   f.Call(qxl_Script_scr_draw_gui_end);
   if (f.Of(Game_ObjectIndex(f, "obj_world_drawer"), var_full_screen_blur).Bool() && !usingGamepad) {
     f.Call(qxl_Script_scr_draw_gui_begin_unblurred);

@@ -21,8 +21,8 @@ struct Entry {
 };
 
 bool IsPlainType(const std::string& t) {
-  static const char* const kPlain[] = {"item",     "ailment",        "trait", "quest", "road_event", "music",
-                                       "skill_point", "clear_ailments", "honk",  "stop_car", "event", "none"};
+  static const char* const kPlain[] = {"item",        "ailment",        "trait", "quest",    "road_event", "music",
+                                       "skill_point", "clear_ailments", "honk",  "stop_car", "event",      "none"};
   for (const char* p : kPlain) {
     if (t == p) return true;
   }
@@ -72,15 +72,24 @@ Entry Read(const CScriptFrame& f, const std::string& text) {
     }
   }
   if (e.type == "none") return e;
-  if (e.type == "item") Debug(f, "ITEM: " + e.value);
-  else if (e.type == "ailment") Debug(f, "AILMENT: " + e.value);
-  else if (e.type == "trait") Debug(f, "TRAIT: " + e.value);
-  else if (e.type == "quest") Debug(f, "QUEST: " + e.value);
-  else if (e.type == "road_event") Debug(f, "ROAD_EVENT: " + e.value);
-  else if (e.type == "music") Debug(f, "MUSIC");
-  else if (e.type == "skill_point") Debug(f, "SKILL POINT");
-  else if (e.type == "clear_ailments" || e.type == "honk" || e.type == "stop_car") Debug(f, "STOP CAR");
-  else if (e.type == "event") Debug(f, "EVENT REWARD");
+  if (e.type == "item")
+    Debug(f, "ITEM: " + e.value);
+  else if (e.type == "ailment")
+    Debug(f, "AILMENT: " + e.value);
+  else if (e.type == "trait")
+    Debug(f, "TRAIT: " + e.value);
+  else if (e.type == "quest")
+    Debug(f, "QUEST: " + e.value);
+  else if (e.type == "road_event")
+    Debug(f, "ROAD_EVENT: " + e.value);
+  else if (e.type == "music")
+    Debug(f, "MUSIC");
+  else if (e.type == "skill_point")
+    Debug(f, "SKILL POINT");
+  else if (e.type == "clear_ailments" || e.type == "honk" || e.type == "stop_car")
+    Debug(f, "STOP CAR");
+  else if (e.type == "event")
+    Debug(f, "EVENT REWARD");
   else if (!IsPlainType(e.type)) {
     if (!Digits(e.value, &e.amount)) {
       Debug(f, "reward entry \"" + text + "\": its amount has no digit, it gives nothing");
@@ -175,7 +184,8 @@ QXL_SCRIPT(scr_give_reward) {
   const int32_t n = parts.Kind() == VALUE_ARRAY ? parts.Length() : 0;
   entries.reserve(size_t(n));
   for (int32_t i = 0; i < n; ++i) entries.push_back(Read(f, Game_TextOf(parts[i])));
-  const CValue message = f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-2), Obj(f, "obj_reward_message")});
+  const CValue message =
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-2), Obj(f, "obj_reward_message")});
   f.Of(message, rwv_rewards) = CValue(n);
   bool received = false;
   for (int32_t i = 0; i < n; ++i) {

@@ -88,14 +88,11 @@ bool PressedOrRepeat(const CScriptFrame& f, const char* verb) {
 bool Click(const CScriptFrame& f) { return Yes(Game_CallByName(f, lidcall_scr_input_lclick_pressed)); }
 bool UsingGamepad(const CScriptFrame& f) { return Yes(Game_CallByName(f, lidcall_input_player_using_gamepad)); }
 // The gamepad counts for the lid unless the status bar has taken it.
-bool Gamepad(const CScriptFrame& f) {
-  return UsingGamepad(f) && !Yes(f.Of(Stats(f), lidv_gp_status_mode).Get());
-}
+bool Gamepad(const CScriptFrame& f) { return UsingGamepad(f) && !Yes(f.Of(Stats(f), lidv_gp_status_mode).Get()); }
 // The gamepad's test reads the inventory and the road controller: a game
 // without them (a menu) never opens the lid by gamepad.
 bool CanOpen(const CScriptFrame& f) {
-  return Exists(f, "obj_inventory") && Exists(f, "obj_road_controller") &&
-         f.Call(qxl_Script_scr_gb_gp_can_open).Bool();
+  return Exists(f, "obj_inventory") && Exists(f, "obj_road_controller") && f.Call(qxl_Script_scr_gb_gp_can_open).Bool();
 }
 
 bool Inside(double mx, double my, double x1, double y1, double x2, double y2) {
@@ -104,8 +101,8 @@ bool Inside(double mx, double my, double x1, double y1, double x2, double y2) {
 
 // The lid's click areas: the four bounding-box edges of an outline sprite
 // around the lid's creation place.
-void Area(const CScriptFrame& f, const CVariableBinding& sprite, const CVariableBinding& x1,
-          const CVariableBinding& x2, const CVariableBinding& y1, const CVariableBinding& y2) {
+void Area(const CScriptFrame& f, const CVariableBinding& sprite, const CVariableBinding& x1, const CVariableBinding& x2,
+          const CVariableBinding& y1, const CVariableBinding& y2) {
   const CValue s = f.Self(sprite).Get();
   const double gx = Real(f.Self(var_gb_x).Get()), gy = Real(f.Self(var_gb_y).Get());
   // A game without the sprite gets an empty area: nothing is ever hovered.
@@ -198,10 +195,10 @@ void Opened(const CScriptFrame& f, double mx, double my, bool gamepad) {
   const int32_t slot = f.Self(lidv_gb_slot_hovered).Int();
   if (slot == -1 || Var(inv, var_active).Get().Bool()) return;
   const CValue item = Var(inv, var_gb_item)[slot].Get();
-  Game_CallByName(f, lidcall_scr_tooltip_show,
-                  {CValue(0), CValue(0), f.Call(qxl_Script_scr_item_get_name, {item}),
-                   f.Call(qxl_Script_scr_item_get_desc, {item}), CValue("item"), item, CValue(true), CValue(slot),
-                   CValue(true)});
+  Game_CallByName(
+      f, lidcall_scr_tooltip_show,
+      {CValue(0), CValue(0), f.Call(qxl_Script_scr_item_get_name, {item}), f.Call(qxl_Script_scr_item_get_desc, {item}),
+       CValue("item"), item, CValue(true), CValue(slot), CValue(true)});
   if (!IsConsumable(f, item)) return;
   Game_CallByName(f, lidcall_scr_inventory_update_marker,
                   {Var(inv, var_gb_item_x)[slot].Get(), CValue(0), CValue(1), CValue(1), CValue(false), CValue(false),
@@ -277,8 +274,10 @@ QXL_EVENT(obj_glovebox_lid, Step, 0) {
   f.Self(var_gb_ii) = CValue(ii);
   if (ii >= Real(f.Self(var_gb_iis).Get())) {
     f.Self(var_gb_ii) = CValue(0);
-    if (Is(f.Self(var_mode).Get(), "open")) f.Self(var_mode) = CValue("opened");
-    else if (Is(f.Self(var_mode).Get(), "close")) f.Self(var_mode) = CValue("closed");
+    if (Is(f.Self(var_mode).Get(), "open"))
+      f.Self(var_mode) = CValue("opened");
+    else if (Is(f.Self(var_mode).Get(), "close"))
+      f.Self(var_mode) = CValue("closed");
   }
   Place(f, true);
 }

@@ -17,9 +17,9 @@ using namespace reward_kit;
 constexpr int32_t kStartX = 6, kStartY = 6;
 
 const std::array<const char*, 14> kPools = {
-    "random_car_upgrade", "random_food",  "random_drug",  "random_common_find",     "random_trash",
-    "random_mushroom",    "random_berries", "random_scrap", "random_camping", "random_music_equipment",
-    "random_porn",        "random_box",   "random_book",  "random_spray"};
+    "random_car_upgrade", "random_food",    "random_drug",  "random_common_find", "random_trash",
+    "random_mushroom",    "random_berries", "random_scrap", "random_camping",     "random_music_equipment",
+    "random_porn",        "random_box",     "random_book",  "random_spray"};
 
 bool IsPool(const CValue& name) {
   for (const char* pool : kPools) {
@@ -76,6 +76,10 @@ std::pair<int32_t, int32_t> Search(const CValue& inv, grid_kit::Size s) {
 
 }  // namespace item_award
 
+std::pair<int32_t, int32_t> ItemAward_OutsidePlace(const CValue& inv, grid_kit::Size s) {
+  return item_award::Search(inv, s);
+}
+
 QXL_SCRIPT(scr_item_award) {
   using namespace item_award;
   BringUp(f);
@@ -90,8 +94,7 @@ QXL_SCRIPT(scr_item_award) {
     Var(inv, var_item)[n] = known ? item : CValue(-1);
     Var(inv, var_item_x)[n] = CValue(kStartX);
     Var(inv, var_item_y)[n] = CValue(kStartY);
-    Var(inv, var_item_charges)[n] =
-        known ? f.Of(grid_kit::ItemList(f), var_item_charges)[item.Int()].Get() : CValue(1);
+    Var(inv, var_item_charges)[n] = known ? f.Of(grid_kit::ItemList(f), var_item_charges)[item.Int()].Get() : CValue(1);
     Var(inv, var_item_in_trunk)[n] = CValue(false);
     Var(inv, var_item_in_es)[n] = CValue(false);
     Var(inv, var_item_rotated)[n] = CValue(false);

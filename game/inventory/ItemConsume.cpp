@@ -22,9 +22,7 @@ struct Use {
   bool sugar = false;
 
   bool Named(const char* dev) const { return f.Call(qxl_Script_scr_item_get_id, {dev}) == CValue(item); }
-  bool Tagged(const char* tag) const {
-    return f.Call(qxl_Script_scr_item_got_tag, {CValue(item), tag}).Bool();
-  }
+  bool Tagged(const char* tag) const { return f.Call(qxl_Script_scr_item_got_tag, {CValue(item), tag}).Bool(); }
   bool Perk(const char* perk) const { return Yes(Game_CallByName(f, rwcall_scr_hh_got_perk, {perk})); }
   bool Ailing(const char* ailment) const { return Yes(Game_CallByName(f, rwcall_scr_ailment_got, {ailment})); }
   void Add(const CValue& ailment) const { Game_CallByName(f, rwcall_scr_ailment_add, {ailment}); }
@@ -53,8 +51,7 @@ struct Use {
     if (Named("letter_festival")) {
       if (!TrunkTidy()) {
         Prompt(kOutsideTitle, kOutsideText);
-      } else if (!Exists(f, "obj_black_out") &&
-                 !f.Of(Obj(f, "obj_road_controller"), rwv_hh_exists).Get().Bool()) {
+      } else if (!Exists(f, "obj_black_out") && !f.Of(Obj(f, "obj_road_controller"), rwv_hh_exists).Get().Bool()) {
         QuestWindow("festival");
       } else {
         Prompt("Mom's words:", "There is a time and place for everything... but not now");

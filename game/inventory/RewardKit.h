@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -76,6 +77,10 @@ RW_CALL(scr_driver_change_sprite);
 RW_CALL(scr_item_transform_all);
 RW_CALL(scr_trunk_got_tag);
 RW_CALL(scr_inventory_outside_grid_empty);
+
+// Where an award of an item of size s lands in the inventory's outside area:
+// the first free place on the rays around the start cell, else the start cell.
+std::pair<int32_t, int32_t> ItemAward_OutsidePlace(const CValue& inv, grid_kit::Size s);
 
 namespace reward_kit {
 

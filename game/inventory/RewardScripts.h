@@ -1,6 +1,6 @@
-// The scripts and events that give, use and count items and draw the
-// glovebox and its lid, callable from other game files and from tests (each
-// is defined once, in its script file).
+// The scripts and events that give, use and count items, draw the glovebox
+// and its lid, the inventory's screen and its upgrade view, callable from
+// other game files and from tests (each is defined once, in its own file).
 #pragma once
 
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -18,3 +18,8 @@ void qxl_Object_obj_glovebox_lid_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_glovebox_lid_Step_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_glovebox_lid_Step_2(CInstance* self, CInstance* other);
 void qxl_Object_obj_glovebox_lid_Draw_73(CInstance* self, CInstance* other);
+void qxl_Object_obj_inventory_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_inventory_Draw_73(CInstance* self, CInstance* other);
+void qxl_Object_obj_inventory_upgrade_screen_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_inventory_upgrade_screen_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_inventory_upgrade_screen_Draw_73(CInstance* self, CInstance* other);

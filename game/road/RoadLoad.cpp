@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/road/RoadScriptKit.h"
 
@@ -115,24 +116,27 @@ QXL_SCRIPT(scr_road_load) {
   if (hh == 0 || racing) who = CValue(-1);
   Set(f, rs_hh_road_sign, CValue(hhSign));
 
+  // The new places and deaths, kept here too: each sign is checked against
+  // every earlier one, which on a long road is most of the load.
+  std::vector<double> placed(size_t(std::max(signs, 0)));
+  std::vector<char> dead(placed.size(), 0);
   for (int32_t i = 0; i < signs; ++i) {
     const double x = spacing * i + spacing - 0.5 * jitter + Irandom(f, std::floor(jitter));
-    f.Self(rs_road_sign_x)[i] = CValue(std::clamp(x, 10.0, 90.0));
+    placed[size_t(i)] = std::clamp(x, 10.0, 90.0);
+    f.Self(rs_road_sign_x)[i] = CValue(placed[size_t(i)]);
     f.Self(rs_road_sign)[i] = CValue("road_event");
     f.Self(rs_road_sign_id)[i] = CValue(-1);
     f.Self(rs_road_sign_draw)[i] = CValue(false);
     f.Self(rs_road_sign_done)[i] = CValue(false);
-    f.Self(rs_road_sign_dead)[i] = CValue(false);
-    for (int32_t j = i - 1; j >= 1; --j) {
-      if (Num(At(f, rs_road_sign_x, i)) == Num(At(f, rs_road_sign_x, j)) && !SignDead(f, j)) {
-        f.Self(rs_road_sign_dead)[i] = CValue(true);
-      }
+    for (int32_t j = i - 1; j >= 1 && !dead[size_t(i)]; --j) {
+      if (placed[size_t(i)] == placed[size_t(j)] && !dead[size_t(j)]) dead[size_t(i)] = 1;
     }
     if (i == hhSign && Num(who, -1) != -1) {
       f.Self(rs_road_sign)[i] = CValue("hh");
       f.Self(rs_road_sign_id)[i] = who;
-      f.Self(rs_road_sign_dead)[i] = CValue(false);
+      dead[size_t(i)] = 0;
     }
+    f.Self(rs_road_sign_dead)[i] = CValue(bool(dead[size_t(i)]));
   }
 
   int32_t removals = 0;

@@ -98,6 +98,14 @@ ROAD_CALL(scr_trigger_dest_arriving);
 ROAD_CALL(scr_trigger_side_stop);
 ROAD_CALL(scr_upgrade_get_car_sprite);
 ROAD_CALL(scr_upgrade_in_slot);
+// The race controller's look-ups (test worlds stand in for them).
+ROAD_CALL(scr_traffic_get_car_id);
+ROAD_CALL(scr_road_controller_add_c_car);
+ROAD_CALL(scr_road_controller_clear_cars);
+ROAD_CALL(scr_music_get_id);
+ROAD_CALL(scr_music_get_track);
+ROAD_CALL(scr_draw_gui_begin);
+ROAD_CALL(scr_draw_gui_end);
 
 ROAD_VAR(CURRENT_CAR);
 ROAD_VAR(DEBUG_COMMANDS);

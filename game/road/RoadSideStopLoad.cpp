@@ -5,6 +5,7 @@
 // Invariant: a margin of 128, then per option the spacing and its width,
 // then a margin of 128; entries beyond the new count are left as they were.
 #include "game/road/RoadScripts.h"
+#include "game/road/RoadSetup.h"
 #include "game/road/step/PlaceNames.h"
 
 #define SIDE_STOP_VAR(name) \

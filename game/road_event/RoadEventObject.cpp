@@ -15,7 +15,6 @@ namespace road_event_object {
 
 using namespace re_kit;
 
-
 struct Default {
   const char* name;
   std::variant<double, const char*, bool> value;
@@ -23,13 +22,27 @@ struct Default {
 
 // Plain defaults, in the order the Create event writes them.
 const Default kEnemy[] = {
-    {"enemy_id", -1.0},           {"enemy_level", 1.0},       {"name", "id not found"},
-    {"reward_string", "none"},    {"item_reward", false},     {"reward_given", false},
-    {"give_reward", false},       {"golden_clear", true},     {"last_turn_attacks", 99.0},
-    {"last_turn_attacks_zero", 0.0}, {"last_turn_attacks_zero_max", 2.0}, {"drunk_attacks", 10.0},
-    {"w", 338.0},                 {"h", 64.0},                {"flee_mode", false},
-    {"free_escape", false},       {"step_on_it_escape", false}, {"paused_traffic", false},
-    {"start_road_after_event", false}, {"all_attack", false}, {"force_side_bombs", false},
+    {"enemy_id", -1.0},
+    {"enemy_level", 1.0},
+    {"name", "id not found"},
+    {"reward_string", "none"},
+    {"item_reward", false},
+    {"reward_given", false},
+    {"give_reward", false},
+    {"golden_clear", true},
+    {"last_turn_attacks", 99.0},
+    {"last_turn_attacks_zero", 0.0},
+    {"last_turn_attacks_zero_max", 2.0},
+    {"drunk_attacks", 10.0},
+    {"w", 338.0},
+    {"h", 64.0},
+    {"flee_mode", false},
+    {"free_escape", false},
+    {"step_on_it_escape", false},
+    {"paused_traffic", false},
+    {"start_road_after_event", false},
+    {"all_attack", false},
+    {"force_side_bombs", false},
 };
 const Default kArmor[] = {
     {"armor", 0.0}, {"armor_start_x", 240.0}, {"armor_start_y", 210.0}, {"armor_x_spc", 8.0}, {"armor_ang_max", 20.0},
@@ -137,30 +150,65 @@ const Default kModes[] = {
     {"raise_sound_played", false},
 };
 const Default kRow[] = {
-    {"threat", 3.0},           {"threat_fade_time", 60.0}, {"threat_x", 60.0},         {"threat_y", 30.0},
-    {"threat_spr_w", 13.0},    {"threat_spc", 2.0},        {"threat_status_x", 1.0},   {"threat_status_y", -13.0},
-    {"threat_change_status", "none"}, {"threat_do_status_change", false}, {"threat_swap", false},
+    {"threat", 3.0},
+    {"threat_fade_time", 60.0},
+    {"threat_x", 60.0},
+    {"threat_y", 30.0},
+    {"threat_spr_w", 13.0},
+    {"threat_spc", 2.0},
+    {"threat_status_x", 1.0},
+    {"threat_status_y", -13.0},
+    {"threat_change_status", "none"},
+    {"threat_do_status_change", false},
+    {"threat_swap", false},
 };
 const Default kButton[] = {
-    {"info_button_x", 314.0},      {"info_button_y", 212.0},       {"info_button_ii", 0.0},
-    {"info_button_hovered", false}, {"info_button_paused", false},  {"info_button_paused_t", 0.0},
-    {"info_button_paused_time", 6.0}, {"sae_ii", 0.0},              {"sae_is", 0.25},
-    {"sae_ii_trigger", 4.0},       {"sae_ii_triggered", false},    {"attacking_ii", 0.0},
-    {"attacking_is", 0.1},         {"threat_snapped", -1.0},       {"snap_point_number", 0.0},
+    {"info_button_x", 314.0},
+    {"info_button_y", 212.0},
+    {"info_button_ii", 0.0},
+    {"info_button_hovered", false},
+    {"info_button_paused", false},
+    {"info_button_paused_t", 0.0},
+    {"info_button_paused_time", 6.0},
+    {"sae_ii", 0.0},
+    {"sae_is", 0.25},
+    {"sae_ii_trigger", 4.0},
+    {"sae_ii_triggered", false},
+    {"attacking_ii", 0.0},
+    {"attacking_is", 0.1},
+    {"threat_snapped", -1.0},
+    {"snap_point_number", 0.0},
     {"snap_offset", 0.0},
 };
 const Default kTimer[] = {
-    {"timer_w", 334.0},       {"timer_h", 16.0},          {"timer_y", 253.0},
-    {"timer_sprite_end_ii", 0.0}, {"timer_sprite_end_is", 0.15}, {"turn_flash", false},
-    {"turn_flash_alpha", 1.0}, {"turn_flash_t", 0.0},     {"turn_flash_tick", 12.0},
-    {"done_happy_turn", false}, {"attack_dests", 4.0},
+    {"timer_w", 334.0},
+    {"timer_h", 16.0},
+    {"timer_y", 253.0},
+    {"timer_sprite_end_ii", 0.0},
+    {"timer_sprite_end_is", 0.15},
+    {"turn_flash", false},
+    {"turn_flash_alpha", 1.0},
+    {"turn_flash_t", 0.0},
+    {"turn_flash_tick", 12.0},
+    {"done_happy_turn", false},
+    {"attack_dests", 4.0},
 };
 const Default kShatter[] = {
-    {"shatter_t", 0.0},         {"shatter_time", 12.0},     {"shatter_amount", 0.0},
-    {"shatter_type", "all"},    {"current_shatter", 0.0},   {"no_more_threat_to_shatter", false},
-    {"shatter_gambler", false}, {"phase_text", ""},         {"phase_text_player", "PLAYER PHASE"},
-    {"phase_text_extra", "EXTRA TURN"}, {"phase_text_happy", "HAPPY TURN"}, {"phase_text_road", "ROAD PHASE"},
-    {"phase_text_x", 240.0},    {"phase_text_col", 14482941.0}, {"phase_text_ol_col", 4209969.0},
+    {"shatter_t", 0.0},
+    {"shatter_time", 12.0},
+    {"shatter_amount", 0.0},
+    {"shatter_type", "all"},
+    {"current_shatter", 0.0},
+    {"no_more_threat_to_shatter", false},
+    {"shatter_gambler", false},
+    {"phase_text", ""},
+    {"phase_text_player", "PLAYER PHASE"},
+    {"phase_text_extra", "EXTRA TURN"},
+    {"phase_text_happy", "HAPPY TURN"},
+    {"phase_text_road", "ROAD PHASE"},
+    {"phase_text_x", 240.0},
+    {"phase_text_col", 14482941.0},
+    {"phase_text_ol_col", 4209969.0},
     {"status_text_col", 3963118.0},
 };
 
@@ -211,7 +259,8 @@ QXL_EVENT(obj_road_event, Create, 0) {
   }
   SetAll(f, kModes);
   // Read without raising: a controller placed after the encounter has not run its Create yet.
-  const CValue road = Exists(f, "obj_road_controller") ? Builtin(f, Obj(f, "obj_road_controller"), "road_y_dest") : CValue();
+  const CValue road =
+      Exists(f, "obj_road_controller") ? Builtin(f, Obj(f, "obj_road_controller"), "road_y_dest") : CValue();
   Call(f, recall_scr_road_y_tween, {road});
   Set(f, "order_ascending", CValue(true));
   Set(f, "golden_clear", CValue(true));
@@ -286,11 +335,10 @@ QXL_EVENT(obj_road_event, Create, 0) {
   Set(f, "phase_text_y", CValue(std::round(timerY + std::round(timerH / 2))));
   // Through the text library's global name, so the font is also one of the library's.
   const CValue addFont = Global(re___quill_font_add_sprite_ext), sheet = Sprite(f, "spr_re_phase_font");
-  Set(f, "phase_font", addFont.IsUndefined() || !IsSprite(f, sheet)
-                           ? CValue(-1)
-                           : f.CallMethod(addFont, {sheet,
-                                                                      CValue("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "),
-                                                                      CValue(false), CValue(0)}));
+  Set(f, "phase_font",
+      addFont.IsUndefined() || !IsSprite(f, sheet)
+          ? CValue(-1)
+          : f.CallMethod(addFont, {sheet, CValue("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "), CValue(false), CValue(0)}));
   Set(f, "attack_card", CValue(kNoone));
   Set(f, "last_attack_card_id", CValue(-1));
   Set(f, "gp_threat_snap", CValue(0));

@@ -46,10 +46,10 @@ void EventStart(const CScriptFrame& g) {
   if (w != -1 && Counter(g, 37) && w != Number(Call(g, recall_scr_upgrade_get_id, {CValue("basic_wheels")}), -1)) {
     const std::string dev = Text(At(Read(g, "obj_upgrade_list", re_upg), w));
     const std::string road = Text(Read(g, "obj_road_controller", re_road_type));
-    const bool active = dev == "rally_wheels"   ? road == "rough"
-                        : dev == "sport_tires"  ? road == "motorway"
+    const bool active = dev == "rally_wheels"  ? road == "rough"
+                        : dev == "sport_tires" ? road == "motorway"
                         : dev == "super_tires" ? (road == "rough" || road == "country")
-                                                : true;
+                                               : true;
     if (active) Add(g, "wheel", wheel);
   }
   const CValue list = Obj(g, "obj_road_event_list");
@@ -88,8 +88,7 @@ void Sleepers(const CScriptFrame& g, bool sleeperDraw) {
     if (night && Number(owner, -2) == Number(kid, -3) && RiderPerk(g, "night_sleep")) {
       g.Of(ui, re_skill_bar_sleeping)[i] = CValue(true);
     }
-    if (sleeperDraw && Number(owner, -2) == Number(sleeper, -3) &&
-        Holds(g, recall_scr_percent_chance, {CValue(30)})) {
+    if (sleeperDraw && Number(owner, -2) == Number(sleeper, -3) && Holds(g, recall_scr_percent_chance, {CValue(30)})) {
       g.Of(ui, re_skill_bar_sleeping)[i] = CValue(true);
     }
   }

@@ -59,3 +59,5 @@ QXL_DECLARE_SCRIPT(scr_road_event_threat_death_effect);
 QXL_DECLARE_SCRIPT(scr_road_get_threat);
 QXL_DECLARE_SCRIPT(scr_road_event_start_phase);
 QXL_DECLARE_SCRIPT(scr_road_event_skill_wait);
+QXL_DECLARE_SCRIPT(scr_threat_shatter_start);
+QXL_DECLARE_SCRIPT(scr_threat_shatter);

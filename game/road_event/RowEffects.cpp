@@ -104,8 +104,9 @@ QXL_EVENT(obj_road_event_hit_effect, Draw, 73) {
   using namespace re_kit;
   f.Call(qxl_Script_scr_draw_gui_begin);
   const CValue scale = f.Self(re_scale);
-  f.Call(refn_draw_sprite_ext, {f.Self(re_sprite), CValue(0), CValue(Number(MyBuiltin(f, "x")) + Number(f.Self(re_x_offset))),
-                                CValue(Number(MyBuiltin(f, "y")) + Number(f.Self(re_y_offset))), scale, scale, CValue(0),
-                                CValue(16777215), f.Self(re_alpha)});
+  f.Call(refn_draw_sprite_ext,
+         {f.Self(re_sprite), CValue(0), CValue(Number(MyBuiltin(f, "x")) + Number(f.Self(re_x_offset))),
+          CValue(Number(MyBuiltin(f, "y")) + Number(f.Self(re_y_offset))), scale, scale, CValue(0), CValue(16777215),
+          f.Self(re_alpha)});
   f.Call(qxl_Script_scr_draw_gui_end);
 }

@@ -18,13 +18,26 @@ struct KeyGroup {
   const char* key;
   Group group;
 };
-constexpr KeyGroup kKeys[] = {{"E", kEnergy},       {"e", kEnergy},        {"energy", kEnergy},
-                              {"G", kGas},          {"g", kGas},           {"gas", kGas},
-                              {"M", kMoney},        {"m", kMoney},         {"money", kMoney},
-                              {"D", kDurability},   {"d", kDurability},    {"durability", kDurability},
-                              {"car_health", kDurability}, {"carhealth", kDurability}, {"X", kNone},
-                              {"x", kNone},         {"none", kNone},       {"A", kAll},
-                              {"a", kAll},          {"all", kAll}};
+constexpr KeyGroup kKeys[] = {{"E", kEnergy},
+                              {"e", kEnergy},
+                              {"energy", kEnergy},
+                              {"G", kGas},
+                              {"g", kGas},
+                              {"gas", kGas},
+                              {"M", kMoney},
+                              {"m", kMoney},
+                              {"money", kMoney},
+                              {"D", kDurability},
+                              {"d", kDurability},
+                              {"durability", kDurability},
+                              {"car_health", kDurability},
+                              {"carhealth", kDurability},
+                              {"X", kNone},
+                              {"x", kNone},
+                              {"none", kNone},
+                              {"A", kAll},
+                              {"a", kAll},
+                              {"all", kAll}};
 
 Group GroupOf(const CValue& key) {
   if (key.Kind() != VALUE_STRING || key.Text() == nullptr) return kNotAKey;
@@ -50,9 +63,7 @@ constexpr const char* kSprites[7][4] = {
 };
 constexpr const char* kGroupNames[6] = {"energy", "gas", "money", "durability", "none", "all"};
 
-void Sprite(CScriptFrame& f, Role role) {
-  f.Return(re_kit::Obj(f, kSprites[GroupOf(f.Arg(0))][role]));
-}
+void Sprite(CScriptFrame& f, Role role) { f.Return(re_kit::Obj(f, kSprites[GroupOf(f.Arg(0))][role])); }
 void Text(CScriptFrame& f, const char* suffix) {
   const Group g = GroupOf(f.Arg(0));
   if (g == kNotAKey) {

@@ -35,9 +35,7 @@ void Piece(const CScriptFrame& f, double x, double y, const CValue& sprite, doub
 
 }  // namespace threat_row_queries
 
-QXL_SCRIPT(scr_road_event_threat_get_x) {
-  f.Return(CValue(threat_row_queries::RowX(f, re_kit::Number(f.Arg(0)))));
-}
+QXL_SCRIPT(scr_road_event_threat_get_x) { f.Return(CValue(threat_row_queries::RowX(f, re_kit::Number(f.Arg(0))))); }
 
 QXL_SCRIPT(scr_road_event_threat_exists) {
   using namespace re_kit;
@@ -61,8 +59,9 @@ QXL_SCRIPT(scr_road_event_threat_hit_effect) {
   const CValue sprite = f.Call(qxl_Script_scr_threat_get_icon, {At(f.Self(re_threat_target), i)});
   const double x = Number(MyBuiltin(f, "x")) + threat_row_queries::RowX(f, i) - 1;
   const double y = Number(MyBuiltin(f, "y")) + Number(f.Self(re_threat_y));
-  const CValue effect = f.Call(refn_instance_create_depth, {CValue(x), CValue(y), CValue(Number(MyBuiltin(f, "depth")) - 2),
-                                                            Obj(f, "obj_road_event_hit_effect")});
+  const CValue effect =
+      f.Call(refn_instance_create_depth,
+             {CValue(x), CValue(y), CValue(Number(MyBuiltin(f, "depth")) - 2), Obj(f, "obj_road_event_hit_effect")});
   f.Of(effect, re_sprite) = sprite;
 }
 

@@ -9,6 +9,7 @@
 #include "game/skills/SkillBarNames.h"
 #include "game/skills/SkillBarScripts.h"
 #include "game/skills/SkillNames.h"
+#include "game/skills/SkillPanelNames.h"
 #include "game/skills/SkillScripts.h"
 
 namespace skill_bar_create {
@@ -214,6 +215,18 @@ void Rest(const CScriptFrame& f) {
   f.Self(sk_skills_used) = CValue(0);
   f.Self(sk_exhausted_skills) = CValue(0);
   f.Self(sk_last_skill_threat_destroyed) = CValue(0);
+  // The skill wheel, which no screen draws: three tribes at fixed places.
+  f.Self(sk_skill_tribes) = CValue(3);
+  f.Self(sk_skill_spc) = CValue(10);
+  static const double kPlaceX[] = {104, 224, 344};
+  static const int32_t kPlace[] = {1, 2, 0};
+  for (int32_t t = 0; t < 3; ++t) {
+    f.Self(sk_skill_wheel_w)[t] = CValue(200);
+    f.Self(sk_skill_wheel_center_card)[t] = CValue(0);
+    f.Self(sk_sw_pos)[t] = CValue(kPlace[t]);
+    f.Self(sk_sw_x)[t] = CValue(kPlaceX[kPlace[t]]);
+    f.Self(sk_sw_y)[t] = CValue(64);
+  }
 }
 
 }  // namespace skill_bar_create

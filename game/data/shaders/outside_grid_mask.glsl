@@ -1,10 +1,12 @@
 #version 330
 // The outside area's mask: the drawn area shows where the mask ("alpha_tex")
 // is opaque (or, inverted, where it is clear), never above "alpha_max".
+layout(std140) uniform PSBlock {
+  float invert;
+  float alpha_max;
+};
 uniform sampler2D kvg_BaseTexture;
 uniform sampler2D alpha_tex;
-uniform float invert;
-uniform float alpha_max;
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;

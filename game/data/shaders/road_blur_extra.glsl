@@ -1,6 +1,6 @@
 #version 330
 // One pass of a nine-tap blur along blur_vector x texel_size, weighted by the
-// second texture: where extra_tex is opaque the texel is blurred, where it is
+// second texture: where tex is opaque the texel is blurred, where it is
 // clear it stays sharp.
 layout(std140) uniform PSBlock {
   vec2 texel_size;
@@ -8,6 +8,7 @@ layout(std140) uniform PSBlock {
 };
 uniform sampler2D kvg_BaseTexture;
 uniform sampler2D extra_tex;
+uniform sampler2D tex;
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
@@ -20,5 +21,5 @@ void main() {
     sum += texture(kvg_BaseTexture, v_uv - step * float(i)) * w[i];
   }
   vec4 sharp = texture(kvg_BaseTexture, v_uv);
-  o_colour = mix(sharp, sum, texture(extra_tex, v_uv).a) * v_colour;
+  o_colour = mix(sharp, sum, texture(tex, v_uv).a) * v_colour;
 }

@@ -49,7 +49,7 @@ void Blur(const CScriptFrame& f, int32_t i) {
   f.Call(rdf_surface_set_target, {ping});
   Use(f, "shd_road_mix");
   Uniform(f, Handle(f, rd_u_mix_amount, "shd_road_mix", "mix_amount", false), AtNum(f, rd_bg_layer_blur_amount, i));
-  Texture(f, Handle(f, rd_u_mix_tex, "shd_road_mix", "mix_tex", true), SurfaceTex(f, pong));
+  Texture(f, Handle(f, rd_u_mix_tex, "shd_road_mix", "tex", true), SurfaceTex(f, pong));
   f.Call(rdf_draw_clear_alpha, {sky, CValue(0)});
   Surf(f, layer);
   Unshade(f);

@@ -164,7 +164,10 @@ TEST(DashboardDraw, GamepadShadeCoversTheHalfWithoutFocus) {
       w.recording = true;
     };
     ASSERT_EQ(StatsWorld_Run(w), "");
-    EXPECT_EQ(Count(w.draws, "draw_rectangle "), c.shade ? 1u : 0u);
+    // The screen controller dims the upper rows (0 to 200) of the same half itself.
+    const size_t upper =
+        Count(w.draws, "draw_rectangle 0 0 240 200 ") + Count(w.draws, "draw_rectangle 240 0 480 200 ");
+    EXPECT_EQ(Count(w.draws, "draw_rectangle ") - upper, c.shade ? 1u : 0u);
     if (c.shade) {
       EXPECT_TRUE(Has(w.draws, c.shade));
     }

@@ -76,6 +76,8 @@ QXL_EVENT(obj_frame_input, Create, 0) {
   Global(var_DEBUG_COMMANDS) = CValue(false);
   Global(var_STREAMER_MODE) = CValue(false);
   Global(var_LOST_FOCUS) = CValue(false);
+  Global(var_MENU_COL) = CValue(1448724);
+  Global(var_TEXT_COL) = CValue(16777215);
   Global(var_fi_steps) = CValue(0);
   Global(var_fi_gamepad) = CValue(false);
   Global(var_fi_left) = CValue(false);

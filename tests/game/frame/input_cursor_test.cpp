@@ -10,6 +10,7 @@
 
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
+#include "game/frame/InputNames.h"
 #include "tests/game/frame/frame_fixture.h"
 
 namespace input_cursor_test {
@@ -65,6 +66,10 @@ class InputCursor : public FrameScriptTest {
       Var(self, var_surf_gui) = CValue(11);
       Var(self, var_surf_unblurred_gui) = CValue(12);
       Var(self, var_full_screen_blur) = CValue(blur);
+      // No legend, pointer text or console this frame.
+      Var(self, var_draw_gp_legend) = CValue(false);
+      Var(self, icv_draw_mouse_pos) = CValue(false);
+      Var(self, icv_cheat_typing) = CValue(false);
     });
     qxl_Object_obj_input_controller_Draw_73(Script_Instance(self), nullptr);
     return g_calls;

@@ -358,6 +358,11 @@ QXL_EVENT(obj_probe_inventory, Step, 2) {
       (f.Of(input, var_draw_gp_legend).Bool() ? " (on)" : "") + " flag " +
       TextOf(f.Of(inv, var_gp_rc_just_opened).Get()) + " marker " + TextOf(f.Of(inv, var_marker_active).Get()));
   f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_tutorial")});
+  // The case's hand and menu are the legend's alone: the screen's drawing and
+  // the next step must not take them for a real drag.
+  f.Of(inv, var_active) = CValue(false);
+  f.Of(inv, var_holding_item) = CValue(-1);
+  f.Of(inv, var_rc_menu_active) = CValue(false);
 }
 
 }  // namespace inventory_game

@@ -14,10 +14,10 @@
 #include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
+#include "game/inventory/GridKit.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
 #include "game/inventory/RewardScripts.h"
-#include "game/inventory/GridKit.h"
 #include "tests/game/inventory/screen_world.h"
 
 namespace reward_test {
@@ -94,25 +94,24 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
   return CValue();
 }
 
-#define REWARD_STAND_INS(X)                                                                                          \
-  X(scr_inventory_open) X(scr_car_stop) X(scr_stat_change) X(scr_percent_chance) X(scr_ailment_add)                 \
-      X(scr_ailment_cure) X(scr_ailment_cure_all) X(scr_ailment_got) X(scr_ailment_get_type) X(scr_ailment_get_id)  \
-          X(scr_trait_gain) X(scr_trait_lose) X(scr_got_trait) X(scr_trait_get_id)                                  \
-              X(scr_create_passive_effect_flash_trait) X(scr_create_quest_window) X(scr_quest_get_id)               \
-                  X(scr_quest_got) X(scr_quest_fail) X(scr_quest_objective_progress)                                \
-                      X(scr_road_controller_start_road_event) X(scr_road_event_enemy_get_id) X(scr_music_unlock)    \
-                          X(scr_gain_skill_point) X(scr_sfx_play) X(scr_re_sound_hit_money)                         \
-                              X(scr_re_sound_hit_energy) X(scr_re_sound_hit_durability) X(scr_re_sound_hit_gas)     \
-                                  X(scr_skill_tree_add) X(scr_skills_restore_uses) X(scr_hh_got_perk)               \
-                                      X(scr_create_prompt_empty) X(scr_driver_change_sprite)                        \
-                                          X(scr_inventory_outside_grid_empty) X(input_check_pressed)         \
-                                              X(input_check_repeat) X(scr_input_lclick_pressed)              \
-                                                  X(input_player_using_gamepad) X(scr_tooltip_show)          \
-                                                      X(scr_item_consume) X(scr_trigger_item_fully_consumed) \
-                                                          X(scr_inventory_update_marker) X(scr_draw_gui_begin) \
-                                                              X(scr_draw_gui_begin_unblurred)                \
-                                                                  X(scr_draw_gui_end) X(scr_top_close_button_active)
-#define REWARD_STAND_IN(name)                                        \
+#define REWARD_STAND_INS(X)                                                                                            \
+  X(scr_inventory_open)                                                                                                \
+  X(scr_car_stop) X(scr_stat_change) X(scr_percent_chance) X(scr_ailment_add) X(scr_ailment_cure)                      \
+      X(scr_ailment_cure_all) X(scr_ailment_got) X(scr_ailment_get_type) X(scr_ailment_get_id) X(scr_trait_gain)       \
+          X(scr_trait_lose) X(scr_got_trait) X(scr_trait_get_id) X(scr_create_passive_effect_flash_trait)              \
+              X(scr_create_quest_window) X(scr_quest_get_id) X(scr_quest_got) X(scr_quest_fail)                        \
+                  X(scr_quest_objective_progress) X(scr_road_controller_start_road_event)                              \
+                      X(scr_road_event_enemy_get_id) X(scr_music_unlock) X(scr_gain_skill_point) X(scr_sfx_play)       \
+                          X(scr_re_sound_hit_money) X(scr_re_sound_hit_energy) X(scr_re_sound_hit_durability)          \
+                              X(scr_re_sound_hit_gas) X(scr_skill_tree_add) X(scr_skills_restore_uses)                 \
+                                  X(scr_hh_got_perk) X(scr_create_prompt_empty) X(scr_driver_change_sprite)            \
+                                      X(scr_inventory_outside_grid_empty) X(input_check_pressed) X(input_check_repeat) \
+                                          X(scr_input_lclick_pressed) X(input_player_using_gamepad)                    \
+                                              X(scr_tooltip_show) X(scr_item_consume)                                  \
+                                                  X(scr_trigger_item_fully_consumed) X(scr_inventory_update_marker)    \
+                                                      X(scr_draw_gui_begin) X(scr_draw_gui_begin_unblurred)            \
+                                                          X(scr_draw_gui_end) X(scr_top_close_button_active)
+#define REWARD_STAND_IN(name)                                     \
   QXL_SCRIPT(reward_stand_in_##name) { f.Return(Log(f, #name)); } \
   inline CVariableBinding reward_standin_##name{#name};
 REWARD_STAND_INS(REWARD_STAND_IN)
@@ -214,7 +213,8 @@ TEST(ItemAward, LandsOnTheRaysAroundTheStartCell) {
     ClearHeld(f);
     f.Call(qxl_Script_scr_item_award, {"pebble"});
     emptyArea = Cell(f, 0) + " charges " + Text(f, f.Of(inv, var_item_charges)[0].Get()) + " trunk " +
-                Text(f, f.Of(inv, var_item_in_trunk)[0].Get()) + " quest " + Text(f, f.Of(inv, var_item_quest)[0].Get());
+                Text(f, f.Of(inv, var_item_in_trunk)[0].Get()) + " quest " +
+                Text(f, f.Of(inv, var_item_quest)[0].Get());
     ClearHeld(f);
     Put(f, inv, "pebble", 3, 3, true);
     Recount(f);
@@ -264,9 +264,9 @@ TEST(ItemAward, BringsUpTheInventoryOncePerCall) {
       if (args.empty()) f.Call(qxl_Script_scr_item_award);
       if (args.size() == 1) f.Call(qxl_Script_scr_item_award, {args[0]});
       if (args.size() == 2) f.Call(qxl_Script_scr_item_award, {args[0], args[1]});
-      got.push_back(CallsOf(w, {"scr_inventory_open", "scr_car_stop"}) + " | " + Text(f, f.Of(rc, var_stop_mode).Get()) +
-                    " | " + std::to_string(f.Of(Inv(f), var_items).Int()) + " | " +
-                    Text(f, f.Of(rc, var_road_mode).Get()));
+      got.push_back(CallsOf(w, {"scr_inventory_open", "scr_car_stop"}) + " | " +
+                    Text(f, f.Of(rc, var_stop_mode).Get()) + " | " + std::to_string(f.Of(Inv(f), var_items).Int()) +
+                    " | " + Text(f, f.Of(rc, var_road_mode).Get()));
     }
   });
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -275,7 +275,6 @@ TEST(ItemAward, BringsUpTheInventoryOncePerCall) {
         << cases[i].mode << " " << cases[i].roadMode;
   }
 }
-
 
 TEST(GiveReward, ReadsEveryEntryThenAppliesAndRecordsThem) {
   // What one call leaves: the message's entries ("-" without a message),
@@ -290,11 +289,23 @@ TEST(GiveReward, ReadsEveryEntryThenAppliesAndRecordsThem) {
   } const cases[] = {
       {"none", nullptr, {}, 0, "destination", "- | "},
       {"", nullptr, {}, 0, "destination", "- | "},
-      {"energy:1,gas:1", nullptr, {}, 0, "destination",
+      {"energy:1,gas:1",
+       nullptr,
+       {},
+       0,
+       "destination",
        "energy/positive/1 gas/positive/1 | scr_stat_change(energy, 1); scr_stat_change(gas, 1)"},
-      {"money:-20", nullptr, {}, 0, "destination",
+      {"money:-20",
+       nullptr,
+       {},
+       0,
+       "destination",
        "money/negative/-20 | scr_stat_change(money, -20); scr_re_sound_hit_money()"},
-      {"money:5-", nullptr, {}, 0, "destination",
+      {"money:5-",
+       nullptr,
+       {},
+       0,
+       "destination",
        "money/negative/-5 | scr_stat_change(money, -5); scr_re_sound_hit_money()"},
       {"money:", nullptr, {}, 0, "destination", "- | "},
       {"honk", nullptr, {}, 0, "destination", "honk/neutral | scr_sfx_play(snd_horn)"},
@@ -302,27 +313,53 @@ TEST(GiveReward, ReadsEveryEntryThenAppliesAndRecordsThem) {
       {"honk", nullptr, {}, 2, "destination", "honk/neutral | scr_sfx_play(snd_horn_car_2)"},
       {"honk%50", nullptr, {}, 0, "destination", "- | scr_percent_chance(50)"},
       {"skill_point:7", nullptr, {}, 0, "destination", "skill_point/neutral | scr_gain_skill_point(1)"},
-      {"skill_point:7", "quest", {}, 0, "destination",
+      {"skill_point:7",
+       "quest",
+       {},
+       0,
+       "destination",
        "skill_point/neutral | scr_trait_get_id(social_drinker); scr_create_passive_effect_flash_trait(undefined); "
        "scr_gain_skill_point(2)"},
       // Both chances roll before the item is awarded; the failed one is "none".
-      {"item:pebble%30,energy:2%70", nullptr, {true, false}, 0, "destination",
+      {"item:pebble%30,energy:2%70",
+       nullptr,
+       {true, false},
+       0,
+       "destination",
        "item/neutral none/neutral | scr_percent_chance(30); scr_percent_chance(70); scr_inventory_open()"},
-      {"energy:1%10,gas:2%20", nullptr, {false, false}, 0, "destination",
+      {"energy:1%10,gas:2%20",
+       nullptr,
+       {false, false},
+       0,
+       "destination",
        "- | scr_percent_chance(10); scr_percent_chance(20)"},
       // Malformed amounts and chances give nothing; the rest still applies.
-      {"energy:lots,gas:3,money:4%x", nullptr, {}, 0, "destination",
+      {"energy:lots,gas:3,money:4%x",
+       nullptr,
+       {},
+       0,
+       "destination",
        "none/neutral gas/positive/3 none/neutral | scr_stat_change(gas, 3)"},
       {"stop_car", nullptr, {}, 0, "road", "stop_car/neutral | scr_car_stop(inventory)"},
       {"stop_car", nullptr, {}, 0, "destination", "stop_car/neutral | "},
       // "event" needs its ":" (only three words stand bare).
-      {"clear_ailments,event:x,event", nullptr, {}, 0, "destination",
+      {"clear_ailments,event:x,event",
+       nullptr,
+       {},
+       0,
+       "destination",
        "clear_ailments/neutral event/neutral none/neutral | scr_ailment_cure_all()"},
   };
-  const std::vector<std::string> watched = {
-      "scr_stat_change",      "scr_re_sound_hit_money", "scr_sfx_play",        "scr_percent_chance",
-      "scr_gain_skill_point", "scr_trait_get_id",       "scr_create_passive_effect_flash_trait",
-      "scr_inventory_open",   "scr_car_stop",           "scr_ailment_cure_all"};
+  const std::vector<std::string> watched = {"scr_stat_change",
+                                            "scr_re_sound_hit_money",
+                                            "scr_sfx_play",
+                                            "scr_percent_chance",
+                                            "scr_gain_skill_point",
+                                            "scr_trait_get_id",
+                                            "scr_create_passive_effect_flash_trait",
+                                            "scr_inventory_open",
+                                            "scr_car_stop",
+                                            "scr_ailment_cure_all"};
   ScreenWorld w;
   Answers answers;
   answers.traits = {"social_drinker"};
@@ -358,7 +395,8 @@ TEST(GiveReward, ReadsEveryEntryThenAppliesAndRecordsThem) {
     }
   });
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(got[i], cases[i].expected) << "\"" << cases[i].reward << "\" " << (cases[i].source ? cases[i].source : "");
+    EXPECT_EQ(got[i], cases[i].expected) << "\"" << cases[i].reward << "\" "
+                                         << (cases[i].source ? cases[i].source : "");
   }
   EXPECT_NE(w.console.find("didn't find any type for the reward"), std::string::npos);
   EXPECT_NE(w.console.find("its amount has no digit"), std::string::npos);
@@ -395,28 +433,56 @@ TEST(ItemConsume, AppliesTagsStatsCuresBonusAndOneSound) {
     bool tidy, blackOut, stove;
     const char* expected;
   } const cases[] = {
-      {"sweet_bun", {"sugar_addict"}, {}, true, false, false,
+      {"sweet_bun",
+       {"sugar_addict"},
+       {},
+       true,
+       false,
+       false,
        "scr_ailment_add(tired); scr_ailment_add(tired); scr_ailment_add(tired); scr_stat_change(energy, 2); "
        "scr_stat_change(gas, 3); scr_sfx_play(snd_item_drink)"},
       {"raw_beans", {}, {}, true, false, false, "scr_stat_change(energy, 2); scr_stat_change(gas, 0)"},
-      {"raw_beans", {}, {}, true, false, true,
+      {"raw_beans",
+       {},
+       {},
+       true,
+       false,
+       true,
        "scr_ailment_cure(hungry); scr_stat_change(energy, 5); scr_stat_change(gas, 3)"},
       {"liquor", {}, {}, true, false, false, "scr_quest_objective_progress(consume_alcohol, 1)"},
-      {"cider", {}, {}, true, false, false,
-       "scr_ailment_add(happy); scr_quest_objective_progress(consume_alcohol, 1)"},
+      {"cider", {}, {}, true, false, false, "scr_ailment_add(happy); scr_quest_objective_progress(consume_alcohol, 1)"},
       // The trait is gone by the vegetarian's extra energy: none is given.
-      {"jerky", {"vegetarian"}, {"drunk"}, true, false, false,
+      {"jerky",
+       {"vegetarian"},
+       {"drunk"},
+       true,
+       false,
+       false,
        "scr_trait_lose(vegetarian); scr_trait_gain(drunk_meat_eater); scr_sfx_play(snd_item_eat)"},
-      {"jerky", {"drunk_meat_eater"}, {}, true, false, false,
+      {"jerky",
+       {"drunk_meat_eater"},
+       {},
+       true,
+       false,
+       false,
        "scr_trait_lose(drunk_meat_eater); scr_sfx_play(snd_item_eat)"},
-      {"plain_toast", {"vegetarian"}, {}, true, false, false,
-       "scr_sfx_play(snd_item_eat); scr_stat_change(energy, 1)"},
+      {"plain_toast", {"vegetarian"}, {}, true, false, false, "scr_sfx_play(snd_item_eat); scr_stat_change(energy, 1)"},
       {"flask_coffee", {}, {}, true, false, false, "scr_ailment_cure(tired)"},
       // The letters: a refused one shows its box and the use goes on.
-      {"letter_festival", {}, {}, false, false, false,
+      {"letter_festival",
+       {},
+       {},
+       false,
+       false,
+       false,
        "scr_create_prompt_empty(Items Outside, This action will close the trunk, items outside would be lost); "
        "scr_stat_change(energy, 1)"},
-      {"letter_festival", {}, {}, true, true, false,
+      {"letter_festival",
+       {},
+       {},
+       true,
+       true,
+       false,
        "scr_create_prompt_empty(Mom's words:, There is a time and place for everything... but not now); "
        "scr_stat_change(energy, 1)"},
       {"letter_festival", {}, {}, true, false, false, "scr_create_quest_window(5); scr_stat_change(energy, 1)"},
@@ -425,10 +491,16 @@ TEST(ItemConsume, AppliesTagsStatsCuresBonusAndOneSound) {
       {"herb_tea", {"night_owl"}, {}, true, false, false, "scr_stat_change(energy, 4); scr_ailment_cure(sleepy)"},
       {nullptr, {"vegetarian"}, {}, true, false, false, ""},
   };
-  const std::vector<std::string> watched = {
-      "scr_ailment_add",       "scr_ailment_cure",         "scr_stat_change",        "scr_sfx_play",
-      "scr_trait_lose",        "scr_trait_gain",           "scr_create_prompt_empty", "scr_create_quest_window",
-      "scr_quest_objective_progress", "scr_skill_tree_add"};
+  const std::vector<std::string> watched = {"scr_ailment_add",
+                                            "scr_ailment_cure",
+                                            "scr_stat_change",
+                                            "scr_sfx_play",
+                                            "scr_trait_lose",
+                                            "scr_trait_gain",
+                                            "scr_create_prompt_empty",
+                                            "scr_create_quest_window",
+                                            "scr_quest_objective_progress",
+                                            "scr_skill_tree_add"};
   ScreenWorld w;
   Answers answers;
   std::vector<std::string> got;
@@ -584,7 +656,9 @@ TEST(GloveboxDrawing, CellsItemsAndPatternsFollowTheBottomInterface) {
     f.Of(inv, var_gp_glovebox) = CValue(false);
     const auto pattern = [&] {
       w.calls.clear();
-      screen_world::Record(f, [&] { f.Call(qxl_Script_scr_draw_glovebox_items_only_pattern, {CValue(333), CValue(223)}); });
+      screen_world::Record(f, [&] {
+        f.Call(qxl_Script_scr_draw_glovebox_items_only_pattern, {CValue(333), CValue(223)});
+      });
       return ScreenWorld_Calls(w, "scr_draw_threat_pattern");
     };
     patterns = pattern();
@@ -695,8 +769,7 @@ TEST(GloveboxLid, OpensUsesAndClosesOnItsRules) {
     f.Of(input, var_draw_gp_legend) = CValue(false);
     f.Of(input, var_gp_legend_string) = CValue("");
     Event(lid, &qxl_Object_obj_glovebox_lid_Step_2);
-    legendPad = Text(f, f.Of(input, var_draw_gp_legend).Get()) + " " +
-                Text(f, f.Of(input, var_gp_legend_string).Get());
+    legendPad = Text(f, f.Of(input, var_draw_gp_legend).Get()) + " " + Text(f, f.Of(input, var_gp_legend_string).Get());
     answers.gamepad = false;
     f.Of(input, var_draw_gp_legend) = CValue(false);
     Event(lid, &qxl_Object_obj_glovebox_lid_Step_2);

@@ -56,18 +56,20 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   inline CVariableBinding screen_standin_##name{#name};
 #define SCREEN_STAND_INS(X)                                                                                           \
   X(scr_item_discard)                                                                                                 \
-  X(scr_quest_got) X(scr_quest_fail) X(scr_quest_get_objectives) X(scr_quest_objective_complete) X(scr_quest_get_id)  \
-      X(scr_hh_got) X(scr_hh_get_id) X(scr_steam_achievement_unlock) X(scr_got_trait) X(scr_check_spartan)            \
-          X(scr_ailment_add) X(scr_ailment_cure) X(scr_ailment_got) X(scr_upgrade_install) X(input_player_using_gamepad)                  \
-              X(scr_top_close_button_active) X(scr_create_button) X(scr_sfx_play) X(scr_journal_close)                \
-                  X(scr_calendar_close) X(scr_music_menu_close) X(scr_top_close_button_left_activate)                  \
-                      X(scr_top_close_button_left_deactivate) X(scr_top_close_button_right_deactivate)                \
-                          X(scr_sound_pc_change_mode) X(scr_sound_ambience_change_back_to_outside)                    \
-                              X(scr_tooltip_hide) X(scr_camera_zoom_out) X(scr_introspection_deck_update)             \
-                                  X(scr_skill_tree_add) X(scr_garage_close) X(scr_create_prompt)                      \
-                                      X(scr_create_prompt_empty) X(scr_sleep_in_car) X(scr_draw_threat_pattern)       \
-                                          X(scr_draw_glovebox_items) X(scr_quest_get_color) X(scr_hh_get_portrait)    \
-                                              X(scr_hh_get_dev_name) X(scr_get_random_asset_from_tag)
+  X(scr_quest_got)                                                                                                    \
+  X(scr_quest_fail)                                                                                                   \
+  X(scr_quest_get_objectives) X(scr_quest_objective_complete) X(scr_quest_get_id) X(scr_hh_got) X(scr_hh_get_id)      \
+      X(scr_steam_achievement_unlock) X(scr_got_trait) X(scr_check_spartan) X(scr_ailment_add) X(scr_ailment_cure)    \
+          X(scr_ailment_got) X(scr_upgrade_install) X(input_player_using_gamepad) X(scr_top_close_button_active)      \
+              X(scr_create_button) X(scr_sfx_play) X(scr_journal_close) X(scr_calendar_close) X(scr_music_menu_close) \
+                  X(scr_top_close_button_left_activate) X(scr_top_close_button_left_deactivate)                       \
+                      X(scr_top_close_button_right_deactivate) X(scr_sound_pc_change_mode)                            \
+                          X(scr_sound_ambience_change_back_to_outside) X(scr_tooltip_hide) X(scr_camera_zoom_out)     \
+                              X(scr_introspection_deck_update) X(scr_skill_tree_add) X(scr_garage_close)              \
+                                  X(scr_create_prompt) X(scr_create_prompt_empty) X(scr_sleep_in_car)                 \
+                                      X(scr_draw_threat_pattern) X(scr_draw_glovebox_items) X(scr_quest_get_color)    \
+                                          X(scr_hh_get_portrait) X(scr_hh_get_dev_name)                               \
+                                              X(scr_get_random_asset_from_tag)
 SCREEN_STAND_INS(SCREEN_STAND_IN)
 #undef SCREEN_STAND_IN
 
@@ -111,8 +113,12 @@ void Log(const char* name, int32_t argc, RValue* args) {
   X(draw_sprite, 1)                                                                                              \
   X(draw_sprite_ext, 1)                                                                                          \
   X(draw_rectangle, 0)                                                                                           \
-  X(draw_text, 0) X(draw_set_colour, 0) X(draw_set_alpha, 0) X(draw_set_halign, 0) X(draw_set_valign, 0) X( \
-      draw_set_font, 0)
+  X(draw_text, 0)                                                                                                \
+  X(draw_set_colour, 0)                                                                                          \
+  X(draw_set_alpha, 0) X(draw_set_halign, 0) X(draw_set_valign, 0) X(draw_set_font, 0) X(draw_surface, 0)        \
+      X(surface_set_target, 0) X(surface_reset_target, 0) X(shader_set, 0) X(shader_reset, 0)                    \
+          X(shader_set_uniform_f, 0) X(texture_set_stage, 0) X(gpu_set_blendmode_ext, 0) X(gpu_set_blendmode, 0) \
+              X(draw_clear_alpha, 0)
 SCREEN_RECORDERS(SCREEN_RECORDER)
 
 void SwapRecorders() {
@@ -149,7 +155,8 @@ int32_t Put(const CScriptFrame& f, const CValue& owner, const char* dev, int32_t
   f.Of(owner, var_item)[n] = Id(f, dev);
   f.Of(owner, var_item_x)[n] = CValue(x);
   f.Of(owner, var_item_y)[n] = CValue(y);
-  f.Of(owner, var_item_charges)[n] = f.Of(Game_ObjectIndex(f, "obj_item_list"), var_item_charges)[Id(f, dev).Int()].Get();
+  f.Of(owner, var_item_charges)[n] =
+      f.Of(Game_ObjectIndex(f, "obj_item_list"), var_item_charges)[Id(f, dev).Int()].Get();
   f.Of(owner, var_item_in_trunk)[n] = CValue(inTrunk);
   f.Of(owner, var_item_in_es)[n] = CValue(inEs);
   f.Of(owner, var_item_rotated)[n] = CValue(rotated);

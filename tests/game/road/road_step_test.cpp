@@ -156,6 +156,8 @@ TEST(RoadStepDriving, EveryBlockerHoldsTheDrive) {
         // Made invisible: a blocker with its own drawing (the day-change card) draws nothing here.
         const CValue made = road_kit::Make(f, b.c_str());
         f.Call(fn_variable_instance_set, {made, CValue("visible"), CValue(false)});
+        // An aftermath with nothing left to play ends in its first step: this one still plays.
+        if (b == "obj_road_event_post") f.Call(fn_variable_instance_set, {made, CValue("done"), CValue(false)});
       }
     });
     double t = 0, pos = 0, world = 0, gas0 = 0, gas = 0;

@@ -47,6 +47,8 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_create_side_stop_sign) \
   X(scr_dashboard_set_text) \
   X(scr_dest_hhs_check_for_quest_completion) \
+  X(scr_draw_gui_begin) \
+  X(scr_draw_gui_end) \
   X(scr_dest_hhs_check_for_talks) \
   X(scr_destination_load_next) \
   X(scr_destination_set_prev) \
@@ -63,9 +65,13 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_inventory_open) \
   X(scr_load_destination) \
   X(scr_load_special_objects) \
+  X(scr_music_get_id) \
+  X(scr_music_get_track) \
   X(scr_music_resume) \
   X(scr_open_hh_menu) \
   X(scr_rc_calc_money) \
+  X(scr_road_controller_add_c_car) \
+  X(scr_road_controller_clear_cars) \
   X(scr_road_controller_start_road_event) \
   X(scr_road_event_enemy_get_id) \
   X(scr_road_load) \
@@ -81,6 +87,7 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
   X(scr_top_close_button_right_deactivate) \
   X(scr_trigger_dest_arrive) \
   X(scr_trigger_dest_arriving) \
+  X(scr_traffic_get_car_id) \
   X(scr_trigger_side_stop) \
   X(scr_upgrade_get_car_sprite) \
   X(scr_upgrade_in_slot)
@@ -130,6 +137,9 @@ void Restore() {
 
 }  // namespace road_world
 
+CValue RoadWorld_StandIn(const CScriptFrame& f, const char* name) { return road_world::StandIn(f, name); }
+std::string RoadWorld_Text(const CScriptFrame& f, const CValue& v) { return road_world::Text(f, v); }
+
 const std::map<std::string, int>& RoadWorld_UniformLookups() { return road_world::g_lookups; }
 
 QXL_EVENT(obj_road_scene, Create, 0) {
@@ -144,7 +154,7 @@ QXL_EVENT(obj_road_scene, Create, 0) {
   if (w != nullptr && w->scene2) w->scene2(f);
 }
 
-std::string RoadWorld_Run(StatsWorld& world) {
+std::string RoadWorld_Run(StatsWorld& world, const char* scenario) {
   world.gameRoom = true;
   if (world.answers.count("scr_car_get_height") == 0) {
     world.answers["scr_car_get_height"] = [](const CScriptFrame&) { return CValue(40); };
@@ -159,7 +169,7 @@ std::string RoadWorld_Run(StatsWorld& world) {
     if (before) before(f, n);
   };
   road_world::g_lookups.clear();
-  const std::string result = StatsWorld_RunScenario(world, "tests/game/road/road_world.scenario", nullptr);
+  const std::string result = StatsWorld_RunScenario(world, scenario, nullptr);
   road_world::Restore();
   world.before = before;
   return result;

@@ -12,8 +12,14 @@
 
 #include <map>
 
-// Runs tests/game/road/road_world.scenario; empty when it ran.
-std::string RoadWorld_Run(StatsWorld& world);
+// Runs tests/game/road/road_world.scenario (or another scenario of a game
+// with the same road scene); empty when it ran.
+std::string RoadWorld_Run(StatsWorld& world, const char* scenario = "tests/game/road/road_world.scenario");
+
+// A logging stand-in's body: logs "name(arg, ...)" to the world's calls and
+// answers the test's answer for the name (undefined without one).
+CValue RoadWorld_StandIn(const CScriptFrame& f, const char* name);
+std::string RoadWorld_Text(const CScriptFrame& f, const CValue& v);
 
 // The uniform and sampler look-ups of the last run, "<shader> <name>" with
 // how often each was made.

@@ -110,8 +110,10 @@ void CheckObject(const CScriptFrame& f) {
     double timeMax;
     bool timed;
   };
-  const Case cases[] = {{"", "", false, 3600000, false},       {"bad_driver", "", false, 7200000, false},
-                        {"", "drunk", false, 780, true},         {"", "high", false, 780, true},
+  const Case cases[] = {{"", "", false, 3600000, false},
+                        {"bad_driver", "", false, 7200000, false},
+                        {"", "drunk", false, 780, true},
+                        {"", "high", false, 780, true},
                         {"bad_driver", "drunk", true, 1800, true}};
   const CValue object = Game_ObjectIndex(f, "obj_road_event");
   for (const Case& c : cases) {
@@ -158,8 +160,12 @@ void CheckLetters(const CScriptFrame& f) {
       {{"E", "e", "energy"}, "icon_energy", "status_energy", "fade_energy", "solution_energy", "Energy"},
       {{"G", "g", "gas"}, "icon_gas", "status_gas", "fade_gas", "solution_gas", "Gas"},
       {{"M", "m", "money"}, "icon_money", "status_money", "fade_money", "solution_money", "Money"},
-      {{"D", "d", "durability", "car_health", "carhealth"}, "icon_durability", "status_durability",
-       "fade_durability", "solution_durability", "Car Health"},
+      {{"D", "d", "durability", "car_health", "carhealth"},
+       "icon_durability",
+       "status_durability",
+       "fade_durability",
+       "solution_durability",
+       "Car Health"},
       {{"X", "x", "none"}, "none", "none", "none_fade", "none", "Nothing"},
       {{"A", "a", "all"}, "all", "all", "all", "all", "Everything"},
   };
@@ -178,7 +184,8 @@ void CheckLetters(const CScriptFrame& f) {
     }
   }
   // Not keys: the energy row, the energy threat icon as solution, "error" unlooked.
-  for (const CValue& k : {CValue("R"), CValue(0), CValue(""), CValue(" E"), CValue("Energy"), CValue("random"), CValue()}) {
+  for (const CValue& k :
+       {CValue("R"), CValue(0), CValue(""), CValue(" E"), CValue("Energy"), CValue("random"), CValue()}) {
     EXPECT_EQ(look(qxl_Script_scr_threat_get_icon, k), "spr_threat_icon_energy");
     EXPECT_EQ(look(qxl_Script_scr_threat_get_icon_status, k), "spr_threat_status_energy");
     EXPECT_EQ(look(qxl_Script_scr_threat_get_fade_icon, k), "spr_threat_fade_energy");
@@ -219,8 +226,7 @@ void CheckSounds(const CScriptFrame& f) {
 void CheckRow(const CScriptFrame& f, const CValue& event) {
   QXL_WITH(w, f, event) {
     // Pitch 15 (gap 2, slot 13), offset 60, no dashboard: the panel stands at 0.
-    const std::vector<std::vector<double>> rows = {
-        {59.5}, {60, 75}, {44.5, 59.5, 74.5}, {45, 60, 75, 90}};
+    const std::vector<std::vector<double>> rows = {{59.5}, {60, 75}, {44.5, 59.5, 74.5}, {45, 60, 75, 90}};
     for (const auto& row : rows) {
       w.Self(re_threat) = CValue(double(row.size()));
       for (size_t i = 0; i < row.size(); ++i) {
@@ -256,17 +262,19 @@ void CheckRow(const CScriptFrame& f, const CValue& event) {
   };
   // Row x 71 + 44.5 + 15 i; icons at y 206 + 30; marks 1 right, 13 up; depth -5 - 1.
   const Death deaths[] = {
-      {0, false, {"piece 114.5 236 " + text(fadeEnergy) + " -6", "sfx " + text(shieldSound) + " u u",
-                  "piece 116.5 223 " + text(shield) + " -6"}},
-      {1, true, {"piece 129.5 236 " + text(explosion) + " -6", "sfx " + text(bombSound) + " u u",
-                 "piece 131.5 223 " + text(explosion) + " -6"}},
+      {0,
+       false,
+       {"piece 114.5 236 " + text(fadeEnergy) + " -6", "sfx " + text(shieldSound) + " u u",
+        "piece 116.5 223 " + text(shield) + " -6"}},
+      {1,
+       true,
+       {"piece 129.5 236 " + text(explosion) + " -6", "sfx " + text(bombSound) + " u u",
+        "piece 131.5 223 " + text(explosion) + " -6"}},
       {2, false, {"piece 144.5 236 " + text(fadeGas) + " -6"}},
   };
   for (const Death& d : deaths) {
     Heard().clear();
-    QXL_WITH(w, f, event) {
-      w.Call(qxl_Script_scr_road_event_threat_death_effect, {CValue(d.index), CValue(d.blast)});
-    }
+    QXL_WITH(w, f, event) { w.Call(qxl_Script_scr_road_event_threat_death_effect, {CValue(d.index), CValue(d.blast)}); }
     EXPECT_EQ(Heard(), d.heard) << "threat " << d.index;
   }
 }
@@ -277,10 +285,10 @@ void CheckPhases(const CScriptFrame& f, const CValue& event) {
   Global(recall_scr_item_got) = CValue::Method(&qxl_Script_re172_item_got, nullptr);
   Global(recall_scr_is_night) = CValue::Method(&qxl_Script_re172_yes, nullptr);
   Global(re_SKIP_TUTORIALS) = CValue(true);
-  for (const CVariableBinding* name : {&recall_scr_item_get_name, &recall_scr_item_get_desc, &recall_scr_trait_get_name,
-                                       &recall_scr_trait_get_desc, &recall_scr_upgrade_get_name,
-                                       &recall_scr_upgrade_get_desc, &recall_scr_trait_get_id,
-                                       &recall_scr_upgrade_get_id, &recall_scr_upgrade_got}) {
+  for (const CVariableBinding* name :
+       {&recall_scr_item_get_name, &recall_scr_item_get_desc, &recall_scr_trait_get_name, &recall_scr_trait_get_desc,
+        &recall_scr_upgrade_get_name, &recall_scr_upgrade_get_desc, &recall_scr_trait_get_id,
+        &recall_scr_upgrade_get_id, &recall_scr_upgrade_got}) {
     Global(*name) = CValue::Method(&qxl_Script_re172_no, nullptr);
   }
   Global(recall_scr_stat_check) = CValue::Method(&qxl_Script_re172_yes, nullptr);  // every resource left
@@ -338,8 +346,8 @@ QXL_EVENT(obj_re172_probe, Create, 0) {
   CheckObject(f);
   CheckLetters(f);
   CheckSounds(f);
-  const CValue event = f.Call(refn_instance_create_depth, {CValue(0), CValue(0), CValue(-1),
-                                                            Game_ObjectIndex(f, "obj_road_event")});
+  const CValue event =
+      f.Call(refn_instance_create_depth, {CValue(0), CValue(0), CValue(-1), Game_ObjectIndex(f, "obj_road_event")});
   // The set-up marks an item reward once the enemy's reward string is known.
   const CValue list = Game_ObjectIndex(f, "obj_road_event_list");
   f.Of(list, re_enemy_reward)[1] = CValue("money:5,item:rope");
@@ -354,11 +362,14 @@ QXL_EVENT(obj_re172_probe, Create, 0) {
     w.Self(re_flee_mode) = CValue(true);
     w.Call(qxl_Script_scr_road_event_threat_hit_effect, {CValue(0)});
   }
-  f.Call(refn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_road_event_attack_effect")});
+  f.Call(refn_instance_create_depth,
+         {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_road_event_attack_effect")});
   QXL_WITH(w, f, event) { w.Self(re_flee_mode) = CValue(false); }  // a running effect keeps its length
   // No GUI surface in this world: the effects step unseen.
   for (const char* name : {"obj_road_event_hit_effect", "obj_road_event_attack_effect"}) {
-    QXL_WITH(w, f, Game_ObjectIndex(f, name)) { w.Call(refn_variable_instance_set, {w.SelfValue(), CValue("visible"), CValue(false)}); }
+    QXL_WITH(w, f, Game_ObjectIndex(f, name)) {
+      w.Call(refn_variable_instance_set, {w.SelfValue(), CValue("visible"), CValue(false)});
+    }
   }
 }
 
@@ -401,19 +412,65 @@ TEST(EncounterObject, ShippedTableHoldsEveryNamedEnemy) {
     const size_t at = line.find("dev_name: ");
     if (at != std::string::npos) names.push_back(line.substr(at + 10));
   }
-  const char* wanted[] = {
-      "abandoned_car",     "abandoned_hut",      "ambulance",          "bee",            "behind_large_truck",
-      "biker_gang",        "birds_on_road",      "car_crash",          "car_weird_sounds", "chicken_race",
-      "confusing_road",    "construction_area",  "cow",                "cyclist",        "deer",
-      "dumpster_diving",   "epa",                "falcon",             "fallen_rocks",   "fallen_tree",
-      "find_item",         "fireflies",          "flat_tire",          "forest_shadows", "goats",
-      "hh_argument",       "insect_swarm",       "kids_playing",       "leg_cramps",     "loan_sharks",
-      "lost",              "muddy_road",         "pee_break",          "police_chase",   "police_pull_over",
-      "pot_holes",         "race_catching_up",   "race_final_stretch", "race_getting_ahead", "race_hard_turn",
-      "race_slow_start",   "rainbow",            "road_kill",          "robber",         "rough_terrain",
-      "sheep",             "skate_kids",         "slow_driving",       "snake",          "speed_cameras",
-      "sun_in_eyes",       "tailgating",         "thunder_storm",      "tractor",        "traffic_jam",
-      "tumbleweed",        "turtle",             "water_puddles",      "window_cleaner"};
+  const char* wanted[] = {"abandoned_car",
+                          "abandoned_hut",
+                          "ambulance",
+                          "bee",
+                          "behind_large_truck",
+                          "biker_gang",
+                          "birds_on_road",
+                          "car_crash",
+                          "car_weird_sounds",
+                          "chicken_race",
+                          "confusing_road",
+                          "construction_area",
+                          "cow",
+                          "cyclist",
+                          "deer",
+                          "dumpster_diving",
+                          "epa",
+                          "falcon",
+                          "fallen_rocks",
+                          "fallen_tree",
+                          "find_item",
+                          "fireflies",
+                          "flat_tire",
+                          "forest_shadows",
+                          "goats",
+                          "hh_argument",
+                          "insect_swarm",
+                          "kids_playing",
+                          "leg_cramps",
+                          "loan_sharks",
+                          "lost",
+                          "muddy_road",
+                          "pee_break",
+                          "police_chase",
+                          "police_pull_over",
+                          "pot_holes",
+                          "race_catching_up",
+                          "race_final_stretch",
+                          "race_getting_ahead",
+                          "race_hard_turn",
+                          "race_slow_start",
+                          "rainbow",
+                          "road_kill",
+                          "robber",
+                          "rough_terrain",
+                          "sheep",
+                          "skate_kids",
+                          "slow_driving",
+                          "snake",
+                          "speed_cameras",
+                          "sun_in_eyes",
+                          "tailgating",
+                          "thunder_storm",
+                          "tractor",
+                          "traffic_jam",
+                          "tumbleweed",
+                          "turtle",
+                          "water_puddles",
+                          "window_cleaner"};
   EXPECT_EQ(names.size(), 60u);
   for (const char* name : wanted) EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
   EXPECT_EQ(std::count(names.begin() + 1, names.end(), names[0]), 0);

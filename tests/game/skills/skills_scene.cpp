@@ -87,6 +87,9 @@ QXL_EVENT(obj_skill_probe, Create, 0) {
   QXL_WITH(w, f, ui) { w.Call(qxl_Script_scr_skill_do_costs, {Id(f, "have_a_go"), 0, 0}); }
   f.Call(qxl_Script_scr_skill_basic_played, {Id(f, "have_a_go")});
   f.Call(qxl_Script_scr_skill_tree_add, {"driving"});
+  // The pop-up's panel is the skill bar's subject, not this scene's: it stays
+  // unseen here (this game has no interface surface to draw it into).
+  f.Call(fn_variable_instance_set, {Game_ObjectIndex(f, "obj_skill_tree_get_menu"), "visible", false});
   Global(var_skills_scene_have_a_go) = Id(f, "have_a_go");
   Global(var_skills_scene_step_on_it) = Id(f, "step_on_it");
   Global(var_skills_scene_slot) = f.Call(qxl_Script_scr_skill_id_get_player_slot, {Id(f, "step_on_it")});

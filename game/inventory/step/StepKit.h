@@ -1,0 +1,114 @@
+// What the phases of the inventory's Step share: the values computed once at
+// the top of the step, the fields and other parts' scripts they name (stv_
+// and stcall_ bindings of their own), and the phases each file defines.
+// Invariant: a phase reads the start-of-step values from the one StepLocals
+// of its step and never recomputes them; calls to other parts go by global
+// name, so a part not in this build answers undefined.
+#pragma once
+
+#include "engine/value/Instance.h"
+#include "game/frame/FrameScripts.h"
+#include "game/inventory/RewardKit.h"
+#include "game/inventory/ScreenNames.h"
+
+#define STEP_VAR(name) \
+  inline CVariableBinding stv_##name { #name }
+#define STEP_FN(name) \
+  inline CFunctionBinding stfn_##name { #name }
+#define STEP_CALL(name) \
+  inline CVariableBinding stcall_##name { #name }
+
+STEP_VAR(i);
+STEP_FN(keyboard_check);
+STEP_VAR(prompt_discard_item);
+STEP_VAR(hh_floating_portrait);
+STEP_VAR(choice);
+STEP_VAR(hh_exists);
+STEP_VAR(hh_x_goal);
+STEP_VAR(hh_id);
+STEP_VAR(hh_kicked_sprite);
+STEP_VAR(upgrade_slot_hovered);
+STEP_VAR(upg_slot_id);
+STEP_VAR(upg_id);
+STEP_VAR(upg);
+STEP_VAR(portrait_holding);
+
+STEP_CALL(scr_input_lclick);
+STEP_CALL(scr_input_lclick_pressed);
+STEP_CALL(scr_input_lclick_released);
+STEP_CALL(scr_input_rclick_pressed);
+STEP_CALL(scr_tooltip_show);
+STEP_CALL(scr_tooltip_hide);
+STEP_CALL(input_check_pressed);
+STEP_CALL(scr_dark_screen_left);
+STEP_CALL(scr_top_close_button_left_clicked);
+STEP_CALL(scr_top_sub_menu_button_clicked);
+STEP_CALL(scr_top_close_button_left_activate);
+STEP_CALL(scr_top_close_button_right_deactivate);
+STEP_CALL(scr_create_prompt);
+STEP_CALL(scr_create_prompt_empty);
+STEP_CALL(scr_create_road_temp_object);
+STEP_CALL(scr_create_gui_effect);
+STEP_CALL(scr_open_hh_menu);
+STEP_CALL(scr_quest_fail);
+STEP_CALL(scr_sleep_in_car);
+STEP_CALL(scr_sell_item);
+STEP_CALL(scr_upgrade_install);
+STEP_CALL(scr_upgrade_uninstall);
+STEP_CALL(scr_garage_unequip_upgrade);
+
+// The values of the top of the step, read by every later phase.
+struct StepLocals {
+  double mx = -1, my = -1;  // the pointer in interface pixels (-1, -1 while a gamepad is used)
+  bool gamepad = false;     // a gamepad drives the inventory, not the status bar
+  bool left = false;        // the gamepad works on the left half
+  bool outside = false;     // the gamepad works on the free outside area
+  bool lidOpen = true;      // the glovebox can be used with the mouse
+};
+
+namespace inventory_step {
+
+using reward_kit::Exists;
+using reward_kit::Is;
+using reward_kit::Yes;
+
+// The step's own instance id (what `id` reads).
+inline CValue StepSelfId(const CScriptFrame& f) { return CValue(Script_Instance(f.self)->m_id); }
+inline double Real(const CValue& v) { return grid_kit::IsNumber(v) ? v.Real() : 0; }
+inline bool Called(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {}) {
+  return Yes(Game_CallByName(f, name, args));
+}
+inline bool Pressed(const CScriptFrame& f, const char* verb) {
+  return Called(f, stcall_input_check_pressed, {CValue(verb), CValue(), CValue()});
+}
+inline bool LiveInstance(const CScriptFrame& f, const CValue& instance) {
+  return grid_kit::IsHandle(instance) && instance.Real() >= 0 && f.Call(fn_instance_exists, {instance}).Bool();
+}
+inline CValue Road(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_road_controller"); }
+inline void ShowItemTooltip(const CScriptFrame& f, double x, double y, const CValue& item, const CValue& slot,
+                            bool glovebox) {
+  Game_CallByName(
+      f, stcall_scr_tooltip_show,
+      {CValue(x), CValue(y), f.Call(qxl_Script_scr_item_get_name, {item}), f.Call(qxl_Script_scr_item_get_desc, {item}),
+       CValue("item"), item, CValue(true), slot, CValue(glovebox)});
+}
+
+// The phases, in the order the step runs them.
+void TopBlock(const CScriptFrame& f, const StepLocals& s);
+void CloseButton(const CScriptFrame& f);
+void Glovebox(const CScriptFrame& f, const StepLocals& s);
+void Hover(const CScriptFrame& f, const StepLocals& s);
+void Pickup(const CScriptFrame& f, const StepLocals& s);
+void Holding(const CScriptFrame& f, const StepLocals& s);
+void Drop(const CScriptFrame& f, const StepLocals& s);
+void PromptResults(const CScriptFrame& f);
+
+// The gamepad's stages, owned by the gamepad side of the inventory: empty
+// until it lands, and listed with the placeholders.
+void GamepadCursor(const CScriptFrame& f, const StepLocals& s);
+void QuickActions(const CScriptFrame& f, const StepLocals& s);
+void QuickSaleOrMove(const CScriptFrame& f, const StepLocals& s, int32_t item);
+void ContextMenu(const CScriptFrame& f, const StepLocals& s);
+void Seats(const CScriptFrame& f, const StepLocals& s);
+
+}  // namespace inventory_step
