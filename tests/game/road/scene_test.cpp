@@ -257,7 +257,7 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
           Make(f, "obj_cyclist"),
           Make(f, "obj_bg_temp_object"),
           Make(f, "obj_bg_temp_object"),
-          Make(f, "obj_mist"),
+          CValue(),
           Make(f, "obj_car_list"),
           CValue(),
           CValue(),
@@ -268,10 +268,10 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
   std::map<int, Lines> frames;
   std::map<int, std::map<std::string, std::string>> ids;  // surfaces by field at the end of each frame
   w.after = [&](const CScriptFrame& f, int n) {
-    // The input controller only for the drawing: its Step asks for more than this world has.
-    if (n >= 2) {
+    if (n >= 2) {  // these three only for the drawing: their Steps ask for more than this world has
       in.input = road_kit::Make(f, "obj_input_controller");
       in.map = road_kit::Make(f, "obj_map");
+      in.mist = road_kit::Make(f, "obj_mist");
     }
     if (n == 2) {
       DayInFog(f, in);
@@ -294,6 +294,7 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
   w.before = [&](const CScriptFrame& f, int n) {
     road_kit::DestroyAll(f, "obj_input_controller");
     road_kit::DestroyAll(f, "obj_map");
+    road_kit::DestroyAll(f, "obj_mist");
     if (n > 1) {
       frames[n - 1] = log.lines;
       auto& m = ids[n - 1];
@@ -489,16 +490,20 @@ TEST(RoadSceneGl, ADayInFogMatchesItsGoldenImage) {
           Make(f, "obj_cyclist"),
           Make(f, "obj_bg_temp_object"),
           Make(f, "obj_bg_temp_object"),
-          Make(f, "obj_mist"),
+          CValue(),
           Make(f, "obj_car_list"),
           CValue(),
           CValue(),
           Make(f, "obj_destination_list"),
           Make(f, "obj_camera")};
   };
+  // The mist only for the drawing of step 2 (its Step asks for more than this world has).
   w.after = [&](const CScriptFrame& f, int n) {
-    if (n == 2) DayInFog(f, in);
+    if (n != 2) return;
+    in.mist = road_kit::Make(f, "obj_mist");
+    DayInFog(f, in);
   };
+  w.before = [&](const CScriptFrame& f, int) { road_kit::DestroyAll(f, "obj_mist"); };
   ASSERT_EQ(SceneWorld_Run(w, log, "tests/game/road/scene_gl.scenario"), "");
   ASSERT_EQ(w.screens.count("road_scene_day"), 1u) << w.console;
   ExpectGoldenPng(Scenario_SourceRoot() + "/tests/game/golden/", "road_scene_day", w.screens.at("road_scene_day"), 2);
