@@ -16,7 +16,7 @@ void LightsOnly(const Scene& s) {
   Into(f, Ensure(f, rd_only_lights_surf), CValue(kBlack), 0);
   int32_t i = 1;
   for (f.Self(rd_i) = CValue(i); i < int32_t(N(f, rd_bg_layers)); f.Self(rd_i) = CValue(++i)) {
-    Run(f, rdc_scr_layer_draw_bg_strips, {CValue(i), CValue(s.x), CValue(s.y)});
+    if (LayerReady(f, i)) Run(f, rdc_scr_layer_draw_bg_strips, {CValue(i), CValue(s.x), CValue(s.y)});
   }
   Out(f);
 }

@@ -100,7 +100,7 @@ void Layers(const Scene& s) {
     const bool own = Flag(At(f, rd_bg_layer_has_surf, i));
     if (own) Into(f, EnsureAt(f, rd_bg_layer_surf, i), CValue(kWhite), 0);
     const double py = Parallax(f, CValue(i));
-    if (strips) {
+    if (strips && LayerReady(f, i)) {
       Run(f, rdc_scr_layer_draw_bg_strips, {CValue(i), CValue(s.x), CValue(s.y)});
       Run(f, rdc_scr_draw_bg_temp_objects, {CValue(i)});
     }

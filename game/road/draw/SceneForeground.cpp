@@ -82,7 +82,7 @@ void Front(const Scene& s) {
   const CScriptFrame& f = s.f;
   Into(f, Ensure(f, rd_front_full_surf), CValue(kWhite), 0);
   Run(f, rdc_scr_draw_road_temp_objects_way_back);
-  Run(f, rdc_scr_layer_draw_bg_strips, {CValue(8), CValue(s.x), CValue(s.y)});
+  if (LayerReady(f, 8)) Run(f, rdc_scr_layer_draw_bg_strips, {CValue(8), CValue(s.x), CValue(s.y)});
   if (N(f, rd_insect_alpha) > 0) Insects(s);
   const double dx =
       Is(f, rd_mode, "destination") ? 240 - N(f, rd_dest_pos) : N(f, rd_road_length) - N(f, rd_car_pos_world) + 240;
