@@ -5,4 +5,3 @@
 #include "game/GamePlaceholder.h"
 #include "game/stats/StatsNames.h"
 
-GAME_PLACEHOLDER_BOUND(scr_drive_ui_drunk)

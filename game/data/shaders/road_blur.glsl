@@ -1,7 +1,5 @@
 #version 330
-// The road scene's blur pass. Stand-in arithmetic: it passes the texture
-// through; the drawing's own issue writes the real pass. Every uniform and
-// sampler the road controller looks up is declared so its handle resolves.
+// One pass of a nine-tap blur along blur_vector x texel_size.
 layout(std140) uniform PSBlock {
   vec2 texel_size;
   vec2 blur_vector;
@@ -11,5 +9,12 @@ in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
 void main() {
-  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;
+  const float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
+  vec2 step = texel_size * blur_vector;
+  vec4 sum = texture(kvg_BaseTexture, v_uv) * w[0];
+  for (int i = 1; i < 5; ++i) {
+    sum += texture(kvg_BaseTexture, v_uv + step * float(i)) * w[i];
+    sum += texture(kvg_BaseTexture, v_uv - step * float(i)) * w[i];
+  }
+  o_colour = sum * v_colour;
 }

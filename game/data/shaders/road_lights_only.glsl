@@ -1,11 +1,12 @@
 #version 330
-// Only the lights of the road scene. Stand-in arithmetic: it passes the texture
-// through; the drawing's own issue writes the real pass. Every uniform and
-// sampler the road controller looks up is declared so its handle resolves.
+// Keeps the lit texels of the layers' lights: a texel bright enough to be a
+// lamp or a window passes, everything darker is dropped.
 uniform sampler2D kvg_BaseTexture;
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
 void main() {
-  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;
+  vec4 c = texture(kvg_BaseTexture, v_uv) * v_colour;
+  float lit = step(0.75, max(c.r, max(c.g, c.b)));
+  o_colour = c * lit;
 }

@@ -1,7 +1,5 @@
 #version 330
-// Mixes two road scene surfaces. Stand-in arithmetic: it passes the texture
-// through; the drawing's own issue writes the real pass. Every uniform and
-// sampler the road controller looks up is declared so its handle resolves.
+// Blends the drawn texture toward the second texture (tex) by mix_amount (a layer with its blurred copy).
 layout(std140) uniform PSBlock {
   float mix_amount;
 };
@@ -11,5 +9,5 @@ in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
 void main() {
-  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;
+  o_colour = mix(texture(kvg_BaseTexture, v_uv), texture(tex, v_uv), clamp(mix_amount, 0.0, 1.0)) * v_colour;
 }

@@ -1,7 +1,6 @@
 #version 330
-// The second mix of road scene surfaces. Stand-in arithmetic: it passes the texture
-// through; the drawing's own issue writes the real pass. Every uniform and
-// sampler the road controller looks up is declared so its handle resolves.
+// Blends the drawn texture toward the second texture (tex) by mix_amount, only
+// where tex has coverage (its alpha weighs the blend).
 layout(std140) uniform PSBlock {
   float mix_amount;
 };
@@ -11,5 +10,6 @@ in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
 void main() {
-  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;
+  vec4 other = texture(tex, v_uv);
+  o_colour = mix(texture(kvg_BaseTexture, v_uv), other, clamp(mix_amount, 0.0, 1.0) * other.a) * v_colour;
 }

@@ -1,7 +1,5 @@
 #version 330
-// Premultiplies a colour by its alpha. Stand-in arithmetic: it passes the texture
-// through; the drawing's own issue writes the real pass. Every uniform and
-// sampler the road controller looks up is declared so its handle resolves.
+// Premultiplies: colour times alpha, alpha kept (for the premultiplied blend).
 uniform sampler2D kvg_BaseTexture;
 in vec4 v_colour;
 in vec2 v_uv;

@@ -1,7 +1,7 @@
 #version 330
-// The city reflection's mask. Stand-in arithmetic: it passes the texture
-// through; the drawing's own issue writes the real pass. Every uniform and
-// sampler the road controller looks up is declared so its handle resolves.
+// The city reflection through its mask: the mask's
+// alpha_tex's alpha (inverted when invert is set), at most max_alpha, scales
+// the drawn texture (its colour arrives premultiplied, so every channel).
 layout(std140) uniform PSBlock {
   float invert;
   float max_alpha;
@@ -12,5 +12,7 @@ in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
 void main() {
-  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;
+  float m = texture(alpha_tex, v_uv).a;
+  if (invert > 0.5) m = 1.0 - m;
+  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour * min(m, max_alpha);
 }

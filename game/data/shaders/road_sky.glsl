@@ -1,7 +1,5 @@
 #version 330
-// The road scene's sky, graded. Stand-in arithmetic: it passes the texture
-// through; the drawing's own issue writes the real pass. Every uniform and
-// sampler the road controller looks up is declared so its handle resolves.
+// The road scene's sky: its colour-grading set, then the thunder flash added.
 layout(std140) uniform PSBlock {
   float lut_strength;
   float lut_strength_env;
@@ -15,6 +13,21 @@ uniform sampler2D lut_tex_env_prev;
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;
+vec3 Look(sampler2D strip, vec3 c) {
+  float cell = floor(c.b * 15.0);
+  vec2 uv = vec2((cell * 16.0 + c.r * 15.0 + 0.5) / 256.0, (c.g * 15.0 + 0.5) / 16.0);
+  return texture(strip, uv).rgb;
+}
+// The base table, then the current and the previous environment's, each by its strength.
+vec3 Grade(vec3 c) {
+  c = mix(c, Look(lut_tex, c), lut_strength);
+  c = mix(c, Look(lut_tex_env, c), lut_strength_env);
+  return mix(c, Look(lut_tex_env_prev, c), lut_strength_env_prev);
+}
+// Colours arrive premultiplied: graded on the straight colour, multiplied back.
+vec3 Straight(vec4 c) { return c.a > 0.0 ? c.rgb / c.a : vec3(0.0); }
 void main() {
-  o_colour = texture(kvg_BaseTexture, v_uv) * v_colour;
+  vec4 c = texture(kvg_BaseTexture, v_uv) * v_colour;
+  vec3 g = clamp(Grade(Straight(c)) + vec3(thunder), 0.0, 1.0);
+  o_colour = vec4(g * c.a, c.a);
 }

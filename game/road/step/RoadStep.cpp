@@ -9,6 +9,7 @@
 #include "game/road/step/RoadStep.h"
 
 #include "game/GamePlaceholder.h"
+#include "game/road/step/AmbientSteps.h"
 
 void (*RoadStep_StageRan)(const char* name) = nullptr;
 
@@ -27,15 +28,15 @@ struct Stage {
 
 // clang-format off
 const Stage kStages[] = {
-    {"lighting and environment layers",        Gate::Always,   nullptr},
-    {"driver visibility",                      Gate::Always,   nullptr},
+    {"lighting and environment layers",        Gate::Always,   &road_ambient::LightingAndLayers},
+    {"driver visibility",                      Gate::Always,   &road_ambient::DriverVisibility},
     {"interact button reset",                  Gate::Always,   &road_step::InteractButtonReset},
-    {"heat haze",                              Gate::Always,   nullptr},
-    {"scripted cars",                          Gate::Always,   nullptr},
-    {"rainbow, rain, thunder and insects",     Gate::Always,   nullptr},
+    {"heat haze",                              Gate::Always,   &road_ambient::HeatHaze},
+    {"scripted cars",                          Gate::Always,   &road_ambient::ScriptedCars},
+    {"rainbow, rain, thunder and insects",     Gate::Always,   &road_ambient::RainThunderInsects},
     {"debug road-height keys",                 Gate::Always,   &road_step::DebugRoadHeightKeys},
     {"skill-point frame",                      Gate::Always,   &road_step::SkillPointFrame},
-    {"driver animation and front window",      Gate::Always,   nullptr},
+    {"driver animation and front window",      Gate::Always,   &road_ambient::DriverAnimation},
     {"camera offsets and road height",         Gate::Always,   &road_step::CameraOffsets},
     {"car menu modes, opening and animation",  Gate::InGame,   &road_step::CarMenuOpening},
     {"car menu hover, choice and closing",     Gate::InGame,   &road_step::CarMenuChoice},
@@ -46,13 +47,13 @@ const Stage kStages[] = {
     {"destination block",                      Gate::AtPlace,  &road_step::DestinationBlock},
     {"road speed and car motion",              Gate::Always,   &road_step::RoadSpeedAndMotion},
     {"road parts ring",                        Gate::Always,   &road_step::RoadParts},
-    {"scenery scroll and destination animations", Gate::Always, nullptr},
+    {"scenery scroll and destination animations", Gate::Always, &road_ambient::SceneryScroll},
     {"collision box",                          Gate::Always,   &road_step::CollisionBox},
     {"gas-meter blink",                        Gate::Always,   &road_step::GasMeterBlink},
-    {"environment wear and fog",               Gate::Always,   nullptr},
+    {"environment wear and fog",               Gate::Always,   &road_ambient::WearAndFog},
     {"car menu icon animation",                Gate::MenuOpen, &road_step::CarMenuIcons},
     {"speed records",                          Gate::Always,   &road_step::SpeedRecords},
-    {"passenger lean, world sounds and front flag", Gate::Always, nullptr},
+    {"passenger lean, world sounds and front flag", Gate::Always, &road_ambient::LeanSoundsFlag},
     {"stat hover boxes",                       Gate::Always,   &road_step::StatHoverBoxes},
 };
 // clang-format on
