@@ -26,11 +26,14 @@ inline double Bench_Median(std::vector<double>* samples, size_t skip = 0) {
 }
 
 // Each frame's time, from the runner's start-of-frame to its end-of-frame
-// hook, while it lives; the hooks it wraps are still called.
+// hook, while it lives; the hooks it wraps are still called. `settle`, when
+// given, runs after the wrapped end hook and before the time is taken (say,
+// to wait for the frame's pixels); a false answer records no sample.
 class CBenchFrameTimes {
  public:
-  explicit CBenchFrameTimes(std::vector<double>* frames) {
+  explicit CBenchFrameTimes(std::vector<double>* frames, bool (*settle)() = nullptr) {
     s_frames = frames;
+    s_settle = settle;
     s_previousStart = Run_Hooks.startFrame;
     s_previousEnd = Run_Hooks.endFrame;
     Run_Hooks.startFrame = &Start;
@@ -40,6 +43,7 @@ class CBenchFrameTimes {
     Run_Hooks.startFrame = s_previousStart;
     Run_Hooks.endFrame = s_previousEnd;
     s_frames = nullptr;
+    s_settle = nullptr;
   }
   CBenchFrameTimes(const CBenchFrameTimes&) = delete;
   CBenchFrameTimes& operator=(const CBenchFrameTimes&) = delete;
@@ -52,9 +56,11 @@ class CBenchFrameTimes {
   }
   static void End(bool present) {
     if (s_previousEnd != nullptr) s_previousEnd(present);
+    if (s_settle != nullptr && !s_settle()) return;
     if (s_frames != nullptr) s_frames->push_back(std::chrono::duration<double>(Clock::now() - s_start).count());
   }
   static inline std::vector<double>* s_frames = nullptr;
+  static inline bool (*s_settle)() = nullptr;
   static inline Clock::time_point s_start;
   static inline void (*s_previousStart)() = nullptr;
   static inline void (*s_previousEnd)(bool) = nullptr;

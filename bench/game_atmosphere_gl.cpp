@@ -7,7 +7,6 @@
 // back), so the shader's work is in the figure.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,44 +36,15 @@ CValue Bare(const CScriptFrame& f, const char* object) {
   return made;
 }
 
-// Frame times, each taken once the frame's pixels have landed.
-class CRasterFrameTimes {
- public:
-  explicit CRasterFrameTimes(std::vector<double>* frames) {
-    s_frames = frames;
-    s_previousStart = Run_Hooks.startFrame;
-    s_previousEnd = Run_Hooks.endFrame;
-    Run_Hooks.startFrame = &Start;
-    Run_Hooks.endFrame = &End;
-  }
-  ~CRasterFrameTimes() {
-    Run_Hooks.startFrame = s_previousStart;
-    Run_Hooks.endFrame = s_previousEnd;
-    s_wait.reset();
-    s_frames = nullptr;
-  }
-  CRasterFrameTimes(const CRasterFrameTimes&) = delete;
-  CRasterFrameTimes& operator=(const CRasterFrameTimes&) = delete;
-
- private:
-  using Clock = std::chrono::steady_clock;
-  static void Start() {
-    s_start = Clock::now();
-    if (s_previousStart != nullptr) s_previousStart();
-  }
-  static void End(bool present) {
-    if (s_previousEnd != nullptr) s_previousEnd(present);
-    if (GR_Device() == nullptr) return;
-    if (!s_wait) s_wait = std::make_unique<CGLPixelWait>();
-    s_wait->WaitForBackBuffer();
-    if (s_frames != nullptr) s_frames->push_back(std::chrono::duration<double>(Clock::now() - s_start).count());
-  }
-  static inline std::vector<double>* s_frames = nullptr;
-  static inline std::unique_ptr<CGLPixelWait> s_wait;
-  static inline Clock::time_point s_start;
-  static inline void (*s_previousStart)() = nullptr;
-  static inline void (*s_previousEnd)(bool) = nullptr;
-};
+// Waits until the frame's pixels have landed, so a frame's time covers the
+// rasteriser; without a device there is no frame to time.
+std::unique_ptr<CGLPixelWait> g_pixelWait;
+bool WaitForPixels() {
+  if (GR_Device() == nullptr) return false;
+  if (!g_pixelWait) g_pixelWait = std::make_unique<CGLPixelWait>();
+  g_pixelWait->WaitForBackBuffer();
+  return true;
+}
 
 }  // namespace
 
@@ -152,8 +122,12 @@ void RunFrames(benchmark::State& state, bool plain) {
   const double median = Bench_RunMedian(
       state,
       [&] {
-        const CRasterFrameTimes timed(&frames);
-        const ScenarioResult r = Scenario_Run("bench/game_atmosphere/strips_gl.scenario");
+        ScenarioResult r;
+        {
+          const CBenchFrameTimes timed(&frames, &WaitForPixels);
+          r = Scenario_Run("bench/game_atmosphere/strips_gl.scenario");
+        }
+        g_pixelWait.reset();
         return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
       },
       &frames, 150, 30);
