@@ -5,7 +5,10 @@
 // and skill list; the item table's answers are stand-ins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
@@ -93,6 +96,57 @@ TEST(TooltipTexts, MarkersAndTheCornersOfItemsAndSkills) {
   // A money cost of 5 shows as 50.
   EXPECT_NE(skillLeft.find("50"), std::string::npos) << skillLeft;
   EXPECT_EQ(skillLeft.find(": 5"), skillLeft.find(": 50")) << skillLeft;
+}
+
+// A title wider than the dashboard's top line scrolls: it rests 60 steps
+// showing its start, slides 60 steps to show its end, rests, slides back.
+TEST(TooltipTexts, ALongTitleScrollsAcrossTheDashboardTop) {
+  StatsWorld w;
+  w.gameRoom = true;
+  w.frames = 260;
+  w.real = {"scr_tooltip_show"};
+  CValue tip;
+  double top = 0, width = 0;
+  const char* kTitle = "A very long title for a very small dashboard window, longer than its top line";
+  w.scene2 = [&](const CScriptFrame& f) {
+    tip = Make(f, "obj_tooltip");
+    f.Of(tip, tk_active) = CValue(false);  // no shop object in this world: the search finds self
+  };
+  bool shown = false;
+  w.during = [&](const CScriptFrame& f, int n) {
+    if (tip.IsUndefined()) return;
+    f.Call(qxl_Script_scr_tooltip_show, {CValue(0), CValue(0), CValue(kTitle), CValue("text")});
+    shown = true;
+    if (n > 5) return;
+    top = f.Of(TkObj(f, "obj_dashboard"), tk_top_w).Real();
+    f.Call(tkfn_draw_set_font, {CValue(5)});
+    width = f.Call(tkfn_string_width, {CValue(kTitle)}).Real();
+  };
+  std::vector<std::pair<std::string, double>> seen;  // mode and x after each End Step
+  w.before = [&](const CScriptFrame& f, int) {
+    if (!shown) return;
+    seen.emplace_back(TkText(f.Of(tip, tk_title_scroll_mode)), f.Of(tip, tk_title_scroll_x).Real());
+  };
+  ASSERT_EQ(StatsWorld_Run(w), "") << w.console;
+  ASSERT_GT(width, top);
+  ASSERT_GT(seen.size(), 245u);
+  const double half = (width - top) / 2;
+  // Runs of one mode, in order, with the x they hold at their ends.
+  std::vector<std::pair<std::string, int>> runs;
+  for (const auto& [mode, x] : seen) {
+    if (runs.empty() || runs.back().first != mode) runs.emplace_back(mode, 0);
+    ++runs.back().second;
+  }
+  ASSERT_GE(runs.size(), 5u);
+  EXPECT_EQ(runs[0].first, "linger_down");
+  EXPECT_EQ(runs[1], std::make_pair(std::string("down"), 60));
+  EXPECT_EQ(runs[2], std::make_pair(std::string("linger_up"), 60));
+  EXPECT_EQ(runs[3], std::make_pair(std::string("up"), 60));
+  EXPECT_EQ(runs[4].first, "linger_down");
+  EXPECT_NEAR(seen.front().second, std::round(half), 1) << "rests showing the start";
+  const size_t endOfDown = size_t(runs[0].second + runs[1].second);
+  EXPECT_NEAR(seen[endOfDown].second, std::round(-half), 1) << "rests showing the end";
+  for (size_t i = size_t(runs[0].second) + 1; i < endOfDown; ++i) EXPECT_LE(seen[i].second, seen[i - 1].second) << i;
 }
 
 }  // namespace tooltip_texts_test
