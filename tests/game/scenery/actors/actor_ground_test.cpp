@@ -153,6 +153,173 @@ TEST(RoadBirds, TakeOffClimbSpritesWalkAndRemoval) {
   EXPECT_EQ(gullWalk, "0 0");
 }
 
+TEST(RoadCat, StartlesWalksAndLeavesOnlyWhileDriving) {
+  struct Near {
+    double x;
+    bool startles;
+  } near[] = {{182, true}, {181.9, false}, {298, true}, {298.1, false}, {240, false}};
+  ActorWorld w;
+  w.frames = 2;
+  std::vector<CValue> cats;
+  CValue right, left, scared, far;
+  std::vector<std::string> seen;
+  std::string walk, fright, place, road;
+  w.create = [&](const CScriptFrame& f) {
+    for (const Near& c : near) {
+      cats.push_back(ActorWorld_Make(f, "obj_cat"));
+      SET(f, cats.back(), rc_draw_x, CValue(c.x));
+    }
+    auto walker = [&](double xscale) {
+      const CValue c = ActorWorld_Make(f, "obj_cat");
+      SET(f, c, rc_draw_x, CValue(-100));
+      SET(f, c, rc_mode, CValue("walk"));
+      ActorWorld_SetOwn(f, c, "image_xscale", CValue(xscale));
+      return c;
+    };
+    right = walker(1);
+    left = walker(-1);
+    // One step before the end of its fright.
+    scared = ActorWorld_Make(f, "obj_cat");
+    SET(f, scared, rc_draw_x, CValue(-100));
+    SET(f, scared, rc_mode, CValue("scared"));
+    SET(f, scared, rto_sprite, ActorWorld_Sprite(f, "spr_cat_fright"));
+    SET(f, scared, rto_iis, CValue(5));
+    SET(f, scared, rto_ii, CValue(4.9));
+    far = ActorWorld_Make(f, "obj_cat");
+    SET(f, far, rc_draw_x, CValue(-600));
+    SET(f, ActorWorld_Road(f), rc_mode, CValue("destination"));
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 1) {
+      for (size_t i = 0; i < std::size(near); ++i) {
+        seen.push_back(ActorWorld_Number(near[i].x) + " " + Game_TextOf(f.Of(cats[i], rc_mode).Get()) + " " +
+                       ActorWorld_SpriteOf(f, cats[i]) + " " + ActorWorld_Number(GET(f, cats[i], rto_ii)));
+      }
+      walk = ActorWorld_Number(GET(f, right, rc_draw_x)) + " " + ActorWorld_Number(GET(f, left, rc_draw_x));
+      fright = Game_TextOf(f.Of(scared, rc_mode).Get()) + " " + ActorWorld_SpriteOf(f, scared) + " " +
+               ActorWorld_Number(GET(f, scared, rto_iis)) + " " + ActorWorld_Number(GET(f, scared, rc_draw_x));
+      place = ActorWorld_Alive(f, far) ? "kept" : "gone";
+      SET(f, ActorWorld_Road(f), rc_mode, CValue("road"));
+    }
+    if (n == 2) road = ActorWorld_Alive(f, far) ? "kept" : "gone";
+  };
+  ASSERT_EQ(ActorWorld_Run(w), "");
+  std::vector<std::string> want;
+  for (const Near& c : near) {
+    want.push_back(ActorWorld_Number(c.x) + (c.startles ? " scared spr_cat_fright 0" : " idle spr_cat_sit 0.15"));
+  }
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(walk, "-97 -103");
+  // The fright's end turns it to walking (3 px on that same step); the walk keeps the fright's 5 frames.
+  EXPECT_EQ(fright, "walk spr_cat_walk 5 -97");
+  EXPECT_EQ(place, "kept");
+  EXPECT_EQ(road, "gone");
+}
+
+// A deer that waits (never started), one that leaps and stands, one told to
+// leave during its leap; from frame 71 a black-out, with a standing deer
+// just told to leave and a running one.
+TEST(RoadDeer, WaitsLeapsSlidesRunsOffAndHoldsInABlackOut) {
+  ActorWorld w;
+  w.frames = 110;
+  CValue waiting, leaping, early, standing, running;
+  std::map<int, std::string> leap;
+  std::set<std::string> earlySprites;
+  std::string wait, earlyEnd, blackOut;
+  double earlyGoneAt = 0;
+  w.create = [&](const CScriptFrame& f) {
+    waiting = ActorWorld_Make(f, "obj_deer");
+    leaping = ActorWorld_Make(f, "obj_deer");
+    early = ActorWorld_Make(f, "obj_deer");
+    for (const CValue& d : {leaping, early}) SET(f, d, rto_is, f.Of(d, ra_normal_is).Get());
+    SET(f, early, rc_draw_x, CValue(-440));
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 10) SET(f, early, ra_tween_out, CValue(true));
+    if (ActorWorld_Alive(f, early)) {
+      earlySprites.insert(ActorWorld_SpriteOf(f, early));
+      earlyEnd = ActorWorld_Number(GET(f, early, rc_draw_x));
+    } else if (earlyGoneAt == 0) {
+      earlyGoneAt = n;
+    }
+    if (n == 1 || n == 31 || n == 32 || n == 33 || n == 48 || n == 49 || n == 56) {
+      leap[n] = ActorWorld_Number(GET(f, leaping, ra_x_extra)) + " " + ActorWorld_SpriteOf(f, leaping);
+    }
+    if (n == 70) {
+      wait = ActorWorld_Number(GET(f, waiting, rto_ii)) + " " + ActorWorld_Number(GET(f, waiting, ra_x_extra)) + " " +
+             ActorWorld_SpriteOf(f, waiting);
+      standing = leaping;
+      SET(f, standing, ra_tween_out, CValue(true));
+      running = ActorWorld_Make(f, "obj_deer");
+      SET(f, running, rto_sprite, ActorWorld_Sprite(f, "spr_deer_run"));
+      SET(f, running, rto_iis, CValue(12));
+      SET(f, running, rto_is, CValue(0.25));
+      SET(f, running, ra_tween_out, CValue(true));
+      SET(f, running, rc_draw_x, CValue(0));
+      ActorWorld_Make(f, "obj_black_out");
+    }
+    if (n == 110) {
+      blackOut = ActorWorld_SpriteOf(f, standing) + " " + std::to_string(f.Of(standing, ra_tween_out).Get().Bool()) +
+                 " " + ActorWorld_SpriteOf(f, running) + " " + ActorWorld_Number(GET(f, running, rc_draw_x));
+    }
+  };
+  ASSERT_EQ(ActorWorld_Run(w), "");
+  EXPECT_EQ(wait, "0 180 spr_deer_leap");
+  // 5.625 px a step while ii <= 8 (32 steps), 1 px while ii <= 12 (16 more); the 14-frame leap ends at step 56.
+  EXPECT_EQ(leap, (std::map<int, std::string>{{1, "174.375 spr_deer_leap"},
+                                              {31, "5.625 spr_deer_leap"},
+                                              {32, "0 spr_deer_leap"},
+                                              {33, "-1 spr_deer_leap"},
+                                              {48, "-16 spr_deer_leap"},
+                                              {49, "-16 spr_deer_leap"},
+                                              {56, "-16 spr_deer_stand"}}));
+  // Told during the leap: straight from the leap into the run, 5 px a step, gone once left of -480.
+  EXPECT_EQ(earlySprites, (std::set<std::string>{"spr_deer_leap", "spr_deer_run"}));
+  EXPECT_EQ(earlyEnd, "-480");
+  EXPECT_EQ(earlyGoneAt, 64);
+  // The black-out takes the request back: the standing deer stays; the running one stops after one more stride.
+  EXPECT_EQ(blackOut, "spr_deer_stand 0 spr_deer_run -5");
+}
+
+TEST(RoadDog, KeepsItsPostureStandsOnTheSidewalkButNotAtAFestival) {
+  ActorWorld w;
+  w.frames = 401;
+  std::vector<CValue> dogs;
+  std::map<size_t, bool> sitting;
+  std::map<size_t, std::set<std::string>> poses;
+  std::string heights;
+  w.create = [&](const CScriptFrame& f) {
+    const CValue road = ActorWorld_Road(f);
+    SET(f, road, rc_sidewalk_active, CValue(true));
+    SET(f, road, rc_sidewalk_h, CValue(10));
+    for (int i = 0; i < 8; ++i) {
+      dogs.push_back(ActorWorld_Make(f, "obj_hh_road_dog"));
+      sitting[dogs.size() - 1] = f.Of(dogs.back(), ra_sitting).Get().Bool();
+    }
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    for (size_t i = 0; i < dogs.size(); ++i) poses[i].insert(ActorWorld_SpriteOf(f, dogs[i]));
+    if (n == 400 || n == 401) {
+      const CValue d = dogs[0];
+      const double h = road_kit::SpriteH(f, f.Of(d, rto_sprite).Get());
+      heights += ActorWorld_Number(200 - h - GET(f, d, rto_draw_y)) + " ";
+    }
+    if (n == 400) ActorWorld_Make(f, "obj_festival_controller");
+  };
+  ASSERT_EQ(ActorWorld_Run(w), "");
+  std::set<std::string> sat, stood;
+  for (size_t i = 0; i < dogs.size(); ++i) {
+    for (const std::string& p : poses[i]) {
+      EXPECT_EQ(p.starts_with("spr_hh_dog_sit_"), sitting[i]) << "dog " << i << " shows " << p;
+      (sitting[i] ? sat : stood).insert(p);
+    }
+  }
+  EXPECT_EQ(sat.size(), 4u);
+  EXPECT_EQ(stood.size(), 5u);
+  // 10 px up on the sidewalk; on the road line once a festival stands there.
+  EXPECT_EQ(heights, "10 0 ");
+}
+
 #undef GET
 #undef SET
 
