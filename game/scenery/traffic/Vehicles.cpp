@@ -38,13 +38,15 @@ void Sway(const CScriptFrame& f, double amp) {
 }
 
 // A part drawn at the body's point: its origin moves so that its top-left
-// corner lands (x, y) from the body's. The origin belongs to the sprite asset.
+// corner lands (x, y) from the body's. The origin belongs to the sprite asset
+// (a data file without the part has nothing to move).
 void Part(const CScriptFrame& f, const CVariableBinding& sprite, const char* name, const CVariableBinding& px,
           double x, const CVariableBinding& py, double y) {
   f.Self(sprite) = Spr(f, name);
   SetN(f, px, x);
   SetN(f, py, y);
-  f.Call(rafn_sprite_set_offset, {f.Self(sprite).Get(), CValue(R(f, ra_xoff) - x), CValue(R(f, ra_yoff) - y)});
+  const CValue part = f.Self(sprite).Get();
+  if (SpriteOk(f, part)) f.Call(rafn_sprite_set_offset, {part, CValue(R(f, ra_xoff) - x), CValue(R(f, ra_yoff) - y)});
 }
 
 // A part's own animation (the inspection car's neon, driver, exhaust).
