@@ -56,12 +56,12 @@ void Silence(const char* name) {
   for (CEvent* e : target->m_ownedEvents) e->m_code = empty->m_code;
 }
 
-std::string Logged(const CScriptFrame& f, const char* name) {
+std::string Logged(const CScriptFrame& f, const char* name, bool sound) {
   std::string line = name;
   for (int32_t i = 0; i < f.argc; ++i) {
     const CValue a = f.Arg(i);
-    const CValue sound = i == 0 && road_kit::IsNumber(a) ? f.Call(aw_audio_get_name, {a}) : CValue();
-    line += " " + (sound.Text() != nullptr ? std::string(sound.Text()) : Text(a));
+    const CValue named = sound && i == 0 && road_kit::IsNumber(a) ? f.Call(aw_audio_get_name, {a}) : CValue();
+    line += " " + (named.Text() != nullptr ? std::string(named.Text()) : Text(a));
   }
   return line;
 }
@@ -71,11 +71,11 @@ std::string Logged(const CScriptFrame& f, const char* name) {
 QXL_EVENT(obj_actor_idle, Step, 0) {}
 
 QXL_SCRIPT(actor_world_sfx) {
-  if (actor_world::g_world != nullptr) actor_world::g_world->calls.push_back(actor_world::Logged(f, "scr_sfx_play"));
+  if (actor_world::g_world != nullptr) actor_world::g_world->calls.push_back(actor_world::Logged(f, "scr_sfx_play", true));
 }
 QXL_SCRIPT(actor_world_zoom) {
   if (actor_world::g_world != nullptr) {
-    actor_world::g_world->calls.push_back(actor_world::Logged(f, "scr_camera_zoom_time"));
+    actor_world::g_world->calls.push_back(actor_world::Logged(f, "scr_camera_zoom_time", false));
   }
 }
 QXL_SCRIPT(actor_world_collision) {
