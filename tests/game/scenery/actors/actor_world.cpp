@@ -13,7 +13,7 @@
 namespace actor_world {
 
 ActorWorld* g_world = nullptr;
-NativeFunction g_drawSprite = nullptr;
+NativeFunction g_drawSpriteExt = nullptr, g_drawSprite = nullptr;
 CVariableBinding aw_probe_steps{"actor_probe_steps"};
 CFunctionBinding aw_game_end{"game_end"};
 CFunctionBinding aw_sprite_get_name{"sprite_get_name"};
@@ -27,23 +27,27 @@ std::string Text(const CValue& v) {
   return ActorWorld_Number(v.Real());
 }
 
-void RecDrawSprite(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  if (g_world != nullptr && g_world->recording) {
-    std::string line;
-    for (int32_t i = 0; i < argc; ++i) {
-      const CValue v(args[i]);
-      if (i == 0) {
-        const CValue name =
-            Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("sprite_get_name"), {CValue(v)});
-        line += name.Text() != nullptr ? name.Text() : Text(v);
-      } else {
-        line += " " + Text(v);
-      }
+bool Record(int32_t argc, RValue* args) {
+  if (g_world == nullptr || !g_world->recording) return false;
+  std::string line;
+  for (int32_t i = 0; i < argc; ++i) {
+    const CValue v(args[i]);
+    if (i == 0) {
+      const CValue name = Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("sprite_get_name"), {CValue(v)});
+      line += name.Text() != nullptr ? name.Text() : Text(v);
+    } else {
+      line += " " + Text(v);
     }
-    g_world->draws.push_back(line);
-    return;
   }
-  if (g_drawSprite != nullptr) g_drawSprite(result, self, other, argc, args);
+  g_world->draws.push_back(line);
+  return true;
+}
+
+void RecDrawSpriteExt(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  if (!Record(argc, args) && g_drawSpriteExt != nullptr) g_drawSpriteExt(result, self, other, argc, args);
+}
+void RecDrawSprite(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  if (!Record(argc, args) && g_drawSprite != nullptr) g_drawSprite(result, self, other, argc, args);
 }
 
 // Every event the object defines runs the idle object's empty Step instead.
@@ -90,9 +94,13 @@ QXL_SCRIPT(actor_world_wheel) {
 QXL_EVENT(obj_actor_probe, Create, 0) {
   using namespace actor_world;
   for (const char* name : {"obj_road_controller", "obj_road_event", "obj_road_event_post"}) Silence(name);
-  const int32_t draw = BuiltinFunction_IndexOf("draw_sprite_ext");
-  g_drawSprite = draw >= 0 ? BuiltinFunction_Entry(draw)->function : nullptr;
-  BuiltinFunction_Replace("draw_sprite_ext", &RecDrawSprite);
+  const auto swap = [](const char* name, NativeFunction* original, NativeFunction recorder) {
+    const int32_t index = BuiltinFunction_IndexOf(name);
+    *original = index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr;
+    BuiltinFunction_Replace(name, recorder);
+  };
+  swap("draw_sprite_ext", &g_drawSpriteExt, &RecDrawSpriteExt);
+  swap("draw_sprite", &g_drawSprite, &RecDrawSprite);
   Global(racall_scr_sfx_play) = CValue::Method(&qxl_Script_actor_world_sfx, nullptr);
   Global(racall_scr_camera_zoom_time) = CValue::Method(&qxl_Script_actor_world_zoom, nullptr);
   Global(racall_scr_car_collision) = CValue::Method(&qxl_Script_actor_world_collision, nullptr);
@@ -129,7 +137,8 @@ std::string ActorWorld_Run(ActorWorld& world) {
   actor_world::g_world = &world;
   const ScenarioResult r = Scenario_Run("tests/game/scenery/actors/actor_world.scenario");
   actor_world::g_world = nullptr;
-  if (actor_world::g_drawSprite != nullptr) BuiltinFunction_Replace("draw_sprite_ext", actor_world::g_drawSprite);
+  if (actor_world::g_drawSpriteExt != nullptr) BuiltinFunction_Replace("draw_sprite_ext", actor_world::g_drawSpriteExt);
+  if (actor_world::g_drawSprite != nullptr) BuiltinFunction_Replace("draw_sprite", actor_world::g_drawSprite);
   world.console = r.console;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;

@@ -25,7 +25,7 @@ struct ActorWorld {
   std::function<double(double x1, double x2)> wheel;
   int frames = 1;
   bool recording = false;
-  std::vector<std::string> draws;  // "sprite frame x y xscale yscale angle blend alpha"
+  std::vector<std::string> draws;  // "sprite frame x y [xscale yscale angle blend alpha]"
   std::vector<std::string> calls;  // "scr_sfx_play <sound> ...", "scr_camera_zoom_time ..."
   std::string console;
 };
