@@ -33,8 +33,9 @@ QXL_EVENT(obj_fire_flies, Create, 0) {
 QXL_EVENT(obj_fire_flies, Step, 0) {
   using namespace road_fireflies;
   Inherit(f);
-  if (Flag(RoadV(f, rc_sidewalk_active))) Add(f, rto_draw_y, -(RoadR(f, rc_sidewalk_h) - 1));
+  const RoadView road(f);
+  if (Flag(road.V(f, rc_sidewalk_active))) Add(f, rto_draw_y, -(road.R(f, rc_sidewalk_h) - 1));
   Add(f, rto_draw_y, -R(f, ra_fly_height));
   f.Self(rto_light_animate) = CValue(true);
-  if (Ge(R(f, rto_kill_x), R(f, rc_draw_x)) && RoadIn(f, "road")) Destroy(f);
+  if (Ge(R(f, rto_kill_x), R(f, rc_draw_x)) && road.In(f, "road")) Destroy(f);
 }

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <unordered_map>
 
 #include "engine/object/ObjectType.h"
@@ -167,8 +166,10 @@ using namespace road_kit;
 // An asset's or object's index by name, kept from the last look-up and
 // checked against the name each time (a look-up walks every asset of its
 // kind, which the many small actors would pay every step).
+// Keyed by the name's address: callers pass literals, and a second copy of
+// a literal only costs a second entry.
 inline CValue Known(const CScriptFrame& f, const char* name, bool sprite) {
-  static std::unordered_map<std::string, int32_t> known;
+  static std::unordered_map<const char*, int32_t> known;
   int32_t& index = known.try_emplace(name, -1).first->second;
   const bool exists = index >= 0 && (sprite ? Sprite_Exists(index) : Object_Exists(index));
   const char* now = exists ? (sprite ? Sprite_GetName(index) : Object_GetName(index)) : nullptr;
@@ -195,6 +196,18 @@ inline CValue RoadV(const CScriptFrame& f, const CVariableBinding& b) {
 inline double RoadR(const CScriptFrame& f, const CVariableBinding& b) { return Num(RoadV(f, b)); }
 inline double RoadStrict(const CScriptFrame& f, const CVariableBinding& b) { return Num(f.Of(Road(f), b).Get()); }
 inline bool RoadIn(const CScriptFrame& f, const char* mode) { return IsText(RoadV(f, rc_mode), mode); }
+
+// The road controller looked up once for a whole Step (many small actors
+// read several of its fields each step).
+struct RoadView {
+  CValue road;
+  bool here;
+  explicit RoadView(const CScriptFrame& f)
+      : road(Road(f)), here(Num(road, -1) >= 0 && f.Call(rfn_instance_exists, {road}).Bool()) {}
+  CValue V(const CScriptFrame& f, const CVariableBinding& b) const { return here ? f.Of(road, b).Get() : CValue(); }
+  double R(const CScriptFrame& f, const CVariableBinding& b) const { return Num(V(f, b)); }
+  bool In(const CScriptFrame& f, const char* mode) const { return IsText(V(f, rc_mode), mode); }
+};
 
 // A sprite's measures (0 for one the data file lacks, as the frame reads them).
 inline double Frames(const CScriptFrame& f, const CValue& s) { return SpriteN(f, s); }

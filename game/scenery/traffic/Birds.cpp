@@ -87,8 +87,9 @@ double WalkSpeed(const CScriptFrame& f) {
 double XScale(const CScriptFrame& f) { return Num(Own(f, "image_xscale"), 1); }
 
 void Step(const CScriptFrame& f) {
-  SetN(f, rto_draw_y, RoadR(f, rc_road_y) + R(f, ra_fly_y));
-  Add(f, rc_draw_x, RoadR(f, rc_road_part_speed));
+  const RoadView road(f);
+  SetN(f, rto_draw_y, road.R(f, rc_road_y) + R(f, ra_fly_y));
+  Add(f, rc_draw_x, road.R(f, rc_road_part_speed));
   if (Animate(f)) {
     SetN(f, rto_ii, 0);
     const bool grounded = Is(f, rc_mode, "walk") || Is(f, rc_mode, "idle");
@@ -109,7 +110,7 @@ void Step(const CScriptFrame& f) {
   }
   if (!Is(f, rc_mode, "fly")) {
     const double at = R(f, rc_draw_x) + R(f, ra_x_origin_point);
-    const double carX = RoadR(f, rc_car_x), carW = RoadR(f, rc_car_w);
+    const double carX = road.R(f, rc_car_x), carW = road.R(f, rc_car_w);
     const double near = std::min(std::fabs(at - carX), std::fabs(at - (carX + carW)));
     if (Ge(8, near)) TakeOff(f);
   }
@@ -123,7 +124,7 @@ void Step(const CScriptFrame& f) {
       return;
     }
   }
-  if (RoadIn(f, "road") && R(f, rc_draw_x) < -480) Destroy(f);
+  if (road.In(f, "road") && R(f, rc_draw_x) < -480) Destroy(f);
 }
 
 }  // namespace road_birds

@@ -24,11 +24,12 @@ bool Splats(const CScriptFrame& f, const CValue& sprite) {
 }
 
 void Step(const CScriptFrame& f, double drift, bool insect) {
+  const RoadView road(f);
   Add(f, ra_wob_y_t, 1);
   SetN(f, ra_wob_y, std::sin(R(f, ra_wob_y_t) * R(f, ra_wob_y_freq)) * R(f, ra_wob_y_amp));
   Add(f, rc_draw_x, -R(f, ra_x_speed));
-  SetN(f, rto_draw_y, RoadR(f, rc_road_y) + R(f, ra_base_y) + R(f, ra_wob_y));
-  Add(f, rc_draw_x, RoadR(f, rc_road_part_speed) * drift);
+  SetN(f, rto_draw_y, road.R(f, rc_road_y) + R(f, ra_base_y) + R(f, ra_wob_y));
+  Add(f, rc_draw_x, road.R(f, rc_road_part_speed) * drift);
   if (insect && Splats(f, f.Self(rto_sprite).Get())) {
     const double x = R(f, rc_draw_x), y = R(f, rto_draw_y);
     if (Flag(Game_CallByName(f, racall_scr_car_collision, {CValue(x), CValue(y)}))) {
