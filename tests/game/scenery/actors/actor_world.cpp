@@ -70,6 +70,29 @@ std::string Logged(const CScriptFrame& f, const char* name, bool sound) {
   return line;
 }
 
+// The roadside of the actors' scenario (a run without a test's hooks): the
+// road moves 2 px a step past a flock, a cat, a deer its event starts, a
+// falcon, a skate kid, fireflies, a lamp post, a tumbleweed and a cleaner.
+void Roadside(const CScriptFrame& f) {
+  f.Of(ActorWorld_Road(f), rc_road_part_speed) = CValue(-2);
+  const auto at = [&](const char* object, double x) {
+    const CValue o = ActorWorld_Make(f, object);
+    f.Of(o, rc_draw_x) = CValue(x);
+    return o;
+  };
+  for (int i = 0; i < 6; ++i) at("obj_bird", 300 + 12 * i);
+  at("obj_cat", 330);
+  const CValue deer = at("obj_deer", 420);
+  f.Of(deer, ra_normal_is) = CValue(0.25);
+  f.Of(deer, rto_is) = CValue(0.25);
+  ActorWorld_Make(f, "obj_falcon");
+  at("obj_skate_kid", 380);
+  for (int i = 0; i < 5; ++i) at("obj_fire_flies", 100 * i);
+  at("obj_street_light", 460);
+  at("obj_tumble_weed", 480);
+  at("obj_window_cleaner", 404);
+}
+
 }  // namespace actor_world
 
 QXL_EVENT(obj_actor_idle, Step, 0) {}
@@ -115,6 +138,7 @@ QXL_EVENT(obj_actor_probe, Create, 0) {
       {&ra_car_bump, CValue(0)},
   };
   for (const auto& [name, value] : fields) f.Of(road, *name) = value;
+  if (g_world == nullptr) Roadside(f);
   if (g_world != nullptr && g_world->create) g_world->create(f);
 }
 
