@@ -61,7 +61,8 @@ void BM_RoadActorsFrame(benchmark::State& state) {
         };
         const std::string ran = ActorWorld_Run(w);
         // The roadside thinned out while timed: not the load asked for.
-        if (ran.empty() && census < kFireflies + kInsects + kBirds) return std::string("only ") + std::to_string(census);
+        if (ran.empty() && census < kFireflies + kInsects + kBirds)
+          return std::string("only ") + std::to_string(census);
         return ran;
       },
       &g_frames, kSamples);

@@ -220,7 +220,9 @@ inline double YOff(const CScriptFrame& f, const CValue& s) {
   return SpriteOk(f, s) ? Num(f.Call(rfn_sprite_get_yoffset, {s})) : 0;
 }
 
-inline void Inherit(const CScriptFrame& f) { event_inherited_direct(Script_Instance(f.self), Script_Instance(f.other)); }
+inline void Inherit(const CScriptFrame& f) {
+  event_inherited_direct(Script_Instance(f.self), Script_Instance(f.other));
+}
 inline void Destroy(const CScriptFrame& f) { f.Call(rfn_instance_destroy, {f.SelfValue()}); }
 inline void Add(const CScriptFrame& f, const CVariableBinding& b, double d) { f.Self(b) = CValue(R(f, b) + d); }
 inline void SetN(const CScriptFrame& f, const CVariableBinding& b, double v) { f.Self(b) = CValue(v); }

@@ -13,7 +13,8 @@ namespace road_falcon {
 using namespace road_actor;
 
 double Ease(const CScriptFrame& f, double t, double start, double goal, double duration) {
-  return Num(f.Call(qxl_Script_scr_tween_in_out_sin, {CValue(t), CValue(start), CValue(goal - start), CValue(duration)}));
+  return Num(
+      f.Call(qxl_Script_scr_tween_in_out_sin, {CValue(t), CValue(start), CValue(goal - start), CValue(duration)}));
 }
 
 }  // namespace road_falcon

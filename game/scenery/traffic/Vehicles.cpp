@@ -40,8 +40,8 @@ void Sway(const CScriptFrame& f, double amp) {
 // A part drawn at the body's point: its origin moves so that its top-left
 // corner lands (x, y) from the body's. The origin belongs to the sprite asset
 // (a data file without the part has nothing to move).
-void Part(const CScriptFrame& f, const CVariableBinding& sprite, const char* name, const CVariableBinding& px,
-          double x, const CVariableBinding& py, double y) {
+void Part(const CScriptFrame& f, const CVariableBinding& sprite, const char* name, const CVariableBinding& px, double x,
+          const CVariableBinding& py, double y) {
   f.Self(sprite) = Spr(f, name);
   SetN(f, px, x);
   SetN(f, py, y);

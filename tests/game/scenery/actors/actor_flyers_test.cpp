@@ -69,8 +69,7 @@ TEST(RoadFalcon, SwoopsToTheGoalLeavesAtOnceAndFlapsWithASound) {
     }
     if (n == 51) {
       leave = ActorWorld_Number(GET(f, told, rc_draw_x) - toldX) + " " +
-              ActorWorld_Number(GET(f, told, ra_fly_y) - toldY) + " " +
-              ActorWorld_Number(GET(f, told, ra_fly_in_t));
+              ActorWorld_Number(GET(f, told, ra_fly_y) - toldY) + " " + ActorWorld_Number(GET(f, told, ra_fly_in_t));
     }
     if (n == 199) goal = Game_TextOf(f.Of(swooping, rc_mode).Get());
     if (n == 200) {
@@ -156,19 +155,20 @@ TEST(RoadInsects, LeaveAtMinus200SplatByKindAndDriftByKind) {
     for (int i = 0, count = f.Call(rafn_instance_number, {temp}).Int(); i < count; ++i) {
       const CValue o = f.Call(flfn_instance_find, {temp, CValue(i)});
       if (ActorWorld_SpriteOf(f, o) != "spr_insect_splat") continue;
-      splats.push_back("x " + ActorWorld_Number(GET(f, o, rc_draw_x)) + " front " +
-                       std::to_string(f.Of(o, rc_front).Get().Bool()) + " loop " +
-                       std::to_string(f.Of(o, rto_loop).Get().Bool()) + " angle " +
-                       (ActorWorld_Own(f, o, "image_angle") >= 0 && ActorWorld_Own(f, o, "image_angle") <= 360 ? "ok"
-                                                                                                                : "?"));
+      splats.push_back(
+          "x " + ActorWorld_Number(GET(f, o, rc_draw_x)) + " front " + std::to_string(f.Of(o, rc_front).Get().Bool()) +
+          " loop " + std::to_string(f.Of(o, rto_loop).Get().Bool()) + " angle " +
+          (ActorWorld_Own(f, o, "image_angle") >= 0 && ActorWorld_Own(f, o, "image_angle") <= 360 ? "ok" : "?"));
     }
     edges = std::string(ActorWorld_Alive(f, beeGone) ? "kept" : "gone") + " " +
-            (ActorWorld_Alive(f, beeKept) ? "kept" : "gone") + " " + (ActorWorld_Alive(f, insectGone) ? "kept" : "gone");
+            (ActorWorld_Alive(f, beeKept) ? "kept" : "gone") + " " +
+            (ActorWorld_Alive(f, insectGone) ? "kept" : "gone");
     drift = ActorWorld_Number(GET(f, beeDrift, rc_draw_x)) + " " + ActorWorld_Number(GET(f, insectDrift, rc_draw_x));
   };
   ASSERT_EQ(ActorWorld_Run(w), "");
-  EXPECT_EQ(hit, (std::vector<std::string>{"spr_insect_1 flies on", "spr_insect_2 flies on", "spr_insect_3 splats",
-                                           "spr_insect_4 splats", "spr_insect_5 flies on", "spr_insect_rare flies on"}));
+  EXPECT_EQ(hit,
+            (std::vector<std::string>{"spr_insect_1 flies on", "spr_insect_2 flies on", "spr_insect_3 splats",
+                                      "spr_insect_4 splats", "spr_insect_5 flies on", "spr_insect_rare flies on"}));
   // Each splat 3 px right of where its insect was (100 - speed 0.1 w - 4 road).
   ASSERT_EQ(splats.size(), 2u);
   EXPECT_EQ(splats[0].substr(0, 2), "x ");
@@ -211,8 +211,8 @@ TEST(RoadFireflies, HeightSidewalkRemovalCapFrontShareAndGlows) {
     SET(f, lifted, rc_draw_x, CValue(100));
     edge = ActorWorld_Make(f, "obj_fire_flies");
     SET(f, edge, rc_draw_x, CValue(-480));
-    prop = f.Call(qxl_Script_scr_create_road_temp_object, {ActorWorld_Sprite(f, "spr_road_temp_default"),
-                                                           CValue(-480), CValue(0)});
+    prop = f.Call(qxl_Script_scr_create_road_temp_object,
+                  {ActorWorld_Sprite(f, "spr_road_temp_default"), CValue(-480), CValue(0)});
     event = ActorWorld_Make(f, "obj_road_event");
   };
   w.before = [&](const CScriptFrame& f, int n) {
@@ -230,7 +230,7 @@ TEST(RoadFireflies, HeightSidewalkRemovalCapFrontShareAndGlows) {
         SET(f, ActorWorld_Make(f, "obj_fire_flies"), rc_draw_x, CValue(0));
       }
       SET(f, event, fl_spawn_fireflies, CValue(true));
-      
+
       SET(f, event, fl_spawn_insects, CValue(false));
       SET(f, event, fl_continuous_sprite_spawn, CValue(false));
       SET(f, event, fl_firefly_t, CValue(0));
@@ -253,7 +253,8 @@ TEST(RoadFireflies, HeightSidewalkRemovalCapFrontShareAndGlows) {
     const double stand = 200 - 6;  // the frame's place for a 6 px firefly
     if (n == 1) {
       lift = ActorWorld_Number(stand - GET(f, lifted, rto_draw_y));
-      removal = std::string(ActorWorld_Alive(f, edge) ? "kept" : "gone") + " " + (ActorWorld_Alive(f, prop) ? "kept" : "gone");
+      removal = std::string(ActorWorld_Alive(f, edge) ? "kept" : "gone") + " " +
+                (ActorWorld_Alive(f, prop) ? "kept" : "gone");
     }
     if (n == 2) lift += " " + ActorWorld_Number(stand - GET(f, lifted, rto_draw_y));
     if (n == 3) removal += std::string(ActorWorld_Alive(f, atPlace) ? " kept" : " gone");

@@ -53,12 +53,15 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
     bool css;
     const char* seen;  // at a place, driving with a road event, driving without
   } edges[] = {
-      {"obj_road_temp_object", false, "kept kept gone"}, {"obj_road_temp_object", true, "kept gone gone"},
-      {"obj_road_peeing_kid", false, "kept kept gone"},  {"obj_fire_flies", false, "kept gone gone"},
+      {"obj_road_temp_object", false, "kept kept gone"},
+      {"obj_road_temp_object", true, "kept gone gone"},
+      {"obj_road_peeing_kid", false, "kept kept gone"},
+      {"obj_fire_flies", false, "kept gone gone"},
       {"obj_vending_machine", false, "kept kept gone"},
       // Standing, its own speed holds it right of the line in the frame's test, then takes it back.
       {"obj_tumble_weed", false, "kept kept kept"},
-      {"obj_street_light", false, "kept gone gone"},     {"obj_traffic_light", false, "kept gone gone"},
+      {"obj_street_light", false, "kept gone gone"},
+      {"obj_traffic_light", false, "kept gone gone"},
   };
   ActorWorld w;
   w.frames = 7;
@@ -128,7 +131,8 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
   w.after = [&](const CScriptFrame& f, int n) {
     if (n == 1 || n == 2) {
       for (size_t i = 0; i < locked.size(); ++i) {
-        if (n == 1) lockedSeen.push_back(std::string(scrollers[i]) + " " + ActorWorld_Number(GET(f, locked[i], rc_draw_x)));
+        if (n == 1)
+          lockedSeen.push_back(std::string(scrollers[i]) + " " + ActorWorld_Number(GET(f, locked[i], rc_draw_x)));
         if (n == 2) lockedSeen[i] += " " + ActorWorld_Number(GET(f, locked[i], rc_draw_x));
       }
     }
@@ -148,9 +152,12 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
         const char* object;
         const CVariableBinding* offset;
         double by;
-      } kinds[] = {{"obj_cat", nullptr, 0},          {"obj_bird", &ra_x_origin_point, 0.3},
-                   {"obj_seagull", &ra_x_origin_point, 5}, {"obj_falcon", &ra_x_wob, -0.6},
-                   {"obj_deer", &ra_x_extra, 0.2},     {"obj_biker", &ra_x_extra, 0.2}};
+      } kinds[] = {{"obj_cat", nullptr, 0},
+                   {"obj_bird", &ra_x_origin_point, 0.3},
+                   {"obj_seagull", &ra_x_origin_point, 5},
+                   {"obj_falcon", &ra_x_wob, -0.6},
+                   {"obj_deer", &ra_x_extra, 0.2},
+                   {"obj_biker", &ra_x_extra, 0.2}};
       w.recording = true;
       for (const Drawn& d : kinds) {
         const CValue o = ActorWorld_Make(f, d.object);
@@ -186,10 +193,10 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
       SET(f, deer, rc_draw_x, CValue(123));
       SET(f, deer, rto_draw_y_extra, CValue(7));
       const CValue name = f.Call(frfn_sprite_get_name, {f.Of(deer, rto_sprite).Get()});
-      const CValue back = f.Call(qxl_Script_scr_create_road_temp_object,
-                                 {f.Call(fn_asset_get_index, {name}), f.Of(deer, rc_draw_x).Get(), CValue(0),
-                                  f.Of(deer, rc_front).Get(), f.Of(deer, rto_loop).Get(), CValue(false),
-                                  f.Of(deer, rc_way_back).Get()});
+      const CValue back = f.Call(
+          qxl_Script_scr_create_road_temp_object,
+          {f.Call(fn_asset_get_index, {name}), f.Of(deer, rc_draw_x).Get(), CValue(0), f.Of(deer, rc_front).Get(),
+           f.Of(deer, rto_loop).Get(), CValue(false), f.Of(deer, rc_way_back).Get()});
       const CValue kind = f.Call(rafn_variable_instance_get, {back, CValue("object_index")});
       restored = std::to_string(f.Of(deer, rto_save_me).Get().Bool()) + " " +
                  (kind == road_actor::Object(f, "obj_road_temp_object") ? "plain" : "other") + " " +
@@ -197,10 +204,10 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
                  ActorWorld_Number(GET(f, back, rto_draw_y_extra)) + " " + ActorWorld_Number(GET(f, back, rto_is)) +
                  " " + ActorWorld_Number(GET(f, back, rto_iis));
       // A name the data file no longer has is skipped.
-      refused = ActorWorld_Number(Num(f.Call(qxl_Script_scr_create_road_temp_object,
-                                             {f.Call(fn_asset_get_index, {CValue("spr_actor_gone")}), CValue(0),
-                                              CValue(0)}),
-                                      NAN));
+      refused =
+          ActorWorld_Number(Num(f.Call(qxl_Script_scr_create_road_temp_object,
+                                       {f.Call(fn_asset_get_index, {CValue("spr_actor_gone")}), CValue(0), CValue(0)}),
+                                NAN));
     }
   };
   ASSERT_EQ(ActorWorld_Run(w), "");
@@ -222,8 +229,8 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
                                                        {"obj_falcon", "100 150.55"},
                                                        {"obj_deer", "101 150.55"},
                                                        {"obj_biker", "101 150.55"}}));
-  EXPECT_EQ(passes, (std::map<std::string, std::string>{{"back", "spr_actor_sign_level "},
-                                                        {"front", "spr_actor_sign_high "}}));
+  EXPECT_EQ(passes,
+            (std::map<std::string, std::string>{{"back", "spr_actor_sign_level "}, {"front", "spr_actor_sign_high "}}));
   EXPECT_EQ(restored, "1 plain spr_deer_leap 123 0 0.15 14");
   EXPECT_EQ(refused, "-4");
   EXPECT_NE(w.console.find("scr_create_road_temp_object: no sprite"), std::string::npos);

@@ -116,7 +116,8 @@ TEST(RoadLights, HoldFrameZeroScrollLateLeaveOnlyWhileDrivingAndDrawInFront) {
   EXPECT_TRUE(drawn(back, "spr_traffic_light").empty());
   // Once, in front, frame 0, at its own x; the camera's height is in its place
   // (200 + 5 - 64) and the pass adds it again.
-  EXPECT_EQ(drawn(front, "spr_traffic_light"), (std::vector<std::string>{"spr_traffic_light 0 280 146 1 1 0 16777215 1"}));
+  EXPECT_EQ(drawn(front, "spr_traffic_light"),
+            (std::vector<std::string>{"spr_traffic_light 0 280 146 1 1 0 16777215 1"}));
   EXPECT_EQ(drawn(front, "spr_street_light"), (std::vector<std::string>{"spr_street_light 0 80 90 1 1 0 16777215 1"}));
 }
 

@@ -135,7 +135,8 @@ TEST(RoadSkateKid, OneSoundATryAndASilentFirstClosingCycle) {
     for (; heard < w.calls.size(); ++heard) soundsAt.push_back(n);
   };
   ASSERT_EQ(ActorWorld_Run(w), "");
-  // ii reaches 4 on step 27 of each cycle: the try at 27, the landing at 80 + 27, the second close at 80 + 80 + 54 + 27.
+  // ii reaches 4 on step 27 of each cycle: the try at 27, the landing at 80 + 27, the second close at 80 + 80 + 54
+  // + 27.
   EXPECT_EQ(soundsAt, (std::vector<int>{27, 107, 241}));
 }
 
@@ -193,7 +194,7 @@ TEST(RoadWindowCleaner, WalksToTheCarWorksAndWalksAwayInABlackOut) {
   EXPECT_EQ(startedAt, moved + paused);
   EXPECT_EQ(start, "242 spr_cleaner_water 1");
   EXPECT_EQ(w.calls, (std::vector<std::string>{"scr_sfx_play snd_cleaner_wipe_loop 1 0",
-                                                "scr_camera_zoom_time 313 160 0.5 120"}));
+                                               "scr_camera_zoom_time 313 160 0.5 120"}));
   ASSERT_GE(workSprites.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(workSprites.begin(), workSprites.begin() + 3),
             (std::vector<std::string>{"spr_cleaner_water", "spr_cleaner_wipe", "spr_cleaner_water"}));

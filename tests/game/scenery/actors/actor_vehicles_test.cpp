@@ -54,11 +54,11 @@ TEST(RoadVehicles, OriginsWrapEdgesSwayWheelsJitterAndBlackOut) {
     }
     SET(f, make(f, "wrapping", "obj_biker", 200), rto_ii, CValue(3.9));
     // Leaving: kept at -480 exactly, gone below (biker falls back 0.6, the others 2).
-    for (const auto& [key, object, x] : std::vector<std::tuple<std::string, const char*, double>>{
-             {"epa_kept", "obj_epa", -478},
-             {"epa_gone", "obj_epa", -478.5},
-             {"biker_kept", "obj_biker", -479.4},
-             {"biker_gone", "obj_biker", -479.5}}) {
+    for (const auto& [key, object, x] :
+         std::vector<std::tuple<std::string, const char*, double>>{{"epa_kept", "obj_epa", -478},
+                                                                   {"epa_gone", "obj_epa", -478.5},
+                                                                   {"biker_kept", "obj_biker", -479.4},
+                                                                   {"biker_gone", "obj_biker", -479.5}}) {
       SET(f, make(f, key, object, x), ra_tween_out, CValue(true));
     }
     SET(f, make(f, "cyclist_leaving", "obj_cyclist", 300), ra_tween_out, CValue(true));
@@ -132,14 +132,14 @@ TEST(RoadVehicles, OriginsWrapEdgesSwayWheelsJitterAndBlackOut) {
   EXPECT_EQ(stand, "biker_a stands epa stands tractor stands cyclist turns by is_extra");
   // Bodies 0 or 1 px up from one draw to the next; wheels put.
   // Both stand on the road line (200, bottom 1 px below): parts 0 or -1 from their place.
-  EXPECT_EQ(bodyY, (std::set<std::string>{"spr_epa_bg 201", "spr_epa_bg 200", "spr_epa_driver 201",
-                                          "spr_epa_driver 200", "spr_epa_body 201", "spr_epa_body 200",
-                                          "spr_epa_exhaust 204", "spr_epa_exhaust 203", "spr_epa_neon 238",
-                                          "spr_epa_neon 237", "spr_tractor_body 201", "spr_tractor_body 200",
-                                          "spr_tractor_window 201", "spr_tractor_window 200",
-                                          "spr_tractor_extra 201", "spr_tractor_extra 200"}));
-  EXPECT_EQ(wheelY, (std::set<std::string>{"spr_epa_wheel 187", "spr_tractor_wheel_back 181",
-                                           "spr_tractor_wheel_front 189"}));
+  EXPECT_EQ(bodyY,
+            (std::set<std::string>{"spr_epa_bg 201", "spr_epa_bg 200", "spr_epa_driver 201", "spr_epa_driver 200",
+                                   "spr_epa_body 201", "spr_epa_body 200", "spr_epa_exhaust 204", "spr_epa_exhaust 203",
+                                   "spr_epa_neon 238", "spr_epa_neon 237", "spr_tractor_body 201",
+                                   "spr_tractor_body 200", "spr_tractor_window 201", "spr_tractor_window 200",
+                                   "spr_tractor_extra 201", "spr_tractor_extra 200"}));
+  EXPECT_EQ(wheelY,
+            (std::set<std::string>{"spr_epa_wheel 187", "spr_tractor_wheel_back 181", "spr_tractor_wheel_front 189"}));
   // Falls back 2 (0.5 x 4), then 2 right; the one that fell below -480 is gone first.
   EXPECT_EQ(blackOut, "kept gone 100 0 gone");
 }

@@ -98,7 +98,8 @@ void Roadside(const CScriptFrame& f) {
 QXL_EVENT(obj_actor_idle, Step, 0) {}
 
 QXL_SCRIPT(actor_world_sfx) {
-  if (actor_world::g_world != nullptr) actor_world::g_world->calls.push_back(actor_world::Logged(f, "scr_sfx_play", true));
+  if (actor_world::g_world != nullptr)
+    actor_world::g_world->calls.push_back(actor_world::Logged(f, "scr_sfx_play", true));
 }
 QXL_SCRIPT(actor_world_zoom) {
   if (actor_world::g_world != nullptr) {
@@ -131,10 +132,12 @@ QXL_EVENT(obj_actor_probe, Create, 0) {
   Global(aw_probe_steps) = CValue(0);
   const CValue road = ActorWorld_Make(f, "obj_road_controller");
   const std::pair<const CVariableBinding*, CValue> fields[] = {
-      {&rc_road_y, CValue(200)},         {&rc_road_part_speed, CValue(0)}, {&rc_mode, CValue("road")},
-      {&rc_cam_x, CValue(0)},            {&rc_cool_cam_x, CValue(0)},      {&rc_cam_y, CValue(0)},
-      {&rc_cool_cam_y, CValue(0)},       {&rc_car_x, CValue(190)},         {&rc_car_w, CValue(100)},
-      {&rc_sidewalk_active, CValue(false)}, {&rc_sidewalk_h, CValue(0)},   {&rc_road_type, CValue("normal")},
+      {&rc_road_y, CValue(200)},   {&rc_road_part_speed, CValue(0)},
+      {&rc_mode, CValue("road")},  {&rc_cam_x, CValue(0)},
+      {&rc_cool_cam_x, CValue(0)}, {&rc_cam_y, CValue(0)},
+      {&rc_cool_cam_y, CValue(0)}, {&rc_car_x, CValue(190)},
+      {&rc_car_w, CValue(100)},    {&rc_sidewalk_active, CValue(false)},
+      {&rc_sidewalk_h, CValue(0)}, {&rc_road_type, CValue("normal")},
       {&ra_car_bump, CValue(0)},
   };
   for (const auto& [name, value] : fields) f.Of(road, *name) = value;
@@ -176,9 +179,7 @@ std::string ActorWorld_Number(double d) {
   return std::string(buffer, end);
 }
 
-CValue ActorWorld_Make(const CScriptFrame& f, const char* object) {
-  return road_kit::Make(f, object);
-}
+CValue ActorWorld_Make(const CScriptFrame& f, const char* object) { return road_kit::Make(f, object); }
 
 CValue ActorWorld_Road(const CScriptFrame& f) { return road_actor::Road(f); }
 
