@@ -49,10 +49,20 @@ void Part(const CScriptFrame& f, const CVariableBinding& sprite, const char* nam
   if (SpriteOk(f, part)) f.Call(rafn_sprite_set_offset, {part, CValue(R(f, ra_xoff) - x), CValue(R(f, ra_yoff) - y)});
 }
 
-// A part's own animation (the inspection car's neon, driver, exhaust).
-void Cycle(const CScriptFrame& f, const CVariableBinding& ii, const CVariableBinding& is, const CVariableBinding& iis) {
-  Add(f, ii, R(f, is));
-  if (Ge(R(f, ii), R(f, iis))) SetN(f, ii, 0);
+// A part with its own animation (the inspection car's neon, driver, exhaust):
+// its sprite, frame, frame count and speed.
+struct PartAnim {
+  const CVariableBinding &sprite, &ii, &iis, &is;
+};
+void Animated(const CScriptFrame& f, const PartAnim& p, const char* name) {
+  f.Self(p.sprite) = Spr(f, name);
+  SetN(f, p.ii, 0);
+  SetN(f, p.iis, Frames(f, f.Self(p.sprite).Get()));
+  SetN(f, p.is, 0.15);
+}
+void Cycle(const CScriptFrame& f, const PartAnim& p) {
+  Add(f, p.ii, R(f, p.is));
+  if (Ge(R(f, p.ii), R(f, p.iis))) SetN(f, p.ii, 0);
 }
 
 enum class Kind { Biker, Cyclist, Epa, Tractor };
@@ -77,9 +87,9 @@ void Step(const CScriptFrame& f, Kind kind) {
     Add(f, ra_wheel_angle, speed);
   }
   if (kind == Kind::Epa) {
-    Cycle(f, ra_neon_ii, ra_neon_is, ra_neon_iis);
-    Cycle(f, ra_driver_ii, ra_driver_is, ra_driver_iis);
-    Cycle(f, ra_exhaust_ii, ra_exhaust_is, ra_exhaust_iis);
+    Cycle(f, {ra_neon_sprite, ra_neon_ii, ra_neon_iis, ra_neon_is});
+    Cycle(f, {ra_driver_sprite, ra_driver_ii, ra_driver_iis, ra_driver_is});
+    Cycle(f, {ra_exhaust_sprite, ra_exhaust_ii, ra_exhaust_iis, ra_exhaust_is});
   }
   if (leaving) {
     Add(f, rc_draw_x, speed * (kind == Kind::Biker ? 0.15 : 0.5));
@@ -143,22 +153,13 @@ QXL_EVENT(obj_epa, Create, 0) {
   SetN(f, ra_front_wheel_y, 34);
   SetN(f, ra_wheel_angle, 0);
   f.Self(ra_bg_sprite) = Spr(f, "spr_epa_bg");
-  f.Self(ra_driver_sprite) = Spr(f, "spr_epa_driver");
-  SetN(f, ra_driver_ii, 0);
-  SetN(f, ra_driver_iis, Frames(f, f.Self(ra_driver_sprite).Get()));
-  SetN(f, ra_driver_is, 0.15);
-  f.Self(ra_exhaust_sprite) = Spr(f, "spr_epa_exhaust");
+  Animated(f, {ra_driver_sprite, ra_driver_ii, ra_driver_iis, ra_driver_is}, "spr_epa_driver");
+  Animated(f, {ra_exhaust_sprite, ra_exhaust_ii, ra_exhaust_iis, ra_exhaust_is}, "spr_epa_exhaust");
   SetN(f, ra_exhaust_x, 92);
   SetN(f, ra_exhaust_y, 3);
-  SetN(f, ra_exhaust_ii, 0);
-  SetN(f, ra_exhaust_iis, Frames(f, f.Self(ra_exhaust_sprite).Get()));
-  SetN(f, ra_exhaust_is, 0.15);
-  f.Self(ra_neon_sprite) = Spr(f, "spr_epa_neon");
+  Animated(f, {ra_neon_sprite, ra_neon_ii, ra_neon_iis, ra_neon_is}, "spr_epa_neon");
   SetN(f, ra_neon_x, 47);
   SetN(f, ra_neon_y, 37);
-  SetN(f, ra_neon_ii, 0);
-  SetN(f, ra_neon_iis, Frames(f, f.Self(ra_neon_sprite).Get()));
-  SetN(f, ra_neon_is, 0.15);
   f.Self(ra_tween_out) = CValue(false);
 }
 QXL_EVENT(obj_epa, Step, 0) { road_vehicles::Step(f, road_vehicles::Kind::Epa); }

@@ -25,8 +25,6 @@ using road_kit::Num;
 CFunctionBinding frfn_sprite_get_name{"sprite_get_name"};
 CFunctionBinding frfn_instance_find{"instance_find"};
 
-std::string Alive(const CScriptFrame& f, const CValue& o) { return ActorWorld_Alive(f, o) ? "kept" : "gone"; }
-
 // Splashes made so far (the splash pair's instances).
 int Splashes(const CScriptFrame& f) {
   int n = 0;
@@ -101,7 +99,8 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
     const CValue road = ActorWorld_Road(f);
     // After frames 3-5, End Steps (the lights') included.
     if (n >= 4 && n <= 6) {
-      for (size_t i = 0; i < edged.size(); ++i) edgeSeen[i] += std::string(n == 4 ? "" : " ") + Alive(f, edged[i]);
+      for (size_t i = 0; i < edged.size(); ++i)
+        edgeSeen[i] += std::string(n == 4 ? "" : " ") + ActorWorld_Kept(f, edged[i]);
     }
     if (n == 2) SET(f, road, rc_mode, CValue("destination"));
     if (n == 3) {
@@ -139,7 +138,7 @@ TEST(RoadActorFrame, LockedScrollRemovalSplashBumpHoldFrontRoundingAndRestore) {
     if (n == 1) {
       held = ActorWorld_Number(GET(f, hold, rto_ii)) + " " + ActorWorld_Number(GET(f, hold, rto_is)) + " " +
              std::to_string(f.Of(hold, rto_animation_done).Get().Bool()) + " " +
-             ActorWorld_Number(GET(f, holdWeed, rto_ii)) + " " + Alive(f, once);
+             ActorWorld_Number(GET(f, holdWeed, rto_ii)) + " " + ActorWorld_Kept(f, once);
     }
     if (n == 6 || n == 7) {
       splashes += std::to_string(Splashes(f)) + " ";

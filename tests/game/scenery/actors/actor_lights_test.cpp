@@ -17,8 +17,6 @@ namespace actor_lights_test {
 #define GET ActorWorld_Get
 #define SET ActorWorld_Set
 
-std::string Alive(const CScriptFrame& f, const CValue& o) { return ActorWorld_Alive(f, o) ? "kept" : "gone"; }
-
 // Frame 1 at a place scrolling 10 px, frame 2 driving 10 px, frame 3
 // standing on a road with a 10 px sidewalk, frame 4 without it.
 TEST(RoadLights, HoldFrameZeroScrollLateLeaveOnlyWhileDrivingAndDrawInFront) {
@@ -55,13 +53,13 @@ TEST(RoadLights, HoldFrameZeroScrollLateLeaveOnlyWhileDrivingAndDrawInFront) {
     if (n == 2) {
       // What a Step reads of a post is last step's place: 100 - 10 after frame 1.
       late += " " + ActorWorld_Number(GET(f, post, rc_draw_x));
-      removal = Alive(f, atPlace);
+      removal = ActorWorld_Kept(f, atPlace);
       SET(f, road, rc_mode, CValue("road"));
       edge = ActorWorld_Make(f, "obj_traffic_light");
       SET(f, edge, rc_draw_x, CValue(-470));
     }
     if (n == 3) {
-      removal += " " + Alive(f, atPlace) + " " + Alive(f, edge);
+      removal += " " + ActorWorld_Kept(f, atPlace) + " " + ActorWorld_Kept(f, edge);
       SET(f, road, rc_road_part_speed, CValue(0));
       SET(f, road, rc_sidewalk_active, CValue(true));
       SET(f, road, rc_sidewalk_h, CValue(10));

@@ -21,8 +21,6 @@ using road_kit::IsText;
 #define GET ActorWorld_Get
 #define SET ActorWorld_Set
 
-std::string Alive(const CScriptFrame& f, const CValue& o) { return ActorWorld_Alive(f, o) ? "kept" : "gone"; }
-
 // `early` is told it is done in frame 3 (its start runs 40 steps); `plain`
 // starts and loops; `far` stands left of its kill line while a road event
 // runs, which ends after frame 5.
@@ -44,13 +42,13 @@ TEST(RoadPeeingKid, EndSkipsTheLoopPlaysOnceAndWaitsForTheRoadEvent) {
     if (n == 3) SET(f, early, ra_done, CValue(true));
     if (n == 4) earlyEnd = ActorWorld_SpriteOf(f, early) + " " + ActorWorld_Number(GET(f, early, rto_ii));
     // The 5-frame end: 0.15 a step from frame 4 reaches 5 in frame 37.
-    if (n == 36 || n == 37) earlyEnd += " " + Alive(f, early);
+    if (n == 36 || n == 37) earlyEnd += " " + ActorWorld_Kept(f, early);
     if (n == 39 || n == 40) plainLoop += ActorWorld_SpriteOf(f, plain) + " ";
     if (n == 5) {
-      farSeen = Alive(f, far);
+      farSeen = ActorWorld_Kept(f, far);
       f.Call(rfn_instance_destroy, {event});
     }
-    if (n == 6) farSeen += " " + Alive(f, far);
+    if (n == 6) farSeen += " " + ActorWorld_Kept(f, far);
   };
   ASSERT_EQ(ActorWorld_Run(w), "");
   EXPECT_EQ(earlySprites, (std::set<std::string>{"spr_pee_kid_start", "spr_pee_kid_end"}));
@@ -88,10 +86,10 @@ TEST(RoadSkateKid, LandsOnTheNextChanceKeepsTheFrameAndUpdatesItsAftermath) {
   w.after = [&](const CScriptFrame& f, int n) {
     if (n == 1) midLand = ActorWorld_SpriteOf(f, mid) + " " + ActorWorld_Number(GET(f, mid, rto_ii));
     if (n == 2) {
-      edges = Alive(f, stays) + " " + Alive(f, waits);
+      edges = ActorWorld_Kept(f, stays) + " " + ActorWorld_Kept(f, waits);
       f.Call(rfn_instance_destroy, {event});
     }
-    if (n == 3) edges += " " + Alive(f, stays) + " " + Alive(f, waits);
+    if (n == 3) edges += " " + ActorWorld_Kept(f, stays) + " " + ActorWorld_Kept(f, waits);
     if (n == 50) {
       midEnd = ActorWorld_SpriteOf(f, mid) + " " + std::to_string(f.Of(mid, ra_landed).Get().Bool());
     }
@@ -160,7 +158,7 @@ TEST(RoadWindowCleaner, WalksToTheCarWorksAndWalksAwayInABlackOut) {
     SET(f, event, ra_tween_in, CValue(false));
   };
   w.after = [&](const CScriptFrame& f, int n) {
-    if (n == 1) edgeSeen = Alive(f, edge);
+    if (n == 1) edgeSeen = ActorWorld_Kept(f, edge);
     const double x = GET(f, cleaner, rc_draw_x);
     if (startedAt == 0) {
       if (x == lastX) {

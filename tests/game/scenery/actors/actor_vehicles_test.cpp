@@ -29,8 +29,6 @@ std::string Token(const std::string& line, int i) {
   return line.substr(at, line.find(' ', at) - at);
 }
 
-std::string Alive(const CScriptFrame& f, const CValue& o) { return ActorWorld_Alive(f, o) ? "kept" : "gone"; }
-
 // Frame 1 driving 4 px a step, frame 2 standing, frame 3 driving in a black-out.
 TEST(RoadVehicles, OriginsWrapEdgesSwayWheelsJitterAndBlackOut) {
   ActorWorld w;
@@ -88,7 +86,8 @@ TEST(RoadVehicles, OriginsWrapEdgesSwayWheelsJitterAndBlackOut) {
                 ActorWorld_Number(GET(f, b, rto_draw_y)) + "; ";
       }
       wrap = ActorWorld_Number(GET(f, v["wrapping"], rto_ii));
-      for (const char* k : {"epa_kept", "epa_gone", "biker_kept", "biker_gone"}) edges += Alive(f, v[k]) + " ";
+      for (const char* k : {"epa_kept", "epa_gone", "biker_kept", "biker_gone"})
+        edges += ActorWorld_Kept(f, v[k]) + " ";
       sway = ActorWorld_Number(GET(f, v["cyclist_leaving"], ra_x_extra_t)) + " " +
              ActorWorld_Number(GET(f, v["biker_leaving"], ra_x_extra_t)) + " " +
              ActorWorld_Number(GET(f, v["cyclist_leaving"], rto_ii));
@@ -118,9 +117,9 @@ TEST(RoadVehicles, OriginsWrapEdgesSwayWheelsJitterAndBlackOut) {
       w.recording = false;
     }
     if (n == 3) {
-      blackOut = Alive(f, v["edge_kept"]) + " " + Alive(f, v["edge_gone"]) + " " +
+      blackOut = ActorWorld_Kept(f, v["edge_kept"]) + " " + ActorWorld_Kept(f, v["edge_gone"]) + " " +
                  ActorWorld_Number(GET(f, v["told"], rc_draw_x)) + " " +
-                 std::to_string(f.Of(v["told"], ra_tween_out).Get().Bool()) + " " + Alive(f, v["told_gone"]);
+                 std::to_string(f.Of(v["told"], ra_tween_out).Get().Bool()) + " " + ActorWorld_Kept(f, v["told_gone"]);
     }
   };
   ASSERT_EQ(ActorWorld_Run(w), "");

@@ -210,3 +210,7 @@ std::string ActorWorld_SpriteOf(const CScriptFrame& f, const CValue& inst) {
   const CValue name = f.Call(actor_world::aw_sprite_get_name, {f.Of(inst, rto_sprite).Get()});
   return name.Text() != nullptr ? name.Text() : "?";
 }
+
+std::string ActorWorld_Kept(const CScriptFrame& f, const CValue& inst) {
+  return ActorWorld_Alive(f, inst) ? "kept" : "gone";
+}

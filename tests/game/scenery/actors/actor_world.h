@@ -38,6 +38,8 @@ CValue ActorWorld_Make(const CScriptFrame& f, const char* object);
 // The road controller; its fields are the test's to set.
 CValue ActorWorld_Road(const CScriptFrame& f);
 bool ActorWorld_Alive(const CScriptFrame& f, const CValue& inst);
+// "kept" or "gone".
+std::string ActorWorld_Kept(const CScriptFrame& f, const CValue& inst);
 
 // A field of an instance as a number (NaN when it holds none) and a setter.
 double ActorWorld_Get(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b);
