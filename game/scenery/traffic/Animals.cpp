@@ -7,6 +7,8 @@
 // Invariants: the cat never goes back to sitting and is removed only while
 // the car drives; the deer is removed only while running off, and a
 // black-out takes back its leave request; the dog keeps its posture for life.
+#include <algorithm>
+
 #include "game/scenery/traffic/ActorKit.h"
 
 namespace road_animals {

@@ -7,6 +7,8 @@
 // Invariants: `xoff`, `yoff` (and `iis`) are the first sprite's, whatever a
 // creator sets later; `ii` wraps to exactly 0; a leaving vehicle is kept
 // down to draw_x -480, one in a black-out up to 544.
+#include <algorithm>
+
 #include "game/scenery/traffic/ActorKit.h"
 
 namespace road_vehicles {

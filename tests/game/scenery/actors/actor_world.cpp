@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "engine/object/ObjectType.h"
 #include "engine/script/BuiltinTable.h"
