@@ -6,16 +6,21 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/destination/DestNames.h"
 
-class COptionRows;
+// The menu texts of a family word, resolved once per build: the menu table
+// does not change while the rows are written.
+using COptionTexts = std::map<std::string, std::pair<CValue, CValue>>;
 
 // One option row being written; every setter writes entry `k` of a column.
 class COptionRow {
  public:
-  COptionRow(const CScriptFrame& f, int32_t k) : m_f(f), m_k(k) {}
+  COptionRow(const CScriptFrame& f, int32_t k, COptionTexts* texts) : m_f(f), m_k(k), m_texts(texts) {}
   const COptionRow& Set(const CVariableBinding& column, const CValue& value) const;
   // The variants; `option_sprites` only when there are more than one.
   const COptionRow& Sprites(std::initializer_list<int32_t> sprites) const;
@@ -46,6 +51,7 @@ class COptionRow {
  private:
   const CScriptFrame& m_f;
   int32_t m_k;
+  COptionTexts* m_texts;
 };
 
 // The running row counter of the option table.
@@ -59,6 +65,7 @@ class COptionRows {
  private:
   const CScriptFrame& m_f;
   int32_t m_counter = 0;
+  COptionTexts m_texts;
 };
 
 // The rows by family, in build order (each continues the counter).

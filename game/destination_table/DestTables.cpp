@@ -10,6 +10,7 @@
 #include "game/destination/DestScripts.h"
 #include "game/destination_table/DestTableKit.h"
 #include "game/frame/FrameScripts.h"
+#include "game/frame/TextTables.h"
 #include "game/inventory/InventoryScripts.h"
 
 namespace dest_tables {
@@ -220,14 +221,20 @@ void DestTable_BgGroups(const CScriptFrame& f) {
 }
 
 // The item lookup keeps its own rules: a tag string matching nothing gives -1.
+// Without an item table every pool is -1, as for tags that match nothing, with
+// one line: the run goes on with empty shops rather than stopping.
 void DestTable_ShopPools(const CScriptFrame& f) {
   using dest_tables::Is;
   const int32_t n = f.Self(dn_options).Int();
+  const CValue items = Game_ObjectIndex(f, "obj_item_list");
+  const bool loaded = items.Real() >= 0 && f.Call(dnf_instance_exists, {items}).Bool();
+  if (!loaded) Dest_Say(f, "no item table: every shop pool of the destination list is -1");
   for (int32_t k = 0; k < n; ++k) {
     const CValue type = f.Self(dn_option_type)[k];
     if (Is(type, "shop") || Is(type, "quest") || Is(type, "garage")) {
       const CValue tags = f.Self(dn_option_shop_tags)[k];
-      f.Self(dn_option_shop_item_pool)[k] = f.Call(qxl_Script_scr_item_array_get_from_tag_string, {tags});
+      f.Self(dn_option_shop_item_pool)[k] =
+          loaded ? f.Call(qxl_Script_scr_item_array_get_from_tag_string, {tags}) : CValue(-1);
     }
   }
 }

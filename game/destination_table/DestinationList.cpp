@@ -25,8 +25,14 @@ const COptionRow& COptionRow::Sprites(std::initializer_list<int32_t> sprites) co
 
 const COptionRow& COptionRow::Texts(const char* familyWord) const {
   const std::string word = familyWord;
-  Set(dn_option_title, m_f.Call(qxl_Script_scr_menu_text_get, {("dest_option_" + word + "_title").c_str()}));
-  return Set(dn_option_desc, m_f.Call(qxl_Script_scr_menu_text_get, {("dest_option_" + word + "_desc").c_str()}));
+  auto it = m_texts->find(word);
+  if (it == m_texts->end()) {
+    CValue title = m_f.Call(qxl_Script_scr_menu_text_get, {("dest_option_" + word + "_title").c_str()});
+    CValue desc = m_f.Call(qxl_Script_scr_menu_text_get, {("dest_option_" + word + "_desc").c_str()});
+    it = m_texts->emplace(word, std::make_pair(std::move(title), std::move(desc))).first;
+  }
+  Set(dn_option_title, it->second.first);
+  return Set(dn_option_desc, it->second.second);
 }
 
 const COptionRow& COptionRow::Shop(const char* shopType, const char* tags) const {
@@ -37,7 +43,7 @@ const COptionRow& COptionRow::Shop(const char* shopType, const char* tags) const
 COptionRow COptionRows::Row(const char* key, const char* type, const char* text) {
   const int32_t k = m_counter++;
   m_f.Call(qxl_Script_scr_dest_option_base_values, {CValue(k)});
-  COptionRow row(m_f, k);
+  COptionRow row(m_f, k, &m_texts);
   row.Set(dn_option, CValue(key)).Set(dn_option_type, CValue(type)).Set(dn_option_text, CValue(text));
   return row;
 }
