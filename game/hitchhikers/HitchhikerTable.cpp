@@ -1,5 +1,6 @@
 // The hitchhiker table (hitchhikers.tmr) on obj_hh_list, and its two frame
-// counters. Every list field comes with its own count, and a record's
+// counters. Every list field has a row for every record and comes with its
+// own count, and a record's
 // kicked-sprite list is never empty once its block closes; a value replaces
 // the line for the keys tested after it, so a line carries one key.
 // Invariant: the quest table is read before this one (room order), since
@@ -17,7 +18,15 @@ const char* const kDefaultIdle = "spr_hh_idle_default";
 const char* const kDefaultSleepFull = "spr_hh_sleep_full_default";
 const char* const kDefaultSleepSmall = "spr_hh_sleep_small_default";
 
+// Every list field has a row for every record, empty until a key fills it.
+const CVariableBinding* const kLists[] = {
+    &tlv_hh_hitch_sprite,     &tlv_hh_kicked_sprite,      &tlv_hh_perk,          &tlv_hh_perk_name,
+    &tlv_hh_perk_type,        &tlv_hh_perk_dialogue,      &tlv_hh_perk_shown,    &tlv_hh_greeting,
+    &tlv_hh_talk_dialogue,    &tlv_hh_talk_dialogue_quest, &tlv_hh_talk_done,    &tlv_hh_talk_available,
+};
+
 void Open(const CScriptFrame& f, ZqrObjectBase* list, int32_t r) {
+  for (const CVariableBinding* field : kLists) Var(list, *field)[r] = f.Call(fn_array_create, {CValue(0)});
   Var(list, tlv_hh)[r] = CValue("zazaz");
   Var(list, tlv_hh_name)[r] = CValue("Zazaz\nTest");
   Var(list, tlv_hh_desc)[r] = CValue("Mechanic that gives backrubs, whether you want them or not.");
