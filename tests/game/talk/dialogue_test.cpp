@@ -15,6 +15,9 @@
 
 namespace dialogue_test {
 
+QXL_BUILTIN(file_text_open_write);
+QXL_BUILTIN(file_text_write_string);
+
 using talk_world::Object;
 using talk_world::Text;
 
@@ -160,6 +163,16 @@ TEST(DialogueScenario, LooksUpOpensAndClosesDialogues) {
                   Text(f, f.Call(fn_instance_number, {Object(f, "obj_race_controller")})) + " ready=" +
                   Text(f, f.Of(Object(f, "obj_race_controller"), tlv_ready_to_race)) + " delayers=" +
                   Text(f, f.Call(fn_instance_number, {Object(f, "obj_ending_delayer")}));
+      // A table without the introduction: the first call of a run gives -1 and still sets 68.
+      const CValue file = f.Call(fn_file_text_open_write, {"dialogue.tmr"});
+      f.Call(fn_file_text_write_string, {file, Record("wendel_race", " Race me.", "wendel").c_str()});
+      f.Call(fn_file_text_close, {file});
+      f.Call(fn_instance_destroy, {Object(f, "obj_dialogue_list")});
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Object(f, "obj_dialogue_list")});
+      f.Of(stats, tlv_counter)[68] = CValue(false);
+      got.clear();
+      const CValue first = tag(f, "wendel");
+      seen.ends += " no_intro=" + Text(f, first) + " c68=" + counter(f, 68) + " then=" + Text(f, tag(f, "wendel"));
     }
   };
   world.end = [&](const CScriptFrame& f, int step) {
@@ -202,7 +215,7 @@ TEST(DialogueScenario, LooksUpOpensAndClosesDialogues) {
             "open q_festival_friends_complete\nscr_create_ending(party)\n"
             "open race_podium\nscr_sound_ambience_change(ref sound 62)\nscr_create_ending(festival)\n"
             "open rehab_ending\nscr_create_ending(race)\nscr_create_ending(rehab)\n");
-  EXPECT_EQ(seen.ends, "c53=true races=1 ready=true delayers=4");
+  EXPECT_EQ(seen.ends, "c53=true races=1 ready=true delayers=4 no_intro=-1 c68=true then=0");
 }
 
 }  // namespace dialogue_test
