@@ -13,7 +13,12 @@ namespace banter_table {
 
 using namespace talk_kit;
 
-void Open(const CScriptFrame&, ZqrObjectBase* list, int32_t r) {
+void Open(const CScriptFrame& f, ZqrObjectBase* list, int32_t r) {
+  // Every row exists for every banter, empty until a line fills it.
+  for (const CVariableBinding* row :
+       {&tlv_banter_req, &tlv_banter_text, &tlv_banter_text_hh, &tlv_banter_text_hh_id, &tlv_banter_req_hh}) {
+    Var(list, *row)[r] = f.Call(fn_array_create, {CValue(0)});
+  }
   Var(list, tlv_banter)[r] = CValue("");
   Var(list, tlv_banter_req_hhs)[r] = CValue(0);
   Var(list, tlv_banter_reqs)[r] = CValue(0);
