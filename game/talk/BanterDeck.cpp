@@ -28,7 +28,9 @@ bool Trait(const CScriptFrame& f, const std::string& name) {
 bool Item(const CScriptFrame& f, const char* name) {
   return Game_CallByName(f, tlc_scr_item_got, {Game_CallByName(f, tlc_scr_item_get_id, {name})}).Bool();
 }
-bool Playing(const CScriptFrame& f) { return f.Of(Obj(f, "obj_music_menu"), tlv_playing).Bool(); }
+bool Playing(const CScriptFrame& f) {
+  return Game_InstanceExists(f, "obj_music_menu") && f.Of(Obj(f, "obj_music_menu"), tlv_playing).Bool();
+}
 bool Car(int car) { return Global(tlv_CURRENT_CAR).Get() == CValue(car); }
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 bool OneOf(const std::string& s, std::initializer_list<const char*> words) {

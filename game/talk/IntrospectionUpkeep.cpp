@@ -46,12 +46,15 @@ bool CheckTag(const CScriptFrame& f, const std::string& tag) {
   return Game_CallByName(f, tlc_scr_road_event_deck_check_tag, {tag.c_str()}).Bool();
 }
 
+// A screen or table that is not there counts as holding nothing.
+bool Here(const CScriptFrame& f, const char* name) { return Game_InstanceExists(f, name); }
+
 void Update(const CScriptFrame& f, const CValue& stats, const std::string& kind) {
   const Deck d{f, f.Of(stats, tlv_introspection_deck)};
   auto runs = [&](const char* name) { return kind == name || kind == "all"; };
   if (runs("items")) {
     const CValue inventory = Obj(f, "obj_inventory");
-    const int32_t n = Whole(f.Of(inventory, tlv_items));
+    const int32_t n = Here(f, "obj_inventory") ? Whole(f.Of(inventory, tlv_items)) : 0;
     for (int32_t i = 0; i < n; ++i) {
       const CValue entry = f.Of(inventory, tlv_item)[i];
       if (entry == -1) continue;
@@ -67,7 +70,7 @@ void Update(const CScriptFrame& f, const CValue& stats, const std::string& kind)
   }
   if (runs("hh")) {
     const CValue social = Obj(f, "obj_social_ui");
-    const int32_t n = Whole(f.Of(social, tlv_slots));
+    const int32_t n = Here(f, "obj_social_ui") ? Whole(f.Of(social, tlv_slots)) : 0;
     for (int32_t i = 0; i < n; ++i) {
       const CValue hh = f.Of(social, tlv_slot_hh)[i];
       if (hh == -1) continue;
@@ -83,7 +86,7 @@ void Update(const CScriptFrame& f, const CValue& stats, const std::string& kind)
   }
   const CValue road = Obj(f, "obj_road_controller");
   auto place = [&](const char* prefix, const CVariableBinding& field) {
-    d.Add(prefix + Game_TextOf(f.Of(road, field)));
+    if (Here(f, "obj_road_controller")) d.Add(prefix + Game_TextOf(f.Of(road, field)));
     d.Pass(prefix, [&](const std::string& tag) {
       Debug(f, "got ENV tag: " + tag);
       if (!CheckTag(f, tag)) d.Remove(tag);
@@ -102,17 +105,17 @@ void Update(const CScriptFrame& f, const CValue& stats, const std::string& kind)
   }
   if (runs("trait")) {
     const CValue traits = Obj(f, "obj_trait_list");
-    const int32_t n = Whole(f.Of(traits, tlv_traits));
+    const int32_t n = Here(f, "obj_trait_list") ? Whole(f.Of(traits, tlv_traits)) : 0;
     for (int32_t i = 0; i < n; ++i) d.Remove("trait_" + Game_TextOf(f.Of(traits, tlv_trait)[i]));
     const int32_t mine = Whole(f.Of(stats, tlv_traits));
     for (int32_t i = 0; i < mine; ++i) {
       const int32_t t = Whole(f.Of(stats, tlv_trait)[i]);
-      d.Add("trait_" + Game_TextOf(f.Of(traits, tlv_trait)[t]));
+      if (n > 0) d.Add("trait_" + Game_TextOf(f.Of(traits, tlv_trait)[t]));
     }
   }
   if (runs("ailment")) {
     const CValue ailments = Obj(f, "obj_ailment_list");
-    const int32_t n = Whole(f.Of(ailments, tlv_ailments));
+    const int32_t n = Here(f, "obj_ailment_list") ? Whole(f.Of(ailments, tlv_ailments)) : 0;
     for (int32_t i = 0; i < n; ++i) d.Remove("ailment_" + Game_TextOf(f.Of(ailments, tlv_ailment)[i]));
     const int32_t mine = Whole(f.Of(stats, tlv_ailments));
     for (int32_t i = 0; i < mine; ++i) {
@@ -126,7 +129,7 @@ void Update(const CScriptFrame& f, const CValue& stats, const std::string& kind)
   };
   always("gas_low", Number(Game_CallByName(f, tlc_scr_stat_check, {"gas"}), 1e9) <= 2);
   always("durability_low", Number(Game_CallByName(f, tlc_scr_stat_check, {"durability"}), 1e9) <= 2);
-  always("music_playing", f.Of(Obj(f, "obj_music_menu"), tlv_playing).Bool());
+  always("music_playing", Here(f, "obj_music_menu") && f.Of(Obj(f, "obj_music_menu"), tlv_playing).Bool());
   always("bad_parent_relation", Number(f.Of(stats, tlv_phone_success_chance), 1e9) <= 20);
   f.CallMethod(f.Of(d.deck, tlv_shuffle));
 }

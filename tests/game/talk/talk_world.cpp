@@ -93,7 +93,13 @@ QXL_EVENT(obj_talk_stats, Step, 0) {}
 QXL_EVENT(obj_talk_camera, Create, 0) { f.Self(tlv_zoom_mode) = CValue("none"); }
 QXL_EVENT(obj_talk_camera, Step, 0) {}
 QXL_EVENT(obj_talk_camera, Other, 4) {}
-QXL_EVENT(obj_talk_road, Create, 0) { f.Self(tlv_road_y) = CValue(200); }
+QXL_EVENT(obj_talk_road, Create, 0) {
+  f.Self(tlv_road_y) = CValue(200);
+  f.Self(tlv_road_type) = CValue("city");
+  f.Self(tlv_road_env) = CValue("coast");
+  f.Self(tlv_weather) = CValue("clear");
+}
+QXL_EVENT(obj_talk_music, Create, 0) { f.Self(tlv_playing) = CValue(false); }
 QXL_EVENT(obj_talk_race, Create, 0) { f.Self(tlv_ready_to_race) = CValue(false); }
 QXL_EVENT(obj_talk_race, Step, 0) {}
 QXL_EVENT(obj_talk_race, Draw, 73) {}
