@@ -40,9 +40,21 @@ std::string DsList(const CScriptFrame& f, const CValue& list) {
   return out + "]";
 }
 
+// A scenario's own run answers the two hitchhiker lookups from the table.
+CValue TableAnswer(const CScriptFrame& f, const std::string& name) {
+  const CValue list = Object(f, "obj_hh_list");
+  if (name == "scr_hh_get_button_sprite") return f.Of(list, tlv_hh_button_sprite)[f.Arg(0).Int()];
+  if (name != "scr_hh_get_id") return CValue();
+  int found = -1;
+  for (int i = 0; i < f.Of(list, tlv_hhs).Int(); ++i) {
+    if (CValue(f.Of(list, tlv_hh)[i]) == f.Arg(0)) found = i;
+  }
+  return CValue(found);
+}
+
 CValue StandIn(const CScriptFrame& f, const std::string& name) {
   TalkWorld* w = g_talkWorld;
-  if (w == nullptr) return CValue();
+  if (w == nullptr) return TableAnswer(f, name);
   std::string call = name + "(";
   for (int32_t i = 0; i < f.argc; ++i) call += (i ? ", " : "") + Text(f, f.Arg(i));
   w->calls.push_back(call + ")");
@@ -122,7 +134,14 @@ QXL_EVENT(obj_talk_probe, Create, 0) {
   Global(tlv_TEXT_COL) = CValue(14482941);
   Global(tlv_MENU_COL) = CValue(1448724);
   f.Self(var_talk_probe_step) = CValue(0);
-  if (w == nullptr) return;
+  if (w == nullptr) {
+    // A scenario's own run: every table from the scenario's files, in the game's room order.
+    for (const char* list : {"obj_quest_list", "obj_hh_list", "obj_banter_list", "obj_dialogue_list",
+                             "obj_introspection_list", "obj_social_ui"}) {
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Object(f, list)});
+    }
+    return;
+  }
   for (const auto& [name, text] : w->files) WriteFile(f, name, text);
   for (const std::string& list : w->lists) {
     f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Object(f, list.c_str())});
@@ -133,12 +152,22 @@ QXL_EVENT(obj_talk_probe, Create, 0) {
 QXL_EVENT(obj_talk_probe, Step, 1) {
   TalkWorld* w = g_talkWorld;
   f.Self(talk_world::var_talk_probe_step) = CValue(f.Self(talk_world::var_talk_probe_step)) + 1;
+  // A scenario's own run: a dialogue and a banter from the first step, a card drawn.
+  if (w == nullptr && f.Self(talk_world::var_talk_probe_step).Int() == 1) {
+    f.Call(qxl_Script_scr_create_dialogue, {f.Call(qxl_Script_scr_dialogue_get_id, {"greeting"}), CValue(-4)});
+    f.Call(qxl_Script_scr_create_banter, {f.Call(qxl_Script_scr_banter_get_id, {"road_chat"})});
+    const CValue stats = talk_world::Object(f, "obj_stats_controller");
+    f.CallMethod(f.Of(f.Of(stats, tlv_introspection_deck).Get(), tlv_add_from_tag), {CValue("basic")});
+    f.Call(qxl_Script_scr_introspection_deck_update, {CValue("all")});
+    f.Call(qxl_Script_scr_create_introspection, {f.Call(qxl_Script_scr_introspection_deck_draw)});
+  }
   if (w != nullptr && w->begin) w->begin(f, f.Self(talk_world::var_talk_probe_step).Int());
 }
 
 QXL_EVENT(obj_talk_probe, Step, 2) {
   TalkWorld* w = g_talkWorld;
-  if (w == nullptr || !w->end || w->end(f, f.Self(talk_world::var_talk_probe_step).Int())) {
+  if (w == nullptr) return;  // a scenario's own run ends with its frames
+  if (!w->end || w->end(f, f.Self(talk_world::var_talk_probe_step).Int())) {
     f.Call(talk_world::fn_game_end);
   }
 }
