@@ -12,10 +12,12 @@ namespace social_seats {
 using namespace talk_kit;
 
 // Seats per car kind; -1 keeps the count (a car the table does not know).
+// An unset car (a test world, a start before the car is chosen) counts as none.
 int32_t SeatsFor(const CValue& car) {
-  if (car == 0) return 4;
-  if (car == 1) return 2;
-  if (car == 2) return 3;
+  const int32_t c = Whole(car, -1);
+  if (c == 0) return 4;
+  if (c == 1) return 2;
+  if (c == 2) return 3;
   return -1;
 }
 
@@ -48,6 +50,7 @@ QXL_EVENT(obj_social_ui, Create, 0) {
   f.Self(tlv_hhs) = CValue(0);
   f.Self(tlv_active) = CValue(false);
   f.Self(tlv_activate) = CValue(false);
+  f.Self(tlv_activate_seen) = CValue(false);
   f.Self(tlv_slot_selected) = CValue(-1);
   f.Self(tlv_slot_hovered) = CValue(-1);
   f.Self(tlv_slot_w) = CValue(58);
@@ -84,8 +87,10 @@ QXL_EVENT(obj_social_ui, Create, 0) {
 
 QXL_EVENT(obj_social_ui, Step, 0) {
   using namespace talk_kit;
-  // Others ask for a change through `activate`; it takes effect here.
-  f.Self(tlv_active) = CValue(f.Self(tlv_activate).Bool());
+  // Others ask for a change through `activate`; a new request takes effect here.
+  const bool request = f.Self(tlv_activate).Bool();
+  if (request != f.Self(tlv_activate_seen).Bool()) f.Self(tlv_active) = CValue(request);
+  f.Self(tlv_activate_seen) = CValue(request);
   const int32_t hovered = Whole(f.Self(tlv_slot_hovered), -1);
   if (hovered < 0 || hovered >= Whole(f.Self(tlv_slots))) return;
   const CValue hh = f.Self(tlv_slot_hh)[hovered];

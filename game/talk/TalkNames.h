@@ -358,6 +358,7 @@ TLK_VAR(street_musician_max_cash);
 TLK_VAR(street_musician_max_cash_normal);
 TLK_VAR(active);
 TLK_VAR(activate);
+TLK_VAR(activate_seen);
 TLK_VAR(MX);
 TLK_VAR(MY);
 
