@@ -84,6 +84,7 @@ QXL_SCRIPT(scr_create_banter) {
 QXL_EVENT(obj_banter, Step, 0) {
   using namespace talk_kit;
   const int32_t messages = Whole(f.Self(tlv_messages));
+  if (messages <= 0) return;  // a bubble no banter filled has nothing to type
   if (IsText(f.Self(tlv_mode), "typing")) {
     f.Self(tlv_letter_t) = CValue(f.Self(tlv_letter_t)) + 1;
     if (CValue(f.Self(tlv_letter_t)) >= CValue(f.Self(tlv_letter_tick))) {

@@ -102,7 +102,8 @@ QXL_SCRIPT(scr_dialogue_get_id) {
   const CValue list = dialogue_table::List(f);
   const CValue wanted = f.Arg(0);
   int32_t found = -1;
-  const int32_t n = talk_kit::Whole(f.Of(list, tlv_dialogues));
+  // Without the table (a world that has not made it) no identifier is found.
+  const int32_t n = Game_InstanceExists(f, "obj_dialogue_list") ? talk_kit::Whole(f.Of(list, tlv_dialogues)) : 0;
   for (int32_t i = 0; i < n; ++i) {
     if (CValue(f.Of(list, tlv_dialogue_id)[i]) == wanted) found = i;
   }
