@@ -5,6 +5,7 @@
 // "basic" is drawn at most once a run. An index outside the table is
 // refused with a debug line (a saved run may name a card that is gone).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -92,14 +93,16 @@ QXL_SCRIPT(struct_introspection_deck_add_from_tag) {
   const bool active = f.Call(tlf_ds_list_find_index, {tags, tag}).Real() >= 0;
   if (active && !IsText(tag, "basic")) return;
   if (!active) f.Call(tlf_ds_list_add, {tags, tag});
+  // The table's tag rows read once: the walk compares texts, not variables.
   const CValue table = Table(f);
   const int32_t n = Whole(f.Of(table, tlv_introspections));
+  const CValue counts = f.Of(table, tlv_introspection_tags), rows = f.Of(table, tlv_introspection_tag);
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t count = Whole(f.Of(table, tlv_introspection_tags)[i]);
+    const int32_t count = Whole(counts[i]);
+    if (count <= 0) continue;
+    const CValue row = rows[i];
     for (int32_t j = 0; j < count; ++j) {
-      if (CValue(f.Of(table, tlv_introspection_tag)[i][j]) == tag) {
-        f.CallMethod(f.Self(tlv_add), {CValue(i)});
-      }
+      if (row[j] == tag) f.CallMethod(f.Self(tlv_add), {CValue(i)});
     }
   }
 }
@@ -133,18 +136,22 @@ QXL_SCRIPT(struct_introspection_deck_shuffle) {
   using namespace introspection_deck;
   const CValue cards = Cards(f), table = Table(f);
   f.Call(tlf_ds_list_shuffle, {cards});
+  // The cards' indices read once, kept in step with the swaps.
+  const int32_t n = Size(f, cards);
+  std::vector<double> ids(size_t(n > 0 ? n : 0));
+  for (int32_t j = 0; j < n; ++j) ids[size_t(j)] = CValue(f.Of(At(f, cards, j), tlv_introspection_id)).Real();
   int32_t front = 0;
   const int32_t weighted = Whole(f.Of(table, tlv_weighted_introspections));
-  const int32_t n = Size(f, cards);
+  const CValue order = f.Of(table, tlv_weighted_introspection);
   for (int32_t k = 0; k < weighted; ++k) {
-    const CValue w = f.Of(table, tlv_weighted_introspection)[k];
+    const double w = order[k].Real();
     for (int32_t j = 0; j < n; ++j) {
-      const CValue card = At(f, cards, j);
-      if (!(CValue(f.Of(card, tlv_introspection_id)) == w)) continue;
+      if (ids[size_t(j)] != w) continue;
       if (j != front) {
-        const CValue top = At(f, cards, front);
+        const CValue top = At(f, cards, front), card = At(f, cards, j);
         f.Call(tlf_ds_list_replace, {cards, CValue(front), card});
         f.Call(tlf_ds_list_replace, {cards, CValue(j), top});
+        std::swap(ids[size_t(front)], ids[size_t(j)]);
       }
       ++front;
       break;
