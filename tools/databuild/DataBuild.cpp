@@ -694,6 +694,49 @@ void Builder::MakeRooms() {
 
 // ---- tables --------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether `id` is a record of one of the tables named, "a.tmr|b.tmr".
+bool RecordOfAny(std::map<std::string, std::set<std::string>>& idsOf, const std::string& files, const std::string& id) {
+  std::stringstream names(files);
+  std::string file;
+  while (std::getline(names, file, '|')) {
+    if (idsOf[file].count(id) != 0) return true;
+  }
+  return false;
+}
+
+// The talk tables' own rules: a banter without lines shows nothing, and the
+// introspection deck refills only from cards tagged "basic".
+void TalkLints(const std::string& file, const std::string& path, const std::vector<TableRecord>& records,
+               std::vector<std::string>* errors) {
+  if (file == "banter.tmr") {
+    for (const TableRecord& rec : records) {
+      bool line = false;
+      for (const TableField& f : rec.fields) line = line || f.key == "text:";
+      if (!line) errors->push_back(path + ":" + std::to_string(rec.line) + ": a banter without any text: line");
+    }
+  }
+  if (file == "introspections.tmr") {
+    bool basic = false;
+    for (const TableRecord& rec : records) {
+      for (const TableField& f : rec.fields) {
+        if (f.key != "tags:") continue;
+        std::stringstream tags(f.value);
+        std::string tag;
+        while (std::getline(tags, tag, ',')) {
+          tag.erase(0, tag.find_first_not_of(' '));
+          tag.erase(tag.find_last_not_of(' ') + 1);
+          basic = basic || tag == "basic";
+        }
+      }
+    }
+    if (!basic) errors->push_back(path + ":1: no card is tagged basic");
+  }
+}
+
+}  // namespace
+
 void Builder::ReadTables() {
   const std::string dir = Dir() + "/tables";
   std::map<std::string, std::set<std::string>> idsOf;
@@ -715,6 +758,7 @@ void Builder::ReadTables() {
     std::vector<std::string> keys = t.keys;
     if (std::find(keys.begin(), keys.end(), t.id) == keys.end()) keys.push_back(t.id);
     r.records = Table_Read(r.path, text, keys, t.id, &m_out->errors);
+    TalkLints(t.file, r.path, r.records, &m_out->errors);
     for (const TableRecord& rec : r.records) {
       for (const TableField& f : rec.fields) {
         if (f.key == t.id) idsOf[t.file].insert(f.value);
@@ -750,7 +794,7 @@ void Builder::ReadTables() {
           if (part.empty() || part == "none") continue;
           if (asset && FindName(part) == nullptr) {
             m_out->errors.push_back(r.path + ":" + std::to_string(f.line) + ": unknown asset " + part);
-          } else if (ref != r.table->refs.end() && idsOf[ref->second].count(part) == 0) {
+          } else if (ref != r.table->refs.end() && !RecordOfAny(idsOf, ref->second, part)) {
             m_out->errors.push_back(r.path + ":" + std::to_string(f.line) + ": " + part + " is no record of " +
                                     ref->second);
           }

@@ -72,6 +72,12 @@ std::vector<TableRecord> Table_Read(const std::string& file, const std::string& 
       continue;
     }
     const std::string rest = body.substr(key->size());
+    // A key without a colon is a marker line of its own ("perk_end").
+    if (key->back() != ':' && rest.empty()) {
+      if (!open) TextError(errors, file, lineNo, "\"" + *key + "\" outside a record");
+      if (open) records.back().fields.push_back(TableField{*key, "", lineNo});
+      continue;
+    }
     if (rest.size() < 2 || rest[0] != ' ' || rest[1] == ' ' || rest[1] == '\t') {
       TextError(errors, file, lineNo, "\"" + *key + "\" must be followed by exactly one space and a value");
       continue;
