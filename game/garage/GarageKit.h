@@ -16,9 +16,10 @@
 
 namespace garage_kit {
 
+// Numbers, and the typed handles of assets and instances (which compare as numbers).
 inline bool IsNumber(const CValue& v) {
   const uint32_t k = v.Kind();
-  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF;
 }
 inline double Num(const CValue& v, double fallback = 0) {
   return IsNumber(v) && std::isfinite(v.Real()) ? v.Real() : fallback;
@@ -30,11 +31,11 @@ inline bool Is(const CValue& v, const char* text) { return v.Text() != nullptr &
 // index of -1 would read self.
 inline CValue Obj(const CScriptFrame& f, const char* name) {
   const CValue index = Game_ObjectIndex(f, name);
-  return Num(index, -1) < 0 ? CValue(-4) : index;
+  return index.Real() < 0 ? CValue(-4) : index;
 }
 inline bool Exists(const CScriptFrame& f, const char* name) {
   const CValue index = Obj(f, name);
-  return index != -4.0 && f.Call(fn_instance_exists, {index}).Bool();
+  return index.Real() >= 0 && f.Call(fn_instance_exists, {index}).Bool();
 }
 inline CValue Stats(const CScriptFrame& f) { return Obj(f, "obj_stats_controller"); }
 inline CValue List(const CScriptFrame& f) { return Obj(f, "obj_upgrade_list"); }
