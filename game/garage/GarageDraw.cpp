@@ -99,7 +99,14 @@ void Board(const CScriptFrame& f) {
     }
     const CValue u = f.Of(stats, grv_upg_id)[i].Get();
     if (u != CValue(-1)) {
-      f.Call(fn_draw_sprite_ext, {f.Of(list, grv_upg_item_sprite)[u.Int()].Get(), CValue(0), CValue(x + border),
+      // The item's picture: the upgrade's own, or its slot kind's default (an
+      // upgrade without a picture of its own holds -1, which cannot be drawn).
+      CValue picture = f.Of(list, grv_upg_item_sprite)[u.Int()].Get();
+      if (Num(picture, -1) < 0) {
+        picture = f.Of(Obj(f, "obj_item_list"), grv_item_sprite)[f.Of(list, grv_upg_item)[u.Int()].Int()].Get();
+      }
+      if (Num(picture, -1) < 0) continue;
+      f.Call(fn_draw_sprite_ext, {picture, CValue(0), CValue(x + border),
                                   CValue(y + border), CValue(1), CValue(1), CValue(0), tint, alpha});
     }
   }

@@ -36,14 +36,22 @@ double TweenLinear(const CScriptFrame& f, double t, double b, double c, double d
   return garage_kit::IsNumber(v) ? v.Real() : c * t / d + b;
 }
 bool GamepadInUse(const CScriptFrame& f) {
+  if (!garage_kit::Exists(f, "obj_stats_controller")) return Yes(Call(f, grc_input_player_using_gamepad));
   return Yes(Call(f, grc_input_player_using_gamepad)) && !Yes(f.Of(garage_kit::Stats(f), grv_gp_status_mode).Get());
 }
 bool FocusRight(const CScriptFrame& f) {
+  if (!garage_kit::Exists(f, "obj_input_controller")) return false;
   return Is(f.Of(Obj(f, "obj_input_controller"), var_gamepad_screen_focus).Get(), "right");
 }
 bool Pressed(const CScriptFrame& f, const char* verb) { return Yes(Call(f, grc_input_check_pressed, {CValue(verb)})); }
 double Self(const CScriptFrame& f, const CVariableBinding& b) { return Num(f.Self(b).Get()); }
 void Set(const CScriptFrame& f, const CVariableBinding& b, const CValue& v) { f.Self(b) = v; }
+
+// The entry in the inventory's hand, -1 for none (also without an inventory).
+CValue Holding(const CScriptFrame& f) {
+  if (!garage_kit::Exists(f, "obj_inventory")) return CValue(-1);
+  return f.Of(Obj(f, "obj_inventory"), grv_holding_item).Get();
+}
 
 void SetColumn(const CScriptFrame& f, int32_t column, std::initializer_list<int32_t> slots) {
   f.Self(grv_c_gp_column_entries)[column] = CValue(int32_t(slots.size()));
@@ -214,7 +222,7 @@ void Customize(const CScriptFrame& f, bool gamepad, bool right) {
   }
   Set(f, grv_upgrade_slot_hovered, CValue(hovered));
   const CValue inv = Obj(f, "obj_inventory");
-  if (hovered != -1 && f.Of(inv, grv_holding_item).Get() == CValue(-1)) {
+  if (hovered != -1 && Holding(f) == CValue(-1)) {
     const CValue u = f.Of(stats, grv_upg_id)[hovered].Get();
     const CValue list = garage_kit::List(f);
     CValue title, text;
@@ -249,7 +257,7 @@ void Customize(const CScriptFrame& f, bool gamepad, bool right) {
       }
     }
   }
-  const CValue holding = f.Of(inv, grv_holding_item).Get();
+  const CValue holding = Holding(f);
   CValue slot(-1);
   if (garage_kit::IsNumber(holding) && holding != CValue(-1)) {
     slot = Call(f, grc_scr_item_get_upg_slot, {f.Of(inv, grv_item)[holding.Int()].Get()});
@@ -418,7 +426,7 @@ QXL_EVENT(obj_garage_ui, Step, 2) {
     if (hovered != -1 && f.Of(garage_kit::Stats(f), grv_upg_id)[hovered].Get() != CValue(-1)) {
       legend = "[spr_gp_icon_face1,0]/[spr_gp_icon_face3,0]: Pick up.";
     }
-    if (f.Of(Obj(f, "obj_inventory"), grv_holding_item).Get() != CValue(-1)) {
+    if (Holding(f) != CValue(-1)) {
       legend = "[spr_gp_icon_face1,0]/[spr_gp_icon_face3,0]: Install.";
     }
   } else if (Is(mode, "repair")) {

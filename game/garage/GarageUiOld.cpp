@@ -166,7 +166,8 @@ void UpgradeBlock(const CScriptFrame& f, double mx, double my) {
       const double ix = px + Num(f.Self(grv_upg_x)[i].Get()), iy = py + Num(f.Self(grv_upg_y)[i].Get());
       if (mx < ix || mx > ix + wh || my < iy || my > iy + wh) continue;
       const CValue id = f.Self(grv_upg_id)[i].Get();
-      const std::string title = Game_TextOf(f.Call(qxl_Script_scr_upgrade_get_title, {id})) + " $" +
+      // The title of the old layout's record: only the old list holds these ids.
+      const std::string title = Game_TextOf(f.Of(OldList(f), grv_upg_title)[id.Int()].Get()) + " $" +
                                 Game_TextOf(f.Call(fn_string, {CValue(TierPrice(f, f.Self(grv_upg_tier)[i].Get()))}));
       if (Is(f.Call(qxl_Script_scr_upgrade_get_type, {id}), "skill")) {
         const CValue skill = Call(f, grc_scr_skill_get_id, {f.Of(OldList(f), grv_upg_skill)[id.Int()].Get()});

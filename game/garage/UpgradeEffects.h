@@ -16,6 +16,11 @@ using garage_kit::Num;
 
 // True when the id names a record and the slot a position of the current car.
 inline bool Valid(const CScriptFrame& f, const char* script, const CValue& id, const CValue& slot) {
+  if (!garage_kit::Exists(f, "obj_upgrade_list") || !garage_kit::Exists(f, "obj_stats_controller")) {
+    const std::string line = std::string(script) + ": no upgrade table or run record, refused";
+    f.Call(fn_show_debug_message, {CValue(line.c_str())});
+    return false;
+  }
   const double upgrades = Num(f.Of(garage_kit::List(f), grv_upgrades).Get(), 0);
   const double slots = Num(f.Of(garage_kit::Stats(f), grv_upg_slots).Get(), 0);
   const double u = Num(id, -1), s = Num(slot, -1);

@@ -15,9 +15,20 @@ namespace upgrade_queries {
 using garage_kit::List;
 using garage_kit::Num;
 
-CValue Field(const CScriptFrame& f, const CVariableBinding& field) { return f.Of(List(f), field)[f.Arg(0).Int()]; }
+// Entry `id` of a list's field; undefined for an id the field does not hold
+// (or no list at all), so a caller's stray id reads "nothing" instead of stopping the run.
+CValue Entry(const CScriptFrame& f, const char* object, const CVariableBinding& field, const CValue& id) {
+  if (!garage_kit::IsNumber(id) || !garage_kit::Exists(f, object)) return CValue();
+  const CValue values = f.Of(garage_kit::Obj(f, object), field).Get();
+  const double i = id.Real();
+  if (i < 0 || i >= values.Length() || i != double(int32_t(i))) return CValue();
+  return values[int32_t(i)];
+}
+CValue Field(const CScriptFrame& f, const CVariableBinding& field) {
+  return Entry(f, "obj_upgrade_list", field, f.Arg(0));
+}
 CValue OldField(const CScriptFrame& f, const CVariableBinding& field) {
-  return f.Of(garage_kit::Obj(f, "obj_upgrade_list_OLD"), field)[f.Arg(0).Int()];
+  return Entry(f, "obj_upgrade_list_OLD", field, f.Arg(0));
 }
 
 CValue OrPlaceholder(const CScriptFrame& f, const CValue& sprite) {
@@ -26,7 +37,12 @@ CValue OrPlaceholder(const CScriptFrame& f, const CValue& sprite) {
 
 }  // namespace upgrade_queries
 
+// Without the table (a game that has none) no name is an upgrade.
 QXL_SCRIPT(scr_upgrade_get_id) {
+  if (!garage_kit::Exists(f, "obj_upgrade_list")) {
+    f.Return(CValue(-1));
+    return;
+  }
   const CValue list = garage_kit::List(f);
   const int32_t upgrades = f.Of(list, grv_upgrades).Int();
   for (int32_t id = 0; id < upgrades; ++id) {
@@ -52,8 +68,9 @@ QXL_SCRIPT(scr_upgrade_get_desc) { f.Return(upgrade_queries::Field(f, grv_upg_de
 QXL_SCRIPT(scr_upgrade_get_item) { f.Return(upgrade_queries::Field(f, grv_upg_item)); }
 
 QXL_SCRIPT(scr_upgrade_get_car_sprite) {
-  const int32_t car = Global(grv_CURRENT_CAR).Int();
-  const CValue sprite = f.Of(garage_kit::List(f), grv_upg_car_sprite)[f.Arg(0).Int()][car].Get();
+  const CValue sprites = upgrade_queries::Field(f, grv_upg_car_sprite);
+  const double car = garage_kit::Num(Global(grv_CURRENT_CAR).Get(), -1);
+  const CValue sprite = car >= 0 && car < sprites.Length() ? sprites[int32_t(car)] : CValue(-1);
   f.Return(upgrade_queries::OrPlaceholder(f, sprite));
 }
 
@@ -63,8 +80,12 @@ QXL_SCRIPT(scr_upgrade_get_item_sprite) {
 
 // The last match: slot keys are distinct, so it is the only one.
 QXL_SCRIPT(scr_upgrade_slot_get_id) {
-  const CValue list = garage_kit::List(f);
   int32_t found = 0;
+  if (!garage_kit::Exists(f, "obj_upgrade_list")) {
+    f.Return(CValue(found));
+    return;
+  }
+  const CValue list = garage_kit::List(f);
   const int32_t slots = f.Of(list, grv_slots).Int();
   for (int32_t j = 0; j < slots; ++j) {
     if (f.Of(list, grv_slot)[j].Get() == f.Arg(0)) found = j;
@@ -72,10 +93,13 @@ QXL_SCRIPT(scr_upgrade_slot_get_id) {
   f.Return(CValue(found));
 }
 
-QXL_SCRIPT(scr_upgrade_in_slot) { f.Return(f.Of(garage_kit::Stats(f), grv_upg_id)[f.Arg(0).Int()]); }
+QXL_SCRIPT(scr_upgrade_in_slot) {
+  const CValue id = upgrade_queries::Entry(f, "obj_stats_controller", grv_upg_id, f.Arg(0));
+  f.Return(id.IsUndefined() ? CValue(-1) : id);
+}
 
 QXL_SCRIPT(scr_upgrade_got) {
-  if (f.Arg(0) == -1.0) {
+  if (f.Arg(0) == -1.0 || !garage_kit::Exists(f, "obj_stats_controller")) {
     f.Return(CValue(false));
     return;
   }

@@ -207,6 +207,7 @@ QXL_EVENT(obj_upgrade_list, Create, 0) {
 
 // Every upgrade item is enabled, then disabled again where the current car may not take it.
 QXL_SCRIPT(scr_upgrades_disable_items) {
+  if (!garage_kit::Exists(f, "obj_upgrade_list") || !garage_kit::Exists(f, "obj_item_list")) return;
   const CValue list = garage_kit::List(f);
   const CValue items = garage_kit::Obj(f, "obj_item_list");
   const double car = garage_kit::Num(Global(grv_CURRENT_CAR).Get(), 0);

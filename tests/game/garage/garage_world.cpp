@@ -16,6 +16,7 @@ GarageWorld* g_garageWorld = nullptr;
 namespace garage_world {
 
 QXL_BUILTIN(game_end);
+QXL_BUILTIN(sprite_get_name);
 QXL_BUILTIN(file_text_open_write);
 QXL_BUILTIN(file_text_write_string);
 QXL_VAR(garage_probe_steps);
@@ -53,7 +54,10 @@ std::string Text(const CScriptFrame& f, const CValue& v) {
   if (k == VALUE_BOOL) return v.Bool() ? "true" : "false";
   if (k == VALUE_UNDEFINED) return "undefined";
   const CValue s = f.Call(fn_string, {v});
-  return s.Text() != nullptr ? s.Text() : "?";
+  const std::string text = s.Text() != nullptr ? s.Text() : "?";
+  // Sprites by name, so the logs do not follow the data's numbering.
+  if (k == VALUE_REF && text.compare(0, 11, "ref sprite ") == 0) return Game_TextOf(f.Call(fn_sprite_get_name, {v}));
+  return text;
 }
 
 CValue StandIn(const CScriptFrame& f, const std::string& name) {

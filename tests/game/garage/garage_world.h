@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
@@ -48,5 +49,17 @@ void WriteFile(const CScriptFrame& f, const char* name, const std::string& text)
 // The stats controller stand-in with the layout of `car` (0..2), every slot empty,
 // health 50 of 100, gas 10 of 20.
 CValue MakeStats(const CScriptFrame& f, int car);
+
+// Named facts a run gathers, compared after it with a table of expected values.
+struct Facts {
+  std::vector<std::pair<std::string, std::string>> entries;
+  void Add(const std::string& key, const std::string& value) { entries.emplace_back(key, value); }
+  std::string Of(const std::string& key) const {
+    for (const auto& [k, v] : entries) {
+      if (k == key) return v;
+    }
+    return "<missing " + key + ">";
+  }
+};
 
 }  // namespace garage_world

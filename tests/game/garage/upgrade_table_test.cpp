@@ -45,22 +45,7 @@ QXL_VAR(upg_slots);
 QXL_VAR(car_wear_sprites);
 QXL_VAR(car_wear_sprite);
 
-struct Facts {
-  std::vector<std::string> lines;
-  void Add(const std::string& key, const std::string& value) { lines.push_back(key + "=" + value); }
-  bool Has(const std::string& key, const std::string& value) const {
-    for (const std::string& l : lines) {
-      if (l == key + "=" + value) return true;
-    }
-    return false;
-  }
-  std::string Of(const std::string& key) const {
-    for (const std::string& l : lines) {
-      if (l.compare(0, key.size() + 1, key + "=") == 0) return l.substr(key.size() + 1);
-    }
-    return "<missing " + key + ">";
-  }
-};
+using garage_world::Facts;
 
 std::string Sprite(const CScriptFrame& f, const CValue& s) {
   if (s.Real() < 0) return Text(f, s);
