@@ -34,3 +34,4 @@ QXL_DECLARE_SCRIPT(scr_upgrade_uninstall);
 QXL_DECLARE_SCRIPT(scr_upgrade_unlock);
 QXL_DECLARE_SCRIPT(scr_upgrades_disable_items);
 QXL_DECLARE_SCRIPT(scr_upgrades_set_for_car);
+void qxl_Object_obj_garage_ui_Draw_73(CInstance* self, CInstance* other);

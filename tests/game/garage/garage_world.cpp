@@ -298,6 +298,8 @@ std::string GarageWorld_Run(GarageWorld& world, const std::string& path) {
   const ScenarioResult r = Scenario_Run(path);
   g_garageWorld = nullptr;
   world.console = r.console;
+  world.screens = r.screens;
+  world.json = r.json;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

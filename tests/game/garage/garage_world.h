@@ -27,6 +27,8 @@ struct GarageWorld {
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::vector<std::string> draws;  // drawing calls while recording
   std::string console;             // what the run printed
+  std::map<std::string, std::string> screens;  // the run's screen saves (gpu gl), PNG bytes by name
+  std::string json;                             // the run's dumps
 };
 
 extern GarageWorld* g_garageWorld;
