@@ -5,7 +5,9 @@
 // discount; and the budget's left-out lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ using garage_world::Make;
 using garage_world::Text;
 
 QXL_VAR(mode);
+QXL_VAR(repair_bg_y);
 QXL_VAR(repair_mode);
 QXL_VAR(full_price);
 QXL_VAR(budget_price);
@@ -178,6 +181,54 @@ TEST(GarageRepair, PricesPromptsPaymentAndTheOldList) {
       {"budget lines", "distinct"},
   };
   for (const auto& e : expected) EXPECT_EQ(facts.Of(e.key), e.value) << e.key;
+}
+
+
+// The panel slides in for 30 steps, writes its eight lines 12 steps each with
+// a quill sound per line, then offers its buttons; reopened while it slides
+// out, it turns back from where it is.
+TEST(GarageRepair, ThePanelSlidesWritesAndTurnsBack) {
+  GarageWorld w;
+  w.frames = 158;  // the reopened panel would end its slide at step 160
+  int step = 0;
+  std::map<int, std::string> tabs = {{2, "repair"}, {140, "shop"}, {150, "repair"}};
+  w.answers["scr_top_sub_menu_button_clicked"] = [&](const CScriptFrame& f) {
+    auto it = tabs.find(step);
+    return CValue(it != tabs.end() && it->second == Game_TextOf(f.Arg(2)));
+  };
+  w.answers["scr_get_random_asset_from_tag"] = [](const CScriptFrame& f) { return f.Arg(0); };
+  std::vector<std::string> modes;
+  std::vector<double> ys;
+  CValue garage;
+  w.before = [&](const CScriptFrame& f, int n) {
+    step = n;
+    if (n == 1) {
+      garage_world::MakeStats(f, 0);
+      Make(f, "obj_upgrade_list");
+      garage = Make(f, "obj_garage_ui");
+    }
+  };
+  w.after = [&](const CScriptFrame& f, int) {
+    modes.push_back(Text(f, f.Of(garage, var_repair_mode).Get()));
+    ys.push_back(f.Of(garage, var_repair_bg_y).Get().Real());
+  };
+  ASSERT_EQ(GarageWorld_Run(w), "");
+  ASSERT_EQ(modes.size(), 158u);
+  const auto first = [&](const char* mode) {
+    return int(std::find(modes.begin() + 1, modes.end(), mode) - modes.begin()) + 1;
+  };
+  EXPECT_EQ(modes[1], "intro");
+  EXPECT_EQ(first("writing"), 31);  // 30 steps from the click at step 2
+  EXPECT_EQ(ys[30], 27);
+  EXPECT_EQ(first("select"), 31 + 8 * 12 - 1);
+  size_t quills = 0;
+  for (const std::string& c : garage_world::Calls(w, "scr_sfx_play")) quills += c.find("sfx_quill") != std::string::npos;
+  EXPECT_EQ(quills, 8u);
+  // Sliding out from step 140; turned back at 150 with no jump, then in again.
+  EXPECT_GT(ys[148], ys[140]);
+  EXPECT_LT(std::fabs(ys[149] - ys[148]), 12);
+  EXPECT_LT(ys[157], ys[149]);
+  EXPECT_EQ(modes[149], "intro");
 }
 
 }  // namespace garage_repair_test
