@@ -17,6 +17,8 @@
 
 namespace screen_draw_grid_test {
 
+QXL_VAR(slot_blocked);
+
 using screen_world::Has;
 using screen_world::Inv;
 using screen_world::Make;

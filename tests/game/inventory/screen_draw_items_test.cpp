@@ -16,6 +16,13 @@
 
 namespace screen_draw_items_test {
 
+// The garage the drawing reads, its own events left out.
+QXL_EVENT(obj_screen_garage, Create, 0) {}
+QXL_EVENT(obj_screen_garage, Step, 0) {}
+QXL_EVENT(obj_screen_garage, Step, 2) {}
+QXL_EVENT(obj_screen_garage, Draw, 73) {}
+QXL_EVENT(obj_screen_garage, CleanUp, 0) {}
+
 using screen_world::Id;
 using screen_world::Has;
 using screen_world::Inv;
@@ -199,7 +206,7 @@ TEST(DrawItems, TheDraggedItemFollowsTheGamepad) {
       expected = At(f.Of(inv, var_inv_x).Real() + 32, f.Of(inv, var_inv_y).Real() + 48 - 2);
       if (c.glovebox) expected = At(f.Of(inv, var_gb_x).Real() + 16, f.Of(inv, var_gb_y).Real());
       if (c.garage) {
-        const CValue garage = Make(f, "obj_garage_ui");
+        const CValue garage = Make(f, "obj_screen_garage");
         f.Of(garage, var_mode) = CValue("customize");
         f.Of(garage, var_marker_x1) = CValue(250);
         f.Of(garage, var_marker_y1) = CValue(120);
