@@ -304,8 +304,8 @@ QXL_SCRIPT(scr_casino_check_win) {
   if (!Exists(f, "obj_stats_controller")) return;
   const CValue s = Stats(f);
   if (Ask(f, plc_scr_got_trait, {CValue("gambler")})) f.Of(s, pl_time_tick_once) = CValue(true);
-  f.Of(s, pl_counter)[81] = CValue(Num(f.Of(s, pl_counter)[81].Get(), 0).Real() + 1);
-  if (CValue(f.Of(s, pl_counter)[81].Get()) >= Num(f.Of(s, pl_counter)[82].Get(), 15)) {
+  f.Of(s, pl_counter)[81] = CValue(Num(CounterAt(f, 81), 0).Real() + 1);
+  if (CounterAt(f, 81) >= Num(CounterAt(f, 82), 15)) {
     Call(f, plc_scr_trait_gain, {CValue("gambler")});
   }
 }

@@ -48,7 +48,14 @@ CValue List(const CScriptFrame& f) { return Game_ObjectIndex(f, "obj_work_list")
 // The job index argument, a fraction dropped, as the engine indexes an array.
 int32_t Index(const CScriptFrame& f) { return int32_t(std::trunc(Num(f.Arg(0), 0).Real())); }
 
-CValue Field(const CScriptFrame& f, const CVariableBinding& field) { return f.Of(List(f), field)[Index(f)]; }
+// A field a record never wrote (no line for its key) reads undefined.
+CValue Field(const CScriptFrame& f, const CVariableBinding& field) {
+  const CValue list = f.Call(plfn_instance_find, {List(f), CValue(0)});
+  if (!Flag(f.Call(plfn_variable_instance_exists, {list, CValue(field.m_binding.name)}))) return CValue();
+  const CValue values = f.Of(list, field).Get();
+  const int32_t i = Index(f);
+  return i >= 0 && i < values.Length() ? values[i] : CValue();
+}
 
 bool Ailment(const CScriptFrame& f, const char* name) { return Ask(f, plc_scr_ailment_got, {CValue(name)}); }
 

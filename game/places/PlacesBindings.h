@@ -513,6 +513,7 @@ PL_FN(surface_exists);
 PL_FN(surface_free);
 PL_FN(surface_reset_target);
 PL_FN(surface_set_target);
+PL_FN(variable_instance_exists);
 
 PL_CALL(input_check);
 PL_CALL(input_check_pressed);

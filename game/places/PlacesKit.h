@@ -65,6 +65,11 @@ inline void Change(const CScriptFrame& f, const char* stat, const CValue& amount
 }
 
 inline CValue Stats(const CScriptFrame& f) { return Obj(f, "obj_stats_controller"); }
+// Slot k of the run counters, undefined where the record has none.
+inline CValue CounterAt(const CScriptFrame& f, int32_t k) {
+  const CValue c = Read(f, "obj_stats_controller", pl_counter);
+  return k < c.Length() ? c[k] : CValue();
+}
 inline CValue InputCtl(const CScriptFrame& f) { return Obj(f, "obj_input_controller"); }
 inline void PointingHand(const CScriptFrame& f) {
   if (Exists(f, "obj_input_controller")) f.Of(InputCtl(f), pl_mouse_ii) = CValue(1);

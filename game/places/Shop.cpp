@@ -258,7 +258,7 @@ void Close(const CScriptFrame& f) {
   Call(f, plc_scr_road_dest_back_to_normal);
   Call(f, plc_scr_top_close_button_right_deactivate);
   Call(f, plc_scr_sound_ambience_change_back_to_outside);
-  if (Home(f) && Exists(f, "obj_stats_controller") && !Flag(f.Of(Stats(f), pl_counter)[40].Get()) &&
+  if (Home(f) && Exists(f, "obj_stats_controller") && !Flag(CounterAt(f, 40)) &&
       !Exists(f, "obj_quest_window")) {
     f.Call(plfn_instance_create_depth,
            {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_move_car_tutorial_simplified")});

@@ -144,7 +144,7 @@ void Work(const CScriptFrame& f) {
   f.Self(pl_times_worked_here) = CValue(R(f, pl_times_worked_here) + 1);
   if (Exists(f, "obj_stats_controller")) {
     const CValue s = Stats(f);
-    if (CValue(f.Self(pl_times_worked_here).Get()) >= Num(f.Of(s, pl_counter)[26].Get(), 3)) {
+    if (CValue(f.Self(pl_times_worked_here).Get()) >= Num(CounterAt(f, 26), 3)) {
       f.Of(s, pl_counter)[27] = Global(pl_MAP_DEST_ID).Get();
       Call(f, plc_scr_trait_gain, {CValue("workaholic")});
     }
@@ -411,7 +411,7 @@ QXL_SCRIPT(scr_create_work_ui) {
   int32_t total = jobs;
   const CValue settle = Call(f, plc_scr_quest_get_id, {CValue("settle_down")});
   if (Ask(f, plc_scr_quest_got, {settle}) && Exists(f, "obj_stats_controller") &&
-      CValue(f.Of(Stats(f), pl_counter)[27].Get()) == Global(pl_MAP_DEST_ID).Get()) {
+      CounterAt(f, 27) == Global(pl_MAP_DEST_ID).Get()) {
     work[total] = Call(f, plc_scr_work_get_id, {CValue("permanent_position")});
     ++total;
   }
