@@ -57,8 +57,9 @@ void StopReels(const CScriptFrame& f) {
 void StartLoop(const CScriptFrame& f, int32_t reel, int sound) {
   const CValue s = Sfx(f, sound, true);
   f.Self(pl_icon_sound)[reel] = s;
+  if (!IsNumber(s)) return;
   const double length = Num(f.Call(plfn_audio_sound_length, {CValue(sound)}), 0).Real();
-  if (IsNumber(s)) f.Call(plfn_audio_sound_set_track_position, {s, f.Call(plfn_random, {CValue(length * 0.5)})});
+  f.Call(plfn_audio_sound_set_track_position, {s, f.Call(plfn_random, {CValue(length * 0.5)})});
 }
 
 CValue MakeButton(const CScriptFrame& f, int sprite, double x, double y, const CVariableBinding& w,
@@ -491,7 +492,8 @@ QXL_EVENT(obj_casino_interface, Draw, 73) {
   Sprite(f, Me(f, pl_cashinput_blink_sprite), Me(f, pl_cashinput_blink_ii), R(f, pl_cashinput_blink_x),
          R(f, pl_cashinput_blink_y));
   if (Flag(Me(f, pl_jackpot))) Sprite(f, Me(f, pl_jackpot_sprite), Me(f, pl_jackpot_ii), bx, by);
-  f.Call(plfn_draw_set_font, {Read(f, "obj_font_list", pl_fnt_casino)});
+  const CValue font = Read(f, "obj_font_list", pl_fnt_casino);
+  if (IsNumber(font)) f.Call(plfn_draw_set_font, {font});
   f.Call(plfn_draw_set_halign, {CValue(2)});
   f.Call(plfn_draw_set_valign, {CValue(0)});
   f.Call(plfn_draw_set_colour, {CValue(kWhite)});
