@@ -260,8 +260,8 @@ void Close(const CScriptFrame& f) {
   Call(f, plc_scr_sound_ambience_change_back_to_outside);
   if (Home(f) && Exists(f, "obj_stats_controller") && !Flag(CounterAt(f, 40)) &&
       !Exists(f, "obj_quest_window")) {
-    f.Call(plfn_instance_create_depth,
-           {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_move_car_tutorial_simplified")});
+    const CValue tutorial = Obj(f, "obj_move_car_tutorial_simplified");
+    if (tutorial.Real() >= 0) f.Call(plfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), tutorial});
     f.Of(Stats(f), pl_counter)[40] = CValue(true);
   }
   Call(f, plc_scr_inventory_close);
