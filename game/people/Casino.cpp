@@ -481,12 +481,13 @@ QXL_EVENT(obj_casino_interface, Draw, 73) {
   }
   for (int32_t i = 0; i < 3; ++i) Sprite(f, Me(f, pl_icons_sprite), f.Self(pl_icon_ii)[i].Get(), At(f, pl_icon_x, i), R(f, pl_icons_y));
   Sprite(f, CValue(4266), CValue(0), bx + R(f, pl_coin_shake_x), by + R(f, pl_coin_shake_y));
-  const CValue coin = Game_ObjectIndex(f, "obj_casino_coin");
-  const int32_t coins = Exists(f, "obj_casino_coin") ? Num(f.Call(plfn_instance_number, {coin}), 0).Int() : 0;
-  for (int32_t k = 0; k < coins; ++k) {
-    const CValue c = f.Call(plfn_instance_find, {coin, CValue(k)});
-    Sprite(f, f.Of(c, pl_sprite).Get(), f.Of(c, pl_ii).Get(), Num(BuiltinOf(f, c, "x"), 0).Real(),
-           Num(BuiltinOf(f, c, "y"), 0).Real());
+  // Every coin, in the engine's instance order; a walk over them, not a search per coin.
+  static BuiltinSlot xSlot{"x"}, ySlot{"y"};
+  if (Exists(f, "obj_casino_coin")) {
+    QXL_WITH(c, f, Game_ObjectIndex(f, "obj_casino_coin")) {
+      CInstance* ci = Script_Instance(c.Self());
+      Sprite(f, c.Self(pl_sprite).Get(), c.Self(pl_ii).Get(), BuiltinReal(ci, xSlot), BuiltinReal(ci, ySlot));
+    }
   }
   Sprite(f, CValue(4277), CValue(0), bx, by);
   Sprite(f, Me(f, pl_cashinput_blink_sprite), Me(f, pl_cashinput_blink_ii), R(f, pl_cashinput_blink_x),
@@ -532,11 +533,13 @@ QXL_EVENT(obj_casino_coin, Create, 0) {
 
 QXL_EVENT(obj_casino_coin, Step, 0) {
   using namespace casino;
-  const double y = Num(stats_kit::Mine(f, "y"), 0).Real() + R(f, pl_fall_speed);
-  stats_kit::SetMine(f, "y", CValue(y));
+  static BuiltinSlot ySlot{"y"};
+  CInstance* me = Script_Instance(f.self);
+  const double y = BuiltinReal(me, ySlot) + R(f, pl_fall_speed);
+  SetBuiltinReal(me, ySlot, y);
   Add(f, pl_fall_speed, 0.1);
-  Add(f, pl_ii, R(f, pl_is));
-  if (R(f, pl_ii) >= R(f, pl_iis)) f.Self(pl_ii) = CValue(0);
+  const double ii = R(f, pl_ii) + R(f, pl_is);
+  f.Self(pl_ii) = CValue(ii >= R(f, pl_iis) ? 0 : ii);
   if (y < R(f, pl_dist_fallen_max)) return;
   if (Exists(f, "obj_casino_interface")) f.Of(Obj(f, "obj_casino_interface"), pl_coin_shake) = CValue(1);
   f.Call(plfn_instance_destroy);

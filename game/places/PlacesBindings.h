@@ -492,7 +492,6 @@ PL_FN(ds_list_size);
 PL_FN(instance_create_depth);
 PL_FN(instance_destroy);
 PL_FN(instance_find);
-PL_FN(instance_number);
 PL_FN(irandom);
 PL_FN(keyboard_check);
 PL_FN(keyboard_check_pressed);

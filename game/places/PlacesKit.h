@@ -13,6 +13,8 @@
 
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Instance.h"
+#include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
@@ -105,6 +107,31 @@ inline double Depth(const CScriptFrame& f) { return Num(stats_kit::Mine(f, "dept
 inline void SetPosition(const CScriptFrame& f, double x, double y) {
   stats_kit::SetMine(f, "x", CValue(x));
   stats_kit::SetMine(f, "y", CValue(y));
+}
+
+// A built-in instance variable of an instance (x, y), looked up by its id once:
+// the coins of a pay-out read and move theirs every step.
+struct BuiltinSlot {
+  const char* name;
+  int32_t id = -2;
+  int32_t Id() {
+    if (id == -2) id = BuiltinVariable_Find(name);
+    return id;
+  }
+};
+inline double BuiltinReal(CInstance* instance, BuiltinSlot& slot) {
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  if (instance == nullptr || slot.Id() < 0 || !BuiltinVariable_Get(instance, slot.Id(), ARRAY_INDEX_NONE, &out)) {
+    return 0;
+  }
+  const CValue v = CValue::Adopt(out);
+  return IsNumber(v) ? v.Real() : 0;
+}
+inline void SetBuiltinReal(CInstance* instance, BuiltinSlot& slot, double value) {
+  CValue v(value);
+  if (instance != nullptr && slot.Id() >= 0) BuiltinVariable_Set(instance, slot.Id(), ARRAY_INDEX_NONE, &v.v);
 }
 
 inline double SpriteW(const CScriptFrame& f, const CValue& s) { return Num(f.Call(plfn_sprite_get_width, {s}), 0).Real(); }
