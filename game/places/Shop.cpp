@@ -307,8 +307,9 @@ QXL_EVENT(obj_shop, Create, 0) {
   f.Self(pl_buy_multiplier) = CValue(1.25);
   f.Self(pl_buy_multipler_shoplift) = CValue(0);
   f.Self(pl_slot_hover_alpha_max) = CValue(0.5);
-  f.Self(pl_slot_col_afford) = Global(pl_TEXT_COL_GOOD).Get();
-  f.Self(pl_slot_col_not_afford) = Global(pl_TEXT_COL_BAD).Get();
+  // The first setup's colours; a game without that setup gets the same values.
+  f.Self(pl_slot_col_afford) = Num(Global(pl_TEXT_COL_GOOD).Get(), 6805369);
+  f.Self(pl_slot_col_not_afford) = Num(Global(pl_TEXT_COL_BAD).Get(), 3491327);
   for (int32_t x = 0; x < 9; ++x) {
     for (int32_t y = 0; y < 9; ++y) {
       f.Self(pl_slot_disabled)[x][y] = CValue(false);
@@ -360,7 +361,8 @@ QXL_EVENT(obj_shop, Step, 0) {
       f.Of(Inv(f), pl_shop_holding_item) = CValue(false);
     }
     if (!IsText(Me(f, pl_shop_type), "garage") &&
-        (Ask(f, plc_scr_top_close_button_right_clicked) || !Flag(InvOf(f, pl_active)))) {
+        (Ask(f, plc_scr_top_close_button_right_clicked) ||
+         (Exists(f, "obj_inventory") && !Flag(InvOf(f, pl_active))))) {
       Close(f);
     }
   }

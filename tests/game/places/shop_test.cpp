@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
-#include "engine/value/Instance.h"
 #include "game/places/PlacesKit.h"
 #include "tests/game/inventory/grid_world.h"
-
-void qxl_Object_obj_shop_Step_0(CInstance* self, CInstance* other);
 
 namespace shop_test {
 
@@ -23,6 +20,8 @@ using grid_world::CallAs;
 using grid_world::Id;
 using grid_world::Inv;
 using grid_world::Items;
+
+QXL_BUILTIN(event_perform);
 
 CVariableBinding money_global{"places_shop_test_money"};
 CVariableBinding g_stat_check{"scr_stat_check"}, g_stat_change{"scr_stat_change"}, g_click{"scr_input_lclick_pressed"},
@@ -59,10 +58,13 @@ QXL_SCRIPT(shop_test_no) { f.Return(CValue(false)); }
 
 std::string T(const CScriptFrame& f, const CValue& v) { return grid_world::Text(f, v); }
 
+// One Step event of the shop (event type 3, number 0), with the car inventory open.
+void RunStep(const CScriptFrame& f, const CValue& shop) {
+  QXL_WITH(s, f, shop) { s.Call(fn_event_perform, {CValue(3), CValue(0)}); }
+}
 void Step(const CScriptFrame& f, const CValue& shop) {
   Var(Inv(f), pl_active) = CValue(true);
-  CInstance* i = Instance_Find(shop.Int());
-  qxl_Object_obj_shop_Step_0(i, i);
+  RunStep(f, shop);
 }
 
 // A fresh shop of `type` stocking gum (1 x 1) at (0, 0) and a plank (2 x 1) at (2, 0), both at table price 3.
@@ -195,9 +197,8 @@ TEST(Shop, BuysRefusesShakesAndCloses) {
     got["home"] = ::testing::PrintToString(GridWorld_Calls(w, "scr_sfx_play"));
     f.Call(fn_instance_destroy, {shop});
     shop = Shop(f, "garage");
-    CInstance* i = Instance_Find(shop.Int());
     Var(inv, pl_active) = CValue(false);
-    qxl_Object_obj_shop_Step_0(i, i);
+    RunStep(f, shop);
     got["garage"] = T(f, Var(shop, pl_active).Get());
   };
   ASSERT_EQ(GridWorld_Run(w), "");
