@@ -66,7 +66,8 @@ CValue MakeButton(const CScriptFrame& f, int sprite, double x, double y, const C
                   const CVariableBinding& h) {
   f.Self(w) = CValue(SpriteW(f, CValue(sprite)));
   f.Self(h) = CValue(SpriteH(f, CValue(sprite)));
-  return Call(f, plc_scr_create_button, {CValue(x), CValue(y), CValue(Depth(f) - 1), CValue(sprite), Me(f, w), Me(f, h)});
+  return Call(f, plc_scr_create_button,
+              {CValue(x), CValue(y), CValue(Depth(f) - 1), CValue(sprite), Me(f, w), Me(f, h)});
 }
 
 bool Clicked(const CScriptFrame& f, const CValue& b) { return Live(f, b) && Flag(f.Of(b, pl_clicked).Get()); }
@@ -102,7 +103,9 @@ void GamepadSelection(const CScriptFrame& f) {
 void Buttons(const CScriptFrame& f) {
   const CValue pay = Me(f, pl_pay_button), spin = Me(f, pl_spin_button), cash = Me(f, pl_cash_button);
   const std::pair<CValue, std::pair<const CVariableBinding*, const CVariableBinding*>> tips[3] = {
-      {pay, {&pl_pay_title, &pl_pay_desc}}, {spin, {&pl_spin_title, &pl_spin_desc}}, {cash, {&pl_cash_title, &pl_cash_desc}}};
+      {pay, {&pl_pay_title, &pl_pay_desc}},
+      {spin, {&pl_spin_title, &pl_spin_desc}},
+      {cash, {&pl_cash_title, &pl_cash_desc}}};
   for (const auto& t : tips) {
     if (Live(f, t.first) && Flag(f.Of(t.first, pl_hovered).Get())) {
       Tooltip(f, Me(f, *t.second.first), Me(f, *t.second.second));
@@ -115,9 +118,9 @@ void Buttons(const CScriptFrame& f) {
       Add(f, pl_credits, 5);
       Change(f, "money", CValue(-5));
       Blink(f, pl_display_credits_blink);
-      Call(f, plc_scr_create_gui_effect, {Me(f, pl_money_insert_x), Me(f, pl_money_insert_y),
-                                          Me(f, pl_money_insert_sprite), CValue(Depth(f) - 1), CValue(false),
-                                          CValue(kWhite), CValue(1)});
+      Call(f, plc_scr_create_gui_effect,
+           {Me(f, pl_money_insert_x), Me(f, pl_money_insert_y), Me(f, pl_money_insert_sprite), CValue(Depth(f) - 1),
+            CValue(false), CValue(kWhite), CValue(1)});
     }
     Unclick(f, pay);
   }
@@ -350,7 +353,8 @@ QXL_EVENT(obj_casino_interface, Create, 0) {
   f.Self(pl_display_bonus_x) = CValue(kBgX + 61);
   f.Self(pl_display_spins_x) = CValue(kBgX + 102);
   f.Self(pl_display_credits_x) = CValue(kBgX + 136);
-  for (const CVariableBinding* b : {&pl_display_bonus_y, &pl_display_spins_y, &pl_display_credits_y}) f.Self(*b) = CValue(120);
+  for (const CVariableBinding* b : {&pl_display_bonus_y, &pl_display_spins_y, &pl_display_credits_y})
+    f.Self(*b) = CValue(120);
   for (const CVariableBinding* b : {&pl_display_bonus_blink, &pl_display_spins_blink, &pl_display_credits_blink}) {
     f.Self(*b) = CValue(false);
   }
@@ -479,7 +483,8 @@ QXL_EVENT(obj_casino_interface, Draw, 73) {
   } else {
     Sprite(f, CValue(4269), Me(f, pl_lever_ii), bx, by);
   }
-  for (int32_t i = 0; i < 3; ++i) Sprite(f, Me(f, pl_icons_sprite), f.Self(pl_icon_ii)[i].Get(), At(f, pl_icon_x, i), R(f, pl_icons_y));
+  for (int32_t i = 0; i < 3; ++i)
+    Sprite(f, Me(f, pl_icons_sprite), f.Self(pl_icon_ii)[i].Get(), At(f, pl_icon_x, i), R(f, pl_icons_y));
   Sprite(f, CValue(4266), CValue(0), bx + R(f, pl_coin_shake_x), by + R(f, pl_coin_shake_y));
   // Every coin, in the engine's instance order; a walk over them, not a search per coin.
   static BuiltinSlot xSlot{"x"}, ySlot{"y"};

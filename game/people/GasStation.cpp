@@ -165,8 +165,8 @@ void Pump(const CScriptFrame& f, bool gp) {
   }
   const bool held = ClickHeld(f) || (gp && Held(f, "accept"));
   const bool affordable = R(f, pl_cost) <= Money(f).Real() || Can(f);
-  const bool room = R(f, pl_gas) != GasMax(f) ||
-                    (Can(f) && R(f, pl_jerrycan_current_tier) < R(f, pl_jerrycan_tiers) - 1);
+  const bool room =
+      R(f, pl_gas) != GasMax(f) || (Can(f) && R(f, pl_jerrycan_current_tier) < R(f, pl_jerrycan_tiers) - 1);
   if (held && affordable && room) {
     Flow(f);
   } else {
@@ -371,9 +371,10 @@ QXL_EVENT(obj_gas_interface, Step, 0) {
   }
   const double tt = Clamp(R(f, pl_jerrycan_tween_t) + (Can(f) ? 1 : -1), 0, R(f, pl_jerrycan_tween_time));
   f.Self(pl_jerrycan_tween_t) = CValue(tt);
-  f.Self(pl_jerrycan_y) = f.Call(qxl_Script_scr_tween_in_out_sin,
-                                 {CValue(tt), Me(f, pl_jerrycan_y_out),
-                                  CValue(R(f, pl_jerrycan_y_in) - R(f, pl_jerrycan_y_out)), Me(f, pl_jerrycan_tween_time)});
+  f.Self(pl_jerrycan_y) =
+      f.Call(qxl_Script_scr_tween_in_out_sin,
+             {CValue(tt), Me(f, pl_jerrycan_y_out), CValue(R(f, pl_jerrycan_y_in) - R(f, pl_jerrycan_y_out)),
+              Me(f, pl_jerrycan_tween_time)});
   if (R(f, pl_pump_ii) < 0) f.Self(pl_pump_ii) = CValue(0);
   f.Self(pl_pump_sprite_loop_ii) = CValue(R(f, pl_pump_sprite_loop_ii) + R(f, pl_pump_sprite_loop_is));
   if (R(f, pl_pump_sprite_loop_ii) >= R(f, pl_pump_sprite_loop_iis)) f.Self(pl_pump_sprite_loop_ii) = CValue(0);

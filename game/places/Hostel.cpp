@@ -28,7 +28,9 @@ double R(const CScriptFrame& f, const CVariableBinding& b) { return Num(f.Self(b
 double At(const CScriptFrame& f, const CVariableBinding& b, int32_t i) { return Num(f.Self(b)[i].Get(), 0).Real(); }
 
 // Hours from `hour` to the next `threshold` hour, a whole day at the threshold, plus one.
-double Until(double hour, double threshold) { return (hour < threshold ? threshold - hour : 24 - hour + threshold) + 1; }
+double Until(double hour, double threshold) {
+  return (hour < threshold ? threshold - hour : 24 - hour + threshold) + 1;
+}
 
 bool Inside(double mx, double my, double x, double y, double w, double h) {
   return x <= mx && mx <= x + w && y <= my && my <= y + h;
@@ -136,8 +138,9 @@ QXL_EVENT(obj_hostel_ui, Step, 0) {
     if (!hovered) continue;
     f.Self(pl_button_hovered) = CValue(i);
     PointingHand(f);
-    Call(f, plc_scr_tooltip_show, {CValue(0), CValue(0), f.Self(pl_button_title)[i].Get(),
-                                   f.Self(pl_button_desc)[i].Get(), CValue("normal"), CValue(-1)});
+    Call(f, plc_scr_tooltip_show,
+         {CValue(0), CValue(0), f.Self(pl_button_title)[i].Get(), f.Self(pl_button_desc)[i].Get(), CValue("normal"),
+          CValue(-1)});
   }
   const bool trigger = ClickPressed(f) || (gp && Pressed(f, "accept"));
   const int32_t chosen = Num(Me(f, pl_button_hovered), -1).Int();
@@ -147,8 +150,7 @@ QXL_EVENT(obj_hostel_ui, Step, 0) {
     f.Self(pl_bell_ii) = CValue(0);
     f.Self(pl_bell_is) = CValue(0);
   }
-  if (ClickPressed(f) &&
-      Inside(mx, my, R(f, pl_bell_x), R(f, pl_bell_y), R(f, pl_bell_w), R(f, pl_bell_h))) {
+  if (ClickPressed(f) && Inside(mx, my, R(f, pl_bell_x), R(f, pl_bell_y), R(f, pl_bell_w), R(f, pl_bell_h))) {
     f.Self(pl_bell_ii) = CValue(0);
     f.Self(pl_bell_is) = Me(f, pl_bell_is_ring);
   }
@@ -185,7 +187,8 @@ QXL_EVENT(obj_hostel_ui, Draw, 73) {
     f.Call(plfn_draw_set_colour, {col});
     f.Call(plfn_draw_set_halign, {CValue(1)});
     f.Call(plfn_draw_set_valign, {CValue(0)});
-    f.Call(plfn_draw_text, {CValue(bx + At(f, pl_button_w, i) * 0.5), CValue(by + 3), f.Self(pl_button_title)[i].Get()});
+    f.Call(plfn_draw_text,
+           {CValue(bx + At(f, pl_button_w, i) * 0.5), CValue(by + 3), f.Self(pl_button_title)[i].Get()});
     SpriteExt(f, Me(f, pl_button_icon_sprite), CValue(i), bx + R(f, pl_button_icon_x), by + R(f, pl_button_icon_y), col,
               CValue(1));
     f.Call(plfn_draw_set_font, {CValue(kFontSmall)});

@@ -91,7 +91,8 @@ QXL_SCRIPT(scr_work_get_cost) {
   if (Ailment(f, "starving")) cost += 2;
   if (Ailment(f, "satisfied")) cost -= 1;
   if (Ailment(f, "inspired")) cost = 0;
-  if (Ailment(f, "speeded")) cost -= places_kit::Num(places_kit::Read(f, "obj_ailment_list", pl_speeded_amount), 5).Real();
+  if (Ailment(f, "speeded"))
+    cost -= places_kit::Num(places_kit::Read(f, "obj_ailment_list", pl_speeded_amount), 5).Real();
   if (Ailment(f, "low")) cost += places_kit::Num(places_kit::Read(f, "obj_ailment_list", pl_low_amount), 3).Real();
   if (places_kit::Ask(f, plc_scr_got_trait, {CValue("inspired_worker")})) cost = std::ceil(cost / 2);
   f.Return(CValue(places_kit::Clamp(cost, 0, 10)));

@@ -134,8 +134,12 @@ inline void SetBuiltinReal(CInstance* instance, BuiltinSlot& slot, double value)
   if (instance != nullptr && slot.Id() >= 0) BuiltinVariable_Set(instance, slot.Id(), ARRAY_INDEX_NONE, &v.v);
 }
 
-inline double SpriteW(const CScriptFrame& f, const CValue& s) { return Num(f.Call(plfn_sprite_get_width, {s}), 0).Real(); }
-inline double SpriteH(const CScriptFrame& f, const CValue& s) { return Num(f.Call(plfn_sprite_get_height, {s}), 0).Real(); }
+inline double SpriteW(const CScriptFrame& f, const CValue& s) {
+  return Num(f.Call(plfn_sprite_get_width, {s}), 0).Real();
+}
+inline double SpriteH(const CScriptFrame& f, const CValue& s) {
+  return Num(f.Call(plfn_sprite_get_height, {s}), 0).Real();
+}
 inline double SpriteN(const CScriptFrame& f, const CValue& s) {
   return Num(f.Call(plfn_sprite_get_number, {s}), 1).Real();
 }
@@ -145,8 +149,7 @@ inline void Sprite(const CScriptFrame& f, const CValue& sprite, const CValue& fr
 }
 inline void SpriteExt(const CScriptFrame& f, const CValue& sprite, const CValue& frame, double x, double y,
                       const CValue& colour, const CValue& alpha) {
-  f.Call(plfn_draw_sprite_ext,
-         {sprite, frame, CValue(x), CValue(y), CValue(1), CValue(1), CValue(0), colour, alpha});
+  f.Call(plfn_draw_sprite_ext, {sprite, frame, CValue(x), CValue(y), CValue(1), CValue(1), CValue(0), colour, alpha});
 }
 
 // The four corners of the shared gamepad marker (frames: top-left, top-right, bottom-left, bottom-right).

@@ -44,14 +44,16 @@ void EndShoplifting(const CScriptFrame& f) {
 
 void Receipt(const CScriptFrame& f) {
   if (!IsText(Me(f, pl_shop_type), "supermarket") && !IsText(Me(f, pl_shop_type), "super_market")) return;
-  Call(f, plc_scr_create_gui_effect, {Me(f, pl_receipt_effect_x), Me(f, pl_receipt_effect_y), CValue(4287),
-                                      CValue(Depth(f) - 1), CValue(false), CValue(kWhite), CValue(1)});
+  Call(f, plc_scr_create_gui_effect,
+       {Me(f, pl_receipt_effect_x), Me(f, pl_receipt_effect_y), CValue(4287), CValue(Depth(f) - 1), CValue(false),
+        CValue(kWhite), CValue(1)});
 }
 
 void Tooltip(const CScriptFrame& f, double mx, double my, int32_t i) {
   const CValue id = f.Self(pl_item)[i].Get();
-  Call(f, plc_scr_tooltip_show, {CValue(mx), CValue(my), Call(f, plc_scr_item_get_name, {id}),
-                                 Call(f, plc_scr_item_get_desc, {id}), CValue("item_shop"), id});
+  Call(f, plc_scr_tooltip_show,
+       {CValue(mx), CValue(my), Call(f, plc_scr_item_get_name, {id}), Call(f, plc_scr_item_get_desc, {id}),
+        CValue("item_shop"), id});
 }
 
 void Hover(const CScriptFrame& f, bool gp, bool focus, double mx, double my) {
@@ -247,8 +249,7 @@ void Holding(const CScriptFrame& f, double mx, double my) {
   const bool inGlovebox = Flag(InvOf(f, pl_mouse_in_glovebox));
   Call(f, plc_scr_inventory_unhover_grid, {Inv(f)});
   if (inCar) {
-    Call(f, plc_scr_inventory_item_hover,
-         {Inv(f), id, Me(f, pl_other_inv_x), Me(f, pl_other_inv_y), CValue(held)});
+    Call(f, plc_scr_inventory_item_hover, {Inv(f), id, Me(f, pl_other_inv_x), Me(f, pl_other_inv_y), CValue(held)});
   }
   if (!ClickHeld(f)) Drop(f, inCar, inGlovebox);
 }
@@ -258,8 +259,7 @@ void Close(const CScriptFrame& f) {
   Call(f, plc_scr_road_dest_back_to_normal);
   Call(f, plc_scr_top_close_button_right_deactivate);
   Call(f, plc_scr_sound_ambience_change_back_to_outside);
-  if (Home(f) && Exists(f, "obj_stats_controller") && !Flag(CounterAt(f, 40)) &&
-      !Exists(f, "obj_quest_window")) {
+  if (Home(f) && Exists(f, "obj_stats_controller") && !Flag(CounterAt(f, 40)) && !Exists(f, "obj_quest_window")) {
     const CValue tutorial = Obj(f, "obj_move_car_tutorial_simplified");
     if (tutorial.Real() >= 0) f.Call(plfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), tutorial});
     f.Of(Stats(f), pl_counter)[40] = CValue(true);
@@ -324,9 +324,9 @@ QXL_EVENT(obj_shop, Create, 0) {
   f.Self(pl_receipt_effect_x) = CValue(241 + 175);
   f.Self(pl_receipt_effect_y) = CValue(0 + 130);
   f.Self(pl_items) = CValue(0);
-  for (const CVariableBinding* a : {&pl_item, &pl_item_x, &pl_item_y, &pl_item_rotated, &pl_item_shake_x,
-                                    &pl_item_shake_y, &pl_item_in_trunk, &pl_item_in_es, &pl_item_charges,
-                                    &pl_item_quest}) {
+  for (const CVariableBinding* a :
+       {&pl_item, &pl_item_x, &pl_item_y, &pl_item_rotated, &pl_item_shake_x, &pl_item_shake_y, &pl_item_in_trunk,
+        &pl_item_in_es, &pl_item_charges, &pl_item_quest}) {
     f.Self(*a) = f.Call(plfn_array_create, {CValue(0)});
   }
   f.Self(pl_marker_sprite) = CValue(3115);
@@ -360,9 +360,8 @@ QXL_EVENT(obj_shop, Step, 0) {
     if (R(f, pl_holding_item) == -1 && Exists(f, "obj_inventory")) {
       f.Of(Inv(f), pl_shop_holding_item) = CValue(false);
     }
-    if (!IsText(Me(f, pl_shop_type), "garage") &&
-        (Ask(f, plc_scr_top_close_button_right_clicked) ||
-         (Exists(f, "obj_inventory") && !Flag(InvOf(f, pl_active))))) {
+    if (!IsText(Me(f, pl_shop_type), "garage") && (Ask(f, plc_scr_top_close_button_right_clicked) ||
+                                                   (Exists(f, "obj_inventory") && !Flag(InvOf(f, pl_active))))) {
       Close(f);
     }
   }
@@ -382,7 +381,8 @@ QXL_SCRIPT(scr_shop_insta_buy) {
     return;
   }
   const bool extra = IsText(InvOf(f, pl_mode), "extra_space");
-  const int32_t gw = Num(InvOf(f, extra ? pl_es_w : pl_w), 0).Int(), gh = Num(InvOf(f, extra ? pl_es_h : pl_h), 0).Int();
+  const int32_t gw = Num(InvOf(f, extra ? pl_es_w : pl_w), 0).Int(),
+                gh = Num(InvOf(f, extra ? pl_es_h : pl_h), 0).Int();
   for (int32_t x = 0; x < gw; ++x) {
     for (int32_t y = 0; y < gh; ++y) {
       if (!Ask(f, extra ? plc_scr_inventory_extra_space_check_empty : plc_scr_inventory_check_empty,

@@ -13,9 +13,9 @@ double R(const CScriptFrame& f, const CVariableBinding& b) { return Num(f.Self(b
 
 void Banner(const CScriptFrame& f, double alpha, double outline) {
   f.Call(plfn_draw_set_alpha, {CValue(alpha)});
-  f.Call(qxl_Script_scr_draw_text_outline, {f.Self(pl_shoplifting_text_x).Get(), f.Self(pl_shoplifting_text_y).Get(),
-                                            f.Self(pl_shoplifting_text).Get(), Global(pl_TEXT_COL).Get(),
-                                            CValue(outline)});
+  f.Call(qxl_Script_scr_draw_text_outline,
+         {f.Self(pl_shoplifting_text_x).Get(), f.Self(pl_shoplifting_text_y).Get(), f.Self(pl_shoplifting_text).Get(),
+          Global(pl_TEXT_COL).Get(), CValue(outline)});
 }
 
 }  // namespace shop_draw

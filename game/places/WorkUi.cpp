@@ -45,8 +45,7 @@ void Scroller(const CScriptFrame& f, double mx, double my) {
   const double x = Num(stats_kit::Mine(f, "x"), 240).Real(), y = Num(stats_kit::Mine(f, "y"), 0).Real();
   const double t = y + R(f, pl_scroller_y_min) + R(f, pl_scroller_y);
   const double hx = x + R(f, pl_scroller_x);
-  const bool hovered =
-      hx <= mx && mx <= hx + R(f, pl_scroller_w) && t <= my && my <= t + R(f, pl_scroller_h);
+  const bool hovered = hx <= mx && mx <= hx + R(f, pl_scroller_w) && t <= my && my <= t + R(f, pl_scroller_h);
   f.Self(pl_scroller_hovered) = CValue(hovered);
   if (hovered && ClickPressed(f)) {
     f.Self(pl_scroll_dragging) = CValue(true);
@@ -191,7 +190,8 @@ void Card(const CScriptFrame& f, bool gp) {
 void WorkUi_ComputeScroll(const CScriptFrame& f, const CValue& screen) {
   using namespace places_kit;
   const double pitch = Num(f.Of(screen, pl_listing_h).Get(), 0).Real();
-  const double overflow = pitch * Num(f.Of(screen, pl_jobs).Get(), 0).Real() - Num(f.Of(screen, pl_display_h).Get(), 0).Real();
+  const double overflow =
+      pitch * Num(f.Of(screen, pl_jobs).Get(), 0).Real() - Num(f.Of(screen, pl_display_h).Get(), 0).Real();
   const double hmax = Num(f.Of(screen, pl_scroller_h_max).Get(), 93).Real();
   const double h = Clamp(hmax - overflow, 32, hmax);
   f.Of(screen, pl_in_display_y_max) = CValue(overflow);
@@ -296,9 +296,9 @@ QXL_EVENT(obj_work_ui, Create, 0) {
   const CValue yes = Call(f, plc_scr_create_button_text,
                           {CValue(px + R(f, pl_prompt_yes_x)), CValue(py + R(f, pl_prompt_yes_y)), CValue(depth),
                            CValue("[Y]"), CValue(46)});
-  const CValue no = Call(f, plc_scr_create_button_text,
-                         {CValue(px + R(f, pl_prompt_no_x)), CValue(py + R(f, pl_prompt_no_y)), CValue(depth),
-                          CValue("[N]"), CValue(46)});
+  const CValue no = Call(
+      f, plc_scr_create_button_text,
+      {CValue(px + R(f, pl_prompt_no_x)), CValue(py + R(f, pl_prompt_no_y)), CValue(depth), CValue("[N]"), CValue(46)});
   f.Self(pl_prompt_yes_button) = yes;
   f.Self(pl_prompt_no_button) = no;
   for (const CValue& b : {yes, no}) {

@@ -30,7 +30,8 @@ void Highlight(const CScriptFrame& f, const CValue& button, bool on) {
   if (!Live(f, button)) return;
   if (!on && !Flag(f.Of(button, pl_hovered).Get())) return;
   f.Of(button, pl_hovered) = CValue(true);
-  Sprite(f, CValue(4605), CValue(0), Num(BuiltinOf(f, button, "x"), 0).Real(), Num(BuiltinOf(f, button, "y"), 0).Real());
+  Sprite(f, CValue(4605), CValue(0), Num(BuiltinOf(f, button, "x"), 0).Real(),
+         Num(BuiltinOf(f, button, "y"), 0).Real());
 }
 
 }  // namespace work_ui_draw
@@ -83,7 +84,8 @@ QXL_SCRIPT(scr_draw_job_listing) {
   f.Call(plfn_draw_text_ext, {Me(f, pl_listing_desc_x), CValue(top + R(f, pl_listing_desc_y)),
                               Call(f, plc_scr_work_get_desc, {job}), CValue(-1), Me(f, pl_listing_desc_w)});
   const double payX = R(f, pl_listing_pay_x), payY = top + R(f, pl_listing_pay_y);
-  Text(f, payX, payY, CValue((Game_TextOf(Me(f, pl_pay_text)) + ": " + Whole(f, Call(f, plc_scr_work_get_pay, {job}))).c_str()));
+  Text(f, payX, payY,
+       CValue((Game_TextOf(Me(f, pl_pay_text)) + ": " + Whole(f, Call(f, plc_scr_work_get_pay, {job}))).c_str()));
   SpriteExt(f, Me(f, pl_currency_sprite), CValue(0), payX + 36, payY + 1, col, CValue(1));
   const double costY = top + R(f, pl_listing_cost_y);
   const CValue cost = Call(f, plc_scr_work_get_cost, {job});
@@ -94,8 +96,7 @@ QXL_SCRIPT(scr_draw_job_listing) {
     Sprite(f, Me(f, pl_listing_cost_energy_sprite), CValue(0), R(f, pl_listing_cost_energy_x) + i * step, costY);
   }
   Align(f, 2, 0);
-  Text(f, R(f, pl_listing_time_x), costY,
-       CValue((Whole(f, Call(f, plc_scr_work_get_time, {job})) + "h").c_str()));
+  Text(f, R(f, pl_listing_time_x), costY, CValue((Whole(f, Call(f, plc_scr_work_get_time, {job})) + "h").c_str()));
   Align(f, 0, 0);
 }
 
@@ -112,8 +113,7 @@ QXL_EVENT(obj_work_ui, Draw, 73) {
   const int32_t jobs = Num(Me(f, pl_jobs), 0).Int();
   for (int32_t i = 0; i < jobs; ++i) {
     const double top = R(f, pl_in_display_y) + R(f, pl_listing_h) * i;
-    f.Call(qxl_Script_scr_draw_job_listing,
-           {f.Self(pl_work)[i].Get(), CValue(top), CValue(R(f, pl_job_hovered) == i)});
+    f.Call(qxl_Script_scr_draw_job_listing, {f.Self(pl_work)[i].Get(), CValue(top), CValue(R(f, pl_job_hovered) == i)});
   }
   f.Call(plfn_surface_reset_target);
   Call(f, plc_scr_draw_gui_begin);

@@ -42,108 +42,114 @@ TEST(Casino, PayInSpinWinAndCashOut) {
   std::map<std::string, std::string> got;
   std::vector<std::string> blink, batches;
   int pull = 0, firstRest = 0, restMode = -1, spinEnd = 0;
-  ASSERT_EQ(PlacesWorld_Run(w, 560, [&](const CScriptFrame& f, int n) {
-    const CValue stats = Obj(f, "obj_stats_controller");
-    if (n == 3) {
-      f.Call(qxl_Script_scr_casino_open);
-      got["reels"] = T(f.Of(Casino(f), pl_icon_ii)[0].Get()) + "," + T(f.Of(Casino(f), pl_icon_ii)[1].Get()) + "," +
-                     T(f.Of(Casino(f), pl_icon_ii)[2].Get());
-      SetMoney(f, 5);
-      Click(f, pl_pay_button);
-    }
-    if (n == 4) {
-      got["pay 5"] = Counters(f) + " money " + T(CValue(Money(f)));
-      SetMoney(f, 4.99);
-      w.calls.clear();
-      Click(f, pl_pay_button);
-    }
-    if (n == 5) {
-      got["pay 4.99"] = Counters(f) + " " + std::to_string(Count(w, "scr_sfx_play(285")) +
-                        std::to_string(Count(w, "scr_sfx_play(28")) + " money " + T(CValue(Money(f)));
-      Set(f, pl_credits, CValue(3));
-      Click(f, pl_spin_button);
-    }
-    if (n == 6) {
-      got["3 credits"] = Counters(f);
-      Set(f, pl_credits, CValue(25));
-      Set(f, pl_spins, CValue(0));
-    }
-    if (n >= 6 && n < 20) Click(f, pl_spin_button);
-    if (n == 20) {
-      got["25 credits"] = Counters(f);
-      Set(f, pl_credits, CValue(0));
-      Set(f, pl_spins, CValue(0));
-      Set(f, pl_bonus, CValue(3));
-      Rest(f, 3, 3, 3);
-      got["bars"] = Counters(f) + " blink c" + T(Get(f, pl_display_credits_blink)) + " b" +
-                    T(Get(f, pl_display_bonus_blink));
-      Set(f, pl_credits, CValue(0));
-      Set(f, pl_bonus, CValue(0));
-      Rest(f, 2, 2, 2);
-      got["pineapples"] = Counters(f);
-      // The run's 15th spin gains the trait; from then on each spin ticks the clock.
-      f.Of(stats, pl_counter)[81] = CValue(14);
-      f.Of(stats, pl_counter)[82] = CValue(15);
-      f.Of(stats, pl_time_tick_once) = CValue(false);
-      w.calls.clear();
-      Rest(f, 0, 1, 2);
-      got["15th"] = std::to_string(Count(w, "scr_trait_gain(gambler)")) + " tick " +
-                    T(f.Of(stats, pl_time_tick_once).Get());
-      gambler = true;
-      Rest(f, 4, 1, 4);
-      got["gambler"] = "tick " + T(f.Of(stats, pl_time_tick_once).Get());
-      Set(f, pl_credits, CValue(7));
-      Set(f, pl_bonus, CValue(0));
-      SetMoney(f, 0);
-      Set(f, pl_display_credits_blink, CValue(false));
-      Set(f, pl_display_bonus_blink, CValue(false));
-      Set(f, pl_display_spins_blink, CValue(false));
-      Click(f, pl_cash_button);
-      w.calls.clear();
-    }
-    if (n == 21) got["cash 7"] = T(CValue(Money(f))) + " " + T(Get(f, pl_cashout_amount));
-    if (n == 36) {
-      got["batch 7"] = T(Get(f, pl_cashout_amount)) + " " + T(Get(f, pl_cashout)) + " coins " +
-                       T(f.Call(fn_instance_number, {Obj(f, "obj_casino_coin")})) + " fade " +
-                       std::to_string(Count(w, "scr_sound_fade_out(284, 30)"));
-      Set(f, pl_credits, CValue(500));
-      SetMoney(f, 0);
-      Click(f, pl_cash_button);
-    }
-    if (n == 37) got["cash 500"] = T(CValue(Money(f))) + " " + T(Get(f, pl_cashout_amount));
-    if (n > 37 && n <= 37 + 25 * 15 && (n - 37) % 15 == 0) batches.push_back(T(Get(f, pl_cashout_amount)));
-    if (n == 37 + 25 * 15) got["500 done"] = T(Get(f, pl_cashout));
-    // The lever, pulled during the pay-out, with one spin.
-    if (n == 40) {
-      gambler = false;
-      Set(f, pl_spins, CValue(1));
-      Global(pl_MX) = CValue(240 + 190);
-      Global(pl_MY) = CValue(60);
-      click = true;
-    }
-    if (n == 41) {
-      click = false;
-      Global(pl_MX) = CValue(-100);
-      if (Get(f, pl_spinning).Bool()) pull = 41;
-      got["pulled"] = T(Get(f, pl_spins)) + " " + T(Get(f, pl_spinning));
-    }
-    if (pull > 0 && firstRest == 0 && n > pull) {
-      for (int i = 0; i < 3; ++i) {
-        if (f.Of(Casino(f), pl_icon_is)[i].Get().Real() == 0 && firstRest == 0) {
-          firstRest = n;
-          restMode = Get(f, pl_spin_mode).Int();
-        }
-      }
-    }
-    if (pull > 0 && spinEnd == 0 && n > pull && !Get(f, pl_spinning).Bool()) spinEnd = n;
-    if (n == 100) {
-      Set(f, pl_display_spins_blink, CValue(true));
-      Set(f, pl_blinks, CValue(0));
-      Set(f, pl_blink_t, CValue(0));
-      Set(f, pl_blink_show, CValue(true));
-    }
-    if (n > 100 && n <= 150) blink.push_back(T(Get(f, pl_blink_show)));
-  }), "");
+  ASSERT_EQ(PlacesWorld_Run(w, 560,
+                            [&](const CScriptFrame& f, int n) {
+                              const CValue stats = Obj(f, "obj_stats_controller");
+                              if (n == 3) {
+                                f.Call(qxl_Script_scr_casino_open);
+                                got["reels"] = T(f.Of(Casino(f), pl_icon_ii)[0].Get()) + "," +
+                                               T(f.Of(Casino(f), pl_icon_ii)[1].Get()) + "," +
+                                               T(f.Of(Casino(f), pl_icon_ii)[2].Get());
+                                SetMoney(f, 5);
+                                Click(f, pl_pay_button);
+                              }
+                              if (n == 4) {
+                                got["pay 5"] = Counters(f) + " money " + T(CValue(Money(f)));
+                                SetMoney(f, 4.99);
+                                w.calls.clear();
+                                Click(f, pl_pay_button);
+                              }
+                              if (n == 5) {
+                                got["pay 4.99"] = Counters(f) + " " + std::to_string(Count(w, "scr_sfx_play(285")) +
+                                                  std::to_string(Count(w, "scr_sfx_play(28")) + " money " +
+                                                  T(CValue(Money(f)));
+                                Set(f, pl_credits, CValue(3));
+                                Click(f, pl_spin_button);
+                              }
+                              if (n == 6) {
+                                got["3 credits"] = Counters(f);
+                                Set(f, pl_credits, CValue(25));
+                                Set(f, pl_spins, CValue(0));
+                              }
+                              if (n >= 6 && n < 20) Click(f, pl_spin_button);
+                              if (n == 20) {
+                                got["25 credits"] = Counters(f);
+                                Set(f, pl_credits, CValue(0));
+                                Set(f, pl_spins, CValue(0));
+                                Set(f, pl_bonus, CValue(3));
+                                Rest(f, 3, 3, 3);
+                                got["bars"] = Counters(f) + " blink c" + T(Get(f, pl_display_credits_blink)) + " b" +
+                                              T(Get(f, pl_display_bonus_blink));
+                                Set(f, pl_credits, CValue(0));
+                                Set(f, pl_bonus, CValue(0));
+                                Rest(f, 2, 2, 2);
+                                got["pineapples"] = Counters(f);
+                                // The run's 15th spin gains the trait; from then on each spin ticks the clock.
+                                f.Of(stats, pl_counter)[81] = CValue(14);
+                                f.Of(stats, pl_counter)[82] = CValue(15);
+                                f.Of(stats, pl_time_tick_once) = CValue(false);
+                                w.calls.clear();
+                                Rest(f, 0, 1, 2);
+                                got["15th"] = std::to_string(Count(w, "scr_trait_gain(gambler)")) + " tick " +
+                                              T(f.Of(stats, pl_time_tick_once).Get());
+                                gambler = true;
+                                Rest(f, 4, 1, 4);
+                                got["gambler"] = "tick " + T(f.Of(stats, pl_time_tick_once).Get());
+                                Set(f, pl_credits, CValue(7));
+                                Set(f, pl_bonus, CValue(0));
+                                SetMoney(f, 0);
+                                Set(f, pl_display_credits_blink, CValue(false));
+                                Set(f, pl_display_bonus_blink, CValue(false));
+                                Set(f, pl_display_spins_blink, CValue(false));
+                                Click(f, pl_cash_button);
+                                w.calls.clear();
+                              }
+                              if (n == 21) got["cash 7"] = T(CValue(Money(f))) + " " + T(Get(f, pl_cashout_amount));
+                              if (n == 36) {
+                                got["batch 7"] = T(Get(f, pl_cashout_amount)) + " " + T(Get(f, pl_cashout)) +
+                                                 " coins " +
+                                                 T(f.Call(fn_instance_number, {Obj(f, "obj_casino_coin")})) + " fade " +
+                                                 std::to_string(Count(w, "scr_sound_fade_out(284, 30)"));
+                                Set(f, pl_credits, CValue(500));
+                                SetMoney(f, 0);
+                                Click(f, pl_cash_button);
+                              }
+                              if (n == 37) got["cash 500"] = T(CValue(Money(f))) + " " + T(Get(f, pl_cashout_amount));
+                              if (n > 37 && n <= 37 + 25 * 15 && (n - 37) % 15 == 0)
+                                batches.push_back(T(Get(f, pl_cashout_amount)));
+                              if (n == 37 + 25 * 15) got["500 done"] = T(Get(f, pl_cashout));
+                              // The lever, pulled during the pay-out, with one spin.
+                              if (n == 40) {
+                                gambler = false;
+                                Set(f, pl_spins, CValue(1));
+                                Global(pl_MX) = CValue(240 + 190);
+                                Global(pl_MY) = CValue(60);
+                                click = true;
+                              }
+                              if (n == 41) {
+                                click = false;
+                                Global(pl_MX) = CValue(-100);
+                                if (Get(f, pl_spinning).Bool()) pull = 41;
+                                got["pulled"] = T(Get(f, pl_spins)) + " " + T(Get(f, pl_spinning));
+                              }
+                              if (pull > 0 && firstRest == 0 && n > pull) {
+                                for (int i = 0; i < 3; ++i) {
+                                  if (f.Of(Casino(f), pl_icon_is)[i].Get().Real() == 0 && firstRest == 0) {
+                                    firstRest = n;
+                                    restMode = Get(f, pl_spin_mode).Int();
+                                  }
+                                }
+                              }
+                              if (pull > 0 && spinEnd == 0 && n > pull && !Get(f, pl_spinning).Bool()) spinEnd = n;
+                              if (n == 100) {
+                                Set(f, pl_display_spins_blink, CValue(true));
+                                Set(f, pl_blinks, CValue(0));
+                                Set(f, pl_blink_t, CValue(0));
+                                Set(f, pl_blink_show, CValue(true));
+                              }
+                              if (n > 100 && n <= 150) blink.push_back(T(Get(f, pl_blink_show)));
+                            }),
+            "");
   const std::map<std::string, std::string> want = {
       {"reels", "0,19,38"},
       {"pay 5", "c5 s0 b0 money 0"},

@@ -39,58 +39,61 @@ TEST(Hostel, OffersPriceSelectionAndClosing) {
   w.answers["scr_top_close_button_right_clicked"] = [&](const CScriptFrame&) { return CValue(close); };
   std::vector<std::string> offers;
   std::map<std::string, std::string> got;
-  ASSERT_EQ(PlacesWorld_Run(w, 12, [&](const CScriptFrame& f, int n) {
-    const CValue stats = Obj(f, "obj_stats_controller");
-    if (n == 3) {
-      f.Of(stats, day_hour_var) = CValue(7);
-      f.Of(stats, night_hour_var) = CValue(22);
-      for (const Clock& c : clocks) {
-        f.Of(stats, hour_var) = CValue(c.hour);
-        f.Of(stats, minute_var) = CValue(c.minute);
-        f.Call(qxl_Script_scr_hostel_open);
-        offers.push_back(Offers(f));
-        f.Call(fn_instance_destroy, {Hostel(f)});
-      }
-      f.Of(stats, hour_var) = CValue(10);
-      f.Of(stats, minute_var) = CValue(0);
-      f.Call(qxl_Script_scr_hostel_open);
-      got["mode"] = T(f.Of(Obj(f, "obj_road_controller"), dest_mode_var).Get());
-      // The night offer's button (261, 104, 86 x 28), at its bottom-right corner; 9 money.
-      SetMoney(f, 9);
-      Global(pl_MX) = CValue(261 + 86);
-      Global(pl_MY) = CValue(104 + 28);
-      click = true;
-      w.calls.clear();
-    }
-    if (n == 4) {
-      got["9 money"] = std::to_string(Count(w, "scr_create_prompt_empty(")) + " " +
-                       std::to_string(Count(w, "scr_pass_time(")) + " open " +
-                       T(CValue(stats_kit::Exists(f, "obj_hostel_ui")));
-      // Gamepad on the morning offer, pointer on the night offer: the night offer is taken.
-      SetMoney(f, 10);
-      gamepad = accept = true;
-      click = false;
-      w.calls.clear();
-    }
-    if (n == 5) {
-      got["10 money"] = ::testing::PrintToString(StatsWorld_Calls(w, "scr_pass_time")) + " open " +
-                        T(CValue(stats_kit::Exists(f, "obj_hostel_ui"))) + " deactivate " +
-                        std::to_string(Count(w, "scr_top_close_button_right_deactivate")) + " money " +
-                        T(CValue(Money(f)));
-      gamepad = accept = false;
-      Global(pl_MX) = CValue(-100);
-      f.Call(qxl_Script_scr_hostel_open);
-      close = true;
-      w.calls.clear();
-    }
-    if (n == 6) {
-      close = false;
-      got["closed"] = T(CValue(stats_kit::Exists(f, "obj_hostel_ui"))) + " " +
-                      std::to_string(Count(w, "scr_pass_time(")) + " back " +
-                      std::to_string(Count(w, "scr_road_dest_back_to_normal")) + " outside " +
-                      std::to_string(Count(w, "scr_sound_ambience_change_back_to_outside"));
-    }
-  }), "");
+  ASSERT_EQ(PlacesWorld_Run(w, 12,
+                            [&](const CScriptFrame& f, int n) {
+                              const CValue stats = Obj(f, "obj_stats_controller");
+                              if (n == 3) {
+                                f.Of(stats, day_hour_var) = CValue(7);
+                                f.Of(stats, night_hour_var) = CValue(22);
+                                for (const Clock& c : clocks) {
+                                  f.Of(stats, hour_var) = CValue(c.hour);
+                                  f.Of(stats, minute_var) = CValue(c.minute);
+                                  f.Call(qxl_Script_scr_hostel_open);
+                                  offers.push_back(Offers(f));
+                                  f.Call(fn_instance_destroy, {Hostel(f)});
+                                }
+                                f.Of(stats, hour_var) = CValue(10);
+                                f.Of(stats, minute_var) = CValue(0);
+                                f.Call(qxl_Script_scr_hostel_open);
+                                got["mode"] = T(f.Of(Obj(f, "obj_road_controller"), dest_mode_var).Get());
+                                // The night offer's button (261, 104, 86 x 28), at its bottom-right corner; 9 money.
+                                SetMoney(f, 9);
+                                Global(pl_MX) = CValue(261 + 86);
+                                Global(pl_MY) = CValue(104 + 28);
+                                click = true;
+                                w.calls.clear();
+                              }
+                              if (n == 4) {
+                                got["9 money"] = std::to_string(Count(w, "scr_create_prompt_empty(")) + " " +
+                                                 std::to_string(Count(w, "scr_pass_time(")) + " open " +
+                                                 T(CValue(stats_kit::Exists(f, "obj_hostel_ui")));
+                                // Gamepad on the morning offer, pointer on the night offer: the night offer is taken.
+                                SetMoney(f, 10);
+                                gamepad = accept = true;
+                                click = false;
+                                w.calls.clear();
+                              }
+                              if (n == 5) {
+                                got["10 money"] = ::testing::PrintToString(StatsWorld_Calls(w, "scr_pass_time")) +
+                                                  " open " + T(CValue(stats_kit::Exists(f, "obj_hostel_ui"))) +
+                                                  " deactivate " +
+                                                  std::to_string(Count(w, "scr_top_close_button_right_deactivate")) +
+                                                  " money " + T(CValue(Money(f)));
+                                gamepad = accept = false;
+                                Global(pl_MX) = CValue(-100);
+                                f.Call(qxl_Script_scr_hostel_open);
+                                close = true;
+                                w.calls.clear();
+                              }
+                              if (n == 6) {
+                                close = false;
+                                got["closed"] = T(CValue(stats_kit::Exists(f, "obj_hostel_ui"))) + " " +
+                                                std::to_string(Count(w, "scr_pass_time(")) + " back " +
+                                                std::to_string(Count(w, "scr_road_dest_back_to_normal")) + " outside " +
+                                                std::to_string(Count(w, "scr_sound_ambience_change_back_to_outside"));
+                              }
+                            }),
+            "");
   std::vector<std::string> want;
   for (const Clock& c : clocks) want.push_back(c.offers);
   EXPECT_EQ(offers, want);

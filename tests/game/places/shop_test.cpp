@@ -29,11 +29,18 @@ CVariableBinding g_stat_check{"scr_stat_check"}, g_stat_change{"scr_stat_change"
     g_take_space{"scr_inventory_items_take_space"};
 
 // Callees of the shop that this world leaves silent.
-CVariableBinding g_silent[] = {CVariableBinding{"scr_inventory_sound_pickup"}, CVariableBinding{"scr_inventory_sound_pickdown"}, CVariableBinding{"scr_tooltip_show"},
-                               CVariableBinding{"scr_tooltip_hide"}, CVariableBinding{"scr_dark_screen_right"}, CVariableBinding{"scr_trigger_item_buy"},
-                               CVariableBinding{"scr_create_gui_effect"}, CVariableBinding{"scr_road_dest_back_to_normal"},
-                               CVariableBinding{"scr_top_close_button_right_deactivate"}, CVariableBinding{"scr_sound_ambience_change_back_to_outside"},
-                               CVariableBinding{"scr_inventory_close"}, CVariableBinding{"scr_item_get_name"},
+CVariableBinding g_silent[] = {CVariableBinding{"scr_inventory_sound_pickup"},
+                               CVariableBinding{"scr_inventory_sound_pickdown"},
+                               CVariableBinding{"scr_tooltip_show"},
+                               CVariableBinding{"scr_tooltip_hide"},
+                               CVariableBinding{"scr_dark_screen_right"},
+                               CVariableBinding{"scr_trigger_item_buy"},
+                               CVariableBinding{"scr_create_gui_effect"},
+                               CVariableBinding{"scr_road_dest_back_to_normal"},
+                               CVariableBinding{"scr_top_close_button_right_deactivate"},
+                               CVariableBinding{"scr_sound_ambience_change_back_to_outside"},
+                               CVariableBinding{"scr_inventory_close"},
+                               CVariableBinding{"scr_item_get_name"},
                                CVariableBinding{"scr_item_get_desc"}};
 
 struct Inputs {
@@ -106,8 +113,8 @@ TEST(Shop, BuysRefusesShakesAndCloses) {
     SetMoney(3.75);
     w.calls.clear();
     CallAs(f, shop, qxl_Script_scr_shop_insta_buy, {CValue(1)});
-    got["exact"] = T(f, CValue(Money())) + " car " + T(f, Var(inv, pl_items).Get()) + " stock " + Stock(f, shop) +
-                   " " + ::testing::PrintToString(in.changes) + " " +
+    got["exact"] = T(f, CValue(Money())) + " car " + T(f, Var(inv, pl_items).Get()) + " stock " + Stock(f, shop) + " " +
+                   ::testing::PrintToString(in.changes) + " " +
                    ::testing::PrintToString(GridWorld_Calls(w, "scr_sfx_play"));
     SetMoney(2.75);
     w.calls.clear();

@@ -23,9 +23,10 @@ using namespace places_world;
 std::vector<std::string> Jobs() {
   std::vector<std::string> lines;
   for (int k = 0; k < 5; ++k) {
-    for (const std::string& l : std::vector<std::string>{"{", "\tid: j" + std::to_string(k), "\ttitle: Job " + std::to_string(k), "\tenv: city",
-                          "\tcost: " + std::to_string(k + 1), "\tpay: " + std::to_string(10 * k),
-                          "\ttime: " + std::to_string(k + 2), "\tdesc: d", "}"}) {
+    for (const std::string& l :
+         std::vector<std::string>{"{", "\tid: j" + std::to_string(k), "\ttitle: Job " + std::to_string(k),
+                                  "\tenv: city", "\tcost: " + std::to_string(k + 1), "\tpay: " + std::to_string(10 * k),
+                                  "\ttime: " + std::to_string(k + 2), "\tdesc: d", "}"}) {
       lines.push_back(l);
     }
   }
@@ -62,9 +63,7 @@ CValue Field(const CScriptFrame& f, const CValue& i, const CVariableBinding& b) 
   return f.Call(fn_variable_instance_get, {i, CValue(b.m_binding.name)});
 }
 double N(const CScriptFrame& f, const CValue& i, const CVariableBinding& b) { return Field(f, i, b).Real(); }
-void SetEnergy(const CScriptFrame& f, double e) {
-  f.Of(Obj(f, "obj_stats_controller"), energy_var) = CValue(e);
-}
+void SetEnergy(const CScriptFrame& f, double e) { f.Of(Obj(f, "obj_stats_controller"), energy_var) = CValue(e); }
 
 TEST(WorkScreen, ListScrollPickAndWork) {
   Input in;
@@ -74,106 +73,113 @@ TEST(WorkScreen, ListScrollPickAndWork) {
   CValue a, fits, empty;
   std::map<std::string, std::string> got, want;  // "skip" and "energy" follow the job the shuffle put on card 2
   std::vector<double> scroll;
-  ASSERT_EQ(PlacesWorld_Run(w, 80, [&](const CScriptFrame& f, int n) {
-    if (n == 3) {
-      ReadJobs(f, Jobs());
-      a = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
-      fits = f.Call(qxl_Script_scr_create_work_ui, {CValue("forest")});
-      empty = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
-      got["list"] = T(Field(f, a, pl_jobs)) + " " + T(Field(f, a, pl_in_display_y_max)) + " " +
-                    T(Field(f, a, pl_scroller_h)) + " " + T(Field(f, a, pl_scroller_y_max_adj));
-      got["fits"] = T(Field(f, fits, pl_jobs)) + " " + T(Field(f, fits, pl_scroller_h)) + " " +
-                    T(Field(f, fits, pl_scroller_y_max_adj));
-      got["empty"] = T(Field(f, empty, pl_jobs));
-      f.Call(qxl_Script_scr_work_ui_show, {a});
-      in.held = {"right_down"};
-    }
-    if (n >= 4 && n <= 17) scroll.push_back(N(f, a, pl_scroller_y));
-    if (n == 17) {
-      got["bottom"] = T(Field(f, a, pl_in_display_y));
-      in.held.clear();
-    }
-    if (n == 40) {
-      got["startup"] = T(Field(f, a, pl_startup));
-      // Over card 2 (tops at 60 - 66 + 44 i): y 90.
-      Global(pl_MX) = CValue(300);
-      Global(pl_MY) = CValue(90);
-      in.click = true;
-      w.calls.clear();
-    }
-    if (n == 41) {
-      in.click = false;
-      got["chosen"] = T(Field(f, a, pl_prompt)) + " " + T(Field(f, a, pl_prompt_work_index));
-      got["sounds"] = std::to_string(Count(w, "scr_sfx_play(307")) + std::to_string(Count(w, "scr_sfx_play(310"));
-      const CValue job = Field(f, a, pl_prompt_work_id);
-      const std::string cost = T(f.Call(qxl_Script_scr_work_get_cost, {job}));
-      SetEnergy(f, f.Call(qxl_Script_scr_work_get_cost, {job}).Real());
-      want["skip"] = cost + " " + T(f.Call(qxl_Script_scr_work_get_pay, {job})) + " drunk true high undefined";
-      want["energy"] = cost;
-      f.Of(a, pl_times_worked_here) = CValue(2);
-      Global(pl_MAP_DEST_ID) = CValue(7);
-      Global(pl_MX) = CValue(-100);
-      f.Of(Field(f, a, pl_prompt_yes_button), pl_clicked) = CValue(true);
-      w.calls.clear();
-    }
-    if (n == 42) {
-      const CValue tp = Obj(f, "obj_places_inventory");
-      got["skip"] = T(Field(f, tp, pl_work_energy_cost)) + " " + T(Field(f, tp, pl_work_pay)) + " drunk " +
-                    T(Field(f, tp, pl_started_work_drunk)) + " high " + T(Field(f, tp, pl_started_work_high));
-      got["after"] = T(Field(f, a, pl_jobs)) + " " + T(Field(f, a, pl_active)) + " " +
-                     std::to_string(Count(w, "scr_top_close_button_right_deactivate"));
-      got["workaholic"] = std::to_string(Count(w, "scr_trait_gain(workaholic")) + " " +
-                          T(f.Of(Obj(f, "obj_stats_controller"), pl_counter)[27].Get());
-      got["energy"] = T(f.Of(Obj(f, "obj_stats_controller"), energy_var).Get());
-      // The steady job on the card.
-      f.Of(a, pl_work)[0] = f.Call(qxl_Script_scr_work_get_id, {CValue("permanent_position")});
-      f.Of(a, pl_jobs) = CValue(1);
-      f.Of(a, pl_active) = CValue(true);
-      f.Of(a, pl_startup) = CValue(false);
-      f.Of(a, pl_prompt) = CValue(true);
-      f.Of(a, pl_prompt_work_index) = CValue(0);
-      f.Of(a, pl_prompt_work_id) = f.Of(a, pl_work)[0].Get();
-      SetEnergy(f, 5);
-      f.Of(Field(f, a, pl_prompt_yes_button), pl_clicked) = CValue(true);
-      w.calls.clear();
-    }
-    if (n == 43) {
-      got["steady"] = T(Global(pl_PERMANENTLY_WORKING).Get()) + " " + std::to_string(Count(w, "scr_sfx_play(140"));
-      // Short energy: the card closes with a message and the job stays.
-      f.Of(a, pl_jobs) = CValue(1);
-      f.Of(a, pl_active) = CValue(true);
-      f.Of(a, pl_prompt) = CValue(true);
-      SetEnergy(f, 1);
-      f.Of(Field(f, a, pl_prompt_yes_button), pl_clicked) = CValue(true);
-      w.calls.clear();
-    }
-    if (n == 44) {
-      got["short"] = std::to_string(Count(w, "scr_create_prompt_empty(No energy, Not enough energy!")) +
-                     std::to_string(Count(w, "scr_sfx_play(309")) + " " + T(Field(f, a, pl_jobs)) + " " +
-                     T(Field(f, a, pl_active)) + " " + T(Field(f, a, pl_prompt));
-      // Gamepad "accept" held for three steps: the press that opens the card never answers it.
-      in.gamepad = true;
-      in.pressed = {"accept"};
-      f.Of(a, pl_gp_position) = CValue(0);
-    }
-    if (n == 47) {
-      got["gp"] = T(Field(f, a, pl_prompt)) + " " + T(Field(f, a, pl_jobs));
-      in.pressed.clear();
-      in.close = true;
-    }
-    if (n == 48) in.close = false;
-    if (n == 49) {
-      got["closed"] = T(Field(f, a, pl_active)) + " " + T(Field(f, a, pl_prompt)) + " " +
-                      T(Field(f, Field(f, a, pl_prompt_yes_button), pl_active));
-      f.Call(qxl_Script_scr_work_ui_show, {a});
-    }
-    if (n == 50) {
-      got["reopened"] = T(Field(f, Field(f, a, pl_prompt_yes_button), pl_active));
-      f.Call(qxl_Script_scr_work_ui_show, {empty});
-      f.Of(a, pl_active) = CValue(false);
-    }
-    if (n == 51) got["empty gp"] = T(Field(f, empty, pl_gp_position)) + " " + T(Field(f, empty, pl_job_hovered));
-  }), "");
+  ASSERT_EQ(
+      PlacesWorld_Run(
+          w, 80,
+          [&](const CScriptFrame& f, int n) {
+            if (n == 3) {
+              ReadJobs(f, Jobs());
+              a = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
+              fits = f.Call(qxl_Script_scr_create_work_ui, {CValue("forest")});
+              empty = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
+              got["list"] = T(Field(f, a, pl_jobs)) + " " + T(Field(f, a, pl_in_display_y_max)) + " " +
+                            T(Field(f, a, pl_scroller_h)) + " " + T(Field(f, a, pl_scroller_y_max_adj));
+              got["fits"] = T(Field(f, fits, pl_jobs)) + " " + T(Field(f, fits, pl_scroller_h)) + " " +
+                            T(Field(f, fits, pl_scroller_y_max_adj));
+              got["empty"] = T(Field(f, empty, pl_jobs));
+              f.Call(qxl_Script_scr_work_ui_show, {a});
+              in.held = {"right_down"};
+            }
+            if (n >= 4 && n <= 17) scroll.push_back(N(f, a, pl_scroller_y));
+            if (n == 17) {
+              got["bottom"] = T(Field(f, a, pl_in_display_y));
+              in.held.clear();
+            }
+            if (n == 40) {
+              got["startup"] = T(Field(f, a, pl_startup));
+              // Over card 2 (tops at 60 - 66 + 44 i): y 90.
+              Global(pl_MX) = CValue(300);
+              Global(pl_MY) = CValue(90);
+              in.click = true;
+              w.calls.clear();
+            }
+            if (n == 41) {
+              in.click = false;
+              got["chosen"] = T(Field(f, a, pl_prompt)) + " " + T(Field(f, a, pl_prompt_work_index));
+              got["sounds"] =
+                  std::to_string(Count(w, "scr_sfx_play(307")) + std::to_string(Count(w, "scr_sfx_play(310"));
+              const CValue job = Field(f, a, pl_prompt_work_id);
+              const std::string cost = T(f.Call(qxl_Script_scr_work_get_cost, {job}));
+              SetEnergy(f, f.Call(qxl_Script_scr_work_get_cost, {job}).Real());
+              want["skip"] = cost + " " + T(f.Call(qxl_Script_scr_work_get_pay, {job})) + " drunk true high undefined";
+              want["energy"] = cost;
+              f.Of(a, pl_times_worked_here) = CValue(2);
+              Global(pl_MAP_DEST_ID) = CValue(7);
+              Global(pl_MX) = CValue(-100);
+              f.Of(Field(f, a, pl_prompt_yes_button), pl_clicked) = CValue(true);
+              w.calls.clear();
+            }
+            if (n == 42) {
+              const CValue tp = Obj(f, "obj_places_inventory");
+              got["skip"] = T(Field(f, tp, pl_work_energy_cost)) + " " + T(Field(f, tp, pl_work_pay)) + " drunk " +
+                            T(Field(f, tp, pl_started_work_drunk)) + " high " + T(Field(f, tp, pl_started_work_high));
+              got["after"] = T(Field(f, a, pl_jobs)) + " " + T(Field(f, a, pl_active)) + " " +
+                             std::to_string(Count(w, "scr_top_close_button_right_deactivate"));
+              got["workaholic"] = std::to_string(Count(w, "scr_trait_gain(workaholic")) + " " +
+                                  T(f.Of(Obj(f, "obj_stats_controller"), pl_counter)[27].Get());
+              got["energy"] = T(f.Of(Obj(f, "obj_stats_controller"), energy_var).Get());
+              // The steady job on the card.
+              f.Of(a, pl_work)[0] = f.Call(qxl_Script_scr_work_get_id, {CValue("permanent_position")});
+              f.Of(a, pl_jobs) = CValue(1);
+              f.Of(a, pl_active) = CValue(true);
+              f.Of(a, pl_startup) = CValue(false);
+              f.Of(a, pl_prompt) = CValue(true);
+              f.Of(a, pl_prompt_work_index) = CValue(0);
+              f.Of(a, pl_prompt_work_id) = f.Of(a, pl_work)[0].Get();
+              SetEnergy(f, 5);
+              f.Of(Field(f, a, pl_prompt_yes_button), pl_clicked) = CValue(true);
+              w.calls.clear();
+            }
+            if (n == 43) {
+              got["steady"] =
+                  T(Global(pl_PERMANENTLY_WORKING).Get()) + " " + std::to_string(Count(w, "scr_sfx_play(140"));
+              // Short energy: the card closes with a message and the job stays.
+              f.Of(a, pl_jobs) = CValue(1);
+              f.Of(a, pl_active) = CValue(true);
+              f.Of(a, pl_prompt) = CValue(true);
+              SetEnergy(f, 1);
+              f.Of(Field(f, a, pl_prompt_yes_button), pl_clicked) = CValue(true);
+              w.calls.clear();
+            }
+            if (n == 44) {
+              got["short"] = std::to_string(Count(w, "scr_create_prompt_empty(No energy, Not enough energy!")) +
+                             std::to_string(Count(w, "scr_sfx_play(309")) + " " + T(Field(f, a, pl_jobs)) + " " +
+                             T(Field(f, a, pl_active)) + " " + T(Field(f, a, pl_prompt));
+              // Gamepad "accept" held for three steps: the press that opens the card never answers it.
+              in.gamepad = true;
+              in.pressed = {"accept"};
+              f.Of(a, pl_gp_position) = CValue(0);
+            }
+            if (n == 47) {
+              got["gp"] = T(Field(f, a, pl_prompt)) + " " + T(Field(f, a, pl_jobs));
+              in.pressed.clear();
+              in.close = true;
+            }
+            if (n == 48) in.close = false;
+            if (n == 49) {
+              got["closed"] = T(Field(f, a, pl_active)) + " " + T(Field(f, a, pl_prompt)) + " " +
+                              T(Field(f, Field(f, a, pl_prompt_yes_button), pl_active));
+              f.Call(qxl_Script_scr_work_ui_show, {a});
+            }
+            if (n == 50) {
+              got["reopened"] = T(Field(f, Field(f, a, pl_prompt_yes_button), pl_active));
+              f.Call(qxl_Script_scr_work_ui_show, {empty});
+              f.Of(a, pl_active) = CValue(false);
+            }
+            if (n == 51)
+              got["empty gp"] = T(Field(f, empty, pl_gp_position)) + " " + T(Field(f, empty, pl_job_hovered));
+          }),
+      "");
   want.insert({
       {"list", "4 66 32 129"},  // 4 x 44 - 110; the handle held at 32
       {"fits", "1 93 68"},      // the forest job fits: the handle fills the track
@@ -203,28 +209,30 @@ TEST(WorkScreen, DrawsCardsThroughTheViewport) {
   StatsWorld w = World(in);
   std::vector<std::string> full, empty;
   CValue a;
-  ASSERT_EQ(PlacesWorld_Run(w, 8, [&](const CScriptFrame& f, int n) {
-    if (n == 3) {
-      ReadJobs(f, Jobs());
-      a = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
-      f.Call(qxl_Script_scr_work_ui_show, {a});
-      f.Of(a, pl_startup) = CValue(false);
-      f.Of(a, pl_scroller_y) = CValue(0);
-      f.Of(a, pl_in_display_y) = CValue(-22);
-      // The card open on the job that costs nothing here.
-      f.Of(a, pl_prompt) = CValue(true);
-      f.Of(a, pl_prompt_work_id) = f.Call(qxl_Script_scr_work_get_id, {CValue("woods")});
-      w.recording = true;
-    }
-    if (n == 4) {
-      full = w.draws;
-      w.draws.clear();
-      f.Of(a, pl_jobs) = CValue(0);
-      f.Of(a, pl_prompt) = CValue(false);
-      w.recording = true;
-    }
-    if (n == 5) empty = w.draws;
-  }), "");
+  ASSERT_EQ(PlacesWorld_Run(w, 8,
+                            [&](const CScriptFrame& f, int n) {
+                              if (n == 3) {
+                                ReadJobs(f, Jobs());
+                                a = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
+                                f.Call(qxl_Script_scr_work_ui_show, {a});
+                                f.Of(a, pl_startup) = CValue(false);
+                                f.Of(a, pl_scroller_y) = CValue(0);
+                                f.Of(a, pl_in_display_y) = CValue(-22);
+                                // The card open on the job that costs nothing here.
+                                f.Of(a, pl_prompt) = CValue(true);
+                                f.Of(a, pl_prompt_work_id) = f.Call(qxl_Script_scr_work_get_id, {CValue("woods")});
+                                w.recording = true;
+                              }
+                              if (n == 4) {
+                                full = w.draws;
+                                w.draws.clear();
+                                f.Of(a, pl_jobs) = CValue(0);
+                                f.Of(a, pl_prompt) = CValue(false);
+                                w.recording = true;
+                              }
+                              if (n == 5) empty = w.draws;
+                            }),
+            "");
   auto between = [](const std::vector<std::string>& d) {
     // The sprites drawn into the viewport: from its clearing to the screen's background.
     size_t end = 0;
