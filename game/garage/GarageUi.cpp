@@ -381,7 +381,7 @@ QXL_EVENT(obj_garage_ui, Create, 0) {
   SetColumn(f, 2, {1, 5});
   SetColumn(f, 3, {0, 3});
   if (car == CValue(2)) SetColumn(f, 3, {0, 11, 3});
-  Set(f, grv_marker_sprite, garage_kit::Sprite(f, "spr_corner_marker"));
+  Set(f, grv_marker_sprite, garage_kit::Sprite(f, "spr_gp_corner_marker"));
   Set(f, grv_marker_active, CValue(false));
   for (const CVariableBinding* corner : {&grv_marker_x1, &grv_marker_x2, &grv_marker_y1, &grv_marker_y2}) {
     Set(f, *corner, CValue(0));
