@@ -54,7 +54,7 @@ int32_t FrontSeat(const CScriptFrame& f) {
   return 4;
 }
 
-void Hover(const CScriptFrame& f, const StepLocals& s) {
+void HoverSeats(const CScriptFrame& f, const StepLocals& s) {
   f.Self(var_seat_hovered) = CValue(-1);
   f.Self(var_seat_hovered_active) = CValue(false);
   const double gx = Real(f.Self(var_gp_x).Get()), gy = Real(f.Self(var_gp_y).Get());
@@ -248,7 +248,7 @@ void TrySwap(const CScriptFrame& f, int32_t from_seat, const CValue& mover, bool
   Game_CallByName(f, stcall_scr_tooltip_hide);
 }
 
-void Drop(const CScriptFrame& f, const StepLocals& s) {
+void DropRider(const CScriptFrame& f, const StepLocals& s) {
   const bool fresh = Yes(f.Self(var_gp_just_picked_up_seat).Get());
   bool drop = Called(f, stcall_scr_input_lclick_released) && !s.gamepad;
   const bool cancel = s.gamepad && Pressed(f, "cancel");
@@ -344,7 +344,7 @@ void Seats(const CScriptFrame& f, const StepLocals& s) {
     KickButtonOff(f);
     return;
   }
-  Hover(f, s);
+  HoverSeats(f, s);
   if (f.Self(var_seat_hovered).Get() != CValue(-1)) LowerOrRaise(f, s);
   if (!Yes(f.Self(stv_moving_seats).Get()) && NoPrompt(f)) {
     const CValue hovered = f.Self(var_seat_hovered).Get();
@@ -355,7 +355,7 @@ void Seats(const CScriptFrame& f, const StepLocals& s) {
     } else {
       f.Self(var_seat_drag_t) = CValue(0);
     }
-    if (f.Self(var_seat_dragging).Get() != CValue(-1)) Drop(f, s);
+    if (f.Self(var_seat_dragging).Get() != CValue(-1)) DropRider(f, s);
     PickupTarget(f, s);
   } else {
     CancelDrag(f);

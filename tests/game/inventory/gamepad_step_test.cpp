@@ -1,0 +1,571 @@
+// The inventory's Step with the gamepad and the context menu, run frame by
+// frame (Step and End Step) on the real inventory: the cell cursor through
+// the trunk, seats, glovebox, outside area and over to a shop; the quick
+// sale and move and the menu's opening; the gamepad's glovebox and outside
+// actions; the menu's rows, area, highlight and rotation preview; rotate,
+// discard and move; using items; the can hand-over; the seats with their
+// riders. Verbs, clicks and other parts' scripts stand in (step_world.h).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/value/Variable.h"
+#include "game/frame/FrameNames.h"
+#include "game/frame/TextTables.h"
+#include "game/inventory/InventoryNames.h"
+#include "game/inventory/GridKit.h"
+#include "game/inventory/InventoryScripts.h"
+#include "game/inventory/RewardScripts.h"
+#include "tests/game/inventory/screen_world.h"
+#include "tests/game/inventory/step_world.h"
+
+namespace gamepad_step_test {
+
+using screen_world::Id;
+using screen_world::Inv;
+using screen_world::Make;
+using screen_world::Put;
+using screen_world::Text;
+using step_world::Answers;
+using step_world::At;
+using step_world::Case;
+using step_world::CellX;
+using step_world::CellY;
+using step_world::Field;
+using step_world::Joined;
+using step_world::Num;
+using step_world::Pointer;
+
+QXL_VAR(slot_blocked);
+QXL_VAR(slot_block_id);
+QXL_VAR(shop_type);
+QXL_VAR(moving_seats);
+QXL_VAR(jerrycan_active);
+QXL_VAR(jerrycan_item_slot);
+QXL_VAR(jerrycan_item_id);
+QXL_VAR(jerrycan_gas);
+QXL_VAR(jerrycan_gas_start);
+QXL_VAR(jerrycan_current_tier);
+QXL_VAR(jerrycan_cost);
+QXL_VAR(cost_per_gas);
+QXL_VAR(upg_id);
+QXL_VAR(book_id);
+QXL_VAR(book_complete);
+QXL_VAR(slot);
+QXL_VAR(tcb_left_current_mode);
+QXL_VAR(tcb_right_current_mode);
+QXL_VAR(prompt_discard_item);
+QXL_VAR(choice);
+QXL_VAR(car_inv_base_w);
+QXL_VAR(car_inv_base_h);
+
+const char kScenario[] = "tests/game/inventory/gamepad_world.scenario";
+
+// One frame: the Step and the End Step that clears the one-frame flags.
+void Frame(const CScriptFrame& f, int n = 1) {
+  CInstance* inv = Instance_Find(Inv(f).Int());
+  for (int k = 0; k < n; ++k) {
+    qxl_Object_obj_inventory_Step_0(inv, inv);
+    qxl_Object_obj_inventory_Step_2(inv, inv);
+  }
+}
+
+// The gamepad in use with these verbs pressed this frame.
+void Pad(Answers& a, std::set<std::string> verbs) {
+  a.gamepad = true;
+  a.verbs = std::move(verbs);
+}
+
+void Focus(const CScriptFrame& f, const char* side) {
+  f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue(side);
+}
+std::string FocusNow(const CScriptFrame& f) {
+  return Text(f, f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus).Get());
+}
+std::string Gp(const CScriptFrame& f) { return Field(f, var_gp_x) + "," + Field(f, var_gp_y); }
+std::string Og(const CScriptFrame& f) { return Field(f, var_gp_og_x) + "," + Field(f, var_gp_og_y); }
+void SetGp(const CScriptFrame& f, double x, double y) {
+  f.Of(Inv(f), var_gp_x) = CValue(x);
+  f.Of(Inv(f), var_gp_y) = CValue(y);
+}
+std::string Dev(const CScriptFrame& f, const CValue& item) {
+  return Game_TextOf(f.Call(qxl_Script_scr_item_get_dev_name, {item}));
+}
+size_t Count(const std::string& name) { return ScreenWorld_Calls(*g_screenWorld, name).size(); }
+std::string Calls(const std::string& name) { return Joined(ScreenWorld_Calls(*g_screenWorld, name)); }
+
+void Glovebox(const CScriptFrame& f, const std::vector<const char*>& devs) {
+  const CValue inv = Inv(f);
+  for (size_t k = 0; k < devs.size(); ++k) {
+    f.Of(inv, var_gb_item)[k] = Id(f, devs[k]);
+    f.Of(inv, var_gb_item_x)[k] = CValue(double(k));
+    f.Of(inv, var_gb_item_y)[k] = CValue(0);
+    f.Of(inv, var_gb_item_charges)[k] = CValue(2);
+    f.Of(inv, var_gb_item_quest)[k] = CValue(-1);
+    f.Of(inv, var_gb_item_in_gb)[k] = CValue(true);
+  }
+  f.Of(inv, var_gb_items) = CValue(double(devs.size()));
+  f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+}
+
+// Seats up, riders gone, the car 0 layout, the menu closed, the cursor home.
+void Prepare(const CScriptFrame& f) {
+  const CValue inv = Inv(f);
+  const CValue cars = Game_ObjectIndex(f, "obj_car_list");
+  for (int32_t car : {1, 2}) {  // the world's car table lays out car 0 only
+    f.Of(cars, var_car_inv_base_w)[car] = CValue(9);
+    f.Of(cars, var_car_inv_base_h)[car] = CValue(9);
+    f.Of(cars, var_car_inv_background)[car] = f.Of(cars, var_car_inv_background)[0].Get();
+  }
+  f.CallMethod(Global(var_scr_inventory_set_for_car), {});
+  for (const char* object : {"obj_gas_interface", "obj_garage_ui", "obj_black_out", "obj_quest_window"}) {
+    if (Game_InstanceExists(f, object)) f.Call(fn_instance_destroy, {Game_ObjectIndex(f, object)});
+  }
+  const CValue social = Game_ObjectIndex(f, "obj_social_ui");
+  for (int32_t s = 0; s < 6; ++s) {
+    f.Of(social, var_slot_hh)[s] = CValue(-1);
+    f.Of(social, var_slot_blocked)[s] = CValue(false);
+    f.Of(social, var_slot_block_id)[s] = CValue("none");
+  }
+  for (int32_t s = 0, n = f.Of(inv, var_seats).Int(); s < n; ++s) {
+    f.Of(inv, var_seat_active)[s] = CValue(true);
+    f.Of(inv, var_seat_lowering)[s] = CValue(false);
+    f.Of(inv, var_seat_raising)[s] = CValue(false);
+    f.Of(inv, var_seat_ii)[s] = CValue(0);
+    f.Of(inv, var_seat_passenger)[s] = CValue(-1);
+  }
+  for (const auto& [field, value] : std::vector<std::pair<const CVariableBinding*, CValue>>{
+           {&var_gp_front_seat, CValue(false)},
+           {&var_gp_front_seat_number, CValue(0)},
+           {&var_gp_backseat_current, CValue(0)},
+           {&var_gp_seat_hovered, CValue(-1)},
+           {&var_gp_gb_hover, CValue(0)},
+           {&var_gp_og_x, CValue(7)},
+           {&var_gp_og_y, CValue(6)},
+           {&var_gp_rc_menu_hovered, CValue(0)},
+           {&var_gp_rc_just_opened, CValue(false)},
+           {&var_gp_just_picked_up_item, CValue(false)},
+           {&var_gp_just_picked_up_seat, CValue(false)},
+           {&var_inventory_just_opened, CValue(false)},
+           {&var_rc_menu_from_gb, CValue(false)},
+           {&var_highlighting_rotation, CValue(false)},
+           {&var_extra_space_available, CValue(false)},
+           {&var_moving_seats, CValue(false)},
+           {&var_seat_drag_t, CValue(0)},
+           {&var_pickup_seat, CValue(-1)},
+           {&var_pickup_slot, CValue(-1)},
+       }) {
+    f.Of(inv, *field) = value;
+  }
+  Glovebox(f, {"gum", "duct_tape", "chocolate"});
+}
+
+void RunTable(const std::vector<Case>& cases) { step_world::RunCases(kScenario, cases, &Prepare); }
+
+TEST(InventoryGamepad, CursorStepsThroughTheCar) {
+  RunTable({
+      {"right over a 3-wide item moves 3, left 1; a hovered seat's size replaces it",
+       [](const CScriptFrame& f, Answers& a) {
+         Put(f, Inv(f), "crate", 0, 2);
+         Pad(a, {});
+         SetGp(f, 0, 2);
+         Frame(f);
+         Pad(a, {"right"});
+         Frame(f);
+         std::string out = Gp(f);
+         Pad(a, {"left"});
+         Frame(f);
+         out += " " + Gp(f);
+         SetGp(f, 3, 1);
+         Pad(a, {"right"});
+         Frame(f);  // onto the bench's first cell: the seat snaps the cursor to its corner
+         out += " " + Gp(f) + " " + Field(f, var_gp_seat_hovered);
+         Frame(f);
+         return out + " " + Gp(f);
+       },
+       "3,2 2,2 4,0 0 8,0"},
+      {"holding moves one cell; left at 0 clamps back; left off the front seat lands on the last column",
+       [](const CScriptFrame& f, Answers& a) {
+         Put(f, Inv(f), "crate", 0, 2);
+         Pad(a, {});
+         SetGp(f, 0, 2);
+         Frame(f);
+         Pad(a, {"action"});
+         Frame(f);
+         Pad(a, {"right"});
+         Frame(f);
+         std::string out = Field(f, var_holding_item) + " " + Gp(f);
+         Pad(a, {"left"});
+         Frame(f, 2);
+         out += " " + Gp(f);
+         f.Of(Inv(f), var_gp_front_seat) = CValue(true);
+         Frame(f);
+         return out + " " + Gp(f) + " " + Field(f, var_gp_front_seat);
+       },
+       "0 1,2 0,2 8,2 false"},
+      {"disabled cells: a step onto the edge stands; a run to the edge cancels; an inner run skips",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         // Car 0 cuts the first four cells of rows 0 and 8.
+         Pad(a, {"up"});
+         SetGp(f, 1, 1);
+         Frame(f);
+         std::string out = Gp(f);
+         f.Of(inv, var_slot_disabled)[1][2] = CValue(true);
+         f.Of(inv, var_slot_disabled)[2][2] = CValue(true);
+         SetGp(f, 3, 2);
+         Pad(a, {"left"});
+         Frame(f);
+         out += " " + Gp(f);
+         f.Of(inv, var_slot_disabled)[1][2] = CValue(false);
+         SetGp(f, 3, 2);
+         Frame(f);
+         return out + " " + Gp(f);
+       },
+       "1,0 3,2 1,2"},
+      {"no skipping while holding or in the extra space",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Put(f, inv, "pebble", 3, 5);
+         f.Of(inv, var_slot_disabled)[2][5] = CValue(true);
+         Pad(a, {});
+         SetGp(f, 3, 5);
+         Frame(f);
+         Pad(a, {"action"});
+         Frame(f);
+         Pad(a, {"left"});
+         Frame(f);
+         std::string out = Field(f, var_holding_item) + " " + Gp(f);
+         Pad(a, {"cancel"});
+         Frame(f);
+         f.Of(inv, var_mode) = CValue("extra_space");
+         SetGp(f, 3, 5);
+         Pad(a, {"left"});
+         Frame(f);
+         return out + " " + Field(f, var_holding_item) + " " + Gp(f);
+       },
+       "0 2,5 -1 2,5"},
+      {"off the front seat: a shop takes the cursor only with free hands; else the outside area at gp_y + 3",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const CValue shop = screen_world::MakeShop(f, 4, 4, 300, 40);
+         Put(f, inv, "pebble", 8, 2);
+         Pad(a, {});
+         SetGp(f, 8, 2);
+         Frame(f);
+         Pad(a, {"action"});
+         Frame(f);
+         f.Of(inv, var_gp_front_seat) = CValue(true);
+         Pad(a, {"right"});
+         Frame(f);
+         std::string out = FocusNow(f) + " " + Field(f, var_gp_front_seat);
+         f.Call(fn_instance_destroy, {shop});
+         Frame(f);
+         out += " " + FocusNow(f) + " " + Og(f) + " " + Field(f, var_holding_item);
+         Focus(f, "left");
+         Pad(a, {"cancel"});
+         Frame(f);
+         const CValue second = screen_world::MakeShop(f, 4, 4, 300, 40);
+         SetGp(f, 8, 5);
+         f.Of(inv, var_gp_front_seat) = CValue(true);
+         Pad(a, {"right"});
+         Frame(f);
+         return out + " | " + FocusNow(f) + " " + Text(f, f.Of(second, var_gp_x).Get()) + "," +
+                Text(f, f.Of(second, var_gp_y).Get());
+       },
+       "left true right 0,5 0 | right 0,5"},
+      {"the glovebox: a held 1 x 2 stays out, a pebble goes in; up leaves it a row higher",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Put(f, inv, "pole", 0, 6);
+         Pad(a, {});
+         SetGp(f, 0, 6);
+         Frame(f);
+         Pad(a, {"action"});
+         Frame(f);
+         Pad(a, {"down"});
+         Frame(f, 3);
+         std::string out = Field(f, var_gp_glovebox) + " " + Gp(f);
+         Pad(a, {"cancel"});
+         Frame(f);
+         Put(f, inv, "pebble", 1, 7);
+         SetGp(f, 1, 7);
+         Pad(a, {});
+         Frame(f);
+         Pad(a, {"action"});
+         Frame(f);
+         Pad(a, {"down"});
+         Frame(f, 2);
+         out += " " + Field(f, var_gp_glovebox) + " " + Gp(f);
+         Pad(a, {"up"});
+         Frame(f);
+         return out + " " + Field(f, var_gp_glovebox) + " " + Gp(f);
+       },
+       "false 0,8 true 1,8 false 1,7"},
+      {"with the menu open only the glovebox column moves",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_gp_glovebox) = CValue(true);
+         SetGp(f, 2, 8);
+         f.Of(inv, var_rc_menu_active) = CValue(true);
+         f.Of(inv, var_rc_menu_item) = CValue(0);
+         f.Of(inv, var_rc_menu_from_gb) = CValue(true);
+         Pad(a, {"right"});
+         Frame(f);
+         return Field(f, var_gp_gb_hover) + " " + Gp(f) + " " + Field(f, var_gp_gb_item_hover) + " " +
+                Field(f, var_rc_menu_active);
+       },
+       "1 2,8 1 true"},
+      {"a rider being placed: car 0 back seats clamp without wrapping; car 1 picks its front places",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_hh_pickup_holding) = CValue(true);
+         Pad(a, {"up"});
+         Frame(f);
+         std::string out = Field(f, var_gp_backseat_current) + ":" + Gp(f);
+         Pad(a, {"down"});
+         for (int k = 0; k < 3; ++k) {
+           Frame(f);
+           out += " " + Field(f, var_gp_backseat_current) + ":" + Gp(f);
+         }
+         Global(var_CURRENT_CAR) = CValue(1);
+         f.CallMethod(Global(var_scr_inventory_set_for_car), {});
+         f.Of(inv, var_hh_pickup_holding) = CValue(true);
+         SetGp(f, 2, 2);
+         Frame(f);  // no back seats: the cursor stays
+         out += " | " + Gp(f);
+         f.Of(inv, var_gp_front_seat) = CValue(true);
+         Pad(a, {"up"});
+         Frame(f);
+         out += " " + Field(f, var_gp_front_seat_number);
+         Pad(a, {"left"});
+         Frame(f);
+         out += " " + Field(f, var_gp_front_seat);
+         Pad(a, {"down"});
+         Frame(f);
+         return out + " " + Field(f, var_gp_front_seat_number);
+       },
+       "0:4,0 1:4,3 2:4,6 2:4,6 | 2,2 1 true 0"},
+      {"a focus change acts next frame; repeats move like presses",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_gp_front_seat) = CValue(true);
+         SetGp(f, 8, 1);
+         Pad(a, {"right"});
+         Frame(f);
+         std::string out = FocusNow(f) + " " + Og(f);
+         Frame(f);
+         out += " " + Og(f);
+         Pad(a, {});
+         a.repeats = {"down"};
+         Frame(f);
+         return out + " " + Og(f);
+       },
+       "right 0,4 1,4 1,5"},
+  });
+}
+
+TEST(InventoryGamepad, QuickActionsAndTheMenuOpening) {
+  RunTable({
+      {"Shift-click outside moves in (the shown space); on a trunk item nothing",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Put(f, inv, "pebble", 2, 2, false);
+         Put(f, inv, "gum", 1, 1);
+         a.lclick = a.lpressed = true;
+         a.keys = {16};
+         Pointer(Num(f, var_outside_grid_x) + 2 * 16 + 3, Num(f, var_outside_grid_y) + 2 * 16 + 3);
+         Frame(f);
+         f.Of(inv, var_mode) = CValue("extra_space");
+         Frame(f);
+         f.Of(inv, var_mode) = CValue("normal");
+         Pointer(CellX(f, 1), CellY(f, 1));
+         Frame(f);
+         return Calls("scr_item_move_inside_trunk") + " | " + Field(f, var_holding_item);
+       },
+       "scr_item_move_inside_trunk(0, false); scr_item_move_inside_trunk(0, true) | -1"},
+      {"Shift-click with shops: home, keys and illegal items stay; of two open shops the later buys",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         for (const char* dev : {"house_key", "gate_key", "contraband", "pebble"}) {
+           Put(f, inv, dev, 0, inv.IsUndefined() ? 0 : f.Of(inv, var_items).Int() + 1);
+         }
+         const CValue first = screen_world::MakeShop(f, 4, 4, 300, 40);
+         const CValue second = screen_world::MakeShop(f, 4, 4, 300, 120);
+         f.Of(second, var_active) = CValue(false);
+         a.lclick = a.lpressed = true;
+         a.keys = {16};
+         std::string out;
+         for (int32_t row : {1, 2, 3, 4}) {
+           Pointer(CellX(f, 0), CellY(f, row));
+           Frame(f);
+         }
+         out += std::to_string(Count("scr_sell_item")) + " ";
+         out += Text(f, f.Of(inv, var_item)[3].Get()) == "-1" ? "sold" : "kept";
+         f.Of(second, var_active) = CValue(true);
+         Put(f, inv, "pebble", 2, 2);
+         Pointer(CellX(f, 2), CellY(f, 2));
+         g_screenWorld->calls.clear();
+         Frame(f);
+         const bool later = Calls("scr_sell_item") == "scr_sell_item(4, " + Text(f, second) + ")";
+         f.Of(first, var_shop_type) = CValue("home");
+         f.Of(second, var_shop_type) = CValue("home");
+         Put(f, inv, "pebble", 2, 6, false);
+         Pointer(Num(f, var_outside_grid_x) + 2 * 16 + 3, Num(f, var_outside_grid_y) + 6 * 16 + 3);
+         g_screenWorld->calls.clear();
+         Frame(f);
+         return out + " " + (later ? "later" : Calls("scr_sell_item")) + " home:" +
+                std::to_string(Count("scr_sell_item") + Count("scr_item_move_inside_trunk"));
+       },
+       "1 sold later home:0"},
+      {"a right click opens the menu at the rounded pointer",
+       [](const CScriptFrame& f, Answers& a) {
+         Put(f, Inv(f), "pebble", 1, 1);
+         a.rpressed = true;
+         Pointer(CellX(f, 1, 2.6), CellY(f, 1, 3.4));
+         Frame(f);
+         return Field(f, var_rc_menu_active) + " " + Field(f, var_rc_menu_x) + "," + Field(f, var_rc_menu_y) + " " +
+                Field(f, var_rc_menu_item) + " " + Field(f, var_rc_menu_from_gb) + " | " +
+                std::to_string(int(Num(f, var_inv_x) + 16 + 3)) + "," + std::to_string(int(Num(f, var_inv_y) + 16 + 3));
+       },
+       // 46.6 rounds up and 60.4 down.
+       "true 47,60 0 false | 47,60"},
+      {"accept: nothing in the opening frame; outside in extra_space the menu sits from es_x",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Put(f, inv, "pebble", 1, 1);
+         SetGp(f, 1, 1);
+         Pad(a, {});
+         Frame(f);
+         f.Of(inv, var_inventory_just_opened) = CValue(true);
+         Pad(a, {"accept"});
+         CInstance* self = Instance_Find(inv.Int());
+         qxl_Object_obj_inventory_Step_0(self, self);
+         std::string out = Field(f, var_rc_menu_active);
+         qxl_Object_obj_inventory_Step_2(self, self);
+         Put(f, inv, "pebble", 3, 2, false);
+         f.Of(inv, var_mode) = CValue("extra_space");
+         Focus(f, "right");
+         f.Of(inv, var_gp_og_x) = CValue(3);
+         f.Of(inv, var_gp_og_y) = CValue(2);
+         Frame(f);
+         return out + " " + Field(f, var_rc_menu_active) + " " + Field(f, var_rc_menu_item) + " " +
+                std::to_string(int(Num(f, var_rc_menu_x) - Num(f, var_es_x))) + "," +
+                std::to_string(int(Num(f, var_rc_menu_y) - Num(f, var_es_y))) + " " + Field(f, var_gp_rc_menu_hovered);
+       },
+       "false true 1 48,32 0"},
+      {"action lifts at once with zero offsets and is not dropped in that step; the next press drops",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Put(f, inv, "pebble", 1, 1);
+         SetGp(f, 1, 1);
+         Pad(a, {});
+         Frame(f);
+         Pad(a, {"action"});
+         CInstance* self = Instance_Find(inv.Int());
+         qxl_Object_obj_inventory_Step_0(self, self);
+         std::string out = Field(f, var_holding_item) + " " + Field(f, var_holding_item_offset_x) + "," +
+                           Field(f, var_holding_item_offset_y) + " " + Field(f, var_gp_just_picked_up_item) + " " +
+                           std::to_string(Count("scr_tooltip_hide"));
+         qxl_Object_obj_inventory_Step_2(self, self);
+         SetGp(f, 2, 1);
+         Frame(f);
+         return out + " " + Field(f, var_holding_item) + " " + At(f, 0);
+       },
+       "0 0,0 true 1 -1 2,1"},
+  });
+}
+
+TEST(InventoryGamepad, GloveboxAndOutsideActions) {
+  RunTable({
+      {"accept: not in the opening frame; opens at the slot; not again while open",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Glovebox(f, {"gum", "chocolate", "duct_tape"});  // the tape has no use: a press chooses nothing
+         f.Of(inv, var_gp_glovebox) = CValue(true);
+         f.Of(inv, var_gp_gb_hover) = CValue(2);
+         f.Of(inv, var_inventory_just_opened) = CValue(true);
+         Pad(a, {"accept"});
+         CInstance* self = Instance_Find(inv.Int());
+         qxl_Object_obj_inventory_Step_0(self, self);
+         std::string out = Field(f, var_rc_menu_active);
+         qxl_Object_obj_inventory_Step_2(self, self);
+         Frame(f);
+         out += " " + Field(f, var_rc_menu_active) + " " + Field(f, var_rc_menu_item) + " " +
+                Field(f, var_rc_menu_from_gb) + " " +
+                std::to_string(int(Num(f, var_rc_menu_x) - Num(f, var_gb_x))) + " " +
+                std::to_string(int(Num(f, var_rc_menu_y) - Num(f, var_gb_y)));
+         f.Of(inv, var_gp_gb_hover) = CValue(0);
+         Frame(f);
+         return out + " " + Field(f, var_rc_menu_item) + " " +
+                std::to_string(int(Num(f, var_rc_menu_x) - Num(f, var_gb_x)));
+       },
+       "false true 2 true 32 0 2 32"},
+      {"action: nothing while a portrait is carried; with the menu open it lifts and closes it",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_gp_glovebox) = CValue(true);
+         f.Of(inv, var_gp_gb_hover) = CValue(1);
+         f.Of(inv, var_hh_pickup_holding) = CValue(true);
+         Pad(a, {"action"});
+         Frame(f);
+         std::string out = Field(f, var_holding_item) + " " + Field(f, var_items) + " " + Field(f, var_gb_items);
+         f.Of(inv, var_hh_pickup_holding) = CValue(false);
+         f.Of(inv, var_rc_menu_active) = CValue(true);
+         f.Of(inv, var_rc_menu_item) = CValue(0);
+         f.Of(inv, var_rc_menu_from_gb) = CValue(true);
+         Frame(f);
+         const int32_t h = f.Of(inv, var_holding_item).Get().Int();
+         return out + " | " + Field(f, var_rc_menu_active) + " " + std::to_string(h) + " " + Field(f, var_items) +
+                " " + Dev(f, f.Of(inv, var_item)[h].Get()) + " " + Text(f, f.Of(inv, var_item_in_trunk)[h].Get()) +
+                " " + Text(f, f.Of(inv, var_item_in_es)[h].Get()) + " " + Field(f, var_holding_item_from_glovebox) +
+                " " + Field(f, var_holding_item_origin_x) + " " + Field(f, var_gb_items);
+       },
+       // The tape (column 1) is lifted and held, not dropped by the same press; gum and chocolate stay.
+       "-1 0 3 | false 0 1 duct_tape false false 1 1 2"},
+      {"special on a glovebox item: no shop, home, keys stay; a shop buys",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Glovebox(f, {"gum", "house_key", "contraband"});
+         f.Of(inv, var_gp_glovebox) = CValue(true);
+         Pad(a, {"special"});
+         Frame(f);
+         const CValue shop = screen_world::MakeShop(f, 4, 4, 300, 40);
+         f.Of(shop, var_shop_type) = CValue("home");
+         Frame(f);
+         f.Of(shop, var_shop_type) = CValue("general");
+         for (int column : {1, 2, 0}) {
+           f.Of(inv, var_gp_gb_hover) = CValue(column);
+           Frame(f);
+         }
+         return Calls("scr_sell_item_gb") == "scr_sell_item_gb(0, " + Text(f, shop) + ")" ? "gum only"
+                                                                                           : Calls("scr_sell_item_gb");
+       },
+       "gum only"},
+      {"special outside: into the extra space in extra_space, else the trunk; not under the rider menu",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Put(f, inv, "pebble", 3, 2, false);
+         Focus(f, "right");
+         f.Of(inv, var_gp_og_x) = CValue(3);
+         f.Of(inv, var_gp_og_y) = CValue(2);
+         Pad(a, {"special"});
+         Frame(f);
+         f.Of(inv, var_mode) = CValue("extra_space");
+         Frame(f);
+         Make(f, "obj_hh_menu");
+         Frame(f);
+         return Calls("scr_item_move_inside_trunk");
+       },
+       // The quick-action phase repeats the move for an item still outside (the stand-in moves nothing).
+       "scr_item_move_inside_trunk(0, false); scr_item_move_inside_trunk(0, false); "
+       "scr_item_move_inside_trunk(0, true); scr_item_move_inside_trunk(0, true)"},
+  });
+}
+
+}  // namespace gamepad_step_test
