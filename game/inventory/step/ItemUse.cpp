@@ -119,11 +119,16 @@ void Install(const CScriptFrame& f, int32_t k) {
 void Read(const CScriptFrame& f, const CValue& book) {
   const bool fromGb = Yes(f.Self(var_rc_menu_from_gb).Get());
   const int32_t k = f.Self(var_rc_menu_item).Get().Int();
+  // A side shows a screen while its mode is set (-1 for none; nothing without the bar).
   const CValue bar = Game_ObjectIndex(f, "obj_top_close_buttons");
-  if (f.Of(bar, stv_tcb_right_current_mode).Get() != CValue(-1)) {
+  const auto showing = [&](const CVariableBinding& mode) {
+    const CValue m = Exists(f, "obj_top_close_buttons") ? f.Of(bar, mode).Get() : CValue(-1);
+    return !m.IsUndefined() && m != CValue(-1);
+  };
+  if (showing(stv_tcb_right_current_mode)) {
     Game_CallByName(f, stcall_scr_force_top_close_button_click, {CValue("right")});
   }
-  if (f.Of(bar, stv_tcb_left_current_mode).Get() != CValue(-1)) {
+  if (showing(stv_tcb_left_current_mode)) {
     Game_CallByName(f, stcall_scr_force_top_close_button_click, {CValue("left")});
   }
   const CVariableBinding& charges = fromGb ? var_gb_item_charges : var_item_charges;

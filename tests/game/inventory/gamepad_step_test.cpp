@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/value/Instance.h"
 #include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
@@ -95,6 +96,12 @@ void SetGp(const CScriptFrame& f, double x, double y) {
 }
 std::string Dev(const CScriptFrame& f, const CValue& item) {
   return Game_TextOf(f.Call(qxl_Script_scr_item_get_dev_name, {item}));
+}
+// The calls' text with the inventory's id written "inv".
+std::string Scrub(const CScriptFrame& f, std::string text) {
+  const std::string id = Text(f, CValue(Instance_Find(Inv(f).Int())->m_id));
+  for (size_t at = text.find(id); at != std::string::npos; at = text.find(id)) text.replace(at, id.size(), "inv");
+  return text;
 }
 size_t Count(const std::string& name) { return ScreenWorld_Calls(*g_screenWorld, name).size(); }
 std::string Calls(const std::string& name) { return Joined(ScreenWorld_Calls(*g_screenWorld, name)); }
@@ -565,6 +572,292 @@ TEST(InventoryGamepad, GloveboxAndOutsideActions) {
        // The quick-action phase repeats the move for an item still outside (the stand-in moves nothing).
        "scr_item_move_inside_trunk(0, false); scr_item_move_inside_trunk(0, false); "
        "scr_item_move_inside_trunk(0, true); scr_item_move_inside_trunk(0, true)"},
+  });
+}
+
+
+// The menu opened on held entry k (or glovebox entry k), as an opener leaves it.
+constexpr double kMenuX = 60, kMenuY = 60;  // over the trunk, as a right click leaves it
+void OpenMenu(const CScriptFrame& f, int32_t k, bool glovebox = false) {
+  const CValue inv = Inv(f);
+  f.Of(inv, var_rc_menu_active) = CValue(true);
+  f.Of(inv, var_rc_menu_item) = CValue(k);
+  f.Of(inv, var_rc_menu_from_gb) = CValue(glovebox);
+  f.Of(inv, var_rc_menu_x) = CValue(kMenuX);
+  f.Of(inv, var_rc_menu_y) = CValue(kMenuY);
+}
+// The pointer on a row of the open menu.
+void OnRow(int row) { Pointer(kMenuX + 10, kMenuY + row * 12 + 5); }
+// A left click on a row of the menu of entry k, in one frame.
+void Choose(const CScriptFrame& f, Answers& a, int32_t k, int row, bool glovebox = false) {
+  OpenMenu(f, k, glovebox);
+  OnRow(row);
+  a.lclick = a.lpressed = true;
+  Frame(f);
+  a.lclick = a.lpressed = false;
+}
+std::string Rows(const CScriptFrame& f) {
+  std::string out;
+  for (int r = 0; r < 4; ++r) out += Text(f, f.Of(Inv(f), var_rc_menu_option_active)[r].Get()).substr(0, 1);
+  return out;
+}
+std::string Flags(const CScriptFrame& f) {
+  std::string out;
+  for (const CVariableBinding* flag : {&var_rc_menu_install_instead_of_use, &var_rc_menu_read_instead_of_use,
+                                       &var_rc_menu_play_music, &var_rc_menu_refill_instead_of_rotate}) {
+    out += f.Of(Inv(f), *flag).Get().Bool() ? "1" : "0";
+  }
+  return out;
+}
+// The hovered cells of a grid, "x,y" in column order.
+std::string Marked(const CScriptFrame& f, const CVariableBinding& hover, int32_t w, int32_t h) {
+  std::string out;
+  for (int32_t x = 0; x < w; ++x) {
+    for (int32_t y = 0; y < h; ++y) {
+      if (f.Of(Inv(f), hover)[x][y].Get().Bool()) out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  return out;
+}
+std::string Live(const CScriptFrame& f) {
+  std::string out;
+  const CValue inv = Inv(f);
+  for (int32_t k = 0, n = f.Of(inv, var_items).Int(); k < n; ++k) {
+    const CValue item = f.Of(inv, var_item)[k].Get();
+    if (item == CValue(-1)) continue;
+    out += (out.empty() ? "" : " ") + Dev(f, item) + "@" + At(f, k) +
+           (f.Of(inv, var_item_rotated)[k].Get().Bool() ? "r" : "") +
+           (f.Of(inv, var_item_in_trunk)[k].Get().Bool() ? "" : "o");
+  }
+  return out;
+}
+
+TEST(InventoryGamepad, ContextMenuRowsAreaAndPreview) {
+  RunTable({
+      {"rows by item: a plain cell, a key by type and by tag, a can at the pump, a book, upgrades and wheels",
+       [](const CScriptFrame& f, Answers&) {
+         const CValue inv = Inv(f);
+         std::string out;
+         const auto look = [&](const char* dev) {
+           const int32_t k = Put(f, inv, dev, 0, 2);
+           OpenMenu(f, k);
+           Pointer(kMenuX, kMenuY);
+           Frame(f);
+           out += std::string(dev) + ":" + Rows(f) + "/" + Flags(f) + " ";
+         };
+         look("pebble");
+         look("house_key");
+         look("gate_key");
+         look("spare_tire");
+         Make(f, "obj_gas_interface");
+         look("gas_tank_half");
+         f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_mode) = CValue("road");
+         look("paperback");
+         f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_mode) = CValue("destination");
+         look("paperback");
+         look("upg_roof_box");
+         const CValue garage = Make(f, "obj_garage_ui");
+         f.Of(garage, var_mode) = CValue("customize");
+         look("upg_roof_box");
+         f.Call(fn_instance_destroy, {garage});
+         look("alloy_wheels");
+         Put(f, inv, "car_jack", 0, 4);
+         look("alloy_wheels");
+         look("harmonica");
+         f.Of(inv, var_extra_space_available) = CValue(true);
+         look("mixtape");
+         return out;
+       },
+       "pebble:fftf/0000 house_key:ffff/0000 gate_key:ffff/0000 spare_tire:fttf/0000 gas_tank_half:tttf/0001 "
+       "paperback:fftf/0100 paperback:tftf/0100 upg_roof_box:fttf/0000 upg_roof_box:tttf/1000 "
+       "alloy_wheels:fttf/0000 alloy_wheels:tttf/1000 harmonica:tftf/0010 mixtape:tftt/0000 "},
+      {"a grey row keeps the menu on a click; the pump's can previews its own cell",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const int32_t k = Put(f, inv, "pebble", 1, 2);
+         Choose(f, a, k, 1);
+         std::string out = Field(f, var_rc_menu_active) + " " + Field(f, var_rc_menu_option_hovered) + " " +
+                           std::to_string(Count("scr_tooltip_hide"));
+         OnRow(2);  // off the turn row: its preview goes
+         Frame(f);
+         Make(f, "obj_gas_interface");
+         const int32_t can = Put(f, inv, "gas_tank_half", 2, 5);
+         OpenMenu(f, can);
+         OnRow(1);
+         Frame(f);
+         out += " " + Field(f, var_highlighting_rotation) + " " + Marked(f, var_slot_hover, 9, 9);
+         OnRow(2);
+         Frame(f);
+         return out + " " + Field(f, var_highlighting_rotation) + " [" + Marked(f, var_slot_hover, 9, 9) + "]";
+       },
+       "true 1 0 true 2,5 false []"},
+      {"a glovebox menu has one row: the mouse on its lower edge hovers it, a pixel more closes; the pad stays on 0",
+       [](const CScriptFrame& f, Answers& a) {
+         OpenMenu(f, 0, true);
+         Pointer(kMenuX + 48, kMenuY + 12);
+         Frame(f);
+         std::string out = Field(f, var_rc_menu_option_hovered) + Field(f, var_rc_menu_active);
+         Pointer(kMenuX + 48, kMenuY + 13);
+         Frame(f);
+         out += " " + Field(f, var_rc_menu_active) + Field(f, var_rc_menu_item);
+         OpenMenu(f, 0, true);
+         Pad(a, {"down"});
+         Frame(f);
+         out += " " + Field(f, var_gp_rc_menu_hovered);
+         Pad(a, {"up"});
+         Frame(f);
+         return out + Field(f, var_gp_rc_menu_hovered) + " " + Rows(f);
+       },
+       "0true false-1 00 tfff"},
+      {"the area: 4 px before the corner keeps it, 1 px past the right or the last row closes it",
+       [](const CScriptFrame& f, Answers&) {
+         const int32_t k = Put(f, Inv(f), "pebble", 1, 2);
+         std::string out;
+         for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+                  {kMenuX - 4, kMenuY - 4}, {kMenuX + 48, kMenuY + 48}, {kMenuX + 49, kMenuY}, {kMenuX, kMenuY + 49},
+                  {kMenuX - 5, kMenuY}}) {
+           OpenMenu(f, k);
+           Pointer(x, y);
+           Frame(f);
+           out += Field(f, var_rc_menu_active).substr(0, 1);
+         }
+         return out;
+       },
+       "ttfff"},
+      {"the pad: up from row 0 is row 3, down from 3 is 0; cancel closes; the opening accept chooses nothing",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const int32_t k = Put(f, inv, "gum", 1, 2);
+         SetGp(f, 1, 2);
+         Pad(a, {});
+         Frame(f);
+         Pad(a, {"accept"});
+         Frame(f);
+         std::string out = Field(f, var_rc_menu_active) + " " + Text(f, f.Of(inv, var_item_charges)[k].Get()) + " " +
+                           std::to_string(Count("scr_item_consume"));
+         Pad(a, {"up"});
+         Frame(f);
+         out += " " + Field(f, var_gp_rc_menu_hovered) + Field(f, var_rc_menu_option_hovered);
+         Pad(a, {"down"});
+         Frame(f);
+         out += " " + Field(f, var_gp_rc_menu_hovered);
+         Pad(a, {"cancel"});
+         Frame(f);
+         return out + " " + Field(f, var_rc_menu_active) + Field(f, var_rc_menu_item);
+       },
+       "true 3 0 33 0 false-1"},
+      {"an emptied entry closes the menu and runs nothing more of it",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const int32_t k = Put(f, inv, "gum", 1, 2);
+         f.Of(inv, var_item)[k] = CValue(-1);
+         f.Of(inv, var_rc_menu_option_hovered) = CValue(2);
+         Choose(f, a, k, 0);
+         return Field(f, var_rc_menu_active) + " " + Field(f, var_rc_menu_item) + " " +
+                Field(f, var_rc_menu_option_hovered) + " " + std::to_string(Count("scr_item_consume"));
+       },
+       "false 0 2 0"},
+      {"the turn preview: 2 x 4 at (3, 1) in a 10 x 6 trunk covers 4 x 2 from (2, 2); 1 x 3 at (0, 0) stays at x 0",
+       [](const CScriptFrame& f, Answers&) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_w) = CValue(10);
+         f.Of(inv, var_h) = CValue(6);
+         for (int32_t y = 0; y < 9; ++y) {  // the car's grid is 9 wide: give it a tenth column
+           for (const CVariableBinding* grid : {&var_slot_empty, &var_slot_hover, &var_slot_disabled}) {
+             f.Of(inv, *grid)[9][y] = CValue(grid == &var_slot_empty);
+           }
+           f.Of(inv, var_slot_item_marking)[9][y] = CValue(-1);
+         }
+         f.Of(inv, var_seats) = CValue(0);
+         const int32_t board = Put(f, inv, "surfboard", 3, 1);
+         const int32_t ladder = Put(f, inv, "ladder", 0, 0);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         OpenMenu(f, board);
+         OnRow(1);
+         Frame(f);
+         std::string out = Marked(f, var_slot_hover, 10, 6);
+         OnRow(0);
+         Frame(f);
+         OpenMenu(f, ladder);
+         OnRow(1);
+         Frame(f);
+         return out + " | " + Marked(f, var_slot_hover, 10, 6);
+       },
+       "2,2 2,3 3,2 3,3 4,2 4,3 5,2 5,3 | 0,1 1,1 2,1"},
+  });
+}
+
+TEST(InventoryGamepad, RotateDiscardAndMove) {
+  RunTable({
+      {"turns in the trunk: 1 x 2 in the last column shakes; 1 x 3 turns about its middle; 2 x 2 keeps its cells",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const int32_t pole = Put(f, inv, "pole", 8, 2);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         Choose(f, a, pole, 1);
+         std::string out = Live(f) + " " + Text(f, f.Of(inv, var_item_shake_x)[pole].Get()) + " " +
+                           Field(f, var_rc_menu_active) + Field(f, var_rc_menu_item);
+         f.Of(inv, var_item)[pole] = CValue(-1);
+         const int32_t ladder = Put(f, inv, "ladder", 8, 0);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         Choose(f, a, ladder, 1);  // (6, 1) and (7, 1) are the bench's
+         out += " | " + Live(f);
+         f.Of(inv, var_seat_active)[0] = CValue(false);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         Choose(f, a, ladder, 1);
+         out += " " + Live(f);
+         f.Of(inv, var_item)[ladder] = CValue(-1);
+         const int32_t tire = Put(f, inv, "spare_tire", 0, 3);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         Choose(f, a, tire, 1);
+         return out + " | " + Live(f) + " " + Text(f, f.Of(inv, var_slot_empty)[1][4].Get());
+       },
+       "pole@8,2 4 false-1 | ladder@8,0 ladder@6,1r | spare_tire@0,3r false"},
+      {"outside: turns over another item, and keeps its footprint inside the area",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Put(f, inv, "pebble", 1, 0, false);
+         const int32_t board = Put(f, inv, "surfboard", 0, 0, false);
+         Choose(f, a, board, 1);
+         std::string out = Live(f);
+         f.Of(inv, var_item)[board] = CValue(-1);
+         const int32_t edge = Put(f, inv, "surfboard", 13, 0, false);
+         Choose(f, a, edge, 1);
+         return out + " | " + At(f, edge) + Text(f, f.Of(inv, var_item_rotated)[edge].Get());
+       },
+       "pebble@1,0o surfboard@0,0ro | 11,0true"},
+      {"in the extra space the preview is clamped to es_w x es_h",
+       [](const CScriptFrame& f, Answers&) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_mode) = CValue("extra_space");
+         const int32_t ladder = Put(f, inv, "ladder", 14, 0, true, true);
+         OpenMenu(f, ladder);
+         OnRow(1);
+         Frame(f);
+         return Marked(f, var_es_grid_hover, 15, 13);
+       },
+       "12,1 13,1 14,1"},
+      {"discard asks about the item by its name; move goes to the space not shown",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const int32_t map = Put(f, inv, "road_map", 0, 3);
+         Choose(f, a, map, 2);
+         std::string out = Scrub(f, Calls("scr_create_prompt")) + " | " + Field(f, var_prompt_mode) + " " +
+                           Field(f, var_prompt_discard_item) + " " + Field(f, var_rc_menu_active) +
+                           Field(f, var_rc_menu_item) + " " + Live(f);
+         f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_step_prompt")});
+         f.Of(inv, var_prompt) = CValue(-4);
+         f.Of(inv, var_prompt_mode) = CValue("standby");
+         f.Of(inv, var_extra_space_available) = CValue(true);
+         g_screenWorld->calls.clear();
+         Choose(f, a, map, 3);
+         f.Of(inv, var_mode) = CValue("extra_space");
+         Choose(f, a, map, 3);
+         return out + " | " + Calls("scr_item_move_inside_trunk") + " " + Field(f, var_rc_menu_active) +
+                Field(f, var_rc_menu_item);
+       },
+       "scr_create_prompt(Discard Map, Do you really want to discard Map?, inv) | discard_item 0 false0 "
+       "road_map@0,3 | scr_item_move_inside_trunk(0, true); scr_item_move_inside_trunk(0, false) false0"},
   });
 }
 
