@@ -169,13 +169,13 @@ void UnlockMusic(const CScriptFrame& f, int32_t k) {
 // "<sound>_amp_pedal"; a sound without them plays as it is.
 void Play(const CScriptFrame& f, const CValue& item) {
   CValue sound = Table(f, var_item_sound, item);
-  if (grid_kit::IsNumber(sound) && sound != CValue(-1)) {
+  if (grid_kit::IsHandle(sound) && sound != CValue(-1)) {
     const std::string name = Game_TextOf(f.Call(stfn_audio_get_name, {sound}));
     const CValue amp = f.Call(fn_asset_get_index, {CValue((name + "_amp").c_str())});
-    if (grid_kit::IsNumber(amp) && amp != CValue(-1) && Yes(f.Call(qxl_Script_scr_item_got, {ItemId(f, "amp")}))) {
+    if (grid_kit::IsHandle(amp) && amp != CValue(-1) && Yes(f.Call(qxl_Script_scr_item_got, {ItemId(f, "amp")}))) {
       sound = amp;
       const CValue pedal = f.Call(fn_asset_get_index, {CValue((name + "_amp_pedal").c_str())});
-      if (grid_kit::IsNumber(pedal) && pedal != CValue(-1) &&
+      if (grid_kit::IsHandle(pedal) && pedal != CValue(-1) &&
           Yes(f.Call(qxl_Script_scr_item_got, {ItemId(f, "pedal_board")}))) {
         sound = pedal;
       }

@@ -62,7 +62,10 @@ QXL_VAR(tcb_left_current_mode);
 QXL_VAR(tcb_right_current_mode);
 QXL_VAR(prompt_discard_item);
 QXL_VAR(choice);
+QXL_VAR(hh_exists);
 QXL_VAR(car_inv_base_w);
+QXL_BUILTIN(audio_get_name);
+QXL_BUILTIN(random_set_seed);
 QXL_VAR(car_inv_base_h);
 
 const char kScenario[] = "tests/game/inventory/gamepad_world.scenario";
@@ -858,6 +861,237 @@ TEST(InventoryGamepad, RotateDiscardAndMove) {
        },
        "scr_create_prompt(Discard Map, Do you really want to discard Map?, inv) | discard_item 0 false0 "
        "road_map@0,3 | scr_item_move_inside_trunk(0, true); scr_item_move_inside_trunk(0, false) false0"},
+  });
+}
+
+
+// The names of the sounds played through scr_sfx_play while the case runs.
+void RecordSounds(const CScriptFrame& f, Answers& a, std::vector<std::string>& names) {
+  (void)f;
+  a.extra["scr_sfx_play"] = [&names](const CScriptFrame& g) {
+    names.push_back(Game_TextOf(g.Call(fn_audio_get_name, {g.Arg(0)})));
+    return CValue();
+  };
+}
+TEST(InventoryGamepad, UsingItems) {
+  RunTable({
+      {"leftovers: a loaf leaves its half a cell right, turned or not; a melon's half stays; cans go down a size",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         std::string out;
+         const auto use = [&](const char* dev, int32_t x, int32_t y, bool rotated, int times) {
+           screen_world::ClearHeld(f);
+           const int32_t k = Put(f, inv, dev, x, y, true, false, rotated);
+           for (int t = 0; t < times; ++t) Choose(f, a, k, 0);
+           const int32_t n = f.Of(inv, var_items).Int();
+           out += Live(f) + "(" + Text(f, f.Of(inv, var_item_charges)[n - 1].Get()) + ") ";
+         };
+         use("baguette", 2, 1, false, 1);
+         use("baguette", 2, 1, true, 1);
+         use("watermelon", 0, 4, false, 1);
+         use("watermelon", 0, 4, false, 2);
+         use("gas_tank_half", 1, 1, false, 2);
+         use("gas_tank_low", 1, 1, false, 3);
+         return out + Calls("scr_trigger_item_fully_consumed").substr(0, 35);
+       },
+       "baguette_half@3,1(1) baguette_half@3,1r(1) watermelon@0,4(1) watermelon_half@0,4(1) gas_tank_empty@1,1(1) "
+       "gas_tank_empty@1,1(1) scr_trigger_item_fully_consumed(13)"},
+      {"a full can leaves a half one time in four, else a low one, each with its full charges",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Call(fn_random_set_seed, {CValue(182)});
+         std::map<std::string, int> left;
+         std::set<std::string> charges;
+         for (int draw = 0; draw < 4000; ++draw) {
+           if (draw % 50 == 0) screen_world::ClearHeld(f);
+           const int32_t k = Put(f, inv, "gas_tank_big", 0, 2);
+           Choose(f, a, k, 0);
+           const int32_t n = f.Of(inv, var_items).Int();
+           const std::string dev = Dev(f, f.Of(inv, var_item)[n - 1].Get());
+           ++left[dev];
+           charges.insert(dev + ":" + Text(f, f.Of(inv, var_item_charges)[n - 1].Get()));
+           g_screenWorld->calls.clear();
+         }
+         const int half = left["gas_tank_half"], low = left["gas_tank_low"];
+         std::string out = half + low == 4000 ? "all " : "some missing ";
+         out += half > 900 && half < 1100 ? "a quarter half" : "half " + std::to_string(half);
+         for (const std::string& c : charges) out += " " + c;
+         return out;
+       },
+       "all a quarter half gas_tank_half:2 gas_tank_low:3"},
+      {"the glovebox: no leftover and no refusal; a refillable use at the pump cancels its can",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Glovebox(f, {"sealed_letter", "gas_tank_half"});
+         f.Of(inv, var_gb_item_charges)[0] = CValue(1);
+         f.Of(inv, var_gb_item_charges)[1] = CValue(1);
+         Put(f, inv, "pebble", 0, 0, false);
+         Choose(f, a, 0, 0, true);
+         Choose(f, a, 0, 0, true);  // the glovebox was rebuilt: the can is entry 0 now
+         std::string out = std::to_string(Count("scr_item_consume")) + " " + std::to_string(Count("scr_create_prompt_empty")) +
+                           " " + Field(f, var_gb_items) + " " + Field(f, var_items) + " " + Field(f, var_gb_item_hover);
+         const CValue pump = Make(f, "obj_gas_interface");
+         f.Of(pump, var_jerrycan_active) = CValue(true);
+         const int32_t k = Put(f, inv, "gas_tank_big", 2, 2);
+         Choose(f, a, k, 0);
+         return out + " " + Text(f, f.Of(pump, var_jerrycan_active).Get());
+       },
+       "2 0 0 1 -1 false"},
+      {"a quest-giving item: items outside, then a rider waiting, refuse; with neither it is used",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const int32_t letter = Put(f, inv, "sealed_letter", 1, 1);
+         const int32_t outside = Put(f, inv, "pebble", 0, 0, false);
+         Choose(f, a, letter, 0);
+         std::string out = Calls("scr_create_prompt_empty") + " " + Field(f, var_rc_menu_active);
+         f.Of(inv, var_item)[outside] = CValue(-1);
+         f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_hh_exists) = CValue(true);
+         g_screenWorld->calls.clear();
+         Choose(f, a, letter, 0);
+         out += " | " + Calls("scr_create_prompt_empty") + " " +
+                Text(f, f.Of(inv, var_item_charges)[letter].Get()) + std::to_string(Count("scr_item_consume"));
+         f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_hh_exists) = CValue(false);
+         Choose(f, a, letter, 0);
+         return out + " | " + std::to_string(Count("scr_item_consume")) + " [" + Live(f) + "]";
+       },
+       "scr_create_prompt_empty(Items Outside, This action will close the trunk, items outside would be lost, "
+       "undefined) false | scr_create_prompt_empty(Mom's words:, There is a time and place for everything... but "
+       "not now, undefined) 10 | 1 []"},
+      {"a book: 3 hours, 2 for a bookworm; the last charge completes it; open screens are closed first",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_mode) = CValue("destination");
+         bool bookworm = false;
+         CValue pass;
+         const auto answers = [&] {
+           a.extra["scr_got_trait"] = [&](const CScriptFrame&) { return CValue(bookworm); };
+           a.extra["scr_pass_time"] = [&](const CScriptFrame& g) {
+             pass = Make(g, "obj_gui_effect");
+             return pass;
+           };
+         };
+         answers();
+         const CValue bar = Make(f, "obj_step_top_bar");
+         f.Of(bar, var_tcb_right_current_mode) = CValue("hh");
+         f.Of(bar, var_tcb_left_current_mode) = CValue(-1);
+         const int32_t book = Put(f, inv, "paperback", 1, 1);
+         Choose(f, a, book, 0);
+         std::string out = Calls("scr_pass_time") + " " + Text(f, f.Of(pass, var_book_complete).Get()) + " " +
+                           Field(f, var_rc_menu_active) + " " + Calls("scr_force_top_close_button_click");
+         f.Call(fn_instance_destroy, {bar});
+         bookworm = true;
+         g_screenWorld->calls.clear();
+         Choose(f, a, book, 0);
+         return out + " | " + Calls("scr_pass_time") + " " + Text(f, f.Of(pass, var_book_complete).Get()) + " " +
+                (f.Of(pass, var_book_id).Get() == Id(f, "paperback") ? "paperback" : "?") + " [" + Live(f) + "]";
+       },
+       "scr_pass_time(0, 3, 0, book) false true scr_force_top_close_button_click(right) | "
+       "scr_pass_time(0, 2, 0, book) true paperback []"},
+      {"install: the slot's old upgrade comes back in the same cell and turn; into an empty slot the item goes",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const CValue list = Game_ObjectIndex(f, "obj_item_list");
+         const CValue stats = Game_ObjectIndex(f, "obj_stats_controller");
+         const CValue roof = Id(f, "upg_roof_box");
+         f.Of(list, var_item_upg_id)[roof.Int()] = CValue(5);
+         f.Of(list, var_item_upg_slot)[roof.Int()] = CValue(1);
+         f.Of(stats, var_upg_id)[1] = CValue(3);
+         a.extra["scr_upgrade_get_item"] = [](const CScriptFrame& g) { return Id(g, "upg_old_box"); };
+         f.Of(Make(f, "obj_garage_ui"), var_mode) = CValue("customize");
+         const int32_t k = Put(f, inv, "upg_roof_box", 1, 2, true, false, true);
+         Choose(f, a, k, 0);
+         std::string out = Calls("scr_upgrade_uninstall") + " " + Calls("scr_upgrade_install") + " " + Live(f) +
+                           " " + Field(f, var_rc_menu_active) + Field(f, var_hovering_item);
+         f.Of(stats, var_upg_id)[1] = CValue(-1);
+         g_screenWorld->calls.clear();
+         const int32_t again = Put(f, inv, "upg_roof_box", 1, 6);
+         Choose(f, a, again, 0);
+         return out + " | " + std::to_string(Count("scr_upgrade_uninstall")) + " " + Calls("scr_upgrade_install") +
+                " " + Live(f);
+       },
+       "scr_upgrade_uninstall(3, 1) scr_upgrade_install(5, 1) upg_old_box@1,2r false-1 | 0 "
+       "scr_upgrade_install(5, 1) upg_old_box@1,2r"},
+      {"an instrument: plain, a pedal board alone, with an amp, with both; a sound without variants stays",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         std::vector<std::string> played;
+         RecordSounds(f, a, played);
+         const int32_t harmonica = Put(f, inv, "harmonica", 0, 2);
+         Choose(f, a, harmonica, 0);
+         const int32_t pedals = Put(f, inv, "pedal_board", 0, 4);
+         Choose(f, a, harmonica, 0);
+         f.Of(inv, var_item)[pedals] = CValue(-1);
+         Put(f, inv, "amp", 0, 5);
+         Choose(f, a, harmonica, 0);
+         Put(f, inv, "pedal_board", 0, 6);
+         Choose(f, a, harmonica, 0);
+         const int32_t kazoo = Put(f, inv, "kazoo", 1, 2);
+         Choose(f, a, kazoo, 0);
+         return Joined(played) + " " + Field(f, var_rc_menu_active) + Field(f, var_rc_menu_item);
+       },
+       "snd_item_harmonica; snd_item_harmonica; snd_item_harmonica_amp; snd_item_harmonica_amp_pedal; snd_horn "
+       "false4"},
+      {"a CD: already unlocked it stays with a message; else it unlocks, goes, and the menu closes next step",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         bool got = true;
+         a.extra["scr_music_group_got"] = [&](const CScriptFrame&) { return CValue(got); };
+         const int32_t cd = Put(f, inv, "mixtape", 1, 1);
+         Choose(f, a, cd, 0);
+         std::string out = Calls("scr_create_prompt_empty") + " " + Live(f) + " " + Field(f, var_rc_menu_active);
+         got = false;
+         Choose(f, a, cd, 0);
+         out += " | " + Calls("scr_music_unlock") + " [" + Live(f) + "] " + Field(f, var_rc_menu_active);
+         Frame(f);
+         return out + " " + Field(f, var_rc_menu_active);
+       },
+       "scr_create_prompt_empty(Got it, Already got this music, undefined) mixtape@1,1 true | "
+       "scr_music_unlock(dusk_mix) [] true false"},
+  });
+}
+
+TEST(InventoryGamepad, RefillHandsTheCanToThePump) {
+  RunTable({
+      {"a half can: 3 units at tier 2, cost 0, the hand-over sound; an empty one: 0 at tier 0 and its own sound",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         std::vector<std::string> played;
+         RecordSounds(f, a, played);
+         const CValue pump = Make(f, "obj_gas_interface");
+         f.Of(pump, var_cost_per_gas) = CValue(2);
+         std::string out;
+         for (const char* dev : {"gas_tank_half", "gas_tank_empty"}) {
+           const int32_t k = Put(f, inv, dev, 2, 2);
+           Choose(f, a, k, 1);
+           for (const CVariableBinding* field : {&var_jerrycan_item_slot, &var_jerrycan_active, &var_jerrycan_gas,
+                                                 &var_jerrycan_gas_start, &var_jerrycan_current_tier, &var_jerrycan_cost}) {
+             out += Text(f, f.Of(pump, *field).Get()) + " ";
+           }
+           out += Dev(f, f.Of(pump, var_jerrycan_item_id).Get()) + " " + Field(f, var_rc_menu_active) +
+                  Field(f, var_rc_menu_item) + " | ";
+         }
+         return out + Joined(played) + " " + FocusNow(f) + " " + Live(f);
+       },
+       "0 true 3 3 2 0 gas_tank_half false-1 | 1 true 0 0 0 0 gas_tank_empty false-1 | "
+       "snd_inv_can_handover; snd_inv_can_empty left gas_tank_half@2,2 gas_tank_empty@2,2"},
+      {"with the gamepad the focus moves to the pump",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(Make(f, "obj_gas_interface"), var_cost_per_gas) = CValue(2);
+         Put(f, inv, "gas_tank_low", 1, 2);
+         SetGp(f, 1, 2);
+         Pad(a, {});
+         Frame(f);
+         Pad(a, {"accept"});
+         Frame(f);
+         Pad(a, {"down"});
+         Frame(f);
+         Pad(a, {"accept"});
+         Frame(f);
+         return FocusNow(f) + " " + Field(f, var_rc_menu_active) + " " +
+                Text(f, f.Of(Game_ObjectIndex(f, "obj_gas_interface"), var_jerrycan_gas).Get());
+       },
+       "right false 2"},
   });
 }
 
