@@ -7,10 +7,12 @@
 // riders. Verbs, clicks and other parts' scripts stand in (step_world.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,7 @@ void Frame(const CScriptFrame& f, int n = 1) {
 void Pad(Answers& a, std::set<std::string> verbs) {
   a.gamepad = true;
   a.verbs = std::move(verbs);
+  Pointer(-1, -1);  // as the input controller leaves the pointer while a pad is used
 }
 
 void Focus(const CScriptFrame& f, const char* side) {
@@ -866,8 +869,12 @@ TEST(InventoryGamepad, RotateDiscardAndMove) {
 
 
 // The names of the sounds played through scr_sfx_play while the case runs.
+// A tag's sound is its first asset.
 void RecordSounds(const CScriptFrame& f, Answers& a, std::vector<std::string>& names) {
   (void)f;
+  g_screenWorld->answers["scr_get_random_asset_from_tag"] = [](const CScriptFrame& g) {
+    return g.Call(fn_asset_get_index, {g.Call(fn_tag_get_assets, {g.Arg(0)})[0]});
+  };
   a.extra["scr_sfx_play"] = [&names](const CScriptFrame& g) {
     names.push_back(Game_TextOf(g.Call(fn_audio_get_name, {g.Arg(0)})));
     return CValue();
@@ -1092,6 +1099,255 @@ TEST(InventoryGamepad, RefillHandsTheCanToThePump) {
                 Text(f, f.Of(Game_ObjectIndex(f, "obj_gas_interface"), var_jerrycan_gas).Get());
        },
        "right false 2"},
+  });
+}
+
+
+// The riders in the social screen's seat slots.
+void Rider(const CScriptFrame& f, int32_t slot, int32_t rider, int32_t seat = -1) {
+  f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_hh)[slot] = CValue(rider);
+  if (seat >= 0) f.Of(Inv(f), var_seat_passenger)[seat] = CValue(rider);
+}
+std::string SlotState(const CScriptFrame& f, int32_t slot) {
+  const CValue social = Game_ObjectIndex(f, "obj_social_ui");
+  return Text(f, f.Of(social, var_slot_blocked)[slot].Get()) + ":" + Text(f, f.Of(social, var_slot_block_id)[slot].Get());
+}
+// The pointer inside a seat's cell (x, y) of the trunk.
+void OnCell(const CScriptFrame& f, double x, double y, double dx = 1, double dy = 1) {
+  Pointer(CellX(f, x, dx), CellY(f, y, dy));
+}
+void Click(Answers& a) { a.lclick = a.lpressed = true; }
+void Hold(Answers& a) {
+  a.lclick = true;
+  a.lpressed = a.lreleased = false;
+}
+void Release(Answers& a) {
+  a.lclick = a.lpressed = false;
+  a.lreleased = true;
+}
+// Frames until `field`[seat] is false, the first one included.
+int FramesWhile(const CScriptFrame& f, const CVariableBinding& field, int32_t seat) {
+  int n = 0;
+  while (f.Of(Inv(f), field)[seat].Get().Bool() && n < 100) {
+    Frame(f);
+    ++n;
+  }
+  return n;
+}
+
+TEST(InventoryGamepad, SeatsAndTheirRiders) {
+  RunTable({
+      {"a seat's left and top edges are its own, its right and bottom edges the next cell's",
+       [](const CScriptFrame& f, Answers&) {
+         std::string out;
+         for (const auto& [x, y, dx, dy] : std::vector<std::tuple<double, double, double, double>>{
+                  {4, 0, 0, 0}, {8, 0, 0, 0}, {4, 3, 0, 0}, {7, 2, 15, 15}}) {
+           OnCell(f, x, y, dx, dy);
+           Frame(f);
+           out += Field(f, var_seat_hovered) + " ";
+         }
+         return out;
+       },
+       "0 -1 1 0 "},
+      {"a rider's name shows on its seat; an empty bench shows how to fold it and folds on a right click or action",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         a.extra["scr_hh_get_name"] = [](const CScriptFrame&) { return CValue("Rosa"); };
+         Rider(f, 1, 7, 0);
+         OnCell(f, 5, 1);
+         Frame(f);
+         const std::string shown = Calls("scr_tooltip_show");
+         std::string out = shown.substr(std::min(shown.size(), shown.find(", Rosa"))) + " |";
+         g_screenWorld->calls.clear();
+         OnCell(f, 5, 4);
+         Frame(f);
+         out += " " + Calls("scr_tooltip_show");
+         a.rpressed = true;
+         Frame(f);
+         out += " " + Field(f, var_seat_lowering).substr(0, 0) + Text(f, f.Of(inv, var_seat_lowering)[1].Get());
+         a.rpressed = false;
+         g_screenWorld->calls.clear();
+         OnCell(f, 9, 6);  // the front passenger seat does not fold
+         Frame(f);
+         out += " " + std::to_string(Count("scr_tooltip_show"));
+         Pad(a, {"action"});
+         SetGp(f, 4, 6);
+         Frame(f);
+         return out + " " + Text(f, f.Of(inv, var_seat_lowering)[2].Get()) + " " + Calls("scr_tooltip_show");
+       },
+       ", Rosa, Drop a rider on a seat, hh, 7) | scr_tooltip_show(0, 0, Bare bench, Fold it with a right click, "
+       "default) true 0 true scr_tooltip_show(0, 0, Bare bench, Fold it with the action button, default)"},
+      {"a four-frame seat: down in the 27th step, holding its cells until then; up in the 21st, taking them at once",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_seat_iis)[1] = CValue(4);
+         OnCell(f, 5, 4);
+         a.rpressed = true;
+         Frame(f);
+         a.rpressed = false;
+         std::string out = Text(f, f.Of(inv, var_slot_empty)[5][4].Get()) + " ";
+         out += std::to_string(1 + FramesWhile(f, var_seat_lowering, 1));
+         out += " ";
+         out += Text(f, f.Of(inv, var_seat_active)[1].Get()) + " " + Text(f, f.Of(inv, var_seat_ii)[1].Get()) + " " +
+                Text(f, f.Of(inv, var_slot_empty)[5][4].Get());
+         Pointer(-100, -100);
+         Frame(f);
+         OnCell(f, 5, 4);
+         a.rpressed = true;
+         Frame(f);
+         a.rpressed = false;
+         out += " | " + Text(f, f.Of(inv, var_seat_active)[1].Get()) + " " +
+                Text(f, f.Of(inv, var_slot_empty)[5][4].Get()) + " ";
+         out += std::to_string(1 + FramesWhile(f, var_seat_raising, 1));
+         return out + " " + Text(f, f.Of(inv, var_seat_ii)[1].Get());
+       },
+       "false 27 false 3 true | true false 21 0"},
+      {"an item on a folded seat keeps it down; cleared, the seat rises",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         f.Of(inv, var_seat_active)[1] = CValue(false);
+         f.Of(inv, var_seat_ii)[1] = CValue(5);
+         const int32_t k = Put(f, inv, "pebble", 7, 5);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         OnCell(f, 5, 4);
+         a.rpressed = true;
+         Frame(f);
+         std::string out = Text(f, f.Of(inv, var_seat_raising)[1].Get()) + " " + Field(f, var_gp_seat_hovered) + " " +
+                           std::to_string(Count("scr_tooltip_show"));
+         f.Of(inv, var_item)[k] = CValue(-1);
+         f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+         Frame(f);
+         return out + " " + Text(f, f.Of(inv, var_seat_raising)[1].Get()) + " " + Field(f, var_gp_seat_hovered);
+       },
+       "false -1 0 true 1"},
+      {"car 2 folds its back seats together with one sound, and only when both are empty",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         std::vector<std::string> played;
+         RecordSounds(f, a, played);
+         Global(var_CURRENT_CAR) = CValue(2);
+         f.CallMethod(Global(var_scr_inventory_set_for_car), {});
+         Rider(f, 2, 8);
+         OnCell(f, 6, 1);
+         a.rpressed = true;
+         Frame(f);
+         std::string out = Text(f, f.Of(inv, var_seat_lowering)[2].Get()) + " ";
+         Rider(f, 2, -1);
+         Frame(f);
+         return out + Text(f, f.Of(inv, var_seat_lowering)[2].Get()) + Text(f, f.Of(inv, var_seat_lowering)[3].Get()) +
+                " " + Joined(played);
+       },
+       "false truetrue snd_car_seat_down_1"},
+      {"a click on a rider opens its menu; moving_seats stops riders only, folding still works",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         Rider(f, 1, 7, 0);
+         OnCell(f, 5, 1);
+         Click(a);
+         Frame(f);
+         std::string out = Calls("scr_open_hh_menu");
+         g_screenWorld->calls.clear();
+         f.Of(inv, var_moving_seats) = CValue(true);
+         Frame(f);
+         Frame(f);
+         out += " | " + std::to_string(Count("scr_open_hh_menu") + Count("scr_tooltip_show")) + " " +
+                Field(f, var_seat_dragging);
+         a = Answers();
+         OnCell(f, 5, 4);
+         a.rpressed = true;
+         Frame(f);
+         return out + " " + Text(f, f.Of(inv, var_seat_lowering)[1].Get());
+       },
+       "scr_open_hh_menu(7, 1, undefined) | 0 -1 true"},
+      {"drag start: one held step does not drag, two do; offsets from the seat corner; the pad's at (0, -6)",
+       [](const CScriptFrame& f, Answers& a) {
+         Rider(f, 1, 7, 0);
+         OnCell(f, 4, 0, 0, 0);
+         Click(a);
+         Frame(f);
+         std::string out = Field(f, var_seat_drag_t) + Field(f, var_seat_dragging);
+         Hold(a);
+         Frame(f);
+         out += " " + Field(f, var_seat_dragging) + " " + Field(f, var_seat_drag_offset_x) + "," +
+                Field(f, var_seat_drag_offset_y);
+         Release(a);
+         Frame(f);
+         out += " " + Field(f, var_seat_dragging) + std::to_string(Count("scr_hh_swap_slots"));
+         OnCell(f, 4, 0, 10, 5);
+         Click(a);
+         Frame(f);
+         Hold(a);
+         Frame(f);
+         out += " " + Field(f, var_seat_drag_offset_x) + "," + Field(f, var_seat_drag_offset_y);
+         Release(a);
+         Frame(f);
+         a = Answers();
+         Pad(a, {"action"});
+         SetGp(f, 4, 1);
+         CInstance* self = Instance_Find(Inv(f).Int());
+         qxl_Object_obj_inventory_Step_0(self, self);
+         return out + " | " + Field(f, var_seat_dragging) + " " + Field(f, var_seat_drag_offset_x) + "," +
+                Field(f, var_seat_drag_offset_y) + " " + Field(f, var_gp_just_picked_up_seat);
+       },
+       "1-1 0 0,0 -10 -10,-5 | 0 0,-6 true"},
+      {"drops: a swap, a move to an empty seat; the convict is refused beside a rider, blocked again, else moves",
+       [](const CScriptFrame& f, Answers& a) {
+         const CValue inv = Inv(f);
+         const auto drag = [&](double fromY, double toY) {
+           OnCell(f, 5, fromY);
+           Click(a);
+           Frame(f);
+           Hold(a);
+           Frame(f);
+           OnCell(f, 5, toY);
+           Release(a);
+           Frame(f);
+           a.lreleased = false;
+         };
+         Rider(f, 1, 7, 0);
+         Rider(f, 2, 8, 1);
+         drag(1, 4);
+         drag(1, 7);
+         std::string out = Calls("scr_hh_swap_slots");
+         a.extra["scr_hh_get_dev_name"] = [](const CScriptFrame& g) {
+           return CValue(g.Arg(0).Real() == 9 ? "convict" : "rider");
+         };
+         Rider(f, 1, 9, 0);
+         Rider(f, 2, -1, 1);
+         Rider(f, 3, 8, 2);
+         f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_blocked)[2] = CValue(true);
+         f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_block_id)[2] = CValue("convict");
+         g_screenWorld->calls.clear();
+         drag(1, 4);
+         out += " | " + std::to_string(Count("scr_hh_swap_slots")) + " " + SlotState(f, 2);
+         Rider(f, 3, -1, 2);
+         drag(1, 4);
+         return out + " " + Calls("scr_hh_swap_slots") + " " + Field(f, var_seat_dragging) + " " +
+                Text(f, f.Of(inv, var_seat_drag_t).Get());
+       },
+       "scr_hh_swap_slots(1, 2); scr_hh_swap_slots(1, 3) | 0 true:convict scr_hh_swap_slots(1, 2) -1 0"},
+      {"the pad: cancel never swaps; rt drops onto the seat under the cursor; an open rider menu follows",
+       [](const CScriptFrame& f, Answers& a) {
+         Rider(f, 1, 7, 0);
+         Rider(f, 2, 8, 1);
+         const CValue menu = Make(f, "obj_hh_menu");
+         f.Of(menu, var_slot) = CValue(1);
+         std::string out;
+         for (const char* drop : {"cancel", "rt"}) {
+           Pad(a, {"action"});
+           SetGp(f, 4, 0);
+           Frame(f);
+           Pad(a, {"down"});
+           Frame(f);
+           out += Gp(f) + " ";
+           Pad(a, {drop});
+           Frame(f);
+           out += std::string(drop) + ":" + std::to_string(Count("scr_hh_swap_slots")) + Field(f, var_seat_dragging) +
+                  " ";
+         }
+         return out + Text(f, f.Of(menu, var_slot).Get());
+       },
+       "4,3 cancel:0-1 4,3 rt:1-1 2"},
   });
 }
 

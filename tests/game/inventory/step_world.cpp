@@ -24,6 +24,8 @@ QXL_VAR(hh_exists);
 QXL_VAR(hh_floating_portrait);
 QXL_VAR(counter);
 QXL_VAR(sprite);
+QXL_VAR(slot_blocked);
+QXL_VAR(slot_block_id);
 
 Answers* g_answers = nullptr;
 
@@ -163,6 +165,12 @@ void Fresh(const CScriptFrame& f, Answers& a) {
            {&var_gp_y, CValue(0)},
        }) {
     f.Of(inv, *field) = value;
+  }
+  // The social screen's seat slots, empty, as its creation leaves them.
+  for (int32_t slot = 0; slot < 6; ++slot) {
+    f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_hh)[slot] = CValue(-1);
+    f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_blocked)[slot] = CValue(false);
+    f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_block_id)[slot] = CValue("none");
   }
   f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue("left");
   f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_hh_exists) = CValue(false);
