@@ -36,7 +36,8 @@ void Evaluate(const CScriptFrame& f, const CValue& item) {
     const CValue key = f.Self(var_rc_menu_option)[i].Get();
     if (Is(key, "use")) {
       if (kind.Of("consumable") || kind.Of("cd")) active = true;
-      const bool jack = Yes(f.Call(qxl_Script_scr_item_got, {f.Call(qxl_Script_scr_item_get_id, {CValue("car_jack")})}));
+      const bool jack =
+          Yes(f.Call(qxl_Script_scr_item_got, {f.Call(qxl_Script_scr_item_get_id, {CValue("car_jack")})}));
       if ((kind.Of("upgrade") && Called(f, stcall_scr_hh_got_perk, {CValue("upgrade_anywhere")})) ||
           (jack && Tag(f, item, "wheels"))) {
         f.Self(var_rc_menu_install_instead_of_use) = CValue(true);
@@ -157,11 +158,11 @@ void RunOpenMenu(const CScriptFrame& f, const StepLocals& s) {
     f.Self(var_rc_menu_option_hovered) = CValue(j);
     Preview(f, j);
   }
-  const bool click = Called(f, stcall_scr_input_lclick_pressed) ||
-                     (s.gamepad && Pressed(f, "accept") && (s.left || s.outside));
+  const bool click =
+      Called(f, stcall_scr_input_lclick_pressed) || (s.gamepad && Pressed(f, "accept") && (s.left || s.outside));
   const int32_t row = f.Self(var_rc_menu_option_hovered).Get().Int();
-  if (click && !Yes(f.Self(var_gp_rc_just_opened).Get()) && f.Self(var_rc_menu_item).Get() != CValue(-1) &&
-      row != -1 && Yes(f.Self(var_rc_menu_option_active)[row].Get())) {
+  if (click && !Yes(f.Self(var_gp_rc_just_opened).Get()) && f.Self(var_rc_menu_item).Get() != CValue(-1) && row != -1 &&
+      Yes(f.Self(var_rc_menu_option_active)[row].Get())) {
     Dispatch(f, s, item);
   }
 }

@@ -22,7 +22,8 @@ std::pair<double, double> HoverStep(const CScriptFrame& f) {
   const CValue hovered = f.Self(var_hovering_item).Get();
   if (hovered == CValue(-1)) return {1, 1};
   const int32_t k = hovered.Int();
-  const grid_kit::Size size = grid_kit::ItemSize(f, f.Self(var_item)[k].Get(), f.Self(var_item_rotated)[k].Get().Bool());
+  const grid_kit::Size size =
+      grid_kit::ItemSize(f, f.Self(var_item)[k].Get(), f.Self(var_item_rotated)[k].Get().Bool());
   return {double(size.w), double(size.h)};
 }
 
@@ -246,8 +247,7 @@ void OutsideAction(const CScriptFrame& f) {
   const CValue hovered = f.Self(var_hovering_item).Get();
   if (hovered == CValue(-1) || Yes(f.Self(var_item_in_trunk)[hovered.Int()].Get())) return;
   if (!Pressed(f, "special")) return;
-  Game_CallByName(f, stcall_scr_item_move_inside_trunk,
-                  {hovered, CValue(Is(f.Self(var_mode).Get(), "extra_space"))});
+  Game_CallByName(f, stcall_scr_item_move_inside_trunk, {hovered, CValue(Is(f.Self(var_mode).Get(), "extra_space"))});
 }
 
 void OutsideMovement(const CScriptFrame& f, double stepW, double stepH) {

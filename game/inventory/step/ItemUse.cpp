@@ -55,8 +55,8 @@ Leftover LeftoverOf(const CScriptFrame& f, const CValue& item) {
   if (IsItem(f, item, "baguette")) return {"baguette_half", 1};
   if (IsItem(f, item, "watermelon")) return {"watermelon_half", 0};
   if (IsItem(f, item, "gas_tank_big")) {
-    const std::string pick = Game_TextOf(f.Call(
-        stfn_choose, {CValue("gas_tank_half"), CValue("gas_tank_low"), CValue("gas_tank_low"), CValue("gas_tank_low")}));
+    const std::string pick = Game_TextOf(f.Call(stfn_choose, {CValue("gas_tank_half"), CValue("gas_tank_low"),
+                                                              CValue("gas_tank_low"), CValue("gas_tank_low")}));
     return {pick == "gas_tank_half" ? "gas_tank_half" : "gas_tank_low", 0};
   }
   if (IsItem(f, item, "gas_tank_half") || IsItem(f, item, "gas_tank_low")) return {"gas_tank_empty", 0};

@@ -52,11 +52,11 @@ void MenuRotate(const CScriptFrame& f, int32_t k, const CValue& item) {
     f.Self(var_item_y)[k] = CValue(t.y);
     if (inside) {
       f.Call(qxl_Script_scr_inventory_free_item, {CValue(k)});
-      const bool fits =
-          Yes(f.Self(var_item_in_es)[k].Get())
-              ? Yes(f.Call(qxl_Script_scr_inventory_extra_space_check_empty, {CValue(t.x), CValue(t.y), item, CValue(k)}))
-              : Yes(f.Call(qxl_Script_scr_inventory_check_empty,
-                           {CValue(t.x), CValue(t.y), item, CValue(k), CValue()}));
+      const bool fits = Yes(f.Self(var_item_in_es)[k].Get())
+                            ? Yes(f.Call(qxl_Script_scr_inventory_extra_space_check_empty,
+                                         {CValue(t.x), CValue(t.y), item, CValue(k)}))
+                            : Yes(f.Call(qxl_Script_scr_inventory_check_empty,
+                                         {CValue(t.x), CValue(t.y), item, CValue(k), CValue()}));
       if (!fits) {
         f.Self(var_item_rotated)[k] = CValue(!turned);
         f.Self(var_item_shake_x)[k] = CValue(4);
@@ -76,8 +76,8 @@ void MenuDiscard(const CScriptFrame& f, int32_t k) {
   const std::string name = Game_TextOf(f.Call(qxl_Script_scr_item_get_name, {f.Self(var_item)[k].Get()}));
   f.Self(var_prompt) =
       Game_CallByName(f, stcall_scr_create_prompt,
-                      {CValue(("Discard " + name).c_str()), CValue(("Do you really want to discard " + name + "?").c_str()),
-                       StepSelfId(f)});
+                      {CValue(("Discard " + name).c_str()),
+                       CValue(("Do you really want to discard " + name + "?").c_str()), StepSelfId(f)});
   f.Self(var_prompt_mode) = CValue("discard_item");
   f.Self(stv_prompt_discard_item) = CValue(k);
   Game_CallByName(f, stcall_scr_tooltip_hide);
@@ -108,9 +108,9 @@ void MenuRefill(const CScriptFrame& f, const StepLocals& s, int32_t k) {
   Game_CallByName(f, var_scr_sfx_play, {f.Call(fn_asset_get_index, {CValue(sound)})});
   for (int32_t n = 0, count = f.Call(fn_instance_number, {pump}).Int(); n < count; ++n) {
     const CValue gas = f.Call(fn_instance_find, {pump, CValue(n)});
-    f.Of(gas, stv_jerrycan_cost) = CValue(Real(f.Of(gas, stv_cost_per_gas).Get()) *
-                                          (Real(f.Of(gas, stv_jerrycan_gas).Get()) -
-                                           Real(f.Of(gas, stv_jerrycan_gas_start).Get())));
+    f.Of(gas, stv_jerrycan_cost) =
+        CValue(Real(f.Of(gas, stv_cost_per_gas).Get()) *
+               (Real(f.Of(gas, stv_jerrycan_gas).Get()) - Real(f.Of(gas, stv_jerrycan_gas_start).Get())));
   }
   if (s.gamepad) f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue("right");
   f.Self(var_rc_menu_active) = CValue(false);

@@ -64,7 +64,8 @@ void QuickSaleOrMove(const CScriptFrame& f, const StepLocals&, int32_t k) {
     return;
   }
   if (!Yes(f.Self(var_item_in_trunk)[k].Get())) {
-    Game_CallByName(f, stcall_scr_item_move_inside_trunk, {CValue(k), CValue(Is(f.Self(var_mode).Get(), "extra_space"))});
+    Game_CallByName(f, stcall_scr_item_move_inside_trunk,
+                    {CValue(k), CValue(Is(f.Self(var_mode).Get(), "extra_space"))});
   }
 }
 

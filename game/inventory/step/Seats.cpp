@@ -81,10 +81,10 @@ void HoverSeats(const CScriptFrame& f, const StepLocals& s) {
 }
 
 void SeatTooltip(const CScriptFrame& f, const StepLocals& s, const char* title, const char* text, const char* gpText) {
-  Game_CallByName(f, stcall_scr_tooltip_show,
-                  {CValue(0), CValue(0), Game_CallByName(f, stcall_scr_menu_text_get, {CValue(title)}),
-                   Game_CallByName(f, stcall_scr_menu_text_get, {CValue(s.gamepad ? gpText : text)}),
-                   CValue("default")});
+  Game_CallByName(
+      f, stcall_scr_tooltip_show,
+      {CValue(0), CValue(0), Game_CallByName(f, stcall_scr_menu_text_get, {CValue(title)}),
+       Game_CallByName(f, stcall_scr_menu_text_get, {CValue(s.gamepad ? gpText : text)}), CValue("default")});
 }
 
 bool CellsFree(const CScriptFrame& f, int32_t seat) {
@@ -255,8 +255,8 @@ void DropRider(const CScriptFrame& f, const StepLocals& s) {
   if (s.gamepad && !fresh && (Pressed(f, "action") || Pressed(f, "accept") || cancel || Pressed(f, "rt"))) drop = true;
   if (!drop) return;
   const double bx = Real(f.Self(var_bg_x).Get()), by = Real(f.Self(var_bg_y).Get());
-  bool off = s.mx < bx || s.mx > bx + Real(f.Self(var_bg_w).Get()) || s.my < by ||
-             s.my > by + Real(f.Self(var_bg_h).Get());
+  bool off =
+      s.mx < bx || s.mx > bx + Real(f.Self(var_bg_w).Get()) || s.my < by || s.my > by + Real(f.Self(var_bg_h).Get());
   if (s.gamepad) off = cancel;
   const int32_t d = f.Self(var_seat_dragging).Get().Int();
   const CValue mover = RiderIn(f, SlotOf(f, d));

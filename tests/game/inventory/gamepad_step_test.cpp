@@ -20,10 +20,11 @@
 #include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
-#include "game/inventory/InventoryNames.h"
 #include "game/inventory/GridKit.h"
+#include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
 #include "game/inventory/RewardScripts.h"
+#include "tests/game/inventory/grid_world.h"
 #include "tests/game/inventory/screen_world.h"
 #include "tests/game/inventory/step_world.h"
 
@@ -432,8 +433,8 @@ TEST(InventoryGamepad, QuickActionsAndTheMenuOpening) {
          Pointer(Num(f, var_outside_grid_x) + 2 * 16 + 3, Num(f, var_outside_grid_y) + 6 * 16 + 3);
          g_screenWorld->calls.clear();
          Frame(f);
-         return out + " " + (later ? "later" : Calls("scr_sell_item")) + " home:" +
-                std::to_string(Count("scr_sell_item") + Count("scr_item_move_inside_trunk"));
+         return out + " " + (later ? "later" : Calls("scr_sell_item")) +
+                " home:" + std::to_string(Count("scr_sell_item") + Count("scr_item_move_inside_trunk"));
        },
        "1 sold later home:0"},
       {"a right click opens the menu at the rounded pointer",
@@ -510,9 +511,8 @@ TEST(InventoryGamepad, GloveboxAndOutsideActions) {
          qxl_Object_obj_inventory_Step_2(self, self);
          Frame(f);
          out += " " + Field(f, var_rc_menu_active) + " " + Field(f, var_rc_menu_item) + " " +
-                Field(f, var_rc_menu_from_gb) + " " +
-                std::to_string(int(Num(f, var_rc_menu_x) - Num(f, var_gb_x))) + " " +
-                std::to_string(int(Num(f, var_rc_menu_y) - Num(f, var_gb_y)));
+                Field(f, var_rc_menu_from_gb) + " " + std::to_string(int(Num(f, var_rc_menu_x) - Num(f, var_gb_x))) +
+                " " + std::to_string(int(Num(f, var_rc_menu_y) - Num(f, var_gb_y)));
          f.Of(inv, var_gp_gb_hover) = CValue(0);
          Frame(f);
          return out + " " + Field(f, var_rc_menu_item) + " " +
@@ -534,10 +534,10 @@ TEST(InventoryGamepad, GloveboxAndOutsideActions) {
          f.Of(inv, var_rc_menu_from_gb) = CValue(true);
          Frame(f);
          const int32_t h = f.Of(inv, var_holding_item).Get().Int();
-         return out + " | " + Field(f, var_rc_menu_active) + " " + std::to_string(h) + " " + Field(f, var_items) +
-                " " + Dev(f, f.Of(inv, var_item)[h].Get()) + " " + Text(f, f.Of(inv, var_item_in_trunk)[h].Get()) +
-                " " + Text(f, f.Of(inv, var_item_in_es)[h].Get()) + " " + Field(f, var_holding_item_from_glovebox) +
-                " " + Field(f, var_holding_item_origin_x) + " " + Field(f, var_gb_items);
+         return out + " | " + Field(f, var_rc_menu_active) + " " + std::to_string(h) + " " + Field(f, var_items) + " " +
+                Dev(f, f.Of(inv, var_item)[h].Get()) + " " + Text(f, f.Of(inv, var_item_in_trunk)[h].Get()) + " " +
+                Text(f, f.Of(inv, var_item_in_es)[h].Get()) + " " + Field(f, var_holding_item_from_glovebox) + " " +
+                Field(f, var_holding_item_origin_x) + " " + Field(f, var_gb_items);
        },
        // The tape (column 1) is lifted and held, not dropped by the same press; gum and chocolate stay.
        "-1 0 3 | false 0 1 duct_tape false false 1 1 2"},
@@ -557,7 +557,7 @@ TEST(InventoryGamepad, GloveboxAndOutsideActions) {
            Frame(f);
          }
          return Calls("scr_sell_item_gb") == "scr_sell_item_gb(0, " + Text(f, shop) + ")" ? "gum only"
-                                                                                           : Calls("scr_sell_item_gb");
+                                                                                          : Calls("scr_sell_item_gb");
        },
        "gum only"},
       {"special outside: into the extra space in extra_space, else the trunk; not under the rider menu",
@@ -580,7 +580,6 @@ TEST(InventoryGamepad, GloveboxAndOutsideActions) {
        "scr_item_move_inside_trunk(0, true); scr_item_move_inside_trunk(0, true)"},
   });
 }
-
 
 // The menu opened on held entry k (or glovebox entry k), as an opener leaves it.
 constexpr double kMenuX = 60, kMenuY = 60;  // over the trunk, as a right click leaves it
@@ -620,7 +619,8 @@ std::string Marked(const CScriptFrame& f, const CVariableBinding& hover, int32_t
   std::string out;
   for (int32_t x = 0; x < w; ++x) {
     for (int32_t y = 0; y < h; ++y) {
-      if (f.Of(Inv(f), hover)[x][y].Get().Bool()) out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
+      if (f.Of(Inv(f), hover)[x][y].Get().Bool())
+        out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
     }
   }
   return out;
@@ -719,9 +719,11 @@ TEST(InventoryGamepad, ContextMenuRowsAreaAndPreview) {
        [](const CScriptFrame& f, Answers&) {
          const int32_t k = Put(f, Inv(f), "pebble", 1, 2);
          std::string out;
-         for (const auto& [x, y] : std::vector<std::pair<double, double>>{
-                  {kMenuX - 4, kMenuY - 4}, {kMenuX + 48, kMenuY + 48}, {kMenuX + 49, kMenuY}, {kMenuX, kMenuY + 49},
-                  {kMenuX - 5, kMenuY}}) {
+         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{kMenuX - 4, kMenuY - 4},
+                                                                          {kMenuX + 48, kMenuY + 48},
+                                                                          {kMenuX + 49, kMenuY},
+                                                                          {kMenuX, kMenuY + 49},
+                                                                          {kMenuX - 5, kMenuY}}) {
            OpenMenu(f, k);
            Pointer(x, y);
            Frame(f);
@@ -867,7 +869,6 @@ TEST(InventoryGamepad, RotateDiscardAndMove) {
   });
 }
 
-
 // The names of the sounds played through scr_sfx_play while the case runs.
 // A tag's sound is its first asset.
 void RecordSounds(const CScriptFrame& f, Answers& a, std::vector<std::string>& names) {
@@ -935,8 +936,9 @@ TEST(InventoryGamepad, UsingItems) {
          Put(f, inv, "pebble", 0, 0, false);
          Choose(f, a, 0, 0, true);
          Choose(f, a, 0, 0, true);  // the glovebox was rebuilt: the can is entry 0 now
-         std::string out = std::to_string(Count("scr_item_consume")) + " " + std::to_string(Count("scr_create_prompt_empty")) +
-                           " " + Field(f, var_gb_items) + " " + Field(f, var_items) + " " + Field(f, var_gb_item_hover);
+         std::string out = std::to_string(Count("scr_item_consume")) + " " +
+                           std::to_string(Count("scr_create_prompt_empty")) + " " + Field(f, var_gb_items) + " " +
+                           Field(f, var_items) + " " + Field(f, var_gb_item_hover);
          const CValue pump = Make(f, "obj_gas_interface");
          f.Of(pump, var_jerrycan_active) = CValue(true);
          const int32_t k = Put(f, inv, "gas_tank_big", 2, 2);
@@ -955,8 +957,8 @@ TEST(InventoryGamepad, UsingItems) {
          f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_hh_exists) = CValue(true);
          g_screenWorld->calls.clear();
          Choose(f, a, letter, 0);
-         out += " | " + Calls("scr_create_prompt_empty") + " " +
-                Text(f, f.Of(inv, var_item_charges)[letter].Get()) + std::to_string(Count("scr_item_consume"));
+         out += " | " + Calls("scr_create_prompt_empty") + " " + Text(f, f.Of(inv, var_item_charges)[letter].Get()) +
+                std::to_string(Count("scr_item_consume"));
          f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_hh_exists) = CValue(false);
          Choose(f, a, letter, 0);
          return out + " | " + std::to_string(Count("scr_item_consume")) + " [" + Live(f) + "]";
@@ -1007,8 +1009,8 @@ TEST(InventoryGamepad, UsingItems) {
          f.Of(Make(f, "obj_garage_ui"), var_mode) = CValue("customize");
          const int32_t k = Put(f, inv, "upg_roof_box", 1, 2, true, false, true);
          Choose(f, a, k, 0);
-         std::string out = Calls("scr_upgrade_uninstall") + " " + Calls("scr_upgrade_install") + " " + Live(f) +
-                           " " + Field(f, var_rc_menu_active) + Field(f, var_hovering_item);
+         std::string out = Calls("scr_upgrade_uninstall") + " " + Calls("scr_upgrade_install") + " " + Live(f) + " " +
+                           Field(f, var_rc_menu_active) + Field(f, var_hovering_item);
          f.Of(stats, var_upg_id)[1] = CValue(-1);
          g_screenWorld->calls.clear();
          const int32_t again = Put(f, inv, "upg_roof_box", 1, 6);
@@ -1070,8 +1072,9 @@ TEST(InventoryGamepad, RefillHandsTheCanToThePump) {
          for (const char* dev : {"gas_tank_half", "gas_tank_empty"}) {
            const int32_t k = Put(f, inv, dev, 2, 2);
            Choose(f, a, k, 1);
-           for (const CVariableBinding* field : {&var_jerrycan_item_slot, &var_jerrycan_active, &var_jerrycan_gas,
-                                                 &var_jerrycan_gas_start, &var_jerrycan_current_tier, &var_jerrycan_cost}) {
+           for (const CVariableBinding* field :
+                {&var_jerrycan_item_slot, &var_jerrycan_active, &var_jerrycan_gas, &var_jerrycan_gas_start,
+                 &var_jerrycan_current_tier, &var_jerrycan_cost}) {
              out += Text(f, f.Of(pump, *field).Get()) + " ";
            }
            out += Dev(f, f.Of(pump, var_jerrycan_item_id).Get()) + " " + Field(f, var_rc_menu_active) +
@@ -1102,7 +1105,6 @@ TEST(InventoryGamepad, RefillHandsTheCanToThePump) {
   });
 }
 
-
 // The riders in the social screen's seat slots.
 void Rider(const CScriptFrame& f, int32_t slot, int32_t rider, int32_t seat = -1) {
   f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_hh)[slot] = CValue(rider);
@@ -1110,7 +1112,8 @@ void Rider(const CScriptFrame& f, int32_t slot, int32_t rider, int32_t seat = -1
 }
 std::string SlotState(const CScriptFrame& f, int32_t slot) {
   const CValue social = Game_ObjectIndex(f, "obj_social_ui");
-  return Text(f, f.Of(social, var_slot_blocked)[slot].Get()) + ":" + Text(f, f.Of(social, var_slot_block_id)[slot].Get());
+  return Text(f, f.Of(social, var_slot_blocked)[slot].Get()) + ":" +
+         Text(f, f.Of(social, var_slot_block_id)[slot].Get());
 }
 // The pointer inside a seat's cell (x, y) of the trunk.
 void OnCell(const CScriptFrame& f, double x, double y, double dx = 1, double dy = 1) {
@@ -1342,13 +1345,135 @@ TEST(InventoryGamepad, SeatsAndTheirRiders) {
            out += Gp(f) + " ";
            Pad(a, {drop});
            Frame(f);
-           out += std::string(drop) + ":" + std::to_string(Count("scr_hh_swap_slots")) + Field(f, var_seat_dragging) +
-                  " ";
+           out +=
+               std::string(drop) + ":" + std::to_string(Count("scr_hh_swap_slots")) + Field(f, var_seat_dragging) + " ";
          }
          return out + Text(f, f.Of(menu, var_slot).Get());
        },
        "4,3 cancel:0-1 4,3 rt:1-1 2"},
   });
+}
+
+// Seeded random frames over a car of 16 items: every gamepad verb pressed,
+// held and repeating, focus flips, the mouse now and then, a shop opening
+// and closing, the menu's rows chosen at random and its questions answered
+// at random. Whenever nothing is held every item lies in one place inside
+// its grid, no two trunk items share a cell, and the count has fallen only
+// by what sales, uses, installs and discards allow.
+TEST(InventoryGamepad, RandomPadFramesKeepEveryItemInOnePlace) {
+  ScreenWorld w;
+  Answers answers;
+  std::string failure;
+  int32_t checks = 0, menus = 0, lifts = 0;
+  step_world::RunWorld(w, answers, kScenario, [&](const CScriptFrame& f) {
+    const CValue stats = Make(f, "obj_screen_stats");
+    f.Of(stats, var_gp_status_mode) = CValue(false);
+    step_world::Fresh(f, answers);
+    Prepare(f);
+    const CValue inv = Inv(f);
+    f.Of(inv, var_extra_space_available) = CValue(true);
+    const char* kinds[] = {"pebble",     "gum",      "crate",        "pole",          "spare_tire", "house_key",
+                           "contraband", "baguette", "watermelon",   "gas_tank_half", "paperback",  "harmonica",
+                           "mixtape",    "road_map", "upg_roof_box", "sealed_letter"};
+    for (int32_t k = 0; k < 16; ++k) {
+      const bool outside = k >= 10;
+      Put(f, inv, kinds[k], outside ? (k - 10) % 3 * 4 : k % 2 * 2, outside ? (k - 10) / 3 * 4 : 1 + k / 2, !outside);
+    }
+    f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+    for (int32_t k = 0; k < 16; ++k) {  // start from a valid car: drop what the layout refused
+      if (f.Of(inv, var_item_in_trunk)[k].Get().Bool() &&
+          !grid_world::CallAs(f, inv, &qxl_Script_scr_inventory_check_empty,
+                              {f.Of(inv, var_item_x)[k].Get(), f.Of(inv, var_item_y)[k].Get(),
+                               f.Of(inv, var_item)[k].Get(), CValue(k)})
+               .Bool()) {
+        f.Of(inv, var_item)[k] = CValue(-1);
+        f.Of(inv, var_item_in_trunk)[k] = CValue(false);
+      }
+    }
+    f.Call(qxl_Script_scr_inventory_items_take_space, {inv});
+    failure = step_world::Broken(f);
+    uint32_t seed = 182;
+    const auto next = [&](uint32_t range) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % range;
+    };
+    const char* verbs[] = {"left", "right", "up", "down", "accept", "action", "special", "cancel", "rt", "rb", "lb"};
+    int32_t expected = step_world::LiveCount(f), allowance = 0;
+    for (int frame = 0; frame < 2000 && failure.empty(); ++frame) {
+      const bool pad = next(5) != 0;
+      answers.gamepad = pad;
+      answers.verbs.clear();
+      answers.repeats.clear();
+      for (const char* verb : verbs) {
+        if (next(6) == 0) answers.verbs.insert(verb);
+        if (next(12) == 0) answers.repeats.insert(verb);
+      }
+      if (pad) {
+        Pointer(-1, -1);
+        answers.lclick = answers.lpressed = answers.lreleased = answers.rpressed = false;
+      } else {
+        Pointer(next(480), next(270));
+        answers.lclick = next(2) == 0;
+        answers.lpressed = answers.lclick && next(2) == 0;
+        answers.lreleased = !answers.lclick && next(2) == 0;
+        answers.rpressed = next(10) == 0;
+      }
+      if (next(25) == 0) Focus(f, FocusNow(f) == "left" ? "right" : "left");
+      // A third of the frames put the cursor on a random item, so lifts and menus happen often.
+      std::vector<int32_t> present;
+      for (int32_t k = 0; k < f.Of(inv, var_items).Int(); ++k) {
+        if (f.Of(inv, var_item)[k].Get() != CValue(-1)) present.push_back(k);
+      }
+      if (pad && next(3) == 0 && !present.empty() && f.Of(inv, var_holding_item).Get() == CValue(-1)) {
+        const int32_t pick = present[next(uint32_t(present.size()))];
+        const bool inside = f.Of(inv, var_item_in_trunk)[pick].Get().Bool();
+        Focus(f, inside ? "left" : "right");
+        f.Of(inv, inside ? var_gp_x : var_gp_og_x) = f.Of(inv, var_item_x)[pick].Get();
+        f.Of(inv, inside ? var_gp_y : var_gp_og_y) = f.Of(inv, var_item_y)[pick].Get();
+        f.Of(inv, var_gp_glovebox) = CValue(false);
+        f.Of(inv, var_gp_front_seat) = CValue(false);
+      }
+      if (next(150) == 0) f.Of(inv, var_mode) = CValue(Field(f, var_mode) == "normal" ? "extra_space" : "normal");
+      answers.choice = next(2) ? "yes" : "no";
+      if (next(120) == 0) {
+        if (Game_InstanceExists(f, "obj_shop")) {
+          f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_shop")});
+        } else {
+          screen_world::MakeShop(f, 4, 4, 300, 40);
+        }
+      }
+      const bool wasHolding = f.Of(inv, var_holding_item).Get() != CValue(-1);
+      Frame(f);
+      menus += Field(f, var_rc_menu_active) == "true";
+      lifts += !wasHolding && f.Of(inv, var_holding_item).Get() != CValue(-1);
+      if (Game_InstanceExists(f, "obj_step_prompt") && Field(f, var_prompt_mode) == "standby") {
+        f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_step_prompt")});
+      }
+      for (const char* removal : {"scr_sell_item", "scr_item_consume", "scr_upgrade_install", "scr_music_unlock",
+                                  "scr_pass_time", "scr_create_prompt"}) {
+        allowance += int32_t(ScreenWorld_Calls(w, removal).size());
+      }
+      w.calls.clear();
+      if (f.Of(inv, var_holding_item).Get() != CValue(-1) || !f.Of(inv, var_active).Bool()) continue;
+      ++checks;
+      failure = step_world::Broken(f);
+      const int32_t live = step_world::LiveCount(f);
+      if (failure.empty() && (live > expected || expected - live > allowance)) {
+        failure = "count " + std::to_string(live) + ", was " + std::to_string(expected) + " with " +
+                  std::to_string(allowance) + " allowed";
+      }
+      allowance -= expected - live;
+      expected = live;
+      if (!failure.empty()) failure = "frame " + std::to_string(frame) + ": " + failure;
+    }
+    f.Of(inv, var_active) = CValue(false);
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_GT(menus, 20);
+  EXPECT_GT(lifts, 10);
+  RecordProperty("checks", checks);
+  RecordProperty("menu_frames", menus);
+  RecordProperty("lifts", lifts);
 }
 
 }  // namespace gamepad_step_test

@@ -66,22 +66,22 @@ CValue Log(const CScriptFrame& f, const std::string& name) {
   return CValue();
 }
 
-#define STEP_WORLD_STAND_INS(X)                                                                                        \
-  X(input_player_using_gamepad)                                                                                        \
-  X(scr_input_lclick)                                                                                                  \
-  X(scr_input_lclick_pressed)                                                                                          \
-  X(scr_input_lclick_released)                                                                                         \
-  X(scr_input_rclick_pressed) X(input_check_pressed) X(input_check_repeat) X(scr_top_close_button_active)              \
-      X(scr_top_close_button_left_clicked) X(scr_top_sub_menu_button_clicked) X(scr_create_prompt)                     \
-          X(scr_create_prompt_empty) X(scr_create_gui_effect) X(scr_tooltip_show) X(scr_tooltip_hide)                  \
-              X(scr_top_close_button_left_activate) X(scr_top_close_button_right_deactivate)                           \
-                  X(scr_create_road_temp_object) X(scr_open_hh_menu) X(scr_quest_fail) X(scr_sleep_in_car)             \
-                      X(scr_sell_item) X(scr_sell_item_gb) X(scr_upgrade_install) X(scr_upgrade_uninstall)             \
-                          X(scr_upgrade_get_item) X(scr_garage_unequip_upgrade) X(scr_sfx_play) X(scr_dark_screen_left) \
-                              X(scr_item_move_inside_trunk) X(scr_item_consume) X(scr_trigger_item_fully_consumed)     \
-                                  X(scr_got_trait) X(scr_pass_time) X(scr_music_group_got) X(scr_music_unlock)         \
-                                      X(scr_hh_got_perk) X(scr_hh_get_name) X(scr_hh_get_dev_name)                     \
-                                          X(scr_hh_swap_slots) X(scr_force_top_close_button_click)
+#define STEP_WORLD_STAND_INS(X)                                                                                      \
+  X(input_player_using_gamepad)                                                                                      \
+  X(scr_input_lclick)                                                                                                \
+  X(scr_input_lclick_pressed)                                                                                        \
+  X(scr_input_lclick_released)                                                                                       \
+  X(scr_input_rclick_pressed)                                                                                        \
+  X(input_check_pressed) X(input_check_repeat) X(scr_top_close_button_active) X(scr_top_close_button_left_clicked)   \
+      X(scr_top_sub_menu_button_clicked) X(scr_create_prompt) X(scr_create_prompt_empty) X(scr_create_gui_effect)    \
+          X(scr_tooltip_show) X(scr_tooltip_hide) X(scr_top_close_button_left_activate)                              \
+              X(scr_top_close_button_right_deactivate) X(scr_create_road_temp_object) X(scr_open_hh_menu)            \
+                  X(scr_quest_fail) X(scr_sleep_in_car) X(scr_sell_item) X(scr_sell_item_gb) X(scr_upgrade_install)  \
+                      X(scr_upgrade_uninstall) X(scr_upgrade_get_item) X(scr_garage_unequip_upgrade) X(scr_sfx_play) \
+                          X(scr_dark_screen_left) X(scr_item_move_inside_trunk) X(scr_item_consume)                  \
+                              X(scr_trigger_item_fully_consumed) X(scr_got_trait) X(scr_pass_time)                   \
+                                  X(scr_music_group_got) X(scr_music_unlock) X(scr_hh_got_perk) X(scr_hh_get_name)   \
+                                      X(scr_hh_get_dev_name) X(scr_hh_swap_slots) X(scr_force_top_close_button_click)
 #define STEP_WORLD_STAND_IN(name)                                     \
   QXL_SCRIPT(step_world_stand_in_##name) { f.Return(Log(f, #name)); } \
   inline CVariableBinding step_world_standin_##name{#name};

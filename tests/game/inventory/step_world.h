@@ -21,9 +21,9 @@ namespace step_world {
 // What the stand-ins answer this step.
 struct Answers {
   bool gamepad = false, lclick = false, lpressed = false, lreleased = false, rpressed = false, closeClicked = false;
-  bool rightBarActive = false;      // scr_top_close_button_active("right")
-  std::set<std::string> verbs;      // pressed this step
-  std::set<std::string> repeats;    // repeating this step
+  bool rightBarActive = false;    // scr_top_close_button_active("right")
+  std::set<std::string> verbs;    // pressed this step
+  std::set<std::string> repeats;  // repeating this step
   std::set<std::string> tabs;
   std::set<int> keys, keysPressed;
   std::string choice = "none";
