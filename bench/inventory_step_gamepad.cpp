@@ -1,8 +1,8 @@
 // One inventory Step with 60 held items (40 in the trunk, 20 in the outside
 // area), the gamepad in use with its cursor moving through the glovebox
 // every step and the context menu open on a trunk item with its highlight
-// moving, on the real obj_inventory run by the real runner through the
-// scenario harness (the step benchmark's world). The other parts' scripts
+// moving as a held verb repeats, on the real obj_inventory run by the real runner through the
+// scenario harness (the step benchmark's world with a stats controller). The other parts' scripts
 // the step calls by name answer nothing; the verb checks answer the moves.
 // Each iteration runs the scenario once; its probe times 200 steps in the
 // End Step and reports the median step.
@@ -25,7 +25,10 @@
 
 namespace {
 
-int32_t g_step = 0;  // the step being timed: even steps press "right" and "down", odd ones "left" and "up"
+// The step being timed: the glovebox cursor goes right on even steps and left
+// on odd ones; the menu's highlight moves every sixth step, as a held verb
+// repeats, down and up in turn (onto the turn row and off it).
+int32_t g_step = 0;
 
 QXL_SCRIPT(bench_pad_no_answer) {}
 QXL_SCRIPT(bench_pad_yes) { f.Return(CValue(true)); }
@@ -33,7 +36,12 @@ QXL_SCRIPT(bench_pad_white) { f.Return(CValue(16777215)); }
 QXL_SCRIPT(bench_pad_pressed) {
   const std::string verb = Game_TextOf(f.Arg(0));
   const bool even = g_step % 2 == 0;
-  f.Return(CValue(even ? verb == "right" || verb == "down" : verb == "left" || verb == "up"));
+  if (verb == "right" || verb == "left") {
+    f.Return(CValue(verb == (even ? "right" : "left")));
+    return;
+  }
+  const bool move = g_step % 6 == 0;
+  f.Return(CValue(move && verb == ((g_step / 6) % 2 == 0 ? "down" : "up")));
 }
 inline CVariableBinding bench_pad_quiet[] = {CVariableBinding("scr_input_lclick"),
                                              CVariableBinding("scr_input_lclick_pressed"),
@@ -85,6 +93,14 @@ void Fill(const CScriptFrame& f, const CValue& owner) {
   Var(owner, var_items) = CValue(kCarItems);
 }
 
+// The stats controller without its events: only the status bar's browsing flag.
+QXL_EVENT(obj_bench_pad_stats, Create, 0) { f.Self(var_gp_status_mode) = CValue(false); }
+QXL_EVENT(obj_bench_pad_stats, Step, 0) {}
+QXL_EVENT(obj_bench_pad_stats, Step, 1) {}
+QXL_EVENT(obj_bench_pad_stats, Draw, 0) {}
+QXL_EVENT(obj_bench_pad_stats, Draw, 73) {}
+QXL_EVENT(obj_bench_pad_stats, Other, 4) {}
+
 QXL_EVENT(obj_bench_step, Create, 0) {
   for (const CVariableBinding* flag : {&var_LOST_FOCUS, &var_STREAMER_MODE, &var_DEBUG_COMMANDS, &var_IS_LOADING}) {
     Global(*flag) = CValue(false);
@@ -107,7 +123,7 @@ QXL_EVENT(obj_bench_step, Create, 0) {
 QXL_EVENT(obj_bench_step, Step, 2) {
   const CValue inv = f.Call(fn_instance_find, {Game_ObjectIndex(f, "obj_inventory"), CValue(0)});
   if (!g_calls.empty() || !f.Call(fn_instance_exists, {inv}).Bool()) return;
-  f.Of(Game_ObjectIndex(f, "obj_stats_controller"), var_gp_status_mode) = CValue(false);
+
   f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue("left");
   Var(inv, var_active) = CValue(true);
   Var(inv, var_mode) = CValue("normal");
@@ -132,7 +148,7 @@ void BM_InventoryStepGamepad(benchmark::State& state) {
   const double median = Bench_RunMedian(
       state,
       [] {
-        const ScenarioResult r = Scenario_Run("bench/inventory_step/step.scenario");
+        const ScenarioResult r = Scenario_Run("bench/inventory_step_gamepad/step.scenario");
         return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
       },
       &g_calls, 200);

@@ -911,7 +911,7 @@ TEST(InventoryGamepad, UsingItems) {
          std::map<std::string, int> left;
          std::set<std::string> charges;
          for (int draw = 0; draw < 4000; ++draw) {
-           if (draw % 50 == 0) screen_world::ClearHeld(f);
+           if (draw % 4 == 0) screen_world::ClearHeld(f);
            const int32_t k = Put(f, inv, "gas_tank_big", 0, 2);
            Choose(f, a, k, 0);
            const int32_t n = f.Of(inv, var_items).Int();
