@@ -20,13 +20,7 @@ CValue Table(const CScriptFrame& f, const CVariableBinding& field, const CValue&
 }
 
 void CloseUp(const CScriptFrame& f, bool glovebox) {
-  f.Self(glovebox ? var_gb_item_hover : var_hovering_item) = CValue(-1);
-  f.Self(var_rc_menu_active) = CValue(false);
-  f.Self(var_rc_menu_item) = CValue(-1);
-  const CValue self = StepSelfId(f);
-  f.Call(qxl_Script_scr_inventory_unhover_grid, {self});
-  f.Call(qxl_Script_scr_inventory_items_take_space, {self});
-  Game_CallByName(f, stcall_scr_tooltip_hide);
+  CloseUpAfterAction(f, glovebox ? var_gb_item_hover : var_hovering_item);
 }
 
 void Message(const CScriptFrame& f, const char* title, const char* text) {

@@ -134,6 +134,39 @@ inline void ShowItemTooltip(const CScriptFrame& f, double x, double y, const CVa
        CValue("item"), item, CValue(true), slot, CValue(glovebox)});
 }
 
+// A glovebox entry taken into the hand: appended as the last held entry at
+// cell (x, y), outside the car, and held; the glovebox entry dies. Returns
+// the new held index.
+inline int32_t TakeFromGlovebox(const CScriptFrame& f, int32_t g, const CValue& x, const CValue& y) {
+  const int32_t n = f.Self(var_items).Int();
+  f.Self(var_item)[n] = f.Self(var_gb_item)[g].Get();
+  f.Self(var_item_x)[n] = x;
+  f.Self(var_item_y)[n] = y;
+  f.Self(var_item_charges)[n] = f.Self(var_gb_item_charges)[g].Get();
+  f.Self(var_item_rotated)[n] = CValue(false);
+  f.Self(var_item_quest)[n] = f.Self(var_gb_item_quest)[g].Get();
+  f.Self(var_item_shake_x)[n] = CValue(0);
+  f.Self(var_item_shake_y)[n] = CValue(0);
+  f.Self(var_item_in_trunk)[n] = CValue(false);
+  f.Self(var_item_in_es)[n] = CValue(false);
+  f.Self(var_items) = CValue(n + 1);
+  f.Self(var_holding_item) = CValue(n);
+  f.Self(var_holding_item_from_glovebox) = CValue(g);
+  return n;
+}
+// How the step closes up after an action on an item: the list's hover index
+// cleared, the menu closed, the hover marks cleared, every grid rebuilt and
+// the tooltip hidden.
+inline void CloseUpAfterAction(const CScriptFrame& f, const CVariableBinding& hover) {
+  f.Self(hover) = CValue(-1);
+  f.Self(var_rc_menu_active) = CValue(false);
+  f.Self(var_rc_menu_item) = CValue(-1);
+  const CValue self = StepSelfId(f);
+  f.Call(qxl_Script_scr_inventory_unhover_grid, {self});
+  f.Call(qxl_Script_scr_inventory_items_take_space, {self});
+  Game_CallByName(f, stcall_scr_tooltip_hide);
+}
+
 // The phases, in the order the step runs them.
 void TopBlock(const CScriptFrame& f, const StepLocals& s);
 void CloseButton(const CScriptFrame& f);

@@ -89,6 +89,16 @@ void Pad(Answers& a, std::set<std::string> verbs) {
   Pointer(-1, -1);  // as the input controller leaves the pointer while a pad is used
 }
 
+void SetGp(const CScriptFrame& f, double x, double y);
+// The pad's cursor on cell (x, y) for a frame, then "action" on it (a lift).
+void PadLift(const CScriptFrame& f, Answers& a, double x, double y) {
+  Pad(a, {});
+  SetGp(f, x, y);
+  Frame(f);
+  Pad(a, {"action"});
+  Frame(f);
+}
+
 void Focus(const CScriptFrame& f, const char* side) {
   f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue(side);
 }
@@ -206,11 +216,7 @@ TEST(InventoryGamepad, CursorStepsThroughTheCar) {
       {"holding moves one cell; left at 0 clamps back; left off the front seat lands on the last column",
        [](const CScriptFrame& f, Answers& a) {
          Put(f, Inv(f), "crate", 0, 2);
-         Pad(a, {});
-         SetGp(f, 0, 2);
-         Frame(f);
-         Pad(a, {"action"});
-         Frame(f);
+         PadLift(f, a, 0, 2);
          Pad(a, {"right"});
          Frame(f);
          std::string out = Field(f, var_holding_item) + " " + Gp(f);
@@ -247,11 +253,7 @@ TEST(InventoryGamepad, CursorStepsThroughTheCar) {
          const CValue inv = Inv(f);
          Put(f, inv, "pebble", 3, 5);
          f.Of(inv, var_slot_disabled)[2][5] = CValue(true);
-         Pad(a, {});
-         SetGp(f, 3, 5);
-         Frame(f);
-         Pad(a, {"action"});
-         Frame(f);
+         PadLift(f, a, 3, 5);
          Pad(a, {"left"});
          Frame(f);
          std::string out = Field(f, var_holding_item) + " " + Gp(f);
@@ -269,11 +271,7 @@ TEST(InventoryGamepad, CursorStepsThroughTheCar) {
          const CValue inv = Inv(f);
          const CValue shop = screen_world::MakeShop(f, 4, 4, 300, 40);
          Put(f, inv, "pebble", 8, 2);
-         Pad(a, {});
-         SetGp(f, 8, 2);
-         Frame(f);
-         Pad(a, {"action"});
-         Frame(f);
+         PadLift(f, a, 8, 2);
          f.Of(inv, var_gp_front_seat) = CValue(true);
          Pad(a, {"right"});
          Frame(f);
@@ -297,11 +295,7 @@ TEST(InventoryGamepad, CursorStepsThroughTheCar) {
        [](const CScriptFrame& f, Answers& a) {
          const CValue inv = Inv(f);
          Put(f, inv, "pole", 0, 6);
-         Pad(a, {});
-         SetGp(f, 0, 6);
-         Frame(f);
-         Pad(a, {"action"});
-         Frame(f);
+         PadLift(f, a, 0, 6);
          Pad(a, {"down"});
          Frame(f, 3);
          std::string out = Field(f, var_gp_glovebox) + " " + Gp(f);
