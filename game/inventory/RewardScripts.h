@@ -19,6 +19,7 @@ void qxl_Object_obj_glovebox_lid_Step_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_glovebox_lid_Step_2(CInstance* self, CInstance* other);
 void qxl_Object_obj_glovebox_lid_Draw_73(CInstance* self, CInstance* other);
 void qxl_Object_obj_inventory_Step_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_inventory_Step_2(CInstance* self, CInstance* other);
 void qxl_Object_obj_inventory_Draw_73(CInstance* self, CInstance* other);
 void qxl_Object_obj_inventory_upgrade_screen_Create_0(CInstance* self, CInstance* other);
 void qxl_Object_obj_inventory_upgrade_screen_Step_0(CInstance* self, CInstance* other);

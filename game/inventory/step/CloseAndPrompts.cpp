@@ -46,13 +46,7 @@ void Discard(const CScriptFrame& f) {
   if (quest != CValue(-1)) Game_CallByName(f, stcall_scr_quest_fail, {quest});
   f.Self(var_item)[k] = CValue(-1);
   f.Self(var_item_in_trunk)[k] = CValue(false);
-  f.Self(var_hovering_item) = CValue(-1);
-  f.Self(var_rc_menu_active) = CValue(false);
-  f.Self(var_rc_menu_item) = CValue(-1);
-  const CValue self = StepSelfId(f);
-  f.Call(qxl_Script_scr_inventory_unhover_grid, {self});
-  f.Call(qxl_Script_scr_inventory_items_take_space, {self});
-  Game_CallByName(f, stcall_scr_tooltip_hide);
+  CloseUpAfterAction(f, var_hovering_item);
 }
 
 }  // namespace inventory_step_close

@@ -24,20 +24,7 @@ bool FreeHands(const CScriptFrame& f) {
 void Lift(const CScriptFrame& f, const StepLocals& s, int32_t h) {
   f.Call(qxl_Script_scr_inventory_sound_pickup);
   f.Self(var_item_drag_t) = CValue(0);
-  const int32_t n = f.Self(var_items).Int();
-  f.Self(var_item)[n] = f.Self(var_gb_item)[h].Get();
-  f.Self(var_item_x)[n] = CValue(s.mx);
-  f.Self(var_item_y)[n] = CValue(s.my);
-  f.Self(var_item_charges)[n] = f.Self(var_gb_item_charges)[h].Get();
-  f.Self(var_item_rotated)[n] = CValue(false);
-  f.Self(var_item_quest)[n] = f.Self(var_gb_item_quest)[h].Get();
-  f.Self(var_item_shake_x)[n] = CValue(0);
-  f.Self(var_item_shake_y)[n] = CValue(0);
-  f.Self(var_item_in_trunk)[n] = CValue(false);
-  f.Self(var_item_in_es)[n] = CValue(false);
-  f.Self(var_items) = CValue(n + 1);
-  f.Self(var_holding_item) = CValue(n);
-  f.Self(var_holding_item_from_glovebox) = CValue(h);
+  TakeFromGlovebox(f, h, CValue(s.mx), CValue(s.my));
   f.Self(var_holding_item_gbx) = f.Self(var_gb_item_x)[h].Get();
   const double size = Real(f.Self(var_grid_size).Get());
   const double gx = Real(f.Self(var_gb_x).Get()) + Real(f.Self(var_gb_item_x)[h].Get()) * size;

@@ -88,7 +88,7 @@ void Body(const CScriptFrame& f, StepLocals& s) {
   }
   QuickActions(f, s);
   if (f.Self(var_holding_item).Get() != CValue(-1)) Holding(f, s);
-  if (Yes(f.Self(var_rc_menu_active).Get()) && f.Self(var_rc_menu_item).Get() != CValue(-1)) ContextMenu(f, s);
+  ContextMenu(f, s);  // an open menu's step, or the removal of a leftover preview
   Seats(f, s);
 }
 
@@ -117,8 +117,7 @@ QXL_EVENT(obj_inventory, Step, 0) {
       if (f.Self(var_active).Get().Bool()) {
         Body(f, s);
       } else {
-        const CValue kick = f.Self(var_hh_kick_button).Get();
-        if (LiveInstance(f, kick)) f.Of(kick, var_active) = CValue(false);
+        KickButtonOff(f);
       }
     }
     // "upgrades": the upgrade view runs the tab; the inventory does nothing here.

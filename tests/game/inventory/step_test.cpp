@@ -24,6 +24,7 @@
 #include "game/inventory/RewardScripts.h"
 #include "tests/game/inventory/grid_world.h"
 #include "tests/game/inventory/screen_world.h"
+#include "tests/game/inventory/step_world.h"
 
 namespace step_test {
 
@@ -33,210 +34,34 @@ using screen_world::Make;
 using screen_world::Put;
 using screen_world::Text;
 
-QXL_VAR(choice);
 QXL_VAR(hh_exists);
 QXL_VAR(hh_floating_portrait);
 QXL_VAR(hh_id);
 QXL_VAR(i);
-QXL_VAR(sprite);
+QXL_VAR(choice);
 QXL_VAR(counter);
 QXL_VAR(prompt_discard_item);
 
+using step_world::Answers;
+using step_world::At;
+using step_world::Broken;
+using step_world::Case;
+using step_world::CellX;
+using step_world::CellY;
+using step_world::Field;
+using step_world::Fresh;
+using step_world::Joined;
+using step_world::LiveCount;
+using step_world::Num;
+using step_world::Pointer;
+using step_world::Step;
+
 const char kScenario[] = "tests/game/inventory/reward_world.scenario";
 
-// What the stand-ins answer this step.
-struct Answers {
-  bool gamepad = false, lclick = false, lpressed = false, lreleased = false, rpressed = false, closeClicked = false;
-  std::set<std::string> verbs, tabs;
-  std::set<int> keys, keysPressed;
-  std::string choice = "none";
-};
-Answers* g_answers = nullptr;
-
-CValue Log(const CScriptFrame& f, const std::string& name) {
-  std::string call = name + "(";
-  for (int32_t k = 0; k < f.argc; ++k) call += (k ? ", " : "") + Text(f, f.Arg(k));
-  if (g_screenWorld != nullptr) g_screenWorld->calls.push_back(call + ")");
-  const Answers* a = g_answers;
-  if (a == nullptr) return CValue();
-  const std::string first = f.argc > 0 ? Game_TextOf(f.Call(fn_string, {f.Arg(0)})) : "";
-  if (name == "input_player_using_gamepad") return CValue(a->gamepad);
-  if (name == "scr_input_lclick") return CValue(a->lclick);
-  if (name == "scr_input_lclick_pressed") return CValue(a->lpressed);
-  if (name == "scr_input_lclick_released") return CValue(a->lreleased);
-  if (name == "scr_input_rclick_pressed") return CValue(a->rpressed);
-  if (name == "input_check_pressed") return CValue(a->verbs.count(first) > 0);
-  if (name == "scr_top_close_button_active") return CValue(false);
-  if (name == "scr_top_close_button_left_clicked") return CValue(a->closeClicked);
-  if (name == "scr_top_sub_menu_button_clicked") {
-    return CValue(a->tabs.count(Game_TextOf(f.Call(fn_string, {f.Arg(2)}))) > 0);
-  }
-  if (name == "scr_create_prompt") {
-    const CValue p = Make(f, "obj_step_prompt");
-    f.Of(p, var_choice) = CValue(a->choice.c_str());
-    return p;
-  }
-  if (name == "scr_create_gui_effect") {
-    const CValue effect = Make(f, "obj_gui_effect");
-    f.Of(effect, var_sprite) = f.Arg(2);
-    return effect;
-  }
-  if (name == "scr_sell_item") {  // the shop takes the entry
-    f.Of(Inv(f), var_item)[f.Arg(0).Int()] = CValue(-1);
-    f.Of(Inv(f), var_item_in_trunk)[f.Arg(0).Int()] = CValue(false);
-  }
-  return CValue();
-}
-
-#define STEP_STAND_INS(X)                                                                                            \
-  X(input_player_using_gamepad)                                                                                      \
-  X(scr_input_lclick)                                                                                                \
-  X(scr_input_lclick_pressed)                                                                                        \
-  X(scr_input_lclick_released)                                                                                       \
-  X(scr_input_rclick_pressed) X(input_check_pressed) X(scr_top_close_button_active)                                  \
-      X(scr_top_close_button_left_clicked) X(scr_top_sub_menu_button_clicked) X(scr_create_prompt)                   \
-          X(scr_create_prompt_empty) X(scr_create_gui_effect) X(scr_tooltip_show) X(scr_tooltip_hide)                \
-              X(scr_top_close_button_left_activate) X(scr_top_close_button_right_deactivate)                         \
-                  X(scr_create_road_temp_object) X(scr_open_hh_menu) X(scr_quest_fail) X(scr_sleep_in_car)           \
-                      X(scr_sell_item) X(scr_upgrade_install) X(scr_upgrade_uninstall) X(scr_garage_unequip_upgrade) \
-                          X(scr_sfx_play) X(scr_dark_screen_left)
-#define STEP_STAND_IN(name)                                     \
-  QXL_SCRIPT(step_stand_in_##name) { f.Return(Log(f, #name)); } \
-  inline CVariableBinding step_standin_##name{#name};
-STEP_STAND_INS(STEP_STAND_IN)
-#undef STEP_STAND_IN
-
-// The top bar's tabs and close button answer through the stand-ins alone.
-QXL_EVENT(obj_step_top_bar, Create, 0) {}
-QXL_EVENT(obj_step_top_bar, Alarm, 1) {}
-QXL_EVENT(obj_step_top_bar, Step, 0) {}
-QXL_EVENT(obj_step_top_bar, Draw, 73) {}
-
-// The keyboard as the test holds it.
-void KeyHeld(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  RValue_SetBool(result, argc > 0 && g_answers != nullptr && g_answers->keys.count(int(RValue_GetReal(&args[0]))));
-}
-void KeyPressed(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-  RValue_SetBool(result,
-                 argc > 0 && g_answers != nullptr && g_answers->keysPressed.count(int(RValue_GetReal(&args[0]))));
-}
-
+void RunCases(const std::vector<Case>& cases) { step_world::RunCases(kScenario, cases); }
 void RunWorld(ScreenWorld& w, Answers& answers, const std::function<void(const CScriptFrame&)>& body) {
-  g_answers = &answers;
-  NativeFunction heldOriginal = nullptr, pressedOriginal = nullptr;
-  w.run = [&](const CScriptFrame& f) {
-#define STEP_BIND(name) Global(step_standin_##name) = CValue::Method(&qxl_Script_step_stand_in_##name, nullptr);
-    STEP_STAND_INS(STEP_BIND)
-#undef STEP_BIND
-    // The keyboard checks are the test's while the body runs.
-    heldOriginal = BuiltinFunction_Entry(BuiltinFunction_IndexOf("keyboard_check"))->function;
-    pressedOriginal = BuiltinFunction_Entry(BuiltinFunction_IndexOf("keyboard_check_pressed"))->function;
-    BuiltinFunction_Replace("keyboard_check", &KeyHeld);
-    BuiltinFunction_Replace("keyboard_check_pressed", &KeyPressed);
-    w.calls.clear();
-    body(f);
-    BuiltinFunction_Replace("keyboard_check", heldOriginal);
-    BuiltinFunction_Replace("keyboard_check_pressed", pressedOriginal);
-  };
-  ScenarioResult result;
-  const std::string error = ScreenWorld_RunScenario(w, kScenario, &result);
-  g_answers = nullptr;
-  ASSERT_EQ(error, "");
+  step_world::RunWorld(w, answers, kScenario, body);
 }
-
-void Step(const CScriptFrame& f, int n = 1) {
-  CInstance* inv = Instance_Find(Inv(f).Int());
-  for (int k = 0; k < n; ++k) qxl_Object_obj_inventory_Step_0(inv, inv);
-}
-
-// The open inventory with nothing held or hovered, the pointer far away.
-void Fresh(const CScriptFrame& f, Answers& a) {
-  a = Answers();
-  const CValue inv = Inv(f);
-  screen_world::ClearHeld(f);
-  for (const char* object : {"obj_step_prompt", "obj_event", "obj_music_unlock", "obj_glovebox_lid", "obj_shop",
-                             "obj_hh_menu", "obj_inventory_upgrade_screen", "obj_gui_effect"}) {
-    if (Game_InstanceExists(f, object)) f.Call(fn_instance_destroy, {Game_ObjectIndex(f, object)});
-  }
-  for (const auto& [field, value] : std::vector<std::pair<const CVariableBinding*, CValue>>{
-           {&var_active, CValue(true)},
-           {&var_mode, CValue("normal")},
-           {&var_holding_item, CValue(-1)},
-           {&var_hovering_item, CValue(-1)},
-           {&var_prompt, CValue(-4)},
-           {&var_prompt_mode, CValue("standby")},
-           {&var_rc_menu_active, CValue(false)},
-           {&var_rc_menu_item, CValue(-1)},
-           {&var_shop_holding_item, CValue(false)},
-           {&var_hh_pickup_holding, CValue(false)},
-           {&var_seat_dragging, CValue(-1)},
-           {&var_gp_glovebox, CValue(false)},
-           {&var_item_drag_t, CValue(0)},
-           {&var_holding_item_from_glovebox, CValue(-1)},
-           {&var_holding_item_from_garage, CValue(false)},
-           {&var_holding_item_from_garage_slot, CValue(-1)},
-           {&var_hair_russle, CValue(-4)},
-           {&var_ia_envelope_ii, CValue(0)},
-           {&var_gp_x, CValue(0)},
-           {&var_gp_y, CValue(0)},
-       }) {
-    f.Of(inv, *field) = value;
-  }
-  f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue("left");
-  f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_hh_exists) = CValue(false);
-  f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_hh_floating_portrait) = CValue(false);
-  Global(var_MX) = CValue(-100);
-  Global(var_MY) = CValue(-100);
-  Global(var_CURRENT_CAR) = CValue(0);
-  g_screenWorld->calls.clear();
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += (out.empty() ? "" : "; ") + l;
-  return out;
-}
-
-void Pointer(double x, double y) {
-  Global(var_MX) = CValue(x);
-  Global(var_MY) = CValue(y);
-}
-
-double Num(const CScriptFrame& f, const CVariableBinding& field) { return f.Of(Inv(f), field).Get().Real(); }
-std::string Field(const CScriptFrame& f, const CVariableBinding& field) { return Text(f, f.Of(Inv(f), field).Get()); }
-std::string At(const CScriptFrame& f, int32_t slot) {
-  const CValue inv = Inv(f);
-  return Text(f, f.Of(inv, var_item_x)[slot].Get()) + "," + Text(f, f.Of(inv, var_item_y)[slot].Get());
-}
-
-// A labelled run of checks; each case writes its observation, compared after the world.
-struct Case {
-  const char* name;
-  std::function<std::string(const CScriptFrame&, Answers&)> run;
-  const char* expected;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  ScreenWorld w;
-  Answers answers;
-  std::vector<std::string> got;
-  RunWorld(w, answers, [&](const CScriptFrame& f) {
-    const CValue stats = Make(f, "obj_screen_stats");
-    f.Of(stats, var_gp_status_mode) = CValue(false);
-    for (int32_t k = 0; k < 80; ++k) f.Of(stats, var_counter)[k] = CValue(0);
-    for (const Case& c : cases) {
-      Fresh(f, answers);
-      got.push_back(c.run(f, answers));
-    }
-    f.Of(Inv(f), var_active) = CValue(false);
-  });
-  ASSERT_EQ(got.size(), cases.size());
-  for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(got[k], cases[k].expected) << cases[k].name;
-}
-
-// Trunk cell (x, y) of car 0's trunk, in pixels, plus an inset.
-double CellX(const CScriptFrame& f, double x, double inset = 1) { return Num(f, var_inv_x) + x * 16 + inset; }
-double CellY(const CScriptFrame& f, double y, double inset = 1) { return Num(f, var_inv_y) + y * 16 + inset; }
 
 TEST(InventoryStep, FrameGatesAndItsOwnSmallPhases) {
   RunCases({
@@ -264,7 +89,9 @@ TEST(InventoryStep, FrameGatesAndItsOwnSmallPhases) {
          Pointer(Num(f, var_inv_x) - 17, y);
          Step(f);
          out += " " + Field(f, var_mouse_in_inventory);
+         // With the gamepad on the right half; on the left half its cursor sets the flag itself.
          a.gamepad = true;
+         f.Of(Game_ObjectIndex(f, "obj_input_controller"), var_gamepad_screen_focus) = CValue("right");
          Pointer(-1, -1);
          Step(f);
          return out + " " + Field(f, var_mouse_in_inventory);
@@ -839,43 +666,6 @@ TEST(InventoryStep, GloveboxWithTheMouse) {
 }
 
 // The invariants of the inventory after a release; empty when they hold.
-std::string Broken(const CScriptFrame& f) {
-  const CValue inv = Inv(f);
-  const int32_t w = f.Of(inv, var_w).Int(), h = f.Of(inv, var_h).Int();
-  std::vector<int> trunk(size_t(w * h), -1);
-  for (int32_t k = 0, n = f.Of(inv, var_items).Int(); k < n; ++k) {
-    const CValue item = f.Of(inv, var_item)[k].Get();
-    if (item == CValue(-1)) continue;
-    const bool inTrunk = f.Of(inv, var_item_in_trunk)[k].Get().Bool(), inEs = f.Of(inv, var_item_in_es)[k].Get().Bool();
-    int32_t iw = f.Call(qxl_Script_scr_item_get_w, {item}).Int(), ih = f.Call(qxl_Script_scr_item_get_h, {item}).Int();
-    if (f.Of(inv, var_item_rotated)[k].Get().Bool()) std::swap(iw, ih);
-    const int32_t x = f.Of(inv, var_item_x)[k].Get().Int(), y = f.Of(inv, var_item_y)[k].Get().Int();
-    const int32_t gw = !inTrunk ? 15 : inEs ? f.Of(inv, var_es_w).Int() : w;
-    const int32_t gh = !inTrunk ? 13 : inEs ? f.Of(inv, var_es_h).Int() : h;
-    if (x < 0 || y < 0 || x + iw > gw || y + ih > gh) {
-      return "item " + std::to_string(k) + " off its grid at " + std::to_string(x) + "," + std::to_string(y);
-    }
-    if (!inTrunk || inEs) continue;
-    for (int32_t dx = 0; dx < iw; ++dx) {
-      for (int32_t dy = 0; dy < ih; ++dy) {
-        int& cell = trunk[size_t((y + dy) * w + x + dx)];
-        if (cell != -1) return "items " + std::to_string(cell) + " and " + std::to_string(k) + " share a cell";
-        cell = k;
-      }
-    }
-  }
-  return "";
-}
-
-int32_t LiveCount(const CScriptFrame& f) {
-  const CValue inv = Inv(f);
-  int32_t live = 0;
-  for (int32_t k = 0, n = f.Of(inv, var_items).Int(); k < n; ++k) live += f.Of(inv, var_item)[k].Get() != CValue(-1);
-  for (int32_t k = 0, n = f.Of(inv, var_gb_items).Int(); k < n; ++k)
-    live += f.Of(inv, var_gb_item)[k].Get() != CValue(-1);
-  return live;
-}
-
 // Seeded random frames of the mouse, both buttons, Shift, R and the tabs over
 // a car with 20 items, a shop that opens and closes and the close button's
 // question answered at random. A sale kills the held entry as the shop does.
@@ -998,7 +788,5 @@ TEST(InventoryStep, RandomFramesKeepEveryItemInOnePlace) {
   RecordProperty("releases", releases);
   RecordProperty("sales", sales);
 }
-
-#undef STEP_STAND_INS
 
 }  // namespace step_test
