@@ -86,11 +86,12 @@ CValue BgsetId(const CScriptFrame& f) {
   return IdIn(f, {"birch_hills", "forest_mix", "mountain_trail", "mountain_top", "inherited_land", "lighthouse"});
 }
 CValue AddDest(const CScriptFrame& f) {
-  // Called as the map object (side-stop insertion runs as the map).
-  MapWorld_AddDest(f, Int(f.Self(mv_destinations).Get(), 0), Num(f.Arg(0)), Num(f.Arg(1)), -1);
+  MapWorld_AddDest(f, Int(f.Of(map_kit::Obj(f, "obj_map"), mv_destinations).Get(), 0), Num(f.Arg(0)), Num(f.Arg(1)),
+                   -1);
   return CValue();
 }
-CValue NoAnswer(const CScriptFrame&) { return CValue(); }
+// The game's chance: irandom(100) below p.
+CValue Chance(const CScriptFrame& f) { return CValue(Num(f.Call(fn_irandom, {CValue(100)})) < Num(f.Arg(0))); }
 
 #define MAP_STAND_IN(name)                                         \
   QXL_SCRIPT(map_stand_in_##name) { f.Return(StandIn(f, #name)); } \
@@ -103,7 +104,7 @@ CValue NoAnswer(const CScriptFrame&) { return CValue(); }
                   X(scr_skill_get_id) X(scr_skill_got) X(scr_skill_get_name) X(scr_passive_skill_get_id)          \
                       X(scr_passive_skill_get_name) X(scr_hh_got_perk) X(scr_road_type_get_id)                     \
                           X(scr_road_calc_gas_cost) X(scr_road_get_time_string) X(scr_rc_calc_money)               \
-                              X(scr_hh_get_sprite) X(scr_hh_get_portrait)
+                              X(scr_hh_get_sprite) X(scr_hh_get_portrait) X(scr_percent_chance)
 MAP_STAND_INS(MAP_STAND_IN)
 
 CValue StandIn(const CScriptFrame& f, const std::string& name) {
@@ -120,7 +121,7 @@ void Defaults(MapWorld& w) {
   const std::pair<const char*, CValue (*)(const CScriptFrame&)> defaults[] = {
       {"scr_map_clamp_grid_pos", &Clamp}, {"scr_map_path_get_road", &PathRoad}, {"scr_map_dist_calc_km", &Km},
       {"scr_road_type_get_id", &RoadTypeId}, {"scr_dest_get_id", &DestId},  {"scr_bgset_get_id", &BgsetId},
-      {"scr_map_add_dest", &AddDest},
+      {"scr_map_add_dest", &AddDest},        {"scr_percent_chance", &Chance},
   };
   for (const auto& [name, fn] : defaults) {
     if (w.answers.count(name) == 0) w.answers[name] = fn;
@@ -229,19 +230,20 @@ std::string MapWorld_Text(const CValue& v) {
 
 void MapWorld_AddDest(const CScriptFrame& f, int32_t d, double x, double y, double kind) {
   using map_kit::Int;
-  f.Self(mv_dest_exists)[d] = CValue(true);
-  f.Self(map_world::tw_dest_hidden)[d] = CValue(false);
-  f.Self(mv_dest_x)[d] = CValue(x);
-  f.Self(mv_dest_y)[d] = CValue(y);
-  f.Self(mv_dest_id)[d] = CValue(kind);
-  f.Self(mv_dest_type)[d] = CValue("none");
-  f.Self(mv_dest_name)[d] = CValue(("Place " + std::to_string(d)).c_str());
-  f.Self(mv_dest_is_sidestop)[d] = CValue(false);
-  f.Self(mv_dest_available)[d] = CValue(false);
-  f.Self(mv_dest_icon_string)[d] = CValue("");
-  f.Self(mv_dest_paths)[d] = CValue(0);
-  f.Self(mv_dest_paths_back)[d] = CValue(0);
-  f.Self(mv_destinations) = CValue(std::max(d + 1, Int(f.Self(mv_destinations).Get(), 0)));
+  const CValue map = map_kit::Obj(f, "obj_map");
+  f.Of(map, mv_dest_exists)[d] = CValue(true);
+  f.Of(map, map_world::tw_dest_hidden)[d] = CValue(false);
+  f.Of(map, mv_dest_x)[d] = CValue(x);
+  f.Of(map, mv_dest_y)[d] = CValue(y);
+  f.Of(map, mv_dest_id)[d] = CValue(kind);
+  f.Of(map, mv_dest_type)[d] = CValue("none");
+  f.Of(map, mv_dest_name)[d] = CValue(("Place " + std::to_string(d)).c_str());
+  f.Of(map, mv_dest_is_sidestop)[d] = CValue(false);
+  f.Of(map, mv_dest_available)[d] = CValue(false);
+  f.Of(map, mv_dest_icon_string)[d] = CValue("");
+  f.Of(map, mv_dest_paths)[d] = CValue(0);
+  f.Of(map, mv_dest_paths_back)[d] = CValue(0);
+  f.Of(map, mv_destinations) = CValue(std::max(d + 1, Int(map_kit::Field(map, mv_destinations), 0)));
 }
 
 CValue MapWorld_AddRoad(const CScriptFrame& f, int32_t r, int32_t a, int32_t b, const std::vector<double>& points,
@@ -249,6 +251,7 @@ CValue MapWorld_AddRoad(const CScriptFrame& f, int32_t r, int32_t a, int32_t b, 
   using namespace map_world;
   using map_kit::Elem;
   using map_kit::Int;
+  const CValue map = map_kit::Obj(f, "obj_map");
   const CValue path = f.Call(fn_path_add);
   f.Call(fn_path_set_kind, {path, CValue(0)});
   f.Call(fn_path_set_closed, {path, CValue(false)});
@@ -260,29 +263,29 @@ CValue MapWorld_AddRoad(const CScriptFrame& f, int32_t r, int32_t a, int32_t b, 
     top = std::min(top, points[i + 1]);
     bottom = std::max(bottom, points[i + 1]);
   }
-  f.Self(mv_road_exists)[r] = CValue(true);
-  f.Self(mv_road_path)[r] = path;
-  f.Self(mv_road_dest_start)[r] = CValue(a);
-  f.Self(mv_road_dest_goal)[r] = CValue(b);
-  f.Self(mv_road_start_road_type)[r] = CValue(type);
-  f.Self(mv_road_type_main)[r] = CValue(type);
-  f.Self(mv_road_type_changes)[r] = CValue(0);
-  f.Self(mv_road_sub_paths)[r] = CValue(0);
-  f.Self(mv_road_left)[r] = CValue(left);
-  f.Self(mv_road_top)[r] = CValue(top);
-  f.Self(mv_road_right)[r] = CValue(right);
-  f.Self(mv_road_bottom)[r] = CValue(bottom);
-  f.Self(mv_roads) = CValue(std::max(r + 1, Int(f.Self(mv_roads).Get(), 0)));
-  const int32_t out = Int(Elem(f.Self(mv_dest_paths).Get(), a), 0);
-  f.Self(mv_dest_path)[a][out] = path;
-  f.Self(mv_dest_path_goal)[a][out] = CValue(b);
-  f.Self(map_world::tw_dest_path_road_id)[a][out] = CValue(r);
-  f.Self(mv_dest_paths)[a] = CValue(out + 1);
-  const int32_t in = Int(Elem(f.Self(mv_dest_paths_back).Get(), b), 0);
-  f.Self(mv_dest_path_back)[b][in] = path;
-  f.Self(mv_dest_path_back_goal)[b][in] = CValue(a);
-  f.Self(map_world::tw_dest_path_back_road_id)[b][in] = CValue(r);
-  f.Self(mv_dest_paths_back)[b] = CValue(in + 1);
+  f.Of(map, mv_road_exists)[r] = CValue(true);
+  f.Of(map, mv_road_path)[r] = path;
+  f.Of(map, mv_road_dest_start)[r] = CValue(a);
+  f.Of(map, mv_road_dest_goal)[r] = CValue(b);
+  f.Of(map, mv_road_start_road_type)[r] = CValue(type);
+  f.Of(map, mv_road_type_main)[r] = CValue(type);
+  f.Of(map, mv_road_type_changes)[r] = CValue(0);
+  f.Of(map, mv_road_sub_paths)[r] = CValue(0);
+  f.Of(map, mv_road_left)[r] = CValue(left);
+  f.Of(map, mv_road_top)[r] = CValue(top);
+  f.Of(map, mv_road_right)[r] = CValue(right);
+  f.Of(map, mv_road_bottom)[r] = CValue(bottom);
+  f.Of(map, mv_roads) = CValue(std::max(r + 1, Int(map_kit::Field(map, mv_roads), 0)));
+  const int32_t out = Int(Elem(map_kit::Field(map, mv_dest_paths), a), 0);
+  f.Of(map, mv_dest_path)[a][out] = path;
+  f.Of(map, mv_dest_path_goal)[a][out] = CValue(b);
+  f.Of(map, map_world::tw_dest_path_road_id)[a][out] = CValue(r);
+  f.Of(map, mv_dest_paths)[a] = CValue(out + 1);
+  const int32_t in = Int(Elem(map_kit::Field(map, mv_dest_paths_back), b), 0);
+  f.Of(map, mv_dest_path_back)[b][in] = path;
+  f.Of(map, mv_dest_path_back_goal)[b][in] = CValue(a);
+  f.Of(map, map_world::tw_dest_path_back_road_id)[b][in] = CValue(r);
+  f.Of(map, mv_dest_paths_back)[b] = CValue(in + 1);
   return path;
 }
 

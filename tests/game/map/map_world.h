@@ -52,7 +52,7 @@ size_t MapWorld_Lines(const MapWorld& world, const std::string& text);
 // arrays in brackets, booleans as 1/0, undefined as "undefined".
 std::string MapWorld_Text(const CValue& v);
 
-// Fixture helpers, run as the map object (self must be obj_map).
+// Fixture helpers, writing the records of obj_map.
 // Adds destination d at (x, y) with kind `kind`; destinations becomes d + 1.
 void MapWorld_AddDest(const CScriptFrame& f, int32_t d, double x, double y, double kind);
 // Adds road r from a to b along an engine path through `points` (x, y pairs),
