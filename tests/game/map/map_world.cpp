@@ -24,6 +24,7 @@ QXL_BUILTIN(path_add);
 QXL_BUILTIN(path_add_point);
 QXL_BUILTIN(path_set_kind);
 QXL_BUILTIN(path_set_closed);
+QXL_BUILTIN(instance_change);
 // Road-record fields the map scripts never read, which the fixture still keeps.
 CVariableBinding tw_dest_hidden{"dest_hidden"};
 CVariableBinding tw_dest_path_road_id{"dest_path_road_id"};
@@ -160,7 +161,13 @@ QXL_EVENT(obj_map_probe, Create, 0) {
   if (w == nullptr) return;
   FillIcons(f, *w);
   if (w->roadController) {
-    f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_road_controller")});
+    // A road controller without its own Create (the map only writes two of
+    // its fields): a plain instance changed into one.
+    const CValue shell =
+        f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_map_test_shell")});
+    QXL_WITH(with, f, shell) {
+      with.Call(fn_instance_change, {Game_ObjectIndex(f, "obj_road_controller"), CValue(false)});
+    }
   }
   if (w->setup) w->setup(f);
   f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_map")});

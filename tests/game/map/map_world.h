@@ -29,7 +29,7 @@ struct MapWorld {
   std::function<void(const CScriptFrame&, int n)> before, after;
   int frames = 1;                     // end the run after this many steps
   bool gl = false;                    // run on the GL device
-  bool roadController = false;        // make obj_road_controller before obj_map
+  bool roadController = false;        // an obj_road_controller (without its Create) before obj_map
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::set<std::string> real;         // names that keep their own script
   std::vector<std::string> calls;     // "name(arg, ...)" of every stand-in call
