@@ -25,21 +25,63 @@ bool Skipped(const CValue& type) {
   return false;
 }
 
+// The tables one icon string reads, looked up once per string (the map
+// rebuilds every destination's string at once).
+struct Tables {
+  CValue options, names, types, shops, optionIcons;  // the destination table's options
+  int32_t icons = 0;
+  CValue big, small;  // its icon table
+  int32_t rows = 0;
+  CValue rowIcons, rowActive;  // the map's icon legend
+  Tables(const CScriptFrame& f, bool legend) {
+    const CValue list = Exists(f, "obj_destination_list") ? Obj(f, "obj_destination_list") : CValue(kNoone);
+    options = Field(list, mv_dest_options);
+    names = Field(list, mv_dest_option);
+    types = Field(list, mv_option_type);
+    shops = Field(list, mv_option_shop_type);
+    optionIcons = Field(list, mv_option_ss_icon);
+    Icons(list);
+    if (!legend) return;
+    const CValue map = Obj(f, "obj_map");
+    rows = Int(Field(map, mv_ic_legend_icons), 0);
+    rowIcons = Field(map, mv_ic_legend_icon);
+    rowActive = Field(map, mv_ic_legend_icon_active);
+  }
+  void Icons(const CValue& list) {
+    icons = Int(Field(list, mv_icons), 0);
+    big = Field(list, mv_icon);
+    small = Field(list, mv_icon_small);
+  }
+  // The small variant: the last icon-table entry of the sprite, or the default.
+  CValue Small(const CValue& sprite) const {
+    CValue out(kDefaultSmallIcon);
+    for (int32_t n = 0; n < icons; ++n) {
+      if (Elem(big, n) == sprite) out = Elem(small, n);
+    }
+    return out;
+  }
+  // Whether an icon legend row holds the sprite and is switched on.
+  bool Shows(const CValue& sprite) const {
+    for (int32_t m = 0; m < rows; ++m) {
+      if (Elem(rowIcons, m) == sprite && Flag(Elem(rowActive, m))) return true;
+    }
+    return false;
+  }
+};
+
 // The option types of destination kind k, as a list "type, type, ".
-std::string TagList(const CScriptFrame& f, const CValue& k) {
-  const char* table = "obj_destination_list";
+std::string TagList(const CScriptFrame& f, const Tables& t, const CValue& k) {
   const int32_t kind = Int(k);
-  const int32_t options = Int(Elem(Read(f, table, mv_dest_options), kind), 0);
-  const CValue names = Elem(Read(f, table, mv_dest_option), kind);
-  const CValue types = Read(f, table, mv_option_type), shops = Read(f, table, mv_option_shop_type);
+  const int32_t options = Int(Elem(t.options, kind), 0);
+  const CValue names = Elem(t.names, kind);
   std::string list;
   for (int32_t i = 0; i < options; ++i) {
     const CValue name = Elem(names, i);
     const int32_t o = Int(Call(f, mcall_scr_destination_option_get_id, {name}));
-    CValue type = Elem(types, o);
+    CValue type = Elem(t.types, o);
     if (Skipped(type)) continue;
     if (IsText(type, "shop")) {
-      const CValue shop = Elem(shops, o);
+      const CValue shop = Elem(t.shops, o);
       if (IsText(shop, "thrift")) type = CValue("thrift_shop");
       if (IsText(shop, "mechanic")) type = CValue("part_shop");
       if (IsText(shop, "home")) type = CValue("home");
@@ -51,38 +93,30 @@ std::string TagList(const CScriptFrame& f, const CValue& k) {
   return list;
 }
 
-// Whether an icon legend row holds the sprite and is switched on.
-bool LegendShows(const CScriptFrame& f, const CValue& sprite) {
-  const CValue map = Obj(f, "obj_map");
-  const int32_t rows = Int(Field(map, mv_ic_legend_icons), 0);
-  const CValue icons = Field(map, mv_ic_legend_icon), active = Field(map, mv_ic_legend_icon_active);
-  for (int32_t m = 0; m < rows; ++m) {
-    if (Elem(icons, m) == sprite && Flag(Elem(active, m))) return true;
-  }
-  return false;
-}
-
 }  // namespace icon_strings
 
 QXL_SCRIPT(scr_map_dest_get_icon_string) {
   using namespace icon_strings;
   const bool small = Flag(f.Arg(1)), regions = Flag(f.Arg(2)), filtered = Flag(f.Arg(3));
+  const Tables t(f, filtered);
   const CValue kind = Elem(Read(f, "obj_map", mv_dest_id), Int(f.Arg(0)));
-  const std::string list = TagList(f, kind);
+  const std::string list = TagList(f, t, kind);
   f.Call(mfn_show_debug_message, {CValue("get icon string")});
   f.Call(mfn_show_debug_message, {CValue(list.c_str())});
   const CValue tags = Call(f, mcall_scr_string_get_tags_arr, {CValue(list.c_str())});
   const int32_t n = tags.Length() > 0 ? tags.Length() - 1 : 0;
   f.Self(mv_legend_icons) = CValue(n);
   std::string text;
-  const CValue icons = Read(f, "obj_destination_list", mv_option_ss_icon);
   for (int32_t j = 0; j < n; ++j) {
     const CValue tag = tags[j];
-    CValue sprite = Elem(icons, Int(Call(f, mcall_scr_destination_option_type_get_id, {tag}), 0));
+    CValue sprite = Elem(t.optionIcons, Int(Call(f, mcall_scr_destination_option_type_get_id, {tag}), 0));
     if (IsText(tag, "home")) sprite = CValue(kHomeIcon);
-    if (small) sprite = f.Call(qxl_Script_scr_sss_icon_get_small, {sprite});
+    if (small) {
+      sprite = t.Small(sprite);
+      f.Self(mv__return_icon) = sprite;  // what the small-icon lookup leaves
+    }
     f.Self(mv_legend_icon)[j] = sprite;
-    if (filtered && !LegendShows(f, sprite)) continue;
+    if (filtered && !t.Shows(sprite)) continue;
     const std::string icon = "[" + Str(f, f.Call(mfn_sprite_get_name, {sprite})) + "," + (small ? "1" : "0") + "] ";
     text += regions ? "[region," + Str(f, tag) + "]" + icon + "[/region]" : icon;
   }
@@ -113,13 +147,8 @@ GAME_BIND_SCRIPT(scr_map_dests_update_icon_string);
 
 QXL_SCRIPT(scr_sss_icon_get_small) {
   using namespace icon_strings;
-  f.Self(mv__return_icon) = CValue(kDefaultSmallIcon);
-  const char* table = "obj_destination_list";
-  const int32_t icons = Int(Read(f, table, mv_icons), 0);
-  const CValue big = Read(f, table, mv_icon), small = Read(f, table, mv_icon_small);
-  for (int32_t n = 0; n < icons; ++n) {
-    if (Elem(big, n) == f.Arg(0)) f.Self(mv__return_icon) = Elem(small, n);
-  }
+  Tables t(f, false);
+  f.Self(mv__return_icon) = t.Small(f.Arg(0));
   f.Return(f.Self(mv__return_icon).Get());
 }
 GAME_BIND_SCRIPT(scr_sss_icon_get_small);

@@ -111,9 +111,11 @@ MAP_STAND_INS(MAP_STAND_IN)
 CValue StandIn(const CScriptFrame& f, const std::string& name) {
   MapWorld* w = g_mapWorld;
   if (w == nullptr) return CValue();
-  std::string call = name + "(";
-  for (int32_t i = 0; i < f.argc; ++i) call += (i ? ", " : "") + MapWorld_Text(f.Arg(i));
-  w->calls.push_back(call + ")");
+  if (w->logCalls) {
+    std::string call = name + "(";
+    for (int32_t i = 0; i < f.argc; ++i) call += (i ? ", " : "") + MapWorld_Text(f.Arg(i));
+    w->calls.push_back(call + ")");
+  }
   auto it = w->answers.find(name);
   return it != w->answers.end() ? it->second(f) : CValue();
 }

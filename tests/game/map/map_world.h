@@ -33,6 +33,7 @@ struct MapWorld {
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::set<std::string> real;         // names that keep their own script
   std::vector<std::string> calls;     // "name(arg, ...)" of every stand-in call
+  bool logCalls = true;               // false: stand-ins only answer (benchmarks)
   std::string console;                // what the run printed
 };
 
