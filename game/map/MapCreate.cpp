@@ -6,6 +6,7 @@
 // the icon legend's rows are the icon table's rows shown on the map, in
 // table order without gaps, only "gas" switched on; surfaces that no step
 // here creates hold -1, so no real surface index is mistaken for them.
+#include "engine/graphics/Shader.h"
 #include "game/map/MapKit.h"
 #include "game/map/MapScripts.h"
 
@@ -39,7 +40,9 @@ CValue Surface(const CScriptFrame& f, double w, double h) {
 }
 
 // An interface button at depth - 1 that survives room changes like the map.
+// A game without buttons (a test game holding the map's records) gets none.
 CValue Button(const CScriptFrame& f, double x, double y, double sprite) {
+  if (Num(Game_ObjectIndex(f, "obj_button"), -1) < 0) return CValue(kNoone);
   const CValue s(sprite);
   const CValue button = Call(f, mcall_scr_create_button, {CValue(x), CValue(y), CValue(kDepth - 1), s,
                                                           CValue(SpriteW(f, s)), CValue(SpriteH(f, s))});
@@ -49,11 +52,17 @@ CValue Button(const CScriptFrame& f, double x, double y, double sprite) {
   return button;
 }
 
+// A data file without the shader (a test game holding the map's records)
+// leaves its handles -1 instead of stopping the game.
+bool HasShader(double shader) {
+  const int32_t i = int32_t(shader);
+  return i < Shader_Count() && Shader_Get(i) != nullptr;
+}
 void Uniform(const CScriptFrame& f, const CVariableBinding& b, double shader, const char* name) {
-  f.Self(b) = f.Call(mfn_shader_get_uniform, {CValue(shader), CValue(name)});
+  f.Self(b) = HasShader(shader) ? f.Call(mfn_shader_get_uniform, {CValue(shader), CValue(name)}) : CValue(-1);
 }
 void Sampler(const CScriptFrame& f, const CVariableBinding& b, double shader, const char* name) {
-  f.Self(b) = f.Call(mfn_shader_get_sampler_index, {CValue(shader), CValue(name)});
+  f.Self(b) = HasShader(shader) ? f.Call(mfn_shader_get_sampler_index, {CValue(shader), CValue(name)}) : CValue(-1);
 }
 
 void Shaders(const CScriptFrame& f) {
@@ -102,7 +111,12 @@ void RoadLegend(const CScriptFrame& f) {
   Set(f, mv_rl_type_hovered, CValue(-1));
   for (int32_t i = 0; i < 4; ++i) {
     const std::string key = std::string("road_type_desc_") + keys[i];
-    f.Self(mv_road_type_desc)[i] = Call(f, mcall_scr_menu_text_get, {CValue(key.c_str())});
+    // Without the menu table (a test game holding the map's records) the
+    // text is what a lookup of a missing key gives.
+    f.Self(mv_road_type_desc)[i] =
+        Exists(f, "obj_menu_text_list") || Num(Game_ObjectIndex(f, "obj_menu_text_list"), -1) < 0
+            ? Call(f, mcall_scr_menu_text_get, {CValue(key.c_str())})
+            : CValue(("ERROR no menu text found matching: " + key).c_str());
   }
   Set(f, mv_rl_tab_w, CValue(64));
   Set(f, mv_rl_tab_h, CValue(10));
