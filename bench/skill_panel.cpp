@@ -6,7 +6,10 @@
 // world's own (a plain box and four item sprites): the bench times the bar's
 // drawing, not the compositor's. Each iteration runs the scenario once; its
 // probe times 200 calls in the End Step and reports the median call.
-// Target: under 3 % of a 60-fps frame (500 us).
+// Target: under 3 % of a 60-fps frame (500 us) on the recording device; the
+// same on the GL device (Mesa's software rasteriser) is recorded beside it,
+// there as the mean of the 200 calls up to a back-buffer read that waits
+// for the rasteriser.
 // Recorded (RelWithDebInfo, a shared machine): see the closing figures of the
 // change that added it.
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GLPixelWait.h"
 #include "bench/RunMedian.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/GameRegister.h"
@@ -33,8 +37,12 @@ using Clock = std::chrono::steady_clock;
 QXL_BUILTIN(game_end);
 
 std::vector<double> g_calls;  // seconds per call
+bool g_gl = false;            // the run is on the GL device
 
 QXL_SCRIPT(bench_panel_nothing) {}
+QXL_SCRIPT(bench_panel_no) { f.Return(CValue(false)); }
+QXL_SCRIPT(bench_panel_zero) { f.Return(CValue(0)); }
+QXL_SCRIPT(bench_panel_first) { f.Return(f.Arg(0)); }
 QXL_SCRIPT(bench_panel_glovebox) {
   f.Call(fn_draw_rectangle, {f.Arg(0), f.Arg(1), f.Arg(0).Real() + 64, f.Arg(1).Real() + 16, false});
 }
@@ -49,6 +57,13 @@ QXL_EVENT(obj_bench_panel_services, Create, 0) {
   }
   Global(skcall_scr_draw_glovebox) = CValue::Method(&qxl_Script_bench_panel_glovebox, nullptr);
   Global(skcall_scr_draw_glovebox_items) = CValue::Method(&qxl_Script_bench_panel_glovebox_items, nullptr);
+  // No rider is ill and no modifier changes a cost in this world.
+  Global(skcall_scr_ailment_got) = CValue::Method(&qxl_Script_bench_panel_no, nullptr);
+  Global(skcall_scr_skill_stat_adjust_cost) = CValue::Method(&qxl_Script_bench_panel_zero, nullptr);
+  Global(skcall_scr_skill_stat_adjust_cost_multipliers) = CValue::Method(&qxl_Script_bench_panel_first, nullptr);
+  Global(var_TEXT_COL) = CValue(16777215);
+  Global(var_TEXT_COL_GOOD) = CValue(65280);
+  Global(var_TEXT_COL_BAD) = CValue(255);
   Global(sk_CURRENT_CAR) = CValue(0);
   Global(sk_RACING) = CValue(false);
   Global(var_MX) = CValue(0);
@@ -60,6 +75,7 @@ QXL_EVENT(obj_bench_panel, Step, 2) {
   if (!g_calls.empty() || !f.Call(fn_instance_exists, {ui}).Bool()) return;
   const CValue social = Game_ObjectIndex(f, "obj_social_ui"), riders = Game_ObjectIndex(f, "obj_hh_list");
   for (int32_t s = 0; s < 4; ++s) {
+    f.Of(ui, sk_skill_bar_sleeping)[s + 1] = CValue(false);  // every rider's bar awake
     f.Of(social, sk_slot_hh)[s] = CValue(s);
     f.Of(riders, sk_hh_rw_big_sprite)[s] = f.Call(fn_asset_get_index, {"spr_bench_rider_big"});
     f.Of(riders, sk_hh_rw_small_sprite)[s] = f.Call(fn_asset_get_index, {"spr_bench_rider_small"});
@@ -78,26 +94,40 @@ QXL_EVENT(obj_bench_panel, Step, 2) {
   }
   f.Call(qxl_Script_scr_skill_ui_reload_skills);
   CInstance* self = Instance_Find(CValue(ui).Int());
-  for (int32_t i = 0; i < 200; ++i) {
+  if (g_gl) {
+    CGLPixelWait wait;
     const Clock::time_point start = Clock::now();
-    qxl_Object_obj_skill_ui_Draw_73(self, self);
-    g_calls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    for (int32_t i = 0; i < 200; ++i) qxl_Object_obj_skill_ui_Draw_73(self, self);
+    wait.WaitForBackBuffer();
+    g_calls.push_back(std::chrono::duration<double>(Clock::now() - start).count() / 200);
+  } else {
+    for (int32_t i = 0; i < 200; ++i) {
+      const Clock::time_point start = Clock::now();
+      qxl_Object_obj_skill_ui_Draw_73(self, self);
+      g_calls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
   }
   f.Call(fn_game_end);
 }
 
-void BM_SkillPanelDrawEnd(benchmark::State& state) {
+void RunPanel(benchmark::State& state, bool gl) {
   Game_Register();
+  g_gl = gl;
   const double median = Bench_RunMedian(
       state,
-      [] {
-        const ScenarioResult r = Scenario_Run("bench/skill_panel/panel.scenario");
+      [gl] {
+        const ScenarioResult r =
+            Scenario_Run(gl ? "bench/skill_panel/panel_gl.scenario" : "bench/skill_panel/panel.scenario");
         return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
       },
-      &g_calls, 200);
+      &g_calls, gl ? 1 : 200);
   state.counters["call_us"] = median * 1e6;
   state.counters["share_of_60fps_pct"] = median * 60 * 100;
 }
+
+void BM_SkillPanelDrawEnd(benchmark::State& state) { RunPanel(state, false); }
 BENCHMARK(BM_SkillPanelDrawEnd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+void BM_SkillPanelDrawEndGl(benchmark::State& state) { RunPanel(state, true); }
+BENCHMARK(BM_SkillPanelDrawEndGl)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
