@@ -42,7 +42,7 @@ void Fill(const CScriptFrame& f) {
     MapWorld_AddRoad(f, r, r % 60, (r + 1) % 60, {x, y, x + 40, y + 30, x + 80, y + 10});
   }
   for (int32_t d = 0; d < 60; d += 4) f.Of(m, mv_dest_available)[d] = CValue(true);
-  const CValue list = map_kit::Obj(f, "obj_destination_list");
+  const CValue list = MapWorld_DestinationList();
   const char* types[] = {"gas", "shop", "sleep", "explore", "goal", "work"};
   for (int32_t o = 0; o < 6; ++o) {
     f.Of(list, mv_option_type)[o] = CValue(types[o]);

@@ -70,7 +70,7 @@ CValue OptionTypeId(const CScriptFrame& f) {
 }
 
 void FillOptions(const CScriptFrame& f) {
-  const CValue list = map_kit::Obj(f, "obj_destination_list");
+  const CValue list = MapWorld_DestinationList();
   for (int32_t o = 0; o < int32_t(std::size(kOptions)); ++o) {
     f.Of(list, mv_option_type)[o] = CValue(kOptions[o].type);
     f.Of(list, mv_option_shop_type)[o] = CValue(kOptions[o].shop);

@@ -17,6 +17,12 @@
 MapWorld* g_mapWorld = nullptr;
 
 namespace map_world {
+double g_destinationList = -4;  // the table instance of the running world
+}  // namespace map_world
+
+CValue MapWorld_DestinationList() { return CValue(map_world::g_destinationList); }
+
+namespace map_world {
 
 QXL_VAR(map_probe_steps);
 QXL_BUILTIN(game_end);
@@ -132,8 +138,14 @@ void Defaults(MapWorld& w) {
 }
 
 void FillIcons(const CScriptFrame& f, const MapWorld& w) {
+  // The table object without its own Create (which builds the game's whole
+  // tables from the menu and item tables): a plain instance changed into one.
   const CValue list =
-      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_destination_list")});
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_map_test_shell")});
+  QXL_WITH(with, f, list) {
+    with.Call(fn_instance_change, {Game_ObjectIndex(f, "obj_destination_list"), CValue(false)});
+  }
+  g_destinationList = Num(list, -4);
   f.Of(list, mv_icons) = CValue(int32_t(w.icons.size()));
   for (int32_t n = 0; n < int32_t(w.icons.size()); ++n) {
     const MapIcon& i = w.icons[n];

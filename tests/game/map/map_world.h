@@ -1,7 +1,8 @@
 // The map's test world: a scenario of tests/game/map/map.toml whose probe
 // binds a logging stand-in for every script of another part the map calls
 // (answers are the test's; a few have faithful defaults, see map_world.cpp),
-// makes the destination table object and fills its icon table from `icons`,
+// makes the destination table object (without its Create) and fills its icon
+// table from `icons`,
 // runs `setup`, makes obj_map (its Create runs there) and then `create`.
 // Runs are headless and repeatable; each test sets a fresh world.
 #pragma once
@@ -41,6 +42,10 @@ extern MapWorld* g_mapWorld;
 
 // The icon table the game's destination table holds: 14 rows, 9 on the map.
 std::vector<MapIcon> MapWorld_GameIcons();
+
+// The destination table instance of the running world (write its fields
+// through it: a write by object name finds no instance of a changed one).
+CValue MapWorld_DestinationList();
 
 // Runs the world; empty when it ran to its end.
 std::string MapWorld_Run(MapWorld& world);
