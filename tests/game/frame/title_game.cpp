@@ -15,6 +15,8 @@
 
 namespace title_game {
 
+CVariableBinding tp_legend_button{"legend_button"};  // the map's legend button
+
 TK_VAR(tp_step);
 TK_VAR(tp_case);
 TK_VAR(tp_gamepad);
@@ -285,6 +287,9 @@ void KitBench(const CScriptFrame& f, int n) {
     f.Call(tkfn_room_goto, {CValue(3)});
   }
   if (n == 2) {
+    // The closed map's legend button is off, as the map's step keeps it.
+    const CValue legend = f.Of(Obj(f, "obj_map"), title_game::tp_legend_button);
+    if (legend.Kind() != VALUE_UNDEFINED && legend.Real() >= 0) f.Of(legend, tk_active) = CValue(false);
     Global(tk_tp_height) = CValue(10);
     Bind(tkcall_quill, &qxl_Script_title_probe_quill);
     f.Of(Obj(f, "obj_glovebox_lid"), tk_gp_gb_mode) = CValue(false);
