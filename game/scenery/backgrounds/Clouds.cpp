@@ -4,6 +4,7 @@
 // Invariants: a bank's part_x is x + 480 * index after every update; the
 // sky's clouds and big_clouds equal the lengths these scripts leave.
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/scenery/backgrounds/BgScripts.h"
 #include "game/scenery/weather/AtmosKit.h"
 
 namespace clouds {

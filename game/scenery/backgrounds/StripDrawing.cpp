@@ -5,6 +5,7 @@
 // and a strip's sprites see its value from before that strip's increment;
 // after every strip the default shader is set and corner ids, depth test
 // and depth write are off.
+#include "game/scenery/backgrounds/BgScripts.h"
 #include "game/scenery/weather/AtmosKit.h"
 
 QXL_SCRIPT(scr_bg_strip_draw) {
