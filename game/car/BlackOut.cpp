@@ -61,8 +61,8 @@ void LoseRace(const CScriptFrame& f, const CValue& screen) {
   const CValue race = Obj(f, "obj_race_controller");
   QXL_WITH(w, f, race) {
     w.Self(cv_racing) = CValue(false);
-    f.Call(cfn_audio_stop_sound, {w.Self(cv_race_music).Get()});
-    f.Call(cfn_audio_stop_sound, {w.Self(cv_race_car_loop).Get()});
+    f.Call(cfn_audio_stop_sound, {car_kit::Mine(w, cv_race_music)});
+    f.Call(cfn_audio_stop_sound, {car_kit::Mine(w, cv_race_car_loop)});
   }
   Call(f, ccl_scr_sound_tire_condition_change, {CValue("none")});
   const CValue rough = Asset(f, "snd_tire_rough_loop");
@@ -87,7 +87,7 @@ QXL_SCRIPT(scr_black_out) {
   if (Stat(f, "durability") <= 0) Call(f, ccl_scr_trait_gain, {CValue("bad_driver")});
   Call(f, ccl_scr_ailment_add, {CValue("sad")});
   if (Exists(f, "obj_black_out") || Exists(f, "obj_ending")) return;
-  const CValue rc = Obj(f, "obj_road_controller");
+  const CValue rc = Inst(f, "obj_road_controller");
   QXL_WITH(w, f, rc) {
     w.Self(cv_cm_active_mode) = CValue("tween_out");
     w.Self(cv_cm_tween_t) = CValue(0);
@@ -122,14 +122,14 @@ QXL_SCRIPT(scr_black_out_select_option) {
   using namespace car_kit;
   using namespace car_black_out;
   const CValue key = f.Arg(0);
-  const CValue screen = Obj(f, "obj_black_out");
+  const CValue screen = Inst(f, "obj_black_out");
   if (!Exists(f, "obj_black_out")) return;
   if (IsText(key, "walk")) {
     QXL_WITH(w, f, screen) {
       Sound(f, "snd_bo_walk");
-      double energy = Num(w.Self(cv_walk_energy_cost).Get()) + Adjust(f, "energy");
+      double energy = Num(car_kit::Mine(w, cv_walk_energy_cost)) + Adjust(f, "energy");
       if (Flag(Call(f, ccl_scr_ailment_got, {CValue("inspired")}))) energy = 0;
-      const double money = Num(w.Self(cv_walk_money_cost).Get()) + Adjust(f, "money");
+      const double money = Num(car_kit::Mine(w, cv_walk_money_cost)) + Adjust(f, "money");
       if (Stat(f, "energy") < energy) {
         Refuse(f, "not_enough_energy_title", "not_enough_energy_desc");
       } else if (!(Stat(f, "money") > money)) {
@@ -156,7 +156,7 @@ QXL_SCRIPT(scr_black_out_select_option) {
     Write(f, "obj_stats_controller", cv_bottom_ui_tween_down, CValue(true));
     Write(f, "obj_stats_controller", cv_bottom_ui_tween_t, CValue(0));
     f.Of(screen, cv_phone_zoom_time) =
-        f.Of(screen, answered ? cv_phone_zoom_time_success : cv_phone_zoom_time_fail).Get();
+        FieldOf(screen, answered ? cv_phone_zoom_time_success : cv_phone_zoom_time_fail);
     Sound(f, answered ? "snd_bo_phone_answered" : "snd_bo_phone_unanswered");
     f.Of(screen, cv_bg_tween_out) = CValue(true);
     f.Of(screen, cv_mode) = CValue("phone");

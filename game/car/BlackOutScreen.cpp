@@ -178,8 +178,8 @@ void Phone(const CScriptFrame& f) {
     Set(f, cv_phone_ii, CValue(R(f, cv_phone_ii) + R(f, cv_phone_is)));
     if (Ge(R(f, cv_phone_ii), R(f, cv_phone_iis))) {
       Set(f, cv_phone_ii, CValue(0));
-      Set(f, cv_phone_sprite, f.Self(cv_phone_loop_sprite).Get());
-      Set(f, cv_phone_iis, f.Self(cv_phone_loop_iis).Get());
+      Set(f, cv_phone_sprite, car_kit::Mine(f, cv_phone_loop_sprite));
+      Set(f, cv_phone_iis, car_kit::Mine(f, cv_phone_loop_iis));
     }
   }
   const double in = R(f, cv_phone_in_y), out = R(f, cv_phone_out_y);
@@ -444,8 +444,8 @@ QXL_EVENT(obj_black_out, Draw, 0) {
     auto n = [&](const CVariableBinding& b) { return Num(w.Self(b).Get()); };
     w.Call(qxl_Script_scr_draw_car,
            {CValue(n(cv_cam_x) + n(cv_car_x) + n(cv_car_speed_x)), CValue(n(cv_road_y) + n(cv_cam_y) - n(cv_car_h) + 1),
-            CValue(CurrentCar()), CValue(0), CValue(1), w.Self(cv_car_bump).Get(), w.Self(cv_car_wheel_angle).Get(),
-            w.Self(cv_car_angle).Get(), w.Self(cv_car_draw_driver).Get(), w.Self(cv_front_window_down).Get(),
+            CValue(CurrentCar()), CValue(0), CValue(1), car_kit::Mine(w, cv_car_bump), car_kit::Mine(w, cv_car_wheel_angle),
+            car_kit::Mine(w, cv_car_angle), car_kit::Mine(w, cv_car_draw_driver), car_kit::Mine(w, cv_front_window_down),
             CValue(kWhite), CValue()});
   }
   f.Call(cfn_draw_set_alpha, {CValue(R(f, cv_black_overlay_alpha))});
@@ -462,7 +462,7 @@ QXL_EVENT(obj_black_out, Draw, 73) {
                       Exists(f, "obj_vignette") || B(f, cv_go_to_jail) || GFlag(cv_RACING);
   if (!hidden) {
     const double bx = R(f, cv_bg_x), by = R(f, cv_bg_y);
-    Draw(f, f.Self(cv_bg_sprite).Get(), 0, bx, by, 1);
+    Draw(f, car_kit::Mine(f, cv_bg_sprite), 0, bx, by, 1);
     const double flicker[3] = {1, 0.95, 0.98};
     const struct {
       const CVariableBinding* ok;
@@ -478,25 +478,25 @@ QXL_EVENT(obj_black_out, Draw, 73) {
     }
     const double tx = bx + R(f, cv_tmbtn_x), ty = by + R(f, cv_tmbtn_y);
     if (B(f, cv_all_is_well)) {
-      Draw(f, f.Self(cv_tmbtn_on_sprite).Get(), 0, tx, ty, flicker[int(Num(f.Call(cfn_irandom, {CValue(2)})))]);
+      Draw(f, car_kit::Mine(f, cv_tmbtn_on_sprite), 0, tx, ty, flicker[int(Num(f.Call(cfn_irandom, {CValue(2)})))]);
     }
     if (B(f, cv_tmbtn_pressed)) {
       Draw(f, Asset(f, B(f, cv_all_is_well) ? "spr_bo_button_pressed_ok" : "spr_bo_button_pressed_refused"), 0, tx,
            ty, 1);
     } else if (B(f, cv_tmbtn_hover)) {
-      Draw(f, f.Self(cv_tmbtn_hl_sprite).Get(), 0, tx, ty, 1);
+      Draw(f, car_kit::Mine(f, cv_tmbtn_hl_sprite), 0, tx, ty, 1);
     }
     const double ox = bx + R(f, cv_odometer_x), oy = by + R(f, cv_odometer_y);
-    Draw(f, f.Self(cv_odometer_bg_sprite).Get(), 0, ox, oy, 1);
-    const CValue digits = f.Self(cv_odometer_arr).Get();
+    Draw(f, car_kit::Mine(f, cv_odometer_bg_sprite), 0, ox, oy, 1);
+    const CValue digits = car_kit::Mine(f, cv_odometer_arr);
     const double step = R(f, cv_odometer_font_w) + R(f, cv_odometer_font_spc);
     for (int i = 0; i < int(R(f, cv_odometer_numbers)); ++i) {
-      Draw(f, f.Self(cv_odometer_font).Get(), AtNum(digits, i), ox + R(f, cv_odometer_font_start_x) + step * i,
+      Draw(f, car_kit::Mine(f, cv_odometer_font), AtNum(digits, i), ox + R(f, cv_odometer_font_start_x) + step * i,
            oy + R(f, cv_odometer_font_start_y), 1);
     }
   }
   if (Is(f, cv_mode, "phone")) {
-    Draw(f, f.Self(cv_phone_sprite).Get(), R(f, cv_phone_ii), R(f, cv_phone_x), R(f, cv_phone_y) + R(f, cv_phone_wob_y), 1);
+    Draw(f, car_kit::Mine(f, cv_phone_sprite), R(f, cv_phone_ii), R(f, cv_phone_x), R(f, cv_phone_y) + R(f, cv_phone_wob_y), 1);
   }
   Call(f, ccl_scr_draw_gui_end);
 }

@@ -77,13 +77,13 @@ void Shadow(const CScriptFrame& f, const Place& p) {
 
 void Passengers(const CScriptFrame& f, const Place& p) {
   if (!Exists(f, "obj_road_controller")) return;
-  const CValue rc = Obj(f, "obj_road_controller");
-  if (!Flag(f.Of(rc, cv_hide_dest_hhs).Get())) return;
-  const bool out = Flag(f.Of(rc, cv_pee_break_outside).Get());
+  const CValue rc = Inst(f, "obj_road_controller");
+  if (!Flag(FieldOf(rc, cv_hide_dest_hhs))) return;
+  const bool out = Flag(FieldOf(rc, cv_pee_break_outside));
   const CValue peeSeat = Asset(f, "spr_hh_pee_kid_seat");
   auto seats = [&](const CVariableBinding& count, const CVariableBinding& sprites, const CVariableBinding& frames) {
-    const CValue ss = f.Of(rc, sprites).Get(), ii = f.Of(rc, frames).Get();
-    for (int i = 0; i < int(Num(f.Of(rc, count).Get())); ++i) {
+    const CValue ss = FieldOf(rc, sprites), ii = FieldOf(rc, frames);
+    for (int i = 0; i < int(Num(FieldOf(rc, count))); ++i) {
       const CValue s = At(ss, i);
       if (out && Same(s, peeSeat)) continue;
       Body(f, p, s, AtNum(ii, i));
@@ -94,12 +94,12 @@ void Passengers(const CScriptFrame& f, const Place& p) {
 }
 
 void Wear(const CScriptFrame& f, const Place& p) {
-  const CValue stats = Obj(f, "obj_stats_controller");
+  const CValue stats = Inst(f, "obj_stats_controller");
   if (!Exists(f, "obj_stats_controller")) return;
-  const CValue kinds = f.Of(stats, cv_car_wear).Get(), counts = f.Of(stats, cv_car_wear_sprites).Get();
-  const CValue alphas = f.Of(stats, cv_car_wear_alpha).Get();
+  const CValue kinds = FieldOf(stats, cv_car_wear), counts = FieldOf(stats, cv_car_wear_sprites);
+  const CValue alphas = FieldOf(stats, cv_car_wear_alpha);
   const CValue sprites = Read(f, "obj_upgrade_list", cv_car_wear_sprite);
-  for (int s = 0; s < int(Num(f.Of(stats, cv_car_wears).Get())); ++s) {
+  for (int s = 0; s < int(Num(FieldOf(stats, cv_car_wears))); ++s) {
     const CValue set = At(sprites, int32_t(AtNum(kinds, s, -1)));
     for (int j = 0; j < int(AtNum(counts, s)); ++j) Body(f, p, At(set, j), 0, AtNum(At(alphas, s), j));
   }
@@ -142,21 +142,21 @@ QXL_SCRIPT(scr_draw_car) {
   p.col = colArg.IsUndefined() ? kWhite : Num(colArg, kWhite);
   const bool driver = Flag(f.Arg(8)), noShadow = Flag(f.Arg(11));
   const double opening = Num(f.Arg(9));
-  const CValue rc = Obj(f, "obj_road_controller");
+  const CValue rc = Inst(f, "obj_road_controller");
   const int car = CurrentCar();
 
   Body(f, p, Car(f, cv_car_bg, kind));
   if (!noShadow) Shadow(f, p);
   if (Fitted(f, 4)) {
     Body(f, p, SlotSprite(f, 4));
-    if (Flag(f.Of(rc, cv_tire_in_tire_holder).Get())) Body(f, p, KindAsset(f, "spr_car_spare_tire_", kind));
+    if (Flag(FieldOf(rc, cv_tire_in_tire_holder))) Body(f, p, KindAsset(f, "spr_car_spare_tire_", kind));
   }
   if (Fitted(f, 0)) Body(f, p, SlotSprite(f, 0));
   if (kind == 2 && Fitted(f, 11)) Body(f, p, SlotSprite(f, 11));
   Wheels(f, p, wheel, Num(f.Arg(6)));
   if (Fitted(f, 2)) Body(f, p, SlotSprite(f, 2));
   Passengers(f, p);
-  if (driver) Body(f, p, f.Of(rc, cv_driver_sprite).Get(), Num(f.Of(rc, cv_driver_ii).Get()));
+  if (driver) Body(f, p, FieldOf(rc, cv_driver_sprite), Num(FieldOf(rc, cv_driver_ii)));
   Body(f, p, body);
   if (Flag(Call(f, ccl_scr_is_night))) Body(f, p, KindAsset(f, "spr_car_night_lights_", car));
   const double windowAlpha = p.col == 0 ? 1 : 0.5;
@@ -164,12 +164,12 @@ QXL_SCRIPT(scr_draw_car) {
   if (Drawable(windows)) Body(f, p, windows, 0, windowAlpha);
   const CValue front = Car(f, cv_car_front_window, kind);
   Body(f, p, front, std::floor(opening * (SpriteN(f, front) - 1)), windowAlpha);
-  const bool rackFilled = Flag(f.Of(rc, cv_roof_rack_filled).Get());
+  const bool rackFilled = Flag(FieldOf(rc, cv_roof_rack_filled));
   for (int i = 0; i < int(Num(Read(f, "obj_stats_controller", cv_upg_slots))); ++i) {
     if (i == 0 || i == 2 || i == 4 || i == 5 || i == 7 || i == 8 || i == 9 || i == 10 || i == 11) continue;
     const CValue s = SlotSprite(f, i);
     if (!Drawable(s)) continue;
-    double frame = i == 3 ? Num(f.Of(rc, cv_front_flag_ii).Get()) : 0;
+    double frame = i == 3 ? Num(FieldOf(rc, cv_front_flag_ii)) : 0;
     if (rackFilled) frame = 1;
     Body(f, p, s, frame);
   }
@@ -177,7 +177,7 @@ QXL_SCRIPT(scr_draw_car) {
     const CValue s = SlotSprite(f, i);
     if (Drawable(s)) Body(f, p, s);
   }
-  if (Flag(f.Of(rc, cv_race_number_draw).Get())) Body(f, p, KindAsset(f, "spr_car_race_number_", car));
+  if (Flag(FieldOf(rc, cv_race_number_draw))) Body(f, p, KindAsset(f, "spr_car_race_number_", car));
   Wear(f, p);
   if (Flag(f.Call(qxl_Script_scr_can_open_car_menu)) && Flag(f.Call(qxl_Script_scr_car_hovered))) {
     f.Call(cfn_gpu_set_blendmode, {CValue(kBlendAdd)});

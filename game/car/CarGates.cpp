@@ -48,13 +48,13 @@ bool MenuPasses(const CScriptFrame& f, const CWith& w) {
   const CValue right = Read(f, "obj_top_close_buttons", cv_tcb_right_current_mode);
   const bool bothInUse =
       Exists(f, "obj_top_close_buttons") && Num(left, -1) != -1 && Num(right, -1) != -1;
-  if (Flag(w.Self(cv_cm_active).Get())) return false;
+  if (Flag(car_kit::Mine(w, cv_cm_active))) return false;
   if (AnyExists(f, {"obj_popup_hold", "obj_road_event", "obj_casino_interface", "obj_road_event_post"})) return false;
   if (ReadFlag(f, "obj_inventory", cv_outside_grid_active) || Active(f, "obj_inventory")) return false;
   if (bothInUse) return false;
   if (ReadFlag(f, "obj_map", cv_show)) return false;
   if (Gamepad(f) && Active(f, "obj_journal")) return false;
-  if (Flag(w.Self(cv_driver_outside_draw).Get()) || Flag(w.Self(cv_stopping).Get())) return false;
+  if (Flag(car_kit::Mine(w, cv_driver_outside_draw)) || Flag(car_kit::Mine(w, cv_stopping))) return false;
   if (AnyExists(f, {"obj_event", "obj_move_car_tutorial_simplified"})) return false;
   if (!Flag(Counter(f, 40))) return false;
   if (Active(f, "obj_quest_board")) return false;
@@ -74,11 +74,11 @@ bool MenuPasses(const CScriptFrame& f, const CWith& w) {
 
 // Whether MX, MY lie on the car's rectangle (its top 26 pixels left out).
 bool Inside(const CScriptFrame& f) {
-  const CValue rc = Obj(f, "obj_road_controller");
+  const CValue rc = Inst(f, "obj_road_controller");
   if (!Exists(f, "obj_road_controller")) return false;
-  const double x1 = Num(f.Of(rc, cv_car_x).Get()) + Num(f.Of(rc, cv_car_speed_x).Get()) + Num(f.Of(rc, cv_cam_x).Get());
-  const double w = Num(f.Of(rc, cv_car_w).Get()), h = Num(f.Of(rc, cv_car_h).Get());
-  const double y1 = Num(f.Of(rc, cv_road_y).Get()) - h + 26;
+  const double x1 = Num(FieldOf(rc, cv_car_x)) + Num(FieldOf(rc, cv_car_speed_x)) + Num(FieldOf(rc, cv_cam_x));
+  const double w = Num(FieldOf(rc, cv_car_w)), h = Num(FieldOf(rc, cv_car_h));
+  const double y1 = Num(FieldOf(rc, cv_road_y)) - h + 26;
   const double mx = GNum(cv_MX, NAN), my = GNum(cv_MY, NAN);
   return x1 <= mx && mx <= x1 + w && y1 <= my && my <= y1 + h - 26;
 }
@@ -88,7 +88,7 @@ void StartPan(const CScriptFrame& f, bool lock) {
     w.Self(cv_car_cam_tween_t) = CValue(0);
     w.Self(cv_car_cam_tween) = CValue(true);
     w.Self(cv_car_cam_tween_time) = f.Arg(0);
-    w.Self(cv_car_cam_tween_start) = w.Self(cv_cam_x).Get();
+    w.Self(cv_car_cam_tween_start) = car_kit::Mine(w, cv_cam_x);
     w.Self(cv_car_cam_tween_goal) = f.Arg(1);
     w.Self(cv_car_cam_locked) = CValue(lock);
   }

@@ -52,8 +52,8 @@ CAR_BIND(scr_car_collision)
 
 QXL_SCRIPT(scr_car_get_wheel_collision) {
   using namespace car_kit;
-  const CValue rc = Obj(f, "obj_road_controller");
-  const double cx = Num(f.Of(rc, cv_car_x).Get()) + Num(f.Of(rc, cv_car_speed_x).Get()) + Num(f.Of(rc, cv_cam_x).Get());
+  const CValue rc = Inst(f, "obj_road_controller");
+  const double cx = Num(FieldOf(rc, cv_car_x)) + Num(FieldOf(rc, cv_car_speed_x)) + Num(FieldOf(rc, cv_cam_x));
   const int k = CurrentCar();
   const double w = car_geometry::WheelWidth(f);
   const double front = cx + CarNum(f, cv_car_wheel_front_x, k), back = cx + CarNum(f, cv_car_wheel_back_x, k);

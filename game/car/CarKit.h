@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Instance.h"
+#include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 
@@ -50,14 +52,26 @@ inline bool Same(const CValue& a, const CValue& b) { return IsNumber(a) && IsNum
 inline CValue At(const CValue& a, int32_t i) { return (i >= 0 && i < a.Length()) ? a[i] : CValue(); }
 inline double AtNum(const CValue& a, int32_t i, double fallback = 0) { return Num(At(a, i), fallback); }
 
-// Fields of self.
+// A field of an instance (by id), undefined when it was never set: reading
+// an unset field raises, and the screens the car reads are often partly set.
+inline CValue Field(double id, const CVariableBinding& b) {
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  if (!std::isfinite(id) || !Variable_GetOnId(int32_t(id), b.m_binding.id, ARRAY_INDEX_NONE, &out, false, false)) {
+    RValue_InitUndefined(&out);
+  }
+  return CValue::Adopt(out);
+}
+inline double IdOf(ZqrObjectBase* self) { return self != nullptr ? double(Script_Instance(self)->m_id) : NAN; }
+// Fields of self (or of a with block's self), soft as above.
+inline CValue Mine(const CScriptFrame& f, const CVariableBinding& b) { return Field(IdOf(f.self), b); }
+inline CValue Mine(const CWith& w, const CVariableBinding& b) { return Field(IdOf(w.Self()), b); }
 inline double R(const CScriptFrame& f, const CVariableBinding& b, double fallback = 0) {
-  return Num(f.Self(b).Get(), fallback);
+  return Num(Mine(f, b), fallback);
 }
-inline bool B(const CScriptFrame& f, const CVariableBinding& b) { return Flag(f.Self(b).Get()); }
-inline bool Is(const CScriptFrame& f, const CVariableBinding& b, const char* text) {
-  return IsText(f.Self(b).Get(), text);
-}
+inline bool B(const CScriptFrame& f, const CVariableBinding& b) { return Flag(Mine(f, b)); }
+inline bool Is(const CScriptFrame& f, const CVariableBinding& b, const char* text) { return IsText(Mine(f, b), text); }
 
 // An object by name; noone for one the data file lacks (-1 would be self).
 inline CValue Obj(const CScriptFrame& f, const char* name) {
@@ -70,8 +84,15 @@ inline bool Exists(const CScriptFrame& f, const char* name) {
 }
 // A variable of an object's first instance, undefined when it has none.
 inline CValue Read(const CScriptFrame& f, const char* object, const CVariableBinding& b) {
-  return Exists(f, object) ? f.Of(Obj(f, object), b).Get() : CValue();
+  if (!Exists(f, object)) return CValue();
+  return Field(Num(f.Call(cfn_instance_find, {Obj(f, object), CValue(0)}), NAN), b);
 }
+// The first instance of an object, noone without one.
+inline CValue Inst(const CScriptFrame& f, const char* object) {
+  return Exists(f, object) ? f.Call(cfn_instance_find, {Obj(f, object), CValue(0)}) : CValue(kNoone);
+}
+// A field of an instance value (an id a call handed back), soft as above.
+inline CValue FieldOf(const CValue& inst, const CVariableBinding& b) { return Field(Num(inst, NAN), b); }
 inline void Write(const CScriptFrame& f, const char* object, const CVariableBinding& b, const CValue& v) {
   if (Exists(f, object)) f.Of(Obj(f, object), b) = v;
 }

@@ -26,7 +26,7 @@ void Badge(const CScriptFrame& f, double ox, double oy, double alpha) {
   const CValue points = Read(f, "obj_stats_controller", cv_skill_points);
   if (!(Num(points) > 0)) return;
   const double nx = ox + R(f, cv_cm_notification_x), ny = oy + R(f, cv_cm_notification_y);
-  Sprite(f, f.Self(cv_cm_notification_sprite).Get(), 0, nx, ny, kWhite, alpha);
+  Sprite(f, car_kit::Mine(f, cv_cm_notification_sprite), 0, nx, ny, kWhite, alpha);
   f.Call(cfn_draw_set_halign, {CValue(kAlignCentre)});
   f.Call(cfn_draw_set_valign, {CValue(kAlignMiddle)});
   f.Call(cfn_draw_set_font, {CValue(kBadgeFont)});
@@ -47,12 +47,12 @@ QXL_SCRIPT(scr_draw_car_menu) {
   const double cx = R(f, cv_car_x) + R(f, cv_car_speed_x) + R(f, cv_car_w) * 0.5 + R(f, cv_cam_x);
   const double cy = R(f, cv_road_y) - R(f, cv_car_h);
   const double iis = R(f, cv_cm_radial_iis), ii = R(f, cv_cm_radial_ii);
-  Sprite(f, f.Self(cv_cm_radial_sprite).Get(), ii, cx, R(f, cv_road_y), kWhite,
+  Sprite(f, car_kit::Mine(f, cv_cm_radial_sprite), ii, cx, R(f, cv_road_y), kWhite,
          iis != 0 ? R(f, cv_cm_radial_alpha) * ii / iis : 0);
   const int m = int(R(f, cv_cm_mode));
   const double alpha = R(f, cv_cm_alpha);
-  const CValue sprites = f.Self(cv_cm_option_sprite).Get();
-  for (int i = 0; i < int(AtNum(f.Self(cv_cm_options).Get(), m)); ++i) {
+  const CValue sprites = car_kit::Mine(f, cv_cm_option_sprite);
+  for (int i = 0; i < int(AtNum(car_kit::Mine(f, cv_cm_options), m)); ++i) {
     const double ox = cx + CellNum(f, cv_cm_x, m, i), oy = cy + CellNum(f, cv_cm_y, m, i);
     Sprite(f, At(sprites, int32_t(CellNum(f, cv_cm_o_id, m, i))), CellNum(f, cv_cm_option_ii, m, i), ox, oy,
            Num(Cell(f, cv_cm_option_blend, m, i), kWhite), alpha);
@@ -75,7 +75,7 @@ CAR_BIND(scr_draw_car_menu)
 QXL_SCRIPT(scr_close_car_menu) {
   using namespace car_kit;
   QXL_WITH(w, f, Obj(f, "obj_road_controller")) {
-    if (!Flag(w.Self(cv_cm_active).Get())) continue;
+    if (!Flag(car_kit::Mine(w, cv_cm_active))) continue;
     Call(f, ccl_scr_sfx_play, {Asset(f, "snd_car_menu_close")});
     w.Self(cv_cm_active_mode) = CValue("tween_out");
     w.Self(cv_cm_tween_t) = CValue(0);

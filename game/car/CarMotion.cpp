@@ -28,7 +28,7 @@ bool IsHitchhiker(const CScriptFrame& f, const CValue& id, const char* name) {
 CValue DialogueId(const CScriptFrame& f, const CValue& key) { return Call(f, ccl_scr_dialogue_get_id, {key}); }
 
 void Greeting(const CScriptFrame& f, int car) {
-  const CValue id = f.Self(cv_hh_id).Get();
+  const CValue id = car_kit::Mine(f, cv_hh_id);
   const int32_t hh = int32_t(Num(id));
   CValue dialogue = DialogueId(f, ReadAt(f, "obj_hh_list", cv_hh_hitch_dialogue, hh));
   if (Flag(Counter(f, 35)) && IsHitchhiker(f, id, "suit")) {
@@ -51,10 +51,10 @@ void Greeting(const CScriptFrame& f, int car) {
 }
 
 void StopComplete(const CScriptFrame& f, int car, bool racing) {
-  const CValue rc = Obj(f, "obj_road_controller");
+  const CValue rc = Inst(f, "obj_road_controller");
   Call(f, ccl_scr_road_y_tween, {Read(f, "obj_road_controller", cv_road_y_dest)});
   f.Self(cv_stopping_speed) = CValue(1);
-  f.Self(cv_stop_time) = f.Self(cv_stop_time_normal).Get();
+  f.Self(cv_stop_time) = car_kit::Mine(f, cv_stop_time_normal);
   f.Self(cv_stop_t) = CValue(0);
   f.Self(cv_road_mode) = CValue("stopped");
   f.Self(cv_stopping) = CValue(false);

@@ -19,6 +19,7 @@ CAR_FN(gpu_set_blendmode);
 CAR_FN(instance_create_depth);
 CAR_FN(instance_destroy);
 CAR_FN(instance_exists);
+CAR_FN(instance_find);
 CAR_FN(irandom);
 CAR_FN(lengthdir_x);
 CAR_FN(lengthdir_y);

@@ -16,7 +16,7 @@ CValue Prop(const CScriptFrame& f, const CValue& sprite, double x) {
 CValue PropBehind(const CScriptFrame& f, const char* sprite, double x) {
   return Call(f, ccl_scr_create_road_temp_object, {Asset(f, sprite), CValue(x), CValue(0), CValue(false)});
 }
-double DrawX(const CScriptFrame& f, const CValue& prop) { return Num(f.Of(prop, cv_draw_x).Get()); }
+double DrawX(const CScriptFrame&, const CValue& prop) { return Num(FieldOf(prop, cv_draw_x)); }
 bool Live(const CScriptFrame& f, const CValue& v) {
   return IsNumber(v) && v.Real() >= 0 && f.Call(cfn_instance_exists, {v}).Bool();
 }
@@ -29,8 +29,8 @@ bool EnemyIs(const CScriptFrame& f, int32_t id, const char* name) {
 
 void StopForHitchhiker(const CScriptFrame& f) {
   f.Self(cv_hh_exists) = CValue(true);
-  f.Self(cv_hh_id) = At(f.Self(cv_road_sign_id).Get(), int32_t(R(f, cv_hh_sign_number)));
-  const CValue id = f.Self(cv_hh_id).Get();
+  f.Self(cv_hh_id) = At(car_kit::Mine(f, cv_road_sign_id), int32_t(R(f, cv_hh_sign_number)));
+  const CValue id = car_kit::Mine(f, cv_hh_id);
   f.Self(cv_hhfp_sprite) = Call(f, ccl_scr_hh_get_portrait, {id});
   Call(f, ccl_scr_road_hh_calc_x_start);
   if (Same(id, Call(f, ccl_scr_hh_get_id, {CValue("sleeper")}))) {
@@ -41,7 +41,7 @@ void StopForHitchhiker(const CScriptFrame& f) {
   f.Self(cv_hh_sprite) = sprite;
   f.Self(cv_hh_iis) = CValue(SpriteN(f, sprite));
   f.Self(cv_hh_ii) = CValue(0);
-  f.Self(cv_hh_x) = f.Self(cv_hh_x_start).Get();
+  f.Self(cv_hh_x) = car_kit::Mine(f, cv_hh_x_start);
   f.Self(cv_hh_y) = CValue(-SpriteH(f, sprite));
 }
 
@@ -112,17 +112,17 @@ void StopForRoadEvent(const CScriptFrame& f) {
   if (!IsNumber(event)) return;
   const int32_t id = int32_t(event.Real());
   if (EnemyIs(f, id, "deer")) {
-    f.Self(cv_stop_time) = f.Self(cv_stop_time_hard).Get();
-    f.Self(cv_stopping_speed) = f.Self(cv_stopping_speed_hard).Get();
+    f.Self(cv_stop_time) = car_kit::Mine(f, cv_stop_time_hard);
+    f.Self(cv_stopping_speed) = car_kit::Mine(f, cv_stopping_speed_hard);
   }
   const CValue sprite = EnemyField(f, cv_enemy_sprite, id);
   if (IsNumber(sprite) && sprite.Real() != -1 && IsText(EnemyField(f, cv_enemy_sprite_type, id), "normal")) {
-    const double rest = Num(Call(f, ccl_scr_road_stop_instance_calc_x, {f.Self(cv_hh_x_goal).Get()}));
+    const double rest = Num(Call(f, ccl_scr_road_stop_instance_calc_x, {car_kit::Mine(f, cv_hh_x_goal)}));
     const CValue prop = Prop(f, sprite, rest);
     Extras(f, id, prop, rest);
   }
   if (EnemyIs(f, id, "birds_on_road")) {
-    const double rest = Num(Call(f, ccl_scr_road_stop_instance_calc_x, {f.Self(cv_hh_x_goal).Get()}));
+    const double rest = Num(Call(f, ccl_scr_road_stop_instance_calc_x, {car_kit::Mine(f, cv_hh_x_goal)}));
     const int birds = int(Num(f.Call(cfn_irandom, {CValue(6)}))) + 8;
     for (int i = 0; i < birds; ++i) {
       const CValue bird = Make(f, "obj_bird");
@@ -144,7 +144,7 @@ QXL_SCRIPT(scr_car_stop) {
   f.Self(cv_start_up_t) = CValue(0);
   f.Self(cv_stopping) = CValue(true);
   f.Self(cv_stop_mode) = reason;
-  f.Self(cv_stop_car_speed_x) = f.Self(cv_car_speed_x).Get();
+  f.Self(cv_stop_car_speed_x) = car_kit::Mine(f, cv_car_speed_x);
   if (IsText(reason, "hh")) {
     car_stop::StopForHitchhiker(f);
   } else if (IsText(reason, "road_event")) {
@@ -159,14 +159,14 @@ QXL_SCRIPT(scr_car_slow_down) {
   f.Self(cv_start_up_t) = CValue(0);
   f.Self(cv_start_up_speed_goal) = CValue(0);
   f.Self(cv_slow_down_t) = CValue(0);
-  f.Self(cv_slow_down_speed_x_start) = f.Self(cv_car_speed_x).Get();
+  f.Self(cv_slow_down_speed_x_start) = car_kit::Mine(f, cv_car_speed_x);
 }
 CAR_BIND(scr_car_slow_down)
 
 QXL_SCRIPT(scr_car_window_open) {
   using namespace car_kit;
   QXL_WITH(w, f, Obj(f, "obj_road_controller")) {
-    if (Num(w.Self(cv_front_window_down).Get()) == 0) {
+    if (Num(car_kit::Mine(w, cv_front_window_down)) == 0) {
       w.Self(cv_front_window_tween) = CValue(true);
       w.Self(cv_front_window_goal) = CValue(1);
       w.Self(cv_front_window_start) = CValue(0);
@@ -177,7 +177,7 @@ QXL_SCRIPT(scr_car_window_open) {
 QXL_SCRIPT(scr_car_window_close) {
   using namespace car_kit;
   QXL_WITH(w, f, Obj(f, "obj_road_controller")) {
-    if (Num(w.Self(cv_front_window_down).Get()) > 0.5) {
+    if (Num(car_kit::Mine(w, cv_front_window_down)) > 0.5) {
       w.Self(cv_front_window_tween) = CValue(true);
       w.Self(cv_front_window_goal) = CValue(0);
       w.Self(cv_front_window_start) = CValue(1);

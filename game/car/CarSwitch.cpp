@@ -34,8 +34,8 @@ QXL_SCRIPT(scr_car_stats_update) {
     w.Self(cv_gas_max) = Car(f, cv_car_base_gas_max, k);
     w.Self(cv_car_health_max) = Car(f, cv_car_base_carhealth, k);
     w.Self(cv_social_modifier) = Car(f, cv_car_base_social, k);
-    w.Self(cv_car_health) = w.Self(cv_car_health_max).Get();
-    w.Self(cv_gas) = w.Self(cv_gas_max).Get();
+    w.Self(cv_car_health) = car_kit::Mine(w, cv_car_health_max);
+    w.Self(cv_gas) = car_kit::Mine(w, cv_gas_max);
     const bool muscle = k == 2;
     w.Self(cv_upg_slots) = CValue(muscle ? 12 : 11);
     w.Self(cv_upg_slot_x)[0] = w.Self(muscle ? cv_engine_muscle_x : cv_engine_normal_x).Get();
@@ -83,9 +83,9 @@ QXL_SCRIPT(scr_driver_change_sprite) {
   const CValue sprite = f.Arg(0), loops = f.Arg(1);
   QXL_WITH(w, f, Obj(f, "obj_road_controller")) {
     if (onlyIfIdle) {
-      const CValue now = w.Self(cv_driver_sprite).Get();
-      if (!Same(now, w.Self(cv_driver_idle_dest_sprite).Get()) && !Same(now, w.Self(cv_driver_idle_normal_sprite).Get()) &&
-          !Same(now, w.Self(cv_driver_idle_sleepy_sprite).Get())) {
+      const CValue now = car_kit::Mine(w, cv_driver_sprite);
+      if (!Same(now, car_kit::Mine(w, cv_driver_idle_dest_sprite)) && !Same(now, car_kit::Mine(w, cv_driver_idle_normal_sprite)) &&
+          !Same(now, car_kit::Mine(w, cv_driver_idle_sleepy_sprite))) {
         continue;
       }
     }

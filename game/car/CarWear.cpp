@@ -43,7 +43,7 @@ void Add(const CScriptFrame& f, const CValue& kind) {
   }
   const double overlays = Overlays(f, kind);
   QXL_WITH(w, f, Stats(f)) {
-    const int n = int(Num(w.Self(cv_car_wears).Get()));
+    const int n = int(Num(car_kit::Mine(w, cv_car_wears)));
     w.Self(cv_car_wear)[n] = kind;
     w.Self(cv_car_wear_sprites)[n] = CValue(overlays);
     w.Self(cv_car_wear_alpha_current)[n] = CValue(Num(kind, -1) == 0 ? 0.9 : 0);
@@ -54,16 +54,16 @@ void Add(const CScriptFrame& f, const CValue& kind) {
 
 void Remove(const CScriptFrame& f, const CValue& kind) {
   QXL_WITH(w, f, Stats(f)) {
-    const int n = int(Num(w.Self(cv_car_wears).Get()));
+    const int n = int(Num(car_kit::Mine(w, cv_car_wears)));
     int kept = 0;
     for (int s = 0; s < n; ++s) {
-      const CValue k = At(w.Self(cv_car_wear).Get(), s);
+      const CValue k = At(car_kit::Mine(w, cv_car_wear), s);
       if (Same(k, kind)) continue;
       if (kept != s) {
         w.Self(cv_car_wear)[kept] = k;
-        w.Self(cv_car_wear_sprites)[kept] = At(w.Self(cv_car_wear_sprites).Get(), s);
-        w.Self(cv_car_wear_alpha_current)[kept] = At(w.Self(cv_car_wear_alpha_current).Get(), s);
-        w.Self(cv_car_wear_alpha)[kept] = At(w.Self(cv_car_wear_alpha).Get(), s);
+        w.Self(cv_car_wear_sprites)[kept] = At(car_kit::Mine(w, cv_car_wear_sprites), s);
+        w.Self(cv_car_wear_alpha_current)[kept] = At(car_kit::Mine(w, cv_car_wear_alpha_current), s);
+        w.Self(cv_car_wear_alpha)[kept] = At(car_kit::Mine(w, cv_car_wear_alpha), s);
       }
       ++kept;
     }
@@ -101,10 +101,10 @@ QXL_SCRIPT(scr_car_wear_inc) {
   }
   const double amount = Num(f.Arg(1));
   QXL_WITH(w, f, car_wear::Stats(f)) {
-    const double c = AtNum(w.Self(cv_car_wear_alpha_current).Get(), s);
-    if (c == -1 || c >= AtNum(w.Self(cv_car_wear_sprites).Get(), s)) continue;
+    const double c = AtNum(car_kit::Mine(w, cv_car_wear_alpha_current), s);
+    if (c == -1 || c >= AtNum(car_kit::Mine(w, cv_car_wear_sprites), s)) continue;
     const int j = int(std::trunc(c));
-    const double alpha = AtNum(At(w.Self(cv_car_wear_alpha).Get(), s), j) + amount;
+    const double alpha = AtNum(At(car_kit::Mine(w, cv_car_wear_alpha), s), j) + amount;
     w.Self(cv_car_wear_alpha)[s][j] = CValue(alpha);
     if (Ge(alpha, 1)) w.Self(cv_car_wear_alpha_current)[s] = CValue(c + 1);
   }
@@ -118,10 +118,10 @@ QXL_SCRIPT(scr_car_wear_dec) {
   const double amount = Num(f.Arg(1));
   bool gone = false;
   QXL_WITH(w, f, car_wear::Stats(f)) {
-    const double current = AtNum(w.Self(cv_car_wear_alpha_current).Get(), s);
-    const double c = std::min(current, AtNum(w.Self(cv_car_wear_sprites).Get(), s) - 1);
+    const double current = AtNum(car_kit::Mine(w, cv_car_wear_alpha_current), s);
+    const double c = std::min(current, AtNum(car_kit::Mine(w, cv_car_wear_sprites), s) - 1);
     const int j = int(std::trunc(c));
-    const double alpha = AtNum(At(w.Self(cv_car_wear_alpha).Get(), s), j) - amount;
+    const double alpha = AtNum(At(car_kit::Mine(w, cv_car_wear_alpha), s), j) - amount;
     w.Self(cv_car_wear_alpha)[s][j] = CValue(alpha);
     if (CValue(alpha) <= CValue(0)) {
       w.Self(cv_car_wear_alpha)[s][j] = CValue(0);
