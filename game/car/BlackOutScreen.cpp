@@ -435,7 +435,7 @@ QXL_EVENT(obj_black_out, Step, 2) {
 QXL_EVENT(obj_black_out, Draw, 0) {
   using namespace car_kit;
   using namespace black_out_screen;
-  f.Call(cfn_draw_set_colour, {::Global(cv_MENU_COL).Get()});
+  f.Call(cfn_draw_set_colour, {CValue(GNum(cv_MENU_COL, 0))});
   f.Call(cfn_draw_set_alpha, {CValue(R(f, cv_black_alpha) * 0.75)});
   f.Call(cfn_draw_rectangle, {CValue(0), CValue(0), CValue(kGuiW), CValue(kGuiH), CValue(false)});
   f.Call(cfn_draw_set_alpha, {CValue(1)});

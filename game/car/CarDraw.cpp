@@ -68,7 +68,7 @@ void Shadow(const CScriptFrame& f, const Place& p) {
   const double top = p.y + h - 2 - (p.kind == 1 ? 1 : 0);
   left += p.angle * 1.5;
   right += p.angle * 1.5;
-  f.Call(cfn_draw_set_colour, {::Global(cv_MENU_COL).Get()});
+  f.Call(cfn_draw_set_colour, {CValue(GNum(cv_MENU_COL, 0))});
   f.Call(cfn_draw_set_alpha, {CValue(0.25)});
   f.Call(cfn_draw_rectangle, {CValue(left + 8), CValue(top), CValue(right - 8), CValue(top + 2), CValue(false)});
   f.Call(cfn_draw_rectangle, {CValue(left), CValue(top + 1), CValue(right), CValue(top + 1), CValue(false)});

@@ -31,7 +31,7 @@ void Badge(const CScriptFrame& f, double ox, double oy, double alpha) {
   f.Call(cfn_draw_set_valign, {CValue(kAlignMiddle)});
   f.Call(cfn_draw_set_font, {CValue(kBadgeFont)});
   f.Call(cfn_draw_set_alpha, {CValue(alpha)});
-  f.Call(cfn_draw_set_colour, {::Global(cv_TEXT_COL).Get()});
+  f.Call(cfn_draw_set_colour, {CValue(GNum(cv_TEXT_COL, kWhite))});
   f.Call(cfn_draw_text, {CValue(nx + R(f, cv_cm_notification_text_x)), CValue(ny + R(f, cv_cm_notification_text_y)),
                          f.Call(cfn_string, {points})});
   f.Call(cfn_draw_set_alpha, {CValue(1)});
