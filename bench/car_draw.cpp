@@ -16,9 +16,8 @@
 #include "bench/RunMedian.h"
 #include "game/GameRegister.h"
 #include "game/car/CarKit.h"
+#include "game/car/CarScripts.h"
 #include "tests/game/ScenarioHarness.h"
-
-QXL_DECLARE_SCRIPT(scr_draw_car);
 
 namespace {
 

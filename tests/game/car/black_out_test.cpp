@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "game/car/CarKit.h"
+#include "game/car/CarScripts.h"
 #include "tests/game/car/car_world.h"
-
-QXL_DECLARE_SCRIPT(scr_black_out);
-QXL_DECLARE_SCRIPT(scr_black_out_select_option);
 
 namespace black_out_test {
 

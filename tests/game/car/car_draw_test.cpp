@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "game/car/CarKit.h"
+#include "game/car/CarScripts.h"
 #include "tests/game/car/car_world.h"
-
-QXL_DECLARE_SCRIPT(scr_draw_car);
-QXL_DECLARE_SCRIPT(scr_draw_car_only_upgrades);
 
 namespace car_draw_test {
 

@@ -8,17 +8,8 @@
 #include <vector>
 
 #include "game/car/CarKit.h"
+#include "game/car/CarScripts.h"
 #include "tests/game/car/car_world.h"
-
-QXL_DECLARE_SCRIPT(scr_can_move_car);
-QXL_DECLARE_SCRIPT(scr_can_open_car_menu);
-QXL_DECLARE_SCRIPT(scr_car_hovered);
-QXL_DECLARE_SCRIPT(scr_car_clicked);
-QXL_DECLARE_SCRIPT(scr_car_cam_control);
-QXL_DECLARE_SCRIPT(scr_car_cam_start_tween);
-QXL_DECLARE_SCRIPT(scr_car_cam_start_tween_lock);
-QXL_DECLARE_SCRIPT(scr_draw_car_menu);
-QXL_DECLARE_SCRIPT(scr_close_car_menu);
 
 namespace car_hands_test {
 

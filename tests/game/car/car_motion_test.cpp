@@ -11,14 +11,8 @@
 #include <vector>
 
 #include "game/car/CarKit.h"
+#include "game/car/CarScripts.h"
 #include "tests/game/car/car_world.h"
-
-QXL_DECLARE_SCRIPT(scr_car_stop);
-QXL_DECLARE_SCRIPT(scr_car_slow_down);
-QXL_DECLARE_SCRIPT(scr_car_slowing_down_and_starting_up);
-QXL_DECLARE_SCRIPT(scr_car_start_up);
-QXL_DECLARE_SCRIPT(scr_car_window_open);
-QXL_DECLARE_SCRIPT(scr_car_window_close);
 
 namespace car_motion_test {
 

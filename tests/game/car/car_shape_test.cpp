@@ -9,19 +9,8 @@
 #include <vector>
 
 #include "game/car/CarKit.h"
+#include "game/car/CarScripts.h"
 #include "tests/game/car/car_world.h"
-
-QXL_DECLARE_SCRIPT(scr_car_get_width);
-QXL_DECLARE_SCRIPT(scr_car_get_height);
-QXL_DECLARE_SCRIPT(scr_car_get_x_offset);
-QXL_DECLARE_SCRIPT(scr_car_get_y_offset);
-QXL_DECLARE_SCRIPT(scr_car_collision);
-QXL_DECLARE_SCRIPT(scr_car_get_wheel_collision);
-QXL_DECLARE_SCRIPT(scr_car_get_wheel_extra_height);
-QXL_DECLARE_SCRIPT(scr_car_driver_set_offset);
-QXL_DECLARE_SCRIPT(scr_car_hh_incar_set_offset);
-QXL_DECLARE_SCRIPT(scr_change_car_id);
-QXL_DECLARE_SCRIPT(scr_driver_change_sprite);
 
 namespace car_shape_test {
 

@@ -9,14 +9,8 @@
 #include <vector>
 
 #include "game/car/CarKit.h"
+#include "game/car/CarScripts.h"
 #include "tests/game/car/car_world.h"
-
-QXL_DECLARE_SCRIPT(scr_car_wear_get_id);
-QXL_DECLARE_SCRIPT(scr_car_wear_get_slot);
-QXL_DECLARE_SCRIPT(scr_car_wear_inc);
-QXL_DECLARE_SCRIPT(scr_car_wear_dec);
-QXL_DECLARE_SCRIPT(scr_car_wear_remove);
-QXL_DECLARE_SCRIPT(scr_car_wear_update_for_car);
 
 namespace car_wear_test {
 
