@@ -88,13 +88,13 @@ void CarWorld_Bind() {
 #undef CAR_BIND_STAND_IN
 }
 
-std::string CarWorld_Run(StatsWorld& world) {
+std::string CarWorld_Run(StatsWorld& world, const char* scenario) {
   auto scene2 = world.scene2;
   world.scene2 = [scene2](const CScriptFrame& f) {
     CarWorld_Bind();
     if (scene2) scene2(f);
   };
-  const std::string result = RoadWorld_Run(world, "tests/game/road/car_world.scenario");
+  const std::string result = RoadWorld_Run(world, scenario);
   world.scene2 = scene2;
   return result;
 }

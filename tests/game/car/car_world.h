@@ -12,5 +12,5 @@
 // Binds the stand-ins (call it from the world's scene hook, after the road's own).
 void CarWorld_Bind();
 
-// Runs the car world's scenario; empty when it ran.
-std::string CarWorld_Run(StatsWorld& world);
+// Runs the car world's scenario (or another of the same game); empty when it ran.
+std::string CarWorld_Run(StatsWorld& world, const char* scenario = "tests/game/road/car_world.scenario");
