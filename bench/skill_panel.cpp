@@ -35,6 +35,9 @@ QXL_BUILTIN(game_end);
 std::vector<double> g_calls;  // seconds per call
 
 QXL_SCRIPT(bench_panel_nothing) {}
+QXL_SCRIPT(bench_panel_no) { f.Return(CValue(false)); }
+QXL_SCRIPT(bench_panel_zero) { f.Return(CValue(0)); }
+QXL_SCRIPT(bench_panel_first) { f.Return(f.Arg(0)); }
 QXL_SCRIPT(bench_panel_glovebox) {
   f.Call(fn_draw_rectangle, {f.Arg(0), f.Arg(1), f.Arg(0).Real() + 64, f.Arg(1).Real() + 16, false});
 }
@@ -49,6 +52,13 @@ QXL_EVENT(obj_bench_panel_services, Create, 0) {
   }
   Global(skcall_scr_draw_glovebox) = CValue::Method(&qxl_Script_bench_panel_glovebox, nullptr);
   Global(skcall_scr_draw_glovebox_items) = CValue::Method(&qxl_Script_bench_panel_glovebox_items, nullptr);
+  // No rider is ill and no modifier changes a cost in this world.
+  Global(skcall_scr_ailment_got) = CValue::Method(&qxl_Script_bench_panel_no, nullptr);
+  Global(skcall_scr_skill_stat_adjust_cost) = CValue::Method(&qxl_Script_bench_panel_zero, nullptr);
+  Global(skcall_scr_skill_stat_adjust_cost_multipliers) = CValue::Method(&qxl_Script_bench_panel_first, nullptr);
+  Global(var_TEXT_COL) = CValue(16777215);
+  Global(var_TEXT_COL_GOOD) = CValue(65280);
+  Global(var_TEXT_COL_BAD) = CValue(255);
   Global(sk_CURRENT_CAR) = CValue(0);
   Global(sk_RACING) = CValue(false);
   Global(var_MX) = CValue(0);
@@ -60,6 +70,7 @@ QXL_EVENT(obj_bench_panel, Step, 2) {
   if (!g_calls.empty() || !f.Call(fn_instance_exists, {ui}).Bool()) return;
   const CValue social = Game_ObjectIndex(f, "obj_social_ui"), riders = Game_ObjectIndex(f, "obj_hh_list");
   for (int32_t s = 0; s < 4; ++s) {
+    f.Of(ui, sk_skill_bar_sleeping)[s + 1] = CValue(false);  // every rider's bar awake
     f.Of(social, sk_slot_hh)[s] = CValue(s);
     f.Of(riders, sk_hh_rw_big_sprite)[s] = f.Call(fn_asset_get_index, {"spr_bench_rider_big"});
     f.Of(riders, sk_hh_rw_small_sprite)[s] = f.Call(fn_asset_get_index, {"spr_bench_rider_small"});

@@ -185,10 +185,13 @@ inline CValue Skill_CallByNameAs(const CWith& w, const CVariableBinding& name, C
   return Game_CallByName(inner, name, args);
 }
 
-// A number answered by another part, or `fallback` while it answers none.
+// A number answered by another part, or `fallback` while it answers none. An
+// asset or instance reference counts as its index (asset_get_index answers one).
 inline double Skill_Number(const CValue& v, double fallback) {
   const uint32_t kind = v.Kind();
-  if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return v.Real();
+  if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL || kind == VALUE_REF) {
+    return v.Real();
+  }
   return fallback;
 }
 

@@ -105,12 +105,12 @@ inline double TkNumberOr(const CValue& v, double fallback) {
 inline double TkMX() { return TkNumberOr(CValue(Global(tk_MX)), std::nan("")); }
 inline double TkMY() { return TkNumberOr(CValue(Global(tk_MY)), std::nan("")); }
 
-// A method member of a text-library element; nothing when it has none.
+// A method member of a text-library element, run with the element as self
+// (its methods are unbound statics that read their own record); nothing
+// when it has none.
 inline CValue TkCallMember(const CScriptFrame& f, const CValue& element, const CVariableBinding& member,
                            CArgs args = {}) {
-  const CValue method = f.Of(element, member);
-  if (method.Obj() == nullptr) return CValue();
-  return f.CallMethod(method, args);
+  return Game_CallMember(f, element, member, args);
 }
 
 // The input library's verb tests for the default player.

@@ -72,6 +72,10 @@ const Case kCases[] = {
      "manifest.toml:2: the tag t is drawn at random but has no asset"},
     {"unknown object in a room", "{ object = \"obj_b\" }", "{ object = \"obj_z\" }", false, "",
      "manifest.toml:16: room rm_only places the unknown object obj_z"},
+    {"a uniform outside the shader's block", "counts = { sprites = 1, objects = 2 }",
+     "counts = { sprites = 1, objects = 2, shaders = 1 }\n"
+     "shader = [ { index = 0, name = \"shd_loose\", file = \"loose.glsl\", uniforms = [\"tint\"] } ]",
+     false, "", "shaders/loose.glsl): uniform tint is outside its first uniform block"},
     {"an instance id past the placed range", "{ object = \"obj_b\" }", "{ object = \"obj_b\", id = 2147483647 }", false,
      "", "manifest.toml:16: instance id 2147483647 is outside 100001..999999999"},
 };
@@ -83,6 +87,11 @@ class BuilderErrors : public ::testing::Test {
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
     std::filesystem::create_directories(dir_ + "/tables");
+    std::filesystem::create_directories(dir_ + "/shaders");
+    // A uniform beside, not inside, a block: no device could set it.
+    Write("shaders/loose.glsl",
+          "#version 330\nuniform vec4 tint;\nin vec4 v_colour;\nout vec4 o_colour;\n"
+          "void main() { o_colour = v_colour * tint; }\n");
   }
   void TearDown() override {
     std::error_code ec;

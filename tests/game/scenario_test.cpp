@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "tests/game/ScenarioHarness.h"
 #include "tools/databuild/DataBuild.h"
 #include "tools/databuild/DataBuildArt.h"
+#include "tools/databuild/DataBuildManifest.h"
 
 namespace scenario_test {
 
@@ -129,6 +132,15 @@ TEST(GameData, BuildsTheSameBytesTwice) {
   EXPECT_EQ(a.sounds, 588);
   EXPECT_EQ(a.fonts, 47);
   EXPECT_EQ(a.shaders, 60);
+  // Text measured before any format names a font starts in the text
+  // library's fallback, which must be one of the game's fonts.
+  std::ifstream in(input.manifestPath, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Manifest manifest;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Manifest_Parse(input.manifestPath, text, &manifest, &errors));
+  EXPECT_TRUE(std::any_of(manifest.fonts.begin(), manifest.fonts.end(),
+                          [](const ManifestFont& font) { return font.name == "quill_fallback_font"; }));
   // The indices code relies on (objects run each event in index order): the
   // input library's controller first, those the game's parts fix, and the
   // late list past them. A line lost from the manifest's fixed list would

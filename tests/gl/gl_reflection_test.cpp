@@ -92,14 +92,45 @@ TEST_F(GLReflection, ProgramsMustMatchTheirTables) {
   dev->Release(constants);
 }
 
+TEST_F(GLReflection, ARefusedProgramLeavesTheLastGoodOneDrawing) {
+  const float red[4] = {1, 0, 0, 1}, black[4] = {0, 0, 0, 1};
+  const std::vector<GLTestVertex> quad = Rect(0, 0, kW, kH, red);
+  GpuBuffer buffer = MakeVertices(quad.data(), uint32_t(quad.size() * sizeof(GLTestVertex)));
+  dev->IASetInputLayout(passLayout);
+  dev->IASetVertexBuffer(buffer, sizeof(GLTestVertex), 0);
+  dev->IASetPrimitiveTopology(kGpuTopologyTriangleList);
+  dev->VSSetShader(passVs);
+  dev->PSSetShader(passPs);
+  ASSERT_EQ(dev->Draw(6, 0), kGpuOk);
+  // A program with a uniform outside any block is refused when first drawn...
+  const std::vector<uint8_t> code = GpuShaderCode_Build(
+      kGpuStagePixel, {},
+      "#version 330 core\nuniform vec4 tint;\nout vec4 outColour;\nvoid main() { outColour = tint; }\n");
+  GpuPixelShader loose;
+  ASSERT_EQ(dev->CreatePixelShader(code.data(), code.size(), &loose), kGpuOk);
+  dev->PSSetShader(loose);
+  {
+    CConsoleCapture quiet(PlatformConsole::Error);
+    EXPECT_EQ(dev->Draw(6, 0), kGpuErrInvalidArg);
+  }
+  // ...and the pair drawn before it draws as it did, not through the refused one.
+  dev->ClearRenderTargetView(targetView, black);
+  dev->PSSetShader(passPs);
+  ASSERT_EQ(dev->Draw(6, 0), kGpuOk);
+  EXPECT_EQ(At(Pixels(), 4, 4)[0], 255);
+  dev->Release(loose);
+  dev->Release(buffer);
+}
+
 TEST_F(GLReflection, AttributesOutsideTheSignatureAreRefused) {
   // The code names one input but the program reads a second attribute.
-  const std::vector<uint8_t> vs = GpuShaderCode_Build(kGpuStageVertex, {{"POSITION", 0}},
-                                                      "#version 330 core\n"
-                                                      "layout(location = 0) in vec4 inPosition;\n"
-                                                      "layout(location = 1) in vec4 inColour;\n"
-                                                      "out vec4 vColour;\n"
-                                                      "void main() { gl_Position = inPosition; vColour = inColour; }\n");
+  const std::vector<uint8_t> vs =
+      GpuShaderCode_Build(kGpuStageVertex, {{"POSITION", 0}},
+                          "#version 330 core\n"
+                          "layout(location = 0) in vec4 inPosition;\n"
+                          "layout(location = 1) in vec4 inColour;\n"
+                          "out vec4 vColour;\n"
+                          "void main() { gl_Position = inPosition; vColour = inColour; }\n");
   GpuVertexShader shader;
   ASSERT_EQ(dev->CreateVertexShader(vs.data(), vs.size(), &shader), kGpuOk);
   const float red[4] = {1, 0, 0, 1};

@@ -580,6 +580,13 @@ void Builder::MakeShaders() {
       Error(s != nullptr ? s->line : 1, "shader " + m_shaderName[i] + " (" + file + "): " + error);
       continue;
     }
+    // The drawing devices bind uniforms only through the one block the data
+    // file records; a uniform outside it could never be set.
+    if (!program.looseUniforms.empty()) {
+      Error(s != nullptr ? s->line : 1, "shader " + m_shaderName[i] + " (" + file + "): uniform " +
+                                            program.looseUniforms[0] + " is outside its first uniform block");
+      continue;
+    }
     if (s != nullptr) {
       std::set<std::string> uniforms(program.looseUniforms.begin(), program.looseUniforms.end());
       for (const GlslUniform& u : program.uniforms) uniforms.insert(u.name);

@@ -244,6 +244,9 @@ GLProgram* CGpuGLDevice::ProgramFor(uint32_t vsId, uint32_t psId) {
     Platform_ConsolePrintf(PlatformConsole::Error, "GL device: shaders #%u and #%u refused: %s\n", vsId, psId,
                            why.c_str());
     program.ok = false;
+    // Its checks made it the current program: the next draw binds its own again.
+    glUseProgram(0);
+    m_linkedVs = m_linkedPs = 0;
     return &program;
   };
   if (ok != GL_TRUE) {

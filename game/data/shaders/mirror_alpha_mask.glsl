@@ -2,10 +2,12 @@
 // The rear-view mirror's cut: the drawn picture keeps its pixels where the mask
 // ("alpha_tex") is opaque (where it is clear when invert is 1), its alpha never
 // above max_alpha.
+layout(std140) uniform PSBlock {
+  float invert;
+  float max_alpha;
+};
 uniform sampler2D kvg_BaseTexture;
 uniform sampler2D alpha_tex;
-uniform float invert;
-uniform float max_alpha;
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;

@@ -3,10 +3,12 @@
 // texel_size, whose strength at each pixel follows the blur mask ("blur_surf"):
 // where the mask is bright (the highlighted seat) the picture stays sharp, where
 // it is black it is blurred fully.
+layout(std140) uniform PSBlock {
+  vec2 texel_size;
+  vec2 blur_vector;
+};
 uniform sampler2D kvg_BaseTexture;
 uniform sampler2D blur_surf;
-uniform vec2 texel_size;
-uniform vec2 blur_vector;
 in vec4 v_colour;
 in vec2 v_uv;
 out vec4 o_colour;

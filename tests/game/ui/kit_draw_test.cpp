@@ -13,6 +13,9 @@
 #include "game/ui/KitScripts.h"
 #include "tests/game/frame/frame_fixture.h"
 
+void qxl_Object_obj_disclaimer_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_disclaimer_Draw_73(CInstance* self, CInstance* other);
+
 namespace kit_draw_test {
 
 std::vector<std::string> g_draws;
@@ -26,6 +29,9 @@ std::string Num(const RValue& v) {
 }
 void Colour(RValue*, CInstance*, CInstance*, int32_t, RValue* a) { g_draws.push_back("colour " + Num(a[0])); }
 void RecordText(RValue*, CInstance*, CInstance*, int32_t, RValue* a) {
+  g_draws.push_back("text " + Num(a[2]) + " at " + Num(a[0]) + "," + Num(a[1]));
+}
+void RecordTextExt(RValue*, CInstance*, CInstance*, int32_t, RValue* a) {
   g_draws.push_back("text " + Num(a[2]) + " at " + Num(a[0]) + "," + Num(a[1]));
 }
 void SpriteExt(RValue*, CInstance*, CInstance*, int32_t, RValue* a) {
@@ -68,6 +74,7 @@ class KitDraw : public FrameScriptTest {
     g_assets.clear();
     Swap("draw_set_colour", &Colour);
     Swap("draw_text", &RecordText);
+    Swap("draw_text_ext", &RecordTextExt);
     Swap("draw_sprite_ext", &SpriteExt);
     Swap("draw_set_halign", &Align);
     Swap("draw_set_valign", &Align);
@@ -211,6 +218,30 @@ TEST_F(KitDraw, TitleDrawsBackToFrontWithButtonShadowsAndTheVersionLine) {
   // The shadow takes the menu colour over the button's own.
   const auto shadow = std::find(g_draws.begin(), g_draws.end(), "text NEW GAME at 211,249");
   EXPECT_EQ(*(shadow - 2), "colour 1448724");
+}
+
+bool g_gamepad = false;  // what the input library answers for the player
+QXL_SCRIPT(kit_draw_gamepad) { f.Return(CValue(g_gamepad)); }
+
+// The disclaimer's last line names the player's device, chosen anew each frame.
+TEST_F(KitDraw, DisclaimerAsksAGamepadPlayerForAButton) {
+  ZqrObjectBase* self = RootedStruct("disclaimer");
+  InFrame([&](CScriptFrame&) {
+    qxl_Object_obj_disclaimer_Create_0(Script_Instance(self), nullptr);
+    SetMember(self, "surf_gui", CValue(11));
+    Global(tk_MENU_COL) = CValue(1448724);
+    Global(tk_TEXT_COL) = CValue(14416637);
+    Global(tkcall_input_player_using_gamepad) = CValue::Method(&qxl_Script_kit_draw_gamepad, nullptr);
+  });
+  for (const bool gamepad : {false, true, false}) {
+    SCOPED_TRACE(gamepad ? "gamepad" : "keyboard");
+    g_gamepad = gamepad;
+    g_draws.clear();
+    qxl_Object_obj_disclaimer_Draw_73(Script_Instance(self), nullptr);
+    const std::string last =
+        std::string("text \n\n\n\n\n\n-Press any ") + (gamepad ? "button" : "key") + " to continue- at 240,100";
+    EXPECT_NE(std::find(g_draws.begin(), g_draws.end(), last), g_draws.end()) << last;
+  }
 }
 
 }  // namespace kit_draw_test

@@ -9,6 +9,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/ui/KitNames.h"
 #include "tests/game/stats/stats_world.h"
 
 namespace text_library_test {
@@ -35,6 +36,24 @@ TEST(TextLibraryInTheGame, AnElementMeasures) {
   EXPECT_GT(width, 0);
   EXPECT_GT(height, 0);
   EXPECT_GT(wider, width);
+}
+
+// The interface kit reaches an element's methods with the element as self:
+// they read the element's own record (called with the caller as self, the
+// measure found no method of its own and raised).
+TEST(TextLibraryInTheGame, TheKitCallsAnElementsMethodsOnTheElement) {
+  StatsWorld w;
+  w.frames = 2;
+  w.real = {"quill"};
+  double height = 0;
+  w.gui = [&](const CScriptFrame& f, int n) {
+    if (n != 1) return;
+    const CValue element = Game_CallByName(f, var_quill, {CValue("Two lines\nof road")});
+    TkCallMember(f, element, tk_starting_format, {CValue("fnt_ui"), CValue(16777215)});
+    height = TkCallMember(f, element, tk_get_height).Real();
+  };
+  ASSERT_EQ(StatsWorld_Run(w), "");
+  EXPECT_GT(height, 11);
 }
 
 }  // namespace text_library_test

@@ -1,0 +1,1 @@
+../../../../../game/data/shaders/mirror_blur.glsl
