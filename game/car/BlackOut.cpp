@@ -23,9 +23,9 @@ void Sound(const CScriptFrame& f, const char* sound) {
   Call(f, ccl_scr_sfx_play, {Asset(f, sound), CValue(), CValue()});
 }
 void Refuse(const CScriptFrame& f, const char* title, const char* text) {
-  Call(f, ccl_scr_create_prompt_empty, {Call(f, ccl_scr_menu_text_get, {CValue(title)}),
-                                        Call(f, ccl_scr_menu_text_get, {CValue(text)}),
-                                        Game_BuiltinVariable(f, "id")});
+  Call(f, ccl_scr_create_prompt_empty,
+       {Call(f, ccl_scr_menu_text_get, {CValue(title)}), Call(f, ccl_scr_menu_text_get, {CValue(text)}),
+        Game_BuiltinVariable(f, "id")});
 }
 bool HasUpgrade(const CScriptFrame& f, const char* name) {
   return Flag(Call(f, ccl_scr_upgrade_got, {Call(f, ccl_scr_upgrade_get_id, {CValue(name)})}));
@@ -151,12 +151,12 @@ QXL_SCRIPT(scr_black_out_select_option) {
     f.Of(screen, cv_tow_fade_t) = CValue(0);
     if (WheelsEmpty(f)) Call(f, ccl_scr_upgrade_install, {CValue(0), CValue(5)});
   } else if (IsText(key, "phone")) {
-    const bool answered = Flag(Call(f, ccl_scr_percent_chance, {Read(f, "obj_stats_controller", cv_phone_success_chance)}));
+    const bool answered =
+        Flag(Call(f, ccl_scr_percent_chance, {Read(f, "obj_stats_controller", cv_phone_success_chance)}));
     f.Of(screen, cv_phone_success) = CValue(answered);
     Write(f, "obj_stats_controller", cv_bottom_ui_tween_down, CValue(true));
     Write(f, "obj_stats_controller", cv_bottom_ui_tween_t, CValue(0));
-    f.Of(screen, cv_phone_zoom_time) =
-        FieldOf(screen, answered ? cv_phone_zoom_time_success : cv_phone_zoom_time_fail);
+    f.Of(screen, cv_phone_zoom_time) = FieldOf(screen, answered ? cv_phone_zoom_time_success : cv_phone_zoom_time_fail);
     Sound(f, answered ? "snd_bo_phone_answered" : "snd_bo_phone_unanswered");
     f.Of(screen, cv_bg_tween_out) = CValue(true);
     f.Of(screen, cv_mode) = CValue("phone");

@@ -49,14 +49,15 @@ bool TopActive(const CScriptFrame& f, const char* side) {
 void WorldGuiAlpha(const CScriptFrame& f, double a) { Write(f, "obj_world_drawer", cv_gui_alpha, CValue(a)); }
 void Draw(const CScriptFrame& f, const CValue& s, double frame, double x, double y, double alpha) {
   if (!SpriteOk(f, s)) return;
-  f.Call(cfn_draw_sprite_ext, {s, CValue(frame), CValue(x), CValue(y), CValue(1), CValue(1), CValue(0),
-                               CValue(kWhite), CValue(alpha)});
+  f.Call(cfn_draw_sprite_ext,
+         {s, CValue(frame), CValue(x), CValue(y), CValue(1), CValue(1), CValue(0), CValue(kWhite), CValue(alpha)});
 }
 
 void Board(const CScriptFrame& f) {
   if (B(f, cv_bg_tween_in)) {
     const bool done = Tick(f, cv_bg_tween_t, cv_bg_tween_time);
-    Set(f, cv_bg_y, CValue(Sin(f, R(f, cv_bg_tween_t), R(f, cv_bg_y_out), R(f, cv_bg_y_change), R(f, cv_bg_tween_time))));
+    Set(f, cv_bg_y,
+        CValue(Sin(f, R(f, cv_bg_tween_t), R(f, cv_bg_y_out), R(f, cv_bg_y_change), R(f, cv_bg_tween_time))));
     if (done) {
       Set(f, cv_bg_tween_t, CValue(0));
       Set(f, cv_bg_tween_in, CValue(false));
@@ -185,8 +186,9 @@ void Phone(const CScriptFrame& f) {
   const double in = R(f, cv_phone_in_y), out = R(f, cv_phone_out_y);
   if (Is(f, cv_phone_mode, "phone_tween_in")) {
     const bool done = Tick(f, cv_phone_tween_in_t, cv_phone_tween_in_time);
-    Set(f, cv_phone_y, CValue(Tween(f, &qxl_Script_scr_tween_ease_out_back, R(f, cv_phone_tween_in_t), out, in - out,
-                                    R(f, cv_phone_tween_in_time))));
+    Set(f, cv_phone_y,
+        CValue(Tween(f, &qxl_Script_scr_tween_ease_out_back, R(f, cv_phone_tween_in_t), out, in - out,
+                     R(f, cv_phone_tween_in_time))));
     if (done) {
       Set(f, cv_phone_tween_in_t, CValue(0));
       Set(f, cv_phone_mode, CValue("zoom"));
@@ -299,9 +301,9 @@ QXL_EVENT(obj_black_out, Create, 0) {
   Set(f, cv_bg_y_out, CValue(-bh));
   Set(f, cv_bg_y_change, CValue(bh));
   Set(f, cv_bg_y, CValue(-bh));
-  for (const CVariableBinding* b : {&cv_bg_tween_in, &cv_bg_tween_out, &cv_bg_tween_in_sound_played, &cv_energy_ok,
-                                    &cv_gas_ok, &cv_durability_ok, &cv_all_is_well, &cv_tmbtn_hover,
-                                    &cv_tmbtn_pressed}) {
+  for (const CVariableBinding* b :
+       {&cv_bg_tween_in, &cv_bg_tween_out, &cv_bg_tween_in_sound_played, &cv_energy_ok, &cv_gas_ok, &cv_durability_ok,
+        &cv_all_is_well, &cv_tmbtn_hover, &cv_tmbtn_pressed}) {
     Set(f, *b, CValue(false));
   }
   Set(f, cv_bg_tween_t, CValue(0));
@@ -444,9 +446,9 @@ QXL_EVENT(obj_black_out, Draw, 0) {
     auto n = [&](const CVariableBinding& b) { return Num(w.Self(b).Get()); };
     w.Call(qxl_Script_scr_draw_car,
            {CValue(n(cv_cam_x) + n(cv_car_x) + n(cv_car_speed_x)), CValue(n(cv_road_y) + n(cv_cam_y) - n(cv_car_h) + 1),
-            CValue(CurrentCar()), CValue(0), CValue(1), car_kit::Mine(w, cv_car_bump), car_kit::Mine(w, cv_car_wheel_angle),
-            car_kit::Mine(w, cv_car_angle), car_kit::Mine(w, cv_car_draw_driver), car_kit::Mine(w, cv_front_window_down),
-            CValue(kWhite), CValue()});
+            CValue(CurrentCar()), CValue(0), CValue(1), car_kit::Mine(w, cv_car_bump),
+            car_kit::Mine(w, cv_car_wheel_angle), car_kit::Mine(w, cv_car_angle), car_kit::Mine(w, cv_car_draw_driver),
+            car_kit::Mine(w, cv_front_window_down), CValue(kWhite), CValue()});
   }
   f.Call(cfn_draw_set_alpha, {CValue(R(f, cv_black_overlay_alpha))});
   f.Call(cfn_draw_rectangle, {CValue(0), CValue(0), CValue(kGuiW), CValue(kGuiH), CValue(false)});
@@ -481,8 +483,8 @@ QXL_EVENT(obj_black_out, Draw, 73) {
       Draw(f, car_kit::Mine(f, cv_tmbtn_on_sprite), 0, tx, ty, flicker[int(Num(f.Call(cfn_irandom, {CValue(2)})))]);
     }
     if (B(f, cv_tmbtn_pressed)) {
-      Draw(f, Asset(f, B(f, cv_all_is_well) ? "spr_bo_button_pressed_ok" : "spr_bo_button_pressed_refused"), 0, tx,
-           ty, 1);
+      Draw(f, Asset(f, B(f, cv_all_is_well) ? "spr_bo_button_pressed_ok" : "spr_bo_button_pressed_refused"), 0, tx, ty,
+           1);
     } else if (B(f, cv_tmbtn_hover)) {
       Draw(f, car_kit::Mine(f, cv_tmbtn_hl_sprite), 0, tx, ty, 1);
     }
@@ -496,13 +498,15 @@ QXL_EVENT(obj_black_out, Draw, 73) {
     }
   }
   if (Is(f, cv_mode, "phone")) {
-    Draw(f, car_kit::Mine(f, cv_phone_sprite), R(f, cv_phone_ii), R(f, cv_phone_x), R(f, cv_phone_y) + R(f, cv_phone_wob_y), 1);
+    Draw(f, car_kit::Mine(f, cv_phone_sprite), R(f, cv_phone_ii), R(f, cv_phone_x),
+         R(f, cv_phone_y) + R(f, cv_phone_wob_y), 1);
   }
   Call(f, ccl_scr_draw_gui_end);
 }
 
 QXL_EVENT(obj_black_out, Destroy, 0) {
   using namespace car_kit;
-  f.Call(qxl_Script_scr_driver_change_sprite, {Read(f, "obj_road_controller", cv_driver_wake_sprite), CValue(1), CValue()});
+  f.Call(qxl_Script_scr_driver_change_sprite,
+         {Read(f, "obj_road_controller", cv_driver_wake_sprite), CValue(1), CValue()});
   if (B(f, cv_paused_music) && !Is(f, cv_mode, "game_over")) Call(f, ccl_scr_music_resume);
 }

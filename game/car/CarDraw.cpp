@@ -33,8 +33,8 @@ struct Place {
 void Sprite(const CScriptFrame& f, const CValue& s, double frame, double x, double y, double xs, double ys,
             double angle, double col, double alpha) {
   if (!SpriteOk(f, s)) return;
-  f.Call(cfn_draw_sprite_ext, {s, CValue(frame), CValue(x), CValue(y), CValue(xs), CValue(ys), CValue(angle),
-                               CValue(col), CValue(alpha)});
+  f.Call(cfn_draw_sprite_ext,
+         {s, CValue(frame), CValue(x), CValue(y), CValue(xs), CValue(ys), CValue(angle), CValue(col), CValue(alpha)});
 }
 // A body layer at the body point.
 void Body(const CScriptFrame& f, const Place& p, const CValue& s, double frame = 0, double alpha = 1) {

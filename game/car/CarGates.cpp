@@ -27,8 +27,8 @@ bool MoveBlocked(const CScriptFrame& f) {
   if (pad && ReadFlag(f, "obj_glovebox_lid", cv_gp_gb_mode)) return true;
   if (pad && ReadFlag(f, "obj_stats_controller", cv_gp_status_mode)) return true;
   if (AnyExists(f, {"obj_dialogue", "obj_hospital_visit", "obj_options", "obj_ending", "obj_music_unlock",
-                    "obj_character_creation", "obj_road_event", "obj_garage_ui", "obj_popup_hold",
-                    "obj_introspection", "obj_quest_window"})) {
+                    "obj_character_creation", "obj_road_event", "obj_garage_ui", "obj_popup_hold", "obj_introspection",
+                    "obj_quest_window"})) {
     return true;
   }
   if (IsText(Call(f, ccl_scr_tutorial_current_action), "car_menu_open_wait")) return true;
@@ -46,8 +46,7 @@ bool MoveBlocked(const CScriptFrame& f) {
 bool MenuPasses(const CScriptFrame& f, const CWith& w) {
   const CValue left = Read(f, "obj_top_close_buttons", cv_tcb_left_current_mode);
   const CValue right = Read(f, "obj_top_close_buttons", cv_tcb_right_current_mode);
-  const bool bothInUse =
-      Exists(f, "obj_top_close_buttons") && Num(left, -1) != -1 && Num(right, -1) != -1;
+  const bool bothInUse = Exists(f, "obj_top_close_buttons") && Num(left, -1) != -1 && Num(right, -1) != -1;
   if (Flag(car_kit::Mine(w, cv_cm_active))) return false;
   if (AnyExists(f, {"obj_popup_hold", "obj_road_event", "obj_casino_interface", "obj_road_event_post"})) return false;
   if (ReadFlag(f, "obj_inventory", cv_outside_grid_active) || Active(f, "obj_inventory")) return false;

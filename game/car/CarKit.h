@@ -23,8 +23,8 @@
 #define CAR_CALL(name) \
   inline CVariableBinding ccl_##name { #name }
 // Binds script `name` to its global name at start-up (the file's global script).
-#define CAR_BIND(name)                                        \
-  inline CVariableBinding cbind_##name{#name};                \
+#define CAR_BIND(name)                         \
+  inline CVariableBinding cbind_##name{#name}; \
   QXL_GLOBAL_SCRIPT(name) { Global(cbind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 
 #include "game/car/CarNames.h"

@@ -62,8 +62,8 @@ void StopComplete(const CScriptFrame& f, int car, bool racing) {
   if (Is(f, cv_stop_mode, "hh")) Greeting(f, car);
   if (Exists(f, "obj_road_event") &&
       Same(Read(f, "obj_road_event", cv_enemy_id), Call(f, ccl_scr_road_event_enemy_get_id, {CValue("flat_tire")}))) {
-    const double x = Num(Read(f, "obj_road_controller", cv_car_x)) + Num(Read(f, "obj_road_controller", cv_car_speed_x)) +
-                     CarNum(f, cv_car_wheel_front_x, car);
+    const double x = Num(Read(f, "obj_road_controller", cv_car_x)) +
+                     Num(Read(f, "obj_road_controller", cv_car_speed_x)) + CarNum(f, cv_car_wheel_front_x, car);
     const CValue tyre = Call(f, ccl_scr_create_road_temp_object,
                              {Asset(f, "spr_re_flat_tire"), CValue(x), CValue(0), CValue(true), CValue(true)});
     QXL_WITH(w, f, rc) w.Self(cv_flat_tire) = tyre;
@@ -123,8 +123,7 @@ void StartUpComplete(const CScriptFrame& f, bool racing, const CValue& dest) {
     return;
   }
   if (Flag(Call(f, ccl_scr_hh_got_perk, {CValue("on_the_run")})) && !racing && !B(f, cv_on_the_run_this_road) &&
-      !Same(dest, ReadAt(f, "obj_map", cv_special_dest, 5)) &&
-      Flag(Call(f, ccl_scr_percent_chance, {CValue(70)}))) {
+      !Same(dest, ReadAt(f, "obj_map", cv_special_dest, 5)) && Flag(Call(f, ccl_scr_percent_chance, {CValue(70)}))) {
     f.Self(cv_on_the_run_this_road) = CValue(true);
     Call(f, ccl_scr_create_passive_effect_flash_passive_skill,
          {Call(f, ccl_scr_passive_skill_get_id, {CValue("on_the_run")})});

@@ -23,9 +23,7 @@ bool Live(const CScriptFrame& f, const CValue& v) {
 CValue EnemyField(const CScriptFrame& f, const CVariableBinding& b, int32_t id) {
   return ReadAt(f, "obj_road_event_list", b, id);
 }
-bool EnemyIs(const CScriptFrame& f, int32_t id, const char* name) {
-  return IsText(EnemyField(f, cv_enemy, id), name);
-}
+bool EnemyIs(const CScriptFrame& f, int32_t id, const char* name) { return IsText(EnemyField(f, cv_enemy, id), name); }
 
 void StopForHitchhiker(const CScriptFrame& f) {
   f.Self(cv_hh_exists) = CValue(true);
@@ -34,8 +32,9 @@ void StopForHitchhiker(const CScriptFrame& f) {
   f.Self(cv_hhfp_sprite) = Call(f, ccl_scr_hh_get_portrait, {id});
   Call(f, ccl_scr_road_hh_calc_x_start);
   if (Same(id, Call(f, ccl_scr_hh_get_id, {CValue("sleeper")}))) {
-    Call(f, ccl_scr_create_road_temp_object, {Asset(f, "spr_hh_sleeper_bedding"), CValue(R(f, cv_hh_x_start) - 68),
-                                              CValue(0), CValue(false), CValue(true), CValue(false)});
+    Call(f, ccl_scr_create_road_temp_object,
+         {Asset(f, "spr_hh_sleeper_bedding"), CValue(R(f, cv_hh_x_start) - 68), CValue(0), CValue(false), CValue(true),
+          CValue(false)});
   }
   const CValue sprite = Call(f, ccl_scr_hh_get_sprite, {id, CValue("hitch")});
   f.Self(cv_hh_sprite) = sprite;

@@ -84,7 +84,8 @@ QXL_SCRIPT(scr_driver_change_sprite) {
   QXL_WITH(w, f, Obj(f, "obj_road_controller")) {
     if (onlyIfIdle) {
       const CValue now = car_kit::Mine(w, cv_driver_sprite);
-      if (!Same(now, car_kit::Mine(w, cv_driver_idle_dest_sprite)) && !Same(now, car_kit::Mine(w, cv_driver_idle_normal_sprite)) &&
+      if (!Same(now, car_kit::Mine(w, cv_driver_idle_dest_sprite)) &&
+          !Same(now, car_kit::Mine(w, cv_driver_idle_normal_sprite)) &&
           !Same(now, car_kit::Mine(w, cv_driver_idle_sleepy_sprite))) {
         continue;
       }

@@ -95,8 +95,8 @@ QXL_EVENT(obj_car_list, Create, 0) {
     Put(f, cv_car_w, k, CValue(SpriteW(f, body)));
     Put(f, cv_car_h, k, CValue(SpriteH(f, body)));
   }
-  const char* tags[3][2] = {{"volvo240_upgrade", nullptr}, {"pc_truck", "pc_truck_upgrade"},
-                            {"pc_muscle", "pc_muscle_upgrade"}};
+  const char* tags[3][2] = {
+      {"volvo240_upgrade", nullptr}, {"pc_truck", "pc_truck_upgrade"}, {"pc_muscle", "pc_muscle_upgrade"}};
   for (int k = 0; k < 3; ++k) {
     const CValue body = f.Self(cv_car_main_sprite)[k];
     const double ox = SpriteXo(f, body), oy = SpriteYo(f, body);

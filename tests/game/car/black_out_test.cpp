@@ -79,8 +79,7 @@ TEST(BlackOutRules, StartOnceAndWeighTheChoices) {
     expect(Screens(f) == 1 && Text(f.Of(Screen(f), cv_from_mode).Get()) == "road", "one screen from the road");
     expect(Count(world, "scr_stat_change(durability, -4)") == 1 && Count(world, "scr_screen_shake_add(12)") == 1,
            "the crash costs 4 durability and shakes");
-    expect(car_kit::Flag(f.Of(Road(f), cv_stopping).Get()) &&
-               Text(f.Of(Road(f), cv_stop_mode).Get()) == "black_out",
+    expect(car_kit::Flag(f.Of(Road(f), cv_stopping).Get()) && Text(f.Of(Road(f), cv_stop_mode).Get()) == "black_out",
            "the car stops for the black-out");
     expect(car_kit::Same(f.Of(Road(f), cv_driver_sprite).Get(), car_kit::Asset(f, "spr_driver_outside_idle")),
            "the driver sleeps");
@@ -96,9 +95,12 @@ TEST(BlackOutRules, StartOnceAndWeighTheChoices) {
       double money, energy;
       bool inspired;
       const char* prompt;  // the refusal's title, "" when accepted
-    } choices[] = {{"tow", 50, 5, false, ""},          {"tow", 49, 5, false, "not_enough_money_title"},
-                   {"walk", 30, 5, false, "not_enough_money_title"}, {"walk", 31, 4, false, "not_enough_energy_title"},
-                   {"walk", 31, 0, true, ""},          {"swim", 100, 5, false, ""}};
+    } choices[] = {{"tow", 50, 5, false, ""},
+                   {"tow", 49, 5, false, "not_enough_money_title"},
+                   {"walk", 30, 5, false, "not_enough_money_title"},
+                   {"walk", 31, 4, false, "not_enough_energy_title"},
+                   {"walk", 31, 0, true, ""},
+                   {"swim", 100, 5, false, ""}};
     for (const auto& c : choices) {
       world.calls.clear();
       b.stats["money"] = c.money;
@@ -121,7 +123,8 @@ TEST(BlackOutRules, StartOnceAndWeighTheChoices) {
     world.calls.clear();
     b.flags["answered"] = true;
     f.Call(qxl_Script_scr_black_out_select_option, {CValue("phone")});
-    expect(car_kit::Flag(f.Of(Screen(f), cv_phone_success).Get()) && Num(f.Of(Screen(f), cv_phone_zoom_time).Get()) == 350 &&
+    expect(car_kit::Flag(f.Of(Screen(f), cv_phone_success).Get()) &&
+               Num(f.Of(Screen(f), cv_phone_zoom_time).Get()) == 350 &&
                Text(f.Of(Screen(f), cv_phone_mode).Get()) == "phone_tween_in",
            "an answered call rings for 350 steps");
 
@@ -156,8 +159,9 @@ TEST(BlackOutRules, StartOnceAndWeighTheChoices) {
     b.stats["durability"] = 0;
     world.calls.clear();
     f.Call(qxl_Script_scr_black_out);
-    expect(Screens(f) == 0 && Count(world, "scr_trait_gain(bad_driver)") == 1 && Count(world, "scr_ailment_add(sad)") == 1,
-           "an ending: the trait and the ailment only");
+    expect(
+        Screens(f) == 0 && Count(world, "scr_trait_gain(bad_driver)") == 1 && Count(world, "scr_ailment_add(sad)") == 1,
+        "an ending: the trait and the ailment only");
     f.Call(bt_destroy, {ending});
   };
   ASSERT_EQ(CarWorld_Run(world), "");
@@ -201,8 +205,9 @@ TEST(BlackOutScreen, TowOdometerAndTheButton) {
                     // Stop pressing (a press stays down for 16 steps and would
                     // drive on once the tow brings gas).
                     b.world.answers.erase("scr_input_lclick_pressed");
-                    refused = Count(b.world, "scr_sfx_play(" + StatsWorld_Number(Num(car_kit::Asset(f, "snd_bo_refused"))) +
-                                                 ", undefined, undefined)");
+                    refused =
+                        Count(b.world, "scr_sfx_play(" + StatsWorld_Number(Num(car_kit::Asset(f, "snd_bo_refused"))) +
+                                           ", undefined, undefined)");
                     const CValue s = Screen(f);
                     f.Of(s, cv_tow_fade_time) = CValue(5);
                     f.Of(s, cv_tow_linger_time) = CValue(5);
@@ -254,8 +259,8 @@ TEST(BlackOutScreen, AnsweredCallsAndARace) {
                   const bool exists = car_kit::Exists(f, "obj_black_out");
                   if (exists && car_kit::Flag(f.Of(Screen(f), cv_tow_done).Get())) {
                     hiddenAfterAnswer = hiddenAfterAnswer && !car_kit::Flag(f.Of(Screen(f), cv_bg_tween_in).Get());
-                    slideSoundAfterAnswer = slideSoundAfterAnswer ||
-                                            !car_kit::Flag(f.Of(Screen(f), cv_bg_tween_in_sound_played).Get());
+                    slideSoundAfterAnswer =
+                        slideSoundAfterAnswer || !car_kit::Flag(f.Of(Screen(f), cv_bg_tween_in_sound_played).Get());
                   }
                   if (!exists && chances.size() < 3) {
                     chances.push_back(Num(f.Of(Stats(f), cv_phone_success_chance).Get()));
@@ -276,8 +281,7 @@ TEST(BlackOutScreen, AnsweredCallsAndARace) {
   bool raceGone = false;
   std::string roadMode, startMode;
   ASSERT_EQ(RunScreen(
-                race, 40,
-                [](const CScriptFrame&) {},
+                race, 40, [](const CScriptFrame&) {},
                 [&](const CScriptFrame& f, int n) {
                   if (n == 3) {
                     Destroy(f, "obj_black_out");

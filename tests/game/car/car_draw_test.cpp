@@ -30,9 +30,9 @@ std::vector<std::string> Draw(const CScriptFrame& f, StatsWorld& w, const Call& 
   w.recording = true;
   ::Global(cv_CURRENT_CAR) = CValue(c.kind);
   QXL_WITH(r, f, Road(f)) {
-    r.Call(qxl_Script_scr_draw_car, {CValue(100), CValue(50), CValue(c.kind), CValue(0), CValue(1), CValue(0),
-                                     CValue(0), CValue(c.angle), CValue(true), CValue(c.opening), CValue(c.colour),
-                                     CValue(c.shadowOff)});
+    r.Call(qxl_Script_scr_draw_car,
+           {CValue(100), CValue(50), CValue(c.kind), CValue(0), CValue(1), CValue(0), CValue(0), CValue(c.angle),
+            CValue(true), CValue(c.opening), CValue(c.colour), CValue(c.shadowOff)});
   }
   w.recording = false;
   return w.draws;
@@ -69,7 +69,9 @@ TEST(CarDraw, LayersFramesShadowAndGlow) {
   // Upgrade u's car sprite: 1 a three-frame one, 2 a one-frame one, 3 none.
   world.answers["scr_upgrade_get_car_sprite"] = [](const CScriptFrame& g) {
     const double u = Num(g.Arg(0));
-    return u == 1 ? car_kit::Asset(g, "spr_test_upgrade") : u == 2 ? car_kit::Asset(g, "spr_test_upgrade_one") : CValue(-1);
+    return u == 1   ? car_kit::Asset(g, "spr_test_upgrade")
+           : u == 2 ? car_kit::Asset(g, "spr_test_upgrade_one")
+                    : CValue(-1);
   };
   world.scene2 = [](const CScriptFrame& f) {
     car_kit::Make(f, "obj_car_list");
@@ -128,8 +130,8 @@ TEST(CarDraw, LayersFramesShadowAndGlow) {
     for (const auto& s : shadows) {
       Call c{s.kind, s.angle};
       d = Draw(f, world, c);
-      expect(Rectangles(d) == s.rects, "shadow " + std::to_string(s.kind) + "/" + std::to_string(s.angle) + ": " +
-                                           Rectangles(d));
+      expect(Rectangles(d) == s.rects,
+             "shadow " + std::to_string(s.kind) + "/" + std::to_string(s.angle) + ": " + Rectangles(d));
     }
     d = Draw(f, world, {0, 12.5});
     expect(Of(d, "spr_car_240_body") == std::vector<std::string>{"0 170 80 1 1 12 16777215 1"}, "angle 12.5 draws 12");
@@ -178,7 +180,8 @@ TEST(CarDraw, LayersFramesShadowAndGlow) {
     f.Of(stats, cv_counter)[40] = CValue(true);
     d = Draw(f, world, {0});
     const std::vector<std::string> body = Of(d, "spr_car_240_body");
-    expect(body.size() == 4 && body[1] == "0 170 79 1 1 0 16777215 0.25" && body[2] == "0 170 80 1.05 1.05 0 16777215 0.25",
+    expect(body.size() == 4 && body[1] == "0 170 79 1 1 0 16777215 0.25" &&
+               body[2] == "0 170 80 1.05 1.05 0 16777215 0.25",
            "three glow passes");
     expect(d.back().rfind("draw_sprite_ext spr_car_240_body", 0) == 0, "the glow comes last");
     std::string lastColour, lastAlpha;
@@ -198,7 +201,8 @@ TEST(CarDraw, LayersFramesShadowAndGlow) {
     world.recording = false;
     d = world.draws;
     expect(Of(d, "spr_car_muscle_body").empty() && Rectangles(d).empty(), "only the upgrades");
-    expect(Index(d, "spr_test_upgrade") > Index(d, "spr_car_wheel") && Of(d, "spr_test_upgrade")[0] == "0 172 82 1 1 0 16777215 1",
+    expect(Index(d, "spr_test_upgrade") > Index(d, "spr_car_wheel") &&
+               Of(d, "spr_test_upgrade")[0] == "0 172 82 1 1 0 16777215 1",
            "slot 11 last, the body not lowered");
   };
   ASSERT_EQ(CarWorld_Run(world), "");

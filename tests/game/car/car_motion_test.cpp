@@ -42,15 +42,27 @@ int RunStop(const CScriptFrame& f) {
 }
 // The ordinary motion fields, as between two roads.
 void Reset(const CScriptFrame& f) {
-  const std::map<const CVariableBinding*, CValue> fields = {
-      {&cv_stopping, CValue(false)},      {&cv_stop_t, CValue(0)},           {&cv_stop_time, CValue(120)},
-      {&cv_stop_time_normal, CValue(120)}, {&cv_stop_time_hard, CValue(400)}, {&cv_stopping_speed, CValue(1)},
-      {&cv_stopping_speed_hard, CValue(4)}, {&cv_car_speed_x, CValue(10)},    {&cv_dest_car_dist, CValue(30)},
-      {&cv_cam_x, CValue(0)},              {&cv_slowing_down, CValue(false)}, {&cv_starting_up, CValue(false)},
-      {&cv_start_up_t, CValue(0)},         {&cv_slow_down_factor, CValue(1)}, {&cv_hh_x_goal, CValue(304)},
-      {&cv_road_part_speed, CValue(-2)},   {&cv_mode, CValue("road")},        {&cv_pee_break_active, CValue(false)},
-      {&cv_banters_done_this_road, CValue(0)}, {&cv_max_banters, CValue(2)},
-      {&cv_on_the_run_this_road, CValue(false)}};
+  const std::map<const CVariableBinding*, CValue> fields = {{&cv_stopping, CValue(false)},
+                                                            {&cv_stop_t, CValue(0)},
+                                                            {&cv_stop_time, CValue(120)},
+                                                            {&cv_stop_time_normal, CValue(120)},
+                                                            {&cv_stop_time_hard, CValue(400)},
+                                                            {&cv_stopping_speed, CValue(1)},
+                                                            {&cv_stopping_speed_hard, CValue(4)},
+                                                            {&cv_car_speed_x, CValue(10)},
+                                                            {&cv_dest_car_dist, CValue(30)},
+                                                            {&cv_cam_x, CValue(0)},
+                                                            {&cv_slowing_down, CValue(false)},
+                                                            {&cv_starting_up, CValue(false)},
+                                                            {&cv_start_up_t, CValue(0)},
+                                                            {&cv_slow_down_factor, CValue(1)},
+                                                            {&cv_hh_x_goal, CValue(304)},
+                                                            {&cv_road_part_speed, CValue(-2)},
+                                                            {&cv_mode, CValue("road")},
+                                                            {&cv_pee_break_active, CValue(false)},
+                                                            {&cv_banters_done_this_road, CValue(0)},
+                                                            {&cv_max_banters, CValue(2)},
+                                                            {&cv_on_the_run_this_road, CValue(false)}};
   for (const auto& [b, v] : fields) Set(f, *b, v);
   ::Global(cv_RACING) = CValue(false);
   ::Global(cv_MAP_DEST_ID) = CValue(9);
@@ -74,7 +86,7 @@ TEST(CarMotion, StopsSlowDownsAndStartUps) {
   auto expect = [&](bool ok, const std::string& what) {
     if (!ok) failures.push_back(what);
   };
-  std::vector<double> propX;     // the x of every prop asked for, in order
+  std::vector<double> propX;      // the x of every prop asked for, in order
   double hardTimeAtPlacing = -1;  // stop_time when the resting x was asked for
   world.answers["scr_create_road_temp_object"] = [&](const CScriptFrame& g) {
     const CValue prop = car_kit::Make(g, "obj_car_test_prop");
@@ -148,7 +160,8 @@ TEST(CarMotion, StopsSlowDownsAndStartUps) {
       const int birds = Count(f, "obj_bird");
       expect(birds >= 8 && birds <= 14, "between 8 and 14 birds, got " + std::to_string(birds));
       for (int b = 0; b < birds; ++b) {
-        const double x = Num(f.Of(f.Call(cfn_instance_find, {car_kit::Obj(f, "obj_bird"), CValue(b)}), ct_draw_x).Get());
+        const double x =
+            Num(f.Of(f.Call(cfn_instance_find, {car_kit::Obj(f, "obj_bird"), CValue(b)}), ct_draw_x).Get());
         expect(x >= 252 && x <= 332, "a bird at " + std::to_string(x));
       }
     }
@@ -210,9 +223,9 @@ TEST(CarMotion, StopsSlowDownsAndStartUps) {
       double done;
       bool owed, racing, special, chanceOk;
       bool banter;
-    } banters[] = {{2, false, false, false, true, true},  {3, false, false, false, true, false},
-                   {3, true, false, false, false, true},  {0, true, true, false, true, false},
-                   {0, true, false, true, true, false},   {0, false, false, false, false, false}};
+    } banters[] = {{2, false, false, false, true, true}, {3, false, false, false, true, false},
+                   {3, true, false, false, false, true}, {0, true, true, false, true, false},
+                   {0, true, false, true, true, false},  {0, false, false, false, false, false}};
     for (const auto& b : banters) {
       Reset(f);
       world.calls.clear();
@@ -252,8 +265,10 @@ TEST(CarMotion, StopsSlowDownsAndStartUps) {
       double who;
       bool flag;
       const char* dialogue;
-    } greetings[] = {{4, false, "suit_hello"}, {4, true, "hh_suit_hitch2"},
-                     {5, false, "hippie_hello"}, {5, true, "hh_hippie_girl_second_hitch"}};
+    } greetings[] = {{4, false, "suit_hello"},
+                     {4, true, "hh_suit_hitch2"},
+                     {5, false, "hippie_hello"},
+                     {5, true, "hh_hippie_girl_second_hitch"}};
     for (const auto& g : greetings) {
       Reset(f);
       world.calls.clear();

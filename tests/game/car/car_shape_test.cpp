@@ -102,9 +102,8 @@ TEST(CarShape, TableGeometryAndSwitching) {
     f.Of(Stats(f), cv_upg_id)[5] = CValue(-1);
     struct {
       double a, b, hit;
-    } wheels[] = {{240, 9999, 222}, {241, 9999, -1}, {204, 9999, 222},
-                  {159, 9999, 141}, {123, 9999, 141}, {122, 9999, -1},
-                  {141, 222, 222}, {141, 230, 222}, {9999, 9999, -1}};
+    } wheels[] = {{240, 9999, 222}, {241, 9999, -1}, {204, 9999, 222}, {159, 9999, 141}, {123, 9999, 141},
+                  {122, 9999, -1},  {141, 222, 222}, {141, 230, 222},  {9999, 9999, -1}};
     for (const auto& w : wheels) {
       const double got = N(f.Call(qxl_Script_scr_car_get_wheel_collision, {CValue(w.a), CValue(w.b)}));
       expect(got == w.hit, "wheel " + std::to_string(w.a) + "/" + std::to_string(w.b) + " gave " + std::to_string(got));

@@ -74,7 +74,7 @@ namespace car_world {
   X(scr_upgrades_disable_items)
 
 // clang-format on
-#define CAR_STAND_IN(name)                                                                 \
+#define CAR_STAND_IN(name)                                                   \
   QXL_SCRIPT(car_stand_in_##name) { f.Return(RoadWorld_StandIn(f, #name)); } \
   CVariableBinding car_standin_##name{#name};
 CAR_STAND_INS(CAR_STAND_IN)
