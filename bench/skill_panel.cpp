@@ -6,7 +6,10 @@
 // world's own (a plain box and four item sprites): the bench times the bar's
 // drawing, not the compositor's. Each iteration runs the scenario once; its
 // probe times 200 calls in the End Step and reports the median call.
-// Target: under 3 % of a 60-fps frame (500 us).
+// Target: under 3 % of a 60-fps frame (500 us) on the recording device; the
+// same on the GL device (Mesa's software rasteriser) is recorded beside it,
+// there as the mean of the 200 calls up to a back-buffer read that waits
+// for the rasteriser.
 // Recorded (RelWithDebInfo, a shared machine): see the closing figures of the
 // change that added it.
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GLPixelWait.h"
 #include "bench/RunMedian.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
 #include "game/GameRegister.h"
@@ -33,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 QXL_BUILTIN(game_end);
 
 std::vector<double> g_calls;  // seconds per call
+bool g_gl = false;            // the run is on the GL device
 
 QXL_SCRIPT(bench_panel_nothing) {}
 QXL_SCRIPT(bench_panel_no) { f.Return(CValue(false)); }
@@ -89,26 +94,40 @@ QXL_EVENT(obj_bench_panel, Step, 2) {
   }
   f.Call(qxl_Script_scr_skill_ui_reload_skills);
   CInstance* self = Instance_Find(CValue(ui).Int());
-  for (int32_t i = 0; i < 200; ++i) {
+  if (g_gl) {
+    CGLPixelWait wait;
     const Clock::time_point start = Clock::now();
-    qxl_Object_obj_skill_ui_Draw_73(self, self);
-    g_calls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    for (int32_t i = 0; i < 200; ++i) qxl_Object_obj_skill_ui_Draw_73(self, self);
+    wait.WaitForBackBuffer();
+    g_calls.push_back(std::chrono::duration<double>(Clock::now() - start).count() / 200);
+  } else {
+    for (int32_t i = 0; i < 200; ++i) {
+      const Clock::time_point start = Clock::now();
+      qxl_Object_obj_skill_ui_Draw_73(self, self);
+      g_calls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
   }
   f.Call(fn_game_end);
 }
 
-void BM_SkillPanelDrawEnd(benchmark::State& state) {
+void RunPanel(benchmark::State& state, bool gl) {
   Game_Register();
+  g_gl = gl;
   const double median = Bench_RunMedian(
       state,
-      [] {
-        const ScenarioResult r = Scenario_Run("bench/skill_panel/panel.scenario");
+      [gl] {
+        const ScenarioResult r =
+            Scenario_Run(gl ? "bench/skill_panel/panel_gl.scenario" : "bench/skill_panel/panel.scenario");
         return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
       },
-      &g_calls, 200);
+      &g_calls, gl ? 1 : 200);
   state.counters["call_us"] = median * 1e6;
   state.counters["share_of_60fps_pct"] = median * 60 * 100;
 }
+
+void BM_SkillPanelDrawEnd(benchmark::State& state) { RunPanel(state, false); }
 BENCHMARK(BM_SkillPanelDrawEnd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+void BM_SkillPanelDrawEndGl(benchmark::State& state) { RunPanel(state, true); }
+BENCHMARK(BM_SkillPanelDrawEndGl)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

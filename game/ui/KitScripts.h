@@ -44,3 +44,5 @@ QXL_DECLARE_SCRIPT(scr_top_sub_menu_button_clicked);
 QXL_DECLARE_SCRIPT(scr_game_restart);
 QXL_DECLARE_SCRIPT(scr_title_screen_start_new_game);
 void qxl_Object_obj_title_screen_controller_Draw_73(CInstance* self, CInstance* other);
+void qxl_Object_obj_disclaimer_Create_0(CInstance* self, CInstance* other);
+void qxl_Object_obj_disclaimer_Draw_73(CInstance* self, CInstance* other);

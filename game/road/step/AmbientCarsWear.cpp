@@ -1,5 +1,5 @@
-// Two small per-frame jobs: the scripted cars (updated every frame, all
-// dropped after the clearing timer) and the car's wear from where it drives
+// Two small per-frame jobs: the scripted cars (placed by their identifier
+// where it says so, updated every frame, all dropped after the clearing timer) and the car's wear from where it drives
 // and from the weather, with the fog overlay's fade.
 // Invariant: with no scripted car nothing is touched, not even the arrays
 // (they may not exist yet); rain on a rough road rusts without washing.
@@ -9,11 +9,18 @@ namespace road_ambient {
 
 using namespace road_draw;
 
+CVariableBinding scripted_car_x{"x"}, scripted_car_identifier{"controlled_car_identifier"};
+
 void ScriptedCars(const road_step::Ctx& c) {
   const CScriptFrame& f = c.f;
   // The count is read again before each car: an update may add or drop cars.
   for (int32_t i = 0; i < int32_t(N(f, rd_controlled_cars)); ++i) {
-    Game_CallMember(f, At(f, rd_controlled_car, i), rd_update);
+    const CValue car = At(f, rd_controlled_car, i);
+    // Two identifiers place their car themselves: one follows the pointer, one keeps the middle of the view.
+    const CValue id = At(f, scripted_car_identifier, i);
+    if (car.Obj() != nullptr && IsText(id, "mouse_car")) f.Of(car, scripted_car_x) = CValue(c.mx);
+    if (car.Obj() != nullptr && IsText(id, "center_car")) f.Of(car, scripted_car_x) = CValue(240);
+    Game_CallMember(f, car, rd_update);
   }
   if (!B(f, rd_clear_controlled_car_timer_active)) return;
   RD_ADD(ccc_t, 1);

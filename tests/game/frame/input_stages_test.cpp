@@ -20,6 +20,7 @@
 #include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/InputNames.h"
+#include "game/frame/TextTables.h"
 #include "tests/game/frame/frame_fixture.h"
 
 namespace input_stages_test {

@@ -11,6 +11,7 @@
 #include "engine/value/Variable.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/ScreenNames.h"
+#include "game/stats/StatsNames.h"
 #include "tests/game/inventory/grid_world.h"
 #include "tests/game/inventory/screen_world.h"
 

@@ -34,6 +34,8 @@ void Arrive(const CScriptFrame& f, const CValue& road) {
   List(f, road, pl_next_dest_option, {CValue("building"), CValue("person"), CValue("building")});
   List(f, road, pl_next_dest_option_person_id, {CValue(-1), CValue(0), CValue(-1)});
   List(f, road_kit::Make(f, "obj_people_list"), pl_person_interact_x, {CValue(40)});
+  // The option strip's overlay looks the options' types up in the destination list.
+  road_kit::Make(f, "obj_destination_list");
 }
 
 QXL_EVENT(obj_place_arrival_probe, Create, 0) { Global(place_arrival_probe_set) = CValue(false); }

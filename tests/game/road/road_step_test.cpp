@@ -757,9 +757,10 @@ TEST(RoadStepMotion, MotorwayStreetLightEveryFourHundredPixels) {
             (f.Of(light, rc_front).Get().Bool() ? "front" : "behind");
   };
   ASSERT_EQ(RoadWorld_Run(w), "");
-  // 10 px a frame from step 2: lights after 40 and 80 frames.
+  // 10 px a frame from step 2: lights after 40 and 80 frames; the first has
+  // scrolled with the road since it was made at 480 (44 End Steps).
   EXPECT_EQ(lights, 2);
-  EXPECT_EQ(first, "480 back behind");
+  EXPECT_EQ(first, "40 back behind");
 }
 
 }  // namespace road_step_test

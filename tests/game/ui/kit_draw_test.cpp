@@ -13,9 +13,6 @@
 #include "game/ui/KitScripts.h"
 #include "tests/game/frame/frame_fixture.h"
 
-void qxl_Object_obj_disclaimer_Create_0(CInstance* self, CInstance* other);
-void qxl_Object_obj_disclaimer_Draw_73(CInstance* self, CInstance* other);
-
 namespace kit_draw_test {
 
 std::vector<std::string> g_draws;

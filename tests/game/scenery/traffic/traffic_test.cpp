@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/road/step/AmbientSteps.h"
 #include "game/scenery/traffic/TrafficKit.h"
 #include "tests/game/scenery/traffic/traffic_world.h"
 
@@ -605,6 +606,41 @@ TEST(TrafficController, ASavedPauseStartsPausedAndCleanUpSilencesEveryCar) {
   ASSERT_EQ(TrafficWorld_Run(w), "");
   EXPECT_TRUE(paused);
   EXPECT_TRUE(silent);
+}
+
+// The road step's scripted-car stage, run as the road controller with the
+// pointer at x 77.
+QXL_SCRIPT(traffic_test_scripted_stage) {
+  const road_step::Ctx c{f, 77, 50, false};
+  road_ambient::ScriptedCars(c);
+}
+
+// Every step the stage puts the "center_car" at 240 and the "mouse_car" at
+// the pointer before their update, whoever moved them; other cars keep the x
+// they are given.
+TEST(TrafficControlledCars, TheStepPlacesCentreAndMouseCarsBeforeTheirUpdate) {
+  TrafficWorld w;
+  w.frames = 3;
+  CValue centre, mouse, plain;
+  std::vector<std::string> seen;
+  w.create = [&](const CScriptFrame& f) {
+    centre = f.Call(qxl_Script_scr_road_controller_add_c_car, {CValue(0), CValue(300), CValue(1), "center_car"});
+    mouse = f.Call(qxl_Script_scr_road_controller_add_c_car, {CValue(0), CValue(100), CValue(1), "mouse_car"});
+    plain = f.Call(qxl_Script_scr_road_controller_add_c_car, {CValue(0), CValue(50), CValue(1), "one"});
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    // A scene moves every car between the steps.
+    for (const CValue* car : {&centre, &mouse, &plain}) f.Of(*car, tr_x) = CValue(Get(f, *car, tr_x) + 10 * n);
+    QXL_WITH(r, f, Road(f)) { r.Call(qxl_Script_traffic_test_scripted_stage); }
+    std::string line;
+    for (const CValue* car : {&centre, &mouse, &plain}) {
+      // The update saw the placed x: it keeps it as the one it moved from.
+      line += TrafficWorld_Number(Get(f, *car, tr_x)) + "/" + TrafficWorld_Number(Get(f, *car, tr_prev_x)) + " ";
+    }
+    seen.push_back(line);
+  };
+  ASSERT_EQ(TrafficWorld_Run(w), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"240/240 77/77 60/60 ", "240/240 77/77 80/80 ", "240/240 77/77 110/110 "}));
 }
 
 }  // namespace traffic_test
