@@ -458,6 +458,8 @@ QXL_EVENT(obj_black_out, Draw, 0) {
 QXL_EVENT(obj_black_out, Draw, 73) {
   using namespace car_kit;
   using namespace black_out_screen;
+  // The GUI surface is the world drawer's: without one there is no GUI pass.
+  if (!Exists(f, "obj_world_drawer")) return;
   Call(f, ccl_scr_draw_gui_begin);
   const bool hidden = Is(f, cv_mode, "towing") || Is(f, cv_mode, "phone") || Is(f, cv_mode, "game_over") ||
                       Is(f, cv_mode, "lose_race") || B(f, cv_tow_done) || Exists(f, "obj_time_pass") ||

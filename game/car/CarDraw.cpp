@@ -158,7 +158,9 @@ QXL_SCRIPT(scr_draw_car) {
   Passengers(f, p);
   if (driver) Body(f, p, FieldOf(rc, cv_driver_sprite), Num(FieldOf(rc, cv_driver_ii)));
   Body(f, p, body);
-  if (Flag(Call(f, ccl_scr_is_night))) Body(f, p, KindAsset(f, "spr_car_night_lights_", car));
+  // The night is the run record's day status: without a record it is never night.
+  if (Exists(f, "obj_stats_controller") && Flag(Call(f, ccl_scr_is_night)))
+    Body(f, p, KindAsset(f, "spr_car_night_lights_", car));
   const double windowAlpha = p.col == 0 ? 1 : 0.5;
   const CValue windows = Car(f, cv_car_windows, kind);
   if (Drawable(windows)) Body(f, p, windows, 0, windowAlpha);
