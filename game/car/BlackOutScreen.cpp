@@ -44,7 +44,8 @@ void Sound(const CScriptFrame& f, const char* sound) {
   Call(f, ccl_scr_sfx_play, {Asset(f, sound), CValue(), CValue()});
 }
 bool TopActive(const CScriptFrame& f, const char* side) {
-  return Flag(Call(f, ccl_scr_top_close_button_active, {CValue(side)}));
+  // Without the top bar no half-screen menu is open.
+  return Exists(f, "obj_top_close_buttons") && Flag(Call(f, ccl_scr_top_close_button_active, {CValue(side)}));
 }
 void WorldGuiAlpha(const CScriptFrame& f, double a) { Write(f, "obj_world_drawer", cv_gui_alpha, CValue(a)); }
 void Draw(const CScriptFrame& f, const CValue& s, double frame, double x, double y, double alpha) {
