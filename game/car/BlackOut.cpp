@@ -14,7 +14,10 @@ namespace car_black_out {
 
 using namespace car_kit;
 
-double Stat(const CScriptFrame& f, const char* stat) { return Num(Call(f, ccl_scr_stat_check, {CValue(stat)})); }
+// A resource of the run record; without a record there is none.
+double Stat(const CScriptFrame& f, const char* stat) {
+  return Exists(f, "obj_stats_controller") ? Num(Call(f, ccl_scr_stat_check, {CValue(stat)})) : 0;
+}
 double Adjust(const CScriptFrame& f, const char* stat) {
   return Num(Call(f, ccl_scr_skill_stat_adjust_cost, {CValue(-1), CValue(stat)}));
 }

@@ -39,7 +39,10 @@ bool Tick(const CScriptFrame& f, const CVariableBinding& t, const CVariableBindi
   Set(f, t, CValue(R(f, t) + 1));
   return Ge(R(f, t), R(f, time));
 }
-double Stat(const CScriptFrame& f, const char* stat) { return Num(Call(f, ccl_scr_stat_check, {CValue(stat)})); }
+// A resource of the run record; without a record there is none.
+double Stat(const CScriptFrame& f, const char* stat) {
+  return Exists(f, "obj_stats_controller") ? Num(Call(f, ccl_scr_stat_check, {CValue(stat)})) : 0;
+}
 void Sound(const CScriptFrame& f, const char* sound) {
   Call(f, ccl_scr_sfx_play, {Asset(f, sound), CValue(), CValue()});
 }
