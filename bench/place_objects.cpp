@@ -57,15 +57,15 @@ void Place(const CScriptFrame& f, const CValue& road) {
   f.Of(road, rc_dest_pos) = CValue(0);
   f.Of(road, rc_cam_x) = CValue(0);
   f.Of(road, rc_cm_active) = CValue(false);
-  f.Of(road, pl_next_dest_options) = CValue(kOptions);
+  f.Of(road, rpl_next_dest_options) = CValue(kOptions);
   for (int32_t j = 0; j < kOptions; ++j) {
     f.Of(road, rc_next_dest_option_x)[j] = CValue(-200 + 60.0 * j);
-    f.Of(road, pl_next_dest_option)[j] = CValue(j % 4 == 1 ? "person" : "building");
-    f.Of(road, pl_next_dest_option_person_id)[j] = CValue(-1);
-    f.Of(road, pl_next_dest_option_person)[j] = CValue(-4);
-    f.Of(road, pl_next_dest_option_dot)[j] = CValue(-4);
+    f.Of(road, rpl_next_dest_option)[j] = CValue(j % 4 == 1 ? "person" : "building");
+    f.Of(road, rpl_next_dest_option_person_id)[j] = CValue(-1);
+    f.Of(road, rpl_next_dest_option_person)[j] = CValue(-4);
+    f.Of(road, rpl_next_dest_option_dot)[j] = CValue(-4);
   }
-  f.Of(road_kit::Obj(f, "obj_camera"), pl_zoom_mode) = CValue("idle");
+  f.Of(road_kit::Obj(f, "obj_camera"), rpl_zoom_mode) = CValue("idle");
 }
 
 bool g_made = false;

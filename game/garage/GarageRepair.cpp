@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/frame/FrameScripts.h"
 #include "game/garage/GarageKit.h"
 #include "game/garage/GarageScripts.h"
 #include "game/garage/GarageUi.h"

@@ -1,5 +1,5 @@
 // The names the destination block binds beyond the controller's shared list
-// (pl_ for variables and built-ins, plcall_ for scripts of other parts called
+// (rpl_ for variables, rplfn_ for built-ins, plcall_ for scripts of other parts called
 // by their global names). Kept apart so the shared list stays untouched.
 // Invariant: every file of the destination block takes these from here, and
 // no name here is also bound through RoadNames.h.
@@ -8,9 +8,9 @@
 #include "game/road/RoadKit.h"
 
 #define PLACE_VAR(name) \
-  inline CVariableBinding pl_##name { #name }
+  inline CVariableBinding rpl_##name { #name }
 #define PLACE_FN(name) \
-  inline CFunctionBinding plfn_##name { #name }
+  inline CFunctionBinding rplfn_##name { #name }
 #define PLACE_CALL(name) \
   inline CVariableBinding plcall_##name { #name }
 
@@ -83,7 +83,7 @@ inline CValue Field(const CScriptFrame& f, const CValue& instance, const CVariab
 }
 // The same of an object's first instance.
 inline CValue SafeRead(const CScriptFrame& f, const char* object, const CVariableBinding& b) {
-  return road_kit::Exists(f, object) ? Field(f, f.Call(plfn_instance_find, {road_kit::Obj(f, object), CValue(0)}), b)
+  return road_kit::Exists(f, object) ? Field(f, f.Call(rplfn_instance_find, {road_kit::Obj(f, object), CValue(0)}), b)
                                      : CValue();
 }
 
@@ -96,12 +96,12 @@ inline int32_t Count(const CScriptFrame& f, const CVariableBinding& b) {
 }
 // A person's talking offset from the people list, 0 when it has none.
 inline double InteractX(const CScriptFrame& f, int32_t option) {
-  const CValue xs = SafeRead(f, "obj_people_list", pl_person_interact_x);
-  const int32_t id = static_cast<int32_t>(AtNum(f, pl_next_dest_option_person_id, option, -1));
+  const CValue xs = SafeRead(f, "obj_people_list", rpl_person_interact_x);
+  const int32_t id = static_cast<int32_t>(AtNum(f, rpl_next_dest_option_person_id, option, -1));
   return (id >= 0 && id < xs.Length()) ? Num(xs[id]) : 0;
 }
 inline bool IsPerson(const CScriptFrame& f, int32_t option) {
-  return IsText(At(f, pl_next_dest_option, option), "person");
+  return IsText(At(f, rpl_next_dest_option, option), "person");
 }
 // A live instance (a marker, a person), not noone or a number that names none.
 inline bool Live(const CScriptFrame& f, const CValue& v) {

@@ -26,15 +26,15 @@ CValue MakeMarker(const CScriptFrame& f, double x, int32_t j, const CValue& side
 
 // Options that show no marker although they are on screen.
 bool Hidden(const CScriptFrame& f, int32_t j) {
-  const CValue kind = At(f, pl_next_dest_option, j);
+  const CValue kind = At(f, rpl_next_dest_option, j);
   if (IsText(kind, "person")) {
-    const CValue person = At(f, pl_next_dest_option_person, j);
-    if (!Live(f, person) || !Flag(Field(f, person, pl_interactable)) || !Flag(Field(f, person, rc_active)) ||
+    const CValue person = At(f, rpl_next_dest_option_person, j);
+    if (!Live(f, person) || !Flag(Field(f, person, rpl_interactable)) || !Flag(Field(f, person, rc_active)) ||
         B(f, rc_driver_outside_draw)) {
       return true;
     }
   }
-  if (Exists(f, "obj_race_controller") && Flag(SafeRead(f, "obj_race_controller", pl_race_complete)) &&
+  if (Exists(f, "obj_race_controller") && Flag(SafeRead(f, "obj_race_controller", rpl_race_complete)) &&
       (IsText(kind, "dest_leave") || IsText(kind, "race_goal") || IsText(kind, "mechanic_forest_race"))) {
     return true;
   }
@@ -57,7 +57,7 @@ void Markers(const Ctx& c, bool canMove) {
   const bool destination = Is(f, rc_mode, "destination");
   if (!destination && !Is(f, rc_mode, "side_stop")) return;
   bool keep = (canMove || (B(f, rc_driver_outside_draw) && !Exists(f, "obj_character_creation"))) &&
-              IsText(SafeRead(f, "obj_camera", pl_zoom_mode), "idle") && !B(f, rc_cm_active);
+              IsText(SafeRead(f, "obj_camera", rpl_zoom_mode), "idle") && !B(f, rc_cm_active);
   if (destination) {
     keep = keep && !Exists(f, "obj_car_menu_tutorial_simplified") && !Exists(f, "obj_move_car_tutorial_simplified") &&
            !Exists(f, "obj_tutorial");
@@ -68,29 +68,29 @@ void Markers(const Ctx& c, bool canMove) {
   }
   const double base = -R(f, rc_dest_pos) + 240 + R(f, rc_cam_x) + 64;
   if (destination) {
-    const int32_t n = Count(f, pl_next_dest_options);
+    const int32_t n = Count(f, rpl_next_dest_options);
     for (int32_t j = 0; j < n; ++j) {
       const bool person = IsPerson(f, j);
       const double optionX = AtNum(f, rc_next_dest_option_x, j);
       const double x = base + optionX - (person ? 64 : 0);
-      const CValue dot = At(f, pl_next_dest_option_dot, j);
+      const CValue dot = At(f, rpl_next_dest_option_dot, j);
       if (x < kLeft || x > kRight) {
         DestroyMarker(f, dot);
       } else if (!Hidden(f, j) && !Live(f, dot)) {
-        SetAt(f, pl_next_dest_option_dot, j, MakeMarker(f, optionX + (person ? InteractX(f, j) : 64), j, CValue()));
+        SetAt(f, rpl_next_dest_option_dot, j, MakeMarker(f, optionX + (person ? InteractX(f, j) : 64), j, CValue()));
       }
     }
     return;
   }
   const int32_t n = Count(f, rc_side_stop_options);
   for (int32_t j = 0; j < n; ++j) {
-    const double optionX = AtNum(f, pl_side_stop_option_x, j);
+    const double optionX = AtNum(f, rpl_side_stop_option_x, j);
     const double x = base + optionX;
-    const CValue dot = At(f, pl_side_stop_option_dot, j);
+    const CValue dot = At(f, rpl_side_stop_option_dot, j);
     if (x < kLeft || x > kRight) {
       DestroyMarker(f, dot);
     } else if (!Live(f, dot)) {
-      SetAt(f, pl_side_stop_option_dot, j, MakeMarker(f, optionX + 64, j, CValue(true)));
+      SetAt(f, rpl_side_stop_option_dot, j, MakeMarker(f, optionX + 64, j, CValue(true)));
     }
   }
 }
@@ -108,7 +108,7 @@ void MoveCar(const Ctx& c) {
     RC_SET(event_track_dragging, true);
     const double limit = R(f, rc_drag_speed_max, 100);
     double dist = std::clamp((R(f, rc_event_track_drag_x) - mx) * (noWheels ? 0.0025 : 0.075), -limit, limit);
-    const double sideLen = R(f, pl_side_stop_length);
+    const double sideLen = R(f, rpl_side_stop_length);
     const double mult =
         Is(f, rc_mode, "side_stop") ? (sideLen != 0 ? R(f, rc_drag_mult_base, 2000) / sideLen : 0) : R(f, rc_drag_mult);
     dist *= mult;
@@ -129,8 +129,8 @@ void MoveCar(const Ctx& c) {
     Copy(f, rc_last_track_drag_dist, rc_event_track_drag_dist);
     RC_SET(event_track_dragging, false);
     RC_SET(event_track_drag_dist, 0);
-    if (f.Call(plfn_keyboard_check_pressed, {CValue(65)}).Bool() ||
-        f.Call(plfn_keyboard_check_pressed, {CValue(37)}).Bool() ||
+    if (f.Call(rplfn_keyboard_check_pressed, {CValue(65)}).Bool() ||
+        f.Call(rplfn_keyboard_check_pressed, {CValue(37)}).Bool() ||
         Flag(Call(f, plcall_input_check_pressed, {CValue("left")}))) {
       Call(f, plcall_scr_driver_change_sprite, {CValue(2447), CValue(1), CValue(true)});
     }
@@ -168,11 +168,11 @@ void CurrentOption(const Ctx& c) {
   const CScriptFrame& f = c.f;
   const double max = R(f, rc_car_pos_max, 100), pos = R(f, rc_car_pos);
   const bool side = Is(f, rc_mode, "side_stop");
-  const double len = side ? R(f, pl_side_stop_length) : R(f, rc_next_dest_length);
+  const double len = side ? R(f, rpl_side_stop_length) : R(f, rc_next_dest_length);
   if (len == 0) return;
   const double reach = 32 / len * max;
-  const int32_t n = side ? Count(f, rc_side_stop_options) : Count(f, pl_next_dest_options);
-  const CVariableBinding& bars = side ? pl_side_stop_option_bar_x : rc_next_dest_option_bar_x;
+  const int32_t n = side ? Count(f, rc_side_stop_options) : Count(f, rpl_next_dest_options);
+  const CVariableBinding& bars = side ? rpl_side_stop_option_bar_x : rc_next_dest_option_bar_x;
   for (int32_t i = 0; i < n; ++i) {
     const double bar = AtNum(f, bars, i);
     if (pos >= bar - reach && pos <= bar + reach) RC_SET(current_dest_option, i);
@@ -181,7 +181,7 @@ void CurrentOption(const Ctx& c) {
 
 void OptionTrack(const Ctx& c) {
   const CScriptFrame& f = c.f;
-  Set(f, pl_hovered_dest_option, CValue(-1));
+  Set(f, rpl_hovered_dest_option, CValue(-1));
   const double max = R(f, rc_car_pos_max, 100), mx = GNum(rc_MX, c.mx), my = GNum(rc_MY, c.my);
   const double trackX = R(f, rc_event_track_x), trackW = R(f, rc_event_track_w);
   const bool open = my > R(f, rc_event_track_y) && R(f, rc_event_track_drag_dist) <= R(f, rc_event_track_snap_dist);
@@ -190,26 +190,26 @@ void OptionTrack(const Ctx& c) {
   if (destination) wheels = !NoWheels(f);
   if (destination && !wheels) return;
   if (!destination && !Is(f, rc_mode, "side_stop")) return;
-  const int32_t n = destination ? Count(f, pl_next_dest_options) : Count(f, rc_side_stop_options);
-  const CVariableBinding& draws = destination ? pl_next_dest_option_draw_x : pl_side_stop_option_draw_x;
+  const int32_t n = destination ? Count(f, rpl_next_dest_options) : Count(f, rc_side_stop_options);
+  const CVariableBinding& draws = destination ? rpl_next_dest_option_draw_x : rpl_side_stop_option_draw_x;
   const double len = R(f, rc_next_dest_length);
   for (int32_t i = 0; i < n; ++i) {
     const double x = trackX + (max != 0 ? AtNum(f, draws, i) / max * trackW : 0);
     if (!open || mx < x - 8 || mx > x + 8) continue;
-    Set(f, pl_hovered_dest_option, CValue(i));
+    Set(f, rpl_hovered_dest_option, CValue(i));
     if (!Flag(Call(f, rcall_scr_input_lclick_pressed)) || Eq(i, R(f, rc_current_dest_option))) continue;
-    Set(f, pl_dest_tween_start, CValue(R(f, rc_car_pos)));
+    Set(f, rpl_dest_tween_start, CValue(R(f, rc_car_pos)));
     if (destination) {
       double goal = len != 0 ? AtNum(f, rc_next_dest_option_x, i) / len * max : 0;
       if (IsPerson(f, i) && len != 0) goal += (InteractX(f, i) - 64) / len * max;
-      Set(f, pl_dest_tween_goal, CValue(goal));
+      Set(f, rpl_dest_tween_goal, CValue(goal));
       RC_SET(current_dest_option, -1);
     } else {
-      Set(f, pl_dest_tween_goal, CValue(AtNum(f, pl_side_stop_option_bar_x, i)));
+      Set(f, rpl_dest_tween_goal, CValue(AtNum(f, rpl_side_stop_option_bar_x, i)));
     }
     RC_SET(dest_mode, "tweening");
-    Set(f, pl_dest_tween_option, CValue(i));
-    Set(f, pl_dest_tween_time, CValue(R(f, pl_dest_tween_time_normal, 40)));
+    Set(f, rpl_dest_tween_option, CValue(i));
+    Set(f, rpl_dest_tween_time, CValue(R(f, rpl_dest_tween_time_normal, 40)));
   }
 }
 

@@ -28,12 +28,12 @@ void Arrive(const CScriptFrame& f, const CValue& road) {
   f.Of(road, rc_road_t) = CValue(7190);
   f.Of(road, rc_slowing_down) = CValue(true);
   f.Of(road, rc_next_dest_length) = CValue(2000);
-  f.Of(road, pl_next_dest_options) = CValue(3);
+  f.Of(road, rpl_next_dest_options) = CValue(3);
   List(f, road, rc_next_dest_option_x, {CValue(400), CValue(900), CValue(1500)});
   List(f, road, rc_next_dest_option_bar_x, {CValue(20), CValue(45), CValue(75)});
-  List(f, road, pl_next_dest_option, {CValue("building"), CValue("person"), CValue("building")});
-  List(f, road, pl_next_dest_option_person_id, {CValue(-1), CValue(0), CValue(-1)});
-  List(f, road_kit::Make(f, "obj_people_list"), pl_person_interact_x, {CValue(40)});
+  List(f, road, rpl_next_dest_option, {CValue("building"), CValue("person"), CValue("building")});
+  List(f, road, rpl_next_dest_option_person_id, {CValue(-1), CValue(0), CValue(-1)});
+  List(f, road_kit::Make(f, "obj_people_list"), rpl_person_interact_x, {CValue(40)});
   // The option strip's overlay looks the options' types up in the destination list.
   road_kit::Make(f, "obj_destination_list");
 }

@@ -95,14 +95,14 @@ void Place(StatsWorld& w, const char* mode, std::function<void(const CScriptFram
     Set(f, rc_initialized, CValue(true));
     Set(f, rc_mode, CValue(mode));
     Set(f, rc_dest_mode, CValue("normal"));
-    Set(f, pl_next_dest_options, CValue(2));
+    Set(f, rpl_next_dest_options, CValue(2));
     Set(f, rc_next_dest_length, CValue(2000));
     Set(f, rc_drag_mult, CValue(1));
     List(f, Road(f), rc_next_dest_option_x, {CValue(600), CValue(1200)});
     List(f, Road(f), rc_next_dest_option_bar_x, {CValue(30), CValue(60)});
-    List(f, Road(f), pl_next_dest_option, {CValue("building"), CValue("person")});
-    List(f, Road(f), pl_next_dest_option_person_id, {CValue(-1), CValue(0)});
-    List(f, road_kit::Make(f, "obj_people_list"), pl_person_interact_x, {CValue(40)});
+    List(f, Road(f), rpl_next_dest_option, {CValue("building"), CValue("person")});
+    List(f, Road(f), rpl_next_dest_option_person_id, {CValue(-1), CValue(0)});
+    List(f, road_kit::Make(f, "obj_people_list"), rpl_person_interact_x, {CValue(40)});
     if (extra) extra(f);
   };
 }
@@ -130,14 +130,14 @@ TEST(PlaceIntro, RollsOntoTheFirstOptionAndEndsByKind) {
       Set(f, rc_dest_intro_t, CValue(0));
       Set(f, rc_side_stop_exists, CValue(true));
       Set(f, rc_side_stop_options, CValue(1));
-      List(f, Road(f), pl_side_stop_option_bar_x, {CValue(40)});
-      Set(f, pl_side_stop_length, CValue(500));
+      List(f, Road(f), rpl_side_stop_option_bar_x, {CValue(40)});
+      Set(f, rpl_side_stop_length, CValue(500));
       if (c.racing) {
-        Set(f, pl_next_dest_options, CValue(6));
+        Set(f, rpl_next_dest_options, CValue(6));
         List(f, Road(f), rc_next_dest_option_bar_x,
              {CValue(10), CValue(20), CValue(30), CValue(40), CValue(45), CValue(50)});
-        f.Of(road_kit::Make(f, "obj_race_controller"), pl_race_car_loop) = CValue(77);
-        Set(f, pl_dest_intro_time_race, CValue(200));
+        f.Of(road_kit::Make(f, "obj_race_controller"), rpl_race_car_loop) = CValue(77);
+        Set(f, rpl_dest_intro_time_race, CValue(200));
       }
       ::Global(rc_RACING) = CValue(c.racing);
     });
@@ -152,8 +152,8 @@ TEST(PlaceIntro, RollsOntoTheFirstOptionAndEndsByKind) {
       modes.push_back(Text(f, rc_dest_mode));
       current.push_back(Num(f, rc_current_dest_option));
       if (modes.size() == static_cast<size_t>(c.frames)) {
-        personX = At(f, pl_next_dest_option_draw_x, 1) + Num(f, rc_car_pos);
-        sideX = At(f, pl_side_stop_option_draw_x, 0) + Num(f, rc_car_pos);
+        personX = At(f, rpl_next_dest_option_draw_x, 1) + Num(f, rc_car_pos);
+        sideX = At(f, rpl_side_stop_option_draw_x, 0) + Num(f, rc_car_pos);
       }
     };
     ASSERT_EQ(RoadWorld_Run(w), "") << c.what;
@@ -214,7 +214,7 @@ TEST(PlaceMoving, DragGoalMayPassTheEndsButTheCarStaysOnThePlace) {
     int frame = 0;
     Place(w, "destination", [&](const CScriptFrame& f) {
       Set(f, rc_car_pos, CValue(c.start));
-      Set(f, pl_next_dest_options, CValue(0));
+      Set(f, rpl_next_dest_options, CValue(0));
       Set(f, rc_current_dest_option, CValue(2));
     });
     w.answers["scr_can_move_car"] = [](const CScriptFrame&) { return CValue(true); };
@@ -266,7 +266,7 @@ TEST(PlaceMoving, KeysWithoutWheelsAreLimitedAndScrapeEveryTwelveFrames) {
     Place(w, "destination", [](const CScriptFrame& f) {
       Set(f, rc_car_pos, CValue(10));
       Set(f, rc_drag_mult, CValue(5));
-      Set(f, pl_next_dest_options, CValue(0));
+      Set(f, rpl_next_dest_options, CValue(0));
     });
     w.answers["scr_can_move_car"] = [](const CScriptFrame&) { return CValue(true); };
     w.answers["scr_upgrade_in_slot"] = [&](const CScriptFrame&) { return CValue(wheels ? 3 : -1); };
@@ -324,7 +324,7 @@ TEST(PlaceInteraction, TrackClickGlidesHintHidesAndPromptReturns) {
   w.after = [&](const CScriptFrame& f, int n) {
     seen[n] = Text(f, rc_dest_mode) + " " + StatsWorld_Number(Num(f, rc_current_dest_option)) + " " +
               StatsWorld_Number(Num(f, rc_car_pos)) + " " +
-              (road_kit::Flag(f.Of(Road(f), pl_interact_button_show).Get()) ? "hint" : "-");
+              (road_kit::Flag(f.Of(Road(f), rpl_interact_button_show).Get()) ? "hint" : "-");
   };
   ASSERT_EQ(RoadWorld_Run(w), "");
   EXPECT_EQ(seen[3], "normal 0 30 hint");  // the current option: nothing
@@ -456,19 +456,19 @@ TEST(SideStop, LoadingLaysTheOptionsOutAndTheSignActsOnceAtItsEnd) {
         const int count = static_cast<int>(Num(f, rc_side_stop_options));
         std::string xs, ws;
         for (int k = 0; k < count; ++k) {
-          xs += (k ? " " : "") + StatsWorld_Number(At(f, pl_side_stop_option_x, k));
+          xs += (k ? " " : "") + StatsWorld_Number(At(f, rpl_side_stop_option_x, k));
           ws += (k ? " " : "") + StatsWorld_Number(At(f, rc_side_stop_option_w, k));
           const CValue t = f.Of(Road(f), rc_side_stop_option_type)[k].Get();
           types += t.Text() ? t.Text() : "?";
         }
-        layout = xs + " | " + ws + " | " + StatsWorld_Number(Num(f, pl_side_stop_length)) + " | " +
+        layout = xs + " | " + ws + " | " + StatsWorld_Number(Num(f, rpl_side_stop_length)) + " | " +
                  std::to_string(StatsWorld_Calls(w, "scr_create_shop").size());
         ahead = Num(f, rc_side_stop_start_x) - Num(f, rc_car_pos_world);
         gas = StatsWorld_Number(road_kit::Asset(f, "spr_place_gas").Real());
         shop = StatsWorld_Number(road_kit::Asset(f, "spr_place_gas_shop").Real());
         f.Call(qxl_Script_scr_create_side_stop_sign, {CValue(0)});
         // This world has no GUI surface: the sign draws nothing here.
-        const CValue made = f.Call(plfn_instance_find, {Obj(f, "obj_side_stop_sign"), CValue(0)});
+        const CValue made = f.Call(rplfn_instance_find, {Obj(f, "obj_side_stop_sign"), CValue(0)});
         f.Call(fn_variable_instance_set, {made, CValue("visible"), CValue(false)});
       }
       if (n >= 3 && road_kit::Exists(f, "obj_side_stop_sign")) {

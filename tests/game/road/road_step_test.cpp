@@ -424,7 +424,7 @@ TEST(RoadStepMotion, SpeedByModeAndTilt) {
       // A glide at a side stop: the car moved 3 px along the place.
       // (The destination block derives dest_pos from car_pos over the stop's length.)
       if (n == 3 && std::string(c.mode) == "side_stop") Set(f, rc_car_pos, CValue(3));
-      if (n == 3 && std::string(c.mode) == "side_stop") f.Of(Road(f), pl_side_stop_length) = CValue(100);
+      if (n == 3 && std::string(c.mode) == "side_stop") f.Of(Road(f), rpl_side_stop_length) = CValue(100);
       if (n == 3 && std::string(c.mode) == "side_stop") Set(f, rc_old_dest_pos, CValue(0));
     };
     w.after = [&](const CScriptFrame& f, int n) {

@@ -5,6 +5,7 @@
 // limits, the tooltip row and the in-line sprite string.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
