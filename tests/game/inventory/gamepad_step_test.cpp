@@ -30,6 +30,19 @@
 
 namespace gamepad_step_test {
 
+// The pump screen stands in as a bare child of obj_gas_interface (the
+// inventory asks only that one exists and reads the fields a case sets).
+QXL_EVENT(obj_step_gas_pump, Create, 0) {}
+QXL_EVENT(obj_step_gas_pump, Step, 0) {}
+QXL_EVENT(obj_step_gas_pump, Destroy, 0) {}
+QXL_EVENT(obj_step_gas_pump, Draw, 73) {}
+// The garage screen likewise.
+QXL_EVENT(obj_step_garage, Create, 0) {}
+QXL_EVENT(obj_step_garage, Step, 0) {}
+QXL_EVENT(obj_step_garage, Step, 2) {}
+QXL_EVENT(obj_step_garage, CleanUp, 0) {}
+QXL_EVENT(obj_step_garage, Draw, 73) {}
+
 using screen_world::Id;
 using screen_world::Inv;
 using screen_world::Make;
@@ -649,14 +662,14 @@ TEST(InventoryGamepad, ContextMenuRowsAreaAndPreview) {
          look("house_key");
          look("gate_key");
          look("spare_tire");
-         Make(f, "obj_gas_interface");
+         Make(f, "obj_step_gas_pump");
          look("gas_tank_half");
          f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_mode) = CValue("road");
          look("paperback");
          f.Of(Game_ObjectIndex(f, "obj_road_controller"), var_mode) = CValue("destination");
          look("paperback");
          look("upg_roof_box");
-         const CValue garage = Make(f, "obj_garage_ui");
+         const CValue garage = Make(f, "obj_step_garage");
          f.Of(garage, var_mode) = CValue("customize");
          look("upg_roof_box");
          f.Call(fn_instance_destroy, {garage});
@@ -680,7 +693,7 @@ TEST(InventoryGamepad, ContextMenuRowsAreaAndPreview) {
                            std::to_string(Count("scr_tooltip_hide"));
          OnRow(2);  // off the turn row: its preview goes
          Frame(f);
-         Make(f, "obj_gas_interface");
+         Make(f, "obj_step_gas_pump");
          const int32_t can = Put(f, inv, "gas_tank_half", 2, 5);
          OpenMenu(f, can);
          OnRow(1);
@@ -933,7 +946,7 @@ TEST(InventoryGamepad, UsingItems) {
          std::string out = std::to_string(Count("scr_item_consume")) + " " +
                            std::to_string(Count("scr_create_prompt_empty")) + " " + Field(f, var_gb_items) + " " +
                            Field(f, var_items) + " " + Field(f, var_gb_item_hover);
-         const CValue pump = Make(f, "obj_gas_interface");
+         const CValue pump = Make(f, "obj_step_gas_pump");
          f.Of(pump, var_jerrycan_active) = CValue(true);
          const int32_t k = Put(f, inv, "gas_tank_big", 2, 2);
          Choose(f, a, k, 0);
@@ -1000,7 +1013,7 @@ TEST(InventoryGamepad, UsingItems) {
          f.Of(list, var_item_upg_slot)[roof.Int()] = CValue(1);
          f.Of(stats, var_upg_id)[1] = CValue(3);
          a.extra["scr_upgrade_get_item"] = [](const CScriptFrame& g) { return Id(g, "upg_old_box"); };
-         f.Of(Make(f, "obj_garage_ui"), var_mode) = CValue("customize");
+         f.Of(Make(f, "obj_step_garage"), var_mode) = CValue("customize");
          const int32_t k = Put(f, inv, "upg_roof_box", 1, 2, true, false, true);
          Choose(f, a, k, 0);
          std::string out = Calls("scr_upgrade_uninstall") + " " + Calls("scr_upgrade_install") + " " + Live(f) + " " +
@@ -1060,7 +1073,7 @@ TEST(InventoryGamepad, RefillHandsTheCanToThePump) {
          const CValue inv = Inv(f);
          std::vector<std::string> played;
          RecordSounds(f, a, played);
-         const CValue pump = Make(f, "obj_gas_interface");
+         const CValue pump = Make(f, "obj_step_gas_pump");
          f.Of(pump, var_cost_per_gas) = CValue(2);
          std::string out;
          for (const char* dev : {"gas_tank_half", "gas_tank_empty"}) {
@@ -1081,7 +1094,7 @@ TEST(InventoryGamepad, RefillHandsTheCanToThePump) {
       {"with the gamepad the focus moves to the pump",
        [](const CScriptFrame& f, Answers& a) {
          const CValue inv = Inv(f);
-         f.Of(Make(f, "obj_gas_interface"), var_cost_per_gas) = CValue(2);
+         f.Of(Make(f, "obj_step_gas_pump"), var_cost_per_gas) = CValue(2);
          Put(f, inv, "gas_tank_low", 1, 2);
          SetGp(f, 1, 2);
          Pad(a, {});
