@@ -12,6 +12,7 @@
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/InventoryScripts.h"
+#include "game/inventory/RewardScripts.h"
 
 namespace step_world {
 

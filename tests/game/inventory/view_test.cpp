@@ -14,6 +14,7 @@
 #include "engine/value/Variable.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
+#include "game/inventory/GridKit.h"
 #include "game/inventory/InventoryNames.h"
 #include "game/inventory/RewardScripts.h"
 #include "tests/game/ScenarioHarness.h"
