@@ -84,3 +84,10 @@ inline double Bench_RunMedian(benchmark::State& state, const std::function<std::
   }
   return median;
 }
+
+// Reports a median time in seconds as microseconds under `name` and as its
+// share of a 60-fps frame.
+inline void Bench_ReportMedian(benchmark::State& state, const char* name, double median) {
+  state.counters[name] = median * 1e6;
+  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+}

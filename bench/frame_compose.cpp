@@ -65,12 +65,10 @@ void RunFrames(benchmark::State& state, const char* scenario) {
       state,
       [&] {
         const CBenchFrameTimes timed(&frames);
-        const ScenarioResult r = Scenario_Run(scenario);
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
+        return Scenario_Failure(Scenario_Run(scenario));
       },
       &frames, 150, 30);
-  state.counters["frame_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+  Bench_ReportMedian(state, "frame_us", median);
 }
 
 void BM_ComposedFrame(benchmark::State& state) { RunFrames(state, "bench/frame_compose/frame_compose.scenario"); }

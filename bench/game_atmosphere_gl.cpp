@@ -128,7 +128,7 @@ void RunFrames(benchmark::State& state, bool plain) {
           r = Scenario_Run("bench/game_atmosphere/strips_gl.scenario");
         }
         g_pixelWait.reset();
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
+        return Scenario_Failure(r);
       },
       &frames, 150, 30);
   g_plain = false;

@@ -77,14 +77,8 @@ namespace {
 void BM_UiKitFrame(benchmark::State& state) {
   Game_Register();
   const double median = Bench_RunMedian(
-      state,
-      [] {
-        const ScenarioResult r = Scenario_Run("bench/ui_kit/kit.scenario");
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
-      },
-      &g_frames, 200);
-  state.counters["frame_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+      state, [] { return Scenario_Failure(Scenario_Run("bench/ui_kit/kit.scenario")); }, &g_frames, 200);
+  Bench_ReportMedian(state, "frame_us", median);
 }
 BENCHMARK(BM_UiKitFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 

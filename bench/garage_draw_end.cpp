@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/RunMedian.h"
-#include "engine/value/Variable.h"
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "engine/value/Variable.h"
 #include "game/GameRegister.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
@@ -116,14 +116,8 @@ namespace {
 void BM_GarageDrawEnd(benchmark::State& state) {
   Game_Register();
   const double median = Bench_RunMedian(
-      state,
-      [] {
-        const ScenarioResult r = Scenario_Run("bench/garage_draw_end/draw_end.scenario");
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
-      },
-      &g_calls, 200);
-  state.counters["call_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+      state, [] { return Scenario_Failure(Scenario_Run("bench/garage_draw_end/draw_end.scenario")); }, &g_calls, 200);
+  Bench_ReportMedian(state, "call_us", median);
 }
 BENCHMARK(BM_GarageDrawEnd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 

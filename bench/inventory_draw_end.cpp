@@ -137,14 +137,9 @@ QXL_EVENT(obj_bench_draw_end, Step, 2) {
 void BM_InventoryDrawEnd(benchmark::State& state) {
   Game_Register();
   const double median = Bench_RunMedian(
-      state,
-      [] {
-        const ScenarioResult r = Scenario_Run("bench/inventory_draw_end/draw_end.scenario");
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
-      },
-      &g_calls, 200);
-  state.counters["call_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+      state, [] { return Scenario_Failure(Scenario_Run("bench/inventory_draw_end/draw_end.scenario")); }, &g_calls,
+      200);
+  Bench_ReportMedian(state, "call_us", median);
 }
 BENCHMARK(BM_InventoryDrawEnd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 

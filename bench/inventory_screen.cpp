@@ -145,14 +145,8 @@ void RunCalls(benchmark::State& state, Work work) {
   Game_Register();
   g_work = work;
   const double median = Bench_RunMedian(
-      state,
-      [] {
-        const ScenarioResult r = Scenario_Run("bench/inventory_screen/screen.scenario");
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
-      },
-      &g_calls, 200);
-  state.counters["call_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+      state, [] { return Scenario_Failure(Scenario_Run("bench/inventory_screen/screen.scenario")); }, &g_calls, 200);
+  Bench_ReportMedian(state, "call_us", median);
   state.counters["ns_per_item"] = median * 1e9 / (kCarItems + 2 * kShopItems);
 }
 

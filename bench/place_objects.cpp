@@ -113,14 +113,8 @@ QXL_EVENT(obj_zz_bench_place, Step, 2) {
 void BM_PlaceObjectsFrame(benchmark::State& state) {
   Game_Register();
   const double median = Bench_RunMedian(
-      state,
-      [] {
-        const ScenarioResult r = Scenario_Run("bench/place_objects/places.scenario");
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
-      },
-      &g_frames, kSamples);
-  state.counters["frame_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+      state, [] { return Scenario_Failure(Scenario_Run("bench/place_objects/places.scenario")); }, &g_frames, kSamples);
+  Bench_ReportMedian(state, "frame_us", median);
 }
 BENCHMARK(BM_PlaceObjectsFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 

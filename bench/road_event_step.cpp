@@ -153,12 +153,10 @@ void RunSteps(benchmark::State& state, bool drawing) {
       state,
       [] {
         g_frame = 0;
-        const ScenarioResult r = Scenario_Run("bench/road_event_step/step.scenario");
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
+        return Scenario_Failure(Scenario_Run("bench/road_event_step/step.scenario"));
       },
       &g_steps, 200);
-  state.counters["step_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+  Bench_ReportMedian(state, "step_us", median);
   state.counters["snapped_threat"] = g_snapped;
 }
 void BM_RoadEventStepBusyRoad(benchmark::State& state) { RunSteps(state, false); }

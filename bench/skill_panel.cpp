@@ -116,13 +116,11 @@ void RunPanel(benchmark::State& state, bool gl) {
   const double median = Bench_RunMedian(
       state,
       [gl] {
-        const ScenarioResult r =
-            Scenario_Run(gl ? "bench/skill_panel/panel_gl.scenario" : "bench/skill_panel/panel.scenario");
-        return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
+        return Scenario_Failure(
+            Scenario_Run(gl ? "bench/skill_panel/panel_gl.scenario" : "bench/skill_panel/panel.scenario"));
       },
       &g_calls, gl ? 1 : 200);
-  state.counters["call_us"] = median * 1e6;
-  state.counters["share_of_60fps_pct"] = median * 60 * 100;
+  Bench_ReportMedian(state, "call_us", median);
 }
 
 void BM_SkillPanelDrawEnd(benchmark::State& state) { RunPanel(state, false); }

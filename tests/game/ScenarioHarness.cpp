@@ -484,6 +484,10 @@ const DataBuildOutput* BuiltGame(const std::string& manifestPath, std::string* e
 
 std::string Scenario_SourceRoot() { return TESTS_GAME_SOURCE_ROOT; }
 
+std::string Scenario_Failure(const ScenarioResult& r) {
+  return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
+}
+
 ScenarioResult Scenario_Run(const std::string& path) {
   ScenarioResult result;
   Scenario s;

@@ -60,6 +60,10 @@ struct ScenarioResult {
 // Runs the scenario file at `path` (relative to the source root).
 ScenarioResult Scenario_Run(const std::string& path);
 
+// Empty when the run went to a clean end, else why not (the error and what
+// the run printed): the answer a benchmark's run reports.
+std::string Scenario_Failure(const ScenarioResult& r);
+
 // Compares `json` with tests/game/golden/<name>.json; with ENGINE_WRITE_GOLDEN=1
 // rewrites the file instead. Returns an empty text when they match, else what differs.
 std::string Scenario_CheckGolden(const std::string& name, const std::string& json);
