@@ -77,7 +77,7 @@ TEST(CarDraw, LayersFramesShadowAndGlow) {
     car_kit::Make(f, "obj_car_list");
     const CValue music = car_kit::Make(f, "obj_music_menu");
     f.Of(music, cv_active) = CValue(false);
-    const CValue map = car_kit::Make(f, "obj_map");
+    const CValue map = car_kit::Make(f, "obj_car_map");
     f.Of(map, cv_show) = CValue(false);
   };
   world.after = [&](const CScriptFrame& f, int n) {

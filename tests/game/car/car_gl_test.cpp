@@ -25,9 +25,9 @@ TEST(CarGl, KindZeroWithUpgradesPassengersWearAndGlow) {
     car_kit::Make(f, "obj_car_list");
     const CValue music = car_kit::Make(f, "obj_music_menu");
     f.Of(music, cv_active) = CValue(false);
-    const CValue map = car_kit::Make(f, "obj_map");
+    const CValue map = car_kit::Make(f, "obj_car_map");
     f.Of(map, cv_show) = CValue(false);
-    const CValue upgrades = car_kit::Make(f, "obj_upgrade_list");
+    const CValue upgrades = car_kit::Make(f, "obj_car_upgrade_list");
     f.Of(upgrades, cv_car_wear_sprite)[0][0] = car_kit::Asset(f, "spr_wear_0_dirt_0");
   };
   world.after = [](const CScriptFrame& f, int n) {

@@ -50,8 +50,10 @@ TEST(CarHands, GatesHitsCameraAndMenu) {
     Set(f, cv_stopping, CValue(false));
     expect(Gate(f, &qxl_Script_scr_can_move_car) && Gate(f, &qxl_Script_scr_can_open_car_menu), "both gates open");
     // Every blocker that exists refuses both gates, obj_popup_hold too.
-    for (const char* blocker : {"obj_popup_hold", "obj_road_event", "obj_dialogue", "obj_options", "obj_garage_ui",
-                                "obj_introspection", "obj_quest_window", "obj_time_pass", "obj_event"}) {
+    // (Screens with events of their own stand in as their bare children.)
+    for (const char* blocker :
+         {"obj_popup_hold", "obj_car_road_event", "obj_car_dialogue", "obj_options", "obj_car_garage_ui",
+          "obj_car_introspection", "obj_car_quest_window", "obj_car_time_pass", "obj_event"}) {
       const CValue made = car_kit::Make(f, blocker);
       expect(!Gate(f, &qxl_Script_scr_can_move_car), std::string("move refused by ") + blocker);
       expect(!Gate(f, &qxl_Script_scr_can_open_car_menu), std::string("menu refused by ") + blocker);

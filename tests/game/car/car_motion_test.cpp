@@ -119,8 +119,8 @@ TEST(CarMotion, StopsSlowDownsAndStartUps) {
   world.scene2 = [](const CScriptFrame& f) {
     Make(f, "obj_car_list");
     Make(f, "obj_road_event_list");
-    Make(f, "obj_hh_list");
-    const CValue map = Make(f, "obj_map");
+    Make(f, "obj_car_hh_list");
+    const CValue map = Make(f, "obj_car_map");
     f.Of(map, cv_show) = CValue(false);
     f.Of(map, cv_special_dest)[0] = CValue(1);
     f.Of(map, cv_special_dest)[5] = CValue(6);

@@ -42,7 +42,7 @@ TEST(CarWear, SlotsFillEmptyAndFollowTheCar) {
   };
   world.scene2 = [](const CScriptFrame& f) {
     // The wear kinds as the upgrade list's creation leaves them.
-    const CValue list = car_kit::Make(f, "obj_upgrade_list");
+    const CValue list = car_kit::Make(f, "obj_car_upgrade_list");
     const char* names[] = {"dirt", "duct_tape", "dust", "scratches", "rust", "mud"};
     const int overlays[] = {1, 7, 2, 4, 2, 2};
     f.Of(list, cv_car_wears) = CValue(6);
