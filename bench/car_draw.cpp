@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 CAR_FN(game_end);
 CAR_CALL(scr_is_night);
+QXL_VAR(upgrades);
 
 constexpr int kSamples = 200;
 std::vector<double> g_draws;  // seconds per draw
@@ -90,6 +91,9 @@ QXL_EVENT(obj_bench_car_services, Create, 0) {
 }
 
 int g_frame = 0;
+
+// An upgrade list without upgrades (the car's pictures come from the stand-in).
+QXL_EVENT(obj_bench_upgrade_list, Create, 0) { f.Self(var_upgrades) = CValue(0); }
 
 QXL_EVENT(obj_zz_bench_car, Create, 0) { g_frame = 0; }
 
