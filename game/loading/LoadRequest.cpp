@@ -14,7 +14,7 @@ QXL_SCRIPT(scr_load_game) {
   Global(sv_LOAD_BUFFER) = f.Call(svfn_buffer_create, {CValue(1), CValue(kBufferGrow), CValue(1)});
   f.Call(svfn_buffer_async_group_begin, {CValue("savedata")});
   f.Call(svfn_buffer_async_group_option, {CValue("showdialog"), CValue(0)});
-  f.Call(svfn_buffer_load_async, {Global(sv_LOAD_BUFFER), CValue("savedata.ini"), CValue(0), CValue(-1)});
+  f.Call(svfn_buffer_load_async, {G(f, sv_LOAD_BUFFER), CValue("savedata.ini"), CValue(0), CValue(-1)});
   Global(sv_LOAD_ID) = f.Call(svfn_buffer_async_group_end);
   f.Call(svfn_room_goto, {CValue(kLoadRoom)});
 }

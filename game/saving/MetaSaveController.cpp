@@ -107,7 +107,7 @@ QXL_EVENT(obj_meta_save_controller, Create, 0) {
   Global(sv_LOAD_BUFFER) = f.Call(svfn_buffer_create, {CValue(1), CValue(kBufferGrow), CValue(1)});
   f.Call(svfn_buffer_async_group_begin, {CValue("savedata")});
   f.Call(svfn_buffer_async_group_option, {CValue("showdialog"), CValue(false)});
-  f.Call(svfn_buffer_load_async, {Global(sv_LOAD_BUFFER), CValue("savedata.ini"), CValue(0), CValue(-1)});
+  f.Call(svfn_buffer_load_async, {G(f, sv_LOAD_BUFFER), CValue("savedata.ini"), CValue(0), CValue(-1)});
   Global(sv_LOAD_ID) = f.Call(svfn_buffer_async_group_end);
   for (int u = 0; u < kUnlocks; ++u) {
     f.Self(sv_unlock)[u] = CValue(meta_save::kUnlocks[u].name);
@@ -127,8 +127,8 @@ QXL_EVENT(obj_meta_save_controller, Other, 72) {
   if (Game_BuiltinVariable(f, "room") != kFirstRoom) return;
   const CValue map = Game_BuiltinVariable(f, "async_load");
   const CValue id = f.Call(svfn_ds_map_find_value, {map, CValue("id")});
-  if (!Same(id, Global(sv_LOAD_ID))) return;
-  const CValue read = f.Call(svfn_buffer_read, {Global(sv_LOAD_BUFFER), CValue(kBufferString)});
+  if (!Same(id, G(f, sv_LOAD_ID))) return;
+  const CValue read = f.Call(svfn_buffer_read, {G(f, sv_LOAD_BUFFER), CValue(kBufferString)});
   const std::string text = read.Text() != nullptr ? read.Text() : "";
   f.Call(svfn_ini_open_from_string, {CValue(text.c_str())});
   meta_save::ReadLastCars(f);
@@ -145,7 +145,7 @@ QXL_EVENT(obj_meta_save_controller, Other, 72) {
   meta_save::GrantEndingUnlocks(f);
   Game_CallByName(f, svcall_scr_load_music);
   f.Call(svfn_ini_close);
-  f.Call(svfn_buffer_delete, {Global(sv_LOAD_BUFFER)});
+  f.Call(svfn_buffer_delete, {G(f, sv_LOAD_BUFFER)});
   f.Call(svfn_show_debug_message, {CValue(("read string from buffer " + text).c_str())});
   Global(sv_IS_LOADING) = CValue(false);
   f.Self(sv_load_done) = CValue(true);

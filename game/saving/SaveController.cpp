@@ -14,6 +14,17 @@
 #include "game/saving/SaveNames.h"
 #include "game/saving/SaveScripts.h"
 
+namespace save_controller {
+using namespace save_kit;
+
+// A measure of one of the controller's pictures; 0 in a game without it.
+double SpriteSize(const CScriptFrame& f, int sprite, const CFunctionBinding& measure) {
+  if (!f.Call(svfn_sprite_exists, {CValue(sprite)}).Bool()) return 0;
+  return Num(f.Call(measure, {CValue(sprite)}), 0);
+}
+
+}  // namespace save_controller
+
 QXL_EVENT(obj_save_controller, Create, 0) {
   using namespace save_kit;
   Global(sv_IS_SAVING) = CValue(false);
@@ -22,7 +33,7 @@ QXL_EVENT(obj_save_controller, Create, 0) {
   Game_SetDepth(f, -1000);
   f.Self(sv_save_sprite) = CValue(kSpriteSaveIcon);
   f.Self(sv_save_sprite_ii) = CValue(0);
-  f.Self(sv_save_sprite_iis) = f.Call(svfn_sprite_get_number, {CValue(kSpriteSaveIcon)});
+  f.Self(sv_save_sprite_iis) = CValue(save_controller::SpriteSize(f, kSpriteSaveIcon, svfn_sprite_get_number));
   f.Self(sv_save_sprite_is) = CValue(0.1);
   f.Self(sv_save_sprite_x) = CValue(2);
   f.Self(sv_save_sprite_y) = CValue(2);
@@ -31,10 +42,10 @@ QXL_EVENT(obj_save_controller, Create, 0) {
   f.Self(sv_save_sprite_show) = CValue(false);
   f.Self(sv_load_sprite) = CValue(kSpriteLoading);
   f.Self(sv_load_sprite_ii) = CValue(0);
-  f.Self(sv_load_sprite_iis) = f.Call(svfn_sprite_get_number, {CValue(kSpriteLoading)});
+  f.Self(sv_load_sprite_iis) = CValue(save_controller::SpriteSize(f, kSpriteLoading, svfn_sprite_get_number));
   f.Self(sv_load_sprite_is) = CValue(0.2);
-  const double w = Num(f.Call(svfn_sprite_get_width, {CValue(kSpriteLoading)}), 0);
-  const double h = Num(f.Call(svfn_sprite_get_height, {CValue(kSpriteLoading)}), 0);
+  const double w = save_controller::SpriteSize(f, kSpriteLoading, svfn_sprite_get_width);
+  const double h = save_controller::SpriteSize(f, kSpriteLoading, svfn_sprite_get_height);
   f.Self(sv_load_sprite_w) = CValue(w);
   f.Self(sv_load_sprite_h) = CValue(h);
   f.Self(sv_load_sprite_x) = CValue(std::nearbyint(240 - w / 2));
@@ -67,7 +78,7 @@ QXL_EVENT(obj_save_controller, Create, 0) {
 
 QXL_EVENT(obj_save_controller, Step, 0) {
   using namespace save_kit;
-  if (Flag(Global(sv_IS_SAVING))) {
+  if (Flag(G(f, sv_IS_SAVING))) {
     f.Self(sv_save_sprite_show_t) = CValue(0);
     f.Self(sv_save_sprite_show) = CValue(true);
   }
@@ -90,7 +101,8 @@ QXL_EVENT(obj_save_controller, Step, 0) {
     f.Self(sv_save_map_t) += CValue(1);
     if (CValue(f.Self(sv_save_map_t)) >= CValue(f.Self(sv_save_map_tick))) {
       f.Self(sv_save_map_t) = CValue(0);
-      f.Call(qxl_Script_scr_save_map_iterative, {f.Self(sv_current_road)});
+      Section(f, "scr_save_map_iterative",
+              [&] { f.Call(qxl_Script_scr_save_map_iterative, {f.Self(sv_current_road)}); });
       f.Self(sv_current_road) += CValue(1);
       if (CValue(f.Self(sv_current_road)) >= CValue(f.Self(sv_map_roads))) {
         f.Call(qxl_Script_scr_save_game_end);
@@ -115,25 +127,25 @@ QXL_EVENT(obj_save_controller, Other, 72) {
   const CValue id = f.Call(svfn_ds_map_find_value, {map, CValue("id")});
   const CValue status = f.Call(svfn_ds_map_find_value, {map, CValue("status")});
   const CValue error = f.Call(svfn_ds_map_find_value, {map, CValue("error")});
-  if (Same(id, Global(sv_SAVE_ID))) {
-    f.Call(svfn_buffer_delete, {Global(sv_SAVE_BUFFER)});
+  if (Same(id, G(f, sv_SAVE_ID))) {
+    f.Call(svfn_buffer_delete, {G(f, sv_SAVE_BUFFER)});
     const std::string line = "saved data status " + TextOf(f, status) + " error " + TextOf(f, error);
     f.Call(svfn_show_debug_message, {CValue(line.c_str())});
     // A save that did not reach the disk is the player's loss: it is said
     // where it is seen; the backup still holds the save before it.
     if (IsNumber(status) && status.Real() == 0) Platform_ConsolePrintf(PlatformConsole::Error, "%s\n", line.c_str());
     Global(sv_IS_SAVING) = CValue(false);
-    if (Flag(Global(sv_END_SAVE_FAILED))) {
+    if (Flag(G(f, sv_END_SAVE_FAILED))) {
       Global(sv_END_SAVE_FAILED) = CValue(false);
       Global(sv_END_SAVE) = CValue(true);
       f.Call(qxl_Script_scr_save_game);
     }
   }
-  if (Same(id, Global(sv_LOAD_ID))) {
-    const CValue text = f.Call(svfn_buffer_read, {Global(sv_LOAD_BUFFER), CValue(kBufferString)});
+  if (Same(id, G(f, sv_LOAD_ID))) {
+    const CValue text = f.Call(svfn_buffer_read, {G(f, sv_LOAD_BUFFER), CValue(kBufferString)});
     const std::string loaded = text.Text() != nullptr ? text.Text() : "";
     f.Call(svfn_ini_open_from_string, {CValue(loaded.c_str())});
-    f.Call(svfn_buffer_delete, {Global(sv_LOAD_BUFFER)});
+    f.Call(svfn_buffer_delete, {G(f, sv_LOAD_BUFFER)});
     f.Call(svfn_show_debug_message, {CValue(("read string from buffer " + loaded).c_str())});
     f.Call(svfn_alarm_set, {CValue(0), CValue(2)});
   }
@@ -172,7 +184,7 @@ void FinishScene(const CScriptFrame& f) {
 
 QXL_EVENT(obj_save_controller, Alarm, 0) {
   using namespace save_kit;
-  if (!Flag(Global(sv_IS_LOADING))) {
+  if (!Flag(G(f, sv_IS_LOADING))) {
     f.Call(svfn_room_goto, {CValue(kGameRoom)});
     return;
   }
@@ -202,7 +214,7 @@ QXL_EVENT(obj_save_controller, Other, 4) {
     f.Self(sv_loading_screen_active) = CValue(true);
     f.Call(svfn_draw_texture_flush);
   }
-  if (room != kGameRoom || Flag(Global(sv_PAUSE_FROM_GAME))) return;
+  if (room != kGameRoom || Flag(G(f, sv_PAUSE_FROM_GAME))) return;
   QXL_WITH(w, f, Obj(f, "obj_road_controller")) {
     const CValue env = w.Self(sv_road_env);
     const CValue length = w.Self(sv_next_dest_length);
@@ -219,19 +231,23 @@ QXL_EVENT(obj_save_controller, Other, 4) {
 
 QXL_EVENT(obj_save_controller, Draw, 73) {
   using namespace save_kit;
-  const bool icon = Flag(f.Self(sv_save_sprite_show)) && !Flag(Global(sv_TRAILER_BUILD));
+  // A game without the pictures (a test world) draws the rest.
+  const bool icon = Flag(f.Self(sv_save_sprite_show)) && !Flag(G(f, sv_TRAILER_BUILD)) &&
+                    f.Call(svfn_sprite_exists, {f.Self(sv_save_sprite)}).Bool();
   const bool screen = Flag(f.Self(sv_load_sprite_show)) && Flag(f.Self(sv_loading_screen_active));
   if (!icon && !screen) return;
-  f.Call(qxl_Script_scr_draw_gui_begin);
+  CallScript(f, svcall_scr_draw_gui_begin, qxl_Script_scr_draw_gui_begin);
   if (icon) {
     f.Call(svfn_draw_sprite,
            {f.Self(sv_save_sprite), f.Self(sv_save_sprite_ii), f.Self(sv_save_sprite_x), f.Self(sv_save_sprite_y)});
   }
   if (screen) {
     f.Call(svfn_draw_clear_alpha, {f.Self(sv_loading_bg_col), CValue(1)});
-    f.Call(svfn_draw_sprite,
-           {f.Self(sv_load_sprite), f.Self(sv_load_sprite_ii), f.Self(sv_load_sprite_x), f.Self(sv_load_sprite_y)});
-    f.Call(svfn_draw_set_colour, {Global(sv_TEXT_COL)});
+    if (f.Call(svfn_sprite_exists, {f.Self(sv_load_sprite)}).Bool()) {
+      f.Call(svfn_draw_sprite,
+             {f.Self(sv_load_sprite), f.Self(sv_load_sprite_ii), f.Self(sv_load_sprite_x), f.Self(sv_load_sprite_y)});
+    }
+    f.Call(svfn_draw_set_colour, {G(f, sv_TEXT_COL)});
     const double x1 = Num(f.Self(sv_loading_bar_x), 0), y1 = Num(f.Self(sv_loading_bar_y), 0);
     const double bw = Num(f.Self(sv_loading_bar_w), 0), x2 = x1 + bw, y2 = y1 + Num(f.Self(sv_loading_bar_h), 0);
     const double b = Num(f.Self(sv_loading_bar_border), 0), perc = Num(f.Self(sv_loading_bar_perc), 0);
@@ -243,5 +259,5 @@ QXL_EVENT(obj_save_controller, Draw, 73) {
     f.Call(svfn_draw_set_valign, {CValue(0)});
     f.Call(svfn_draw_text, {CValue(x1 + bw / 2), CValue(y2 + 4), CValue("loading")});
   }
-  f.Call(qxl_Script_scr_draw_gui_end);
+  CallScript(f, svcall_scr_draw_gui_end, qxl_Script_scr_draw_gui_end);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/platform/Console.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/Instance.h"
 #include "game/frame/FrameNames.h"
@@ -26,6 +27,7 @@
   inline CVariableBinding svbind_##name{#name}; \
   QXL_GLOBAL_SCRIPT(name) { Global(svbind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 
+inline CVariableBinding svvar_message{"message"};
 SAVE_FN(ini_open);
 SAVE_FN(ini_open_from_string);
 SAVE_FN(ini_close);
@@ -42,6 +44,7 @@ SAVE_FN(buffer_load_async);
 SAVE_FN(buffer_write);
 SAVE_FN(buffer_read);
 SAVE_FN(buffer_get_size);
+SAVE_FN(buffer_set_used_size);
 SAVE_FN(buffer_delete);
 SAVE_FN(file_copy);
 SAVE_FN(file_delete);
@@ -54,6 +57,7 @@ SAVE_FN(sprite_get_name);
 SAVE_FN(sprite_get_number);
 SAVE_FN(sprite_get_width);
 SAVE_FN(sprite_get_height);
+SAVE_FN(path_exists);
 SAVE_FN(path_get_number);
 SAVE_FN(path_get_point_x);
 SAVE_FN(path_get_point_y);
@@ -68,6 +72,7 @@ SAVE_FN(instance_number);
 SAVE_FN(instance_find);
 SAVE_FN(instance_exists);
 SAVE_FN(variable_instance_get);
+SAVE_FN(variable_global_exists);
 SAVE_FN(alarm_set);
 SAVE_FN(room_goto);
 SAVE_FN(draw_texture_flush);
@@ -114,6 +119,12 @@ inline bool Same(const CValue& a, const CValue& b) {
   if (a.Text() != nullptr || b.Text() != nullptr)
     return a.Text() != nullptr && b.Text() != nullptr && !std::strcmp(a.Text(), b.Text());
   return IsNumber(a) && IsNumber(b) && a.Real() == b.Real();
+}
+
+// A global another part sets; undefined while no one has set it.
+inline CValue G(const CScriptFrame& f, const CVariableBinding& name) {
+  if (!f.Call(svfn_variable_global_exists, {CValue(name.m_binding.name)}).Bool()) return CValue();
+  return Global(name);
 }
 
 // A variable of an object's first instance; undefined when it has none.
@@ -165,6 +176,18 @@ inline CValue CallScript(const CScriptFrame& f, const CVariableBinding& name, Sc
   if (bound.Obj() != nullptr) return f.CallMethod(bound, args);
   return f.Call(direct, args);
 }
+// One writer of a save. A writer that stops on a script error (a field its
+// object does not hold yet) loses its own keys, not the whole save: the save
+// goes on and the error is said on the error console.
+template <class Body>
+void Section(const CScriptFrame& f, const char* writer, Body&& body) {
+  Try(body, [&](const CValue& error) {
+    const CValue message = error.Obj() != nullptr ? CValue(Var(error, svvar_message)) : error;
+    const std::string line = std::string("save: ") + writer + " stopped: " + TextOf(f, message);
+    Platform_ConsolePrintf(PlatformConsole::Error, "%s\n", line.c_str());
+  });
+}
+
 // Game_CallByName with a with-block's self.
 inline CValue CallByNameAs(const CWith& w, const CVariableBinding& name, CArgs args = {}) {
   CValue result;

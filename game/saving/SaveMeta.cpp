@@ -76,7 +76,7 @@ QXL_SCRIPT(scr_save_last_car) {
   if (!Exists(f, "obj_meta_save_controller")) return;
   for (int c = 0; c < Num(Read(f, "obj_car_list", sv_cars), 0); ++c) {
     if (c >= kCarKinds) {
-      if (!Flag(Global(sv_LAST_CAR_KINDS_SAID))) {
+      if (!Flag(G(f, sv_LAST_CAR_KINDS_SAID))) {
         Global(sv_LAST_CAR_KINDS_SAID) = CValue(true);
         f.Call(svfn_show_debug_message, {CValue("last car: the car table has more kinds than the meta save keeps")});
       }

@@ -246,6 +246,8 @@ SAVE_CALL(scr_dest_add_street_lights);
 SAVE_CALL(scr_dest_building_save_asset);
 SAVE_CALL(scr_dest_get_devname);
 SAVE_CALL(scr_dest_get_id);
+SAVE_CALL(scr_draw_gui_begin);
+SAVE_CALL(scr_draw_gui_end);
 SAVE_CALL(scr_ending_get_devname);
 SAVE_CALL(scr_ending_get_id);
 SAVE_CALL(scr_ending_get_unlock);

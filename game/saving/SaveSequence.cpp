@@ -14,11 +14,11 @@
 
 QXL_SCRIPT(scr_save_game) {
   using namespace save_kit;
-  if (!Flag(Global(sv_IS_SAVING))) {
+  if (!Flag(G(f, sv_IS_SAVING))) {
     f.Call(qxl_Script_scr_save_game_start);
     return;
   }
-  if (Flag(Global(sv_END_SAVE))) {
+  if (Flag(G(f, sv_END_SAVE))) {
     Global(sv_END_SAVE) = CValue(false);
     Global(sv_END_SAVE_FAILED) = CValue(true);
   }
@@ -32,7 +32,7 @@ using namespace save_kit;
 void RecordLastCar(const CScriptFrame& f) {
   const CValue meta = Obj(f, "obj_meta_save_controller");
   if (!Exists(f, "obj_meta_save_controller")) return;
-  const int car = int(Num(Global(sv_CURRENT_CAR), 0));
+  const int car = int(Num(G(f, sv_CURRENT_CAR), 0));
   if (car < 0 || car >= kCarKinds) {
     f.Call(svfn_show_debug_message, {CValue(("last car: no slot for car kind " + std::to_string(car)).c_str())});
     return;
@@ -74,19 +74,19 @@ QXL_SCRIPT(scr_save_game_start) {
   f.Call(svfn_buffer_async_group_option, {CValue("showdialog"), CValue(0)});
   Global(sv_SAVE_BUFFER) = f.Call(svfn_buffer_create, {CValue(1), CValue(kBufferGrow), CValue(1)});
   f.Call(svfn_ini_open_from_string, {CValue("")});
-  const bool fresh = Flag(Global(sv_NEW_GAME));
+  const bool fresh = Flag(G(f, sv_NEW_GAME));
   Real(f, "save", "save_done", CValue(0));
   Real(f, "save", "save_exists", CValue(fresh ? 0 : 1));
   Write(f, "obj_meta_save_controller", sv_save_exists, CValue(!fresh));
   Real(f, "save_test", "test", f.Call(svfn_irandom, {CValue(100)}));
-  if (!Flag(Global(sv_END_SAVE))) {
-    f.Call(qxl_Script_scr_save_map);
-    f.Call(qxl_Script_scr_save_world);
-    f.Call(qxl_Script_scr_save_stats);
-    Game_CallByName(f, svcall_scr_save_hhs);
-    Game_CallByName(f, svcall_scr_save_calendar);
-    Game_CallByName(f, svcall_scr_save_inventory);
-    f.Call(qxl_Script_scr_save_journal);
+  if (!Flag(G(f, sv_END_SAVE))) {
+    Section(f, "scr_save_map", [&] { f.Call(qxl_Script_scr_save_map); });
+    Section(f, "scr_save_world", [&] { f.Call(qxl_Script_scr_save_world); });
+    Section(f, "scr_save_stats", [&] { f.Call(qxl_Script_scr_save_stats); });
+    Section(f, "scr_save_hhs", [&] { Game_CallByName(f, svcall_scr_save_hhs); });
+    Section(f, "scr_save_calendar", [&] { Game_CallByName(f, svcall_scr_save_calendar); });
+    Section(f, "scr_save_inventory", [&] { Game_CallByName(f, svcall_scr_save_inventory); });
+    Section(f, "scr_save_journal", [&] { f.Call(qxl_Script_scr_save_journal); });
     f.Call(svfn_show_debug_message, {CValue("starting to save game")});
     Global(sv_LONG_SAVE) = CValue(true);
     save_sequence::StartSteps(f, CValue(Num(Read(f, "obj_map", sv_roads), 0)));
@@ -97,7 +97,7 @@ QXL_SCRIPT(scr_save_game_start) {
     Global(sv_LONG_SAVE) = CValue(true);
     Write(f, "obj_meta_save_controller", sv_save_exists, CValue(false));
   }
-  f.Call(qxl_Script_scr_save_meta_stuff);
+  Section(f, "scr_save_meta_stuff", [&] { f.Call(qxl_Script_scr_save_meta_stuff); });
 }
 
 QXL_SCRIPT(scr_save_game_end) {
@@ -106,9 +106,12 @@ QXL_SCRIPT(scr_save_game_end) {
   Real(f, "save", "save_done", CValue(1));
   Real(f, "map", "path_details_saved", CValue(1));
   const CValue text = f.Call(svfn_ini_close);
-  const CValue buffer = Global(sv_SAVE_BUFFER);
+  const CValue buffer = G(f, sv_SAVE_BUFFER);
   f.Call(svfn_buffer_write, {buffer, CValue(kBufferString), CValue(TextOf(f, text).c_str())});
-  f.Call(svfn_buffer_save_async, {buffer, CValue("savedata.ini"), CValue(0), f.Call(svfn_buffer_get_size, {buffer})});
+  // The file is the whole grown buffer: the text, its zero and the zeros after it.
+  const CValue size = f.Call(svfn_buffer_get_size, {buffer});
+  f.Call(svfn_buffer_set_used_size, {buffer, size});
+  f.Call(svfn_buffer_save_async, {buffer, CValue("savedata.ini"), CValue(0), size});
   Global(sv_SAVE_ID) = f.Call(svfn_buffer_async_group_end);
 }
 

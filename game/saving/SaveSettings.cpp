@@ -9,7 +9,7 @@
 
 QXL_SCRIPT(scr_save_settings) {
   using namespace save_kit;
-  if (Flag(Global(sv_IS_SAVING)) || Flag(Global(sv_IS_LOADING))) return;
+  if (Flag(G(f, sv_IS_SAVING)) || Flag(G(f, sv_IS_LOADING))) return;
   f.Call(svfn_ini_open, {CValue(kSettingsFile)});
   const CValue sound = Obj(f, "obj_sound_controller");
   if (Exists(f, "obj_sound_controller")) {
@@ -24,7 +24,7 @@ QXL_SCRIPT(scr_save_settings) {
   }
   if (Exists(f, "obj_world_drawer"))
     Real(f, "display", "camera_lut_map", Read(f, "obj_world_drawer", sv_current_lut_map));
-  Real(f, "display", "streamer_mode", CValue(Flag(Global(sv_STREAMER_MODE))));
+  Real(f, "display", "streamer_mode", CValue(Flag(G(f, sv_STREAMER_MODE))));
   Real(f, "display", "full_screen", f.Call(svfn_window_get_fullscreen));
   Real(f, "display", "borderless", f.Call(svfn_window_get_borderless_fullscreen));
   f.Call(svfn_ini_close);

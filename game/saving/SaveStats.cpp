@@ -31,7 +31,7 @@ void RunState(const CScriptFrame& f, const CValue& s) {
   Real(f, "stats", "time_hour", f.Of(s, sv_time_hour));
   Real(f, "stats", "time_minute", f.Of(s, sv_time_minute));
   Text(f, "stats", "day_status", f.Of(s, sv_day_status));
-  Real(f, "stats", "roads_done", Global(sv_ROADS_DONE));
+  Real(f, "stats", "roads_done", G(f, sv_ROADS_DONE));
   Real(f, "stats", "skill_points", f.Of(s, sv_skill_points));
   const int traits = int(Num(f.Of(s, sv_traits), 0));
   Real(f, "stats", "traits", CValue(traits));
@@ -47,7 +47,7 @@ void RunState(const CScriptFrame& f, const CValue& s) {
     Real(f, "stats", Key("ailment_timer_max", i), At(s, f, sv_ailment_timer_max, i));
   }
   Real(f, "stats", "tired_stacks", f.Of(s, sv_tired_stacks));
-  Real(f, "stats", "current_car", Global(sv_CURRENT_CAR));
+  Real(f, "stats", "current_car", G(f, sv_CURRENT_CAR));
   const int slots = int(Num(f.Of(s, sv_upg_slots), 0));
   for (int i = 0; i < slots; ++i) {
     Text(f, "stats", Key("upg_", i),
@@ -91,7 +91,7 @@ QXL_SCRIPT(scr_save_stats) {
   using namespace save_kit;
   const CValue s = Obj(f, "obj_stats_controller");
   if (Exists(f, "obj_stats_controller")) {
-    if (!Flag(Global(sv_END_SAVE))) save_stats::RunState(f, s);
+    if (!Flag(G(f, sv_END_SAVE))) save_stats::RunState(f, s);
     save_stats::Lasting(f, s);
   }
   QXL_WITH(w, f, s) save_stats::Discards(w, f);

@@ -118,8 +118,8 @@ QXL_SCRIPT(scr_save_world) {
   const bool map = Exists(f, "obj_map");
   const bool road = Exists(f, "obj_road_controller");
   if (map) Real(f, "world", "dest_id", save_world::CurrentDestKind(f));
-  Real(f, "world", "map_dest_id", Global(sv_MAP_DEST_ID));
-  Real(f, "world", "map_last_dest_id", Global(sv_MAP_LAST_DEST_ID));
+  Real(f, "world", "map_dest_id", G(f, sv_MAP_DEST_ID));
+  Real(f, "world", "map_last_dest_id", G(f, sv_MAP_LAST_DEST_ID));
   QXL_WITH(w, f, Obj(f, "obj_road_controller")) Text(f, "world", "weather", w.Self(sv_weather));
   save_world::Strips(f);
   if (road) Real(f, "world", "car_pos", Read(f, "obj_road_controller", sv_car_pos));
