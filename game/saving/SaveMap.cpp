@@ -116,7 +116,9 @@ QXL_SCRIPT(scr_save_map_iterative) {
       Real(f, "map", key2("road_side_stop_pos_", j), At(w, sv_road_side_stop_pos, road, j));
     }
     const CValue path = At(w, sv_road_path, road);
-    const bool drawn = IsNumber(path) && path.Real() >= 0 && f.Call(svfn_path_exists, {path}).Bool();
+    // A road has its path; a missing one (-1) has no points.
+    const bool drawn = !path.IsUndefined() && path.Text() == nullptr && !(IsNumber(path) && path.Real() < 0) &&
+                       f.Call(svfn_path_exists, {path}).Bool();
     const int points = drawn ? int(Num(f.Call(svfn_path_get_number, {path}), 0)) : 0;
     Real(f, "map", key("road_pn_"), CValue(points));
     for (int j = 0; j < points; ++j) {
