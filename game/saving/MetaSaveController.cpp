@@ -56,17 +56,17 @@ void ReadLastCars(const CScriptFrame& f) {
 }
 
 void ReadEndings(const CScriptFrame& f) {
-  f.Self(sv_endings_done) = CValue(ReadReal(f, "meta", "endings_done", 0));
+  f.Self(sv_endings_done) = CValue(Count(ReadReal(f, "meta", "endings_done", 0)));
   for (int i = 0; i < Num(f.Self(sv_endings_done), 0); ++i) {
     const CValue name = ReadText(f, "meta", Key("ending_done_", i), "error");
     // An ending the table no longer has keeps a value the lookups accept.
     f.Self(sv_ending_done)[i] = CValue(Answer(Game_CallByName(f, svcall_scr_ending_get_id, {name})));
-    f.Self(sv_ending_hhs)[i] = CValue(ReadReal(f, "meta", Key("ending_hhs_", i), 0));
+    f.Self(sv_ending_hhs)[i] = CValue(Count(ReadReal(f, "meta", Key("ending_hhs_", i), 0)));
     for (int j = 0; j < Num(f.Self(sv_ending_hhs)[i].Get(), 0); ++j) {
       f.Self(sv_hh_dev_name)[i][j] = ReadText(f, "meta", Key("ending_hh_", i, j), "error");
     }
     f.Self(sv_ending_km)[i] = CValue(ReadReal(f, "meta", Key("ending_km_", i), 0));
-    f.Self(sv_ending_memories)[i] = CValue(ReadReal(f, "meta", Key("ending_memories_", i), 0));
+    f.Self(sv_ending_memories)[i] = CValue(Count(ReadReal(f, "meta", Key("ending_memories_", i), 0)));
     for (int j = 0; j < Num(f.Self(sv_ending_memories)[i].Get(), 0); ++j) {
       f.Self(sv_ending_memory)[i][j] = ReadText(f, "meta", Key("ending_memory_", i, j), "error");
     }
@@ -78,7 +78,7 @@ void GrantEndingUnlocks(const CScriptFrame& f) {
   for (int i = 0; i < Num(f.Self(sv_endings_done), 0); ++i) {
     const CValue unlock = Game_CallByName(f, svcall_scr_ending_get_unlock, {f.Self(sv_ending_done)[i].Get()});
     const double u = Answer(Game_CallByName(f, svcall_scr_ending_unlock_get_id, {unlock}));
-    if (u < 0 || u >= Num(f.Self(sv_unlocks), 0)) continue;
+    if (!(u >= 0 && u < Num(f.Self(sv_unlocks), 0))) continue;
     if (!Flag(Game_CallByName(f, svcall_scr_ending_unlock_got, {CValue(u)}))) {
       f.Self(sv_unlock_got)[int(u)] = CValue(true);
     }
@@ -133,7 +133,7 @@ QXL_EVENT(obj_meta_save_controller, Other, 72) {
   f.Call(svfn_ini_open_from_string, {CValue(text.c_str())});
   meta_save::ReadLastCars(f);
   for (int i = 0; i < kCounters; ++i) f.Self(sv_meta_counter)[i] = CValue(ReadReal(f, "meta", Key("counter_", i), -1));
-  f.Self(sv_skill_trees) = CValue(ReadReal(f, "meta", "skill_trees", 1));
+  f.Self(sv_skill_trees) = CValue(Count(ReadReal(f, "meta", "skill_trees", 1)));
   for (int i = 0; i < Num(f.Self(sv_skill_trees), 0); ++i) {
     f.Self(sv_skill_tree_id)[i] = CValue(ReadReal(f, "meta", Key("skill_tree_id_", i), 0));
   }

@@ -158,7 +158,7 @@ using namespace save_kit;
 void LoadMemories(const CScriptFrame& f) {
   const CValue stats = Obj(f, "obj_stats_controller");
   if (!Exists(f, "obj_stats_controller")) return;
-  f.Of(stats, sv_memories) = CValue(ReadReal(f, "stats", "memories", 0));
+  f.Of(stats, sv_memories) = CValue(Count(ReadReal(f, "stats", "memories", 0)));
   for (int i = 0; i < Num(f.Of(stats, sv_memories), 0); ++i) {
     f.Of(stats, sv_memory)[i] = ReadText(f, "stats", Key("memory_", i), "error");
   }

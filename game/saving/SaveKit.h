@@ -5,6 +5,7 @@
 // nothing here opens or closes the INI; the sequence and the controllers own it.
 #pragma once
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -160,6 +161,13 @@ inline void Real(const CScriptFrame& f, const char* section, const std::string& 
 inline void Text(const CScriptFrame& f, const char* section, const std::string& key, const CValue& v) {
   const std::string text = TextOf(f, v);
   f.Call(svfn_ini_write_string, {CValue(section), CValue(key.c_str()), CValue(text.c_str())});
+}
+// A count read from a file that may be hand-edited: whole, at least 0 and
+// at most kMaxCount, so a wild number never runs a loop for ever.
+constexpr double kMaxCount = 1000;
+inline double Count(double v) {
+  if (!(v > 0)) return 0;
+  return v < kMaxCount ? std::floor(v) : kMaxCount;
 }
 inline double ReadReal(const CScriptFrame& f, const char* section, const std::string& key, double fallback) {
   return Num(f.Call(svfn_ini_read_real, {CValue(section), CValue(key.c_str()), CValue(fallback)}), fallback);
