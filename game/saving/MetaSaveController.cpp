@@ -163,9 +163,12 @@ QXL_EVENT(obj_meta_save_controller, Other, 4) {
     }
     meta_save::WheelDefault(f, c);
   }
-  for (int i = 0; i < Num(f.Self(sv_endings_done), 0); ++i) {
-    for (int j = 0; j < Num(f.Self(sv_ending_hhs)[i].Get(), 0); ++j) {
-      const CValue id = Game_CallByName(f, svcall_scr_hh_get_id, {f.Self(sv_hh_dev_name)[i][j].Get()});
+  // An ending without its riders' list (set by hand, not read) has none to turn.
+  const CValue riders = f.Self(sv_ending_hhs);
+  const CValue names = f.Self(sv_hh_dev_name);
+  for (int i = 0; i < Num(f.Self(sv_endings_done), 0) && i < riders.Length() && i < names.Length(); ++i) {
+    for (int j = 0; j < Num(riders[i], 0) && j < names[i].Length(); ++j) {
+      const CValue id = Game_CallByName(f, svcall_scr_hh_get_id, {names[i][j]});
       f.Self(sv_ending_hh_id)[i][j] = CValue(meta_save::Answer(id));
     }
   }
