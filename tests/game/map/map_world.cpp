@@ -212,8 +212,9 @@ std::vector<MapIcon> MapWorld_GameIcons() {
 
 std::string MapWorld_Run(MapWorld& world) {
   g_mapWorld = &world;
-  const ScenarioResult r =
-      Scenario_Run(world.gl ? "tests/game/map/map_world_gl.scenario" : "tests/game/map/map_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario != nullptr ? world.scenario
+                                        : world.gl             ? "tests/game/map/map_world_gl.scenario"
+                                                               : "tests/game/map/map_world.scenario");
   g_mapWorld = nullptr;
   world.console = r.console;
   if (!r.ok) return r.error;
