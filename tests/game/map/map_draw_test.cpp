@@ -160,4 +160,234 @@ TEST(MapDraw, RoadPieces) {
   }
 }
 
+
+// The sprite lines of a destination call, and its label's top position.
+struct DestCase {
+  const char* what;
+  bool exists, available, goal, sidestop;
+  double pulse, hovered, debug;
+  const char* icons;
+  double current;
+  const char* sprites;  // the draw_sprite lines, ";"-joined
+  double labelY;        // where the label (its last draw) stands
+  const char* blend;
+};
+
+TEST(MapDraw, DestinationMarkers) {
+  const DestCase cases[] = {
+      {"reachable, blink off", true, true, false, false, 0, -1, -1, "", 0, "spr_map_dest 0 50 60", 44, "c_white_text"},
+      {"reachable, blink on", true, true, false, false, 1, -1, -1, "", 0, "spr_map_dest 1 50 60", 44, "c_white_text"},
+      {"hovered holds the lit frame", true, true, false, false, 0, 3, -1, "", 0, "spr_map_dest 1 50 60", 44,
+       "c_white_text"},
+      {"not reachable ignores the blink", true, false, false, false, 1, -1, -1, "", 0, "spr_map_dest 0 50 60", 44,
+       "c_dark_white"},
+      {"goal and side stop: the side stop", true, false, true, true, 0, -1, -1, "", 0, "spr_map_side_stop 0 50 60", 44,
+       "c_dark_white"},
+      {"goal", true, false, true, false, 0, -1, -1, "", 0, "spr_map_goal 0 50 60", 44, "c_dark_white"},
+      {"debug pick marks it", true, false, false, false, 0, -1, 3, "", 0,
+       "spr_map_dest 0 50 60;spr_map_dest_selectable 2 50 60", 44, "c_dark_white"},
+      {"icons lift the label", true, false, false, false, 0, -1, -1, "[spr_icon_gas_small]", 0, "spr_map_dest 0 50 60",
+       34, "c_dark_white"},
+      {"the current one is lifted", true, false, false, false, 0, -1, -1, "", 3, "spr_map_dest 0 50 60", 34,
+       "c_dark_white"},
+      {"not present: only the label", false, true, false, false, 0, 3, 3, "", 0, "", 44, "c_white_text"},
+  };
+  MapWorld w;
+  MapDrawLog log;
+  std::vector<Lines> got;
+  w.create = [&](const CScriptFrame& f) {
+    Set(f, mv_grid_pos_x, CValue(10));
+    Set(f, mv_grid_pos_y, CValue(20));
+    for (int32_t d = 0; d < 4; ++d) {
+      MapWorld_AddDest(f, d, 40, 40, 0);
+      f.Of(Map(f), mv_dest_sprite)[d] = CValue(3335);  // the generator gives each its sprite
+    }
+    f.Of(Map(f), mv_dest_map_text)[3] = CValue("[fa_center]Elmford");
+    Set(f, mv_dest_selectable_ii, CValue(2));
+    // The creation's one-element array in quest_dest names no destination.
+    ASSERT_EQ(f.Of(Map(f), mv_quest_dest).Get().Kind(), uint32_t(VALUE_ARRAY));
+    for (const DestCase& c : cases) {
+      f.Of(Map(f), mv_dest_exists)[3] = CValue(c.exists);
+      f.Of(Map(f), mv_dest_available)[3] = CValue(c.available);
+      f.Of(Map(f), mv_dest_is_goal)[3] = CValue(c.goal);
+      f.Of(Map(f), mv_dest_is_sidestop)[3] = CValue(c.sidestop);
+      f.Of(Map(f), mv_dest_icon_string)[3] = CValue(c.icons);
+      Set(f, mv_dest_pulse_ii, CValue(c.pulse));
+      Set(f, mv_dest_hovered, CValue(c.hovered));
+      Set(f, mv_debug_dest, CValue(c.debug));
+      Set(f, mv_dest_current, CValue(c.current));
+      got.push_back(MapDraw_Call(f, qxl_Script_scr_map_draw_dest, {CValue(3)}));
+    }
+  };
+  ASSERT_EQ(MapDraw_Run(w, log), "");
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t k = 0; k < got.size(); ++k) {
+    const DestCase& c = cases[k];
+    std::string sprites;
+    for (const std::string& l : MapDraw_Only(got[k], "draw_sprite ")) sprites += (sprites.empty() ? "" : ";") + l.substr(12);
+    EXPECT_EQ(sprites, c.sprites) << c.what;
+    const Lines quills = MapDraw_Only(got[k], "quill ");
+    ASSERT_EQ(quills.size(), 11u) << c.what;
+    EXPECT_EQ(quills[1], "quill spacing 10") << c.what;
+    EXPECT_EQ(quills[2], "quill c_menu_bg 49 " + N(c.labelY - 1) + " [fa_center]Elmford") << c.what;
+    EXPECT_EQ(quills[10], std::string("quill ") + c.blend + " 50 " + N(c.labelY) + " [fa_center]Elmford") << c.what;
+    // The sprite comes before the label; the script sets no draw state.
+    EXPECT_TRUE(MapDraw_Only(got[k], "draw_set_").empty()) << c.what;
+  }
+}
+
+TEST(MapDraw, LegendPanels) {
+  MapWorld w;
+  w.icons = MapWorld_GameIcons();
+  MapDrawLog log;
+  Lines roadOpen, roadShut, iconOpen, iconUnder, bothShut, iconGamepad, iconMouse;
+  double mapH = 0, border = 0, rlH = 0, rlX = 0, rlY = 0, icX = 0, icY = 0;
+  w.create = [&](const CScriptFrame& f) {
+    mapH = Get(f, mv_map_h);
+    border = Get(f, mv_border_wh);
+    rlH = Get(f, mv_rl_h);
+    rlX = Get(f, mv_rl_x);
+    rlY = Get(f, mv_rl_y);
+    icX = Get(f, mv_ic_legend_x);
+    Set(f, mv_rl_type_hovered, CValue(1));
+    roadOpen = MapDraw_Call(f, qxl_Script_scr_map_draw_road_legend);
+    Set(f, mv_rl_expanded, CValue(false));
+    roadShut = MapDraw_Call(f, qxl_Script_scr_map_draw_road_legend);
+    iconUnder = MapDraw_Call(f, qxl_Script_scr_map_draw_legend);  // road legend shut
+    Set(f, mv_rl_expanded, CValue(true));
+    Set(f, mv_gp_legend_y, CValue(2));
+    iconMouse = MapDraw_Call(f, qxl_Script_scr_map_draw_legend);
+    log.gamepad = true;
+    iconGamepad = MapDraw_Call(f, qxl_Script_scr_map_draw_legend);
+    log.gamepad = false;
+    iconOpen = iconMouse;
+    icY = Get(f, mv_ic_legend_y);
+    // Both collapsed, the icon legend at its collapsed place.
+    Set(f, mv_rl_expanded, CValue(false));
+    Set(f, mv_ic_legend_expanded, CValue(false));
+    Set(f, mv_ic_legend_y, CValue(mapH - border));
+    bothShut = MapDraw_Call(f, qxl_Script_scr_map_draw_legend);
+  };
+  ASSERT_EQ(MapDraw_Run(w, log), "");
+  // The collapsed road legend: only its tab, ending one pixel above map_h - border.
+  const Lines shutRects = MapDraw_Only(roadShut, "draw_rectangle");
+  ASSERT_EQ(shutRects.size(), 1u);
+  EXPECT_EQ(Words(shutRects[0])[4], N(mapH - border - 1));
+  EXPECT_TRUE(MapDraw_Only(roadShut, "draw_sprite").empty());
+  // Open: the backdrop only on row 3, under that row's pieces; the hovered
+  // row's 64 x 8 outline from one pixel left of it; pieces frame 1 there.
+  const Lines backdrops = MapDraw_Only(roadOpen, "draw_sprite_ext spr_map_city_backdrop");
+  ASSERT_EQ(backdrops.size(), 1u);
+  const double row3x = rlX + 74, row3y = rlY + 2 + 8 + 3;
+  EXPECT_EQ(Words(backdrops[0])[2] + " " + Words(backdrops[0])[3] + " " + Words(backdrops[0])[4],
+            "3 " + N(row3x) + " " + N(row3y));
+  const int backdropAt = MapDraw_Find(roadOpen, "draw_sprite_ext spr_map_city_backdrop");
+  EXPECT_EQ(MapDraw_Find(roadOpen, "draw_sprite_ext spr_map_path_city"), backdropAt + 1);
+  const double row1x = rlX + 4, row1y = rlY + 2 + 8 + 3;
+  EXPECT_GE(MapDraw_Find(roadOpen, "draw_rectangle " + N(row1x - 1) + " " + N(row1y) + " " + N(row1x + 62) + " " +
+                                       N(row1y + 7) + " true"),
+            0);
+  const Lines motorway = MapDraw_Only(roadOpen, "draw_sprite_ext spr_map_path_motorway");
+  ASSERT_EQ(motorway.size(), 2u);
+  EXPECT_EQ(Words(motorway[0])[2] + Words(motorway[1])[2], "11");
+  EXPECT_EQ(Words(MapDraw_Only(roadOpen, "draw_sprite_ext spr_map_path_country")[0])[2], "0");
+  // Over the open road legend the icon legend is rl_h higher and one pixel
+  // shorter than over the shut one.
+  const auto box = [](const Lines& l) { return Words(MapDraw_Only(l, "draw_rectangle")[0]); };
+  const auto open = box(iconOpen), under = box(iconUnder);
+  EXPECT_EQ(Num(CValue(std::stod(under[2]))) - std::stod(open[2]), rlH);
+  EXPECT_EQ((std::stod(under[4]) - std::stod(under[2])) - (std::stod(open[4]) - std::stod(open[2])), 1);
+  EXPECT_EQ(open[2], N(icY - 1 - rlH));
+  // Both shut: both tabs end on map_h - border - 1.
+  const auto tab = Words(MapDraw_Only(bothShut, "draw_rectangle").back());
+  EXPECT_EQ(tab[4], N(mapH - border - 1));
+  EXPECT_EQ(MapDraw_Only(bothShut, "draw_rectangle").size(), 1u);
+  // The gamepad's corner marker: four corners on row 2 only, with a gamepad only.
+  EXPECT_TRUE(MapDraw_Only(iconMouse, "draw_sprite_ext spr_map_marker_corners").empty());
+  const Lines corners = MapDraw_Only(iconGamepad, "draw_sprite_ext spr_map_marker_corners");
+  ASSERT_EQ(corners.size(), 4u);
+  const double ix = icX + 7, iy = icY - 1 - rlH + 12 * 2 + 7, h = 8;  // marker_grid_wh 16
+  EXPECT_EQ(Words(corners[0])[2] + " " + Words(corners[0])[3] + " " + Words(corners[0])[4],
+            "0 " + N(ix - 5 + h) + " " + N(iy - 5 + h));
+  EXPECT_EQ(Words(corners[3])[2] + " " + Words(corners[3])[3] + " " + Words(corners[3])[4],
+            "3 " + N(ix - 5 + 11 - h) + " " + N(iy - 5 + 11 - h));
+  // Eyes: frame 1 for the shown gas row (the creation's only one), 0 elsewhere.
+  const Lines eyes = MapDraw_Only(iconOpen, "draw_sprite_ext spr_map_eye");
+  ASSERT_EQ(eyes.size(), 9u);
+  EXPECT_EQ(Words(eyes[3])[2], "1");
+  EXPECT_EQ(Words(eyes[0])[2], "0");
+}
+
+TEST(MapDraw, RoadSignAndEffects) {
+  struct SignCase {
+    const char* what;
+    const char* t0;
+    const char* t1;
+    double g0, g1;
+    double h;          // box height
+    bool gas, time;    // corrections drawn
+  } const cases[] = {
+      {"nothing changed", "2:10", "2:10", 30, 30, 26, false, false},
+      {"time only", "2:10", "2:40", 30, 30, 34, false, true},
+      {"gas only", "2:10", "2:10", 30, 24, 26, true, false},
+      {"both", "2:10", "1:55", 30, 36, 34, true, true},
+  };
+  MapWorld w;
+  MapDrawLog log;
+  std::vector<Lines> got;
+  Lines none, noEffects, effects;
+  const SignCase* now = nullptr;
+  w.answers["scr_road_get_time_string"] = [&](const CScriptFrame& f) {
+    return CValue(f.Arg(1).Bool() ? now->t1 : now->t0);
+  };
+  w.answers["scr_road_calc_gas_cost"] = [&](const CScriptFrame& f) { return CValue(f.Arg(1).Bool() ? now->g1 : now->g0); };
+  w.create = [&](const CScriptFrame& f) {
+    MapWorld_AddDest(f, 0, 0, 0, 0);
+    Road(f, 0, 0, 60, 100);
+    Global(var_MX) = CValue(100.4);
+    Global(var_MY) = CValue(50.6);
+    none = MapDraw_Call(f, qxl_Script_scr_map_draw_road_sign);
+    Set(f, mv_path_hovered, CValue(0));
+    for (const SignCase& c : cases) {
+      now = &c;
+      got.push_back(MapDraw_Call(f, qxl_Script_scr_map_draw_road_sign));
+    }
+    Set(f, mv_current_bonus_show, CValue(2));
+    noEffects = MapDraw_Call(f, qxl_Script_scr_map_draw_bonuses);
+    f.Of(Map(f), mv_bonuses)[2] = CValue(2);
+    f.Of(Map(f), mv_bonus_string)[2] = CValue("Active Road Effects:\n[c_bonus_pos] + Grip\n[/color]");
+    effects = MapDraw_Call(f, qxl_Script_scr_map_draw_bonuses);
+  };
+  ASSERT_EQ(MapDraw_Run(w, log), "");
+  EXPECT_TRUE(none.empty());
+  const double px = 100, py = 51;  // the pointer, rounded
+  for (size_t k = 0; k < got.size(); ++k) {
+    const SignCase& c = cases[k];
+    const Lines rects = MapDraw_Only(got[k], "draw_rectangle");
+    ASSERT_EQ(rects.size(), 2u) << c.what;
+    EXPECT_EQ(rects[0], "draw_rectangle " + N(px + 5) + " " + N(py) + " " + N(px + 47) + " " + N(py + c.h) + " false")
+        << c.what;
+    const Lines quills = MapDraw_Only(got[k], "quill ");
+    ASSERT_EQ(quills.size(), 11u) << c.what;
+    EXPECT_EQ(Words(quills.back())[2] + " " + Words(quills.back())[3], N(px + 7) + " " + N(py + 1)) << c.what;
+    EXPECT_EQ(quills.back().find("[fa_left][fa_top]"), std::string("quill ").size() + Words(quills.back())[1].size() +
+                                                           Words(quills.back())[2].size() +
+                                                           Words(quills.back())[3].size() + 3)
+        << c.what;
+    const Lines texts = MapDraw_Only(got[k], "draw_text");
+    Lines want;
+    if (c.gas) want.push_back("draw_text " + N(px + 35) + " " + N(py + 1) + " " + N(c.g1));
+    if (c.time) want.push_back("draw_text " + N(px + 21) + " " + N(py + 24) + " " + c.t1);
+    EXPECT_EQ(texts, want) << c.what;
+    EXPECT_EQ(MapDraw_Only(got[k], "draw_sprite_ext spr_map_gas_mark").size(), c.gas ? 1u : 0u) << c.what;
+    EXPECT_EQ(MapDraw_Only(got[k], "draw_sprite_ext spr_map_time_mark").size(), c.time ? 1u : 0u) << c.what;
+  }
+  EXPECT_TRUE(noEffects.empty());
+  const Lines q = MapDraw_Only(effects, "quill ");
+  ASSERT_EQ(q.size(), 9u);  // no settings of its own: the tags at its head anchor it
+  EXPECT_EQ(q.back(), "quill c_white " + N(5 + 4) + " " + N(200 - 5 - 4) +
+                          " [fa_left][fa_bottom][fnt_debug_small]Active Road Effects:\n[c_bonus_pos] + Grip\n[/color]");
+  EXPECT_EQ(Words(q[0])[1], "c_menu_bg");
+}
+
 }  // namespace map_draw_test

@@ -39,6 +39,7 @@ std::string Text(const RValue& raw) {
   return "?";
 }
 std::string SpriteName(const RValue& v) {
+  if (!map_kit::IsNumber(CValue(v))) return Text(v);
   const CValue name =
       Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("sprite_get_name"), {CValue(v)});
   return name.Text() != nullptr && name.Text()[0] != '\0' ? name.Text() : Text(v);
