@@ -76,6 +76,10 @@ void Rec(const char* name, RValue* result, CInstance* self, CInstance* other, in
     }
     return;  // asked before every use: not recorded
   }
+  if (n == "keyboard_check") {
+    Answer(result, g_log->keys.count(RValue_GetReal(&args[0])) != 0 ? 1 : 0);
+    return;
+  }
   std::string line = name;
   for (int32_t i = 0; i < argc; ++i) line += " " + (i == 0 && Kind == 1 ? SpriteName(args[i]) : Text(args[i]));
   Original(name, result, self, other, argc, args);
@@ -92,7 +96,7 @@ void Rec(const char* name, RValue* result, CInstance* self, CInstance* other, in
   X(surface_reset_target, 0) X(surface_create, 0) X(surface_exists, 0) X(surface_free, 0) X(shader_set, 0) \
   X(shader_reset, 0) X(shader_set_uniform_f, 0) X(shader_set_uniform_f_array, 0) X(texture_set_stage, 0) \
   X(mp_grid_draw, 0) X(gpu_set_ztestenable, 0) X(gpu_set_zwriteenable, 0) X(vertex_submit, 0) X(matrix_set, 0) \
-  X(path_delete, 0) X(show_debug_message, 0) X(vertex_position_3d, 0) X(vertex_texcoord, 0)
+  X(path_delete, 0) X(show_debug_message, 0) X(vertex_position_3d, 0) X(vertex_texcoord, 0) X(keyboard_check, 0)
 // clang-format on
 #define MAP_DRAW_REC(builtin, kind)                                                                   \
   void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) { \
