@@ -94,10 +94,16 @@ QXL_EVENT(obj_map_3d_test, Create, 0) {
   f.Self(mv_mat_view) = f.Call(mfn_matrix_build_lookat, {CValue(0), CValue(1), CValue(279), CValue(0), CValue(0),
                                                          CValue(0), CValue(0), CValue(0), CValue(1)});
   // 8-9. The fold shader's uniforms and the render surface.
+  // A data file without the fold shader (a test game holding the road
+  // scene) leaves the handles -1 instead of stopping the game.
   const CValue shader = Asset(f, "shd_map_fold");
-  f.Self(mv_u_time) = f.Call(mfn_shader_get_uniform, {shader, CValue("time")});
-  f.Self(mv_u_time_2) = f.Call(mfn_shader_get_uniform, {shader, CValue("time_2")});
-  f.Self(mv_u_real_time) = f.Call(mfn_shader_get_uniform, {shader, CValue("real_time")});
+  const bool hasShader = Num(shader, -1) >= 0;
+  auto uniform = [&](const char* name) {
+    return hasShader ? f.Call(mfn_shader_get_uniform, {shader, CValue(name)}) : CValue(-1);
+  };
+  f.Self(mv_u_time) = uniform("time");
+  f.Self(mv_u_time_2) = uniform("time_2");
+  f.Self(mv_u_real_time) = uniform("real_time");
   f.Self(mv_surf_3d) = f.Call(mfn_surface_create, {CValue(kSurfW), CValue(kSurfH)});
   // 10. No pins yet; the hover box from the hover sprite's size.
   Set(f, mv_pins, 0);
