@@ -97,7 +97,7 @@ void Fixture(const CScriptFrame& f) {
 TEST(MapCompose, LayersSurfacesModesAndCleanUp) {
   MapWorld w;
   w.icons = MapWorld_GameIcons();
-  w.roadController = true;
+  w.setup = &MapDraw_RoadController;
   MapDrawLog log;
   Lines hidden, first, again, lostFrame, preview, gamepad, reverse, ctrl, ctrlDebug, noSea, cleanUp;
   std::map<std::string, std::string> surf;
@@ -274,7 +274,7 @@ TEST(MapCompose, LayersSurfacesModesAndCleanUp) {
 
 TEST(MapCompose, FoldingSheet) {
   MapWorld w;
-  w.roadController = true;
+  w.setup = &MapDraw_RoadController;
   MapDrawLog log;
   Lines created, hiddenBegin, hiddenEnd, begin, end, tweening;
   double vertices = 0, bytes = 0;  // the count, the stride

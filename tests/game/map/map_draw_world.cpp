@@ -251,6 +251,17 @@ std::vector<std::string> MapDraw_Event(const CScriptFrame& f, const char* object
   return Take(from);
 }
 
+// The road controller's events run nowhere in these tests.
+QXL_EVENT(obj_map_draw_road, Create, 0) {}
+QXL_EVENT(obj_map_draw_road, Step, 0) {}
+QXL_EVENT(obj_map_draw_road, Step, 2) {}
+QXL_EVENT(obj_map_draw_road, Draw, 0) {}
+QXL_EVENT(obj_map_draw_road, Draw, 73) {}
+QXL_EVENT(obj_map_draw_road, CleanUp, 0) {}
+QXL_EVENT(obj_map_draw_road, Other, 4) {}
+
+void MapDraw_RoadController(const CScriptFrame& f) { road_kit::Make(f, "obj_map_draw_road", 0, 0, 0); }
+
 std::vector<std::string> MapDraw_Only(const std::vector<std::string>& lines, const std::string& prefix) {
   std::vector<std::string> out;
   for (const std::string& l : lines) {

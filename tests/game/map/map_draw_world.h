@@ -32,6 +32,10 @@ std::vector<std::string> MapDraw_CallAs(const CScriptFrame& f, const CValue& sel
 // Runs an event of obj_map (or another object's first instance) and returns what it drew.
 std::vector<std::string> MapDraw_Event(const CScriptFrame& f, const char* object, int type, int number);
 
+// Makes the test's road controller: a bare child of obj_road_controller (its
+// own events are empty), so the controller's fields are the test's alone.
+void MapDraw_RoadController(const CScriptFrame& f);
+
 // The lines that start with `prefix`.
 std::vector<std::string> MapDraw_Only(const std::vector<std::string>& lines, const std::string& prefix);
 // Index of the first line at or after `from` that starts with `prefix`, -1 if none.
