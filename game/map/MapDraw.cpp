@@ -283,9 +283,13 @@ void Sheet(const CScriptFrame& f, bool gp) {
   } else {
     double t = Num(Field(controller, mv_road_t)) / Num(Field(controller, mv_road_time), 1);
     if (Flag(Me(f, mv_reverse_mode))) t = 1 - t;
+    // On the road the chosen road's path places the car; with none chosen
+    // (a map shown while no road is driven) there is no marker.
     const CValue path = Me(f, mv_path_selected);
-    Sprite(f, CValue(kHere), 0, gx + Num(f.Call(mfn_path_get_x, {path, CValue(t)})),
-           gy + Num(f.Call(mfn_path_get_y, {path, CValue(t)})));
+    if (IsNumber(path) && Num(path) >= 0 && f.Call(mfn_path_exists, {path}).Bool()) {
+      Sprite(f, CValue(kHere), 0, gx + Num(f.Call(mfn_path_get_x, {path, CValue(t)})),
+             gy + Num(f.Call(mfn_path_get_y, {path, CValue(t)})));
+    }
   }
   if (Flag(Call(f, mcall_input_player_using_gamepad))) {
     Sprite(f, Me(f, mv_gp_cursor_sprite), 0, MeN(f, mv_gp_cursor_x) - MeN(f, mv_map_x), MeN(f, mv_gp_cursor_y));

@@ -28,6 +28,7 @@ MAP_FN(matrix_build_projection_perspective_fov);
 MAP_FN(matrix_set);
 MAP_FN(mp_grid_draw);
 MAP_FN(path_delete);
+MAP_FN(path_exists);
 MAP_FN(shader_reset);
 MAP_FN(shader_set);
 MAP_FN(shader_set_uniform_f);

@@ -99,7 +99,7 @@ TEST(MapCompose, LayersSurfacesModesAndCleanUp) {
   w.icons = MapWorld_GameIcons();
   w.setup = &MapDraw_RoadController;
   MapDrawLog log;
-  Lines hidden, first, again, lostFrame, preview, gamepad, reverse, ctrl, ctrlDebug, noSea, cleanUp;
+  Lines hidden, first, again, lostFrame, preview, gamepad, reverse, noRoad, ctrl, ctrlDebug, noSea, cleanUp;
   std::map<std::string, std::string> surf;
   std::string penName, paper;
   double lostSurface = -1;
@@ -136,6 +136,8 @@ TEST(MapCompose, LayersSurfacesModesAndCleanUp) {
     Set(f, mv_path_selected, map_kit::Elem(f.Of(Map(f), mv_road_path).Get(), 2));
     Set(f, mv_reverse_mode, CValue(true));
     reverse = DrawEnd(f);
+    Set(f, mv_path_selected, CValue(-1));
+    noRoad = DrawEnd(f);
     f.Of(rc, mv_mode) = CValue("destination");
     for (const auto* g : {&mv_grid, &mv_grid_big}) {
       Set(f, *g, f.Call(mfn_mp_grid_create, {CValue(0), CValue(0), CValue(40), CValue(26), CValue(32), CValue(32)}));
@@ -255,6 +257,9 @@ TEST(MapCompose, LayersSurfacesModesAndCleanUp) {
   EXPECT_EQ(Count(again, "surface_create"), 0);
   // Driving backwards from the start: the marker at the path's end.
   EXPECT_EQ(MapDraw_Only(reverse, "draw_sprite spr_map_here"), Lines{"draw_sprite spr_map_here 0 160 82"});
+  // On the road with no road chosen: no marker (and no path lookup of -1).
+  EXPECT_EQ(Count(noRoad, "draw_sprite spr_map_here"), 0);
+  EXPECT_EQ(Count(noRoad, "draw_sprite spr_map_dest"), 2);
   // Control without the debug commands: no debug output at all.
   EXPECT_EQ(Count(ctrl, "draw_text"), Count(first, "draw_text"));
   EXPECT_EQ(Count(ctrl, "mp_grid_draw"), 0);
