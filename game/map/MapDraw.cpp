@@ -36,6 +36,10 @@ CValue Target(const CScriptFrame& f, const CVariableBinding& b, double w, double
 }
 void Reset(const CScriptFrame& f) { f.Call(mfn_surface_reset_target); }
 
+// The instance fields the map-object family reads (built-in variables).
+CVariableBinding md_image_angle{"image_angle"}, md_image_xscale{"image_xscale"}, md_image_yscale{"image_yscale"};
+CVariableBinding md_image_index{"image_index"}, md_image_blend{"image_blend"}, md_sprite_index{"sprite_index"};
+CValue InstVar(const CScriptFrame& f, const CValue& inst, const CVariableBinding& b) { return f.Of(inst, b).Get(); }
 CValue InstVar(const CScriptFrame& f, const CValue& inst, const char* name) {
   return f.Call(mfn_variable_instance_get, {inst, CValue(name)});
 }
@@ -50,26 +54,26 @@ void DrawFamily(const CScriptFrame& f, const char* object, Family kind, const CV
   for (f.Self(mv_i) = CValue(0); Num(Me(f, mv_i)) < Num(f.Call(mfn_instance_number, {obj}));
        f.Self(mv_i) = CValue(Num(Me(f, mv_i)) + 1)) {
     const CValue inst = f.Call(mfn_instance_find, {obj, Me(f, mv_i)});
-    const double x = gx + Num(InstVar(f, inst, "x")), y = gy + Num(InstVar(f, inst, "y"));
-    const double angle = Num(InstVar(f, inst, "image_angle"));
-    const double xs = Num(InstVar(f, inst, "image_xscale"), 1), ys = Num(InstVar(f, inst, "image_yscale"), 1);
-    const double frame = Num(InstVar(f, inst, "image_index"));
+    const double x = gx + Num(InstVar(f, inst, mv_x)), y = gy + Num(InstVar(f, inst, mv_y));
+    const double angle = Num(InstVar(f, inst, md_image_angle));
+    const double xs = Num(InstVar(f, inst, md_image_xscale), 1), ys = Num(InstVar(f, inst, md_image_yscale), 1);
+    const double frame = Num(InstVar(f, inst, md_image_index));
     switch (kind) {
       case Family::kForest:
       case Family::kDesert:
         SpriteExt(f, sprite, frame, x, y, xs, ys, angle, CValue(kWhite), 1);
         break;
       case Family::kMountain:
-        SpriteExt(f, sprite, frame, x, y, xs, ys, angle, InstVar(f, inst, "image_blend"), 1);
+        SpriteExt(f, sprite, frame, x, y, xs, ys, angle, InstVar(f, inst, md_image_blend), 1);
         break;
       case Family::kCity:
         SpriteExt(f, sprite, frame, x, y, xs, xs, angle, CValue(kWhite), 1);
         break;
       case Family::kLake:
-        SpriteExt(f, InstVar(f, inst, "sprite_index"), frame, x, y, 1, 1, angle, CValue(kWhite), 1);
+        SpriteExt(f, InstVar(f, inst, md_sprite_index), frame, x, y, 1, 1, angle, CValue(kWhite), 1);
         break;
       case Family::kPenMark:
-        SpriteExt(f, InstVar(f, inst, "sprite_index"), 0, x, y, 1, 1, angle, Me(f, mv_pen_marker_color), 1);
+        SpriteExt(f, InstVar(f, inst, md_sprite_index), 0, x, y, 1, 1, angle, Me(f, mv_pen_marker_color), 1);
         break;
     }
   }

@@ -5,6 +5,7 @@
 // Invariants: pieces are laid at j / count for j < count x drawn fraction,
 // so a road never draws a piece at its very end; the colour argument never
 // changes the picture; the older path-line variant has no caller.
+#include <cmath>
 #include <string>
 
 #include "game/map/MapDrawKit.h"
@@ -79,21 +80,29 @@ QXL_SCRIPT(scr_map_draw_path_with_sprites) {
   const CValue bgNormal = Me(f, mv_path_bg_col_normal), bgHl = Me(f, mv_path_bg_col_hl);
   const double bgHoverFrame = MeN(f, mv_path_bg_sprite_hovered_ii);
   const CValue bgSprite(kPathBgSprite), white(16777215);
+  // The road-type sprite is asked once per stretch of one type, and each
+  // piece's neighbour is the previous piece's point.
+  CValue lastType, piece;
+  double prevX = 0, prevY = 0;
   for (int32_t j = 0; j < count * a; ++j) {
     const double t = j / count;
     const double x1 = PathX(f, path, t), y1 = PathY(f, path, t);
     double angle;
     if (j > 0) {
-      const double t0 = (j - 1) / count;
-      angle = Direction(f, Round(f, PathX(f, path, t0)), Round(f, PathY(f, path, t0)), x1, y1);
+      angle = Direction(f, std::nearbyint(prevX), std::nearbyint(prevY), x1, y1);
     } else {
       angle = Direction(f, x1, y1, PathX(f, path, 1 / count), PathY(f, path, 1 / count));
     }
+    prevX = x1;
+    prevY = y1;
     CValue type = startType;
     for (int32_t k = 0; k < changes; ++k) {
       if (t >= Num(Elem(changePos, k))) type = Elem(changeType, k);
     }
-    const CValue piece = Call(f, mcall_scr_map_path_get_sprite, {type});
+    if (j == 0 || !(type == lastType)) {
+      piece = Call(f, mcall_scr_map_path_get_sprite, {type});
+      lastType = type;
+    }
     double roadFrame = 0, bgFrame = 0;
     CValue tint = bgNormal;
     if (hovered) {

@@ -62,12 +62,13 @@ void Answer(RValue* result, double v) {
 // kind 1: the first argument is a sprite. The surface built-ins run for real
 // (the recording device keeps them) but answer "lost" for the test's list.
 template <int Kind>
-void Rec(const char* name, RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-  const std::string n = name;
+void Rec(const char* name, NativeFunction original, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+         RValue* args) {
   if (g_log == nullptr || !g_log->on) {
-    Original(name, result, self, other, argc, args);
+    if (original != nullptr) original(result, self, other, argc, args);
     return;
   }
+  const std::string n = name;
   if (n == "surface_exists") {
     if (g_log->lost.count(RValue_GetReal(&args[0])) != 0) {
       Answer(result, 0);
@@ -99,8 +100,9 @@ void Rec(const char* name, RValue* result, CInstance* self, CInstance* other, in
   X(path_delete, 0) X(show_debug_message, 0) X(vertex_position_3d, 0) X(vertex_texcoord, 0) X(keyboard_check, 0)
 // clang-format on
 #define MAP_DRAW_REC(builtin, kind)                                                                   \
+  NativeFunction g_original_##builtin = nullptr;                                                      \
   void Rec_##builtin(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) { \
-    Rec<kind>(#builtin, result, self, other, argc, args);                                             \
+    Rec<kind>(#builtin, g_original_##builtin, result, self, other, argc, args);                       \
   }
 MAP_DRAW_RECORDERS(MAP_DRAW_REC)
 #undef MAP_DRAW_REC
@@ -111,6 +113,7 @@ void Swap() {
   {                                                                                                    \
     const int32_t index = BuiltinFunction_IndexOf(#builtin);                                           \
     Originals().emplace_back(#builtin, index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr); \
+    g_original_##builtin = Originals().back().second;                                                  \
     BuiltinFunction_Replace(#builtin, &Rec_##builtin);                                                 \
   }
   MAP_DRAW_RECORDERS(MAP_DRAW_SWAP)
