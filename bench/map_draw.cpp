@@ -15,12 +15,11 @@
 
 #include "bench/RunMedian.h"
 #include "game/GameRegister.h"
+#include "game/destination/DestDrawScripts.h"
 #include "game/map/MapDrawNames.h"
 #include "game/map/MapScripts.h"
 #include "tests/game/map/map_draw_world.h"
 
-QXL_DECLARE_SCRIPT(scr_draw_dest);
-QXL_DECLARE_SCRIPT(scr_draw_dest_front_sprites);
 
 namespace {
 

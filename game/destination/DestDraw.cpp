@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoring.h"
+#include "game/destination/DestDrawScripts.h"
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "game/road/RoadKit.h"

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/destination/DestDrawScripts.h"
 #include "game/map/MapDrawNames.h"
 #include "tests/game/map/map_draw_world.h"
 
-QXL_DECLARE_SCRIPT(scr_draw_dest);
-QXL_DECLARE_SCRIPT(scr_draw_dest_front_sprites);
 
 namespace dest_strip_test {
 
