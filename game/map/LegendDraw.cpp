@@ -53,15 +53,17 @@ QXL_SCRIPT(scr_map_draw_road_legend) {
       for (int32_t i = 0; i < rows; ++i) {
         const double rx = x1 + Num(MeAt(f, mv_rl_type_x, i)), ry = y1 + Num(MeAt(f, mv_rl_type_y, i));
         if (i == 3) SpriteExt(f, CValue(kCityBackdrop), 3, rx, ry, 1, 1, 0, Me(f, mv_city_col_normal), 1);
-        const CValue piece = Call(f, mcall_scr_map_path_get_sprite, {MeAt(f, mv_rl_road_type, i)});
+        const CValue piece = RoadTypeSprite(f, MeAt(f, mv_rl_road_type, i));
         double frame = 0;
         if (hovered == i) {
           frame = 1;
           Colour(f, text);
           Rect(f, rx - 1, ry, rx + 62, ry + 7, true);
         }
-        SpriteExt(f, piece, frame, rx + 4, ry + 4, 1, 1, 0, white, 1);
-        SpriteExt(f, piece, frame, rx + 10, ry + 4, 1, 1, 0, white, 1);
+        if (IsSprite(piece)) {
+          SpriteExt(f, piece, frame, rx + 4, ry + 4, 1, 1, 0, white, 1);
+          SpriteExt(f, piece, frame, rx + 10, ry + 4, 1, 1, 0, white, 1);
+        }
         Colour(f, text);
         Text(f, rx + nameX, ry, MeAt(f, mv_rl_road_name, i));
       }

@@ -43,6 +43,14 @@ inline void Text(const CScriptFrame& f, double x, double y, const CValue& text) 
   f.Call(mfn_draw_text, {CValue(x), CValue(y), text});
 }
 
+// The map road sprite of a road type; -1 while the road part does not give
+// one (the piece is then left out rather than stopping the drawing).
+inline CValue RoadTypeSprite(const CScriptFrame& f, const CValue& type) {
+  const CValue s = Call(f, mcall_scr_map_path_get_sprite, {type});
+  return IsNumber(s) && Num(s) >= 0 ? s : CValue(-1);
+}
+inline bool IsSprite(const CValue& s) { return IsNumber(s) && Num(s) >= 0; }
+
 // The text library's cached element of `text`; undefined without the library.
 inline CValue Element(const CScriptFrame& f, const CValue& text) { return Call(f, mcall_quill, {text}); }
 inline void Member(const CScriptFrame& f, const CValue& e, const CVariableBinding& m, CArgs args) {

@@ -100,7 +100,7 @@ QXL_SCRIPT(scr_map_draw_path_with_sprites) {
       if (t >= Num(Elem(changePos, k))) type = Elem(changeType, k);
     }
     if (j == 0 || !(type == lastType)) {
-      piece = Call(f, mcall_scr_map_path_get_sprite, {type});
+      piece = RoadTypeSprite(f, type);
       lastType = type;
     }
     double roadFrame = 0, bgFrame = 0;
@@ -116,12 +116,13 @@ QXL_SCRIPT(scr_map_draw_path_with_sprites) {
     }
     const double dx = x + x1 - px, dy = y + y1 - py;
     SpriteExt(f, bgSprite, bgFrame, dx, dy, 1, 1, angle, tint, 1);
-    SpriteExt(f, piece, roadFrame, dx, dy, 1, 1, angle, white, 1);
+    if (IsSprite(piece)) SpriteExt(f, piece, roadFrame, dx, dy, 1, 1, angle, white, 1);
   }
   if (!hovered) return;
   MapDraw_SideStopIcons(f, road);
   const double lx = x - px + PathX(f, path, 0.5), ly = y - py + PathY(f, path, 0.5) + 1;
-  const CValue colour = Call(f, mcall_scr_map_path_get_color, {startType});
+  CValue colour = Call(f, mcall_scr_map_path_get_color, {startType});
+  if (!IsNumber(colour)) colour = CValue(16777215);  // no answer: white, as for an unknown type
   Font(f, Asset(f, "fnt_map"));
   Align(f, 1, 1);
   Colour(f, Global(var_TEXT_COL).Get());

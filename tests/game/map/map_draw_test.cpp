@@ -25,6 +25,8 @@ std::vector<std::string> Words(const std::string& line) {
   for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
+CVariableBinding tv_path_sprite{"scr_map_path_get_sprite"}, tv_path_colour{"scr_map_path_get_color"};
+
 CValue Map(const CScriptFrame& f) { return map_kit::Obj(f, "obj_map"); }
 void Set(const CScriptFrame& f, const CVariableBinding& b, const CValue& v) { f.Of(Map(f), b) = v; }
 double Get(const CScriptFrame& f, const CVariableBinding& b) { return Num(f.Of(Map(f), b).Get()); }
@@ -52,7 +54,7 @@ TEST(MapDraw, RoadPieces) {
   w.icons = MapWorld_GameIcons();
   MapDrawLog log;
   std::map<std::string, size_t> counts;
-  Lines straight, hovered, highlighted, plainDark, plainWhite, typed, typedAtZero, shortHovered, label;
+  Lines straight, hovered, highlighted, plainDark, plainWhite, typed, typedAtZero, shortHovered, label, noSprites;
   w.answers["scr_destination_option_get_id"] = [](const CScriptFrame&) { return CValue(2); };
   w.create = [&](const CScriptFrame& f) {
     Set(f, mv_grid_pos_x, CValue(0));
@@ -106,6 +108,10 @@ TEST(MapDraw, RoadPieces) {
     f.Of(Map(f), mv_road_length_km)[5] = CValue(12);
     Set(f, mv_path_hovered, CValue(5));
     label = DrawRoad(f, 5, 0, 100);
+    // While the road part gives no sprite: the backgrounds only, and a white label.
+    Global(tv_path_sprite) = CValue();
+    Global(tv_path_colour) = CValue();
+    noSprites = DrawRoad(f, 5, 0, 100);
   };
   ASSERT_EQ(MapDraw_Run(w, log), "");
   EXPECT_EQ(counts["fade 0.5"], 5u);
@@ -158,6 +164,9 @@ TEST(MapDraw, RoadPieces) {
                                          " " + text)
         << k;
   }
+  EXPECT_EQ(MapDraw_Only(noSprites, "draw_sprite_ext spr_map_path_bg").size(), 10u);
+  EXPECT_TRUE(Pieces(noSprites).empty());
+  EXPECT_EQ(MapDraw_Only(noSprites, "quill ").back(), "quill 16777215 30 101 " + text);
 }
 
 
