@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/value/CoreBuiltins.h"
 #include "game/map/MapDrawKit.h"
 #include "game/map/MapScripts.h"
 
@@ -23,8 +24,9 @@ double PathX(const CScriptFrame& f, const CValue& path, double t) {
 double PathY(const CScriptFrame& f, const CValue& path, double t) {
   return Num(f.Call(mfn_path_get_y, {path, CValue(t)}));
 }
-double Direction(const CScriptFrame& f, double x1, double y1, double x2, double y2) {
-  return Num(f.Call(mfn_point_direction, {CValue(x1), CValue(y1), CValue(x2), CValue(y2)}));
+// point_direction's own arithmetic, without a built-in call per piece.
+double Direction(const CScriptFrame&, double x1, double y1, double x2, double y2) {
+  return double(Math_PointDirection(float(x1), float(y1), float(x2), float(y2)));
 }
 
 // The side-stop icon of a side-stop table row, -1 when the row is missing.
