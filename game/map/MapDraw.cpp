@@ -51,8 +51,9 @@ void DrawFamily(const CScriptFrame& f, const char* object, Family kind, const CV
   const CValue obj = Asset(f, object);
   if (Num(obj, -1) < 0) return;
   const double gx = MeN(f, mv_grid_pos_x), gy = MeN(f, mv_grid_pos_y);
-  for (f.Self(mv_i) = CValue(0); Num(Me(f, mv_i)) < Num(f.Call(mfn_instance_number, {obj}));
-       f.Self(mv_i) = CValue(Num(Me(f, mv_i)) + 1)) {
+  // Counted once: no instance is made or destroyed while the map draws.
+  const double count = Num(f.Call(mfn_instance_number, {obj}));
+  for (f.Self(mv_i) = CValue(0); Num(Me(f, mv_i)) < count; f.Self(mv_i) = CValue(Num(Me(f, mv_i)) + 1)) {
     const CValue inst = f.Call(mfn_instance_find, {obj, Me(f, mv_i)});
     const double x = gx + Num(InstVar(f, inst, mv_x)), y = gy + Num(InstVar(f, inst, mv_y));
     const double angle = Num(InstVar(f, inst, md_image_angle));
