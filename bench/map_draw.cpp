@@ -20,7 +20,6 @@
 #include "game/map/MapScripts.h"
 #include "tests/game/map/map_draw_world.h"
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,7 +45,6 @@ CVariableBinding bv_next_dest_option_x_extra{"next_dest_option_x_extra"};
 CVariableBinding bv_next_dest_options{"next_dest_options"};
 CVariableBinding bv_road_y{"road_y"};
 CVariableBinding bv_weather{"weather"};
-
 
 CValue MapOf(const CScriptFrame& f) { return map_kit::Obj(f, "obj_map"); }
 
@@ -99,8 +97,9 @@ void FillStrip(const CScriptFrame& f, const CValue& rc) {
   }
   f.Of(rc, bv_next_dest_options) = CValue(20);
   const CValue list = MapWorld_DestinationList();
-  for (const CVariableBinding* t : {&mv_option_night_sprite, &mv_option_rain_sprite, &mv_option_light_sprite,
-                                    &mv_option_city_reflection, &mv_option_front_sprite, &mv_option_very_front_sprite}) {
+  for (const CVariableBinding* t :
+       {&mv_option_night_sprite, &mv_option_rain_sprite, &mv_option_light_sprite, &mv_option_city_reflection,
+        &mv_option_front_sprite, &mv_option_very_front_sprite}) {
     f.Of(list, *t)[0] = CValue(-1);
     f.Of(list, *t)[1] = CValue(1502);
   }
@@ -157,9 +156,7 @@ void LongRoad(const CScriptFrame& f) {
   }
 }
 
-void BM_MapDrawEnd60Dests120Roads400Markers(benchmark::State& state) {
-  Run(state, &DrawEnd, &FillMap, 30, "frame_us");
-}
+void BM_MapDrawEnd60Dests120Roads400Markers(benchmark::State& state) { Run(state, &DrawEnd, &FillMap, 30, "frame_us"); }
 void BM_DestStripSixPasses20Slots(benchmark::State& state) {
   Run(state, &StripPasses, &FillStripWorld, 200, "passes_us");
 }

@@ -135,8 +135,8 @@ void Next(const CScriptFrame& f, double dx, double dy, bool light, bool reflecti
   for (int32_t i = 0; i < options; ++i) {
     if (!IsText(At(types, i), "person")) continue;
     const double x = Num(At(xs, i)) + dx - Num(At(extra, i));
-    Game_CallByName(f, c_draw_person, {At(persons, i), CValue(x), CValue(roadY + camY), CValue(1),
-                                       CValue(silhouette ? 0.0 : kWhite)});
+    Game_CallByName(f, c_draw_person,
+                    {At(persons, i), CValue(x), CValue(roadY + camY), CValue(1), CValue(silhouette ? 0.0 : kWhite)});
   }
 }
 
@@ -147,8 +147,7 @@ void Last(const CScriptFrame& f, double dx) {
   const CValue xs = Me(f, v_last_x), extra = Me(f, v_last_x_extra), hs = Me(f, v_last_h);
   for (int32_t i = 0; i < options; ++i) {
     if (!IsText(At(types, i), "building")) continue;
-    Sprite(f, Num(At(sprites, i), -1), At(frames, i), Num(At(xs, i)) + dx - Num(At(extra, i)),
-           roadY - Num(At(hs, i)));
+    Sprite(f, Num(At(sprites, i), -1), At(frames, i), Num(At(xs, i)) + dx - Num(At(extra, i)), roadY - Num(At(hs, i)));
   }
 }
 

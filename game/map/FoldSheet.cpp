@@ -89,8 +89,8 @@ QXL_EVENT(obj_map_3d_test, Create, 0) {
   f.Call(mfn_vertex_end, {buffer});
   f.Call(mfn_vertex_freeze, {buffer});
   // 7. First matrices: the ones the step builds, so a draw before it is sound.
-  f.Self(mv_mat_proj) = f.Call(mfn_matrix_build_projection_perspective_fov,
-                               {CValue(90), CValue(16.0 / 9), CValue(0.01), CValue(1000)});
+  f.Self(mv_mat_proj) =
+      f.Call(mfn_matrix_build_projection_perspective_fov, {CValue(90), CValue(16.0 / 9), CValue(0.01), CValue(1000)});
   f.Self(mv_mat_view) = f.Call(mfn_matrix_build_lookat, {CValue(0), CValue(1), CValue(279), CValue(0), CValue(0),
                                                          CValue(0), CValue(0), CValue(0), CValue(1)});
   // 8-9. The fold shader's uniforms and the render surface.
@@ -181,8 +181,9 @@ QXL_EVENT(obj_map_3d_test, Draw, 73) {
         if (Flag(Global(var_DEBUG_COMMANDS).Get())) {
           Font(f, Asset(f, "fnt_debug_small"));
           Align(f, 1, 1);
-          Call(f, mcall_scr_draw_text_outline, {CValue(hx), CValue(hy), CValue(Str(f, MeAt(f, mv_pin_id, i)).c_str()),
-                                                CValue(kWhite), Global(var_MENU_COL).Get()});
+          Call(f, mcall_scr_draw_text_outline,
+               {CValue(hx), CValue(hy), CValue(Str(f, MeAt(f, mv_pin_id, i)).c_str()), CValue(kWhite),
+                Global(var_MENU_COL).Get()});
         }
       } else {
         const double px = at(mv_pin_x, i), py = at(mv_pin_y, i);

@@ -191,11 +191,9 @@ void Masks(const CScriptFrame& f, double w, double h) {
   DrawFamily(f, "obj_map_lake", Family::kLake, CValue());
   Colour(f, CValue(kBlue));
   const double size = MeN(f, mv_grid_size), gridH = MeN(f, mv_grid_h) * size, gridW = MeN(f, mv_grid_w);
-  const struct {
-    double frame, dx, fy;
-  } lakes[] = {{0, -188, 0.5}, {0, -300, 0.15}, {1, -168, 0.75}, {1, -225, 0.8}};
-  for (const auto& l : lakes) SpriteExt(f, CValue(kEdgeLake), l.frame, gx + l.dx, gy + gridH * l.fy, 3, 3, 0,
-                                        CValue(kWhite), 1);
+  const struct { double frame, dx, fy; } lakes[] = {{0, -188, 0.5}, {0, -300, 0.15}, {1, -168, 0.75}, {1, -225, 0.8}};
+  for (const auto& l : lakes)
+    SpriteExt(f, CValue(kEdgeLake), l.frame, gx + l.dx, gy + gridH * l.fy, 3, 3, 0, CValue(kWhite), 1);
   Clearing(f);
   Rect(f, gx + (gridW - MeN(f, mv_grid_w_extra)) * size, gy, gx + gridW * size, gy + gridH, false);
   const int32_t rivers = Int(Me(f, mv_rivers), 0);
@@ -274,8 +272,7 @@ void Sheet(const CScriptFrame& f, bool gp) {
   const int32_t selected = Int(Me(f, mv_dest_selected), -1);
   if (selected != -1) {
     SpriteExt(f, CValue(kRing), MeN(f, mv_pen_marker_ii), gx + Num(MeAt(f, mv_dest_x, selected)),
-              gy + Num(MeAt(f, mv_dest_y, selected)), 1, 1, MeN(f, mv_pen_marker_angle), Me(f, mv_pen_marker_color),
-              1);
+              gy + Num(MeAt(f, mv_dest_y, selected)), 1, 1, MeN(f, mv_pen_marker_angle), Me(f, mv_pen_marker_color), 1);
   }
   const int32_t destinations = Int(Me(f, mv_destinations), 0);
   for (int32_t d = 0; d < destinations; ++d) {

@@ -27,8 +27,8 @@ inline void Sprite(const CScriptFrame& f, const CValue& s, double frame, double 
 }
 inline void SpriteExt(const CScriptFrame& f, const CValue& s, double frame, double x, double y, double xs, double ys,
                       double angle, const CValue& colour, double alpha) {
-  f.Call(mfn_draw_sprite_ext, {s, CValue(frame), CValue(x), CValue(y), CValue(xs), CValue(ys), CValue(angle), colour,
-                               CValue(alpha)});
+  f.Call(mfn_draw_sprite_ext,
+         {s, CValue(frame), CValue(x), CValue(y), CValue(xs), CValue(ys), CValue(angle), colour, CValue(alpha)});
 }
 inline void Rect(const CScriptFrame& f, double x1, double y1, double x2, double y2, bool outline) {
   f.Call(mfn_draw_rectangle, {CValue(x1), CValue(y1), CValue(x2), CValue(y2), CValue(outline)});

@@ -128,8 +128,8 @@ QXL_SCRIPT(scr_map_draw_path_with_sprites) {
   Font(f, Asset(f, "fnt_map"));
   Align(f, 1, 1);
   Colour(f, Global(var_TEXT_COL).Get());
-  const std::string text = "[fa_center][fa_middle]" + Str(f, MeAt(f, mv_road_length_km, road)) + "km\n" +
-                           Str(f, CValue(road));
+  const std::string text =
+      "[fa_center][fa_middle]" + Str(f, MeAt(f, mv_road_length_km, road)) + "km\n" + Str(f, CValue(road));
   const CValue e = Element(f, CValue(text.c_str()));
   Member(f, e, mv_starting_format, {CValue("fnt_debug_small"), CValue("c_white")});
   Member(f, e, mv_line_spacing, {CValue(12)});

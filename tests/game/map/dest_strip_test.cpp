@@ -12,7 +12,6 @@
 #include "game/map/MapDrawNames.h"
 #include "tests/game/map/map_draw_world.h"
 
-
 namespace dest_strip_test {
 
 using Lines = std::vector<std::string>;
@@ -134,11 +133,14 @@ TEST(DestStrip, PassesOfTheStrip) {
   auto none = [](const CScriptFrame&, const CValue&) {};
   const std::string house = "draw_sprite spr_dest_house 2 95 173", sign = "draw_sprite spr_dest_sign 0 405 163";
   const std::string plain = "draw_sprite spr_dest_plain 1 505 173", person = "call scr_draw_person(77, 155, 207, 1, ";
-  const std::string bgs = "draw_sprite_ext spr_dest_bg_harbour 0 5 203 1 1 0 16777215 0.5|"
-                          "draw_sprite_ext spr_dest_bg_canal 1 305 163 1 1 0 16777215 0.5|"
-                          "draw_sprite_ext spr_dest_plain 2 605 173 1 1 0 16777215 0.5";
+  const std::string bgs =
+      "draw_sprite_ext spr_dest_bg_harbour 0 5 203 1 1 0 16777215 0.5|"
+      "draw_sprite_ext spr_dest_bg_canal 1 305 163 1 1 0 16777215 0.5|"
+      "draw_sprite_ext spr_dest_plain 2 605 173 1 1 0 16777215 0.5";
   const std::vector<Case> cases = {
-      {"no road chosen: Exit, no km line", none, dest({next, dx, dy, no, no, CValue(0.5), no}),
+      {"no road chosen: Exit, no km line",
+       none,
+       dest({next, dx, dy, no, no, CValue(0.5), no}),
        {bgs, house, sign, "draw_text 430 169 Exit", plain, person + "16777215)"}},
       {"a road chosen: the name and its km",
        [](const CScriptFrame& f, const CValue&) {
@@ -147,28 +149,43 @@ TEST(DestStrip, PassesOfTheStrip) {
        },
        dest({next, dx, dy, no, no, CValue(0.5), no}),
        {bgs, house, sign, "draw_text 430 186 12km", "draw_text 430 169 Brindle Cove", plain, person + "16777215)"}},
-      {"night", [](const CScriptFrame& f, const CValue& rc) { f.Of(rc, ts_is_night) = CValue(true); },
-       dest({next, dx, dy}), {}},
-      {"rain wins over night", [](const CScriptFrame& f, const CValue& rc) { f.Of(rc, ts_weather) = CValue("rain"); },
-       dest({next, dx, dy}), {}},
+      {"night",
+       [](const CScriptFrame& f, const CValue& rc) { f.Of(rc, ts_is_night) = CValue(true); },
+       dest({next, dx, dy}),
+       {}},
+      {"rain wins over night",
+       [](const CScriptFrame& f, const CValue& rc) { f.Of(rc, ts_weather) = CValue("rain"); },
+       dest({next, dx, dy}),
+       {}},
       {"silhouettes: persons only, in black", none, dest({next, dx, dy, no, no, CValue(1), yes}), {person + "0)"}},
-      {"light pass: light sprites at frame 0", none, dest({next, dx, dy, yes}),
+      {"light pass: light sprites at frame 0",
+       none,
+       dest({next, dx, dy, yes}),
        {"draw_sprite spr_dest_house_light 0 95 173"}},
-      {"reflection pass: companions and reflections", none, dest({next, dx, dy, no, yes}),
+      {"reflection pass: companions and reflections",
+       none,
+       dest({next, dx, dy, no, yes}),
        {"draw_sprite spr_dest_bg_harbour_refl 0 5 203", "draw_sprite spr_dest_bg_canal_refl 0 305 163",
         "draw_sprite spr_dest_house_refl 0 95 173"}},
-      {"light and reflection: companions, light sprites", none, dest({next, dx, dy, yes, yes}),
+      {"light and reflection: companions, light sprites",
+       none,
+       dest({next, dx, dy, yes, yes}),
        {"draw_sprite spr_dest_bg_harbour_refl 0 5 203", "draw_sprite spr_dest_bg_canal_refl 0 305 163",
         "draw_sprite spr_dest_house_light 0 95 173"}},
-      {"last: its buildings, no y offset", none, dest({CValue("last"), dx, dy}),
+      {"last: its buildings, no y offset",
+       none,
+       dest({CValue("last"), dx, dy}),
        {"draw_sprite spr_dest_house 1 50 170"}},
       {"last in the light pass draws nothing", none, dest({CValue("last"), dx, dy, yes}), {}},
       {"last in the reflection pass draws nothing", none, dest({CValue("last"), dx, dy, no, yes}), {}},
       {"front sprites take the building's frame", none, front(false), {"draw_sprite spr_dest_house_front 2 95 173"}},
       {"very-front sprites", none, front(true), {"draw_sprite spr_dest_house_very_front 2 95 173"}},
-      {"a bad destination name", none, dest({CValue("ahead"), dx, dy}),
+      {"a bad destination name",
+       none,
+       dest({CValue("ahead"), dx, dy}),
        {"show_debug_message NOT DRAWING ANY DESTINATION, REMOVE THIS SCRIPT CALL"}},
-      {"front sprites of a bad name: nothing", none,
+      {"front sprites of a bad name: nothing",
+       none,
        Call([](const CScriptFrame& f, const CValue& rc) {
          return Drawn(MapDraw_CallAs(f, rc, qxl_Script_scr_draw_dest_front_sprites, {CValue("ahead"), CValue(0)}));
        }),
@@ -190,9 +207,8 @@ TEST(DestStrip, PassesOfTheStrip) {
            for (const std::string& l : CallDest(f, rc, a)) all.push_back(l);
          }
          for (bool v : {false, true}) {
-           for (const std::string& l :
-                Drawn(MapDraw_CallAs(f, rc, qxl_Script_scr_draw_dest_front_sprites,
-                                     {CValue("next"), CValue(5), CValue(3), CValue(v)}))) {
+           for (const std::string& l : Drawn(MapDraw_CallAs(f, rc, qxl_Script_scr_draw_dest_front_sprites,
+                                                            {CValue("next"), CValue(5), CValue(3), CValue(v)}))) {
              all.push_back(l);
            }
          }

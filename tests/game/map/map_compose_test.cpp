@@ -111,8 +111,8 @@ TEST(MapCompose, LayersSurfacesModesAndCleanUp) {
     hidden = DrawEnd(f);
     Set(f, mv_show, CValue(true));
     first = DrawEnd(f);
-    for (const auto* b : {&mv_forest_tex_surf, &mv_city_tex_surf, &mv_mountain_tex_surf, &mv_forest_surf,
-                          &mv_city_surf, &mv_surf, &mv_final_map_surf}) {
+    for (const auto* b : {&mv_forest_tex_surf, &mv_city_tex_surf, &mv_mountain_tex_surf, &mv_forest_surf, &mv_city_surf,
+                          &mv_surf, &mv_final_map_surf}) {
       surf[b->m_binding.name] = S(f, *b);
     }
     // The composed surface lost between frames: made again, drawn whole.

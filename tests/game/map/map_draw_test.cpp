@@ -160,15 +160,14 @@ TEST(MapDraw, RoadPieces) {
   const std::string paper = Words(straight[0])[8];
   for (int k = 0; k < 9; ++k) {
     const std::string blend = k < 8 ? paper : N(99 + 165 * 256 + 123 * 65536);
-    EXPECT_EQ(quills[size_t(k) + 2], "quill " + blend + " " + N(30 + offsets[k][0]) + " " + N(101 + offsets[k][1]) +
-                                         " " + text)
+    EXPECT_EQ(quills[size_t(k) + 2],
+              "quill " + blend + " " + N(30 + offsets[k][0]) + " " + N(101 + offsets[k][1]) + " " + text)
         << k;
   }
   EXPECT_EQ(MapDraw_Only(noSprites, "draw_sprite_ext spr_map_path_bg").size(), 10u);
   EXPECT_TRUE(Pieces(noSprites).empty());
   EXPECT_EQ(MapDraw_Only(noSprites, "quill ").back(), "quill 16777215 30 101 " + text);
 }
-
 
 // The sprite lines of a destination call, and its label's top position.
 struct DestCase {
@@ -233,7 +232,8 @@ TEST(MapDraw, DestinationMarkers) {
   for (size_t k = 0; k < got.size(); ++k) {
     const DestCase& c = cases[k];
     std::string sprites;
-    for (const std::string& l : MapDraw_Only(got[k], "draw_sprite ")) sprites += (sprites.empty() ? "" : ";") + l.substr(12);
+    for (const std::string& l : MapDraw_Only(got[k], "draw_sprite "))
+      sprites += (sprites.empty() ? "" : ";") + l.substr(12);
     EXPECT_EQ(sprites, c.sprites) << c.what;
     const Lines quills = MapDraw_Only(got[k], "quill ");
     ASSERT_EQ(quills.size(), 11u) << c.what;
@@ -333,8 +333,8 @@ TEST(MapDraw, RoadSignAndEffects) {
     const char* t0;
     const char* t1;
     double g0, g1;
-    double h;          // box height
-    bool gas, time;    // corrections drawn
+    double h;        // box height
+    bool gas, time;  // corrections drawn
   } const cases[] = {
       {"nothing changed", "2:10", "2:10", 30, 30, 26, false, false},
       {"time only", "2:10", "2:40", 30, 30, 34, false, true},
@@ -349,7 +349,9 @@ TEST(MapDraw, RoadSignAndEffects) {
   w.answers["scr_road_get_time_string"] = [&](const CScriptFrame& f) {
     return CValue(f.Arg(1).Bool() ? now->t1 : now->t0);
   };
-  w.answers["scr_road_calc_gas_cost"] = [&](const CScriptFrame& f) { return CValue(f.Arg(1).Bool() ? now->g1 : now->g0); };
+  w.answers["scr_road_calc_gas_cost"] = [&](const CScriptFrame& f) {
+    return CValue(f.Arg(1).Bool() ? now->g1 : now->g0);
+  };
   w.create = [&](const CScriptFrame& f) {
     MapWorld_AddDest(f, 0, 0, 0, 0);
     Road(f, 0, 0, 60, 100);

@@ -40,8 +40,7 @@ std::string Text(const RValue& raw) {
 }
 std::string SpriteName(const RValue& v) {
   if (!map_kit::IsNumber(CValue(v))) return Text(v);
-  const CValue name =
-      Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("sprite_get_name"), {CValue(v)});
+  const CValue name = Script_CallBuiltin(nullptr, nullptr, BuiltinFunction_IndexOf("sprite_get_name"), {CValue(v)});
   return name.Text() != nullptr && name.Text()[0] != '\0' ? name.Text() : Text(v);
 }
 
@@ -169,11 +168,11 @@ QXL_SCRIPT(map_draw_quill) {
 }
 
 // Logged stand-ins with fixed answers.
-#define MAP_DRAW_STAND_IN(name, answer)            \
-  CVariableBinding dws_##name{#name};              \
-  QXL_SCRIPT(map_draw_stand_in_##name) {           \
-    Log(CallLine(f, #name));                       \
-    f.Return(answer);                              \
+#define MAP_DRAW_STAND_IN(name, answer)  \
+  CVariableBinding dws_##name{#name};    \
+  QXL_SCRIPT(map_draw_stand_in_##name) { \
+    Log(CallLine(f, #name));             \
+    f.Return(answer);                    \
   }
 MAP_DRAW_STAND_IN(scr_draw_gui_begin, CValue())
 MAP_DRAW_STAND_IN(scr_draw_gui_end, CValue())
@@ -229,8 +228,7 @@ std::string MapDraw_Run(MapWorld& world, MapDrawLog& log) {
   return result;
 }
 
-std::vector<std::string> MapDraw_CallAs(const CScriptFrame& f, const CValue& self, ScriptFunction script,
-                                        CArgs args) {
+std::vector<std::string> MapDraw_CallAs(const CScriptFrame& f, const CValue& self, ScriptFunction script, CArgs args) {
   using namespace map_draw_world;
   const size_t from = g_log->lines.size();
   const bool was = g_log->on;

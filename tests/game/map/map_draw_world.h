@@ -15,10 +15,10 @@
 #include "tests/game/map/map_world.h"
 
 struct MapDrawLog {
-  bool on = false;                // record while true (a test turns it on around its call)
-  bool gamepad = false;           // the answer of input_player_using_gamepad
-  std::set<double> lost;          // surfaces that surface_exists calls lost
-  std::set<double> keys;          // keys keyboard_check sees held while recording
+  bool on = false;        // record while true (a test turns it on around its call)
+  bool gamepad = false;   // the answer of input_player_using_gamepad
+  std::set<double> lost;  // surfaces that surface_exists calls lost
+  std::set<double> keys;  // keys keyboard_check sees held while recording
   std::vector<std::string> lines;
 };
 
