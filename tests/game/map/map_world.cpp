@@ -3,7 +3,8 @@
 // the road of an engine path, km of a distance, road-type ids, destination
 // and background-set ids from small fixed tables, and a destination append
 // and land type for the side-stop cases; every other stand-in answers
-// undefined unless the test gives an answer.
+// undefined unless the test gives an answer. The interface blocks are
+// stand-ins too: this game has no world drawer for the map's Draw End.
 #include "tests/game/map/map_world.h"
 
 #include <algorithm>
@@ -111,7 +112,8 @@ CValue Chance(const CScriptFrame& f) { return CValue(Num(f.Call(fn_irandom, {CVa
                   X(scr_skill_get_id) X(scr_skill_got) X(scr_skill_get_name) X(scr_passive_skill_get_id)          \
                       X(scr_passive_skill_get_name) X(scr_hh_got_perk) X(scr_road_type_get_id)                     \
                           X(scr_road_calc_gas_cost) X(scr_road_get_time_string) X(scr_rc_calc_money)               \
-                              X(scr_hh_get_sprite) X(scr_hh_get_portrait) X(scr_percent_chance)
+                              X(scr_hh_get_sprite) X(scr_hh_get_portrait) X(scr_percent_chance)                 \
+                                  X(scr_draw_gui_begin) X(scr_draw_gui_end)
 MAP_STAND_INS(MAP_STAND_IN)
 
 CValue StandIn(const CScriptFrame& f, const std::string& name) {
@@ -212,8 +214,9 @@ std::vector<MapIcon> MapWorld_GameIcons() {
 
 std::string MapWorld_Run(MapWorld& world) {
   g_mapWorld = &world;
-  const ScenarioResult r =
-      Scenario_Run(world.gl ? "tests/game/map/map_world_gl.scenario" : "tests/game/map/map_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario != nullptr ? world.scenario
+                                        : world.gl             ? "tests/game/map/map_world_gl.scenario"
+                                                               : "tests/game/map/map_world.scenario");
   g_mapWorld = nullptr;
   world.console = r.console;
   if (!r.ok) return r.error;

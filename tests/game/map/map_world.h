@@ -30,6 +30,7 @@ struct MapWorld {
   std::function<void(const CScriptFrame&, int n)> before, after;
   int frames = 1;                     // end the run after this many steps
   bool gl = false;                    // run on the GL device
+  const char* scenario = nullptr;     // another test game's scenario (default: map.toml's)
   bool roadController = false;        // an obj_road_controller (without its Create) before obj_map
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::set<std::string> real;         // names that keep their own script

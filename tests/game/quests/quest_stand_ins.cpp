@@ -71,7 +71,10 @@ QXL_SCRIPT(qp_create_button) {
   f.Return(MakeButton(f, name, f.Arg(4).Real(), f.Arg(5).Real()));
 }
 QXL_SCRIPT(qp_create_button_text) { f.Return(MakeButton(f, "location", 40, 10)); }
+CFunctionBinding qpf_variable_instance_exists{"variable_instance_exists"};
 QXL_SCRIPT(qp_draw_button) {
+  // The shown map draws its own buttons too: only this world's are recorded.
+  if (!f.Call(qpf_variable_instance_exists, {f.Arg(0), CValue("qp_name")}).Bool()) return;
   const CValue alpha = f.Arg(3).IsUndefined() ? CValue(1) : f.Arg(3);
   QuestStandIns_Append(var_qp_draws, Str(f, f.Of(f.Arg(0), var_qp_name)) + "@" + Str(f, alpha));
 }
