@@ -28,6 +28,7 @@ HK_BUILTIN(draw_rectangle);
 HK_BUILTIN(draw_set_font);
 HK_BUILTIN(sprite_get_number);
 HK_BUILTIN(string_replace);
+HK_BUILTIN(variable_instance_exists);
 
 // Scripts of other parts, called by their global name (undefined while absent).
 HK_CALL(scr_ailment_got);

@@ -22,10 +22,12 @@ int32_t Record(const CScriptFrame& f, const CValue& id) {
   if (value >= 0 && value < n) return int32_t(value);
   const std::string text = Game_TextOf(f.Call(fn_string, {id}));
   const std::string key = "," + text + ",";
-  std::string seen = table ? Game_TextOf(f.Of(list, hkv_hh_unknown_ids)) : std::string();
+  const CValue first = table ? f.Call(fn_instance_find, {list, CValue(0)}) : CValue(-4);
+  const bool kept = table && f.Call(hkf_variable_instance_exists, {first, "hh_unknown_ids"}).Bool();
+  std::string seen = kept ? Game_TextOf(f.Of(first, hkv_hh_unknown_ids)) : std::string();
   if (seen.find(key) != std::string::npos) return -1;
   Debug(f, "no hitchhiker with id " + text + " in the table; read as none");
-  if (table) f.Of(list, hkv_hh_unknown_ids) = CValue((seen.empty() ? key : seen + text + ",").c_str());
+  if (table) f.Of(first, hkv_hh_unknown_ids) = CValue((seen.empty() ? key : seen + text + ",").c_str());
   return -1;
 }
 
@@ -33,9 +35,7 @@ std::string DevName(const CScriptFrame& f, int32_t hh) {
   return hh < 0 ? std::string() : Game_TextOf(f.Of(List(f), hkv_hh)[hh]);
 }
 
-int32_t Slots(const CScriptFrame& f) {
-  return Exists(f, "obj_social_ui") ? Whole(f.Of(Social(f), hkv_slots)) : 0;
-}
+int32_t Slots(const CScriptFrame& f) { return Exists(f, "obj_social_ui") ? Whole(f.Of(Social(f), hkv_slots)) : 0; }
 
 int32_t Rider(const CScriptFrame& f, int32_t slot) {
   if (slot < 0 || slot >= Slots(f)) return -1;
@@ -186,7 +186,8 @@ QXL_SCRIPT(scr_hh_get_person_id) {
     const CValue people = Obj(f, "obj_people_list");
     const int32_t n = Whole(f.Of(people, hkv_people));
     for (int32_t p = 0; p < n; ++p) {
-      if (Is(f.Of(people, hkv_person_type)[p], "hh") && CValue(f.Of(people, hkv_person_hh_id)[p]) == f.Arg(0)) found = p;
+      if (Is(f.Of(people, hkv_person_type)[p], "hh") && CValue(f.Of(people, hkv_person_hh_id)[p]) == f.Arg(0))
+        found = p;
     }
   }
   f.Return(CValue(found));

@@ -40,8 +40,8 @@ constexpr int kTop = 0, kBottom = 2, kLeft = 0;
 
 QXL_SCRIPT(scr_hh_create_level_up_window) {
   using namespace hh_kit;
-  const CValue window = f.Call(fn_instance_create_depth,
-                               {CValue(0), CValue(0), CValue(-100), Obj(f, "obj_hh_level_up_window")});
+  const CValue window =
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-100), Obj(f, "obj_hh_level_up_window")});
   f.Of(window, hkv_hh) = f.Arg(0);
   f.Of(window, hkv_social_slot) = f.Arg(1);
   f.Of(window, hkv_person) = f.Arg(2);
@@ -64,8 +64,8 @@ QXL_SCRIPT(scr_hh_create_level_up_window) {
 }
 
 QXL_SCRIPT(scr_create_hh_exp_delay) {
-  const CValue delayer = f.Call(fn_instance_create_depth,
-                                {CValue(0), CValue(0), CValue(0), hh_kit::Obj(f, "obj_hh_exp_delayer")});
+  const CValue delayer =
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), hh_kit::Obj(f, "obj_hh_exp_delayer")});
   f.Of(delayer, hkv_experience) = f.Arg(1);
   f.Of(delayer, hkv_delay_time) = f.Arg(0);
 }
@@ -77,10 +77,9 @@ QXL_SCRIPT(scr_draw_hh_exp_gain) {
   const int32_t hh = Rider(f, slot);
   if (hh == -1) return;
   const CValue social = Social(f);
-  const ExpPreview p =
-      PreviewGain(f.Of(social, hkv_slot_level)[slot].Real(), f.Of(social, hkv_slot_exp)[slot].Real(),
-                  f.Arg(3).IsUndefined() ? 0 : f.Arg(3).Real(), f.Of(social, hkv_exp_max).Real(),
-                  f.Of(social, hkv_exp_extra).Real(), f.Of(social, hkv_level_max).Real());
+  const ExpPreview p = PreviewGain(f.Of(social, hkv_slot_level)[slot].Real(), f.Of(social, hkv_slot_exp)[slot].Real(),
+                                   f.Arg(3).IsUndefined() ? 0 : f.Arg(3).Real(), f.Of(social, hkv_exp_max).Real(),
+                                   f.Of(social, hkv_exp_extra).Real(), f.Of(social, hkv_level_max).Real());
   const double x = std::round(f.Arg(0).Real()), y = std::round(f.Arg(1).Real());
   const double bx = x + kPortrait + 4, by = y + std::round(kPortrait * 0.5 - 2 * 0.5);
   f.Call(fn_draw_sprite, {f.Call(qxl_Script_scr_hh_get_portrait, {CValue(hh)}), CValue(0), CValue(x), CValue(y)});
@@ -88,14 +87,16 @@ QXL_SCRIPT(scr_draw_hh_exp_gain) {
   f.Call(fn_draw_set_halign, {CValue(kLeft)});
   f.Call(fn_draw_set_valign, {CValue(kTop)});
   f.Call(fn_draw_set_colour, {CValue(kWhite)});
-  Game_CallByName(f, hkc_scr_draw_text_outline, {CValue(bx), CValue(y), f.Call(qxl_Script_scr_hh_get_name, {CValue(hh)}),
-                                                  CValue(kWhite), CValue(kBlack)});
+  Game_CallByName(
+      f, hkc_scr_draw_text_outline,
+      {CValue(bx), CValue(y), f.Call(qxl_Script_scr_hh_get_name, {CValue(hh)}), CValue(kWhite), CValue(kBlack)});
   f.Call(fn_draw_set_valign, {CValue(kBottom)});
   const std::string level = "lv: " + Game_TextOf(f.Call(fn_string, {CValue(p.level)}));
   Game_CallByName(f, hkc_scr_draw_text_outline,
                   {CValue(bx), CValue(y + kPortrait), CValue(level.c_str()), CValue(kWhite), CValue(kBlack)});
   f.Call(fn_draw_set_colour, {CValue(kBlack)});
-  f.Call(hkf_draw_rectangle, {CValue(bx - 1), CValue(by - 1), CValue(bx + kBar + 1), CValue(by + 2 + 1), CValue(false)});
+  f.Call(hkf_draw_rectangle,
+         {CValue(bx - 1), CValue(by - 1), CValue(bx + kBar + 1), CValue(by + 2 + 1), CValue(false)});
   f.Call(fn_draw_set_colour, {CValue(kWhite)});
   f.Call(hkf_draw_rectangle,
          {CValue(bx), CValue(by), CValue(bx + kBar * p.exp / p.need), CValue(by + 2), CValue(false)});

@@ -90,7 +90,8 @@ QXL_SCRIPT(scr_hh_list_reset_pickedup_status) {
 QXL_SCRIPT(scr_hh_enable_talk) {
   const CValue dialogue = f.Arg(0);
   hh_meeting::EachTalk(f, [&f, &dialogue](const CValue& list, int32_t i, int32_t t) {
-    if (CValue(f.Of(list, hkv_hh_talk_dialogue)[i][t]) == dialogue) f.Of(list, hkv_hh_talk_available)[i][t] = CValue(true);
+    if (CValue(f.Of(list, hkv_hh_talk_dialogue)[i][t]) == dialogue)
+      f.Of(list, hkv_hh_talk_available)[i][t] = CValue(true);
   });
 }
 

@@ -84,7 +84,7 @@ QXL_SCRIPT(scr_hh_trigger_gambler_start) {
   const double draw = f.Call(fn_irandom, {CValue(50)}).Real() + 10;
   const double sum = have < draw ? have : draw;
   f.Of(Social(f), hkv_gambler_money_lent) = CValue(sum);
-  Money(f, -sum, "[Gambler]");
+  Money(f, 0.0 - sum, "[Gambler]");  // never a negative zero
 }
 
 QXL_SCRIPT(scr_hh_trigger_gambler_end) {

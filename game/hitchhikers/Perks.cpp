@@ -98,9 +98,7 @@ QXL_SCRIPT(scr_hh_got_perk) { f.Return(CValue(hh_kit::GotPerk(f, Game_TextOf(f.A
 QXL_SCRIPT(scr_hh_get_perk_name) { f.Return(hh_perks::PerkField(f, hkv_hh_perk_name, CValue(""))); }
 QXL_SCRIPT(scr_hh_get_perk_type) { f.Return(hh_perks::PerkField(f, hkv_hh_perk_type, CValue(""))); }
 QXL_SCRIPT(scr_hh_get_perk_dialogue) { f.Return(hh_perks::PerkField(f, hkv_hh_perk_dialogue, CValue(""))); }
-QXL_SCRIPT(scr_hh_perk_get_id) {
-  f.Return(CValue(hh_perks::PerkIndex(f, hh_kit::Record(f, f.Arg(0)), f.Arg(1))));
-}
+QXL_SCRIPT(scr_hh_perk_get_id) { f.Return(CValue(hh_perks::PerkIndex(f, hh_kit::Record(f, f.Arg(0)), f.Arg(1)))); }
 QXL_SCRIPT(scr_hh_perk_get_id_from_devname) {
   const CValue hh = f.Self(hkv__hhid);
   f.Return(CValue(hh_perks::PerkIndex(f, hh_kit::Record(f, hh), f.Arg(0))));
@@ -116,9 +114,7 @@ QXL_SCRIPT(scr_hh_perk_get_name_from_id) {
   f.Return(name);
 }
 // The perk's entry of the unfilled lists, by its dev name taken as an index.
-QXL_SCRIPT(scr_hh_get_perk) {
-  f.Return(hh_perks::Listed(f, hkv_perk, hh_perks::PerkField(f, hkv_hh_perk, CValue())));
-}
+QXL_SCRIPT(scr_hh_get_perk) { f.Return(hh_perks::Listed(f, hkv_perk, hh_perks::PerkField(f, hkv_hh_perk, CValue()))); }
 QXL_SCRIPT(scr_hh_perk_get_name) {
   f.Return(hh_perks::Listed(f, hkv_perk_name, hh_perks::PerkField(f, hkv_hh_perk, CValue())));
 }

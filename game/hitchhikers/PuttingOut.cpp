@@ -70,7 +70,8 @@ QXL_SCRIPT(scr_hh_kick) {
   const bool keepDog = !f.Arg(1).IsUndefined() && f.Arg(1).Bool();
   // Callers pass occupied slots; any other slot has nobody to put out.
   if (Rider(f, slot) == -1) return;
-  Game_CallByName(f, hkc_scr_sfx_play, {Game_CallByName(f, hkc_scr_get_random_asset_from_tag, {"sfx_volvo_door_close"})});
+  Game_CallByName(f, hkc_scr_sfx_play,
+                  {Game_CallByName(f, hkc_scr_get_random_asset_from_tag, {"sfx_volvo_door_close"})});
   const bool penalty = GotPerk(f, "kick_penalty");  // the rider's own perk still counts
   const CValue social = Social(f);
   const CValue hh = f.Of(social, hkv_slot_hh)[slot];

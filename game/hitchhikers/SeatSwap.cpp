@@ -15,9 +15,8 @@ namespace hh_swap {
 
 using namespace hh_kit;
 
-const CVariableBinding* const kMoved[] = {&hkv_slot_hh,      &hkv_slot_name,     &hkv_slot_level,
-                                          &hkv_slot_exp,     &hkv_slot_blocked,  &hkv_slot_block_id,
-                                          &hkv_slot_level_up, &hkv_slot_perks};
+const CVariableBinding* const kMoved[] = {&hkv_slot_hh,      &hkv_slot_name,     &hkv_slot_level,    &hkv_slot_exp,
+                                          &hkv_slot_blocked, &hkv_slot_block_id, &hkv_slot_level_up, &hkv_slot_perks};
 
 struct Moving {
   std::vector<CValue> fields;

@@ -39,12 +39,11 @@ void Seat(const CScriptFrame& f, const CValue& hh, int32_t slot, bool ordinary) 
   }
 }
 
-bool Free(const CScriptFrame& f, int32_t slot) {
-  return slot >= 0 && slot < Slots(f) && Rider(f, slot) == -1;
-}
+bool Free(const CScriptFrame& f, int32_t slot) { return slot >= 0 && slot < Slots(f) && Rider(f, slot) == -1; }
 
 void PickUpHook(const CScriptFrame& f, const CValue& hh) {
-  if (Whole(Game_BuiltinVariable(f, "room"), -1) != kLoadRoom) Game_CallByName(f, hkc_scr_trigger_hh_pick_up, {hh});
+  const CValue room = Game_BuiltinVariable(f, "room");  // a room reference
+  if (room.IsUndefined() || room.Int() != kLoadRoom) Game_CallByName(f, hkc_scr_trigger_hh_pick_up, {hh});
 }
 
 }  // namespace hh_taking_in
