@@ -8,6 +8,7 @@
 #include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "game/hitchhikers/HitchhikerNames.h"
+#include "game/hitchhikers/HitchhikerScripts.h"
 #include "game/talk/TalkScripts.h"
 #include "tests/game/ScenarioHarness.h"
 
@@ -141,18 +142,19 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define HH_STAND_IN(name)                                         \
   QXL_SCRIPT(hh_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   inline CVariableBinding hh_standin_##name{#name};
-#define HH_STAND_INS(X)                                                                                             \
-  X(scr_skill_get_id)                                                                                               \
-  X(scr_skill_gain) X(scr_skill_got) X(scr_passive_skill_get_id) X(scr_passive_skill_gain) X(scr_skill_bars_update) \
-      X(scr_ailment_got) X(scr_create_hh_exp_effect) X(scr_trigger_hh_level_up) X(scr_trigger_hh_pick_up)           \
-          X(scr_get_random_asset_from_tag) X(scr_sfx_play) X(scr_memory_add) X(scr_memory_got) X(scr_quest_fail)    \
-              X(scr_quest_got) X(scr_quest_get_id) X(scr_introspection_deck_update) X(scr_banter_deck_shuffle)      \
-                  X(scr_item_get_id) X(scr_item_trunk_remove) X(scr_create_passive_effect_flash_passive_skill)      \
-                      X(scr_stat_change) X(scr_stat_check) X(scr_create_road_temp_object)                           \
-                          X(scr_car_hh_incar_set_offset) X(scr_top_close_button_set_hh_buttons) X(scr_event_get_id) \
-                              X(scr_create_event) X(scr_upgrade_get_id) X(scr_upgrade_got) X(scr_dest_add_hh)       \
-                                  X(scr_item_get_from_pool) X(scr_inventory_check_empty) X(scr_inventory_add_item)  \
-                                      X(scr_inventory_items_take_space) X(scr_inventory_unhover_grid)               \
+#define HH_STAND_INS(X)                                                                                              \
+  X(scr_skill_get_id)                                                                                                \
+  X(scr_skill_gain)                                                                                                  \
+  X(scr_skill_got) X(scr_passive_skill_get_id) X(scr_passive_skill_gain) X(scr_skill_bars_update) X(scr_ailment_got) \
+      X(scr_create_hh_exp_effect) X(scr_trigger_hh_level_up) X(scr_trigger_hh_pick_up)                               \
+          X(scr_get_random_asset_from_tag) X(scr_sfx_play) X(scr_memory_add) X(scr_memory_got) X(scr_quest_fail)     \
+              X(scr_quest_got) X(scr_quest_get_id) X(scr_introspection_deck_update) X(scr_banter_deck_shuffle)       \
+                  X(scr_item_get_id) X(scr_item_trunk_remove) X(scr_create_passive_effect_flash_passive_skill)       \
+                      X(scr_stat_change) X(scr_stat_check) X(scr_create_road_temp_object)                            \
+                          X(scr_car_hh_incar_set_offset) X(scr_top_close_button_set_hh_buttons) X(scr_event_get_id)  \
+                              X(scr_create_event) X(scr_upgrade_get_id) X(scr_upgrade_got) X(scr_dest_add_hh)        \
+                                  X(scr_item_get_from_pool) X(scr_inventory_check_empty) X(scr_inventory_add_item)   \
+                                      X(scr_inventory_items_take_space) X(scr_inventory_unhover_grid)                \
                                           X(scr_item_get_dev_name) X(scr_percent_chance) X(scr_draw_text_outline)
 HH_STAND_INS(HH_STAND_IN)
 #undef HH_STAND_IN
@@ -161,6 +163,19 @@ void WriteFile(const CScriptFrame& f, const std::string& name, const std::string
   const CValue file = f.Call(fn_file_text_open_write, {name.c_str()});
   f.Call(fn_file_text_write_string, {file, text.c_str()});
   f.Call(fn_file_text_close, {file});
+}
+
+// A scenario's own run: the punk, his dog and the convict come aboard, the
+// punk levels up in the front seat, moves to the back and is put out with his dog.
+void OwnRun(const CScriptFrame& f, int step) {
+  if (step == 1) {
+    f.Call(qxl_Script_scr_hh_add_slot, {CValue(1), CValue(0)});
+    f.Call(qxl_Script_scr_hh_add_slot, {CValue(2), CValue(2)});
+    f.Call(qxl_Script_scr_hh_add, {CValue(3)});
+  }
+  if (step == 2) f.Call(qxl_Script_scr_hh_gain_exp, {CValue(0), CValue(160)});
+  if (step == 3) f.Call(qxl_Script_scr_hh_swap_slots, {CValue(0), CValue(3)});
+  if (step == 4) f.Call(qxl_Script_scr_hh_kick, {CValue(3)});
 }
 
 }  // namespace hh_world
@@ -248,6 +263,7 @@ QXL_EVENT(obj_hh_probe, Step, 1) {
   const int step = CValue(f.Self(hh_world::var_hh_probe_step)).Int() + 1;
   f.Self(hh_world::var_hh_probe_step) = CValue(step);
   if (step == 1) hh_world::SetCar(f, CValue(Global(hh_world::hkv_CURRENT_CAR)).Int());
+  if (w == nullptr) hh_world::OwnRun(f, step);
   if (w != nullptr && w->begin) w->begin(f, step);
 }
 
