@@ -41,13 +41,21 @@ CValue PerkField(const CScriptFrame& f, const CVariableBinding& field, const CVa
   return i < list.Length() ? list[i] : fallback;
 }
 
+// A list of obj_hh_list that no table fills: undefined while nothing made it.
+CValue Unfilled(const CScriptFrame& f, const CVariableBinding& field) {
+  if (!Exists(f, "obj_hh_list")) return CValue();
+  const CValue first = f.Call(fn_instance_find, {List(f), CValue(0)});
+  if (!f.Call(hkf_variable_instance_exists, {first, field.m_binding.name}).Bool()) return CValue();
+  return f.Of(first, field);
+}
+
 // Entry k of a list of obj_hh_list that no table fills ("" past its end).
 CValue Listed(const CScriptFrame& f, const CVariableBinding& field, const CValue& index) {
   const uint32_t kind = index.Kind();
   if (!Exists(f, "obj_hh_list") || (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64)) {
     return CValue("");
   }
-  const CValue list = f.Of(List(f), field);
+  const CValue list = Unfilled(f, field);
   const int32_t k = index.Int();
   return k >= 0 && k < list.Length() ? list[k] : CValue("");
 }
@@ -100,7 +108,9 @@ QXL_SCRIPT(scr_hh_get_perk_type) { f.Return(hh_perks::PerkField(f, hkv_hh_perk_t
 QXL_SCRIPT(scr_hh_get_perk_dialogue) { f.Return(hh_perks::PerkField(f, hkv_hh_perk_dialogue, CValue(""))); }
 QXL_SCRIPT(scr_hh_perk_get_id) { f.Return(CValue(hh_perks::PerkIndex(f, hh_kit::Record(f, f.Arg(0)), f.Arg(1)))); }
 QXL_SCRIPT(scr_hh_perk_get_id_from_devname) {
-  const CValue hh = f.Self(hkv__hhid);
+  // A caller that holds no `_hhid` names no hitchhiker.
+  const bool held = f.Call(hkf_variable_instance_exists, {f.SelfValue(), "_hhid"}).Bool();
+  const CValue hh = held ? CValue(f.Self(hkv__hhid)) : CValue(-1);
   f.Return(CValue(hh_perks::PerkIndex(f, hh_kit::Record(f, hh), f.Arg(0))));
 }
 QXL_SCRIPT(scr_hh_perk_get_name_from_id) {
@@ -130,9 +140,8 @@ QXL_SCRIPT(scr_hh_n_perk_get_id) {
   using namespace hh_kit;
   int32_t found = -1;
   if (Exists(f, "obj_hh_list")) {
-    const CValue list = List(f);
-    const CValue names = f.Of(list, hkv_n_perk);
-    const int32_t n = Whole(f.Of(list, hkv_n_perks));
+    const CValue names = hh_perks::Unfilled(f, hkv_n_perk);
+    const int32_t n = Whole(hh_perks::Unfilled(f, hkv_n_perks));
     for (int32_t k = 0; k < n && k < names.Length(); ++k) {
       if (names[k] == f.Arg(0)) found = k;  // the last match wins
     }

@@ -91,6 +91,17 @@ TEST(HhQueriesScenario, EveryGetterAnswersForItsCases) {
     got["bad portrait"] = S(f.Call(qxl_Script_scr_hh_get_portrait, {CValue(42)}));
     got["bad impression"] = T(f.Call(qxl_Script_scr_hh_get_impression, {CValue(-3), CValue(1)}));
     got["none dev"] = T(f.Call(qxl_Script_scr_hh_get_dev_name, {CValue(-1)}));
+    // Perk getters: the table's fields, and the lists no table fills read as empty.
+    got["perk name"] = T(f.Call(qxl_Script_scr_hh_get_perk_name, {CValue(0), CValue(1)}));
+    got["perk type past end"] = T(f.Call(qxl_Script_scr_hh_get_perk_type, {CValue(0), CValue(9)}));
+    got["perk id"] = T(f.Call(qxl_Script_scr_hh_perk_get_id, {CValue(0), "kick_penalty"}));
+    got["perk id none"] = T(f.Call(qxl_Script_scr_hh_perk_get_id, {CValue(0), "gambler"}));
+    got["perk id no _hhid"] = T(f.Call(qxl_Script_scr_hh_perk_get_id_from_devname, {"kid_song"}));
+    got["n perk"] = T(f.Call(qxl_Script_scr_hh_get_n_perk, {CValue(0)}));
+    got["n perk name"] = T(f.Call(qxl_Script_scr_hh_n_perk_get_name, {CValue(0)}));
+    got["n perk desc"] = T(f.Call(qxl_Script_scr_hh_n_perk_get_desc, {CValue(0)}));
+    got["n perk id"] = T(f.Call(qxl_Script_scr_hh_n_perk_get_id, {"kid_song"}));
+    got["perk desc"] = T(f.Call(qxl_Script_scr_hh_perk_get_desc, {CValue(0), CValue(0)}));
   };
   world.end = [](const CScriptFrame&, int step) { return step >= 1; };
   ASSERT_EQ(HhWorld_Run(world), "");
@@ -136,6 +147,16 @@ TEST(HhQueriesScenario, EveryGetterAnswersForItsCases) {
       {"bad portrait", "spr_hh_portrait_none"},
       {"bad impression", ""},
       {"none dev", ""},
+      {"perk name", "kid_song name"},
+      {"perk type past end", ""},
+      {"perk id", "2"},
+      {"perk id none", "-1"},
+      {"perk id no _hhid", "-1"},
+      {"n perk", "3"},
+      {"n perk name", ""},
+      {"n perk desc", ""},
+      {"n perk id", "-1"},
+      {"perk desc", ""},
   };
   for (const auto& [name, value] : want) EXPECT_EQ(got[name], value) << name;
   EXPECT_EQ(HhWorld_Count(world.console, "no hitchhiker with id 42"), 1) << world.console;
