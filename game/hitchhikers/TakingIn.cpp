@@ -29,7 +29,8 @@ void Seat(const CScriptFrame& f, const CValue& hh, int32_t slot, bool ordinary) 
   const CValue social = Social(f);
   f.Of(social, hkv_hhs) = CValue(f.Of(social, hkv_hhs)) + 1;
   f.Of(social, hkv_slot_hh)[slot] = hh;
-  f.Of(social, hkv_slot_name)[slot] = f.Call(qxl_Script_scr_hh_get_name, {hh});
+  // Taken as the social screen, whose seat labels keep a two-line name.
+  QXL_WITH(w, f, social) { f.Of(social, hkv_slot_name)[slot] = w.Call(qxl_Script_scr_hh_get_name, {hh}); }
   f.Of(social, hkv_slot_block_id)[slot] = CValue("hh");
   f.Of(social, hkv_slot_level)[slot] = CValue(ordinary ? 1 : 0);
   f.Of(social, hkv_slot_level_up)[slot] = CValue(false);

@@ -39,6 +39,7 @@ TEST(HhTakingInScenario, BothWaysInWithTheirDifferences) {
       hh_world::Sit(f, 0, 1);
       hh_world::Sit(f, 1, 0);
       f.Of(ui, hkv_slot_blocked)[2] = CValue(true);
+      f.Of(Object(f, "obj_hh_list"), hkv_hh_name)[5] = CValue("Hal\nHiker");  // a seat label keeps both lines
       add(5);
       got.push_back(Slot(f, 3) + " hhs=" + hhs() +
                     " seat=" + Text(f, f.Of(Object(f, "obj_inventory"), hkv_seat_passenger)[2]));
@@ -103,7 +104,7 @@ TEST(HhTakingInScenario, BothWaysInWithTheirDifferences) {
   world.end = [](const CScriptFrame&, int step) { return step >= 3; };
   ASSERT_EQ(HhWorld_Run(world), "");
   const std::vector<std::string> want = {
-      "5/hiker rider/1/0/[0]/false/hh hhs=3 seat=5",
+      "5/Hal\nHiker/1/0/[0]/false/hh hhs=3 seat=5",
       "2/dog rider/0/0/[]/false/hh | 2/dog rider/1/0/[0,1]/false/hh",
       "flag_1 slot=80 first=0",
       "dog_head slot=0 first=100",
@@ -113,7 +114,7 @@ TEST(HhTakingInScenario, BothWaysInWithTheirDifferences) {
       "pee true,0,900",
       "pee false",
       "hide false",
-      "load room 5 5/hiker rider/1/0/[0]/false/hh | 6/hippie_girl rider/1/0/[0]/false/hh",
+      "load room 5 5/Hal\nHiker/1/0/[0]/false/hh | 6/hippie_girl rider/1/0/[0]/false/hh",
   };
   EXPECT_EQ(got, want);
   // Both refusals opened the event and still placed the newcomer and ran its hook.
