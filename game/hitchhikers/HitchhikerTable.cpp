@@ -20,9 +20,9 @@ const char* const kDefaultSleepSmall = "spr_hh_sleep_small_default";
 
 // Every list field has a row for every record, empty until a key fills it.
 const CVariableBinding* const kLists[] = {
-    &tlv_hh_hitch_sprite,     &tlv_hh_kicked_sprite,      &tlv_hh_perk,          &tlv_hh_perk_name,
-    &tlv_hh_perk_type,        &tlv_hh_perk_dialogue,      &tlv_hh_perk_shown,    &tlv_hh_greeting,
-    &tlv_hh_talk_dialogue,    &tlv_hh_talk_dialogue_quest, &tlv_hh_talk_done,    &tlv_hh_talk_available,
+    &tlv_hh_hitch_sprite,  &tlv_hh_kicked_sprite,       &tlv_hh_perk,       &tlv_hh_perk_name,
+    &tlv_hh_perk_type,     &tlv_hh_perk_dialogue,       &tlv_hh_perk_shown, &tlv_hh_greeting,
+    &tlv_hh_talk_dialogue, &tlv_hh_talk_dialogue_quest, &tlv_hh_talk_done,  &tlv_hh_talk_available,
 };
 
 void Open(const CScriptFrame& f, ZqrObjectBase* list, int32_t r) {
