@@ -221,12 +221,19 @@ inline bool Exists(const CScriptFrame& f, const char* name) {
 }
 inline bool IsNumber(const CValue& v) {
   const uint32_t k = v.Kind();
-  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF;
 }
-// A number, or 0 for anything else (an array element never written).
+// A number (an asset or instance reference by its index), or 0 for anything
+// else (an array element never written).
 inline double Num(const CValue& v) { return IsNumber(v) ? v.Real() : 0; }
 inline std::string Text(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
 inline bool Is(const CValue& v, const char* text) { return v.Text() != nullptr && Text(v) == text; }
+// Element i of a value; undefined when the value is no array or is shorter
+// (a field no line of the table wrote stays unset).
+inline CValue At(const CValue& v, int32_t i) {
+  return v.Kind() == VALUE_ARRAY && i >= 0 && i < v.Length() ? v[i] : CValue();
+}
+inline CValue At(const CValue& v, int32_t i, int32_t j) { return At(At(v, i), j); }
 // A built-in variable (x, y) of an instance, by name.
 inline CValue Get(const CScriptFrame& f, const CValue& instance, const char* name) {
   return f.Call(evf_variable_instance_get, {instance, CValue(name)});

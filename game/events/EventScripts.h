@@ -13,6 +13,8 @@ QXL_DECLARE_SCRIPT(scr_event_contain_shop);
 QXL_DECLARE_SCRIPT(scr_create_event);
 QXL_DECLARE_SCRIPT(scr_event_deactivate_buttons);
 QXL_DECLARE_SCRIPT(scr_queue_add_entry);
+// The event list's Create: reads events.tmr.
+void qxl_Object_obj_event_list_Create_0(CInstance* self, CInstance* other);
 
 // The events a lookup by these tags draws from, one entry per matching pair
 // of asked tag and own tag (so an event with two asked tags is in it twice).

@@ -24,7 +24,9 @@ namespace event_table {
 
 using event_kit::Num;
 
-int32_t Options(ZqrObjectBase* list, int32_t e) { return int32_t(Num(Var(list, evv_event_options)[e].Get())); }
+int32_t Options(ZqrObjectBase* list, int32_t e) {
+  return int32_t(Num(event_kit::At(Var(list, evv_event_options).Get(), e)));
+}
 
 void Open(const CScriptFrame&, ZqrObjectBase* list, int32_t e) {
   Var(list, evv_event_options)[e] = CValue(0);
@@ -96,13 +98,15 @@ void After(const CScriptFrame& f, ZqrObjectBase* list) {
   const int32_t events = int32_t(Num(Var(list, evv_events).Get()));
   int32_t road = 0;
   for (int32_t e = 0; e < events; ++e) {
-    if (event_kit::Is(Var(list, evv_event_sort)[e].Get(), "road")) Var(list, evv_road_event)[road++] = CValue(e);
+    if (event_kit::Is(event_kit::At(Var(list, evv_event_sort).Get(), e), "road"))
+      Var(list, evv_road_event)[road++] = CValue(e);
   }
   Var(list, evv_road_events) = CValue(road);
   // The game opens these by name: a missing one would open the first card instead.
   for (const char* name : kEventTableOpenedNames) {
     bool found = false;
-    for (int32_t e = 0; e < events && !found; ++e) found = event_kit::Is(Var(list, evv_event)[e].Get(), name);
+    for (int32_t e = 0; e < events && !found; ++e)
+      found = event_kit::Is(event_kit::At(Var(list, evv_event).Get(), e), name);
     if (!found) {
       const std::string line = std::string("events.tmr: no event \"") + name + "\", which the game opens by name";
       f.Call(evf_show_debug_message, {CValue(line.c_str())});
@@ -150,7 +154,7 @@ QXL_SCRIPT(scr_event_get_id) {
   const CValue wanted = f.Arg(0);
   const int32_t events = int32_t(event_kit::Num(f.Of(list, evv_events)));
   for (int32_t e = 0; e < events; ++e) {
-    if (CValue(f.Of(list, evv_event)[e]) == wanted) {
+    if (event_kit::At(f.Of(list, evv_event).Get(), e) == wanted) {
       f.Return(CValue(e));
       return;
     }
@@ -167,9 +171,9 @@ std::vector<int32_t> EventTable_TagCandidates(const CScriptFrame& f, const std::
   const int32_t events = int32_t(event_kit::Num(f.Of(list, evv_events)));
   for (const CValue& tag : tags) {
     for (int32_t e = 0; e < events; ++e) {
-      const int32_t own = int32_t(event_kit::Num(f.Of(list, evv_event_tags)[e]));
+      const int32_t own = int32_t(event_kit::Num(event_kit::At(f.Of(list, evv_event_tags).Get(), e)));
       for (int32_t t = 0; t < own; ++t) {
-        if (CValue(f.Of(list, evv_event_tag)[e][t]) == tag) candidates.push_back(e);
+        if (event_kit::At(f.Of(list, evv_event_tag).Get(), e, t) == tag) candidates.push_back(e);
       }
     }
   }

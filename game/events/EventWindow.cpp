@@ -126,10 +126,10 @@ QXL_SCRIPT(scr_create_event) {
   const double depth = Depth(f);
   const CValue window =
       f.Call(evf_instance_create_depth, {CValue(0), CValue(0), CValue(depth - 1), event_kit::Obj(f, "obj_event")});
-  f.Of(window, evv_title) = f.Of(list, evv_event_title)[e];
-  f.Of(window, evv_text) = f.Of(list, evv_event_text)[e];
-  f.Of(window, evv_options) = f.Of(list, evv_event_options)[e];
-  f.Of(window, evv_type) = f.Of(list, evv_event_sort)[e];
+  f.Of(window, evv_title) = event_kit::At(f.Of(list, evv_event_title).Get(), e);
+  f.Of(window, evv_text) = event_kit::At(f.Of(list, evv_event_text).Get(), e);
+  f.Of(window, evv_options) = event_kit::At(f.Of(list, evv_event_options).Get(), e);
+  f.Of(window, evv_type) = event_kit::At(f.Of(list, evv_event_sort).Get(), e);
   f.Of(window, evv_title) = CValue((Text(f.Of(window, evv_title)) + " [" + Text(f.Of(window, evv_type)) + "]").c_str());
   const int32_t options = int32_t(event_kit::Num(f.Of(window, evv_options)));
   // Without options the spacing is never used (and would divide by zero).
@@ -137,11 +137,11 @@ QXL_SCRIPT(scr_create_event) {
   f.Of(window, evv_option_x_spacing) = CValue(spacing);
   const double firstX = 240 - (options * spacing) / 2 + spacing / 2;
   for (int32_t i = 0; i < options; ++i) {
-    f.Of(window, evv_option)[i] = f.Of(list, evv_event_option)[e][i];
-    const CValue type = f.Of(list, evv_event_option_type)[e][i];
+    f.Of(window, evv_option)[i] = event_kit::At(f.Of(list, evv_event_option).Get(), e, i);
+    const CValue type = event_kit::At(f.Of(list, evv_event_option_type).Get(), e, i);
     f.Of(window, evv_option_type)[i] = type;
     if (event_kit::Is(type, "stats")) {
-      const CValue stats = f.Of(list, evv_event_option_stats)[e][i];
+      const CValue stats = event_kit::At(f.Of(list, evv_event_option_stats).Get(), e, i);
       f.Of(window, evv_option_stats_string)[i] = stats;
       const std::vector<Entry> changes = Entries(Text(stats));
       for (size_t j = 0; j < changes.size(); ++j) {
@@ -152,22 +152,22 @@ QXL_SCRIPT(scr_create_event) {
       f.Of(window, evv__option_stats)[i] = CValue(int32_t(changes.size()));
     } else if (event_kit::Is(type, "check")) {
       MakeArray(f, window, evv_skill_check_traits);
-      f.Of(window, evv_skill_check_traits)[i] = f.Of(list, evv_event_check)[e][i];
+      f.Of(window, evv_skill_check_traits)[i] = event_kit::At(f.Of(list, evv_event_check).Get(), e, i);
     }
-    const std::vector<Entry> costs = ListOf(f.Of(list, evv_event_option_costs)[e][i]);
+    const std::vector<Entry> costs = ListOf(event_kit::At(f.Of(list, evv_event_option_costs).Get(), e, i));
     for (size_t j = 0; j < costs.size(); ++j) {
       if (!costs[j].readable) SayUnreadable(f, e, "option_cost:", costs[j]);
       f.Of(window, evv_cost)[i][int32_t(j)] = CValue(costs[j].name.c_str());
       f.Of(window, evv_cost_amount)[i][int32_t(j)] = CValue(Adjusted(f, costs[j]));
     }
     f.Of(window, evv_costs)[i] = CValue(int32_t(costs.size()));
-    const std::vector<Entry> reqs = ListOf(f.Of(list, evv_event_option_reqs)[e][i]);
+    const std::vector<Entry> reqs = ListOf(event_kit::At(f.Of(list, evv_event_option_reqs).Get(), e, i));
     for (size_t j = 0; j < reqs.size(); ++j) {
       f.Of(window, evv_req)[i][int32_t(j)] = CValue(reqs[j].name.c_str());
       f.Of(window, evv_req_met_type)[i][int32_t(j)] = CValue("none");
     }
     f.Of(window, evv_reqs)[i] = CValue(int32_t(reqs.size()));
-    f.Of(window, evv_option_rewards_string)[i] = f.Of(list, evv_event_option_rewards)[e][i];
+    f.Of(window, evv_option_rewards_string)[i] = event_kit::At(f.Of(list, evv_event_option_rewards).Get(), e, i);
     const std::string label = "[" + Text(f.Of(window, evv_option)[i]) + "]";
     const double y = event_kit::Num(event_kit::Get(f, window, "y")) + event_kit::Num(f.Of(window, evv_option_y));
     f.Of(window, evv_option_button)[i] = Game_CallByName(
