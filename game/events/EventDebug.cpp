@@ -34,7 +34,10 @@ QXL_EVENT(obj_event_debug, Create, 0) {
   f.Self(evv_events_start) = CValue(0);
   f.Self(evv_event_hovered) = CValue(-1);
   const CValue enemies = event_kit::Obj(f, "obj_road_event_list");
-  const int32_t events = int32_t(Num(f.Of(enemies, evv_enemies)));
+  // Without the enemy table there is nothing to list (a debug tool must not stop the game).
+  const bool table = event_kit::Exists(f, "obj_road_event_list");
+  if (!table) f.Call(evf_show_debug_message, {CValue("obj_event_debug: no enemy table, nothing to list")});
+  const int32_t events = table ? int32_t(Num(f.Of(enemies, evv_enemies))) : 0;
   f.Self(evv_events) = CValue(events);
   for (int32_t i = 0; i < events; ++i) {
     const CValue name = f.Of(enemies, evv_enemy)[i];

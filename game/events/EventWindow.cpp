@@ -212,7 +212,10 @@ QXL_EVENT(obj_event, Create, 0) {
   f.Self(evv_car_health_spacing) = CValue(2);
   f.Self(evv_road_timer_active) = CValue(true);
   f.Self(evv_road_timer_t) = CValue(0);
-  f.Self(evv_road_timer_time) = f.Of(event_kit::Obj(f, "obj_event_list"), evv_road_event_time);
+  // The table's length; a window made before the table exists takes what the table would.
+  f.Self(evv_road_timer_time) = event_kit::Exists(f, "obj_event_list")
+                                    ? CValue(f.Of(event_kit::Obj(f, "obj_event_list"), evv_road_event_time))
+                                    : CValue(600 * event_kit::Num(Global(evv_ROAD_SPEED_MULTIPLIER)));
   const double timerW = w * 0.75, timerH = 2;
   f.Self(evv_road_timer_w) = CValue(timerW);
   f.Self(evv_road_timer_h) = CValue(timerH);
