@@ -26,6 +26,7 @@ file = "items.tmr"
 id = "dev_name:"
 keys = ["dev_name:", "name:", "sprite:"]
 assets = ["sprite:"]
+entry_lists = ["name:"]
 
 [[room]]
 index = 0
@@ -55,6 +56,8 @@ const Case kCases[] = {
      "manifest.toml:6: fixed index 1 is missing: no object obj_c is listed"},
     {"double quote in a table", "name: Apple", "name: \"Apple\"", true, "", "items.tmr:3: a double quote"},
     {"// in a table", "name: Apple", "name: Apple // red", true, "", "items.tmr:3: \"//\" in a line"},
+    {"a decimal point in an entry list", "name: Apple", "name: apple:1.5", true, "",
+     "items.tmr:3: a \".\" in an entry list (amounts are whole numbers)"},
     {"unknown asset name", "sprite: spr_0", "sprite: spr_nothing", true, "", "items.tmr:4: unknown asset spr_nothing"},
     {"unknown record of another table", "assets = [\"sprite:\"]",
      "assets = [\"sprite:\"]\nrefs = { \"name:\" = \"items.tmr\" }", false, "",
@@ -67,17 +70,17 @@ const Case kCases[] = {
     {"an asset index given twice", "sprite = [ {", "sprite = [ { index = 1, name = \"spr_x\" }, {", false, "",
      "manifest.toml:3: sprite index 1 is given twice (also line 3)"},
     {"unknown manifest key", "instances =", "instancez = 1\ninstances =", false, "",
-     "manifest.toml:16: unknown key \"instancez\" in a room"},
+     "manifest.toml:17: unknown key \"instancez\" in a room"},
     {"empty random tag", "object = [", "tag = [ { name = \"t\", random = true } ]\nobject = [", false, "",
      "manifest.toml:2: the tag t is drawn at random but has no asset"},
     {"unknown object in a room", "{ object = \"obj_b\" }", "{ object = \"obj_z\" }", false, "",
-     "manifest.toml:16: room rm_only places the unknown object obj_z"},
+     "manifest.toml:17: room rm_only places the unknown object obj_z"},
     {"a uniform outside the shader's block", "counts = { sprites = 1, objects = 2 }",
      "counts = { sprites = 1, objects = 2, shaders = 1 }\n"
      "shader = [ { index = 0, name = \"shd_loose\", file = \"loose.glsl\", uniforms = [\"tint\"] } ]",
      false, "", "shaders/loose.glsl): uniform tint is outside its first uniform block"},
     {"an instance id past the placed range", "{ object = \"obj_b\" }", "{ object = \"obj_b\", id = 2147483647 }", false,
-     "", "manifest.toml:16: instance id 2147483647 is outside 100001..999999999"},
+     "", "manifest.toml:17: instance id 2147483647 is outside 100001..999999999"},
 };
 
 class BuilderErrors : public ::testing::Test {

@@ -778,6 +778,19 @@ void Builder::ReadTables() {
       if (described.count(name) == 0) m_out->errors.push_back(dir + "/" + name + ":1: no table entry in the manifest");
     }
   }
+  // Entry lists read every digit of an amount together ("1.5" is 15): a "." there is a mistake.
+  for (const Read& r : reads) {
+    for (const TableRecord& rec : r.records) {
+      for (const TableField& f : rec.fields) {
+        const auto& lists = r.table->entryListKeys;
+        if (std::find(lists.begin(), lists.end(), f.key) == lists.end()) continue;
+        if (f.value.find('.') != std::string::npos) {
+          m_out->errors.push_back(r.path + ":" + std::to_string(f.line) +
+                                  ": a \".\" in an entry list (amounts are whole numbers)");
+        }
+      }
+    }
+  }
   // Values that name an asset or a record of another table; "none" is the empty reference.
   for (const Read& r : reads) {
     for (const TableRecord& rec : r.records) {

@@ -318,13 +318,14 @@ class ManifestReader {
       m->tags.push_back(g);
     });
     Each(root, "table", [&](const toml::table& t, int32_t line) {
-      Known(t, {"file", "id", "keys", "assets", "refs"}, "a table");
+      Known(t, {"file", "id", "keys", "assets", "refs", "entry_lists"}, "a table");
       ManifestTable tb;
       tb.line = line;
       if (!String(t, "file", &tb.file)) Error(line, "a table needs a file");
       if (!String(t, "id", &tb.id)) Error(line, "a table needs its id key");
       Strings(t, "keys", &tb.keys);
       Strings(t, "assets", &tb.assetKeys);
+      Strings(t, "entry_lists", &tb.entryListKeys);
       if (const toml::table* refs = t["refs"].as_table()) {
         for (const auto& [key, value] : *refs) {
           if (value.is_string()) {

@@ -86,6 +86,7 @@ struct ManifestTable {
   std::vector<std::string> keys;            // every key, id included
   std::vector<std::string> assetKeys;       // keys whose value names an asset
   std::map<std::string, std::string> refs;  // key -> the table file its values name
+  std::vector<std::string> entryListKeys;   // keys whose value is a list of "name:amount" entries
 };
 
 struct ManifestExtFunction {

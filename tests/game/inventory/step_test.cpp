@@ -136,7 +136,7 @@ TEST(InventoryStep, FrameGatesAndItsOwnSmallPhases) {
          const CValue inv = Inv(f);
          Put(f, inv, "pebble", 0, 0);
          f.Of(inv, var_item_shake_x)[0] = CValue(1);
-         Make(f, "obj_event");
+         Make(f, "obj_step_event");
          Make(f, "obj_step_top_bar");
          a.tabs = {"extra_space"};
          Step(f);

@@ -94,6 +94,11 @@ QXL_EVENT(obj_step_top_bar, Create, 0) {}
 QXL_EVENT(obj_step_top_bar, Alarm, 1) {}
 QXL_EVENT(obj_step_top_bar, Step, 0) {}
 QXL_EVENT(obj_step_top_bar, Draw, 73) {}
+QXL_EVENT(obj_step_event, Create, 0) {}
+QXL_EVENT(obj_step_event, Step, 0) {}
+QXL_EVENT(obj_step_event, Alarm, 0) {}
+QXL_EVENT(obj_step_event, Draw, 73) {}
+QXL_EVENT(obj_step_event, CleanUp, 0) {}
 
 // The keyboard as the test holds it.
 void KeyHeld(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) {
