@@ -137,7 +137,7 @@ GAME_BIND_SCRIPT(scr_dest_is_connected);
 
 QXL_SCRIPT(mapgen_is_special_as_map) {
   using namespace mapgen_kit;
-  const int32_t n = Int(f.Self(mg_special_dests).Get(), 0);
+  const int32_t n = DestIndex(f, f.Arg(0)) >= 0 ? Int(f.Self(mg_special_dests).Get(), 0) : 0;
   const CValue slots = Arr(f, mg_special_dest);
   bool special = false;
   for (int32_t i = 0; i < n && !special; ++i) special = Elem(slots, i) == f.Arg(0);

@@ -210,7 +210,7 @@ void GenWorld_AddDest(const CScriptFrame& f, int32_t d, double x, double y) {
   f.Of(map, mg_dest_paths)[d] = CValue(0);
   f.Of(map, mg_dest_paths_back)[d] = CValue(0);
   f.Of(map, mg_dest_road_type)[d] = CValue("country");
-  f.Of(map, mg_destinations) = CValue(std::max(d + 1, map_kit::Int(f.Of(map, mg_destinations).Get(), 0)));
+  f.Of(map, mg_destinations) = CValue(std::max(d + 1, map_kit::Int(map_kit::Field(map, mg_destinations), 0)));
 }
 
 CValue GenWorld_AddRoad(const CScriptFrame& f, int32_t r, int32_t a, int32_t b, const std::vector<double>& points) {
@@ -226,13 +226,13 @@ CValue GenWorld_AddRoad(const CScriptFrame& f, int32_t r, int32_t a, int32_t b, 
   f.Of(map, mg_road_path)[r] = path;
   f.Of(map, mg_road_dest_start)[r] = CValue(a);
   f.Of(map, mg_road_dest_goal)[r] = CValue(b);
-  f.Of(map, mg_roads) = CValue(std::max(r + 1, map_kit::Int(f.Of(map, mg_roads).Get(), 0)));
-  const int32_t out = map_kit::Int(map_kit::Elem(f.Of(map, mg_dest_paths).Get(), a), 0);
+  f.Of(map, mg_roads) = CValue(std::max(r + 1, map_kit::Int(map_kit::Field(map, mg_roads), 0)));
+  const int32_t out = map_kit::Int(map_kit::Elem(map_kit::Field(map, mg_dest_paths), a), 0);
   f.Of(map, mg_dest_path)[a][out] = path;
   f.Of(map, mg_dest_path_goal)[a][out] = CValue(b);
   f.Of(map, mg_dest_path_road_id)[a][out] = CValue(r);
   f.Of(map, mg_dest_paths)[a] = CValue(out + 1);
-  const int32_t in = map_kit::Int(map_kit::Elem(f.Of(map, mg_dest_paths_back).Get(), b), 0);
+  const int32_t in = map_kit::Int(map_kit::Elem(map_kit::Field(map, mg_dest_paths_back), b), 0);
   f.Of(map, mg_dest_path_back)[b][in] = path;
   f.Of(map, mg_dest_path_back_goal)[b][in] = CValue(a);
   f.Of(map, mg_dest_path_back_road_id)[b][in] = CValue(r);
