@@ -113,6 +113,19 @@ void SwapDraws() {
   GEN_DRAWS(GEN_SWAP)
 #undef GEN_SWAP
 }
+NativeFunction g_create = nullptr;
+void CountingCreate(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+  g_create(result, self, other, argc, args);
+  if (g_world != nullptr && argc >= 4) ++g_world->creates[int(RValue_GetReal(&args[3]))];
+}
+void SwapCreate() {
+  const int32_t index = BuiltinFunction_IndexOf("instance_create_depth");
+  if (index < 0) return;
+  g_create = BuiltinFunction_Entry(index)->function;
+  g_swapped.emplace_back("instance_create_depth", g_create);
+  BuiltinFunction_Replace("instance_create_depth", &CountingCreate);
+}
+
 void RestoreDraws() {
   for (const auto& [name, fn] : g_swapped) {
     if (BuiltinFunction_IndexOf(name.c_str()) >= 0) BuiltinFunction_Replace(name.c_str(), fn);
@@ -141,6 +154,7 @@ QXL_EVENT(obj_mapgen_probe, Create, 0) {
   Global(tw_ROAD_LENGTH_MULTIPLIER) = CValue(0.5);
   Global(tw_TEXT_COL) = CValue(14482941);
   if (w->recordDraws) SwapDraws();
+  if (w->countCreates) SwapCreate();
   const CValue map = road_kit::Make(f, "obj_map", 0, 0, 0);
   if (w->setup) GenWorld_InMap(f, qxl_Script_scr_map_setup);
   if (w->generator) road_kit::Make(f, "obj_map_generator", 0, 0, 0);

@@ -22,6 +22,8 @@ struct GenWorld {
   bool generator = false;                                 // make obj_map_generator after the map
   bool setup = true;                                      // run the map's set-up before `create`
   bool recordDraws = false;                               // swap the drawing built-ins for recorders
+  bool countCreates = false;                              // count instance_create_depth calls by object
+  std::map<int, int> creates;                             // instances created, by object index
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;  // stand-ins by global name
   std::vector<std::string> calls;                         // "name(arg, ...)" of every stand-in call
   std::vector<std::string> draws;                         // recorded drawing, "name a b ..." by step
