@@ -206,8 +206,9 @@ TEST(MapGenRoads, BlockersFailuresAndTheWindingCheck) {
       GenWorld_InMap(f, qxl_Script_scr_map_add_path, {CValue(a), CValue(b), CValue(motorway)});
       return std::to_string(w.creates[roadBlocker] - before);
     };
-    // Roads 0-2 (long) none; then long 4, short (< 100) none, motorway none.
-    const std::pair<int, int> pairs[] = {{0, 2}, {1, 3}, {2, 4}, {0, 3}, {4, 5}, {6, 9}, {8, 11}};
+    f.Of(m, mg_dest_x)[10] = CValue(520);  // 40 from 11
+    // Roads 0-2 are long; then long, exactly 100 apart, a motorway, 40 apart.
+    const std::pair<int, int> pairs[] = {{0, 2}, {1, 3}, {2, 4}, {0, 3}, {4, 5}, {6, 9}, {10, 11}};
     for (auto [a, b] : pairs) got["blockers"] += add(a, b, a == 6);
     got["roads"] = T(f.Of(m, mg_roads).Get());
     got["left"] = T(CValue(GenWorld_Count(f, "obj_map_temp_road_blocker") + GenWorld_Count(f, "obj_map_temp_dest_blocker")));
@@ -239,7 +240,7 @@ TEST(MapGenRoads, BlockersFailuresAndTheWindingCheck) {
                     T(M(f, mg_road_dest_start, 31)) + T(M(f, mg_road_dest_goal, 31));
   };
   ASSERT_EQ(GenWorld_Run(w), "");
-  EXPECT_EQ(got["blockers"], "0004000");
+  EXPECT_EQ(got["blockers"], "0004400");
   EXPECT_EQ(got["roads"], "7");
   EXPECT_EQ(got["left"], "0");
   EXPECT_EQ(got["joined"], "7");
