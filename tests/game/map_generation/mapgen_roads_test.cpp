@@ -162,10 +162,9 @@ TEST(MapGenRoads, RoadRecordsTypesAndThreat) {
     got["ids"] = T(M(f, mg_road_type_main_id, 1)) + T(M(f, mg_road_type_second_id, 0)) + T(M(f, mg_road_type_main_id, 4));
     got["start dest type"] = T(M(f, mg_dest_road_type, 0)) + " " + T(M(f, mg_dest_road_type, 4));
     got["given"] = T(CValue(M(f, mg_road_path, 0) == M(f, mg_dest_path, 0).operator[](0)));
+    // Roads 0-4 are 60 or shorter (half their path): none has an industrial stretch.
     std::string industry;
-    for (int r = 0; r < 8; ++r) {
-      if (Num(M(f, mg_road_length, r)) <= 60) industry += T(M(f, mg_road_industry, r));
-    }
+    for (int r = 0; r < 5; ++r) industry += T(M(f, mg_road_length, r)) + ":" + T(M(f, mg_road_industry, r)) + " ";
     got["industry"] = industry;
     // Threat by the goal's part (-1 throughout generation).
     std::string threat;
@@ -188,7 +187,7 @@ TEST(MapGenRoads, RoadRecordsTypesAndThreat) {
   EXPECT_EQ(got["ids"], "103");
   EXPECT_EQ(got["start dest type"], "country city");
   EXPECT_EQ(got["given"], "1");
-  EXPECT_EQ(got["industry"], std::string(8, '-').replace(0, 8, "-1-1-1-1-1-1-1-1").substr(0, got["industry"].size()));
+  EXPECT_EQ(got["industry"], "40:-1 40:-1 40:-1 40:-1 58:-1 ");
   EXPECT_EQ(got["threat"], "2-3 2-3 3-5 4-7 8-10 8-10 ");
 }
 
