@@ -150,7 +150,11 @@ QXL_SCRIPT(mapgen_call_in_map) {
     if (std::string(b->m_binding.name) == text) name = b;
   }
   if (name == nullptr) return;
-  f.Return(Game_CallByName(f, *name, {f.Arg(1), f.Arg(2), f.Arg(3)}));
+  if (f.argc >= 3) {
+    f.Return(Game_CallByName(f, *name, {f.Arg(1), f.Arg(2)}));
+  } else {
+    f.Return(Game_CallByName(f, *name));
+  }
 }
 
 // The special destinations not placed by an earlier step, run as the map.
