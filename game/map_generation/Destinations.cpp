@@ -16,15 +16,6 @@ using namespace mapgen_kit;
 
 constexpr double kDotSprite = 3332, kLargeDotSprite = 3335, kControlKey = 17;
 
-bool IsCity(const CScriptFrame& f, int32_t index) {
-  const int32_t cities = Int(f.Self(mg_cities).Get(), 0);
-  const CValue list = Arr(f, mg_city_dest);
-  for (int32_t k = 0; k < cities; ++k) {
-    if (Elem(list, k) == CValue(index)) return true;
-  }
-  return false;
-}
-
 void CitySprites(const CScriptFrame& f, double x, double y) {
   const double frames = SelfN(f, mg_city_iis);
   for (int i = 0; i < 4; ++i) {
@@ -47,7 +38,7 @@ QXL_SCRIPT(scr_map_add_dest) {
   double x = Num(f.Arg(0)), y = Num(f.Arg(1));
   const bool secondRoad = Flag(f.Arg(2)), noRoad = Flag(f.Arg(3)), keep = Flag(f.Arg(4));
   const int32_t index = Int(f.Self(mg_destinations).Get(), 0);
-  const bool city = IsCity(f, index);
+  const bool city = IsCityIndex(f, index);
   const double size = SelfN(f, mg_grid_size, 32);
   const double column = std::floor(x / size), row = std::floor(y / size);
   const CValue cell = f.Call(qxl_Script_scr_map_adjust_dest_pos_with_grid, {CValue(column), CValue(row)});

@@ -19,15 +19,6 @@ namespace main_routes {
 
 using namespace mapgen_kit;
 
-bool IsCity(const CScriptFrame& f, int32_t index) {
-  const int32_t cities = Int(f.Self(mg_cities).Get(), 0);
-  const CValue list = Arr(f, mg_city_dest);
-  for (int32_t k = 0; k < cities; ++k) {
-    if (Elem(list, k) == CValue(index)) return true;
-  }
-  return false;
-}
-
 void MakeStop(const CScriptFrame& f, double gx, double gy) {
   const CValue a = f.Call(qxl_Script_scr_map_adjust_dest_pos_with_grid, {CValue(gx), CValue(gy)});
   gx = Num(Elem(a, 0));
@@ -38,7 +29,7 @@ void MakeStop(const CScriptFrame& f, double gx, double gy) {
   const double px = gx * size + margin + Irandom(f, size - margin * 2);
   const double py = gy * size + margin + Irandom(f, size - margin * 2);
   const int32_t n = Int(f.Self(mg_destinations).Get(), 0);
-  if (IsCity(f, n)) {
+  if (IsCityIndex(f, n)) {
     const double frames = SelfN(f, mg_city_iis);
     for (int i = 0; i < 4; ++i) {
       const double cx = px - 16 + Irandom(f, 16);

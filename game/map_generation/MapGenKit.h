@@ -65,6 +65,17 @@ inline int32_t IndexIn(const CValue& v, double count) {
 inline int32_t DestIndex(const CScriptFrame& f, const CValue& d) { return IndexIn(d, SelfN(f, mg_destinations)); }
 inline int32_t RoadIndex(const CScriptFrame& f, const CValue& r) { return IndexIn(r, SelfN(f, mg_roads)); }
 
+// Whether the record about to take `index` is one of the named cities (the
+// first `cities` entries of city_dest).
+inline bool IsCityIndex(const CScriptFrame& f, int32_t index) {
+  const int32_t cities = Int(f.Self(mg_cities).Get(), 0);
+  const CValue list = Arr(f, mg_city_dest);
+  for (int32_t k = 0; k < cities; ++k) {
+    if (Elem(list, k) == CValue(index)) return true;
+  }
+  return false;
+}
+
 // Built-ins with number results.
 inline double N(const CScriptFrame& f, const CFunctionBinding& fn, CArgs args = {}) { return Num(f.Call(fn, args)); }
 // irandom(n): a whole number from 0 to n, n cut toward zero first.
