@@ -3,7 +3,7 @@
 // do nothing, so the real screens' own events never run in the car's world.
 #include "engine/script/authoring/ScriptAuthoring.h"
 
-namespace car_stand_ins_test {
+namespace car_stand_ins {
 
 QXL_EVENT(obj_car_upgrade_list, Create, 0) {}
 QXL_EVENT(obj_car_road_event, Create, 0) {}
@@ -35,4 +35,4 @@ QXL_EVENT(obj_car_map, Draw, 0) {}
 QXL_EVENT(obj_car_hh_list, Create, 0) {}
 QXL_EVENT(obj_car_hh_list, Step, 0) {}
 
-}  // namespace car_stand_ins_test
+}  // namespace car_stand_ins
