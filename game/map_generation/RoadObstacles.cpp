@@ -14,13 +14,14 @@ namespace road_obstacles {
 
 using namespace mapgen_kit;
 
+// Every traveller, in the engine's instance order (a with block walks them
+// once; asking instance_find for each in turn would walk the list again
+// for every one).
 std::vector<CValue> Travellers(const CScriptFrame& f) {
   const CValue obj = Obj(f, "obj_map_gen_traveller");
   std::vector<CValue> out;
   if (Num(obj, -1) < 0) return out;
-  const int32_t n = Int(f.Call(mgfn_instance_number, {obj}), 0);
-  out.reserve(size_t(n));
-  for (int32_t i = 0; i < n; ++i) out.push_back(f.Call(mgfn_instance_find, {obj, CValue(i)}));
+  QXL_WITH(w, f, obj) { out.push_back(w.Call(mgfn_variable_instance_get, {w.SelfValue(), CValue("id")})); }
   return out;
 }
 
