@@ -12,13 +12,31 @@
 #include "game/places/ShopBindings.h"
 #include "tests/game/places/shops_world.h"
 
+#include "game/frame/FrameScripts.h"
+#include "game/stats/AilmentScripts.h"
+
 namespace {
 
+QXL_SCRIPT(bench_shops_no) { f.Return(CValue(false)); }
+CVariableBinding bench_shops_quiet[] = {CVariableBinding{"scr_got_trait"},      CVariableBinding{"scr_upgrade_got"},
+                                        CVariableBinding{"scr_upgrade_get_id"}, CVariableBinding{"scr_quest_get_id"},
+                                        CVariableBinding{"scr_quest_got"},      CVariableBinding{"scr_hh_got_perk"}};
+CVariableBinding bench_shops_chance{"scr_percent_chance"}, bench_shops_ailment{"scr_ailment_got"};
+
+// The world's logged stand-ins cost more than the scripts they stand for: the
+// answers these loops ask for many times are quiet "no"s or the real scripts.
 StatsWorld World() {
   StatsWorld w = PlacesWorld_Make();
   w.create = [prev = w.create](const CScriptFrame& f) {
     if (prev) prev(f);
     ShopsWorld_BindStandIns();
+  };
+  w.scene = [prev = w.scene](const CScriptFrame& f) {
+    if (prev) prev(f);
+    for (const CVariableBinding& name : bench_shops_quiet)
+      Global(name) = CValue::Method(&qxl_Script_bench_shops_no, nullptr);
+    Global(bench_shops_chance) = CValue::Method(&qxl_Script_scr_percent_chance, nullptr);
+    Global(bench_shops_ailment) = CValue::Method(&qxl_Script_scr_ailment_got, nullptr);
   };
   return w;
 }
@@ -49,10 +67,10 @@ void BM_DrawTenJobRows(benchmark::State& state) {
   const std::string error = ShopsWorld_Run(world, 3, [&](const CScriptFrame& f, int) {
     std::vector<std::string> lines;
     for (int k = 0; k < 10; ++k) {
-      for (const std::string& l : {std::string("{"), "\tid: job" + std::to_string(k), std::string("\tenv: city"),
-                                   std::string("\tcost: 3"), std::string("\ttime: 5"), std::string("\tpay: 30"),
-                                   std::string("\tdesc: A long enough line of words to wrap once or twice."),
-                                   std::string("}")}) {
+      for (const std::string& l :
+           {std::string("{"), "\tid: job" + std::to_string(k), std::string("\tenv: city"), std::string("\tcost: 3"),
+            std::string("\ttime: 5"), std::string("\tpay: 30"),
+            std::string("\tdesc: A long enough line of words to wrap once or twice."), std::string("}")}) {
         lines.push_back(l);
       }
     }

@@ -59,9 +59,9 @@ QXL_SCRIPT(scr_destination_create_option_asset) {
   const std::string type = Game_TextOf(f.Call(qxl_Script_scr_destination_option_get_type, {dev}));
   f.Self(dbld_next_dest_shop)[pos.Int()] = CValue(-4);
   if (type == "shop" || type == "garage" || type == "quest") {
-    const CValue shop = Game_CallByName(f, dbldc_create_shop,
-                                        {KindColumn(f, dbld_option_shop_item_pool, kind),
-                                         KindColumn(f, dbld_option_shop_type, kind)});
+    const CValue shop =
+        Game_CallByName(f, dbldc_create_shop,
+                        {KindColumn(f, dbld_option_shop_item_pool, kind), KindColumn(f, dbld_option_shop_type, kind)});
     f.Self(dbld_next_dest_shop)[pos.Int()] = shop.IsUndefined() ? CValue(-4) : shop;
     if (Live(f, shop)) f.Call(dbldf_variable_instance_set, {shop, CValue("persistent"), CValue(true)});
   }
@@ -89,5 +89,6 @@ QXL_SCRIPT(scr_destination_create_option_asset) {
 }
 
 QXL_GLOBAL_SCRIPT(scr_destination_create_option_asset) {
-  Global(dest_buildings::dbldc_create_option_asset) = CValue::Method(&qxl_Script_scr_destination_create_option_asset, nullptr);
+  Global(dest_buildings::dbldc_create_option_asset) =
+      CValue::Method(&qxl_Script_scr_destination_create_option_asset, nullptr);
 }

@@ -59,8 +59,8 @@ void Act(const CScriptFrame& f, const std::string& name) {
   if (name == "shop") {
     close();
     if (Exists(f, "obj_inventory")) f.Of(Game_ObjectIndex(f, "obj_inventory"), dctl_active) = CValue(true);
-    f.Self(dctl_shop) = f.Call(dctlf_instance_create_depth,
-                               {CValue(0), CValue(0), CValue(-Depth(f)), Game_ObjectIndex(f, "obj_shop")});
+    f.Self(dctl_shop) =
+        f.Call(dctlf_instance_create_depth, {CValue(0), CValue(0), CValue(-Depth(f)), Game_ObjectIndex(f, "obj_shop")});
   } else if (name == "gas") {
     close();
     Event(f, "gas_test");
@@ -105,14 +105,15 @@ QXL_EVENT(obj_destination_controller, Create, 0) {
     const CValue name = f.Call(qxl_Script_scr_destination_option_get_name, {key});
     const CValue cost = f.Call(qxl_Script_scr_destination_option_get_cost, {key});
     f.Self(dctl_option_cost)[i] = cost;
-    const std::string label =
-        Game_TextOf(name) + "(" + Game_TextOf(f.Call(dctlf_string, {cost})) + ")";
-    const CValue button = Game_CallByName(
-        f, dctlc_create_button_text,
-        {f.Self(dctl_options_x).Get(), CValue(f.Self(dctl_options_y).Get().Real() + f.Self(dctl_options_sep).Get().Real() * i), CValue(Depth(f)),
-         CValue(label.c_str()), CValue(kFont)});
+    const std::string label = Game_TextOf(name) + "(" + Game_TextOf(f.Call(dctlf_string, {cost})) + ")";
+    const CValue button =
+        Game_CallByName(f, dctlc_create_button_text,
+                        {f.Self(dctl_options_x).Get(),
+                         CValue(f.Self(dctl_options_y).Get().Real() + f.Self(dctl_options_sep).Get().Real() * i),
+                         CValue(Depth(f)), CValue(label.c_str()), CValue(kFont)});
     f.Self(dctl_option_button)[i] = button;
-    if (button.Kind() != VALUE_UNDEFINED && button.Text() == nullptr && f.Call(dctlf_instance_exists, {button}).Bool()) {
+    if (button.Kind() != VALUE_UNDEFINED && button.Text() == nullptr &&
+        f.Call(dctlf_instance_exists, {button}).Bool()) {
       f.Of(button, dctl_active) = CValue(true);
     }
   }
@@ -124,7 +125,8 @@ QXL_EVENT(obj_destination_controller, Step, 0) {
     const int32_t options = f.Self(dctl_options).Get().Int();
     for (int32_t i = 0; i < options; ++i) {
       const CValue button = f.Self(dctl_option_button)[i].Get();
-      if (button.Kind() == VALUE_UNDEFINED || button.Text() != nullptr || !f.Call(dctlf_instance_exists, {button}).Bool())
+      if (button.Kind() == VALUE_UNDEFINED || button.Text() != nullptr ||
+          !f.Call(dctlf_instance_exists, {button}).Bool())
         continue;
       if (!f.Of(button, dctl_clicked).Get().Bool()) continue;
       const CValue energy = Energy(f), cost = f.Self(dctl_option_cost)[i].Get();
@@ -137,8 +139,8 @@ QXL_EVENT(obj_destination_controller, Step, 0) {
   }
   const CValue energy = Energy(f);
   const CValue mode = f.Self(dctl_mode).Get();
-  if (mode.Text() != nullptr && std::string(mode.Text()) == "choosing" && !Exists(f, "obj_event") &&
-      IsNumber(energy) && energy.Real() <= 0) {
+  if (mode.Text() != nullptr && std::string(mode.Text()) == "choosing" && !Exists(f, "obj_event") && IsNumber(energy) &&
+      energy.Real() <= 0) {
     f.Self(dctl_mode) = CValue("go_to_sleep");
     Event(f, "no_energy_dest");
   }
@@ -149,8 +151,8 @@ QXL_EVENT(obj_destination_controller, Draw, 64) {
   f.Call(dctlf_draw_set_font, {CValue(kFont)});
   f.Call(dctlf_draw_set_halign, {CValue(1)});
   f.Call(dctlf_draw_set_valign, {CValue(0)});
-  f.Call(dctlf_draw_text,
-         {f.Self(dctl_destination_name_x).Get(), f.Self(dctl_destination_name_y).Get(), f.Self(dctl_destination_name).Get()});
+  f.Call(dctlf_draw_text, {f.Self(dctl_destination_name_x).Get(), f.Self(dctl_destination_name_y).Get(),
+                           f.Self(dctl_destination_name).Get()});
   if (!f.Self(dctl_show_options).Get().Bool()) return;
   const int32_t options = f.Self(dctl_options).Get().Int();
   for (int32_t i = 0; i < options; ++i) Game_CallByName(f, dctlc_draw_button, {f.Self(dctl_option_button)[i].Get()});

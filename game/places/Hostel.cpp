@@ -199,4 +199,3 @@ QXL_EVENT(obj_hostel_ui, Draw, 73) {
   Call(f, plc_scr_ui_draw_divider);
   Call(f, plc_scr_draw_gui_end);
 }
-

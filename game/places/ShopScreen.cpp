@@ -13,7 +13,8 @@ namespace shop_screen {
 using namespace places_kit;
 
 bool Small(const CScriptFrame& f, const CValue& id) {
-  return Num(Call(f, plc_scr_item_get_w, {id}), 0) == CValue(1) && Num(Call(f, plc_scr_item_get_h, {id}), 0) == CValue(1);
+  return Num(Call(f, plc_scr_item_get_w, {id}), 0) == CValue(1) &&
+         Num(Call(f, plc_scr_item_get_h, {id}), 0) == CValue(1);
 }
 
 void Shoplifting(const CScriptFrame& f, const CValue& shop) {
@@ -35,8 +36,8 @@ void Vegan(const CScriptFrame& f, const CValue& shop) {
   for (int32_t i = 0; i < items; ++i) {
     const CValue id = f.Of(shop, pl_item)[i].Get();
     if (id == CValue(-1)) continue;
-    const bool animal = Ask(f, plc_scr_item_got_tag, {id, CValue("dairy")}) ||
-                        Ask(f, plc_scr_item_got_tag, {id, CValue("meat")});
+    const bool animal =
+        Ask(f, plc_scr_item_got_tag, {id, CValue("dairy")}) || Ask(f, plc_scr_item_got_tag, {id, CValue("meat")});
     if (!animal || IsText(Call(f, plc_scr_item_get_devname, {id}), "dog_food")) continue;
     f.Of(shop, pl_item)[i] = CValue(-1);
     f.Of(shop, pl_item_in_trunk)[i] = CValue(false);

@@ -37,14 +37,23 @@ struct ItemColumns {
 
 int32_t Irandom(const CScriptFrame& f, int32_t n) { return Num(f.Call(plfn_irandom, {CValue(n)}), 0).Int(); }
 
-// A shop's grid as the scan reads it.
+// A shop's grid as the scan reads it: the occupancy is read once and kept
+// in step with every entry placed through it.
 struct Grid {
   const CScriptFrame& f;
   CValue shop;
   int32_t w, h;
+  std::vector<char> free;
   Grid(const CScriptFrame& frame, const CValue& s)
-      : f(frame), shop(s), w(Num(f.Of(s, pl_w).Get(), 9).Int()), h(Num(f.Of(s, pl_h).Get(), 9).Int()) {}
-  bool Empty(int32_t x, int32_t y) const { return Flag(f.Of(shop, pl_slot_empty)[x][y].Get()); }
+      : f(frame), shop(s), w(Num(f.Of(s, pl_w).Get(), 9).Int()), h(Num(f.Of(s, pl_h).Get(), 9).Int()) {
+    const CValue cells = f.Of(s, pl_slot_empty).Get();
+    free.assign(size_t(std::max(w, 0) * std::max(h, 0)), 0);
+    for (int32_t x = 0; x < w && x < cells.Length(); ++x) {
+      const CValue column = cells[x];
+      for (int32_t y = 0; y < h && y < column.Length(); ++y) free[size_t(x * h + y)] = Flag(column[y]);
+    }
+  }
+  bool Empty(int32_t x, int32_t y) const { return free[size_t(x * h + y)] != 0; }
 
   bool Fits(int32_t x, int32_t y, int32_t fw, int32_t fh) const {
     for (int32_t dx = 0; dx < fw; ++dx) {
@@ -74,7 +83,7 @@ struct Grid {
 
   // Writes a placed entry at index n and takes its cells; the same cells the
   // occupancy recomputation would take for an unrotated entry in the grid.
-  void Place(int32_t n, int32_t id, const CValue& charges, int32_t x, int32_t y, int32_t fw, int32_t fh) const {
+  void Place(int32_t n, int32_t id, const CValue& charges, int32_t x, int32_t y, int32_t fw, int32_t fh) {
     f.Of(shop, pl_item)[n] = CValue(id);
     f.Of(shop, pl_item_x)[n] = CValue(x);
     f.Of(shop, pl_item_y)[n] = CValue(y);
@@ -87,7 +96,10 @@ struct Grid {
     f.Of(shop, pl_item_shake_y)[n] = CValue(0);
     f.Of(shop, pl_items) = CValue(n + 1);
     for (int32_t dx = 0; dx < fw && x + dx < w; ++dx) {
-      for (int32_t dy = 0; dy < fh && y + dy < h; ++dy) f.Of(shop, pl_slot_empty)[x + dx][y + dy] = CValue(false);
+      for (int32_t dy = 0; dy < fh && y + dy < h; ++dy) {
+        f.Of(shop, pl_slot_empty)[x + dx][y + dy] = CValue(false);
+        free[size_t((x + dx) * h + y + dy)] = 0;
+      }
     }
   }
 };
@@ -134,7 +146,7 @@ void Stock(const CScriptFrame& f, const CValue& shop, const CValue& pool, const 
   const int32_t n = std::min(Irandom(f, 12) + 20, int32_t(copy.size()));
   const bool cdAllowed = type == "gas_station" ? Percent(f, 25) : true;
   const ItemColumns table(f);
-  const Grid grid(f, shop);
+  Grid grid(f, shop);
   int32_t c = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t k = Irandom(f, int32_t(copy.size()) - 1);
@@ -170,9 +182,9 @@ struct Backdrop {
   int main, grid;
 };
 constexpr Backdrop kBackdrops[] = {
-    {"gas_station", 3828, 3837}, {"gasstation", 3828, 3837}, {"supermarket", 3833, 3841}, {"super_market", 3833, 3841},
-    {"dealer", 3827, 3836},      {"drug_dealer", 3827, 3836}, {"mechanic", 3831, 3840},   {"market", 3830, 3839},
-    {"thrift", 3834, 3842},      {"garage", 3832, 3840},      {"home", 3829, 3838},       {"cafe", 3832, 3839},
+    {"gas_station", 3828, 3837}, {"gasstation", 3828, 3837},  {"supermarket", 3833, 3841}, {"super_market", 3833, 3841},
+    {"dealer", 3827, 3836},      {"drug_dealer", 3827, 3836}, {"mechanic", 3831, 3840},    {"market", 3830, 3839},
+    {"thrift", 3834, 3842},      {"garage", 3832, 3840},      {"home", 3829, 3838},        {"cafe", 3832, 3839},
     {"pub", 3832, 3839},         {"bar", 3832, 3839},
 };
 
@@ -181,10 +193,17 @@ struct Ambience {
   const char* name;  // nullptr: the ambience stays as it is
 };
 constexpr Ambience kAmbiences[] = {
-    {"gas_station", "gas_store"},    {"gasstation", "gas_store"},      {"supermarket", "super_market"},
-    {"super_market", "super_market"}, {"dealer", "drug_alley"},         {"drug_dealer", "drug_alley"},
-    {"mechanic", "part_store"},       {"market", "farmers_market"},     {"thrift", "thrift"},
-    {"garage", nullptr},              {"home", "home"},
+    {"gas_station", "gas_store"},
+    {"gasstation", "gas_store"},
+    {"supermarket", "super_market"},
+    {"super_market", "super_market"},
+    {"dealer", "drug_alley"},
+    {"drug_dealer", "drug_alley"},
+    {"mechanic", "part_store"},
+    {"market", "farmers_market"},
+    {"thrift", "thrift"},
+    {"garage", nullptr},
+    {"home", "home"},
 };
 
 }  // namespace shop_stock
@@ -240,7 +259,7 @@ QXL_SCRIPT(scr_shop_set_items) {
   const CValue list = loadout < lists.Length() ? lists[loadout] : CValue();
   const int32_t entries = Num(counts[loadout], 0).Int();
   const ItemColumns table(f);
-  const Grid grid(f, shop);
+  Grid grid(f, shop);
   int32_t n = 0;
   for (int32_t i = 0; i < entries && i < list.Length(); ++i) {
     const int32_t item = Num(list[i], -1).Int();

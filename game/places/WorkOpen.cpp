@@ -56,7 +56,8 @@ QXL_SCRIPT(scr_create_work_ui) {
   const CValue pool = f.Call(plfn_ds_list_create);
   for (const CValue& j : eligible) f.Call(plfn_ds_list_add, {pool, j});
   f.Call(plfn_ds_list_shuffle, {pool});
-  for (size_t k = 0; k < eligible.size(); ++k) eligible[k] = f.Call(plfn_ds_list_find_value, {pool, CValue(int32_t(k))});
+  for (size_t k = 0; k < eligible.size(); ++k)
+    eligible[k] = f.Call(plfn_ds_list_find_value, {pool, CValue(int32_t(k))});
   f.Call(plfn_ds_list_destroy, {pool});
   int32_t jobs = std::min(Limit(f, env), int32_t(eligible.size()));
   CValue work = f.Call(plfn_array_create, {CValue(0)});

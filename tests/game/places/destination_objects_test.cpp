@@ -38,11 +38,11 @@ struct Row {
   std::vector<const char*> pool;
 };
 const std::vector<Row> kRows = {
-    {"work_office", "work", "none", {}},         {"garage_main", "garage", "garage", {"gum"}},
-    {"bar_city", "quest", "bar", {"pebble"}},    {"cafe_forest", "quest", "garage", {"gum"}},
-    {"town_square", "quest", "bar", {"gum"}},    {"explore_city", "explore", "none", {}},
-    {"explore_woods", "explore", "none", {}},    {"junk_pile", "junk_yard", "none", {}},
-    {"folk", "person", "none", {}},              {"grocer", "shop", "market", {"gum", "pebble"}},
+    {"work_office", "work", "none", {}},      {"garage_main", "garage", "garage", {"gum"}},
+    {"bar_city", "quest", "bar", {"pebble"}}, {"cafe_forest", "quest", "garage", {"gum"}},
+    {"town_square", "quest", "bar", {"gum"}}, {"explore_city", "explore", "none", {}},
+    {"explore_woods", "explore", "none", {}}, {"junk_pile", "junk_yard", "none", {}},
+    {"folk", "person", "none", {}},           {"grocer", "shop", "market", {"gum", "pebble"}},
 };
 
 void Table(const CScriptFrame& f) {
@@ -79,40 +79,43 @@ StatsWorld World() {
 TEST(DestinationObjects, BuildingsPerKind) {
   StatsWorld w = World();
   std::map<std::string, std::string> got;
-  ASSERT_EQ(ShopsWorld_Run(w, 3, [&](const CScriptFrame& f, int) {
-              Table(f);
-              f.Of(Make(f, "obj_shops_inventory"), pl_items) = CValue(0);
-              places_world::ReadJobs(f, {"{", "\tid: porter", "\tenv: city_small", "\tcost: 1", "}"});
-              const CValue road = Obj(f, "obj_road_controller");
-              for (size_t i = 0; i < kRows.size(); ++i) {
-                const int32_t k = int32_t(i);
-                f.Of(road, v_next_dest_option)[k] = CValue(kRows[i].key);
-                for (const CVariableBinding* b : {&v_next_dest_shop, &v_next_dest_work, &v_next_dest_explore,
-                                                  &v_next_dest_junkyard, &v_next_dest_quest_board}) {
-                  f.Of(road, *b)[k] = CValue(77);  // whatever an earlier street left
-                }
-              }
-              for (size_t i = 0; i < kRows.size(); ++i) {
-                const int32_t k = int32_t(i);
-                shops_world::As(f, road, qxl_Script_scr_destination_create_option_asset,
-                                {CValue(k), CValue(k), CValue("city_small")});
-                const CValue shop = f.Of(road, v_next_dest_shop)[k].Get();
-                const bool isShop = shop != CValue(-4) && f.Call(plfn_instance_exists, {shop}).Bool();
-                std::string line = isShop ? "shop " + T(f.Of(shop, pl_shop_type).Get()) + " persistent " +
-                                                T(f.Call(plfn_variable_instance_get, {shop, CValue("persistent")}))
-                                          : "shop " + T(shop);
-                const CValue work = f.Of(road, v_next_dest_work)[k].Get();
-                if (work != CValue(77)) line += " work " + T(f.Of(work, pl_jobs).Get());
-                const CValue explore = f.Of(road, v_next_dest_explore)[k].Get();
-                if (explore != CValue(77)) line += " " + T(explore);
-                const CValue junk = f.Of(road, v_next_dest_junkyard)[k].Get();
-                if (junk != CValue(77)) line += " " + T(junk);
-                const CValue board = f.Of(road, v_next_dest_quest_board)[k].Get();
-                if (board != CValue(77)) line += std::string(" board knows shop ") + (f.Of(board, pl_shop).Get() == shop ? "yes" : "no");
-                got[kRows[i].key] = line;
-              }
-              got["boards"] = testing::PrintToString(StatsWorld_Calls(w, "scr_create_quest_board"));
-            }),
+  ASSERT_EQ(ShopsWorld_Run(
+                w, 3,
+                [&](const CScriptFrame& f, int) {
+                  Table(f);
+                  f.Of(Make(f, "obj_shops_inventory"), pl_items) = CValue(0);
+                  places_world::ReadJobs(f, {"{", "\tid: porter", "\tenv: city_small", "\tcost: 1", "}"});
+                  const CValue road = Obj(f, "obj_road_controller");
+                  for (size_t i = 0; i < kRows.size(); ++i) {
+                    const int32_t k = int32_t(i);
+                    f.Of(road, v_next_dest_option)[k] = CValue(kRows[i].key);
+                    for (const CVariableBinding* b : {&v_next_dest_shop, &v_next_dest_work, &v_next_dest_explore,
+                                                      &v_next_dest_junkyard, &v_next_dest_quest_board}) {
+                      f.Of(road, *b)[k] = CValue(77);  // whatever an earlier street left
+                    }
+                  }
+                  for (size_t i = 0; i < kRows.size(); ++i) {
+                    const int32_t k = int32_t(i);
+                    shops_world::As(f, road, qxl_Script_scr_destination_create_option_asset,
+                                    {CValue(k), CValue(k), CValue("city_small")});
+                    const CValue shop = f.Of(road, v_next_dest_shop)[k].Get();
+                    const bool isShop = shop != CValue(-4) && f.Call(plfn_instance_exists, {shop}).Bool();
+                    std::string line = isShop ? "shop " + T(f.Of(shop, pl_shop_type).Get()) + " persistent " +
+                                                    T(f.Call(plfn_variable_instance_get, {shop, CValue("persistent")}))
+                                              : "shop " + T(shop);
+                    const CValue work = f.Of(road, v_next_dest_work)[k].Get();
+                    if (work != CValue(77)) line += " work " + T(f.Of(work, pl_jobs).Get());
+                    const CValue explore = f.Of(road, v_next_dest_explore)[k].Get();
+                    if (explore != CValue(77)) line += " " + T(explore);
+                    const CValue junk = f.Of(road, v_next_dest_junkyard)[k].Get();
+                    if (junk != CValue(77)) line += " " + T(junk);
+                    const CValue board = f.Of(road, v_next_dest_quest_board)[k].Get();
+                    if (board != CValue(77))
+                      line += std::string(" board knows shop ") + (f.Of(board, pl_shop).Get() == shop ? "yes" : "no");
+                    got[kRows[i].key] = line;
+                  }
+                  got["boards"] = testing::PrintToString(StatsWorld_Calls(w, "scr_create_quest_board"));
+                }),
             "");
   const std::map<std::string, std::string> want = {
       {"work_office", "shop -4 work 1"},
@@ -136,37 +139,42 @@ TEST(DestinationObjects, BuildingsPerKind) {
 TEST(DestinationObjects, TestRoomMenuNeverActs) {
   StatsWorld w = World();
   std::map<std::string, std::string> got;
-  ASSERT_EQ(ShopsWorld_Run(w, 3, [&](const CScriptFrame& f, int) {
-              Table(f);
-              const CValue stats = Obj(f, "obj_stats_controller");
-              f.Of(stats, v_energy) = CValue(100);
-              w.calls.clear();
-              const CValue menu = Make(f, "obj_destination_controller");
-              const std::vector<std::string> labels = StatsWorld_Calls(w, "scr_create_button_text");
-              bool undefinedCost = !labels.empty();
-              for (const std::string& l : labels) undefinedCost = undefinedCost && l.find("(undefined), 8)") != std::string::npos;
-              got["labels"] = std::to_string(labels.size()) + " " + (undefinedCost ? "all undefined" : "costed");
-              got["first"] = labels.empty() ? "" : labels[0].substr(0, labels[0].find(", 0, "));
-              got["last"] = labels.empty() ? "" : labels.back();
-              got["options"] = T(f.Of(menu, v_options).Get());
-              // Every button clicked with plenty of energy: nothing passes, the clicks stay.
-              const int32_t n = f.Of(menu, v_options).Get().Int();
-              for (int32_t i = 0; i < n; ++i) f.Of(f.Of(menu, v_option_button)[i].Get(), pl_clicked) = CValue(true);
-              w.calls.clear();
-              QXL_WITH(m, f, menu) { m.Call(fn_event_perform, {CValue(3), CValue(0)}); }
-              bool still = true;
-              for (int32_t i = 0; i < n; ++i) still = still && f.Of(f.Of(menu, v_option_button)[i].Get(), pl_clicked).Get().Bool();
-              got["clicked"] = T(f.Of(menu, v_show_options).Get()) + " " + (still ? "kept" : "cleared") + " energy " +
-                               T(f.Of(stats, v_energy).Get()) + " events " +
-                               std::to_string(StatsWorld_Calls(w, "scr_create_event").size());
-              // Out of energy while choosing: the sleep event once.
-              f.Of(stats, v_energy) = CValue(0);
-              for (int k = 0; k < 2; ++k) {
-                QXL_WITH(m, f, menu) { m.Call(fn_event_perform, {CValue(3), CValue(0)}); }
-              }
-              got["no energy"] = T(f.Of(menu, pl_mode).Get()) + " " +
-                                 testing::PrintToString(StatsWorld_Calls(w, "scr_create_event"));
-            }),
+  ASSERT_EQ(ShopsWorld_Run(w, 3,
+                           [&](const CScriptFrame& f, int) {
+                             Table(f);
+                             const CValue stats = Obj(f, "obj_stats_controller");
+                             f.Of(stats, v_energy) = CValue(100);
+                             w.calls.clear();
+                             const CValue menu = Make(f, "obj_destination_controller");
+                             const std::vector<std::string> labels = StatsWorld_Calls(w, "scr_create_button_text");
+                             bool undefinedCost = !labels.empty();
+                             for (const std::string& l : labels)
+                               undefinedCost = undefinedCost && l.find("(undefined), 8)") != std::string::npos;
+                             got["labels"] =
+                                 std::to_string(labels.size()) + " " + (undefinedCost ? "all undefined" : "costed");
+                             got["first"] = labels.empty() ? "" : labels[0].substr(0, labels[0].find(", 0, "));
+                             got["last"] = labels.empty() ? "" : labels.back();
+                             got["options"] = T(f.Of(menu, v_options).Get());
+                             // Every button clicked with plenty of energy: nothing passes, the clicks stay.
+                             const int32_t n = f.Of(menu, v_options).Get().Int();
+                             for (int32_t i = 0; i < n; ++i)
+                               f.Of(f.Of(menu, v_option_button)[i].Get(), pl_clicked) = CValue(true);
+                             w.calls.clear();
+                             QXL_WITH(m, f, menu) { m.Call(fn_event_perform, {CValue(3), CValue(0)}); }
+                             bool still = true;
+                             for (int32_t i = 0; i < n; ++i)
+                               still = still && f.Of(f.Of(menu, v_option_button)[i].Get(), pl_clicked).Get().Bool();
+                             got["clicked"] = T(f.Of(menu, v_show_options).Get()) + " " + (still ? "kept" : "cleared") +
+                                              " energy " + T(f.Of(stats, v_energy).Get()) + " events " +
+                                              std::to_string(StatsWorld_Calls(w, "scr_create_event").size());
+                             // Out of energy while choosing: the sleep event once.
+                             f.Of(stats, v_energy) = CValue(0);
+                             for (int k = 0; k < 2; ++k) {
+                               QXL_WITH(m, f, menu) { m.Call(fn_event_perform, {CValue(3), CValue(0)}); }
+                             }
+                             got["no energy"] = T(f.Of(menu, pl_mode).Get()) + " " +
+                                                testing::PrintToString(StatsWorld_Calls(w, "scr_create_event"));
+                           }),
             "");
   const std::map<std::string, std::string> want = {
       {"first", "scr_create_button_text(240, 50"},
@@ -178,8 +186,8 @@ TEST(DestinationObjects, TestRoomMenuNeverActs) {
   EXPECT_GE(options, 3);  // one to three kinds and the two base options
   EXPECT_LE(options, 5);
   EXPECT_EQ(got["labels"], std::to_string(options) + " all undefined");
-  EXPECT_EQ(got["last"], "scr_create_button_text(240, " + std::to_string(50 + 18 * (options - 1)) +
-                             ", 0, sleep(undefined), 8)");
+  EXPECT_EQ(got["last"],
+            "scr_create_button_text(240, " + std::to_string(50 + 18 * (options - 1)) + ", 0, sleep(undefined), 8)");
 }
 
 }  // namespace destination_objects_test

@@ -29,6 +29,7 @@ struct Rules {
   std::set<std::string> upgrades, traits, perks, quests;
   bool chance = true;        // every percent chance succeeds
   bool loadoutKnown = true;  // the "return" loadout exists
+  bool gamepad = false;
 };
 
 StatsWorld World(Rules& r) {
@@ -48,7 +49,10 @@ StatsWorld World(Rules& r) {
   w.answers["scr_cc_loadout_get_id"] = [&r](const CScriptFrame& f) {
     return CValue(r.loadoutKnown && T(f.Arg(0)) == "return" ? 0 : -1);
   };
-  w.answers["scr_sound_ambience_get_asset"] = [](const CScriptFrame& f) { return CValue(("amb:" + T(f.Arg(0))).c_str()); };
+  w.answers["input_player_using_gamepad"] = [&r](const CScriptFrame&) { return CValue(r.gamepad); };
+  w.answers["scr_sound_ambience_get_asset"] = [](const CScriptFrame& f) {
+    return CValue(("amb:" + T(f.Arg(0))).c_str());
+  };
   return w;
 }
 
@@ -114,11 +118,13 @@ TEST(ShopStock, FactorsStockRulesAndPacking) {
     got["pool before"] = before;
     CValue s = NewShop(f, five, "dealer");
     std::multiset<std::string> devs;
-    for (int32_t i = 0; i < Items(f, s); ++i) devs.insert(T(f.Call(qxl_Script_scr_item_get_devname, {f.Of(s, pl_item)[i].Get()})));
-    got["five"] = std::to_string(Items(f, s)) + " " + std::string(devs.count("gum") && devs.count("plank") && devs.count("lamp") &&
-                                                                   devs.count("pebble") && devs.count("cheese")
-                                                               ? "all"
-                                                               : "missing") +
+    for (int32_t i = 0; i < Items(f, s); ++i)
+      devs.insert(T(f.Call(qxl_Script_scr_item_get_devname, {f.Of(s, pl_item)[i].Get()})));
+    got["five"] = std::to_string(Items(f, s)) + " " +
+                  std::string(devs.count("gum") && devs.count("plank") && devs.count("lamp") && devs.count("pebble") &&
+                                      devs.count("cheese")
+                                  ? "all"
+                                  : "missing") +
                   " first@" + T(f.Of(s, pl_item_x)[0].Get()) + "," + T(f.Of(s, pl_item_y)[0].Get());
     std::string pool;
     for (int32_t i = 0; i < five.Length(); ++i) pool += T(five[i]) + " ";
@@ -142,7 +148,8 @@ TEST(ShopStock, FactorsStockRulesAndPacking) {
     for (int seed = 1; seed <= 5; ++seed) {
       f.Call(fn_random_set_seed, {CValue(seed)});
       s = NewShop(f, Pool(f, {"plank", "pebble", "coffee", "gum", "lamp"}), "market");
-      firstCd = firstCd && (f.Of(s, pl_item)[0].Get() == Item(f, "tape_a") || f.Of(s, pl_item)[0].Get() == Item(f, "tape_b"));
+      firstCd =
+          firstCd && (f.Of(s, pl_item)[0].Get() == Item(f, "tape_a") || f.Of(s, pl_item)[0].Get() == Item(f, "tape_b"));
       for (const char* dev : {"plank", "pebble", "gum", "lamp"}) {
         const int n = Copies(f, s, dev);
         market = market && (n == 0 || n == 2 || n == 3);
@@ -252,7 +259,8 @@ TEST(ShopStock, FactorsStockRulesAndPacking) {
        "gum@0,0 gum@1,0 gum@2,0 gum@3,0 gum@4,0 gum@5,0 gum@6,0 gum@7,0 gum@8,0 gum@0,1 #########|#........|"},
       {"pack small then wide", "gum@0,0 plank@2,0 #.##.....|.........|"},
       {"pack ten crates",
-       "crate@0,0 crate@3,0 crate@6,0 crate@0,3 crate@3,3 crate@6,3 crate@0,6 crate@3,6 crate@6,6 #########|#########|"},
+       "crate@0,0 crate@3,0 crate@6,0 crate@0,3 crate@3,3 crate@6,3 crate@0,6 crate@3,6 crate@6,6 "
+       "#########|#########|"},
       {"pack too wide", "gum@0,0 #........|.........|"},
       {"entry", "4 -1 false true false 0"},
   };
@@ -356,6 +364,17 @@ TEST(ShopStock, BackdropsAmbienceLookupAndOpening) {
     got["home"] = T(f.Of(rc, pl_car_draw_driver).Get()) + " " + T(f.Of(rc, pl_driver_outside_draw).Get()) + " " +
                   testing::PrintToString(StatsWorld_Calls(w, "scr_top_close_button_right_activate"));
     Destroy(f, s);
+    // A gamepad player starts on the shop's half; a mouse player's focus stays.
+    const CValue input = places_world::Make(f, "obj_shops_input");
+    f.Of(input, pl_gamepad_screen_focus) = CValue("left");
+    s = NewShop(f, none, "dealer");
+    f.Call(qxl_Script_scr_show_shop, {s});
+    got["focus mouse"] = T(f.Of(input, pl_gamepad_screen_focus).Get());
+    r.gamepad = true;
+    f.Call(qxl_Script_scr_show_shop, {s});
+    got["focus gamepad"] = T(f.Of(input, pl_gamepad_screen_focus).Get());
+    r.gamepad = false;
+    Destroy(f, s);
     // The garage's shop: only its own flag and the inventory's open shop.
     s = NewShop(f, none, "garage");
     f.Of(inv, pl_shop) = CValue(-4);
@@ -399,6 +418,8 @@ TEST(ShopStock, BackdropsAmbienceLookupAndOpening) {
       {"shoplifted", "true"},
       {"home", "true false { \"scr_top_close_button_right_activate(home)\" }"},
       {"garage", "true -4 active garage 0 1"},
+      {"focus mouse", "left"},
+      {"focus gamepad", "right"},
   };
   for (const auto& [k, v] : want) EXPECT_EQ(got[k], v) << k;
   // One line a filter run, then one a removed item: three openings, three removals.

@@ -36,17 +36,17 @@ std::string Line(const CScriptFrame& f, const char* name) {
   return line + ")";
 }
 
-#define TRADE_RECORDERS(X)                                                                                   \
-  X(scr_stat_change)                                                                                         \
-  X(scr_trigger_item_buy)                                                                                    \
+#define TRADE_RECORDERS(X) \
+  X(scr_stat_change)       \
+  X(scr_trigger_item_buy)  \
   X(scr_trigger_item_sold) X(scr_create_gui_effect) X(scr_tooltip_hide) X(scr_inventory_sound_pickdown) X(scr_sfx_play)
-#define TRADE_RECORDER(name)                                                      \
-  QXL_SCRIPT(trade_##name) {                                                      \
-    if (g_log) g_log->push_back(Line(f, #name));                                  \
-    if (std::string(#name) == "scr_stat_change" && f.Arg(0).Text() != nullptr) { \
+#define TRADE_RECORDER(name)                                                              \
+  QXL_SCRIPT(trade_##name) {                                                              \
+    if (g_log) g_log->push_back(Line(f, #name));                                          \
+    if (std::string(#name) == "scr_stat_change" && f.Arg(0).Text() != nullptr) {          \
       Global(money_global) = CValue(Global(money_global).Get().Real() + f.Arg(1).Real()); \
-    }                                                                             \
-  }                                                                               \
+    }                                                                                     \
+  }                                                                                       \
   CVariableBinding trade_global_##name{#name};
 TRADE_RECORDERS(TRADE_RECORDER)
 #undef TRADE_RECORDER
@@ -87,7 +87,9 @@ TEST(ShopTrade, MovesItemsIntoTheFirstFreePlace) {
     Bind(f);
     g_log = &log;
     const CValue inv = Inv(f);
-    auto move = [&](int32_t i, bool es = false) { CallAs(f, inv, qxl_Script_scr_item_move_inside_trunk, {CValue(i), CValue(es)}); };
+    auto move = [&](int32_t i, bool es = false) {
+      CallAs(f, inv, qxl_Script_scr_item_move_inside_trunk, {CValue(i), CValue(es)});
+    };
     auto fresh = [&] { OpenTrunk(f, inv); };
     fresh();
     grid_world::Put(f, inv, "spare_tire", 0, 12, false);
@@ -113,6 +115,14 @@ TEST(ShopTrade, MovesItemsIntoTheFirstFreePlace) {
     move(0);
     got["disabled"] = Where(f, inv, 0);
     Var(inv, pl_slot_disabled)[1][0] = CValue(false);
+    // Wider than the trunk: it shakes where it lies.
+    fresh();
+    const CValue plankW = Var(Items(f), pl_item_w)[Id(f, "plank").Int()].Get();
+    Var(Items(f), pl_item_w)[Id(f, "plank").Int()] = CValue(10);
+    grid_world::Put(f, inv, "plank", 0, 12, false);
+    move(0);
+    got["too wide"] = Where(f, inv, 0) + " shake " + Shake(f, inv, 0);
+    Var(Items(f), pl_item_w)[Id(f, "plank").Int()] = plankW;
     // No place anywhere: it shakes, and the hand keeps it.
     fresh();
     for (int32_t x = 0; x < 9; ++x) {
@@ -145,6 +155,7 @@ TEST(ShopTrade, MovesItemsIntoTheFirstFreePlace) {
       {"rotated lamp", "0,2 trunk rotated true cells 1,0 1,1 2,0 2,1"},
       {"disabled", "0,1 trunk"},
       {"no place", "0,12 out shake 2/2 held 0 sounds 0"},
+      {"too wide", "0,12 out shake 2/2"},
       {"to es", "trunk es"},
       {"back", "0,0 trunk"},
   };
@@ -221,6 +232,14 @@ TEST(ShopTrade, BuysAtOnceAndSells) {
     got["short no room"] += " shake " + Shake(f, shop, 0);
     got["no room"] = buy(shop, 0, 100);
     got["no room"] += " shake " + Shake(f, shop, 0) + " stock " + Devs(f, shop);
+    // With the extra space on show, a bought item lands there with both flags.
+    Var(inv, extra_space_active)[0] = CValue(true);
+    f.Call(qxl_Script_scr_inventory_extra_space_enable_space);
+    buy(shop, 0, 100);
+    const int32_t es = Var(inv, pl_items).Int() - 1;
+    got["bought into es"] = Where(f, inv, es).substr(Where(f, inv, es).find(' ') + 1);
+    Var(inv, extra_space_active)[0] = CValue(false);
+    f.Call(qxl_Script_scr_inventory_extra_space_enable_space);
     Var(inv, pl_mode) = CValue("normal");
     f.Call(fn_instance_destroy, {shop});
     // Home: the put-down sound only; a refusal is silent. Supermarkets of both spellings print a receipt.
@@ -278,8 +297,8 @@ TEST(ShopTrade, BuysAtOnceAndSells) {
     got["sell part used"] = sell(0);
     got["sell no uses"] = sell(1);
     got["sell none left"] = sell(2);
-    got["sell none left"] += " items " + T(f, Var(inv, pl_items).Get()) + " cell " +
-                            T(f, Var(inv, pl_slot_empty)[2][0].Get());
+    got["sell none left"] +=
+        " items " + T(f, Var(inv, pl_items).Get()) + " cell " + T(f, Var(inv, pl_slot_empty)[2][0].Get());
     // The glovebox: the sold entry leaves its list at once, the later one moves up.
     int32_t k = 0;
     for (const char* dev : {"gum", "pebble"}) {
@@ -302,6 +321,7 @@ TEST(ShopTrade, BuysAtOnceAndSells) {
   ASSERT_EQ(GridWorld_Run(w), "");
   const std::map<std::string, std::string> want = {
       {"exact", "-0.00 | scr_sfx_play(414, false) scr_inventory_sound_pickdown()"},
+      {"bought into es", "trunk es"},
       {"bought entry", "gum 0,0 trunk charges 2 quest -1"},
       {"shift before", "pebble sunglasses plank egg_jar"},
       {"shift", "pebble plank egg_jar held -1"},
@@ -320,10 +340,13 @@ TEST(ShopTrade, BuysAtOnceAndSells) {
       {"lift small", "0 false"},
       {"lift large", "87.50 false true"},
       {"sell gb", "5 count 1 first pebble"},
-      {"sell part used", "1.25 slot -1 false held -1/-1 scr_sfx_play(413, false) scr_trigger_item_sold(15) scr_tooltip_hide()"},
-      {"sell no uses", "5 slot -1 false held -1/-1 scr_sfx_play(413, false) scr_trigger_item_sold(11) scr_tooltip_hide()"},
+      {"sell part used",
+       "1.25 slot -1 false held -1/-1 scr_sfx_play(413, false) scr_trigger_item_sold(15) scr_tooltip_hide()"},
+      {"sell no uses",
+       "5 slot -1 false held -1/-1 scr_sfx_play(413, false) scr_trigger_item_sold(11) scr_tooltip_hide()"},
       {"sell none left",
-       "0 slot -1 false held -1/-1 scr_quest_fail(7) scr_sfx_play(413, false) scr_trigger_item_sold(15) scr_tooltip_hide() "
+       "0 slot -1 false held -1/-1 scr_quest_fail(7) scr_sfx_play(413, false) scr_trigger_item_sold(15) "
+       "scr_tooltip_hide() "
        "items 3 cell true"},
   };
   for (const auto& [k, v] : want) EXPECT_EQ(got[k], v) << k;

@@ -11,7 +11,10 @@
 
 namespace shops_world {
 
-CVariableBinding sw_item_get_id{"scr_item_get_id"}, sw_item{"item"}, sw_item_x{"item_x"}, sw_item_y{"item_y"}, sw_items{"items"};
+QXL_BUILTIN(array_create);
+
+CVariableBinding sw_item_get_id{"scr_item_get_id"}, sw_item{"item"}, sw_item_x{"item_x"}, sw_item_y{"item_y"},
+    sw_items{"items"};
 
 // Empty events for the bare children, so the parents' own events never run in them.
 QXL_EVENT(obj_shops_inventory, Create, 0) {}
@@ -22,6 +25,12 @@ QXL_EVENT(obj_shops_inventory, Draw, 73) {}
 QXL_EVENT(obj_shops_inventory, Alarm, 0) {}
 QXL_EVENT(obj_shops_inventory, CleanUp, 0) {}
 QXL_EVENT(obj_shops_dest_list, Create, 0) {}
+QXL_EVENT(obj_shops_input, Create, 0) {}
+QXL_EVENT(obj_shops_input, Step, 0) {}
+QXL_EVENT(obj_shops_input, Step, 1) {}
+QXL_EVENT(obj_shops_input, Draw, 73) {}
+QXL_EVENT(obj_shops_input, Other, 69) {}
+QXL_EVENT(obj_shops_input, Other, 75) {}
 
 CValue Logged(const CScriptFrame& f, const char* name) {
   StatsWorld* w = g_statsWorld;

@@ -1,6 +1,7 @@
 // The shops' test world: the places' world (tests/game/places/places_world.h)
 // on tests/game/places/shops_world.scenario, whose manifest adds the loadout
-// table, the destination list, the test room's menu and a bare inventory,
+// table, the destination list, the test room's menu, a bare inventory and a
+// bare input controller,
 // with its own item table. Scripts of other parts that the places' world
 // does not stand in for get logged stand-ins here (ShopsWorld_BindStandIns).
 #pragma once
@@ -17,12 +18,12 @@ std::string ShopsWorld_Run(StatsWorld& world, int frames, std::function<void(con
 // real item lookup; call it from the world's `create` hook.
 void ShopsWorld_BindStandIns();
 
-#define SHOPS_STAND_INS(X)                                                                                     \
-  X(scr_cc_loadout_get_id)                                                                                     \
-  X(scr_create_quest_board)                                                                                    \
-  X(scr_create_explore)                                                                                        \
-  X(scr_junkyard_create) X(scr_create_event) X(scr_event_get_id) X(scr_trigger_item_sold) X(scr_quest_fail) \
-      X(scr_item_discard)
+#define SHOPS_STAND_INS(X)  \
+  X(scr_cc_loadout_get_id)  \
+  X(scr_create_quest_board) \
+  X(scr_create_explore)     \
+  X(scr_junkyard_create)    \
+  X(scr_create_event) X(scr_event_get_id) X(scr_trigger_item_sold) X(scr_quest_fail) X(scr_item_discard)
 
 namespace shops_world {
 

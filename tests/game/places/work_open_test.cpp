@@ -21,8 +21,7 @@ using places_world::Obj;
 using places_world::T;
 
 // One job of the table file; an empty environment writes no "env:" entry.
-void Job(std::vector<std::string>& lines, const std::string& id, const std::string& env, int cost = 2,
-         int time = 6) {
+void Job(std::vector<std::string>& lines, const std::string& id, const std::string& env, int cost = 2, int time = 6) {
   lines.push_back("{");
   lines.push_back("\tid: " + id);
   lines.push_back("\ttitle: Title " + id);
@@ -73,7 +72,8 @@ std::vector<std::string> Listed(const CScriptFrame& f, const CValue& screen) {
   std::vector<std::string> ids;
   const CValue table = Obj(f, "obj_work_list");
   const int32_t jobs = f.Of(screen, pl_jobs).Get().Int();
-  for (int32_t i = 0; i < jobs; ++i) ids.push_back(T(f.Of(table, pl_work_id)[f.Of(screen, pl_work)[i].Get().Int()].Get()));
+  for (int32_t i = 0; i < jobs; ++i)
+    ids.push_back(T(f.Of(table, pl_work_id)[f.Of(screen, pl_work)[i].Get().Int()].Get()));
   return ids;
 }
 std::string Scroll(const CScriptFrame& f, const CValue& s) {
@@ -86,85 +86,88 @@ TEST(WorkOpen, ListsJobsByPlaceAndOpensTheHostel) {
   StatsWorld w = World(quests, ailments);
   std::map<std::string, std::string> got;
   std::map<std::string, std::set<size_t>> counts;
-  ASSERT_EQ(ShopsWorld_Run(w, 3, [&](const CScriptFrame& f, int) {
-              places_world::ReadJobs(f, Table(true));
-              const std::set<std::string> never = {"nowhere", "capital", "permanent_position"};
-              bool allowed = true, once = true;
-              for (const char* env : {"country", "rural", "city_small", "city", "desert"}) {
-                for (int k = 0; k < 12; ++k) {
-                  const CValue s = f.Call(qxl_Script_scr_create_work_ui, {CValue(env)});
-                  const std::vector<std::string> ids = Listed(f, s);
-                  counts[env].insert(ids.size());
-                  std::set<std::string> seen;
-                  for (const std::string& id : ids) {
-                    const bool mine = id[0] == kPrefix.at(env);
-                    allowed = allowed && !never.count(id) && (mine || id == "both" || id == "anywhere");
-                    once = once && seen.insert(id).second;
-                  }
-                  f.Call(plfn_instance_destroy, {s});
-                }
-              }
-              got["eligible only"] = allowed ? "yes" : "no";
-              got["listed once"] = once ? "yes" : "no";
-              // No environment: only the jobs for every place.
-              CValue s = f.Call(qxl_Script_scr_create_work_ui);
-              std::set<std::string> ids;
-              for (const std::string& id : Listed(f, s)) ids.insert(id);
-              got["no env"] = testing::PrintToString(ids);
-              got["empty scroll"] = Scroll(f, s);
-              f.Call(plfn_instance_destroy, {s});
-              // The steady position: fifth and last while "settle_down" runs here.
-              quests = {"settle_down"};
-              f.Of(Obj(f, "obj_stats_controller"), pl_counter)[27] = CValue(12);
-              Global(pl_MAP_DEST_ID) = CValue(12);
-              s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
-              std::vector<std::string> list = Listed(f, s);
-              got["steady"] = std::to_string(list.size()) + " last " + list.back();
-              got["steady scroll"] = Scroll(f, s);
-              f.Call(plfn_instance_destroy, {s});
-              Global(pl_MAP_DEST_ID) = CValue(13);
-              s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
-              got["elsewhere"] = std::to_string(Listed(f, s).size());
-              f.Call(plfn_instance_destroy, {s});
-              quests.clear();
-              Global(pl_MAP_DEST_ID) = CValue(12);
-              s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
-              got["no quest"] = std::to_string(Listed(f, s).size());
-              got["four scroll"] = Scroll(f, s);
-              // A list exactly as high as the area (two rows of 55 px) needs no scrolling.
-              f.Of(s, pl_listing_h) = CValue(55);
-              f.Of(s, pl_jobs) = CValue(2);
-              WorkUi_ComputeScroll(f, s);
-              got["fits scroll"] = Scroll(f, s);
-              // Deleting: a shop is refused and lives on; a work screen goes.
-              const CValue shop = f.Call(qxl_Script_scr_create_shop, {CValue(-1), CValue("dealer")});
-              f.Call(qxl_Script_scr_delete_work_ui, {shop});
-              f.Call(qxl_Script_scr_delete_work_ui, {s});
-              got["deleted"] = T(f.Call(plfn_instance_exists, {shop})) + " " + T(f.Call(plfn_instance_exists, {s}));
-              // Three eligible city jobs are all listed; a missing steady job is skipped with a line.
-              places_world::ReadJobs(f, [] {
-                std::vector<std::string> l;
-                for (const char* id : {"x1", "x2", "x3"}) Job(l, id, "city");
-                return l;
-              }());
-              quests = {"settle_down"};
-              s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
-              std::set<std::string> three;
-              for (const std::string& id : Listed(f, s)) three.insert(id);
-              got["three"] = testing::PrintToString(three);
-              quests.clear();
-              f.Call(plfn_instance_destroy, {s});
-              s = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
-              got["none scroll"] = Scroll(f, s);
-              quests.clear();
-              // The hostel.
-              w.calls.clear();
-              f.Call(qxl_Script_scr_hostel_open);
-              got["hostel"] = T(f.Of(Obj(f, "obj_road_controller"), pl_dest_mode).Get()) + " " +
-                              testing::PrintToString(StatsWorld_Calls(w, "scr_top_close_button_right_activate")) + " " +
-                              testing::PrintToString(StatsWorld_Calls(w, "scr_sound_ambience_change")) + " " +
-                              T(f.Call(plfn_instance_exists, {Game_ObjectIndex(f, "obj_hostel_ui")}));
-            }),
+  ASSERT_EQ(ShopsWorld_Run(w, 3,
+                           [&](const CScriptFrame& f, int) {
+                             places_world::ReadJobs(f, Table(true));
+                             const std::set<std::string> never = {"nowhere", "capital", "permanent_position"};
+                             bool allowed = true, once = true;
+                             for (const char* env : {"country", "rural", "city_small", "city", "desert"}) {
+                               for (int k = 0; k < 12; ++k) {
+                                 const CValue s = f.Call(qxl_Script_scr_create_work_ui, {CValue(env)});
+                                 const std::vector<std::string> ids = Listed(f, s);
+                                 counts[env].insert(ids.size());
+                                 std::set<std::string> seen;
+                                 for (const std::string& id : ids) {
+                                   const bool mine = id[0] == kPrefix.at(env);
+                                   allowed = allowed && !never.count(id) && (mine || id == "both" || id == "anywhere");
+                                   once = once && seen.insert(id).second;
+                                 }
+                                 f.Call(plfn_instance_destroy, {s});
+                               }
+                             }
+                             got["eligible only"] = allowed ? "yes" : "no";
+                             got["listed once"] = once ? "yes" : "no";
+                             // No environment: only the jobs for every place.
+                             CValue s = f.Call(qxl_Script_scr_create_work_ui);
+                             std::set<std::string> ids;
+                             for (const std::string& id : Listed(f, s)) ids.insert(id);
+                             got["no env"] = testing::PrintToString(ids);
+                             got["empty scroll"] = Scroll(f, s);
+                             f.Call(plfn_instance_destroy, {s});
+                             // The steady position: fifth and last while "settle_down" runs here.
+                             quests = {"settle_down"};
+                             f.Of(Obj(f, "obj_stats_controller"), pl_counter)[27] = CValue(12);
+                             Global(pl_MAP_DEST_ID) = CValue(12);
+                             s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
+                             std::vector<std::string> list = Listed(f, s);
+                             got["steady"] = std::to_string(list.size()) + " last " + list.back();
+                             got["steady scroll"] = Scroll(f, s);
+                             f.Call(plfn_instance_destroy, {s});
+                             Global(pl_MAP_DEST_ID) = CValue(13);
+                             s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
+                             got["elsewhere"] = std::to_string(Listed(f, s).size());
+                             f.Call(plfn_instance_destroy, {s});
+                             quests.clear();
+                             Global(pl_MAP_DEST_ID) = CValue(12);
+                             s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
+                             got["no quest"] = std::to_string(Listed(f, s).size());
+                             got["four scroll"] = Scroll(f, s);
+                             // A list exactly as high as the area (two rows of 55 px) needs no scrolling.
+                             f.Of(s, pl_listing_h) = CValue(55);
+                             f.Of(s, pl_jobs) = CValue(2);
+                             WorkUi_ComputeScroll(f, s);
+                             got["fits scroll"] = Scroll(f, s);
+                             // Deleting: a shop is refused and lives on; a work screen goes.
+                             const CValue shop = f.Call(qxl_Script_scr_create_shop, {CValue(-1), CValue("dealer")});
+                             f.Call(qxl_Script_scr_delete_work_ui, {shop});
+                             f.Call(qxl_Script_scr_delete_work_ui, {s});
+                             got["deleted"] =
+                                 T(f.Call(plfn_instance_exists, {shop})) + " " + T(f.Call(plfn_instance_exists, {s}));
+                             // Three eligible city jobs are all listed; a missing steady job is skipped with a line.
+                             places_world::ReadJobs(f, [] {
+                               std::vector<std::string> l;
+                               for (const char* id : {"x1", "x2", "x3"}) Job(l, id, "city");
+                               return l;
+                             }());
+                             quests = {"settle_down"};
+                             s = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
+                             std::set<std::string> three;
+                             for (const std::string& id : Listed(f, s)) three.insert(id);
+                             got["three"] = testing::PrintToString(three);
+                             quests.clear();
+                             f.Call(plfn_instance_destroy, {s});
+                             s = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
+                             got["none scroll"] = Scroll(f, s);
+                             quests.clear();
+                             // The hostel.
+                             w.calls.clear();
+                             f.Call(qxl_Script_scr_hostel_open);
+                             got["hostel"] =
+                                 T(f.Of(Obj(f, "obj_road_controller"), pl_dest_mode).Get()) + " " +
+                                 testing::PrintToString(StatsWorld_Calls(w, "scr_top_close_button_right_activate")) +
+                                 " " + testing::PrintToString(StatsWorld_Calls(w, "scr_sound_ambience_change")) + " " +
+                                 T(f.Call(plfn_instance_exists, {Game_ObjectIndex(f, "obj_hostel_ui")}));
+                           }),
             "");
   EXPECT_EQ(counts["country"], (std::set<size_t>{1, 2}));
   EXPECT_EQ(counts["rural"], (std::set<size_t>{1, 2}));
@@ -198,25 +201,27 @@ TEST(WorkOpen, DrawsOneJobRow) {
   StatsWorld w = World(quests, ailments);
   std::vector<std::string> plain, selected;
   std::string pay, cost, inspired;
-  ASSERT_EQ(ShopsWorld_Run(w, 3, [&](const CScriptFrame& f, int) {
-              places_world::ReadJobs(f, Table(true));
-              const CValue s = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
-              pay = T(f.Of(s, pl_pay_text).Get());
-              cost = T(f.Of(s, pl_cost_text).Get());
-              inspired = T(f.Of(s, pl_inspired_text).Get());
-              const CValue c1 = f.Call(qxl_Script_scr_work_get_id, {CValue("c1")});
-              const CValue steady = f.Call(qxl_Script_scr_work_get_id, {CValue("permanent_position")});
-              w.recording = true;
-              shops_world::As(f, s, qxl_Script_scr_draw_job_listing, {c1, CValue(100), CValue(false)});
-              plain = w.draws;
-              w.draws.clear();
-              ailments = {"inspired"};
-              shops_world::As(f, s, qxl_Script_scr_draw_job_listing, {steady, CValue(-20), CValue(true)});
-              selected = w.draws;
-              w.recording = false;
-              w.draws.clear();
-            }),
-            "");
+  ASSERT_EQ(
+      ShopsWorld_Run(w, 3,
+                     [&](const CScriptFrame& f, int) {
+                       places_world::ReadJobs(f, Table(true));
+                       const CValue s = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
+                       pay = T(f.Of(s, pl_pay_text).Get());
+                       cost = T(f.Of(s, pl_cost_text).Get());
+                       inspired = T(f.Of(s, pl_inspired_text).Get());
+                       const CValue c1 = f.Call(qxl_Script_scr_work_get_id, {CValue("c1")});
+                       const CValue steady = f.Call(qxl_Script_scr_work_get_id, {CValue("permanent_position")});
+                       w.recording = true;
+                       shops_world::As(f, s, qxl_Script_scr_draw_job_listing, {c1, CValue(100), CValue(false)});
+                       plain = w.draws;
+                       w.draws.clear();
+                       ailments = {"inspired"};
+                       shops_world::As(f, s, qxl_Script_scr_draw_job_listing, {steady, CValue(-20), CValue(true)});
+                       selected = w.draws;
+                       w.recording = false;
+                       w.draws.clear();
+                     }),
+      "");
   const std::vector<std::string> wantPlain = {
       "draw_sprite spr_work_card 0 0 100",
       "draw_set_colour 1712416",
