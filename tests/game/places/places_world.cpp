@@ -23,17 +23,17 @@ CValue Logged(const CScriptFrame& f, const char* name) {
 #define PLACES_STAND_IN(name)                                     \
   QXL_SCRIPT(places_world_##name) { f.Return(Logged(f, #name)); } \
   CVariableBinding places_global_##name{#name};
-#define PLACES_STAND_INS(X)                                                                                  \
-  X(scr_top_close_button_right_activate)                                                                     \
-  X(scr_top_close_button_right_clicked)                                                                      \
-  X(scr_top_close_button_right_deactivate)                                                                   \
-  X(scr_road_dest_back_to_normal)                                                                            \
-  X(scr_sound_ambience_change)                                                                               \
-  X(scr_sound_ambience_change_back_to_outside)                                                               \
-  X(scr_sound_ambience_get_asset) X(scr_sound_play_on_ambient) X(scr_dest_hhs_check_for_quest_completion)    \
-      X(scr_quest_got) X(scr_inventory_open) X(scr_inventory_close) X(scr_item_transform) X(scr_item_get_id) \
-          X(scr_trigger_item_buy) X(scr_dark_screen_right) X(scr_ui_draw_divider) X(scr_tooltip_hide)        \
-              X(scr_inventory_sound_pickup) X(scr_inventory_sound_pickdown) X(scr_screen_shake_set) X(scr_pass_time)
+#define PLACES_STAND_INS(X)                                                                                            \
+  X(scr_top_close_button_right_activate)                                                                               \
+  X(scr_top_close_button_right_clicked)                                                                                \
+  X(scr_top_close_button_right_deactivate)                                                                             \
+  X(scr_road_dest_back_to_normal)                                                                                      \
+  X(scr_sound_ambience_change)                                                                                         \
+  X(scr_sound_ambience_change_back_to_outside) X(scr_sound_ambience_get_asset) X(scr_sound_play_on_ambient)            \
+      X(scr_dest_hhs_check_for_quest_completion) X(scr_quest_got) X(scr_inventory_open) X(scr_inventory_close)         \
+          X(scr_item_transform) X(scr_item_get_id) X(scr_trigger_item_buy) X(scr_dark_screen_right)                    \
+              X(scr_ui_draw_divider) X(scr_tooltip_hide) X(scr_inventory_sound_pickup) X(scr_inventory_sound_pickdown) \
+                  X(scr_screen_shake_set) X(scr_pass_time)
 PLACES_STAND_INS(PLACES_STAND_IN)
 
 std::string T(const CValue& v) {
