@@ -7,8 +7,10 @@
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Instance.h"
 #include "game/destination/DestNames.h"
 #include "game/destination/DestScripts.h"
+#include "game/frame/FrameNames.h"
 #include "game/frame/FrameScripts.h"
 #include "game/frame/TextTables.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Instance.h"
 #include "game/frame/TextTables.h"
 #include "game/inventory/InventoryScripts.h"
 
