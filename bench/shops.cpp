@@ -78,7 +78,9 @@ void BM_DrawTenJobRows(benchmark::State& state) {
     const CValue screen = f.Call(qxl_Script_scr_create_work_ui, {CValue("city")});
     for (auto _ : state) {
       for (int32_t i = 0; i < 10; ++i) {
-        shops_world::As(f, screen, qxl_Script_scr_draw_job_listing, {CValue(i), CValue(44.0 * i), CValue(i == 2)});
+        QXL_WITH(row, f, screen) {
+          row.Call(qxl_Script_scr_draw_job_listing, {CValue(i), CValue(44.0 * i), CValue(i == 2)});
+        }
       }
       state.PauseTiming();
       world.calls.clear();

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/destination/DestScripts.h"
 #include "game/places/ShopBindings.h"
 #include "tests/game/places/shops_world.h"
-
-QXL_DECLARE_SCRIPT(scr_destination_create_option_asset);
 
 namespace destination_objects_test {
 
@@ -79,44 +78,46 @@ StatsWorld World() {
 TEST(DestinationObjects, BuildingsPerKind) {
   StatsWorld w = World();
   std::map<std::string, std::string> got;
-  ASSERT_EQ(ShopsWorld_Run(
-                w, 3,
-                [&](const CScriptFrame& f, int) {
-                  Table(f);
-                  f.Of(Make(f, "obj_shops_inventory"), pl_items) = CValue(0);
-                  places_world::ReadJobs(f, {"{", "\tid: porter", "\tenv: city_small", "\tcost: 1", "}"});
-                  const CValue road = Obj(f, "obj_road_controller");
-                  for (size_t i = 0; i < kRows.size(); ++i) {
-                    const int32_t k = int32_t(i);
-                    f.Of(road, v_next_dest_option)[k] = CValue(kRows[i].key);
-                    for (const CVariableBinding* b : {&v_next_dest_shop, &v_next_dest_work, &v_next_dest_explore,
-                                                      &v_next_dest_junkyard, &v_next_dest_quest_board}) {
-                      f.Of(road, *b)[k] = CValue(77);  // whatever an earlier street left
-                    }
-                  }
-                  for (size_t i = 0; i < kRows.size(); ++i) {
-                    const int32_t k = int32_t(i);
-                    shops_world::As(f, road, qxl_Script_scr_destination_create_option_asset,
-                                    {CValue(k), CValue(k), CValue("city_small")});
-                    const CValue shop = f.Of(road, v_next_dest_shop)[k].Get();
-                    const bool isShop = shop != CValue(-4) && f.Call(plfn_instance_exists, {shop}).Bool();
-                    std::string line = isShop ? "shop " + T(f.Of(shop, pl_shop_type).Get()) + " persistent " +
-                                                    T(f.Call(plfn_variable_instance_get, {shop, CValue("persistent")}))
-                                              : "shop " + T(shop);
-                    const CValue work = f.Of(road, v_next_dest_work)[k].Get();
-                    if (work != CValue(77)) line += " work " + T(f.Of(work, pl_jobs).Get());
-                    const CValue explore = f.Of(road, v_next_dest_explore)[k].Get();
-                    if (explore != CValue(77)) line += " " + T(explore);
-                    const CValue junk = f.Of(road, v_next_dest_junkyard)[k].Get();
-                    if (junk != CValue(77)) line += " " + T(junk);
-                    const CValue board = f.Of(road, v_next_dest_quest_board)[k].Get();
-                    if (board != CValue(77))
-                      line += std::string(" board knows shop ") + (f.Of(board, pl_shop).Get() == shop ? "yes" : "no");
-                    got[kRows[i].key] = line;
-                  }
-                  got["boards"] = testing::PrintToString(StatsWorld_Calls(w, "scr_create_quest_board"));
-                }),
-            "");
+  ASSERT_EQ(
+      ShopsWorld_Run(
+          w, 3,
+          [&](const CScriptFrame& f, int) {
+            Table(f);
+            f.Of(Make(f, "obj_shops_inventory"), pl_items) = CValue(0);
+            places_world::ReadJobs(f, {"{", "\tid: porter", "\tenv: city_small", "\tcost: 1", "}"});
+            const CValue road = Obj(f, "obj_road_controller");
+            for (size_t i = 0; i < kRows.size(); ++i) {
+              const int32_t k = int32_t(i);
+              f.Of(road, v_next_dest_option)[k] = CValue(kRows[i].key);
+              for (const CVariableBinding* b : {&v_next_dest_shop, &v_next_dest_work, &v_next_dest_explore,
+                                                &v_next_dest_junkyard, &v_next_dest_quest_board}) {
+                f.Of(road, *b)[k] = CValue(77);  // whatever an earlier street left
+              }
+            }
+            for (size_t i = 0; i < kRows.size(); ++i) {
+              const int32_t k = int32_t(i);
+              QXL_WITH(rc, f, road) {
+                rc.Call(qxl_Script_scr_destination_create_option_asset, {CValue(k), CValue(k), CValue("city_small")});
+              }
+              const CValue shop = f.Of(road, v_next_dest_shop)[k].Get();
+              const bool isShop = shop != CValue(-4) && f.Call(plfn_instance_exists, {shop}).Bool();
+              std::string line = isShop ? "shop " + T(f.Of(shop, pl_shop_type).Get()) + " persistent " +
+                                              T(f.Call(plfn_variable_instance_get, {shop, CValue("persistent")}))
+                                        : "shop " + T(shop);
+              const CValue work = f.Of(road, v_next_dest_work)[k].Get();
+              if (work != CValue(77)) line += " work " + T(f.Of(work, pl_jobs).Get());
+              const CValue explore = f.Of(road, v_next_dest_explore)[k].Get();
+              if (explore != CValue(77)) line += " " + T(explore);
+              const CValue junk = f.Of(road, v_next_dest_junkyard)[k].Get();
+              if (junk != CValue(77)) line += " " + T(junk);
+              const CValue board = f.Of(road, v_next_dest_quest_board)[k].Get();
+              if (board != CValue(77))
+                line += std::string(" board knows shop ") + (f.Of(board, pl_shop).Get() == shop ? "yes" : "no");
+              got[kRows[i].key] = line;
+            }
+            got["boards"] = testing::PrintToString(StatsWorld_Calls(w, "scr_create_quest_board"));
+          }),
+      "");
   const std::map<std::string, std::string> want = {
       {"work_office", "shop -4 work 1"},
       {"garage_main", "shop garage persistent 1"},

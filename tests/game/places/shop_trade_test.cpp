@@ -6,17 +6,16 @@
 // hook, emptied slot, compaction, tooltip).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/inventory/GridKit.h"
 #include "game/inventory/InventoryScripts.h"
 #include "game/places/ShopBindings.h"
 #include "tests/game/inventory/grid_world.h"
-
-QXL_DECLARE_SCRIPT(scr_inventory_extra_space_enable_space);
-QXL_DECLARE_SCRIPT(scr_gb_add_item);
 
 namespace shop_trade_test {
 
@@ -79,14 +78,23 @@ void Bind(const CScriptFrame&) {
   Global(g_stat_check) = CValue::Method(&qxl_Script_trade_money, nullptr);
 }
 
+// Runs `body` once in a fresh grid world, with the recorders bound and logging into `log`.
+std::string RunTrade(GridWorld& w, std::vector<std::string>& log,
+                     const std::function<void(const CScriptFrame&, const CValue&)>& body) {
+  w.run = [&](const CScriptFrame& f) {
+    Bind(f);
+    g_log = &log;
+    body(f, Inv(f));
+    g_log = nullptr;
+  };
+  return GridWorld_Run(w);
+}
+
 TEST(ShopTrade, MovesItemsIntoTheFirstFreePlace) {
   GridWorld w;
   std::map<std::string, std::string> got;
   std::vector<std::string> log;
-  w.run = [&](const CScriptFrame& f) {
-    Bind(f);
-    g_log = &log;
-    const CValue inv = Inv(f);
+  auto body = [&](const CScriptFrame& f, const CValue& inv) {
     auto move = [&](int32_t i, bool es = false) {
       CallAs(f, inv, qxl_Script_scr_item_move_inside_trunk, {CValue(i), CValue(es)});
     };
@@ -146,9 +154,8 @@ TEST(ShopTrade, MovesItemsIntoTheFirstFreePlace) {
     got["to es"] = Where(f, inv, 0).substr(Where(f, inv, 0).find(' ') + 1);
     move(0, false);
     got["back"] = Where(f, inv, 0);
-    g_log = nullptr;
   };
-  ASSERT_EQ(GridWorld_Run(w), "");
+  ASSERT_EQ(RunTrade(w, log, body), "");
   const std::map<std::string, std::string> want = {
       {"2x2 empty", "0,0 trunk"},
       {"second small", "0,1 trunk held -1 hover -1"},
@@ -196,10 +203,7 @@ TEST(ShopTrade, BuysAtOnceAndSells) {
   GridWorld w;
   std::map<std::string, std::string> got;
   std::vector<std::string> log;
-  w.run = [&](const CScriptFrame& f) {
-    Bind(f);
-    g_log = &log;
-    const CValue inv = Inv(f);
+  auto body = [&](const CScriptFrame& f, const CValue& inv) {
     Var(inv, pl_mode) = CValue("normal");
     for (const char* dev : {"gum", "pebble", "plank", "roof_cargo", "sunglasses"}) {
       Var(Items(f), pl_item_price)[Id(f, dev).Int()] = CValue(dev == std::string("roof_cargo") ? 20 : 10);
@@ -316,9 +320,8 @@ TEST(ShopTrade, BuysAtOnceAndSells) {
     got["sell gb"] = T(f, Global(money_global).Get()) + " count " + T(f, Var(inv, gbItems).Get()) + " first " +
                      (Var(inv, pl_gb_item)[0].Get() == Id(f, "pebble") ? "pebble" : "other");
     f.Call(fn_instance_destroy, {shop});
-    g_log = nullptr;
   };
-  ASSERT_EQ(GridWorld_Run(w), "");
+  ASSERT_EQ(RunTrade(w, log, body), "");
   const std::map<std::string, std::string> want = {
       {"exact", "-0.00 | scr_sfx_play(414, false) scr_inventory_sound_pickdown()"},
       {"bought into es", "trunk es"},
@@ -352,6 +355,6 @@ TEST(ShopTrade, BuysAtOnceAndSells) {
   for (const auto& [k, v] : want) EXPECT_EQ(got[k], v) << k;
 }
 
-}  // namespace shop_trade_test
-
 #undef TRADE_RECORDERS
+
+}  // namespace shop_trade_test

@@ -51,15 +51,6 @@ SHOPS_STAND_INS(SHOPS_STAND_IN)
 
 CValue Item(const CScriptFrame& f, const char* dev) { return f.Call(qxl_Script_scr_item_get_id, {CValue(dev)}); }
 
-CValue As(const CScriptFrame&, const CValue& self, ScriptFunction script, std::initializer_list<CValue> args) {
-  std::vector<RValue*> pointers;
-  for (const CValue& a : args) pointers.push_back(const_cast<RValue*>(&a.v));
-  CValue result;
-  CInstance* instance = Instance_Find(self.Int());
-  script(instance, instance, &result.v, int32_t(pointers.size()), pointers.data());
-  return result;
-}
-
 std::string Stock(const CScriptFrame& f, const CValue& holder) {
   std::string out;
   const int32_t n = f.Of(holder, sw_items).Get().Int();

@@ -29,8 +29,6 @@ namespace shops_world {
 
 // An item id by dev name, from the real item table.
 CValue Item(const CScriptFrame& f, const char* dev);
-// A script run with `self` as its instance.
-CValue As(const CScriptFrame& f, const CValue& self, ScriptFunction script, std::initializer_list<CValue> args = {});
 // Stock of a holder as "dev@x,y" entries in slot order.
 std::string Stock(const CScriptFrame& f, const CValue& holder);
 // An array value of item ids by dev name.

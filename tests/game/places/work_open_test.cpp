@@ -201,27 +201,30 @@ TEST(WorkOpen, DrawsOneJobRow) {
   StatsWorld w = World(quests, ailments);
   std::vector<std::string> plain, selected;
   std::string pay, cost, inspired;
-  ASSERT_EQ(
-      ShopsWorld_Run(w, 3,
-                     [&](const CScriptFrame& f, int) {
-                       places_world::ReadJobs(f, Table(true));
-                       const CValue s = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
-                       pay = T(f.Of(s, pl_pay_text).Get());
-                       cost = T(f.Of(s, pl_cost_text).Get());
-                       inspired = T(f.Of(s, pl_inspired_text).Get());
-                       const CValue c1 = f.Call(qxl_Script_scr_work_get_id, {CValue("c1")});
-                       const CValue steady = f.Call(qxl_Script_scr_work_get_id, {CValue("permanent_position")});
-                       w.recording = true;
-                       shops_world::As(f, s, qxl_Script_scr_draw_job_listing, {c1, CValue(100), CValue(false)});
-                       plain = w.draws;
-                       w.draws.clear();
-                       ailments = {"inspired"};
-                       shops_world::As(f, s, qxl_Script_scr_draw_job_listing, {steady, CValue(-20), CValue(true)});
-                       selected = w.draws;
-                       w.recording = false;
-                       w.draws.clear();
-                     }),
-      "");
+  ASSERT_EQ(ShopsWorld_Run(w, 3,
+                           [&](const CScriptFrame& f, int) {
+                             places_world::ReadJobs(f, Table(true));
+                             const CValue s = f.Call(qxl_Script_scr_create_work_ui, {CValue("desert")});
+                             pay = T(f.Of(s, pl_pay_text).Get());
+                             cost = T(f.Of(s, pl_cost_text).Get());
+                             inspired = T(f.Of(s, pl_inspired_text).Get());
+                             const CValue c1 = f.Call(qxl_Script_scr_work_get_id, {CValue("c1")});
+                             const CValue steady = f.Call(qxl_Script_scr_work_get_id, {CValue("permanent_position")});
+                             w.recording = true;
+                             QXL_WITH(row, f, s) {
+                               row.Call(qxl_Script_scr_draw_job_listing, {c1, CValue(100), CValue(false)});
+                             }
+                             plain = w.draws;
+                             w.draws.clear();
+                             ailments = {"inspired"};
+                             QXL_WITH(row, f, s) {
+                               row.Call(qxl_Script_scr_draw_job_listing, {steady, CValue(-20), CValue(true)});
+                             }
+                             selected = w.draws;
+                             w.recording = false;
+                             w.draws.clear();
+                           }),
+            "");
   const std::vector<std::string> wantPlain = {
       "draw_sprite spr_work_card 0 0 100",
       "draw_set_colour 1712416",
