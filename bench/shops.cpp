@@ -2,6 +2,9 @@
 // shops_world.h), headless: creating one shop from a 60-entry pool (a city
 // street builds up to nine of them; target under 0.5 ms a shop), and
 // drawing ten job rows (a work screen's frame; target under 0.2 ms).
+// Recorded (RelWithDebInfo, a shared machine): a shop 0.38-0.44 ms; ten rows
+// 0.93-1.3 ms, over the target: about 0.5 ms of it is the job getters (the
+// cost getter's ailment checks) and 0.4 ms the engine's fifty text draws.
 #include <benchmark/benchmark.h>
 
 #include <string>
