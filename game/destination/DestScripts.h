@@ -33,6 +33,7 @@ QXL_DECLARE_SCRIPT(scr_destination_get_options);
 QXL_DECLARE_SCRIPT(scr_dest_get_options_arr);
 QXL_DECLARE_SCRIPT(scr_dest_get_icons_arr);
 QXL_DECLARE_SCRIPT(scr_dest_option_get_world_x);
+QXL_DECLARE_SCRIPT(scr_destination_create_option_asset);
 void qxl_Object_obj_destination_list_Create_0(CInstance* self, CInstance* other);
 
 // The destination list object's index (reads go to its first instance).

@@ -1,6 +1,6 @@
 // The hostel screen obj_hostel_ui: two offers of a bed (until the morning,
 // until the night), a wall of keys, a clock stopped at the time of opening
-// and a bell. Also its opener, scr_hostel_open.
+// and a bell (opened by scr_hostel_open).
 // Invariants: the screen charges nothing and passes no time itself; a chosen
 // offer only checks that the stay can be paid and hands its hours to the
 // time skip, which settles the stay; the offer lengths and the clock are
@@ -21,7 +21,6 @@ constexpr double kPrice = 10;
 constexpr int kSprBackground = 1100, kSprPanel = 1101, kSprButton = 1102, kSprIcons = 1103, kSprKey = 1104,
               kSprBell = 1105;
 constexpr int kFontTitle = 13, kFontSmall = 14;
-constexpr int kSndAmbience = 132;
 
 CValue Me(const CScriptFrame& f, const CVariableBinding& b) { return f.Self(b).Get(); }
 double R(const CScriptFrame& f, const CVariableBinding& b) { return Num(f.Self(b).Get(), 0).Real(); }
@@ -200,14 +199,3 @@ QXL_EVENT(obj_hostel_ui, Draw, 73) {
   Call(f, plc_scr_ui_draw_divider);
   Call(f, plc_scr_draw_gui_end);
 }
-
-// Opens the hostel: its screen, the destination's mode, the close button and the indoor ambience.
-QXL_SCRIPT(scr_hostel_open) {
-  using namespace places_kit;
-  f.Call(plfn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, "obj_hostel_ui")});
-  if (Exists(f, "obj_road_controller")) f.Of(Obj(f, "obj_road_controller"), pl_dest_mode) = CValue("hostel");
-  Call(f, plc_scr_top_close_button_right_activate, {CValue("hostel")});
-  Call(f, plc_scr_sound_ambience_change, {CValue(hostel::kSndAmbience)});
-}
-
-PL_BIND_SCRIPT(scr_hostel_open)

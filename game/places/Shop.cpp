@@ -1,7 +1,7 @@
 // The shop screen obj_shop: its stock lies as items in a 9 x 9 grid on the
 // right half while the car inventory is open on the left; a stock item is
 // hovered, picked up, turned and dropped onto the car (which buys it), or
-// bought at once into the first free place (scr_shop_insta_buy).
+// bought at once (scr_shop_insta_buy, with the other trading scripts).
 // Invariants: money moves only when an item actually enters the car, by
 // exactly the price (table price times the shop's factor, unrounded); a
 // stock entry never moves within the shop grid and lies there unrotated; a
@@ -367,47 +367,3 @@ QXL_EVENT(obj_shop, Step, 0) {
   }
   Fade(f);
 }
-
-// Buys stock entry i of the calling shop straight into the first free place
-// of the car, scanning columns from the left and rows from the top.
-QXL_SCRIPT(scr_shop_insta_buy) {
-  using namespace shop;
-  const int32_t i = Num(f.Arg(0), -1).Int();
-  if (i < 0 || i >= Num(Me(f, pl_items), 0).Int()) return;
-  const CValue id = f.Self(pl_item)[i].Get();
-  const double price = Price(f, i);
-  if (Money(f).Real() < price) {
-    if (!Home(f)) Sfx(f, 415);
-    return;
-  }
-  const bool extra = IsText(InvOf(f, pl_mode), "extra_space");
-  const int32_t gw = Num(InvOf(f, extra ? pl_es_w : pl_w), 0).Int(),
-                gh = Num(InvOf(f, extra ? pl_es_h : pl_h), 0).Int();
-  for (int32_t x = 0; x < gw; ++x) {
-    for (int32_t y = 0; y < gh; ++y) {
-      if (!Ask(f, extra ? plc_scr_inventory_extra_space_check_empty : plc_scr_inventory_check_empty,
-               {CValue(x), CValue(y), id, CValue(i)})) {
-        continue;
-      }
-      f.Self(pl_other_inv_x) = CValue(x);
-      f.Self(pl_other_inv_y) = CValue(y);
-      IntoCar(f, id, extra, i);
-      f.Self(pl_item_in_trunk)[i] = CValue(false);
-      f.Self(pl_item)[i] = CValue(-1);
-      Call(f, plc_scr_inventory_update_items, {SelfId(f)});
-      f.Self(pl_holding_item) = CValue(-1);
-      f.Self(pl_hovering_item) = CValue(-1);
-      Call(f, plc_scr_inventory_items_take_space, {SelfId(f)});
-      Call(f, plc_scr_inventory_items_take_space, {Inv(f)});
-      if (!Home(f)) Sfx(f, 414);
-      Call(f, plc_scr_inventory_sound_pickdown);
-      Paid(f, price);
-      EndShoplifting(f);
-      return;
-    }
-  }
-  f.Self(pl_item_shake_x)[i] = CValue(2);
-  f.Self(pl_item_shake_y)[i] = CValue(2);
-}
-
-PL_BIND_SCRIPT(scr_shop_insta_buy)

@@ -1,6 +1,6 @@
 // The work screen obj_work_ui: a scrolling list of job cards on the right
 // half, a confirmation card, and the start of the time skip that works the
-// chosen job. Also its opener (scr_create_work_ui) and show script.
+// chosen job. Also its show script.
 // Invariants: the screen never changes energy or money itself (the skip
 // settles the job when it ends); the handle offset stays within 0..R and the
 // list offset always follows it; alarm 0 keeps one gamepad press from both
@@ -384,42 +384,4 @@ QXL_SCRIPT(scr_work_ui_show) {
   Call(f, plc_scr_dest_hhs_check_for_quest_completion);
 }
 
-// A new work screen for a place's environment: up to four jobs offered there
-// (or everywhere), in shuffled order, and the steady job where it was earned.
-QXL_SCRIPT(scr_create_work_ui) {
-  using namespace places_kit;
-  const CValue screen =
-      f.Call(plfn_instance_create_depth, {CValue(0), CValue(0), CValue(-2), Game_ObjectIndex(f, "obj_work_ui")});
-  const std::string env = Game_TextOf(f.Arg(0));
-  const CValue list = Game_ObjectIndex(f, "obj_work_list");
-  const int32_t count = Exists(f, "obj_work_list") ? Num(f.Of(list, pl_jobs).Get(), 0).Int() : 0;
-  const CValue pool = f.Call(plfn_ds_list_create);
-  for (int32_t j = 0; j < count; ++j) {
-    const CValue tags = f.Of(list, pl_work_env)[j].Get();
-    bool offered = false;
-    for (int32_t k = 0; k < tags.Length(); ++k) {
-      const std::string tag = Game_TextOf(tags[k]);
-      offered = offered || tag == env || tag == "all";
-    }
-    if (offered) f.Call(plfn_ds_list_add, {pool, CValue(j)});
-  }
-  f.Call(plfn_ds_list_shuffle, {pool});
-  const int32_t jobs = std::min(4, Num(f.Call(plfn_ds_list_size, {pool}), 0).Int());
-  CValue work = f.Call(plfn_array_create, {CValue(jobs), CValue(0)});
-  for (int32_t i = 0; i < jobs; ++i) work[i] = f.Call(plfn_ds_list_find_value, {pool, CValue(i)});
-  f.Call(plfn_ds_list_destroy, {pool});
-  int32_t total = jobs;
-  const CValue settle = Call(f, plc_scr_quest_get_id, {CValue("settle_down")});
-  if (Ask(f, plc_scr_quest_got, {settle}) && Exists(f, "obj_stats_controller") &&
-      CounterAt(f, 27) == Global(pl_MAP_DEST_ID).Get()) {
-    work[total] = Call(f, plc_scr_work_get_id, {CValue("permanent_position")});
-    ++total;
-  }
-  f.Of(screen, pl_jobs) = CValue(total);
-  f.Of(screen, pl_work) = work;
-  WorkUi_ComputeScroll(f, screen);
-  f.Return(screen);
-}
-
 PL_BIND_SCRIPT(scr_work_ui_show)
-PL_BIND_SCRIPT(scr_create_work_ui)

@@ -1,7 +1,7 @@
 // Drawing the work screen: the job cards through a viewport-sized surface
 // (so cards scrolled partly out are cut at its edges), the handle, the
 // heading, the confirmation card, the opening animation, the foreground and
-// the light. Also one job card (scr_draw_job_listing).
+// the light; each card is drawn by scr_draw_job_listing.
 // Invariants: the viewport surface is cleared to transparent every frame and
 // made anew only when the device lost it; drawing changes no state of the
 // screen except that surface and the hover flags of the card's buttons.
@@ -68,38 +68,6 @@ QXL_SCRIPT(scr_work_draw_prompt) {
   }
 }
 
-// One job card at (0, top) of the current target, with the work screen as self.
-QXL_SCRIPT(scr_draw_job_listing) {
-  using namespace work_ui_draw;
-  const CValue job = f.Arg(0);
-  const double top = Num(f.Arg(1), 0).Real();
-  const bool selected = Flag(f.Arg(2));
-  const CValue col = selected ? Me(f, pl_text_col_selected) : Me(f, pl_text_col);
-  Sprite(f, selected ? Me(f, pl_listing_bg_sprite_selected) : Me(f, pl_listing_bg_sprite), CValue(0), 0, top);
-  f.Call(plfn_draw_set_colour, {col});
-  f.Call(plfn_draw_set_font, {CValue(46)});
-  Align(f, 0, 0);
-  Text(f, R(f, pl_listing_title_x), top + R(f, pl_listing_title_y), Call(f, plc_scr_work_get_title, {job}));
-  f.Call(plfn_draw_set_font, {CValue(7)});
-  f.Call(plfn_draw_text_ext, {Me(f, pl_listing_desc_x), CValue(top + R(f, pl_listing_desc_y)),
-                              Call(f, plc_scr_work_get_desc, {job}), CValue(-1), Me(f, pl_listing_desc_w)});
-  const double payX = R(f, pl_listing_pay_x), payY = top + R(f, pl_listing_pay_y);
-  Text(f, payX, payY,
-       CValue((Game_TextOf(Me(f, pl_pay_text)) + ": " + Whole(f, Call(f, plc_scr_work_get_pay, {job}))).c_str()));
-  SpriteExt(f, Me(f, pl_currency_sprite), CValue(0), payX + 36, payY + 1, col, CValue(1));
-  const double costY = top + R(f, pl_listing_cost_y);
-  const CValue cost = Call(f, plc_scr_work_get_cost, {job});
-  const bool inspired = Ask(f, plc_scr_ailment_got, {CValue("inspired")});
-  Text(f, R(f, pl_listing_cost_x), costY, inspired ? Me(f, pl_inspired_text) : Me(f, pl_cost_text));
-  const double step = R(f, pl_listing_cost_energy_sprite_w) + 1;
-  for (int32_t i = 0; i < Num(cost, 0).Int(); ++i) {
-    Sprite(f, Me(f, pl_listing_cost_energy_sprite), CValue(0), R(f, pl_listing_cost_energy_x) + i * step, costY);
-  }
-  Align(f, 2, 0);
-  Text(f, R(f, pl_listing_time_x), costY, CValue((Whole(f, Call(f, plc_scr_work_get_time, {job})) + "h").c_str()));
-  Align(f, 0, 0);
-}
-
 QXL_EVENT(obj_work_ui, Draw, 73) {
   using namespace work_ui_draw;
   if (!Flag(Me(f, pl_active))) return;
@@ -139,4 +107,3 @@ QXL_EVENT(obj_work_ui, Draw, 73) {
 }
 
 PL_BIND_SCRIPT(scr_work_draw_prompt)
-PL_BIND_SCRIPT(scr_draw_job_listing)
