@@ -10,6 +10,7 @@
 
 #include "game/frame/FrameScripts.h"
 #include "game/garage/GarageKit.h"
+#include "game/garage/GarageScripts.h"
 
 namespace upgrade_list {
 
