@@ -191,6 +191,10 @@ QXL_EVENT(obj_ev_stats, Draw, 73) {}
 QXL_EVENT(obj_ev_stats, Other, 4) {}
 QXL_EVENT(obj_ev_ailments, Create, 0) {}
 QXL_EVENT(obj_ev_enemies, Create, 0) {}
+// The room-2 controller has events of its own; its stand-in only holds fields.
+QXL_EVENT(obj_ev_destination, Create, 0) {}
+QXL_EVENT(obj_ev_destination, Step, 0) {}
+QXL_EVENT(obj_ev_destination, Draw, 64) {}
 QXL_EVENT(obj_ev_enemies, Draw, 73) {}
 
 std::string EventsWorld_Run(EventsWorld& world) {
