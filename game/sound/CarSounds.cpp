@@ -24,7 +24,11 @@ CValue FromTag(const CScriptFrame& f, const CVariableBinding& tag) {
   return Game_CallByName(f, mucall_scr_get_random_asset_from_tag, {CarField(f, tag)});
 }
 
+// A car without that sound (no car table yet, an unknown tag) plays nothing.
+bool NoSound(const CValue& sound) { return sound.Kind() == VALUE_UNDEFINED || sound == -1; }
+
 CValue PlayOnce(const CWith& w, const CValue& sound) {
+  if (NoSound(sound)) return CValue(-1);
   return w.Call(mufn_audio_play_sound_on, {w.Self(mu_pc_emitter), sound, CValue(false), CValue(0)});
 }
 
@@ -42,8 +46,12 @@ void Start(const CScriptFrame& f, const CWith& w) {
 
 void Loop(const CScriptFrame& f, const CWith& w, const CVariableBinding& which) {
   f.Call(qxl_Script_scr_sound_fade_out, {w.Self(mu_pc_engine_loop).Get(), CValue(60)});
-  const CValue loop =
-      w.Call(mufn_audio_play_sound_on, {w.Self(mu_pc_emitter), CarField(f, which), CValue(true), CValue(0)});
+  const CValue asset = CarField(f, which);
+  if (NoSound(asset)) {
+    w.Self(mu_pc_engine_loop) = CValue(-1);
+    return;
+  }
+  const CValue loop = w.Call(mufn_audio_play_sound_on, {w.Self(mu_pc_emitter), asset, CValue(true), CValue(0)});
   w.Self(mu_pc_engine_loop) = loop;
   w.Call(mufn_audio_sound_gain, {loop, CValue(0), CValue(0)});
   w.Call(mufn_audio_sound_gain, {loop, CValue(1), CValue(1000)});

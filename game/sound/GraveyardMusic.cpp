@@ -27,7 +27,7 @@ void Bypass(const CScriptFrame& f, bool on) {
 
 QXL_EVENT(obj_graveyard_music, Create, 0) {
   using namespace graveyard_music;
-  if (Exists(f, "obj_music_menu") && f.Of(Obj(f, "obj_music_menu"), mu_playing).Bool()) {
+  if (Exists(f, "obj_music_menu") && Flag(f.Of(Obj(f, "obj_music_menu"), mu_playing))) {
     f.Call(qxl_Script_scr_music_pause);
   }
   Bypass(f, false);

@@ -20,11 +20,11 @@ CValue BuiltinOf(const CScriptFrame& f, const CValue& instance, const char* name
 }
 
 bool Gamepad(const CScriptFrame& f) {
-  if (!Game_CallByName(f, mucall_input_player_using_gamepad).Bool()) return false;
-  return !(Exists(f, "obj_stats_controller") && f.Of(Obj(f, "obj_stats_controller"), mu_gp_status_mode).Bool());
+  if (!Flag(Game_CallByName(f, mucall_input_player_using_gamepad))) return false;
+  return !(Exists(f, "obj_stats_controller") && Flag(f.Of(Obj(f, "obj_stats_controller"), mu_gp_status_mode)));
 }
 bool Verb(const CScriptFrame& f, const CVariableBinding& check, const char* verb) {
-  return Game_CallByName(f, check, {CValue(verb)}).Bool();
+  return Flag(Game_CallByName(f, check, {CValue(verb)}));
 }
 bool PressedOrRepeat(const CScriptFrame& f, const char* verb) {
   return Verb(f, mucall_input_check_pressed, verb) || Verb(f, mucall_input_check_repeat, verb);
@@ -80,7 +80,7 @@ void SetActive(const CWith& w, const CVariableBinding& button, bool on) {
 }
 bool Clicked(const CScriptFrame& f, const CVariableBinding& button) {
   const CValue b = f.Self(button).Get();
-  return !b.IsUndefined() && f.Of(b, mu_clicked).Bool();
+  return !b.IsUndefined() && Flag(f.Of(b, mu_clicked));
 }
 void Unclick(const CScriptFrame& f, const CVariableBinding& button) {
   const CValue b = f.Self(button).Get();
@@ -380,7 +380,7 @@ QXL_EVENT(obj_music_menu, Create, 0) {
   for (int32_t i = 0; i < 6; ++i) f.Self(mu_playlist_track)[i] = CValue(i);
   if (Exists(f, "obj_meta_save_controller")) {
     const CValue meta = Obj(f, "obj_meta_save_controller");
-    if (f.Of(meta, mu_playlist_exists).Bool()) {
+    if (Flag(f.Of(meta, mu_playlist_exists))) {
       const CValue saved = f.Of(meta, mu_playlist_track).Get();
       for (int32_t i = 0; i < saved.Length(); ++i) {
         f.Self(mu_playlist_track)[i] = f.Call(qxl_Script_scr_music_get_id, {saved[i]});
@@ -466,7 +466,7 @@ QXL_EVENT(obj_music_menu, Step, 0) {
   const double mx = CValue(Global(mu_MX)).Real(), my = CValue(Global(mu_MY)).Real();
   if (f.Self(mu_active).Bool()) {
     Game_CallByName(f, mucall_scr_dark_screen_left);
-    if (Game_CallByName(f, mucall_scr_top_close_button_left_clicked).Bool()) f.Call(qxl_Script_scr_music_menu_close);
+    if (Flag(Game_CallByName(f, mucall_scr_top_close_button_left_clicked))) f.Call(qxl_Script_scr_music_menu_close);
     if (ModeIs(f, "player")) PlayerFace(f, gamepad);
     Slides(f);
     f.Self(mu_loading_bg_x) += f.Self(mu_loading_bg_x_speed).Get();
@@ -582,7 +582,7 @@ QXL_SCRIPT(scr_music_menu_hover_button_tooltips) {
                       {mu_play_button, "mm_play_title", "mm_play"},    {mu_pause_button, "mm_pause_title", "mm_pause"}};
   for (const Tip& t : tips) {
     const CValue b = f.Self(t.button).Get();
-    if (b.IsUndefined() || !f.Of(b, mu_hovered).Bool() || !f.Of(b, mu_active).Bool()) continue;
+    if (b.IsUndefined() || !Flag(f.Of(b, mu_hovered)) || !Flag(f.Of(b, mu_active))) continue;
     Game_CallByName(f, mucall_scr_tooltip_show,
                     {CValue(0), CValue(0), Game_CallByName(f, mucall_scr_menu_text_get, {CValue(t.title)}),
                      Game_CallByName(f, mucall_scr_menu_text_get, {CValue(t.text)}), CValue("normal")});
@@ -598,13 +598,13 @@ QXL_SCRIPT(scr_music_menu_open) {
   const CValue menu = Obj(f, "obj_music_menu");
   f.Of(menu, mu_active) = CValue(true);
   // A screen this run has not made counts as closed.
-  if (Exists(f, "obj_inventory") && f.Of(Obj(f, "obj_inventory"), mu_active).Bool()) {
+  if (Exists(f, "obj_inventory") && Flag(f.Of(Obj(f, "obj_inventory"), mu_active))) {
     Game_CallByName(f, mucall_scr_inventory_close);
   }
-  if (Exists(f, "obj_calendar") && f.Of(Obj(f, "obj_calendar"), mu_active).Bool()) {
+  if (Exists(f, "obj_calendar") && Flag(f.Of(Obj(f, "obj_calendar"), mu_active))) {
     Game_CallByName(f, mucall_scr_calendar_close);
   }
-  if (Exists(f, "obj_journal") && f.Of(Obj(f, "obj_journal"), mu_active).Bool()) {
+  if (Exists(f, "obj_journal") && Flag(f.Of(Obj(f, "obj_journal"), mu_active))) {
     Game_CallByName(f, mucall_scr_journal_close);
   }
   f.Call(qxl_Script_scr_music_menu_activate_buttons);

@@ -247,7 +247,7 @@ QXL_GLOBAL_SCRIPT(scr_music_menu_update_scroll_bar) {
 QXL_EVENT(obj_music_menu, Draw, 73) {
   using namespace music_draw;
   if (!f.Self(mu_active).Bool()) return;
-  const bool gamepad = Game_CallByName(f, mucall_input_player_using_gamepad).Bool();
+  const bool gamepad = Flag(Game_CallByName(f, mucall_input_player_using_gamepad));
   const double sw = Num(f, mu_screen_w), sh = Num(f, mu_screen_h);
   EnsureSurface(f, mu_screen_surf, sw, sh);
   EnsureSurface(f, mu_screen_render_surf, sw, sh);

@@ -12,13 +12,13 @@ namespace playlist_editor {
 using namespace sound_kit;
 
 bool Verb(const CScriptFrame& f, const CVariableBinding& check, const char* verb) {
-  return Game_CallByName(f, check, {CValue(verb)}).Bool();
+  return Flag(Game_CallByName(f, check, {CValue(verb)}));
 }
 bool Pressed(const CScriptFrame& f, const char* verb) { return Verb(f, mucall_input_check_pressed, verb); }
 bool PressedOrRepeat(const CScriptFrame& f, const char* verb) {
   return Pressed(f, verb) || Verb(f, mucall_input_check_repeat, verb);
 }
-bool Click(const CScriptFrame& f) { return Game_CallByName(f, mucall_scr_input_lclick_pressed).Bool(); }
+bool Click(const CScriptFrame& f) { return Flag(Game_CallByName(f, mucall_scr_input_lclick_pressed)); }
 void HoverCursor(const CScriptFrame& f) {
   if (Exists(f, "obj_input_controller")) f.Of(Obj(f, "obj_input_controller"), mu_mouse_ii) = CValue(1);
 }
@@ -57,7 +57,7 @@ void MusicEditor_CdSection(const CScriptFrame& f, bool gamepad, double mx, doubl
       f.Self(mu_cd_shine) = CValue(true);
     }
   }
-  const bool shuffleClicked = !shuffle.IsUndefined() && f.Of(shuffle, mu_clicked).Bool();
+  const bool shuffleClicked = !shuffle.IsUndefined() && Flag(f.Of(shuffle, mu_clicked));
   if (shuffleClicked || (gamepad && Pressed(f, "action"))) {
     f.Call(qxl_Script_scr_music_shuffle);
     if (!shuffle.IsUndefined()) f.Of(shuffle, mu_clicked) = CValue(false);
@@ -83,10 +83,10 @@ void MusicEditor_ListSection(const CScriptFrame& f, bool gamepad, double mx, dou
   f.Self(mu_edit_cd_rot) += CValue(1);
   const double entry = Num(f, mu_ml_entry_h), top = Num(f, mu_edit_mode_top_cells);
   const double max = Num(f, mu_scroll_max), sw = Num(f, mu_screen_w), sh = Num(f, mu_screen_h);
-  if (f.Call(mufn_mouse_wheel_down).Bool() || (gamepad && Verb(f, mucall_input_check, "right_down"))) {
+  if (Flag(f.Call(mufn_mouse_wheel_down)) || (gamepad && Verb(f, mucall_input_check, "right_down"))) {
     f.Self(mu_music_list_scroll_y) -= CValue(5);
   }
-  if (f.Call(mufn_mouse_wheel_up).Bool() || (gamepad && Verb(f, mucall_input_check, "right_up"))) {
+  if (Flag(f.Call(mufn_mouse_wheel_up)) || (gamepad && Verb(f, mucall_input_check, "right_up"))) {
     f.Self(mu_music_list_scroll_y) += CValue(5);
   }
   const double lx = SelfX(f) + Num(f, mu_screen_sprite_x) + Num(f, mu_screen_x);
@@ -144,7 +144,7 @@ void MusicEditor_ListSection(const CScriptFrame& f, bool gamepad, double mx, dou
       f.Self(mu_music_list_scroll_y) =
           CValue(Num(f, mu_scroll_start_scroll_y) + (-(my - Num(f, mu_scroll_start_y)) / free) * max);
     }
-    if (Game_CallByName(f, mucall_scr_input_lclick_released).Bool()) f.Self(mu_scroll_dragging) = CValue(false);
+    if (Flag(Game_CallByName(f, mucall_scr_input_lclick_released))) f.Self(mu_scroll_dragging) = CValue(false);
   }
   f.Self(mu_music_list_scroll_y) = CValue(Clamp(Num(f, mu_music_list_scroll_y), -max, 0));
   f.Self(mu_scroll_bar_y) = CValue(BarY(f));

@@ -12,7 +12,6 @@ namespace sound_effects {
 using namespace sound_kit;
 
 CValue Controller(const CScriptFrame& f) { return Obj(f, "obj_sound_controller"); }
-bool Flag(const CValue& v) { return !v.IsUndefined() && v.Bool(); }
 
 // Plays `asset` looping on the emitter, at a random whole second, fading in over 500 ms.
 CValue StartLoop(const CWith& w, const CVariableBinding& emitter, const CValue& asset) {
@@ -39,7 +38,7 @@ int32_t Find(const CScriptFrame& f, const CVariableBinding& key, const CValue& v
 void Crowd(const CScriptFrame& f, const CFunctionBinding& op) {
   if (!Exists(f, "obj_pedestrian_controller")) return;
   const CValue crowd = Obj(f, "obj_pedestrian_controller");
-  if (f.Of(crowd, mu_spawn_pedestrians).Bool()) f.Call(op, {f.Of(crowd, mu_people_ambience).Get()});
+  if (Flag(f.Of(crowd, mu_spawn_pedestrians))) f.Call(op, {f.Of(crowd, mu_people_ambience).Get()});
 }
 
 }  // namespace sound_effects
@@ -103,7 +102,7 @@ QXL_SCRIPT(scr_sound_ambience_change) {
   f.Of(controller, mu_current_ambience_asset) = asset;
   QXL_WITH(w, f, controller) { w.Self(mu_current_ambience) = StartLoop(w, mu_ambience_emitter, asset); }
   const int32_t id = f.Call(qxl_Script_scr_sound_ambience_asset_get_id, {asset}).Int();
-  const bool wasInside = f.Of(controller, mu_inside).Bool();
+  const bool wasInside = Flag(f.Of(controller, mu_inside));
   bool indoor = false;
   if (Exists(f, "obj_sound_list")) {
     const CValue flags = f.Of(Obj(f, "obj_sound_list"), mu_ambience_inside).Get();
@@ -166,7 +165,7 @@ QXL_SCRIPT(scr_sound_ambience_change_back_to_outside) {
   using namespace sound_effects;
   std::string env;
   if (Exists(f, "obj_road_controller")) env = Text(f.Of(Obj(f, "obj_road_controller"), mu_road_env).Get());
-  const bool night = Game_CallByName(f, mucall_scr_is_night).Bool();
+  const bool night = Flag(Game_CallByName(f, mucall_scr_is_night));
   std::string name = OutdoorName(env, night);
   const bool creation = Exists(f, "obj_character_creation");
   if (Exists(f, "obj_festival_controller")) name = "festival_pre";
@@ -182,7 +181,7 @@ QXL_SCRIPT(scr_sound_ambience_change_back_to_outside) {
   Crowd(f, mufn_audio_resume_sound);
   const CValue asset = f.Call(qxl_Script_scr_sound_ambience_get_asset, {CValue(name.c_str())});
   f.Call(qxl_Script_scr_sound_ambience_change, {asset});
-  if (!creation && !CValue(Global(mu_NEW_GAME)).Bool()) {
+  if (!creation && !Flag(Global(mu_NEW_GAME))) {
     Game_CallByName(f, mucall_scr_sound_pc_change_mode, {CValue("idle")});
   }
 }

@@ -33,6 +33,11 @@ inline bool Exists(const CScriptFrame& f, const char* name) {
   const CValue object = Obj(f, name);
   return object.Real() >= 0 && f.Call(mufn_instance_exists, {object}).Bool();
 }
+// A flag another part may not have set yet: unset reads as false.
+inline bool Flag(const CValue& v) {
+  const uint32_t k = v.Kind();
+  return (k == VALUE_BOOL || k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) && v.Bool();
+}
 inline std::string Text(const CValue& v) { return Game_TextOf(v); }
 inline bool Is(const CValue& v, const char* text) { return v.Kind() == VALUE_STRING && Text(v) == text; }
 inline bool Playing(const CScriptFrame& f, const CValue& sound) {

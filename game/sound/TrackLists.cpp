@@ -35,10 +35,10 @@ void Availability(const CScriptFrame& f, const CValue& list) {
       }
     }
   }
-  if (!CValue(Global(mu_STREAMER_MODE)).Bool()) return;
+  if (!Flag(Global(mu_STREAMER_MODE))) return;
   const int32_t songs = f.Of(list, mu_songs).Int();
   for (int32_t i = 0; i < songs; ++i) {
-    if (f.Of(list, mu_music_streamer_banned)[i].Bool()) f.Of(list, mu_song_available)[i] = CValue(false);
+    if (Flag(f.Of(list, mu_music_streamer_banned)[i])) f.Of(list, mu_song_available)[i] = CValue(false);
   }
 }
 
@@ -49,7 +49,7 @@ void ArtistLists(const CScriptFrame& f, const CWith& w, const CValue& list) {
   const CValue names = f.Of(list, mu_music_artist).Get();
   std::vector<std::string> seen;
   for (int32_t i = 0; i < songs; ++i) {
-    if (!available[i].Bool()) continue;
+    if (!Flag(available[i])) continue;
     const std::string name = Text(names[i]);
     int32_t j = 0;
     while (j < artists && seen[size_t(j)] != name) ++j;
@@ -76,7 +76,7 @@ QXL_SCRIPT(scr_update_music_list) {
   if (!Exists(f, "obj_music_menu")) return;
   QXL_WITH(w, f, Obj(f, "obj_music_menu")) {
     ArtistLists(f, w, list);
-    if (CValue(Global(mu_STREAMER_MODE)).Bool()) {
+    if (Flag(Global(mu_STREAMER_MODE))) {
       CValue slot = f.Call(qxl_Script_scr_music_get_id, {CValue(kStreamerSafeTrack)});
       const int32_t length = w.Self(mu_playlist_length).Int();
       for (int32_t k = 0; k < length; ++k) {
