@@ -286,18 +286,24 @@ void Slides(const CScriptFrame& f) {
   }
 }
 
-std::string TimeText(double pos) {
+}  // namespace music_menu
+
+std::string MusicMenu_TimeText(double pos) {
   const double minutes = std::floor(pos / 60), seconds = pos - minutes * 60;
   const int64_t whole = int64_t(std::floor(seconds));
   return std::to_string(int64_t(minutes)) + ":" + (seconds < 10 ? "0" : "") + std::to_string(whole);
 }
+
+namespace music_menu {
+
+using namespace sound_kit;
 
 void Poll(const CScriptFrame& f) {
   if (!f.Self(mu_playing).Bool()) return;
   if (!Playing(f, f.Self(mu_music_playing).Get())) f.Call(qxl_Script_scr_music_menu_play_next);
   double pos = f.Call(mufn_audio_sound_get_track_position, {f.Self(mu_music_playing).Get()}).Real();
   if (!std::isfinite(pos) || pos < 0) pos = 0;
-  f.Self(mu_current_track_time_string) = CValue(TimeText(pos).c_str());
+  f.Self(mu_current_track_time_string) = CValue(MusicMenu_TimeText(pos).c_str());
 }
 
 }  // namespace music_menu

@@ -60,12 +60,18 @@ const TextTableDesc& Desc() {
 }
 
 // "m:ss" of a length in seconds, rounded half to even.
-std::string LengthText(double seconds) {
+}  // namespace music_table
+
+std::string MusicTable_LengthText(double seconds) {
   const double whole = std::nearbyint(seconds);
   const int64_t total = std::isfinite(whole) && whole > 0 ? int64_t(whole) : 0;
   const int64_t minutes = total / 60, rest = total % 60;
   return std::to_string(minutes) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
+
+namespace music_table {
+
+using namespace sound_kit;
 
 double Width(const CScriptFrame& f, const CValue& text) { return f.Call(mufn_string_width, {text}).Real(); }
 
@@ -150,9 +156,11 @@ QXL_EVENT(obj_music_list, Create, 0) {
   const double spacing = 12;
   for (int32_t i = 0; i < songs; ++i) {
     f.Self(mu_song_available)[i] = f.Self(mu_music_start_track)[i].Get();
-    const double length = f.Call(mufn_audio_sound_length, {f.Self(mu_music_track)[i].Get()}).Real();
+    // A track that names no sound has no length (the engine refuses to measure -1).
+    const CValue track = f.Self(mu_music_track)[i].Get();
+    const double length = track == -1 ? 0 : f.Call(mufn_audio_sound_length, {track}).Real();
     f.Self(mu_music_length)[i] = CValue(length);
-    f.Self(mu_music_length_string)[i] = CValue(LengthText(length).c_str());
+    f.Self(mu_music_length_string)[i] = CValue(MusicTable_LengthText(length).c_str());
     f.Call(mufn_draw_set_font, {CValue(30)});
     f.Self(mu_music_title_w)[i] = CValue(Width(f, f.Self(mu_music_title)[i].Get()));
     f.Call(mufn_draw_set_font, {CValue(29)});

@@ -3,6 +3,8 @@
 // Invariant: each is defined once, in the file that owns it.
 #pragma once
 
+#include <string>
+
 #include "engine/script/authoring/ScriptAuthoring.h"
 
 QXL_DECLARE_SCRIPT(scr_sfx_play);
@@ -36,6 +38,11 @@ QXL_DECLARE_SCRIPT(scr_music_menu_draw_display_a);
 QXL_DECLARE_SCRIPT(scr_music_menu_draw_display_b);
 QXL_DECLARE_SCRIPT(scr_music_menu_draw_display_c);
 QXL_DECLARE_SCRIPT(scr_music_menu_draw_display_d);
+
+// "m:ss" of a track length, seconds rounded half to even (the table's length texts).
+std::string MusicTable_LengthText(double seconds);
+// "m:ss" of a playing position, seconds cut (the player's running time).
+std::string MusicMenu_TimeText(double seconds);
 
 // The editor's CD section and list section (mode "cd"), on the menu as self.
 void MusicEditor_CdSection(const CScriptFrame& f, bool gamepad, double mx, double my);

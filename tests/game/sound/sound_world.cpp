@@ -339,6 +339,20 @@ CValue MakeAmbience(const CScriptFrame& f, const std::vector<AmbienceRow>& rows)
   return l;
 }
 
+void MakeMusic(const CScriptFrame& f, std::initializer_list<const char*> unlocked, const char* table, bool menu) {
+  if (!f.Call(fn_instance_exists, {Game_ObjectIndex(f, "obj_sound_controller")}).Bool()) MakeController(f);
+  const CValue meta = Make(f, "obj_snd_meta");
+  CValue names = ArrayOf(f, {});
+  int32_t n = 0;
+  for (const char* key : unlocked) names[n++] = CValue(key);
+  f.Call(fn_variable_instance_set, {meta, CValue("song_groups_unlocked"), CValue(n)});
+  f.Call(fn_variable_instance_set, {meta, CValue("song_group_name"), names});
+  f.Call(fn_variable_instance_set, {meta, CValue("playlist_exists"), CValue(false)});
+  WriteFile(f, "music.tmr", table != nullptr ? table : kMusicTable);
+  Make(f, "obj_music_list");
+  if (menu) Make(f, "obj_music_menu");
+}
+
 int Playing(const CScriptFrame& f, const std::string& role, int sound) {
   int n = 0;
   for (const Started& s : Instances()) {

@@ -36,6 +36,115 @@ std::string SoundWorld_Run(SoundWorld& world, const std::string& path = "tests/g
 
 namespace sound_world {
 
+// The music table most tests read: four start tracks of two bands, one that
+// names no sound, the graveyard's song, a banned group track, a banned
+// start-only track of a band whose name differs only in case, and the six
+// streamer-safe tracks.
+inline constexpr const char* kMusicTable = R"({
+	dev_name: t_a
+	title: "Alpha Song"
+	artist: "First Band"
+	track: mus_test_a
+	start: 1
+}
+{
+	dev_name: t_b
+	title: "Bravo Song"
+	artist: "First Band"
+	track: mus_test_b
+	start: 1
+}
+{
+	dev_name: t_c
+	title: "Charlie"
+	artist: "Second Band"
+	track: mus_test_c
+	start: 1
+}
+{
+	dev_name: t_d
+	title: "Delta"
+	artist: "Second Band"
+	track: mus_test_d
+	start: 1
+}
+{
+	dev_name: t_none
+	title: "Nowhere"
+	artist: "Third Band"
+	track: mus_not_there
+	start: 1
+}
+{
+	dev_name: grave_hymn
+	title: "Long One"
+	artist: "Third Band"
+	track: mus_test_long
+}
+{
+	dev_name: rh_gravel_king
+	title: "Gravel"
+	artist: "Rusty"
+	track: mus_test_a
+	streamer_ban: 1
+}
+{
+	dev_name: t_lower
+	title: "Lower"
+	artist: "first band"
+	track: mus_test_b
+	start: 1
+	streamer_ban: 1
+}
+{
+	dev_name: safe_dawn
+	title: "Safe 1"
+	artist: "Safe Artist"
+	track: mus_test_c
+	start: 1
+}
+{
+	dev_name: safe_2
+	title: "Safe 2"
+	artist: "Safe Artist"
+	track: mus_test_c
+	start: 1
+}
+{
+	dev_name: safe_3
+	title: "Safe 3"
+	artist: "Safe Artist"
+	track: mus_test_c
+	start: 1
+}
+{
+	dev_name: safe_4
+	title: "Safe 4"
+	artist: "Safe Artist"
+	track: mus_test_c
+	start: 1
+}
+{
+	dev_name: safe_5
+	title: "Safe 5"
+	artist: "Safe Artist"
+	track: mus_test_c
+	start: 1
+}
+{
+	dev_name: safe_6
+	title: "Safe 6"
+	artist: "Safe Artist"
+	track: mus_test_c
+	start: 1
+}
+)";
+
+// The meta save stand-in with these unlocked group keys; the controller,
+// then the table (kMusicTable unless `table` is given) and the menu.
+void MakeMusic(const CScriptFrame& f, std::initializer_list<const char*> unlocked = {}, const char* table = nullptr,
+               bool menu = true);
+
 std::vector<std::string> Calls(const SoundWorld& w, const std::string& name);
 size_t Count(const std::vector<std::string>& lines, const std::string& prefix);
 std::string Text(const CScriptFrame& f, const CValue& v);
