@@ -70,6 +70,26 @@ void Playlist(const CScriptFrame& f, Column c) {
   }
 }
 
+void DrawTrackRow(const CScriptFrame& f, Column c, int32_t a, int32_t t, double y, const CValue& colour, double x0) {
+  const CValue k = f.Self(mu_artist_track)[a][t].Get();
+  const int32_t p = f.Self(mu_artist_track_on_playlist)[a][t].Int();
+  if (c == kC && p == -1) return;
+  Colour(f, colour);
+  if (c == kA) {
+    if (p != -1) {
+      Text(f, x0, y, CValue((" " + std::to_string(p) + ".").c_str()));
+    } else {
+      Tinted(f, 4424, CValue(0), x0 + 2, y, colour);
+    }
+  } else if (c == kB) {
+    Marquee(f, k, x0, y, true);
+  } else if (c == kC) {
+    Tinted(f, 4418, CValue(0), x0 + 5 * p, y - 2, colour);
+  } else {
+    Text(f, x0, y, CValue(" ") + f.Call(qxl_Script_scr_music_get_track_length_string, {k}));
+  }
+}
+
 void Edit(const CScriptFrame& f, Column c) {
   const double x0 = Num(f, mu_ml_entry_start_x), y0 = Num(f, mu_ml_entry_start_y), h = Num(f, mu_ml_entry_h);
   const double top = Num(f, mu_edit_mode_top_cells), scroll = Num(f, mu_music_list_scroll_y);
@@ -77,46 +97,33 @@ void Edit(const CScriptFrame& f, Column c) {
   const int32_t artists = f.Self(mu_artists).Int();
   const int32_t hoveredArtist = f.Self(mu_artist_hovered).Int();
   const int32_t trackArtist = f.Self(mu_track_hovered_artist).Int(), trackRow = f.Self(mu_track_hovered).Int();
+  // Rows wholly outside the column's surface would be clipped away: they are
+  // passed over, so a long unfolded list costs what the display shows.
+  const double bottom = Num(f, mu_screen_h);
+  auto hidden = [&](double y) { return y + h < 0 || y > bottom; };
   int32_t r = 0;
   for (int32_t a = 0; a < artists; ++a) {
     const double ya = y0 + h * (a + top + r) + scroll;
-    const CValue rowColour = hoveredArtist == a ? hover : col;
     const bool open = f.Self(mu_artist_expanded)[a].Bool();
-    const CValue name = f.Self(mu_artist)[a].Get();
-    Colour(f, rowColour);
-    if (c == kA) Tinted(f, 4425, CValue(open ? 1 : 0), x0 + 2, ya, rowColour);
-    if (c == kB) {
-      Font(f, 29);
-      Text(f, x0, ya, name);
-      if (open) Font(f, 30);
+    if (!hidden(ya)) {
+      const CValue rowColour = hoveredArtist == a ? hover : col;
+      const CValue name = f.Self(mu_artist)[a].Get();
+      Colour(f, rowColour);
+      if (c == kA) Tinted(f, 4425, CValue(open ? 1 : 0), x0 + 2, ya, rowColour);
+      if (c == kB) {
+        Font(f, 29);
+        Text(f, x0, ya, name);
+      }
+      if (c == kC) Text(f, x0 - Num(f, mu_screen_column_w_b), ya, name);
+      if (c == kD) Text(f, x0 - Num(f, mu_screen_sub_surf_d_x), ya, name);
     }
-    if (c == kC) Text(f, x0 - Num(f, mu_screen_column_w_b), ya, name);
-    if (c == kD) Text(f, x0 - Num(f, mu_screen_sub_surf_d_x), ya, name);
+    // Column b draws an unfolded artist's tracks in the track font.
+    if (c == kB && open) Font(f, 30);
     if (!open) continue;
     const int32_t tracks = f.Self(mu_artist_tracks)[a].Int();
     for (int32_t t = 0; t < tracks; ++t, ++r) {
       const double y = ya + h * (t + 1);
-      const CValue trackColour = trackArtist == a && trackRow == t ? hover : col;
-      const CValue k = f.Self(mu_artist_track)[a][t].Get();
-      const int32_t p = f.Self(mu_artist_track_on_playlist)[a][t].Int();
-      if (c == kA) {
-        Colour(f, trackColour);
-        if (p != -1) {
-          Text(f, x0, y, CValue((" " + std::to_string(p) + ".").c_str()));
-        } else {
-          Tinted(f, 4424, CValue(0), x0 + 2, y, trackColour);
-        }
-      } else if (c == kB) {
-        Colour(f, trackColour);
-        Marquee(f, k, x0, y, true);
-      } else if (c == kC) {
-        if (p == -1) continue;
-        Colour(f, trackColour);
-        Tinted(f, 4418, CValue(0), x0 + 5 * p, y - 2, trackColour);
-      } else {
-        Colour(f, trackColour);
-        Text(f, x0, y, CValue(" ") + f.Call(qxl_Script_scr_music_get_track_length_string, {k}));
-      }
+      if (!hidden(y)) DrawTrackRow(f, c, a, t, y, trackArtist == a && trackRow == t ? hover : col, x0);
     }
   }
 }

@@ -19,7 +19,7 @@ void Availability(const CScriptFrame& f, const CValue& list) {
   const CValue meta = Obj(f, "obj_meta_save_controller");
   const bool hasMeta = Exists(f, "obj_meta_save_controller");
   const int32_t unlocked = hasMeta ? f.Of(meta, mu_song_groups_unlocked).Int() : 0;
-  const CValue names = hasMeta ? f.Of(meta, mu_song_group_name).Get() : CValue();
+  const CValue names = unlocked > 0 ? f.Of(meta, mu_song_group_name).Get() : CValue();
   const int32_t groups = f.Of(list, mu_song_groups).Int();
   for (int32_t g = 0; g < groups; ++g) {
     const CValue ids = f.Of(list, mu_song_group_track_id)[g].Get();

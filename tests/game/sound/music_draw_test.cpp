@@ -72,13 +72,13 @@ TEST(MusicDraw, PlaylistEditorScrollBarAndClosed) {
     if (n == 2) {
       for (int row : {2, 4}) {
         const std::string y = std::to_string(4 + 12 * row);
-        got["slot " + std::to_string(row)] = std::to_string(Lines(frame, "draw_text 0 " + y + "  " +
-                                                                             std::to_string(row + 1) + ".")) +
-                                             " " + std::to_string(Lines(frame, "draw_text 0 " + y + " ----"));
+        got["slot " + std::to_string(row)] =
+            std::to_string(Lines(frame, "draw_text 0 " + y + "  " + std::to_string(row + 1) + ".")) + " " +
+            std::to_string(Lines(frame, "draw_text 0 " + y + " ----"));
       }
-      got["title twice / once"] = std::to_string(Lines(frame, "draw_text 0 4 Alpha Song") +
-                                                 Lines(frame, "draw_text 78 4 Alpha Song")) +
-                                  " " + std::to_string(Lines(frame, "draw_text 0 16 Bravo Song"));
+      got["title twice / once"] =
+          std::to_string(Lines(frame, "draw_text 0 4 Alpha Song") + Lines(frame, "draw_text 78 4 Alpha Song")) + " " +
+          std::to_string(Lines(frame, "draw_text 0 16 Bravo Song"));
       // The editor's face, straight away (no slide, so no loading screen).
       SetMenu(f, "mode", CValue("cd"));
       SetMenu(f, "display_mode", CValue("edit"));
@@ -94,14 +94,16 @@ TEST(MusicDraw, PlaylistEditorScrollBarAndClosed) {
       got["open: second artist row"] = std::to_string(Lines(frame, "draw_text 0 76 Bob"));
       got["open: arrow"] = std::to_string(Lines(frame, "draw_sprite_ext spr_mm_fold_arrow 1 2 28 1 1 0 2041895 1"));
       got["open: slot mark and number"] = std::to_string(Lines(frame, "draw_text 0 52  2.")) + " " +
-                                          std::to_string(Lines(frame, "draw_sprite_ext spr_mm_playlist_mark 0 10 50 1 1 "
-                                                                      "0 2041895 1"));
+                                          std::to_string(Lines(frame,
+                                                               "draw_sprite_ext spr_mm_playlist_mark 0 10 50 1 1 "
+                                                               "0 2041895 1"));
       // The scroll bar: 8 artists, one unfolded with 3 tracks.
       SetMenu(f, "artists", CValue(8));
-      SetMenu(f, "artist_tracks", ArrayOf(f, {CValue(3), CValue(1), CValue(1), CValue(1), CValue(1), CValue(1),
-                                              CValue(1), CValue(1)}));
-      SetMenu(f, "artist_expanded", ArrayOf(f, {CValue(true), CValue(false), CValue(false), CValue(false),
-                                                CValue(false), CValue(false), CValue(false), CValue(false)}));
+      SetMenu(f, "artist_tracks",
+              ArrayOf(f, {CValue(3), CValue(1), CValue(1), CValue(1), CValue(1), CValue(1), CValue(1), CValue(1)}));
+      SetMenu(f, "artist_expanded",
+              ArrayOf(f, {CValue(true), CValue(false), CValue(false), CValue(false), CValue(false), CValue(false),
+                          CValue(false), CValue(false)}));
       SetMenu(f, "music_list_scroll_y", CValue(0));
       UpdateBar(f);
       got["bar at top"] = M(f, "scroll_max") + " " + M(f, "scroll_bar_h") + " " + M(f, "scroll_bar_y");

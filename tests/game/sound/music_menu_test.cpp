@@ -39,8 +39,8 @@ std::string Slots(const CScriptFrame& f) {
 std::string Dash(const CScriptFrame& f) { return S(f, Get(f, "obj_snd_dashboard", "music_text")); }
 std::string Active(const CScriptFrame& f) {
   std::string out;
-  for (const char* b : {"back_button", "next_button", "play_button", "stop_button", "pause_button", "eject_button",
-                        "shuffle_button"}) {
+  for (const char* b :
+       {"back_button", "next_button", "play_button", "stop_button", "pause_button", "eject_button", "shuffle_button"}) {
     out += f.Call(fn_variable_instance_get, {Menu(f, b), CValue("active")}).Bool() ? "1" : "0";
   }
   return out;
@@ -54,9 +54,7 @@ TEST(MusicMenu, PlayerEditorAndGraveyard) {
   std::string optionAnswer = "0";
   w.answers["scr_input_lclick_pressed"] = [&](const CScriptFrame&) { return CValue(click); };
   w.answers["input_player_using_gamepad"] = [&](const CScriptFrame&) { return CValue(gamepad); };
-  w.answers["input_check_pressed"] = [&](const CScriptFrame& f) {
-    return CValue(down && Text(f, f.Arg(0)) == "down");
-  };
+  w.answers["input_check_pressed"] = [&](const CScriptFrame& f) { return CValue(down && Text(f, f.Arg(0)) == "down"); };
   w.answers["scr_menu_text_get"] = [](const CScriptFrame& f) { return f.Arg(0); };
   w.answers["scr_destination_find_option"] = [&](const CScriptFrame&) { return CValue(std::stod(optionAnswer)); };
   int editor = 0, second = 0, graveyard = 0, advanced = 0;
@@ -104,8 +102,9 @@ TEST(MusicMenu, PlayerEditorAndGraveyard) {
       Click(f, "back_button");
     }
     if (n == advanced + 111 && advanced > 0) {
-      got["back late"] = M(f, "current_track") + " restarts " +
-                         std::to_string(Count(w.audio, "audio_sound_set_track_position " + M(f, "music_playing") + " 0"));
+      got["back late"] =
+          M(f, "current_track") + " restarts " +
+          std::to_string(Count(w.audio, "audio_sound_set_track_position " + M(f, "music_playing") + " 0"));
       Click(f, "back_button");
     }
     if (n == advanced + 112 && advanced > 0) {
@@ -219,12 +218,12 @@ TEST(MusicMenu, PlayerEditorAndGraveyard) {
     }
     if (editor > 0 && n >= editor + 7 && n <= editor + 10) click = true;
     if (editor > 0 && n == editor + 11) {
-      got["sixth pick"] = Slots(f) + " " + M(f, "mode") + " " + M(f, "playing") + " cd in " +
-                          std::to_string(Played(w, "sfx 297"));
+      got["sixth pick"] =
+          Slots(f) + " " + M(f, "mode") + " " + M(f, "playing") + " cd in " + std::to_string(Played(w, "sfx 297"));
     }
     if (editor > 0 && n > editor + 11 && S(f, Menu(f, "mode")) == "player" && got.count("back in player") == 0) {
-      got["back in player"] = M(f, "display_mode") + " " + M(f, "playing") + " " + M(f, "current_track") + " | " +
-                              Active(f);
+      got["back in player"] =
+          M(f, "display_mode") + " " + M(f, "playing") + " " + M(f, "current_track") + " | " + Active(f);
       Click(f, "eject_button");
     }
     if (editor > 0 && cd && n > editor + 11 && second == 0) {
@@ -248,14 +247,16 @@ TEST(MusicMenu, PlayerEditorAndGraveyard) {
       Make(f, "obj_graveyard_music");
       graveyard = n;
       const CValue hp = Get(f, "obj_sound_controller", "music_hp_effect");
-      got["graveyard create"] = M(f, "paused") + " bypass " + S(f, f.Call(fn_variable_struct_get, {hp, CValue("bypass")})) +
-                                " at " + S(f, Get(f, "obj_graveyard_music", "graveyard_dest_pos")) + " | " +
+      got["graveyard create"] = M(f, "paused") + " bypass " +
+                                S(f, f.Call(fn_variable_struct_get, {hp, CValue("bypass")})) + " at " +
+                                S(f, Get(f, "obj_graveyard_music", "graveyard_dest_pos")) + " | " +
                                 Calls(w, "scr_create_road_temp_object").back();
     }
     const double distances[] = {0, 100, 350, 600, 800};
     if (graveyard > 0 && n >= graveyard + 1 && n <= graveyard + 5) {
-      if (n > graveyard + 1) got["gain " + std::to_string(int(distances[n - graveyard - 2]))] =
-          S(f, Get(f, "obj_graveyard_music", "music_gain"));
+      if (n > graveyard + 1)
+        got["gain " + std::to_string(int(distances[n - graveyard - 2]))] =
+            S(f, Get(f, "obj_graveyard_music", "music_gain"));
       Set(f, "obj_snd_road", "dest_pos", CValue(500 + distances[n - graveyard - 1]));
     }
     if (graveyard > 0 && n == graveyard + 6) {
@@ -263,8 +264,8 @@ TEST(MusicMenu, PlayerEditorAndGraveyard) {
       const size_t stops = Played(w, "sfx 305");
       f.Call(fn_instance_destroy, {Game_ObjectIndex(f, "obj_graveyard_music")});
       const CValue hp = Get(f, "obj_sound_controller", "music_hp_effect");
-      got["graveyard destroy"] = "bypass " + S(f, f.Call(fn_variable_struct_get, {hp, CValue("bypass")})) + " stop sounds+" +
-                                 std::to_string(Played(w, "sfx 305") - stops);
+      got["graveyard destroy"] = "bypass " + S(f, f.Call(fn_variable_struct_get, {hp, CValue("bypass")})) +
+                                 " stop sounds+" + std::to_string(Played(w, "sfx 305") - stops);
       optionAnswer = "-1";
       Make(f, "obj_graveyard_music");
       got["no graveyard option"] = S(f, Get(f, "obj_graveyard_music", "graveyard_dest_pos"));

@@ -42,8 +42,8 @@ std::string Artists(const CScriptFrame& f) {
 }
 std::string Folded(const CScriptFrame& f) {
   const int n = Get(f, "obj_music_menu", "artists").Int();
-  const CValue open = Get(f, "obj_music_menu", "artist_expanded"), marks = Get(f, "obj_music_menu",
-                                                                                 "artist_track_on_playlist");
+  const CValue open = Get(f, "obj_music_menu", "artist_expanded"),
+               marks = Get(f, "obj_music_menu", "artist_track_on_playlist");
   const CValue counts = Get(f, "obj_music_menu", "artist_tracks");
   for (int a = 0; a < n; ++a) {
     if (open[a].Bool()) return "artist " + std::to_string(a) + " open";
@@ -54,9 +54,7 @@ std::string Folded(const CScriptFrame& f) {
   return "all folded";
 }
 void Rebuild(const CScriptFrame& f) { Call(f, "scr_update_music_list"); }
-void Drop(const CScriptFrame& f, const char* object) {
-  f.Call(fn_instance_destroy, {Game_ObjectIndex(f, object)});
-}
+void Drop(const CScriptFrame& f, const char* object) { f.Call(fn_instance_destroy, {Game_ObjectIndex(f, object)}); }
 
 // Record starts: "{ " and two tabs are not; one tab is. The "start: 1" before
 // each opening lands in the next record and survives only where the opening
@@ -127,9 +125,8 @@ TEST(MusicTable, ReaderLengthsScrollAndLists) {
       // The lists, on the table most tests read.
       MakeMusic(f);
       got["listed, nothing unlocked"] = Artists(f);
-      f.Call(fn_variable_instance_set,
-             {f.Call(fn_instance_find, {Game_ObjectIndex(f, "obj_music_menu"), CValue(0)}),
-              CValue("artist_expanded"), ArrayOf(f, {CValue(true)})});
+      f.Call(fn_variable_instance_set, {f.Call(fn_instance_find, {Game_ObjectIndex(f, "obj_music_menu"), CValue(0)}),
+                                        CValue("artist_expanded"), ArrayOf(f, {CValue(true)})});
       Set(f, "obj_snd_meta", "song_groups_unlocked", CValue(1));
       Set(f, "obj_snd_meta", "song_group_name", ArrayOf(f, {CValue("rh_gravel_king")}));
       Rebuild(f);
@@ -180,16 +177,19 @@ TEST(MusicTable, ReaderLengthsScrollAndLists) {
       {"first of twins", "0"},
       {"devname -1", "none"},
       {"length 2.5 s", "0:02"},
-      {"listed, nothing unlocked", "First Band: 0 1 | Second Band: 2 3 | Third Band: 4 | first band: 7 | "
-                                   "Safe Artist: 8 9 10 11 12 13"},
-      {"unlocked", "First Band: 0 1 | Second Band: 2 3 | Third Band: 4 | Rusty: 6 | first band: 7 | "
-                   "Safe Artist: 8 9 10 11 12 13"},
+      {"listed, nothing unlocked",
+       "First Band: 0 1 | Second Band: 2 3 | Third Band: 4 | first band: 7 | "
+       "Safe Artist: 8 9 10 11 12 13"},
+      {"unlocked",
+       "First Band: 0 1 | Second Band: 2 3 | Third Band: 4 | Rusty: 6 | first band: 7 | "
+       "Safe Artist: 8 9 10 11 12 13"},
       {"unlocked folded", "all folded"},
       {"streamer", "First Band: 0 1 | Second Band: 2 3 | Third Band: 4 | Safe Artist: 8 9 10 11 12 13"},
       {"streamer playlist", "8 9 10 11 12 13"},
       {"streamer play state", "false false -1"},
-      {"streamer off", "First Band: 0 1 | Second Band: 2 3 | Third Band: 4 | Rusty: 6 | "
-                       "Safe Artist: 8 9 10 11 12 13"},
+      {"streamer off",
+       "First Band: 0 1 | Second Band: 2 3 | Third Band: 4 | Rusty: 6 | "
+       "Safe Artist: 8 9 10 11 12 13"},
       {"streamer off folded", "all folded"},
       // Rests 120 steps, moves once onto -0.2 and rests again, then moves on.
       {"xa after 120", "0"},
@@ -207,7 +207,7 @@ TEST(MusicTable, ReaderLengthsScrollAndLists) {
 }
 
 TEST(MusicTable, LengthAndRunningTimeTexts) {
-  const std::pair<double, const char*> lengths[] = {{59.6, "1:00"}, {61, "1:01"}, {75.4, "1:15"}, {5, "0:05"},
+  const std::pair<double, const char*> lengths[] = {{59.6, "1:00"}, {61, "1:01"},  {75.4, "1:15"}, {5, "0:05"},
                                                     {600, "10:00"}, {2.5, "0:02"}, {3.5, "0:04"}};
   for (const auto& [seconds, text] : lengths) EXPECT_EQ(MusicTable_LengthText(seconds), text) << seconds;
   const std::pair<double, const char*> times[] = {{75.4, "1:15"}, {65, "1:05"}, {5.7, "0:05"}, {600, "10:00"}};

@@ -23,6 +23,8 @@ QXL_BUILTIN(audio_emitter_create);
 QXL_BUILTIN(audio_effect_create);
 QXL_BUILTIN(variable_instance_get);
 QXL_BUILTIN(audio_is_playing);
+QXL_BUILTIN(audio_stop_all);
+QXL_BUILTIN(audio_emitter_free);
 QXL_BUILTIN(audio_sound_get_asset);
 QXL_VAR(sound_probe_steps);
 QXL_BUILTIN(variable_global_get);
@@ -58,14 +60,14 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   CVariableBinding sound_standin_##name{#name};
 #define SOUND_STAND_INS(X)                                                                                             \
   X(input_player_using_gamepad)                                                                                        \
-  X(input_check_pressed) X(input_check_repeat) X(input_check) X(scr_input_lclick_pressed) X(scr_input_lclick_released) \
-      X(scr_tooltip_show) X(scr_menu_text_get) X(scr_create_button) X(scr_draw_button) X(scr_draw_gui_begin)           \
-          X(scr_draw_gui_end) X(scr_ui_draw_divider) X(scr_draw_text_outline) X(scr_dark_screen_left)                  \
-              X(scr_top_close_button_left_clicked) X(scr_top_close_button_left_activate)                               \
-                  X(scr_top_close_button_left_deactivate) X(scr_banter_deck_shuffle) X(scr_driver_change_sprite)       \
-                      X(scr_inventory_close) X(scr_calendar_close) X(scr_journal_close) X(scr_is_night)                \
-                          X(scr_get_random_asset_from_tag) X(scr_destination_find_option)                              \
-                              X(scr_create_road_temp_object)
+  X(input_check_pressed)                                                                                               \
+  X(input_check_repeat) X(input_check) X(scr_input_lclick_pressed) X(scr_input_lclick_released) X(scr_tooltip_show)    \
+      X(scr_menu_text_get) X(scr_create_button) X(scr_draw_button) X(scr_draw_gui_begin) X(scr_draw_gui_end)           \
+          X(scr_ui_draw_divider) X(scr_draw_text_outline) X(scr_dark_screen_left) X(scr_top_close_button_left_clicked) \
+              X(scr_top_close_button_left_activate) X(scr_top_close_button_left_deactivate) X(scr_banter_deck_shuffle) \
+                  X(scr_driver_change_sprite) X(scr_inventory_close) X(scr_calendar_close) X(scr_journal_close)        \
+                      X(scr_is_night) X(scr_get_random_asset_from_tag) X(scr_destination_find_option)                  \
+                          X(scr_create_road_temp_object)
 SOUND_STAND_INS(SOUND_STAND_IN)
 
 // ---- the recorders ----------------------------------------------------------------------
@@ -150,12 +152,12 @@ SOUND_AUDIOS(SOUND_AUDIO)
     Through(#builtin, result, self, other, argc, args);                                               \
   }
 // Kind 3 is logged and still done (targets and surfaces must stay real).
-#define SOUND_RECORDERS(X)                                                                                  \
-  X(draw_sprite, 1)                                                                                         \
-  X(draw_sprite_ext, 1) X(draw_sprite_tiled_ext, 1) X(draw_text, 0) X(draw_rectangle, 0) X(draw_surface, 0) \
-      X(shader_set, 0) X(shader_reset, 0) X(shader_set_uniform_f, 0) X(surface_set_target, 3)               \
-          X(surface_reset_target, 3) X(surface_create, 3) X(draw_clear_alpha, 0) X(draw_set_colour, 0)      \
-              X(draw_set_font, 3)
+#define SOUND_RECORDERS(X)                                                                              \
+  X(draw_sprite, 1)                                                                                     \
+  X(draw_sprite_ext, 1)                                                                                 \
+  X(draw_sprite_tiled_ext, 1) X(draw_text, 0) X(draw_rectangle, 0) X(draw_surface, 0) X(shader_set, 0)  \
+      X(shader_reset, 0) X(shader_set_uniform_f, 0) X(surface_set_target, 3) X(surface_reset_target, 3) \
+          X(surface_create, 3) X(draw_clear_alpha, 0) X(draw_set_colour, 0) X(draw_set_font, 3)
 SOUND_RECORDERS(SOUND_RECORDER)
 
 void SwapRecorders(){
@@ -211,7 +213,17 @@ QXL_EVENT(obj_sound_probe, Step, 2) {
   SoundWorld* w = g_soundWorld;
   if (w == nullptr) return;
   if (w->after) w->after(f, n);
-  if (n >= w->frames) f.Call(fn_game_end);
+  // Voices left playing (held tracks, loops) would outlive the run and take
+  // the next run's voices.
+  if (n >= w->frames) {
+    f.Call(fn_audio_stop_all);
+    for (const char* e : {"ambience_emitter", "weather_emitter", "pc_emitter", "music_emitter", "sfx_emitter"}) {
+      const CValue c = f.Call(fn_instance_find, {Game_ObjectIndex(f, "obj_sound_controller"), CValue(0)});
+      if (f.Call(fn_instance_exists, {c}).Bool())
+        f.Call(fn_audio_emitter_free, {f.Call(fn_variable_instance_get, {c, CValue(e)})});
+    }
+    f.Call(fn_game_end);
+  }
 }
 
 // The children that stand in for other parts' objects: their events do nothing.
