@@ -29,7 +29,7 @@ bool NoSound(const CValue& sound) { return sound.Kind() == VALUE_UNDEFINED || so
 
 CValue PlayOnce(const CWith& w, const CValue& sound) {
   if (NoSound(sound)) return CValue(-1);
-  return w.Call(mufn_audio_play_sound_on, {w.Self(mu_pc_emitter), sound, CValue(false), CValue(0)});
+  return PlayOn(w, mu_pc_emitter, sound, false, 0);
 }
 
 void OneShot(const CScriptFrame& f, const CVariableBinding& tag) {
@@ -51,8 +51,9 @@ void Loop(const CScriptFrame& f, const CWith& w, const CVariableBinding& which) 
     w.Self(mu_pc_engine_loop) = CValue(-1);
     return;
   }
-  const CValue loop = w.Call(mufn_audio_play_sound_on, {w.Self(mu_pc_emitter), asset, CValue(true), CValue(0)});
+  const CValue loop = PlayOn(w, mu_pc_emitter, asset, true, 0);
   w.Self(mu_pc_engine_loop) = loop;
+  if (loop == -1) return;
   w.Call(mufn_audio_sound_gain, {loop, CValue(0), CValue(0)});
   w.Call(mufn_audio_sound_gain, {loop, CValue(1), CValue(1000)});
 }
@@ -125,9 +126,9 @@ QXL_SCRIPT(scr_sound_tire_condition_change) {
     const CValue old = w.Self(mu_pc_tire_loop).Get();
     if (Playing(f, old)) f.Call(qxl_Script_scr_sound_fade_out, {old, CValue(120)});
     if (condition == "none") continue;
-    const CValue loop =
-        w.Call(mufn_audio_play_sound_on, {w.Self(mu_pc_emitter), CValue(TyreLoop(condition)), CValue(true), CValue(0)});
+    const CValue loop = PlayOn(w, mu_pc_emitter, CValue(TyreLoop(condition)), true, 0);
     w.Self(mu_pc_tire_loop) = loop;
+    if (loop == -1) continue;
     w.Call(mufn_audio_sound_gain, {loop, CValue(0), CValue(0)});
     w.Call(mufn_audio_sound_gain, {loop, CValue(1), CValue(4000)});
   }

@@ -88,18 +88,25 @@ void Unclick(const CScriptFrame& f, const CVariableBinding& button) {
 }
 
 CValue NowPlaying(const CScriptFrame& f, const CValue& track) {
+  if (!Exists(f, "obj_music_list")) return CValue("");
   return f.Call(qxl_Script_scr_music_get_title, {track}) + CValue(" - ") +
          f.Call(qxl_Script_scr_music_get_artist, {track});
 }
-CValue Emitter(const CScriptFrame& f) { return f.Of(Obj(f, "obj_sound_controller"), mu_music_emitter).Get(); }
+// A scene without the sound controller or the music table (a test's, a
+// screen's own world) plays nothing and holds no track.
 CValue PlayTrack(const CScriptFrame& f, const CValue& track) {
-  return f.Call(mufn_audio_play_sound_on,
-                {Emitter(f), f.Call(qxl_Script_scr_music_get_track, {track}), CValue(false), CValue(1)});
+  if (!Exists(f, "obj_sound_controller") || !Exists(f, "obj_music_list")) return CValue(-1);
+  const CValue asset = f.Call(qxl_Script_scr_music_get_track, {track});
+  if (asset == -1) return CValue(-1);
+  const CValue emitter = f.Of(Obj(f, "obj_sound_controller"), mu_music_emitter).Get();
+  return f.Call(mufn_audio_play_sound_on, {emitter, asset, CValue(false), CValue(1)});
 }
 // A slot's track, -1 for an empty slot or one whose track names no sound.
 CValue SlotTrack(const CScriptFrame& f, int32_t slot) {
   const CValue track = f.Self(mu_playlist_track)[slot].Get();
-  if (track == -1 || f.Call(qxl_Script_scr_music_get_track, {track}) == -1) return CValue(-1);
+  if (track == -1 || !Exists(f, "obj_music_list") || f.Call(qxl_Script_scr_music_get_track, {track}) == -1) {
+    return CValue(-1);
+  }
   return track;
 }
 
@@ -299,7 +306,8 @@ namespace music_menu {
 using namespace sound_kit;
 
 void Poll(const CScriptFrame& f) {
-  if (!f.Self(mu_playing).Bool()) return;
+  // Without the music table nothing can have played, so nothing ends.
+  if (!Flag(f.Self(mu_playing).Get()) || !Exists(f, "obj_music_list")) return;
   if (!Playing(f, f.Self(mu_music_playing).Get())) f.Call(qxl_Script_scr_music_menu_play_next);
   double pos = f.Call(mufn_audio_sound_get_track_position, {f.Self(mu_music_playing).Get()}).Real();
   if (!std::isfinite(pos) || pos < 0) pos = 0;
@@ -389,7 +397,8 @@ QXL_EVENT(obj_music_menu, Create, 0) {
     if (Flag(f.Of(meta, mu_playlist_exists))) {
       const CValue saved = f.Of(meta, mu_playlist_track).Get();
       for (int32_t i = 0; i < saved.Length(); ++i) {
-        f.Self(mu_playlist_track)[i] = f.Call(qxl_Script_scr_music_get_id, {saved[i]});
+        f.Self(mu_playlist_track)[i] =
+            Exists(f, "obj_music_list") ? f.Call(qxl_Script_scr_music_get_id, {saved[i]}) : CValue(-1);
       }
     }
   }
@@ -400,6 +409,8 @@ QXL_EVENT(obj_music_menu, Create, 0) {
   f.Self(mu_edit_cd_x) = CValue(2 + f.Self(mu_screen_cd_sprite_w).Real() * 0.5);
   f.Self(mu_edit_cd_y) = CValue(12 * 2 * 0.5);
   f.Self(mu_edit_cd_rot) = CValue(0);
+  // No artists until the table lists them (a scene may have no table).
+  f.Self(mu_artists) = CValue(0);
   f.Call(qxl_Script_scr_update_music_list);
   f.Self(mu_artist_hovered) = CValue(-1);
   f.Self(mu_track_hovered) = CValue(-1);

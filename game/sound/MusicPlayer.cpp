@@ -14,6 +14,7 @@ using namespace sound_kit;
 CValue Menu(const CScriptFrame& f) { return Obj(f, "obj_music_menu"); }
 
 CValue NowPlaying(const CScriptFrame& f, const CValue& track) {
+  if (!Exists(f, "obj_music_list")) return CValue("");
   return f.Call(qxl_Script_scr_music_get_title, {track}) + CValue(" - ") +
          f.Call(qxl_Script_scr_music_get_artist, {track});
 }
@@ -102,10 +103,13 @@ QXL_SCRIPT(scr_music_menu_play_next) {
     current = w.Self(mu_current_track).Get();
     if (current != -1) {
       const CValue track = w.Self(mu_playlist_track)[current.Int()].Get();
-      const CValue asset = track != -1 ? f.Call(qxl_Script_scr_music_get_track, {track}) : CValue(-1);
+      const CValue asset =
+          track != -1 && Exists(f, "obj_music_list") ? f.Call(qxl_Script_scr_music_get_track, {track}) : CValue(-1);
       // A track that names no sound behaves as an empty slot.
       if (track != -1 && asset != -1) {
-        const CValue emitter = f.Of(Obj(f, "obj_sound_controller"), mu_music_emitter).Get();
+        const CValue emitter = Exists(f, "obj_sound_controller")
+                                   ? f.Of(Obj(f, "obj_sound_controller"), mu_music_emitter).Get()
+                                   : CValue(-1);
         w.Self(mu_music_playing) = w.Call(mufn_audio_play_sound_on, {emitter, asset, CValue(false), CValue(1)});
         Dashboard(f, NowPlaying(f, track));
       } else {

@@ -15,7 +15,8 @@ CValue Controller(const CScriptFrame& f) { return Obj(f, "obj_sound_controller")
 
 // Plays `asset` looping on the emitter, at a random whole second, fading in over 500 ms.
 CValue StartLoop(const CWith& w, const CVariableBinding& emitter, const CValue& asset) {
-  const CValue sound = w.Call(mufn_audio_play_sound_on, {w.Self(emitter), asset, CValue(true), CValue(1)});
+  const CValue sound = PlayOn(w, emitter, asset, true, 1);
+  if (sound == -1) return sound;
   const double length = std::trunc(w.Call(mufn_audio_sound_length, {sound}).Real());
   w.Call(mufn_audio_sound_set_track_position, {sound, w.Call(mufn_irandom, {CValue(length)})});
   w.Call(mufn_audio_sound_gain, {sound, CValue(0), CValue(0)});
@@ -49,7 +50,7 @@ QXL_SCRIPT(scr_sfx_play) {
   const CValue sound = f.Arg(0);
   QXL_WITH(w, f, Controller(f)) {
     if (!overlap && Playing(f, sound)) w.Call(mufn_audio_stop_sound, {sound});
-    f.Return(w.Call(mufn_audio_play_sound_on, {w.Self(mu_sfx_emitter), sound, CValue(loop), CValue(1)}));
+    f.Return(PlayOn(w, mu_sfx_emitter, sound, loop, 1));
   }
 }
 QXL_GLOBAL_SCRIPT(scr_sfx_play) { Global(mucall_scr_sfx_play) = CValue::Method(&qxl_Script_scr_sfx_play, nullptr); }
@@ -57,9 +58,7 @@ QXL_GLOBAL_SCRIPT(scr_sfx_play) { Global(mucall_scr_sfx_play) = CValue::Method(&
 QXL_SCRIPT(scr_sound_play_on_ambient) {
   using namespace sound_effects;
   const bool loop = Flag(f.Arg(1));
-  QXL_WITH(w, f, Controller(f)) {
-    f.Return(w.Call(mufn_audio_play_sound_on, {w.Self(mu_ambience_emitter), f.Arg(0), CValue(loop), CValue(1)}));
-  }
+  QXL_WITH(w, f, Controller(f)) { f.Return(PlayOn(w, mu_ambience_emitter, f.Arg(0), loop, 1)); }
 }
 QXL_GLOBAL_SCRIPT(scr_sound_play_on_ambient) {
   Global(mucall_scr_sound_play_on_ambient) = CValue::Method(&qxl_Script_scr_sound_play_on_ambient, nullptr);
@@ -198,9 +197,7 @@ QXL_SCRIPT(scr_sound_building_enter_sound) {
   if (i < 0 || i >= sounds.Length()) return;
   const CValue sound = sounds[i];
   if (sound == -1) return;
-  QXL_WITH(w, f, Controller(f)) {
-    w.Call(mufn_audio_play_sound_on, {w.Self(mu_ambience_emitter), sound, CValue(false), CValue(1)});
-  }
+  QXL_WITH(w, f, Controller(f)) { PlayOn(w, mu_ambience_emitter, sound, false, 1); }
 }
 QXL_GLOBAL_SCRIPT(scr_sound_building_enter_sound) {
   Global(mucall_scr_sound_building_enter_sound) = CValue::Method(&qxl_Script_scr_sound_building_enter_sound, nullptr);

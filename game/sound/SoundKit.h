@@ -40,8 +40,19 @@ inline bool Flag(const CValue& v) {
 }
 inline std::string Text(const CValue& v) { return Game_TextOf(v); }
 inline bool Is(const CValue& v, const char* text) { return v.Kind() == VALUE_STRING && Text(v) == text; }
+// Whether a sound plays; a handle another part never set is no sound.
 inline bool Playing(const CScriptFrame& f, const CValue& sound) {
+  const uint32_t k = sound.Kind();
+  if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_REF) return false;
   return f.Call(mufn_audio_is_playing, {sound}).Bool();
+}
+// Plays on an emitter of the controller (the with block's self); a
+// controller whose emitter another part never set plays nothing (-1).
+inline CValue PlayOn(const CWith& w, const CVariableBinding& emitter, const CValue& sound, bool loop, int priority) {
+  const CValue e = w.Self(emitter).Get();
+  const uint32_t k = e.Kind();
+  if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_REF) return CValue(-1);
+  return w.Call(mufn_audio_play_sound_on, {e, sound, CValue(loop), CValue(priority)});
 }
 inline CValue Sfx(const CScriptFrame& f, const CValue& sound) {
   return Game_CallByName(f, mucall_scr_sfx_play, {sound});

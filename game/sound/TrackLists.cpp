@@ -71,6 +71,8 @@ void ArtistLists(const CScriptFrame& f, const CWith& w, const CValue& list) {
 
 QXL_SCRIPT(scr_update_music_list) {
   using namespace track_lists;
+  // Without the table there is nothing to list.
+  if (!Exists(f, "obj_music_list")) return;
   const CValue list = Obj(f, "obj_music_list");
   Availability(f, list);
   if (!Exists(f, "obj_music_menu")) return;
