@@ -44,6 +44,7 @@ QXL_VAR(upg_slot_y);
 QXL_VAR(upg_id);
 QXL_VAR(car_health);
 QXL_VAR(car_health_max);
+QXL_VAR(day_status);
 QXL_VAR(blinking_done);
 QXL_VAR(holding_item_slot);
 QXL_VAR(repair_text_alpha);
@@ -79,6 +80,8 @@ void Stats(const CScriptFrame& f) {
   }
   f.Of(s, var_car_health) = CValue(60);
   f.Of(s, var_car_health_max) = CValue(100);
+  // The car's drawing asks the clock whether it is night.
+  f.Of(s, var_day_status) = CValue("day");
 }
 
 }  // namespace
