@@ -137,6 +137,8 @@ int32_t ZqrAL_Quit() {
   s.listener = nullptr;
   for (auto& [id, group] : s.groups) AudioGroup_Destroy(group);
   s.groups.clear();
+  // The next game's groups take the data file's indices again (group 0 is the default).
+  s.nextGroupId = 0;
   for (AudioEmitter* emitter : s.emitters) delete emitter;
   s.emitters.clear();
   for (std::vector<AudioAsset*>* table : {&s.sounds, &s.bufferSounds, &s.queues, &s.streams}) {

@@ -75,7 +75,7 @@ TEST(CarDraw, LayersFramesShadowAndGlow) {
   };
   world.scene2 = [](const CScriptFrame& f) {
     car_kit::Make(f, "obj_car_list");
-    const CValue music = car_kit::Make(f, "obj_music_menu");
+    const CValue music = car_kit::Make(f, "obj_car_music");
     f.Of(music, cv_active) = CValue(false);
     const CValue map = car_kit::Make(f, "obj_car_map");
     f.Of(map, cv_show) = CValue(false);

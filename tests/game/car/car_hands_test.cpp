@@ -38,7 +38,7 @@ TEST(CarHands, GatesHitsCameraAndMenu) {
   world.answers["scr_input_lclick_pressed"] = [&](const CScriptFrame&) { return CValue(click); };
   world.answers["scr_sfx_play"] = [](const CScriptFrame&) { return CValue(); };
   world.scene2 = [](const CScriptFrame& f) {
-    const CValue music = car_kit::Make(f, "obj_music_menu");
+    const CValue music = car_kit::Make(f, "obj_car_music");
     f.Of(music, cv_active) = CValue(false);
     f.Of(car_kit::Inst(f, "obj_stats_controller"), cv_counter)[40] = CValue(true);
   };
@@ -81,7 +81,7 @@ TEST(CarHands, GatesHitsCameraAndMenu) {
     f.Call(ct_destroy, {tutorial});
     f.Call(ct_destroy, {car_kit::Obj(f, "obj_music_menu")});
     expect(!Gate(f, &qxl_Script_scr_can_open_car_menu), "no music menu");
-    const CValue music = car_kit::Make(f, "obj_music_menu");
+    const CValue music = car_kit::Make(f, "obj_car_music");
     f.Of(music, cv_active) = CValue(false);
     Set(f, cv_stopping, CValue(true));
     expect(!Gate(f, &qxl_Script_scr_can_open_car_menu), "not while stopping");

@@ -10,6 +10,11 @@ QXL_EVENT(obj_car_road_event, Create, 0) {}
 QXL_EVENT(obj_car_road_event, Step, 0) {}
 QXL_EVENT(obj_car_road_event, Destroy, 0) {}
 QXL_EVENT(obj_car_road_event, Draw, 73) {}
+QXL_EVENT(obj_car_music, Create, 0) {}
+QXL_EVENT(obj_car_music, Step, 0) {}
+QXL_EVENT(obj_car_music, Step, 2) {}
+QXL_EVENT(obj_car_music, Draw, 73) {}
+QXL_EVENT(obj_car_music, CleanUp, 0) {}
 QXL_EVENT(obj_car_dialogue, Create, 0) {}
 QXL_EVENT(obj_car_dialogue, Step, 0) {}
 QXL_EVENT(obj_car_dialogue, Destroy, 0) {}

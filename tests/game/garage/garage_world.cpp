@@ -196,6 +196,11 @@ QXL_EVENT(obj_garage_probe, Step, 2) {
 // The children that stand in for the real objects: their events do nothing.
 #define GARAGE_QUIET(object, event, number) \
   QXL_EVENT(object, event, number) {}
+GARAGE_QUIET(obj_garage_music, Create, 0)
+GARAGE_QUIET(obj_garage_music, Step, 0)
+GARAGE_QUIET(obj_garage_music, Step, 2)
+GARAGE_QUIET(obj_garage_music, Draw, 73)
+GARAGE_QUIET(obj_garage_music, CleanUp, 0)
 GARAGE_QUIET(obj_garage_stats, Create, 0)
 GARAGE_QUIET(obj_garage_stats, Step, 0)
 GARAGE_QUIET(obj_garage_stats, Step, 1)

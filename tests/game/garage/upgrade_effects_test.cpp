@@ -67,7 +67,7 @@ TEST(UpgradeEffects, InstallingAndRemoving) {
     const CValue stats = garage_world::MakeStats(f, 0);
     Make(f, "obj_upgrade_list");
     const CValue garage = Make(f, "obj_garage_ui");
-    const CValue music = Make(f, "obj_music_menu");
+    const CValue music = Make(f, "obj_garage_music");
     const CValue sound = Make(f, "obj_sound_controller");
     const CValue road = Make(f, "obj_garage_road");
     const CValue shopGarage = Make(f, "obj_shop"), shopGas = Make(f, "obj_shop");

@@ -116,6 +116,13 @@ QXL_EVENT(obj_save_probe, Create, 0) {
   if (g_saveWorld != nullptr && g_saveWorld->create) g_saveWorld->create(f);
 }
 
+// The CD player stand-in holds the playlist the writers read: the player's own events are not its.
+QXL_EVENT(obj_sv_music, Create, 0) {}
+QXL_EVENT(obj_sv_music, Step, 0) {}
+QXL_EVENT(obj_sv_music, Step, 2) {}
+QXL_EVENT(obj_sv_music, Draw, 73) {}
+QXL_EVENT(obj_sv_music, CleanUp, 0) {}
+
 QXL_EVENT(obj_save_probe, Step, 1) {
   ++Global(var_save_probe_steps);
   const int n = CValue(Global(var_save_probe_steps)).Int();

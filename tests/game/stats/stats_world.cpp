@@ -61,7 +61,7 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
                       scr_road_event_add_armor) X(scr_road_event_select_attackers) X(scr_quest_get_id)                 \
                       X(scr_quest_objective_complete) X(scr_quest_objective_uncomplete) X(scr_gb_close) X(             \
                           scr_draw_glovebox) X(scr_draw_glovebox_items) X(scr_draw_glovebox_items_only_pattern)        \
-                          X(scr_sfx_play) X(scr_sound_fade_out) X(scr_open_options) X(scr_create_button) X(            \
+                          X(scr_sfx_play) X(scr_sound_fade_out) X(scr_music_pause) X(scr_open_options) X(scr_create_button) X(            \
                               scr_create_button_text) X(scr_create_prompt) X(scr_create_prompt_empty)                  \
                               X(scr_draw_button) X(scr_tooltip_show) X(scr_draw_tooltip) X(scr_input_lclick) X(        \
                                   scr_input_lclick_pressed) X(scr_input_lclick_released)                               \
@@ -280,6 +280,10 @@ QXL_EVENT(obj_stats_probe, Draw, 64) {
 
 // The road screen's stand-ins, in the order the game room places them; the
 // dashboard reads them at its creation, so it comes last.
+// The music table's stand-in: it only holds the no-music text.
+QXL_EVENT(obj_stats_music_list, Create, 0) {}
+QXL_EVENT(obj_stats_music_list, Step, 0) {}
+
 QXL_EVENT(obj_test_scene, Create, 0) {
   StatsWorld* w = g_statsWorld;
   auto make = [&](const char* object) {
@@ -306,7 +310,7 @@ QXL_EVENT(obj_test_scene, Create, 0) {
   f.Of(tip, var_title) = CValue("");
   f.Of(tip, var_title_scroll_x) = CValue(0);
   f.Of(tip, var_display_text_col) = CValue(16777215);
-  const CValue music = make("obj_music_list");
+  const CValue music = make("obj_stats_music_list");
   f.Of(music, var_no_music_text) = CValue("no music");
   const CValue cars = make("obj_car_list");
   for (int i = 0; i < 4; ++i) f.Of(cars, var_car_rev_sound)[i] = CValue(-1);

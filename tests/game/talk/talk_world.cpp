@@ -112,6 +112,11 @@ QXL_EVENT(obj_talk_road, Create, 0) {
   f.Self(tlv_weather) = CValue("clear");
 }
 QXL_EVENT(obj_talk_music, Create, 0) { f.Self(tlv_playing) = CValue(false); }
+// The player's own events are not this stand-in's.
+QXL_EVENT(obj_talk_music, Step, 0) {}
+QXL_EVENT(obj_talk_music, Step, 2) {}
+QXL_EVENT(obj_talk_music, Draw, 73) {}
+QXL_EVENT(obj_talk_music, CleanUp, 0) {}
 QXL_EVENT(obj_talk_race, Create, 0) { f.Self(tlv_ready_to_race) = CValue(false); }
 QXL_EVENT(obj_talk_race, Step, 0) {}
 QXL_EVENT(obj_talk_race, Draw, 73) {}
