@@ -298,7 +298,6 @@ DS_FN(surface_reset_target);
 DS_FN(surface_set_target);
 
 DS_CALL(input_player_using_gamepad);
-DS_CALL(name);
 DS_CALL(quill);
 DS_CALL(scr_ailment_add);
 DS_CALL(scr_ailment_cure);
