@@ -16,7 +16,7 @@ CValue KindAt(const CScriptFrame& f, const CVariableBinding& column, const CValu
 }
 
 void OpenDialogue(const CScriptFrame& f, const CValue& dialogue, double x, double height) {
-  if (!IsNumber(dialogue) || dialogue == CValue(-1)) {
+  if (NoId(dialogue)) {
     Say(f, "destination dialogue: no such dialogue");
     return;
   }
@@ -102,7 +102,7 @@ void Goal(const CScriptFrame& f, const CValue& k) {
                               ? CValue(f.Of(Obj(f, "obj_quest_list"), dsv_quest_dialogue_greeting)[quest.Int()])
                               : CValue();
   const CValue dialogue = DialogueId(f, greeting);
-  if (!IsNumber(dialogue) || dialogue == CValue(-1)) {
+  if (NoId(dialogue)) {
     Say(f, "destination goal: no greeting dialogue");
     return;
   }
@@ -129,7 +129,7 @@ void Building(const CScriptFrame& f, const CValue& option, int32_t index, bool s
     Call(f, dsc_scr_junkyard_open, {at(dsv_next_dest_junkyard)});
   } else if (IsText(type, "introspection")) {
     const CValue card = Call(f, dsc_scr_introspection_get_id, {KindAt(f, dn_option_introspection, k)});
-    if (IsNumber(card) && card != CValue(-1)) {
+    if (!NoId(card)) {
       Call(f, dsc_scr_create_introspection, {card});
     } else {
       Say(f, "destination introspection: no such card");

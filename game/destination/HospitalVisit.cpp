@@ -44,7 +44,7 @@ QXL_EVENT(obj_hospital_visit, Step, 0) {
       f.Self(dsv_intro_tween_t) = CValue(0);
       f.Self(dsv_mode) = CValue("dialogue_wait");
       const CValue id = DialogueId(f, CValue("rehab_doctor"));
-      if (IsNumber(id) && id != CValue(-1)) {
+      if (!NoId(id)) {
         f.Self(dsv_dialogue) = Call(f, dsc_scr_create_dialogue, {id, CValue(kNoone)});
       } else {
         Say(f, "hospital visit: no dialogue rehab_doctor");

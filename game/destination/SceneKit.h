@@ -77,6 +77,8 @@ inline bool OptFlag(const CScriptFrame& f, int32_t i) {
   const CValue v = Opt(f, i);
   return !v.IsUndefined() && v.Kind() != VALUE_UNSET && Flag(v);
 }
+// An id that names nothing: -1, or undefined from a part not in this build.
+inline bool NoId(const CValue& v) { return v.IsUndefined() || (IsNumber(v) && v.Real() == -1); }
 inline double R(const CValue& v) { return Num(v, 0).Real(); }
 inline bool GlobalFlag(const CVariableBinding& name) { return Flag(Global(name).Get()); }
 

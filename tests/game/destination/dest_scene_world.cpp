@@ -356,7 +356,12 @@ const Kind kKinds[] = {
     {"none_a", "none", 31, 0, 0, 64, 180, true},       {"player_home", "home", 31, 0, 0, 64, 180, true},
     {"goal_a", "goal", 31, 0, 0, 64, 180, true},       {"mech_a", "shop", 31, 0, 0, 64, 180, true},
     {"camping_grounds", "sleep", 31, 0, 0, 64, 180, true}, {"junk_yard", "junk_yard", 31, 0, 0, 64, 180, true},
-    {"event_a", "event", 31, 0, 0, 64, 180, true},
+    {"event_a", "event", 31, 0, 0, 64, 180, true},     {"garage_a", "garage", 31, 0, 0, 64, 180, true},
+    {"quest_a", "quest", 31, 0, 0, 64, 180, true},     {"explore_a", "explore", 31, 0, 0, 64, 180, true},
+    {"intro_a", "introspection", 31, 0, 0, 64, 180, true}, {"race_post", "dialogue", 31, 0, 0, 64, 180, true},
+    {"goal_mountain", "goal", 31, 0, 0, 64, 180, true}, {"goal_inh", "goal", 31, 0, 0, 64, 180, true},
+    {"goal_party", "goal", 31, 0, 0, 64, 180, true},   {"festival_friends", "dialogue", 31, 0, 0, 64, 180, true},
+    {"inherited_land_sign", "goal", 31, 0, 0, 64, 180, true}, {"mountain_flag", "goal", 31, 0, 0, 64, 180, true},
 };
 struct DestKind {
   const char* name;
@@ -438,6 +443,10 @@ void Setup(const CScriptFrame& f, DestSceneWorld& w) {
   f.Of(list, sw_option_shop_type)[17] = CValue("mechanic");
   f.Of(list, sw_option_quest)[13] = CValue("q_give");
   f.Of(list, sw_option_goal_quest)[16] = CValue("q_goal");
+  f.Of(list, sw_option_introspection)[24] = CValue("card_a");
+  f.Of(list, sw_option_goal_quest)[26] = CValue("mountain");
+  f.Of(list, sw_option_goal_quest)[27] = CValue("inheritance_2");
+  f.Of(list, sw_option_goal_quest)[28] = CValue("party");
   f.Of(list, sw_options) = CValue(k);
   int32_t d = 0;
   for (const DestKind& dest : kDests) {

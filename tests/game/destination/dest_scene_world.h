@@ -44,7 +44,11 @@ int Count(const DestSceneWorld& w, const std::string& prefix);
 //     7 gas_a gas; 8 city_b junk_yard 100w; 9 party_cabin none 200w; 10 hospital hospital;
 //     11 festival_info dialogue; 12 race_a race; 13 give_a give_quest (quest "q_give");
 //     14 none_a none; 15 player_home home; 16 goal_a goal (quest "q_goal"); 17 mech_a shop/mechanic;
-//     18 camping_grounds sleep; 19 junk_yard junk_yard; 20 event_a event ("ev_a")
+//     18 camping_grounds sleep; 19 junk_yard junk_yard; 20 event_a event ("ev_a"); 21 garage_a garage;
+//     22 quest_a quest; 23 explore_a explore; 24 intro_a introspection ("card_a"); 25 race_post dialogue;
+//     26 goal_mountain goal ("mountain"); 27 goal_inh goal ("inheritance_2"); 28 goal_party goal ("party");
+//     29 festival_friends dialogue; 30 inherited_land_sign goal; 31 mountain_flag goal
+//   (every kind's dialogue is "dlg_<key>", its event "ev_a"; sprites 200 or 100 wide)
 //   kinds: 0 Hometown start [b_test, b_test]; 1 citytown city [city_b x3]; 2 stopside side_stop [gas_a];
 //     3 mountain_top mountain [b_test]; 4 party forest []; 5 graveyard rural [graveyard, work_station];
 //     6 rehab forest [rehab]; 7 forestville forest [b_test, no_hh, b_test, camping_grounds, junk_yard];
