@@ -333,7 +333,7 @@ SW_VAR(person_x_extra) SW_VAR(person_type) SW_VAR(person_hh_id) SW_VAR(person_in
 SW_VAR(idle_sprite) SW_VAR(car_pos_max) SW_VAR(road_y) SW_VAR(dest_pos) SW_VAR(drag_mult_base) SW_VAR(road_env)
 SW_VAR(mode) SW_VAR(cam_x) SW_VAR(cam_y) SW_VAR(dest_id) SW_VAR(sprite) SW_VAR(draw_x) SW_VAR(draw_y_extra)
 SW_VAR(iis) SW_VAR(IS_LOADING) SW_VAR(RACING) SW_VAR(DEBUG_COMMANDS) SW_VAR(FIRST_DEST_LOADED) SW_VAR(MAP_DEST_ID)
-SW_VAR(quests) SW_VAR(dest_is_sidestop) SW_VAR(dest_env) SW_VAR(dest_road_type) SW_VAR(special_dest) SW_VAR(world_sounds) SW_VAR(hide_dest_hhs) SW_VAR(road_start_triggered) SW_VAR(next_dest_bg_sprites)
+SW_VAR(event_track_drag_dist) SW_VAR(event_track_dragging) SW_VAR(drag_speed) SW_VAR(quests) SW_VAR(dest_is_sidestop) SW_VAR(dest_env) SW_VAR(dest_road_type) SW_VAR(special_dest) SW_VAR(world_sounds) SW_VAR(hide_dest_hhs) SW_VAR(road_start_triggered) SW_VAR(next_dest_bg_sprites)
 SW_VAR(created_hh_extra_space) SW_VAR(hh_building_found) SW_VAR(road_type) SW_VAR(road_part_speed) SW_VAR(sidewalk_active)
 SW_VAR(sidewalk_h) SW_VAR(playing) SW_VAR(paused) SW_VAR(slots) SW_VAR(slot_hh) SW_VAR(hhs) SW_VAR(counter) SW_VAR(TEXT_COL) SW_VAR(next_dest_options)
 #undef SW_VAR
@@ -509,6 +509,9 @@ void Setup(const CScriptFrame& f, DestSceneWorld& w) {
     f.Of(map, sw_dest_name)[i] = CValue(("Place " + std::to_string(i)).c_str());
   }
   f.Of(map, sw_special_dest)[6] = CValue(-1);
+  f.Of(road, sw_event_track_drag_dist) = CValue(0);
+  f.Of(road, sw_event_track_dragging) = CValue(false);
+  f.Of(road, sw_drag_speed) = CValue(0);
   f.Of(Obj(f, "obj_t_music"), sw_playing) = CValue(false);
   f.Of(Obj(f, "obj_t_music"), sw_paused) = CValue(false);
   Global(sw_IS_LOADING) = CValue(false);
