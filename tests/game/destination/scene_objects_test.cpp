@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/script/BuiltinTable.h"
@@ -396,6 +397,122 @@ TEST(SceneObjects, TheFestivalGateOpensOnceWithTheTicket) {
   EXPECT_EQ(restored, "100");
   EXPECT_EQ(Calls(w, "scr_hh_enable_talk").front(), "scr_hh_enable_talk(hh_suit_festival)");
   EXPECT_EQ(Calls(w, "scr_hh_enable_talk").back(), "scr_hh_enable_talk(hh_idiot_festival)");
+}
+
+void AudioQuiet(RValue* result, CInstance*, CInstance*, int32_t, RValue*) {
+  RValue_Free(result);
+  RValue_InitReal(result, 2);
+}
+
+TEST(SceneObjects, PedestriansSpawnOffScreenWalkAndLeave) {
+  DestSceneWorld w;
+  const char* names[] = {"audio_play_sound_on", "audio_sound_length", "audio_sound_set_track_position", "audio_pause_sound"};
+  NativeFunction originals[4] = {};
+  std::string lists, spawns, walker, drunk, kills;
+  std::vector<double> walkerX;
+  std::vector<std::string> drunkLooks;
+  CValue walkerInst, drunkInst;
+  w.create = [&](const CScriptFrame& f) {
+    dest_scene_world::Setup(f, w);
+    w.answers["scr_is_night"] = [](const CScriptFrame&) { return CValue(false); };
+    w.answers["scr_create_pedestrian"] = [](const CScriptFrame&) { return CValue(); };
+    for (int i = 0; i < 4; ++i) {  // the ambience loop answers without the audio engine
+      const int32_t index = BuiltinFunction_IndexOf(names[i]);
+      originals[i] = index >= 0 ? BuiltinFunction_Entry(index)->function : nullptr;
+      BuiltinFunction_Replace(names[i], &AudioQuiet);
+    }
+    f.Of(Obj(f, "obj_t_sound"), dsv_ambience_emitter) = CValue(3);
+    const CValue road = Road(f);
+    f.Of(road, dsv_next_dest_length) = CValue(3000);
+    f.Of(road, dsv_dest_pos) = CValue(1000);
+    const CValue c = Make(f, "obj_pedestrian_controller");
+    auto count = [&](const CVariableBinding& list, int32_t entries, int32_t kind) {
+      int n = 0;
+      for (int32_t i = 0; i < entries; ++i) n += f.Of(c, list)[i].Get().Int() == kind;
+      return n;
+    };
+    const int32_t day = f.Of(c, dsv_day_list_entries).Get().Int(), night = f.Of(c, dsv_night_list_entries).Get().Int();
+    std::string absent;
+    for (int32_t k = 0; k < 19; ++k) {
+      if (count(dsv_night_list, night, k) == 0) absent += T(f.Of(c, dsv_p_name)[k]) + " ";
+    }
+    lists = std::to_string(day) + " " + std::to_string(night) + " suits " + std::to_string(count(dsv_day_list, day, 0)) +
+            "," + std::to_string(count(dsv_day_list, day, 1)) + " trash_posh " +
+            std::to_string(count(dsv_night_list, night, 2)) + " | " + absent + "| caps " +
+            T(f.Of(c, dsv_max_pedestrians)) + " " + T(f.Of(c, dsv_max_pedestrians_night)) + " " +
+            T(f.Of(c, dsv_p_types)) + " looks " + T(f.Of(c, dsv_p_sprite)[0].Get().Length()) + " " +
+            T(f.Of(c, dsv_p_sprite)[18][0]);
+    f.Of(c, dsv_spawn_pedestrians) = CValue(true);
+    // A walker of frame time 8 and speed 1, facing right; the drunk man on his first walk.
+    walkerInst = Make(f, "obj_pedestrian", 0);
+    for (const auto& [inst, sprite, speed, time, isDrunk] :
+         {std::tuple{walkerInst, 1760, 1, 8, false}, std::tuple{CValue(), 1785, 1, 1, true}}) {
+      const CValue p = inst.IsUndefined() ? Make(f, "obj_pedestrian", 0) : inst;
+      if (isDrunk) drunkInst = p;
+      f.Of(p, dsv_sprite) = CValue(sprite);
+      f.Of(p, dsv_ii) = CValue(0);
+      f.Of(p, dsv_iis) = CValue(isDrunk ? 2 : 6);
+      f.Of(p, dsv_walk_speed) = CValue(speed);
+      f.Of(p, dsv_ii_time) = CValue(time);
+      f.Of(p, dsv_drunk_man) = CValue(isDrunk);
+      stats_kit::SetBuiltin(f, p, "image_xscale", CValue(1));
+    }
+  };
+  w.step = [&](const CScriptFrame& f, int n) {
+    if (n <= 17) walkerX.push_back(Num(f, walkerInst, dsv_draw_x));
+    if (n <= 19) drunkLooks.push_back(T(f.Of(drunkInst, dsv_sprite)) + "/" + T(f.Of(drunkInst, dsv_walk_speed)));
+    if (n == 18) {
+      // The strip's ends on screen are -1,000 and 2,000: at the left end and 480 past the right one
+      // a pedestrian goes, one pixel inside it stays.
+      const double xs[] = {-1000, -999, 2479, 2480};
+      for (double x : xs) {
+        const CValue p = Make(f, "obj_pedestrian", x);
+        f.Of(p, dsv_ii_time) = CValue(1000);
+        f.Of(p, dsv_iis) = CValue(6);
+        f.Of(p, dsv_walk_speed) = CValue(0);
+        f.Of(p, dsv_ii) = CValue(0);
+      }
+    }
+    if (n == 19) {
+      std::string left;
+      for (int32_t i = 0; i < Number(f, "obj_pedestrian"); ++i) {
+        left += T(f.Of(f.Call(dsf_instance_find, {Obj(f, "obj_pedestrian"), CValue(i)}), dsv_draw_x)) + " ";
+      }
+      kills = left;
+    }
+    return n >= 200;
+  };
+  RunWorld(w);
+  for (int i = 0; i < 4; ++i) {
+    if (originals[i] != nullptr) BuiltinFunction_Replace(names[i], originals[i]);
+  }
+  EXPECT_EQ(lists,
+            "57 25 suits 12,12 trash_posh 7 | runner jacket_dude jacket_girl soccer_mom twin | caps 100 40 19 looks 10 "
+            "1803");
+  // One pixel every 8 steps.
+  ASSERT_EQ(walkerX.size(), 17u);
+  EXPECT_EQ(walkerX[6], 0);
+  EXPECT_EQ(walkerX[7], 1);
+  EXPECT_EQ(walkerX[15], 2);
+  // Walk 1 (2 frames as set here) at speed 1, pause 1 (3 frames) at 0, walk 2 (6) at 1, pause 2 (6) at 0, then
+  // walk 1 again (now its sprite's 6 frames); a frame a step, each later look for its sprite's frame count.
+  std::vector<std::string> cycle = {"1785/1"};
+  for (const auto& [look, frames] : {std::pair{"1804/0", 3}, {"1805/1", 6}, {"1806/0", 6}, {"1785/1", 3}}) {
+    for (int i = 0; i < frames; ++i) cycle.push_back(look);
+  }
+  EXPECT_EQ(drunkLooks, cycle);
+  EXPECT_EQ(kills.find("-1000 "), std::string::npos) << kills;
+  EXPECT_EQ(kills.find("2480 "), std::string::npos) << kills;
+  EXPECT_NE(kills.find("-999 "), std::string::npos) << kills;
+  EXPECT_NE(kills.find("2479 "), std::string::npos) << kills;
+  // Every 20 steps a spawn, never inside -100 < x <= 580 of the screen.
+  const std::vector<std::string> made = Calls(w, "scr_create_pedestrian");
+  EXPECT_EQ(made.size(), 10u);
+  for (const std::string& c : made) {
+    const double x = std::stod(c.substr(c.find('(') + 1));
+    EXPECT_TRUE(x <= -100 || x > 580) << c;
+    EXPECT_TRUE(x >= -1000 && x <= 2000) << c;
+  }
 }
 
 }  // namespace scene_objects_test
