@@ -4,8 +4,10 @@
 // built-in table on the recording device (the sprite drawer only counts). The
 // aim: each under 1 % of a 60-fps frame (167 us). The other parts' scripts
 // are cheap stand-ins.
-// Recorded (RelWithDebInfo, shared machine): see the closing figures of the
-// encounter's work; both well under the aim.
+// Recorded (RelWithDebInfo, a machine with 15 cores under a load of 9-10):
+// set-up and draw 216-263 us, the 80 rows 210-233 us; the same work counted
+// in instructions is 0.74 M for a set-up (a third of it the engine's shuffle)
+// and 8.3 k for a row.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -3,6 +3,7 @@
 // console, failures to the debug console; each step of an area above this
 // one is a Run_Hooks entry, skipped while empty.
 #include "engine/run/Runner.h"
+#include "engine/run/TagManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -584,6 +585,9 @@ void Runner_ResetGlobals() {
   IO_ResetAll();
   Gesture_ResetAll();
   InputRecorder_Reset();
+  // The tag table points into the data file's image, which goes with the run;
+  // a next game without tags would look its names up in freed memory.
+  TagManager_Get().Reset();
   GC_FinalCollect();
   DeferredDelete_FreeAll();
 }

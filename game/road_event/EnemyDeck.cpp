@@ -23,10 +23,19 @@ constexpr double kMaxCopies = 100;
 
 // Removes every occurrence of `prefix` and says whether there was one.
 bool Strip(std::string* tag, std::string_view prefix) {
-  // Every prefix ends in a colon: a tag without one has none of them.
-  if (prefix.back() == ':' && tag->find(':') == std::string::npos) return false;
-  if (tag->find(prefix) == std::string::npos) return false;
-  Text_ReplaceAll(tag, std::string(prefix), "");
+  size_t at = tag->find(prefix);
+  if (at == std::string::npos) return false;
+  // Left to right in place: what follows a removal is still the original text.
+  std::string& s = *tag;
+  size_t out = at;
+  for (size_t in = at + prefix.size(); in < s.size();) {
+    if (s.compare(in, prefix.size(), prefix) == 0) {
+      in += prefix.size();
+    } else {
+      s[out++] = s[in++];
+    }
+  }
+  s.resize(out);
   return true;
 }
 
@@ -47,10 +56,9 @@ double Copies(double copies) { return std::clamp(std::trunc(copies), 0.0, kMaxCo
 // How many of an enemy's tags (or requirements) hold, asked as the calling instance.
 // The run's state cannot change between the checks of one set-up or draw, so
 // it is read once for all of them.
-double Holding(const CScriptFrame& f, const CValue& list, const CVariableBinding& count, const CVariableBinding& tags,
-               double e, const TagWorld& world) {
-  const double n = Number(At(f.Of(list, count), e));
-  const CValue row = At(f.Of(list, tags), e);
+double Holding(const CScriptFrame& f, const CValue& counts, const CValue& rows, double e, const TagWorld& world) {
+  const double n = Number(At(counts, e));
+  const CValue row = At(rows, e);
   double holding = 0;
   for (double j = 0; j < n; ++j) {
     if (RoadEvent_CheckTag(f, At(row, j), world)) holding += 1;
@@ -77,34 +85,43 @@ bool RoadEvent_CheckTag(const CScriptFrame& f, const CValue& text, const TagWorl
   using namespace enemy_deck;
   using namespace std::literals;
   std::string tag = Text(text);
+  if (const auto known = world.answers.find(tag); known != world.answers.end()) return known->second;
+  const std::string asked = tag;
   bool result = false;
   const bool negated = Strip(&tag, "!"sv);
-  if (Strip(&tag, "road:"sv) && tag == world.roadType) result = true;
-  if (Strip(&tag, "env:"sv) && tag == world.env) result = true;
-  if (Strip(&tag, "hh:"sv)) {
-    const CValue rider = Call(f, recall_scr_hh_get_id, {CValue(tag.c_str())});
-    if (IsNumber(rider) && rider.Real() != -1 && Holds(f, recall_scr_hh_got, {rider})) result = true;
-  }
-  if (Strip(&tag, "tribe:"sv)) {
-    if (tag == "race"sv && HasTrait(f, "racer")) result = true;
-    if (Exists(f, "obj_road_event")) {
-      const CValue e = f.Of(Obj(f, "obj_road_event"), re_enemy_id);
-      const CValue list = Obj(f, "obj_road_event_list");
-      if (IsNumber(e)) {
-        const double n = Number(At(f.Of(list, re_enemy_types), e.Real()));
-        const CValue types = f.Of(list, re_enemy_type);
-        for (double i = 0; i < n; ++i) {
-          if (Is(At(types, e.Real(), i), tag.c_str())) result = true;
+  // Every other prefix ends in a colon, and removing text never makes one:
+  // a tag without a colon has none of them.
+  if (tag.find(':') != std::string::npos) {
+    if (Strip(&tag, "road:"sv) && tag == world.roadType) result = true;
+    if (Strip(&tag, "env:"sv) && tag == world.env) result = true;
+    if (Strip(&tag, "hh:"sv)) {
+      const CValue rider = Call(f, recall_scr_hh_get_id, {CValue(tag.c_str())});
+      if (IsNumber(rider) && rider.Real() != -1 && Holds(f, recall_scr_hh_got, {rider})) result = true;
+    }
+    if (Strip(&tag, "tribe:"sv)) {
+      if (tag == "race"sv && HasTrait(f, "racer")) result = true;
+      if (Exists(f, "obj_road_event")) {
+        const CValue e = f.Of(Obj(f, "obj_road_event"), re_enemy_id);
+        const CValue list = Obj(f, "obj_road_event_list");
+        if (IsNumber(e)) {
+          const double n = Number(At(f.Of(list, re_enemy_types), e.Real()));
+          const CValue types = f.Of(list, re_enemy_type);
+          for (double i = 0; i < n; ++i) {
+            if (Is(At(types, e.Real(), i), tag.c_str())) result = true;
+          }
         }
       }
     }
+    if (Strip(&tag, "ail:"sv) && HasAilment(f, tag.c_str())) result = true;
+    // "enemy:<name>": the caller's own enemy is the one of that name.
+    if (Strip(&tag, "enemy:"sv) && SameIndex(CallerEnemy(f), EnemyId(f, tag.c_str()))) result = true;
   }
-  if (Strip(&tag, "ail:"sv) && HasAilment(f, tag.c_str())) result = true;
-  // "enemy:<name>": the caller's own enemy is the one of that name.
-  if (Strip(&tag, "enemy:"sv) && SameIndex(CallerEnemy(f), EnemyId(f, tag.c_str()))) result = true;
   if (tag == world.day) result = true;
   if (tag == world.weather) result = true;
-  if (tag == "hh_in_car"sv && Number(Read(f, "obj_social_ui", re_hhs)) > 1) result = true;
+  if (tag == "hh_in_car"sv) {
+    if (!world.riders) world.riders = Number(Read(f, "obj_social_ui", re_hhs));
+    if (*world.riders > 1) result = true;
+  }
   if (tag == "energy_low"sv && Number(Call(f, recall_scr_stat_check, {CValue("energy")}), 99) <= 3) result = true;
   if (tag == "gb_organize"sv && RiderPerk(f, "gb_organize")) result = true;
   if (tag == "durability_low"sv && Number(Call(f, recall_scr_stat_check, {CValue("durability")}), 99) <= 4) {
@@ -120,7 +137,9 @@ bool RoadEvent_CheckTag(const CScriptFrame& f, const CValue& text, const TagWorl
     result = true;
   }
   if (tag == "none"sv) result = true;
-  return negated ? !result : result;
+  const bool answer = negated ? !result : result;
+  world.answers.emplace(asked, answer);
+  return answer;
 }
 
 QXL_SCRIPT(scr_road_event_deck_check_tag) { f.Return(CValue(RoadEvent_CheckTag(f, f.Arg(0), RoadEvent_TagWorld(f)))); }
@@ -135,9 +154,11 @@ QXL_SCRIPT(scr_road_event_deck_setup) {
     const double enemies = Number(w.Self(re_enemies));
     RE_AS(asList, w);
     const TagWorld world = RoadEvent_TagWorld(asList);
+    // Checking a tag changes no row of the table: its columns are read once.
+    const CValue counts = w.Self(re_enemy_tags), tags = w.Self(re_enemy_tag), rarity = w.Self(re_enemy_rarity);
     for (double i = 0; i < enemies; ++i) {
-      if (Holding(asList, w.SelfValue(), re_enemy_tags, re_enemy_tag, i, world) < 1) continue;
-      double copies = Number(At(w.Self(re_enemy_rarity), i));
+      if (Holding(asList, counts, tags, i, world) < 1) continue;
+      double copies = Number(At(rarity, i));
       if (i == police && DrunkOrHigh(asList)) copies += 7;
       copies = Copies(copies);
       for (double k = 0; k < copies; ++k) w.Call(refn_ds_list_add, {deck, CValue(i)});
@@ -164,7 +185,7 @@ QXL_SCRIPT(scr_road_event_deck_draw) {
     const TagWorld world = RoadEvent_TagWorld(f);
     for (;;) {
       const double reqs = Number(At(f.Of(list, re_enemy_reqs), e));
-      bool accepted = Holding(f, list, re_enemy_reqs, re_enemy_req, e, world) >= reqs;
+      bool accepted = Holding(f, f.Of(list, re_enemy_reqs), f.Of(list, re_enemy_req), e, world) >= reqs;
       if (accepted && Number(At(f.Of(list, re_enemy_level), e)) > roadLevel) {
         accepted = e == police && DrunkOrHigh(f);
       }

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/value/Instance.h"
@@ -31,7 +34,7 @@ inline double Number(const CValue& v, double fallback = 0) {
 // True for a true flag or a non-zero number; undefined and texts are false.
 inline bool Flag(const CValue& v) { return IsNumber(v) && v.Bool(); }
 inline std::string Text(const CValue& v) { return v.Text() != nullptr ? std::string(v.Text()) : std::string(); }
-inline bool Is(const CValue& v, const char* text) { return v.Text() != nullptr && Text(v) == text; }
+inline bool Is(const CValue& v, const char* text) { return v.Text() != nullptr && std::strcmp(v.Text(), text) == 0; }
 
 // The object's index, or noone when the data file has no such object (an
 // index of -1 would designate self).
@@ -45,7 +48,9 @@ inline bool Exists(const CScriptFrame& f, const char* name) {
 }
 // A variable of an object's first instance; undefined when it has none.
 inline CValue Read(const CScriptFrame& f, const char* object, const CVariableBinding& name) {
-  return Exists(f, object) ? CValue(f.Of(Obj(f, object), name)) : CValue();
+  const CValue index = Obj(f, object);
+  if (IsNumber(index) && index.Real() < 0) return CValue();
+  return f.Call(refn_instance_exists, {index}).Bool() ? CValue(f.Of(index, name)) : CValue();
 }
 
 // Element i of an array value; undefined when it is not an array or i is outside it.
@@ -143,9 +148,14 @@ inline std::vector<std::string> Characters(const std::string& text) {
 }  // namespace re_kit
 
 // The run's state a requirement tag reads: day status, road type,
-// environment and weather.
+// environment and weather. A deck checks hundreds of tags, most of them
+// alike, against one state asked by one caller: the riders on the social
+// screen are read when a tag first asks for them, and each tag's answer is
+// kept for the next check of the same text.
 struct TagWorld {
   std::string day, roadType, env, weather;
+  mutable std::optional<double> riders;
+  mutable std::unordered_map<std::string, bool> answers;
 };
 TagWorld RoadEvent_TagWorld(const CScriptFrame& f);
 // One requirement tag against that state, asked as f's self.

@@ -6,6 +6,7 @@
 // cells do not overlap, so at most one letter is hovered.
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/road_event/RoadEventKit.h"
@@ -24,6 +25,16 @@ struct Row {
 };
 
 double ScaleOf(const CValue& v) { return v.IsUndefined() ? 1 : Number(v, 1); }
+
+// A letter as a text value, made once: rows are drawn every frame and their
+// letters are the few resource letters. The table is kept for the life of the
+// process and stops growing at a few hundred letters.
+CValue LetterValue(const std::string& letter) {
+  static auto* made = new std::unordered_map<std::string, CValue>();
+  if (const auto found = made->find(letter); found != made->end()) return found->second;
+  if (made->size() >= 256) return CValue(letter.c_str());
+  return made->emplace(letter, CValue(letter.c_str())).first->second;
+}
 
 // unit: the scale of the row's offsets from x and y (the tooltip row's is 1).
 Row Layout(const CScriptFrame& f, double step, double unit) {
@@ -44,7 +55,7 @@ QXL_SCRIPT(scr_draw_threat_pattern) {
   const double alpha = ScaleOf(f.Arg(3)), scale = ScaleOf(f.Arg(4));
   const Row row = Layout(f, 5 * scale, scale);
   for (size_t i = 0; i < row.letters.size(); ++i) {
-    const CValue icon = Call(f, recall_scr_skill_get_threat_solution_icon, {CValue(row.letters[i].c_str())});
+    const CValue icon = Call(f, recall_scr_skill_get_threat_solution_icon, {LetterValue(row.letters[i])});
     f.Call(refn_draw_sprite_ext, {icon, CValue(0), CValue(row.left0 + row.step * double(i)), CValue(row.top),
                                   CValue(scale), CValue(scale), CValue(0), CValue(kWhite), CValue(alpha)});
   }
@@ -60,7 +71,7 @@ QXL_SCRIPT(scr_hoverable_threat_pattern) {
     const double right = left + row.step - 1, bottom = top + row.step - 1;
     if (!(left <= mx && mx < right && top <= my && my < bottom)) continue;
     if (Exists(f, "obj_input_controller")) f.Of(Obj(f, "obj_input_controller"), re_mouse_ii) = CValue(2);
-    const CValue letter(row.letters[i].c_str());
+    const CValue letter = LetterValue(row.letters[i]);
     Call(f, recall_scr_tooltip_show,
          {CValue(0), CValue(0), Call(f, recall_scr_threat_get_name, {letter}),
           Call(f, recall_scr_threat_get_desc, {letter}), CValue("normal")});
@@ -71,7 +82,7 @@ QXL_SCRIPT(scr_draw_threat_pattern_tooltip) {
   using namespace threat_pattern;
   const Row row = Layout(f, 15, 1);
   for (size_t i = 0; i < row.letters.size(); ++i) {
-    const CValue icon = Call(f, recall_scr_threat_get_solution_icon, {CValue(row.letters[i].c_str())});
+    const CValue icon = Call(f, recall_scr_threat_get_solution_icon, {LetterValue(row.letters[i])});
     f.Call(refn_draw_sprite_ext, {icon, CValue(2), CValue(row.left0 + 15 * double(i)), CValue(row.top), CValue(1),
                                   CValue(1), CValue(0), f.Arg(3), CValue(1)});
   }

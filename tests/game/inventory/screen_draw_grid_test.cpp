@@ -17,7 +17,9 @@
 
 namespace screen_draw_grid_test {
 
-QXL_VAR(slot_blocked);
+// The social screen's seat flags (bound here: this file must not lean on a
+// neighbour of its unity batch).
+CVariableBinding sdg_slot_blocked{"slot_blocked"};
 
 using screen_world::Has;
 using screen_world::Inv;
@@ -141,7 +143,7 @@ TEST(DrawPanel, SeatsInTwoLayers) {
     f.Of(inv, var_seat_hovered) = CValue(1);
     f.Of(inv, var_seat_passenger)[0] = CValue(7);  // a rider with a portrait
     f.Of(inv, var_seat_passenger)[4] = CValue(9);  // a rider without one
-    f.Of(Game_ObjectIndex(f, "obj_social_ui"), var_slot_blocked)[3] = CValue(true);  // seat 2, empty
+    f.Of(Game_ObjectIndex(f, "obj_social_ui"), sdg_slot_blocked)[3] = CValue(true);  // seat 2, empty
     draws = Panel(f, inv);
     f.Of(inv, var_seat_hovered) = CValue(4);  // not removable
     fixedSeat = Panel(f, inv);

@@ -96,6 +96,10 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 #define ROAD_STAND_IN(name) \
   QXL_SCRIPT(road_stand_in_##name) { f.Return(StandIn(f, #name)); }
 ROAD_STAND_INS(ROAD_STAND_IN)
+// The move gate: false unless a test answers, so the road's own tests drive
+// the car only where they say the player may.
+ROAD_STAND_IN(scr_can_move_car)
+CVariableBinding road_gate_scr_can_move_car{"scr_can_move_car"};
 
 std::map<std::string, int> g_lookups;
 NativeFunction g_uniform = nullptr, g_sampler = nullptr;
@@ -147,6 +151,7 @@ QXL_EVENT(obj_road_scene, Create, 0) {
 #define ROAD_BIND(name) ::Global(rcall_##name) = CValue::Method(&qxl_Script_road_stand_in_##name, nullptr);
   ROAD_STAND_INS(ROAD_BIND)
 #undef ROAD_BIND
+  ::Global(road_gate_scr_can_move_car) = CValue::Method(&qxl_Script_road_stand_in_scr_can_move_car, nullptr);
   Swap();
   StatsWorld* w = g_statsWorld;
   if (w != nullptr && w->scene) w->scene(f);
