@@ -37,8 +37,8 @@ DS_LOCAL_SCRIPT(Deactivate) {
   f.Self(dsv_world_sounds) = CValue(0);
 }
 
-bool Mountain(const CScriptFrame& f) { return IsText(Read(f, "obj_road_controller", dsv_road_env), "mountain"); }
-double X0(const CScriptFrame& f) { return 240 - R(Read(f, "obj_road_controller", dsv_dest_pos)); }
+bool Mountain(const CScriptFrame& f) { return IsText(Field(f, RC(f), dsv_road_env), "mountain"); }
+double X0(const CScriptFrame& f) { return 240 - R(Field(f, RC(f), dsv_dest_pos)); }
 
 int32_t RandomCount(const CScriptFrame& f, double length, double spacing) {
   const double n = Round(length / spacing);

@@ -11,7 +11,7 @@ using namespace dest_scene;
 
 constexpr int kSprKidAfterAuth = 2874;
 
-bool AtDestination(const CScriptFrame& f) { return IsText(Read(f, "obj_road_controller", dsv_mode), "destination"); }
+bool AtDestination(const CScriptFrame& f) { return IsText(Field(f, RC(f), dsv_mode), "destination"); }
 
 // The hitchhikers' persons, in the engine's instance order.
 template <class Visit>

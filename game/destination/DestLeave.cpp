@@ -58,6 +58,7 @@ QXL_SCRIPT(scr_leave_dest) {
 
 QXL_SCRIPT(scr_destination_set_prev) {
   using namespace dest_leave;
+  if (!IsNumber(f.Self(dsv_next_dest_options).Get())) return;  // no strip was laid out
   const int32_t n = Num(f.Self(dsv_next_dest_options).Get(), 0).Int();
   for (int32_t i = 0; i < n; ++i) {
     if (IsText(f.Self(dsv_next_dest_option_type)[i].Get(), "person")) continue;

@@ -52,6 +52,11 @@ QXL_SCRIPT(scr_destination_load_next) {
   if (!GlobalFlag(dsv_IS_LOADING)) f.Call(qxl_Script_scr_dest_deactivate_world_sounds);
   const CValue list = Dest_List(f);
   const CValue id = f.Self(dsv_dest_id).Get();
+  // A scene without the destination table, or a controller with no kind, has no strip to lay out.
+  if (!IsNumber(id) || list.Real() < 0 || !f.Call(dsf_instance_exists, {list}).Bool()) {
+    Say(f, "destination strip: no destination table or kind");
+    return;
+  }
   const CValue type = f.Of(list, dn_dest_type)[id.Int()].Get();
   const int32_t kindOptions = Num(f.Of(list, dn_dest_options)[id.Int()].Get(), 0).Int();
   f.Self(dsv_next_dest_name) = f.Of(list, dn_dest_name)[id.Int()].Get();

@@ -126,17 +126,17 @@ QXL_SCRIPT(scr_dest_add_bg_sprite) {
   f.Self(dsv_next_dest_bg_sprites) = CValue(n + 1);
 }
 
-// The last slot holding the option kind `key`, -1 when none does.
+// The last slot holding the option kind `key`, -1 when none does (also
+// when the controller has no strip yet).
 QXL_SCRIPT(scr_destination_find_option) {
   using namespace dest_scene;
   const CValue rc = RC(f);
   int32_t found = -1;
-  if (rc.Real() >= 0) {
-    const int32_t n = R(f.Of(rc, dsv_next_dest_options)) > 0 ? f.Of(rc, dsv_next_dest_options).Int() : 0;
-    const CValue options = f.Of(rc, dsv_next_dest_option);
-    for (int32_t i = 0; i < n && i < options.Length(); ++i) {
-      if (options[i] == f.Arg(0)) found = i;
-    }
+  const CValue count = Field(f, rc, dsv_next_dest_options);
+  const CValue options = Field(f, rc, dsv_next_dest_option);
+  const int32_t n = IsNumber(count) ? count.Int() : 0;
+  for (int32_t i = 0; i < n && i < options.Length(); ++i) {
+    if (options[i] == f.Arg(0)) found = i;
   }
   f.Return(CValue(found));
 }
@@ -146,14 +146,15 @@ QXL_SCRIPT(scr_destination_find_option_person) {
   using namespace dest_scene;
   const CValue rc = RC(f);
   int32_t found = -1;
-  if (rc.Real() >= 0) {
-    const int32_t n = R(f.Of(rc, dsv_next_dest_options)) > 0 ? f.Of(rc, dsv_next_dest_options).Int() : 0;
-    for (int32_t i = 0; i < n; ++i) {
-      if (!IsText(f.Of(rc, dsv_next_dest_option)[i].Get(), "person")) continue;
-      const CValue p = f.Of(rc, dsv_next_dest_option_person)[i].Get();
-      const CValue id = Call(f, dsc_scr_person_get_id_devname, {f.Arg(0)});
-      if (Live(f, p) && f.Of(p, dsv_person_id).Get() == id) found = i;
-    }
+  const CValue count = Field(f, rc, dsv_next_dest_options);
+  const CValue options = Field(f, rc, dsv_next_dest_option);
+  const CValue persons = Field(f, rc, dsv_next_dest_option_person);
+  const int32_t n = IsNumber(count) ? count.Int() : 0;
+  for (int32_t i = 0; i < n && i < options.Length() && i < persons.Length(); ++i) {
+    if (!IsText(options[i], "person")) continue;
+    const CValue p = persons[i];
+    const CValue id = Call(f, dsc_scr_person_get_id_devname, {f.Arg(0)});
+    if (Live(f, p) && f.Of(p, dsv_person_id).Get() == id) found = i;
   }
   f.Return(CValue(found));
 }

@@ -28,7 +28,7 @@ const char* const kTalks[] = {"hh_suit_festival",   "hh_convict_festival",  "hh_
 
 QXL_SCRIPT(scr_festival_create_temp_objects) {
   using namespace festival;
-  const double base = 240 - R(Read(f, "obj_road_controller", dsv_dest_pos));
+  const double base = 240 - R(Field(f, RC(f), dsv_dest_pos));
   for (const Prop& p : kProps) {
     const CValue o = Call(f, dsc_scr_create_road_temp_object,
                           {CValue(p.sprite), CValue(base + p.offset), CValue(0), CValue(false), CValue(true),

@@ -17,12 +17,14 @@ constexpr int kSndLoop = 136;
 QXL_EVENT(obj_party_hot_tub, Create, 0) {
   using namespace party_hot_tub;
   if (Flag(Read(f, "obj_music_menu", dsv_playing))) Call(f, dsc_scr_music_pause);
-  f.Self(dsv_hot_tub_loop) = f.Call(dsf_audio_play_sound_on, {Read(f, "obj_sound_controller", dsv_sfx_emitter),
-                                                              CValue(kSndLoop), CValue(true), CValue(1)});
+  const CValue emitter = Read(f, "obj_sound_controller", dsv_sfx_emitter);
+  f.Self(dsv_hot_tub_loop) =
+      IsNumber(emitter) ? f.Call(dsf_audio_play_sound_on, {emitter, CValue(kSndLoop), CValue(true), CValue(1)}) : CValue(-1);
   f.Self(dsv_music_gain) = CValue(0);
   f.Self(dsv_music_dist) = CValue(200);
   f.Self(dsv_music_full_dist) = CValue(100);
-  f.Call(dsf_audio_sound_gain, {f.Self(dsv_hot_tub_loop).Get(), CValue(0), CValue(0)});
+  const CValue loop = f.Self(dsv_hot_tub_loop).Get();
+  if (IsNumber(loop) && loop.Real() >= 0) f.Call(dsf_audio_sound_gain, {loop, CValue(0), CValue(0)});
   const int32_t index = f.Call(qxl_Script_scr_destination_find_option_person, {"hot_tub_girls"}).Int();
   f.Self(dsv_hot_tub_index) = CValue(index);
   f.Self(dsv_hot_tub_dest_pos) = CValue(0);
@@ -34,7 +36,7 @@ QXL_EVENT(obj_party_hot_tub, Step, 0) {
   using namespace party_hot_tub;
   if (!f.Call(dsf_audio_is_playing, {f.Self(dsv_hot_tub_loop).Get()}).Bool()) return;
   double gain = 0;
-  const double d = std::fabs(R(Read(f, "obj_road_controller", dsv_dest_pos)) - R(f.Self(dsv_hot_tub_dest_pos).Get()));
+  const double d = std::fabs(R(Field(f, RC(f), dsv_dest_pos)) - R(f.Self(dsv_hot_tub_dest_pos).Get()));
   const double far = R(f.Self(dsv_music_dist).Get()), full = R(f.Self(dsv_music_full_dist).Get());
   if (d < far) {
     gain = 1 - (d - full) / (far - full);

@@ -49,12 +49,16 @@ QXL_EVENT(obj_pedestrian_controller, Create, 0) {
   f.Self(dsv_max_pedestrians) = CValue(100);
   f.Self(dsv_max_pedestrians_night) = CValue(40);
   f.Self(dsv_ambience_sound_asset) = CValue(kSndAmbience);
-  const CValue loop = f.Call(dsf_audio_play_sound_on, {Read(f, "obj_sound_controller", dsv_ambience_emitter),
-                                                       CValue(kSndAmbience), CValue(true), CValue(1)});
+  // Without the sound controller's emitter (a scene that has none) no loop plays.
+  const CValue emitter = Read(f, "obj_sound_controller", dsv_ambience_emitter);
+  const CValue loop = IsNumber(emitter) ? f.Call(dsf_audio_play_sound_on, {emitter, CValue(kSndAmbience), CValue(true), CValue(1)})
+                                        : CValue(-1);
   f.Self(dsv_people_ambience) = loop;
-  const double seconds = R(f.Call(dsf_audio_sound_length, {loop}));
-  f.Call(dsf_audio_sound_set_track_position, {loop, Irandom(f, seconds)});
-  f.Call(dsf_audio_pause_sound, {loop});
+  if (IsNumber(loop) && loop.Real() >= 0) {  // a failed play (no emitter) answers -1
+    const double seconds = R(f.Call(dsf_audio_sound_length, {loop}));
+    f.Call(dsf_audio_sound_set_track_position, {loop, Irandom(f, seconds)});
+    f.Call(dsf_audio_pause_sound, {loop});
+  }
   f.Self(dsv_p_types) = CValue(0);
   int look = kSprLooks;
   int32_t k = 0;
@@ -83,7 +87,7 @@ QXL_EVENT(obj_pedestrian_controller, Create, 0) {
 QXL_EVENT(obj_pedestrian_controller, Step, 0) {
   using namespace pedestrians;
   const CValue rc = RC(f);
-  if (Flag(f.Self(dsv_spawn_pedestrians).Get()) && IsText(Read(f, "obj_road_controller", dsv_mode), "destination")) {
+  if (Flag(f.Self(dsv_spawn_pedestrians).Get()) && IsText(Field(f, RC(f), dsv_mode), "destination")) {
     f.Self(dsv_spawn_t) += CValue(1);
     if (R(f.Self(dsv_spawn_t).Get()) >= R(f.Self(dsv_spawn_tick).Get())) {
       f.Self(dsv_spawn_t) = CValue(0);

@@ -278,6 +278,7 @@ DS_FN(draw_sprite_ext);
 DS_FN(draw_surface);
 DS_FN(instance_create_depth);
 DS_FN(instance_destroy);
+DS_FN(instance_exists);
 DS_FN(instance_find);
 DS_FN(instance_number);
 DS_FN(irandom);
@@ -296,6 +297,7 @@ DS_FN(surface_exists);
 DS_FN(surface_free);
 DS_FN(surface_reset_target);
 DS_FN(surface_set_target);
+DS_FN(variable_instance_get);
 
 DS_CALL(input_player_using_gamepad);
 DS_CALL(quill);
