@@ -69,9 +69,13 @@ inline CValue RC(const CScriptFrame& f) { return Obj(f, "obj_road_controller"); 
 // A variable of an object's first instance (or of an instance), undefined
 // when it has none or never set it: look-ups other scenes call read so.
 inline CValue Field(const CScriptFrame& f, const CValue& target, const CVariableBinding& b) {
-  if (!IsNumber(target) || target.Real() < 0 || !f.Call(dsf_instance_exists, {target}).Bool()) return CValue();
-  const CValue inst = target.Real() < 100000 ? f.Call(dsf_instance_find, {target, CValue(0)}) : target;
-  return f.Call(dsf_variable_instance_get, {inst, CValue(b.m_binding.name)});
+  CValue out;
+  if (target.IsUndefined() || target.Text() != nullptr || target.Real() < 0) return out;
+  QXL_WITH(w, f, target) {
+    out = w.Self(b).Get();
+    break;
+  }
+  return out.Kind() == VALUE_UNSET ? CValue() : out;
 }
 // Runs `body` once for every instance of the object, with it as self.
 inline void AsEach(const CScriptFrame& f, const CValue& target, ScriptFunction body, CArgs args = {}) {

@@ -41,6 +41,8 @@ CValue AsRoad(const CScriptFrame& f, ScriptFunction script, CArgs args = {}) {
   QXL_WITH(w, f, Road(f)) { out = w.Call(script, args); }
   return out;
 }
+// The n-th logged call, "none" when there are fewer.
+std::string Nth(const std::vector<std::string>& calls, size_t n) { return n < calls.size() ? calls[n] : "none"; }
 int Number(const CScriptFrame& f, const char* object) { return f.Call(sff_instance_number, {Obj(f, object)}).Int(); }
 void Clear(const CScriptFrame& f, const char* object) {
   if (Number(f, object) > 0) f.Call(sff_instance_destroy, {Obj(f, object)});
@@ -400,7 +402,7 @@ void Leaving(const CScriptFrame& f, DestSceneWorld& w, State& st, Results& r) {
   }
   r["prev/temps"] = temps;
   r["prev/left"] = std::to_string(Number(f, "obj_t_person")) + " dogs " + std::to_string(Number(f, "obj_hh_road_dog")) +
-                   " " + Calls(w, "scr_delete_shop").back();
+                   " " + Nth(Calls(w, "scr_delete_shop"), 0);
   r["prev/arrays"] = T(RoadAt(f, dsv_last_dest_options)) + " " + T(RoadAt(f, dsv_last_dest_name)) + " " +
                      T(RoadAt(f, dsv_last_dest_length)) + " " + T(RoadAt(f, dsv_last_dest_option_x)) + " " +
                      T(RoadAt(f, dsv_last_dest_option_type));
@@ -451,13 +453,13 @@ void Entering(const CScriptFrame& f, DestSceneWorld& w, Results& r) {
     r["enter/city"] = a + " races " + std::to_string(Number(f, "obj_t_race"));
   }
   r["enter/city_calls"] = Calls(w, "scr_pedestrian_controller_activate").size() == 2
-                              ? Calls(w, "scr_pedestrian_controller_activate")[1] + " " +
-                                    Calls(w, "scr_city_spawn_initial_pedestrians")[0]
+                              ? Nth(Calls(w, "scr_pedestrian_controller_activate"), 1) + " " +
+                                    Nth(Calls(w, "scr_city_spawn_initial_pedestrians"), 0)
                               : "wrong";
-  r["enter/ailment"] = Calls(w, "scr_ailment_cure")[0] + " " + std::to_string(Calls(w, "scr_ailment_add").size());
+  r["enter/ailment"] = Nth(Calls(w, "scr_ailment_cure"), 0) + " " + std::to_string(Calls(w, "scr_ailment_add").size());
   r["enter/small_city"] = enter(7);
   r["enter/small_city_calls"] = std::to_string(Calls(w, "scr_pedestrian_controller_activate").size()) + " " +
-                                Calls(w, "scr_city_spawn_initial_pedestrians")[0] + " " + Calls(w, "scr_ailment_add")[0];
+                                Nth(Calls(w, "scr_city_spawn_initial_pedestrians"), 0) + " " + Nth(Calls(w, "scr_ailment_add"), 0);
   // The strips of the kind's camping grounds (list position 3) and junk yard (4), by those slots' x.
   const std::vector<std::string> strips = Calls(w, "scr_bg_strip_create");
   // Camping grounds are at position 3 of the kind's list, the junk yard at 4: those slots' x, less 100 and 48.
