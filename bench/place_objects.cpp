@@ -27,6 +27,9 @@ void qxl_Object_obj_road_temp_object_Step_0(CInstance* self, CInstance* other);
 
 namespace {
 
+// The destination dots are not what is timed here: their maker answers no dot.
+QXL_SCRIPT(bench_place_no_dot) { f.Return(CValue(-4)); }
+
 using Clock = std::chrono::steady_clock;
 
 QXL_BUILTIN(game_end);
@@ -75,6 +78,7 @@ QXL_EVENT(obj_zz_bench_place, Create, 0) { g_made = false; }
 QXL_EVENT(obj_zz_bench_place, Step, 2) {
   const CValue road = road_kit::Obj(f, "obj_road_controller");
   if (!g_made) {
+    Global(plcall_scr_create_dest_dot) = CValue::Method(&qxl_Script_bench_place_no_dot, nullptr);
     Place(f, road);
     // 20 puddles and 20 potholes 150 px apart among 260 props and animations,
     // along 3000 px: about one puddle is under a wheel at a time.

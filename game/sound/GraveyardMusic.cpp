@@ -18,9 +18,11 @@ constexpr const char* kDecoration = "spr_graveyard_angel";
 constexpr int kStopSound = 305;
 
 void Bypass(const CScriptFrame& f, bool on) {
-  if (!Exists(f, "obj_sound_controller")) return;
-  const CValue effect = f.Of(Obj(f, "obj_sound_controller"), mu_music_hp_effect).Get();
-  if (effect.Obj() != nullptr) Var(effect, mu_bypass) = CValue(on);
+  // Read through the controller itself: a field no other part has set reads as none.
+  QXL_WITH(w, f, Obj(f, "obj_sound_controller")) {
+    const CValue effect = w.Self(mu_music_hp_effect).Get();
+    if (effect.Obj() != nullptr) Var(effect, mu_bypass) = CValue(on);
+  }
 }
 
 }  // namespace graveyard_music
@@ -32,13 +34,17 @@ QXL_EVENT(obj_graveyard_music, Create, 0) {
   }
   Bypass(f, false);
   const CValue track = f.Call(qxl_Script_scr_music_get_track, {f.Call(qxl_Script_scr_music_get_id, {kGraveyardSong})});
-  const CValue emitter = f.Of(Obj(f, "obj_sound_controller"), mu_music_emitter).Get();
-  f.Self(mu_music_playing) = f.Call(mufn_audio_play_sound_on, {emitter, track, CValue(true), CValue(1)});
-  f.Call(mufn_audio_sound_set_track_position, {f.Self(mu_music_playing).Get(), CValue(120)});
+  // Without the controller's music emitter the song does not play (-1).
+  CValue song(-1);
+  if (Exists(f, "obj_sound_controller")) {
+    QXL_WITH(w, f, Obj(f, "obj_sound_controller")) { song = PlayOn(w, mu_music_emitter, track, true, 1); }
+  }
+  f.Self(mu_music_playing) = song;
+  if (song.Real() >= 0) f.Call(mufn_audio_sound_set_track_position, {song, CValue(120)});
   f.Self(mu_music_gain) = CValue(0);
   f.Self(mu_music_dist) = CValue(600);
   f.Self(mu_music_full_dist) = CValue(100);
-  f.Call(mufn_audio_sound_gain, {f.Self(mu_music_playing).Get(), CValue(0), CValue(0)});
+  if (song.Real() >= 0) f.Call(mufn_audio_sound_gain, {song, CValue(0), CValue(0)});
   const CValue index = Game_CallByName(f, mucall_scr_destination_find_option, {CValue("graveyard")});
   f.Self(mu_graveyard_index) = index.IsUndefined() ? CValue(-1) : index;
   f.Self(mu_graveyard_dest_pos) = CValue(0);

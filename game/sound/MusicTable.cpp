@@ -138,8 +138,12 @@ void ResetScroll(const CScriptFrame& f, const Scroll& s, int32_t i, double spaci
 }
 
 CValue List(const CScriptFrame& f) { return Obj(f, "obj_music_list"); }
+// Entry id of a column; undefined for an id outside the table (or a table not filled yet).
 CValue Field(const CScriptFrame& f, const CVariableBinding& field) {
-  return f.Of(List(f), field)[f.Arg(0).Int()].Get();
+  const CValue column = f.Of(List(f), field).Get();
+  const int32_t id = f.Arg(0).Int();
+  if (column.Kind() != VALUE_ARRAY || id < 0 || id >= column.Length()) return CValue();
+  return column[id];
 }
 
 }  // namespace music_table
@@ -263,7 +267,10 @@ QXL_SCRIPT(scr_music_get_title_width) {
 QXL_SCRIPT(scr_music_get_id) {
   using namespace music_table;
   const CValue list = List(f);
-  const int32_t songs = f.Of(list, mu_songs).Int();
+  // A table another part has not filled yet holds no song.
+  const CValue count = f.Of(list, mu_songs).Get();
+  const uint32_t kind = count.Kind();
+  const int32_t songs = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 ? count.Int() : 0;
   const CValue names = f.Of(list, mu_music_dev_name).Get();
   f.Return(CValue(-1));
   for (int32_t i = 0; i < songs && i < names.Length(); ++i) {

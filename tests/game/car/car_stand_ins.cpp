@@ -37,6 +37,8 @@ QXL_EVENT(obj_car_time_pass, Step, 0) {}
 QXL_EVENT(obj_car_time_pass, Draw, 73) {}
 QXL_EVENT(obj_car_map, Create, 0) {}
 QXL_EVENT(obj_car_map, Draw, 0) {}
+QXL_EVENT(obj_car_map, Draw, 73) {}
+QXL_EVENT(obj_car_map, CleanUp, 0) {}
 QXL_EVENT(obj_car_hh_list, Create, 0) {}
 QXL_EVENT(obj_car_hh_list, Step, 0) {}
 

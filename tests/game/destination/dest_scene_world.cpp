@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
-#include "game/frame/FrameNames.h"
 #include "game/destination/SceneKit.h"
+#include "game/frame/FrameNames.h"
 #include "game/frame/TextTables.h"
 #include "tests/game/ScenarioHarness.h"
 
@@ -70,10 +70,10 @@ CValue StandIn(const CScriptFrame& f, const char* name) {
 
 }  // namespace dest_scene_world
 
-#define SCENE_STUB(name)                                                                        \
-  QXL_SCRIPT(dscene_stub_##name) { f.Return(dest_scene_world::StandIn(f, #name)); }                   \
-  namespace dest_scene_world {                                                                       \
-  inline CVariableBinding dscene_stub_##name{#name};                                             \
+#define SCENE_STUB(name)                                                            \
+  QXL_SCRIPT(dscene_stub_##name) { f.Return(dest_scene_world::StandIn(f, #name)); } \
+  namespace dest_scene_world {                                                      \
+  inline CVariableBinding dscene_stub_##name{#name};                                \
   }
 SCENE_STUB(input_player_using_gamepad)
 SCENE_STUB(quill)
@@ -164,34 +164,44 @@ SCENE_STUB(scr_work_ui_show)
 
 QXL_EVENT(obj_scene_probe, Create, 0) {
   using namespace dest_scene_world;
-  Global(dscene_stub_input_player_using_gamepad) = CValue::Method(&qxl_Script_dscene_stub_input_player_using_gamepad, nullptr);
+  Global(dscene_stub_input_player_using_gamepad) =
+      CValue::Method(&qxl_Script_dscene_stub_input_player_using_gamepad, nullptr);
   Global(dscene_stub_quill) = CValue::Method(&qxl_Script_dscene_stub_quill, nullptr);
   Global(dscene_stub_scr_ailment_add) = CValue::Method(&qxl_Script_dscene_stub_scr_ailment_add, nullptr);
   Global(dscene_stub_scr_ailment_cure) = CValue::Method(&qxl_Script_dscene_stub_scr_ailment_cure, nullptr);
   Global(dscene_stub_scr_bg_get_id) = CValue::Method(&qxl_Script_dscene_stub_scr_bg_get_id, nullptr);
   Global(dscene_stub_scr_bg_sidewalk_set) = CValue::Method(&qxl_Script_dscene_stub_scr_bg_sidewalk_set, nullptr);
   Global(dscene_stub_scr_bg_strip_create) = CValue::Method(&qxl_Script_dscene_stub_scr_bg_strip_create, nullptr);
-  Global(dscene_stub_scr_bg_strip_destroy_all) = CValue::Method(&qxl_Script_dscene_stub_scr_bg_strip_destroy_all, nullptr);
-  Global(dscene_stub_scr_bg_strips_set_from_dest) = CValue::Method(&qxl_Script_dscene_stub_scr_bg_strips_set_from_dest, nullptr);
+  Global(dscene_stub_scr_bg_strip_destroy_all) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_bg_strip_destroy_all, nullptr);
+  Global(dscene_stub_scr_bg_strips_set_from_dest) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_bg_strips_set_from_dest, nullptr);
   Global(dscene_stub_scr_car_start_up) = CValue::Method(&qxl_Script_dscene_stub_scr_car_start_up, nullptr);
   Global(dscene_stub_scr_car_window_open) = CValue::Method(&qxl_Script_dscene_stub_scr_car_window_open, nullptr);
   Global(dscene_stub_scr_casino_open) = CValue::Method(&qxl_Script_dscene_stub_scr_casino_open, nullptr);
-  Global(dscene_stub_scr_city_spawn_initial_pedestrians) = CValue::Method(&qxl_Script_dscene_stub_scr_city_spawn_initial_pedestrians, nullptr);
+  Global(dscene_stub_scr_city_spawn_initial_pedestrians) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_city_spawn_initial_pedestrians, nullptr);
   Global(dscene_stub_scr_create_dialogue) = CValue::Method(&qxl_Script_dscene_stub_scr_create_dialogue, nullptr);
   Global(dscene_stub_scr_create_ending) = CValue::Method(&qxl_Script_dscene_stub_scr_create_ending, nullptr);
   Global(dscene_stub_scr_create_event) = CValue::Method(&qxl_Script_dscene_stub_scr_create_event, nullptr);
-  Global(dscene_stub_scr_create_introspection) = CValue::Method(&qxl_Script_dscene_stub_scr_create_introspection, nullptr);
+  Global(dscene_stub_scr_create_introspection) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_create_introspection, nullptr);
   Global(dscene_stub_scr_create_pedestrian) = CValue::Method(&qxl_Script_dscene_stub_scr_create_pedestrian, nullptr);
   Global(dscene_stub_scr_create_person) = CValue::Method(&qxl_Script_dscene_stub_scr_create_person, nullptr);
   Global(dscene_stub_scr_create_prompt) = CValue::Method(&qxl_Script_dscene_stub_scr_create_prompt, nullptr);
-  Global(dscene_stub_scr_create_prompt_empty) = CValue::Method(&qxl_Script_dscene_stub_scr_create_prompt_empty, nullptr);
-  Global(dscene_stub_scr_create_quest_window) = CValue::Method(&qxl_Script_dscene_stub_scr_create_quest_window, nullptr);
+  Global(dscene_stub_scr_create_prompt_empty) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_create_prompt_empty, nullptr);
+  Global(dscene_stub_scr_create_quest_window) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_create_quest_window, nullptr);
   Global(dscene_stub_scr_create_road_event) = CValue::Method(&qxl_Script_dscene_stub_scr_create_road_event, nullptr);
-  Global(dscene_stub_scr_create_road_temp_object) = CValue::Method(&qxl_Script_dscene_stub_scr_create_road_temp_object, nullptr);
+  Global(dscene_stub_scr_create_road_temp_object) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_create_road_temp_object, nullptr);
   Global(dscene_stub_scr_create_work_ui) = CValue::Method(&qxl_Script_dscene_stub_scr_create_work_ui, nullptr);
   Global(dscene_stub_scr_delete_shop) = CValue::Method(&qxl_Script_dscene_stub_scr_delete_shop, nullptr);
-  Global(dscene_stub_scr_destination_create_option_asset) = CValue::Method(&qxl_Script_dscene_stub_scr_destination_create_option_asset, nullptr);
-  Global(dscene_stub_scr_destroy_all_pedestrians) = CValue::Method(&qxl_Script_dscene_stub_scr_destroy_all_pedestrians, nullptr);
+  Global(dscene_stub_scr_destination_create_option_asset) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_destination_create_option_asset, nullptr);
+  Global(dscene_stub_scr_destroy_all_pedestrians) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_destroy_all_pedestrians, nullptr);
   Global(dscene_stub_scr_dialogue_get_id) = CValue::Method(&qxl_Script_dscene_stub_scr_dialogue_get_id, nullptr);
   Global(dscene_stub_scr_draw_gui_begin) = CValue::Method(&qxl_Script_dscene_stub_scr_draw_gui_begin, nullptr);
   Global(dscene_stub_scr_draw_gui_end) = CValue::Method(&qxl_Script_dscene_stub_scr_draw_gui_end, nullptr);
@@ -208,8 +218,10 @@ QXL_EVENT(obj_scene_probe, Create, 0) {
   Global(dscene_stub_scr_hh_get_sprite) = CValue::Method(&qxl_Script_dscene_stub_scr_hh_get_sprite, nullptr);
   Global(dscene_stub_scr_hh_got_perk) = CValue::Method(&qxl_Script_dscene_stub_scr_hh_got_perk, nullptr);
   Global(dscene_stub_scr_hostel_open) = CValue::Method(&qxl_Script_dscene_stub_scr_hostel_open, nullptr);
-  Global(dscene_stub_scr_input_lclick_pressed) = CValue::Method(&qxl_Script_dscene_stub_scr_input_lclick_pressed, nullptr);
-  Global(dscene_stub_scr_introspection_get_id) = CValue::Method(&qxl_Script_dscene_stub_scr_introspection_get_id, nullptr);
+  Global(dscene_stub_scr_input_lclick_pressed) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_input_lclick_pressed, nullptr);
+  Global(dscene_stub_scr_introspection_get_id) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_introspection_get_id, nullptr);
   Global(dscene_stub_scr_inventory_open) = CValue::Method(&qxl_Script_dscene_stub_scr_inventory_open, nullptr);
   Global(dscene_stub_scr_is_night) = CValue::Method(&qxl_Script_dscene_stub_scr_is_night, nullptr);
   Global(dscene_stub_scr_item_get_id) = CValue::Method(&qxl_Script_dscene_stub_scr_item_get_id, nullptr);
@@ -222,27 +234,39 @@ QXL_EVENT(obj_scene_probe, Create, 0) {
   Global(dscene_stub_scr_music_resume) = CValue::Method(&qxl_Script_dscene_stub_scr_music_resume, nullptr);
   Global(dscene_stub_scr_open_explore) = CValue::Method(&qxl_Script_dscene_stub_scr_open_explore, nullptr);
   Global(dscene_stub_scr_open_quest_board) = CValue::Method(&qxl_Script_dscene_stub_scr_open_quest_board, nullptr);
-  Global(dscene_stub_scr_pedestrian_controller_activate) = CValue::Method(&qxl_Script_dscene_stub_scr_pedestrian_controller_activate, nullptr);
-  Global(dscene_stub_scr_pedestrian_set_base_stats) = CValue::Method(&qxl_Script_dscene_stub_scr_pedestrian_set_base_stats, nullptr);
+  Global(dscene_stub_scr_pedestrian_controller_activate) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_pedestrian_controller_activate, nullptr);
+  Global(dscene_stub_scr_pedestrian_set_base_stats) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_pedestrian_set_base_stats, nullptr);
   Global(dscene_stub_scr_percent_chance) = CValue::Method(&qxl_Script_dscene_stub_scr_percent_chance, nullptr);
-  Global(dscene_stub_scr_person_get_from_env) = CValue::Method(&qxl_Script_dscene_stub_scr_person_get_from_env, nullptr);
-  Global(dscene_stub_scr_person_get_id_devname) = CValue::Method(&qxl_Script_dscene_stub_scr_person_get_id_devname, nullptr);
+  Global(dscene_stub_scr_person_get_from_env) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_person_get_from_env, nullptr);
+  Global(dscene_stub_scr_person_get_id_devname) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_person_get_id_devname, nullptr);
   Global(dscene_stub_scr_person_interact) = CValue::Method(&qxl_Script_dscene_stub_scr_person_interact, nullptr);
-  Global(dscene_stub_scr_quest_all_objectives_done) = CValue::Method(&qxl_Script_dscene_stub_scr_quest_all_objectives_done, nullptr);
+  Global(dscene_stub_scr_quest_all_objectives_done) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_quest_all_objectives_done, nullptr);
   Global(dscene_stub_scr_quest_get_id) = CValue::Method(&qxl_Script_dscene_stub_scr_quest_get_id, nullptr);
-  Global(dscene_stub_scr_quest_get_turn_in_person_id) = CValue::Method(&qxl_Script_dscene_stub_scr_quest_get_turn_in_person_id, nullptr);
+  Global(dscene_stub_scr_quest_get_turn_in_person_id) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_quest_get_turn_in_person_id, nullptr);
   Global(dscene_stub_scr_quest_got) = CValue::Method(&qxl_Script_dscene_stub_scr_quest_got, nullptr);
   Global(dscene_stub_scr_quest_remove) = CValue::Method(&qxl_Script_dscene_stub_scr_quest_remove, nullptr);
-  Global(dscene_stub_scr_race_start_countdown) = CValue::Method(&qxl_Script_dscene_stub_scr_race_start_countdown, nullptr);
-  Global(dscene_stub_scr_road_event_enemy_get_id) = CValue::Method(&qxl_Script_dscene_stub_scr_road_event_enemy_get_id, nullptr);
+  Global(dscene_stub_scr_race_start_countdown) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_race_start_countdown, nullptr);
+  Global(dscene_stub_scr_road_event_enemy_get_id) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_road_event_enemy_get_id, nullptr);
   Global(dscene_stub_scr_save_game) = CValue::Method(&qxl_Script_dscene_stub_scr_save_game, nullptr);
   Global(dscene_stub_scr_sfx_play) = CValue::Method(&qxl_Script_dscene_stub_scr_sfx_play, nullptr);
   Global(dscene_stub_scr_show_shop) = CValue::Method(&qxl_Script_dscene_stub_scr_show_shop, nullptr);
   Global(dscene_stub_scr_skills_refresh) = CValue::Method(&qxl_Script_dscene_stub_scr_skills_refresh, nullptr);
-  Global(dscene_stub_scr_sound_ambience_change) = CValue::Method(&qxl_Script_dscene_stub_scr_sound_ambience_change, nullptr);
-  Global(dscene_stub_scr_sound_ambience_change_back_to_outside) = CValue::Method(&qxl_Script_dscene_stub_scr_sound_ambience_change_back_to_outside, nullptr);
-  Global(dscene_stub_scr_sound_building_enter_sound) = CValue::Method(&qxl_Script_dscene_stub_scr_sound_building_enter_sound, nullptr);
-  Global(dscene_stub_scr_sound_play_on_ambient) = CValue::Method(&qxl_Script_dscene_stub_scr_sound_play_on_ambient, nullptr);
+  Global(dscene_stub_scr_sound_ambience_change) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_sound_ambience_change, nullptr);
+  Global(dscene_stub_scr_sound_ambience_change_back_to_outside) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_sound_ambience_change_back_to_outside, nullptr);
+  Global(dscene_stub_scr_sound_building_enter_sound) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_sound_building_enter_sound, nullptr);
+  Global(dscene_stub_scr_sound_play_on_ambient) =
+      CValue::Method(&qxl_Script_dscene_stub_scr_sound_play_on_ambient, nullptr);
   Global(dscene_stub_scr_trigger_env_change) = CValue::Method(&qxl_Script_dscene_stub_scr_trigger_env_change, nullptr);
   Global(dscene_stub_scr_trigger_road_start) = CValue::Method(&qxl_Script_dscene_stub_scr_trigger_road_start, nullptr);
   Global(dscene_stub_scr_tween_in_lin) = CValue::Method(&qxl_Script_dscene_stub_scr_tween_in_lin, nullptr);
@@ -277,6 +301,8 @@ QXL_EVENT(obj_t_social, Create, 0) {}
 QXL_EVENT(obj_t_social, Step, 0) {}
 QXL_EVENT(obj_t_map, Create, 0) {}
 QXL_EVENT(obj_t_map, Draw, 0) {}
+QXL_EVENT(obj_t_map, Draw, 73) {}
+QXL_EVENT(obj_t_map, CleanUp, 0) {}
 QXL_EVENT(obj_t_stats, Create, 0) {}
 QXL_EVENT(obj_t_stats, Draw, 0) {}
 QXL_EVENT(obj_t_stats, Draw, 73) {}
@@ -296,8 +322,15 @@ QXL_EVENT(obj_t_race, CleanUp, 0) {}
 QXL_EVENT(obj_t_race, Create, 0) {}
 QXL_EVENT(obj_t_race, Draw, 73) {}
 QXL_EVENT(obj_t_race, Step, 0) {}
-QXL_EVENT(obj_t_music, Create, 0) {}
+// The CD player stand-in starts silent: the graveyard asks it whether music plays.
+QXL_EVENT(obj_t_music, Create, 0) {
+  f.Self(dsv_playing) = CValue(false);
+  f.Self(dsv_paused) = CValue(false);
+}
 QXL_EVENT(obj_t_music, Step, 0) {}
+QXL_EVENT(obj_t_music, Step, 2) {}
+QXL_EVENT(obj_t_music, Draw, 73) {}
+QXL_EVENT(obj_t_music, CleanUp, 0) {}
 QXL_EVENT(obj_t_sound, Create, 0) {}
 QXL_EVENT(obj_t_sound, Step, 0) {}
 QXL_EVENT(obj_t_traffic, CleanUp, 0) {}
@@ -311,7 +344,6 @@ QXL_EVENT(obj_t_input, Step, 0) {}
 QXL_EVENT(obj_t_input, Step, 1) {}
 QXL_EVENT(obj_t_temp, Create, 0) {}
 
-
 // ---- the fixture ----------------------------------------------------------------------------
 
 QXL_SCRIPT(dest_scene_world_prop_get) { f.Return(CValue(32)); }
@@ -323,22 +355,33 @@ inline CFunctionBinding swf_choose{"choose"};
 inline CFunctionBinding swf_variable_instance_set{"variable_instance_set"};
 inline CVariableBinding sw_get{"get"};
 #define SW_VAR(n) inline CVariableBinding sw_##n{#n};
-SW_VAR(options) SW_VAR(option) SW_VAR(option_type) SW_VAR(option_sprite) SW_VAR(option_sprites)
-SW_VAR(option_pre_extra_x) SW_VAR(option_post_extra_x) SW_VAR(option_interact_x) SW_VAR(option_hh_pos)
-SW_VAR(option_allow_hh) SW_VAR(option_extra) SW_VAR(option_world_sound) SW_VAR(option_quest)
-SW_VAR(option_shop_type) SW_VAR(option_dialogue_dev_name) SW_VAR(option_event) SW_VAR(option_introspection)
-SW_VAR(option_goal_quest) SW_VAR(destinations) SW_VAR(dest_name) SW_VAR(dest_type) SW_VAR(dest_options)
-SW_VAR(dest_option) SW_VAR(bg_groups) SW_VAR(bg_environment) SW_VAR(bg_group_sprite_list)
-SW_VAR(person_x_extra) SW_VAR(person_type) SW_VAR(person_hh_id) SW_VAR(person_interact_x) SW_VAR(person_id)
-SW_VAR(idle_sprite) SW_VAR(car_pos_max) SW_VAR(road_y) SW_VAR(dest_pos) SW_VAR(drag_mult_base) SW_VAR(road_env)
-SW_VAR(mode) SW_VAR(cam_x) SW_VAR(cam_y) SW_VAR(dest_id) SW_VAR(sprite) SW_VAR(draw_x) SW_VAR(draw_y_extra)
-SW_VAR(iis) SW_VAR(IS_LOADING) SW_VAR(RACING) SW_VAR(DEBUG_COMMANDS) SW_VAR(FIRST_DEST_LOADED) SW_VAR(MAP_DEST_ID)
-SW_VAR(event_track_drag_dist) SW_VAR(event_track_dragging) SW_VAR(drag_speed) SW_VAR(quests) SW_VAR(dest_is_sidestop) SW_VAR(dest_env) SW_VAR(dest_road_type) SW_VAR(special_dest) SW_VAR(world_sounds) SW_VAR(hide_dest_hhs) SW_VAR(road_start_triggered) SW_VAR(next_dest_bg_sprites)
-SW_VAR(created_hh_extra_space) SW_VAR(hh_building_found) SW_VAR(road_type) SW_VAR(road_part_speed) SW_VAR(sidewalk_active)
-SW_VAR(sidewalk_h) SW_VAR(playing) SW_VAR(paused) SW_VAR(slots) SW_VAR(slot_hh) SW_VAR(hhs) SW_VAR(counter) SW_VAR(TEXT_COL) SW_VAR(next_dest_options)
+SW_VAR(options)
+SW_VAR(option) SW_VAR(option_type) SW_VAR(option_sprite) SW_VAR(option_sprites) SW_VAR(option_pre_extra_x)
+    SW_VAR(option_post_extra_x) SW_VAR(option_interact_x) SW_VAR(option_hh_pos) SW_VAR(option_allow_hh)
+        SW_VAR(option_extra) SW_VAR(option_world_sound) SW_VAR(option_quest) SW_VAR(option_shop_type)
+            SW_VAR(option_dialogue_dev_name) SW_VAR(option_event) SW_VAR(option_introspection) SW_VAR(option_goal_quest)
+                SW_VAR(destinations) SW_VAR(dest_name) SW_VAR(dest_type) SW_VAR(dest_options) SW_VAR(dest_option)
+                    SW_VAR(bg_groups) SW_VAR(bg_environment) SW_VAR(bg_group_sprite_list) SW_VAR(person_x_extra)
+                        SW_VAR(person_type) SW_VAR(person_hh_id) SW_VAR(person_interact_x) SW_VAR(person_id)
+                            SW_VAR(idle_sprite) SW_VAR(car_pos_max) SW_VAR(road_y) SW_VAR(dest_pos)
+                                SW_VAR(drag_mult_base) SW_VAR(road_env) SW_VAR(mode) SW_VAR(cam_x) SW_VAR(cam_y)
+                                    SW_VAR(dest_id) SW_VAR(sprite) SW_VAR(draw_x) SW_VAR(draw_y_extra) SW_VAR(iis)
+                                        SW_VAR(IS_LOADING) SW_VAR(RACING) SW_VAR(DEBUG_COMMANDS)
+                                            SW_VAR(FIRST_DEST_LOADED) SW_VAR(MAP_DEST_ID) SW_VAR(event_track_drag_dist)
+                                                SW_VAR(event_track_dragging) SW_VAR(drag_speed) SW_VAR(quests)
+                                                    SW_VAR(dest_is_sidestop) SW_VAR(dest_env) SW_VAR(dest_road_type)
+                                                        SW_VAR(special_dest) SW_VAR(world_sounds) SW_VAR(hide_dest_hhs)
+                                                            SW_VAR(road_start_triggered) SW_VAR(next_dest_bg_sprites)
+                                                                SW_VAR(created_hh_extra_space) SW_VAR(hh_building_found)
+                                                                    SW_VAR(road_type) SW_VAR(road_part_speed)
+                                                                        SW_VAR(sidewalk_active) SW_VAR(sidewalk_h)
+                                                                            SW_VAR(playing) SW_VAR(paused) SW_VAR(slots)
+                                                                                SW_VAR(slot_hh) SW_VAR(hhs)
+                                                                                    SW_VAR(counter) SW_VAR(TEXT_COL)
+                                                                                        SW_VAR(next_dest_options)
 #undef SW_VAR
 
-struct Kind {
+                                                                                            struct Kind {
   const char* key;
   const char* type;
   int sprite;
@@ -346,22 +389,38 @@ struct Kind {
   bool allow;
 };
 const Kind kKinds[] = {
-    {"work_station", "work", 30, 0, 0, 64, 180, true}, {"b_test", "shop", 30, 10, 20, 100, 190, true},
-    {"dest_leave", "leave", 35, 0, 0, 64, 180, true},  {"graveyard", "dialogue", 31, 0, 0, 64, 180, true},
-    {"no_hh", "casino", 31, 0, 0, 64, 180, false},     {"rehab", "dialogue", 31, 0, 0, 64, 180, true},
-    {"rehab_home", "home", 31, 0, 0, 64, 180, true},   {"gas_a", "gas", 31, 0, 0, 64, 180, true},
-    {"city_b", "junk_yard", 31, 0, 0, 64, 180, true},  {"party_cabin", "none", 30, 0, 0, 64, 180, true},
-    {"hospital", "hospital", 31, 0, 0, 64, 180, true}, {"festival_info", "dialogue", 31, 0, 0, 64, 180, true},
-    {"race_a", "race", 31, 0, 0, 64, 180, true},       {"give_a", "give_quest", 31, 0, 0, 64, 180, true},
-    {"none_a", "none", 31, 0, 0, 64, 180, true},       {"player_home", "home", 31, 0, 0, 64, 180, true},
-    {"goal_a", "goal", 31, 0, 0, 64, 180, true},       {"mech_a", "shop", 31, 0, 0, 64, 180, true},
-    {"camping_grounds", "sleep", 31, 0, 0, 64, 180, true}, {"junk_yard", "junk_yard", 31, 0, 0, 64, 180, true},
-    {"event_a", "event", 31, 0, 0, 64, 180, true},     {"garage_a", "garage", 31, 0, 0, 64, 180, true},
-    {"quest_a", "quest", 31, 0, 0, 64, 180, true},     {"explore_a", "explore", 31, 0, 0, 64, 180, true},
-    {"intro_a", "introspection", 31, 0, 0, 64, 180, true}, {"race_post", "dialogue", 31, 0, 0, 64, 180, true},
-    {"goal_mountain", "goal", 31, 0, 0, 64, 180, true}, {"goal_inh", "goal", 31, 0, 0, 64, 180, true},
-    {"goal_party", "goal", 31, 0, 0, 64, 180, true},   {"festival_friends", "dialogue", 31, 0, 0, 64, 180, true},
-    {"inherited_land_sign", "goal", 31, 0, 0, 64, 180, true}, {"mountain_flag", "goal", 31, 0, 0, 64, 180, true},
+    {"work_station", "work", 30, 0, 0, 64, 180, true},
+    {"b_test", "shop", 30, 10, 20, 100, 190, true},
+    {"dest_leave", "leave", 35, 0, 0, 64, 180, true},
+    {"graveyard", "dialogue", 31, 0, 0, 64, 180, true},
+    {"no_hh", "casino", 31, 0, 0, 64, 180, false},
+    {"rehab", "dialogue", 31, 0, 0, 64, 180, true},
+    {"rehab_home", "home", 31, 0, 0, 64, 180, true},
+    {"gas_a", "gas", 31, 0, 0, 64, 180, true},
+    {"city_b", "junk_yard", 31, 0, 0, 64, 180, true},
+    {"party_cabin", "none", 30, 0, 0, 64, 180, true},
+    {"hospital", "hospital", 31, 0, 0, 64, 180, true},
+    {"festival_info", "dialogue", 31, 0, 0, 64, 180, true},
+    {"race_a", "race", 31, 0, 0, 64, 180, true},
+    {"give_a", "give_quest", 31, 0, 0, 64, 180, true},
+    {"none_a", "none", 31, 0, 0, 64, 180, true},
+    {"player_home", "home", 31, 0, 0, 64, 180, true},
+    {"goal_a", "goal", 31, 0, 0, 64, 180, true},
+    {"mech_a", "shop", 31, 0, 0, 64, 180, true},
+    {"camping_grounds", "sleep", 31, 0, 0, 64, 180, true},
+    {"junk_yard", "junk_yard", 31, 0, 0, 64, 180, true},
+    {"event_a", "event", 31, 0, 0, 64, 180, true},
+    {"garage_a", "garage", 31, 0, 0, 64, 180, true},
+    {"quest_a", "quest", 31, 0, 0, 64, 180, true},
+    {"explore_a", "explore", 31, 0, 0, 64, 180, true},
+    {"intro_a", "introspection", 31, 0, 0, 64, 180, true},
+    {"race_post", "dialogue", 31, 0, 0, 64, 180, true},
+    {"goal_mountain", "goal", 31, 0, 0, 64, 180, true},
+    {"goal_inh", "goal", 31, 0, 0, 64, 180, true},
+    {"goal_party", "goal", 31, 0, 0, 64, 180, true},
+    {"festival_friends", "dialogue", 31, 0, 0, 64, 180, true},
+    {"inherited_land_sign", "goal", 31, 0, 0, 64, 180, true},
+    {"mountain_flag", "goal", 31, 0, 0, 64, 180, true},
 };
 struct DestKind {
   const char* name;
@@ -387,14 +446,25 @@ struct Person {
   double interact;
 };
 const Person kPeople[] = {
-    {"p_a", 20, "person", -1, 90},         {"p_b", 20, "person", -1, 70},        {"p_hh", 20, "hh", 0, 90},
-    {"wanderer", 0, "person", -1, 90},     {"puking_guy", 0, "person", -1, 90},  {"hot_tub_girls", 0, "person", -1, 90},
-    {"party_guys", 0, "person", -1, 90},   {"rehab_patient", 0, "person", -1, 90}, {"rehab_doctor", 0, "person", -1, 90},
-    {"p_quest", 10, "person", -1, 90},     {"punk_p", 20, "hh", 5, 90},          {"idiot_p", 20, "hh", 6, 90},
-    {"wanderer_laying", 0, "person", -1, 90}, {"wanderer_drinking", 0, "person", -1, 90}, {"kid_p", 20, "hh", 7, 90},
+    {"p_a", 20, "person", -1, 90},
+    {"p_b", 20, "person", -1, 70},
+    {"p_hh", 20, "hh", 0, 90},
+    {"wanderer", 0, "person", -1, 90},
+    {"puking_guy", 0, "person", -1, 90},
+    {"hot_tub_girls", 0, "person", -1, 90},
+    {"party_guys", 0, "person", -1, 90},
+    {"rehab_patient", 0, "person", -1, 90},
+    {"rehab_doctor", 0, "person", -1, 90},
+    {"p_quest", 10, "person", -1, 90},
+    {"punk_p", 20, "hh", 5, 90},
+    {"idiot_p", 20, "hh", 6, 90},
+    {"wanderer_laying", 0, "person", -1, 90},
+    {"wanderer_drinking", 0, "person", -1, 90},
+    {"kid_p", 20, "hh", 7, 90},
 };
-const char* const kQuests[] = {"none", "party", "race", "festival", "inheritance", "inheritance_3", "kid_auth",
-                               "idiot_mission", "q_give", "q_goal", "inheritance_2", "rehab_first", "rehab", "mountain"};
+const char* const kQuests[] = {"none",          "party",       "race",          "festival", "inheritance",
+                               "inheritance_3", "kid_auth",    "idiot_mission", "q_give",   "q_goal",
+                               "inheritance_2", "rehab_first", "rehab",         "mountain"};
 
 int IndexOf(const char* const* names, size_t n, const CValue& v) {
   if (v.Text() == nullptr) return -1;
@@ -412,9 +482,9 @@ void LayOut(const CScriptFrame& f, int kind) {
 }
 
 void Setup(const CScriptFrame& f, DestSceneWorld& w) {
-  for (const char* o : {"obj_t_road", "obj_t_dest_list", "obj_t_people", "obj_t_social", "obj_t_map", "obj_t_stats",
-                        "obj_t_calendar", "obj_t_quest_list", "obj_t_hh_list", "obj_t_music", "obj_t_sound",
-                        "obj_t_traffic", "obj_t_input"}) {
+  for (const char* o :
+       {"obj_t_road", "obj_t_dest_list", "obj_t_people", "obj_t_social", "obj_t_map", "obj_t_stats", "obj_t_calendar",
+        "obj_t_quest_list", "obj_t_hh_list", "obj_t_music", "obj_t_sound", "obj_t_traffic", "obj_t_input"}) {
     Make(f, o);
   }
   const CValue list = Obj(f, "obj_t_dest_list");
@@ -454,7 +524,8 @@ void Setup(const CScriptFrame& f, DestSceneWorld& w) {
     f.Of(list, sw_dest_type)[d] = CValue(dest.type);
     f.Of(list, sw_dest_options)[d] = CValue(int32_t(dest.options.size()));
     f.Of(list, sw_dest_option)[d][0] = CValue(0);  // an array even for a kind without options
-    for (size_t j = 0; j < dest.options.size(); ++j) f.Of(list, sw_dest_option)[d][int32_t(j)] = CValue(dest.options[j]);
+    for (size_t j = 0; j < dest.options.size(); ++j)
+      f.Of(list, sw_dest_option)[d][int32_t(j)] = CValue(dest.options[j]);
     ++d;
   }
   f.Of(list, sw_destinations) = CValue(d);
@@ -527,7 +598,9 @@ void Setup(const CScriptFrame& f, DestSceneWorld& w) {
     }
     return CValue(-1);
   };
-  w.answers["scr_person_get_from_env"] = [](const CScriptFrame& g) { return g.Call(swf_choose, {CValue(0), CValue(1)}); };
+  w.answers["scr_person_get_from_env"] = [](const CScriptFrame& g) {
+    return g.Call(swf_choose, {CValue(0), CValue(1)});
+  };
   w.answers["scr_create_person"] = [](const CScriptFrame& g) {
     const CValue person = Make(g, "obj_t_person");
     const int32_t id = g.Arg(0).Int();
@@ -544,7 +617,9 @@ void Setup(const CScriptFrame& f, DestSceneWorld& w) {
     g.Of(o, sw_iis) = g.Call(swf_sprite_get_number, {g.Arg(0)});
     return o;
   };
-  w.answers["scr_quest_get_id"] = [](const CScriptFrame& g) { return CValue(IndexOf(kQuests, std::size(kQuests), g.Arg(0))); };
+  w.answers["scr_quest_get_id"] = [](const CScriptFrame& g) {
+    return CValue(IndexOf(kQuests, std::size(kQuests), g.Arg(0)));
+  };
   w.answers["scr_item_get_id"] = [](const CScriptFrame& g) { return g.Arg(0); };
   w.answers["scr_dialogue_get_id"] = [](const CScriptFrame& g) { return g.Arg(0); };
   w.answers["scr_hh_get_dev_name"] = [](const CScriptFrame& g) {

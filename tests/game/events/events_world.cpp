@@ -42,16 +42,17 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define EVENTS_STAND_IN(name)                                         \
   QXL_SCRIPT(events_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding evw_##name{#name};
-#define EVENTS_STAND_INS(X)                                                                                         \
-  X(scr_create_button_text)                                                                                         \
-  X(scr_draw_button) X(scr_tooltip_show) X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_stat_check)                \
-      X(scr_stat_change) X(scr_ailment_got) X(scr_ailment_cure) X(scr_road_buffs_get_cost_mod) X(scr_give_reward)   \
-          X(scr_person_done) X(scr_person_get_id) X(scr_dialogue_get_id) X(scr_create_dialogue)                     \
-              X(scr_create_skill_check) X(scr_get_trait_text_color) X(scr_skill_gain) X(scr_create_ending)          \
-                  X(scr_skill_tree_add) X(scr_skill_tree_get_dev_name) X(scr_gain_skill_point) X(scr_trait_gain)    \
-                      X(scr_trait_get_dev_name) X(scr_trait_get_id) X(scr_passive_skill_gain) X(scr_quest_complete) \
-                          X(scr_quest_fail) X(scr_create_quest_window) X(scr_music_unlock)                          \
-                              X(scr_road_controller_start_road_event) X(scr_input_lclick_pressed)
+#define EVENTS_STAND_INS(X)                                                                                          \
+  X(scr_create_button_text)                                                                                          \
+  X(scr_draw_button)                                                                                                 \
+  X(scr_tooltip_show) X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_stat_check) X(scr_stat_change)                 \
+      X(scr_ailment_got) X(scr_ailment_cure) X(scr_road_buffs_get_cost_mod) X(scr_give_reward) X(scr_person_done)    \
+          X(scr_person_get_id) X(scr_dialogue_get_id) X(scr_create_dialogue) X(scr_create_skill_check)               \
+              X(scr_get_trait_text_color) X(scr_skill_gain) X(scr_create_ending) X(scr_skill_tree_add)               \
+                  X(scr_skill_tree_get_dev_name) X(scr_gain_skill_point) X(scr_trait_gain) X(scr_trait_get_dev_name) \
+                      X(scr_trait_get_id) X(scr_passive_skill_gain) X(scr_quest_complete) X(scr_quest_fail)          \
+                          X(scr_create_quest_window) X(scr_music_unlock) X(scr_road_controller_start_road_event)     \
+                              X(scr_input_lclick_pressed)
 EVENTS_STAND_INS(EVENTS_STAND_IN)
 
 // ---- the drawing recorder ----------------------------------------------------------
@@ -83,9 +84,10 @@ std::string Arg(const RValue& v) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                        \
     }                                                                                                 \
   }
-#define EVENTS_RECORDERS(X)                                                                                           \
-  X(draw_sprite)                                                                                                      \
-  X(draw_text) X(draw_text_ext) X(draw_rectangle) X(draw_line) X(draw_set_colour) X(draw_set_font) X(draw_set_halign) \
+#define EVENTS_RECORDERS(X)                                                                              \
+  X(draw_sprite)                                                                                         \
+  X(draw_text)                                                                                           \
+  X(draw_text_ext) X(draw_rectangle) X(draw_line) X(draw_set_colour) X(draw_set_font) X(draw_set_halign) \
       X(draw_set_valign)
 EVENTS_RECORDERS(EVENTS_RECORDER)
 

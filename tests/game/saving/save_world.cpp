@@ -40,20 +40,21 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define SAVE_STAND_IN(name)                                         \
   QXL_SCRIPT(save_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding standin_##name{#name};
-#define SAVE_STAND_INS(X)                                                                                              \
-  X(scr_load_map)                                                                                                      \
-  X(scr_load_world)                                                                                                    \
-  X(scr_setup_road_controller)                                                                                         \
-  X(scr_load_journal)                                                                                                  \
-  X(scr_load_stats) X(scr_load_hhs) X(scr_load_music) X(scr_introspection_deck_update) X(scr_load_calendar)            \
-      X(scr_load_inventory) X(scr_save_hhs) X(scr_save_calendar) X(scr_save_inventory) X(scr_dest_building_save_asset) \
-          X(scr_trigger_load_screen_done) X(scr_pedestrian_controller_activate) X(scr_city_spawn_initial_pedestrians)  \
-              X(scr_dest_add_street_lights) X(scr_dest_add_birds) X(scr_dest_add_butterflies)                          \
-                  X(scr_dest_add_forest_critters) X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_ending_get_devname)  \
-                      X(scr_ending_get_id) X(scr_ending_get_unlock) X(scr_ending_unlock_get_id)                        \
-                          X(scr_ending_unlock_got) X(scr_ending_got) X(scr_hh_get_id) X(scr_hh_get_dev_name)           \
-                              X(scr_music_get_devname) X(scr_upgrade_get_id) X(scr_upgrade_get_dev_name)               \
-                                  X(scr_dest_get_devname) X(scr_dest_get_id) X(scr_bg_get_id)                          \
+#define SAVE_STAND_INS(X)                                                                                             \
+  X(scr_load_map)                                                                                                     \
+  X(scr_load_world)                                                                                                   \
+  X(scr_setup_road_controller)                                                                                        \
+  X(scr_load_journal)                                                                                                 \
+  X(scr_load_stats)                                                                                                   \
+  X(scr_load_hhs) X(scr_load_music) X(scr_introspection_deck_update) X(scr_load_calendar) X(scr_load_inventory)       \
+      X(scr_save_hhs) X(scr_save_calendar) X(scr_save_inventory) X(scr_dest_building_save_asset)                      \
+          X(scr_trigger_load_screen_done) X(scr_pedestrian_controller_activate) X(scr_city_spawn_initial_pedestrians) \
+              X(scr_dest_add_street_lights) X(scr_dest_add_birds) X(scr_dest_add_butterflies)                         \
+                  X(scr_dest_add_forest_critters) X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_ending_get_devname) \
+                      X(scr_ending_get_id) X(scr_ending_get_unlock) X(scr_ending_unlock_get_id)                       \
+                          X(scr_ending_unlock_got) X(scr_ending_got) X(scr_hh_get_id) X(scr_hh_get_dev_name)          \
+                              X(scr_music_get_devname) X(scr_upgrade_get_id) X(scr_upgrade_get_dev_name)              \
+                                  X(scr_dest_get_devname) X(scr_dest_get_id) X(scr_bg_get_id)                         \
                                       X(scr_trait_get_dev_name) X(scr_skill_get_devname) X(scr_introspection_get_name)
 SAVE_STAND_INS(SAVE_STAND_IN)
 
@@ -122,6 +123,10 @@ QXL_EVENT(obj_sv_music, Step, 0) {}
 QXL_EVENT(obj_sv_music, Step, 2) {}
 QXL_EVENT(obj_sv_music, Draw, 73) {}
 QXL_EVENT(obj_sv_music, CleanUp, 0) {}
+// The festival stand-in holds what the world writer reads (the controller now has events of its own).
+QXL_EVENT(obj_sv_festival, Create, 0) {}
+QXL_EVENT(obj_sv_festival, Step, 0) {}
+QXL_EVENT(obj_sv_festival, Destroy, 0) {}
 
 QXL_EVENT(obj_save_probe, Step, 1) {
   ++Global(var_save_probe_steps);
