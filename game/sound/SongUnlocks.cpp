@@ -33,6 +33,7 @@ SGU_VAR(scr_music_group_got);
 SGU_VAR(scr_music_disable_cds);
 SGU_VAR(scr_music_gain_song);
 #undef SGU_VAR
+QXL_FUNCTION_NAMED(sgufn_variable_instance_get, "variable_instance_get");
 
 namespace song_unlocks {
 using namespace sound_kit;
@@ -92,7 +93,8 @@ void PopUp(const CScriptFrame& f, int g) {
     f.Of(popup, sgu_song_title)[p] = Game_CallByName(f, mucall_scr_music_get_title, {At(ids, p)});
   }
   f.Of(popup, mu_songs) = CValue(tracks);
-  const CValue drop = f.Of(popup, sgu_song_tween_y_max).Get();
+  // Read without raising: a pop-up whose Create has not set it yet answers undefined.
+  const CValue drop = f.Call(sgufn_variable_instance_get, {popup, CValue("song_tween_y_max")});
   for (int p = 0; p < tracks; ++p) {
     f.Of(popup, sgu_song_wob_t)[p] = CValue(p * 10);
     f.Of(popup, sgu_song_wob_p)[p] = CValue(0);
