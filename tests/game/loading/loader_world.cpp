@@ -21,6 +21,11 @@ QXL_BUILTIN(instance_destroy);
 QXL_BUILTIN(ini_open_from_string);
 QXL_BUILTIN(ini_close);
 QXL_FUNCTION_NAMED(ldrw_variable_global_get, "variable_global_get");
+QXL_FUNCTION_NAMED(ldrw_variable_instance_get, "variable_instance_get");
+QXL_FUNCTION_NAMED(ldrw_variable_instance_set, "variable_instance_set");
+QXL_FUNCTION_NAMED(ldrw_instance_create_depth, "instance_create_depth");
+QXL_FUNCTION_NAMED(ldrw_array_create, "array_create");
+QXL_FUNCTION_NAMED(ldrw_string, "string");
 
 std::string Number(double d) {
   if (d == 0) return "0";
@@ -73,6 +78,10 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   X(scr_sfx_play)                                                                                                   \
   X(scr_create_road_temp_object)                                                                                    \
   X(scr_destination_find_option)                                                                                    \
+  X(scr_traffic_get_car_id)                                                                                         \
+  X(scr_road_controller_add_c_car)                                                                                  \
+  X(scr_road_event_enemy_get_id)                                                                                    \
+  X(scr_road_controller_clear_cars)                                                                                 \
   X(deck_add)                                                                                                       \
   X(deck_add_from_tag)
 LDR_STAND_INS(LDR_STAND_IN)
@@ -215,7 +224,7 @@ std::string LoaderWorld_Run(LoaderWorld& world) {
 }
 
 CValue LoaderWorld_Make(const CScriptFrame& f, const char* object) {
-  return f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, object)});
+  return f.Call(loader_world::ldrw_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, object)});
 }
 
 void LoaderWorld_Clear(const CScriptFrame& f, const char* object) {
@@ -229,15 +238,15 @@ void LoaderWorld_Open(const CScriptFrame& f, const std::string& text) {
 void LoaderWorld_Close(const CScriptFrame& f) { f.Call(loader_world::fn_ini_close); }
 
 void LoaderWorld_Set(const CScriptFrame& f, const CValue& target, const char* name, const CValue& value) {
-  f.Call(fn_variable_instance_set, {target, CValue(name), value});
+  f.Call(loader_world::ldrw_variable_instance_set, {target, CValue(name), value});
 }
 
 CValue LoaderWorld_Get(const CScriptFrame& f, const CValue& target, const char* name) {
-  return f.Call(fn_variable_instance_get, {target, CValue(name)});
+  return f.Call(loader_world::ldrw_variable_instance_get, {target, CValue(name)});
 }
 
 CValue LoaderWorld_Array(const CScriptFrame& f, std::initializer_list<CValue> values) {
-  CValue a = f.Call(fn_array_create, {CValue(0)});
+  CValue a = f.Call(loader_world::ldrw_array_create, {CValue(0)});
   int i = 0;
   for (const CValue& v : values) a[i++] = v;
   return a;
@@ -251,7 +260,7 @@ std::string LoaderWorld_Text(const CScriptFrame& f, const CValue& v) {
     for (int32_t i = 0; i < v.Length(); ++i) out += (i ? ", " : "") + LoaderWorld_Text(f, v[i]);
     return out + "]";
   }
-  const CValue s = f.Call(fn_string, {v});
+  const CValue s = f.Call(loader_world::ldrw_string, {v});
   return s.Text() != nullptr ? s.Text() : "?";
 }
 
