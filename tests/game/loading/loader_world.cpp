@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "engine/data/FileRoots.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/RValue.h"
@@ -82,6 +83,27 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   X(scr_road_controller_add_c_car)                                                                                  \
   X(scr_road_event_enemy_get_id)                                                                                    \
   X(scr_road_controller_clear_cars)                                                                                 \
+  X(scr_setup_road_controller)                                                                                      \
+  X(scr_introspection_deck_update)                                                                                  \
+  X(scr_load_journal)                                                                                               \
+  X(scr_load_hhs)                                                                                                   \
+  X(scr_load_calendar)                                                                                              \
+  X(scr_load_inventory)                                                                                             \
+  X(scr_save_hhs)                                                                                                   \
+  X(scr_save_calendar)                                                                                              \
+  X(scr_save_inventory)                                                                                             \
+  X(scr_dest_get_devname)                                                                                           \
+  X(scr_music_get_devname)                                                                                          \
+  X(scr_trait_get_dev_name)                                                                                         \
+  X(scr_upgrade_get_dev_name)                                                                                       \
+  X(scr_introspection_get_name)                                                                                     \
+  X(scr_trigger_load_screen_done)                                                                                   \
+  X(scr_draw_gui_begin)                                                                                             \
+  X(scr_draw_gui_end)                                                                                               \
+  X(scr_ending_get_id)                                                                                              \
+  X(scr_ending_get_unlock)                                                                                          \
+  X(scr_ending_unlock_get_id)                                                                                       \
+  X(scr_hh_get_id)                                                                                                  \
   X(deck_add)                                                                                                       \
   X(deck_add_from_tag)
 LDR_STAND_INS(LDR_STAND_IN)
@@ -140,6 +162,7 @@ QXL_EVENT(obj_ldr_probe, Create, 0) {
   LDR_STAND_INS(LDR_BIND)
 #undef LDR_BIND
   Global(var_ldr_probe_steps) = CValue(0);
+  if (g_loaderWorld != nullptr && g_loaderWorld->create) g_loaderWorld->create(f);
 }
 
 QXL_EVENT(obj_ldr_probe, Step, 0) {
@@ -215,7 +238,7 @@ LDR_QUIET(obj_ldr_sign, Draw, 73)
 
 std::string LoaderWorld_Run(LoaderWorld& world) {
   g_loaderWorld = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/loading/loader_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario);
   g_loaderWorld = nullptr;
   world.console = r.console;
   if (!r.ok) return r.error;
@@ -283,6 +306,19 @@ std::vector<std::string> LoaderWorld_CallsOf(const std::string& name) {
     if (c.compare(0, name.size() + 1, name + "(") == 0) out.push_back(c);
   }
   return out;
+}
+
+bool LoaderWorld_WriteFile(const std::string& name, const std::string& bytes) {
+  char path[kLoadSavePathRoom];
+  if (LoadSave_SavePath(path, sizeof path, name.c_str()) != 0) return false;
+  return LoadSave_WriteSaveFile(path, bytes.data(), bytes.size());
+}
+
+bool LoaderWorld_ReadFile(const std::string& name, std::string* bytes) {
+  char path[kLoadSavePathRoom];
+  bytes->clear();
+  if (LoadSave_SavePath(path, sizeof path, name.c_str()) != 0) return false;
+  return LoadSave_FileExistsAtPath(path) && LoadSave_ReadWholeFile(path, bytes);
 }
 
 void LoaderWorld_ClearCalls() {

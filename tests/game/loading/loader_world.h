@@ -13,9 +13,12 @@
 #include "engine/script/authoring/ScriptAuthoring.h"
 
 struct LoaderWorld {
+  // The probe's Create in room 0, after the stand-ins are bound.
+  std::function<void(const CScriptFrame&)> create;
   // The probe's Step of step n (1 = the first); the run ends after `frames` steps.
   std::function<void(const CScriptFrame&, int n)> step;
   int frames = 1;
+  std::string scenario = "tests/game/loading/loader_world.scenario";  // or the save round trip's
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in and logged built-in call
   std::string console;             // what the run printed
@@ -40,6 +43,9 @@ CValue LoaderWorld_Get(const CScriptFrame& f, const CValue& target, const char* 
 CValue LoaderWorld_Array(const CScriptFrame& f, std::initializer_list<CValue> values);
 // A value as the call log writes it (numbers in shortest form; arrays as [a, b]).
 std::string LoaderWorld_Text(const CScriptFrame& f, const CValue& v);
+// Files of the save area, by their name in it, during a run.
+bool LoaderWorld_WriteFile(const std::string& name, const std::string& bytes);
+bool LoaderWorld_ReadFile(const std::string& name, std::string* bytes);
 // Calls a script by its global name with the probe as self.
 CValue LoaderWorld_Call(const CScriptFrame& f, const char* name, std::initializer_list<CValue> args = {});
 // The calls of the log whose name is `name`, and the log emptied.
