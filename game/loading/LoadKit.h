@@ -38,6 +38,7 @@ LDR_FN(path_get_point_x);
 LDR_FN(path_get_point_y);
 LDR_FN(instance_create_depth);
 LDR_FN(variable_instance_set);
+LDR_FN(variable_instance_get);
 LDR_FN(sprite_add);
 LDR_FN(sprite_get_number);
 LDR_FN(asset_get_index);
@@ -329,6 +330,11 @@ inline int IndexIn(double v, double size) {
 // An engine variable of an instance (image_index, image_blend, ...).
 inline void SetBuiltin(const CScriptFrame& f, const CValue& target, const char* name, const CValue& v) {
   f.Call(ldrfn_variable_instance_set, {target, CValue(name), v});
+}
+
+// A variable of an instance that its owner may not have set: undefined then.
+inline CValue Field(const CScriptFrame& f, const CValue& target, const char* name) {
+  return f.Call(ldrfn_variable_instance_get, {target, CValue(name)});
 }
 
 // A line on the error console for a save that does not fit the game.

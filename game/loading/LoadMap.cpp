@@ -67,7 +67,7 @@ void Place(const CScriptFrame& f, int i, bool iterative) {
   f.Self(ldr_dest_available)[i] = CValue(false);
   f.Self(ldr_dest_sprite)[i] = CValue(kMarkerSmall);
   if (Exists(f, "obj_destination_list")) {
-    const CValue options = f.Of(Obj(f, "obj_destination_list"), ldr_dest_options);
+    const CValue options = Field(f, Obj(f, "obj_destination_list"), "dest_options");
     const CValue id = f.Self(ldr_dest_id)[i];
     const int kind = IndexIn(N(id), options.Length());
     if (kind >= 0 && N(options[kind]) > 4) f.Self(ldr_dest_sprite)[i] = CValue(kMarkerLarge);
