@@ -49,7 +49,8 @@ std::string SaveText() {
   for (const char* kind : {"lake", "forest", "desert", "mountain", "city"}) {
     s += std::string(kind) + (std::string(kind) == "city" ? "ies" : "s") + "=6\n";
   }
-  s += "[world]\ndest_id=4\nweather=rain\n[bg_strips]\ncount=6\n[tmp_objects]\namount=20\n[tmp_bg_objects]\namount=10\n";
+  s +=
+      "[world]\ndest_id=4\nweather=rain\n[bg_strips]\ncount=6\n[tmp_objects]\namount=20\n[tmp_bg_objects]\namount=10\n";
   s += "[stats]\nday=4\nmonth=2\ntime_hour=14\ntraits=4\nailments=2\nmemories=12\nwears=4\n";
   for (int i = 0; i < 83; ++i) s += "counter_" + std::to_string(i) + "=" + std::to_string(i) + "\n";
   s += "[music]\nplaylist_length=5\nsong_groups_unlocked=12\n";
@@ -62,20 +63,27 @@ void MakeObjects(const CScriptFrame& f) {
   LoaderWorld_Set(f, map, "grid_w_extra", CValue(6));
   LoaderWorld_Set(f, map, "ic_legend_y_expanded", CValue(10));
   LoaderWorld_Set(f, map, "ic_legend_y_collapsed", CValue(20));
-  LoaderWorld_Set(f, LoaderWorld_Make(f, "obj_ldr_dests"), "dest_options", f.Call(bl_array_create, {CValue(30), CValue(5)}));
+  LoaderWorld_Set(f, LoaderWorld_Make(f, "obj_ldr_dests"), "dest_options",
+                  f.Call(bl_array_create, {CValue(30), CValue(5)}));
   const CValue stats = LoaderWorld_Make(f, "obj_ldr_stats");
   const std::pair<const char*, CValue> fields[] = {
-      {"start_day", CValue(1)},          {"day_name", f.Call(bl_array_create, {CValue(7), CValue("day")})},
+      {"start_day", CValue(1)},
+      {"day_name", f.Call(bl_array_create, {CValue(7), CValue("day")})},
       {"month_name", f.Call(bl_array_create, {CValue(12), CValue("month")})},
-      {"dusk_hour", CValue(19)},         {"dawn_hour", CValue(6)},
-      {"time_t", CValue(0)},             {"time_tick", CValue(10)},
-      {"time_minute_inc", CValue(1)},    {"energy_max_normal", CValue(10)},
-      {"upg_slots", CValue(6)},          {"counter_meta", f.Call(bl_array_create, {CValue(83), CValue(false)})},
+      {"dusk_hour", CValue(19)},
+      {"dawn_hour", CValue(6)},
+      {"time_t", CValue(0)},
+      {"time_tick", CValue(10)},
+      {"time_minute_inc", CValue(1)},
+      {"energy_max_normal", CValue(10)},
+      {"upg_slots", CValue(6)},
+      {"counter_meta", f.Call(bl_array_create, {CValue(83), CValue(false)})},
       {"rw_portrait", f.Call(bl_array_create, {CValue(4), CValue(0)})},
       {"introspection_discard_pile", CValue::NewStruct()},
       {"introspection_deck", CValue::NewStruct()}};
   for (const auto& [name, value] : fields) LoaderWorld_Set(f, stats, name, value);
-  LoaderWorld_Set(f, LoaderWorld_Make(f, "obj_ldr_meta"), "meta_counter", f.Call(bl_array_create, {CValue(83), CValue(-1)}));
+  LoaderWorld_Set(f, LoaderWorld_Make(f, "obj_ldr_meta"), "meta_counter",
+                  f.Call(bl_array_create, {CValue(83), CValue(-1)}));
   LoaderWorld_Set(f, LoaderWorld_Make(f, "obj_ldr_music"), "playlist_length", CValue(6));
   LoaderWorld_Make(f, "obj_ldr_skill_ui");
   LoaderWorld_Make(f, "obj_ldr_skill_list");
@@ -94,8 +102,8 @@ void BM_GameLoadStep(benchmark::State& state) {
         world.step = [&](const CScriptFrame& f, int) {
           MakeObjects(f);
           for (int k = 0; k < kLoads; ++k) {
-            for (const char* o : {"obj_map_lake", "obj_map_forest", "obj_map_desert", "obj_map_mountain",
-                                  "obj_map_city"}) {
+            for (const char* o :
+                 {"obj_map_lake", "obj_map_forest", "obj_map_desert", "obj_map_mountain", "obj_map_city"}) {
               LoaderWorld_Clear(f, o);
             }
             LoaderWorld_Open(f, text);

@@ -21,7 +21,7 @@
 #define LDR_CALL(name) \
   inline CVariableBinding ldrcall_##name { #name }
 // Binds a loader to its global name when the game starts.
-#define LDR_BIND_SCRIPT(name)                  \
+#define LDR_BIND_SCRIPT(name)                    \
   inline CVariableBinding ldrbind_##name{#name}; \
   QXL_GLOBAL_SCRIPT(name) { Global(ldrbind_##name) = CValue::Method(&qxl_Script_##name, nullptr); }
 
@@ -338,9 +338,7 @@ inline CValue Field(const CScriptFrame& f, const CValue& target, const char* nam
 }
 
 // A line on the error console for a save that does not fit the game.
-inline void Report(const std::string& line) {
-  Platform_ConsolePrintf(PlatformConsole::Error, "%s\n", line.c_str());
-}
+inline void Report(const std::string& line) { Platform_ConsolePrintf(PlatformConsole::Error, "%s\n", line.c_str()); }
 
 // Runs body(frame) with the with-block's self and other as the frame's own,
 // so that scripts called from it work on that instance.

@@ -266,7 +266,7 @@ void Load(const CScriptFrame& f, double multiplier, bool iterative) {
   CallScript(f, ldrcall_scr_map_dests_update_icon_string, qxl_Script_scr_map_dests_update_icon_string);
   Legend(f, iterative);
   f.Self(ldr_pen_marker_sprite) = f.Call(ldrfn_sprite_add, {CValue("pen_marker_sprite.png"), CValue(1), CValue(false),
-                                                           CValue(false), CValue(0), CValue(0)});
+                                                            CValue(false), CValue(0), CValue(0)});
   CallScript(f, ldrcall_scr_map_save_pen_marker_sprite, qxl_Script_scr_map_save_pen_marker_sprite);
   if (!iterative) f.Self(ldr_grid_w) = CValue(N(f.Self(ldr_grid_w)) + N(f.Self(ldr_grid_w_extra)));
   f.Self(ldr_map_done) = CValue(true);

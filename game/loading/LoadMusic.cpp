@@ -17,9 +17,7 @@ using namespace load_kit;
 
 constexpr double kFadeMs = 2000, kMostCds = 25;
 
-double R(const CScriptFrame& f, const std::string& key, double fallback) {
-  return ReadReal(f, "music", key, fallback);
-}
+double R(const CScriptFrame& f, const std::string& key, double fallback) { return ReadReal(f, "music", key, fallback); }
 double N(const CValue& v) { return Num(v, 0); }
 
 // Restarts the saved track on the sound controller's music emitter.

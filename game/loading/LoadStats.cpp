@@ -25,9 +25,7 @@ using namespace load_kit;
 
 constexpr int kCounters = 83;
 
-double R(const CScriptFrame& f, const std::string& key, double fallback) {
-  return ReadReal(f, "stats", key, fallback);
-}
+double R(const CScriptFrame& f, const std::string& key, double fallback) { return ReadReal(f, "stats", key, fallback); }
 double N(const CValue& v) { return Num(v, 0); }
 // Equal as the scripts compare numbers.
 bool Same(double a, double b) { return std::fabs(a - b) < 0.00001; }

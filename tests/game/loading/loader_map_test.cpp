@@ -49,8 +49,7 @@ bool Called(const std::string& call) {
   return false;
 }
 
-const char* const kScenery[] = {"obj_map_lake", "obj_map_forest", "obj_map_desert", "obj_map_mountain",
-                                "obj_map_city"};
+const char* const kScenery[] = {"obj_map_lake", "obj_map_forest", "obj_map_desert", "obj_map_mountain", "obj_map_city"};
 
 // A fresh map object as its creation leaves it, and the destination table.
 void FreshMap(const CScriptFrame& f) {
@@ -77,7 +76,8 @@ const std::vector<Case>& Cases() {
          EXPECT_TRUE(Called("scr_dest_get_id(side_stop_gas)"));
          // Kind 3 has 2 options, 7 one, 1 four (the small dot) and 2 five (the large one).
          EXPECT_EQ(T(f, Get(f, m, "dest_sprite")), "[3332, 3332, 3332, 3335]");
-         EXPECT_EQ(T(f, Get(f, m, "dest_name")), "[name not loaded, name not loaded, name not loaded, name not loaded]");
+         EXPECT_EQ(T(f, Get(f, m, "dest_name")),
+                   "[name not loaded, name not loaded, name not loaded, name not loaded]");
          EXPECT_EQ(T(f, Get(f, m, "dest_exists")[0]), "1");
          EXPECT_EQ(T(f, Get(f, m, "dest_bgset")[0]), "-1");
          EXPECT_EQ(T(f, Get(f, m, "dest_coast")[1]), "[0, 0, 0]");
@@ -88,8 +88,8 @@ const std::vector<Case>& Cases() {
        [](const CScriptFrame& f, const CValue& m) {
          EXPECT_EQ(T(f, Get(f, m, "road_length")[0]), "0");
          EXPECT_EQ(T(f, Get(f, m, "road_length_km")[0]), "0");
-         EXPECT_EQ(T(f, Get(f, m, "road_left")[0]) + T(f, Get(f, m, "road_right")[0]) +
-                       T(f, Get(f, m, "road_top")[0]) + T(f, Get(f, m, "road_bottom")[0]),
+         EXPECT_EQ(T(f, Get(f, m, "road_left")[0]) + T(f, Get(f, m, "road_right")[0]) + T(f, Get(f, m, "road_top")[0]) +
+                       T(f, Get(f, m, "road_bottom")[0]),
                    "0000");
          EXPECT_EQ(T(f, Get(f, m, "road_dmin")[0]) + T(f, Get(f, m, "road_dmax")[0]), "11");
          EXPECT_EQ(T(f, Get(f, m, "road_name")[0]), "no name");
@@ -224,9 +224,9 @@ TEST(LoaderMap, CasesOverOneRun) {
     if (n != 1) return;
     f.Call(lm_variable_global_set, {CValue("ROAD_LENGTH_MULTIPLIER"), CValue(0.5)});
     const CValue dests = LoaderWorld_Make(f, "obj_ldr_dests");
-    LoaderWorld_Set(f, dests, "dest_options",
-                    LoaderWorld_Array(f, {CValue(0), CValue(4), CValue(5), CValue(2), CValue(0), CValue(0), CValue(0),
-                                          CValue(1)}));
+    LoaderWorld_Set(
+        f, dests, "dest_options",
+        LoaderWorld_Array(f, {CValue(0), CValue(4), CValue(5), CValue(2), CValue(0), CValue(0), CValue(0), CValue(1)}));
     for (const Case& c : Cases()) {
       SCOPED_TRACE(c.name);
       FreshMap(f);

@@ -37,8 +37,8 @@ std::vector<std::string> V(std::initializer_list<const char*> calls) { return {c
 // The audio calls of the log, in order.
 std::vector<std::string> Audio() {
   std::vector<std::string> out;
-  for (const char* name : {"audio_play_sound_on", "audio_sound_set_track_position", "audio_pause_sound",
-                           "audio_sound_gain"}) {
+  for (const char* name :
+       {"audio_play_sound_on", "audio_sound_set_track_position", "audio_pause_sound", "audio_sound_gain"}) {
     for (const std::string& c : LoaderWorld_CallsOf(name)) out.push_back(c);
   }
   return out;
@@ -115,8 +115,8 @@ void MusicTable(const CScriptFrame& f) {
   set("song_group", {CValue("g_one"), CValue("g_two"), CValue("g_three")});
   set("song_group_artist", {CValue("The Ones"), CValue("Two Lane"), CValue("Trio")});
   set("song_group_tracks", {CValue(3), CValue(1), CValue(1)});
-  set("song_group_track_id", {LoaderWorld_Array(f, {CValue(4), CValue(5), CValue(6)}), LoaderWorld_Array(f, {CValue(7)}),
-                              LoaderWorld_Array(f, {CValue(8)})});
+  set("song_group_track_id", {LoaderWorld_Array(f, {CValue(4), CValue(5), CValue(6)}),
+                              LoaderWorld_Array(f, {CValue(7)}), LoaderWorld_Array(f, {CValue(8)})});
   set("song_group_preview_track", {CValue(2), CValue(0), CValue(0)});
   set("song_group_preview_start", {CValue(31), CValue(0), CValue(0)});
 }
@@ -146,7 +146,8 @@ TEST(LoaderMusic, StateCasesThenUnlocksOverOneRun) {
     LoaderWorld_Set(f, sound, "music_emitter", CValue(5));
     const CValue items = LoaderWorld_Make(f, "obj_ldr_items");
     LoaderWorld_Set(f, items, "items", CValue(4));
-    LoaderWorld_Set(f, items, "item_type", LoaderWorld_Array(f, {CValue("cd"), CValue("cd"), CValue("tool"), CValue("cd")}));
+    LoaderWorld_Set(f, items, "item_type",
+                    LoaderWorld_Array(f, {CValue("cd"), CValue("cd"), CValue("tool"), CValue("cd")}));
     LoaderWorld_Set(f, items, "item_music_group",
                     LoaderWorld_Array(f, {CValue("g_one"), CValue("g_two"), CValue("g_one"), CValue("g_one")}));
     const auto enable = [&] {

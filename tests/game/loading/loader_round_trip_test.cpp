@@ -69,11 +69,18 @@ CValue Names(const CScriptFrame& f, const char* prefix, int n) {
 void Objects(const CScriptFrame& f, bool run) {
   const CValue none = Arr(f, {});
   const CValue map = LoaderWorld_Make(f, "obj_ldr_map");
-  const std::pair<const char*, CValue> mapFields[] = {
-      {"grid_w", CValue(40)}, {"grid_w_extra", CValue(0)}, {"ic_legend_y_expanded", CValue(10)},
-      {"ic_legend_y_collapsed", CValue(20)}, {"pen_marker_sprite", CValue(-1)}, {"destinations", CValue(0)},
-      {"roads", CValue(0)}, {"special_dests", CValue(0)}, {"ic_legend_icons", CValue(0)}, {"dest_current", CValue(0)},
-      {"mountain_road", CValue(0)}, {"ic_legend_expanded", CValue(false)}};
+  const std::pair<const char*, CValue> mapFields[] = {{"grid_w", CValue(40)},
+                                                      {"grid_w_extra", CValue(0)},
+                                                      {"ic_legend_y_expanded", CValue(10)},
+                                                      {"ic_legend_y_collapsed", CValue(20)},
+                                                      {"pen_marker_sprite", CValue(-1)},
+                                                      {"destinations", CValue(0)},
+                                                      {"roads", CValue(0)},
+                                                      {"special_dests", CValue(0)},
+                                                      {"ic_legend_icons", CValue(0)},
+                                                      {"dest_current", CValue(0)},
+                                                      {"mountain_road", CValue(0)},
+                                                      {"ic_legend_expanded", CValue(false)}};
   for (const auto& [name, value] : mapFields) Set(f, map, name, value);
   if (run) {
     const std::pair<const char*, CValue> places[] = {
@@ -91,9 +98,8 @@ void Objects(const CScriptFrame& f, bool run) {
         {"dest_road_type", Arr(f, {CValue("country"), CValue("highway"), CValue("country")})},
         {"dest_env", Arr(f, {CValue("rural"), CValue("desert"), CValue("forest")})},
         {"dest_bgset", Arr(f, {CValue(-1), CValue(2), CValue(4)})},
-        {"dest_coast",
-         Arr(f, {Arr(f, {CValue(0), CValue(1), CValue(0)}), Arr(f, {CValue(0), CValue(0), CValue(0)}),
-                 Arr(f, {CValue(1), CValue(1), CValue(1)})})},
+        {"dest_coast", Arr(f, {Arr(f, {CValue(0), CValue(1), CValue(0)}), Arr(f, {CValue(0), CValue(0), CValue(0)}),
+                               Arr(f, {CValue(1), CValue(1), CValue(1)})})},
         {"special_dests", CValue(2)},
         {"special_dest", Arr(f, {CValue(2), CValue(-1)})},
         {"mountain_road", CValue(1)},
@@ -187,13 +193,17 @@ void Objects(const CScriptFrame& f, bool run) {
   Set(f, music, "music_playing", CValue(-1));
 
   const CValue road = LoaderWorld_Make(f, "obj_ldr_road");
-  const std::pair<const char*, CValue> roadFields[] = {
-      {"weather", CValue("clear")},        {"car_pos", CValue(0)},
-      {"road_type", CValue("country")},    {"road_env", CValue("rural")},
-      {"mode", CValue("destination")},     {"next_dest_length", CValue(600)},
-      {"next_dest_options", CValue(0)},    {"next_dest_bg_sprites", CValue(0)},
-      {"city_reflection", CValue(false)},  {"mountain_trail_y_extra", CValue(0)},
-      {"mountain_trail_y_extra_max", CValue(40)}};
+  const std::pair<const char*, CValue> roadFields[] = {{"weather", CValue("clear")},
+                                                       {"car_pos", CValue(0)},
+                                                       {"road_type", CValue("country")},
+                                                       {"road_env", CValue("rural")},
+                                                       {"mode", CValue("destination")},
+                                                       {"next_dest_length", CValue(600)},
+                                                       {"next_dest_options", CValue(0)},
+                                                       {"next_dest_bg_sprites", CValue(0)},
+                                                       {"city_reflection", CValue(false)},
+                                                       {"mountain_trail_y_extra", CValue(0)},
+                                                       {"mountain_trail_y_extra_max", CValue(40)}};
   for (const auto& [name, value] : roadFields) Set(f, road, name, value);
   LoaderWorld_Make(f, "obj_ldr_sound");
 }

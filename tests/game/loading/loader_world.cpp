@@ -48,63 +48,63 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define LDR_STAND_IN(name)                                         \
   QXL_SCRIPT(ldr_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding ldrstand_##name{#name};
-#define LDR_STAND_INS(X)                                                                                            \
-  X(scr_map_setup)                                                                                                  \
-  X(scr_dest_get_id)                                                                                                \
-  X(scr_map_dist_calc_km)                                                                                           \
-  X(scr_map_road_add_sub_path)                                                                                      \
-  X(scr_map_get_road_type_id)                                                                                       \
-  X(scr_map_road_create_travellers)                                                                                 \
-  X(scr_map_road_create_travellers_pos)                                                                             \
-  X(scr_map_dests_update_icon_string)                                                                               \
-  X(scr_map_save_pen_marker_sprite)                                                                                 \
-  X(scr_bg_get_id)                                                                                                  \
-  X(scr_trait_get_id)                                                                                               \
-  X(scr_got_trait)                                                                                                  \
-  X(scr_ailment_get_id)                                                                                             \
-  X(scr_change_car_id)                                                                                              \
-  X(scr_upgrade_get_id)                                                                                             \
-  X(scr_upgrade_install)                                                                                            \
-  X(scr_rc_calc_money)                                                                                              \
-  X(scr_introspection_get_id)                                                                                       \
-  X(scr_music_get_id)                                                                                               \
-  X(scr_music_get_track)                                                                                            \
-  X(scr_music_get_title)                                                                                            \
-  X(scr_update_music_list)                                                                                          \
-  X(scr_steam_stat_set)                                                                                             \
-  X(scr_sound_ambience_change)                                                                                      \
-  X(scr_sound_ambience_get_asset)                                                                                   \
-  X(scr_destination_option_get_id)                                                                                  \
-  X(scr_queue_add_entry)                                                                                            \
-  X(scr_sfx_play)                                                                                                   \
-  X(scr_create_road_temp_object)                                                                                    \
-  X(scr_destination_find_option)                                                                                    \
-  X(scr_traffic_get_car_id)                                                                                         \
-  X(scr_road_controller_add_c_car)                                                                                  \
-  X(scr_road_event_enemy_get_id)                                                                                    \
-  X(scr_road_controller_clear_cars)                                                                                 \
-  X(scr_setup_road_controller)                                                                                      \
-  X(scr_introspection_deck_update)                                                                                  \
-  X(scr_load_journal)                                                                                               \
-  X(scr_load_hhs)                                                                                                   \
-  X(scr_load_calendar)                                                                                              \
-  X(scr_load_inventory)                                                                                             \
-  X(scr_save_hhs)                                                                                                   \
-  X(scr_save_calendar)                                                                                              \
-  X(scr_save_inventory)                                                                                             \
-  X(scr_dest_get_devname)                                                                                           \
-  X(scr_music_get_devname)                                                                                          \
-  X(scr_trait_get_dev_name)                                                                                         \
-  X(scr_upgrade_get_dev_name)                                                                                       \
-  X(scr_introspection_get_name)                                                                                     \
-  X(scr_trigger_load_screen_done)                                                                                   \
-  X(scr_draw_gui_begin)                                                                                             \
-  X(scr_draw_gui_end)                                                                                               \
-  X(scr_ending_get_id)                                                                                              \
-  X(scr_ending_get_unlock)                                                                                          \
-  X(scr_ending_unlock_get_id)                                                                                       \
-  X(scr_hh_get_id)                                                                                                  \
-  X(deck_add)                                                                                                       \
+#define LDR_STAND_INS(X)                \
+  X(scr_map_setup)                      \
+  X(scr_dest_get_id)                    \
+  X(scr_map_dist_calc_km)               \
+  X(scr_map_road_add_sub_path)          \
+  X(scr_map_get_road_type_id)           \
+  X(scr_map_road_create_travellers)     \
+  X(scr_map_road_create_travellers_pos) \
+  X(scr_map_dests_update_icon_string)   \
+  X(scr_map_save_pen_marker_sprite)     \
+  X(scr_bg_get_id)                      \
+  X(scr_trait_get_id)                   \
+  X(scr_got_trait)                      \
+  X(scr_ailment_get_id)                 \
+  X(scr_change_car_id)                  \
+  X(scr_upgrade_get_id)                 \
+  X(scr_upgrade_install)                \
+  X(scr_rc_calc_money)                  \
+  X(scr_introspection_get_id)           \
+  X(scr_music_get_id)                   \
+  X(scr_music_get_track)                \
+  X(scr_music_get_title)                \
+  X(scr_update_music_list)              \
+  X(scr_steam_stat_set)                 \
+  X(scr_sound_ambience_change)          \
+  X(scr_sound_ambience_get_asset)       \
+  X(scr_destination_option_get_id)      \
+  X(scr_queue_add_entry)                \
+  X(scr_sfx_play)                       \
+  X(scr_create_road_temp_object)        \
+  X(scr_destination_find_option)        \
+  X(scr_traffic_get_car_id)             \
+  X(scr_road_controller_add_c_car)      \
+  X(scr_road_event_enemy_get_id)        \
+  X(scr_road_controller_clear_cars)     \
+  X(scr_setup_road_controller)          \
+  X(scr_introspection_deck_update)      \
+  X(scr_load_journal)                   \
+  X(scr_load_hhs)                       \
+  X(scr_load_calendar)                  \
+  X(scr_load_inventory)                 \
+  X(scr_save_hhs)                       \
+  X(scr_save_calendar)                  \
+  X(scr_save_inventory)                 \
+  X(scr_dest_get_devname)               \
+  X(scr_music_get_devname)              \
+  X(scr_trait_get_dev_name)             \
+  X(scr_upgrade_get_dev_name)           \
+  X(scr_introspection_get_name)         \
+  X(scr_trigger_load_screen_done)       \
+  X(scr_draw_gui_begin)                 \
+  X(scr_draw_gui_end)                   \
+  X(scr_ending_get_id)                  \
+  X(scr_ending_get_unlock)              \
+  X(scr_ending_unlock_get_id)           \
+  X(scr_hh_get_id)                      \
+  X(deck_add)                           \
   X(deck_add_from_tag)
 LDR_STAND_INS(LDR_STAND_IN)
 
@@ -137,12 +137,13 @@ std::string Arg(const RValue& v) {
       if (n == #builtin && fn != nullptr) fn(result, self, other, argc, args);                        \
     }                                                                                                 \
   }
-#define LDR_LOGGEDS(X)                                                                                    \
-  X(audio_play_sound_on) X(audio_sound_set_track_position) X(audio_pause_sound) X(audio_sound_gain) \
-      X(window_set_fullscreen) X(window_enable_borderless_fullscreen)
+#define LDR_LOGGEDS(X)                                                                                \
+  X(audio_play_sound_on)                                                                              \
+  X(audio_sound_set_track_position) X(audio_pause_sound) X(audio_sound_gain) X(window_set_fullscreen) \
+      X(window_enable_borderless_fullscreen)
 LDR_LOGGEDS(LDR_LOGGED)
 
-void SwapBuiltins() {
+void SwapBuiltins(){
 #define LDR_SWAP(builtin)                                                                     \
   {                                                                                           \
     const int32_t index = BuiltinFunction_IndexOf(#builtin);                                  \
@@ -152,7 +153,7 @@ void SwapBuiltins() {
       BuiltinFunction_Replace(#builtin, &Log_##builtin);                                      \
     }                                                                                         \
   }
-  LDR_LOGGEDS(LDR_SWAP)
+    LDR_LOGGEDS(LDR_SWAP)
 #undef LDR_SWAP
 }
 
@@ -247,7 +248,8 @@ std::string LoaderWorld_Run(LoaderWorld& world) {
 }
 
 CValue LoaderWorld_Make(const CScriptFrame& f, const char* object) {
-  return f.Call(loader_world::ldrw_instance_create_depth, {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, object)});
+  return f.Call(loader_world::ldrw_instance_create_depth,
+                {CValue(0), CValue(0), CValue(0), Game_ObjectIndex(f, object)});
 }
 
 void LoaderWorld_Clear(const CScriptFrame& f, const char* object) {
@@ -292,10 +294,14 @@ CValue LoaderWorld_Call(const CScriptFrame& f, const char* name, std::initialize
   const CValue function = f.Call(loader_world::ldrw_variable_global_get, {CValue(name)});
   if (function.Obj() == nullptr) return CValue();
   switch (values.size()) {
-    case 0: return f.CallMethod(function);
-    case 1: return f.CallMethod(function, {values[0]});
-    case 2: return f.CallMethod(function, {values[0], values[1]});
-    default: return f.CallMethod(function, {values[0], values[1], values[2]});
+    case 0:
+      return f.CallMethod(function);
+    case 1:
+      return f.CallMethod(function, {values[0]});
+    case 2:
+      return f.CallMethod(function, {values[0], values[1]});
+    default:
+      return f.CallMethod(function, {values[0], values[1], values[2]});
   }
 }
 
