@@ -4,7 +4,6 @@
 // kind's camera. The kind is found by exact, case-sensitive name.
 // Invariants: at most one scene is built; a kind without a scene touches
 // nothing; only "pause" marks the road event as the traffic's owner.
-#include <cmath>
 #include <string>
 
 #include "game/events/RoadEventStart.h"
@@ -60,8 +59,8 @@ struct Scene {
     if (iis > 0) f.Of(m, tgv_iis) = f.Call(tgf_sprite_get_number, {s});
     const double w = R(f.Call(tgf_sprite_get_width, {Get(f, m, tgv_sprite)}));
     const double h = R(f.Call(tgf_sprite_get_height, {Get(f, m, tgv_sprite)}));
-    f.Of(m, tgv_draw_x) = CValue(std::round(480 - w - 4));
-    f.Of(m, tgv_draw_y) = CValue(std::round(135 - h / 2));
+    f.Of(m, tgv_draw_x) = f.Call(tgf_round, {CValue(480 - w - 4)});
+    f.Of(m, tgv_draw_y) = f.Call(tgf_round, {CValue(135 - h / 2)});
   }
   void Stream(std::initializer_list<const char*> tags) const {
     const CValue list = Get(f, event, tgv_css_sprite_list);
@@ -339,7 +338,8 @@ const Kind kKinds[] = {
        const CValue sprite = s.Asset("spr_re_lost_effect");
        s.f.Of(e, tgv_sprite) = sprite;
        s.f.Of(e, tgv_iis) = s.f.Call(tgf_sprite_get_number, {sprite});
-       s.f.Of(e, tgv_draw_x) = CValue(R(s.Rc(tgv_car_x)) + std::round(R(s.Rc(tgv_car_w)) / 2) + 8);
+       s.f.Of(e, tgv_draw_x) =
+           CValue(R(s.Rc(tgv_car_x)) + R(s.f.Call(tgf_round, {CValue(R(s.Rc(tgv_car_w)) / 2)})) + 8);
      }},
     {"rainbow",
      [](const Scene& s) {

@@ -193,6 +193,7 @@ TG_FN(instance_exists);
 TG_FN(instance_find);
 TG_FN(instance_number);
 TG_FN(irandom);
+TG_FN(round);
 TG_FN(show_debug_message);
 TG_FN(sprite_get_height);
 TG_FN(sprite_get_number);

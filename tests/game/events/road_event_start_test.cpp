@@ -180,4 +180,217 @@ TEST(RoadEventStartScenario, ClearsTheWayStopsTheCarAndReadiesTheEncounter) {
   EXPECT_NE(w.console.find("enemy 9 is outside the enemy table"), std::string::npos) << w.console;
 }
 
+// One kind's scene as the start leaves it: the sound call, the traffic, the
+// scripted cars, the camera, the main actor and the tyre sound.
+struct SceneCase {
+  const char* kind;
+  const char* sound;    // "": none; else the flags after the kind's sound: "true, false" ...
+  const char* soundOf;  // the kind whose sound plays (nullptr: its own)
+  const char* traffic;  // "-", "pause" (marked) or "hold" (not marked)
+  int cars;
+  const char* camera;  // the zoom's centre, scale and frames
+  const char* actor;   // the object of `special_object`, "temp" for a road object, "none"
+  const char* tyre;    // "" or the condition
+};
+constexpr const char* kLoop = "true, false";
+constexpr const char* kOnce = "";  // the sound alone
+constexpr const char* kNone = nullptr;
+constexpr const char* kDefault = "313, 160, 0.5, 120";
+constexpr const char* kWhole = "240, 135, 1, 120";
+const SceneCase kScenes[] = {
+    {"slow_driving", kNone, nullptr, "-", 0, kDefault, "none", "slow_driving"},
+    {"robber", kNone, nullptr, "-", 0, kDefault, "temp", ""},
+    {"pee_break", kNone, nullptr, "-", 0, kDefault, "none", ""},
+    {"loan_sharks", kNone, nullptr, "-", 0, kDefault, "temp", ""},
+    {"police_pull_over", kOnce, nullptr, "-", 1, kWhole, "none", ""},
+    {"police_chase", "true, true", nullptr, "-", 1, "167, 160, 0.5, 120", "none", ""},
+    {"behind_large_truck", kNone, nullptr, "pause", 1, kDefault, "none", ""},
+    {"traffic_jam", kLoop, nullptr, "pause", 4, kDefault, "none", ""},
+    {"tailgating", kLoop, nullptr, "pause", 1, "167, 160, 0.5, 120", "none", ""},
+    {"thunder_storm", kNone, nullptr, "-", 0, kWhole, "none", ""},
+    {"window_cleaner", kOnce, nullptr, "-", 0, "240, 135, 1, 30", "obj_window_cleaner", ""},
+    {"water_puddles", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"race_hard_turn", kNone, nullptr, "-", 0, kDefault, "none", ""},
+    {"muddy_road", kNone, nullptr, "-", 0, kDefault, "none", "mud"},
+    {"rough_terrain", kNone, nullptr, "-", 0, kDefault, "none", "rough_terrain"},
+    {"falcon", kNone, nullptr, "-", 0, kDefault, "obj_falcon", ""},
+    {"pot_holes", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"tumbleweed", kNone, nullptr, "-", 0, kDefault, "none", ""},
+    {"construction_area", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"speed_cameras", kNone, nullptr, "-", 0, kDefault, "obj_re_upcoming", ""},
+    {"chicken_race", kLoop, nullptr, "-", 0, kDefault, "obj_re_upcoming", ""},
+    {"ambulance", kLoop, nullptr, "-", 0, "168, 160, 0.5, 120", "obj_re_upcoming", ""},
+    {"tractor", kLoop, nullptr, "pause", 0, kDefault, "obj_tractor", ""},
+    {"epa", kNone, nullptr, "pause", 0, kDefault, "obj_epa", ""},
+    {"cyclist", kLoop, nullptr, "pause", 0, kDefault, "obj_cyclist", ""},
+    {"birds_on_road", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"hh_argument", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"biker_gang", kLoop, nullptr, "-", 0, "240, 155, 0.5, 120", "none", ""},
+    {"skate_kids", kLoop, nullptr, "-", 0, kDefault, "obj_skate_kid", ""},
+    {"insect_swarm", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"fireflies", kNone, nullptr, "-", 0, kDefault, "none", ""},
+    {"bee", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"cow", kLoop, nullptr, "pause", 0, kDefault, "none", ""},
+    {"fallen_tree", kLoop, nullptr, "hold", 0, kDefault, "none", ""},
+    {"fallen_rocks", kNone, nullptr, "pause", 0, kDefault, "none", ""},
+    {"snake", kNone, nullptr, "pause", 0, kDefault, "none", ""},
+    {"turtle", kNone, nullptr, "pause", 0, kDefault, "none", ""},
+    {"car_crash", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"car_weird_sounds", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"sun_in_eyes", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"road_kill", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"kids_playing", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"leg_cramps", "false, false", nullptr, "-", 0, kDefault, "none", ""},
+    {"sheep", kLoop, nullptr, "pause", 0, kDefault, "none", ""},
+    {"goats", kLoop, "sheep", "hold", 0, kDefault, "none", ""},
+    {"deer", kNone, nullptr, "pause", 0, kDefault, "obj_deer", ""},
+    {"confusing_road", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"lost", kNone, nullptr, "-", 0, kDefault, "obj_temp_player_effect", ""},
+    {"rainbow", kNone, nullptr, "-", 0, kWhole, "none", ""},
+    {"forest_shadows", kNone, nullptr, "-", 0, kDefault, "none", ""},
+    // Not a kind of the table, and a kind in other letters: no scene at all.
+    {"roadside_stand", kNone, nullptr, "-", 0, kDefault, "none", ""},
+    {"Cow", kNone, nullptr, "-", 0, kDefault, "none", ""},
+};
+
+std::string Count(const std::string& calls, const std::string& what) {
+  int n = 0;
+  for (size_t at = calls.find(what); at != std::string::npos; at = calls.find(what, at + 1)) ++n;
+  return std::to_string(n);
+}
+
+TEST(RoadEventStartScenario, EachKindBuildsItsSceneOnce) {
+  HooksWorld w;
+  std::vector<std::string> got, wanted;
+  std::string ramp, sign;
+  struct Edges {
+    std::string jamNone, jamPaused, stops, slowDriving, bikers, marker, lost, police, effects;
+  } edges;
+  double tjStructs = -1;  // what the enemy set-up leaves in `tj_structs` (-1: the default)
+  w.answers["scr_road_event_set_enemy"] = [&tjStructs](const CScriptFrame& f) {
+    if (tjStructs >= 0) HooksWorld_Set(f, f.Arg(0), "tj_structs", CValue(tjStructs));
+    return CValue();
+  };
+  w.answers["scr_create_road_temp_object"] = [](const CScriptFrame& f) {
+    return CValue(("temp " + HooksWorld_Text(f, f.Arg(0)) + " " + HooksWorld_Text(f, f.Arg(1))).c_str());
+  };
+  // The stop point lies 10 short of the asked x: the road that scrolls by.
+  w.answers["scr_road_stop_instance_calc_x"] = [](const CScriptFrame& f) { return CValue(f.Arg(0).Real() - 10); };
+  w.body = [&](const CScriptFrame& f) {
+    std::vector<Enemy> enemies;
+    for (const SceneCase& c : kScenes) enemies.push_back({c.kind});
+    FillEnemies(f, enemies);
+    SetRoad(f, "mode", CValue("road"));
+    SetRoad(f, "hh_x_goal", CValue(100));
+    SetRoad(f, "road_part_left", CValue(0));
+    SetRoad(f, "road_parts", CValue(3));
+    SetRoad(f, "road_part_x", HooksWorld_Array(f, {CValue(0), CValue(100), CValue(200)}));
+    SetRoad(f, "road_part_w", CValue(50));
+    SetRoad(f, "car_x", CValue(50));
+    SetRoad(f, "car_w", CValue(30));
+    auto start = [&](size_t i, bool paused) {
+      HooksWorld_DestroyAll(f, "obj_road_event");
+      Paused(f, paused);
+      const size_t mark = w.calls.size();
+      const CValue e = Start(f, double(i));
+      return std::make_pair(e, mark);
+    };
+    for (size_t i = 0; i < std::size(kScenes); ++i) {
+      const SceneCase& c = kScenes[i];
+      const auto [e, mark] = start(i, false);
+      const bool mine = HooksWorld_Get(f, e, "paused_traffic").Bool();
+      const bool held = HooksWorld_Get(f, "obj_traffic_controller", "pause_all_cars").Bool();
+      const std::string pauses = HooksWorld_Calls(w, "scr_traffic_pause", mark);
+      const std::string traffic = mine && !held && pauses == "scr_traffic_pause(true)" ? "pause"
+                                  : held && !mine && pauses.empty()                    ? "hold"
+                                  : !mine && !held && pauses.empty()                   ? "-"
+                                                                                       : "odd " + pauses;
+      const std::string cars = Count(HooksWorld_Calls(w, "scr_road_controller_add_c_car", mark), "add_c_car(");
+      const CValue actor = HooksWorld_Get(f, e, "special_object");
+      const std::string who = actor.Text() != nullptr ? HooksWorld_Text(f, actor).substr(0, 4) : ObjectOf(f, actor);
+      // The actors' own Create events play their sounds (none in this game: -1).
+      std::string sounds = HooksWorld_Calls(w, "scr_sfx_play", mark);
+      for (const std::string own : {"scr_sfx_play(-1); ", "; scr_sfx_play(-1)", "scr_sfx_play(-1)"}) {
+        for (size_t at = sounds.find(own); at != std::string::npos; at = sounds.find(own)) sounds.erase(at, own.size());
+      }
+      got.push_back(std::string(c.kind) + " | " + sounds + " | " + traffic + " | " + cars + " | " +
+                    HooksWorld_Calls(w, "scr_camera_zoom_time", mark) + " | " + who + " | " +
+                    HooksWorld_Calls(w, "scr_sound_tire_condition_change", mark));
+      std::string sound;
+      if (c.sound != nullptr) {
+        const std::string of = std::string("sfx_re_") + (c.soundOf != nullptr ? c.soundOf : c.kind);
+        const std::string id = HooksWorld_Text(f, Game_ObjectIndex(f, of.c_str()));
+        sound = "scr_sfx_play(" + id + (*c.sound != 0 ? std::string(", ") + c.sound : "") + ")";
+      }
+      wanted.push_back(std::string(c.kind) + " | " + sound + " | " + c.traffic + " | " + std::to_string(c.cars) +
+                       " | scr_camera_zoom_time(" + c.camera + ") | " + c.actor + " | " +
+                       (*c.tyre != 0 ? "scr_sound_tire_condition_change(" + std::string(c.tyre) + ")" : ""));
+    }
+    auto index = [](const char* kind) {
+      for (size_t i = 0; i < std::size(kScenes); ++i) {
+        if (std::string(kScenes[i].kind) == kind) return i;
+      }
+      return size_t(0);
+    };
+    // A jam without cars waits as any event; a jam in paused traffic still has its cars.
+    tjStructs = 0;
+    auto [jam, jamMark] = start(index("traffic_jam"), false);
+    edges.jamNone = Count(HooksWorld_Calls(w, "scr_road_controller_add_c_car", jamMark), "add_c_car(") + " " +
+                    Field(f, jam, "event_start_wait_time");
+    tjStructs = -1;
+    std::tie(jam, jamMark) = start(index("traffic_jam"), true);
+    edges.jamPaused = Count(HooksWorld_Calls(w, "scr_road_controller_add_c_car", jamMark), "add_c_car(") + " " +
+                      Field(f, jam, "paused_traffic") + " " + Field(f, jam, "event_start_wait_time") + " " +
+                      Road(f, "traffic_jam") + " " + Road(f, "traffic_jam_time");
+    // The actors' places from the stop point: +20 after it, +20 and +100 before it.
+    for (const char* kind : {"deer", "skate_kids", "window_cleaner"}) {
+      const CValue e = start(index(kind), false).first;
+      edges.stops += Field(f, HooksWorld_Get(f, e, "special_object"), "draw_x") + " ";
+      if (std::string(kind) == "skate_kids") edges.stops += Field(f, e, "other_object") + " ";
+    }
+    // The slow-driving sign at the right edge of the last part when none is left of the car.
+    size_t mark = start(index("slow_driving"), false).second;
+    edges.slowDriving = HooksWorld_Calls(w, "scr_create_road_temp_object", mark);
+    SetRoad(f, "road_part_left", CValue(2));
+    mark = start(index("slow_driving"), false).second;
+    edges.slowDriving += " / " + HooksWorld_Calls(w, "scr_create_road_temp_object", mark);
+    CValue e = start(index("biker_gang"), false).first;
+    for (const char* b : {"biker_a", "biker_b", "biker_c"}) {
+      const CValue biker = HooksWorld_Get(f, e, b);
+      edges.bikers += ObjectOf(f, biker) + " " + Field(f, biker, "draw_x") + " " + Field(f, biker, "x_extra_t") + " " +
+                      Field(f, biker, "front") + "; ";
+    }
+    e = start(index("ambulance"), false).first;
+    const CValue marker = HooksWorld_Get(f, e, "special_object");
+    edges.marker = Field(f, marker, "draw_x") + " " + Field(f, marker, "draw_y") + " " + Field(f, marker, "iis") + " " +
+                   Field(f, marker, "pos");
+    e = start(index("lost"), false).first;
+    const CValue effect = HooksWorld_Get(f, e, "special_object");
+    edges.lost = Field(f, effect, "draw_x") + " " + Field(f, effect, "iis");
+    e = start(index("police_chase"), false).first;
+    edges.police = ObjectOf(f, HooksWorld_Get(f, e, "gui_effect")) + " " + Field(f, e, "event_start_wait_time");
+    e = start(index("construction_area"), false).first;
+    edges.effects = Field(f, e, "continuous_sprite_spawn") + " " + Field(f, e, "css_tick_base") + " " +
+                    Field(f, e, "css_tick_rand") + " " + Road(f, "rp_extra_sprite_chance");
+    e = start(index("insect_swarm"), false).first;
+    edges.effects += " / " + Field(f, e, "spawn_insects");
+    ramp = HooksWorld_Text(f, Game_ObjectIndex(f, "spr_re_skate_ramp"));
+    sign = HooksWorld_Text(f, Game_ObjectIndex(f, "spr_re_slow_driving"));
+    HooksWorld_DestroyAll(f, "obj_road_event");
+  };
+  ASSERT_EQ(HooksWorld_Run(w), "");
+  ASSERT_EQ(got.size(), wanted.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], wanted[i]);
+  EXPECT_EQ(edges.jamNone, "0 60");
+  EXPECT_EQ(edges.jamPaused, "4 false 200 true 400");
+  EXPECT_EQ(edges.stops, "110 110 temp " + ramp + " 130 190 ");
+  EXPECT_EQ(edges.slowDriving,
+            "scr_create_road_temp_object(" + sign + ", 250, 0) / scr_create_road_temp_object(" + sign + ", 150, 0)");
+  EXPECT_EQ(edges.bikers, "obj_biker -100 0 false; obj_biker -100 60 false; obj_biker -100 130 true; ");
+  EXPECT_EQ(edges.marker, "436 123 3 left");
+  EXPECT_EQ(edges.lost, "73 5");
+  EXPECT_EQ(edges.police, "obj_siren_light 120");
+  EXPECT_EQ(edges.effects, "true 80 120 75 / true");
+}
+
 }  // namespace road_event_start_test
