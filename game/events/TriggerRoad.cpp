@@ -4,6 +4,7 @@
 // Invariants: the hooks keep no state; each applies its reactions in a fixed
 // order through the owners' scripts; scopes over missing objects do nothing.
 #include <string>
+#include <utility>
 
 #include "game/events/TriggerKit.h"
 #include "game/events/TriggerScripts.h"
@@ -119,8 +120,10 @@ QXL_SCRIPT(scr_trigger_env_change) {
   if (name == "city") {
     QXL_WITH(w, f, Obj(f, "obj_traffic_controller")) {
       TG_AS(g, w);
-      g.CallMethod(g.Of(Get(f, w.SelfValue(), tgv_speeding_cars), tgv_change_spawn_freq), {CValue(200)});
-      g.CallMethod(g.Of(Get(f, w.SelfValue(), tgv_behind_cars), tgv_change_spawn_freq), {CValue(100)});
+      for (const auto& [lane, every] : {std::pair{&tgv_speeding_cars, 200.0}, std::pair{&tgv_behind_cars, 100.0}}) {
+        const CValue l = Get(g, w.SelfValue(), *lane);
+        if (!l.IsUndefined()) g.CallMethod(g.Of(l, tgv_change_spawn_freq), {CValue(every)});
+      }
     }
   }
   if (name == "forest") {
