@@ -4,7 +4,9 @@
 // push-outs. Stand-ins log every call into other parts.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -441,6 +443,341 @@ TEST(TriggerHookScenario, NewDaysDeadlinesAndRest) {
   EXPECT_EQ(seen.sleepSober, "");
   EXPECT_EQ(seen.work, "low tired ");
   EXPECT_EQ(seen.workPlain, "tired ");
+}
+
+TEST(TriggerHookScenario, EncounterAndPlayedSkillReactions) {
+  HooksWorld w;
+  struct Seen {
+    std::string clears, attention, race, flights, queuedFlight, hits, golden, none, convict, thrifty, apple, turbo,
+        noThreat, inspired, teamWork;
+  } seen;
+  w.body = [&](const CScriptFrame& f) {
+    NewRun(f);
+    Global(g_racing) = CValue(false);
+    Global(g_base_exp) = CValue(20);
+    // The clear's wanderlust: by day only, one more with "carefree".
+    struct ClearCase {
+      bool night;
+      std::set<std::string> traits;
+    };
+    const ClearCase clears[] = {
+        {true, {"wanderlust", "carefree"}}, {false, {"wanderlust", "carefree"}}, {false, {"wanderlust"}}, {false, {}}};
+    for (const ClearCase& c : clears) {
+      w.night = c.night;
+      w.traits = c.traits;
+      const size_t mark = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_road_event_clear);
+      seen.clears += HooksWorld_Calls(w, "scr_stat_change,scr_create_passive_effect_flash(", mark) + " | ";
+    }
+    w.night = false;
+    w.traits.clear();
+
+    // "center_of_attention": free after a song skill, else a flash and -1 energy; nothing in a race.
+    w.perks = {"center_of_attention"};
+    const CValue bar = HooksWorld_Obj(f, "obj_skill_ui");
+    for (const char* skill : {"power_chord", "songwriter_setup", "slalom"}) {
+      HooksWorld_Set(f, bar, "skills_used", CValue(2));
+      HooksWorld_Set(f, bar, "skill_used", HooksWorld_Array(f, {HooksWorld_Id("brake"), HooksWorld_Id(skill)}));
+      const size_t mark = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_road_event_clear);
+      seen.attention +=
+          HooksWorld_Calls(w, "scr_stat_change,scr_create_passive_effect_flash_passive_skill", mark) + " | ";
+    }
+    Global(g_racing) = CValue(true);
+    const CValue race = HooksWorld_Obj(f, "obj_race_controller");
+    HooksWorld_Set(f, race, "race_events", CValue(3));
+    HooksWorld_Set(f, race, "race_event_current", CValue(1));
+    size_t mark = w.calls.size();
+    f.Call(qxl_Script_scr_trigger_road_event_clear);
+    seen.attention += HooksWorld_Calls(w, "scr_stat_change,scr_create_passive_effect_flash_passive_skill", mark);
+    seen.race = T(f, HooksWorld_Get(f, race, "race_event_current"));
+    f.Call(qxl_Script_scr_trigger_road_event_flee);
+    f.Call(qxl_Script_scr_trigger_road_event_clear);
+    seen.race += " " + T(f, HooksWorld_Get(f, race, "race_event_current")) + " " +
+                 HooksWorld_Calls(w, "scr_create_hh_exp_delay", mark);
+    Global(g_racing) = CValue(false);
+    w.perks.clear();
+    mark = w.calls.size();
+    f.Call(qxl_Script_scr_trigger_road_event_clear);
+    seen.race += " | " + HooksWorld_Calls(w, "scr_create_hh_exp_delay", mark);
+
+    // Flights: the fourth gives "runaway" and "zone" at once; a queued trait gives no "zone".
+    NewRun(f);
+    w.ailments.clear();
+    for (int flight = 1; flight <= 5; ++flight) {
+      mark = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_road_event_flee);
+      seen.flights += std::to_string(flight) + ":" + HooksWorld_Calls(w, "scr_trait_gain,scr_ailment_add", mark) + " ";
+    }
+    NewRun(f);
+    w.traits.clear();
+    w.queuedTraits = {"runaway"};
+    SetSlot(f, 60, CValue(3));
+    mark = w.calls.size();
+    f.Call(qxl_Script_scr_trigger_road_event_flee);
+    seen.queuedFlight = HooksWorld_Calls(w, "scr_trait_gain,scr_ailment_add,scr_quest_objective_progress", mark);
+    w.queuedTraits.clear();
+    w.traits.clear();
+
+    // Hits: "zone" goes; gas and durability count; hot and cold cost on any target.
+    struct HitCase {
+      CValue target;
+      std::set<std::string> ailments;
+      bool doubled;
+    };
+    const HitCase hits[] = {{CValue("money"), {"hot", "zone"}, false},
+                            {CValue("money"), {"hot"}, true},
+                            {CValue("gas"), {}, false},
+                            {CValue("durability"), {"cold"}, false},
+                            {CValue(true), {"hot", "cold"}, false}};
+    NewRun(f);
+    for (const HitCase& c : hits) {
+      w.ailments = c.ailments;
+      w.perks = c.doubled ? std::set<std::string>{"double_hot_cold"} : std::set<std::string>{};
+      mark = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_threat_damage, {c.target});
+      seen.hits += HooksWorld_Calls(w, "scr_ailment_cure,scr_stat_change", mark) + " @" + T(f, Slot(f, 12)) + " | ";
+    }
+    w.perks.clear();
+    w.ailments.clear();
+    mark = w.calls.size();
+    f.Call(qxl_Script_scr_trigger_road_event_golden_clear);
+    seen.golden = HooksWorld_Calls(w, "scr_ailment_add", mark);
+
+    // The played skill: -1 does nothing; the hook always leaves -1.
+    auto play = [&](const char* skill) {
+      HooksWorld_Set(f, bar, "last_played_skill", skill ? HooksWorld_Id(skill) : CValue(-1));
+      const size_t at = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_skill_played);
+      return at;
+    };
+    const CValue skills = HooksWorld_Obj(f, "obj_skill_list");
+    auto tree = [&](std::initializer_list<std::pair<const char*, const char*>> rows) {
+      CValue trees = HooksWorld_Array(f, {}), tribes = HooksWorld_Array(f, {});
+      for (const auto& [skill, t] : rows) {
+        trees[HooksWorld_Id(skill).Int()] = CValue(t);
+        tribes[HooksWorld_Id(skill).Int()] = CValue("player");
+      }
+      HooksWorld_Set(f, skills, "skill_tree", trees);
+      HooksWorld_Set(f, skills, "skill_tribe", tribes);
+    };
+    mark = play(nullptr);
+    seen.none = HooksWorld_Calls(w, "scr_", mark) + "|" + T(f, HooksWorld_Get(f, bar, "last_played_skill"));
+    const CValue event = HooksWorld_Make(f, "obj_road_event");
+    HooksWorld_Set(f, event, "attack_deck", CValue(-1));
+    const CValue rc = HooksWorld_Obj(f, "obj_road_controller");
+    HooksWorld_Set(f, rc, "road_t_inc_extra", CValue(0));
+    HooksWorld_Set(f, rc, "road_t_inc_convict_2", CValue(0.25));
+    HooksWorld_Set(f, event, "threat", CValue(1));
+    play("convict_2");
+    HooksWorld_Set(f, event, "threat", CValue(0));
+    play("convict_2");
+    play("convict_2");
+    seen.convict = Road(f, "road_t_inc_extra") + " " + T(f, HooksWorld_Get(f, bar, "last_played_skill"));
+
+    tree({{"bargain", "thrifty"}, {"nitro", "driving"}, {"honk", "basic"}});
+    w.traits = {"thrifty_mastery"};
+    mark = play("bargain");
+    seen.thrifty = HooksWorld_Calls(w, "scr_create_passive_effect_flash_trait,scr_gb_add_item", mark);
+    for (const char* item :
+         {"cigarettes", "joint", "banana", "bandage", "coupon", "skittles", "gum2", "matches", "caffeine_pills"}) {
+      w.missing.insert(item);
+    }
+    mark = play("bargain");
+    seen.apple = HooksWorld_Calls(w, "scr_gb_add_item", mark);
+    w.missing.clear();
+    w.traits.clear();
+
+    // Turbo: with no threat nothing; on one threat already a bomb, it is marked again after ten picks.
+    w.upgrades = {"turbo"};
+    mark = play("nitro");
+    seen.noThreat = HooksWorld_Calls(w, "scr_create_passive_effect_flash_upgrade,scr_sfx_play", mark) + "|" +
+                    T(f, HooksWorld_Get(f, event, "threat_status"));
+    HooksWorld_Set(f, event, "threat", CValue(1));
+    HooksWorld_Set(f, event, "threat_status", HooksWorld_Array(f, {CValue("bomb")}));
+    HooksWorld_Set(f, event, "threat_dead", HooksWorld_Array(f, {CValue(false)}));
+    HooksWorld_Set(f, event, "threat_attacking", HooksWorld_Array(f, {CValue(true)}));
+    mark = play("nitro");
+    seen.turbo = HooksWorld_Calls(w, "scr_create_passive_effect_flash_upgrade,scr_sfx_play", mark) + " | " +
+                 T(f, HooksWorld_Get(f, event, "threat_status")[0]) + " " +
+                 T(f, HooksWorld_Get(f, event, "threat_attacking")[0]);
+    w.upgrades.clear();
+
+    // "basic_mastery" inspires when the chance of 50 comes up: 50 of the 101 draws.
+    w.traits = {"basic_mastery"};
+    double draw = 0;
+    w.chance = [&draw](double n) { return draw++ < n; };
+    int inspired = 0;
+    for (int i = 0; i <= 100; ++i) {
+      mark = play("honk");
+      if (!HooksWorld_Calls(w, "scr_ailment_add(inspired)", mark).empty()) ++inspired;
+    }
+    seen.inspired = std::to_string(inspired);
+    w.chance = nullptr;
+    w.traits.clear();
+
+    // Team work: a rider's skill during the sing-along only.
+    CValue tribes = HooksWorld_Get(f, skills, "skill_tribe");
+    tribes[HooksWorld_Id("duet").Int()] = CValue("hh");
+    HooksWorld_Set(f, skills, "skill_tribe", tribes);
+    for (bool along : {false, true}) {
+      HooksWorld_Set(f, bar, "sing_along_active", CValue(along));
+      mark = play("duet");
+      seen.teamWork += HooksWorld_Calls(w, "scr_create_passive_effect_flash(,scr_stat_change", mark) + " | ";
+    }
+    HooksWorld_DestroyAll(f, "obj_road_event");
+  };
+  ASSERT_EQ(HooksWorld_Run(w), "");
+  EXPECT_EQ(seen.clears,
+            " | scr_stat_change(energy, 2); scr_create_passive_effect_flash(undefined, undefined) | "
+            "scr_stat_change(energy, 1); scr_create_passive_effect_flash(undefined, undefined) |  | ");
+  EXPECT_EQ(seen.attention,
+            " |  | scr_create_passive_effect_flash_passive_skill(@center_of_attention); "
+            "scr_stat_change(energy, -1) | ");
+  EXPECT_EQ(seen.race, "2 2  | scr_create_hh_exp_delay(60, 20)");
+  EXPECT_EQ(seen.flights,
+            "1: 2: 3: 4:scr_trait_gain(runaway); scr_ailment_add(zone) "
+            "5:scr_trait_gain(runaway); scr_ailment_add(zone) ");
+  EXPECT_EQ(seen.queuedFlight, "scr_quest_objective_progress(escape_from_event, 1); scr_trait_gain(runaway)");
+  EXPECT_EQ(seen.hits,
+            "scr_ailment_cure(zone); scr_stat_change(gas, -1, false,  [HOT]) @0 | "
+            "scr_stat_change(gas, -2, false,  [HOT]) @0 |  @1 | "
+            "scr_stat_change(durability, -1, false,  [COLD]) @2 | "
+            "scr_stat_change(gas, -1, false,  [HOT]); scr_stat_change(durability, -1, false,  [COLD]) @2 | ");
+  EXPECT_EQ(seen.golden, "scr_ailment_add(zone)");
+  EXPECT_EQ(seen.none, "|-1");
+  EXPECT_EQ(seen.convict, "0.5 -1");
+  EXPECT_EQ(seen.thrifty.substr(0, 62), "scr_create_passive_effect_flash_trait(@thrifty_mastery); scr_g");
+  EXPECT_NE(seen.thrifty.find(", 1)"), std::string::npos) << seen.thrifty;
+  EXPECT_EQ(seen.apple, "scr_gb_add_item(@apple, 1)");
+  EXPECT_NE(w.console.find("NO ITEM FOUND FOR SCAVENGE, ADDED apple"), std::string::npos);
+  EXPECT_EQ(seen.noThreat, "|undefined");
+  EXPECT_EQ(seen.turbo, "scr_create_passive_effect_flash_upgrade(@turbo); scr_sfx_play(181) | bomb false");
+  EXPECT_EQ(seen.inspired, "50");
+  EXPECT_EQ(seen.teamWork, " | scr_create_passive_effect_flash(Team Work, Team Work); scr_stat_change(energy, 1) | ");
+}
+
+TEST(TriggerHookScenario, RidersItemsBooksAndPushOuts) {
+  HooksWorld w;
+  struct Seen {
+    std::string kid, songwriter, hurricane, social, socialHeld, missing, pickUp, pickUpNoJar, saver, books, student,
+        moody, camera, other, thrift;
+  } seen;
+  w.body = [&](const CScriptFrame& f) {
+    NewRun(f);
+    auto levelUp = [&](const char* hh, double level) {
+      const size_t mark = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_hh_level_up, {hh ? HooksWorld_Id(hh) : CValue(-1), CValue(level)});
+      return HooksWorld_Calls(w, "scr_hh_enable_talk,scr_memory_add,scr_create_prompt_empty", mark);
+    };
+    w.answers["scr_hh_get_name"] = [](const CScriptFrame&) { return CValue("Pip"); };
+    seen.kid = levelUp("kid", 2) + " | " + T(f, Slot(f, 55));
+    seen.songwriter = levelUp("songwriter", 2) + " | " + levelUp("songwriter", 3);
+    seen.hurricane = levelUp("hurricane", 2) + " | " + levelUp("hurricane", 3);
+    NewRun(f);
+    levelUp("kid", 3);
+    seen.social = T(f, Slot(f, 55));
+    NewRun(f);
+    w.trees = {"social"};
+    levelUp("kid", 3);
+    seen.socialHeld = T(f, Slot(f, 55));
+    w.trees.clear();
+    const size_t mark = w.calls.size();
+    levelUp(nullptr, 0);
+    seen.missing = HooksWorld_Calls(w, "scr_", mark);
+
+    // Seating the mechanic beside the hippie girl with the egg jar in the trunk.
+    const CValue hhList = HooksWorld_Obj(f, "obj_hh_list");
+    HooksWorld_Set(f, hhList, "hh_picked_up_this_run", HooksWorld_Array(f, {}));
+    w.riders = {"hippie_girl", "mechanic"};
+    w.items = {"egg_jar"};
+    size_t at = w.calls.size();
+    f.Call(qxl_Script_scr_trigger_hh_pick_up, {CValue(2)});
+    seen.pickUp = HooksWorld_Calls(w, "scr_banter_deck_shuffle,scr_steam_achievement_unlock", at) + " | " +
+                  T(f, Slot(f, 39)) + " " + T(f, HooksWorld_Get(f, hhList, "hh_picked_up_this_run")[2]);
+    w.items.clear();
+    at = w.calls.size();
+    f.Call(qxl_Script_scr_trigger_hh_pick_up, {CValue(2)});
+    seen.pickUpNoJar = HooksWorld_Calls(w, "scr_steam_achievement_unlock", at);
+    w.riders.clear();
+
+    // "saver": one energy on each of three purchases, cured by the third.
+    const CValue stats = Stats(f);
+    w.ailments = {"saver"};
+    HooksWorld_Set(f, stats, "saver_stacks", CValue(3));
+    for (int buy = 1; buy <= 4; ++buy) {
+      at = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_item_buy);
+      seen.saver += std::to_string(buy) + ":" + HooksWorld_Calls(w, "scr_stat_change,scr_ailment_cure", at) + " ";
+    }
+    // Books: "bookworm" from the third; a "student" a point for each.
+    for (int book = 1; book <= 4; ++book) {
+      at = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_read_book);
+      if (!HooksWorld_Calls(w, "scr_trait_gain(bookworm)", at).empty()) seen.books += std::to_string(book) + " ";
+    }
+    w.traits = {"student"};
+    at = w.calls.size();
+    f.Call(qxl_Script_scr_trigger_read_book);
+    f.Call(qxl_Script_scr_trigger_read_book);
+    seen.student = HooksWorld_Calls(w, "scr_gain_skill_point", at);
+    w.traits.clear();
+    // Push-outs: "moody" at the fifth without energy, energy from the sixth.
+    HooksWorld_Set(f, stats, "ailments_rotated", CValue(0));
+    HooksWorld_Set(f, stats, "moody_rotations", CValue(5));
+    for (int push = 1; push <= 6; ++push) {
+      at = w.calls.size();
+      f.Call(qxl_Script_scr_trigger_ailment_rotate);
+      seen.moody += std::to_string(push) + ":" +
+                    HooksWorld_Calls(w, "scr_stat_change,scr_trait_gain,scr_create_passive_effect_flash_trait", at) +
+                    " ";
+    }
+    // Selling: the camera turns its filter off; at a thrift shop the thrifty tree falls due.
+    const CValue drawer = HooksWorld_Obj(f, "obj_world_drawer");
+    HooksWorld_Set(f, drawer, "current_lut_map", CValue(4));
+    HooksWorld_Set(f, "obj_inventory", "active_shop", CValue(-4));
+    f.Call(qxl_Script_scr_trigger_item_sold, {HooksWorld_Id("radio")});
+    seen.other = T(f, HooksWorld_Get(f, drawer, "current_lut_map")) + " " + T(f, Slot(f, 54));
+    f.Call(qxl_Script_scr_trigger_item_sold, {HooksWorld_Id("camera")});
+    seen.camera = T(f, HooksWorld_Get(f, drawer, "current_lut_map"));
+    const CValue shop = HooksWorld_Make(f, "obj_tg_shop");
+    HooksWorld_Set(f, shop, "shop_type", CValue("thrift"));
+    HooksWorld_Set(f, "obj_inventory", "active_shop", shop);
+    w.trees = {"thrifty"};
+    f.Call(qxl_Script_scr_trigger_item_sold, {HooksWorld_Id("radio")});
+    seen.thrift = T(f, Slot(f, 54));
+    w.trees.clear();
+    f.Call(qxl_Script_scr_trigger_item_sold, {HooksWorld_Id("radio")});
+    seen.thrift += " " + T(f, Slot(f, 54));
+  };
+  ASSERT_EQ(HooksWorld_Run(w), "");
+  EXPECT_EQ(seen.kid,
+            "scr_create_prompt_empty(Level up!, Pip has reached level 2! Check out their new skills from the "
+            "trunk menu!); scr_hh_enable_talk(hh_kid_greeting_b) | false");
+  EXPECT_EQ(seen.songwriter.substr(seen.songwriter.find("menu!); ") + 8),
+            "scr_hh_enable_talk(hh_songwriter_talk); scr_memory_add(max_songwriter) | scr_create_prompt_empty(Level "
+            "up!, Pip has reached level 3! Check out their new skills from the trunk menu!); "
+            "scr_hh_enable_talk(hh_songwriter_talk_max)");
+  EXPECT_NE(seen.hurricane.find("(hh_hurricane_begin_q1) | "), std::string::npos) << seen.hurricane;
+  EXPECT_EQ(seen.hurricane.substr(seen.hurricane.rfind("; ")), "; scr_hh_enable_talk(hh_hurricane_give_cd)");
+  EXPECT_EQ(seen.social, "true");
+  EXPECT_EQ(seen.socialHeld, "false");
+  EXPECT_EQ(seen.missing, "scr_dest_hhs_check_for_talks()");
+  EXPECT_NE(w.console.find("trigger hh level up"), std::string::npos);
+  EXPECT_EQ(seen.pickUp, "scr_banter_deck_shuffle(); scr_steam_achievement_unlock(ACH_EXTRA_TWOLANE) | true true");
+  EXPECT_EQ(seen.pickUpNoJar, "");
+  EXPECT_EQ(seen.saver,
+            "1:scr_stat_change(energy, -1) 2:scr_stat_change(energy, -1) "
+            "3:scr_stat_change(energy, -1); scr_ailment_cure(saver) 4: ");
+  EXPECT_EQ(seen.books, "3 4 ");
+  EXPECT_EQ(seen.student, "scr_gain_skill_point(1); scr_gain_skill_point(1)");
+  EXPECT_EQ(seen.moody,
+            "1: 2: 3: 4: 5:scr_trait_gain(moody) "
+            "6:scr_stat_change(energy, 1); scr_create_passive_effect_flash_trait(@moody); "
+            "scr_trait_gain(moody) ");
+  EXPECT_EQ(seen.other, "4 false");
+  EXPECT_EQ(seen.camera, "0");
+  EXPECT_EQ(seen.thrift, "false true");
 }
 
 }  // namespace hooks_test
