@@ -5,6 +5,7 @@
 // Invariants: at most one scene is built; a kind without a scene touches
 // nothing; only "pause" marks the road event as the traffic's owner.
 #include <string>
+#include <utility>
 
 #include "game/events/RoadEventStart.h"
 #include "game/events/TriggerKit.h"
@@ -12,6 +13,30 @@
 namespace road_event_kinds {
 
 using namespace trig_kit;
+
+// The sound of each kind with one, by name: the loops the encounter's end
+// fades are these names, so a kind's loop stops with its encounter. The
+// scene loop is shared until the kinds have sounds of their own.
+const char* KindSound(const std::string& kind) {
+  static const std::pair<const char*, const char*> kSounds[] = {
+      {"police_pull_over", "sfx_re_police_pull_over"},
+      {"police_chase", "snd_re_siren_loop"},
+      {"traffic_jam", "snd_re_jam_loop"},
+      {"chicken_race", "snd_re_race_loop"},
+      {"ambulance", "snd_re_ambulance_pass"},
+      {"tractor", "snd_re_tractor_loop"},
+      {"cyclist", "snd_re_cyclist_loop"},
+      {"insect_swarm", "snd_re_swarm_loop"},
+      {"bee", "snd_re_bee_loop"},
+      {"cow", "snd_re_cow_loop"},
+      {"sheep", "snd_re_herd_loop"},
+      {"leg_cramps", "sfx_re_leg_cramps"},
+  };
+  for (const auto& [k, sound] : kSounds) {
+    if (kind == k) return sound;
+  }
+  return "snd_re_scene_loop";
+}
 
 struct Scene {
   const CScriptFrame& f;
@@ -70,7 +95,7 @@ struct Scene {
   // The kind's sound: looped, once (no flags) or with both flags false.
   enum class Play { Looped, Once, BothFalse, LoopedOverlap };
   void Sound(const char* kind, Play how) const {
-    const CValue s = Asset((std::string("sfx_re_") + kind).c_str());
+    const CValue s = Asset(KindSound(kind));
     switch (how) {
       case Play::Looped:
         Call(f, tgc_scr_sfx_play, {s, CValue(true), CValue(false)});
@@ -112,7 +137,7 @@ const Kind kKinds[] = {
        double p = R(s.Rc(tgv_road_part_left)) - 1;
        if (p < 0) p = R(s.Rc(tgv_road_parts)) - 1;
        const double x = R(At(s.Rc(tgv_road_part_x), p)) + R(s.Rc(tgv_road_part_w));
-       s.RoadObject(s.Asset("spr_re_slow_driving"), x);
+       s.RoadObject(s.Asset("spr_re_slow_driving_sign"), x);
        s.Tyre("slow_driving");
      }},
     {"robber", [](const Scene& s) { s.Ev(tgv_special_object) = s.RoadObject(s.Asset("spr_re_robber"), 280); }},
@@ -216,16 +241,16 @@ const Kind kKinds[] = {
        s.SetRc(tgv_rp_extra_sprite_chance, CValue(75));
        s.Sound("construction_area", kLoop);
      }},
-    {"speed_cameras", [](const Scene& s) { s.Marker("spr_re_speed_camera", "right", 0); }},
+    {"speed_cameras", [](const Scene& s) { s.Marker("spr_re_speed_camera_sign", "right", 0); }},
     {"chicken_race",
      [](const Scene& s) {
        s.Sound("chicken_race", kLoop);
-       s.Marker("spr_re_chicken_race", "right", 1);
+       s.Marker("spr_re_race_sign", "right", 1);
      }},
     {"ambulance",
      [](const Scene& s) {
        s.cam.x = 168;
-       s.Marker("spr_re_ambulance", "left", -1);
+       s.Marker("spr_re_ambulance_sign", "left", -1);
        s.Sound("ambulance", kLoop);
      }},
     {"tractor",
@@ -265,8 +290,8 @@ const Kind kKinds[] = {
          s.f.Of(b, tgv_draw_x) = CValue(-100);
          if (i == 0) continue;
          const std::string n = std::to_string(i + 1);
-         s.f.Of(b, tgv_body_sprite) = s.Asset(("spr_re_biker_body_" + n).c_str());
-         s.f.Of(b, tgv_sprite) = s.Asset(("spr_re_biker_bike_" + n).c_str());
+         s.f.Of(b, tgv_body_sprite) = s.Asset(("spr_bike_body_" + n).c_str());
+         s.f.Of(b, tgv_sprite) = s.Asset(("spr_biker_" + n).c_str());
          if (i == 2) s.f.Of(b, tgv_front) = CValue(true);
          s.f.Of(b, tgv_x_extra_t) = CValue(i == 1 ? 60 : 130);
        }
@@ -280,7 +305,7 @@ const Kind kKinds[] = {
        s.Ev(tgv_special_object_type) = CValue("skate_kid");
        s.Sound("skate_kids", kLoop);
        s.Ev(tgv_other_object) = Call(s.f, tgc_scr_create_road_temp_object,
-                                     {s.Asset("spr_re_skate_ramp"), CValue(x + 20), CValue(0), CValue(false)});
+                                     {s.Asset("spr_skate_prop"), CValue(x + 20), CValue(0), CValue(false)});
      }},
     {"insect_swarm",
      [](const Scene& s) {
@@ -291,7 +316,7 @@ const Kind kKinds[] = {
     {"bee",
      [](const Scene& s) {
        s.Sound("bee", kLoop);
-       Call(s.f, tgc_scr_driver_change_sprite, {s.Asset("spr_driver_bee"), CValue(-1)});
+       Call(s.f, tgc_scr_driver_change_sprite, {s.Asset("spr_re_driver_bee"), CValue(-1)});
      }},
     {"cow",
      [](const Scene& s) {

@@ -185,7 +185,7 @@ TEST(RoadEventStartScenario, ClearsTheWayStopsTheCarAndReadiesTheEncounter) {
 struct SceneCase {
   const char* kind;
   const char* sound;    // "": none; else the flags after the kind's sound: "true, false" ...
-  const char* soundOf;  // the kind whose sound plays (nullptr: its own)
+  const char* soundOf;  // the sound's name (nullptr: the shared scene loop)
   const char* traffic;  // "-", "pause" (marked) or "hold" (not marked)
   int cars;
   const char* camera;  // the zoom's centre, scale and frames
@@ -202,10 +202,10 @@ const SceneCase kScenes[] = {
     {"robber", kNone, nullptr, "-", 0, kDefault, "temp", ""},
     {"pee_break", kNone, nullptr, "-", 0, kDefault, "none", ""},
     {"loan_sharks", kNone, nullptr, "-", 0, kDefault, "temp", ""},
-    {"police_pull_over", kOnce, nullptr, "-", 1, kWhole, "none", ""},
-    {"police_chase", "true, true", nullptr, "-", 1, "167, 160, 0.5, 120", "none", ""},
+    {"police_pull_over", kOnce, "sfx_re_police_pull_over", "-", 1, kWhole, "none", ""},
+    {"police_chase", "true, true", "snd_re_siren_loop", "-", 1, "167, 160, 0.5, 120", "none", ""},
     {"behind_large_truck", kNone, nullptr, "pause", 1, kDefault, "none", ""},
-    {"traffic_jam", kLoop, nullptr, "pause", 4, kDefault, "none", ""},
+    {"traffic_jam", kLoop, "snd_re_jam_loop", "pause", 4, kDefault, "none", ""},
     {"tailgating", kLoop, nullptr, "pause", 1, "167, 160, 0.5, 120", "none", ""},
     {"thunder_storm", kNone, nullptr, "-", 0, kWhole, "none", ""},
     {"window_cleaner", kOnce, nullptr, "-", 0, "240, 135, 1, 30", "obj_window_cleaner", ""},
@@ -218,19 +218,19 @@ const SceneCase kScenes[] = {
     {"tumbleweed", kNone, nullptr, "-", 0, kDefault, "none", ""},
     {"construction_area", kLoop, nullptr, "-", 0, kDefault, "none", ""},
     {"speed_cameras", kNone, nullptr, "-", 0, kDefault, "obj_re_upcoming", ""},
-    {"chicken_race", kLoop, nullptr, "-", 0, kDefault, "obj_re_upcoming", ""},
-    {"ambulance", kLoop, nullptr, "-", 0, "168, 160, 0.5, 120", "obj_re_upcoming", ""},
-    {"tractor", kLoop, nullptr, "pause", 0, kDefault, "obj_tractor", ""},
+    {"chicken_race", kLoop, "snd_re_race_loop", "-", 0, kDefault, "obj_re_upcoming", ""},
+    {"ambulance", kLoop, "snd_re_ambulance_pass", "-", 0, "168, 160, 0.5, 120", "obj_re_upcoming", ""},
+    {"tractor", kLoop, "snd_re_tractor_loop", "pause", 0, kDefault, "obj_tractor", ""},
     {"epa", kNone, nullptr, "pause", 0, kDefault, "obj_epa", ""},
-    {"cyclist", kLoop, nullptr, "pause", 0, kDefault, "obj_cyclist", ""},
+    {"cyclist", kLoop, "snd_re_cyclist_loop", "pause", 0, kDefault, "obj_cyclist", ""},
     {"birds_on_road", kLoop, nullptr, "-", 0, kDefault, "none", ""},
     {"hh_argument", kLoop, nullptr, "-", 0, kDefault, "none", ""},
     {"biker_gang", kLoop, nullptr, "-", 0, "240, 155, 0.5, 120", "none", ""},
     {"skate_kids", kLoop, nullptr, "-", 0, kDefault, "obj_skate_kid", ""},
-    {"insect_swarm", kLoop, nullptr, "-", 0, kDefault, "none", ""},
+    {"insect_swarm", kLoop, "snd_re_swarm_loop", "-", 0, kDefault, "none", ""},
     {"fireflies", kNone, nullptr, "-", 0, kDefault, "none", ""},
-    {"bee", kLoop, nullptr, "-", 0, kDefault, "none", ""},
-    {"cow", kLoop, nullptr, "pause", 0, kDefault, "none", ""},
+    {"bee", kLoop, "snd_re_bee_loop", "-", 0, kDefault, "none", ""},
+    {"cow", kLoop, "snd_re_cow_loop", "pause", 0, kDefault, "none", ""},
     {"fallen_tree", kLoop, nullptr, "hold", 0, kDefault, "none", ""},
     {"fallen_rocks", kNone, nullptr, "pause", 0, kDefault, "none", ""},
     {"snake", kNone, nullptr, "pause", 0, kDefault, "none", ""},
@@ -240,9 +240,9 @@ const SceneCase kScenes[] = {
     {"sun_in_eyes", kLoop, nullptr, "-", 0, kDefault, "none", ""},
     {"road_kill", kLoop, nullptr, "-", 0, kDefault, "none", ""},
     {"kids_playing", kLoop, nullptr, "-", 0, kDefault, "none", ""},
-    {"leg_cramps", "false, false", nullptr, "-", 0, kDefault, "none", ""},
-    {"sheep", kLoop, nullptr, "pause", 0, kDefault, "none", ""},
-    {"goats", kLoop, "sheep", "hold", 0, kDefault, "none", ""},
+    {"leg_cramps", "false, false", "sfx_re_leg_cramps", "-", 0, kDefault, "none", ""},
+    {"sheep", kLoop, "snd_re_herd_loop", "pause", 0, kDefault, "none", ""},
+    {"goats", kLoop, "snd_re_herd_loop", "hold", 0, kDefault, "none", ""},
     {"deer", kNone, nullptr, "pause", 0, kDefault, "obj_deer", ""},
     {"confusing_road", kLoop, nullptr, "-", 0, kDefault, "none", ""},
     {"lost", kNone, nullptr, "-", 0, kDefault, "obj_temp_player_effect", ""},
@@ -318,7 +318,7 @@ TEST(RoadEventStartScenario, EachKindBuildsItsSceneOnce) {
                     HooksWorld_Calls(w, "scr_sound_tire_condition_change", mark));
       std::string sound;
       if (c.sound != nullptr) {
-        const std::string of = std::string("sfx_re_") + (c.soundOf != nullptr ? c.soundOf : c.kind);
+        const std::string of = c.soundOf != nullptr ? c.soundOf : "snd_re_scene_loop";
         const std::string id = HooksWorld_Text(f, Game_ObjectIndex(f, of.c_str()));
         sound = "scr_sfx_play(" + id + (*c.sound != 0 ? std::string(", ") + c.sound : "") + ")";
       }
@@ -374,8 +374,8 @@ TEST(RoadEventStartScenario, EachKindBuildsItsSceneOnce) {
                     Field(f, e, "css_tick_rand") + " " + Road(f, "rp_extra_sprite_chance");
     e = start(index("insect_swarm"), false).first;
     edges.effects += " / " + Field(f, e, "spawn_insects");
-    ramp = HooksWorld_Text(f, Game_ObjectIndex(f, "spr_re_skate_ramp"));
-    sign = HooksWorld_Text(f, Game_ObjectIndex(f, "spr_re_slow_driving"));
+    ramp = HooksWorld_Text(f, Game_ObjectIndex(f, "spr_skate_prop"));
+    sign = HooksWorld_Text(f, Game_ObjectIndex(f, "spr_re_slow_driving_sign"));
     HooksWorld_DestroyAll(f, "obj_road_event");
   };
   ASSERT_EQ(HooksWorld_Run(w), "");
