@@ -122,7 +122,10 @@ inline bool Ailment(const CScriptFrame& f, const char* dev) { return Ask(f, tgc_
 inline bool Upgrade(const CScriptFrame& f, const char* dev) {
   return Ask(f, tgc_scr_upgrade_got, {Call(f, tgc_scr_upgrade_get_id, {CValue(dev)})});
 }
-inline CValue ItemId(const CScriptFrame& f, const char* dev) { return Call(f, tgc_scr_item_get_id, {CValue(dev)}); }
+// Without the item table (a game without it) no item is known.
+inline CValue ItemId(const CScriptFrame& f, const char* dev) {
+  return Exists(f, "obj_item_list") ? Call(f, tgc_scr_item_get_id, {CValue(dev)}) : CValue(-1);
+}
 inline bool Item(const CScriptFrame& f, const char* dev) { return Ask(f, tgc_scr_item_got, {ItemId(f, dev)}); }
 inline CValue QuestId(const CScriptFrame& f, const char* dev) { return Call(f, tgc_scr_quest_get_id, {CValue(dev)}); }
 inline bool Quest(const CScriptFrame& f, const char* dev) { return Ask(f, tgc_scr_quest_got, {QuestId(f, dev)}); }

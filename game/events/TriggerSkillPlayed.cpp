@@ -25,7 +25,7 @@ void Scavenge(const CScriptFrame& f) {
   const CValue dev = f.Call(tgf_choose, {CValue(kScavenge[0]), CValue(kScavenge[1]), CValue(kScavenge[2]),
                                          CValue(kScavenge[3]), CValue(kScavenge[4]), CValue(kScavenge[5]),
                                          CValue(kScavenge[6]), CValue(kScavenge[7]), CValue(kScavenge[8])});
-  CValue id = Call(f, tgc_scr_item_get_id, {dev});
+  CValue id = Exists(f, "obj_item_list") ? Call(f, tgc_scr_item_get_id, {dev}) : CValue(-1);
   if (NoId(id)) {
     Say(f, "NO ITEM FOUND FOR SCAVENGE, ADDED apple");
     id = ItemId(f, "apple");
