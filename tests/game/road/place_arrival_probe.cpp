@@ -11,6 +11,11 @@
 namespace place_arrival_probe {
 
 inline CVariableBinding place_arrival_probe_set{"place_arrival_probe_set"};
+// The arrival's hooks react with parts this game leaves out: they do nothing here.
+inline CVariableBinding place_arrival_hooks[] = {CVariableBinding{"scr_trigger_dest_arriving"},
+                                                 CVariableBinding{"scr_trigger_dest_arrive"},
+                                                 CVariableBinding{"scr_trigger_dest_arrived"}};
+QXL_SCRIPT(place_arrival_probe_no_hook) {}
 
 void List(const CScriptFrame& f, const CValue& target, const CVariableBinding& b, std::initializer_list<CValue> items) {
   int32_t i = 0;
@@ -38,7 +43,13 @@ void Arrive(const CScriptFrame& f, const CValue& road) {
   road_kit::Make(f, "obj_destination_list");
 }
 
-QXL_EVENT(obj_place_arrival_probe, Create, 0) { Global(place_arrival_probe_set) = CValue(false); }
+QXL_EVENT(obj_place_arrival_probe, Create, 0) {
+  Global(place_arrival_probe_set) = CValue(false);
+  if (g_statsWorld != nullptr) return;
+  for (const CVariableBinding& hook : place_arrival_hooks) {
+    Global(hook) = CValue::Method(&qxl_Script_place_arrival_probe_no_hook, nullptr);
+  }
+}
 
 QXL_EVENT(obj_place_arrival_probe, Step, 1) {
   if (g_statsWorld != nullptr || road_kit::Flag(Global(place_arrival_probe_set).Get())) return;
