@@ -11,9 +11,13 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/TextTables.h"
 #include "tests/game/sound/sound_world.h"
 
 namespace music_menu_test {
+
+QXL_BUILTIN(variable_instance_get);
+QXL_BUILTIN(audio_is_playing);
 
 using namespace sound_world;
 

@@ -8,6 +8,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/TextTables.h"
 #include "game/sound/SoundScripts.h"
 #include "tests/game/sound/sound_world.h"
 

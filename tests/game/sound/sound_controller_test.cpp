@@ -21,6 +21,8 @@ QXL_BUILTIN(audio_sound_get_gain);
 QXL_BUILTIN(audio_sound_get_pitch);
 QXL_BUILTIN(audio_play_sound_on);
 QXL_BUILTIN(room_goto);
+QXL_BUILTIN(variable_instance_get);
+QXL_BUILTIN(audio_is_playing);
 QXL_VAR(gain);
 QXL_VAR(bypass);
 QXL_VAR(cutoff);
