@@ -20,16 +20,16 @@ void Regions(const CScriptFrame& f, const CValue& e, double ax, double ay) {
   if (!lit.IsUndefined()) Game_CallMember(f, e, msv_region_set_active, {lit, colour, CValue(0)});
   const CValue list = Obj(f, "obj_destination_list");
   if (!Exists(f, "obj_destination_list")) return;
-  const int32_t icons = Int(f.Of(list, mv_icons).Get(), 0);
-  const CValue options = f.Of(list, mv_icon_option).Get();
+  const int32_t icons = Int(Field(list, mv_icons), 0);
+  const CValue options = Field(list, mv_icon_option);
   // The region under the pointer is one query; each icon kind compares with it.
   const CValue under = Game_CallMember(f, e, msv_region_detect, {CValue(ax), CValue(ay), CValue(GuiX()), CValue(GuiY())});
   for (int32_t a = 0; a < icons; ++a) {
     const CValue option = Elem(options, a);
     if (!(under == option)) continue;
     SetMouseFrame(f, 2);
-    Tooltip(f, {CValue(0), CValue(0), Elem(f.Of(list, msv_icon_title).Get(), a),
-                Elem(f.Of(list, msv_icon_desc).Get(), a), CValue("normal")});
+    Tooltip(f, {CValue(0), CValue(0), Elem(Field(list, msv_icon_title), a),
+                Elem(Field(list, msv_icon_desc), a), CValue("normal")});
     Game_CallMember(f, e, msv_region_set_active, {option, colour, Me(f, mv_dest_scrib_region_blend)});
   }
 }

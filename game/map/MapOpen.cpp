@@ -32,7 +32,7 @@ void CloseOthers(const CScriptFrame& f) {
 }
 
 void FocusOn(const CScriptFrame& f, const CValue& map, int32_t d) {
-  const CValue x = Elem(f.Of(map, mv_dest_x).Get(), d), y = Elem(f.Of(map, mv_dest_y).Get(), d);
+  const CValue x = Elem(Field(map, mv_dest_x), d), y = Elem(Field(map, mv_dest_y), d);
   QXL_WITH(w, f, map) { w.Call(qxl_Script_scr_map_start_focus_tween, {x, y}); }
 }
 
@@ -44,7 +44,7 @@ QXL_SCRIPT(scr_map_open) {
   // nothing to open.
   if (!Exists(f, "obj_map")) return;
   const CValue map = Obj(f, "obj_map");
-  if (Flag(f.Of(map, mv_show).Get()) || FlagOf(f, "obj_map_3d_test", mv_show)) return;
+  if (Flag(Field(map, mv_show)) || FlagOf(f, "obj_map_3d_test", mv_show)) return;
   CloseOthers(f);
   const CValue mode = f.argc > 0 ? f.Arg(0) : CValue();
   f.Of(map, mv_gp_ignore_rb) = CValue(true);
@@ -55,15 +55,15 @@ QXL_SCRIPT(scr_map_open) {
   Call(f, msc_scr_map_3d_fold, {CValue("open")});
   const bool preview = IsText(mode, "quest_preview");
   if (!preview) Call(f, msc_scr_top_close_button_right_activate, {CValue("map")});
-  if (!Flag(f.Of(map, mv_opened_from_calendar).Get())) {
+  if (!Flag(Field(map, mv_opened_from_calendar))) {
     Call(f, msc_scr_calendar_close);
     Call(f, msc_scr_top_close_button_left_deactivate);
   }
-  if (IsText(mode, "show_new_dest")) FocusOn(f, map, Int(f.Of(map, mv_show_dest).Get(), 0));
+  if (IsText(mode, "show_new_dest")) FocusOn(f, map, Int(Field(map, mv_show_dest), 0));
   f.Call(qxl_Script_scr_map_set_connected_dests);
-  const CValue now = f.Of(map, mv_mode).Get();
+  const CValue now = Field(map, mv_mode);
   if (!IsText(now, "quest_preview") && !IsText(now, "show_new_dest")) {
-    FocusOn(f, map, Int(f.Of(map, mv_dest_current).Get(), 0));
+    FocusOn(f, map, Int(Field(map, mv_dest_current), 0));
   }
   Call(f, mcall_scr_sfx_play, {Asset(f, "sfx_map_open"), CValue(), CValue()});
   QXL_WITH(w, f, map) { w.Call(qxl_Script_scr_map_set_road_bonuses); }

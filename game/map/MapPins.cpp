@@ -33,31 +33,31 @@ CValue QuestColour(const CScriptFrame& f, const CValue& quest) {
   return Elem(colours, Int(Elem(ids, 0), 0));
 }
 
-double DestPins(const CScriptFrame& f, const CValue& map, int32_t d) {
-  return Num(Elem(f.Of(map, msv_dest_pins).Get(), d));
+double DestPins(const CValue& map, int32_t d) {
+  return Num(Elem(Field(map, msv_dest_pins), d));
 }
 
 void AddPin(const CScriptFrame& f, const CValue& map, const CValue& dest, const CValue& quest) {
   const int32_t d = Int(dest, -1);
-  if (!IsNumber(dest) || d != Num(dest) || d < 0 || d >= Int(f.Of(map, mv_destinations).Get(), 0)) {
+  if (!IsNumber(dest) || d != Num(dest) || d < 0 || d >= Int(Field(map, mv_destinations), 0)) {
     Debug(f, "---pin skipped, destination outside the map: " + Str(f, dest));
     return;
   }
-  if (!Flag(Elem(f.Of(map, mv_dest_exists).Get(), d)) || Flag(Elem(f.Of(map, msv_dest_hidden).Get(), d))) return;
+  if (!Flag(Elem(Field(map, mv_dest_exists), d)) || Flag(Elem(Field(map, msv_dest_hidden), d))) return;
   const CValue colour = QuestColour(f, quest);
   const int32_t n = Int(Me(f, mv_pins), 0);
   f.Self(mv_pin_x)[n] = CValue(0);
   f.Self(mv_pin_y)[n] = CValue(0);
   f.Self(msv_pin_dest)[n] = CValue(d);
-  f.Self(msv_pin_dest_x)[n] = Elem(f.Of(map, mv_dest_x).Get(), d);
-  f.Self(msv_pin_dest_y)[n] = Elem(f.Of(map, mv_dest_y).Get(), d);
+  f.Self(msv_pin_dest_x)[n] = Elem(Field(map, mv_dest_x), d);
+  f.Self(msv_pin_dest_y)[n] = Elem(Field(map, mv_dest_y), d);
   f.Self(mv_pin_x_offset)[n] = CValue(0);
   f.Self(mv_pin_y_offset)[n] = CValue(0);
   f.Self(mv_pin_draw)[n] = CValue(false);
   f.Self(msv_pin_tween_t)[n] = CValue(0);
   f.Self(mv_pin_id)[n] = quest;
   f.Self(mv_pin_color)[n] = colour;
-  const double here = DestPins(f, map, d);
+  const double here = DestPins(map, d);
   f.Self(msv_pin_angle)[n] = CValue(-45 * here);
   f.Of(map, msv_dest_pins)[d] = CValue(here + 1);
   f.Self(mv_pins) = CValue(n + 1);
@@ -87,13 +87,13 @@ void RemovePin(const CScriptFrame& f, const CValue& map, const CValue& dest, con
     f.Self(msv_pin_dest)[i] = kept[i].dest;
     f.Self(mv_pin_id)[i] = kept[i].quest;
     f.Self(mv_pin_color)[i] = kept[i].colour;
-    f.Self(msv_pin_dest_x)[i] = Elem(f.Of(map, mv_dest_x).Get(), d);
-    f.Self(msv_pin_dest_y)[i] = Elem(f.Of(map, mv_dest_y).Get(), d);
+    f.Self(msv_pin_dest_x)[i] = Elem(Field(map, mv_dest_x), d);
+    f.Self(msv_pin_dest_y)[i] = Elem(Field(map, mv_dest_y), d);
     f.Self(mv_pin_x_offset)[i] = CValue(0);
     f.Self(mv_pin_y_offset)[i] = CValue(0);
     f.Self(mv_pin_draw)[i] = CValue(true);
     f.Self(msv_pin_tween_t)[i] = CValue(dropped);
-    const double here = DestPins(f, map, d);
+    const double here = DestPins(map, d);
     f.Self(msv_pin_angle)[i] = CValue(-45 * here);
     f.Of(map, msv_dest_pins)[d] = CValue(here + 1);
   }

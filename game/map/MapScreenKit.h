@@ -172,7 +172,7 @@ inline void SetMouseFrame(const CScriptFrame& f, double frame) {
 inline bool ButtonFlag(const CScriptFrame& f, const CVariableBinding& button, const CVariableBinding& b) {
   const CValue inst = Me(f, button);
   return IsNumber(inst) && Num(inst, -1) >= 0 && f.Call(mfn_instance_exists, {inst}).Bool() &&
-         Flag(f.Of(inst, b).Get());
+         Flag(Field(inst, b));
 }
 inline void SetButton(const CScriptFrame& f, const CVariableBinding& button, const CVariableBinding& b, bool v) {
   const CValue inst = Me(f, button);

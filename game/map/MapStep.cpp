@@ -86,7 +86,7 @@ void Open(const CScriptFrame& f, MapFrame& m) {
 void PromptAnswer(const CScriptFrame& f) {
   const CValue prompt = Me(f, mv_prompt);
   if (!IsNumber(prompt) || Num(prompt, -4) < 0 || !f.Call(mfn_instance_exists, {prompt}).Bool()) return;
-  if (!IsText(f.Of(prompt, msv_choice).Get(), "yes")) return;
+  if (!IsText(Field(prompt, msv_choice), "yes")) return;
   if (IsText(Me(f, mv_prompt_mode), "leave_now")) {
     Call(f, msc_scr_leave_dest, {CValue()});
     Call(f, msc_scr_map_close);
@@ -111,7 +111,7 @@ void Fade(const CScriptFrame& f) {
 QXL_EVENT(obj_map, Step, 1) {
   using namespace map_step;
   const CValue hovered = Me(f, mv_dest_hovered);
-  if (!(IsNumber(hovered) && Num(hovered) == -1)) {
+  if (IsNumber(hovered) && Num(hovered) >= 0) {
     f.Self(mv_dest_hovered) = CValue(-1);
     f.Call(qxl_Script_scr_map_dest_update_icon_string, {hovered});
   }

@@ -99,8 +99,10 @@ void MapScreen_ViewBlock(const CScriptFrame& f, map_screen::MapFrame& m) {
   // The checker stands under the pointer in map coordinates.
   const CValue checker = Me(f, mv_collision_checker);
   if (IsNumber(checker) && Num(checker, -4) >= 0 && f.Call(mfn_instance_exists, {checker}).Bool()) {
-    f.Of(checker, mv_x) = CValue(m.mx - (MeN(f, mv_map_x) + MeN(f, mv_grid_pos_x)) + 8);
-    f.Of(checker, mv_y) = CValue(m.my - (MeN(f, mv_map_y) + MeN(f, mv_grid_pos_y)) + 4);
+    const double x = m.mx - (MeN(f, mv_map_x) + MeN(f, mv_grid_pos_x)) + 8;
+    const double y = m.my - (MeN(f, mv_map_y) + MeN(f, mv_grid_pos_y)) + 4;
+    f.Call(mfn_variable_instance_set, {checker, CValue("x"), CValue(x)});
+    f.Call(mfn_variable_instance_set, {checker, CValue("y"), CValue(y)});
   }
 }
 

@@ -36,17 +36,17 @@ QXL_EVENT(obj_map_collision_checker, Step, 0) {
   using namespace road_hover_checker;
   if (!Exists(f, "obj_map")) return;
   const CValue map = Obj(f, "obj_map");
-  auto at = [&](const CVariableBinding& b, int32_t i) { return Elem(f.Of(map, b).Get(), i); };
-  if (!Flag(f.Of(map, mv_show).Get()) || UsingGamepad(f) || PromptOpen(f) ||
+  auto at = [&](const CVariableBinding& b, int32_t i) { return Elem(Field(map, b), i); };
+  if (!Flag(Field(map, mv_show)) || UsingGamepad(f) || PromptOpen(f) ||
       Ask(f, msc_scr_check_top_close_button_hovering) ||
-      !IsText(Read(f, "obj_road_controller", mv_mode), "destination") || !Flag(f.Of(map, mv_inside_map).Get())) {
+      !IsText(Read(f, "obj_road_controller", mv_mode), "destination") || !Flag(Field(map, mv_inside_map))) {
     return;
   }
   const CValue traveller = Asset(f, "obj_map_gen_traveller");
   if (Num(traveller, -1) < 0) return;
-  const CValue t = f.Call(msf_instance_place, {Me(f, mv_x), Me(f, mv_y), traveller});
+  const CValue t = f.Call(msf_instance_place, {Game_BuiltinVariable(f, "x"), Game_BuiltinVariable(f, "y"), traveller});
   if (!IsNumber(t) || Num(t, kNoone) < 0) return;
-  const int32_t r = Int(f.Of(t, mv_road_id).Get());
+  const int32_t r = Int(Field(t, mv_road_id));
   if (Flag(at(mv_road_hidden, r)) || !Flag(at(mv_road_exists, r))) return;
   f.Call(mfn_variable_instance_set, {t, CValue("image_blend"), CValue(kRed)});
   f.Of(map, mv_path_hovered) = CValue(r);
@@ -55,7 +55,7 @@ QXL_EVENT(obj_map_collision_checker, Step, 0) {
   Tooltip(f, {CValue(0), CValue(0), at(mv_rl_road_name, typeId), at(mv_road_type_desc, typeId)});
   QXL_WITH(w, f, map) { w.Call(qxl_Script_scr_map_show_rt_bonus, {type}); }
   const int32_t goal = Int(at(mv_road_dest_goal, r)), start = Int(at(mv_road_dest_start, r));
-  const int32_t current = Int(f.Of(map, mv_dest_current).Get());
+  const int32_t current = Int(Field(map, mv_dest_current));
   const bool forward = Flag(at(mv_dest_available, goal)) && start == current;
   const bool reverse = Flag(at(mv_dest_available, start)) && goal == current;
   if (forward || reverse) SetMouseFrame(f, 1);
