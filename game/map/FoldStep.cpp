@@ -144,8 +144,9 @@ QXL_EVENT(obj_map_3d_test, Step, 0) {
     if (IsText(Me(f, mv_current_tween), "open")) f.Self(mv_current_tween) = CValue("fold_1");
     f.Self(mv_fold) = CValue(false);
   }
-  // 3. Both halves dark while the open sheet rests on screen.
-  if (Flag(Me(f, mv_show)) && !Flag(Me(f, mv_tweening))) {
+  // 3. Both halves dark while the open sheet rests on screen (the halves are
+  // the world drawer's; a game without it has none to darken).
+  if (Flag(Me(f, mv_show)) && !Flag(Me(f, mv_tweening)) && Exists(f, "obj_world_drawer")) {
     Call(f, msc_scr_dark_screen_right);
     Call(f, msc_scr_dark_screen_left);
   }

@@ -21,7 +21,7 @@ void CloseOthers(const CScriptFrame& f) {
   if (Active(f, "obj_inventory")) Call(f, msc_scr_inventory_close);
   if (Active(f, "obj_journal")) {
     Call(f, msc_scr_journal_close);
-    Call(f, msc_scr_top_close_button_left_deactivate);
+    TopBar(f, msc_scr_top_close_button_left_deactivate);
   }
   if (Active(f, "obj_music_menu")) Call(f, msc_scr_music_menu_close);
   road_kit::DestroyAll(f, "obj_gas_interface");
@@ -54,10 +54,10 @@ QXL_SCRIPT(scr_map_open) {
   f.Of(map, mv_gp_mode) = CValue("normal");
   Call(f, msc_scr_map_3d_fold, {CValue("open")});
   const bool preview = IsText(mode, "quest_preview");
-  if (!preview) Call(f, msc_scr_top_close_button_right_activate, {CValue("map")});
+  if (!preview) TopBar(f, msc_scr_top_close_button_right_activate, {CValue("map")});
   if (!Flag(Field(map, mv_opened_from_calendar))) {
     Call(f, msc_scr_calendar_close);
-    Call(f, msc_scr_top_close_button_left_deactivate);
+    TopBar(f, msc_scr_top_close_button_left_deactivate);
   }
   if (IsText(mode, "show_new_dest")) FocusOn(f, map, Int(Field(map, mv_show_dest), 0));
   f.Call(qxl_Script_scr_map_set_connected_dests);
@@ -88,7 +88,7 @@ QXL_SCRIPT(map_focus_tween_as_map) {
   const double mw = MeN(f, mv_map_w), mh = MeN(f, mv_map_h);
   double gx = mw * 0.5 - x;
   if (!IsText(Me(f, mv_mode), "quest_preview")) {
-    if (Ask(f, msc_scr_top_close_button_active, {CValue("left")})) gx += mw * 0.25;
+    if (LeftPanel(f)) gx += mw * 0.25;
   } else {
     gx -= mw * 0.25;
   }

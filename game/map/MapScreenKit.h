@@ -178,6 +178,14 @@ inline void SetButton(const CScriptFrame& f, const CVariableBinding& button, con
   const CValue inst = Me(f, button);
   if (IsNumber(inst) && Num(inst, -1) >= 0 && f.Call(mfn_instance_exists, {inst}).Bool()) f.Of(inst, b) = CValue(v);
 }
+// The top bar's scripts read its instance unchecked; a game without the bar
+// (a test game of another part) has no panel and no top button to click.
+inline CValue TopBar(const CScriptFrame& f, const CVariableBinding& script, CArgs args = {}) {
+  return Exists(f, "obj_top_close_buttons") ? Call(f, script, args) : CValue(false);
+}
+inline bool LeftPanel(const CScriptFrame& f) {
+  return Flag(TopBar(f, msc_scr_top_close_button_active, {CValue("left")}));
+}
 inline void Tooltip(const CScriptFrame& f, CArgs args) { Call(f, msc_scr_tooltip_show, args); }
 inline void PlayClick(const CScriptFrame& f) {
   Call(f, mcall_scr_sfx_play, {Asset(f, "sfx_map_click"), CValue(false), CValue(false)});

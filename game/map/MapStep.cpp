@@ -44,7 +44,7 @@ void Open(const CScriptFrame& f, MapFrame& m) {
   f.Self(mv_inside_map) = CValue(false);
   const bool preview = IsText(Me(f, mv_mode), "quest_preview");
   m.leftEdge = MeN(f, mv_map_x);
-  if (Ask(f, msc_scr_top_close_button_active, {CValue("left")})) {
+  if (LeftPanel(f)) {
     m.leftEdge = 240;
     SetButton(f, mv_calendar_button, mv_active, false);
   }
@@ -79,8 +79,8 @@ void Open(const CScriptFrame& f, MapFrame& m) {
   MapScreen_SelectedRoad(f);
   MapScreen_RoadHighlight(f);
   MapScreen_Labels(f);
-  if (!preview && Ask(f, msc_scr_top_close_button_right_clicked)) Call(f, msc_scr_map_close);
-  if (preview && Ask(f, msc_scr_top_close_button_left_clicked)) Call(f, msc_scr_map_close);
+  if (!preview && Flag(TopBar(f, msc_scr_top_close_button_right_clicked))) Call(f, msc_scr_map_close);
+  if (preview && Flag(TopBar(f, msc_scr_top_close_button_left_clicked))) Call(f, msc_scr_map_close);
 }
 
 void PromptAnswer(const CScriptFrame& f) {

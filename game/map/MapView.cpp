@@ -17,7 +17,7 @@ void Clamp(const CScriptFrame& f) { Call(f, mcall_scr_map_clamp_grid_pos); }
 void Add(const CScriptFrame& f, const CVariableBinding& b, double by) { f.Self(b) = CValue(MeN(f, b) + by); }
 
 void Drag(const CScriptFrame& f, const MapFrame& m) {
-  if (!(Flag(Me(f, mv_inside_map)) || m.pad) || Ask(f, msc_scr_check_top_close_button_hovering) || PromptOpen(f)) {
+  if (!(Flag(Me(f, mv_inside_map)) || m.pad) || Flag(TopBar(f, msc_scr_check_top_close_button_hovering)) || PromptOpen(f)) {
     return;
   }
   if (ClickPressed(f) || Ask(f, msc_scr_input_rclick_pressed)) {

@@ -38,7 +38,7 @@ QXL_EVENT(obj_map_collision_checker, Step, 0) {
   const CValue map = Obj(f, "obj_map");
   auto at = [&](const CVariableBinding& b, int32_t i) { return Elem(Field(map, b), i); };
   if (!Flag(Field(map, mv_show)) || UsingGamepad(f) || PromptOpen(f) ||
-      Ask(f, msc_scr_check_top_close_button_hovering) ||
+      Flag(TopBar(f, msc_scr_check_top_close_button_hovering)) ||
       !IsText(Read(f, "obj_road_controller", mv_mode), "destination") || !Flag(Field(map, mv_inside_map))) {
     return;
   }

@@ -121,6 +121,16 @@ MAPSCREEN_QUIET(obj_ms_road, Draw, 0)
 MAPSCREEN_QUIET(obj_ms_road, Draw, 73)
 MAPSCREEN_QUIET(obj_ms_road, Other, 4)
 MAPSCREEN_QUIET(obj_ms_road, CleanUp, 0)
+MAPSCREEN_QUIET(obj_ms_world_drawer, Create, 0)
+MAPSCREEN_QUIET(obj_ms_world_drawer, Step, 0)
+MAPSCREEN_QUIET(obj_ms_world_drawer, Step, 1)
+MAPSCREEN_QUIET(obj_ms_world_drawer, Draw, 64)
+MAPSCREEN_QUIET(obj_ms_world_drawer, Draw, 72)
+MAPSCREEN_QUIET(obj_ms_world_drawer, CleanUp, 0)
+MAPSCREEN_QUIET(obj_ms_top, Create, 0)
+MAPSCREEN_QUIET(obj_ms_top, Alarm, 1)
+MAPSCREEN_QUIET(obj_ms_top, Step, 0)
+MAPSCREEN_QUIET(obj_ms_top, Draw, 73)
 MAPSCREEN_QUIET(obj_ms_prompt, Create, 0)
 MAPSCREEN_QUIET(obj_ms_prompt, Step, 0)
 MAPSCREEN_QUIET(obj_ms_prompt, Alarm, 0)
@@ -156,6 +166,8 @@ std::string ScreenWorld::Run(int frames) {
   };
   w.create = [this](const CScriptFrame& f) {
     Screen_Make(f, "obj_ms_input");
+    Screen_Make(f, "obj_ms_top");
+    Screen_Make(f, "obj_ms_world_drawer");
     const CValue calendar = Screen_Make(f, "obj_ms_calendar");
     f.Of(calendar, sw_active) = CValue(false);
     const CValue road = Screen_Make(f, "obj_ms_road");
