@@ -67,9 +67,11 @@ CValue Default(const CScriptFrame& f, const std::string& name) {
 
 CValue Answer(const CScriptFrame& f, const char* name) {
   MapWorld& w = g_world->w;
-  std::string call = std::string(name) + "(";
-  for (int32_t i = 0; i < f.argc; ++i) call += (i ? ", " : "") + MapWorld_Text(f.Arg(i));
-  w.calls.push_back(call + ")");
+  if (w.logCalls) {
+    std::string call = std::string(name) + "(";
+    for (int32_t i = 0; i < f.argc; ++i) call += (i ? ", " : "") + MapWorld_Text(f.Arg(i));
+    w.calls.push_back(call + ")");
+  }
   const auto it = w.answers.find(name);
   return it != w.answers.end() ? it->second(f) : Default(f, name);
 }
