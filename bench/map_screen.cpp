@@ -64,7 +64,7 @@ void Run(benchmark::State& state, void (*fill)(const CScriptFrame&), ScriptFunct
   const double median = Bench_RunMedian(
       state,
       [=] {
-        ScreenWorld s;
+        MapScreenWorld s;
         s.w.logCalls = false;
         s.build = [=](const CScriptFrame& f) {
           fill(f);

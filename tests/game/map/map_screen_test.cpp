@@ -30,6 +30,7 @@ CVariableBinding t_draw_gp_legend{"draw_gp_legend"}, t_gp_legend_string{"gp_lege
 CVariableBinding t_dest_pins{"dest_pins"}, t_pin_dest{"pin_dest"}, t_pin_angle{"pin_angle"};
 CVariableBinding t_pin_tween_t{"pin_tween_t"}, t_mouse_ii{"mouse_ii"}, t_fold{"scr_map_3d_fold"}, t_quill{"quill"};
 CVariableBinding t_get_right{"get_right"}, t_get_bottom{"get_bottom"}, t_get_left{"get_left"}, t_get_top{"get_top"};
+CVariableBinding t_region_detect{"region_detect"}, t_region_get_active{"region_get_active"};
 
 std::string T(const CValue& v) { return MapWorld_Text(v); }
 double N(const CValue& v) { return Num(v); }
@@ -51,7 +52,7 @@ double Ease(double t, double b, double c, double d) { return b - c / 2 * (std::c
 // ---- opening and the focus tween ---------------------------------------------------------------------
 
 TEST(MapScreenOpen, ModesFlagsAndTheFocusTween) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   size_t before = 0;
   s.build = [&](const CScriptFrame& f) {
@@ -142,7 +143,7 @@ TEST(MapScreenOpen, ModesFlagsAndTheFocusTween) {
 // ---- the sheet's fold cycle, darkening and pins -------------------------------------------------------
 
 TEST(MapScreenFold, FoldCycleDarkeningPinsAndPinClick) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::vector<std::string> t1, t2;
   std::map<std::string, std::string> got;
   s.build = [&](const CScriptFrame& f) {
@@ -228,7 +229,7 @@ TEST(MapScreenFold, FoldCycleDarkeningPinsAndPinClick) {
 // ---- the pin list -----------------------------------------------------------------------------------
 
 TEST(MapPins, AddRemoveAndQuestObjectives) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   s.build = [&](const CScriptFrame& f) {
     for (int d = 0; d < 5; ++d) MapWorld_AddDest(f, d, 10.0 * d, 20, 0);
@@ -285,7 +286,7 @@ TEST(MapPins, AddRemoveAndQuestObjectives) {
 }
 
 TEST(MapPins, ArraysAddInOrderAndRemoveEach) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   s.build = [&](const CScriptFrame& f) {
     for (int d = 0; d < 3; ++d) MapWorld_AddDest(f, d, 10.0 * d, 20, 0);
@@ -309,7 +310,7 @@ TEST(MapPins, ArraysAddInOrderAndRemoveEach) {
 // ---- the step's spine ------------------------------------------------------------------------------
 
 TEST(MapScreenStep, EdgesCountersClosingPromptsAndDebugKeys) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   CValue prompt;
   s.build = [&](const CScriptFrame& f) {
@@ -416,7 +417,7 @@ TEST(MapScreenStep, EdgesCountersClosingPromptsAndDebugKeys) {
 // ---- the view ------------------------------------------------------------------------------------
 
 TEST(MapScreenView, DragPanBoundsCullingAndTheCentredCursor) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   s.build = [&](const CScriptFrame& f) {
     const double places[][2] = {{100, 50}, {570, 60}, {300, 250}, {300, 100}, {310, 100}, {569, 249}};
@@ -517,7 +518,7 @@ TEST(MapScreenView, DragPanBoundsCullingAndTheCentredCursor) {
 // ---- hover and the gamepad cursor ------------------------------------------------------------------
 
 TEST(MapScreenHover, MarkersLabelsCursorTooltipsAndHighlights) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   double labelRight = 0, labelBottom = 0;
   s.build = [&](const CScriptFrame& f) {
@@ -614,7 +615,7 @@ TEST(MapScreenHover, MarkersLabelsCursorTooltipsAndHighlights) {
 // ---- the click ---------------------------------------------------------------------------------------
 
 TEST(MapScreenClick, ChoosingRoadsPromptsAndShortClicks) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   std::vector<CValue> paths;
   s.build = [&](const CScriptFrame& f) {
@@ -713,7 +714,7 @@ TEST(MapScreenClick, ChoosingRoadsPromptsAndShortClicks) {
 // ---- the legends -----------------------------------------------------------------------------------
 
 TEST(MapScreenLegends, GamepadModeRowsHitBoxesAndEyes) {
-  ScreenWorld s;
+  MapScreenWorld s;
   s.w.icons = MapWorld_GameIcons();  // nine rows on the map
   std::map<std::string, std::string> got;
   s.build = [&](const CScriptFrame& f) {
@@ -778,7 +779,7 @@ TEST(MapScreenLegends, GamepadModeRowsHitBoxesAndEyes) {
 // ---- the labels ------------------------------------------------------------------------------------
 
 TEST(MapScreenLabels, MarkupOfPlacesInView) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   const std::string gas = "[region,gas][spr_icon_gas_small,1] [/region]";
   s.build = [&](const CScriptFrame& f) {
@@ -804,10 +805,61 @@ TEST(MapScreenLabels, MarkupOfPlacesInView) {
   EXPECT_EQ(got["3"], "old");  // out of view: kept
 }
 
+TEST(MapScreenLabels, TheIconUnderThePointerLights) {
+  MapScreenWorld s;
+  s.w.icons = MapWorld_GameIcons();
+  std::map<std::string, std::string> got;
+  std::map<std::string, std::pair<double, double>> spot;  // a pointer position over each icon
+  CValue element;
+  s.build = [&](const CScriptFrame& f) {
+    MapWorld_AddDest(f, 0, 100, 100, 0);
+    MapWorld_AddDest(f, 1, 300, 100, 0);
+    f.Of(Screen_Map(f), mv_dest_icon_string)[1] =
+        CValue("[region,gas][spr_icon_gas_small,1] [/region][region,shop][spr_icon_shop_small,1] [/region]");
+    SetM(f, mv_show, CValue(true));
+    SetM(f, mv_grid_pos_x, CValue(0));
+    Global(var_MX) = CValue(-100);
+    // On the road no place is hovered, so the label keeps its markup.
+    f.Of(Screen_Child(f, "obj_ms_road"), mv_mode) = CValue("road");
+  };
+  // The anchor: (0 + 300, 100 - 16 - 10), the interface pointer taken as it is.
+  s.post[1] = [&](const CScriptFrame& f) {
+    element = Game_CallByName(f, t_quill, {M(f, mv_dest_map_text)[1]});
+    for (double y = 74; y < 104; y += 1) {
+      for (double x = 270; x < 330; x += 1) {
+        const CValue r = Game_CallMember(f, element, t_region_detect, {CValue(300), CValue(74), CValue(x), CValue(y)});
+        if (r.Text() != nullptr && spot.count(r.Text()) == 0) spot[r.Text()] = {x, y};
+      }
+    }
+  };
+  auto to = [&](const char* icon) {
+    return [&, icon](const CScriptFrame&) {
+      Global(var_MX) = CValue(spot[icon].first);
+      Global(var_MY) = CValue(spot[icon].second);
+    };
+  };
+  auto lit = [&](const CScriptFrame& f) {
+    return T(Game_CallMember(f, element, t_region_get_active)) + " " +
+           T(map_kit::Field(Screen_Child(f, "obj_ms_input"), t_mouse_ii));
+  };
+  s.pre[2] = to("gas");
+  s.post[2] = [&](const CScriptFrame& f) { got["gas"] = lit(f); };
+  s.pre[3] = to("shop");
+  s.post[3] = [&](const CScriptFrame& f) {
+    got["shop"] = lit(f);
+    got["tip"] = MapWorld_Calls(s.w, "scr_tooltip_show").back();
+  };
+  ASSERT_EQ(s.Run(3), "");
+  ASSERT_EQ(spot.size(), 2u);
+  EXPECT_EQ(got["gas"], "gas 2");
+  EXPECT_EQ(got["shop"], "shop 2");  // the gas region dimmed, the shop's lit
+  EXPECT_EQ(got["tip"], "scr_tooltip_show(0, 0, undefined, undefined, normal)");
+}
+
 // ---- the road hover checker -------------------------------------------------------------------------
 
 TEST(MapScreenRoadHover, HoverChoiceSplitAndCrossings) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<std::string, std::string> got;
   std::vector<CValue> paths;
   CValue first;  // the traveller of road 0
@@ -928,7 +980,7 @@ TEST(MapScreenRoadHover, HoverChoiceSplitAndCrossings) {
 }
 
 TEST(MapScreenRoadHover, FoundUnderThePointerAlongARoad) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::vector<std::string> misses;
   CValue path;
   double length = 0;
@@ -967,7 +1019,7 @@ TEST(MapScreenRoadHover, FoundUnderThePointerAlongARoad) {
 // ---- the help line ------------------------------------------------------------------------------------
 
 TEST(MapScreenHelpLine, TextsByState) {
-  ScreenWorld s;
+  MapScreenWorld s;
   std::map<int, std::string> got;
   s.build = [&](const CScriptFrame& f) {
     MapWorld_AddDest(f, 0, 100, 100, 0);

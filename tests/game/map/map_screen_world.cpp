@@ -16,14 +16,14 @@ CVariableBinding sw_dest_hidden{"dest_hidden"}, sw_tweening{"tweening"}, sw_twee
 CVariableBinding sw_current_tween{"current_tween"}, sw_fold{"fold"}, sw_show{"show"}, sw_active{"active"};
 CVariableBinding sw_mode{"mode"};
 
-ScreenWorld* g_world = nullptr;
+MapScreenWorld* g_world = nullptr;
 
 bool Verb(const CScriptFrame& f, const std::set<std::string>& set) {
   return f.Arg(0).Text() != nullptr && set.count(f.Arg(0).Text()) > 0;
 }
 
 CValue Default(const CScriptFrame& f, const std::string& name) {
-  ScreenInput& in = g_world->in;
+  MapScreenInput& in = g_world->in;
   if (name == "scr_input_lclick_pressed") return CValue(in.lpress);
   if (name == "scr_input_lclick") return CValue(in.lheld);
   if (name == "scr_input_lclick_released") return CValue(in.lrelease);
@@ -156,7 +156,7 @@ CValue Screen_AsMap(const CScriptFrame& f, ScriptFunction script, CArgs args) {
   return out;
 }
 
-std::string ScreenWorld::Run(int frames) {
+std::string MapScreenWorld::Run(int frames) {
   using namespace map_screen_world;
   g_world = this;
   w.scenario = "tests/game/map/map_screen.scenario";
@@ -178,7 +178,7 @@ std::string ScreenWorld::Run(int frames) {
     if (build) build(f);
   };
   w.before = [this](const CScriptFrame& f, int n) {
-    in = ScreenInput();
+    in = MapScreenInput();
     const auto it = pre.find(n);
     if (it != pre.end()) it->second(f);
   };

@@ -14,16 +14,16 @@
 
 #include "tests/game/map/map_world.h"
 
-struct ScreenInput {
+struct MapScreenInput {
   bool pad = false, lpress = false, lheld = false, lrelease = false, rpress = false, rheld = false;
   bool leftPanel = false, rightClicked = false, leftClicked = false, promptBlock = false, topHover = false;
   std::set<std::string> pressed, held;  // verbs this frame
   std::map<std::string, double> value;  // verb values (1 when not given)
 };
 
-struct ScreenWorld {
+struct MapScreenWorld {
   MapWorld w;
-  ScreenInput in;                     // reset at the start of every frame
+  MapScreenInput in;                     // reset at the start of every frame
   bool sheet = true;                  // make the folding sheet
   std::function<void(const CScriptFrame&)> build;  // after the map, the children and the sheet
   std::map<int, std::function<void(const CScriptFrame&)>> pre, post;
