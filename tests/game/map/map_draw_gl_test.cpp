@@ -42,6 +42,8 @@ Picture Read(const CScriptFrame& f, const CValue& surface, int32_t w, int32_t h)
   return p;
 }
 
+CVariableBinding gl_dest_hidden{"dest_hidden"};
+
 TEST(MapDrawGl, MapPicturesAndTheFoldingSheet_gl) {
   MapWorld w;
   w.gl = true;
@@ -54,6 +56,7 @@ TEST(MapDrawGl, MapPicturesAndTheFoldingSheet_gl) {
     f.Of(Map(f), mv_grid_pos_y) = CValue(0);
     MapWorld_AddDest(f, 0, 420, 150, 0);
     f.Of(Map(f), mv_dest_draw)[0] = CValue(false);
+    f.Of(Map(f), gl_dest_hidden)[0] = CValue(true);  // kept out of view by the map's own step
     const double at[4][2] = {{90, 70}, {190, 70}, {290, 70}, {140, 140}};
     const char* objects[] = {"obj_map_forest", "obj_map_desert", "obj_map_mountain", "obj_map_city"};
     for (int i = 0; i < 4; ++i) road_kit::Make(f, objects[i], at[i][0], at[i][1], 0);
