@@ -13,6 +13,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/TextTables.h"
 #include "tests/game/ScenarioHarness.h"
 #include "tests/game/sound/sound_world.h"
 #include "tests/support/golden_image.h"
