@@ -9,8 +9,11 @@
 namespace mapgen_play_world {
 
 QXL_BUILTIN(mp_grid_clear_all);
+QXL_BUILTIN(instance_change);
+
 CVariableBinding pw_dest_options{"dest_options"};
 CVariableBinding pw_dest_option{"dest_option"};
+CVariableBinding pw_options{"options"};
 
 NativeFunction g_place = nullptr;
 int g_blocked = 0, g_tests = 0;
@@ -59,8 +62,17 @@ GenWorld Play_World() {
 void Play_Reset(const CScriptFrame& f) {
   using namespace mapgen_play_world;
   const CValue m = GenWorld_Map(f);
+  // Moved off the map first: a destroyed instance may still meet a probe
+  // until the event ends.
   for (const char* o : {"obj_map_gen_traveller", "obj_map_gen_road_blocker", "obj_map_blocker", "obj_map_mountain",
                         "obj_map_lake", "obj_map_forest", "obj_map_desert", "obj_map_city", "obj_map_dest_checker"}) {
+    const CValue obj = map_kit::Obj(f, o);
+    const int32_t n = GenWorld_Count(f, o);
+    for (int32_t k = 0; k < n; ++k) {
+      const CValue inst = f.Call(mgfn_instance_find, {obj, CValue(k)});
+      f.Call(mgfn_variable_instance_set, {inst, CValue("x"), CValue(-100000)});
+      f.Call(mgfn_variable_instance_set, {inst, CValue("y"), CValue(-100000)});
+    }
     road_kit::DestroyAll(f, o);
   }
   f.Of(m, mg_destinations) = CValue(0);
@@ -78,8 +90,14 @@ CValue Play_Make(const CScriptFrame& f, const char* object, double x, double y) 
 
 void Play_Kinds(const CScriptFrame& f, const std::vector<std::vector<std::string>>& kinds) {
   using namespace mapgen_play_world;
-  CValue list = map_kit::Obj(f, "obj_mapgen_kinds");
-  if (!map_kit::Exists(f, "obj_mapgen_kinds")) list = Play_Make(f, "obj_mapgen_kinds", 0, 0);
+  // The table object without its own Create (which builds the game's whole
+  // tables): a plain instance changed into one.
+  static CValue list;
+  if (!map_kit::Exists(f, "obj_destination_list")) {
+    list = Play_Make(f, "obj_mapgen_kinds", 0, 0);
+    QXL_WITH(w, f, list) { w.Call(fn_instance_change, {map_kit::Obj(f, "obj_destination_list"), CValue(false)}); }
+  }
+  f.Of(list, pw_options) = CValue(0);  // no option rows: icon strings stay empty
   for (size_t k = 0; k < kinds.size(); ++k) {
     const int32_t i = int32_t(k);
     f.Of(list, pw_dest_options)[i] = CValue(int32_t(kinds[k].size()));

@@ -70,7 +70,8 @@ CValue KindId(const CScriptFrame& f) {
                           X(scr_sfx_play) X(scr_create_prompt_empty)                                      \
                               X(scr_ending_unlock_get_id) X(scr_ending_unlock_got) X(scr_gas_meter_hl_off)  \
                                   X(scr_delete_road_info) X(scr_top_close_button_active)                    \
-                                      X(scr_top_close_button_right_deactivate)
+                                      X(scr_top_close_button_right_deactivate) X(scr_percent_chance)          \
+                                          X(scr_destination_option_get_id) X(scr_destination_option_type_get_id)
 GEN_STAND_INS(GEN_STAND_IN)
 
 void Defaults(GenWorld& w) {
