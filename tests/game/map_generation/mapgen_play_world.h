@@ -26,3 +26,15 @@ void Play_BlockFirst(const CScriptFrame& f, int blocked);
 void Play_Unblock();
 // Tests made against the blocker since the last Play_BlockFirst.
 int Play_BlockerTests();
+
+// Whole maps. Stand-ins for the other parts' lookups (kinds by a fixed key
+// list with side_stop_gas 13, the work kind 14 once a map, a city type under
+// a city sprite, one name), the kind table they go with, the generator's
+// steps in one call (with the per-frame random places and the special
+// places), what every finished map holds (faults, one word each; empty when
+// none), and every record as text.
+void Play_StandIns(GenWorld& w);
+void Play_KindTable(const CScriptFrame& f);
+void Play_Generate(const CScriptFrame& f);
+std::string Play_Faults(const CScriptFrame& f);
+std::string Play_Dump(const CScriptFrame& f);
