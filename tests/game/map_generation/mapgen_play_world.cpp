@@ -6,6 +6,7 @@
 
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/map/MapScripts.h"
 #include "game/map_generation/MapGenKit.h"
 #include "game/map_generation/MapGenScripts.h"
 
