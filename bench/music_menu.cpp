@@ -125,34 +125,26 @@ QXL_EVENT(obj_bench_music, Step, 2) {
 
 std::string Run() { return Scenario_Failure(Scenario_Run("bench/music_menu/music_menu.scenario")); }
 
-void BM_MusicListStep(benchmark::State& state) {
+// Times one event's calls; the other event's samples are dropped before each run, as the probe only
+// times when the step samples are empty.
+void TimeEvent(benchmark::State& state, std::vector<double>* timed, std::vector<double>* other) {
   Game_Register();
   g_step.clear();
   g_draw.clear();
   const double median = Bench_RunMedian(
       state,
-      [] {
-        g_draw.clear();
+      [other] {
+        other->clear();
         return Run();
       },
-      &g_step, 200);
+      timed, 200);
   Bench_ReportMedian(state, "call_us", median);
 }
+
+void BM_MusicListStep(benchmark::State& state) { TimeEvent(state, &g_step, &g_draw); }
 BENCHMARK(BM_MusicListStep)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
-void BM_MusicMenuDrawEnd(benchmark::State& state) {
-  Game_Register();
-  g_step.clear();
-  g_draw.clear();
-  const double median = Bench_RunMedian(
-      state,
-      [] {
-        g_step.clear();
-        return Run();
-      },
-      &g_draw, 200);
-  Bench_ReportMedian(state, "call_us", median);
-}
+void BM_MusicMenuDrawEnd(benchmark::State& state) { TimeEvent(state, &g_draw, &g_step); }
 BENCHMARK(BM_MusicMenuDrawEnd)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,7 +18,9 @@ constexpr const char* kDecoration = "spr_graveyard_angel";
 constexpr int kStopSound = 305;
 
 void Bypass(const CScriptFrame& f, bool on) {
-  // Read through the controller itself: a field no other part has set reads as none.
+  // Read through the controller itself: a field no other part has set reads as none. Without a controller
+  // there is nothing to switch (the index of an absent object would read as the song itself).
+  if (!Exists(f, "obj_sound_controller")) return;
   QXL_WITH(w, f, Obj(f, "obj_sound_controller")) {
     const CValue effect = w.Self(mu_music_hp_effect).Get();
     if (effect.Obj() != nullptr) Var(effect, mu_bypass) = CValue(on);
