@@ -9,6 +9,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/TextTables.h"
 #include "tests/game/stats/stats_world.h"
 
 namespace tutorial_queries_test {
