@@ -64,8 +64,8 @@ void BM_MapGeneratorAllSteps(benchmark::State& state) {
   const double n = double(state.iterations());
   state.counters["slowest_frame_ms"] = slowest * 1e3;
   state.counters["whole_ms"] = whole / n * 1e3;
-  const char* names[] = {"nature", "start_dests", "mountain_path", "main_paths", "new_roads1",
-                         "random_dests", "special_dests", "new_roads2", "finalize"};
+  const char* names[] = {"nature",       "start_dests",   "mountain_path", "main_paths", "new_roads1",
+                         "random_dests", "special_dests", "new_roads2",    "finalize"};
   for (const auto& [step, t] : stepTime) {
     if (step < 0 || step > 8) continue;
     state.counters[std::string(names[step]) + "_ms"] = t / n * 1e3;

@@ -66,8 +66,8 @@ QXL_SCRIPT(scr_map_add_dest_in_game) {
   SetVar(f, probe, "sprite_index", CValue(kFootprint));
   // Away from the nearest traveller; with none, away from the map's centre.
   const CValue traveller = Obj(f, "obj_map_gen_traveller");
-  const CValue t = Num(traveller, -1) >= 0 ? f.Call(mgfn_instance_nearest, {CValue(x), CValue(y), traveller})
-                                            : CValue(kNoone);
+  const CValue t =
+      Num(traveller, -1) >= 0 ? f.Call(mgfn_instance_nearest, {CValue(x), CValue(y), traveller}) : CValue(kNoone);
   double dir = 0;
   if (Num(t, kNoone) != kNoone || t.Obj() != nullptr) {
     dir = Dir(f, Num(GetVar(f, t, "x")), Num(GetVar(f, t, "y")), x, y);
@@ -84,8 +84,8 @@ QXL_SCRIPT(scr_map_add_dest_in_game) {
     f.Self(mg_dest_name)[d] = CValue("TEST DEST");
     f.Call(qxl_Script_scr_map_dests_update_icon_string);
     if (Flag(f.Call(qxl_Script_scr_map_dest_is_isolated, {CValue(d)}))) {
-      const CValue n = f.Call(qxl_Script_scr_map_dest_find_nearest_non_connected,
-                              {CValue(d), CValue(false), CValue(true)});
+      const CValue n =
+          f.Call(qxl_Script_scr_map_dest_find_nearest_non_connected, {CValue(d), CValue(false), CValue(true)});
       f.Call(qxl_Script_scr_map_add_path, {CValue(d), n, CValue(false), CValue(false), CValue(true)});
     }
   }

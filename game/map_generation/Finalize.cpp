@@ -128,8 +128,8 @@ QXL_SCRIPT(scr_map_generate_finalize) {
     if (k != 8 && k != 9 && k != 2 && k != 3 && k != 6 && k != 1) continue;
     const int32_t s = Special(f, k);
     if (s < 0) continue;
-    const CValue near =
-        f.Call(qxl_Script_scr_map_dest_find_nearest_non_connected, {CValue(s), CValue(true), CValue(true), CValue(true)});
+    const CValue near = f.Call(qxl_Script_scr_map_dest_find_nearest_non_connected,
+                               {CValue(s), CValue(true), CValue(true), CValue(true)});
     const int32_t roads = Count(f, mg_roads);
     f.Call(qxl_Script_scr_map_add_path, {CValue(s), near, CValue(false), CValue(false), CValue(true)});
     if (Count(f, mg_roads) != roads) {

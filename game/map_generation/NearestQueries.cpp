@@ -77,9 +77,7 @@ CValue FromOrigin(const CScriptFrame& f, Filter filter) {
 }  // namespace nearest_queries
 
 QXL_SCRIPT(mapgen_nearest_as_map) { f.Return(nearest_queries::FromOrigin(f, nearest_queries::Filter::Any)); }
-QXL_SCRIPT(scr_map_dest_find_nearest) {
-  f.Return(nearest_queries::OnMapOr(f, qxl_Script_mapgen_nearest_as_map, -1));
-}
+QXL_SCRIPT(scr_map_dest_find_nearest) { f.Return(nearest_queries::OnMapOr(f, qxl_Script_mapgen_nearest_as_map, -1)); }
 GAME_BIND_SCRIPT(scr_map_dest_find_nearest);
 
 QXL_SCRIPT(mapgen_nearest_forward_as_map) {

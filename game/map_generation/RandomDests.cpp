@@ -22,8 +22,8 @@ struct Found {
 };
 
 CValue Footprint(const CScriptFrame& f) {
-  return f.Call(mgfn_choose, {CValue(kFootprintSmall), CValue(kFootprintSmall), CValue(kFootprintWide),
-                              CValue(kFootprint)});
+  return f.Call(mgfn_choose,
+                {CValue(kFootprintSmall), CValue(kFootprintSmall), CValue(kFootprintWide), CValue(kFootprint)});
 }
 
 // One attempt, run as the probe: arguments limit, the first draw's width,

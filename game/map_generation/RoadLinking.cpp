@@ -49,9 +49,8 @@ void Pass(const CScriptFrame& f, int32_t pass, int32_t i, bool iterative) {
     const CValue t = f.Call(qxl_Script_scr_map_dest_find_nearest_non_connected, {CValue(i)});
     const int32_t target = DestIndex(f, t);
     if (target < 0) return;
-    const bool near = Lt(Dist(f, AtN(f, mg_dest_x, i), AtN(f, mg_dest_y, i), AtN(f, mg_dest_x, target),
-                              AtN(f, mg_dest_y, target)),
-                         150);
+    const bool near = Lt(
+        Dist(f, AtN(f, mg_dest_x, i), AtN(f, mg_dest_y, i), AtN(f, mg_dest_x, target), AtN(f, mg_dest_y, target)), 150);
     const bool few = Int(f.Call(qxl_Script_scr_map_dest_get_connections, {t}), 0) <= 3;
     if (near && few) AddLogged(f, i, t, "ADDED 2nd FORWARD PATH FROM " + S(f, i) + " to " + S(f, t));
   }
@@ -74,8 +73,8 @@ void Blockers(const CScriptFrame& f) {
 bool LineMeets(const CScriptFrame& f, double x1, double y1, double x2, double y2, const char* object) {
   const CValue obj = Obj(f, object);
   if (Num(obj, -1) < 0) return false;
-  const CValue hit = f.Call(mgfn_collision_line,
-                            {CValue(x1), CValue(y1), CValue(x2), CValue(y2), obj, CValue(true), CValue(true)});
+  const CValue hit =
+      f.Call(mgfn_collision_line, {CValue(x1), CValue(y1), CValue(x2), CValue(y2), obj, CValue(true), CValue(true)});
   return Num(hit, kNoone) != kNoone;
 }
 

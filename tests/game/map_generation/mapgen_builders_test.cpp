@@ -35,12 +35,36 @@ CVariableBinding tv_map_done{"map_done"};
 CVariableBinding tv_added_work_dest{"added_work_dest"};
 
 // Kind keys by index, as the stand-in of the kind lookup answers them.
-const std::vector<std::string> kKinds = {
-    "home",     "x1",         "country_kind", "city_kind",     "forest_kind", "small_kind",      "rural_kind",
-    "x7",       "x8",         "x9",           "rural_3",       "city_not_main_1", "city_not_main_2", "side_stop_gas",
-    "city_small_3", "city_north", "city_east", "city_coast",  "x18",         "x19",             "festival",
-    "race_track", "rehab",     "party",        "mountain_base", "mountain_top", "inherited_land",  "graveyard",
-    "casino",   "light_house"};
+const std::vector<std::string> kKinds = {"home",
+                                         "x1",
+                                         "country_kind",
+                                         "city_kind",
+                                         "forest_kind",
+                                         "small_kind",
+                                         "rural_kind",
+                                         "x7",
+                                         "x8",
+                                         "x9",
+                                         "rural_3",
+                                         "city_not_main_1",
+                                         "city_not_main_2",
+                                         "side_stop_gas",
+                                         "city_small_3",
+                                         "city_north",
+                                         "city_east",
+                                         "city_coast",
+                                         "x18",
+                                         "x19",
+                                         "festival",
+                                         "race_track",
+                                         "rehab",
+                                         "party",
+                                         "mountain_base",
+                                         "mountain_top",
+                                         "inherited_land",
+                                         "graveyard",
+                                         "casino",
+                                         "light_house"};
 CValue KindId(const CScriptFrame& f) {
   for (size_t k = 0; k < kKinds.size(); ++k) {
     if (map_kit::IsText(f.Arg(0), kKinds[k].c_str())) return CValue(int32_t(k));
@@ -121,7 +145,14 @@ void Linking(const CScriptFrame& f, Results& r) {
   r["link joined"] = Joined(f, 3, 7) + Joined(f, 3, 4);
   // Second roads refused at exactly 150 or with 4 connections at the target.
   auto second = [&](double x2, int conns) {
-    Dests(f, {{1200, 800}, {100, 100}, {x2, 100}, {100, 700}, {700, 700}, {1000, 100}, {1000, 300}, {1000, 500},
+    Dests(f, {{1200, 800},
+              {100, 100},
+              {x2, 100},
+              {100, 700},
+              {700, 700},
+              {1000, 100},
+              {1000, 300},
+              {1000, 500},
               {1000, 700}});
     Road(f, 1, 3);
     Road(f, 1, 4);
@@ -132,8 +163,17 @@ void Linking(const CScriptFrame& f, Results& r) {
   };
   r["second"] = second(250, 3) + second(249.99, 4) + second(249.99, 3);
   // Short roads: 200 apart, a blocker, a road blocker, an ignored traveller.
-  Dests(f, {{1200, 800}, {100, 100}, {300, 100}, {100, 300}, {299, 300}, {100, 500}, {250, 500}, {100, 700},
-            {250, 700}, {600, 100}, {750, 100}});
+  Dests(f, {{1200, 800},
+            {100, 100},
+            {300, 100},
+            {100, 300},
+            {299, 300},
+            {100, 500},
+            {250, 500},
+            {100, 700},
+            {250, 700},
+            {600, 100},
+            {750, 100}});
   const CValue blocker = Play_Make(f, "obj_map_blocker", 175, 500);
   f.Call(mgfn_variable_instance_set, {blocker, CValue("sprite_index"), CValue(302)});
   Traveller(f, 175, 700, false, 30);
@@ -195,7 +235,8 @@ void Mountain(const CScriptFrame& f, Results& r) {
     const double ly = Num(f.Call(tfn_lengthdir_y, {CValue(1), CValue(20.0 * i)}));
     const double dx = px(i) - 610, dy = py(i) - 332.8;
     if (i <= 6 && std::fabs(dx - 4 * i * lx) < 1e-3 && std::fabs(dy - 4 * i * ly) < 1e-3) ++onSpiral;
-    if (map_kit::Flag(f.Call(tfn_position_meeting, {CValue(px(i)), CValue(py(i)), map_kit::Obj(f, "obj_map_mountain")})))
+    if (map_kit::Flag(
+            f.Call(tfn_position_meeting, {CValue(px(i)), CValue(py(i)), map_kit::Obj(f, "obj_map_mountain")})))
       ++onMountain;
     // Off the spiral's line by the jitter only, and not past its radius plus the jitter.
     const double across = std::fabs(dx * ly - dy * lx), along = dx * lx + dy * ly;
@@ -210,9 +251,8 @@ void Mountain(const CScriptFrame& f, Results& r) {
                 MT(f, mg_road_start_road_type, 0) + "/" + MT(f, mg_road_end_road_type, 0) + " top " +
                 MT(f, mg_dest_road_type, top) + " base " + MT(f, mg_dest_road_type, base) + " main " +
                 MT(f, mg_road_type_main, 0) + " second " + MT(f, mg_road_type_second, 0) + " industry " +
-                MT(f, mg_road_industry, 0) + " hidden " + MT(f, mg_road_hidden, 0) + " envs " +
-                MT(f, mg_road_envs, 0) + " road " + T(f.Of(m, mg_mountain_road).Get()) + "/" +
-                T(f.Of(m, mg_roads).Get()) + " length " +
+                MT(f, mg_road_industry, 0) + " hidden " + MT(f, mg_road_hidden, 0) + " envs " + MT(f, mg_road_envs, 0) +
+                " road " + T(f.Of(m, mg_mountain_road).Get()) + "/" + T(f.Of(m, mg_roads).Get()) + " length " +
                 T(CValue(std::fabs(Num(M(f, mg_road_length, 0)) - len * 0.5) < 1e-9)) + " exists " +
                 MT(f, mg_road_exists, 0) + " travellers " + T(CValue(GenWorld_Count(f, "obj_map_gen_traveller") > 0));
   auto cell = [&](const CVariableBinding& g, double x, double y) {
@@ -335,10 +375,18 @@ void Finalize(const CScriptFrame& f, Results& r, GenWorld& w) {
   std::vector<std::vector<std::string>> kinds(kKinds.size(), std::vector<std::string>{"a"});
   kinds[5] = {"a", "b", "c", "d", "e"};
   Play_Kinds(f, kinds);
-  Dests(f, {{40, 400}, {120, 400}, {220, 400}, {320, 400}, {420, 400}, {520, 600}, {620, 400}, {720, 600},
-            {820, 600}, {520, 300}});
-  const char* types[] = {"country", "country", "city", "city", "city_small", "country",
-                         "country", "country", "city_small", "country"};
+  Dests(f, {{40, 400},
+            {120, 400},
+            {220, 400},
+            {320, 400},
+            {420, 400},
+            {520, 600},
+            {620, 400},
+            {720, 600},
+            {820, 600},
+            {520, 300}});
+  const char* types[] = {"country", "country", "city",    "city",       "city_small",
+                         "country", "country", "country", "city_small", "country"};
   for (int d = 0; d < 10; ++d) Set(f, mg_dest_type, d, CValue(types[d]));
   Set(f, mg_dest_exists, 0, CValue(false));
   Set(f, mg_dest_is_goal, 9, CValue(true));
@@ -387,10 +435,10 @@ void Finalize(const CScriptFrame& f, Results& r, GenWorld& w) {
   int chances = 0;
   for (const std::string& c : GenWorld_Calls(w, "scr_percent_chance")) chances += c == "scr_percent_chance(12.5)";
   r["fin chances"] = std::to_string(chances);
-  r["fin harder"] = std::to_string(GenWorld_Calls(w, "scr_ending_unlock_get_id").size()) + " " +
-                    (GenWorld_Calls(w, "scr_ending_unlock_get_id").empty()
-                         ? std::string()
-                         : GenWorld_Calls(w, "scr_ending_unlock_get_id")[0]);
+  r["fin harder"] =
+      std::to_string(GenWorld_Calls(w, "scr_ending_unlock_get_id").size()) + " " +
+      (GenWorld_Calls(w, "scr_ending_unlock_get_id").empty() ? std::string()
+                                                             : GenWorld_Calls(w, "scr_ending_unlock_get_id")[0]);
   // A second map whose first place of a work type keeps the work kind; no
   // special place is placed, so every special step is skipped.
   Dests(f, {{40, 400}, {140, 400}, {240, 400}, {340, 400}});

@@ -23,9 +23,7 @@ CFunctionBinding tfn_random_set_seed{"random_set_seed"};
 CVariableBinding tv_map_done{"map_done"};
 constexpr int kGas = 13, kNotMain1 = 11, kNotMain2 = 12;
 
-CValue M(const CScriptFrame& f, const CVariableBinding& b, int32_t i) {
-  return f.Of(GenWorld_Map(f), b)[i].Get();
-}
+CValue M(const CScriptFrame& f, const CVariableBinding& b, int32_t i) { return f.Of(GenWorld_Map(f), b)[i].Get(); }
 int32_t Count(const CScriptFrame& f, const CVariableBinding& b) { return Int(f.Of(GenWorld_Map(f), b).Get(), 0); }
 bool Joined(const CScriptFrame& f, int a, int b) {
   return Flag(GenWorld_InMap(f, qxl_Script_scr_map_path_exists, {CValue(a), CValue(b)}));
@@ -56,7 +54,8 @@ TEST(MapFinish, TheGeneratorBuildsAWholeMap) {
     std::string special;
     for (int k = 0; k < 11; ++k) {
       const int d = Int(M(f, mg_special_dest, k));
-      special += d < 0 ? std::string("-") : GenWorld_Text(M(f, mg_dest_hidden, d)) + GenWorld_Text(M(f, mg_dest_is_goal, d));
+      special +=
+          d < 0 ? std::string("-") : GenWorld_Text(M(f, mg_dest_hidden, d)) + GenWorld_Text(M(f, mg_dest_is_goal, d));
       special += " ";
     }
     r["special"] = special;
@@ -68,8 +67,8 @@ TEST(MapFinish, TheGeneratorBuildsAWholeMap) {
     for (int k = 0; k < 11; ++k) named.insert(Int(M(f, mg_special_dest, k)));
     for (int d = 2; d < Count(f, mg_destinations); ++d) {
       const int kind = Int(M(f, mg_dest_id, d));
-      if (map_kit::IsText(M(f, mg_dest_type, d), "city") && named.count(d) == 0 && !Flag(M(f, mg_dest_is_sidestop, d)) &&
-          kind != kNotMain1 && kind != kNotMain2) {
+      if (map_kit::IsText(M(f, mg_dest_type, d), "city") && named.count(d) == 0 &&
+          !Flag(M(f, mg_dest_is_sidestop, d)) && kind != kNotMain1 && kind != kNotMain2) {
         cities += std::to_string(d) + " ";
       }
       if (!Flag(M(f, mg_dest_is_sidestop, d)) || kind == kGas) continue;

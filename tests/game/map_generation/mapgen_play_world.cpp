@@ -35,17 +35,40 @@ void CountedPlace(RValue* result, CInstance* self, CInstance* other, int32_t arg
   g_place(result, self, other, argc, args);
 }
 
-
 CFunctionBinding pwfn_position_meeting{"position_meeting"};
 CVariableBinding pw_map_done{"map_done"};
 CVariableBinding pw_added_work_dest{"added_work_dest"};
 
-const std::vector<std::string> kKinds = {
-    "home",       "x1",         "country_kind", "city_kind",     "forest_kind",  "small_kind",     "rural_kind",
-    "x7",         "x8",         "x9",           "rural_3",       "city_not_main_1", "city_not_main_2", "side_stop_gas",
-    "city_small_3", "city_north", "city_east",  "city_coast",    "x18",          "x19",            "festival",
-    "race_track", "rehab",      "party",        "mountain_base", "mountain_top", "inherited_land", "graveyard",
-    "casino",     "light_house"};
+const std::vector<std::string> kKinds = {"home",
+                                         "x1",
+                                         "country_kind",
+                                         "city_kind",
+                                         "forest_kind",
+                                         "small_kind",
+                                         "rural_kind",
+                                         "x7",
+                                         "x8",
+                                         "x9",
+                                         "rural_3",
+                                         "city_not_main_1",
+                                         "city_not_main_2",
+                                         "side_stop_gas",
+                                         "city_small_3",
+                                         "city_north",
+                                         "city_east",
+                                         "city_coast",
+                                         "x18",
+                                         "x19",
+                                         "festival",
+                                         "race_track",
+                                         "rehab",
+                                         "party",
+                                         "mountain_base",
+                                         "mountain_top",
+                                         "inherited_land",
+                                         "graveyard",
+                                         "casino",
+                                         "light_house"};
 constexpr int kWork = 14, kGas = 13, kRural3 = 10;
 
 CValue KindId(const CScriptFrame& f) {
@@ -85,9 +108,7 @@ void KindTable(const CScriptFrame& f) {
   Play_Kinds(f, std::vector<std::vector<std::string>>(kKinds.size(), std::vector<std::string>{"a"}));
 }
 
-CValue M(const CScriptFrame& f, const CVariableBinding& b, int32_t i) {
-  return f.Of(GenWorld_Map(f), b)[i].Get();
-}
+CValue M(const CScriptFrame& f, const CVariableBinding& b, int32_t i) { return f.Of(GenWorld_Map(f), b)[i].Get(); }
 int32_t Count(const CScriptFrame& f, const CVariableBinding& b) { return Int(f.Of(GenWorld_Map(f), b).Get(), 0); }
 bool Joined(const CScriptFrame& f, int a, int b) {
   return Flag(GenWorld_InMap(f, qxl_Script_scr_map_path_exists, {CValue(a), CValue(b)}));
@@ -117,7 +138,8 @@ std::string Faults(const CScriptFrame& f) {
       out += "shown" + std::to_string(r) + " ";
     }
   }
-  if (!Flag(M(f, mg_dest_exists, 0)) || !map_kit::IsText(M(f, mg_dest_name, 0), "Home") || Int(M(f, mg_dest_id, 0)) != 0) {
+  if (!Flag(M(f, mg_dest_exists, 0)) || !map_kit::IsText(M(f, mg_dest_name, 0), "Home") ||
+      Int(M(f, mg_dest_id, 0)) != 0) {
     out += "home ";
   }
   if (Int(M(f, mg_dest_id, 1)) != kRural3) out += "first ";
@@ -133,8 +155,8 @@ std::string Dump(const CScriptFrame& f) {
   std::string out;
   const int32_t dests = Count(f, mg_destinations), roads = Count(f, mg_roads);
   for (int d = 0; d < dests; ++d) {
-    for (const CVariableBinding* b : {&mg_dest_x, &mg_dest_y, &mg_dest_exists, &mg_dest_hidden, &mg_dest_id,
-                                      &mg_dest_name, &mg_dest_is_goal}) {
+    for (const CVariableBinding* b :
+         {&mg_dest_x, &mg_dest_y, &mg_dest_exists, &mg_dest_hidden, &mg_dest_id, &mg_dest_name, &mg_dest_is_goal}) {
       out += GenWorld_Text(M(f, *b, d)) + ",";
     }
     out += "\n";
@@ -240,7 +262,8 @@ void Play_Kinds(const CScriptFrame& f, const std::vector<std::vector<std::string
     const int32_t i = int32_t(k);
     f.Of(list, pw_dest_options)[i] = CValue(int32_t(kinds[k].size()));
     f.Of(list, pw_dest_option)[i][0] = CValue("");
-    for (size_t j = 0; j < kinds[k].size(); ++j) f.Of(list, pw_dest_option)[i][int32_t(j)] = CValue(kinds[k][j].c_str());
+    for (size_t j = 0; j < kinds[k].size(); ++j)
+      f.Of(list, pw_dest_option)[i][int32_t(j)] = CValue(kinds[k][j].c_str());
   }
 }
 

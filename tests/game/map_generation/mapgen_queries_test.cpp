@@ -90,8 +90,8 @@ void Nearest(const CScriptFrame& f, Results& r) {
     return T(Q(f, qxl_Script_scr_map_dest_find_nearest_non_connected, args));
   };
   const CValue no(false);
-  r["non connected"] = nc({CValue(0)}) + " hidden:" + nc({CValue(0), no, no, h}) + " special+iso:" +
-                       nc({CValue(0), h, h}) + " iso:" + nc({CValue(0), h});
+  r["non connected"] = nc({CValue(0)}) + " hidden:" + nc({CValue(0), no, no, h}) +
+                       " special+iso:" + nc({CValue(0), h, h}) + " iso:" + nc({CValue(0), h});
   // A removed place that is not hidden is an answer; the no-road query skips it.
   Dests(f, {{0, 0}, {5, 0}, {20, 0}, {30, 0}});
   Road(f, 0, 3);
@@ -226,8 +226,7 @@ void View(const CScriptFrame& f, Results& r, GenWorld& w) {
   const CValue sheet = Play_Make(f, "obj_mapgen_sheet", 0, 0);
   auto sheetState = [&]() {
     return T(f.Of(sheet, tv_tween_t).Get()) + T(f.Of(sheet, tv_tweening).Get()) + " " +
-           T(f.Of(sheet, tv_current_tween).Get()) + " " + T(f.Of(sheet, mv_show).Get()) +
-           T(f.Of(sheet, tv_fold).Get());
+           T(f.Of(sheet, tv_current_tween).Get()) + " " + T(f.Of(sheet, mv_show).Get()) + T(f.Of(sheet, tv_fold).Get());
   };
   f.Of(sheet, tv_tween_t) = CValue(7);
   f.Of(sheet, tv_tweening) = CValue(false);
@@ -287,8 +286,8 @@ void Rivers(const CScriptFrame& f, Results& r) {
   for (int k = 0; k < 60; ++k) {
     const int32_t before = Int(f.Of(m, mg_river_splits).Get(), 0);
     const bool canSplit = k % 4 != 3;
-      GenWorld_InMap(f, qxl_Script_scr_map_add_river, {CValue(0), CValue(416), CValue(0), CValue(canSplit)});
-      const int32_t after = Int(f.Of(m, mg_river_splits).Get(), 0);
+    GenWorld_InMap(f, qxl_Script_scr_map_add_river, {CValue(0), CValue(416), CValue(0), CValue(canSplit)});
+    const int32_t after = Int(f.Of(m, mg_river_splits).Get(), 0);
     if (!canSplit) unsplit += after - before;
     most = std::max(most, after - before);
     const CValue path = f.Of(m, mg_river_path)[3 + k].Get();
@@ -305,9 +304,8 @@ void Rivers(const CScriptFrame& f, Results& r) {
       if (at >= 0 && at < 8) ++early;
     }
   }
-  r["splits"] = "early " + std::to_string(early) + " most " + std::to_string(most) + " off " +
-                std::to_string(offPath) + " unsplit " + std::to_string(unsplit) + " any " +
-                T(CValue(Int(f.Of(m, mg_river_splits).Get(), 0) > 0));
+  r["splits"] = "early " + std::to_string(early) + " most " + std::to_string(most) + " off " + std::to_string(offPath) +
+                " unsplit " + std::to_string(unsplit) + " any " + T(CValue(Int(f.Of(m, mg_river_splits).Get(), 0) > 0));
 }
 
 const Results& WorldResults(std::string* console = nullptr) {
