@@ -43,15 +43,19 @@ void BM_MapGeneratorAllSteps(benchmark::State& state) {
       Play_KindTable(f);
       last = Clock::now();
     };
+    bool alive = true;  // the generator ran in the frame being timed
     w.after = [&](const CScriptFrame& f, int) {
       const double t = Seconds(last);
       last = Clock::now();
-      if (!map_kit::Exists(f, "obj_map_generator")) return;
+      if (!alive) return;
+      // The last step's frame ends in the room change, after which the
+      // generator is gone.
       run += t;
       stepTime[running] += t;
       stepSlowest[running] = std::max(stepSlowest[running], t);
       slowest = std::max(slowest, t);
-      running = map_kit::Int(f.Of(map_kit::Obj(f, "obj_map_generator"), mg_current_gen_step).Get(), 0);
+      alive = map_kit::Exists(f, "obj_map_generator");
+      if (alive) running = map_kit::Int(f.Of(map_kit::Obj(f, "obj_map_generator"), mg_current_gen_step).Get(), 0);
     };
     const std::string error = GenWorld_Run(w);
     if (!error.empty()) {
