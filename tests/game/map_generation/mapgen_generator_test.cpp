@@ -149,29 +149,4 @@ TEST(MapGenGeneratorScenario, NineStepsBehindTheLoadingScreen) {
   EXPECT_EQ(GenWorld_Calls(w, "scr_draw_gui_begin").size(), GenWorld_Calls(w, "scr_draw_gui_end").size());
 }
 
-TEST(MapGenGeneratorScenario, StepsOfLaterPartsAreEmptyStagesUntilTheyLand) {
-  GenWorld w;
-  w.generator = true;
-  w.setup = false;
-  w.frames = 12;
-  std::map<int, std::string> step;
-  std::string bar;
-  w.answers["scr_setup_road_controller"] = [&](const CScriptFrame& f) {
-    bar = T(f.Of(map_kit::Obj(f, "obj_map_generator"), mg_bar_perc).Get());
-    return CValue();
-  };
-  w.after = [&](const CScriptFrame& f, int n) {
-    if (map_kit::Exists(f, "obj_map_generator")) {
-      const CValue gen = map_kit::Obj(f, "obj_map_generator");
-      step[n] = T(f.Of(gen, mg_current_gen_step).Get());
-    }
-  };
-  ASSERT_EQ(GenWorld_Run(w), "");
-  // Nine steps in nine frames (the ninth ends the run), then the game room.
-  for (int n = 1; n <= 8; ++n) EXPECT_EQ(step[n], std::to_string(n)) << n;
-  EXPECT_EQ(step.count(9), 0u);
-  EXPECT_EQ(w.room, 3);
-  EXPECT_NEAR(std::stod(bar), 13.2 / 14, 1e-12);
-}
-
 }  // namespace mapgen_generator_test

@@ -65,7 +65,13 @@ CValue KindId(const CScriptFrame& f) {
       X(scr_draw_gui_end) X(scr_map_make_mountain_path) X(scr_map_generate_new_roads_iterative)                  \
           X(scr_map_generate_random_dests_iterative) X(scr_map_add_dest_in_game) X(scr_map_generate_finalize)   \
               X(scr_map_dest_find_nearest_forward) X(scr_map_add_mountain_road_to_grid)                         \
-                  X(scr_destination_generate_name) X(scr_map_generate_new_roads) X(scr_map_generate_random_dests)
+                  X(scr_destination_generate_name) X(scr_map_generate_new_roads) X(scr_map_generate_random_dests)        \
+                      X(scr_destination_set_env_and_type) X(scr_destination_get_from_type)                 \
+                          X(scr_sfx_play) X(scr_create_prompt_empty)                                      \
+                              X(scr_ending_unlock_get_id) X(scr_ending_unlock_got) X(scr_gas_meter_hl_off)  \
+                                  X(scr_delete_road_info) X(scr_top_close_button_active)                    \
+                                      X(scr_top_close_button_right_deactivate) X(scr_percent_chance)          \
+                                          X(scr_destination_option_get_id) X(scr_destination_option_type_get_id)
 GEN_STAND_INS(GEN_STAND_IN)
 
 void Defaults(GenWorld& w) {
@@ -174,7 +180,7 @@ QXL_EVENT(obj_mapgen_probe, Step, 2) {
 
 std::string GenWorld_Run(GenWorld& world) {
   mapgen_world::g_world = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/map_generation/mapgen_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario);
   mapgen_world::RestoreDraws();
   mapgen_world::g_world = nullptr;
   world.console = r.console;

@@ -29,6 +29,7 @@ struct GenWorld {
   std::vector<std::string> draws;                         // recorded drawing, "name a b ..." by step
   std::string console;                                    // what the run printed
   int room = -1;                                          // the room at the end of the run
+  std::string scenario = "tests/game/map_generation/mapgen_world.scenario";  // the world's game
 };
 
 // Runs the world; empty when it ran to its end.
