@@ -48,8 +48,8 @@ QXL_EVENT(obj_journal, Create, 0) {
   f.Self(jn_w) = CValue(w);
   f.Self(jn_h) = CValue(h);
   f.Self(jn_bg_extra_y) = CValue(8);
-  f.Self(jn_x) = CValue(0);
-  f.Self(jn_y) = CValue(90);
+  journal::SetOwn(f.self, "x", 0);
+  journal::SetY(f, 90);
   f.Self(jn_y_skill_tree) = CValue(6);
   f.Self(jn_y_equip) = CValue(78);
   f.Self(jn_equip_tween_t) = CValue(0);

@@ -207,7 +207,7 @@ void TraitsPage(const CScriptFrame& f) {
 
 void Tabs(const CScriptFrame& f, const Inputs& in) {
   const int n = f.Self(jn_skill_trees).Int();
-  const double x = f.Self(jn_x).Real(), y = f.Self(jn_y).Real();
+  const double x = journal::X(f), y = journal::Y(f);
   const double tw = f.Self(jn_skill_tree_tab_sprite_w).Real(), th = f.Self(jn_skill_tree_tab_sprite_h).Real();
   const double m = f.Self(jn_marker_grid_wh).Real();
   for (int i = 0; i < n; ++i) {
@@ -231,7 +231,7 @@ void Tabs(const CScriptFrame& f, const Inputs& in) {
 }
 
 void TraitsFrame(const CScriptFrame& f) {
-  const double x = f.Self(jn_x).Real(), y = f.Self(jn_y).Real();
+  const double x = journal::X(f), y = journal::Y(f);
   const double tw = f.Self(jn_trait_title_w).Real(), th = f.Self(jn_trait_title_h).Real();
   f.Call(fn_draw_set_colour, {Global(jn_MENU_COL).Get()});
   const double left = journal::Round(f, x + f.Self(jn_trait_title_x).Real() - tw * 0.5);
@@ -255,7 +255,7 @@ void TraitsFrame(const CScriptFrame& f) {
 }
 
 void Compose(const CScriptFrame& f, const Inputs& in) {
-  const double x = f.Self(jn_x).Real(), y = f.Self(jn_y).Real();
+  const double x = journal::X(f), y = journal::Y(f);
   const std::string page = Page(f);
   Call(f, jnc_scr_draw_gui_begin);
   f.Call(fn_draw_sprite, {f.Self(jn_env_bg_sprite).Get(), CValue(0), CValue(0), CValue(0)});

@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "engine/script/CompiledScript.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "engine/value/Variable.h"
 #include "game/frame/TextTables.h"
 #include "game/journal/JournalNames.h"
 
@@ -24,6 +26,25 @@ inline double Num(const CValue& v, double otherwise = 0) {
   const uint32_t k = v.Kind();
   return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL ? v.Real() : otherwise;
 }
+
+// The instance's own x and y (the engine's variables, which other objects
+// read through the instance), on self or the self of a with block.
+inline double Own(ZqrObjectBase* object, const char* name) {
+  const int32_t id = BuiltinVariable_Find(name);
+  RValue out;
+  out.flags = 0;
+  RValue_InitUndefined(&out);
+  if (id < 0 || !BuiltinVariable_Get(Script_Instance(object), id, ARRAY_INDEX_NONE, &out)) RValue_InitUndefined(&out);
+  return Num(CValue::Adopt(out));
+}
+inline void SetOwn(ZqrObjectBase* object, const char* name, double value) {
+  const int32_t id = BuiltinVariable_Find(name);
+  const CValue target = CValue::Object(object), v(value);
+  if (id >= 0) BuiltinVariable_SetOnValue(&target.v, id, ARRAY_INDEX_NONE, &v.v);
+}
+inline double X(const CScriptFrame& f) { return Own(f.self, "x"); }
+inline double Y(const CScriptFrame& f) { return Own(f.self, "y"); }
+inline void SetY(const CScriptFrame& f, double y) { SetOwn(f.self, "y", y); }
 
 inline bool Pressed(const CScriptFrame& f, const char* verb) {
   return Call(f, jnc_input_check_pressed, {CValue(verb)}).Bool();

@@ -156,15 +156,15 @@ void PickUpFromTree(const CScriptFrame& f, StepInputs& in, int c, int r) {
   const CValue id = f.Self(jn_s_skill)[c][r].Get();
   f.Self(jn_holding_skill_id) = id;
   if (Num(id, -1) != -1) f.Self(jn_holding_skill) = SkillSlot(f, id);
-  f.Self(jn_holding_sill_offset_x) = f.Self(jn_x).Get() + f.Self(jn_pos_x)[c][r].Get() - CValue(in.mx);
-  f.Self(jn_holding_sill_offset_y) = f.Self(jn_y).Get() + f.Self(jn_pos_y)[c][r].Get() - CValue(in.my);
+  f.Self(jn_holding_sill_offset_x) = CValue(journal::X(f)) + f.Self(jn_pos_x)[c][r].Get() - CValue(in.mx);
+  f.Self(jn_holding_sill_offset_y) = CValue(journal::Y(f)) + f.Self(jn_pos_y)[c][r].Get() - CValue(in.my);
 }
 
 void Loadout(const CScriptFrame& f, StepInputs& in) {
   if (!Exists(f, "obj_skill_ui")) return;
   journal_loadout::Arrows(f);
   journal_loadout::SlotHover(f, in);
-  const double x = f.Self(jn_x).Real(), y = f.Self(jn_y).Real();
+  const double x = journal::X(f), y = journal::Y(f);
   f.Self(jn_mouse_in_loadout) = CValue(x <= in.mx && in.mx <= x + 480 && y + 2 <= in.my && in.my <= y + 270);
   if (Num(f.Self(jn_holding_skill).Get(), -1) != -1) journal_loadout::Carrying(f, in);
 }

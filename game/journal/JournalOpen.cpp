@@ -52,7 +52,7 @@ QXL_SCRIPT(scr_journal_open) {
   Call(f, jnc_scr_top_close_button_left_activate, {CValue("journal")});
   Call(f, jnc_scr_skill_point_frame_tween_in);
   QXL_WITH(w, f, j) {
-    w.Self(jn_y) = w.Self(jn_y_equip).Get();
+    journal::SetOwn(w.Self(), "y", w.Self(jn_y_equip).Real());
     Call(f, jnc_scr_skill_ui_open_manage);
   }
 }
@@ -68,7 +68,7 @@ QXL_SCRIPT(scr_journal_close) {
       }
       w.Self(jn_active) = CValue(false);
       w.Self(jn_current_mode) = CValue(0);
-      w.Self(jn_y) = w.Self(jn_y_skill_tree).Get();
+      journal::SetOwn(w.Self(), "y", w.Self(jn_y_skill_tree).Real());
       w.Self(jn_surf_curr_alpha) = CValue(1);
       w.Self(jn_surf_old_alpha) = CValue(0);
       journal::ButtonSet(f, w.Self(jn_hh_button).Get(), jn_active, CValue(false));

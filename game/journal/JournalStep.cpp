@@ -50,7 +50,7 @@ void SwitchTree(const CScriptFrame& f, int t) {
 
 void Tabs(const CScriptFrame& f, const journal::StepInputs& in) {
   const int n = f.Self(jn_skill_trees).Int();
-  const double x = f.Self(jn_x).Real(), y = f.Self(jn_y).Real();
+  const double x = journal::X(f), y = journal::Y(f);
   const double start = f.Self(jn_skill_tree_tab_start_x).Real(), spc = f.Self(jn_skill_tree_tab_spc).Real();
   const double top = y + f.Self(jn_skill_tree_tab_y).Real() + f.Self(jn_bg_extra_y).Real();
   const double tw = f.Self(jn_skill_tree_tab_sprite_w).Real(), th = f.Self(jn_skill_tree_tab_sprite_h).Real();
@@ -168,7 +168,7 @@ void Tweens(const CScriptFrame& f) {
   if (f.Self(jn_equip_tween_in).Bool()) {
     f.Self(jn_equip_tween_t) += CValue(1);
     const double t = f.Self(jn_equip_tween_t).Real();
-    f.Self(jn_y) = CValue(Ease(f, jnc_scr_tween_in_out_sin, t, top, low - top, time));
+    journal::SetY(f, Ease(f, jnc_scr_tween_in_out_sin, t, top, low - top, time));
     if (t >= time) {
       f.Self(jn_equip_tween_in) = CValue(false);
       f.Self(jn_equip_tween_t) = CValue(0);
@@ -177,7 +177,7 @@ void Tweens(const CScriptFrame& f) {
   if (f.Self(jn_equip_tween_out).Bool()) {
     f.Self(jn_equip_tween_t) += CValue(1);
     const double t = f.Self(jn_equip_tween_t).Real();
-    f.Self(jn_y) = CValue(Ease(f, jnc_scr_tween_in_out_sin, t, low, top - low, time));
+    journal::SetY(f, Ease(f, jnc_scr_tween_in_out_sin, t, low, top - low, time));
     if (t >= time) {
       f.Self(jn_equip_tween_out) = CValue(false);
       f.Self(jn_equip_tween_t) = CValue(0);
@@ -296,6 +296,6 @@ QXL_EVENT(obj_journal, Step, 0) {
   if (Page(f) == "traits") journal_step::TraitsScroll(f, in, f.Self(jn_active).Bool());
   journal_step::Tweens(f);
   const CValue button = f.Self(jn_hh_button).Get();
-  journal::ButtonSet(f, button, jn_y, f.Self(jn_y).Get() + f.Self(jn_hh_button_y_extra).Get());
+  journal::ButtonSet(f, button, jn_y, CValue(journal::Y(f)) + f.Self(jn_hh_button_y_extra).Get());
   journal_step::Fades(f);
 }

@@ -210,7 +210,7 @@ void TreeCells(const CScriptFrame& f, StepInputs& in) {
   using namespace journal_tree;
   f.Self(jn_hovered_skill_id) = CValue(-1);
   const int cols = f.Self(jn_positions_x).Int(), rows = f.Self(jn_positions_y).Int();
-  const double x = f.Self(jn_x).Real(), y = f.Self(jn_y).Real(), wh = f.Self(jn_skill_wh).Real();
+  const double x = journal::X(f), y = journal::Y(f), wh = f.Self(jn_skill_wh).Real();
   for (int c = 0; c < cols; ++c) {
     for (int r = 0; r < rows; ++r) {
       if (Empty(f, c, r)) continue;
