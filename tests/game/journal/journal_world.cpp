@@ -450,10 +450,11 @@ QXL_EVENT(obj_a_journal_probe, Step, 2) {
 
 std::string JournalWorld_Run(JournalWorld& world) {
   journal_world::g_world = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/journal/journal_world.scenario");
+  const ScenarioResult r = Scenario_Run(world.scenario);
   journal_world::g_world = nullptr;
   journal_world::Unswap();
   world.console = r.console;
+  world.screens = r.screens;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();

@@ -27,6 +27,8 @@ struct JournalWorld {
   // Answers a stand-in call first when it gives a value (undefined: the world's own answer).
   std::function<CValue(const std::string& name, const CScriptFrame& f)> answer;
   int frames = 1;
+  // The scenario file run (the recording device's by default).
+  std::string scenario = "tests/game/journal/journal_world.scenario";
   bool recording = false;
 
   // The step's input (cleared before each `before`).
@@ -45,6 +47,7 @@ struct JournalWorld {
   std::vector<std::string> calls;
   std::vector<std::string> draws;
   std::string console;
+  std::map<std::string, std::string> screens;  // PNG bytes of the scenario's screen saves
 };
 
 // Runs the world; empty when it ran to its end.
