@@ -189,7 +189,11 @@ void TraitsPage(const CScriptFrame& f) {
   f.Call(fn_draw_set_font, {CValue(43)});
   f.Call(fn_draw_set_halign, {CValue(0)});
   f.Call(fn_draw_set_valign, {CValue(0)});
+  const double surfH = f.Self(jn_trait_surf_h).Real();
   for (int i = 0; i < n; ++i) {
+    // A block wholly outside the surface would draw nothing: it is skipped.
+    const double top = f.Self(jn_trait_text_y)[i].Real() + scroll;
+    if (top > surfH || top + f.Self(jn_trait_text_h)[i].Real() < 0) continue;
     f.Call(fn_draw_set_colour, {Global(jn_MENU_COL).Get()});
     Rect(f, f.Self(jn_trait_rect_x1)[i].Real(), f.Self(jn_trait_rect_y1)[i].Real() + scroll,
          f.Self(jn_trait_rect_x2)[i].Real(), f.Self(jn_trait_rect_y2)[i].Real() + scroll);
