@@ -16,10 +16,9 @@
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "engine/value/Variable.h"
 #include "game/GameRegister.h"
+#include "game/journal/JournalScripts.h"
 #include "tests/game/journal/journal_world.h"
 
-QXL_DECLARE_SCRIPT(scr_journal_open);
-QXL_DECLARE_SCRIPT(scr_journal_set_trait_text);
 void qxl_Object_obj_journal_Draw_73(CInstance* self, CInstance* other);
 
 namespace {
@@ -43,13 +42,13 @@ std::string Run(bool traits) {
   JournalWorld w;
   w.frames = 2;
   w.owned = {10, 13, 16, 19};
-  w.skillIds = {{"s10", 10}, {"s11", 11}, {"s12", 12}, {"s13", 13}, {"s14", 14}, {"s15", 15}, {"s16", 16},
-                {"s17", 17}, {"s18", 18}, {"s19", 19}, {"s20", 20}};
+  w.skillIds = {{"s10", 10}, {"s11", 11}, {"s12", 12}, {"s13", 13}, {"s14", 14}, {"s15", 15},
+                {"s16", 16}, {"s17", 17}, {"s18", 18}, {"s19", 19}, {"s20", 20}};
   w.answer = [](const std::string& name, const CScriptFrame& f) {
     if (name == "scr_draw_skill") {
       const CValue colour = f.Arg(6).IsUndefined() ? CValue(16777215) : f.Arg(6);
-      f.Call(bj_draw_sprite_ext, {CValue(100), CValue(0), f.Arg(0), f.Arg(1), CValue(1), CValue(1), CValue(0), colour,
-                                  f.Arg(5)});
+      f.Call(bj_draw_sprite_ext,
+             {CValue(100), CValue(0), f.Arg(0), f.Arg(1), CValue(1), CValue(1), CValue(0), colour, f.Arg(5)});
     }
     return CValue();
   };
@@ -85,7 +84,8 @@ std::string Run(bool traits) {
 
 void RunPage(benchmark::State& state, bool traits) {
   Game_Register();
-  const double median = Bench_RunMedian(state, [traits] { return Run(traits); }, &g_calls, 200);
+  const double median = Bench_RunMedian(
+      state, [traits] { return Run(traits); }, &g_calls, 200);
   Bench_ReportMedian(state, "call_us", median);
 }
 

@@ -132,8 +132,8 @@ QXL_EVENT(obj_journal, Create, 0) {
   f.Self(jn_hh_button_w) = CValue(hw);
   f.Self(jn_hh_button_h) = CValue(hh);
   const double top = 90 + 3 - hh;
-  const CValue hb =
-      Call(f, jnc_scr_create_button, {CValue(200), CValue(top), CValue(depth - 1), CValue(3231), CValue(hw), CValue(hh)});
+  const CValue hb = Call(f, jnc_scr_create_button,
+                         {CValue(200), CValue(top), CValue(depth - 1), CValue(3231), CValue(hw), CValue(hh)});
   f.Self(jn_hh_button) = hb;
   f.Self(jn_hh_button_y_extra) = CValue(top - 78);
   journal::ButtonSet(f, hb, jn_persistent, CValue(true));
@@ -275,7 +275,8 @@ QXL_EVENT(obj_journal, Create, 0) {
 }
 
 QXL_EVENT(obj_journal, CleanUp, 0) {
-  for (const CVariableBinding* s : {&jn_surf_curr, &jn_surf_old, &jn_shadow_surf, &jn_shadow_effect_surf, &jn_trait_surf}) {
+  for (const CVariableBinding* s :
+       {&jn_surf_curr, &jn_surf_old, &jn_shadow_surf, &jn_shadow_effect_surf, &jn_trait_surf}) {
     const CValue surface = f.Self(*s);
     if (f.Call(fn_surface_exists, {surface}).Bool()) f.Call(fn_surface_free, {surface});
   }

@@ -92,8 +92,8 @@ void Shadows(const CScriptFrame& f) {
   f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_time).Get(), f.Self(jn_shadow_t).Get()});
   f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_ol_col).Get(), f.Self(jn_shadow_ol_col_red).Get(),
                                    f.Self(jn_shadow_ol_col_green).Get(), f.Self(jn_shadow_ol_col_blue).Get()});
-  f.Call(fn_texture_set_stage, {f.Self(jn_u_journal_shadow_distort_tex).Get(),
-                                f.Call(fn_sprite_get_texture, {CValue(3825), CValue(0)})});
+  f.Call(fn_texture_set_stage,
+         {f.Self(jn_u_journal_shadow_distort_tex).Get(), f.Call(fn_sprite_get_texture, {CValue(3825), CValue(0)})});
   f.Call(fn_draw_clear_alpha, {CValue(kWhite), CValue(0)});
   f.Call(fn_draw_surface_ext,
          {shadow, CValue(0), CValue(0), CValue(1), CValue(1), CValue(0), CValue(kWhite), CValue(1)});
@@ -183,8 +183,8 @@ void TraitsPage(const CScriptFrame& f) {
   f.Call(fn_surface_set_target, {traits});
   f.Call(fn_draw_clear_alpha, {Global(jn_TEXT_COL).Get(), CValue(0)});
   const double scroll = f.Self(jn_traits_scroll_y).Real();
-  f.Call(jnfn_draw_sprite_tiled_ext,
-         {CValue(kTraitsPattern), CValue(0), CValue(0), CValue(scroll), CValue(1), CValue(1), CValue(kWhite), CValue(0.15)});
+  f.Call(jnfn_draw_sprite_tiled_ext, {CValue(kTraitsPattern), CValue(0), CValue(0), CValue(scroll), CValue(1),
+                                      CValue(1), CValue(kWhite), CValue(0.15)});
   const int n = static_cast<int>(journal::Num(journal::FieldOf(f, "obj_stats_controller", jn_traits)));
   f.Call(fn_draw_set_font, {CValue(43)});
   f.Call(fn_draw_set_halign, {CValue(0)});
@@ -268,8 +268,8 @@ void Compose(const CScriptFrame& f, const Inputs& in) {
   if (!in.gamepad) Call(f, jnc_scr_draw_button, {f.Self(jn_hh_button).Get()});
   if (page == "skills") {
     for (const CVariableBinding* s : {&jn_shadow_surf, &jn_shadow_effect_surf}) {
-      f.Call(fn_draw_surface_ext, {f.Self(*s).Get(), CValue(x), CValue(y), CValue(1), CValue(1), CValue(0),
-                                   CValue(kWhite), CValue(0.75)});
+      f.Call(fn_draw_surface_ext,
+             {f.Self(*s).Get(), CValue(x), CValue(y), CValue(1), CValue(1), CValue(0), CValue(kWhite), CValue(0.75)});
     }
   }
   f.Call(fn_draw_surface_ext, {f.Self(jn_surf_old).Get(), CValue(x), CValue(y), CValue(1), CValue(1), CValue(0),
@@ -287,8 +287,8 @@ void Compose(const CScriptFrame& f, const Inputs& in) {
     f.Call(fn_draw_set_colour, {Global(jn_TEXT_COL).Get()});
     f.Call(fn_draw_set_halign, {CValue(1)});
     f.Call(fn_draw_set_valign, {CValue(1)});
-    f.Call(fn_draw_text,
-           {CValue(x + 120), CValue(y + f.Self(jn_driving_banner_text_y).Real()), f.Self(jn_driving_banner_text).Get()});
+    f.Call(fn_draw_text, {CValue(x + 120), CValue(y + f.Self(jn_driving_banner_text_y).Real()),
+                          f.Self(jn_driving_banner_text).Get()});
   }
   if (page == "traits") TraitsFrame(f);
   Call(f, jnc_scr_ui_draw_divider);
@@ -300,7 +300,8 @@ const char* Legend(const CScriptFrame& f, const Inputs& in) {
   if (in.book) {
     if (f.Self(jn_gp_in_tab).Bool()) return "[spr_gp_icon_face1,0]: Select Tab.";
     const int c = f.Self(jn_gp_book_x).Int(), r = f.Self(jn_gp_book_y).Int();
-    if (f.Self(jn_s_skill_got)[c][r].Bool()) return "[spr_gp_icon_face3,0]: Pick up. [spr_gp_icon_face4,0]: Skill Info.";
+    if (f.Self(jn_s_skill_got)[c][r].Bool())
+      return "[spr_gp_icon_face3,0]: Pick up. [spr_gp_icon_face4,0]: Skill Info.";
     if (f.Self(jn_s_skill_available)[c][r].Bool()) {
       return "[spr_gp_icon_face1,0]: Hold to unlock. [spr_gp_icon_face4,0]: Skill Info.";
     }

@@ -58,8 +58,9 @@ void SlotHover(const CScriptFrame& f, const journal::StepInputs& in) {
       if (journal::Num(s, -1) != -1) {
         const CValue desc = Call(f, jnc_scr_skill_get_desc, {s});
         const CValue text = journal::Text(desc) == "none" ? CValue("") : desc;
-        Call(f, jnc_scr_tooltip_show, {CValue(0), CValue(0), Call(f, jnc_scr_skill_get_name, {s}), text,
-                                       CValue("skill_info"), s, CValue(false), CValue(-1), CValue(-1)});
+        Call(f, jnc_scr_tooltip_show,
+             {CValue(0), CValue(0), Call(f, jnc_scr_skill_get_name, {s}), text, CValue("skill_info"), s, CValue(false),
+              CValue(-1), CValue(-1)});
       }
     }
   }

@@ -33,7 +33,8 @@ QXL_SCRIPT(scr_journal_open) {
   if (journal::Exists(f, "obj_stats_controller")) {
     const CValue counter = f.Of(stats, jn_counter).Get();
     const bool done = counter.Length() > 41 && counter[41].Bool();
-    if (!done) f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), journal::Obj(f, "obj_journal_tutorial")});
+    if (!done)
+      f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), journal::Obj(f, "obj_journal_tutorial")});
   }
   if (!journal::Exists(f, "obj_journal")) return;
   const CValue j = journal::Journal(f);

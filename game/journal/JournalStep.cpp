@@ -27,7 +27,8 @@ bool SubButton(const CScriptFrame& f, const char* which) {
 }
 
 void CursorFrame(const CScriptFrame& f, int frame) {
-  if (journal::Exists(f, "obj_input_controller")) f.Of(journal::Obj(f, "obj_input_controller"), jn_mouse_ii) = CValue(frame);
+  if (journal::Exists(f, "obj_input_controller"))
+    f.Of(journal::Obj(f, "obj_input_controller"), jn_mouse_ii) = CValue(frame);
 }
 
 CValue EnsureSurface(const CScriptFrame& f, const CVariableBinding& field) {
@@ -288,8 +289,7 @@ QXL_EVENT(obj_journal, Step, 0) {
       journal::ButtonSet(f, f.Self(jn_ue_right_button).Get(), jn_active, CValue(false));
     }
 
-    if (Call(f, jnc_scr_top_close_button_left_clicked).Bool() && !Tutorial(f) &&
-        !f.Self(jn_skill_prompt_wait).Bool()) {
+    if (Call(f, jnc_scr_top_close_button_left_clicked).Bool() && !Tutorial(f) && !f.Self(jn_skill_prompt_wait).Bool()) {
       Call(f, jnc_scr_journal_close);
     }
   }

@@ -74,8 +74,8 @@ void Hovered(const CScriptFrame& f, journal::StepInputs& in, int c, int r) {
   const bool got = f.Self(jn_s_skill_got)[c][r].Bool();
   const bool available = f.Self(jn_s_skill_available)[c][r].Bool();
 
-  CValue text = f.Call(jnfn_string_replace, {f.Self(jn_tooltip_skill_locked).Get(), CValue("%"),
-                                             f.Call(fn_string, {CValue(cost)})});
+  CValue text = f.Call(jnfn_string_replace,
+                       {f.Self(jn_tooltip_skill_locked).Get(), CValue("%"), f.Call(fn_string, {CValue(cost)})});
   if (got) text = f.Self(jn_tooltip_skill_owned).Get();
   if (!available) text = f.Self(jn_tooltip_skill_unavailable).Get();
   if (in.gamepad) text = Call(f, jnc_scr_skill_get_desc, {k});

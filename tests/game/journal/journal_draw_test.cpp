@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/journal/JournalScripts.h"
 #include "tests/game/journal/journal_world.h"
-
-QXL_DECLARE_SCRIPT(scr_journal_open);
 
 namespace journal_draw_test {
 
@@ -37,8 +36,8 @@ TEST(JournalScenario, DrawingByCellStateAndTheLegend) {
   w.owned = {12, 13, 14};
   w.setup = [&](const CScriptFrame& f) {
     // 10 buyable, 11 locked, 12 in the loadout, 13 outside it, 14 outside it and carried.
-    journal_world::Trees(f, {{"normal,10,0,0,none", "normal,11,1,0,sk99", "normal,12,2,0,none",
-                              "normal,13,3,0,none", "normal,14,3,1,none"}});
+    journal_world::Trees(f, {{"normal,10,0,0,none", "normal,11,1,0,sk99", "normal,12,2,0,none", "normal,13,3,0,none",
+                              "normal,14,3,1,none"}});
     journal_world::Bar(f, {12, 1, 2, 3, 4, 5, 13, 14});
   };
   std::vector<std::string> closed, hovered, unlocking;
@@ -90,8 +89,7 @@ TEST(JournalScenario, DrawingByCellStateAndTheLegend) {
       journal_world::Make(f, "obj_skill_focus");
     }
     if (n == 7) {
-      legendWithWindow =
-          T(Field(f, input, "draw_gp_legend")) + " [" + T(Field(f, input, "gp_legend_string")) + "]";
+      legendWithWindow = T(Field(f, input, "draw_gp_legend")) + " [" + T(Field(f, input, "gp_legend_string")) + "]";
     }
   };
   ASSERT_EQ(JournalWorld_Run(w), "");
@@ -102,19 +100,25 @@ TEST(JournalScenario, DrawingByCellStateAndTheLegend) {
   EXPECT_EQ(Matching(hovered, ",10,0,0,1,0)").size(), 5u);
   EXPECT_EQ(Matching(hovered, ",11,0,0,1,0)"), std::vector<std::string>{"scr_draw_skill(64,64,11,0,0,1,0)"});
   // Cards: buyable 0.6, locked 0.5, loadout 0.6 unwobbled, outside the loadout 1 and wobbling, carried 0.6.
-  EXPECT_EQ(Matching(hovered, ",10,0,0,0.6,16777215)"), std::vector<std::string>{"scr_draw_skill(16,72,10,0,0,0.6,16777215)"});
-  EXPECT_EQ(Matching(hovered, ",11,0,0,0.5,16777215)"), std::vector<std::string>{"scr_draw_skill(64,64,11,0,0,0.5,16777215)"});
-  EXPECT_EQ(Matching(hovered, ",12,0,0,0.6,16777215)"), std::vector<std::string>{"scr_draw_skill(112,72,12,0,0,0.6,16777215)"});
+  EXPECT_EQ(Matching(hovered, ",10,0,0,0.6,16777215)"),
+            std::vector<std::string>{"scr_draw_skill(16,72,10,0,0,0.6,16777215)"});
+  EXPECT_EQ(Matching(hovered, ",11,0,0,0.5,16777215)"),
+            std::vector<std::string>{"scr_draw_skill(64,64,11,0,0,0.5,16777215)"});
+  EXPECT_EQ(Matching(hovered, ",12,0,0,0.6,16777215)"),
+            std::vector<std::string>{"scr_draw_skill(112,72,12,0,0,0.6,16777215)"});
   const std::vector<std::string> wobbling = Matching(hovered, ",13,0,0,1,undefined)");
   ASSERT_EQ(wobbling.size(), 1u);
   EXPECT_NE(wobbling[0], "scr_draw_skill(160,72,13,0,0,1,undefined)");  // moved by the wobble
   EXPECT_EQ(wobbling[0].rfind("scr_draw_skill(160,72.", 0), 0u) << wobbling[0];
-  EXPECT_EQ(Matching(hovered, ",14,0,0,0.6,16777215)"), std::vector<std::string>{"scr_draw_skill(168,48,14,0,0,0.6,16777215)"});
-  // Padlocks on the unowned skills: alpha 1 on the buyable, 0.75 on the locked, rotated 1 degree; column numbers from 1.
+  EXPECT_EQ(Matching(hovered, ",14,0,0,0.6,16777215)"),
+            std::vector<std::string>{"scr_draw_skill(168,48,14,0,0,0.6,16777215)"});
+  // Padlocks on the unowned skills: alpha 1 on the buyable, 0.75 on the locked, rotated 1 degree; column numbers
+  // from 1.
   EXPECT_EQ(Matching(hovered, "draw_sprite_ext 4447"),
             (std::vector<std::string>{"draw_sprite_ext 4447 0 26 70 1 1 1 16777215 1",
                                       "draw_sprite_ext 4447 0 74 62 1 1 1 16777215 0.75"}));
-  EXPECT_EQ(Matching(hovered, "scr_draw_text_outline(32,94,1,"), std::vector<std::string>{"scr_draw_text_outline(32,94,1,14482941,1448724)"});
+  EXPECT_EQ(Matching(hovered, "scr_draw_text_outline(32,94,1,"),
+            std::vector<std::string>{"scr_draw_text_outline(32,94,1,14482941,1448724)"});
   EXPECT_EQ(Matching(hovered, "scr_draw_text_outline(80,86,2,").size(), 1u);
   // The shader pass and the skills page's two shadow surfaces.
   EXPECT_EQ(Matching(hovered, "shader_set 38").size(), 1u);

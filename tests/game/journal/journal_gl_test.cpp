@@ -8,11 +8,10 @@
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/journal/JournalScripts.h"
 #include "tests/game/ScenarioHarness.h"
 #include "tests/game/journal/journal_world.h"
 #include "tests/support/golden_image.h"
-
-QXL_DECLARE_SCRIPT(scr_journal_open);
 
 namespace journal_gl_test {
 
@@ -31,14 +30,14 @@ TEST(JournalGl, SkillsAndTraitsPagesMatchTheirGoldenImages) {
   w.answer = [](const std::string& name, const CScriptFrame& f) {
     if (name == "scr_draw_skill") {
       const CValue colour = f.Arg(6).IsUndefined() ? CValue(16777215) : f.Arg(6);
-      f.Call(gl_draw_sprite_ext, {CValue(100), CValue(0), f.Arg(0), f.Arg(1), CValue(1), CValue(1), CValue(0), colour,
-                                  f.Arg(5)});
+      f.Call(gl_draw_sprite_ext,
+             {CValue(100), CValue(0), f.Arg(0), f.Arg(1), CValue(1), CValue(1), CValue(0), colour, f.Arg(5)});
     }
     return CValue();
   };
   w.setup = [&](const CScriptFrame& f) {
-    journal_world::Trees(f, {{"normal,10,0,0,none", "normal,11,1,0,sk99", "normal,12,2,0,none",
-                              "normal,13,1,1,none", "normal,14,3,2,sk99"}});
+    journal_world::Trees(f, {{"normal,10,0,0,none", "normal,11,1,0,sk99", "normal,12,2,0,none", "normal,13,1,1,none",
+                              "normal,14,3,2,sk99"}});
     journal_world::Bar(f, {12});
     const CValue stats = First(f, "obj_stats_controller");
     CValue traits = f.Call(gl_array_create, {CValue(0)});

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/journal/JournalScripts.h"
 #include "tests/game/journal/journal_world.h"
-
-QXL_DECLARE_SCRIPT(scr_journal_open);
 
 namespace journal_learning_test {
 
@@ -30,12 +29,13 @@ using journal_world::T;
 // loadout (14, slot 2), outside it (15, slot 6) and in no bar (16), an owned
 // skill whose requirement is not (17), a learnable top-row skill (18) and an
 // unowned one behind a missing requirement (19).
-const std::vector<std::string> kTree = {"normal,10,0,0,none", "normal,11,1,0,none", "normal,12,2,0,none",
-                                        "normal,13,3,0,none", "normal,14,0,1,none", "normal,15,1,1,none",
-                                        "normal,16,2,1,none", "normal,17,3,1,sk99", "normal,18,0,2,none",
-                                        "normal,19,1,2,sk99"};
+const std::vector<std::string> kTree = {
+    "normal,10,0,0,none", "normal,11,1,0,none", "normal,12,2,0,none", "normal,13,3,0,none", "normal,14,0,1,none",
+    "normal,15,1,1,none", "normal,16,2,1,none", "normal,17,3,1,sk99", "normal,18,0,2,none", "normal,19,1,2,sk99"};
 
-void Points(const CScriptFrame& f, int points) { Set(f, First(f, "obj_stats_controller"), "skill_points", CValue(points)); }
+void Points(const CScriptFrame& f, int points) {
+  Set(f, First(f, "obj_stats_controller"), "skill_points", CValue(points));
+}
 double PointsOf(const CScriptFrame& f) { return Field(f, First(f, "obj_stats_controller"), "skill_points").Real(); }
 
 CFunctionBinding le_instance_destroy{"instance_destroy"};
@@ -157,8 +157,9 @@ TEST(JournalScenario, LearningByHoldingAndTheTree) {
     if (n == 261 || n == 270) {
       at[n] = (n == 261 ? cell(2, 0) : T(Cell(f, "s_skill_got", 2, 0))) + " p" + T(CValue(PointsOf(f))) + " refusals " +
               std::to_string(journal_world::Count(w.calls, "scr_sfx_play(374")) + " boxes " +
-              std::to_string(journal_world::Count(w.calls, "scr_create_prompt_empty(journal_learn_skill_title,"
-                                                           "journal_not_enough_skill_points,"));
+              std::to_string(journal_world::Count(w.calls,
+                                                  "scr_create_prompt_empty(journal_learn_skill_title,"
+                                                  "journal_not_enough_skill_points,"));
     }
     if (n >= 289 && n <= 291) decay.push_back(Cell(f, "s_skill_lock_t", 3, 0).Real());
     if (n == 330) at[n] = cell(3, 0) + " armed " + JT(f, "unlocking_skill_id");
@@ -173,7 +174,8 @@ TEST(JournalScenario, LearningByHoldingAndTheTree) {
     }
     if (n == 370 || n == 371) {
       at[n] = JT(f, "gp_in_tab") + " " + JT(f, "gp_book_x") + "," + JT(f, "gp_book_y") + " armed " +
-              JT(f, "unlocking_skill_id") + " tabs " + std::to_string(journal_world::Count(w.calls, "scr_sfx_play(183"));
+              JT(f, "unlocking_skill_id") + " tabs " +
+              std::to_string(journal_world::Count(w.calls, "scr_sfx_play(183"));
     }
     if (n == 380) {
       at[n] = "p" + T(CValue(PointsOf(f))) + " " + T(Cell(f, "s_skill_got", 3, 0)) + " wait " +

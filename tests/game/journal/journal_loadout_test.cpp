@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/journal/JournalScripts.h"
 #include "tests/game/journal/journal_world.h"
-
-QXL_DECLARE_SCRIPT(scr_journal_open);
 
 namespace journal_loadout_test {
 
@@ -74,16 +73,16 @@ TEST(JournalScenario, LoadoutStripSlotsAndDrops) {
     if (n == 1) f.Call(qxl_Script_scr_journal_open);
     if (n == 2) journal_world::Bar(f, {1, 2, -1, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     if (n >= 3 && n <= 6) Set(f, right, "clicked", CValue(true));  // the fourth click is past the end
-    if (n == 7) w.mx = 65, w.my = 42;  // slot 1's top-left corner
-    if (n == 8) w.mx = 97, w.my = 74;  // its bottom-right corner
-    if (n == 9) w.mx = 98, w.my = 74;  // one pixel right of it
+    if (n == 7) w.mx = 65, w.my = 42;                              // slot 1's top-left corner
+    if (n == 8) w.mx = 97, w.my = 74;                              // its bottom-right corner
+    if (n == 9) w.mx = 98, w.my = 74;                              // one pixel right of it
     if (n == 10) {  // skill 6 (bar index 5) picked up from the tree by its corner
       w.mx = Field(f, journal, "pos_x")[0][0].Real();
       w.my = J(f, "y") + Field(f, journal, "pos_y")[0][0].Real();
       w.lpress = w.lheld = true;
     }
     if (n == 11 || n == 12) w.mx = 90, w.my = 30, w.lheld = true;  // the icon's centre on slot 2, the mouse on none
-    if (n == 13) w.mx = 90, w.my = 30;                              // let go: equipped on the empty slot
+    if (n == 13) w.mx = 90, w.my = 30;                             // let go: equipped on the empty slot
     if (n == 14) {  // skill 1 lifted out of slot 0 (the bar empties the slot meanwhile)
       CValue wob = Field(f, First(f, "obj_skill_ui"), "skill_wob_amp_x");
       wob[0] = CValue(0);
@@ -95,7 +94,7 @@ TEST(JournalScenario, LoadoutStripSlotsAndDrops) {
       w.mx = 30, w.my = 44, w.lheld = true;
     }
     if (n == 15) w.mx = 30, w.my = 44;  // dropped back on its own slot
-    if (n == 16) {  // skill 2 out of slot 1: its centre over slot 3, the mouse low over the page
+    if (n == 16) {                      // skill 2 out of slot 1: its centre over slot 3, the mouse low over the page
       std::vector<int> bar = journal_world::BarOf(f);
       bar[1] = -1;
       journal_world::Bar(f, bar);

@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/journal/JournalScripts.h"
 #include "tests/game/journal/journal_world.h"
-
-QXL_DECLARE_SCRIPT(scr_journal_set_active_skill_tree);
-QXL_DECLARE_SCRIPT(scr_journal_open);
-QXL_DECLARE_SCRIPT(scr_journal_close);
 
 namespace journal_object_test {
 
@@ -47,7 +44,9 @@ std::string Grid(const CScriptFrame& f) {
   return out;
 }
 
-double Line(const CScriptFrame& f, const char* field, int l) { return Field(f, First(f, "obj_journal"), field)[l].Real(); }
+double Line(const CScriptFrame& f, const char* field, int l) {
+  return Field(f, First(f, "obj_journal"), field)[l].Real();
+}
 
 // The calls of `log` that begin with one of the prefixes, in order.
 std::vector<std::string> Only(const std::vector<std::string>& log, const std::vector<std::string>& prefixes) {
@@ -184,8 +183,7 @@ TEST(JournalScenario, CreateLayoutAndOpening) {
   ASSERT_EQ(JournalWorld_Run(w), "");
   EXPECT_TRUE(laidOutWithoutJournal);
 
-  EXPECT_EQ(created,
-            "1 [0] [tree0] hh 0 arrows 00 x 16 64 112 160 8 64 120 168 16 64 112 160 y 72 48 24 64 40 16");
+  EXPECT_EQ(created, "1 [0] [tree0] hh 0 arrows 00 x 16 64 112 160 8 64 120 168 16 64 112 160 y 72 48 24 64 40 16");
   EXPECT_EQ(empty, "0 0 [] normal00");
   // none: available either way; owned with an unowned requirement: got, not
   // available; an unknown requirement: -1, never available; another tree's

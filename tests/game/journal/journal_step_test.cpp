@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/journal/JournalScripts.h"
 #include "tests/game/journal/journal_world.h"
-
-QXL_DECLARE_SCRIPT(scr_journal_set_trait_text);
-QXL_DECLARE_SCRIPT(scr_journal_open);
 
 namespace journal_step_test {
 
@@ -35,7 +33,9 @@ void Traits(const CScriptFrame& f, int n) {
   Set(f, stats, "traits", CValue(n));
 }
 
-double At(const CScriptFrame& f, const char* field, int i) { return Field(f, First(f, "obj_journal"), field)[i].Real(); }
+double At(const CScriptFrame& f, const char* field, int i) {
+  return Field(f, First(f, "obj_journal"), field)[i].Real();
+}
 
 TEST(JournalScenario, TraitListAndScroll) {
   JournalWorld w;
@@ -48,8 +48,8 @@ TEST(JournalScenario, TraitListAndScroll) {
     if (n == 1) {
       Traits(f, 0);
       f.Call(qxl_Script_scr_journal_set_trait_text);
-      none = JT(f, "trait_scroll_max") + " " + JT(f, "tsbb_h") + " " + JT(f, "tsbb_y") + " " +
-             JT(f, "trait_text_scrib");
+      none =
+          JT(f, "trait_scroll_max") + " " + JT(f, "tsbb_h") + " " + JT(f, "tsbb_y") + " " + JT(f, "trait_text_scrib");
       Traits(f, 1);
       f.Call(qxl_Script_scr_journal_set_trait_text);
       f.Call(st_draw_set_font, {CValue(43)});
@@ -59,7 +59,8 @@ TEST(JournalScenario, TraitListAndScroll) {
       f.Call(qxl_Script_scr_journal_set_trait_text);
       three.clear();
       for (int i = 1; i < 3; ++i) {
-        three += T(CValue(At(f, "trait_text_y", i) - At(f, "trait_text_y", i - 1) - At(f, "trait_text_h", i - 1))) + " ";
+        three +=
+            T(CValue(At(f, "trait_text_y", i) - At(f, "trait_text_y", i - 1) - At(f, "trait_text_h", i - 1))) + " ";
       }
       three += std::to_string(At(f, "trait_text_h", 0) > titleH);
       Traits(f, 40);
@@ -69,12 +70,13 @@ TEST(JournalScenario, TraitListAndScroll) {
       Traits(f, 2);
       Set(f, journal, "active", CValue(true));
       QXL_WITH(s, f, First(f, "obj_stats_controller")) { s.Call(qxl_Script_scr_journal_set_trait_text); }
-      outside = std::to_string(J(f, "tsbb_h") > 10) + " " + JT(f, "current_mode");  // two traits: no longer the smallest thumb
+      outside = std::to_string(J(f, "tsbb_h") > 10) + " " +
+                JT(f, "current_mode");  // two traits: no longer the smallest thumb
       Set(f, journal, "active", CValue(false));
     }
     if (n == 3) {
-      after3 = T(Field(f, First(f, "obj_skill_ui"), "outro_tween")) + " " + JT(f, "current_mode") + " " +
-               JT(f, "y") + " " + std::to_string(journal_world::Count(w.calls, "scr_sfx_play(339"));
+      after3 = T(Field(f, First(f, "obj_skill_ui"), "outro_tween")) + " " + JT(f, "current_mode") + " " + JT(f, "y") +
+               " " + std::to_string(journal_world::Count(w.calls, "scr_sfx_play(339"));
     }
     if (n == 4) {
       after4 = std::to_string(journal_world::Exists(f, "obj_skill_focus")) + " " + JT(f, "current_mode") + " " +

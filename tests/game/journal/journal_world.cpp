@@ -57,7 +57,10 @@ struct Named {
   const char* name;
   CVariableBinding binding;
 };
-#define JW_STAND_IN(n) {n, CVariableBinding{n}}
+#define JW_STAND_IN(n)        \
+  {                           \
+    n, CVariableBinding { n } \
+  }
 Named kStandIns[] = {
     JW_STAND_IN("input_check_pressed"),
     JW_STAND_IN("input_check_repeat"),
@@ -212,10 +215,11 @@ struct Recorded {
   const char* name;
   NativeFunction original;
 };
-Recorded g_recorded[] = {{"draw_sprite_ext", nullptr},  {"draw_sprite", nullptr},     {"draw_rectangle", nullptr},
-                         {"draw_surface_ext", nullptr}, {"draw_surface", nullptr},    {"shader_set", nullptr},
-                         {"surface_set_target", nullptr}, {"draw_text", nullptr},     {"draw_set_alpha", nullptr},
-                         {"draw_sprite_tiled_ext", nullptr}, {"mouse_wheel_down", nullptr}, {"mouse_wheel_up", nullptr}};
+Recorded g_recorded[] = {
+    {"draw_sprite_ext", nullptr},       {"draw_sprite", nullptr},      {"draw_rectangle", nullptr},
+    {"draw_surface_ext", nullptr},      {"draw_surface", nullptr},     {"shader_set", nullptr},
+    {"surface_set_target", nullptr},    {"draw_text", nullptr},        {"draw_set_alpha", nullptr},
+    {"draw_sprite_tiled_ext", nullptr}, {"mouse_wheel_down", nullptr}, {"mouse_wheel_up", nullptr}};
 
 template <int N>
 void Rec(RValue* result, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
@@ -261,11 +265,20 @@ void Silence(const char* name) {
   for (CEvent* e : target->m_ownedEvents) e->m_code = empty->m_code;
 }
 
-const char* const kSilenced[] = {"obj_meta_save_controller", "obj_skill_tree_list", "obj_stats_controller",
-                                 "obj_skill_ui",             "obj_input_controller", "obj_road_controller",
-                                 "obj_social_ui",            "obj_skill_focus",      "obj_prompt",
-                                 "obj_prompt_empty",         "obj_inventory",        "obj_calendar",
-                                 "obj_music_menu",           "obj_journal_tutorial"};
+const char* const kSilenced[] = {"obj_meta_save_controller",
+                                 "obj_skill_tree_list",
+                                 "obj_stats_controller",
+                                 "obj_skill_ui",
+                                 "obj_input_controller",
+                                 "obj_road_controller",
+                                 "obj_social_ui",
+                                 "obj_skill_focus",
+                                 "obj_prompt",
+                                 "obj_prompt_empty",
+                                 "obj_inventory",
+                                 "obj_calendar",
+                                 "obj_music_menu",
+                                 "obj_journal_tutorial"};
 
 // ---- helpers ----
 
@@ -291,9 +304,7 @@ void Set(const CScriptFrame& f, const CValue& target, const char* field, const C
     f.Call(jw_variable_instance_set, {target, CValue(field), v});
   }
 }
-CValue FirstOf(const CScriptFrame& f, const CValue& object) {
-  return f.Call(jw_instance_find, {object, CValue(0)});
-}
+CValue FirstOf(const CScriptFrame& f, const CValue& object) { return f.Call(jw_instance_find, {object, CValue(0)}); }
 CValue First(const CScriptFrame& f, const char* object) { return FirstOf(f, Obj(f, object)); }
 double J(const CScriptFrame& f, const char* field) { return Field(f, FirstOf(f, Journal(f)), field).Real(); }
 std::string JT(const CScriptFrame& f, const char* field) { return T(Field(f, FirstOf(f, Journal(f)), field)); }

@@ -41,7 +41,7 @@ struct JournalWorld {
   // Kept across steps.
   bool gamepad = false;
   bool tutorial = false;
-  std::set<int> owned;                 // skills any bar holds
+  std::set<int> owned;                  // skills any bar holds
   std::map<std::string, int> skillIds;  // dev names the skill table knows
 
   std::vector<std::string> calls;
