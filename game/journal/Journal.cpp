@@ -90,11 +90,16 @@ QXL_EVENT(obj_journal, Create, 0) {
 
   f.Self(jn_shadow_surf) = f.Call(fn_surface_create, {CValue(w), CValue(h)});
   f.Self(jn_shadow_effect_surf) = f.Call(fn_surface_create, {CValue(w), CValue(h)});
-  f.Self(jn_u_journal_shadow_pixelW) = f.Call(fn_shader_get_uniform, {CValue(38), CValue("pixelW")});
-  f.Self(jn_u_journal_shadow_pixelH) = f.Call(fn_shader_get_uniform, {CValue(38), CValue("pixelH")});
-  f.Self(jn_u_journal_shadow_time) = f.Call(fn_shader_get_uniform, {CValue(38), CValue("time")});
-  f.Self(jn_u_journal_shadow_distort_tex) = f.Call(fn_shader_get_sampler_index, {CValue(38), CValue("distort_tex")});
-  f.Self(jn_u_journal_shadow_ol_col) = f.Call(fn_shader_get_uniform, {CValue(38), CValue("ol_col")});
+  const bool shader = journal::ShaderOk(f, 38);
+  const auto uniform = [&](const char* name) {
+    return shader ? f.Call(fn_shader_get_uniform, {CValue(38), CValue(name)}) : CValue(-1);
+  };
+  f.Self(jn_u_journal_shadow_pixelW) = uniform("pixelW");
+  f.Self(jn_u_journal_shadow_pixelH) = uniform("pixelH");
+  f.Self(jn_u_journal_shadow_time) = uniform("time");
+  f.Self(jn_u_journal_shadow_distort_tex) =
+      shader ? f.Call(fn_shader_get_sampler_index, {CValue(38), CValue("distort_tex")}) : CValue(-1);
+  f.Self(jn_u_journal_shadow_ol_col) = uniform("ol_col");
   const int available = Rgb(0x295B99);
   f.Self(jn_shadow_ol_col_red) = CValue((available & 255) * (1.0 / 255));
   f.Self(jn_shadow_ol_col_green) = CValue(((available >> 8) & 255) * (1.0 / 255));

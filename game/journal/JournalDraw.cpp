@@ -86,18 +86,21 @@ void Shadows(const CScriptFrame& f) {
   f.Call(fn_surface_reset_target);
 
   Target(f, f.Self(jn_shadow_effect_surf).Get(), kWhite);
-  f.Call(fn_shader_set, {CValue(38)});
-  f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_pixelW).Get(), CValue(1.0) / f.Self(jn_w).Get()});
-  f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_pixelH).Get(), CValue(1.0) / f.Self(jn_h).Get()});
-  f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_time).Get(), f.Self(jn_shadow_t).Get()});
-  f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_ol_col).Get(), f.Self(jn_shadow_ol_col_red).Get(),
-                                   f.Self(jn_shadow_ol_col_green).Get(), f.Self(jn_shadow_ol_col_blue).Get()});
-  f.Call(fn_texture_set_stage,
-         {f.Self(jn_u_journal_shadow_distort_tex).Get(), f.Call(fn_sprite_get_texture, {CValue(3825), CValue(0)})});
+  const bool shader = journal::ShaderOk(f, 38);
+  if (shader) {
+    f.Call(fn_shader_set, {CValue(38)});
+    f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_pixelW).Get(), CValue(1.0) / f.Self(jn_w).Get()});
+    f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_pixelH).Get(), CValue(1.0) / f.Self(jn_h).Get()});
+    f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_time).Get(), f.Self(jn_shadow_t).Get()});
+    f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_ol_col).Get(), f.Self(jn_shadow_ol_col_red).Get(),
+                                     f.Self(jn_shadow_ol_col_green).Get(), f.Self(jn_shadow_ol_col_blue).Get()});
+    f.Call(fn_texture_set_stage, {f.Self(jn_u_journal_shadow_distort_tex).Get(),
+                                  f.Call(fn_sprite_get_texture, {CValue(3825), CValue(0)})});
+  }
   f.Call(fn_draw_clear_alpha, {CValue(kWhite), CValue(0)});
   f.Call(fn_draw_surface_ext,
          {shadow, CValue(0), CValue(0), CValue(1), CValue(1), CValue(0), CValue(kWhite), CValue(1)});
-  f.Call(fn_shader_reset);
+  if (shader) f.Call(fn_shader_reset);
   f.Call(fn_surface_reset_target);
 
   Target(f, shadow, kWhite);
@@ -202,10 +205,11 @@ void TraitsPage(const CScriptFrame& f) {
   }
   f.Call(fn_surface_reset_target);
   f.Call(fn_surface_set_target, {f.Self(jn_surf_curr).Get()});
-  f.Call(fn_shader_set, {CValue(57)});
+  const bool shader = journal::ShaderOk(f, 57);
+  if (shader) f.Call(fn_shader_set, {CValue(57)});
   f.Call(fn_draw_clear_alpha, {CValue(kWhite), CValue(0)});
   f.Call(fn_draw_surface, {traits, f.Self(jn_trait_surf_x).Get(), f.Self(jn_trait_surf_y).Get()});
-  f.Call(fn_shader_reset);
+  if (shader) f.Call(fn_shader_reset);
   f.Call(fn_surface_reset_target);
 }
 

@@ -65,6 +65,14 @@ inline double SpriteH(const CScriptFrame& f, int sprite) {
 }
 inline double Round(const CScriptFrame& f, double v) { return f.Call(jnfn_round, {CValue(v)}).Real(); }
 
+// Whether a shader of the data file can be used: a data file without it, or
+// a device that could not compile it, leaves the journal drawing plain.
+inline bool ShaderOk(const CScriptFrame& f, int shader) {
+  bool ok = false;
+  Try([&] { ok = f.Call(jnfn_shader_is_compiled, {CValue(shader)}).Bool(); }, [&](const CValue&) { ok = false; });
+  return ok;
+}
+
 inline bool Tutorial(const CScriptFrame& f) { return Call(f, jnc_scr_waiting_for_tutorial).Bool(); }
 inline CValue SkillSlot(const CScriptFrame& f, const CValue& skill) {
   return Call(f, jnc_scr_skill_id_get_player_slot, {skill});
