@@ -146,7 +146,8 @@ QXL_EVENT(obj_journal, Create, 0) {
 
   // The trees unlocked across runs, by dev name and by id.
   const CValue meta = journal::Obj(f, "obj_meta_save_controller");
-  const int trees = journal::Exists(f, "obj_meta_save_controller") ? f.Of(meta, jn_skill_trees).Int() : 0;
+  // A meta save that holds no list yet gives no trees (the first tree is laid out as an empty one).
+  const int trees = static_cast<int>(journal::Num(journal::FieldOf(f, "obj_meta_save_controller", jn_skill_trees), 0));
   f.Self(jn_skill_trees) = CValue(trees);
   f.Self(jn_skill_tree) = f.Call(fn_array_create, {CValue(0)});
   f.Self(jn_skill_tree_id) = f.Call(fn_array_create, {CValue(0)});
