@@ -42,7 +42,7 @@ CFunctionBinding le_instance_destroy{"instance_destroy"};
 
 TEST(JournalScenario, LearningByHoldingAndTheTree) {
   JournalWorld w;
-  w.frames = 412;
+  w.frames = 176;
   w.skillIds = {{"sk99", 99}};
   w.owned = {14, 15, 16, 17};
   w.setup = [&](const CScriptFrame& f) {
@@ -54,11 +54,12 @@ TEST(JournalScenario, LearningByHoldingAndTheTree) {
     w.mx = Cell(f, "pos_x", c, r).Real() + 16;
     w.my = J(f, "y") + Cell(f, "pos_y", c, r).Real() + 16;
   };
-  // The three holds, each with two points: column 0 (2..61), 1 (102..161), 2 (202..270).
+  // The three holds, each with two points: column 0 (2..61, the game's 60 steps), then, with a hold of 10 steps
+  // and an unlock of 5, column 1 (102..111) and column 2 (117..130).
   struct Hold {
     int start, end, column;
   };
-  const Hold holds[] = {{2, 61, 0}, {102, 161, 1}, {202, 270, 2}};
+  const Hold holds[] = {{2, 61, 0}, {102, 111, 1}, {117, 130, 2}};
   w.before = [&](const CScriptFrame& f, int n) {
     const CValue journal = First(f, "obj_journal");
     if (n == 1) f.Call(qxl_Script_scr_journal_open);
@@ -71,63 +72,67 @@ TEST(JournalScenario, LearningByHoldingAndTheTree) {
       }
     }
     if (n == 62) on(f, 3, 2);  // the pointer leaves while the unlock runs (an empty cell)
-    if (n == 275) f.Call(le_instance_destroy, {journal_world::Obj(f, "obj_prompt_empty")});
-    if (n >= 280 && n <= 289) {  // a short hold on column 3, released over the cell
+    if (n == 101) {
+      Set(f, journal, "lock_time", CValue(10));
+      Set(f, journal, "unlock_time", CValue(5));
+    }
+    if (n == 131) f.Call(le_instance_destroy, {journal_world::Obj(f, "obj_prompt_empty")});
+    if (n >= 135 && n <= 139) {  // a short hold on column 3, released over the cell
       on(f, 3, 0);
-      w.lpress = n == 280;
+      w.lpress = n == 135;
       w.lheld = true;
     }
-    if (n == 290 || n == 291) on(f, 3, 0);
-    if (n == 300) w.lpress = w.lheld = true;  // pressed off the tree, then held onto a skill
-    if (n >= 301 && n <= 330) {
+    if (n == 140 || n == 141) on(f, 3, 0);
+    if (n == 145) w.lpress = w.lheld = true;  // pressed off the tree, then held onto a skill
+    if (n >= 146 && n <= 150) {
       on(f, 3, 0);
       w.lheld = true;
     }
-    if (n == 340) {  // armed on column 3, then every cell left while held, then back
+    if (n == 152) {  // armed on column 3, then every cell left while held, then back
       on(f, 3, 0);
       w.lpress = w.lheld = true;
     }
-    if (n == 341) w.lheld = true;
-    if (n == 342) {
+    if (n == 153) w.lheld = true;
+    if (n == 154) {
       on(f, 3, 0);
       w.lheld = true;
     }
-    if (n == 350) on(f, 3, 1);  // owned, requirement unmet
-    if (n == 351) on(f, 3, 0);  // learnable: "%" is the cost
-    if (n == 352) {
+    if (n == 156) on(f, 3, 1);  // owned, requirement unmet
+    if (n == 157) on(f, 3, 0);  // learnable: "%" is the cost
+    if (n == 158) {
       Set(f, journal, "tooltip_skill_locked", CValue("no sign here"));
       on(f, 3, 0);
     }
-    if (n == 353) {  // the gamepad cursor on (3, 0): the description
+    if (n == 159) {  // the gamepad cursor on (3, 0): the description
       w.gamepad = true;
       Set(f, journal, "gp_book_x", CValue(3));
       Set(f, journal, "gp_book_y", CValue(0));
     }
-    if (n == 354) w.gamepad = false;
+    if (n == 160) w.gamepad = false;
     // Picking up from the tree: slot 2 (loadout) no, slot 6 yes, no slot no.
-    if (n == 360) {
+    if (n == 161) {
       on(f, 0, 1);
       w.lpress = w.lheld = true;
     }
-    if (n == 361) {
+    if (n == 162) {
       on(f, 1, 1);
       w.lpress = w.lheld = true;
     }
-    if (n == 362) on(f, 1, 1);  // let go over the tree: nothing changes
-    if (n == 363) {
+    if (n == 163) on(f, 1, 1);  // let go over the tree: nothing changes
+    if (n == 164) {
       on(f, 2, 1);
       w.lpress = w.lheld = true;
     }
-    if (n == 370) {  // the gamepad on the top row (the pick-up gave the bar the focus): "up" enters the tabs
+    if (n == 170) {  // the gamepad on the top row (the pick-up gave the bar the focus): "up" enters the tabs
       w.gamepad = true;
       Set(f, First(f, "obj_skill_ui"), "gp_mode", CValue("in_book"));
       Set(f, journal, "gp_book_x", CValue(0));
       Set(f, journal, "gp_book_y", CValue(2));
       w.pressed = {"up"};
     }
-    if (n == 371) w.pressed = {"accept"};
-    if (n == 372) w.gamepad = false;
-    if (n == 380) {  // the prompt's answer: one point, whatever the column
+    if (n == 171) w.pressed = {"accept"};
+    if (n == 172) w.gamepad = false;
+    if (n == 175) {  // the prompt's answer: one point, whatever the column
       Points(f, 2);
       const CValue prompt = Make(f, "obj_prompt");
       Set(f, prompt, "choice", CValue("yes"));
@@ -152,32 +157,32 @@ TEST(JournalScenario, LearningByHoldingAndTheTree) {
              std::to_string(journal_world::Count(w.calls, "scr_skill_tree_check_completion"));
     };
     if (n == 60 || n == 61) at[n] = cell(0, 0) + " p" + T(CValue(PointsOf(f)));
-    if (n == 99 || n == 100 || n == 140) at[n] = cell(0, 0) + " " + gains() + " " + JT(f, "unlocking");
-    if (n == 161 || n == 201) at[n] = cell(1, 0) + " p" + T(CValue(PointsOf(f))) + " " + gains();
-    if (n == 261 || n == 270) {
-      at[n] = (n == 261 ? cell(2, 0) : T(Cell(f, "s_skill_got", 2, 0))) + " p" + T(CValue(PointsOf(f))) + " refusals " +
+    if (n == 99 || n == 100 || n == 101) at[n] = cell(0, 0) + " " + gains() + " " + JT(f, "unlocking");
+    if (n == 111 || n == 116) at[n] = cell(1, 0) + " p" + T(CValue(PointsOf(f))) + " " + gains();
+    if (n == 126 || n == 130) {
+      at[n] = (n == 126 ? cell(2, 0) : T(Cell(f, "s_skill_got", 2, 0))) + " p" + T(CValue(PointsOf(f))) + " refusals " +
               std::to_string(journal_world::Count(w.calls, "scr_sfx_play(374")) + " boxes " +
               std::to_string(journal_world::Count(w.calls,
                                                   "scr_create_prompt_empty(journal_learn_skill_title,"
                                                   "journal_not_enough_skill_points,"));
     }
-    if (n >= 289 && n <= 291) decay.push_back(Cell(f, "s_skill_lock_t", 3, 0).Real());
-    if (n == 330) at[n] = cell(3, 0) + " armed " + JT(f, "unlocking_skill_id");
-    if (n >= 340 && n <= 342) at[n] = JT(f, "unlocking_skill_id") + " t" + T(Cell(f, "s_skill_lock_t", 3, 0));
-    if (n >= 350 && n <= 353) at[n] = w.calls.empty() ? "" : w.calls.back();
-    if (n >= 360 && n <= 363) {
+    if (n >= 139 && n <= 141) decay.push_back(Cell(f, "s_skill_lock_t", 3, 0).Real());
+    if (n == 150) at[n] = cell(3, 0) + " armed " + JT(f, "unlocking_skill_id");
+    if (n >= 152 && n <= 154) at[n] = JT(f, "unlocking_skill_id") + " t" + T(Cell(f, "s_skill_lock_t", 3, 0));
+    if (n >= 156 && n <= 159) at[n] = w.calls.empty() ? "" : w.calls.back();
+    if (n >= 161 && n <= 164) {
       at[n] = T(Field(f, First(f, "obj_input_controller"), "mouse_ii")) + " " + JT(f, "holding_skill") + " " +
               JT(f, "holding_skill_id");
     }
-    if (n == 362) {
+    if (n == 163) {
       for (int s : journal_world::BarOf(f)) at[n] += " " + std::to_string(s);
     }
-    if (n == 370 || n == 371) {
+    if (n == 170 || n == 171) {
       at[n] = JT(f, "gp_in_tab") + " " + JT(f, "gp_book_x") + "," + JT(f, "gp_book_y") + " armed " +
               JT(f, "unlocking_skill_id") + " tabs " +
               std::to_string(journal_world::Count(w.calls, "scr_sfx_play(183"));
     }
-    if (n == 380) {
+    if (n == 175) {
       at[n] = "p" + T(CValue(PointsOf(f))) + " " + T(Cell(f, "s_skill_got", 3, 0)) + " wait " +
               JT(f, "skill_prompt_wait") + " focus " + std::to_string(journal_world::Exists(f, "obj_skill_focus")) +
               " " + std::to_string(journal_world::Count(w.calls, "scr_skill_gain(13)"));
@@ -190,41 +195,41 @@ TEST(JournalScenario, LearningByHoldingAndTheTree) {
   // The skill is owned 40 steps later though the pointer left; one gain, one completion check.
   EXPECT_EQ(at[99], "01 t60 0/0 1");
   EXPECT_EQ(at[100], "10 t60 1/1 0");
-  EXPECT_EQ(at[140], "10 t60 1/1 0");
-  // Column 1 costs 2.
-  EXPECT_EQ(at[161], "01 t60 p0 1/1");
-  EXPECT_EQ(at[201], "10 t60 p0 2/2");
+  EXPECT_EQ(at[101], "10 t60 1/1 0");
+  // Column 1 costs 2 (holds of 10 steps from here on).
+  EXPECT_EQ(at[111], "01 t10 p0 1/1");
+  EXPECT_EQ(at[116], "10 t10 p0 2/2");
   // Column 2 costs 3: refused once, with its message box, nothing paid.
-  EXPECT_EQ(at[261], "00 t60 p2 refusals 1 boxes 1");
-  EXPECT_EQ(at[270], "0 p2 refusals 1 boxes 1");
+  EXPECT_EQ(at[126], "00 t10 p2 refusals 1 boxes 1");
+  EXPECT_EQ(at[130], "0 p2 refusals 1 boxes 1");
   // A released hold decays by 0.9 a hovered step.
   ASSERT_EQ(decay.size(), 3u);
-  EXPECT_DOUBLE_EQ(decay[0], 10);
-  EXPECT_DOUBLE_EQ(decay[1], 9);
-  EXPECT_DOUBLE_EQ(decay[2], 9 * 0.9);
+  EXPECT_DOUBLE_EQ(decay[0], 5);
+  EXPECT_DOUBLE_EQ(decay[1], 4.5);
+  EXPECT_DOUBLE_EQ(decay[2], 4.5 * 0.9);
   // A press off the tree does not arm a skill the pointer is then held onto.
-  EXPECT_EQ(at[330].substr(0, 2), "00");
-  EXPECT_EQ(at[330].substr(at[330].size() - 9), " armed -1");
+  EXPECT_EQ(at[150].substr(0, 2), "00");
+  EXPECT_EQ(at[150].substr(at[150].size() - 9), " armed -1");
   // Leaving every cell disarms: back on the cell, the held button does not count.
-  EXPECT_EQ(at[340].substr(0, 3), "13 ");
-  EXPECT_EQ(at[341].substr(0, 3), "-1 ");
-  EXPECT_EQ(at[342].substr(0, 3), "-1 ");
-  EXPECT_LT(std::stod(at[342].substr(4)), std::stod(at[340].substr(4)));
+  EXPECT_EQ(at[152].substr(0, 3), "13 ");
+  EXPECT_EQ(at[153].substr(0, 3), "-1 ");
+  EXPECT_EQ(at[154].substr(0, 3), "-1 ");
+  EXPECT_LT(std::stod(at[154].substr(4)), std::stod(at[152].substr(4)));
   // Tooltips: the unavailable hint comes last; "%" is the cost; no "%" stays; the gamepad reads the description.
-  EXPECT_EQ(at[350], "scr_tooltip_show(0,0,skill17,unavailable_skill_hover,normal,17,0,0,0)");
-  EXPECT_EQ(at[351], "scr_tooltip_show(0,0,skill13,costs 4 points,normal,13,0,0,0)");
-  EXPECT_EQ(at[352], "scr_tooltip_show(0,0,skill13,no sign here,normal,13,0,0,0)");
-  EXPECT_EQ(at[353], "scr_tooltip_show(0,0,skill13,desc13,normal,13,0,0,0)");
+  EXPECT_EQ(at[156], "scr_tooltip_show(0,0,skill17,unavailable_skill_hover,normal,17,0,0,0)");
+  EXPECT_EQ(at[157], "scr_tooltip_show(0,0,skill13,costs 4 points,normal,13,0,0,0)");
+  EXPECT_EQ(at[158], "scr_tooltip_show(0,0,skill13,no sign here,normal,13,0,0,0)");
+  EXPECT_EQ(at[159], "scr_tooltip_show(0,0,skill13,desc13,normal,13,0,0,0)");
   // Slot 2: frame 3, not picked; slot 6: picked; let go over the tree: back; no slot: not picked.
-  EXPECT_EQ(at[360], "3 -1 -1");
-  EXPECT_EQ(at[361], "1 6 15");
-  EXPECT_EQ(at[362], "1 -1 -1 1 2 14 3 4 5 15");
-  EXPECT_EQ(at[363], "1 -1 -1");
+  EXPECT_EQ(at[161], "3 -1 -1");
+  EXPECT_EQ(at[162], "1 6 15");
+  EXPECT_EQ(at[163], "1 -1 -1 1 2 14 3 4 5 15");
+  EXPECT_EQ(at[164], "1 -1 -1");
   // "up" on the top row enters the tabs without moving; "accept" there switches trees and arms that cell.
-  EXPECT_EQ(at[370], "1 0,2 armed -1 tabs 0");
-  EXPECT_EQ(at[371], "1 0,2 armed 18 tabs 1");
+  EXPECT_EQ(at[170], "1 0,2 armed -1 tabs 0");
+  EXPECT_EQ(at[171], "1 0,2 armed 18 tabs 1");
   // The prompt's "yes": one point for a column-3 skill, the window closed.
-  EXPECT_EQ(at[380], "p1 1 wait 0 focus 0 1");
+  EXPECT_EQ(at[175], "p1 1 wait 0 focus 0 1");
 }
 
 }  // namespace journal_learning_test
