@@ -44,7 +44,9 @@ QXL_EVENT(obj_journal, Create, 0) {
 
   f.Self(jn_bg_sprite) = CValue(3226);
   f.Self(jn_env_bg_sprite) = CValue(3533);
-  const double w = SpriteW(f, 3226), h = SpriteH(f, 3226);
+  // Without its paper in the data file the page keeps the size the layout assumes.
+  const bool paper = journal::SpriteOk(f, 3226);
+  const double w = paper ? SpriteW(f, 3226) : 240, h = paper ? SpriteH(f, 3226) : 192;
   f.Self(jn_w) = CValue(w);
   f.Self(jn_h) = CValue(h);
   f.Self(jn_bg_extra_y) = CValue(8);
@@ -109,7 +111,7 @@ QXL_EVENT(obj_journal, Create, 0) {
   f.Self(jn_shadow_t_ii) = CValue(0);
 
   f.Self(jn_scratch_sprite) = CValue(3543);
-  f.Self(jn_scratch_iis) = f.Call(jnfn_sprite_get_number, {CValue(3543)});
+  f.Self(jn_scratch_iis) = journal::SpriteOk(f, 3543) ? f.Call(jnfn_sprite_get_number, {CValue(3543)}) : CValue(0);
   f.Self(jn_scratch_ii) = CValue(0);
 
   f.Self(jn_skill_focused) = CValue(-1);

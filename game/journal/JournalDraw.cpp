@@ -94,8 +94,8 @@ void Shadows(const CScriptFrame& f) {
     f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_time).Get(), f.Self(jn_shadow_t).Get()});
     f.Call(fn_shader_set_uniform_f, {f.Self(jn_u_journal_shadow_ol_col).Get(), f.Self(jn_shadow_ol_col_red).Get(),
                                      f.Self(jn_shadow_ol_col_green).Get(), f.Self(jn_shadow_ol_col_blue).Get()});
-    f.Call(fn_texture_set_stage, {f.Self(jn_u_journal_shadow_distort_tex).Get(),
-                                  f.Call(fn_sprite_get_texture, {CValue(3825), CValue(0)})});
+    f.Call(fn_texture_set_stage,
+           {f.Self(jn_u_journal_shadow_distort_tex).Get(), f.Call(fn_sprite_get_texture, {CValue(3825), CValue(0)})});
   }
   f.Call(fn_draw_clear_alpha, {CValue(kWhite), CValue(0)});
   f.Call(fn_draw_surface_ext,

@@ -57,11 +57,13 @@ inline bool PressedOrRepeat(const CScriptFrame& f, const char* verb) { return Pr
 
 inline void Sfx(const CScriptFrame& f, const CValue& sound) { Call(f, jnc_scr_sfx_play, {sound, CValue(), CValue()}); }
 
+// Sprite sizes; 0 for a sprite the data file does not hold (its drawing then shows nothing).
+inline bool SpriteOk(const CScriptFrame& f, int sprite) { return f.Call(jnfn_sprite_exists, {CValue(sprite)}).Bool(); }
 inline double SpriteW(const CScriptFrame& f, int sprite) {
-  return f.Call(jnfn_sprite_get_width, {CValue(sprite)}).Real();
+  return SpriteOk(f, sprite) ? f.Call(jnfn_sprite_get_width, {CValue(sprite)}).Real() : 0;
 }
 inline double SpriteH(const CScriptFrame& f, int sprite) {
-  return f.Call(jnfn_sprite_get_height, {CValue(sprite)}).Real();
+  return SpriteOk(f, sprite) ? f.Call(jnfn_sprite_get_height, {CValue(sprite)}).Real() : 0;
 }
 inline double Round(const CScriptFrame& f, double v) { return f.Call(jnfn_round, {CValue(v)}).Real(); }
 

@@ -27,6 +27,7 @@ JN_FN(mouse_wheel_down);
 JN_FN(mouse_wheel_up);
 JN_FN(round);
 JN_FN(shader_is_compiled);
+JN_FN(sprite_exists);
 JN_FN(sprite_get_height);
 JN_FN(sprite_get_number);
 JN_FN(sprite_get_width);
