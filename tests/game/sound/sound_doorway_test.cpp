@@ -11,6 +11,7 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/FrameNames.h"
+#include "game/frame/TextTables.h"
 #include "tests/game/sound/sound_world.h"
 
 namespace sound_doorway_test {
@@ -18,6 +19,9 @@ namespace sound_doorway_test {
 using namespace sound_world;
 
 QXL_BUILTIN(audio_sound_get_asset);
+QXL_BUILTIN(audio_stop_sound);
+QXL_BUILTIN(audio_is_playing);
+QXL_BUILTIN(variable_instance_get);
 
 QXL_VAR(NEW_GAME);
 QXL_VAR(CURRENT_CAR);
