@@ -32,8 +32,8 @@ void ButtonSet(const CScriptFrame& f, const CValue& button, const CVariableBindi
 
 CValue Button(const CScriptFrame& f, const CValue& x, const CValue& y, int sprite) {
   const CValue depth(-3);  // one step nearer than the calendar
-  const CValue button = Game_CallByName(f, qv_scr_create_button,
-                                        {x, y, depth, CValue(sprite), CValue(Width(f, sprite)), CValue(Height(f, sprite))});
+  const CValue button = Game_CallByName(
+      f, qv_scr_create_button, {x, y, depth, CValue(sprite), CValue(Width(f, sprite)), CValue(Height(f, sprite))});
   // The page buttons outlive a room change with the calendar.
   ButtonSet(f, button, qv_persistent, CValue(true));
   return button;

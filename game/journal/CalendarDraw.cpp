@@ -127,8 +127,8 @@ void MonthPage(const CScriptFrame& f) {
       Colour(f, textCol);
       f.Call(fn_draw_text, {CValue(tx), CValue(ty), f.Self(qv_day_view_plan_text)[n]});
       Sprite(f, f.Self(qv_day_view_plan_icon)[n], CValue(0), bx2 - R(f, qv_quest_map_symbol_w) - 3,
-             by1 + R(f, qv_day_view_plan_h) * 0.5 - R(f, qv_quest_map_symbol_h) * 0.5, f.Self(qv_day_view_plan_color)[n],
-             1);
+             by1 + R(f, qv_day_view_plan_h) * 0.5 - R(f, qv_quest_map_symbol_h) * 0.5,
+             f.Self(qv_day_view_plan_color)[n], 1);
     }
   }
   Game_CallByName(f, qv_scr_draw_button, {f.Self(qv_next_button)});
@@ -174,8 +174,8 @@ void LogList(const CScriptFrame& f, bool gamepad, bool left) {
     Sprite(f, CValue(1679), CValue(expanded ? 1 : 0), x2 - 9, ty - 4, titleCol, 1);
     Colour(f, ink);
     if (expanded) {
-      f.Call(qxl_Script_scr_draw_line, {CValue(x1 + 1), CValue(y1 + segH), CValue(x2), CValue(y1 + segH), ink, CValue(1),
-                                        CValue(1)});
+      f.Call(qxl_Script_scr_draw_line,
+             {CValue(x1 + 1), CValue(y1 + segH), CValue(x2), CValue(y1 + segH), ink, CValue(1), CValue(1)});
       const double dx = x1 + R(f, qv_quest_desc_x), dy = y1 + segH + R(f, qv_quest_desc_y);
       Align(f, 1, 0);
       Font(f, 7);
@@ -201,9 +201,9 @@ void LogList(const CScriptFrame& f, bool gamepad, bool left) {
         }
         const bool done = f.Self(qv_quest_objective_done)[t][u].Bool();
         if (done) {
-          f.Call(qxl_Script_scr_draw_line,
-                 {CValue(ox + R(f, qv_quest_stroke_x1)), CValue(oy + R(f, qv_quest_stroke_y)),
-                  CValue(ox + R(f, qv_quest_stroke_x2)), CValue(oy + R(f, qv_quest_stroke_y)), ink, CValue(1), CValue(1)});
+          f.Call(qxl_Script_scr_draw_line, {CValue(ox + R(f, qv_quest_stroke_x1)), CValue(oy + R(f, qv_quest_stroke_y)),
+                                            CValue(ox + R(f, qv_quest_stroke_x2)), CValue(oy + R(f, qv_quest_stroke_y)),
+                                            ink, CValue(1), CValue(1)});
         }
         Sprite(f, f.Self(qv_quest_check_sprite), CValue(done ? 1 : 0), x1 + R(f, qv_quest_check_x_offset),
                oy + R(f, qv_quest_check_y_offset), done ? CValue(kTicked) : ink, 1);
@@ -227,8 +227,8 @@ void LogList(const CScriptFrame& f, bool gamepad, bool left) {
 
 void LogPage(const CScriptFrame& f) {
   const double x = R(f, qv_x), y = R(f, qv_y);
-  f.Call(qf_draw_surface, {f.Self(qv_quest_list_surf), CValue(x + R(f, qv_quest_list_x)),
-                           CValue(y + R(f, qv_quest_list_y_start))});
+  f.Call(qf_draw_surface,
+         {f.Self(qv_quest_list_surf), CValue(x + R(f, qv_quest_list_x)), CValue(y + R(f, qv_quest_list_y_start))});
   Colour(f, f.Self(qv_cell_col));
   Font(f, 1);
   Align(f, 1, 0);

@@ -189,9 +189,9 @@ void DayView(const CScriptFrame& f, double mx, double my, bool gamepad) {
   const int32_t n = f.Self(qv_day_view_plan_hovered).Int();
   if (n == -1 || CValue(f.Self(qv_day_view_plan_type)[n]) != CValue("quest")) return;
   const CValue q = f.Self(qv_day_event_id)[f.Self(qv_day_view_day_number).Int()][n];
-  Game_CallByName(f, qv_scr_tooltip_show,
-                  {CValue(0), CValue(0), f.Call(qxl_Script_scr_quest_get_title, {q}),
-                   f.Call(qxl_Script_scr_quest_get_desc, {q})});
+  Game_CallByName(
+      f, qv_scr_tooltip_show,
+      {CValue(0), CValue(0), f.Call(qxl_Script_scr_quest_get_title, {q}), f.Call(qxl_Script_scr_quest_get_desc, {q})});
   Hover(f);
   if (!ClickPressed(f)) return;
   PlayTag(f, "sfx_pen_tap_hard");
@@ -269,12 +269,12 @@ void QuestLog(const CScriptFrame& f, double mx, double my, bool gamepad, bool le
   for (int32_t n = 0; n < f.Self(qv_quests).Int(); ++n) {
     const double x1 = x + f.Self(qv_quest_list_x).Real();
     const double x2 = x1 + f.Self(qv_quest_list_segment_w).Real();
-    const double y1 = listTop + (segH + f.Self(qv_quest_list_segment_spc).Real()) * n + extra +
-                      f.Self(qv_quest_list_scroll_y).Real();
+    const double y1 =
+        listTop + (segH + f.Self(qv_quest_list_segment_spc).Real()) * n + extra + f.Self(qv_quest_list_scroll_y).Real();
     if (f.Self(qv_quest_expanded)[n].Bool()) extra += f.Self(qv_quest_expanded_h)[n].Real();
     const double y2 = y1 + segH;
-    const bool hovered = (visible(my) && Inside(mx, my, x1, y1, x2, y2)) ||
-                         (gamepad && left && f.Self(qv_gp_log_y).Int() == n);
+    const bool hovered =
+        (visible(my) && Inside(mx, my, x1, y1, x2, y2)) || (gamepad && left && f.Self(qv_gp_log_y).Int() == n);
     if (hovered) {
       f.Self(qv_quest_hovered) = CValue(n);
       Hover(f);
@@ -305,13 +305,15 @@ void QuestLog(const CScriptFrame& f, double mx, double my, bool gamepad, bool le
       if (!HasDest(f, n, j)) continue;
       const double pl = x1 + f.Self(qv_quest_obj_pin_icon_x).Real() + f.Self(qv_quest_obj_pin_x_offset).Real();
       const double pt = oy + f.Self(qv_quest_obj_pin_icon_y).Real() + f.Self(qv_quest_obj_pin_y_offset).Real();
-      if (Inside(mx, my, pl, pt, pl + f.Self(qv_quest_obj_pin_icon_w).Real(), pt + f.Self(qv_quest_obj_pin_icon_h).Real())) {
+      if (Inside(mx, my, pl, pt, pl + f.Self(qv_quest_obj_pin_icon_w).Real(),
+                 pt + f.Self(qv_quest_obj_pin_icon_h).Real())) {
         f.Self(qv_quest_obj_pin_hovered) = CValue(j);
         Hover(f);
       }
       const double ll = x1 + f.Self(qv_quest_obj_loc_icon_x).Real() + f.Self(qv_quest_obj_loc_x_offset).Real();
       const double lt = oy + f.Self(qv_quest_obj_loc_icon_y).Real() + f.Self(qv_quest_obj_loc_y_offset).Real();
-      if (Inside(mx, my, ll, lt, ll + f.Self(qv_quest_obj_loc_icon_w).Real(), lt + f.Self(qv_quest_obj_loc_icon_h).Real())) {
+      if (Inside(mx, my, ll, lt, ll + f.Self(qv_quest_obj_loc_icon_w).Real(),
+                 lt + f.Self(qv_quest_obj_loc_icon_h).Real())) {
         f.Self(qv_quest_obj_loc_hovered) = CValue(j);
         Hover(f);
       }
@@ -395,8 +397,8 @@ QXL_EVENT(obj_calendar, Step, 0) {
   using namespace calendar_step;
   if (!f.Self(var_active).Bool()) return;
   const double mx = CValue(Global(var_MX)).Real(), my = CValue(Global(var_MY)).Real();
-  const bool statsGamepad = Exists(f, "obj_stats_controller") &&
-                            f.Of(Object(f, "obj_stats_controller"), qv_gp_status_mode).Bool();
+  const bool statsGamepad =
+      Exists(f, "obj_stats_controller") && f.Of(Object(f, "obj_stats_controller"), qv_gp_status_mode).Bool();
   const bool gamepad = Game_CallByName(f, var_input_player_using_gamepad).Bool() && !statsGamepad;
   const bool left = Exists(f, "obj_input_controller") &&
                     CValue(f.Of(Object(f, "obj_input_controller"), qv_gamepad_screen_focus)) == CValue("left");
@@ -437,9 +439,9 @@ QXL_EVENT(obj_calendar, Step, 2) {
     return;
   }
   f.Of(controller, var_draw_gp_legend) = CValue(true);
-  f.Of(controller, qv_gp_legend_string) =
-      CValue(f.Self(qv_gp_inside_quest).Bool() ? "[spr_gp_icon_face3,0]: Toggle Pins. [spr_gp_icon_face4,0]: Check on map."
-                                               : "[spr_gp_icon_face1,0]: Expand Quest.");
+  f.Of(controller, qv_gp_legend_string) = CValue(
+      f.Self(qv_gp_inside_quest).Bool() ? "[spr_gp_icon_face3,0]: Toggle Pins. [spr_gp_icon_face4,0]: Check on map."
+                                        : "[spr_gp_icon_face1,0]: Expand Quest.");
 }
 
 QUEST_BIND_SCRIPT(scr_calendar_get_cell_coords)

@@ -45,6 +45,13 @@ QXL_SCRIPT(qp_no_service) {}
 QXL_CONSTRUCTOR(qp_introspection_deck) {
   f.Self(var_discard_pile_setup) = CValue::Method(&qxl_Script_qp_no_service, f.self);
 }
+// The bare journal keeps none of the journal's own events.
+QXL_EVENT(obj_qt_journal, Create, 0) {}
+QXL_EVENT(obj_qt_journal, Step, 0) {}
+QXL_EVENT(obj_qt_journal, Step, 2) {}
+QXL_EVENT(obj_qt_journal, Draw, 73) {}
+QXL_EVENT(obj_qt_journal, CleanUp, 0) {}
+
 QXL_EVENT(obj_quest_services, Create, 0) {
   for (const CVariableBinding* name :
        {&call_scr_road_log_reset, &call_scr_road_buffs_get_cost_mod, &call_scr_banter_deck_shuffle}) {

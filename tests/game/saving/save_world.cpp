@@ -123,6 +123,12 @@ QXL_EVENT(obj_sv_music, Step, 0) {}
 QXL_EVENT(obj_sv_music, Step, 2) {}
 QXL_EVENT(obj_sv_music, Draw, 73) {}
 QXL_EVENT(obj_sv_music, CleanUp, 0) {}
+// The journal stand-in holds the trees the journal's section writes: the journal's own events are not its.
+QXL_EVENT(obj_sv_journal, Create, 0) {}
+QXL_EVENT(obj_sv_journal, Step, 0) {}
+QXL_EVENT(obj_sv_journal, Step, 2) {}
+QXL_EVENT(obj_sv_journal, Draw, 73) {}
+QXL_EVENT(obj_sv_journal, CleanUp, 0) {}
 // The festival stand-in holds what the world writer reads (the controller now has events of its own).
 QXL_EVENT(obj_sv_festival, Create, 0) {}
 QXL_EVENT(obj_sv_festival, Step, 0) {}

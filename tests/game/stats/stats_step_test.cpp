@@ -17,6 +17,14 @@
 
 namespace stats_step_test {
 
+// The bare journal keeps none of the journal's own events.
+QXL_EVENT(obj_stats_journal, Create, 0) {}
+QXL_EVENT(obj_stats_journal, Step, 0) {}
+QXL_EVENT(obj_stats_journal, Step, 2) {}
+QXL_EVENT(obj_stats_journal, Draw, 73) {}
+QXL_EVENT(obj_stats_journal, CleanUp, 0) {}
+
+
 using stats_kit::Obj;
 
 CValue Stats(const CScriptFrame& f) { return Obj(f, "obj_stats_controller"); }
@@ -60,7 +68,7 @@ TEST(StatsStep, ClockRunsOnTheRoadAndDuskRises) {
       f.Of(s, var_time_hour) = CValue(21);
       f.Of(s, var_time_t) = CValue(0);
     }
-    if (n == 4) f.Of(Make(f, "obj_journal"), var_active) = CValue(true);
+    if (n == 4) f.Of(Make(f, "obj_stats_journal"), var_active) = CValue(true);
     if (n == 5) w.keys.insert(32);
     if (n == 6) {
       w.keys.clear();
