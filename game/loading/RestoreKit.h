@@ -102,8 +102,16 @@ inline CValue Make(const CScriptFrame& f, const char* object, double x = 0, doub
   if (index.Real() < 0) return CValue(kNoone);
   return f.Call(rsfn_instance_create_depth, {CValue(x), CValue(y), CValue(depth), index});
 }
+// A value that may name an asset or instance: a number or a reference.
+inline bool Handle(const CValue& v) {
+  const uint32_t k = v.Kind();
+  return k != VALUE_UNDEFINED && k != VALUE_ARRAY && v.Text() == nullptr && v.Obj() == nullptr;
+}
 inline bool Live(const CScriptFrame& f, const CValue& v) {
-  return IsNumber(v) && v.Real() >= 0 && f.Call(rsfn_instance_exists, {v}).Bool();
+  return Handle(v) && v.Real() >= 0 && f.Call(rsfn_instance_exists, {v}).Bool();
+}
+inline bool IsSprite(const CScriptFrame& f, const CValue& v) {
+  return Handle(v) && v.Real() >= 0 && f.Call(rsfn_sprite_exists, {v}).Bool();
 }
 // An engine variable of an instance (x, y, sprite_index ...).
 inline void SetBuiltin(const CScriptFrame& f, const CValue& target, const char* name, const CValue& v) {
@@ -111,24 +119,24 @@ inline void SetBuiltin(const CScriptFrame& f, const CValue& target, const char* 
 }
 // The frame count of a sprite; -1 for a value that names none.
 inline CValue Frames(const CScriptFrame& f, const CValue& sprite) {
-  if (!IsNumber(sprite) || !f.Call(rsfn_sprite_exists, {sprite}).Bool()) return CValue(-1);
+  if (!IsSprite(f, sprite)) return CValue(-1);
   return f.Call(rsfn_sprite_get_number, {sprite});
 }
 inline double Height(const CScriptFrame& f, const CValue& sprite) {
-  if (!IsNumber(sprite) || !f.Call(rsfn_sprite_exists, {sprite}).Bool()) return 0;
+  if (!IsSprite(f, sprite)) return 0;
   return Num(f.Call(rsfn_sprite_get_height, {sprite}), 0);
 }
 inline double Width(const CScriptFrame& f, const CValue& sprite) {
-  if (!IsNumber(sprite) || !f.Call(rsfn_sprite_exists, {sprite}).Bool()) return 0;
+  if (!IsSprite(f, sprite)) return 0;
   return Num(f.Call(rsfn_sprite_get_width, {sprite}), 0);
 }
 // A sprite by its name; -1 when the name is no sprite.
 inline CValue SpriteNamed(const CScriptFrame& f, const CValue& name) {
   const CValue id = f.Call(rsfn_asset_get_index, {name});
-  return IsNumber(id) && id.Real() >= 0 && f.Call(rsfn_sprite_exists, {id}).Bool() ? id : CValue(-1);
+  return IsSprite(f, id) ? id : CValue(-1);
 }
 inline CValue SpriteName(const CScriptFrame& f, const CValue& sprite) {
-  if (!IsNumber(sprite) || !f.Call(rsfn_sprite_exists, {sprite}).Bool()) return CValue("none");
+  if (!IsSprite(f, sprite)) return CValue("none");
   return f.Call(rsfn_sprite_get_name, {sprite});
 }
 
