@@ -68,6 +68,8 @@ QXL_EVENT(obj_rs_probe, Create, 0) {
 QXL_EVENT(obj_rs_probe, Step, 1) {
   if (g_world == nullptr || f.Self(var_rw_probe_ran).Get().Bool()) return;
   f.Self(var_rw_probe_ran) = CValue(true);
+  // The menu texts the game's own shop and work screen read at their creation.
+  Rw_Set(f, Rw_Make(f, "obj_rs_menu_texts"), "texts", CValue(0));
   if (g_world->body) g_world->body(f);
   f.Call(rw_game_end);
 }
@@ -140,6 +142,7 @@ RW_QUIET(obj_rs_button, Alarm, 0)
 RW_QUIET(obj_rs_button, Create, 0)
 RW_QUIET(obj_rs_button, Step, 0)
 RW_QUIET(obj_rs_button, Draw, 73)
+RW_QUIET(obj_rs_menu_texts, Create, 0)
 
 }  // namespace restore_world
 
