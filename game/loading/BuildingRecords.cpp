@@ -16,7 +16,7 @@ using namespace restore_kit;
 
 // The type of option n's kind; empty for an option without a kind.
 std::string Type(const CScriptFrame& f, int n) {
-  const CValue kind = f.Self(rs_next_dest_option)[n].Get();
+  const CValue kind = At(f.Self(rs_next_dest_option).Get(), n);
   if (kind.Text() == nullptr) return std::string();
   const CValue type = Call(f, rscall_scr_destination_option_get_type, {kind});
   return type.Text() != nullptr ? type.Text() : std::string();
@@ -31,13 +31,13 @@ QXL_SCRIPT(scr_dest_building_save_asset) {
   const std::string type = building_records::Type(f, n);
   const CValue at(n);
   if (type == "shop" || type == "garage" || type == "quest") {
-    const CValue shop = f.Self(rs_next_dest_shop)[n].Get();
+    const CValue shop = At(f.Self(rs_next_dest_shop).Get(), n);
     if (Live(f, shop)) f.Call(qxl_Script_scr_save_shop, {shop, at});
   }
-  if (type == "quest") f.Call(qxl_Script_scr_save_quest_board, {f.Self(rs_next_dest_quest_board)[n].Get(), at});
-  if (type == "work") f.Call(qxl_Script_scr_save_work, {f.Self(rs_next_dest_work)[n].Get(), at});
-  if (type == "explore") f.Call(qxl_Script_scr_save_explore, {f.Self(rs_next_dest_explore)[n].Get(), at});
-  if (type == "junk_yard") f.Call(qxl_Script_scr_save_junkyard, {f.Self(rs_next_dest_junkyard)[n].Get(), at});
+  if (type == "quest") f.Call(qxl_Script_scr_save_quest_board, {At(f.Self(rs_next_dest_quest_board).Get(), n), at});
+  if (type == "work") f.Call(qxl_Script_scr_save_work, {At(f.Self(rs_next_dest_work).Get(), n), at});
+  if (type == "explore") f.Call(qxl_Script_scr_save_explore, {At(f.Self(rs_next_dest_explore).Get(), n), at});
+  if (type == "junk_yard") f.Call(qxl_Script_scr_save_junkyard, {At(f.Self(rs_next_dest_junkyard).Get(), n), at});
 }
 
 QXL_SCRIPT(scr_dest_building_load_asset) {
@@ -53,7 +53,7 @@ QXL_SCRIPT(scr_dest_building_load_asset) {
   if (type == "quest") {
     const CValue board = f.Call(qxl_Script_scr_load_quest_board, {at});
     f.Self(rs_next_dest_quest_board)[n] = board;
-    if (Live(f, board)) f.Of(board, rs_shop) = f.Self(rs_next_dest_shop)[n].Get();
+    if (Live(f, board)) f.Of(board, rs_shop) = At(f.Self(rs_next_dest_shop).Get(), n);
   }
   if (type == "work") f.Self(rs_next_dest_work)[n] = f.Call(qxl_Script_scr_load_work, {at});
   if (type == "explore") f.Self(rs_next_dest_explore)[n] = f.Call(qxl_Script_scr_load_explore, {at});

@@ -33,18 +33,18 @@ void SaveGrid(const CWith& w, const CScriptFrame& f, int n) {
   const char* s = "dest";
   for (int i = 0; i < Num(w.Self(rs_x_squares), 0); ++i) {
     for (int j = 0; j < Num(w.Self(rs_y_squares), 0); ++j) {
-      for (const CellKey& c : kCells) save_kit::Real(f, s, Cell(c.prefix, n, i, j), w.Self(*c.field)[i][j].Get());
-      if (!Flag(w.Self(rs_grid_special)[i][j].Get())) continue;
-      save_kit::Real(f, s, Cell("grid_special_done_", n, i, j), w.Self(rs_grid_special_done)[i][j].Get());
-      save_kit::Real(f, s, Cell("grid_special_dir_", n, i, j), w.Self(rs_grid_special_dir)[i][j].Get());
-      const CValue type = w.Self(rs_grid_special_type)[i][j].Get();
+      for (const CellKey& c : kCells) save_kit::Real(f, s, Cell(c.prefix, n, i, j), At(w.Self(*c.field).Get(), i, j));
+      if (!Flag(At(w.Self(rs_grid_special).Get(), i, j))) continue;
+      save_kit::Real(f, s, Cell("grid_special_done_", n, i, j), At(w.Self(rs_grid_special_done).Get(), i, j));
+      save_kit::Real(f, s, Cell("grid_special_dir_", n, i, j), At(w.Self(rs_grid_special_dir).Get(), i, j));
+      const CValue type = At(w.Self(rs_grid_special_type).Get(), i, j);
       save_kit::Text(f, s, Cell("grid_special_type_", n, i, j), type);
-      save_kit::Real(f, s, Cell("grid_special_id_", n, i, j), w.Self(rs_grid_special_id)[i][j].Get());
+      save_kit::Real(f, s, Cell("grid_special_id_", n, i, j), At(w.Self(rs_grid_special_id).Get(), i, j));
       if (save_kit::IsText(type, "door")) {
-        save_kit::Real(f, s, Cell("grid_special_twin_x_", n, i, j), w.Self(rs_grid_special_twin_x)[i][j].Get());
-        save_kit::Real(f, s, Cell("grid_special_twin_y_", n, i, j), w.Self(rs_grid_special_twin_y)[i][j].Get());
+        save_kit::Real(f, s, Cell("grid_special_twin_x_", n, i, j), At(w.Self(rs_grid_special_twin_x).Get(), i, j));
+        save_kit::Real(f, s, Cell("grid_special_twin_y_", n, i, j), At(w.Self(rs_grid_special_twin_y).Get(), i, j));
       }
-      const CValue object = w.Self(rs_grid_special_object)[i][j].Get();
+      const CValue object = At(w.Self(rs_grid_special_object).Get(), i, j);
       if (!Live(f, object)) continue;
       save_kit::Real(f, s, Cell("grid_special_object_x_", n, i, j), save_kit::Builtin(f, object, "x"));
       save_kit::Real(f, s, Cell("grid_special_object_y_", n, i, j), save_kit::Builtin(f, object, "y"));
@@ -86,9 +86,9 @@ void Special(const CWith& w, const CScriptFrame& f, int n, int i, int j) {
   w.Self(rs_grid_special_object)[i][j] = o;
   if (!Live(f, o)) return;
   f.Of(o, rs_zrot) = CValue(oz);
-  const int place = Whole(w.Self(rs_grid_special_id)[i][j].Get(), -1);
+  const int place = Whole(At(w.Self(rs_grid_special_id).Get(), i, j), -1);
   f.Of(o, rs_sprite) = Call(f, rscall_scr_explore_place_get_sprite, {CValue(place)});
-  const bool done = Truth(Num(w.Self(rs_grid_special_done)[i][j].Get(), 0));
+  const bool done = Truth(Num(At(w.Self(rs_grid_special_done).Get(), i, j), 0));
   if (done) f.Of(o, rs_ii) = CValue(1);
   const CValue name = At(Read(f, "obj_explore_list", rs_ep), place);
   if (save_kit::IsText(name, "dog") || save_kit::IsText(name, "muggers")) {
@@ -142,7 +142,7 @@ QXL_SCRIPT(scr_load_explore) {
         for (const auto& c : explore_record::kCells) {
           w.Self(*c.field)[i][j] = CValue(R(f, "dest", explore_record::Cell(c.prefix, n, i, j), 0));
         }
-        if (Truth(Num(w.Self(rs_grid_special)[i][j].Get(), 0))) explore_record::Special(w, f, n, i, j);
+        if (Truth(Num(At(w.Self(rs_grid_special).Get(), i, j), 0))) explore_record::Special(w, f, n, i, j);
       }
     }
     w.Self(rs_layout_set) = CValue(true);

@@ -20,10 +20,10 @@ QXL_SCRIPT(scr_save_junkyard) {
   if (!Live(f, yard)) return;
   QXL_WITH(w, f, yard) {
     for (int i = 0; i < Num(w.Self(rs_cars), 0); ++i) {
-      save_kit::Text(f, "dest", Key("junkyard_car_sprite_", n, i), SpriteName(f, w.Self(rs_car_sprite)[i].Get()));
-      save_kit::Real(f, "dest", Key("junkyard_car_ii_", n, i), w.Self(rs_car_ii)[i].Get());
-      save_kit::Real(f, "dest", Key("junkyard_car_difficulty_", n, i), w.Self(rs_car_difficulty)[i].Get());
-      save_kit::Real(f, "dest", Key("junkyard_car_available_", n, i), w.Self(rs_car_available)[i].Get());
+      save_kit::Text(f, "dest", Key("junkyard_car_sprite_", n, i), SpriteName(f, At(w.Self(rs_car_sprite).Get(), i)));
+      save_kit::Real(f, "dest", Key("junkyard_car_ii_", n, i), At(w.Self(rs_car_ii).Get(), i));
+      save_kit::Real(f, "dest", Key("junkyard_car_difficulty_", n, i), At(w.Self(rs_car_difficulty).Get(), i));
+      save_kit::Real(f, "dest", Key("junkyard_car_available_", n, i), At(w.Self(rs_car_available).Get(), i));
     }
   }
 }

@@ -43,12 +43,12 @@ void Entry(const CScriptFrame& f, const CValue& cal, int i, int e, int q) {
   const CValue desc = At(f.Of(list, rs_quest_desc).Get(), q);
   f.Of(cal, rs_quest_type)[e] = At(f.Of(list, rs_quest_type).Get(), q);
   f.Of(cal, rs_quest_days)[e] = At(f.Of(list, rs_quest_days).Get(), q);
-  const int objectives = int(save_kit::Count(Num(f.Of(cal, rs_quest_objectives)[e].Get(), 0)));
+  const int objectives = int(save_kit::Count(Num(At(f.Of(cal, rs_quest_objectives).Get(), e), 0)));
   f.Of(cal, rs_quest_objectives)[e] = CValue(objectives);
   f.Of(cal, rs_quest_expanded_h)[e] =
       CValue(objectives * Const(f, cal, rs_quest_expand_objective_h, 14) + Const(f, cal, rs_quest_expand_desc_h, 36) +
              Const(f, cal, rs_quest_expand_extra_h, 4));
-  const CValue dest = f.Of(cal, rs_quest_dest)[e].Get();
+  const CValue dest = At(f.Of(cal, rs_quest_dest).Get(), e);
   // A place the map does not hold names no place either.
   const CValue placeName = Num(dest, -1) == -1 ? CValue() : At(Read(f, "obj_map", rs_dest_name), Whole(dest, -1));
   const CValue name = placeName.Text() != nullptr ? placeName : CValue("ERROR");
@@ -56,10 +56,10 @@ void Entry(const CScriptFrame& f, const CValue& cal, int i, int e, int q) {
   f.Of(cal, rs_quest_desc)[e] = CValue(FirstReplaced(Str(f, desc), Str(f, name)).c_str());
   f.Of(cal, rs_quest_expanded)[e] = CValue(false);
   f.Of(cal, rs_quest_color_id)[e] =
-      CValue(std::fmod(Num(f.Of(cal, rs_quest_log_id)[e].Get(), 0), Const(f, cal, rs_quest_colors, 8) - 1));
+      CValue(std::fmod(Num(At(f.Of(cal, rs_quest_log_id).Get(), e), 0), Const(f, cal, rs_quest_colors, 8) - 1));
   const CValue descriptors = At(f.Of(list, rs_quest_objective_dest).Get(), q);
   const CValue types = At(f.Of(list, rs_quest_objective_type).Get(), q);
-  for (int j = 0; j < Num(f.Of(cal, rs_quest_objectives)[e].Get(), 0); ++j) {
+  for (int j = 0; j < Num(At(f.Of(cal, rs_quest_objectives).Get(), e), 0); ++j) {
     const bool normal = Truth(R(f, s, Key("quest_obj_dest_normal_", i, j), 1));
     f.Of(cal, rs_quest_objective_dest_descriptor)[e][j] = At(descriptors, j);
     f.Of(cal, rs_quest_objective_type)[e][j] = At(types, j);

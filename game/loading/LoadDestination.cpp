@@ -21,10 +21,10 @@ constexpr const char* kHelpedKid = "spr_hh_kid_authorised";
 void Person(const CScriptFrame& f, int i, const CValue& destType) {
   const char* s = "dest";
   f.Self(rs_next_dest_option_person_id)[i] = CValue(R(f, s, Key("person_id_", i), 0));
-  const CValue pid = f.Self(rs_next_dest_option_person_id)[i].Get();
-  const CValue x = f.Self(rs_next_dest_option_x)[i].Get();
+  const CValue pid = At(f.Self(rs_next_dest_option_person_id).Get(), i);
+  const CValue x = At(f.Self(rs_next_dest_option_x).Get(), i);
   const CValue p = Call(f, rscall_scr_dest_add_person, {CValue(i), pid, x, destType, CValue(), CValue()});
-  const CValue person = f.Self(rs_next_dest_option_person)[i].Get();
+  const CValue person = At(f.Self(rs_next_dest_option_person).Get(), i);
   if (Live(f, person)) {
     f.Of(person, rs_interacted) = CValue(R(f, s, Key("person_interacted_", i), 0));
     f.Of(person, rs_quest) = CValue(R(f, s, Key("person_quest_", i), -1));
@@ -64,14 +64,14 @@ void Option(const CScriptFrame& f, int i, const CValue& list, const CValue& dest
   f.Self(rs_next_dest_option_type)[i] = T(f, s, Key("next_dest_option_type_", i), "building");
   // A sprite variant is chosen anew on every load; an unknown kind has none.
   const CValue sprite =
-      known ? Call(f, rscall_scr_destination_option_get_sprite, {f.Self(rs_next_dest_option)[i].Get()}) : CValue(-1);
+      known ? Call(f, rscall_scr_destination_option_get_sprite, {At(f.Self(rs_next_dest_option).Get(), i)}) : CValue(-1);
   f.Self(rs_next_dest_option_sprite)[i] = sprite;
   f.Self(rs_next_dest_option_w)[i] = CValue(Width(f, sprite));
   f.Self(rs_next_dest_option_h)[i] = CValue(Height(f, sprite));
   f.Self(rs_next_dest_option_x)[i] = CValue(R(f, s, Key("next_dest_option_x_", i), 0));
   f.Self(rs_next_dest_option_hh_occupied)[i] = CValue(R(f, s, Key("next_dest_option_hh_occupied_", i), 0));
   f.Self(rs_next_dest_option_draw_x)[i] = CValue(0);
-  const CValue type = f.Self(rs_next_dest_option_type)[i].Get();
+  const CValue type = At(f.Self(rs_next_dest_option_type).Get(), i);
   if (save_kit::IsText(type, "building")) {
     if (known) {
       const double pre = Num(At(f.Of(list, rs_option_pre_extra_x).Get(), k), 0);
@@ -108,9 +108,9 @@ QXL_SCRIPT(scr_load_destination) {
   for (int i = 0; i < options; ++i) load_destination::Option(f, i, list, destType);
   const double carMax = Num(f.Self(rs_car_pos_max).Get(), 0);
   for (int i = 0; i < options; ++i) {
-    const double x = Num(f.Self(rs_next_dest_option_x)[i].Get(), 0);
+    const double x = Num(At(f.Self(rs_next_dest_option_x).Get(), i), 0);
     f.Self(rs_next_dest_option_bar_x)[i] = CValue(length != 0 ? x / length * carMax : 0);
-    f.Self(rs_next_dest_option_iis)[i] = Frames(f, f.Self(rs_next_dest_option_sprite)[i].Get());
+    f.Self(rs_next_dest_option_iis)[i] = Frames(f, At(f.Self(rs_next_dest_option_sprite).Get(), i));
     f.Self(rs_next_dest_option_ii)[i] = CValue(0);
   }
   const int bgs = N(f, "dest", "next_dest_bg_sprites", 0);

@@ -51,11 +51,11 @@ void Seats(const CScriptFrame& f) {
     f.Of(social, rs_slot_exp)[i] = CValue(R(f, "hitchhikers", Key("hh_exp_", i), 0));
     f.Of(social, rs_slot_blocked)[i] = CValue(R(f, "hitchhikers", Key("hh_blocked_", i), 0));
     if (hh == -1) continue;
-    const int level = int(save_kit::Count(Num(f.Of(social, rs_slot_level)[i].Get(), 0)));
+    const int level = int(save_kit::Count(Num(At(f.Of(social, rs_slot_level).Get(), i), 0)));
     // Two perks a level, as picking up and each level-up give in play.
     for (int k = 0; k < level; ++k) {
       for (int twice = 0; twice < 2; ++twice) {
-        Call(f, rscall_scr_hh_add_perk, {CValue(hh), CValue(i), f.Of(social, rs_slot_perks)[i].Get()});
+        Call(f, rscall_scr_hh_add_perk, {CValue(hh), CValue(i), At(f.Of(social, rs_slot_perks).Get(), i)});
       }
     }
     People(f, int(hh), level);
@@ -74,7 +74,7 @@ QXL_SCRIPT(scr_load_hhs) {
   QXL_WITH(w, f, Obj(f, "obj_hh_list")) {
     for (int j = 0; j < Num(w.Self(rs_hhs), 0); ++j) {
       w.Self(rs_hh_picked_up_this_run)[j] = CValue(R(f, "hitchhikers", Key("hh_picked_up_", j), 0));
-      for (int k = 0; k < Num(w.Self(rs_hh_talks)[j].Get(), 0); ++k) {
+      for (int k = 0; k < Num(At(w.Self(rs_hh_talks).Get(), j), 0); ++k) {
         w.Self(rs_hh_talk_done)[j][k] = CValue(R(f, "hh_list", Key("hh_talk_done_", j, k), 0));
         w.Self(rs_hh_talk_available)[j][k] = CValue(R(f, "hh_list", Key("hh_talk_available_", j, k), 0));
       }

@@ -45,7 +45,7 @@ QXL_SCRIPT(scr_load_inventory) {
     f.Of(inv, rs_seat_active)[i] = CValue(active);
     f.Of(inv, rs_seat_passenger)[i] = CValue(R(f, s, Key("seat_passenger_", i), -1));
     // An inactive seat shows the last frame of its sprite.
-    f.Of(inv, rs_seat_ii)[i] = Truth(active) ? CValue(0) : CValue(Num(f.Of(inv, rs_seat_iis)[i].Get(), 1) - 1);
+    f.Of(inv, rs_seat_ii)[i] = Truth(active) ? CValue(0) : CValue(Num(At(f.Of(inv, rs_seat_iis).Get(), i), 1) - 1);
   }
   for (int i = 0; i < Num(f.Of(inv, rs_extra_spaces), 0); ++i) {
     f.Of(inv, rs_extra_space_active)[i] = CValue(R(f, s, Key("extra_space_active_", i), 0));

@@ -49,18 +49,18 @@ QXL_SCRIPT(scr_save_quest_board) {
     const char* s = "dest";
     save_kit::Real(f, s, Key("qb_quests_", n), w.Self(rs_quests));
     for (int i = 0; i < Num(w.Self(rs_quests), 0); ++i) {
-      const CValue id = w.Self(rs_quest_id)[i].Get();
+      const CValue id = At(w.Self(rs_quest_id).Get(), i);
       save_kit::Real(f, s, Key("qb_quest_id_", n, i), id);
-      save_kit::Real(f, s, Key("qb_quest_taken_", n, i), w.Self(rs_quest_taken)[i].Get());
+      save_kit::Real(f, s, Key("qb_quest_taken_", n, i), At(w.Self(rs_quest_taken).Get(), i));
       if (Num(id, -1) != -1) {
-        for (int j = 0; j < Num(w.Self(rs_quest_objectives)[i].Get(), 0); ++j) {
+        for (int j = 0; j < Num(At(w.Self(rs_quest_objectives).Get(), i), 0); ++j) {
           save_kit::Real(f, s, Key("qb_quest_obj_dest_", n, i) + "_" + std::to_string(j),
-                         w.Self(rs_quest_obj_dest)[i][j].Get());
+                         At(w.Self(rs_quest_obj_dest).Get(), i, j));
         }
       }
-      save_kit::Real(f, s, Key("qb_quest_dest_", n, i), w.Self(rs_quest_dest)[i].Get());
-      save_kit::Real(f, s, Key("qb_quest_x_", n, i), w.Self(rs_quest_x)[i].Get());
-      save_kit::Real(f, s, Key("qb_quest_y_", n, i), w.Self(rs_quest_y)[i].Get());
+      save_kit::Real(f, s, Key("qb_quest_dest_", n, i), At(w.Self(rs_quest_dest).Get(), i));
+      save_kit::Real(f, s, Key("qb_quest_x_", n, i), At(w.Self(rs_quest_x).Get(), i));
+      save_kit::Real(f, s, Key("qb_quest_y_", n, i), At(w.Self(rs_quest_y).Get(), i));
     }
   }
 }
@@ -70,7 +70,7 @@ QXL_SCRIPT(scr_load_quest_board) {
   using namespace restore_kit;
   using namespace quest_board_record;
   const int n = Whole(f.Arg(0), 0);
-  const CValue kind = f.Self(rs_next_dest_option)[n].Get();
+  const CValue kind = At(f.Self(rs_next_dest_option).Get(), n);
   const CValue board = Call(f, rscall_scr_create_quest_board, {CValue(BoardType(Str(f, kind)))});
   const char* s = "dest";
   const CValue list = Obj(f, "obj_quest_list");

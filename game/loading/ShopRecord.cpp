@@ -22,9 +22,9 @@ QXL_SCRIPT(scr_save_shop) {
     save_kit::Real(f, s, Key("shop_buy_multiplier_", n), w.Self(rs_buy_multiplier));
     save_kit::Real(f, s, Key("shop_shoplifted_", n), w.Self(rs_shoplifted));
     for (int i = 0; i < Num(w.Self(rs_items), 0); ++i) {
-      save_kit::Text(f, s, Key("shop_item_", n, i), Call(f, rscall_scr_item_get_dev_name, {w.Self(rs_item)[i].Get()}));
-      save_kit::Real(f, s, Key("shop_item_x_", n, i), w.Self(rs_item_x)[i].Get());
-      save_kit::Real(f, s, Key("shop_item_y_", n, i), w.Self(rs_item_y)[i].Get());
+      save_kit::Text(f, s, Key("shop_item_", n, i), Call(f, rscall_scr_item_get_dev_name, {At(w.Self(rs_item).Get(), i)}));
+      save_kit::Real(f, s, Key("shop_item_x_", n, i), At(w.Self(rs_item_x).Get(), i));
+      save_kit::Real(f, s, Key("shop_item_y_", n, i), At(w.Self(rs_item_y).Get(), i));
     }
   }
 }

@@ -17,7 +17,7 @@ QXL_SCRIPT(scr_save_work) {
   QXL_WITH(w, f, place) {
     save_kit::Real(f, "dest", Key("work_jobs_", n), w.Self(rs_jobs));
     for (int i = 0; i < Num(w.Self(rs_jobs), 0); ++i) {
-      save_kit::Real(f, "dest", Key("work_work_", n, i), w.Self(rs_work)[i].Get());
+      save_kit::Real(f, "dest", Key("work_work_", n, i), At(w.Self(rs_work).Get(), i));
     }
     save_kit::Real(f, "dest", Key("work_times_worked_", n), w.Self(rs_times_worked_here));
   }

@@ -15,28 +15,28 @@ QXL_SCRIPT(scr_save_hhs) {
     const int n = Whole(f.Of(social, rs_slots).Get());
     Real(f, "hitchhikers", "hhs", f.Of(social, rs_hhs));
     for (int i = 0; i < n; ++i) {
-      Real(f, "hitchhikers", Key("hh_", i), f.Of(social, rs_slot_hh)[i].Get());
-      Real(f, "hitchhikers", Key("hh_level_", i), f.Of(social, rs_slot_level)[i].Get());
-      Real(f, "hitchhikers", Key("hh_exp_", i), f.Of(social, rs_slot_exp)[i].Get());
-      Real(f, "hitchhikers", Key("hh_blocked_", i), f.Of(social, rs_slot_blocked)[i].Get());
+      Real(f, "hitchhikers", Key("hh_", i), At(f.Of(social, rs_slot_hh).Get(), i));
+      Real(f, "hitchhikers", Key("hh_level_", i), At(f.Of(social, rs_slot_level).Get(), i));
+      Real(f, "hitchhikers", Key("hh_exp_", i), At(f.Of(social, rs_slot_exp).Get(), i));
+      Real(f, "hitchhikers", Key("hh_blocked_", i), At(f.Of(social, rs_slot_blocked).Get(), i));
     }
   } else {
     Say(f, "no social screen: no seats saved");
   }
   QXL_WITH(w, f, Obj(f, "obj_hh_list")) {
     for (int j = 0; j < Num(w.Self(rs_hhs), 0); ++j) {
-      Real(f, "hitchhikers", Key("hh_picked_up_", j), w.Self(rs_hh_picked_up_this_run)[j].Get());
-      for (int k = 0; k < Num(w.Self(rs_hh_talks)[j].Get(), 0); ++k) {
-        Real(f, "hh_list", Key("hh_talk_done_", j, k), w.Self(rs_hh_talk_done)[j][k].Get());
-        Real(f, "hh_list", Key("hh_talk_available_", j, k), w.Self(rs_hh_talk_available)[j][k].Get());
+      Real(f, "hitchhikers", Key("hh_picked_up_", j), At(w.Self(rs_hh_picked_up_this_run).Get(), j));
+      for (int k = 0; k < Num(At(w.Self(rs_hh_talks).Get(), j), 0); ++k) {
+        Real(f, "hh_list", Key("hh_talk_done_", j, k), At(w.Self(rs_hh_talk_done).Get(), j, k));
+        Real(f, "hh_list", Key("hh_talk_available_", j, k), At(w.Self(rs_hh_talk_available).Get(), j, k));
       }
     }
   }
   QXL_WITH(w, f, Obj(f, "obj_banter_list")) {
     int c = 0;
     for (int k = 0; k < Num(w.Self(rs_banters), 0); ++k) {
-      if (!Flag(w.Self(rs_banter_seen)[k].Get())) continue;
-      Text(f, "hh_banter", Key("banter_seen_", c), w.Self(rs_banter)[k].Get());
+      if (!Flag(At(w.Self(rs_banter_seen).Get(), k))) continue;
+      Text(f, "hh_banter", Key("banter_seen_", c), At(w.Self(rs_banter).Get(), k));
       ++c;
     }
     Real(f, "hh_banter", "banters_seen", CValue(c));
