@@ -25,9 +25,12 @@ struct CellKey {
   const char* prefix;
   const CVariableBinding* field;
 };
-const CellKey kCells[] = {{"explore_", &rs_grid_empty},          {"exp_grid_cave_", &rs_grid_cave},
-                          {"exp_grid_cave_dir_", &rs_grid_cave_dir}, {"exp_grid_height_", &rs_grid_height},
-                          {"exp_grid_height_dir_", &rs_grid_height_dir}, {"exp_grid_special_", &rs_grid_special}};
+const CellKey kCells[] = {{"explore_", &rs_grid_empty},
+                          {"exp_grid_cave_", &rs_grid_cave},
+                          {"exp_grid_cave_dir_", &rs_grid_cave_dir},
+                          {"exp_grid_height_", &rs_grid_height},
+                          {"exp_grid_height_dir_", &rs_grid_height_dir},
+                          {"exp_grid_special_", &rs_grid_special}};
 
 void SaveGrid(const CWith& w, const CScriptFrame& f, int n) {
   const char* s = "dest";
@@ -90,7 +93,7 @@ void Special(const CWith& w, const CScriptFrame& f, int n, int i, int j) {
   f.Of(o, rs_sprite) = Call(f, rscall_scr_explore_place_get_sprite, {CValue(place)});
   const bool done = Truth(Num(At(w.Self(rs_grid_special_done).Get(), i, j), 0));
   if (done) f.Of(o, rs_ii) = CValue(1);
-  const CValue name = At(Read(f, "obj_explore_list", rs_ep), place);
+  const CValue name = At(FirstField(f, "obj_explore_list", rs_ep), place);
   if (save_kit::IsText(name, "dog") || save_kit::IsText(name, "muggers")) {
     const bool dog = save_kit::IsText(name, "dog");
     f.Of(o, rs_animate) = CValue(true);
@@ -134,7 +137,7 @@ QXL_SCRIPT(scr_load_explore) {
   using namespace restore_kit;
   const int n = Whole(f.Arg(0), 0);
   const int dest = Whole(CValue(R(f, "world", "dest_id", 0)), 0);
-  const CValue env = At(Read(f, "obj_destination_list", rs_dest_type), dest);
+  const CValue env = At(FirstField(f, "obj_destination_list", rs_dest_type), dest);
   const CValue explore = Call(f, rscall_scr_create_explore, {env});
   QXL_WITH(w, f, Live(f, explore) ? explore : CValue(kNoone)) {
     for (int i = 0; i < Num(w.Self(rs_x_squares), 0); ++i) {

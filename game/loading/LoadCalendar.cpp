@@ -16,14 +16,16 @@ using namespace restore_kit;
 
 // The first "§dest" of a description, byte for byte, becomes the place name.
 std::string FirstReplaced(std::string text, const std::string& name) {
-  const std::string mark = "\xC2\xA7" "dest";
+  const std::string mark =
+      "\xC2\xA7"
+      "dest";
   const size_t at = text.find(mark);
   if (at != std::string::npos) text.replace(at, mark.size(), name);
   return text;
 }
 
-double Const(const CScriptFrame& f, const CValue& cal, const CVariableBinding& b, double fallback) {
-  return Num(f.Of(cal, b).Get(), fallback);
+double Const(const CScriptFrame& f, const CValue&, const CVariableBinding& b, double fallback) {
+  return Num(FirstField(f, "obj_calendar", b), fallback);
 }
 
 // Entry e of the log from saved entry i, of table quest q.
@@ -31,18 +33,21 @@ void Entry(const CScriptFrame& f, const CValue& cal, int i, int e, int q) {
   const char* s = "calendar";
   const CValue list = Obj(f, "obj_quest_list");
   f.Of(cal, rs_quest_id)[e] = CValue(q);
-  for (const auto& [prefix, field, fallback] :
-       Fields{{"quest_log_id_", &rs_quest_log_id, 0.0}, {"quest_start_month_", &rs_quest_start_month, 0.0},
-        {"quest_start_day_", &rs_quest_start_day, 0.0}, {"quest_end_month_", &rs_quest_end_month, 0.0},
-        {"quest_end_day_", &rs_quest_end_day, 0.0}, {"quest_objectives_", &rs_quest_objectives, 0.0},
-        {"quest_dest_", &rs_quest_dest, 0.0}, {"quest_desc_h_", &rs_quest_desc_h, 38.0},
-        {"quest_hh_", &rs_quest_hh, -1.0}}) {
+  for (const auto& [prefix, field, fallback] : Fields{{"quest_log_id_", &rs_quest_log_id, 0.0},
+                                                      {"quest_start_month_", &rs_quest_start_month, 0.0},
+                                                      {"quest_start_day_", &rs_quest_start_day, 0.0},
+                                                      {"quest_end_month_", &rs_quest_end_month, 0.0},
+                                                      {"quest_end_day_", &rs_quest_end_day, 0.0},
+                                                      {"quest_objectives_", &rs_quest_objectives, 0.0},
+                                                      {"quest_dest_", &rs_quest_dest, 0.0},
+                                                      {"quest_desc_h_", &rs_quest_desc_h, 38.0},
+                                                      {"quest_hh_", &rs_quest_hh, -1.0}}) {
     f.Of(cal, *field)[e] = CValue(R(f, s, Key(prefix, i), fallback));
   }
-  f.Of(cal, rs_quest_title)[e] = At(f.Of(list, rs_quest_title).Get(), q);
-  const CValue desc = At(f.Of(list, rs_quest_desc).Get(), q);
-  f.Of(cal, rs_quest_type)[e] = At(f.Of(list, rs_quest_type).Get(), q);
-  f.Of(cal, rs_quest_days)[e] = At(f.Of(list, rs_quest_days).Get(), q);
+  f.Of(cal, rs_quest_title)[e] = At(FirstField(f, "obj_quest_list", rs_quest_title), q);
+  const CValue desc = At(FirstField(f, "obj_quest_list", rs_quest_desc), q);
+  f.Of(cal, rs_quest_type)[e] = At(FirstField(f, "obj_quest_list", rs_quest_type), q);
+  f.Of(cal, rs_quest_days)[e] = At(FirstField(f, "obj_quest_list", rs_quest_days), q);
   const int objectives = int(save_kit::Count(Num(At(f.Of(cal, rs_quest_objectives).Get(), e), 0)));
   f.Of(cal, rs_quest_objectives)[e] = CValue(objectives);
   f.Of(cal, rs_quest_expanded_h)[e] =
@@ -50,15 +55,15 @@ void Entry(const CScriptFrame& f, const CValue& cal, int i, int e, int q) {
              Const(f, cal, rs_quest_expand_extra_h, 4));
   const CValue dest = At(f.Of(cal, rs_quest_dest).Get(), e);
   // A place the map does not hold names no place either.
-  const CValue placeName = Num(dest, -1) == -1 ? CValue() : At(Read(f, "obj_map", rs_dest_name), Whole(dest, -1));
+  const CValue placeName = Num(dest, -1) == -1 ? CValue() : At(FirstField(f, "obj_map", rs_dest_name), Whole(dest, -1));
   const CValue name = placeName.Text() != nullptr ? placeName : CValue("ERROR");
   f.Of(cal, rs_quest_dest_name)[e] = name;
   f.Of(cal, rs_quest_desc)[e] = CValue(FirstReplaced(Str(f, desc), Str(f, name)).c_str());
   f.Of(cal, rs_quest_expanded)[e] = CValue(false);
   f.Of(cal, rs_quest_color_id)[e] =
       CValue(std::fmod(Num(At(f.Of(cal, rs_quest_log_id).Get(), e), 0), Const(f, cal, rs_quest_colors, 8) - 1));
-  const CValue descriptors = At(f.Of(list, rs_quest_objective_dest).Get(), q);
-  const CValue types = At(f.Of(list, rs_quest_objective_type).Get(), q);
+  const CValue descriptors = At(FirstField(f, "obj_quest_list", rs_quest_objective_dest), q);
+  const CValue types = At(FirstField(f, "obj_quest_list", rs_quest_objective_type), q);
   for (int j = 0; j < Num(At(f.Of(cal, rs_quest_objectives).Get(), e), 0); ++j) {
     const bool normal = Truth(R(f, s, Key("quest_obj_dest_normal_", i, j), 1));
     f.Of(cal, rs_quest_objective_dest_descriptor)[e][j] = At(descriptors, j);

@@ -24,7 +24,7 @@ void Person(const CScriptFrame& f, int i, const CValue& destType) {
   const CValue pid = At(f.Self(rs_next_dest_option_person_id).Get(), i);
   const CValue x = At(f.Self(rs_next_dest_option_x).Get(), i);
   const CValue p = Call(f, rscall_scr_dest_add_person, {CValue(i), pid, x, destType, CValue(), CValue()});
-  const CValue person = At(f.Self(rs_next_dest_option_person).Get(), i);
+  const CValue person = At(Field(f, f.SelfValue(), rs_next_dest_option_person), i);
   if (Live(f, person)) {
     f.Of(person, rs_interacted) = CValue(R(f, s, Key("person_interacted_", i), 0));
     f.Of(person, rs_quest) = CValue(R(f, s, Key("person_quest_", i), -1));
@@ -53,10 +53,10 @@ void Person(const CScriptFrame& f, int i, const CValue& destType) {
   }
 }
 
-void Option(const CScriptFrame& f, int i, const CValue& list, const CValue& destType) {
+void Option(const CScriptFrame& f, int i, const CValue& destType) {
   const char* s = "dest";
   const double id = R(f, s, Key("next_dest_option_id_", i), -1);
-  const CValue kinds = f.Of(list, rs_option).Get();
+  const CValue kinds = FirstField(f, "obj_destination_list", rs_option);
   const int k = int(id);
   const bool known = id == k && k >= 0 && k < kinds.Length();
   f.Self(rs_next_dest_option_id)[i] = CValue(id);
@@ -64,7 +64,8 @@ void Option(const CScriptFrame& f, int i, const CValue& list, const CValue& dest
   f.Self(rs_next_dest_option_type)[i] = T(f, s, Key("next_dest_option_type_", i), "building");
   // A sprite variant is chosen anew on every load; an unknown kind has none.
   const CValue sprite =
-      known ? Call(f, rscall_scr_destination_option_get_sprite, {At(f.Self(rs_next_dest_option).Get(), i)}) : CValue(-1);
+      known ? Call(f, rscall_scr_destination_option_get_sprite, {At(f.Self(rs_next_dest_option).Get(), i)})
+            : CValue(-1);
   f.Self(rs_next_dest_option_sprite)[i] = sprite;
   f.Self(rs_next_dest_option_w)[i] = CValue(Width(f, sprite));
   f.Self(rs_next_dest_option_h)[i] = CValue(Height(f, sprite));
@@ -74,9 +75,10 @@ void Option(const CScriptFrame& f, int i, const CValue& list, const CValue& dest
   const CValue type = At(f.Self(rs_next_dest_option_type).Get(), i);
   if (save_kit::IsText(type, "building")) {
     if (known) {
-      const double pre = Num(At(f.Of(list, rs_option_pre_extra_x).Get(), k), 0);
-      const double post = Num(At(f.Of(list, rs_option_post_extra_x).Get(), k), 0);
-      f.Self(rs_next_dest_option_x_extra)[i] = CValue(Num(At(f.Of(list, rs_option_interact_x).Get(), k), 0) - 64);
+      const double pre = Num(At(FirstField(f, "obj_destination_list", rs_option_pre_extra_x), k), 0);
+      const double post = Num(At(FirstField(f, "obj_destination_list", rs_option_post_extra_x), k), 0);
+      f.Self(rs_next_dest_option_x_extra)[i] =
+          CValue(Num(At(FirstField(f, "obj_destination_list", rs_option_interact_x), k), 0) - 64);
       f.Self(rs_next_dest_option_w)[i] = CValue(Width(f, sprite) + pre + post);
       f.Call(qxl_Script_scr_dest_building_load_asset, {CValue(i)});
     } else {
@@ -91,11 +93,14 @@ void Option(const CScriptFrame& f, int i, const CValue& list, const CValue& dest
 
 QXL_SCRIPT(scr_load_destination) {
   using namespace restore_kit;
-  const CValue list = Obj(f, "obj_destination_list");
+  if (!IniOpen(f)) {
+    Say(f, "no run save open: destination not restored");
+    return;
+  }
   const double destId = R(f, "world", "dest_id", Num(save_kit::G(f, rs_DEST_ID), 0));
   f.Self(rs_dest_id) = CValue(destId);
-  const CValue destType = At(f.Of(list, rs_dest_type).Get(), int(destId));
-  f.Self(rs_next_dest_name) = At(f.Of(list, rs_dest_name).Get(), int(destId));
+  const CValue destType = At(FirstField(f, "obj_destination_list", rs_dest_type), int(destId));
+  f.Self(rs_next_dest_name) = At(FirstField(f, "obj_destination_list", rs_dest_name), int(destId));
   const int options = N(f, "dest", "next_dest_options", 1);
   f.Self(rs_next_dest_options) = CValue(options);
   f.Self(rs_next_dest_id) = CValue(destId);
@@ -105,7 +110,7 @@ QXL_SCRIPT(scr_load_destination) {
   f.Self(rs_next_dest_length) = CValue(length);
   const double dragBase = Num(f.Self(rs_drag_mult_base).Get(), 0);
   f.Self(rs_drag_mult) = CValue(length != 0 ? dragBase / length : dragBase);
-  for (int i = 0; i < options; ++i) load_destination::Option(f, i, list, destType);
+  for (int i = 0; i < options; ++i) load_destination::Option(f, i, destType);
   const double carMax = Num(f.Self(rs_car_pos_max).Get(), 0);
   for (int i = 0; i < options; ++i) {
     const double x = Num(At(f.Self(rs_next_dest_option_x).Get(), i), 0);

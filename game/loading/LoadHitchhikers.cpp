@@ -38,7 +38,7 @@ void Seats(const CScriptFrame& f) {
   const CValue social = Obj(f, "obj_social_ui");
   const int n = Whole(f.Of(social, rs_slots).Get());
   const bool table = Exists(f, "obj_hh_list");
-  const int known = table ? Whole(Read(f, "obj_hh_list", rs_hhs)) : 0;
+  const int known = table ? Whole(FirstField(f, "obj_hh_list", rs_hhs)) : 0;
   f.Of(social, rs_hhs) = CValue(R(f, "hitchhikers", "hhs", 0));
   for (int i = 0; i < n; ++i) {
     double hh = R(f, "hitchhikers", Key("hh_", i), -1);

@@ -19,11 +19,15 @@ QXL_SCRIPT(scr_load_inventory) {
   f.Of(inv, rs_items) = CValue(n);
   for (int i = 0; i < n; ++i) {
     const CValue name = T(f, s, Key("item_", i), "none");
-    f.Of(inv, rs_item)[i] = save_kit::IsText(name, "none") ? CValue(-1) : CValue(Whole(Call(f, rscall_scr_item_get_id, {name}), -1));
-    for (const auto& [prefix, field, fallback] :
-         Fields{{"item_x_", &rs_item_x, 0.0}, {"item_y_", &rs_item_y, 0.0}, {"item_quest_", &rs_item_quest, -1.0},
-          {"item_rotated_", &rs_item_rotated, 0.0}, {"item_charges_", &rs_item_charges, 1.0},
-          {"item_in_trunk_", &rs_item_in_trunk, 1.0}, {"item_in_es_", &rs_item_in_es, 0.0}}) {
+    f.Of(inv, rs_item)[i] =
+        save_kit::IsText(name, "none") ? CValue(-1) : CValue(Whole(Call(f, rscall_scr_item_get_id, {name}), -1));
+    for (const auto& [prefix, field, fallback] : Fields{{"item_x_", &rs_item_x, 0.0},
+                                                        {"item_y_", &rs_item_y, 0.0},
+                                                        {"item_quest_", &rs_item_quest, -1.0},
+                                                        {"item_rotated_", &rs_item_rotated, 0.0},
+                                                        {"item_charges_", &rs_item_charges, 1.0},
+                                                        {"item_in_trunk_", &rs_item_in_trunk, 1.0},
+                                                        {"item_in_es_", &rs_item_in_es, 0.0}}) {
       f.Of(inv, *field)[i] = CValue(R(f, s, Key(prefix, i), fallback));
     }
     f.Of(inv, rs_item_shake_x)[i] = CValue(0);
@@ -32,10 +36,12 @@ QXL_SCRIPT(scr_load_inventory) {
   const int g = N(f, s, "gb_items", 0);
   f.Of(inv, rs_gb_items) = CValue(g);
   for (int i = 0; i < g; ++i) {
-    f.Of(inv, rs_gb_item)[i] = CValue(Whole(Call(f, rscall_scr_item_get_id, {T(f, s, Key("gb_item_", i), "apple")}), -1));
-    for (const auto& [prefix, field, fallback] :
-         Fields{{"gb_item_x_", &rs_gb_item_x, 0.0}, {"gb_item_y_", &rs_gb_item_y, 0.0},
-          {"gb_item_quest_", &rs_gb_item_quest, -1.0}, {"gb_item_charges_", &rs_gb_item_charges, 1.0}}) {
+    f.Of(inv, rs_gb_item)[i] =
+        CValue(Whole(Call(f, rscall_scr_item_get_id, {T(f, s, Key("gb_item_", i), "apple")}), -1));
+    for (const auto& [prefix, field, fallback] : Fields{{"gb_item_x_", &rs_gb_item_x, 0.0},
+                                                        {"gb_item_y_", &rs_gb_item_y, 0.0},
+                                                        {"gb_item_quest_", &rs_gb_item_quest, -1.0},
+                                                        {"gb_item_charges_", &rs_gb_item_charges, 1.0}}) {
       f.Of(inv, *field)[i] = CValue(R(f, s, Key(prefix, i), fallback));
     }
     f.Of(inv, rs_gb_item_in_gb)[i] = CValue(true);

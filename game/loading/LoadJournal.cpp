@@ -27,8 +27,7 @@ void Trees(const CScriptFrame& f, const CValue& journal) {
     const double by = y + Num(f.Of(journal, rs_skill_tree_icon_y_start).Get(), 6) +
                       Num(f.Of(journal, rs_skill_tree_icon_y_spc).Get(), 14) * i;
     const CValue icon = Call(f, rscall_scr_skill_tree_get_icon, {id});
-    const CValue button =
-        Call(f, rscall_scr_create_button, {CValue(bx), CValue(by), CValue(depth - 1), icon, wh, wh});
+    const CValue button = Call(f, rscall_scr_create_button, {CValue(bx), CValue(by), CValue(depth - 1), icon, wh, wh});
     f.Of(journal, rs_skill_tree_button)[i] = button;
     if (!Live(f, button)) continue;
     SetBuiltin(f, button, "persistent", CValue(true));
@@ -69,7 +68,7 @@ QXL_SCRIPT(scr_load_journal) {
   }
   // The first tree is laid out; a journal without trees has none to lay out.
   if (Exists(f, "obj_journal")) {
-    const CValue first = At(Read(f, "obj_journal", rs_skill_tree_id), 0);
+    const CValue first = At(FirstField(f, "obj_journal", rs_skill_tree_id), 0);
     if (!first.IsUndefined()) Call(f, rscall_scr_journal_set_active_skill_tree, {first});
   }
 }

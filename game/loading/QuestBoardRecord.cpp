@@ -74,7 +74,7 @@ QXL_SCRIPT(scr_load_quest_board) {
   const CValue board = Call(f, rscall_scr_create_quest_board, {CValue(BoardType(Str(f, kind)))});
   const char* s = "dest";
   const CValue list = Obj(f, "obj_quest_list");
-  const int known = Exists(f, "obj_quest_list") ? f.Of(list, rs_quest_sprite).Get().Length() : 0;
+  const int known = Exists(f, "obj_quest_list") ? FirstField(f, "obj_quest_list", rs_quest_sprite).Length() : 0;
   QXL_WITH(w, f, Live(f, board) ? board : CValue(kNoone)) {
     const int quests = N(f, s, Key("qb_quests_", n), 0);
     w.Self(rs_quests) = CValue(quests);
@@ -85,8 +85,9 @@ QXL_SCRIPT(scr_load_quest_board) {
       w.Self(rs_quest_y_offset)[i] = CValue(0);
       const bool inTable = id == int(id) && id >= 0 && id < known;
       if (!inTable) {
-        if (id != -1) Say(f, "board " + std::to_string(n) + " slot " + std::to_string(i) + " emptied: no quest " +
-                                 Str(f, CValue(id)));
+        if (id != -1)
+          Say(f,
+              "board " + std::to_string(n) + " slot " + std::to_string(i) + " emptied: no quest " + Str(f, CValue(id)));
         Empty(w, f, i);
         continue;
       }
@@ -95,13 +96,12 @@ QXL_SCRIPT(scr_load_quest_board) {
       const int objectives = Whole(Call(f, rscall_scr_quest_get_objectives, {CValue(id)}), 0);
       w.Self(rs_quest_objectives)[i] = CValue(objectives);
       for (int j = 0; j < objectives; ++j) {
-        w.Self(rs_quest_obj_dest)[i][j] =
-            CValue(R(f, s, Key("qb_quest_obj_dest_", n, i) + "_" + std::to_string(j), 0));
+        w.Self(rs_quest_obj_dest)[i][j] = CValue(R(f, s, Key("qb_quest_obj_dest_", n, i) + "_" + std::to_string(j), 0));
       }
       w.Self(rs_quest_dest)[i] = CValue(R(f, s, Key("qb_quest_dest_", n, i), 0));
       w.Self(rs_quest_x)[i] = CValue(R(f, s, Key("qb_quest_x_", n, i), 0));
       w.Self(rs_quest_y)[i] = CValue(R(f, s, Key("qb_quest_y_", n, i), 0));
-      w.Self(rs_quest_sprite)[i] = At(f.Of(list, rs_quest_sprite).Get(), int(id));
+      w.Self(rs_quest_sprite)[i] = At(FirstField(f, "obj_quest_list", rs_quest_sprite), int(id));
     }
   }
   f.Return(board);

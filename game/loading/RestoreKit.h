@@ -37,6 +37,7 @@ RESTORE_FN(sprite_get_height);
 RESTORE_FN(sprite_get_name);
 RESTORE_FN(show_debug_message);
 RESTORE_FN(variable_instance_set);
+RESTORE_FN(variable_instance_exists);
 
 namespace restore_kit {
 
@@ -91,6 +92,18 @@ inline int N(const CScriptFrame& f, const char* section, const std::string& key,
 }
 inline bool Truth(double v) { return v > 0.5; }
 
+// Whether an INI is open to read: a road controller made while a load is
+// flagged but no run save is open (a scene built outside the load) reads nothing.
+inline bool IniOpen(const CScriptFrame& f) {
+  bool open = true;
+  Try(
+      [&] {
+        f.Call(svfn_ini_read_real, {CValue("restore"), CValue("open"), CValue(0)});
+      },
+      [&](const CValue&) { open = false; });
+  return open;
+}
+
 // A line for a save that does not fit the running game; the load goes on.
 inline void Say(const CScriptFrame& f, const std::string& line) {
   f.Call(rsfn_show_debug_message, {CValue(("restore: " + line).c_str())});
@@ -116,6 +129,19 @@ inline bool IsSprite(const CScriptFrame& f, const CValue& v) {
 // An engine variable of an instance (x, y, sprite_index ...).
 inline void SetBuiltin(const CScriptFrame& f, const CValue& target, const char* name, const CValue& v) {
   f.Call(rsfn_variable_instance_set, {target, CValue(name), v});
+}
+// A variable of an instance that a callee may not have set: undefined then.
+inline CValue Field(const CScriptFrame& f, const CValue& target, const CVariableBinding& b) {
+  if ((target.Obj() == nullptr && !Live(f, target)) ||
+      !f.Call(rsfn_variable_instance_exists, {target, CValue(b.m_binding.name)}).Bool()) {
+    return CValue();
+  }
+  return f.Of(target, b).Get();
+}
+// The same of an object's first instance.
+inline CValue FirstField(const CScriptFrame& f, const char* object, const CVariableBinding& b) {
+  if (!Exists(f, object)) return CValue();
+  return Field(f, f.Call(rsfn_instance_find, {Obj(f, object), CValue(0)}), b);
 }
 // The frame count of a sprite; -1 for a value that names none.
 inline CValue Frames(const CScriptFrame& f, const CValue& sprite) {

@@ -22,7 +22,8 @@ QXL_SCRIPT(scr_save_shop) {
     save_kit::Real(f, s, Key("shop_buy_multiplier_", n), w.Self(rs_buy_multiplier));
     save_kit::Real(f, s, Key("shop_shoplifted_", n), w.Self(rs_shoplifted));
     for (int i = 0; i < Num(w.Self(rs_items), 0); ++i) {
-      save_kit::Text(f, s, Key("shop_item_", n, i), Call(f, rscall_scr_item_get_dev_name, {At(w.Self(rs_item).Get(), i)}));
+      save_kit::Text(f, s, Key("shop_item_", n, i),
+                     Call(f, rscall_scr_item_get_dev_name, {At(w.Self(rs_item).Get(), i)}));
       save_kit::Real(f, s, Key("shop_item_x_", n, i), At(w.Self(rs_item_x).Get(), i));
       save_kit::Real(f, s, Key("shop_item_y_", n, i), At(w.Self(rs_item_y).Get(), i));
     }
@@ -39,7 +40,7 @@ QXL_SCRIPT(scr_load_shop) {
     w.Self(rs_shop_type) = T(f, s, Key("shop_type_", n), "bar");
     w.Self(rs_buy_multiplier) = CValue(R(f, s, Key("shop_buy_multiplier_", n), 0.5));
     w.Self(rs_shoplifted) = CValue(R(f, s, Key("shop_shoplifted_", n), 0));
-    const CValue charges = Read(f, "obj_item_list", rs_item_charges);
+    const CValue charges = FirstField(f, "obj_item_list", rs_item_charges);
     int k = 0;
     for (int i = 0; i < saved; ++i) {
       const CValue name = T(f, s, Key("shop_item_", n, i), "apple");

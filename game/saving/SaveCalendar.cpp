@@ -21,13 +21,13 @@ QXL_SCRIPT(scr_save_calendar) {
   for (int i = 0; i < Num(f.Of(cal, rs_quests), 0); ++i) {
     Text(f, s, Key("quest_devname_", i), Call(f, rscall_scr_quest_get_dev_name, {At(f.Of(cal, rs_quest_id).Get(), i)}));
     for (const auto& [prefix, field] : Pairs{{"quest_log_id_", &rs_quest_log_id},
-                                        {"quest_start_month_", &rs_quest_start_month},
-                                        {"quest_start_day_", &rs_quest_start_day},
-                                        {"quest_end_month_", &rs_quest_end_month},
-                                        {"quest_end_day_", &rs_quest_end_day},
-                                        {"quest_hh_", &rs_quest_hh},
-                                        {"quest_objectives_", &rs_quest_objectives},
-                                        {"quest_desc_h_", &rs_quest_desc_h}}) {
+                                             {"quest_start_month_", &rs_quest_start_month},
+                                             {"quest_start_day_", &rs_quest_start_day},
+                                             {"quest_end_month_", &rs_quest_end_month},
+                                             {"quest_end_day_", &rs_quest_end_day},
+                                             {"quest_hh_", &rs_quest_hh},
+                                             {"quest_objectives_", &rs_quest_objectives},
+                                             {"quest_desc_h_", &rs_quest_desc_h}}) {
       Real(f, s, Key(prefix, i), At(f.Of(cal, *field).Get(), i));
     }
     const CValue dest = At(f.Of(cal, rs_quest_dest).Get(), i);

@@ -23,10 +23,13 @@ QXL_SCRIPT(scr_save_inventory) {
     Real(f, s, Key("item_id_", i), item);
     const bool removed = IsNumber(item) && item.Real() == -1;
     Text(f, s, Key("item_", i), removed ? CValue("none") : Call(f, rscall_scr_item_get_dev_name, {item}));
-    for (const auto& [prefix, field] :
-         Pairs{{"item_x_", &rs_item_x}, {"item_y_", &rs_item_y}, {"item_quest_", &rs_item_quest},
-          {"item_rotated_", &rs_item_rotated}, {"item_charges_", &rs_item_charges},
-          {"item_in_trunk_", &rs_item_in_trunk}, {"item_in_es_", &rs_item_in_es}}) {
+    for (const auto& [prefix, field] : Pairs{{"item_x_", &rs_item_x},
+                                             {"item_y_", &rs_item_y},
+                                             {"item_quest_", &rs_item_quest},
+                                             {"item_rotated_", &rs_item_rotated},
+                                             {"item_charges_", &rs_item_charges},
+                                             {"item_in_trunk_", &rs_item_in_trunk},
+                                             {"item_in_es_", &rs_item_in_es}}) {
       Real(f, s, Key(prefix, i), At(f.Of(inv, *field).Get(), i));
     }
   }
@@ -36,9 +39,9 @@ QXL_SCRIPT(scr_save_inventory) {
     Real(f, s, Key("gb_item_id_", i), item);
     Text(f, s, Key("gb_item_", i), Call(f, rscall_scr_item_get_dev_name, {item}));
     for (const auto& [prefix, field] : Pairs{{"gb_item_x_", &rs_gb_item_x},
-                                        {"gb_item_y_", &rs_gb_item_y},
-                                        {"gb_item_quest_", &rs_gb_item_quest},
-                                        {"gb_item_charges_", &rs_gb_item_charges}}) {
+                                             {"gb_item_y_", &rs_gb_item_y},
+                                             {"gb_item_quest_", &rs_gb_item_quest},
+                                             {"gb_item_charges_", &rs_gb_item_charges}}) {
       Real(f, s, Key(prefix, i), At(f.Of(inv, *field).Get(), i));
     }
   }

@@ -12,9 +12,6 @@
 #include "game/saving/SaveScripts.h"
 #include "tests/game/loading/restore_world.h"
 
-QXL_DECLARE_SCRIPT(scr_save_calendar);
-QXL_DECLARE_SCRIPT(scr_load_calendar);
-
 namespace restore_calendar_test {
 
 // The quest table: dev names by index; "gone" is in the save's table but not the running one.
@@ -50,10 +47,10 @@ CValue Calendar(const CScriptFrame& f, int next, const std::vector<Entry>& entri
   Rw_Set(f, cal, "next_log_id", CValue(next));
   Rw_Set(f, cal, "quests", CValue(int(entries.size())));
   std::vector<CValue> none;
-  for (const char* name : {"quest_id", "quest_log_id", "quest_start_month", "quest_start_day", "quest_end_month",
-                           "quest_end_day", "quest_hh", "quest_objectives", "quest_desc_h", "quest_dest",
-                           "quest_objective_dest", "quest_objective_done", "quest_objective_pin_active",
-                           "quest_objective_progress", "quest_objective_progress_id"}) {
+  for (const char* name :
+       {"quest_id", "quest_log_id", "quest_start_month", "quest_start_day", "quest_end_month", "quest_end_day",
+        "quest_hh", "quest_objectives", "quest_desc_h", "quest_dest", "quest_objective_dest", "quest_objective_done",
+        "quest_objective_pin_active", "quest_objective_progress", "quest_objective_progress_id"}) {
     Rw_Set(f, cal, name, Rw_Array(f, {}));
   }
   const auto fresh = [&] { return Rw_Array(f, {}); };
@@ -156,9 +153,7 @@ TEST(RestoreCalendar, WritesTheLogAndRestoresItFieldByField) {
     return CValue(-1);
   };
   // A candidate list again for the objectives that had one.
-  w.answers["scr_quest_objective_set_dest"] = [](const CScriptFrame& f) {
-    return Rw_Array(f, {CValue(1), CValue(2)});
-  };
+  w.answers["scr_quest_objective_set_dest"] = [](const CScriptFrame& f) { return Rw_Array(f, {CValue(1), CValue(2)}); };
   // The service finds a destination among the objectives: the place of map index 4.
   w.answers["scr_quest_set_dest"] = [](const CScriptFrame& f) {
     const CValue cal = Game_ObjectIndex(f, "obj_calendar");
@@ -214,12 +209,11 @@ TEST(RestoreCalendar, WritesTheLogAndRestoresItFieldByField) {
     const int kept = Rw_Get(f, cal, "quests").Int();
     for (int i = 0; i < kept; ++i) {
       seen.loaded.push_back(Row(f, cal, i));
-      seen.texts.push_back(Rw_Text(f, Rw_At(f, cal, "quest_desc", i)) + "|" +
-                           Rw_Text(f, Rw_At(f, cal, "quest_color_id", i)) + "|" +
-                           Rw_Text(f, Rw_At(f, cal, "quest_expanded_h", i)) + "|" +
-                           Rw_Text(f, Rw_At(f, cal, "quest_expanded", i)) + "|" +
-                           Rw_Text(f, Rw_At(f, cal, "quest_title", i)) + "|" +
-                           Rw_Text(f, Rw_At(f, cal, "quest_objective_type", i, 0)));
+      seen.texts.push_back(
+          Rw_Text(f, Rw_At(f, cal, "quest_desc", i)) + "|" + Rw_Text(f, Rw_At(f, cal, "quest_color_id", i)) + "|" +
+          Rw_Text(f, Rw_At(f, cal, "quest_expanded_h", i)) + "|" + Rw_Text(f, Rw_At(f, cal, "quest_expanded", i)) +
+          "|" + Rw_Text(f, Rw_At(f, cal, "quest_title", i)) + "|" +
+          Rw_Text(f, Rw_At(f, cal, "quest_objective_type", i, 0)));
     }
     seen.progressIdIsText = Rw_At(f, cal, "quest_objective_progress_id", 3, 0).Text() != nullptr;
     seen.defaultLog.push_back(Rw_Text(f, Rw_Get(f, cal, "next_log_id")));
@@ -228,8 +222,7 @@ TEST(RestoreCalendar, WritesTheLogAndRestoresItFieldByField) {
     Rw_Open(f);
     f.Call(qxl_Script_scr_load_calendar);
     Rw_Close(f);
-    seen.defaultLog.push_back(Rw_Text(f, Rw_Get(f, cal, "quests")) + " " +
-                              Rw_Text(f, Rw_Get(f, cal, "next_log_id")));
+    seen.defaultLog.push_back(Rw_Text(f, Rw_Get(f, cal, "quests")) + " " + Rw_Text(f, Rw_Get(f, cal, "next_log_id")));
     cal = Fresh(f, cal);
     Rw_Open(f, "[calendar]\r\nquests=\"1\"\r\n");
     f.Call(qxl_Script_scr_load_calendar);

@@ -14,9 +14,6 @@
 #include "game/loading/RestoreScripts.h"
 #include "tests/game/loading/restore_world.h"
 
-QXL_DECLARE_SCRIPT(scr_load_destination);
-QXL_DECLARE_SCRIPT(scr_dest_building_save_asset);
-
 namespace restore_destination_test {
 
 QXL_FUNCTION_NAMED(rd_ini_write_real, "ini_write_real");
@@ -47,8 +44,8 @@ std::string SpriteName(const CScriptFrame& f, const CValue& v) {
 
 // Option kinds of the table, with their types.
 const std::vector<std::pair<std::string, std::string>> kKinds = {
-    {"shop_a", "shop"}, {"garage_b", "garage"},   {"bar_desert", "quest"}, {"work_c", "work"},
-    {"sign", "sign"},   {"cafe_city", "quest"},   {"park_spot", "quest"}};
+    {"shop_a", "shop"}, {"garage_b", "garage"}, {"bar_desert", "quest"}, {"work_c", "work"},
+    {"sign", "sign"},   {"cafe_city", "quest"}, {"park_spot", "quest"}};
 const std::vector<std::string> kItems = {"apple", "map", "rope", "gone"};
 const std::vector<int> kQuestObjectives = {1, 4, 2};
 
@@ -58,9 +55,9 @@ struct Option {
   const char* type;
   double x;
 };
-const Option kStrip[] = {{0, "building", 10},  {1, "building", 20}, {2, "building", 30},  {3, "building", 35},
-                         {-1, "person", 40},   {-1, "person", 60},  {99, "building", 70}, {3, "building", 80},
-                         {4, "building", 90},  {3, "building", 95}, {5, "building", 100}, {6, "building", 110}};
+const Option kStrip[] = {{0, "building", 10}, {1, "building", 20}, {2, "building", 30},  {3, "building", 35},
+                         {-1, "person", 40},  {-1, "person", 60},  {99, "building", 70}, {3, "building", 80},
+                         {4, "building", 90}, {3, "building", 95}, {5, "building", 100}, {6, "building", 110}};
 constexpr int kOptions = int(sizeof kStrip / sizeof kStrip[0]);
 
 struct Seen {
@@ -79,7 +76,7 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
   };
   w.answers["scr_destination_option_get_sprite"] = [](const CScriptFrame& f) {
     return Game_ObjectIndex(f, "obj_rs_probe").Real() >= 0 ? CValue(f.Call(fn_asset_get_index, {"spr_rs_bar"}))
-                                                            : CValue();
+                                                           : CValue();
   };
   w.answers["scr_item_get_dev_name"] = [](const CScriptFrame& f) {
     const int i = f.Arg(0).Int();
@@ -91,7 +88,9 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
     }
     return CValue(-1);
   };
-  w.answers["scr_quest_get_objectives"] = [](const CScriptFrame& f) { return CValue(kQuestObjectives[size_t(f.Arg(0).Int())]); };
+  w.answers["scr_quest_get_objectives"] = [](const CScriptFrame& f) {
+    return CValue(kQuestObjectives[size_t(f.Arg(0).Int())]);
+  };
   w.answers["scr_create_quest_board"] = [&](const CScriptFrame& f) {
     seen.boardTypes.push_back(Rw_Text(f, f.Arg(0)));
     const CValue b = Rw_Make(f, "obj_rs_board");
@@ -123,14 +122,15 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
     const CValue list = Rw_Make(f, "obj_rs_dest_list");
     CValue kinds = Rw_Array(f, {});
     for (size_t k = 0; k < kKinds.size(); ++k) kinds[int(k)] = CValue(kKinds[k].first.c_str());
-    Fields(f, list,
-           {{"option", kinds},
-            {"option_pre_extra_x", A(f, {CValue(6), CValue(0), CValue(0), CValue(2), CValue(0), CValue(0), CValue(0)})},
-            {"option_post_extra_x", A(f, {CValue(4), CValue(0), CValue(0), CValue(3), CValue(0), CValue(0), CValue(0)})},
-            {"option_interact_x",
-             A(f, {CValue(100), CValue(64), CValue(70), CValue(80), CValue(64), CValue(64), CValue(64)})},
-            {"dest_type", A(f, {"town", "forest"})},
-            {"dest_name", A(f, {"Pinewood", "Elmwood"})}});
+    Fields(
+        f, list,
+        {{"option", kinds},
+         {"option_pre_extra_x", A(f, {CValue(6), CValue(0), CValue(0), CValue(2), CValue(0), CValue(0), CValue(0)})},
+         {"option_post_extra_x", A(f, {CValue(4), CValue(0), CValue(0), CValue(3), CValue(0), CValue(0), CValue(0)})},
+         {"option_interact_x",
+          A(f, {CValue(100), CValue(64), CValue(70), CValue(80), CValue(64), CValue(64), CValue(64)})},
+         {"dest_type", A(f, {"town", "forest"})},
+         {"dest_name", A(f, {"Pinewood", "Elmwood"})}});
     Fields(f, Rw_Make(f, "obj_rs_item_list"), {{"item_charges", A(f, {CValue(2), CValue(1), CValue(4)})}});
     Fields(f, Rw_Make(f, "obj_rs_quest_list"), {{"quest_sprite", A(f, {CValue(11), CValue(12), CValue(13)})}});
     // ---- the buildings of the strip as they stand at the save.
@@ -244,7 +244,8 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
                    List(f, loaded, "next_dest_option_x", kOptions) + "|" +
                    List(f, loaded, "next_dest_option_hh_occupied", 2);
     seen.sizes = List(f, loaded, "next_dest_option_w", 4) + "|" + List(f, loaded, "next_dest_option_h", 1) + "|" +
-                 List(f, loaded, "next_dest_option_x_extra", 4) + "|" + SpriteName(f, Rw_At(f, loaded, "next_dest_option_sprite", 0));
+                 List(f, loaded, "next_dest_option_x_extra", 4) + "|" +
+                 SpriteName(f, Rw_At(f, loaded, "next_dest_option_sprite", 0));
     seen.bars = List(f, loaded, "next_dest_option_bar_x", 3) + "|" + List(f, loaded, "next_dest_option_dot", kOptions) +
                 "|" + List(f, loaded, "next_dest_option_ii", 3) + "|" + List(f, loaded, "next_dest_option_iis", 1) +
                 "|" + List(f, loaded, "next_dest_option_draw_x", 2);
@@ -255,8 +256,8 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
                       Rw_Text(f, Rw_Get(f, p, "quest_complete_id")) + ";";
     }
     const CValue kid = Rw_At(f, loaded, "next_dest_option_person", 4);
-    seen.kid = SpriteName(f, Rw_Get(f, kid, "idle_sprite")) + " " + SpriteName(f, Rw_Get(f, kid, "talk_sprite")) +
-               " " + SpriteName(f, Rw_Get(f, kid, "current_sprite")) + " " + Rw_Text(f, Rw_Get(f, kid, "idle_sprite_iis")) +
+    seen.kid = SpriteName(f, Rw_Get(f, kid, "idle_sprite")) + " " + SpriteName(f, Rw_Get(f, kid, "talk_sprite")) + " " +
+               SpriteName(f, Rw_Get(f, kid, "current_sprite")) + " " + Rw_Text(f, Rw_Get(f, kid, "idle_sprite_iis")) +
                " " + Rw_Text(f, Rw_Get(f, kid, "current_iis"));
     const CValue dogs = Game_ObjectIndex(f, "obj_hh_road_dog");
     const int dogCount = f.Call(rd_instance_number, {dogs}).Int();
@@ -281,7 +282,8 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
         seen.shops += " " + Rw_Text(f, Rw_At(f, s, "item", i)) + "@" + Rw_Text(f, Rw_At(f, s, "item_x", i)) + "," +
                       Rw_Text(f, Rw_At(f, s, "item_y", i)) + "c" + Rw_Text(f, Rw_At(f, s, "item_charges", i)) + "r" +
                       Rw_Text(f, Rw_At(f, s, "item_rotated", i)) + "q" + Rw_Text(f, Rw_At(f, s, "item_quest", i)) +
-                      "t" + Rw_Text(f, Rw_At(f, s, "item_in_trunk", i)) + "e" + Rw_Text(f, Rw_At(f, s, "item_in_es", i));
+                      "t" + Rw_Text(f, Rw_At(f, s, "item_in_trunk", i)) + "e" +
+                      Rw_Text(f, Rw_At(f, s, "item_in_es", i));
       }
       seen.shops += "|";
     }
@@ -295,16 +297,16 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
                  Rw_Text(f, Rw_Get(f, b, "quests")) + "|" + List(f, b, "quest_id", 3) + "|" +
                  List(f, b, "quest_taken", 3) + "|" + List(f, b, "quest_objectives", 3) + "|" +
                  Rw_Text(f, Rw_At(f, b, "quest_obj_dest", 0)) + "|" + List(f, b, "quest_dest", 3) + "|" +
-                 List(f, b, "quest_x", 3) + "|" + List(f, b, "quest_y", 3) + "|" + List(f, b, "quest_scale", 3) +
-                 "|" + List(f, b, "quest_x_offset", 3) + "|" + Rw_Text(f, Rw_At(f, b, "quest_sprite", 0)) + " " +
+                 List(f, b, "quest_x", 3) + "|" + List(f, b, "quest_y", 3) + "|" + List(f, b, "quest_scale", 3) + "|" +
+                 List(f, b, "quest_x_offset", 3) + "|" + Rw_Text(f, Rw_At(f, b, "quest_sprite", 0)) + " " +
                  SpriteName(f, Rw_At(f, b, "quest_sprite", 1)) + " " + SpriteName(f, Rw_At(f, b, "quest_sprite", 2));
     for (int k : workAt) {
       const CValue place = Rw_At(f, loaded, "next_dest_work", k);
       const int n = Rw_Get(f, place, "jobs").Int();
-      seen.works += List(f, place, "work", n) + "/" + Rw_Text(f, Rw_Get(f, place, "times_worked_here")) + "/" +
-                    Rw_Text(f, Rw_Get(f, place, "in_display_y_max")) + "/" + Rw_Text(f, Rw_Get(f, place, "scroller_h")) +
-                    "/" + Rw_Text(f, Rw_Get(f, place, "scroller_y_max_adj")) + "/" + Rw_Text(f, Rw_Get(f, place, "depth")) +
-                    "|";
+      seen.works +=
+          List(f, place, "work", n) + "/" + Rw_Text(f, Rw_Get(f, place, "times_worked_here")) + "/" +
+          Rw_Text(f, Rw_Get(f, place, "in_display_y_max")) + "/" + Rw_Text(f, Rw_Get(f, place, "scroller_h")) + "/" +
+          Rw_Text(f, Rw_Get(f, place, "scroller_y_max_adj")) + "/" + Rw_Text(f, Rw_Get(f, place, "depth")) + "|";
     }
     // ---- no strip in the save at all.
     const CValue bare = fresh();
@@ -369,8 +371,9 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
   EXPECT_EQ(RestoreWorld_Lines(w, "option 6 has no building kind"), 1u);
   EXPECT_EQ(seen.boardTypes, (std::vector<std::string>{"pub", "cafe", "park"}));
   // Quest 1 now lists 4 objectives: the fourth reads 0. Slot 2's quest 7 is not in the table.
-  EXPECT_EQ(seen.board, "linked 3|1 -1 -1|0 1 1|4 0 0|[ 8,9,10,0 ]|5 -1 -1|10 0 0|20 0 0|1 1 1|0 0 0|12 "
-                        "spr_quest_board_empty spr_quest_board_empty");
+  EXPECT_EQ(seen.board,
+            "linked 3|1 -1 -1|0 1 1|4 0 0|[ 8,9,10,0 ]|5 -1 -1|10 0 0|20 0 0|1 1 1|0 0 0|12 "
+            "spr_quest_board_empty spr_quest_board_empty");
   EXPECT_EQ(RestoreWorld_Lines(w, "board 2 slot 2 emptied"), 1u);
   // Three jobs in order; none: the handle's largest height (93); twelve: 32.
   EXPECT_EQ(seen.works, "4 2 7/2/22/71/90/0|/3/-110/93/68/0|1 2 3 4 5 6 7 8 9 10 11 12/4/418/32/129/0|");

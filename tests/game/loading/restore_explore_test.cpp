@@ -11,10 +11,8 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/TextTables.h"
+#include "game/loading/RestoreScripts.h"
 #include "tests/game/loading/restore_world.h"
-
-QXL_DECLARE_SCRIPT(scr_dest_building_save_asset);
-QXL_DECLARE_SCRIPT(scr_dest_building_load_asset);
 
 namespace restore_explore_test {
 
@@ -74,7 +72,9 @@ TEST(RestoreExplore, GridsPropsAndCarsComeBack) {
     Fields(f, door, {{"zrot", CValue(90)}, {"just_a_prop", CValue(false)}});
     Fields(f, muggers, {{"zrot", CValue(180)}, {"just_a_prop", CValue(false)}});
     const CValue rock = Rw_Make(f, "obj_explore_prop", 20, 30);
-    Fields(f, rock, {{"zrot", CValue(45)}, {"ii", CValue(1)}, {"just_a_prop", CValue(true)}, {"sprite", Sprite(f, "spr_rs_rock")}});
+    Fields(
+        f, rock,
+        {{"zrot", CValue(45)}, {"ii", CValue(1)}, {"just_a_prop", CValue(true)}, {"sprite", Sprite(f, "spr_rs_rock")}});
     const CValue lost = Rw_Make(f, "obj_explore_prop", 40, 50);
     Fields(f, lost, {{"zrot", CValue(0)}, {"ii", CValue(0)}, {"just_a_prop", CValue(true)}, {"sprite", CValue(-1)}});
     const CValue e0 = Rw_Make(f, "obj_rs_explore");
@@ -133,8 +133,8 @@ TEST(RestoreExplore, GridsPropsAndCarsComeBack) {
       return Rw_Text(f, Rw_At(f, x0, name, 0, 0)) + " " + Rw_Text(f, Rw_At(f, x0, name, 0, 1)) + " " +
              Rw_Text(f, Rw_At(f, x0, name, 1, 0)) + " " + Rw_Text(f, Rw_At(f, x0, name, 1, 1));
     };
-    for (const char* name : {"grid_empty", "grid_cave", "grid_cave_dir", "grid_height", "grid_height_dir",
-                             "grid_special"}) {
+    for (const char* name :
+         {"grid_empty", "grid_cave", "grid_cave_dir", "grid_height", "grid_height_dir", "grid_special"}) {
       seen.grid += cells(name) + "|";
     }
     seen.grid += Rw_Text(f, Rw_Get(f, x0, "layout_set"));
@@ -145,11 +145,12 @@ TEST(RestoreExplore, GridsPropsAndCarsComeBack) {
         seen.specials += Rw_Text(f, Rw_At(f, x0, "grid_special_type", i, j)) + " " +
                          Rw_Text(f, Rw_At(f, x0, "grid_special_done", i, j)) + " twin " +
                          Rw_Text(f, Rw_At(f, x0, "grid_special_twin_x", i, j)) + "," +
-                         Rw_Text(f, Rw_At(f, x0, "grid_special_twin_y", i, j)) + " at " + Rw_Text(f, Rw_Get(f, o, "x")) +
-                         "," + Rw_Text(f, Rw_Get(f, o, "y")) + " z" + Rw_Text(f, Rw_Get(f, o, "zrot")) + " ii" +
-                         Rw_Text(f, Rw_Get(f, o, "ii")) + " " + SpriteName(f, Rw_Get(f, o, "sprite")) + " a" +
-                         Rw_Text(f, Rw_Get(f, o, "animate")) + " d" + Rw_Text(f, Rw_Get(f, o, "dog")) + " m" +
-                         Rw_Text(f, Rw_Get(f, o, "muggers")) + " p" + Rw_Text(f, Rw_Get(f, o, "just_a_prop")) + "|";
+                         Rw_Text(f, Rw_At(f, x0, "grid_special_twin_y", i, j)) + " at " +
+                         Rw_Text(f, Rw_Get(f, o, "x")) + "," + Rw_Text(f, Rw_Get(f, o, "y")) + " z" +
+                         Rw_Text(f, Rw_Get(f, o, "zrot")) + " ii" + Rw_Text(f, Rw_Get(f, o, "ii")) + " " +
+                         SpriteName(f, Rw_Get(f, o, "sprite")) + " a" + Rw_Text(f, Rw_Get(f, o, "animate")) + " d" +
+                         Rw_Text(f, Rw_Get(f, o, "dog")) + " m" + Rw_Text(f, Rw_Get(f, o, "muggers")) + " p" +
+                         Rw_Text(f, Rw_Get(f, o, "just_a_prop")) + "|";
       }
     }
     const CValue props = Game_ObjectIndex(f, "obj_explore_prop");
@@ -168,7 +169,8 @@ TEST(RestoreExplore, GridsPropsAndCarsComeBack) {
                    Rw_Text(f, Rw_At(f, y, "car_difficulty", i)) + " " + Rw_Text(f, Rw_At(f, y, "car_available", i)) +
                    " " + Rw_Text(f, Rw_At(f, y, "car_x", i)) + "|";
     }
-    seen.types = Rw_Text(f, Rw_At(f, fresh, "next_dest_shop", 0)) + " " + Rw_Text(f, Rw_At(f, fresh, "next_dest_shop", 2));
+    seen.types =
+        Rw_Text(f, Rw_At(f, fresh, "next_dest_shop", 0)) + " " + Rw_Text(f, Rw_At(f, fresh, "next_dest_shop", 2));
   };
   ASSERT_EQ(RestoreWorld_Run(w), "");
 

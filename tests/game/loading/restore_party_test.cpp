@@ -9,13 +9,8 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/frame/TextTables.h"
+#include "game/loading/RestoreScripts.h"
 #include "tests/game/loading/restore_world.h"
-
-QXL_DECLARE_SCRIPT(scr_save_hhs);
-QXL_DECLARE_SCRIPT(scr_load_hhs);
-QXL_DECLARE_SCRIPT(scr_save_inventory);
-QXL_DECLARE_SCRIPT(scr_load_inventory);
-QXL_DECLARE_SCRIPT(scr_load_journal);
 
 namespace restore_party_test {
 
@@ -109,8 +104,8 @@ TEST(RestoreParty, HitchhikersInventoryAndJournalComeBackFieldByField) {
     Fields(f, banters,
            {{"banters", CValue(6)},
             {"banter", A(f, {"rain", "radio", "snacks", "maps", "stars", "cows"})},
-            {"banter_seen", A(f, {CValue(false), CValue(false), CValue(true), CValue(false), CValue(false),
-                                  CValue(true)})}});
+            {"banter_seen",
+             A(f, {CValue(false), CValue(false), CValue(true), CValue(false), CValue(false), CValue(true)})}});
     Rw_Open(f);
     f.Call(qxl_Script_scr_save_hhs);
     seen.hhText = Rw_Close(f);
@@ -145,8 +140,10 @@ TEST(RestoreParty, HitchhikersInventoryAndJournalComeBackFieldByField) {
             {"hh_talk_available",
              A(f, {A(f, {CValue(true), CValue(true)}), A(f, {}), A(f, {CValue(true), CValue(true)})})}});
     banters = Rw_Make(f, "obj_rs_banter_list");
-    Fields(f, banters, {{"banters", CValue(6)}, {"banter_seen", A(f, {CValue(false), CValue(false), CValue(false),
-                                                                       CValue(false), CValue(false), CValue(false)})}});
+    Fields(f, banters,
+           {{"banters", CValue(6)},
+            {"banter_seen",
+             A(f, {CValue(false), CValue(false), CValue(false), CValue(false), CValue(false), CValue(false)})}});
     // Two people stand for hitchhiker 1, one for 0.
     CValue people[3];
     for (int i = 0; i < 3; ++i) {
@@ -207,8 +204,8 @@ TEST(RestoreParty, HitchhikersInventoryAndJournalComeBackFieldByField) {
            {{"seats", CValue(6)},
             {"extra_spaces", CValue(2)},
             {"seat_iis", A(f, {CValue(6), CValue(6), CValue(6), CValue(6), CValue(6), CValue(6)})},
-            {"seat_active", A(f, {CValue(false), CValue(false), CValue(false), CValue(false), CValue(false),
-                                  CValue(false)})}});
+            {"seat_active",
+             A(f, {CValue(false), CValue(false), CValue(false), CValue(false), CValue(false), CValue(false)})}});
     Rw_Open(f, seen.invText);
     f.Call(qxl_Script_scr_load_inventory);
     Rw_Close(f);
@@ -219,8 +216,8 @@ TEST(RestoreParty, HitchhikersInventoryAndJournalComeBackFieldByField) {
     seen.glovebox = List(f, inv, "gb_item", 1) + " " + List(f, inv, "gb_item_x", 1) + " " +
                     List(f, inv, "gb_item_y", 1) + " " + List(f, inv, "gb_item_quest", 1) + " " +
                     List(f, inv, "gb_item_charges", 1) + " " + List(f, inv, "gb_item_in_gb", 1);
-    seen.seats = List(f, inv, "seat_active", 6) + "|" + List(f, inv, "seat_passenger", 6) + "|" +
-                 List(f, inv, "seat_ii", 6);
+    seen.seats =
+        List(f, inv, "seat_active", 6) + "|" + List(f, inv, "seat_passenger", 6) + "|" + List(f, inv, "seat_ii", 6);
     seen.extra = List(f, inv, "extra_space_active", 2);
     Rw_Open(f, "[inventory]\r\ngb_items=\"1\"\r\n");
     f.Call(qxl_Script_scr_load_inventory);
@@ -245,7 +242,8 @@ TEST(RestoreParty, HitchhikersInventoryAndJournalComeBackFieldByField) {
     const CValue skills = Rw_Make(f, "obj_rs_skill_list");
     Fields(f, skills, {{"skills", CValue(3)}, {"skill_active_uses", A(f, {CValue(1), CValue(1), CValue(1)})}});
     const CValue bar = Rw_Make(f, "obj_rs_skill_ui");
-    Fields(f, bar, {{"skills", A(f, {CValue(4)})}, {"skill", A(f, {A(f, {CValue(0), CValue(1), CValue(2), CValue(0)})})}});
+    Fields(f, bar,
+           {{"skills", A(f, {CValue(4)})}, {"skill", A(f, {A(f, {CValue(0), CValue(1), CValue(2), CValue(0)})})}});
     // Saved when the table read honk, brake, a skill since removed.
     Rw_Open(f,
             "[journal]\r\nskill_trees=\"1.000000\"\r\nskill_tree_id_0=\"9.000000\"\r\nskills=\"3.000000\"\r\n"
@@ -297,14 +295,13 @@ TEST(RestoreParty, HitchhikersInventoryAndJournalComeBackFieldByField) {
   const auto inv = Rw_Section(seen.invText, "inventory");
   EXPECT_TRUE(Has(inv, "item_1=none") && Has(inv, "item_id_1=-1.000000") && Has(inv, "item_2=rope"));
   EXPECT_TRUE(Has(inv, "gb_item_0=map") && Has(inv, "seat_passenger_1=2.000000"));
-  EXPECT_EQ(Rw_Section(seen.emptyInvText, "inventory"),
-            (std::vector<std::string>{"items=0.000000", "gb_items=0.000000", "seat_active_0=1.000000",
-                                      "seat_passenger_0=-1.000000", "seat_active_1=0.000000",
-                                      "seat_passenger_1=2.000000", "seat_active_2=1.000000",
-                                      "seat_passenger_2=-1.000000", "seat_active_3=1.000000",
-                                      "seat_passenger_3=-1.000000", "seat_active_4=1.000000",
-                                      "seat_passenger_4=-1.000000", "extra_space_active_0=1.000000",
-                                      "extra_space_active_1=0.000000"}));
+  EXPECT_EQ(
+      Rw_Section(seen.emptyInvText, "inventory"),
+      (std::vector<std::string>{"items=0.000000", "gb_items=0.000000", "seat_active_0=1.000000",
+                                "seat_passenger_0=-1.000000", "seat_active_1=0.000000", "seat_passenger_1=2.000000",
+                                "seat_active_2=1.000000", "seat_passenger_2=-1.000000", "seat_active_3=1.000000",
+                                "seat_passenger_3=-1.000000", "seat_active_4=1.000000", "seat_passenger_4=-1.000000",
+                                "extra_space_active_0=1.000000", "extra_space_active_1=0.000000"}));
   // Inventory: restored, the removed entry -1 when the occupancy is recomputed.
   EXPECT_EQ(seen.itemsAtTakeSpace, "0 -1 2");
   EXPECT_EQ(seen.items, "0 -1 2|1 2 3|4 5 6|-1 -1 7|1 0 0|2 1 3|1 1 0|0 0 1|0 0 0");

@@ -39,27 +39,31 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   return it != g_world->answers.end() ? it->second(f) : CValue();
 }
 
-#define RW_STAND_IN(name)                                           \
+#define RW_STAND_IN(name)                                         \
   QXL_SCRIPT(rw_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding rw_global_##name{#name};
-#define RW_STAND_INS(X)                                                                                            \
-  X(scr_banter_get_id) X(scr_button_set_colors) X(scr_create_button) X(scr_create_explore) X(scr_create_quest_board) \
-      X(scr_dest_activate_world_sounds) X(scr_dest_add_person) X(scr_destination_option_get_sprite)                  \
-          X(scr_destination_option_get_type) X(scr_explore_place_get_sprite) X(scr_hh_add_perk) X(scr_hh_get_sprite) \
-              X(scr_hhs_in_car_update) X(scr_inventory_extra_space_enable_space) X(scr_inventory_items_take_space)   \
-                  X(scr_inventory_update_items) X(scr_item_get_dev_name) X(scr_item_get_id)                           \
-                      X(scr_journal_set_active_skill_tree) X(scr_junkyard_create) X(scr_map_add_pins_from_quest_obj)  \
+#define RW_STAND_INS(X)                                                                                                \
+  X(scr_banter_get_id)                                                                                                 \
+  X(scr_button_set_colors)                                                                                             \
+  X(scr_create_button) X(scr_create_explore) X(scr_create_quest_board) X(scr_dest_activate_world_sounds)               \
+      X(scr_dest_add_person) X(scr_destination_option_get_sprite) X(scr_destination_option_get_type)                   \
+          X(scr_explore_place_get_sprite) X(scr_hh_add_perk) X(scr_hh_get_sprite) X(scr_hhs_in_car_update)             \
+              X(scr_inventory_extra_space_enable_space) X(scr_inventory_items_take_space)                              \
+                  X(scr_inventory_update_items) X(scr_item_get_dev_name) X(scr_item_get_id)                            \
+                      X(scr_journal_set_active_skill_tree) X(scr_junkyard_create) X(scr_map_add_pins_from_quest_obj)   \
                           X(scr_memory_got) X(scr_person_get_id_devname) X(scr_quest_get_dev_name) X(scr_quest_get_id) \
-                              X(scr_quest_get_objectives) X(scr_quest_objective_set_dest) X(scr_quest_set_dest)       \
+                              X(scr_quest_get_objectives) X(scr_quest_objective_set_dest) X(scr_quest_set_dest)        \
                                   X(scr_shop_set_bg) X(scr_skill_get_id) X(scr_skill_tree_get_dev_name)                \
-                                      X(scr_skill_tree_get_icon) X(scr_skill_ui_reload_skills) X(scr_skill_bars_update) \
-                                          X(scr_skill_gain) X(scr_passive_skill_gain) X(scr_create_shop)
+                                      X(scr_skill_tree_get_icon) X(scr_skill_ui_reload_skills)                         \
+                                          X(scr_skill_bars_update) X(scr_skill_gain) X(scr_passive_skill_gain)         \
+                                              X(scr_create_shop)
 RW_STAND_INS(RW_STAND_IN)
 
 QXL_EVENT(obj_rs_probe, Create, 0) {
   if (g_world == nullptr) return;
-#define RW_BIND(name) \
-  if (g_world->real.count(#name) == 0) Global(rw_global_##name) = CValue::Method(&qxl_Script_rw_stand_in_##name, nullptr);
+#define RW_BIND(name)                  \
+  if (g_world->real.count(#name) == 0) \
+    Global(rw_global_##name) = CValue::Method(&qxl_Script_rw_stand_in_##name, nullptr);
   RW_STAND_INS(RW_BIND)
 #undef RW_BIND
   f.Self(var_rw_probe_ran) = CValue(false);
@@ -203,7 +207,9 @@ std::string Rw_Text(const CScriptFrame& f, const CValue& v) {
   const CValue s = f.Call(rw_string, {v});
   return s.Text() != nullptr ? s.Text() : "?";
 }
-void Rw_Open(const CScriptFrame& f, const std::string& text) { f.Call(rw_ini_open_from_string, {CValue(text.c_str())}); }
+void Rw_Open(const CScriptFrame& f, const std::string& text) {
+  f.Call(rw_ini_open_from_string, {CValue(text.c_str())});
+}
 std::string Rw_Close(const CScriptFrame& f) {
   const CValue text = f.Call(rw_ini_close);
   return text.Text() != nullptr ? text.Text() : "";
