@@ -155,7 +155,7 @@ TEST(HhStopButtonsScenario, SlideHoverClicksAndGamepad) {
   EXPECT_TRUE(Has(normalDraws, "draw_sprite 2760 0 228 94"));
   EXPECT_TRUE(Has(normalDraws, "draw_sprite 3115 0 168 68"));
   EXPECT_TRUE(Has(normalDraws, "draw_sprite 3115 3 312 76"));
-  EXPECT_TRUE(Has(normalDraws, "draw_sprite 2800 0.15 160 36"  // hovered by the gamepad: one step on));
+  EXPECT_TRUE(Has(normalDraws, "draw_sprite 2800 0.15 160 36"));  // hovered by the gamepad: one step on
   EXPECT_TRUE(Has(normalDraws, "draw_sprite 2751 0 192 112"));
   // Labels: three shadow copies down-left, then the label, the leave label a pixel higher.
   const std::vector<std::string> labels = ScreensWorld_Calls(world, "scr_draw_text_transformed_outline");
