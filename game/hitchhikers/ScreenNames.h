@@ -16,6 +16,10 @@
 #include "game/frame/TextTables.h"
 #include "game/hitchhikers/HitchhikerNames.h"
 
+// The menu's openers (MenuOpen.cpp), for direct calls from tests.
+QXL_DECLARE_SCRIPT(scr_open_hh_menu);
+QXL_DECLARE_SCRIPT(scr_open_hh_menu_pickup);
+
 #define HS_VAR(name) \
   inline CVariableBinding hsv_##name { #name }
 #define HS_BUILTIN(name) \
