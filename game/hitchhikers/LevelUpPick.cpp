@@ -48,7 +48,7 @@ void Pick(const CScriptFrame& f, int picked) {
   const CValue dialogue = By(f, hsc_scr_dialogue_get_id, {f.Call(qxl_Script_scr_hh_get_perk_dialogue,
                                                                  {f.Self(hkv_hh), CValue(picked)})});
   const CValue person = f.Self(hkv_person);
-  if (Num(dialogue, -1) == -1 || Num(person, -4) < 0 || !Yes(f.Call(fn_instance_exists, {person}))) {
+  if (Num(dialogue, -1) == -1 || !Live(f, person)) {
     hh_kit::Debug(f, "level-up window: no story dialogue or person for perk " + std::to_string(picked) +
                          "; nothing started");
     f.Call(fn_instance_destroy);
@@ -58,7 +58,7 @@ void Pick(const CScriptFrame& f, int picked) {
   f.Of(person, hsv_hh_perk_to_unlock) = CValue(picked);
   const CValue window = By(f, hsc_scr_create_dialogue, {dialogue, person});
   f.Of(person, hsv_dialogue) = window;
-  const bool opened = Num(window, -4) >= 0 && Yes(f.Call(fn_instance_exists, {window}));
+  const bool opened = Live(f, window);
   if (opened) f.Of(window, hsv_zoom_wait) = CValue(false);
   f.Of(person, hkv_mode) = CValue("dialogue");
   if (opened) f.Of(window, hsv_skip_zoom_out) = CValue(true);

@@ -42,7 +42,7 @@ void Marker(const CScriptFrame& f, double left, double top, double w, double h) 
 // The open question box; true while it exists (the step then ends).
 bool Question(const CScriptFrame& f) {
   const CValue prompt = f.Self(hsv_prompt);
-  if (Num(prompt, -4) < 0 || !Yes(f.Call(fn_instance_exists, {prompt}))) return false;
+  if (!Live(f, prompt)) return false;
   const CValue choice = f.Of(prompt, hsv_choice);
   if (Is(choice, "yes")) {
     const bool kick = Is(f.Self(hsv_prompt_mode), "kick_hh");

@@ -331,6 +331,10 @@ inline void Sfx(const CScriptFrame& f, const CValue& sound) { By(f, hkc_scr_sfx_
 inline void SfxTag(const CScriptFrame& f, const char* tag) {
   By(f, hkc_scr_sfx_play, {By(f, hkc_scr_get_random_asset_from_tag, {tag})});
 }
+// Whether a value names a live instance (noone, undefined and ids of gone instances do not).
+inline bool Live(const CScriptFrame& f, const CValue& instance) {
+  return !instance.IsUndefined() && Yes(f.Call(fn_instance_exists, {instance}));
+}
 inline void Destroy(const CScriptFrame& f, const CValue& instance) {
   if (instance.IsUndefined()) return;
   if (Yes(f.Call(fn_instance_exists, {instance}))) f.Call(fn_instance_destroy, {instance});

@@ -237,6 +237,8 @@ HS_BARE(obj_hs_stats)
 HS_BARE(obj_hs_input)
 HS_BARE(obj_hs_lid)
 HS_BARE(obj_hs_person)
+HS_BARE(obj_hs_focus)
+QXL_EVENT(obj_hs_focus, Create, 0) {}
 #undef HS_BARE
 QXL_EVENT(obj_hs_inventory, Create, 0) {}
 QXL_EVENT(obj_hs_road, Create, 0) {}
