@@ -138,8 +138,10 @@ std::string Raw(const RValue& raw) {
   if (v.Text() != nullptr) return v.Text();
   if (v.Kind() == VALUE_BOOL) return v.Bool() ? "true" : "false";
   if (v.IsUndefined() || v.Kind() == VALUE_UNSET) return "undefined";
+  const double d = v.Real();
+  if (d == double(int64_t(d))) return std::to_string(int64_t(d));
   std::ostringstream out;
-  out << v.Real();
+  out << d;
   return out.str();
 }
 std::vector<std::pair<std::string, NativeFunction>>& Originals() {
