@@ -244,7 +244,7 @@ QXL_EVENT(obj_hh_menu, Create, 0) {
   f.Self(hsv_kick_button_w) = CValue(kw);
   f.Self(hsv_kick_button_h) = CValue(kh);
   f.Self(hsv_kick_button) =
-      By(f, hsc_scr_create_button, {CValue(x + 4), CValue(y + 159), CValue(Num(f.Self(var_depth)) - 1), CValue(kKick),
+      By(f, hsc_scr_create_button, {CValue(x + 4), CValue(y + 159), CValue(Num(Game_BuiltinVariable(f, "depth")) - 1), CValue(kKick),
                                     CValue(kw), CValue(kh)});
   // Gamepad.
   f.Self(hsv_gp_x) = CValue(0);

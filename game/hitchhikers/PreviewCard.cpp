@@ -46,7 +46,7 @@ QXL_EVENT(obj_hh_preview, Create, 0) {
   f.Self(hsv_accept_x) = CValue(100 - 48);
   f.Self(hsv_decline_x) = CValue(100 + 48);
   f.Self(hsv_buttons_y) = CValue(88);
-  const double depth = Num(f.Self(var_depth)) - 1;
+  const double depth = Num(Game_BuiltinVariable(f, "depth")) - 1;
   f.Self(hsv_accept_button) =
       By(f, hsc_scr_create_button_text, {CValue(140 + 52), CValue(16 + 88), CValue(depth), "[PICK UP]", kMenuFont});
   f.Self(hsv_decline_button) =
@@ -56,14 +56,14 @@ QXL_EVENT(obj_hh_preview, Create, 0) {
 QXL_EVENT(obj_hh_preview, Step, 0) {
   using namespace hh_preview_card;
   const CValue accept = f.Self(hsv_accept_button), decline = f.Self(hsv_decline_button);
-  const bool taken = Yes(f.Of(accept, hsv_clicked));
+  const bool taken = Live(f, accept) && Yes(f.Of(accept, hsv_clicked));
   if (taken) {
     By(f, hsc_scr_hh_add, {f.Self(hkv_hh_id)});
     DriveOn(f);
     f.Of(accept, hsv_clicked) = CValue(false);
     f.Call(fn_alarm_set, {CValue(0), CValue(2)});
   }
-  if (Yes(f.Of(decline, hsv_clicked))) {
+  if (Live(f, decline) && Yes(f.Of(decline, hsv_clicked))) {
     if (!taken && hh_kit::Exists(f, "obj_road_controller")) {
       const CValue road = hh_kit::Road(f);
       By(f, hkc_scr_create_road_temp_object, {f.Of(road, hsv_hh_sprite), f.Of(road, hsv_hh_x), CValue(0)});
@@ -96,8 +96,9 @@ QXL_EVENT(obj_hh_preview, Draw, 73) {
   f.Call(fn_draw_set_colour, {CValue(kWhite)});
   f.Call(fn_draw_text_ext, {CValue(x + Num(f.Self(hsv_desc_x))), CValue(y + Num(f.Self(hsv_desc_y))),
                             f.Self(hkv_desc), CValue(8), CValue(w * 0.75)});
-  By(f, hsc_scr_draw_button, {f.Self(hsv_accept_button)});
-  By(f, hsc_scr_draw_button, {f.Self(hsv_decline_button)});
+  for (const CValue& b : {f.Self(hsv_accept_button).Get(), f.Self(hsv_decline_button).Get()}) {
+    if (Live(f, b)) By(f, hsc_scr_draw_button, {b});
+  }
   By(f, hsc_scr_draw_gui_end);
 }
 

@@ -155,7 +155,8 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
                               X(scr_create_event) X(scr_upgrade_get_id) X(scr_upgrade_got) X(scr_dest_add_hh)        \
                                   X(scr_item_get_from_pool) X(scr_inventory_check_empty) X(scr_inventory_add_item)   \
                                       X(scr_inventory_items_take_space) X(scr_inventory_unhover_grid)                \
-                                          X(scr_item_get_dev_name) X(scr_percent_chance) X(scr_draw_text_outline)
+                                          X(scr_item_get_dev_name) X(scr_percent_chance) X(scr_draw_text_outline) \
+                                              X(scr_create_button_text) X(scr_draw_button) X(scr_draw_gui_begin) X(scr_draw_gui_end)
 HH_STAND_INS(HH_STAND_IN)
 #undef HH_STAND_IN
 

@@ -35,8 +35,10 @@ TEST(HhMenuDrawScenario, DrawsByModeLevelDragAndFocus) {
   world.answers["scr_skill_get_id"] = [](const CScriptFrame&) { return CValue(5); };
   world.answers["scr_passive_skill_get_id"] = [](const CScriptFrame&) { return CValue(9); };
   CValue menu;
+  std::string portrait;  // the menu portrait's sprite index
   auto open = [&](const CScriptFrame& f, int hh, int slot, bool pickup) {
     menu = f.Call(qxl_Script_scr_open_hh_menu, {CValue(hh), CValue(slot), CValue(pickup)});
+    portrait = std::to_string(CValue(f.Of(menu, hsv_portrait)).Int());
     f.Of(First(f, "obj_hs_input"), var_gamepad_screen_focus) = CValue("right");
     Global(var_MX) = CValue(0);
     Global(var_MY) = CValue(0);
@@ -61,7 +63,7 @@ TEST(HhMenuDrawScenario, DrawsByModeLevelDragAndFocus) {
          f.Of(menu, hsv_draw_portrait) = CValue(false);
        },
        {"draw_sprite 2765 0.15 252 27", "draw_sprite 2727 0 244 23"},
-       {"draw_sprite 3 0 252", "draw_sprite 4 0 252", "draw_sprite 5 0 252", "draw_sprite 6 0 252"}},
+       {}},
       {"seat view, level 2, hovered perk",
        [&](const CScriptFrame& f) {
          screens_world::Sit(f, 1, 6, 2, 0, 4);
@@ -126,7 +128,8 @@ TEST(HhMenuDrawScenario, DrawsByModeLevelDragAndFocus) {
     for (const std::string& a : cases[i].absent) EXPECT_FALSE(Starts(frames[i], a)) << cases[i].what << ": " << a;
   }
   // The pick-up view's portrait bobs by pf_y (2 sin 0.1 in its first step); the frame over it does not.
-  EXPECT_TRUE(Starts(frames[0], "draw_sprite 5 0 252 27.1997"));
+  EXPECT_TRUE(Starts(frames[0], "draw_sprite " + portrait + " 0 252 27.1997"));
+  EXPECT_FALSE(Starts(frames[1], "draw_sprite " + portrait + " 0 252"));
 }
 
 }  // namespace menu_draw_test

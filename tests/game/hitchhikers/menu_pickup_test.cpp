@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
+#include "game/hitchhikers/HitchhikerScripts.h"
 #include "game/hitchhikers/ScreenNames.h"
 #include "tests/game/hitchhikers/screens_world.h"
 
@@ -176,7 +177,10 @@ TEST(HhMenuPickupScenario, GrabDropSeatChecksAndJoining) {
                     Text(f, f.Of(menu, hsv_portrait_holding_x)) + "," + Text(f, f.Of(menu, hsv_portrait_holding_y)) +
                     " portrait " + Text(f, f.Of(menu, hsv_draw_portrait)) + " holding " +
                     Text(f, f.Of(inv, hsv_hh_pickup_holding)) + " sprite " +
-                    Text(f, f.Of(menu, hsv_portrait_holding_sprite)) + " " +
+                    (f.Of(menu, hsv_portrait_holding_sprite) == f.Call(qxl_Script_scr_hh_get_portrait, {CValue(c.hh)})
+                         ? "rider's"
+                         : "other") +
+                    " " +
                     ScreensWorld_Calls(world, "scr_get_random_asset_from_tag").at(0);
       }
       if (held && c.gamepad && !c.cancel) {
@@ -228,7 +232,7 @@ TEST(HhMenuPickupScenario, GrabDropSeatChecksAndJoining) {
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(got[i], std::string(cases[i].what) + ": " + cases[i].want);
   // The mouse holds the small portrait at the point it took the large one by.
   EXPECT_EQ(mouseGrab,
-            "offset -20,-20 at 272,47 portrait false holding true sprite ref sprite 5 "  // the rider portrait
+            "offset -20,-20 at 272,47 portrait false holding true sprite rider's "
             "scr_get_random_asset_from_tag(sfx_volvo_door_open)");
   // The gamepad's grab: trunk's last column, middle row; the press that grabbed does not drop.
   EXPECT_EQ(padGrab, "cell 5,2 at 100,132 centre 120,152 focus left glovebox false");
