@@ -45,12 +45,12 @@ CValue TableField(const CScriptFrame& f, const CVariableBinding& field, int i) {
 }
 
 void Pick(const CScriptFrame& f, int picked) {
-  const CValue dialogue = By(f, hsc_scr_dialogue_get_id, {f.Call(qxl_Script_scr_hh_get_perk_dialogue,
-                                                                 {f.Self(hkv_hh), CValue(picked)})});
+  const CValue dialogue =
+      By(f, hsc_scr_dialogue_get_id, {f.Call(qxl_Script_scr_hh_get_perk_dialogue, {f.Self(hkv_hh), CValue(picked)})});
   const CValue person = f.Self(hkv_person);
   if (Num(dialogue, -1) == -1 || !Live(f, person)) {
-    hh_kit::Debug(f, "level-up window: no story dialogue or person for perk " + std::to_string(picked) +
-                         "; nothing started");
+    hh_kit::Debug(
+        f, "level-up window: no story dialogue or person for perk " + std::to_string(picked) + "; nothing started");
     f.Call(fn_instance_destroy);
     return;
   }
@@ -81,12 +81,13 @@ void Tooltip(const CScriptFrame& f, int i) {
   const CValue type = TableField(f, hkv_hh_perk_type, i), id = TableField(f, hkv_hh_perk, i);
   if (Is(type, "skill")) {
     const CValue s = By(f, hkc_scr_skill_get_id, {id});
-    By(f, hsc_scr_tooltip_show, {CValue(0), CValue(0), By(f, hsc_scr_skill_get_name, {s}),
-                                 By(f, hsc_scr_skill_get_desc, {s}), "skill_info", s});
+    By(f, hsc_scr_tooltip_show,
+       {CValue(0), CValue(0), By(f, hsc_scr_skill_get_name, {s}), By(f, hsc_scr_skill_get_desc, {s}), "skill_info", s});
   } else if (Is(type, "passive")) {
     const CValue p = By(f, hkc_scr_passive_skill_get_id, {id});
-    By(f, hsc_scr_tooltip_show, {CValue(0), CValue(0), By(f, hsc_scr_passive_skill_get_name, {p}),
-                                 By(f, hsc_scr_passive_skill_get_desc, {p}), "passive_skill_info", p});
+    By(f, hsc_scr_tooltip_show,
+       {CValue(0), CValue(0), By(f, hsc_scr_passive_skill_get_name, {p}), By(f, hsc_scr_passive_skill_get_desc, {p}),
+        "passive_skill_info", p});
   }
 }
 
@@ -145,8 +146,8 @@ QXL_EVENT(obj_hh_level_up_window, Draw, 73) {
   const double x = Num(f.Self(hsv_x)), y = Num(f.Self(hsv_y));
   By(f, hsc_scr_draw_gui_begin);
   f.Call(fn_draw_set_colour, {Global(var_MENU_COL).Get()});
-  f.Call(fn_draw_rectangle, {CValue(x), CValue(y), CValue(x + Num(f.Self(hkv_w))), CValue(y + Num(f.Self(hkv_h))),
-                             CValue(false)});
+  f.Call(fn_draw_rectangle,
+         {CValue(x), CValue(y), CValue(x + Num(f.Self(hkv_w))), CValue(y + Num(f.Self(hkv_h))), CValue(false)});
   f.Call(fn_draw_set_colour, {CValue(kWhite)});
   f.Call(fn_draw_set_font, {CValue(kMenuFont)});
   f.Call(fn_draw_set_halign, {CValue(1)});

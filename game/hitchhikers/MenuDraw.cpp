@@ -33,11 +33,12 @@ void Card(const CScriptFrame& f, int i, double fx, double fy, bool hovered) {
   const CValue type = f.Self(hsv_perk_type)[i];
   const double ox = Num(f.Self(hsv_skill_frame_skill_offset_x)), oy = Num(f.Self(hsv_skill_frame_skill_offset_y));
   if (Is(type, "skill")) {
-    By(f, hsc_scr_draw_skill, {CValue(fx + ox), CValue(fy + oy), By(f, hkc_scr_skill_get_id, {key}), CValue(false),
-                               CValue(0), CValue(1)});
+    By(f, hsc_scr_draw_skill,
+       {CValue(fx + ox), CValue(fy + oy), By(f, hkc_scr_skill_get_id, {key}), CValue(false), CValue(0), CValue(1)});
   } else if (Is(type, "passive")) {
-    By(f, hsc_scr_draw_skill_passive, {CValue(fx + ox - 3), CValue(fy + oy - 2),
-                                       By(f, hkc_scr_passive_skill_get_id, {key}), CValue(1), CValue(hovered ? 1 : 0)});
+    By(f, hsc_scr_draw_skill_passive,
+       {CValue(fx + ox - 3), CValue(fy + oy - 2), By(f, hkc_scr_passive_skill_get_id, {key}), CValue(1),
+        CValue(hovered ? 1 : 0)});
   }
 }
 
@@ -60,8 +61,9 @@ QXL_EVENT(obj_hh_menu, Draw, 73) {
   f.Call(fn_draw_set_colour, {Global(var_TEXT_COL).Get()});
   f.Call(fn_draw_set_halign, {CValue(kCentre)});
   f.Call(fn_draw_set_valign, {CValue(kTop)});
-  f.Call(fn_draw_text_ext, {CValue(x + Num(f.Self(hsv_impression_text_x))), CValue(y + Num(f.Self(hsv_impression_text_y))),
-                            f.Self(hsv_impression_text), CValue(7), f.Self(hsv_impression_text_w)});
+  f.Call(fn_draw_text_ext,
+         {CValue(x + Num(f.Self(hsv_impression_text_x))), CValue(y + Num(f.Self(hsv_impression_text_y))),
+          f.Self(hsv_impression_text), CValue(7), f.Self(hsv_impression_text_w)});
   if (pickup) Sprite(f, f.Self(hsv_pickup_frame_sprite), f.Self(hsv_pickup_frame_ii), portraitX, portraitY);
   f.Call(hsf_draw_sprite_stretched, {f.Self(hsv_exp_bar_sprite), CValue(0), CValue(x + Num(f.Self(hsv_exp_bar_x))),
                                      CValue(y + Num(f.Self(hsv_exp_bar_y))), f.Self(hsv_exp_w), f.Self(hsv_exp_bar_h)});
@@ -98,11 +100,14 @@ QXL_EVENT(obj_hh_menu, Draw, 73) {
       const CValue colour = hh_kit::Whole(f.Self(hsv_top_number_hovered), -1) == c ? f.Self(hsv_skill_text_col_hover)
                                                                                    : f.Self(hsv_skill_text_col);
       if (c + 1 <= level) Sprite(f, CValue(kBackdrop), CValue(0), tx, ty);
-      By(f, hkc_scr_draw_text_outline, {CValue(tx), CValue(ty), kNumerals[c], colour, f.Self(hsv_skill_top_number_ol_col)});
+      By(f, hkc_scr_draw_text_outline,
+         {CValue(tx), CValue(ty), kNumerals[c], colour, f.Self(hsv_skill_top_number_ol_col)});
       // Past the hitchhiker's perks the position is closed and has no type.
       const bool open = i < perks && !Yes(f.Self(hsv_perk_locked)[i]);
       const bool passive = i < perks && Is(f.Self(hsv_perk_type)[i], "passive");
-      const CValue frame = passive ? CValue(kPassiveFrame) : open ? f.Self(hsv_skill_frame) : f.Self(hsv_skill_frame_locked);
+      const CValue frame = passive ? CValue(kPassiveFrame)
+                           : open  ? f.Self(hsv_skill_frame)
+                                   : f.Self(hsv_skill_frame_locked);
       Sprite(f, frame, CValue(hovered == i ? 1 : 0), fx, fy);
       if (!open) continue;
       Card(f, i, fx, fy, hovered == i);

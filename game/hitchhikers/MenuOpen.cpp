@@ -27,7 +27,7 @@ bool IsHitchhiker(const CScriptFrame& f, const CValue& hh, const char* key) {
 // Replaces any open menu with a new one showing hh; the shared first steps.
 CValue Make(const CScriptFrame& f, const CValue& hh) {
   if (Exists(f, "obj_hh_menu")) f.Call(fn_instance_destroy, {Obj(f, "obj_hh_menu")});
-  By(f, hsc_scr_top_close_button_right_activate, {"hh"});
+  TopBar(f, hsc_scr_top_close_button_right_activate, {"hh"});
   const CValue menu = f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Obj(f, "obj_hh_menu")});
   f.Of(menu, hkv_hh_id) = hh;
   return menu;

@@ -71,13 +71,15 @@ bool Join(const CScriptFrame& f, int32_t target, int32_t dogSlot) {
   if (dev == "songwriter") {
     if (Exists(f, "obj_road_controller")) f.Of(hh_kit::Road(f), hsv_hh_exists) = CValue(false);
     By(f, hsc_scr_give_reward, {"item:songwriter_guitar"});
-    By(f, hsc_scr_top_close_button_right_deactivate);
+    TopBar(f, hsc_scr_top_close_button_right_deactivate);
     f.Call(fn_instance_destroy);
     alive = false;
   }
   CValue q = f.Call(qxl_Script_scr_hh_get_pick_up_quest, {hh});
-  const bool counted35 = Exists(f, "obj_stats_controller") && Yes(f.Of(Obj(f, "obj_stats_controller"), hkv_counter)[35]);
-  const bool counted66 = Exists(f, "obj_stats_controller") && Yes(f.Of(Obj(f, "obj_stats_controller"), hkv_counter)[66]);
+  const bool counted35 =
+      Exists(f, "obj_stats_controller") && Yes(f.Of(Obj(f, "obj_stats_controller"), hkv_counter)[35]);
+  const bool counted66 =
+      Exists(f, "obj_stats_controller") && Yes(f.Of(Obj(f, "obj_stats_controller"), hkv_counter)[66]);
   if (counted35 && dev == "suit") {
     f.Of(Obj(f, "obj_stats_controller"), hkv_counter)[36] = CValue(true);
     Returning(f, target);
@@ -184,9 +186,9 @@ bool Drag(const CScriptFrame& f, double px, double py, bool gamepad) {
     f.Self(hsv_portrait_holding_y) = CValue(hy);
     f.Self(hsv_portrait_holding_center_x) = CValue(std::round(hx + small * 0.5));
     f.Self(hsv_portrait_holding_center_y) = CValue(std::round(hy + small * 0.5));
-    const bool drop = gamepad ? (Pressed(f, "accept") || Pressed(f, "action")) &&
-                                    !Yes(f.Self(hsv_gp_just_picked_up_portrait))
-                              : Yes(By(f, hsc_scr_input_lclick_released));
+    const bool drop =
+        gamepad ? (Pressed(f, "accept") || Pressed(f, "action")) && !Yes(f.Self(hsv_gp_just_picked_up_portrait))
+                : Yes(By(f, hsc_scr_input_lclick_released));
     if (drop && !Drop(f)) return false;
   }
   if (gamepad && Yes(f.Self(hsv_portrait_holding)) && Pressed(f, "cancel")) {

@@ -28,8 +28,9 @@ bool Verb(const CScriptFrame& f, const char* verb) {
   return Pressed(f, verb) || Yes(By(f, hsc_input_check_repeat, {verb}));
 }
 void PortraitTooltip(const CScriptFrame& f) {
-  By(f, hsc_scr_tooltip_show, {CValue(0), CValue(0), "Hitchhiker", "Hold and drag to a seat in your inventory.",
-                               "none", CValue(-1), CValue(false), CValue(-1), CValue(-1)});
+  By(f, hsc_scr_tooltip_show,
+     {CValue(0), CValue(0), "Hitchhiker", "Hold and drag to a seat in your inventory.", "none", CValue(-1),
+      CValue(false), CValue(-1), CValue(-1)});
 }
 void Marker(const CScriptFrame& f, double left, double top, double w, double h) {
   const double g = Num(f.Self(hsv_marker_grid_wh)) / 2;
@@ -49,7 +50,7 @@ bool Question(const CScriptFrame& f) {
     f.Self(hsv_prompt_mode) = CValue("standby");
     if (kick) {
       By(f, hsc_scr_hh_kick, {f.Self(hsv_slot), CValue()});
-      By(f, hsc_scr_top_close_button_right_deactivate);
+      TopBar(f, hsc_scr_top_close_button_right_deactivate);
       f.Call(fn_instance_destroy);
     }
   } else if (Is(choice, "no")) {
@@ -102,8 +103,8 @@ void PerkTooltip(const CScriptFrame& f, int hovered) {
   const CValue key = f.Of(hh_kit::List(f), hkv_hh_perk)[hh][k];
   if (Is(type, "skill")) {
     const CValue s = By(f, hkc_scr_skill_get_id, {key});
-    By(f, hsc_scr_tooltip_show, {CValue(0), CValue(0), By(f, hsc_scr_skill_get_name, {s}),
-                                 By(f, hsc_scr_skill_get_desc, {s}), "skill_info", s});
+    By(f, hsc_scr_tooltip_show,
+       {CValue(0), CValue(0), By(f, hsc_scr_skill_get_name, {s}), By(f, hsc_scr_skill_get_desc, {s}), "skill_info", s});
     PointCursor(f);
     if (Click(f)) {
       By(f, hkc_scr_sfx_play, {CValue(kClickSound), CValue(false)});
@@ -111,8 +112,9 @@ void PerkTooltip(const CScriptFrame& f, int hovered) {
     }
   } else if (Is(type, "passive")) {
     const CValue p = By(f, hkc_scr_passive_skill_get_id, {key});
-    By(f, hsc_scr_tooltip_show, {CValue(0), CValue(0), By(f, hsc_scr_passive_skill_get_name, {p}),
-                                 By(f, hsc_scr_passive_skill_get_desc, {p}), "perk", CValue(-1)});
+    By(f, hsc_scr_tooltip_show,
+       {CValue(0), CValue(0), By(f, hsc_scr_passive_skill_get_name, {p}), By(f, hsc_scr_passive_skill_get_desc, {p}),
+        "perk", CValue(-1)});
   }
 }
 
@@ -161,9 +163,9 @@ QXL_EVENT(obj_hh_menu, Create, 0) {
   f.Self(hsv_portrait_hovered) = CValue(false);
   f.Self(hsv_portrait_holding) = CValue(false);
   f.Self(hsv_portrait_holding_sprite) = CValue(kPortrait);
-  for (const CVariableBinding* v : {&hsv_portrait_holding_x, &hsv_portrait_holding_y, &hsv_portrait_holding_offset_x,
-                                    &hsv_portrait_holding_offset_y, &hsv_portrait_holding_center_x,
-                                    &hsv_portrait_holding_center_y}) {
+  for (const CVariableBinding* v :
+       {&hsv_portrait_holding_x, &hsv_portrait_holding_y, &hsv_portrait_holding_offset_x,
+        &hsv_portrait_holding_offset_y, &hsv_portrait_holding_center_x, &hsv_portrait_holding_center_y}) {
     f.Self(*v) = CValue(0);
   }
   f.Self(hsv_pickup_frame_sprite) = CValue(kPickupFrame);
@@ -243,9 +245,9 @@ QXL_EVENT(obj_hh_menu, Create, 0) {
   const double kw = Width(f, CValue(kKick)), kh = Height(f, CValue(kKick));
   f.Self(hsv_kick_button_w) = CValue(kw);
   f.Self(hsv_kick_button_h) = CValue(kh);
-  f.Self(hsv_kick_button) =
-      By(f, hsc_scr_create_button, {CValue(x + 4), CValue(y + 159), CValue(Num(Game_BuiltinVariable(f, "depth")) - 1), CValue(kKick),
-                                    CValue(kw), CValue(kh)});
+  f.Self(hsv_kick_button) = By(f, hsc_scr_create_button,
+                               {CValue(x + 4), CValue(y + 159), CValue(Num(Game_BuiltinVariable(f, "depth")) - 1),
+                                CValue(kKick), CValue(kw), CValue(kh)});
   // Gamepad.
   f.Self(hsv_gp_x) = CValue(0);
   f.Self(hsv_gp_y) = CValue(0);
@@ -302,7 +304,7 @@ QXL_EVENT(obj_hh_menu, Step, 0) {
   }
   By(f, hsc_scr_dark_screen_right);
   if (Question(f)) return;
-  if (Yes(By(f, hsc_scr_top_close_button_right_clicked))) {
+  if (Yes(TopBar(f, hsc_scr_top_close_button_right_clicked))) {
     f.Call(fn_instance_destroy);
     return;
   }
@@ -346,16 +348,15 @@ QXL_EVENT(obj_hh_menu, Step, 0) {
   if (number != -1 && number + 1 <= Num(f.Self(hsv_level))) {
     PointCursor(f);
     if (Click(f)) {
-      f.Self(hsv_impression_text) =
-          f.Call(qxl_Script_scr_hh_get_impression, {f.Self(hkv_hh_id), CValue(number + 1)});
+      f.Self(hsv_impression_text) = f.Call(qxl_Script_scr_hh_get_impression, {f.Self(hkv_hh_id), CValue(number + 1)});
     }
   }
   if (hovered != -1) PerkTooltip(f, hovered);
   Kick(f);
   if (!pickup) return;
   const double lx = x + Num(f.Self(hsv_portrait_x)), ly = y + Num(f.Self(hsv_portrait_y));
-  const bool over = lx <= px && px <= lx + Num(f.Self(hsv_portrait_w)) && ly <= py &&
-                    py <= ly + Num(f.Self(hsv_portrait_h));
+  const bool over =
+      lx <= px && px <= lx + Num(f.Self(hsv_portrait_w)) && ly <= py && py <= ly + Num(f.Self(hsv_portrait_h));
   f.Self(hsv_portrait_hovered) = CValue(over);
   if (over) {
     PointCursor(f);

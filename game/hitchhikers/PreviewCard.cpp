@@ -94,8 +94,8 @@ QXL_EVENT(obj_hh_preview, Draw, 73) {
   const std::string trait = "Trait: " + Game_TextOf(f.Call(qxl_Script_scr_hh_get_trait, {f.Self(hkv_hh_id)}));
   f.Call(fn_draw_text, {CValue(nx), CValue(ny + 16), CValue(trait.c_str())});
   f.Call(fn_draw_set_colour, {CValue(kWhite)});
-  f.Call(fn_draw_text_ext, {CValue(x + Num(f.Self(hsv_desc_x))), CValue(y + Num(f.Self(hsv_desc_y))),
-                            f.Self(hkv_desc), CValue(8), CValue(w * 0.75)});
+  f.Call(fn_draw_text_ext, {CValue(x + Num(f.Self(hsv_desc_x))), CValue(y + Num(f.Self(hsv_desc_y))), f.Self(hkv_desc),
+                            CValue(8), CValue(w * 0.75)});
   for (const CValue& b : {f.Self(hsv_accept_button).Get(), f.Self(hsv_decline_button).Get()}) {
     if (Live(f, b)) By(f, hsc_scr_draw_button, {b});
   }

@@ -317,9 +317,7 @@ inline bool FocusRight(const CScriptFrame& f) {
 inline void PointCursor(const CScriptFrame& f) {
   if (hh_kit::Exists(f, "obj_input_controller")) f.Of(Input(f), var_mouse_ii) = CValue(1);
 }
-inline double Width(const CScriptFrame& f, const CValue& sprite) {
-  return Num(f.Call(hsf_sprite_get_width, {sprite}));
-}
+inline double Width(const CScriptFrame& f, const CValue& sprite) { return Num(f.Call(hsf_sprite_get_width, {sprite})); }
 inline double Height(const CScriptFrame& f, const CValue& sprite) {
   return Num(f.Call(hsf_sprite_get_height, {sprite}));
 }
@@ -327,6 +325,11 @@ inline double Frames(const CScriptFrame& f, const CValue& sprite) {
   return Num(f.Call(hkf_sprite_get_number, {sprite}));
 }
 inline void Sfx(const CScriptFrame& f, const CValue& sound) { By(f, hkc_scr_sfx_play, {sound}); }
+// The top bar's right button scripts, asked only while the bar exists (a
+// world without it, such as a trunk opened on its own, has no button to read).
+inline CValue TopBar(const CScriptFrame& f, const CVariableBinding& script, CArgs args = {}) {
+  return hh_kit::Exists(f, "obj_top_close_buttons") ? Game_CallByName(f, script, args) : CValue();
+}
 // One random sound of an asset tag.
 inline void SfxTag(const CScriptFrame& f, const char* tag) {
   By(f, hkc_scr_sfx_play, {By(f, hkc_scr_get_random_asset_from_tag, {tag})});

@@ -110,10 +110,12 @@ QXL_EVENT(obj_hh_stop_buttons, Create, 0) {
   f.Self(hsv_or_sprite_y) = CValue(Round(centre - oh * 0.5));
   // The hit boxes stand at the final positions; only the drawing slides.
   const double depth = Num(Game_BuiltinVariable(f, "depth")) - 1;
-  f.Self(hsv_stop_button) = By(f, hsc_scr_create_button,
-                               {CValue(stopX), CValue(stopY), CValue(depth), CValue(kStopShape), CValue(sw), CValue(sh)});
-  f.Self(hsv_leave_button) = By(
-      f, hsc_scr_create_button, {CValue(leaveX), CValue(leaveY), CValue(depth), CValue(kLeaveShape), CValue(lw), CValue(lh)});
+  f.Self(hsv_stop_button) =
+      By(f, hsc_scr_create_button,
+         {CValue(stopX), CValue(stopY), CValue(depth), CValue(kStopShape), CValue(sw), CValue(sh)});
+  f.Self(hsv_leave_button) =
+      By(f, hsc_scr_create_button,
+         {CValue(leaveX), CValue(leaveY), CValue(depth), CValue(kLeaveShape), CValue(lw), CValue(lh)});
   f.Self(hsv_text_col) = CValue(3498226);
   f.Self(hsv_text_ol_col) = CValue(2175070);
   f.Self(hsv_stop_button_x) = CValue(480);

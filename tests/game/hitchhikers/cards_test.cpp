@@ -53,7 +53,8 @@ TEST(HhLevelUpWindowScenario, RowsPickAndClosing) {
   };
   auto state = [&](const CScriptFrame& f) {
     if (!Exists(f, "obj_hh_level_up_window")) return std::string("closed");
-    return "hovered=" + Text(f, f.Of(window, hsv_perk_hovered)) + " topic=" + Text(f, f.Of(window, hsv_topic_selected)) +
+    return "hovered=" + Text(f, f.Of(window, hsv_perk_hovered)) +
+           " topic=" + Text(f, f.Of(window, hsv_topic_selected)) +
            " button=" + Text(f, Global(var_HOVERING_BUTTON).Get()) +
            " cursor=" + Text(f, f.Of(First(f, "obj_hs_input"), var_mouse_ii));
   };
@@ -74,9 +75,15 @@ TEST(HhLevelUpWindowScenario, RowsPickAndClosing) {
         mouse(342, 59);  // row 0's top-left corner: an unlocked perk
         world.click = true;
         break;
-      case 2: mouse(470, 119); break;  // row 2's bottom-right corner
-      case 3: mouse(406, 137); break;  // row 3
-      case 4: mouse(341, 89); break;   // beside the rows
+      case 2:
+        mouse(470, 119);
+        break;  // row 2's bottom-right corner
+      case 3:
+        mouse(406, 137);
+        break;  // row 3
+      case 4:
+        mouse(341, 89);
+        break;  // beside the rows
       case 5:
         mouse(406, 113);
         world.click = true;
@@ -88,7 +95,10 @@ TEST(HhLevelUpWindowScenario, RowsPickAndClosing) {
         mouse(406, 137);
         world.click = true;
         break;
-      case 7: window = f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Object(f, "obj_hh_level_up_window")}); break;
+      case 7:
+        window =
+            f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(0), Object(f, "obj_hh_level_up_window")});
+        break;
     }
   };
   world.end = [&](const CScriptFrame& f, int step) {
@@ -101,8 +111,8 @@ TEST(HhLevelUpWindowScenario, RowsPickAndClosing) {
       }
     }
     if (step == 5 || step == 6) {
-      line += " person=" + Text(f, f.Of(person, hsv_hh_mode)) + "/" + Text(f, f.Of(person, hsv_hh_perk_to_unlock)) + "/" +
-              Text(f, f.Of(person, hkv_mode)) +
+      line += " person=" + Text(f, f.Of(person, hsv_hh_mode)) + "/" + Text(f, f.Of(person, hsv_hh_perk_to_unlock)) +
+              "/" + Text(f, f.Of(person, hkv_mode)) +
               " level_up=" + Text(f, f.Of(Object(f, "obj_social_ui"), hkv_slot_level_up)[1]);
     }
     if (step == 5) {
@@ -119,7 +129,8 @@ TEST(HhLevelUpWindowScenario, RowsPickAndClosing) {
       "3: hovered=3 topic=3 button=true cursor=1 scr_tooltip_show(0, 0, Calm, Keeps calm., passive_skill_info, 9)",
       "4: hovered=-1 topic=-1 button=false cursor=0",
       "5: closed scr_tooltip_show(0, 0, Map Reading, Finds the way., skill_info, 5) scr_dialogue_get_id(girl_story_2) "
-      "scr_create_dialogue(12, <person>) person=perk_story/2/dialogue level_up=false dialogue zoom_wait=false skip=true",
+      "scr_create_dialogue(12, <person>) person=perk_story/2/dialogue level_up=false dialogue zoom_wait=false "
+      "skip=true",
       "6: closed scr_tooltip_show(0, 0, Calm, Keeps calm., passive_skill_info, 9) scr_dialogue_get_id(girl_story_3) "
       "person=normal/2/dialogue level_up=false",
       "7: closed",
@@ -132,7 +143,8 @@ TEST(HhLevelUpWindowScenario, RowsPickAndClosing) {
   EXPECT_TRUE(Has(frames[0], "draw_rectangle 356 25 456 165 false"));
   EXPECT_TRUE(Has(frames[0], "draw_text 406 29 Pick a topic:"));
   EXPECT_EQ(Lines(frames[0], "draw_rectangle 342 59 470 71 false", 4),
-            "draw_rectangle 342 59 470 71 false;draw_set_colour 8421504;draw_rectangle 342 59 470 71 true;draw_text 406 65 perk 0;");
+            "draw_rectangle 342 59 470 71 false;draw_set_colour 8421504;draw_rectangle 342 59 470 71 true;draw_text "
+            "406 65 perk 0;");
   // Frame 2: the picked row orange, outlined yellow, its name black; others white.
   EXPECT_EQ(Lines(frames[1], "draw_set_colour 4235519", 6),
             "draw_set_colour 4235519;draw_rectangle 342 107 470 119 false;draw_set_colour 65535;"
@@ -172,7 +184,8 @@ TEST(HhPreviewCardScenario, LayoutButtonsAndTheTwoSteps) {
     if (step == 9) open(f);
     if (step == 10) f.Of(button(f, hsv_decline_button), hsv_clicked) = CValue(true);
     if (step == 2 || step == 6 || step == 10) {
-      for (const CVariableBinding* v : {&hsv_road_mode, &hsv_hh_exists, &hsv_starting_up, &hsv_start_up_t, &hsv_stopped}) {
+      for (const CVariableBinding* v :
+           {&hsv_road_mode, &hsv_hh_exists, &hsv_starting_up, &hsv_start_up_t, &hsv_stopped}) {
         f.Of(road, *v) = CValue("unset");
       }
       world.calls.clear();
@@ -183,9 +196,8 @@ TEST(HhPreviewCardScenario, LayoutButtonsAndTheTwoSteps) {
     std::string line = std::to_string(step) + ": card=" + std::to_string(Exists(f, "obj_hh_preview")) +
                        " buttons=" + Text(f, f.Call(fn_instance_number, {Object(f, "obj_hs_button")}));
     if (step == 1) {
-      line += " " + Text(f, f.Of(card, hkv_w)) +
-              "x" + Text(f, f.Of(card, hkv_h)) + " depth " + Text(f, f.Of(card, var_depth)) + " " +
-              Text(f, f.Of(card, hkv_name));
+      line += " " + Text(f, f.Of(card, hkv_w)) + "x" + Text(f, f.Of(card, hkv_h)) + " depth " +
+              Text(f, f.Of(card, var_depth)) + " " + Text(f, f.Of(card, hkv_name));
       for (const std::string& c : ScreensWorld_Calls(world, "scr_create_button_text")) line += " " + c;
     }
     if (step == 2 || step == 6 || step == 10) {
@@ -214,17 +226,20 @@ TEST(HhPreviewCardScenario, LayoutButtonsAndTheTwoSteps) {
       "7: card=1 buttons=2",
       "8: card=0 buttons=0",
       "9: card=1 buttons=2",
-      "10: card=1 buttons=2 road=driving/false/true/0/false scr_create_road_temp_object(77, 300, 0) clicked=false/false",
+      "10: card=1 buttons=2 road=driving/false/true/0/false scr_create_road_temp_object(77, 300, 0) "
+      "clicked=false/false",
       "11: card=1 buttons=2",
       "12: card=0 buttons=0",
   };
   EXPECT_EQ(seen, want);
   ASSERT_GE(frames.size(), 3u);
-  // The card, its name, the trait line (prefix even when empty) in teal, the description wrapped at 150 with 8 px lines.
+  // The card, its name, the trait line (prefix even when empty) in teal, the description wrapped at 150 with 8 px
+  // lines.
   EXPECT_EQ(Lines(frames[0], "draw_set_colour 1000", 2), "draw_set_colour 1000;draw_rectangle 140 16 340 116 false;");
   EXPECT_TRUE(Has(frames[0], "draw_text 240 18 girl rider"));
   EXPECT_EQ(Lines(frames[0], "draw_set_colour 8421376", 2), "draw_set_colour 8421376;draw_text 240 34 Trait: ;");
-  EXPECT_TRUE(Has(frames[0], "draw_text_ext 240 44 A long description that runs past the card's width and wraps. 8 150"));
+  EXPECT_TRUE(
+      Has(frames[0], "draw_text_ext 240 44 A long description that runs past the card's width and wraps. 8 150"));
   // Drawn in the step of the choice and the step after it.
   EXPECT_TRUE(Has(frames[1], "draw_rectangle 140 16 340 116 false"));
   EXPECT_TRUE(Has(frames[2], "draw_rectangle 140 16 340 116 false"));

@@ -21,7 +21,7 @@ using screens_world::Text;
 
 struct Step {
   int at;
-  std::function<void(const CScriptFrame&)> act;   // in the Begin Step
+  std::function<void(const CScriptFrame&)> act;          // in the Begin Step
   std::function<std::string(const CScriptFrame&)> read;  // in the End Step
   const char* want;
 };
@@ -73,15 +73,27 @@ TEST(HhMenuInputScenario, PointerNumeralsKickAndGamepad) {
        },
        "hovered=0 number=-1 cursor=1 level=2 bar=33 scr_tooltip_show(0, 0, Map Reading, Finds the way., skill_info, 5);"
        "scr_sfx_play(306, false);scr_skill_focus(5, 240, 0);"},
-      {2, [&](const CScriptFrame& f) { mouse(f, 383, 196); world.click = true; },  // passive, on its corner
+      {2,
+       [&](const CScriptFrame& f) {
+         mouse(f, 383, 196);
+         world.click = true;
+       },  // passive, on its corner
        [&](const CScriptFrame& f) { return point(f) + " " + calls("scr_tooltip_show") + calls("scr_skill_focus"); },
        "hovered=3 number=-1 cursor=0 scr_tooltip_show(0, 0, Calm, Keeps calm., perk, -1);"},
       {3, [&](const CScriptFrame& f) { mouse(f, 428, 93); }, [&](const CScriptFrame& f) { return point(f); },
        "hovered=-1 number=-1 cursor=0"},
-      {4, [&](const CScriptFrame& f) { mouse(f, 403, 88); world.click = true; },
+      {4,
+       [&](const CScriptFrame& f) {
+         mouse(f, 403, 88);
+         world.click = true;
+       },
        [&](const CScriptFrame& f) { return point(f) + " " + m(f, hsv_impression_text); },
        "hovered=-1 number=1 cursor=1 girl impression 2"},
-      {5, [&](const CScriptFrame& f) { mouse(f, 447, 88); world.click = true; },
+      {5,
+       [&](const CScriptFrame& f) {
+         mouse(f, 447, 88);
+         world.click = true;
+       },
        [&](const CScriptFrame& f) { return point(f) + " " + m(f, hsv_impression_text); },
        "hovered=-1 number=2 cursor=0 girl impression 2"},
       {6,
@@ -109,8 +121,8 @@ TEST(HhMenuInputScenario, PointerNumeralsKickAndGamepad) {
          world.closeClicked = true;
        },
        [&](const CScriptFrame& f) {
-         return m(f, hsv_prompt_mode) + " " + m(f, hsv_impression_text) + " menu=" +
-                std::to_string(Exists(f, "obj_hh_menu")) + " " + calls("scr_hh_kick");
+         return m(f, hsv_prompt_mode) + " " + m(f, hsv_impression_text) +
+                " menu=" + std::to_string(Exists(f, "obj_hh_menu")) + " " + calls("scr_hh_kick");
        },
        "standby kept menu=1 "},
       {9,
@@ -121,12 +133,16 @@ TEST(HhMenuInputScenario, PointerNumeralsKickAndGamepad) {
        [&](const CScriptFrame& f) { return m(f, hsv_prompt_mode); }, "kick_hh"},
       {10, [&](const CScriptFrame& f) { f.Of(First(f, "obj_hs_prompt"), hsv_choice) = CValue("yes"); },
        [&](const CScriptFrame& f) {
-         return "menu=" + std::to_string(Exists(f, "obj_hh_menu")) + " kick button=" +
-                std::to_string(Exists(f, "obj_hs_button")) + " " + calls("scr_hh_kick") +
+         return "menu=" + std::to_string(Exists(f, "obj_hh_menu")) +
+                " kick button=" + std::to_string(Exists(f, "obj_hs_button")) + " " + calls("scr_hh_kick") +
                 calls("scr_top_close_button_right_deactivate");
        },
        "menu=0 kick button=0 scr_hh_kick(1, undefined);scr_top_close_button_right_deactivate();"},
-      {11, [&](const CScriptFrame& f) { screens_world::Sit(f, 2, 2, 1); open(f, 2, 2, false); },
+      {11,
+       [&](const CScriptFrame& f) {
+         screens_world::Sit(f, 2, 2, 1);
+         open(f, 2, 2, false);
+       },
        [&](const CScriptFrame& f) { return "dog kick active=" + Text(f, f.Of(kick(f), hkv_active)); },
        "dog kick active=false"},
       {12, [&](const CScriptFrame&) { world.closeClicked = true; },
@@ -163,7 +179,11 @@ TEST(HhMenuInputScenario, PointerNumeralsKickAndGamepad) {
        "hovered=-1 number=-1 cursor=0"},
       {17, [&](const CScriptFrame& f) { mouse(f, 355, 84); }, [&](const CScriptFrame& f) { return point(f); },
        "hovered=-1 number=0 cursor=1"},
-      {18, [&](const CScriptFrame& f) { world.gamepad = true; open(f, 0, -1, true); },
+      {18,
+       [&](const CScriptFrame& f) {
+         world.gamepad = true;
+         open(f, 0, -1, true);
+       },
        [&](const CScriptFrame& f) { return marker(f); }, "gp=0,0 portrait=false kick=false marker=347,100-371,134"},
       {19, [&](const CScriptFrame&) { world.pressed.insert("left"); },
        [&](const CScriptFrame& f) {
@@ -173,13 +193,21 @@ TEST(HhMenuInputScenario, PointerNumeralsKickAndGamepad) {
        },
        "gp=0,0 portrait=true kick=false marker=260,35-324,99 legend=true "
        "[spr_gp_icon_face1,0]/[spr_gp_icon_face3,0]: Pick up. scr_tooltip_show(0, 0, Hitchhiker,"},
-      {20, [&](const CScriptFrame&) { world.pressed.insert("right"); }, [&](const CScriptFrame& f) { return marker(f); },
-       "gp=0,0 portrait=false kick=false marker=347,100-371,134"},
-      {21, [&](const CScriptFrame&) { world.pressed.insert("right"); }, [&](const CScriptFrame& f) { return marker(f); },
-       "gp=1,0 portrait=false kick=false marker=391,100-415,134"},
-      {22, [&](const CScriptFrame&) { world.pressed.insert("right"); world.pressed.insert("up"); },
+      {20, [&](const CScriptFrame&) { world.pressed.insert("right"); },
+       [&](const CScriptFrame& f) { return marker(f); }, "gp=0,0 portrait=false kick=false marker=347,100-371,134"},
+      {21, [&](const CScriptFrame&) { world.pressed.insert("right"); },
+       [&](const CScriptFrame& f) { return marker(f); }, "gp=1,0 portrait=false kick=false marker=391,100-415,134"},
+      {22,
+       [&](const CScriptFrame&) {
+         world.pressed.insert("right");
+         world.pressed.insert("up");
+       },
        [&](const CScriptFrame& f) { return marker(f); }, "gp=2,0 portrait=false kick=false marker=435,100-459,134"},
-      {23, [&](const CScriptFrame&) { world.pressed.insert("right"); world.pressed.insert("down"); },
+      {23,
+       [&](const CScriptFrame&) {
+         world.pressed.insert("right");
+         world.pressed.insert("down");
+       },
        [&](const CScriptFrame& f) { return marker(f); }, "gp=2,1 portrait=false kick=false marker=435,154-459,188"},
       {24, [&](const CScriptFrame&) { world.pressed.insert("down"); },
        [&](const CScriptFrame& f) { return marker(f) + " " + point(f); },
@@ -189,17 +217,21 @@ TEST(HhMenuInputScenario, PointerNumeralsKickAndGamepad) {
       {27, [&](const CScriptFrame&) { world.pressed.insert("left"); },
        [&](const CScriptFrame& f) { return marker(f) + " hovered=" + Text(f, f.Of(kick(f), hsv_hovered)); },
        "gp=0,0 portrait=false kick=true marker=256,190-280,186 hovered=true"},
-      {28, [&](const CScriptFrame&) { world.pressed.insert("right"); }, [&](const CScriptFrame& f) { return marker(f); },
-       "gp=0,0 portrait=false kick=false marker=347,100-371,134"},
+      {28, [&](const CScriptFrame&) { world.pressed.insert("right"); },
+       [&](const CScriptFrame& f) { return marker(f); }, "gp=0,0 portrait=false kick=false marker=347,100-371,134"},
       {29, [&](const CScriptFrame&) { world.pressed.insert("left"); }, [&](const CScriptFrame& f) { return marker(f); },
        "gp=0,0 portrait=false kick=true marker=256,190-280,186"},
       {30, [&](const CScriptFrame&) { world.pressed.insert("accept"); },
        [&](const CScriptFrame& f) { return m(f, hsv_prompt_mode); }, "kick_hh"},
       {144, nullptr,
-       [&](const CScriptFrame& f) { return m(f, hsv_perk_fade) + " " + m(f, hsv_perk_fade_t) + " " + m(f, hsv_perk_fade_alpha); },
+       [&](const CScriptFrame& f) {
+         return m(f, hsv_perk_fade) + " " + m(f, hsv_perk_fade_t) + " " + m(f, hsv_perk_fade_alpha);
+       },
        "true 119 0.01"},
       {145, nullptr,
-       [&](const CScriptFrame& f) { return m(f, hsv_perk_fade) + " " + m(f, hsv_perk_fade_t) + " " + m(f, hsv_perk_fade_alpha); },
+       [&](const CScriptFrame& f) {
+         return m(f, hsv_perk_fade) + " " + m(f, hsv_perk_fade_t) + " " + m(f, hsv_perk_fade_alpha);
+       },
        "false 120 0"},
   };
   std::vector<std::string> got, want;

@@ -34,7 +34,7 @@ TEST(HhMenuOpenScenario, LocksNewPerksAndViews) {
   struct Case {
     const char* what;
     int hh, slot, level;
-    int args;          // 2: seat view without the third argument; 3: with it
+    int args;  // 2: seat view without the third argument; 3: with it
     bool pickup;
     const char* shown;  // the table's flags before the opening
     const char* want;
@@ -63,11 +63,13 @@ TEST(HhMenuOpenScenario, LocksNewPerksAndViews) {
     f.Of(First(f, "obj_hs_stats"), hkv_counter)[35] = CValue(true);
     CValue first;
     for (const Case& c : cases) {
-      for (int k = 0; c.shown[0] != '\0' && k < 6; ++k) f.Of(list, hsv_hh_perk_shown)[c.hh][k] = CValue(c.shown[k] == 't');
+      for (int k = 0; c.shown[0] != '\0' && k < 6; ++k)
+        f.Of(list, hsv_hh_perk_shown)[c.hh][k] = CValue(c.shown[k] == 't');
       screens_world::Sit(f, c.slot, c.hh, c.level);
       world.gamepad = c.pickup;
-      const CValue menu = c.args == 2 ? f.Call(qxl_Script_scr_open_hh_menu, {CValue(c.hh), CValue(c.slot)})
-                                      : f.Call(qxl_Script_scr_open_hh_menu, {CValue(c.hh), CValue(c.slot), CValue(c.pickup)});
+      const CValue menu = c.args == 2
+                              ? f.Call(qxl_Script_scr_open_hh_menu, {CValue(c.hh), CValue(c.slot)})
+                              : f.Call(qxl_Script_scr_open_hh_menu, {CValue(c.hh), CValue(c.slot), CValue(c.pickup)});
       if (c.pickup) focus = Text(f, f.Of(First(f, "obj_hs_input"), var_gamepad_screen_focus));
       world.gamepad = false;
       if (first.IsUndefined()) first = menu;
@@ -84,9 +86,9 @@ TEST(HhMenuOpenScenario, LocksNewPerksAndViews) {
     const CValue menu = f.Call(qxl_Script_scr_open_hh_menu_pickup, {CValue(5)});
     reduced = Text(f, f.Of(menu, hkv_mode)) + " slot=" + Text(f, f.Of(menu, hsv_slot)) +
               " perks=" + Text(f, f.Of(menu, hkv_perks)) + " id=" + Text(f, f.Of(menu, hsv_perk_id)[0]) +
-              " type=" + Text(f, f.Of(menu, hsv_perk_type)[0]) + " table=" +
-              Flags(f, Object(f, "obj_hh_list"), hsv_hh_perk_shown, 5) + " " + Text(f, f.Of(menu, hkv_name)) +
-              " w=" + Text(f, f.Of(menu, hsv_portrait_w));
+              " type=" + Text(f, f.Of(menu, hsv_perk_type)[0]) +
+              " table=" + Flags(f, Object(f, "obj_hh_list"), hsv_hh_perk_shown, 5) + " " +
+              Text(f, f.Of(menu, hkv_name)) + " w=" + Text(f, f.Of(menu, hsv_portrait_w));
   };
   world.end = [](const CScriptFrame&, int) { return true; };
   ASSERT_EQ(ScreensWorld_Run(world), "") << world.console;

@@ -15,11 +15,11 @@
 
 namespace menu_pickup_test {
 
+using hh_screens::Yes;
 using screens_world::Exists;
 using screens_world::First;
 using screens_world::Object;
 using screens_world::Text;
-using hh_screens::Yes;
 
 // Four seats in a row: seat s holds slot s, neighbours s - 1 and s + 1.
 void LayOutSeats(const CScriptFrame& f) {
@@ -89,14 +89,14 @@ TEST(HhMenuPickupScenario, GrabDropSeatChecksAndJoining) {
       {"joins", 6, 2, false, nullptr, false, false, false,
        "normal slot=2 | door_close add_slot(6, 2) quest(quest_10, -1, 6) seat_flag"},
       {"blocked seat", 6, 1, false, blockSlot(1), false, false, false, "pickup slot=-1 | "},
-      {"punk, no room", 1, 0,
-       false,
+      {"punk, no room", 1, 0, false,
        [](const CScriptFrame& f) {
          Occupy(f, 1, 6);
          f.Of(First(f, "obj_hs_inventory"), hsv_seat_active)[2] = CValue(false);
          f.Of(Object(f, "obj_social_ui"), hkv_slot_blocked)[3] = CValue(true);
        },
-       false, false, false, "pickup slot=-1 | prompt_empty(No room!, You will need and extra space for the hitchhiker's dog!)"},
+       false, false, false,
+       "pickup slot=-1 | prompt_empty(No room!, You will need and extra space for the hitchhiker's dog!)"},
       {"punk and his dog", 1, 0, false,
        [](const CScriptFrame& f) { f.Of(First(f, "obj_hs_inventory"), hsv_seat_active)[1] = CValue(false); }, false,
        false, false, "normal slot=0 | door_close add_slot(1, 0) add_slot(2, 2) quest(quest_10, -1, 1) seat_flag"},
@@ -180,8 +180,7 @@ TEST(HhMenuPickupScenario, GrabDropSeatChecksAndJoining) {
                     (f.Of(menu, hsv_portrait_holding_sprite) == f.Call(qxl_Script_scr_hh_get_portrait, {CValue(c.hh)})
                          ? "rider's"
                          : "other") +
-                    " " +
-                    ScreensWorld_Calls(world, "scr_get_random_asset_from_tag").at(0);
+                    " " + ScreensWorld_Calls(world, "scr_get_random_asset_from_tag").at(0);
       }
       if (held && c.gamepad && !c.cancel) {
         padGrab = "cell " + Text(f, f.Of(inv, hsv_gp_x)) + "," + Text(f, f.Of(inv, hsv_gp_y)) + " at " +
@@ -203,7 +202,8 @@ TEST(HhMenuPickupScenario, GrabDropSeatChecksAndJoining) {
       const int slot = CValue(f.Of(menu, hsv_slot)).Int();
       if (c.hh == 0 || c.hh == 5) {
         const CValue ui = Object(f, "obj_social_ui");
-        line += " level=" + Text(f, f.Of(ui, hkv_slot_level)[slot]) + " perks=" + Text(f, f.Of(ui, hkv_slot_perks)[slot]) +
+        line += " level=" + Text(f, f.Of(ui, hkv_slot_level)[slot]) +
+                " perks=" + Text(f, f.Of(ui, hkv_slot_perks)[slot]) +
                 " counter36=" + Text(f, f.Of(First(f, "obj_hs_stats"), hkv_counter)[36]);
       }
     }
@@ -219,7 +219,8 @@ TEST(HhMenuPickupScenario, GrabDropSeatChecksAndJoining) {
       if (call.rfind("scr_give_reward(", 0) == 0) line += " reward" + arg("scr_give_reward");
       if (call.rfind("scr_top_close_button_right_deactivate(", 0) == 0) line += " deactivate";
       if (call.rfind("scr_quest_add(", 0) == 0) line += " quest" + arg("scr_quest_add");
-      if (call.rfind("scr_hh_add_perk(", 0) == 0) perks += (perks.empty() ? "" : ",") + call.substr(call.rfind(", ") + 2, 1);
+      if (call.rfind("scr_hh_add_perk(", 0) == 0)
+        perks += (perks.empty() ? "" : ",") + call.substr(call.rfind(", ") + 2, 1);
     }
     if (!perks.empty()) line += " perks(" + perks + ")";
     if (Yes(f.Of(inv, hsv_gp_just_picked_up_seat))) line += " seat_flag";
@@ -237,8 +238,8 @@ TEST(HhMenuPickupScenario, GrabDropSeatChecksAndJoining) {
   // The gamepad's grab: trunk's last column, middle row; the press that grabbed does not drop.
   EXPECT_EQ(padGrab, "cell 5,2 at 100,132 centre 120,152 focus left glovebox false");
   // The seat checks write their lines to the debug output.
-  for (const char* line : {"punk: 1", "convict: 1", "seat_found: 2", "seat_active: 1", "adjacent_blocked: 1",
-                           "adjacent_blocked: 0"}) {
+  for (const char* line :
+       {"punk: 1", "convict: 1", "seat_found: 2", "seat_active: 1", "adjacent_blocked: 1", "adjacent_blocked: 0"}) {
     EXPECT_NE(world.console.find(line), std::string::npos) << line;
   }
 }

@@ -158,9 +158,11 @@ void Rec(const char* name, RValue* result, CInstance* self, CInstance* other, in
     if (n == name && fn != nullptr) fn(result, self, other, argc, args);
   }
 }
-#define HS_RECORDERS(X)                                                                                      \
-  X(draw_sprite) X(draw_sprite_ext) X(draw_sprite_stretched) X(draw_text) X(draw_text_ext) X(draw_rectangle) \
-      X(draw_set_colour) X(draw_set_alpha) X(draw_set_font) X(draw_clear_alpha)
+#define HS_RECORDERS(X)                                                                                         \
+  X(draw_sprite)                                                                                                \
+  X(draw_sprite_ext)                                                                                            \
+  X(draw_sprite_stretched) X(draw_text) X(draw_text_ext) X(draw_rectangle) X(draw_set_colour) X(draw_set_alpha) \
+      X(draw_set_font) X(draw_clear_alpha)
 #define HS_REC(builtin) \
   void Rec_##builtin(RValue* r, CInstance* s, CInstance* o, int32_t n, RValue* a) { Rec(#builtin, r, s, o, n, a); }
 HS_RECORDERS(HS_REC)
@@ -192,14 +194,15 @@ void WriteFile(const CScriptFrame& f, const std::string& name, const std::string
 }  // namespace screens_world
 
 std::string ScreensWorld_Table() {
-  static const char* const kRows[][2] = {{"suit", "male"},       {"punk", "male"},  {"dog", "male"},
-                                         {"convict", "male"},    {"songwriter", "male"},
-                                         {"hiker", "male"},      {"girl", "female"}};
+  static const char* const kRows[][2] = {{"suit", "male"},    {"punk", "male"},       {"dog", "male"},
+                                         {"convict", "male"}, {"songwriter", "male"}, {"hiker", "male"},
+                                         {"girl", "female"}};
   std::ostringstream out;
   for (const auto& row : kRows) {
     const std::string dev = row[0];
-    out << "{\ndev_name: " << dev << "\nhh_name: " << dev << " rider\nsex: " << row[1] << "\nage: 30\noccupation: "
-        << dev << " work\nstart_skill: " << dev << "_start\npick_up_quest: " << dev << "_quest\n";
+    out << "{\ndev_name: " << dev << "\nhh_name: " << dev << " rider\nsex: " << row[1]
+        << "\nage: 30\noccupation: " << dev << " work\nstart_skill: " << dev << "_start\npick_up_quest: " << dev
+        << "_quest\n";
     for (int k = 1; k <= 3; ++k) out << "impression: " << dev << " impression " << k << "\n";
     for (int k = 0; k < 6; ++k) {
       out << "perk_id: p" << k << "\nperk_name: perk " << k << "\nperk_type: " << (k % 2 == 0 ? "skill" : "passive")
@@ -215,23 +218,23 @@ std::string ScreensWorld_Table() {
 
 // The stand-in objects hold only what the tests and stand-ins set: every
 // event their real parents have (or may gain) is empty here.
-#define HS_BARE(o)                 \
-  QXL_EVENT(o, Destroy, 0) {}      \
-  QXL_EVENT(o, CleanUp, 0) {}      \
-  QXL_EVENT(o, Step, 0) {}         \
-  QXL_EVENT(o, Step, 1) {}         \
-  QXL_EVENT(o, Step, 2) {}         \
-  QXL_EVENT(o, Draw, 0) {}         \
-  QXL_EVENT(o, Draw, 64) {}        \
-  QXL_EVENT(o, Draw, 72) {}        \
-  QXL_EVENT(o, Draw, 73) {}        \
-  QXL_EVENT(o, Draw, 74) {}        \
-  QXL_EVENT(o, Alarm, 0) {}        \
-  QXL_EVENT(o, Alarm, 1) {}        \
-  QXL_EVENT(o, Alarm, 2) {}        \
-  QXL_EVENT(o, Other, 4) {}        \
-  QXL_EVENT(o, Other, 69) {}       \
-  QXL_EVENT(o, Other, 72) {}       \
+#define HS_BARE(o)            \
+  QXL_EVENT(o, Destroy, 0) {} \
+  QXL_EVENT(o, CleanUp, 0) {} \
+  QXL_EVENT(o, Step, 0) {}    \
+  QXL_EVENT(o, Step, 1) {}    \
+  QXL_EVENT(o, Step, 2) {}    \
+  QXL_EVENT(o, Draw, 0) {}    \
+  QXL_EVENT(o, Draw, 64) {}   \
+  QXL_EVENT(o, Draw, 72) {}   \
+  QXL_EVENT(o, Draw, 73) {}   \
+  QXL_EVENT(o, Draw, 74) {}   \
+  QXL_EVENT(o, Alarm, 0) {}   \
+  QXL_EVENT(o, Alarm, 1) {}   \
+  QXL_EVENT(o, Alarm, 2) {}   \
+  QXL_EVENT(o, Other, 4) {}   \
+  QXL_EVENT(o, Other, 69) {}  \
+  QXL_EVENT(o, Other, 72) {}  \
   QXL_EVENT(o, Other, 75) {}
 HS_BARE(obj_hs_inventory)
 HS_BARE(obj_hs_road)
@@ -240,6 +243,8 @@ HS_BARE(obj_hs_input)
 HS_BARE(obj_hs_lid)
 HS_BARE(obj_hs_person)
 HS_BARE(obj_hs_focus)
+HS_BARE(obj_hs_bar)
+QXL_EVENT(obj_hs_bar, Create, 0) {}
 QXL_EVENT(obj_hs_focus, Create, 0) {}
 #undef HS_BARE
 QXL_EVENT(obj_hs_inventory, Create, 0) {}

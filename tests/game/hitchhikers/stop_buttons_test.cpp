@@ -89,14 +89,15 @@ TEST(HhStopButtonsScenario, SlideHoverClicksAndGamepad) {
     if (step >= 33 && step <= 100) scales.push_back(N(f.Of(buttons, hsv_stop_text_scale)));
     if (step == 42) bgAfter10 = N(f.Of(buttons, hsv_stop_bg_ii));
     if (step == 101) {
-      seen.push_back("unhovered: " + Text(f, f.Of(buttons, hsv_stop_text_scale)) + " t=" +
-                     Text(f, f.Of(buttons, hsv_stop_text_scale_t)));
+      seen.push_back("unhovered: " + Text(f, f.Of(buttons, hsv_stop_text_scale)) +
+                     " t=" + Text(f, f.Of(buttons, hsv_stop_text_scale_t)));
       bgKept = N(f.Of(buttons, hsv_stop_bg_ii));
       leaveBg = N(f.Of(buttons, hsv_leave_bg_ii));
     }
     if (step == 102) seen.push_back("both: " + Text(f, choice));
     if (step == 103) seen.push_back("destroyed: hit boxes " + std::to_string(int(Exists(f, "obj_hs_button"))));
-    if (step == 104) seen.push_back("second: gb_close=" + std::to_string(ScreensWorld_Calls(world, "scr_gb_close").size()));
+    if (step == 104)
+      seen.push_back("second: gb_close=" + std::to_string(ScreensWorld_Calls(world, "scr_gb_close").size()));
     if (step >= 133 && step <= 138) {
       seen.push_back(std::to_string(step) + ": option " + Text(f, f.Of(buttons, hsv_gp_option)) + " hovered " +
                      Text(f, f.Of(button(f, hsv_stop_button), hsv_hovered)) + "/" +
@@ -159,8 +160,10 @@ TEST(HhStopButtonsScenario, SlideHoverClicksAndGamepad) {
   EXPECT_TRUE(Has(normalDraws, "draw_sprite 2751 0 192 112"));
   // Labels: three shadow copies down-left, then the label, the leave label a pixel higher.
   const std::vector<std::string> labels = ScreensWorld_Calls(world, "scr_draw_text_transformed_outline");
-  EXPECT_TRUE(Has(labels, "scr_draw_text_transformed_outline(237, 75, Stop for Hitchhiker, 1, 1, 0, 2175070, 2175070)"));
-  EXPECT_TRUE(Has(labels, "scr_draw_text_transformed_outline(240, 72, Stop for Hitchhiker, 1, 1, 0, 3498226, 2175070)"));
+  EXPECT_TRUE(
+      Has(labels, "scr_draw_text_transformed_outline(237, 75, Stop for Hitchhiker, 1, 1, 0, 2175070, 2175070)"));
+  EXPECT_TRUE(
+      Has(labels, "scr_draw_text_transformed_outline(240, 72, Stop for Hitchhiker, 1, 1, 0, 3498226, 2175070)"));
   EXPECT_TRUE(Has(labels, "scr_draw_text_transformed_outline(240, 125, Tollmere, 1, 1, 0, 3498226, 2175070)"));
 }
 

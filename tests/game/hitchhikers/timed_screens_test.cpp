@@ -138,8 +138,7 @@ TEST(HhTimedScreensScenario, DelayerFadeAndPickupHint) {
   // The hint: transparent before its first step, half way after 15, gone when the inventory opens.
   EXPECT_EQ(hints, (std::vector<std::string>{"17: 0.50", "40: gone", "42: gone"}));
   EXPECT_EQ(hintDraws, (std::vector<std::string>{"draw_set_alpha 0;draw_set_alpha 0;draw_set_alpha 1;",
-                                                 "draw_set_alpha 0.375;draw_set_alpha 0.5;draw_set_alpha 1;",
-                                                 ""}));
+                                                 "draw_set_alpha 0.375;draw_set_alpha 0.5;draw_set_alpha 1;", ""}));
 }
 
 }  // namespace timed_screens_test
