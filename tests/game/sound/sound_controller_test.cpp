@@ -17,6 +17,9 @@ namespace sound_controller_test {
 using namespace sound_world;
 
 QXL_BUILTIN(audio_sound_get_gain);
+// Its own names: the shared bindings live in a file of another unity batch.
+inline CFunctionBinding controller_audio_is_playing{"audio_is_playing"};
+inline CFunctionBinding controller_variable_instance_get{"variable_instance_get"};
 QXL_VAR(gain);
 QXL_VAR(bypass);
 QXL_VAR(cutoff);
@@ -31,7 +34,7 @@ TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
   w.before = [&](const CScriptFrame& f, int n) {
     if (n != 1) return;
     const CValue c = Make(f, "obj_sound_controller");
-    const auto field = [&](const char* name) { return f.Call(fn_variable_instance_get, {c, CValue(name)}); };
+    const auto field = [&](const char* name) { return f.Call(controller_variable_instance_get, {c, CValue(name)}); };
     std::string ids, gains, handles;
     for (const char* bus : {"ambience", "weather", "pc", "oc", "music", "sfx", "master", "radio"}) {
       ids += S(f, Call(f, "scr_sound_get_bus_id", {CValue(bus)})) + " ";
@@ -48,7 +51,7 @@ TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
                          " " + S(f, field("sfx_bus_id"));
     const CValue road = field("road_loop");
     facts["road loop"] =
-        S(f, f.Call(fn_audio_is_playing, {road})) + " at " + S(f, f.Call(fn_audio_sound_get_gain, {road}));
+        S(f, f.Call(controller_audio_is_playing, {road})) + " at " + S(f, f.Call(fn_audio_sound_get_gain, {road}));
     facts["ambience"] = S(f, field("current_ambience")) + " " + S(f, field("current_ambience_asset")) + " " +
                         S(f, field("current_weather_ambience")) + " " + S(f, field("current_weather_ambience_asset"));
     const auto effect = [&](const char* name, const CVariableBinding& value) {
@@ -74,7 +77,7 @@ TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
                      S(f, field("lp_fade_in_time")) + " " + S(f, field("hp_fade_out_time"));
     facts["mixer"] = S(f, field("mixer_active")) + " " + S(f, field("volume_slider_handle_sprite_w")) + "x" +
                      S(f, field("volume_slider_handle_sprite_h")) + " " + S(f, field("handle_holding"));
-    facts["depth"] = S(f, f.Call(fn_variable_instance_get, {c, CValue("depth")}));
+    facts["depth"] = S(f, f.Call(controller_variable_instance_get, {c, CValue("depth")}));
   };
   ASSERT_EQ(SoundWorld_Run(w), "");
   const std::map<std::string, std::string> want = {
