@@ -46,6 +46,7 @@ void Card(const CScriptFrame& f, int i, double fx, double fy, bool hovered) {
 
 QXL_EVENT(obj_hh_menu, Draw, 73) {
   using namespace hh_menu_draw;
+  if (hh_kit::Whole(f.Self(hkv_hh_id), -1) == -1) return;  // unfilled: nobody to show
   By(f, hsc_scr_draw_gui_begin);
   By(f, hsc_scr_ui_draw_divider);
   const bool gamepad = Gamepad(f), focusRight = FocusRight(f);
@@ -82,7 +83,7 @@ QXL_EVENT(obj_hh_menu, Draw, 73) {
   for (const Fact& fact : facts) {
     f.Call(fn_draw_text, {CValue(x + Num(f.Self(*fact.dx))), CValue(y + Num(f.Self(*fact.dy))), fact.text});
   }
-  By(f, hsc_scr_draw_button, {f.Self(hsv_kick_button)});
+  if (Live(f, f.Self(hsv_kick_button))) By(f, hsc_scr_draw_button, {f.Self(hsv_kick_button)});
   if (hh_kit::Whole(f.Self(hsv_slot), -1) != -1 || pickup) {
     const double fw = Num(f.Self(hsv_skill_frame_w));
     const double colPitch = fw + Num(f.Self(hsv_skill_frame_spc)), rowPitch = Num(f.Self(hsv_skill_frame_y_spc));

@@ -32,6 +32,9 @@ void PortraitTooltip(const CScriptFrame& f) {
      {CValue(0), CValue(0), "Hitchhiker", "Hold and drag to a seat in your inventory.", "none", CValue(-1),
       CValue(false), CValue(-1), CValue(-1)});
 }
+// Whether an opener has filled the menu with a hitchhiker: an unfilled
+// menu (hh_id -1) shows nobody and so has nothing to react to or draw.
+bool Shown(const CScriptFrame& f) { return hh_kit::Whole(f.Self(hkv_hh_id), -1) != -1; }
 void Marker(const CScriptFrame& f, double left, double top, double w, double h) {
   const double g = Num(f.Self(hsv_marker_grid_wh)) / 2;
   f.Self(hsv_marker_x1) = CValue(left + g);
@@ -87,7 +90,7 @@ void Navigate(const CScriptFrame& f) {
     if (Pressed(f, "right")) {
       f.Self(hsv_gp_kick_hovered) = CValue(false);
       f.Self(hsv_gp_x) = CValue(0);
-    } else if (Pressed(f, "accept")) {
+    } else if (Pressed(f, "accept") && Live(f, f.Self(hsv_kick_button))) {
       f.Of(f.Self(hsv_kick_button), hsv_clicked) = CValue(true);
     }
   }
@@ -120,6 +123,7 @@ void PerkTooltip(const CScriptFrame& f, int hovered) {
 
 void Kick(const CScriptFrame& f) {
   const CValue button = f.Self(hsv_kick_button);
+  if (!Live(f, button)) return;
   if (!Is(f.Self(hkv_mode), "normal")) {
     f.Of(button, hkv_active) = CValue(false);
     return;
@@ -245,9 +249,14 @@ QXL_EVENT(obj_hh_menu, Create, 0) {
   const double kw = Width(f, CValue(kKick)), kh = Height(f, CValue(kKick));
   f.Self(hsv_kick_button_w) = CValue(kw);
   f.Self(hsv_kick_button_h) = CValue(kh);
-  f.Self(hsv_kick_button) = By(f, hsc_scr_create_button,
-                               {CValue(x + 4), CValue(y + 159), CValue(Num(Game_BuiltinVariable(f, "depth")) - 1),
-                                CValue(kKick), CValue(kw), CValue(kh)});
+  // Without the button object (a world holding the menu only for its fields) there is no kick button.
+  const CValue buttonObject = hh_kit::Obj(f, "obj_button");
+  const bool buttons = !buttonObject.IsUndefined() && Num(buttonObject, 0) >= 0;
+  f.Self(hsv_kick_button) = !buttons
+                                ? CValue(-4)
+                                : By(f, hsc_scr_create_button,
+                                     {CValue(x + 4), CValue(y + 159), CValue(Num(Game_BuiltinVariable(f, "depth")) - 1),
+                                      CValue(kKick), CValue(kw), CValue(kh)});
   // Gamepad.
   f.Self(hsv_gp_x) = CValue(0);
   f.Self(hsv_gp_y) = CValue(0);
@@ -265,10 +274,13 @@ QXL_EVENT(obj_hh_menu, Create, 0) {
 
 QXL_EVENT(obj_hh_menu, Destroy, 0) { hh_screens::Destroy(f, f.Self(hsv_kick_button)); }
 
-QXL_EVENT(obj_hh_menu, Step, 1) { hh_screens::By(f, hsc_scr_dark_screen_left); }
+QXL_EVENT(obj_hh_menu, Step, 1) {
+  if (hh_menu_step::Shown(f)) hh_screens::By(f, hsc_scr_dark_screen_left);
+}
 
 QXL_EVENT(obj_hh_menu, Step, 0) {
   using namespace hh_menu_step;
+  if (!Shown(f)) return;
   const bool gamepad = Gamepad(f), focusRight = FocusRight(f);
   const bool pickup = Is(f.Self(hkv_mode), "pickup");
   // Seat data.
@@ -322,7 +334,7 @@ QXL_EVENT(obj_hh_menu, Step, 0) {
     if (Yes(f.Self(hsv_gp_in_portrait))) {
       Marker(f, x + Num(f.Self(hsv_portrait_x)), y + Num(f.Self(hsv_portrait_y)), Num(f.Self(hsv_portrait_w)),
              Num(f.Self(hsv_portrait_h)));
-    } else if (Yes(f.Self(hsv_gp_kick_hovered))) {
+    } else if (Yes(f.Self(hsv_gp_kick_hovered)) && Live(f, f.Self(hsv_kick_button))) {
       const CValue b = f.Self(hsv_kick_button);
       Marker(f, Num(f.Of(b, hsv_x)), Num(f.Of(b, hsv_y)), Num(f.Of(b, hkv_w)), Num(f.Of(b, hkv_h)));
       f.Of(b, hsv_hovered) = CValue(true);

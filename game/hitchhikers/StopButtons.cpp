@@ -21,12 +21,16 @@ constexpr int kStopBg = 2800, kStopShape = 2799, kLeaveBg = 2751, kLeaveShape = 
 constexpr int kFont = 18, kAppear = 319;
 
 double Round(double v) { return std::round(v); }
+// A flag of a hit box; false when the box is not there.
+bool Flag(const CScriptFrame& f, const CValue& button, const CVariableBinding& flag) {
+  return Live(f, button) && Yes(f.Of(button, flag));
+}
 
 // One button's hover: the strip animates and the label pulses while hovered.
 void Hover(const CScriptFrame& f, const CVariableBinding& button, const CVariableBinding& ii,
            const CVariableBinding& is, const CVariableBinding& iis, const CVariableBinding& scale,
            const CVariableBinding& scaleT) {
-  if (Yes(f.Of(f.Self(button), hsv_hovered))) {
+  if (Flag(f, f.Self(button), hsv_hovered)) {
     double frame = Num(f.Self(ii)) + Num(f.Self(is));
     if (frame >= Num(f.Self(iis))) frame = 0;
     f.Self(ii) = CValue(frame);
@@ -153,7 +157,7 @@ QXL_EVENT(obj_hh_stop_buttons, Step, 0) {
   }
   if (!Is(f.Self(hkv_mode), "normal")) return;
   const CValue stop = f.Self(hsv_stop_button), leave = f.Self(hsv_leave_button);
-  if (gamepad) {
+  if (gamepad && Live(f, stop) && Live(f, leave)) {
     f.Of(stop, hsv_hovered) = CValue(false);
     f.Of(leave, hsv_hovered) = CValue(false);
     f.Of(Num(f.Self(hsv_gp_option)) == 0 ? stop : leave, hsv_hovered) = CValue(true);
@@ -173,8 +177,8 @@ QXL_EVENT(obj_hh_stop_buttons, Step, 0) {
         hsv_stop_text_scale_t);
   Hover(f, hsv_leave_button, hsv_leave_bg_ii, hsv_leave_bg_is, hsv_leave_bg_iis, hsv_leave_text_scale,
         hsv_leave_text_scale_t);
-  if (Yes(f.Of(stop, hsv_clicked))) f.Self(hsv_choice) = CValue("stop");
-  if (Yes(f.Of(leave, hsv_clicked))) f.Self(hsv_choice) = CValue("leave");
+  if (Flag(f, stop, hsv_clicked)) f.Self(hsv_choice) = CValue("stop");
+  if (Flag(f, leave, hsv_clicked)) f.Self(hsv_choice) = CValue("leave");
 }
 
 QXL_EVENT(obj_hh_stop_buttons, Draw, 73) {
