@@ -142,24 +142,24 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define HH_STAND_IN(name)                                         \
   QXL_SCRIPT(hh_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   inline CVariableBinding hh_standin_##name{#name};
-#define HH_STAND_INS(X)                                                                                             \
-  X(scr_skill_get_id)                                                                                               \
-  X(scr_skill_gain)                                                                                                 \
-  X(scr_skill_got)                                                                                                  \
-  X(scr_passive_skill_get_id) X(scr_passive_skill_gain) X(scr_skill_bars_update) X(scr_ailment_got)                 \
-      X(scr_create_hh_exp_effect) X(scr_trigger_hh_level_up) X(scr_trigger_hh_pick_up)                              \
-          X(scr_get_random_asset_from_tag) X(scr_sfx_play) X(scr_memory_add) X(scr_memory_got) X(scr_quest_fail)    \
-              X(scr_quest_got) X(scr_quest_get_id) X(scr_introspection_deck_update) X(scr_banter_deck_shuffle)      \
-                  X(scr_item_get_id) X(scr_item_trunk_remove) X(scr_create_passive_effect_flash_passive_skill)      \
-                      X(scr_stat_change) X(scr_stat_check) X(scr_create_road_temp_object)                           \
-                          X(scr_car_hh_incar_set_offset) X(scr_top_close_button_set_hh_buttons) X(scr_event_get_id) \
-                              X(scr_create_event) X(scr_upgrade_get_id) X(scr_upgrade_got) X(scr_dest_add_hh)       \
-                                  X(scr_item_get_from_pool) X(scr_inventory_check_empty) X(scr_inventory_add_item)  \
-                                      X(scr_inventory_items_take_space) X(scr_inventory_unhover_grid)               \
-                                          X(scr_item_get_dev_name) X(scr_percent_chance) X(scr_draw_text_outline)   \
-                                              X(scr_create_button_text) X(scr_draw_button) X(scr_draw_gui_begin)    \
-                                                  X(scr_draw_gui_end)
+#define HH_STAND_INS(X)                                                                                              \
+  X(scr_skill_get_id)                                                                                                \
+  X(scr_skill_gain)                                                                                                  \
+  X(scr_skill_got) X(scr_passive_skill_get_id) X(scr_passive_skill_gain) X(scr_skill_bars_update) X(scr_ailment_got) \
+      X(scr_create_hh_exp_effect) X(scr_trigger_hh_level_up) X(scr_trigger_hh_pick_up)                               \
+          X(scr_get_random_asset_from_tag) X(scr_sfx_play) X(scr_memory_add) X(scr_memory_got) X(scr_quest_fail)     \
+              X(scr_quest_got) X(scr_quest_get_id) X(scr_introspection_deck_update) X(scr_banter_deck_shuffle)       \
+                  X(scr_item_get_id) X(scr_item_trunk_remove) X(scr_create_passive_effect_flash_passive_skill)       \
+                      X(scr_stat_change) X(scr_stat_check) X(scr_create_road_temp_object)                            \
+                          X(scr_car_hh_incar_set_offset) X(scr_top_close_button_set_hh_buttons) X(scr_event_get_id)  \
+                              X(scr_create_event) X(scr_upgrade_get_id) X(scr_upgrade_got) X(scr_dest_add_hh)        \
+                                  X(scr_item_get_from_pool) X(scr_inventory_check_empty) X(scr_inventory_add_item)   \
+                                      X(scr_inventory_items_take_space) X(scr_inventory_unhover_grid)                \
+                                          X(scr_item_get_dev_name) X(scr_percent_chance) X(scr_draw_text_outline)
+// The preview card's buttons and drawing block.
+#define HH_CARD_STAND_INS(X) X(scr_create_button_text) X(scr_draw_button) X(scr_draw_gui_begin) X(scr_draw_gui_end)
 HH_STAND_INS(HH_STAND_IN)
+HH_CARD_STAND_INS(HH_STAND_IN)
 #undef HH_STAND_IN
 
 void WriteFile(const CScriptFrame& f, const std::string& name, const std::string& text) {
@@ -251,6 +251,7 @@ QXL_EVENT(obj_hh_probe, Create, 0) {
   using namespace hh_world;
 #define HH_BIND(name) Global(hh_standin_##name) = CValue::Method(&qxl_Script_hh_stand_in_##name, nullptr);
   HH_STAND_INS(HH_BIND)
+  HH_CARD_STAND_INS(HH_BIND)
 #undef HH_BIND
   HhWorld* w = g_hhWorld;
   Global(hkv_CURRENT_CAR) = CValue(w != nullptr ? w->car : 0);

@@ -158,11 +158,12 @@ void Rec(const char* name, RValue* result, CInstance* self, CInstance* other, in
     if (n == name && fn != nullptr) fn(result, self, other, argc, args);
   }
 }
-#define HS_RECORDERS(X)                                                                                         \
-  X(draw_sprite)                                                                                                \
-  X(draw_sprite_ext)                                                                                            \
-  X(draw_sprite_stretched) X(draw_text) X(draw_text_ext) X(draw_rectangle) X(draw_set_colour) X(draw_set_alpha) \
-      X(draw_set_font) X(draw_clear_alpha)
+#define HS_RECORDERS(X)                                                                                 \
+  X(draw_sprite)                                                                                        \
+  X(draw_sprite_ext)                                                                                    \
+  X(draw_sprite_stretched)                                                                              \
+  X(draw_text) X(draw_text_ext) X(draw_rectangle) X(draw_set_colour) X(draw_set_alpha) X(draw_set_font) \
+      X(draw_clear_alpha)
 #define HS_REC(builtin) \
   void Rec_##builtin(RValue* r, CInstance* s, CInstance* o, int32_t n, RValue* a) { Rec(#builtin, r, s, o, n, a); }
 HS_RECORDERS(HS_REC)
