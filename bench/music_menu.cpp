@@ -53,6 +53,7 @@ QXL_EVENT(obj_bench_music, Create, 0) {
 
 QXL_EVENT(obj_bench_music_sound, Create, 0) {}
 QXL_EVENT(obj_bench_music_sound, Step, 0) {}
+QXL_EVENT(obj_bench_music_sound, Other, 4) {}
 
 std::string Table() {
   std::string t;

@@ -50,6 +50,9 @@ MU_FN(variable_instance_get);
 MU_FN(variable_instance_set);
 
 // The sound controller's own fields and the audio set-up it makes.
+MU_FN(audio_sound_pitch);
+MU_FN(audio_listener_velocity);
+MU_VAR(rpm);
 MU_FN(audio_group_load);
 MU_FN(audio_listener_position);
 MU_FN(audio_listener_orientation);

@@ -34,14 +34,6 @@ constexpr Bus kBuses[] = {{"ambience", 1}, {"weather", 1}, {"pc", 1.5},    {"oc"
                           {"music", 1},    {"sfx", 1},     {"master", 1.3}};
 constexpr int kBusCount = static_cast<int>(std::size(kBuses));
 
-bool IsStruct(const CValue& v) { return v.Kind() == VALUE_OBJECT; }
-void SetMember(const CValue& target, const CVariableBinding& member, const CValue& value) {
-  if (IsStruct(target)) Var(target, member) = value;
-}
-CValue Member(const CValue& target, const CVariableBinding& member) {
-  return IsStruct(target) ? Var(target, member).Get() : CValue();
-}
-
 CValue BusOf(const CScriptFrame& f, const CVariableBinding& id) { return f.Self(mu_audio_bus)[f.Self(id).Int()].Get(); }
 
 // Looks the bus up by name, makes its emitter there and places it on the listener.

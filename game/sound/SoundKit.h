@@ -75,6 +75,14 @@ inline void TkSelfSetX(const CScriptFrame& f, const CValue& v) { SetSelfBuiltin(
 inline void TkSelfSetY(const CScriptFrame& f, const CValue& v) { SetSelfBuiltin(f, "y", v); }
 inline double SelfY(const CScriptFrame& f) { return Game_BuiltinVariable(f, "y").Real(); }
 inline double SelfX(const CScriptFrame& f) { return Game_BuiltinVariable(f, "x").Real(); }
+// Bus and effect structs: with audio off the engine makes none, and their member writes are skipped.
+inline bool IsStruct(const CValue& v) { return v.Kind() == VALUE_OBJECT; }
+inline void SetMember(const CValue& target, const CVariableBinding& member, const CValue& value) {
+  if (IsStruct(target)) Var(target, member) = value;
+}
+inline CValue Member(const CValue& target, const CVariableBinding& member) {
+  return IsStruct(target) ? Var(target, member).Get() : CValue();
+}
 inline CValue NoMusicText(const CScriptFrame& f) { return f.Of(Obj(f, "obj_music_list"), mu_no_music_text).Get(); }
 
 }  // namespace sound_kit

@@ -332,6 +332,7 @@ QXL_EVENT(obj_t_music, Step, 2) {}
 QXL_EVENT(obj_t_music, Draw, 73) {}
 QXL_EVENT(obj_t_music, CleanUp, 0) {}
 QXL_EVENT(obj_t_sound, Create, 0) {}
+QXL_EVENT(obj_t_sound, Other, 4) {}
 QXL_EVENT(obj_t_sound, Step, 0) {}
 QXL_EVENT(obj_t_traffic, CleanUp, 0) {}
 QXL_EVENT(obj_t_traffic, Create, 0) {}

@@ -530,13 +530,7 @@ QXL_EVENT(obj_title_probe, Create, 0) {
   f.Of(map, tk_show) = CValue(false);
   f.Of(map, tk_gp_mode) = CValue("normal");
   f.Of(map, tk_gp_calendar_focus) = CValue(false);
-  // The sound controller's music filter, emitter and bus levels.
-  const CValue sound = TkObj(f, "obj_sound_controller");
-  f.Of(sound, tk_music_hp_effect) = StructOf(f, {"bypass", true});
-  f.Of(sound, tk_music_emitter) = f.Call(title_game::tkfn_audio_emitter_create);
-  f.Of(sound, tk_pc_bus_id) = CValue(0);
-  f.Of(sound, tk_audio_bus_mix_volume) = ArrayOf(f, {CValue(0.25)});
-  f.Of(sound, tk_audio_bus_pc_standard) = CValue(1);
+  // The sound controller is the real one: its creation made the music filter, emitter and bus levels.
 }
 
 QXL_EVENT(obj_title_probe, Step, 1) {

@@ -64,6 +64,8 @@ RSC_STAND_INS(RSC_STAND_IN)
 QXL_SCRIPT(road_scene_stand_in_quill) { f.Return(RoadWorld_StandIn(f, "quill")); }
 // The sound controller stand-in holds the music emitter the race reads.
 QXL_EVENT(obj_scene_sound, Create, 0) {}
+QXL_EVENT(obj_scene_sound, Step, 0) {}
+QXL_EVENT(obj_scene_sound, Other, 4) {}
 
 void Bind() {
 #define RSC_BIND(name) ::Global(bind_##name) = CValue::Method(&qxl_Script_road_scene_stand_in_##name, nullptr);

@@ -5,6 +5,7 @@
 // run makes the real controller and gathers the facts a table checks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -17,9 +18,9 @@ namespace sound_controller_test {
 using namespace sound_world;
 
 QXL_BUILTIN(audio_sound_get_gain);
-// Its own names: the shared bindings live in a file of another unity batch.
-inline CFunctionBinding controller_audio_is_playing{"audio_is_playing"};
-inline CFunctionBinding controller_variable_instance_get{"variable_instance_get"};
+QXL_BUILTIN(audio_sound_get_pitch);
+QXL_BUILTIN(audio_play_sound_on);
+QXL_BUILTIN(room_goto);
 QXL_VAR(gain);
 QXL_VAR(bypass);
 QXL_VAR(cutoff);
@@ -27,6 +28,15 @@ QXL_VAR(freq);
 QXL_VAR(effects);
 
 std::string S(const CScriptFrame& f, const CValue& v) { return Text(f, v); }
+// A level to three decimals, as the audio engine keeps single floats.
+std::string R(const CValue& v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", v.Real());
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
 
 TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
   SoundWorld w;
@@ -34,7 +44,7 @@ TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
   w.before = [&](const CScriptFrame& f, int n) {
     if (n != 1) return;
     const CValue c = Make(f, "obj_sound_controller");
-    const auto field = [&](const char* name) { return f.Call(controller_variable_instance_get, {c, CValue(name)}); };
+    const auto field = [&](const char* name) { return f.Call(fn_variable_instance_get, {c, CValue(name)}); };
     std::string ids, gains, handles;
     for (const char* bus : {"ambience", "weather", "pc", "oc", "music", "sfx", "master", "radio"}) {
       ids += S(f, Call(f, "scr_sound_get_bus_id", {CValue(bus)})) + " ";
@@ -51,7 +61,7 @@ TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
                          " " + S(f, field("sfx_bus_id"));
     const CValue road = field("road_loop");
     facts["road loop"] =
-        S(f, f.Call(controller_audio_is_playing, {road})) + " at " + S(f, f.Call(fn_audio_sound_get_gain, {road}));
+        S(f, f.Call(fn_audio_is_playing, {road})) + " at " + S(f, f.Call(fn_audio_sound_get_gain, {road}));
     facts["ambience"] = S(f, field("current_ambience")) + " " + S(f, field("current_ambience_asset")) + " " +
                         S(f, field("current_weather_ambience")) + " " + S(f, field("current_weather_ambience_asset"));
     const auto effect = [&](const char* name, const CVariableBinding& value) {
@@ -77,7 +87,7 @@ TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
                      S(f, field("lp_fade_in_time")) + " " + S(f, field("hp_fade_out_time"));
     facts["mixer"] = S(f, field("mixer_active")) + " " + S(f, field("volume_slider_handle_sprite_w")) + "x" +
                      S(f, field("volume_slider_handle_sprite_h")) + " " + S(f, field("handle_holding"));
-    facts["depth"] = S(f, f.Call(controller_variable_instance_get, {c, CValue("depth")}));
+    facts["depth"] = S(f, f.Call(fn_variable_instance_get, {c, CValue("depth")}));
   };
   ASSERT_EQ(SoundWorld_Run(w), "");
   const std::map<std::string, std::string> want = {
@@ -102,6 +112,113 @@ TEST(SoundController, CreateBuildsBusesEmittersEffectsAndTheSilentRoadLoop) {
       {"depth", "-998"},
   };
   for (const auto& [key, value] : want) EXPECT_EQ(facts[key], value) << key;
+}
+
+// The drive's mix in the game room, one step a row: the engine loop's pitch and gain follow the
+// clamped engine speed, the road noise rises against the ambience while driving, the car's
+// one-shots play once per crossing; then a low-pass fade in and out, the other cars indoors, and
+// the master's level reaching the other buses one step late.
+// The car's one-shots, by the step that asked for them.
+QXL_VAR(scr_sound_pc_accelerate);
+QXL_VAR(scr_sound_pc_deaccelerate);
+std::string g_shots;
+int g_step = 0;
+QXL_SCRIPT(sound_controller_test_accel) { g_shots += "accel@" + std::to_string(g_step) + " "; }
+QXL_SCRIPT(sound_controller_test_decel) { g_shots += "decel@" + std::to_string(g_step) + " "; }
+
+TEST(SoundController, TheMixFollowsTheEngineRunsTheFadesAndPassesTheGains) {
+  g_shots.clear();
+  SoundWorld w;
+  w.frames = 80;
+  struct Row {
+    int step;
+    double rpm;
+    const char* mode;
+  };
+  // rpm before the controller's Step of that step; the facts are read in the End Step.
+  const Row rows[] = {{3, 0, "road"}, {4, 7, "road"}, {5, 40, "road"}, {6, 10, "idle"},
+                      {7, 3, "road"}, {8, 2, "road"}, {9, 0, "road"}};
+  std::map<int, std::string> got;
+  CValue controller, road, engine, ambience;
+  const auto field = [&](const CScriptFrame& f, const char* name) {
+    return f.Call(fn_variable_instance_get, {controller, CValue(name)});
+  };
+  // The controller steps before the probe (its name sorts first), so what a step is to meet is
+  // set in the End Step before it, right after the facts of that step are read.
+  const auto prepare = [&](const CScriptFrame& f, int n) {
+    if (n == 2) {
+      controller = Make(f, "obj_sound_controller");
+      road = Make(f, "obj_snd_road");
+      f.Call(fn_variable_instance_set, {road, CValue("rpm"), CValue(0)});
+      f.Call(fn_variable_instance_set, {road, CValue("mode"), CValue("road")});
+      engine = f.Call(fn_audio_play_sound_on, {field(f, "pc_emitter"), CValue(330), CValue(true), CValue(1)});
+      ambience = f.Call(fn_audio_play_sound_on, {field(f, "ambience_emitter"), CValue(331), CValue(true), CValue(1)});
+      f.Call(fn_variable_instance_set, {controller, CValue("pc_engine_loop"), engine});
+      f.Call(fn_variable_instance_set, {controller, CValue("current_ambience"), ambience});
+    }
+    for (const Row& r : rows) {
+      if (r.step != n) continue;
+      f.Call(fn_variable_instance_set, {road, CValue("rpm"), CValue(r.rpm)});
+      f.Call(fn_variable_instance_set, {road, CValue("mode"), CValue(r.mode)});
+    }
+    if (n == 10) {
+      f.Call(fn_variable_instance_set, {controller, CValue("lp_fade_in"), CValue(true)});
+      f.Call(fn_variable_instance_set, {controller, CValue("lp_fade_in_t"), CValue(0)});
+    }
+    if (n == 40) {
+      f.Call(fn_variable_instance_set, {controller, CValue("lp_fade_out"), CValue(true)});
+      f.Call(fn_variable_instance_set, {controller, CValue("lp_fade_out_t"), CValue(0)});
+    }
+    if (n == 70) f.Call(fn_variable_instance_set, {controller, CValue("inside"), CValue(true)});
+    if (n == 72) {
+      CValue mix = field(f, "audio_bus_mix_volume");
+      mix[6] = CValue(0);
+      f.Call(fn_variable_instance_set, {controller, CValue("audio_bus_mix_volume"), mix});
+    }
+  };
+  // Each run binds the real one-shots again at its start, so the stand-ins last this run only.
+  w.before = [&](const CScriptFrame& f, int n) {
+    if (n == 1) f.Call(fn_room_goto, {CValue(3)});
+    if (n == 2) {
+      Global(var_scr_sound_pc_accelerate) = CValue::Method(&qxl_Script_sound_controller_test_accel, nullptr);
+      Global(var_scr_sound_pc_deaccelerate) = CValue::Method(&qxl_Script_sound_controller_test_decel, nullptr);
+      prepare(f, 2);
+    }
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    g_step = n + 1;
+    if (n < 2) return;
+    if (n >= 3) {
+      const CValue lp = field(f, "music_lp_effect"), oc = field(f, "oc_lp_effect");
+      const CValue buses = field(f, "audio_bus"), volume = field(f, "audio_bus_volume");
+      got[n] = R(f.Call(fn_audio_sound_get_pitch, {engine})) + " " + R(f.Call(fn_audio_sound_get_gain, {engine})) +
+               " road " + R(f.Call(fn_audio_sound_get_gain, {field(f, "road_loop")})) + " amb " +
+               R(f.Call(fn_audio_sound_get_gain, {ambience})) + " " + S(f, field(f, "accel_mode")) + " lp " +
+               R(Var(lp, var_cutoff).Get()) + (Var(lp, var_bypass).Get().Bool() ? " off" : " on") + " music " +
+               R(volume[4]) + " oc " + R(volume[3]) + (Var(oc, var_bypass).Get().Bool() ? " off" : " on") + " gains " +
+               R(Var(buses[5], var_gain).Get()) + "/" + R(Var(buses[6], var_gain).Get());
+    }
+    prepare(f, n + 1);
+  };
+  ASSERT_EQ(SoundWorld_Run(w), "");
+  const std::map<int, std::string> want = {
+      {3, "0.9 0.9 road 0 amb 1 slow lp 5000 on music 1 oc 1 off gains 1.3/1.3"},
+      {4, "1.005 1.005 road 1 amb 0 fast lp 5000 on music 1 oc 1 off gains 1.3/1.3"},
+      {5, "1.125 1.125 road 1 amb 0 fast lp 5000 on music 1 oc 1 off gains 1.3/1.3"},
+      // Not driving: the road noise is silent whatever the engine does.
+      {6, "1.05 1.05 road 0 amb 1 fast lp 5000 on music 1 oc 1 off gains 1.3/1.3"},
+      {7, "0.945 0.945 road 0.429 amb 0.571 fast lp 5000 on music 1 oc 1 off gains 1.3/1.3"},
+      {8, "0.93 0.93 road 0.286 amb 0.714 slow lp 5000 on music 1 oc 1 off gains 1.3/1.3"},
+      {39, "0.9 0.9 road 0 amb 1 slow lp 250 on music 0.8 oc 1 off gains 1.3/1.3"},
+      {69, "0.9 0.9 road 0 amb 1 slow lp 5000 off music 1 oc 1 off gains 1.3/1.3"},
+      {70, "0.9 0.9 road 0 amb 1 slow lp 5000 off music 1 oc 0.95 on gains 1.3/1.3"},
+      // The master at 0: its own gain at once, the others a step later.
+      {72, "0.9 0.9 road 0 amb 1 slow lp 5000 off music 1 oc 0.864 on gains 1.3/0"},
+      {73, "0.9 0.9 road 0 amb 1 slow lp 5000 off music 1 oc 0.828 on gains 0/0"},
+  };
+  for (const auto& [step, line] : want) EXPECT_EQ(got[step], line) << "step " << step;
+  // One accelerate on the way up (step 4), one decelerate on the way down (step 8).
+  EXPECT_EQ(g_shots, "accel@4 decel@8 ");
 }
 
 }  // namespace sound_controller_test

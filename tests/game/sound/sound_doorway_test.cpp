@@ -19,10 +19,9 @@ namespace sound_doorway_test {
 using namespace sound_world;
 
 QXL_BUILTIN(audio_sound_get_asset);
-// Its own names: the shared bindings live in headers this file does not take.
-inline CFunctionBinding doorway_audio_stop_sound{"audio_stop_sound"};
-inline CFunctionBinding doorway_audio_is_playing{"audio_is_playing"};
-inline CFunctionBinding doorway_variable_instance_get{"variable_instance_get"};
+QXL_BUILTIN(audio_stop_sound);
+QXL_BUILTIN(audio_is_playing);
+QXL_BUILTIN(variable_instance_get);
 
 QXL_VAR(NEW_GAME);
 QXL_VAR(CURRENT_CAR);
@@ -102,7 +101,7 @@ TEST(SoundDoorway, EffectsAmbienceWeatherEngineAndTyres) {
     from = w.audio.size();
     Call(f, "scr_sound_ambience_change", {CValue(320)});
     facts.Add("same asset playing", std::to_string(w.audio.size() - from));
-    f.Call(doorway_audio_stop_sound, {loop});
+    f.Call(fn_audio_stop_sound, {loop});
     from = w.audio.size();
     Call(f, "scr_sound_ambience_change", {CValue(320)});
     facts.Add("same asset stopped", Since(w, from, "audio_play_sound_on "));
@@ -163,8 +162,8 @@ TEST(SoundDoorway, EffectsAmbienceWeatherEngineAndTyres) {
               std::to_string(
                   Count(std::vector<std::string>(w.audio.begin() + long(from), w.audio.end()), "audio_play_sound_on")) +
                   " +" + std::to_string(Faders(f) - before) + " " +
-                  (S(f, f.Call(doorway_variable_instance_get, {fader, CValue("sound")})) == S(f, rain) ? "rain" : "?") +
-                  " " + S(f, f.Call(doorway_variable_instance_get, {fader, CValue("fade_time")})));
+                  (S(f, f.Call(fn_variable_instance_get, {fader, CValue("sound")})) == S(f, rain) ? "rain" : "?") +
+                  " " + S(f, f.Call(fn_variable_instance_get, {fader, CValue("fade_time")})));
     (void)c;
   };
   w.after = [&](const CScriptFrame& f, int n) {
@@ -213,7 +212,7 @@ TEST(SoundDoorway, EffectsAmbienceWeatherEngineAndTyres) {
     Set(f, "obj_sound_controller", "pc_engine_mode", CValue("stopped"));
     const CValue stop = Get(f, "obj_sound_controller", "pc_stop_sound");
     Call(f, "scr_sound_pc_change_mode", {CValue("idle")});
-    facts.Add("start cuts stop", f.Call(doorway_audio_is_playing, {stop}).Bool() ? "still playing" : "cut");
+    facts.Add("start cuts stop", f.Call(fn_audio_is_playing, {stop}).Bool() ? "still playing" : "cut");
     // Tyres.
     const int faders = Faders(f);
     from = w.audio.size();
@@ -222,8 +221,8 @@ TEST(SoundDoorway, EffectsAmbienceWeatherEngineAndTyres) {
     Call(f, "scr_sound_tire_condition_change", {CValue("none")});
     const CValue fader = LastFader(f);
     facts.Add("tyre mud>none: fade",
-              S(f, f.Call(doorway_variable_instance_get, {fader, CValue("fade_time")})) + " " +
-                  (S(f, f.Call(doorway_variable_instance_get, {fader, CValue("sound")})) == S(f, mud) ? "mud" : "?") +
+              S(f, f.Call(fn_variable_instance_get, {fader, CValue("fade_time")})) + " " +
+                  (S(f, f.Call(fn_variable_instance_get, {fader, CValue("sound")})) == S(f, mud) ? "mud" : "?") +
                   " faders+" + std::to_string(Faders(f) - faders));
     Call(f, "scr_sound_tire_condition_change", {CValue("mud")});
     const CValue again = Get(f, "obj_sound_controller", "pc_tire_loop");

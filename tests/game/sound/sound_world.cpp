@@ -231,6 +231,7 @@ QXL_EVENT(obj_sound_probe, Step, 2) {
   QXL_EVENT(object, event, number) {}
 SOUND_QUIET(obj_snd_controller, Create, 0)
 SOUND_QUIET(obj_snd_controller, Step, 0)
+SOUND_QUIET(obj_snd_controller, Other, 4)
 SOUND_QUIET(obj_snd_list, Create, 0)
 SOUND_QUIET(obj_snd_meta, Create, 0)
 SOUND_QUIET(obj_snd_dashboard, Create, 0)

@@ -285,6 +285,8 @@ QXL_EVENT(obj_stats_music_list, Create, 0) {}
 QXL_EVENT(obj_stats_music_list, Step, 0) {}
 // The sound controller's stand-in: the test sets the one field the screens read.
 QXL_EVENT(obj_stats_sound_controller, Create, 0) {}
+QXL_EVENT(obj_stats_sound_controller, Step, 0) {}
+QXL_EVENT(obj_stats_sound_controller, Other, 4) {}
 
 QXL_EVENT(obj_test_scene, Create, 0) {
   StatsWorld* w = g_statsWorld;
