@@ -156,7 +156,10 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
                                   X(scr_item_get_from_pool) X(scr_inventory_check_empty) X(scr_inventory_add_item)   \
                                       X(scr_inventory_items_take_space) X(scr_inventory_unhover_grid)                \
                                           X(scr_item_get_dev_name) X(scr_percent_chance) X(scr_draw_text_outline)
+// The preview card's buttons and drawing block.
+#define HH_CARD_STAND_INS(X) X(scr_create_button_text) X(scr_draw_button) X(scr_draw_gui_begin) X(scr_draw_gui_end)
 HH_STAND_INS(HH_STAND_IN)
+HH_CARD_STAND_INS(HH_STAND_IN)
 #undef HH_STAND_IN
 
 void WriteFile(const CScriptFrame& f, const std::string& name, const std::string& text) {
@@ -248,6 +251,7 @@ QXL_EVENT(obj_hh_probe, Create, 0) {
   using namespace hh_world;
 #define HH_BIND(name) Global(hh_standin_##name) = CValue::Method(&qxl_Script_hh_stand_in_##name, nullptr);
   HH_STAND_INS(HH_BIND)
+  HH_CARD_STAND_INS(HH_BIND)
 #undef HH_BIND
   HhWorld* w = g_hhWorld;
   Global(hkv_CURRENT_CAR) = CValue(w != nullptr ? w->car : 0);

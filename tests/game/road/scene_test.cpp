@@ -461,10 +461,11 @@ TEST(RoadScene, PassesLayersWaterLightsForegroundAndOverlay) {
   // The overlay at the place: options at -160 + 8p, the home icon by the table,
   // the debug column, the left focus's corner, the sleep fade before the portrait.
   const Lines nover = Between(night, "-- foreground", "-- never");
-  // The closed map's Draw End (an empty interface block) comes first.
+  // The closed map's Draw End (an empty interface block) comes first, then
+  // the block of the stop buttons the hitchhiker's sign made.
   EXPECT_EQ(SceneLog_Find(nover, "call scr_draw_gui_begin()"), 1);
   EXPECT_EQ(SceneLog_Find(nover, "call scr_draw_gui_end()"), 2);
-  EXPECT_EQ(SceneLog_Find(nover, "call scr_draw_gui_begin_unblurred()"), 3);
+  EXPECT_EQ(SceneLog_Find(nover, "call scr_draw_gui_begin_unblurred()"), 5);
   EXPECT_TRUE(Has(nover, "draw_sprite spr_road_option_gas 1 240 261"));
   EXPECT_TRUE(Has(nover, "draw_sprite spr_road_option_home 0 0 261"));
   EXPECT_TRUE(Has(nover, "draw_sprite spr_test_thing 0 240 261"));
