@@ -48,8 +48,8 @@ void Yard(const CScriptFrame& f, double bx, double by) {
            by + R(Builtin(f, guy, "y")), Builtin(f, guy, "image_angle"), CValue(kWhite), 1);
   }
   double night = Night(f) ? 1 : 0;
-  if (Exists(f, "obj_sky") && Flag(f.Of(Obj(f, "obj_sky"), pk_transitioning).Get())) {
-    night = R(f.Of(Obj(f, "obj_sky"), pk_transition_alpha).Get());
+  if (Exists(f, "obj_sky") && Flag(Field(f, Obj(f, "obj_sky"), pk_transitioning))) {
+    night = R(Field(f, Obj(f, "obj_sky"), pk_transition_alpha));
   }
   Sprite(f, CValue(kSprYardNight), CValue(0), bx, by, CValue(0), CValue(kWhite), night);
 }

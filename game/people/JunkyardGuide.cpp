@@ -101,7 +101,7 @@ QXL_EVENT(obj_junkyard_guy, Step, 0) {
   const bool inLane = x >= R(f.Self(pk_exit_x1).Get()) && x < R(f.Self(pk_exit_x2).Get()) && y > y2 - 8;
   if (inLane) {
     if (y > y2 + 8 && active && Exists(f, "obj_top_close_buttons")) {
-      const CValue button = f.Of(Obj(f, "obj_top_close_buttons"), pk_tcb_right_button).Get();
+      const CValue button = Field(f, Obj(f, "obj_top_close_buttons"), pk_tcb_right_button);
       if (Live(f, button)) f.Of(button, pk_clicked) = CValue(true);
     }
   } else {

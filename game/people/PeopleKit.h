@@ -103,7 +103,7 @@ inline CValue Field(const CScriptFrame& f, const CValue& target, const CVariable
   CValue out;
   if (!Given(target) || target.Text() != nullptr || target.Real() < 0) return out;
   if (!f.Call(pkf_instance_exists, {target}).Bool()) return out;
-  out = f.Of(target, b).Get();
+  out = f.Call(pkf_variable_instance_get, {target, CValue(b.m_binding.name)});
   return out.Kind() == VALUE_UNSET ? CValue() : out;
 }
 // Entry `i` of a column of the people table, undefined when unset.

@@ -257,6 +257,7 @@ PK_FN(sprite_exists);
 PK_FN(sprite_get_height);
 PK_FN(sprite_get_number);
 PK_FN(sprite_get_width);
+PK_FN(variable_instance_get);
 
 PK_CALL(input_check);
 PK_CALL(input_check_pressed);

@@ -65,8 +65,8 @@ void Dialogue(const CScriptFrame& f, const CValue& p) {
     const CValue q = QuestId(f, "inheritance");
     if (Ask(f, pkc_scr_quest_got, {q}) && Exists(f, "obj_calendar")) {
       const CValue cal = Obj(f, "obj_calendar");
-      for (int32_t i = 0; i < int32_t(R(f.Of(cal, pk_quests).Get())); ++i) {
-        const CValue log = f.Of(cal, pk_quest_id).Get();
+      for (int32_t i = 0; i < int32_t(R(Field(f, cal, pk_quests))); ++i) {
+        const CValue log = Field(f, cal, pk_quest_id);
         if (i < log.Length() && log[i] == q) Call(f, pkc_scr_quest_remove, {CValue(i)});
       }
       QuestWindow(f, QuestId(f, "inheritance_2"));
@@ -112,7 +112,8 @@ void Hitchhiker(const CScriptFrame& f, const CValue& p) {
       const int32_t t = int32_t(R(f.Of(p, pk_hh_talk_id).Get()));
       const CValue list = Obj(f, "obj_hh_list");
       const bool table = Exists(f, "obj_hh_list");
-      const CValue quests = table ? CValue(f.Of(list, pk_hh_talk_dialogue_quest)[hh]) : CValue();
+      const CValue all = table ? Field(f, list, pk_hh_talk_dialogue_quest) : CValue();
+      const CValue quests = hh >= 0 && hh < all.Length() ? all[hh] : CValue();
       const CValue q = t >= 0 && t < quests.Length() ? quests[t] : CValue(-1);
       if (IsNumber(q) && q.Real() != -1) {
         if (IsText(Call(f, pkc_scr_quest_get_type, {q}), "main")) {

@@ -24,13 +24,13 @@ void Seat(const CScriptFrame& f) {
   f.Self(pk_social_slot) = CValue(-1);
   if (Exists(f, "obj_social_ui")) {
     const CValue ui = Obj(f, "obj_social_ui");
-    const int32_t slots = int32_t(R(f.Of(ui, pk_slots).Get()));
-    const CValue hh = f.Of(ui, pk_slot_hh).Get();
+    const int32_t slots = int32_t(R(Field(f, ui, pk_slots)));
+    const CValue hh = Field(f, ui, pk_slot_hh);
     for (int32_t k = 0; k < slots && k < hh.Length(); ++k) {
       if (hh[k] == f.Self(pk_hh_id).Get()) f.Self(pk_social_slot) = CValue(k);
     }
     const int32_t s = int32_t(R(f.Self(pk_social_slot).Get()));
-    const CValue up = f.Of(ui, pk_slot_level_up).Get();
+    const CValue up = Field(f, ui, pk_slot_level_up);
     f.Self(pk_hh_level_up) = CValue(s != -1 && s < up.Length() && Flag(up[s]));
     return;
   }
@@ -100,6 +100,7 @@ QXL_EVENT(obj_person, Create, 0) {
   f.Self(pk_skill_tree) = CValue("none");
   f.Self(pk_companion) = CValue(false);
   f.Self(pk_recurring_scene) = CValue(false);
+  f.Self(pk_recurring_character) = CValue(false);
   const CValue first(kSprBlondeGuy);
   f.Self(pk_idle_sprite) = first;
   f.Self(pk_idle_sprite_iis) = CValue(SprN(f, first));

@@ -20,7 +20,7 @@ void Open(const CScriptFrame& f, const CValue& p, const CValue& d) {
 
 bool RaceWon(const CScriptFrame& f, int32_t pid) {
   return pid == PersonId(f, "race_man").Int() && Exists(f, "obj_race_controller") &&
-         Flag(f.Of(Obj(f, "obj_race_controller"), pk_race_complete).Get());
+         Flag(Field(f, Obj(f, "obj_race_controller"), pk_race_complete));
 }
 
 bool Passes(const CScriptFrame& f, const CValue& p, int32_t pid) {
@@ -45,16 +45,19 @@ CValue HitchhikerLine(const CScriptFrame& f, const CValue& p, int32_t hh) {
   const bool table = Exists(f, "obj_hh_list");
   const double talk = R(f.Of(p, pk_hh_talk_id).Get());
   if (talk != -1) {
-    const CValue talks = table ? CValue(f.Of(list, pk_hh_talk_dialogue)[hh]) : CValue();
+    const CValue all = table ? Field(f, list, pk_hh_talk_dialogue) : CValue();
+    const CValue talks = hh >= 0 && hh < all.Length() ? all[hh] : CValue();
     const int32_t t = int32_t(talk);
     return DialogueId(f, t >= 0 && t < talks.Length() ? talks[t] : CValue());
   }
   if (R(f.Of(p, pk_social_slot).Get()) == -1) return DialogueId(f, CValue("hh_default_kicked_greeting"));
-  const int32_t n = table ? int32_t(R(f.Of(list, pk_hh_greetings)[hh].Get())) : 0;
+  const CValue counts = table ? Field(f, list, pk_hh_greetings) : CValue();
+  const int32_t n = hh >= 0 && hh < counts.Length() ? int32_t(R(counts[hh])) : 0;
   if (n > 0) {
     const int32_t level = int32_t(R(Call(f, pkc_scr_hh_get_level, {CValue(hh)}))) - 1;
     if (level != -1) {
-      const CValue greetings = f.Of(list, pk_hh_greeting)[hh].Get();
+      const CValue all = Field(f, list, pk_hh_greeting);
+      const CValue greetings = hh < all.Length() ? all[hh] : CValue();
       const int32_t g = std::min(level, n - 1);
       d = DialogueId(f, g >= 0 && g < greetings.Length() ? greetings[g] : CValue());
     }

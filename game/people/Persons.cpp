@@ -166,12 +166,11 @@ QXL_SCRIPT(scr_draw_person) {
     const CValue punk = Call(f, pkc_scr_hh_get_id, {CValue("punk")});
     if (Row(f, pk_person_hh_id, pid) == punk && Exists(f, "obj_hh_road_dog")) {
       const CValue dog = Obj(f, "obj_hh_road_dog");
-      f.Call(pkf_draw_sprite_ext, {f.Of(dog, pk_sprite).Get(), f.Of(dog, pk_ii).Get(), CValue(x),
-                                   f.Of(dog, pk_draw_y).Get(), CValue(1), CValue(1), CValue(0), colour, alpha});
+      f.Call(pkf_draw_sprite_ext, {Field(f, dog, pk_sprite), Field(f, dog, pk_ii), CValue(x), Field(f, dog, pk_draw_y), CValue(1), CValue(1), CValue(0), colour, alpha});
     }
   }
   if (Flag(Field(f, rc, pk_sidewalk_active)) && !Exists(f, "obj_festival_controller")) {
-    CValue sh = f.Self(pk_sidewalk_h).Get();
+    CValue sh = Field(f, SelfId(f), pk_sidewalk_h);
     if (!IsNumber(sh)) sh = Field(f, rc, pk_sidewalk_h);
     y -= R(sh) - 1;
   }
@@ -182,11 +181,11 @@ QXL_SCRIPT(scr_draw_person) {
   if (Exists(f, "obj_hh_list") && R(f.Of(p, pk_social_slot).Get()) != -1) {
     const CValue hh = Obj(f, "obj_hh_list");
     const CValue mech = Call(f, pkc_scr_hh_get_id, {CValue("mechanic")});
-    const CValue idles = f.Of(hh, pk_hh_idle_sprite).Get();
+    const CValue idles = Field(f, hh, pk_hh_idle_sprite);
     const int32_t m = IsNumber(mech) ? mech.Int() : -1;
     const CValue stand = m >= 0 && m < idles.Length() && idles[m].Length() > 0 ? idles[m][0] : CValue(-1);
     if (sprite == stand) {
-      f.Call(pkf_draw_sprite_ext, {f.Of(hh, pk_mechanic_smoke_sprite).Get(), f.Of(hh, pk_mechanic_smoke_ii).Get(),
+      f.Call(pkf_draw_sprite_ext, {Field(f, hh, pk_mechanic_smoke_sprite), Field(f, hh, pk_mechanic_smoke_ii),
                                    CValue(x + 19), CValue(y - h + 17), CValue(1), CValue(1), CValue(0), colour, alpha});
     }
   }

@@ -12,7 +12,15 @@ CValue Logged(const CScriptFrame& f, const char* name) {
   StatsWorld* w = g_statsWorld;
   if (w == nullptr) return CValue();
   std::string call = std::string(name) + "(";
-  for (int32_t i = 0; i < f.argc; ++i) call += (i ? ", " : "") + (f.Arg(i).IsUndefined() ? "undefined" : T(f.Arg(i)));
+  for (int32_t i = 0; i < f.argc; ++i) {
+    const CValue a = f.Arg(i);
+    const std::string text = a.IsUndefined()              ? "undefined"
+                             : a.Kind() == VALUE_ARRAY    ? "[" + std::to_string(a.Length()) + "]"
+                             : a.Kind() == VALUE_OBJECT   ? "instance"
+                             : a.Kind() == VALUE_UNSET    ? "unset"
+                                                          : T(a);
+    call += (i ? ", " : "") + text;
+  }
   w->calls.push_back(call + ")");
   auto it = w->answers.find(name);
   return it != w->answers.end() ? it->second(f) : CValue();
