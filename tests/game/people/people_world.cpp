@@ -110,6 +110,7 @@ PEOPLE_BARE(obj_pw_traffic)
 PEOPLE_BARE(obj_pw_vignette)
 PEOPLE_BARE(obj_pw_top_buttons)
 QXL_EVENT(obj_pw_top_buttons, Alarm, 1) {}
+PEOPLE_BARE(obj_pw_social)
 PEOPLE_BARE(obj_pw_prop)
 
 StatsWorld PeopleWorld_Make() {
