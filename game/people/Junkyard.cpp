@@ -17,16 +17,18 @@ using namespace people_kit;
 struct Wreck {
   int x, y, dirA, dirB;
 };
-const Wreck kWrecks[] = {{13, 32, 0, 180},    {37, 33, 90, 270},   {16, 74, 0, 180},    {40, 74, 0, 180},
-                         {13, 114, 0, 180},   {38, 112, 0, 180},   {63, 88, 90, 270},   {107, 31, 0, 180},
-                         {130, 30, 0, 180},   {152, 33, 0, 180},   {191, 61, 90, 270},  {191, 84, 90, 270},
-                         {165, 106, 90, 270}, {162, 128, 90, 270}, {204, 113, 0, 180},  {164, 150, 90, 270},
-                         {203, 154, 0, 180},  {156, 172, 90, 270}, {85, 157, 0, 180},   {108, 156, 0, 180},
+const Wreck kWrecks[] = {{13, 32, 0, 180},    {37, 33, 90, 270},   {16, 74, 0, 180},   {40, 74, 0, 180},
+                         {13, 114, 0, 180},   {38, 112, 0, 180},   {63, 88, 90, 270},  {107, 31, 0, 180},
+                         {130, 30, 0, 180},   {152, 33, 0, 180},   {191, 61, 90, 270}, {191, 84, 90, 270},
+                         {165, 106, 90, 270}, {162, 128, 90, 270}, {204, 113, 0, 180}, {164, 150, 90, 270},
+                         {203, 154, 0, 180},  {156, 172, 90, 270}, {85, 157, 0, 180},  {108, 156, 0, 180},
                          {132, 157, 0, 180}};
 const int kHeaps[][2] = {{26, 167}, {83, 124}, {107, 117}, {120, 99}, {74, 71}, {213, 45}};
 constexpr int kWreckCount = 21, kEntries = 27;
 
-CValue Pick(const CScriptFrame& f, const char* tag) { return Call(f, pkc_scr_get_random_asset_from_tag, {CValue(tag)}); }
+CValue Pick(const CScriptFrame& f, const char* tag) {
+  return Call(f, pkc_scr_get_random_asset_from_tag, {CValue(tag)});
+}
 
 void Setup(const CScriptFrame& f) {
   const double depth = R(Mine(f, "depth"));
@@ -71,8 +73,7 @@ void Setup(const CScriptFrame& f) {
     f.Self(pk_car_dir)[i] = f.Call(pkf_choose, {CValue(kWrecks[i].dirA), CValue(kWrecks[i].dirB)});
   }
   f.Self(pk_cars) = CValue(kWreckCount);
-  const bool cartoon =
-      Ask(f, pkc_scr_upgrade_got, {Call(f, pkc_scr_upgrade_get_id, {CValue("cartoon_mechanic")})});
+  const bool cartoon = Ask(f, pkc_scr_upgrade_got, {Call(f, pkc_scr_upgrade_get_id, {CValue("cartoon_mechanic")})});
   for (int32_t i = 0; i < kWreckCount; ++i) {
     const CValue look = Pick(f, "junkyard_car");
     f.Self(pk_car_sprite)[i] = look;

@@ -39,8 +39,8 @@ void Yard(const CScriptFrame& f, double bx, double by) {
   const int32_t h = int32_t(R(f.Self(pk_car_highlighted).Get()));
   if (h != -1 && h < cars) {
     const CValue outline(Flag(f.Self(pk_car_scrap)[h].Get()) ? kSprHeapOutline : kSprCarOutline);
-    Sprite(f, outline, f.Self(pk_car_ii)[h].Get(), bx + R(f.Self(pk_car_x)[h].Get()),
-           by + R(f.Self(pk_car_y)[h].Get()), f.Self(pk_car_dir)[h].Get(), Global(pk_TEXT_COL).Get(), 1);
+    Sprite(f, outline, f.Self(pk_car_ii)[h].Get(), bx + R(f.Self(pk_car_x)[h].Get()), by + R(f.Self(pk_car_y)[h].Get()),
+           f.Self(pk_car_dir)[h].Get(), Global(pk_TEXT_COL).Get(), 1);
   }
   const CValue guy = f.Self(pk_guy).Get();
   if (Live(f, guy)) {
@@ -71,8 +71,8 @@ void Menu(const CScriptFrame& f) {
   f.Call(pkf_draw_set_colour, {available ? f.Self(pk_rc_menu_difficulty_col)[d].Get() : CValue(12632256)});
   Text(f, hx1 + w * 0.5, my - h + 12, available ? f.Self(pk_rc_menu_difficulty)[d].Get() : CValue("none"), 1);
   if (!available) return;
-  f.Call(pkf_draw_sprite, {f.Self(pk_rc_menu_bg_sprite).Get(),
-                           CValue(Flag(f.Self(pk_rc_menu_hovered).Get()) ? 1 : 0), CValue(mx), CValue(my)});
+  f.Call(pkf_draw_sprite, {f.Self(pk_rc_menu_bg_sprite).Get(), CValue(Flag(f.Self(pk_rc_menu_hovered).Get()) ? 1 : 0),
+                           CValue(mx), CValue(my)});
   f.Call(pkf_draw_set_colour, {textCol});
   Text(f, mx + 2, my + 1, f.Self(pk_rc_menu_text).Get(), 0);
 }

@@ -36,20 +36,19 @@ void WalkClick(const CScriptFrame& f, const Input& in) {
   f.Self(pk_car_highlighted) = CValue(-1);
   double tx = in.mx - bx, ty = in.my - by;
   const CValue blockers = Obj(f, "obj_junkyard_car_blocker");
-  const CValue first = blockers.Real() < 0 ? CValue(kNoone)
-                                           : f.Call(pkf_instance_position, {CValue(tx), CValue(ty), blockers});
+  const CValue first =
+      blockers.Real() < 0 ? CValue(kNoone) : f.Call(pkf_instance_position, {CValue(tx), CValue(ty), blockers});
   CValue on = first;
   // Bounded: a blocker's mask is finite, and each pass moves one pixel away.
   for (int guard = 0; Live(f, on) && guard < 1000; ++guard) {
-    const double a = R(f.Call(pkf_point_direction,
-                              {CValue(tx), CValue(ty), Builtin(f, on, "x"), Builtin(f, on, "y")}));
+    const double a = R(f.Call(pkf_point_direction, {CValue(tx), CValue(ty), Builtin(f, on, "x"), Builtin(f, on, "y")}));
     tx -= R(f.Call(pkf_lengthdir_x, {CValue(1), CValue(a)}));
     ty -= R(f.Call(pkf_lengthdir_y, {CValue(1), CValue(a)}));
     on = f.Call(pkf_instance_position, {CValue(tx), CValue(ty), blockers});
   }
   const CValue effect = Call(f, pkc_scr_create_gui_effect,
-                             {CValue(tx + bx), CValue(ty + by), CValue(kSprClickMarker), CValue(R(Mine(f, "depth")) - 1),
-                              CValue(false), CValue(kWhite), CValue(1)});
+                             {CValue(tx + bx), CValue(ty + by), CValue(kSprClickMarker),
+                              CValue(R(Mine(f, "depth")) - 1), CValue(false), CValue(kWhite), CValue(1)});
   if (Live(f, effect)) SetBuiltin(f, effect, "image_angle", Irandom(f, 360));
   f.Of(guy, pk_on_a_path) = CValue(true);
   f.Of(guy, pk_path_goal_x) = CValue(tx);

@@ -158,10 +158,10 @@ QXL_SCRIPT(scr_draw_pedestrians) {
   const CValue object = Obj(f, "obj_pedestrian");
   for (int32_t i = 0; i < n; ++i) {
     const CValue p = f.Call(pkf_instance_find, {object, CValue(i)});
-    f.Call(pkf_draw_sprite_ext, {f.Of(p, pk_sprite).Get(), f.Of(p, pk_ii).Get(),
-                                 CValue(std::round(offset + R(f.Of(p, pk_draw_x).Get()))), f.Of(p, pk_draw_y).Get(),
-                                 Builtin(f, p, "image_xscale"), Builtin(f, p, "image_yscale"),
-                                 Builtin(f, p, "image_angle"), colour, f.Of(p, pk_alpha).Get()});
+    f.Call(pkf_draw_sprite_ext,
+           {f.Of(p, pk_sprite).Get(), f.Of(p, pk_ii).Get(), CValue(std::round(offset + R(f.Of(p, pk_draw_x).Get()))),
+            f.Of(p, pk_draw_y).Get(), Builtin(f, p, "image_xscale"), Builtin(f, p, "image_yscale"),
+            Builtin(f, p, "image_angle"), colour, f.Of(p, pk_alpha).Get()});
   }
 }
 QXL_GLOBAL_SCRIPT(scr_draw_pedestrians) { PK_BIND(scr_draw_pedestrians); }

@@ -27,15 +27,15 @@
 
 // A body run through a with block (w.Call): a script function of this file
 // only, registered nowhere.
-#define PK_LOCAL_SCRIPT(name)                                                                            \
-  static void name##_body(CScriptFrame& f);                                                              \
+#define PK_LOCAL_SCRIPT(name)                                                                           \
+  static void name##_body(CScriptFrame& f);                                                             \
   static RValue* name(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** args) { \
-    RValue_Free(result);                                                                                 \
-    RValue_InitUndefined(result);                                                                        \
-    CScriptFrame f(self, other, result, argc, args, #name, __LINE__);                                    \
-    name##_body(f);                                                                                      \
-    return result;                                                                                       \
-  }                                                                                                      \
+    RValue_Free(result);                                                                                \
+    RValue_InitUndefined(result);                                                                       \
+    CScriptFrame f(self, other, result, argc, args, #name, __LINE__);                                   \
+    name##_body(f);                                                                                     \
+    return result;                                                                                      \
+  }                                                                                                     \
   static void name##_body([[maybe_unused]] CScriptFrame& f)
 
 #include "game/people/PeopleNames.h"

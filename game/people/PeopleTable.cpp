@@ -161,8 +161,8 @@ void HandMade(const CScriptFrame& f) {
   b.Reqs({"dirty:1"});
   b.Next();
   // 17
-  b.Begin("lumberjack_1", "Lumberjack", "dialogue", "none", "lumberjack_1_greeting", kSprLumberjack,
-          kSprLumberjackTalk, kSprLumberjackDone);
+  b.Begin("lumberjack_1", "Lumberjack", "dialogue", "none", "lumberjack_1_greeting", kSprLumberjack, kSprLumberjackTalk,
+          kSprLumberjackDone);
   b.Set(pk_person_type, CValue("shop"));
   b.Set(pk_person_shop_tags, CValue("camping"));
   b.Set(pk_person_thanks, CValue("lumberjack_1_thanks"));
@@ -259,8 +259,9 @@ QXL_EVENT(obj_people_list, Create, 0) {
     const CValue hh = Obj(f, "obj_hh_list");
     const int32_t n = int32_t(R(f.Of(hh, pk_hhs).Get()));
     for (int32_t h = 0; h < n; ++h, ++people) {
-      const CValue idle = CValue(f.Of(hh, pk_hh_idle_sprite)[h]).Length() > 0 ? CValue(f.Of(hh, pk_hh_idle_sprite)[h][0])
-                                                                              : CValue(kSprBlondeGuy);
+      const CValue idle = CValue(f.Of(hh, pk_hh_idle_sprite)[h]).Length() > 0
+                              ? CValue(f.Of(hh, pk_hh_idle_sprite)[h][0])
+                              : CValue(kSprBlondeGuy);
       f.Self(pk_person)[people] = f.Of(hh, pk_hh)[h].Get();
       f.Self(pk_person_name)[people] = f.Of(hh, pk_hh_name)[h].Get();
       f.Self(pk_person_type)[people] = CValue("hh");
@@ -283,7 +284,8 @@ QXL_EVENT(obj_people_list, Create, 0) {
     for (int32_t t = 0; t < tags.Length(); ++t) f.Self(pk_person_env_tag)[id][n++] = tags[t];
     if (n == 0) f.Self(pk_person_env_tag)[id] = f.Call(pkf_array_create, {CValue(0)});
     f.Self(pk_person_env_tags)[id] = CValue(n);
-    const CValue type = CValue(f.Self(pk_person_type).Get()).Length() > id ? CValue(f.Self(pk_person_type)[id]) : CValue();
+    const CValue type =
+        CValue(f.Self(pk_person_type).Get()).Length() > id ? CValue(f.Self(pk_person_type)[id]) : CValue();
     if (IsText(type, "shop")) f.Self(pk_person_shop_array)[id] = ShopArray(f, f.Self(pk_person_shop_tags)[id].Get());
   }
 }

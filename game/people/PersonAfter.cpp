@@ -154,8 +154,8 @@ void GreetingDone(const CScriptFrame& f, const CValue& p) {
     const int32_t n = int32_t(R(Row(f, pk_person_events, pid)));
     const CValue keys = Row(f, pk_person_event, pid);
     const int32_t k = Irandom(f, n - 1).Int();
-    const CValue window =
-        Call(f, pkc_scr_create_event, {Call(f, pkc_scr_event_get_id, {k >= 0 && k < keys.Length() ? keys[k] : CValue()})});
+    const CValue window = Call(f, pkc_scr_create_event,
+                               {Call(f, pkc_scr_event_get_id, {k >= 0 && k < keys.Length() ? keys[k] : CValue()})});
     if (Live(f, window)) f.Of(window, pk_subject_id) = p;
   } else if (type == "shop") {
     Call(f, pkc_scr_inventory_open);

@@ -166,7 +166,8 @@ QXL_SCRIPT(scr_draw_person) {
     const CValue punk = Call(f, pkc_scr_hh_get_id, {CValue("punk")});
     if (Row(f, pk_person_hh_id, pid) == punk && Exists(f, "obj_hh_road_dog")) {
       const CValue dog = Obj(f, "obj_hh_road_dog");
-      f.Call(pkf_draw_sprite_ext, {Field(f, dog, pk_sprite), Field(f, dog, pk_ii), CValue(x), Field(f, dog, pk_draw_y), CValue(1), CValue(1), CValue(0), colour, alpha});
+      f.Call(pkf_draw_sprite_ext, {Field(f, dog, pk_sprite), Field(f, dog, pk_ii), CValue(x), Field(f, dog, pk_draw_y),
+                                   CValue(1), CValue(1), CValue(0), colour, alpha});
     }
   }
   if (Flag(Field(f, rc, pk_sidewalk_active)) && !Exists(f, "obj_festival_controller")) {
@@ -175,8 +176,7 @@ QXL_SCRIPT(scr_draw_person) {
     y -= R(sh) - 1;
   }
   const CValue ii = f.Of(p, pk_ii).Get();
-  f.Call(pkf_draw_sprite_ext,
-         {sprite, ii, CValue(x), CValue(y - h), CValue(1), CValue(1), CValue(0), colour, alpha});
+  f.Call(pkf_draw_sprite_ext, {sprite, ii, CValue(x), CValue(y - h), CValue(1), CValue(1), CValue(0), colour, alpha});
   // The mechanic smokes while his hitchhiker holds a seat.
   if (Exists(f, "obj_hh_list") && R(f.Of(p, pk_social_slot).Get()) != -1) {
     const CValue hh = Obj(f, "obj_hh_list");

@@ -24,9 +24,7 @@ CValue Yard(const CScriptFrame& f) { return Obj(f, "obj_junkyard"); }
 double Num(const CScriptFrame& f, const CValue& o, const char* v) { return Get(f, o, v).Real(); }
 std::string Txt(const CScriptFrame& f, const CValue& o, const char* v) { return T(Get(f, o, v)); }
 
-int Instances(const CScriptFrame& f, const char* object) {
-  return f.Call(fn_instance_number, {Obj(f, object)}).Int();
-}
+int Instances(const CScriptFrame& f, const char* object) { return f.Call(fn_instance_number, {Obj(f, object)}).Int(); }
 
 // Runs a script with the junkyard as self.
 void AsYard(const CScriptFrame& f, ScriptFunction s, CArgs args = {}) {
@@ -67,12 +65,11 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
                                std::to_string(Instances(f, "obj_junkyard_guy"));
               Set(f, rc, "road_env", CValue("forest"));
               const CValue y = f.Call(qxl_Script_scr_junkyard_create);
-              got["scene"] = Txt(f, y, "bg_sprite") + " " + T(Get(f, y, "car_x")[0]) + "," + T(Get(f, y, "car_y")[0]) +
-                             " " + T(Get(f, y, "car_x")[1]) + "," + T(Get(f, y, "car_y")[1]) + " " +
-                             T(Get(f, y, "car_x")[26]) + "," + T(Get(f, y, "car_y")[26]) + " " +
-                             std::to_string(Instances(f, "obj_junkyard_car_blocker")) + "/" +
-                             std::to_string(Instances(f, "obj_junkyard_car_interact_bounds")) + " " +
-                             Txt(f, y, "active");
+              got["scene"] =
+                  Txt(f, y, "bg_sprite") + " " + T(Get(f, y, "car_x")[0]) + "," + T(Get(f, y, "car_y")[0]) + " " +
+                  T(Get(f, y, "car_x")[1]) + "," + T(Get(f, y, "car_y")[1]) + " " + T(Get(f, y, "car_x")[26]) + "," +
+                  T(Get(f, y, "car_y")[26]) + " " + std::to_string(Instances(f, "obj_junkyard_car_blocker")) + "/" +
+                  std::to_string(Instances(f, "obj_junkyard_car_interact_bounds")) + " " + Txt(f, y, "active");
               f.Call(qxl_Script_scr_junkyard_open, {y});
               got["open"] = Txt(f, rc, "dest_mode") + " " + Txt(f, y, "active") + " " +
                             T(Builtin(f, Get(f, y, "guy"), "x")) + "," + T(Builtin(f, Get(f, y, "guy"), "y"));
@@ -95,7 +92,8 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
               const std::vector<std::string> paid = StatsWorld_Calls(w, "scr_give_reward");
               std::string shape = paid.empty() ? "none" : paid.back();
               for (const char* e : {"item:random_car_upgrade", "item:random_scrap"}) {
-                for (size_t at = shape.find(e); at != std::string::npos; at = shape.find(e)) shape.replace(at, strlen(e), "I");
+                for (size_t at = shape.find(e); at != std::string::npos; at = shape.find(e))
+                  shape.replace(at, strlen(e), "I");
               }
               got["three paid"] = shape + " " + Txt(f, y, "salvaged_cars");
               f.Call(qxl_Script_scr_junkyard_open, {y});
@@ -107,11 +105,12 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
               }
               AsYard(f, qxl_Script_scr_junkyard_salvage_close, {CValue(false)});
               const std::string ailment = StatsWorld_Calls(w, "scr_ailment_add").at(0);
-              got["failure"] = ::testing::PrintToString(StatsWorld_Calls(w, "scr_stat_change")) + " " +
-                               std::to_string(ailment == "scr_ailment_add(headache)" ||
-                                              ailment == "scr_ailment_add(sad)" || ailment == "scr_ailment_add(tired)") +
-                               " " + Txt(f, y, "text_box_text") + " " + Txt(f, y, "text_box_active") + " " +
-                               std::to_string(Instances(f, "obj_salvage_bar") + Instances(f, "obj_salvage_marker"));
+              got["failure"] =
+                  ::testing::PrintToString(StatsWorld_Calls(w, "scr_stat_change")) + " " +
+                  std::to_string(ailment == "scr_ailment_add(headache)" || ailment == "scr_ailment_add(sad)" ||
+                                 ailment == "scr_ailment_add(tired)") +
+                  " " + Txt(f, y, "text_box_text") + " " + Txt(f, y, "text_box_active") + " " +
+                  std::to_string(Instances(f, "obj_salvage_bar") + Instances(f, "obj_salvage_marker"));
               Set(f, y, "text_box_active", CValue(false));
               // Walk clicks at the rectangle's left edge: 251 does not send the guide, 252 does.
               const CValue guy = Get(f, y, "guy");
@@ -194,8 +193,8 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
             }
             if (n == 132) {
               click = false;
-              got["won"] = Txt(f, y, "salvaging") + " " + Txt(f, y, "salvage_wins") + " " +
-                           Txt(f, y, "salvaged_cars") + " " + Txt(f, y, "text_box_text");
+              got["won"] = Txt(f, y, "salvaging") + " " + Txt(f, y, "salvage_wins") + " " + Txt(f, y, "salvaged_cars") +
+                           " " + Txt(f, y, "text_box_text");
               // A fresh salvage: a hit, then a miss loses.
               Set(f, y, "text_box_active", CValue(false));
               Set(f, y, "inspect_menu_active", CValue(true));
@@ -233,9 +232,10 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
               w.recording = false;
               std::vector<std::string> layers;
               for (const std::string& d : w.draws) {
-                for (const char* key : {"spr_junkyard_yard ", "spr_junkyard_night", "draw_rectangle", "spr_salvage_dial_back",
-                                        "draw_text_ext"}) {
-                  if (d.find(key) != std::string::npos && (layers.empty() || layers.back() != key)) layers.push_back(key);
+                for (const char* key : {"spr_junkyard_yard ", "spr_junkyard_night", "draw_rectangle",
+                                        "spr_salvage_dial_back", "draw_text_ext"}) {
+                  if (d.find(key) != std::string::npos && (layers.empty() || layers.back() != key))
+                    layers.push_back(key);
                 }
                 if (d.find("spr_junkyard_night") != std::string::npos) got["night alpha"] = d.substr(d.rfind(' ') + 1);
               }
@@ -244,8 +244,8 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
               w.calls.clear();
               AsYard(f, qxl_Script_scr_junkyard_close);
               got["cut off"] = Txt(f, y, "salvaging") + " " +
-                               std::to_string(Instances(f, "obj_salvage_bar") + Instances(f, "obj_salvage_marker")) + " " +
-                               std::to_string(Count(w, "scr_stat_change"));
+                               std::to_string(Instances(f, "obj_salvage_bar") + Instances(f, "obj_salvage_marker")) +
+                               " " + std::to_string(Count(w, "scr_stat_change"));
             }
           }),
       "");
@@ -270,8 +270,9 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
   EXPECT_EQ(got["hit before miss"], "1");
   EXPECT_EQ(got["miss"], "false 0 Failure! 1");
   EXPECT_EQ(got["night alpha"], "1");
-  EXPECT_EQ(got["layers"], "{ \"spr_junkyard_yard \", \"spr_junkyard_night\", \"draw_rectangle\", "
-                           "\"spr_salvage_dial_back\", \"draw_rectangle\", \"draw_text_ext\" }");
+  EXPECT_EQ(got["layers"],
+            "{ \"spr_junkyard_yard \", \"spr_junkyard_night\", \"draw_rectangle\", "
+            "\"spr_salvage_dial_back\", \"draw_rectangle\", \"draw_text_ext\" }");
   EXPECT_EQ(got["cut off"], "false 0 0");
 }
 

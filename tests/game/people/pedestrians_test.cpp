@@ -73,7 +73,9 @@ TEST(Pedestrians, CrowdLimitsUmbrellasFacingAndSwitch) {
             got["rain"] = std::to_string(umbrellas > 10) + " " + std::to_string(plainWithVariant) + " " +
                           std::to_string(seen.count(1786) + seen.count(1787) > 0);
             // Back to plain when the rain stops, and a plain look stays plain.
-            QXL_WITH(p, f, Obj(f, "obj_pedestrian")) { p.Call(qxl_Script_scr_pedestrian_set_umbrella, {CValue(false)}); }
+            QXL_WITH(p, f, Obj(f, "obj_pedestrian")) {
+              p.Call(qxl_Script_scr_pedestrian_set_umbrella, {CValue(false)});
+            }
             int stillUmbrella = 0;
             for (int i = 0; i < total; ++i) {
               const int s = Get(f, f.Call(fn_instance_find, {Obj(f, "obj_pedestrian"), CValue(i)}), "sprite").Int();
@@ -90,8 +92,9 @@ TEST(Pedestrians, CrowdLimitsUmbrellasFacingAndSwitch) {
               }
               const int m = Walkers(f);
               for (int i = 0; i < m; ++i) {
-                left += Builtin(f, f.Call(fn_instance_find, {Obj(f, "obj_pedestrian"), CValue(i)}), "image_xscale")
-                            .Real() < 0;
+                left +=
+                    Builtin(f, f.Call(fn_instance_find, {Obj(f, "obj_pedestrian"), CValue(i)}), "image_xscale").Real() <
+                    0;
               }
               const double share = double(left) / m;
               got["x " + std::to_string(int(x))] = share > 0.6 && share < 0.73   ? "left 2/3"

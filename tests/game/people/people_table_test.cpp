@@ -16,8 +16,8 @@
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/people/PeopleKit.h"
-#include "tests/game/people/people_world.h"
 #include "tests/game/ScenarioHarness.h"
+#include "tests/game/people/people_world.h"
 
 namespace people_table_test {
 

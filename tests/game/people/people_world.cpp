@@ -14,11 +14,11 @@ CValue Logged(const CScriptFrame& f, const char* name) {
   std::string call = std::string(name) + "(";
   for (int32_t i = 0; i < f.argc; ++i) {
     const CValue a = f.Arg(i);
-    const std::string text = a.IsUndefined()              ? "undefined"
-                             : a.Kind() == VALUE_ARRAY    ? "[" + std::to_string(a.Length()) + "]"
-                             : a.Kind() == VALUE_OBJECT   ? "instance"
-                             : a.Kind() == VALUE_UNSET    ? "unset"
-                                                          : T(a);
+    const std::string text = a.IsUndefined()            ? "undefined"
+                             : a.Kind() == VALUE_ARRAY  ? "[" + std::to_string(a.Length()) + "]"
+                             : a.Kind() == VALUE_OBJECT ? "instance"
+                             : a.Kind() == VALUE_UNSET  ? "unset"
+                                                        : T(a);
     call += (i ? ", " : "") + text;
   }
   w->calls.push_back(call + ")");
@@ -30,15 +30,16 @@ CValue Logged(const CScriptFrame& f, const char* name) {
   QXL_SCRIPT(people_world_##name) { f.Return(Logged(f, #name)); } \
   CVariableBinding people_global_##name{#name};
 #define PEOPLE_STAND_INS(X)                                                                                          \
-  X(scr_dialogue_get_id) X(scr_create_dialogue) X(scr_dialogue_get_from_tag) X(scr_create_shop) X(scr_show_shop)     \
-      X(scr_quest_add) X(scr_quest_complete) X(scr_quest_all_objectives_done) X(scr_quest_remove)                    \
-          X(scr_create_quest_window) X(scr_create_quest_notification_new_quest) X(scr_quest_get_type)                \
-              X(scr_quest_get_dev_name) X(scr_music_group_got) X(scr_music_unlock) X(scr_hh_get_level)               \
-                  X(scr_hh_get_id) X(scr_hh_get_dev_name) X(scr_hh_get_slot) X(scr_hh_add_perk) X(scr_hh_got)        \
-                      X(scr_camera_zoom_out) X(scr_skill_tree_add) X(scr_save_game) X(scr_event_get_id)              \
-                          X(scr_create_event) X(scr_give_reward) X(scr_memory_got) X(scr_memory_add)                 \
-                              X(scr_ailment_add) X(scr_is_night) X(scr_input_rclick_pressed) X(scr_draw_gui_begin)   \
-                                  X(scr_draw_gui_end) X(scr_item_got) X(scr_stat_check) X(scr_stat_change)
+  X(scr_dialogue_get_id)                                                                                             \
+  X(scr_create_dialogue) X(scr_dialogue_get_from_tag) X(scr_create_shop) X(scr_show_shop) X(scr_quest_add)           \
+      X(scr_quest_complete) X(scr_quest_all_objectives_done) X(scr_quest_remove) X(scr_create_quest_window)          \
+          X(scr_create_quest_notification_new_quest) X(scr_quest_get_type) X(scr_quest_get_dev_name)                 \
+              X(scr_music_group_got) X(scr_music_unlock) X(scr_hh_get_level) X(scr_hh_get_id) X(scr_hh_get_dev_name) \
+                  X(scr_hh_get_slot) X(scr_hh_add_perk) X(scr_hh_got) X(scr_camera_zoom_out) X(scr_skill_tree_add)   \
+                      X(scr_save_game) X(scr_event_get_id) X(scr_create_event) X(scr_give_reward) X(scr_memory_got)  \
+                          X(scr_memory_add) X(scr_ailment_add) X(scr_is_night) X(scr_input_rclick_pressed)           \
+                              X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_item_got) X(scr_stat_check)            \
+                                  X(scr_stat_change)
 PEOPLE_STAND_INS(PEOPLE_STAND_IN)
 
 CValue Obj(const CScriptFrame& f, const char* object) { return stats_kit::Obj(f, object); }
@@ -95,12 +96,12 @@ CValue MakeProp(const CScriptFrame& f) { return Make(f, "obj_pw_prop"); }
 }  // namespace people_world
 
 // The bare children: the controllers' own events never run here.
-#define PEOPLE_BARE(object)                \
-  QXL_EVENT(object, Create, 0) {}          \
-  QXL_EVENT(object, Step, 0) {}            \
-  QXL_EVENT(object, Step, 2) {}            \
-  QXL_EVENT(object, Draw, 73) {}           \
-  QXL_EVENT(object, Destroy, 0) {}         \
+#define PEOPLE_BARE(object)        \
+  QXL_EVENT(object, Create, 0) {}  \
+  QXL_EVENT(object, Step, 0) {}    \
+  QXL_EVENT(object, Step, 2) {}    \
+  QXL_EVENT(object, Draw, 73) {}   \
+  QXL_EVENT(object, Destroy, 0) {} \
   QXL_EVENT(object, CleanUp, 0) {}
 PEOPLE_BARE(obj_pw_hh_list)
 PEOPLE_BARE(obj_pw_calendar)
@@ -118,10 +119,9 @@ StatsWorld PeopleWorld_Make() {
   const auto base = w.create;
   w.create = [base](const CScriptFrame& f) {
     if (base) base(f);
-#define PEOPLE_BIND(name)                                                                                  \
-  if (g_statsWorld == nullptr || g_statsWorld->real.count(#name) == 0)                                     \
-    Global(people_world::people_global_##name) =                                                           \
-        CValue::Method(&people_world::qxl_Script_people_world_##name, nullptr);
+#define PEOPLE_BIND(name)                                              \
+  if (g_statsWorld == nullptr || g_statsWorld->real.count(#name) == 0) \
+    Global(people_world::people_global_##name) = CValue::Method(&people_world::qxl_Script_people_world_##name, nullptr);
     PEOPLE_STAND_INS(PEOPLE_BIND)
 #undef PEOPLE_BIND
   };
