@@ -112,7 +112,7 @@ void MessageBox(const CScriptFrame& f) {
 
 QXL_EVENT(obj_junkyard, Draw, 73) {
   using namespace junkyard_draw;
-  if (!Flag(f.Self(pk_active).Get())) return;
+  if (!Flag(Field(f, SelfId(f), pk_active))) return;
   Call(f, pkc_scr_draw_gui_begin);
   const double bx = R(f.Self(pk_bg_x).Get()), by = R(f.Self(pk_bg_y).Get());
   Yard(f, bx, by);

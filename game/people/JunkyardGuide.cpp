@@ -74,7 +74,8 @@ QXL_EVENT(obj_junkyard_guy, Create, 0) {
 
 QXL_EVENT(obj_junkyard_guy, Step, 0) {
   using namespace junkyard_guide;
-  bool active = Exists(f, "obj_junkyard") && Flag(f.Of(Yard(f), pk_active).Get()) && !Exists(f, "obj_vignette");
+  if (!Given(Field(f, SelfId(f), pk_move_speed_max))) return;  // a child without the guide's Create
+  bool active = Exists(f, "obj_junkyard") && Flag(Field(f, Yard(f), pk_active)) && !Exists(f, "obj_vignette");
   f.Self(pk_active) = CValue(active);
   f.Self(pk_pass_time) = CValue(false);
   if (active) {

@@ -172,7 +172,7 @@ void Highlighted(const CScriptFrame& f, const Input& in) {
 
 QXL_EVENT(obj_junkyard, Step, 0) {
   using namespace junkyard_step;
-  if (!Flag(f.Self(pk_active).Get())) return;
+  if (!Flag(Field(f, SelfId(f), pk_active))) return;
   const Input in{R(Global(pk_MX).Get()), R(Global(pk_MY).Get()), Ask(f, pkc_input_player_using_gamepad),
                  Ask(f, pkc_scr_input_lclick_pressed)};
   Call(f, pkc_scr_dark_screen_right);
@@ -186,7 +186,7 @@ QXL_EVENT(obj_junkyard, Step, 0) {
 
 QXL_EVENT(obj_junkyard, Step, 2) {
   using namespace junkyard_step;
-  if (!Flag(f.Self(pk_active).Get()) || !Ask(f, pkc_input_player_using_gamepad)) return;
+  if (!Flag(Field(f, SelfId(f), pk_active)) || !Ask(f, pkc_input_player_using_gamepad)) return;
   if (!Exists(f, "obj_input_controller")) return;
   const CValue ic = Obj(f, "obj_input_controller");
   f.Of(ic, pk_draw_gp_legend) = CValue(true);

@@ -124,6 +124,8 @@ QXL_EVENT(obj_person, Create, 0) {
 
 QXL_EVENT(obj_person, Step, 0) {
   using namespace person_object;
+  // A child that replaces the person's Create holds none of its state.
+  if (!Given(Field(f, SelfId(f), pk_mode))) return;
   if (IsText(f.Self(pk_person_type).Get(), "hh")) Seat(f);
   const CValue me = SelfId(f);
   if (IsText(f.Self(pk_mode).Get(), "dialogue") && !Live(f, f.Self(pk_dialogue).Get())) {
@@ -163,6 +165,6 @@ QXL_EVENT(obj_person, Step, 0) {
 
 QXL_EVENT(obj_person, Destroy, 0) {
   using namespace person_object;
-  const CValue shop = f.Self(pk_shop).Get();
+  const CValue shop = Field(f, SelfId(f), pk_shop);
   if (Live(f, shop)) f.Call(pkf_instance_destroy, {shop});
 }

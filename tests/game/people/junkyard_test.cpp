@@ -70,7 +70,16 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
                   T(Get(f, y, "car_x")[1]) + "," + T(Get(f, y, "car_y")[1]) + " " + T(Get(f, y, "car_x")[26]) + "," +
                   T(Get(f, y, "car_y")[26]) + " " + std::to_string(Instances(f, "obj_junkyard_car_blocker")) + "/" +
                   std::to_string(Instances(f, "obj_junkyard_car_interact_bounds")) + " " + Txt(f, y, "active");
+              // A restored car whose look is gone, a richness out of range, a frame past the look's two.
+              f.Of(y, pk_car_sprite)[0] = CValue(-1);
+              f.Of(y, pk_car_difficulty)[1] = CValue(7);
+              f.Of(y, pk_car_difficulty)[2] = CValue(-3);
+              f.Of(y, pk_car_ii)[3] = CValue(5);
               f.Call(qxl_Script_scr_junkyard_open, {y});
+              const double look = Get(f, y, "car_sprite")[0].Real();
+              got["mended"] = std::string(look >= 2095 && look <= 2097 ? "car look" : T(CValue(look))) + " " +
+                              T(Get(f, y, "car_difficulty")[1]) + " " + T(Get(f, y, "car_difficulty")[2]) + " " +
+                              T(Get(f, y, "car_ii")[3]);
               got["open"] = Txt(f, rc, "dest_mode") + " " + Txt(f, y, "active") + " " +
                             T(Builtin(f, Get(f, y, "guy"), "x")) + "," + T(Builtin(f, Get(f, y, "guy"), "y"));
               // Pay-outs: none, then three successes (the happy place adds "happy"), then a failure.
@@ -252,6 +261,7 @@ TEST(Junkyard, SceneRewardsMenuAndSalvage) {
   EXPECT_EQ(got["cartoon"], "21 2091");
   EXPECT_EQ(got["cleaned"], "00");
   EXPECT_EQ(got["scene"], "2090 23,50 55,43 213,45 21/27 false");
+  EXPECT_EQ(got["mended"], "car look 2 0 1");
   EXPECT_EQ(got["open"], "junkyard true 45,186");
   EXPECT_EQ(got["close none"], "{ \"scr_give_reward(ailment:dirty,)\" } normal false");
   EXPECT_EQ(got["three"], "3 false 3 Success!\nCollect salvaged items by closing this menu");
