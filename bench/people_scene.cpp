@@ -3,6 +3,8 @@
 // 500 us), and the junkyard guide's step on a path with its overlap tests
 // against the yard's 21 blockers and 27 bounds and the collision events they
 // raise (target: under 0.5 %, 83 us).
+// Recorded (RelWithDebInfo, a shared machine): 277 us (1.7 %; stepping 195,
+// drawing 97, which was 370 with a look-up per walker) and 31 us (0.2 %).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -36,19 +38,23 @@ void BM_PedestriansSteppedAndDrawn(benchmark::State& state) {
     for (int k = 0; k < 100; ++k) {
       const CValue p = Make(f, "obj_pedestrian", 100 + k * 7);
       Set(f, p, "sprite", CValue(1760 + k % 44));
+      Set(f, p, "ii", CValue(k % 6));
       Set(f, p, "iis", CValue(6));
       Set(f, p, "walk_speed", CValue(2));
       Set(f, p, "ii_time", CValue(5 + k % 3));
       walkers.push_back(Instance_Find(p.Int()));
     }
     for (auto _ : state) {
-      for (CInstance* p : walkers) qxl_Object_obj_pedestrian_Step_0(p, p);
-      f.Call(qxl_Script_scr_draw_pedestrians);
+      if (state.range(0) & 1) {
+        for (CInstance* p : walkers) qxl_Object_obj_pedestrian_Step_0(p, p);
+      }
+      if (state.range(0) & 2) f.Call(qxl_Script_scr_draw_pedestrians);
     }
   });
   if (!error.empty()) state.SkipWithError(error.c_str());
 }
-BENCHMARK(BM_PedestriansSteppedAndDrawn)->Unit(benchmark::kMicrosecond);
+// 3: stepped and drawn (the target); 1 and 2: each part alone.
+BENCHMARK(BM_PedestriansSteppedAndDrawn)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_GuideStepAmongCars(benchmark::State& state) {
   Game_Register();

@@ -4,7 +4,10 @@
 // Invariants: the first crowd never raises the count above the day or night
 // limit; a small city takes only its kinds; an umbrella swap changes only
 // the sprite, and only between a look and its own umbrella look.
+#include <cmath>
 #include <vector>
+
+#include "engine/value/Instance.h"
 
 #include "game/people/PeopleKit.h"
 
@@ -151,17 +154,16 @@ QXL_GLOBAL_SCRIPT(scr_destroy_all_pedestrians) { PK_BIND(scr_destroy_all_pedestr
 QXL_SCRIPT(scr_draw_pedestrians) {
   using namespace people_kit;
   const CValue colour = Given(Opt(f, 0)) ? Opt(f, 0) : CValue(kWhite);
-  const int32_t n = Count(f, "obj_pedestrian");
-  if (n == 0) return;
+  if (Count(f, "obj_pedestrian") == 0) return;
   const CValue rc = RC(f);
   const double offset = R(Field(f, rc, pk_cam_x)) + R(Field(f, rc, pk_cool_cam_x));
-  const CValue object = Obj(f, "obj_pedestrian");
-  for (int32_t i = 0; i < n; ++i) {
-    const CValue p = f.Call(pkf_instance_find, {object, CValue(i)});
-    f.Call(pkf_draw_sprite_ext,
-           {f.Of(p, pk_sprite).Get(), f.Of(p, pk_ii).Get(), CValue(std::round(offset + R(f.Of(p, pk_draw_x).Get()))),
-            f.Of(p, pk_draw_y).Get(), Builtin(f, p, "image_xscale"), Builtin(f, p, "image_yscale"),
-            Builtin(f, p, "image_angle"), colour, f.Of(p, pk_alpha).Get()});
+  // Every walker in instance order; the scales and angle are the engine's own fields.
+  QXL_WITH(w, f, Obj(f, "obj_pedestrian")) {
+    const CInstance* p = Script_Instance(w.Self());
+    w.Call(pkf_draw_sprite_ext,
+           {w.Self(pk_sprite).Get(), w.Self(pk_ii).Get(), CValue(std::round(offset + R(w.Self(pk_draw_x).Get()))),
+            w.Self(pk_draw_y).Get(), CValue(double(p->m_imageXScale)), CValue(double(p->m_imageYScale)),
+            CValue(double(p->m_imageAngle)), colour, w.Self(pk_alpha).Get()});
   }
 }
 QXL_GLOBAL_SCRIPT(scr_draw_pedestrians) { PK_BIND(scr_draw_pedestrians); }
