@@ -31,7 +31,7 @@ bool MoveBlocked(const CScriptFrame& f) {
                     "obj_quest_window"})) {
     return true;
   }
-  if (IsText(Call(f, ccl_scr_tutorial_current_action), "car_menu_open_wait")) return true;
+  if (Flag(Call(f, ccl_scr_tutorial_current_action, {CValue("car_menu_open_wait")}))) return true;
   if (AnyExists(f, {"obj_time_pass", "obj_car_menu_tutorial", "obj_hh_fade", "obj_black_out"})) return true;
   if (Active(f, "obj_work_ui") || Active(f, "obj_explore_menu")) return true;
   if (ReadFlag(f, "obj_stats_controller", cv_stat_menu_show) || GFlag(cv_CINEMATIC)) return true;

@@ -59,9 +59,11 @@ void Flight(const CScriptFrame& f) {
 }
 
 bool GasPedalWorks(const CScriptFrame& f) {
-  const CValue action = Game_CallByName(f, call_scr_tutorial_current_action);
-  return !IsText(action, "haveago_wait") && !IsText(action, "relax_wait") && !Exists(f, "obj_ending") &&
-         !Exists(f, "obj_time_pass") && !Flag(Self(f, var_gp_stuck));
+  const auto waits = [&](const char* action) {
+    return Flag(Game_CallByName(f, call_scr_tutorial_current_action, {CValue(action)}));
+  };
+  return !waits("haveago_wait") && !waits("relax_wait") && !Exists(f, "obj_ending") && !Exists(f, "obj_time_pass") &&
+         !Flag(Self(f, var_gp_stuck));
 }
 
 void UseSprite(const CScriptFrame& f, const CVariableBinding& sprite) {

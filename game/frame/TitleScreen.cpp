@@ -26,8 +26,8 @@ void Sfx(const CScriptFrame& f, const char* name, bool loop) { TkSfx(f, Asset(f,
 
 // The music filter of the sound controller (true switches it off).
 void MusicFilterBypass(const CScriptFrame& f, bool bypass) {
-  if (!TkExists(f, "obj_sound_controller")) return;
-  const CValue effect = f.Of(TkObj(f, "obj_sound_controller"), tk_music_hp_effect);
+  // A controller whose music effect is not made yet has nothing to switch.
+  const CValue effect = TkFieldOf(f, "obj_sound_controller", "music_hp_effect");
   if (effect.Obj() != nullptr) f.Of(effect, tk_bypass) = CValue(bypass);
 }
 

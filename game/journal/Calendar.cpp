@@ -266,6 +266,11 @@ QXL_SCRIPT(scr_calendar_close) {
 
 QXL_SCRIPT(scr_calendar_get_quest_number) {
   const CValue cal = calendar::Calendar(f);
+  // Before the road scene makes the calendar the log is empty (the road controller's creation asks first).
+  if (!f.Call(fn_instance_exists, {cal}).Bool()) {
+    f.Return(CValue(-1));
+    return;
+  }
   const int32_t count = f.Of(cal, qv_quests).Int();
   for (int32_t t = 0; t < count; ++t) {
     if (CValue(f.Of(cal, qv_quest_id)[t]) == f.Arg(0)) {
@@ -278,6 +283,11 @@ QXL_SCRIPT(scr_calendar_get_quest_number) {
 
 QXL_SCRIPT(scr_calendar_get_quest_n) {
   const CValue cal = calendar::Calendar(f);
+  // Before the road scene makes the calendar the log is empty (the road controller's creation asks first).
+  if (!f.Call(fn_instance_exists, {cal}).Bool()) {
+    f.Return(CValue(-1));
+    return;
+  }
   const int32_t count = f.Of(cal, qv_quests).Int();
   for (int32_t t = 0; t < count; ++t) {
     if (CValue(f.Of(cal, qv_quest_log_id)[t]) == f.Arg(0)) {

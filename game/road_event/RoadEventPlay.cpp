@@ -370,7 +370,7 @@ void RoadEventStep_Play(const CScriptFrame& f, bool gamepad) {
       Hover(f, ui);
       // In the "relax_wait" step of a tutorial only a perfect play is taken.
       const bool allowed =
-          !Is(Call(f, rqcall_scr_tutorial_current_action), "relax_wait") || Flag(f.Self(rq_perfect_attack));
+          !Holds(f, rqcall_scr_tutorial_current_action, {CValue("relax_wait")}) || Flag(f.Self(rq_perfect_attack));
       if (Confirmed(f, ui, gamepad) && Num(f, rq_threat_snapped) != -1 && allowed) Resolve(f, ui);
     }
   }

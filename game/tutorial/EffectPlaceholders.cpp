@@ -7,4 +7,3 @@
 
 GAME_PLACEHOLDER_BOUND(scr_create_gui_effect)
 GAME_PLACEHOLDER_BOUND(scr_create_stat_change_effect)
-GAME_PLACEHOLDER_BOUND(scr_tutorial_current_action)

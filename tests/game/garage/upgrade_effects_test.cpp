@@ -68,7 +68,7 @@ TEST(UpgradeEffects, InstallingAndRemoving) {
     Make(f, "obj_upgrade_list");
     const CValue garage = Make(f, "obj_garage_ui");
     const CValue music = Make(f, "obj_garage_music");
-    const CValue sound = Make(f, "obj_sound_controller");
+    const CValue sound = Make(f, "obj_garage_sound");
     const CValue road = Make(f, "obj_garage_road");
     const CValue shopGarage = Make(f, "obj_shop"), shopGas = Make(f, "obj_shop");
     f.Of(shopGarage, var_shop_type) = CValue("garage");

@@ -44,6 +44,9 @@ void Calendar(const CScriptFrame& f) {
   QuestStandIns_Months(f, stats);
   f.Of(stats, qv_day) = CValue(20);
   f.Of(stats, qv_month) = CValue(1);
+  // Before the road scene makes the calendar, no quest is in the log.
+  Put(&out, "no_calendar", Str(f, f.Call(qxl_Script_scr_calendar_get_quest_number, {CValue(0)})) + "," +
+                               Str(f, f.Call(qxl_Script_scr_calendar_get_quest_n, {CValue(0)})));
   const CValue cal = f.Call(fn_instance_create_depth, {CValue(0), CValue(0), CValue(-1), Obj(f, "obj_calendar")});
   Put(&out, "february_day_events", Str(f, f.Of(cal, qv_day_events)));
   Put(&out, "surf", Str(f, f.Call(qp_surface_get_width, {f.Of(cal, qv_surf)})) + "x" +

@@ -51,7 +51,7 @@ using CalendarInput = ScenarioSuite<kCalendarInput>;
 TEST_F(QuestScenario, TheCalendarStartsOnAnEmptyLogWithItsSurfacesAndButtonsOff) {
   // February: days 0..28, 29 entries; nine buttons stand, the calendar's two among the kit's and the
   // map's three, its own off.
-  Has(1, {"february_day_events=[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0] |", "surf=240x240",
+  Has(1, {"no_calendar=-1,-1 |", "february_day_events=[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0] |", "surf=240x240",
           "list_surf=175x140", "buttons=9 active 00", "empty_lookups=-1,-1",
           "day_names=[ Mo,undefined,undefined,undefined,undefined,undefined, Su]"});
 }

@@ -62,6 +62,8 @@ std::string SpriteName(const CScriptFrame& f, const CValue& v) {
   CVariableBinding bind_##name{#name};
 RSC_STAND_INS(RSC_STAND_IN)
 QXL_SCRIPT(road_scene_stand_in_quill) { f.Return(RoadWorld_StandIn(f, "quill")); }
+// The sound controller stand-in holds the music emitter the race reads.
+QXL_EVENT(obj_scene_sound, Create, 0) {}
 
 void Bind() {
 #define RSC_BIND(name) ::Global(bind_##name) = CValue::Method(&qxl_Script_road_scene_stand_in_##name, nullptr);
@@ -765,7 +767,7 @@ TEST(RoadScene, RaceFromCreateToFinish) {
     f.Of(map, rs_dest_current) = CValue(2);
     f.Of(map, rsc_show) = CValue(false);  // the run record reads it each step
     List(f, map, rs_dest_id, {CValue(0), CValue(0), CValue(11)});
-    f.Of(Make(f, "obj_sound_controller"), rs_music_emitter) = CValue(5);
+    f.Of(Make(f, "obj_scene_sound"), rs_music_emitter) = CValue(5);
     const CValue cars = Make(f, "obj_car_list");
     List(f, cars, rs_car_wheel_back_x, {CValue(0), CValue(-20)});
     List(f, cars, rs_car_wheel_front_x, {CValue(0), CValue(25)});

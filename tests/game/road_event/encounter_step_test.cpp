@@ -539,7 +539,7 @@ TEST_F(EncounterStepTest, RefusedConfirmationsChangeNothingAndTheHoldAfterAPlay)
     Reset();
     Row({{"energy"}, {"gas"}});
     Aim({"energy", "energy"}, refusal == 0 ? -1 : 0, 0);
-    if (refusal == 1) Answer("scr_tutorial_current_action", CValue("relax_wait"));
+    if (refusal == 1) Answer("scr_tutorial_current_action", CValue(true));
     Answer("scr_input_lclick_pressed", CValue(true));
     Play();
     EXPECT_EQ(Dead(), "00") << refusal;

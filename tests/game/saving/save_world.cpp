@@ -127,6 +127,7 @@ QXL_EVENT(obj_sv_music, CleanUp, 0) {}
 QXL_EVENT(obj_sv_festival, Create, 0) {}
 QXL_EVENT(obj_sv_festival, Step, 0) {}
 QXL_EVENT(obj_sv_festival, Destroy, 0) {}
+QXL_EVENT(obj_sv_sound, Create, 0) {}
 
 QXL_EVENT(obj_save_probe, Step, 1) {
   ++Global(var_save_probe_steps);

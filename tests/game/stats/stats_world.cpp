@@ -283,6 +283,8 @@ QXL_EVENT(obj_stats_probe, Draw, 64) {
 // The music table's stand-in: it only holds the no-music text.
 QXL_EVENT(obj_stats_music_list, Create, 0) {}
 QXL_EVENT(obj_stats_music_list, Step, 0) {}
+// The sound controller's stand-in: the test sets the one field the screens read.
+QXL_EVENT(obj_stats_sound_controller, Create, 0) {}
 
 QXL_EVENT(obj_test_scene, Create, 0) {
   StatsWorld* w = g_statsWorld;
@@ -314,7 +316,7 @@ QXL_EVENT(obj_test_scene, Create, 0) {
   f.Of(music, var_no_music_text) = CValue("no music");
   const CValue cars = make("obj_car_list");
   for (int i = 0; i < 4; ++i) f.Of(cars, var_car_rev_sound)[i] = CValue(-1);
-  const CValue sound = make("obj_sound_controller");
+  const CValue sound = make("obj_stats_sound_controller");
   f.Of(sound, var_pc_emitter) = CValue(-1);
   const CValue skills = make("obj_skill_ui");
   f.Of(skills, var_mode) = CValue("none");
