@@ -7,6 +7,9 @@
 
 namespace {
 
+// The map's destination pictures (its Draw End draws them while it shows).
+inline CVariableBinding qsi_dest_sprite{"dest_sprite"};
+
 std::string Str(const CScriptFrame& f, const CValue& v) { return QuestStandIns_Text(f, v); }
 CValue Obj(const CScriptFrame& f, const char* name) { return Game_ObjectIndex(f, name); }
 void Log(const std::string& item) { QuestStandIns_Log(item); }
@@ -203,6 +206,7 @@ void QuestStandIns_Map(const CScriptFrame& f, const CValue& map) {
     f.Of(map, qv_dest_type)[k] = CValue(types[k]);
     f.Of(map, qv_dest_x)[k] = CValue(10 + 100 * k);
     f.Of(map, qv_dest_y)[k] = CValue(20 + 10 * k);
+    f.Of(map, qsi_dest_sprite)[k] = CValue(0);
   }
   f.Of(map, qv_destinations) = CValue(3);
 }
