@@ -49,6 +49,13 @@ std::set<std::string> SourceKeys() {
     }
   }
   for (const char* suffix : {"", "_drinking", "_laying"}) keys.insert(std::string("wanderer") + suffix);
+  // A rider's key names the row the rider table adds, and this world's rider table is its own.
+  std::ifstream riders(Scenario_SourceRoot() + "/game/data/tables/hitchhikers.tmr");
+  const std::regex rider(R"re(^\tdev_name: (\w+)$)re");
+  for (std::string line; std::getline(riders, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, rider)) keys.erase(m[1]);
+  }
   return keys;
 }
 
