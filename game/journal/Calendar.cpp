@@ -39,6 +39,18 @@ CValue Button(const CScriptFrame& f, const CValue& x, const CValue& y, int sprit
   return button;
 }
 
+// The log slot whose `field` holds `key`, or -1. Before the road scene makes the
+// calendar the log is empty (the road controller's creation asks first).
+CValue QuestSlot(const CScriptFrame& f, const CVariableBinding& field, const CValue& key) {
+  const CValue cal = Calendar(f);
+  if (!f.Call(fn_instance_exists, {cal}).Bool()) return CValue(-1);
+  const int32_t count = f.Of(cal, qv_quests).Int();
+  for (int32_t t = 0; t < count; ++t) {
+    if (CValue(f.Of(cal, field)[t]) == key) return CValue(t);
+  }
+  return CValue(-1);
+}
+
 const char* const kDays[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
 const char* const kDaysFull[] = {"monday_full", "tuesday_full",  "wednesday_full", "thursday_full",
                                  "friday_full", "saturday_full", "sunday_full"};
@@ -264,39 +276,9 @@ QXL_SCRIPT(scr_calendar_close) {
   Game_CallByName(f, qv_scr_sfx_play, {CValue(273), CValue(), CValue()});
 }
 
-QXL_SCRIPT(scr_calendar_get_quest_number) {
-  const CValue cal = calendar::Calendar(f);
-  // Before the road scene makes the calendar the log is empty (the road controller's creation asks first).
-  if (!f.Call(fn_instance_exists, {cal}).Bool()) {
-    f.Return(CValue(-1));
-    return;
-  }
-  const int32_t count = f.Of(cal, qv_quests).Int();
-  for (int32_t t = 0; t < count; ++t) {
-    if (CValue(f.Of(cal, qv_quest_id)[t]) == f.Arg(0)) {
-      f.Return(CValue(t));
-      return;
-    }
-  }
-  f.Return(CValue(-1));
-}
+QXL_SCRIPT(scr_calendar_get_quest_number) { f.Return(calendar::QuestSlot(f, qv_quest_id, f.Arg(0))); }
 
-QXL_SCRIPT(scr_calendar_get_quest_n) {
-  const CValue cal = calendar::Calendar(f);
-  // Before the road scene makes the calendar the log is empty (the road controller's creation asks first).
-  if (!f.Call(fn_instance_exists, {cal}).Bool()) {
-    f.Return(CValue(-1));
-    return;
-  }
-  const int32_t count = f.Of(cal, qv_quests).Int();
-  for (int32_t t = 0; t < count; ++t) {
-    if (CValue(f.Of(cal, qv_quest_log_id)[t]) == f.Arg(0)) {
-      f.Return(CValue(t));
-      return;
-    }
-  }
-  f.Return(CValue(-1));
-}
+QXL_SCRIPT(scr_calendar_get_quest_n) { f.Return(calendar::QuestSlot(f, qv_quest_log_id, f.Arg(0))); }
 
 QXL_SCRIPT(scr_calendar_quest_expand) {
   const int32_t count = f.Self(qv_quests).Int();

@@ -18,7 +18,7 @@ using journal::Call;
 
 constexpr int kWhite = 0xFFFFFF, kBlack = 0;
 // The traits paper pattern, tiled under the list.
-constexpr int kTraitsPattern = 2293;
+constexpr int kTraitsPattern = 3411;
 
 struct Inputs {
   bool gamepad = false;
