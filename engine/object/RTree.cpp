@@ -28,21 +28,6 @@ void Disconnect(RTree::Node* node, int32_t index) {
   --node->count;
 }
 
-// Heavy validation builds check the whole tree after every insert and
-// removal, so a broken invariant stops at the step that broke it.
-void CheckTree(const RTree* tree, const char* step) {
-#if defined(ENGINE_VALIDATE)
-  std::string why;
-  if (!tree->Validate(&why)) {
-    std::fprintf(stderr, "RTree invalid after %s: %s\n", step, why.c_str());
-    std::abort();
-  }
-#else
-  (void)tree;
-  (void)step;
-#endif
-}
-
 }  // namespace
 
 bool RTreeRect_Overlap(const RTreeRect& a, const RTreeRect& b) {
@@ -101,6 +86,24 @@ void RTree::FreeNode(Node* node) {
   m_freeList = node;
 }
 
+// A full check walks the whole tree: a small tree is checked after every
+// change, a big one after one change in (leaves / 64), so that validation
+// stays a bounded cost per change instead of growing with the tree.
+void RTree::CheckAfter(const char* step) {
+#if defined(ENGINE_VALIDATE)
+  constexpr int32_t kLeavesPerCheck = 64;
+  if (++m_changesSinceCheck <= m_leaves / kLeavesPerCheck) return;
+  m_changesSinceCheck = 0;
+  std::string why;
+  if (!Validate(&why)) {
+    std::fprintf(stderr, "RTree invalid after %s: %s\n", step, why.c_str());
+    std::abort();
+  }
+#else
+  (void)step;
+#endif
+}
+
 RTreeRect RTree::NodeCover(const Node* node) const {
   RTreeRect r = node->branches[0].rect;
   for (int32_t i = 1; i < node->count; ++i) r = Combine(r, node->branches[i].rect);
@@ -110,7 +113,8 @@ RTreeRect RTree::NodeCover(const Node* node) const {
 void RTree::InsertData(const float min[2], const float max[2], CInstance* data) {
   Branch b{{{min[0], min[1]}, {max[0], max[1]}}, nullptr, data};
   InsertRect(b, &m_root, 0);
-  CheckTree(this, "insert");
+  ++m_leaves;
+  CheckAfter("insert");
 }
 
 bool RTree::InsertRect(const Branch& branch, Node** root, int32_t level) {
@@ -258,7 +262,8 @@ bool RTree::RemoveRect(const RTreeRect& rect, CInstance* data, Node** root) {
     *root = old->branches[0].child;
     FreeNode(old);
   }
-  CheckTree(this, "remove");
+  --m_leaves;
+  CheckAfter("remove");
   return false;
 }
 

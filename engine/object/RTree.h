@@ -75,11 +75,15 @@ class RTree {
   int32_t ChooseBranch(const RTreeRect& rect, const Node* node) const;
   void SplitNode(Node* node, const Branch& branch, Node** newNode);
   bool RemoveRectRec(const RTreeRect& rect, CInstance* data, Node* node, Node** reinsert);
+  // The validation of ENGINE_VALIDATE builds after an insert or a remove.
+  void CheckAfter(const char* step);
 
   int32_t m_chunkSize;
   Chunk* m_chunks = nullptr;
   int32_t m_usedInChunk = 0;
   Node* m_freeList = nullptr;
+  int32_t m_leaves = 0;
+  int32_t m_changesSinceCheck = 0;
 };
 
 bool RTreeRect_Overlap(const RTreeRect& a, const RTreeRect& b);

@@ -52,6 +52,7 @@ void ValidateAgainstFullTrace(int32_t generation) {
   }
   for (ZqrObjectBase* o : GC_State.pins) GC_MarkPush(o, true);
   RunMarkLoop(scratch.data(), static_cast<int32_t>(scratch.size()), 0, false, 0, false);
+  GC_State.fullTraceTouched = GC_State.touched - touched;
   int32_t reported = 0;
   for (int32_t s = GC_State.rangeLow; s < GC_State.rangeHigh; ++s) {
     ZqrObjectBase* o = GC_State.table[s];
@@ -70,6 +71,24 @@ void ValidateAgainstFullTrace(int32_t generation) {
   GCMarkGenerationLimit = savedLimit;
   GC_State.touched = touched;
   GC_State.stepProcessed = stepProcessed;
+}
+
+// A full trace touches the whole heap and a partial collection only its
+// young part and remembered set: the comparison runs once the partial
+// collections since the last one have touched as many objects as that full
+// trace did, so validation costs about what the collector itself does. Heaps
+// as small as the collector's own tests hold, and every heap under torture
+// asked for, are compared every time.
+constexpr int64_t kAlwaysTracedObjects = 4096;
+
+bool FullTraceDue() {
+  GC_State.touchedSinceFullTrace += GC_State.touched;
+  if (!TortureAsked() && GC_State.fullTraceTouched > kAlwaysTracedObjects &&
+      GC_State.touchedSinceFullTrace < GC_State.fullTraceTouched) {
+    return false;
+  }
+  GC_State.touchedSinceFullTrace = 0;
+  return true;
 }
 
 bool ValidationOn() {
@@ -152,7 +171,7 @@ bool StepMarking(bool nonIncremental, int32_t minimum) {
     BeginSnapshotMerge();
   }
   const int32_t generation = GC_State.collectingGen;
-  if (ValidationOn() && generation < GC_GENERATIONS - 1) ValidateAgainstFullTrace(generation);
+  if (ValidationOn() && generation < GC_GENERATIONS - 1 && FullTraceDue()) ValidateAgainstFullTrace(generation);
   GCMarkGenerationLimit = GC_GENERATIONS;
   if (GC_State.disposedAny) {
     // Dispose methods ran: nothing is freed (the next collection starts
@@ -347,6 +366,7 @@ void GC_Reset() {
   }
   GC_State.droppedGen = -1;
   GC_State.previousLive = -1;
+  GC_State.fullTraceTouched = GC_State.touchedSinceFullTrace = 0;
   GC_State.minMarkAverage = 0.0f;
   GC_State.registeredAtStep = GC_State.registered;
   // With nothing registered the table starts over as in a fresh process:

@@ -119,6 +119,9 @@ void PushRemembered(int32_t generation);
 // GCMark.cpp
 // Runs the mark list from `from` (fed from the remembered-set snapshot when
 // asked); with a deadline, stops (returning false) at a time check past it.
+// Torture asked for by GC_SetTorture or the environment (not only on by
+// default): then every partial collection is compared with a full trace.
+bool TortureAsked();
 bool RunMarkLoop(uint32_t* bitmap, int32_t words, size_t from, bool timed, int32_t minimum, bool feed);
 
 // GCSweep.cpp

@@ -68,6 +68,9 @@ int TortureFromEnvironment() {
 }
 
 }  // namespace
+
+bool TortureAsked() { return TortureFromEnvironment() == 1 || GC_State.torture == 1; }
+
 }  // namespace gc
 
 // ENGINE_GC_TORTURE=1 wins over GC_SetTorture, so that a whole test binary
@@ -80,12 +83,12 @@ bool GC_IsTorture() {
   if (environment == 1) return true;
   if (GC_State.torture < 0) {
 #if defined(ENGINE_VALIDATE)
-    GC_State.torture = environment == 0 ? 0 : 1;
+    GC_State.torture = environment == 0 ? 0 : 2;
 #else
     GC_State.torture = 0;
 #endif
   }
-  return GC_State.torture == 1;
+  return GC_State.torture >= 1;
 }
 
 int32_t GC_ValidationFailures() { return GC_State.validationFailures; }

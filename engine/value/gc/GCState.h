@@ -274,9 +274,12 @@ struct GCState {
   std::vector<ZqrObjectBase*> pins;
 
   // Torture and validation.
-  int torture = -1;  // -1: not decided yet
+  int torture = -1;  // -1: not decided yet; 1 asked for, 2 on by default
   uint32_t safePoints = 0;
   int32_t validationFailures = 0;
+  // Objects the last full trace touched, and the partial collections since.
+  int64_t fullTraceTouched = 0;
+  int64_t touchedSinceFullTrace = 0;
 
   // The thread that first used the collector (std::thread::id itself has no
   // constant constructor).
