@@ -42,20 +42,28 @@ QXL_SCRIPT(scr_ailment_get_id) {
   const CValue name = f.Call(fn_string_letters, {f.Arg(0)});
   // Without the table no name has a row.
   const int rows = stats_kit::Num(stats_kit::Read(f, "obj_ailment_list", var_ailments), 0).Int();
+  // Read once: a job row asks this several times a frame.
+  const CValue keys = f.Of(list, var_ailment);
   int id = -1;
   for (int i = 0; i < rows; ++i) {
-    if (f.Of(list, var_ailment)[i].Get() == name) id = i;
+    if (keys[i] == name) id = i;
   }
   f.Return(CValue(id));
 }
 
 QXL_SCRIPT(scr_ailment_got) {
-  const CValue id = f.Call(qxl_Script_scr_ailment_get_id, {f.Arg(0)});
   const CValue s = stats_kit::Obj(f, "obj_stats_controller");
   const int held = CValue(f.Of(s, var_ailments)).Int();
+  // Most of the time nothing is held: then no name needs looking up.
+  if (held <= 0) {
+    f.Return(CValue(false));
+    return;
+  }
+  const CValue id = f.Call(qxl_Script_scr_ailment_get_id, {f.Arg(0)});
   bool got = false;
-  for (int i = 0; i < held; ++i) {
-    if (id != CValue(-1) && f.Of(s, var_ailment)[i].Get() == id) got = true;
+  if (id != CValue(-1)) {
+    const CValue slots = f.Of(s, var_ailment);
+    for (int i = 0; i < held && !got; ++i) got = slots[i] == id;
   }
   f.Return(CValue(got));
 }
