@@ -72,13 +72,14 @@ QXL_EVENT(obj_explore_menu, Alarm, 0) {
   }
   f.Self(ex_paths) = CValue(0);
   if (!Flag(f.Self(ex_layout_set).Get())) {
+    // The walks by their global names, as every caller reaches them.
     const double h = Num(f.Self(ex_grid_h).Get());
     bool held = false;
     if (city)
       held = Flag(Call(f, excall_scr_quest_got, {Call(f, excall_scr_quest_get_id, {CValue("punk_city_club")})}));
-    if (!held) f.Call(qxl_Script_scr_exploration_create_path_x, {f.Call(exfn_round, {CValue(h * 0.25)})});
-    f.Call(qxl_Script_scr_exploration_create_path_x, {f.Call(exfn_round, {CValue(h * 0.75)})});
-    f.Call(qxl_Script_scr_exploration_create_path_y);
+    if (!held) Call(f, exbind_scr_exploration_create_path_x, {f.Call(exfn_round, {CValue(h * 0.25)})});
+    Call(f, exbind_scr_exploration_create_path_x, {f.Call(exfn_round, {CValue(h * 0.75)})});
+    Call(f, exbind_scr_exploration_create_path_y);
     const int paths = int(Num(f.Self(ex_paths).Get()));
     for (int p = 0; p < paths; ++p) f.Self(ex_path_created_door)[p] = CValue(false);
     Doors(f, paths);
