@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/explore/ExploreScripts.h"
+#include "game/frame/TextTables.h"
 #include "tests/game/ScenarioHarness.h"
 #include "tests/game/explore/explore_world.h"
 
