@@ -34,10 +34,10 @@ void Club(const CScriptFrame& f, int x, int y) {
   if (!IsNumber(dog) || dog.Real() < 0 || !Exists(f, "obj_social_ui")) return;
   const CValue social = Obj(f, "obj_social_ui");
   const int slot = dog.Int();
-  if (Num(At(f.Of(social, ex_slot_level).Get(), slot)) >= 1) return;
+  if (Num(At(FirstField(f, "obj_social_ui", ex_slot_level), slot)) >= 1) return;
   f.Of(social, ex_slot_level)[slot] = CValue(1);
   for (int k = 0; k < 2; ++k) {
-    Call(f, excall_scr_hh_add_perk, {dogId, dog, At(f.Of(social, ex_slot_perks).Get(), slot)});
+    Call(f, excall_scr_hh_add_perk, {dogId, dog, At(FirstField(f, "obj_social_ui", ex_slot_perks), slot)});
   }
 }
 
@@ -51,8 +51,8 @@ void Door(const CScriptFrame& f, int x, int y) {
   }
   if (Is(f.Self(ex_env).Get(), "city") && Exists(f, "obj_stats_controller")) {
     const CValue stats = Stats(f);
-    f.Of(stats, ex_counter)[58] = CValue(Num(At(f.Of(stats, ex_counter).Get(), 58)) + 1);
-    const CValue counts = f.Of(stats, ex_counter).Get();
+    f.Of(stats, ex_counter)[58] = CValue(Num(At(FirstField(f, "obj_stats_controller", ex_counter), 58)) + 1);
+    const CValue counts = FirstField(f, "obj_stats_controller", ex_counter);
     if (Num(At(counts, 58)) >= Num(At(counts, 59))) Call(f, excall_scr_trait_gain, {CValue("city_kid")});
   }
   Sound(f, kOpenSound);

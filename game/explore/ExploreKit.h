@@ -32,8 +32,8 @@ inline CValue At(const CValue& a, int i) {
 }
 inline CValue At(const CValue& a, int i, int j) { return At(At(a, i), j); }
 
-// A handle a built-in made (a number or a reference), not -1 or undefined.
-inline bool Handle(const CValue& v) { return !v.IsUndefined() && !(IsNumber(v) && v.Real() < 0); }
+// A handle a built-in made (a reference, or a number from 0), not -1 or unset.
+inline bool Handle(const CValue& v) { return IsNumber(v) ? v.Real() >= 0 : v.Kind() == VALUE_REF; }
 
 // Another part's script by its global name (undefined while none is bound).
 inline CValue Call(const CScriptFrame& f, const CVariableBinding& name, CArgs args = {}) {
@@ -50,6 +50,19 @@ inline CValue BuiltinOf(ZqrObjectBase* object, const char* name) {
   RValue_InitUndefined(&out);
   if (id < 0 || !BuiltinVariable_Get(Script_Instance(object), id, ARRAY_INDEX_NONE, &out)) RValue_InitUndefined(&out);
   return CValue::Adopt(out);
+}
+
+// A variable of the first instance of an object; undefined when there is
+// none or the instance never set it (a bare stand-in, a restored view).
+inline CValue FirstField(const CScriptFrame& f, const char* object, const CVariableBinding& field) {
+  CValue out;
+  bool first = true;
+  if (!Exists(f, object)) return out;
+  QXL_WITH(w, f, Obj(f, object)) {
+    if (first) out = w.Self(field).Get();
+    first = false;
+  }
+  return out;
 }
 
 // The world centre of cell `cell` along one axis.

@@ -110,8 +110,7 @@ QXL_SCRIPT(scr_exploration_create_path_y) {
   const CValue quest = Call(f, excall_scr_quest_get_id, {CValue("punk_city_club")});
   bool club = false;
   if (city && Flag(Call(f, excall_scr_quest_got, {quest}))) {
-    const CValue road = Obj(f, "obj_road_controller");
-    const CValue here = Exists(f, "obj_road_controller") ? f.Of(road, ex_dest_id).Get() : CValue(-1);
+    const CValue here = FirstField(f, "obj_road_controller", ex_dest_id);
     club = here == Call(f, excall_scr_dest_get_id, {CValue("city_east")});
   }
   if (club) {

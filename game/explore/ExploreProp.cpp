@@ -40,8 +40,7 @@ QXL_EVENT(obj_explore_prop, Create, 0) {
   f.Self(ex_v_buff) = buffer;
   f.Call(exfn_vertex_begin, {buffer, f.Self(ex_format).Get()});
   // A prop is made for a view; one made without (a restore's stray) keeps the usual cell.
-  const double size =
-      Exists(f, "obj_explore_menu") ? Num(f.Of(Obj(f, "obj_explore_menu"), ex_grid_size).Get(), kCellSize) : kCellSize;
+  const double size = Num(FirstField(f, "obj_explore_menu", ex_grid_size), kCellSize);
   Call(f, excall_scr_make_3d_centered_plane, {CValue(0), CValue(0), CValue(0), CValue(size * 0.5), buffer});
   f.Call(exfn_vertex_end, {buffer});
   f.Call(exfn_vertex_freeze, {buffer});

@@ -81,8 +81,8 @@ QXL_EVENT(obj_explore_menu, Step, 0) {
   }
   const double mx = Num(Global(ex_MX).Get(), -1), my = Num(Global(ex_MY).Get(), -1);
   bool gate = true;
-  if (Flag(Call(f, excall_input_player_using_gamepad)) && Exists(f, "obj_stats_controller") &&
-      Flag(f.Of(Obj(f, "obj_stats_controller"), ex_gp_status_mode).Get())) {
+  if (Flag(Call(f, excall_input_player_using_gamepad)) &&
+      Flag(FirstField(f, "obj_stats_controller", ex_gp_status_mode))) {
     gate = false;
   }
   if (Flag(f.Self(ex_move_cd).Get())) {

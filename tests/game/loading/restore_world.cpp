@@ -42,21 +42,21 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define RW_STAND_IN(name)                                         \
   QXL_SCRIPT(rw_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding rw_global_##name{#name};
-#define RW_STAND_INS(X)                                                                                                \
-  X(scr_banter_get_id)                                                                                                 \
-  X(scr_button_set_colors)                                                                                             \
-  X(scr_create_button) X(scr_create_explore) X(scr_create_quest_board) X(scr_dest_activate_world_sounds)               \
-      X(scr_dest_add_person) X(scr_destination_option_get_sprite) X(scr_destination_option_get_type)                   \
-          X(scr_explore_place_get_sprite) X(scr_hh_add_perk) X(scr_hh_get_sprite) X(scr_hhs_in_car_update)             \
-              X(scr_inventory_extra_space_enable_space) X(scr_inventory_items_take_space)                              \
-                  X(scr_inventory_update_items) X(scr_item_get_dev_name) X(scr_item_get_id)                            \
-                      X(scr_journal_set_active_skill_tree) X(scr_junkyard_create) X(scr_map_add_pins_from_quest_obj)   \
-                          X(scr_memory_got) X(scr_person_get_id_devname) X(scr_quest_get_dev_name) X(scr_quest_get_id) \
-                              X(scr_quest_get_objectives) X(scr_quest_objective_set_dest) X(scr_quest_set_dest)        \
-                                  X(scr_shop_set_bg) X(scr_skill_get_id) X(scr_skill_tree_get_dev_name)                \
-                                      X(scr_skill_tree_get_icon) X(scr_skill_ui_reload_skills)                         \
-                                          X(scr_skill_bars_update) X(scr_skill_gain) X(scr_passive_skill_gain)         \
-                                              X(scr_create_shop)
+#define RW_STAND_INS(X)                                                                                              \
+  X(scr_banter_get_id)                                                                                               \
+  X(scr_button_set_colors)                                                                                           \
+  X(scr_create_button)                                                                                               \
+  X(scr_create_explore) X(scr_create_quest_board) X(scr_dest_activate_world_sounds) X(scr_dest_add_person)           \
+      X(scr_destination_option_get_sprite) X(scr_destination_option_get_type) X(scr_explore_place_get_sprite)        \
+          X(scr_hh_add_perk) X(scr_hh_get_sprite) X(scr_hhs_in_car_update) X(scr_inventory_extra_space_enable_space) \
+              X(scr_inventory_items_take_space) X(scr_inventory_update_items) X(scr_item_get_dev_name)               \
+                  X(scr_item_get_id) X(scr_journal_set_active_skill_tree) X(scr_junkyard_create)                     \
+                      X(scr_map_add_pins_from_quest_obj) X(scr_memory_got) X(scr_person_get_id_devname)              \
+                          X(scr_quest_get_dev_name) X(scr_quest_get_id) X(scr_quest_get_objectives)                  \
+                              X(scr_quest_objective_set_dest) X(scr_quest_set_dest) X(scr_shop_set_bg)               \
+                                  X(scr_skill_get_id) X(scr_skill_tree_get_dev_name) X(scr_skill_tree_get_icon)      \
+                                      X(scr_skill_ui_reload_skills) X(scr_skill_bars_update) X(scr_skill_gain)       \
+                                          X(scr_passive_skill_gain) X(scr_create_shop)
 RW_STAND_INS(RW_STAND_IN)
 
 QXL_EVENT(obj_rs_probe, Create, 0) {
@@ -137,7 +137,11 @@ RW_QUIET(obj_rs_item_list, Create, 0)
 RW_QUIET(obj_rs_board, Create, 0)
 RW_QUIET(obj_rs_board, Step, 0)
 RW_QUIET(obj_rs_board, Draw, 73)
+RW_QUIET(obj_rs_explore, Alarm, 0)
+RW_QUIET(obj_rs_explore, CleanUp, 0)
 RW_QUIET(obj_rs_explore, Create, 0)
+RW_QUIET(obj_rs_explore, Destroy, 0)
+RW_QUIET(obj_rs_explore, Draw, 72)
 RW_QUIET(obj_rs_explore, Step, 0)
 RW_QUIET(obj_rs_explore, Draw, 73)
 RW_QUIET(obj_rs_explore_list, Create, 0)
