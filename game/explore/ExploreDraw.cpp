@@ -37,7 +37,8 @@ CValue Texture(const CScriptFrame& f, const CValue& sprite, const CValue& frame)
 // One prop: its own world matrix and its own buffer.
 void Prop(const CWith& w, const CScriptFrame& f) {
   if (!Flag(w.Self(ex_draw).Get())) return;
-  const CValue x = BuiltinOf(w.Self(), "x"), y = BuiltinOf(w.Self(), "y");
+  static const int32_t xId = BuiltinVariable_Find("x"), yId = BuiltinVariable_Find("y");
+  const CValue x = BuiltinOf(w.Self(), xId), y = BuiltinOf(w.Self(), yId);
   const CValue scale = w.Self(ex_scale).Get();
   Call(f, excall_scr_explore_draw_object,
        {x, y, w.Self(ex_z).Get(), w.Self(ex_xrot).Get(), w.Self(ex_yrot).Get(), w.Self(ex_zrot).Get(), scale, scale,

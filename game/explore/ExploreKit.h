@@ -42,9 +42,8 @@ inline CValue Call(const CScriptFrame& f, const CVariableBinding& name, CArgs ar
 inline CValue Obj(const CScriptFrame& f, const char* name) { return Game_ObjectIndex(f, name); }
 inline bool Exists(const CScriptFrame& f, const char* name) { return Game_InstanceExists(f, name); }
 
-// A built-in variable (x, y) of an instance; undefined when it has none.
-inline CValue BuiltinOf(ZqrObjectBase* object, const char* name) {
-  const int32_t id = BuiltinVariable_Find(name);
+// A built-in variable (x, y) of an instance by its id; undefined when it has none.
+inline CValue BuiltinOf(ZqrObjectBase* object, int32_t id) {
   RValue out;
   out.flags = 0;
   RValue_InitUndefined(&out);
