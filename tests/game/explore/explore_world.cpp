@@ -21,6 +21,9 @@ QXL_FUNCTION_NAMED(xw_variable_instance_get, "variable_instance_get");
 QXL_FUNCTION_NAMED(xw_array_create, "array_create");
 QXL_FUNCTION_NAMED(xw_string, "string");
 QXL_VAR(xw_probe_ran);
+QXL_VAR(xw_probe_step);
+inline CVariableBinding xw_TEXT_COL{"TEXT_COL"};
+inline CVariableBinding xw_MENU_COL{"MENU_COL"};
 
 std::string Number(double d) {
   if (d == 0) return "0";
@@ -41,21 +44,24 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define XW_STAND_IN(name)                                         \
   QXL_SCRIPT(xw_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding xw_global_##name{#name};
-#define XW_STAND_INS(X)                                                                                                \
-  X(scr_item_get_id)                                                                                                   \
-  X(scr_item_got)                                                                                                      \
-  X(scr_item_get_slot)                                                                                                 \
-  X(scr_item_trunk_remove)                                                                                             \
-  X(scr_hh_get_id)                                                                                                     \
-  X(scr_hh_got) X(scr_hh_get_slot) X(scr_hh_kick) X(scr_hh_add_perk) X(scr_got_trait) X(scr_trait_gain)                \
-      X(scr_quest_get_id) X(scr_quest_got) X(scr_quest_complete) X(scr_memory_add) X(scr_dest_get_id)                  \
-          X(scr_give_reward) X(scr_sound_ambience_change_back_to_outside) X(scr_sound_ambience_change)                 \
-              X(scr_sound_ambience_get_asset) X(scr_is_night) X(scr_top_close_button_right_activate)                   \
-                  X(scr_top_close_button_right_clicked) X(scr_top_close_button_right_deactivate)                       \
-                      X(scr_dark_screen_right) X(scr_create_prompt_empty) X(input_check_pressed) X(input_check_repeat) \
-                          X(input_player_using_gamepad) X(scr_input_lclick_pressed) X(scr_percent_chance)              \
-                              X(scr_get_random_asset_from_tag) X(scr_stat_change) X(scr_stat_check) X(scr_sfx_play)    \
-                                  X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_ui_draw_divider)
+#define XW_STAND_INS(X)                                                                                            \
+  X(scr_item_get_id)                                                                                               \
+  X(scr_item_got)                                                                                                  \
+  X(scr_item_get_slot)                                                                                             \
+  X(scr_item_trunk_remove)                                                                                         \
+  X(scr_hh_get_id)                                                                                                 \
+  X(scr_hh_got)                                                                                                    \
+  X(scr_hh_get_slot)                                                                                               \
+  X(scr_hh_kick)                                                                                                   \
+  X(scr_hh_add_perk) X(scr_got_trait) X(scr_trait_gain) X(scr_quest_get_id) X(scr_quest_got) X(scr_quest_complete) \
+      X(scr_memory_add) X(scr_dest_get_id) X(scr_give_reward) X(scr_sound_ambience_change_back_to_outside)         \
+          X(scr_sound_ambience_change) X(scr_sound_ambience_get_asset) X(scr_is_night)                             \
+              X(scr_top_close_button_right_activate) X(scr_top_close_button_right_clicked)                         \
+                  X(scr_top_close_button_right_deactivate) X(scr_dark_screen_right) X(scr_create_prompt_empty)     \
+                      X(input_check_pressed) X(input_check_repeat) X(input_player_using_gamepad)                   \
+                          X(scr_input_lclick_pressed) X(scr_percent_chance) X(scr_get_random_asset_from_tag)       \
+                              X(scr_stat_change) X(scr_stat_check) X(scr_sfx_play) X(scr_draw_gui_begin)           \
+                                  X(scr_draw_gui_end) X(scr_ui_draw_divider)
 XW_STAND_INS(XW_STAND_IN)
 
 QXL_EVENT(obj_xw_probe, Create, 0) {
@@ -64,13 +70,23 @@ QXL_EVENT(obj_xw_probe, Create, 0) {
   XW_STAND_INS(XW_BIND)
 #undef XW_BIND
   f.Self(var_xw_probe_ran) = CValue(false);
+  f.Self(var_xw_probe_step) = CValue(0);
+  // The interface colours the game's first setup sets.
+  Global(xw_TEXT_COL) = CValue(14482941);
+  Global(xw_MENU_COL) = CValue(1448724);
 }
 
 QXL_EVENT(obj_xw_probe, Step, 1) {
-  if (g_world == nullptr || f.Self(var_xw_probe_ran).Get().Bool()) return;
+  if (g_world == nullptr) return;
+  const int step = f.Self(var_xw_probe_step).Get().Int() + 1;
+  f.Self(var_xw_probe_step) = CValue(step);
+  if (f.Self(var_xw_probe_ran).Get().Bool()) {
+    if (g_world->later) g_world->later(f, step);
+    return;
+  }
   f.Self(var_xw_probe_ran) = CValue(true);
   if (g_world->body) g_world->body(f);
-  f.Call(xw_game_end);
+  if (!g_world->later) f.Call(xw_game_end);
 }
 
 // The bare children: none of the real objects' events runs in them.
@@ -130,15 +146,17 @@ void Record(const char* name, RValue* result, int32_t argc, RValue* args) {
   if (g_lines != nullptr) g_lines->push_back(line + ")");
 }
 
-#define XW_RECORDED(X)                                                                                        \
-  X(vertex_submit)                                                                                            \
-  X(matrix_set)                                                                                               \
-  X(gpu_set_fog)                                                                                              \
-  X(gpu_set_zwriteenable)                                                                                     \
-  X(gpu_set_ztestenable)                                                                                      \
-  X(gpu_set_alphatestenable) X(surface_set_target) X(surface_reset_target) X(draw_clear_alpha) X(draw_sprite) \
-      X(draw_sprite_ext) X(draw_sprite_stretched) X(draw_rectangle) X(draw_text_ext) X(draw_set_colour)       \
-          X(draw_set_alpha) X(draw_set_font) X(draw_set_halign) X(draw_set_valign) X(draw_surface)
+#define XW_RECORDED(X)                                                                                              \
+  X(vertex_submit)                                                                                                  \
+  X(matrix_set)                                                                                                     \
+  X(gpu_set_fog)                                                                                                    \
+  X(gpu_set_zwriteenable)                                                                                           \
+  X(gpu_set_ztestenable)                                                                                            \
+  X(gpu_set_alphatestenable)                                                                                        \
+  X(surface_set_target)                                                                                             \
+  X(surface_reset_target)                                                                                           \
+  X(draw_clear_alpha) X(draw_sprite) X(draw_sprite_ext) X(draw_sprite_stretched) X(draw_rectangle) X(draw_text_ext) \
+      X(draw_set_colour) X(draw_set_alpha) X(draw_set_font) X(draw_set_halign) X(draw_set_valign) X(draw_surface)
 #define XW_RECORDER(name)                                                                  \
   void xw_rec_##name(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) { \
     Record(#name, result, argc, args);                                                     \
@@ -170,27 +188,27 @@ void Swap(const char* name, NativeFunction fake) {
 
 }  // namespace explore_world
 
-using namespace explore_world;
-
 CXwDrawLog::CXwDrawLog() {
-  g_lines = &lines;
-#define XW_SWAP(name) Swap(#name, &xw_rec_##name);
+  explore_world::g_lines = &lines;
+#define XW_SWAP(name) explore_world::Swap(#name, &explore_world::xw_rec_##name);
   XW_RECORDED(XW_SWAP)
 #undef XW_SWAP
-  Swap("sprite_get_texture", &TextureName);
+  explore_world::Swap("sprite_get_texture", &explore_world::TextureName);
 }
 
 CXwDrawLog::~CXwDrawLog() {
-  for (auto it = g_saved.rbegin(); it != g_saved.rend(); ++it) BuiltinFunction_Replace(it->first.c_str(), it->second);
-  g_saved.clear();
-  g_lines = nullptr;
+  for (auto it = explore_world::g_saved.rbegin(); it != explore_world::g_saved.rend(); ++it)
+    BuiltinFunction_Replace(it->first.c_str(), it->second);
+  explore_world::g_saved.clear();
+  explore_world::g_lines = nullptr;
 }
 
 std::string ExploreWorld_Run(ExploreWorld& world) {
-  g_world = &world;
-  const ScenarioResult r = Scenario_Run("tests/game/explore/explore_world.scenario");
-  g_world = nullptr;
+  explore_world::g_world = &world;
+  const ScenarioResult r = Scenario_Run(world.scenario);
+  explore_world::g_world = nullptr;
   world.console = r.console;
+  world.screens = r.screens;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
   return std::string();
@@ -205,13 +223,14 @@ std::vector<std::string> ExploreWorld_Calls(const ExploreWorld& world, const std
 }
 
 CValue Xw_Make(const CScriptFrame& f, const char* object, double x, double y) {
-  return f.Call(xw_instance_create_depth, {CValue(x), CValue(y), CValue(0), Game_ObjectIndex(f, object)});
+  return f.Call(explore_world::xw_instance_create_depth,
+                {CValue(x), CValue(y), CValue(0), Game_ObjectIndex(f, object)});
 }
 void Xw_Set(const CScriptFrame& f, const CValue& o, const char* name, const CValue& v) {
-  f.Call(xw_variable_instance_set, {o, CValue(name), v});
+  f.Call(explore_world::xw_variable_instance_set, {o, CValue(name), v});
 }
 CValue Xw_Get(const CScriptFrame& f, const CValue& o, const char* name) {
-  return f.Call(xw_variable_instance_get, {o, CValue(name)});
+  return f.Call(explore_world::xw_variable_instance_get, {o, CValue(name)});
 }
 CValue Xw_At(const CScriptFrame& f, const CValue& o, const char* name, int i) {
   const CValue a = Xw_Get(f, o, name);
@@ -222,16 +241,16 @@ CValue Xw_At(const CScriptFrame& f, const CValue& o, const char* name, int i, in
   return a.Kind() == VALUE_ARRAY && j >= 0 && j < a.Length() ? a[j] : CValue();
 }
 CValue Xw_Array(const CScriptFrame& f, std::initializer_list<CValue> values) {
-  CValue a = f.Call(xw_array_create, {CValue(0)});
+  CValue a = f.Call(explore_world::xw_array_create, {CValue(0)});
   int i = 0;
   for (const CValue& v : values) a[i++] = v;
   return a;
 }
 std::string Xw_Text(const CScriptFrame& f, const CValue& v) {
   const uint32_t k = v.Kind();
-  if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) return Number(v.Real());
+  if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) return explore_world::Number(v.Real());
   if (k == VALUE_UNDEFINED) return "undefined";
-  const CValue s = f.Call(xw_string, {v});
+  const CValue s = f.Call(explore_world::xw_string, {v});
   return s.Text() != nullptr ? s.Text() : "?";
 }
 CValue Xw_CallAs(const CScriptFrame& f, const CValue& o, ScriptFunction script, CArgs args) {
@@ -243,7 +262,7 @@ void Xw_Event(const CScriptFrame& f, const CValue& o, void (*event)(CInstance*, 
   QXL_WITH(w, f, o) event(Script_Instance(w.Self()), Script_Instance(w.Other()));
 }
 int Xw_Count(const CScriptFrame& f, const char* object) {
-  return f.Call(xw_instance_number, {Game_ObjectIndex(f, object)}).Int();
+  return f.Call(explore_world::xw_instance_number, {Game_ObjectIndex(f, object)}).Int();
 }
 
 #undef XW_STAND_IN

@@ -17,6 +17,12 @@
 
 struct ExploreWorld {
   std::function<void(const CScriptFrame&)> body;
+  // Another scenario of the same manifest (its frames and screens), and what
+  // runs in each later step (numbered from 2); without one the run ends
+  // after the body.
+  std::string scenario = "tests/game/explore/explore_world.scenario";
+  std::function<void(const CScriptFrame&, int)> later;
+  std::map<std::string, std::string> screens;  // PNG bytes of the scenario's screen saves
   std::map<std::string, std::function<CValue(const CScriptFrame&)>> answers;
   std::vector<std::string> calls;  // "name(arg, ...)" of every stand-in call
   std::string console;             // what the run printed
