@@ -24,10 +24,12 @@ struct Dump {
 };
 
 // A generated view with one drawn and one hidden prop (the scenery cleared away).
-Dump Draw(const char* env, bool night, bool message, bool fade) {
+// `night` at the opening, `later` from the drawing on.
+Dump Draw(const char* env, bool night, bool later, bool message, bool fade) {
   Dump d;
   ExploreWorld w;
-  w.answers["scr_is_night"] = [night](const CScriptFrame&) { return CValue(night); };
+  bool dark = night;
+  w.answers["scr_is_night"] = [&dark](const CScriptFrame&) { return CValue(dark); };
   w.body = [&](const CScriptFrame& f) {
     f.Call(edt_random_set_seed, {CValue(2)});
     const CValue view = f.Call(qxl_Script_scr_create_explore, {CValue(env)});
@@ -54,6 +56,7 @@ Dump Draw(const char* env, bool night, bool message, bool fade) {
     d.wall = std::to_string(Game_ObjectIndex(f, (std::string("spr_explore_") + env + "_wall").c_str()).Int());
     d.floor = std::to_string(Game_ObjectIndex(f, (std::string("spr_explore_") + env + "_floor").c_str()).Int());
     d.prop = std::to_string(Game_ObjectIndex(f, "spr_xw_dog").Int());
+    dark = later;
     CXwDrawLog log;
     Xw_Event(f, view, qxl_Object_obj_explore_menu_Draw_72);
     d.begin = log.lines;
@@ -71,8 +74,9 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(ExploreDraw, TheForestByDay) {
-  const Dump d = Draw("forest", false, true, false);
+// Opened by day and drawn into the night: the night backdrop under the day's fog.
+TEST(ExploreDraw, TheForestOpenedByDay) {
+  const Dump d = Draw("forest", false, true, true, false);
   EXPECT_TRUE(d.closed.empty()) << d.closed.front();
   const std::vector<std::string> begin = {
       "gpu_set_fog(1, 8306099, 2, 32)", "gpu_set_zwriteenable(1)",    "gpu_set_ztestenable(1)",
@@ -93,9 +97,9 @@ TEST(ExploreDraw, TheForestByDay) {
   EXPECT_EQ(after, (std::vector<std::string>{"matrix_set(2, at 0,0,0)", "surface_reset_target()",
                                              "gpu_set_alphatestenable(0)", "gpu_set_zwriteenable(0)",
                                              "gpu_set_ztestenable(0)", "gpu_set_fog(0, 8306099, 2, 32)"}));
-  // The interface: the day backdrop twice, the tint, the scene, the message wrapped at 112.
+  // The interface: the night backdrop twice, the day's tint, the scene, the message wrapped at 112.
   ASSERT_GE(d.end.size(), 6u);
-  EXPECT_EQ(d.end[0], "draw_sprite_stretched(4012, 0, 240, 0, 239, 269)");
+  EXPECT_EQ(d.end[0], "draw_sprite_stretched(4012, 1, 240, 0, 239, 269)");
   EXPECT_EQ(d.end[1], d.end[0]);
   EXPECT_EQ(d.end[2], "draw_set_colour(8306099)");
   EXPECT_EQ(d.end[3], "draw_set_alpha(0.75)");
@@ -108,7 +112,7 @@ TEST(ExploreDraw, TheForestByDay) {
 }
 
 TEST(ExploreDraw, TheCityAtNight) {
-  const Dump d = Draw("city", true, false, true);
+  const Dump d = Draw("city", true, true, false, true);
   // The walls again, 16 higher, with the upper storey's sprite; the props set their own matrix after.
   ASSERT_GE(d.begin.size(), 16u);
   EXPECT_EQ(d.begin[12], "matrix_set(2, at 0,0,16)");

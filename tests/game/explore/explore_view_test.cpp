@@ -378,7 +378,12 @@ TEST(ExplorePlaces, BagsAreClaimedAtTheStartAndPaidOnClosing) {
     };
     // Two bags, back to the start: one claim for both, and none more while standing there.
     walkTo(9);
-    seen.push_back("facing " + Xw_Text(f, Xw_Get(f, view, "investigate_active")));
+    // Facing the bag, "up" does not move the player.
+    in.held = {"up"};
+    Steps(f, view, 12);
+    in.held.clear();
+    seen.push_back("facing " + Xw_Text(f, Xw_Get(f, view, "investigate_active")) + " row " +
+                   Xw_Text(f, Xw_Get(f, view, "player_y")));
     take();
     walkTo(8);
     take();
@@ -400,7 +405,7 @@ TEST(ExplorePlaces, BagsAreClaimedAtTheStartAndPaidOnClosing) {
   };
   ASSERT_EQ(ExploreWorld_Run(w), "");
   EXPECT_EQ(seen, (std::vector<std::string>{
-                      "facing 1",
+                      "facing 1 row 9",
                       "2 claimed 2 You claimed the items you're carrying. Receive all claimed item when you exit "
                       "exploration.",
                       "1 bags 0/0", "undefined"}));
