@@ -406,3 +406,35 @@ TEST(ExploreGridObjects, TheClubWallsItsApproachAndSameCellDoorsFaceEast) {
 }
 
 }  // namespace explore_grid_test
+
+namespace explore_grid_test {
+
+TEST(ExploreGridObjects, ScenePlanesKeepTheirFrameAndAngle) {
+  ExploreWorld w;
+  std::vector<std::string> seen;
+  w.body = [&](const CScriptFrame& f) {
+    const CValue view = f.Call(qxl_Script_scr_create_explore, {CValue("forest")});
+    const auto planes = [&](ScriptFunction script, CArgs args) {
+      const int before = Xw_Count(f, "obj_explore_prop");
+      Xw_CallAs(f, view, script, args);
+      const CValue props = Game_ObjectIndex(f, "obj_explore_prop");
+      std::string out;
+      for (int i = before; i < Xw_Count(f, "obj_explore_prop"); ++i) {
+        const CValue p = f.Call(egt_instance_find, {props, CValue(i)});
+        out += Xw_Text(f, Xw_Get(f, p, "x")) + "," + Xw_Text(f, Xw_Get(f, p, "y")) + " z" +
+               Xw_Text(f, Xw_Get(f, p, "zrot")) + " ii" + Xw_Text(f, Xw_Get(f, p, "ii")) + " p" +
+               Xw_Text(f, Xw_Get(f, p, "just_a_prop")) + ";";
+      }
+      seen.push_back(out);
+    };
+    // No frame is frame 0; a frame equal to the frame count is kept as it is; no angle stays unset.
+    planes(qxl_Script_scr_explore_create_cross_plane, {CValue(10), CValue(20), CValue(kTree)});
+    planes(qxl_Script_scr_explore_create_cross_plane, {CValue(10), CValue(20), CValue(kTree), CValue(4)});
+    planes(qxl_Script_scr_explore_create_single_plane, {CValue(5), CValue(6), CValue(kProp)});
+  };
+  ASSERT_EQ(ExploreWorld_Run(w), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"10,20 z45 ii0 p1;10,20 z-45 ii0 p1;",
+                                            "10,20 z45 ii4 p1;10,20 z-45 ii4 p1;", "5,6 zundefined ii0 p1;"}));
+}
+
+}  // namespace explore_grid_test

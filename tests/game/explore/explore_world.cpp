@@ -54,8 +54,9 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
   X(scr_hh_get_slot)                                                                                                  \
   X(scr_hh_kick)                                                                                                      \
   X(scr_hh_add_perk)                                                                                                  \
-  X(scr_got_trait) X(scr_trait_gain) X(scr_quest_get_id) X(scr_quest_got) X(scr_quest_complete) X(scr_memory_add)     \
-      X(scr_dest_get_id) X(scr_give_reward) X(scr_sound_ambience_change_back_to_outside) X(scr_sound_ambience_change) \
+  X(scr_got_trait)                                                                                                    \
+  X(scr_trait_gain) X(scr_quest_get_id) X(scr_quest_got) X(scr_quest_complete) X(scr_memory_add) X(scr_dest_get_id)   \
+      X(scr_give_reward) X(scr_sound_ambience_change_back_to_outside) X(scr_sound_ambience_change)                    \
           X(scr_sound_ambience_get_asset) X(scr_is_night) X(scr_top_close_button_right_activate)                      \
               X(scr_top_close_button_right_clicked) X(scr_top_close_button_right_deactivate) X(scr_dark_screen_right) \
                   X(scr_create_prompt_empty) X(input_check_pressed) X(input_check_repeat)                             \
@@ -146,18 +147,19 @@ void Record(const char* name, RValue* result, int32_t argc, RValue* args) {
   if (g_lines != nullptr) g_lines->push_back(line + ")");
 }
 
-#define XW_RECORDED(X)                                                                                             \
-  X(vertex_submit)                                                                                                 \
-  X(matrix_set)                                                                                                    \
-  X(gpu_set_fog)                                                                                                   \
-  X(gpu_set_zwriteenable)                                                                                          \
-  X(gpu_set_ztestenable)                                                                                           \
-  X(gpu_set_alphatestenable)                                                                                       \
-  X(surface_set_target)                                                                                            \
-  X(surface_reset_target)                                                                                          \
-  X(draw_clear_alpha)                                                                                              \
-  X(draw_sprite) X(draw_sprite_ext) X(draw_sprite_stretched) X(draw_rectangle) X(draw_text_ext) X(draw_set_colour) \
-      X(draw_set_alpha) X(draw_set_font) X(draw_set_halign) X(draw_set_valign) X(draw_surface)
+#define XW_RECORDED(X)                                                                                                \
+  X(vertex_submit)                                                                                                    \
+  X(matrix_set)                                                                                                       \
+  X(gpu_set_fog)                                                                                                      \
+  X(gpu_set_zwriteenable)                                                                                             \
+  X(gpu_set_ztestenable)                                                                                              \
+  X(gpu_set_alphatestenable)                                                                                          \
+  X(surface_set_target)                                                                                               \
+  X(surface_reset_target)                                                                                             \
+  X(draw_clear_alpha)                                                                                                 \
+  X(draw_sprite)                                                                                                      \
+  X(draw_sprite_ext) X(draw_sprite_stretched) X(draw_rectangle) X(draw_text_ext) X(draw_set_colour) X(draw_set_alpha) \
+      X(draw_set_font) X(draw_set_halign) X(draw_set_valign) X(draw_surface)
 #define XW_RECORDER(name)                                                                  \
   void xw_rec_##name(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) { \
     Record(#name, result, argc, args);                                                     \
