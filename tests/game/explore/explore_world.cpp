@@ -44,25 +44,47 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define XW_STAND_IN(name)                                         \
   QXL_SCRIPT(xw_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding xw_global_##name{#name};
-#define XW_STAND_INS(X)                                                                                               \
-  X(scr_item_get_id)                                                                                                  \
-  X(scr_item_got)                                                                                                     \
-  X(scr_item_get_slot)                                                                                                \
-  X(scr_item_trunk_remove)                                                                                            \
-  X(scr_hh_get_id)                                                                                                    \
-  X(scr_hh_got)                                                                                                       \
-  X(scr_hh_get_slot)                                                                                                  \
-  X(scr_hh_kick)                                                                                                      \
-  X(scr_hh_add_perk)                                                                                                  \
-  X(scr_got_trait)                                                                                                    \
-  X(scr_trait_gain) X(scr_quest_get_id) X(scr_quest_got) X(scr_quest_complete) X(scr_memory_add) X(scr_dest_get_id)   \
-      X(scr_give_reward) X(scr_sound_ambience_change_back_to_outside) X(scr_sound_ambience_change)                    \
-          X(scr_sound_ambience_get_asset) X(scr_is_night) X(scr_top_close_button_right_activate)                      \
-              X(scr_top_close_button_right_clicked) X(scr_top_close_button_right_deactivate) X(scr_dark_screen_right) \
-                  X(scr_create_prompt_empty) X(input_check_pressed) X(input_check_repeat)                             \
-                      X(input_player_using_gamepad) X(scr_input_lclick_pressed) X(scr_percent_chance)                 \
-                          X(scr_get_random_asset_from_tag) X(scr_stat_change) X(scr_stat_check) X(scr_sfx_play)       \
-                              X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_ui_draw_divider)
+// clang-format off
+#define XW_STAND_INS(X) \
+  X(scr_item_get_id) \
+  X(scr_item_got) \
+  X(scr_item_get_slot) \
+  X(scr_item_trunk_remove) \
+  X(scr_hh_get_id) \
+  X(scr_hh_got) \
+  X(scr_hh_get_slot) \
+  X(scr_hh_kick) \
+  X(scr_hh_add_perk) \
+  X(scr_got_trait) \
+  X(scr_trait_gain) \
+  X(scr_quest_get_id) \
+  X(scr_quest_got) \
+  X(scr_quest_complete) \
+  X(scr_memory_add) \
+  X(scr_dest_get_id) \
+  X(scr_give_reward) \
+  X(scr_sound_ambience_change_back_to_outside) \
+  X(scr_sound_ambience_change) \
+  X(scr_sound_ambience_get_asset) \
+  X(scr_is_night) \
+  X(scr_top_close_button_right_activate) \
+  X(scr_top_close_button_right_clicked) \
+  X(scr_top_close_button_right_deactivate) \
+  X(scr_dark_screen_right) \
+  X(scr_create_prompt_empty) \
+  X(input_check_pressed) \
+  X(input_check_repeat) \
+  X(input_player_using_gamepad) \
+  X(scr_input_lclick_pressed) \
+  X(scr_percent_chance) \
+  X(scr_get_random_asset_from_tag) \
+  X(scr_stat_change) \
+  X(scr_stat_check) \
+  X(scr_sfx_play) \
+  X(scr_draw_gui_begin) \
+  X(scr_draw_gui_end) \
+  X(scr_ui_draw_divider)
+// clang-format on
 XW_STAND_INS(XW_STAND_IN)
 
 QXL_EVENT(obj_xw_probe, Create, 0) {
@@ -147,19 +169,29 @@ void Record(const char* name, RValue* result, int32_t argc, RValue* args) {
   if (g_lines != nullptr) g_lines->push_back(line + ")");
 }
 
-#define XW_RECORDED(X)                                                                                                \
-  X(vertex_submit)                                                                                                    \
-  X(matrix_set)                                                                                                       \
-  X(gpu_set_fog)                                                                                                      \
-  X(gpu_set_zwriteenable)                                                                                             \
-  X(gpu_set_ztestenable)                                                                                              \
-  X(gpu_set_alphatestenable)                                                                                          \
-  X(surface_set_target)                                                                                               \
-  X(surface_reset_target)                                                                                             \
-  X(draw_clear_alpha)                                                                                                 \
-  X(draw_sprite)                                                                                                      \
-  X(draw_sprite_ext) X(draw_sprite_stretched) X(draw_rectangle) X(draw_text_ext) X(draw_set_colour) X(draw_set_alpha) \
-      X(draw_set_font) X(draw_set_halign) X(draw_set_valign) X(draw_surface)
+// clang-format off
+#define XW_RECORDED(X) \
+  X(vertex_submit) \
+  X(matrix_set) \
+  X(gpu_set_fog) \
+  X(gpu_set_zwriteenable) \
+  X(gpu_set_ztestenable) \
+  X(gpu_set_alphatestenable) \
+  X(surface_set_target) \
+  X(surface_reset_target) \
+  X(draw_clear_alpha) \
+  X(draw_sprite) \
+  X(draw_sprite_ext) \
+  X(draw_sprite_stretched) \
+  X(draw_rectangle) \
+  X(draw_text_ext) \
+  X(draw_set_colour) \
+  X(draw_set_alpha) \
+  X(draw_set_font) \
+  X(draw_set_halign) \
+  X(draw_set_valign) \
+  X(draw_surface)
+// clang-format on
 #define XW_RECORDER(name)                                                                  \
   void xw_rec_##name(RValue* result, CInstance*, CInstance*, int32_t argc, RValue* args) { \
     Record(#name, result, argc, args);                                                     \
