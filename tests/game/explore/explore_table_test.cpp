@@ -6,11 +6,14 @@
 // is a struct passed as self (see tests/game/frame/frame_fixture.h).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "game/explore/ExploreNames.h"
 #include "game/explore/ExploreScripts.h"
+#include "tests/game/ScenarioHarness.h"
 #include "tests/game/frame/frame_fixture.h"
 
 namespace explore_table_test {
@@ -146,6 +149,40 @@ TEST_F(ExploreTable, ThePickDrawsAmongAllMatches) {
     seen.insert(Call(qxl_Script_scr_explore_place_get_from_env, list, {CValue("door"), CValue("city")}).Real());
   }
   EXPECT_EQ(seen, (std::set<double>{0, 2}));
+}
+
+}  // namespace explore_table_test
+
+namespace explore_table_test {
+
+// The game's own table keeps what its readers rely on.
+TEST_F(ExploreTable, TheShippedTableKeepsItsRules) {
+  std::ifstream in(Scenario_SourceRoot() + "/game/data/tables/exploration.tmr", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  ZqrObjectBase* list = Load(bytes.str());
+  const int n = Member(list, "explore_places").Int();
+  std::set<std::string> kinds, names;
+  for (int r = 0; r < n; ++r) {
+    const std::string env = Text(Member(list, "ep_env")[r]), type = Text(Member(list, "ep_type")[r]);
+    kinds.insert(type + "/" + env);
+    names.insert(Text(Member(list, "ep")[r]));
+    const int solutions = Member(list, "solutions")[r].Int();
+    for (int k = 0; k < solutions; ++k) {
+      EXPECT_FALSE(Text(Member(list, "solution_text")[r][k]).empty()) << Text(Member(list, "ep")[r]) << " " << k;
+    }
+    if (type == "treasure") {
+      EXPECT_FALSE(Text(Member(list, "ep_reward_item")[r]).empty()) << r;
+    }
+  }
+  for (const char* kind : {"treasure/forest", "door/forest", "treasure/city", "door/city", "story/city"}) {
+    EXPECT_EQ(kinds.count(kind), 1u) << kind;
+  }
+  for (const char* name : {"dog", "muggers", "cave", "rocks", "punk_club", "punk_club_done"}) {
+    EXPECT_EQ(names.count(name), 1u) << name;
+  }
+  EXPECT_EQ(names.size(), size_t(n));  // names are unique
+  EXPECT_EQ(Log().find("exploration.tmr"), std::string::npos) << Log();
 }
 
 }  // namespace explore_table_test
