@@ -193,11 +193,11 @@ TEST(RestoreExplore, GridsPropsAndCarsComeBack) {
   EXPECT_EQ(count("junkyard_car_[a-z]+_2_[0-9]+"), 8);
 
   EXPECT_EQ(seen.grid, "1 0 0 0|2 3 4 5|90 0 0 270|6 7 8 9|0 180 0 0|0 1 1 1|1");
-  // What the record does not set stays as the prop's creation leaves it (here: unset).
+  // What the record does not set stays as the prop's creation leaves it (frame 0, all marks false).
   EXPECT_EQ(seen.specials,
-            "door 0 twin 1,1 at 3,4 z90 iiundefined spr_rs_door aundefined dundefined mundefined pundefined|"
-            "dog 1 twin 1,0 at 1,0 z0 ii1 spr_explore_dog_done a1 d1 mundefined pundefined|"
-            "muggers 0 twin 1,1 at 7,8 z180 iiundefined spr_rs_door a1 dundefined m1 pundefined|");
+            "door 0 twin 1,1 at 3,4 z90 ii0 spr_rs_door a0 d0 m0 p0|"
+            "dog 1 twin 1,0 at 1,0 z0 ii1 spr_explore_dog_done a1 d1 m0 p0|"
+            "muggers 0 twin 1,1 at 7,8 z180 ii0 spr_rs_door a1 d0 m1 p0|");
   // Both explorations load the four props: the specials' indexes as default decorations.
   EXPECT_EQ(seen.props,
             "11: 0,0z0i0sspr_16_square_bottom_left 0,0z0i0sspr_16_square_bottom_left 20,30z45i1sspr_rs_rock "

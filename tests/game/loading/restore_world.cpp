@@ -42,21 +42,22 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define RW_STAND_IN(name)                                         \
   QXL_SCRIPT(rw_stand_in_##name) { f.Return(StandIn(f, #name)); } \
   CVariableBinding rw_global_##name{#name};
-#define RW_STAND_INS(X)                                                                                                \
-  X(scr_banter_get_id)                                                                                                 \
-  X(scr_button_set_colors)                                                                                             \
-  X(scr_create_button) X(scr_create_explore) X(scr_create_quest_board) X(scr_dest_activate_world_sounds)               \
-      X(scr_dest_add_person) X(scr_destination_option_get_sprite) X(scr_destination_option_get_type)                   \
-          X(scr_explore_place_get_sprite) X(scr_hh_add_perk) X(scr_hh_get_sprite) X(scr_hhs_in_car_update)             \
-              X(scr_inventory_extra_space_enable_space) X(scr_inventory_items_take_space)                              \
-                  X(scr_inventory_update_items) X(scr_item_get_dev_name) X(scr_item_get_id)                            \
-                      X(scr_journal_set_active_skill_tree) X(scr_junkyard_create) X(scr_map_add_pins_from_quest_obj)   \
-                          X(scr_memory_got) X(scr_person_get_id_devname) X(scr_quest_get_dev_name) X(scr_quest_get_id) \
-                              X(scr_quest_get_objectives) X(scr_quest_objective_set_dest) X(scr_quest_set_dest)        \
-                                  X(scr_shop_set_bg) X(scr_skill_get_id) X(scr_skill_tree_get_dev_name)                \
-                                      X(scr_skill_tree_get_icon) X(scr_skill_ui_reload_skills)                         \
-                                          X(scr_skill_bars_update) X(scr_skill_gain) X(scr_passive_skill_gain)         \
-                                              X(scr_create_shop)
+#define RW_STAND_INS(X)                                                                                              \
+  X(scr_banter_get_id)                                                                                               \
+  X(scr_button_set_colors)                                                                                           \
+  X(scr_create_button)                                                                                               \
+  X(scr_create_explore)                                                                                              \
+  X(scr_create_quest_board) X(scr_dest_activate_world_sounds) X(scr_dest_add_person)                                 \
+      X(scr_destination_option_get_sprite) X(scr_destination_option_get_type) X(scr_explore_place_get_sprite)        \
+          X(scr_hh_add_perk) X(scr_hh_get_sprite) X(scr_hhs_in_car_update) X(scr_inventory_extra_space_enable_space) \
+              X(scr_inventory_items_take_space) X(scr_inventory_update_items) X(scr_item_get_dev_name)               \
+                  X(scr_item_get_id) X(scr_journal_set_active_skill_tree) X(scr_junkyard_create)                     \
+                      X(scr_map_add_pins_from_quest_obj) X(scr_memory_got) X(scr_person_get_id_devname)              \
+                          X(scr_quest_get_dev_name) X(scr_quest_get_id) X(scr_quest_get_objectives)                  \
+                              X(scr_quest_objective_set_dest) X(scr_quest_set_dest) X(scr_shop_set_bg)               \
+                                  X(scr_skill_get_id) X(scr_skill_tree_get_dev_name) X(scr_skill_tree_get_icon)      \
+                                      X(scr_skill_ui_reload_skills) X(scr_skill_bars_update) X(scr_skill_gain)       \
+                                          X(scr_passive_skill_gain) X(scr_create_shop)
 RW_STAND_INS(RW_STAND_IN)
 
 QXL_EVENT(obj_rs_probe, Create, 0) {
@@ -137,7 +138,11 @@ RW_QUIET(obj_rs_item_list, Create, 0)
 RW_QUIET(obj_rs_board, Create, 0)
 RW_QUIET(obj_rs_board, Step, 0)
 RW_QUIET(obj_rs_board, Draw, 73)
+RW_QUIET(obj_rs_explore, Alarm, 0)
+RW_QUIET(obj_rs_explore, CleanUp, 0)
 RW_QUIET(obj_rs_explore, Create, 0)
+RW_QUIET(obj_rs_explore, Destroy, 0)
+RW_QUIET(obj_rs_explore, Draw, 72)
 RW_QUIET(obj_rs_explore, Step, 0)
 RW_QUIET(obj_rs_explore, Draw, 73)
 RW_QUIET(obj_rs_explore_list, Create, 0)
@@ -152,12 +157,10 @@ RW_QUIET(obj_rs_menu_texts, Create, 0)
 
 }  // namespace restore_world
 
-using namespace restore_world;
-
 std::string RestoreWorld_Run(RestoreWorld& world) {
-  g_world = &world;
+  restore_world::g_world = &world;
   const ScenarioResult r = Scenario_Run("tests/game/loading/restore.scenario");
-  g_world = nullptr;
+  restore_world::g_world = nullptr;
   world.console = r.console;
   if (!r.ok) return r.error;
   if (r.exitCode != 0) return "exit " + std::to_string(r.exitCode) + ": " + r.console;
@@ -179,13 +182,14 @@ size_t RestoreWorld_Lines(const RestoreWorld& world, const std::string& text) {
 }
 
 CValue Rw_Make(const CScriptFrame& f, const char* object, double x, double y) {
-  return f.Call(rw_instance_create_depth, {CValue(x), CValue(y), CValue(0), Game_ObjectIndex(f, object)});
+  return f.Call(restore_world::rw_instance_create_depth,
+                {CValue(x), CValue(y), CValue(0), Game_ObjectIndex(f, object)});
 }
 void Rw_Set(const CScriptFrame& f, const CValue& o, const char* name, const CValue& v) {
-  f.Call(rw_variable_instance_set, {o, CValue(name), v});
+  f.Call(restore_world::rw_variable_instance_set, {o, CValue(name), v});
 }
 CValue Rw_Get(const CScriptFrame& f, const CValue& o, const char* name) {
-  return f.Call(rw_variable_instance_get, {o, CValue(name)});
+  return f.Call(restore_world::rw_variable_instance_get, {o, CValue(name)});
 }
 CValue Rw_At(const CScriptFrame& f, const CValue& o, const char* name, int i) {
   const CValue a = Rw_Get(f, o, name);
@@ -196,24 +200,24 @@ CValue Rw_At(const CScriptFrame& f, const CValue& o, const char* name, int i, in
   return a.Kind() == VALUE_ARRAY && j >= 0 && j < a.Length() ? a[j] : CValue();
 }
 CValue Rw_Array(const CScriptFrame& f, std::initializer_list<CValue> values) {
-  CValue a = f.Call(rw_array_create, {CValue(0)});
+  CValue a = f.Call(restore_world::rw_array_create, {CValue(0)});
   int i = 0;
   for (const CValue& v : values) a[i++] = v;
   return a;
 }
-void Rw_Destroy(const CScriptFrame& f, const CValue& o) { f.Call(rw_instance_destroy, {o}); }
+void Rw_Destroy(const CScriptFrame& f, const CValue& o) { f.Call(restore_world::rw_instance_destroy, {o}); }
 std::string Rw_Text(const CScriptFrame& f, const CValue& v) {
   const uint32_t k = v.Kind();
-  if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) return Number(v.Real());
+  if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) return restore_world::Number(v.Real());
   if (k == VALUE_UNDEFINED) return "undefined";
-  const CValue s = f.Call(rw_string, {v});
+  const CValue s = f.Call(restore_world::rw_string, {v});
   return s.Text() != nullptr ? s.Text() : "?";
 }
 void Rw_Open(const CScriptFrame& f, const std::string& text) {
-  f.Call(rw_ini_open_from_string, {CValue(text.c_str())});
+  f.Call(restore_world::rw_ini_open_from_string, {CValue(text.c_str())});
 }
 std::string Rw_Close(const CScriptFrame& f) {
-  const CValue text = f.Call(rw_ini_close);
+  const CValue text = f.Call(restore_world::rw_ini_close);
   return text.Text() != nullptr ? text.Text() : "";
 }
 std::vector<std::string> Rw_Section(const std::string& text, const std::string& section) {
