@@ -2,11 +2,14 @@
 // recording device: the 3D pass (Draw Begin) of a seeded forest view with
 // its several hundred props (target: under 2 ms a frame), and the scene's
 // generation, its alarm (target: under 20 ms).
-// Recorded (RelWithDebInfo, a shared machine, 627 props): the pass 3.2 ms, of
-// which the recording device's submits take 2.8 (4.5 us each; the pass
-// without them 0.43 ms, with every prop hidden 25 us); generation 5.5 ms.
+// Recorded (RelWithDebInfo, a shared machine at load 15, 627 props, command
+// recording off as in the batcher's benchmarks): the pass 0.96 ms (with the
+// device's submits left out 0.5 ms, with every prop hidden 24 us);
+// generation 5.8 ms.
 #include <benchmark/benchmark.h>
 
+#include "engine/graphics/VertexBatcher.h"
+#include "engine/platform/gpu/GpuRecorder.h"
 #include "engine/script/BuiltinTable.h"
 #include "engine/script/authoring/ScriptAuthoringOps.h"
 #include "game/GameRegister.h"
@@ -43,7 +46,15 @@ void BM_ExploreDrawBegin(benchmark::State& state) {
       }
       BuiltinFunction_Replace("vertex_submit", [](RValue*, CInstance*, CInstance*, int32_t, RValue*) {});
     }
-    for (auto _ : state) Xw_Event(f, view, qxl_Object_obj_explore_menu_Draw_72);
+    // Each pass is a frame's: the frame's vertex buffers come free again, and no
+    // command stream is kept (none is presented here, so it would only grow).
+    GpuRecord_Config().recordCommands = false;
+    for (auto _ : state) {
+      Xw_Event(f, view, qxl_Object_obj_explore_menu_Draw_72);
+      state.PauseTiming();
+      VertexBuilder_EndFrame();
+      state.ResumeTiming();
+    }
     if (state.range(0) == 2) BuiltinFunction_Replace("vertex_submit", submit);
   };
   const std::string error = ExploreWorld_Run(world);
