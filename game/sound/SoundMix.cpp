@@ -1,9 +1,10 @@
 // The sound controller's per-frame mix: in the game room it follows the car's
 // engine speed (engine loop, listener, road noise against the ambience), runs
 // the music filter fades other scripts start and moves the other cars and
-// the weather between their outdoor and indoor sound; in every room it turns
-// the four volume columns into bus gains. Entering the game room restarts a
-// stopped road-noise loop.
+// the weather between their outdoor and indoor sound; in every room it runs
+// the mixer panel's keys and drag, then turns the four volume columns into
+// bus gains, so an edited level is heard in the same step. Entering the game
+// room restarts a stopped road-noise loop.
 // Invariant: the master row is last, so the others take its gain of the
 // previous step; a fade advances only in the game room and lands on its end
 // values in the step that clears its flag; no bus gain is ever negative.
