@@ -224,3 +224,34 @@ TEST(SoundController, TheMixFollowsTheEngineRunsTheFadesAndPassesTheGains) {
 }
 
 }  // namespace sound_controller_test
+
+namespace sound_controller_test {
+
+// The gain pass outside the game room: a settings column of 0 silences its bus and 1 restores it, and a
+// volume below 0 gives a gain of 0, never a negative one.
+TEST(SoundController, TheGainPassAppliesTheSettingsColumnInEveryRoomAndNeverGoesNegative) {
+  SoundWorld w;
+  w.frames = 6;
+  CValue controller;
+  std::string gains;
+  const auto column = [&](const CScriptFrame& f, const char* name, int bus, double value) {
+    CValue values = f.Call(fn_variable_instance_get, {controller, CValue(name)});
+    values[bus] = CValue(value);
+    f.Call(fn_variable_instance_set, {controller, CValue(name), values});
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 1) controller = Make(f, "obj_sound_controller");
+    if (n >= 2) {
+      const CValue buses = f.Call(fn_variable_instance_get, {controller, CValue("audio_bus")});
+      gains += R(Var(buses[5], var_gain).Get()) + " ";
+    }
+    // What the next step meets (the controller steps before the probe's End Step).
+    if (n == 2) column(f, "audio_bus_settings_volume", 5, 0);
+    if (n == 3) column(f, "audio_bus_settings_volume", 5, 1);
+    if (n == 4) column(f, "audio_bus_volume", 5, -2);
+  };
+  ASSERT_EQ(SoundWorld_Run(w), "");
+  EXPECT_EQ(gains, "1.3 0 1.3 0 0 ");
+}
+
+}  // namespace sound_controller_test
