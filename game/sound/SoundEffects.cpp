@@ -25,6 +25,7 @@ CValue StartLoop(const CWith& w, const CVariableBinding& emitter, const CValue& 
 }
 
 // Entry `key` of the ambience table whose field equals `value`; 0 when none does.
+// A name the table lacks is said on the console: it silently sounds like entry 0 otherwise.
 int32_t Find(const CScriptFrame& f, const CVariableBinding& key, const CValue& value) {
   const CValue list = Obj(f, "obj_sound_list");
   if (!Exists(f, "obj_sound_list")) return 0;
@@ -32,6 +33,10 @@ int32_t Find(const CScriptFrame& f, const CVariableBinding& key, const CValue& v
   const CValue table = f.Of(list, key).Get();
   for (int32_t i = 0; i < n && i < table.Length(); ++i) {
     if (table[i] == value) return i;
+  }
+  if (&key == &mu_ambience) {
+    const std::string line = "ambience \"" + Text(value) + "\" is not in the ambience table; entry 0 plays";
+    f.Call(mufn_show_debug_message, {CValue(line.c_str())});
   }
   return 0;
 }

@@ -1,12 +1,13 @@
 // The sound controller's per-frame mix: in the game room it follows the car's
 // engine speed (engine loop, listener, road noise against the ambience), runs
 // the music filter fades other scripts start and moves the other cars and
-// the weather between their outdoor and indoor sound; in every room it turns
-// the four volume columns into bus gains. Entering the game room restarts a
-// stopped road-noise loop.
+// the weather between their outdoor and indoor sound; in every room it runs
+// the mixer panel's keys and drag, then turns the four volume columns into
+// bus gains, so an edited level is heard in the same step. Entering the game
+// room restarts a stopped road-noise loop.
 // Invariant: the master row is last, so the others take its gain of the
 // previous step; a fade advances only in the game room and lands on its end
-// values in the step that clears its flag.
+// values in the step that clears its flag; no bus gain is ever negative.
 #include <algorithm>
 
 #include "engine/room/Room.h"
@@ -56,7 +57,7 @@ void Drive(const CScriptFrame& f) {
   const CValue engine = f.Self(mu_pc_engine_loop).Get();
   if (Playing(f, engine)) {
     f.Call(mufn_audio_sound_pitch, {engine, CValue(p)});
-    Gain(f, engine, p);
+    f.Call(mufn_audio_sound_gain, {engine, CValue(p), CValue(0)});
   }
   if (!Exists(f, "obj_character_creation")) {
     if (Is(f.Self(mu_accel_mode).Get(), "slow")) {
@@ -99,6 +100,7 @@ void Drive(const CScriptFrame& f) {
 QXL_EVENT(obj_sound_controller, Step, 0) {
   using namespace sound_mix;
   if (Room_CurrentIndex() == kGameRoom) Drive(f);
+  MixerPanel_Step(f);
   // The gain pass, in every room; the master's gain is the one the previous step left.
   const int buses = f.Self(mu_audio_buses).Int();
   const CValue master = f.Self(mu_audio_bus)[buses - 1].Get();
@@ -107,7 +109,7 @@ QXL_EVENT(obj_sound_controller, Step, 0) {
     double gain = f.Self(mu_audio_bus_volume)[i].Real() * f.Self(mu_audio_bus_mix_volume)[i].Real() *
                   f.Self(mu_audio_bus_settings_volume)[i].Real();
     if (!Is(f.Self(mu_audio_bus_name)[i].Get(), "master") && IsStruct(master)) gain *= Member(master, mu_gain).Real();
-    SetMember(bus, mu_gain, CValue(gain));
+    SetMember(bus, mu_gain, CValue(std::max(gain, 0.0)));
   }
 }
 

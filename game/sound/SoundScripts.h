@@ -51,3 +51,6 @@ std::string MusicMenu_TimeText(double seconds);
 // The editor's CD section and list section (mode "cd"), on the menu as self.
 void MusicEditor_CdSection(const CScriptFrame& f, bool gamepad, double mx, double my);
 void MusicEditor_ListSection(const CScriptFrame& f, bool gamepad, double mx, double my);
+
+// The mixer panel's part of the sound controller's Step (self is the controller).
+void MixerPanel_Step(const CScriptFrame& f);

@@ -129,8 +129,8 @@ TEST(GameData, BuildsTheSameBytesTwice) {
   EXPECT_EQ(a.objects, 230);
   EXPECT_EQ(a.rooms, 11);
   EXPECT_EQ(a.sprites, 4613);
-  EXPECT_EQ(a.sounds, 588);
-  EXPECT_EQ(a.fonts, 55);
+  EXPECT_EQ(a.sounds, 621);
+  EXPECT_EQ(a.fonts, 72);
   EXPECT_EQ(a.shaders, 60);
   // Text measured before any format names a font starts in the text
   // library's fallback, which must be one of the game's fonts.

@@ -197,17 +197,19 @@ TEST(LoaderMusic, StateCasesThenUnlocksOverOneRun) {
     LoaderWorld_Call(f, "scr_music_unlock", {CValue("g_one")});
     EXPECT_EQ(Of(f, "obj_meta_save_controller", "song_group_name"), "[g_two, g_one]");
     EXPECT_EQ(LoaderWorld_CallsOf("scr_steam_stat_set"), V({"scr_steam_stat_set(cds_collected, 2)"}));
-    EXPECT_EQ(LoaderWorld_CallsOf("scr_sfx_play"), V({"scr_sfx_play(226)"}));
+    // The jingle, then the pop-up's opening sound (an asset this world's data lacks).
+    EXPECT_EQ(LoaderWorld_CallsOf("scr_sfx_play"), V({"scr_sfx_play(226)", "scr_sfx_play(-1)"}));
     ASSERT_EQ(Count(f, "obj_music_unlock"), 1);
     const CValue popup = f.Call(lmu_instance_find, {Game_ObjectIndex(f, "obj_music_unlock"), CValue(0)});
     const auto get = [&](const char* name) { return T(f, LoaderWorld_Get(f, popup, name)); };
     EXPECT_EQ(get("artist_text"), "The Ones");
-    EXPECT_EQ(get("song_title"), "[title 4, title 5, title 6]");
+    // The pop-up's own five default titles stay past the album's three (never drawn).
+    EXPECT_EQ(get("song_title"), "[title 4, title 5, title 6, Warm Engine, Last Pump]");
     EXPECT_EQ(get("songs"), "3");
     EXPECT_EQ(get("song_wob_t"), "[0, 10, 20]");
-    EXPECT_EQ(get("song_wob_dir"), "[0, 15, 30]");
-    EXPECT_EQ(get("song_wob_p") + get("song_alpha"), "[0, 0, 0][0, 0, 0]");
-    EXPECT_EQ(get("song_tween_y"), "[16, 16, 16]");
+    EXPECT_EQ(get("song_wob_dir"), "[0, 15, 30, 45, 60]");
+    EXPECT_EQ(get("song_wob_p") + get("song_alpha"), "[0, 0, 0][0, 0, 0, 0, 0]");
+    EXPECT_EQ(get("song_tween_y"), "[16, 16, 16, 16, 16]");
     EXPECT_EQ(get("music_to_play") + "," + get("music_to_play_track_pos"), "306,31");
 
     EXPECT_TRUE(LoaderWorld_Call(f, "scr_music_group_got", {CValue("g_one")}).Bool());

@@ -21,6 +21,7 @@ QXL_BUILTIN(audio_sound_get_gain);
 QXL_BUILTIN(audio_sound_get_pitch);
 QXL_BUILTIN(audio_play_sound_on);
 QXL_BUILTIN(room_goto);
+QXL_BUILTIN(audio_stop_sound);
 QXL_BUILTIN(variable_instance_get);
 QXL_BUILTIN(audio_is_playing);
 QXL_VAR(gain);
@@ -221,6 +222,134 @@ TEST(SoundController, TheMixFollowsTheEngineRunsTheFadesAndPassesTheGains) {
   for (const auto& [step, line] : want) EXPECT_EQ(got[step], line) << "step " << step;
   // One accelerate on the way up (step 4), one decelerate on the way down (step 8).
   EXPECT_EQ(g_shots, "accel@4 decel@8 ");
+}
+
+}  // namespace sound_controller_test
+
+namespace sound_controller_test {
+
+// The gain pass outside the game room: a settings column of 0 silences its bus and 1 restores it, and a
+// volume below 0 gives a gain of 0, never a negative one.
+TEST(SoundController, TheGainPassAppliesTheSettingsColumnInEveryRoomAndNeverGoesNegative) {
+  SoundWorld w;
+  w.frames = 6;
+  CValue controller;
+  std::string gains;
+  const auto column = [&](const CScriptFrame& f, const char* name, int bus, double value) {
+    CValue values = f.Call(fn_variable_instance_get, {controller, CValue(name)});
+    values[bus] = CValue(value);
+    f.Call(fn_variable_instance_set, {controller, CValue(name), values});
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    if (n == 1) controller = Make(f, "obj_sound_controller");
+    if (n >= 2) {
+      const CValue buses = f.Call(fn_variable_instance_get, {controller, CValue("audio_bus")});
+      gains += R(Var(buses[5], var_gain).Get()) + " ";
+    }
+    // What the next step meets (the controller steps before the probe's End Step).
+    if (n == 2) column(f, "audio_bus_settings_volume", 5, 0);
+    if (n == 3) column(f, "audio_bus_settings_volume", 5, 1);
+    if (n == 4) column(f, "audio_bus_volume", 5, -2);
+  };
+  ASSERT_EQ(SoundWorld_Run(w), "");
+  EXPECT_EQ(gains, "1.3 0 1.3 0 0 ");
+}
+
+}  // namespace sound_controller_test
+
+namespace sound_controller_test {
+
+// The rest of the drive's mix over one run: no one-shot while character creation is on screen; the high-pass
+// fade in (500 to 2500 Hz, music at 0.8) and out (bypassed at 500 Hz, music at 1); a low-pass fade flagged in
+// another room waits, frozen, until the game room runs again; entering the game room keeps a playing road loop
+// and restarts a stopped one; the other cars' bus holds still while the day-change vignette is on screen.
+TEST(SoundController, CreationHoldsTheOneShotsFadesWaitOutsideTheGameRoomAndTheRoadLoopRestarts) {
+  g_shots.clear();
+  SoundWorld w;
+  w.frames = 80;
+  CValue controller, road, creation, vignette;
+  std::map<int, std::string> got;
+  std::vector<std::string> loops;
+  const auto field = [&](const CScriptFrame& f, const char* name) {
+    return f.Call(fn_variable_instance_get, {controller, CValue(name)});
+  };
+  const auto set = [&](const CScriptFrame& f, const CValue& i, const char* name, const CValue& v) {
+    f.Call(fn_variable_instance_set, {i, CValue(name), v});
+  };
+  // What step n + 1 meets, set in the End Step of step n (the controller steps before the probe).
+  const auto prepare = [&](const CScriptFrame& f, int n) {
+    if (n == 4) set(f, road, "rpm", CValue(10));
+    if (n == 5) f.Call(fn_instance_destroy, {creation});
+    if (n == 6) {
+      set(f, controller, "hp_fade_in", CValue(true));
+      set(f, controller, "hp_fade_in_t", CValue(0));
+    }
+    if (n == 36) {
+      set(f, controller, "hp_fade_out", CValue(true));
+      set(f, controller, "hp_fade_out_t", CValue(0));
+    }
+    if (n == 66) f.Call(fn_room_goto, {CValue(1)});
+    if (n == 67) {
+      set(f, controller, "lp_fade_in", CValue(true));
+      set(f, controller, "lp_fade_in_t", CValue(0));
+    }
+    if (n == 70 || n == 74) f.Call(fn_room_goto, {CValue(3)});
+    if (n == 72) {
+      f.Call(fn_audio_stop_sound, {field(f, "road_loop")});
+      f.Call(fn_room_goto, {CValue(1)});
+    }
+    if (n == 76) {
+      vignette = Make(f, "obj_snd_vignette");
+      set(f, vignette, "persistent", CValue(true));
+      set(f, controller, "inside", CValue(true));
+    }
+    if (n == 78) f.Call(fn_instance_destroy, {vignette});
+  };
+  w.before = [&](const CScriptFrame& f, int n) {
+    if (n == 1) f.Call(fn_room_goto, {CValue(3)});
+    if (n != 2) return;
+    Global(var_scr_sound_pc_accelerate) = CValue::Method(&qxl_Script_sound_controller_test_accel, nullptr);
+    Global(var_scr_sound_pc_deaccelerate) = CValue::Method(&qxl_Script_sound_controller_test_decel, nullptr);
+    controller = Make(f, "obj_sound_controller");
+    road = Make(f, "obj_snd_road");
+    creation = Make(f, "obj_character_creation");
+    for (const CValue& i : {controller, road, creation}) set(f, i, "persistent", CValue(true));
+    set(f, road, "rpm", CValue(0));
+    set(f, road, "mode", CValue("road"));
+  };
+  w.after = [&](const CScriptFrame& f, int n) {
+    g_step = n + 1;
+    if (n < 3) return;
+    const CValue hp = field(f, "music_hp_effect");
+    got[n] = S(f, field(f, "accel_mode")) + " hp " + R(Var(hp, var_cutoff).Get()) +
+             (Var(hp, var_bypass).Get().Bool() ? " off" : " on") + " music " + R(field(f, "audio_bus_volume")[4]) +
+             " lp_t " + S(f, field(f, "lp_fade_in_t")) + " oc " + R(field(f, "audio_bus_volume")[3]);
+    const CValue loop = field(f, "road_loop");
+    const std::string line = S(f, loop) + (f.Call(fn_audio_is_playing, {loop}).Bool() ? " playing" : " stopped");
+    if (loops.empty() || loops.back() != line) loops.push_back(line);
+    prepare(f, n);
+  };
+  ASSERT_EQ(SoundWorld_Run(w), "");
+  const std::map<int, std::string> want = {
+      // Engine speed 10 while character creation shows: the state holds; once it is gone, the one-shot plays.
+      {5, "slow hp 2500 off music 1 lp_t 0 oc 1"},
+      {6, "fast hp 2500 off music 1 lp_t 0 oc 1"},
+      {7, "fast hp 505.478 on music 0.999 lp_t 0 oc 1"},
+      {36, "fast hp 2500 on music 0.8 lp_t 0 oc 1"},
+      {66, "fast hp 500 off music 1 lp_t 0 oc 1"},
+      // Flagged in room 1 (step 68 on): frozen until the game room runs again in step 71.
+      {70, "fast hp 500 off music 1 lp_t 0 oc 1"},
+      {71, "fast hp 500 off music 0.999 lp_t 1 oc 1"},
+      // The vignette holds the other cars' bus (steps 77, 78); indoors it then moves a tenth of the way.
+      {78, "fast hp 500 off music 0.981 lp_t 6 oc 1"},
+      {79, "fast hp 500 off music 0.974 lp_t 7 oc 0.95"},
+  };
+  for (const auto& [step, line] : want) EXPECT_EQ(got[step], line) << "step " << step;
+  EXPECT_EQ(g_shots, "accel@6 ");
+  // The loop kept through the first return to the game room, stopped in step 73, restarted on entering it again.
+  ASSERT_EQ(loops.size(), 3u) << loops.size();
+  EXPECT_NE(loops[0], loops[2]);
+  EXPECT_EQ(loops[2].substr(loops[2].size() - 8), " playing");
 }
 
 }  // namespace sound_controller_test

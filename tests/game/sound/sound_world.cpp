@@ -61,13 +61,14 @@ CValue StandIn(const CScriptFrame& f, const std::string& name) {
 #define SOUND_STAND_INS(X)                                                                                             \
   X(input_player_using_gamepad)                                                                                        \
   X(input_check_pressed)                                                                                               \
-  X(input_check_repeat) X(input_check) X(scr_input_lclick_pressed) X(scr_input_lclick_released) X(scr_tooltip_show)    \
-      X(scr_menu_text_get) X(scr_create_button) X(scr_draw_button) X(scr_draw_gui_begin) X(scr_draw_gui_end)           \
-          X(scr_ui_draw_divider) X(scr_draw_text_outline) X(scr_dark_screen_left) X(scr_top_close_button_left_clicked) \
+  X(input_check_repeat)                                                                                                \
+  X(input_check) X(scr_input_lclick_pressed) X(scr_input_lclick_released) X(scr_tooltip_show) X(scr_menu_text_get)     \
+      X(scr_create_button) X(scr_draw_button) X(scr_draw_gui_begin) X(scr_draw_gui_end) X(scr_ui_draw_divider)         \
+          X(scr_draw_text_outline) X(scr_dark_screen_left) X(scr_top_close_button_left_clicked)                        \
               X(scr_top_close_button_left_activate) X(scr_top_close_button_left_deactivate) X(scr_banter_deck_shuffle) \
                   X(scr_driver_change_sprite) X(scr_inventory_close) X(scr_calendar_close) X(scr_journal_close)        \
                       X(scr_is_night) X(scr_get_random_asset_from_tag) X(scr_destination_find_option)                  \
-                          X(scr_create_road_temp_object)
+                          X(scr_create_road_temp_object) X(scr_create_gui_effect)
 SOUND_STAND_INS(SOUND_STAND_IN)
 
 // ---- the recorders ----------------------------------------------------------------------
@@ -152,12 +153,14 @@ SOUND_AUDIOS(SOUND_AUDIO)
     Through(#builtin, result, self, other, argc, args);                                               \
   }
 // Kind 3 is logged and still done (targets and surfaces must stay real).
-#define SOUND_RECORDERS(X)                                                                              \
-  X(draw_sprite, 1)                                                                                     \
-  X(draw_sprite_ext, 1)                                                                                 \
-  X(draw_sprite_tiled_ext, 1) X(draw_text, 0) X(draw_rectangle, 0) X(draw_surface, 0) X(shader_set, 0)  \
-      X(shader_reset, 0) X(shader_set_uniform_f, 0) X(surface_set_target, 3) X(surface_reset_target, 3) \
-          X(surface_create, 3) X(draw_clear_alpha, 0) X(draw_set_colour, 0) X(draw_set_font, 3)
+#define SOUND_RECORDERS(X)                                                                                \
+  X(draw_sprite, 1)                                                                                       \
+  X(draw_sprite_ext, 1)                                                                                   \
+  X(draw_sprite_tiled_ext, 1)                                                                             \
+  X(draw_text, 0) X(draw_rectangle, 0) X(draw_surface, 0) X(shader_set, 0) X(shader_reset, 0)             \
+      X(shader_set_uniform_f, 0) X(surface_set_target, 3) X(surface_reset_target, 3) X(surface_create, 3) \
+          X(draw_clear_alpha, 0) X(draw_set_colour, 0) X(draw_set_font, 3) X(draw_set_alpha, 0)           \
+              X(draw_text_transformed, 0)
 SOUND_RECORDERS(SOUND_RECORDER)
 
 void SwapRecorders(){
@@ -232,6 +235,17 @@ QXL_EVENT(obj_sound_probe, Step, 2) {
 SOUND_QUIET(obj_snd_controller, Create, 0)
 SOUND_QUIET(obj_snd_controller, Step, 0)
 SOUND_QUIET(obj_snd_controller, Other, 4)
+SOUND_QUIET(obj_snd_controller, Draw, 0)
+SOUND_QUIET(obj_snd_controller, Draw, 73)
+SOUND_QUIET(obj_snd_music_menu, Create, 0)
+SOUND_QUIET(obj_snd_music_menu, Step, 0)
+SOUND_QUIET(obj_snd_music_menu, Step, 2)
+SOUND_QUIET(obj_snd_music_menu, CleanUp, 0)
+SOUND_QUIET(obj_snd_music_menu, Draw, 73)
+SOUND_QUIET(obj_snd_vignette, Create, 0)
+SOUND_QUIET(obj_snd_vignette, Step, 0)
+SOUND_QUIET(obj_snd_vignette, Draw, 73)
+SOUND_QUIET(obj_snd_vignette, CleanUp, 0)
 SOUND_QUIET(obj_snd_list, Create, 0)
 SOUND_QUIET(obj_snd_meta, Create, 0)
 SOUND_QUIET(obj_snd_dashboard, Create, 0)
