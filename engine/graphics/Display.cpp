@@ -323,6 +323,13 @@ bool GR_CreateDisplay(uintptr_t window, int32_t width, int32_t height, uint32_t 
 
 bool GR_D3D_Init(uintptr_t window, int32_t width, int32_t height, uint32_t flags) {
   GR_DisplayModule& s = State();
+  // Pacing starts anew with each display: a last frame time left by an
+  // earlier game in this process, read on another clock, would make the
+  // first waits of this one anything up to a second long.
+  s.lastTime = s.previousLastTime = -1;
+  s.drift = 0;
+  s.vsyncTimingFailed = false;
+  ResetVBlankRing(s);
   int32_t screenWidth = 0, screenHeight = 0;
   ScreenSize(&screenWidth, &screenHeight);
   s.renderWidth = std::min(width, screenWidth);

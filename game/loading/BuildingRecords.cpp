@@ -2,8 +2,9 @@
 // the type of the option's kind: shop (also a garage), quest (its shop,
 // then its board), work, explore and junkyard.
 // Invariant: the load dispatch first clears the option's shop to noone, so
-// an option whose type has no shop never keeps one; the board of a quest
-// option is linked to the shop loaded for the same option.
+// an option whose type has no shop never keeps one; a loaded shop is
+// persistent, as one made on arrival is; the board of a quest option is
+// linked to the shop loaded for the same option.
 #include <string>
 
 #include "engine/script/authoring/ScriptAuthoringOps.h"
@@ -48,7 +49,12 @@ QXL_SCRIPT(scr_dest_building_load_asset) {
   const std::string type = building_records::Type(f, n);
   const CValue at(n);
   if (type == "shop" || type == "garage" || type == "quest") {
-    f.Self(rs_next_dest_shop)[n] = f.Call(qxl_Script_scr_load_shop, {at});
+    // The load builds the place in the loading room: like a shop made on
+    // arrival, the loaded one is persistent, or the move to the game room
+    // would end it and the option would hold a shop that no longer exists.
+    const CValue shop = f.Call(qxl_Script_scr_load_shop, {at});
+    if (Live(f, shop)) SetBuiltin(f, shop, "persistent", CValue(true));
+    f.Self(rs_next_dest_shop)[n] = shop;
   }
   if (type == "quest") {
     const CValue board = f.Call(qxl_Script_scr_load_quest_board, {at});

@@ -488,7 +488,9 @@ std::string Scenario_Failure(const ScenarioResult& r) {
   return r.ok && r.exitCode == 0 ? std::string() : r.error + r.console;
 }
 
-ScenarioResult Scenario_Run(const std::string& path) {
+ScenarioResult Scenario_Run(const std::string& path) { return Scenario_Run(path, {}); }
+
+ScenarioResult Scenario_Run(const std::string& path, const std::map<std::string, std::string>& saveFiles) {
   ScenarioResult result;
   Scenario s;
   std::string text;
@@ -513,6 +515,7 @@ ScenarioResult Scenario_Run(const std::string& path) {
     return result;
   }
   for (const auto& [file, contents] : s.files) WriteText(dir + "/save/" + file, contents);
+  for (const auto& [file, contents] : saveFiles) WriteText(dir + "/save/" + file, contents);
   std::filesystem::create_directories(dir + "/save");
   std::string inputPath;
   if (!s.input.empty()) {
@@ -588,6 +591,12 @@ ScenarioResult Scenario_Run(const std::string& path) {
     // Wherever the save area put it (the game's folder name may come between).
     for (const auto& entry : std::filesystem::recursive_directory_iterator(saveRoot)) {
       if (entry.path().filename() == name + ".png") ReadText(entry.path().string(), &result.screens[name]);
+    }
+  }
+  // What the run left in its save area, for a later run to start from.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(saveRoot)) {
+    if (entry.is_regular_file()) {
+      ReadText(entry.path().string(), &result.saveFiles[entry.path().lexically_relative(saveRoot).string()]);
     }
   }
   std::error_code ec;

@@ -46,8 +46,9 @@ struct ScenarioResult {
   std::string json;     // the dumps, one JSON array, pretty-printed
   std::string console;  // what the run printed
   int exitCode = -1;
-  std::vector<ScenarioDump> dumps;  // the same dumps, for direct checks
-  std::map<std::string, std::string> screens;  // PNG bytes of each screen save, by name
+  std::vector<ScenarioDump> dumps;               // the same dumps, for direct checks
+  std::map<std::string, std::string> screens;    // PNG bytes of each screen save, by name
+  std::map<std::string, std::string> saveFiles;  // the save area's files at the end, by path in it
   // What the manifest places in each room, and its persistent objects.
   std::vector<std::vector<std::string>> roomObjects;
   std::vector<std::string> persistentObjects;
@@ -59,6 +60,9 @@ struct ScenarioResult {
 
 // Runs the scenario file at `path` (relative to the source root).
 ScenarioResult Scenario_Run(const std::string& path);
+// The same, with `saveFiles` (path in the save area, bytes) added to the
+// scenario's starting files: a run that goes on from what an earlier one saved.
+ScenarioResult Scenario_Run(const std::string& path, const std::map<std::string, std::string>& saveFiles);
 
 // Empty when the run went to a clean end, else why not (the error and what
 // the run printed): the answer a benchmark's run reports.

@@ -433,6 +433,28 @@ TEST_F(PacingTest, SleepsUntilBeforeTheFrameThenWaitsForVBlank) {
   EXPECT_EQ(m_late.now, before);
 }
 
+// A second game in one process starts its display on a fresh clock, which
+// reads earlier than where the first game's pacing stopped: its first frame
+// waits as the first game's did, not up to a second, and no drift or late
+// wait of the first game is kept.
+TEST_F(PacingTest, ANewDisplayPacesFromItsOwnFirstFrame) {
+  m_late.now = 5000000;
+  m_late.extra = 20000;
+  for (int i = 0; i < 5; ++i) GR_VSyncWait();
+  ASSERT_GT(GR_Display().lateCount, 0);
+  GR_D3D_Finish();
+  m_late.now = 1000000;
+  m_late.extra = 0;
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(GR_Display().lateCount, 0);
+  GraphicsFakes::log.clear();
+  EXPECT_FALSE(GR_VSyncWait());
+  ASSERT_EQ(GraphicsFakes::log.size(), 1u);
+  EXPECT_EQ(GraphicsFakes::log[0], "sleep 15166");
+  EXPECT_EQ(m_late.now, 1016667);
+  EXPECT_EQ(GR_Display().drift, 0);
+}
+
 TEST_F(PacingTest, TenLateWaitsRevertToSleepTimingUntilMonitorChanges) {
   EXPECT_TRUE(End_Frame(true));  // the first present records the window's monitor
   CConsoleCapture capture(PlatformConsole::Debug);

@@ -62,6 +62,7 @@ constexpr int kOptions = int(sizeof kStrip / sizeof kStrip[0]);
 
 struct Seen {
   std::string text, road, options, sizes, bars, persons, kid, dog, bgs, car, shops, board, works, noSection;
+  std::string shopsKept;  // the loaded shops' persistent flags
   std::vector<std::string> boardTypes;
 };
 
@@ -286,6 +287,7 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
                       Rw_Text(f, Rw_At(f, s, "item_in_es", i));
       }
       seen.shops += "|";
+      seen.shopsKept += Rw_Text(f, Rw_Get(f, s, "persistent")) + " ";
     }
     // The other building options: a shop only for the quest kinds (10, 11).
     for (int n = 3; n < kOptions; ++n) {
@@ -367,6 +369,8 @@ TEST(RestoreDestination, TheStripAndItsBuildingsComeBack) {
   EXPECT_EQ(seen.shops,
             "bar 1.5 0.5 1 3: 0@0,0c2r0q-1t1e0 1@2,0c1r0q-1t1e0 2@0,3c4r0q-1t1e0|"
             "bar 0.5 0.5 0 0:|pub 1.1 0.5 0 1: 2@4,1c4r0q-1t1e0|-4 -4 -4 -4 -4 shop shop ");
+  // The load builds them in the loading room: each is kept through the move to the game room.
+  EXPECT_EQ(seen.shopsKept, "1 1 1 ");
   EXPECT_EQ(RestoreWorld_Lines(w, "stock item 1 left out"), 1u);
   EXPECT_EQ(RestoreWorld_Lines(w, "option 6 has no building kind"), 1u);
   EXPECT_EQ(seen.boardTypes, (std::vector<std::string>{"pub", "cafe", "park"}));
