@@ -148,7 +148,7 @@ TEST_F(DefaultProfilesTest, TheGamesConfigurationBuildsEveryPlayersProfiles) {
   // The configured bindings sit in their slots; the rest are empty.
   EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "shoot", 0)), "mouse button left");
   EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "shoot", 1)), "empty binding");
-  EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "look_back", 0)), "empty binding");
+  EXPECT_EQ(Label(Slot(0, "keyboard_and_mouse", "right_stick_press", 0)), "empty binding");
   EXPECT_EQ(InputMember(Slot(3, "gamepad", "car_left", 2), "__value").Real(), kPadL);
   EXPECT_EQ(Type(Slot(2, "touch", "pause", 0)), "virtual button");
 }
